@@ -17,6 +17,10 @@ namespace {
 class Gauge final : public Component<DefaultValue> {
  public:
   static inline VmContext* script = nullptr;
+  static inline int live = 0;
+
+  Gauge() { ++live; }
+  ~Gauge() { --live; }
 
   ZunResult GetIlk(Symbol& ilk) override {
     ilk = sym::level;
@@ -68,7 +72,8 @@ constexpr char kMessageTable[] =
     "+ shared object me, *\n"
     "/ on secret object me\n"
     "* gauge\n"
-    "* forgotten\n";
+    "* forgotten\n"
+    "* gauges\n";
 
 // Answers the method's line and its number of arguments as two digits.
 class Probe final : public Component<IZunMmXScript> {
@@ -77,11 +82,12 @@ class Probe final : public Component<IZunMmXScript> {
   static inline int forgotten = 0;
 
   ZunResult Call(ZunMmCallInfo& call) override {
-    enum { kNew, kForget, kGauge = 5, kForgotten };
+    enum { kNew, kForget, kGauge = 5, kForgotten, kGauges };
     if (call.methodIndex == kForget) ++forgotten;
     if (call.methodIndex > kForget) call.result = 10 * call.methodIndex + call.args.size();
     if (call.methodIndex == kGauge) call.result = val_NewModuleValue(makeRef<Gauge>());
     if (call.methodIndex == kForgotten) call.result = forgotten;
+    if (call.methodIndex == kGauges) call.result = Gauge::live;
     return kOk;
   }
 };
@@ -135,7 +141,7 @@ TEST(ModuleObjects, ModuleValues) {
 }
 
 // A chain's steps, whether the value takes them in one call or each goes alone as under a line hook, run the script
-// that a step calls in order, and stop where a step fails.
+// that a step calls in order, stop where a step fails, and keep no value that they passed through.
 TEST(ModuleObjects, ChainsRunTheScriptsOfTheirStepsInOrder) {
   static constexpr ClassRow kClasses[] = {classRow<Probe>()};
   static const ModuleRow kModule{"Probe", kClasses, registerProbe};
@@ -145,6 +151,9 @@ TEST(ModuleObjects, ChainsRunTheScriptsOfTheirStepsInOrder) {
       {"g = gauge()\ng.x = 4\nput g.tap.fog.tap.x\nput g.fog.y.tap.x", "1\n2\n4\nerror 55"},
       // The script of the third step fails, which fails the step.
       {"g = gauge()\nput g.tap.tap.tap.tap.x", "1\n2\n3\nerror 121"},
+      {"g = gauge()\ng.x = 4\nrepeat with i = 1 to 3\nx = g.fog.fog.x + g.fog[3].fog.x\nend repeat\n"
+       "put x, gauges()\ng = 0\nput gauges()",
+       "8 1\n0"},
   };
   for (const auto& [statements, output] : cases) {
     for (const bool stepping : {false, true}) {

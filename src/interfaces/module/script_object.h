@@ -49,9 +49,9 @@ class IZunMmPropertyAccess : public virtual IZunUnknown {
   virtual ZunResult AccessPropRef(const ScriptValue& self, Symbol property, ValueSpan indexes,
                                   ScriptValue& reference) = 0;
   // Steps of a chained access from this object, `self.a.b.c`, each taken from the value that the one before gave, as
-  // AccessPropRef answers a dot step and GetProp the plain read that may end the chain. Answers how many steps from
-  // the first it took, every one of them successfully, with the value of the last in `value`; the host takes the rest
-  // one by one, so taking none is always right.
+  // AccessPropRef answers a dot step and GetProp the plain read that may end the chain. Answers how many it took,
+  // all successfully, the last one's value in `value`; the host takes the rest one by one, so none is always right.
+  // It may be called outside any entry into the host: it reads what the object holds and calls the host for nothing.
   virtual size_t AccessPropChain(const ScriptValue& self, std::span<const PropertyStep> steps, ScriptValue& value) = 0;
   virtual ZunResult GetContents(ScriptValue& value) = 0;
   // Null deletes.

@@ -128,8 +128,6 @@ void pushList(VmContext& vm, const Instruction& instruction) {
 
 namespace {
 
-constexpr size_t kMaxChainSteps = 8;
-
 // A value that is no object may be the argument of any handler or built-in of the name; an object's missing property
 // may be answered by a handler or function that takes it.
 void answerMissingProperty(VmContext& vm, const Instruction& instruction, bool isObject) {
@@ -145,31 +143,30 @@ void answerMissingProperty(VmContext& vm, const Instruction& instruction, bool i
 }
 
 // `a.b.c.d` read from an object that takes several steps at once: the dot steps that follow and the property read
-// that may end them, which the frame then passes over. Answers whether the object dealt with the first step. While
-// stepping, and for a copy of an instruction, each step goes alone.
-bool readChain(VmContext& vm, const Instruction& first, ValueObject& object) {
-  CallFrame& frame = vm.frames.back();
-  if (&first + 1 != frame.next || isStepping(vm)) return false;
+// that may end them, as the translator counted them, which the frame then passes over. Answers whether the object
+// dealt with the first step; if not, nothing has changed.
+[[gnu::always_inline]] inline bool offerChain(VmContext& vm, const Instruction& first, ValueObject& object) {
+  const auto count = static_cast<size_t>(first.link);
   std::array<PropertyStep, kMaxChainSteps> steps;
-  size_t count = 0;
-  for (const Instruction* at = &first; count < steps.size(); ++at) {
-    const bool dotted = at->opcode == Opcode::GetDotProp;
-    const Symbol name = at->constant.symbol();
-    if (at->flaw != Flaw::None || (!dotted && at->opcode != Opcode::GetObjProp)) break;
-    if (name == kNoSymbol || (!dotted && name == sym::fileName)) break;
-    steps[count++] = {name, dotted};
-    if (!dotted) break;
+  for (size_t i = 0; i < count; ++i) {
+    const Instruction& step = (&first)[i];
+    steps[i] = {step.constant.symbol(), step.opcode == Opcode::GetDotProp};
   }
-  if (count < 2) return false;
   ScriptValue value;
   const ChainProgress progress = object.getPropertyChain(vm, std::span(steps).first(count), value);
   if (progress.taken == 0 && !progress.unanswered) return false;
   const size_t passed = progress.taken + (progress.unanswered ? 1 : 0);
-  vm.interruptBudget -= kBudgetOfMessage * static_cast<int>(passed - 1);
-  frame.next = &first + passed;
+  vm.interruptBudget -= kBudgetOfMessage * static_cast<int>(passed);
+  vm.frames.back().next = &first + passed;
   if (progress.taken > 0) vm.stack.top[-1] = value.isNone() ? kVoid : std::move(value);
   if (progress.unanswered && !vm.failed()) answerMissingProperty(vm, (&first)[progress.taken], true);
   return true;
+}
+
+// While stepping, and for a copy of an instruction, each step goes alone.
+bool readChain(VmContext& vm, const Instruction& first, ValueObject* object) {
+  if (first.link < 2 || !object || &first + 1 != vm.frames.back().next || isStepping(vm)) return false;
+  return offerChain(vm, first, *object);
 }
 
 }  // namespace
@@ -183,11 +180,11 @@ void getObjectProperty(VmContext& vm, const Instruction& instruction) {
     return;
   }
   if (dotted && !receiver.isObject()) return zvq_SetError(vm, ScriptError::ObjectExpected, receiver);
+  ValueObject* object = receiver.object();
+  if (dotted && readChain(vm, instruction, object)) return;
   vm.interruptBudget -= kBudgetOfMessage;
 
   ScriptValue value;
-  ValueObject* object = receiver.object();
-  if (dotted && readChain(vm, instruction, *object)) return;
   if (object && (dotted ? object->getDotProperty(vm, name, value) : object->getProperty(vm, name, value))) {
     if (!dotted && name == sym::fileName && value.isString()) value = plr_ResolveFileName(vm, value.text());
     receiver = value.isNone() ? kVoid : std::move(value);
@@ -207,6 +204,15 @@ void setObjectProperty(VmContext& vm, const Instruction& instruction) {
 }  // namespace ruvi::opcodes
 
 namespace ruvi {
+
+bool readPropertyChain(VmContext& vm, const Instruction& first) {
+  try {
+    return opcodes::offerChain(vm, first, *vm.stack.top[-1].object());
+  } catch (const std::bad_alloc&) {
+    zvq_RaiseError(vm, ScriptError::OutOfMemory);
+    return true;
+  }
+}
 
 void callBoundBuiltin(VmContext& vm, Symbol name, int32_t builtinIndex, int count, bool wantsResult, bool asProperty) {
   try {

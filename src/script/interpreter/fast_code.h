@@ -85,7 +85,9 @@ struct Instruction {
   Opcode opcode = Opcode::Nop;
   Flaw flaw = Flaw::None;
   int32_t operand = 0;
-  int32_t link = 0;           // in bytes: to the target of a jump, or from the first variable to this one
+  // In bytes: to the target of a jump, or from the first variable to this one. For a dot read, the reads of the
+  // chain that starts with it (kMaxChainSteps at most), itself among them.
+  int32_t link = 0;
   mutable uint32_t hint = 0;  // where the name was found last time
   ScriptValue constant;       // what the instruction pushes, or the symbol of its name
 
@@ -101,6 +103,9 @@ struct FastCode {
   size_t variableCount;  // arguments and locals
   size_t stackNeed;      // the most slots that a call can use, so that pushes need no check
 };
+
+// The most reads of a chain `a.b.c.d` that an object is offered at once.
+inline constexpr size_t kMaxChainSteps = 8;
 
 // Temporaries that may be alive at a backward jump. More means that the loop leaks values.
 inline constexpr ptrdiff_t kMaxLoopTemporaries = 1024;

@@ -125,13 +125,27 @@ RUVI_FAST bool answerByBuiltin(Registers& r) {
   return callQuickly(r, builtin, 1, true) ? r.advance(1) : callBuiltin(r, 1, builtin, 1, true, true);
 }
 
+// The first read of `a.b.c` from an object that the fast forms do not read, which may take the chain at once.
+RUVI_FAST bool readChain(Registers& r) {
+  if (r.at->link < 2 || r.top[-1].counted()->kind() != ObjectKind::Other) return false;
+  r.frame->next = r.at + 1;
+  r.vm.stack.top = r.top;
+  if (!readPropertyChain(r.vm, *r.at)) return false;
+  if (r.vm.runState != RunState::Running || isStepping(r.vm)) [[unlikely]] {
+    r.at = &kCallEnded;
+    return false;
+  }
+  r.load();
+  return true;
+}
+
 RUVI_FAST bool doGetObjectProperty(Registers& r) {
   if (const ScriptValue* value = readableProperty(r.top[-1], *r.at)) {
     replaceTop(r, *value);
   } else if (const ListStorage* list = plainList(r.top[-1]); list && r.at->constant.symbol() == sym::count) {
     replaceTop(r, list->elements.size());
   } else {
-    return !r.top[-1].isObject() && answerByBuiltin(r);
+    return r.top[-1].isObject() ? readChain(r) : answerByBuiltin(r);
   }
   return r.advance(1);
 }

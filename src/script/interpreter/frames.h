@@ -56,6 +56,9 @@ void callBoundBuiltin(VmContext& vm, Symbol name, int32_t builtinIndex, int coun
 
 bool jumpIsTaken(VmContext& vm, Opcode opcode);
 void executeInstruction(VmContext& vm, const Instruction& instruction);
+// For the fast loop: the chain of reads that starts at `first`, offered to the object on top of the stack, whose
+// frame points past `first`. Answers false, having changed nothing, when the object takes no step.
+bool readPropertyChain(VmContext& vm, const Instruction& first);
 // Runs until the run state changes or stepping is asked for.
 void runFastLoop(VmContext& vm);
 

@@ -116,6 +116,21 @@ std::optional<FastOp> variableForm(const Window& code) {
   return std::nullopt;
 }
 
+// The reads of `a.b.c.d` from here on: the dot reads and the plain read that may end them. A name without a symbol,
+// and a plain read of `fileName`, which the player resolves, are no part of a chain.
+int32_t chainLength(const Window& code) {
+  size_t count = 0;
+  while (count < kMaxChainSteps) {
+    const bool dotted = code.is(count, GetDotProp);
+    if (!dotted && !code.is(count, GetObjProp)) break;
+    const Symbol name = code[count].constant.symbol();
+    if (name == kNoSymbol || (!dotted && name == sym::fileName)) break;
+    ++count;
+    if (!dotted) break;
+  }
+  return static_cast<int32_t>(count);
+}
+
 FastOp singleForm(const Window& code) {
   if (code.isConstant(0)) return FastOp::PushConstant;
   if (code.reads(0)) return FastOp::GetVariable;
@@ -153,6 +168,7 @@ void chooseFastOps(std::vector<Instruction>& instructions) {
     const Window code{std::span(instructions).subspan(i)};
     Instruction& instruction = instructions[i];
     std::optional<FastOp> fused;
+    if (code.is(0, GetDotProp)) instruction.link = chainLength(code);
     for (const auto form : {&loopForm, &callForm, &operatorForm, &variableForm}) {
       if (!fused) fused = form(code);
     }

@@ -172,7 +172,7 @@ class ModuleWrapper : public ValueObject {
 };
 
 class ModuleValue;
-ModuleValue* moduleValueOf(const ScriptValue& value);
+[[gnu::always_inline]] inline ModuleValue* moduleValueOf(const ScriptValue& value);
 
 class ModuleValue final : public ModuleWrapper {
  public:
@@ -190,42 +190,16 @@ class ModuleValue final : public ModuleWrapper {
     return read(vm, name, out, [&](ScriptValue& value) { return referTo(*access, this, name, {}, value); });
   }
 
-  // The steps go to the module in one entry for as long as each answers another module value.
+  // What the value answers from its own state needs no entry into the player, and is mostly the whole chain; the
+  // rest goes to the module in one entry for as long as each step answers another module value.
   ChainProgress getPropertyChain(VmContext& vm, std::span<const PropertyStep> steps, ScriptValue& out) override {
-    ChainProgress progress;
-    ScriptValue current = this;
-    ModuleValue* at = this;
-    ZunResult result = kOk;
-    // Each object may take several steps itself; those it leaves are taken one at a time.
-    const auto walk = [&] {
-      while (progress.taken < steps.size()) {
-        ScriptValue value = kVoid;
-        if (const size_t taken = at->access->AccessPropChain(current, steps.subspan(progress.taken), value)) {
-          progress.taken += std::min(taken, steps.size() - progress.taken);
-        } else {
-          const PropertyStep& step = steps[progress.taken];
-          result = step.dotted ? referTo(*at->access, current, step.name, {}, value)
-                               : at->access->GetProp(current, step.name, {}, value);
-          if (failed(result)) break;
-          ++progress.taken;
-        }
-        current = value.isNone() ? kVoid : std::move(value);
-        at = moduleValueOf(current);
-        if (!at) break;
-      }
-      return kOk;
-    };
-    ctx_RunInStageContext(vm, walk);
-    if (failed(result)) {
-      at->report(vm, result, steps[progress.taken].name);
-      if (vm.failed()) {
-        ++progress.taken;
-      } else {
-        progress.unanswered = true;
-      }
-    }
-    out = std::move(current);
-    return progress;
+    out = this;
+    ScriptValue value = kVoid;
+    const size_t taken = access->AccessPropChain(out, steps, value);
+    if (taken == 0) return walkChain(vm, steps, {}, out, true);
+    out = value.isNone() ? kVoid : std::move(value);
+    if (taken >= steps.size()) return {steps.size()};
+    return walkChain(vm, steps, {taken}, out, false);
   }
 
   // The wrapper is the receiver of the method, whichever side of the operator it stood on.
@@ -248,6 +222,42 @@ class ModuleValue final : public ModuleWrapper {
   }
 
  private:
+  // The steps of a chain from `progress.taken` on, taken from the value in `out`, which is left holding the value of
+  // the last step taken. Each object may take several steps itself, unless `declined` says that the first did not;
+  // those they leave are taken one at a time.
+  [[gnu::noinline]] ChainProgress walkChain(VmContext& vm, std::span<const PropertyStep> steps, ChainProgress progress,
+                                            ScriptValue& out, bool declined) {
+    ModuleValue* at = moduleValueOf(out);
+    if (!at) return progress;
+    ZunResult result = kOk;
+    ctx_RunInStageContext(vm, [&] {
+      do {
+        ScriptValue value = kVoid;
+        size_t taken = declined ? 0 : at->access->AccessPropChain(out, steps.subspan(progress.taken), value);
+        declined = false;
+        if (taken == 0) {
+          const PropertyStep& step = steps[progress.taken];
+          result = step.dotted ? referTo(*at->access, out, step.name, {}, value)
+                               : at->access->GetProp(out, step.name, {}, value);
+          if (failed(result)) break;
+          taken = 1;
+        }
+        progress.taken += std::min(taken, steps.size() - progress.taken);
+        out = value.isNone() ? kVoid : std::move(value);
+      } while (progress.taken < steps.size() && (at = moduleValueOf(out)));
+      return kOk;
+    });
+    if (failed(result)) {
+      at->report(vm, result, steps[progress.taken].name);
+      if (vm.failed()) {
+        ++progress.taken;
+      } else {
+        progress.unanswered = true;
+      }
+    }
+    return progress;
+  }
+
   void report(VmContext& vm, ZunResult failure, Symbol name) override {
     zvq_SetErrorFromModuleResult(vm, failure, name);
     if (!vm.failed()) return;
@@ -268,7 +278,7 @@ class ModuleValue final : public ModuleWrapper {
 };
 
 // Quicker than a cast, since the class is final.
-ModuleValue* moduleValueOf(const ScriptValue& value) {
+inline ModuleValue* moduleValueOf(const ScriptValue& value) {
   ValueObject* object = value.object();
   return object && typeid(*object) == typeid(ModuleValue) ? static_cast<ModuleValue*>(object) : nullptr;
 }

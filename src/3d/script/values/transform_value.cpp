@@ -342,16 +342,11 @@ ZunResult CZun3dTransform::AccessPropRef(const ScriptValue&, Symbol property, Va
 
 size_t CZun3dTransform::AccessPropChain(const ScriptValue&, std::span<const PropertyStep> steps, ScriptValue& value) {
   // The component of a vector property, the chain's last step: what the property's part answers.
-  if (steps.size() != 2 || !steps[0].dotted || steps[1].dotted || !valueServices()) return 0;
-  const Symbol property = steps[0].name, component = steps[1].name;
-  if (property == sym::position) {
-    // The translation's own component, read where it lies; any other part of it goes the general way.
-    const QLXSGVector column = matrix_->column(3);
-    if (component == sym::x) return value = static_cast<double>(column.x), 2;
-    if (component == sym::y) return value = static_cast<double>(column.y), 2;
-    if (component == sym::z) return value = static_cast<double>(column.z), 2;
-  }
-  const int32_t index = propertyIndex(property);
+  if (positionComponent(steps, value)) return 2;
+  // The services are taken by the general way first, since asking the host for them is no read of the transform.
+  if (steps.size() != 2 || !steps[0].dotted || steps[1].dotted || !values_) return 0;
+  const Symbol component = steps[1].name;
+  const int32_t index = propertyIndex(steps[0].name);
   if (index < 0 || index == kDeterminant || index == kAxisAngle) return 0;
   MmVector vector{};
   if (failed(propertyVector(index, vector)) || failed(GetVectorComponent(component, vector, value))) return 0;

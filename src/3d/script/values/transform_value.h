@@ -47,6 +47,17 @@ class CZun3dTransform final : public ModuleObject<DefaultValue, IZun3dTransformM
   ZunResult AccessPropRef(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& reference) override;
   // `t.position.x` and the like, read at once.
   size_t AccessPropChain(const ScriptValue& self, std::span<const PropertyStep> steps, ScriptValue& value) override;
+  // The chain's last two steps `position.x`, `.y` or `.z`: the translation's own component, read where it lies.
+  // False for any other steps, which go the general way.
+  bool positionComponent(std::span<const PropertyStep> steps, ScriptValue& value) {
+    if (steps.size() != 2 || steps[0].name != sym::position || !steps[0].dotted || steps[1].dotted) return false;
+    if (!values_) return false;
+    const QLXSGVector& column = matrix_->column(3);
+    const Symbol component = steps[1].name;
+    if (component != sym::x && component != sym::y && component != sym::z) return false;
+    value = static_cast<double>(component == sym::x ? column.x : component == sym::y ? column.y : column.z);
+    return true;
+  }
   ZunResult CallMethod(ZunMmCallInfo& call) override;
   ZunResult IsIlk(const ScriptValue& asked, ScriptValue& answer) override;
   ZunResult StringRep(ScriptValue& text) override;
