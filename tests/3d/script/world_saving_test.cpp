@@ -190,6 +190,30 @@ TEST(WorldSaving, TheLargestPrimitivesThatScriptsMakeLoadBack) {
             "4 309 2000 256 256\nerror 61");
 }
 
+// A world file of the blocks given, each the payload of a stream and its type: the header, then every block framed
+// and padded to four bytes.
+std::string worldFile(std::initializer_list<std::pair<CQLXBitStream*, uint32_t>> blocks) {
+  std::string body;
+  const auto put = [](std::string& to, uint32_t value) {
+    for (int byte = 0; byte < 4; ++byte) to += static_cast<char>(value >> (8 * byte));
+  };
+  for (const auto& [bits, type] : blocks) {
+    Ref<QLXDataBlock> block;
+    bits->GetDataBlock(&block);
+    uint32_t size = 0;
+    uint8_t* bytes = nullptr;
+    block->GetSize(&size);
+    block->GetPointer(&bytes);
+    put(body, type);
+    put(body, size);
+    body.append(reinterpret_cast<const char*>(bytes), size);
+    body.append((4 - size % 4) % 4, '\0');
+  }
+  std::string file;
+  for (const uint32_t value : {block::kFileHeader, 8u, 17u, uint32_t(16 + body.size())}) put(file, value);
+  return file + body;
+}
+
 // A world file of one progressive mesh "tri", written field by field: a triangle at (0, 1, 0), (1, 1, 0) and
 // (2, 1, 0), whose declaration gives it the sphere `sphere` (x, y, z, radius), as another writer may.
 std::string declaredTriangle(const std::array<float, 4>& sphere) {
@@ -221,31 +245,8 @@ std::string declaredTriangle(const std::array<float, 4>& sphere) {
     stream.WriteCompressedU32(26, c);
   }
   stream.WriteU32(0);
-  std::string file(16, '\0');
-  const auto put = [&file](uint32_t value) {
-    for (int byte = 0; byte < 4; ++byte) file += static_cast<char>(value >> (8 * byte));
-  };
-  for (const auto& [bits, type] : {std::pair{&declaration, block::kModelDeclaration},
-                                   {&sync, block::kSyncTables},
-                                   {&stream, block::kResolutionStream}}) {
-    Ref<QLXDataBlock> block;
-    bits->GetDataBlock(&block);
-    uint32_t size = 0;
-    uint8_t* bytes = nullptr;
-    block->GetSize(&size);
-    block->GetPointer(&bytes);
-    put(type);
-    put(size);
-    file.append(reinterpret_cast<const char*>(bytes), size);
-    file.append((4 - size % 4) % 4, '\0');
-  }
-  const std::string header = file.substr(16);
-  file.resize(0);
-  put(block::kFileHeader);
-  put(8);
-  put(17);
-  put(uint32_t(16 + header.size()));
-  return file + header;
+  return worldFile(
+      {{&declaration, block::kModelDeclaration}, {&sync, block::kSyncTables}, {&stream, block::kResolutionStream}});
 }
 
 // A world read from a file saves the sphere that the file declared for its mesh, from which the quantisation steps
@@ -268,6 +269,60 @@ TEST(WorldSaving, AWorldReadFromAFileSavesTheSameFileAgain) {
   std::string sphere(16, '\0');
   std::memcpy(sphere.data(), kSphere.data(), sphere.size());
   EXPECT_NE(first.find(sphere), std::string::npos);
+}
+
+// A motion "far" whose one track "key", written field by field, moves 12e9 units along x in 2 seconds: keys at 0, 1
+// and 2 seconds, coded at a time step of half a second and a position step of 4 units, 1.5e9 steps each.
+std::string farMotion() {
+  CQLXBitStream motion;
+  motion.WriteString("far");
+  motion.WriteU32(1);
+  motion.WriteF32(0.5f);        // time step
+  motion.WriteF32(1.0f / 256);  // rotation step
+  motion.WriteString("key");
+  motion.WriteU32(3);
+  motion.WriteF32(4);  // position step
+  motion.WriteF32(1.0f / 32);
+  // The first key in plain values: time, position, the rotation as it stands, scale from one.
+  for (const float value : {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}) motion.WriteF32(value);
+  const auto codedKey = [&motion](bool last) {
+    if (last) {
+      motion.WriteF32(1);  // a last key's time in plain
+    } else {
+      motion.WriteCompressedU8(1, 0);
+      motion.WriteCompressedU32(2, 2);
+    }
+    motion.WriteCompressedU8(3, 0);
+    for (const uint32_t m : {1500000000u, 0u, 0u}) motion.WriteCompressedU32(4, m);
+    motion.WriteCompressedU8(5, 0);
+    for (int axis = 0; axis < 3; ++axis) motion.WriteCompressedU32(6, 0);
+    motion.WriteCompressedU8(7, 0);
+    for (int axis = 0; axis < 3; ++axis) motion.WriteCompressedU32(8, 0);
+  };
+  codedKey(false);
+  codedKey(true);
+  motion.WriteU32(0);
+  return worldFile({{&motion, block::kMotionMixer}});
+}
+
+// A motion that travels billions of units between keys is saved at a position step coarse enough to count them, and
+// comes back with its keys where they were. A reader takes the steps of the block: the middle key is read at 1
+// second, and the save codes its time at the writer's own step of 1/333.3 second, at 333 steps (0.9991 seconds), so
+// that a model it moves stands 6e9 (0.5 / 0.9991) at half a second after the load of the copy.
+TEST(WorldSaving, AMotionThatTravelsFarSavesAndLoadsBack) {
+  TestBundle bundle;
+  const ScriptTexts texts = {{"kFar", bundle.write("far.w3d", farMotion())}, {"kCopy", bundle / "copy.w3d"}};
+  // Where a new box of the world `w` stands as the motion plays it, at 0, 0.5, 1 and 1.5 seconds, in billions.
+  const auto positions = [](const std::string& w) {
+    return "b = " + w + ".newModel(\"" + w + "\", " + w + ".newModelResource(\"" + w +
+           "\", #box))\nb.addModifier(#keyframePlayer)\nb.keyframePlayer.play(\"far\")\nout = []\n"
+           "repeat with t in [0, 500, 1000, 1500]\n  b.keyframePlayer.currentTime = t\n  b.update()\n"
+           "  out.add(b.transform.position.x / 1.0e9)\nend repeat\nput out\n";
+  };
+  EXPECT_EQ(authored("m = new(#quellarin3d)\nm.loadFile(kFar)\n" + positions("m") +
+                         "m.savew3d(kCopy)\nn = new(#quellarin3d)\nn.loadFile(kCopy)\n" + positions("n"),
+                     texts),
+            "[0.0000, 3.0000, 6.0000, 9.0000]\n[0.0000, 3.0027, 6.0054, 9.0027]");
 }
 
 // A sphere's and a cylinder's sweeps are kept in radians and read back in degrees, the cylinder's by a factor of

@@ -76,7 +76,7 @@ QLXRESULT readCodedVector(CQLXBitStream& in, uint32_t signContext, uint32_t cont
   return qlx::kOk;
 }
 
-QLXRESULT readKey(CQLXBitStream& in, uint32_t k, uint32_t count, float rotationStep, float positionStep,
+QLXRESULT readKey(CQLXBitStream& in, uint32_t k, uint32_t count, float timeStep, float rotationStep, float positionStep,
                   float scaleStep, QLXKeyFrame* key) {
   const bool first = k == 0, last = k + 1 == count;
   if (first || last) {
@@ -88,7 +88,7 @@ QLXRESULT readKey(CQLXBitStream& in, uint32_t k, uint32_t count, float rotationS
     uint32_t magnitude = 0;
     QLX_TRY(in.ReadCompressedU8(context::kTimeSign, &sign));
     QLX_TRY(in.ReadCompressedU32(context::kTime, &magnitude));
-    key->time = signedStep(key->time, kTimeStep, magnitude, sign & 1);
+    key->time = signedStep(key->time, timeStep, magnitude, sign & 1);
   }
   if (first) {
     QLXVector3 position, scale;
@@ -142,6 +142,27 @@ std::optional<std::array<uint32_t, 3>> magnitudesOf(float factor, float x, float
   return std::array{*mx, *my, *mz};
 }
 
+// `factor`, or where 32 bits cannot count the steps of every difference up to `largest` at it, the largest power of
+// two that can, with room to spare for the roundings that the reader's keys carry: a key billions of steps from the
+// one before is coded at a coarser step, which a reader takes from the block, rather than not at all. Keys read
+// back from that step give the same power again. A difference past every float leaves the factor as it is, and
+// such a key cannot be written.
+float countableFactor(float factor, float largest) {
+  constexpr float kMostSteps = 2147483648.0f;
+  if (!std::isfinite(largest) || !(largest * factor >= kMostSteps)) return factor;
+  return std::ldexp(1.0f, std::ilogb(kMostSteps / largest));
+}
+
+// The largest difference of one component of a vector from the key before, over the coded keys (all but the first).
+float largestDifference(const std::vector<QLXKeyFrame>& keys, QLXVector3 QLXKeyFrame::*value) {
+  float largest = 0;
+  for (size_t k = 1; k < keys.size(); ++k) {
+    const QLXVector3 d = keys[k].*value - keys[k - 1].*value;
+    largest = std::max({largest, std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)});
+  }
+  return largest;
+}
+
 // The track behind an index of the motion's tracks, or null.
 QLXKeyTrack* heldTrack(QLXMotionResource& motion, uint32_t index) {
   QLXMotion* held = motion.GetMotion();
@@ -170,6 +191,7 @@ bool onGrid(const std::vector<QLXKeyFrame>& keys, float step) {
 
 // The steps a track's keys are coded at, and the factors that are their inverses.
 struct TrackSteps {
+  float timeFactor = kTimeScale, timeStep = kTimeStep;
   float positionFactor = 1, positionStep = 1;
   float rotationFactor = 1, rotationStep = 1;
   float scaleFactor = 1, scaleStep = 1;
@@ -192,7 +214,7 @@ void choosePositionStep(const std::vector<QLXKeyFrame>& keys, uint32_t quality, 
   const QLXVector3 spread = high - low;
   const float length = std::sqrt(spread.x * spread.x + spread.y * spread.y + spread.z * spread.z);
   if (length > 1) positionFactor /= length;
-  positionFactor = std::max(positionFactor, 1.0f);
+  positionFactor = countableFactor(std::max(positionFactor, 1.0f), largestDifference(keys, &QLXKeyFrame::location));
   float positionStep = 1 / positionFactor;
   const float kept = held ? held->positionStep() : 0;
   if (kept > 0 && kept != positionStep && kept >= positionStep / 2 && kept <= positionStep * 2 && onGrid(keys, kept)) {
@@ -239,11 +261,11 @@ QLXRESULT writeKey(CQLXBitStream& out, const TrackSteps& steps, const QLXKeyFram
     QLX_TRY(out.WriteF32(delta));
     now.time = previous.time + delta;
   } else {
-    const std::optional<uint32_t> m = magnitudeOf(delta * kTimeScale);
+    const std::optional<uint32_t> m = magnitudeOf(delta * steps.timeFactor);
     if (!m) return qlx::kOutOfRange;
     QLX_TRY(out.WriteCompressedU8(context::kTimeSign, delta < 0 ? 1 : 0));
     QLX_TRY(out.WriteCompressedU32(context::kTime, *m));
-    now.time = signedStep(previous.time, kTimeStep, *m, delta < 0);
+    now.time = signedStep(previous.time, steps.timeStep, *m, delta < 0);
   }
   if (first) {
     // Adding zero writes a negative zero as the zero that a reader gets back, so that the bytes hold again.
@@ -320,7 +342,7 @@ QLXRESULT CQLXMotionLoader::decode(QLXDataBlock& block, CQLXBitStream& in, QLXSc
     std::vector<QLXKeyFrame> keys;
     QLXKeyFrame key;
     for (uint32_t k = 0; k < keyCount; ++k) {
-      QLX_TRY(readKey(in, k, keyCount, rotationStep, positionStep, scaleStep, &key));
+      QLX_TRY(readKey(in, k, keyCount, timeStep, rotationStep, positionStep, scaleStep, &key));
       if (in.PastEnd()) return qlx::kBadFileData;
       keys.push_back(key);
     }
@@ -351,27 +373,41 @@ QLXRESULT CQLXWriterMotion::Encode(QLXUnknown* object, const std::string& name) 
   if (!motion) return qlx::kNotSupported;
   uint32_t trackCount = 0;
   QLX_TRY(motion->GetTrackCount(&trackCount));
+  std::vector<std::vector<QLXKeyFrame>> tracks(trackCount);
+  for (uint32_t t = 0; t < trackCount; ++t) {
+    uint32_t count = 0;
+    QLX_TRY(motion->GetKeyFrameCount(t, &count));
+    tracks[t].resize(count);
+    if (count) QLX_TRY(motion->GetKeyFrames(t, 0, count, tracks[t].data()));
+  }
+  TrackSteps steps;
+  // The time step serves every track: the middle keys, whose times are coded, of all of them.
+  float longestGap = 0;
+  for (const std::vector<QLXKeyFrame>& keys : tracks) {
+    for (size_t k = 1; k + 1 < keys.size(); ++k)
+      longestGap = std::max(longestGap, std::fabs(keys[k].time - keys[k - 1].time));
+  }
+  steps.timeFactor = countableFactor(kTimeScale, longestGap);
+  if (steps.timeFactor != kTimeScale) steps.timeStep = 1 / steps.timeFactor;
+  steps.rotationFactor = qualityFactor(quality_, 1.0027820076332643, 65536);
+  steps.rotationStep = 1 / steps.rotationFactor;
+  const float scaleFactor = qualityFactor(quality_, 1.0017378489449165, 32768);
   CQLXBitStream out;
   QLX_TRY(out.WriteString(name));
   QLX_TRY(out.WriteU32(trackCount));
-  QLX_TRY(out.WriteF32(kTimeStep));
-  TrackSteps steps;
-  steps.rotationFactor = qualityFactor(quality_, 1.0027820076332643, 65536);
-  steps.rotationStep = 1 / steps.rotationFactor;
-  steps.scaleFactor = qualityFactor(quality_, 1.0017378489449165, 32768);
-  steps.scaleStep = 1 / steps.scaleFactor;
+  QLX_TRY(out.WriteF32(steps.timeStep));
   QLX_TRY(out.WriteF32(steps.rotationStep));
   for (uint32_t t = 0; t < trackCount; ++t) {
     std::string trackName;
-    uint32_t count = 0;
     QLX_TRY(motion->GetTrackName(t, &trackName));
     QLX_TRY(out.WriteString(trackName));
-    QLX_TRY(motion->GetKeyFrameCount(t, &count));
+    std::vector<QLXKeyFrame>& keys = tracks[t];
+    const auto count = uint32_t(keys.size());
     QLX_TRY(out.WriteU32(count));
-    std::vector<QLXKeyFrame> keys(count);
-    if (count) QLX_TRY(motion->GetKeyFrames(t, 0, count, keys.data()));
     QLXKeyTrack* held = heldTrack(*motion, t);
     choosePositionStep(keys, quality_, held, steps);
+    steps.scaleFactor = countableFactor(scaleFactor, largestDifference(keys, &QLXKeyFrame::scale));
+    steps.scaleStep = 1 / steps.scaleFactor;
     QLX_TRY(out.WriteF32(steps.positionStep));
     QLX_TRY(out.WriteF32(steps.scaleStep));
     QLXKeyFrame previous;
