@@ -30,10 +30,6 @@ bool assetCan(MemberRecord& member, int32_t capabilities) {
          (value.integer & capabilities) == capabilities;
 }
 
-bool assetOpensOwnMedia(MemberRecord& member) {
-  return assetCan(member, kAssetLoadsWhileStreaming | kAssetReadsOwnFile);
-}
-
 bool loadsProgressively(MemberRecord& member) {
   return member.type == MemberType::Movie || assetCan(member, kAssetLoadsWhileStreaming);
 }
@@ -75,7 +71,7 @@ ZunResult waitFor(PlayerRecord& player, Check check) {
 
 ZunResult waitForLink(MovieRecord& movie, MemberRecord& member) {
   if (member.has(kMemberLinkMissing)) return kErrInternal;
-  if (assetOpensOwnMedia(member)) return MediaLock(movie.stage, member) ? kOk : kErrDataNotAvailable;
+  if (mbr_AssetOpensOwnMedia(member)) return MediaLock(movie.stage, member) ? kOk : kErrDataNotAvailable;
   mbr_OpenLinkedStream(movie, member, true);
   if (!member.linkStream) return member.has(kMemberLinkMissing) ? kErrInternal : kErrDataNotAvailable;
 
@@ -90,13 +86,17 @@ ZunResult waitForLink(MovieRecord& movie, MemberRecord& member) {
 }
 
 bool networkLinkIsReady(MovieRecord& movie, MemberRecord& member, bool force) {
-  if (assetOpensOwnMedia(member)) return true;
+  if (mbr_AssetOpensOwnMedia(member)) return true;
   if (force || !member.linkStream) mbr_OpenLinkedStream(movie, member, force);
   if (!member.linkStream) return false;
   return loadsProgressively(member) ? !member.has(kMemberNotReady) : mbr_PollLinkedStream(movie, member);
 }
 
 }  // namespace
+
+bool mbr_AssetOpensOwnMedia(MemberRecord& member) {
+  return assetCan(member, kAssetLoadsWhileStreaming | kAssetReadsOwnFile);
+}
 
 bool mbr_SetLinkedPath(MemberRecord& member, const PathRef& path) {
   if (!mbr_IsLinked(member)) return false;
@@ -150,7 +150,7 @@ uint32_t mbr_GetLinkedFileSize(StageContext& stage, MemberRecord& member) {
 void mbr_OpenLinkedStream(MovieRecord& movie, MemberRecord& member, bool startDownload) {
   if (!member.linkStream) {
     PathRef path;
-    if (mbr_IsMediaReady(member) || !mbr_IsLinked(member) || assetOpensOwnMedia(member) ||
+    if (mbr_IsMediaReady(member) || !mbr_IsLinked(member) || mbr_AssetOpensOwnMedia(member) ||
         !mbr_ResolveLinkedFile(movie, member, path, LinkSearch::WithPrompt) || path_GetStyle(path) != PathStyle::Url) {
       return;
     }

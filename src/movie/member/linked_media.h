@@ -27,6 +27,8 @@ constexpr int32_t kAssetReadsOwnFile = 0x8000;
 bool mbr_SetLinkedPath(MemberRecord& member, const PathRef& path);
 // A search is made once for each link; its outcome is remembered.
 bool mbr_ResolveLinkedFile(MovieRecord& movie, MemberRecord& member, PathRef& path, LinkSearch search);
+// A module's member whose asset opens its linked file itself, and says itself what is wrong with the file.
+bool mbr_AssetOpensOwnMedia(MemberRecord& member);
 PathStyle mbr_GetLinkedPathKind(MovieRecord& movie, MemberRecord& member);
 // The linked file, or what has arrived of a network link; null when it cannot be opened.
 std::unique_ptr<BufStream> openLinkedFile(MovieRecord& movie, MemberRecord& member);

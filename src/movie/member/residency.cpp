@@ -51,9 +51,16 @@ void reportDamage(StageContext* stage, MemberRecord& member, const ErrorRecord& 
   ErrorRecord& error = member.player->errors.current;
   if (error.code != PlayerError::DamagedData || error.text == errorBefore.text) return;
   error = errorBefore;
+  // The media of a linked member is its file, which a module that opens the file itself names.
+  const bool linked = mbr_IsLinked(member);
+  if (linked && mbr_AssetOpensOwnMedia(member)) return;
   if (std::exchange(member.damageReported, true)) return;
   const CastLibRecord* cast = mbr_GetCastLib(member);
-  const PathRef file = !cast ? PathRef{} : cast->movie ? cast->movie->path : cast->path;
+  PathRef file = !cast ? PathRef{} : cast->movie ? cast->movie->path : cast->path;
+  if (PathRef linkedFile;
+      linked && stage && mbr_ResolveLinkedFile(*stage->movie, member, linkedFile, LinkSearch::None)) {
+    file = linkedFile;
+  }
   const int castLib = stage ? plr_CastLibIdToPos(*stage->movie, member.ref).castLib : member.ref.castLib;
   const std::string_view name = mbr_GetName(member);
   logLine("{}: the media of member {} of castLib {}{} is damaged", path_ToString(file), member.ref.member, castLib,

@@ -3,6 +3,7 @@
 // file has gone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <filesystem>
 #include <fstream>
@@ -164,9 +165,13 @@ TEST(WorldLoading, ALinkedWorldWhoseFileIsMissingSaysWhichFile) {
   ASSERT_EQ(bundle.author(
                 "a.vmov",
                 "b = new(#quellarin3d)\nb.newModel(\"box\", b.newModelResource(\"b\", #box))\n"
-                "b.savew3d(kFile)\nb.erase()\nm = new(#quellarin3d)\nm.pathName = kFile\n"
-                "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovieScript",
-                {{"kFile", file}, {"kMovieScript", "on startMovie\nmember(1).preload()\nput member(1).state\nend"}}),
+                "b.savew3d(kFile)\nb.erase()\nk = new(#quellarin3d)\nr = k.newMesh(\"tri\", 1, 3)\n"
+                "r.vertexList = [vector(0, 0, 0), vector(1, 0, 0), vector(0, 1, 0)]\nr.face[1].vertices = [1, 2, 3]\n"
+                "r.build()\nk.newModel(\"tri\", r)\nk.savew3d(kMesh)\nk.erase()\nm = new(#quellarin3d)\n"
+                "m.pathName = kFile\ns = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovieScript",
+                {{"kFile", file},
+                 {"kMesh", bundle / "mesh.w3d"},
+                 {"kMovieScript", "on startMovie\nmember(1).preload()\nput member(1).state\nend"}}),
             "");
   {
     HeadlessPlayer player(bundle);
@@ -202,6 +207,28 @@ TEST(WorldLoading, ALinkedWorldWhoseFileIsMissingSaysWhichFile) {
   const std::string cut = testing::internal::GetCapturedStderr();
   EXPECT_EQ(state, "-1");
   EXPECT_NE(cut.find("The linked world file " + file + " did not load"), std::string::npos) << cut;
+
+  // A whole file whose mesh names a corner past its vertices is damaged too: the file is named, once, and the movie,
+  // which is whole, is not.
+  Bytes mesh = *file_ReadAll(path_FromText(bundle / "mesh.w3d"));
+  const std::vector<Frame> frames = framesOf(mesh);
+  const auto block = std::ranges::find(frames, block::kMeshGenerator, &Frame::type);
+  ASSERT_NE(block, frames.end());
+  // The resource's name, its chain index and the five counts and the layer count of the mesh come before the face's
+  // first corner.
+  const size_t corner = block->at + 8 + 2 + (mesh[block->at + 8] | mesh[block->at + 9] << 8) + 4 + 5 * 4 + 1;
+  ASSERT_EQ(get32(mesh, corner), 0u);
+  put32(mesh, corner, 3);
+  ASSERT_TRUE(file_Save(path_FromText(file), mesh));
+  testing::internal::CaptureStderr();
+  {
+    HeadlessPlayer player(bundle);
+    player.tick(2);
+    state = player.output();
+  }
+  EXPECT_EQ(state, "-1");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "The linked world file " + file + " did not load: it is cut short or damaged, or it did not arrive\n");
 }
 
 // A movie's file search takes a file's name in the movie's own folder, where the path it was given leads nowhere,
