@@ -69,11 +69,13 @@ BIO* newSocketBio(int descriptor) {
 }
 
 // One context serves every connection; a new one replaces it when the trusted certificates change, and the sessions
-// that hold the old one keep it until they end.
+// that hold the old one keep it until they end. It is made for the first connection, since reading the system's
+// certificates takes longer than a movie takes to show its first frame, and most movies never connect.
 struct SharedContext {
   std::mutex mutex;
   SSL_CTX* context = nullptr;
   bool made = false;
+  std::optional<std::string> trusted;  // the certificates that the next context made trusts beside the system's
 };
 
 SharedContext& shared() {
@@ -106,7 +108,7 @@ SSL_CTX* currentContext() {
   SharedContext& state = shared();
   const std::scoped_lock lock(state.mutex);
   if (!state.made) {
-    state.context = newContext(std::nullopt);
+    state.context = newContext(state.trusted);
     state.made = true;
   }
   if (state.context) SSL_CTX_up_ref(state.context);
@@ -145,11 +147,11 @@ TlsVerdict verdictOf(SSL* session) {
 }  // namespace
 
 void tls_SetTrustedCertificates(std::optional<std::string> path) {
-  SSL_CTX* made = newContext(path);
   SharedContext& state = shared();
   const std::scoped_lock lock(state.mutex);
-  SSL_CTX_free(std::exchange(state.context, made));
-  state.made = true;
+  SSL_CTX_free(std::exchange(state.context, nullptr));
+  state.trusted = std::move(path);
+  state.made = false;
 }
 
 TlsChannel::TlsChannel(int descriptor, Wait wait) : wait_(std::move(wait)) {
