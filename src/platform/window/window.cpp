@@ -226,6 +226,12 @@ Frame Window::onScreen() {
   return imageView_->read(imageSize_);
 }
 
+bool Window::makeGlCurrent() {
+  if (!openView()) return false;
+  view_->makeCurrent();
+  return true;
+}
+
 bool Window::drawWithGl(WindowGlLayer& layer, const GfxRect& area) {
   if (!openView()) return false;
   if (std::ranges::count(glLayers_, &layer) == 0) glLayers_.push_back(&layer);

@@ -150,6 +150,9 @@ class Window {
   // What the display shows in the window, as its X server holds it; empty headless, or where it cannot be read.
   Frame onScreen();
 
+  // Makes the window's OpenGL context current, starting OpenGL first, for a layer that asks what the context can do
+  // before it draws. False when OpenGL cannot start.
+  bool makeGlCurrent();
   // Has `layer` draw into `area` of the next frame shown, after the layers asked for before it. False when OpenGL
   // cannot start, and then the layer draws nothing.
   bool drawWithGl(WindowGlLayer& layer, const GfxRect& area);

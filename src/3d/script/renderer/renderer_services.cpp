@@ -15,7 +15,6 @@ namespace {
 
 constexpr uint32_t kOpenGL = static_cast<uint32_t>(Renderer3d::OpenGL);
 constexpr uint32_t kSoftware = static_cast<uint32_t>(Renderer3d::Software);
-constexpr int kProbeSide = 16;
 constexpr uint32_t kUnknownRenderer = 9999;
 
 // The properties of renderer services, by their place in the names of the renderer's properties.
@@ -63,15 +62,18 @@ std::string capabilityText(CQLXRenderLayer2& layer, QLXCapability kind) {
   return text && !text->empty() ? *text : "Unknown";
 }
 
-// Runs `read` on the OpenGL ES render layer started on a hidden context, and puts the context that was current back.
+// Runs `read` on the OpenGL ES render layer started in the stage window's own context, the one that the world will
+// draw in, and puts the context that was current back. A context of its own would cost the first frame as much again
+// as the window's.
 template <class Read>
-QLXRESULT withProbeLayer(Read read) {
+QLXRESULT withProbeLayer(Window& stage, Read read) {
   const GlContext previous = gl_CurrentContext();
   QLXRESULT result = qlx::kNotSupported;
-  if (auto context = GlOffscreenContext::open(kProbeSide, kProbeSide)) {
+  if (stage.makeGlCurrent()) {
+    GlContext window = gl_CurrentContext();
     const Ref<CQLXRenderLayerOpenGL> layer = CQLXRenderLayerOpenGL::Create();
     QLXRenderLayerInit init;
-    result = layer->Initialize(context.get(), &init);
+    result = layer->Initialize(&window, &init);
     if (qlxSucceeded(result)) result = read(*layer);
     layer->Shutdown();
   }
@@ -79,8 +81,8 @@ QLXRESULT withProbeLayer(Read read) {
   return result;
 }
 
-// What the OpenGL ES layer tells of its limits, read on the same hidden context that proves it starts, so that
-// choosing the renderer later needs no context of its own.
+// What the OpenGL ES layer tells of its limits, read as it proves that it starts, so that choosing the renderer later
+// needs no context started again.
 struct LayerReadings {
   int32_t textureUnits = 0, maxTextureWidth = 64, maxTextureHeight = 64;
   bool formatsRead = false;
@@ -90,9 +92,9 @@ struct LayerReadings {
 LayerReadings readings;
 
 // The renderer draws in the stage's window: a player that shows none, as the authoring program, has no renderer.
-bool stageWindowShown() {
-  const Window* stage = ui_GetFirstWindow();
-  return stage && stage->visible();
+Window* stageWindowShown() {
+  Window* stage = ui_GetFirstWindow();
+  return stage && stage->visible() ? stage : nullptr;
 }
 
 bool probe(uint32_t renderer) {
@@ -100,7 +102,8 @@ bool probe(uint32_t renderer) {
   if (settings.probed[renderer]) return settings.usable[renderer];
   if (renderer != kOpenGL) return false;
   // The layer's own feature query finds no renderer by feature; a layer that starts is the renderer.
-  const bool available = stageWindowShown() && qlxSucceeded(withProbeLayer([](CQLXRenderLayer2& layer) {
+  Window* stage = stageWindowShown();
+  const bool available = stage && qlxSucceeded(withProbeLayer(*stage, [](CQLXRenderLayer2& layer) {
                            settings.identity = capabilityText(layer, QLXCapability::RendererText);
                            settings.vendor = capabilityText(layer, QLXCapability::VendorText);
                            settings.version = capabilityText(layer, QLXCapability::VersionText);
@@ -130,7 +133,7 @@ QLXRESULT applyCapabilities() {
       if (readings.formats[format]) settings.textureRenderFormat = format;
     }
   }
-  // The hidden context, like the stage's, has a 24-bit depth buffer and 32-bit colour.
+  // The stage's context has a 24-bit depth buffer and 32-bit colour.
   settings.depthDepths = {false, false, true, true, false};
   settings.colorDepths = {false, false, false, false, true};
   if (settings.depthBufferDepth != 16 && settings.depthBufferDepth != 24) settings.depthBufferDepth = 24;
