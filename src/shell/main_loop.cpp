@@ -10,6 +10,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/log.h"
 #include "platform/files/folders.h"
+#include "platform/fonts/font_catalog.h"
 #include "platform/input/system_events.h"
 #include "platform/window/display.h"
 #include "shell/projector.h"
@@ -86,6 +87,7 @@ int playBundle(const PlayOptions& options) {
   if (!settings.problem.empty()) return fail(settings.problem);
   ftp_SetAnonymousPassword(settings.anonymousFtpPassword);
   if (!options.headless) {
+    fnt_StartReadingFonts();
     if (const auto problem = ui_OpenDisplay()) return fail(*problem + "; try --headless");
     ui_StartSensors();
   }

@@ -56,4 +56,7 @@ std::string fnt_InterfaceFontName() {
   return font ? std::string(font->family()) : "Sans";
 }
 
+// The default font map reads the configuration on a thread of its own from the moment it is made.
+void fnt_StartReadingFonts() { pango_cairo_font_map_get_default(); }
+
 }  // namespace ruvi

@@ -24,5 +24,8 @@ std::vector<InstalledFace> fnt_InstalledFaces();
 std::optional<InstalledFace> fnt_DescribeFont(std::string_view name);
 // The name of the user-interface font.
 std::string fnt_InterfaceFontName();
+// Starts reading the system's font configuration and returns at once, for a player that is about to open its window:
+// the reading goes on beside the window's start, and the first text laid out waits only for what is left of it.
+void fnt_StartReadingFonts();
 
 }  // namespace ruvi
