@@ -18,7 +18,10 @@ constexpr size_t kMostRectangles = 32;
 
 std::vector<Window*> liveWindows;
 
+// An area that one already listed holds is not listed again: it would be sent twice, and drawn twice.
 void addArea(std::vector<GfxRect>& areas, const GfxRect& area) {
+  if (std::ranges::any_of(areas, [&](const GfxRect& listed) { return listed.contains(area); })) return;
+  std::erase_if(areas, [&](const GfxRect& listed) { return area.contains(listed); });
   if (areas.size() < kMostRectangles) {
     areas.push_back(area);
   } else {
