@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "3d/geometry/simplify/prefetch.h"
+
 namespace ruvi {
 
 template <class Key, class Value>
@@ -28,8 +30,17 @@ class QLXFastHeap {
 
   // Hints that an element's place, then the element itself, will soon be read: a caller about to change many keys
   // asks for all of them first, so that the memory is fetched side by side.
-  void PrefetchPlace(Handle handle) const { __builtin_prefetch(&positions_[handle]); }
-  void PrefetchElement(Handle handle) const { __builtin_prefetch(&heap_[positions_[handle]]); }
+  void PrefetchPlace(Handle handle) const { qlxPrefetch(&positions_[handle]); }
+  // The values of the two elements one of which becomes the top when it is popped.
+  void PrefetchNextTop() const {
+    for (uint32_t at = 1; at <= 2 && at < Size(); ++at) qlxPrefetch(&values_[heap_[at].handle]);
+  }
+  void PrefetchElement(Handle handle) const {
+    const uint32_t at = positions_[handle];
+    qlxPrefetch(&heap_[at]);
+    if (at > 0) qlxPrefetch(&heap_[(at - 1) / 2]);
+    if (2 * at + 1 < heap_.size()) qlxPrefetch(&heap_[2 * at + 1]);
+  }
 
   Handle Insert(const Key& key, Value value) {
     Handle handle;
@@ -106,7 +117,7 @@ class QLXFastHeap {
     for (;;) {
       const uint32_t left = 2 * at + 1, right = left + 1;
       // The grandchildren are fetched while the children are compared.
-      if (2 * left + 1 < n) __builtin_prefetch(&heap_[2 * left + 1]);
+      if (2 * left + 1 < n) qlxPrefetch(&heap_[2 * left + 1]);
       uint32_t next = at;
       if (left < n && heap_[left].key < moving.key && (right >= n || heap_[left].key < heap_[right].key)) {
         next = left;

@@ -218,8 +218,8 @@ void VertexPairContractor::collectFaces(uint32_t v, std::vector<uint32_t>& out) 
   // The faces are asked for side by side before the walk reads them one after the other.
   for (uint32_t k = 0; k < runs_[v].count; ++k) {
     const Pair& pair = pairs_[run[k]];
-    if (pair.faceCount > 0) __builtin_prefetch(&faces_[pair.face[0]]);
-    if (pair.faceCount > 1) __builtin_prefetch(&faces_[pair.face[1]]);
+    if (pair.faceCount > 0) qlxPrefetch(&faces_[pair.face[0]]);
+    if (pair.faceCount > 1) qlxPrefetch(&faces_[pair.face[1]]);
   }
   for (uint32_t k = 0; k < runs_[v].count; ++k) {
     const uint32_t pair = run[k];
@@ -396,6 +396,10 @@ QLXRESULT VertexPairContractor::contract(uint32_t pair, const std::vector<uint32
     other.mark = mark_;
     other.markedPair = candidate;
   }
+  // The runs of the removed vertex's neighbours, which a merge shortens.
+  for (uint32_t k = 0; k < runs_[removed].count; ++k) {
+    qlxPrefetch(pairsOf(pairs_[pairPool_[runs_[removed].at + k]].other(removed)));
+  }
   // Appending to the kept vertex may move the pool, so the removed vertex's run is read by place.
   for (uint32_t k = 0; k < runs_[removed].count; ++k) {
     const uint32_t moving = pairPool_[runs_[removed].at + k];
@@ -456,37 +460,40 @@ bool VertexPairContractor::ContractStep() {
     }
     const uint32_t pair = heap_.Pop();
     // The step is bound by memory, not by arithmetic: what it will read is asked for in waves, each as soon as the
-    // last has told where to look, and the pair now on top (most often the next to go) is fetched alongside.
+    // last has told where to look. The pair now on top is most often the next to go, so the waves of its step begin
+    // during this one.
     const uint32_t next = heap_.Empty() ? kNone : heap_.Top();
-    if (next != kNone) __builtin_prefetch(&pairs_[next]);
+    if (next != kNone) qlxPrefetch(&pairs_[next]);
     Pair& p = pairs_[pair];
     const uint32_t kept = p.end[p.keptEnd], removed = p.end[1 - p.keptEnd];
-    for (const uint32_t end : {removed, kept}) {
-      const uint32_t* run = pairsOf(end);
-      for (uint32_t k = 0; k < runs_[end].count; ++k) __builtin_prefetch(&pairs_[run[k]]);
-    }
-    remaining_.clear();
-    collectFaces(removed, scratch_);
-    for (const uint32_t face : scratch_) __builtin_prefetch(&positionFaces_[face]);
     for (const uint32_t end : {removed, kept}) {
       const uint32_t* run = pairsOf(end);
       for (uint32_t k = 0; k < runs_[end].count; ++k) {
         const Pair& q = pairs_[run[k]];
         const uint32_t other = q.other(end);
-        __builtin_prefetch(&vertices_[other]);
-        __builtin_prefetch(&runs_[other]);
+        if (end == removed) {
+          for (uint32_t i = 0; i < std::min(q.faceCount, 2u); ++i) qlxPrefetch(&faces_[q.face[i]]);
+        }
+        qlxPrefetch(&vertices_[other]);
+        qlxPrefetch(&runs_[other]);
         heap_.PrefetchPlace(q.handle);
       }
     }
     if (next != kNone) {
       for (const uint32_t end : pairs_[next].end) {
-        __builtin_prefetch(&runs_[end]);
-        __builtin_prefetch(&vertices_[end]);
+        qlxPrefetch(&runs_[end]);
+        qlxPrefetch(&vertices_[end]);
       }
     }
+    remaining_.clear();
+    collectFaces(removed, scratch_);
     for (const uint32_t face : scratch_) {
+      qlxPrefetch(&positionFaces_[face]);
       if (!hasFace(pair, face)) remaining_.push_back(face);
     }
+    // The removed end's pairs leave the heap or move in it.
+    const uint32_t* run = pairsOf(removed);
+    for (uint32_t k = 0; k < runs_[removed].count; ++k) heap_.PrefetchElement(pairs_[run[k]].handle);
     if (!acceptable(removed, kept, remaining_) && rejections_ < heap_.Size()) {
       ++rejections_;
       p.cost = std::max(p.cost, kPostponed);
@@ -494,10 +501,16 @@ bool VertexPairContractor::ContractStep() {
       return true;
     }
     rejections_ = 0;
+    if (next != kNone) {
+      for (const uint32_t end : pairs_[next].end) qlxPrefetch(pairsOf(end));
+    }
     status_ = contract(pair, remaining_);
-    // Where the pairs of the next pair's ends lie.
     if (!heap_.Empty()) {
-      for (const uint32_t end : pairs_[heap_.Top()].end) __builtin_prefetch(pairsOf(end));
+      for (const uint32_t end : pairs_[heap_.Top()].end) {
+        const uint32_t* pairs = pairsOf(end);
+        for (uint32_t k = 0; k < runs_[end].count; ++k) qlxPrefetch(&pairs_[pairs[k]]);
+      }
+      heap_.PrefetchNextTop();
     }
   } catch (const std::bad_alloc&) {
     status_ = qlx::kOutOfMemory;
