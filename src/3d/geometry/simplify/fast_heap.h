@@ -28,18 +28,20 @@ class QLXFastHeap {
   // The value of least key; the heap must not be empty.
   const Value& Top() const { return values_[heap_.front().handle]; }
 
-  // Hints that an element's place, then the element itself, will soon be read: a caller about to change many keys
-  // asks for all of them first, so that the memory is fetched side by side.
+  // Hints that memory will soon be read: a caller about to change many keys asks for their places, then for their
+  // elements with the parent and first child that a new key may move them to, so that the memory is fetched side by
+  // side. A handle no longer in the heap may ask for a line that is not needed, never for one out of bounds.
   void PrefetchPlace(Handle handle) const { qlxPrefetch(&positions_[handle]); }
-  // The values of the two elements one of which becomes the top when it is popped.
-  void PrefetchNextTop() const {
-    for (uint32_t at = 1; at <= 2 && at < Size(); ++at) qlxPrefetch(&values_[heap_[at].handle]);
-  }
   void PrefetchElement(Handle handle) const {
     const uint32_t at = positions_[handle];
+    if (at >= Size()) return;
     qlxPrefetch(&heap_[at]);
     if (at > 0) qlxPrefetch(&heap_[(at - 1) / 2]);
-    if (2 * at + 1 < heap_.size()) qlxPrefetch(&heap_[2 * at + 1]);
+    if (2 * at + 1 < Size()) qlxPrefetch(&heap_[2 * at + 1]);
+  }
+  // The values of the two elements one of which becomes the top when the top is popped.
+  void PrefetchNextTop() const {
+    for (uint32_t at = 1; at <= 2 && at < Size(); ++at) qlxPrefetch(&values_[heap_[at].handle]);
   }
 
   Handle Insert(const Key& key, Value value) {

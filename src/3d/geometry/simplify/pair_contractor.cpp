@@ -14,30 +14,24 @@ using Lanes = float __attribute__((vector_size(16)));
 constexpr double kDegreesToRadians = 0.017453277777777776;
 
 // Adds the outer product of v with itself, times `scale`, to a quadric's upper triangle: element (i, j) gains
-// v_i v_j scale.
-void addOuter(float* q, Lanes v, float scale) {
+// v_i v_j scale. A scale of 1 changes no product, so it is left out.
+template <bool kScaled>
+void addOuter(float* q, Lanes v, float scale = 1) {
   for (int i = 0, k = 0; i < 4; ++i) {
-    for (int j = i; j < 4; ++j) q[k++] += v[i] * v[j] * scale;
+    for (int j = i; j < 4; ++j) q[k++] += kScaled ? v[i] * v[j] * scale : v[i] * v[j];
   }
 }
 
-// h^T q h for h = (p, 1), q symmetric: the four row sums run side by side, each adding its terms in the order
-// j = 0..3, and their products with h are added in the order i = 0..3. Multiplying by h's 1 changes nothing.
+// h^T q h for h = (p, 1), q symmetric: row sum i adds q_0i x, q_1i y, q_2i z and q_3i in that order, and the error
+// adds x, y and z times their row sums and the last row sum in that order. Where a sum started from 0 the result
+// could differ only in the sign of a zero, which the absolute value takes away; multiplying by h's 1 changes nothing.
 float errorAt(const float* q, const QLXVector3& p) {
-  const Lanes row0 = {q[0], q[1], q[2], q[3]}, row1 = {q[1], q[4], q[5], q[6]};
-  const Lanes row2 = {q[2], q[5], q[7], q[8]}, row3 = {q[3], q[6], q[8], q[9]};
-  Lanes rows = {0, 0, 0, 0};
-  rows += row0 * p.x;
-  rows += row1 * p.y;
-  rows += row2 * p.z;
-  rows += row3;
-  const Lanes terms = Lanes{p.x, p.y, p.z, 1} * rows;
-  float sum = 0;
-  sum += terms[0];
-  sum += terms[1];
-  sum += terms[2];
-  sum += terms[3];
-  return std::fabs(sum);
+  const float x = p.x, y = p.y, z = p.z;
+  const float row0 = q[0] * x + q[1] * y + q[2] * z + q[3];
+  const float row1 = q[1] * x + q[4] * y + q[5] * z + q[6];
+  const float row2 = q[2] * x + q[5] * y + q[7] * z + q[8];
+  const float row3 = q[3] * x + q[6] * y + q[8] * z + q[9];
+  return std::fabs(x * row0 + y * row1 + z * row2 + row3);
 }
 
 bool isShort(const QLXVector3& e) {
@@ -242,7 +236,7 @@ void VertexPairContractor::FacesAround(uint32_t vertex, std::vector<uint32_t>& o
 void VertexPairContractor::computeQuadric(uint32_t v, const std::vector<Lanes>& planes) {
   float* q = vertices_[v].quadric;
   collectFaces(v, scratch_);
-  for (const uint32_t face : scratch_) addOuter(q, planes[face], 1);
+  for (const uint32_t face : scratch_) addOuter<false>(q, planes[face]);
   // Each boundary edge adds the plane through it that stands upright on its face.
   const uint32_t* run = pairsOf(v);
   for (uint32_t k = 0; k < runs_[v].count; ++k) {
@@ -251,7 +245,7 @@ void VertexPairContractor::computeQuadric(uint32_t v, const std::vector<Lanes>& 
     const Lanes& plane = planes[pair.face[0]];
     const QLXVector3 a = vertices_[pair.end[0]].position, b = vertices_[pair.end[1]].position;
     const QLXVector3 faceNormal{plane[0], plane[1], plane[2]};
-    addOuter(q, planeOf(faceNormal.cross((b - a).normalized()).normalized(), a), 3);
+    addOuter<true>(q, planeOf(faceNormal.cross((b - a).normalized()).normalized(), a), 3);
   }
 }
 
@@ -396,10 +390,6 @@ QLXRESULT VertexPairContractor::contract(uint32_t pair, const std::vector<uint32
     other.mark = mark_;
     other.markedPair = candidate;
   }
-  // The runs of the removed vertex's neighbours, which a merge shortens.
-  for (uint32_t k = 0; k < runs_[removed].count; ++k) {
-    qlxPrefetch(pairsOf(pairs_[pairPool_[runs_[removed].at + k]].other(removed)));
-  }
   // Appending to the kept vertex may move the pool, so the removed vertex's run is read by place.
   for (uint32_t k = 0; k < runs_[removed].count; ++k) {
     const uint32_t moving = pairPool_[runs_[removed].at + k];
@@ -427,14 +417,12 @@ QLXRESULT VertexPairContractor::contract(uint32_t pair, const std::vector<uint32
   if (const QLXRESULT r = recorder_->FinishContraction(kept, around); qlxFailed(r)) return r;
   for (int k = 0; k < 10; ++k) vertices_[kept].quadric[k] += vertices_[removed].quadric[k];
 
-  // The pairs of the kept vertex take their new costs, then their new places in the heap, in the same order; the
-  // costs do not depend on the heap, and while they are found its memory is fetched.
+  // The pairs of the kept vertex take their new costs, then their new places in the heap, in the same order: the
+  // costs do not depend on the heap.
   const uint32_t* neighbours = pairsOf(kept);
   const uint32_t count = runs_[kept].count;
-  for (uint32_t k = 0; k < count; ++k) heap_.PrefetchPlace(pairs_[neighbours[k]].handle);
   for (uint32_t k = 0; k < count; ++k) {
     Pair& n = pairs_[neighbours[k]];
-    heap_.PrefetchElement(n.handle);
     evaluate(neighbours[k]);
     if (n.faceCount == 0) {
       for (uint32_t e = 0; e < 2; ++e) {
@@ -491,9 +479,16 @@ bool VertexPairContractor::ContractStep() {
       qlxPrefetch(&positionFaces_[face]);
       if (!hasFace(pair, face)) remaining_.push_back(face);
     }
-    // The removed end's pairs leave the heap or move in it.
-    const uint32_t* run = pairsOf(removed);
-    for (uint32_t k = 0; k < runs_[removed].count; ++k) heap_.PrefetchElement(pairs_[run[k]].handle);
+    // The pairs of both ends leave the heap or move in it, and a merge shortens the runs of the removed end's
+    // neighbours.
+    for (const uint32_t end : {removed, kept}) {
+      const uint32_t* run = pairsOf(end);
+      for (uint32_t k = 0; k < runs_[end].count; ++k) {
+        const Pair& q = pairs_[run[k]];
+        heap_.PrefetchElement(q.handle);
+        if (end == removed) qlxPrefetch(pairsOf(q.other(end)));
+      }
+    }
     if (!acceptable(removed, kept, remaining_) && rejections_ < heap_.Size()) {
       ++rejections_;
       p.cost = std::max(p.cost, kPostponed);
