@@ -327,10 +327,11 @@ TEST(WorldLoading, AMeshOfUpToSixteenTextureLayersKeepsTheFirstEight) {
   EXPECT_NE(said.find("l17.w3d did not load: a model resource in it is damaged"), std::string::npos) << said;
 }
 
-// A member whose world the movie keeps, or one linked to a file, has it still to load until its media is read: it
-// shows state 0 and nothing streamed, and once read 4 with all of it. A member with nothing to load shows 4 at once,
-// as does one whose world a script's loadFile read whole.
-TEST(WorldLoading, AMemberWhoseMediaIsNotReadYetShowsNothingLoaded) {
+// A member linked to a file has its world still to load until its media is read: it shows state 0 and nothing
+// streamed, and once read 4 with all of it. A member whose world the movie keeps reads it when asked how far it has
+// loaded, so that a movie's preloader ends, and a member with nothing to load shows 4 at once, as does one whose world
+// a script's loadFile read whole.
+TEST(WorldLoading, AMembersStateShowsHowFarItsWorldHasLoaded) {
   TestBundle bundle;
   const std::string file = bundle / "ball.w3d";
   ASSERT_EQ(bundle.author("a.vmov",
@@ -341,7 +342,7 @@ TEST(WorldLoading, AMemberWhoseMediaIsNotReadYetShowsNothingLoaded) {
                           {{"kFile", file},
                            {"kMovieScript",
                             "on startMovie\n  n = new(#quellarin3d)\n  repeat with m in [member(1), member(2), n]\n"
-                            "    put m.state, m.percentStreamed, m.bytesStreamed, m.streamSize\n"
+                            "    put m.state, m.percentStreamed, m.bytesStreamed = m.streamSize, m.streamSize > 0\n"
                             "    put m.model.count, m.state, m.percentStreamed, m.bytesStreamed = m.streamSize, "
                             "m.streamSize > 0\n  end repeat\n  put member(2).streamSize\n"
                             "  k = new(#quellarin3d)\n  k.loadFile(member(2).pathName)\n"
@@ -349,7 +350,7 @@ TEST(WorldLoading, AMemberWhoseMediaIsNotReadYetShowsNothingLoaded) {
             "");
   HeadlessPlayer player(bundle);
   player.tick(1);
-  EXPECT_EQ(player.output(), "0 0 0 0\n1 4 100 1 1\n0 0 0 0\n1 4 100 1 1\n4 100 0 0\n0 4 100 1 0\n" +
+  EXPECT_EQ(player.output(), "4 100 1 1\n1 4 100 1 1\n0 0 1 0\n1 4 100 1 1\n4 100 1 0\n0 4 100 1 0\n" +
                                  std::to_string(std::filesystem::file_size(file)) + "\n1 4 100");
 }
 

@@ -811,12 +811,23 @@ ZunResult CZun3dAsset::CountElements(Symbol property, int32_t& count) {
 // A family's name without an index reads as a new list of its objects in their order, which counts as the family
 // does; any other name reads as the member's own property.
 ZunResult CZun3dAsset::GetProp(Symbol property, ScriptValue& value) {
-  return indexedFamily(property) ? GetProp(ScriptValue(), property, {}, value) : properties_->get(property, value);
+  return indexedFamily(property) ? GetProp(ScriptValue(), property, {}, value) : getMemberProp(property, value);
+}
+
+// How far the world has loaded, asked of a member whose world the movie holds and has not read yet, is how far
+// reading it comes: the media is at hand, and a movie waiting for state 4 would otherwise wait for ever.
+ZunResult CZun3dAsset::getMemberProp(Symbol property, ScriptValue& value) {
+  static const Symbol kLoadFigures[] = {sym_NameStoreFind("state"), sym_NameStoreFind("percentStreamed"),
+                                        sym_NameStoreFind("bytesStreamed"), sym_NameStoreFind("streamSize")};
+  if (mediaUnread_ && !linked() && std::ranges::find(kLoadFigures, property) != std::end(kLoadFigures)) {
+    (void)readMediaOnce();
+  }
+  return properties_->get(property, value);
 }
 
 ZunResult CZun3dAsset::GetProp(const ScriptValue&, Symbol property, ValueSpan indexes, ScriptValue& value) {
   const std::optional<Family3d> family = indexedFamily(property);
-  if (!family && indexes.empty()) return properties_->get(property, value);
+  if (!family && indexes.empty()) return getMemberProp(property, value);
   if (const ZunResult result = ensureWorldReady(); failed(result)) {
     // A family read whole while the world is still arriving holds nothing yet, so that a movie can wait for
     // m.model.count to rise.

@@ -152,6 +152,8 @@ class CZun3dAsset final
   bool inTellingMovie() const;
   // Reads the member's media unless the world has read it already.
   ZunResult readMediaOnce();
+  // A property of the member's own, not of its world's families.
+  ZunResult getMemberProp(Symbol property, ScriptValue& value);
   static bool changesWorld(Symbol method);
   // In the authoring program a digest of the whole world is taken before scripts first reach it after it last matched
   // what the movie keeps, so that a save of the movie can tell whether they changed anything in it, through the member
