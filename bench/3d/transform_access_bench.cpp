@@ -1,6 +1,6 @@
 // A chained read through a node's live transform, `g.transform.position.x`, turn about with the same chain through a
 // property list of property lists, the plain value that scripts chain through most, in one session: `vs_list` is
-// the median of the rounds' ratios.
+// the median of the rounds' ratios. A vector's component beside a property list's the same way.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -10,8 +10,8 @@
 namespace ruvi {
 namespace {
 
-std::string reads(const std::string& from) {
-  return "global " + from + "\nrepeat with i = 1 to 100000\nx = " + from + ".transform.position.x\nend repeat\nput x";
+std::string reads(const std::string& from, const std::string& chain = ".transform.position.x") {
+  return "global " + from + "\nrepeat with i = 1 to 100000\nx = " + from + chain + "\nend repeat\nput x";
 }
 
 void BM_NodeTransformPositionX(benchmark::State& state) {
@@ -22,6 +22,12 @@ void BM_NodeTransformPositionX(benchmark::State& state) {
       reads("gNode"), reads("gList"), "vs_list");
 }
 BENCHMARK(BM_NodeTransformPositionX)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_VectorComponent(benchmark::State& state) {
+  runScriptsTurnAbout(state, "global gVector, gList\ngVector = vector(3, 0, 0)\ngList = [#x: 3.0]",
+                      reads("gVector", ".x"), reads("gList", ".x"), "vs_list");
+}
+BENCHMARK(BM_VectorComponent)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ruvi

@@ -1,5 +1,4 @@
 // The opcodes that call something, and those that read and write the properties of objects.
-#include <array>
 
 #include "script/chunks/chunk_ref.h"
 #include "script/collections/list.h"
@@ -146,14 +145,12 @@ void answerMissingProperty(VmContext& vm, const Instruction& instruction, bool i
 // that may end them, as the translator counted them, which the frame then passes over. Answers whether the object
 // dealt with the first step; if not, nothing has changed.
 [[gnu::always_inline]] inline bool offerChain(VmContext& vm, const Instruction& first, ValueObject& object) {
-  const auto count = static_cast<size_t>(first.link);
-  std::array<PropertyStep, kMaxChainSteps> steps;
-  for (size_t i = 0; i < count; ++i) {
-    const Instruction& step = (&first)[i];
-    steps[i] = {step.constant.symbol(), step.opcode == Opcode::GetDotProp};
-  }
+  // The instruction is one of the frame's own, whose steps the translator wrote down beside them.
+  const FastCode& code = *vm.frames.back().handler->fastCode;
+  const auto at = static_cast<size_t>(&first - code.instructions.data());
+  const auto steps = std::span(code.steps).subspan(at, static_cast<size_t>(first.link));
   ScriptValue value;
-  const ChainProgress progress = object.getPropertyChain(vm, std::span(steps).first(count), value);
+  const ChainProgress progress = object.getPropertyChain(vm, steps, value);
   if (progress.taken == 0 && !progress.unanswered) return false;
   const size_t passed = progress.taken + (progress.unanswered ? 1 : 0);
   vm.interruptBudget -= kBudgetOfMessage * static_cast<int>(passed);

@@ -134,6 +134,11 @@ const FastCode& translate(const ScriptBlock& script, const HandlerRecord& handle
   code->offsets.push_back(handler.code.size());
   linkJumps(*code);
   chooseFastOps(code->instructions);
+  for (const Instruction& instruction : code->instructions) {
+    const bool dotted = instruction.opcode == GetDotProp;
+    const bool reads = dotted || instruction.opcode == GetObjProp;
+    code->steps.push_back({reads ? instruction.constant.symbol() : kNoSymbol, dotted});
+  }
 
   code->argumentCount = handler.arguments.size();
   code->variableCount = handler.arguments.size() + handler.locals.size();

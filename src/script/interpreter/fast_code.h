@@ -99,6 +99,7 @@ struct Instruction {
 struct FastCode {
   std::vector<Instruction> instructions;  // the last stands for running off the end
   std::vector<uint32_t> offsets;          // of each in the byte code
+  std::vector<PropertyStep> steps;        // of each, as a step of a chain of reads where it reads a property
   size_t argumentCount;
   size_t variableCount;  // arguments and locals
   size_t stackNeed;      // the most slots that a call can use, so that pushes need no check

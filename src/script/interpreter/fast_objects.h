@@ -2,6 +2,7 @@
 #pragma once
 
 #include "script/interpreter/fast_ops.h"
+#include "script/values/vector.h"
 
 namespace ruvi::fast {
 
@@ -127,7 +128,7 @@ RUVI_FAST bool answerByBuiltin(Registers& r) {
 
 // The first read of `a.b.c` from an object that the fast forms do not read, which may take the chain at once.
 RUVI_FAST bool readChain(Registers& r) {
-  if (r.at->link < 2 || r.top[-1].counted()->kind() != ObjectKind::Other) return false;
+  if (r.top[-1].counted()->kind() != ObjectKind::Other) return false;
   r.frame->next = r.at + 1;
   r.vm.stack.top = r.top;
   if (!readPropertyChain(r.vm, *r.at)) return false;
@@ -139,13 +140,26 @@ RUVI_FAST bool readChain(Registers& r) {
   return true;
 }
 
+// `v.x`, `v.y` or `v.z` of a vector.
+RUVI_FAST const float* vectorComponent(const ScriptValue& object, Symbol name) {
+  ScriptVector* vector = val_ToVector(object);
+  if (!vector) return nullptr;
+  return name == sym::x ? &vector->x : name == sym::y ? &vector->y : name == sym::z ? &vector->z : nullptr;
+}
+
 RUVI_FAST bool doGetObjectProperty(Registers& r) {
   if (const ScriptValue* value = readableProperty(r.top[-1], *r.at)) {
     replaceTop(r, *value);
   } else if (const ListStorage* list = plainList(r.top[-1]); list && r.at->constant.symbol() == sym::count) {
     replaceTop(r, list->elements.size());
+  } else if (!r.top[-1].isObject()) {
+    return answerByBuiltin(r);
+  } else if (r.at->link > 1) {
+    return readChain(r);
+  } else if (const float* component = vectorComponent(r.top[-1], r.at->constant.symbol())) {
+    replaceTop(r, *component);
   } else {
-    return r.top[-1].isObject() ? readChain(r) : answerByBuiltin(r);
+    return false;
   }
   return r.advance(1);
 }

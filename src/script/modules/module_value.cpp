@@ -193,11 +193,13 @@ class ModuleValue final : public ModuleWrapper {
   // What the value answers from its own state needs no entry into the player, and is mostly the whole chain; the
   // rest goes to the module in one entry for as long as each step answers another module value.
   ChainProgress getPropertyChain(VmContext& vm, std::span<const PropertyStep> steps, ScriptValue& out) override {
-    out = this;
-    ScriptValue value = kVoid;
-    const size_t taken = access->AccessPropChain(out, steps, value);
-    if (taken == 0) return walkChain(vm, steps, {}, out, true);
-    out = value.isNone() ? kVoid : std::move(value);
+    const ScriptValue self = this;
+    const size_t taken = access->AccessPropChain(self, steps, out);
+    if (taken == 0) {
+      out = self;
+      return walkChain(vm, steps, {}, out, true);
+    }
+    if (out.isNone()) out = kVoid;
     if (taken >= steps.size()) return {steps.size()};
     return walkChain(vm, steps, {taken}, out, false);
   }

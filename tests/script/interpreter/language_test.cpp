@@ -97,6 +97,9 @@ TEST(Interpreter, RunsLoopsVariablesAndLists) {
       {"l = [2, 1]\nl.sort()\nl.add(0)\nl[1] = 9\nl.add(0)\nput l", "[9, 1, 2, 0]"},
       {"p = [\"a\": 1, #a: 2, #b: 3]\np.b = p.a\nput p[#b]", "1"},
       {"p = [#a: [1, 2]]\np.a[2] = 7\nput p.a[2], p.a.count\nput p.z", "7 2\nerror 55"},
+      // A vector's components, read as single steps and at the end of chains.
+      {"v = vector(1, 2, 3)\nv.y = 5\np = [#v: v]\nput v.x, v.Y, the z of v, v.length, p.v.z, p.v.x + 1\nput v.w",
+       "1.0000 5.0000 3.0000 5.9161 3.0000 2.0000\nerror 55"},
       {"s = \"a\" & \"b\"\nt = s & \"c\" & \"d\"\nput s & \"e\", t.char[4], t.char[5], (t & \"é\").char[5]",
        "\"abe\" \"d\" \"\" \"é\""},
       {"if \"a\" then put 1", "error 7"},

@@ -504,12 +504,13 @@ ZunResult CZun3dNodeWrapper::AccessPropRef(const ScriptValue& self, Symbol prope
 }
 
 size_t CZun3dNodeWrapper::AccessPropChain(const ScriptValue&, std::span<const PropertyStep> steps, ScriptValue& value) {
-  if (steps.empty() || !steps[0].dotted || !node_) return 0;
+  // A transform not yet made is made the general way, which asks the host for a value.
+  if (steps.empty() || !steps[0].dotted || !node_ || transform_.isNone()) return 0;
   // The built-in name is the one every kind's table holds for the transform: no lookup for the common spelling.
   if (steps[0].name != sym::transform && LookupPropertyIndex(kind(), steps[0].name) != kTransform) return 0;
-  if (transform_.isNone()) return 0;  // made the general way, which asks the host for a value
-  if (transformObject_->positionComponent(steps.subspan(1), value)) return 3;
-  const size_t taken = transformObject_->AccessPropChain(transform_, steps.subspan(1), value);
+  const auto rest = steps.subspan(1);
+  if (transformObject_->positionComponent(rest, value)) return 3;
+  const size_t taken = transformObject_->AccessPropChain(transform_, rest, value);
   if (taken == 0) value = transform_;
   return 1 + taken;
 }
