@@ -39,7 +39,7 @@ TEST(TextMemberChunks, PutIntoBeforeAndAfterChunksAndDeleteThem) {
 }
 
 // Edits and a restyle after the text was laid out keep the layouts of the lines they left alone and lay the others
-// out again: the characters lie where they lie in the same text laid out afresh.
+// out again: the characters and lines lie where they lie in the same text laid out afresh.
 TEST(TextMemberChunks, EditsOfALaidOutTextPlaceItsCharactersAsALayoutAfresh) {
   expectAuthored({
       {"t = \"one two three\" & RETURN & \"four five\" & RETURN & \"six seven eight nine ten\" & RETURN & \"eleven\"\n"
@@ -50,6 +50,20 @@ TEST(TextMemberChunks, EditsOfALaidOutTextPlaceItsCharactersAsALayoutAfresh) {
        "b = [n.height, n.charPosToLoc(3), n.charPosToLoc(20), n.charPosToLoc(40), n.charPosToLoc(55)]\n"
        "put [a = b, m.height > h + 50, m.text = n.text]",
        "[1, 1, 1]"},
+      // A text of many blocks: an edit that puts back the same character, one that changes it, a restyle and
+      // lines put in, each after the text was measured; places before, at and well after them, against the same
+      // document laid out afresh at another width and back (its blocks are as they were).
+      {"t = \"\"\nrepeat with i = 1 to 300\nput \"Line\" && i && \"of the text\" & TAB & \"end  \" & RETURN after t\n"
+       "end repeat\nm = new(#text);m.text = t;m.width = 200;h = m.height\n"
+       "m.char[6000] = m.char[6000];m.char[6001] = \"Q\";m.word[1200].fontStyle = [#bold];m.line[150] = \"short\"\n"
+       "m.char[7000] = RETURN\n"
+       "a = [m.height, m.charPosToLoc(6001), m.charPosToLoc(9500), m.linePosToLocV(250), m.charPosToLoc(100)]\n"
+       "a.add(m.locToCharPos(point(30, m.linePosToLocV(280) + 2)))\n"
+       "m.width = 201;m.width = 200\n"
+       "b = [m.height, m.charPosToLoc(6001), m.charPosToLoc(9500), m.linePosToLocV(250), m.charPosToLoc(100)]\n"
+       "b.add(m.locToCharPos(point(30, m.linePosToLocV(280) + 2)))\n"
+       "put [a = b, m.line.count, a[4] > 3000]",
+       "[1, 302, 1]"},
   });
 }
 

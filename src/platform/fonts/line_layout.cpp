@@ -70,6 +70,10 @@ struct LineLayout::Pango {
   GObjectPtr<PangoLayout> layout;
   std::string text;  // as laid out: every byte that starts no character became '?'
   std::vector<PangoLayoutLine*> lines;
+  std::vector<PangoRectangle> extents;  // each line's logical extents
+  // Lines of ASCII text only, which run left to right throughout: their edges are read from the line itself, where
+  // Pango's own questions walk the whole layout and measure every run on the way.
+  std::vector<bool> plain;
 };
 
 LineLayout::LineLayout(std::string_view text, std::span<const LineStyleRun> runs, const LineParagraphStyle& style)
@@ -174,6 +178,11 @@ LineLayout::LineLayout(std::string_view text, std::span<const LineStyleRun> runs
     box.right = box.left + fromPango(logical.width);
     lines_.push_back(box);
     pango_->lines.push_back(line);
+    pango_->extents.push_back(logical);
+    const std::string_view lineText = std::string_view(clean).substr(static_cast<size_t>(line->start_index),
+                                                                     static_cast<size_t>(std::max(line->length, 0)));
+    pango_->plain.push_back(
+        std::ranges::none_of(lineText, [](char byte) { return static_cast<uint8_t>(byte) >= 0x80; }));
     width_ = std::max(width_, box.right);
     top = box.bottom;
   } while (pango_layout_iter_next_line(iter));
@@ -225,9 +234,21 @@ int64_t LineLayout::charAt(double x, double y) const {
 
 LineRect LineLayout::caretRect(int64_t index) const {
   index = std::clamp<int64_t>(index, 0, length());
-  const LineBox& line = lines_[lineOf(index)];
+  const size_t at = lineOf(index);
+  const LineBox& line = lines_[at];
+  const int byte = static_cast<int>(byteOf(index));
   PangoRectangle strong;
-  pango_layout_get_cursor_pos(pango_->layout.get(), static_cast<int>(byteOf(index)), &strong, nullptr);
+  if (pango_->plain[at]) {
+    // Left to right throughout, the caret stands at the leading edge of the character after it, or at the line's
+    // end after its last.
+    PangoLayoutLine* own = pango_->lines[at];
+    const PangoRectangle& extents = pango_->extents[at];
+    int x = extents.width;
+    if (byte < own->start_index + own->length) pango_layout_line_index_to_x(own, byte, FALSE, &x);
+    strong.x = extents.x + x;
+  } else {
+    pango_layout_get_cursor_pos(pango_->layout.get(), byte, &strong, nullptr);
+  }
   const double x = lineOffsets_.front() + fromPango(strong.x);
   return {line.top, x, line.bottom, x};
 }
@@ -235,9 +256,20 @@ LineRect LineLayout::caretRect(int64_t index) const {
 LineRect LineLayout::charRect(int64_t index) const {
   if (index >= length()) return caretRect(index);
   index = std::max<int64_t>(index, 0);
-  const LineBox& line = lines_[lineOf(index)];
+  const size_t at = lineOf(index);
+  const LineBox& line = lines_[at];
+  const int byte = static_cast<int>(byteOf(index));
   PangoRectangle box;
-  pango_layout_index_to_pos(pango_->layout.get(), static_cast<int>(byteOf(index)), &box);
+  if (pango_->plain[at]) {
+    // From the character's leading edge to its trailing one, on its own line.
+    int leading = 0, trailing = 0;
+    pango_layout_line_index_to_x(pango_->lines[at], byte, FALSE, &leading);
+    pango_layout_line_index_to_x(pango_->lines[at], byte, TRUE, &trailing);
+    box.x = pango_->extents[at].x + leading;
+    box.width = pango_->extents[at].x + trailing - box.x;
+  } else {
+    pango_layout_index_to_pos(pango_->layout.get(), byte, &box);
+  }
   const double a = lineOffsets_.front() + fromPango(box.x);
   const double b = a + fromPango(box.width);
   return {line.top, std::min(a, b), line.bottom, std::max(a, b)};

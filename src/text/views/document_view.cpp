@@ -211,9 +211,23 @@ size_t CDocumentView::childOfChar(int64_t index) {
 
 size_t CDocumentView::childOfLine(int64_t line) {
   if (outOfStep()) resync();
-  for (size_t i = 0; i < children_.size(); ++i) {
-    if (i >= placed_) ensurePlaced(i);  // those before are placed already
-    if (line < children_[i]->firstLine + children_[i]->renderer.GetLineCount()) return i;
+  // Where each placed child's lines end only grows from child to child (one that goes on from the child before
+  // shares a line with it but has one of its own), so the placed ones are halved.
+  const auto endLine = [&](size_t i) { return children_[i]->firstLine + children_[i]->renderer.GetLineCount(); };
+  if (placed_ > 0 && line < endLine(placed_ - 1)) {
+    size_t low = 0, high = placed_ - 1;
+    while (low < high) {
+      const size_t middle = low + (high - low) / 2;
+      if (line < endLine(middle))
+        high = middle;
+      else
+        low = middle + 1;
+    }
+    return low;
+  }
+  for (size_t i = placed_; i < children_.size(); ++i) {
+    ensurePlaced(i);
+    if (line < endLine(i)) return i;
   }
   return children_.empty() ? 0 : children_.size() - 1;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 
 #include "styledtext/document/document.h"
@@ -32,10 +33,11 @@ LineUnderline underlineOf(const SteStyleRecord& style) {
   return LineUnderline::None;
 }
 
-LineStyleRun runOf(SteDocument& document, const SteStyleRecord& style, size_t start) {
-  LineStyleRun run;
+// Makes `run` the run of the style from `start`, reusing the room its family's name already has.
+void fillRun(SteDocument& document, const SteStyleRecord& style, size_t start, const CTextRenderer::Options& options,
+             LineStyleRun& run) {
   run.start = start;
-  run.family = std::string(ste_FontNameText(ste_FontOfStyle(document, style).name));
+  run.family.assign(ste_FontNameText(ste_FontOfStyle(document, style).name));
   // The size's magnitude counts, up to what the platform's fonts can be made at.
   const double points = std::trunc(std::abs(static_cast<double>(style.pointSize) / kFixed));
   run.size = points > 0 ? std::min(points, PlatformFont::kLargestSize) : kDefaultPoints;
@@ -43,6 +45,7 @@ LineStyleRun runOf(SteDocument& document, const SteStyleRecord& style, size_t st
   run.color = static_cast<uint32_t>(style.textColor.red >> 8) << 16 |
               static_cast<uint32_t>(style.textColor.green >> 8) << 8 | (style.textColor.blue >> 8);
   run.letterSpacing = static_cast<double>(style.charSpacing) / kFixed;
+  run.rise = 0;
   // Text of a style that is not drawn (a rule's character, framed instead) keeps its room.
   run.inked = style.attributes[kAttrNotDrawn] == 0;
   run.underline = underlineOf(style);
@@ -63,7 +66,7 @@ LineStyleRun runOf(SteDocument& document, const SteStyleRecord& style, size_t st
     }
     run.size = small;
   }
-  return run;
+  run.kerning = options.kerning && run.size >= options.kerningFrom;
 }
 
 LineParagraphStyle paragraphStyleOf(const SteParagraphRecord& format, double width) {
@@ -119,21 +122,35 @@ constexpr double kCellMargin = 3;
 constexpr double kDefaultColumnWidth = 100;
 constexpr uint32_t kBorderPixel = 0xFF808080;
 
+// The style runs that lay out [from, from + length) of the document, each given with its start from `from` to
+// `visit`, which answers false to stop. A run that the next one starts at the same byte gives way to it.
+template <class Visit>
+void forEachRun(const SteDocument& document, int64_t from, size_t length, Visit&& visit) {
+  if (document.styleRuns.empty()) return;
+  const int64_t to = from + static_cast<int64_t>(length);
+  const SteStyleRecord* pending = nullptr;
+  size_t pendingStart = 0;
+  for (size_t k = ste_StyleRunAt(document, from); k < document.styleRuns.size(); ++k) {
+    const SteRun& run = document.styleRuns[k];
+    if (pending && run.start() >= to) break;
+    if (run.runIndex >= document.styleTable.size()) break;
+    const auto start = static_cast<size_t>(std::max<int64_t>(run.start() - from, 0));
+    if (pending && pendingStart != start && !visit(*pending, pendingStart)) return;
+    pending = &document.styleTable[run.runIndex];
+    pendingStart = start;
+  }
+  if (pending) visit(*pending, pendingStart);
+}
+
 std::vector<LineStyleRun> runsOf(SteDocument& document, int64_t from, size_t length,
                                  const CTextRenderer::Options& options) {
   std::vector<LineStyleRun> runs;
-  if (document.styleRuns.empty()) return runs;
-  const int64_t to = from + static_cast<int64_t>(length);
-  for (size_t k = ste_StyleRunAt(document, from); k < document.styleRuns.size(); ++k) {
-    const SteRun& run = document.styleRuns[k];
-    if (!runs.empty() && run.start() >= to) break;
-    if (run.runIndex >= document.styleTable.size()) break;
-    const auto start = static_cast<size_t>(std::max<int64_t>(run.start() - from, 0));
-    if (!runs.empty() && runs.back().start == start) runs.pop_back();
-    runs.push_back(runOf(document, document.styleTable[run.runIndex], start));
-    runs.back().kerning = options.kerning && runs.back().size >= options.kerningFrom;
-  }
+  forEachRun(document, from, length, [&](const SteStyleRecord& style, size_t start) {
+    fillRun(document, style, start, options, runs.emplace_back());
+    return true;
+  });
   if (!options.links) return runs;
+  const int64_t to = from + static_cast<int64_t>(length);
   // A hyperlink shows in the colour of its current link style over the runs it covers, and with its underline.
   for (const SteLinkRecord& link : document.linkSources) {
     if (link.start > document.textLength || link.end <= from || link.start >= to) continue;
@@ -163,6 +180,29 @@ std::vector<LineStyleRun> runsOf(SteDocument& document, int64_t from, size_t len
     }
   }
   return runs;
+}
+
+bool linksReach(const SteDocument& document, int64_t from, size_t length, const CTextRenderer::Options& options) {
+  if (!options.links) return false;
+  const int64_t to = from + static_cast<int64_t>(length);
+  return std::ranges::any_of(document.linkSources, [&](const SteLinkRecord& link) {
+    return link.start <= document.textLength && link.end > from && link.start < to;
+  });
+}
+
+// Whether the runs that runsOf would make for the text are `runs`, asked without making the list: a part that an
+// edit left alone compares its runs one by one with what their records make now, in `made`.
+bool sameRuns(SteDocument& document, int64_t from, size_t length, const CTextRenderer::Options& options,
+              const std::vector<LineStyleRun>& runs, LineStyleRun& made) {
+  if (linksReach(document, from, length, options)) return runsOf(document, from, length, options) == runs;
+  size_t next = 0;
+  bool same = true;
+  forEachRun(document, from, length, [&](const SteStyleRecord& style, size_t start) {
+    if (next == runs.size()) return same = false;
+    fillRun(document, style, start, options, made);
+    return same = made == runs[next++];
+  });
+  return same && next == runs.size();
 }
 
 // Anti-alias modes: 0 none, 1 smoothed from the threshold's size up (a paragraph by its largest run), 9 sub-pixel;
@@ -275,28 +315,11 @@ double CTextRenderer::layOutRow(SteDocument& document, const SteParagraphRecord&
 
 void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Options& options, double lineStart) {
   const double width = options.width;
-  std::vector<Part> before = std::move(parts_);
+  std::vector<std::unique_ptr<Part>> before = std::move(parts_);
   parts_.clear();
   parts_.reserve(before.size());
   lines_.clear();
-  // The earlier layout of a plain part made of the same text, runs and style, taken from the parts before the edit.
-  // The parts of a paragraph keep their order, so the search starts after the last one taken.
-  size_t nextBefore = 0;
-  const auto earlier = [&](const std::string& partText, const std::vector<LineStyleRun>& runs,
-                           const LineParagraphStyle& style) -> std::optional<LineLayout> {
-    for (size_t tried = 0; tried < before.size(); ++tried) {
-      const size_t index = (nextBefore + tried) % before.size();
-      Part& old = before[index];
-      if (old.tableRow || old.cells.size() != 1 || old.text != partText || old.runs != runs || old.style != style) {
-        continue;
-      }
-      nextBefore = index + 1;
-      std::optional<LineLayout> taken(std::move(old.cells.front().layout));
-      old.cells.clear();
-      return taken;
-    }
-    return std::nullopt;
-  };
+  caret_ = box_ = {};
   firstLineTextRight_ = 0;
   height_ = width_ = 0;
   length_ = 0;
@@ -306,17 +329,52 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Optio
   endsWithBreak_ = !text.empty() && isBreak(text.back());
   const bool lastBlock = blockIndex + 1 == document.textBlocks.size();
 
+  // A plain part that an edit left as it was keeps its layout: the parts before the edit are tried in order, from
+  // the one after the last taken, for one of the same text whose runs and style are still those it was made of.
+  // The text is compared first, in place, and the runs and style only for a part whose text is the same.
+  size_t nextBefore = 0;
+  LineStyleRun scratch;
+  // Only the smoothing of anti-alias mode 1 depends on a part's runs.
+  const bool byRuns = options.antiAliasMode == 1;
+  const auto earlier = [&](std::string_view partText, int64_t partStart,
+                           const LineParagraphStyle& style) -> std::unique_ptr<Part> {
+    for (size_t tried = 0; tried < before.size(); ++tried) {
+      const size_t index = (nextBefore + tried) % before.size();
+      if (!before[index]) continue;  // taken
+      const Part& old = *before[index];
+      if (old.tableRow || old.text != partText) continue;
+      if (byRuns ? rendered(style, options, old.runs) != old.style : style != old.style) continue;
+      if (!sameRuns(document, partStart, partText.size(), options, old.runs, scratch)) continue;
+      nextBefore = index + 1;
+      return std::move(before[index]);
+    }
+    return nullptr;
+  };
+  // The paragraph style of a format, made once for the parts that share it; rendered but in mode 1.
+  const SteParagraphRecord* styledFormat = nullptr;
+  LineParagraphStyle formatStyle;
+  LineParagraphStyle continuedStyle;
+
   int64_t character = 0;
   size_t at = 0;
   double top = 0;
   while (true) {
-    size_t end = at;
-    while (end < text.size() && !isBreak(text[end])) ++end;
-    // Control characters other than tabs draw as blanks; each stays one byte, so offsets keep.
-    std::string partText = text.substr(at, end - at);
-    for (char& byte : partText) {
-      if (static_cast<uint8_t>(byte) < 0x20 && byte != '\t') byte = ' ';
+    // The part that the next part before the edit would be, when the text goes on as it did, saves looking for the
+    // break; a part's text holds none.
+    size_t end = std::string::npos;
+    if (nextBefore < before.size() && before[nextBefore]) {
+      const std::string& guess = before[nextBefore]->text;
+      const size_t after = at + guess.size();
+      if (after <= text.size() && (after == text.size() || isBreak(text[after])) &&
+          std::string_view(text).substr(at, guess.size()) == guess) {
+        end = after;
+      }
     }
+    if (end == std::string::npos) {
+      end = at;
+      while (end < text.size() && !isBreak(text[end])) ++end;
+    }
+    const std::string_view partText = std::string_view(text).substr(at, end - at);
     const int64_t partStart = block.start() + static_cast<int64_t>(at);
     const SteParagraphRecord& format =
         ste_ParagraphFormatAtOffset(document, options.splitFormats ? partStart : block.start());
@@ -324,59 +382,81 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Optio
     // first-line indent of its own.
     const bool continued = at == 0 && lineStart > 0;
     if (!continued) top += static_cast<double>(std::max<int64_t>(format.spaceBefore, 0));
-    Part part;
+    // The empty line after a final break is where typing goes on after a table, not a row of it.
+    const bool tableRow =
+        !options.plainOnly && format.isTable() && !(lastBlock && end == text.size() && at == end && at > 0);
+    std::unique_ptr<Part> made;
+    if (!tableRow) {
+      if (styledFormat != &format) {
+        formatStyle = paragraphStyleOf(format, width);
+        if (!byRuns) formatStyle = rendered(std::move(formatStyle), options, {});
+        styledFormat = &format;
+      }
+      const LineParagraphStyle* style = &formatStyle;
+      if (continued) {
+        continuedStyle = formatStyle;
+        continuedStyle.firstIndent = lineStart - continuedStyle.leftIndent;
+        style = &continuedStyle;
+      }
+      made = earlier(partText, partStart, *style);
+      if (!made) {
+        made = std::make_unique<Part>();
+        made->text = partText;
+        made->runs = runsOf(document, partStart, partText.size(), options);
+        made->style = byRuns ? rendered(*style, options, made->runs) : *style;
+        // Control characters other than tabs draw as blanks; each stays one byte, so offsets keep.
+        std::string drawn(partText);
+        for (char& byte : drawn) {
+          if (static_cast<uint8_t>(byte) < 0x20 && byte != '\t') byte = ' ';
+        }
+        made->cells.push_back({0, 0, 0, width, LineLayout(drawn, made->runs, made->style)});
+      }
+      Cell& cell = made->cells.front();
+      cell.start = character;
+      cell.end = character + cell.layout.length();
+      made->height = cell.layout.height();
+    } else {
+      made = std::make_unique<Part>();
+      made->tableRow = true;
+      made->start = character;
+      width_ = std::max(width_, layOutRow(document, format, partText, partStart, width, options, *made));
+    }
+    Part& part = *made;
     part.start = character;
     part.top = top;
-    // The empty line after a final break is where typing goes on after a table, not a row of it.
-    part.tableRow = !options.plainOnly && format.isTable() && !(lastBlock && end == text.size() && at == end && at > 0);
-    if (!part.tableRow) {
-      std::vector<LineStyleRun> runs = runsOf(document, partStart, partText.size(), options);
-      LineParagraphStyle style = paragraphStyleOf(format, width);
-      if (continued) style.firstIndent = lineStart - style.leftIndent;
-      style = rendered(std::move(style), options, runs);
-      std::optional<LineLayout> layout = earlier(partText, runs, style);
-      if (!layout) layout.emplace(partText, runs, style);
-      part.cells.push_back({character, 0, 0, width, std::move(*layout)});
-      part.text = std::move(partText);
-      part.runs = std::move(runs);
-      part.style = std::move(style);
-      part.cells.back().end = character + part.cells.back().layout.length();
-      part.height = part.cells.back().layout.height();
-    } else {
-      width_ = std::max(width_, layOutRow(document, format, partText, partStart, width, options, part));
-    }
     part.end = part.cells.back().end;
     const bool hasBreak = end < text.size();
     if (part.tableRow) {
-      lines_.push_back(
-          {parts_.size(), 0, part.start, part.end + (hasBreak ? 1 : 0),
-           toRect(top, part.cells.front().left, top + part.height, part.cells.back().left + part.cells.back().width)});
+      lines_.push_back({parts_.size(), 0, part.start, part.end + (hasBreak ? 1 : 0)});
     } else {
       const LineLayout& layout = part.cells.front().layout;
       for (size_t i = 0; i < layout.lines().size(); ++i) {
         const LineBox& box = layout.lines()[i];
-        Line line{parts_.size(), i, part.start + box.start, part.start + box.end,
-                  toRect(top + box.top, box.left, top + box.bottom, box.right)};
+        Line line{parts_.size(), i, part.start + box.start, part.start + box.end};
         if (hasBreak && i + 1 == layout.lines().size()) ++line.end;
         lines_.push_back(line);
       }
       width_ = std::max(width_, layout.width());
       if (parts_.empty() && !layout.lines().empty()) {
-        // Where the first line's text ends, the blanks that may hang past the edge left out.
-        const LineBox& first = layout.lines().front();
-        int64_t last = first.end;
-        while (last > first.start) {
-          const char byte = part.text[static_cast<size_t>(layout.byteOf(last - 1))];
-          if (byte != ' ' && byte != '\t') break;
-          --last;
+        if (!part.textRight) {
+          // Where the first line's text ends, the blanks that may hang past the edge left out; control characters
+          // draw as blanks.
+          const LineBox& first = layout.lines().front();
+          int64_t last = first.end;
+          while (last > first.start) {
+            const auto byte = static_cast<uint8_t>(part.text[static_cast<size_t>(layout.byteOf(last - 1))]);
+            if (byte != ' ' && byte >= 0x20) break;
+            --last;
+          }
+          part.textRight = last > first.start ? layout.charRect(last - 1).right : first.left;
         }
-        firstLineTextRight_ = last > first.start ? layout.charRect(last - 1).right : first.left;
+        firstLineTextRight_ = *part.textRight;
       }
     }
     const bool goesOn = !hasBreak && !lastBlock;  // the next block continues this part's last line
     top += part.height + (goesOn ? 0 : static_cast<double>(std::max<int64_t>(format.spaceAfter, 0)));
     character = part.end + (hasBreak ? 1 : 0);
-    parts_.push_back(std::move(part));
+    parts_.push_back(std::move(made));
     if (!hasBreak) break;
     at = end + 1;
     // A break at the block's end opens an empty line only at the end of the text; otherwise the next block follows.
@@ -387,10 +467,10 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Optio
 }
 
 const CTextRenderer::Part& CTextRenderer::partOf(int64_t offset) const {
-  for (const Part& part : parts_) {
-    if (offset <= part.end) return part;
+  for (const auto& part : parts_) {
+    if (offset <= part->end) return *part;
   }
-  return parts_.back();
+  return *parts_.back();
 }
 
 const CTextRenderer::Cell& CTextRenderer::cellOf(const Part& part, int64_t offset) {
@@ -409,7 +489,14 @@ int64_t CTextRenderer::LineOfChar(int64_t offset) const {
 
 SteRect CTextRenderer::GetLineRect(int64_t line) const {
   if (lines_.empty()) return {};
-  return lines_[static_cast<size_t>(std::clamp<int64_t>(line, 1, GetLineCount()) - 1)].rect;
+  const Line& found = lines_[static_cast<size_t>(std::clamp<int64_t>(line, 1, GetLineCount()) - 1)];
+  const Part& part = *parts_[found.part];
+  if (part.tableRow) {
+    return toRect(part.top, part.cells.front().left, part.top + part.height,
+                  part.cells.back().left + part.cells.back().width);
+  }
+  const LineBox& box = part.cells.front().layout.lines()[found.line];
+  return toRect(part.top + box.top, box.left, part.top + box.bottom, box.right);
 }
 
 void CTextRenderer::GetLineRange(int64_t line, int64_t& start, int64_t& end) const {
@@ -422,9 +509,9 @@ void CTextRenderer::GetLineRange(int64_t line, int64_t& start, int64_t& end) con
 
 int64_t CTextRenderer::CharOffsetAtPoint(double x, double y) const {
   if (parts_.empty()) return 0;
-  const Part* part = &parts_.front();
-  for (const Part& candidate : parts_) {
-    if (candidate.top <= y) part = &candidate;
+  const Part* part = parts_.front().get();
+  for (const auto& candidate : parts_) {
+    if (candidate->top <= y) part = candidate.get();
   }
   const Cell* cell = &part->cells.front();
   for (const Cell& candidate : part->cells) {
@@ -437,28 +524,33 @@ int64_t CTextRenderer::CharOffsetAtPoint(double x, double y) const {
 SteRect CTextRenderer::GetCharRect(int64_t offset) const {
   if (parts_.empty()) return {};
   if (offset < 0 || offset > length_) offset = length_;
+  if (caret_.offset == offset) return caret_.rect;
   // After a break that ends the paragraph, the caret stands at the end of the last part.
   const Part& part = partOf(offset);
   const Cell& cell = cellOf(part, offset);
   const double inset = part.tableRow ? kCellMargin : 0;
   const LineRect r = cell.layout.caretRect(std::min(offset, cell.end) - cell.start);
-  return toRect(part.top + inset + r.top, cell.left + inset + r.left, part.top + inset + r.bottom,
-                cell.left + inset + r.right);
+  caret_ = {offset, toRect(part.top + inset + r.top, cell.left + inset + r.left, part.top + inset + r.bottom,
+                           cell.left + inset + r.right)};
+  return caret_.rect;
 }
 
 SteRect CTextRenderer::GetCharBox(int64_t offset) const {
   if (parts_.empty()) return {};
   offset = std::clamp<int64_t>(offset, 0, length_);
+  if (box_.offset == offset) return box_.rect;
   const Part& part = partOf(offset);
   const Cell& cell = cellOf(part, offset);
   const double inset = part.tableRow ? kCellMargin : 0;
   const LineRect r = cell.layout.charRect(std::min(offset, cell.end) - cell.start);
-  return toRect(part.top + inset + r.top, cell.left + inset + r.left, part.top + inset + r.bottom,
-                cell.left + inset + r.right);
+  box_ = {offset, toRect(part.top + inset + r.top, cell.left + inset + r.left, part.top + inset + r.bottom,
+                         cell.left + inset + r.right)};
+  return box_.rect;
 }
 
 void CTextRenderer::Draw(uint8_t* pixels, int width, int height, int stride, double x, double y, double scale) const {
-  for (const Part& part : parts_) {
+  for (const auto& owned : parts_) {
+    const Part& part = *owned;
     const double top = y + part.top;
     if (top * scale >= height || (top + part.height) * scale < 0) continue;
     for (const Cell& cell : part.cells) {
@@ -483,7 +575,8 @@ void CTextRenderer::Draw(uint8_t* pixels, int width, int height, int stride, dou
 }
 
 void CTextRenderer::Outline(double x, double y, std::vector<OutlineStep>& out) const {
-  for (const Part& part : parts_) {
+  for (const auto& owned : parts_) {
+    const Part& part = *owned;
     for (const Cell& cell : part.cells) {
       if (part.tableRow) {
         cell.layout.outline(x + cell.left + kCellMargin, y + part.top + kCellMargin, out);

@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,18 +85,18 @@ class CTextRenderer {
     double height = 0;
     bool tableRow = false;
     std::vector<Cell> cells;  // one for a plain part
-    // What a plain part's layout was made of, so that laying the paragraph out again after an edit can keep the
-    // layouts of the parts that the edit left as they were.
+    // What a plain part's layout was made of (its text as it stands in the block), so that laying the paragraph
+    // out again after an edit can keep the parts that the edit left as they were.
     std::string text;
     std::vector<LineStyleRun> runs;
     LineParagraphStyle style;
+    std::optional<double> textRight;  // of its first line, once asked for
   };
   struct Line {
     size_t part = 0;
     size_t line = 0;  // within the part
     int64_t start = 0;
     int64_t end = 0;  // a break that ends the line included
-    SteRect rect;
   };
 
   static double layOutRow(SteDocument& document, const SteParagraphRecord& format, std::string_view partText,
@@ -102,8 +104,16 @@ class CTextRenderer {
   const Part& partOf(int64_t offset) const;
   static const Cell& cellOf(const Part& part, int64_t offset);
 
-  std::vector<Part> parts_;
+  // Each part on its own, so that laying out again hands the parts that it keeps over as they are.
+  std::vector<std::unique_ptr<Part>> parts_;
   std::vector<Line> lines_;
+  // The last caret and character box answered, since the caret's place is asked for again and again between edits.
+  struct Answer {
+    int64_t offset = -2;  // none
+    SteRect rect;
+  };
+  mutable Answer caret_;
+  mutable Answer box_;
   double height_ = 0;
   double width_ = 0;
   int64_t length_ = 0;
