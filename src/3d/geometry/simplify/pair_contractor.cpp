@@ -16,10 +16,13 @@ constexpr double kDegreesToRadians = 0.017453277777777776;
 // Adds the outer product of v with itself, times `scale`, to a quadric's upper triangle: element (i, j) gains
 // v_i v_j scale. A scale of 1 changes no product, so it is left out.
 template <bool kScaled>
-void addOuter(float* q, Lanes v, float scale = 1) {
-  for (int i = 0, k = 0; i < 4; ++i) {
-    for (int j = i; j < 4; ++j) q[k++] += kScaled ? v[i] * v[j] * scale : v[i] * v[j];
-  }
+void addOuter(float* q, Lanes plane, float scale = 1) {
+  const float a = plane[0], b = plane[1], c = plane[2], d = plane[3];
+  auto term = [scale](float u, float v) { return kScaled ? u * v * scale : u * v; };
+  q[0] += term(a, a), q[1] += term(a, b), q[2] += term(a, c), q[3] += term(a, d);
+  q[4] += term(b, b), q[5] += term(b, c), q[6] += term(b, d);
+  q[7] += term(c, c), q[8] += term(c, d);
+  q[9] += term(d, d);
 }
 
 // h^T q h for h = (p, 1), q symmetric: row sum i adds q_0i x, q_1i y, q_2i z and q_3i in that order, and the error
@@ -209,12 +212,6 @@ void VertexPairContractor::collectFaces(uint32_t v, std::vector<uint32_t>& out) 
   ++mark_;
   out.clear();
   const uint32_t* run = pairsOf(v);
-  // The faces are asked for side by side before the walk reads them one after the other.
-  for (uint32_t k = 0; k < runs_[v].count; ++k) {
-    const Pair& pair = pairs_[run[k]];
-    if (pair.faceCount > 0) qlxPrefetch(&faces_[pair.face[0]]);
-    if (pair.faceCount > 1) qlxPrefetch(&faces_[pair.face[1]]);
-  }
   for (uint32_t k = 0; k < runs_[v].count; ++k) {
     const uint32_t pair = run[k];
     for (uint32_t i = 0; i < pairs_[pair].faceCount; ++i) {
@@ -234,7 +231,8 @@ void VertexPairContractor::FacesAround(uint32_t vertex, std::vector<uint32_t>& o
 }
 
 void VertexPairContractor::computeQuadric(uint32_t v, const std::vector<Lanes>& planes) {
-  float* q = vertices_[v].quadric;
+  // Summed apart, so that the sums stay in registers.
+  float q[10] = {};
   collectFaces(v, scratch_);
   for (const uint32_t face : scratch_) addOuter<false>(q, planes[face]);
   // Each boundary edge adds the plane through it that stands upright on its face.
@@ -247,6 +245,7 @@ void VertexPairContractor::computeQuadric(uint32_t v, const std::vector<Lanes>& 
     const QLXVector3 faceNormal{plane[0], plane[1], plane[2]};
     addOuter<true>(q, planeOf(faceNormal.cross((b - a).normalized()).normalized(), a), 3);
   }
+  std::copy_n(q, 10, vertices_[v].quadric);
 }
 
 void VertexPairContractor::classify(uint32_t pair) {
@@ -342,13 +341,16 @@ bool VertexPairContractor::currentNormal(uint32_t face, QLXVector3& out) {
 
 bool VertexPairContractor::acceptable(uint32_t removed, uint32_t kept, const std::vector<uint32_t>& remaining) {
   const QLXVector3 keptAt = vertices_[kept].position;
+  turned_.clear();
   for (const uint32_t face : remaining) {
     const IAuthorFace& corners = positionFaces_[face];
     QLXVector3 after[3];
     for (uint32_t c = 0; c < 3; ++c) after[c] = corners[c] == removed ? keptAt : vertices_[corners[c]].position;
-    QLXVector3 n0, n1;
-    if (!currentNormal(face, n0) || !unitNormal(after[0], after[1], after[2], n1)) return false;
-    if (n0.dot(n1) < flipThreshold_) return false;
+    QLXVector3 n0;
+    if (!currentNormal(face, n0)) return false;
+    Turned& n1 = turned_.emplace_back();
+    n1.usable = unitNormal(after[0], after[1], after[2], n1.normal);
+    if (!n1.usable || n0.dot(n1.normal) < flipThreshold_) return false;
   }
   return true;
 }
@@ -371,8 +373,13 @@ QLXRESULT VertexPairContractor::contract(uint32_t pair, const std::vector<uint32
   for (uint32_t i = 0; i < contracted.faceCount; ++i) pairFaces_.push_back(faceOf(pair, i));
   vertices_[removed].flags |= Vertex::kRecorded;
   if (const QLXRESULT r = recorder_->RecordContraction(kept, removed, pairFaces_, around); qlxFailed(r)) return r;
-  // The recorder has moved the corners of these faces: their normals are found again when next asked for.
-  for (const uint32_t face : around) faces_[face].normalKnown = false;
+  // The recorder has moved the corners of these faces. The flip test found the normals of the first of them with the
+  // corners moved, so those are known; the others are found again when next asked for.
+  for (uint32_t k = 0; k < around.size(); ++k) {
+    Face& face = faces_[around[k]];
+    face.normalKnown = k < turned_.size();
+    if (face.normalKnown) face.normal = turned_[k].normal, face.usable = turned_[k].usable;
+  }
 
   // The pair and its faces go. The removed end lets go of all its pairs below.
   detach(kept, pair);

@@ -143,6 +143,12 @@ class VertexPairContractor {
   QLXRESULT status_ = qlx::kOk;
   // Reused from one contraction to the next.
   std::vector<uint32_t> scratch_, remaining_, pairFaces_;
+  // The normals the flip test found for the first of the remaining faces, their corners moved.
+  struct Turned {
+    QLXVector3 normal;
+    bool usable = false;
+  };
+  std::vector<Turned> turned_;
 };
 
 }  // namespace ruvi
