@@ -69,7 +69,7 @@ void VertexPairContractor::appendPair(uint32_t v, uint32_t pair) {
   pairPool_[run.at + run.count++] = pair;
 }
 
-void VertexPairContractor::detach(uint32_t v, uint32_t pair) {
+inline void VertexPairContractor::detach(uint32_t v, uint32_t pair) {
   PairRun& run = runs_[v];
   uint32_t* first = pairPool_.data() + run.at;
   uint32_t* end = first + run.count;
@@ -79,7 +79,7 @@ void VertexPairContractor::detach(uint32_t v, uint32_t pair) {
   --run.count;
 }
 
-void VertexPairContractor::addFace(uint32_t pair, uint32_t face) {
+inline void VertexPairContractor::addFace(uint32_t pair, uint32_t face) {
   Pair& p = pairs_[pair];
   if (p.faceCount < 2) {
     p.face[p.faceCount] = face;
@@ -89,7 +89,7 @@ void VertexPairContractor::addFace(uint32_t pair, uint32_t face) {
   ++p.faceCount;
 }
 
-void VertexPairContractor::removeFace(uint32_t pair, uint32_t face) {
+inline void VertexPairContractor::removeFace(uint32_t pair, uint32_t face) {
   Pair& p = pairs_[pair];
   for (uint32_t i = 0; i < p.faceCount; ++i) {
     if (faceOf(pair, i) != face) continue;
@@ -107,7 +107,7 @@ void VertexPairContractor::removeFace(uint32_t pair, uint32_t face) {
   }
 }
 
-bool VertexPairContractor::hasFace(uint32_t pair, uint32_t face) const {
+inline bool VertexPairContractor::hasFace(uint32_t pair, uint32_t face) const {
   const Pair& p = pairs_[pair];
   for (uint32_t i = 0; i < p.faceCount; ++i) {
     if (faceOf(pair, i) == face) return true;
@@ -298,7 +298,7 @@ void VertexPairContractor::classify(uint32_t pair) {
   }
 }
 
-void VertexPairContractor::evaluate(uint32_t pair) {
+inline void VertexPairContractor::evaluate(uint32_t pair) {
   Pair& p = pairs_[pair];
   const Vertex& first = vertices_[p.end[0]];
   const Vertex& second = vertices_[p.end[1]];
