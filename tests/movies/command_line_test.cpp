@@ -111,15 +111,21 @@ TEST(CommandLine, TheAuthoringProgramSaysWhyItSavedNoMovie) {
   EXPECT_TRUE(std::filesystem::exists(bundle / "good.vmov"));
 }
 
-// A movie saved with a 3D member whose world scripts changed keeps the world as the member read it, unless a script
-// asked for the whole world with saveWorld: the authoring program says so, naming the member, whether the change came
-// through the member or through an object of its world. The member's own settings are kept with the movie.
+// A movie saved with a 3D member whose world scripts changed keeps the world as the member read it, or as its linked
+// file holds it, unless a script asked for the whole world with saveWorld: the authoring program says so, naming the
+// member, whether the change came through the member, through an object of its world or through a sprite's camera.
+// The member's own settings are kept with the movie.
 TEST(CommandLine, TheAuthoringProgramSaysWhenAWorldsChangesAreNotSaved) {
   TestBundle bundle;
   const std::string made = "on main\n  m = new(#quellarin3d)\n  m.newModel(\"box\")\n";
   bundle.write("make.orm", made + "  m.savew3d(\"box.w3d\")\nend\n");
   ASSERT_EQ(runPlayer(bundle, "make.orm", RUVI_AUTHOR_PROGRAM).status, 0);
   const std::string imported = "on main\n  m = importFileInto(member(1), \"box.w3d\")\n  m = member(1)\n";
+  // The imported member on the stage, as sprite 1 of frame 1, before any script reached its world.
+  const std::string onStage =
+      "on main\n  importFileInto(member(1), \"box.w3d\")\n  _movie.beginRecording()\n"
+      "  sprite(1).member = member(1)\n  sprite(1).rect = rect(0, 0, 64, 48)\n  _movie.updateFrame()\n"
+      "  _movie.endRecording()\n  _movie.go(1)\n";
   const std::string lost =
       ": what scripts changed in its world is not saved, since no saveWorld() asked for the whole world; the movie "
       "keeps the world as the member read it\n";
@@ -132,6 +138,11 @@ TEST(CommandLine, TheAuthoringProgramSaysWhenAWorldsChangesAreNotSaved) {
       {imported + "  put m.model[1].name\nend\n", ""},
       {imported + "  m.model(\"box\").visibility = #none\nend\n", "Saving member 1 of castLib 1 (\"box\")" + lost},
       {imported + "  m.shader[1].blend = 50\nend\n", "Saving member 1 of castLib 1 (\"box\")" + lost},
+      {onStage + "  put sprite(1).camera.fieldOfView > 0\nend\n", ""},
+      {onStage + "  sprite(1).camera.fieldOfView = 10\nend\n", "Saving member 1 of castLib 1 (\"box\")" + lost},
+      {"on main\n  m = new(#quellarin3d)\n  m.pathName = \"box.w3d\"\n  put m.model[1].name\nend\n", ""},
+      {"on main\n  m = new(#quellarin3d)\n  m.pathName = \"box.w3d\"\n  m.model[1].visibility = #none\nend\n",
+       "Saving member 1 of castLib 1" + lost},
   };
   for (const auto& [script, errors] : cases) {
     bundle.write("s.orm", script);

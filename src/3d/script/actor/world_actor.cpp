@@ -334,9 +334,16 @@ void CZun3dActor::windowContextEnds() {
   window_ = nullptr;
 }
 
-ZunResult CZun3dActor::GetProp(Symbol property, ScriptValue& value) { return properties_->get(property, value); }
+// What scripts reach through the sprite, its camera among them, is the member's world.
+ZunResult CZun3dActor::GetProp(Symbol property, ScriptValue& value) {
+  asset_->rememberUntouchedWorld();
+  return properties_->get(property, value);
+}
 
-ZunResult CZun3dActor::SetProp(Symbol property, const ScriptValue& value) { return properties_->set(property, value); }
+ZunResult CZun3dActor::SetProp(Symbol property, const ScriptValue& value) {
+  asset_->rememberUntouchedWorld();
+  return properties_->set(property, value);
+}
 
 ZunResult CZun3dActor::viewOf(const ScriptValue& value, Ref<CQLXView>& out) const {
   Ref<World3dWrapper> wrapper;
@@ -531,6 +538,7 @@ ZunResult CZun3dActor::actorCamera(ZunMmCallInfo& call) {
 }
 
 ZunResult CZun3dActor::CallFunction(ZunMmCallInfo& call) {
+  asset_->rememberUntouchedWorld();
   if (call.method == symbolFor("cameraCount")) return call.result = cameraCount(), kOk;
   if (call.method == symbolFor("camera")) return cameraAt(call);
   if (call.method == symbolFor("addCamera")) return addCamera(call);

@@ -304,6 +304,10 @@ QLXRESULT CZun3dWorldEngine::Service() {
   if (!scheduler_) return qlx::kNotInitialised;
   // Once the stream has ended, or failed, a file cut short fails instead of waiting for more.
   if (streamTask_ && (streamTask_->finished() || streamTask_->readFailed()) && loader_) loader_->SetStreamComplete();
+  if (const int32_t state = LoadState();
+      stepObserver_ && (state == loadstate::kLoading || state == loadstate::kFirstGroup)) {
+    stepObserver_();
+  }
   bool fired = false;
   return scheduler_->Service(&fired);
 }

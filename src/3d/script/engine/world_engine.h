@@ -69,6 +69,8 @@ class CZun3dWorldEngine final : public QLXUnknown {
   QLXRESULT PopLoadStatus();
   // Told of each load state that the world's loading reports.
   void SetLoadStateObserver(std::function<void(int32_t)> observer) { observer_ = std::move(observer); }
+  // Told before each step of the scheduler while a load is under way, since the step may read more of the world.
+  void SetLoadStepObserver(std::function<void()> observer) { stepObserver_ = std::move(observer); }
   // The world as a world file.
   QLXRESULT Write(std::vector<uint8_t>* out);
 
@@ -122,6 +124,7 @@ class CZun3dWorldEngine final : public QLXUnknown {
   Ref<StatusForwarder> forwarder_;
   Ref<CQLXIdleTask> idleTask_;
   std::function<void(int32_t)> observer_;
+  std::function<void()> stepObserver_;
   uint64_t generation_ = 0;
   bool loadFailed_ = false;  // without a load manager
 };

@@ -249,6 +249,11 @@ CZun3dWorldEngine* CZun3dAsset::World() {
                                           });
   if (qlxFailed(world->Initialize())) return nullptr;
   world->SetLoadStateObserver([this](int32_t state) { loadStateReached(state); });
+  // What scripts changed in a world still arriving is told from what the load brings by a digest taken before it
+  // brings more; the next script to reach the world takes the digest again.
+  world->SetLoadStepObserver([this] {
+    if (untouchedDigest_) changedSinceUntouched(), untouchedDigest_.reset();
+  });
   world_ = world;
   return world_.get();
 }
@@ -316,8 +321,20 @@ ZunResult CZun3dAsset::StreamOutProps(IZunStream& stream) {
   const Bytes properties = saveProps();
   if (whole) {
     if (const ZunResult result = saveLinkedWorld(); failed(result)) return result;
+  } else if (linked()) {
+    tellOfUnsavedChanges();
   }
   return writeWholeStream(stream, properties);
+}
+
+// What scripts did to the world is lost unless they asked for the whole world to be saved: the movie keeps the
+// media, or the link to the file, that the member read.
+void CZun3dAsset::tellOfUnsavedChanges() {
+  if (!changedSinceUntouched()) return;
+  logLine(
+      "Saving {}: what scripts changed in its world is not saved, since no saveWorld() asked for the whole world; "
+      "the movie keeps the world as the member read it",
+      describeMember());
 }
 
 // A linked member keeps no world in the movie: a save of its whole world goes to its file, and once that is written
@@ -464,7 +481,7 @@ bool CZun3dAsset::authoring() {
 }
 
 void CZun3dAsset::rememberUntouchedWorld() {
-  if (untouchedDigest_ || scriptsChangedWorld_ || !authoring() || loadState() != loadstate::kComplete) return;
+  if (untouchedDigest_ || scriptsChangedWorld_ || !authoring() || loadState() == loadstate::kFailed) return;
   uint64_t digest = 0;
   if (CZun3dWorld* world = ScriptWorld(); world && !failed(world->wholeDigest(digest))) untouchedDigest_ = digest;
 }
@@ -645,13 +662,7 @@ ZunResult CZun3dAsset::StreamOutMedia(IZunStream& stream) {
   ZunResult result = mediaChunk(chunk);
   if (!failed(result)) {
     if (scriptWorld_) ReportLeftOut(scriptWorld_->leftOut(), "the world of " + describeMember());
-    // What scripts did to the world is lost unless they asked for the whole world to be saved.
-    if (!whole && !linked() && changedSinceUntouched()) {
-      logLine(
-          "Saving {}: what scripts changed in its world is not saved, since no saveWorld() asked for the whole "
-          "world; the movie keeps the world as the member read it",
-          describeMember());
-    }
+    if (!whole && !linked()) tellOfUnsavedChanges();
     result = writeWholeStream(stream, chunk);
   }
   if (!failed(result) && whole) scriptsChangedWorld_ = false, untouchedDigest_.reset();

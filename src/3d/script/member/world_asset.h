@@ -92,6 +92,11 @@ class CZun3dAsset final
   CZun3dWorldEngine* World();
   // The world as scripts reach it; null only when the engine could not start it.
   CZun3dWorld* ScriptWorld();
+  // In the authoring program a digest of the whole world is taken before scripts first reach it, through the member or
+  // a sprite of it, after it last matched what the movie keeps, and again before each step of a load brings more, so
+  // that a save of the movie can tell whether they changed anything in it, through the member or through the world's
+  // objects, that the save leaves out.
+  void rememberUntouchedWorld();
   // The number of sprites that show the member, less those that an editor shows.
   int32_t actorCount() const { return actorCount_ - editorActorCount_; }
   // A sprite starts from the member's stored rows, and hears of each one that a script changes after.
@@ -155,11 +160,8 @@ class CZun3dAsset final
   // A property of the member's own, not of its world's families.
   ZunResult getMemberProp(Symbol property, ScriptValue& value);
   static bool changesWorld(Symbol method);
-  // In the authoring program a digest of the whole world is taken before scripts first reach it after it last matched
-  // what the movie keeps, so that a save of the movie can tell whether they changed anything in it, through the member
-  // or through the world's objects, that the save leaves out.
-  void rememberUntouchedWorld();
   bool changedSinceUntouched();
+  void tellOfUnsavedChanges();
   bool authoring();
   static std::string describeFailure(const ZunMmCallInfo& call, ZunResult result, const CZun3dWorld* world);
   std::string describeSetFailure(Symbol property, const ScriptValue& value, ZunResult result);
