@@ -56,8 +56,7 @@ class QLXFastHeap {
       values_.push_back(std::move(value));
     }
     heap_.push_back({key, handle});
-    positions_[handle] = Size() - 1;
-    HeapInsert(Size() - 1);
+    HeapInsert(Size() - 1, {key, handle});
     return handle;
   }
 
@@ -72,10 +71,8 @@ class QLXFastHeap {
 
   // Gives the element a new key and moves it to its place.
   void Reinsert(Handle handle, const Key& key) {
-    const uint32_t at = positions_[handle];
-    heap_[at].key = key;
-    HeapInsert(at);
-    Heapify(positions_[handle]);
+    const Element moving{key, handle};
+    Heapify(HeapInsert(positions_[handle], moving), moving);
   }
 
  private:
@@ -91,15 +88,14 @@ class QLXFastHeap {
     const Element last = heap_.back();
     heap_.pop_back();
     if (at == heap_.size()) return;
-    heap_[at] = last;
-    positions_[last.handle] = at;
-    HeapInsert(at);
-    Heapify(positions_[last.handle]);
+    Heapify(HeapInsert(at, last), last);
   }
 
-  // Moves the element up while its key is strictly below its parent's.
-  void HeapInsert(uint32_t at) {
-    const Element moving = heap_[at];
+  // The sifts take the element that moves, which stands at `at`, and write it where it stops; the hole it leaves
+  // travels, so that each step moves one element.
+
+  // Moves the element up while its key is strictly below its parent's; answers where it stops.
+  uint32_t HeapInsert(uint32_t at, const Element moving) {
     while (at > 0) {
       const uint32_t parent = (at - 1) / 2;
       if (!(moving.key < heap_[parent].key)) break;
@@ -109,13 +105,13 @@ class QLXFastHeap {
     }
     heap_[at] = moving;
     positions_[moving.handle] = at;
+    return at;
   }
 
   // Moves the element down: to the left child when it is below both the right child and the element, else to the
   // right child when that is below the element (so equal children give the right one).
-  void Heapify(uint32_t at) {
+  void Heapify(uint32_t at, const Element moving) {
     const uint32_t n = Size();
-    const Element moving = heap_[at];
     for (;;) {
       const uint32_t left = 2 * at + 1, right = left + 1;
       // The grandchildren are fetched while the children are compared.
