@@ -1,5 +1,6 @@
 // A 3D member linked to a world file on a web server that sends it a part at a time: the movie's preloader watches
-// the member's figures rise as the world arrives, and the world is whole at the end.
+// the member's figures rise as the world arrives, and the world is whole at the end; the authoring program names a
+// change made to the world while it arrives.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -102,6 +103,31 @@ TEST(WorldStream, APreloaderSeesTheFiguresRiseAsTheWorldArrives) {
   EXPECT_EQ(figures.back().bytes, size);
   EXPECT_EQ(figures.back().size, size);
   EXPECT_EQ(figures.back().percent, 100);
+}
+
+// A change that a script makes to a world still arriving is lost when the movie is saved without saveWorld, as one
+// made once the world is whole is: the authoring program says so. Reading the world meanwhile is no change.
+TEST(WorldStream, ChangesToAWorldStillArrivingAreNamedWhenTheMovieKeepsThemNot) {
+  const std::string_view kWorld = kAuthoring.substr(0, kAuthoring.find("b.erase()"));
+  TestBundle bundle;
+  const auto web = ServerProcess::web(bundle);
+  for (const auto& [statement, told] :
+       {std::pair{"put sprite(1).camera.fieldOfView > 0", false}, {"sprite(1).camera.fieldOfView = 10", true}}) {
+    SCOPED_TRACE(statement);
+    AuthoringSession session;
+    ASSERT_EQ(session.run(std::string(kWorld) +
+                              "b.erase()\nm = new(#quellarin3d, member 2)\nm.pathName = kUrl\n_movie.beginRecording()\n"
+                              "sprite(1).member = m\nsprite(1).rect = rect(0, 0, 32, 24)\n_movie.updateFrame()\n"
+                              "_movie.endRecording()\n_movie.go(1)\nput m.state",
+                          {{"kFile", bundle / "world.w3d"}, {"kUrl", web.url("/slow/world.w3d")}}),
+              "1");
+    EXPECT_EQ(session.run(statement), told ? "" : "1");
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(session.save(bundle / "a.vmov"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("Saving member 2 of castLib 1: what scripts changed in its "
+                                                          "world is not saved") != std::string::npos,
+              told);
+  }
 }
 
 }  // namespace
