@@ -47,8 +47,8 @@ end
 
 // Each world holds a model "a" drawn with the shader "s" and a model "b" beside it; it is saved whole with the
 // movie, and to a file of its own, and both come back with both models. A programmable shader is left out of the
-// file, its standard shader staying, and the author is told which, as of a motion that no block can carry; a PVR
-// texture travels as the picture it shows.
+// file, its standard shader staying, and the author is told which, as of a render target or a motion that no block
+// can carry; a PVR texture travels as the picture it shows.
 TEST(WorldSaving, EveryKindOfShaderAndTextureComesBackWithItsModels) {
   const struct {
     std::string shader;  // makes `s`
@@ -63,6 +63,9 @@ TEST(WorldSaving, EveryKindOfShaderAndTextureComesBackWithItsModels) {
        "#painter", "the fresnel shader of shader \"s\""},
       {"s = m.newShader(\"s\", #standard)\ns.texture = m.newTexture(\"t\", #pvrTexture, kPvr)", "#standard", ""},
       {"s = m.newShader(\"s\", #engraver)", "#engraver", ""},
+      // A render target's frames are drawn where the world plays: the file keeps the texture without them.
+      {"s = m.newShader(\"s\", #standard)\ns.texture = m.newTexture(\"rt\", #renderTexture, 64, 32)", "#standard",
+       "the render target of texture \"rt\""},
       // A motion that scripts made to map others into plays no keys of its own for a block to carry.
       {"s = m.newShader(\"s\", #standard)\nm.newMotion(\"mixed\")", "#standard", "the motion \"mixed\""},
   };

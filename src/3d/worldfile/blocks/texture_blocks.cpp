@@ -217,6 +217,10 @@ QLXRESULT CQLXWriterTexture::Encode(QLXUnknown* object, const std::string& name)
   Ref<QLXEncoder> pvr;
   if (const QLXRESULT made = pvrImageEncoder(*texture, name, *services(), &pvr); qlxFailed(made)) return made;
   if (pvr) pending_.push_back({name, pvr});
+  if (const uint8_t kind = attribute<uint8_t>(*texture, texture_key::kSource);
+      kind == texture_source_kind::kRenderTarget || kind == texture_source_kind::kCubeRenderTarget) {
+    leftOut_.push_back("the render target of texture \"" + name + "\"");
+  }
   uint32_t images = 0;
   if (!pvr) texture->GetImageSourceCount(&images);
   for (uint32_t i = 0; i < images; ++i) {

@@ -39,6 +39,9 @@ class CQLXWriterTexture final : public CQLXWriterBase {
   QLXRESULT GetNextOptionBlock(Ref<QLXDataBlock>* out) { return CQLXWriterBase::GetNextBlock(out); }
   // The options block alone, for a texture whose images cannot be written.
   QLXRESULT EncodeOptions(QLXTextureObject& texture, const std::string& name);
+  // What of the textures written no block carries, each described for the author: a render target's frames are
+  // drawn where the world plays, so the file keeps the texture without them.
+  const std::vector<std::string>& LeftOut() const { return leftOut_; }
 
  private:
   struct Pending {
@@ -47,6 +50,7 @@ class CQLXWriterTexture final : public CQLXWriterBase {
   };
   std::vector<Pending> pending_;
   size_t turn_ = 0;
+  std::vector<std::string> leftOut_;
 };
 
 }  // namespace ruvi

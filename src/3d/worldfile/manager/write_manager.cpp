@@ -162,7 +162,9 @@ QLXRESULT CQLXWriteManager::Write(QLXWriteBuffer* buffer, uint32_t palettes) {
 
 std::vector<std::string> CQLXWriteManager::LeftOut() const {
   const auto* shaders = dynamic_cast<const CQLXWriterShader*>(writer(QLXWriterKind::Shader));
+  const auto* textures = dynamic_cast<const CQLXWriterTexture*>(writer(QLXWriterKind::Texture));
   std::vector<std::string> leftOut = shaders ? shaders->LeftOut() : std::vector<std::string>{};
+  if (textures) leftOut.insert(leftOut.end(), textures->LeftOut().begin(), textures->LeftOut().end());
   leftOut.insert(leftOut.end(), mixersLeftOut_.begin(), mixersLeftOut_.end());
   return leftOut;
 }
