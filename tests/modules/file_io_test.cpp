@@ -117,6 +117,18 @@ TEST(FileIo, ReadsCharactersWordsTokensAndLines) {
        "f.openFile(p, 1);f.setNewlineConversion(1);put [length(f.readLine()), "
        "f.readLine(), f.getPosition()]",
        "[301, \"b\", 302]"},
+      // Each line ends at its CR, which it keeps: an LF of a CR LF begins the next line, and the last needs no end.
+      {"a\r\nb\r\n\r\rlast",
+       "f.openFile(p, 1);repeat with i = 1 to 6\nl = f.readLine()\nput [length(l), charToNum(l), "
+       "f.getPosition()]\nend repeat",
+       "[2, 97, 2] | [3, 10, 5] | [2, 10, 7] | [1, 13, 8] | [4, 108, 12] | [0, 0, 12]"},
+      // A line stops being text at a zero byte or a byte that is no UTF-8, and the next begins after its CR; a
+      // character may lie across the blocks that a long line is read in.
+      {"a\0b\rab\xFF"
+       "cd\r"s +
+           std::string(127, 'a') + "\xC3\xA9" + std::string(300, 'b') + "\rz",
+       "f.openFile(p, 1);put [f.readLine(), f.readLine(), length(f.readLine()), f.readLine(), f.getPosition()]",
+       "[\"a\", \"ab\", 429, \"z\", 441]"},
       {std::string(200, ' ') + "ab cd", "f.openFile(p, 1);put [f.readWord(), f.getPosition(), f.readWord()]",
        "[\"ab\", 202, \"cd\"]"},
       {"a\0\r\0b"s, "f.openFile(p, 1);f.setCharSet(\"utf-16le\");put [f.readLine(), f.readLine(), f.getPosition()]",

@@ -1,6 +1,8 @@
 #include "modules/common/charset_text.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "platform/text/encoding.h"
 #include "platform/text/text.h"
@@ -27,9 +29,28 @@ constexpr std::array kNamedKinds = {
     KindRow{"utf-16be", CharsetKind::Utf16Big},
 };
 
+// Whether every byte is ASCII other than zero, which is all that most text holds: tested eight bytes at a time, the
+// last eight overlapping those before.
+bool isPlainAscii(std::string_view bytes) {
+  constexpr uint64_t kOnes = 0x0101010101010101, kHighBits = 0x8080808080808080;
+  if (bytes.size() < sizeof(uint64_t)) {
+    return std::ranges::all_of(bytes, [](char c) { return static_cast<uint8_t>(static_cast<uint8_t>(c) - 1) < 0x7F; });
+  }
+  // A byte with its high bit set, or a zero byte.
+  const auto flaws = [&](size_t at) {
+    uint64_t word = 0;
+    std::memcpy(&word, bytes.data() + at, sizeof word);
+    return (word | ((word - kOnes) & ~word)) & kHighBits;
+  };
+  uint64_t found = flaws(bytes.size() - sizeof(uint64_t));
+  for (size_t at = 0; at + sizeof(uint64_t) <= bytes.size(); at += sizeof(uint64_t)) found |= flaws(at);
+  return found == 0;
+}
+
 }  // namespace
 
 std::string_view validUtf8Prefix(std::string_view bytes) {
+  if (isPlainAscii(bytes)) return bytes;
   bytes = bytes.substr(0, bytes.find('\0'));
   size_t stop = bytes.size();
   if (!txt_IsValidUtf8(bytes, &stop)) bytes = bytes.substr(0, stop);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <cstring>
 
 #include "interfaces/host/player.h"
 #include "interfaces/module/byte_array.h"
@@ -305,9 +306,11 @@ ZunResult FileIoScript::readChar(ZunMmCallInfo& call) {
 // Reads units until one in `breaks`, after passing over those in `skip`. Units are two bytes in UTF-16, where only
 // an ASCII unit can be among the sets. The file is read ahead in blocks, and the position left just past the units
 // taken, as if each had been read alone: a last unit cut short by the end of the file counts as read. The blocks
-// start small, since most tokens are short, and grow for a long one.
-std::optional<std::string> FileIoScript::readToken(std::string_view skip, std::string_view breaks) {
+// start small, since most tokens are short, and grow for a long one, which stays whole in the block: the token
+// answered lies there, until the next read.
+std::string_view FileIoScript::readToken(std::string_view skip, std::string_view breaks) {
   constexpr size_t kFirstReadAhead = 128, kLongestReadAhead = 64 * 1024;
+  constexpr size_t kNone = std::string::npos;
   size_t readAhead = kFirstReadAhead;
   const CharsetKind kind = charsetKind_;
   const size_t unitSize = isUtf16(kind) ? 2 : 1;
@@ -315,36 +318,42 @@ std::optional<std::string> FileIoScript::readToken(std::string_view skip, std::s
   std::bitset<256> inSkip, inBreaks;
   for (const char c : skip) inSkip.set(static_cast<uint8_t>(c));
   for (const char c : breaks) inBreaks.set(static_cast<uint8_t>(c));
+  // A line's one break, looked for a block at a time, where no line end is turned into another.
+  const bool oneBreak = unitSize == 1 && !newlineConversion_ && !breaks.empty() &&
+                        breaks.find_first_not_of(breaks.front()) == std::string_view::npos;
 
-  std::string& block = readAhead_;
-  block.clear();
-  std::string token;
+  // The block holds the file from blockStart on, `filled` bytes of it; it keeps its room from one read to the next.
+  std::vector<char>& block = readAhead_;
+  if (block.size() > 2 * kLongestReadAhead) std::vector<char>().swap(block);  // the room of a long token goes
   int64_t blockStart = position_;
-  size_t used = 0;
+  size_t filled = 0, used = 0;    // the bytes of the block read, and those taken of them
+  size_t start = kNone, end = 0;  // the token's bytes in the block, once it has begun
   bool atEnd = false;
-  const auto finish = [&](std::string result) {
+  const auto finish = [&] {
     position_ = blockStart + static_cast<int64_t>(used);
-    return result;
+    return start == kNone ? std::string_view() : std::string_view(block.data() + start, end - start);
   };
-  // The next unit's offset in block, or npos at the end of the file.
+  // The next unit's offset in block, or kNone at the end of the file. The block keeps the token so far.
   const auto next = [&]() -> size_t {
-    if (block.size() - used < unitSize) {
+    if (filled - used < unitSize) {
       if (!atEnd) {
-        block.erase(0, used);
-        blockStart += static_cast<int64_t>(used);
-        used = 0;
-        const size_t kept = block.size();
-        block.resize(kept + readAhead);
-        position_ = blockStart + static_cast<int64_t>(kept);
+        const size_t passed = start == kNone ? used : start;
+        if (passed > 0) std::memmove(block.data(), block.data() + passed, filled - passed);
+        blockStart += static_cast<int64_t>(passed);
+        filled -= passed;
+        used -= passed;
+        if (start != kNone) start -= passed, end -= passed;
+        if (block.size() < filled + readAhead) block.resize(filled + readAhead);
+        position_ = blockStart + static_cast<int64_t>(filled);
         size_t count = 0;
-        if (failed(readAt({reinterpret_cast<uint8_t*>(block.data()) + kept, readAhead}, count))) count = 0;
+        if (failed(readAt({reinterpret_cast<uint8_t*>(block.data()) + filled, readAhead}, count))) count = 0;
         atEnd = count < readAhead;
-        block.resize(kept + count);
+        filled += count;
         readAhead = std::min(2 * readAhead, kLongestReadAhead);
       }
-      if (block.size() - used < unitSize) {
-        used = block.size();
-        return std::string::npos;
+      if (filled - used < unitSize) {
+        used = filled;
+        return kNone;
       }
     }
     used += unitSize;
@@ -358,59 +367,64 @@ std::optional<std::string> FileIoScript::readToken(std::string_view skip, std::s
   };
 
   size_t at = next();
-  if (at == std::string::npos) return finish(token);
+  if (at == kNone) return finish();
   while (inSkip[current(at)]) {
-    if ((at = next()) == std::string::npos) return finish({});
+    if ((at = next()) == kNone) return finish();
   }
+  start = end = at;
   bool endedOnBreak = false;
   for (;;) {
     if (unitSize == 1) {
       // The rest of the block up to and with a break, at once.
-      size_t end = at;
-      while (end < block.size()) {
-        auto c = static_cast<uint8_t>(block[end]);
-        if (newlineConversion_ && c == kLf) block[end] = static_cast<char>(c = kCr);
-        ++end;
-        if (inBreaks[c]) {
-          endedOnBreak = true;
-          break;
+      if (oneBreak) {
+        const void* found = std::memchr(block.data() + at, breaks.front(), filled - at);
+        endedOnBreak = found != nullptr;
+        end = endedOnBreak ? static_cast<size_t>(static_cast<const char*>(found) - block.data()) + 1 : filled;
+      } else {
+        for (end = at; end < filled;) {
+          auto c = static_cast<uint8_t>(block[end]);
+          if (newlineConversion_ && c == kLf) block[end] = static_cast<char>(c = kCr);
+          ++end;
+          if (inBreaks[c]) {
+            endedOnBreak = true;
+            break;
+          }
         }
       }
-      token.append(block, at, end - at);
       used = end;
-      if (endedOnBreak || (at = next()) == std::string::npos) break;
+      if (endedOnBreak || (at = next()) == kNone) break;
       continue;
     }
     uint8_t c = current(at);
     if (newlineConversion_ && c == kLf) {
       c = kCr;
-      block[at + (unitSize == 1 ? 0 : lowByte)] = kCr;
+      block[at + lowByte] = kCr;
     }
-    token.append(block, at, unitSize);
+    end = at + unitSize;
     if (inBreaks[c]) {
       endedOnBreak = true;
       break;
     }
-    if ((at = next()) == std::string::npos) break;
+    if ((at = next()) == kNone) break;
   }
   if (!skip.empty() && endedOnBreak) {
-    token.resize(token.size() - unitSize);
+    end -= unitSize;
     used -= unitSize;
   }
-  return finish(std::move(token));
+  return finish();
 }
 
 ZunResult FileIoScript::readLine(ZunMmCallInfo& call) {
   if (!checkOpen(true, false)) return kOk;
   if (position_ >= fileLength()) return call.result = utils().StringToValue(""), kOk;
-  if (const auto token = readToken("", "\r")) answerDecoded(call, *token);
+  answerDecoded(call, readToken("", "\r"));
   return kOk;
 }
 
 ZunResult FileIoScript::readWord(ZunMmCallInfo& call) {
   if (!checkOpen(true, false)) return kOk;
   if (position_ >= fileLength()) return call.result = utils().StringToValue(""), kOk;
-  if (const auto token = readToken(" \t\r\n", " \t\r")) answerDecoded(call, *token);
+  answerDecoded(call, readToken(" \t\r\n", " \t\r"));
   return kOk;
 }
 
@@ -418,7 +432,7 @@ ZunResult FileIoScript::readToken(ZunMmCallInfo& call) {
   if (!checkOpen(true, false)) return kOk;
   const std::string skip = textArgument(call, 1).substr(0, kMaxTokenSet);
   const std::string breaks = textArgument(call, 2).substr(0, kMaxTokenSet);
-  if (const auto token = readToken(skip, breaks)) answerDecoded(call, *token);
+  answerDecoded(call, readToken(skip, breaks));
   return kOk;
 }
 

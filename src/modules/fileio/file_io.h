@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "interfaces/kit/script_class.h"
 #include "modules/common/charset_text.h"
@@ -134,7 +135,7 @@ class FileIoScript final : public ScriptClass<FileIoScript> {
   ZunResult readAt(MutableByteSpan buffer, size_t& count);
   // Writes at the position and flushes; the status says how it went.
   void writeAt(ByteSpan bytes);
-  std::optional<std::string> readToken(std::string_view skip, std::string_view breaks);
+  std::string_view readToken(std::string_view skip, std::string_view breaks);  // valid until the next read
   void answerDecoded(ZunMmCallInfo& call, std::string_view bytes);
   int64_t fileLength();
   std::string textArgument(const ZunMmCallInfo& call, size_t at);
@@ -149,7 +150,7 @@ class FileIoScript final : public ScriptClass<FileIoScript> {
   std::string filterMask_;
   std::string charSet_ = "utf-8";
   CharsetKind charsetKind_ = CharsetKind::Utf8;  // of charSet_
-  std::string readAhead_;                        // the bytes that readToken read ahead, kept for their room
+  std::vector<char> readAhead_;                  // the bytes that readToken read ahead, with the token
 };
 
 }  // namespace ruvi

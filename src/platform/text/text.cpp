@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace ruvi {
 namespace {
@@ -89,9 +90,16 @@ void txt_AppendScalar(std::string& text, char32_t scalar) {
 }
 
 bool txt_IsValidUtf8(std::string_view text, size_t* stop) {
+  constexpr uint64_t kHighBits = 0x8080808080808080;
   size_t at = 0;
   while (at < text.size()) {
-    if (isAscii(text[at])) {  // every ASCII byte is a whole character
+    // Every ASCII byte is a whole character: they are passed eight at a time, then one by one.
+    uint64_t word = 0;
+    if (text.size() - at >= sizeof word && (std::memcpy(&word, text.data() + at, sizeof word), !(word & kHighBits))) {
+      at += sizeof word;
+      continue;
+    }
+    if (isAscii(text[at])) {
       ++at;
       continue;
     }
