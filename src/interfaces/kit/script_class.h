@@ -16,8 +16,9 @@
 //   registerScript<Counter>(cache, scriptBanner("Counter"), Safety::SafeWhenRestricted);
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <string>
-#include <vector>
 
 #include "interfaces/kit/module_object.h"
 #include "interfaces/kit/registration.h"
@@ -41,17 +42,22 @@ class ScriptClass : public ModuleObject<IZunMmXScript, OtherInterfaces...> {
   using ModuleObject<IZunMmXScript, OtherInterfaces...>::ModuleObject;
 
   ZunResult Call(ZunMmCallInfo& call) override {
-    // The rows that are methods, by their index, found once.
-    static const std::vector<ZunResult (Class::*)(ZunMmCallInfo&)> methods = [] {
-      std::vector<ZunResult (Class::*)(ZunMmCallInfo&)> found;
-      for (const MessageRow<Class>& row : Class::kMessages) {
-        if (row.isMethod()) found.push_back(row.call);
-      }
-      return found;
-    }();
-    if (call.methodIndex < 0 || static_cast<size_t>(call.methodIndex) >= methods.size()) return kErrNoSuchMethod;
-    const auto method = methods[static_cast<size_t>(call.methodIndex)];
+    static constexpr auto kMethods = methodsByIndex();
+    if (call.methodIndex < 0 || static_cast<size_t>(call.methodIndex) >= kMethods.size()) return kErrNoSuchMethod;
+    const auto method = kMethods[static_cast<size_t>(call.methodIndex)];
     return method ? (static_cast<Class*>(this)->*method)(call) : kOk;
+  }
+
+ private:
+  // The rows that are methods, by their index.
+  static constexpr auto methodsByIndex() {
+    constexpr size_t kCount = std::ranges::count_if(Class::kMessages, &MessageRow<Class>::isMethod);
+    std::array<ZunResult (Class::*)(ZunMmCallInfo&), kCount> found{};
+    size_t n = 0;
+    for (const MessageRow<Class>& row : Class::kMessages) {
+      if (row.isMethod()) found[n++] = row.call;
+    }
+    return found;
   }
 };
 
