@@ -38,7 +38,7 @@ enum class ValueTag : uint32_t {
 inline constexpr int kValueBoxedFloat = 35;
 
 // The classes that the interpreter reaches into without a virtual call.
-enum class ObjectKind : uint8_t { Other, String, PlainList, PropList, Script, Instance };
+enum class ObjectKind : uint8_t { Other, String, PlainList, PropList, Script, Instance, ModuleInstance };
 
 enum class StreamOutcome { Written, Failed, NoForm };  // a class without a form is written as VOID
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "script/interpreter/fast_objects.h"
+#include "script/modules/plix_object.h"
 
 namespace ruvi::fast {
 
@@ -72,9 +73,34 @@ RUVI_FAST bool doCallName(Registers& r) {
          enter(r, *entry.script, entry.script->handlers[entry.index], nullptr);
 }
 
+// A method that a module instance's table lists, called as the general path would call it, and finished there.
+RUVI_FAST bool callModuleMethod(Registers& r, Symbol name) {
+  VmContext& vm = r.vm;
+  if (name == kNoSymbol) return false;
+  r.frame->next = r.at + 2;
+  vm.stack.top = r.top;
+  ScriptCall call(vm, name, r.at->operand, r.at->opcode == Opcode::PushArgc);
+  vm.interruptBudget -= kBudgetOfMessage;
+  if (!plix_CallListedMethod(call, r.at[1].hint)) {
+    vm.interruptBudget += kBudgetOfMessage;  // the general path counts the message
+    return false;
+  }
+  finishCall(call);
+  if (vm.runState != RunState::Running || isStepping(vm)) [[unlikely]] {
+    r.at = &kCallEnded;
+    return false;
+  }
+  r.load();
+  return true;
+}
+
 RUVI_FAST bool doCallMethod(Registers& r) {
   const int32_t count = r.at->operand;
-  return count > 0 && r.holds(count) && enterMethod(r, r.top[-count], r.at[1].constant.symbol());
+  if (count <= 0 || !r.holds(count)) return false;
+  const ScriptValue& first = r.top[-count];
+  const Symbol name = r.at[1].constant.symbol();
+  if (objectOfKind<ValueObject>(first, ObjectKind::ModuleInstance)) return callModuleMethod(r, name);
+  return enterMethod(r, first, name);
 }
 
 RUVI_FAST bool mayLeave(const Registers& r) { return !r.frame->enteredFromOutside && r.vm.tells.empty(); }

@@ -11,6 +11,20 @@ constexpr char kLineEnd = '\r';
 
 using Fault = std::optional<ScriptError>;
 
+// The type words that a call tests; any other word takes every value.
+struct TypeRow {
+  Symbol name;
+  ArgumentCheck check;
+};
+
+constexpr TypeRow kArgumentTypes[] = {
+    {sym::string, {ValueTag::String, ScriptError::StringExpected}},
+    {sym::symbol, {ValueTag::Symbol, ScriptError::SymbolExpected}},
+    {sym::integer, {ValueTag::Integer, ScriptError::IntegerExpected}},
+    {sym::float_, {ValueTag::Float, ScriptError::WrongType}},
+    {sym::object, {ValueTag::Object, ScriptError::ObjectExpected}},
+};
+
 // Type and method names may be reserved words, but not punctuation.
 bool isWord(const Token& token) { return token.isSymbol() && token.symbol >= sym::then && !token.is(sym::opHash); }
 
@@ -53,16 +67,26 @@ class TableParser {
   Fault parseMethod(ModuleMethod method) {
     const Symbol name = token_.symbol;
     advance();
-    while (!token_.isEnd()) {
-      if (!method.argumentTypes.empty() && !accept(sym::opComma)) return ScriptError::BadMethodSeparator;
+    for (bool first = true; !token_.isEnd(); first = false) {
+      if (!first && !accept(sym::opComma)) return ScriptError::BadMethodSeparator;
       if (!isWord(token_) && !token_.is(sym::opTimes)) return ScriptError::BadMethodLine;
-      method.argumentTypes.push_back(token_.symbol);
+      if (token_.is(sym::opTimes)) method.takesMore = true;
+      if (!method.takesMore) {
+        const auto row = std::ranges::find(kArgumentTypes, token_.symbol, &TypeRow::name);
+        method.arguments.push_back(row == std::end(kArgumentTypes) ? ArgumentCheck{} : row->check);
+      }
       advance();
       // The name after the type, which may be a wildcard too.
       if (isWord(token_) || token_.is(sym::opTimes)) advance();
     }
+    method.name = name;
     method.index = methodCount_++;
-    table_.methods[name] = std::move(method);
+    const auto [place, added] = table_.places.try_emplace(name, static_cast<uint32_t>(table_.methods.size()));
+    if (added) {
+      table_.methods.push_back(std::move(method));
+    } else {
+      table_.methods[place->second] = std::move(method);
+    }
     return std::nullopt;
   }
 
@@ -85,8 +109,8 @@ std::string withoutHiddenLines(std::string_view text) {
 }  // namespace
 
 const ModuleMethod* MessageTable::find(Symbol method) const {
-  const auto found = methods.find(method);
-  return found == methods.end() ? nullptr : &found->second;
+  const auto found = places.find(method);
+  return found == places.end() ? nullptr : &methods[found->second];
 }
 
 MessageTable plix_ParseMsgTable(std::string_view text) {

@@ -13,25 +13,45 @@
 #include <unordered_map>
 #include <vector>
 
+#include "interfaces/script_value.h"
 #include "interfaces/symbol.h"
 #include "script/core/script_error.h"
 
 namespace ruvi {
 
+// What a call must give as one argument: a value of the tag that its type word names, or any value.
+struct ArgumentCheck {
+  ValueTag tag = ValueTag::None;  // None takes any value
+  ScriptError error = ScriptError::WrongType;
+};
+
 struct ModuleMethod {
+  Symbol name = kNoSymbol;
   int32_t index = 0;  // among the method lines
   bool onModule = false;
   bool global = false;
-  std::vector<Symbol> argumentTypes{};
+  std::vector<ArgumentCheck> arguments{};  // those declared before a `*`
+  bool takesMore = false;                  // a `*` lets any further arguments follow
 };
 
 struct MessageTable {
   std::string name;
   std::string shownText;
-  std::unordered_map<Symbol, ModuleMethod> methods;
-  std::optional<ScriptError> error;  // the methods before the faulty line are kept
+  std::vector<ModuleMethod> methods;            // a later line of a name takes the place of the earlier one
+  std::unordered_map<Symbol, uint32_t> places;  // of the methods by their names
+  std::optional<ScriptError> error;             // the methods before the faulty line are kept
 
   const ModuleMethod* find(Symbol method) const;
+  // The same for a caller that keeps `hint`, the place where it last found a method: asked for that one again, as a
+  // loop asks, it answers without a search.
+  const ModuleMethod* find(Symbol method, uint32_t& hint) const {
+    if (hint < methods.size() && methods[hint].name == method) [[likely]]
+      return &methods[hint];
+    const auto found = places.find(method);
+    if (found == places.end()) return nullptr;
+    hint = found->second;
+    return &methods[hint];
+  }
 };
 
 MessageTable plix_ParseMsgTable(std::string_view text);

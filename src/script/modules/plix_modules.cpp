@@ -60,9 +60,9 @@ void plix_LoadMsgTable(VmContext& vm, const RegEntry& entry) {
   modulesOf(vm).modules.push_back(module);
 
   const MessageTable& table = module.as<PlixModuleObject>()->table;
-  for (const auto& [name, method] : table.methods) {
+  for (const ModuleMethod& method : table.methods) {
     if (!method.global) continue;
-    vm.globals.methodObjects[name] = module;
+    vm.globals.methodObjects[method.name] = module;
   }
   if (table.error) {
     zvq_SetError(vm, *table.error, table.name);

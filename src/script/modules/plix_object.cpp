@@ -14,43 +14,31 @@ namespace {
 constexpr int kInstanceFormat = 2245;
 constexpr int kModuleFormat = 2246;
 
-// Any other type word accepts every value.
-struct TypeRow {
-  Symbol name;
-  bool (ScriptValue::*accepts)() const;
-  ScriptError error;
-};
-
-constexpr TypeRow kArgumentTypes[] = {
-    {sym::string, &ScriptValue::isString, ScriptError::StringExpected},
-    {sym::symbol, &ScriptValue::isSymbol, ScriptError::SymbolExpected},
-    {sym::integer, &ScriptValue::isInteger, ScriptError::IntegerExpected},
-    {sym::float_, &ScriptValue::isFloat, ScriptError::WrongType},
-    {sym::object, &ScriptValue::isObject, ScriptError::ObjectExpected},
-};
-
 constexpr Symbol kValueMessages[] = {sym::getPropRef, sym::getProp, sym::setProp, sym::count};
 
+// A `*` in the method's line passes any arguments after those declared before it.
 bool checkArguments(ScriptCall& call, const ModuleMethod& method) {
-  const auto refuse = [&](ScriptError error, const ScriptValue& value = {}) {
-    call.fail(error, value);
-    return false;
-  };
-  int n = 0;
-  for (const Symbol type : method.argumentTypes) {
-    if (type == sym::opTimes) return true;
-    if (++n > call.count()) break;
-    const TypeRow* row = findRow(kArgumentTypes, type);
-    if (row && !(call[n].*row->accepts)()) return refuse(row->error, call[n]);
+  const std::span<ScriptValue> given = call.arguments();
+  const size_t declared = method.arguments.size(), checked = std::min(declared, given.size());
+  for (size_t i = 0; i < checked; ++i) {
+    const ArgumentCheck& check = method.arguments[i];
+    if (check.tag != ValueTag::None && given[i].tag() != check.tag) [[unlikely]] {
+      call.fail(check.error, given[i]);
+      return false;
+    }
   }
-  return n == call.count() || refuse(ScriptError::WrongArgumentCount);
+  if (given.size() == declared || (method.takesMore && given.size() > declared)) return true;
+  call.fail(ScriptError::WrongArgumentCount);
+  return false;
 }
 
 ScriptValue plix_CallMethod(ScriptCall& call, IZunMmXScript& script, const ModuleMethod& method) {
   if (!checkArguments(call, method)) return {};
   ZunMmCallInfo info = moduleCallOf(call);
   info.methodIndex = method.index;
-  raiseModuleFailure(call.vm, ctx_RunInStageContext(call.vm, [&] { return script.Call(info); }), call.message);
+  const ZunResult result = ctx_RunInStageContext(call.vm, [&] { return script.Call(info); });
+  if (failed(result)) [[unlikely]]
+    raiseModuleFailure(call.vm, result, call.message);
   return std::move(info.result);
 }
 
@@ -70,7 +58,10 @@ bool handleUnlistedMessage(ScriptCall& call, IZunMmXScript* script) {
 class PlixInstanceObject final : public ValueObject {
  public:
   PlixInstanceObject(Ref<PlixModuleObject> module, Ref<IZunMmXScript> script, bool forgotten = false)
-      : module_(std::move(module)), script_(std::move(script)), forgotten_(forgotten) {
+      : ValueObject(ObjectKind::ModuleInstance),
+        module_(std::move(module)),
+        script_(std::move(script)),
+        forgotten_(forgotten) {
     ++module_->instanceCount_;
   }
 
@@ -89,6 +80,20 @@ class PlixInstanceObject final : public ValueObject {
   bool handleMessage(ScriptCall& call) override {
     const ModuleMethod* method = module_->table.find(call.message);
     return method ? call.answer(plix_CallMethod(call, *script_, *method)) : handleUnlistedMessage(call, script_.get());
+  }
+
+  bool callListed(ScriptCall& call, uint32_t& hint) {
+    const ModuleMethod* method = module_->table.find(call.message, hint);
+    if (!method) return false;
+    const NestingGuard nesting(call.vm);
+    if (!nesting) return true;
+    const Ref<ValueObject> held(this);
+    try {
+      call.result = plix_CallMethod(call, *script_, *method);
+    } catch (const std::bad_alloc&) {
+      zvq_RaiseError(call.vm, ScriptError::OutOfMemory);
+    }
+    return true;
   }
 
   bool getProperty(VmContext& vm, Symbol name, ScriptValue& out) override {
@@ -110,6 +115,10 @@ class PlixInstanceObject final : public ValueObject {
   const Ref<IZunMmXScript> script_;
   const bool forgotten_;
 };
+
+bool plix_CallListedMethod(ScriptCall& call, uint32_t& hint) {
+  return static_cast<PlixInstanceObject*>(call[1].object())->callListed(call, hint);
+}
 
 PlixModuleObject::PlixModuleObject(const ZunID& classId, MessageTable messages)
     : table(std::move(messages)), classId_(classId) {}

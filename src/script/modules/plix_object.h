@@ -7,6 +7,8 @@
 
 namespace ruvi {
 
+class ScriptCall;
+
 class PlixModuleObject final : public ValueObject {
  public:
   PlixModuleObject(const ZunID& classId, MessageTable messages);
@@ -29,5 +31,10 @@ class PlixModuleObject final : public ValueObject {
   Ref<IZunMmXScript> script_;  // serves calls without an instance; made on first use
   int instanceCount_ = 0;
 };
+
+// A call whose receiver, argument 1, is an instance of a module (kind ModuleInstance) and whose message its module's
+// table lists, as the message would have reached it; `hint` is kept by the caller between calls. Answers false, having
+// done nothing, for a message that the table does not list, which is left to the instance's handleMessage.
+bool plix_CallListedMethod(ScriptCall& call, uint32_t& hint);
 
 }  // namespace ruvi
