@@ -81,6 +81,7 @@ void FileIoScript::closeStream() {
   stream_->Flush();
   stream_->Close();
   stream_ = nullptr;
+  window_ = nullptr;
 }
 
 std::string FileIoScript::textArgument(const ZunMmCallInfo& call, size_t at) {
@@ -185,6 +186,7 @@ ZunResult FileIoScript::openFile(ZunMmCallInfo& call) {
     return status_ = FileStatus::IoError, kOk;
   }
   stream_ = std::move(stream);
+  window_ = dynamic_cast<FileSupportWindow*>(stream_.get());
   openMode_ = static_cast<int32_t>(mode);
   position_ = 0;
   status_ = FileStatus::Ok;
@@ -321,6 +323,26 @@ std::string_view FileIoScript::readToken(std::string_view skip, std::string_view
   // A line's one break, looked for a block at a time, where no line end is turned into another.
   const bool oneBreak = unitSize == 1 && !newlineConversion_ && !breaks.empty() &&
                         breaks.find_first_not_of(breaks.front()) == std::string_view::npos;
+
+  // Most tokens end within the bytes that the stream holds already, and are taken from there as they stand. One that
+  // runs past them, or whose line ends are turned, is read from the same place the long way.
+  if (window_ && unitSize == 1 && !newlineConversion_) {
+    const ByteSpan held = window_->bytesAt(position_);
+    size_t at = 0;
+    while (at < held.size() && inSkip[held[at]]) ++at;
+    size_t stop = at;  // the break
+    if (oneBreak) {
+      const void* found = std::memchr(held.data() + at, breaks.front(), held.size() - at);
+      stop = found ? static_cast<size_t>(static_cast<const uint8_t*>(found) - held.data()) : held.size();
+    } else {
+      while (stop < held.size() && !inBreaks[held[stop]]) ++stop;
+    }
+    if (stop < held.size()) {
+      const size_t end = skip.empty() ? stop + 1 : stop;  // a token after a skip leaves its break to the next read
+      position_ += static_cast<int64_t>(end);
+      return {reinterpret_cast<const char*>(held.data()) + at, end - at};
+    }
+  }
 
   // The block holds the file from blockStart on, `filled` bytes of it; it keeps its room from one read to the next.
   std::vector<char>& block = readAhead_;

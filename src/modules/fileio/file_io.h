@@ -13,6 +13,8 @@
 
 namespace ruvi {
 
+class FileSupportWindow;
+
 // The status codes, with the texts of `error`.
 enum class FileStatus : int32_t {
   Ok = 0,
@@ -141,7 +143,8 @@ class FileIoScript final : public ScriptClass<FileIoScript> {
   std::string textArgument(const ZunMmCallInfo& call, size_t at);
 
   Ref<IZunFile2> file_;
-  Ref<IZunStream2> stream_;  // set exactly while a file is open
+  Ref<IZunStream2> stream_;              // set exactly while a file is open
+  FileSupportWindow* window_ = nullptr;  // the stream's, when it is the module's own
   std::string fileName_;
   int32_t openMode_ = -1;
   int64_t position_ = 0;

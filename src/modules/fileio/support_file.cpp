@@ -44,7 +44,7 @@ std::shared_ptr<WriteCount> writesTo(int handle) {
 // read outside it, replaces. The length is asked of the system again only when the window is replaced, the position
 // has reached the length last known or a stream has written since, so that a reader going through the file line by
 // line asks once a window and still sees what another writer appends. Another writer's change also drops the window.
-class FileSupportStream final : public Component<IZunStream2> {
+class FileSupportStream final : public Component<IZunStream2>, public FileSupportWindow {
  public:
   explicit FileSupportStream(std::string path) : path_(std::move(path)) {}
   ~FileSupportStream() override { closeHandle(); }
@@ -86,6 +86,12 @@ class FileSupportStream final : public Component<IZunStream2> {
     if (count) *count = done;
     if (done == 0 && !buffer.empty()) return kErrEndOfStream;
     return done < buffer.size() && !count ? kErrEndOfStream : kOk;
+  }
+  ByteSpan bytesAt(int64_t position) override {
+    if (handle_ < 0 || mode_ == StreamMode::Write || position < 0) return {};
+    if (windowWrites_ != writesSoFar()) window_.clear();
+    if (!inWindow(position) && (!fill(position) || !inWindow(position))) return {};
+    return ByteSpan(window_).subspan(static_cast<size_t>(position - windowStart_));
   }
   ZunResult ReadAhead(MutableByteSpan buffer, size_t* count) override {
     const int64_t start = position_;

@@ -16,6 +16,17 @@ inline constexpr ZunResult kErrFileExists = static_cast<ZunResult>(-48);
 inline constexpr ZunResult kErrEmptyPath = static_cast<ZunResult>(-50);
 inline constexpr ZunResult kErrNoLeafName = static_cast<ZunResult>(-43);
 
+// What the FileIO object asks of a stream that a FileSupportFile made, besides the stream interface.
+class FileSupportWindow {
+ public:
+  // The bytes of the file from `position` on that the stream holds, read into it first where it holds none, as a
+  // read would see them: valid until the stream is used again. Empty at the end of the file or on a failure.
+  virtual ByteSpan bytesAt(int64_t position) = 0;
+
+ protected:
+  ~FileSupportWindow() = default;
+};
+
 class FileSupportFile final : public Component<IZunFile2> {
  public:
   static constexpr ZunID kClassId = kSupportFileClassId;
