@@ -116,7 +116,11 @@ TEST(ModuleObjects, ScriptModules) {
        R"("Probe" #instance 22 41 33)"},
       {R"(put plix(1).interface() contains "greet", plix(1).interface() contains "secret")", "1 0"},
       {"i = plix(1).new(); put forgotten(); i = 0; put forgotten()", "0 | 1"},
+      // A method called as a command leaves its value in the result; a message that the table does not list goes
+      // to the instance as any message would.
+      {R"(i = plix(1).new(); i.greet("x"); put the result; put i.ilk, i.ilk(#instance))", "22 | #instance 1"},
       {"plix(1).new().greet(5)", "error 10"},
+      {"plix(1).new().nosuch()", "error 5"},
       {"plix(1).new().greet()", "error 25"},
       {R"(plix(1).greet("x"))", "error 74"},
       {"put plix(2)", "error 75"},

@@ -85,12 +85,19 @@ RUVI_FAST bool callModuleMethod(Registers& r, Symbol name) {
     vm.interruptBudget += kBudgetOfMessage;  // the general path counts the message
     return false;
   }
-  finishCall(call);
   if (vm.runState != RunState::Running || isStepping(vm)) [[unlikely]] {
+    finishCall(call);
     r.at = &kCallEnded;
     return false;
   }
+  // As finishCall leaves them: the arguments go, and the value takes their place or becomes the result.
   r.load();
+  r.dropTo(r.top - call.count());
+  if (call.wantsResult) {
+    r.push(call.result.isNone() ? kVoid : std::move(call.result));
+  } else if (!call.result.isNone()) {
+    r.store(vm.result, std::move(call.result));
+  }
   return true;
 }
 

@@ -32,7 +32,8 @@ bool checkArguments(ScriptCall& call, const ModuleMethod& method) {
   return false;
 }
 
-ScriptValue plix_CallMethod(ScriptCall& call, IZunMmXScript& script, const ModuleMethod& method) {
+[[gnu::always_inline]] inline ScriptValue plix_CallMethod(ScriptCall& call, IZunMmXScript& script,
+                                                          const ModuleMethod& method) {
   if (!checkArguments(call, method)) return {};
   ZunMmCallInfo info = moduleCallOf(call);
   info.methodIndex = method.index;
