@@ -311,31 +311,28 @@ ZunResult FileIoScript::readChar(ZunMmCallInfo& call) {
 // start small, since most tokens are short, and grow for a long one, which stays whole in the block: the token
 // answered lies there, until the next read.
 std::string_view FileIoScript::readToken(std::string_view skip, std::string_view breaks) {
-  constexpr size_t kFirstReadAhead = 128, kLongestReadAhead = 64 * 1024;
-  constexpr size_t kNone = std::string::npos;
-  size_t readAhead = kFirstReadAhead;
-  const CharsetKind kind = charsetKind_;
-  const size_t unitSize = isUtf16(kind) ? 2 : 1;
-  const size_t lowByte = kind == CharsetKind::Utf16Big ? 1 : 0;
-  std::bitset<256> inSkip, inBreaks;
-  for (const char c : skip) inSkip.set(static_cast<uint8_t>(c));
-  for (const char c : breaks) inBreaks.set(static_cast<uint8_t>(c));
+  const size_t unitSize = isUtf16(charsetKind_) ? 2 : 1;
+  TokenSets sets;
+  for (const char c : skip) sets.skip.set(static_cast<uint8_t>(c));
+  for (const char c : breaks) sets.breaks.set(static_cast<uint8_t>(c));
   // A line's one break, looked for a block at a time, where no line end is turned into another.
-  const bool oneBreak = unitSize == 1 && !newlineConversion_ && !breaks.empty() &&
-                        breaks.find_first_not_of(breaks.front()) == std::string_view::npos;
+  sets.oneBreak = unitSize == 1 && !newlineConversion_ && !breaks.empty() &&
+                  (breaks.size() == 1 || breaks.find_first_not_of(breaks.front()) == std::string_view::npos);
 
   // Most tokens end within the bytes that the stream holds already, and are taken from there as they stand. One that
   // runs past them, or whose line ends are turned, is read from the same place the long way.
   if (window_ && unitSize == 1 && !newlineConversion_) {
     const ByteSpan held = window_->bytesAt(position_);
     size_t at = 0;
-    while (at < held.size() && inSkip[held[at]]) ++at;
+    if (!skip.empty()) {
+      while (at < held.size() && sets.skip[held[at]]) ++at;
+    }
     size_t stop = at;  // the break
-    if (oneBreak) {
+    if (sets.oneBreak) {
       const void* found = std::memchr(held.data() + at, breaks.front(), held.size() - at);
       stop = found ? static_cast<size_t>(static_cast<const uint8_t*>(found) - held.data()) : held.size();
     } else {
-      while (stop < held.size() && !inBreaks[held[stop]]) ++stop;
+      while (stop < held.size() && !sets.breaks[held[stop]]) ++stop;
     }
     if (stop < held.size()) {
       const size_t end = skip.empty() ? stop + 1 : stop;  // a token after a skip leaves its break to the next read
@@ -343,6 +340,18 @@ std::string_view FileIoScript::readToken(std::string_view skip, std::string_view
       return {reinterpret_cast<const char*>(held.data()) + at, end - at};
     }
   }
+  return readTokenAhead(skip, breaks, sets);
+}
+
+std::string_view FileIoScript::readTokenAhead(std::string_view skip, std::string_view breaks, const TokenSets& sets) {
+  constexpr size_t kFirstReadAhead = 128, kLongestReadAhead = 64 * 1024;
+  constexpr size_t kNone = std::string::npos;
+  size_t readAhead = kFirstReadAhead;
+  const CharsetKind kind = charsetKind_;
+  const size_t unitSize = isUtf16(kind) ? 2 : 1;
+  const size_t lowByte = kind == CharsetKind::Utf16Big ? 1 : 0;
+  const std::bitset<256>&inSkip = sets.skip, &inBreaks = sets.breaks;
+  const bool oneBreak = sets.oneBreak;
 
   // The block holds the file from blockStart on, `filled` bytes of it; it keeps its room from one read to the next.
   std::vector<char>& block = readAhead_;

@@ -3,6 +3,7 @@
 // a status, never a script error, but for the wrong kind of value handed to the byte-array methods.
 #pragma once
 
+#include <bitset>
 #include <optional>
 #include <string>
 #include <vector>
@@ -137,7 +138,12 @@ class FileIoScript final : public ScriptClass<FileIoScript> {
   ZunResult readAt(MutableByteSpan buffer, size_t& count);
   // Writes at the position and flushes; the status says how it went.
   void writeAt(ByteSpan bytes);
+  struct TokenSets {
+    std::bitset<256> skip, breaks;
+    bool oneBreak = false;  // breaks holds one byte, which no line end turned becomes
+  };
   std::string_view readToken(std::string_view skip, std::string_view breaks);  // valid until the next read
+  std::string_view readTokenAhead(std::string_view skip, std::string_view breaks, const TokenSets& sets);
   void answerDecoded(ZunMmCallInfo& call, std::string_view bytes);
   int64_t fileLength();
   std::string textArgument(const ZunMmCallInfo& call, size_t at);
