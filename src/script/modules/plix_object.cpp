@@ -17,7 +17,7 @@ constexpr int kModuleFormat = 2246;
 constexpr Symbol kValueMessages[] = {sym::getPropRef, sym::getProp, sym::setProp, sym::count};
 
 // A `*` in the method's line passes any arguments after those declared before it.
-bool checkArguments(ScriptCall& call, const ModuleMethod& method) {
+[[gnu::always_inline]] inline bool checkArguments(ScriptCall& call, const ModuleMethod& method) {
   const std::span<ScriptValue> given = call.arguments();
   const size_t declared = method.arguments.size(), checked = std::min(declared, given.size());
   for (size_t i = 0; i < checked; ++i) {
@@ -83,7 +83,7 @@ class PlixInstanceObject final : public ValueObject {
     return method ? call.answer(plix_CallMethod(call, *script_, *method)) : handleUnlistedMessage(call, script_.get());
   }
 
-  bool callListed(ScriptCall& call, uint32_t& hint) {
+  [[gnu::always_inline]] bool callListed(ScriptCall& call, uint32_t& hint) {
     const ModuleMethod* method = module_->table.find(call.message, hint);
     if (!method) return false;
     const NestingGuard nesting(call.vm);
