@@ -183,16 +183,17 @@ TEST(FileIo, ReadsAndWritesByteArrays) {
   });
 }
 
-// A large file read a line at a time: each line comes from the buffer, not from a read of its own.
+// A large file read a line at a time: each line comes from the buffer, not from a read of its own, and the lines that
+// lie across the buffer's windows come whole.
 TEST(FileIo, ReadsALargeFileLineByLine) {
   TempFolder folder;
   std::string text;
   for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i) + "\r";
   folder.write("big", text);
   EXPECT_EQ(authored("f = plix(\"fileio\").new()\nf.openFile(\"" + folder / "big" +
-                     "\", 1)\nn = 0\nrepeat while f.getPosition() < f.getLength()\nl = f.readLine()\nn = n + "
-                     "1\nend repeat\nput [n, l]"),
-            "[20000, \"line 19999\n\"]");
+                     "\", 1)\nn = 0\nk = 0\nrepeat while f.getPosition() < f.getLength()\nl = f.readLine()\n"
+                     "n = n + 1\nif l <> \"line\" && n - 1 & RETURN then k = k + 1\nend repeat\nput [n, k, l]"),
+            "[20000, 0, \"line 19999\n\"]");
 }
 
 // The length is kept between reads; a reader that has come to the end still sees what another writer appends.

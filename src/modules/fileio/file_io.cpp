@@ -337,6 +337,7 @@ std::string_view FileIoScript::readToken(std::string_view skip, std::string_view
     if (stop < held.size()) {
       const size_t end = skip.empty() ? stop + 1 : stop;  // a token after a skip leaves its break to the next read
       position_ += static_cast<int64_t>(end);
+      stream_->SetPos(position_);  // where a read would have left it, which the length it knows is measured by
       return {reinterpret_cast<const char*>(held.data()) + at, end - at};
     }
   }
