@@ -187,11 +187,11 @@ QLXRESULT VertexPairContractor::Initialize(const Setup& setup, QLXContractionRec
       }
     }
 
-    for (uint32_t v = 0; v < desc.numPositions; ++v) {
-      const uint32_t* run = pairsOf(v);
-      for (uint32_t k = 0; k < runs_[v].count; ++k) {
-        if (pairs_[run[k]].faceCount == 1) vertices_[v].flags |= Vertex::kBoundary;
-      }
+    // A vertex is on a boundary where one of its pairs has a single face.
+    for (const Pair& pair : pairs_) {
+      if (pair.faceCount != 1) continue;
+      vertices_[pair.end[0]].flags |= Vertex::kBoundary;
+      vertices_[pair.end[1]].flags |= Vertex::kBoundary;
     }
     for (uint32_t v = 0; v < desc.numPositions; ++v) computeQuadric(v, planes);
     for (uint32_t pair = 0; pair < pairs_.size(); ++pair) {
