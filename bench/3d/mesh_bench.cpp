@@ -1,7 +1,7 @@
-// Picking through a bounding-box tree against a pass over every face, the tree's build, and the back-to-front face
-// sort, over grids of triangles. The pick runs turn about with the pass over every face on the same rays; the time
-// shown is ours and `vs_every_face` the ratio of the two. Build and sort run at two sizes, whose ratio shows how
-// they grow.
+// Picking through a bounding-box tree against a pass over every face, and, where Irrlicht is installed, against its
+// octree triangle selector; the tree's build, and the back-to-front face sort, over grids of triangles. The pick runs
+// turn about with its peer on the same rays; the time shown is ours and `vs_every_face` or `vs_irrlicht` the ratio
+// of the two. Build and sort run at two sizes, whose ratio shows how they grow.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -12,6 +12,9 @@
 #include "3d/mesh/pick/bound_tree.h"
 #include "3d/mesh/pick/triangle_intersection.h"
 #include "peer_timing.h"
+#ifdef RUVI_BENCH_IRRLICHT
+#include "irrlicht_peer.h"
+#endif
 
 namespace ruvi {
 namespace {
@@ -108,6 +111,58 @@ void pickRay(benchmark::State& state) {
   timing.report("vs_every_face");
 }
 BENCHMARK(pickRay)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+#ifdef RUVI_BENCH_IRRLICHT
+// The same pick beside Irrlicht's octree triangle selector over the same triangles, placed where the world puts
+// them, and the same rays as segments long enough to cross the grids: its collision manager answers the nearest hit.
+void pickRayBesideIrrlicht(benchmark::State& state) {
+  auto group = gridGroup(uint32_t(state.range(0)));
+  std::unique_ptr<QLXBoundTree> tree;
+  QLXBoundTree::Build(&tree, 0, group.get());
+  QLXSGMatrix world;
+  world.postRotateZ(0.3f);
+  tree->SetWorldTransform(0, &world);
+  std::vector<irrlicht_peer::Picker::Mesh> meshes;
+  for (uint32_t m = 0; m < group->GetNumMeshes(); ++m) {
+    QLXMeshInterleaved& mesh = *group->GetInterleaved(m);
+    irrlicht_peer::Picker::Mesh& placed = meshes.emplace_back();
+    QLXVector3Iter positions;
+    mesh.GetPositionIter(positions);
+    for (uint32_t v = 0; v < mesh.GetNumVertices(); ++v) {
+      const QLXVector3 p = (world * QLXSGVector(*positions.Index(v))).xyz();
+      placed.positions.push_back({p.x, p.y, p.z});
+    }
+    const QLXMeshFace* faces = mesh.GetFaceData();
+    for (uint32_t f = 0; f < mesh.GetNumFaces(); ++f) {
+      placed.indices.insert(placed.indices.end(), std::begin(faces[f].v), std::end(faces[f].v));
+    }
+  }
+  const auto peer = irrlicht_peer::Picker::make(meshes);
+  if (!peer) return state.SkipWithError("Irrlicht makes no scene");
+  const std::vector<Ray> rays = raysAt(64, float(group->GetNumMeshes()));
+  constexpr float kLength = 10;  // from the rays' start, five units before the grids, well past them
+  PeerTiming timing(state);
+  size_t next = 0;
+  for (auto _ : state) {
+    const Ray& ray = rays[next++ % rays.size()];
+    const QLXVector3 end = ray.origin + ray.direction * kLength;
+    uint32_t found = 0;
+    bool hit = false;
+    timing.time(
+        [&] {
+          QLXFaceHit* hits = nullptr;
+          tree->PickRay(&ray.origin, &ray.direction, &hits);
+          for (; hits; hits = hits->GetNext()) ++found;
+        },
+        [&] {
+          hit = peer->hits({ray.origin.x, ray.origin.y, ray.origin.z}, {end.x, end.y, end.z});
+        });
+    if ((found > 0) != hit) state.SkipWithError("the tree and Irrlicht's selector disagree");
+  }
+  timing.report("vs_irrlicht");
+}
+BENCHMARK(pickRayBesideIrrlicht)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
+#endif
 
 void treeBuild(benchmark::State& state) {
   auto group = gridGroup(uint32_t(state.range(0)));
