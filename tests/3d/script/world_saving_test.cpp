@@ -124,6 +124,29 @@ TEST(WorldSaving, EveryKindOfModifierComesBackWithItsModel) {
             "\"collision\" [#collision]\n#blackAndWhite rgb(0, 0, 255)");
 }
 
+// A model of a mesh built from lists keeps the shader list that a script gave it, in a world file and in the movie's
+// save, beside a model of the same mesh drawn with its faces' shader.
+TEST(WorldSaving, AModelOfABuiltMeshKeepsItsOwnShader) {
+  TestBundle bundle;
+  const std::string file = bundle / "w.w3d";
+  constexpr const char* kShaders = "[member(1).model(\"own\").shader.name, member(1).model(\"plain\").shader.name]";
+  EXPECT_EQ(bundle.author("a.vmov",
+                          "m = new(#quellarin3d)\n"
+                          "r = m.newMesh(\"triangle\", 1, 3)\n"
+                          "r.vertexList = [vector(0, 0, 0), vector(10, 0, 0), vector(0, 10, 0)]\n"
+                          "r.face[1].vertices = [1, 2, 3]\nr.build()\n"
+                          "m.newModel(\"own\", r).shaderList = m.newShader(\"glass\", #standard)\n"
+                          "m.newModel(\"plain\", r)\n"
+                          "m.savew3d(kFile)\nn = new(#quellarin3d)\nn.loadFile(kFile)\n"
+                          "put [n.model(\"own\").shader.name, n.model(\"plain\").shader.name]\nn.erase()\n"
+                          "m.saveWorld()\nr = new(#script)\nr.scriptType = #movie\nr.scriptText = kReport",
+                          {{"kFile", file}, {"kReport", std::string("on startMovie\n  put ") + kShaders + "\nend"}}),
+            "[\"glass\", \"DefaultShader\"]");
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  EXPECT_EQ(player.output(), "[\"glass\", \"DefaultShader\"]");
+}
+
 // A save that cannot be finished fails and leaves the old file as it was, byte for byte: a write, a flush or a
 // rename that fails, a world whose file would not load again, and a world that cannot be written, for the texture of
 // a PVR file whose sides are no powers of two has no picture to give, fail savew3d and the movie's save alike. The

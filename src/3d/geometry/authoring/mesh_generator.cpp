@@ -185,6 +185,15 @@ QLXRESULT CQLXMeshGenerator::publish() {
   return walk == qlx::kPaletteEnd ? qlx::kOk : walk;
 }
 
+// As a pass that published the lists would leave them: set for good once a model names one.
+void CQLXMeshGenerator::KeepShaderLists() {
+  const Ref<QLXModelData> data = CQLXModifier::GetInput();
+  Ref<QLXPalette> styles;
+  if (compiled_ || !data || qlxFailed(data->GetShaderListPalette(&styles))) return;
+  uint32_t id = 0;
+  if (styles->First(&id) != qlx::kPaletteEnd) dirty_ = false;
+}
+
 Ref<QLXModelData> CQLXMeshGenerator::GetInput() {
   publish();
   return CQLXModifier::GetInput();

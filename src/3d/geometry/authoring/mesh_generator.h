@@ -45,6 +45,10 @@ class CQLXMeshGenerator final : public CQLXModifier {
   // True when every face names three distinct positions and elements that are there, as a build needs.
   bool FacesValid() { return validate() == 0; }
 
+  // The shader lists hold what they were given whole, as a file gives them, once the built meshes are published:
+  // where a model names one, the faces' materials no longer overwrite them at the next pass.
+  void KeepShaderLists();
+
   bool dirty() const { return dirty_; }
   bool built() const { return compiled_ != nullptr || published_; }
   // The faces' materials, in order of first use, after a build.

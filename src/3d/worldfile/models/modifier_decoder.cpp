@@ -257,6 +257,9 @@ QLXRESULT CQLXModifierDecoder::readShading(CQLXBitStream& in, QLXModifier& gener
     QLX_TRY(readShaderList(in, nameCount, &lists.emplace_back()));
   }
   QLX_TRY(ApplyResourceShaderLists(*data, meshCount, lists));
+  // A mesh built from its lists gives each shader list its faces' shaders until a model names a list; the lists read
+  // here name the models' own.
+  if (const auto mesh = qlxQuery<CQLXMeshGenerator>(&generator)) mesh->KeepShaderLists();
   generator.SetInput(data.get());
   return qlx::kOk;
 }
