@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/base/wide_vectors.h"
+
 namespace ruvi::filters {
 namespace {
 
@@ -292,14 +294,20 @@ void MaskRow(Pixel* dst, const uint8_t* mask, size_t count) {
   }
 }
 
+namespace {
+
+RUVI_WIDE_VECTORS void alphaRow(const Pixel* __restrict in, uint8_t* __restrict out, int32_t count, uint8_t flip) {
+  for (int32_t x = 0; x < count; ++x) out[x] = alphaOf(in[x]) ^ flip;
+}
+
+}  // namespace
+
 void CopyAlphaToMask(const Raster& source, uint8_t* mask, const GfxRect& rect, ptrdiff_t stride, bool invert) {
   if (!source.pixels || !mask || rect.empty()) return;
   const uint8_t flip = invert ? kByte : 0;
-  for (int32_t y = rect.top; y < rect.bottom; ++y) {
-    const Pixel* in = &source.at(rect.left, y);
-    uint8_t* out = mask + (y - rect.top) * stride;
-    for (int32_t x = 0; x < rect.width(); ++x) out[x] = alphaOf(in[x]) ^ flip;
-  }
+  const int32_t width = rect.width();
+  for (int32_t y = rect.top; y < rect.bottom; ++y)
+    alphaRow(&source.at(rect.left, y), mask + (y - rect.top) * stride, width, flip);
 }
 
 void CopyOrComposite(const Raster& source, const Raster& target, const GfxRect& sourceRect, GfxPoint targetPoint,
@@ -347,10 +355,70 @@ void BoxBlur32(const Pixel* src, ptrdiff_t srcStride, Pixel* dst, ptrdiff_t dstS
   boxBlur(src, srcStride, dst, dstStride, length, rows, passes, phase, size, kPixelPrecision);
 }
 
-void BoxBlur8(const uint8_t* src, ptrdiff_t srcStride, uint8_t* dst, ptrdiff_t dstStride, int32_t length, int32_t rows,
-              int32_t passes, double size) {
+namespace {
+
+// One pass of a mask's columns, row by row: each column keeps its running sum in `sums`, and every sum of a row steps
+// together, so that the pass reads and writes whole rows. The arithmetic is the row pass's, element for element.
+RUVI_WIDE_VECTORS void columnPass(const uint8_t* in, uint8_t* __restrict out, int32_t width, int32_t height,
+                                  const BoxWeights& w, uint32_t* __restrict sums) {
+  const int64_t last = height - 1;
+  const auto row = [&](int64_t y) { return in + std::clamp<int64_t>(y, 0, last) * width; };
+  std::fill_n(sums, width, 0u);
+  for (int64_t k = -w.f; k <= w.f; ++k) {
+    const uint8_t* r = row(k);
+    for (int32_t x = 0; x < width; ++x) sums[x] += r[x];
+  }
+  const uint32_t e = w.e, h = w.h, m = static_cast<uint32_t>(w.m);
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* __restrict before = row(int64_t{y} - w.f - 1);
+    const uint8_t* __restrict after = row(int64_t{y} + w.f + 1);
+    const uint8_t* __restrict leaving = row(int64_t{y} - w.f);
+    uint8_t* __restrict put = out + static_cast<ptrdiff_t>(y) * width;
+    for (int32_t x = 0; x < width; ++x) {
+      const uint32_t a = after[x];
+      put[x] = static_cast<uint8_t>(((e * sums[x] + h * (before[x] + a)) * m) >> kFractionBits);
+      sums[x] += a - leaving[x];
+    }
+  }
+}
+
+}  // namespace
+
+void BoxBlurMask(uint8_t* mask, int32_t width, int32_t height, int32_t passes, double sizeX, double sizeY,
+                 std::vector<uint8_t>& scratch) {
+  if (width <= 0 || height <= 0 || passes <= 0) return;
   constexpr uint32_t kMaskPrecision = 128;
-  boxBlur(src, srcStride, dst, dstStride, length, rows, passes, -1, size, kMaskPrecision);
+  const auto area = static_cast<size_t>(width) * static_cast<size_t>(height);
+  if (scratch.size() < area + 2 * static_cast<size_t>(width)) scratch.resize(area + 2 * static_cast<size_t>(width));
+  uint8_t* const other = scratch.data();
+  // Across: each row through its passes in two rows of room, the last pass writing the row back.
+  if (const double size = std::min({sizeX, kLargestBlur, static_cast<double>(width / 2)}); size > 1) {
+    const BoxWeights weights(size, kMaskPrecision);
+    uint8_t* const first = other + area;
+    uint8_t* const second = first + width;
+    for (int32_t y = 0; y < height; ++y) {
+      uint8_t* const line = mask + static_cast<ptrdiff_t>(y) * width;
+      std::copy_n(line, width, second);
+      const uint8_t* in = second;
+      for (int32_t pass = 0; pass < passes; ++pass) {
+        uint8_t* out = pass == passes - 1 ? line : (pass % 2 == 0 ? first : second);
+        boxPass(in, out, 1, width, weights);
+        in = out;
+      }
+    }
+  }
+  // Down: whole passes over the mask, from one buffer to the other, ending in the mask.
+  if (const double size = std::min({sizeY, kLargestBlur, static_cast<double>(height / 2)}); size > 1) {
+    const BoxWeights weights(size, kMaskPrecision);
+    std::vector<uint32_t> sums(static_cast<size_t>(width));
+    uint8_t* in = mask;
+    uint8_t* out = other;
+    for (int32_t pass = 0; pass < passes; ++pass) {
+      columnPass(in, out, width, height, weights, sums.data());
+      std::swap(in, out);
+    }
+    if (in != mask) std::copy_n(in, area, mask);
+  }
 }
 
 int32_t truncToInt(double value) {

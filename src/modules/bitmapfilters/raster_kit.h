@@ -98,8 +98,10 @@ float QualityFactor(int64_t quality);
 // channels of a pixel blur apart; phase 0 premultiplies the rows before the passes, phase 1 takes it back after.
 void BoxBlur32(const Pixel* src, ptrdiff_t srcStride, Pixel* dst, ptrdiff_t dstStride, int32_t length, int32_t rows,
                int32_t passes, int phase, double size);
-void BoxBlur8(const uint8_t* src, ptrdiff_t srcStride, uint8_t* dst, ptrdiff_t dstStride, int32_t length, int32_t rows,
-              int32_t passes, double size);
+// The same blur of a byte mask of `width` x `height`, in place: its rows `passes` times, then its columns. `scratch`
+// is room to reuse, whatever it holds.
+void BoxBlurMask(uint8_t* mask, int32_t width, int32_t height, int32_t passes, double sizeX, double sizeY,
+                 std::vector<uint8_t>& scratch);
 
 // A stored or computed number as a 32-bit integer: truncated, limited to the range, and 0 for not a number.
 int32_t truncToInt(double value);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/base/wide_vectors.h"
+
 namespace ruvi::filters {
 namespace {
 
@@ -95,13 +97,8 @@ std::optional<AlphaMask> shadowMask(const Raster& surface, const GfxRect& place,
     CopyAlphaToMask(surface, mask.at(std::max(0, -place.left), std::max(0, -place.top)), covered, mask.width, invert);
   }
   if ((reach.sx > kSharp || reach.sy > kSharp) && quality > 0) {
-    // Every byte of it is written before it is read.
-    if (room.scratch.size() < mask.bytes.size()) room.scratch.resize(mask.bytes.size());
-    uint8_t* const scratch = room.scratch.data();
-    BoxBlur8(mask.bytes.data(), mask.width, scratch, mask.height, mask.width, mask.height, quality,
-             std::max(reach.sx, 1.0));
-    BoxBlur8(scratch, mask.height, mask.bytes.data(), mask.width, mask.height, mask.width, quality,
-             std::max(reach.sy, 1.0));
+    BoxBlurMask(mask.bytes.data(), mask.width, mask.height, quality, std::max(reach.sx, 1.0), std::max(reach.sy, 1.0),
+                room.scratch);
   }
   return mask;
 }
@@ -120,6 +117,17 @@ Footprint bevelWeights(const ShadowOffset& o) {
 }
 
 }  // namespace
+
+RUVI_WIDE_VECTORS void sampleRow(const uint8_t* p, int32_t width, const ShadowOffset& o, uint8_t* __restrict out,
+                                 int32_t count) {
+  const uint8_t* __restrict top = p;
+  const uint8_t* __restrict bottom = p + width;
+  const int32_t a = o.wA, b = o.wB, c = o.wC, d = o.wD;
+  for (int32_t x = 0; x < count; ++x) {
+    const int32_t sum = top[x] * a + top[x + 1] * b + bottom[x] * c + bottom[x + 1] * d;
+    out[x] = static_cast<uint8_t>(std::clamp(sum >> 8, 0, 255));
+  }
+}
 
 int32_t sampleForward(const uint8_t* p, int32_t width, const ShadowOffset& o) {
   const Footprint w = bevelWeights(o);

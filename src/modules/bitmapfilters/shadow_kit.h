@@ -62,6 +62,8 @@ inline uint8_t sampleMask(const uint8_t* p, int32_t width, const ShadowOffset& o
   const int32_t m0 = p[0], m1 = p[1], m2 = p[width], m3 = p[width + 1];
   return static_cast<uint8_t>(std::clamp((m0 * o.wA + m1 * o.wB + m2 * o.wC + m3 * o.wD) >> 8, 0, 255));
 }
+// The shadow's samples of `count` positions from `p` on, one after the other.
+void sampleRow(const uint8_t* p, int32_t width, const ShadowOffset& o, uint8_t* out, int32_t count);
 // The bevel's two samples, whose footprints start at the positions given, one weighted forward, one in reverse.
 int32_t sampleForward(const uint8_t* p, int32_t width, const ShadowOffset& offset);
 int32_t sampleBackward(const uint8_t* p, int32_t width, const ShadowOffset& offset);
@@ -113,12 +115,14 @@ void shadowBehind(const Raster& surface, const GfxRect& clip, AlphaMask& mask, c
   std::array<Pixel, 256> colors;
   for (size_t a = 0; a < colors.size(); ++a) colors[a] = colorOf(static_cast<int32_t>(a));
   const int32_t width = clip.width();
+  // A row's samples first, all in one loop, then the row's pixels over their colours.
+  std::vector<uint8_t> samples(static_cast<size_t>(std::max(width, 0)));
   for (int32_t y = clip.top; y < clip.bottom; ++y) {
-    const uint8_t* samples = mask.at(reach.rx, reach.ry + y - clip.top);
+    sampleRow(mask.at(reach.rx, reach.ry + y - clip.top), mask.width, offset, samples.data(), width);
     Pixel* pixels = &surface.at(clip.left, y);
     for (int32_t x = 0; x < width; ++x) {
       if (alphaOf(pixels[x]) == 0xFF) continue;  // an opaque pixel hides its shadow
-      pixels[x] = CompositePixel(colors[sampleMask(samples + x, mask.width, offset)], pixels[x]);
+      pixels[x] = CompositePixel(colors[samples[static_cast<size_t>(x)]], pixels[x]);
     }
   }
 }
