@@ -66,6 +66,9 @@ TEST(WorldSaving, EveryKindOfShaderAndTextureComesBackWithItsModels) {
       // A render target's frames are drawn where the world plays: the file keeps the texture without them.
       {"s = m.newShader(\"s\", #standard)\ns.texture = m.newTexture(\"rt\", #renderTexture, 64, 32)", "#standard",
        "the render target of texture \"rt\""},
+      {"s = m.newShader(\"s\", #standard)\nf = image(8, 8, 32)\n"
+       "s.texture = m.newTexture(\"c\", #cubemapTexture, 8, f, f, f, f, f, f)",
+       "#standard", "the cube map of texture \"c\""},
       // A motion that scripts made to map others into plays no keys of its own for a block to carry.
       {"s = m.newShader(\"s\", #standard)\nm.newMotion(\"mixed\")", "#standard", "the motion \"mixed\""},
   };

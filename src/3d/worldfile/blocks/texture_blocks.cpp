@@ -220,6 +220,9 @@ QLXRESULT CQLXWriterTexture::Encode(QLXUnknown* object, const std::string& name)
   if (const uint8_t kind = attribute<uint8_t>(*texture, texture_key::kSource);
       kind == texture_source_kind::kRenderTarget || kind == texture_source_kind::kCubeRenderTarget) {
     leftOut_.push_back("the render target of texture \"" + name + "\"");
+  } else if (kind == texture_source_kind::kCubeMap) {
+    // Its faces travel as the pictures of one texture, which a reader takes as one.
+    leftOut_.push_back("the cube map of texture \"" + name + "\"");
   }
   uint32_t images = 0;
   if (!pvr) texture->GetImageSourceCount(&images);

@@ -40,7 +40,8 @@ class CQLXWriterTexture final : public CQLXWriterBase {
   // The options block alone, for a texture whose images cannot be written.
   QLXRESULT EncodeOptions(QLXTextureObject& texture, const std::string& name);
   // What of the textures written no block carries, each described for the author: a render target's frames are
-  // drawn where the world plays, so the file keeps the texture without them.
+  // drawn where the world plays, so the file keeps the texture without them, and a cube map's faces come back as
+  // one picture.
   const std::vector<std::string>& LeftOut() const { return leftOut_; }
 
  private:
