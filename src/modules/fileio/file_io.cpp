@@ -321,8 +321,8 @@ std::string_view FileIoScript::readToken(std::string_view skip, std::string_view
 
   // Most tokens end within the bytes that the stream holds already, and are taken from there as they stand. One that
   // runs past them, or whose line ends are turned, is read from the same place the long way.
-  if (window_ && unitSize == 1 && !newlineConversion_) {
-    const ByteSpan held = window_->bytesAt(position_);
+  const ByteSpan held = window_ && unitSize == 1 && !newlineConversion_ ? window_->bytesAt(position_) : ByteSpan();
+  if (!held.empty()) {
     size_t at = 0;
     if (!skip.empty()) {
       while (at < held.size() && sets.skip[held[at]]) ++at;
