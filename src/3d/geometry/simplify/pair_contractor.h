@@ -5,8 +5,8 @@
 // handed to a recorder, which writes the update that undoes it.
 //
 // Vertices, pairs and faces live in flat arrays and name each other by index; a vertex's pairs are a run of one
-// shared pool. Every list keeps the order it had when these were records linked by pointers, since the order of the
-// walks decides which of two equal pairs goes first.
+// shared pool. Every list keeps a fixed order (a vertex's pairs as they came, a removed face's place taken by the
+// last), since the order of the walks decides which of two equal pairs goes first, and so what a saved mesh holds.
 #pragma once
 
 #include <cstdint>
