@@ -187,6 +187,9 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
        "Script error 116: The mesh is gone: it was deleted from its 3D world, or the world was reset\n"
        "  in s.orm, line 5\n"},
       {"m.newShader(\"s\", #teapot)", "Script error 12: #teapot is not a kind of shader\n  in s.orm, line 3\n"},
+      {"m.newLight(\"l\", #teapot)", "Script error 121: #teapot is not a kind of light\n  in s.orm, line 3\n"},
+      {"m.newModelResource(\"r\", #teapot)",
+       "Script error 121: #teapot is not a kind of model resource that newModelResource makes\n  in s.orm, line 3\n"},
       {"b = m.newModel(\"b\")\n  b.addModifier(#sphere)",
        "Script error 113: #sphere is not a kind of modifier\n  in s.orm, line 4\n"},
       // The path properties read the file they name at once.
