@@ -117,7 +117,7 @@ std::optional<FastOp> variableForm(const Window& code) {
 }
 
 // The reads of `a.b.c.d` from here on: the dot reads and the plain read that may end them. A name without a symbol,
-// and a plain read of `fileName`, which the player resolves, are no part of a chain.
+// and a plain read of `fileName`, which the player resolves, are never steps of a chain.
 int32_t chainLength(const Window& code) {
   size_t count = 0;
   while (count < kMaxChainSteps) {
