@@ -81,35 +81,35 @@ inline void VertexPairContractor::detach(uint32_t v, uint32_t pair) {
 
 inline void VertexPairContractor::addFace(uint32_t pair, uint32_t face) {
   Pair& p = pairs_[pair];
-  if (p.faceCount < 2) {
-    p.face[p.faceCount] = face;
+  if (p.faces.count < 2) {
+    p.faces.first[p.faces.count] = face;
   } else {
     moreFaces_[pair].push_back(face);
   }
-  ++p.faceCount;
+  ++p.faces.count;
 }
 
 inline void VertexPairContractor::removeFace(uint32_t pair, uint32_t face) {
   Pair& p = pairs_[pair];
-  for (uint32_t i = 0; i < p.faceCount; ++i) {
+  for (uint32_t i = 0; i < p.faces.count; ++i) {
     if (faceOf(pair, i) != face) continue;
-    const uint32_t last = faceOf(pair, p.faceCount - 1);
-    if (p.faceCount > 2) {
+    const uint32_t last = faceOf(pair, p.faces.count - 1);
+    if (p.faces.count > 2) {
       std::vector<uint32_t>& more = moreFaces_.find(pair)->second;
-      (i < 2 ? p.face[i] : more[i - 2]) = last;
+      (i < 2 ? p.faces.first[i] : more[i - 2]) = last;
       more.pop_back();
     } else {
-      p.face[i] = last;
-      p.face[p.faceCount - 1] = kNone;
+      p.faces.first[i] = last;
+      p.faces.first[p.faces.count - 1] = kNone;
     }
-    --p.faceCount;
+    --p.faces.count;
     return;
   }
 }
 
 inline bool VertexPairContractor::hasFace(uint32_t pair, uint32_t face) const {
   const Pair& p = pairs_[pair];
-  for (uint32_t i = 0; i < p.faceCount; ++i) {
+  for (uint32_t i = 0; i < p.faces.count; ++i) {
     if (faceOf(pair, i) == face) return true;
   }
   return false;
@@ -189,13 +189,13 @@ QLXRESULT VertexPairContractor::Initialize(const Setup& setup, QLXContractionRec
 
     // A vertex is on a boundary where one of its pairs has a single face.
     for (const Pair& pair : pairs_) {
-      if (pair.faceCount != 1) continue;
+      if (pair.faces.count != 1) continue;
       vertices_[pair.end[0]].flags |= Vertex::kBoundary;
       vertices_[pair.end[1]].flags |= Vertex::kBoundary;
     }
     for (uint32_t v = 0; v < desc.numPositions; ++v) computeQuadric(v, planes);
     for (uint32_t pair = 0; pair < pairs_.size(); ++pair) {
-      if (pairs_[pair].faceCount >= 2) classify(pair);
+      if (pairs_[pair].faces.count >= 2) classify(pair);
     }
     heap_ = QLXFastHeap<float, uint32_t>(uint32_t(pairs_.size()));
     for (uint32_t pair = 0; pair < pairs_.size(); ++pair) {
@@ -214,7 +214,7 @@ void VertexPairContractor::collectFaces(uint32_t v, std::vector<uint32_t>& out) 
   const uint32_t* run = pairsOf(v);
   for (uint32_t k = 0; k < runs_[v].count; ++k) {
     const uint32_t pair = run[k];
-    for (uint32_t i = 0; i < pairs_[pair].faceCount; ++i) {
+    for (uint32_t i = 0; i < pairs_[pair].faces.count; ++i) {
       const uint32_t face = faceOf(pair, i);
       if (faces_[face].mark == mark_) continue;
       faces_[face].mark = mark_;
@@ -239,8 +239,8 @@ void VertexPairContractor::computeQuadric(uint32_t v, const std::vector<Lanes>& 
   const uint32_t* run = pairsOf(v);
   for (uint32_t k = 0; k < runs_[v].count; ++k) {
     const Pair& pair = pairs_[run[k]];
-    if (pair.faceCount != 1) continue;
-    const Lanes& plane = planes[pair.face[0]];
+    if (pair.faces.count != 1) continue;
+    const Lanes& plane = planes[pair.faces.first[0]];
     const QLXVector3 a = vertices_[pair.end[0]].position, b = vertices_[pair.end[1]].position;
     const QLXVector3 faceNormal{plane[0], plane[1], plane[2]};
     addOuter<true>(q, planeOf(faceNormal.cross((b - a).normalized()).normalized(), a), 3);
@@ -260,7 +260,7 @@ void VertexPairContractor::classify(uint32_t pair) {
     vertices_[b].flags |= Vertex::kBoundary;
     return;
   }
-  bool agree = p.faceCount > 2;
+  bool agree = p.faces.count > 2;
   if (!agree && mesh_->GetMaxMeshDesc()->numTexCoords > 0) {
     agree = true;
     QLXAuthorMaterial material;
@@ -322,13 +322,13 @@ inline void VertexPairContractor::evaluate(uint32_t pair) {
 bool VertexPairContractor::touchesFace(uint32_t v) const {
   const uint32_t* run = pairsOf(v);
   for (uint32_t k = 0; k < runs_[v].count; ++k) {
-    if (pairs_[run[k]].faceCount > 0) return true;
+    if (pairs_[run[k]].faces.count > 0) return true;
   }
   return false;
 }
 
 bool VertexPairContractor::currentNormal(uint32_t face, QLXVector3& out) {
-  Face& record = faces_[face];
+  ContractorFace& record = faces_[face];
   if (!record.normalKnown) {
     const IAuthorFace& corners = positionFaces_[face];
     record.normalKnown = true;
@@ -370,13 +370,13 @@ QLXRESULT VertexPairContractor::contract(uint32_t pair, const std::vector<uint32
   lastKept_ = kept;
 
   pairFaces_.clear();
-  for (uint32_t i = 0; i < contracted.faceCount; ++i) pairFaces_.push_back(faceOf(pair, i));
+  for (uint32_t i = 0; i < contracted.faces.count; ++i) pairFaces_.push_back(faceOf(pair, i));
   vertices_[removed].flags |= Vertex::kRecorded;
   if (const QLXRESULT r = recorder_->RecordContraction(kept, removed, pairFaces_, around); qlxFailed(r)) return r;
   // The recorder has moved the corners of these faces. The flip test found the normals of the first of them with the
   // corners moved, so those are known; the others are found again when next asked for.
   for (uint32_t k = 0; k < around.size(); ++k) {
-    Face& face = faces_[around[k]];
+    ContractorFace& face = faces_[around[k]];
     face.normalKnown = k < turned_.size();
     if (face.normalKnown) face.normal = turned_[k].normal, face.usable = turned_[k].usable;
   }
@@ -404,7 +404,7 @@ QLXRESULT VertexPairContractor::contract(uint32_t pair, const std::vector<uint32
     const uint32_t other = pairs_[moving].other(removed);
     const uint32_t existing = vertices_[other].mark == mark_ ? vertices_[other].markedPair : kNone;
     if (existing != kNone) {
-      for (uint32_t i = 0; i < pairs_[moving].faceCount; ++i) {
+      for (uint32_t i = 0; i < pairs_[moving].faces.count; ++i) {
         const uint32_t face = faceOf(moving, i);
         for (uint32_t& edge : faces_[face].pairs) {
           if (edge == moving) edge = existing;
@@ -431,7 +431,7 @@ QLXRESULT VertexPairContractor::contract(uint32_t pair, const std::vector<uint32
   for (uint32_t k = 0; k < count; ++k) {
     Pair& n = pairs_[neighbours[k]];
     evaluate(neighbours[k]);
-    if (n.faceCount == 0) {
+    if (n.faces.count == 0) {
       for (uint32_t e = 0; e < 2; ++e) {
         if (!is(n.end[e], Vertex::kBase) && !touchesFace(n.end[e])) {
           n.cost = 0;
@@ -467,7 +467,7 @@ bool VertexPairContractor::ContractStep() {
         const Pair& q = pairs_[run[k]];
         const uint32_t other = q.other(end);
         if (end == removed) {
-          for (uint32_t i = 0; i < std::min(q.faceCount, 2u); ++i) qlxPrefetch(&faces_[q.face[i]]);
+          for (uint32_t i = 0; i < std::min(q.faces.count, 2u); ++i) qlxPrefetch(&faces_[q.faces.first[i]]);
         }
         qlxPrefetch(&vertices_[other]);
         qlxPrefetch(&runs_[other]);

@@ -76,19 +76,24 @@ class VertexPairContractor {
     uint32_t at = 0, count = 0, room = 0;
   };
 
-  // An edge. Its faces are the first two inline and the rest, rarely any, in `moreFaces_`.
+  // A pair's faces: the first two inline, and the rest, rarely any, in `moreFaces_` under the pair's index.
+  struct FacePtrSet {
+    uint32_t first[2] = {kNone, kNone};
+    uint32_t count = 0;
+  };
+
+  // An edge.
   struct Pair {
     uint32_t end[2] = {kNone, kNone};  // the one of lower index first
-    uint32_t face[2] = {kNone, kNone};
-    uint32_t faceCount = 0;
+    FacePtrSet faces;
     QLXFastHeap<float, uint32_t>::Handle handle = 0;
     float cost = 0;
     uint8_t keptEnd = 0;  // 0 keeps end[0], 1 keeps end[1]
     uint32_t other(uint32_t v) const { return end[0] == v ? end[1] : end[0]; }
   };
 
-  // One a face of the author mesh, named by its index; faces too small to take part have none of their pairs.
-  struct Face {
+  // One for each face of the author mesh, named by its index; faces too small to take part have no pairs.
+  struct ContractorFace {
     uint32_t pairs[3] = {kNone, kNone, kNone};
     uint32_t mark = 0;
     // The unit normal as the flip test last found it; `usable` is false where an edge was too short to give one.
@@ -106,7 +111,7 @@ class VertexPairContractor {
 
   // A pair's faces: the hole a removal leaves is filled with the last.
   uint32_t faceOf(uint32_t pair, uint32_t i) const {
-    return i < 2 ? pairs_[pair].face[i] : moreFaces_.find(pair)->second[i - 2];
+    return i < 2 ? pairs_[pair].faces.first[i] : moreFaces_.find(pair)->second[i - 2];
   }
   void addFace(uint32_t pair, uint32_t face);
   void removeFace(uint32_t pair, uint32_t face);
@@ -134,7 +139,7 @@ class VertexPairContractor {
   std::vector<uint32_t> pairPool_;
   std::vector<Pair> pairs_;
   std::unordered_map<uint32_t, std::vector<uint32_t>> moreFaces_;  // by pair, its faces past the second
-  std::vector<Face> faces_;
+  std::vector<ContractorFace> faces_;
   QLXFastHeap<float, uint32_t> heap_;
   float flipThreshold_ = 0;
   uint32_t mark_ = 0;
