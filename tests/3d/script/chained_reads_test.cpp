@@ -198,5 +198,31 @@ TEST(ChainedReads, AnswerAsReadsThroughVariables) {
   }
 }
 
+// In a played movie a sprite's behaviour runs within the stage's entry into the player. Its chains follow a model as
+// it moves, through the node, through its transform kept in a property and through a vector read from the chain.
+TEST(ChainedReads, FollowAMovingModelInAPlayedMovie) {
+  TestBundle bundle;
+  authorWorldBehaviour(
+      bundle,
+      "property g, t, n\n"
+      "on beginSprite me\n"
+      "  w = sprite(1).member\n"
+      "  g = w.newModel(\"box\", w.newModelResource(\"r\", #box))\n"
+      "  t = g.transform\n"
+      "  n = 0\n"
+      "end\n"
+      "on exitFrame me\n"
+      "  n = n + 1\n"
+      "  if n > 2 then exit\n"
+      "  g.translate(1, 2, -3)\n"
+      "  p = g.transform.position\n"
+      "  put g.transform.position.x, t.position.y, p.z, g.worldPosition.x, g.parent.transform.position.x\n"
+      "end\n",
+      {.frameScript = kLoopOnFrame});
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(20));
+  EXPECT_EQ(player.output(), "1.0000 2.0000 -3.0000 1.0000 0.0000\n2.0000 4.0000 -6.0000 2.0000 0.0000");
+}
+
 }  // namespace
 }  // namespace ruvi
