@@ -19,12 +19,34 @@ constexpr uint32_t kPaletteGrowth = 0;  // doubling
 
 CQLXSceneGraph::~CQLXSceneGraph() {
   // Nodes let go of their world before the palettes that hold them go.
-  qlxNotifyDestroyed(static_cast<const QLXSceneGraph*>(this));
+  const auto* self = static_cast<const QLXSceneGraph*>(this);
+  while (CQLXNode* node = firstNode_) {
+    node->ObjectDestroyed(self);
+    if (firstNode_ == node) unlinkNode(*node);
+  }
+  qlxNotifyDestroyed(self);
   for (auto& palette : palettes_) palette.reset();
   meshFactory_.reset();
   particleShader_.reset();
   textureManager_.reset();
   coreServices_.reset();
+}
+
+void CQLXSceneGraph::linkNode(CQLXNode& node) {
+  node.graphPrevious_ = nullptr;
+  node.graphNext_ = firstNode_;
+  if (firstNode_) firstNode_->graphPrevious_ = &node;
+  firstNode_ = &node;
+}
+
+void CQLXSceneGraph::unlinkNode(CQLXNode& node) {
+  if (node.graphPrevious_) {
+    node.graphPrevious_->graphNext_ = node.graphNext_;
+  } else if (firstNode_ == &node) {
+    firstNode_ = node.graphNext_;
+  }
+  if (node.graphNext_) node.graphNext_->graphPrevious_ = node.graphPrevious_;
+  node.graphPrevious_ = node.graphNext_ = nullptr;
 }
 
 QLXRESULT CQLXSceneGraph::GetPalette(uint32_t type, Ref<QLXPalette>* out) {

@@ -14,6 +14,8 @@
 
 namespace ruvi {
 
+class CQLXNode;
+
 // Palette types, the index given to GetPalette.
 enum class QLXPaletteType : uint32_t {
   LightResources = 0,
@@ -104,6 +106,11 @@ class CQLXSceneGraph final : public QLXSceneGraph {
   QLXRESULT GetSceneFlag(bool* out) override;
   QLXRESULT SetSceneFlag(bool value) override;
 
+  // The nodes that take this graph as theirs, each told when it goes. A list through the nodes themselves, so that
+  // a node joins and leaves in constant time however many there are.
+  void linkNode(CQLXNode& node);
+  void unlinkNode(CQLXNode& node);
+
  private:
   QLXRESULT makePalettes();
   QLXRESULT makeDefaults();
@@ -125,6 +132,7 @@ class CQLXSceneGraph final : public QLXSceneGraph {
   Ref<QLXMarker> particleShader_;
   Ref<QLXCoreServices> coreServices_;
   bool sceneFlag_ = true;
+  CQLXNode* firstNode_ = nullptr;
 };
 
 }  // namespace ruvi

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "3d/base/exact_cast.h"
 #include "3d/scene/core/engine_factory.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/models/model.h"
@@ -76,9 +77,11 @@ QLXRESULT walkSubtree(CQLXNode* top, Enter&& enter, Leave&& leave, Done&& done) 
 void ignoreChild(QLXRESULT&, QLXRESULT) {}
 }  // namespace
 
-CQLXNode::CQLXNode()
-    : slot_(QLXNodeStore::shared().allocate(this)), proximityGroups_(makeRef<CQLXProximityGroupList>()) {
-  qlxEngineFactory().MakeModelGroup(&modelGroup_);
+CQLXNode::CQLXNode() : slot_(QLXNodeStore::shared().allocate(this)) {}
+
+QLXProximityGroupList* CQLXNode::proximityGroups() {
+  if (!proximityGroups_) proximityGroups_ = makeRef<CQLXProximityGroupList>();
+  return proximityGroups_.get();
 }
 
 CQLXNode::~CQLXNode() {
@@ -119,14 +122,22 @@ CQLXNode::~CQLXNode() {
 QLXRESULT CQLXNode::SetSceneGraph(QLXSceneGraph* graph) {
   if (QLXSceneGraph* old = sceneGraph()) {
     RemoveAllRegistrations();
-    qlxUnwatch(asNode(), old);
+    if (auto* own = qlxExactCast<CQLXSceneGraph>(old)) {
+      own->unlinkNode(*this);
+    } else {
+      qlxUnwatch(asNode(), old);
+    }
     CQLXMarker::SetSceneGraph(nullptr);
     qlxEngineFactory().DetachWrapper(asNode());
     for (Ref<QLXModifierParam> param = params_; param; param = param->GetNext()) param->SetUserPointer(nullptr);
   }
   CQLXMarker::SetSceneGraph(graph);
   if (params_) params_->SetSceneGraph(graph);
-  if (graph) qlxWatch(asNode(), graph);
+  if (auto* own = qlxExactCast<CQLXSceneGraph>(graph)) {
+    own->linkNode(*this);
+  } else if (graph) {
+    qlxWatch(asNode(), graph);
+  }
   return qlx::kOk;
 }
 
@@ -674,6 +685,8 @@ QLXRESULT CQLXNode::GetModelGroup(QLXModelGroup** out) {
   if (!out) return qlx::kNullPointer;
   std::vector<QLXModel*> found;
   collectChildModels(found, true);
+  // Made on the first ask: most nodes, groups above all, are never asked.
+  if (!modelGroup_) qlxEngineFactory().MakeModelGroup(&modelGroup_);
   if (!modelGroup_) return qlx::kNotInitialised;
   // Each step gets a list of its own, holding its models.
   std::vector<Ref<QLXModel>> models(found.begin(), found.end());

@@ -171,8 +171,8 @@ class CQLXNode : public CQLXMarker, virtual public QLXNode {
   QLXRESULT SetPreviousSibling(QLXNode* node) override;
   void SetUserPropertyList(QLXUserPropertyList* list) override;
   QLXRESULT GetModelGroup(QLXModelGroup** out) override;
-  // The proximity groups the node keeps from its making to its end.
-  QLXProximityGroupList* proximityGroups() const { return proximityGroups_.get(); }
+  // The proximity groups the node keeps from their first use to its end.
+  QLXProximityGroupList* proximityGroups();
   void AddRegistration(uint32_t id, uint32_t key) override;
   QLXRESULT RemoveRegistrations(uint32_t key) override;
   QLXRESULT RemoveAllRegistrations() override;
@@ -230,6 +230,7 @@ class CQLXNode : public CQLXMarker, virtual public QLXNode {
 
  private:
   friend class QLXNodeStore;
+  friend class CQLXSceneGraph;
   struct Registration {
     uint32_t id;
     uint32_t key;
@@ -248,6 +249,9 @@ class CQLXNode : public CQLXMarker, virtual public QLXNode {
   QLXNodeStamps& stamps() const { return QLXNodeStore::shared().stamps(slot_); }
 
   uint32_t slot_;
+  // The neighbours in the list of the nodes of this node's scene graph, which the graph keeps.
+  CQLXNode* graphPrevious_ = nullptr;
+  CQLXNode* graphNext_ = nullptr;
   bool localCleaned_ = false;
   bool throughObject_ = false;
   QLXNode* parent_ = nullptr;

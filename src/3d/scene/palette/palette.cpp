@@ -1,6 +1,7 @@
 #include "3d/scene/palette/palette.h"
 
 #include <algorithm>
+#include <bit>
 #include <new>
 #include <utility>
 
@@ -12,6 +13,30 @@ namespace {
 constexpr uint32_t kMinimumBuckets = 50;
 std::string folded(const std::string& name) { return txt_FoldCase(name); }
 }  // namespace
+
+uint32_t CQLXPalette::IdList::lowest() const {
+  uint32_t lowest = last_;
+  for (const uint32_t id : earlier_) lowest = std::min(lowest, id);
+  return lowest;
+}
+
+void CQLXPalette::IdList::push_back(uint32_t id) {
+  if (count_++ > 0) earlier_.push_back(last_);
+  last_ = id;
+}
+
+void CQLXPalette::IdList::erase(uint32_t id) {
+  if (count_ == 0) return;
+  if (last_ == id) {
+    --count_;
+    if (!earlier_.empty()) last_ = earlier_.back(), earlier_.pop_back();
+    return;
+  }
+  if (const auto at = std::find(earlier_.rbegin(), earlier_.rend(), id); at != earlier_.rend()) {
+    earlier_.erase(std::next(at).base());
+    --count_;
+  }
+}
 
 CQLXPalette::~CQLXPalette() {
   defaultAccess_ = true;
@@ -50,9 +75,8 @@ void CQLXPalette::indexRemove(const std::string& name, uint32_t id) {
   cutRun(key);
   const auto found = index_.find(key);
   if (found == index_.end()) return;
-  auto& ids = found->second;
-  if (const auto at = std::find(ids.rbegin(), ids.rend(), id); at != ids.rend()) ids.erase(std::next(at).base());
-  if (ids.empty()) index_.erase(found);
+  found->second.erase(id);
+  if (found->second.empty()) index_.erase(found);
 }
 
 void CQLXPalette::cutRun(const std::string& foldedName) {
@@ -136,11 +160,40 @@ QLXRESULT CQLXPalette::FindByResourcePtr(const QLXUnknown* object, uint32_t* id)
   if (!initialised()) return qlx::kNotInitialised;
   if (!object || !id) return qlx::kNullPointer;
   if (const auto found = objects_.find(object); found != objects_.end() && !found->second.empty()) {
-    *id = *std::min_element(found->second.begin(), found->second.end());
+    *id = found->second.lowest();
     return qlx::kOk;
   }
   *id = 0;
   return qlx::kNotFound;
+}
+
+void CQLXPalette::appendIdsHolding(const QLXUnknown* object, std::vector<uint32_t>& ids) const {
+  if (const auto found = objects_.find(object); found != objects_.end()) {
+    found->second.each([&](uint32_t id) { ids.push_back(id); });
+  }
+}
+
+std::vector<uint32_t> CQLXPalette::heldIds() const {
+  std::vector<uint32_t> ids;
+  ids.reserve(heldCount_);
+  for (size_t word = 0; word < held_.size(); ++word) {
+    for (uint64_t bits = held_[word]; bits; bits &= bits - 1) {
+      ids.push_back(static_cast<uint32_t>(word * 64 + std::countr_zero(bits)));
+    }
+  }
+  return ids;
+}
+
+void CQLXPalette::setHeld(uint32_t id, bool held) {
+  const size_t word = id / 64;
+  const uint64_t bit = uint64_t{1} << (id % 64);
+  if (word >= held_.size()) {
+    if (!held) return;
+    held_.resize(std::max(word + 1, held_.size() * 2));
+  }
+  if (bool(held_[word] & bit) == held) return;
+  held_[word] ^= bit;
+  held ? ++heldCount_ : --heldCount_;
 }
 
 void CQLXPalette::setObject(uint32_t id, Ref<QLXUnknown> object) {
@@ -149,17 +202,12 @@ void CQLXPalette::setObject(uint32_t id, Ref<QLXUnknown> object) {
   if (held) {
     const auto found = objects_.find(held.get());
     if (found != objects_.end()) {
-      std::erase(found->second, id);
+      found->second.erase(id);
       if (found->second.empty()) objects_.erase(found);
     }
   }
-  if (object) {
-    objects_[object.get()].push_back(id);
-    // New entries mostly take the highest id: placed at the end, they cost no search of the set.
-    held_.emplace_hint(held_.end(), id);
-  } else {
-    held_.erase(id);
-  }
+  if (object) objects_[object.get()].push_back(id);
+  setHeld(id, bool(object));
   // The old object may reach back into this palette while it goes, so it goes once the entry holds the new one.
   const Ref<QLXUnknown> old = std::exchange(held, std::move(object));
 }
@@ -229,7 +277,7 @@ QLXRESULT CQLXPalette::Compact(std::vector<uint32_t>* map) {
   if (!initialised()) return qlx::kNotInitialised;
   if (entryCount_ == 0) return qlx::kOutOfRange;
   std::vector<uint32_t> ids(entries_.size(), 0);
-  std::vector<Entry> old = std::move(entries_);
+  std::deque<Entry> old = std::move(entries_);
   entries_.clear();
   if (const QLXRESULT result = Initialize(entryCount_, growthStep_); qlxFailed(result)) {
     entries_ = std::move(old);
@@ -238,6 +286,7 @@ QLXRESULT CQLXPalette::Compact(std::vector<uint32_t>* map) {
   index_.clear();
   objects_.clear();
   held_.clear();
+  heldCount_ = 0;
   nextFree_ = 0;
   uint32_t next = 0;
   for (uint32_t at = 0; at < old.size(); ++at) {

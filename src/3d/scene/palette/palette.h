@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cstdint>
-#include <set>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -96,13 +96,37 @@ class CQLXPalette final : public QLXUniqueModePalette {
   uint64_t changes() const { return changes_; }
   // The ids of the entries that hold an object, in ascending order: a walk of them passes no entry left only with a
   // name, as a deleted object leaves its entry.
-  const std::set<uint32_t>& heldIds() const { return held_; }
+  std::vector<uint32_t> heldIds() const;
+  uint32_t heldCount() const { return heldCount_; }
+  // Appends the ids of the entries that hold this object, if any; the pointer is only compared, never followed.
+  void appendIdsHolding(const QLXUnknown* object, std::vector<uint32_t>& ids) const;
   // How many of the names prefix + "1", prefix + "2", ... the palette holds in a row outside its default entry. The
   // run is kept from one question to the next and cut back when one of its names goes, so that asking again while
   // numbered copies are added costs only what was added.
   uint32_t NumberedRun(const std::string& prefix);
 
  private:
+  // The ids under one key, the latest last; nearly every key has one, which is kept in place.
+  class IdList {
+   public:
+    bool empty() const { return count_ == 0; }
+    uint32_t back() const { return last_; }
+    uint32_t lowest() const;
+    void push_back(uint32_t id);
+    // Takes out the latest occurrence of the id.
+    void erase(uint32_t id);
+    template <class F>
+    void each(F&& visit) const {
+      for (const uint32_t id : earlier_) visit(id);
+      if (count_) visit(last_);
+    }
+
+   private:
+    uint32_t last_ = 0;
+    uint32_t count_ = 0;
+    std::vector<uint32_t> earlier_;
+  };
+
   struct Entry {
     bool named = false;
     std::string name;
@@ -124,11 +148,15 @@ class CQLXPalette final : public QLXUniqueModePalette {
   // A name ending in a number that leaves the palette's runs, or comes to the default entry, ends the run it was in.
   void cutRun(const std::string& foldedName);
 
+  void setHeld(uint32_t id, bool held);
+
   // Lower-cased name to the ids added under it, the latest last.
-  std::unordered_map<std::string, std::vector<uint32_t>> index_;
+  std::unordered_map<std::string, IdList> index_;
   // Each object to the ids that hold it.
-  std::unordered_map<const QLXUnknown*, std::vector<uint32_t>> objects_;
-  std::set<uint32_t> held_;
+  std::unordered_map<const QLXUnknown*, IdList> objects_;
+  // A bit for each id whose entry holds an object.
+  std::vector<uint64_t> held_;
+  uint32_t heldCount_ = 0;
   // Folded prefix to the length of the run of its numbered names last found, for NumberedRun.
   std::unordered_map<std::string, uint32_t> runs_;
   uint32_t nextFree_ = 0;
@@ -138,7 +166,8 @@ class CQLXPalette final : public QLXUniqueModePalette {
   bool defaultAccess_ = false;
   uint32_t copyCounter_ = 0;
   uint64_t changes_ = 0;
-  std::vector<Entry> entries_;
+  // A deque, so that growing moves no entry: a palette of many entries grows without reading them all again.
+  std::deque<Entry> entries_;
 };
 
 }  // namespace ruvi

@@ -390,7 +390,7 @@ ZunResult CZun3dWorld::valueOf(Family3d family, QLXMarker* object, ScriptValue& 
   if (failed(made)) return made;
   if (!wrapper) return kErrNotSupported;
   object->SetUserData(static_cast<World3dWrapper*>(wrapper.get()));
-  wrapperPlaces_[wrapper.get()] = wrappers_.size();
+  wrapper->placeInWorld = wrappers_.size();
   wrappers_.push_back({Ref<QLXMarker>(object), wrapper});
   return wrapper->value(out);
 }
@@ -401,22 +401,20 @@ void CZun3dWorld::detachWrapper(QLXMarker& object) {
   if (!wrapper) return;
   const Ref<World3dWrapper> kept(wrapper);
   wrapper->detach();
-  const auto place = wrapperPlaces_.find(wrapper);
-  if (place == wrapperPlaces_.end()) return;
+  const size_t place = wrapper->placeInWorld;
+  if (place >= wrappers_.size() || wrappers_[place].wrapper.get() != wrapper) return;
   // What the list held goes once the list is whole again, since letting it go may detach other wrappers.
-  const Wrapped gone = std::exchange(wrappers_[place->second], {});
-  wrapperPlaces_.erase(place);
+  const Wrapped gone = std::exchange(wrappers_[place], {});
   if (++emptyWrapperPlaces_ * 2 <= wrappers_.size()) return;
   std::erase_if(wrappers_, [](const Wrapped& held) { return !held.wrapper; });
-  for (size_t at = 0; at < wrappers_.size(); ++at) wrapperPlaces_[wrappers_[at].wrapper.get()] = at;
+  for (size_t at = 0; at < wrappers_.size(); ++at) wrappers_[at].wrapper->placeInWorld = at;
   emptyWrapperPlaces_ = 0;
 }
 
 void CZun3dWorld::detachWrappers() {
   // Detaching may let nodes go, which tells the detacher again: work on a list of our own.
-  std::vector<Wrapped> all;
+  std::deque<Wrapped> all;
   all.swap(wrappers_);
-  wrapperPlaces_.clear();
   emptyWrapperPlaces_ = 0;
   for (const Wrapped& held : all) {
     if (!held.wrapper) continue;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -63,6 +64,9 @@ class World3dWrapper : public virtual IZunUnknown {
   virtual ZunResult value(ScriptValue& out) = 0;
   // The engine object, or null once detached.
   virtual QLXMarker* object() const = 0;
+
+  // Where its world keeps the wrapper in the list of every wrapper it made; only the world sets it.
+  size_t placeInWorld = SIZE_MAX;
 };
 
 // Makes the wrapper of one family's object; the classes of nodes, resources and shaders add theirs. The world's
@@ -276,9 +280,9 @@ class CZun3dWorld final {
     Ref<World3dWrapper> wrapper;
   };
   // Every wrapper made, in the order made; one detached on its own leaves its place empty until the empty places
-  // are half the list, so that detaching each of many wrappers takes constant time and the rest keep their order.
-  std::vector<Wrapped> wrappers_;
-  std::unordered_map<const World3dWrapper*, size_t> wrapperPlaces_;
+  // are half the list, so that detaching each of many wrappers takes constant time and the rest keep their order. A
+  // deque, so that adding to a long list moves none of it.
+  std::deque<Wrapped> wrappers_;
   size_t emptyWrapperPlaces_ = 0;
   struct Registration {
     uint32_t id;

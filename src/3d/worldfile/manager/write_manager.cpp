@@ -74,7 +74,7 @@ QLXRESULT CQLXWriteManager::writePalette(QLXSceneGraph& graph, uint32_t palette,
   // Entries left only with a name hold nothing to write: the palette's own walk of the others passes them by.
   std::vector<uint32_t> ids;
   if (const auto* plain = dynamic_cast<const CQLXPalette*>(entries.get())) {
-    ids.assign(plain->heldIds().begin(), plain->heldIds().end());
+    ids = plain->heldIds();
   } else {
     uint32_t id = 0;
     for (QLXRESULT step = entries->First(&id); step != qlx::kPaletteEnd; step = entries->Next(&id)) {

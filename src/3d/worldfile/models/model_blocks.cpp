@@ -28,7 +28,7 @@ QLXRESULT rebindSkeletonPlayers(QLXSceneGraph& graph, uint32_t resourceId, QLXMo
   // Only entries that hold a node can hold a model: those that deleted nodes leave with a name are passed by.
   std::vector<uint32_t> ids;
   if (const auto* plain = dynamic_cast<const CQLXPalette*>(nodes.get())) {
-    ids.assign(plain->heldIds().begin(), plain->heldIds().end());
+    ids = plain->heldIds();
   } else {
     uint32_t id = 0;
     for (QLXRESULT step = nodes->First(&id); step != qlx::kPaletteEnd; step = nodes->Next(&id)) {
