@@ -1,6 +1,7 @@
-// Scripts whose work grows with the world: making 10,000 and 100,000 groups and saving 1,000 and 10,000 models of one
-// resource, each pair of sizes turn about, a model cloned and deleted in each frame early on and after 10,000 frames
-// of it, and 60,000 positions of a built mesh written one by one against its whole vertex list set at once.
+// Scripts whose work grows with the world: making 10,000 and 100,000 groups, making 600 and 6,000 clones that stay in
+// the world, and saving 1,000 and 10,000 models of one resource, each pair of sizes turn about; a model cloned and
+// deleted in each frame early on and after 10,000 frames of it; and 60,000 positions of a built mesh written one by
+// one against its whole vertex list set at once.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -29,6 +30,26 @@ void BM_NewGroups(benchmark::State& state) {
   timing.report("vs_tenth");
 }
 BENCHMARK(BM_NewGroups)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A new world of one box model and so many clones of it, each taken out of the world and kept, timed; the world is
+// erased after each round, outside the timing.
+std::string clonesKept(int count) {
+  return "m = new(#quellarin3d)\nb = m.newModel(\"a\", m.newModelResource(\"box\", #box))\nrepeat with i = 1 to " +
+         std::to_string(count) + "\n  b.clone(\"c\" & i).removeFromWorld()\nend repeat";
+}
+
+// 6,000 clones kept turn about with 600: `vs_tenth` is the median of the rounds' ratios.
+void BM_ClonesKeptInWorld(benchmark::State& state) {
+  AuthoringSession session;
+  const std::string large = clonesKept(6000), small = clonesKept(600);
+  AlternateTiming timing(state);
+  for (auto _ : state) {
+    timing.time([&] { session.run(large); }, [&] { session.run(small); });
+    session.run("erase member 1\nerase member 2");
+  }
+  timing.report("vs_tenth");
+}
+BENCHMARK(BM_ClonesKeptInWorld)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A world of so many models of one box.
 std::string modelsOfOneBox(const std::string& world, int count) {

@@ -202,10 +202,12 @@ QLXRESULT CQLXSceneGraph::SetPriority(uint32_t priority, bool recursive, bool pr
 }
 
 QLXRESULT CQLXSceneGraph::AdvanceMark() {
+  marked_.clear();
   if (++currentMark_ != 0) return qlx::kOk;
   // The counter wrapped: every object is stamped 0, and counting goes on from 1 so none is taken for marked.
   const QLXRESULT result = Mark();
   ++currentMark_;
+  marked_.clear();
   return result;
 }
 

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "3d/mesh/interleaved/mesh.h"
 #include "3d/scene/core/services.h"
@@ -50,6 +52,11 @@ class QLXSceneGraph : virtual public QLXMarker {
   virtual QLXRESULT SetDebugFlags(uint32_t flags) = 0;
   virtual uint32_t GetCurrentMark() = 0;
   virtual QLXRESULT AdvanceMark() = 0;
+  // Every object that took the current mark since the mark last advanced, as the palettes hold it, so that a writer
+  // visits what was marked rather than every entry. A pointer may stand for an object gone since: it is only
+  // compared, never followed.
+  virtual void NoteMarked(const QLXUnknown* object) = 0;
+  virtual std::span<const QLXUnknown* const> MarkedNow() = 0;
   // The factory of the world's interleaved meshes; not counted, the scene graph keeps it.
   virtual QLXRESULT GetMeshFactory(QLXMeshInterleavedFactory** out) = 0;
   virtual QLXRESULT Initialize(QLXCoreServices* services) = 0;
@@ -98,6 +105,8 @@ class CQLXSceneGraph final : public QLXSceneGraph {
   QLXRESULT SetDebugFlags(uint32_t flags) override;
   uint32_t GetCurrentMark() override { return currentMark_; }
   QLXRESULT AdvanceMark() override;
+  void NoteMarked(const QLXUnknown* object) override { marked_.push_back(object); }
+  std::span<const QLXUnknown* const> MarkedNow() override { return marked_; }
   QLXRESULT GetMeshFactory(QLXMeshInterleavedFactory** out) override;
   QLXRESULT Initialize(QLXCoreServices* services) override;
   QLXRESULT GetParticleShader(Ref<QLXUnknown>* out) override;
@@ -122,6 +131,7 @@ class CQLXSceneGraph final : public QLXSceneGraph {
 
   uint32_t currentMark_ = 1;
   uint32_t ownMark_ = 0;
+  std::vector<const QLXUnknown*> marked_;
   uint32_t priority_ = kQlxNewObjectPriority;
   void* userData_ = nullptr;
   bool initialised_ = false;

@@ -5,13 +5,19 @@
 namespace ruvi {
 
 QLXRESULT CQLXMarker::SetSceneGraph(QLXSceneGraph* graph) {
+  const bool joins = graph && graph != sceneGraph_;
   sceneGraph_ = graph;
+  // An object that comes carrying the graph's current mark counts among what that mark found.
+  if (joins && mark_ == graph->GetCurrentMark()) graph->NoteMarked(this);
   return qlx::kOk;
 }
 
 QLXRESULT CQLXMarker::Mark() {
   if (!sceneGraph_) return qlx::kNotInitialised;
-  mark_ = sceneGraph_->GetCurrentMark();
+  const uint32_t now = sceneGraph_->GetCurrentMark();
+  if (mark_ == now) return qlx::kOk;
+  mark_ = now;
+  sceneGraph_->NoteMarked(this);
   return qlx::kOk;
 }
 

@@ -1,5 +1,6 @@
 #include "3d/worldfile/manager/write_manager.h"
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -74,7 +75,16 @@ QLXRESULT CQLXWriteManager::writePalette(QLXSceneGraph& graph, uint32_t palette,
   // Entries left only with a name hold nothing to write: the palette's own walk of the others passes them by.
   std::vector<uint32_t> ids;
   if (const auto* plain = dynamic_cast<const CQLXPalette*>(entries.get())) {
-    ids = plain->heldIds();
+    // Only marked objects are written: where the mark found fewer objects than the palette holds, their entries are
+    // all that need a look, in the palette's order.
+    const auto marked = graph.MarkedNow();
+    if (!unmarked_ && marked.size() < plain->heldCount()) {
+      for (const QLXUnknown* object : marked) plain->appendIdsHolding(object, ids);
+      std::sort(ids.begin(), ids.end());
+      ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    } else {
+      ids = plain->heldIds();
+    }
   } else {
     uint32_t id = 0;
     for (QLXRESULT step = entries->First(&id); step != qlx::kPaletteEnd; step = entries->Next(&id)) {
