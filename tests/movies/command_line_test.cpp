@@ -203,6 +203,15 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
       // Counts that no mesh can hold name the method, where the player's text came with the result's number.
       {"m.newMesh(\"x\", 100000000, 3)",
        "Script error 61: This value is not allowed here: #newMesh\n  in s.orm, line 3\n"},
+      // A node that its parents' scales, each accepted, place beyond single precision: what reads its place says so.
+      {"f = m.newGroup(\"f\")\n  g = m.newGroup(\"g\")\n  g.parent = f\n  b = m.newModel(\"b\")\n  b.parent = g\n"
+       "  b.scale(1.0e15)\n  f.scale(1.0e15)\n  g.scale(1.0e15)\n"
+       "  put b.getWorldTransform()",
+       "Script error 61: This value is not allowed here: #getWorldTransform\n  in s.orm, line 11\n"},
+      {"f = m.newGroup(\"f\")\n  g = m.newGroup(\"g\")\n  g.parent = f\n  b = m.newModel(\"b\")\n  b.parent = g\n"
+       "  b.scale(1.0e15)\n  f.scale(1.0e15)\n  g.scale(1.0e15)\n"
+       "  put b.worldPosition",
+       "Script error 61: This value is not allowed here: #worldPosition\n  in s.orm, line 11\n"},
   };
   for (const auto& [statements, errors] : cases) {
     bundle.write("s.orm", "on main\n  m = new(#quellarin3d)\n  " + statements + "\nend\n");

@@ -8,6 +8,16 @@ namespace ruvi {
 namespace {
 
 constexpr float kTolerance = 1e-4f;
+
+// The length of an axis, in double precision where its square passes single precision although the axis and its
+// length do not: an axis of 1e20 is 1e20 long, not infinitely.
+float lengthOf(const QLXSGVector& axis) {
+  const float squared = axis.dot(axis);
+  if (std::isfinite(squared)) return std::sqrt(squared);
+  const double x = axis.x, y = axis.y, z = axis.z;
+  return static_cast<float>(std::sqrt(x * x + y * y + z * z));
+}
+
 constexpr float kSingular = 1e-36f;
 
 QLXSGMatrix rotationAbout(int axis, float angle) {
@@ -203,13 +213,13 @@ int QLXSGMatrix::decompose(QLXSGVector& translation, QLXSGMatrix& rotation, QLXS
   translation = columns_[3];
   const auto rounded = [](float length) { return std::fabs(length - 1) <= kTolerance ? 1.0f : length; };
   QLXSGVector r0 = columns_[0];
-  const float lx = r0.length();
+  const float lx = lengthOf(r0);
   r0 = r0 * (1 / lx);
   QLXSGVector r1 = columns_[1] - r0 * columns_[1].dot(r0);
-  const float ly = r1.length();
+  const float ly = lengthOf(r1);
   r1 = r1 * (1 / ly);
   QLXSGVector r2 = columns_[2] - r0 * columns_[2].dot(r0) - r1 * columns_[2].dot(r1);
-  const float lz = r2.length();
+  const float lz = lengthOf(r2);
   r2 = r2 * (1 / lz);
   scale = {rounded(lx), rounded(ly), rounded(lz), 0};
   if (std::fabs(r0.dot(r1.cross(r2)) + 1) <= kTolerance) scale.z = -scale.z, r2 = r2 * -1;
@@ -343,6 +353,13 @@ bool QLXSGMatrix::isPlaceable() const {
   return true;
 }
 
+bool QLXSGMatrix::isFinite() const {
+  for (const QLXSGVector& c : columns_) {
+    if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z)) return false;
+  }
+  return true;
+}
+
 int QLXSGMatrix::rebuild() {
   QLXSGVector translation, scale;
   QLXSGMatrix shearA, shearB, rotation;
@@ -389,11 +406,28 @@ int QLXSGMatrix::getAxisAngle(QLXSGVector& axis, float& angle) const {
 
 QLXSGMatrix QLXSGMatrix::inverse3x3() const {
   const float det = determinant3x3();
+  if (std::isinf(det)) return inverse3x3InDouble();
   if (!(std::fabs(det) > kSingular)) return identityMatrix();
   const QLXSGVector &a = columns_[0], &b = columns_[1], &c = columns_[2];
   // The rows of the inverse are the cross products of pairs of columns, over the determinant.
   const QLXSGVector r0 = b.cross(c) * (1 / det), r1 = c.cross(a) * (1 / det), r2 = a.cross(b) * (1 / det);
   return QLXSGMatrix({r0.x, r1.x, r2.x, 0}, {r0.y, r1.y, r2.y, 0}, {r0.z, r1.z, r2.z, 0});
+}
+
+QLXSGMatrix QLXSGMatrix::inverse3x3InDouble() const {
+  struct Axis {
+    double x, y, z;
+    Axis cross(const Axis& b) const { return {y * b.z - z * b.y, z * b.x - x * b.z, x * b.y - y * b.x}; }
+    double dot(const Axis& b) const { return x * b.x + y * b.y + z * b.z; }
+  };
+  const auto axis = [this](int c) { return Axis{columns_[c].x, columns_[c].y, columns_[c].z}; };
+  const Axis a = axis(0), b = axis(1), c = axis(2);
+  const double det = a.dot(b.cross(c));
+  if (!std::isfinite(det) || det == 0) return identityMatrix();
+  const Axis r0 = b.cross(c), r1 = c.cross(a), r2 = a.cross(b);
+  const auto over = [det](double value) { return static_cast<float>(value / det); };
+  return QLXSGMatrix({over(r0.x), over(r1.x), over(r2.x), 0}, {over(r0.y), over(r1.y), over(r2.y), 0},
+                     {over(r0.z), over(r1.z), over(r2.z), 0});
 }
 
 QLXSGMatrix QLXSGMatrix::inverse() const {

@@ -101,6 +101,8 @@ class QLXSGMatrix {
   // Every element is finite and so is the squared length of every axis: what the decomposition, the bounds and the
   // render layer can still work with. A script edit that would leave a matrix otherwise is refused.
   bool isPlaceable() const;
+  // Every element is finite.
+  bool isFinite() const;
   int rebuild();
 
   QLXSGMatrix inverse3x3() const;
@@ -109,6 +111,8 @@ class QLXSGMatrix {
 
  private:
   float determinant3x3() const;
+  // The inverse of a matrix whose determinant passes single precision although its elements do not.
+  QLXSGMatrix inverse3x3InDouble() const;
   // Refuses scale factors, or a current scale, too small to undo.
   bool scaleAllowed(float x, float y, float z) const;
   template <class MakeRotation>

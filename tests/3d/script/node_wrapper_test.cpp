@@ -100,6 +100,13 @@ TEST(NodeWrapper, MovesInFourFrames) {
       {"m = new(#quellarin3d);g = m.newGroup(\"g\");g.scale(0.00001)", "error 61"},
       {"m = new(#quellarin3d);g = m.newGroup(\"g\");g.scale(1, 2, 3);put g.transform.scale",
        "vector(1.0000, 2.0000, 3.0000)"},
+      // Below parents that scale it 1e20 times, whose square single precision cannot hold, a node's world scale
+      // reads as it is, and a move in the world's axes moves it one unit of the world; they read INF, and the move
+      // was refused.
+      {"m = new(#quellarin3d);g = m.newGroup(\"g\");h = m.newGroup(\"h\");h.parent = g;b = m.newModel(\"b\");"
+       "b.parent = h;g.scale(1.0e10);h.scale(1.0e10);put integer(b.getWorldTransform().scale.y / 1.0e19);"
+       "b.translate(0, 2, 0, #world);put [b.worldPosition, integer(b.transform.position.y * 1.0e20)]",
+       "10 | [vector(0.0000, 2.0000, 0.0000), 2]"},
   });
 }
 

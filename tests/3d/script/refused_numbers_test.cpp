@@ -46,6 +46,25 @@ TEST(RefusedNumbers, LeaveANodeAndATransformWhereTheyWere) {
                          });
 }
 
+// Finite settings whose product with the parents' placement passes single precision: the node would be placed
+// nowhere, so the setting is refused as the numbers are.
+TEST(RefusedNumbers, LeaveANodeWhosePlaceInTheWorldWouldOverflowWhereItWas) {
+  expectRefusedUnchanged("h, b, c",
+                         "m = new(#quellarin3d);g = m.newGroup(\"g\");h = m.newGroup(\"h\");h.parent = g;"
+                         "g.scale(1.0e15);h.scale(1.0e15);b = m.newModel(\"b\");b.parent = h;c = m.newModel(\"c\");"
+                         "c.scale(1.0e15)",
+                         "put [b.transform, c.transform, c.parent, h.child.count]",
+                         {
+                             "b.scale(1.0e15)",
+                             "b.translate(1.0e15, 0, 0)",
+                             "b.transform.scale = vector(1, 1.0e15, 1)",
+                             "b.transform.position.x = 1.0e15",
+                             "b.transform.setAt(1, 1.0e15)",
+                             "c.parent = h",
+                             "h.addChild(c, #preserveParent)",
+                         });
+}
+
 TEST(RefusedNumbers, LeaveSizesAndCountsOfResourcesAsTheyWere) {
   const std::string resources =
       kNumbers +

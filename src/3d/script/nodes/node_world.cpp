@@ -77,8 +77,13 @@ ZunResult CZun3dNodeWrapper::addChild(ZunMmCallInfo& call) {
     if (above == child.get()) return kOk;
     if (qlxFailed(above->GetParent(&above))) break;
   }
+  // The child keeps its place in the world, or its local matrix, only where its new world matrix can still hold it.
+  const QLXSGMatrix parentWorld = worldOf(*node_);
+  if (keep == constant3d::kPreserveWorld) placement = parentWorld.inverse() * placement;
+  if (!placement.isPlaceable() || (parentWorld.isFinite() && !(parentWorld * placement).isFinite())) {
+    return kErrOutOfRange;
+  }
   if (qlxFailed(child->SetParent(node_.get()))) return kOk;
-  if (keep == constant3d::kPreserveWorld) placement = worldOf(*node_).inverse() * placement;
   child->SetLocalMatrix(&placement);
   return kOk;
 }

@@ -1,5 +1,6 @@
 #include "3d/script/nodes/node_wrapper.h"
 
+#include <cmath>
 #include <limits>
 
 #include <fmt/core.h>
@@ -181,6 +182,13 @@ ZunResult CZun3dNodeWrapper::editLocal(FunctionRef<ZunResult(QLXSGMatrix&)> edit
     result = kErrOutOfRange;
   }
   node_->UpdateWorldMatrix(false);
+  // A finite local matrix whose product with the parent's world matrix passes single precision is refused too.
+  QLXSGMatrix world;
+  if (!failed(result) && failed(finiteWorld(world)) && (parentWorld() * before).isFinite()) {
+    *local = before;
+    node_->UpdateWorldMatrix(false);
+    result = kErrOutOfRange;
+  }
   return result;
 }
 
@@ -190,9 +198,17 @@ QLXSGMatrix CZun3dNodeWrapper::parentWorld() {
   return worldOf(*parent);
 }
 
+ZunResult CZun3dNodeWrapper::finiteWorld(QLXSGMatrix& out) {
+  out = worldOf(*node_);
+  // Each local matrix is finite, but their product through the ancestors can pass single precision.
+  return out.isFinite() ? kOk : kErrOutOfRange;
+}
+
 ZunResult CZun3dNodeWrapper::worldPosition(QLXSGVector& out) {
   if (!alive()) return kErr3dGone;
-  out = worldOf(*node_).column(3);
+  QLXSGMatrix world;
+  if (const ZunResult result = finiteWorld(world); failed(result)) return result;
+  out = world.column(3);
   out.w = 1;
   return kOk;
 }
@@ -248,6 +264,12 @@ ZunResult CZun3dNodeWrapper::setParent(const ScriptValue& value) {
   if (!value.isObject()) return kOk;
   Ref<QLXNode> parent;
   if (const ZunResult result = nodeOf(value, parent); failed(result)) return result;
+  // A node whose local matrix, under the new parent's world matrix, would pass single precision stays where it is.
+  QLXSGMatrix local;
+  node_->GetLocalMatrix(&local);
+  if (const QLXSGMatrix above = worldOf(*parent); above.isFinite() && !(above * local).isFinite()) {
+    return kErrOutOfRange;
+  }
   // The engine leaves the tree as it is when the new parent lies below this node.
   return MapEngineResult(node_->SetParent(parent.get()));
 }
@@ -577,7 +599,11 @@ ZunResult CZun3dNodeWrapper::callMethod(ZunMmCallInfo& call) {
     case kRotate:
     case kTranslate: return moveCall(call, index == kRotate);
     case kScale: return scaleCall(call);
-    case kGetWorldTransform: return CZun3dTransform::Make(callback(), worldOf(*node_), call.result);
+    case kGetWorldTransform: {
+      QLXSGMatrix world;
+      if (const ZunResult result = finiteWorld(world); failed(result)) return result;
+      return CZun3dTransform::Make(callback(), world, call.result);
+    }
     case kPointAt: return pointAtCall(call);
     case kRegisterScript: return registerScript(call);
     default: {

@@ -103,6 +103,8 @@ class CZun3dNodeWrapper : public ModuleObject<DefaultValue, World3dWrapper> {
   bool inWorld();
   QLXSGMatrix parentWorld();
   static QLXSGMatrix worldOf(QLXNode& node);
+  // The node's world matrix; kErrOutOfRange where an element of it is not finite.
+  ZunResult finiteWorld(QLXSGMatrix& out);
 
   CZun3dWorld* world_;
   Family3d family_;

@@ -115,15 +115,23 @@ ZunResult CZun3dTransform::SetMatrix(const MmMatrix& values) {
     target.x = values[column * 4], target.y = values[column * 4 + 1], target.z = values[column * 4 + 2];
     target.w = values[column * 4 + 3];
   }
-  if (!matrix.isPlaceable()) return kErrOutOfRange;
+  if (!matrix.isPlaceable() || !fitsWorld(matrix)) return kErrOutOfRange;
   *matrix_ = matrix;
   changed();
   return kOk;
 }
 
+bool CZun3dTransform::fitsWorld(const QLXSGMatrix& local) const {
+  QLXNode* parent = nullptr;
+  if (!node_ || qlxFailed(node_->GetParent(&parent)) || !parent) return true;
+  QLXSGMatrix above;
+  parent->GetWorldMatrix(&above);
+  return !above.isFinite() || (above * local).isFinite();
+}
+
 ZunResult CZun3dTransform::keptIfPlaceable(const QLXSGMatrix& before, ZunResult result) {
   // A matrix that could not place a node before (one read from a file) may still be read and mended.
-  if (matrix_->isPlaceable() || !before.isPlaceable()) return result;
+  if ((matrix_->isPlaceable() && fitsWorld(*matrix_)) || !before.isPlaceable()) return result;
   *matrix_ = before;
   changed();
   return kErrOutOfRange;

@@ -83,6 +83,9 @@ class CZun3dTransform final : public ModuleObject<DefaultValue, IZun3dTransformM
   // After an edit: the edit's result, or kErrOutOfRange with the matrix put back when the edit left a matrix that
   // cannot place anything (an element or a scale beyond the float range, or not a number).
   ZunResult keptIfPlaceable(const QLXSGMatrix& before, ZunResult result);
+  // Whether the matrix, as the local matrix of the node the transform belongs to, keeps that node's world matrix
+  // finite where its parent's is: each matrix can be finite while their product passes single precision.
+  bool fitsWorld(const QLXSGMatrix& local) const;
 
   // The host's services, taken on first use.
   IZunMmVectorServices* vectorServices();
