@@ -6,8 +6,8 @@
 #include <string>
 
 #include "3d/base/shader.h"
+#include "3d/script/common/listless_value.h"
 #include "3d/script/common/wrapper_common.h"
-#include "interfaces/kit/default_value.h"
 #include "interfaces/kit/module_object.h"
 
 namespace ruvi {
@@ -24,7 +24,7 @@ class IZun3dGenCollision : public virtual IZunUnknown {
   virtual ZunResult Operation(int number) = 0;
 };
 
-class CZun3dGenCollision final : public ModuleObject<DefaultValue, IZun3dGenerator, IZun3dGenCollision> {
+class CZun3dGenCollision final : public ModuleObject<ListlessValue, IZun3dGenerator, IZun3dGenCollision> {
  public:
   static constexpr ZunID kClassId = ZunID("5C1F0B77-3E2A-4D61-8B4C-1A7E90D2C3A1");
 
@@ -50,14 +50,6 @@ class CZun3dGenCollision final : public ModuleObject<DefaultValue, IZun3dGenerat
 
   // As a script value it has no properties, elements or methods, and no kind of its own; reading or setting a
   // property, a reference step and a method answer as every value without them does.
-  ZunResult SetData(const void*) override { return kErrNotSupported; }
-  ZunResult CountProps(int32_t& count) override { return count = 0, kOk; }
-  ZunResult GetPropDescription(int32_t, ScriptValue&) override { return kErrNoSuchProperty; }
-  ZunResult CountElements(Symbol, int32_t&) override { return kErrNoSuchProperty; }
-  ZunResult GetContents(ScriptValue&) override { return kErrNotSupported; }
-  ZunResult PutInto(const ScriptValue*) override { return kErrNotSupported; }
-  ZunResult PutBefore(const ScriptValue&) override { return kErrNotSupported; }
-  ZunResult PutAfter(const ScriptValue&) override { return kErrNotSupported; }
   ZunResult IsIlk(const ScriptValue&, ScriptValue&) override { return kOk; }
   ZunResult StringRep(ScriptValue& text) override;
   ZunResult GetIlk(Symbol&) override { return kOk; }

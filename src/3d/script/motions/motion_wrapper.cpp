@@ -5,11 +5,11 @@
 #include "3d/animation/mixer/mixer_construct.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/palette/palette.h"
+#include "3d/script/common/listless_value.h"
 #include "3d/script/support/conversions.h"
 #include "3d/script/support/results.h"
 #include "3d/script/world/plain_wrapper.h"
 #include "3d/script/world/world_object.h"
-#include "interfaces/kit/default_value.h"
 #include "interfaces/kit/module_object.h"
 
 namespace ruvi {
@@ -21,7 +21,7 @@ enum MotionMethod : int32_t { kMap = 4, kMapIK = 5, kDbgPropList = 6 };
 constexpr int32_t kTypeConstants[] = {92, 79, 78};
 constexpr ZunResult kErrNotAMotionType = 0x80040014;
 
-class CZun3dMotionResource final : public ModuleObject<DefaultValue, World3dWrapper> {
+class CZun3dMotionResource final : public ModuleObject<ListlessValue, World3dWrapper> {
  public:
   CZun3dMotionResource(CZun3dWorld& world, QLXMixerConstruct& motion)
       : ModuleObject(world.callback()), world_(&world), motion_(&motion) {}
@@ -44,15 +44,6 @@ class CZun3dMotionResource final : public ModuleObject<DefaultValue, World3dWrap
     out = cached_;
     return kOk;
   }
-
-  ZunResult CountProps(int32_t& count) override { return count = 0, kOk; }
-  ZunResult GetPropDescription(int32_t, ScriptValue&) override { return kErrNoSuchProperty; }
-  ZunResult CountElements(Symbol, int32_t&) override { return kErrNoSuchProperty; }
-  ZunResult GetContents(ScriptValue&) override { return kErrNotSupported; }
-  ZunResult PutInto(const ScriptValue*) override { return kErrNotSupported; }
-  ZunResult PutBefore(const ScriptValue&) override { return kErrNotSupported; }
-  ZunResult PutAfter(const ScriptValue&) override { return kErrNotSupported; }
-  ZunResult SetData(const void*) override { return kErrNotSupported; }
 
   ZunResult GetProp(const ScriptValue&, Symbol property, ValueSpan indexes, ScriptValue& out) override {
     if (!alive()) return kErr3dGone;
