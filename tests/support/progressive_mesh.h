@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "3d/animation/skeleton/skeleton_modifier.h"
+#include "3d/base/blocks/bit_stream.h"
 #include "3d/mesh/group/mesh_group.h"
 #include "3d/mesh/multires/neighbor_res_controller.h"
 #include "3d/mesh/multires/res_manager.h"
@@ -191,6 +192,21 @@ inline bool addSkeleton(QLXSceneGraph& graph, QLXModifier& resource) {
     if (qlxFailed(set)) return false;
   }
   return true;
+}
+
+// In a resolution stream of one triangle, the records of its three new vertices, vertex v predicted from the origin
+// at (v, 1, 0), and of its three corners, corner c on vertex c.
+inline void writeTriangleVertices(CQLXBitStream& stream) {
+  for (uint32_t v = 0; v < 3; ++v) {
+    stream.WriteCompressedU8(6, 4);  // predicted from the origin
+    stream.WriteCompressedU8(7, 0);
+    for (const uint32_t d : {v, 1u, 0u}) stream.WriteCompressedU32(8, d);
+    stream.WriteCompressedU32(18, 0);
+  }
+  for (uint32_t c = 0; c < 3; ++c) {
+    stream.WriteCompressedU8(25, 1);
+    stream.WriteCompressedU32(26, c);
+  }
 }
 
 }  // namespace ruvi::testing_pmesh

@@ -16,6 +16,7 @@
 #include "platform/files/save_faults.h"
 #include "support/authored_cases.h"
 #include "support/headless_player.h"
+#include "support/progressive_mesh.h"
 
 namespace ruvi {
 namespace {
@@ -263,16 +264,7 @@ std::string declaredTriangle(const std::array<float, 4>& sphere) {
   for (const auto& [context, value] : {std::pair{1u, 3u}, {3u, 0u}, {2u, 1u}, {4u, 0u}}) {
     stream.WriteCompressedU32(context, value);  // new vertices, face updates, new faces, touched faces
   }
-  for (uint32_t v = 0; v < 3; ++v) {
-    stream.WriteCompressedU8(6, 4);  // predicted from the origin
-    stream.WriteCompressedU8(7, 0);
-    for (const uint32_t d : {v, 1u, 0u}) stream.WriteCompressedU32(8, d);
-    stream.WriteCompressedU32(18, 0);
-  }
-  for (uint32_t c = 0; c < 3; ++c) {
-    stream.WriteCompressedU8(25, 1);
-    stream.WriteCompressedU32(26, c);
-  }
+  testing_pmesh::writeTriangleVertices(stream);
   stream.WriteU32(0);
   return worldFile(
       {{&declaration, block::kModelDeclaration}, {&sync, block::kSyncTables}, {&stream, block::kResolutionStream}});

@@ -434,16 +434,7 @@ std::vector<Ref<QLXDataBlock>> adjacentTriangle(uint8_t kind, uint32_t mesh, uin
   stream.WriteCompressedU32(3, 0);  // face updates
   stream.WriteCompressedU32(2, 1);  // new faces
   stream.WriteCompressedU32(4, 0);  // touched faces
-  for (uint32_t v = 0; v < 3; ++v) {
-    stream.WriteCompressedU8(6, 4);  // predicted from the origin
-    stream.WriteCompressedU8(7, 0);
-    for (const uint32_t d : {v, 1u, 0u}) stream.WriteCompressedU32(8, d);
-    stream.WriteCompressedU32(18, 0);
-  }
-  for (uint32_t c = 0; c < 3; ++c) {
-    stream.WriteCompressedU8(25, 1);
-    stream.WriteCompressedU32(26, c);
-  }
+  testing_pmesh::writeTriangleVertices(stream);
   stream.WriteCompressedU8(29, 0);
   for (uint32_t c = 0; c < 3; ++c) stream.WriteCompressedU8(30, uint8_t(c));
   for (uint32_t c = 0; c < 3; ++c) {
