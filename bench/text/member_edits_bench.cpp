@@ -1,6 +1,6 @@
-// Edits of a text member through its chunks, m.char[i] = "x", in texts of 60,000 and 600,000 characters, beside the
-// same edits made on the member's engine document directly (the counter "ratio" is ours over the engine's, in the
-// same run). An edit should cost the same however long the text is.
+// Edits of a text member through its chunks, m.char[i] = "x" (or "y"), in texts of 60,000 and 600,000 characters,
+// beside the same edits made on the member's engine document directly (the counter "ratio" is ours over the engine's,
+// in the same run). An edit should cost the same however long the text is.
 #include <benchmark/benchmark.h>
 #include <fmt/core.h>
 
@@ -53,13 +53,17 @@ void memberCharEdits(benchmark::State& state) {
   const std::string text = textOf(state.range(0));
   session.run("m = new(#text, member 1)\nm.text = kText\nn = new(#script)\nn.scriptText = kEdit",
               {{"kText", text},
-               {"kEdit", fmt::format("on work\n  m = member(1)\n  at = {}\n  repeat with i = 1 to {}\n"
-                                     "    m.char[at + i] = \"x\"\n  end repeat\nend",
+               {"kEdit", fmt::format("on work c\n  m = member(1)\n  at = {}\n  repeat with i = 1 to {}\n"
+                                     "    m.char[at + i] = c\n  end repeat\nend",
                                      text.size() / 2, kEdits)}});
   double ours = 0;
+  bool odd = false;
   for (auto _ : state) {
+    // Each round puts other characters than the last one did, so that every edit changes the text, as each of the
+    // engine's edits does.
+    odd = !odd;
     const auto start = std::chrono::steady_clock::now();
-    session.run("work()");
+    session.run(odd ? "work(\"x\")" : "work(\"y\")");
     ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   const double peer = engineSeconds(text);
