@@ -1,11 +1,13 @@
-// Edits of a text member through its chunks, m.char[i] = "x" (or "y"), in texts of 60,000 and 600,000 characters,
-// beside the same edits made on the member's engine document directly (the counter "ratio" is ours over the engine's,
-// in the same run). An edit should cost the same however long the text is.
+// Edits of a text member through its chunks, m.char[i] = "x" (or "y"), in a text of 600,000 characters beside the same
+// edits made on the member's engine document directly (the counter "ratio" is ours over the engine's, in the same run),
+// and turn about with the same edits in a text of 60,000 (`vs_smaller`): an edit should cost the same however long the
+// text is.
 #include <benchmark/benchmark.h>
 #include <fmt/core.h>
 
 #include <chrono>
 
+#include "peer_timing.h"
 #include "styledtext/document/document.h"
 #include "styledtext/editing/delete_text.h"
 #include "styledtext/editing/insert_text.h"
@@ -70,7 +72,39 @@ void memberCharEdits(benchmark::State& state) {
   state.counters["ratio"] = ours / static_cast<double>(state.iterations()) / peer;
   state.SetItemsProcessed(state.iterations() * kEdits);
 }
-BENCHMARK(memberCharEdits)->Arg(60'000)->Arg(600'000)->ArgName("characters")->Unit(benchmark::kMillisecond);
+BENCHMARK(memberCharEdits)->Arg(600'000)->ArgName("characters")->Unit(benchmark::kMillisecond);
+
+// Two members of one script run, of 600,000 and 60,000 characters, each round editing both, the first of the two
+// changing from round to round; the median of the rounds' ratios counts.
+void memberCharEditsTurnAbout(benchmark::State& state) {
+  AuthoringSession session;
+  const std::string large = textOf(state.range(0)), small = textOf(state.range(1));
+  session.run(
+      "a = new(#text, member 1)\na.text = kLarge\nb = new(#text, member 2)\nb.text = kSmall\n"
+      "n = new(#script)\nn.scriptText = kEdit",
+      {{"kLarge", large},
+       {"kSmall", small},
+       {"kEdit", fmt::format("on work c, which, at\n  m = member(which)\n  repeat with i = 1 to {}\n"
+                             "    m.char[at + i] = c\n  end repeat\nend",
+                             kEdits)}});
+  const std::string largeAt = std::to_string(large.size() / 2), smallAt = std::to_string(small.size() / 2);
+  AlternateTiming timing(state);
+  bool odd = false;
+  for (auto _ : state) {
+    // Other characters than the round before, so that every edit changes the text.
+    odd = !odd;
+    const std::string c = odd ? "\"x\"" : "\"y\"";
+    const std::string onLarge = "work(" + c + ", 1, " + largeAt + ")", onSmall = "work(" + c + ", 2, " + smallAt + ")";
+    timing.time([&] { session.run(onLarge); }, [&] { session.run(onSmall); });
+  }
+  timing.report("vs_smaller");
+}
+BENCHMARK(memberCharEditsTurnAbout)
+    ->ArgNames({"characters", "over"})
+    ->Args({600'000, 60'000})
+    ->Iterations(21)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ruvi
