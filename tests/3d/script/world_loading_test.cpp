@@ -330,7 +330,8 @@ TEST(WorldLoading, AMeshOfUpToSixteenTextureLayersKeepsTheFirstEight) {
 // A member linked to a file has its world still to load until its media is read: it shows state 0 and nothing
 // streamed, and once read 4 with all of it. A member whose world the movie keeps reads it when asked how far it has
 // loaded, so that a movie's preloader ends, and a member with nothing to load shows 4 at once, as does one whose world
-// a script's loadFile read whole.
+// a script's loadFile read whole, with the file's size as all that it streamed, whether the file replaced the world or
+// joined it.
 TEST(WorldLoading, AMembersStateShowsHowFarItsWorldHasLoaded) {
   TestBundle bundle;
   const std::string file = bundle / "ball.w3d";
@@ -346,12 +347,16 @@ TEST(WorldLoading, AMembersStateShowsHowFarItsWorldHasLoaded) {
                             "    put m.model.count, m.state, m.percentStreamed, m.bytesStreamed = m.streamSize, "
                             "m.streamSize > 0\n  end repeat\n  put member(2).streamSize\n"
                             "  k = new(#quellarin3d)\n  k.loadFile(member(2).pathName)\n"
-                            "  put k.model.count, k.state, k.percentStreamed\nend"}}),
+                            "  put k.model.count, k.state, k.percentStreamed, k.bytesStreamed, k.streamSize\n"
+                            "  j = new(#quellarin3d)\n  j.newModel(\"mine\", j.newModelResource(\"p\", #plane))\n"
+                            "  j.loadFile(member(2).pathName, 0)\n"
+                            "  put j.model.count, j.state, j.percentStreamed, j.bytesStreamed, j.streamSize\nend"}}),
             "");
   HeadlessPlayer player(bundle);
   player.tick(1);
-  EXPECT_EQ(player.output(), "4 100 1 1\n1 4 100 1 1\n0 0 1 0\n1 4 100 1 1\n4 100 1 0\n0 4 100 1 0\n" +
-                                 std::to_string(std::filesystem::file_size(file)) + "\n1 4 100");
+  const std::string size = std::to_string(std::filesystem::file_size(file));
+  EXPECT_EQ(player.output(), "4 100 1 1\n1 4 100 1 1\n0 0 1 0\n1 4 100 1 1\n4 100 1 0\n0 4 100 1 0\n" + size +
+                                 "\n1 4 100 " + size + " " + size + "\n2 4 100 " + size + " " + size);
 }
 
 }  // namespace

@@ -251,6 +251,10 @@ QLXRESULT CZun3dWorldEngine::GetTotalBytes(uint32_t* out) const {
   return status_ ? status_->GetExpected(out) : qlx::kNotInitialised;
 }
 
+void CZun3dWorldEngine::NoteReadWhole(uint32_t bytes) {
+  if (status_) status_->SetWhole(bytes);
+}
+
 QLXRESULT CZun3dWorldEngine::GetLoadProgress(uint32_t* out) const {
   if (!out) return qlx::kNullPointer;
   uint32_t loaded = 0, total = 0;

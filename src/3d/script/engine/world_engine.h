@@ -62,6 +62,8 @@ class CZun3dWorldEngine final : public QLXUnknown {
   QLXRESULT GetBytesLoaded(uint32_t* out) const;
   QLXRESULT GetTotalBytes(uint32_t* out) const;
   QLXRESULT GetLoadProgress(uint32_t* out) const;
+  // A file of that size read whole beside the stream, as a script's loadFile reads one, is what the world received.
+  void NoteReadWhole(uint32_t bytes);
   // Stops reading the stream: what was kept of it is dropped, and nothing is loading or loaded.
   QLXRESULT CancelLoad();
   // A load nested in another, such as a merge, counts from nothing and then gives the outer load its counts back.

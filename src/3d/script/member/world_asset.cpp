@@ -290,6 +290,9 @@ CZun3dWorld* CZun3dAsset::ScriptWorld() {
     scriptWorld_->setNestedLoad([this](bool begins) {
       if (world_) begins ? world_->PushLoadStatus() : world_->PopLoadStatus();
     });
+    scriptWorld_->setReadWhole([this](uint64_t bytes) {
+      if (world_) world_->NoteReadWhole(uint32_t(std::min<uint64_t>(bytes, UINT32_MAX)));
+    });
   }
   return scriptWorld_.get();
 }

@@ -26,6 +26,8 @@ class CQLXStatusTask final : public QLXTask {
   QLXRESULT GetReceived(uint32_t* out) const;
   QLXRESULT GetLoadState(int32_t* out) const;
   void SetLoadState(int32_t state) { status_.loadState = state; }
+  // A load that read its file whole at once has received all that it expected.
+  void SetWhole(uint32_t bytes) { status_.expected = status_.received = bytes; }
   void Reset();
   // Once; 0x80000007 when one is set already.
   QLXRESULT SetListener(QLXLoadStateListener* listener);

@@ -64,8 +64,11 @@ ZunResult loadFile(CZun3dWorld& world, ZunMmCallInfo& call) {
   } else if (Ref<CQLXDataBlock> bytes; !failed(read = ReadWhole(*file, bytes))) {
     if (read = CZun3dWorld::check(*bytes); !failed(read)) read = world.read(*bytes, uniqueNames);
   }
-  if (!failed(read)) world.capturePlayLists();
-  return read;
+  if (failed(read)) return read;
+  world.capturePlayLists();
+  // The member's streaming figures are those of the file it read now, whether it replaced the world or joined it.
+  if (uint64_t size = 0; !qlxFailed(file->GetFileSize(&size))) world.noteReadWhole(size);
+  return kOk;
 }
 
 // ([file]): the whole world, its defaults too, into the file, where the player is one that writes files.

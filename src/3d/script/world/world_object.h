@@ -238,6 +238,11 @@ class CZun3dWorld final {
   void setLoadFigures(std::function<LoadFigures()> figures) { loadFigures_ = std::move(figures); }
   // Told as a merge into the world begins (true) and ends, so that the member's load status is set aside meanwhile.
   void setNestedLoad(std::function<void(bool begins)> nested) { nestedLoad_ = std::move(nested); }
+  // Told of the size of a world file that a script's loadFile read whole, which the member's figures then show.
+  void setReadWhole(std::function<void(uint64_t bytes)> told) { readWhole_ = std::move(told); }
+  void noteReadWhole(uint64_t bytes) const {
+    if (readWhole_) readWhole_(bytes);
+  }
 
   // An opaque number by which scripts name this world to another member's world; no address.
   int64_t handle() const { return handle_; }
@@ -306,6 +311,7 @@ class CZun3dWorld final {
   std::function<int32_t()> loadState_;
   std::function<LoadFigures()> loadFigures_;
   std::function<void(bool)> nestedLoad_;
+  std::function<void(uint64_t)> readWhole_;
   int64_t handle_ = 0;
 };
 
