@@ -175,6 +175,60 @@ TEST(ModuleObjects, ChainsRunTheScriptsOfTheirStepsInOrder) {
   }
 }
 
+// One call site or chain that meets a module instance, a script instance, a list, a module value or VOID in turn
+// answers in the fast loop as the opcode table answers it under a line hook, errors, the result and counts alike.
+TEST(ModuleObjects, CallSitesAnswerAlikeWhateverObjectTheyMeet) {
+  static constexpr ClassRow kClasses[] = {classRow<Probe>()};
+  static const ModuleRow kModule{"Probe", kClasses, registerProbe};
+  const ModuleRow* const modules[] = {&kModule};
+  const RegistryScope registry(modules);
+  const std::pair<const char*, const char*> cases[] = {
+      {"m = plix(1)\nrepeat with o in [m.new(), gS.new(), m.new(), gS.new(), m.new()]\nput hit(o)\nend repeat\n"
+       "put forgotten()",
+       "22\n\"s:x\"\n22\n\"s:x\"\n22\n2"},
+      // As a command the value goes to the result.
+      {"i = plix(1).new()\ns = gS.new()\nrepeat with o in [i, s, i]\no.greet(\"x\")\nput the result\nend repeat\n"
+       "i.forget()\nput the result",
+       "22\n\"s:x\"\n22\nVOID"},
+      {"i = plix(1).new()\nput hit(i)\nput hit([1, 2])", "22\nerror 5"},
+      {"i = plix(1).new()\nput hit(i)\nput hit(plix(1))", "22\nerror 74"},
+      {"i = plix(1).new()\nput hit(i)\nput i.greet(5)", "22\nerror 10"},
+      {"i = plix(1).new()\nput i.greet(\"a\", \"b\")", "error 25"},
+      {"i = plix(1).new()\nput i.greet(i.greet(\"a\"))", "error 10"},
+      {"i = plix(1).new()\nput i.greet(string(i.greet(\"a\")) & \"b\"), i.shared(1, 2, 3)", "22 34"},
+      // A chain from one site through a module value, lists and a script instance, and one longer than is offered
+      // to the value at once.
+      {"g = gauge()\ng.x = 4\ns = gS.new()\nrepeat with o in [g, [#fog: [#fog: [#x: 7]]], g, s]\nput rd(o)\nend repeat",
+       "4\n7\n4\n9"},
+      {"g = gauge()\ng.x = 3\nput g.fog.fog.fog.fog.fog.fog.fog.fog.fog.fog.x, g.fog.fog.fog.fog.fog.fog.fog.fog.x",
+       "3 3"},
+      {"g = gauge()\nput rd(g)\nput rd(VOID)", "VOID\nerror 12"},
+      {"g = gauge()\ng.x = VOID\nput g.fog.x\nput g.fog.x.y", "VOID\nerror 55"},
+  };
+  for (const auto& [statements, output] : cases) {
+    for (const bool stepping : {false, true}) {
+      const int64_t liveBefore = ValueObject::liveCount();
+      {
+        ScriptRunner runner;
+        if (stepping) runner.vm().lineHook = [](VmContext&, RunState state, ScriptBlock&, int, int) { return state; };
+        if (plixModules(runner.vm()).empty()) plix_RegisterBuiltInModules(runner.vm());
+        runner.defineClass("gS",
+                           "property fog, x\non new me\nfog = me\nx = 9\nreturn me\nend\n"
+                           "on greet me, who\nreturn \"s:\" & who\nend");
+        Probe::forgotten = 0;
+        const ScriptValue* const top = runner.vm().stack.top;
+        EXPECT_EQ(runner.run(fmt::format("global gS\non main\n{}\nend\non hit o\nreturn o.greet(\"x\")\nend\n"
+                                         "on rd o\nreturn o.fog.fog.x\nend",
+                                         statements)),
+                  output)
+            << statements << (stepping ? " (stepping)" : "");
+        EXPECT_EQ(runner.vm().stack.top, top) << statements;
+      }
+      EXPECT_EQ(ValueObject::liveCount(), liveBefore) << statements << (stepping ? " (stepping)" : "");
+    }
+  }
+}
+
 TEST(ModuleObjects, FaultyMessageTablesKeepTheirEarlierMethods) {
   const std::pair<std::string, ScriptError> cases[] = {
       {"plix 5", ScriptError::BadModuleName},
