@@ -129,6 +129,17 @@ TEST(FileIo, ReadsCharactersWordsTokensAndLines) {
            std::string(127, 'a') + "\xC3\xA9" + std::string(300, 'b') + "\rz",
        "f.openFile(p, 1);put [f.readLine(), f.readLine(), length(f.readLine()), f.readLine(), f.getPosition()]",
        "[\"a\", \"ab\", 429, \"z\", 441]"},
+      // The same at the edge of the 64 kB that the file's stream holds at once: a character across it, and a run of
+      // blanks up to it before a word.
+      {std::string(65535, 'a') + "\xC3\xA9\rb" + std::string(65530, ' ') + "word rest",
+       "f.openFile(p, 1);put [length(f.readLine()), f.getPosition(), f.readWord(), f.getPosition(), f.readWord()]",
+       "[65537, 65538, \"b\", 65539, \"word\"]"},
+      // A read after setPosition, and after another writer changed the bytes already read ahead.
+      {"one\rtwo\rthree\r",
+       "f.openFile(p, 1);put [f.readLine(), f.readWord()];f.setPosition(1);put [f.readLine(), f.getPosition()];"
+       "w = plix(\"fileio\").new();w.openFile(p, 2);w.setPosition(4);w.writeString(\"TWO\");"
+       "put [f.readLine(), f.readWord(), f.getPosition()]",
+       "[\"one | \", \"two\"] | [\"ne | \", 4] | [\"TWO | \", \"three\", 13]"},
       {std::string(200, ' ') + "ab cd", "f.openFile(p, 1);put [f.readWord(), f.getPosition(), f.readWord()]",
        "[\"ab\", 202, \"cd\"]"},
       {"a\0\r\0b"s, "f.openFile(p, 1);f.setCharSet(\"utf-16le\");put [f.readLine(), f.readLine(), f.getPosition()]",
