@@ -67,5 +67,23 @@ TEST(TextMemberChunks, EditsOfALaidOutTextPlaceItsCharactersAsALayoutAfresh) {
   });
 }
 
+// A box that grows to its text grows as lines are put in, and so never scrolls: the member reads and draws as the
+// same text given at once.
+TEST(TextMemberChunks, LinesPutIntoATextThatGrowsLeaveItUnscrolled) {
+  expectAuthored({
+      {"m = new(#text);m.width = 160\nm.text = \"one two three four\" & RETURN & \"five six seven eight nine ten "
+       "eleven "
+       "twelve\" & RETURN & \"short\" & RETURN & \"short\" & RETURN & \"the last line, which wraps at the width\"\n"
+       "h = m.height;put \"x\" & RETURN before m.line[5];put \"y\" & RETURN after m.line[6]\n"
+       "n = new(#text);n.width = 160;n.text = m.text\n"
+       "a = [m.scrollTop, m.height, m.linePosToLocV(1), m.charPosToLoc(60), m.locToCharPos(point(5, 20))]\n"
+       "b = [n.scrollTop, n.height, n.linePosToLocV(1), n.charPosToLoc(60), n.locToCharPos(point(5, 20))]\n"
+       "i = m.image;j = n.image;d = 0\nrepeat with y = 0 to j.height - 1\nrepeat with x = 0 to j.width - 1\n"
+       "if i.getPixel(x, y) <> j.getPixel(x, y) then d = d + 1\nend repeat\nend repeat\n"
+       "put [a = b, a[1], a[2] > h, i.height = j.height, d]",
+       "[1, 0, 1, 1, 0]"},
+  });
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -220,11 +220,14 @@ ZunResult TextMemberChunkRef::replace(int64_t start, int64_t end, std::string_vi
     const auto inserted = static_cast<int64_t>(
         std::ranges::count_if(characters, [](char byte) { return (static_cast<uint8_t>(byte) & 0xC0) != 0x80; }));
     (void)text->SetSelection(start + inserted, start + inserted);
+  }
+  // A box that grows to its text does so before the view follows the insertion, so that it never scrolls.
+  asset_->updateHeight(false);
+  if (!characters.empty()) {
     (void)text->ScrollToSelection();
     int64_t h = 0, v = 0, maxH = 0, maxV = 0;
     if (succeeded(text->GetScrollValues(h, v, maxH, maxV))) asset_->setScrollTop(v);
   }
-  asset_->updateHeight(false);
   asset_->changed(kTextMediaChanged);
   return kOk;
 }
