@@ -200,6 +200,9 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
       {"m.FileSaveMode = #saveEverything", "Script error 61: #saveEverything is not a save mode\n  in s.orm, line 3\n"},
       {"m.PrimitiveOrientation = #up",
        "Script error 121: #up is not an orientation of primitives\n  in s.orm, line 3\n"},
+      {"m.textureType = #fromFile",
+       "Script error 61: #fromFile is not a value of textureType, which takes #none, #Default, #Member\n"
+       "  in s.orm, line 3\n"},
       // Counts that no mesh can hold name the method, where the player's text came with the result's number.
       {"m.newMesh(\"x\", 100000000, 3)",
        "Script error 61: This value is not allowed here: #newMesh\n  in s.orm, line 3\n"},

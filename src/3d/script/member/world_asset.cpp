@@ -21,6 +21,7 @@
 #include "3d/script/values/transform_value.h"
 #include "3d/script/vocabulary/vocabulary.h"
 #include "3d/script/world/member_methods.h"
+#include "3d/script/world/member_property_rows.h"
 #include "3d/script/world/world_files.h"
 #include "3d/worldfile/manager/load_manager.h"
 #include "interfaces/host/images.h"
@@ -479,6 +480,16 @@ std::string CZun3dAsset::describeSetFailure(Symbol property, const ScriptValue& 
   }
   if (property == sym_NameStoreFind("PrimitiveOrientation") && value.isSymbol() && result == kErrBadParam) {
     return fmt::format("#{} is not an orientation of primitives", sym_GetName(value.symbol()));
+  }
+  // A property that takes one of a few symbols names them.
+  if (value.isSymbol() && result == kErrOutOfRange) {
+    for (const PropertyRow& row : MemberPropertyRows()) {
+      if (row.kind != PropertyKind::Enumeration || sym_NameStoreFind(row.name) != property) continue;
+      std::string names;
+      for (const std::string_view name : row.enumeration)
+        names += fmt::format("{}#{}", names.empty() ? "" : ", ", name);
+      return fmt::format("#{} is not a value of {}, which takes {}", sym_GetName(value.symbol()), row.name, names);
+    }
   }
   return {};
 }
