@@ -49,7 +49,8 @@ end
 // Each world holds a model "a" drawn with the shader "s" and a model "b" beside it; it is saved whole with the
 // movie, and to a file of its own, and both come back with both models. A programmable shader is left out of the
 // file, its standard shader staying, and the author is told which, as of a render target or a motion that no block
-// can carry; a PVR texture travels as the picture it shows.
+// can carry, and of a texture made from a cast member or an image object, which comes back as one imported from a
+// file; a PVR texture travels as the picture it shows.
 TEST(WorldSaving, EveryKindOfShaderAndTextureComesBackWithItsModels) {
   const struct {
     std::string shader;  // makes `s`
@@ -70,6 +71,12 @@ TEST(WorldSaving, EveryKindOfShaderAndTextureComesBackWithItsModels) {
       {"s = m.newShader(\"s\", #standard)\nf = image(8, 8, 32)\n"
        "s.texture = m.newTexture(\"c\", #cubemapTexture, 8, f, f, f, f, f, f)",
        "#standard", "the cube map of texture \"c\""},
+      // A texture keeps the picture that a cast member or an image object gave it, not where it came from.
+      {"s = m.newShader(\"s\", #standard)\nb = new(#bitmap)\nb.image = image(8, 8, 32)\n"
+       "s.texture = m.newTexture(\"c\", #fromCastMember, b)",
+       "#standard", "the cast member that texture \"c\" was made from (it comes back #importedFromFile)"},
+      {"s = m.newShader(\"s\", #standard)\ns.texture = m.newTexture(\"i\", #fromImageObject, image(8, 8, 32))",
+       "#standard", "the image object that texture \"i\" was made from (it comes back #importedFromFile)"},
       // A motion that scripts made to map others into plays no keys of its own for a block to carry.
       {"s = m.newShader(\"s\", #standard)\nm.newMotion(\"mixed\")", "#standard", "the motion \"mixed\""},
   };

@@ -43,6 +43,8 @@ inline constexpr int32_t kCubeEdge = 13;
 
 // What "zunsource" says a texture is.
 namespace texture_source_kind {
+inline constexpr uint8_t kCastMember = 2;
+inline constexpr uint8_t kImageObject = 3;
 inline constexpr uint8_t kRenderTarget = 4;
 inline constexpr uint8_t kCubeMap = 5;
 inline constexpr uint8_t kCubeRenderTarget = 6;

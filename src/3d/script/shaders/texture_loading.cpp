@@ -18,7 +18,6 @@
 namespace ruvi {
 namespace {
 
-constexpr uint8_t kFromCastMember = 2, kFromImageObject = 3;
 constexpr uint8_t kFormatBGRA = 5, kFormatBGR = 6;
 constexpr uint32_t kMostFaces = 6;
 constexpr size_t kMostPVRText = 256;
@@ -226,7 +225,7 @@ ZunResult LoadTextureImage(CZun3dWorld& world, QLXTextureObject& texture, const 
   if (const ZunResult result = pixels.open(world, image, alpha, false); failed(result)) return result;
   // Only now, with the image read and checked, does the texture change.
   if (!isRenderTarget(byteOption(texture, texture_key::kSource))) {
-    const uint8_t source = kFromImageObject, keep = 1;
+    const uint8_t source = texture_source_kind::kImageObject, keep = 1;
     texture.SetAttribute(texture_key::kSource, 1, &source);
     texture.SetAttribute(texture_key::kKeepDecompressed, 1, &keep);
   }
@@ -245,7 +244,7 @@ ZunResult LoadTextureMember(CZun3dWorld& world, QLXTextureObject& texture, const
   if (const ZunResult result = images->MemberImage(member, image); failed(result)) return result;
   if (const ZunResult result = LoadTextureImage(world, texture, image, alpha); failed(result)) return result;
   if (!isRenderTarget(byteOption(texture, texture_key::kSource))) {
-    const uint8_t source = kFromCastMember;
+    const uint8_t source = texture_source_kind::kCastMember;
     texture.SetAttribute(texture_key::kSource, 1, &source);
   }
   return kOk;

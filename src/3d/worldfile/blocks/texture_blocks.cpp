@@ -223,6 +223,10 @@ QLXRESULT CQLXWriterTexture::Encode(QLXUnknown* object, const std::string& name)
   } else if (kind == texture_source_kind::kCubeMap) {
     // Its faces travel as the pictures of one texture, which a reader takes as one.
     leftOut_.push_back("the cube map of texture \"" + name + "\"");
+  } else if (kind == texture_source_kind::kCastMember || kind == texture_source_kind::kImageObject) {
+    // The picture travels; what it was taken from does not, and the texture reads back as one imported from a file.
+    leftOut_.push_back(std::string(kind == texture_source_kind::kCastMember ? "the cast member" : "the image object") +
+                       " that texture \"" + name + "\" was made from (it comes back #importedFromFile)");
   }
   uint32_t images = 0;
   if (!pvr) texture->GetImageSourceCount(&images);
