@@ -190,6 +190,11 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
       {"m.newLight(\"l\", #teapot)", "Script error 121: #teapot is not a kind of light\n  in s.orm, line 3\n"},
       {"m.newModelResource(\"r\", #teapot)",
        "Script error 121: #teapot is not a kind of model resource that newModelResource makes\n  in s.orm, line 3\n"},
+      {"m.newModelResource(\"q\", #mesh)",
+       "Script error 121: #mesh is not a kind of model resource that newModelResource makes: newMesh makes a mesh\n"
+       "  in s.orm, line 3\n"},
+      {"m.newModelResource(\"q\", #sphere, #left)",
+       "Script error 121: #left is not a facing of a primitive: #front, #back or #both\n  in s.orm, line 3\n"},
       {"b = m.newModel(\"b\")\n  b.addModifier(#sphere)",
        "Script error 113: #sphere is not a kind of modifier\n  in s.orm, line 4\n"},
       // The path properties read the file they name at once.

@@ -10,7 +10,6 @@
 
 #include "3d/script/actor/world_actor.h"
 #include "3d/script/cameras/camera_wrapper.h"
-#include "3d/script/common/modifier_manager.h"
 #include "3d/script/module/bump_map.h"
 #include "3d/script/nodes/node_wrapper.h"
 #include "3d/script/renderer/renderer_services.h"
@@ -453,18 +452,12 @@ std::string CZun3dAsset::describeFailure(const ZunMmCallInfo& call, ZunResult re
   if (method == "newShader" && result == kErr3dNotFound && call.args.size() > 2 && call.args[2].isSymbol()) {
     return fmt::format("#{} is not a kind of shader", sym_GetName(call.args[2].symbol()));
   }
-  // Nor a light or a model resource, whose other arguments may be refused as well.
+  // Nor a light, whose name may be refused as well.
   if (call.args.size() > 2 && call.args[2].isSymbol() && (result == kErrBadParam || result == kErr3dNotFound)) {
     const Symbol kind = call.args[2].symbol();
     if (const int32_t light = LookupConstant(kind);
         method == "newLight" && (light < constant3d::kAmbient || light > constant3d::kSpot)) {
       return fmt::format("#{} is not a kind of light", sym_GetName(kind));
-    }
-    const EngineKind* found = nullptr;
-    KindCategory category = KindCategory::None;
-    if (method == "newModelResource" && (failed(CZun3dModifierMgr::Get().findKindBySymbol(kind, found, category)) ||
-                                         category != KindCategory::Resource || !found->hooks.make)) {
-      return fmt::format("#{} is not a kind of model resource that newModelResource makes", sym_GetName(kind));
     }
   }
   return {};

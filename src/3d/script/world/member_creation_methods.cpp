@@ -2,6 +2,8 @@
 // meshes, particle systems and shaders.
 #include <algorithm>
 
+#include <fmt/core.h>
+
 #include "3d/geometry/authoring/mesh_generator.h"
 #include "3d/scene/models/model.h"
 #include "3d/scene/views/view.h"
@@ -67,9 +69,15 @@ ZunResult newModelResource(CZun3dWorld& world, ZunMmCallInfo& call) {
   if (count < 2 || count > 3) return kErrArguments5;
   if (!argument(call, 0).isString()) return kErrStringExpected;
   const ScriptValue& kind = argument(call, 1);
-  // The known primitives, and extruders, whose outlines scripts draw.
+  // The known primitives, and extruders, whose outlines scripts draw; meshes have a method of their own.
   if (!kind.isSymbol() || (LookupPropertyIndex(Kind3d::KnownPrimitive, kind.symbol()) == kNoSuchName &&
                            kind.symbol() != sym_NameStoreFind("extruder"))) {
+    if (kind.isSymbol() && kind.symbol() == sym_NameStoreFind("mesh")) {
+      call.failure = "#mesh is not a kind of model resource that newModelResource makes: newMesh makes a mesh";
+    } else if (kind.isSymbol()) {
+      call.failure =
+          fmt::format("#{} is not a kind of model resource that newModelResource makes", sym_GetName(kind.symbol()));
+    }
     return kErrBadParam;
   }
   Symbol facing = sym_NameStoreFind("front");
@@ -83,6 +91,10 @@ ZunResult newModelResource(CZun3dWorld& world, ZunMmCallInfo& call) {
   Ref<QLXMarker> resource;
   if (const ZunResult result = world.newModelResource(argument(call, 0).text(), kind.symbol(), facing, resource);
       failed(result)) {
+    // The kind is one that the world makes: what it refused is the facing.
+    if (result == kErrBadParam) {
+      call.failure = fmt::format("#{} is not a facing of a primitive: #front, #back or #both", sym_GetName(facing));
+    }
     return result;
   }
   return world.valueOf(Family3d::ModelResources, resource.get(), call.result);
