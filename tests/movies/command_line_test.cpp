@@ -195,6 +195,21 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
        "  in s.orm, line 3\n"},
       {"m.newModelResource(\"q\", #sphere, #left)",
        "Script error 121: #left is not a facing of a primitive: #front, #back or #both\n  in s.orm, line 3\n"},
+      {"m.newTexture(\"t\", #teapot)", "Script error 11: #teapot is not a kind of texture\n  in s.orm, line 3\n"},
+      {"m.newTexture(\"t\", #pvrTexture, \"gone.pvr\")",
+       "Script error 122: The PVR file \"gone.pvr\" of texture \"t\" was not found\n  in s.orm, line 3\n"},
+      {"m.newTexture(\"t\", #renderTexture, 0, 16)",
+       "Script error 121: The sides of texture \"t\" are from 1 to 4096 pixels\n  in s.orm, line 3\n"},
+      {"m.registerForEvent(#keyDown, #h, 0)",
+       "Script error 97: #keyDown is not an event of a 3D world: keys reach the movie's own handlers\n"
+       "  in s.orm, line 3\n"},
+      {"m.registerForEvent(#collideWith, #h, 0, 5)",
+       "Script error 121: #collideWith names the model whose collisions it reports: its fourth argument is none\n"
+       "  in s.orm, line 3\n"},
+      {"put m.modelsUnderRay(vector(0, 0, 0), vector(0, 0, -1), 3, #teapot)",
+       "Script error 121: #teapot is not a level of detail: #simple or #detailed\n  in s.orm, line 3\n"},
+      {"m.cloneMotionFromCastmember(\"a\", \"walk\", m)",
+       "Script error 12: The 3D member to clone from holds no motion named \"walk\"\n  in s.orm, line 3\n"},
       {"b = m.newModel(\"b\")\n  b.addModifier(#sphere)",
        "Script error 113: #sphere is not a kind of modifier\n  in s.orm, line 4\n"},
       // The path properties read the file they name at once.

@@ -23,8 +23,13 @@ ZunResult create(CZun3dWorld& world, Family3d family, ZunMmCallInfo& call) {
   if (family == Family3d::Textures && count > 1) {
     if (!argument(call, 1).isSymbol()) return kErrSymbolExpected;
     if (!argument(call, 0).isString()) return kOk;
-    return NewTextureOfKind(world, argument(call, 0).text(), argument(call, 1).symbol(),
-                            ValueSpan(call.args).subspan(3), call.result);
+    const ValueSpan rest = ValueSpan(call.args).subspan(3);
+    const ZunResult result =
+        NewTextureOfKind(world, argument(call, 0).text(), argument(call, 1).symbol(), rest, call.result);
+    if (failed(result)) {
+      call.failure = NewTextureFailureText(argument(call, 0).text(), argument(call, 1).symbol(), rest, result);
+    }
+    return result;
   }
   if (family != Family3d::Textures && count > (takesMore ? 2u : 1u)) return takesMore ? kErrArguments2 : kErrArguments1;
   // A motion of no name is none.

@@ -2,6 +2,8 @@
 // notifications that scripts send.
 #include <algorithm>
 
+#include <fmt/core.h>
+
 #include "3d/scene/views/view.h"
 #include "3d/script/engine/input_events.h"
 #include "3d/script/support/conversions.h"
@@ -59,11 +61,17 @@ ZunResult registerForEvent(CZun3dWorld& world, ZunMmCallInfo& call) {
       if (count != 4) return kErrArguments4;
       Ref<IZunMmXValue> wrapped;
       const auto services = query<IZunMmXValueServices>(world.callback());
-      if (!services || failed(services->ValueToXValue(argument(call, 3), wrapped))) return kErrBadParam;
+      if (!services || failed(services->ValueToXValue(argument(call, 3), wrapped))) {
+        call.failure = "#collideWith names the model whose collisions it reports: its fourth argument is none";
+        return kErrBadParam;
+      }
       const auto wrapper = query<World3dWrapper>(*wrapped);
       QLXMarker* object = wrapper ? wrapper->object() : nullptr;
       model = object ? qlxQuery<QLXNode>(object) : nullptr;
-      if (!model) return kErrBadParam;
+      if (!model) {
+        call.failure = "#collideWith names the model whose collisions it reports: its fourth argument is none";
+        return kErrBadParam;
+      }
       break;
     }
     case Event3d::TimeFrame:
@@ -76,9 +84,14 @@ ZunResult registerForEvent(CZun3dWorld& world, ZunMmCallInfo& call) {
       timing.period = WholeNumber<uint32_t>(argument(call, 4));
       timing.repetitions = WholeNumber<uint32_t>(argument(call, 5));
       break;
-    case Event3d::MousePick: return count == 5 ? kErrArguments4 : kErrArguments5;
+    case Event3d::MousePick:
+      call.failure = "#mousePick is not an event that a handler can be registered for";
+      return count == 5 ? kErrArguments4 : kErrArguments5;
     case Event3d::KeyDown:
-    case Event3d::KeyUp: return kErrInternal;
+    case Event3d::KeyUp:
+      call.failure = fmt::format("#{} is not an event of a 3D world: keys reach the movie's own handlers",
+                                 sym_GetName(argument(call, 0).symbol()));
+      return kErrInternal;
     default:
       if (count != 3) return kErrArguments3;
   }

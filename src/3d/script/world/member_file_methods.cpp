@@ -1,4 +1,6 @@
 // The member's methods that read and write world files and take models and motions from other members' worlds.
+#include <fmt/core.h>
+
 #include "3d/scene/views/view.h"
 #include "3d/script/support/results.h"
 #include "3d/script/world/member_method_steps.h"
@@ -97,16 +99,27 @@ ZunResult cloneFromMember(CZun3dWorld& world, Family3d family, ZunMmCallInfo& ca
   if (argumentCount(call) != 3) return kErrArguments5;
   const int32_t state = world.loadState();
   if (state == 0 || state == 1) return kErr3dNotSupported;
-  if (!argument(call, 0).isString() || !argument(call, 1).isString()) return kErrBadParam;
+  if (!argument(call, 0).isString() || !argument(call, 1).isString()) {
+    call.failure = "The new name and the name in the member to clone from are strings";
+    return kErrBadParam;
+  }
   const std::string_view newName = argument(call, 0).text(), sourceName = argument(call, 1).text();
   Ref<QLXMarker> found;
   if (!failed(world.byName(family, newName, found))) return kErr3dNameTaken;
+  const std::string_view kind = family == Family3d::Motions ? "motion" : "model";
   CZun3dWorld* source = worldOfMember(world, argument(call, 2));
-  if (!source) return kErrBadParam;
+  if (!source) {
+    call.failure = fmt::format("The {} \"{}\" can be cloned only from a 3D member, and the third argument is none",
+                               kind, sourceName);
+    return kErrBadParam;
+  }
   const int32_t sourceState = source->loadState();
   if (sourceState == 0 || sourceState == 1) return kErr3dNotSupported;
   Ref<QLXMarker> original;
-  if (const ZunResult result = source->byName(family, sourceName, original); failed(result)) return result;
+  if (const ZunResult result = source->byName(family, sourceName, original); failed(result)) {
+    call.failure = fmt::format("The 3D member to clone from holds no {} named \"{}\"", kind, sourceName);
+    return result;
+  }
   std::vector<uint8_t> bytes;
   if (const ZunResult result = source->write(bytes, original.get()); failed(result)) return result;
   const auto encoded = makeRef<CQLXDataBlock>();

@@ -1,5 +1,8 @@
 // The member's search for the models under a ray of the world.
 #include <algorithm>
+#include <string>
+
+#include <fmt/core.h>
 
 #include "3d/scene/models/model.h"
 #include "3d/script/support/conversions.h"
@@ -12,10 +15,14 @@
 namespace ruvi::member_method {
 namespace {
 
-ZunResult readLevel(const ScriptValue& value, uint32_t& form) {
-  if (!value.isSymbol()) return kErrBadParam;
-  const int32_t level = LookupConstant(value.symbol());
-  if (level != constant3d::kSimple && level != constant3d::kDetailed) return kErrBadParam;
+ZunResult readLevel(const ScriptValue& value, uint32_t& form, std::string& failure) {
+  const int32_t level = value.isSymbol() ? LookupConstant(value.symbol()) : 0;
+  if (level != constant3d::kSimple && level != constant3d::kDetailed) {
+    failure = value.isSymbol()
+                  ? fmt::format("#{} is not a level of detail: #simple or #detailed", sym_GetName(value.symbol()))
+                  : "A level of detail is #simple or #detailed";
+    return kErrBadParam;
+  }
   form = level == constant3d::kSimple ? 0x10 : 0x20;
   return kOk;
 }
@@ -64,7 +71,7 @@ ZunResult modelsUnderRay(CZun3dWorld& world, ZunMmCallInfo& call) {
   if (count == 3) {
     const ScriptValue& options = argument(call, 2);
     if (options.isSymbol()) {
-      if (const ZunResult result = readLevel(options, form); failed(result)) return result;
+      if (const ZunResult result = readLevel(options, form, call.failure); failed(result)) return result;
       pick.options = form | 1;
     } else if (options.isNumber()) {
       if (const ZunResult result = readMaximum(options, pick.maximum); failed(result)) return result;
@@ -77,7 +84,7 @@ ZunResult modelsUnderRay(CZun3dWorld& world, ZunMmCallInfo& call) {
         limit = 2;
       }
       if (!failed(lists->GetProp(options, ConstantSymbol(constant3d::kLevelOfDetail), value))) {
-        if (const ZunResult result = readLevel(value, form); failed(result)) return result;
+        if (const ZunResult result = readLevel(value, form, call.failure); failed(result)) return result;
       }
       if (!failed(lists->GetProp(options, ConstantSymbol(constant3d::kModelList), value))) {
         if (const ZunResult result = readCandidates(world, value, candidates); failed(result)) return result;
@@ -90,7 +97,7 @@ ZunResult modelsUnderRay(CZun3dWorld& world, ZunMmCallInfo& call) {
     }
   } else if (count >= 4) {
     if (const ZunResult result = readMaximum(argument(call, 2), pick.maximum); failed(result)) return result;
-    if (const ZunResult result = readLevel(argument(call, 3), form); failed(result)) return result;
+    if (const ZunResult result = readLevel(argument(call, 3), form, call.failure); failed(result)) return result;
     pick.options = form | 2;
     if (count == 5) {
       if (const ZunResult result = readCandidates(world, argument(call, 4), candidates); failed(result)) return result;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/core.h>
+
 #include "3d/render/textures/texture_object.h"
 #include "3d/script/shaders/rendered_texture.h"
 #include "3d/script/shaders/texture_loading.h"
@@ -148,6 +150,26 @@ ZunResult NewTextureOfKind(CZun3dWorld& world, std::string_view name, Symbol kin
   if (failed(result)) return world.deleteByName(Family3d::Textures, name), result;
   out = value;
   return kOk;
+}
+
+std::string NewTextureFailureText(std::string_view name, Symbol kind, ValueSpan arguments, ZunResult result) {
+  const std::string_view kindName = sym_GetName(kind);
+  if (result == kErrUnknownTextureKind) return fmt::format("#{} is not a kind of texture", kindName);
+  // What each kind makes its texture from.
+  constexpr std::pair<std::string_view, std::string_view> kSources[] = {
+      {"fromCastMember", "a cast member"}, {"fromImageObject", "an image object"}, {"pvrTexture", "a PVR file"}};
+  const auto* source = std::ranges::find(kSources, kindName, &std::pair<std::string_view, std::string_view>::first);
+  if (source != std::end(kSources) && !arguments.empty() && arguments[0].isVoid()) {
+    return fmt::format("A texture of #{} is made from {}, and texture \"{}\" was given none", kindName, source->second,
+                       name);
+  }
+  if (kindName == "pvrTexture" && result == kErrFileNotFound && !arguments.empty() && arguments[0].isString()) {
+    return fmt::format("The PVR file \"{}\" of texture \"{}\" was not found", arguments[0].text(), name);
+  }
+  if (source == std::end(kSources) && result == kErrBadParam) {
+    return fmt::format("The sides of texture \"{}\" are from 1 to {} pixels", name, kLargestSide);
+  }
+  return {};
 }
 
 }  // namespace ruvi
