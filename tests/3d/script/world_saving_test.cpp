@@ -48,9 +48,9 @@ end
 
 // Each world holds a model "a" drawn with the shader "s" and a model "b" beside it; it is saved whole with the
 // movie, and to a file of its own, and both come back with both models. A programmable shader is left out of the
-// file, its standard shader staying, and the author is told which, as of a render target or a motion that no block
-// can carry, and of a texture made from a cast member or an image object, which comes back as one imported from a
-// file; a PVR texture travels as the picture it shows.
+// file, its standard shader staying, and the author is told which, as of a render target, a motion or a camera's
+// overlays that no block can carry, and of a texture made from a cast member or an image object, which comes back as
+// one imported from a file; a PVR texture travels as the picture it shows.
 TEST(WorldSaving, EveryKindOfShaderAndTextureComesBackWithItsModels) {
   const struct {
     std::string shader;  // makes `s`
@@ -79,6 +79,9 @@ TEST(WorldSaving, EveryKindOfShaderAndTextureComesBackWithItsModels) {
        "#standard", "the image object that texture \"i\" was made from (it comes back #importedFromFile)"},
       // A motion that scripts made to map others into plays no keys of its own for a block to carry.
       {"s = m.newShader(\"s\", #standard)\nm.newMotion(\"mixed\")", "#standard", "the motion \"mixed\""},
+      // A camera's body in the file has no room for the flat items drawn over the scene.
+      {"s = m.newShader(\"s\", #standard)\nm.camera(1).addOverlay(m.newTexture(\"o\"), point(1, 1), 0)", "#standard",
+       "the overlay list of camera \"DefaultView\""},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.shader);

@@ -486,6 +486,13 @@ QLXRESULT CQLXWriterNode::Encode(QLXUnknown* object, const std::string& name) {
   } else if (const Ref<QLXView> view = qlxQuery<QLXView>(object)) {
     type = nodeblock::kViewOriented;
     QLX_TRY(writeViewBody(out, *graph, *view));
+    // A view's body has no room for the flat items it draws before and after the scene.
+    for (const auto& [layer, words] : {std::pair{kOverlays, "overlay"}, std::pair{kBackdrops, "backdrop"}}) {
+      uint32_t items = 0;
+      if (!qlxFailed(view->GetLayerItemCount(layer, &items)) && items > 0) {
+        leftOut_.push_back(std::string("the ") + words + " list of camera \"" + name + "\"");
+      }
+    }
   }
   if (const QLXRESULT finished = finish(out, type, 0); qlxFailed(finished) || !model) return finished;
   // A model's parameters follow it, each in a block of its own; kinds without a block are left out. A parameter

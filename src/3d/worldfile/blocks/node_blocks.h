@@ -45,6 +45,11 @@ class CQLXNodeLoader final : public CQLXLoaderBase {
 class CQLXWriterNode final : public CQLXWriterBase {
  public:
   QLXRESULT Encode(QLXUnknown* object, const std::string& name) override;
+  // What of the nodes written no block carries, each described for the author: a camera's overlays and backdrops.
+  const std::vector<std::string>& LeftOut() const { return leftOut_; }
+
+ private:
+  std::vector<std::string> leftOut_;
 };
 
 }  // namespace ruvi

@@ -12,6 +12,7 @@
 #include "3d/scene/core/services.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/palette/palette.h"
+#include "3d/worldfile/blocks/node_blocks.h"
 #include "3d/worldfile/blocks/shader_blocks.h"
 #include "3d/worldfile/blocks/texture_blocks.h"
 #include "3d/worldfile/layout/block_writer.h"
@@ -173,8 +174,10 @@ QLXRESULT CQLXWriteManager::Write(QLXWriteBuffer* buffer, uint32_t palettes) {
 std::vector<std::string> CQLXWriteManager::LeftOut() const {
   const auto* shaders = dynamic_cast<const CQLXWriterShader*>(writer(QLXWriterKind::Shader));
   const auto* textures = dynamic_cast<const CQLXWriterTexture*>(writer(QLXWriterKind::Texture));
+  const auto* nodes = dynamic_cast<const CQLXWriterNode*>(writer(QLXWriterKind::Node));
   std::vector<std::string> leftOut = shaders ? shaders->LeftOut() : std::vector<std::string>{};
   if (textures) leftOut.insert(leftOut.end(), textures->LeftOut().begin(), textures->LeftOut().end());
+  if (nodes) leftOut.insert(leftOut.end(), nodes->LeftOut().begin(), nodes->LeftOut().end());
   leftOut.insert(leftOut.end(), mixersLeftOut_.begin(), mixersLeftOut_.end());
   return leftOut;
 }
