@@ -210,6 +210,11 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
        "Script error 121: #teapot is not a level of detail: #simple or #detailed\n  in s.orm, line 3\n"},
       {"m.cloneMotionFromCastmember(\"a\", \"walk\", m)",
        "Script error 12: The 3D member to clone from holds no motion named \"walk\"\n  in s.orm, line 3\n"},
+      {"m.newTexture(\"t\").renderFormat = #rgba9999",
+       "Script error 121: #rgba9999 is not a render format of textures: #default, #rgba8888, #rgba8880, #rgba5650, "
+       "#rgba5550, #rgba5551, #rgba4444\n  in s.orm, line 3\n"},
+      {"m.newMesh(\"x\", 1, 3).generateNormals(#round)",
+       "Script error 113: #round is not a way of generating normals: #flat or #smooth\n  in s.orm, line 3\n"},
       {"b = m.newModel(\"b\")\n  b.addModifier(#sphere)",
        "Script error 113: #sphere is not a kind of modifier\n  in s.orm, line 4\n"},
       // The path properties read the file they name at once.

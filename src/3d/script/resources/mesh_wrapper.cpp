@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include <fmt/core.h>
+
 #include "3d/script/common/modifier_manager.h"
 #include "3d/script/resources/mesh_object.h"
 #include "3d/script/world/plain_wrapper.h"
@@ -108,6 +110,7 @@ ZunResult CZun3dGenMesh::generateNormals(ZunMmCallInfo& call) {
   if (const ZunResult result = utils().ValueToSymbol(call.args[1], style); failed(result)) return result;
   if (style == sym_NameStoreFind("flat")) return MapEngineResult(mesh_->CalcFaceNormals());
   if (style == sym_NameStoreFind("smooth")) return MapEngineResult(mesh_->CalcVertexNormals());
+  call.failure = fmt::format("#{} is not a way of generating normals: #flat or #smooth", sym_GetName(style));
   return kErr3dNotSupported;
 }
 

@@ -1,5 +1,10 @@
 // A texture's script value: its name, source type, size, filtering, render format and render-target flags, all
 // kept in the engine texture's options, and doubling or halving its size.
+#include <string>
+#include <utility>
+
+#include <fmt/core.h>
+
 #include "3d/render/textures/texture_object.h"
 #include "3d/script/shaders/rendered_texture.h"
 #include "3d/script/shaders/shader_wrapper.h"
@@ -154,7 +159,7 @@ class CZun3dTexture final : public ModuleObject<DefaultValue, World3dWrapper>, p
         if (const ZunResult result = utils().ValueToSymbol(value, symbol); failed(result)) return result;
         uint8_t format = 0;
         while (format < std::size(kRenderFormats) && symbolFor(kRenderFormats[format]) != symbol) ++format;
-        if (format == std::size(kRenderFormats)) return kErrBadParam;
+        if (format == std::size(kRenderFormats)) return refusedFormat_ = symbol, kErrBadParam;
         texture_->SetAttribute(texture_key::kRenderFormat, 1, &format);
         return kOk;
       }
@@ -223,7 +228,16 @@ class CZun3dTexture final : public ModuleObject<DefaultValue, World3dWrapper>, p
     ilk = KindSymbol(Kind3d::Texture);
     return kOk;
   }
-  std::string FailureText(ZunResult result, Symbol) override { return GoneFailureText(result, Kind3d::Texture); }
+  std::string FailureText(ZunResult result, Symbol name) override {
+    if (name == symbolFor("renderFormat") && result == kErrBadParam && refusedFormat_ != Symbol{}) {
+      std::string formats;
+      for (const std::string_view format : kRenderFormats)
+        formats += fmt::format("{}#{}", formats.empty() ? "" : ", ", format);
+      return fmt::format("#{} is not a render format of textures: {}", sym_GetName(std::exchange(refusedFormat_, {})),
+                         formats);
+    }
+    return GoneFailureText(result, Kind3d::Texture);
+  }
   ZunResult IsIlk(const ScriptValue& asked, ScriptValue& answer) override {
     return AnswerIlk(callback(), KindSymbol(Kind3d::Texture), asked, answer);
   }
@@ -244,6 +258,7 @@ class CZun3dTexture final : public ModuleObject<DefaultValue, World3dWrapper>, p
   CZun3dWorld* world_;
   Ref<QLXTextureObject> texture_;
   ScriptValue member_, image_, cached_;
+  Symbol refusedFormat_{};  // the render format that the last set refused, for its words
 };
 
 }  // namespace
