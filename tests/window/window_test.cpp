@@ -16,6 +16,7 @@
 #include "platform/base/clock.h"
 #include "platform/input/cursor.h"
 #include "platform/input/input_state.h"
+#include "platform/input/system_events.h"
 #include "platform/window/display.h"
 #include "platform/window/gl_calls.h"
 #include "platform/window/x_image_view.h"
@@ -287,6 +288,27 @@ TEST(Window, ShowsOnTheDisplayWhatWasPresentedWithOrWithoutOpenGl) {
   window.readBack();
   window.present();
   expectShown("read back first", false);
+}
+
+// The desktop's exposes of a window's mapping come before its first frame, which shows the window whole, though the
+// frame changed only a part: taking the desktop's events after it draws nothing again.
+TEST(Window, PresentsItsFirstFrameOnceAfterItIsMapped) {
+  if (!hasDisplay()) GTEST_SKIP() << "only on a display";
+  MessyLayer layer(1.0F);
+  Window window({20, 30, 120, 90});
+  window.setVisible(true);
+  fill(window, 1, {0, 0, 100, 60}, std::nullopt);
+  ASSERT_TRUE(window.drawWithGl(layer, {30, 20, 60, 50}));
+  fill(window, 2, {0, 0, 5, 5});
+  collectSystemEvents();
+  EXPECT_EQ(layer.draws, 1);
+  const Frame shown = window.onScreen();
+  ASSERT_FALSE(shown.pixels.empty());
+  const Frame picture = window.contents();
+  for (const GfxPoint at : {GfxPoint{2, 2}, GfxPoint{50, 10}, GfxPoint{99, 59}}) {
+    EXPECT_EQ(shown.at(at.x, at.y), picture.at(at.x, at.y)) << at.x << ", " << at.y;
+  }
+  EXPECT_EQ(shown.at(35, 22), 0xFF0000FFu);
 }
 
 // Fills a rectangle with one colour, as the in-place editor draws its box.

@@ -4,6 +4,8 @@
 #include <GLES/gl.h>
 #include <GLES/glext.h>
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <dlfcn.h>
 
 #include <array>
@@ -126,7 +128,29 @@ GlView::~GlView() {
 
 uint32_t GlView::systemId() const { return SDL_GetWindowID(window_); }
 void GlView::setTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
-void GlView::show(bool visible) { visible ? SDL_ShowWindow(window_) : SDL_HideWindow(window_); }
+bool GlView::show(bool visible) {
+  if (!visible) {
+    SDL_HideWindow(window_);
+    return false;
+  }
+  const bool mapping = (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) == 0;
+  SDL_ShowWindow(window_);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!mapping || !SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  // SDL has waited for the map; once the server has answered, every expose of it is in SDL's queue.
+  XSync(info.info.x11.display, False);
+  SDL_PumpEvents();
+  uint32_t id = SDL_GetWindowID(window_);
+  SDL_FilterEvents(
+      [](void* window, SDL_Event* event) {
+        return static_cast<int>(event->type != SDL_WINDOWEVENT || event->window.event != SDL_WINDOWEVENT_EXPOSED ||
+                                event->window.windowID != *static_cast<uint32_t*>(window));
+      },
+      &id);
+  return true;
+}
+
 void GlView::minimize(bool minimized) { minimized ? SDL_MinimizeWindow(window_) : SDL_RestoreWindow(window_); }
 Window::SizeState GlView::sizeState() const {
   const uint32_t flags = SDL_GetWindowFlags(window_);

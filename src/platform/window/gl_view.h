@@ -20,7 +20,9 @@ class GlView {
   SDL_Window* sdlWindow() const { return window_; }
   void place(const GfxRect& frame);
   void setTitle(const std::string& title);
-  void show(bool visible);
+  // Showing maps the window on the display. True when it was mapped now: the exposes of the mapping, all of which
+  // come before anything drawn after it, are taken from the queue, so that its first frame is presented once.
+  bool show(bool visible);
   void minimize(bool minimized);
   Window::SizeState sizeState() const;
   void setSizeState(Window::SizeState state);

@@ -94,7 +94,8 @@ void Window::setTitle(std::string title) {
 
 void Window::setVisible(bool visible) {
   visible_ = visible;
-  if (view_) view_->show(visible);
+  // The next frame shown covers what the mapping exposed.
+  if (view_ && view_->show(visible)) changed_ = textureChanged_ = {bounds()};
   windowChanged_ = true;
 }
 
