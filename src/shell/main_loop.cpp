@@ -87,8 +87,10 @@ int playBundle(const PlayOptions& options) {
   if (!settings.problem.empty()) return fail(settings.problem);
   ftp_SetAnonymousPassword(settings.anonymousFtpPassword);
   if (!options.headless) {
-    fnt_StartReadingFonts();
     if (const auto problem = ui_OpenDisplay()) return fail(*problem + "; try --headless");
+    // The fonts are read on a thread of their own, started only now: the display's input method reads its compose
+    // table a character at a time, which costs a lock a character once the process has a second thread.
+    fnt_StartReadingFonts();
     ui_StartSensors();
   }
   const int status = play(std::move(settings), options);
