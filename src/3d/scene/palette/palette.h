@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory_resource>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -150,10 +151,13 @@ class CQLXPalette final : public QLXUniqueModePalette {
 
   void setHeld(uint32_t id, bool held);
 
+  // The nodes of the two tables below, drawn from chunks of their own rather than among the objects that the
+  // palette names, so that growing a table reads its nodes from memory in sequence.
+  std::pmr::unsynchronized_pool_resource tableNodes_;
   // Lower-cased name to the ids added under it, the latest last.
-  std::unordered_map<std::string, IdList> index_;
+  std::pmr::unordered_map<std::string, IdList> index_{&tableNodes_};
   // Each object to the ids that hold it.
-  std::unordered_map<const QLXUnknown*, IdList> objects_;
+  std::pmr::unordered_map<const QLXUnknown*, IdList> objects_{&tableNodes_};
   // A bit for each id whose entry holds an object.
   std::vector<uint64_t> held_;
   uint32_t heldCount_ = 0;
