@@ -85,5 +85,27 @@ TEST(TextMemberChunks, LinesPutIntoATextThatGrowsLeaveItUnscrolled) {
   });
 }
 
+// A run of edits read straight after: every place, line and height is that of a member given the final text at
+// once, and the selection follows the last edit.
+TEST(TextMemberChunks, ReadAfterARunOfEditsAsAfterTheFinalTextAtOnce) {
+  const std::string reads =
+      "[%.height, %.rect, %.charPosToLoc(1), %.charPosToLoc(2490), %.charPosToLoc(5400), %.linePosToLocV(90), "
+      "%.linePosToLocV(190), %.locToCharPos(point(60, 1500)), %.line.count, %.scrollTop, %.image.rect, "
+      "%.image.getPixel(30, %.linePosToLocV(40) + 6)]";
+  const auto of = [&](const char* name) { return replacingAll(reads, "%", name); };
+  expectAuthored({
+      {"t = \"\"\nrepeat with i = 1 to 200\nput \"Line\" && i && \"of the text\" & RETURN after t\nend repeat\n"
+       "m = new(#text);m.text = t;m.width = 150;h = m.height\n"
+       "repeat with i = 1 to 60\nm.char[2400 + i] = \"w\"\nend repeat\n"
+       "repeat with i = 1 to 20\nm.char[5300 - i * 40] = RETURN & \"new\"\nend repeat\n"
+       "m.word[30].delete();m.char[1] = \"Q\"\n"
+       "a = " +
+           of("m") + "\ns = m.selection\nn = new(#text);n.text = m.text;n.width = 150\nb = " + of("n") +
+           "\n"
+           "put [a = b, s, m.height > h]",
+       "[1, [1, 1], 1]"},
+  });
+}
+
 }  // namespace
 }  // namespace ruvi

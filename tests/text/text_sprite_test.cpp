@@ -61,6 +61,32 @@ TEST(TextSprites, DrawTheSavedTextWithItsColourInsideTheMemberBox) {
   EXPECT_EQ(countPixels(frame, {0, 110, 640, 480}, inked), 0);
 }
 
+// A sprite whose member grows by a run of edits before the first frame shows what a member given the final text at
+// once shows, down to the lines that the edits put in.
+TEST(TextSprites, DrawAMemberGrownByARunOfEditsAsItsFinalText) {
+  const auto frameOf = [](std::string_view setUp) {
+    TestBundle bundle;
+    authorTextMovie(bundle, setUp);
+    HeadlessPlayer player(bundle);
+    player.tick(3);
+    return player.engine().window().contents();
+  };
+  const Frame edited = frameOf(R"script(m.fontSize = 20
+    s = new(#script)
+    s.scriptType = #movie
+    s.scriptText = "on startMovie" & RETURN & "n = member(" & QUOTE & "note" & QUOTE & ")" & RETURN & \
+      "repeat with i = 1 to 8" & RETURN & "n.char[n.char.count + 1] = RETURN & " & QUOTE & "line " & QUOTE & " & i" & \
+      RETURN & "end repeat" & RETURN & "n.char[1] = " & QUOTE & "M" & QUOTE & RETURN & "end")script");
+  const Frame atOnce = frameOf(R"script(m.fontSize = 20
+    t = "Mide letters"
+    repeat with i = 1 to 8
+      put RETURN & "line " & i after t
+    end repeat
+    m.text = t)script");
+  EXPECT_GT(countPixels(edited, {20, 200, 300, 260}, inked), 50);
+  EXPECT_TRUE(edited.pixels == atOnce.pixels);
+}
+
 TEST(TextSprites, KeepTheirTextFormatsAndBoxThroughSaving) {
   TestBundle bundle;
   authorTextMovie(bundle, R"script(m.width = 5000

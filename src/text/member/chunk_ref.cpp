@@ -77,13 +77,13 @@ std::optional<ChunkSplit> splitOf(CTextAsset& asset, Symbol kind) {
 
 TextMemberChunkRef::TextMemberChunkRef(CTextAsset& asset) : asset_(&asset) {
   (void)asset.ensureLoaded();
-  if (IZunText* text = asset.text()) (void)text->GetCharLength(span_.range.end);
+  if (IZunText* text = asset.editedText()) (void)text->GetCharLength(span_.range.end);
 }
 
 TextMemberChunkRef::~TextMemberChunkRef() = default;
 
 ZunResult TextMemberChunkRef::CountElements(Symbol kind, int32_t& count) {
-  IZunText* text = asset_->text();
+  IZunText* text = asset_->editedText();
   if (!valid() || !text) return kErrNoSuchProperty;
   if (kind == named("Char")) return count = static_cast<int32_t>(span_.range.end - span_.range.start), kOk;
   const int64_t start = toBytes(*text, span_.range.start);
@@ -98,7 +98,7 @@ ZunResult TextMemberChunkRef::CountElements(Symbol kind, int32_t& count) {
 }
 
 std::optional<ChunkSpan> TextMemberChunkRef::narrowed(Symbol kind, ValueSpan indexes) const {
-  IZunText* text = asset_->text();
+  IZunText* text = asset_->editedText();
   if (!valid() || !text || indexes.empty() || indexes.size() > 2) return std::nullopt;
   int64_t first = 0;
   if (failed(asset_->utils().ValueToInteger(indexes[0], first)) || first < 1) return std::nullopt;
@@ -172,7 +172,7 @@ ZunResult TextMemberChunkRef::SetProp(Symbol property, ValueSpan indexes, const 
 }
 
 ZunResult TextMemberChunkRef::GetContents(ScriptValue& value) {
-  IZunText* text = asset_->text();
+  IZunText* text = asset_->editedText();
   if (!valid() || !text) return kErrNoSuchProperty;
   if (const CTextSprite* editing = asset_->editingSprite(); editing && editing->hasOverlay()) {
     // The chunk of what the view shows, which becomes the member's text when it closes.
@@ -201,7 +201,7 @@ ZunResult TextMemberChunkRef::textOf(const ScriptValue& value, std::string& text
 }
 
 ZunResult TextMemberChunkRef::replace(int64_t start, int64_t end, std::string_view characters) {
-  IZunText* text = asset_->text();
+  IZunText* text = asset_->editedText();
   if (!text) return kErrNotAvailable;
   if (CTextSprite* editing = asset_->editingSprite(); editing && editing->hasOverlay()) {
     // The view holds the text while it is open; it takes the change and gives it to the member when it closes.
@@ -221,19 +221,13 @@ ZunResult TextMemberChunkRef::replace(int64_t start, int64_t end, std::string_vi
         std::ranges::count_if(characters, [](char byte) { return (static_cast<uint8_t>(byte) & 0xC0) != 0x80; }));
     (void)text->SetSelection(start + inserted, start + inserted);
   }
-  // A box that grows to its text does so before the view follows the insertion, so that it never scrolls.
-  asset_->updateHeight(false);
-  if (!characters.empty()) {
-    (void)text->ScrollToSelection();
-    int64_t h = 0, v = 0, maxH = 0, maxV = 0;
-    if (succeeded(text->GetScrollValues(h, v, maxH, maxV))) asset_->setScrollTop(v);
-  }
+  asset_->noteChunkEdit(!characters.empty());
   asset_->changed(kTextMediaChanged);
   return kOk;
 }
 
 ZunResult TextMemberChunkRef::PutInto(const ScriptValue* value) {
-  IZunText* text = asset_->text();
+  IZunText* text = asset_->editedText();
   if (!valid() || !text) return kErrNoSuchProperty;
   int64_t length = 0;
   (void)text->GetCharLength(length);

@@ -92,6 +92,7 @@ ZunResult CTextAsset::applyRenderOptions() {
 }
 
 ZunResult CTextAsset::bindTarget(IZunMmGC& target, const SteRect& rect) {
+  settleEdits();
   if (!text_) return kErrNotAvailable;
   if (const ZunResult result = text_->SetGraphicsContext(&target); failed(result)) return result;
   (void)text_->SetRects(&rect, &rect);
@@ -130,6 +131,31 @@ int64_t CTextAsset::measureHeight(bool always) {
                   : props_.rectBottom - props_.rectTop;
 }
 
+void CTextAsset::noteChunkEdit(bool inserted) {
+  editScrolls_ = editScrolls_ || inserted;
+  // A scrolling or fixed box shows where each edit scrolled it, and where the next one scrolls to depends on that:
+  // it scrolls after every edit.
+  if (props_.boxType != 0) {
+    editPending_ = true;
+    settleEdits();
+    return;
+  }
+  if (std::exchange(editPending_, true)) return;
+  // The host keeps the member's rectangle until told to ask again, and asking brings the height up to date.
+  resetMemberState();
+}
+
+void CTextAsset::settleEdits() {
+  if (!std::exchange(editPending_, false)) return;
+  // A box that grows to its text does so before the view follows the insertion, so that it never scrolls.
+  updateHeight(false);
+  if (text_ && std::exchange(editScrolls_, false)) {
+    (void)text_->ScrollToSelection();
+    int64_t h = 0, v = 0, maxH = 0, maxV = 0;
+    if (succeeded(text_->GetScrollValues(h, v, maxH, maxV))) props_.scrollTop = v;
+  }
+}
+
 void CTextAsset::updateHeight(bool always) {
   const int64_t height = measureHeight(always);
   if (props_.boxType != 0 || props_.rectBottom - props_.rectTop == height || !text_) return;
@@ -150,6 +176,7 @@ void CTextAsset::setWidth(int64_t width) {
 }
 
 ZunResult CTextAsset::Notify(int32_t code, void* data) {
+  settleEdits();
   switch (code) {
     case kNoticeRectChanged:
       if (data) {
@@ -201,6 +228,7 @@ ZunResult CTextAsset::Notify(int32_t code, void* data) {
 }
 
 ZunResult CTextAsset::GetDefaultRect(GfxRect& rect) {
+  settleEdits();
   SteRect box = this->box();
   if (props_.boxType == static_cast<int64_t>(TextBoxType::Scroll)) box.right += scrollBarWidth_;
   if (props_.centerRegPoint == 1) {
@@ -233,6 +261,7 @@ ZunResult CTextAsset::InitNewMedia(uint32_t) {
 }
 
 ZunResult CTextAsset::StreamOutMedia(IZunStream& stream) {
+  settleEdits();
   if (!text_) return kErrNotAvailable;
   const auto memory = makeRef<CMemStream>();
   ZunResult result = memory->Open(StreamMode::Write, StreamSettings::Random);
@@ -244,6 +273,7 @@ ZunResult CTextAsset::StreamOutMedia(IZunStream& stream) {
 }
 
 ZunResult CTextAsset::StreamInMedia(IZunStream* stream) {
+  settleEdits();
   if (!stream) return kErrBadParam;
   if (!text_) return kOk;
   Bytes bytes;
@@ -299,6 +329,7 @@ ZunResult CTextAsset::StreamInMedia(IZunStream* stream) {
 }
 
 ZunResult CTextAsset::FreeMedia() {
+  settleEdits();
   if (text_) {
     const DrawingOff drawing(*text_);
     (void)text_->SetText("");
@@ -310,6 +341,7 @@ ZunResult CTextAsset::FreeMedia() {
 }
 
 ZunResult CTextAsset::GetMediaSize(int64_t& size) {
+  settleEdits();
   if (cachedMediaSize_ != -1) return size = cachedMediaSize_, kOk;
   size = 0;
   if (text_) {
@@ -322,6 +354,7 @@ ZunResult CTextAsset::GetMediaSize(int64_t& size) {
 }
 
 ZunResult CTextAsset::GetStreamOutMediaSize(int64_t& size) {
+  settleEdits();
   if (props_.saveBitmap == 1) return size = kUnknownMediaSize, kOk;
   if (!text_) return size = 0, kOk;
   const SteRect rect = box();
@@ -335,6 +368,7 @@ ZunResult CTextAsset::GetPropsSize(int64_t& size) {
 }
 
 Bytes CTextAsset::saveProps() {
+  settleEdits();
   Bytes bytes = txt_WriteProps(props_);
   const Bytes companion = txt_WriteBuddyRecord(companion_ ? companion_->record() : TextBuddyRecord{});
   bytes.insert(bytes.end(), companion.begin(), companion.end());
@@ -360,6 +394,7 @@ ZunResult CTextAsset::GetStreamOutPropsSize(int64_t& size) {
 }
 
 ZunResult CTextAsset::Close() {
+  editPending_ = editScrolls_ = false;
   freeImages();
   if (companion_) companion_->reset();
   if (hypertext_) (void)hypertext_->SetHyperlinkCallback(nullptr);
@@ -371,12 +406,14 @@ ZunResult CTextAsset::Close() {
 }
 
 ZunResult CTextAsset::NewSpriteActor(Ref<IZunUnknown>& actor) {
+  settleEdits();
   if (!text_ || !companion_) return actor = nullptr, kOk;
   actor = companion_->makeOuterActor();
   return kOk;
 }
 
 ZunResult CTextAsset::ImportFromStream(IZunStream& stream) {
+  settleEdits();
   if (!text_) return kErrNotAvailable;
   {
     const DrawingOff drawing(*text_);

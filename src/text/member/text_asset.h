@@ -88,10 +88,16 @@ class CTextAsset final : public ModuleObject<DefaultAsset, IZunMmXImport, IZunTe
   // Each query for a chunk reference makes a new one over the whole text.
   void* QueryInterface(const ZunID& id, Ref<IZunUnknown>& holder) override;
 
-  // For the member's sprites.
-  IZunText* text() const { return text_.get(); }
+  // For the member's sprites. The text and the properties are brought up to date with the chunk edits first.
+  IZunText* text() {
+    settleEdits();
+    return text_.get();
+  }
   IZunTextHypertext* hypertext() const { return hypertext_.get(); }
-  const TextMemberProps& props() const { return props_; }
+  const TextMemberProps& props() {
+    settleEdits();
+    return props_;
+  }
   IZunMmAssetCallback* memberCallback() const { return member(); }
   int64_t scrollBarWidth() const { return scrollBarWidth_; }
   int64_t activeHyperlink() const { return activeHyperlink_; }
@@ -100,6 +106,13 @@ class CTextAsset final : public ModuleObject<DefaultAsset, IZunMmXImport, IZunTe
   CTextSprite* editingSprite() const { return editingSprite_; }
   void setEditingSprite(CTextSprite* sprite) { editingSprite_ = sprite; }
   void setScrollTop(int64_t value) { props_.scrollTop = value; }
+  // The engine object as it stands, for chunk edits, which need no layout.
+  IZunText* editedText() const { return text_.get(); }
+  // A chunk edit changed the text. In a box that grows with its text the caret is scrolled into view and the height
+  // measured when something next reads the layout, so that a run of edits lays the text out once.
+  void noteChunkEdit(bool inserted);
+  // Scrolls the caret of the last chunk edit into view and measures the height, when an edit is waiting for it.
+  void settleEdits();
   // The member box at the origin.
   SteRect box() const { return {props_.rectTop, props_.rectLeft, props_.rectBottom, props_.rectRight}; }
   // Binds the engine to `target` over `rect`, with the member's rendering options.
@@ -167,6 +180,9 @@ class CTextAsset final : public ModuleObject<DefaultAsset, IZunMmXImport, IZunTe
   int64_t imageHolds_ = 0;
   bool imageHoldTaken_ = false;  // the preRender property's hold
   bool selectionInactive_ = true;
+  // A chunk edit waits for its scroll and height; `editScrolls_`: the last one put characters in.
+  bool editPending_ = false;
+  bool editScrolls_ = false;
 };
 
 }  // namespace ruvi

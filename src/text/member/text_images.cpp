@@ -84,6 +84,7 @@ void CTextAsset::rebuildImages() {
 }
 
 IZunMmGC* CTextAsset::preRenderCopy(bool inactive, bool withAlpha) {
+  settleEdits();
   if (!text_) return nullptr;
   updateHeight(false);
   const SteRect box = this->box();
@@ -136,6 +137,7 @@ void CTextAsset::renderImages(bool inactive) {
 // This platform's image services store no pictures, so the write fails and the property answers that memory ran
 // out; the text is drawn all the same, as it would be for a picture that could be stored.
 ZunResult CTextAsset::makePicture(int depth, ScriptValue& value) {
+  settleEdits();
   if (const ZunResult result = ensureLoaded(); failed(result)) return result;
   if (!text_) return kErrNotAvailable;
   const int32_t width = static_cast<int32_t>(props_.rectRight - props_.rectLeft);

@@ -178,6 +178,7 @@ struct TextAssetMethods {
 };
 
 ZunResult CTextAsset::CallFunction(ZunMmCallInfo& call) {
+  settleEdits();
   if (!text_) return kErrNotAvailable;
   const auto* row = findNamed<TextAssetMethods::kMethods>(call.method);
   if (const ZunResult result = ensureLoaded(); failed(result)) return result;
@@ -187,6 +188,7 @@ ZunResult CTextAsset::CallFunction(ZunMmCallInfo& call) {
 }
 
 ZunResult CTextAsset::HyperlinkEvent(int32_t event, int64_t position, std::string_view linkText, std::string_view) {
+  settleEdits();
   if (!text_ || !hypertext_) return kErrNotAvailable;
   if (event == IZunTextHyperlinkCallback::kPressed) {
     (void)hypertext_->SetHyperlinkState(position, 1);

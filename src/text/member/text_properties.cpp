@@ -1003,6 +1003,7 @@ struct TextAssetProperties {
 };
 
 ZunResult CTextAsset::GetRangeProp(const TextRange& range, Symbol name, ScriptValue& value) {
+  settleEdits();
   if (!text_ || !findNamed<TextAssetProperties::kRangeRows>(name)) return kErrNoSuchProperty;
   if (const ZunResult result = ensureLoaded(); failed(result)) return result;
   TextAssetProperties properties{*this, props_};
@@ -1011,6 +1012,7 @@ ZunResult CTextAsset::GetRangeProp(const TextRange& range, Symbol name, ScriptVa
 }
 
 ZunResult CTextAsset::SetRangeProp(const TextRange& range, Symbol name, const ScriptValue& value) {
+  settleEdits();
   if (!text_ || !findNamed<TextAssetProperties::kRangeRows>(name)) return kErrNoSuchProperty;
   if (const ZunResult result = ensureLoaded(); failed(result)) return result;
   TextAssetProperties properties{*this, props_};
@@ -1019,6 +1021,7 @@ ZunResult CTextAsset::SetRangeProp(const TextRange& range, Symbol name, const Sc
 }
 
 ZunResult CTextAsset::GetProp(Symbol name, ScriptValue& value) {
+  settleEdits();
   TextAssetProperties properties{*this, props_};
   if (const ZunResult result = getNamed<TextAssetProperties::kRows>(properties, name, value);
       result != kErrNoSuchProperty)
@@ -1032,6 +1035,7 @@ ZunResult CTextAsset::GetProp(Symbol name, ScriptValue& value) {
 }
 
 ZunResult CTextAsset::SetProp(Symbol name, const ScriptValue& value) {
+  settleEdits();
   TextAssetProperties properties{*this, props_};
   if (const ZunResult result = setNamed<TextAssetProperties::kRows>(properties, name, value);
       result != kErrNoSuchProperty)
