@@ -1,7 +1,7 @@
 // Edits of a text member through its chunks, m.char[i] = "x" (or "y"), in a text of 600,000 characters beside the same
 // edits made on the member's engine document directly (the counter "ratio" is ours over the engine's, in the same run),
 // and turn about with the same edits in a text of 60,000 (`vs_smaller`): an edit should cost the same however long the
-// text is.
+// text is. Each run of edits ends by reading the member's height, which lays out what the edits changed.
 #include <benchmark/benchmark.h>
 #include <fmt/core.h>
 
@@ -56,7 +56,7 @@ void memberCharEdits(benchmark::State& state) {
   session.run("m = new(#text, member 1)\nm.text = kText\nn = new(#script)\nn.scriptText = kEdit",
               {{"kText", text},
                {"kEdit", fmt::format("on work c\n  m = member(1)\n  at = {}\n  repeat with i = 1 to {}\n"
-                                     "    m.char[at + i] = c\n  end repeat\nend",
+                                     "    m.char[at + i] = c\n  end repeat\n  h = m.height\nend",
                                      text.size() / 2, kEdits)}});
   double ours = 0;
   bool odd = false;
@@ -85,7 +85,7 @@ void memberCharEditsTurnAbout(benchmark::State& state) {
       {{"kLarge", large},
        {"kSmall", small},
        {"kEdit", fmt::format("on work c, which, at\n  m = member(which)\n  repeat with i = 1 to {}\n"
-                             "    m.char[at + i] = c\n  end repeat\nend",
+                             "    m.char[at + i] = c\n  end repeat\n  h = m.height\nend",
                              kEdits)}});
   const std::string largeAt = std::to_string(large.size() / 2), smallAt = std::to_string(small.size() / 2);
   AlternateTiming timing(state);
