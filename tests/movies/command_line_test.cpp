@@ -228,9 +228,10 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
       {"m.textureType = #fromFile",
        "Script error 61: #fromFile is not a value of textureType, which takes #none, #Default, #Member\n"
        "  in s.orm, line 3\n"},
-      // Counts that no mesh can hold name the method, where the player's text came with the result's number.
+      // Counts that no mesh can hold are named, where the player's text came with the result's number.
       {"m.newMesh(\"x\", 100000000, 3)",
-       "Script error 61: This value is not allowed here: #newMesh\n  in s.orm, line 3\n"},
+       "Script error 61: No mesh holds 100000000 faces, 3 vertices, 0 normals, 0 colours and 0 texture coordinates\n"
+       "  in s.orm, line 3\n"},
       // A node that its parents' scales, each accepted, place beyond single precision: what reads its place says so.
       {"f = m.newGroup(\"f\")\n  g = m.newGroup(\"g\")\n  g.parent = f\n  b = m.newModel(\"b\")\n  b.parent = g\n"
        "  b.scale(1.0e15)\n  f.scale(1.0e15)\n  g.scale(1.0e15)\n"

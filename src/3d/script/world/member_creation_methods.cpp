@@ -130,6 +130,11 @@ ZunResult newMesh(CZun3dWorld& world, ZunMmCallInfo& call) {
   const MeshCounts counts{numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], 0};
   if (const ZunResult result = AllocateMesh(*mesh, counts); failed(result)) {
     if (!name.empty()) world.deleteByName(Family3d::ModelResources, name);
+    if (result == kErrOutOfRange) {
+      call.failure =
+          fmt::format("No mesh holds {} faces, {} vertices, {} normals, {} colours and {} texture coordinates",
+                      counts.faces, counts.vertices, counts.normals, counts.colors, counts.coordinates);
+    }
     return result;
   }
   return world.valueOf(Family3d::ModelResources, resource.get(), call.result);
