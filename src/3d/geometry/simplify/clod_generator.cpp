@@ -106,7 +106,9 @@ class UpdateRecorder final : public QLXContractionRecorder {
     uint32_t mapKind = 0;
   };
 
-  bool push(const IAuthorFaceUpdate& update);
+  // Appends a corner's change to the update under way, written in place: a record built apart and copied in would be
+  // read back before its stores are done.
+  bool push(uint32_t face, uint32_t corner, uint32_t attribute, uint32_t refine, uint32_t coarsen);
   uint32_t cornerAt(const IAuthorFace& face, uint32_t position) const;
   void reselectNormals(uint32_t vertex);
   QLXRESULT renumber(const Kind& kind, std::vector<uint32_t>& newIndex);
@@ -173,12 +175,18 @@ QLXRESULT UpdateRecorder::Begin(CIAuthorMesh* mesh, uint32_t mode, float creaseA
   return qlx::kOk;
 }
 
-bool UpdateRecorder::push(const IAuthorFaceUpdate& update) {
+inline bool UpdateRecorder::push(uint32_t face, uint32_t corner, uint32_t attribute, uint32_t refine,
+                                 uint32_t coarsen) {
   if (current_.faceUpdates.size() >= CIAuthorMesh::kMaxFaceUpdates) {
     overflow_ = true;
     return false;
   }
-  current_.faceUpdates.push_back(update);
+  IAuthorFaceUpdate& update = current_.faceUpdates.emplace_back();
+  update.face = face;
+  update.corner = corner;
+  update.attribute = attribute;
+  update.refine = refine;
+  update.coarsen = coarsen;
   return true;
 }
 
@@ -204,7 +212,7 @@ QLXRESULT UpdateRecorder::RecordContraction(uint32_t kept, uint32_t removed, con
   for (uint32_t g : remaining) {
     const uint32_t c = cornerAt(positionFaces_[g], removed);
     if (c == kNone) continue;
-    push({g, c, author_attribute::kPosition, removed, kept});
+    push(g, c, author_attribute::kPosition, removed, kept);
     positionFaces_[g][c] = kept;
     moved.push_back({g, c});
   }
@@ -231,7 +239,7 @@ QLXRESULT UpdateRecorder::RecordContraction(uint32_t kept, uint32_t removed, con
           uint32_t& value = kinds[k][at.face][at.corner];
           if (changed[k] || value != kinds[k][f][atRemoved]) continue;
           const uint32_t coarse = kinds[k][f][atKept];
-          push({at.face, at.corner, attributes[k], value, coarse});
+          push(at.face, at.corner, attributes[k], value, coarse);
           value = coarse;
           changed[k] = true;
         }
@@ -291,7 +299,7 @@ void UpdateRecorder::reselectNormals(uint32_t vertex) {
       const uint32_t f = ring[(start + i + k) % n].face;
       const uint32_t c = cornerAt(positionFaces_[f], vertex);
       if (c == kNone || normalFaces_[f][c] == chosen) continue;
-      if (!push({f, c, author_attribute::kNormal, normalFaces_[f][c], chosen})) return;
+      if (!push(f, c, author_attribute::kNormal, normalFaces_[f][c], chosen)) return;
       normalFaces_[f][c] = chosen;
     }
     i += length;
