@@ -25,16 +25,20 @@ void addOuter(float* q, Lanes plane, float scale = 1) {
   q[9] += term(d, d);
 }
 
-// h^T q h for h = (p, 1), q symmetric: row sum i adds q_0i x, q_1i y, q_2i z and q_3i in that order, and the error
-// adds x, y and z times their row sums and the last row sum in that order. Where a sum started from 0 the result
-// could differ only in the sign of a zero, which the absolute value takes away; multiplying by h's 1 changes nothing.
-float errorAt(const float* q, const QLXVector3& p) {
-  const float x = p.x, y = p.y, z = p.z;
-  const float row0 = q[0] * x + q[1] * y + q[2] * z + q[3];
-  const float row1 = q[1] * x + q[4] * y + q[5] * z + q[6];
-  const float row2 = q[2] * x + q[5] * y + q[7] * z + q[8];
-  const float row3 = q[3] * x + q[6] * y + q[8] * z + q[9];
-  return std::fabs(x * row0 + y * row1 + z * row2 + row3);
+// h^T q h for h = (p, 1), q symmetric, at two points at once, one in each of the first two lanes: row sum i adds
+// q_0i x, q_1i y, q_2i z and q_3i in that order, and the error adds x, y and z times their row sums and the last row
+// sum in that order. Each lane does the same operations in the same order as a scalar sum would, so the errors are
+// the same to the bit. Where a sum started from 0 the result could differ only in the sign of a zero, which the
+// absolute value takes away; multiplying by h's 1 changes nothing.
+Lanes errorsAt(const float* q, const QLXVector3& a, const QLXVector3& b) {
+  const Lanes x{a.x, b.x, 0, 0}, y{a.y, b.y, 0, 0}, z{a.z, b.z, 0, 0};
+  auto all = [](float v) { return Lanes{v, v, v, v}; };
+  const Lanes row0 = all(q[0]) * x + all(q[1]) * y + all(q[2]) * z + all(q[3]);
+  const Lanes row1 = all(q[1]) * x + all(q[4]) * y + all(q[5]) * z + all(q[6]);
+  const Lanes row2 = all(q[2]) * x + all(q[5]) * y + all(q[7]) * z + all(q[8]);
+  const Lanes row3 = all(q[3]) * x + all(q[6]) * y + all(q[8]) * z + all(q[9]);
+  const Lanes error = x * row0 + y * row1 + z * row2 + row3;
+  return Lanes{std::fabs(error[0]), std::fabs(error[1]), 0, 0};
 }
 
 bool isShort(const QLXVector3& e) {
@@ -311,9 +315,9 @@ inline void VertexPairContractor::evaluate(uint32_t pair) {
   const bool secondPreferred = !firstPreferred && prefers(secondFlags, firstFlags);
   float q[10];
   for (int k = 0; k < 10; ++k) q[k] = first.quadric[k] + second.quadric[k];
-  // Only the cost of an end that may be kept is needed.
-  const float costFirst = secondPreferred ? 0 : (secondFlags & Vertex::kBase) ? kForbidden : errorAt(q, first.position);
-  const float costSecond = firstPreferred ? 0 : (firstFlags & Vertex::kBase) ? kForbidden : errorAt(q, second.position);
+  const Lanes errors = errorsAt(q, first.position, second.position);
+  const float costFirst = secondPreferred ? 0 : (secondFlags & Vertex::kBase) ? kForbidden : errors[0];
+  const float costSecond = firstPreferred ? 0 : (firstFlags & Vertex::kBase) ? kForbidden : errors[1];
   const bool keepFirst = firstPreferred || (!secondPreferred && costSecond > costFirst);
   p.keptEnd = keepFirst ? 0 : 1;
   p.cost = keepFirst ? costFirst : costSecond;
