@@ -112,11 +112,11 @@ inline void VertexPairContractor::removeFace(uint32_t pair, uint32_t face) {
 }
 
 inline bool VertexPairContractor::hasFace(uint32_t pair, uint32_t face) const {
-  const Pair& p = pairs_[pair];
-  for (uint32_t i = 0; i < p.faces.count; ++i) {
-    if (faceOf(pair, i) == face) return true;
-  }
-  return false;
+  const FacePtrSet& faces = pairs_[pair].faces;
+  if (faces.first[0] == face || faces.first[1] == face) return face != kNone;
+  if (faces.count <= 2) return false;
+  const std::vector<uint32_t>& more = moreFaces_.find(pair)->second;
+  return std::find(more.begin(), more.end(), face) != more.end();
 }
 
 uint32_t VertexPairContractor::findOrMakePair(uint32_t a, uint32_t b) {
@@ -213,16 +213,21 @@ QLXRESULT VertexPairContractor::Initialize(const Setup& setup, QLXContractionRec
 }
 
 void VertexPairContractor::collectFaces(uint32_t v, std::vector<uint32_t>& out) {
-  ++mark_;
+  const uint32_t stamp = ++mark_;
   out.clear();
+  auto take = [&](uint32_t face) {
+    if (faces_[face].mark == stamp) return;
+    faces_[face].mark = stamp;
+    out.push_back(face);
+  };
   const uint32_t* run = pairsOf(v);
   for (uint32_t k = 0; k < runs_[v].count; ++k) {
     const uint32_t pair = run[k];
-    for (uint32_t i = 0; i < pairs_[pair].faces.count; ++i) {
-      const uint32_t face = faceOf(pair, i);
-      if (faces_[face].mark == mark_) continue;
-      faces_[face].mark = mark_;
-      out.push_back(face);
+    const FacePtrSet& faces = pairs_[pair].faces;
+    // The inline faces first, then the rest in order, as faceOf counts them.
+    for (uint32_t i = 0; i < std::min(faces.count, 2u); ++i) take(faces.first[i]);
+    if (faces.count > 2) {
+      for (const uint32_t face : moreFaces_.find(pair)->second) take(face);
     }
   }
 }
