@@ -60,16 +60,19 @@ Lanes planeOf(const QLXVector3& normal, const QLXVector3& at) {
 
 }  // namespace
 
-void VertexPairContractor::appendPair(uint32_t v, uint32_t pair) {
+void VertexPairContractor::growRun(uint32_t v) {
+  // The run moves to the end of the pool with twice the room; the old place is left unused.
   PairRun& run = runs_[v];
-  if (run.count == run.room) {
-    // The run moves to the end of the pool with twice the room; the old place is left unused.
-    const uint32_t room = std::max(4u, run.room * 2), at = uint32_t(pairPool_.size());
-    pairPool_.resize(size_t(at) + room);
-    std::copy_n(pairPool_.begin() + run.at, run.count, pairPool_.begin() + at);
-    run.at = at;
-    run.room = room;
-  }
+  const uint32_t room = std::max(4u, run.room * 2), at = uint32_t(pairPool_.size());
+  pairPool_.resize(size_t(at) + room);
+  std::copy_n(pairPool_.begin() + run.at, run.count, pairPool_.begin() + at);
+  run.at = at;
+  run.room = room;
+}
+
+inline void VertexPairContractor::appendPair(uint32_t v, uint32_t pair) {
+  if (runs_[v].count == runs_[v].room) growRun(v);
+  PairRun& run = runs_[v];
   pairPool_[run.at + run.count++] = pair;
 }
 
@@ -119,7 +122,7 @@ inline bool VertexPairContractor::hasFace(uint32_t pair, uint32_t face) const {
   return std::find(more.begin(), more.end(), face) != more.end();
 }
 
-uint32_t VertexPairContractor::findOrMakePair(uint32_t a, uint32_t b) {
+inline uint32_t VertexPairContractor::findOrMakePair(uint32_t a, uint32_t b) {
   if (a > b) std::swap(a, b);
   const uint32_t* run = pairsOf(a);
   for (uint32_t k = 0; k < runs_[a].count; ++k) {
@@ -145,6 +148,8 @@ QLXRESULT VertexPairContractor::Initialize(const Setup& setup, QLXContractionRec
     return qlx::kWrongState;
   }
   positionFaces_ = faces;
+  uint32_t* materials = nullptr;
+  if (qlxSucceeded(mesh_->GetFaceMaterials(&materials))) faceMaterials_ = materials;
   try {
     vertices_.assign(desc.numPositions, {});
     runs_.assign(desc.numPositions, {});
@@ -260,9 +265,7 @@ void VertexPairContractor::computeQuadric(uint32_t v, const std::vector<Lanes>& 
 void VertexPairContractor::classify(uint32_t pair) {
   const Pair& p = pairs_[pair];
   const uint32_t f1 = faceOf(pair, 0), f2 = faceOf(pair, 1);
-  uint32_t m1 = 0, m2 = 0;
-  mesh_->GetFaceMaterial(f1, &m1);
-  mesh_->GetFaceMaterial(f2, &m2);
+  const uint32_t m1 = faceMaterials_ ? faceMaterials_[f1] : 0, m2 = faceMaterials_ ? faceMaterials_[f2] : 0;
   const uint32_t a = p.end[0], b = p.end[1];
   if (m1 != m2) {
     vertices_[a].flags |= Vertex::kBoundary;

@@ -107,6 +107,7 @@ class VertexPairContractor {
   // A vertex's pairs, in order.
   const uint32_t* pairsOf(uint32_t v) const { return pairPool_.data() + runs_[v].at; }
   void appendPair(uint32_t v, uint32_t pair);
+  void growRun(uint32_t v);
   void detach(uint32_t v, uint32_t pair);
 
   // A pair's faces: the hole a removal leaves is filled with the last.
@@ -134,6 +135,7 @@ class VertexPairContractor {
   CIAuthorMesh* mesh_ = nullptr;
   QLXContractionRecorder* recorder_ = nullptr;
   const IAuthorFace* positionFaces_ = nullptr;  // the mesh's, which the recorder rewrites
+  const uint32_t* faceMaterials_ = nullptr;
   std::vector<Vertex> vertices_;
   std::vector<PairRun> runs_;  // per vertex
   std::vector<uint32_t> pairPool_;
