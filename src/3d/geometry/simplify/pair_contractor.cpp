@@ -230,7 +230,10 @@ void VertexPairContractor::collectFaces(uint32_t v, std::vector<uint32_t>& out) 
     const uint32_t pair = run[k];
     const FacePtrSet& faces = pairs_[pair].faces;
     // The inline faces first, then the rest in order, as faceOf counts them.
-    for (uint32_t i = 0; i < std::min(faces.count, 2u); ++i) take(faces.first[i]);
+    if (faces.count == 0) continue;
+    take(faces.first[0]);
+    if (faces.count == 1) continue;
+    take(faces.first[1]);
     if (faces.count > 2) {
       for (const uint32_t face : moreFaces_.find(pair)->second) take(face);
     }
