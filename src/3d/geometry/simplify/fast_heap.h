@@ -108,21 +108,16 @@ class QLXFastHeap {
     return at;
   }
 
-  // Moves the element down: to the left child when it is below both the right child and the element, else to the
-  // right child when that is below the element (so equal children give the right one).
+  // Moves the element down to the lesser child while that is below it; of equal children the right one is taken.
   void Heapify(uint32_t at, const Element moving) {
     const uint32_t n = Size();
     for (;;) {
       const uint32_t left = 2 * at + 1, right = left + 1;
+      if (left >= n) break;
       // The grandchildren are fetched while the children are compared.
       if (2 * left + 1 < n) qlxPrefetch(&heap_[2 * left + 1]);
-      uint32_t next = at;
-      if (left < n && heap_[left].key < moving.key && (right >= n || heap_[left].key < heap_[right].key)) {
-        next = left;
-      } else if (right < n && heap_[right].key < moving.key) {
-        next = right;
-      }
-      if (next == at) break;
+      const uint32_t next = right < n && !(heap_[left].key < heap_[right].key) ? right : left;
+      if (!(heap_[next].key < moving.key)) break;
       heap_[at] = heap_[next];
       positions_[heap_[at].handle] = at;
       at = next;
