@@ -40,6 +40,50 @@ TEST(TextMemberChunks, PutIntoBeforeAndAfterChunksAndDeleteThem) {
 
 // Edits and a restyle after the text was laid out keep the layouts of the lines they left alone and lay the others
 // out again: the characters and lines lie where they lie in the same text laid out afresh.
+// Chunks numbered below 1, and ranges that end before they start, read and change a text member as they do a
+// field and a string. `m` is the member or the string; a change is put into a member's chunk, or into the chunk of
+// the variable that holds the string, and the whole text is printed.
+TEST(TextMemberChunks, NumbersBelowOneAndBackwardRangesActAsOnAFieldOrAString) {
+  struct Case {
+    std::string onMember;
+    std::string onString;  // empty when it reads alike
+    std::string shown;
+  };
+  const std::string text = "\"ab cd,ef\" & RETURN & \"gh\"";
+  const std::string whole = "\"ab cd,ef | gh\"";
+  const Case cases[] = {
+      {"put m.char[0]", "", whole},
+      {"put m.char[-1]", "", whole},
+      {"put m.char[0..2]", "", whole},
+      {"put m.word[0]", "", whole},
+      {"put m.line[0]", "", whole},
+      {"put m.item[0]", "", whole},
+      {"put m.word[-2]", "", whole},
+      {"put m.char[2..1]", "", "\"\""},
+      {"put m.char[1..0]", "", "\"a\""},
+      {"put m.word[2..1]", "", "\"cd,ef\""},
+      {"put m.item[1..0]", "", "\"ab cd\""},
+      {"put m.line[0].word[2]", "", "\"cd,ef\""},
+      {"put m.word[2].char[0]", "", "\"cd,ef\""},
+      {"put m.word[0].word.count", "", "3"},
+      {"m.char[0] = \"X\";put m.text", "put \"X\" into char 0 of m;put m", "\"X\""},
+      {"m.word[-1] = \"X\";put m.text", "put \"X\" into word -1 of m;put m", "\"X\""},
+      {"m.char[2..1] = \"X\";put m.text", "put \"X\" into char 2 to 1 of m;put m", "\"aXb cd,ef | gh\""},
+      {"m.word[1..0] = \"X\";put m.text", "put \"X\" into word 1 to 0 of m;put m", "\"X cd,ef | gh\""},
+      {"m.word[0].char[1] = \"X\";put m.text", "put \"X\" into char 1 of word 0 of m;put m", "\"Xb cd,ef | gh\""},
+      {"m.line[0].delete();put m.text", "delete line 0 of m;put m", "\"\""},
+      {"m.char[0].delete();put m.text", "delete char 0 of m;put m", "\"\""},
+      {"put \"X\" after m.item[0];put m.text", "put \"X\" after item 0 of m;put m", "\"ab cd,ef | ghX\""},
+      {"put \"X\" before m.line[-1];put m.text", "put \"X\" before line -1 of m;put m", "\"Xab cd,ef | gh\""},
+  };
+  for (const Case& test : cases) {
+    const std::string onString = test.onString.empty() ? test.onMember : test.onString;
+    expectAuthored({{"m = new(#text);m.text = " + text + ";" + test.onMember, test.shown},
+                    {"m = new(#field);m.text = " + text + ";" + test.onMember, test.shown},
+                    {"m = " + text + ";" + onString, test.shown}});
+  }
+}
+
 TEST(TextMemberChunks, EditsOfALaidOutTextPlaceItsCharactersAsALayoutAfresh) {
   expectAuthored({
       {"t = \"one two three\" & RETURN & \"four five\" & RETURN & \"six seven eight nine ten\" & RETURN & \"eleven\"\n"

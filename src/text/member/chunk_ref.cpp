@@ -101,12 +101,17 @@ std::optional<ChunkSpan> TextMemberChunkRef::narrowed(Symbol kind, ValueSpan ind
   IZunText* text = asset_->editedText();
   if (!valid() || !text || indexes.empty() || indexes.size() > 2) return std::nullopt;
   int64_t first = 0;
-  if (failed(asset_->utils().ValueToInteger(indexes[0], first)) || first < 1) return std::nullopt;
+  if (failed(asset_->utils().ValueToInteger(indexes[0], first))) return std::nullopt;
+  // As in a field or a string: a chunk numbered below 1 leaves the text whole.
+  if (first < 1) return span_;
   std::optional<int64_t> last;
   if (indexes.size() == 2) {
     int64_t value = 0;
-    if (failed(asset_->utils().ValueToInteger(indexes[1], value)) || value < first) return std::nullopt;
-    last = value;
+    if (failed(asset_->utils().ValueToInteger(indexes[1], value))) return std::nullopt;
+    // A last below 1 means the first alone; one below the first is an empty range of characters there, or the
+    // first word, item or line alone.
+    const bool characters = kind == named("Char") || kind == named("Byte");
+    if (value >= 1 && (value >= first || characters)) last = value;
   }
   ChunkSpan chunk{span_.range, kind};
   const bool single = !last || *last == 1;
