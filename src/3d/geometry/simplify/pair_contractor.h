@@ -16,6 +16,7 @@
 #include "3d/base/result.h"
 #include "3d/base/vector.h"
 #include "3d/geometry/simplify/fast_heap.h"
+#include "3d/geometry/simplify/large_pages.h"
 #include "3d/geometry/simplify/progressive_mesh.h"
 
 namespace ruvi {
@@ -136,12 +137,14 @@ class VertexPairContractor {
   QLXContractionRecorder* recorder_ = nullptr;
   const IAuthorFace* positionFaces_ = nullptr;  // the mesh's, which the recorder rewrites
   const uint32_t* faceMaterials_ = nullptr;
-  std::vector<Vertex> vertices_;
+  template <class T>
+  using Array = std::vector<T, QLXLargePageAllocator<T>>;
+  Array<Vertex> vertices_;
   std::vector<PairRun> runs_;  // per vertex
-  std::vector<uint32_t> pairPool_;
-  std::vector<Pair> pairs_;
+  Array<uint32_t> pairPool_;
+  Array<Pair> pairs_;
   std::unordered_map<uint32_t, std::vector<uint32_t>> moreFaces_;  // by pair, its faces past the second
-  std::vector<ContractorFace> faces_;
+  Array<ContractorFace> faces_;
   QLXFastHeap<float, uint32_t> heap_;
   float flipThreshold_ = 0;
   uint32_t mark_ = 0;
