@@ -40,9 +40,9 @@ TEST(TextMemberChunks, PutIntoBeforeAndAfterChunksAndDeleteThem) {
 
 // Edits and a restyle after the text was laid out keep the layouts of the lines they left alone and lay the others
 // out again: the characters and lines lie where they lie in the same text laid out afresh.
-// Chunks numbered below 1, and ranges that end before they start, read and change a text member as they do a
-// field and a string. `m` is the member or the string; a change is put into a member's chunk, or into the chunk of
-// the variable that holds the string, and the whole text is printed.
+// Chunks numbered below 1, ranges that end before they start and indexes that are not numbers read and change a
+// text member as they do a field and a string. `m` is the member or the string; a change is put into a member's chunk,
+// or into the chunk of the variable that holds the string, and the whole text is printed.
 TEST(TextMemberChunks, NumbersBelowOneAndBackwardRangesActAsOnAFieldOrAString) {
   struct Case {
     std::string onMember;
@@ -75,6 +75,9 @@ TEST(TextMemberChunks, NumbersBelowOneAndBackwardRangesActAsOnAFieldOrAString) {
       {"m.char[0].delete();put m.text", "delete char 0 of m;put m", "\"\""},
       {"put \"X\" after m.item[0];put m.text", "put \"X\" after item 0 of m;put m", "\"ab cd,ef | ghX\""},
       {"put \"X\" before m.line[-1];put m.text", "put \"X\" before line -1 of m;put m", "\"Xab cd,ef | gh\""},
+      {"put m.word[\"x\"]", "", "error 7"},
+      {"m.char[\"2\"] = \"X\"", "put \"X\" into char \"2\" of m", "error 7"},
+      {"m.word[1].char[\"x\"].fontSize = 30", "put char \"x\" of word 1 of m", "error 7"},
   };
   for (const Case& test : cases) {
     const std::string onString = test.onString.empty() ? test.onMember : test.onString;

@@ -4,6 +4,7 @@
 #include <typeinfo>
 
 #include "interfaces/module/asset.h"
+#include "script/core/conversions.h"
 #include "script/modules/upcalls.h"
 #include "script/values/class_support.h"
 
@@ -127,7 +128,14 @@ class ModuleWrapper : public ValueObject {
         (call.message == sym::getProp || call.message == sym::getPropRef)) {
       return false;
     }
-    reportMessageFailure(call.vm, result, call.message, property);
+    // An index that is not a number is named, as the language names it for a chunk of a field.
+    if (result == kErrIntegerExpected && row && row->namesProperty) {
+      const int lastIndex = call.count() - (row->arguments == 3 ? 1 : 0);
+      for (int i = 3; i <= lastIndex && !call.failed(); ++i) {
+        if (!val_ToInteger(call.vm, call[i])) zvq_SetError(call.vm, ScriptError::IntegerExpected, call[i]);
+      }
+    }
+    if (!call.failed()) reportMessageFailure(call.vm, result, call.message, property);
     // A method that the module took and could not carry out says so, whatever its code: it is no missing handler.
     if (!row && !call.failed() && !meansUnknownMessage(result)) {
       zvq_SetError(call.vm, ScriptError::ModuleNotImplemented, call.message);

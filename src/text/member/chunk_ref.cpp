@@ -73,6 +73,18 @@ std::optional<ChunkSplit> splitOf(CTextAsset& asset, Symbol kind) {
   return std::nullopt;
 }
 
+// Why a chunk could not be narrowed: an index that is not a number says so, as it does for a field.
+ZunResult narrowingFailure(CTextAsset& asset, Symbol kind, ValueSpan indexes) {
+  const bool chunkKind = kind == named("Char") || kind == named("Byte") || kind == named("Word") ||
+                         kind == named("Item") || kind == named("Line") || kind == named("Paragraph");
+  int64_t number = 0;
+  for (const ScriptValue& index : indexes) {
+    if (chunkKind && indexes.size() <= 2 && failed(asset.utils().ValueToInteger(index, number)))
+      return kErrIntegerExpected;
+  }
+  return kErrNoSuchProperty;
+}
+
 }  // namespace
 
 TextMemberChunkRef::TextMemberChunkRef(CTextAsset& asset) : asset_(&asset) {
@@ -144,7 +156,7 @@ std::optional<ChunkSpan> TextMemberChunkRef::narrowed(Symbol kind, ValueSpan ind
 ZunResult TextMemberChunkRef::AccessPropRef(const ScriptValue&, Symbol kind, ValueSpan indexes,
                                             ScriptValue& reference) {
   auto chunk = narrowed(kind, indexes);
-  if (!chunk) return kErrNoSuchProperty;
+  if (!chunk) return narrowingFailure(*asset_, kind, indexes);
   const auto instances = query<IZunMmInstance>(asset_->callback());
   if (!instances) return kErrNotAvailable;
   reference = instances->InstanceToValue(*makeRef<TextMemberChunkRef>(*asset_, *chunk));
@@ -154,7 +166,8 @@ ZunResult TextMemberChunkRef::AccessPropRef(const ScriptValue&, Symbol kind, Val
 ZunResult TextMemberChunkRef::GetProp(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& value) {
   if (!indexes.empty()) {
     const auto chunk = narrowed(property, indexes);
-    return chunk ? makeRef<TextMemberChunkRef>(*asset_, *chunk)->GetContents(value) : kErrNoSuchProperty;
+    return chunk ? makeRef<TextMemberChunkRef>(*asset_, *chunk)->GetContents(value)
+                 : narrowingFailure(*asset_, property, indexes);
   }
   if (property == named("Ref")) return value = self, kOk;
   if (property == named("Text")) return GetContents(value);
@@ -170,7 +183,8 @@ ZunResult TextMemberChunkRef::GetProp(const ScriptValue& self, Symbol property, 
 ZunResult TextMemberChunkRef::SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) {
   if (!indexes.empty()) {
     const auto chunk = narrowed(property, indexes);
-    return chunk ? makeRef<TextMemberChunkRef>(*asset_, *chunk)->PutInto(&value) : kErrNoSuchProperty;
+    return chunk ? makeRef<TextMemberChunkRef>(*asset_, *chunk)->PutInto(&value)
+                 : narrowingFailure(*asset_, property, indexes);
   }
   if (property == named("Range")) return kErrNoSuchProperty;
   return asset_->SetRangeProp(span_.range, property, value);
