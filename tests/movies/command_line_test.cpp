@@ -228,6 +228,19 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
       {"m.textureType = #fromFile",
        "Script error 61: #fromFile is not a value of textureType, which takes #none, #Default, #Member\n"
        "  in s.orm, line 3\n"},
+      // A property set that the object refused names the object, the property with its index and the value; a name
+      // that is no property of it is not found.
+      {"l = m.newLight(\"l\", #point)\n  l.type = #teapot",
+       "Script error 55: The light \"l\" refuses #teapot for its type\n  in s.orm, line 4\n"},
+      {"l = m.newLight(\"l\", #point)\n  l.teapot = 5",
+       "Script error 55: Property not found: #teapot\n  in s.orm, line 4\n"},
+      {"m.shader[1].textureList[20] = VOID",
+       "Script error 113: The shader \"DefaultShader\" refuses VOID for its textureList[20]\n  in s.orm, line 3\n"},
+      {"m.shader[1].blendFunctionList[2] = #teapot",
+       "Script error 121: The shader \"DefaultShader\" refuses #teapot for its blendFunctionList[2]\n  in s.orm, line "
+       "3\n"},
+      {"m.newModel(\"b\").userData[20] = 5",
+       "Script error 108: The model \"b\" lets no script set its userData[20]\n  in s.orm, line 3\n"},
       // Counts that no mesh can hold are named, where the player's text came with the result's number.
       {"m.newMesh(\"x\", 100000000, 3)",
        "Script error 61: No mesh holds 100000000 faces, 3 vertices, 0 normals, 0 colours and 0 texture coordinates\n"

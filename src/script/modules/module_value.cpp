@@ -268,12 +268,16 @@ class ModuleValue final : public ModuleWrapper {
     return progress;
   }
 
+  // A property that the object has and refused to set answers the code of one it lacks, which the player would
+  // report as not found: the object's own words for it win.
   void report(VmContext& vm, ZunResult failure, Symbol name) override {
     zvq_SetErrorFromModuleResult(vm, failure, name);
-    if (!vm.failed()) return;
+    if (!vm.failed() && failure != kErrNoSuchProperty) return;
     std::string words;
     ctx_RunInStageContext(vm, [&] { return words = access->FailureText(failure, name), kOk; });
-    if (!words.empty()) zvq_SetErrorText(vm, std::move(words));
+    if (words.empty()) return;
+    if (!vm.failed()) zvq_SetError(vm, ScriptError::NoSuchProperty, name);
+    zvq_SetErrorText(vm, std::move(words));
   }
 
   void reportMessageFailure(VmContext& vm, ZunResult failure, Symbol message, Symbol property) override {
@@ -281,6 +285,9 @@ class ModuleValue final : public ModuleWrapper {
       // A step through an index past the property's items says so; any other failure is a property not there.
       if (isIndexOutOfRange(failure)) return report(vm, failure, property);
       zvq_SetError(vm, ScriptError::NoSuchProperty, property);
+    } else if ((message == sym::setProp || message == sym::setaProp) && !meansUnknownMessage(failure)) {
+      // A bracketed set names the property it failed on, in the module's words where it has them.
+      report(vm, failure, property);
     } else if (!meansUnknownMessage(failure)) {
       report(vm, failure, message);
     }

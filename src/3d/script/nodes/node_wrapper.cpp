@@ -467,6 +467,16 @@ ZunResult CZun3dNodeWrapper::GetProp(const ScriptValue&, Symbol property, ValueS
 }
 
 ZunResult CZun3dNodeWrapper::SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) {
+  const ZunResult result = setProp(property, indexes, value);
+  // What a property that the node has refused is told in its words; a name that is no property keeps the player's.
+  if (failed(result) && alive() && LookupPropertyIndex(kind(), property) != kNoSuchName) {
+    refused_.note(result, sym_GetName(KindSymbol(kind())), NameInWorld(*world_, family_, *object()), property, indexes,
+                  value);
+  }
+  return result;
+}
+
+ZunResult CZun3dNodeWrapper::setProp(Symbol property, ValueSpan indexes, const ScriptValue& value) {
   if (!alive()) return kErr3dGone;
   const int32_t index = LookupPropertyIndex(kind(), property);
   switch (index) {
@@ -625,7 +635,10 @@ ZunResult CZun3dNodeWrapper::StringRep(ScriptValue& text) {
   return kOk;
 }
 
-std::string CZun3dNodeWrapper::FailureText(ZunResult result, Symbol) { return GoneFailureText(result, kind()); }
+std::string CZun3dNodeWrapper::FailureText(ZunResult result, Symbol name) {
+  std::string words = refused_.take(name);
+  return words.empty() ? GoneFailureText(result, kind()) : words;
+}
 
 ZunResult CZun3dNodeWrapper::GetIlk(Symbol& ilk) {
   if (!alive()) return kErr3dGone;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "3d/base/sg_matrix.h"
+#include "3d/script/world/plain_wrapper.h"
 #include "3d/script/world/world_object.h"
 #include "interfaces/kit/default_value.h"
 #include "interfaces/kit/module_object.h"
@@ -98,6 +99,7 @@ class CZun3dNodeWrapper : public ModuleObject<DefaultValue, World3dWrapper> {
   ZunResult addChild(ZunMmCallInfo& call);
   ZunResult clone(ZunMmCallInfo& call, bool deep);
   ZunResult callMethod(ZunMmCallInfo& call);
+  ZunResult setProp(Symbol property, ValueSpan indexes, const ScriptValue& value);
   std::string describeFailure(const ZunMmCallInfo& call, ZunResult result);
   ZunResult registerScript(ZunMmCallInfo& call);
   bool inWorld();
@@ -114,6 +116,7 @@ class CZun3dNodeWrapper : public ModuleObject<DefaultValue, World3dWrapper> {
   ScriptValue transform_;
   CZun3dTransform* transformObject_ = nullptr;  // what transform_ holds
   ScriptValue userData_;
+  RefusedSet refused_;
   QLXSGVector front_{0, 0, -1, 1}, up_{0, 1, 0, 1};
 };
 

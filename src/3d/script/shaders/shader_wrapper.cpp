@@ -98,6 +98,16 @@ ZunResult ShaderWrapper::GetProp(const ScriptValue&, Symbol property, ValueSpan 
 }
 
 ZunResult ShaderWrapper::SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) {
+  const ZunResult result = setProp(property, indexes, value);
+  // The set of a property that the shader or its chain has, refused, is told in the shader's words.
+  if (std::string name; failed(result) && alive() && LookupPropertyIndex(style_.kind, property) != kNoSuchName) {
+    getName(name);
+    refused_.note(result, style_.word, name, property, indexes, value);
+  }
+  return result;
+}
+
+ZunResult ShaderWrapper::setProp(Symbol property, ValueSpan indexes, const ScriptValue& value) {
   const int32_t index = LookupPropertyIndex(style_.kind, property);
   if (!alive()) return kErr3dGone;
   if (IsCommonShaderProp(index)) return SetShaderCommonProp(*this, *this, index, value);
@@ -126,7 +136,10 @@ ZunResult ShaderWrapper::StringRep(ScriptValue& text) {
   return NamedStringRep(style_.word, named, name, text);
 }
 
-std::string ShaderWrapper::FailureText(ZunResult result, Symbol) { return GoneFailureText(result, style_.kind); }
+std::string ShaderWrapper::FailureText(ZunResult result, Symbol name) {
+  std::string words = refused_.take(name);
+  return words.empty() ? GoneFailureText(result, style_.kind) : words;
+}
 
 ZunResult ShaderWrapper::GetIlk(Symbol& ilk) {
   if (!alive()) return kErr3dGone;

@@ -7,6 +7,7 @@
 #include "3d/base/shader.h"
 #include "3d/script/common/wrapper_common.h"
 #include "3d/script/support/results.h"
+#include "3d/script/world/plain_wrapper.h"
 #include "3d/script/world/world_object.h"
 #include "interfaces/kit/default_value.h"
 #include "interfaces/kit/module_object.h"
@@ -74,6 +75,11 @@ class ShaderWrapper : public ModuleObject<DefaultValue, World3dWrapper, IZun3dSh
   CZun3dWorld* world_;
   ShaderStyle style_;
   ShaderCommonState common_;
+
+ private:
+  ZunResult setProp(Symbol property, ValueSpan indexes, const ScriptValue& value);
+
+  RefusedSet refused_;
 };
 
 // An engine colour of floats from 0 to 1 as scripts see it, and back; an index colour is looked up first.

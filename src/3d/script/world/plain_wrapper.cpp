@@ -1,5 +1,9 @@
 #include "3d/script/world/plain_wrapper.h"
 
+#include <fmt/format.h>
+
+#include <utility>
+
 #include "3d/base/marker.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/palette/palette.h"
@@ -92,6 +96,42 @@ std::string NameInWorld(CZun3dWorld& world, Family3d family, QLXMarker& object) 
 
 std::string GoneFailureText(ZunResult result, Kind3d kind) {
   return result == kErr3dGone ? GoneText(sym_GetName(KindSymbol(kind))) : std::string();
+}
+
+namespace {
+
+// A value as a script would write it, where that is short; what else it is, by its kind.
+std::string ValueWords(const ScriptValue& value) {
+  if (value.isVoid() || value.isNone()) return "VOID";
+  if (value.isSymbol()) return fmt::format("#{}", sym_GetName(value.symbol()));
+  if (value.isInteger()) return fmt::format("{}", value.integer());
+  if (value.isFloat()) return fmt::format("{}", value.number());
+  if (value.isString()) return value.text().size() <= 40 ? fmt::format("\"{}\"", value.text()) : "that string";
+  return "that value";
+}
+
+}  // namespace
+
+void RefusedSet::note(ZunResult result, std::string_view kind, std::string_view name, Symbol property,
+                      ValueSpan indexes, const ScriptValue& value) {
+  if (result == kErr3dGone) return;
+  std::string item(sym_GetName(property));
+  for (const ScriptValue& index : indexes) item += fmt::format("[{}]", ValueWords(index));
+  const std::string object = name.empty() ? std::string(kind) : fmt::format("{} \"{}\"", kind, name);
+  property_ = property;
+  if (!indexes.empty() && (result == kErrIndexOutOfRange || result == kErrOutOfRange)) {
+    words_ = fmt::format("The {} has no item {} to set", object, item);
+  } else if (result == kErrAccessNotSupported) {
+    words_ = fmt::format("The {} lets no script set its {}", object, item);
+  } else {
+    words_ = fmt::format("The {} refuses {} for its {}", object, ValueWords(value), item);
+  }
+}
+
+std::string RefusedSet::take(Symbol property) {
+  if (property != property_ || property_ == Symbol{}) return {};
+  property_ = Symbol{};
+  return std::exchange(words_, {});
 }
 
 ZunResult GoneMethod(Kind3d kind, ZunMmCallInfo& call) {

@@ -2,6 +2,9 @@
 // what it is, and goes dead with its object.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "3d/script/world/world_object.h"
 #include "interfaces/module/script_object.h"
 
@@ -20,5 +23,20 @@ ZunResult GoneMethod(Kind3d kind, ZunMmCallInfo& call);
 // The words that scripts are told of a property of a wrapper that failed with `result`: those of an object that is
 // gone, or none.
 std::string GoneFailureText(ZunResult result, Kind3d kind);
+
+// The words of a property set that an object refused, kept until scripts are told of that property's failure.
+class RefusedSet {
+ public:
+  // Remembers what the set of `property` (with its `indexes`) to `value` failed on, in the words of the object's
+  // `kind` and `name`. A result that says the object is gone keeps its own words.
+  void note(ZunResult result, std::string_view kind, std::string_view name, Symbol property, ValueSpan indexes,
+            const ScriptValue& value);
+  // The words for `property`, once; empty for another property.
+  std::string take(Symbol property);
+
+ private:
+  Symbol property_{};
+  std::string words_;
+};
 
 }  // namespace ruvi
