@@ -190,6 +190,21 @@ ZunResult TextMemberChunkRef::SetProp(Symbol property, ValueSpan indexes, const 
   return asset_->SetRangeProp(span_.range, property, value);
 }
 
+// Hiliting a chunk selects it, as it does in a field.
+ZunResult TextMemberChunkRef::CallMethod(ZunMmCallInfo& call) {
+  if (call.method != named("hilite")) return kErrNotSupported;
+  IZunText* text = asset_->text();
+  if (!valid() || !text) return kErrNoSuchProperty;
+  bool drawing = false;
+  (void)text->GetDrawEnabled(drawing);
+  (void)text->SetDrawEnabled(true);
+  const ZunResult result = text->SetSelection(span_.range.start, span_.range.end);
+  (void)text->SetDrawEnabled(drawing);
+  if (failed(result)) return result;
+  asset_->changed(kTextMediaChanged);
+  return kOk;
+}
+
 ZunResult TextMemberChunkRef::GetContents(ScriptValue& value) {
   IZunText* text = asset_->editedText();
   if (!valid() || !text) return kErrNoSuchProperty;

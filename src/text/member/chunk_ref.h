@@ -43,7 +43,7 @@ class TextMemberChunkRef final : public Component<IZunMmPropertyReference> {
   ZunResult PutInto(const ScriptValue* value) override;
   ZunResult PutBefore(const ScriptValue& value) override;
   ZunResult PutAfter(const ScriptValue& value) override;
-  ZunResult CallMethod(ZunMmCallInfo&) override { return kErrNotSupported; }
+  ZunResult CallMethod(ZunMmCallInfo& call) override;
 
  private:
   bool valid() const { return span_.range.start >= 0; }
