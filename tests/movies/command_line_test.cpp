@@ -193,6 +193,8 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
       {"m.newModelResource(\"q\", #mesh)",
        "Script error 121: #mesh is not a kind of model resource that newModelResource makes: newMesh makes a mesh\n"
        "  in s.orm, line 3\n"},
+      {"m.newModelResource(\"\", #box)",
+       "Script error 121: Invalid parameter: #newModelResource\n  in s.orm, line 3\n"},
       {"m.newModelResource(\"q\", #sphere, #left)",
        "Script error 121: #left is not a facing of a primitive: #front, #back or #both\n  in s.orm, line 3\n"},
       {"m.newTexture(\"t\", #teapot)", "Script error 11: #teapot is not a kind of texture\n  in s.orm, line 3\n"},

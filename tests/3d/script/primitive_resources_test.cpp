@@ -23,8 +23,10 @@ TEST(PrimitiveResources, DefaultsAndStringForms) {
       {"m = new(#quellarin3d);r = m.newModelResource(\"\" & kLong, #box);put length(r.name);put length(string(r))",
        "126 | 133"},
       {"m = new(#quellarin3d);r = m.newModelResource(\"s\", #sphere);put [ilk(r, #sphere), ilk(r, #box)]", "[1, 0]"},
-      // A resource without a name is in no palette.
-      {"m = new(#quellarin3d);put m.newModelResource(\"\", #sphere)", "sphere(\"\")"},
+      // A resource needs a name, whatever makes it.
+      {"m = new(#quellarin3d);put m.newModelResource(\"\", #sphere)", "error 121"},
+      {"m = new(#quellarin3d);put m.newMesh(\"\", 1, 3)", "error 121"},
+      {"m = new(#quellarin3d);put m.newParticle(\"\")", "error 121"},
   };
   for (const auto& [statements, output] : cases) {
     EXPECT_EQ(replacingAll(authored(replacingAll(statements, ";", "\n"), texts), "\n", " | "), output) << statements;

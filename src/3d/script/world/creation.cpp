@@ -117,6 +117,8 @@ constexpr QLXLightType kLightTypes[] = {QLXLightType::Ambient, QLXLightType::Dir
 ZunResult CZun3dWorld::newModelResource(std::string_view name, Symbol kind, Symbol facing, Ref<QLXMarker>& out) {
   out = nullptr;
   if (!sceneGraph()) return kErr3dGone;
+  // A resource without a name could not be found again, and no model takes one.
+  if (name.empty()) return kErrBadParam;
   const EngineKind* found = nullptr;
   KindCategory category = KindCategory::None;
   if (const ZunResult result = CZun3dModifierMgr::Get().findKindBySymbol(kind, found, category); failed(result)) {

@@ -96,8 +96,8 @@ ZunResult newModelResource(CZun3dWorld& world, ZunMmCallInfo& call) {
   Ref<QLXMarker> resource;
   if (const ZunResult result = world.newModelResource(argument(call, 0).text(), kind.symbol(), facing, resource);
       failed(result)) {
-    // The kind is one that the world makes: what it refused is the facing.
-    if (result == kErrBadParam) {
+    // The kind is one that the world makes and the name is given: what it refused is the facing.
+    if (result == kErrBadParam && !argument(call, 0).text().empty()) {
       call.failure = fmt::format("#{} is not a facing of a primitive: #front, #back or #both", sym_GetName(facing));
     }
     return result;
