@@ -119,15 +119,21 @@ ChunkError writeChunkFile(ChunkFile& file, const ByteSink& sink, std::vector<uin
 ChunkError rif_SaveChunkFile(ChunkFile& file, const std::string& path) {
   std::vector<uint64_t> offsets;
   ChunkError error = None;
-  const auto write = [&](BufStream& out) {
+  // The file is read back through the draft, whose descriptor follows it to the target's name, also when the
+  // draft takes its place only with the other files of the same save.
+  Ref<FileAccess> saved;
+  const auto write = [&](const PathRef& draft) {
+    const auto out = strm_OpenFile(draft, StreamAccess::ReadWrite);
+    if (!out) return false;
     error = writeChunkFile(
-        file, [&](ByteSpan bytes) { return out.write(bytes) ? None : DiskFull; }, offsets);
-    if (error == None && !out.flush()) error = DiskFull;
-    return error == None;
+        file, [&](ByteSpan bytes) { return out->write(bytes) ? None : DiskFull; }, offsets);
+    if (error == None && !out->flush()) error = DiskFull;
+    if (error != None) return false;
+    ChunkError reading = None;
+    saved = openLocalFileAccess(path_ToNative(draft), reading, path);
+    return true;
   };
-  if (!file_Save(path_FromText(path), write)) return error == None ? Io : error;
-
-  const Ref<FileAccess> saved = openLocalFileAccess(path, error);
+  if (!file_SaveThrough(path_FromText(path), write)) return error == None ? Io : error;
   if (saved) readFromSavedFile(file, saved, offsets);
   return None;
 }

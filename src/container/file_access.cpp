@@ -116,6 +116,10 @@ ZunResult strm_ReadAheadStatus(IZunStream2& stream, bool& done) {
 }
 
 Ref<FileAccess> openLocalFileAccess(const std::string& path, ChunkError& error) {
+  return openLocalFileAccess(path, error, path);
+}
+
+Ref<FileAccess> openLocalFileAccess(const std::string& path, ChunkError& error, const std::string& name) {
   const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (descriptor < 0) {
     error = errno == ENOENT || errno == ENOTDIR ? ChunkError::NotFound : ChunkError::Locked;
@@ -123,7 +127,7 @@ Ref<FileAccess> openLocalFileAccess(const std::string& path, ChunkError& error) 
   }
   struct stat status {};
   const bool regular = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
-  const Ref<FileAccess> access = makeRef<LocalFileAccess>(descriptor, status.st_size, absolutePath(path));
+  const Ref<FileAccess> access = makeRef<LocalFileAccess>(descriptor, status.st_size, absolutePath(name));
   error = regular ? ChunkError::None : ChunkError::NotAContainer;
   return regular ? access : nullptr;
 }

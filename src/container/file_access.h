@@ -34,6 +34,8 @@ class FileAccess : public RefCounted {
 };
 
 Ref<FileAccess> openLocalFileAccess(const std::string& path, ChunkError& error);
+// Opens the file at `path` as the one that goes by `name`, as a draft that will take that name.
+Ref<FileAccess> openLocalFileAccess(const std::string& path, ChunkError& error, const std::string& name);
 // `stream` is open for reading.
 Ref<FileAccess> newStreamFileAccess(Ref<IZunStream2> stream);
 

@@ -17,6 +17,7 @@
 #include "movie/records/movie_versions.h"
 #include "movie/records/player_record.h"
 #include "movie/upcalls.h"
+#include "platform/files/files.h"
 
 namespace ruvi {
 namespace {
@@ -261,9 +262,13 @@ bool mov_SaveMovieFile(MovieRecord& movie, CastLibRecord* cast, const PathRef* p
     reportFileError(player, PlayerError::WriteFailed, target);
     return false;
   }
+  // The movie's file and every file that its media writes beside it (a linked 3D member's world) take their places
+  // together, once all of them are written.
+  FileSaveGroup files;
   FileWriter writer(movie, *saved.file, target);
   status = (cast ? writer.writeCastFile(*cast) : writer.writeMovie()) ? rif_SaveChunkFileRef(saved)
                                                                       : ChunkFileStatus::Failed;
+  if (status == ChunkFileStatus::Done && !files.commit()) status = ChunkFileStatus::Failed;
   if (status != ChunkFileStatus::Done) {
     reportFileError(player, status == ChunkFileStatus::NoRoom ? PlayerError::DiskFull : PlayerError::WriteFailed,
                     target);

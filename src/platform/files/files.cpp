@@ -9,6 +9,7 @@
 #include <atomic>
 #include <filesystem>
 #include <optional>
+#include <utility>
 
 #include "platform/base/error_word.h"
 #include "platform/files/save_faults.h"
@@ -186,18 +187,76 @@ std::optional<Bytes> file_ReadAll(const PathRef& path) {
 
 void file_FailNextSave(SaveStep step) { failingSaveStep = static_cast<int>(step); }
 
+namespace {
+
+thread_local FileSaveGroup* openGroup = nullptr;
+
+constexpr std::string_view kDraftSuffix = ".ruvi-draft";
+
+// The draft of a save, beside its target and named for it.
+std::optional<PathRef> draftOf(const PathRef& target) {
+  PathRef draft = path_GetFolder(target);
+  if (!path_Append(draft, path_GetLeafName(target) + std::string(kDraftSuffix))) return std::nullopt;
+  return draft;
+}
+
+}  // namespace
+
+FileSaveGroup::FileSaveGroup() : outer_(std::exchange(openGroup, this)) {}
+
+FileSaveGroup::~FileSaveGroup() {
+  for (const Draft& left : drafts_) unlink(path_ToNative(left.draft).c_str());
+  openGroup = outer_;
+}
+
+bool FileSaveGroup::commit() {
+  std::vector<Draft> drafts = std::exchange(drafts_, {});
+  std::vector<std::function<void()>> then = std::exchange(whenSaved_, {});
+  if (outer_) {
+    outer_->drafts_.insert(outer_->drafts_.end(), drafts.begin(), drafts.end());
+    for (auto& step : then) outer_->whenSaved_.push_back(std::move(step));
+    return true;
+  }
+  for (auto draft = drafts.begin(); draft != drafts.end(); ++draft) {
+    if (!file_Rename(draft->draft, draft->target)) {
+      for (; draft != drafts.end(); ++draft) unlink(path_ToNative(draft->draft).c_str());
+      return false;
+    }
+  }
+  for (const auto& step : then) step();
+  return true;
+}
+
+void file_WhenSaved(std::function<void()> then) {
+  if (openGroup) return openGroup->whenSaved_.push_back(std::move(then));
+  then();
+}
+
 bool file_SaveThrough(const PathRef& path, const std::function<bool(const PathRef& draft)>& write) {
   const int failing = failingSaveStep.exchange(-1);
   const auto failingStep = failing < 0 ? std::nullopt : std::optional(static_cast<SaveStep>(failing));
-  PathRef draft = path_GetFolder(path_MakeAbsolute(path));
-  if (path.empty() || !file_MakeTempName(draft, ".tmp", true)) return false;
-  if (const auto old = statusOf(path)) chmod(path_ToNative(draft).c_str(), old->st_mode);
+  if (path.empty()) return false;
+  const PathRef target = path_MakeAbsolute(path);
+  const std::optional<PathRef> named = draftOf(target);
+  if (!named) return false;
+  const PathRef& draft = *named;
+  // A second save of one target in a group replaces the first one's draft.
+  if (openGroup) std::erase_if(openGroup->drafts_, [&](const auto& left) { return path_Equal(left.draft, draft); });
+  // Only a save cut short leaves a draft of this name, and it holds nothing that is kept.
+  if (const auto left = statusOf(draft); left && S_ISREG(left->st_mode)) unlink(path_ToNative(draft).c_str());
+  if (!openStream(draft, O_RDWR | O_CREAT | O_EXCL, StreamAccess::ReadWrite)) return false;
+  if (const auto old = statusOf(target)) chmod(path_ToNative(draft).c_str(), old->st_mode);
   const auto written = [&] { return failingStep == SaveStep::Write ? failWith(ENOSPC) : write(draft); };
   const auto flushed = [&] {
     const auto stream = openStream(draft, O_RDWR, StreamAccess::ReadWrite, failingStep);
     return stream && stream->flush();
   };
-  const auto renamed = [&] { return failingStep == SaveStep::Rename ? failWith(EIO) : file_Rename(draft, path); };
+  const auto renamed = [&] {
+    if (failingStep == SaveStep::Rename) return failWith(EIO);
+    if (!openGroup) return file_Rename(draft, target);
+    openGroup->drafts_.push_back({draft, target});
+    return true;
+  };
   if (written() && flushed() && renamed()) return true;
   file_Delete(draft);
   return false;

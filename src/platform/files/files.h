@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "platform/files/path_ref.h"
 #include "platform/streams/buf_stream.h"
@@ -39,10 +40,39 @@ std::unique_ptr<BufStream> strm_OpenFile(const PathRef& path, StreamAccess acces
 std::unique_ptr<BufStream> strm_CreateFile(const PathRef& path);
 
 std::optional<Bytes> file_ReadAll(const PathRef& path);
-// Writes beside the target, flushes and renames, so that a failure at any point leaves the old file whole.
+// Writes beside the target, flushes and renames, so that a failure at any point leaves the old file whole. The draft is
+// named for its target, "NAME.ruvi-draft"; one that a save cut short left there goes when the next save of it begins.
 bool file_Save(const PathRef& path, const std::function<bool(BufStream&)>& write);
 bool file_Save(const PathRef& path, ByteSpan contents);
 // The same, for a writer that opens and writes the draft file itself, by its path, and closes it before it answers.
 bool file_SaveThrough(const PathRef& path, const std::function<bool(const PathRef& draft)>& write);
+
+// A save of several files that replaces none of them unless it could write them all. While a group is open on this
+// thread, each save writes and flushes its draft and leaves it beside its target; commit() then puts every draft in
+// its place, in the order they were written, and a group that ends uncommitted removes them. What is to follow a
+// save (a member that counts its world as stored) waits for the commit too. A group opened inside another joins it.
+class FileSaveGroup {
+ public:
+  FileSaveGroup();
+  ~FileSaveGroup();
+  FileSaveGroup(const FileSaveGroup&) = delete;
+  FileSaveGroup& operator=(const FileSaveGroup&) = delete;
+
+  // False when a draft could not take its target's place; the drafts not yet in place are removed.
+  bool commit();
+
+ private:
+  friend bool file_SaveThrough(const PathRef&, const std::function<bool(const PathRef&)>&);
+  friend void file_WhenSaved(std::function<void()>);
+  struct Draft {
+    PathRef draft, target;
+  };
+  FileSaveGroup* outer_;
+  std::vector<Draft> drafts_;
+  std::vector<std::function<void()>> whenSaved_;
+};
+
+// Runs `then` once the files saved so far are in place: at once, or at the open group's commit.
+void file_WhenSaved(std::function<void()> then);
 
 }  // namespace ruvi

@@ -1,8 +1,10 @@
 // 3D members as scripts make them, and the media chunk a saved movie keeps of their world.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "3d/script/member/world_asset.h"
@@ -12,6 +14,7 @@
 #include "movie/records/movie_context.h"
 #include "platform/engine/player_instance.h"
 #include "platform/files/files.h"
+#include "platform/files/save_faults.h"
 #include "registry/files/path_name.h"
 #include "shell/engine.h"
 #include "support/arriving_stream.h"
@@ -223,6 +226,53 @@ TEST(WorldMember, AFailedWriteOfTheLinkedFileFailsTheMovieSave) {
   std::filesystem::create_directory(folder);
   EXPECT_TRUE(session.save(bundle / "a.vmov"));
   EXPECT_TRUE(std::filesystem::exists(file));
+  EXPECT_EQ(session.run("put member(1).FileSaveMode"), "#saveOriginal");
+}
+
+// A movie save writes the movie's file and a linked member's world together: when either cannot be written, the
+// movie into a folder that is not there or the world's own file, neither file changes and the world is still to be
+// saved whole. A draft that a save cut short left beside either file goes at their next save, and nothing else does.
+TEST(WorldMember, AMovieSaveWritesItsLinkedWorldOnlyWithTheMovie) {
+  TestBundle bundle;
+  const std::string file = bundle / "box.w3d";
+  AuthoringSession session;
+  ASSERT_EQ(session.run("b = new(#quellarin3d)\nb.newModel(\"box\")\nb.savew3d(kFile)\nb.erase()\n"
+                        "m = new(#quellarin3d)\nm.pathName = kFile",
+                        {{"kFile", file}}),
+            "");
+  ASSERT_TRUE(session.save(bundle / "a.vmov"));
+  ASSERT_EQ(session.run("member(1).newModel(\"ball\")\nmember(1).saveWorld()"), "");
+  const std::string world = bundle.read("box.w3d"), movie = bundle.read("a.vmov");
+  const auto names = [&] {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(bundle.path())) {
+      found.push_back(entry.path().filename());
+    }
+    std::ranges::sort(found);
+    return found;
+  };
+  const std::pair<std::string, std::function<void()>> failures[] = {
+      {"nowhere/a.vmov", [] {}},
+      {"a.vmov", [] { file_FailNextSave(SaveStep::Write); }},
+  };
+  for (const auto& [target, breakNextSave] : failures) {
+    SCOPED_TRACE(target);
+    breakNextSave();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(session.save(bundle / target));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(bundle.read("box.w3d"), world);
+    EXPECT_EQ(bundle.read("a.vmov"), movie);
+    EXPECT_EQ(names(), (std::vector<std::string>{"a.vmov", "box.w3d"}));
+    EXPECT_EQ(session.run("put member(1).FileSaveMode"), "#saveAll");
+  }
+
+  for (const char* left : {"a.vmov.ruvi-draft", "box.w3d.ruvi-draft", "temp0000.tmp", "c.vmov.ruvi-draft"}) {
+    bundle.write(left, "cut short");
+  }
+  ASSERT_TRUE(session.save(bundle / "a.vmov"));
+  EXPECT_EQ(names(), (std::vector<std::string>{"a.vmov", "box.w3d", "c.vmov.ruvi-draft", "temp0000.tmp"}));
+  EXPECT_EQ(authored("n = new(#quellarin3d)\nn.loadFile(kFile)\nput n.modelCount()", {{"kFile", file}}), "2");
   EXPECT_EQ(session.run("put member(1).FileSaveMode"), "#saveOriginal");
 }
 

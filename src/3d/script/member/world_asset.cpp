@@ -353,7 +353,10 @@ ZunResult CZun3dAsset::saveLinkedWorld() {
     return result;
   }
   ReportLeftOut(scriptWorld_->leftOut(), name.text());
-  scriptWorld_->putSaveMode(0);
+  // Until the file is in its place, a failed save of the movie leaves the world to be saved whole again.
+  file_WhenSaved([this] {
+    if (scriptWorld_) scriptWorld_->putSaveMode(0);
+  });
   return kOk;
 }
 
