@@ -241,6 +241,10 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
       {"m.shader[1].blendFunctionList[2] = #teapot",
        "Script error 121: The shader \"DefaultShader\" refuses #teapot for its blendFunctionList[2]\n  in s.orm, line "
        "3\n"},
+      {"m.newMesh(\"x\", 1, 3).vertexList[20] = vector(0, 0, 0)",
+       "Script error 60: The vertexList of the mesh \"x\" has no item 20\n  in s.orm, line 3\n"},
+      {"m.newMesh(\"x\", 1, 3, 0, 2).colorList[1] = 5",
+       "Script error 105: The mesh \"x\" refuses 5 for its colorList[1]\n  in s.orm, line 3\n"},
       {"m.newModel(\"b\").userData[20] = 5",
        "Script error 108: The model \"b\" lets no script set its userData[20]\n  in s.orm, line 3\n"},
       // Counts that no mesh can hold are named, where the player's text came with the result's number.

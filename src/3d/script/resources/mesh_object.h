@@ -7,6 +7,7 @@
 
 #include "3d/geometry/authoring/mesh_generator.h"
 #include "3d/script/resources/generator_wrapper.h"
+#include "3d/script/world/plain_wrapper.h"
 #include "graphics/color/color_record.h"
 
 namespace ruvi {
@@ -91,6 +92,7 @@ class CZun3dGenMesh final : public CZun3dGenerator {
   ZunResult SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) override;
   ZunResult AccessPropRef(const ScriptValue&, Symbol property, ValueSpan indexes, ScriptValue& out) override;
   ZunResult CallMethod(ZunMmCallInfo& call) override;
+  std::string FailureText(ZunResult result, Symbol name) override;
 
   // The chain's last step, at the place its earlier steps reached.
   ZunResult getAt(const MeshPlace& place, Symbol property, ValueSpan indexes, ScriptValue& out);
@@ -103,6 +105,9 @@ class CZun3dGenMesh final : public CZun3dGenerator {
   ZunResult setOwn(int32_t, const ScriptValue&) override { return kErrNoSuchProperty; }
 
  private:
+  ZunResult setProp(Symbol property, ValueSpan indexes, const ScriptValue& value);
+
+  RefusedSet refused_;
   const QLXAuthorMeshDesc& desc() const { return *mesh_->GetMeshDesc(); }
   ZunResult makePlace(const MeshPlace& place, ScriptValue& out);
 

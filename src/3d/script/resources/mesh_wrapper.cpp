@@ -49,6 +49,21 @@ ZunResult CZun3dGenMesh::GetProp(const ScriptValue& self, Symbol property, Value
 }
 
 ZunResult CZun3dGenMesh::SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) {
+  const ZunResult result = setProp(property, indexes, value);
+  // A list of the mesh that refused an item or a value says which, in the mesh's words.
+  if (std::string name; failed(result) && alive() && LookupPropertyIndex(kind(), property) != kNoSuchName) {
+    getName(name);
+    refused_.note(result, sym_GetName(KindSymbol(kind())), name, property, indexes, value);
+  }
+  return result;
+}
+
+std::string CZun3dGenMesh::FailureText(ZunResult result, Symbol name) {
+  std::string words = refused_.take(name);
+  return words.empty() ? CZun3dGenerator::FailureText(result, name) : words;
+}
+
+ZunResult CZun3dGenMesh::setProp(Symbol property, ValueSpan indexes, const ScriptValue& value) {
   const int32_t index = LookupPropertyIndex(kind(), property);
   if (!alive()) return kErr3dGone;
   if (index <= kGeneratorModifierProperty) return CZun3dGenerator::SetProp(property, indexes, value);

@@ -115,12 +115,15 @@ std::string ValueWords(const ScriptValue& value) {
 void RefusedSet::note(ZunResult result, std::string_view kind, std::string_view name, Symbol property,
                       ValueSpan indexes, const ScriptValue& value) {
   if (result == kErr3dGone) return;
-  std::string item(sym_GetName(property));
-  for (const ScriptValue& index : indexes) item += fmt::format("[{}]", ValueWords(index));
+  std::string item(sym_GetName(property)), items;
+  for (const ScriptValue& index : indexes) {
+    item += fmt::format("[{}]", ValueWords(index));
+    items += fmt::format("{}{}", items.empty() ? "" : ", ", ValueWords(index));
+  }
   const std::string object = name.empty() ? std::string(kind) : fmt::format("{} \"{}\"", kind, name);
   property_ = property;
   if (!indexes.empty() && (result == kErrIndexOutOfRange || result == kErrOutOfRange)) {
-    words_ = fmt::format("The {} has no item {} to set", object, item);
+    words_ = fmt::format("The {} of the {} has no item {}", sym_GetName(property), object, items);
   } else if (result == kErrAccessNotSupported) {
     words_ = fmt::format("The {} lets no script set its {}", object, item);
   } else {
