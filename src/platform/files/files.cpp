@@ -206,10 +206,12 @@ FileSaveGroup::FileSaveGroup() : outer_(std::exchange(openGroup, this)) {}
 
 FileSaveGroup::~FileSaveGroup() {
   for (const Draft& left : drafts_) unlink(path_ToNative(left.draft).c_str());
-  openGroup = outer_;
+  if (openGroup == this) openGroup = outer_;
 }
 
 bool FileSaveGroup::commit() {
+  // Saves made after the commit are no longer the group's.
+  if (openGroup == this) openGroup = outer_;
   std::vector<Draft> drafts = std::exchange(drafts_, {});
   std::vector<std::function<void()>> then = std::exchange(whenSaved_, {});
   if (outer_) {

@@ -58,7 +58,7 @@ class FileSaveGroup {
   FileSaveGroup(const FileSaveGroup&) = delete;
   FileSaveGroup& operator=(const FileSaveGroup&) = delete;
 
-  // False when a draft could not take its target's place; the drafts not yet in place are removed.
+  // Ends the group. False when a draft could not take its target's place; the drafts not yet in place are removed.
   bool commit();
 
  private:
