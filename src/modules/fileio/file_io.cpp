@@ -313,11 +313,17 @@ ZunResult FileIoScript::readChar(ZunMmCallInfo& call) {
 std::string_view FileIoScript::readToken(std::string_view skip, std::string_view breaks) {
   const size_t unitSize = isUtf16(charsetKind_) ? 2 : 1;
   TokenSets sets;
-  for (const char c : skip) sets.skip.set(static_cast<uint8_t>(c));
-  for (const char c : breaks) sets.breaks.set(static_cast<uint8_t>(c));
   // A line's one break, looked for a block at a time, where no line end is turned into another.
   sets.oneBreak = unitSize == 1 && !newlineConversion_ && !breaks.empty() &&
                   (breaks.size() == 1 || breaks.find_first_not_of(breaks.front()) == std::string_view::npos);
+  // A line, the commonest read, needs no sets while it ends in the bytes held.
+  bool setsFilled = false;
+  const auto fillSets = [&] {
+    for (const char c : skip) sets.skip.set(static_cast<uint8_t>(c));
+    for (const char c : breaks) sets.breaks.set(static_cast<uint8_t>(c));
+    setsFilled = true;
+  };
+  if (!skip.empty() || !sets.oneBreak) fillSets();
 
   // Most tokens end within the bytes that the stream holds already, and are taken from there as they stand. One that
   // runs past them, or whose line ends are turned, is read from the same place the long way.
@@ -341,6 +347,7 @@ std::string_view FileIoScript::readToken(std::string_view skip, std::string_view
       return {reinterpret_cast<const char*>(held.data()) + at, end - at};
     }
   }
+  if (!setsFilled) fillSets();
   return readTokenAhead(skip, breaks, sets);
 }
 
