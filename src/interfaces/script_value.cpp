@@ -1,6 +1,7 @@
 #include "interfaces/script_value.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace ruvi {
@@ -8,6 +9,75 @@ namespace {
 
 constexpr int kMaxDisposalDepth = 64;
 constexpr size_t kSpareBytes = 16;  // in a joined string, besides half its length
+
+// Blocks of short strings, kept for the next string of the same size rather than given back to the heap, since a script
+// makes and drops them at a great rate. Each size is a multiple of the grain, and each list is kept short. A block
+// freed on a thread goes to that thread's lists, which are emptied when the thread ends.
+// Under the address checker every block goes back to the heap, so that a use after free is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepFreeBlocks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kKeepFreeBlocks = false;
+#else
+constexpr bool kKeepFreeBlocks = true;
+#endif
+#else
+constexpr bool kKeepFreeBlocks = true;
+#endif
+constexpr size_t kBlockGrain = 32;
+constexpr size_t kBlockSizes = 8;          // up to 256 bytes
+constexpr uint32_t kMaxFreeBlocks = 1024;  // of each size
+
+struct FreeBlock {
+  FreeBlock* next;
+};
+
+// Plain data, which lives as long as its thread, so that a block freed after the lists were emptied still finds them.
+struct FreeLists {
+  FreeBlock* heads[kBlockSizes];
+  uint32_t counts[kBlockSizes];
+  bool emptierSet;  // the thread will empty the lists when it ends
+  bool closed;      // it has: blocks go to the heap
+};
+thread_local constinit FreeLists freeLists = {};
+
+struct FreeListEmptier {
+  void set() {}
+  ~FreeListEmptier() {
+    freeLists.closed = true;
+    for (FreeBlock*& head : freeLists.heads) {
+      while (head) ::operator delete(std::exchange(head, head->next));
+    }
+  }
+};
+thread_local FreeListEmptier freeListEmptier;
+
+// 0 for a block too large to keep.
+uint8_t sizeClassOf(size_t bytes) {
+  return kKeepFreeBlocks && bytes <= kBlockSizes * kBlockGrain
+             ? static_cast<uint8_t>((bytes + kBlockGrain - 1) / kBlockGrain)
+             : 0;
+}
+
+void* takeBlock(uint8_t sizeClass) {
+  FreeBlock*& head = freeLists.heads[sizeClass - 1];
+  if (!head) return ::operator new(size_t(sizeClass) * kBlockGrain);
+  --freeLists.counts[sizeClass - 1];
+  return std::exchange(head, head->next);
+}
+
+void giveBlock(void* memory, uint8_t sizeClass) {
+  uint32_t& count = freeLists.counts[sizeClass - 1];
+  if (freeLists.closed || count == kMaxFreeBlocks) return ::operator delete(memory);
+  if (!freeLists.emptierSet) [[unlikely]] {
+    freeListEmptier.set();
+    freeLists.emptierSet = true;
+  }
+  ++count;
+  FreeBlock*& head = freeLists.heads[sizeClass - 1];
+  head = new (memory) FreeBlock{head};
+}
 
 }  // namespace
 
@@ -26,11 +96,17 @@ std::optional<ScriptValue> ValueObject::applyOperator(VmContext&, Opcode, const 
 }
 
 void ValueObject::dispose() const {
+  // A string holds nothing but strings, which hold no chain deep enough to defer.
+  if (kind_ == ObjectKind::String) {
+    references_ = 1;
+    delete this;
+    return;
+  }
   static int depth = 0;
   static auto& deferred = *new std::vector<const ValueObject*>;  // never destroyed: static values die in any order
 
   references_ = 1;  // a destructor may pass the object around without disposing of it again
-  if (depth >= kMaxDisposalDepth && kind_ != ObjectKind::String) {
+  if (depth >= kMaxDisposalDepth) {
     deferred.push_back(this);
     return;
   }
@@ -52,11 +128,26 @@ StringBlock::StringBlock(char* characters, size_t length, size_t capacity, Ref<S
       capacity_(capacity),
       owner_(std::move(owner)) {}
 
+void* StringBlock::allocate(size_t bytes, uint8_t& sizeClass) {
+  sizeClass = sizeClassOf(bytes);
+  return sizeClass ? takeBlock(sizeClass) : ::operator new(bytes);
+}
+
+void StringBlock::operator delete(StringBlock* block, std::destroying_delete_t) {
+  const uint8_t sizeClass = block->sizeClass_;
+  block->~StringBlock();
+  if (sizeClass) return giveBlock(block, sizeClass);
+  ::operator delete(block);
+}
+
 Ref<StringBlock> StringBlock::make(std::string_view head, std::string_view tail, size_t capacity) {
-  void* memory = ::operator new(sizeof(StringBlock) + capacity + 1);
+  uint8_t sizeClass = 0;
+  void* memory = allocate(sizeof(StringBlock) + capacity + 1, sizeClass);
   char* characters = static_cast<char*>(memory) + sizeof(StringBlock);
   std::ranges::copy(tail, std::ranges::copy(head, characters).out);
-  return Ref<StringBlock>(new (memory) StringBlock(characters, head.size() + tail.size(), capacity, nullptr));
+  auto* block = new (memory) StringBlock(characters, head.size() + tail.size(), capacity, nullptr);
+  block->sizeClass_ = sizeClass;
+  return Ref<StringBlock>(block);
 }
 
 bool StringBlock::hasRoomFor(std::string_view tail) const {
@@ -76,7 +167,10 @@ Ref<StringBlock> StringBlock::joined(std::string_view tail) {
   const size_t length = length_ + tail.size();
   Ref<StringBlock> longer;
   if (hasRoomFor(tail)) {
-    longer = new StringBlock(characters_, length_, 0, owner_ ? owner_.get() : this);
+    uint8_t sizeClass = 0;
+    void* memory = allocate(sizeof(StringBlock), sizeClass);
+    longer = new (memory) StringBlock(characters_, length_, 0, owner_ ? owner_.get() : this);
+    longer->sizeClass_ = sizeClass;
     longer->extend(tail);
   } else {
     longer = make(text(), tail, length + length / 2 + kSpareBytes);

@@ -7,6 +7,7 @@
 #include <bit>
 #include <concepts>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -123,11 +124,13 @@ class StringBlock final : public ValueObject {
   bool isAscii();         // amortised constant time
 
   Symbol ilk(VmContext&) const override { return sym::string; }
-  static void operator delete(void* block) { ::operator delete(block); }
+  // A short string's memory goes back to a list of free blocks of its size, from which the next is made.
+  static void operator delete(StringBlock* block, std::destroying_delete_t);
 
  private:
   StringBlock(char* characters, size_t length, size_t capacity, Ref<StringBlock> owner);
   static Ref<StringBlock> make(std::string_view head, std::string_view tail, size_t capacity);
+  static void* allocate(size_t bytes, uint8_t& sizeClass);
   bool hasRoomFor(std::string_view tail) const;
 
   char* characters_;
@@ -136,6 +139,7 @@ class StringBlock final : public ValueObject {
   size_t used_;             // of the buffer that follows this block, by the longest string that shares it
   size_t capacity_;         // of that buffer, without the closing NUL
   Ref<StringBlock> owner_;  // the block whose buffer holds the text; null when it is this one
+  uint8_t sizeClass_ = 0;   // of the free lists that the memory goes back to; 0 for none
 };
 
 class ScriptValue {

@@ -37,6 +37,18 @@ TEST(Strings, ThoseThatShareABufferStayApart) {
   EXPECT_EQ(firstText, start + "b1");
 }
 
+// Short strings take their memory from blocks that dropped strings of the same size gave back. Each length up to
+// past the largest kept block is made and kept while a string one longer is dropped beside it.
+TEST(Strings, KeepTheirTextWhileStringsOfTheirSizeAreDroppedAndMade) {
+  EXPECT_EQ(runStatements("kept = []\ns = \"\"\n"
+                          "repeat with i = 1 to 300\ns = s & numToChar(97 + i mod 26)\nadd kept, s & i\n"
+                          "dropped = s & \"-\"\nend repeat\n"
+                          "bad = 0\ns = \"\"\n"
+                          "repeat with i = 1 to 300\ns = s & numToChar(97 + i mod 26)\n"
+                          "if kept[i] <> s & i then bad = bad + 1\nend repeat\nput bad, kept[300].length"),
+            "0 303");
+}
+
 TEST(Conversions, FloatsRoundInCurrentMoviesAndTruncateInOldOnes) {
   ScriptRunner runner;
   EXPECT_EQ(val_ToInteger(runner.vm(), -2.5), -3);
