@@ -12,7 +12,6 @@ namespace {
 constexpr size_t kStackSlots = size_t{1} << 21;
 
 constexpr int kFloorSlots = 4;
-constexpr int kMaxNesting = 1000;
 
 }  // namespace
 
@@ -47,12 +46,9 @@ ScriptContextSlot& VmContext::castLib() {
   return script && script->slot ? *script->slot : *globals.slots.front();
 }
 
-NestingGuard::NestingGuard(VmContext& vm, int cost) : vm_(vm), cost_(cost) {
-  vm.nesting += cost;
-  if (!*this && !vm.failed()) zvq_RaiseError(vm, ScriptError::NestingTooDeep);
+void NestingGuard::tooDeep() const {
+  if (!vm_.failed()) zvq_RaiseError(vm_, ScriptError::NestingTooDeep);
 }
-
-NestingGuard::operator bool() const { return vm_.nesting <= kMaxNesting; }
 
 bool zvq_Push(VmContext& vm, ScriptValue value) {
   if (!zvq_StackReserve(vm, 1)) return false;

@@ -165,13 +165,20 @@ class VmContext {
 // Bounds native recursion (nested runs, nested lists, ancestor chains). When it is false, the error has been raised.
 class NestingGuard {
  public:
-  explicit NestingGuard(VmContext& vm, int cost = 1);
+  explicit NestingGuard(VmContext& vm, int cost = 1) : vm_(vm), cost_(cost) {
+    vm.nesting += cost;
+    if (!*this) [[unlikely]]
+      tooDeep();
+  }
   NestingGuard(const NestingGuard&) = delete;
   NestingGuard& operator=(const NestingGuard&) = delete;
   ~NestingGuard() { vm_.nesting -= cost_; }
-  explicit operator bool() const;
+  explicit operator bool() const { return vm_.nesting <= kMaxNesting; }
 
  private:
+  static constexpr int kMaxNesting = 1000;
+  void tooDeep() const;  // raises the error unless one is already raised
+
   VmContext& vm_;
   int cost_;
 };
