@@ -1,5 +1,6 @@
 // FileIO through scripts: opening and creating, text in character sets, tokens and lines, bytes, and statuses.
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 
 #include "modules/fileio/support_file.h"
 #include "support/authored_cases.h"
+#include "support/headless_player.h"
 #include "support/temp_folder.h"
 
 namespace ruvi {
@@ -140,6 +142,11 @@ TEST(FileIo, ReadsCharactersWordsTokensAndLines) {
        "w = plix(\"fileio\").new();w.openFile(p, 2);w.setPosition(4);w.writeString(\"TWO\");"
        "put [f.readLine(), f.readWord(), f.getPosition()]",
        "[\"one | \", \"two\"] | [\"ne | \", 4] | [\"TWO | \", \"three\", 13]"},
+      // Past the end a line is empty, and the status and the position stay as they were.
+      {"ab\rc",
+       "f.openFile(p, 1);f.setPosition(9);put [f.readLine(), f.status(), f.getPosition()];f.setPosition(3);"
+       "put [f.readLine(), f.readLine(), f.getPosition()]",
+       "[\"\", 0, 9] | [\"c\", \"\", 4]"},
       {std::string(200, ' ') + "ab cd", "f.openFile(p, 1);put [f.readWord(), f.getPosition(), f.readWord()]",
        "[\"ab\", 202, \"cd\"]"},
       {"a\0\r\0b"s, "f.openFile(p, 1);f.setCharSet(\"utf-16le\");put [f.readLine(), f.readLine(), f.getPosition()]",
@@ -226,6 +233,18 @@ TEST(FileIo, AReaderAtTheEndSeesWhatIsAppended) {
                      "w.setPosition(w.getLength())\nw.writeString(\"more\" & RETURN)\nw.setPosition(4)\n" +
                      "w.writeString(\"TWO\")\nput r.getLength(), r.readFile()"),
             "\"one\n\" 8\n13 \"TWO\nmore\n\"");
+}
+
+// A file cut short underneath: a reader past what is left reads the end, and the length is the file's.
+TEST(FileIo, AReaderSeesTheFileCutShortUnderneath) {
+  TempFolder folder;
+  folder.write("log", "one\rtwo\rthree\r");
+  const std::string path = folder / "log";
+  AuthoringSession session;
+  EXPECT_EQ(session.run("global r\nr = plix(\"fileio\").new()\nr.openFile(\"" + path + "\", 1)\nput r.readLine()"),
+            "\"one\n\"");
+  ASSERT_EQ(::truncate(path.c_str(), 4), 0);
+  EXPECT_EQ(session.run("global r\nput [r.readLine(), r.status(), r.getLength(), r.getPosition()]"), "[\"\", 0, 4, 4]");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "interfaces/module/byte_array.h"
 #include "modules/common/charset_text.h"
 #include "modules/fileio/support_file.h"
+#include "modules/fileio/support_stream.h"
 #include "modules/modules.h"
 #include "platform/text/text.h"
 
@@ -121,7 +122,7 @@ void FileIoScript::writeAt(ByteSpan bytes) {
 
 int64_t FileIoScript::fileLength() {
   int64_t end = 0;
-  return succeeded(stream_->GetEnd(end)) ? end : -1;
+  return succeeded(window_ ? window_->GetEnd(end) : stream_->GetEnd(end)) ? end : -1;
 }
 
 void FileIoScript::answerDecoded(ZunMmCallInfo& call, std::string_view bytes) {
@@ -186,7 +187,7 @@ ZunResult FileIoScript::openFile(ZunMmCallInfo& call) {
     return status_ = FileStatus::IoError, kOk;
   }
   stream_ = std::move(stream);
-  window_ = dynamic_cast<FileSupportWindow*>(stream_.get());
+  window_ = dynamic_cast<FileSupportStream*>(stream_.get());
   openMode_ = static_cast<int32_t>(mode);
   position_ = 0;
   status_ = FileStatus::Ok;
@@ -455,6 +456,16 @@ std::string_view FileIoScript::readTokenAhead(std::string_view skip, std::string
 
 ZunResult FileIoScript::readLine(ZunMmCallInfo& call) {
   if (!checkOpen(true, false)) return kOk;
+  // Most lines lie whole in the bytes that the stream holds, before the length it knows: one is taken from there, and
+  // needs neither the length asked nor the read set up. The rest go the long way, which gives them the same answer.
+  if (window_ && charsetKind_ == CharsetKind::Utf8 && !newlineConversion_) {
+    if (const std::optional<ByteSpan> line = window_->heldThrough(position_, kCr)) {
+      position_ += static_cast<int64_t>(line->size());
+      call.result = ScriptValue(validUtf8Prefix({reinterpret_cast<const char*>(line->data()), line->size()}));
+      status_ = FileStatus::Ok;
+      return kOk;
+    }
+  }
   if (position_ >= fileLength()) return call.result = utils().StringToValue(""), kOk;
   answerDecoded(call, readToken("", "\r"));
   return kOk;

@@ -14,7 +14,7 @@
 
 namespace ruvi {
 
-class FileSupportWindow;
+class FileSupportStream;
 
 // The status codes, with the texts of `error`.
 enum class FileStatus : int32_t {
@@ -150,7 +150,7 @@ class FileIoScript final : public ScriptClass<FileIoScript> {
 
   Ref<IZunFile2> file_;
   Ref<IZunStream2> stream_;              // set exactly while a file is open
-  FileSupportWindow* window_ = nullptr;  // the stream's, when it is the module's own
+  FileSupportStream* window_ = nullptr;  // the stream, when it is the module's own
   std::string fileName_;
   int32_t openMode_ = -1;
   int64_t position_ = 0;

@@ -1,6 +1,5 @@
-// The FileIO module's own file class: one local file named by its path, and a stream over it that opens without
-// creating or truncating the file, in any of the three modes. Reads go through a buffer, so a script that reads a
-// large file a line or a character at a time does not pay a system call for each byte.
+// The FileIO module's own file class: one local file named by its path, and a stream over it (support_stream.h) that
+// opens without creating or truncating the file, in any of the three modes.
 #pragma once
 
 #include <string>
@@ -15,17 +14,6 @@ inline constexpr ZunResult kErrFileExists = static_cast<ZunResult>(-48);
 // What GetLeafName answers for an empty path, and for one without a folder before its name.
 inline constexpr ZunResult kErrEmptyPath = static_cast<ZunResult>(-50);
 inline constexpr ZunResult kErrNoLeafName = static_cast<ZunResult>(-43);
-
-// What the FileIO object asks of a stream that a FileSupportFile made, besides the stream interface.
-class FileSupportWindow {
- public:
-  // The bytes of the file from `position` on that the stream holds, read into it first where it holds none, as a
-  // read would see them: valid until the stream is used again. Empty at the end of the file or on a failure.
-  virtual ByteSpan bytesAt(int64_t position) = 0;
-
- protected:
-  ~FileSupportWindow() = default;
-};
 
 class FileSupportFile final : public Component<IZunFile2> {
  public:
