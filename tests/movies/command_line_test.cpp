@@ -245,6 +245,11 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
        "Script error 60: The vertexList of the mesh \"x\" has no item 20\n  in s.orm, line 3\n"},
       {"m.newMesh(\"x\", 1, 3, 0, 2).colorList[1] = 5",
        "Script error 105: The mesh \"x\" refuses 5 for its colorList[1]\n  in s.orm, line 3\n"},
+      // A number refused is written as a script prints it.
+      {"m.camera(1).fieldOfView = sqrt(-1)",
+       "Script error 61: The camera \"DefaultView\" refuses NAN for its fieldOfView\n  in s.orm, line 3\n"},
+      {"m.camera(1).hither = -2.5",
+       "Script error 61: The camera \"DefaultView\" refuses -2.5000 for its hither\n  in s.orm, line 3\n"},
       {"m.newModel(\"b\").userData[20] = 5",
        "Script error 108: The model \"b\" lets no script set its userData[20]\n  in s.orm, line 3\n"},
       // Counts that no mesh can hold are named, where the player's text came with the result's number.

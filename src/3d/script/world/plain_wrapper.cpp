@@ -10,12 +10,14 @@
 #include "3d/script/support/results.h"
 #include "interfaces/kit/default_value.h"
 #include "interfaces/kit/module_object.h"
+#include "platform/text/text.h"
 
 namespace ruvi {
 namespace {
 
 constexpr int32_t kVoidP = 0, kEquals = 1, kString = 2, kPut = 3;
 constexpr int32_t kNameProperty = 0;
+constexpr int kShownDecimals = 4;
 
 class CZun3dPlainWrapper final : public ModuleObject<DefaultValue, World3dWrapper> {
  public:
@@ -105,7 +107,8 @@ std::string ValueWords(const ScriptValue& value) {
   if (value.isVoid() || value.isNone()) return "VOID";
   if (value.isSymbol()) return fmt::format("#{}", sym_GetName(value.symbol()));
   if (value.isInteger()) return fmt::format("{}", value.integer());
-  if (value.isFloat()) return fmt::format("{}", value.number());
+  // As a script prints it at the starting floatPrecision: NAN and INF, not the C library's words.
+  if (value.isFloat()) return txt_FormatFloat(kShownDecimals, value.number());
   if (value.isString()) return value.text().size() <= 40 ? fmt::format("\"{}\"", value.text()) : "that string";
   return "that value";
 }
