@@ -144,6 +144,14 @@ TEST(NodeWrapper, AimingAddingChildrenAndCloning) {
       {"m = new(#quellarin3d);b = m.newModel(\"b\", m.newModelResource(\"r\", #box));b.addModifier(#keyframePlayer);"
        "c = b.clone(\"c\");d = b.clone(\"d\");put [c.modifier, d.modifier, c.resource, m.modelResourceCount()]",
        "[[#keyframePlayer], [#keyframePlayer], box(\"r\"), 2]"},
+      // A copy stays under its original's parent, which it only names: no copy of the parent is made. A copy of a
+      // group takes its children along, the copies made before among them.
+      {"m = new(#quellarin3d);g = m.newGroup(\"g\");b = m.newModel(\"b\", m.newModelResource(\"r\", #box));"
+       "b.parent = g;put [b.clone(\"c\").parent, b.cloneDeep(\"d\").parent, m.groupCount(), g.child.count];"
+       "h = g.cloneDeep(\"h\");put [h.parent, h.child.count, h.child[1], h.child[1].resource, m.groupCount()];"
+       "k = g.clone(\"k\");put [k.child.count, k.child[3], k.child[3].resource, m.groupCount(), g.child.count]",
+       "[group(\"g\"), group(\"g\"), 2, 3] | [group(\"World\"), 3, model(\"b-copy1\"), box(\"r-copy2\"), 3] | "
+       "[3, model(\"d-copy4\"), box(\"r-copy1\"), 4, 3]"},
       // The copy goes through the world's own file: emitters and explicit meshes arrive with their settings.
       {"m = new(#quellarin3d);p = m.newParticle(\"p\");p.emitter.numParticles = 77;n = m.newModel(\"n\", p);"
        "c = n.cloneDeep(\"c\");put [c.resource, c.resource.emitter.numParticles]",

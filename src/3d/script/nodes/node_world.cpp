@@ -161,7 +161,9 @@ ZunResult CZun3dNodeWrapper::clone(ZunMmCallInfo& call, bool deep) {
   const uint32_t shared = deep ? 0 : ~(1u << FamilyPalette(Family3d::Models));
   const auto encoded = makeRef<CQLXDataBlock>();
   encoded->Write(bytes.data(), 0, uint32_t(bytes.size()));
-  if (const ZunResult result = world_->read(*encoded, true, {{sourceName, newName}}, shared); failed(result)) {
+  // The copy's own objects are what write() marked; what they refer to beyond them, the original's parent among
+  // them, is the world's own.
+  if (const ZunResult result = world_->read(*encoded, true, {{sourceName, newName}}, shared, true); failed(result)) {
     return result;
   }
   Ref<QLXMarker> made;

@@ -40,14 +40,14 @@ void MarkAllPaletteEntries(QLXSceneGraph& graph) {
 
 // A name map that takes the names of every palette but their defaults as reserved, so that loaded objects whose
 // names are taken get fresh ones; the names of the palettes of `shared`, a bit for each palette type, go on naming
-// what they name.
-Ref<CQLXNameMap> RegisterNamesForCopy(QLXSceneGraph& graph, uint32_t shared) {
+// what they name. With `markedOnly`, a copy of what the world has just marked, only marked objects get fresh names.
+Ref<CQLXNameMap> RegisterNamesForCopy(QLXSceneGraph& graph, uint32_t shared, bool markedOnly) {
   auto names = makeRef<CQLXNameMap>(kPaletteTypeCount);
   for (uint32_t type = 0; type < kPaletteTypeCount; ++type) {
     Ref<QLXPalette> entries;
     CQLXNameMapTable* table = names->GetTable(type);
     if (table && !(shared & (1u << type)) && !qlxFailed(graph.GetPalette(type, &entries))) {
-      table->SetTakenNames(entries);
+      table->SetTakenNames(entries, markedOnly);
     }
   }
   return names;
@@ -196,12 +196,13 @@ namespace {
 
 // Reads a whole world file into the world of `services` at once.
 ZunResult loadWorldFile(QLXCoreServices& services, QLXReadBuffer& file, bool uniqueNames,
-                        const std::vector<std::pair<std::string, std::string>>& renames, uint32_t shared) {
+                        const std::vector<std::pair<std::string, std::string>>& renames, uint32_t shared,
+                        bool markedOnly) {
   Ref<QLXSceneGraph> graph;
   if (const QLXRESULT result = services.GetSceneGraph(&graph); qlxFailed(result)) return MapEngineResult(result);
   Ref<CQLXNameMap> names;
   if (uniqueNames) {
-    names = RegisterNamesForCopy(*graph, shared);
+    names = RegisterNamesForCopy(*graph, shared, markedOnly);
     if (CQLXNameMapTable* nodes = names->GetTable(FamilyPalette(Family3d::Models))) {
       for (const auto& [from, to] : renames) nodes->AddMapping(from, to);
     }
@@ -237,14 +238,15 @@ ZunResult CZun3dWorld::wholeDigest(uint64_t& out) {
 ZunResult CZun3dWorld::check(QLXReadBuffer& file) {
   const auto trial = makeRef<CQLXCoreServices>();
   if (const QLXRESULT result = trial->Initialize(); qlxFailed(result)) return MapEngineResult(result);
-  return loadWorldFile(*trial, file, false, {}, 0);
+  return loadWorldFile(*trial, file, false, {}, 0, false);
 }
 
 ZunResult CZun3dWorld::read(QLXReadBuffer& file, bool uniqueNames,
-                            const std::vector<std::pair<std::string, std::string>>& renames, uint32_t shared) {
+                            const std::vector<std::pair<std::string, std::string>>& renames, uint32_t shared,
+                            bool markedOnly) {
   if (!graph_) return kErr3dGone;
   if (nestedLoad_) nestedLoad_(true);
-  const ZunResult loaded = loadWorldFile(*services_, file, uniqueNames, renames, shared);
+  const ZunResult loaded = loadWorldFile(*services_, file, uniqueNames, renames, shared, markedOnly);
   if (nestedLoad_) nestedLoad_(false);
   return loaded;
 }
@@ -253,7 +255,7 @@ ZunResult CZun3dWorld::replace(QLXReadBuffer& file, bool uniqueNames) {
   if (!graph_) return kErr3dGone;
   ZunResult loaded = kOk;
   const ZunResult reset = this->reset(false, [&](QLXCoreServices& services) {
-    loaded = loadWorldFile(services, file, uniqueNames, {}, 0);
+    loaded = loadWorldFile(services, file, uniqueNames, {}, 0, false);
     return failed(loaded) ? qlx::kFailed : qlx::kOk;
   });
   return failed(loaded) ? loaded : reset;

@@ -131,9 +131,12 @@ class CZun3dWorld final {
   ZunResult write(std::vector<uint8_t>& out, QLXMarker* only = nullptr, uint32_t palettes = 0xFFFF);
   // Reads a whole world file into this world at once; with `uniqueNames`, loaded objects whose names are taken get
   // fresh ones, and `renames` maps names of the node palette first; a name of the palettes of `shared`, a bit for
-  // each palette type, goes on naming the world's object there. The member's load status is set aside meanwhile.
+  // each palette type, goes on naming the world's object there. With `markedOnly`, for a copy of what the world has
+  // just marked, only the marked objects' names are taken: the file's references to others, such as the parent of a
+  // copied node, name the world's own. The member's load status is set aside meanwhile.
   ZunResult read(QLXReadBuffer& file, bool uniqueNames,
-                 const std::vector<std::pair<std::string, std::string>>& renames = {}, uint32_t shared = 0);
+                 const std::vector<std::pair<std::string, std::string>>& renames = {}, uint32_t shared = 0,
+                 bool markedOnly = false);
   // Whether a whole world file loads, into a world of its own: kOk, or why not.
   static ZunResult check(QLXReadBuffer& file);
   // Reads a whole world file into a new world, which takes this one's place, as a reset does, only once the file

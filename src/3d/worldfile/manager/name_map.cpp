@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "3d/base/marker.h"
+
 namespace ruvi {
 
 namespace {
@@ -46,6 +48,16 @@ bool CQLXNameMapTable::reserved(const std::string& name) {
   return taken_ && taken_->Find(name, &id) == qlx::kOk && id != 0;
 }
 
+bool CQLXNameMapTable::renamed(const std::string& name) {
+  if (reserved_.contains(name)) return true;
+  uint32_t id = 0;
+  if (!taken_ || taken_->Find(name, &id) != qlx::kOk || id == 0) return false;
+  if (!markedOnly_) return true;
+  Ref<QLXMarker> entry;
+  bool marked = false;
+  return qlxSucceeded(taken_->GetResourcePtr(id, &entry)) && entry && qlxSucceeded(entry->Marked(&marked)) && marked;
+}
+
 std::string CQLXNameMapTable::unique(const std::string& name) {
   if (!reserved(name)) return name;
   const size_t at = suffix_.empty() ? std::string::npos : name.find(suffix_);
@@ -74,8 +86,8 @@ QLXRESULT CQLXNameMapTable::MapName(std::string* name) {
   if (!name) return qlx::kNullPointer;
   lowerCase(*name);
   auto found = renamings_.find(*name);
-  if (found == renamings_.end() && !reserved(*name)) {
-    // A name new to the world stays itself for the whole load, though the load adds it to the world.
+  if (found == renamings_.end() && !renamed(*name)) {
+    // A name new to the world, or one of its objects that the load refers to, stays itself for the whole load.
     reserved_.insert(*name);
     renamings_.emplace(*name, *name);
     return qlx::kOk;

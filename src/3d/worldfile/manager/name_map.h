@@ -30,16 +30,25 @@ class CQLXNameMapTable final : public QLXUnknown {
   QLXRESULT MapName(std::string* name);
   // Reserves every name that the palette holds but its default's, as the palette stands when each name is first
   // asked for: found there in constant time, where entering them all would cost a load the size of the world.
-  void SetTakenNames(Ref<QLXPalette> palette) { taken_ = std::move(palette); }
+  // With `markedOnly`, as for a copy of what the world has just marked, only the names of marked entries are renamed:
+  // the others name the world's own objects, which the copy refers to, and no new name may take them.
+  void SetTakenNames(Ref<QLXPalette> palette, bool markedOnly = false) {
+    taken_ = std::move(palette);
+    markedOnly_ = markedOnly;
+  }
 
  private:
+  // Whether the name is taken, in the world or by this load.
   bool reserved(const std::string& name);
+  // Whether an object of the load that goes by the name takes a new one.
+  bool renamed(const std::string& name);
   std::string unique(const std::string& name);
 
   std::string suffix_ = "-copy";
   std::unordered_set<std::string> reserved_;
   std::unordered_map<std::string, std::string> renamings_;
   Ref<QLXPalette> taken_;
+  bool markedOnly_ = false;
   uint32_t counter_ = 0;
 };
 
