@@ -120,14 +120,14 @@ void FileIoScript::writeAt(ByteSpan bytes) {
   status_ = written ? FileStatus::Ok : FileStatus::IoError;
 }
 
-int64_t FileIoScript::fileLength() {
+inline int64_t FileIoScript::fileLength() {
   int64_t end = 0;
   return succeeded(window_ ? window_->GetEnd(end) : stream_->GetEnd(end)) ? end : -1;
 }
 
 void FileIoScript::answerDecoded(ZunMmCallInfo& call, std::string_view bytes) {
   if (charsetKind_ == CharsetKind::Utf8) {  // nothing to convert, only to cut where it stops being text
-    call.result = utils().StringToValue(validUtf8Prefix(bytes));
+    call.result = ScriptValue(validUtf8Prefix(bytes));
     status_ = FileStatus::Ok;
     return;
   }
@@ -136,17 +136,17 @@ void FileIoScript::answerDecoded(ZunMmCallInfo& call, std::string_view bytes) {
     status_ = FileStatus::ConversionFailed;
     return;
   }
-  call.result = utils().StringToValue(*text);
+  call.result = ScriptValue(*text);
   status_ = FileStatus::Ok;
 }
 
 ZunResult FileIoScript::fileName(ZunMmCallInfo& call) {
-  call.result = utils().StringToValue(fileName_);
+  call.result = ScriptValue(fileName_);
   return kOk;
 }
 
 ZunResult FileIoScript::status(ZunMmCallInfo& call) {
-  call.result = utils().IntegerToValue(static_cast<int32_t>(status_));
+  call.result = ScriptValue(static_cast<int32_t>(status_));
   return kOk;
 }
 
@@ -158,7 +158,7 @@ ZunResult FileIoScript::error(ZunMmCallInfo& call) {
       if (static_cast<int64_t>(row.status) == code) text = row.text;
     }
   }
-  call.result = utils().StringToValue(text);
+  call.result = ScriptValue(text);
   return kOk;
 }
 
@@ -231,7 +231,7 @@ ZunResult FileIoScript::setPosition(ZunMmCallInfo& call) {
 }
 
 ZunResult FileIoScript::getPosition(ZunMmCallInfo& call) {
-  call.result = utils().IntegerToValue(position_);
+  call.result = ScriptValue(position_);
   status_ = FileStatus::Ok;
   return kOk;
 }
@@ -240,7 +240,7 @@ ZunResult FileIoScript::getLength(ZunMmCallInfo& call) {
   if (!checkOpen(false, false)) return kOk;
   const int64_t length = fileLength();
   if (length < 0) return status_ = FileStatus::IoError, kOk;
-  call.result = utils().IntegerToValue(length);
+  call.result = ScriptValue(length);
   status_ = FileStatus::Ok;
   return kOk;
 }
@@ -277,7 +277,7 @@ ZunResult FileIoScript::writeReturn(ZunMmCallInfo& call) {
 ZunResult FileIoScript::readChar(ZunMmCallInfo& call) {
   if (!checkOpen(true, false)) return kOk;
   if (position_ >= fileLength()) {
-    call.result = utils().StringToValue("");
+    call.result = ScriptValue("");
     return status_ = FileStatus::EndOfFile, kOk;
   }
   std::string bytes(1, '\0');
@@ -466,14 +466,14 @@ ZunResult FileIoScript::readLine(ZunMmCallInfo& call) {
       return kOk;
     }
   }
-  if (position_ >= fileLength()) return call.result = utils().StringToValue(""), kOk;
+  if (position_ >= fileLength()) return call.result = ScriptValue(""), kOk;
   answerDecoded(call, readToken("", "\r"));
   return kOk;
 }
 
 ZunResult FileIoScript::readWord(ZunMmCallInfo& call) {
   if (!checkOpen(true, false)) return kOk;
-  if (position_ >= fileLength()) return call.result = utils().StringToValue(""), kOk;
+  if (position_ >= fileLength()) return call.result = ScriptValue(""), kOk;
   answerDecoded(call, readToken(" \t\r\n", " \t\r"));
   return kOk;
 }
@@ -490,12 +490,12 @@ ZunResult FileIoScript::readFile(ZunMmCallInfo& call) {
   if (!checkOpen(true, false)) return kOk;
   const int64_t length = fileLength();
   if (length < 0 || position_ < 0) return status_ = FileStatus::IoError, kOk;
-  if (position_ >= length) return call.result = utils().StringToValue(""), kOk;
+  if (position_ >= length) return call.result = ScriptValue(""), kOk;
   std::string bytes;
   try {
     bytes.resize(static_cast<size_t>(length - position_));
   } catch (const std::bad_alloc&) {
-    call.result = utils().StringToValue("");
+    call.result = ScriptValue("");
     return status_ = FileStatus::Memory, kOk;
   }
   size_t count = 0;
@@ -523,7 +523,7 @@ ZunResult FileIoScript::deleteFile(ZunMmCallInfo& call) {
 }
 
 ZunResult FileIoScript::version(ZunMmCallInfo& call) {
-  call.result = utils().StringToValue(kVersionText);
+  call.result = ScriptValue(kVersionText);
   return kOk;
 }
 
@@ -531,12 +531,12 @@ ZunResult FileIoScript::version(ZunMmCallInfo& call) {
 ZunResult FileIoScript::getOSDirectory(ZunMmCallInfo& call) {
   std::string folder;
   if (const auto info = query<IZunAppInfo>(callback())) info->GetInfo(AppInfo::DataFolder, folder);
-  call.result = utils().StringToValue(folder);
+  call.result = ScriptValue(folder);
   return kOk;
 }
 
 ZunResult FileIoScript::getCharSet(ZunMmCallInfo& call) {
-  call.result = utils().StringToValue(charSet_);
+  call.result = ScriptValue(charSet_);
   return kOk;
 }
 
