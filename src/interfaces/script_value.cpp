@@ -96,28 +96,33 @@ std::optional<ScriptValue> ValueObject::applyOperator(VmContext&, Opcode, const 
 }
 
 void ValueObject::dispose() const {
-  // A string holds nothing but strings, which hold no chain deep enough to defer.
+  // A string holds nothing but strings, which hold no chain deep enough to defer. Only a StringBlock is of its kind,
+  // and the class is final, so that its memory goes back with no call through the table of virtual functions, and
+  // with no registers saved for the rest, which lies out of line.
   if (kind_ == ObjectKind::String) {
     references_ = 1;
-    delete this;
+    delete static_cast<StringBlock*>(const_cast<ValueObject*>(this));
     return;
   }
-  static int depth = 0;
-  static auto& deferred = *new std::vector<const ValueObject*>;  // never destroyed: static values die in any order
+  const auto disposeDeferring = [](const ValueObject* object) __attribute__((noinline)) {
+    static int depth = 0;
+    static auto& deferred = *new std::vector<const ValueObject*>;  // never destroyed: static values die in any order
 
-  references_ = 1;  // a destructor may pass the object around without disposing of it again
-  if (depth >= kMaxDisposalDepth) {
-    deferred.push_back(this);
-    return;
-  }
-  ++depth;
-  delete this;
-  while (depth == 1 && !deferred.empty()) {
-    const ValueObject* next = deferred.back();
-    deferred.pop_back();
-    next->Release();
-  }
-  --depth;
+    object->references_ = 1;  // a destructor may pass the object around without disposing of it again
+    if (depth >= kMaxDisposalDepth) {
+      deferred.push_back(object);
+      return;
+    }
+    ++depth;
+    delete object;
+    while (depth == 1 && !deferred.empty()) {
+      const ValueObject* next = deferred.back();
+      deferred.pop_back();
+      next->Release();
+    }
+    --depth;
+  };
+  disposeDeferring(this);
 }
 
 StringBlock::StringBlock(char* characters, size_t length, size_t capacity, Ref<StringBlock> owner)
