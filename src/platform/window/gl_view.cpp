@@ -29,6 +29,12 @@ bool takesOurByteOrder() {
   return std::endian::native == std::endian::little && SDL_GL_ExtensionSupported("GL_EXT_texture_format_BGRA8888");
 }
 
+// OpenGL ES 1.1 itself only promises textures whose sides are powers of two.
+bool takesAnyTextureSize() {
+  return SDL_GL_ExtensionSupported("GL_OES_texture_npot") ||
+         SDL_GL_ExtensionSupported("GL_ARB_texture_non_power_of_two");
+}
+
 // Asks that the window's back buffer keep its pixels from one frame to the next, so that a frame need only draw what
 // changed, and answers whether it will. Only an EGL surface can be asked; the EGL library is the one that SDL loaded.
 bool keepBackBuffer() {
@@ -117,6 +123,7 @@ std::unique_ptr<GlView> GlView::open(const GfxRect& frame, const std::string& ti
   view->textureUnits_ = std::max(units, 1);
   view->gl_->GenTextures(1, &view->texture_);
   view->textureFormat_ = takesOurByteOrder() ? GL_BGRA_EXT : GL_RGBA;
+  view->anyTextureSize_ = takesAnyTextureSize();
   view->keepsFrame_ = keepBackBuffer();
   return view;
 }
@@ -212,16 +219,22 @@ void GlView::place(const GfxRect& frame) {
   SDL_SetWindowPosition(window_, frame.left, frame.top);
 }
 
-// OpenGL ES 1.1 only promises textures whose sides are powers of two.
-void GlView::sizeTexture(const FrameView& image) {
+// The texture is as large as the image where the context allows, else the next powers of two. An image that goes up
+// whole in our byte order is given as the texture is made, in one upload.
+bool GlView::sizeTexture(const FrameView& image, const GfxRect& area) {
   image_ = image.bounds();
   drawn_ = false;
-  const auto sideFor = [](int32_t size) { return static_cast<int32_t>(std::bit_ceil(static_cast<uint32_t>(size))); };
+  const auto sideFor = [&](int32_t size) {
+    return anyTextureSize_ ? size : static_cast<int32_t>(std::bit_ceil(static_cast<uint32_t>(size)));
+  };
   textureSize_ = {sideFor(image.width), sideFor(image.height)};
+  const bool whole =
+      textureSize_ == GfxPoint{image.width, image.height} && area == image.bounds() && textureFormat_ == GL_BGRA_EXT;
   gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   gl_->TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(textureFormat_), textureSize_.x, textureSize_.y, 0,
-                  textureFormat_, GL_UNSIGNED_BYTE, nullptr);
+                  textureFormat_, GL_UNSIGNED_BYTE, whole ? image.row(0) : nullptr);
+  return whole;
 }
 
 // OpenGL ES 1.1 reads the pixels of an upload as whole rows. Rows that are at least half the image wide go up whole,
@@ -230,8 +243,8 @@ void GlView::sizeTexture(const FrameView& image) {
 void GlView::upload(const FrameView& image, const GfxRect& area) {
   makeCurrent();
   useStageState();
-  if (image.bounds() != image_) sizeTexture(image);
   changed_.push_back(area);
+  if (image.bounds() != image_ && sizeTexture(image, area)) return;
   const auto rowOf = [&](int32_t y) { return image.row(y); };
   if (textureFormat_ == GL_BGRA_EXT && 2 * area.width() >= image.width) {
     gl_->TexSubImage2D(GL_TEXTURE_2D, 0, 0, area.top, image.width, area.height(), textureFormat_, GL_UNSIGNED_BYTE,

@@ -48,7 +48,8 @@ class GlView {
   void useStageState();
   void prepareQuad();
   void drawScissored(const std::vector<GfxRect>& areas);
-  void sizeTexture(const FrameView& image);
+  // True when it uploaded `area` too.
+  bool sizeTexture(const FrameView& image, const GfxRect& area);
 
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
@@ -57,7 +58,8 @@ class GlView {
   int32_t textureUnits_ = 1;
   GfxRect image_;  // the part of the texture that is used
   GfxPoint textureSize_;
-  uint32_t textureFormat_ = 0;  // GL_RGBA, or GL_BGRA_EXT where the context takes our byte order
+  uint32_t textureFormat_ = 0;   // GL_RGBA, or GL_BGRA_EXT where the context takes our byte order
+  bool anyTextureSize_ = false;  // else the texture's sides are powers of two
   std::vector<uint32_t> staging_;
   std::array<float, 8> corners_{}, texels_{};  // of the quad, which the arrays point at while it draws
   bool keepsFrame_ = false;                    // the back buffer holds the last frame drawn
