@@ -227,6 +227,53 @@ TEST(WorldSprite, ACameraDeletedFromItsChainHandsTheSpriteOnToTheNext) {
   EXPECT_EQ(player.pixel(200, 175), 0x0000FFu);
 }
 
+// Each camera of a sprite clears its own rectangle and then draws over it, from the first frame on, whose first clears
+// are of the black that the layer starts with: the sprite's camera to the world's blue, an inset to its red. A camera
+// that clears depth only keeps the blue under it and draws its square over it.
+TEST(WorldSprite, EachCameraClearsItsOwnRectangleBeforeItDraws) {
+  TestBundle bundle;
+  const std::string behaviour =
+      "on beginSprite me\n"
+      "  w = sprite(me.spriteNum).member\n"
+      "  inset = w.newCamera(\"inset\")\n"
+      "  inset.rect = rect(0, 0, 80, 60)\n"
+      "  inset.transform.position = vector(0, 0, 250)\n"
+      "  inset.colorBuffer.clearValue = rgb(255, 0, 0)\n"
+      "  over = w.newCamera(\"over\")\n"
+      "  over.rect = rect(140, 0, 200, 40)\n"
+      "  over.transform.position = vector(0, 0, 250)\n"
+      "  over.colorBuffer.clearAtRender = FALSE\n"
+      "  sprite(me.spriteNum).addCamera(inset)\n"
+      "  sprite(me.spriteNum).addCamera(over)\n"
+      "end\n";
+  const std::string setUp =
+      "m.bgColor = rgb(0, 0, 255)\n"
+      "r = m.newModelResource(\"square\", #plane)\n"
+      "r.length = 40\n"
+      "r.width = 40\n"
+      "s = m.newShader(\"lamp\", #standard)\n"
+      "s.diffuse = rgb(0, 0, 0)\n"
+      "s.ambient = rgb(0, 0, 0)\n"
+      "s.specular = rgb(0, 0, 0)\n"
+      "s.emissive = rgb(0, 255, 0)\n"
+      "s.texture = VOID\n"
+      "m.newModel(\"square\", r).shaderList = s\n"
+      "m.saveWorld()\n";
+  authorWorldBehaviour(bundle, behaviour, {.setUp = setUp, .frames = 1, .frameScript = kLoopOnFrame});
+  HeadlessPlayer player(bundle);
+  for (const int ticks : {0, 2}) {
+    ASSERT_TRUE(player.tick(ticks));
+    SCOPED_TRACE(ticks);
+    EXPECT_EQ(player.pixel(200, 175), 0x00FF00u) << std::hex << "the square in the sprite's camera";
+    EXPECT_EQ(player.pixel(150, 240), 0x0000FFu) << std::hex << "the sprite's background";
+    EXPECT_EQ(player.pixel(102, 102), 0xFF0000u) << std::hex << "the inset's background";
+    EXPECT_EQ(player.pixel(140, 130), 0x00FF00u) << std::hex << "the square in the inset";
+    EXPECT_EQ(player.pixel(243, 103), 0x0000FFu) << std::hex << "the depth camera's corner";
+    EXPECT_EQ(player.pixel(270, 120), 0x00FF00u) << std::hex << "the square in the depth camera";
+  }
+  EXPECT_EQ(player.output(), "");
+}
+
 // A model whose placement is not a number, as a world file from elsewhere may bring, draws nothing and hides none of
 // the others: the planes either side of it show their checks. A script that tries to move one of those by a number
 // that is not one gets an error naming the method, and the plane stays where it was.

@@ -208,6 +208,7 @@ QLXRESULT CQLXRenderLayerOpenGL::DrawPolygons(QLXMeshInterleaved* mesh) {
   if (!(mesh->GetAttributes() & vertex::kPositions) || !mesh->GetVertexData()) return qlx::kNullPointer;
   if (mesh->IsDiffuseSwizzled()) mesh->SwizzleDiffuseColors();
   if (mesh->IsSpecularSwizzled()) mesh->SwizzleSpecularColors();
+  FlushClear();
   gl_->GetError();
 
   // A mesh without texture coordinates shows no texture: it is drawn in one untextured pass, where passes of the
@@ -250,6 +251,7 @@ QLXRESULT CQLXRenderLayerOpenGL::DrawMeshLines(QLXMeshInterleaved* mesh, const u
   if (!mesh || !indices) return qlx::kNullPointer;
   if (!gl_) return CQLXRenderLayer2::DrawMeshLines(mesh, indices, lineCount);
   if (qlxFailed(cache_.status)) return cache_.status;
+  FlushClear();
   const bool lit = gl_->IsEnabled(GL_LIGHTING);
   gl_->Disable(GL_LIGHTING);
   if (cache_.antiAliasing) gl_->Enable(GL_MULTISAMPLE);
@@ -280,6 +282,7 @@ QLXRESULT CQLXRenderLayerOpenGL::DrawParticles(const QLXParticleDraw& draw) {
   if (!draw.positions || !draw.sizes || !draw.colors) return qlx::kNullPointer;
   if (!gl_) return CQLXRenderLayer2::DrawParticles(draw);
   if (qlxFailed(cache_.status) || draw.count == 0) return cache_.status;
+  FlushClear();
   const QLXMatrix4x4& m = cache_.modelView;
   QLXVector3 up, side;
   if (draw.aligned && draw.useDirection) {

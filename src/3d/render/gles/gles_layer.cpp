@@ -41,14 +41,18 @@ QLXRESULT CQLXRenderLayerOpenGL::Reset() {
   CQLXRenderLayer2::Reset();
   plan_ = {};
   faceMasked_ = false;
-  colorWrites_ = true;
+  colorWrites_ = depthWrites_ = true;
+  pendingClear_.reset();
   offsetMatricesPushed_ = false;
   return qlx::kOk;
 }
 
 QLXRESULT CQLXRenderLayerOpenGL::Shutdown() {
   CQLXTextureIdManager::RemoveNameSource(this);
-  if (gl_) gl_MakeCurrent(context_);
+  if (gl_) {
+    gl_MakeCurrent(context_);
+    FlushClear();
+  }
   // The records' names go with them, while the context is still current.
   CQLXRenderLayer2::Shutdown();
   particleCorners_ = {};
@@ -131,6 +135,7 @@ QLXRESULT CQLXRenderLayerOpenGL::MakeCurrent() {
 QLXRESULT CQLXRenderLayerOpenGL::RestoreSharedState() {
   if (!gl_ || qlxFailed(cache_.status)) return cache_.status;
   gl_MakeCurrent(context_);
+  FlushClear();
   for (const GLenum feature : {GL_LIGHTING, GL_FOG, GL_DEPTH_TEST, GL_BLEND, GL_CULL_FACE, GL_SCISSOR_TEST,
                                GL_NORMALIZE, GL_COLOR_MATERIAL, GL_POLYGON_OFFSET_FILL, GL_ALPHA_TEST}) {
     gl_->Disable(feature);
@@ -260,21 +265,47 @@ QLXRESULT CQLXRenderLayerOpenGL::Disable(QLXFeature kind, uint32_t index) {
   return result;
 }
 
-void CQLXRenderLayerOpenGL::DepthWrites(bool on) { gl_->DepthMask(on && !faceMasked_ ? GL_TRUE : GL_FALSE); }
+void CQLXRenderLayerOpenGL::DepthWrites(bool on) {
+  depthWrites_ = on;
+  gl_->DepthMask(on && !faceMasked_ ? GL_TRUE : GL_FALSE);
+}
 
 void CQLXRenderLayerOpenGL::ColorWrites(bool on) {
+  if (on != colorWrites_) FlushClear();
   colorWrites_ = on;
   const GLboolean mask = on && !faceMasked_ ? GL_TRUE : GL_FALSE;
   gl_->ColorMask(mask, mask, mask, mask);
 }
 
+// Depth is written for the clear whatever the state asks.
 QLXRESULT CQLXRenderLayerOpenGL::Clear(uint32_t buffers) {
   const QLXRESULT result = CQLXRenderLayer2::Clear(buffers);
   if (!gl_ || qlxFailed(result)) return result;
-  DepthWrites(true);
-  gl_->Clear(HonouredClearBits(buffers));
-  if (cache_.transparencyOn || !cache_.depthWritesWanted) DepthWrites(false);
+  // Nothing that a clear depends on has changed since the one that waits, so each buffer takes the last value that
+  // it was cleared to.
+  const uint32_t bits = HonouredClearBits(buffers);
+  PendingClear& pending = pendingClear_ ? *pendingClear_ : pendingClear_.emplace();
+  pending.bits |= bits;
+  if (bits & GL_COLOR_BUFFER_BIT) pending.color = cache_.clearColor;
+  if (bits & GL_DEPTH_BUFFER_BIT) pending.depth = cache_.clearDepth;
+  // The presenter's state holds no scissor: the clear goes now.
+  if (stateHandedBack_) FlushClear();
   return result;
+}
+
+// The clear values are the hardware's as the cache holds them; the clear's own are lent for it.
+void CQLXRenderLayerOpenGL::FlushClear() {
+  const std::optional<PendingClear> pending = std::exchange(pendingClear_, std::nullopt);
+  if (!pending || pending->bits == 0) return;
+  const bool color = pending->color != cache_.clearColor, depth = pending->depth != cache_.clearDepth;
+  if (color) gl_->ClearColor(pending->color[0], pending->color[1], pending->color[2], pending->color[3]);
+  if (depth) gl_->ClearDepthf(pending->depth);
+  const bool depthWrites = depthWrites_;
+  DepthWrites(true);
+  gl_->Clear(pending->bits);
+  DepthWrites(depthWrites);
+  if (color) gl_->ClearColor(cache_.clearColor[0], cache_.clearColor[1], cache_.clearColor[2], cache_.clearColor[3]);
+  if (depth) gl_->ClearDepthf(cache_.clearDepth);
 }
 
 QLXRESULT CQLXRenderLayerOpenGL::SetClearValue(uint32_t buffer, const float* value) {
@@ -289,6 +320,8 @@ QLXRESULT CQLXRenderLayerOpenGL::SetClearValue(uint32_t buffer, const float* val
 
 void CQLXRenderLayerOpenGL::ViewportPlaced(const QLXRect& area) {
   if (!gl_) return;
+  if (area != scissor_) FlushClear();
+  scissor_ = area;
   gl_->Viewport(area.x, area.y, area.width, area.height);
   gl_->Scissor(area.x, area.y, area.width, area.height);
 }
@@ -558,6 +591,7 @@ QLXRESULT CQLXRenderLayerOpenGL::DeleteTexture(uint32_t textureId) {
   if (!gl_) return CQLXRenderLayer2::DeleteTexture(textureId);
   const GlContext previous = gl_CurrentContext();
   gl_MakeCurrent(context_);
+  FlushClear();
   const QLXRESULT result = CQLXRenderLayer2::DeleteTexture(textureId);
   if (previous && previous.context != context_.context) gl_MakeCurrent(previous);
   return result;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "3d/render/layer/render_layer_core.h"
@@ -94,6 +95,10 @@ class CQLXRenderLayerOpenGL : public CQLXRenderLayer2, private TextureNameSource
   // they stay off whatever the state asks, and the face's end puts back what was asked for meanwhile.
   void DepthWrites(bool on);
   void ColorWrites(bool on);
+  // A clear waits for whatever could show what it cleared or change what it would clear: a draw, a read, a change of
+  // target, scissor or colour mask, an upload, the hand-back. Clears that follow it join it, so that the clears that
+  // open a frame cost one.
+  void FlushClear();
   void SelectUnit(uint32_t unit);
   // Turns a unit's texturing and coordinate array off, selecting it only when the hardware may have either on:
   // each change of the selected unit makes the rasteriser take up its texture state again at the next draw.
@@ -123,6 +128,14 @@ class CQLXRenderLayerOpenGL : public CQLXRenderLayer2, private TextureNameSource
   uint32_t unitLimit_ = 8;
   bool faceMasked_ = false;
   bool colorWrites_ = true;  // as last asked for
+  bool depthWrites_ = true;  // as last asked for
+  struct PendingClear {
+    uint32_t bits = 0;  // OpenGL's buffer bits
+    std::array<float, 4> color{};
+    float depth = 1;
+  };
+  std::optional<PendingClear> pendingClear_;
+  QLXRect scissor_{};  // the hardware's scissor rectangle
   bool offsetMatricesPushed_ = false;
   // A bit for each hardware unit known to have texturing and its coordinate array off, shared with the texture
   // records, which may turn texturing on.

@@ -152,6 +152,7 @@ Ref<IRLTextureObject> CQLXRenderLayerOpenGL::NewTextureObject(uint32_t textureId
 
 QLXRESULT CQLXRenderLayerOpenGL::SetTextureData(uint32_t textureId, const QLXTextureImage& image) {
   if (!gl_) return CQLXRenderLayer2::SetTextureData(textureId, image);
+  FlushClear();
   const uint32_t format = image.format == kDefaultFormat ? cache_.defaultTextureFormat : image.format;
   if (ExceedsMaxTextureWidth(static_cast<int32_t>(image.width)) ||
       ExceedsMaxTextureHeight(static_cast<int32_t>(image.height))) {
@@ -265,6 +266,7 @@ QLXRESULT CQLXRenderLayerOpenGL::uploadPixels(IRLTextureObject& record, uint32_t
 QLXRESULT CQLXRenderLayerOpenGL::CreateRenderTexture(uint32_t textureId, const QLXTextureImage& image) {
   const QLXRESULT checked = CQLXRenderLayer2::CreateRenderTexture(textureId, image);
   if (!gl_ || qlxFailed(checked)) return checked;
+  FlushClear();
   Ref<IRLTextureObject> found = textures_->find(textureId);
   auto* record = dynamic_cast<GlTextureObject*>(found.get());
   if (!record) return qlx::kNullPointer;
@@ -299,6 +301,7 @@ QLXRESULT CQLXRenderLayerOpenGL::CreateRenderTexture(uint32_t textureId, const Q
 
 QLXRESULT CQLXRenderLayerOpenGL::ReadRenderTarget(uint32_t textureId, void* buffer, uint32_t size) {
   if (!gl_) return CQLXRenderLayer2::ReadRenderTarget(textureId, buffer, size);
+  FlushClear();
   if (qlxFailed(cache_.status) || textureId == kAllOnes) return cache_.status;
   Ref<IRLTextureObject> found = textures_ ? textures_->find(textureId) : nullptr;
   auto* record = dynamic_cast<GlTextureObject*>(found.get());
@@ -308,6 +311,7 @@ QLXRESULT CQLXRenderLayerOpenGL::ReadRenderTarget(uint32_t textureId, void* buff
 
 QLXRESULT CQLXRenderLayerOpenGL::BeginTexture(IRLTextureObject& record, uint32_t face) {
   if (!gl_) return CQLXRenderLayer2::BeginTexture(record, face);
+  FlushClear();
   if (face != kAllOnes) {
     // Cube faces are not drawn here; what would be drawn for one reaches no buffer.
     faceMasked_ = true;
@@ -321,6 +325,7 @@ QLXRESULT CQLXRenderLayerOpenGL::BeginTexture(IRLTextureObject& record, uint32_t
 
 QLXRESULT CQLXRenderLayerOpenGL::EndTexture(IRLTextureObject& record, uint32_t face) {
   if (!gl_) return CQLXRenderLayer2::EndTexture(record, face);
+  FlushClear();
   if (face != kAllOnes) {
     record.ready = true;
     if (faceMasked_) {

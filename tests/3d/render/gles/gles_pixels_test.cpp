@@ -565,7 +565,10 @@ TEST_F(GlesPixels, AFaceOfACubeTargetDrawsNowhere) {
   layer_->SetClearValue(kQlxColorBuffer, blue.data());
   layer_->Clear(kQlxColorBuffer | kQlxDepthBuffer);
   camera();
+  // The window is read as the presenter reads it, with the context handed back, and then taken again.
   const auto readWindow = [&] {
+    layer_->RestoreSharedState();
+    layer_->MakeCurrent();
     std::vector<uint8_t> all(64 * 64 * 4);
     gl->ReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, all.data());
     return all;

@@ -60,6 +60,8 @@ TEST_F(GlesStage, PlacesTheViewportOnTheStageWithRowsFromTheTop) {
   const float red[] = {1, 0, 0, 1};
   layer_->SetClearValue(kQlxColorBuffer, red);
   layer_->Clear(kQlxColorBuffer);
+  // The presenter reads once the layer has handed the context back.
+  layer_->RestoreSharedState();
   const Frame frame = view_->read();
   EXPECT_EQ(frame.at(2, 2), 0xFFFF0000u);
   EXPECT_EQ(frame.at(kSize / 2 - 1, kSize / 2 - 1), 0xFFFF0000u);
