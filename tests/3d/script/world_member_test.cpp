@@ -276,6 +276,29 @@ TEST(WorldMember, AMovieSaveWritesItsLinkedWorldOnlyWithTheMovie) {
   EXPECT_EQ(session.run("put member(1).FileSaveMode"), "#saveOriginal");
 }
 
+// A world kept in the movie's own file stays to be saved whole while a save cannot write that file, at any step: the
+// next save that can keeps what scripts made, and the movie plays it.
+TEST(WorldMember, AFailedMovieSaveLeavesItsWorldToBeSavedWhole) {
+  TestBundle bundle;
+  bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+  AuthoringSession session;
+  ASSERT_EQ(session.run("m = new(#quellarin3d)\nm.newModel(\"ball\")\nm.saveWorld()\n"
+                        "s = new(#script)\ns.scriptType = #movie\n"
+                        "s.scriptText = \"on startMovie\" & RETURN & \"put member(1).model.count\" & RETURN & \"end\""),
+            "");
+  for (const SaveStep step : {SaveStep::Write, SaveStep::Flush, SaveStep::Rename}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    file_FailNextSave(step);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(session.save(bundle / "a.vmov"));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(session.run("put member(1).FileSaveMode"), "#saveAll");
+  }
+  ASSERT_TRUE(session.save(bundle / "a.vmov"));
+  EXPECT_EQ(session.run("put member(1).FileSaveMode"), "#saveOriginal");
+  EXPECT_EQ(playedFirstFrames(bundle), "1");
+}
+
 // saveWorld asks the next save for the whole world; the save leaves the world saving as it was loaded again.
 TEST(WorldMember, SavingTheMovieEndsASaveOfTheWholeWorld) {
   TestBundle bundle;

@@ -690,8 +690,12 @@ ZunResult CZun3dAsset::StreamOutMedia(IZunStream& stream) {
     if (!whole && !linked()) tellOfUnsavedChanges();
     result = writeWholeStream(stream, chunk);
   }
-  if (!failed(result) && whole) scriptsChangedWorld_ = false, untouchedDigest_.reset();
-  if (scriptWorld_) scriptWorld_->putSaveMode(0);
+  if (failed(result)) return result;
+  // Until the movie's file is in its place, a failed save of it leaves the world to be saved as the script asked.
+  file_WhenSaved([this, whole] {
+    if (whole) scriptsChangedWorld_ = false, untouchedDigest_.reset();
+    if (scriptWorld_) scriptWorld_->putSaveMode(0);
+  });
   return result;
 }
 
