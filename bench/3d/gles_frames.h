@@ -51,7 +51,7 @@ inline void startLayerFrame(QLXRenderLayer2& layer, const std::array<float, 4>& 
 }
 
 // The same by bare calls, with the layer's projection. The layer leaves another texture unit selected; the bare
-// draws use unit 0 alone, as the layer's do.
+// draws start from unit 0, as the layer's do.
 inline void startBareFrame(const GlFunctions& gl, const QLXMatrix4x4& projection, const std::array<float, 4>& towards,
                            const std::array<float, 4>& color) {
   gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -69,20 +69,37 @@ inline void startBareFrame(const GlFunctions& gl, const QLXMatrix4x4& projection
 }
 
 // The mesh's faces from its interleaved positions, normals and first texture layer, the texture modulating the
-// lit colour.
+// lit colour clamped to white. OpenGL ES clamps it; Mesa's ES 1.1 does not, so unit 0, adding nothing to the lit
+// colour, clamps it and unit 1 takes the texture, as the layer draws it.
 inline void drawBareMesh(const GlFunctions& gl, QLXMeshInterleaved& mesh, GLuint texture) {
   const auto stride = static_cast<GLsizei>(mesh.GetVertexSize());
   const uint8_t* vertices = mesh.GetVertexData();
   const QLXElementOffsets& at = mesh.GetElementOffsets();
-  gl.Enable(GL_TEXTURE_2D);
-  gl.BindTexture(GL_TEXTURE_2D, texture);
-  gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  for (const GLenum unit : {GL_TEXTURE0, GL_TEXTURE1}) {
+    gl.ActiveTexture(unit);
+    gl.ClientActiveTexture(unit);
+    gl.Enable(GL_TEXTURE_2D);
+    gl.BindTexture(GL_TEXTURE_2D, texture);
+    gl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
+    gl.TexCoordPointer(2, GL_FLOAT, stride, vertices + at.texture);
+    if (unit == GL_TEXTURE1) {
+      gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+      continue;
+    }
+    gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    gl.TexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_ADD);
+    gl.TexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GL_PRIMARY_COLOR);
+    gl.TexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+    gl.TexEnvi(GL_TEXTURE_ENV, GL_SRC1_RGB, GL_CONSTANT);
+    gl.TexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
+    gl.TexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
+    gl.TexEnvi(GL_TEXTURE_ENV, GL_SRC0_ALPHA, GL_PRIMARY_COLOR);
+    gl.TexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
+  }
   gl.EnableClientState(GL_VERTEX_ARRAY);
   gl.EnableClientState(GL_NORMAL_ARRAY);
-  gl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
   gl.VertexPointer(3, GL_FLOAT, stride, vertices + at.position);
   gl.NormalPointer(GL_FLOAT, stride, vertices + at.normal);
-  gl.TexCoordPointer(2, GL_FLOAT, stride, vertices + at.texture);
   gl.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(mesh.GetNumFaces() * 3), GL_UNSIGNED_SHORT, mesh.GetFaceData());
 }
 

@@ -90,6 +90,27 @@ TEST(WorldDrawing, OverlaysAndBackdropsCoverTheirTexturesAtTheirBlend) {
                       });
 }
 
+// Lights that together are far brighter than white light a textured plane no further than white, so it shows its
+// texture's own colour, as does an overlay of that texture, which no light darkens either.
+TEST(WorldDrawing, ATextureLitBeyondWhiteShowsItsOwnColour) {
+  PlayedWorld world(
+      onBeginSprite("  i = image(32, 32, 32)\n"
+                    "  i.fill(i.rect, rgb(100, 50, 20))\n"
+                    "  t = w.newTexture(\"brown\", #fromImageObject, i)\n"
+                    "  t.renderFormat = #rgba8888\n"
+                    "  repeat with kind in [#directional, #directional, #ambient]\n"
+                    "    w.newLight(\"l\" & w.lightCount(), kind).color = rgb(255, 255, 255)\n"
+                    "  end repeat\n"
+                    "  r = w.newModelResource(\"wall\", #plane)\n"
+                    "  r.width = 400\n"
+                    "  r.length = 400\n"
+                    "  w.newModel(\"wall\", r).shader.texture = t\n"
+                    "  c.addOverlay(t, point(0, 0), 0)\n"));
+  EXPECT_EQ(world.player->output(), "");
+  constexpr uint32_t kBrown = 0x643214;
+  expectPixels(world, {{250, 200, kBrown}, {110, 110, kBrown}});
+}
+
 // A camera given a rectangle by a script draws there, and the sprite shows the stage around it; played on, it keeps
 // that rectangle.
 TEST(WorldDrawing, TheSpritesCameraDrawsInTheRectangleAScriptGivesIt) {

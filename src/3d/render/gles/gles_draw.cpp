@@ -42,6 +42,28 @@ bool CQLXRenderLayerOpenGL::SpecularColorShows() const {
   return m.shininess != 0 && sharesABit(m.specular[0], m.specular[1], m.specular[2]);
 }
 
+// OpenGL ES clamps a lit colour to white before textures take it up, but Mesa's ES 1.1 leaves it as the lights add
+// it up, so a texture modulated by lights brighter than white together showed brighter than itself. A texture unit
+// that adds nothing does clamp what passes through it: ahead of the first texture of a lit pass, given the same
+// texture so that it counts as enabled but reading no texel of it, it hands the clamped colour on. Without a free
+// unit the pass goes as planned.
+void CQLXRenderLayerOpenGL::PlanLitColourClamp() {
+  clampsLitColour_ = false;
+  const uint32_t width = hardwareUnitCount();
+  if (plan_.basePass || plan_.passCount == 0 || !cache_.lightingOn || width < 2) return;
+  const std::array<uint32_t, 8>& row = plan_.rows[0];
+  if (row[0] == kNone || row[width - 1] != kNone) return;
+  const int32_t function = units_[row[0]]->function;
+  if (function != kModulate && function != kDecal) return;
+  clampedRow_ = row;
+  std::copy_backward(row.begin(), row.begin() + width - 1, clampedRow_.begin() + width);
+  clampsLitColour_ = true;
+}
+
+const std::array<uint32_t, 8>& CQLXRenderLayerOpenGL::HardwareRow(uint32_t pass) const {
+  return pass == 0 && clampsLitColour_ ? clampedRow_ : plan_.rows[pass];
+}
+
 void CQLXRenderLayerOpenGL::SetUpUnits(const std::array<uint32_t, 8>& row, bool baseFunctions) {
   for (uint32_t j = 0; j < hardwareUnitCount(); ++j) {
     const uint32_t logical = row[j];
@@ -58,6 +80,19 @@ void CQLXRenderLayerOpenGL::SetUpUnits(const std::array<uint32_t, 8>& row, bool 
     ApplyWrap(unit);
     // A later pass starts from its first texture alone, which the frame buffer then blends in; the units after it
     // in the pass modulate, as they would in the first.
+    if (baseFunctions && clampsLitColour_ && j == 0) {
+      // The lit colour plus the environment's colour, black unless set, is clamped; alpha passes as it is.
+      gl_->TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+      gl_->TexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_ADD);
+      gl_->TexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GL_PRIMARY_COLOR);
+      gl_->TexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+      gl_->TexEnvi(GL_TEXTURE_ENV, GL_SRC1_RGB, GL_CONSTANT);
+      gl_->TexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
+      gl_->TexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
+      gl_->TexEnvi(GL_TEXTURE_ENV, GL_SRC0_ALPHA, GL_PRIMARY_COLOR);
+      gl_->TexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
+      continue;
+    }
     GLenum mode = environmentMode(unit.function);
     if (!baseFunctions && j == 0) mode = unit.function == kDecal ? GL_MODULATE : GL_REPLACE;
     gl_->TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLint>(mode));
@@ -86,7 +121,7 @@ void CQLXRenderLayerOpenGL::BasePassState(bool withTextures) {
     gl_->Disable(GL_BLEND);
   }
   if (withTextures) {
-    SetUpUnits(plan_.rows[0], true);
+    SetUpUnits(HardwareRow(0), true);
   } else {
     AllTexturingOff();
     SelectUnit(0);
@@ -160,7 +195,7 @@ QLXRESULT CQLXRenderLayerOpenGL::DrawPass(QLXMeshInterleaved& mesh, uint32_t pas
   }
   if (pass != kNone) {
     for (uint32_t j = 0; j < hardwareUnitCount(); ++j) {
-      const uint32_t logical = plan_.rows[pass][j];
+      const uint32_t logical = HardwareRow(pass)[j];
       if (logical == kNone || layers == 0) {
         TexturingOff(j);
         continue;
@@ -183,7 +218,7 @@ QLXRESULT CQLXRenderLayerOpenGL::DrawPass(QLXMeshInterleaved& mesh, uint32_t pas
   }
   if (pass != kNone) {
     for (uint32_t j = 0; j < hardwareUnitCount(); ++j) {
-      const uint32_t logical = plan_.rows[pass][j];
+      const uint32_t logical = HardwareRow(pass)[j];
       if (logical == kNone || !units_[logical]->flipT) continue;
       SelectUnit(j);
       gl_->MatrixMode(GL_TEXTURE);
@@ -218,6 +253,7 @@ QLXRESULT CQLXRenderLayerOpenGL::DrawPolygons(QLXMeshInterleaved* mesh) {
     for (size_t i = 0; i < units.size(); ++i) units[i] = units_[i].get();
   }
   plan_ = PlanTexturePasses(units, hardwareUnitCount());
+  PlanLitColourClamp();
   QLXRESULT result = qlx::kOk;
   bool drawn = false, lessOrEqual = false;
   // Each pass after the first lays its colour over the same depths. The depth test changes only when a second pass

@@ -113,6 +113,10 @@ class CQLXRenderLayerOpenGL : public CQLXRenderLayer2, private TextureNameSource
   void ApplyFilter(uint32_t textureId, uint32_t parameter, uint32_t filter);
   QLXRESULT ApplyWrap(const IRLTextureUnit& unit);
   void SetUpUnits(const std::array<uint32_t, 8>& row, bool baseFunctions);
+  // The logical unit that each hardware unit takes in a pass: the plan's row, or for a lit first pass whose lit colour
+  // is clamped, that row behind the unit that clamps it.
+  const std::array<uint32_t, 8>& HardwareRow(uint32_t pass) const;
+  void PlanLitColourClamp();
   void BasePassState(bool withTextures);
   void PassState(uint32_t pass);
   bool SpecularPassState();
@@ -141,6 +145,8 @@ class CQLXRenderLayerOpenGL : public CQLXRenderLayer2, private TextureNameSource
   // records, which may turn texturing on.
   std::shared_ptr<uint32_t> unitsOff_ = std::make_shared<uint32_t>(0);
   TexturePassPlan plan_;
+  bool clampsLitColour_ = false;
+  std::array<uint32_t, 8> clampedRow_{};
   struct ParticleCorner {
     float position[3];
     float texel[2];
