@@ -1,6 +1,7 @@
 #include "interfaces/script_value.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -133,7 +134,7 @@ StringBlock::StringBlock(char* characters, size_t length, size_t capacity, Ref<S
       capacity_(capacity),
       owner_(std::move(owner)) {}
 
-void* StringBlock::allocate(size_t bytes, uint8_t& sizeClass) {
+inline void* StringBlock::allocate(size_t bytes, uint8_t& sizeClass) {
   sizeClass = sizeClassOf(bytes);
   return sizeClass ? takeBlock(sizeClass) : ::operator new(bytes);
 }
@@ -149,7 +150,10 @@ Ref<StringBlock> StringBlock::make(std::string_view head, std::string_view tail,
   uint8_t sizeClass = 0;
   void* memory = allocate(sizeof(StringBlock) + capacity + 1, sizeClass);
   char* characters = static_cast<char*>(memory) + sizeof(StringBlock);
-  std::ranges::copy(tail, std::ranges::copy(head, characters).out);
+  // The C library's copy, which a short text needs least set-up for; it takes no null pointer, which an empty view
+  // may hold.
+  if (!head.empty()) std::memcpy(characters, head.data(), head.size());
+  if (!tail.empty()) std::memcpy(characters + head.size(), tail.data(), tail.size());
   auto* block = new (memory) StringBlock(characters, head.size() + tail.size(), capacity, nullptr);
   block->sizeClass_ = sizeClass;
   return Ref<StringBlock>(block);
