@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
 
 #include "interfaces/kit/module_object.h"
 #include "interfaces/kit/registration.h"
@@ -42,21 +43,31 @@ class ScriptClass : public ModuleObject<IZunMmXScript, OtherInterfaces...> {
   using ModuleObject<IZunMmXScript, OtherInterfaces...>::ModuleObject;
 
   ZunResult Call(ZunMmCallInfo& call) override {
-    static constexpr auto kMethods = methodsByIndex();
-    if (call.methodIndex < 0 || static_cast<size_t>(call.methodIndex) >= kMethods.size()) return kErrNoSuchMethod;
-    const auto method = kMethods[static_cast<size_t>(call.methodIndex)];
-    return method ? (static_cast<Class*>(this)->*method)(call) : kOk;
+    static constexpr auto kMethods = methodsByIndex(std::make_index_sequence<std::size(Class::kMessages)>());
+    if (static_cast<uint32_t>(call.methodIndex) >= kMethods.size()) return kErrNoSuchMethod;
+    return kMethods[static_cast<size_t>(call.methodIndex)](static_cast<Class&>(*this), call);
   }
 
  private:
-  // The rows that are methods, by their index.
-  static constexpr auto methodsByIndex() {
-    constexpr size_t kCount = std::ranges::count_if(Class::kMessages, &MessageRow<Class>::isMethod);
-    std::array<ZunResult (Class::*)(ZunMmCallInfo&), kCount> found{};
-    size_t n = 0;
-    for (const MessageRow<Class>& row : Class::kMessages) {
-      if (row.isMethod()) found[n++] = row.call;
+  using Method = ZunResult (*)(Class&, ZunMmCallInfo&);
+
+  // Row's method, called straight: the compiler sees which it is, and may take it into this function whole.
+  template <size_t Row>
+  static ZunResult callRow(Class& object, ZunMmCallInfo& call) {
+    if constexpr (Class::kMessages[Row].call == nullptr) {
+      return kOk;
+    } else {
+      return (object.*Class::kMessages[Row].call)(call);
     }
+  }
+
+  // The rows that are methods, by their index.
+  template <size_t... Rows>
+  static constexpr auto methodsByIndex(std::index_sequence<Rows...>) {
+    constexpr size_t kCount = std::ranges::count_if(Class::kMessages, &MessageRow<Class>::isMethod);
+    std::array<Method, kCount> found{};
+    size_t n = 0;
+    ((Class::kMessages[Rows].isMethod() ? void(found[n++] = &callRow<Rows>) : void()), ...);
     return found;
   }
 };
