@@ -644,42 +644,107 @@ TEST(ProgressiveAuthorMesh, ResolutionChangesRestoreEveryCorner) {
   EXPECT_EQ(read, f0);
 }
 
-TEST(FastHeap, PopsInKeyOrderThroughReinsertsAndRemovals) {
-  std::mt19937 random(7);
-  std::uniform_real_distribution<float> key(0, 100);
-  QLXFastHeap<float, uint32_t> heap(64);
-  std::multiset<std::pair<float, uint32_t>> expected;
-  std::vector<std::pair<uint32_t, float>> handles;  // per value: handle, key; key < 0 once gone
-  for (uint32_t round = 0; round < 2000; ++round) {
-    const uint32_t action = random() % 4;
-    if (action <= 1 || expected.empty()) {
-      const float k = key(random);
-      const uint32_t value = uint32_t(handles.size());
-      handles.push_back({heap.Insert(k, value), k});
-      expected.insert({k, value});
-    } else {
-      // Pick a live value.
-      uint32_t value = random() % uint32_t(handles.size());
-      while (handles[value].second < 0) value = (value + 1) % uint32_t(handles.size());
-      auto& [handle, k] = handles[value];
-      expected.erase(expected.find({k, value}));
-      if (action == 2) {
-        heap.Remove(handle);
-        k = -1;
+// The textbook heap the simplifier's has always behaved as: a new key is sifted up, a changed one up and then down,
+// and of equal children the right one is taken. Which of two equal keys comes out first decides which pair the
+// simplifier contracts, so the heap must pop ties, and keys that compare with nothing, in the same order as this.
+class ReferenceHeap {
+ public:
+  explicit ReferenceHeap(uint32_t ids) : at_(ids, kOut) {}
+  bool contains(uint32_t id) const { return at_[id] != kOut; }
+  size_t size() const { return items_.size(); }
+  float least() const { return std::min_element(items_.begin(), items_.end())->first; }
+  void insert(float key, uint32_t id) {
+    items_.push_back({key, id});
+    up(items_.size() - 1);
+  }
+  void reinsert(uint32_t id, float key) {
+    items_[at_[id]].first = key;
+    down(up(at_[id]));
+  }
+  void remove(uint32_t id) { take(at_[id]); }
+  uint32_t pop() {
+    const uint32_t id = items_[0].second;
+    take(0);
+    return id;
+  }
+
+ private:
+  static constexpr size_t kOut = SIZE_MAX;
+  void place(size_t i, std::pair<float, uint32_t> e) {
+    items_[i] = e;
+    at_[e.second] = i;
+  }
+  size_t up(size_t i) {
+    const auto e = items_[i];
+    for (; i > 0 && e.first < items_[(i - 1) / 2].first; i = (i - 1) / 2) place(i, items_[(i - 1) / 2]);
+    place(i, e);
+    return i;
+  }
+  void down(size_t i) {
+    const auto e = items_[i];
+    for (;;) {
+      const size_t l = 2 * i + 1, r = l + 1;
+      if (l >= items_.size()) break;
+      const size_t c = r < items_.size() && !(items_[l].first < items_[r].first) ? r : l;
+      if (!(items_[c].first < e.first)) break;
+      place(i, items_[c]);
+      i = c;
+    }
+    place(i, e);
+  }
+  void take(size_t i) {
+    at_[items_[i].second] = kOut;
+    const auto last = items_.back();
+    items_.pop_back();
+    if (i == items_.size()) return;
+    place(i, last);
+    down(up(i));
+  }
+  std::vector<std::pair<float, uint32_t>> items_;
+  std::vector<size_t> at_;
+};
+
+TEST(FastHeap, PopsAsTheTextbookHeapThroughTiesReinsertsRemovalsAndNaN) {
+  // Keys from a few values, so that most are tied; NaN joins only in the second half, after which the heap's order
+  // no longer holds between parents and children.
+  constexpr uint32_t kIds = 300;
+  for (const uint32_t seed : {7u, 8u, 9u}) {
+    std::mt19937 random(seed);
+    QLXFastHeap<float> heap(kIds);
+    ReferenceHeap reference(kIds);
+    std::vector<float> keyOf(kIds);
+    for (uint32_t round = 0; round < 6000; ++round) {
+      const bool nan = round >= 3000;
+      auto key = [&] { return nan && random() % 8 == 0 ? std::nanf("") : float(random() % 6); };
+      const uint32_t id = random() % kIds;
+      const uint32_t action = random() % 4;
+      if (!reference.contains(id)) {
+        const float k = key();
+        heap.Insert(k, id);
+        reference.insert(k, id);
+        keyOf[id] = k;
+      } else if (action == 0) {
+        heap.Remove(id);
+        reference.remove(id);
       } else {
-        k = key(random);
-        heap.Reinsert(handle, k);
-        expected.insert({k, value});
+        const float k = key();
+        heap.Reinsert(id, k);
+        reference.reinsert(id, k);
+        keyOf[id] = k;
       }
+      if (round % 3 == 0 && reference.size() > 0) {
+        const float least = reference.least();
+        const uint32_t popped = heap.Pop();
+        ASSERT_EQ(popped, reference.pop()) << "seed " << seed << " round " << round;
+        if (!nan) {
+          EXPECT_EQ(keyOf[popped], least);
+        }
+      }
+      ASSERT_EQ(heap.Size(), reference.size());
     }
-    if (round % 3 == 0 && !expected.empty()) {
-      const float least = expected.begin()->first;
-      const uint32_t value = heap.Pop();
-      EXPECT_EQ(handles[value].second, least);
-      expected.erase(expected.find({handles[value].second, value}));
-      handles[value].second = -1;
+    while (!heap.Empty()) {
+      ASSERT_EQ(heap.Pop(), reference.pop()) << "seed " << seed;
     }
-    ASSERT_EQ(heap.Size(), expected.size());
   }
 }
 

@@ -1,135 +1,138 @@
-// A binary min-heap whose elements keep a stable handle, so that an element's key can be changed or the element
-// removed in place. A handle is valid from Insert until its element is popped or removed; freed handles are reused.
+// A binary min-heap of ids below a fixed bound, each id in it at most once, so that an id's key can be changed or the
+// id removed in place.
+//
+// The array is indexed from 1 and starts on a cache line: an element's two children, four grandchildren and eight
+// great-grandchildren each lie in one line, so a sift fetches the line three levels down while it compares.
 #pragma once
 
 #include <cstdint>
-#include <utility>
 #include <vector>
 
+#include "3d/geometry/simplify/large_pages.h"
 #include "3d/geometry/simplify/prefetch.h"
 
 namespace ruvi {
 
-template <class Key, class Value>
+template <class Key>
 class QLXFastHeap {
  public:
-  using Handle = uint32_t;
+  // Room for ids below `ids`.
+  explicit QLXFastHeap(uint32_t ids = 0) : heap_(1), positions_(ids, 0) { heap_.reserve(size_t(ids) + 1); }
 
-  explicit QLXFastHeap(uint32_t capacity = 0) {
-    heap_.reserve(capacity);
-    positions_.reserve(capacity);
-    values_.reserve(capacity);
-  }
-
-  bool Empty() const { return heap_.empty(); }
-  uint32_t Size() const { return uint32_t(heap_.size()); }
-  const Key& TopKey() const { return heap_.front().key; }
-  const Key& KeyOf(Handle handle) const { return heap_[positions_[handle]].key; }
-  // The value of least key; the heap must not be empty.
-  const Value& Top() const { return values_[heap_.front().handle]; }
+  bool Empty() const { return heap_.size() == 1; }
+  uint32_t Size() const { return uint32_t(heap_.size() - 1); }
+  // The id of least key, and its key; the heap must not be empty.
+  uint32_t Top() const { return heap_[1].id; }
+  const Key& TopKey() const { return heap_[1].key; }
+  bool Contains(uint32_t id) const { return positions_[id] != 0; }
+  const Key& KeyOf(uint32_t id) const { return heap_[positions_[id]].key; }
 
   // Hints that memory will soon be read: a caller about to change many keys asks for their places, then for their
-  // elements with the parent and first child that a new key may move them to, so that the memory is fetched side by
-  // side. A handle no longer in the heap may ask for a line that is not needed, never for one out of bounds.
-  void PrefetchPlace(Handle handle) const { qlxPrefetch(&positions_[handle]); }
-  void PrefetchElement(Handle handle) const {
-    const uint32_t at = positions_[handle];
-    if (at >= Size()) return;
+  // elements with the parent and children that a new key may move them to, so that the memory is fetched side by
+  // side. An id not in the heap asks for nothing.
+  void PrefetchPlace(uint32_t id) const { qlxPrefetch(&positions_[id]); }
+  void PrefetchElement(uint32_t id) const {
+    const uint32_t at = positions_[id];
+    if (at == 0) return;
     qlxPrefetch(&heap_[at]);
-    if (at > 0) qlxPrefetch(&heap_[(at - 1) / 2]);
-    if (2 * at + 1 < Size()) qlxPrefetch(&heap_[2 * at + 1]);
-  }
-  // The values of the two elements one of which becomes the top when the top is popped.
-  void PrefetchNextTop() const {
-    for (uint32_t at = 1; at <= 2 && at < Size(); ++at) qlxPrefetch(&values_[heap_[at].handle]);
+    if (at > 1) qlxPrefetch(&heap_[at / 2]);
+    if (2 * at <= Size()) qlxPrefetch(&heap_[2 * at]);
   }
 
-  Handle Insert(const Key& key, Value value) {
-    Handle handle;
-    if (!free_.empty()) {
-      handle = free_.back();
-      free_.pop_back();
-      values_[handle] = std::move(value);
-    } else {
-      handle = Handle(positions_.size());
-      positions_.push_back(0);
-      values_.push_back(std::move(value));
+  // `id` must not be in the heap.
+  void Insert(const Key& key, uint32_t id) {
+    if (!(key == key)) ordered_ = false;
+    heap_.push_back({key, id});
+    siftUp(Size(), {key, id});
+  }
+
+  // The id of least key, taken out; the heap must not be empty.
+  uint32_t Pop() {
+    const uint32_t id = heap_[1].id;
+    take(1);
+    return id;
+  }
+
+  // `id` must be in the heap.
+  void Remove(uint32_t id) { take(positions_[id]); }
+
+  // Gives `id`, which must be in the heap, a new key and moves it to its place.
+  void Reinsert(uint32_t id, const Key& key) {
+    const uint32_t at = positions_[id];
+    const Element moving{key, id};
+    if (!(key == key)) ordered_ = false;
+    if (!ordered_) {
+      siftDown(siftUp(at, moving), moving);
+      return;
     }
-    heap_.push_back({key, handle});
-    HeapInsert(Size() - 1, {key, handle});
-    return handle;
-  }
-
-  // The value of least key, taken out; the heap must not be empty.
-  Value Pop() {
-    Value value = std::move(values_[heap_.front().handle]);
-    take(0);
-    return value;
-  }
-
-  void Remove(Handle handle) { take(positions_[handle]); }
-
-  // Gives the element a new key and moves it to its place.
-  void Reinsert(Handle handle, const Key& key) {
-    const Element moving{key, handle};
-    Heapify(HeapInsert(positions_[handle], moving), moving);
+    // While every key compares with every other, each element is at least its parent, so a key that grows cannot
+    // pass its parent and one that shrinks cannot pass its children: only one of the two sifts can move it.
+    const Key old = heap_[at].key;
+    if (key < old) {
+      siftUp(at, moving);
+    } else if (old < key) {
+      siftDown(at, moving);
+    } else {
+      heap_[at].key = key;
+    }
   }
 
  private:
-  // The heap's array holds keys and handles only, so that sifting moves as few bytes as it can; values lie apart,
-  // by handle.
+  // Keys and ids only, so that sifting moves as few bytes as it can.
   struct Element {
     Key key;
-    Handle handle;
+    uint32_t id;
   };
+  static_assert(sizeof(Element) == 8, "eight elements a cache line");
 
   void take(uint32_t at) {
-    free_.push_back(heap_[at].handle);
+    positions_[heap_[at].id] = 0;
     const Element last = heap_.back();
     heap_.pop_back();
     if (at == heap_.size()) return;
-    Heapify(HeapInsert(at, last), last);
+    siftDown(siftUp(at, last), last);
   }
 
   // The sifts take the element that moves, which stands at `at`, and write it where it stops; the hole it leaves
   // travels, so that each step moves one element.
 
   // Moves the element up while its key is strictly below its parent's; answers where it stops.
-  uint32_t HeapInsert(uint32_t at, const Element moving) {
-    while (at > 0) {
-      const uint32_t parent = (at - 1) / 2;
+  uint32_t siftUp(uint32_t at, const Element moving) {
+    while (at > 1) {
+      const uint32_t parent = at / 2;
       if (!(moving.key < heap_[parent].key)) break;
       heap_[at] = heap_[parent];
-      positions_[heap_[at].handle] = at;
+      positions_[heap_[at].id] = at;
       at = parent;
     }
     heap_[at] = moving;
-    positions_[moving.handle] = at;
+    positions_[moving.id] = at;
     return at;
   }
 
   // Moves the element down to the lesser child while that is below it; of equal children the right one is taken.
-  void Heapify(uint32_t at, const Element moving) {
+  void siftDown(uint32_t at, const Element moving) {
     const uint32_t n = Size();
     for (;;) {
-      const uint32_t left = 2 * at + 1, right = left + 1;
-      if (left >= n) break;
-      // The grandchildren are fetched while the children are compared.
-      if (2 * left + 1 < n) qlxPrefetch(&heap_[2 * left + 1]);
-      const uint32_t next = right < n && !(heap_[left].key < heap_[right].key) ? right : left;
+      const uint32_t left = 2 * at, right = left + 1;
+      if (left > n) break;
+      if (8 * at <= n) qlxPrefetch(&heap_[8 * at]);
+      const uint32_t next = right <= n && !(heap_[left].key < heap_[right].key) ? right : left;
       if (!(heap_[next].key < moving.key)) break;
       heap_[at] = heap_[next];
-      positions_[heap_[at].handle] = at;
+      positions_[heap_[at].id] = at;
       at = next;
     }
     heap_[at] = moving;
-    positions_[moving.handle] = at;
+    positions_[moving.id] = at;
   }
 
-  std::vector<Element> heap_;
-  std::vector<uint32_t> positions_;  // per handle, where its element stands
-  std::vector<Value> values_;        // per handle
-  std::vector<Handle> free_;
+  // heap_[0] is unused; the allocation starts on a cache line.
+  std::vector<Element, QLXLargePageAllocator<Element>> heap_;
+  std::vector<uint32_t> positions_;  // per id, where it stands, 0 when it is not in the heap
+  // False once a key that compares with nothing (a NaN) has entered: then the heap's order no longer holds between
+  // every parent and child, and a changed key is sifted both ways, as it always was.
+  bool ordered_ = true;
 };
 
 }  // namespace ruvi

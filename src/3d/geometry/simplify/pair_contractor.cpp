@@ -206,10 +206,10 @@ QLXRESULT VertexPairContractor::Initialize(const Setup& setup, QLXContractionRec
     for (uint32_t pair = 0; pair < pairs_.size(); ++pair) {
       if (pairs_[pair].faces.count >= 2) classify(pair);
     }
-    heap_ = QLXFastHeap<float, uint32_t>(uint32_t(pairs_.size()));
+    heap_ = QLXFastHeap<float>(uint32_t(pairs_.size()));
     for (uint32_t pair = 0; pair < pairs_.size(); ++pair) {
       evaluate(pair);
-      pairs_[pair].handle = heap_.Insert(pairs_[pair].cost, pair);
+      heap_.Insert(pairs_[pair].cost, pair);
     }
   } catch (const std::bad_alloc&) {
     return qlx::kOutOfMemory;
@@ -427,7 +427,7 @@ QLXRESULT VertexPairContractor::contract(uint32_t pair, const std::vector<uint32
         if (!hasFace(existing, face)) addFace(existing, face);
       }
       detach(other, moving);
-      heap_.Remove(pairs_[moving].handle);
+      heap_.Remove(moving);
     } else {
       Pair& m = pairs_[moving];
       m.end[0] = std::min(kept, other), m.end[1] = std::max(kept, other);
@@ -456,7 +456,7 @@ QLXRESULT VertexPairContractor::contract(uint32_t pair, const std::vector<uint32
       }
     }
   }
-  for (uint32_t k = 0; k < count; ++k) heap_.Reinsert(pairs_[neighbours[k]].handle, pairs_[neighbours[k]].cost);
+  for (uint32_t k = 0; k < count; ++k) heap_.Reinsert(neighbours[k], pairs_[neighbours[k]].cost);
   if (runs_[kept].count == 0) return recordAlone(kept);
   return qlx::kOk;
 }
@@ -486,7 +486,7 @@ bool VertexPairContractor::ContractStep() {
         }
         qlxPrefetch(&vertices_[other]);
         qlxPrefetch(&runs_[other]);
-        heap_.PrefetchPlace(q.handle);
+        heap_.PrefetchPlace(run[k]);
       }
     }
     if (next != kNone) {
@@ -507,14 +507,14 @@ bool VertexPairContractor::ContractStep() {
       const uint32_t* run = pairsOf(end);
       for (uint32_t k = 0; k < runs_[end].count; ++k) {
         const Pair& q = pairs_[run[k]];
-        heap_.PrefetchElement(q.handle);
+        heap_.PrefetchElement(run[k]);
         if (end == removed) qlxPrefetch(pairsOf(q.other(end)));
       }
     }
     if (!acceptable(removed, kept, remaining_) && rejections_ < heap_.Size()) {
       ++rejections_;
       p.cost = std::max(p.cost, kPostponed);
-      p.handle = heap_.Insert(p.cost, pair);
+      heap_.Insert(p.cost, pair);
       return true;
     }
     rejections_ = 0;
@@ -527,7 +527,6 @@ bool VertexPairContractor::ContractStep() {
         const uint32_t* pairs = pairsOf(end);
         for (uint32_t k = 0; k < runs_[end].count; ++k) qlxPrefetch(&pairs_[pairs[k]]);
       }
-      heap_.PrefetchNextTop();
     }
   } catch (const std::bad_alloc&) {
     status_ = qlx::kOutOfMemory;

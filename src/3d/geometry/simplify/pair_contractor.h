@@ -83,11 +83,10 @@ class VertexPairContractor {
     uint32_t count = 0;
   };
 
-  // An edge.
-  struct Pair {
+  // An edge; its id in the heap is its index.
+  struct alignas(32) Pair {
     uint32_t end[2] = {kNone, kNone};  // the one of lower index first
     FacePtrSet faces;
-    QLXFastHeap<float, uint32_t>::Handle handle = 0;
     float cost = 0;
     uint8_t keptEnd = 0;  // 0 keeps end[0], 1 keeps end[1]
     uint32_t other(uint32_t v) const { return end[0] == v ? end[1] : end[0]; }
@@ -145,7 +144,7 @@ class VertexPairContractor {
   Array<Pair> pairs_;
   std::unordered_map<uint32_t, std::vector<uint32_t>> moreFaces_;  // by pair, its faces past the second
   Array<ContractorFace> faces_;
-  QLXFastHeap<float, uint32_t> heap_;
+  QLXFastHeap<float> heap_;  // pairs by cost
   float flipThreshold_ = 0;
   uint32_t mark_ = 0;
   uint32_t rejections_ = 0;
