@@ -47,15 +47,17 @@ bool isPlainAscii(std::string_view bytes) {
   return found == 0;
 }
 
-}  // namespace
-
-std::string_view validUtf8Prefix(std::string_view bytes) {
-  if (isPlainAscii(bytes)) return bytes;
+// Out of line, so that plain text, the common case, saves no registers for it.
+[[gnu::noinline]] std::string_view cutAtFirstFlaw(std::string_view bytes) {
   bytes = bytes.substr(0, bytes.find('\0'));
   size_t stop = bytes.size();
   if (!txt_IsValidUtf8(bytes, &stop)) bytes = bytes.substr(0, stop);
   return bytes;
 }
+
+}  // namespace
+
+std::string_view validUtf8Prefix(std::string_view bytes) { return isPlainAscii(bytes) ? bytes : cutAtFirstFlaw(bytes); }
 
 CharsetKind charsetKind(std::string_view charset) {
   for (const KindRow& row : kNamedKinds) {
