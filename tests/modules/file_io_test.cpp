@@ -142,6 +142,11 @@ TEST(FileIo, ReadsCharactersWordsTokensAndLines) {
        "w = plix(\"fileio\").new();w.openFile(p, 2);w.setPosition(4);w.writeString(\"TWO\");"
        "put [f.readLine(), f.readWord(), f.getPosition()]",
        "[\"one | \", \"two\"] | [\"ne | \", 4] | [\"TWO | \", \"three\", 13]"},
+      // A line in another set is converted, and one that does not convert is no text, though it has been read.
+      {"h\xE9\rx",
+       "f.openFile(p, 1);f.setCharSet(\"iso-8859-1\");l = f.readLine();put [length(l), charToNum(char 2 of l), "
+       "f.getPosition()];f.setPosition(0);f.setCharSet(\"us-ascii\");put [f.readLine(), f.status(), f.getPosition()]",
+       "[3, 233, 3] | [VOID, -126, 3]"},
       // Past the end a line is empty, and the status and the position stay as they were.
       {"ab\rc",
        "f.openFile(p, 1);f.setPosition(9);put [f.readLine(), f.status(), f.getPosition()];f.setPosition(3);"
