@@ -142,6 +142,11 @@ TEST(FileIo, ReadsCharactersWordsTokensAndLines) {
        "w = plix(\"fileio\").new();w.openFile(p, 2);w.setPosition(4);w.writeString(\"TWO\");"
        "put [f.readLine(), f.readWord(), f.getPosition()]",
        "[\"one | \", \"two\"] | [\"ne | \", 4] | [\"TWO | \", \"three\", 13]"},
+      // The same where the reader asks the length after the change and before its next line.
+      {"one\rtwo\rthree\r",
+       "f.openFile(p, 1);put f.readLine();w = plix(\"fileio\").new();w.openFile(p, 2);w.setPosition(4);"
+       "w.writeString(\"TWO\");put [f.getLength(), f.readLine(), f.readLine()]",
+       "\"one | \" | [14, \"TWO | \", \"three | \"]"},
       // A line in another set is converted, and one that does not convert is no text, though it has been read.
       {"h\xE9\rx",
        "f.openFile(p, 1);f.setCharSet(\"iso-8859-1\");l = f.readLine();put [length(l), charToNum(char 2 of l), "
