@@ -250,6 +250,10 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
        "Script error 61: The camera \"DefaultView\" refuses NAN for its fieldOfView\n  in s.orm, line 3\n"},
       {"m.camera(1).hither = -2.5",
        "Script error 61: The camera \"DefaultView\" refuses -2.5000 for its hither\n  in s.orm, line 3\n"},
+      // An object given that is gone is named as the value, where the model itself was said to be gone.
+      {"s = m.newShader(\"s\", #standard)\n  m.deleteShader(\"s\")\n  b = m.newModel(\"b\")\n  b.shaderList = s",
+       "Script error 116: The model \"b\" refuses that value for its shaderList: it was deleted from its 3D world, or "
+       "the world was reset\n  in s.orm, line 6\n"},
       {"m.newModel(\"b\").userData[20] = 5",
        "Script error 108: The model \"b\" lets no script set its userData[20]\n  in s.orm, line 3\n"},
       // Counts that no mesh can hold are named, where the player's text came with the result's number.

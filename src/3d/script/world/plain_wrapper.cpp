@@ -117,7 +117,6 @@ std::string ValueWords(const ScriptValue& value) {
 
 void RefusedSet::note(ZunResult result, std::string_view kind, std::string_view name, Symbol property,
                       ValueSpan indexes, const ScriptValue& value) {
-  if (result == kErr3dGone) return;
   std::string item(sym_GetName(property)), items;
   for (const ScriptValue& index : indexes) {
     item += fmt::format("[{}]", ValueWords(index));
@@ -129,6 +128,10 @@ void RefusedSet::note(ZunResult result, std::string_view kind, std::string_view 
     words_ = fmt::format("The {} of the {} has no item {}", sym_GetName(property), object, items);
   } else if (result == kErrAccessNotSupported) {
     words_ = fmt::format("The {} lets no script set its {}", object, item);
+  } else if (result == kErr3dGone && value.isObject()) {
+    // The object itself is there: what is gone is the object that the value stands for.
+    words_ = fmt::format(
+        "The {} refuses that value for its {}: it was deleted from its 3D world, or the world was reset", object, item);
   } else {
     words_ = fmt::format("The {} refuses {} for its {}", object, ValueWords(value), item);
   }

@@ -28,7 +28,7 @@ std::string GoneFailureText(ZunResult result, Kind3d kind);
 class RefusedSet {
  public:
   // Remembers what the set of `property` (with its `indexes`) to `value` failed on, in the words of the object's
-  // `kind` and `name`. A result that says the object is gone keeps its own words.
+  // `kind` and `name`, for an object that is there: a result that says an object is gone speaks of the value's.
   void note(ZunResult result, std::string_view kind, std::string_view name, Symbol property, ValueSpan indexes,
             const ScriptValue& value);
   // The words for `property`, once; empty for another property.
