@@ -117,7 +117,9 @@ class QLXFastHeap {
       const uint32_t left = 2 * at, right = left + 1;
       if (left > n) break;
       if (8 * at <= n) qlxPrefetch(&heap_[8 * at]);
-      const uint32_t next = right <= n && !(heap_[left].key < heap_[right].key) ? right : left;
+      // Which child is taken is a coin toss to the processor, so it is counted rather than branched on.
+      uint32_t next = left;
+      if (right <= n) next += uint32_t(!(heap_[left].key < heap_[right].key));
       if (!(heap_[next].key < moving.key)) break;
       heap_[at] = heap_[next];
       positions_[heap_[at].id] = at;
