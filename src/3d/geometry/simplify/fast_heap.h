@@ -5,6 +5,7 @@
 // great-grandchildren each lie in one line, so a sift fetches the line three levels down while it compares.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -29,14 +30,14 @@ class QLXFastHeap {
 
   // Hints that memory will soon be read: a caller about to change many keys asks for their places, then for their
   // elements with the parent and children that a new key may move them to, so that the memory is fetched side by
-  // side. An id not in the heap asks for nothing.
+  // side. An id not in the heap asks for the unused first element. The hints take no branch, since where an element
+  // stands is a coin toss to the processor.
   void PrefetchPlace(uint32_t id) const { qlxPrefetch(&positions_[id]); }
   void PrefetchElement(uint32_t id) const {
     const uint32_t at = positions_[id];
-    if (at == 0) return;
     qlxPrefetch(&heap_[at]);
-    if (at > 1) qlxPrefetch(&heap_[at / 2]);
-    if (2 * at <= Size()) qlxPrefetch(&heap_[2 * at]);
+    qlxPrefetch(&heap_[at / 2]);
+    qlxPrefetch(&heap_[std::min(2 * at, Size())]);
   }
 
   // `id` must not be in the heap.
@@ -116,7 +117,7 @@ class QLXFastHeap {
     for (;;) {
       const uint32_t left = 2 * at, right = left + 1;
       if (left > n) break;
-      if (8 * at <= n) qlxPrefetch(&heap_[8 * at]);
+      qlxPrefetch(&heap_[std::min(8 * at, n)]);
       // Which child is taken is a coin toss to the processor, so it is counted rather than branched on.
       uint32_t next = left;
       if (right <= n) next += uint32_t(!(heap_[left].key < heap_[right].key));

@@ -1,6 +1,7 @@
 #include "3d/geometry/simplify/pair_contractor.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <new>
 
@@ -42,14 +43,14 @@ Lanes errorsAt(const float* q, const QLXVector3& a, const QLXVector3& b) {
 }
 
 bool isShort(const QLXVector3& e) {
-  return std::fabs(e.x) < VertexPairContractor::kShortEdge && std::fabs(e.y) < VertexPairContractor::kShortEdge &&
-         std::fabs(e.z) < VertexPairContractor::kShortEdge;
+  constexpr float kShort = VertexPairContractor::kShortEdge;
+  return (std::fabs(e.x) < kShort) & (std::fabs(e.y) < kShort) & (std::fabs(e.z) < kShort);
 }
 
 // The unit normal of a triangle from its normalised edge vectors; false for an edge too short to say.
 bool unitNormal(const QLXVector3& a, const QLXVector3& b, const QLXVector3& c, QLXVector3& out) {
   const QLXVector3 e1 = b - a, e2 = c - a;
-  if (isShort(e1) || isShort(e2) || isShort(c - b)) return false;
+  if (isShort(e1) | isShort(e2) | isShort(c - b)) return false;
   out = e1.normalized().cross(e2.normalized()).normalized();
   return true;
 }
@@ -116,7 +117,7 @@ inline void VertexPairContractor::removeFace(uint32_t pair, uint32_t face) {
 
 inline bool VertexPairContractor::hasFace(uint32_t pair, uint32_t face) const {
   const FacePtrSet& faces = pairs_[pair].faces;
-  if (faces.first[0] == face || faces.first[1] == face) return face != kNone;
+  if ((faces.first[0] == face) | (faces.first[1] == face)) return face != kNone;
   if (faces.count <= 2) return false;
   const std::vector<uint32_t>& more = moreFaces_.find(pair)->second;
   return std::find(more.begin(), more.end(), face) != more.end();
@@ -219,14 +220,22 @@ QLXRESULT VertexPairContractor::Initialize(const Setup& setup, QLXContractionRec
 
 void VertexPairContractor::collectFaces(uint32_t v, std::vector<uint32_t>& out) {
   const uint32_t stamp = ++mark_;
-  out.clear();
-  auto take = [&](uint32_t face) {
-    if (faces_[face].mark == stamp) return;
-    faces_[face].mark = stamp;
-    out.push_back(face);
-  };
+  // Whether a face was met already is a coin toss to the processor, so each is written and counted only where it is
+  // new, without a branch: a pair gives at most its faces, so the room is known.
   const uint32_t* run = pairsOf(v);
-  for (uint32_t k = 0; k < runs_[v].count; ++k) {
+  const uint32_t count = runs_[v].count;
+  size_t room = 0;
+  for (uint32_t k = 0; k < count; ++k) room += pairs_[run[k]].faces.count;
+  out.resize(room);
+  uint32_t* const first = out.data();
+  uint32_t* at = first;
+  auto take = [&](uint32_t face) {
+    uint32_t& mark = faces_[face].mark;
+    *at = face;
+    at += mark != stamp;
+    mark = stamp;
+  };
+  for (uint32_t k = 0; k < count; ++k) {
     const uint32_t pair = run[k];
     const FacePtrSet& faces = pairs_[pair].faces;
     // The inline faces first, then the rest in order, as faceOf counts them.
@@ -238,6 +247,7 @@ void VertexPairContractor::collectFaces(uint32_t v, std::vector<uint32_t>& out) 
       for (const uint32_t face : moreFaces_.find(pair)->second) take(face);
     }
   }
+  out.resize(size_t(at - first));
 }
 
 void VertexPairContractor::FacesAround(uint32_t vertex, std::vector<uint32_t>& out, uint32_t limit) {
@@ -329,9 +339,12 @@ inline void VertexPairContractor::evaluate(uint32_t pair) {
   const Lanes errors = errorsAt(q, first.position, second.position);
   const float costFirst = secondPreferred ? 0 : (secondFlags & Vertex::kBase) ? kForbidden : errors[0];
   const float costSecond = firstPreferred ? 0 : (firstFlags & Vertex::kBase) ? kForbidden : errors[1];
-  const bool keepFirst = firstPreferred || (!secondPreferred && costSecond > costFirst);
-  p.keptEnd = keepFirst ? 0 : 1;
-  p.cost = keepFirst ? costFirst : costSecond;
+  // Which end is cheaper is a coin toss to the processor: the choice is made with masks rather than a branch.
+  const bool keepFirst = firstPreferred | (!secondPreferred & (costSecond > costFirst));
+  const uint32_t firstBits = std::bit_cast<uint32_t>(costFirst), secondBits = std::bit_cast<uint32_t>(costSecond);
+  const uint32_t mask = 0u - uint32_t(keepFirst);
+  p.keptEnd = uint8_t(!keepFirst);
+  p.cost = std::bit_cast<float>((firstBits & mask) | (secondBits & ~mask));
 }
 
 bool VertexPairContractor::touchesFace(uint32_t v) const {
@@ -360,7 +373,7 @@ bool VertexPairContractor::acceptable(uint32_t removed, uint32_t kept, const std
   for (const uint32_t face : remaining) {
     const IAuthorFace& corners = positionFaces_[face];
     QLXVector3 after[3];
-    for (uint32_t c = 0; c < 3; ++c) after[c] = corners[c] == removed ? keptAt : vertices_[corners[c]].position;
+    for (uint32_t c = 0; c < 3; ++c) after[c] = *(corners[c] == removed ? &keptAt : &vertices_[corners[c]].position);
     QLXVector3 n0;
     if (!currentNormal(face, n0)) return false;
     Turned& n1 = turned_.emplace_back();
