@@ -82,7 +82,7 @@ void FileIoScript::closeStream() {
   stream_->Flush();
   stream_->Close();
   stream_ = nullptr;
-  window_ = nullptr;
+  ownStream_ = nullptr;
 }
 
 std::string FileIoScript::textArgument(const ZunMmCallInfo& call, size_t at) {
@@ -122,7 +122,7 @@ void FileIoScript::writeAt(ByteSpan bytes) {
 
 inline int64_t FileIoScript::fileLength() {
   int64_t end = 0;
-  return succeeded(window_ ? window_->GetEnd(end) : stream_->GetEnd(end)) ? end : -1;
+  return succeeded(ownStream_ ? ownStream_->GetEnd(end) : stream_->GetEnd(end)) ? end : -1;
 }
 
 void FileIoScript::answerDecoded(ZunMmCallInfo& call, std::string_view bytes) {
@@ -187,7 +187,7 @@ ZunResult FileIoScript::openFile(ZunMmCallInfo& call) {
     return status_ = FileStatus::IoError, kOk;
   }
   stream_ = std::move(stream);
-  window_ = dynamic_cast<FileSupportStream*>(stream_.get());
+  ownStream_ = dynamic_cast<FileSupportStream*>(stream_.get());
   openMode_ = static_cast<int32_t>(mode);
   position_ = 0;
   status_ = FileStatus::Ok;
@@ -328,7 +328,8 @@ std::string_view FileIoScript::readToken(std::string_view skip, std::string_view
 
   // Most tokens end within the bytes that the stream holds already, and are taken from there as they stand. One that
   // runs past them, or whose line ends are turned, is read from the same place the long way.
-  const ByteSpan held = window_ && unitSize == 1 && !newlineConversion_ ? window_->bytesAt(position_) : ByteSpan();
+  const ByteSpan held =
+      ownStream_ && unitSize == 1 && !newlineConversion_ ? ownStream_->bytesAt(position_) : ByteSpan();
   if (!held.empty()) {
     size_t at = 0;
     if (!skip.empty()) {
@@ -458,8 +459,8 @@ ZunResult FileIoScript::readLine(ZunMmCallInfo& call) {
   if (!checkOpen(true, false)) return kOk;
   // Most lines lie whole in the bytes that the stream holds, before the length it knows: one is taken from there, and
   // needs neither the length asked nor the read set up. The rest go the long way, which gives them the same answer.
-  if (window_ && charsetKind_ == CharsetKind::Utf8 && !newlineConversion_) {
-    if (const std::optional<ByteSpan> line = window_->heldThrough(position_, kCr)) {
+  if (ownStream_ && charsetKind_ == CharsetKind::Utf8 && !newlineConversion_) {
+    if (const std::optional<ByteSpan> line = ownStream_->heldThrough(position_, kCr)) {
       position_ += static_cast<int64_t>(line->size());
       call.result = ScriptValue(validUtf8Prefix({reinterpret_cast<const char*>(line->data()), line->size()}));
       status_ = FileStatus::Ok;

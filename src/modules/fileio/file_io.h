@@ -149,8 +149,8 @@ class FileIoScript final : public ScriptClass<FileIoScript> {
   std::string textArgument(const ZunMmCallInfo& call, size_t at);
 
   Ref<IZunFile2> file_;
-  Ref<IZunStream2> stream_;              // set exactly while a file is open
-  FileSupportStream* window_ = nullptr;  // the stream, when it is the module's own
+  Ref<IZunStream2> stream_;                 // set exactly while a file is open
+  FileSupportStream* ownStream_ = nullptr;  // stream_, when it is the module's own, read through in line
   std::string fileName_;
   int32_t openMode_ = -1;
   int64_t position_ = 0;
