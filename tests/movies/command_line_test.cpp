@@ -254,6 +254,9 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
       {"s = m.newShader(\"s\", #standard)\n  m.deleteShader(\"s\")\n  b = m.newModel(\"b\")\n  b.shaderList = s",
        "Script error 116: The model \"b\" refuses that value for its shaderList: it was deleted from its 3D world, or "
        "the world was reset\n  in s.orm, line 6\n"},
+      {"m.loadFile()",
+       "Script error 22: loadFile takes the name of a world file, then whether it empties the world first and whether "
+       "it renames what would clash\n  in s.orm, line 3\n"},
       {"m.newModel(\"b\").userData[20] = 5",
        "Script error 108: The model \"b\" lets no script set its userData[20]\n  in s.orm, line 3\n"},
       // Counts that no mesh can hold are named, where the player's text came with the result's number.

@@ -45,8 +45,13 @@ CZun3dWorld* worldOfMember(CZun3dWorld& world, const ScriptValue& value) {
 // (file [, overwrite [, unique names]]): a file that does not load whole leaves the world as it was.
 ZunResult loadFile(CZun3dWorld& world, ZunMmCallInfo& call) {
   const size_t count = argumentCount(call);
-  if (count < 1) return kErrArguments2;
-  if (count > 3) return kErrArguments4;
+  if (count < 1 || count > 3) {
+    // The player's words for these results count the arguments wrongly for a call that takes one to three.
+    call.failure =
+        "loadFile takes the name of a world file, then whether it empties the world first and whether it "
+        "renames what would clash";
+    return count < 1 ? kErrArguments2 : kErrArguments4;
+  }
   if (!argument(call, 0).isString()) return kErrStringExpected;
   const bool overwrite = count < 2 || argument(call, 1).isTruthy();
   const bool uniqueNames = count == 3 && argument(call, 2).isTruthy();
