@@ -54,11 +54,9 @@ class ScriptClass : public ModuleObject<IZunMmXScript, OtherInterfaces...> {
   // Row's method, called straight: the compiler sees which it is, and may take it into this function whole.
   template <size_t Row>
   static ZunResult callRow(Class& object, ZunMmCallInfo& call) {
-    if constexpr (Class::kMessages[Row].call == nullptr) {
-      return kOk;
-    } else {
-      return (object.*Class::kMessages[Row].call)(call);
-    }
+    // A plain test, which the compiler folds: a member pointer's comparison is no constant expression to every build.
+    if (Class::kMessages[Row].call == nullptr) return kOk;
+    return (object.*Class::kMessages[Row].call)(call);
   }
 
   // The rows that are methods, by their index.
