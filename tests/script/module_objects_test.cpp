@@ -73,17 +73,21 @@ constexpr char kMessageTable[] =
     "/ on secret object me\n"
     "* gauge\n"
     "* forgotten\n"
-    "* gauges\n";
+    "* gauges\n"
+    "tally integer n\n"
+    "ring object me\n";
 
-// Answers the method's line and its number of arguments as two digits.
+// Answers the method's line and its number of arguments as two digits. `ring` first calls the script's handler `rang`
+// (when a script runs).
 class Probe final : public Component<IZunMmXScript> {
  public:
   static constexpr ZunID kClassId{"5B0E7A10-31C4-4E2B-9A55-0D6C1F7E8A01"};
   static inline int forgotten = 0;
 
   ZunResult Call(ZunMmCallInfo& call) override {
-    enum { kNew, kForget, kGauge = 5, kForgotten, kGauges };
+    enum { kNew, kForget, kGauge = 5, kForgotten, kGauges, kTally, kRing };
     if (call.methodIndex == kForget) ++forgotten;
+    if (call.methodIndex == kRing && Gauge::script) zvq_CallHandler(*Gauge::script, sym_NameStoreFind("rang"), {});
     if (call.methodIndex > kForget) call.result = 10 * call.methodIndex + call.args.size();
     if (call.methodIndex == kGauge) call.result = val_NewModuleValue(makeRef<Gauge>());
     if (call.methodIndex == kForgotten) call.result = forgotten;
@@ -196,6 +200,11 @@ TEST(ModuleObjects, CallSitesAnswerAlikeWhateverObjectTheyMeet) {
       {"i = plix(1).new()\nput i.greet(\"a\", \"b\")", "error 25"},
       {"i = plix(1).new()\nput i.greet(i.greet(\"a\"))", "error 10"},
       {"i = plix(1).new()\nput i.greet(string(i.greet(\"a\")) & \"b\"), i.shared(1, 2, 3)", "22 34"},
+      // A receiver that is not of the type that the method's line gives it fails that type's test.
+      {"i = plix(1).new()\nput hit(i)\nput i.tally()", "22\nerror 7"},
+      // The script that the method calls lets go of the receiver, which lasts until the call is over.
+      {"gI = plix(1).new()\nrepeat with n = 1 to 2\nput gI.ring(), forgotten()\ngI = plix(1).new()\nend repeat",
+       "91 1\n91 2"},
       // A chain from one site through a module value, lists and a script instance, and one longer than is offered
       // to the value at once.
       {"g = gauge()\ng.x = 4\ns = gS.new()\nrepeat with o in [g, [#fog: [#fog: [#x: 7]]], g, s]\nput rd(o)\nend repeat",
@@ -216,12 +225,14 @@ TEST(ModuleObjects, CallSitesAnswerAlikeWhateverObjectTheyMeet) {
                            "property fog, x\non new me\nfog = me\nx = 9\nreturn me\nend\n"
                            "on greet me, who\nreturn \"s:\" & who\nend");
         Probe::forgotten = 0;
+        Gauge::script = &runner.vm();
         const ScriptValue* const top = runner.vm().stack.top;
-        EXPECT_EQ(runner.run(fmt::format("global gS\non main\n{}\nend\non hit o\nreturn o.greet(\"x\")\nend\n"
-                                         "on rd o\nreturn o.fog.fog.x\nend",
+        EXPECT_EQ(runner.run(fmt::format("global gS, gI\non main\n{}\nend\non hit o\nreturn o.greet(\"x\")\nend\n"
+                                         "on rd o\nreturn o.fog.fog.x\nend\non rang\nglobal gI\ngI = 0\nend",
                                          statements)),
                   output)
             << statements << (stepping ? " (stepping)" : "");
+        Gauge::script = nullptr;
         EXPECT_EQ(runner.vm().stack.top, top) << statements;
       }
       EXPECT_EQ(ValueObject::liveCount(), liveBefore) << statements << (stepping ? " (stepping)" : "");

@@ -73,32 +73,20 @@ RUVI_FAST bool doCallName(Registers& r) {
          enter(r, *entry.script, entry.script->handlers[entry.index], nullptr);
 }
 
-// A method that a module instance's table lists, called as the general path would call it, and finished there.
+// A method that a module instance's table lists, called and finished as the general path would.
 RUVI_FAST bool callModuleMethod(Registers& r, Symbol name) {
   VmContext& vm = r.vm;
   if (name == kNoSymbol) return false;
   r.frame->next = r.at + 2;
   vm.stack.top = r.top;
-  ScriptCall call(vm, name, r.at->operand, r.at->opcode == Opcode::PushArgc);
   vm.interruptBudget -= kBudgetOfMessage;
-  if (!plix_CallListedMethod(call, r.at[1].hint)) {
-    vm.interruptBudget += kBudgetOfMessage;  // the general path counts the message
-    return false;
+  switch (plix_CallListedMethod(vm, name, r.at->operand, r.at->opcode == Opcode::PushArgc, r.at[1].hint)) {
+    case ListedCall::Made: r.load(); return true;
+    case ListedCall::Ended: r.at = &kCallEnded; return false;
+    case ListedCall::NotListed: break;
   }
-  if (vm.runState != RunState::Running || isStepping(vm)) [[unlikely]] {
-    finishCall(call);
-    r.at = &kCallEnded;
-    return false;
-  }
-  // As finishCall leaves them: the arguments go, and the value takes their place or becomes the result.
-  r.load();
-  r.dropTo(r.top - call.count());
-  if (call.wantsResult) {
-    r.push(call.result.isNone() ? kVoid : std::move(call.result));
-  } else if (!call.result.isNone()) {
-    r.store(vm.result, std::move(call.result));
-  }
-  return true;
+  vm.interruptBudget += kBudgetOfMessage;  // the general path counts the message
+  return false;
 }
 
 RUVI_FAST bool doCallMethod(Registers& r) {

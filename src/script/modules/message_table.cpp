@@ -79,6 +79,11 @@ class TableParser {
       // The name after the type, which may be a wildcard too.
       if (isWord(token_) || token_.is(sym::opTimes)) advance();
     }
+    for (size_t i = 0; i < method.arguments.size(); ++i) {
+      if (method.arguments[i].tag != ValueTag::None) method.typedEnd = static_cast<uint32_t>(i + 1);
+    }
+    method.typedReceiver =
+        method.typedEnd > 0 && method.arguments[0].tag != ValueTag::None && method.arguments[0].tag != ValueTag::Object;
     method.name = name;
     method.index = methodCount_++;
     const auto [place, added] = table_.places.try_emplace(name, static_cast<uint32_t>(table_.methods.size()));

@@ -32,6 +32,10 @@ struct ModuleMethod {
   bool global = false;
   std::vector<ArgumentCheck> arguments{};  // those declared before a `*`
   bool takesMore = false;                  // a `*` lets any further arguments follow
+  // What a call tests, worked out once: one past the last argument with a type, and whether the first one's type is
+  // other than object, the first being the receiver, which is an object in most calls and then passes.
+  uint32_t typedEnd = 0;
+  bool typedReceiver = false;
 };
 
 struct MessageTable {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "registry/registry.h"
+#include "script/interpreter/frames.h"
 #include "script/modules/module_value.h"
 #include "script/modules/upcalls.h"
 #include "script/streams/value_writer.h"
@@ -17,30 +18,35 @@ constexpr int kModuleFormat = 2246;
 constexpr Symbol kValueMessages[] = {sym::getPropRef, sym::getProp, sym::setProp, sym::count};
 
 // A `*` in the method's line passes any arguments after those declared before it.
-[[gnu::always_inline]] inline bool checkArguments(ScriptCall& call, const ModuleMethod& method) {
-  const std::span<ScriptValue> given = call.arguments();
-  const size_t declared = method.arguments.size(), checked = std::min(declared, given.size());
-  for (size_t i = 0; i < checked; ++i) {
+[[gnu::always_inline]] inline bool checkArguments(VmContext& vm, std::span<const ScriptValue> given,
+                                                  const ModuleMethod& method) {
+  const size_t declared = method.arguments.size(), checked = std::min<size_t>(method.typedEnd, given.size());
+  for (size_t i = !given.empty() && given[0].isObject() && !method.typedReceiver; i < checked; ++i) {
     const ArgumentCheck& check = method.arguments[i];
     if (check.tag != ValueTag::None && given[i].tag() != check.tag) [[unlikely]] {
-      call.fail(check.error, given[i]);
+      if (!vm.failed()) zvq_SetError(vm, check.error, given[i]);
       return false;
     }
   }
   if (given.size() == declared || (method.takesMore && given.size() > declared)) return true;
-  call.fail(ScriptError::WrongArgumentCount);
+  if (!vm.failed()) zvq_SetError(vm, ScriptError::WrongArgumentCount, {});
   return false;
+}
+
+[[gnu::always_inline]] inline ScriptValue plix_CallMethod(VmContext& vm, Symbol message,
+                                                          std::span<const ScriptValue> given, IZunMmXScript& script,
+                                                          const ModuleMethod& method) {
+  if (!checkArguments(vm, given, method)) return {};
+  ZunMmCallInfo info{.method = message, .methodIndex = method.index, .args = given, .result = kVoid};
+  const ZunResult result = ctx_RunInStageContext(vm, [&] { return script.Call(info); });
+  if (failed(result)) [[unlikely]]
+    raiseModuleFailure(vm, result, message);
+  return std::move(info.result);
 }
 
 [[gnu::always_inline]] inline ScriptValue plix_CallMethod(ScriptCall& call, IZunMmXScript& script,
                                                           const ModuleMethod& method) {
-  if (!checkArguments(call, method)) return {};
-  ZunMmCallInfo info = moduleCallOf(call);
-  info.methodIndex = method.index;
-  const ZunResult result = ctx_RunInStageContext(call.vm, [&] { return script.Call(info); });
-  if (failed(result)) [[unlikely]]
-    raiseModuleFailure(call.vm, result, call.message);
-  return std::move(info.result);
+  return plix_CallMethod(call.vm, call.message, call.arguments(), script, method);
 }
 
 Ref<IZunMmPropertyAccess> valueInterfaceOf(IZunMmXScript& script) {
@@ -83,18 +89,33 @@ class PlixInstanceObject final : public ValueObject {
     return method ? call.answer(plix_CallMethod(call, *script_, *method)) : handleUnlistedMessage(call, script_.get());
   }
 
-  [[gnu::always_inline]] bool callListed(ScriptCall& call, uint32_t& hint) {
-    const ModuleMethod* method = module_->table.find(call.message, hint);
-    if (!method) return false;
-    const NestingGuard nesting(call.vm);
-    if (!nesting) return true;
-    const Ref<ValueObject> held(this);
-    try {
-      call.result = plix_CallMethod(call, *script_, *method);
-    } catch (const std::bad_alloc&) {
-      zvq_RaiseError(call.vm, ScriptError::OutOfMemory);
+  [[gnu::always_inline]] ListedCall callListed(VmContext& vm, Symbol message, ScriptValue* first, int count,
+                                               bool wantsResult, uint32_t& hint) {
+    const ModuleMethod* method = module_->table.find(message, hint);
+    if (!method) return ListedCall::NotListed;
+    ScriptValue result;
+    if (const NestingGuard nesting(vm); nesting) {
+      const Ref<ValueObject> held(this);
+      try {
+        result = plix_CallMethod(vm, message, std::span(first, static_cast<size_t>(count)), *script_, *method);
+      } catch (const std::bad_alloc&) {
+        zvq_RaiseError(vm, ScriptError::OutOfMemory);
+      }
     }
-    return true;
+    if (vm.runState != RunState::Running || isStepping(vm)) [[unlikely]] {
+      ScriptCall call(vm, message, count, wantsResult);
+      call.result = std::move(result);
+      finishCall(call);
+      return ListedCall::Ended;
+    }
+    // As finishCall leaves them: the arguments go, and the value takes their place or becomes the result.
+    vm.stack.popTo(vm.stack.top - count);
+    if (wantsResult) {
+      vm.stack.push(result.isNone() ? kVoid : std::move(result));
+    } else if (!result.isNone()) {
+      vm.result = std::move(result);
+    }
+    return ListedCall::Made;
   }
 
   bool getProperty(VmContext& vm, Symbol name, ScriptValue& out) override {
@@ -117,8 +138,9 @@ class PlixInstanceObject final : public ValueObject {
   const bool forgotten_;
 };
 
-bool plix_CallListedMethod(ScriptCall& call, uint32_t& hint) {
-  return static_cast<PlixInstanceObject*>(call[1].object())->callListed(call, hint);
+ListedCall plix_CallListedMethod(VmContext& vm, Symbol message, int count, bool wantsResult, uint32_t& hint) {
+  ScriptValue* const first = vm.stack.top - count;
+  return static_cast<PlixInstanceObject*>(first->object())->callListed(vm, message, first, count, wantsResult, hint);
 }
 
 PlixModuleObject::PlixModuleObject(const ZunID& classId, MessageTable messages)

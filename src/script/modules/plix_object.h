@@ -7,7 +7,7 @@
 
 namespace ruvi {
 
-class ScriptCall;
+class VmContext;
 
 class PlixModuleObject final : public ValueObject {
  public:
@@ -32,9 +32,15 @@ class PlixModuleObject final : public ValueObject {
   int instanceCount_ = 0;
 };
 
-// A call whose receiver, argument 1, is an instance of a module (kind ModuleInstance) and whose message its module's
-// table lists, as the message would have reached it; `hint` is kept by the caller between calls. Answers false, having
-// done nothing, for a message that the table does not list, which is left to the instance's handleMessage.
-bool plix_CallListedMethod(ScriptCall& call, uint32_t& hint);
+enum class ListedCall : uint8_t {
+  NotListed,  // nothing was done: the message is left to the instance's handleMessage
+  Made,       // the arguments are gone, and the value took their place or became the result
+  Ended,      // the run state changed or the run is stepping: the call was finished as the general path finishes it
+};
+
+// A call of the top `count` values of the stack, whose first, the receiver, is an instance of a module (kind
+// ModuleInstance), with a message that its module's table lists, made as the message would have reached it. `hint` is
+// kept by the caller between calls.
+ListedCall plix_CallListedMethod(VmContext& vm, Symbol message, int count, bool wantsResult, uint32_t& hint);
 
 }  // namespace ruvi
