@@ -7,6 +7,7 @@
 #include "movie/records/entry_scope.h"
 #include "movie/records/movie_versions.h"
 #include "platform/base/clock.h"
+#include "platform/base/engine_lock.h"
 #include "platform/system/random.h"
 #include "player/bridge/system_services.h"
 #include "player/core/lifecycle_steps.h"
@@ -122,6 +123,7 @@ void evt_RebindScriptEnv(MovieScriptEnv& env, MovieRecord& movie) {
   env.movie = &movie;
   env.movieContext = movie.context;
   env.player = movie.context->instance;
+  lock_NoteEntryChange();
 }
 
 void evt_TakeOverLists(MovieScriptEnv& env, MovieScriptEnv& old) {
@@ -138,6 +140,7 @@ void evt_ForgetStage(MovieScriptEnv& env, StageContext& stage) {
       if (*named == &stage) *named = nullptr;
     }
   };
+  lock_NoteEntryChange();
   forget(env);
   // The movie that shows a movie sprite remembers a press inside it.
   for (VmContext* vm : env.runtime->globals.contexts) {

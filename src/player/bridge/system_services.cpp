@@ -92,13 +92,18 @@ bool vm_IsClassAllowed(VmContext& vm, const ZunID& classId) {
 }
 
 ZunResult ctx_RunInStageContext(VmContext& vm, FunctionRef<ZunResult()> routine) {
+  if (vm.inStageEntry()) return routine();
   MovieScriptEnv* env = envOf(vm);
   StageContext* stage = env && env->movie->stage ? &env->stage() : nullptr;
   // Within an entry on the same behalf, as a running script's calls mostly are, a second one would change nothing.
   using Behalf = decltype(ContextFrame::object);
   const Behalf behalf = stage ? Behalf(stage) : Behalf(&vm);
   const ContextFrame* innermost = lock_IsHeld() ? EntryScope::innermost() : nullptr;
-  if (innermost && innermost->object == behalf) return routine();
+  if (innermost && innermost->object == behalf) {
+    vm.stageEntrySerial = lock_EntrySerial();
+    vm.stageEntryLink = vm.link;
+    return routine();
+  }
   const EntryScope scope = stage ? EntryScope(*stage) : EntryScope(vm);
   return routine();
 }

@@ -9,6 +9,7 @@
 #include "movie/modules/notifications.h"
 #include "movie/movie_change.h"
 #include "movie/preloading.h"
+#include "platform/base/engine_lock.h"
 #include "platform/base/scoped_value.h"
 #include "player/bridge/script_runtime.h"
 #include "player/core/lifecycle_steps.h"
@@ -61,6 +62,7 @@ void mov_AdoptPreloadedMovie(MovieRecord& movie, PreloadedMovie preloaded) {
   evt_RebindScriptEnv(*movie.scriptEnv, movie);
   evt_TakeOverLists(*movie.scriptEnv, *outgoing);
   outgoing->currentStage = outgoing->rootStage = outgoing->clickStage = outgoing->editStage = nullptr;
+  lock_NoteEntryChange();
   outgoing->movieChanged = outgoing->abort = true;
   context.player->deferredScriptEnvs.push_back({outgoing});
 

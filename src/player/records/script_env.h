@@ -7,6 +7,7 @@
 
 #include "movie/records/movie_context.h"
 #include "movie/records/movie_record.h"
+#include "platform/base/engine_lock.h"
 #include "platform/engine/player_instance.h"
 #include "platform/input/event_record.h"
 #include "player/editing/edit_state.h"
@@ -204,10 +205,12 @@ class StageScope {
     const bool own = &stage == env.movie->stage;
     env.currentStage = own ? nullptr : &stage;
     env.rootStage = own ? nullptr : &stage_GetRootContext(stage);
+    lock_NoteEntryChange();
   }
   ~StageScope() {
     env_.currentStage = current_ && current_->isPlayable() ? current_.get() : nullptr;
     env_.rootStage = root_ && root_->isPlayable() ? root_.get() : nullptr;
+    lock_NoteEntryChange();
   }
   StageScope(const StageScope&) = delete;
   StageScope& operator=(const StageScope&) = delete;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/engine_lock.h"
 #include "script/core/script_error.h"
 #include "script/core/vm_globals.h"
 
@@ -160,6 +161,12 @@ class VmContext {
   FramePosition nextPosition = 0;
   FramePosition resumeAt = kNoFrame;
   FramePosition keepFrom = kNoFrame;  // suspended frames below this one are to be dropped
+
+  // Set when a module call found the thread already in an entry on behalf of its stage: the entry serial and the link
+  // of that moment. While both still hold, so does the finding, and a call need not look again.
+  uint64_t stageEntrySerial = ~uint64_t{0};
+  const ScriptEnvLink* stageEntryLink = nullptr;
+  bool inStageEntry() const { return stageEntrySerial == lock_EntrySerial() && stageEntryLink == link; }
 };
 
 // Bounds native recursion (nested runs, nested lists, ancestor chains). When it is false, the error has been raised.

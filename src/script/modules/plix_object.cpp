@@ -38,7 +38,9 @@ constexpr Symbol kValueMessages[] = {sym::getPropRef, sym::getProp, sym::setProp
                                                           const ModuleMethod& method) {
   if (!checkArguments(vm, given, method)) return {};
   ZunMmCallInfo info{.method = message, .methodIndex = method.index, .args = given, .result = kVoid};
-  const ZunResult result = ctx_RunInStageContext(vm, [&] { return script.Call(info); });
+  // Once a call has found itself in its stage's entry, the next ones see at once whether anything changed since.
+  const ZunResult result =
+      vm.inStageEntry() ? script.Call(info) : ctx_RunInStageContext(vm, [&] { return script.Call(info); });
   if (failed(result)) [[unlikely]]
     raiseModuleFailure(vm, result, message);
   return std::move(info.result);
