@@ -117,8 +117,8 @@ inline void VertexPairContractor::removeFace(uint32_t pair, uint32_t face) {
 
 inline bool VertexPairContractor::hasFace(uint32_t pair, uint32_t face) const {
   const FacePtrSet& faces = pairs_[pair].faces;
-  if ((faces.first[0] == face) | (faces.first[1] == face)) return face != kNone;
-  if (faces.count <= 2) return false;
+  const bool atInline = ((faces.first[0] == face) | (faces.first[1] == face)) & (face != kNone);
+  if (faces.count <= 2 || atInline) return atInline;
   const std::vector<uint32_t>& more = moreFaces_.find(pair)->second;
   return std::find(more.begin(), more.end(), face) != more.end();
 }
@@ -221,18 +221,15 @@ QLXRESULT VertexPairContractor::Initialize(const Setup& setup, QLXContractionRec
 void VertexPairContractor::collectFaces(uint32_t v, std::vector<uint32_t>& out) {
   const uint32_t stamp = ++mark_;
   // Whether a face was met already is a coin toss to the processor, so each is written and counted only where it is
-  // new, without a branch: a pair gives at most its faces, so the room is known.
+  // new, without a branch. Two faces a pair fit; a pair with more makes room for its others.
   const uint32_t* run = pairsOf(v);
   const uint32_t count = runs_[v].count;
-  size_t room = 0;
-  for (uint32_t k = 0; k < count; ++k) room += pairs_[run[k]].faces.count;
-  out.resize(room);
-  uint32_t* const first = out.data();
-  uint32_t* at = first;
+  out.resize(2 * size_t(count));
+  size_t n = 0;
   auto take = [&](uint32_t face) {
     uint32_t& mark = faces_[face].mark;
-    *at = face;
-    at += mark != stamp;
+    out[n] = face;
+    n += mark != stamp;
     mark = stamp;
   };
   for (uint32_t k = 0; k < count; ++k) {
@@ -244,10 +241,12 @@ void VertexPairContractor::collectFaces(uint32_t v, std::vector<uint32_t>& out) 
     if (faces.count == 1) continue;
     take(faces.first[1]);
     if (faces.count > 2) {
-      for (const uint32_t face : moreFaces_.find(pair)->second) take(face);
+      const std::vector<uint32_t>& more = moreFaces_.find(pair)->second;
+      out.resize(out.size() + more.size());
+      for (const uint32_t face : more) take(face);
     }
   }
-  out.resize(size_t(at - first));
+  out.resize(n);
 }
 
 void VertexPairContractor::FacesAround(uint32_t vertex, std::vector<uint32_t>& out, uint32_t limit) {
@@ -368,12 +367,11 @@ bool VertexPairContractor::currentNormal(uint32_t face, QLXVector3& out) {
 }
 
 bool VertexPairContractor::acceptable(uint32_t removed, uint32_t kept, const std::vector<uint32_t>& remaining) {
-  const QLXVector3 keptAt = vertices_[kept].position;
   turned_.clear();
   for (const uint32_t face : remaining) {
     const IAuthorFace& corners = positionFaces_[face];
     QLXVector3 after[3];
-    for (uint32_t c = 0; c < 3; ++c) after[c] = *(corners[c] == removed ? &keptAt : &vertices_[corners[c]].position);
+    for (uint32_t c = 0; c < 3; ++c) after[c] = vertices_[corners[c] == removed ? kept : corners[c]].position;
     QLXVector3 n0;
     if (!currentNormal(face, n0)) return false;
     Turned& n1 = turned_.emplace_back();
@@ -508,12 +506,15 @@ bool VertexPairContractor::ContractStep() {
         qlxPrefetch(&vertices_[end]);
       }
     }
-    remaining_.clear();
     collectFaces(removed, scratch_);
+    remaining_.resize(scratch_.size());
+    uint32_t remainingCount = 0;
     for (const uint32_t face : scratch_) {
       qlxPrefetch(&positionFaces_[face]);
-      if (!hasFace(pair, face)) remaining_.push_back(face);
+      remaining_[remainingCount] = face;
+      remainingCount += !hasFace(pair, face);
     }
+    remaining_.resize(remainingCount);
     // The pairs of both ends leave the heap or move in it, and a merge shortens the runs of the removed end's
     // neighbours.
     for (const uint32_t end : {removed, kept}) {

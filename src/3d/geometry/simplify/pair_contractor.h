@@ -89,7 +89,8 @@ class VertexPairContractor {
     FacePtrSet faces;
     float cost = 0;
     uint8_t keptEnd = 0;  // 0 keeps end[0], 1 keeps end[1]
-    uint32_t other(uint32_t v) const { return end[0] == v ? end[1] : end[0]; }
+    // The end that is not `v`, which must be one of them; without a branch, since which it is is a coin toss.
+    uint32_t other(uint32_t v) const { return end[0] ^ end[1] ^ v; }
   };
 
   // One for each face of the author mesh, named by its index; faces too small to take part have no pairs.
