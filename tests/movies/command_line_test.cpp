@@ -2,12 +2,14 @@
 // play.
 #include <sys/wait.h>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 
 #include "support/headless_player.h"
+#include "support/loopback_servers.h"
 
 namespace ruvi {
 namespace {
@@ -75,6 +77,59 @@ TEST(CommandLine, AnswersTheExitStatusOfEachKindOfRun) {
     if (status == 0) {
       EXPECT_EQ(outcome.errors, "") << arguments;
     }
+  }
+}
+
+// What only some movies need, JavaScript and secure connections, lies in modules beside the player, opened on first
+// use. A copy of the player that has none beside it plays the same movie on: its script in JavaScript fails to
+// compile with an error that names the missing module, and an https address fails as a secure connection that cannot
+// be set up, where the player of the build compiles the script and reaches the handshake.
+TEST(CommandLine, APlayerWithoutItsModulesSaysWhichIsMissingAndPlaysOn) {
+  TestBundle bundle;
+  const ServerProcess web = ServerProcess::web(bundle);
+  const std::string address = fmt::format("https://127.0.0.1:{}/", web.port());
+  ASSERT_EQ(
+      authorSpriteMovie(bundle, "a.vmov",
+                        {{"kMovie", fmt::format("on startMovie\n  id = getNetText(\"{}\")\n"
+                                                "  repeat while not netDone(id)\n  end repeat\n"
+                                                "  put \"https\", netError(id)\nend",
+                                                address)},
+                         {"kSprite", "// the sprite's behaviour\nfunction beginSprite(me) { put('JavaScript'); }"}}),
+      "");
+  bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+  ASSERT_TRUE(bundle.run(fmt::format("mkdir alone && cp '{}' alone/ruvi", RUVI_PROGRAM)));
+  const struct {
+    std::string program;
+    int status;
+    std::string output;
+    std::vector<std::string> errors;  // each in a line of the errors
+  } cases[] = {
+      {RUVI_PROGRAM,
+       0,
+       "// JavaScript \n -- \"https\" 4172\n",
+       {fmt::format("No secure connection to 127.0.0.1:{}: the handshake failed", web.port())}},
+      {bundle / "alone/ruvi",
+       1,
+       " -- \"https\" 4172\n",
+       {"Compile error 4: The JavaScript engine cannot start: the module ruvi-javascript.so cannot be loaded: ",
+        fmt::format("No secure connection to 127.0.0.1:{}: no secure connection can be set up: the module "
+                    "ruvi-tls.so cannot be loaded: ",
+                    web.port())}},
+  };
+  for (const auto& [program, status, output, errors] : cases) {
+    SCOPED_TRACE(program);
+    const std::string command = "cd '" + bundle.path() + "' && '" + program + "' --headless --ticks 5 . 2>errors.txt";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    std::string printed;
+    char block[512];
+    for (size_t got; (got = std::fread(block, 1, sizeof block, pipe)) > 0;) printed.append(block, got);
+    const int ended = pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(ended));
+    EXPECT_EQ(WEXITSTATUS(ended), status);
+    EXPECT_EQ(printed, output);
+    const std::string logged = bundle.read("errors.txt");
+    for (const std::string& line : errors) EXPECT_NE(logged.find(line), std::string::npos) << line << "\n" << logged;
   }
 }
 

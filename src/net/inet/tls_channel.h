@@ -1,5 +1,6 @@
 // TLS over a connected socket, for one thread. Every server is verified: its chain against the system's trusted
-// certificates and those that the bundle adds, its name and its dates. There is no way to turn that off.
+// certificates and those that the bundle adds, its name and its dates. There is no way to turn that off. The work is
+// done by a module of the player, loaded at the first connection; without it, no handshake succeeds.
 #pragma once
 
 #include <functional>
@@ -11,9 +12,9 @@
 #include "platform/base/bytes.h"
 #include "platform/base/result.h"
 
-struct ssl_st;
-
 namespace ruvi {
+
+class TlsSession;
 
 // A PEM file of certificates to trust beside the system's; none for the system's alone. Connections made from now on
 // use it.
@@ -44,11 +45,7 @@ class TlsChannel {
   bool hasPending() const;
 
  private:
-  // After a call that did not succeed: whether it may be made again once the socket is ready.
-  bool waitAfter(int returned);
-
-  ssl_st* session_ = nullptr;
-  Wait wait_;
+  std::unique_ptr<TlsSession> session_;  // null when the module cannot be loaded or made none
 };
 
 }  // namespace ruvi

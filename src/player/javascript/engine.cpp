@@ -9,7 +9,6 @@
 
 #include "platform/base/scoped_value.h"
 #include "platform/resources/resources.h"
-#include "player/javascript/bindings.h"
 #include "player/javascript/crossing.h"
 #include "player/javascript/host_objects.h"
 #include "player/records/script_env.h"
@@ -152,7 +151,7 @@ JsEntry::JsEntry(VmContext& vm) : vm_(vm), nesting_(vm, 2), engine_(vm.globals.j
   if (!creating) return;
   vm.globals.javaScript = engine_;
   engine_->shutdownRequested = !jsb_InstallHostObjects(cx());
-  if (vm.lineHook) jsb_SetDebugHooks(vm, true);
+  if (vm.lineHook) setDebugHooks(vm, true);
 }
 
 JsEntry::~JsEntry() {
@@ -161,7 +160,7 @@ JsEntry::~JsEntry() {
   engine_->process->leave();
   engine_->owner = previousOwner_;
   realm_.reset();
-  if (--engine_->depth == 0 && engine_->shutdownRequested) jsb_Shutdown(vm_);
+  if (--engine_->depth == 0 && engine_->shutdownRequested) shutdownEngine(vm_);
 }
 
 void JsEntry::fail(ScriptBlock* script) const {
@@ -242,12 +241,12 @@ void collectGarbage(JSContext* cx) {
   releaseCollected();
 }
 
-void jsb_CollectGarbage(VmContext& vm) {
+void collectGarbage(VmContext& vm) {
   if (!vm.globals.javaScript) return;
   if (const JsEntry entry{vm}) collectGarbage(entry.cx());
 }
 
-void jsb_Shutdown(VmContext& vm) {
+void shutdownEngine(VmContext& vm) {
   const auto engine = vm.globals.javaScript;
   if (!engine) return;
   engine->shutdownRequested = true;
@@ -259,10 +258,11 @@ void jsb_Shutdown(VmContext& vm) {
   }
 }
 
-void plr_JsDropContext(VmContext& vm) {
+void dropContext(VmContext& vm) {
   vm.link->jsMovieObject.reset();
   const auto usesEngine = [](VmContext* other) { return other->link->jsMovieObject != nullptr; };
-  if (vm.globals.javaScript->scripts.empty() && std::ranges::none_of(vm.globals.contexts, usesEngine)) jsb_Shutdown(vm);
+  if (vm.globals.javaScript->scripts.empty() && std::ranges::none_of(vm.globals.contexts, usesEngine))
+    shutdownEngine(vm);
 }
 
 }  // namespace ruvi

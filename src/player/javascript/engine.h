@@ -13,6 +13,7 @@
 
 namespace ruvi {
 
+struct CompileState;
 class JsProcessContext;
 
 // Keeps an object of the engine alive. The collector moves objects, so this holds a place in the engine's table.
@@ -126,5 +127,20 @@ bool jsb_ReportError(JSContext* cx, ScriptBlock* script, bool compiling);
 // A finalizer must not run destructors, which may run scripts.
 void releaseAfterCollection(ValueObject* object);
 void collectGarbage(JSContext* cx);
+
+// What the module does for the player (javascript_module.h), each as the entry of the same name there.
+void compileScript(CompileState& state);
+void loadCompiledScript(VmContext& vm, ScriptBlock& script, int version);
+void unloadScript(VmContext& vm, ScriptBlock& script);
+ScriptValue callFunctionOp(VmContext& vm, const ScriptValue& scope, const ScriptValue& function);
+ScriptValue newScriptInstance(VmContext& vm, ScriptBlock& script);
+void addInstanceProperty(VmContext& vm, ValueObject& object, Symbol name, const ScriptValue& value);
+ScriptBlock* instanceScript(ValueObject& object);
+void setDebugHooks(VmContext& vm, bool on);
+// Once a script context leaves the engine: ends it when nothing uses it any more.
+void dropContext(VmContext& vm);
+// Ends the engine once no JavaScript is running. Its scripts stay unloaded until they are compiled or loaded again.
+void shutdownEngine(VmContext& vm);
+void collectGarbage(VmContext& vm);
 
 }  // namespace ruvi

@@ -10,14 +10,11 @@
 #include <js/PropertyAndElement.h>
 #include <js/SourceText.h>
 
-#include "player/javascript/bindings.h"
 #include "player/javascript/crossing.h"
 #include "player/javascript/host_objects.h"
 #include "script/compiler/compile.h"
 #include "script/compiler/emitter.h"
-#include "script/compiler/upcalls.h"
 #include "script/core/vocabulary.h"
-#include "script/stored/upcalls.h"
 #include "script/upcalls.h"
 
 namespace ruvi {
@@ -223,7 +220,7 @@ class JsInstance final : public JsBackedObject {
 
 JSObject* newHandlerObject(JSContext* cx) { return JS_NewObject(cx, &kHandlerClass); }
 
-void jsb_CompileScript(CompileState& state) {
+void compileScript(CompileState& state) {
   ScriptBlock& script = state.script;
   const auto functions = load(state.vm, script, state.lexer.source);
   if (!functions) {
@@ -237,17 +234,17 @@ void jsb_CompileScript(CompileState& state) {
   script.flags |= kScriptModernSyntax;
 }
 
-void jsb_LoadCompiledScript(VmContext& vm, ScriptBlock& script, int) {
+void loadCompiledScript(VmContext& vm, ScriptBlock& script, int) {
   const std::string_view stored = script.literals.empty() ? "" : script.literals[0].value.text();
   if (!stored.starts_with(kSourceMark) || !load(vm, script, stored.substr(kSourceMark.size())))
     script.flags &= ~kScriptJavaScript;
 }
 
-void jsb_UnloadScript(VmContext& vm, ScriptBlock& script) {
+void unloadScript(VmContext& vm, ScriptBlock& script) {
   if (vm.globals.javaScript) vm.globals.javaScript->scripts.erase(script.serial());
 }
 
-ScriptValue jsb_CallFunctionOp(VmContext& vm, const ScriptValue&, const ScriptValue& function) {
+ScriptValue callFunctionOp(VmContext& vm, const ScriptValue&, const ScriptValue& function) {
   const auto script = loadedScriptOf(vm, vm.runningScript());
   const int64_t index = function.isInteger() && function.integer() >= kFirstFunctionLiteral
                             ? function.integer() - kFirstFunctionLiteral
@@ -263,7 +260,7 @@ ScriptValue jsb_CallFunctionOp(VmContext& vm, const ScriptValue&, const ScriptVa
                : ScriptValue();
 }
 
-ScriptValue jsb_NewScriptInstance(VmContext& vm, ScriptBlock& script) {
+ScriptValue newScriptInstance(VmContext& vm, ScriptBlock& script) {
   const auto loaded = loadedScriptOf(vm, &script);
   if (!loaded) return val_NewScriptInstance(vm, script);
   const JsEntry entry(vm);
@@ -273,7 +270,7 @@ ScriptValue jsb_NewScriptInstance(VmContext& vm, ScriptBlock& script) {
   return object ? ScriptValue(makeRef<JsInstance>(entry.engine(), *object, script)) : kVoid;
 }
 
-void jsb_AddInstanceProperty(VmContext& vm, ValueObject& object, Symbol name, const ScriptValue& value) {
+void addInstanceProperty(VmContext& vm, ValueObject& object, Symbol name, const ScriptValue& value) {
   if (auto* instance = dynamic_cast<JsInstance*>(&object)) {
     instance->addProperty(vm, name, value);
   } else {
@@ -281,7 +278,7 @@ void jsb_AddInstanceProperty(VmContext& vm, ValueObject& object, Symbol name, co
   }
 }
 
-ScriptBlock* jsb_InstanceScript(ValueObject& object) {
+ScriptBlock* instanceScript(ValueObject& object) {
   const auto* instance = dynamic_cast<JsInstance*>(&object);
   return instance ? instance->script.get() : nullptr;
 }

@@ -69,7 +69,7 @@ JSObject* newTracer(JSContext* cx) {
 
 }  // namespace
 
-void jsb_SetDebugHooks(VmContext& vm, bool on) {
+void setDebugHooks(VmContext& vm, bool on) {
   if (!on && !vm.globals.javaScript->tracer) return;
   const JsEntry entry(vm);
   if (!entry) return;
