@@ -134,7 +134,9 @@ class UpdateRecorder final : public QLXContractionRecorder {
   QLXVector3* normals_ = nullptr;
   NormalTable normalTable_;
 
-  std::vector<uint32_t> faceOrder_, positionSlot_;
+  // The faces and positions as the contractions took them away, in that order; each is numbered from its place here
+  // when the result is written, so that a contraction writes them in sequence rather than across two arrays.
+  std::vector<uint32_t> faceLog_, positionLog_;
   uint32_t facesRecorded_ = 0, positionsRecorded_ = 0;
   std::vector<IAuthorVertexUpdate> updates_;  // in slot order
   IAuthorVertexUpdate current_;
@@ -164,8 +166,8 @@ QLXRESULT UpdateRecorder::Begin(CIAuthorMesh* mesh, uint32_t mode, float creaseA
     if (mesh->HasTexFaces(layer)) mesh->GetTexFaces(layer, &texFaces_[layer]);
   }
   try {
-    faceOrder_.assign(desc_.numFaces, kNone);
-    positionSlot_.assign(desc_.numPositions, kNone);
+    faceLog_.reserve(desc_.numFaces);
+    positionLog_.reserve(desc_.numPositions);
     updates_.reserve(desc_.numPositions);
     current_.faceUpdates.reserve(5000);
     if (mode_ == QLXCLODParams::kReselectNormals && normals_) normalTable_.Build(normals_, desc_.numNormals);
@@ -200,8 +202,9 @@ uint32_t UpdateRecorder::cornerAt(const IAuthorFace& face, uint32_t position) co
 QLXRESULT UpdateRecorder::RecordContraction(uint32_t kept, uint32_t removed, const std::vector<uint32_t>& pairFaces,
                                             const std::vector<uint32_t>& remaining) {
   if (pairFaces.size() > kMaxCount16) return qlx::kOutOfRange;
-  for (uint32_t f : pairFaces) faceOrder_[f] = facesRecorded_++;
-  positionSlot_[removed] = positionsRecorded_++;
+  faceLog_.insert(faceLog_.end(), pairFaces.begin(), pairFaces.end());
+  positionLog_.push_back(removed);
+  facesRecorded_ = uint32_t(faceLog_.size()), positionsRecorded_ = uint32_t(positionLog_.size());
   current_.faceUpdates.clear();
   current_ = IAuthorVertexUpdate{0, 0, 0, 0, 0, std::move(current_.faceUpdates)};
   current_.numNewFaces = uint16_t(pairFaces.size());
@@ -515,12 +518,9 @@ void UpdateRecorder::handOver(const std::vector<uint32_t>& newPosition, std::vec
 QLXRESULT UpdateRecorder::WriteResult(CQLXAuthorMeshMap& map) {
   const uint32_t faces = facesRecorded_, positions = positionsRecorded_;
   std::vector<uint32_t> newFace(desc_.numFaces, kNone), newPosition(desc_.numPositions, kNone);
-  for (uint32_t f = 0; f < desc_.numFaces; ++f) {
-    if (faceOrder_[f] != kNone) newFace[f] = faces - 1 - faceOrder_[f];
-  }
-  for (uint32_t p = 0; p < desc_.numPositions; ++p) {
-    if (positionSlot_[p] != kNone) newPosition[p] = positions - 1 - positionSlot_[p];
-  }
+  // Where one was taken twice, its later place counts.
+  for (uint32_t i = 0; i < faces; ++i) newFace[faceLog_[i]] = faces - 1 - i;
+  for (uint32_t i = 0; i < positions; ++i) newPosition[positionLog_[i]] = positions - 1 - i;
   renumberUpdates(newFace, newPosition);
   std::vector<uint32_t> newMaterials = reorderFaces(newFace, newPosition);
   QLX_TRY(renumberAttributes(map));
