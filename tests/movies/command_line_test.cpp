@@ -312,6 +312,9 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
       {"m.loadFile()",
        "Script error 22: loadFile takes the name of a world file, then whether it empties the world first and whether "
        "it renames what would clash\n  in s.orm, line 3\n"},
+      {"b = m.newModel(\"b\", m.newModelResource(\"r\", #box))\n  b.addModifier(#keyframePlayer)\n"
+       "  b.keyframePlayer.play(\"hpo\")",
+       "Script error 113: The 3D world holds no motion named \"hpo\" to play\n  in s.orm, line 5\n"},
       {"m.newModel(\"b\").userData[20] = 5",
        "Script error 108: The model \"b\" lets no script set its userData[20]\n  in s.orm, line 3\n"},
       // Counts that no mesh can hold are named, where the player's text came with the result's number.

@@ -1,10 +1,14 @@
 #include "3d/script/modifiers/skeleton_players.h"
 
+#include <fmt/format.h>
+
 #include <string>
 
 #include "3d/animation/mixer/mixer_construct.h"
 #include "3d/animation/skeleton/skeleton_modifier.h"
 #include "3d/animation/skeleton/skeleton_param.h"
+#include "3d/scene/graph/scene_graph.h"
+#include "3d/scene/palette/palette.h"
 #include "3d/script/common/modifier_manager.h"
 #include "3d/script/modifiers/kind_hooks.h"
 #include "3d/script/modifiers/param_wrapper.h"
@@ -225,9 +229,12 @@ class CZun3dModSkeletonParam final : public CZun3dModParamWrapper {
           return kOk;
         }
         [[fallthrough]];
-      case kQueue:
+      case kQueue: {
         if (arguments == 0 || arguments > kMaxPlayArguments) return kErrArguments5;
-        return play(call.args.subspan(1), index == kQueue);
+        const ZunResult result = play(call.args.subspan(1), index == kQueue);
+        if (failed(result)) nameMissingMotion(call, index == kQueue ? "queue" : "play");
+        return result;
+      }
       case kRemoveLast:
         if (arguments != 0) return kErrArguments5;
         p->RemoveEntry(kRemoveTail);
@@ -255,6 +262,20 @@ class CZun3dModSkeletonParam final : public CZun3dModParamWrapper {
     uint32_t& flags = engine()->keepFlags;
     flags |= 7u << first;
     flags &= ~(axesOf(symbol) << first);
+  }
+
+  // A motion name that the world does not hold is what a misspelt play fails on: the player is told which.
+  void nameMissingMotion(ZunMmCallInfo& call, std::string_view verb) {
+    std::string name;
+    Ref<QLXPalette> motions;
+    uint32_t id = 0;
+    QLXSceneGraph* graph = world() ? world()->sceneGraph() : nullptr;
+    if (failed(utils().ValueToString(call.args[1], name)) || !graph ||
+        qlxFailed(graph->GetPalette(FamilyPalette(Family3d::Motions), &motions)) ||
+        !qlxFailed(motions->Find(name, &id))) {
+      return;
+    }
+    call.failure = fmt::format("The 3D world holds no motion named \"{}\" to {}", name, verb);
   }
 
   // play and queue: a name, then loop, start and end in milliseconds, scale, and an offset in milliseconds or
