@@ -118,5 +118,25 @@ TEST(ExtruderResource, TextMembersExtrudeTheirOutlines) {
   });
 }
 
+// Extruded words keep their geometry: letters with holes, holes within holes and outlines that overlap fill by
+// the non-zero rule, and each word's vertex and face counts and bounds stay what they were.
+TEST(ExtruderResource, ExtrudedWordsFillTheirLettersAndKeepTheirShape) {
+  expectAuthored({
+      {"w = new(#quellarin3d)\n"
+       "repeat with s in [\"Ruvi\", \"B8@%\", \"gO&Q\"]\n"
+       "t = new(#text);t.text = s;t.fontSize = 36;m = w.newModel(s, t.extrude3D(w));m.addModifier(#meshDeform)\n"
+       "vs = 0;fs = 0;lo = vector(1e9, 1e9, 1e9);hi = -lo\n"
+       "repeat with i = 1 to m.meshDeform.mesh.count\n"
+       "k = m.meshDeform.mesh[i];fs = fs + k.face.count\n"
+       "repeat with v in k.vertexList\n"
+       "vs = vs + 1;lo = vector(min(lo.x, v.x), min(lo.y, v.y), min(lo.z, v.z))\n"
+       "hi = vector(max(hi.x, v.x), max(hi.y, v.y), max(hi.z, v.z))\n"
+       "end repeat\nend repeat\nput [vs, fs, lo, hi]\nend repeat",
+       "[1188, 776, vector(1.9844, -33.9297, -50.0000), vector(81.3164, -6.9297, 0.0000)] | "
+       "[3978, 2656, vector(1.9844, -39.6797, -50.0000), vector(117.5781, -6.6953, 0.0000)] | "
+       "[3030, 2020, vector(1.7969, -41.4141, -50.0000), vector(112.1172, -6.6953, 0.0000)]"},
+  });
+}
+
 }  // namespace
 }  // namespace ruvi

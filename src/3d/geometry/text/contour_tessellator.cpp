@@ -4,6 +4,7 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "3d/geometry/text/predicates.h"
@@ -452,7 +453,67 @@ QLXRESULT Triangulation::insertConstraint(const Site& from, const Site& to) {
   return work.empty() ? qlx::kOk : qlx::kInterrupted;
 }
 
+// Whether the segments join into closed loops: each point ends as many segments as start there.
+bool formLoops(const std::vector<std::pair<P2, P2>>& segments) {
+  struct End {
+    P2 at;
+    int32_t step;
+  };
+  std::vector<End> ends;
+  ends.reserve(segments.size() * 2);
+  for (const auto& [s, t] : segments) {
+    if (!std::isfinite(s.x) || !std::isfinite(s.y) || !std::isfinite(t.x) || !std::isfinite(t.y)) return false;
+    ends.push_back({s, 1});
+    ends.push_back({t, -1});
+  }
+  std::sort(ends.begin(), ends.end(),
+            [](const End& a, const End& b) { return a.at.x < b.at.x || (a.at.x == b.at.x && a.at.y < b.at.y); });
+  int32_t balance = 0;
+  for (size_t i = 0; i < ends.size(); ++i) {
+    balance += ends[i].step;
+    const bool last = i + 1 == ends.size() || ends[i + 1].at.x != ends[i].at.x || ends[i + 1].at.y != ends[i].at.y;
+    if (last && balance != 0) return false;
+  }
+  return true;
+}
+
+// The winding number of closed loops about c, as the signed count of the segments that cross the ray from c
+// towards +x, each sign exact; none when c lies on a segment, where the loops do not wind about it.
+std::optional<int64_t> crossingWinding(P2 c, const std::vector<std::pair<P2, P2>>& segments) {
+  int64_t winding = 0;
+  for (const auto& [s, t] : segments) {
+    if ((s.y < c.y && t.y < c.y) || (s.y > c.y && t.y > c.y)) continue;
+    const double side = orient2d(s, t, c);
+    if (side == 0) {
+      if (std::min(s.x, t.x) <= c.x && c.x <= std::max(s.x, t.x)) return std::nullopt;
+    } else if (s.y <= c.y && c.y < t.y && side > 0) {
+      ++winding;
+    } else if (t.y <= c.y && c.y < s.y && side < 0) {
+      --winding;
+    }
+  }
+  return winding;
+}
+
+// The winding about c summed from the angle that each segment spans as seen from it: filled where that is a whole
+// number other than 0. It also answers for segments that leave gaps, and for a point on one of them.
+bool filledByAngles(P2 c, const std::vector<std::pair<P2, P2>>& segments) {
+  double winding = 0;
+  for (const auto& [s, t] : segments) {
+    const double sx = s.x - c.x, sy = s.y - c.y, tx = t.x - c.x, ty = t.y - c.y;
+    const double length = std::hypot(sx, sy) * std::hypot(tx, ty);
+    if (length == 0) continue;
+    const double sine = std::clamp(orient2d(c, s, t) / length, -1.0, 1.0);
+    const double cosine = std::clamp((sx * tx + sy * ty) / length, -1.0, 1.0);
+    winding += std::atan2(sine, cosine) / (2 * M_PI);
+  }
+  return std::fabs(winding) > kWindingTolerance && std::fabs(std::floor(winding + 0.5) - winding) < kWindingTolerance;
+}
+
 QLXRESULT Triangulation::collect(const std::vector<std::pair<P2, P2>>& segments, std::vector<QLXMeshFace>& kept) {
+  // Closed loops wind a whole number of times about any point off them, which crossings count at a fraction of
+  // the cost of summing angles.
+  const bool loops = formLoops(segments);
   for (QuadEdge& q : edges_) {
     if (q.deleted) continue;
     for (const uint32_t direction : {0u, 2u}) {
@@ -466,17 +527,8 @@ QLXRESULT Triangulation::collect(const std::vector<std::pair<P2, P2>>& segments,
       const Site& t2 = sites_[org(e2)];
       if (lnext(e2) != e0 || t0.index < 0 || t1.index < 0 || t2.index < 0) continue;
       const P2 c{(t0.x + t1.x + t2.x) / 3, (t0.y + t1.y + t2.y) / 3};
-      double winding = 0;
-      for (const auto& [s, t] : segments) {
-        const double sx = s.x - c.x, sy = s.y - c.y, tx = t.x - c.x, ty = t.y - c.y;
-        const double length = std::hypot(sx, sy) * std::hypot(tx, ty);
-        if (length == 0) continue;
-        const double sine = std::clamp(orient2d(c, s, t) / length, -1.0, 1.0);
-        const double cosine = std::clamp((sx * tx + sy * ty) / length, -1.0, 1.0);
-        winding += std::atan2(sine, cosine) / (2 * M_PI);
-      }
-      if (std::fabs(winding) > kWindingTolerance &&
-          std::fabs(std::floor(winding + 0.5) - winding) < kWindingTolerance) {
+      const std::optional<int64_t> whole = loops ? crossingWinding(c, segments) : std::nullopt;
+      if (whole ? *whole != 0 : filledByAngles(c, segments)) {
         kept.push_back({{uint16_t(t0.index), uint16_t(t1.index), uint16_t(t2.index)}});
       }
     }
