@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -234,6 +236,68 @@ TEST(Palette, ReleasesWhatItHoldsAndRefusesUseBeforeInitialize) {
   EXPECT_EQ(fresh->Initialize(0, 0), qlx::kOutOfRange);
   EXPECT_EQ(fresh->Initialize(4, 0), qlx::kOk);
   EXPECT_EQ(fresh->Initialize(4, 0), qlx::kWrongState);
+}
+
+// Thousands of names and objects come and go in a scrambled order, in any case; after each round every name is
+// found at the id that took it last, or not at all, and every object at the lowest id that holds it.
+TEST(Palette, FindsEveryNameAndObjectThroughManyAddsAndDeletes) {
+  auto palette = makePalette(4);
+  std::vector<Ref<Thing>> things;
+  for (int i = 0; i < 300; ++i) things.push_back(makeRef<Thing>());
+  std::map<std::string, uint32_t> named;       // lower-cased name to its id
+  std::map<uint32_t, const QLXUnknown*> held;  // id to the object it holds
+  uint64_t state = 12345;
+  const auto next = [&](uint64_t below) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return (state >> 33) % below;
+  };
+  const auto nameOf = [&](uint64_t n) {
+    std::string name = "Part" + std::to_string(n);
+    for (char& c : name) c = next(2) ? char(std::toupper(c)) : char(std::tolower(c));
+    return name;
+  };
+  for (int round = 0; round < 6; ++round) {
+    for (int step = 0; step < 4000; ++step) {
+      const uint64_t n = next(5000);
+      const std::string name = nameOf(n), key = "part" + std::to_string(n);
+      uint32_t id = 0;
+      const auto found = named.find(key);
+      if (found == named.end()) {
+        ASSERT_EQ(palette->Add(name, &id), qlx::kOk);
+        named[key] = id;
+        if (next(3) == 0) {
+          const auto& thing = things[next(things.size())];
+          palette->SetResourcePtr(id, thing.get());
+          held[id] = thing.get();
+        }
+      } else if (next(4) != 0) {
+        ASSERT_EQ(palette->DeleteByName(name), qlx::kOk);
+        held.erase(found->second);
+        named.erase(found);
+      } else {
+        EXPECT_EQ(palette->Add(name, &id), qlx::kNameAlreadyPresent);
+        EXPECT_EQ(id, found->second);
+      }
+    }
+    for (uint64_t n = 0; n < 5000; ++n) {
+      uint32_t id = 0;
+      const auto found = named.find("part" + std::to_string(n));
+      ASSERT_EQ(palette->Find(nameOf(n), &id), found == named.end() ? qlx::kNotFound : qlx::kOk) << n;
+      EXPECT_EQ(id, found == named.end() ? 0u : found->second) << n;
+    }
+    for (const auto& thing : things) {
+      uint32_t lowest = 0, id = 0;
+      for (const auto& [at, object] : held) {
+        if (object == thing.get()) {
+          lowest = at;
+          break;
+        }
+      }
+      EXPECT_EQ(palette->FindByResourcePtr(thing.get(), &id), lowest ? qlx::kOk : qlx::kNotFound);
+      EXPECT_EQ(id, lowest);
+    }
+  }
+  EXPECT_GT(named.size(), 1000u);
 }
 
 }  // namespace

@@ -14,30 +14,6 @@ constexpr uint32_t kMinimumBuckets = 50;
 std::string folded(const std::string& name) { return txt_FoldCase(name); }
 }  // namespace
 
-uint32_t CQLXPalette::IdList::lowest() const {
-  uint32_t lowest = last_;
-  for (const uint32_t id : earlier_) lowest = std::min(lowest, id);
-  return lowest;
-}
-
-void CQLXPalette::IdList::push_back(uint32_t id) {
-  if (count_++ > 0) earlier_.push_back(last_);
-  last_ = id;
-}
-
-void CQLXPalette::IdList::erase(uint32_t id) {
-  if (count_ == 0) return;
-  if (last_ == id) {
-    --count_;
-    if (!earlier_.empty()) last_ = earlier_.back(), earlier_.pop_back();
-    return;
-  }
-  if (const auto at = std::find(earlier_.rbegin(), earlier_.rend(), id); at != earlier_.rend()) {
-    earlier_.erase(std::next(at).base());
-    --count_;
-  }
-}
-
 CQLXPalette::~CQLXPalette() {
   defaultAccess_ = true;
   for (uint32_t id = 0; id < entries_.size(); ++id) {
@@ -65,18 +41,15 @@ QLXRESULT CQLXPalette::Initialize(uint32_t size, uint32_t grow) {
 }
 
 void CQLXPalette::indexAdd(const std::string& name, uint32_t id) {
-  std::string key = folded(name);
+  const std::string key = folded(name);
   if (id == 0) cutRun(key);
-  index_[std::move(key)].push_back(id);
+  index_.add(key, id);
 }
 
 void CQLXPalette::indexRemove(const std::string& name, uint32_t id) {
   const std::string key = folded(name);
   cutRun(key);
-  const auto found = index_.find(key);
-  if (found == index_.end()) return;
-  found->second.erase(id);
-  if (found->second.empty()) index_.erase(found);
+  index_.erase(key, id);
 }
 
 void CQLXPalette::cutRun(const std::string& foldedName) {
@@ -147,20 +120,20 @@ QLXRESULT CQLXPalette::Add(const std::string& name, uint32_t* id) {
 QLXRESULT CQLXPalette::Find(const std::string& name, uint32_t* id) {
   if (!id) return qlx::kNullPointer;
   if (!initialised()) return qlx::kNotInitialised;
-  const auto found = index_.find(folded(name));
-  if (found == index_.end() || found->second.empty()) {
+  const QLXIdList* found = index_.find(folded(name));
+  if (!found || found->empty()) {
     *id = 0;
     return qlx::kNotFound;
   }
-  *id = found->second.back();
+  *id = found->back();
   return qlx::kOk;
 }
 
 QLXRESULT CQLXPalette::FindByResourcePtr(const QLXUnknown* object, uint32_t* id) {
   if (!initialised()) return qlx::kNotInitialised;
   if (!object || !id) return qlx::kNullPointer;
-  if (const auto found = objects_.find(object); found != objects_.end() && !found->second.empty()) {
-    *id = found->second.lowest();
+  if (const QLXIdList* found = objects_.find(object); found && !found->empty()) {
+    *id = found->lowest();
     return qlx::kOk;
   }
   *id = 0;
@@ -168,8 +141,8 @@ QLXRESULT CQLXPalette::FindByResourcePtr(const QLXUnknown* object, uint32_t* id)
 }
 
 void CQLXPalette::appendIdsHolding(const QLXUnknown* object, std::vector<uint32_t>& ids) const {
-  if (const auto found = objects_.find(object); found != objects_.end()) {
-    found->second.each([&](uint32_t id) { ids.push_back(id); });
+  if (const QLXIdList* found = objects_.find(object)) {
+    found->each([&](uint32_t id) { ids.push_back(id); });
   }
 }
 
@@ -199,14 +172,8 @@ void CQLXPalette::setHeld(uint32_t id, bool held) {
 void CQLXPalette::setObject(uint32_t id, Ref<QLXUnknown> object) {
   Ref<QLXUnknown>& held = entries_[id].object;
   if (held == object) return;
-  if (held) {
-    const auto found = objects_.find(held.get());
-    if (found != objects_.end()) {
-      found->second.erase(id);
-      if (found->second.empty()) objects_.erase(found);
-    }
-  }
-  if (object) objects_[object.get()].push_back(id);
+  if (held) objects_.erase(held.get(), id);
+  if (object) objects_.add(object.get(), id);
   setHeld(id, bool(object));
   // The old object may reach back into this palette while it goes, so it goes once the entry holds the new one.
   const Ref<QLXUnknown> old = std::exchange(held, std::move(object));

@@ -6,13 +6,13 @@
 
 #include <cstdint>
 #include <deque>
-#include <memory_resource>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "3d/base/result.h"
 #include "3d/base/unknown.h"
+#include "3d/scene/palette/id_index.h"
 
 namespace ruvi {
 
@@ -107,27 +107,6 @@ class CQLXPalette final : public QLXUniqueModePalette {
   uint32_t NumberedRun(const std::string& prefix);
 
  private:
-  // The ids under one key, the latest last; nearly every key has one, which is kept in place.
-  class IdList {
-   public:
-    bool empty() const { return count_ == 0; }
-    uint32_t back() const { return last_; }
-    uint32_t lowest() const;
-    void push_back(uint32_t id);
-    // Takes out the latest occurrence of the id.
-    void erase(uint32_t id);
-    template <class F>
-    void each(F&& visit) const {
-      for (const uint32_t id : earlier_) visit(id);
-      if (count_) visit(last_);
-    }
-
-   private:
-    uint32_t last_ = 0;
-    uint32_t count_ = 0;
-    std::vector<uint32_t> earlier_;
-  };
-
   struct Entry {
     bool named = false;
     std::string name;
@@ -151,13 +130,10 @@ class CQLXPalette final : public QLXUniqueModePalette {
 
   void setHeld(uint32_t id, bool held);
 
-  // The nodes of the two tables below, drawn from chunks of their own rather than among the objects that the
-  // palette names, so that growing a table reads its nodes from memory in sequence.
-  std::pmr::unsynchronized_pool_resource tableNodes_;
   // Lower-cased name to the ids added under it, the latest last.
-  std::pmr::unordered_map<std::string, IdList> index_{&tableNodes_};
+  QLXIdIndex<std::string, std::string_view> index_;
   // Each object to the ids that hold it.
-  std::pmr::unordered_map<const QLXUnknown*, IdList> objects_{&tableNodes_};
+  QLXIdIndex<const QLXUnknown*> objects_;
   // A bit for each id whose entry holds an object.
   std::vector<uint64_t> held_;
   uint32_t heldCount_ = 0;
