@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "3d/geometry/factory/geometry_factory.h"
 #include "3d/geometry/particles/particle_generator.h"
@@ -125,6 +126,58 @@ TEST(ParticleSystem, AnAgeFarBeyondATinyLifetimeComesBackWithinIt) {
   system.Update(0);
   EXPECT_EQ(system.StateOf(0), particle::kAlive);
   EXPECT_FLOAT_EQ(system.Age(0), 0.5f);
+}
+
+// A looping stream, some of its particles waiting, some living, some emitted anew, steps each one as the rules say: a
+// living one is pulled by gravity, dragged towards the wind and moved; every one ages, and one past the lifetime dies,
+// or expires if it was still waiting. The dead and the expired are emitted again, at a speed drawn at random, and are
+// left out.
+TEST(ParticleSystem, StepsEveryParticleByTheRulesWhateverItsNeighbours) {
+  constexpr uint32_t kCount = 3000;
+  QLXParticleSystem system;
+  system.SetFloat(particle::kLifetime, 2);
+  system.SetFloat(particle::kGravityStrength, 0.3f);
+  system.SetVector(particle::kGravityDirection, {0, -1, 0});
+  system.SetFloat(particle::kWindStrength, 2);
+  system.SetVector(particle::kWindDirection, {0.6f, 0, 0.8f});
+  system.SetFloat(particle::kDrag, 0.05f);
+  system.ResetParticles(kCount);
+  const float gy = -0.3f, wx = 0.6f * 2, wz = 0.8f * 2, drag = 0.05f;
+  uint32_t living = 0, stepped = 0, wrong = kCount;
+  for (int update = 0; update < 120 && wrong == kCount; ++update) {
+    const float dt = update % 7 == 0 ? 0.25f : 0.013f;
+    std::vector<QLXVector3> p, v;
+    std::vector<float> age;
+    std::vector<int32_t> state;
+    for (uint32_t i = 0; i < kCount; ++i) {
+      p.push_back(system.Position(i)), v.push_back(system.Velocity(i));
+      age.push_back(system.Age(i)), state.push_back(system.StateOf(i));
+    }
+    system.Update(dt);
+    for (uint32_t i = 0; i < kCount && wrong == kCount; ++i) {
+      if (state[i] == particle::kExpired || state[i] == particle::kDied) continue;
+      QLXVector3 speed = v[i], place = p[i];
+      if (state[i] == particle::kAlive) {
+        float x = v[i].x, y = v[i].y + gy, z = v[i].z;
+        x += (wx - x) * drag, y += (0 - y) * drag, z += (wz - z) * drag;
+        speed = {x, y, z};
+        place = {p[i].x + dt * x, p[i].y + dt * y, p[i].z + dt * z};
+        ++living;
+      }
+      const float older = age[i] + dt;
+      const int32_t after =
+          older > 2 ? (state[i] == particle::kWaiting ? particle::kExpired : particle::kDied) : state[i];
+      const QLXVector3 gotSpeed = system.Velocity(i), gotPlace = system.Position(i);
+      const bool same = gotSpeed.x == speed.x && gotSpeed.y == speed.y && gotSpeed.z == speed.z &&
+                        gotPlace.x == place.x && gotPlace.y == place.y && gotPlace.z == place.z &&
+                        system.Age(i) == older && system.StateOf(i) == after;
+      if (!same) wrong = i;
+      ++stepped;
+    }
+  }
+  EXPECT_EQ(wrong, kCount) << "particle " << wrong << " was not stepped by the rules";
+  EXPECT_GT(living, stepped / 4);
+  EXPECT_LT(living, stepped);
 }
 
 TEST(ParticleGenerator, RefusedSettingsAreNotKept) {

@@ -1,5 +1,7 @@
 #include "3d/geometry/particles/particle_system.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace ruvi {
@@ -27,6 +29,41 @@ QLXVector3 alongDirection(const QLXVector3& v, const QLXVector3& direction) {
   if (a == 0 && b == 0) return {v.x, v.z, c > 0 ? v.y : -v.y};
   const float m = b * v.x + d * v.y;
   return {(a / d) * m - (c / d) * v.z, b * v.y - d * v.x, (c / d) * m + (a / d) * v.z};
+}
+
+// What pulls and drags the particles in one step.
+struct StepForces {
+  float gx, gy, gz, wx, wy, wz, drag, lifetime, dt;
+};
+
+// `a` where the mask is all ones, `b` where it is none, bit for bit.
+float pick(uint32_t mask, float a, float b) {
+  return std::bit_cast<float>((std::bit_cast<uint32_t>(a) & mask) | (std::bit_cast<uint32_t>(b) & ~mask));
+}
+
+// One step of a run of particles, none of which is emitted, without a branch: every particle's new velocity and place
+// are made, and kept where it lives, by their bits, since a choice of floats would keep the arithmetic in a branch; so
+// a compiler vectorises the loop, and each value is the one that the step one by one makes.
+void stepLiving(float* __restrict px, float* __restrict py, float* __restrict pz, float* __restrict vx,
+                float* __restrict vy, float* __restrict vz, float* __restrict age, int32_t* __restrict state,
+                uint32_t count, const StepForces f) {
+  const float gx = f.gx, gy = f.gy, gz = f.gz, wx = f.wx, wy = f.wy, wz = f.wz, drag = f.drag, dt = f.dt;
+  const float lifetime = f.lifetime;
+  for (uint32_t i = 0; i < count; ++i) {
+    const int32_t was = state[i];
+    const uint32_t alive = 0u - uint32_t{was == particle::kAlive};
+    const float ox = vx[i], oy = vy[i], oz = vz[i];
+    float x = ox + gx, y = oy + gy, z = oz + gz;
+    x += (wx - x) * drag, y += (wy - y) * drag, z += (wz - z) * drag;
+    const float qx = px[i], qy = py[i], qz = pz[i];
+    const float nx = qx + dt * x, ny = qy + dt * y, nz = qz + dt * z;
+    vx[i] = pick(alive, x, ox), vy[i] = pick(alive, y, oy), vz[i] = pick(alive, z, oz);
+    px[i] = pick(alive, nx, qx), py[i] = pick(alive, ny, qy), pz[i] = pick(alive, nz, qz);
+    const float older = age[i] + dt;
+    age[i] = older;
+    const int32_t ended = was != particle::kWaiting ? particle::kDied : particle::kExpired;
+    state[i] = older > lifetime ? ended : was;
+  }
 }
 
 }  // namespace
@@ -125,21 +162,36 @@ QLXRESULT QLXParticleSystem::Update(float dt) {
   float *px = px_.data(), *py = py_.data(), *pz = pz_.data();
   float *vx = vx_.data(), *vy = vy_.data(), *vz = vz_.data(), *age = age_.data();
   int32_t* state = state_.data();
-  for (uint32_t i = 0, n = count_; i < n; ++i) {
-    float step = dt;
-    if ((loop && state[i] == particle::kDied) || state[i] == particle::kExpired) {
-      emit(i);
-      step = age[i] + dt;
+  // Particles go in blocks: a block where none is emitted and no path attracts takes its step without a branch, and
+  // the others go one by one, emitting in order.
+  constexpr uint32_t kBlock = 256;
+  for (uint32_t from = 0, n = count_; from < n; from += kBlock) {
+    const uint32_t to = std::min(n, from + kBlock);
+    bool emits = attracting;
+    for (uint32_t i = from; i < to && !emits; ++i) {
+      emits = state[i] == particle::kExpired || (loop && state[i] == particle::kDied);
     }
-    if (state[i] == particle::kAlive) {
-      if (attracting) attract(i);
-      float x = vx[i] + gx, y = vy[i] + gy, z = vz[i] + gz;
-      x += (wx - x) * drag, y += (wy - y) * drag, z += (wz - z) * drag;
-      vx[i] = x, vy[i] = y, vz[i] = z;
-      px[i] += step * x, py[i] += step * y, pz[i] += step * z;
+    if (!emits) {
+      stepLiving(px + from, py + from, pz + from, vx + from, vy + from, vz + from, age + from, state + from, to - from,
+                 {gx, gy, gz, wx, wy, wz, drag, lifetime, dt});
+      continue;
     }
-    age[i] += dt;
-    if (age[i] > lifetime) state[i] = state[i] != particle::kWaiting ? particle::kDied : particle::kExpired;
+    for (uint32_t i = from; i < to; ++i) {
+      float step = dt;
+      if ((loop && state[i] == particle::kDied) || state[i] == particle::kExpired) {
+        emit(i);
+        step = age[i] + dt;
+      }
+      if (state[i] == particle::kAlive) {
+        if (attracting) attract(i);
+        float x = vx[i] + gx, y = vy[i] + gy, z = vz[i] + gz;
+        x += (wx - x) * drag, y += (wy - y) * drag, z += (wz - z) * drag;
+        vx[i] = x, vy[i] = y, vz[i] = z;
+        px[i] += step * x, py[i] += step * y, pz[i] += step * z;
+      }
+      age[i] += dt;
+      if (age[i] > lifetime) state[i] = state[i] != particle::kWaiting ? particle::kDied : particle::kExpired;
+    }
   }
   return qlx::kOk;
 }
