@@ -2,8 +2,11 @@
 // the number of models, since the world keeps the order of each family while its palette does not change.
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "3d/script/engine/world_engine.h"
 #include "3d/script/world/world_object.h"
+#include "peer_timing.h"
 
 namespace ruvi {
 namespace {
@@ -14,26 +17,52 @@ class NoHost final : public Component<IZunCallback> {
   RegCache& GetRegistry() override { std::abort(); }
 };
 
-void BM_WalkModels(benchmark::State& state) {
-  const auto engine = makeRef<CZun3dWorldEngine>([] { return 0u; });
+Ref<CZun3dWorldEngine> startedEngine() {
+  auto engine = makeRef<CZun3dWorldEngine>([] { return 0u; });
   engine->Initialize();
-  const auto host = makeRef<NoHost>();
-  CZun3dWorld world(*host, *engine->services());
-  for (int64_t i = 0; i < state.range(0); ++i) {
-    Ref<QLXMarker> model;
-    world.create(Family3d::Models, "m" + std::to_string(i), model);
-    world.create(Family3d::Lights, "l" + std::to_string(i), model);
+  return engine;
+}
+
+// A world of so many models and as many lights.
+struct ModelsAndLights {
+  explicit ModelsAndLights(int count) {
+    for (int i = 0; i < count; ++i) {
+      Ref<QLXMarker> made;
+      world.create(Family3d::Models, "m" + std::to_string(i), made);
+      world.create(Family3d::Lights, "l" + std::to_string(i), made);
+    }
   }
-  for (auto _ : state) {
+  void walk() {
     for (int32_t i = 0; i < world.count(Family3d::Models); ++i) {
       Ref<QLXMarker> model;
       world.byIndex(Family3d::Models, i, model);
       benchmark::DoNotOptimize(model.get());
     }
   }
-  state.SetComplexityN(state.range(0));
+
+  Ref<CZun3dWorldEngine> engine = startedEngine();
+  Ref<NoHost> host = makeRef<NoHost>();
+  CZun3dWorld world{*host, *engine->services()};
+};
+
+// Walks of 1,000 models turn about with walks of 100, each round 20 of each: `vs_tenth` is the median of the rounds'
+// ratios.
+void BM_WalkModels(benchmark::State& state) {
+  constexpr int kWalks = 20;
+  ModelsAndLights large(1000), small(100);
+  AlternateTiming timing(state);
+  for (auto _ : state) {
+    timing.time(
+        [&] {
+          for (int walk = 0; walk < kWalks; ++walk) large.walk();
+        },
+        [&] {
+          for (int walk = 0; walk < kWalks; ++walk) small.walk();
+        });
+  }
+  timing.report("vs_tenth");
 }
-BENCHMARK(BM_WalkModels)->RangeMultiplier(10)->Range(10, 1000)->Complexity(benchmark::oN);
+BENCHMARK(BM_WalkModels)->Iterations(51)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace ruvi
