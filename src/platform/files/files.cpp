@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <filesystem>
 #include <optional>
 #include <utility>
@@ -193,10 +194,23 @@ thread_local FileSaveGroup* openGroup = nullptr;
 
 constexpr std::string_view kDraftSuffix = ".ruvi-draft";
 
+// The draft's name: the target's with the suffix. A name that leaves no room for the suffix within the longest a
+// file system takes keeps what fits, whole characters, and a digest of the whole name, which keeps it the target's.
+std::string draftName(const std::string& leaf) {
+  std::string name = leaf + std::string(kDraftSuffix);
+  if (name.size() <= NAME_MAX) return name;
+  uint64_t digest = 0xcbf29ce484222325;  // FNV-1a
+  for (const char byte : leaf) digest = (digest ^ static_cast<uint8_t>(byte)) * 0x100000001b3;
+  const std::string tail = fmt::format("-{:016x}{}", digest, kDraftSuffix);
+  size_t kept = NAME_MAX - tail.size();
+  while (kept > 0 && (static_cast<uint8_t>(leaf[kept]) & 0xC0) == 0x80) --kept;
+  return leaf.substr(0, kept) + tail;
+}
+
 // The draft of a save, beside its target and named for it.
 std::optional<PathRef> draftOf(const PathRef& target) {
   PathRef draft = path_GetFolder(target);
-  if (!path_Append(draft, path_GetLeafName(target) + std::string(kDraftSuffix))) return std::nullopt;
+  if (!path_Append(draft, draftName(path_GetLeafName(target)))) return std::nullopt;
   return draft;
 }
 

@@ -41,7 +41,8 @@ std::unique_ptr<BufStream> strm_CreateFile(const PathRef& path);
 
 std::optional<Bytes> file_ReadAll(const PathRef& path);
 // Writes beside the target, flushes and renames, so that a failure at any point leaves the old file whole. The draft is
-// named for its target, "NAME.ruvi-draft"; one that a save cut short left there goes when the next save of it begins.
+// named for its target, "NAME.ruvi-draft" (a name too long for the suffix keeps what fits and a digest of itself); one
+// that a save cut short left there goes when the next save of it begins.
 bool file_Save(const PathRef& path, const std::function<bool(BufStream&)>& write);
 bool file_Save(const PathRef& path, ByteSpan contents);
 // The same, for a writer that opens and writes the draft file itself, by its path, and closes it before it answers.

@@ -299,6 +299,24 @@ TEST(WorldMember, AFailedMovieSaveLeavesItsWorldToBeSavedWhole) {
   EXPECT_EQ(playedFirstFrames(bundle), "1");
 }
 
+// A movie and its linked world whose names are as long as a file name may be are saved, through drafts that leave
+// nothing behind, and the world loads back.
+TEST(WorldMember, FilesOfTheLongestNamesAreSaved) {
+  TestBundle bundle;
+  const std::string world = std::string(251, 'w') + ".w3d", movie = std::string(250, 'm') + ".vmov";
+  AuthoringSession session;
+  ASSERT_EQ(session.run("w = new(#quellarin3d)\nw.newModel(\"a\")\nw.savew3d(kFile)\n"
+                        "m = new(#quellarin3d)\nm.pathName = kFile\nm.newModel(\"b\")\nm.saveWorld()",
+                        {{"kFile", bundle / world}}),
+            "");
+  ASSERT_TRUE(session.save(bundle / movie));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(bundle.path())) names.push_back(entry.path().filename());
+  std::ranges::sort(names);
+  EXPECT_EQ(names, (std::vector<std::string>{movie, world}));
+  EXPECT_EQ(authored("n = new(#quellarin3d)\nn.loadFile(kFile)\nput n.modelCount()", {{"kFile", bundle / world}}), "2");
+}
+
 // saveWorld asks the next save for the whole world; the save leaves the world saving as it was loaded again.
 TEST(WorldMember, SavingTheMovieEndsASaveOfTheWholeWorld) {
   TestBundle bundle;
