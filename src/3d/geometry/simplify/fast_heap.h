@@ -25,7 +25,6 @@ class QLXFastHeap {
   // The id of least key, and its key; the heap must not be empty.
   uint32_t Top() const { return heap_[1].id; }
   const Key& TopKey() const { return heap_[1].key; }
-  bool Contains(uint32_t id) const { return positions_[id] != 0; }
   const Key& KeyOf(uint32_t id) const { return heap_[positions_[id]].key; }
 
   // Hints that memory will soon be read: a caller about to change many keys asks for their places, then for their
