@@ -23,15 +23,18 @@ std::string programFolder() {
 // search path, the environment's and the system's. They are asked for, since the loader would search them for a
 // plain name only on behalf of its caller, which a sanitizer's wrapper of dlopen replaces.
 std::vector<std::string> librarySearchPath() {
+  std::vector<std::string> folders;
   void* program = dlopen(nullptr, RTLD_NOW);
   Dl_serinfo size{};
-  if (!program || dlinfo(program, RTLD_DI_SERINFOSIZE, &size) != 0) return {};
-  std::vector<std::byte> buffer(size.dls_size);
-  auto* info = reinterpret_cast<Dl_serinfo*>(buffer.data());
-  *info = size;
-  if (dlinfo(program, RTLD_DI_SERINFO, info) != 0) return {};
-  std::vector<std::string> folders;
-  for (unsigned i = 0; i < info->dls_cnt; ++i) folders.push_back(std::string(info->dls_serpath[i].dls_name) + "/");
+  if (program && dlinfo(program, RTLD_DI_SERINFOSIZE, &size) == 0) {
+    std::vector<std::byte> buffer(size.dls_size);  // the list, then the texts it points to
+    auto* info = reinterpret_cast<Dl_serinfo*>(buffer.data());
+    *info = size;
+    if (dlinfo(program, RTLD_DI_SERINFO, info) == 0) {
+      for (unsigned i = 0; i < info->dls_cnt; ++i) folders.push_back(std::string(info->dls_serpath[i].dls_name) + "/");
+    }
+  }
+  if (program) dlclose(program);
   return folders;
 }
 
