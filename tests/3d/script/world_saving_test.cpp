@@ -114,6 +114,33 @@ TEST(WorldSaving, EveryKindOfShaderAndTextureComesBackWithItsModels) {
   }
 }
 
+// The meshes that a mesh-deform modifier changed are built again from their resource when the file is read, so the
+// save names the change as left out; a deform modifier that changed nothing is not named.
+TEST(WorldSaving, WhatAMeshDeformChangedIsNamedAsLeftOut) {
+  TestBundle bundle;
+  const std::string file = bundle / "w.w3d";
+  testing::internal::CaptureStderr();
+  const std::string output =
+      bundle.author("a.vmov",
+                    "m = new(#quellarin3d)\n"
+                    "repeat with name in [\"moved\", \"kept\"]\n"
+                    "  m.newModel(name, m.newModelResource(\"r\" & name, #sphere)).addModifier(#meshDeform)\n"
+                    "end repeat\n"
+                    "put m.model(\"moved\").meshDeform.mesh[1].vertexList[1]\n"
+                    "m.model(\"moved\").meshDeform.mesh[1].vertexList[1] = vector(0, 99, 0)\n"
+                    "put m.savew3d(kFile)\nn = new(#quellarin3d)\nn.loadFile(kFile)\n"
+                    "put n.model(\"moved\").meshDeform.mesh[1].vertexList[1]",
+                    {{"kFile", file}});
+  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(output, "vector(0.0000, 25.0000, -0.0000)\nVOID\nvector(0.0000, 25.0000, -0.0000)");
+  // The movie's own save, after it, says that these worlds were not asked to be saved.
+  EXPECT_EQ(errors.find("rkept"), std::string::npos);
+  EXPECT_EQ(errors.substr(0, errors.find('\n') + 1),
+            "Saving " + file +
+                ": what the meshDeform modifier changed in the meshes of model resource \"rmoved\" is left "
+                "out, since a world file cannot hold it\n");
+}
+
 // A model keeps each modifier that scripts gave it, with its settings, through a save of the whole world with the
 // movie: a toon, whose lines are an inker's, comes back a toon and not an inker.
 TEST(WorldSaving, EveryKindOfModifierComesBackWithItsModel) {

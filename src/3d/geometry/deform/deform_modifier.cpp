@@ -132,6 +132,7 @@ QLXRESULT CQLXDeformModifier::MarkDirty(uint32_t flags) {
   const Ref<QLXModelData> input = GetInput();
   if (!input) return qlx::kNotInitialised;
   changeBits() |= flags;
+  edited_ = true;
   input->AddChangeBits(flags);
   if (flags == deform::kGeometryChanged) {
     input->SetTreeDirty(true);
@@ -156,6 +157,7 @@ QLXRESULT CQLXDeformModifier::SetTexCoord(uint32_t mesh, uint32_t vertex, uint32
   pairs[2 * size_t(vertex)] = u;
   pairs[2 * size_t(vertex) + 1] = v;
   record.layerChanged[layer] = 1;
+  edited_ = true;
   return result;
 }
 

@@ -58,12 +58,16 @@ class CQLXDeformModifier final : public CQLXModifier, public QLXDeformModifier {
   QLXRESULT MarkDirty(uint32_t flags) override;
   QLXRESULT SetTexCoord(uint32_t mesh, uint32_t vertex, uint32_t layer, float u, float v) override;
   uint32_t GetPendingChanges() override { return changeBits(); }
+  // Whether a script has changed the meshes through this modifier: a world file keeps none of it.
+  bool Edited() const { return edited_; }
 
  private:
   // The mesh with that number: kNotInitialised without a group or a mesh, kOutOfRange beyond the group.
   QLXRESULT meshAt(uint32_t mesh, QLXMesh** out);
   // Also checks the vertex against the mesh's count.
   QLXRESULT vertexOf(uint32_t mesh, uint32_t vertex, QLXMesh** out);
+
+  bool edited_ = false;
 };
 
 }  // namespace ruvi

@@ -17,6 +17,7 @@
 #include "3d/worldfile/blocks/texture_blocks.h"
 #include "3d/worldfile/layout/block_writer.h"
 #include "3d/worldfile/layout/priority_queue.h"
+#include "3d/worldfile/models/model_blocks.h"
 
 namespace ruvi {
 
@@ -175,9 +176,11 @@ std::vector<std::string> CQLXWriteManager::LeftOut() const {
   const auto* shaders = dynamic_cast<const CQLXWriterShader*>(writer(QLXWriterKind::Shader));
   const auto* textures = dynamic_cast<const CQLXWriterTexture*>(writer(QLXWriterKind::Texture));
   const auto* nodes = dynamic_cast<const CQLXWriterNode*>(writer(QLXWriterKind::Node));
+  const auto* models = dynamic_cast<const CQLXWriterModel*>(writer(QLXWriterKind::Model));
   std::vector<std::string> leftOut = shaders ? shaders->LeftOut() : std::vector<std::string>{};
   if (textures) leftOut.insert(leftOut.end(), textures->LeftOut().begin(), textures->LeftOut().end());
   if (nodes) leftOut.insert(leftOut.end(), nodes->LeftOut().begin(), nodes->LeftOut().end());
+  if (models) leftOut.insert(leftOut.end(), models->LeftOut().begin(), models->LeftOut().end());
   leftOut.insert(leftOut.end(), mixersLeftOut_.begin(), mixersLeftOut_.end());
   return leftOut;
 }

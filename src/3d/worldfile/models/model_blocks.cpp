@@ -5,6 +5,7 @@
 
 #include "3d/animation/skeleton/skeleton_modifier.h"
 #include "3d/animation/skeleton/skeleton_param.h"
+#include "3d/geometry/deform/deform_modifier.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/models/model.h"
 #include "3d/scene/palette/palette.h"
@@ -144,6 +145,13 @@ QLXRESULT CQLXWriterModel::Encode(QLXUnknown* object, const std::string& name) {
   if (const QLXRESULT set = encoder->SetObject(head.get(), name); qlxFailed(set)) return set;
   if (qualitySet_) encoder->SetQualityFactor(quality_);
   encoders_.push_back(encoder);
+  // A mesh-deform block names its modifier only: the meshes it changed are built again from the resource.
+  for (Ref<QLXModifier> member = head->GetNextModifier(); member; member = member->GetNextModifier()) {
+    const auto deform = qlxQuery<CQLXDeformModifier>(member.get());
+    if (deform && deform->Edited()) {
+      leftOut_.push_back("what the meshDeform modifier changed in the meshes of model resource \"" + name + "\"");
+    }
+  }
   return qlx::kOk;
 }
 

@@ -40,6 +40,8 @@ class CQLXWriterModel final : public QLXWriter, public QLXQualityFactor {
     qualitySet_ = true;
   }
   uint32_t GetQualityFactor() const { return quality_; }
+  // What scripts changed of a resource that no block carries, each described for the author.
+  const std::vector<std::string>& LeftOut() const { return leftOut_; }
 
  private:
   Ref<QLXCoreServices> services_;
@@ -47,6 +49,7 @@ class CQLXWriterModel final : public QLXWriter, public QLXQualityFactor {
   size_t cursor_ = 0;
   uint32_t quality_ = 0;
   bool qualitySet_ = false;
+  std::vector<std::string> leftOut_;
 };
 
 }  // namespace ruvi
