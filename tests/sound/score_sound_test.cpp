@@ -3,6 +3,7 @@
 
 #include <fmt/core.h>
 
+#include "platform/audio/audio_output.h"
 #include "support/headless_player.h"
 #include "support/wave_file.h"
 
@@ -65,6 +66,37 @@ s.scriptText = movieScript)",
   HeadlessPlayer player(bundle);
   player.tick(60 * 2);
   EXPECT_EQ(player.output(), "[#sound3, 1, \"first\"]\n[#sound3, 2, \"second\"]");
+}
+
+// A queue whose first sound is shorter than what the channel reads ahead still plays the sounds after it, each
+// heard whole and in turn, and the channel is idle after the last.
+TEST(ScoreSound, SoundsQueuedAfterAShortOneFollowIt) {
+  constexpr int kOutputRate = 44100;
+  TestBundle bundle;
+  std::string made;
+  for (const auto& [name, milliseconds] : {std::pair("short", 150), std::pair("long", 400)}) {
+    const std::string file = bundle.write(
+        name + std::string(".wav"),
+        waveFile(kOutputRate, 1, kOutputRate * milliseconds / 1000, [](int64_t, int) { return int16_t{8000}; }));
+    made += fmt::format("m = new(#sound)\nm.importFileInto(\"{}\")\nm.name = \"{}\"\n", file, name);
+  }
+  bundle.author("a.vmov", made + "s = new(#script)\ns.scriptType = #movie\ns.scriptText = movieScript",
+                {{"movieScript",
+                  "global gLast\non startMovie\nsound(1).queue(member(\"short\"))\nsound(1).queue(member(\"long\"))\n"
+                  "sound(1).queue(member(\"short\"))\nsound(1).play()\nend\n"
+                  "on exitFrame\nif sound(1).member <> gLast then put sound(1).status, sound(1).member\n"
+                  "gLast = sound(1).member\ngo the frame\nend"}});
+  audio_CaptureSink(true);
+  {
+    HeadlessPlayer player(bundle);
+    player.tick(60 * 3);
+    EXPECT_EQ(player.output(), "3 member(1, 1)\n3 member(2, 1)\n3 member(1, 1)\n0 VOID");
+  }
+  const std::vector<float> heard = audio_TakeCapture();
+  audio_CaptureSink(false);
+  size_t sounding = 0;
+  for (size_t at = 0; at < heard.size(); at += 2) sounding += heard[at] != 0;
+  EXPECT_EQ(sounding, size_t{kOutputRate} * (150 + 400 + 150) / 1000);
 }
 
 }  // namespace

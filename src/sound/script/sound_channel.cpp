@@ -384,8 +384,10 @@ ZunResult CSoundChannel::loadItem(const ScriptValue& entry, QueueItem& item, std
   return timeEntry(entry, sound, factor, member, item, cues);
 }
 
+// The reads may have ended before an entry was loaded, when the sound before is short: the entry still loads, and
+// follows once that sound has been heard.
 void CSoundChannel::loadNext() {
-  while (!next_ && !finished_ && !waiting_.empty()) {
+  while (!next_ && !closed_ && !waiting_.empty()) {
     const ScriptValue entry = waiting_.front();
     QueueItem item;
     std::vector<CueItem> cues;
