@@ -197,6 +197,13 @@ TEST(MeshResource, BuiltMeshMeetsARay) {
                             "r.vertexList[1] = vector(0, 0, -30);put m.modelsUnderRay(vector(2, 2, 50), d, "
                             "#detailed)[1].distance"),
        "68.0000"},
+      // So does a whole list set at once, after a ray and the bounds were taken at the old place.
+      {withMesh("1, 3", std::string(kTriangle) +
+                            "put [m.modelsUnderRay(vector(2, 2, 50), d).count, t.boundingSphere[1].x];"
+                            "r.vertexList = [vector(100, 0, 0), vector(110, 0, 0), vector(100, 10, 0)];"
+                            "put [m.modelsUnderRay(vector(2, 2, 50), d).count, m.modelsUnderRay(vector(102, 2, 50), "
+                            "d).count, t.boundingSphere[1].x > 100]"),
+       "[1, 5.0000] | [0, 1, 1]"},
       // The mesh goes with its model into another member's world, through a world file, and is met there too.
       {withMesh("1, 3", std::string(kTriangle) +
                             "n = new(#quellarin3d);c = n.cloneModelFromCastmember(\"t2\", \"t\", m);put c.resource;"

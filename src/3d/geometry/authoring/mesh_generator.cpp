@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "3d/geometry/authoring/mesh_compiler.h"
 #include "3d/mesh/neighbor/neighbor_mesh.h"
@@ -247,11 +248,20 @@ void CQLXMeshGenerator::eachCornerUsing(uint32_t& (QLXAuthorFace::*index)(uint32
 }
 
 void CQLXMeshGenerator::changed(uint32_t bits) {
+  pendingBits_ |= bits;
+  pendingTree_ = pendingTree_ || bits == changebit::kPositions;
+  if (editDepth_ > 0) return;
+  const uint32_t gathered = std::exchange(pendingBits_, 0);
+  const bool tree = std::exchange(pendingTree_, false);
   if (const Ref<QLXModelData> data = CQLXModifier::GetInput()) {
-    data->AddChangeBits(bits);
-    if (bits == changebit::kPositions) data->SetTreeDirty(true);
+    data->AddChangeBits(gathered);
+    if (tree) data->SetTreeDirty(true);
     data->InvalidateBounds();
   }
+}
+
+void CQLXMeshGenerator::EndEdits() {
+  if (editDepth_ > 0 && --editDepth_ == 0 && pendingBits_ != 0) changed(0);
 }
 
 QLXRESULT CQLXMeshGenerator::SetPosition(uint32_t i, const QLXVector3& position) {

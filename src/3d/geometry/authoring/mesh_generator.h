@@ -38,6 +38,10 @@ class CQLXMeshGenerator final : public CQLXModifier {
   QLXRESULT SetNormal(uint32_t i, const QLXVector3& normal);
   QLXRESULT SetColor(uint32_t i, const QLXColor4& color);
   QLXRESULT SetTexCoord(uint32_t i, uint32_t layer, const QLXTexCoord2& coordinate);
+  // Between the two, the setters gather what they change, and the model's data hears of it once at the end, as it
+  // would have from each: a whole list set tells it once rather than for every element.
+  void BeginEdits() { ++editDepth_; }
+  void EndEdits();
   // Compiles the faces; answers 0 without building when a face names an element that is not there.
   QLXRESULT Build();
   QLXRESULT CalcFaceNormals();
@@ -76,6 +80,9 @@ class CQLXMeshGenerator final : public CQLXModifier {
   std::vector<uint32_t> materials_;
   bool dirty_ = true;
   bool published_ = false;
+  uint32_t editDepth_ = 0;
+  uint32_t pendingBits_ = 0;  // what the setters changed since BeginEdits
+  bool pendingTree_ = false;  // whether that made the picking tree stale
 };
 
 }  // namespace ruvi

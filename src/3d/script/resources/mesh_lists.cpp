@@ -28,9 +28,10 @@ ZunResult listOf(IZunMmList& lists, uint32_t count, ItemAt itemAt, ScriptValue& 
 }
 
 // Every item of the script's list is converted before any is stored, so that a list with one item of the wrong
-// type, or a number out of range, changes nothing.
+// type, or a number out of range, changes nothing; the mesh's model hears of the stores once.
 template <class Item, class Convert, class Store>
-ZunResult storeConverted(IZunMmList& lists, const ScriptValue& value, Convert convert, Store store) {
+ZunResult storeConverted(CQLXMeshGenerator& mesh, IZunMmList& lists, const ScriptValue& value, Convert convert,
+                         Store store) {
   const int32_t count = lists.Count(value);
   if (count < 0) return kErrTypeMismatch;
   std::vector<Item> items(static_cast<size_t>(count));
@@ -39,10 +40,13 @@ ZunResult storeConverted(IZunMmList& lists, const ScriptValue& value, Convert co
     if (const ZunResult result = lists.GetAt(value, at + 1, item); failed(result)) return result;
     if (const ZunResult result = convert(item, items[at]); failed(result)) return result;
   }
-  for (size_t index = 0; index < items.size(); ++index) {
-    if (const ZunResult result = store(static_cast<uint32_t>(index), items[index]); failed(result)) return result;
+  mesh.BeginEdits();
+  ZunResult stored = kOk;
+  for (size_t index = 0; index < items.size() && !failed(stored); ++index) {
+    stored = store(static_cast<uint32_t>(index), items[index]);
   }
-  return kOk;
+  mesh.EndEdits();
+  return stored;
 }
 
 }  // namespace
@@ -90,7 +94,7 @@ ZunResult CZun3dGenMesh::setVectors(const VectorList& list, ValueSpan indexes, c
     const ZunResult result = ReadFiniteVector(*services, item, vector);
     return result == kErrOutOfRange || !failed(result) ? result : kErrTypeMismatch;
   };
-  return storeConverted<MmVector>(lists(), value, convert, store);
+  return storeConverted<MmVector>(*mesh_, lists(), value, convert, store);
 }
 
 ZunResult CZun3dGenMesh::colorValue(uint32_t index, ScriptValue& out) {
@@ -137,7 +141,7 @@ ZunResult CZun3dGenMesh::setColors(ValueSpan indexes, const ScriptValue& value) 
     return failed(services->ValueToColor(item, color)) ? kErrTypeMismatch : kOk;
   };
   const auto store = [&](uint32_t index, const ColorRecord& color) { return setColor(index, color); };
-  return storeConverted<ColorRecord>(lists(), value, convert, store);
+  return storeConverted<ColorRecord>(*mesh_, lists(), value, convert, store);
 }
 
 ZunResult CZun3dGenMesh::coordinateValue(uint32_t index, uint32_t layer, ScriptValue& out) {
