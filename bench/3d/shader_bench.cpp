@@ -163,7 +163,8 @@ BENCHMARK(shadedFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteratio
 
 // Frames of the painter and the engraver shaders, which draw through a texture made from the material's colours and
 // keep it while the colours stay; the peer frame changes the material every model, so that each draw makes its
-// texture anew, as a shader without the kept texture would. `vs_texture_per_draw` is the ratio of the two.
+// texture anew, as a shader without the kept texture would. The two take turns, the first of them changing from round
+// to round: `vs_texture_per_draw` is the median of the rounds' ratios.
 template <class Shader>
 void stylisedFrame(benchmark::State& state) {
   GlesLayer gles;
@@ -216,18 +217,22 @@ void stylisedFrame(benchmark::State& state) {
     }
     gl->ReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, std::array<uint8_t, 4>{}.data());
   };
-  PeerTiming timing(state);
+  AlternateTiming timing(state);
   for (auto _ : state) {
-    material->SetDiffuse(0.5F, 0.5F, 0.5F);
-    timing.time([&] { frame(false); }, [&] { frame(true); });
+    timing.time(
+        [&] {
+          material->SetDiffuse(0.5F, 0.5F, 0.5F);
+          frame(false);
+        },
+        [&] { frame(true); });
   }
   timing.report("vs_texture_per_draw");
 }
 
 void painterFrame(benchmark::State& state) { stylisedFrame<CQLXShaderPainter>(state); }
 void engraverFrame(benchmark::State& state) { stylisedFrame<CQLXShaderEngraver>(state); }
-BENCHMARK(painterFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(engraverFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(painterFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
+BENCHMARK(engraverFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
 
 }  // namespace
 }  // namespace ruvi
