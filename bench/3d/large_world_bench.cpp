@@ -73,7 +73,7 @@ void BM_SaveModelsOfOneResource(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveModelsOfOneResource)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// A hundred frames' worth of a clone made and deleted, after `state.range(0)` frames of the same.
+// A hundred frames' worth of a clone made and deleted.
 constexpr const char* kCloneAndDelete =
     "global gWorld, gModel, gFrame\n"
     "repeat with i = 1 to 100\n"
@@ -82,17 +82,27 @@ constexpr const char* kCloneAndDelete =
     "  gWorld.deleteModel(\"c\" & gFrame)\n"
     "end repeat";
 
-void BM_CloneAndDeleteEachFrame(benchmark::State& state) {
-  AuthoringSession session;
+// A session whose world holds the model that its frames clone and delete, after so many frames of it.
+void startCloningAfter(AuthoringSession& session, int frames) {
   session.run(
       "global gWorld, gModel, gFrame\n"
       "gWorld = new(#quellarin3d)\n"
       "gModel = gWorld.newModel(\"a\", gWorld.newModelResource(\"box\", #box))\n"
       "gFrame = 0");
-  for (int64_t done = 0; done < state.range(0); done += 100) session.run(kCloneAndDelete);
-  timeScript(state, session, kCloneAndDelete, 100);
+  for (int done = 0; done < frames; done += 100) session.run(kCloneAndDelete);
 }
-BENCHMARK(BM_CloneAndDeleteEachFrame)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A hundred frames after 10,000 turn about with a hundred from the first in a session of their own, each round
+// adding a hundred to both: `vs_first` is the median of the rounds' ratios.
+void BM_CloneAndDeleteEachFrame(benchmark::State& state) {
+  AuthoringSession later, first;
+  startCloningAfter(later, 10000);
+  startCloningAfter(first, 0);
+  AlternateTiming timing(state);
+  for (auto _ : state) timing.time([&] { later.run(kCloneAndDelete); }, [&] { first.run(kCloneAndDelete); });
+  timing.report("vs_first");
+}
+BENCHMARK(BM_CloneAndDeleteEachFrame)->Iterations(21)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A built mesh of 60,000 vertices, three to each of its 20,000 faces.
 constexpr const char* kBuiltMesh =
