@@ -39,6 +39,14 @@ TEST(WorldFamilies, ScriptsCountFindMakeAndDelete) {
        "[#modelResource, #model, #light, #shader, #texture, #camera, #motion, #group]"},
       {"m = new(#quellarin3d);m.newGroup(\"g\");m.newCamera(\"c\");put [m.group(2), m.camera(2), m.groupCount()]",
        "[group(\"g\"), camera(\"c\"), 2]"},
+      // Thousands of names, every other one deleted, are found in any case; a deleted one is taken again under the
+      // name it kept, a held one is refused.
+      {"m = new(#quellarin3d);repeat with i = 1 to 3000;m.newGroup(\"Node\" & i);end repeat;"
+       "repeat with i = 1 to 1500;m.deleteGroup(\"NODE\" & (i * 2));end repeat;found = 0;"
+       "repeat with i = 1 to 3000;if not voidP(m.group(\"node\" & i)) then found = found + 1;end repeat;"
+       "put [m.groupCount(), found, m.group(\"nODE2999\").name, m.group(1501).name];put m.newGroup(\"node2\");"
+       "put m.newGroup(\"NODE3\")",
+       "[1501, 1500, \"Node2999\", \"Node2999\"] | group(\"Node2\") | error 115"},
   });
 }
 
