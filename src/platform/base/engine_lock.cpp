@@ -9,11 +9,23 @@ namespace {
 // Entry points nest deeply, so only a thread's outermost entry touches the mutex.
 std::mutex mutex;
 thread_local int depth = 0;
-std::atomic<uint64_t> lastSerial = 0;
+
+// Each thread takes its entry serials from a block of its own, so that moving one costs no shared write.
+constexpr uint64_t kSerialBlock = uint64_t{1} << 32;
+std::atomic<uint64_t> nextSerialBlock = 0;
+thread_local uint64_t serialBlockEnd = 0;
 
 }  // namespace
 
-void lock_NoteEntryChange() { entrySerial = lastSerial.fetch_add(1, std::memory_order_relaxed) + 1; }
+constinit thread_local uint64_t entrySerial = 0;
+
+void lock_NoteEntryChange() {
+  if (++entrySerial < serialBlockEnd) [[likely]]
+    return;
+  const uint64_t block = nextSerialBlock.fetch_add(kSerialBlock, std::memory_order_relaxed);
+  entrySerial = block + 1;
+  serialBlockEnd = block + kSerialBlock;
+}
 
 void lock_Enter() {
   if (depth++ == 0) mutex.lock();

@@ -15,7 +15,7 @@ void lock_Leave();
 // pushed or popped, and each time the stage that its scripts address changes (lock_NoteEntryChange). No two threads
 // are ever given the same number. A finding about the entry that the thread is in holds for as long as the number
 // stays the one that it was made under.
-inline constinit thread_local uint64_t entrySerial = 0;
+extern constinit thread_local uint64_t entrySerial;
 inline uint64_t lock_EntrySerial() { return entrySerial; }
 void lock_NoteEntryChange();
 
