@@ -274,6 +274,61 @@ TEST(WorldSprite, EachCameraClearsItsOwnRectangleBeforeItDraws) {
   EXPECT_EQ(player.output(), "");
 }
 
+// A frame whose clear nothing is drawn over still shows the clear, straight to the stage or not: the square goes once
+// its model leaves the world, the background turns red when the camera's clear value does, and the member's image
+// reads the red back.
+TEST(WorldSprite, AFrameWithNothingDrawnShowsItsClear) {
+  const std::string setUp =
+      "m.bgColor = rgb(0, 0, 255)\n"
+      "r = m.newModelResource(\"square\", #plane)\n"
+      "r.length = 40\n"
+      "r.width = 40\n"
+      "s = m.newShader(\"lamp\", #standard)\n"
+      "s.diffuse = rgb(0, 0, 0)\n"
+      "s.ambient = rgb(0, 0, 0)\n"
+      "s.specular = rgb(0, 0, 0)\n"
+      "s.emissive = rgb(0, 255, 0)\n"
+      "s.texture = VOID\n"
+      "m.newModel(\"square\", r).shaderList = s\n"
+      "m.saveWorld()\n";
+  for (const char* direct : {"TRUE", "FALSE"}) {
+    SCOPED_TRACE(direct);
+    TestBundle bundle;
+    const std::string behaviour =
+        std::string("property n\non beginSprite me\n  n = 0\n") + "  sprite(me.spriteNum).directToStage = " + direct +
+        "\nend\n"
+        "on exitFrame me\n"
+        "  n = n + 1\n"
+        "  w = sprite(me.spriteNum).member\n"
+        "  if n = 3 then w.model(\"square\").removeFromWorld()\n"
+        "  if n = 6 then sprite(me.spriteNum).camera.colorBuffer.clearValue = rgb(255, 0, 0)\n"
+        "  if n = 3 or n = 6 then put n\n"
+        "  if n = 9 then put w.image.getPixel(100, 75)\n"
+        "end\n";
+    authorWorldBehaviour(bundle, behaviour, {.setUp = setUp, .frames = 1, .frameScript = kLoopOnFrame});
+    HeadlessPlayer player(bundle);
+    std::string output;
+    // Ticks until the output has the text, and one more for the frame after it.
+    const auto tickPast = [&](std::string_view text) {
+      for (int i = 0; i < 200 && output.find(text) == std::string::npos; ++i) {
+        ASSERT_TRUE(player.tick());
+        output += player.output();
+      }
+      ASSERT_TRUE(player.tick());
+      output += player.output();
+    };
+    ASSERT_TRUE(player.tick());
+    EXPECT_EQ(player.pixel(200, 175), 0x00FF00u) << std::hex << "the square";
+    tickPast("3");
+    EXPECT_EQ(player.pixel(200, 175), 0x0000FFu) << std::hex << "the square gone";
+    tickPast("6");
+    EXPECT_EQ(player.pixel(200, 175), 0xFF0000u) << std::hex << "the new clear";
+    EXPECT_EQ(player.pixel(150, 240), 0xFF0000u) << std::hex << "the new clear";
+    tickPast("rgb");
+    EXPECT_EQ(output, "36rgb(255, 0, 0)");
+  }
+}
+
 // A model whose placement is not a number, as a world file from elsewhere may bring, draws nothing and hides none of
 // the others: the planes either side of it show their checks. A script that tries to move one of those by a number
 // that is not one gets an error naming the method, and the plane stays where it was.
