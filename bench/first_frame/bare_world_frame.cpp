@@ -256,6 +256,8 @@ int main(int argc, char** argv) {
   const auto texImage = call<decltype(&glTexImage2D)>("glTexImage2D");
   const auto texParameteri = call<decltype(&glTexParameteri)>("glTexParameteri");
   const auto texEnvi = call<decltype(&glTexEnvi)>("glTexEnvi");
+  const auto activeTexture = call<decltype(&glActiveTexture)>("glActiveTexture");
+  const auto clientActiveTexture = call<decltype(&glClientActiveTexture)>("glClientActiveTexture");
   const auto enableClientState = call<decltype(&glEnableClientState)>("glEnableClientState");
   const auto disableClientState = call<decltype(&glDisableClientState)>("glDisableClientState");
   const auto vertexPointer = call<decltype(&glVertexPointer)>("glVertexPointer");
@@ -362,25 +364,58 @@ int main(int argc, char** argv) {
     materialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, model.colour.data());
     const float* lineColour = model.drawn == Drawn::Inked ? ink : black;
     for (const Mesh& mesh : model.meshes) {
+      // A lit texture takes up the lit colour clamped to white, as the player's layer draws it: unit 0 adds nothing
+      // to the lit colour, which clamps it, and unit 1 modulates it by the texture.
+      constexpr GLsizei kBytes = kStride * sizeof(float);
+      const bool clamped = model.textured;
+      activeTexture(GL_TEXTURE1);
+      clientActiveTexture(GL_TEXTURE1);
+      if (clamped) {
+        enable(GL_TEXTURE_2D);
+        bindTexture(GL_TEXTURE_2D, tiles);
+        texEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        enableClientState(GL_TEXTURE_COORD_ARRAY);
+        texCoordPointer(2, GL_FLOAT, kBytes, mesh.vertices.data() + 6);
+      } else {
+        disable(GL_TEXTURE_2D);
+        disableClientState(GL_TEXTURE_COORD_ARRAY);
+      }
+      activeTexture(GL_TEXTURE0);
+      clientActiveTexture(GL_TEXTURE0);
       if (model.textured || model.drawn == Drawn::AsCartoon) {
         enable(GL_TEXTURE_2D);
         bindTexture(GL_TEXTURE_2D, model.textured ? tiles : rampTexture);
-        texEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, model.textured ? GL_MODULATE : GL_REPLACE);
+        if (clamped) {
+          texEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+          texEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_ADD);
+          texEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GL_PRIMARY_COLOR);
+          texEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+          texEnvi(GL_TEXTURE_ENV, GL_SRC1_RGB, GL_CONSTANT);
+          texEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
+          texEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
+          texEnvi(GL_TEXTURE_ENV, GL_SRC0_ALPHA, GL_PRIMARY_COLOR);
+          texEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
+        } else {
+          texEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        }
         enableClientState(GL_TEXTURE_COORD_ARRAY);
       } else {
         disable(GL_TEXTURE_2D);
         disableClientState(GL_TEXTURE_COORD_ARRAY);
       }
       model.drawn == Drawn::AsCartoon ? disable(GL_LIGHTING) : enable(GL_LIGHTING);
-      constexpr GLsizei kBytes = kStride * sizeof(float);
       vertexPointer(3, GL_FLOAT, kBytes, mesh.vertices.data());
       normalPointer(GL_FLOAT, kBytes, mesh.vertices.data() + 3);
       texCoordPointer(2, GL_FLOAT, kBytes, mesh.vertices.data() + 6);
       drawElements(GL_TRIANGLES, static_cast<GLsizei>(mesh.faces.size()), GL_UNSIGNED_SHORT, mesh.faces.data());
       if (mesh.lines.empty()) continue;
       disable(GL_LIGHTING);
-      disable(GL_TEXTURE_2D);
-      disableClientState(GL_TEXTURE_COORD_ARRAY);
+      for (const GLenum unit : {GL_TEXTURE1, GL_TEXTURE0}) {
+        activeTexture(unit);
+        clientActiveTexture(unit);
+        disable(GL_TEXTURE_2D);
+        disableClientState(GL_TEXTURE_COORD_ARRAY);
+      }
       color(lineColour[0], lineColour[1], lineColour[2], lineColour[3]);
       enable(GL_LINE_SMOOTH);
       lineWidth(1);
