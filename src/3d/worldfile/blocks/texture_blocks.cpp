@@ -1,5 +1,8 @@
 #include "3d/worldfile/blocks/texture_blocks.h"
 
+#include <cstring>
+#include <limits>
+
 #include "3d/base/blocks/block_types.h"
 #include "3d/render/textures/compressed_source.h"
 #include "3d/render/textures/pvrtc.h"
@@ -144,12 +147,20 @@ QLXRESULT CQLXTextureLoader::decodeImage(QLXDataBlock& block, CQLXBitStream& in,
   if (!source || kindAt > source->size()) return qlx::kBadFileData;
   CQLXBitStream renamed;
   result = renamed.WriteString(name);
-  for (uint64_t at = kindAt; at < source->size() && qlxSucceeded(result); ++at) {
-    result = renamed.WriteU8(source->data()[at]);
-  }
   Ref<QLXDataBlock> rebuilt;
   if (qlxSucceeded(result)) result = renamed.GetDataBlock(&rebuilt);
   if (qlxFailed(result)) return result;
+  // A string is whole bytes, so the rest of the payload follows it as it stands.
+  uint32_t nameBytes = 0;
+  rebuilt->GetSize(&nameBytes);
+  const uint64_t rest = source->size() - kindAt, total = nameBytes + rest;
+  if (total > std::numeric_limits<uint32_t>::max()) return qlx::kOutOfMemory;
+  if (rest > 0) {
+    if (qlxFailed(result = rebuilt->SetSize(uint32_t(total)))) return result;
+    uint8_t* bytes = nullptr;
+    rebuilt->GetPointer(&bytes);
+    std::memcpy(bytes + nameBytes, source->data() + kindAt, rest);
+  }
   uint32_t type = 0;
   block.GetBlockType(&type);
   rebuilt->SetBlockType(type);
