@@ -69,6 +69,23 @@ TEST(Events, AFrameThatLoopsKeepsItsTempoAndGetsEveryFrameEvent) {
   EXPECT_NEAR(std::ranges::count(output, '#') / 3, 28, 2);
 }
 
+// An exitFrame that fails keeps its frame, which plays again at its tempo: the stage shows where the behaviour moved
+// the square before it failed, as it would after a `go the frame`.
+TEST(Events, AFrameWhoseExitFrameFailsPlaysAgainAtItsTempo) {
+  SpriteMoviePlayer player(
+      {{"kSprite", "on exitFrame me\nsprite(1).locH = sprite(1).locH + 10\nput #moved\nnoSuch()\nend"},
+       {"kFrame", "--"}});
+  player.tick(20);
+  const std::string output = player.output();
+  const auto frames = static_cast<int>(std::ranges::count(output, '#'));
+  EXPECT_NEAR(frames, 10, 1) << output;
+  // The square, from 10 to 50 at first, is drawn where the last move put it.
+  const int left = 10 + 10 * frames;
+  EXPECT_EQ(player.pixel(left - 2, 30), 0xFFFFFFu);
+  EXPECT_EQ(player.pixel(left + 2, 30), 0u);
+  EXPECT_EQ(player.pixel(left + 38, 30), 0u);
+}
+
 TEST(Events, AClickGoesOnUntilAHandlerKeepsIt) {
   const std::string frame = kStay + "on mouseUp\nput 2\npass\nend";
   const std::string movie = "on mouseUp\nput 3\nend";

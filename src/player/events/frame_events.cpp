@@ -92,10 +92,25 @@ bool sendExitFrameOnce(MovieScriptEnv& env) {
   return !env.abort;
 }
 
+// An exitFrame that failed keeps the playhead on its frame, as one that moved it there would: the frame plays again,
+// so that the stage shows what the scripts changed and the tempo holds. Without this the frame, which the cycle has
+// finished, would send only exitFrame, at every step, and never be drawn again.
+void replayKeptFrame(MovieScriptEnv& env, StageContext& stage) {
+  const bool moved = stage.phase != CyclePhase::Complete;
+  if (moved || isPaused(env) || env.movie->scriptEnv != &env || env.player->stopCode != StopCode::None) return;
+  if (!plr_JumpToFrame(stage, stage_GetCurrentFrame(stage))) return;
+  stage.phase = CyclePhase::Effects;
+  env.enterFrameSent = false;
+}
+
 bool leaveFrame(MovieScriptEnv& env) {
   if (std::exchange(env.skipNextAdvance, false)) return false;
   const Ref<StageContext> stage(&env.stage());
-  if (!sendExitFrameOnce(env) || env.player->stopCode != StopCode::None) return true;
+  if (!sendExitFrameOnce(env)) {
+    replayKeptFrame(env, *stage);
+    return true;
+  }
+  if (env.player->stopCode != StopCode::None) return true;
   if (const int next = stage_NextFrameNumber(*stage); next > 0) evt_EndSpritesOutside(env, *stage, next);
   return plr_AdvanceFrame(*stage) || play_DoneIfAny(env.vm(), true);
 }
