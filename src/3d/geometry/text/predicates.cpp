@@ -1,6 +1,8 @@
 #include "3d/geometry/text/predicates.h"
 
+#include <array>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <vector>
 
@@ -17,7 +19,49 @@ const double kSplitter = std::ldexp(1.0, 27) + 1;
 constexpr double kOrientBound = (3.0 + 16.0 * kEpsilon) * kEpsilon;
 constexpr double kIncircleBound = (10.0 + 96.0 * kEpsilon) * kEpsilon;
 
-using Expansion = std::vector<double>;
+// The terms of an expansion. The orientation test's hold at most twelve and most of the in-circle test's a few, so
+// they live in place until they outgrow it.
+class Expansion {
+ public:
+  Expansion() = default;
+  Expansion(std::initializer_list<double> terms) {
+    for (const double term : terms) push_back(term);
+  }
+
+  void reserve(size_t count) {
+    if (count > kInPlace) spill(count);
+  }
+  void push_back(double term) {
+    if (!spilled_ && size_ == kInPlace) spill(size_ + 1);
+    if (spilled_) {
+      heap_.push_back(term);
+    } else {
+      inPlace_[size_] = term;
+    }
+    ++size_;
+  }
+  size_t size() const { return size_; }
+  double* begin() { return spilled_ ? heap_.data() : inPlace_.data(); }
+  double* end() { return begin() + size_; }
+  const double* begin() const { return spilled_ ? heap_.data() : inPlace_.data(); }
+  const double* end() const { return begin() + size_; }
+
+ private:
+  static constexpr size_t kInPlace = 16;
+
+  void spill(size_t count) {
+    if (!spilled_) {
+      heap_.assign(inPlace_.data(), inPlace_.data() + size_);
+      spilled_ = true;
+    }
+    heap_.reserve(count);
+  }
+
+  std::array<double, kInPlace> inPlace_;
+  std::vector<double> heap_;
+  size_t size_ = 0;
+  bool spilled_ = false;
+};
 
 // a + b = x + y exactly, with x the rounded sum.
 void twoSum(double a, double b, double& x, double& y) {
@@ -97,8 +141,8 @@ double estimate(const Expansion& e) {
 
 // The sign of an expansion is the sign of its largest nonzero term.
 double signOf(const Expansion& e) {
-  for (auto it = e.rbegin(); it != e.rend(); ++it) {
-    if (*it != 0) return *it;
+  for (const double* term = e.end(); term != e.begin();) {
+    if (*--term != 0) return *term;
   }
   return 0;
 }
