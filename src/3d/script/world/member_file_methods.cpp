@@ -4,6 +4,7 @@
 #include "3d/scene/views/view.h"
 #include "3d/script/support/results.h"
 #include "3d/script/world/member_method_steps.h"
+#include "3d/script/world/plain_wrapper.h"
 #include "3d/script/world/world_files.h"
 #include "interfaces/host/cast.h"
 #include "interfaces/host/movie.h"
@@ -129,11 +130,27 @@ ZunResult cloneFromMember(CZun3dWorld& world, Family3d family, ZunMmCallInfo& ca
   if (const ZunResult result = source->write(bytes, original.get()); failed(result)) return result;
   const auto encoded = makeRef<CQLXDataBlock>();
   encoded->Write(bytes.data(), 0, uint32_t(bytes.size()));
-  if (const ZunResult result = world.read(*encoded, true, {{std::string(sourceName), std::string(newName)}});
-      failed(result)) {
-    return result;
+  std::vector<std::pair<std::string, std::string>> renames = {{std::string(sourceName), std::string(newName)}};
+  // The original's parent belongs to the source's world: the copy joins this world's root in its place, keeping its
+  // transform and its children, where a load would make an empty group of the parent's name, outside the world, and
+  // put the copy under it.
+  const Ref<QLXNode> root = world.worldGroup();
+  QLXNode* parent = nullptr;
+  if (const auto node = qlxQuery<QLXNode>(original.get()); family == Family3d::Models && node && root &&
+                                                           !qlxFailed(node->GetParent(&parent)) && parent &&
+                                                           parent != source->worldGroup().get()) {
+    if (std::string name = NameInWorld(*source, family, *parent); !name.empty()) {
+      renames.emplace_back(std::move(name), NameInWorld(world, family, *root));
+    }
   }
+  if (const ZunResult result = world.read(*encoded, true, renames); failed(result)) return result;
   if (failed(world.byName(family, newName, found))) return kErrFailed;
+  // An original that lies outside its world has no parent to take the place of, and its copy joins this world too.
+  if (const auto copy = qlxQuery<QLXNode>(found.get()); copy && root) {
+    if (QLXNode* above = nullptr; !qlxFailed(copy->GetParent(&above)) && !above) {
+      if (const QLXRESULT result = copy->SetParent(root.get()); qlxFailed(result)) return MapEngineResult(result);
+    }
+  }
   return world.valueOf(family, found.get(), call.result);
 }
 
