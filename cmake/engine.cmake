@@ -12,8 +12,10 @@ function(add_player_module name folder)
   set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ruvi-${name}
                         LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   target_link_libraries(${name} PRIVATE common ${ARGN})
-  # It binds its own functions itself, and is opened only by programs that link the engine.
+  # It binds its own functions itself, and is opened only by programs that link the engine; so the compiler may take
+  # them into their callers as it does in the programs, which no other definition can replace.
   target_link_options(${name} PRIVATE LINKER:-Bsymbolic-functions)
+  target_compile_options(${name} PRIVATE -fno-semantic-interposition)
   install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_BINDIR})
   add_dependencies(engine ${name})
 endfunction()

@@ -161,8 +161,11 @@ Symbol jsb_NameToSymbol(std::string_view name, bool create) {
 }
 
 Symbol jsb_NameToSymbol(JSContext* cx, JS::HandleId id, bool create) {
+  return id.isString() ? jsb_NameToSymbol(cx, engineOf(cx), id, create) : kNoSymbol;
+}
+
+Symbol jsb_NameToSymbol(JSContext* cx, JsEngineState& engine, JS::HandleId id, bool create) {
   if (!id.isString()) return kNoSymbol;
-  JsEngineState& engine = engineOf(cx);
   constexpr uint64_t kSpread = 0x9E3779B97F4A7C15;  // takes the bits that differ from id to id to the top
   const size_t slot = (id.asRawBits() * kSpread) >> (64 - std::bit_width(JsEngineState::kNameSlots - 1));
   if (slot < engine.nameIds.length() && engine.nameIds[slot] == id) return engine.nameSymbols[slot];

@@ -18,6 +18,7 @@ bool idOfName(JSContext* cx, std::string_view name, JS::MutableHandleId out);
 // kNoSymbol unless the name is an Ormel identifier; without `create` also when no such symbol exists yet.
 Symbol jsb_NameToSymbol(std::string_view name, bool create = true);
 Symbol jsb_NameToSymbol(JSContext* cx, JS::HandleId id, bool create = true);
+Symbol jsb_NameToSymbol(JSContext* cx, JsEngineState& engine, JS::HandleId id, bool create = true);
 
 // A native function that knows which symbol it stands for.
 JSObject* jsb_NewHostFunction(JSContext* cx, JSNative native, Symbol symbol, const char* name = nullptr,

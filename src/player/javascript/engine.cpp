@@ -172,10 +172,11 @@ JsEngineState& engineOf(JSContext* cx) {
   return *static_cast<JsEngineState*>(JS::GetRealmPrivate(js::GetContextRealm(cx)));
 }
 
-VmContext& crossToOwner(JSContext* cx) {
-  JsEngineState& engine = engineOf(cx);
+VmContext& crossToOwner(JSContext* cx) { return crossToOwner(cx, engineOf(cx)); }
+
+VmContext& crossToOwner(JSContext* cx, JsEngineState& engine) {
   if (!engine.newGlobals.empty()) adoptNewGlobals(cx);
-  releaseCollected();
+  if (!collected.empty()) releaseCollected();
   return *engine.owner;
 }
 

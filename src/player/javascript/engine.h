@@ -117,9 +117,15 @@ class JsEntry {
 JsEngineState& engineOf(JSContext* cx);
 // The owner, with what JavaScript did to the globals made known to it.
 VmContext& crossToOwner(JSContext* cx);
+VmContext& crossToOwner(JSContext* cx, JsEngineState& engine);
 // Whether JavaScript goes on after the owner ran. An error becomes an exception; `abort`, `pass`, an interruption and
 // an error that was reported already end the JavaScript without one.
 bool jsb_ThrowHostError(JSContext* cx);
+// The same for a caller that holds the owner, which answers in line where the owner left no error.
+inline bool jsb_ThrowHostError(JSContext* cx, const VmContext& owner) {
+  if (owner.failed()) return jsb_ThrowHostError(cx);
+  return owner.runState != RunState::Stop && owner.runState != RunState::Pass && owner.runState != RunState::Resume;
+}
 
 // Reports the pending exception, and answers whether there was one.
 bool jsb_ReportError(JSContext* cx, ScriptBlock* script, bool compiling);

@@ -60,9 +60,10 @@ bool jsb_GenericGetProperty(JSContext* cx, const JS::Value& held, JS::HandleId i
   if (!objectIn(held)) return true;
   if (id.isSymbol()) return !id.isWellKnownSymbol(JS::SymbolCode::toPrimitive) || getMethod(cx, sym::toString, out);
   if (id.isString() && JS_LinearStringEqualsLiteral(id.toLinearString(), "constructor")) return true;
-  VmContext& vm = crossToOwner(cx);
+  JsEngineState& engine = engineOf(cx);
+  VmContext& vm = crossToOwner(cx, engine);
   ValueObject& object = *objectIn(held);
-  const Symbol name = jsb_NameToSymbol(cx, id);
+  const Symbol name = jsb_NameToSymbol(cx, engine, id);
   if (name == sym::toString || name == sym::toSource) return getMethod(cx, name, out);
   if (name == kNoSymbol || (name != sym::count && !object.respondsTo(vm, kNoSymbol))) {
     const ScriptValue arguments[] = {&object, keyOf(cx, id)};
@@ -72,19 +73,20 @@ bool jsb_GenericGetProperty(JSContext* cx, const JS::Value& held, JS::HandleId i
   ScriptValue value = 0;
   if (object.getProperty(vm, name, value) && !vm.failed()) {
     return isEmbeddedMethod(vm, value, name) ? getMethod(cx, name, out)
-                                             : jsb_ThrowHostError(cx) && jsb_ToJsValue(cx, value, out);
+                                             : jsb_ThrowHostError(cx, vm) && jsb_ToJsValue(cx, value, out);
   }
   if (vm.failed() && vm.error != ScriptError::Interrupted) {
     zvq_ClearError(vm);
     vm.runState = vm.savedRunState;
   }
-  return jsb_ThrowHostError(cx) && object.respondsTo(vm, name) && getMethod(cx, name, out);
+  return jsb_ThrowHostError(cx, vm) && object.respondsTo(vm, name) && getMethod(cx, name, out);
 }
 
 bool jsb_GenericSetProperty(JSContext* cx, const JS::Value& held, JS::HandleId id, JS::HandleValue value) {
   if (!objectIn(held)) return true;
-  VmContext& vm = crossToOwner(cx);
-  const Symbol name = jsb_NameToSymbol(cx, id);
+  JsEngineState& engine = engineOf(cx);
+  VmContext& vm = crossToOwner(cx, engine);
+  const Symbol name = jsb_NameToSymbol(cx, engine, id);
   if (name == kNoSymbol) {
     const ScriptValue arguments[] = {objectIn(held), keyOf(cx, id), jsb_ToScriptValue(cx, value)};
     JS::RootedValue ignored(cx);
@@ -93,7 +95,7 @@ bool jsb_GenericSetProperty(JSContext* cx, const JS::Value& held, JS::HandleId i
   if (!objectIn(held)->setProperty(vm, name, jsb_ToScriptValue(cx, value)) && !vm.failed()) {
     zvq_SetError(vm, ScriptError::NoSuchProperty, name);
   }
-  return jsb_ThrowHostError(cx);
+  return jsb_ThrowHostError(cx, vm);
 }
 
 void jsb_GenericFinalize(const JS::Value& held) {
