@@ -101,6 +101,11 @@ bool jsb_ToJsValue(JSContext* cx, const ScriptValue& value, JS::MutableHandleVal
   switch (value.tag()) {
     case ValueTag::Void: out.setUndefined(); return true;
     case ValueTag::Integer:
+      if (const int64_t number = value.integer(); number == static_cast<int32_t>(number)) {
+        out.setInt32(static_cast<int32_t>(number));
+        return true;
+      }
+      [[fallthrough]];
     case ValueTag::Float: out.setNumber(JS::CanonicalizeNaN(value.number())); return true;
     case ValueTag::String: return setText(cx, value.text(), out);
     case ValueTag::Symbol: return jsb_NewSymbolObject(cx, value.symbol(), out);
@@ -116,6 +121,9 @@ bool jsb_ToJsValue(JSContext* cx, const ScriptValue& value, JS::MutableHandleVal
 }
 
 ScriptValue jsb_ToScriptValue(JSContext* cx, JS::HandleValue value) {
+  if (value.isInt32() && value.toInt32() >= -kLargestInteger && value.toInt32() <= kLargestInteger) {
+    return int64_t{value.toInt32()};
+  }
   if (value.isNumber()) return fromNumber(value.toNumber());
   if (value.isBoolean()) return value.toBoolean();
   if (value.isString()) return textOf(cx, value.toString());
