@@ -93,6 +93,58 @@ TEST(TextMemberChunks, NumbersBelowOneAndBackwardRangesActAsOnAFieldOrAString) {
   }
 }
 
+// A chunk of a chunk selects within it, whatever the two kinds: read, counted, changed or deleted, it acts as one
+// selection of the chunk that it comes to, in a text member, a field and a string alike. `%` is the whole text.
+TEST(TextMemberChunks, AChunkOfAChunkActsAsOneSelectionOfWhereItLies) {
+  struct Case {
+    std::string nested;
+    std::string single;
+    std::string shown;
+  };
+  const std::string text = "\"one two,three\" & RETURN & \"four five\"";
+  const Case cases[] = {
+      {"put m.word[2].word[1]", "put m.word[2]", "\"two,three\""},
+      {"put m.char[10].char[1]", "put m.char[10]", "\"h\""},
+      {"put m.item[2].item[1]", "put m.item[2]", "\"three | four five\""},
+      {"put m.line[2].line[1].word[2]", "put m.line[2].word[2]", "\"five\""},
+      {"put m.word[2..4].word[2]", "put m.word[3]", "\"four\""},
+      {"put m.char[1..7].word[2]", "put m.char[5..7]", "\"two\""},
+      {"put m.line[2].word[2].char[1..2]", "put m.char[20..21]", "\"fi\""},
+      {"put m.word[2].word[0]", "put m.word[2]", "\"two,three\""},
+      {"put [m.word[2].word[2], m.line[3].line[1]]", "put [m.word[9], m.line[3]]", "[\"\", \"\"]"},
+      {"put [m.word[2].word[1].char.count, m.line[2].line[1].word.count]",
+       "put [m.word[2].char.count, m.line[2].word.count]", "[9, 2]"},
+      {"put \"X\" into m.word[2].word[1];put %", "put \"X\" into m.word[2];put %", "\"one X | four five\""},
+      {"put \"X\" after m.item[2].word[1].item[1];put %", "put \"X\" after m.char[9..13];put %",
+       "\"one two,threeX | four five\""},
+      {"put \"X\" before m.line[2].line[1];put %", "put \"X\" before m.line[2];put %",
+       "\"one two,three | Xfour five\""},
+      {"put \"X\" into m.item[1].item[2];put %", "put \",X\" after m.item[1];put %", "\"one two,X,three | four five\""},
+      {"put \"X\" into m.line[2].line[3];put %", "put \"X\" into m.line[4];put %",
+       "\"one two,three | four five |  | X\""},
+      {"put \"X\" into m.word[4].char[6];put %", "put \" X\" after m.word[4];put %", "\"one two,three | four five X\""},
+      {"delete m.word[2].word[1];put %", "delete m.word[2];put %", "\"one four five\""},
+      {"delete m.line[1].line[1];put %", "delete m.line[1];put %", "\"four five\""},
+      {"delete m.word[3..4].char[1..4];put %", "delete m.char[15..18];put %", "\"one two,three |  five\""},
+  };
+  for (const Case& test : cases) {
+    for (const std::string type : {"#text", "#field", ""}) {
+      const std::string made = type.empty() ? "m = " + text + ";" : "m = new(" + type + ");m.text = " + text + ";";
+      const std::string whole = type.empty() ? "m" : "m.text";
+      expectAuthored({{made + replacingAll(test.nested, "%", whole), test.shown},
+                      {made + replacingAll(test.single, "%", whole), test.shown}});
+    }
+  }
+  // Hiliting or styling a chunk of a chunk of a member takes where it lies.
+  for (const std::string type : {"#text", "#field"}) {
+    const std::string member = "m = new(" + type + ");m.text = " + text + ";";
+    expectAuthored({{member + "m.word[2].word[1].hilite();put m.selection", "[4, 13]"},
+                    {member + "m.line[2].char[3..8].word[2].hilite();put m.selection", "[19, 22]"},
+                    {member + "m.word[3].word[1].fontSize = 30;put [m.word[2].fontSize, m.line[2].word[1].fontSize]",
+                     "[12, 30]"}});
+  }
+}
+
 TEST(TextMemberChunks, EditsOfALaidOutTextPlaceItsCharactersAsALayoutAfresh) {
   expectAuthored({
       {"t = \"one two three\" & RETURN & \"four five\" & RETURN & \"six seven eight nine ten\" & RETURN & \"eleven\"\n"

@@ -181,7 +181,7 @@ void plr_ReplaceFieldRange(VmContext& vm, FieldRef field, ChunkRange range, std:
   refreshIfEdited(vm, id);
 }
 
-void plr_HiliteFieldChunk(VmContext& vm, const TextChunkSpec* chunk, FieldRef field) {
+void plr_HiliteFieldChunk(VmContext& vm, const TextChunkPath* chunk, FieldRef field) {
   const ScriptValue text = obj_GetFieldText(vm, field);
   if (vm.failed()) return;
   const ChunkRange range = chunk ? zvq_ChunkToRange(vm, *chunk, text.text()) : ChunkRange{0, text.text().size()};

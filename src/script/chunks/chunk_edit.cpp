@@ -42,6 +42,14 @@ bool padToChunk(const TextChunkSpec& spec, char itemDelimiter, std::string& padd
          chunk_PadLevel(spec[ChunkKind::Char], ' ', padding);
 }
 
+// A chunk of a chunk past the end pads the outer one first, then the inner one within it.
+bool padToChunk(const TextChunkPath& chunk, char itemDelimiter, std::string& padding) {
+  for (const TextChunkSpec& spec : chunk.outer) {
+    if (!padToChunk(spec, itemDelimiter, padding)) return false;
+  }
+  return padToChunk(chunk.spec, itemDelimiter, padding);
+}
+
 ChunkRange placeOf(PutMode mode, ChunkRange chunk) {
   if (mode == PutMode::After) return {chunk.end, chunk.end};
   if (mode == PutMode::Before) return {chunk.start, chunk.start};
@@ -53,6 +61,14 @@ bool offerToObject(VmContext& vm, PutMode mode, const ScriptValue& receiver, con
   const ScriptValue arguments[] = {receiver, value};
   const Symbol message = mode == PutMode::After ? sym::setContentsAfter : sym::setContentsBefore;
   return receiver.isObject() && zvq_SendNested(vm, *receiver.object(), message, arguments);
+}
+
+// The bytes of a chunk as a string: the string itself when they are all of it.
+ScriptValue textOf(VmContext& vm, const ScriptValue& string, ChunkRange range) {
+  if (string.isString() && range.size() == string.text().size()) return string;
+  const std::string_view text = string.text().substr(range.start, range.size());
+  const auto code = text.size() == 1 ? static_cast<unsigned char>(text[0]) : vm.globals.asciiCharacters.size();
+  return code < vm.globals.asciiCharacters.size() ? vm.globals.asciiCharacters[code] : ScriptValue(text);
 }
 
 }  // namespace
@@ -74,41 +90,41 @@ TextChunkSpec chunk_PopSpec(VmContext& vm) {
   return spec;
 }
 
-ChunkRange zvq_ChunkToRange(VmContext& vm, TextChunkSpec spec, std::string_view text) {
-  return chunk_Resolve(spec, {text, vm.globals.itemDelimiter});
+ChunkRange zvq_ChunkToRange(VmContext& vm, TextChunkPath chunk, std::string_view text) {
+  return chunk_Resolve(chunk, {text, vm.globals.itemDelimiter});
 }
 
 ScriptValue chunk_GetText(VmContext& vm, TextChunkSpec spec, const ScriptValue& string) {
-  const ChunkRange range = chunk_Resolve(spec, chunkedText(vm, string));
-  if (string.isString() && range.size() == string.text().size()) return string;
-  const std::string_view text = string.text().substr(range.start, range.size());
-  const auto code = text.size() == 1 ? static_cast<unsigned char>(text[0]) : vm.globals.asciiCharacters.size();
-  return code < vm.globals.asciiCharacters.size() ? vm.globals.asciiCharacters[code] : ScriptValue(text);
+  return textOf(vm, string, chunk_Resolve(spec, chunkedText(vm, string)));
 }
 
-void chunk_Put(VmContext& vm, PutMode mode, const TextChunkSpec* spec, const TextTarget& target,
+ScriptValue chunk_GetText(VmContext& vm, TextChunkPath chunk, const ScriptValue& string) {
+  return textOf(vm, string, chunk_Resolve(chunk, chunkedText(vm, string)));
+}
+
+void chunk_Put(VmContext& vm, PutMode mode, const TextChunkPath* chunk, const TextTarget& target,
                const ScriptValue& value) {
-  if (!spec && mode == PutMode::Into && !target.isField()) return assign(vm, target, value);
+  if (!chunk && mode == PutMode::Into && !target.isField()) return assign(vm, target, value);
   const ScriptValue contents = contentsOf(vm, target);
-  if (contents.isNone() || (!spec && offerToObject(vm, mode, contents, value))) return;
+  if (contents.isNone() || (!chunk && offerToObject(vm, mode, contents, value))) return;
 
   const ScriptValue old = val_ToStringValue(vm, contents);
   const ScriptValue added = val_ToStringValue(vm, value);
   if (vm.failed()) return;
-  if (!spec) return replaceRange(vm, target, old, placeOf(mode, {0, old.text().size()}), added.text());
+  if (!chunk) return replaceRange(vm, target, old, placeOf(mode, {0, old.text().size()}), added.text());
 
-  TextChunkSpec resolved = *spec;
-  const ChunkRange chunk = chunk_Resolve(resolved, chunkedText(vm, old));
+  TextChunkPath resolved = *chunk;
+  const ChunkRange range = chunk_Resolve(resolved, chunkedText(vm, old));
   std::string text;
   if (!padToChunk(resolved, vm.globals.itemDelimiter, text)) return zvq_RaiseError(vm, ScriptError::OutOfMemory);
-  replaceRange(vm, target, old, placeOf(mode, chunk), text.append(added.text()));
+  replaceRange(vm, target, old, placeOf(mode, range), text.append(added.text()));
 }
 
-void chunk_Delete(VmContext& vm, TextChunkSpec spec, const TextTarget& target) {
+void chunk_Delete(VmContext& vm, TextChunkPath chunk, const TextTarget& target) {
   const ScriptValue contents = contentsOf(vm, target);
   if (contents.isNone()) return;
   const ScriptValue old = val_ToStringValue(vm, contents);
-  if (!vm.failed()) replaceRange(vm, target, old, chunk_ResolveForDelete(spec, chunkedText(vm, old)), {});
+  if (!vm.failed()) replaceRange(vm, target, old, chunk_ResolveForDelete(chunk, chunkedText(vm, old)), {});
 }
 
 }  // namespace ruvi

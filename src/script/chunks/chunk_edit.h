@@ -28,14 +28,15 @@ ChunkedText chunkedText(VmContext& vm, const ScriptValue& string);
 // Takes the eight numbers of a chunk expression off the stack.
 TextChunkSpec chunk_PopSpec(VmContext& vm);
 // The bytes of `text` that a chunk covers.
-ChunkRange zvq_ChunkToRange(VmContext& vm, TextChunkSpec spec, std::string_view text);
+ChunkRange zvq_ChunkToRange(VmContext& vm, TextChunkPath chunk, std::string_view text);
 
 ScriptValue chunk_GetText(VmContext& vm, TextChunkSpec spec, const ScriptValue& string);
+ScriptValue chunk_GetText(VmContext& vm, TextChunkPath chunk, const ScriptValue& string);
 
-// Without a spec the chunk is the whole text. A chunk beyond the end is made to exist by adding delimiters.
-void chunk_Put(VmContext& vm, PutMode mode, const TextChunkSpec* spec, const TextTarget& target,
+// Without a chunk it is the whole text. A chunk beyond the end is made to exist by adding delimiters.
+void chunk_Put(VmContext& vm, PutMode mode, const TextChunkPath* chunk, const TextTarget& target,
                const ScriptValue& value);
 
-void chunk_Delete(VmContext& vm, TextChunkSpec spec, const TextTarget& target);
+void chunk_Delete(VmContext& vm, TextChunkPath chunk, const TextTarget& target);
 
 }  // namespace ruvi

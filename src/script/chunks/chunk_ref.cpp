@@ -30,7 +30,7 @@ bool chunk_RefSelect(TextChunkRef& ref, ScriptCall& call, int count) {
   if (call.failed()) return false;
   const ChunkWord* word = findRow(kChunkWords, name);
   if (word && word->selects) {
-    ref.spec[word->kind] = {first, last};
+    ref.chunk.select(word->kind, {first, last});
   } else {
     call.fail(ScriptError::NoSuchProperty, name);
   }
@@ -45,14 +45,14 @@ bool checkChangeable(const TextChunkRef& ref, ScriptCall& call) {
 ScriptValue chunk_RefPut(TextChunkRef& ref, ScriptCall& call, int position, PutMode mode) {
   if (!checkChangeable(ref, call)) return {};
   if (!call.has(position)) return call.fail(ScriptError::WrongArgumentCount, position);
-  chunk_Put(call.vm, mode, &ref.spec, ref.target, call[position]);
+  chunk_Put(call.vm, mode, &ref.chunk, ref.target, call[position]);
   return {};
 }
 
 // The text styles of a chunk of a field.
 void accessFieldProperty(VmContext& vm, TextChunkRef& ref, bool isSet, Symbol name, ScriptValue& value) {
   if (!ref.target.isField()) return zvq_SetError(vm, ScriptError::WrongType, name);
-  plr_FieldChunkProperty(vm, ref.target.field, ref.spec, isSet, name, value);
+  plr_FieldChunkProperty(vm, ref.target.field, ref.chunk, isSet, name, value);
 }
 
 ScriptValue accessFieldProperty(TextChunkRef& ref, ScriptCall& call, bool isSet) {
@@ -68,7 +68,7 @@ ScriptValue setContents(TextChunkRef& ref, ScriptCall& call) {
 }
 
 ScriptValue deleteChunk(TextChunkRef& ref, ScriptCall& call) {
-  if (checkChangeable(ref, call)) chunk_Delete(call.vm, ref.spec, ref.target);
+  if (checkChangeable(ref, call)) chunk_Delete(call.vm, ref.chunk, ref.target);
   return {};
 }
 
@@ -100,7 +100,7 @@ ScriptValue count(TextChunkRef& ref, ScriptCall& call) {
 
 ScriptValue hilite(TextChunkRef& ref, ScriptCall& call) {
   if (!ref.target.isField()) return call.fail(ScriptError::WrongType, call[1]);
-  plr_HiliteFieldChunk(call.vm, &ref.spec, ref.target.field);
+  plr_HiliteFieldChunk(call.vm, &ref.chunk, ref.target.field);
   return {};
 }
 
@@ -150,7 +150,7 @@ bool TextChunkRef::setProperty(VmContext& vm, Symbol name, const ScriptValue& va
 ScriptValue chunk_RefGetText(VmContext& vm, const TextChunkRef& ref) {
   const ScriptValue text = wholeText(vm, ref);
   if (text.isNone() || vm.failed() || !val_CheckString(vm, text)) return {};
-  return chunk_GetText(vm, ref.spec, text);
+  return chunk_GetText(vm, ref.chunk, text);
 }
 
 }  // namespace ruvi

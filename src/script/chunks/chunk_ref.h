@@ -21,7 +21,7 @@ class TextChunkRef final : public ValueObject {
 
   ScriptValue held;
   TextTarget target;
-  TextChunkSpec spec;
+  TextChunkPath chunk;
 };
 
 // Both refer to the whole text at first.

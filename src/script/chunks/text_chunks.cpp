@@ -147,6 +147,26 @@ ChunkRange withOneDelimiter(ChunkRange range, char delimiter, std::string_view b
   return range;
 }
 
+// The innermost level of the spec decides which delimiter goes with the chunk, looked for in the whole text.
+ChunkRange withDelimiterOf(const TextChunkSpec& spec, ChunkRange range, const ChunkedText& text) {
+  if (spec[ChunkKind::Char].first > 0) return range;
+  if (spec[ChunkKind::Word].first > 0) {
+    while (range.end < text.bytes.size() && isBlank(text.bytes[range.end])) ++range.end;
+    return range;
+  }
+  for (const ChunkKind kind : {ChunkKind::Item, ChunkKind::Line}) {
+    if (spec[kind].first > 0) return withOneDelimiter(range, delimiterOf(kind, text), text.bytes);
+  }
+  return range;
+}
+
+// The spec resolved over the bytes of `within` alone, as though they were the whole text.
+ChunkRange resolveWithin(TextChunkSpec& spec, const ChunkedText& text, ChunkRange within) {
+  const ChunkedText part{text.bytes.substr(within.start, within.size()), text.itemDelimiter, text.singleByte};
+  const ChunkRange found = chunk_Resolve(spec, part);
+  return {within.start + found.start, within.start + found.end};
+}
+
 }  // namespace
 
 int64_t chunk_Count(ChunkKind kind, const ChunkedText& text) {
@@ -195,17 +215,35 @@ ChunkRange chunk_Resolve(TextChunkSpec& spec, const ChunkedText& text) {
   return range;
 }
 
+void TextChunkPath::select(ChunkKind kind, TextChunkLevel level) {
+  for (size_t inner = 0; inner <= static_cast<size_t>(kind); ++inner) {
+    if (spec.levels[inner].first > 0) {
+      outer.push_back(spec);
+      spec = {};
+      break;
+    }
+  }
+  spec[kind] = level;
+}
+
+ChunkRange chunk_Resolve(TextChunkPath& path, const ChunkedText& text) {
+  if (path.outer.empty()) return chunk_Resolve(path.spec, text);
+  ChunkRange range{0, text.bytes.size()};
+  for (TextChunkSpec& spec : path.outer) range = resolveWithin(spec, text, range);
+  return resolveWithin(path.spec, text, range);
+}
+
 ChunkRange chunk_ResolveForDelete(TextChunkSpec& spec, const ChunkedText& text) {
-  ChunkRange range = chunk_Resolve(spec, text);
-  if (spec[ChunkKind::Char].first > 0) return range;
-  if (spec[ChunkKind::Word].first > 0) {
-    while (range.end < text.bytes.size() && isBlank(text.bytes[range.end])) ++range.end;
-    return range;
-  }
-  for (const ChunkKind kind : {ChunkKind::Item, ChunkKind::Line}) {
-    if (spec[kind].first > 0) return withOneDelimiter(range, delimiterOf(kind, text), text.bytes);
-  }
-  return range;
+  return withDelimiterOf(spec, chunk_Resolve(spec, text), text);
+}
+
+ChunkRange chunk_ResolveForDelete(TextChunkPath& path, const ChunkedText& text) {
+  const ChunkRange range = chunk_Resolve(path, text);
+  // A last selection numbered below 1 keeps the chunk it was made of, and so that chunk's delimiter. Every spec of
+  // `outer` selects.
+  const bool selects =
+      std::ranges::any_of(path.spec.levels, [](const TextChunkLevel& level) { return level.first > 0; });
+  return withDelimiterOf(selects || path.outer.empty() ? path.spec : path.outer.back(), range, text);
 }
 
 bool chunk_PadLevel(const TextChunkLevel& level, char delimiter, std::string& padding) {

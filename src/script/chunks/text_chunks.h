@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ruvi {
 
@@ -28,6 +29,18 @@ struct TextChunkSpec {
 
   TextChunkLevel& operator[](ChunkKind kind) { return levels[static_cast<size_t>(kind)]; }
   const TextChunkLevel& operator[](ChunkKind kind) const { return levels[static_cast<size_t>(kind)]; }
+};
+
+// A chunk of a chunk, as `s.word[2].word[1]`: each spec selects within the range that the one before it selected.
+// Selections of kinds each inside the last share one spec; one of the same or an outer kind begins the next.
+struct TextChunkPath {
+  TextChunkPath() = default;
+  TextChunkPath(const TextChunkSpec& only) : spec(only) {}  // NOLINT(google-explicit-constructor)
+
+  void select(ChunkKind kind, TextChunkLevel level);
+
+  std::vector<TextChunkSpec> outer;  // outermost first
+  TextChunkSpec spec;
 };
 
 // Byte offsets, the end excluded.
@@ -66,8 +79,12 @@ ChunkRange chunk_FindLevel(ChunkKind kind, TextChunkLevel& level, ChunkRange wit
 // The range that all levels select. Replaces a last-chunk marker by the chunk's number and fills in `reached`.
 ChunkRange chunk_Resolve(TextChunkSpec& spec, const ChunkedText& text);
 
+// The range that the innermost spec selects, each spec resolved within the one before it.
+ChunkRange chunk_Resolve(TextChunkPath& path, const ChunkedText& text);
+
 // The range to remove when the chunk is deleted: the chunk and one of its delimiters.
 ChunkRange chunk_ResolveForDelete(TextChunkSpec& spec, const ChunkedText& text);
+ChunkRange chunk_ResolveForDelete(TextChunkPath& path, const ChunkedText& text);
 
 // Appends the delimiters that a resolved level lacks to reach its first chunk. False when they are too many to hold.
 bool chunk_PadLevel(const TextChunkLevel& level, char delimiter, std::string& padding);

@@ -42,11 +42,11 @@ void getChunk(VmContext& vm, const Instruction&) {
 void put(VmContext& vm, const Instruction& instruction) {
   const auto target = popTarget(vm, instruction);
   const bool chunked = instruction.opcode == PutChunk || instruction.opcode == PutChunk1;
-  const TextChunkSpec spec = chunked ? chunk_PopSpec(vm) : TextChunkSpec();
+  const TextChunkPath chunk = chunked ? chunk_PopSpec(vm) : TextChunkSpec();
   if (vm.failed()) return;
   const ScriptValue value = zvq_Pop(vm);
   const auto mode = static_cast<PutMode>(instruction.operand >> 4 & 0xF);
-  if (target && !vm.failed()) chunk_Put(vm, mode, chunked ? &spec : nullptr, *target, value);
+  if (target && !vm.failed()) chunk_Put(vm, mode, chunked ? &chunk : nullptr, *target, value);
 }
 
 void deleteChunk(VmContext& vm, const Instruction& instruction) {
@@ -69,8 +69,8 @@ void getField(VmContext& vm, const Instruction& instruction) {
 
 void hiliteChunk(VmContext& vm, const Instruction& instruction) {
   const auto field = popField(vm, instruction.opcode);
-  const TextChunkSpec spec = chunk_PopSpec(vm);
-  if (field && !vm.failed()) plr_HiliteFieldChunk(vm, &spec, field->field);
+  const TextChunkPath chunk = chunk_PopSpec(vm);
+  if (field && !vm.failed()) plr_HiliteFieldChunk(vm, &chunk, field->field);
 }
 
 }  // namespace ruvi::opcodes

@@ -174,7 +174,7 @@ const Table kRichTextProperties = kRichTextRows;
 
 namespace ruvi {
 
-void plr_FieldChunkProperty(VmContext& vm, FieldRef field, const TextChunkSpec& chunk, bool isSet, Symbol name,
+void plr_FieldChunkProperty(VmContext& vm, FieldRef field, const TextChunkPath& chunk, bool isSet, Symbol name,
                             ScriptValue& value) {
   using namespace member_properties;
   const Row* row = findRow(kTextProperties.first(kChunkRowCount), name);
