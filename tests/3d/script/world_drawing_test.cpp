@@ -111,6 +111,48 @@ TEST(WorldDrawing, ATextureLitBeyondWhiteShowsItsOwnColour) {
   expectPixels(world, {{250, 200, kBrown}, {110, 110, kBrown}});
 }
 
+// Under the same lights a shader of two layers, or whose first layer blends, combines its textures with white: the
+// second texture lands on the unit after the one it was planned for, and a blend drawn as a pass of its own lies over
+// a base that the lights made white. The highlight is off, since a pass of its own would add it on top.
+TEST(WorldDrawing, LayersOverALightBeyondWhiteCombineWithWhite) {
+  const std::string scene =
+      "  s = w.newShader(\"s\", #standard)\n"
+      "  s.specular = rgb(0, 0, 0)\n"
+      "  repeat with colour in [rgb(100, 50, 20), rgb(128, 128, 128)]\n"
+      "    i = image(32, 32, 32)\n"
+      "    i.fill(i.rect, colour)\n"
+      "    t = w.newTexture(\"t\" & w.textureCount(), #fromImageObject, i)\n"
+      "    t.renderFormat = #rgba8888\n"
+      "  end repeat\n"
+      "  s.textureList[1] = w.texture(2)\n"
+      "  repeat with kind in [#directional, #directional, #ambient]\n"
+      "    w.newLight(\"l\" & w.lightCount(), kind).color = rgb(255, 255, 255)\n"
+      "  end repeat\n"
+      "  r = w.newModelResource(\"wall\", #plane)\n"
+      "  r.width = 400\n"
+      "  r.length = 400\n"
+      "  w.newModel(\"wall\", r).shaderList = s\n";
+  const struct {
+    const char* name;
+    const char* layers;
+    uint32_t colour;
+  } cases[] = {
+      {"grey modulating brown", "  s.textureList[2] = w.texture(3)\n", 0x32190a},
+      {"grey added to brown", "  s.textureList[2] = w.texture(3)\n  s.blendFunctionList[2] = #add\n", 0xe4b294},
+      {"grey blended at half over brown",
+       "  s.textureList[2] = w.texture(3)\n  s.blendFunctionList[2] = #blend\n  s.blendSourceList[2] = #constant\n",
+       0x72594a},
+      {"brown blended at half over the lit colour",
+       "  s.blendFunctionList[1] = #blend\n  s.blendSourceList[1] = #constant\n", 0xb19889},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayedWorld world(onBeginSprite(scene + c.layers + "  s.blendConstantList = 50\n"));
+    EXPECT_EQ(world.player->output(), "");
+    expectPixels(world, {{250, 200, c.colour}});
+  }
+}
+
 // A camera given a rectangle by a script draws there, and the sprite shows the stage around it; played on, it keeps
 // that rectangle.
 TEST(WorldDrawing, TheSpritesCameraDrawsInTheRectangleAScriptGivesIt) {
