@@ -8,6 +8,7 @@
 #include "3d/script/world/member_methods.h"
 #include "3d/script/world/world_object.h"
 #include "support/authored_cases.h"
+#include "support/core_world.h"
 #include "support/headless_player.h"
 #include "support/movie_builder.h"
 
@@ -445,7 +446,7 @@ TEST(WorldFamilies, AWorldWrittenReadsBackAndClonesUnderFreshNames) {
   EXPECT_EQ(copy.world->count(Family3d::Models), 1);
 
   // Into a world that has them already: the copies take fresh names, the model the one asked for.
-  ASSERT_EQ(copy.world->read(*fileOf(file), true, {{"box", "box2"}}), kOk);
+  ASSERT_EQ(copy.world->read(*fileOf(file), true, {.renames = {{Family3d::Models, "box", "box2"}}}), kOk);
   EXPECT_EQ(copy.world->count(Family3d::Models), 2);
   EXPECT_EQ(copy.world->byName(Family3d::Models, "box2", found), kOk);
   EXPECT_EQ(copy.world->byName(Family3d::Models, "box", found), kOk);
@@ -455,7 +456,7 @@ TEST(WorldFamilies, AWorldWrittenReadsBackAndClonesUnderFreshNames) {
   // A file cut short ends its load as no world file, and the world takes the whole file after it.
   World cut;
   EXPECT_EQ(cut.world->read(*fileOf({file.data(), file.size() - 4}), false), kErrUnknownFormat);
-  ASSERT_EQ(cut.world->read(*fileOf(file), true, {{"box", "box2"}}), kOk);
+  ASSERT_EQ(cut.world->read(*fileOf(file), true, {.renames = {{Family3d::Models, "box", "box2"}}}), kOk);
   EXPECT_EQ(cut.world->byName(Family3d::Models, "box2", found), kOk);
 }
 
@@ -492,6 +493,29 @@ TEST(WorldFamilies, ScriptsSaveAndLoadWorldFilesAndCloneFromOtherMembers) {
   for (const auto& [statements, output] : cases) {
     EXPECT_EQ(replacingAll(authored(replacingAll(statements, ";", "\n"), texts), "\n", " | "), output) << statements;
   }
+}
+
+// A motion cloned from another member comes with its keys under its new name, beside a motion of the same name that
+// the world holds already; one that scripts made empty has no keys to bring. What else a clone brings whose name the
+// world holds takes a fresh name that says it came with a clone.
+TEST(WorldFamilies, MotionsAndModelsClonedFromOtherMembersTakeTheirNames) {
+  TestBundle bundle;
+  const testing_core::CoreWorld motions;
+  motions.addMotion("walk", 2.0f, {{"key", {4, 0, 0}}});
+  motions.saveTo(bundle / "motions.w3d");
+  EXPECT_EQ(authored("m = new(#quellarin3d)\n"
+                     "m.loadFile(kMotions)\n"
+                     "n = new(#quellarin3d)\n"
+                     "n.loadFile(kMotions)\n"
+                     "c = n.cloneMotionFromCastmember(\"stroll\", \"walk\", m)\n"
+                     "put [c, c.duration, n.motionCount(), n.motion(\"walk\").duration]\n"
+                     "m.newModel(\"b\", m.newModelResource(\"r\", #box))\n"
+                     "n.newModelResource(\"r\", #sphere)\n"
+                     "put [n.cloneModelFromCastmember(\"b2\", \"b\", m).resource, n.modelResource(\"r\")]\n"
+                     "m.newMotion(\"still\")\n"
+                     "put n.cloneMotionFromCastmember(\"s2\", \"still\", m)",
+                     {{"kMotions", bundle / "motions.w3d"}}),
+            "[motion(\"stroll\"), 2000, 3, 2000]\n[box(\"r-clone1\"), sphere(\"r\")]\nerror 97");
 }
 
 // A file that cannot be read or is no world file fails before the world is emptied: the models and the member's

@@ -163,7 +163,9 @@ ZunResult CZun3dNodeWrapper::clone(ZunMmCallInfo& call, bool deep) {
   encoded->Write(bytes.data(), 0, uint32_t(bytes.size()));
   // The copy's own objects are what write() marked; what they refer to beyond them, the original's parent among
   // them, is the world's own.
-  if (const ZunResult result = world_->read(*encoded, true, {{sourceName, newName}}, shared, true); failed(result)) {
+  const WorldCopyNaming naming = {
+      .renames = {{family_, sourceName, std::string(newName)}}, .shared = shared, .markedOnly = true};
+  if (const ZunResult result = world_->read(*encoded, true, naming); failed(result)) {
     return result;
   }
   Ref<QLXMarker> made;

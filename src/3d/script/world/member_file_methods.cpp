@@ -1,6 +1,7 @@
 // The member's methods that read and write world files and take models and motions from other members' worlds.
 #include <fmt/core.h>
 
+#include "3d/animation/mixer/mixer_construct.h"
 #include "3d/scene/views/view.h"
 #include "3d/script/support/results.h"
 #include "3d/script/world/member_method_steps.h"
@@ -126,11 +127,23 @@ ZunResult cloneFromMember(CZun3dWorld& world, Family3d family, ZunMmCallInfo& ca
     call.failure = fmt::format("The 3D member to clone from holds no {} named \"{}\"", kind, sourceName);
     return result;
   }
+  // A motion travels as the block of its keys, whose reader makes the motion's mixer again: the keys are written.
+  Ref<QLXMarker> written = original;
+  if (const auto mixer = qlxQuery<QLXMixerConstruct>(original.get()); family == Family3d::Motions && mixer) {
+    const Ref<QLXMotionResource> keys = mixer->GetMotionResource();
+    if (!keys) {
+      call.failure = fmt::format("The motion \"{}\" has no keys of its own, and only keys are cloned", sourceName);
+      return kErrFailed;
+    }
+    written = qlxQuery<QLXMarker>(keys.get());
+  }
   std::vector<uint8_t> bytes;
-  if (const ZunResult result = source->write(bytes, original.get()); failed(result)) return result;
+  if (const ZunResult result = source->write(bytes, written.get()); failed(result)) return result;
   const auto encoded = makeRef<CQLXDataBlock>();
   encoded->Write(bytes.data(), 0, uint32_t(bytes.size()));
-  std::vector<std::pair<std::string, std::string>> renames = {{std::string(sourceName), std::string(newName)}};
+  // The copy takes its new name in its family's palette, and the other names that collide fresh ones that say they
+  // came with a clone.
+  WorldCopyNaming naming = {.renames = {{family, std::string(sourceName), std::string(newName)}}, .suffix = "-clone"};
   // The original's parent belongs to the source's world: the copy joins this world's root in its place, keeping its
   // transform and its children, where a load would make an empty group of the parent's name, outside the world, and
   // put the copy under it.
@@ -140,10 +153,10 @@ ZunResult cloneFromMember(CZun3dWorld& world, Family3d family, ZunMmCallInfo& ca
                                                            !qlxFailed(node->GetParent(&parent)) && parent &&
                                                            parent != source->worldGroup().get()) {
     if (std::string name = NameInWorld(*source, family, *parent); !name.empty()) {
-      renames.emplace_back(std::move(name), NameInWorld(world, family, *root));
+      naming.renames.push_back({family, std::move(name), NameInWorld(world, family, *root)});
     }
   }
-  if (const ZunResult result = world.read(*encoded, true, renames); failed(result)) return result;
+  if (const ZunResult result = world.read(*encoded, true, naming); failed(result)) return result;
   if (failed(world.byName(family, newName, found))) return kErrFailed;
   // An original that lies outside its world has no parent to take the place of, and its copy joins this world too.
   if (const auto copy = qlxQuery<QLXNode>(found.get()); copy && root) {

@@ -194,17 +194,25 @@ ZunResult CZun3dWorld::write(std::vector<uint8_t>& out, QLXMarker* only, uint32_
 
 namespace {
 
+// The table of a name map through which a world file names a family's objects: a motion block names its motion in
+// the motion palette, and the mixer that scripts know as the motion takes the same name.
+uint32_t nameTableOf(Family3d family) {
+  return family == Family3d::Motions ? uint32_t(QLXPaletteType::Motions) : FamilyPalette(family);
+}
+
 // Reads a whole world file into the world of `services` at once.
 ZunResult loadWorldFile(QLXCoreServices& services, QLXReadBuffer& file, bool uniqueNames,
-                        const std::vector<std::pair<std::string, std::string>>& renames, uint32_t shared,
-                        bool markedOnly) {
+                        const WorldCopyNaming& naming) {
   Ref<QLXSceneGraph> graph;
   if (const QLXRESULT result = services.GetSceneGraph(&graph); qlxFailed(result)) return MapEngineResult(result);
   Ref<CQLXNameMap> names;
   if (uniqueNames) {
-    names = RegisterNamesForCopy(*graph, shared, markedOnly);
-    if (CQLXNameMapTable* nodes = names->GetTable(FamilyPalette(Family3d::Models))) {
-      for (const auto& [from, to] : renames) nodes->AddMapping(from, to);
+    names = RegisterNamesForCopy(*graph, naming.shared, naming.markedOnly);
+    for (uint32_t type = 0; !naming.suffix.empty() && type < kPaletteTypeCount; ++type) {
+      if (CQLXNameMapTable* table = names->GetTable(type)) table->SetSuffix(naming.suffix);
+    }
+    for (const auto& [family, from, to] : naming.renames) {
+      if (CQLXNameMapTable* table = names->GetTable(nameTableOf(family))) table->AddMapping(from, to);
     }
   }
   auto loader = makeRef<CQLXLoadManager>();
@@ -238,15 +246,13 @@ ZunResult CZun3dWorld::wholeDigest(uint64_t& out) {
 ZunResult CZun3dWorld::check(QLXReadBuffer& file) {
   const auto trial = makeRef<CQLXCoreServices>();
   if (const QLXRESULT result = trial->Initialize(); qlxFailed(result)) return MapEngineResult(result);
-  return loadWorldFile(*trial, file, false, {}, 0, false);
+  return loadWorldFile(*trial, file, false, {});
 }
 
-ZunResult CZun3dWorld::read(QLXReadBuffer& file, bool uniqueNames,
-                            const std::vector<std::pair<std::string, std::string>>& renames, uint32_t shared,
-                            bool markedOnly) {
+ZunResult CZun3dWorld::read(QLXReadBuffer& file, bool uniqueNames, const WorldCopyNaming& naming) {
   if (!graph_) return kErr3dGone;
   if (nestedLoad_) nestedLoad_(true);
-  const ZunResult loaded = loadWorldFile(*services_, file, uniqueNames, renames, shared, markedOnly);
+  const ZunResult loaded = loadWorldFile(*services_, file, uniqueNames, naming);
   if (nestedLoad_) nestedLoad_(false);
   return loaded;
 }
@@ -255,7 +261,7 @@ ZunResult CZun3dWorld::replace(QLXReadBuffer& file, bool uniqueNames) {
   if (!graph_) return kErr3dGone;
   ZunResult loaded = kOk;
   const ZunResult reset = this->reset(false, [&](QLXCoreServices& services) {
-    loaded = loadWorldFile(services, file, uniqueNames, {}, 0, false);
+    loaded = loadWorldFile(services, file, uniqueNames, {});
     return failed(loaded) ? qlx::kFailed : qlx::kOk;
   });
   return failed(loaded) ? loaded : reset;

@@ -77,6 +77,23 @@ void SetWrapperMaker(Family3d family, WrapperMaker maker);
 // The wrapper of an engine object, if it has one.
 World3dWrapper* WrapperOf(QLXMarker& object);
 
+// How a load with unique names names what it brings into the world.
+struct WorldCopyNaming {
+  // Names of a family's palette that take the new names given, whatever else the load renames.
+  struct Rename {
+    Family3d family;
+    std::string from, to;
+  };
+  std::vector<Rename> renames;
+  // The palettes, a bit for each palette type, whose names go on naming the world's objects.
+  uint32_t shared = 0;
+  // For a copy of what the world has just marked, only the marked objects' names are taken: the file's references to
+  // others, such as the parent of a copied node, name the world's own.
+  bool markedOnly = false;
+  // What the fresh names end in before their number; empty for the name map's own, "-copy".
+  std::string suffix;
+};
+
 class CZun3dWorld final {
  public:
   CZun3dWorld(IZunCallback& callback, QLXCoreServices& services);
@@ -130,13 +147,8 @@ class CZun3dWorld final {
   // `palettes` picks the palettes written, as the write manager's mask does.
   ZunResult write(std::vector<uint8_t>& out, QLXMarker* only = nullptr, uint32_t palettes = 0xFFFF);
   // Reads a whole world file into this world at once; with `uniqueNames`, loaded objects whose names are taken get
-  // fresh ones, and `renames` maps names of the node palette first; a name of the palettes of `shared`, a bit for
-  // each palette type, goes on naming the world's object there. With `markedOnly`, for a copy of what the world has
-  // just marked, only the marked objects' names are taken: the file's references to others, such as the parent of a
-  // copied node, name the world's own. The member's load status is set aside meanwhile.
-  ZunResult read(QLXReadBuffer& file, bool uniqueNames,
-                 const std::vector<std::pair<std::string, std::string>>& renames = {}, uint32_t shared = 0,
-                 bool markedOnly = false);
+  // fresh ones, as `naming` says. The member's load status is set aside meanwhile.
+  ZunResult read(QLXReadBuffer& file, bool uniqueNames, const WorldCopyNaming& naming = {});
   // Whether a whole world file loads, into a world of its own: kOk, or why not.
   static ZunResult check(QLXReadBuffer& file);
   // Reads a whole world file into a new world, which takes this one's place, as a reset does, only once the file
