@@ -128,6 +128,9 @@ TEST(NodeWrapper, AimingAddingChildrenAndCloning) {
        "put [c, c.worldPosition, c.parent, m.groupCount()];put g.clone(\"c\")",
        "[group(\"c\"), vector(1.0000, 2.0000, 3.0000), group(\"World\"), 3] | error 115"},
       {"m = new(#quellarin3d);g = m.newGroup(\"g\");put g.cloneDeep()", "error 21"},
+      // Nor does a copy take the name of a node of another kind, whose place it would take.
+      {"m = new(#quellarin3d);m.newModel(\"b\");put m.newGroup(\"g\").clone(\"b\")", "error 115"},
+      {"m = new(#quellarin3d);m.newGroup(\"g\");put m.newModel(\"b\").cloneDeep(\"g\")", "error 115"},
       // A clone shares the model resource; a deep clone takes a copy along.
       {"m = new(#quellarin3d);b = m.newModel(\"b\", m.newModelResource(\"r\", #box));n = m.modelResourceCount();"
        "c = b.clone(\"c\");put [c, m.modelResourceCount() - n];d = b.cloneDeep(\"d\");"

@@ -487,6 +487,9 @@ TEST(WorldFamilies, ScriptsSaveAndLoadWorldFilesAndCloneFromOtherMembers) {
       {"m = new(#quellarin3d);m.newModel(\"box\");n = new(#quellarin3d);n.newModel(\"box2\");"
        "put n.cloneModelFromCastmember(\"box2\", \"box\", m)",
        "error 115"},
+      {"m = new(#quellarin3d);m.newModel(\"box\");n = new(#quellarin3d);n.newGroup(\"box2\");"
+       "put n.cloneModelFromCastmember(\"box2\", \"box\", m)",
+       "error 115"},
       {"m = new(#quellarin3d);n = new(#quellarin3d);put n.cloneModelFromCastmember(\"a\", \"b\", 12345)", "error 121"},
       {"m = new(#quellarin3d);put m.loadFile()", "error 22"},
   };

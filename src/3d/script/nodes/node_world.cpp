@@ -147,8 +147,8 @@ ZunResult CZun3dNodeWrapper::clone(ZunMmCallInfo& call, bool deep) {
   }
   const bool unnamed = newName.empty();
   if (unnamed) newName = kTemporaryName;
-  Ref<QLXMarker> taken;
-  if (!failed(world_->byName(family_, newName, taken))) return kErr3dNameTaken;
+  // A copy under the name of a node of another kind would take that node's place.
+  if (world_->holdsName(family_, newName)) return kErr3dNameTaken;
   const std::string sourceName = NameInWorld(*world_, family_, *object());
   if (sourceName.empty()) return kErr3dNotFound;
   std::vector<uint8_t> bytes;

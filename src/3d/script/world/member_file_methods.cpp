@@ -111,8 +111,9 @@ ZunResult cloneFromMember(CZun3dWorld& world, Family3d family, ZunMmCallInfo& ca
     return kErrBadParam;
   }
   const std::string_view newName = argument(call, 0).text(), sourceName = argument(call, 1).text();
+  // A copy under the name of a node of another kind would take that node's place.
+  if (world.holdsName(family, newName)) return kErr3dNameTaken;
   Ref<QLXMarker> found;
-  if (!failed(world.byName(family, newName, found))) return kErr3dNameTaken;
   const std::string_view kind = family == Family3d::Motions ? "motion" : "model";
   CZun3dWorld* source = worldOfMember(world, argument(call, 2));
   if (!source) {

@@ -218,6 +218,14 @@ ZunResult CZun3dWorld::byName(Family3d family, std::string_view name, Ref<QLXMar
   return out ? kOk : kErr3dNotFound;
 }
 
+bool CZun3dWorld::holdsName(Family3d family, std::string_view name) {
+  Ref<QLXPalette> entries;
+  uint32_t id = 0;
+  Ref<QLXUnknown> held;
+  return !failed(palette(family, entries)) && !qlxFailed(entries->Find(std::string(name), &id)) &&
+         !qlxFailed(entries->GetResourcePtr(id, &held)) && held;
+}
+
 ZunResult CZun3dWorld::deleteEntry(QLXPalette& entries, uint32_t id) {
   if (id == 0) return MapEngineResult(qlx::kDefaultEntry);
   Ref<QLXMarker> object;

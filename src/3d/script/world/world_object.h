@@ -110,6 +110,9 @@ class CZun3dWorld final {
   // Families. Counts answer 0 and the rest kErr3dGone once the world is gone.
   int32_t count(Family3d family);
   ZunResult byName(Family3d family, std::string_view name, Ref<QLXMarker>& out);
+  // Whether an object of the family's palette goes by the name: for a node, one of any of the node families. A
+  // deleted object's name is free again.
+  bool holdsName(Family3d family, std::string_view name);
   ZunResult byIndex(Family3d family, int32_t index, Ref<QLXMarker>& out);
   ZunResult deleteByName(Family3d family, std::string_view name);
   ZunResult deleteByIndex(Family3d family, int32_t index);
