@@ -57,8 +57,14 @@ void ste_InitGlobals(SteGlobals& globals, SteMemGlobals& memGlobals) {
   ste_InitDevice(globals, 0, 0, globals.defaultDevice);
   ste_ResetKeyTable(globals);
   for (StePositionCacheEntry& entry : globals.positionCache) entry = StePositionCacheEntry{};
-  globals.fontList = ste_NewFontList();
-  ste_LoadSystemFonts(*globals.fontList);
+}
+
+SteFontList& ste_FontListOf(SteGlobals& globals) {
+  if (!globals.fontList) {
+    globals.fontList = ste_NewFontList();
+    ste_LoadSystemFonts(*globals.fontList);
+  }
+  return *globals.fontList;
 }
 
 void ste_DisposeGlobals(SteGlobals& globals, int64_t) {

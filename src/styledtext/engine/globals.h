@@ -112,6 +112,8 @@ struct SteGlobals {
   int16_t offscreenState = 0;  // 0 none, 1 active, -1 failed
   int16_t offscreenOriginFlag = 0;
   int64_t markWidth = 6;
+  // Filled from the platform the first time it is asked for (ste_FontListOf): the platform can list its fonts only
+  // once it has read them all, and a text that never adds a font need not wait for that.
   std::shared_ptr<SteFontList> fontList;
   // Entries 0 to 2 serve the blocks of any document; the last is taken only while all three are in use.
   std::array<StePositionCacheEntry, kStePositionEntries + 1> positionCache;
@@ -128,6 +130,8 @@ inline constexpr int64_t kSteCellMarkExtra = 5;  // table cells and embedded obj
 
 void ste_InitGlobals(SteGlobals& globals, SteMemGlobals& memGlobals);
 void ste_DisposeGlobals(SteGlobals& globals, int64_t ignored);
+// The engine's font list, with the platform's fonts in it.
+SteFontList& ste_FontListOf(SteGlobals& globals);
 void ste_ResetKeyTable(SteGlobals& globals);
 void ste_InitKeyEntry(SteKeyEntry& entry, int16_t key);
 void ste_InitDevice(SteGlobals& globals, int64_t port, int64_t ignored, SteDevice& device);

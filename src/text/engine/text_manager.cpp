@@ -50,12 +50,12 @@ ZunResult CZunTextManager::CreateText(uint64_t flags, Ref<IZunText>& text) {
 }
 
 ZunResult CZunTextManager::AddFont(std::string_view name, int32_t flag) {
-  if (name.empty() || flag == 0 || !globals_.fontList) return kOk;
+  if (name.empty() || flag == 0) return kOk;
   fontFileInfo entry;
   entry.fontName = std::string(name.substr(0, 223));
   entry.familyName = entry.fontName;
   entry.styleFlags = kAddedFontFlags;
-  ste_AddFontFile(*globals_.fontList, entry);
+  ste_AddFontFile(ste_FontListOf(globals_), entry);
   return kOk;
 }
 
