@@ -487,6 +487,11 @@ TEST(WorldFamilies, ScriptsSaveAndLoadWorldFilesAndCloneFromOtherMembers) {
       {"m = new(#quellarin3d);m.newModel(\"box\");n = new(#quellarin3d);n.newModel(\"box2\");"
        "put n.cloneModelFromCastmember(\"box2\", \"box\", m)",
        "error 115"},
+      // A model cloned within its own member stays beside its original.
+      {"m = new(#quellarin3d);b = m.newModel(\"box\");b.parent = m.newGroup(\"g\");"
+       "c = m.cloneModelFromCastmember(\"box2\", \"box\", m);put [c.parent, m.groupCount(), "
+       "m.group(\"g\").child.count]",
+       "[group(\"g\"), 2, 2]"},
       {"m = new(#quellarin3d);m.newModel(\"box\");n = new(#quellarin3d);n.newGroup(\"box2\");"
        "put n.cloneModelFromCastmember(\"box2\", \"box\", m)",
        "error 115"},

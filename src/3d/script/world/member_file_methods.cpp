@@ -147,14 +147,15 @@ ZunResult cloneFromMember(CZun3dWorld& world, Family3d family, ZunMmCallInfo& ca
   WorldCopyNaming naming = {.renames = {{family, std::string(sourceName), std::string(newName)}}, .suffix = "-clone"};
   // The original's parent belongs to the source's world: the copy joins this world's root in its place, keeping its
   // transform and its children, where a load would make an empty group of the parent's name, outside the world, and
-  // put the copy under it.
+  // put the copy under it. A copy within one world stays beside its original, as a node's clone does.
   const Ref<QLXNode> root = world.worldGroup();
   QLXNode* parent = nullptr;
   if (const auto node = qlxQuery<QLXNode>(original.get()); family == Family3d::Models && node && root &&
                                                            !qlxFailed(node->GetParent(&parent)) && parent &&
                                                            parent != source->worldGroup().get()) {
     if (std::string name = NameInWorld(*source, family, *parent); !name.empty()) {
-      naming.renames.push_back({family, std::move(name), NameInWorld(world, family, *root)});
+      std::string place = source == &world ? name : NameInWorld(world, family, *root);
+      naming.renames.push_back({family, std::move(name), std::move(place)});
     }
   }
   if (const ZunResult result = world.read(*encoded, true, naming); failed(result)) return result;
