@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -177,8 +176,7 @@ class QLXIdIndex {
 
   std::vector<Slot> slots_;
   int bits_ = 0;  // slots_ holds 2^bits_ slots
-  // A deque, so that growing moves no record.
-  std::deque<Record> records_;
+  std::vector<Record> records_;
 };
 
 }  // namespace ruvi
