@@ -227,6 +227,21 @@ TEST(WorldSprite, ACameraDeletedFromItsChainHandsTheSpriteOnToTheNext) {
   EXPECT_EQ(player.pixel(200, 175), 0x0000FFu);
 }
 
+// A world of a blue background and a square of 40 that shows green whatever lights it.
+const std::string kGreenSquare =
+    "m.bgColor = rgb(0, 0, 255)\n"
+    "r = m.newModelResource(\"square\", #plane)\n"
+    "r.length = 40\n"
+    "r.width = 40\n"
+    "s = m.newShader(\"lamp\", #standard)\n"
+    "s.diffuse = rgb(0, 0, 0)\n"
+    "s.ambient = rgb(0, 0, 0)\n"
+    "s.specular = rgb(0, 0, 0)\n"
+    "s.emissive = rgb(0, 255, 0)\n"
+    "s.texture = VOID\n"
+    "m.newModel(\"square\", r).shaderList = s\n"
+    "m.saveWorld()\n";
+
 // Each camera of a sprite clears its own rectangle and then draws over it, from the first frame on, whose first clears
 // are of the black that the layer starts with: the sprite's camera to the world's blue, an inset to its red. A camera
 // that clears depth only keeps the blue under it and draws its square over it.
@@ -246,20 +261,7 @@ TEST(WorldSprite, EachCameraClearsItsOwnRectangleBeforeItDraws) {
       "  sprite(me.spriteNum).addCamera(inset)\n"
       "  sprite(me.spriteNum).addCamera(over)\n"
       "end\n";
-  const std::string setUp =
-      "m.bgColor = rgb(0, 0, 255)\n"
-      "r = m.newModelResource(\"square\", #plane)\n"
-      "r.length = 40\n"
-      "r.width = 40\n"
-      "s = m.newShader(\"lamp\", #standard)\n"
-      "s.diffuse = rgb(0, 0, 0)\n"
-      "s.ambient = rgb(0, 0, 0)\n"
-      "s.specular = rgb(0, 0, 0)\n"
-      "s.emissive = rgb(0, 255, 0)\n"
-      "s.texture = VOID\n"
-      "m.newModel(\"square\", r).shaderList = s\n"
-      "m.saveWorld()\n";
-  authorWorldBehaviour(bundle, behaviour, {.setUp = setUp, .frames = 1, .frameScript = kLoopOnFrame});
+  authorWorldBehaviour(bundle, behaviour, {.setUp = kGreenSquare, .frames = 1, .frameScript = kLoopOnFrame});
   HeadlessPlayer player(bundle);
   for (const int ticks : {0, 2}) {
     ASSERT_TRUE(player.tick(ticks));
@@ -278,19 +280,6 @@ TEST(WorldSprite, EachCameraClearsItsOwnRectangleBeforeItDraws) {
 // its model leaves the world, the background turns red when the camera's clear value does, and the member's image
 // reads the red back.
 TEST(WorldSprite, AFrameWithNothingDrawnShowsItsClear) {
-  const std::string setUp =
-      "m.bgColor = rgb(0, 0, 255)\n"
-      "r = m.newModelResource(\"square\", #plane)\n"
-      "r.length = 40\n"
-      "r.width = 40\n"
-      "s = m.newShader(\"lamp\", #standard)\n"
-      "s.diffuse = rgb(0, 0, 0)\n"
-      "s.ambient = rgb(0, 0, 0)\n"
-      "s.specular = rgb(0, 0, 0)\n"
-      "s.emissive = rgb(0, 255, 0)\n"
-      "s.texture = VOID\n"
-      "m.newModel(\"square\", r).shaderList = s\n"
-      "m.saveWorld()\n";
   for (const char* direct : {"TRUE", "FALSE"}) {
     SCOPED_TRACE(direct);
     TestBundle bundle;
@@ -305,7 +294,7 @@ TEST(WorldSprite, AFrameWithNothingDrawnShowsItsClear) {
         "  if n = 3 or n = 6 then put n\n"
         "  if n = 9 then put w.image.getPixel(100, 75)\n"
         "end\n";
-    authorWorldBehaviour(bundle, behaviour, {.setUp = setUp, .frames = 1, .frameScript = kLoopOnFrame});
+    authorWorldBehaviour(bundle, behaviour, {.setUp = kGreenSquare, .frames = 1, .frameScript = kLoopOnFrame});
     HeadlessPlayer player(bundle);
     std::string output;
     // Ticks until the output has the text, and one more for the frame after it.
