@@ -147,7 +147,7 @@ ChunkRange withOneDelimiter(ChunkRange range, char delimiter, std::string_view b
   return range;
 }
 
-// The innermost level of the spec decides which delimiter goes with the chunk, looked for in the whole text.
+// The innermost level of the selection decides which delimiter goes with the chunk, looked for in the whole text.
 ChunkRange withDelimiterOf(const TextChunkSpec& spec, ChunkRange range, const ChunkedText& text) {
   if (spec[ChunkKind::Char].first > 0) return range;
   if (spec[ChunkKind::Word].first > 0) {
@@ -160,7 +160,7 @@ ChunkRange withDelimiterOf(const TextChunkSpec& spec, ChunkRange range, const Ch
   return range;
 }
 
-// The spec resolved over the bytes of `within` alone, as though they were the whole text.
+// The selection resolved over the bytes of `within` alone, as though they were the whole text.
 ChunkRange resolveWithin(TextChunkSpec& spec, const ChunkedText& text, ChunkRange within) {
   const ChunkedText part{text.bytes.substr(within.start, within.size()), text.itemDelimiter, text.singleByte};
   const ChunkRange found = chunk_Resolve(spec, part);
