@@ -239,8 +239,8 @@ ChunkRange chunk_ResolveForDelete(TextChunkSpec& spec, const ChunkedText& text) 
 
 ChunkRange chunk_ResolveForDelete(TextChunkPath& path, const ChunkedText& text) {
   const ChunkRange range = chunk_Resolve(path, text);
-  // A last selection numbered below 1 keeps the chunk it was made of, and so that chunk's delimiter. Every spec of
-  // `outer` selects.
+  // A last selection numbered below 1 keeps the chunk it was made of, and so that chunk's delimiter. Every set of
+  // levels in `outer` selects.
   const bool selects =
       std::ranges::any_of(path.spec.levels, [](const TextChunkLevel& level) { return level.first > 0; });
   return withDelimiterOf(selects || path.outer.empty() ? path.spec : path.outer.back(), range, text);

@@ -31,8 +31,9 @@ struct TextChunkSpec {
   const TextChunkLevel& operator[](ChunkKind kind) const { return levels[static_cast<size_t>(kind)]; }
 };
 
-// A chunk of a chunk, as `s.word[2].word[1]`: each spec selects within the range that the one before it selected.
-// Selections of kinds each inside the last share one spec; one of the same or an outer kind begins the next.
+// A chunk of a chunk, as `s.word[2].word[1]`: each set of levels selects within the range that the one before it
+// selected. Selections of kinds each inside the last share one set of levels; one of the same or an outer kind begins
+// the next.
 struct TextChunkPath {
   TextChunkPath() = default;
   TextChunkPath(const TextChunkSpec& only) : spec(only) {}  // NOLINT(google-explicit-constructor)
@@ -79,7 +80,7 @@ ChunkRange chunk_FindLevel(ChunkKind kind, TextChunkLevel& level, ChunkRange wit
 // The range that all levels select. Replaces a last-chunk marker by the chunk's number and fills in `reached`.
 ChunkRange chunk_Resolve(TextChunkSpec& spec, const ChunkedText& text);
 
-// The range that the innermost spec selects, each spec resolved within the one before it.
+// The range that the innermost set of levels selects, each resolved within the one before it.
 ChunkRange chunk_Resolve(TextChunkPath& path, const ChunkedText& text);
 
 // The range to remove when the chunk is deleted: the chunk and one of its delimiters.
