@@ -2,6 +2,10 @@
 // or given as a vertex list, and the solid that a model of them shows.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "support/authored_cases.h"
 
 namespace ruvi {
@@ -136,6 +140,60 @@ TEST(ExtruderResource, ExtrudedWordsFillTheirLettersAndKeepTheirShape) {
        "[3978, 2656, vector(1.9844, -39.6797, -50.0000), vector(117.5781, -6.6953, 0.0000)] | "
        "[3030, 2020, vector(1.7969, -41.4141, -50.0000), vector(112.1172, -6.6953, 0.0000)]"},
   });
+}
+
+// Outlines that a script draws fill by the non-zero rule, each letter's closed paths counted with their direction:
+// nested squares turning the same way fill the inner one, turning against it leave a hole, a path crossing itself
+// fills both lobes, two paths over each other fill where they overlap when they turn alike, and a path drawn twice
+// against itself leaves nothing. Rays straight down through chosen points tell filled (1) from empty (0).
+TEST(ExtruderResource, DrawnOutlinesFillWhereTheyWindAboutAPoint) {
+  using Loop = std::vector<std::pair<int, int>>;
+  const auto square = [](int x0, int y0, int x1, int y1, bool counterclockwise) {
+    return counterclockwise ? Loop{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}
+                            : Loop{{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
+  };
+  struct Case {
+    std::vector<Loop> loops;
+    std::vector<std::pair<int, int>> probes;
+    const char* filled;
+  };
+  const Case cases[] = {
+      {{square(0, 0, 30, 30, true), square(10, 10, 20, 20, true)}, {{5, 5}, {15, 15}, {40, 15}}, "110"},
+      {{square(0, 0, 30, 30, true), square(10, 10, 20, 20, false)}, {{5, 5}, {15, 15}, {40, 15}}, "100"},
+      {{square(0, 0, 30, 30, true), square(5, 5, 25, 25, false), square(10, 10, 20, 20, true)},
+       {{2, 2}, {7, 7}, {15, 15}},
+       "101"},
+      {{square(0, 0, 20, 20, true), square(10, 10, 30, 30, true)}, {{5, 5}, {15, 15}, {25, 25}, {25, 5}}, "1110"},
+      {{square(0, 0, 20, 20, true), square(10, 10, 30, 30, false)}, {{5, 5}, {15, 15}, {25, 25}, {25, 5}}, "1010"},
+      // A bow tie: its left lobe turns one way, its right lobe the other.
+      {{{{0, 0}, {20, 20}, {20, 0}, {0, 20}}}, {{3, 10}, {17, 10}, {10, 17}, {10, 3}}, "1100"},
+      {{square(0, 0, 10, 10, true), square(10, 0, 20, 10, true)}, {{5, 5}, {15, 5}, {25, 5}}, "110"},
+      {{square(0, 0, 12, 12, true), square(0, 0, 12, 12, false), square(30, 0, 40, 10, true)}, {{6, 6}, {35, 5}}, "01"},
+      {{square(0, 0, 12, 12, true), square(0, 0, 12, 12, true)}, {{6, 6}, {20, 6}}, "10"},
+      // One path that doubles back over itself: twice about its lower left, not at all inside its inner loop.
+      {{{{0, 0}, {20, 0}, {20, 20}, {0, 20}, {0, 10}, {15, 10}, {15, 5}, {5, 5}, {5, 15}, {0, 15}}},
+       {{2, 2}, {10, 7}, {2, 12}, {10, 17}, {17, 12}},
+       "10111"},
+  };
+  const auto point = [](std::pair<int, int> p) {
+    return "[" + std::to_string(p.first) + ", " + std::to_string(p.second) + "]";
+  };
+  for (const Case& c : cases) {
+    std::string statements = "e.startCompositePath();e.startCompositeElement();";
+    for (const Loop& loop : c.loops) {
+      statements += "e.startPath();e.moveTo(" + point(loop.front()) + ", 1);";
+      for (size_t i = 1; i < loop.size(); ++i) statements += "e.lineTo(" + point(loop[i]) + ");";
+      statements += "e.endPath();";
+    }
+    statements +=
+        "e.endCompositeElement([0, 0]);e.endCompositePath();m.newModel(\"x\", e);d = vector(0, 0, -1);s = \"\"";
+    for (const auto& [x, y] : c.probes) {
+      statements +=
+          ";put m.modelsUnderRay(vector(" + std::to_string(x) + ", " + std::to_string(y) + ", 500), d).count after s";
+    }
+    statements = withExtruder(statements + ";put s");
+    EXPECT_EQ(authored(replacingAll(statements, ";", "\n")), '"' + std::string(c.filled) + '"') << statements;
+  }
 }
 
 }  // namespace
