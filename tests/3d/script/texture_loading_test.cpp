@@ -116,6 +116,14 @@ TEST(TextureLoading, PVRFilesGiveTheirSizeAndOthersAreRefused) {
   }
 }
 
+// Shows the texture `r` of the world `n` flat on a plane facing the camera in white ambient light alone, and puts the
+// colour at the centre of the world's image.
+const std::string kShownFlat =
+    "n.directionalPreset = #none;n.newLight(\"white\", #ambient);n.light(\"white\").color = rgb(255, 255, 255);"
+    "s = n.newShader(\"flat\", #standard);s.ambient = rgb(255, 255, 255);s.diffuse = rgb(0, 0, 0);"
+    "s.specular = rgb(0, 0, 0);s.texture = r;p = n.newModel(\"p\", n.newModelResource(\"q\", #plane));"
+    "p.shaderList = s;i = n.image;put i.getPixel(i.width / 2, i.height / 2)";
+
 // A world whose texture took its image from a script saves and reads back with that image, its colours and its size.
 TEST(TextureLoading, ImagesGivenByScriptsTravelWithTheirWorldsFile) {
   TempFolder folder;
@@ -126,12 +134,25 @@ TEST(TextureLoading, ImagesGivenByScriptsTravelWithTheirWorldsFile) {
       "n = new(#quellarin3d);n.loadFile(kFile);r = n.texture(\"tiles\");put [r.width, r.height];"
       // Shown flat on a plane facing the camera in white ambient light alone, the texture gives its own colour as
       // the default 5:5:5:1 format keeps it: 16, 4 and 1 of 31 steps, which both rasterisers widen to the same bytes.
-      "n.directionalPreset = #none;n.newLight(\"white\", #ambient);n.light(\"white\").color = rgb(255, 255, 255);"
-      "s = n.newShader(\"flat\", #standard);s.ambient = rgb(255, 255, 255);s.diffuse = rgb(0, 0, 0);"
-      "s.specular = rgb(0, 0, 0);s.texture = r;p = n.newModel(\"p\", n.newModelResource(\"q\", #plane));"
-      "p.shaderList = s;i = n.image;put i.getPixel(i.width / 2, i.height / 2)";
+      + kShownFlat;
   EXPECT_EQ(replacingAll(authored(replacingAll(statements, ";", "\n"), texts), "\n", " | "),
             "VOID | [32, 16] | rgb(132, 33, 8)");
+}
+
+// A texture read beside one of its name takes a longer name, and its picture comes with it whole: shown as above, the
+// renamed texture gives the file's colour and size, and the world's own texture keeps its own.
+TEST(TextureLoading, ATextureRenamedAsItIsReadKeepsItsImage) {
+  TempFolder folder;
+  const ScriptTexts texts = {{"kFile", folder / "tiles.w3d"}};
+  const std::string statements =
+      "m = new(#quellarin3d);i = image(32, 16, 32);i.fill(rect(0, 0, 32, 16), rgb(136, 40, 10));"
+      "m.newTexture(\"tiles\", #fromImageObject, i);m.savew3d(kFile);"
+      "n = new(#quellarin3d);g = image(8, 8, 32);g.fill(rect(0, 0, 8, 8), rgb(20, 200, 60));"
+      "n.newTexture(\"Tiles\", #fromImageObject, g);n.loadFile(kFile, FALSE, TRUE);r = n.texture(n.textureCount());"
+      "put [r.name, r.width, r.height];" +
+      kShownFlat + ";s.texture = n.texture(\"tiles\");i = n.image;put i.getPixel(i.width / 2, i.height / 2)";
+  EXPECT_EQ(replacingAll(authored(replacingAll(statements, ";", "\n"), texts), "\n", " | "),
+            "[\"tiles-copy1\", 32, 16] | rgb(132, 33, 8) | rgb(16, 198, 57)");
 }
 
 // Every pixel of an image reaches the texture in its place: the world file carries the image raw, rows from the
@@ -161,12 +182,9 @@ TEST(TextureLoading, TheWorldsImageTakesTheTextureFormatScriptsChoose) {
   settings = RendererSettings{};
   const std::string statements =
       "n = new(#quellarin3d);i = image(32, 16, 32);i.fill(rect(0, 0, 32, 16), rgb(136, 40, 10));"
-      "r = n.newTexture(\"tiles\", #fromImageObject, i);"
-      "n.directionalPreset = #none;n.newLight(\"white\", #ambient);n.light(\"white\").color = rgb(255, 255, 255);"
-      "s = n.newShader(\"flat\", #standard);s.ambient = rgb(255, 255, 255);s.diffuse = rgb(0, 0, 0);"
-      "s.specular = rgb(0, 0, 0);s.texture = r;p = n.newModel(\"p\", n.newModelResource(\"q\", #plane));"
-      "p.shaderList = s;i = n.image;put i.getPixel(i.width / 2, i.height / 2);"
-      "getRendererServices().textureRenderFormat = #rgba4444;i = n.image;put i.getPixel(i.width / 2, i.height / 2);"
+      "r = n.newTexture(\"tiles\", #fromImageObject, i);" +
+      kShownFlat +
+      ";getRendererServices().textureRenderFormat = #rgba4444;i = n.image;put i.getPixel(i.width / 2, i.height / 2);"
       "r.renderFormat = #rgba8888;i = n.image;put i.getPixel(i.width / 2, i.height / 2)";
   TestBundle bundle;
   bundle.author("formats.vmov", "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kScript",
