@@ -300,9 +300,20 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
        "Script error 60: The vertexList of the mesh \"x\" has no item 20\n  in s.orm, line 3\n"},
       {"m.newMesh(\"x\", 1, 3, 0, 2).colorList[1] = 5",
        "Script error 105: The mesh \"x\" refuses 5 for its colorList[1]\n  in s.orm, line 3\n"},
+      // An item that is there, given a value out of range.
+      {"m.newMesh(\"x\", 1, 3).vertexList[2] = vector(0, 1.0e39, 0)",
+       "Script error 61: The mesh \"x\" refuses that value for its vertexList[2]\n  in s.orm, line 3\n"},
+      // A model's modifier that refuses a setting says so, though its shaders lack the property.
+      {"b = m.newModel(\"b\", m.newModelResource(\"r\", #sphere))\n  b.addModifier(#inker)\n"
+       "  b.inker.creaseAngle = sqrt(-1)",
+       "Script error 61: This value is not allowed here: #creaseAngle\n  in s.orm, line 5\n"},
       // A number refused is written as a script prints it.
       {"m.camera(1).fieldOfView = sqrt(-1)",
        "Script error 61: The camera \"DefaultView\" refuses NAN for its fieldOfView\n  in s.orm, line 3\n"},
+      // JavaScript is told in the same words.
+      {"s = new(#script)\n  s.scriptType = #movie\n  s.scriptSyntax = #javaScript\n"
+       "  s.scriptText = \"function dim(l) { l.spotAngle = NaN; }\"\n  dim(m.newLight(\"l\", #spot))",
+       "Script error 61: The light \"l\" refuses NAN for its spotAngle\n  in member 2 of castLib 1, line 1\n"},
       {"m.camera(1).hither = -2.5",
        "Script error 61: The camera \"DefaultView\" refuses -2.5000 for its hither\n  in s.orm, line 3\n"},
       // An object given that is gone is named as the value, where the model itself was said to be gone.

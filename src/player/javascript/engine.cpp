@@ -6,6 +6,7 @@
 #include <atomic>
 #include <charconv>
 #include <thread>
+#include <utility>
 
 #include "platform/base/scoped_value.h"
 #include "platform/resources/resources.h"
@@ -191,12 +192,14 @@ bool jsb_ThrowHostError(JSContext* cx) {
     return false;
   }
   const ScriptValue offender = vm.errorValue;
+  std::string words = std::exchange(vm.errorText, {});
   zvq_ClearError(vm);
   vm.runState = vm.savedRunState;
   const std::string detail = offender.isNone() ? "" : val_LiteralText(vm, offender);
   const std::string text =
-      res_GetString(kRunErrorTexts + static_cast<int>(code)) + (detail.empty() ? "" : ": " + detail);
-  engine.hostError = {code, detail, wellFormed(text)};
+      !words.empty() ? words
+                     : res_GetString(kRunErrorTexts + static_cast<int>(code)) + (detail.empty() ? "" : ": " + detail);
+  engine.hostError = {code, detail, wellFormed(text), std::move(words)};
   JS_ReportErrorUTF8(cx, "%s", engine.hostError->exceptionText.c_str());
   return false;
 }
@@ -222,7 +225,7 @@ bool jsb_ReportError(JSContext* cx, ScriptBlock* script, bool compiling) {
   std::string detail;
   if (const auto host = std::exchange(engine.hostError, {}); host && message.ends_with(host->exceptionText)) {
     number = static_cast<int>(host->code);
-    message = res_GetString(kRunErrorTexts + number);
+    message = host->words.empty() ? res_GetString(kRunErrorTexts + number) : host->words;
     detail = host->detail;
   }
   const Ref<ScriptBlock> hold(script);

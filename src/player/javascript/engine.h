@@ -55,6 +55,7 @@ struct JsEngineState : std::enable_shared_from_this<JsEngineState> {
     ScriptError code;
     std::string detail;
     std::string exceptionText;
+    std::string words;  // the failure's own words, in place of its error's text; empty for that text
   };
 
   explicit JsEngineState(std::shared_ptr<JsProcessContext> process);

@@ -49,7 +49,7 @@ TEST(ModelModifiers, AStyleIsReachedThroughItsModifierAndItsShaders) {
       {kBox + "b.addModifier(#toon);put [b.toon.colorSteps, b.toon.creaseAngle];b.toon.colorSteps = 8;"
               "b.toon.creaseAngle = -1;put [b.toon.colorSteps, b.toon.creaseAngle, b.shader.nextShader.colorSteps];"
               "b.toon.creaseAngle = 1.01",
-       "[2, 0.0100] | [8, -1.0000, 8] | error 55"},
+       "[2, 0.0100] | [8, -1.0000, 8] | error 61"},
       {kBox + "b.addModifier(#toon);e = b.resource.modifier;put [ilk(e), e.type, e.creaseAngle];e.creaseAngle = 1;"
               "put e.creaseAngle;e.creaseAngle = 1.01;put e.creaseAngle;e.creaseAngle = #x",
        "[#inkerLines, #inker, 0.0100] | 1.0000 | error 61"},

@@ -88,7 +88,8 @@ class CZun3dModelReach final : public ModuleObject<DefaultValue> {
   ZunResult GetIlk(Symbol& ilk) override { return model_->GetIlk(ilk); }
 
  private:
-  // A get stops at the first object that answers; a set goes to all and succeeds when any did.
+  // A get stops at the first object that answers; a set goes to all and succeeds when any did. A set that none
+  // takes fails as an object that has the property refused it, not as those without it.
   template <class Access>
   ZunResult reach(bool all, Access access) {
     QLXModel* model = model_->model();
@@ -100,7 +101,9 @@ class CZun3dModelReach final : public ModuleObject<DefaultValue> {
       if (!value.isObject() || failed(unwrap(value, object))) return false;
       const ZunResult result = access(*object);
       if (!failed(result)) any = true;
-      if (first == kErr3dNotFound || all) first = result;
+      if (first == kErr3dNotFound || (all && (first == kErrNoSuchProperty || result != kErrNoSuchProperty))) {
+        first = result;
+      }
       return !failed(result) && !all;
     };
     if (style_ != Symbol{}) {

@@ -100,9 +100,6 @@ std::string GoneFailureText(ZunResult result, Kind3d kind) {
   return result == kErr3dGone ? GoneText(sym_GetName(KindSymbol(kind))) : std::string();
 }
 
-namespace {
-
-// A value as a script would write it, where that is short; what else it is, by its kind.
 std::string ValueWords(const ScriptValue& value) {
   if (value.isVoid() || value.isNone()) return "VOID";
   if (value.isSymbol()) return fmt::format("#{}", sym_GetName(value.symbol()));
@@ -113,8 +110,6 @@ std::string ValueWords(const ScriptValue& value) {
   return "that value";
 }
 
-}  // namespace
-
 void RefusedSet::note(ZunResult result, std::string_view kind, std::string_view name, Symbol property,
                       ValueSpan indexes, const ScriptValue& value) {
   std::string item(sym_GetName(property)), items;
@@ -124,7 +119,8 @@ void RefusedSet::note(ZunResult result, std::string_view kind, std::string_view 
   }
   const std::string object = name.empty() ? std::string(kind) : fmt::format("{} \"{}\"", kind, name);
   property_ = property;
-  if (!indexes.empty() && (result == kErrIndexOutOfRange || result == kErrOutOfRange)) {
+  // A value out of range at an item that is there is refused as any other value is.
+  if (!indexes.empty() && result == kErrIndexOutOfRange) {
     words_ = fmt::format("The {} of the {} has no item {}", sym_GetName(property), object, items);
   } else if (result == kErrAccessNotSupported) {
     words_ = fmt::format("The {} lets no script set its {}", object, item);

@@ -24,6 +24,9 @@ ZunResult GoneMethod(Kind3d kind, ZunMmCallInfo& call);
 // gone, or none.
 std::string GoneFailureText(ZunResult result, Kind3d kind);
 
+// A value as a script would write it, where that is short; what else it is, by its kind.
+std::string ValueWords(const ScriptValue& value);
+
 // The words of a property set that an object refused, kept until scripts are told of that property's failure.
 class RefusedSet {
  public:
