@@ -307,6 +307,8 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
       {"b = m.newModel(\"b\", m.newModelResource(\"r\", #sphere))\n  b.addModifier(#inker)\n"
        "  b.inker.creaseAngle = sqrt(-1)",
        "Script error 61: This value is not allowed here: #creaseAngle\n  in s.orm, line 5\n"},
+      {"m.cameraPosition = vector(sqrt(-1), 0, 0)",
+       "Script error 61: The 3D member refuses that value for its cameraPosition\n  in s.orm, line 3\n"},
       // A number refused is written as a script prints it.
       {"m.camera(1).fieldOfView = sqrt(-1)",
        "Script error 61: The camera \"DefaultView\" refuses NAN for its fieldOfView\n  in s.orm, line 3\n"},

@@ -146,10 +146,15 @@ TEST(RefusedNumbers, LeaveProgramAndPostEffectConstantsAsTheyWere) {
                          "put [f.power, e.bloomthreshold]", {"f.power = n", "f.power = far", "e.bloomthreshold = n"});
 }
 
-// The member's reflectivity is no exception.
+// The member's reflectivity is no exception, nor the place and turn it gives its default camera.
 TEST(RefusedNumbers, LeaveTheMembersOwnSettingsAsTheyWere) {
-  expectRefusedUnchanged("m, n", kNumbers + "m = new(#quellarin3d);m.reflectivity = 40", "put m.reflectivity",
-                         {"m.reflectivity = n"});
+  expectRefusedUnchanged("m, n, far", kNumbers + "m = new(#quellarin3d);m.reflectivity = 40",
+                         "put m.reflectivity;put [m.cameraPosition, m.cameraRotation, m.camera(1).transform]",
+                         {
+                             "m.reflectivity = n",
+                             "m.cameraPosition = vector(n, 0, 0)",
+                             "m.cameraRotation = vector(0, far, 0)",
+                         });
 }
 
 // The level of detail of a progressive resource, set on the model or on the resource, in percent.

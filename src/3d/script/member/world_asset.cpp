@@ -21,6 +21,7 @@
 #include "3d/script/vocabulary/vocabulary.h"
 #include "3d/script/world/member_methods.h"
 #include "3d/script/world/member_property_rows.h"
+#include "3d/script/world/plain_wrapper.h"
 #include "3d/script/world/world_files.h"
 #include "3d/worldfile/manager/load_manager.h"
 #include "interfaces/host/images.h"
@@ -486,6 +487,10 @@ std::string CZun3dAsset::describeSetFailure(Symbol property, const ScriptValue& 
         names += fmt::format("{}#{}", names.empty() ? "" : ", ", name);
       return fmt::format("#{} is not a value of {}, which takes {}", sym_GetName(value.symbol()), row.name, names);
     }
+  }
+  // Any other value out of range, a place of the default camera that is not finite among them.
+  if (result == kErrOutOfRange) {
+    return fmt::format("The 3D member refuses {} for its {}", ValueWords(value), sym_GetName(property));
   }
   return {};
 }

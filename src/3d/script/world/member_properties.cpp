@@ -1,5 +1,6 @@
 #include "3d/script/world/member_properties.h"
 
+#include "3d/script/support/conversions.h"
 #include "3d/script/support/results.h"
 #include "3d/script/world/member_methods.h"
 #include "3d/script/world/member_property_rows.h"
@@ -43,7 +44,16 @@ Symbol CZun3dMemberProperties::alias(Symbol name) const {
 }
 
 ZunResult CZun3dMemberProperties::get(Symbol name, ScriptValue& out) { return set_->get(alias(name), out); }
-ZunResult CZun3dMemberProperties::set(Symbol name, const ScriptValue& value) { return set_->set(alias(name), value); }
+ZunResult CZun3dMemberProperties::set(Symbol name, const ScriptValue& value) {
+  name = alias(name);
+  // The default camera is placed and turned by these: a vector that is not finite would leave it seeing nothing.
+  if (name == sym_NameStoreFind("cameraPosition") || name == sym_NameStoreFind("cameraRotation")) {
+    const auto vectors = query<IZunMmVectorServices>(callback_);
+    MmVector read{};
+    if (vectors && ReadFiniteVector(*vectors, value, read) == kErrOutOfRange) return kErrOutOfRange;
+  }
+  return set_->set(name, value);
+}
 
 void CZun3dMemberProperties::reset() {
   quiet_ = true;
