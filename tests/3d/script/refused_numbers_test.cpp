@@ -74,6 +74,8 @@ TEST(RefusedNumbers, LeaveSizesAndCountsOfResourcesAsTheyWere) {
       "k.widthVertices = 256;e = m.newModelResource(\"e\", #extruder);";
   expectRefusedUnchanged("m, s, c, p, k, l, e, n, far", resources,
                          "put [s.radius, s.resolution, integer(m.model(\"a\").boundingSphere[2])];"
+                         // A refused resolution must not leave the sphere built of other segments.
+                         "put m.model(\"a\").boundingSphere;"
                          "put [e.bevelDepth, e.tunnelDepth];"
                          "put [c.resolution, c.numSegments, c.height];put [p.lengthVertices, p.widthVertices];"
                          "put [k.width, k.widthVertices, k.heightVertices, k.lengthVertices];put l.attenuation",
@@ -101,11 +103,13 @@ TEST(RefusedNumbers, LeaveModifierSettingsAsTheyWere) {
                          kNumbers +
                              "m = new(#quellarin3d);b = m.newModel(\"b\", m.newModelResource(\"r\", #box));"
                              "b.addModifier(#sds);b.addModifier(#keyframePlayer);b.keyframePlayer.playRate = 2",
-                         "put [b.sds.tension, b.sds.error, b.boundingSphere];"
+                         "put [b.sds.tension, b.sds.error, b.sds.depth, b.boundingSphere];"
                          "put [b.keyframePlayer.playRate, b.keyframePlayer.currentTime, b.keyframePlayer.blendTime]",
                          {
                              "b.sds.tension = n",
                              "b.sds.error = far",
+                             // No depth is below none; as a count of levels it read back past four billion.
+                             "b.sds.depth = -3",
                              "b.keyframePlayer.playRate = n",
                              "b.keyframePlayer.currentTime = n",
                              "b.keyframePlayer.blendTime = far",

@@ -45,6 +45,14 @@ class CQLXPrimitiveModifier : public CQLXModifier, public QLXPrimitive {
 
   bool dirty() const { return dirty_; }
   const Shape& shape() const { return shape_; }
+  // Puts back the segments of the sweep and of the profile as a refused count found them. Setting the old count
+  // again derives them anew, and the sphere's resolution derives other counts than those it is made with.
+  void restoreSegments(uint32_t sweep, uint32_t profile) {
+    if (shape_.sweepSegments == sweep && shape_.profileSegments == profile) return;
+    shape_.sweepSegments = sweep;
+    shape_.profileSegments = profile;
+    changed();
+  }
 
  protected:
   CQLXPrimitiveModifier();

@@ -67,6 +67,8 @@ class CZun3dGenSubdiv final : public CZun3dGenerator {
       case kDepth: {
         int64_t depth = 0;
         if (const ZunResult result = toInteger(value, depth); failed(result)) return result;
+        // No count of levels is below none; one past the engine's range would wrap to a small one.
+        if (depth < 0 || depth > INT64_C(0xffffffff)) return kErrOutOfRange;
         subdiv_->SetDepth(uint32_t(depth));
         return kOk;
       }

@@ -100,9 +100,11 @@ class CZun3dPrimitive final : public CZun3dGenerator {
         if (const ZunResult result = toInteger(value, count); failed(result)) return result;
         if (count < property->minimum || count > INT64_C(0xffffffff)) return kErrOutOfRange;
         const uint32_t before = (shape_->*property->getCount)();
+        const uint32_t sweep = shape_->shape().sweepSegments, profile = shape_->shape().profileSegments;
         const QLXRESULT result = (shape_->*property->setCount)(static_cast<uint32_t>(count));
         if (!qlxFailed(result) && !shape_->shape().FitsInMeshes()) {
           (shape_->*property->setCount)(before);
+          shape_->restoreSegments(sweep, profile);
           return kErrOutOfRange;
         }
         return property->check == Check::Count ? engineAnswer(result) : kOk;
