@@ -35,6 +35,8 @@ QLXSGMatrix rotationAbout(int axis, float angle) {
 
 QLXSGMatrix rotationAboutAxis(const QLXSGVector& axis, float angle) {
   const QLXSGVector u = axis.unit();
+  // An axis of no length, or too short to be made a unit, turns nothing: the formula would scale by the cosine.
+  if (u.dot(u) == 0) return QLXSGMatrix::identityMatrix();
   const float c = std::cos(angle), s = std::sin(angle), t = 1 - c;
   return QLXSGMatrix(QLXSGVector{t * u.x * u.x + c, t * u.x * u.y + s * u.z, t * u.x * u.z - s * u.y, 0},
                      QLXSGVector{t * u.x * u.y - s * u.z, t * u.y * u.y + c, t * u.y * u.z + s * u.x, 0},

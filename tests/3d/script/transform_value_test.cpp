@@ -95,6 +95,12 @@ TEST(TransformValue, RotationsTranslationsAndScales) {
        "vector(1.0000, 0.0000, 0.0000)"},
       {"t = transform();t.rotate(vector(0, 0, 0), vector(0, 0, 1), 90);put t * vector(1, 0, 0)",
        "vector(-0.0000, 1.0000, 0.0000)"},
+      // A turn about an axis of no length turns nothing, where it scaled by the angle's cosine.
+      {"t = transform();t.rotate(0, 0, 30);t.rotate(vector(0, 0, 0), vector(0, 0, 0), 30);"
+       "put [t.scale, t.rotation.z];t.preRotate(vector(1, 0, 0), vector(0, 0, 0), 90);put t.position;"
+       "t.axisAngle = [vector(0, 0, 0), 60];put t.scale, t.rotation",
+       "[vector(1.0000, 1.0000, 1.0000), 30.0000] | vector(0.0000, 0.0000, 0.0000) | "
+       "vector(1.0000, 1.0000, 1.0000) vector(0.0000, -0.0000, 0.0000)"},
       {"t = transform();t.position = vector(1, 0, 0);t.scale(2, 2, 2);put [t.position, t.getAt(1)]",
        "[vector(2.0000, 0.0000, 0.0000), 2.0000]"},
       {"t = transform();t.position = vector(1, 0, 0);t.prescale(2, 2, 2);put [t.position, t.getAt(1)]",
