@@ -1,5 +1,5 @@
 // Worlds far larger than a hand-made scene: a chain of groups many thousands deep played in a movie, and many models
-// of one resource saved and loaded.
+// of one resource saved, loaded and copied.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -64,6 +64,35 @@ TEST(LargeWorld, ManyModelsOfOneResourceAndALongChainOfModelsSaveAndLoadWhole) {
                      {{"kFile", bundle / "many.w3d"}}),
             "[2300, vector(2000.0000, 0.0000, 0.0000), vector(0.0000, 300.0000, 0.0000)]\n"
             "[box(\"r\"), box(\"r\"), model(\"c299\")]");
+}
+
+// A deep copy of one model of a box that many share takes the copy's own shader list with its copy of the box, as one
+// of a box that two share does: the world file grows by the same bytes for both, where the copy took the lists of every
+// model of the box. The copy keeps its shader, and the others theirs, through a save and a load.
+TEST(LargeWorld, ADeepCopyOfOneOfManyModelsOfOneResourceTakesOnlyItsOwn) {
+  TestBundle bundle;
+  EXPECT_EQ(authored("grown = []\n"
+                     "repeat with count in [2, 300]\n"
+                     "  w = new(#quellarin3d)\n"
+                     "  r = w.newModelResource(\"r\", #box)\n"
+                     "  repeat with i = 1 to count\n"
+                     "    w.newModel(\"m\" & i, r)\n"
+                     "  end repeat\n"
+                     "  w.model(\"m1\").shaderList = w.newShader(\"red\", #standard)\n"
+                     "  w.savew3d(kBefore)\n"
+                     "  w.model(\"m1\").cloneDeep(\"d\")\n"
+                     "  w.savew3d(kAfter)\n"
+                     "  grown.add(file(kAfter).size - file(kBefore).size)\n"
+                     "  n = new(#quellarin3d)\n"
+                     "  n.loadFile(kAfter)\n"
+                     "  put [n.model(\"d\").resource, n.model(\"d\").shader, n.model(\"m1\").shader, "
+                     "n.model(\"m2\").shader]\n"
+                     "end repeat\n"
+                     "put grown[1] = grown[2]",
+                     {{"kBefore", bundle / "before.w3d"}, {"kAfter", bundle / "after.w3d"}}),
+            "[box(\"r-copy1\"), shader(\"red-copy1\"), shader(\"red\"), shader(\"DefaultShader\")]\n"
+            "[box(\"r-copy1\"), shader(\"red-copy1\"), shader(\"red\"), shader(\"DefaultShader\")]\n"
+            "1");
 }
 
 }  // namespace

@@ -182,6 +182,7 @@ ZunResult CZun3dWorld::write(std::vector<uint8_t>& out, QLXMarker* only, uint32_
   if (qlxFailed(marked)) return MapEngineResult(marked);
   CQLXWriteManager writer;
   if (const QLXRESULT result = writer.Initialize(services_.get()); qlxFailed(result)) return MapEngineResult(result);
+  writer.SetCopyOfMarked(only != nullptr);
   const auto file = makeRef<CQLXDataBlock>();
   leftOut_.clear();
   if (const QLXRESULT result = writer.Write(file.get(), palettes); qlxFailed(result)) {

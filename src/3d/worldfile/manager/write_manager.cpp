@@ -69,6 +69,10 @@ QLXRESULT CQLXWriteManager::SetQualityFactor(uint32_t value, uint32_t flags) {
   return qlx::kOk;
 }
 
+void CQLXWriteManager::SetCopyOfMarked(bool copy) {
+  if (auto* models = dynamic_cast<CQLXWriterModel*>(writer(QLXWriterKind::Model))) models->SetMarkedNodesOnly(copy);
+}
+
 QLXRESULT CQLXWriteManager::writePalette(QLXSceneGraph& graph, uint32_t palette, QLXWriterKind kind) {
   QLXWriter* target = writer(kind);
   if (!target) return qlx::kOk;

@@ -54,6 +54,9 @@ class CQLXWriteManager final : public QLXUnknown {
   // Writes every entry of the palettes whether it carries the current mark or not, as a whole save would once it
   // has marked them all, leaving the marks as they were.
   void SetWriteUnmarked(bool all) { unmarked_ = all; }
+  // Writes a copy of what the world has marked: a model resource takes the shader lists of its marked models only,
+  // not those of every model that shares it.
+  void SetCopyOfMarked(bool copy);
   // The objects that its writes left out because no block can carry them, each described for the author.
   std::vector<std::string> LeftOut() const;
 

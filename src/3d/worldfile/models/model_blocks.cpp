@@ -144,6 +144,12 @@ QLXRESULT CQLXWriterModel::Encode(QLXUnknown* object, const std::string& name) {
   const auto encoder = makeRef<CQLXModifierEncoder>();
   if (const QLXRESULT set = encoder->SetObject(head.get(), name); qlxFailed(set)) return set;
   if (qualitySet_) encoder->SetQualityFactor(quality_);
+  Ref<QLXSceneGraph> graph;
+  Ref<QLXPalette> nodes;
+  if (markedNodesOnly_ && !qlxFailed(services_->GetSceneGraph(&graph)) &&
+      !qlxFailed(graph->GetPalette(uint32_t(QLXPaletteType::Nodes), &nodes))) {
+    encoder->SetMarkedNodesOnly(nodes);
+  }
   encoders_.push_back(encoder);
   // A mesh-deform block names its modifier only: the meshes it changed are built again from the resource.
   for (Ref<QLXModifier> member = head->GetNextModifier(); member; member = member->GetNextModifier()) {

@@ -40,6 +40,8 @@ class CQLXWriterModel final : public QLXWriter, public QLXQualityFactor {
     qualitySet_ = true;
   }
   uint32_t GetQualityFactor() const { return quality_; }
+  // A copy of what the world has marked writes the shader lists of the marked models only.
+  void SetMarkedNodesOnly(bool only) { markedNodesOnly_ = only; }
   // What scripts changed of a resource that no block carries, each described for the author.
   const std::vector<std::string>& LeftOut() const { return leftOut_; }
 
@@ -49,6 +51,7 @@ class CQLXWriterModel final : public QLXWriter, public QLXQualityFactor {
   size_t cursor_ = 0;
   uint32_t quality_ = 0;
   bool qualitySet_ = false;
+  bool markedNodesOnly_ = false;
   std::vector<std::string> leftOut_;
 };
 

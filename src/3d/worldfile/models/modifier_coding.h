@@ -151,6 +151,9 @@ class CQLXModifierEncoder final : public QLXUnknown {
   // Values above 1000 count as 1000.
   QLXRESULT SetQualityFactor(uint32_t quality);
   uint32_t GetQualityFactor() const { return quality_; }
+  // For a copy of what the world has marked: the resource's shader lists are written only for the nodes of `nodes`
+  // that carry the mark, and for names that no node has, so that the other models of the resource stay behind.
+  void SetMarkedNodesOnly(Ref<QLXPalette> nodes) { markedNodes_ = std::move(nodes); }
   // Writes every block of the chain into the queue; the first GetNextBlock runs it.
   QLXRESULT Encode();
   // The next block; kLastBlock with the last one, kQueueEmpty when the chain gave none.
@@ -161,6 +164,7 @@ class CQLXModifierEncoder final : public QLXUnknown {
   QLXRESULT encodeMember(QLXModifier& member);
   QLXRESULT writeShading(CQLXBitStream& out, QLXModifier& generator);
   QLXRESULT writeShaderLists(CQLXBitStream& out, QLXModelData& data, uint32_t meshCount, bool withNameCount);
+  bool writesShaderList(QLXPalette& lists, uint32_t id) const;
   QLXRESULT finish(CQLXBitStream& out, uint32_t type, uint32_t priority = 0);
 
   // Progressive meshes.
@@ -200,6 +204,7 @@ class CQLXModifierEncoder final : public QLXUnknown {
   std::vector<std::vector<QLXNeighborFace>> adjacency_;
   QLXNeighborResController* controller_ = nullptr;
   uint32_t quality_ = 100;
+  Ref<QLXPalette> markedNodes_;
   bool done_ = true;
   bool encoded_ = false;
 };

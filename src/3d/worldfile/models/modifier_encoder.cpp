@@ -172,7 +172,7 @@ QLXRESULT CQLXModifierEncoder::writeShaderLists(CQLXBitStream& out, QLXModelData
   uint32_t id = 0;
   for (QLXRESULT step = palette->First(&id); step != qlx::kPaletteEnd; step = palette->Next(&id)) {
     QLX_TRY(step);
-    ids.push_back(id);
+    if (writesShaderList(*palette, id)) ids.push_back(id);
   }
   QLX_TRY(out.WriteU32(uint32_t(ids.size())));
   if (withNameCount) QLX_TRY(out.WriteU32(meshCount));
@@ -189,6 +189,15 @@ QLXRESULT CQLXModifierEncoder::writeShaderLists(CQLXBitStream& out, QLXModelData
     }
   }
   return qlx::kOk;
+}
+
+bool CQLXModifierEncoder::writesShaderList(QLXPalette& lists, uint32_t id) const {
+  std::string name;
+  uint32_t node = 0;
+  if (!markedNodes_ || qlxFailed(lists.GetName(id, &name)) || qlxFailed(markedNodes_->Find(name, &node))) return true;
+  Ref<QLXMarker> entry;
+  bool marked = false;
+  return qlxFailed(markedNodes_->GetResourcePtr(node, &entry)) || !entry || qlxFailed(entry->Marked(&marked)) || marked;
 }
 
 QLXRESULT CQLXModifierEncoder::encodeMember(QLXModifier& member) {
