@@ -128,6 +128,13 @@ TEST(ShaderWrappers, TextureLayersAndTheirShortcuts) {
        "s.wrapTransformList[4].translate(0, 0, 5);put [s.textureTransform.position, s.wrapTransformList[4].position, "
        "s.wrapTransform.position];m.deleteShader(\"s\");put s.textureTransform.position",
        "[vector(1.0000, 2.0000, 3.0000), vector(0.0000, 0.0000, 5.0000), vector(0.0000, 0.0000, 0.0000)] | error 116"},
+      // So does a component of one of its vectors, where the write was lost without a word; no number is refused.
+      {"m = new(#quellarin3d);s = m.newShader(\"s\", #standard);s.textureTransform.position.x = 5;"
+       "s.wrapTransformList[2].scale.y = 2;s.textureTransformList[3].rotation.z = 90;"
+       "put [s.textureTransform.position, s.wrapTransformList[2].scale, s.textureTransformList[3].position.x];"
+       "put integer(s.textureTransformList[3].rotation.z), ilk(s.textureTransform.position);"
+       "s.wrapTransform.position.y = sqrt(-1)",
+       "[vector(5.0000, 0.0000, 0.0000), vector(1.0000, 2.0000, 1.0000), 0.0000] | 90 #vector | error 61"},
       // Transforms are read as copies and written whole.
       {"m = new(#quellarin3d);s = m.newShader(\"s\", #standard);t = s.textureTransform;t.position = vector(1, 2, 3);"
        "put s.textureTransform.position;s.textureTransformList[2] = t;put [s.textureTransformList[2].position, "

@@ -286,42 +286,51 @@ ZunResult layerOf(const TextureLayerAccess& access, const ScriptValue& index, Zu
   return kOk;
 }
 
-// The part of a shader that one transform of one layer is.
+// The part of a shader that one transform of one layer is, or one vector property of that transform
+// (`textureTransform.position`, whose components a chain sets).
 class LayerTransformPart final : public ModuleObject<DefaultValue> {
  public:
-  LayerTransformPart(IZunCallback& callback, World3dWrapper& shader, uint32_t layer, bool wrap)
-      : ModuleObject(callback), shader_(&shader), layer_(layer), wrap_(wrap) {}
+  LayerTransformPart(IZunCallback& callback, World3dWrapper& shader, uint32_t layer, bool wrap, Symbol property = {})
+      : ModuleObject(callback), shader_(&shader), layer_(layer), wrap_(wrap), property_(property) {}
 
   ZunResult GetProp(const ScriptValue&, Symbol property, ValueSpan indexes, ScriptValue& out) override {
-    return withCopy(false, [&](CZun3dTransform& copy, const ScriptValue& value) {
-      return copy.GetProp(value, property, indexes, out);
+    return onTarget(false, [&](IZunMmXValue& target, const ScriptValue& value) {
+      return target.GetProp(value, property, indexes, out);
     });
   }
   ZunResult SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) override {
-    return withCopy(true,
-                    [&](CZun3dTransform& copy, const ScriptValue&) { return copy.SetProp(property, indexes, value); });
+    return onTarget(true,
+                    [&](IZunMmXValue& target, const ScriptValue&) { return target.SetProp(property, indexes, value); });
+  }
+  // A vector property of the transform, so that a component set through it reaches the layer.
+  ZunResult AccessPropRef(const ScriptValue&, Symbol property, ValueSpan indexes, ScriptValue& out) override {
+    if (property_ != Symbol{} || !indexes.empty()) return kErrAccessNotSupported;
+    const auto part = makeRef<LayerTransformPart>(callback(), *shader_, layer_, wrap_, property);
+    return part->wrap(*part, out);
   }
   ZunResult CallMethod(ZunMmCallInfo& call) override {
-    return withCopy(true, [&](CZun3dTransform& copy, const ScriptValue& value) {
-      // The method sees the copy in place of this part.
+    return onTarget(true, [&](IZunMmXValue& target, const ScriptValue& value) {
+      // The method sees the copy, or its part, in place of this part.
       std::vector<ScriptValue> args(call.args.begin(), call.args.end());
       if (!args.empty()) args[0] = value;
       ZunMmCallInfo inner{call.method, call.methodIndex, ValueSpan(args), ScriptValue()};
-      const ZunResult result = copy.CallMethod(inner);
+      const ZunResult result = target.CallMethod(inner);
       call.result = inner.result;
       return result;
     });
   }
   ZunResult StringRep(ScriptValue& text) override {
-    return withCopy(false, [&](CZun3dTransform& copy, const ScriptValue&) { return copy.StringRep(text); });
+    return onTarget(false, [&](IZunMmXValue& target, const ScriptValue&) { return target.StringRep(text); });
   }
   ZunResult GetIlk(Symbol& ilk) override {
-    return withCopy(false, [&](CZun3dTransform& copy, const ScriptValue&) { return copy.GetIlk(ilk); });
+    return onTarget(false, [&](IZunMmXValue& target, const ScriptValue&) { return target.GetIlk(ilk); });
   }
 
  private:
+  // A step on a copy of the layer's transform, or on the copy's part that `property_` names; what the step changed
+  // is written back to the layer.
   template <class Step>
-  ZunResult withCopy(bool writeBack, Step step) {
+  ZunResult onTarget(bool writeBack, Step step) {
     const auto lit = shader_->alive() ? qlxQuery<QLXShaderLitTexture>(shader_->object()) : nullptr;
     if (!lit) return kErr3dGone;
     QLXMatrix4x4* matrix = nullptr;
@@ -337,7 +346,16 @@ class LayerTransformPart final : public ModuleObject<DefaultValue> {
     if (const ZunResult result = unwrap(value, held); failed(result)) return result;
     auto* copy = dynamic_cast<CZun3dTransform*>(held.get());
     if (!copy) return kErrInternal;
-    const ZunResult result = step(*copy, value);
+    ZunResult result = kOk;
+    if (property_ == Symbol{}) {
+      result = step(*copy, value);
+    } else {
+      ScriptValue part;
+      Ref<IZunMmXValue> target;
+      result = copy->AccessPropRef(value, property_, {}, part);
+      if (!failed(result)) result = unwrap(part, target);
+      if (!failed(result)) result = step(*target, part);
+    }
     if (writeBack && !failed(result)) {
       const QLXMatrix4x4 changed = copy->matrix().toMatrix4x4();
       wrap_ ? lit->SetWrapTransform(layer_, changed.m.data()) : lit->SetTextureTransform(layer_, changed.m.data());
@@ -348,6 +366,7 @@ class LayerTransformPart final : public ModuleObject<DefaultValue> {
   Ref<World3dWrapper> shader_;
   uint32_t layer_;
   bool wrap_;
+  Symbol property_;
 };
 
 }  // namespace
