@@ -3,6 +3,8 @@
 
 #include <fmt/core.h>
 
+#include <cmath>
+
 #include "platform/audio/audio_output.h"
 #include "support/headless_player.h"
 #include "support/wave_file.h"
@@ -97,6 +99,58 @@ TEST(ScoreSound, SoundsQueuedAfterAShortOneFollowIt) {
   size_t sounding = 0;
   for (size_t at = 0; at < heard.size(); at += 2) sounding += heard[at] != 0;
   EXPECT_EQ(sounding, size_t{kOutputRate} * (150 + 400 + 150) / 1000);
+}
+
+// Sounds that are each shorter than what the channel reads ahead, of several rates and channel counts, follow each
+// other in the queue with no silence between them, each heard whole and in turn.
+TEST(ScoreSound, ShortQueuedSoundsFollowEachOtherWithoutAGap) {
+  constexpr int kOutputRate = 44100;
+  struct Sound {
+    int milliseconds, rate, channels;
+  };
+  constexpr Sound kSounds[] = {{100, 44100, 1}, {200, 22050, 1}, {100, 44100, 2}, {600, 11025, 2}, {200, 44100, 1}};
+  TestBundle bundle;
+  std::string made = "s = new(#script)\ns.scriptType = #movie\ns.scriptText = movieScript\n", queued;
+  std::vector<std::pair<int, int>> expected;  // each sound's level, and how many milliseconds it lasts
+  for (const auto& [milliseconds, rate, channels] : kSounds) {
+    const auto level = static_cast<int16_t>(1000 * (expected.size() + 1));
+    const std::string file = bundle.write(
+        fmt::format("{}.wav", level),
+        waveFile(rate, channels, int64_t{rate} * milliseconds / 1000, [level](int64_t, int) { return level; }));
+    made += fmt::format("m = new(#sound)\nm.importFileInto(\"{}\")\n", file);
+    queued += fmt::format("sound(1).queue(member({}))\n", expected.size() + 2);
+    expected.emplace_back(level, milliseconds);
+  }
+  bundle.author(
+      "a.vmov", made,
+      {{"movieScript", "on startMovie\n" + queued + "sound(1).play()\nend\non exitFrame\ngo the frame\nend"}});
+  audio_CaptureSink(true);
+  {
+    HeadlessPlayer player(bundle);
+    player.tick(60 * 3);
+  }
+  const std::vector<float> heard = audio_TakeCapture();
+  audio_CaptureSink(false);
+  // The levels of the left side in turn, with their lengths. Where the rate changes, the resampler smooths a sample or
+  // two of the seam, which is left out.
+  constexpr size_t kSeam = 32;
+  std::vector<std::pair<int, size_t>> runs;
+  for (size_t at = 0; at < heard.size(); at += 2) {
+    const auto level = static_cast<int>(std::lround(heard[at] * 32768));
+    if (runs.empty() || runs.back().first != level) runs.emplace_back(level, 0);
+    ++runs.back().second;
+  }
+  std::vector<std::pair<int, int>> levels;
+  for (const auto& [level, frames] : runs) {
+    if (frames < kSeam) continue;
+    if (levels.empty() || levels.back().first != level) levels.emplace_back(level, 0);
+    levels.back().second += static_cast<int>(frames);
+  }
+  // The silence before the first and after the last.
+  if (!levels.empty() && levels.back().first == 0) levels.pop_back();
+  if (!levels.empty() && levels.front().first == 0) levels.erase(levels.begin());
+  for (auto& [level, length] : levels) length = static_cast<int>(std::lround(length * 1000.0 / kOutputRate));
+  EXPECT_EQ(levels, expected);
 }
 
 }  // namespace

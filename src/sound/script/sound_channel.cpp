@@ -90,7 +90,9 @@ ZunResult CSoundChannel::readSamples(MutableByteSpan into, size_t& count) {
     }
     // The next sound follows when it is loaded; it begins on the channel's clock when the sound before has been
     // heard. One of another format makes the channel change format once what it holds has played, so this read ends
-    // with the sound before.
+    // with the sound before. A sound read whole before the next was loaded, being short, has it loaded now, so that
+    // the channel goes on into it rather than ending.
+    if (!next_) loadNext();
     if (!next_) {
       current_.reset();
       currentCues_.reset();
