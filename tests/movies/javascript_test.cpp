@@ -1,3 +1,4 @@
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 
 #include "support/headless_player.h"
@@ -128,6 +129,31 @@ TEST(JavaScriptMovies, AnOldMovieCompilesItsJavaScriptAgainFromTextInItsCharacte
   bundle.write("a.vmov", movie);
   HeadlessPlayer player(bundle);
   EXPECT_EQ(player.output(), "// caf\xC3\xA9 ! ");
+}
+
+// A failure that a module tells in its own words reaches JavaScript in those words: as the message of the exception
+// that a script catches, and in the report of one that it does not.
+TEST(JavaScriptMovies, AModulesFailureKeepsItsOwnWords) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov", R"(w = new(#quellarin3d)
+w.name = "world"
+w.newModel("box")
+w.saveWorld()
+m = new(#script)
+m.scriptType = #movie
+m.scriptSyntax = #javascript
+m.scriptText = kText)",
+                          {{"kText",
+                            "function startMovie() {\n  var w = member('world');\n"
+                            "  try { w.newModel('box'); } catch (e) { put(e.message); }\n"
+                            "  w.model[1].clone('box');\n}"}}),
+            "");
+  testing::internal::CaptureStderr();
+  HeadlessPlayer player(bundle);
+  const std::string report = testing::internal::GetCapturedStderr();
+  const std::string words = "The 3D world already holds a model named \"box\"";
+  EXPECT_EQ(player.output(), "// " + words + " \nerror 115");
+  EXPECT_NE(report.find("Script error 115: " + words + "\n"), std::string::npos) << report;
 }
 
 }  // namespace ruvi
