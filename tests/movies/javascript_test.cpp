@@ -131,6 +131,29 @@ TEST(JavaScriptMovies, AnOldMovieCompilesItsJavaScriptAgainFromTextInItsCharacte
   EXPECT_EQ(player.output(), "// caf\xC3\xA9 ! ");
 }
 
+// A whole number that JavaScript computes reaches an Ormel handler as an integer, but a negative zero as the float
+// that it is.
+TEST(JavaScriptMovies, NumbersReachOrmelAsTheyAre) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"1.5 * 2", "3 #integer"}, {"0", "0 #integer"}, {"-0", "-0.0000 #float"}, {"Math.round(-0.4)", "-0.0000 #float"},
+      {"0.25", "0.2500 #float"},
+  };
+  for (const auto& [expression, shown] : cases) {
+    TestBundle bundle;
+    ASSERT_EQ(bundle.author("a.vmov", R"(repeat with row in [[kShow, #ormel], [kShows, #javascript]]
+  m = new(#script)
+  m.scriptType = #movie
+  m.scriptSyntax = row[2]
+  m.scriptText = row[1]
+end repeat)",
+                            {{"kShow", "on show x\nput x, ilk(x)\nend"},
+                             {"kShows", fmt::format("function startMovie() {{ show({}); }}", expression)}}),
+              "");
+    HeadlessPlayer player(bundle);
+    EXPECT_EQ(player.output(), shown) << expression;
+  }
+}
+
 // A failure that a module tells in its own words reaches JavaScript in those words: as the message of the exception
 // that a script catches, and in the report of one that it does not.
 TEST(JavaScriptMovies, AModulesFailureKeepsItsOwnWords) {

@@ -90,8 +90,11 @@ class JsObjectRef final : public JsBackedObject {
   }
 };
 
+// A whole number that the engine keeps as a double is an integer to the player, as the engine's own integers are; a
+// negative zero is none of them, and stays a float.
 ScriptValue fromNumber(double number) {
-  const bool whole = std::fabs(number) <= kLargestInteger && number == std::trunc(number);
+  const bool whole =
+      std::fabs(number) <= kLargestInteger && number == std::trunc(number) && (number != 0 || !std::signbit(number));
   return whole ? ScriptValue(static_cast<int64_t>(number)) : ScriptValue(number);
 }
 
