@@ -4,6 +4,7 @@
 #include <fmt/core.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "platform/audio/audio_output.h"
 #include "support/headless_player.h"
@@ -151,6 +152,60 @@ TEST(ScoreSound, ShortQueuedSoundsFollowEachOtherWithoutAGap) {
   if (!levels.empty() && levels.front().first == 0) levels.erase(levels.begin());
   for (auto& [level, length] : levels) length = static_cast<int>(std::lround(length * 1000.0 / kOutputRate));
   EXPECT_EQ(levels, expected);
+}
+
+// A sound that loops for ever in a queue, whose loop a script breaks, plays to its end, and the sound queued after it
+// becomes the channel's sound when it is heard, whether the break comes early in a pass or when the channel has read
+// on into the next.
+TEST(ScoreSound, TheSoundAfterABrokenLoopBeginsWhenItIsHeard) {
+  constexpr int kOutputRate = 44100, kFramesPerTick = kOutputRate / 60;
+  for (const int breakAt : {550, 950}) {
+    TestBundle bundle;
+    std::string made = "s = new(#script)\ns.scriptType = #movie\ns.scriptText = movieScript\n";
+    for (const auto& [level, milliseconds] : {std::pair(1000, 200), std::pair(2000, 500), std::pair(3000, 200)}) {
+      const std::string file = bundle.write(
+          fmt::format("{}.wav", level),
+          waveFile(kOutputRate, 1, kOutputRate * milliseconds / 1000, [level](int64_t, int) { return level; }));
+      made += fmt::format("m = new(#sound)\nm.importFileInto(\"{}\")\n", file);
+    }
+    bundle.author(
+        "a.vmov", made,
+        {{"movieScript",
+          fmt::format("global gBroken, gLast\non startMovie\n"
+                      "sound(1).setPlayList([member(2), [#member: member(3), #loopCount: 0], member(4)])\n"
+                      "sound(1).play()\nend\n"
+                      "on exitFrame\ns = sound(1)\n"
+                      "if s.member = member(3) and s.elapsedTime > {} and voidP(gBroken) then\n"
+                      "s.breakLoop()\ngBroken = 1\nend if\n"
+                      "if s.member <> gLast then put the ticks, s.member\ngLast = s.member\ngo the frame\nend",
+                      breakAt)}});
+    audio_CaptureSink(true);
+    std::string output;
+    {
+      HeadlessPlayer player(bundle);
+      player.tick(60 * 4);
+      output = player.output();
+    }
+    const std::vector<float> heard = audio_TakeCapture();
+    audio_CaptureSink(false);
+    size_t firstOfLast = 0, lastSounding = 0;
+    for (size_t frame = 0; frame < heard.size() / 2; ++frame) {
+      const auto level = std::lround(heard[frame * 2] * 32768);
+      if (level == 3000 && firstOfLast == 0) firstOfLast = frame;
+      if (level != 0) lastSounding = frame;
+    }
+    ASSERT_GT(firstOfLast, 0u) << breakAt;
+    EXPECT_EQ(lastSounding + 1 - firstOfLast, size_t{kOutputRate} * 200 / 1000) << breakAt;
+    // The ticks at which each sound became the channel's. The movie looks at each second tick, and the channel's clock
+    // follows what it plays by a tick or two.
+    int ticks[4] = {};
+    ASSERT_EQ(std::sscanf(output.c_str(), "%d member(2, 1)\n%d member(3, 1)\n%d member(4, 1)\n%d VOID", &ticks[0],
+                          &ticks[1], &ticks[2], &ticks[3]),
+              4)
+        << breakAt << "\n"
+        << output;
+    EXPECT_NEAR(ticks[2], static_cast<int>(firstOfLast) / kFramesPerTick, 4) << breakAt;
+  }
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ ZunResult CSoundBuffer::Preload() {
   capacity_ = step_ * kStepsPerBlock;
   block_.clear();
   waiting_ = 0;
+  passesRead_ = 0;
   position_ = byteOf(item_.startTime);
   if (!item_.stream) return kErrStreamNotOpen;
   const ZunResult result = item_.stream->SetPos(position_);
@@ -77,6 +78,7 @@ ZunResult CSoundBuffer::SetPos(int64_t position) {
 // The block is handed out again before the stream is read on from where the block ends.
 ZunResult CSoundBuffer::Restart() {
   loopsLeft_ = item_.loopCount;
+  passesRead_ = 0;
   waiting_ = std::ssize(block_);
   position_ = byteOf(item_.startTime) + waiting_;
   return item_.stream ? item_.stream->SetPos(position_) : kErrStreamNotOpen;
@@ -111,6 +113,7 @@ ZunResult CSoundBuffer::Read(MutableByteSpan into, size_t& count) {
         continue;
       }
       if (loopsLeft_ > 1) --loopsLeft_;
+      ++passesRead_;
       position_ = byteOf(item_.loopStartTime);
       if (const ZunResult result = item_.stream->SetPos(position_); failed(result)) return result;
       wrappedEmpty = true;

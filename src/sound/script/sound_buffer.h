@@ -47,7 +47,12 @@ class CSoundBuffer {
 
   const QueueItem& item() const { return item_; }
   int64_t loopsLeft() const { return loopsLeft_; }
-  void breakLoop() { item_.loopCount = loopsLeft_ = 1; }
+  void breakLoop() {
+    item_.loopCount = loopsLeft_ = 1;
+    loopBroken_ = true;
+  }
+  // How many times the loop has been read, for a loop broken while it was being read; 0 for any other sound.
+  int64_t brokenLoopPlays() const { return loopBroken_ ? passesRead_ + 1 : 0; }
 
  private:
   double timeOf(int64_t byte) const;
@@ -59,7 +64,9 @@ class CSoundBuffer {
   std::vector<uint8_t> block_;  // the preloaded start; its size is what it holds
   size_t capacity_ = 0;
   size_t step_ = 0;
-  int64_t waiting_ = 0;  // preloaded bytes not yet handed out: the last ones of the block
+  int64_t waiting_ = 0;     // preloaded bytes not yet handed out: the last ones of the block
+  int64_t passesRead_ = 0;  // times the reads went back to the loop start since the sound started
+  bool loopBroken_ = false;
 };
 
 }  // namespace ruvi

@@ -86,7 +86,9 @@ ZunResult CSoundChannel::readSamples(MutableByteSpan into, size_t& count) {
     if (!ring_.empty()) {
       ring_.back().item = current_->item();
     } else {
-      refreshCopy(current_->item());
+      // A loop broken while it played ends the sound after the passes that the reads had made of it by then.
+      const int64_t brokenPlays = current_->brokenLoopPlays();
+      refreshCopy(current_->item(), brokenPlays > 0 ? brokenPlays : copy_.loopCount);
     }
     // The next sound follows when it is loaded; it begins on the channel's clock when the sound before has been
     // heard. One of another format makes the channel change format once what it holds has played, so this read ends
@@ -112,7 +114,7 @@ ZunResult CSoundChannel::readSamples(MutableByteSpan into, size_t& count) {
   return count ? kOk : kErrEndOfStream;
 }
 
-void CSoundChannel::refreshCopy(const QueueItem& item) {
+void CSoundChannel::refreshCopy(const QueueItem& item, int64_t loopPlays) {
   copy_.startTime = item.startTime;
   copy_.loopStartTime = item.loopStartTime;
   copy_.loopEndTime = item.loopEndTime;
@@ -121,7 +123,7 @@ void CSoundChannel::refreshCopy(const QueueItem& item) {
   published_.loopStartTime = static_cast<float>(item.loopStartTime);
   published_.loopEndTime = static_cast<float>(item.loopEndTime);
   published_.endTime = static_cast<float>(item.endTime);
-  if (copy_.loopCount >= 1) timeTarget_ = whole(ChannelEndOf(copy_.loopCount));
+  if (copy_.loopCount >= 1) timeTarget_ = whole(ChannelEndOf(loopPlays));
   rearm();
 }
 
@@ -252,9 +254,14 @@ void CSoundChannel::ArmTimer(uint32_t channelTime, uint32_t soundTime, size_t cu
       target = static_cast<double>(wholeCue(cues[cueIndex]));
   }
   cueIndex_ = cueIndex;
-  // A target at or before the present is the end of the sound, already reached.
+  // A target at or before the present is the end of the sound, already reached. A sound whose loop was broken after
+  // the reads had gone round it again is heard on past that end, up to the time target, where the next begins.
   const uint32_t at = whole(ChannelTimeOf(target));
-  if (at > channelTime) setCallback(at);
+  if (at > channelTime) {
+    setCallback(at);
+  } else if (timeTarget_ > channelTime) {
+    setCallback(timeTarget_);
+  }
 }
 
 std::optional<bool> CSoundChannel::memberLoops(MovieMemberRef member) {

@@ -150,7 +150,9 @@ class CSoundChannel final : public ModuleObject<DefaultValue, IZunNotificationCl
   void setCallback(uint32_t channelTime);
   void rearm();
   void postCue(size_t index);
-  void refreshCopy(const QueueItem& item);
+  // The end and loop points of the sound being heard, once its data has ended, which it reached after its loop played
+  // `loopPlays` times.
+  void refreshCopy(const QueueItem& item, int64_t loopPlays);
   void adjustAfterFlush(uint32_t droppedBytes, double before, double after);
   ZunResult Rewind();
   ZunResult Seek(double soundTime);
