@@ -150,6 +150,18 @@ TEST_F(JavaScript, WrappersAreHarmlessAfterTeardown) {
       "VOID \"undefined\"\nerror 55");
 }
 
+// A part of a 3D object that is no value on its own, as a camera's fog or a particle system's emitter, is reached
+// from JavaScript as a chain of names reaches it in Ormel: what JavaScript sets through it stays, and a number that it
+// refuses names the setting. Methods of the object stay methods.
+TEST_F(JavaScript, ReachesThePartsOfA3DObject) {
+  EXPECT_EQ(run("function f(c, p) { c.fog.enabled = 1; c.fog.near = 5; p.emitter.numParticles = 7; "
+                "p.sizeRange.start = 3; try { c.fog.far = NaN; } catch (e) { put(e.message); } "
+                "return c.fog.near + ' ' + p.emitter.numParticles + ' ' + typeof c.pointAt; }",
+                "w = new(#quellarin3d)\nc = w.camera(1)\np = w.newModelResource(\"p\", #particle)\nput f(c, p)\n"
+                "put [c.fog.enabled, c.fog.near, c.fog.far, p.emitter.numParticles, p.sizeRange.start]"),
+            "// This value is not allowed here: #far \n\"5 7 function\"\n[1, 5.0000, 1000.0000, 7, 3.0000]");
+}
+
 TEST_F(JavaScript, TheEngineEndsOnceJavaScriptHasReturned) {
   const auto ormel = compile("on unloadEngine\n_system.jsunload()\nend", CompileKind::Movie, false);
   EXPECT_EQ(run("function f() { unloadEngine(); return typeof _movie.frame; }", "put f()"), "\"number\"");

@@ -75,10 +75,19 @@ bool jsb_GenericGetProperty(JSContext* cx, const JS::Value& held, JS::HandleId i
     return isEmbeddedMethod(vm, value, name) ? getMethod(cx, name, out)
                                              : jsb_ThrowHostError(cx, vm) && jsb_ToJsValue(cx, value, out);
   }
-  if (vm.failed() && vm.error != ScriptError::Interrupted) {
-    zvq_ClearError(vm);
-    vm.runState = vm.savedRunState;
+  const auto forget = [&] {
+    if (vm.failed() && vm.error != ScriptError::Interrupted) {
+      zvq_ClearError(vm);
+      vm.runState = vm.savedRunState;
+    }
+  };
+  forget();
+  // A part that is no value on its own, as a 3D camera's fog or a particle system's emitter, is read as the object
+  // that a chain of names reaches it through, so that its own properties are read and set there.
+  if (object.getDotProperty(vm, name, value) && !vm.failed() && value.isObject() && value.object() != &object) {
+    return jsb_ToJsValue(cx, value, out);
   }
+  forget();
   return jsb_ThrowHostError(cx, vm) && object.respondsTo(vm, name) && getMethod(cx, name, out);
 }
 
