@@ -2,8 +2,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
+#include "support/core_world.h"
 #include "support/headless_player.h"
 
 namespace ruvi {
@@ -89,6 +91,48 @@ TEST(ClonedModels, AModelFromAGroupOfAnotherMemberJoinsTheWorldWithItsChildren) 
   ASSERT_TRUE(player.tick(4));
   EXPECT_EQ(player.output(), state);
   expectDrawn();
+}
+
+// A model whose key-frame player plays a motion brings the motion along when it is cloned from another member, so
+// that the copy plays it here too: under a fresh name, as this world has a motion of that name already, which takes
+// the model another way.
+TEST(ClonedModels, AModelFromAnotherMemberBringsTheMotionThatItPlays) {
+  TestBundle bundle;
+  for (const auto& [file, travel] : {std::pair("up.w3d", QLXVector3{0, 40, 0}), {"across.w3d", {40, 0, 0}}}) {
+    const testing_core::CoreWorld motions;
+    motions.addMotion("walk", 1, {{"walker", travel}});
+    motions.saveTo(bundle / file);
+  }
+  const std::string source = fmt::format(
+      "m.loadFile(\"{}\")\n"
+      "s = new(#quellarin3d)\n"
+      "s.loadFile(\"{}\")\n"
+      "b = s.newModel(\"walker\", s.newModelResource(\"round\", #sphere))\n"
+      "b.addModifier(#keyframePlayer)\n"
+      "b.keyframePlayer.play(\"walk\")\n"
+      "s.saveWorld()\n"
+      "m.saveWorld()\n",
+      bundle / "across.w3d", bundle / "up.w3d");
+  const std::string behaviour =
+      "on beginSprite me\n"
+      "  w = sprite(1).member\n"
+      "  c = w.cloneModelFromCastmember(\"copy\", \"walker\", member(2))\n"
+      "  put c.keyframePlayer.playList[1].name, w.motion(\"walk-clone1\").duration\n"
+      "end\n"
+      "on exitFrame me\n"
+      "  global frames\n"
+      "  frames = frames + 1\n"
+      "  if frames = 20 then put sprite(1).member.model(\"copy\").transform.position\n"
+      "end\n";
+  authorWorldBehaviour(bundle, behaviour, {.setUp = source, .frameScript = kLoopOnFrame});
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(60));
+  const std::string output = player.output();
+  ASSERT_TRUE(output.starts_with("\"walk-clone1\" 1000\n")) << output;
+  float x = 0, y = 0, z = 0;
+  ASSERT_EQ(std::sscanf(output.c_str() + output.find("vector"), "vector(%f, %f, %f)", &x, &y, &z), 3) << output;
+  EXPECT_EQ(x, 0) << output;
+  EXPECT_GT(y, 5) << output;
 }
 
 }  // namespace

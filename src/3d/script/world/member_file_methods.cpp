@@ -2,6 +2,7 @@
 #include <fmt/core.h>
 
 #include "3d/animation/mixer/mixer_construct.h"
+#include "3d/scene/models/model.h"
 #include "3d/scene/views/view.h"
 #include "3d/script/support/results.h"
 #include "3d/script/world/member_method_steps.h"
@@ -40,6 +41,14 @@ CZun3dWorld* worldOfMember(CZun3dWorld& world, const ScriptValue& value) {
     return nullptr;
   }
   return CZun3dWorld::FromHandle(handle.integer());
+}
+
+// A motion travels as the block of its keys, whose reader makes the motion's mixer again; one that a script made empty
+// has none.
+Ref<QLXMarker> keysOf(QLXMarker& motion) {
+  const auto mixer = qlxQuery<QLXMixerConstruct>(&motion);
+  const Ref<QLXMotionResource> keys = mixer ? mixer->GetMotionResource() : nullptr;
+  return keys ? qlxQuery<QLXMarker>(keys.get()) : nullptr;
 }
 
 }  // namespace
@@ -128,18 +137,25 @@ ZunResult cloneFromMember(CZun3dWorld& world, Family3d family, ZunMmCallInfo& ca
     call.failure = fmt::format("The 3D member to clone from holds no {} named \"{}\"", kind, sourceName);
     return result;
   }
-  // A motion travels as the block of its keys, whose reader makes the motion's mixer again: the keys are written.
   Ref<QLXMarker> written = original;
-  if (const auto mixer = qlxQuery<QLXMixerConstruct>(original.get()); family == Family3d::Motions && mixer) {
-    const Ref<QLXMotionResource> keys = mixer->GetMotionResource();
-    if (!keys) {
+  if (family == Family3d::Motions && qlxQuery<QLXMixerConstruct>(original.get())) {
+    written = keysOf(*original);
+    if (!written) {
       call.failure = fmt::format("The motion \"{}\" has no keys of its own, and only keys are cloned", sourceName);
       return kErrFailed;
     }
-    written = qlxQuery<QLXMarker>(keys.get());
+  }
+  // The motions that a model's players list come with it, so that the copy's players find them.
+  std::vector<Ref<QLXMarker>> motions;
+  if (const auto model = qlxQuery<QLXModel>(original.get()); family == Family3d::Models && model) {
+    for (const std::string& name : source->motionsListedBy(*model)) {
+      Ref<QLXMarker> motion;
+      if (failed(source->byName(Family3d::Motions, name, motion))) continue;
+      if (Ref<QLXMarker> keys = keysOf(*motion)) motions.push_back(std::move(keys));
+    }
   }
   std::vector<uint8_t> bytes;
-  if (const ZunResult result = source->write(bytes, written.get()); failed(result)) return result;
+  if (const ZunResult result = source->write(bytes, written.get(), 0xFFFF, motions); failed(result)) return result;
   const auto encoded = makeRef<CQLXDataBlock>();
   encoded->Write(bytes.data(), 0, uint32_t(bytes.size()));
   // The copy takes its new name in its family's palette, and the other names that collide fresh ones that say they

@@ -1,6 +1,7 @@
 // The motions that a world's models had queued on their players when the world was loaded, kept so that a restart
 // of the simulation can play them over from the beginning, as the file had them.
 #include <string>
+#include <vector>
 
 #include "3d/animation/skeleton/skeleton_param.h"
 #include "3d/scene/models/model.h"
@@ -65,6 +66,17 @@ ZunResult CZun3dWorld::capturePlayList(QLXModel& model, const std::string& model
                      .synchronised = *entry->GetSync()});
   }
   return kOk;
+}
+
+std::vector<std::string> CZun3dWorld::motionsListedBy(QLXModel& model) {
+  std::vector<std::string> names;
+  for (const std::string_view kind : kPlayerKinds) {
+    const Ref<CQLXSkeletonModifierParam> queue = playerOf(*this, model, sym_NameStoreFind(kind));
+    for (uint32_t i = 0, entries = queue ? queue->GetPlayListCount() : 0; i < entries; ++i) {
+      if (CQLXSkeletonMixer* entry = queue->GetPlayListEntry(i)) names.push_back(entry->GetName());
+    }
+  }
+  return names;
 }
 
 ZunResult CZun3dWorld::restartSimulation(bool restore) {

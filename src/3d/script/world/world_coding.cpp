@@ -175,11 +175,15 @@ std::string_view CZun3dWorld::describe(SaveFailure failure) {
   return "nothing failed";
 }
 
-ZunResult CZun3dWorld::write(std::vector<uint8_t>& out, QLXMarker* only, uint32_t palettes) {
+ZunResult CZun3dWorld::write(std::vector<uint8_t>& out, QLXMarker* only, uint32_t palettes,
+                             const std::vector<Ref<QLXMarker>>& alsoWritten) {
   if (!graph_) return kErr3dGone;
   if (const QLXRESULT result = graph_->AdvanceMark(); qlxFailed(result)) return MapEngineResult(result);
   const QLXRESULT marked = only ? only->Mark() : graph_->Mark();
   if (qlxFailed(marked)) return MapEngineResult(marked);
+  for (const Ref<QLXMarker>& object : alsoWritten) {
+    if (const QLXRESULT result = object->Mark(); qlxFailed(result)) return MapEngineResult(result);
+  }
   CQLXWriteManager writer;
   if (const QLXRESULT result = writer.Initialize(services_.get()); qlxFailed(result)) return MapEngineResult(result);
   writer.SetCopyOfMarked(only != nullptr);

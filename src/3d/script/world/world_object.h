@@ -146,9 +146,10 @@ class CZun3dWorld final {
   // Lets go of the wrapper of an object that leaves the world.
   void detachWrapper(QLXMarker& object);
 
-  // The world as a world file, every palette; or only what `object` takes with it (a model and its resource).
-  // `palettes` picks the palettes written, as the write manager's mask does.
-  ZunResult write(std::vector<uint8_t>& out, QLXMarker* only = nullptr, uint32_t palettes = 0xFFFF);
+  // The world as a world file, every palette; or only what `object` takes with it (a model and its resource), and
+  // what `alsoWritten` takes. `palettes` picks the palettes written, as the write manager's mask does.
+  ZunResult write(std::vector<uint8_t>& out, QLXMarker* only = nullptr, uint32_t palettes = 0xFFFF,
+                  const std::vector<Ref<QLXMarker>>& alsoWritten = {});
   // Reads a whole world file into this world at once; with `uniqueNames`, loaded objects whose names are taken get
   // fresh ones, as `naming` says. The member's load status is set aside meanwhile.
   ZunResult read(QLXReadBuffer& file, bool uniqueNames, const WorldCopyNaming& naming = {});
@@ -204,6 +205,8 @@ class CZun3dWorld final {
   ZunResult restartSimulation(bool restore);
   // Remembers the motions queued on every model's players, as a load that completed without merging leaves them.
   void capturePlayLists();
+  // The names of the motions that the model's key-frame and bones players list, in their order.
+  std::vector<std::string> motionsListedBy(QLXModel& model);
 
   // Orientation of new planes, as constants of the vocabulary.
   ZunResult setOrientation(Symbol mode);
