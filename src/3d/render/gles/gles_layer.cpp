@@ -284,7 +284,10 @@ QLXRESULT CQLXRenderLayerOpenGL::Clear(uint32_t buffers) {
   // Nothing that a clear depends on has changed since the one that waits, so each buffer takes the last value that
   // it was cleared to.
   const uint32_t bits = HonouredClearBits(buffers);
-  PendingClear& pending = pendingClear_ ? *pendingClear_ : pendingClear_.emplace();
+  // Assigned rather than emplaced: clang asks whether the nested record is default-constructible before the layer's
+  // class is complete, and answers no.
+  if (!pendingClear_) pendingClear_ = PendingClear{};
+  PendingClear& pending = *pendingClear_;
   pending.bits |= bits;
   if (bits & GL_COLOR_BUFFER_BIT) pending.color = cache_.clearColor;
   if (bits & GL_DEPTH_BUFFER_BIT) pending.depth = cache_.clearDepth;
