@@ -13,6 +13,7 @@
 #include "platform/fonts/font_catalog.h"
 #include "platform/input/system_events.h"
 #include "platform/window/display.h"
+#include "platform/window/gl_driver.h"
 #include "shell/projector.h"
 
 namespace ruvi {
@@ -92,6 +93,9 @@ int playBundle(const PlayOptions& options) {
     // table a character at a time, which costs a lock a character once the process has a second thread.
     fnt_StartReadingFonts();
     ui_StartSensors();
+    // The GL driver that the windows draw with loads beside the movie's opening. It starts last: loading holds the
+    // dynamic loader's lock for tens of milliseconds, and every new thread takes that lock as it starts.
+    gl_StartLoadingDriver();
   }
   const int status = play(std::move(settings), options);
   ui_CloseDisplay();

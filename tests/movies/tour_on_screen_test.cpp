@@ -13,10 +13,12 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/base/clock.h"
 #include "support/headless_player.h"
 #include "support/temp_folder.h"
+#include "support/tour_landmarks.h"
 
 namespace ruvi {
 namespace {
@@ -275,6 +277,75 @@ TEST(DisplayTour, TellsADoubleClickFromSingleOnes) {
   }
   ASSERT_EQ(act("key Escape"), 0);
   EXPECT_EQ(player.status(), 0) << folder.read("player.err");
+}
+
+// Each movie's first frame, the one that the player shows right after it starts on a display, where it loads the GL
+// driver while the movie opens. The colours are the scripts': row 2 of the welcome's sky, and row 204 of it through its
+// text box; the world's night sky above and below it, its floor, and what its script built.
+TEST(DisplayTour, ShowsEachMoviesFirstFrameInAWindow) {
+  if (!toolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool or setxkbmap is not installed";
+  TempFolder folder;
+  std::unique_ptr<Background> display;
+  if (startDisplay(folder, display).empty()) GTEST_SKIP() << "Xvfb did not start: " << folder.read("xvfb.err");
+  const auto nightSky = [](uint32_t p) { return near(p, 0x101434); };
+  const std::vector<Landmark> welcome = {
+      {"the sky's row 2", {2, 2, 3, 3}, nightSky, 1},
+      {"the sky's row 204", {124, 204, 125, 205}, [](uint32_t p) { return near(p, 0x3D264D); }, 1},
+  };
+  std::vector<Landmark> world = {
+      {"the night sky above", {5, 60, 6, 61}, nightSky, 1},
+      {"the night sky below", {5, 470, 6, 471}, nightSky, 1},
+      {"the floor",
+       {300, 390, 340, 410},
+       [](uint32_t p) { return greenOf(p) > redOf(p) + 20 && greenOf(p) > blueOf(p) + 20; },
+       800},
+  };
+  world.insert(world.end(), std::begin(kTourWorldLandmarks), std::end(kTourWorldLandmarks));
+  for (const auto& [movie, landmarks] : {std::pair{"welcome.vmov", welcome}, std::pair{"world.vmov", world}}) {
+    std::filesystem::remove_all(folder / "tour");
+    std::filesystem::copy(RUVI_TOUR_FOLDER, folder / "tour");
+    folder.write("tour/ruvi.ini", std::string("[Movies]\n1=") + movie + "\n");
+    Background player({RUVI_PROGRAM, "tour", "--ticks", "1", "--screenshot", "shot.png"}, folder.path(),
+                      folder / "player");
+    ASSERT_EQ(player.status(), 0) << movie << folder.read("player.err");
+    const Screenshot shot(folder / "shot.png");
+    ASSERT_EQ(shot.width, 640) << movie;
+    for (const auto& [what, box, matches, least] : landmarks) {
+      int count = 0;
+      for (int y = box.top; y < box.bottom; ++y) {
+        for (int x = box.left; x < box.right; ++x) count += matches(shot.at(x, y)) ? 1 : 0;
+      }
+      EXPECT_GE(count, least) << movie << ": " << what << ", " << std::hex << shot.at(box.left, box.top);
+    }
+  }
+}
+
+// On a display a player that shows no window still ends, and says why: one whose movie is missing closes the display
+// while the GL driver may still be loading, and one whose driver cannot be loaded says so as its window fails.
+TEST(DisplayTour, SaysWhyItShowsNoWindow) {
+  if (!toolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool or setxkbmap is not installed";
+  TempFolder folder;
+  std::filesystem::copy(RUVI_TOUR_FOLDER, folder / "tour");
+  std::unique_ptr<Background> display;
+  if (startDisplay(folder, display).empty()) GTEST_SKIP() << "Xvfb did not start: " << folder.read("xvfb.err");
+  const struct {
+    const char* movies;
+    const char* environment;  // a setting for the player, if any
+    int status;
+    const char* said;
+  } kRuns[] = {
+      {"1=missing.vmov", "", 1, "The file was not found: "},
+      {"1=world.vmov", "SDL_VIDEO_EGL_DRIVER=/nowhere/libEGL.so.1", 0,
+       "Cannot open an OpenGL ES window: Could not load EGL library\n"},
+  };
+  for (const auto& [movies, environment, status, said] : kRuns) {
+    folder.write("tour/ruvi.ini", std::string("[Movies]\n") + movies + "\n");
+    std::vector<std::string> command = {"env", RUVI_PROGRAM, "tour", "--ticks", "1"};
+    if (*environment) command.insert(command.begin() + 1, environment);
+    Background player(command, folder.path(), folder / "player");
+    EXPECT_EQ(player.status(), status) << movies;
+    EXPECT_NE(folder.read("player.err").find(said), std::string::npos) << movies << folder.read("player.err");
+  }
 }
 
 // The tour's world under real clicks: from the garden to the world, a click on the box names it and a drag across

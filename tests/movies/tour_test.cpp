@@ -11,13 +11,10 @@
 #include "player/records/script_env.h"
 #include "shell/engine.h"
 #include "support/headless_player.h"
+#include "support/tour_landmarks.h"
 
 namespace ruvi {
 namespace {
-
-uint8_t red(uint32_t pixel) { return static_cast<uint8_t>(pixel >> 16); }
-uint8_t green(uint32_t pixel) { return static_cast<uint8_t>(pixel >> 8); }
-uint8_t blue(uint32_t pixel) { return static_cast<uint8_t>(pixel); }
 
 template <class Match>
 int countPixels(const Frame& frame, GfxRect box, Match matches) {
@@ -86,8 +83,8 @@ TEST_F(Tour, TheWelcomeDescribesItselfInStyledText) {
   player_.tick(3);
   const Frame frame = player_.engine().window().contents();
   EXPECT_EQ(frame.at(124, 204) & 0xFFFFFF, 0x3D264Du);
-  auto pale = [](uint32_t pixel) { return red(pixel) > 220 && blue(pixel) > 200; };
-  auto gold = [](uint32_t pixel) { return red(pixel) > 220 && green(pixel) > 180 && blue(pixel) < 170; };
+  auto pale = [](uint32_t pixel) { return redOf(pixel) > 220 && blueOf(pixel) > 200; };
+  auto gold = [](uint32_t pixel) { return redOf(pixel) > 220 && greenOf(pixel) > 180 && blueOf(pixel) < 170; };
   EXPECT_GT(countPixels(frame, {120, 200, 520, 228}, pale), 150);
   EXPECT_EQ(countPixels(frame, {120, 200, 520, 228}, gold), 0);
   EXPECT_GT(countPixels(frame, {120, 236, 520, 262}, gold), 20);
@@ -98,7 +95,7 @@ TEST_F(Tour, TheMoonGlows) {
   enterGarden();
   const uint32_t sky = player_.pixel(5, 190);
   EXPECT_EQ(player_.pixel(630, 190), sky);
-  EXPECT_GT(red(player_.pixel(570, 190)), red(sky) + 16);
+  EXPECT_GT(redOf(player_.pixel(570, 190)), redOf(sky) + 16);
 }
 
 // The garden's hills sway: along a row below the button, where the near hill's edge crosses the far one, the edge is
@@ -142,32 +139,11 @@ TEST_F(Tour, TheGardenLeadsToAWorldThatAnswersClicksAndDrags) {
   ASSERT_TRUE(player_.tick(30));
   EXPECT_EQ(player_.pixel(5, 470), 0x101434u) << "the night sky below the world";
   const uint32_t floor = player_.pixel(320, 400);
-  EXPECT_TRUE(green(floor) > red(floor) + 20 && green(floor) > blue(floor) + 20) << std::hex << floor;
+  EXPECT_TRUE(greenOf(floor) > redOf(floor) + 20 && greenOf(floor) > blueOf(floor) + 20) << std::hex << floor;
   EXPECT_EQ(player_.pixel(5, 60), 0x101434u) << "the world's background colour, its member's";
-  // What the script built shows where it placed it: the word extruded from the text member in gold, the inker's dark
-  // line down the box's left edge against the floor, and the pyramid's white side.
-  struct Shown {
-    const char* what;
-    GfxRect box;
-    bool (*matches)(uint32_t);
-    int least;
-  };
-  const Shown built[] = {
-      {"the word",
-       {70, 120, 215, 180},
-       [](uint32_t p) { return red(p) > 180 && green(p) > 140 && blue(p) < 120; },
-       1000},
-      {"the box's ink",
-       {110, 225, 126, 295},
-       [](uint32_t p) { return red(p) < 40 && green(p) < 40 && blue(p) < 40; },
-       40},
-      {"the pyramid",
-       {200, 285, 270, 350},
-       [](uint32_t p) { return red(p) > 220 && green(p) > 220 && blue(p) > 220; },
-       1000},
-  };
+  // What the script built shows where it placed it.
   const Frame world = player_.engine().window().shown();
-  for (const Shown& each : built) {
+  for (const Landmark& each : kTourWorldLandmarks) {
     EXPECT_GE(countPixels(world, each.box, each.matches), each.least) << each.what;
   }
 
@@ -175,7 +151,7 @@ TEST_F(Tour, TheGardenLeadsToAWorldThatAnswersClicksAndDrags) {
   const auto ballBottom = [&] {
     for (int y = 300; y > 60; --y) {
       const uint32_t pixel = player_.pixel(330, y);
-      if (blue(pixel) > 150 && red(pixel) < 120) return y;
+      if (blueOf(pixel) > 150 && redOf(pixel) < 120) return y;
     }
     return 0;
   };

@@ -19,6 +19,7 @@
 #include "platform/input/system_events.h"
 #include "platform/window/display.h"
 #include "platform/window/gl_calls.h"
+#include "platform/window/gl_driver.h"
 #include "platform/window/x_image_view.h"
 #include "window/server_grab.h"
 
@@ -454,6 +455,26 @@ TEST(Display, WaitsUntilTheServerHasReadEverySharedPut) {
   EXPECT_EQ(view->read(size).at(5, 5), 0xFF405060);
   view->finish();
   SDL_DestroyWindow(window);
+}
+
+// A display that starts loading the GL driver ahead of its first window has it once anything asks for GL, with no
+// window, and gives it back as it closes, whether a window drew with it or none was made; opened again, it loads it
+// again.
+TEST(Display, LoadsTheGlDriverAheadOfItsWindowsAndGivesItBackAsItCloses) {
+  for (const bool withWindow : {false, true, false}) {
+    ASSERT_TRUE(hasDisplay());
+    gl_StartLoadingDriver();
+    EXPECT_NE(gl_GetEntryPoint("glClear"), nullptr) << withWindow;
+    if (withWindow) {
+      Window window({20, 30, 120, 90});
+      window.setVisible(true);
+      fill(window, 1, {0, 0, 100, 60});
+      EXPECT_EQ(window.readBack().pixels, window.contents().pixels);
+    }
+    ui_CloseDisplay();
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    EXPECT_EQ(gl_GetEntryPoint("glClear"), nullptr);
+  }
 }
 
 // A window manager brings a window that was maximised back from the task bar as maximised, not as restored.

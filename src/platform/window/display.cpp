@@ -13,6 +13,7 @@
 #include "platform/input/cursor.h"
 #include "platform/text/normalize.h"
 #include "platform/window/clipboard_image.h"
+#include "platform/window/gl_driver.h"
 
 namespace ruvi {
 namespace {
@@ -94,6 +95,7 @@ bool ui_StartVideo() {
 }
 
 void ui_CloseDisplay() {
+  gl_ReleaseDriver();
   audio_CloseDevice();
   ui_ReleaseNativeCursors();
   SDL_Quit();

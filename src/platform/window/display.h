@@ -14,6 +14,7 @@ bool ui_IsHeadless();
 std::optional<std::string> ui_OpenDisplay();
 // Starts SDL's video on the offscreen driver, unless it runs already.
 bool ui_StartVideo();
+// Waits for the GL driver's loading, if one was started, and gives back what it loaded.
 void ui_CloseDisplay();
 
 struct ScreenInfo {

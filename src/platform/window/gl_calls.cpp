@@ -9,6 +9,7 @@
 namespace ruvi {
 
 GlEntryPoint gl_GetEntryPoint(const char* name) {
+  gl_WaitForDriver();
   return SDL_WasInit(SDL_INIT_VIDEO) ? reinterpret_cast<GlEntryPoint>(SDL_GL_GetProcAddress(name)) : nullptr;
 }
 
@@ -21,10 +22,9 @@ bool gl_MakeCurrent(const GlContext& context) {
 std::unique_ptr<GlOffscreenContext> GlOffscreenContext::open(int width, int height) {
   std::unique_ptr<GlOffscreenContext> opened(new GlOffscreenContext);
   GlContext& made = opened->context_;
+  gl_WaitForDriver();
   if (ui_StartVideo()) {
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    gl_AskForOpenGlEs11();
     for (const auto channel : {SDL_GL_RED_SIZE, SDL_GL_GREEN_SIZE, SDL_GL_BLUE_SIZE, SDL_GL_ALPHA_SIZE}) {
       SDL_GL_SetAttribute(channel, 8);
     }

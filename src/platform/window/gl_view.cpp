@@ -98,10 +98,9 @@ GlView::GlView() = default;
 
 std::unique_ptr<GlView> GlView::open(const GfxRect& frame, const std::string& title) {
   std::unique_ptr<GlView> view(new GlView);
+  gl_WaitForDriver();
   if (ui_StartVideo()) {
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    gl_AskForOpenGlEs11();
     for (const auto channel : {SDL_GL_RED_SIZE, SDL_GL_GREEN_SIZE, SDL_GL_BLUE_SIZE}) SDL_GL_SetAttribute(channel, 8);
     // No alpha, which a compositing desktop would show through; depth for the 3D drawn over the stage.
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
