@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <memory>
 
@@ -88,6 +89,104 @@ constexpr Charset kCharsets[] = {
     {"utf8", 65001},
 };
 
+// Windows Latin and Mac Roman, the sets that movies' text is mostly in, convert through tables of our own, which give
+// what iconv gives, byte for byte. Iconv loads a module for each set as a conversion opens, and unloads it again once
+// a few other conversions have closed, so that opening a movie loaded the same modules again and again, each load
+// behind the dynamic loader's lock, which the GL driver's loading holds for tens of milliseconds.
+struct ByteSet {
+  // A scalar above ASCII and its byte.
+  struct Encoded {
+    char16_t scalar;
+    uint8_t byte;
+  };
+
+  constexpr ByteSet(CodePage set, const std::array<char16_t, 128>& scalars) : codePage(set), upper(scalars) {
+    for (size_t i = 0; i < scalars.size(); ++i) encoded[i] = {scalars[i], static_cast<uint8_t>(0x80 + i)};
+    std::ranges::sort(encoded, {}, &Encoded::scalar);
+  }
+
+  std::optional<char> byteOf(char32_t scalar) const {
+    if (scalar < 0x80) return static_cast<char>(scalar);
+    const auto found = std::ranges::lower_bound(encoded, scalar, {}, &Encoded::scalar);
+    return found != encoded.end() && found->scalar == scalar ? std::optional(static_cast<char>(found->byte))
+                                                             : std::nullopt;
+  }
+
+  CodePage codePage;
+  // The scalars of the bytes 0x80 to 0xFF, and 0 where the set has none; below them both sets are ASCII.
+  std::array<char16_t, 128> upper;
+  std::array<Encoded, 128> encoded{};  // in the order of their scalars
+};
+
+constexpr ByteSet kByteSets[] = {
+    {kCodePageWindowsLatin,
+     {0x20AC, 0x0000, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152,
+      0x0000, 0x017D, 0x0000, 0x0000, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122,
+      0x0161, 0x203A, 0x0153, 0x0000, 0x017E, 0x0178, 0x00A0, 0x00A1, 0x00A2, 0x00A3, 0x00A4, 0x00A5, 0x00A6,
+      0x00A7, 0x00A8, 0x00A9, 0x00AA, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x00AF, 0x00B0, 0x00B1, 0x00B2, 0x00B3,
+      0x00B4, 0x00B5, 0x00B6, 0x00B7, 0x00B8, 0x00B9, 0x00BA, 0x00BB, 0x00BC, 0x00BD, 0x00BE, 0x00BF, 0x00C0,
+      0x00C1, 0x00C2, 0x00C3, 0x00C4, 0x00C5, 0x00C6, 0x00C7, 0x00C8, 0x00C9, 0x00CA, 0x00CB, 0x00CC, 0x00CD,
+      0x00CE, 0x00CF, 0x00D0, 0x00D1, 0x00D2, 0x00D3, 0x00D4, 0x00D5, 0x00D6, 0x00D7, 0x00D8, 0x00D9, 0x00DA,
+      0x00DB, 0x00DC, 0x00DD, 0x00DE, 0x00DF, 0x00E0, 0x00E1, 0x00E2, 0x00E3, 0x00E4, 0x00E5, 0x00E6, 0x00E7,
+      0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x00EC, 0x00ED, 0x00EE, 0x00EF, 0x00F0, 0x00F1, 0x00F2, 0x00F3, 0x00F4,
+      0x00F5, 0x00F6, 0x00F7, 0x00F8, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x00FD, 0x00FE, 0x00FF}},
+    // Iconv gives 0xF0 a scalar of the private use area.
+    {kCodePageMacRoman,
+     {0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1, 0x00E0, 0x00E2, 0x00E4, 0x00E3, 0x00E5,
+      0x00E7, 0x00E9, 0x00E8, 0x00EA, 0x00EB, 0x00ED, 0x00EC, 0x00EE, 0x00EF, 0x00F1, 0x00F3, 0x00F2, 0x00F4,
+      0x00F6, 0x00F5, 0x00FA, 0x00F9, 0x00FB, 0x00FC, 0x2020, 0x00B0, 0x00A2, 0x00A3, 0x00A7, 0x2022, 0x00B6,
+      0x00DF, 0x00AE, 0x00A9, 0x2122, 0x00B4, 0x00A8, 0x2260, 0x00C6, 0x00D8, 0x221E, 0x00B1, 0x2264, 0x2265,
+      0x00A5, 0x00B5, 0x2202, 0x2211, 0x220F, 0x03C0, 0x222B, 0x00AA, 0x00BA, 0x03A9, 0x00E6, 0x00F8, 0x00BF,
+      0x00A1, 0x00AC, 0x221A, 0x0192, 0x2248, 0x0394, 0x00AB, 0x00BB, 0x2026, 0x00A0, 0x00C0, 0x00C3, 0x00D5,
+      0x0152, 0x0153, 0x2013, 0x2014, 0x201C, 0x201D, 0x2018, 0x2019, 0x00F7, 0x25CA, 0x00FF, 0x0178, 0x2044,
+      0x20AC, 0x2039, 0x203A, 0xFB01, 0xFB02, 0x2021, 0x00B7, 0x201A, 0x201E, 0x2030, 0x00C2, 0x00CA, 0x00C1,
+      0x00CB, 0x00C8, 0x00CD, 0x00CE, 0x00CF, 0x00CC, 0x00D3, 0x00D4, 0xE01E, 0x00D2, 0x00DA, 0x00DB, 0x00D9,
+      0x0131, 0x02C6, 0x02DC, 0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7}},
+};
+
+// Iconv leaves out the tag characters, which mark the language of plain text, wherever it writes a single-byte set.
+constexpr char32_t kFirstTag = 0xE0000, kLastTag = 0xE007F;
+
+const ByteSet* byteSetOf(CodePage codePage) {
+  const auto found = std::ranges::find(kByteSets, codePage, &ByteSet::codePage);
+  return found == std::end(kByteSets) ? nullptr : found;
+}
+
+std::optional<std::string> byteSetToUtf8(std::string_view text, const ByteSet& set, Unconvertible unconvertible) {
+  std::string output;
+  output.reserve(text.size());
+  for (const char byte : text) {
+    const auto code = static_cast<uint8_t>(byte);
+    if (code < 0x80) {
+      output += byte;
+      continue;
+    }
+    const char32_t scalar = set.upper[code - 0x80];
+    if (scalar == 0 && unconvertible == Unconvertible::Fail) return std::nullopt;
+    txt_AppendScalar(output, scalar == 0 ? kReplacementCharacter : scalar);
+  }
+  return output;
+}
+
+std::optional<std::string> utf8ToByteSet(std::string_view text, const ByteSet& set, Unconvertible unconvertible) {
+  std::string output;
+  output.reserve(text.size());
+  while (!text.empty()) {
+    const std::optional<char32_t> scalar = txt_DecodeScalar(text);
+    const bool tag = scalar && *scalar >= kFirstTag && *scalar <= kLastTag;
+    const std::optional<char> byte = scalar && !tag ? set.byteOf(*scalar) : std::nullopt;
+    if (byte || tag) {
+      if (byte) output += *byte;
+      text.remove_prefix(txt_CharLength(text[0]));
+      continue;
+    }
+    if (unconvertible == Unconvertible::Fail) return std::nullopt;
+    output += '?';
+    text.remove_prefix(txt_NextChar(text, 0));
+  }
+  return output;
+}
+
 const Charset* preferredCharset(CodePage codePage) {
   for (const Charset& charset : kCharsets) {
     if (charset.codePage == codePage) return &charset;
@@ -145,6 +244,7 @@ std::string_view txt_GetCharsetName(CodePage codePage) {
 }
 
 std::optional<std::string> txt_ToUtf8(std::string_view text, CodePage from, Unconvertible unconvertible) {
+  if (const ByteSet* set = byteSetOf(from)) return byteSetToUtf8(text, *set, unconvertible);
   const Charset* charset = preferredCharset(from);
   if (!charset) return std::nullopt;
   Converter converter("UTF-8", charset->converter);
@@ -161,6 +261,7 @@ std::optional<std::string> txt_ToUtf8(std::string_view text, CodePage from, Unco
 }
 
 std::optional<std::string> txt_FromUtf8(std::string_view text, CodePage to, Unconvertible unconvertible) {
+  if (const ByteSet* set = byteSetOf(to)) return utf8ToByteSet(text, *set, unconvertible);
   const Charset* charset = preferredCharset(to);
   if (!charset) return std::nullopt;
   Converter converter(charset->converter, "UTF-8");
