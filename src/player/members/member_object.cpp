@@ -17,6 +17,7 @@
 #include "script/core/vocabulary.h"
 #include "script/image/upcalls.h"
 #include "script/modules/module_value.h"
+#include "script/modules/upcalls.h"
 #include "script/values/class_support.h"
 
 namespace ruvi {
@@ -45,6 +46,7 @@ class MemberObject final : public ValueObject {
   bool respondsTo(VmContext&, Symbol message) const override { return message != kNoSymbol || ref.member > 0; }
   bool handleMessage(ScriptCall& call) override;
   bool getProperty(VmContext& vm, Symbol name, ScriptValue& out) override;
+  bool getDotProperty(VmContext& vm, Symbol name, ScriptValue& out) override;
   bool setProperty(VmContext& vm, Symbol name, const ScriptValue& value) override;
   OperatorResult applyOperator(VmContext& vm, Opcode op, const ScriptValue& left, const ScriptValue& right) override;
 
@@ -278,6 +280,23 @@ bool MemberObject::getProperty(VmContext& vm, Symbol name, ScriptValue& out) {
       out = kVoid;
       return !findRow(kSlotMethods, name) || plr_GetMovieFileVersion(vm) < kProductWithMethodsOfMissingMembers;
   }
+}
+
+// A module's member may answer a property that a chain of names goes on from with a part of its own, so that a
+// step set through it reaches the member, as a 3D member's camera position does.
+bool MemberObject::getDotProperty(VmContext& vm, Symbol name, ScriptValue& out) {
+  if (plr_MemberRefExists(vm, ref)) {
+    if (const auto access = plr_GetPlixMemberValue(vm, ref)) {
+      const ScriptValue self = this;
+      ScriptValue part;
+      const ZunResult result = ctx_RunInStageContext(vm, [&] { return access->AccessPropRef(self, name, {}, part); });
+      if (result == kOk && part.isObject()) {
+        out = std::move(part);
+        return true;
+      }
+    }
+  }
+  return getProperty(vm, name, out);
 }
 
 bool MemberObject::setProperty(VmContext& vm, Symbol name, const ScriptValue& value) {

@@ -158,6 +158,8 @@ TEST(RefusedNumbers, LeaveTheMembersOwnSettingsAsTheyWere) {
                              "m.reflectivity = n",
                              "m.cameraPosition = vector(n, 0, 0)",
                              "m.cameraRotation = vector(0, far, 0)",
+                             "m.cameraPosition.x = n",
+                             "m.cameraRotation.z = far",
                          });
 }
 

@@ -15,6 +15,7 @@
 #include "3d/script/renderer/renderer_services.h"
 #include "3d/script/shaders/shader_wrappers.h"
 #include "3d/script/support/chain_steps.h"
+#include "3d/script/support/conversions.h"
 #include "3d/script/support/results.h"
 #include "3d/script/values/post_effect_value.h"
 #include "3d/script/values/transform_value.h"
@@ -51,6 +52,68 @@ int64_t nextSerial() {
   static int64_t members = 0;
   return ++members;
 }
+
+// The rest of a chained access into the vector that places or turns the member's default camera:
+// member.cameraPosition.x. A component set becomes a set of the whole vector, which moves the camera, and is refused
+// as that set would be.
+class CameraVectorPart final : public ModuleObject<DefaultValue> {
+ public:
+  CameraVectorPart(IZunCallback& callback, CZun3dAsset& owner, Symbol property)
+      : ModuleObject(callback), owner_(&owner), property_(property) {}
+
+  ZunResult GetProp(const ScriptValue&, Symbol component, ValueSpan indexes, ScriptValue& out) override {
+    MmVector vector{};
+    if (const ZunResult result = read(indexes, vector); failed(result)) return result;
+    return GetVectorComponent(component, vector, out);
+  }
+  ZunResult SetProp(Symbol component, ValueSpan indexes, const ScriptValue& value) override {
+    MmVector vector{};
+    if (const ZunResult result = read(indexes, vector); failed(result)) return result;
+    if (const ZunResult result = SetVectorComponent(component, value, vector); failed(result)) return result;
+    return write(vector);
+  }
+  // A vector's method runs on the vector, and what it leaves is set again (normalize changes it in place).
+  ZunResult CallMethod(ZunMmCallInfo& call) override {
+    MmVector vector{};
+    if (const ZunResult result = read({}, vector); failed(result)) return result;
+    const MmVector before = vector;
+    if (const ZunResult result = CallVectorMethod(callback(), call, vector); failed(result)) return result;
+    return vector == before ? kOk : write(vector);
+  }
+  // The part stands for the vector: it says what the vector says.
+  ZunResult StringRep(ScriptValue& text) override {
+    ScriptValue value;
+    std::string words;
+    if (const ZunResult result = owner_->GetProp(property_, value); failed(result)) return result;
+    if (const ZunResult result = utils().ValueToString(value, words); failed(result)) return result;
+    text = ScriptValue(words);
+    return kOk;
+  }
+  ZunResult GetIlk(Symbol& ilk) override {
+    ilk = sym_NameStoreFind("vector");
+    return kOk;
+  }
+
+ private:
+  ZunResult read(ValueSpan indexes, MmVector& vector) {
+    if (!indexes.empty()) return kErrAccessNotSupported;
+    const auto vectors = query<IZunMmVectorServices>(callback());
+    ScriptValue value;
+    if (!vectors) return kErrFailed;
+    if (const ZunResult result = owner_->GetProp(property_, value); failed(result)) return result;
+    return vectors->ValueToVector(value, vector);
+  }
+  ZunResult write(const MmVector& vector) {
+    const auto vectors = query<IZunMmVectorServices>(callback());
+    ScriptValue value;
+    if (!vectors) return kErrFailed;
+    if (const ZunResult result = vectors->VectorToValue(vector, value); failed(result)) return result;
+    return owner_->SetProp(property_, value);
+  }
+
+  Ref<CZun3dAsset> owner_;
+  Symbol property_;
+};
 
 }  // namespace
 
@@ -904,6 +967,10 @@ ZunResult CZun3dAsset::SetProp(Symbol property, ValueSpan indexes, const ScriptV
 
 ZunResult CZun3dAsset::AccessPropRef(const ScriptValue& self, Symbol property, ValueSpan indexes,
                                      ScriptValue& reference) {
+  if (indexes.empty() && PlacesDefaultCamera(property)) {
+    const auto part = makeRef<CameraVectorPart>(callback(), *this, property);
+    return part->wrap(*part, reference);
+  }
   // An object of the world takes the next step of the chain itself.
   if (indexes.empty() || !indexedFamily(property)) return kErrAccessNotSupported;
   return ValueStep(GetProp(self, property, indexes, reference), reference);

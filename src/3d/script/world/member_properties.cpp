@@ -43,11 +43,24 @@ Symbol CZun3dMemberProperties::alias(Symbol name) const {
                                                                                    : name;
 }
 
-ZunResult CZun3dMemberProperties::get(Symbol name, ScriptValue& out) { return set_->get(alias(name), out); }
+bool PlacesDefaultCamera(Symbol name) {
+  return name == sym_NameStoreFind("cameraPosition") || name == sym_NameStoreFind("cameraRotation");
+}
+
+ZunResult CZun3dMemberProperties::get(Symbol name, ScriptValue& out) {
+  name = alias(name);
+  if (const ZunResult result = set_->get(name, out); failed(result) || !PlacesDefaultCamera(name)) return result;
+  // A vector of the script's own: one changed where the script keeps it would place the camera without moving it.
+  const auto vectors = query<IZunMmVectorServices>(callback_);
+  MmVector held{};
+  if (!vectors || failed(vectors->ValueToVector(out, held))) return kOk;
+  return vectors->VectorToValue(held, out);
+}
+
 ZunResult CZun3dMemberProperties::set(Symbol name, const ScriptValue& value) {
   name = alias(name);
-  // The default camera is placed and turned by these: a vector that is not finite would leave it seeing nothing.
-  if (name == sym_NameStoreFind("cameraPosition") || name == sym_NameStoreFind("cameraRotation")) {
+  // A vector that is not finite would leave the default camera seeing nothing.
+  if (PlacesDefaultCamera(name)) {
     const auto vectors = query<IZunMmVectorServices>(callback_);
     MmVector read{};
     if (vectors && ReadFiniteVector(*vectors, value, read) == kErrOutOfRange) return kErrOutOfRange;

@@ -16,6 +16,9 @@ namespace ruvi {
 inline constexpr uint32_t kMemberPropertiesTag = 0x33445052;  // "3DPR"
 inline constexpr int32_t kMemberPropertiesVersion = 6;
 
+// cameraPosition and cameraRotation, which place and turn the member's default camera.
+bool PlacesDefaultCamera(Symbol name);
+
 class CZun3dMemberProperties {
  public:
   // `world` answers for the member's world, null while there is none.
