@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <sstream>
 
 #include "platform/audio/audio_output.h"
 #include "support/headless_player.h"
@@ -205,6 +206,48 @@ TEST(ScoreSound, TheSoundAfterABrokenLoopBeginsWhenItIsHeard) {
         << breakAt << "\n"
         << output;
     EXPECT_NEAR(ticks[2], static_cast<int>(firstOfLast) / kFramesPerTick, 4) << breakAt;
+  }
+}
+
+// What a movie reads of a queue's sound as it is heard, to the last tick before the channel is idle: the time in the
+// sound and the sound's own time lie within what the sound plays, its loop passes included, for sounds shorter and
+// longer than what the channel reads ahead.
+TEST(ScoreSound, TheTimesOfAQueuedSoundStayWithinItUntilTheChannelIsIdle) {
+  struct Case {
+    int first, second;  // milliseconds of the two sounds; the second plays twice
+  };
+  for (const auto& [first, second] : {Case{100, 60}, Case{400, 300}}) {
+    TestBundle bundle;
+    std::string made = "s = new(#script)\ns.scriptType = #movie\ns.scriptText = movieScript\n";
+    for (const int milliseconds : {first, second}) {
+      const std::string file = bundle.write(
+          fmt::format("{}.wav", milliseconds),
+          waveFile(kRate, 1, int64_t{kRate} * milliseconds / 1000, [](int64_t, int) { return int16_t{4000}; }));
+      made += fmt::format("m = new(#sound)\nm.importFileInto(\"{}\")\n", file);
+    }
+    bundle.author("a.vmov", made,
+                  {{"movieScript",
+                    "on startMovie\nsound(1).setPlayList([member(2), [#member: member(3), #loopCount: 2]])\n"
+                    "sound(1).play()\nend\n"
+                    "on exitFrame\ns = sound(1)\nif s.status <> 0 then put s.member.number, s.elapsedTime, "
+                    "s.currentTime\ngo the frame\nend"}});
+    HeadlessPlayer player(bundle);
+    player.tick(60 * 2);
+    const std::string output = player.output();
+    std::istringstream lines(output);
+    int member = 0, readings = 0, lastMember = 0;
+    double elapsed = 0, current = 0;
+    while (lines >> member >> elapsed >> current) {
+      const int length = member == 2 ? first : second;
+      EXPECT_GE(elapsed, 0) << first << "\n" << output;
+      EXPECT_LE(elapsed, member == 2 ? length : 2 * length) << first << "\n" << output;
+      EXPECT_GE(current, 0) << first << "\n" << output;
+      EXPECT_LE(current, length) << first << "\n" << output;
+      ++readings;
+      lastMember = member;
+    }
+    EXPECT_GT(readings, 0) << output;
+    EXPECT_EQ(lastMember, 3) << output;
   }
 }
 

@@ -160,7 +160,9 @@ class CSoundChannel final : public ModuleObject<DefaultValue, IZunNotificationCl
   int64_t IsPastCuePoint(const ScriptValue& cue);
   ZunResult requeue();
   bool idle() const { return status_ == QueueStatus::Idle || status_ == QueueStatus::Loading; }
-  double channelTime() const { return link_.time(); }
+  // The channel's play time. The manager reads 0 for a channel that has played all it was given, until the sound
+  // object hears that it has ended: the time the channel reached then is the end of its last sound.
+  double channelTime() const { return finished_ && !link_.busy() ? timeTarget_ : link_.time(); }
   ZunResult QueueValue(const ScriptValue& entry);
   // A number of the play-list entry's, when it is a property list that has one.
   bool entryNumber(const ScriptValue& entry, std::string_view key, double& number);
