@@ -51,7 +51,8 @@ struct Damaged {
 // Ways to damage a whole world file that leave no reader a whole world: the file cut short anywhere, even in the
 // padding of its last block; a block's size, or the declared length, moved so that a block crosses the file's end;
 // the version outside those that are read; a mesh with more texture layers than render meshes keep, or whose face
-// names a position it lacks.
+// names a position it lacks; a modifier, collision or inker, in the place of the resource that heads its chain, whose
+// block is gone.
 std::vector<Damaged> damage(const Bytes& file) {
   std::vector<Damaged> out;
   for (size_t size = 0; size < file.size(); size += size < 64 ? 1 : 5) {
@@ -86,6 +87,25 @@ std::vector<Damaged> damage(const Bytes& file) {
     put32(corner.file, counts + 21, positions);
     out.push_back(corner);
   }
+  // A block's name, with its length before it; the chain index of a modifier follows it.
+  const auto nameOf = [&file](const Frame& frame) {
+    const auto name = file.begin() + long(frame.at + 8);
+    return Bytes(name, name + 2 + (name[0] | name[1] << 8));
+  };
+  for (const Frame& modifier : frames) {
+    if (modifier.type != block::kPhysicsModifier && modifier.type != block::kInkerModifier) continue;
+    Damaged headed{"modifier of type " + std::to_string(modifier.type) + " at the head of its chain", {}};
+    for (const Frame& frame : frames) {
+      if (frame.type == block::kBoxGenerator && nameOf(frame) == nameOf(modifier)) continue;
+      const size_t at = headed.file.size();
+      const auto block = file.begin() + long(frame.at);
+      headed.file.insert(headed.file.end(), block, block + long(8 + frame.size));
+      headed.file.resize((headed.file.size() + 3) & ~size_t{3});
+      if (&frame == &modifier) put32(headed.file, at + 8 + nameOf(frame).size(), 0);
+    }
+    put32(headed.file, 12, uint32_t(headed.file.size()));
+    out.push_back(headed);
+  }
   return out;
 }
 
@@ -98,11 +118,14 @@ TEST(WorldLoading, DamagedFilesLeaveTheWorldTheyAreReadOverAndSaySo) {
   TempFolder folder;
   const std::string source = folder / "source.w3d", broken = folder / "broken.w3d";
   AuthoringSession session;
-  // A world file of every kind of block that scripts make often: boxes, spheres, a built mesh, a light, a shader.
+  // A world file of every kind of block that scripts make often: boxes, spheres, a built mesh, a light, a shader,
+  // modifiers.
   ASSERT_EQ(session.run("b = new(#quellarin3d)\n"
                         "repeat with i = 1 to 2\n"
                         "  b.newModel(\"box\" & i, b.newModelResource(\"r\" & i, #box))\n"
                         "end repeat\n"
+                        "b.model(\"box1\").addModifier(#collision)\n"
+                        "b.model(\"box2\").addModifier(#inker)\n"
                         "b.newModel(\"ball\", b.newModelResource(\"s\", #sphere))\n"
                         "r = b.newMesh(\"tri\", 1, 3)\n"
                         "r.vertexList = [vector(0, 0, 0), vector(10, 0, 0), vector(0, 10, 0)]\n"

@@ -68,6 +68,8 @@ class CQLXModifierDecoder final : public QLXUnknown {
 
   QLXRESULT handle(QLXDataBlock& block);
   QLXRESULT readHead(CQLXBitStream& in, QLXModifier& member);
+  // The head of a modifier's block, refused as damage where it claims the place of the resource that heads the chain.
+  QLXRESULT readModifierHead(CQLXBitStream& in, QLXModifier& member);
   QLXRESULT readShading(CQLXBitStream& in, QLXModifier& generator);
   // A shader list's name and `shaderCount` shader names, each through the load's name map.
   QLXRESULT readShaderList(CQLXBitStream& in, uint32_t shaderCount, QLXShaderListNames* list);

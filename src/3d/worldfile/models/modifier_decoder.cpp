@@ -52,6 +52,10 @@ uint32_t typeOf(QLXDataBlock& block) {
   return type;
 }
 
+// The place in a chain of the resource that heads it. A chain headed by a modifier has no geometry to change, draws
+// nothing and cannot be saved: a modifier's block that claims the place is damaged.
+constexpr int32_t kResourcePlace = 0;
+
 int32_t chainIndexOf(QLXModifier& member) {
   int32_t index = 0;
   member.GetChainIndex(&index);
@@ -157,7 +161,7 @@ QLXRESULT CQLXModifierDecoder::Decode(Ref<QLXModifier>* resource, bool* changed)
   chain_.clear();
   const Ref<QLXModifier> passed = *resource;
   if (passed) {
-    passed->SetChainIndex(0);
+    passed->SetChainIndex(kResourcePlace);
     for (Ref<QLXModifier> member = passed->GetNextModifier(); member; member = member->GetNextModifier()) {
       insert(member.get());
     }
@@ -167,7 +171,7 @@ QLXRESULT CQLXModifierDecoder::Decode(Ref<QLXModifier>* resource, bool* changed)
   QLXRESULT result = qlx::kOk;
   if (!processed_) result = DecodeQueuedBlocks();
   Ref<QLXModifier> head;
-  if (!chain_.empty() && chainIndexOf(*chain_.front()) == 0 && qlxSucceeded(result)) {
+  if (!chain_.empty() && chainIndexOf(*chain_.front()) == kResourcePlace && qlxSucceeded(result)) {
     head = chain_.front();
     *changed = head != passed;
   } else if (passed) {
@@ -240,6 +244,11 @@ QLXRESULT CQLXModifierDecoder::readHead(CQLXBitStream& in, QLXModifier& member) 
   resourceName_ = name;
   QLX_TRY(in.ReadU32(&index));
   return member.SetChainIndex(int32_t(index));
+}
+
+QLXRESULT CQLXModifierDecoder::readModifierHead(CQLXBitStream& in, QLXModifier& member) {
+  QLX_TRY(readHead(in, member));
+  return chainIndexOf(member) == kResourcePlace ? qlx::kBadGeometry : qlx::kOk;
 }
 
 QLXRESULT CQLXModifierDecoder::readShading(CQLXBitStream& in, QLXModifier& generator) {
@@ -446,7 +455,7 @@ QLXRESULT CQLXModifierDecoder::decodeUVMapper(QLXDataBlock&, CQLXBitStream& in) 
   bool found = false;
   QLX_TRY(findOrMake(&mapper, &found));
   QLXModifier& member = *mapper;
-  QLX_TRY(readHead(in, member));
+  QLX_TRY(readModifierHead(in, member));
   uint32_t source = 0, mode = 0, layer = 0;
   std::array<float, 16> transform{};
   QLX_TRY(in.ReadU32(&source));
@@ -466,7 +475,7 @@ QLXRESULT CQLXModifierDecoder::decodeSubdivision(QLXDataBlock&, CQLXBitStream& i
   bool found = false;
   QLX_TRY(findOrMake(&subdivision, &found));
   QLXModifier& member = *subdivision;
-  QLX_TRY(readHead(in, member));
+  QLX_TRY(readModifierHead(in, member));
   bool enabled = false, adaptive = false;
   uint32_t depth = 0;
   float tension = 0, error = 0;
@@ -495,7 +504,7 @@ QLXRESULT CQLXModifierDecoder::decodePhysics(QLXDataBlock&, CQLXBitStream& in) {
     member = physics.get();
     QLX_TRY(member->SetSceneGraph(graph_.get()));
   }
-  QLX_TRY(readHead(in, *member));
+  QLX_TRY(readModifierHead(in, *member));
   QLX_TRY(member->SetKind(qlxKindSymbol("collision")));
   return insert(member);
 }
@@ -505,7 +514,7 @@ QLXRESULT CQLXModifierDecoder::decodeDeform(QLXDataBlock&, CQLXBitStream& in) {
   bool found = false;
   QLX_TRY(findOrMake(&deform, &found));
   QLXModifier* member = deform.get();
-  QLX_TRY(readHead(in, *member));
+  QLX_TRY(readModifierHead(in, *member));
   QLX_TRY(member->SetKind(qlxKindSymbol("meshDeform")));
   return found ? qlx::kOk : insert(member);
 }
@@ -514,9 +523,12 @@ QLXRESULT CQLXModifierDecoder::decodeInker(QLXDataBlock& block, CQLXBitStream& i
   Ref<CQLXModifierInker> inker;
   bool found = false;
   QLX_TRY(findOrMake(&inker, &found));
-  // A damaged head or a refused crease angle keeps the inker's previous values; the inker is still made.
+  // A damaged head or a refused crease angle keeps the inker's previous values; the inker is still made. A head that
+  // claims the resource's place is refused, as every modifier's is.
   float crease = 0;
-  if (qlxSucceeded(readHead(in, *inker)) && qlxSucceeded(in.ReadF32(&crease))) inker->SetCreaseThreshold(crease);
+  const QLXRESULT head = readHead(in, *inker);
+  if (qlxSucceeded(head) && chainIndexOf(*inker) == kResourcePlace) return qlx::kBadGeometry;
+  if (qlxSucceeded(head) && qlxSucceeded(in.ReadF32(&crease))) inker->SetCreaseThreshold(crease);
   uint32_t kind = qlxKindSymbol("inker");
   if (typeOf(block) == block::kInkerModifier) {
     // The stored kind is a symbol of the program that wrote it: taken where it is one of the kinds that an inker
