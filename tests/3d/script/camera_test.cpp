@@ -127,6 +127,9 @@ TEST(Camera, RootNodeAndNextCamera) {
                   "e.nextCamera = c"),
        "error 121"},
       {withCamera("d = m.newCamera(\"d\");c.nextCamera = d;d.nextCamera = c"), "error 121"},
+      // The world goes with its cameras, here the one that another follows first, and none is left naming it.
+      {withCamera("e = m.newCamera(\"e\");d = m.newCamera(\"d\");d.nextCamera = e;m.erase();put [d, e]"),
+       "[VOID, VOID]"},
   });
 }
 

@@ -30,10 +30,8 @@ constexpr int kMaxChainLength = 4096;
 CQLXView::~CQLXView() {
   ForgetPreparedScene();
   if (sceneRoot_) qlxUnwatch(asNode(), sceneRoot_);
-  if (QLXNode* chained = chainedNode()) qlxUnwatch(asNode(), chained);
+  if (chainedNode_) qlxUnwatch(asNode(), chainedNode_);
 }
-
-QLXNode* CQLXView::chainedNode() const { return chained_ ? static_cast<QLXNode*>(chained_) : nullptr; }
 
 void CQLXView::leaveForBounds() {
   CQLXNode::leaveForBounds();
@@ -63,9 +61,10 @@ QLXRESULT CQLXView::ObjectDestroyed(const void* object) {
     qlxUnwatch(asNode(), sceneRoot_);
     sceneRoot_ = nullptr;
   }
-  if (chained_ && object == chainedNode()) {
-    qlxUnwatch(asNode(), chainedNode());
+  if (chainedNode_ && object == chainedNode_) {
+    qlxUnwatch(asNode(), chainedNode_);
     chained_ = nullptr;
+    chainedNode_ = nullptr;
   }
   return result;
 }
@@ -167,8 +166,9 @@ QLXRESULT CQLXView::GetChainedView(Ref<QLXView>* out) {
 // A chain that would come back to this view is broken before the view joins it, so the device's walk ends; a view
 // is never its own next.
 QLXRESULT CQLXView::SetChainedView(QLXView* view) {
-  if (QLXNode* old = chainedNode()) qlxUnwatch(asNode(), old);
+  if (chainedNode_) qlxUnwatch(asNode(), chainedNode_);
   chained_ = nullptr;
+  chainedNode_ = nullptr;
   if (view == asView()) return qlx::kOk;
   QLXRESULT result = qlx::kOk;
   QLXView* last = nullptr;
@@ -182,7 +182,8 @@ QLXRESULT CQLXView::SetChainedView(QLXView* view) {
     if (at == asView()) last->SetChainedView(nullptr);
   }
   chained_ = view;
-  if (QLXNode* chained = chainedNode()) qlxWatch(asNode(), chained);
+  chainedNode_ = view ? static_cast<QLXNode*>(view) : nullptr;
+  if (chainedNode_) qlxWatch(asNode(), chainedNode_);
   return result;
 }
 

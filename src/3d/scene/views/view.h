@@ -264,7 +264,6 @@ class CQLXView final : public CQLXNode, public QLXView {
   };
 
   QLXView* asView() { return static_cast<QLXView*>(this); }
-  QLXNode* chainedNode() const;
   void updateFogDensity();
   // The world-space ray under a view point.
   QLXRay pickRay(float x, float y);
@@ -317,6 +316,9 @@ class CQLXView final : public CQLXNode, public QLXView {
   float farthestVisible_ = -kLargestFloat;
   QLXNode* sceneRoot_ = nullptr;
   QLXView* chained_ = nullptr;
+  // The chained view as a node, taken while it was whole: the node of a view that is being destroyed cannot be found
+  // from its view any more, since the way there reads what has gone.
+  QLXNode* chainedNode_ = nullptr;
   Ref<QLXUnknown> attached_;
   Ref<QLXUnknown> firstEffect_;
   Ref<QLXUnknown> secondEffect_;
