@@ -10,7 +10,7 @@
 using namespace ruvi;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static FuzzWorldMember member;
+  FuzzWorldMember& member = FuzzWorldMember::shared();
   const auto queue = makeRef<CQLXDataBlockQueue>();
   for (size_t at = 0, index = 0; at + 2 <= size; ++index) {
     const size_t length = std::min<size_t>(size_t{data[at]} << 8 | data[at + 1], size - at - 2);

@@ -7,7 +7,7 @@
 using namespace ruvi;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static FuzzWorldMember member;
+  FuzzWorldMember& member = FuzzWorldMember::shared();
   CZun3dAsset& asset = member.asset();
   if (failed(asset.StreamInProps(*FuzzWorldMember::streamOver(data, size)))) return 0;
 

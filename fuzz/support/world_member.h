@@ -15,6 +15,13 @@ namespace ruvi {
 
 class FuzzWorldMember {
  public:
+  // The one member of the process. It is never destroyed: what its world holds would otherwise be let go of after the
+  // program's thread-local pools have gone, as a player's worlds never are.
+  static FuzzWorldMember& shared() {
+    static FuzzWorldMember* const member = new FuzzWorldMember;
+    return *member;
+  }
+
   FuzzWorldMember() {
     session_.run("new(#quellarin3d)");
     MovieContext& movie = *session_.engine().player().context;
