@@ -329,38 +329,49 @@ TEST(WorldSaving, AWorldReadFromAFileSavesTheSameFileAgain) {
   EXPECT_NE(first.find(sphere), std::string::npos);
 }
 
-// A motion "far" whose one track "key", written field by field, moves 12e9 units along x in 2 seconds: keys at 0, 1
-// and 2 seconds, coded at a time step of half a second and a position step of 4 units, 1.5e9 steps each.
-std::string farMotion() {
+// How a coded key moves and turns from the one before: the magnitudes of its steps on each axis, all of them positive.
+struct KeySteps {
+  std::array<uint32_t, 3> moved{}, turned{};
+};
+
+// A world file of one motion `name`, written field by field, whose one track "key" has three keys, coded at a time
+// step of half a second, a rotation step of 1/256, the position step given and a scale step of 1/32: the first at
+// rest in plain values, the middle one `middleSteps` time steps later and the last `after` seconds after that.
+std::string threeKeyMotion(const std::string& name, float positionStep, uint32_t middleSteps, KeySteps middle,
+                           float after, KeySteps last) {
   CQLXBitStream motion;
-  motion.WriteString("far");
+  motion.WriteString(name);
   motion.WriteU32(1);
   motion.WriteF32(0.5f);        // time step
   motion.WriteF32(1.0f / 256);  // rotation step
   motion.WriteString("key");
   motion.WriteU32(3);
-  motion.WriteF32(4);  // position step
+  motion.WriteF32(positionStep);
   motion.WriteF32(1.0f / 32);
   // The first key in plain values: time, position, the rotation as it stands, scale from one.
   for (const float value : {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}) motion.WriteF32(value);
-  const auto codedKey = [&motion](bool last) {
-    if (last) {
-      motion.WriteF32(1);  // a last key's time in plain
-    } else {
-      motion.WriteCompressedU8(1, 0);
-      motion.WriteCompressedU32(2, 2);
-    }
+  const auto codedKey = [&motion](const KeySteps& steps) {
     motion.WriteCompressedU8(3, 0);
-    for (const uint32_t m : {1500000000u, 0u, 0u}) motion.WriteCompressedU32(4, m);
+    for (const uint32_t m : steps.moved) motion.WriteCompressedU32(4, m);
     motion.WriteCompressedU8(5, 0);
-    for (int axis = 0; axis < 3; ++axis) motion.WriteCompressedU32(6, 0);
+    for (const uint32_t m : steps.turned) motion.WriteCompressedU32(6, m);
     motion.WriteCompressedU8(7, 0);
     for (int axis = 0; axis < 3; ++axis) motion.WriteCompressedU32(8, 0);
   };
-  codedKey(false);
-  codedKey(true);
+  motion.WriteCompressedU8(1, 0);
+  motion.WriteCompressedU32(2, middleSteps);
+  codedKey(middle);
+  motion.WriteF32(after);  // a last key's time in plain
+  codedKey(last);
   motion.WriteU32(0);
   return worldFile({{&motion, block::kMotionMixer}});
+}
+
+// A motion "far" that moves 12e9 units along x in 2 seconds: keys at 0, 1 and 2 seconds, coded at a position step of
+// 4 units, 1.5e9 steps each.
+std::string farMotion() {
+  const KeySteps far = {.moved = {1500000000, 0, 0}};
+  return threeKeyMotion("far", 4, 2, far, 1, far);
 }
 
 // A motion that travels billions of units between keys is saved at a position step coarse enough to count them, and
@@ -381,6 +392,39 @@ TEST(WorldSaving, AMotionThatTravelsFarSavesAndLoadsBack) {
                          "m.savew3d(kCopy)\nn = new(#quellarin3d)\nn.loadFile(kCopy)\n" + positions("n"),
                      texts),
             "[0.0000, 3.0000, 6.0000, 9.0000]\n[0.0000, 3.0027, 6.0054, 9.0027]");
+}
+
+// A motion "turn" that turns at its middle key, 1.5 seconds in, by 400 steps about each axis, which a reader takes as
+// a whole unit each: a rotation far from unit length, which the last key, `after` seconds later, turns on from by
+// `last` steps about x. A save codes the middle key's time at 500 steps of 1/333.3 second, 1.50015 seconds, and a
+// last key within 0.01 second of it takes its place when the save is read.
+std::string turningMotion(uint32_t last, float after) {
+  return threeKeyMotion("turn", 1, 3, {.turned = {400, 400, 400}}, after, {.turned = {last, 0, 0}});
+}
+
+// A key that follows one far from unit length turns from it by its inverse, and a turn that a reader could not take
+// whole, as the last key's from the first once it has taken the middle one's place, is saved as what it reads back:
+// saved, read and saved again, such a motion gives the same file each time after the first.
+TEST(WorldSaving, AMotionTurnedPastAUnitSavesTheSameFileAgain) {
+  const struct {
+    uint32_t last;
+    float after;
+    const char* duration;
+  } cases[] = {{40, 1, "2500"}, {300, 0.0101f, "1510"}};
+  for (const auto& c : cases) {
+    TestBundle bundle;
+    const ScriptTexts texts = {{"kFile", bundle.write("turn.w3d", turningMotion(c.last, c.after))},
+                               {"kFirst", bundle / "first.w3d"},
+                               {"kSecond", bundle / "second.w3d"},
+                               {"kThird", bundle / "third.w3d"}};
+    EXPECT_EQ(authored("m = new(#quellarin3d)\nm.loadFile(kFile)\nput m.motion(\"turn\").duration\nm.savew3d(kFirst)\n"
+                       "n = new(#quellarin3d)\nn.loadFile(kFirst)\nn.savew3d(kSecond)\n"
+                       "o = new(#quellarin3d)\no.loadFile(kSecond)\no.savew3d(kThird)",
+                       texts),
+              c.duration)
+        << c.last << " " << c.after;
+    EXPECT_TRUE(bundle.read("third.w3d") == bundle.read("second.w3d")) << c.last << " " << c.after;
+  }
 }
 
 // A sphere's and a cylinder's sweeps are kept in radians and read back in degrees, the cylinder's by a factor of

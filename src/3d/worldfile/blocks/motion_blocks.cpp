@@ -225,15 +225,35 @@ void choosePositionStep(const std::vector<QLXKeyFrame>& keys, uint32_t quality, 
   steps.positionStep = positionStep;
 }
 
+double squaredLength(const QLXQuaternion& q) {
+  return double(q.w) * q.w + double(q.x) * q.x + double(q.y) * q.y + double(q.z) * q.z;
+}
+
+// Whether a rotation of this squared length is left as it is: one as near to unit length as rounding leaves it, and
+// one of no length or no number, which no division makes a unit.
+bool leftAsItIs(double square) {
+  constexpr double kNearUnit = 1e-3;
+  return !(square > 0) || !std::isfinite(square) || std::fabs(square - 1) <= kNearUnit;
+}
+
 // The later keys' rotations are coded as turns from the one before, which only a unit quaternion gives back: a first
 // rotation far from one, as a damaged file may hold, would shrink or grow at every save. It is written as the unit
 // rotation of its direction; one as near to unit as rounding leaves it stays as it is, bit for bit.
 QLXQuaternion unitRotation(const QLXQuaternion& q) {
-  constexpr double kNearUnit = 1e-3;
-  const double square = double(q.w) * q.w + double(q.x) * q.x + double(q.y) * q.y + double(q.z) * q.z;
-  if (!(square > 0) || !std::isfinite(square) || std::fabs(square - 1) <= kNearUnit) return q;
+  const double square = squaredLength(q);
+  if (leftAsItIs(square)) return q;
   const double length = std::sqrt(square);
   return {float(q.w / length), float(q.x / length), float(q.y / length), float(q.z / length)};
+}
+
+// The turn that takes the rotation before, as a reader has it, to the key's: its inverse times the key's. A turn that
+// a reader could not take whole leaves it a rotation far from unit length, whose inverse is its conjugate over its
+// squared length; one as near to unit as rounding leaves it turns by its conjugate, bit for bit.
+QLXQuaternion turnFrom(const QLXQuaternion& p, const QLXQuaternion& q) {
+  const QLXQuaternion d = product({p.w, -p.x, -p.y, -p.z}, q);
+  const double square = squaredLength(p);
+  if (leftAsItIs(square)) return d;
+  return {float(d.w / square), float(d.x / square), float(d.y / square), float(d.z / square)};
 }
 
 // A vector's difference from the one a reader has: its signs, then the magnitudes of its three steps. The reader's
@@ -283,9 +303,12 @@ QLXRESULT writeKey(CQLXBitStream& out, const TrackSteps& steps, const QLXKeyFram
     QLX_TRY(writeCodedVector(out, context::kPositionSigns, context::kPosition, steps.positionFactor, steps.positionStep,
                              key.location, &now.location));
     const QLXQuaternion& p = previous.rotation;
-    const QLXQuaternion d = product({p.w, -p.x, -p.y, -p.z}, key.rotation);
+    const QLXQuaternion d = turnFrom(p, key.rotation);
     const uint8_t signs = uint8_t((d.w < 0) | (d.x < 0) << 1 | (d.y < 0) << 2 | (d.z < 0) << 3);
-    const auto m = magnitudesOf(steps.rotationFactor, d.x, d.y, d.z);
+    // A reader takes no part of a turn past a whole unit: a larger one, which a damaged file's rotations ask for, is
+    // written as a whole unit, which is what a reader makes of it, so that the key read back is written the same again.
+    const auto m = magnitudesOf(steps.rotationFactor, std::clamp(d.x, -1.0f, 1.0f), std::clamp(d.y, -1.0f, 1.0f),
+                                std::clamp(d.z, -1.0f, 1.0f));
     if (!m) return qlx::kOutOfRange;
     QLX_TRY(out.WriteCompressedU8(context::kRotationSigns, signs));
     for (const uint32_t each : *m) QLX_TRY(out.WriteCompressedU32(context::kRotation, each));
