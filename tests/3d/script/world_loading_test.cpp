@@ -382,5 +382,23 @@ TEST(WorldLoading, AMembersStateShowsHowFarItsWorldHasLoaded) {
                                  "\n1 4 100 " + size + " " + size + "\n2 4 100 " + size + " " + size);
 }
 
+// A member whose world the movie keeps, with no sprite to show it, pictures that world in its image the first time a
+// script asks: its background and its green ball, where it pictured the empty world in black.
+TEST(WorldLoading, AMembersImageShowsTheWorldThatTheMovieKeeps) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov",
+                          "w = new(#quellarin3d)\nw.bgColor = rgb(200, 30, 60)\ns = w.newShader(\"green\", #standard)\n"
+                          "s.texture = void\ns.emissive = rgb(0, 255, 0)\n"
+                          "w.newModel(\"ball\", w.newModelResource(\"ball\", #sphere)).shaderList = s\nw.saveWorld()\n"
+                          "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kMovieScript",
+                          {{"kMovieScript",
+                            "on startMovie\n  i = member(1).image\n"
+                            "  put i.getPixel(1, 1), i.getPixel(i.width / 2, i.height / 2).green\nend"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(1);
+  EXPECT_EQ(player.output(), "rgb(200, 30, 60) 255");
+}
+
 }  // namespace
 }  // namespace ruvi

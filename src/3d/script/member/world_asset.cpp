@@ -923,11 +923,13 @@ ZunResult CZun3dAsset::GetProp(Symbol property, ScriptValue& value) {
 }
 
 // How far the world has loaded, asked of a member whose world the movie holds and has not read yet, is how far
-// reading it comes: the media is at hand, and a movie waiting for state 4 would otherwise wait for ever.
+// reading it comes: the media is at hand, and a movie waiting for state 4 would otherwise wait for ever. Its image is
+// a picture of that world too, not of the empty one that stands for it until then.
 ZunResult CZun3dAsset::getMemberProp(Symbol property, ScriptValue& value) {
-  static const Symbol kLoadFigures[] = {sym_NameStoreFind("state"), sym_NameStoreFind("percentStreamed"),
-                                        sym_NameStoreFind("bytesStreamed"), sym_NameStoreFind("streamSize")};
-  if (mediaUnread_ && !linked() && std::ranges::find(kLoadFigures, property) != std::end(kLoadFigures)) {
+  static const Symbol kReadFirst[] = {sym_NameStoreFind("state"), sym_NameStoreFind("percentStreamed"),
+                                      sym_NameStoreFind("bytesStreamed"), sym_NameStoreFind("streamSize"),
+                                      sym_NameStoreFind("image")};
+  if (mediaUnread_ && !linked() && std::ranges::find(kReadFirst, property) != std::end(kReadFirst)) {
     (void)readMediaOnce();
   }
   return properties_->get(property, value);
