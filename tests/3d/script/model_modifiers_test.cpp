@@ -74,6 +74,11 @@ TEST(ModelModifiers, SubdivisionSettingsAndConflicts) {
        "\"genSubdiv(\"\")\", [#sds, #type, #enabled, #depth, #tension, #subdivision, #error]] | error 19"},
       {kBox + "b.addModifier(#sds);b.sds.subdivision = #flat", "error 55"},
       {kBox + "b.addModifier(#sds);b.sds.depth = #deep", "error 19"},
+      // No deeper than the budgets of triangles and vertices allow for the mesh: five levels of a box, four of a
+      // sphere of 20 segments, whose fifth would pass 400,000 triangles.
+      {kBox + "b.addModifier(#sds);b.sds.depth = 5;put b.sds.depth;s = m.newModel(\"s\", m.newModelResource(\"g\", "
+              "#sphere));s.addModifier(#sds);s.sds.depth = 4;put s.sds.depth;s.sds.depth = 5",
+       "5 | 4 | error 61"},
       {kBox + "b.addModifier(#inker);put [b.addModifier(#sds), b.modifier]", "[0, [#inker]]"},
       {kBox + "b.addModifier(#toon2);put [b.addModifier(#sds), b.modifier]", "[0, [#toon2]]"},
   });

@@ -67,8 +67,9 @@ class CZun3dGenSubdiv final : public CZun3dGenerator {
       case kDepth: {
         int64_t depth = 0;
         if (const ZunResult result = toInteger(value, depth); failed(result)) return result;
-        // No count of levels is below none; one past the engine's range would wrap to a small one.
-        if (depth < 0 || depth > INT64_C(0xffffffff)) return kErrOutOfRange;
+        // No count of levels is below none, and none is built past the deepest that the budgets of triangles and
+        // vertices allow for the model's mesh (five at most), which the engine would take in its place.
+        if (depth < 0 || depth > int64_t{subdiv_->MaxDepth()}) return kErrOutOfRange;
         subdiv_->SetDepth(uint32_t(depth));
         return kOk;
       }
