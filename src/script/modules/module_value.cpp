@@ -328,6 +328,9 @@ class ModuleInstance final : public ModuleWrapper {
       zvq_SetError(vm, ScriptError::NoSuchProperty, property);
     } else if (isWrite && failure == kErrReadOnlyProperty) {
       zvq_SetError(vm, ScriptError::CannotSetProperty, property);
+    } else if (isWrite && !meansUnknownMessage(failure)) {
+      // A bracketed set names the property it failed on, as a module value's does.
+      report(vm, failure, property);
     } else if (findRow(kAccessMessages, message) && !meansUnknownMessage(failure)) {
       report(vm, failure, message);
     }

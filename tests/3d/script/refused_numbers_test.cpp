@@ -163,6 +163,8 @@ TEST(RefusedNumbers, LeaveTheMembersOwnSettingsAsTheyWere) {
                              "m.cameraRotation = vector(0, far, 0)",
                              "m.cameraPosition.x = n",
                              "m.cameraRotation.z = far",
+                             "m.cameraPosition[1] = n",
+                             "m.cameraRotation[3] = far",
                          });
 }
 

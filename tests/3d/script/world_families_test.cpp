@@ -567,24 +567,25 @@ TEST(WorldFamilies, AMovieKeepsTheMembersPropertiesAndWorld) {
   EXPECT_EQ(player.output(), "[42.0000, #topLeft, 0, vector(1.0000, 2.0000, 3.0000), 1, 4, 1]");
 }
 
-// The place and turn of the default camera, changed a component at a time or by a vector method through a chain of
-// names, move the camera and stay with the movie; a vector that a script keeps is its own, and a number that no
-// camera can take never reaches the member through it.
+// The place and turn of the default camera, changed a component at a time, by its name or its place, or by a vector
+// method through a chain of names, move the camera and stay with the movie; a vector that a script keeps is its own,
+// and a number that no camera can take never reaches the member through it.
 TEST(WorldFamilies, AChainOfNamesMovesTheMembersDefaultCamera) {
   TestBundle bundle;
   ASSERT_EQ(bundle.author("a.vmov",
-                          "m = new(#quellarin3d)\nm.cameraPosition.x = 7\nm.cameraRotation.y = 30\n"
-                          "m.cameraRotation.normalize()\nv = m.cameraPosition\nv.z = sqrt(-1)\n"
+                          "m = new(#quellarin3d)\nm.cameraPosition.x = 7\nm.cameraPosition[2] = 3\n"
+                          "m.cameraRotation.y = 30\nm.cameraRotation.normalize()\n"
+                          "v = m.cameraPosition\nv.z = sqrt(-1)\n"
                           "put [m.cameraPosition, m.camera(1).transform.position, m.camera(1).transform.rotation]\n"
                           "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovieScript",
                           {{"kMovieScript",
                             "on startMovie\nm = member(1)\nput [m.cameraPosition, m.cameraRotation]\n"
                             "put m.camera(1).transform.position\nend"}}),
-            "[vector(7.0000, 0.0000, 250.0000), vector(7.0000, 0.0000, 250.0000), vector(0.0000, 1.0000, 0.0000)]");
+            "[vector(7.0000, 3.0000, 250.0000), vector(7.0000, 3.0000, 250.0000), vector(0.0000, 1.0000, 0.0000)]");
   HeadlessPlayer player(bundle);
   player.tick(2);
   EXPECT_EQ(player.output(),
-            "[vector(7.0000, 0.0000, 250.0000), vector(0.0000, 1.0000, 0.0000)]\nvector(7.0000, 0.0000, 250.0000)");
+            "[vector(7.0000, 3.0000, 250.0000), vector(0.0000, 1.0000, 0.0000)]\nvector(7.0000, 3.0000, 250.0000)");
 }
 
 // Once the world has read the member's media, it takes the member's settings: a world kept as loaded shows the

@@ -72,6 +72,13 @@ class CameraVectorPart final : public ModuleObject<DefaultValue> {
     if (const ZunResult result = SetVectorComponent(component, value, vector); failed(result)) return result;
     return write(vector);
   }
+  // member.cameraPosition[1] = 5: the component at that place, set as by its name.
+  ZunResult SetItem(ValueSpan indexes, const ScriptValue& value) {
+    static constexpr Symbol kComponents[] = {sym::x, sym::y, sym::z};
+    int32_t component = 0;
+    if (const ZunResult result = VectorComponentIndex(indexes, component); failed(result)) return result;
+    return SetProp(kComponents[component], {}, value);
+  }
   // A vector's method runs on the vector, and what it leaves is set again (normalize changes it in place).
   ZunResult CallMethod(ZunMmCallInfo& call) override {
     MmVector vector{};
@@ -964,6 +971,8 @@ ZunResult CZun3dAsset::GetProp(const ScriptValue&, Symbol property, ValueSpan in
 
 ZunResult CZun3dAsset::SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) {
   if (indexes.empty()) return SetProp(property, value);
+  if (PlacesDefaultCamera(property))
+    return makeRef<CameraVectorPart>(callback(), *this, property)->SetItem(indexes, value);
   return indexedFamily(property) ? kErrPaletteReadOnly : kErrNoSuchProperty;
 }
 
