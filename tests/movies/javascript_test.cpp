@@ -70,6 +70,84 @@ function mouseUp(me) {
   EXPECT_EQ(actual.pixels, expected.pixels);
 }
 
+// JavaScript reads a name at a time, so a chain of names reaches a 3D object's vectors and transforms, and a 3D
+// member's camera vectors, one step after another: a component set through the chain sets the property whole again,
+// as in Ormel, and moves what it places; a vector kept in a variable stands for the property, as JavaScript's own
+// objects do. The box is moved right and the camera turned half round, so that the box shows left of the centre.
+TEST(JavaScriptMovies, AChainOfNamesSetsTheComponentsOfA3DObjectsVectors) {
+  TestBundle bundle;
+  BehaviourSprite sprite;
+  sprite.syntax = "#javascript";
+  ASSERT_EQ(authorWorldBehaviour(bundle, R"(function beginSprite(me) {
+  var w = sprite(1).member;
+  w.newLight("sun", symbol("ambient")).color = color(255, 255, 255);
+  var b = w.newModel("b", w.newModelResource("r", symbol("box")));
+  var l = w.newLight("l", symbol("directional"));
+  var s = w.newShader("s", symbol("standard"));
+  var c = w.camera[1];
+  var t = transform();
+  b.transform.position.x = 30;
+  var p = b.transform.position;
+  p.x = p.x * 2;
+  b.translate(0, 4, 0);
+  b.transform.rotation.y = 20;
+  b.transform.scale.z = 2;
+  put(p.y, b.transform.position, b.transform.rotation, b.transform.scale);
+  t.position.y = 5;
+  t.rotation.x = 90;
+  put(t.position, t.rotation);
+  w.cameraPosition.x = 7;
+  w.cameraPosition[1] = 0;
+  w.cameraPosition.z = 300;
+  put(w.cameraPosition, c.transform.position);
+  c.transform.rotation.z = 180;
+  l.transform.rotation.x = -30;
+  s.textureTransform.position.x = 0.5;
+  s.textureTransform.scale.y = 2;
+  put(c.transform.rotation.z, l.transform.rotation, s.textureTransform.position, s.textureTransform.scale);
+  var sets = [
+    function(v) { b.transform.position.x = v; }, function(v) { b.transform.rotation.y = v; },
+    function(v) { b.transform.scale.z = v; }, function(v) { t.position.z = v; },
+    function(v) { c.transform.position.y = v; }, function(v) { l.transform.rotation.z = v; },
+    function(v) { s.textureTransform.position.x = v; }, function(v) { w.cameraPosition.x = v; },
+    function(v) { w.cameraRotation[2] = v; }, function(v) { p.y = v; }];
+  [NaN, Infinity, 1e39].forEach(function(v) {
+    var words = [];
+    sets.forEach(function(set) { try { set(v); words.push("taken"); } catch (e) { words.push(e.message); } });
+    put(words.join(", "));
+  });
+  put(b.transform.position, t.position, c.transform.position, l.transform.rotation, s.textureTransform.position,
+      w.cameraPosition, w.cameraRotation);
+})",
+                                 sprite),
+            "");
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(3));
+  const std::string refused =
+      "This value is not allowed here: #x, This value is not allowed here: #y, This value is not allowed here: #z, "
+      "This value is not allowed here: #z, This value is not allowed here: #y, This value is not allowed here: #z, "
+      "This value is not allowed here: #x, This value is not allowed here: #x, "
+      "This value is not allowed here: #cameraRotation, This value is not allowed here: #y";
+  EXPECT_EQ(
+      player.output(),
+      "// 4 <vector(60.0000, 4.0000, 0.0000)> <vector(0.0000, 20.0000, 0.0000)> <vector(1.0000, 1.0000, 2.0000)> \n"
+      "// <vector(0.0000, 5.0000, 0.0000)> <vector(90.0000, -0.0000, 0.0000)> \n"
+      "// <vector(0.0000, 0.0000, 300.0000)> <vector(0.0000, 0.0000, 300.0000)> \n"
+      "// -180 <vector(-30.0000, -0.0000, 0.0000)> <vector(0.5000, 0.0000, 0.0000)> <vector(1.0000, 2.0000, 1.0000)> \n"
+      "// " +
+          refused + " \n// " + refused + " \n// " + refused +
+          " \n"
+          "// <vector(60.0000, 4.0000, 0.0000)> <vector(0.0000, 5.0000, 0.0000)> <vector(0.0000, 0.0000, 300.0000)> "
+          "<vector(-30.0000, -0.0000, 0.0000)> <vector(0.5000, 0.0000, 0.0000)> <vector(0.0000, 0.0000, 300.0000)> "
+          "<vector(0.0000, 0.0000, 0.0000)> ");
+  // Nothing refused reaches the world. The sprite's centre is (200, 175); the box, 60 to the right of the camera's
+  // axis, shows at the left.
+  constexpr uint32_t kBackdrop = 0x000000;
+  EXPECT_EQ(player.pixel(200, 175), kBackdrop);
+  EXPECT_EQ(player.pixel(260, 175), kBackdrop);
+  EXPECT_NE(player.pixel(145, 175), kBackdrop);
+}
+
 TEST(JavaScriptMovies, StoredCodeOfAnotherPlayerIsCompiledAgainFromTheText) {
   TestBundle bundle;
   ASSERT_EQ(bundle.author("a.vmov",

@@ -105,7 +105,11 @@ std::string authorSpriteMovie(TestBundle& bundle, const std::string& name, Scrip
 std::string authorWorldBehaviour(TestBundle& bundle, const std::string& behaviour, const BehaviourSprite& sprite) {
   std::string script = "m = new(#quellarin3d)\n" + sprite.setUp;
   if (!sprite.frameScript.empty()) script += "f = new(#script)\nf.scriptType = #score\nf.scriptText = kFrame\n";
-  if (!behaviour.empty()) script += "b = new(#script)\nb.scriptType = #score\nb.scriptText = kBehaviour\n";
+  if (!behaviour.empty()) {
+    script += "b = new(#script)\nb.scriptType = #score\n";
+    if (!sprite.syntax.empty()) script += "b.scriptSyntax = " + sprite.syntax + "\n";
+    script += "b.scriptText = kBehaviour\n";
+  }
   script += "beginRecording\n";
   if (!sprite.frameScript.empty()) script += "set the frameScript to f.number\n";
   script += "sprite(1).member = m\n";

@@ -82,6 +82,7 @@ struct BehaviourSprite {
   std::string frameScript;
   std::string recorded;
   std::string readBack;
+  std::string syntax;  // the behaviour's, such as #javascript; Ormel when empty
 };
 inline constexpr const char* kLoopOnFrame = "on exitFrame\n  go the frame\nend\n";
 // Makes a movie whose sprite shows a new 3D member with the behaviour given, if any; answers the output.

@@ -132,7 +132,7 @@ ScriptValue jsb_ToScriptValue(JSContext* cx, JS::HandleValue value) {
   if (value.isString()) return textOf(cx, value.toString());
   if (!value.isObject()) return kVoid;
   if (const Symbol symbol = symbolIn(value); symbol != kNoSymbol) return symbol;
-  if (ValueObject* object = unwrapGenericObject(&value.toObject())) return object;
+  if (ValueObject* object = unwrapGenericObject(&value.toObject())) return genericValue(crossToOwner(cx), *object);
   return makeRef<JsObjectRef>(engineOf(cx), value.toObject());
 }
 

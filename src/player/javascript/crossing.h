@@ -35,6 +35,8 @@ std::optional<ScriptValue> callFunction(const JsEntry& entry, JS::HandleObject s
 // one that a null object makes.
 JSObject* jsb_NewGenericObject(JSContext* cx, ValueObject* object);
 ValueObject* unwrapGenericObject(JSObject* object);
+// What a wrapped object is when it is passed on: one that stands for a property is the property's value now.
+ScriptValue genericValue(VmContext& vm, ValueObject& object);
 // The classes `_generic` and `_symbol`, with constructors that make empty objects, and `access`, which has none.
 bool installHostClasses(JSContext* cx);
 

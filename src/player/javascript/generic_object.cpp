@@ -4,11 +4,72 @@
 #include "player/javascript/crossing.h"
 #include "player/javascript/open_object.h"
 #include "script/core/conversions.h"
+#include "script/core/script_call.h"
+#include "script/modules/module_value.h"
+#include "script/values/vector.h"
 
 namespace ruvi {
 namespace {
 
 ValueObject* objectIn(const JS::Value& held) { return static_cast<ValueObject*>(held.toPrivate()); }
+
+bool isVectorOrTransform(const ScriptValue& value) { return val_ToVector(value) || isModuleTransform(value); }
+
+// A vector or transform that JavaScript read from a property which a chain of names reaches in Ormel as a part of its
+// owner, such as a node's transform.position or a 3D member's cameraPosition. JavaScript reads a name at a time and
+// cannot tell a chain from a value that it keeps, so this object stands for the property itself, as JavaScript's own
+// objects do: it reads as the property reads now, and a component set or a method that changes it goes through the
+// owner's part, which sets the property whole again and is refused as that set is.
+class PropertyView final : public ValueObject {
+ public:
+  PropertyView(ValueObject& owner, Symbol name) : owner_(&owner), name_(name) {}
+
+  ScriptValue value(VmContext& vm) const {
+    ScriptValue out = kVoid;
+    return owner_->getProperty(vm, name_, out) && !out.isNone() ? out : kVoid;
+  }
+
+  Symbol ilk(VmContext& vm) const override { return val_IlkSymbol(vm, value(vm)); }
+  void writeText(VmContext& vm, std::string& out) const override { out += val_ToString(vm, value(vm)); }
+  bool getProperty(VmContext& vm, Symbol name, ScriptValue& out) override {
+    const ScriptValue now = value(vm);
+    return now.isObject() && now.object()->getProperty(vm, name, out);
+  }
+  bool getDotProperty(VmContext& vm, Symbol name, ScriptValue& out) override {
+    const ScriptValue target = part(vm);
+    return target.isObject() && target.object()->getDotProperty(vm, name, out);
+  }
+  bool setProperty(VmContext& vm, Symbol name, const ScriptValue& value) override {
+    const ScriptValue target = part(vm);
+    return target.isObject() && target.object()->setProperty(vm, name, value);
+  }
+  // The part answers what it can, a vector's method that changes it in place setting the property again; the rest, and
+  // the value's kind, are asked of the value.
+  bool handleMessage(ScriptCall& call) override {
+    // v[1] = 5 is the owner's bracketed set, owner.name[1] = 5.
+    if (call.message == sym::setAt && call.count() == 3) {
+      const ScriptValue arguments[] = {owner_.get(), name_, call[2], call[3]};
+      return zvq_SendNested(call.vm, *owner_, sym::setProp, arguments, &call.result);
+    }
+    const ScriptValue first = call.message == sym::ilk ? kVoid : part(call.vm);
+    for (const ScriptValue& target : {first, value(call.vm)}) {
+      if (!target.isObject()) continue;
+      call.replaceArgument(1, target);
+      if (call.forward(*target.object(), call.message)) return true;
+      if (call.failed()) return false;
+    }
+    return false;
+  }
+
+ private:
+  ScriptValue part(VmContext& vm) const {
+    ScriptValue out = kVoid;
+    return owner_->getDotProperty(vm, name_, out) ? out : kVoid;
+  }
+
+  Ref<ValueObject> owner_;
+  Symbol name_;
+};
 
 bool takesPropertyName(Symbol message) {
   return message == sym::getPropRef || message == sym::getProp || message == sym::setProp || message == sym::count;
@@ -70,17 +131,24 @@ bool jsb_GenericGetProperty(JSContext* cx, const JS::Value& held, JS::HandleId i
     return jsb_SendMessage(cx, sym::getAt, arguments, out);
   }
 
-  ScriptValue value = 0;
-  if (object.getProperty(vm, name, value) && !vm.failed()) {
-    return isEmbeddedMethod(vm, value, name) ? getMethod(cx, name, out)
-                                             : jsb_ThrowHostError(cx, vm) && jsb_ToJsValue(cx, value, out);
-  }
   const auto forget = [&] {
     if (vm.failed() && vm.error != ScriptError::Interrupted) {
       zvq_ClearError(vm);
       vm.runState = vm.savedRunState;
     }
   };
+  ScriptValue value = 0;
+  if (object.getProperty(vm, name, value) && !vm.failed()) {
+    if (isEmbeddedMethod(vm, value, name)) return getMethod(cx, name, out);
+    if (!jsb_ThrowHostError(cx, vm)) return false;
+    // A vector or transform that the owner reaches as a part, one that is no plain value, stands for the property.
+    ScriptValue part;
+    const bool reached = isVectorOrTransform(value) && object.getDotProperty(vm, name, part) && !vm.failed() &&
+                         part.isObject() && part.object() != value.object() && !isVectorOrTransform(part);
+    forget();
+    if (reached) value = makeRef<PropertyView>(object, name).get();
+    return jsb_ToJsValue(cx, value, out);
+  }
   forget();
   // A part that is no value on its own, as a 3D camera's fog or a particle system's emitter, is read as the object
   // that a chain of names reaches it through, so that its own properties are read and set there.
@@ -124,6 +192,11 @@ JSObject* jsb_NewGenericObject(JSContext* cx, ValueObject* object) {
 ValueObject* unwrapGenericObject(JSObject* object) {
   const JS::Value held = heldBy(object, kGenericHooks);
   return held.isUndefined() ? nullptr : objectIn(held);
+}
+
+ScriptValue genericValue(VmContext& vm, ValueObject& object) {
+  const auto* view = dynamic_cast<const PropertyView*>(&object);
+  return view ? view->value(vm) : ScriptValue(&object);
 }
 
 }  // namespace ruvi
