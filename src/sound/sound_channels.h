@@ -81,6 +81,8 @@ uint32_t snd_GetChannelTime(int channel, uint32_t* loops = nullptr);
 bool snd_SetTimeCallback(int channel, uint32_t target, void* value, SoundTimeCallback callback);
 // Drops what waits to be played; the bytes dropped.
 uint32_t snd_FlushChannel(int channel);
+// Refills a playing channel at once, as its service tick does: after a flush, so that the output does not run dry.
+void snd_RefillChannelNow(int channel);
 bool snd_ChangeChannelFormat(int channel, const SoundDescription& description);
 bool snd_GetChannelStream(int channel, SoundDescription* description, Ref<IZunStream>* stream);
 bool snd_ReplaceChannelStream(int channel, Ref<IZunStream> stream);

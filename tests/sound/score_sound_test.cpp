@@ -155,6 +155,127 @@ TEST(ScoreSound, ShortQueuedSoundsFollowEachOtherWithoutAGap) {
   EXPECT_EQ(levels, expected);
 }
 
+// The levels heard on the left side in turn, each with the output frames that it lasts. Where the rate changes, the
+// resampler smooths a sample or two of the seam, which is left out.
+std::vector<std::pair<int, int>> heardLevels(const std::vector<float>& heard) {
+  constexpr size_t kSeam = 32;
+  std::vector<std::pair<int, size_t>> runs;
+  for (size_t at = 0; at < heard.size(); at += 2) {
+    const auto level = static_cast<int>(std::lround(heard[at] * 32768));
+    if (runs.empty() || runs.back().first != level) runs.emplace_back(level, 0);
+    ++runs.back().second;
+  }
+  std::vector<std::pair<int, int>> levels;
+  for (const auto& [level, frames] : runs) {
+    if (frames < kSeam) continue;
+    if (levels.empty() || levels.back().first != level) levels.emplace_back(level, 0);
+    levels.back().second += static_cast<int>(frames);
+  }
+  return levels;
+}
+
+// A sound with a head, a loop that repeats for ever and a tail, followed in the queue by another. Broken early, in the
+// middle or near the end of a pass, the pass being heard plays to the loop's end, then the tail and the next sound
+// follow without a gap; the channel's clock counts the passes heard, and the next sound becomes the channel's when it
+// is heard. Loops shorter and longer than what the channel reads ahead, at two rates.
+TEST(ScoreSound, ABrokenLoopEndsWithThePassBeingHeard) {
+  constexpr int kOutputRate = 44100, kFramesPerTick = kOutputRate / 60;
+  constexpr int kHead = 100, kTail = 100, kNext = 150;
+  struct Case {
+    int rate, loop;
+    double breakIn;  // the pass and the part of it after which the movie breaks the loop
+  };
+  // The second rate gives every length a whole number of frames, as the loop points, rounded to frames, then fall on
+  // the seams between the levels.
+  constexpr Case kCases[] = {{44100, 60, 1.1},  {44100, 60, 4.5},  {32000, 60, 2.85}, {32000, 250, 1.1},
+                             {44100, 250, 1.5}, {44100, 250, 0.9}, {44100, 500, 1.1}, {32000, 500, 1.5},
+                             {32000, 500, 1.9}, {44100, 500, 0.87}};
+  for (const auto& [rate, loop, breakIn] : kCases) {
+    const std::string name = fmt::format("{} Hz, loop {} ms, broken at pass {}", rate, loop, breakIn);
+    TestBundle bundle;
+    const int64_t head = int64_t{rate} * kHead / 1000, loopEnd = head + int64_t{rate} * loop / 1000;
+    const std::string looped = bundle.write(
+        "looped.wav", waveFile(rate, 1, loopEnd + int64_t{rate} * kTail / 1000, [head, loopEnd](int64_t frame, int) {
+          return static_cast<int16_t>(frame < head ? 1000 : frame < loopEnd ? 2000 : 3000);
+        }));
+    const std::string next = bundle.write(
+        "next.wav", waveFile(rate, 1, int64_t{rate} * kNext / 1000, [](int64_t, int) { return int16_t{4000}; }));
+    bundle.author(
+        "a.vmov",
+        fmt::format("s = new(#script)\ns.scriptType = #movie\ns.scriptText = movieScript\n"
+                    "m = new(#sound)\nm.importFileInto(\"{}\")\nm = new(#sound)\nm.importFileInto(\"{}\")\n",
+                    looped, next),
+        {{"movieScript",
+          fmt::format("global gBroken\non startMovie\n"
+                      "sound(1).setPlayList([[#member: member(2), #loopCount: 0, #loopStartTime: {}, "
+                      "#loopEndTime: {}], member(3)])\n"
+                      "sound(1).play()\nend\n"
+                      "on exitFrame\ns = sound(1)\n"
+                      "if s.member = member(2) and s.elapsedTime > {} and voidP(gBroken) then\n"
+                      "s.breakLoop()\ngBroken = 1\nput -1, s.elapsedTime, 0\nend if\n"
+                      "if s.status <> 0 then put the ticks, s.member.number, s.currentTime\ngo the frame\nend",
+                      kHead, kHead + loop, kHead + breakIn * loop)}});
+    audio_CaptureSink(true);
+    std::string output;
+    {
+      HeadlessPlayer player(bundle);
+      player.tick(60 * 3);
+      output = player.output();
+    }
+    const std::vector<float> heard = audio_TakeCapture();
+    audio_CaptureSink(false);
+    std::vector<std::pair<int, int>> levels = heardLevels(heard);
+    if (!levels.empty() && levels.back().first == 0) levels.pop_back();
+    if (!levels.empty() && levels.front().first == 0) levels.erase(levels.begin());
+    ASSERT_EQ(levels.size(), 4u) << name << "\n" << ::testing::PrintToString(levels);
+    double brokenAt = -1;
+    int firstNextTick = 0;
+    std::istringstream lines(output);
+    double tick = 0, member = 0, time = 0;
+    while (lines >> tick >> member >> time) {
+      if (tick < 0) {
+        brokenAt = member;
+        continue;
+      }
+      if (member == 3 && firstNextTick == 0) firstNextTick = static_cast<int>(tick);
+      if (member == 2) {
+        EXPECT_LE(time, kHead + loop + kTail) << name << "\n" << output;
+      }
+    }
+    ASSERT_GT(brokenAt, 0) << name << "\n" << output;
+    // Each level whole, the loop a whole number of passes, the last the one heard when the loop was broken. The
+    // channel's clock follows what it plays by a tick or two.
+    auto frames = [](int milliseconds) { return milliseconds * kOutputRate / 1000; };
+    const double slack = 2 * 1000.0 / 60;
+    const int loopFrames = frames(loop);
+    const int passes = static_cast<int>(std::lround(static_cast<double>(levels[1].second) / loopFrames));
+    // Where the rate differs from the output's, the resampler smooths a frame or two at each seam.
+    const int seam = rate == kOutputRate ? 0 : 3;
+    EXPECT_EQ(levels[0].first, 1000) << name;
+    EXPECT_NEAR(levels[0].second, frames(kHead), seam) << name;
+    EXPECT_EQ(levels[1].first, 2000) << name;
+    EXPECT_NEAR(levels[1].second, passes * loopFrames, seam) << name;
+    EXPECT_GE(kHead + passes * loop, brokenAt - slack) << name << "\n" << ::testing::PrintToString(levels);
+    EXPECT_LE(kHead + (passes - 1) * loop, brokenAt + slack) << name;
+    EXPECT_EQ(levels[2].first, 3000) << name;
+    EXPECT_NEAR(levels[2].second, frames(kTail), seam) << name;
+    EXPECT_EQ(levels[3].first, 4000) << name;
+    EXPECT_NEAR(levels[3].second, frames(kNext), seam) << name;
+    // Nothing silent between the first sample of the first sound and the last of the next.
+    size_t first = 0, last = 0;
+    for (size_t frame = 0; frame < heard.size() / 2; ++frame) {
+      if (heard[frame * 2] == 0) continue;
+      if (first == 0) first = frame;
+      last = frame;
+    }
+    size_t silent = 0;
+    for (size_t frame = first; frame <= last; ++frame) silent += heard[frame * 2] == 0;
+    EXPECT_EQ(silent, 0u) << name;
+    const int nextHeardAt = static_cast<int>(last + 1) - frames(kNext);
+    EXPECT_NEAR(firstNextTick, nextHeardAt / kFramesPerTick, 4) << name;
+  }
+}
+
 // A sound that loops for ever in a queue, whose loop a script breaks, plays to its end, and the sound queued after it
 // becomes the channel's sound when it is heard, whether the break comes early in a pass or when the channel has read
 // on into the next.

@@ -269,11 +269,12 @@ TEST_F(SoundObjects, TheMembersLoopSettingDecides) {
   play(1200);
   EXPECT_EQ(run("put [sound(1).status, sound(1).loopCount, sound(1).loopStartTime, sound(1).loopEndTime]"),
             "[3, 0, 0.0000, 500.0000]");
+  // The second pass is being heard, near its end: it is the last.
+  EXPECT_EQ(run("put sound(1).elapsedTime"), "950.0000");
   run("sound(1).breakLoop()");
   play(1000);
   EXPECT_EQ(run("put sound(1).status"), "0");
   std::vector<int> expected = frames(0, 500);
-  std::ranges::copy(frames(0, 500), std::back_inserter(expected));
   std::ranges::copy(frames(0, 500), std::back_inserter(expected));
   EXPECT_TRUE(heard_ == expected) << heard_.size();
 }

@@ -126,6 +126,21 @@ class AudioMixer {
     }
   }
 
+  uint64_t discardUnplayed(AudioOutputQueue& queue) {
+    const std::scoped_lock lock(mutex_);
+    const uint32_t frameBytes = std::max(queue.format_.bytesPerFrame(), 1u);
+    uint64_t dropped = 0;
+    for (size_t at = 0; at < queue.count_; ++at) {
+      AudioQueueBuffer& buffer = *queue.waiting_[(queue.head_ + at) % AudioOutputQueue::kMaxBuffers];
+      const uint32_t kept = at == 0 ? std::min(queue.frame_ * frameBytes, buffer.byteSize) : 0;
+      if (buffer.audibleBytes > kept) dropped += (buffer.audibleBytes - kept) / frameBytes;
+      buffer.audibleBytes = std::min(buffer.audibleBytes, kept);
+      buffer.byteSize = kept;
+    }
+    queue.enqueued_.fetch_sub(dropped, std::memory_order_release);
+    return dropped;
+  }
+
   bool onDevice() const { return open_ && device_ != 0; }
   uint32_t rate() const { return rate_; }
   void capture(bool on) {
@@ -292,6 +307,8 @@ bool AudioOutputQueue::start() {
   started_ = AudioMixer::instance().add(*this);
   return started_;
 }
+
+uint64_t AudioOutputQueue::discardUnplayed() { return AudioMixer::instance().discardUnplayed(*this); }
 
 void AudioOutputQueue::stop() {
   if (!started_) return;

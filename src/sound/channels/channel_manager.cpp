@@ -273,6 +273,13 @@ uint32_t snd_FlushChannel(int channelIndex) {
   return static_cast<uint32_t>(std::clamp<int64_t>(bytes + dropped, 0, UINT32_MAX));
 }
 
+void snd_RefillChannelNow(int channelIndex) {
+  const EngineLock lock;
+  SoundChannel* channel = channelAt(channelIndex);
+  if (channel && channel->active && channel->state == ChannelState::Playing && !channel->formatChangePending)
+    snd_RefillChannel(*channel);
+}
+
 bool snd_ChangeChannelFormat(int channelIndex, const SoundDescription& description) {
   SoundChannel* channel = checkedChannel(channelIndex);
   if (!channel) return false;

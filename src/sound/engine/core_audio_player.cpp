@@ -227,15 +227,24 @@ void CCoreAudioChannel::Stop() {
   paused_ = false;
 }
 
+// Everything not yet heard goes, what the output holds too, counted in bytes of the channel's own format: a buffer
+// that was made stereo holds more channels than were queued, and the part of one that the output has copied is
+// counted with the output's.
 int64_t CCoreAudioChannel::Flush() {
   int64_t bytes = 0;
+  const int64_t frameBytes = int64_t{bitsPerSample / 8} * channelCount;
   for (auto& stream : streams_) {
-    const std::scoped_lock lock(stream->lock);
-    for (TCoreBuffer* buffer : stream->queue) {
-      bytes += buffer->length;
-      buffer->state = CoreBufferState::Done;
+    {
+      const std::scoped_lock lock(stream->lock);
+      for (TCoreBuffer* buffer : stream->queue) {
+        const int64_t unplayed = buffer->length - std::min(buffer->position, buffer->length);
+        bytes += unplayed / std::max(stream->frameBytes(), 1u) * frameBytes;
+        buffer->state = CoreBufferState::Done;
+      }
+      stream->queue.clear();
     }
-    stream->queue.clear();
+    // The output's callback takes the stream's lock, under the output's own.
+    bytes += static_cast<int64_t>(stream->output->discardUnplayed()) * frameBytes;
   }
   return bytes;
 }

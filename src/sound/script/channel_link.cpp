@@ -36,6 +36,10 @@ bool ChannelLink::notWaiting() const { return available_ && !snd_IsChannelWaitin
 
 uint32_t ChannelLink::flush() const { return available_ ? snd_FlushChannel(channel_) : 0; }
 
+void ChannelLink::refill() const {
+  if (available_) snd_RefillChannelNow(channel_);
+}
+
 ZunResult ChannelLink::setVolume(VolumePair volume) {
   if (!available_) return kOk;
   lastVolume_ = volume;

@@ -29,6 +29,8 @@ class ChannelLink {
   bool notWaiting() const;
   // The bytes dropped from the channel's queue.
   uint32_t flush() const;
+  // Reads into the channel at once, after a flush.
+  void refill() const;
   ZunResult setVolume(VolumePair volume);
   ZunResult volumes(VolumePair* current, VolumePair* resting) const;
   // A fade over the given milliseconds; a fade that restores the volume at its end fades out to silence.

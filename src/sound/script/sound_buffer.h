@@ -51,6 +51,13 @@ class CSoundBuffer {
     item_.loopCount = loopsLeft_ = 1;
     loopBroken_ = true;
   }
+  // Breaks the loop and goes on reading from the stream byte given, which the reads reach after going back to the loop
+  // start `passesRead` times.
+  ZunResult breakLoopAt(int64_t position, int64_t passesRead) {
+    breakLoop();
+    passesRead_ = passesRead;
+    return SetPos(position);
+  }
   // How many times the loop has been read, for a loop broken while it was being read; 0 for any other sound.
   int64_t brokenLoopPlays() const { return loopBroken_ ? passesRead_ + 1 : 0; }
 

@@ -75,6 +75,13 @@ ZunResult QueueStream::Read(MutableByteSpan buffer, size_t* count) {
 
 ZunResult CSoundChannel::readSamples(MutableByteSpan into, size_t& count) {
   count = 0;
+  const double bytesPerMillisecond = bytesPerMillisecondOf(handedFormat_);
+  const struct Count {
+    double& handed;
+    const size_t& count;
+    double rate;
+    ~Count() { handed += static_cast<double>(count) / rate; }
+  } counted{handedTime_, count, bytesPerMillisecond};
   while (count < into.size()) {
     if (!current_) break;
     size_t got = 0;
@@ -112,6 +119,11 @@ ZunResult CSoundChannel::readSamples(MutableByteSpan into, size_t& count) {
   }
   if (count == 0) finished_ = true;
   return count ? kOk : kErrEndOfStream;
+}
+
+double CSoundChannel::bytesPerMillisecondOf(const SoundDescription& format) {
+  return static_cast<double>(std::max<int64_t>(format.iBytesPerFrame, 1) * std::max<int64_t>(format.iFrameRate, 1)) /
+         kMillisecondsPerSecond;
 }
 
 void CSoundChannel::refreshCopy(const QueueItem& item, int64_t loopPlays) {
@@ -155,8 +167,7 @@ void CSoundChannel::arm(uint32_t channelTime) {
 void CSoundChannel::rearm() {
   if (idle()) return;
   const uint32_t now = link_.time();
-  const bool runsOn = published_.loopCount == 0 || published_.loopsRemaining != 0;
-  ArmTimer(now, whole(SoundTime(now)), cueIndex_, runsOn, copy_);
+  ArmTimer(now, whole(SoundTime(now)), cueIndex_, loopRunsOn(), copy_);
 }
 
 void CSoundChannel::BeginSound(const RingItem& sound, uint32_t channelTime) {
@@ -174,7 +185,7 @@ void CSoundChannel::BeginSound(const RingItem& sound, uint32_t channelTime) {
   rememberedCue_ = 0;
   cues_ = sound.cues;
   cueIndex_ = 0;
-  passes_ = 0;
+  passes_ = lastPass_ = 0;
   adjustmentMark_ = 0;
   pendingAdjustment_ = adjustment_ = 0;
   copy_ = item;
@@ -224,8 +235,8 @@ void CSoundChannel::OnTime(uint32_t channelTime) {
   const uint32_t f = whole(c);
   if (f == whole(published_.loopStartTime) && passes_ == 0 && published_.loopsRemaining > 0)
     --published_.loopsRemaining;
-  const bool runsOn = published_.loopCount == 0 || published_.loopsRemaining != 0;
-  if (f == whole(published_.loopEndTime) && published_.loopCount != 1) {
+  const bool runsOn = loopRunsOn();
+  if (f == whole(published_.loopEndTime) && (published_.loopCount != 1 || passes_ < lastPass_)) {
     if (runsOn) ++passes_;
     if (published_.loopsRemaining > 0) --published_.loopsRemaining;
     next = 0;
@@ -443,6 +454,7 @@ ZunResult CSoundChannel::handOver() {
   SoundDescription description = handedFormat_;
   description.iLoopStart = description.iLoopStartFrame = description.iLoopEnd = description.iLoopEndFrame = 0;
   finished_ = false;
+  handedTime_ = 0;
   if (failed(link_.queue(description, wrapped, kRawSamples, PlayFlag::Once | PlayFlag::ReadToEnd))) {
     current_.reset();
     ring_.clear();
@@ -516,14 +528,11 @@ void CSoundChannel::service() {
 // The channel still plays what it kept before a flush; once that is heard, the sound's time moves from where the
 // kept data ends to where the source now stands.
 void CSoundChannel::adjustAfterFlush(uint32_t droppedBytes, double before, double after) {
-  const SoundDescription& format = current_->item().description;
-  const double bytesPerMillisecond =
-      static_cast<double>(std::max<int64_t>(format.iBytesPerFrame, 1) * std::max<int64_t>(format.iFrameRate, 1)) /
-      kMillisecondsPerSecond;
-  const double kept = before - static_cast<double>(droppedBytes) / bytesPerMillisecond;
+  const double kept = before - static_cast<double>(droppedBytes) / bytesPerMillisecondOf(current_->item().description);
   adjustmentMark_ = std::max<uint32_t>(whole(ChannelTimeOf(kept)), 1);
   pendingAdjustment_ += after - kept;
   setCallback(adjustmentMark_);
+  link_.refill();
 }
 
 // Rewinding keeps what the channel holds, then goes back: the sound's time jumps to its start when the channel has
@@ -571,14 +580,34 @@ ZunResult CSoundChannel::Seek(double soundTime) {
   return kOk;
 }
 
+// The reads run ahead of what is heard, round a short loop several times over. What the channel holds beyond the data
+// that it keeps for the output is dropped, and the reads go on past the loop from where the kept data ends, so that
+// the pass being heard is the last. The clock goes on counting the passes that the kept data completes.
 ZunResult CSoundChannel::BreakLoop() {
   if (!current_) return kOk;
-  current_->breakLoop();
-  copy_.loopCount = 1;
+  int64_t lastPass = passes_;
+  // Only the sound being heard is read ahead of, and a pending rewind or seek has its own reckoning of the kept data.
+  if (ring_.empty() && copy_.loopCount != 1 && adjustmentMark_ == 0 && loopLength() > 0) {
+    const double dropped = static_cast<double>(link_.flush()) / bytesPerMillisecondOf(current_->item().description);
+    // The sound time at which the kept data ends, counted on through the passes of the loop.
+    const double reached = adjustment_ + (handedTime_ - dropped - began_) + published_.startTime;
+    const double loopEnd = published_.loopEndTime;
+    if (reached > loopEnd) lastPass = static_cast<int64_t>(std::ceil((reached - loopEnd) / loopLength()));
+    lastPass = std::max(lastPass, passes_);
+    const double resumeAt = std::max<double>(reached - loopLength() * static_cast<double>(lastPass), copy_.startTime);
+    if (const ZunResult result = current_->breakLoopAt(current_->byteOf(resumeAt), lastPass); failed(result))
+      return result;
+    link_.refill();
+  } else {
+    current_->breakLoop();
+  }
+  lastPass_ = lastPass;
+  // The clock follows the loop through the passes still to be heard.
+  copy_.loopCount = lastPass > passes_ ? lastPass + 1 : 1;
   published_.loopCount = 1;
   published_.loopsRemaining = 0;
   if (const ZunResult result = link_.breakLoop(); failed(result)) return result;
-  timeTarget_ = whole(ChannelEndOf(passes_ + 1));
+  timeTarget_ = whole(ChannelEndOf(lastPass + 1));
   return kOk;
 }
 

@@ -142,6 +142,7 @@ class CSoundChannel final : public ModuleObject<DefaultValue, IZunNotificationCl
   double SoundTime(double channelTime) const;
   double ChannelTimeOf(double soundTime) const;
   double ChannelEndOf(int64_t passes) const;
+  bool loopRunsOn() const { return published_.loopCount == 0 || published_.loopsRemaining != 0 || passes_ < lastPass_; }
   double loopLength() const { return static_cast<double>(published_.loopEndTime - published_.loopStartTime); }
   void BeginSound(const RingItem& sound, uint32_t channelTime);
   void OnTime(uint32_t channelTime);
@@ -153,6 +154,7 @@ class CSoundChannel final : public ModuleObject<DefaultValue, IZunNotificationCl
   // The end and loop points of the sound being heard, once its data has ended, which it reached after its loop played
   // `loopPlays` times.
   void refreshCopy(const QueueItem& item, int64_t loopPlays);
+  static double bytesPerMillisecondOf(const SoundDescription& format);
   void adjustAfterFlush(uint32_t droppedBytes, double before, double after);
   ZunResult Rewind();
   ZunResult Seek(double soundTime);
@@ -214,10 +216,12 @@ class CSoundChannel final : public ModuleObject<DefaultValue, IZunNotificationCl
   double pendingAdjustment_ = 0;
   uint32_t adjustmentMark_ = 0;  // the channel time at which the pending adjustment takes effect; 0 for none
   int64_t passes_ = 0;           // of the loop played
+  int64_t lastPass_ = 0;         // of a broken loop, the pass whose end the channel goes on to play past the loop
   uint32_t timeTarget_ = 0;      // where the current sound ends, or the next one begins
   SharedCues cues_;
   size_t cueIndex_ = 0;
   int32_t rememberedCue_ = 0;
+  double handedTime_ = 0;  // ms of sound read out to the channel since it was queued, on the channel's clock
   bool finished_ = false;
   bool closed_ = false;
 };
