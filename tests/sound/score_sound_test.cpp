@@ -276,6 +276,81 @@ TEST(ScoreSound, ABrokenLoopEndsWithThePassBeingHeard) {
   }
 }
 
+// A sound rewound as it is heard starts again at once and is heard whole, without a gap: a short one that the channel
+// has read whole, and a long one that it has not. Its time goes back when the start is heard, and the channel is busy
+// until the end has been heard.
+TEST(ScoreSound, ARewoundSoundStartsAgainWithoutAGap) {
+  constexpr int kOutputRate = 44100, kFramesPerTick = kOutputRate / 60;
+  struct Case {
+    int milliseconds, rewindAt;
+  };
+  for (const auto& [milliseconds, rewindAt] : {Case{150, 80}, Case{700, 300}}) {
+    const std::string name = fmt::format("{} ms rewound at {} ms", milliseconds, rewindAt);
+    const int length = kOutputRate * milliseconds / 1000;
+    TestBundle bundle;
+    // Each frame holds its own number, so that the order in which frames are heard shows.
+    const std::string file = bundle.write("ramp.wav", waveFile(kOutputRate, 1, length, [](int64_t frame, int) {
+                                            return static_cast<int16_t>(frame + 1);
+                                          }));
+    bundle.author("a.vmov",
+                  fmt::format("s = new(#script)\ns.scriptType = #movie\ns.scriptText = movieScript\n"
+                              "m = new(#sound)\nm.importFileInto(\"{}\")\n",
+                              file),
+                  {{"movieScript", fmt::format("global gRewound\non startMovie\nsound(1).play(member(2))\nend\n"
+                                               "on exitFrame\ns = sound(1)\n"
+                                               "if s.elapsedTime > {} and voidP(gRewound) then\n"
+                                               "s.rewind()\ngRewound = 1\nput -1, s.status, s.elapsedTime\nend if\n"
+                                               "put the ticks, s.status, s.currentTime\ngo the frame\nend",
+                                               rewindAt)}});
+    audio_CaptureSink(true);
+    std::string output;
+    {
+      HeadlessPlayer player(bundle);
+      player.tick(60 * 2);
+      output = player.output();
+    }
+    const std::vector<float> heard = audio_TakeCapture();
+    audio_CaptureSink(false);
+    std::vector<int> left;
+    for (size_t at = 0; at < heard.size(); at += 2) left.push_back(static_cast<int>(std::lround(heard[at] * 32768)));
+    const auto first = std::ranges::find_if(left, [](int value) { return value != 0; });
+    ASSERT_NE(first, left.end()) << name;
+    const auto firstFrame = static_cast<int>(first - left.begin());
+    // The first pass up to the rewind, then the whole sound.
+    const auto restart = std::find(first + 1, left.end(), 1);
+    ASSERT_NE(restart, left.end()) << name;
+    const auto restartFrame = static_cast<int>(restart - left.begin());
+    for (int frame = firstFrame; frame < restartFrame; ++frame)
+      ASSERT_EQ(left[frame], frame - firstFrame + 1) << name << " at " << frame;
+    ASSERT_LE(restartFrame + length, std::ssize(left)) << name;
+    for (int frame = 0; frame < length; ++frame)
+      ASSERT_EQ(left[restartFrame + frame], frame + 1) << name << " at " << frame;
+    EXPECT_TRUE(std::all_of(left.begin() + restartFrame + length, left.end(), [](int value) { return value == 0; }))
+        << name;
+    double tick = 0, status = 0, time = 0, previous = -1, rewoundAt = -1;
+    int jumpTick = 0, idleTick = 0;
+    std::istringstream lines(output);
+    const int endTick = (restartFrame + length) / kFramesPerTick;
+    while (lines >> tick >> status >> time) {
+      if (tick < 0) {
+        EXPECT_EQ(status, 3) << name;
+        rewoundAt = time;
+        continue;
+      }
+      if (time < previous && jumpTick == 0) jumpTick = static_cast<int>(tick);
+      if (status == 0 && idleTick == 0) idleTick = static_cast<int>(tick);
+      previous = time;
+    }
+    // What was heard of the first pass is what the channel's clock said when the script rewound, give or take a tick
+    // or two.
+    ASSERT_GT(rewoundAt, 0) << name << "\n" << output;
+    EXPECT_NEAR(restartFrame - firstFrame, rewoundAt * kOutputRate / 1000, 2 * kFramesPerTick) << name;
+    EXPECT_NEAR(jumpTick, restartFrame / kFramesPerTick, 4) << name << "\n" << output;
+    EXPECT_GE(idleTick, endTick - 1) << name << "\n" << output;
+    EXPECT_LE(idleTick, endTick + 15) << name << "\n" << output;
+  }
+}
+
 // A sound that loops for ever in a queue, whose loop a script breaks, plays to its end, and the sound queued after it
 // becomes the channel's sound when it is heard, whether the break comes early in a pass or when the channel has read
 // on into the next.

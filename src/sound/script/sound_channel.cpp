@@ -87,15 +87,20 @@ ZunResult CSoundChannel::readSamples(MutableByteSpan into, size_t& count) {
     size_t got = 0;
     const ZunResult result = current_->Read(into.subspan(count), got);
     count += got;
-    if (succeeded(result) && got > 0) continue;
+    if (succeeded(result) && got > 0) {
+      drained_ = false;
+      continue;
+    }
     if (result != kErrEndOfStream) return count ? kOk : result;
     // The buffer may have pulled its end in to where the data ended: the sound keeps that end.
-    if (!ring_.empty()) {
-      ring_.back().item = current_->item();
-    } else {
-      // A loop broken while it played ends the sound after the passes that the reads had made of it by then.
-      const int64_t brokenPlays = current_->brokenLoopPlays();
-      refreshCopy(current_->item(), brokenPlays > 0 ? brokenPlays : copy_.loopCount);
+    if (!std::exchange(drained_, true)) {
+      if (!ring_.empty()) {
+        ring_.back().item = current_->item();
+      } else {
+        // A loop broken while it played ends the sound after the passes that the reads had made of it by then.
+        const int64_t brokenPlays = current_->brokenLoopPlays();
+        refreshCopy(current_->item(), brokenPlays > 0 ? brokenPlays : copy_.loopCount);
+      }
     }
     // The next sound follows when it is loaded; it begins on the channel's clock when the sound before has been
     // heard. One of another format makes the channel change format once what it holds has played, so this read ends
@@ -103,10 +108,14 @@ ZunResult CSoundChannel::readSamples(MutableByteSpan into, size_t& count) {
     // the channel goes on into it rather than ending.
     if (!next_) loadNext();
     if (!next_) {
+      // The last sound stays the one being read until it has been heard, so that a rewind, or a sound queued
+      // meanwhile, goes on in the same stream rather than after the channel has stopped and started again.
+      if (!heardWhole_) return kOk;
       current_.reset();
       currentCues_.reset();
       break;
     }
+    drained_ = false;
     current_ = std::move(next_);
     currentCues_ = std::move(nextCues_);
     dropFirst();
@@ -152,7 +161,9 @@ double CSoundChannel::ChannelEndOf(int64_t passes) const {
          static_cast<double>(passes - 1) * loopLength();
 }
 
+// The manager holds one callback a channel: a pending adjustment's mark comes first, or the time would not move.
 void CSoundChannel::setCallback(uint32_t channelTime) {
+  if (adjustmentMark_ != 0) channelTime = std::min(channelTime, adjustmentMark_);
   link_.setTimeCallback(channelTime, this, [](int, uint32_t target, uint32_t, void* value) {
     static_cast<CSoundChannel*>(value)->OnTime(target);
   });
@@ -454,6 +465,7 @@ ZunResult CSoundChannel::handOver() {
   SoundDescription description = handedFormat_;
   description.iLoopStart = description.iLoopStartFrame = description.iLoopEnd = description.iLoopEndFrame = 0;
   finished_ = false;
+  drained_ = heardWhole_ = false;
   handedTime_ = 0;
   if (failed(link_.queue(description, wrapped, kRawSamples, PlayFlag::Once | PlayFlag::ReadToEnd))) {
     current_.reset();
@@ -502,7 +514,7 @@ void CSoundChannel::stop() {
   nextFromList_ = false;
   ring_.clear();
   BeginSound({.item = {.loopCount = 0}, .cues = nullptr}, 0);
-  finished_ = false;
+  finished_ = drained_ = heardWhole_ = false;
   // The next sound sets the format of the queue afresh.
   handedFormat_ = {};
 }
@@ -511,6 +523,13 @@ void CSoundChannel::service() {
   if (closed_) return;
   if (!next_) loadNext();
   if (next_) next_->PreloadMore();
+  // The last sound, read whole, has been heard to its end (to the millisecond, as the clock counts): the stream ends
+  // now, and the channel once the output has played the rest.
+  if (drained_ && !next_ && ring_.empty() && !heardWhole_ && status_ == QueueStatus::Playing &&
+      channelTime() + 1 >= timeTarget_) {
+    heardWhole_ = true;
+    link_.refill();
+  }
   const bool ended = status_ == QueueStatus::Playing && finished_ && !link_.busy();
   if (!ended) return;
   finished_ = false;

@@ -223,6 +223,8 @@ class CSoundChannel final : public ModuleObject<DefaultValue, IZunNotificationCl
   int32_t rememberedCue_ = 0;
   double handedTime_ = 0;  // ms of sound read out to the channel since it was queued, on the channel's clock
   bool finished_ = false;
+  bool drained_ = false;     // the sound being read has been read whole, and no other follows yet
+  bool heardWhole_ = false;  // and it has been heard: the stream ends
   bool closed_ = false;
 };
 
