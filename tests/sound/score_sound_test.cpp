@@ -23,6 +23,28 @@ std::string waveWithCues(int milliseconds, const WaveCues& cues) {
       [](int64_t frame, int) { return static_cast<int16_t>(frame % 2 ? 8000 : -8000); }, cues);
 }
 
+// The levels heard on the left side in turn, each with the output frames that it lasts, without the silence before
+// the first and after the last. Where the rate changes, the resampler smooths a sample or two of the seam, which is
+// left out.
+std::vector<std::pair<int, int>> heardLevels(const std::vector<float>& heard) {
+  constexpr size_t kSeam = 32;
+  std::vector<std::pair<int, size_t>> runs;
+  for (size_t at = 0; at < heard.size(); at += 2) {
+    const auto level = static_cast<int>(std::lround(heard[at] * 32768));
+    if (runs.empty() || runs.back().first != level) runs.emplace_back(level, 0);
+    ++runs.back().second;
+  }
+  std::vector<std::pair<int, int>> levels;
+  for (const auto& [level, frames] : runs) {
+    if (frames < kSeam) continue;
+    if (levels.empty() || levels.back().first != level) levels.emplace_back(level, 0);
+    levels.back().second += static_cast<int>(frames);
+  }
+  if (!levels.empty() && levels.back().first == 0) levels.pop_back();
+  if (!levels.empty() && levels.front().first == 0) levels.erase(levels.begin());
+  return levels;
+}
+
 TEST(ScoreSound, ALoopingScoreSoundReportsItsCuesOncePerPass) {
   TestBundle bundle;
   const std::string file = bundle.write("cues.wav", waveWithCues(1000, {{200, "first"}, {600, "second"}}));
@@ -133,45 +155,10 @@ TEST(ScoreSound, ShortQueuedSoundsFollowEachOtherWithoutAGap) {
   }
   const std::vector<float> heard = audio_TakeCapture();
   audio_CaptureSink(false);
-  // The levels of the left side in turn, with their lengths. Where the rate changes, the resampler smooths a sample or
-  // two of the seam, which is left out.
-  constexpr size_t kSeam = 32;
-  std::vector<std::pair<int, size_t>> runs;
-  for (size_t at = 0; at < heard.size(); at += 2) {
-    const auto level = static_cast<int>(std::lround(heard[at] * 32768));
-    if (runs.empty() || runs.back().first != level) runs.emplace_back(level, 0);
-    ++runs.back().second;
-  }
-  std::vector<std::pair<int, int>> levels;
-  for (const auto& [level, frames] : runs) {
-    if (frames < kSeam) continue;
-    if (levels.empty() || levels.back().first != level) levels.emplace_back(level, 0);
-    levels.back().second += static_cast<int>(frames);
-  }
-  // The silence before the first and after the last.
-  if (!levels.empty() && levels.back().first == 0) levels.pop_back();
-  if (!levels.empty() && levels.front().first == 0) levels.erase(levels.begin());
+  // The levels of the left side in turn, with their lengths.
+  std::vector<std::pair<int, int>> levels = heardLevels(heard);
   for (auto& [level, length] : levels) length = static_cast<int>(std::lround(length * 1000.0 / kOutputRate));
   EXPECT_EQ(levels, expected);
-}
-
-// The levels heard on the left side in turn, each with the output frames that it lasts. Where the rate changes, the
-// resampler smooths a sample or two of the seam, which is left out.
-std::vector<std::pair<int, int>> heardLevels(const std::vector<float>& heard) {
-  constexpr size_t kSeam = 32;
-  std::vector<std::pair<int, size_t>> runs;
-  for (size_t at = 0; at < heard.size(); at += 2) {
-    const auto level = static_cast<int>(std::lround(heard[at] * 32768));
-    if (runs.empty() || runs.back().first != level) runs.emplace_back(level, 0);
-    ++runs.back().second;
-  }
-  std::vector<std::pair<int, int>> levels;
-  for (const auto& [level, frames] : runs) {
-    if (frames < kSeam) continue;
-    if (levels.empty() || levels.back().first != level) levels.emplace_back(level, 0);
-    levels.back().second += static_cast<int>(frames);
-  }
-  return levels;
 }
 
 // A sound with a head, a loop that repeats for ever and a tail, followed in the queue by another. Broken early, in the
@@ -224,9 +211,7 @@ TEST(ScoreSound, ABrokenLoopEndsWithThePassBeingHeard) {
     }
     const std::vector<float> heard = audio_TakeCapture();
     audio_CaptureSink(false);
-    std::vector<std::pair<int, int>> levels = heardLevels(heard);
-    if (!levels.empty() && levels.back().first == 0) levels.pop_back();
-    if (!levels.empty() && levels.front().first == 0) levels.erase(levels.begin());
+    const std::vector<std::pair<int, int>> levels = heardLevels(heard);
     ASSERT_EQ(levels.size(), 4u) << name << "\n" << ::testing::PrintToString(levels);
     double brokenAt = -1;
     int firstNextTick = 0;

@@ -599,13 +599,14 @@ ZunResult CSoundChannel::Seek(double soundTime) {
   return kOk;
 }
 
-// The reads run ahead of what is heard, round a short loop several times over. What the channel holds beyond the data
-// that it keeps for the output is dropped, and the reads go on past the loop from where the kept data ends, so that
-// the pass being heard is the last. The clock goes on counting the passes that the kept data completes.
+// The reads run ahead of what is heard, round a short loop several times over. What the channel has read but not
+// played is dropped, and the reads go on past the loop from where the kept data ends, so that the pass being heard is
+// the last. The clock goes on counting the passes that the kept data completes.
 ZunResult CSoundChannel::BreakLoop() {
   if (!current_) return kOk;
   int64_t lastPass = passes_;
-  // Only the sound being heard is read ahead of, and a pending rewind or seek has its own reckoning of the kept data.
+  // Where the reads have gone on into a sound after the one heard, or a rewind or seek is pending, the loop ends after
+  // the passes already read.
   if (ring_.empty() && copy_.loopCount != 1 && adjustmentMark_ == 0 && loopLength() > 0) {
     const double dropped = static_cast<double>(link_.flush()) / bytesPerMillisecondOf(current_->item().description);
     // The sound time at which the kept data ends, counted on through the passes of the loop.
