@@ -43,6 +43,21 @@ std::vector<Frame> framesOf(const Bytes& file) {
   return frames;
 }
 
+// A block's name, with its length before it; the chain index of a modifier follows it.
+Bytes nameOf(const Bytes& file, const Frame& frame) {
+  const auto name = file.begin() + long(frame.at + 8);
+  return Bytes(name, name + 2 + (name[0] | name[1] << 8));
+}
+
+// Appends the block of `file` at `frame`, padded to 4 bytes, and answers where its chain index lands.
+size_t appendBlock(Bytes& out, const Bytes& file, const Frame& frame) {
+  const size_t place = out.size() + 8 + nameOf(file, frame).size();
+  const auto block = file.begin() + long(frame.at);
+  out.insert(out.end(), block, block + long(8 + frame.size));
+  out.resize((out.size() + 3) & ~size_t{3});
+  return place;
+}
+
 struct Damaged {
   std::string what;
   Bytes file;
@@ -87,21 +102,13 @@ std::vector<Damaged> damage(const Bytes& file) {
     put32(corner.file, counts + 21, positions);
     out.push_back(corner);
   }
-  // A block's name, with its length before it; the chain index of a modifier follows it.
-  const auto nameOf = [&file](const Frame& frame) {
-    const auto name = file.begin() + long(frame.at + 8);
-    return Bytes(name, name + 2 + (name[0] | name[1] << 8));
-  };
   for (const Frame& modifier : frames) {
     if (modifier.type != block::kPhysicsModifier && modifier.type != block::kInkerModifier) continue;
     Damaged headed{"modifier of type " + std::to_string(modifier.type) + " at the head of its chain", {}};
     for (const Frame& frame : frames) {
-      if (frame.type == block::kBoxGenerator && nameOf(frame) == nameOf(modifier)) continue;
-      const size_t at = headed.file.size();
-      const auto block = file.begin() + long(frame.at);
-      headed.file.insert(headed.file.end(), block, block + long(8 + frame.size));
-      headed.file.resize((headed.file.size() + 3) & ~size_t{3});
-      if (&frame == &modifier) put32(headed.file, at + 8 + nameOf(frame).size(), 0);
+      if (frame.type == block::kBoxGenerator && nameOf(file, frame) == nameOf(file, modifier)) continue;
+      const size_t place = appendBlock(headed.file, file, frame);
+      if (&frame == &modifier) put32(headed.file, place, 0);
     }
     put32(headed.file, 12, uint32_t(headed.file.size()));
     out.push_back(headed);
@@ -177,6 +184,52 @@ TEST(WorldLoading, DamagedFilesLeaveTheWorldTheyAreReadOverAndSaySo) {
 
   // The whole file still loads, over the models or beside them.
   EXPECT_EQ(session.run("m = member(2)\nm.loadFile(kFile, 0, 1)\nput m.modelCount()", {{"kFile", source}}), "9");
+}
+
+// A modifier whose block claims the place of the resource that heads its chain, or a place before it, or that comes
+// before the resource's block, stands behind the resource: the box keeps its geometry and both of its modifiers, and
+// the world saves and loads again.
+TEST(WorldLoading, AModifierThatClaimsItsResourcesPlaceStandsBehindIt) {
+  TempFolder folder;
+  const ScriptTexts files = {{"kFile", folder / "source.w3d"}, {"kAgain", folder / "again.w3d"}};
+  AuthoringSession session;
+  ASSERT_EQ(session.run("b = new(#quellarin3d)\nb.newModel(\"box\", b.newModelResource(\"r\", #box))\n"
+                        "b.model(\"box\").addModifier(#collision)\nb.model(\"box\").addModifier(#inker)\n"
+                        "b.savew3d(kFile)\nb.erase()",
+                        files),
+            "");
+  const std::optional<Bytes> file = file_ReadAll(path_FromText(files.at("kFile")));
+  ASSERT_TRUE(file);
+  const std::vector<Frame> frames = framesOf(*file);
+  const auto box = std::ranges::find(frames, block::kBoxGenerator, &Frame::type);
+  ASSERT_NE(box, frames.end());
+  struct Claim {
+    uint32_t type, place;
+    bool beforeResource;
+  };
+  for (const Claim claim : {Claim{block::kPhysicsModifier, 0, false}, Claim{block::kPhysicsModifier, 0, true},
+                            Claim{block::kInkerModifier, 0, false}, Claim{block::kPhysicsModifier, 0xFFFFFFFF, false},
+                            Claim{block::kPhysicsModifier, 0x80000000, true}}) {
+    std::vector<Frame> order = frames;
+    const auto modifier = std::ranges::find(order, claim.type, &Frame::type);
+    ASSERT_NE(modifier, order.end());
+    if (claim.beforeResource) std::rotate(order.begin() + (box - frames.begin()), modifier, modifier + 1);
+    Bytes claimed;
+    for (const Frame& frame : order) {
+      const size_t place = appendBlock(claimed, *file, frame);
+      if (frame.type == claim.type) put32(claimed, place, claim.place);
+    }
+    put32(claimed, 12, uint32_t(claimed.size()));
+    std::ofstream(files.at("kFile"), std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(claimed.data()), std::streamsize(claimed.size()));
+    EXPECT_EQ(session.run("m = new(#quellarin3d)\nm.loadFile(kFile)\n"
+                          "put m.model(1).resource.type, m.model(1).resource.width, m.model(1).modifier\n"
+                          "m.savew3d(kAgain)\nm.erase()\nm = new(#quellarin3d)\nm.loadFile(kAgain)\n"
+                          "put m.model(1).resource.type, m.model(1).modifier\nm.erase()",
+                          files),
+              "#box 50.0000 [#collision, #inker]\n#box [#collision, #inker]")
+        << claim.type << " at " << claim.place << (claim.beforeResource ? ", before the resource" : "");
+  }
 }
 
 // A movie's member linked to a world file that has gone since plays no world, reports a failed load and names the

@@ -68,7 +68,8 @@ class CQLXModifierDecoder final : public QLXUnknown {
 
   QLXRESULT handle(QLXDataBlock& block);
   QLXRESULT readHead(CQLXBitStream& in, QLXModifier& member);
-  // The head of a modifier's block, refused as damage where it claims the place of the resource that heads the chain.
+  // The head of a modifier's block. One that claims the place of the resource that heads the chain, or a place before
+  // it, is put right behind the resource.
   QLXRESULT readModifierHead(CQLXBitStream& in, QLXModifier& member);
   QLXRESULT readShading(CQLXBitStream& in, QLXModifier& generator);
   // A shader list's name and `shaderCount` shader names, each through the load's name map.
@@ -142,6 +143,8 @@ class CQLXModifierDecoder final : public QLXUnknown {
   uint32_t resourceType_ = 0;
   std::string resourceName_;
   bool processed_ = false;
+  // A modifier of this decode claimed the resource's place.
+  bool placeClaimed_ = false;
   bool decoded_ = false;
 };
 

@@ -53,7 +53,8 @@ uint32_t typeOf(QLXDataBlock& block) {
 }
 
 // The place in a chain of the resource that heads it. A chain headed by a modifier has no geometry to change, draws
-// nothing and cannot be saved: a modifier's block that claims the place is damaged.
+// nothing and cannot be saved: a modifier's block that claims the place, or one before it, takes the place right behind
+// the resource, and with no resource to take it the chain is damaged.
 constexpr int32_t kResourcePlace = 0;
 
 int32_t chainIndexOf(QLXModifier& member) {
@@ -169,9 +170,12 @@ QLXRESULT CQLXModifierDecoder::Decode(Ref<QLXModifier>* resource, bool* changed)
     passed->SetNextModifier(nullptr);
   }
   QLXRESULT result = qlx::kOk;
+  placeClaimed_ = false;
   if (!processed_) result = DecodeQueuedBlocks();
+  const bool resourceDecoded = !chain_.empty() && chainIndexOf(*chain_.front()) == kResourcePlace;
+  if (placeClaimed_ && !resourceDecoded && !passed && qlxSucceeded(result)) result = qlx::kBadGeometry;
   Ref<QLXModifier> head;
-  if (!chain_.empty() && chainIndexOf(*chain_.front()) == kResourcePlace && qlxSucceeded(result)) {
+  if (resourceDecoded && qlxSucceeded(result)) {
     head = chain_.front();
     *changed = head != passed;
   } else if (passed) {
@@ -248,7 +252,9 @@ QLXRESULT CQLXModifierDecoder::readHead(CQLXBitStream& in, QLXModifier& member) 
 
 QLXRESULT CQLXModifierDecoder::readModifierHead(CQLXBitStream& in, QLXModifier& member) {
   QLX_TRY(readHead(in, member));
-  return chainIndexOf(member) == kResourcePlace ? qlx::kBadGeometry : qlx::kOk;
+  if (chainIndexOf(member) > kResourcePlace) return qlx::kOk;
+  placeClaimed_ = true;
+  return member.SetChainIndex(kResourcePlace + 1);
 }
 
 QLXRESULT CQLXModifierDecoder::readShading(CQLXBitStream& in, QLXModifier& generator) {
@@ -523,12 +529,11 @@ QLXRESULT CQLXModifierDecoder::decodeInker(QLXDataBlock& block, CQLXBitStream& i
   Ref<CQLXModifierInker> inker;
   bool found = false;
   QLX_TRY(findOrMake(&inker, &found));
-  // A damaged head or a refused crease angle keeps the inker's previous values; the inker is still made. A head that
-  // claims the resource's place is refused, as every modifier's is.
+  // A damaged head or a refused crease angle keeps the inker's previous values; the inker is still made.
   float crease = 0;
-  const QLXRESULT head = readHead(in, *inker);
-  if (qlxSucceeded(head) && chainIndexOf(*inker) == kResourcePlace) return qlx::kBadGeometry;
-  if (qlxSucceeded(head) && qlxSucceeded(in.ReadF32(&crease))) inker->SetCreaseThreshold(crease);
+  if (qlxSucceeded(readModifierHead(in, *inker)) && qlxSucceeded(in.ReadF32(&crease))) {
+    inker->SetCreaseThreshold(crease);
+  }
   uint32_t kind = qlxKindSymbol("inker");
   if (typeOf(block) == block::kInkerModifier) {
     // The stored kind is a symbol of the program that wrote it: taken where it is one of the kinds that an inker
