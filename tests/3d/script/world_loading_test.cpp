@@ -43,7 +43,7 @@ std::vector<Frame> framesOf(const Bytes& file) {
   return frames;
 }
 
-// A block's name, with its length before it; the chain index of a modifier follows it.
+// A block's name, with its length before it; the chain index of a resource or a modifier follows it.
 Bytes nameOf(const Bytes& file, const Frame& frame) {
   const auto name = file.begin() + long(frame.at + 8);
   return Bytes(name, name + 2 + (name[0] | name[1] << 8));
@@ -186,10 +186,11 @@ TEST(WorldLoading, DamagedFilesLeaveTheWorldTheyAreReadOverAndSaySo) {
   EXPECT_EQ(session.run("m = member(2)\nm.loadFile(kFile, 0, 1)\nput m.modelCount()", {{"kFile", source}}), "9");
 }
 
-// A modifier whose block claims the place of the resource that heads its chain, or a place before it, or that comes
-// before the resource's block, stands behind the resource: the box keeps its geometry and both of its modifiers, and
-// the world saves and loads again.
-TEST(WorldLoading, AModifierThatClaimsItsResourcesPlaceStandsBehindIt) {
+// The resource heads its chain whatever places the blocks claim: a modifier whose block claims the resource's place, or
+// a place before it, or that comes before the resource's block, stands behind it, and the resource's own block that
+// claims another place still heads the chain. The box keeps its geometry and both of its modifiers, and the world
+// saves and loads again.
+TEST(WorldLoading, AResourceHeadsItsChainWhateverPlacesItsBlocksClaim) {
   TempFolder folder;
   const ScriptTexts files = {{"kFile", folder / "source.w3d"}, {"kAgain", folder / "again.w3d"}};
   AuthoringSession session;
@@ -209,11 +210,12 @@ TEST(WorldLoading, AModifierThatClaimsItsResourcesPlaceStandsBehindIt) {
   };
   for (const Claim claim : {Claim{block::kPhysicsModifier, 0, false}, Claim{block::kPhysicsModifier, 0, true},
                             Claim{block::kInkerModifier, 0, false}, Claim{block::kPhysicsModifier, 0xFFFFFFFF, false},
-                            Claim{block::kPhysicsModifier, 0x80000000, true}}) {
+                            Claim{block::kPhysicsModifier, 0x80000000, true}, Claim{block::kBoxGenerator, 1, false},
+                            Claim{block::kBoxGenerator, 3, false}, Claim{block::kBoxGenerator, 0xFFFFFFFF, false}}) {
     std::vector<Frame> order = frames;
-    const auto modifier = std::ranges::find(order, claim.type, &Frame::type);
-    ASSERT_NE(modifier, order.end());
-    if (claim.beforeResource) std::rotate(order.begin() + (box - frames.begin()), modifier, modifier + 1);
+    const auto claimant = std::ranges::find(order, claim.type, &Frame::type);
+    ASSERT_NE(claimant, order.end());
+    if (claim.beforeResource) std::rotate(order.begin() + (box - frames.begin()), claimant, claimant + 1);
     Bytes claimed;
     for (const Frame& frame : order) {
       const size_t place = appendBlock(claimed, *file, frame);

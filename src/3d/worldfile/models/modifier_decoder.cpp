@@ -322,6 +322,8 @@ QLXRESULT CQLXModifierDecoder::decodeGenerator(CQLXBitStream& in, std::string_vi
   QLXModifier& member = *generator;
   QLX_TRY(member.SetSceneGraph(graph_.get()));
   QLX_TRY(readHead(in, member));
+  // The generator is the resource: it heads its chain whatever place its block gives it, as a resolution stream's does.
+  QLX_TRY(member.SetChainIndex(kResourcePlace));
   QLX_TRY(body(*generator));
   QLX_TRY(member.SetKind(qlxKindSymbol(kind)));
   QLX_TRY(readShading(in, member));
