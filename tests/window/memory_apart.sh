@@ -14,7 +14,7 @@ mkfifo "$folder/display"
 unshare --ipc sh -c '
   exec 3>"$0"
   for segment in $(seq 100); do ipcmk -M 1048576 -p 0666 >/dev/null || exit; done
-  exec Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24' "$folder/display" >"$folder/server.log" 2>&1 &
+  exec Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 640x480x24' "$folder/display" >"$folder/server.log" 2>&1 &
 server=$!
 # Empty where the server did not start.
 read -r display <"$folder/display" || { cat "$folder/server.log"; exit 1; }
