@@ -23,6 +23,25 @@ std::string waveWithCues(int milliseconds, const WaveCues& cues) {
       [](int64_t frame, int) { return static_cast<int16_t>(frame % 2 ? 8000 : -8000); }, cues);
 }
 
+// What a movie prints and what the output hears, left and right in turn, over the given ticks.
+struct Played {
+  std::string output;
+  std::vector<float> heard;
+};
+
+Played playCapturing(const TestBundle& bundle, int ticks) {
+  audio_CaptureSink(true);
+  Played played;
+  {
+    HeadlessPlayer player(bundle);
+    player.tick(ticks);
+    played.output = player.output();
+  }
+  played.heard = audio_TakeCapture();
+  audio_CaptureSink(false);
+  return played;
+}
+
 // The levels heard on the left side in turn, each with the output frames that it lasts, without the silence before
 // the first and after the last. Where the rate changes, the resampler smooths a sample or two of the seam, which is
 // left out.
@@ -112,14 +131,8 @@ TEST(ScoreSound, SoundsQueuedAfterAShortOneFollowIt) {
                   "sound(1).queue(member(\"short\"))\nsound(1).play()\nend\n"
                   "on exitFrame\nif sound(1).member <> gLast then put sound(1).status, sound(1).member\n"
                   "gLast = sound(1).member\ngo the frame\nend"}});
-  audio_CaptureSink(true);
-  {
-    HeadlessPlayer player(bundle);
-    player.tick(60 * 3);
-    EXPECT_EQ(player.output(), "3 member(1, 1)\n3 member(2, 1)\n3 member(1, 1)\n0 VOID");
-  }
-  const std::vector<float> heard = audio_TakeCapture();
-  audio_CaptureSink(false);
+  const auto [output, heard] = playCapturing(bundle, 60 * 3);
+  EXPECT_EQ(output, "3 member(1, 1)\n3 member(2, 1)\n3 member(1, 1)\n0 VOID");
   size_t sounding = 0;
   for (size_t at = 0; at < heard.size(); at += 2) sounding += heard[at] != 0;
   EXPECT_EQ(sounding, size_t{kOutputRate} * (150 + 400 + 150) / 1000);
@@ -148,13 +161,7 @@ TEST(ScoreSound, ShortQueuedSoundsFollowEachOtherWithoutAGap) {
   bundle.author(
       "a.vmov", made,
       {{"movieScript", "on startMovie\n" + queued + "sound(1).play()\nend\non exitFrame\ngo the frame\nend"}});
-  audio_CaptureSink(true);
-  {
-    HeadlessPlayer player(bundle);
-    player.tick(60 * 3);
-  }
-  const std::vector<float> heard = audio_TakeCapture();
-  audio_CaptureSink(false);
+  const std::vector<float> heard = playCapturing(bundle, 60 * 3).heard;
   // The levels of the left side in turn, with their lengths.
   std::vector<std::pair<int, int>> levels = heardLevels(heard);
   for (auto& [level, length] : levels) length = static_cast<int>(std::lround(length * 1000.0 / kOutputRate));
@@ -202,15 +209,7 @@ TEST(ScoreSound, ABrokenLoopEndsWithThePassBeingHeard) {
                       "s.breakLoop()\ngBroken = 1\nput -1, s.elapsedTime, 0\nend if\n"
                       "if s.status <> 0 then put the ticks, s.member.number, s.currentTime\ngo the frame\nend",
                       kHead, kHead + loop, kHead + breakIn * loop)}});
-    audio_CaptureSink(true);
-    std::string output;
-    {
-      HeadlessPlayer player(bundle);
-      player.tick(60 * 3);
-      output = player.output();
-    }
-    const std::vector<float> heard = audio_TakeCapture();
-    audio_CaptureSink(false);
+    const auto [output, heard] = playCapturing(bundle, 60 * 3);
     const std::vector<std::pair<int, int>> levels = heardLevels(heard);
     ASSERT_EQ(levels.size(), 4u) << name << "\n" << ::testing::PrintToString(levels);
     double brokenAt = -1;
@@ -287,15 +286,7 @@ TEST(ScoreSound, ARewoundSoundStartsAgainWithoutAGap) {
                                                "s.rewind()\ngRewound = 1\nput -1, s.status, s.elapsedTime\nend if\n"
                                                "put the ticks, s.status, s.currentTime\ngo the frame\nend",
                                                rewindAt)}});
-    audio_CaptureSink(true);
-    std::string output;
-    {
-      HeadlessPlayer player(bundle);
-      player.tick(60 * 2);
-      output = player.output();
-    }
-    const std::vector<float> heard = audio_TakeCapture();
-    audio_CaptureSink(false);
+    const auto [output, heard] = playCapturing(bundle, 60 * 2);
     std::vector<int> left;
     for (size_t at = 0; at < heard.size(); at += 2) left.push_back(static_cast<int>(std::lround(heard[at] * 32768)));
     const auto first = std::ranges::find_if(left, [](int value) { return value != 0; });
@@ -361,15 +352,7 @@ TEST(ScoreSound, TheSoundAfterABrokenLoopBeginsWhenItIsHeard) {
                       "s.breakLoop()\ngBroken = 1\nend if\n"
                       "if s.member <> gLast then put the ticks, s.member\ngLast = s.member\ngo the frame\nend",
                       breakAt)}});
-    audio_CaptureSink(true);
-    std::string output;
-    {
-      HeadlessPlayer player(bundle);
-      player.tick(60 * 4);
-      output = player.output();
-    }
-    const std::vector<float> heard = audio_TakeCapture();
-    audio_CaptureSink(false);
+    const auto [output, heard] = playCapturing(bundle, 60 * 4);
     size_t firstOfLast = 0, lastSounding = 0;
     for (size_t frame = 0; frame < heard.size() / 2; ++frame) {
       const auto level = std::lround(heard[frame * 2] * 32768);
