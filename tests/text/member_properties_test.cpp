@@ -57,6 +57,24 @@ TEST(TextMemberProperties, MapRenderingOptionsToTheirSymbols) {
   });
 }
 
+// Spacing is kept in 16.16 points: a number beyond that stops at its limits and NaN is none, as the integer
+// properties take them, whichever way it comes.
+TEST(TextMemberProperties, SpacingBeyondWhatItCanHoldStopsAtItsLimits) {
+  expectAuthored({
+      {"m = new(#text);m.text = \"ab\";m.charSpacing = 2.5;put m.charSpacing;m.charSpacing = -3;put m.charSpacing",
+       "2.5000 | -3"},
+      {"m = new(#text);m.text = \"ab\";m.charSpacing = sqrt(-1);put m.charSpacing", "0"},
+      {"m = new(#text);m.text = \"ab\";m.charSpacing = 1e300 * 1e300;put m.charSpacing;"
+       "m.charSpacing = -1e300 * 1e300;put m.charSpacing",
+       "32768.0000 | -32768"},
+      {"m = new(#text);m.text = \"ab\";m.charSpacing = 1e300;put m.charSpacing;m.charSpacing = 100000;"
+       "put m.charSpacing",
+       "32768.0000 | 32768.0000"},
+      {"m = new(#text);m.text = \"ab\";m.linespace = 1e300;put m.linespace;m.linespace = sqrt(-1);put m.linespace",
+       "32768.0000 | 0"},
+  });
+}
+
 TEST(TextMemberProperties, AFontStyleIsExactlyTheFacesItNames) {
   expectAuthored({
       {"m = new(#text);m.text = \"abc\";m.fontStyle = [#italic];m.fontStyle = [#bold];put m.fontStyle", "[#bold]"},

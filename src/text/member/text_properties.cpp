@@ -11,6 +11,7 @@
 #include "interfaces/host/images.h"
 #include "interfaces/host/rich_values.h"
 #include "interfaces/kit/vocabulary.h"
+#include "platform/base/saturating.h"
 #include "platform/drawing/draw_context.h"
 #include "registry/streams/mem_stream.h"
 #include "text/engine/text_object_ids.h"
@@ -696,18 +697,20 @@ struct TextAssetProperties {
     return fixed % 0x10000 == 0 ? utils().IntegerToValue(fixed / 0x10000)
                                 : utils().FloatToValue(double(fixed) / 0x10000);
   }
+  // A number that 16.16 cannot hold stops at its limits, and NaN is 0, as the integer properties take them.
   ZunResult fixedArg(const ScriptValue& value, int64_t& fixed) const {
     const MmValueType kind = utils().ValueType(value);
-    if (kind == MmValueType::Integer) {
-      int64_t number = 0;
-      (void)utils().ValueToInteger(value, number);
-      fixed = number * 0x10000;
-      return kOk;
-    }
-    if (kind != MmValueType::Float) return kErrTypeMismatch;
     double number = 0;
-    (void)utils().ValueToFloat(value, number);
-    fixed = static_cast<int64_t>(number * 0x10000);
+    if (kind == MmValueType::Integer) {
+      int64_t whole = 0;
+      (void)utils().ValueToInteger(value, whole);
+      number = static_cast<double>(whole);
+    } else if (kind == MmValueType::Float) {
+      (void)utils().ValueToFloat(value, number);
+    } else {
+      return kErrTypeMismatch;
+    }
+    fixed = truncateToInt32(number * 0x10000);
     return kOk;
   }
   ZunResult getForeColor(ScriptValue& value) {
