@@ -104,7 +104,8 @@ TEST_F(Https, TextsDownloadsAndWorldsArrive) {
 }
 
 // A server that fails a check is refused with the reason in the log, and nothing that it sends reaches the script;
-// neither does a redirect, which is no more followed than over plain HTTP, nor is a plain server spoken to instead.
+// neither does a redirect, which is no more followed than over plain HTTP, nor is a plain server spoken to instead. A
+// certificate that names its host only as its subject's common name names none.
 TEST_F(Https, RefusesServersThatFailTheirChecks) {
   TestAuthority stranger;
   const ServerProcess servers[] = {
@@ -112,6 +113,7 @@ TEST_F(Https, RefusesServersThatFailTheirChecks) {
       ServerProcess::secureWeb(bundle, authority().issue("localhost", true)),
       ServerProcess::secureWeb(bundle, stranger.issue("localhost")),
       ServerProcess::web(bundle),
+      ServerProcess::secureWeb(bundle, authority().issue("localhost", false, TestAuthority::Naming::CommonNameOnly)),
   };
   const struct {
     uint16_t port;
@@ -124,6 +126,7 @@ TEST_F(Https, RefusesServersThatFailTheirChecks) {
       {servers[2].port(), "/note.txt", "[4169, \"\", 4169]",
        "its certificate is not from an authority that is trusted"},
       {servers[3].port(), "/note.txt", "[4172, \"\", 4172]", "the handshake failed"},
+      {servers[4].port(), "/note.txt", "[4170, \"\", 4170]", "its certificate is for another host name"},
       {web.port(), "/moved/", "[4165, \"\", 4165]", nullptr},
   };
   for (const auto& row : cases) {

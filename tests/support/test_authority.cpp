@@ -19,9 +19,10 @@ TestAuthority::TestAuthority() : certificate_(folder_ / "authority.pem") {
   }
 }
 
-ServerIdentity TestAuthority::issue(std::string_view host, bool expired) {
+ServerIdentity TestAuthority::issue(std::string_view host, bool expired, Naming naming) {
   const std::string name = fmt::format("server{}", ++issued_);
-  folder_.write(name + ".ext", fmt::format("subjectAltName=DNS:{}\n", host));
+  folder_.write(name + ".ext", naming == Naming::AlternativeName ? fmt::format("subjectAltName=DNS:{}\n", host)
+                                                                 : std::string("basicConstraints=CA:FALSE\n"));
   // A validity of -1 days ends a day before it begins, which no clock can be inside.
   const std::string command = fmt::format(
       "openssl req {0} -keyout {1}.key -out {1}.csr -subj /CN={2} 2>/dev/null && "

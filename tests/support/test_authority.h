@@ -20,8 +20,10 @@ class TestAuthority {
 
   // The authority's own certificate, which a client must trust.
   const std::string& certificate() const { return certificate_; }
-  // For the server `host`, valid from now on for a month; with `expired`, its validity ended as it began.
-  ServerIdentity issue(std::string_view host, bool expired = false);
+  enum class Naming { AlternativeName, CommonNameOnly };
+  // For the server `host`, valid from now on for a month; with `expired`, its validity ended as it began. The host is
+  // the subject's common name, and its alternative name unless `naming` says otherwise.
+  ServerIdentity issue(std::string_view host, bool expired = false, Naming naming = Naming::AlternativeName);
 
  private:
   TempFolder folder_;

@@ -175,7 +175,8 @@ bool OpenSslSession::waitAfter(int returned) {
 TlsVerdict OpenSslSession::handshake(std::string_view name) {
   const std::string host(name);
   X509_VERIFY_PARAM* checks = SSL_get0_param(session_);
-  X509_VERIFY_PARAM_set_hostflags(checks, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+  // A host's names are its certificate's alternative names alone: a subject's common name names no host.
+  X509_VERIFY_PARAM_set_hostflags(checks, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS | X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
   // An address is checked as one and never sent as a server name.
   const bool named = isAddress(host) ? X509_VERIFY_PARAM_set1_ip_asc(checks, host.c_str()) == 1
                                      : SSL_set_tlsext_host_name(session_, host.c_str()) == 1 &&
