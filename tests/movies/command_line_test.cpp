@@ -166,6 +166,53 @@ TEST(CommandLine, TheAuthoringProgramSaysWhyItSavedNoMovie) {
   EXPECT_TRUE(std::filesystem::exists(bundle / "good.vmov"));
 }
 
+// A script error in a handler that the 3D world calls, on a timer, a collision, a motion's start or end or an event of
+// a script's own, is reported as one in any other handler: the player names the error, its script and its line, and
+// ends with status 1.
+TEST(CommandLine, AnErrorInAHandlerOfA3DWorldsEventIsReported) {
+  const std::string collide =
+      "  r = w.newModelResource(\"r\", #sphere)\n"
+      "  repeat with place in [0, 5]\n"
+      "    b = w.newModel(\"b\" & place, r)\n"
+      "    b.translate(place, 0, 0)\n"
+      "    b.addModifier(#collision)\n"
+      "  end repeat\n";
+  const std::string hop =
+      "  w.loadFile(\"motions.w3d\")\n"
+      "  b = w.newModel(\"b\", w.newModelResource(\"r\", #box))\n"
+      "  b.addModifier(#keyframePlayer)\n"
+      "  b.keyframePlayer.play(\"hop\")\n";
+  const struct {
+    std::string setUp;  // with the member as w
+    std::string exitFrame;
+  } cases[] = {
+      {"  w.registerForEvent(#timeMS, #fail, me, 100, 100, 1)\n", ""},
+      {"  w.registerForEvent(#timeFrame, #fail, me, 2, 1, 1)\n", ""},
+      {collide + "  w.registerForEvent(#collideAny, #fail, me)\n", ""},
+      {collide + "  b.collision.setCollisionCallback(#fail, me)\n", ""},
+      {hop + "  w.registerForEvent(#animationStarted, #fail, me)\n", ""},
+      {hop + "  w.registerForEvent(#animationEnded, #fail, me)\n", ""},
+      {"  w.registerForEvent(#tripped, #fail, me)\n", "  sprite(1).member.sendEvent(#tripped)\n"},
+  };
+  for (const auto& [setUp, exitFrame] : cases) {
+    TestBundle bundle;
+    std::filesystem::copy_file(RUVI_MOTIONS_FILE, bundle / "motions.w3d");
+    authorWorldBehaviour(bundle, "on beginSprite me\n  w = sprite(1).member\n" + setUp +
+                                     "end\n"
+                                     "on fail me\n"
+                                     "  x = 1 / 0\n"
+                                     "end\n"
+                                     "on exitFrame me\n" +
+                                     exitFrame + "  go the frame\nend\n");
+    const Outcome outcome = runPlayer(bundle, "--headless --ticks 90 .");
+    EXPECT_EQ(outcome.status, 1) << setUp;
+    EXPECT_EQ(outcome.errors.substr(0, outcome.errors.find("\n    ") + 1),
+              fmt::format("Script error 6: Cannot divide by zero\n  in member 2 of castLib 1, line {}\n",
+                          std::ranges::count(setUp, '\n') + 5))
+        << setUp << outcome.errors;
+  }
+}
+
 // A movie saved with a 3D member whose world scripts changed keeps the world as the member read it, or as its linked
 // file holds it, unless a script asked for the whole world with saveWorld: the authoring program says so, naming the
 // member, whether the change came through the member, through an object of its world or through a sprite's camera.

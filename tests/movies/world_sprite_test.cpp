@@ -1351,6 +1351,40 @@ TEST(WorldSprite, AMovieStartingInAWindowLeavesTheStagesWorldClockAlone) {
   EXPECT_EQ(player.output(), "#opened\n#due");
 }
 
+// A movie in a window that registers a movie handler for its own world's timer hears every firing in its own movie,
+// though the stage's movie steps that world too and has a handler of the same name.
+TEST(WorldSprite, AMovieInAWindowHearsItsWorldsEventsInItsOwnHandlers) {
+  TestBundle bundle;
+  bundle.author("stage.vmov", "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kScript",
+                {{"kScript",
+                  "on startMovie\n"
+                  "  global w\n"
+                  "  w = window().new(\"child.vmov\")\n"
+                  "  w.open()\n"
+                  "end\n"
+                  "on tick\n"
+                  "  put #stage\n"
+                  "end\n"
+                  "on exitFrame\n"
+                  "  go the frame\n"
+                  "end"}});
+  bundle.author("child.vmov", "w = new(#quellarin3d)\nm = new(#script)\nm.scriptType = #movie\nm.scriptText = kScript",
+                {{"kScript",
+                  "on startMovie\n"
+                  "  member(1).resetWorld()\n"
+                  "  member(1).registerForEvent(#timeMS, #tick, 0, 0, 100, 5)\n"
+                  "end\n"
+                  "on tick\n"
+                  "  put #child\n"
+                  "end\n"
+                  "on exitFrame\n"
+                  "  go the frame\n"
+                  "end"}});
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(120));
+  EXPECT_EQ(player.output(), "#child\n#child\n#child\n#child\n#child");
+}
+
 // A world read anew while the stage is out of sight, and arriving still as the movie plays on, runs its clock once it
 // has loaded: a timer registered then fires.
 TEST(WorldSprite, RunsTheClockOfAWorldOnceItHasLoaded) {

@@ -15,7 +15,9 @@
 #include "3d/script/modifiers/collision_wrappers.h"
 #include "3d/script/support/results.h"
 #include "3d/script/values/task_value.h"
+#include "interfaces/host/movie.h"
 #include "interfaces/host/player.h"
+#include "interfaces/host/utilities.h"
 
 namespace ruvi {
 namespace {
@@ -23,20 +25,32 @@ namespace {
 // Mouse bits of the input manager by event, from mouseDown on.
 constexpr uint32_t kMouseBits[] = {mouse::kLeftDown, mouse::kLeftUp, mouse::kRightDown, mouse::kRightUp};
 
-// The engine task of a registration: it calls the script's handler on the script's object.
+// The engine task of a registration: it calls the script's handler on the script's object, in the movie that
+// registered it, which reports an error in the handler as one in any of its own events.
 class CZun3dScriptCallback final : public QLXTask {
  public:
   CZun3dScriptCallback(CZun3dWorld& world, const ScriptValue& target, Symbol handler)
-      : world_(&world), target_(target), handler_(handler) {}
+      : world_(&world), target_(target), handler_(handler) {
+    if (const auto player = query<IZunVtPlayer>(world.callback()); player && failed(player->GetActiveMovie(movie_))) {
+      movie_ = nullptr;
+    }
+  }
 
   // The handler hears the target first, then what the record tells, as each kind of event has it.
   QLXRESULT Execute(QLXTaskData* data, QLXUnknown*, uint64_t, QLXScheduler*) override {
-    const auto player = world_ ? query<IZunVtPlayer>(world_->callback()) : nullptr;
-    if (!player || !data) return qlx::kOk;
+    if (!world_ || !data || !movie_) return qlx::kOk;
     std::vector<ScriptValue> args = {target_};
     if (!eventArguments(*data, args)) return qlx::kFailed;
+    const auto utilities = query<IZunVtUtils>(world_->callback());
+    if (!utilities) return qlx::kOk;
+    // The world may end, and the movie close, inside the handler.
+    const Ref<IZunVtMovie> movie = movie_;
+    utilities->SetEventSetupFlag(*movie, true);
+    utilities->SetHandlerCallFlag(*movie, true);
     ScriptValue result;
-    player->CallHandler(handler_, args, &result);
+    movie->CallHandler(handler_, args, &result);
+    utilities->SetEventSetupFlag(*movie, false);
+    utilities->SetHandlerCallFlag(*movie, false);
     return qlx::kOk;
   }
 
@@ -44,6 +58,7 @@ class CZun3dScriptCallback final : public QLXTask {
   void forget() {
     world_ = nullptr;
     target_ = ScriptValue();
+    movie_ = nullptr;
   }
 
  private:
@@ -112,6 +127,7 @@ class CZun3dScriptCallback final : public QLXTask {
   CZun3dWorld* world_;
   ScriptValue target_;
   Symbol handler_;
+  Ref<IZunVtMovie> movie_;
 };
 
 }  // namespace
