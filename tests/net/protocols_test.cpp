@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <future>
 
+#include "net/inet/http_response.h"
 #include "net/inet/inet_factory.h"
 #include "net/inet/tls_channel.h"
 #include "net/mio/transfer_record.h"
@@ -118,7 +119,7 @@ TEST(Http, ReadsWhateverTheServerSends) {
     ZunResult result;
     const char* body;
   } cases[] = {
-      {{ScriptedServer::ok("body", manyHeaders)}, kOk, "body"},
+      {{"HTTP/1.0 200 OK\r\nContent-Length: 4\r\n" + manyHeaders + "\r\nbody"}, kOk, "body"},
       {{"HTTP/1.1 200 " + std::string(300, 'K') + "\n\nbody\r\n\r\nmore"}, kOk, "body\r\n\r\nmore"},
       {{"HTTP/1.0 200 OK\r\nA: b\r\n\r\n"}, kOk, ""},
       {{"HTTP/1.0 302 Found\r\nLocation: /\r\n\r\nmoved"}, kErrBadStatus, ""},
@@ -135,6 +136,29 @@ TEST(Http, ReadsWhateverTheServerSends) {
     EXPECT_EQ(transfer->body(), row.body);
     EXPECT_EQ(transfer->object->FindHeader("CONTENT-LENGTH").has_value(), &row == cases);
   }
+}
+
+// A head of 36,000 headers, some 250 kB, keeps its first 14, each name and value cut to 99 characters; a folded
+// line continues the header that it follows, if that was kept, and the body comes whole.
+TEST(Http, KeepsTheFirstHeadersOfAHeadOfMany) {
+  std::string head = "HTTP/1.0 200 OK\r\nContent-Type: " + std::string(10'000, 't') + "\r\n" + std::string(120, 'N') +
+                     ": n\r\nFolded: a\r\n  b\r\n";
+  for (int i = 3; i < 14; ++i) head += fmt::format("K{}: {}\r\n", i, std::string(20, 'k'));
+  head += "Dropped: x\r\n  y\r\n";
+  for (int i = 0; i < 36'000; ++i) head += "D: 1\r\n";
+  ASSERT_LT(head.size(), HttpResponseReader::kMaxHeadSize);
+  ScriptedServer server({head + "\r\nbody"});
+  const auto transfer = makeRef<Transfer>();
+  ASSERT_EQ(transfer->run(server.url()), kOk);
+  EXPECT_EQ(transfer->body(), "body");
+  IZunInetUrl& url = *transfer->object;
+  ASSERT_EQ(url.GetHeaderCount(), 14);
+  EXPECT_EQ(url.FindHeader("content-type"), std::string(99, 't'));
+  EXPECT_EQ(url.GetHeader(1)->name, std::string(99, 'N'));
+  EXPECT_EQ(url.FindHeader("folded"), "a b");
+  EXPECT_EQ(url.GetHeader(13)->name, "K13");
+  EXPECT_FALSE(url.FindHeader("dropped"));
+  EXPECT_FALSE(url.FindHeader("d"));
 }
 
 TEST(Http, AbortEndsAStalledTransferOnce) {

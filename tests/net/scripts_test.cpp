@@ -103,6 +103,22 @@ TEST(NetScript, TextArrivesAsUtf8WithReturns) {
   }
 }
 
+// A reply keeps its first 14 headers, each cut to 99 characters, however many follow: a date in the 14th is read, in
+// the 15th it is not, and neither costs more than reading the head once.
+TEST(NetScript, AReplyKeepsItsFirstHeadersCut) {
+  for (const int before : {12, 13}) {
+    SCOPED_TRACE(before);
+    std::string headers = "Content-Type: " + std::string(200'000, 't') + "\r\n";
+    for (int i = 0; i < before; ++i) headers += fmt::format("H{}: h\r\n", i);
+    headers += "Last-Modified: then\r\n";
+    for (int i = 0; i < 8'000; ++i) headers += "X: 1\r\n";
+    ScriptedServer server({ScriptedServer::ok("text", headers)});
+    EXPECT_EQ(runWith(server.url(), R"(w(getNetText(u))
+                                       put [netTextResult(), netMIME().length, netMIME().char[99], netLastModDate()])"),
+              fmt::format(R"(["text", 99, "t", "{}"])", before == 12 ? "then" : ""));
+  }
+}
+
 TEST(NetScript, ResultsAreKeptThroughSixStartsOrUntilRead) {
   ScriptedServer server({ScriptedServer::ok("x")});
   EXPECT_EQ(runWith(server.url(), R"(repeat with i = 1 to 8

@@ -64,13 +64,17 @@ ZunResult HttpResponseReader::takeLine(std::string_view line) {
 }
 
 void HttpResponseReader::addHeader(std::string_view line) {
-  const bool continuesLast = !headers_.empty() && (line[0] == ' ' || line[0] == '\t');
-  const size_t colon = line.find(':');
-  if (continuesLast) {
-    headers_.back().value.append(" ").append(skipping(line, " \t"));
-  } else if (colon != 0 && colon != line.npos) {
-    headers_.push_back({std::string(line.substr(0, colon)), std::string(skipping(line.substr(colon), ": \t"))});
+  const auto cut = [](std::string_view text) { return std::string(text.substr(0, kMaxHeaderText)); };
+  if (line[0] == ' ' || line[0] == '\t') {
+    if (!keptLast_) return;
+    std::string& value = headers_.back().value;
+    value.append(" ").append(skipping(line, " \t").substr(0, kMaxHeaderText));
+    value.resize(std::min(value.size(), kMaxHeaderText));
+    return;
   }
+  const size_t colon = line.find(':');
+  keptLast_ = colon != 0 && colon != line.npos && headers_.size() < kMaxHeaders;
+  if (keptLast_) headers_.push_back({cut(line.substr(0, colon)), cut(skipping(line.substr(colon), ": \t"))});
 }
 
 }  // namespace ruvi

@@ -29,6 +29,10 @@ class HttpResponseReader {
  public:
   // Of the status line and the headers together.
   static constexpr size_t kMaxHeadSize = 256 * 1024;
+  // The first headers are kept, each name and value cut to its first characters; the rest are read and dropped, so
+  // that a head of many headers costs no more than its length.
+  static constexpr size_t kMaxHeaders = 14;
+  static constexpr size_t kMaxHeaderText = 99;
 
   explicit HttpResponseReader(HttpListener& listener) : listener_(listener) {}
 
@@ -48,6 +52,7 @@ class HttpResponseReader {
   std::string line_;
   size_t headSize_ = 0;
   HeaderTable headers_;
+  bool keptLast_ = false;  // whether a folded line continues a header that was kept
 };
 
 }  // namespace ruvi
