@@ -176,12 +176,13 @@ TEST(TextMemberImports, ReadFilesOfEachFormatAndScrollATextTallerThanTheStage) {
   EXPECT_EQ(imported("short.htm"), "1\n[#text, #adjust, \"bold plain\", [#bold]]");
   EXPECT_EQ(imported("little.txt"), "1\n[#text, #adjust, \"bold plain\", [#plain]]");
   EXPECT_EQ(imported("big.txt"), "1\n[#text, #adjust, \"bold plain\", [#plain]]");
-  // A file that is not there leaves the member as it was.
+  // A file that is not there is refused, and leaves the member as it was.
   EXPECT_EQ(session.run("m = new(#text)\nm.importFileInto(\"" + folder.path() +
                         "/tall.html\")\nput [m.boxType, m.pageHeight, m.text contains \"line 60\", m.height > 480]\n"
                         "put m.importFileInto(\"" +
-                        folder.path() + "/none.rtf\")\nput m.text contains \"line 60\""),
-            "[#scroll, 430, 1, 1]\n0\n1");
+                        folder.path() + "/none.rtf\")"),
+            "[#scroll, 430, 1, 1]\nerror 122");
+  EXPECT_EQ(session.run("put member(\"tall\").text contains \"line 60\""), "1");
 }
 
 // Rich text and hypertext that a member writes name each imported font as it was named: one that is here by its

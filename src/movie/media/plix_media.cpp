@@ -59,8 +59,8 @@ bool importMedia(MediaMessage& message) {
   if (source.sourceStream) {
     return succeeded(reg_CallOut(message.stage, importer, &IZunMmXImport::ImportFromStream, *source.sourceStream));
   }
-  return source.path &&
-         succeeded(reg_CallOut(message.stage, importer, &IZunMmXImport::ImportFromFile, *newPathName(*source.path)));
+  return source.path && reportToScript(message, reg_CallOut(message.stage, importer, &IZunMmXImport::ImportFromFile,
+                                                            *newPathName(*source.path)));
 }
 
 // An asset may depend on its cast, for its fonts say, so in another cast the member gets a new one.

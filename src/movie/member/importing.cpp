@@ -179,7 +179,13 @@ bool mbr_ImportFromFile(StageContext& stage, PlayerMemberRef ref, std::string_vi
                         uint32_t flags) {
   MovieRecord& movie = *stage.movie;
   PathRef path;
-  if (!path_Set(path, pathText) || !mov_LocateFile(movie, nullptr, path, file_GetKind(path), {})) return false;
+  if (!path_Set(path, pathText)) return false;
+  if (!mov_LocateFile(movie, nullptr, path, file_GetKind(path), {})) {
+    // A module's member would have read the file itself, and says that it is not there.
+    if (moduleTypeOfFile(playerOf(movie), path) != MemberType::Empty)
+      plr_SetResultCode(playerOf(movie), kErrFileNotFound);
+    return false;
+  }
   const auto& hostImport = hostCallbacksOf(playerOf(movie)).importFile;
   if (hostImport && hostImport(*movie.context, ref.packed(), path, link, flags)) return true;
 
@@ -192,7 +198,15 @@ bool mbr_ImportFromFile(StageContext& stage, PlayerMemberRef ref, std::string_vi
     const auto file = strm_OpenFile(path, StreamAccess::Read);
     if (!file || !readMedia(stage, *file, type, file_GetTypeCode(path), flags, source)) return false;
   }
+  // A module's member reads its file only once it is made: the member that the slot held waits aside until the file
+  // has loaded, and takes its place again when it does not.
+  const MemberRecord* held = mbr_FindMember(playerOf(movie), ref);
+  ScratchPtr previous = static_cast<int32_t>(type) >= kFirstPlixClassKey && held && held->type != MemberType::Empty
+                            ? mbr_DetachMember(stage, ref, true)
+                            : nullptr;
   MemberRecord* member = createImported(stage, ref, type, source);
+  if (previous && !member) mbr_InstallMember(&stage, ref, previous, true, true);
+  mbr_FreeScratchMember(&stage, previous);
   if (!member) return false;
   // A file that a module claimed by its extension loses that extension, as a file of the player's own kinds does.
   std::string name = path_GetBaseName(kind, path);

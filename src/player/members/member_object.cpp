@@ -1,5 +1,7 @@
 #include "player/members/member_object.h"
 
+#include <fmt/format.h>
+
 #include "interfaces/module/byte_array.h"
 #include "movie/preloading.h"
 #include "platform/text/text.h"
@@ -14,6 +16,7 @@
 #include "script/compiler/upcalls.h"
 #include "script/core/conversions.h"
 #include "script/core/opcodes.h"
+#include "script/core/script_error.h"
 #include "script/core/vocabulary.h"
 #include "script/image/upcalls.h"
 #include "script/modules/module_value.h"
@@ -191,12 +194,25 @@ uint32_t importOptionsOf(VmContext& vm, const PropListObject& list) {
   return options;
 }
 
+// A module's member reads its file itself, and says why it could not: the script is told, with the file's name, and
+// the member stays as it was.
 ScriptValue importFileInto(MemberObject& self, ScriptCall& call) {
-  const std::string_view path = call.text(2);
+  const std::string path(call.text(2));
   const auto* list = call.has(3) ? call.objectAs<PropListObject>(3, ScriptError::ListExpected) : nullptr;
   if (call.failed()) return {};
-  return plr_ImportFileIntoMember(call.vm, self.ref, path,
-                                  list ? importOptionsOf(call.vm, *list) : kDefaultImportOptions);
+  PlayerRecord& player = *envOf(call.vm)->runtime->player;
+  plr_SetResultCode(player, kOk);
+  const bool imported =
+      plr_ImportFileIntoMember(call.vm, self.ref, path, list ? importOptionsOf(call.vm, *list) : kDefaultImportOptions);
+  const ZunResult why = std::exchange(player.lastModuleResult, kOk);
+  if (imported || !failed(why)) return imported;
+  call.fail(zvq_ErrorFromResult(why));
+  zvq_SetErrorText(call.vm, why == kErrFileNotFound
+                                ? fmt::format("The file \"{}\" was not found", path)
+                                : fmt::format("The file \"{}\" did not import: it is damaged, cut short or of another "
+                                              "kind than its member reads",
+                                              path));
+  return {};
 }
 
 ScriptValue importByteArrayInto(MemberObject& self, ScriptCall& call) {

@@ -1,4 +1,5 @@
 // 3D members as scripts make them, and the media chunk a saved movie keeps of their world.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -170,6 +171,40 @@ TEST(WorldMember, RefusesToImportAFileThatIsNoWorldAndKeepsItsOwn) {
   ASSERT_EQ(path->SetFromString(notes), kOk);
   EXPECT_EQ(asset->ImportFromFile(*path), kErrNoAgent);
   EXPECT_EQ(session.run("put member(2).model.count, member(2).model(1).name"), "1 \"box\"");
+}
+
+// A world file that does not import, being cut short, damaged or not there, is refused with its name, and the member
+// keeps the world that it had, made by scripts or read from a file.
+TEST(WorldMember, AWorldFileThatDoesNotImportIsNamedAndTheMemberKeepsItsWorld) {
+  TestBundle bundle;
+  AuthoringSession session;
+  session.run(
+      "b = new(#quellarin3d, member 1)\nrepeat with i = 1 to 6\nb.newModel(\"box\" & i, "
+      "b.newModelResource(\"r\" & i, #box))\nend repeat\nb.savew3d(kFile)\nb.erase()",
+      {{"kFile", bundle / "boxes.w3d"}});
+  const std::string whole = bundle.read("boxes.w3d");
+  bundle.write("cut.w3d", whole.substr(0, whole.size() / 2));
+  std::string damaged = whole;
+  for (size_t at = 40; at < damaged.size(); at += 7) damaged[at] = static_cast<char>(~damaged[at]);
+  bundle.write("damaged.w3d", damaged);
+  ASSERT_EQ(session.run("m = new(#quellarin3d, member 2)\nm.newModel(\"mine\", m.newModelResource(\"s\", #sphere))\n"
+                        "put m.model.count"),
+            "1");
+  for (const char* file : {"cut.w3d", "damaged.w3d", "none.w3d"}) {
+    SCOPED_TRACE(file);
+    testing::internal::CaptureStderr();
+    session.run("member(2).importFileInto(kFile)", {{"kFile", bundle / file}});
+    const std::string log = testing::internal::GetCapturedStderr();
+    const std::string named = fmt::format("The file \"{}\" {}", bundle / file,
+                                          file[0] == 'n' ? "was not found" : "did not import: it is damaged");
+    EXPECT_NE(log.find(named), log.npos) << log;
+    EXPECT_EQ(session.run("put [member(2).type, member(2).model.count, member(2).model(1).name]"),
+              "[#quellarin3d, 1, \"mine\"]");
+  }
+  // A world read from a file is kept as well.
+  session.run("member(2).importFileInto(kFile)", {{"kFile", bundle / "boxes.w3d"}});
+  session.run("member(2).importFileInto(kFile)", {{"kFile", bundle / "cut.w3d"}});
+  EXPECT_EQ(session.run("put member(2).model.count, member(2).model(6).name"), "6 \"box6\"");
 }
 
 // A linked member saving its whole world writes it to its file with the movie; the next save writes the file no more.
