@@ -103,6 +103,8 @@ struct ChannelScripts {
   int32_t lastFrame = 0;
   uint32_t handlerMask = 0;
   bool setByScript = false;
+  // The list is an empty one that a script read where no sprite had begun, so the next sprite still begins its own.
+  bool madeByRead = false;
   bool suspended = false;
   bool ending = false;  // its instances are being sent endSprite
   ChannelCursor cursor;

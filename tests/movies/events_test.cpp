@@ -498,6 +498,52 @@ TEST(Events, FlushingInputDropsTheMouseClicksThatWaitedForTheScript) {
   }
 }
 
+// Channel 2 is empty in frame 1, whose frame script reads it, and shows a square with a behaviour in frame 2. Whatever
+// the read, the sprite begins its behaviour there and takes what is sent to every sprite; a list that the read
+// answered is the one that the behaviour went into.
+TEST(Events, ASpriteBeginsItsBehavioursInAChannelThatWasReadEmpty) {
+  const std::string frame2 =
+      "global gKept\non enterFrame\nsendAllSprites(#ping)\nend\n"
+      "on exitFrame\nif not listP(gKept) then gKept = []\nput count(sprite(2).scriptInstanceList), count(gKept)\nhalt\n"
+      "end";
+  const char* cases[][2] = {
+      {"global gKept\non exitFrame\ngKept = sprite(2).scriptInstanceList\nend", "1 1"},
+      {"global gKept\non exitFrame\nput count(the scriptInstanceList of sprite 2)\nend", "1 0"},
+      {"//\nfunction exitFrame() { gKept = sprite(2).scriptInstanceList; }", "1 1"},
+      {"//\nfunction exitFrame() { var found = sprite(2).scriptInstanceList.count; }", "1 0"},
+      {"on exitFrame\nput sprite(2).member, sprite(2).loc, sprite(2).filterList.count\nsendSprite(2, #ping)\nend",
+       "1 0"},
+  };
+  for (const auto& [read, counts] : cases) {
+    TestBundle bundle;
+    ASSERT_EQ(bundle.author("a.vmov", R"(
+      repeat with text in [kRead, kFrame2, kSprite]
+        m = new(#script)
+        m.scriptType = #score
+        if text starts "//" then m.scriptSyntax = #javascript
+        m.scriptText = text
+      end repeat
+      new(#bitmap).image = image(40, 40, 32)
+      beginRecording
+      set the frameScript to 1
+      updateFrame
+      sprite(2).member = member(4)
+      sprite(2).loc = point(30, 30)
+      sprite(2).scriptNum = 3
+      set the frameScript to 2
+      updateFrame
+      endRecording)",
+                            {{"kRead", read},
+                             {"kFrame2", frame2},
+                             {"kSprite", announcingSprite({"beginSprite"}) + "on ping\nput #ping\nend"}}),
+              "");
+    HeadlessPlayer player(bundle);
+    player.tick(10);
+    const std::string output = player.output();
+    EXPECT_TRUE(output.ends_with(fmt::format("2 #beginSprite\n#ping\n{}", counts))) << read << "\n" << output;
+  }
+}
+
 // A behaviour whose text changes begins again on its sprite, as the new script.
 TEST(Events, ASpriteTakesUpItsBehavioursNewText) {
   SpriteMoviePlayer player({{"kSprite",

@@ -194,8 +194,8 @@ void applyChanges(StageContext& stage, SpriteRecord& sprite, const ChannelRecord
 
 bool needsBehaviors(const StageContext& stage, int channel, SpanItem span) {
   return span != 0 && stage.isPlayable() && channel <= stage.channelCount && stage.movie->scriptEnv &&
-         !stage.channelScripts[channel].instances.isObject() && stage_IsMovieReady(stage) &&
-         span_BehaviorCount(*stage.score->data, span) > 0;
+         (!stage.channelScripts[channel].instances.isObject() || stage.channelScripts[channel].madeByRead) &&
+         stage_IsMovieReady(stage) && span_BehaviorCount(*stage.score->data, span) > 0;
 }
 
 void beginBehaviors(StageContext& stage, int channel, SpanItem span) {
