@@ -1,4 +1,4 @@
-// Text and field sprites given a rotation, as the stage shows them.
+// Sprites given a rotation, as the stage shows them.
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 
@@ -66,6 +66,38 @@ TEST(RotatedText, TextSpritesFollowTheQuadThatAScriptGivesThem) {
   const Ink turned = inkOnStage(session);
   EXPECT_GT(turned.bounds.height(), 2 * turned.bounds.width());
   EXPECT_TRUE(GfxRect(260, 200, 300, 400).contains(turned.bounds));
+}
+
+// A rectangle given to a turned bitmap is the box that it draws in, whether or not its size was ever set: a 40 by 20
+// bar at 45 degrees fitted to a box 80 wide and 40 high fills it corner to corner, as a sheared bar. Its new size and
+// angles are whole numbers, so the box comes within a pixel.
+TEST(RotatedSprites, ATurnedBitmapFitsTheRectangleThatItIsGiven) {
+  std::vector<Ink> drawn;
+  for (const char* sized : {"", "sprite(1).width = 40\nsprite(1).height = 20\n"}) {
+    AuthoringSession session;
+    ASSERT_EQ(session.run(
+                  fmt::format("art = image(40, 20, 32)\nart.fill(art.rect, rgb(0, 0, 0))\n"
+                              "sprite(1).member = new(#bitmap)\nsprite(1).member.image = art\n"
+                              "sprite(1).loc = point(300, 200)\n{}sprite(1).rotation = 45\nupdateStage\n"
+                              "put sprite(1).width, sprite(1).height\n"
+                              "sprite(1).rect = rect(100, 100, 180, 140)\nupdateStage\n"
+                              "r = sprite(1).rect\n"
+                              "put max([abs(r.left - 100), abs(r.top - 100), abs(r.right - 180), abs(r.bottom - 140)])",
+                              sized)),
+              "40 20\n1")
+        << sized;
+    drawn.push_back(inkOnStage(session));
+    // The sharp corners cover too little of their last pixels to ink them.
+    const GfxRect& bounds = drawn.back().bounds;
+    EXPECT_TRUE(GfxRect(100, 100, 180, 140).contains(bounds)) << sized;
+    EXPECT_LE(bounds.left, 102);
+    EXPECT_LE(bounds.top, 102);
+    EXPECT_GE(bounds.right, 178);
+    EXPECT_GE(bounds.bottom, 138);
+    // A sheared bar of about the corners' width, far from filling the box.
+    EXPECT_NEAR(drawn.back().pixels, 80 * 40 / 2, 80 * 40 / 8) << sized;
+  }
+  EXPECT_EQ(drawn[0].pixels, drawn[1].pixels);
 }
 
 }  // namespace

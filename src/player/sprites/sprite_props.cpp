@@ -94,6 +94,8 @@ class Channel {
     return get(kStretch) || mov_GetProductVersion(stage_.movie->config) < kProductWithHandlerMasks;
   }
 
+  GfxPoint ownSize() const;
+  int32_t width() const { return sizeIsStored() ? get(kWidth) : ownSize().x; }
   int32_t height() const;
   ColorRecord color(const ColorFields& fields) const;
   ScriptValue filterList() const;
@@ -114,13 +116,21 @@ class Channel {
   const bool marks_;
 };
 
+// The size that a sprite never stretched draws at: turned, its rectangle on the stage is the box around it.
+GfxPoint Channel::ownSize() const {
+  if (!sprite_.rectMode && !sprite_.draw.scriptQuad && sprite_.drawnWidth > 0 && sprite_.drawnHeight > 0)
+    return {sprite_.drawnWidth, sprite_.drawnHeight};
+  const GfxRect rect = authoredRect();
+  return {rect.width(), rect.height()};
+}
+
 // A field grows with its text, whatever the score says.
 int32_t Channel::height() const {
   MemberRecord* shown = member();
   MemberPropertyValue boxType;
   const bool ownBox = shown && shown->type == MemberType::Field &&
                       getMediaProperty(&stage_, *shown, MemberPropertyCode::BoxType, boxType) && boxType.integer != 0;
-  return sizeIsStored() && !ownBox ? get(kHeight) : authoredRect().height();
+  return sizeIsStored() && !ownBox ? get(kHeight) : ownSize().y;
 }
 
 ColorRecord Channel::color(const ColorFields& fields) const {
@@ -162,7 +172,7 @@ SpritePropValue Channel::read(Code code) const {
       return spr_GetFieldTextRect(sprite_, *sprite_.member);
     case Code::LocH: return loc().x;
     case Code::LocV: return loc().y;
-    case Code::Width: return sizeIsStored() ? get(kWidth) : authoredRect().width();
+    case Code::Width: return width();
     case Code::Height: return height();
     case Code::LocZ: return sprite_.locZ;
     case Code::Visible: return int32_t{!sprite_.state.invisible};
@@ -221,7 +231,8 @@ void Channel::setQuad(const GfxQuad& quad) {
 }
 
 void Channel::setRect(const GfxRect& rect) {
-  const SpritePose before{{get(kLocH), get(kLocV)}, get(kWidth),      get(kHeight),    degrees(kRotation),
+  // A sprite that was never stretched is fitted from the size that it draws at, as one stretched to that size is.
+  const SpritePose before{{get(kLocH), get(kLocV)}, width(),          height(),        degrees(kRotation),
                           degrees(kSkew),           get(kFlipH) != 0, get(kFlipV) != 0};
   const SpritePose place = spr_RectToRotation(stage_, sprite_, member(), rect, before);
   set(kLocH, place.loc.x);
