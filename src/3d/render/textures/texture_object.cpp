@@ -104,13 +104,21 @@ QLXRESULT CQLXTextureObject::GetOriginalSize(uint32_t* width, uint32_t* height) 
   if (!width || !height) return qlx::kNullPointer;
   static constexpr const char* kNames[] = {"originalwidth", "originalheight"};
   uint32_t size[2] = {0, 0};
-  if (const auto source = qlxQuery<QLXAttributes>(sources_[0])) {
-    int32_t keys[2] = {0, 0};
-    if (qlxSucceeded(source->FindAttributeKeys(kNames, 2, keys))) {
-      for (int i = 0; i < 2; ++i) {
-        if (qlxFailed(source->GetAttribute(keys[i], sizeof size[i], &size[i]))) size[i] = 0;
+  const auto readSource = [&] {
+    if (const auto source = qlxQuery<QLXAttributes>(sources_[0])) {
+      int32_t keys[2] = {0, 0};
+      if (qlxSucceeded(source->FindAttributeKeys(kNames, 2, keys))) {
+        for (int i = 0; i < 2; ++i) {
+          if (qlxFailed(source->GetAttribute(keys[i], sizeof size[i], &size[i]))) size[i] = 0;
+        }
       }
     }
+    return size[0] != 0 && size[1] != 0;
+  };
+  // A source read from a world file learns its size as it decodes, which drawing would do only later: it decodes now.
+  if (!readSource() && mapSources_[0] &&
+      qlxSucceeded(mapSources_[0]->GetImage(nullptr, nullptr, nullptr, nullptr, nullptr))) {
+    readSource();
   }
   if (size[0] == 0 || size[1] == 0) size[0] = width_, size[1] = height_;
   if (size[0] == 0 || size[1] == 0) return qlx::kTextureMissing;
