@@ -41,7 +41,8 @@ TEST(PrimitiveResources, SettingsAndTheirRanges) {
     const char* expected;
   };
   const Case cases[] = {
-      {"sphere", "r.radius = 0;put r.radius", "0.0000"},
+      {"sphere", "r.radius = 0", "error 61"},
+      {"sphere", "r.radius = 0.001;put r.radius", "0.0010"},
       {"sphere", "r.radius = -0.5", "error 61"},
       {"sphere", "r.startAngle = 90;r.endAngle = 45", "error 61"},
       {"sphere", "r.endAngle = 361", "error 61"},

@@ -132,6 +132,41 @@ TEST(WorldDrawing, LayersOfTexturesSavedWithTheWorldCoverTheirTexturesWhenAddedA
   }
 }
 
+// A primitive refuses, as a script sets it, a size from which no shape can be built, with a script error that names
+// the property, and the shape is left as it was: the sphere given a radius of 0 keeps showing the radius it had.
+TEST(WorldDrawing, APrimitiveRefusesASizeItCannotBuildWithAnErrorNamingTheProperty) {
+  const struct {
+    const char* kind;
+    const char* property;
+    const char* value;
+  } cases[] = {
+      {"sphere", "radius", "0"},        {"sphere", "resolution", "0"}, {"cylinder", "numSegments", "0"},
+      {"cylinder", "resolution", "0"},  {"plane", "width", "0"},       {"plane", "length", "-1"},
+      {"plane", "lengthVertices", "1"}, {"box", "widthVertices", "1"},
+  };
+  for (const auto& c : cases) {
+    const std::string set = std::string(c.property) + " = " + c.value;
+    SCOPED_TRACE(std::string(c.kind) + "." + set);
+    ::testing::internal::CaptureStderr();
+    const std::string body = std::string("  r = w.newModelResource(\"shape\", #") + c.kind +
+                             ")\n"
+                             "  if r.type = #sphere then r.radius = 50\n"
+                             "  w.newModel(\"shape\", r)\n"
+                             "  r." +
+                             set + "\n  put \"not refused\"\n";
+    PlayedWorld world(onBeginSprite(body));
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find(std::string("Script error 61: This value is not allowed here: #") + c.property),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(world.player->output(), "error 61");
+    if (std::string(c.property) == "radius") {
+      // 40 pixels above the middle lies on the lit white of a sphere of radius 50, beyond one of 25.
+      EXPECT_GT(world.pixel(190, 135) & 0xFF, 0xC0u) << std::hex << world.pixel(190, 135);
+    }
+  }
+}
+
 // Lights that together are far brighter than white light a textured plane no further than white, so it shows its
 // texture's own colour, as does an overlay of that texture, which no light darkens either.
 TEST(WorldDrawing, ATextureLitBeyondWhiteShowsItsOwnColour) {

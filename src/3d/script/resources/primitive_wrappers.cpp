@@ -145,7 +145,8 @@ using Cylinder = CQLXCylinderGenerator;
 using Plane = CQLXPlaneGenerator;
 
 constexpr PrimitiveProperty<Sphere> kSphereProperties[] = {
-    {.index = 3, .check = Check::Size, .getFloat = &Sphere::GetRadius, .setFloat = &Sphere::SetRadius},
+    // A sphere of no radius has no surface to build.
+    {.index = 3, .check = Check::PositiveSize, .getFloat = &Sphere::GetRadius, .setFloat = &Sphere::SetRadius},
     {.index = 4, .check = Check::Angle, .getFloat = &Sphere::GetStartAngle, .setFloat = &Sphere::SetStartAngle},
     {.index = 5, .check = Check::Angle, .getFloat = &Sphere::GetEndAngle, .setFloat = &Sphere::SetEndAngle},
     {.index = 6,
