@@ -1,7 +1,7 @@
-// What a world shows on the stage as scripts dress it: overlays and backdrops of their textures' size and blend, a
-// camera's own rectangle, a blended model in front of an opaque one, and particles coloured by their speed. Each
-// movie's sprite shows its world at (100, 100) to (300, 250) on a black backdrop, and the pixels of the played frames
-// are read back.
+// What a world shows on the stage as scripts dress it: overlays and backdrops of their textures' size and blend, the
+// sizes a primitive refuses, the shaders that a mesh's faces name, a camera's own rectangle, a
+// blended model in front of an opaque one, and particles coloured by their speed. Each movie's sprite shows its world
+// at (100, 100) to (300, 250) on a black backdrop, and the pixels of the played frames are read back.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -164,6 +164,38 @@ TEST(WorldDrawing, APrimitiveRefusesASizeItCannotBuildWithAnErrorNamingTheProper
       // 40 pixels above the middle lies on the lit white of a sphere of radius 50, beyond one of 25.
       EXPECT_GT(world.pixel(190, 135) & 0xFF, 0xC0u) << std::hex << world.pixel(190, 135);
     }
+  }
+}
+
+// The faces of a mesh name the shaders they are drawn with, and every model of the mesh shows them: two models of one
+// square, whose lower right triangle names a red shader and upper left a green one, side by side.
+TEST(WorldDrawing, EveryModelOfAMeshShowsTheShadersItsFacesName) {
+  PlayedWorld world(onBeginSprite(
+      "  repeat with kind in [[\"red\", rgb(255, 0, 0)], [\"green\", rgb(0, 255, 0)]]\n"
+      "    s = w.newShader(kind[1], #standard)\n"
+      "    s.texture = void\n"
+      "    s.ambient = rgb(0, 0, 0)\n"
+      "    s.diffuse = rgb(0, 0, 0)\n"
+      "    s.specular = rgb(0, 0, 0)\n"
+      "    s.emissive = kind[2]\n"
+      "  end repeat\n"
+      "  r = w.newMesh(\"square\", 2, 4)\n"
+      "  r.vertexList = [vector(-20, -20, 0), vector(20, -20, 0), vector(20, 20, 0), vector(-20, 20, 0)]\n"
+      "  r.face[1].vertices = [1, 2, 3]\n"
+      "  r.face[2].vertices = [1, 3, 4]\n"
+      "  r.face[1].shader = w.shader(\"red\")\n"
+      "  r.face[2].shader = w.shader(\"green\")\n"
+      "  r.generateNormals(#flat)\n"
+      "  r.build()\n"
+      "  w.newModel(\"left\", r).translate(-30, 0, 0)\n"
+      "  w.newModel(\"right\", r).translate(30, 0, 0)\n"
+      "  put w.model(\"right\").shaderList\n"));
+  EXPECT_EQ(world.player->output(), "[shader(\"red\"), shader(\"green\")]");
+  constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlack = 0x000000;
+  // 30 units to either side is about 29 pixels; a triangle's middle lies 7 units off the square's.
+  for (const int centre : {171, 229}) {
+    SCOPED_TRACE(centre);
+    expectPixels(world, {{centre + 7, 182, kRed}, {centre - 7, 168, kGreen}, {centre, 175 - 25, kBlack}});
   }
 }
 

@@ -180,6 +180,8 @@ QLXRESULT CQLXMeshGenerator::publish() {
   if (anyStyle && walk == qlx::kPaletteEnd) dirty_ = false;
   if (compiled_) {
     data->SetMeshGroup(std::move(compiled_), sceneGraph());
+    // The lists of models made later start from the faces' shaders too.
+    data->SetMeshShaders(materials_);
     published_ = true;
     data->InvalidateBounds();
   }

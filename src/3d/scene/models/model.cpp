@@ -232,10 +232,12 @@ void CQLXModel::resolveShaderList(uint32_t oldResource, uint32_t newResource) {
       qlxFailed(style->SetShaderCount(meshes, sceneGraph()))) {
     return;
   }
+  // Past what the old list carries over, each mesh starts with the shader it was made for, or the default one.
   const uint32_t kept = old ? std::min(old->GetShaderCount(), meshes) : 0;
-  for (uint32_t mesh = 0; mesh < kept; ++mesh) {
-    uint32_t shader = 0;
-    old->GetShaderId(mesh, &shader);
+  const std::vector<uint32_t>& made = data->GetMeshShaders();
+  for (uint32_t mesh = 0; mesh < meshes; ++mesh) {
+    uint32_t shader = mesh < made.size() ? made[mesh] : 0;
+    if (mesh < kept) old->GetShaderId(mesh, &shader);
     style->SetShaderId(mesh, shader);
   }
   shaderListId_ = id;

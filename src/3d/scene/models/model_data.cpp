@@ -60,6 +60,7 @@ QLXRESULT CQLXModelData::SetMeshGroup(std::unique_ptr<QLXMeshGroup> group, QLXSc
   ++generation_;
   treeDirty_ = true;
   inkLines_.reset();
+  meshShaders_.clear();
   QLXRESULT result = graph ? qlx::kOk : qlx::kNullPointer;
   if (!group) {
     forgetMeshes();
@@ -94,6 +95,7 @@ std::unique_ptr<QLXMeshGroup> CQLXModelData::DetachMeshGroup() {
   ++generation_;
   treeDirty_ = true;
   inkLines_.reset();
+  meshShaders_.clear();
   forgetMeshes();
   return std::move(meshGroup_);
 }

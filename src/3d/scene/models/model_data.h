@@ -125,6 +125,11 @@ class QLXModelData : virtual public QLXUnknown {
   virtual QLXSceneGraph* GetSceneGraph() = 0;
   // Whether a shader that a shader list names for that mesh draws that texture layer.
   virtual bool UsesTextureLayer(uint32_t mesh, uint32_t layer) = 0;
+  // The shader that each mesh of the group was made for, by id, which a model's new shader list starts with: a mesh
+  // whose faces name their shaders says so once its group is in. Empty for a group of meshes that name none, and
+  // emptied when the group is replaced.
+  virtual const std::vector<uint32_t>& GetMeshShaders() = 0;
+  virtual void SetMeshShaders(std::vector<uint32_t> shaders) = 0;
 };
 
 class CQLXModelData final : public QLXModelData {
@@ -172,6 +177,8 @@ class CQLXModelData final : public QLXModelData {
   void SetSceneGraph(QLXSceneGraph* graph) override { sceneGraph_ = graph; }
   QLXSceneGraph* GetSceneGraph() override { return sceneGraph_; }
   bool UsesTextureLayer(uint32_t mesh, uint32_t layer) override;
+  const std::vector<uint32_t>& GetMeshShaders() override { return meshShaders_; }
+  void SetMeshShaders(std::vector<uint32_t> shaders) override { meshShaders_ = std::move(shaders); }
 
  private:
   // Lets go of what stood for the held meshes: the records' meshes and their volumes. The sphere stays until a
@@ -186,6 +193,7 @@ class CQLXModelData final : public QLXModelData {
   std::unique_ptr<QLXInkLineLists> inkLines_;
   const QLXParticleSet* particles_ = nullptr;
   Ref<QLXPalette> shaderLists_;
+  std::vector<uint32_t> meshShaders_;
   uint32_t changeMask_ = qlx_change::kAll;
   std::vector<QLXRenderRecord> records_;
   QLXSphere sphere_{0, 0, 0, -1};
