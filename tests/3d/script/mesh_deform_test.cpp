@@ -1,5 +1,6 @@
 // The mesh deform modifier through scripts: the meshes of a model's resource as lists, read and written through
-// chains of mesh, face and texture-layer steps. The plane of these cases is one mesh of four vertices and two faces.
+// chains of mesh, face and texture-layer steps. The plane of these cases shows its back side alone: one mesh of four
+// vertices and two faces.
 #include <gtest/gtest.h>
 
 #include "support/authored_cases.h"
@@ -9,7 +10,7 @@ namespace {
 
 // D stands for the model's deform modifier, reached through the model.
 std::string throughDeform(const std::string& statements) {
-  return "m = new(#quellarin3d);r = m.newModelResource(\"r\", #plane);b = m.newModel(\"b\", r);"
+  return "m = new(#quellarin3d);r = m.newModelResource(\"r\", #plane, #back);b = m.newModel(\"b\", r);"
          "b.addModifier(#meshDeform);" +
          replacingAll(statements, "D.", "b.meshDeform.");
 }

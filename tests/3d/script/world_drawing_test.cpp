@@ -1,5 +1,5 @@
 // What a world shows on the stage as scripts dress it: overlays and backdrops of their textures' size and blend, the
-// sizes a primitive refuses, the shaders that a mesh's faces name, a camera's own rectangle, a
+// sizes a primitive refuses, the shaders that a mesh's faces name, a plane turned over, a camera's own rectangle, a
 // blended model in front of an opaque one, and particles coloured by their speed. Each movie's sprite shows its world
 // at (100, 100) to (300, 250) on a black backdrop, and the pixels of the played frames are read back.
 #include <gtest/gtest.h>
@@ -197,6 +197,34 @@ TEST(WorldDrawing, EveryModelOfAMeshShowsTheShadersItsFacesName) {
     SCOPED_TRACE(centre);
     expectPixels(world, {{centre + 7, 182, kRed}, {centre - 7, 168, kGreen}, {centre, 175 - 25, kBlack}});
   }
+}
+
+// A plane made by kind alone shows both its sides: turned over, it still shows and rays meet it, where one made to
+// show its back side alone shows nothing turned over and lets rays through. Each glows red by its emissive colour.
+TEST(WorldDrawing, APlaneMadeByKindShowsTurnedOverAndRaysMeetIt) {
+  PlayedWorld world(
+      onBeginSprite("  s = w.newShader(\"red\", #standard)\n"
+                    "  s.texture = void\n"
+                    "  s.ambient = rgb(0, 0, 0)\n"
+                    "  s.diffuse = rgb(0, 0, 0)\n"
+                    "  s.specular = rgb(0, 0, 0)\n"
+                    "  s.emissive = rgb(255, 0, 0)\n"
+                    "  planes = [[\"upright\", -50, 0], [\"over\", 0, 180], [\"oneSide\", 50, 180]]\n"
+                    "  repeat with p in planes\n"
+                    "    if p[1] = \"oneSide\" then r = w.newModelResource(p[1], #plane, #back)\n"
+                    "    else r = w.newModelResource(p[1], #plane)\n"
+                    "    r.width = 40\n"
+                    "    r.length = 40\n"
+                    "    k = w.newModel(p[1], r)\n"
+                    "    k.shaderList = s\n"
+                    "    k.rotate(0, p[3], 0)\n"
+                    "    k.translate(p[2], 0, 0, #world)\n"
+                    "    put w.modelsUnderRay(vector(p[2], 0, 500), vector(0, 0, -1))\n"
+                    "  end repeat\n"));
+  EXPECT_EQ(world.player->output(), "[model(\"upright\")]\n[model(\"over\")]\n[]");
+  constexpr uint32_t kRed = 0xFF0000, kBlack = 0x000000;
+  // 50 units to either side is about 48 pixels.
+  expectPixels(world, {{152, 175, kRed}, {200, 175, kRed}, {248, 175, kBlack}, {176, 175, kBlack}});
 }
 
 // Lights that together are far brighter than white light a textured plane no further than white, so it shows its

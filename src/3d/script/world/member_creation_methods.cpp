@@ -67,8 +67,8 @@ ZunResult create(CZun3dWorld& world, Family3d family, ZunMmCallInfo& call) {
   return world.valueOf(family, object.get(), call.result);
 }
 
-// (name, kind [, facing]): a primitive of a known kind or an extruder; planes face back unless the world keeps the old
-// orientation.
+// (name, kind [, facing]): a primitive of a known kind or an extruder, facing front; a plane faces both ways, so that
+// it shows turned over, unless the world keeps the old orientation.
 ZunResult newModelResource(CZun3dWorld& world, ZunMmCallInfo& call) {
   const size_t count = argumentCount(call);
   if (count < 2 || count > 3) return kErrArguments5;
@@ -91,7 +91,7 @@ ZunResult newModelResource(CZun3dWorld& world, ZunMmCallInfo& call) {
     facing = argument(call, 2).symbol();
   } else if (kind.symbol() == sym_NameStoreFind("plane") &&
              world.orientation() != ConstantSymbol(constant3d::kPreRelease)) {
-    facing = sym_NameStoreFind("back");
+    facing = sym_NameStoreFind("both");
   }
   Ref<QLXMarker> resource;
   if (const ZunResult result = world.newModelResource(argument(call, 0).text(), kind.symbol(), facing, resource);
