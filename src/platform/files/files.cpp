@@ -253,6 +253,8 @@ bool file_SaveThrough(const PathRef& path, const std::function<bool(const PathRe
   const auto failingStep = failing < 0 ? std::nullopt : std::optional(static_cast<SaveStep>(failing));
   if (path.empty()) return false;
   const PathRef target = path_MakeAbsolute(path);
+  // A file that may not be written is not replaced either, by whoever saves it: even root, who could, leaves it.
+  if (file_Exists(target) && file_IsLocked(target)) return failWith(EACCES);
   const std::optional<PathRef> named = draftOf(target);
   if (!named) return false;
   const PathRef& draft = *named;

@@ -2,6 +2,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -217,6 +219,33 @@ TEST(WorldMember, ALinkedMemberSavesItsWholeWorldToItsFile) {
                                  "put member(2).model.count, member(2).FileSaveMode", file),
             "");
   EXPECT_EQ(playedFirstFrames(bundle), "2 #saveOriginal");
+}
+
+// A file that may not be written is refused by a save of the world, savew3d or the movie's save of a linked world,
+// as by the save of a movie, even when root runs the player, who could write it; the file stays as it was.
+TEST(WorldMember, AWorldIsNotSavedOverAFileThatMayNotBeWritten) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may write a file that its bits forbid";
+  TestBundle bundle;
+  const std::string file = bundle / "box.w3d";
+  AuthoringSession session;
+  ASSERT_EQ(session.run("b = new(#quellarin3d, member 1)\nb.newModel(\"box\")\nb.savew3d(kFile)\nb.erase()\n"
+                        "m = new(#quellarin3d, member 2)\nm.pathName = kFile\nm.newModel(\"ball\")\nm.saveWorld()\n"
+                        "c = new(#quellarin3d, member 3)\nc.newModel(\"cone\")",
+                        {{"kFile", file}}),
+            "");
+  ASSERT_TRUE(session.save(bundle / "first.vmov"));
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+  const std::string before = bundle.read("box.w3d");
+  testing::internal::CaptureStderr();
+  session.run("member(3).savew3d(kFile)", {{"kFile", file}});
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find(fmt::format("The world could not be saved to the file \"{}\"", file)), log.npos) << log;
+  session.run("member(2).newModel(\"more\")\nmember(2).saveWorld()");
+  EXPECT_FALSE(session.save(bundle / "second.vmov"));
+  std::filesystem::permissions(bundle / "first.vmov", std::filesystem::perms::owner_read);
+  EXPECT_FALSE(session.save(bundle / "first.vmov"));
+  EXPECT_TRUE(bundle.read("box.w3d") == before);
+  EXPECT_EQ(authored("n = new(#quellarin3d)\nn.loadFile(kFile)\nput n.modelCount()", {{"kFile", file}}), "2");
 }
 
 // In a projector, savew3d without a file writes a linked member's world to the member's own file.
