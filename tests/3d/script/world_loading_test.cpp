@@ -167,9 +167,9 @@ TEST(WorldLoading, DamagedFilesLeaveTheWorldTheyAreReadOverAndSaySo) {
       EXPECT_TRUE(answer.starts_with("error ")) << damaged.what << ", " << load << ": " << answer;
       EXPECT_EQ(session.run(std::string(kModels)), kModelsBefore) << damaged.what << ", " << load;
     }
-    // Imported, the file makes no member: the import is refused and leaves its slot empty.
-    EXPECT_EQ(session.run("put importFileInto(member(9), kFile)\nput member(9).type", named), "0\n#empty")
-        << damaged.what;
+    // Imported, the file makes no member: the import is refused, naming it, and leaves its slot empty.
+    EXPECT_EQ(session.run("put importFileInto(member(9), kFile)", named), "error 97") << damaged.what;
+    EXPECT_EQ(session.run("put member(9).type"), "#empty") << damaged.what;
   }
   // Each import that failed said why on standard error, naming the file; a load says so in its script error.
   const std::string said = testing::internal::GetCapturedStderr();
@@ -310,7 +310,8 @@ TEST(WorldLoading, ALinkedWorldWhoseFileIsMissingSaysWhichFile) {
 }
 
 // A movie's file search takes a file's name in the movie's own folder, where the path it was given leads nowhere,
-// while searchCurrentFolder is on; off, it looks only where the path leads, along the search path and in the bundle.
+// while searchCurrentFolder is on; off, it looks only where the path leads, along the search path and in the bundle,
+// and the import that finds nothing says so.
 TEST(WorldLoading, TheMoviesFolderIsSearchedWhileSearchCurrentFolderIsOn) {
   TestBundle bundle;
   std::filesystem::create_directory(bundle / "movies");
@@ -326,7 +327,7 @@ TEST(WorldLoading, TheMoviesFolderIsSearchedWhileSearchCurrentFolderIsOn) {
             "");
   HeadlessPlayer player(bundle);
   player.tick(1);
-  EXPECT_EQ(player.output(), "1\n0");
+  EXPECT_EQ(player.output(), "1\nerror 122");
 }
 
 // A copy of a world file whose one mesh, of one face and one texture layer, carries `layers` of them as the format
@@ -401,7 +402,7 @@ TEST(WorldLoading, AMeshOfUpToSixteenTextureLayersKeepsTheFirstEight) {
   const std::string kept =
       " 1\n8 [[7.0000, 0.0000], [7.0000, 1.0000], [7.0000, 2.0000]] [vector(0.0000, 0.0000, 0.0000), "
       "vector(10.0000, 0.0000, 0.0000), vector(0.0000, 10.0000, 0.0000)]\n[1, 2, 3] \"tri\"\n";
-  EXPECT_EQ(player.output(), "9" + kept + "16" + kept + "17 0");
+  EXPECT_EQ(player.output(), "9" + kept + "16" + kept + "error 97");
   EXPECT_NE(said.find("l17.w3d did not load: a model resource in it is damaged"), std::string::npos) << said;
 }
 
