@@ -1,6 +1,7 @@
 // A 3D member linked to a world file on a web server that sends it a part at a time: the movie's preloader watches
 // the member's figures rise as the world arrives, and the world is whole at the end; the authoring program names a
 // change made to the world while it arrives.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -103,6 +104,44 @@ TEST(WorldStream, APreloaderSeesTheFiguresRiseAsTheWorldArrives) {
   EXPECT_EQ(figures.back().bytes, size);
   EXPECT_EQ(figures.back().size, size);
   EXPECT_EQ(figures.back().percent, 100);
+}
+
+// A world whose transfer fails once its header has come, from a server that promised its length and closed the
+// connection at half or reset it, ends in state -1, and the log names the file.
+TEST(WorldStream, ATransferCutShortEndsTheLoad) {
+  TestBundle bundle;
+  AuthoringSession session;
+  session.run(
+      "b = new(#quellarin3d)\nrepeat with i = 1 to 40\nb.newModel(\"box\" & i, b.newModelResource(\"r\" & i, "
+      "#box))\nend repeat\nb.savew3d(kFile)",
+      {{"kFile", bundle / "world.w3d"}});
+  const std::string world = bundle.read("world.w3d");
+  ASSERT_GT(world.size(), 2000u);
+  for (const bool reset : {false, true}) {
+    SCOPED_TRACE(reset ? "reset" : "closed");
+    const std::string head = fmt::format("HTTP/1.0 200 OK\r\nContent-Length: {}\r\n\r\n", world.size());
+    ScriptedServer server({.first = head + world.substr(0, world.size() / 2), .reset = reset});
+    ASSERT_EQ(bundle.author("a.vmov",
+                            "m = new(#quellarin3d, member 2)\nm.pathName = kUrl\ns = new(#script, member 3)\n"
+                            "s.scriptType = #movie\ns.scriptText = kMovieScript",
+                            {{"kUrl", server.url("/world.w3d")}, {"kMovieScript", std::string(kMovieScript)}}),
+              "");
+    testing::internal::CaptureStderr();
+    std::string output;
+    {
+      HeadlessPlayer player(bundle);
+      eventually([&] {
+        player.tick();
+        if (const std::string lines = player.output(); !lines.empty()) output += lines + "\n";
+        return output.find("[-1,") != std::string::npos;
+      });
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    const std::vector<Figures> figures = figuresIn(output);
+    ASSERT_FALSE(figures.empty()) << output;
+    EXPECT_EQ(figures.back().state, -1) << output;
+    EXPECT_NE(log.find("The linked world file " + server.url("/world.w3d") + " did not load"), log.npos) << log;
+  }
 }
 
 // A change that a script makes to a world still arriving is lost when the movie is saved without saveWorld, as one

@@ -217,7 +217,8 @@ QLXRESULT CQLXLoadStreamTask::Process(IZunStream* stream, QLXScheduler* schedule
   }
   if (!failedRead) {
     status = readData();
-    if (status == kErrOutOfMemory) {
+    // Only "no data yet" waits for the next step, and the end is the end; any other failure ends the load.
+    if (failed(status) && status != kErrDataNotAvailable && status != kErrEndOfStream) {
       failedRead = true;
     } else if (const QLXRESULT posted = submit(scheduler, loadstatus::kReceived, 0, bytesRead_); qlxFailed(posted)) {
       return posted;
