@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "graphics/codecs/dib.h"
 #include "support/headless_player.h"
 #include "support/loopback_servers.h"
 
@@ -141,6 +142,35 @@ TEST(WorldStream, ATransferCutShortEndsTheLoad) {
     ASSERT_FALSE(figures.empty()) << output;
     EXPECT_EQ(figures.back().state, -1) << output;
     EXPECT_NE(log.find("The linked world file " + server.url("/world.w3d") + " did not load"), log.npos) << log;
+  }
+}
+
+// A linked bitmap whose transfer is cut short fails as a damaged file does: the log names the file and the member,
+// which stays without an image. One that arrives whole shows its image.
+TEST(LinkedBitmap, ATransferCutShortFailsAsADamagedFileDoes) {
+  TestBundle bundle;
+  const std::string picture(asText(img_WriteDib(*pix_NewPixmap({32}, nullptr, 40, 30), nullptr)));
+  for (const int cut : {0, 1, 2}) {
+    SCOPED_TRACE(cut);
+    const std::string head = fmt::format("HTTP/1.0 200 OK\r\nContent-Length: {}\r\n\r\n", picture.size());
+    ScriptedServer server(
+        {.first = head + (cut == 0 ? picture : picture.substr(0, picture.size() / 2)), .reset = cut == 2});
+    ASSERT_EQ(bundle.author("a.vmov", "s = new(#script, member 3)\ns.scriptType = #movie\ns.scriptText = kMovieScript",
+                            {{"kMovieScript", fmt::format("on startMovie\n  m = new(#bitmap, member 4)\n"
+                                                          "  m.fileName = \"{}\"\n  m.preload()\n"
+                                                          "  put [m.width, m.height, m.mediaReady]\nend",
+                                                          server.url("/red.bmp"))}}),
+              "");
+    testing::internal::CaptureStderr();
+    std::string output;
+    {
+      HeadlessPlayer player(bundle);
+      player.tick(2);
+      output = player.output();
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(output, cut == 0 ? "[40, 30, 1]" : "[0, 0, 0]");
+    EXPECT_EQ(log.find(server.url("/red.bmp") + ": the media of member 4 of castLib 1") != log.npos, cut != 0) << log;
   }
 }
 

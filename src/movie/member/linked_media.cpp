@@ -1,6 +1,9 @@
 #include "movie/member/linked_media.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <utility>
 
 #include "container/file_access.h"
 #include "movie/cast/cast_lib.h"
@@ -15,6 +18,7 @@
 #include "movie/records/player_record.h"
 #include "movie/trace_log.h"
 #include "movie/upcalls.h"
+#include "platform/base/log.h"
 #include "platform/files/files.h"
 #include "registry/dictionary.h"
 #include "registry/keys.h"
@@ -48,14 +52,26 @@ void startLinkDownload(MovieRecord& movie, MemberRecord& member) {
   if (!ready) trace_MemberEvent(*movie.stage, member, MemberTraceEvent::DownloadStarted);
 }
 
+// A transfer that fails, cut short or reset, leaves the member without its media as a damaged file does, and the log
+// says so once, naming the file and the member.
+void reportFailedTransfer(MovieRecord& movie, MemberRecord& member) {
+  if (std::exchange(member.damageReported, true)) return;
+  PathRef file;
+  mbr_ResolveLinkedFile(movie, member, file, LinkSearch::None);
+  const std::string_view name = mbr_GetName(member);
+  logLine("{}: the media of member {} of castLib {}{} did not arrive whole", path_ToString(file), member.ref.member,
+          plr_CastLibIdToPos(movie, member.ref).castLib, name.empty() ? "" : fmt::format(" \"{}\"", name));
+}
+
 // An error closes the link.
-ZunResult pollLink(MemberRecord& member, bool& ready) {
+ZunResult pollLink(MovieRecord& movie, MemberRecord& member, bool& ready) {
   const bool needsFile = member.type == MemberType::DigitalVideo || member.type == MemberType::Plix;
+  const bool allowed = path_IsStreamUrlAllowed(*member.linkStream);
   const ZunResult result =
-      path_IsStreamUrlAllowed(*member.linkStream)
-          ? mbr_CheckStreamComplete(*member.linkStream, needsFile ? &member.linkCache : nullptr, ready)
-          : kErrFileNotFound;
+      allowed ? mbr_CheckStreamComplete(*member.linkStream, needsFile ? &member.linkCache : nullptr, ready)
+              : kErrFileNotFound;
   if (failed(result)) mbr_CloseLinkedStream(member, result);
+  if (failed(result) && allowed) reportFailedTransfer(movie, member);
   return result;
 }
 
@@ -80,7 +96,7 @@ ZunResult waitForLink(MovieRecord& movie, MemberRecord& member) {
     if (!member.linkStream) return kErrInternal;
     if (progressive) return MediaLock(movie.stage, member) || !member.has(kMemberNotReady) ? kOk : kErrDataNotAvailable;
     bool ready = false;
-    const ZunResult result = pollLink(member, ready);
+    const ZunResult result = pollLink(movie, member, ready);
     return failed(result) || ready ? result : kErrDataNotAvailable;
   });
 }
@@ -177,9 +193,9 @@ ZunResult mbr_CheckStreamComplete(IZunStream2& stream, Ref<IZunMIOProperties>* c
   return result == kErrDataNotAvailable || result == kErrKeyNotFound ? kOk : result;
 }
 
-bool mbr_PollLinkedStream(MovieRecord&, MemberRecord& member) {
+bool mbr_PollLinkedStream(MovieRecord& movie, MemberRecord& member) {
   bool ready = false;
-  return member.linkStream && !failed(pollLink(member, ready)) && ready;
+  return member.linkStream && !failed(pollLink(movie, member, ready)) && ready;
 }
 
 bool mbr_GetLinkedNetStream(MovieRecord& movie, MemberRecord& member, Ref<IZunStream2>& stream, bool open) {
