@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 
 #include "support/headless_player.h"
 #include "support/loopback_servers.h"
@@ -261,7 +262,9 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
   TestBundle bundle;
   bundle.write("notes.w3d", "just some words, no world");
   // A world file's header (its tag, then 8 bytes: version 17 and a length of 28) and a block of 64 bytes past it.
-  bundle.write("damaged.w3d", std::string("IFX\0\x08\0\0\0\x11\0\0\0\x1c\0\0\0\x01\xff\xff\xff\x40\0\0\0\0\0\0\0", 28));
+  constexpr uint8_t kDamaged[] = {0x49, 0x46, 0x58, 0x00, 0x08, 0x00, 0x00, 0x00, 0x11, 0x00, 0x00, 0x00, 0x1c, 0x00,
+                                  0x00, 0x00, 0x01, 0xff, 0xff, 0xff, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+  bundle.write("damaged.w3d", std::string(std::begin(kDamaged), std::end(kDamaged)));
   const std::pair<std::string, std::string> cases[] = {
       {"m.newModel(\"box\")\n  m.newModel(\"box\")",
        "Script error 115: The 3D world already holds a model named \"box\"\n  in s.orm, line 4\n"},

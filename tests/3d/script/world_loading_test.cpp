@@ -274,8 +274,9 @@ TEST(WorldLoading, ALinkedWorldWhoseFileIsMissingSaysWhichFile) {
   EXPECT_NE(said.find("The linked world file " + file + " is missing"), std::string::npos) << said;
 
   // A file of that name that is cut short loads no world either, and is named as the one that did not load.
-  std::ofstream(file, std::ios::binary) << "IFX";
-  std::ofstream(file, std::ios::binary | std::ios::app).write("\0\x08\0\0\0\x11\0\0\0\xff\0\0\0", 13);
+  constexpr uint8_t kCutShort[] = {0x49, 0x46, 0x58, 0x00, 0x08, 0x00, 0x00, 0x00,
+                                   0x11, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00};
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(kCutShort), sizeof kCutShort);
   testing::internal::CaptureStderr();
   {
     HeadlessPlayer player(bundle);
