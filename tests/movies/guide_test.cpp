@@ -108,8 +108,9 @@ TEST(Guide, EachMovieItShowsPlaysAsItSays) {
     for (const GuideMovie& movie : moviesOf(page)) {
       SCOPED_TRACE(movie.where);
       TempFolder folder;
-      // Beside each movie, the world file of motions that the guide points authors to.
+      // Beside each movie, the world files that the guide points authors to.
       std::filesystem::copy_file(RUVI_MOTIONS_FILE, folder.path() + "/motions.w3d");
+      std::filesystem::copy_file(RUVI_REED_FILE, folder.path() + "/reed.w3d");
       folder.write("movie.orm", movie.script);
       folder.write("ruvi.ini", "[Movies]\n1=movie.vmov\n");
       const Outcome made = runIn(folder, "'" RUVI_AUTHOR_PROGRAM "' movie.orm movie.vmov");
