@@ -164,6 +164,10 @@ TEST_F(MotionPlayers, AKeyFramePlayerMovesItsModel) {
 TEST_F(MotionPlayers, ABonesPlayerPosesTheBonesOfASkinnedModelFromAFile) {
   const std::string body = "k = m.newModel(\"k\", m.modelResource(\"body\"));k.addModifier(#bonesPlayer);";
   expect({
+      // The skinned resource counts its bones and finds them by name, numbered from 1, before a player is added.
+      {"r = m.modelResource(\"body\");put [r.bone.count, r.getBoneId(\"root\"), r.getBoneId(\"arm\"), "
+       "r.getBoneId(\"leg\"), m.modelResource(\"hull\").bone.count]",
+       "[2, 1, 2, 0, 0]"},
       {replacingAll(body + "put k.modifier;B.play(\"lift\");B.currentTime = 0;k.update();"
                            "B.currentTime = 1000;k.update();p = B.bone[2].transform.position;"
                            "put [B.playList.count, B.currentTime, abs(p.x) < 0.001, abs(p.y - 1.5) < 0.02, "

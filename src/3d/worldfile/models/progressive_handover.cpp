@@ -21,6 +21,8 @@ QLXRESULT CQLXModifierDecoder::handBones(QLXModelData& data, bool* changed) {
   }
   if (!skeleton) {
     skeleton = makeRef<CQLXSkeletonModifier>();
+    // The bones of a mesh are a bones player's skeleton: the resource counts them and finds them by name.
+    QLX_TRY(skeleton->ChooseMode(CQLXSkeletonModifier::Mode::kBones));
     QLXModifier& member = *skeleton;
     *changed = true;
     QLX_TRY(member.SetSceneGraph(graph_.get()));
