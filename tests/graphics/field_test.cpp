@@ -18,10 +18,12 @@ namespace {
 using testing::ElementsAre;
 using Strings = std::vector<std::string>;
 
-// Times has digits of half an em and spaces of a quarter; its lines are 1.107 ems high.
+// Times has digits of half an em and spaces of a quarter, an ascent of 0.891 ems and a descent of 0.216; a line holds
+// both, each rounded up to whole pixels.
 const TextStyle kTwenty{.size = 20};
 constexpr int kDigit = 10;
-constexpr int kLine = 22;
+constexpr int kBaseline = 18;
+constexpr int kLine = kBaseline + 5;
 
 Ref<FieldText> digits(std::string_view chars, FieldLayout layout = {.width = 50}) {
   return fld_NewText(chars, kTwenty, layout);
@@ -195,7 +197,7 @@ TEST(FieldGeometry, PointsAndOffsets) {
   EXPECT_EQ(fld_NearestOffsetAtPoint(*text, {27, kLine})->offset, 6);
   EXPECT_EQ(fld_CharAtPoint(*text, {0, 500})->offset, text->length());
   EXPECT_FALSE(fld_NearestOffsetAtPoint(*text, {51, 0}));
-  EXPECT_EQ(fld_PointOfOffset(*text, 6), (GfxPoint{2 * kDigit, kLine + 19}));
+  EXPECT_EQ(fld_PointOfOffset(*text, 6), (GfxPoint{2 * kDigit, kLine + kBaseline}));
 
   text->scrollTop = kLine;
   EXPECT_THAT(fld_HighlightRects(*text, 1, 8, false),

@@ -108,8 +108,8 @@ TEST(Builtins, TheMouseFunctionsNameWhatLiesUnderTheTouch) {
                   "on exitFrame\ngo the frame\nend"}}),
             "");
   HeadlessPlayer player(bundle);
-  EXPECT_EQ(player.output(), "rect(100, 100, 300, 126)");
-  // Its lines are 13 pixels high. Past the end of a line is its line end, the 11th character.
+  EXPECT_EQ(player.output(), "rect(100, 100, 300, 128)");
+  // Its lines are 14 pixels high. Past the end of a line is its line end, the 11th character.
   for (const GfxPoint point : {GfxPoint{102, 103}, {128, 106}, {160, 106}, {108, 120}, {10, 10}}) player.click(point);
   EXPECT_EQ(player.output(),
             "1 1 1 1 1 member(1, 1) 2 1 0 102 103\n"

@@ -18,7 +18,7 @@
 namespace ruvi {
 namespace {
 
-// An editable field 50 by 44 in channel 1: two lines of five digits.
+// An editable field 50 by 46 in channel 1: two lines of five digits.
 class FieldEditing : public testing::Test {
  protected:
   ~FieldEditing() override {
@@ -38,8 +38,8 @@ class FieldEditing : public testing::Test {
     field = &mbr_FindMember(*stage.player, ref)->data<FieldData>();
     *field = {.text = fld_NewText(chars, {.size = 20}, {.width = 50}),
               .boxType = boxType,
-              .rect = {0, 0, 50, 44},
-              .pageHeight = 44};
+              .rect = {0, 0, 50, 46},
+              .pageHeight = 46};
     stage_AllocChannels(stage, 1);
     SpriteRecord& sprite = stage.sprites[0];
     sprite.kind = SpriteKind::Field;
@@ -128,7 +128,7 @@ TEST_F(FieldEditing, PointerClipboardAndComposition) {
 TEST_F(FieldEditing, AScrollingBoxFollowsTheCaret) {
   focus("", BoxType::Scroll);
   type("1\r2\r3");
-  EXPECT_EQ(field->scrollTop, 22);
+  EXPECT_EQ(field->scrollTop, 23);
   key(kKeyHome);
   EXPECT_EQ(field->scrollTop, 0);
 }
@@ -138,7 +138,7 @@ TEST_F(FieldEditing, ALimitedBoxKeepsWhatFitsFromTheEditor) {
   type("123456789012");
   EXPECT_EQ(shown(), "1234567890|");
   key(kKeyHome);
-  ASSERT_TRUE(fld_DrawEdited(*field->text, {0, 0}, 44, env));
+  ASSERT_TRUE(fld_DrawEdited(*field->text, {0, 0}, 46, env));
   font_GetEditor()->handleEvent({.type = EventType::TextInput, .text = "000"});
   font_GetEditor()->handleEvent({.type = EventType::KeyDown, .keyCode = kKeyEscape});
   EXPECT_EQ(shown(), "0001234567|");

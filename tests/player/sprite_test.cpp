@@ -244,7 +244,7 @@ zoomBox 1, 2, 60)"),
   EXPECT_FALSE(outlined().empty());
 }
 
-// A field of thirty lines of 13 pixels in a scroll box 40 high at (10, 10), in a movie held on its frame. No scroll bar
+// A field of thirty lines of 14 pixels in a scroll box 40 high at (10, 10), in a movie held on its frame. No scroll bar
 // is drawn on this platform, but the wheel over the box scrolls it a line a notch.
 TEST(Sprites, AScrollBoxScrollsUnderTheWheel) {
   AuthoringSession session;
@@ -261,17 +261,17 @@ sprite(1).loc = point(10, 10)
 updateStage
 pause
 put m.lineHeight)"),
-            "13");
+            "14");
   const auto wheel = [&](GfxPoint point, int notches) {
     ui_PostEvent({.type = EventType::Wheel, .point = point, .value = double(notches)});
     session.tick();
     return session.run("put member(1).scrollTop");
   };
-  EXPECT_EQ(wheel({20, 20}, -3), "39");
-  EXPECT_EQ(wheel({20, 20}, 1), "26");
-  EXPECT_EQ(wheel({200, 200}, -1), "26");
+  EXPECT_EQ(wheel({20, 20}, -3), "42");
+  EXPECT_EQ(wheel({20, 20}, 1), "28");
+  EXPECT_EQ(wheel({200, 200}, -1), "28");
   EXPECT_EQ(wheel({20, 20}, 10), "0");
-  EXPECT_EQ(wheel({20, 20}, -1000), session.run("put 13 * (30 - 3)"));
+  EXPECT_EQ(wheel({20, 20}, -1000), session.run("put 14 * (30 - 2)"));
 
   // Not a scroll box: the wheel leaves it alone.
   ASSERT_EQ(session.run("member(1).boxType = #fixed\nmember(1).scrollTop = 0"), "");

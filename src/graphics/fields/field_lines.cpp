@@ -94,15 +94,17 @@ bool fld_IsSpaceOrLineEnd(char32_t character) { return txt_CharClass(character) 
 std::optional<RangeMeasure> fld_MeasureRange(const FieldText& text, int32_t offset, int32_t length) {
   if (offset < 0 || offset >= text.length()) return std::nullopt;
   RangeMeasure range;
+  // The baseline lies below the tallest ascent, and the line reaches down by the deepest descent and leading.
+  int32_t below = 0;
   const auto addPiece = [&](std::string_view chars, const TextStyle& style) {
     const TextMeasure piece = style.font ? font_MeasureText(*style.font, chars) : TextMeasure{};
     range.width = static_cast<int32_t>(std::min<int64_t>(int64_t{range.width} + piece.width.value_or(0), INT32_MAX));
-    range.height = std::max(range.height, piece.height);
-    range.baseline = std::max(range.baseline, piece.height - piece.descent - piece.leading + 1);
+    range.baseline = std::max(range.baseline, piece.ascent);
+    below = std::max(below, piece.height - piece.ascent);
     return piece.width.has_value();
   };
   if (!forEachPiece(text, offset, offset + std::min(length, text.length() - offset), addPiece)) return std::nullopt;
-  if (text.layout.fixedLineHeight > 0) range.height = text.layout.fixedLineHeight;
+  range.height = text.layout.fixedLineHeight > 0 ? text.layout.fixedLineHeight : range.baseline + below;
   return range;
 }
 

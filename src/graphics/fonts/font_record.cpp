@@ -1,5 +1,7 @@
 #include "graphics/fonts/font_record.h"
 
+#include <cmath>
+
 #include "graphics/fonts/text_style.h"
 #include "graphics/port/port_drawing.h"
 #include "platform/base/log.h"
@@ -43,11 +45,15 @@ std::optional<FontRecord> font_New(int32_t size, uint32_t face, std::string_view
 TextMeasure font_MeasureText(const FontRecord& font, std::string_view text) {
   const FontMetrics metrics = font.font.metrics();
   const std::optional<double> width = font.font.width(text);
+  // Whole rows that hold the glyphs: what reaches into a row takes it. The leading is what the font adds below.
+  const auto ascent = static_cast<int32_t>(std::ceil(metrics.ascent));
+  const auto descent = static_cast<int32_t>(std::ceil(metrics.descent));
+  const auto leading = static_cast<int32_t>(metrics.leading);
   return {.width = width ? std::optional(static_cast<int32_t>(std::min(*width, kWidestRun))) : std::nullopt,
-          .height = static_cast<int32_t>(metrics.ascent + metrics.descent),
-          .ascent = static_cast<int32_t>(metrics.ascent),
-          .descent = static_cast<int32_t>(metrics.descent),
-          .leading = static_cast<int32_t>(metrics.leading)};
+          .height = ascent + descent + leading,
+          .ascent = ascent,
+          .descent = descent,
+          .leading = leading};
 }
 
 void font_DrawText(GfxPort& port, GfxPoint pen, const FontRecord& font, std::string_view text, ColorRecord color) {

@@ -24,10 +24,10 @@ std::optional<FontRecord> font_New(int32_t size, uint32_t face, std::string_view
 // Times, else Arial, else whatever the system has.
 std::optional<PlatformFont> font_NewFallback(int32_t size, FontTraits traits);
 
-// In whole pixels.
+// In whole pixels: the ascent and the descent rounded up, so that a line of their sum holds every glyph.
 struct TextMeasure {
   std::optional<int32_t> width;  // nothing when a character has no glyph
-  int32_t height = 0;
+  int32_t height = 0;            // the ascent, the descent and the leading
   int32_t ascent = 0;
   int32_t descent = 0;
   int32_t leading = 0;

@@ -218,9 +218,11 @@ GfxRect mbr_GetTextInsets(MemberRecord& member) {
     const bool marked = field.buttonType == ButtonType::CheckBox || field.buttonType == ButtonType::Radio;
     return marked ? kMarkedButtonInsets : GfxRect{};
   }
+  // The box's shadow lies outside the frame, and the text's shadow inside it, past the text.
   const int32_t side = field.border + field.margin;
   const int32_t top = field.border + field.margin / 2;
-  return {side, top, side + field.boxDropShadow, top + field.boxDropShadow};
+  const int32_t shadows = field.boxDropShadow + field.dropShadow;
+  return {side, top, side + shadows, top + shadows};
 }
 
 Ref<FieldText> mbr_GetStageScaledText(MemberRecord& member, const StageContext* stage) {

@@ -147,6 +147,15 @@ void drawTextThroughInk(GfxPort& port, FieldText& text, const GfxRect& box, cons
   if (fld_Draw(apart, text, {}, box.height())) gfx_CopyBits(port, box, apart, image->bounds(), {.ink = ink});
 }
 
+// A text's shadow reaches past the text's box by its offset, as far as the inside of the frame.
+GfxRect shadowClipOf(const SpriteRecord& sprite, const FieldData& field, const GfxRect& box) {
+  const GfxRect& rect = sprite.rect;
+  const int32_t frame = field.border;
+  const GfxRect inside{rect.left + frame, rect.top + frame, rect.right - field.boxDropShadow - frame,
+                       rect.bottom - field.boxDropShadow - frame};
+  return GfxRect{box.left, box.top, box.right + field.dropShadow, box.bottom + field.dropShadow}.intersection(inside);
+}
+
 void spr_DrawFieldText(StageContext& stage, GfxPort& port, const SpriteRecord& sprite, MemberRecord& member) {
   const StageContext* top = &stage_GetTopContext(stage);
   const Ref<FieldText> text = mbr_GetStageScaledText(member, top);
@@ -155,15 +164,21 @@ void spr_DrawFieldText(StageContext& stage, GfxPort& port, const SpriteRecord& s
   const GfxRect box = spr_GetFieldTextRect(sprite, member);
   if (showsCaret(stage, sprite)) updateCaret(stage, *text, field, box);
 
+  const bool editing = hasFocus(stage, sprite);
+  // Over its shadow the text leaves out only the background, as the shadow does.
+  const bool shadowed = !editing && castsTextShadow(sprite, field);
+  if (shadowed) {
+    const PortStateScope state(port);
+    const GfxPoint shadowOffset{field.dropShadow, field.dropShadow};
+    if (gfx_ClipPortToRect(port, shadowClipOf(sprite, field, box))) {
+      fld_Draw(port, *text, box.topLeft() + shadowOffset, box.height(), true);
+    }
+  }
   const PortStateScope state(port);
   if (!gfx_ClipPortToRect(port, box)) return;
-  if (hasFocus(stage, sprite)) {
+  if (editing) {
     fld_DrawEdited(*text, box.topLeft(), box.height(), *stage.movie->scriptEnv);
   } else {
-    const GfxPoint shadowOffset{field.dropShadow, field.dropShadow};
-    // Over its shadow the text leaves out only the background, as the shadow does.
-    const bool shadowed = castsTextShadow(sprite, field);
-    if (shadowed) fld_Draw(port, *text, box.topLeft() + shadowOffset, box.height(), true);
     if (!shadowed && changesText(sprite.inkParams, member)) {
       drawTextThroughInk(port, *text, box, sprite.inkParams);
     } else {
@@ -202,11 +217,16 @@ void spr_ReleaseField(StageContext& stage, SpriteRecord& sprite) {
 
 // The member's size is that of its text; the frame, the margin and the shadow are added around it.
 void spr_ComputeFieldBox(SpriteRecord& sprite, MemberRecord& member) {
-  const int32_t pageHeight = member.data<FieldData>().pageHeight;
-  const int32_t height = pageHeight > 0 ? spr_ScaleStageLength(*sprite.stage, pageHeight) : sprite.rect.height();
+  const FieldData& field = member.data<FieldData>();
+  const int32_t height =
+      field.pageHeight > 0 ? spr_ScaleStageLength(*sprite.stage, field.pageHeight) : sprite.rect.height();
   const GfxRect insets = mbr_GetTextInsets(member);
   sprite.drawnWidth = wrappingAdd(sprite.rect.width(), insets.left + insets.right);
   sprite.drawnHeight = wrappingAdd(height, insets.top + insets.bottom);
+  // A check box or a radio button holds its mark beside text of any size.
+  const bool marked = member.type == MemberType::Button &&
+                      (field.buttonType == ButtonType::CheckBox || field.buttonType == ButtonType::Radio);
+  if (marked) sprite.drawnHeight = std::max(sprite.drawnHeight, kMarkBox.bottom);
   sprite.rect = GfxRect{0, 0, sprite.drawnWidth, sprite.drawnHeight}.offset(sprite.rect.topLeft());
   sprite.quad = geo_QuadFromRect(sprite.rect);
   sprite.rectMode = true;

@@ -1,0 +1,129 @@
+// Fields and buttons as a played movie shows them: whole lines in their boxes, frames of whole black pixels, the
+// fonts that text members find, underlines, and line heights kept by a save.
+#include <fmt/core.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "platform/window/window.h"
+#include "support/headless_player.h"
+
+namespace ruvi {
+namespace {
+
+constexpr uint32_t kBlack = 0x000000;
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+// Each member stands on a sprite of its own, at the place of its index on a grid of two columns.
+GfxPoint placeOf(size_t index) {
+  return {10 + static_cast<int>(index % 2) * 310, 10 + static_cast<int>(index / 2) * 60};
+}
+
+// A field or a button of the text at the size: `kind` is #field or a button type.
+std::string member(std::string_view kind, std::string_view text, int size, std::string_view more = "") {
+  const std::string type = kind == "#field" ? "#field" : "#button";
+  const std::string button = kind == "#field" ? "" : fmt::format("m.buttonType = {}\n", kind);
+  return fmt::format("m = new({})\n{}m.text = \"{}\"\nm.fontSize = {}\n{}", type, button, text, size, more);
+}
+
+// Plays a movie of the members, each made by statements that leave it in `m`, and reads the sprites' rectangles as
+// it starts. The member of sprite n is member n + 1.
+class FieldMovie {
+ public:
+  // With `started`, statements that the movie runs as it starts, whose output `output` answers.
+  explicit FieldMovie(const std::vector<std::string>& shown, const std::string& started = "") {
+    std::string script = "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kScript\n";
+    std::string starts = "on startMovie\n";
+    for (size_t i = 0; i < shown.size(); ++i) script += fmt::format("{}n{} = m\n", shown[i], i);
+    script += "beginRecording\n";
+    for (size_t i = 0; i < shown.size(); ++i) {
+      const GfxPoint at = placeOf(i);
+      script += fmt::format("sprite({0}).member = n{1}\nsprite({0}).loc = point({2}, {3})\n", i + 1, i, at.x, at.y);
+      starts += fmt::format("put sprite({}).rect\n", i + 1);
+    }
+    script += "updateFrame\nendRecording\n";
+    EXPECT_EQ(bundle_.author("a.vmov", script, {{"kScript", starts + started + "\nend"}}), "");
+    player_.emplace(bundle_);
+    player_->tick(2);
+    std::istringstream lines(player_->output());
+    std::string line;
+    while (rects_.size() < shown.size() && std::getline(lines, line)) {
+      GfxRect rect;
+      EXPECT_EQ(std::sscanf(line.c_str(), "rect(%d, %d, %d, %d)", &rect.left, &rect.top, &rect.right, &rect.bottom), 4)
+          << line;
+      rects_.push_back(rect);
+    }
+    EXPECT_EQ(rects_.size(), shown.size());
+    while (std::getline(lines, line)) output_ += line;
+    shown_ = player_->engine().window().shown();
+  }
+
+  const GfxRect& rect(size_t index) const { return rects_.at(index); }
+  const std::string& output() const { return output_; }
+  uint32_t pixel(int x, int y) const { return shown_.at(x, y) & 0xFFFFFF; }
+
+  // The lowest row of dark pixels in the area, or -1.
+  int lowestInk(const GfxRect& area) const {
+    for (int y = area.bottom - 1; y >= area.top; --y) {
+      for (int x = area.left; x < area.right; ++x) {
+        if ((pixel(x, y) & 0xFF) < 0x80) return y;
+      }
+    }
+    return -1;
+  }
+  // The first and last columns of dark pixels in the area.
+  std::pair<int, int> inkColumns(const GfxRect& area) const {
+    std::pair columns{INT32_MAX, -1};
+    for (int y = area.top; y < area.bottom; ++y) {
+      for (int x = area.left; x < area.right; ++x) {
+        if ((pixel(x, y) & 0xFF) < 0x80) columns = {std::min(columns.first, x), std::max(columns.second, x)};
+      }
+    }
+    return columns;
+  }
+
+ private:
+  TestBundle bundle_;
+  std::vector<GfxRect> rects_;
+  std::string output_;
+  Frame shown_;
+  std::optional<HeadlessPlayer> player_;
+};
+
+// Where the text of each kind of box lies: a push button's outline runs round its edge, and a check box or a radio
+// button has its mark on the left.
+GfxRect textArea(std::string_view kind, const GfxRect& rect) {
+  if (kind == "#pushButton") return {rect.left + 6, rect.top + 1, rect.right - 6, rect.bottom - 1};
+  if (kind == "#field") return rect;
+  return {rect.left + 16, rect.top, rect.right, rect.bottom};
+}
+
+TEST(FieldSprites, DescendersAndTheirShadowFitInTheBoxAtEverySize) {
+  constexpr std::string_view kKinds[] = {"#field", "#pushButton", "#checkBox", "#radioButton"};
+  for (const int size : {9, 10, 12, 14, 18, 24}) {
+    SCOPED_TRACE(size);
+    std::vector<std::string> shown;
+    for (const std::string_view kind : kKinds) {
+      shown.push_back(member(kind, "ggggyyyy", size));
+      shown.push_back(member(kind, "aaaaxxxx", size));
+    }
+    shown.push_back(member("#field", "ggggyyyy", size, "m.dropShadow = 2\n"));
+    FieldMovie movie(shown);
+    for (size_t k = 0; k < std::size(kKinds); ++k) {
+      const int descending = movie.lowestInk(textArea(kKinds[k], movie.rect(2 * k)));
+      const int sitting = movie.lowestInk(textArea(kKinds[k], movie.rect(2 * k + 1)));
+      ASSERT_GT(sitting, 0) << kKinds[k];
+      // Both sprites stand at the same height.
+      EXPECT_GE(descending - movie.rect(2 * k).top, sitting - movie.rect(2 * k + 1).top + 2) << kKinds[k];
+    }
+    // A check box's square, 12 pixels from 2 rows below the top, is whole however small the text.
+    const GfxRect& checkBox = movie.rect(4);
+    EXPECT_EQ(movie.pixel(checkBox.left + 6, checkBox.top + 13), kBlack);
+    const GfxRect& shadowed = movie.rect(2 * std::size(kKinds));
+    EXPECT_EQ(movie.lowestInk(shadowed) - shadowed.top, movie.lowestInk(movie.rect(0)) - movie.rect(0).top + 2);
+  }
+}
+
+}  // namespace
+}  // namespace ruvi
