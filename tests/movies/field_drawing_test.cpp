@@ -125,5 +125,33 @@ TEST(FieldSprites, DescendersAndTheirShadowFitInTheBoxAtEverySize) {
   }
 }
 
+// Down through the top of the frame and across its left side, from the pixel outside it.
+TEST(FieldSprites, BordersAreWholeRowsOfBlack) {
+  FieldMovie movie({member("#field", " ", 12, "m.border = 1\n"), member("#field", " ", 12, "m.border = 2\n"),
+                    member("#checkBox", " ", 12)});
+  for (const int border : {1, 2}) {
+    const GfxRect& rect = movie.rect(border - 1);
+    std::vector<uint32_t> down, across;
+    for (int i = -1; i <= border; ++i) {
+      down.push_back(movie.pixel(rect.left + 100, rect.top + i));
+      across.push_back(movie.pixel(rect.left + i, rect.top + 7));
+    }
+    std::vector<uint32_t> expected(border + 2, kBlack);
+    expected.front() = expected.back() = kWhite;
+    EXPECT_EQ(down, expected) << border;
+    EXPECT_EQ(across, expected) << border;
+  }
+  // The check box's square runs from 2 rows below the sprite's top, 12 pixels each way.
+  const GfxRect& box = movie.rect(2);
+  std::vector<uint32_t> down, across;
+  for (int y = box.top; y <= box.top + 15; ++y) down.push_back(movie.pixel(box.left + 6, y));
+  for (int x = box.left - 1; x <= box.left + 12; ++x) across.push_back(movie.pixel(x, box.top + 8));
+  std::vector<uint32_t> column(16, kWhite), row(14, kWhite);
+  column[2] = column[13] = kBlack;
+  row[1] = row[12] = kBlack;
+  EXPECT_EQ(down, column);
+  EXPECT_EQ(across, row);
+}
+
 }  // namespace
 }  // namespace ruvi

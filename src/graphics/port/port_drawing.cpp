@@ -125,10 +125,17 @@ bool gfx_DrawQuadShape(GfxPort&, ShapeKind, const GfxQuad&) { return true; }
 
 bool gfx_StrokeRectInset(GfxPort& port, const GfxRect& rect, int inset, ColorRecord color) {
   if (inset <= 0) return false;
+  DrawContext& context = port.context();
+  context.saveState();
   gfx_SetContextColor(port, color);
-  const Shape shape = insetShape(ShapeKind::Rectangle, rect, inset);
-  if (!isTurnedInsideOut(shape)) port.context().strokeShape(shape);
-  return true;
+  context.state().lineWidth = inset;
+  const Shape shape = strokedShape(ShapeKind::Rectangle, rect, inset, 0);
+  if (!isTurnedInsideOut(shape)) {
+    context.strokeShape(shape);
+  } else if (!rect.empty()) {
+    context.fillShape(insetShape(ShapeKind::Rectangle, rect, 0));  // the frame covers the whole rectangle
+  }
+  return context.restoreState();
 }
 
 bool gfx_InvertFrameRect(GfxPort& port, const GfxRect& rect) {

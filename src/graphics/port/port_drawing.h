@@ -29,8 +29,9 @@ bool gfx_FrameShape(GfxPort& port, ShapeKind kind, const GfxRect& rect, int corn
                     const FillPattern& pattern, const InkParams& ink);
 // Shapes are not drawn into quadrilaterals on this platform.
 bool gfx_DrawQuadShape(GfxPort& port, ShapeKind kind, const GfxQuad& quad);
-// These two use the port's current line width.
+// A frame `inset` pixels wide over the pixels inside the rectangle's edge, whole pixels in the colour.
 bool gfx_StrokeRectInset(GfxPort& port, const GfxRect& rect, int inset, ColorRecord color);
+// Inverts the rectangle's edge pixels.
 bool gfx_InvertFrameRect(GfxPort& port, const GfxRect& rect);
 
 // For drawing through `port.context()`, as text does with fillCoverage.
