@@ -153,5 +153,22 @@ TEST(FieldSprites, BordersAreWholeRowsOfBlack) {
   EXPECT_EQ(across, row);
 }
 
+// A family that is not installed is drawn in the face that the system takes for it, as a text member is: narrow and
+// wide letters take the same room.
+TEST(FieldSprites, AFieldFindsTheFaceOfAnUninstalledFamilyAsATextDoes) {
+  const std::string courier = "m.font = \"Courier\"\n";
+  FieldMovie movie({member("#field", "iiiiiiiiii", 12, courier), member("#field", "mmmmmmmmmm", 12, courier),
+                    "m = new(#text)\nm.text = \"iiiiiiiiii\"\nm.fontSize = 12\n" + courier,
+                    member("#field", "iiiiiiiiii", 12)});
+  const auto extent = [&](size_t index) {
+    const GfxRect& rect = movie.rect(index);
+    const auto [first, last] = movie.inkColumns(rect.intersection({rect.left, rect.top, rect.left + 300, rect.bottom}));
+    return last - first;
+  };
+  EXPECT_LE(std::abs(extent(0) - extent(1)), 8);
+  EXPECT_LE(std::abs(extent(0) - extent(2)), 2);
+  EXPECT_LT(extent(3), extent(0) / 2);
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -41,8 +41,19 @@ const FontRecord* font_GetCached(const TextStyle& style, std::string_view name) 
   return font ? &fonts.emplace(key, *font).first->second : nullptr;
 }
 
+namespace {
+
+// As a text member's font: by its name when the system has that family or the face it takes for it.
+bool hasFaceFor(const TextStyle& style) {
+  if (font_IsDefaultName(style.fontName)) return false;
+  const FontTraits traits{(style.face & kFaceBold) != 0, (style.face & kFaceItalic) != 0};
+  return font_IsInstalledName(style.fontName) || PlatformFont::named(style.fontName, style.size, traits).has_value();
+}
+
+}  // namespace
+
 bool font_ResolveStyle(TextStyle& style) {
-  style.platformFontName = font_IsInstalledName(style.fontName) ? style.fontName : kDefaultFontName;
+  style.platformFontName = hasFaceFor(style) ? style.fontName : std::string(kDefaultFontName);
   style.font = font_GetCached(style, style.platformFontName);
   return style.font != nullptr;
 }

@@ -1,7 +1,7 @@
 // From a text style to its font. Each name, size and face is made once and kept until the cache stops.
 //
-// Only the fonts of the installed-name list are used by name. This platform lists none, so that a movie's fields lay
-// out alike on every machine: all of them are drawn in the fallback font.
+// A style's font is used by its name when the system has that family, or one it takes for it, as a text member's
+// font is; other names, and "_DEFAULT_", are drawn in the fallback font.
 #pragma once
 
 #include <functional>
