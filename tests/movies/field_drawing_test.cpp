@@ -170,5 +170,26 @@ TEST(FieldSprites, AFieldFindsTheFaceOfAnUninstalledFamilyAsATextDoes) {
   EXPECT_LT(extent(3), extent(0) / 2);
 }
 
+// The underline runs on under the spaces between the words.
+TEST(FieldSprites, AnUnderlinedFieldDrawsItsLine) {
+  FieldMovie movie(
+      {member("#field", "x      x", 12, "m.fontStyle = \"underline\"\n"), member("#field", "x      x", 12)});
+  const auto longestRun = [&](size_t index) {
+    const GfxRect& rect = movie.rect(index);
+    int longest = 0;
+    for (int y = rect.top; y < rect.bottom; ++y) {
+      int run = 0;
+      for (int x = rect.left; x < rect.right; ++x) {
+        run = (movie.pixel(x, y) & 0xFF) < 0x80 ? run + 1 : 0;
+        longest = std::max(longest, run);
+      }
+    }
+    return longest;
+  };
+  const auto [first, last] = movie.inkColumns(movie.rect(1));
+  EXPECT_GE(longestRun(0), last - first - 1);
+  EXPECT_LT(longestRun(1), 8);
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -20,8 +20,11 @@ ColorRecord colorIn(const GfxPort& port, ColorRecord color) {
 
 void drawLine(GfxPort& port, const FieldText& text, const FieldLine& line, GfxPoint pen, bool shadow) {
   forEachPiece(text, line.start, line.start + line.visible, [&](std::string_view chars, const TextStyle& style) {
-    font_DrawText(port, pen, *style.font, chars, shadow ? kBlackColor : colorIn(port, style.color));
-    pen.x = wrappingAdd(pen.x, font_MeasureText(*style.font, chars).width.value_or(0));
+    const ColorRecord color = shadow ? kBlackColor : colorIn(port, style.color);
+    const int32_t width = font_MeasureText(*style.font, chars).width.value_or(0);
+    font_DrawText(port, pen, *style.font, chars, color);
+    if (style.face & kFaceUnderline) font_DrawUnderline(port, pen, *style.font, width, color);
+    pen.x = wrappingAdd(pen.x, width);
     return true;
   });
 }

@@ -64,6 +64,13 @@ void font_DrawText(GfxPort& port, GfxPoint pen, const FontRecord& font, std::str
   font.font.draw(port.context(), pen, text);
 }
 
+void font_DrawUnderline(GfxPort& port, GfxPoint pen, const FontRecord& font, int32_t width, ColorRecord color) {
+  const FontMetrics metrics = font.font.metrics();
+  const int32_t top = pen.y + std::max(1, static_cast<int32_t>(std::lround(metrics.underlineOffset)));
+  const int32_t rows = std::max(1, static_cast<int32_t>(std::lround(metrics.underlineThickness)));
+  gfx_FillRectWithColor(port, {pen.x, top, wrappingAdd(pen.x, width), top + rows}, color);
+}
+
 bool font_DrawEditableText(const EditableText& field) {
   const TextView::Look look{field.box, field.font->font, blt_ColorToPixel32(field.color, nullptr),
                             blt_ColorToPixel32(field.background, nullptr)};

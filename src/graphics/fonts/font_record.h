@@ -36,6 +36,8 @@ struct TextMeasure {
 TextMeasure font_MeasureText(const FontRecord& font, std::string_view text);
 // `pen` lies on the baseline. An index colour is looked up in the port's table.
 void font_DrawText(GfxPort& port, GfxPoint pen, const FontRecord& font, std::string_view text, ColorRecord color);
+// The font's underline under `width` pixels from the pen, whole rows of the colour.
+void font_DrawUnderline(GfxPort& port, GfxPoint pen, const FontRecord& font, int32_t width, ColorRecord color);
 
 // There is one editor, which serves one field at a time.
 struct EditableText {

@@ -16,7 +16,7 @@ inline constexpr std::string_view kDefaultFontName = "_DEFAULT_";
 inline constexpr int32_t kDefaultFontSize = 12;
 inline constexpr size_t kMaxFontNameLength = 63;
 
-// Only the first two show; the others are carried, compared and stored.
+// The first three show; the others are carried, compared and stored.
 enum FaceBits : uint32_t {
   kFaceBold = 0x1,
   kFaceItalic = 0x2,

@@ -268,7 +268,8 @@ std::string_view PlatformFont::family() const { return typeface_->family; }
 
 FontMetrics PlatformFont::metrics() const {
   const FontMetrics& em = typeface_->metrics;
-  return {em.ascent * size_, em.descent * size_, em.leading * size_};
+  return {em.ascent * size_, em.descent * size_, em.leading * size_, em.underlineOffset * size_,
+          em.underlineThickness * size_};
 }
 
 std::optional<double> PlatformFont::advance(char32_t character) const {

@@ -24,6 +24,8 @@ struct FontMetrics {
   double ascent = 0;
   double descent = 0;
   double leading = 0;
+  double underlineOffset = 0;  // from the baseline down to the underline's top
+  double underlineThickness = 0;
 };
 
 struct Typeface;

@@ -73,6 +73,13 @@ std::unique_ptr<Typeface> loadTypeface(const std::string& family, FontTraits tra
   cairo_scaled_font_extents(scaled, &extents);
   face->metrics = {extents.ascent / kReferenceSize, extents.descent / kReferenceSize,
                    std::max(0.0, extents.height - extents.ascent - extents.descent) / kReferenceSize};
+  if (PangoFontMetrics* metrics = pango_font_get_metrics(font.get(), pango_language_from_string("en"))) {
+    const auto ems = [](int units) { return static_cast<double>(units) / PANGO_SCALE / kReferenceSize; };
+    // The position is that of the line's top, above the baseline.
+    face->metrics.underlineOffset = -ems(pango_font_metrics_get_underline_position(metrics));
+    face->metrics.underlineThickness = ems(pango_font_metrics_get_underline_thickness(metrics));
+    pango_font_metrics_unref(metrics);
+  }
   for (char32_t c = 0; c < face->asciiAdvances.size(); ++c) {
     face->asciiAdvances[c] = measureAdvance(face->fonts.get(), c);
   }
