@@ -191,5 +191,29 @@ TEST(FieldSprites, AnUnderlinedFieldDrawsItsLine) {
   EXPECT_LT(longestRun(1), 8);
 }
 
+// A line height that a script sets is saved with the field; a field without one keeps its font's.
+TEST(FieldSprites, ALineHeightIsKeptBySavingTheMovie) {
+  const std::string twoLines = "m.text = \"x\" & RETURN & \"x\"\n";
+  FieldMovie movie({member("#field", "", 12, twoLines + "m.lineHeight = 20\n"), member("#field", "", 12, twoLines)},
+                   "put member(2).lineHeight, member(3).lineHeight");
+  EXPECT_EQ(movie.output(), "20 14");
+  // From the top of the first line's ink to the top of the second's.
+  const auto pitch = [&](size_t index) {
+    const GfxRect& rect = movie.rect(index);
+    std::vector<int> tops;
+    bool above = false;
+    for (int y = rect.top; y < rect.bottom; ++y) {
+      bool inked = false;
+      for (int x = rect.left; x < rect.left + 20; ++x) inked = inked || (movie.pixel(x, y) & 0xFF) < 0x80;
+      if (inked && !above) tops.push_back(y);
+      above = inked;
+    }
+    return tops.size() == 2 ? tops[1] - tops[0] : -1;
+  };
+  EXPECT_EQ(pitch(0), 20);
+  EXPECT_EQ(pitch(1), 14);
+  EXPECT_EQ(movie.rect(0).height() - movie.rect(1).height(), 2 * (20 - 14));
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -103,6 +103,7 @@ FieldLayout layoutOfMember(MemberRecord& member) {
                                                                    : FieldAlignment::Left,
           .wordBreak = wraps,
           .wrap = wraps,
+          .fixedLineHeight = field.fixedLineHeight,
           .background = field.background};
 }
 

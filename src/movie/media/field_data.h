@@ -34,6 +34,7 @@ struct FieldData {
   uint8_t flags = 0;
   int16_t spare = 0;
   ButtonType buttonType = ButtonType::None;
+  int32_t fixedLineHeight = 0;  // as the settings were read, for the text when it loads
 
   FieldRange selection;
   int32_t caret = 0;  // the text position

@@ -13,6 +13,11 @@ namespace {
 constexpr FourCC kTextChunk = fourCC("STXT");
 constexpr size_t kFieldSettingsSize = 28;
 constexpr size_t kButtonSettingsSize = 30;
+// A fixed line height has no place in the settings or the text chunk that others write, so it follows the settings,
+// tagged, and only when there is one: a reader that takes the settings at their length passes over it, and settings
+// without the tag have none.
+constexpr FourCC kLineHeightTag = fourCC("LnHt");
+constexpr size_t kLineHeightSize = 6;
 
 std::string_view textOf(const Ref<MemHandle>& handle) { return handle ? asText(handle->bytes()) : std::string_view(); }
 
@@ -49,7 +54,8 @@ bool writeChunk(MediaMessage& message, const FieldText* text) {
                : failMember(*message.member, PlayerError::OutOfMemory);
 }
 
-bool readSettings(BufStream& stream, FieldData& field, bool isButton) {
+// A copy by blob keeps the line height with its text.
+bool readSettings(BufStream& stream, FieldData& field, bool isButton, bool blobForm) {
   const std::optional<Bytes> bytes = stream.readBytes(isButton ? kButtonSettingsSize : kFieldSettingsSize);
   if (!bytes) return false;
   ByteReader in(*bytes);
@@ -68,10 +74,19 @@ bool readSettings(BufStream& stream, FieldData& field, bool isButton) {
            .spare = in.i16(),
            .buttonType = isButton ? ButtonType{in.u16()} : ButtonType::None};
   field.rect = field.rect.offset(-field.rect.topLeft());
-  return true;
+  if (blobForm || stream.remaining() < static_cast<int64_t>(kLineHeightSize)) return true;
+  const int64_t end = stream.position();
+  if (const std::optional<Bytes> more = stream.readBytes(kLineHeightSize)) {
+    ByteReader tagged(*more);
+    if (tagged.u32() == kLineHeightTag) {
+      field.fixedLineHeight = std::max<int16_t>(tagged.i16(), 0);
+      return true;
+    }
+  }
+  return stream.seek(end);
 }
 
-bool writeSettings(BufStream& stream, const FieldData& field, bool isButton) {
+bool writeSettings(BufStream& stream, const FieldData& field, bool isButton, bool blobForm) {
   const auto shortOf = [](int32_t value) { return static_cast<int16_t>(std::clamp(value, INT16_MIN, INT16_MAX)); };
   ByteWriter out;
   for (const uint8_t byte : {field.border, field.margin, field.boxDropShadow}) out.u8(byte);
@@ -85,6 +100,11 @@ bool writeSettings(BufStream& stream, const FieldData& field, bool isButton) {
   out.u8(field.flags);
   out.i16(field.spare);
   if (isButton) out.u16(static_cast<uint16_t>(field.buttonType));
+  const int32_t lineHeight = field.text ? field.text->layout.fixedLineHeight : field.fixedLineHeight;
+  if (lineHeight > 0 && !blobForm) {
+    out.u32(kLineHeightTag);
+    out.i16(shortOf(lineHeight));
+  }
   return stream.write(out.data());
 }
 
@@ -153,8 +173,8 @@ bool mbr_TextMedia(MediaMessage& message) {
       return true;
     case mmPasteFromClipboard: return true;
     case mmSpriteKind: return answerWith(message, static_cast<int>(spriteKindOf(member, field.buttonType)));
-    case mmReadTypeData: return readSettings(*message.stream, field, isButton);
-    case mmWriteTypeData: return writeSettings(*message.stream, field, isButton);
+    case mmReadTypeData: return readSettings(*message.stream, field, isButton, message.blobForm);
+    case mmWriteTypeData: return writeSettings(*message.stream, field, isButton, message.blobForm);
     case mmCountChunkKinds:
     case mmListChunkKinds: return answerChunkKinds(message, {&kTextChunk, 1});
     case mmGetMedia: return getMedia(message, field.text.get());
