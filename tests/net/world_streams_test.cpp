@@ -108,7 +108,7 @@ TEST(WorldStream, APreloaderSeesTheFiguresRiseAsTheWorldArrives) {
 }
 
 // A world whose transfer fails once its header has come, from a server that promised its length and closed the
-// connection at half or reset it, ends in state -1, and the log names the file.
+// connection at half or reset it, ends in state -1, and the log names the file and why.
 TEST(WorldStream, ATransferCutShortEndsTheLoad) {
   TestBundle bundle;
   AuthoringSession session;
@@ -141,7 +141,9 @@ TEST(WorldStream, ATransferCutShortEndsTheLoad) {
     const std::vector<Figures> figures = figuresIn(output);
     ASSERT_FALSE(figures.empty()) << output;
     EXPECT_EQ(figures.back().state, -1) << output;
-    EXPECT_NE(log.find("The linked world file " + server.url("/world.w3d") + " did not load"), log.npos) << log;
+    const std::string why = reset ? "the connection to its server was lost"
+                                  : "its transfer ended before the length that the server promised";
+    EXPECT_NE(log.find("The linked world file " + server.url("/world.w3d") + " did not load: " + why), log.npos) << log;
   }
 }
 

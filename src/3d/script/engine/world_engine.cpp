@@ -236,6 +236,8 @@ int32_t CZun3dWorldEngine::LoadState() const {
   return loadFailed_ ? loadstate::kFailed : loadstate::kNothing;
 }
 
+ZunResult CZun3dWorldEngine::StreamFailure() const { return streamTask_ ? streamTask_->readFailure() : kOk; }
+
 void CZun3dWorldEngine::SetLoadFailed() {
   if (loader_) loader_->Stop();
   loader_.reset();

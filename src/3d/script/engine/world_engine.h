@@ -55,6 +55,8 @@ class CZun3dWorldEngine final : public QLXUnknown {
   QLXRESULT LoadFromStream(IZunStream* stream);
   // 0 nothing loaded, 1 loading, 3 the first priority group is in, 4 loaded, -1 failed.
   int32_t LoadState() const;
+  // Why the stream of the load could not be read; kOk while it could.
+  ZunResult StreamFailure() const;
   // A load that could not begin, its stream refused or not there, has failed all the same.
   void SetLoadFailed();
   // The bytes of the stream being read that have arrived, and all it will bring (0 until known), as its load's

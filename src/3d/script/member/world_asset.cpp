@@ -28,6 +28,7 @@
 #include "interfaces/host/images.h"
 #include "interfaces/host/lists.h"
 #include "interfaces/host/player.h"
+#include "interfaces/module/transfers.h"
 #include "platform/base/clock.h"
 #include "platform/base/log.h"
 #include "platform/base/scoped_value.h"
@@ -217,6 +218,17 @@ void CZun3dAsset::startLoad(bool linking) {
   revertPending_ = linking;
 }
 
+namespace {
+
+// Why a linked file did not load, as far as its stream says.
+std::string_view transferFailureText(ZunResult failure) {
+  if (failure == kErrTransferIncomplete) return "its transfer ended before the length that the server promised";
+  if (failure == kErrConnectionLost) return "the connection to its server was lost";
+  return "it is cut short or damaged, or it did not arrive";
+}
+
+}  // namespace
+
 void CZun3dAsset::loadStateReached(int32_t state) {
   // The players of the member's world, once it is loaded, keep what they queue now for a restart of the
   // simulation; what other members' worlds merge into it later changes nothing there.
@@ -227,8 +239,8 @@ void CZun3dAsset::loadStateReached(int32_t state) {
   // A load that failed holds nothing back any more; one of the linked file says which file it was.
   if (state == loadstate::kFailed) loadPending_ = false;
   if (state == loadstate::kFailed && !linkedFile_.empty()) {
-    logLine("The linked world file {} did not load: it is cut short or damaged, or it did not arrive",
-            std::exchange(linkedFile_, {}));
+    logLine("The linked world file {} did not load: {}", std::exchange(linkedFile_, {}),
+            transferFailureText(world_ ? world_->StreamFailure() : kOk));
   }
   if (state == loadstate::kComplete) linkedFile_.clear();
   if (!loadStarted_ || scriptLoaded_ || (state != loadstate::kFirstGroup && state != loadstate::kComplete)) return;

@@ -241,6 +241,7 @@ QLXRESULT CQLXLoadStreamTask::Process(IZunStream* stream, QLXScheduler* schedule
   }
   if (failedRead) {
     readFailed_ = true;
+    readFailure_ = failed(status) ? status : static_cast<ZunResult>(engineFailure);
     closeStream();
     total_ = start_ = 0;
     const QLXRESULT posted =

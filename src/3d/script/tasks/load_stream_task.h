@@ -42,9 +42,10 @@ class CQLXLoadStreamTask final : public QLXTask {
   QLXRESULT Execute(QLXTaskData* data, QLXUnknown* userObject, uint64_t userValue, QLXScheduler* scheduler) override;
   QLXRESULT Process(IZunStream* stream, QLXScheduler* scheduler);
 
-  // True once the stream has been read to its end and closed; readFailed once reading it did.
+  // True once the stream has been read to its end and closed; readFailed once reading it did, for the stream's reason.
   bool finished() const { return finished_; }
   bool readFailed() const { return readFailed_; }
+  ZunResult readFailure() const { return readFailure_; }
   uint32_t bytesRead() const { return bytesRead_; }
   uint32_t length() const { return length_; }
 
@@ -64,6 +65,7 @@ class CQLXLoadStreamTask final : public QLXTask {
   Ref<QLXCoreServices> services_;
   bool finished_ = false;
   bool readFailed_ = false;
+  ZunResult readFailure_ = kOk;
 };
 
 // The engine's code for a stream failure.
