@@ -256,6 +256,38 @@ TEST(CommandLine, TheAuthoringProgramSaysWhenAWorldsChangesAreNotSaved) {
   }
 }
 
+// A played movie that saves itself says the same of each 3D member whose world a script changed without saveWorld,
+// whatever the change: here a model moved in one world and a shader recoloured in another.
+TEST(CommandLine, APlayedMovieSaysWhichWorldsChangesItsSaveDrops) {
+  TestBundle bundle;
+  bundle.write("make.orm", "on main\n  m = new(#quellarin3d)\n  m.newModel(\"box\")\n  m.savew3d(\"box.w3d\")\nend\n");
+  ASSERT_EQ(runPlayer(bundle, "make.orm", RUVI_AUTHOR_PROGRAM).status, 0);
+  bundle.write(
+      "movie.orm",
+      "on main\n"
+      "  importFileInto(member(1), \"box.w3d\")\n"
+      "  importFileInto(member(2), \"box.w3d\")\n"
+      "  importFileInto(member(3), \"box.w3d\")\n"
+      "  member(2).name = \"other\"\n"
+      "  member(3).name = \"untouched\"\n"
+      "  s = new(#script)\n"
+      "  s.scriptType = #movie\n"
+      "  s.scriptText = \"on startMovie\" & RETURN & \"  put member(3).model[1].transform.position\" & RETURN & \"  "
+      "member(1).model[1].translate(0, 5, 0)\" & RETURN & \"  member(2).shader[1].diffuse = rgb(200, 0, 0)\" & "
+      "RETURN & \"  saveMovie(\" & QUOTE & \"saved.vmov\" & QUOTE & \")\" & RETURN & \"  halt\" & RETURN & \"end\"\n"
+      "end\n");
+  ASSERT_EQ(runPlayer(bundle, "movie.orm movie.vmov", RUVI_AUTHOR_PROGRAM).errors, "");
+  bundle.write("ruvi.ini", "[Movies]\n1=movie.vmov\n");
+  const Outcome outcome = runPlayer(bundle, "--headless --ticks 10 .");
+  EXPECT_EQ(outcome.status, 0);
+  const std::string lost =
+      ": what scripts changed in its world is not saved, since no saveWorld() asked for the whole world; the movie "
+      "keeps the world as the member read it\n";
+  EXPECT_EQ(outcome.errors,
+            "Saving member 1 of castLib 1 (\"box\")" + lost + "Saving member 2 of castLib 1 (\"other\")" + lost);
+  EXPECT_TRUE(std::filesystem::exists(bundle / "saved.vmov"));
+}
+
 // A failed method or property set of a 3D member, or of an object of its world, says what failed in the 3D layer's own
 // words, naming the object, the file, the value or the method, once.
 TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {

@@ -402,13 +402,14 @@ Bytes CZun3dAsset::saveProps() {
 }
 
 // The movie's save of a linked member's whole world writes the world to the member's file as well; a file that
-// cannot be written fails the movie's save.
+// cannot be written fails the movie's save. A save writes every member's settings, its media only when the member
+// said that it changed, so this is where the save tells of what it leaves out.
 ZunResult CZun3dAsset::StreamOutProps(IZunStream& stream) {
   const bool whole = scriptWorld_ && scriptWorld_->saveMode() == 4;
   const Bytes properties = saveProps();
   if (whole) {
     if (const ZunResult result = saveLinkedWorld(); failed(result)) return result;
-  } else if (linked()) {
+  } else {
     tellOfUnsavedChanges();
   }
   return writeWholeStream(stream, properties);
@@ -593,7 +594,9 @@ bool CZun3dAsset::authoring() {
 }
 
 void CZun3dAsset::rememberUntouchedWorld() {
-  if (untouchedDigest_ || scriptsChangedWorld_ || !authoring() || loadState() == loadstate::kFailed) return;
+  if (untouchedDigest_ || scriptsChangedWorld_ || loadState() == loadstate::kFailed) return;
+  // A played movie spares a world that streams in a digest at each step of its load, and waits for the whole world.
+  if (!authoring() && loadState() != loadstate::kComplete) return;
   uint64_t digest = 0;
   if (CZun3dWorld* world = ScriptWorld(); world && !failed(world->wholeDigest(digest))) untouchedDigest_ = digest;
 }
@@ -774,7 +777,6 @@ ZunResult CZun3dAsset::StreamOutMedia(IZunStream& stream) {
   ZunResult result = mediaChunk(chunk);
   if (!failed(result)) {
     if (scriptWorld_) ReportLeftOut(scriptWorld_->leftOut(), "the world of " + describeMember());
-    if (!whole && !linked()) tellOfUnsavedChanges();
     result = writeWholeStream(stream, chunk);
   }
   if (failed(result)) return result;

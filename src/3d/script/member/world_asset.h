@@ -92,10 +92,10 @@ class CZun3dAsset final
   CZun3dWorldEngine* World();
   // The world as scripts reach it; null only when the engine could not start it.
   CZun3dWorld* ScriptWorld();
-  // In the authoring program a digest of the whole world is taken before scripts first reach it, through the member or
-  // a sprite of it, after it last matched what the movie keeps, and again before each step of a load brings more, so
-  // that a save of the movie can tell whether they changed anything in it, through the member or through the world's
-  // objects, that the save leaves out.
+  // A digest of the whole world is taken before scripts first reach it, through the member or a sprite of it, after it
+  // last matched what the movie keeps, so that a save of the movie can tell whether they changed anything in it,
+  // through the member or through the world's objects, that the save leaves out. The authoring program takes one
+  // again before each step of a load brings more; a played movie takes none until the world has loaded whole.
   void rememberUntouchedWorld();
   // The number of sprites that show the member, less those that an editor shows.
   int32_t actorCount() const { return actorCount_ - editorActorCount_; }
