@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 
 #include "support/headless_player.h"
 #include "support/loopback_servers.h"
+#include "support/script_cases.h"
 
 namespace ruvi {
 namespace {
@@ -286,6 +288,53 @@ TEST(CommandLine, APlayedMovieSaysWhichWorldsChangesItsSaveDrops) {
   EXPECT_EQ(outcome.errors,
             "Saving member 1 of castLib 1 (\"box\")" + lost + "Saving member 2 of castLib 1 (\"other\")" + lost);
   EXPECT_TRUE(std::filesystem::exists(bundle / "saved.vmov"));
+}
+
+// What the authoring program prints of a script whose handler `main` makes a 3D member m and runs the statements, and
+// the first line of what it says on standard error.
+std::pair<std::string, std::string> authoredWith3DMember(const TestBundle& bundle, const std::string& statements) {
+  bundle.write("s.orm", "on main\n  m = new(#quellarin3d)\n  " + replacingAll(statements, ";", "\n  ") + "\nend\n");
+  const std::string command = "cd '" + bundle.path() + "' && '" RUVI_AUTHOR_PROGRAM "' s.orm > out.txt 2> errors.txt";
+  EXPECT_NE(std::system(command.c_str()), -1);
+  const std::string errors = bundle.read("errors.txt");
+  return {bundle.read("out.txt"), errors.substr(0, errors.find('\n'))};
+}
+
+// Objects of a 3D world name the cause of what they refuse.
+TEST(CommandLine, ObjectsOfA3DWorldNameTheCauseOfARefusal) {
+  TestBundle bundle;
+  bundle.write("notes.pvr", "just some words, no texture");
+  const std::string mesh =
+      "x = m.newMesh(\"x\", 1, 3);x.vertexList = [vector(0, 0, 0), vector(1, 0, 0), vector(0, 1, 0)];";
+  const struct {
+    std::string statements;
+    std::string output;
+    std::string error;
+  } cases[] = {
+      {"t = m.newTexture(\"t\", #fromImageObject, image(4, 4, 32));put t.image", "",
+       "Script error 108: This kind of access is not supported: #image"},
+      {"r = m.newModelResource(\"e\", #extruder);r.startPath()", "",
+       "Script error 116: startPath begins a path within a letter: after startCompositeElement"},
+      {"r = m.newModelResource(\"e\", #extruder);r.startCompositeElement()", "",
+       "Script error 116: startCompositeElement begins a letter within a text: after startCompositePath"},
+      {"r = m.newModelResource(\"e\", #extruder);r.startCompositePath();r.startCompositeElement();r.startPath();put 1",
+       " -- 1\n", ""},
+      {mesh + "x.face[1].vertices = [1, 1, 2];x.generateNormals(#flat)", "",
+       "Script error 116: The mesh \"x\" makes no normals while a face names one vertex twice, or an element it does "
+       "not hold"},
+      {mesh + "x.face[1].vertices = [1, 2, 3];x.generateNormals(#flat);put x.normalList[1]",
+       " -- vector(0.0000, 0.0000, 1.0000)\n", ""},
+      {"m.newTexture(\"t\", #pvrTexture, \"notes.pvr\")", "",
+       "Script error 97: The file \"notes.pvr\" of texture \"t\" is no PVR file, or it is damaged"},
+      {"n = m.newShader(\"f\", #fresnel).nextShader;n.name = \"g\"", "",
+       "Script error 108: The fresnel shader lets no script set its name"},
+      {"n = m.newShader(\"f\", #fresnel).nextShader;p = m.newShader(\"p\", #painter).nextShader;m.resetWorld();"
+       "put n;put p",
+       " -- VOID\n -- VOID\n", ""},
+  };
+  for (const auto& [statements, output, error] : cases) {
+    EXPECT_EQ(authoredWith3DMember(bundle, statements), std::pair(output, error)) << statements;
+  }
 }
 
 // A failed method or property set of a 3D member, or of an object of its world, says what failed in the 3D layer's own

@@ -397,10 +397,20 @@ ZunResult CZun3dExtruder::CallMethod(ZunMmCallInfo& call) {
     case kGetBounds: {
       if (count != 0) return kErrArgumentCount;
       switch (method) {
-        case kStartPath: return MapEngineResult(glyphs_->StartPath());
+        case kStartPath: {
+          const ZunResult result = MapEngineResult(glyphs_->StartPath());
+          if (failed(result)) call.failure = "startPath begins a path within a letter: after startCompositeElement";
+          return result;
+        }
         case kEndPath: return glyphs_->EndPath(), kOk;
         case kStartCompositePath: return glyphs_->StartGlyphString(), kOk;
-        case kStartCompositeElement: return MapEngineResult(glyphs_->StartGlyph());
+        case kStartCompositeElement: {
+          const ZunResult result = MapEngineResult(glyphs_->StartGlyph());
+          if (failed(result)) {
+            call.failure = "startCompositeElement begins a letter within a text: after startCompositePath";
+          }
+          return result;
+        }
         case kEndCompositePath: return glyphs_->EndGlyphString(), kOk;
         default: return bounds(call.result);
       }

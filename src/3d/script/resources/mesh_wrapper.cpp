@@ -123,8 +123,17 @@ ZunResult CZun3dGenMesh::generateNormals(ZunMmCallInfo& call) {
   if (call.args.size() != 2) return kErrArguments2;
   Symbol style;
   if (const ZunResult result = utils().ValueToSymbol(call.args[1], style); failed(result)) return result;
-  if (style == sym_NameStoreFind("flat")) return MapEngineResult(mesh_->CalcFaceNormals());
-  if (style == sym_NameStoreFind("smooth")) return MapEngineResult(mesh_->CalcVertexNormals());
+  const bool flat = style == sym_NameStoreFind("flat");
+  if (flat || style == sym_NameStoreFind("smooth")) {
+    const ZunResult result = MapEngineResult(flat ? mesh_->CalcFaceNormals() : mesh_->CalcVertexNormals());
+    if (failed(result)) {
+      std::string name;
+      getName(name);
+      call.failure = fmt::format(
+          "The mesh \"{}\" makes no normals while a face names one vertex twice, or an element it does not hold", name);
+    }
+    return result;
+  }
   call.failure = fmt::format("#{} is not a way of generating normals: #flat or #smooth", sym_GetName(style));
   return kErr3dNotSupported;
 }

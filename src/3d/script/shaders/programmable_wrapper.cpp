@@ -64,11 +64,8 @@ class CZun3dShaderProgrammable final : public ShaderWrapper {
 
   ZunResult CallMethod(ZunMmCallInfo& call) override {
     const int32_t index = LookupMethodIndex(Kind3d::Shader, call.method);
-    if (!alive()) {
-      if (!IsCommonShaderMethod(index)) return kErr3dGone;
-      common_.callMethod(callback(), call);
-      return kOk;
-    }
+    // A dead one answers as the other shaders do: `put` and `string` go on to the player, which shows it as void.
+    if (!alive()) return IsCommonShaderMethod(index) ? common_.callMethod(callback(), call) : kErr3dGone;
     if (index != kDebugPropList) return kErrNoSuchMethod;
     if (failed(lists().NewList(call.result))) return kErrNoSuchMethod;
     for (const Symbol name : ListPropertyNames(Kind3d::NormalMap, false)) lists().Append(call.result, name);
@@ -78,9 +75,7 @@ class CZun3dShaderProgrammable final : public ShaderWrapper {
   ZunResult StringRep(ScriptValue& text) override {
     std::string name;
     const ZunResult named = getName(name);
-    std::string word;
-    if (int32_t kind = 0; alive() && effectKind(kind)) word = std::string(sym_GetName(static_cast<Symbol>(kind)));
-    return NamedStringRep(word, named, name, text);
+    return NamedStringRep(kindWord(), named, name, text);
   }
 
   ZunResult GetIlk(Symbol& ilk) override {
@@ -192,6 +187,16 @@ class CZun3dShaderProgrammable final : public ShaderWrapper {
     }
     out = qlxQuery<QLXMaterialEffect>(held);
     return out != nullptr;
+  }
+
+  // The kind its effect was made for, as its string form begins.
+  std::string kindWord() {
+    int32_t kind = 0;
+    return alive() && effectKind(kind) ? std::string(sym_GetName(static_cast<Symbol>(kind))) : std::string();
+  }
+  std::string messageWord() override {
+    const std::string kind = kindWord();
+    return kind.empty() ? "shader" : kind + " shader";
   }
 
   bool effectKind(int32_t& kind) {

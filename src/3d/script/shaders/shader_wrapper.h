@@ -63,6 +63,8 @@ class ShaderWrapper : public ModuleObject<DefaultValue, World3dWrapper, IZun3dSh
 
   virtual ZunResult getOwn(int32_t index, Symbol property, ValueSpan indexes, ScriptValue& out) = 0;
   virtual ZunResult setOwn(int32_t index, Symbol property, ValueSpan indexes, const ScriptValue& value) = 0;
+  // What the shader is called where a refusal names it.
+  virtual std::string messageWord() { return std::string(style_.word); }
   // Names a live wrapper's dbgPropList adds after its kind's.
   virtual ZunResult appendDebugNames(ScriptValue&) { return kOk; }
 

@@ -96,7 +96,8 @@ class CZun3dTexture final : public ModuleObject<DefaultValue, World3dWrapper>, p
       case kWidth: return out = static_cast<int64_t>(wordOption(texture_key::kWidth)), kOk;
       case kMember: return out = member_.isNone() ? ScriptValue::makeVoid() : member_, kOk;
       case kImage:
-        if (!isRenderTarget(byteOption(texture_key::kSource))) return kErrNotImplemented;
+        // Only a render target keeps the image object it was given.
+        if (!isRenderTarget(byteOption(texture_key::kSource))) return kErrAccessNotSupported;
         return out = image_.isNone() ? ScriptValue::makeVoid() : image_, kOk;
       case kQuality: {
         const uint32_t minMode = wordOption(texture_key::kMinMode), mipMode = wordOption(texture_key::kMipMode);

@@ -163,8 +163,14 @@ std::string NewTextureFailureText(std::string_view name, Symbol kind, ValueSpan 
     return fmt::format("A texture of #{} is made from {}, and texture \"{}\" was given none", kindName, source->second,
                        name);
   }
-  if (kindName == "pvrTexture" && result == kErrFileNotFound && !arguments.empty() && arguments[0].isString()) {
-    return fmt::format("The PVR file \"{}\" of texture \"{}\" was not found", arguments[0].text(), name);
+  if (kindName == "pvrTexture" && !arguments.empty() && arguments[0].isString()) {
+    if (result == kErrFileNotFound) {
+      return fmt::format("The PVR file \"{}\" of texture \"{}\" was not found", arguments[0].text(), name);
+    }
+    if (result == kErrUnknownFormat) {
+      return fmt::format("The file \"{}\" of texture \"{}\" is no PVR file, or it is damaged", arguments[0].text(),
+                         name);
+    }
   }
   if (source == std::end(kSources) && result == kErrBadParam) {
     return fmt::format("The sides of texture \"{}\" are from 1 to {} pixels", name, kLargestSide);
