@@ -300,12 +300,15 @@ std::pair<std::string, std::string> authoredWith3DMember(const TestBundle& bundl
   return {bundle.read("out.txt"), errors.substr(0, errors.find('\n'))};
 }
 
-// Objects of a 3D world name the cause of what they refuse.
+// Objects of a 3D world name the cause of what they refuse, and answer what they are asked as their kinds do.
 TEST(CommandLine, ObjectsOfA3DWorldNameTheCauseOfARefusal) {
   TestBundle bundle;
   bundle.write("notes.pvr", "just some words, no texture");
   const std::string mesh =
       "x = m.newMesh(\"x\", 1, 3);x.vertexList = [vector(0, 0, 0), vector(1, 0, 0), vector(0, 1, 0)];";
+  const std::string meshNames =
+      "[#name, #type, #modifier, #face, #vertexList, #normalList, #colorList, #textureCoordinateList, #textureLayer, "
+      "#vertices, #normals, #colors, #textureCoordinates, #shader, #texCoordList, #texCoords]";
   const struct {
     std::string statements;
     std::string output;
@@ -331,6 +334,11 @@ TEST(CommandLine, ObjectsOfA3DWorldNameTheCauseOfARefusal) {
       {"n = m.newShader(\"f\", #fresnel).nextShader;p = m.newShader(\"p\", #painter).nextShader;m.resetWorld();"
        "put n;put p",
        " -- VOID\n -- VOID\n", ""},
+      {"put [m.newTexture(4), m.newMotion(1)]", " -- [VOID, VOID]\n", ""},
+      {mesh + "put x.dbgPropList();m.deleteModelResource(\"x\");put x.dbgPropList()", " -- []\n -- " + meshNames + "\n",
+       ""},
+      {"put [m.newTexture(\"t\", #fromImageObject, image(4, 4, 32)).compressed, m.newTexture(\"u\").compressed]",
+       " -- [1, 0]\n", ""},
   };
   for (const auto& [statements, output, error] : cases) {
     EXPECT_EQ(authoredWith3DMember(bundle, statements), std::pair(output, error)) << statements;

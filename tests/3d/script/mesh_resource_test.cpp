@@ -24,9 +24,8 @@ TEST(MeshResource, SizesAndStringForms) {
                 "r.allocate(2, 3, 0, 0, 5, 3);put [r.face.count, r.textureLayer.count, "
                 "r.textureLayer[3].textureCoordinateList.count, r.colorList.count]"),
        "[2, 3, 5, 0]"},
-      {withMesh("1, 3", "put r.dbgPropList()"),
-       "[#name, #type, #modifier, #face, #vertexList, #normalList, #colorList, #textureCoordinateList, "
-       "#textureLayer, #vertices, #normals, #colors, #textureCoordinates, #shader, #texCoordList, #texCoords]"},
+      // A living mesh lists no properties for debugging.
+      {withMesh("1, 3", "put r.dbgPropList()"), "[]"},
       // Counts the mesh refuses take the new mesh away again; a place in place of a name makes none.
       {"m = new(#quellarin3d);r = m.newMesh(\"bad\", -1, 3)", "error 61"},
       {"m = new(#quellarin3d);put m.newMesh(1, 1, 3);put m.newMesh(\"x\", 1)", "VOID | error 25"},

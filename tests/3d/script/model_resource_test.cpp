@@ -148,7 +148,8 @@ TEST_F(ModelResourceWrappers, MaterialsAreMadeByName) {
 }
 
 // Another component declares a physics mesh's meshes, fills them and reads them back; buffers shorter than a
-// mesh's declaration are refused rather than read past.
+// mesh's declaration, and meshes that are not there, are refused rather than read or written past. Faces given
+// before any mesh is made go nowhere.
 TEST_F(ModelResourceWrappers, PhysicsMeshesAreBuiltThroughTheirTypedInterface) {
   ScriptValue value;
   const Ref<QLXMarker> made = newPhysicsMesh(value);
@@ -156,6 +157,8 @@ TEST_F(ModelResourceWrappers, PhysicsMeshesAreBuiltThroughTheirTypedInterface) {
   const auto mesh = query<IZun3dPhysicsMesh>(*WrapperOf(*made));
   ASSERT_TRUE(mesh);
 
+  const std::vector<uint16_t> corners{0, 1, 2};
+  EXPECT_EQ(mesh->setIndices(0, corners), kOk);
   uint32_t count = 0;
   EXPECT_EQ(mesh->setDescriptor(0, 3, 1, 1), kErr3dGone);
   EXPECT_EQ(mesh->createDescriptors(2), kOk);
@@ -172,7 +175,6 @@ TEST_F(ModelResourceWrappers, PhysicsMeshesAreBuiltThroughTheirTypedInterface) {
   EXPECT_EQ(mesh->getDescriptor(2, vertices, normals, faces), kErr3dGone);
 
   const std::vector<float> positions{0, 0, 0, 1, 0, 0, 0, 1, 0}, up{0, 0, 1, 0, 0, 1, 0, 0, 1};
-  const std::vector<uint16_t> corners{0, 1, 2};
   EXPECT_EQ(mesh->setVertexData(0, std::span(positions).first(6), up), kErr3dGone);
   EXPECT_EQ(mesh->setVertexData(0, positions, up), kOk);
   EXPECT_EQ(mesh->setIndices(0, std::span(corners).first(2)), kErr3dGone);
@@ -180,6 +182,7 @@ TEST_F(ModelResourceWrappers, PhysicsMeshesAreBuiltThroughTheirTypedInterface) {
   EXPECT_EQ(mesh->setIndices(0, corners), kOk);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(mesh->setVertexData(2, positions, {}), kErr3dGone);
+  EXPECT_EQ(mesh->setIndices(2, corners), kErr3dGone);
   std::vector<float> floats;
   std::vector<uint32_t> numbers;
   EXPECT_EQ(mesh->getPositions(0, floats), kOk);

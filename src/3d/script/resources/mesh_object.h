@@ -29,7 +29,7 @@ enum MeshProperty : int32_t {
   kTexcoordList,
   kTexcoords,
 };
-enum MeshMethod : int32_t { kBuild = 6, kAllocate, kGenerateNormals };
+enum MeshMethod : int32_t { kBuild = 6, kAllocate, kGenerateNormals, kMeshDbgPropList };
 
 inline constexpr int64_t kMostLayers = kQlxAuthorSets;
 inline constexpr uint32_t kCorners = 3;

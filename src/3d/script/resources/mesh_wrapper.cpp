@@ -80,6 +80,14 @@ ZunResult CZun3dGenMesh::setProp(Symbol property, ValueSpan indexes, const Scrip
 
 ZunResult CZun3dGenMesh::CallMethod(ZunMmCallInfo& call) {
   const int32_t method = LookupMethodIndex(kind(), call.method);
+  // A living mesh lists no properties for debugging; one whose world let it go lists all of them.
+  if (method == kMeshDbgPropList) {
+    if (const ZunResult result = lists().NewList(call.result); failed(result)) return result;
+    if (!alive()) {
+      for (const Symbol name : ListPropertyNames(kind(), false)) lists().Append(call.result, name);
+    }
+    return kOk;
+  }
   if (method < kBuild || method > kGenerateNormals) return CZun3dGenerator::CallMethod(call);
   if (!alive()) return GoneMethod(kind(), call);
   call.result = ScriptValue::makeVoid();

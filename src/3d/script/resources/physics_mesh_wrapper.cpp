@@ -39,8 +39,11 @@ class CZun3dPhysicsMesh final : public CZun3dGenerator, public IZun3dPhysicsMesh
   }
   ZunResult setIndices(uint32_t mesh, std::span<const uint16_t> indices) override {
     if (!alive()) return kErr3dGone;
+    // Before the meshes are allocated there is nothing to write to; after, a mesh that is not there is refused.
+    uint32_t count = 0;
+    if (qlxFailed(mesh_->GetMeshCount(&count)) || count == 0) return kOk;
     QLXPhysicsMeshDesc declared;
-    if (!described(mesh, declared)) return kOk;
+    if (mesh >= count || !described(mesh, declared)) return kErr3dGone;
     if (indices.size() < uint64_t(declared.faceCount) * 3) return kErr3dGone;
     return engine(mesh_->SetFaces(mesh, indices.data()));
   }

@@ -5,6 +5,7 @@
 
 #include <fmt/core.h>
 
+#include "3d/render/textures/compressed_source.h"
 #include "3d/render/textures/texture_object.h"
 #include "3d/script/shaders/rendered_texture.h"
 #include "3d/script/shaders/shader_wrapper.h"
@@ -109,7 +110,7 @@ class CZun3dTexture final : public ModuleObject<DefaultValue, World3dWrapper>, p
         return kOk;
       }
       case kNearFiltering: return out = wordOption(texture_key::kMagMode) == 1 ? 1 : 0, kOk;
-      case kCompressed: return out = byteOption(texture_key::kKeepDecompressed) == 0 ? 1 : 0, kOk;
+      case kCompressed: return out = sourceCompressed() ? 1 : 0, kOk;
       case kRenderFormat: {
         const uint8_t format = byteOption(texture_key::kRenderFormat);
         if (format >= std::size(kRenderFormats)) return kErrNoSuchProperty;
@@ -244,6 +245,14 @@ class CZun3dTexture final : public ModuleObject<DefaultValue, World3dWrapper>, p
   }
 
  private:
+  // Whether the first image source keeps its image compressed; a texture with none has nothing compressed.
+  bool sourceCompressed() {
+    Ref<QLXTextureChild> child;
+    if (qlxFailed(texture_->GetImageSource(0, &child)) || !child) return false;
+    const auto source = qlxQuery<QLXCompressedTextureSource>(child);
+    uint32_t mode = 0;
+    return source && qlxSucceeded(source->GetCompressionMode(&mode)) && mode == 1;
+  }
   uint32_t wordOption(int32_t key) {
     uint32_t value = 0;
     texture_->GetAttribute(key, 4, &value);

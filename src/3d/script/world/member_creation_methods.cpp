@@ -32,8 +32,8 @@ ZunResult create(CZun3dWorld& world, Family3d family, ZunMmCallInfo& call) {
     return result;
   }
   if (family != Family3d::Textures && count > (takesMore ? 2u : 1u)) return takesMore ? kErrArguments2 : kErrArguments1;
-  // A motion of no name is none.
-  if (family == Family3d::Motions && !argument(call, 0).isString()) return kOk;
+  // A motion or a texture of no name is none.
+  if ((family == Family3d::Motions || family == Family3d::Textures) && !argument(call, 0).isString()) return kOk;
   if (!argument(call, 0).isString()) return kErrStringExpected;
   // A new model shows a resource of the world's palette.
   uint32_t resourceId = 0;
