@@ -2,6 +2,7 @@
 // order and stop in reverse, which also undoes a start that fails halfway.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/engine/player_instance.h"
@@ -35,6 +36,9 @@ class Engine {
   // something to do, or 0 when it does not say.
   uint32_t step();
   bool isActive() const { return active_; }
+  // Asked whenever a script or an effect that waits gives the shell its turn: true ends the run there, stopping the
+  // script, as closing the window would.
+  void endRunWhen(std::function<bool()> ended) { runEnded_ = std::move(ended); }
 
   // Writes the player's last error, which names the file, as a failure.
   void reportPlayerError(const PathRef& file);
@@ -51,6 +55,7 @@ class Engine {
   EngineRecord record_;
   EngineData data_;
   PlayerInstance player_;
+  std::function<bool()> runEnded_;
   bool active_ = true;
   bool failed_ = false;
 };

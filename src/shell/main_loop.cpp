@@ -67,14 +67,28 @@ int play(Settings settings, const PlayOptions& options) {
   std::optional<SteppedClock> clock;
   if (options.headless) clock.emplace();
   Projector projector(std::move(settings));
+  Engine& engine = projector.engine();
   DisplayLink link;
   RealPace pace;
-  for (uint64_t ticks = 0; ticks != options.ticks && projector.tick(); ++ticks) {
+  // Headless, the time that a turn waits, as a script's `go` does for its frame's transition, is ticks of the run
+  // too, and the run may end in the middle of such a wait, with the frame shown then.
+  const auto ranOut = [&](uint64_t turns) {
+    return options.ticks && (clock ? clock->ticksPassed() : turns) >= *options.ticks;
+  };
+  std::optional<Frame> lastShown;
+  if (clock) {
+    engine.endRunWhen([&] {
+      if (ranOut(0) && !lastShown) lastShown = engine.window().readBack();
+      return lastShown.has_value();
+    });
+  }
+  for (uint64_t turns = 0; !ranOut(turns) && projector.tick(); ++turns) {
     if (clock && options.paced) pace.waitForTick();
     clock ? clock->advanceTicks() : link.waitForTick(projector.sleepMilliseconds(), projector.dueMilliseconds());
   }
-  Engine& engine = projector.engine();
-  const bool shot = options.screenshot.empty() || writePng(engine.window().readBack(), options.screenshot);
+  engine.endRunWhen(nullptr);
+  const bool shot =
+      options.screenshot.empty() || writePng(lastShown ? *lastShown : engine.window().readBack(), options.screenshot);
   projector.finish();
   if (engine.hasFailed()) return EXIT_FAILURE;
   return shot ? EXIT_SUCCESS : fail(options.screenshot + ": the screenshot could not be written");

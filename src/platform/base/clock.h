@@ -27,9 +27,12 @@ class SteppedClock {
 
   void advanceMilliseconds(uint64_t count) { time_Wait(count * 1000); }
   void advanceTicks(uint64_t count = 1);
+  // The ticks that it was advanced by, and those that waited on it took, such as a script's wait for a transition.
+  uint64_t ticksPassed() const;
 
  private:
   uint64_t ticks_ = 0;
+  uint64_t waitedBefore_;
   bool wasStepped_;
 };
 

@@ -12,6 +12,7 @@
 #include "platform/resources/resources.h"
 #include "player/bridge/alerts.h"
 #include "player/bridge/input_queue.h"
+#include "player/bridge/system_services.h"
 #include "player/commands/play_stack.h"
 #include "player/core/player_core.h"
 #include "player/editing/field_editing.h"
@@ -58,15 +59,19 @@ void noteArrival(MovieScriptEnv& env) {
   env.pausedFrame = kNotPaused;
 }
 
-// The frame's prepareFrame, its transition and its palette effect.
+// The frame's prepareFrame, its transition and its palette effect, unless the shell ends the run meanwhile.
 void finishFrameEffects(MovieScriptEnv& env) {
   for (uint32_t wait = 0; plr_StepStage(*env.movieContext, kDefaultSliceBudget, &wait); wait = 0) {
     time_Wait(uint64_t{wait} * 1000);
-    evt_YieldToShell(*env.runtime);
+    if (evt_YieldToShell(*env.runtime)) return vm_Stop(env, StopCode::Quit);
   }
 }
 
 void movePlayhead(MovieScriptEnv& env, StageContext& stage, int frame) {
+  // A go from between the halves of the cycle, as a timeout's or a click's, leaves the frame as the playhead does:
+  // its waits end, and the new frame has its prepareFrame, transition and palette. exitFrame comes once the cycle is
+  // complete, and finds it otherwise only after an earlier go of its own, whose frame this one takes the place of.
+  if (!env.inExitFrame) stage_FinishCycle(stage);
   env.skipNextAdvance = !plr_JumpToFrame(stage, frame);
   // The movie may have run off its end, as before a `play done`.
   plr_SetMovieLatchValue(*env.movie, 1);
@@ -180,7 +185,8 @@ bool goToFrame(MovieScriptEnv& env, const GoTarget& target) {
   const int frame = frameOf(env, target);
   if (frame == 0) return false;
   scr_JumpToFrame(env, frame);
-  if (&liveEnv(env) == &env) sendEnterFrame(env);
+  // A player that quit in the middle of the frame's effects, as a run that ends there does, does not enter it.
+  if (&liveEnv(env) == &env && env.player->stopCode != StopCode::Quit) sendEnterFrame(env);
   return true;
 }
 
