@@ -1,7 +1,8 @@
 // What a world shows on the stage as scripts dress it: overlays and backdrops of their textures' size and blend, the
-// sizes a primitive refuses, the shaders that a mesh's faces name, a plane turned over, a camera's own rectangle, a
-// blended model in front of an opaque one, and particles coloured by their speed. Each movie's sprite shows its world
-// at (100, 100) to (300, 250) on a black backdrop, and the pixels of the played frames are read back.
+// size that a saved texture reads, the sizes a primitive refuses, the shaders that a mesh's faces name, a plane turned
+// over, a camera's own rectangle, a blended model in front of an opaque one, and particles coloured by their speed.
+// Each movie's sprite shows its world at (100, 100) to (300, 250) on a black backdrop, and the pixels of the played
+// frames are read back.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -130,6 +131,48 @@ TEST(WorldDrawing, LayersOfTexturesSavedWithTheWorldCoverTheirTexturesWhenAddedA
                          {item.left + 64, item.top + 32, kBlack},
                          {item.left + 32, item.top + 64, kBlack}});
   }
+}
+
+// A texture saved with the world reads the size it was saved at, whatever came first: a read before anything drew
+// it, an overlay that placed itself from its image, or a draw. Made from 100 by 60 images, the textures read 128 by
+// 64, while the overlay covers the image's own 100 by 60 pixels.
+TEST(WorldDrawing, ATextureSavedWithTheWorldReadsItsSizeAsItWasSaved) {
+  const BehaviourSprite saved{.setUp =
+                                  "repeat with colour in [rgb(0, 0, 255), rgb(255, 0, 0)]\n"
+                                  "  i = image(100, 60, 32)\n"
+                                  "  i.fill(i.rect, colour)\n"
+                                  "  m.newTexture(\"saved\" & m.textureCount(), #fromImageObject, i)\n"
+                                  "end repeat\n"
+                                  "m.saveWorld()\n"};
+  PlayedWorld world(
+      "property frames\n"
+      "on beginSprite me\n"
+      "  w = sprite(1).member\n"
+      "  put w.texture(\"saved1\").height, w.texture(\"saved1\").width\n"
+      "  sprite(1).camera.addOverlay(w.texture(\"saved2\"), point(0, 0), 0)\n"
+      "  put w.texture(\"saved2\").width, w.texture(\"saved2\").height\n"
+      "  s = w.newShader(\"flat\", #standard)\n"
+      "  s.texture = w.texture(\"saved1\")\n"
+      "  r = w.newModelResource(\"floor\", #plane)\n"
+      "  r.width = 60\n"
+      "  r.length = 40\n"
+      "  k = w.newModel(\"floor\", r)\n"
+      "  k.translate(40, -30, 0)\n"
+      "  k.shaderList = s\n"
+      "  frames = 0\n"
+      "end\n"
+      "on exitFrame me\n"
+      "  frames = frames + 1\n"
+      "  t = sprite(1).member.texture(\"saved1\")\n"
+      "  if frames = 2 then put t.width, t.height\n"
+      "  go the frame\n"
+      "end\n",
+      10, saved);
+  EXPECT_EQ(world.player->output(), "64 128\n128 64\n128 64");
+  constexpr uint32_t kRed = 0xFF0000, kBlack = 0x000000;
+  expectPixels(world, {{100, 100, kRed}, {199, 159, kRed}, {200, 130, kBlack}, {150, 160, kBlack}});
+  // The floor shows its blue texture, lit.
+  EXPECT_GT(world.pixel(240, 200) & 0xFF, 0x80u) << std::hex << world.pixel(240, 200);
 }
 
 // A primitive refuses, as a script sets it, a size from which no shape can be built, with a script error that names

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "3d/render/textures/compressed_source.h"
 #include "3d/render/textures/pvrtc.h"
 #include "3d/render/textures/texture_residency.h"
 #include "3d/render/textures/texture_upload.h"
@@ -115,16 +116,23 @@ QLXRESULT CQLXTextureObject::GetOriginalSize(uint32_t* width, uint32_t* height) 
     }
     return size[0] != 0 && size[1] != 0;
   };
-  // A source read from a world file learns its size as it decodes, which drawing would do only later: it decodes now.
-  if (!readSource() && mapSources_[0] &&
-      qlxSucceeded(mapSources_[0]->GetImage(nullptr, nullptr, nullptr, nullptr, nullptr))) {
-    readSource();
-  }
+  // A source read from a world file learns its size as it decodes, which drawing would do only later: it decodes now,
+  // and the texture takes its own size from it as reading its width would.
+  if (!readSource() && qlxSucceeded(fetchSize())) readSource();
   if (size[0] == 0 || size[1] == 0) size[0] = width_, size[1] = height_;
   if (size[0] == 0 || size[1] == 0) return qlx::kTextureMissing;
   *width = size[0];
   *height = size[1];
   return qlx::kOk;
+}
+
+QLXRESULT CQLXTextureObject::fetchSize() {
+  if (width_ != 0 || height_ != 0) return qlx::kOk;
+  const QLXRESULT result = GetImage(&width_, &height_, &format_, nullptr, nullptr);
+  // An upload makes each side the power of two nearest the image's, as a texture made from an image object reads.
+  width_ = CQLXCompressedTextureSource::NearestPowerOfTwo(width_);
+  height_ = CQLXCompressedTextureSource::NearestPowerOfTwo(height_);
+  return result;
 }
 
 QLXRESULT CQLXTextureObject::GetImage(uint32_t* width, uint32_t* height, uint32_t* format, Ref<QLXTextureMap>* map,
@@ -220,12 +228,7 @@ QLXRESULT CQLXTextureObject::GetSceneGraph(QLXSceneGraph** out) {
 QLXRESULT CQLXTextureObject::GetAttribute(int32_t key, uint32_t size, void* buffer) {
   // The size and format come from the image when nothing set them; a texture without one still has its options.
   const bool fromImage = key == texture_key::kWidth || key == texture_key::kHeight || key == texture_key::kFormat;
-  if (width_ == 0 && height_ == 0) {
-    if (const QLXRESULT result = GetImage(&width_, &height_, &format_, nullptr, nullptr);
-        qlxFailed(result) && fromImage) {
-      return result;
-    }
-  }
+  if (const QLXRESULT result = fetchSize(); qlxFailed(result) && fromImage) return result;
   if (key == texture_key::kRenderTargetFlags) {
     if (!rtFlags_) return qlx::kNotSupported;
     if (size >= 4) {
