@@ -12,6 +12,7 @@
 #include "platform/window/window.h"
 #include "shell/engine.h"
 #include "support/headless_player.h"
+#include "support/script_cases.h"
 
 namespace ruvi {
 namespace {
@@ -211,34 +212,47 @@ TEST(WorldDrawing, APrimitiveRefusesASizeItCannotBuildWithAnErrorNamingTheProper
 }
 
 // The faces of a mesh name the shaders they are drawn with, and every model of the mesh shows them: two models of one
-// square, whose lower right triangle names a red shader and upper left a green one, side by side.
+// square, whose lower right triangle names a red shader and upper left a green one, side by side, and above them a
+// sphere's model moved onto the square, which brings only the default shader with it. The square is made as the
+// sprite begins, or saved with the world.
 TEST(WorldDrawing, EveryModelOfAMeshShowsTheShadersItsFacesName) {
-  PlayedWorld world(onBeginSprite(
+  const std::string square =
       "  repeat with kind in [[\"red\", rgb(255, 0, 0)], [\"green\", rgb(0, 255, 0)]]\n"
-      "    s = w.newShader(kind[1], #standard)\n"
+      "    s = W.newShader(kind[1], #standard)\n"
       "    s.texture = void\n"
       "    s.ambient = rgb(0, 0, 0)\n"
       "    s.diffuse = rgb(0, 0, 0)\n"
       "    s.specular = rgb(0, 0, 0)\n"
       "    s.emissive = kind[2]\n"
       "  end repeat\n"
-      "  r = w.newMesh(\"square\", 2, 4)\n"
+      "  r = W.newMesh(\"square\", 2, 4)\n"
       "  r.vertexList = [vector(-20, -20, 0), vector(20, -20, 0), vector(20, 20, 0), vector(-20, 20, 0)]\n"
       "  r.face[1].vertices = [1, 2, 3]\n"
       "  r.face[2].vertices = [1, 3, 4]\n"
-      "  r.face[1].shader = w.shader(\"red\")\n"
-      "  r.face[2].shader = w.shader(\"green\")\n"
+      "  r.face[1].shader = W.shader(\"red\")\n"
+      "  r.face[2].shader = W.shader(\"green\")\n"
       "  r.generateNormals(#flat)\n"
-      "  r.build()\n"
-      "  w.newModel(\"left\", r).translate(-30, 0, 0)\n"
-      "  w.newModel(\"right\", r).translate(30, 0, 0)\n"
-      "  put w.model(\"right\").shaderList\n"));
-  EXPECT_EQ(world.player->output(), "[shader(\"red\"), shader(\"green\")]");
-  constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlack = 0x000000;
-  // 30 units to either side is about 29 pixels; a triangle's middle lies 7 units off the square's.
-  for (const int centre : {171, 229}) {
-    SCOPED_TRACE(centre);
-    expectPixels(world, {{centre + 7, 182, kRed}, {centre - 7, 168, kGreen}, {centre, 175 - 25, kBlack}});
+      "  r.build()\n";
+  for (const bool saved : {false, true}) {
+    SCOPED_TRACE(saved ? "saved with the world" : "made as the sprite begins");
+    const BehaviourSprite sprite{.setUp = saved ? replacingAll(square, "W.", "m.") + "m.saveWorld()\n" : ""};
+    PlayedWorld world(onBeginSprite((saved ? "  r = w.modelResource(\"square\")\n" : replacingAll(square, "W.", "w.")) +
+                                    "  w.newModel(\"left\", r).translate(-30, 0, 0)\n"
+                                    "  w.newModel(\"right\", r).translate(30, 0, 0)\n"
+                                    "  k = w.newModel(\"moved\", w.newModelResource(\"ball\", #sphere))\n"
+                                    "  k.translate(0, 45, 0)\n"
+                                    "  k.resource = r\n"
+                                    "  put w.model(\"right\").shaderList\n"
+                                    "  put w.model(\"moved\").shaderList\n"),
+                      4, sprite);
+    EXPECT_EQ(world.player->output(), "[shader(\"red\"), shader(\"green\")]\n[shader(\"red\"), shader(\"green\")]");
+    constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlack = 0x000000;
+    // 30 units to either side is about 29 pixels, and 45 up about 44; a triangle's middle lies 7 units off the
+    // square's.
+    for (const auto& [x, y] : {std::pair{171, 175}, {229, 175}, {200, 131}}) {
+      SCOPED_TRACE(testing::Message() << x << ", " << y);
+      expectPixels(world, {{x + 7, y + 7, kRed}, {x - 7, y - 7, kGreen}, {x, y - 25, kBlack}});
+    }
   }
 }
 

@@ -232,12 +232,14 @@ void CQLXModel::resolveShaderList(uint32_t oldResource, uint32_t newResource) {
       qlxFailed(style->SetShaderCount(meshes, sceneGraph()))) {
     return;
   }
-  // Past what the old list carries over, each mesh starts with the shader it was made for, or the default one.
+  // Each mesh starts with the shader it was made for, or the default one, unless the old list carries another over:
+  // the default shader, which names no choice, leaves the mesh its own.
   const uint32_t kept = old ? std::min(old->GetShaderCount(), meshes) : 0;
   const std::vector<uint32_t>& made = data->GetMeshShaders();
   for (uint32_t mesh = 0; mesh < meshes; ++mesh) {
     uint32_t shader = mesh < made.size() ? made[mesh] : 0;
-    if (mesh < kept) old->GetShaderId(mesh, &shader);
+    uint32_t carried = 0;
+    if (mesh < kept && qlxSucceeded(old->GetShaderId(mesh, &carried)) && carried != 0) shader = carried;
     style->SetShaderId(mesh, shader);
   }
   shaderListId_ = id;
