@@ -1,8 +1,8 @@
 // What a world shows on the stage as scripts dress it: overlays and backdrops of their textures' size and blend, the
-// size that a saved texture reads, the sizes a primitive refuses, the shaders that a mesh's faces name, a plane turned
-// over, a camera's own rectangle, a blended model in front of an opaque one, and particles coloured by their speed.
-// Each movie's sprite shows its world at (100, 100) to (300, 250) on a black backdrop, and the pixels of the played
-// frames are read back.
+// size that a saved texture reads, a damaged picture, the sizes a primitive refuses, the shaders that a mesh's faces
+// name, a plane turned over, a camera's own rectangle, a blended model in front of an opaque one, and particles
+// coloured by their speed. Each movie's sprite shows its world at (100, 100) to (300, 250) on a black backdrop, and the
+// pixels of the played frames are read back.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -174,6 +174,51 @@ TEST(WorldDrawing, ATextureSavedWithTheWorldReadsItsSizeAsItWasSaved) {
   expectPixels(world, {{100, 100, kRed}, {199, 159, kRed}, {200, 130, kBlack}, {150, 160, kBlack}});
   // The floor shows its blue texture, lit.
   EXPECT_GT(world.pixel(240, 200) & 0xFF, 0x80u) << std::hex << world.pixel(240, 200);
+}
+
+// A texture whose picture in its world file is damaged has none, and the log says so once, naming it, however often
+// it is used: its overlay, placed as one pixel at its corner, shows nothing of the texture and its width reads 0,
+// while the whole texture beside it shows.
+TEST(WorldDrawing, ATextureWhosePictureIsDamagedHasNoneAndTheLogSaysSo) {
+  TestBundle bundle;
+  const BehaviourSprite sprite{.setUp =
+                                   "repeat with colour in [rgb(0, 0, 255), rgb(255, 0, 0)]\n"
+                                   "  i = image(64, 64, 32)\n"
+                                   "  i.fill(i.rect, colour)\n"
+                                   "  m.newTexture(\"saved\" & m.textureCount(), #fromImageObject, i)\n"
+                                   "end repeat\n"
+                                   "m.savew3d(\"pictures.w3d\")\n"};
+  ASSERT_EQ(authorWorldBehaviour(bundle,
+                                 onBeginSprite("  w.loadFile(the moviePath & \"pictures.w3d\")\n"
+                                               "  c = sprite(1).camera\n"
+                                               "  c.addOverlay(w.texture(\"saved1\"), point(0, 0), 0)\n"
+                                               "  c.addOverlay(w.texture(\"saved2\"), point(100, 0), 0)\n"
+                                               "  put w.texture(\"saved1\").width, w.texture(\"saved2\").width\n"),
+                                 sprite),
+            "");
+  // The picture of saved1 claims to be an image file, which its three bytes a pixel are not.
+  std::string file = bundle.read("pictures.w3d");
+  const std::string rawPicture("saved1\x04", 7);
+  const size_t at = file.find(rawPicture);
+  ASSERT_NE(at, std::string::npos);
+  file[at + 6] = '\x01';
+  bundle.write("pictures.w3d", file);
+
+  ::testing::internal::CaptureStderr();
+  HeadlessPlayer player(bundle);
+  EXPECT_TRUE(player.tick(6));
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(player.output(), "0 64");
+  const std::string told = "The picture of texture \"saved1\" in its world file is damaged: the texture has no picture";
+  const size_t first = errors.find(told);
+  EXPECT_NE(first, std::string::npos) << errors;
+  EXPECT_EQ(errors.find(told, first + 1), std::string::npos) << errors;
+  constexpr uint32_t kRed = 0xFF0000, kBlack = 0x000000;
+  for (const PixelCase& c : std::initializer_list<PixelCase>{
+           {101, 101, kBlack}, {132, 132, kBlack}, {163, 163, kBlack}, {200, 100, kRed}, {263, 163, kRed}}) {
+    EXPECT_PRED2(near, player.pixel(c.x, c.y), c.colour)
+        << std::hex << player.pixel(c.x, c.y) << " at " << std::dec << c.x << ", " << c.y;
+  }
 }
 
 // A primitive refuses, as a script sets it, a size from which no shape can be built, with a script error that names

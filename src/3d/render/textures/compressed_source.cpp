@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "3d/render/textures/pixel_conversion.h"
+#include "platform/base/log.h"
 
 namespace ruvi {
 
@@ -103,7 +104,14 @@ QLXRESULT CQLXCompressedTextureSource::decode(uint32_t* width, uint32_t* height,
   if (qlxFailed(result)) return result;
   QLXImageDescription decoded;
   std::vector<uint8_t> pixels;
-  if (qlxFailed(result = tools->Decompress(blocksIn_.get(), &decoded, &pixels))) return result;
+  if (qlxFailed(result = tools->Decompress(blocksIn_.get(), &decoded, &pixels))) {
+    // Each use tries again, so the damage is told once.
+    if (!decoded.name.empty() && !damageTold_) {
+      damageTold_ = true;
+      logLine("The picture of texture \"{}\" in its world file is damaged: the texture has no picture", decoded.name);
+    }
+    return result;
+  }
   decoded.byteCount = std::min<uint32_t>(decoded.byteCount, static_cast<uint32_t>(pixels.size()));
   if (qlxFailed(result = storeImage(decoded, pixels.data()))) return result;
   if (width) *width = decoded.width;

@@ -111,6 +111,7 @@ class CQLXCompressedTextureSource final : public QLXCompressedTextureSource,
   bool needsEncode_ = true;
   uint32_t compressionMode_ = 1;
   bool initialised_ = false;
+  bool damageTold_ = false;  // whether the log has said that the blocks do not decode
   Ref<QLXCoreServices> services_;
   Ref<QLXDataBlockQueue> blocksIn_;
   Ref<QLXDataBlockQueue> blocksOut_;

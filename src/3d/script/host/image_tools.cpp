@@ -217,6 +217,8 @@ QLXRESULT CQLXZunImageTools::Decompress(QLXDataBlockQueue* blocks, QLXImageDescr
       qlxFailed(result)) {
     return result;
   }
+  // Whose pixels these are is known before they are decoded, and stays known if they fail to.
+  description->name = name;
   if (declared.found) (declared.format == kAlphaFormat ? alpha : colour) = declared;
   if (read.found) {
     // Raw colour keeps a declared format of its own size; an image file is read as B, G, R.
@@ -253,7 +255,6 @@ QLXRESULT CQLXZunImageTools::Decompress(QLXDataBlockQueue* blocks, QLXImageDescr
   } else {
     result = colour.found ? std::move(colour) : std::move(alpha);
   }
-  description->name = name;
   description->width = result.width;
   description->height = result.height;
   description->format = result.format;
