@@ -2,8 +2,12 @@
 // bones as a bones player plays its motion "sway".
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <numbers>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/window/window.h"
 #include "shell/engine.h"
@@ -15,12 +19,13 @@ namespace {
 constexpr uint32_t kBackground = 0x141E3C;
 constexpr int kWidth = 320, kHeight = 240;
 
-// What the behaviour next reports, and where the reed stands in the frame shown then: how many pixels it covers,
-// and how far right of its foot its upper half leans on average, in pixels.
+// What the behaviour next reports, and how the reed stands in the frame shown then: how many pixels it covers, and
+// the angle from upright, in degrees and positive to the right, of the middle line of its lower part and of its upper
+// part. A reed turned whole about its foot leans both parts alike; one bent on its bones leans its upper part more.
 struct Report {
   std::string text;
   int covered = 0;
-  double lean = 0;
+  double lowerLean = 0, upperLean = 0;
 };
 
 Report nextReport(HeadlessPlayer& player) {
@@ -29,20 +34,29 @@ Report nextReport(HeadlessPlayer& player) {
     player.tick();
     report.text = player.output();
   }
-  double upper = 0, lower = 0;
-  int upperCount = 0, lowerCount = 0;
+  // The middle of each row that the reed covers.
+  std::vector<std::pair<int, double>> middles;
   const Frame frame = player.engine().window().shown();
   for (int y = 0; y < kHeight; ++y) {
+    int count = 0;
+    double sum = 0;
     for (int x = 0; x < kWidth; ++x) {
       if ((frame.at(x, y) & 0xFFFFFF) == kBackground) continue;
-      ++report.covered;
-      // The reed stands from a third of the view above its bottom to a quarter below its top: the rows above the
-      // middle show its tip, and those of the lowest third its foot.
-      if (y < kHeight / 2) upper += x, ++upperCount;
-      if (y > kHeight * 2 / 3) lower += x, ++lowerCount;
+      ++count;
+      sum += x;
     }
+    report.covered += count;
+    if (count > 0) middles.emplace_back(y, sum / count);
   }
-  if (upperCount > 0 && lowerCount > 0) report.lean = upper / upperCount - lower / lowerCount;
+  if (middles.size() < 20) return report;
+  // Rows a tenth and two fifths of the way up from the foot, and three fifths and nine tenths: the skin follows the
+  // stem alone below a quarter of the reed's height and the tip alone above three quarters.
+  const auto at = [&](double part) { return middles[size_t((1 - part) * double(middles.size() - 1))]; };
+  const auto lean = [](std::pair<int, double> low, std::pair<int, double> high) {
+    return std::atan2(high.second - low.second, double(low.first - high.first)) * 180 / std::numbers::pi;
+  };
+  report.lowerLean = lean(at(0.1), at(0.4));
+  report.upperLean = lean(at(0.6), at(0.9));
   return report;
 }
 
@@ -87,11 +101,14 @@ end
   const Report left = nextReport(player);
   EXPECT_EQ(right.text, "1 \"sway\" 483 -12 67");
   EXPECT_EQ(left.text, "1 \"sway\" 1484 12 113");
-  // Half a reed of 80 units bent by some 20 degrees leans its upper half well over, to the right and then the left.
+  // The root's track turns the whole reed by 12 degrees, and the tip bends its upper part by up to 24 more: to the
+  // right a quarter into the sway, to the left three quarters in.
   EXPECT_GT(right.covered, 1000);
   EXPECT_GT(left.covered, 1000);
-  EXPECT_GT(right.lean, 10);
-  EXPECT_LT(left.lean, -10);
+  EXPECT_GT(right.lowerLean, 5) << right.lowerLean;
+  EXPECT_GT(right.upperLean - right.lowerLean, 12) << right.lowerLean << " " << right.upperLean;
+  EXPECT_LT(left.lowerLean, -5) << left.lowerLean;
+  EXPECT_LT(left.upperLean - left.lowerLean, -12) << left.lowerLean << " " << left.upperLean;
 }
 
 }  // namespace
