@@ -11,6 +11,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "3d/script/vocabulary/names.h"
 #include "3d/script/world/member_property_rows.h"
@@ -39,12 +40,13 @@ std::vector<Page> guidePages() {
 }
 
 // A movie as a page shows it: a block of Ormel marked `ormel movie`, followed by blocks of what ruvi-author prints
-// (`text authoring`), what the player prints as it plays (`text`) and its errors (`text errors`).
+// (`text authoring`) and says on standard error (`text authoring errors`), what the player prints as it plays
+// (`text`) and its errors (`text errors`).
 struct GuideMovie {
   std::string where;  // the page and the heading above the movie
   std::string script;
   int ticks = 120;
-  std::string authoring, playing, errors;
+  std::string authoring, authoringErrors, playing, errors;
 };
 
 std::vector<GuideMovie> moviesOf(const Page& page) {
@@ -67,17 +69,23 @@ std::vector<GuideMovie> moviesOf(const Page& page) {
     if (!line.starts_with("```")) continue;
     inBlock = true;
     std::istringstream info(line.substr(3));
-    std::string language, kind, option;
+    std::string language, kind;
     info >> language >> kind;
+    std::vector<std::string> options;
+    for (std::string option; info >> option;) options.push_back(option);
     if (language == "ormel" && kind == "movie") {
       movies.push_back({page.name + ": " + heading});
-      while (info >> option) {
+      for (const std::string& option : options) {
         if (option.starts_with("ticks=")) movies.back().ticks = std::stoi(option.substr(6));
       }
       block = &movies.back().script;
     } else if (language == "text" && !movies.empty()) {
       GuideMovie& movie = movies.back();
-      block = kind == "authoring" ? &movie.authoring : kind == "errors" ? &movie.errors : &movie.playing;
+      if (kind == "authoring") {
+        block = options == std::vector<std::string>{"errors"} ? &movie.authoringErrors : &movie.authoring;
+      } else {
+        block = kind == "errors" ? &movie.errors : &movie.playing;
+      }
     }
   }
   return movies;
@@ -116,6 +124,9 @@ TEST(Guide, EachMovieItShowsPlaysAsItSays) {
       const Outcome made = runIn(folder, "'" RUVI_AUTHOR_PROGRAM "' movie.orm movie.vmov");
       EXPECT_EQ(made.status, 0) << made.errors;
       EXPECT_EQ(made.output, movie.authoring);
+      if (!movie.authoringErrors.empty()) {
+        EXPECT_EQ(made.errors, movie.authoringErrors);
+      }
       const Outcome shown =
           runIn(folder, "'" RUVI_PROGRAM "' --headless --ticks " + std::to_string(movie.ticks) + " .");
       EXPECT_EQ(shown.output, movie.playing);
