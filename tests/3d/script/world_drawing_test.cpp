@@ -94,43 +94,50 @@ TEST(WorldDrawing, OverlaysAndBackdropsCoverTheirTexturesAtTheirBlend) {
 
 // A world file keeps no overlays, so a behaviour adds them as its sprite begins, from textures saved with the world:
 // a blue 64 by 64 backdrop at the sprite's corner and a red overlay at (100, 40) cover 64 by 64 pixels each, as does
-// a green overlay of a texture made while the movie plays, beside them.
+// a green overlay of a texture made while the movie plays, beside them. The world is the member's own, or one that the
+// behaviour loads from a file just before.
 TEST(WorldDrawing, LayersOfTexturesSavedWithTheWorldCoverTheirTexturesWhenAddedAsTheSpriteBegins) {
-  const BehaviourSprite saved{.setUp =
-                                  "repeat with colour in [rgb(0, 0, 255), rgb(255, 0, 0)]\n"
-                                  "  i = image(64, 64, 32)\n"
-                                  "  i.fill(i.rect, colour)\n"
-                                  "  m.newTexture(\"saved\" & m.textureCount(), #fromImageObject, i)\n"
-                                  "end repeat\n"
-                                  "m.saveWorld()\n"};
-  PlayedWorld world(onBeginSprite("  c.addBackdrop(w.texture(\"saved1\"), point(0, 0), 0)\n"
-                                  "  c.addOverlay(w.texture(\"saved2\"), point(100, 40), 0)\n"
-                                  "  i = image(64, 64, 32)\n"
-                                  "  i.fill(i.rect, rgb(0, 255, 0))\n"
-                                  "  c.addOverlay(w.newTexture(\"made\", #fromImageObject, i), point(0, 80), 0)\n"
-                                  "  put w.texture(\"saved1\").type, w.textureCount()\n"),
-                    4, saved);
-  EXPECT_EQ(world.player->output(), "#importedFromFile 4");
-  const Frame frame = world.player->engine().window().shown();
-  constexpr uint32_t kBlue = 0x0000FF, kRed = 0xFF0000, kGreen = 0x00FF00, kBlack = 0x000000;
-  const struct {
-    const char* name;
-    int left, top;
-    uint32_t colour;
-  } items[] = {{"backdrop", 100, 100, kBlue}, {"overlay", 200, 140, kRed}, {"made", 100, 180, kGreen}};
-  for (const auto& item : items) {
-    SCOPED_TRACE(item.name);
-    int covered = 0;
-    for (int y = item.top - 2; y < item.top + 66; ++y) {
-      for (int x = item.left - 2; x < item.left + 66; ++x) {
-        if (x >= 100 && y >= 100) covered += near(frame.at(x, y) & 0xFFFFFF, item.colour);
+  const std::string textures =
+      "repeat with colour in [rgb(0, 0, 255), rgb(255, 0, 0)]\n"
+      "  i = image(64, 64, 32)\n"
+      "  i.fill(i.rect, colour)\n"
+      "  m.newTexture(\"saved\" & m.textureCount(), #fromImageObject, i)\n"
+      "end repeat\n";
+  for (const bool loaded : {false, true}) {
+    SCOPED_TRACE(loaded ? "loaded from a file" : "the member's own");
+    const BehaviourSprite saved{.setUp = textures + (loaded ? "m.savew3d(\"layers.w3d\")\n" : "m.saveWorld()\n")};
+    PlayedWorld world(onBeginSprite(std::string(loaded ? "  w.loadFile(the moviePath & \"layers.w3d\")\n"
+                                                         "  c = sprite(1).camera\n"
+                                                       : "") +
+                                    "  c.addBackdrop(w.texture(\"saved1\"), point(0, 0), 0)\n"
+                                    "  c.addOverlay(w.texture(\"saved2\"), point(100, 40), 0)\n"
+                                    "  i = image(64, 64, 32)\n"
+                                    "  i.fill(i.rect, rgb(0, 255, 0))\n"
+                                    "  c.addOverlay(w.newTexture(\"made\", #fromImageObject, i), point(0, 80), 0)\n"
+                                    "  put w.texture(\"saved1\").type, w.textureCount()\n"),
+                      4, saved);
+    EXPECT_EQ(world.player->output(), "#importedFromFile 4");
+    const Frame frame = world.player->engine().window().shown();
+    constexpr uint32_t kBlue = 0x0000FF, kRed = 0xFF0000, kGreen = 0x00FF00, kBlack = 0x000000;
+    const struct {
+      const char* name;
+      int left, top;
+      uint32_t colour;
+    } items[] = {{"backdrop", 100, 100, kBlue}, {"overlay", 200, 140, kRed}, {"made", 100, 180, kGreen}};
+    for (const auto& item : items) {
+      SCOPED_TRACE(item.name);
+      int covered = 0;
+      for (int y = item.top - 2; y < item.top + 66; ++y) {
+        for (int x = item.left - 2; x < item.left + 66; ++x) {
+          if (x >= 100 && y >= 100) covered += near(frame.at(x, y) & 0xFFFFFF, item.colour);
+        }
       }
+      EXPECT_EQ(covered, 64 * 64);
+      expectPixels(world, {{item.left, item.top, item.colour},
+                           {item.left + 63, item.top + 63, item.colour},
+                           {item.left + 64, item.top + 32, kBlack},
+                           {item.left + 32, item.top + 64, kBlack}});
     }
-    EXPECT_EQ(covered, 64 * 64);
-    expectPixels(world, {{item.left, item.top, item.colour},
-                         {item.left + 63, item.top + 63, item.colour},
-                         {item.left + 64, item.top + 32, kBlack},
-                         {item.left + 32, item.top + 64, kBlack}});
   }
 }
 
