@@ -309,31 +309,49 @@ TEST(WorldDrawing, EveryModelOfAMeshShowsTheShadersItsFacesName) {
 }
 
 // A plane made by kind alone shows both its sides: turned over, it still shows and rays meet it, where one made to
-// show its back side alone shows nothing turned over and lets rays through. Each glows red by its emissive colour.
+// show its back side alone shows nothing turned over and lets rays through, and one made to show its front, the side
+// away from the camera, shows turned over alone. Each glows red by its emissive colour. The planes are made as the
+// sprite begins, or saved with the world, which keeps the sides each shows.
 TEST(WorldDrawing, APlaneMadeByKindShowsTurnedOverAndRaysMeetIt) {
-  PlayedWorld world(
-      onBeginSprite("  s = w.newShader(\"red\", #standard)\n"
-                    "  s.texture = void\n"
-                    "  s.ambient = rgb(0, 0, 0)\n"
-                    "  s.diffuse = rgb(0, 0, 0)\n"
-                    "  s.specular = rgb(0, 0, 0)\n"
-                    "  s.emissive = rgb(255, 0, 0)\n"
-                    "  planes = [[\"upright\", -50, 0], [\"over\", 0, 180], [\"oneSide\", 50, 180]]\n"
-                    "  repeat with p in planes\n"
-                    "    if p[1] = \"oneSide\" then r = w.newModelResource(p[1], #plane, #back)\n"
-                    "    else r = w.newModelResource(p[1], #plane)\n"
-                    "    r.width = 40\n"
-                    "    r.length = 40\n"
-                    "    k = w.newModel(p[1], r)\n"
-                    "    k.shaderList = s\n"
-                    "    k.rotate(0, p[3], 0)\n"
-                    "    k.translate(p[2], 0, 0, #world)\n"
-                    "    put w.modelsUnderRay(vector(p[2], 0, 500), vector(0, 0, -1))\n"
-                    "  end repeat\n"));
-  EXPECT_EQ(world.player->output(), "[model(\"upright\")]\n[model(\"over\")]\n[]");
-  constexpr uint32_t kRed = 0xFF0000, kBlack = 0x000000;
-  // 50 units to either side is about 48 pixels.
-  expectPixels(world, {{152, 175, kRed}, {200, 175, kRed}, {248, 175, kBlack}, {176, 175, kBlack}});
+  const std::string planes =
+      "  s = W.newShader(\"red\", #standard)\n"
+      "  s.texture = void\n"
+      "  s.ambient = rgb(0, 0, 0)\n"
+      "  s.diffuse = rgb(0, 0, 0)\n"
+      "  s.specular = rgb(0, 0, 0)\n"
+      "  s.emissive = rgb(255, 0, 0)\n"
+      "  planes = [[\"upright\", -50, 0, 0, 0], [\"over\", 0, 0, 180, 0], [\"oneSide\", 50, 0, 180, #back]]\n"
+      "  planes.add([\"frontUp\", -30, 45, 0, #front])\n"
+      "  planes.add([\"frontOver\", 30, 45, 180, #front])\n"
+      "  repeat with p in planes\n"
+      "    if p[5] = 0 then r = W.newModelResource(p[1], #plane)\n"
+      "    else r = W.newModelResource(p[1], #plane, p[5])\n"
+      "    r.width = 40\n"
+      "    r.length = 40\n"
+      "    k = W.newModel(p[1], r)\n"
+      "    k.shaderList = s\n"
+      "    k.rotate(0, p[4], 0)\n"
+      "    k.translate(p[2], p[3], 0, #world)\n"
+      "  end repeat\n";
+  for (const bool saved : {false, true}) {
+    SCOPED_TRACE(saved ? "saved with the world" : "made as the sprite begins");
+    const BehaviourSprite sprite{.setUp = saved ? replacingAll(planes, "W.", "m.") + "m.saveWorld()\n" : ""};
+    PlayedWorld world(onBeginSprite((saved ? "" : replacingAll(planes, "W.", "w.")) +
+                                    "  repeat with k = 1 to w.modelCount()\n"
+                                    "    p = w.model(k).worldPosition\n"
+                                    "    put w.modelsUnderRay(vector(p.x, p.y, 500), vector(0, 0, -1))\n"
+                                    "  end repeat\n"),
+                      4, sprite);
+    EXPECT_EQ(world.player->output(), "[model(\"upright\")]\n[model(\"over\")]\n[]\n[]\n[model(\"frontOver\")]");
+    constexpr uint32_t kRed = 0xFF0000, kBlack = 0x000000;
+    // 50 units to either side is about 48 pixels, 30 about 29 and 45 up about 44.
+    expectPixels(world, {{152, 175, kRed},
+                         {200, 175, kRed},
+                         {248, 175, kBlack},
+                         {176, 175, kBlack},
+                         {171, 131, kBlack},
+                         {229, 131, kRed}});
+  }
 }
 
 // Lights that together are far brighter than white light a textured plane no further than white, so it shows its
