@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <sstream>
 
+#include "platform/base/byte_writer.h"
 #include "platform/window/window.h"
 #include "support/headless_player.h"
+#include "support/movie_builder.h"
 
 namespace ruvi {
 namespace {
@@ -31,8 +33,10 @@ std::string member(std::string_view kind, std::string_view text, int size, std::
 // it starts. The member of sprite n is member n + 1.
 class FieldMovie {
  public:
-  // With `started`, statements that the movie runs as it starts, whose output `output` answers.
-  explicit FieldMovie(const std::vector<std::string>& shown, const std::string& started = "") {
+  // With `started`, statements that the movie runs as it starts, whose output `output` answers. `rewrite` may change
+  // the saved movie before it plays.
+  explicit FieldMovie(const std::vector<std::string>& shown, const std::string& started = "",
+                      const std::function<void(const TestBundle&)>& rewrite = {}) {
     std::string script = "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kScript\n";
     std::string starts = "on startMovie\n";
     for (size_t i = 0; i < shown.size(); ++i) script += fmt::format("{}n{} = m\n", shown[i], i);
@@ -44,6 +48,7 @@ class FieldMovie {
     }
     script += "updateFrame\nendRecording\n";
     EXPECT_EQ(bundle_.author("a.vmov", script, {{"kScript", starts + started + "\nend"}}), "");
+    if (rewrite) rewrite(bundle_);
     player_.emplace(bundle_);
     player_->tick(2);
     std::istringstream lines(player_->output());
@@ -60,6 +65,27 @@ class FieldMovie {
   }
 
   const GfxRect& rect(size_t index) const { return rects_.at(index); }
+  // The dark pixels in the area.
+  int inkCount(const GfxRect& area) const {
+    int count = 0;
+    for (int y = area.top; y < area.bottom; ++y) {
+      for (int x = area.left; x < area.right; ++x) count += (pixel(x, y) & 0xFF) < 0x80 ? 1 : 0;
+    }
+    return count;
+  }
+  // From the top of each line's ink to the top of the next, in the first columns inside a frame of `frame` pixels.
+  std::vector<int> linePitches(size_t index, int frame = 0) const {
+    const GfxRect area = rect(index).inset(frame, frame);
+    std::vector<int> tops, pitches;
+    bool above = false;
+    for (int y = area.top; y < area.bottom; ++y) {
+      const bool inked = inkCount({area.left, y, area.left + 20, y + 1}) > 0;
+      if (inked && !above) tops.push_back(y);
+      above = inked;
+    }
+    for (size_t i = 1; i < tops.size(); ++i) pitches.push_back(tops[i] - tops[i - 1]);
+    return pitches;
+  }
   const std::string& output() const { return output_; }
   uint32_t pixel(int x, int y) const { return shown_.at(x, y) & 0xFFFFFF; }
 
@@ -197,22 +223,75 @@ TEST(FieldSprites, ALineHeightIsKeptBySavingTheMovie) {
   FieldMovie movie({member("#field", "", 12, twoLines + "m.lineHeight = 20\n"), member("#field", "", 12, twoLines)},
                    "put member(2).lineHeight, member(3).lineHeight");
   EXPECT_EQ(movie.output(), "20 14");
-  // From the top of the first line's ink to the top of the second's.
-  const auto pitch = [&](size_t index) {
-    const GfxRect& rect = movie.rect(index);
-    std::vector<int> tops;
-    bool above = false;
-    for (int y = rect.top; y < rect.bottom; ++y) {
-      bool inked = false;
-      for (int x = rect.left; x < rect.left + 20; ++x) inked = inked || (movie.pixel(x, y) & 0xFF) < 0x80;
-      if (inked && !above) tops.push_back(y);
-      above = inked;
-    }
-    return tops.size() == 2 ? tops[1] - tops[0] : -1;
-  };
-  EXPECT_EQ(pitch(0), 20);
-  EXPECT_EQ(pitch(1), 14);
+  EXPECT_EQ(movie.linePitches(0), std::vector{20});
+  EXPECT_EQ(movie.linePitches(1), std::vector{14});
   EXPECT_EQ(movie.rect(0).height() - movie.rect(1).height(), 2 * (20 - 14));
+}
+
+// A check box or a radio button that is on shows its mark when the saved movie plays, and still reads as on.
+TEST(FieldSprites, AButtonThatIsOnShowsItsMarkAfterASave) {
+  const auto button = [](std::string_view kind, int on) {
+    return member(kind, "gypsy", 12, fmt::format("m.hilite = {}\n", on));
+  };
+  FieldMovie movie({button("#checkBox", 1), button("#checkBox", 0), button("#radioButton", 1),
+                    button("#radioButton", 0), button("#pushButton", 1)},
+                   "put member(2).hilite, member(3).hilite, member(4).hilite, member(5).hilite, member(6).hilite");
+  EXPECT_EQ(movie.output(), "1 0 1 0 1");
+  // Inside the square or the circle, 12 pixels from 2 rows below the top, clear of its outline.
+  const auto inside = [&](size_t index) {
+    const GfxRect& rect = movie.rect(index);
+    return GfxRect{rect.left + 2, rect.top + 4, rect.left + 10, rect.top + 12};
+  };
+  EXPECT_GE(movie.inkCount(inside(0)), 8);
+  EXPECT_EQ(movie.inkCount(inside(1)), 0);
+  EXPECT_GE(movie.inkCount(inside(2)), 16);
+  EXPECT_EQ(movie.inkCount(inside(3)), 0);
+}
+
+// Settings and text laid out as the movie format describes them, as another writer makes them: a field whose
+// settings run on past their 28 bytes with what this player does not know, and a check box that is on.
+TEST(FieldSprites, SettingsThatAnotherWriterMadeReadAsTheFormatSays) {
+  const auto settings = [](bool button) {
+    ByteWriter out;
+    for (const uint8_t byte : {1, 0, 0, 0}) out.u8(byte);             // border, margin, box shadow, box type
+    out.i16(0);                                                       // alignment
+    for (int i = 0; i < 3; ++i) out.u16(0xFFFF);                      // background
+    for (const int16_t word : {0, 0, 0, 30, 120, 30}) out.i16(word);  // scroll top, rect, page height
+    out.u8(0);                                                        // text shadow
+    out.u8(button ? 0x01 : 0x00);                                     // flags
+    out.i16(0);
+    if (button) {
+      out.u16(2);
+    } else {
+      for (int i = 0; i < 8; ++i) out.u8(0x5A);
+    }
+    return out.data();
+  };
+  const auto text = [](std::string_view chars) {
+    ByteWriter out;
+    for (const uint32_t word : {12u, static_cast<uint32_t>(chars.size()), 0u}) out.u32(word);
+    out.text(chars);
+    return out.data();
+  };
+  const auto rewrite = [&](const TestBundle& bundle) {
+    std::optional<MovieBuilder> movie = MovieBuilder::copyOf(bundle / "a.vmov");
+    ASSERT_TRUE(movie);
+    for (const int16_t number : {2, 3}) {
+      BuiltMember& built = movie->cast().members.at(number);
+      built.withTypeData(settings(number == 3));
+      built.chunks = {{fourCC("STXT"), text(number == 3 ? "gypsy" : "xg\rxg")}};
+    }
+    movie->write(bundle / "a.vmov");
+  };
+  FieldMovie movie({member("#field", "", 12), member("#checkBox", "", 12)},
+                   "put member(2).text = \"xg\" & RETURN & \"xg\", member(2).lineHeight, member(3).hilite", rewrite);
+  EXPECT_EQ(movie.output(), "1 14 1");
+  EXPECT_EQ(movie.linePitches(0, 1), std::vector{14});
+  // The frame and the two lines inside it.
+  EXPECT_EQ(movie.rect(0).height(), 2 + 2 * 14);
+  EXPECT_EQ(movie.pixel(movie.rect(0).left + 60, movie.rect(0).top), kBlack);
+  const GfxRect& box = movie.rect(1);
+  EXPECT_GE(movie.inkCount({box.left + 2, box.top + 4, box.left + 10, box.top + 12}), 8);
 }
 
 }  // namespace

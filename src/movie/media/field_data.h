@@ -17,7 +17,8 @@ enum class BoxType : uint8_t { Adjust = 0, Scroll = 1, Fixed = 2, Limit = 3 };
 enum class ButtonType : uint16_t { None = 0, Push = 1, CheckBox = 2, Radio = 3 };
 // As it is stored, and as the Alignment property has it.
 enum class MemberAlignment : int16_t { Right = -1, Left = 0, Center = 1 };
-enum FieldFlags : uint8_t { kFieldEditable = 0x1, kFieldAutoTab = 0x2, kFieldNoWordWrap = 0x4 };
+// A button, which is never edited, keeps its hilite in the stored settings where a field keeps its editable flag.
+enum FieldFlags : uint8_t { kFieldEditable = 0x1, kButtonHilited = 0x1, kFieldAutoTab = 0x2, kFieldNoWordWrap = 0x4 };
 
 struct FieldData {
   Ref<FieldText> text;  // null while it is not loaded

@@ -55,7 +55,9 @@ bool writeChunk(MediaMessage& message, const FieldText* text) {
 }
 
 // A copy by blob keeps the line height with its text.
-bool readSettings(BufStream& stream, FieldData& field, bool isButton, bool blobForm) {
+bool readSettings(BufStream& stream, MemberRecord& member, bool blobForm) {
+  FieldData& field = member.data<FieldData>();
+  const bool isButton = member.type == MemberType::Button;
   const std::optional<Bytes> bytes = stream.readBytes(isButton ? kButtonSettingsSize : kFieldSettingsSize);
   if (!bytes) return false;
   ByteReader in(*bytes);
@@ -74,6 +76,10 @@ bool readSettings(BufStream& stream, FieldData& field, bool isButton, bool blobF
            .spare = in.i16(),
            .buttonType = isButton ? ButtonType{in.u16()} : ButtonType::None};
   field.rect = field.rect.offset(-field.rect.topLeft());
+  if (isButton) {
+    member.set(kMemberHilited, (field.flags & kButtonHilited) != 0);
+    field.flags &= ~kButtonHilited;
+  }
   if (blobForm || stream.remaining() < static_cast<int64_t>(kLineHeightSize)) return true;
   const int64_t end = stream.position();
   if (const std::optional<Bytes> more = stream.readBytes(kLineHeightSize)) {
@@ -86,7 +92,9 @@ bool readSettings(BufStream& stream, FieldData& field, bool isButton, bool blobF
   return stream.seek(end);
 }
 
-bool writeSettings(BufStream& stream, const FieldData& field, bool isButton, bool blobForm) {
+bool writeSettings(BufStream& stream, MemberRecord& member, bool blobForm) {
+  const FieldData& field = member.data<FieldData>();
+  const bool isButton = member.type == MemberType::Button;
   const auto shortOf = [](int32_t value) { return static_cast<int16_t>(std::clamp(value, INT16_MIN, INT16_MAX)); };
   ByteWriter out;
   for (const uint8_t byte : {field.border, field.margin, field.boxDropShadow}) out.u8(byte);
@@ -97,7 +105,7 @@ bool writeSettings(BufStream& stream, const FieldData& field, bool isButton, boo
   writeShortRect(out, field.rect);
   out.i16(shortOf(field.pageHeight));
   out.u8(field.dropShadow);
-  out.u8(field.flags);
+  out.u8(isButton && member.has(kMemberHilited) ? field.flags | kButtonHilited : field.flags);
   out.i16(field.spare);
   if (isButton) out.u16(static_cast<uint16_t>(field.buttonType));
   const int32_t lineHeight = field.text ? field.text->layout.fixedLineHeight : field.fixedLineHeight;
@@ -155,7 +163,6 @@ bool mbr_TextMedia(MediaMessage& message) {
   using enum MediaMessageCode;
   MemberRecord& member = *message.member;
   FieldData& field = member.data<FieldData>();
-  const bool isButton = member.type == MemberType::Button;
   switch (message.code) {
     case mmCreate: return create(message, field);
     case mmDuplicate: fld_SetMemberText(member, field.text ? fld_CopyText(*field.text) : nullptr); return true;
@@ -173,8 +180,8 @@ bool mbr_TextMedia(MediaMessage& message) {
       return true;
     case mmPasteFromClipboard: return true;
     case mmSpriteKind: return answerWith(message, static_cast<int>(spriteKindOf(member, field.buttonType)));
-    case mmReadTypeData: return readSettings(*message.stream, field, isButton, message.blobForm);
-    case mmWriteTypeData: return writeSettings(*message.stream, field, isButton, message.blobForm);
+    case mmReadTypeData: return readSettings(*message.stream, member, message.blobForm);
+    case mmWriteTypeData: return writeSettings(*message.stream, member, message.blobForm);
     case mmCountChunkKinds:
     case mmListChunkKinds: return answerChunkKinds(message, {&kTextChunk, 1});
     case mmGetMedia: return getMedia(message, field.text.get());
