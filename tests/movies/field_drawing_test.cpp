@@ -29,14 +29,14 @@ std::string member(std::string_view kind, std::string_view text, int size, std::
   return fmt::format("m = new({})\n{}m.text = \"{}\"\nm.fontSize = {}\n{}", type, button, text, size, more);
 }
 
-// Plays a movie of the members, each made by statements that leave it in `m`, and reads the sprites' rectangles as
-// it starts. The member of sprite n is member n + 1.
+// Plays a movie of the members, each made by statements that leave it in `m`, on its one frame, and reads the
+// sprites' rectangles as it starts. The member of sprite n is member n + 1.
 class FieldMovie {
  public:
   // With `started`, statements that the movie runs as it starts, whose output `output` answers. `rewrite` may change
-  // the saved movie before it plays.
+  // the saved movie before it plays, and the picture is read after `ticks`.
   explicit FieldMovie(const std::vector<std::string>& shown, const std::string& started = "",
-                      const std::function<void(const TestBundle&)>& rewrite = {}) {
+                      const std::function<void(const TestBundle&)>& rewrite = {}, int ticks = 2) {
     std::string script = "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kScript\n";
     std::string starts = "on startMovie\n";
     for (size_t i = 0; i < shown.size(); ++i) script += fmt::format("{}n{} = m\n", shown[i], i);
@@ -47,10 +47,11 @@ class FieldMovie {
       starts += fmt::format("put sprite({}).rect\n", i + 1);
     }
     script += "updateFrame\nendRecording\n";
-    EXPECT_EQ(bundle_.author("a.vmov", script, {{"kScript", starts + started + "\nend"}}), "");
+    const std::string staying = "on exitFrame\n  go the frame\nend\n";
+    EXPECT_EQ(bundle_.author("a.vmov", script, {{"kScript", starts + started + "\nend\n" + staying}}), "");
     if (rewrite) rewrite(bundle_);
     player_.emplace(bundle_);
-    player_->tick(2);
+    player_->tick(ticks);
     std::istringstream lines(player_->output());
     std::string line;
     while (rects_.size() < shown.size() && std::getline(lines, line)) {
@@ -226,6 +227,21 @@ TEST(FieldSprites, ALineHeightIsKeptBySavingTheMovie) {
   EXPECT_EQ(movie.linePitches(0), std::vector{20});
   EXPECT_EQ(movie.linePitches(1), std::vector{14});
   EXPECT_EQ(movie.rect(0).height() - movie.rect(1).height(), 2 * (20 - 14));
+}
+
+// While a field is edited its lines lie where they lie when it is drawn, and the selection covers them whole.
+TEST(FieldSprites, AFieldBeingEditedKeepsItsLines) {
+  constexpr uint32_t kSelected = 0xB4D5FE;
+  for (const auto& [more, pitch] : {std::pair{"", 14}, {"m.lineHeight = 20\n", 20}}) {
+    SCOPED_TRACE(pitch);
+    FieldMovie movie(
+        {member("#field", "", 12, std::string("m.text = \"xg\" & RETURN & \"xg\"\nm.editable = 1\n") + more)},
+        "the keyboardFocusSprite = 1\nthe selStart = 0\nthe selEnd = 2", {}, 4);
+    EXPECT_EQ(movie.linePitches(0), std::vector{pitch});
+    const GfxRect& rect = movie.rect(0);
+    EXPECT_EQ(movie.pixel(rect.left + 1, rect.top + pitch - 1), kSelected);
+    EXPECT_EQ(movie.pixel(rect.left + 1, rect.top + pitch), kWhite);
+  }
 }
 
 // A check box or a radio button that is on shows its mark when the saved movie plays, and still reads as on.

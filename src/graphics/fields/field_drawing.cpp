@@ -61,7 +61,9 @@ bool fld_DrawEdited(const FieldText& text, GfxPoint origin, int32_t height, Movi
                      .font = style.font,
                      .text = text.chars,
                      .color = style.color,
-                     .background = text.layout.background};
+                     .background = text.layout.background,
+                     .lineHeight = text.layout.fixedLineHeight > 0 ? text.layout.fixedLineHeight
+                                                                   : font_MeasureText(*style.font, "").height};
   fld_ShowEditor(env, field);
   return true;
 }

@@ -72,8 +72,11 @@ void font_DrawUnderline(GfxPort& port, GfxPoint pen, const FontRecord& font, int
 }
 
 bool font_DrawEditableText(const EditableText& field) {
-  const TextView::Look look{field.box, field.font->font, blt_ColorToPixel32(field.color, nullptr),
-                            blt_ColorToPixel32(field.background, nullptr)};
+  const TextView::Look look{.frame = field.box,
+                            .font = field.font->font,
+                            .color = blt_ColorToPixel32(field.color, nullptr),
+                            .background = blt_ColorToPixel32(field.background, nullptr),
+                            .lineHeight = field.lineHeight};
   if (!editor) {
     editor.emplace(field, look);
     return false;

@@ -47,6 +47,7 @@ struct EditableText {
   std::string_view text;
   ColorRecord color;  // RGB, as is the next
   ColorRecord background;
+  int32_t lineHeight = 0;            // as the field's lines are laid out
   std::function<void()> onFinished;  // told when the user ends the editing
 };
 

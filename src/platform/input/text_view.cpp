@@ -56,6 +56,7 @@ void TextView::select(size_t anchor, size_t caret) {
 }
 
 int TextView::lineHeight() const {
+  if (look_.lineHeight > 0) return look_.lineHeight;
   const FontMetrics metrics = look_.font.metrics();
   return std::max(1, static_cast<int>(metrics.ascent + metrics.descent));
 }

@@ -22,6 +22,7 @@ class TextView final : public WindowOverlay {
     uint32_t color = 0;  // 0xRRGGBB, as is the next
     uint32_t background = 0xFFFFFF;
     enum class Alignment { Left, Center, Right } alignment = Alignment::Left;
+    int lineHeight = 0;  // from one line's top to the next; 0 for the font's ascent and descent
   };
 
   // Lies over the window until it is destroyed, which `onFinished` may do.
