@@ -148,7 +148,8 @@ TEST(WorldStream, ATransferCutShortEndsTheLoad) {
 }
 
 // A linked bitmap whose transfer is cut short fails as a damaged file does: the log names the file and the member,
-// which stays without an image. One that arrives whole shows its image.
+// which stays without an image, and so for each file that the member is linked to in turn. One that arrives whole
+// shows its image.
 TEST(LinkedBitmap, ATransferCutShortFailsAsADamagedFileDoes) {
   TestBundle bundle;
   const std::string picture(asText(img_WriteDib(*pix_NewPixmap({32}, nullptr, 40, 30), nullptr)));
@@ -159,9 +160,11 @@ TEST(LinkedBitmap, ATransferCutShortFailsAsADamagedFileDoes) {
         {.first = head + (cut == 0 ? picture : picture.substr(0, picture.size() / 2)), .reset = cut == 2});
     ASSERT_EQ(bundle.author("a.vmov", "s = new(#script, member 3)\ns.scriptType = #movie\ns.scriptText = kMovieScript",
                             {{"kMovieScript", fmt::format("on startMovie\n  m = new(#bitmap, member 4)\n"
-                                                          "  m.fileName = \"{}\"\n  m.preload()\n"
-                                                          "  put [m.width, m.height, m.mediaReady]\nend",
-                                                          server.url("/red.bmp"))}}),
+                                                          "  repeat with file in [\"{}\", \"{}\"]\n"
+                                                          "    m.fileName = file\n    m.preload()\n"
+                                                          "    put [m.width, m.height, m.mediaReady]\n"
+                                                          "  end repeat\nend",
+                                                          server.url("/red.bmp"), server.url("/blue.bmp"))}}),
               "");
     testing::internal::CaptureStderr();
     std::string output;
@@ -171,8 +174,10 @@ TEST(LinkedBitmap, ATransferCutShortFailsAsADamagedFileDoes) {
       output = player.output();
     }
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(output, cut == 0 ? "[40, 30, 1]" : "[0, 0, 0]");
-    EXPECT_EQ(log.find(server.url("/red.bmp") + ": the media of member 4 of castLib 1") != log.npos, cut != 0) << log;
+    EXPECT_EQ(output, cut == 0 ? "[40, 30, 1]\n[40, 30, 1]" : "[0, 0, 0]\n[0, 0, 0]");
+    for (const char* file : {"/red.bmp", "/blue.bmp"}) {
+      EXPECT_EQ(log.find(server.url(file) + ": the media of member 4 of castLib 1") != log.npos, cut != 0) << log;
+    }
   }
 }
 

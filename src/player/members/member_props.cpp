@@ -119,6 +119,8 @@ bool relink(const Access& a) {
 
   mbr_SetLinkedPath(member, path);
   member.set(kMemberLinkFound, search != LinkSearch::None);
+  // The damage that the log named was the old file's: the new one is read afresh, and named if it is damaged too.
+  member.damageReported = false;
   spr_RedrawMemberSprites(a.stage, member.ref, kRedrawMemberGone);
   mbr_SendMediaMessage(&a.stage, member, MediaMessageCode::mmUnload);
   mbr_CloseLinkedStream(member);
