@@ -110,7 +110,12 @@ int plr_DuplicateMember(VmContext& vm, MovieMemberRef from, MovieMemberRef to) {
 
 bool plr_ImportFileIntoMember(VmContext& vm, MovieMemberRef ref, std::string_view path, uint32_t options) {
   return onSlot(vm, ref, [&](StageContext& stage, PlayerMemberRef id) {
-    return mbr_ImportFromFile(stage, id, path, options & kImportLinked, options & ~kImportLinked);
+    if (mbr_ImportFromFile(stage, id, path, options & kImportLinked, options & ~kImportLinked)) return true;
+    // A member that the file did not replace was set aside while the file was read, and its sprites let it go: the
+    // stage shows them again at once, as it did before, not only from the next frame on.
+    const MemberRecord* kept = mbr_FindMember(*stage.player, id);
+    if (kept && kept->type != MemberType::Empty) stage_Update(stage, kUpdateRedraw);
+    return false;
   });
 }
 

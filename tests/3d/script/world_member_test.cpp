@@ -209,6 +209,53 @@ TEST(WorldMember, AWorldFileThatDoesNotImportIsNamedAndTheMemberKeepsItsWorld) {
   EXPECT_EQ(session.run("put member(2).model.count, member(2).model(6).name"), "6 \"box6\"");
 }
 
+// A file that does not import into a member that a sprite shows leaves the stage as it was: the sprite shows the
+// member's world, or its image, at every tick after the import failed, as before it.
+TEST(WorldMember, AFailedImportLeavesTheMembersSpritesShowingIt) {
+  TestBundle bundle;
+  AuthoringSession session;
+  session.run("b = new(#quellarin3d, member 9)\nb.newModel(\"box\", b.newModelResource(\"r\", #box))\nb.savew3d(kFile)",
+              {{"kFile", bundle / "box.w3d"}});
+  const std::string whole = bundle.read("box.w3d");
+  bundle.write("cut.w3d", whole.substr(0, whole.size() / 2));
+  // The world is a red box that fills its sprite; the bitmap is blue.
+  const std::string frame = fmt::format(
+      "global n\ron exitFrame\r  n = n + 1\r"
+      "  if n = 1 then\r    w = member(1)\r    r = w.newModelResource(\"big\", #box)\r    r.width = 300\r"
+      "    r.height = 300\r    r.length = 300\r    w.newModel(\"mine\", r)\r    w.shader(1).diffuse = rgb(255, 0, 0)\r"
+      "  end if\r  go the frame\r"
+      "  if n = 3 then member(1).importFileInto(\"{0}\")\r  if n = 5 then member(2).importFileInto(\"{0}\")\rend",
+      bundle / "cut.w3d");
+  ASSERT_EQ(bundle.author("a.vmov",
+                          "w = new(#quellarin3d, member 1)\nart = image(100, 100, 32)\n"
+                          "art.fill(art.rect, rgb(0, 0, 255))\nnew(#bitmap, member 2).image = art\n"
+                          "f = new(#script, member 3)\nf.scriptType = #score\nf.scriptText = kFrame\n"
+                          "beginRecording\nset the frameScript to f.number\nsprite(1).member = w\n"
+                          "sprite(1).rect = rect(0, 0, 200, 150)\nsprite(2).member = member(2)\n"
+                          "sprite(2).loc = point(300, 100)\nupdateFrame\nendRecording",
+                          {{"kFrame", frame}}),
+            "");
+  testing::internal::CaptureStderr();
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(3));
+  const uint32_t world = player.pixel(50, 40);
+  const uint32_t image = player.pixel(300, 100);
+  ASSERT_NE(world, player.pixel(220, 20));
+  ASSERT_EQ(image, 0x0000FFu);
+  std::string output;
+  for (int tick = 0; tick < 24; ++tick) {
+    SCOPED_TRACE(tick);
+    ASSERT_TRUE(player.tick());
+    if (const std::string lines = player.output(); !lines.empty()) output += lines + "\n";
+    EXPECT_EQ(player.pixel(50, 40), world);
+    EXPECT_EQ(player.pixel(300, 100), image);
+  }
+  const std::string log = testing::internal::GetCapturedStderr();
+  // Each import was refused, naming the file.
+  EXPECT_EQ(output, "error 97\nerror 97\n");
+  EXPECT_NE(log.find(fmt::format("The file \"{}\" did not import", bundle / "cut.w3d")), log.npos) << log;
+}
+
 // A linked member saving its whole world writes it to its file with the movie; the next save writes the file no more.
 TEST(WorldMember, ALinkedMemberSavesItsWholeWorldToItsFile) {
   TestBundle bundle;
