@@ -108,7 +108,8 @@ TEST(WorldStream, APreloaderSeesTheFiguresRiseAsTheWorldArrives) {
 }
 
 // A world whose transfer fails once its header has come, from a server that promised its length and closed the
-// connection at half or reset it, ends in state -1, and the log names the file and why.
+// connection at half or reset it, ends in state -1, and the log names the file and why. One that promised no length
+// and closed at half has sent less than its world file declares, and is cut short all the same.
 TEST(WorldStream, ATransferCutShortEndsTheLoad) {
   TestBundle bundle;
   AuthoringSession session;
@@ -118,10 +119,18 @@ TEST(WorldStream, ATransferCutShortEndsTheLoad) {
       {{"kFile", bundle / "world.w3d"}});
   const std::string world = bundle.read("world.w3d");
   ASSERT_GT(world.size(), 2000u);
-  for (const bool reset : {false, true}) {
-    SCOPED_TRACE(reset ? "reset" : "closed");
-    const std::string head = fmt::format("HTTP/1.0 200 OK\r\nContent-Length: {}\r\n\r\n", world.size());
-    ScriptedServer server({.first = head + world.substr(0, world.size() / 2), .reset = reset});
+  struct Cut {
+    bool promised;
+    bool reset;
+    const char* why;
+  };
+  for (const Cut& cut : {Cut{true, false, "its transfer ended before the length that the server promised"},
+                         Cut{true, true, "the connection to its server was lost"},
+                         Cut{false, false, "it is cut short or damaged, or it did not arrive"}}) {
+    SCOPED_TRACE(cut.why);
+    const std::string length = cut.promised ? fmt::format("Content-Length: {}\r\n", world.size()) : "";
+    const std::string head = "HTTP/1.0 200 OK\r\n" + length + "\r\n";
+    ScriptedServer server({.first = head + world.substr(0, world.size() / 2), .reset = cut.reset});
     ASSERT_EQ(bundle.author("a.vmov",
                             "m = new(#quellarin3d, member 2)\nm.pathName = kUrl\ns = new(#script, member 3)\n"
                             "s.scriptType = #movie\ns.scriptText = kMovieScript",
@@ -141,9 +150,8 @@ TEST(WorldStream, ATransferCutShortEndsTheLoad) {
     const std::vector<Figures> figures = figuresIn(output);
     ASSERT_FALSE(figures.empty()) << output;
     EXPECT_EQ(figures.back().state, -1) << output;
-    const std::string why = reset ? "the connection to its server was lost"
-                                  : "its transfer ended before the length that the server promised";
-    EXPECT_NE(log.find("The linked world file " + server.url("/world.w3d") + " did not load: " + why), log.npos) << log;
+    EXPECT_NE(log.find("The linked world file " + server.url("/world.w3d") + " did not load: " + cut.why), log.npos)
+        << log;
   }
 }
 
