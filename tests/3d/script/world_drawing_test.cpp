@@ -143,7 +143,8 @@ TEST(WorldDrawing, LayersOfTexturesSavedWithTheWorldCoverTheirTexturesWhenAddedA
 
 // A texture saved with the world reads the size it was saved at, whatever came first: a read before anything drew
 // it, an overlay that placed itself from its image, or a draw. Made from 100 by 60 images, the textures read 128 by
-// 64, while the overlay covers the image's own 100 by 60 pixels.
+// 64, while the overlay covers the image's own 100 by 60 pixels; the world's default texture, a checkerboard of 2 by
+// 2, reads its size before it is drawn too.
 TEST(WorldDrawing, ATextureSavedWithTheWorldReadsItsSizeAsItWasSaved) {
   const BehaviourSprite saved{.setUp =
                                   "repeat with colour in [rgb(0, 0, 255), rgb(255, 0, 0)]\n"
@@ -157,6 +158,7 @@ TEST(WorldDrawing, ATextureSavedWithTheWorldReadsItsSizeAsItWasSaved) {
       "on beginSprite me\n"
       "  w = sprite(1).member\n"
       "  put w.texture(\"saved1\").height, w.texture(\"saved1\").width\n"
+      "  put w.texture(\"DefaultTexture\").width, w.texture(\"DefaultTexture\").height\n"
       "  sprite(1).camera.addOverlay(w.texture(\"saved2\"), point(0, 0), 0)\n"
       "  put w.texture(\"saved2\").width, w.texture(\"saved2\").height\n"
       "  s = w.newShader(\"flat\", #standard)\n"
@@ -176,7 +178,7 @@ TEST(WorldDrawing, ATextureSavedWithTheWorldReadsItsSizeAsItWasSaved) {
       "  go the frame\n"
       "end\n",
       10, saved);
-  EXPECT_EQ(world.player->output(), "64 128\n128 64\n128 64");
+  EXPECT_EQ(world.player->output(), "64 128\n2 2\n128 64\n128 64");
   constexpr uint32_t kRed = 0xFF0000, kBlack = 0x000000;
   expectPixels(world, {{100, 100, kRed}, {199, 159, kRed}, {200, 130, kBlack}, {150, 160, kBlack}});
   // The floor shows its blue texture, lit.

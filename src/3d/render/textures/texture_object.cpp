@@ -101,34 +101,39 @@ QLXRESULT CQLXTextureObject::GetImageSource(uint32_t index, Ref<QLXTextureChild>
   return qlx::kOk;
 }
 
-QLXRESULT CQLXTextureObject::GetOriginalSize(uint32_t* width, uint32_t* height) {
-  if (!width || !height) return qlx::kNullPointer;
+bool CQLXTextureObject::sourceSize(uint32_t& width, uint32_t& height) {
   static constexpr const char* kNames[] = {"originalwidth", "originalheight"};
   uint32_t size[2] = {0, 0};
-  const auto readSource = [&] {
-    if (const auto source = qlxQuery<QLXAttributes>(sources_[0])) {
-      int32_t keys[2] = {0, 0};
-      if (qlxSucceeded(source->FindAttributeKeys(kNames, 2, keys))) {
-        for (int i = 0; i < 2; ++i) {
-          if (qlxFailed(source->GetAttribute(keys[i], sizeof size[i], &size[i]))) size[i] = 0;
-        }
+  if (const auto source = qlxQuery<QLXAttributes>(sources_[0])) {
+    int32_t keys[2] = {0, 0};
+    if (qlxSucceeded(source->FindAttributeKeys(kNames, 2, keys))) {
+      for (int i = 0; i < 2; ++i) {
+        if (qlxFailed(source->GetAttribute(keys[i], sizeof size[i], &size[i]))) size[i] = 0;
       }
     }
-    return size[0] != 0 && size[1] != 0;
-  };
+  }
+  if (size[0] == 0 || size[1] == 0) return false;
+  width = size[0];
+  height = size[1];
+  return true;
+}
+
+QLXRESULT CQLXTextureObject::GetOriginalSize(uint32_t* width, uint32_t* height) {
+  if (!width || !height) return qlx::kNullPointer;
   // A source read from a world file learns its size as it decodes, which drawing would do only later: it decodes now,
   // and the texture takes its own size from it as reading its width would.
-  if (!readSource() && qlxSucceeded(fetchSize())) readSource();
-  if (size[0] == 0 || size[1] == 0) size[0] = width_, size[1] = height_;
-  if (size[0] == 0 || size[1] == 0) return qlx::kTextureMissing;
-  *width = size[0];
-  *height = size[1];
+  if (sourceSize(*width, *height) || (qlxSucceeded(fetchSize()) && sourceSize(*width, *height))) return qlx::kOk;
+  if (width_ == 0 || height_ == 0) return qlx::kTextureMissing;
+  *width = width_;
+  *height = height_;
   return qlx::kOk;
 }
 
 QLXRESULT CQLXTextureObject::fetchSize() {
   if (width_ != 0 || height_ != 0) return qlx::kOk;
   const QLXRESULT result = GetImage(&width_, &height_, &format_, nullptr, nullptr);
+  // A source given its pixels directly decodes nothing: its size is the one that it was given.
+  if (qlxSucceeded(result) && (width_ == 0 || height_ == 0) && !sourceSize(width_, height_)) width_ = height_ = 0;
   // An upload makes each side the power of two nearest the image's, as a texture made from an image object reads.
   width_ = CQLXCompressedTextureSource::NearestPowerOfTwo(width_);
   height_ = CQLXCompressedTextureSource::NearestPowerOfTwo(height_);

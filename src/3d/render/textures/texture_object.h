@@ -182,6 +182,8 @@ class CQLXTextureObject final : public QLXTextureObject,
   uint32_t sourceSlots() const { return cube_ ? 6 : 1; }
   // Gives a texture that has no size yet the size that its image will be uploaded at.
   QLXRESULT fetchSize();
+  // The size of the image as the first source was given it, when it knows one.
+  bool sourceSize(uint32_t& width, uint32_t& height);
   bool resident(QLXRenderLayer2* layer) const;
   uint32_t idIn(QLXRenderLayer2* layer) const;
   // Records the id of the copy in `layer`; 0 drops the record.
