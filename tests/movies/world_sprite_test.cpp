@@ -1385,6 +1385,117 @@ TEST(WorldSprite, AMovieInAWindowHearsItsWorldsEventsInItsOwnHandlers) {
   EXPECT_EQ(player.output(), "#child\n#child\n#child\n#child\n#child");
 }
 
+// A handler that a world calls as it steps may move the playhead, by go or by play, in Ormel and in JavaScript: the
+// movie goes there once the step that called the handler is done, though the frame it was on loops on itself.
+TEST(WorldSprite, AHandlerOfAWorldsEventMovesThePlayhead) {
+  const struct {
+    std::string movieScript;
+    std::string output;
+  } cases[] = {
+      {"on startMovie\n  member(3).resetWorld()\n  member(3).registerForEvent(#timeMS, #jump, 0, 100, 100, 1)\nend\n"
+       "on jump\n  go 3\n  put #asked, the frame\nend\n",
+       "#asked 1\n#arrived 3"},
+      {"on startMovie\n  member(3).resetWorld()\n  member(3).registerForEvent(#timeMS, #jump, 0, 100, 100, 1)\nend\n"
+       "on jump\n  play frame 3\nend\n",
+       "#arrived 3"},
+      {"on startMovie\n  member(3).resetWorld()\n  member(3).registerForEvent(#timeMS, #jump, 0, 100, 100, 1)\nend\n"
+       "on jump\n  go \"missing\"\nend\n",
+       "error 41"},
+      {"//\nfunction startMovie() {\n  member(3).resetWorld();\n"
+       "  member(3).registerForEvent(symbol('timeMS'), symbol('jump'), 0, 100, 100, 1);\n}\n"
+       "function jump() { _movie.go(3); }\n",
+       "#arrived 3"},
+  };
+  for (const auto& [movieScript, output] : cases) {
+    TestBundle bundle;
+    bundle.author(
+        "world.vmov",
+        "m = new(#script)\nm.scriptType = #movie\n"
+        "if kMovie starts \"//\" then m.scriptSyntax = #javascript\nm.scriptText = kMovie\n"
+        "f = new(#script)\nf.scriptType = #score\nf.scriptText = kFrame\n"
+        "new(#quellarin3d)\n"
+        "beginRecording\nrepeat with frame = 1 to 4\n  set the frameScript to 2\n  updateFrame\nend repeat\n"
+        "endRecording\n",
+        {{"kMovie", movieScript},
+         {"kFrame",
+          "on exitFrame\n  global arrived\n"
+          "  if the frame = 3 and voidP(arrived) then\n    arrived = 1\n    put #arrived, the frame\n  end if\n"
+          "  go the frame\nend\n"}});
+    HeadlessPlayer player(bundle);
+    player.tick(40);
+    EXPECT_EQ(player.output(), output) << movieScript;
+  }
+}
+
+// A window closed while its movie's world has a timer running ends the timer with the movie: the stage's movie plays
+// on and hears nothing of it.
+TEST(WorldSprite, AClosedWindowsWorldCallsNoHandlerMore) {
+  TestBundle bundle;
+  bundle.author("stage.vmov", "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kScript",
+                {{"kScript",
+                  "on startMovie\n"
+                  "  global w\n"
+                  "  w = window().new(\"child.vmov\")\n"
+                  "  w.open()\n"
+                  "end\n"
+                  "on tick\n"
+                  "  put #stage\n"
+                  "end\n"
+                  "on exitFrame\n"
+                  "  global w, n\n"
+                  "  n = n + 1\n"
+                  "  if n = 20 then\n    put #closing\n    w.close()\n    w.forget()\n    w = 0\n  end if\n"
+                  "  go the frame\n"
+                  "end"}});
+  bundle.author("child.vmov", "w = new(#quellarin3d)\nm = new(#script)\nm.scriptType = #movie\nm.scriptText = kScript",
+                {{"kScript",
+                  "on startMovie\n"
+                  "  member(1).resetWorld()\n"
+                  "  member(1).registerForEvent(#timeMS, #tick, 0, 0, 100, 0)\n"
+                  "end\n"
+                  "on tick\n"
+                  "  put #child\n"
+                  "end\n"
+                  "on exitFrame\n"
+                  "  go the frame\n"
+                  "end"}});
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(120));
+  const std::string output = player.output();
+  EXPECT_TRUE(output.starts_with("#child\n#child\n") && output.ends_with("\n#closing")) << output;
+}
+
+// A timer's handler that goes to another movie leaves its world behind: the new movie plays, and the old world's
+// timer calls no handler of the new movie's.
+TEST(WorldSprite, AHandlerOfAWorldsEventGoesToAnotherMovie) {
+  TestBundle bundle;
+  bundle.author("a.vmov", "w = new(#quellarin3d)\nm = new(#script)\nm.scriptType = #movie\nm.scriptText = kScript",
+                {{"kScript",
+                  "on startMovie\n"
+                  "  member(1).resetWorld()\n"
+                  "  member(1).registerForEvent(#timeMS, #tick, 0, 0, 100, 0)\n"
+                  "end\n"
+                  "on tick\n"
+                  "  global n\n  n = n + 1\n  put #a, n\n"
+                  "  if n = 2 then go to movie \"b.vmov\"\n"
+                  "end\n"
+                  "on exitFrame\n"
+                  "  go the frame\n"
+                  "end"}});
+  bundle.author("b.vmov", "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kScript",
+                {{"kScript",
+                  "on startMovie\n  put #b\nend\n"
+                  "on tick\n"
+                  "  put #wrong\n"
+                  "end\n"
+                  "on exitFrame\n"
+                  "  go the frame\n"
+                  "end"}});
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(120));
+  EXPECT_EQ(player.output(), "#a 1\n#a 2\n#b");
+}
+
 // A world read anew while the stage is out of sight, and arriving still as the movie plays on, runs its clock once it
 // has loaded: a timer registered then fires.
 TEST(WorldSprite, RunsTheClockOfAWorldOnceItHasLoaded) {

@@ -15,6 +15,7 @@
 #include "player/events/behaviours.h"
 #include "player/events/delivery.h"
 #include "player/events/input_events.h"
+#include "player/facade/go_to.h"
 #include "player/playback/playback.h"
 #include "player/sound/movie_sounds.h"
 #include "player/sprites/sprite_messages.h"
@@ -127,6 +128,7 @@ bool evt_Step(MovieScriptEnv& env, uint32_t* wait) {
   // After a switch to a preloaded movie this environment is no longer the movie's.
   const auto replaced = [&] { return env.movie->scriptEnv != &env; };
   sendTimeoutWhenDue(env);
+  if (!replaced()) plr_TakeDeferredGo(env);
   env.throttleCount = -1;
   if (replaced() || (env.waitUntil != 0 && vm_Ticks() < env.waitUntil)) return true;
   // Once a step, since the pointer may have moved onto a sprite with a cursor of its own.

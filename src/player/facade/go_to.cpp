@@ -222,6 +222,12 @@ void scr_JumpToFrame(MovieScriptEnv& env, int frame) {
 bool plr_GoToFrame(VmContext& vm, const GoTarget& target) {
   MovieScriptEnv* env = envOf(vm);
   if (!env || !mayMovePlayhead(*env)) return true;
+  if (env->inSystemEvent) {
+    // A label of this movie is looked up now, so that a missing one fails the go where it was asked for.
+    if (!target.movie && frameOf(*env, target) == 0) return false;
+    env->deferredGo = target;
+    return true;
+  }
   const Ref<StageContext> stage(&env->stage());
   const EntryScope scope(*stage);
   const int frameBefore = stage_GetCurrentFrame(*stage);
@@ -232,6 +238,12 @@ bool plr_GoToFrame(VmContext& vm, const GoTarget& target) {
   // What was clicked during a long transition was meant for the old frame.
   if (moved && time_Ticks() - start > kLongestTicksKeepingInput) dropQueuedClicks(*env->runtime);
   return found;
+}
+
+void plr_TakeDeferredGo(MovieScriptEnv& env) {
+  if (!env.deferredGo || env.inSystemEvent) return;
+  const GoTarget target = *std::exchange(env.deferredGo, std::nullopt);
+  plr_GoToFrame(env.vm(), target);
 }
 
 void play_GoToValue(VmContext& vm, const ScriptValue& target, std::optional<std::string> movie) {

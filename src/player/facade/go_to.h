@@ -10,15 +10,10 @@
 
 namespace ruvi {
 
-struct GoTarget {
-  std::optional<std::string> movie;
-  std::optional<std::string> label;  // in place of the frame
-  int64_t frame = 1;
-};
-
-// Not once the player has stopped, nor from prepareMovie, beginSprite or endSprite.
+// Not once the player has stopped, nor from prepareMovie, beginSprite or endSprite. A handler that a module calls
+// may: its go waits for the step (see plr_TakeDeferredGo).
 inline bool mayMovePlayhead(const MovieScriptEnv& env) {
-  return env.player->state != PlayState::Stopped && !env.inSystemEvent;
+  return env.player->state != PlayState::Stopped && (!env.inSystemEvent || env.reportsModuleCallErrors);
 }
 
 // False only for a label that the movie lacks. A movie that cannot be opened is reported in an alert.
@@ -27,6 +22,9 @@ bool plr_GoToFrame(VmContext& vm, const GoTarget& target);
 void play_GoToValue(VmContext& vm, const ScriptValue& target, std::optional<std::string> movie = {});
 // Leaves the current frame, and runs the new one up to its enterFrame.
 void scr_JumpToFrame(MovieScriptEnv& env, int frame);
+// A module calls its handlers in the midst of a frame, as a world steps: the go that one asks for is kept, and taken
+// here, where the movie's step begins. The last one asked for wins.
+void plr_TakeDeferredGo(MovieScriptEnv& env);
 
 // What a caller of plr_GoToMovieAsync keeps from one call to the next.
 using PreloadSlot = std::optional<PathRef>;

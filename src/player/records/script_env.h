@@ -4,6 +4,8 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "movie/records/movie_context.h"
 #include "movie/records/movie_record.h"
@@ -97,6 +99,12 @@ inline constexpr int32_t kProductWithHandlerMasks = 0x800;
 
 inline constexpr int kFrameScriptSpriteNumber = -5;
 
+struct GoTarget {
+  std::optional<std::string> movie;
+  std::optional<std::string> label;  // in place of the frame
+  int64_t frame = 1;
+};
+
 struct MovieScriptEnv {
   VmContext& vm() const { return *link.vm; }
   // The stage whose channels scripts address, and the root that it belongs to.
@@ -128,6 +136,7 @@ struct MovieScriptEnv {
   bool windowActive = true;
   bool exitLock = false;
   bool reportsModuleCallErrors = false;  // in the handlers that modules call
+  std::optional<GoTarget> deferredGo;    // asked for by one of them
 
   // Frames. Times are in ticks unless said otherwise.
   int32_t pausedFrame = kNotPaused;
