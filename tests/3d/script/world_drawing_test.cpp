@@ -338,13 +338,15 @@ TEST(WorldDrawing, APlaneMadeByKindShowsTurnedOverAndRaysMeetIt) {
   for (const bool saved : {false, true}) {
     SCOPED_TRACE(saved ? "saved with the world" : "made as the sprite begins");
     const BehaviourSprite sprite{.setUp = saved ? replacingAll(planes, "W.", "m.") + "m.saveWorld()\n" : ""};
-    PlayedWorld world(onBeginSprite((saved ? "" : replacingAll(planes, "W.", "w.")) +
-                                    "  repeat with k = 1 to w.modelCount()\n"
-                                    "    p = w.model(k).worldPosition\n"
-                                    "    put w.modelsUnderRay(vector(p.x, p.y, 500), vector(0, 0, -1))\n"
-                                    "  end repeat\n"),
-                      4, sprite);
-    EXPECT_EQ(world.player->output(), "[model(\"upright\")]\n[model(\"over\")]\n[]\n[]\n[model(\"frontOver\")]");
+    PlayedWorld world(
+        onBeginSprite((saved ? "" : replacingAll(planes, "W.", "w.")) +
+                      "  repeat with k = 1 to w.modelCount()\n"
+                      "    p = w.model(k).worldPosition\n"
+                      "    put w.modelsUnderRay(vector(p.x, p.y, 500), vector(0, 0, -1), 5, #detailed).count\n"
+                      "  end repeat\n"),
+        4, sprite);
+    // A ray meets a plane that shows both sides once.
+    EXPECT_EQ(world.player->output(), "1\n1\n0\n0\n1");
     constexpr uint32_t kRed = 0xFF0000, kBlack = 0x000000;
     // 50 units to either side is about 48 pixels, 30 about 29 and 45 up about 44.
     expectPixels(world, {{152, 175, kRed},
