@@ -60,10 +60,9 @@ Report nextReport(HeadlessPlayer& player) {
   return report;
 }
 
-TEST(SampleWorlds, TheReedBendsOnItsBonesAsABonesPlayerPlaysSway) {
-  TestBundle bundle;
-  std::filesystem::copy_file(RUVI_REED_FILE, bundle / "reed.w3d");
-  const std::string setUp = "m.loadFile(\"" + (bundle / "reed.w3d") + "\")\n" + R"(
+// The reed of the bundle's reed.w3d, green under a sun, standing on the middle of the view, swaying on its bones.
+std::string reedSetUp(const TestBundle& bundle) {
+  return "m.loadFile(\"" + (bundle / "reed.w3d") + "\")\n" + R"(
 m.bgColor = rgb(20, 30, 60)
 m.newLight("sun", #directional)
 m.newLight("sky", #ambient).color = rgb(90, 90, 90)
@@ -75,6 +74,13 @@ reed.shaderList = green
 reed.translate(0, -40, 0)
 reed.addModifier(#bonesPlayer)
 reed.bonesPlayer.play("sway", TRUE)
+)";
+}
+
+TEST(SampleWorlds, TheReedBendsOnItsBonesAsABonesPlayerPlaysSway) {
+  TestBundle bundle;
+  std::filesystem::copy_file(RUVI_REED_FILE, bundle / "reed.w3d");
+  const std::string setUp = reedSetUp(bundle) + R"(
 put m.motion("sway").type, m.motion("sway").duration, m.model("reed").resource.type
 m.saveWorld()
 )";
@@ -109,6 +115,42 @@ end
   EXPECT_GT(right.upperLean - right.lowerLean, 12) << right.lowerLean << " " << right.upperLean;
   EXPECT_LT(left.lowerLean, -5) << left.lowerLean;
   EXPECT_LT(left.upperLean - left.lowerLean, -12) << left.lowerLean << " " << left.upperLean;
+}
+
+// A key-frame player beside the bones player: the world saves with the movie, and played, the reed hops by the
+// key-frame motion "hop" as it bends on its bones.
+TEST(SampleWorlds, TheReedBendsAndHopsWithAKeyFramePlayerBesideItsBonesPlayer) {
+  TestBundle bundle;
+  std::filesystem::copy_file(RUVI_REED_FILE, bundle / "reed.w3d");
+  std::filesystem::copy_file(RUVI_MOTIONS_FILE, bundle / "motions.w3d");
+  const std::string setUp = reedSetUp(bundle) + "m.loadFile(\"" + (bundle / "motions.w3d") + "\", FALSE)\n" + R"(
+reed.addModifier(#keyframePlayer)
+reed.keyframePlayer.play("hop", TRUE)
+put reed.modifier, reed.resource.bone.count
+m.saveWorld()
+)";
+  const std::string watcher = R"(property pFrames
+on beginSprite me
+  pFrames = 0
+end
+on exitFrame me
+  pFrames = pFrames + 1
+  reed = sprite(me.spriteNum).member.model("reed")
+  if pFrames = 15 then
+    put reed.modifier, reed.resource.bone.count, reed.bonesPlayer.currentTime, reed.keyframePlayer.currentTime, integer(reed.bonesPlayer.bone[2].transform.rotation.z), reed.transform.position.y > -10
+  end if
+  go the frame
+end
+)";
+  EXPECT_EQ(authorWorldBehaviour(bundle, watcher, {.setUp = setUp, .rect = "rect(0, 0, 320, 240)"}),
+            "[#bonesPlayer, #keyframePlayer] 2");
+  HeadlessPlayer player(bundle);
+  const Report halfway = nextReport(player);
+  // Halfway through its hop the reed, which stood 40 units down, is lifted by most of the hop's 40.
+  EXPECT_EQ(halfway.text, "[#bonesPlayer, #keyframePlayer] 2 483 483 67 1");
+  EXPECT_GT(halfway.covered, 1000);
+  // Turned half round by the hop, the reed bends the other way on the screen, but bends.
+  EXPECT_GT(std::abs(halfway.upperLean - halfway.lowerLean), 12) << halfway.lowerLean << " " << halfway.upperLean;
 }
 
 }  // namespace

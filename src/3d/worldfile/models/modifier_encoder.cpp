@@ -208,7 +208,10 @@ QLXRESULT CQLXModifierEncoder::encodeMember(QLXModifier& member) {
   if (const auto resource = qlxQuery<QLXModelResource>(&member)) {
     return index == 0 ? encodeProgressive(*resource, member) : qlx::kOk;
   }
-  if (const auto skeleton = qlxQuery<CQLXSkeletonModifier>(&member)) return writeBones(*skeleton);
+  // A key-frame player's skeleton is no mesh's: its one bone comes back with the player's block.
+  if (const auto skeleton = qlxQuery<CQLXSkeletonModifier>(&member)) {
+    return skeleton->IsKeyFramePlayer() ? qlx::kOk : writeBones(*skeleton);
+  }
   CQLXBitStream out;
   QLX_TRY(out.WriteString(name_));
   QLX_TRY(out.WriteU32(uint32_t(index)));
