@@ -1,5 +1,6 @@
 // The world files that the build writes for authors, played in a movie: the skinned reed of reed.w3d bends on its
-// bones as a bones player plays its motion "sway".
+// bones as a bones player plays its motion "sway", and hops by the key-frame motion of motions.w3d as well once a
+// key-frame player joins it, saved with its world.
 #include <gtest/gtest.h>
 
 #include <cmath>
