@@ -70,10 +70,12 @@ TEST(RotatedText, TextSpritesFollowTheQuadThatAScriptGivesThem) {
 
 // A rectangle given to a turned bitmap is the box that it draws in, whether or not its size was ever set: a 40 by 20
 // bar at 45 degrees fitted to a box 80 wide and 40 high fills it corner to corner, as a sheared bar. Its new size and
-// angles are whole numbers, so the box comes within a pixel.
+// angles are whole numbers, so the box comes within a pixel. Never stretched, its width and height are those of the
+// box around it, which is not the size that it is fitted from; given a size, they read that size.
 TEST(RotatedSprites, ATurnedBitmapFitsTheRectangleThatItIsGiven) {
   std::vector<Ink> drawn;
-  for (const char* sized : {"", "sprite(1).width = 40\nsprite(1).height = 20\n"}) {
+  for (const auto& [sized, size] :
+       {std::pair{"", "44 44"}, {"sprite(1).width = 40\nsprite(1).height = 20\n", "40 20"}}) {
     AuthoringSession session;
     ASSERT_EQ(session.run(
                   fmt::format("art = image(40, 20, 32)\nart.fill(art.rect, rgb(0, 0, 0))\n"
@@ -84,7 +86,7 @@ TEST(RotatedSprites, ATurnedBitmapFitsTheRectangleThatItIsGiven) {
                               "r = sprite(1).rect\n"
                               "put max([abs(r.left - 100), abs(r.top - 100), abs(r.right - 180), abs(r.bottom - 140)])",
                               sized)),
-              "40 20\n1")
+              fmt::format("{}\n1", size))
         << sized;
     drawn.push_back(inkOnStage(session));
     // The sharp corners cover too little of their last pixels to ink them.
@@ -100,5 +102,61 @@ TEST(RotatedSprites, ATurnedBitmapFitsTheRectangleThatItIsGiven) {
   EXPECT_EQ(drawn[0].pixels, drawn[1].pixels);
 }
 
+// A turned bar takes clicks on its ink only: the corners of the box around it, outside the bar, are the stage's. A
+// script's rollOver, as its width and height, goes by that box.
+TEST(RotatedSprites, ATurnedBitmapIsClickedOnlyWhereItDraws) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov", R"(
+      m = new(#script)
+      m.scriptType = #score
+      m.scriptText = kSprite
+      f = new(#script)
+      f.scriptType = #score
+      f.scriptText = kFrame
+      art = image(40, 20, 32)
+      art.fill(art.rect, rgb(0, 0, 0))
+      new(#bitmap).image = art
+      beginRecording
+      sprite(1).member = member(3)
+      sprite(1).loc = point(200, 150)
+      sprite(1).rotation = 45
+      sprite(1).scriptNum = 1
+      set the frameScript to 2
+      updateFrame
+      endRecording)",
+                          {{"kSprite", "on mouseUp\nput #up, the mouseLoc\nend"},
+                           {"kFrame",
+                            "on exitFrame\nput rollOver(1), sprite(1).width, sprite(1).height\n"
+                            "go the frame\nend"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  ASSERT_EQ(player.pixel(200, 150), 0u);
+  // The box reaches from 178 to 222 across and from 128 to 172 down; its corners are bare stage.
+  ASSERT_EQ(player.pixel(181, 131), 0xFFFFFFu);
+  ASSERT_EQ(player.pixel(219, 169), 0xFFFFFFu);
+  const struct {
+    GfxPoint point;
+    const char* clicked;
+    const char* rolled;
+  } cases[] = {
+      {{200, 150}, "#up point(200, 150)\n", "1 44 44"},
+      {{181, 131}, "", "1 44 44"},
+      {{219, 169}, "", "1 44 44"},
+      {{175, 150}, "", "0 44 44"},
+  };
+  for (const auto& [point, clicked, rolled] : cases) {
+    player.output();
+    player.click(point);
+    player.tick(3);
+    // A line from each frame, after what the click sent.
+    std::string frames = player.output();
+    SCOPED_TRACE(fmt::format("{},{}: {}", point.x, point.y, frames));
+    ASSERT_TRUE(frames.starts_with(clicked));
+    frames.erase(0, std::string_view(clicked).size());
+    EXPECT_EQ(frames.substr(0, frames.find('\n')), rolled);
+    EXPECT_EQ(frames.substr(frames.rfind('\n') + 1), rolled);
+  }
+}
 }  // namespace
 }  // namespace ruvi

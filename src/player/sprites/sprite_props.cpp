@@ -94,8 +94,7 @@ class Channel {
     return get(kStretch) || mov_GetProductVersion(stage_.movie->config) < kProductWithHandlerMasks;
   }
 
-  GfxPoint ownSize() const;
-  int32_t width() const { return sizeIsStored() ? get(kWidth) : ownSize().x; }
+  GfxPoint sizeToFit() const;
   int32_t height() const;
   ColorRecord color(const ColorFields& fields) const;
   ScriptValue filterList() const;
@@ -116,8 +115,10 @@ class Channel {
   const bool marks_;
 };
 
-// The size that a sprite never stretched draws at: turned, its rectangle on the stage is the box around it.
-GfxPoint Channel::ownSize() const {
+// The upright size that a new rectangle is fitted from. A sprite never stretched draws at its member's size, which its
+// width and height do not tell once it is turned: they read the box around it.
+GfxPoint Channel::sizeToFit() const {
+  if (get(kStretch)) return {get(kWidth), get(kHeight)};
   if (!sprite_.rectMode && !sprite_.draw.scriptQuad && sprite_.drawnWidth > 0 && sprite_.drawnHeight > 0)
     return {sprite_.drawnWidth, sprite_.drawnHeight};
   const GfxRect rect = authoredRect();
@@ -130,7 +131,7 @@ int32_t Channel::height() const {
   MemberPropertyValue boxType;
   const bool ownBox = shown && shown->type == MemberType::Field &&
                       getMediaProperty(&stage_, *shown, MemberPropertyCode::BoxType, boxType) && boxType.integer != 0;
-  return sizeIsStored() && !ownBox ? get(kHeight) : ownSize().y;
+  return sizeIsStored() && !ownBox ? get(kHeight) : authoredRect().height();
 }
 
 ColorRecord Channel::color(const ColorFields& fields) const {
@@ -172,7 +173,7 @@ SpritePropValue Channel::read(Code code) const {
       return spr_GetFieldTextRect(sprite_, *sprite_.member);
     case Code::LocH: return loc().x;
     case Code::LocV: return loc().y;
-    case Code::Width: return width();
+    case Code::Width: return sizeIsStored() ? get(kWidth) : authoredRect().width();
     case Code::Height: return height();
     case Code::LocZ: return sprite_.locZ;
     case Code::Visible: return int32_t{!sprite_.state.invisible};
@@ -231,8 +232,8 @@ void Channel::setQuad(const GfxQuad& quad) {
 }
 
 void Channel::setRect(const GfxRect& rect) {
-  // A sprite that was never stretched is fitted from the size that it draws at, as one stretched to that size is.
-  const SpritePose before{{get(kLocH), get(kLocV)}, width(),          height(),        degrees(kRotation),
+  const GfxPoint size = sizeToFit();
+  const SpritePose before{{get(kLocH), get(kLocV)}, size.x,           size.y,          degrees(kRotation),
                           degrees(kSkew),           get(kFlipH) != 0, get(kFlipV) != 0};
   const SpritePose place = spr_RectToRotation(stage_, sprite_, member(), rect, before);
   set(kLocH, place.loc.x);
