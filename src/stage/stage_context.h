@@ -103,8 +103,10 @@ struct ChannelScripts {
   int32_t lastFrame = 0;
   uint32_t handlerMask = 0;
   bool setByScript = false;
-  // The list is an empty one that a script read where no sprite had begun, so the next sprite still begins its own.
-  bool madeByRead = false;
+  // The list was kept while no sprite was in the channel, as a script that reads or sets it there leaves one. While it
+  // is empty it holds no instances, and the channel's next sprite begins its behaviours into it.
+  bool keptWithoutSprite = false;
+  bool awaitsSprite = false;
   bool suspended = false;
   bool ending = false;  // its instances are being sent endSprite
   ChannelCursor cursor;

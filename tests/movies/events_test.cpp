@@ -499,8 +499,8 @@ TEST(Events, FlushingInputDropsTheMouseClicksThatWaitedForTheScript) {
 }
 
 // Channel 2 is empty in frame 1, whose frame script reads it, and shows a square with a behaviour in frame 2. Whatever
-// the read, the sprite begins its behaviour there and takes what is sent to every sprite; a list that the read
-// answered is the one that the behaviour went into.
+// the read, or an empty list set there, the sprite begins its behaviour there and takes what is sent to every sprite;
+// a list that the read answered is the one that the behaviour went into.
 TEST(Events, ASpriteBeginsItsBehavioursInAChannelThatWasReadEmpty) {
   const std::string frame2 =
       "global gKept\non enterFrame\nsendAllSprites(#ping)\nend\n"
@@ -513,6 +513,11 @@ TEST(Events, ASpriteBeginsItsBehavioursInAChannelThatWasReadEmpty) {
       {"//\nfunction exitFrame() { var found = sprite(2).scriptInstanceList.count; }", "1 0"},
       {"on exitFrame\nput sprite(2).member, sprite(2).loc, sprite(2).filterList.count\nsendSprite(2, #ping)\nend",
        "1 0"},
+      // A list set or emptied again there holds no instances either.
+      {"global gKept\non exitFrame\ngKept = sprite(2).scriptInstanceList\nsprite(2).scriptInstanceList = gKept\nend",
+       "1 1"},
+      {"//\nfunction exitFrame() { sprite(2).scriptInstanceList = list(); }", "1 0"},
+      {"global gKept\non exitFrame\ngKept = sprite(2).scriptInstanceList\ngKept.add(1)\ngKept.deleteAt(1)\nend", "1 1"},
   };
   for (const auto& [read, counts] : cases) {
     TestBundle bundle;

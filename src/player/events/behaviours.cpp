@@ -95,9 +95,9 @@ ScriptValue evt_NewBehaviourInstance(MovieScriptEnv& env, MovieMemberRef member,
 
 void evt_BeginChannelScripts(MovieScriptEnv& env, StageContext& stage, int channel, int32_t span, bool begin) {
   const StageScope scope(env, stage);
-  // A script that read the channel's list before the sprite came holds the list that its behaviours go in.
+  // A script that read or set the channel's list before the sprite came holds the list that its behaviours go in.
   const ChannelScripts* before = channelScriptsOf(stage, channel);
-  const ScriptValue read = before && before->madeByRead ? before->instances : kVoid;
+  const ScriptValue kept = before && before->awaitsSprite ? before->instances : kVoid;
   evt_EndChannelScripts(env, stage, channel, begin);
   ChannelScripts* entry = channelScriptsOf(stage, channel);
   if (!begin || !env.eventsEnabled || !entry || !stage.isPlayable()) return;
@@ -105,9 +105,9 @@ void evt_BeginChannelScripts(MovieScriptEnv& env, StageContext& stage, int chann
   const Ref<ScoreRecord> score = stage.score;
   const Ref<ScoreData> data = score->data;
   if (span_BehaviorCount(*data, span) == 0) return;
-  const ListObject* kept = val_AsList(read);
-  const ScriptValue instances = entry->instances = kept && kept->elements.empty() ? read : val_NewList(env.vm());
-  entry->madeByRead = false;
+  const ListObject* waiting = val_AsList(kept);
+  const ScriptValue instances = entry->instances = waiting && waiting->elements.empty() ? kept : val_NewList(env.vm());
+  entry->keptWithoutSprite = entry->awaitsSprite = false;
   entry->firstFrame = span_GetFirstFrame(*data, span);
   entry->lastFrame = span_GetLastFrame(*data, span);
   for (int i = 0; stage.isPlayable() && i < span_BehaviorCount(*data, span); ++i) {
@@ -128,7 +128,7 @@ void evt_EndChannelScripts(MovieScriptEnv& env, StageContext& stage, int channel
   }
   entry->instances = {};
   entry->handlerMask = 0;
-  entry->setByScript = entry->madeByRead = false;
+  entry->setByScript = entry->keptWithoutSprite = entry->awaitsSprite = false;
   if (SpriteRecord* sprite = spriteOf(stage, channel)) {
     sprite->state.scriptListExposed = false;
     sprite->state.scriptListChanged = true;
@@ -155,7 +155,7 @@ bool evt_SetScriptNum(MovieScriptEnv& env, StageContext& stage, int channel, Mov
   ChannelScripts* entry = channelScriptsOf(stage, channel);
   if (!entry) return false;
   const ScriptValue instances = entry->instances = val_NewList(env.vm());
-  entry->madeByRead = false;
+  entry->keptWithoutSprite = entry->awaitsSprite = false;
   appendBehaviour(env, *val_AsList(instances), script, initializer, channel);
   return beginSprite(env, stage, channel, instances);
 }

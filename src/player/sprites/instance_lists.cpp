@@ -55,12 +55,15 @@ void storeList(StageContext& stage, ChannelScripts& entry, int channel, const Sc
   entry.firstFrame = frames ? std::max(frames->firstFrame, 1) : 1;
   entry.lastFrame = frames && frames->lastFrame >= entry.firstFrame ? frames->lastFrame : kEndlessSpan;
   entry.instances = list;
-  entry.madeByRead = false;
+  entry.keptWithoutSprite = !frames;
+  const ListObject* kept = val_AsList(list);
+  entry.awaitsSprite = !frames && kept && kept->elements.empty();
 }
 
 void noteListChanged(MovieScriptEnv& env, StageContext& stage, int channel, ListObject& list) {
   const Ref<StageContext> hold(&stage);
-  if (ChannelScripts* entry = channelScriptsOf(stage, channel)) entry->madeByRead = false;
+  if (ChannelScripts* entry = channelScriptsOf(stage, channel))
+    entry->awaitsSprite = entry->keptWithoutSprite && list.elements.empty();
   numberInstances(env, list, channel);
   scr_SetInstanceListState(stage, channel, !list.elements.empty());
 }
@@ -70,10 +73,7 @@ void noteListChanged(MovieScriptEnv& env, StageContext& stage, int channel, List
 ScriptValue scr_GetScriptInstanceList(MovieScriptEnv& env, int channel) {
   ChannelScripts* entry = channelScriptsOf(env.stage(), channel);
   if (!entry) return kVoid;
-  if (!entry->instances.isObject()) {
-    storeList(env.stage(), *entry, channel, val_NewList(env.vm()));
-    entry->madeByRead = true;
-  }
+  if (!entry->instances.isObject()) storeList(env.stage(), *entry, channel, val_NewList(env.vm()));
   val_MakeSpriteList(val_AsList(entry->instances));
   return entry->instances;
 }

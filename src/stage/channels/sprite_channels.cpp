@@ -194,7 +194,7 @@ void applyChanges(StageContext& stage, SpriteRecord& sprite, const ChannelRecord
 
 bool needsBehaviors(const StageContext& stage, int channel, SpanItem span) {
   return span != 0 && stage.isPlayable() && channel <= stage.channelCount && stage.movie->scriptEnv &&
-         (!stage.channelScripts[channel].instances.isObject() || stage.channelScripts[channel].madeByRead) &&
+         (!stage.channelScripts[channel].instances.isObject() || stage.channelScripts[channel].awaitsSprite) &&
          stage_IsMovieReady(stage) && span_BehaviorCount(*stage.score->data, span) > 0;
 }
 
