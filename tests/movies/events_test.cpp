@@ -549,6 +549,38 @@ TEST(Events, ASpriteBeginsItsBehavioursInAChannelThatWasReadEmpty) {
   }
 }
 
+// A sprite recorded with a behaviour and a filter, in either order, plays with both.
+TEST(Events, ASpriteRecordedWithABehaviourAndAFilterKeepsBoth) {
+  for (const char* order : {"sprite(2).scriptNum = 2\nsprite(2).filterList.add(filter(#BlurFilter))",
+                            "sprite(2).filterList.add(filter(#BlurFilter))\nsprite(2).scriptNum = 2"}) {
+    TestBundle bundle;
+    ASSERT_EQ(bundle.author("a.vmov",
+                            fmt::format(R"(
+      repeat with text in [kFrame, kSprite]
+        m = new(#script)
+        m.scriptType = #score
+        m.scriptText = text
+      end repeat
+      new(#bitmap).image = image(40, 40, 32)
+      beginRecording
+      sprite(2).member = member(3)
+      sprite(2).loc = point(30, 30)
+      {}
+      set the frameScript to 1
+      updateFrame
+      endRecording)",
+                                        order),
+                            {{"kFrame",
+                              "on exitFrame\nput sprite(2).scriptInstanceList.count, "
+                              "sprite(2).filterList.count\nhalt\nend"},
+                             {"kSprite", announcingSprite({"beginSprite"})}}),
+              "");
+    HeadlessPlayer player(bundle);
+    player.tick(5);
+    EXPECT_EQ(player.output(), "2 #beginSprite\n1 1") << order;
+  }
+}
+
 // A behaviour whose text changes begins again on its sprite, as the new script.
 TEST(Events, ASpriteTakesUpItsBehavioursNewText) {
   SpriteMoviePlayer player({{"kSprite",

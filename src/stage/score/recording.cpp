@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "movie/cast/cast_table.h"
 #include "script/collections/list.h"
@@ -74,13 +75,24 @@ void score_CommitChannel(ScoreRecord& score, int channel, MovieMemberRef behavio
   if (channel == kScriptChannel) behavior = edit.record.member(effect_field::kMember);
   const auto filters = spriteFilters(score, channel);
   const bool otherFilters = filters && edit.span() != 0 && !sameFilters(*score.data, edit.span(), *filters);
+  // A sprite that only takes other filters keeps its behaviours in the span that it goes on in.
+  std::vector<SpanBehavior> behaviors;
   if (edit.span() != 0 && (channel == kScriptChannel || channelContent(edit.record, channel) == 0 || otherFilters)) {
+    if (channel != kScriptChannel && channelContent(edit.record, channel) != 0 && behavior.isNull()) {
+      for (int i = 0; i < span_BehaviorCount(*score.data, edit.span()); ++i)
+        behaviors.push_back(*span_GetBehaviorEntry(*score.data, edit.span(), i));
+      if (!behaviors.empty()) behavior = behaviors.front().script;
+    }
     notePending(score, channel, score_LeaveSpan(edit));
   }
   if (edit.span() != 0) return;
   const bool continues = !filters || sameFilters(*score.data, edit.previousSpan(), *filters);
   const SpanItem joined = score_JoinSpan(edit, behavior, KeyFrames::Always, continues);
-  span_AttachBehavior(score, joined, behavior);
+  if (behaviors.empty()) {
+    span_AttachBehavior(score, joined, behavior);
+  } else if (joined != 0) {
+    score_SetSpanBehaviors(*score.data, joined, std::move(behaviors));
+  }
   span_StoreFilters(score, joined, filters);
 }
 
