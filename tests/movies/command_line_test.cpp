@@ -290,6 +290,46 @@ TEST(CommandLine, APlayedMovieSaysWhichWorldsChangesItsSaveDrops) {
   EXPECT_TRUE(std::filesystem::exists(bundle / "saved.vmov"));
 }
 
+// A played movie that shows a saved world on its stage, and saves itself, warns only of a change that its save drops:
+// not of the camera that the sprite fits to its size, nor of a world that scripts only read, moved and moved back, or
+// saved whole.
+TEST(CommandLine, APlayedMovieWarnsOnlyOfChangesItsSaveDrops) {
+  TestBundle maker;
+  maker.write("make.orm", "on main\n  m = new(#quellarin3d)\n  m.newModel(\"box\")\n  m.savew3d(\"box.w3d\")\nend\n");
+  ASSERT_EQ(runPlayer(maker, "make.orm", RUVI_AUTHOR_PROGRAM).status, 0);
+  const std::string lost =
+      "Saving member 1 of castLib 1 (\"box\"): what scripts changed in its world is not saved, since no saveWorld() "
+      "asked for the whole world; the movie keeps the world as the member read it\n";
+  const struct {
+    std::string startMovie;
+    std::string errors;
+  } cases[] = {
+      {"  put member(1).model.count\n", ""},
+      {"  member(1).model[1].translate(0, 5, 0)\n  member(1).model[1].translate(0, -5, 0)\n", ""},
+      {"  member(1).model[1].translate(0, 5, 0)\n  member(1).saveWorld()\n", ""},
+      {"  member(1).model[1].translate(0, 5, 0)\n", lost},
+      {"  member(1).shader[1].diffuse = rgb(200, 0, 0)\n", lost},
+  };
+  for (const auto& [startMovie, errors] : cases) {
+    TestBundle bundle;
+    std::filesystem::copy_file(maker / "box.w3d", bundle / "box.w3d");
+    bundle.author("movie.vmov",
+                  "importFileInto(member(1), \"box.w3d\")\n"
+                  "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kScript\n"
+                  "beginRecording\nsprite(1).member = member(1)\nsprite(1).rect = rect(0, 0, 64, 48)\nupdateFrame\n"
+                  "endRecording\n",
+                  {{"kScript", "on startMovie\n" + startMovie +
+                                   "end\n"
+                                   "on exitFrame\n  global n\n  n = n + 1\n"
+                                   "  if n = 5 then\n    saveMovie(\"saved.vmov\")\n    halt\n  end if\n"
+                                   "  go the frame\nend\n"}});
+    const Outcome outcome = runPlayer(bundle, "--headless --ticks 300 .");
+    EXPECT_EQ(outcome.status, 0) << startMovie;
+    EXPECT_EQ(outcome.errors, errors) << startMovie;
+    EXPECT_TRUE(std::filesystem::exists(bundle / "saved.vmov")) << startMovie;
+  }
+}
+
 // What the authoring program prints of a script whose handler `main` makes a 3D member m and runs the statements, and
 // the first line of what it says on standard error.
 std::pair<std::string, std::string> authoredWith3DMember(const TestBundle& bundle, const std::string& statements) {

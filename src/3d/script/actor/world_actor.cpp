@@ -151,6 +151,8 @@ CZun3dActor::CZun3dActor(IZunCallback& callback, CZun3dAsset& asset)
   static int64_t actors = 0;
   serial_ = ++actors;
   device_.createDevice(false);
+  // The camera that the sprite fits to its size is no change of a script's.
+  device_.onRefit([this] { asset_->spareSpriteFit(); });
   properties_ = std::make_unique<PropertySet>(kSpriteRows, kSpritePropertiesVersion, callback);
   properties_->setChangeCallback(
       [this](size_t row, PropertyChange change, PropertyValue& value) { return propertyChanged(row, change, value); });

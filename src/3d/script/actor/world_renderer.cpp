@@ -179,6 +179,7 @@ void CZun3dWorldRenderer::fitCamera(QLXView& first, int32_t width, int32_t heigh
   fitted_ = Ref<QLXView>(&first);
   fittedSize_ = size;
   if (!untouched && !resized) return;
+  if (refit_ && std::pair<float, float>{w, h} != std::pair<float, float>(width, height)) refit_();
   first.SetViewportSize(static_cast<float>(width), static_cast<float>(height));
   if (view) view->setFittedSize(static_cast<float>(width), static_cast<float>(height));
 }

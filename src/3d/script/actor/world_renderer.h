@@ -57,6 +57,8 @@ class CZun3dWorldRenderer {
   const std::vector<uint32_t>& pixels() const { return frame_; }
   int32_t width() const { return width_; }
   int32_t height() const { return height_; }
+  // Called before the sprite gives the first camera a new size.
+  void onRefit(std::function<void()> hook) { refit_ = std::move(hook); }
 
  private:
   QLXRESULT prepare(int32_t width, int32_t height);
@@ -73,6 +75,7 @@ class CZun3dWorldRenderer {
   Ref<CQLXRenderLayerOpenGL> layer_;
   Ref<CQLXDevice> device_;
   std::function<void(CQLXDevice&)> setup_;
+  std::function<void()> refit_;
   uint32_t target_ = 0;
   uint32_t textureFormat_ = kDefaultTextureRenderFormat;
   uint32_t side_ = 0;  // of the square render texture

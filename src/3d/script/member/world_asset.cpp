@@ -601,6 +601,10 @@ void CZun3dAsset::rememberUntouchedWorld() {
   if (CZun3dWorld* world = ScriptWorld(); world && !failed(world->wholeDigest(digest))) untouchedDigest_ = digest;
 }
 
+void CZun3dAsset::spareSpriteFit() {
+  if (untouchedDigest_ && !changedSinceUntouched()) untouchedDigest_.reset();
+}
+
 bool CZun3dAsset::changedSinceUntouched() {
   uint64_t digest = 0;
   CZun3dWorld* world = ScriptWorld();

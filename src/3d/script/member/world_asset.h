@@ -97,6 +97,9 @@ class CZun3dAsset final
   // through the member or through the world's objects, that the save leaves out. The authoring program takes one
   // again before each step of a load brings more; a played movie takes none until the world has loaded whole.
   void rememberUntouchedWorld();
+  // A sprite is about to fit its camera to its own size: a world that scripts left as it was has its digest taken
+  // again when they next reach it, so that the fit is not told as their change.
+  void spareSpriteFit();
   // The number of sprites that show the member, less those that an editor shows.
   int32_t actorCount() const { return actorCount_ - editorActorCount_; }
   // A sprite starts from the member's stored rows, and hears of each one that a script changes after.
