@@ -19,7 +19,8 @@ class CMatrix final : public ModuleObject<DefaultValue, IZunMatrix> {
   using ModuleObject::ModuleObject;
   ~CMatrix() override;
 
-  // IZunMatrix
+  // IZunMatrix; the value's own SetData stays beside it.
+  using DefaultValue::SetData;
   ZunResult SetData(int32_t rows, int32_t columns, std::span<const float> values) override;
   ZunResult GetData(int32_t rows, int32_t columns, std::span<float> destination) override;
   ZunResult GetSize(int32_t& rows, int32_t& columns) override;

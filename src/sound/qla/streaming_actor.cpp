@@ -23,8 +23,6 @@ constexpr uint32_t kActorEvents = kActorWantsPointer | kActorWantsPlayState | kA
 // Made by the registry for each sprite of a member, which then introduces itself.
 class CQlaActor final : public Component<DefaultActor>, public ModuleServices {
  public:
-  static constexpr ZunID kClassId = kActorClassId;
-
   explicit CQlaActor(IZunCallback& callback) : ModuleServices(callback) {}
 
   ZunResult Notify(int32_t code, void* data) override {

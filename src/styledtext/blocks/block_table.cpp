@@ -14,7 +14,6 @@ namespace ruvi {
 namespace {
 
 constexpr char kParagraphChar = 13;
-constexpr int64_t kBalanceAfter = 256;
 
 int64_t charCount(std::string_view text) { return static_cast<int64_t>(txt_CountChars(text)); }
 

@@ -18,7 +18,6 @@ namespace {
 constexpr uint64_t kRtfFeatures = 0x0100050F;
 constexpr int64_t kMinimumVersion = 0x10015;
 constexpr uint64_t kImportStyleSheet = 0x400;
-constexpr uint64_t kImportEntries = 0x800;
 constexpr uint64_t kImportIndexLinks = 0x10000;
 constexpr uint64_t kImportContentsLinks = 0x20000;
 constexpr size_t kLongestWord = 31;

@@ -118,11 +118,11 @@ class ProjectingMapper : public QLXUVMapper {
     QLXVector3 low, high;
     if (const QLXRESULT got = projected(mesh, settings, points, low, high); qlxFailed(got)) return got;
     const QLXVector3 f{factor(low.x, high.x), factor(low.y, high.y), factor(low.z, high.z)};
-    return writeLayer(mesh, settings, [&](uint32_t i) { return Map(points[i], low, f); });
+    return writeLayer(mesh, settings, [&](uint32_t i) { return mapPoint(points[i], low, f); });
   }
 
  protected:
-  virtual QLXVector2 Map(const QLXVector3& point, const QLXVector3& low, const QLXVector3& f) const = 0;
+  virtual QLXVector2 mapPoint(const QLXVector3& point, const QLXVector3& low, const QLXVector3& f) const = 0;
 
  private:
   uint32_t mode_;
@@ -133,7 +133,7 @@ class PlanarMapper final : public ProjectingMapper {
   PlanarMapper() : ProjectingMapper(kUVPlanar) {}
 
  protected:
-  QLXVector2 Map(const QLXVector3& point, const QLXVector3& low, const QLXVector3& f) const override {
+  QLXVector2 mapPoint(const QLXVector3& point, const QLXVector3& low, const QLXVector3& f) const override {
     return QLXVector2{kSpan * (point.x - low.x) * f.x + kMargin, kSpan * (point.y - low.y) * f.y + kMargin};
   }
 };
@@ -143,7 +143,7 @@ class CylindricalMapper final : public ProjectingMapper {
   CylindricalMapper() : ProjectingMapper(kUVCylindrical) {}
 
  protected:
-  QLXVector2 Map(const QLXVector3& point, const QLXVector3& low, const QLXVector3& f) const override {
+  QLXVector2 mapPoint(const QLXVector3& point, const QLXVector3& low, const QLXVector3& f) const override {
     const double a = (point.x - low.x) * f.x - 0.5, b = (point.y - low.y) * f.y - 0.5;
     return QLXVector2{float(1 - (std::atan2(a, b) / kTwoPi + 0.5)), kSpan * (point.z - low.z) * f.z + kMargin};
   }
@@ -154,7 +154,7 @@ class SphericalMapper final : public ProjectingMapper {
   SphericalMapper() : ProjectingMapper(kUVSpherical) {}
 
  protected:
-  QLXVector2 Map(const QLXVector3& point, const QLXVector3& low, const QLXVector3& f) const override {
+  QLXVector2 mapPoint(const QLXVector3& point, const QLXVector3& low, const QLXVector3& f) const override {
     const double a = (point.x - low.x) * f.x - 0.5, b = (point.y - low.y) * f.y - 0.5;
     const double c = (point.z - low.z) * f.z - 0.5;
     const double length = std::sqrt(a * a + b * b + c * c);

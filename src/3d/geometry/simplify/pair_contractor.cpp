@@ -44,13 +44,13 @@ Lanes errorsAt(const float* q, const QLXVector3& a, const QLXVector3& b) {
 
 bool isShort(const QLXVector3& e) {
   constexpr float kShort = VertexPairContractor::kShortEdge;
-  return (std::fabs(e.x) < kShort) & (std::fabs(e.y) < kShort) & (std::fabs(e.z) < kShort);
+  return std::fabs(e.x) < kShort && std::fabs(e.y) < kShort && std::fabs(e.z) < kShort;
 }
 
 // The unit normal of a triangle from its normalised edge vectors; false for an edge too short to say.
 bool unitNormal(const QLXVector3& a, const QLXVector3& b, const QLXVector3& c, QLXVector3& out) {
   const QLXVector3 e1 = b - a, e2 = c - a;
-  if (isShort(e1) | isShort(e2) | isShort(c - b)) return false;
+  if (isShort(e1) || isShort(e2) || isShort(c - b)) return false;
   out = e1.normalized().cross(e2.normalized()).normalized();
   return true;
 }

@@ -27,7 +27,6 @@ constexpr int32_t kStandardTypeConstant = 89;
 
 // Property types of material effects.
 constexpr int32_t kInteger = 1, kFloat = 2, kVector = 5, kMatrix = 6;
-constexpr uint32_t kTypeKey = 1;
 
 class CZun3dShaderProgrammable final : public ShaderWrapper {
  public:

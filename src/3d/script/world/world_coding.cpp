@@ -146,13 +146,17 @@ ZunResult CZun3dWorld::saveToFile(std::string_view name) {
   // A failure of the disk, however far the save came, is the disk's.
   saveFailure_ = SaveFailure::None;
   bool stored = true;
+  const auto notStored = [&stored] {
+    stored = false;
+    return kErrInternal;
+  };
   const ZunResult result = SaveWorldThrough(callback(), name, [&](const std::string& draft) {
     const auto out = makeRef<CQLXStdioWriteBuffer>();
-    if (qlxFailed(out->Open(draft))) return stored = false, kErrInternal;
+    if (qlxFailed(out->Open(draft))) return notStored();
     const ZunResult encoded = encodeInto(*out, [&] {
-      if (qlxFailed(out->Close())) return stored = false, kErrInternal;
+      if (qlxFailed(out->Close())) return notStored();
       const auto in = makeRef<CQLXStdioReadBuffer>();
-      if (qlxFailed(in->Open(draft))) return stored = false, kErrInternal;
+      if (qlxFailed(in->Open(draft))) return notStored();
       return check(*in);
     });
     if (out->failed()) stored = false;
@@ -176,7 +180,7 @@ std::string_view CZun3dWorld::describe(SaveFailure failure) {
 }
 
 ZunResult CZun3dWorld::write(std::vector<uint8_t>& out, QLXMarker* only, uint32_t palettes,
-                             const std::vector<Ref<QLXMarker>>& alsoWritten) {
+                             std::span<const Ref<QLXMarker>> alsoWritten) {
   if (!graph_) return kErr3dGone;
   if (const QLXRESULT result = graph_->AdvanceMark(); qlxFailed(result)) return MapEngineResult(result);
   const QLXRESULT marked = only ? only->Mark() : graph_->Mark();

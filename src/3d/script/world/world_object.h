@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -149,7 +150,7 @@ class CZun3dWorld final {
   // The world as a world file, every palette; or only what `object` takes with it (a model and its resource), and
   // what `alsoWritten` takes. `palettes` picks the palettes written, as the write manager's mask does.
   ZunResult write(std::vector<uint8_t>& out, QLXMarker* only = nullptr, uint32_t palettes = 0xFFFF,
-                  const std::vector<Ref<QLXMarker>>& alsoWritten = {});
+                  std::span<const Ref<QLXMarker>> alsoWritten = {});
   // Reads a whole world file into this world at once; with `uniqueNames`, loaded objects whose names are taken get
   // fresh ones, as `naming` says. The member's load status is set aside meanwhile.
   ZunResult read(QLXReadBuffer& file, bool uniqueNames, const WorldCopyNaming& naming = {});

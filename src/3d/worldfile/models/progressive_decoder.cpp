@@ -19,8 +19,6 @@ namespace ruvi {
 namespace {
 
 constexpr uint32_t kModelResources = uint32_t(QLXPaletteType::ModelResources);
-constexpr uint32_t kShaders = uint32_t(QLXPaletteType::Shaders);
-constexpr uint32_t kShaderListNames = uint32_t(QLXPaletteType::Nodes);
 constexpr uint32_t kNeighborFlag = 2, kMirrorFlag = 4;
 constexpr uint32_t kAttributeByte = 0xFF;
 // Texture layers a mesh may carry.
