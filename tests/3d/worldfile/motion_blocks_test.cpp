@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,36 @@ TEST(MotionBlocks, CountsBeyondTheBlockEndIt) {
   World world;
   const auto wrongType = singleKeyMotion().block(block::kMaterial);
   EXPECT_EQ(world.load(wrongType), qlx::kNotSupported);
+}
+
+// Keys are kept in time order, where a time that is no number has no place: such a key is a damaged block.
+TEST(MotionBlocks, AKeyWhoseTimeIsNoFiniteNumberDamagesItsBlock) {
+  for (const float time : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity()}) {
+    World world;
+    const auto block = Payload()
+                           .text("M")
+                           .u32(1)
+                           .f32(0.003f)
+                           .f32(0.004f)
+                           .text("t")
+                           .u32(1)
+                           .f32(1)
+                           .f32(1)
+                           .f32(time)
+                           .f32(0)
+                           .f32(0)
+                           .f32(0)
+                           .f32(1)
+                           .f32(0)
+                           .f32(0)
+                           .f32(0)
+                           .f32(0)
+                           .f32(0)
+                           .f32(0)
+                           .block(block::kMotionMixer);
+    EXPECT_EQ(world.load(block), qlx::kBadFileData) << time;
+  }
 }
 
 // The payload of the block that a motion is written as at the default quality.

@@ -366,7 +366,8 @@ QLXRESULT CQLXMotionLoader::decode(QLXDataBlock& block, CQLXBitStream& in, QLXSc
     QLXKeyFrame key;
     for (uint32_t k = 0; k < keyCount; ++k) {
       QLX_TRY(readKey(in, k, keyCount, timeStep, rotationStep, positionStep, scaleStep, &key));
-      if (in.PastEnd()) return qlx::kBadFileData;
+      // Keys are kept in time order, which a time that is not a number has no place in.
+      if (in.PastEnd() || !std::isfinite(key.time)) return qlx::kBadFileData;
       keys.push_back(key);
     }
     if (in.PastEnd()) return qlx::kBadFileData;
