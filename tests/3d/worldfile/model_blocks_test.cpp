@@ -28,6 +28,22 @@
 namespace ruvi {
 namespace {
 
+// A world file of a header and these blocks, each framed and padded as the format lays them out.
+std::vector<uint8_t> fileOf(const std::vector<Ref<CQLXDataBlock>>& blocks) {
+  Payload file;
+  file.u32(block::kFileHeader).u32(8).u32(block::kFormatVersion).u32(0);
+  for (const auto& each : blocks) {
+    uint32_t type = 0;
+    each->GetBlockType(&type);
+    file.u32(type).u32(each->size());
+    file.bytes.insert(file.bytes.end(), each->data(), each->data() + each->size());
+    file.bytes.resize((file.bytes.size() + 3) & ~size_t(3));
+  }
+  const auto length = uint32_t(file.bytes.size());
+  for (int i = 0; i < 4; ++i) file.bytes[12 + i] = uint8_t(length >> (8 * i));
+  return file.bytes;
+}
+
 TEST(ModelBlocks, ASphereAndItsInkerLoadAsAChain) {
   World world;
   const auto sphere = Payload()
@@ -161,6 +177,33 @@ TEST(ModelBlocks, RefusedBlocksLeaveNoChain) {
       EXPECT_FALSE(world.resource("R")) << c.what;
     }
   }
+}
+
+TEST(ModelBlocks, ARefusedBlockComesOffItsQueueAndTheResourcesBehindItDecodeNext) {
+  World world;
+  CQLXModelLoader loader;
+  ASSERT_EQ(loader.Initialize(world.services.get()), qlx::kOk);
+  const auto cut = Payload().head("A", 0).u32(0).f32(1).f32(1).u32(2).u32(2).u32(0xFFFFFFFF).u32(1);
+  const auto plane = Payload().head("B", 0).u32(0).f32(4).f32(1).u32(2).u32(2).noShading();
+  ASSERT_EQ(loader.QueueBlock(cut.block(block::kPlaneGenerator).get()), qlx::kOk);
+  ASSERT_EQ(loader.QueueBlock(plane.block(block::kPlaneGenerator).get()), qlx::kOk);
+  EXPECT_EQ(loader.Process(), qlx::kBadFileData);
+  EXPECT_FALSE(world.resource("B"));
+  // The next pass does not meet the refused block again.
+  EXPECT_EQ(loader.Process(), qlx::kOk);
+  EXPECT_FALSE(world.resource("A"));
+  ASSERT_TRUE(world.resource("B"));
+  EXPECT_EQ(qlxQuery<CQLXPlaneGenerator>(world.resource("B").get())->GetLength(), 4);
+}
+
+TEST(ModelBlocks, AStreamedLoadThatARefusedBlockFailedStaysFailedWhenTheRestOfTheFileArrives) {
+  // A failed load neither reads nor decodes again, so the rest of the file finds no decoder to go on with.
+  World world;
+  const auto cut = Payload().head("A", 0).u32(0).f32(1).f32(1).u32(2).u32(2).u32(0xFFFFFFFF).u32(1);
+  const auto plane = Payload().head("B", 0).u32(0).f32(4).f32(1).u32(2).u32(2).noShading();
+  EXPECT_EQ(world.trickle(fileOf({cut.block(block::kPlaneGenerator), plane.block(block::kPlaneGenerator)})),
+            qlx::kFailed);
+  EXPECT_FALSE(world.resource("B"));
 }
 
 TEST(ModelBlocks, AnInkerKeepsItsCreaseWhenTheBlockRefusesOne) {

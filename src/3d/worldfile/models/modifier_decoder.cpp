@@ -208,10 +208,11 @@ QLXRESULT CQLXModifierDecoder::DecodeQueuedBlocks() {
       continue;
     }
     if (queue_.empty()) break;
+    // A block that fails comes off all the same: a later call goes on with those behind it.
     const Ref<QLXDataBlock> block = queue_.front();
+    queue_.pop_front();
     result = handle(*block);
     if (qlxFailed(result)) return result;
-    queue_.pop_front();
   }
   processed_ = true;
   return result;
