@@ -95,5 +95,30 @@ TEST(LargeWorld, ADeepCopyOfOneOfManyModelsOfOneResourceTakesOnlyItsOwn) {
             "1");
 }
 
+// Five thousand models made, each given a shader, and deleted leave nothing of theirs behind: a model made later under
+// one of their names starts with the resource's shaders, and the world saves as large as one that never held them.
+TEST(LargeWorld, AWorldThatMadeAndDeletedFiveThousandModelsSavesAsOneThatNeverHeldThem) {
+  TestBundle bundle;
+  EXPECT_EQ(authored("w = new(#quellarin3d)\n"
+                     "r = w.newModelResource(\"r\", #box)\n"
+                     "w.newModel(\"b\", r)\n"
+                     "gold = w.newShader(\"gold\", #standard)\n"
+                     "w.savew3d(kNever)\n"
+                     "repeat with i = 1 to 5000\n"
+                     "  w.newModel(\"m\" & i, r).shaderList = gold\n"
+                     "  w.deleteModel(\"m\" & i)\n"
+                     "end repeat\n"
+                     "put w.modelCount()\n"
+                     "put w.newModel(\"m1\", r).shaderList\n"
+                     "w.deleteModel(\"m1\")\n"
+                     "w.savew3d(kHeld)\n"
+                     "put file(kHeld).size - file(kNever).size",
+                     {{"kNever", bundle / "never.w3d"}, {"kHeld", bundle / "held.w3d"}}),
+            "1\n"
+            "[shader(\"DefaultShader\"), shader(\"DefaultShader\"), shader(\"DefaultShader\"), "
+            "shader(\"DefaultShader\"), shader(\"DefaultShader\"), shader(\"DefaultShader\")]\n"
+            "0");
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <string_view>
 #include <utility>
 
 #include "3d/animation/mixer/mixer_construct.h"
@@ -14,6 +15,8 @@
 #include "3d/scene/lights/light.h"
 #include "3d/scene/lights/light_resource.h"
 #include "3d/scene/models/model.h"
+#include "3d/scene/models/model_data.h"
+#include "3d/scene/modifiers/modifier.h"
 #include "3d/scene/nodes/group.h"
 #include "3d/scene/nodes/node.h"
 #include "3d/scene/palette/palette.h"
@@ -61,6 +64,38 @@ bool inFamily(Family3d family, QLXUnknown& object) {
   if (!node || NodeFamily(*node) != family) return false;
   const auto model = family == Family3d::Models ? qlxQuery<QLXModel>(node) : nullptr;
   return !model || !model->IsLayerItemModel();
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) { return std::tolower(uint8_t(x)) == std::tolower(uint8_t(y)); });
+}
+
+// A deleted model's shader lists go with it, from every resource that it used, unless another model of the world
+// shares the list's name: no later model of its name takes its shaders, and no file keeps them.
+void dropShaderLists(QLXPalette& nodes, uint32_t id, QLXModel& model, QLXPalette& resources) {
+  std::string list;
+  if (qlxFailed(model.GetShaderListName(&list)) || list.empty()) return;
+  uint32_t other = 0;
+  for (QLXRESULT step = nodes.First(&other); !qlxFailed(step); step = nodes.Next(&other)) {
+    Ref<QLXModel> peer;
+    std::string peerList;
+    if (other != id && qlxSucceeded(nodes.GetResourcePtr(other, &peer)) && peer &&
+        qlxSucceeded(peer->GetShaderListName(&peerList)) && sameName(peerList, list)) {
+      return;
+    }
+  }
+  uint32_t resource = 0;
+  for (QLXRESULT step = resources.First(&resource); !qlxFailed(step); step = resources.Next(&resource)) {
+    Ref<QLXModifier> head;
+    Ref<QLXPalette> lists;
+    uint32_t entry = 0;
+    if (qlxFailed(resources.GetResourcePtr(resource, &head)) || !head) continue;
+    const Ref<QLXModelData> data = head->GetInput();
+    if (data && qlxSucceeded(data->GetShaderListPalette(&lists)) && qlxSucceeded(lists->Find(list, &entry)) &&
+        entry != 0) {
+      lists->DeleteById(entry);
+    }
+  }
 }
 
 Ref<QLXMarker> makeObject(Family3d family) {
@@ -276,6 +311,10 @@ ZunResult CZun3dWorld::deleteNode(Family3d family, uint32_t id) {
         view->SetChainedView(after.get());
       }
     }
+  }
+  Ref<QLXPalette> resources;
+  if (const auto model = qlxQuery<QLXModel>(node); model && !failed(palette(Family3d::ModelResources, resources))) {
+    dropShaderLists(*entries, id, *model, *resources);
   }
   node->RemoveFromParent();
   return deleteEntry(*entries, id);
