@@ -192,6 +192,30 @@ TEST(WorldSaving, AModelOfABuiltMeshKeepsItsOwnShader) {
 // rename that fails, a world whose file would not load again, and a world that cannot be written, for the texture of
 // a PVR file whose sides are no powers of two has no picture to give, fail savew3d and the movie's save alike. The
 // author is told which of the three it was, of which member and which file.
+// A world file has no room for a camera's overlays, so a movie adds its overlay again after each load; the overlay's
+// shader is left out with it, and the world holds as many shaders after 200 such round trips as after the first.
+TEST(WorldSaving, AnOverlayAddedAgainAtEachLoadLeavesNoShaderBehind) {
+  TestBundle bundle;
+  testing::internal::CaptureStderr();
+  const std::string output = authored(
+      "w = new(#quellarin3d)\n"
+      "w.newTexture(\"t\")\n"
+      "w.savew3d(kFile)\n"
+      "counts = []\n"
+      "repeat with i = 1 to 200\n"
+      "  n = new(#quellarin3d)\n"
+      "  n.loadFile(kFile)\n"
+      "  n.camera(1).addOverlay(n.texture(\"t\"), point(0, 0), 0)\n"
+      "  if i = 1 or i = 200 then counts.add([n.shaderCount(), n.camera(1).overlay.count])\n"
+      "  n.savew3d(kFile)\n"
+      "  n.erase()\n"
+      "end repeat\n"
+      "put counts",
+      {{"kFile", bundle / "w.w3d"}});
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(output, "[[2, 1], [2, 1]]");
+}
+
 TEST(WorldSaving, ASaveThatFailsLeavesTheOldFileAsItWas) {
   TestBundle bundle;
   const ScriptTexts texts = {{"kFile", bundle / "w.w3d"}, {"kOdd", bundle.write("odd.pvr", pvrFile(12))}};

@@ -127,6 +127,8 @@ class CQLXShaderLitTexture final : public QLXShaderLitTexture, public QLXLayerSh
   QLXRESULT GetLayerTexture(uint32_t* textureId) override { return GetTexture(0, textureId); }
   QLXRESULT SetLayerTexture(uint32_t textureId) override { return SetTexture(0, textureId); }
   void SetLayerMaterial(uint32_t materialId) override { SetMaterialId(materialId); }
+  void SetLayerItemShader() override { layerItem_ = true; }
+  bool IsLayerItemShader() const override { return layerItem_; }
   QLXRESULT GetChannelTexture(uint32_t key, uint32_t* out) override;
   QLXRESULT SetChannelTexture(uint32_t key, uint32_t id) override;
   QLXRESULT GetTextureIntensity(uint32_t layer, float* out) override { return get(intensities_, layer, out); }
@@ -240,6 +242,7 @@ class CQLXShaderLitTexture final : public QLXShaderLitTexture, public QLXLayerSh
   QLXRESULT renderOwnPass(QLXRenderLayer2* layer, const SceneLights& scene);
 
   uint32_t flags_ = kLitTextureDefaultFlags;
+  bool layerItem_ = false;
   uint32_t alphaLayers_ = 0;
   uint32_t materialId_ = 0;
   PerLayer<uint32_t> textureIds_{};

@@ -153,6 +153,7 @@ QLXRESULT CQLXView::InsertLayerItem(uint32_t layer, uint32_t n, uint32_t texture
     LayerItem& kept = items[std::min<size_t>(at, items.size() - 1)];
     if (!qlxFailed(addUnique(shaders.get(), kShaderNames[layer], made.get(), &kept.shaderId))) {
       if (const auto layerShader = qlxQuery<QLXLayerShader>(made)) {
+        layerShader->SetLayerItemShader();
         layerShader->SetLayerTexture(textureId);
         if (layerMaterial_) layerShader->SetLayerMaterial(layerMaterialId_);
       }

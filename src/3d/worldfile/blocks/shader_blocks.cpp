@@ -13,6 +13,7 @@
 #include "3d/render/shaders/stylised/print_shaders.h"
 #include "3d/render/textures/texture_object.h"
 #include "3d/scene/graph/scene_graph.h"
+#include "3d/scene/views/view_layers.h"
 
 namespace ruvi {
 
@@ -394,6 +395,8 @@ QLXRESULT CQLXWriterShader::Encode(QLXUnknown* object, const std::string& name) 
   const Ref<QLXShader> first = qlxQuery<QLXShader>(object);
   if (!first) return qlx::kNullPointer;
   if (!services()) return qlx::kNotInitialised;
+  // An overlay's or backdrop's shader is left out with its item.
+  if (const auto layered = qlxQuery<QLXLayerShader>(first); layered && layered->IsLayerItemShader()) return qlx::kOk;
   Ref<QLXShader> current = first;
   // A shader that no block can carry is left out, and the chain closes up behind it: the shaders after it keep
   // their order and take its place.
