@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   member.session().tick(2);
   member.session().run(
       "m = member(1)\nput m.state, m.model.count, m.modelResource.count, m.shader.count, m.texture.count\n"
-      "repeat with i = 1 to min(m.model.count, 8)\nput m.model[i].name, m.model[i].transform\nend repeat");
+      "repeat with i = 1 to min(m.model.count, 8)\nput m.model[i].name, m.model[i].transform\nend repeat\n"
+      "repeat with i = 1 to min(m.texture.count, 8)\nput m.texture[i].name, m.texture[i].width\nend repeat");
 
   const auto written = makeRef<CMemStream>();
   if (succeeded(asset.StreamOutMedia(*written))) {

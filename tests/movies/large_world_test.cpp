@@ -1,7 +1,16 @@
-// Worlds far larger than a hand-made scene: a chain of groups many thousands deep played in a movie, and many models
-// of one resource saved, loaded and copied.
+// Worlds far larger than a hand-made scene: a chain of groups many thousands deep played in a movie, many models of
+// one resource saved, loaded and copied, and a small file that declares huge textures.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "support/headless_player.h"
@@ -118,6 +127,53 @@ TEST(LargeWorld, AWorldThatMadeAndDeletedFiveThousandModelsSavesAsOneThatNeverHe
             "[shader(\"DefaultShader\"), shader(\"DefaultShader\"), shader(\"DefaultShader\"), "
             "shader(\"DefaultShader\"), shader(\"DefaultShader\"), shader(\"DefaultShader\")]\n"
             "0");
+}
+
+// Runs the authoring tool on a script file in `folder`, its output kept beside it; answers the most memory that it
+// took, in kilobytes, or -1 when it did not end well.
+long authoringPeakKilobytes(const TempFolder& folder, const std::string& script, std::string& output) {
+  const std::string scriptPath = folder / script, outputPath = folder / "output.txt";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  char* const arguments[] = {const_cast<char*>(RUVI_AUTHOR_PROGRAM), const_cast<char*>(scriptPath.c_str()), nullptr};
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, RUVI_AUTHOR_PROGRAM, &actions, nullptr, arguments, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  rusage usage{};
+  if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  std::ostringstream text;
+  text << std::ifstream(outputPath).rdbuf();
+  output = text.str();
+  return usage.ru_maxrss;
+}
+
+// A file of 1,552 bytes declares eight textures of 8192 by 8192 pixels and holds no image for them. Each keeps the
+// size it declares, and a script that reads it finds that size, but what the player holds follows what the file holds.
+TEST(LargeWorld, EightHugeTexturesDeclaredWithoutImagesKeepTheirSizeButTakeLittleMemory) {
+  TestBundle bundle;
+  bundle.write("read.orm",
+               "on main\n"
+               "  w = new(#quellarin3d)\n"
+               "  w.loadFile(\"" RUVI_FUZZ_CORPUS
+               "/world_media/eight-huge-textures.w3d\")\n"
+               "  sizes = []\n"
+               "  repeat with i = 2 to w.textureCount()\n"
+               "    sizes.add([w.texture(i).width, w.texture(i).height])\n"
+               "  end repeat\n"
+               "  put sizes\n"
+               "end\n");
+  std::string output;
+  const long peak = authoringPeakKilobytes(bundle, "read.orm", output);
+  EXPECT_EQ(output,
+            " -- [[8192, 8192], [8192, 8192], [8192, 8192], [8192, 8192], [8192, 8192], [8192, 8192], "
+            "[8192, 8192], [8192, 8192]]\n");
+  constexpr long kMostKilobytes = 256 * 1024;
+  EXPECT_GT(peak, 0);
+  EXPECT_LT(peak, kMostKilobytes);
+  std::printf("the authoring tool took at most %ld kB\n", peak);
 }
 
 }  // namespace

@@ -77,7 +77,11 @@ TEST(ImageTools, ADeclarationAloneIsAPlaceholder) {
   QLXImageDescription image;
   std::vector<uint8_t> pixels;
   ASSERT_EQ(decode({blocks[0]}, &image, &pixels), qlx::kOk);
-  EXPECT_EQ(pixels, std::vector<uint8_t>(12, 0x75));
+  // Its pixels are all alike: one of them stands for the image, whose size is the declared one.
+  EXPECT_EQ(pixels, std::vector<uint8_t>(3, 0x75));
+  EXPECT_TRUE(image.uniform);
+  EXPECT_EQ(image.width, 2u);
+  EXPECT_EQ(image.height, 2u);
   EXPECT_EQ(image.format, 3);
 
   // A declaration larger than any texture would have its whole size allocated for nothing: it is refused.

@@ -83,7 +83,9 @@ QLXRESULT CQLXCompressedTextureSource::fillImage(const QLXImageDescription& desc
   description_.quality = description.quality;
   originalWidth_ = description.width;
   originalHeight_ = description.height;
-  QLXRESULT result = map_->Allocate(description.width, description.height, description.format);
+  // A uniform image is held as its one pixel until its pixels are asked for at its size.
+  QLXRESULT result = description.uniform ? map_->Allocate(1, 1, description.format)
+                                         : map_->Allocate(description.width, description.height, description.format);
   if (qlxFailed(result)) return result;
   uint8_t* to = nullptr;
   uint32_t size = 0;
@@ -180,6 +182,7 @@ QLXRESULT CQLXCompressedTextureSource::GetImageData(QLXImageDescription* descrip
     if (const QLXRESULT result = decode(nullptr, nullptr, nullptr); qlxFailed(result)) return result;
   }
   if (!map_) return qlx::kNotInitialised;
+  if (const QLXRESULT result = fitMap(); qlxFailed(result)) return result;
   uint32_t width = 0, height = 0, format = 0;
   uint8_t* bytes = nullptr;
   map_->GetWidth(&width);

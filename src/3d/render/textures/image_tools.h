@@ -19,6 +19,9 @@ struct QLXImageDescription {
   uint8_t format = 4;  // a texture pixel format: 1, 3, 4, 5 or 6
   uint8_t quality = 0;
   uint8_t codec = 0;  // filled by the tools
+  // The pixels are one pixel, which every pixel of the image takes: a size declared without an image, whose pixels
+  // are made at that size only when they are asked for.
+  bool uniform = false;
 };
 
 class QLXImageTools : public virtual QLXUnknown {

@@ -129,10 +129,17 @@ QLXRESULT decodeZlib(PassImage& image) {
 QLXRESULT decodePlaceholder(PassImage& image) {
   const std::optional<uint32_t> bytes = imageBytes(image.width, image.height, image.format);
   if (!bytes) return qlx::kNotSupported;
-  // A declaration alone carries no pixels, so its size is all that would be allocated: no texture is larger.
+  // A declaration alone carries no pixels: no texture is larger than its size, and one pixel stands for them all.
   if (image.width > kLargestTextureSide || image.height > kLargestTextureSide) return qlx::kBadFileData;
-  image.data.assign(*bytes, kPlaceholderByte);
+  image.data.assign(qlxBytesPerPixel(image.format), kPlaceholderByte);
   return qlx::kOk;
+}
+
+// The placeholder's pixels, every one, where the other half of an image gives them their alpha or colour.
+void fillPlaceholder(PassImage& image) {
+  if (image.kind == imagekind::kDeclaration) {
+    image.data.assign(size_t{image.width} * image.height * qlxBytesPerPixel(image.format), kPlaceholderByte);
+  }
 }
 
 // An image file that the player's import reads, as B, G, R pixels.
@@ -244,6 +251,8 @@ QLXRESULT CQLXZunImageTools::Decompress(QLXDataBlockQueue* blocks, QLXImageDescr
   if (colour.found && alpha.found && !hasOwnAlpha && alpha.format == kAlphaFormat) {
     // Both halves must cover the same pixels.
     if (colour.width != alpha.width || colour.height != alpha.height) return qlx::kBadFileData;
+    fillPlaceholder(colour);
+    fillPlaceholder(alpha);
     result = colour;
     result.format = colour.format == kBgrFormat ? kBgraFormat : kRgbaFormat;
     const size_t count = size_t{colour.width} * colour.height;
@@ -260,6 +269,7 @@ QLXRESULT CQLXZunImageTools::Decompress(QLXDataBlockQueue* blocks, QLXImageDescr
   description->format = result.format;
   description->byteCount = static_cast<uint32_t>(result.data.size());
   description->codec = result.kind;
+  description->uniform = result.kind == imagekind::kDeclaration;
   *pixels = std::move(result.data);
   return qlx::kOk;
 }
