@@ -121,12 +121,13 @@ std::string authorWorldBehaviour(TestBundle& bundle, const std::string& behaviou
   return bundle.author("world.vmov", script, {{"kBehaviour", behaviour}, {"kFrame", sprite.frameScript}});
 }
 
-HeadlessPlayer::HeadlessPlayer(const TempFolder& bundle) {
+HeadlessPlayer::HeadlessPlayer(const TempFolder& bundle, const std::function<void(Engine&)>& prepare) {
   path_SetBundleFolder(path_FromText(bundle.path()));
   Settings settings = readSettings();
   if (!settings.problem.empty()) ADD_FAILURE() << settings.problem;
   projector_ = std::make_unique<Projector>(std::move(settings));
   output_.attach(engine());
+  if (prepare) prepare(engine());
   tick();
 }
 

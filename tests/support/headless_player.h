@@ -12,6 +12,7 @@
 //   EXPECT_EQ(player.output(), "...");
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -90,8 +91,8 @@ std::string authorWorldBehaviour(TestBundle& bundle, const std::string& behaviou
 
 class HeadlessPlayer {
  public:
-  // Opens the bundle's first movie, up to its startMovie.
-  explicit HeadlessPlayer(const TempFolder& bundle);
+  // Opens the bundle's first movie, up to its startMovie; `prepare` sees the engine before the movie starts.
+  explicit HeadlessPlayer(const TempFolder& bundle, const std::function<void(Engine&)>& prepare = {});
   ~HeadlessPlayer();
 
   // False once the player has ended.
