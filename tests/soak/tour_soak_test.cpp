@@ -122,5 +122,56 @@ TEST(Soak, TheWorldPlaysOnThroughResetsAndReloadsWithFlatMemory) {
   EXPECT_LT(last - middle, kSlackKilobytes);
 }
 
+// A world whose movie clones a model each frame and deletes the copy, with a save of the world every thousand
+// frames: what the copies took goes with them, so memory and the saved file stay as they were.
+TEST(Soak, AModelClonedAndDeletedEachFrameLeavesNothingBehind) {
+  constexpr long kFramesPerSave = 1000;
+  TestBundle bundle;
+  const std::string file = bundle / "w.w3d";
+  authorWorldBehaviour(bundle,
+                       "property n\n"
+                       "on beginSprite me\n"
+                       "  w = sprite(1).member\n"
+                       "  r = w.newModelResource(\"r\", #box)\n"
+                       "  repeat with i = 1 to 20\n"
+                       "    w.newModel(\"m\" & i, r).shaderList[1] = w.newShader(\"s\" & i, #standard)\n"
+                       "  end repeat\n"
+                       "  n = 0\n"
+                       "end\n"
+                       "on exitFrame me\n"
+                       "  w = sprite(1).member\n"
+                       "  n = n + 1\n"
+                       "  w.model(\"m\" & (n mod 20 + 1)).clone(\"c\" & n)\n"
+                       "  w.deleteModel(\"c\" & n)\n"
+                       "  if n mod " +
+                           std::to_string(kFramesPerSave) + " = 0 then\n" + "    w.savew3d(\"" + file + "\")\n" +
+                           "    put w.modelCount()\n"
+                           "  end if\n"
+                           "end\n",
+                       {.frameScript = kLoopOnFrame});
+  HeadlessPlayer player(bundle);
+  const long saves = ticksWanted() / kFramesPerSave;
+  std::vector<long> held;
+  std::vector<uintmax_t> sizes;
+  std::string output;
+  for (long save = 0; save < saves; ++save) {
+    ASSERT_TRUE(player.tick(kFramesPerSave)) << "ended at save " << save;
+    output += player.output();
+    if (std::filesystem::exists(file)) sizes.push_back(std::filesystem::file_size(file));
+    held.push_back(heldKilobytes());
+  }
+  ASSERT_GE(held.size(), 4u);
+  // Each save holds the twenty models, and is as large as the first.
+  EXPECT_TRUE(!output.empty() && output.find_first_not_of("20\n") == std::string::npos) << output;
+  ASSERT_FALSE(sizes.empty());
+  for (const uintmax_t size : sizes) EXPECT_EQ(size, sizes.front());
+  const long settled = held[1], middle = held[held.size() / 2], last = held.back();
+  std::printf("%s after %ld frames: %ld kB, after %ld: %ld kB, after %ld: %ld kB; the world file %ju bytes\n", kHeld,
+              2 * kFramesPerSave, settled, long(held.size() / 2 + 1) * kFramesPerSave, middle,
+              long(held.size()) * kFramesPerSave, last, sizes.back());
+  constexpr long kSlackKilobytes = 4096;
+  EXPECT_LT(last - middle, kSlackKilobytes);
+}
+
 }  // namespace
 }  // namespace ruvi
