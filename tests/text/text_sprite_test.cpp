@@ -343,6 +343,8 @@ TEST(TextSprites, AskToBeDrawnAgainOnlyWhenThatShows) {
       s.scriptType = #movie
       s.scriptText = "on keyUp" & RETURN & "puppetSprite 1, TRUE" & RETURN & "sprite(1).memberNum = 0" & RETURN & \
         "end")script");
+    // Counted for as long as the player lives, which tells of the sprite's rectangle as it closes too.
+    int invalidated = 0;
     HeadlessPlayer player(bundle);
     player.tick(10);
     player.click({30, 55});
@@ -351,7 +353,6 @@ TEST(TextSprites, AskToBeDrawnAgainOnlyWhenThatShows) {
     const GfxRect shown = stage.sprites[0].rect;
     const Ref<IZunMmXSpriteActor> actor = query<IZunMmXSpriteActor>(stage.sprites[0].media.actor);
     ASSERT_TRUE(actor);
-    int invalidated = 0;
     player.engine().record().callbacks.spriteInvalidated = [&](MovieContext&, int32_t channel, const GfxRect&) {
       invalidated += channel == 1 ? 1 : 0;
     };
