@@ -18,8 +18,9 @@ struct Response final : HttpListener {
   }
 
   void onStatusLine(std::string_view) override {}
-  ZunResult onHeaders(HeaderTable table) override {
+  ZunResult onHeaders(HeaderTable table, std::optional<int64_t> length) override {
     headers = std::move(table);
+    contentLength = length;
     return kOk;
   }
   ZunResult onBody(ByteSpan block) override {
@@ -29,6 +30,7 @@ struct Response final : HttpListener {
 
   ZunResult result = kOk;
   HeaderTable headers;
+  std::optional<int64_t> contentLength;
   std::string body;
 };
 
@@ -38,7 +40,9 @@ struct Response final : HttpListener {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ruvi::Response whole({data, size}, size);
   const ruvi::Response pieces({data, size}, 1 + size % 7);
-  if (whole.result != pieces.result || whole.headers != pieces.headers || whole.body != pieces.body) std::abort();
+  if (whole.result != pieces.result || whole.headers != pieces.headers || whole.contentLength != pieces.contentLength ||
+      whole.body != pieces.body)
+    std::abort();
   ruvi::receivedText(whole.body);
   return 0;
 }

@@ -139,13 +139,15 @@ TEST(Http, ReadsWhateverTheServerSends) {
 }
 
 // A head of 36,000 headers, some 250 kB, keeps its first 14, each name and value cut to 99 characters; a folded
-// line continues the header that it follows, if that was kept, and the body comes whole.
+// line continues the header that it follows, if that was kept, and the body comes whole. The first length frames the
+// body even when it comes after the kept headers.
 TEST(Http, KeepsTheFirstHeadersOfAHeadOfMany) {
   std::string head = "HTTP/1.0 200 OK\r\nContent-Type: " + std::string(10'000, 't') + "\r\n" + std::string(120, 'N') +
                      ": n\r\nFolded: a\r\n  b\r\n";
   for (int i = 3; i < 14; ++i) head += fmt::format("K{}: {}\r\n", i, std::string(20, 'k'));
   head += "Dropped: x\r\n  y\r\n";
   for (int i = 0; i < 36'000; ++i) head += "D: 1\r\n";
+  head += "Content-Length: 4\r\nContent-Length: 9\r\n";
   ASSERT_LT(head.size(), HttpResponseReader::kMaxHeadSize);
   ScriptedServer server({head + "\r\nbody"});
   const auto transfer = makeRef<Transfer>();
@@ -159,6 +161,8 @@ TEST(Http, KeepsTheFirstHeadersOfAHeadOfMany) {
   EXPECT_EQ(url.GetHeader(13)->name, "K13");
   EXPECT_FALSE(url.FindHeader("dropped"));
   EXPECT_FALSE(url.FindHeader("d"));
+  EXPECT_FALSE(url.FindHeader("content-length"));
+  EXPECT_EQ(url.GetContentLength(), 4);
 }
 
 TEST(Http, AbortEndsAStalledTransferOnce) {

@@ -119,6 +119,23 @@ TEST(NetScript, AReplyKeepsItsFirstHeadersCut) {
   }
 }
 
+// A reply's length frames its body wherever the head says it, among the headers that are kept or after them: a body
+// cut short fails alike, and one that comes whole reads whole, while the kept headers stay the same.
+TEST(NetScript, AReplyCutShortFailsWhereverItsLengthComes) {
+  for (const int lengthAt : {2, 20}) {
+    std::string head = "HTTP/1.0 200 OK\r\nContent-Type: a/b\r\n";
+    for (int header = 2; header <= 20; ++header) {
+      head += header == lengthAt ? "Content-Length: 8\r\n" : fmt::format("X-Header-{}: {}\r\n", header, header);
+    }
+    for (const char* body : {"abcd", "abcdefgh"}) {
+      SCOPED_TRACE(fmt::format("length {}th, body {}", lengthAt, body));
+      ScriptedServer server({head + "\r\n" + body});
+      EXPECT_EQ(runWith(server.url(), "w(getNetText(u))\nput [netError(), netTextResult(), netMIME()]"),
+                std::string_view(body).size() == 8 ? R"(["OK", "abcdefgh", "a/b"])" : R"([4836, "", ""])");
+    }
+  }
+}
+
 TEST(NetScript, ResultsAreKeptThroughSixStartsOrUntilRead) {
   ScriptedServer server({ScriptedServer::ok("x")});
   EXPECT_EQ(runWith(server.url(), R"(repeat with i = 1 to 8

@@ -87,6 +87,8 @@ class IZunInetUrl : public virtual IZunUnknown {
   virtual size_t GetHeaderCount() = 0;
   virtual std::optional<Header> GetHeader(size_t index) = 0;
   virtual std::optional<std::string> FindHeader(std::string_view name) = 0;
+  // The body's length as the response announced it, read from the whole head, past the headers that are kept.
+  virtual std::optional<int64_t> GetContentLength() = 0;
   virtual ZunResult SetHeader(size_t /*index*/, const Header&) { return kErrNotSupported; }
   virtual ZunResult SetHeaderCount(size_t) { return kErrNotSupported; }
   virtual ZunResult ClearHeaders() { return kErrNotSupported; }

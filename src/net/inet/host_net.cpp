@@ -111,6 +111,9 @@ class HostNetUrl final : public Component<IZunInetUrl, IZunNotificationClient> {
     const auto found = std::ranges::find(headers_, name, &Header::name);
     return found == headers_.end() || found->value.empty() ? std::nullopt : std::optional(found->value);
   }
+  std::optional<int64_t> GetContentLength() override {
+    return progress_.contentLength ? std::optional(progress_.contentLength) : std::nullopt;
+  }
 
   ZunResult Notify(const ZunID& id, void*, void*) override {
     if (id != NotifyEngineIdle || !drain()) return kOk;

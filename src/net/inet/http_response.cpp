@@ -60,7 +60,7 @@ ZunResult HttpResponseReader::takeLine(std::string_view line) {
     return kOk;
   }
   state_ = State::Body;
-  return listener_.onHeaders(std::move(headers_));
+  return listener_.onHeaders(std::move(headers_), contentLength_);
 }
 
 void HttpResponseReader::addHeader(std::string_view line) {
@@ -73,8 +73,19 @@ void HttpResponseReader::addHeader(std::string_view line) {
     return;
   }
   const size_t colon = line.find(':');
-  keptLast_ = colon != 0 && colon != line.npos && headers_.size() < kMaxHeaders;
-  if (keptLast_) headers_.push_back({cut(line.substr(0, colon)), cut(skipping(line.substr(colon), ": \t"))});
+  const bool named = colon != 0 && colon != line.npos;
+  if (!named) {
+    keptLast_ = false;
+    return;
+  }
+  const std::string_view name = line.substr(0, colon);
+  const std::string_view value = skipping(line.substr(colon), ": \t");
+  if (!lengthSeen_ && txt_EqualNoCaseAscii(name, "content-length")) {
+    lengthSeen_ = true;
+    contentLength_ = leadingNumber(value);
+  }
+  keptLast_ = headers_.size() < kMaxHeaders;
+  if (keptLast_) headers_.push_back({cut(name), cut(value)});
 }
 
 }  // namespace ruvi

@@ -18,7 +18,8 @@ int32_t statusCodeOf(std::string_view statusLine);
 class HttpListener {
  public:
   virtual void onStatusLine(std::string_view line) = 0;
-  virtual ZunResult onHeaders(HeaderTable headers) = 0;
+  // The headers are those kept; the length is the body's as the first "Content-Length" of the whole head says it.
+  virtual ZunResult onHeaders(HeaderTable headers, std::optional<int64_t> contentLength) = 0;
   virtual ZunResult onBody(ByteSpan block) = 0;
 
  protected:
@@ -53,6 +54,8 @@ class HttpResponseReader {
   size_t headSize_ = 0;
   HeaderTable headers_;
   bool keptLast_ = false;  // whether a folded line continues a header that was kept
+  bool lengthSeen_ = false;
+  std::optional<int64_t> contentLength_;  // read from every header, kept or not, as framing depends on it
 };
 
 }  // namespace ruvi

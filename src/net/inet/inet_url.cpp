@@ -116,12 +116,13 @@ void CZunInetUrl::onStatusLine(std::string_view line) {
   statusLine_ = line;
 }
 
-ZunResult CZunInetUrl::onHeaders(HeaderTable headers) {
+ZunResult CZunInetUrl::onHeaders(HeaderTable headers, std::optional<int64_t> contentLength) {
   const std::scoped_lock lock(mutex_);
   if (state_ != State::Running) return kErrTransferAborted;
   headers_ = std::move(headers);
   headerCount_ = headers_.size();
-  progress_.contentLength = leadingNumber(findHeader(headers_, "content-length").value_or("")).value_or(0);
+  contentLength_ = contentLength;
+  progress_.contentLength = contentLength.value_or(0);
   if (client_) Ref(client_)->HeadersReceived(*Ref(stream_));
   return kOk;
 }
@@ -194,6 +195,11 @@ std::optional<Header> CZunInetUrl::GetHeader(size_t index) {
 std::optional<std::string> CZunInetUrl::FindHeader(std::string_view name) {
   const std::scoped_lock lock(mutex_);
   return findHeader(std::span(headers_).first(headerCount_), name);
+}
+
+std::optional<int64_t> CZunInetUrl::GetContentLength() {
+  const std::scoped_lock lock(mutex_);
+  return contentLength_;
 }
 
 ZunResult CZunInetUrl::SetHeader(size_t index, const Header& header) {

@@ -57,6 +57,7 @@ class CZunInetUrl final : public Component<IZunInetUrl, IZunInetIdle, IZunInetFt
   size_t GetHeaderCount() override;
   std::optional<Header> GetHeader(size_t index) override;
   std::optional<std::string> FindHeader(std::string_view name) override;
+  std::optional<int64_t> GetContentLength() override;
   ZunResult SetHeader(size_t index, const Header& header) override;
   ZunResult SetHeaderCount(size_t count) override;
   ZunResult ClearHeaders() override;
@@ -89,7 +90,7 @@ class CZunInetUrl final : public Component<IZunInetUrl, IZunInetIdle, IZunInetFt
   CFTP& ftp();
 
   void onStatusLine(std::string_view line) override;
-  ZunResult onHeaders(HeaderTable headers) override;
+  ZunResult onHeaders(HeaderTable headers, std::optional<int64_t> contentLength) override;
   ZunResult onBody(ByteSpan block) override;
 
   ProxySettings proxies_;
@@ -109,6 +110,7 @@ class CZunInetUrl final : public Component<IZunInetUrl, IZunInetIdle, IZunInetFt
   std::string statusLine_;
   HeaderTable headers_;
   size_t headerCount_ = 0;  // A caller fills rows first, and then says how many count.
+  std::optional<int64_t> contentLength_;
   TransferProgress progress_;
 };
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "net/inet/url.h"
 #include "platform/text/text.h"
 
 namespace ruvi {
@@ -136,13 +135,15 @@ class HeaderView final : public Component<IZunMIOProperties> {
 
   ZunResult GetValue(std::string_view name, DictValue& value) override {
     name = ownSpelling(name);
-    const bool isLength = name == key::kMioFileLength;
-    const auto text = transfer_->FindHeader(isLength                    ? "content-length"
-                                            : name == key::kMioFileType ? "content-type"
-                                                                        : name);
-    const auto number = text ? leadingNumber(*text) : std::nullopt;
-    if (!text || (isLength && !number)) return kErrKeyNotFound;
-    value = isLength ? DictValue(*number) : DictValue(text->substr(0, text->find_last_not_of("\r\n") + 1));
+    if (name == key::kMioFileLength) {
+      const auto length = transfer_->GetContentLength();
+      if (!length) return kErrKeyNotFound;
+      value = *length;
+      return kOk;
+    }
+    const auto text = transfer_->FindHeader(name == key::kMioFileType ? "content-type" : name);
+    if (!text) return kErrKeyNotFound;
+    value = DictValue(text->substr(0, text->find_last_not_of("\r\n") + 1));
     return kOk;
   }
 
