@@ -1,5 +1,5 @@
 // Fields and buttons as a played movie shows them: whole lines in their boxes, frames of whole black pixels, the
-// fonts that text members find, underlines, and line heights kept by a save.
+// fonts that text members find, underlines, line heights kept by a save, and selections that end with a line.
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 
@@ -308,6 +308,50 @@ TEST(FieldSprites, SettingsThatAnotherWriterMadeReadAsTheFormatSays) {
   EXPECT_EQ(movie.pixel(movie.rect(0).left + 60, movie.rect(0).top), kBlack);
   const GfxRect& box = movie.rect(1);
   EXPECT_GE(movie.inkCount({box.left + 2, box.top + 4, box.left + 10, box.top + 12}), 8);
+}
+
+// A selection that runs to the end of a line marks that line to the field's edge and nothing of the next, whatever
+// the alignment; one that runs on marks the start of the next line too. Each field is read against one of the same
+// alignment that has no selection.
+TEST(FieldSprites, ASelectionToALineEndMarksNothingOfTheNextLine) {
+  const struct {
+    int end;
+    bool marksSecondLine;
+  } cases[] = {{5, false}, {6, true}};
+  std::vector<std::string> shown;
+  std::string selections;
+  for (const char* alignment : {"left", "center"}) {
+    for (size_t i = 0; i <= std::size(cases); ++i) {
+      shown.push_back(
+          fmt::format("m = new(#field)\nm.text = \"abcd\" & RETURN & \"efgh\"\nm.alignment = \"{}\"\n", alignment));
+      if (i < std::size(cases))
+        selections += fmt::format("member({}).selection = [0, {}]\n", shown.size() + 1, cases[i].end);
+    }
+  }
+  FieldMovie movie(shown, selections);
+  for (size_t alignment = 0; alignment < 2; ++alignment) {
+    const size_t plain = alignment * 3 + std::size(cases);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      SCOPED_TRACE(fmt::format("alignment {}, selection to {}", alignment, cases[i].end));
+      const GfxRect& rect = movie.rect(alignment * 3 + i);
+      const GfxRect& plainRect = movie.rect(plain);
+      // Two lines of one height, with no border or margin.
+      ASSERT_EQ(rect.height() % 2, 0);
+      const auto inverted = [&](int x, int y) {
+        return movie.pixel(x, y) != movie.pixel(plainRect.left + x - rect.left, plainRect.top + y - rect.top);
+      };
+      const int secondLine = rect.top + rect.height() / 2;
+      int changed = 0;
+      for (int y = secondLine; y < rect.bottom; ++y) {
+        for (int x = rect.left; x < rect.right; ++x) changed += inverted(x, y) ? 1 : 0;
+      }
+      EXPECT_EQ(changed > 0, cases[i].marksSecondLine) << changed;
+      EXPECT_EQ(inverted(rect.left, secondLine + 2), cases[i].marksSecondLine);
+      // The first line is marked across the whole field.
+      EXPECT_TRUE(inverted(rect.right - 1, rect.top + 2));
+      EXPECT_TRUE(inverted(rect.left, rect.top + 2));
+    }
+  }
 }
 
 }  // namespace

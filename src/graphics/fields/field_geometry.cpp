@@ -130,7 +130,9 @@ std::vector<GfxRect> fld_HighlightRects(FieldText& text, int32_t start, int32_t 
 
   const int32_t laidOut = std::max(text.lines.back().end(), start);
   const int32_t end = count < 0 || count > laidOut - start ? laidOut : start + count;
-  const int32_t lastIndex = std::min(fld_LineOfOffset(text, end), fld_CountLines(text) - 1);
+  int32_t lastIndex = std::min(fld_LineOfOffset(text, end), fld_CountLines(text) - 1);
+  // A selection that ends where a line starts ends with the line before, and marks nothing of the line it reaches.
+  if (lastIndex > firstIndex && end == text.lines[lastIndex].start) --lastIndex;
   const FieldLine& first = text.lines[firstIndex];
   const FieldLine& last = text.lines[lastIndex];
 
