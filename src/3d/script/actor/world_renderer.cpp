@@ -179,7 +179,9 @@ void CZun3dWorldRenderer::fitCamera(QLXView& first, int32_t width, int32_t heigh
   fitted_ = Ref<QLXView>(&first);
   fittedSize_ = size;
   if (!untouched && !resized) return;
-  if (refit_ && std::pair<float, float>{w, h} != std::pair<float, float>(width, height)) refit_();
+  // Only a view's first fit is spared: a sprite whose size changes as it plays would have the world digested anew.
+  const bool firstFit = view && view->fittedSize() == std::pair<float, float>{0, 0};
+  if (refit_ && firstFit && std::pair<float, float>{w, h} != std::pair<float, float>(width, height)) refit_();
   first.SetViewportSize(static_cast<float>(width), static_cast<float>(height));
   if (view) view->setFittedSize(static_cast<float>(width), static_cast<float>(height));
 }

@@ -57,7 +57,7 @@ class CZun3dWorldRenderer {
   const std::vector<uint32_t>& pixels() const { return frame_; }
   int32_t width() const { return width_; }
   int32_t height() const { return height_; }
-  // Called before the sprite gives the first camera a new size.
+  // Called before the sprite first fits a camera to its own size.
   void onRefit(std::function<void()> hook) { refit_ = std::move(hook); }
 
  private:

@@ -91,7 +91,7 @@ class CZun3dDevice {
   bool canRenderInWindow() const { return surface_.CanRenderInWindow(); }
   // Before the window's context ends, or when the device no longer draws in it.
   void leaveWindow() { surface_.LeaveWindow(); }
-  // Called before the sprite gives the first camera a new size.
+  // Called before the sprite first fits a camera to its own size.
   void onRefit(std::function<void()> hook) { surface_.onRefit(std::move(hook)); }
 
   // There is no off-screen target on the OpenGL ES layer: the image is void, and the camera keeps its viewport.

@@ -381,10 +381,13 @@ CZun3dWorld* CZun3dAsset::ScriptWorld() {
 }
 
 ZunResult CZun3dAsset::SetProp(Symbol property, const ScriptValue& value) {
-  // What the member's settings do to its world the movie keeps, as it keeps the settings.
-  const bool changedBefore = changedSinceUntouched();
+  // What the member's settings do to its world the movie keeps, as it keeps the settings. Telling that apart costs
+  // two digests of the whole world at each set, which only the authoring program spends: a played movie may set a
+  // setting at every frame.
+  const bool spare = authoring();
+  const bool changedBefore = spare && changedSinceUntouched();
   const ZunResult result = properties_->set(property, value);
-  if (!changedBefore) untouchedDigest_.reset();
+  if (spare && !changedBefore) untouchedDigest_.reset();
   if (failed(result)) {
     failedSet_ = {property, describeSetFailure(property, value, result)};
     return result;
