@@ -123,6 +123,38 @@ TEST(CollisionModifier, HandlersReceiveTheCollisionData) {
   EXPECT_EQ(output.find("[vector(-"), std::string::npos) << output;
 }
 
+// A handler that moves a model away from what it met moves it, whether or not the collision is resolved: the step
+// neither puts the model back where it found it nor where the resolution would have stopped it, so that the two
+// balls part and meet again only when the frame script has brought them together once more.
+TEST(CollisionModifier, AHandlersMoveStands) {
+  for (const char* resolve : {"1", "0"}) {
+    TestBundle bundle;
+    authorCollisionMovie(bundle, {{"kMovie", std::string("global gHits, gBall\r"
+                                                         "on setUp w\r") +
+                                                 kTwoBalls + "  a.collision.resolve = " + resolve + "\r" +
+                                                 "  gBall.collision.resolve = " + resolve + "\r" +
+                                                 "  gBall.collision.setCollisionCallback(#onHit, 0)\r"
+                                                 "  gHits = 0\r"
+                                                 "end\r"
+                                                 "on onHit me, data\r"
+                                                 "  gHits = gHits + 1\r"
+                                                 "  gBall.translate(100, 0, 0)\r"
+                                                 "end"},
+                                  {"kFrame",
+                                   "global gHits, gBall\r"
+                                   "on exitFrame\r"
+                                   "  if voidP(gHits) then setUp(member(1))\r"
+                                   "  else gBall.translate(-30, 0, 0)\r"
+                                   "  put [integer(gBall.worldPosition.x), gHits]\r"
+                                   "  go the frame\r"
+                                   "end"}});
+    HeadlessPlayer player(bundle);
+    player.tick(20);
+    EXPECT_EQ(player.output(), "[200, 0]\n[170, 0]\n[140, 0]\n[110, 0]\n[80, 0]\n[50, 0]\n[120, 1]\n[90, 1]\n[60, 1]")
+        << resolve;
+  }
+}
+
 // Boxes that meet by their bounding boxes say which way they met: a box moved onto another along -x is met face on.
 TEST(CollisionModifier, BoxesMeetAlongTheFaceBetweenThem) {
   TestBundle bundle;

@@ -164,6 +164,11 @@ QLXRESULT CQLXModelGroup::Step(const QLXModelGroupStep& step) {
   stepParams_.clear();
   const uint32_t count = pairs_->SortByContactTime();
   const uint32_t slots = pairs_->GetCapacity();
+  beforeHandlers_.clear();
+  if (count > 0 && step.collisionManager) {
+    beforeHandlers_.resize(held.size());
+    for (size_t i = 0; i < held.size(); ++i) held[i]->GetLocalMatrix(&beforeHandlers_[i]);
+  }
   for (uint32_t i = 0; i < slots && qlxSucceeded(result); ++i) {
     CQLXModelPair* pair = nullptr;
     pairs_->GetPair(i, &pair);
@@ -368,7 +373,15 @@ QLXRESULT CQLXModelGroup::WriteBack() {
     QLXPhysicsModifierParam* p = paramsOf(model);
     if (!p) return qlx::kNotInitialised;
     QLXNode* parent = nullptr;
-    if (qlxSucceeded(model->GetParent(&parent)) && parent) {
+    QLXSGMatrix local;
+    if (i < beforeHandlers_.size() && qlxSucceeded(model->GetLocalMatrix(&local)) &&
+        std::memcmp(&local, &beforeHandlers_[i], sizeof local) != 0) {
+      // A handler placed the model: that is where it is now, and where its next step starts.
+      QLXSGMatrix world;
+      model->GetWorldMatrix(&world);
+      p->SetWorkingMatrix(&world);
+      p->SetCommittedMatrix(&world);
+    } else if (qlxSucceeded(model->GetParent(&parent)) && parent) {
       QLXSGMatrix working, parentWorld;
       p->GetWorkingMatrix(&working);
       p->SetCommittedMatrix(&working);
@@ -377,11 +390,12 @@ QLXRESULT CQLXModelGroup::WriteBack() {
         lastParentWorld.emplace(parentWorld);
         lastInverse.emplace(parentWorld.inverse());
       }
-      const QLXSGMatrix local = *lastInverse * working;
+      local = *lastInverse * working;
       model->SetLocalMatrix(&local);
     }
     if (!p->GetSphereValid() && qlxSucceeded(p->ComputeBoundingSphere())) p->SetSphereValid(true);
   }
+  beforeHandlers_.clear();
   return qlx::kOk;
 }
 

@@ -80,6 +80,9 @@ class CQLXModelGroup final : public QLXModelGroup {
   std::vector<Extent> sweep_;
   std::vector<std::pair<uint32_t, uint32_t>> candidates_;
   Ref<CQLXModelPairList> pairs_;
+  // Each model's local transform as the step's handlers found it; empty when no pair was handed on. A model whose
+  // transform a handler changed stays where the handler put it.
+  std::vector<QLXSGMatrix> beforeHandlers_;
 };
 
 }  // namespace ruvi
