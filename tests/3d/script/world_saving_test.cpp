@@ -216,6 +216,24 @@ TEST(WorldSaving, AnOverlayAddedAgainAtEachLoadLeavesNoShaderBehind) {
   EXPECT_EQ(output, "[[2, 1], [2, 1]]");
 }
 
+// An overlay's shader that a script also gave to a model is the model's as well: the file keeps it for the model,
+// though not the overlay.
+TEST(WorldSaving, AnOverlaysShaderThatAModelWearsIsSavedWithTheModel) {
+  TestBundle bundle;
+  testing::internal::CaptureStderr();
+  const std::string output = authored(
+      "w = new(#quellarin3d)\n"
+      "w.camera(1).addOverlay(w.newTexture(\"t\"), point(0, 0), 0)\n"
+      "w.newModel(\"b\", w.newModelResource(\"r\", #box)).shaderList = w.shader(2)\n"
+      "w.savew3d(kFile)\n"
+      "n = new(#quellarin3d)\n"
+      "n.loadFile(kFile)\n"
+      "put [n.shaderCount(), n.model(\"b\").shader, n.camera(1).overlay.count]",
+      {{"kFile", bundle / "w.w3d"}});
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(output, "[2, shader(\"OverlayShader-copy1\"), 0]");
+}
+
 TEST(WorldSaving, ASaveThatFailsLeavesTheOldFileAsItWas) {
   TestBundle bundle;
   const ScriptTexts texts = {{"kFile", bundle / "w.w3d"}, {"kOdd", bundle.write("odd.pvr", pvrFile(12))}};
