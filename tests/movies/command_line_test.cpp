@@ -291,8 +291,9 @@ TEST(CommandLine, APlayedMovieSaysWhichWorldsChangesItsSaveDrops) {
 }
 
 // A played movie that shows a saved world on its stage, and saves itself, warns only of a change that its save drops:
-// not of the camera that the sprite fits to its size, nor of a world that scripts only read, moved and moved back, or
-// saved whole.
+// not of the camera that the sprite fits to its size, as it starts or as it grows, nor of the member's settings, which
+// the movie keeps, nor of a world that scripts only read, moved and moved back, filled and emptied again, or saved
+// whole.
 TEST(CommandLine, APlayedMovieWarnsOnlyOfChangesItsSaveDrops) {
   TestBundle maker;
   maker.write("make.orm", "on main\n  m = new(#quellarin3d)\n  m.newModel(\"box\")\n  m.savew3d(\"box.w3d\")\nend\n");
@@ -303,14 +304,28 @@ TEST(CommandLine, APlayedMovieWarnsOnlyOfChangesItsSaveDrops) {
   const struct {
     std::string startMovie;
     std::string errors;
+    std::string exitFrame;
   } cases[] = {
       {"  put member(1).model.count\n", ""},
       {"  member(1).model[1].translate(0, 5, 0)\n  member(1).model[1].translate(0, -5, 0)\n", ""},
       {"  member(1).model[1].translate(0, 5, 0)\n  member(1).saveWorld()\n", ""},
       {"  member(1).model[1].translate(0, 5, 0)\n", lost},
       {"  member(1).shader[1].diffuse = rgb(200, 0, 0)\n", lost},
+      {"  put member(1).model[1].name\n  member(1).bgColor = rgb(9, 9, 90)\n  member(1).ambientColor = rgb(40, 0, 0)\n"
+       "  member(1).directionalColor = rgb(0, 80, 0)\n  member(1).diffuseColor = rgb(1, 2, 3)\n"
+       "  member(1).specularColor = rgb(4, 5, 6)\n  member(1).cameraPosition = vector(0, 10, 300)\n",
+       ""},
+      {"  member(1).diffuseColor = rgb(1, 2, 3)\n  member(1).model[1].translate(0, 5, 0)\n", lost},
+      {"", "",
+       "  put member(1).model[1].name\n  member(1).bgColor = rgb(n * 9, 0, 0)\n"
+       "  member(1).cameraPosition = vector(0, n, 300)\n"},
+      {"", "", "  put member(1).model[1].name\n  sprite(1).rect = rect(0, 0, 64 + n * 8, 48 + n * 6)\n"},
+      {"", lost, "  put member(1).model[1].name\n  sprite(1).camera.fieldOfView = 20 + n\n"},
+      {"  member(1).newModel(\"ball\")\n  member(1).deleteModel(\"ball\")\n", ""},
+      {"  member(1).newModel(\"ball\")\n", lost},
+      {"  member(1).deleteModel(\"box\")\n", lost},
   };
-  for (const auto& [startMovie, errors] : cases) {
+  for (const auto& [startMovie, errors, exitFrame] : cases) {
     TestBundle bundle;
     std::filesystem::copy_file(maker / "box.w3d", bundle / "box.w3d");
     bundle.author("movie.vmov",
@@ -320,13 +335,14 @@ TEST(CommandLine, APlayedMovieWarnsOnlyOfChangesItsSaveDrops) {
                   "endRecording\n",
                   {{"kScript", "on startMovie\n" + startMovie +
                                    "end\n"
-                                   "on exitFrame\n  global n\n  n = n + 1\n"
+                                   "on exitFrame\n  global n\n  n = n + 1\n" +
+                                   exitFrame +
                                    "  if n = 5 then\n    saveMovie(\"saved.vmov\")\n    halt\n  end if\n"
                                    "  go the frame\nend\n"}});
     const Outcome outcome = runPlayer(bundle, "--headless --ticks 300 .");
-    EXPECT_EQ(outcome.status, 0) << startMovie;
-    EXPECT_EQ(outcome.errors, errors) << startMovie;
-    EXPECT_TRUE(std::filesystem::exists(bundle / "saved.vmov")) << startMovie;
+    EXPECT_EQ(outcome.status, 0) << startMovie << exitFrame;
+    EXPECT_EQ(outcome.errors, errors) << startMovie << exitFrame;
+    EXPECT_TRUE(std::filesystem::exists(bundle / "saved.vmov")) << startMovie << exitFrame;
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <fmt/core.h>
 
+#include "3d/scene/views/view.h"
 #include "3d/script/actor/world_actor.h"
 #include "3d/script/cameras/camera_wrapper.h"
 #include "3d/script/module/bump_map.h"
@@ -381,13 +382,13 @@ CZun3dWorld* CZun3dAsset::ScriptWorld() {
 }
 
 ZunResult CZun3dAsset::SetProp(Symbol property, const ScriptValue& value) {
-  // What the member's settings do to its world the movie keeps, as it keeps the settings. Telling that apart costs
-  // two digests of the whole world at each set, which only the authoring program spends: a played movie may set a
-  // setting at every frame.
-  const bool spare = authoring();
-  const bool changedBefore = spare && changedSinceUntouched();
+  // What the member's settings do to its world the movie keeps, as it keeps the settings: a save takes back what the
+  // colours and the camera's place give the world before it digests it, which costs nothing here. The few settings
+  // that make or delete objects, or reach every model, have the world digested before and again after.
+  const bool beyond = untouchedDigest_ && properties_->changesWorldBeyondRows(property);
+  const bool changedBefore = beyond && changedSinceUntouched();
   const ZunResult result = properties_->set(property, value);
-  if (spare && !changedBefore) untouchedDigest_.reset();
+  if (beyond && !changedBefore) untouchedDigest_.reset();
   if (failed(result)) {
     failedSet_ = {property, describeSetFailure(property, value, result)};
     return result;
@@ -600,8 +601,38 @@ void CZun3dAsset::rememberUntouchedWorld() {
   if (untouchedDigest_ || scriptsChangedWorld_ || loadState() == loadstate::kFailed) return;
   // A played movie spares a world that streams in a digest at each step of its load, and waits for the whole world.
   if (!authoring() && loadState() != loadstate::kComplete) return;
+  CZun3dWorld* world = ScriptWorld();
   uint64_t digest = 0;
-  if (CZun3dWorld* world = ScriptWorld(); world && !failed(world->wholeDigest(digest))) untouchedDigest_ = digest;
+  if (!world || failed(world->wholeDigest(digest))) return;
+  untouchedDigest_ = digest;
+  untouchedRows_ = properties_->save();
+  untouchedViewports_.clear();
+  for (int32_t at = 0;; ++at) {
+    Ref<QLXMarker> camera;
+    if (failed(world->byIndex(Family3d::Cameras, at, camera))) break;
+    std::pair<float, float> size;
+    if (const auto view = qlxQuery<QLXView>(camera);
+        view && !qlxFailed(view->GetViewportSizeF(&size.first, &size.second))) {
+      untouchedViewports_.emplace_back(camera, size);
+    }
+  }
+}
+
+ZunResult CZun3dAsset::keptDigest(CZun3dWorld& world, uint64_t& out) {
+  // A camera that its sprite fitted to the sprite's new size follows the sprite, which the movie keeps.
+  std::vector<std::pair<CQLXView*, std::pair<float, float>>> refitted;
+  for (const auto& [camera, size] : untouchedViewports_) {
+    const Ref<QLXView> view = qlxQuery<QLXView>(camera);
+    auto* own = dynamic_cast<CQLXView*>(view.get());
+    std::pair<float, float> now;
+    if (!own || qlxFailed(own->GetViewportSizeF(&now.first, &now.second))) continue;
+    if (now == size || own->fittedSize() != now) continue;
+    refitted.emplace_back(own, now);
+    own->SetViewportSize(size.first, size.second);
+  }
+  const ZunResult result = properties_->withRowsAsBefore(untouchedRows_, [&] { return world.wholeDigest(out); });
+  for (const auto& [view, size] : refitted) view->SetViewportSize(size.first, size.second);
+  return result;
 }
 
 void CZun3dAsset::spareSpriteFit() {
@@ -611,18 +642,15 @@ void CZun3dAsset::spareSpriteFit() {
 bool CZun3dAsset::changedSinceUntouched() {
   uint64_t digest = 0;
   CZun3dWorld* world = ScriptWorld();
-  if (!scriptsChangedWorld_ && untouchedDigest_ && world && !failed(world->wholeDigest(digest))) {
+  if (!scriptsChangedWorld_ && untouchedDigest_ && world && !failed(keptDigest(*world, digest))) {
     scriptsChangedWorld_ = digest != *untouchedDigest_;
   }
   return scriptsChangedWorld_;
 }
 
-// The member's methods that add objects to its world or take them away, which a save of the world as the member
-// read it does not keep.
+// The member's methods that put another world in place of the member's, which a save of the world as the member read
+// it does not keep; what the others add, delete or change the digest tells.
 bool CZun3dAsset::changesWorld(Symbol method) {
-  const std::string_view name = sym_GetName(method);
-  constexpr std::string_view kPrefixes[] = {"new", "delete", "clone"};
-  if (std::ranges::any_of(kPrefixes, [&](std::string_view prefix) { return name.starts_with(prefix); })) return true;
   return method == symbolFor("loadFile") || method == symbolFor("resetWorld");
 }
 

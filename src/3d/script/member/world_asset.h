@@ -164,6 +164,9 @@ class CZun3dAsset final
   ZunResult getMemberProp(Symbol property, ScriptValue& value);
   static bool changesWorld(Symbol method);
   bool changedSinceUntouched();
+  // The digest of the world as a save of the movie would give it back: with what the member's settings give the world
+  // as they stood when the untouched digest was taken, and each camera that a sprite fitted at its size then.
+  ZunResult keptDigest(CZun3dWorld& world, uint64_t& out);
   void tellOfUnsavedChanges();
   bool authoring();
   static std::string describeFailure(const ZunMmCallInfo& call, ZunResult result, const CZun3dWorld* world);
@@ -188,9 +191,11 @@ class CZun3dAsset final
   bool finalStateSeen_ = false;
   bool revertPending_ = false;
   bool scriptLoaded_ = false;  // a script's loadFile supplies the world, until the media is purged or read anew
-  // Scripts made, deleted, cloned or loaded objects of the world since the movie last kept all of it.
+  // Scripts loaded or reset the world, or changed it otherwise, since the movie last kept all of it.
   bool scriptsChangedWorld_ = false;
   std::optional<uint64_t> untouchedDigest_;
+  Bytes untouchedRows_;  // the member's settings when the untouched digest was taken
+  std::vector<std::pair<Ref<QLXMarker>, std::pair<float, float>>> untouchedViewports_;
   std::optional<bool> authoring_;
   bool announcing_ = false;   // the member's settings go to a world that has just read its media
   bool streamingIn_ = false;  // the member's media, or a file that replaces it, is being read

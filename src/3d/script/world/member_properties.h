@@ -71,6 +71,14 @@ class CZun3dMemberProperties {
   Bytes save() const;
   ZunResult load(ByteSpan chunk);
 
+  // Runs `digest` with the world as the rows of `before`, a chunk of `save`, gave it where the rows that the movie
+  // keeps with the world have changed since: the background, the default camera's place, the colours of the member's
+  // lights and of the first shader. The world is put back as it was afterwards.
+  ZunResult withRowsAsBefore(ByteSpan before, const std::function<ZunResult()>& digest);
+  // Whether a set of the row changes the world in a way that withRowsAsBefore cannot take back: it makes or deletes
+  // objects, or reaches every model's players.
+  bool changesWorldBeyondRows(Symbol name) const;
+
  private:
   ZunResult changed(size_t row, PropertyChange change, PropertyValue& value);
   ZunResult computed(size_t row, PropertyValue& value);

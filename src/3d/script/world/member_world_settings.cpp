@@ -1,6 +1,8 @@
 // What the member's settings change in its world: the cameras' background and the default camera's place, the
 // lights that its colours make, the first shader's colours and texture, and every model's players.
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include "3d/base/sg_matrix.h"
 #include "3d/scene/lights/light.h"
@@ -262,6 +264,110 @@ ZunResult CZun3dMemberProperties::applyDirectional() {
     resource->SetColor(rgb[0], rgb[1], rgb[2]);
   }
   return kOk;
+}
+
+namespace {
+
+// The parts of a world that the rows withRowsAsBefore takes back give it, as they stand, so that they can be put back
+// exactly.
+struct RowsInWorld {
+  std::vector<std::pair<Ref<QLXView>, std::array<float, 4>>> clears;
+  std::vector<std::pair<Ref<QLXNode>, QLXSGMatrix>> placements;
+  std::vector<std::pair<Ref<QLXLightResource>, QLXColor>> lightColors;
+  ScriptValue diffuse, specular;
+};
+
+}  // namespace
+
+bool CZun3dMemberProperties::changesWorldBeyondRows(Symbol name) const {
+  const int32_t row = set_->findRow(alias(name));
+  if (row < 0) return false;
+  constexpr size_t kBeyond[] = {kDirectionalPreset, kAnimationEnabled, kLoop, kTextureType, kTextureMember};
+  if (std::ranges::find(kBeyond, static_cast<size_t>(row)) != std::end(kBeyond)) return true;
+  // The member's ambient light is made by the first colour given to it.
+  CZun3dWorld* world = world_ ? world_() : nullptr;
+  Ref<QLXMarker> light;
+  return row == static_cast<int32_t>(kAmbientColor) && world &&
+         failed(world->byName(Family3d::Lights, kAmbientLightName, light));
+}
+
+ZunResult CZun3dMemberProperties::withRowsAsBefore(ByteSpan before, const std::function<ZunResult()>& digest) {
+  CZun3dWorld* world = world_ ? world_() : nullptr;
+  if (!world || before.size() < 8) return digest();
+  PropertySet old(MemberPropertyRows(), kMemberPropertiesVersion, callback_);
+  old.resetAll();
+  if (failed(old.streamIn(before.subspan(8)))) return digest();
+  PropertySet now(MemberPropertyRows(), kMemberPropertiesVersion, callback_);
+  now.copyAll(*set_);
+  // A row differs when taking the old one changes what the rows stream.
+  const Bytes current = now.streamOut();
+  constexpr size_t kTakenBack[] = {kBgColor,          kCameraPosition, kCameraRotation, kAmbientColor,
+                                   kDirectionalColor, kDiffuseColor,   kSpecularColor};
+  std::vector<size_t> differ;
+  for (const size_t row : kTakenBack) {
+    PropertySet trial(MemberPropertyRows(), kMemberPropertiesVersion, callback_);
+    trial.copyAll(*set_);
+    trial.copyRow(old, row);
+    if (trial.streamOut() != current) differ.push_back(row);
+  }
+  // Giving these rows to a world without the member's lights would make the lights; the world keeps them as they are.
+  Ref<QLXMarker> light;
+  if (failed(world->byName(Family3d::Lights, kAmbientLightName, light))) std::erase(differ, kAmbientColor);
+  if (std::get<int64_t>(set_->stored(kDirectionalPreset)) != 0 &&
+      failed(world->byName(Family3d::Lights, kDirectionalLightName, light))) {
+    std::erase_if(differ, [](size_t row) { return row != kBgColor && row != kDiffuseColor && row != kSpecularColor; });
+  }
+  if (differ.empty()) return digest();
+
+  RowsInWorld kept;
+  for (int32_t at = 0;; ++at) {
+    Ref<QLXMarker> camera;
+    if (failed(world->byIndex(Family3d::Cameras, at, camera))) break;
+    const auto view = qlxQuery<QLXView>(camera);
+    std::array<float, 4> clear{};
+    if (view && !qlxFailed(view->GetClearValue(clearvalue::kColor, clear.data())))
+      kept.clears.emplace_back(view, clear);
+    if (const auto node = qlxQuery<QLXNode>(camera)) {
+      QLXSGMatrix placement;
+      if (!qlxFailed(node->GetLocalMatrix(&placement))) kept.placements.emplace_back(node, placement);
+    }
+  }
+  for (const std::string_view name : {kAmbientLightName, kDirectionalLightName}) {
+    Ref<QLXMarker> light;
+    if (failed(world->byName(Family3d::Lights, name, light))) continue;
+    const auto node = qlxQuery<QLXLight>(light);
+    if (!node) continue;
+    QLXSGMatrix placement;
+    if (!qlxFailed(node->GetLocalMatrix(&placement))) kept.placements.emplace_back(node, placement);
+    Ref<QLXLightResource> resource;
+    if (!qlxFailed(node->GetLightResource(&resource)) && resource) {
+      kept.lightColors.emplace_back(resource, resource->GetColor());
+    }
+  }
+  const ScriptValue shader = valueIn(*world, Family3d::Shaders, {}, 0);
+  kept.diffuse = readOf(shader, "diffuse");
+  kept.specular = readOf(shader, "specular");
+
+  // The old rows are given to the world, quietly taken into the set so that only the apply below reaches the world.
+  const auto give = [&](const PropertySet& from) {
+    for (const size_t row : differ) {
+      quiet_ = true;
+      set_->copyRow(from, row);
+      quiet_ = false;
+    }
+  };
+  give(old);
+  for (const size_t row : differ) (void)apply(row);
+  const ZunResult result = digest();
+  give(now);
+  for (auto& [view, clear] : kept.clears) view->SetClearValue(clearvalue::kColor, clear.data());
+  for (auto& [node, placement] : kept.placements) node->SetLocalMatrix(&placement);
+  for (auto& [resource, color] : kept.lightColors) resource->SetColor(color[0], color[1], color[2]);
+  // The first shader's colours came from the rows as colours of the movie, which they go back as exactly.
+  const auto taken = [&](size_t row) { return std::ranges::find(differ, row) != differ.end(); };
+  if (taken(kDiffuseColor) && !kept.diffuse.isVoid()) (void)setOnFirstShader("diffuse", kept.diffuse);
+  if (taken(kSpecularColor) && !kept.specular.isVoid()) (void)setOnFirstShader("specular", kept.specular);
+  return result;
 }
 
 }  // namespace ruvi
