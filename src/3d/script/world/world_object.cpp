@@ -5,6 +5,7 @@
 #include <cctype>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "3d/animation/mixer/mixer_construct.h"
 #include "3d/render/shaders/material_resource.h"
@@ -66,6 +67,19 @@ bool inFamily(Family3d family, QLXUnknown& object) {
   return !model || !model->IsLayerItemModel();
 }
 
+// The ids of the entries that hold an object, in ascending order. A deleted object's name stays in its palette, so
+// a world that made and deleted many objects has many empty entries, which the plain palette skips at no cost.
+std::vector<uint32_t> heldIds(QLXPalette& entries) {
+  if (const auto* plain = dynamic_cast<const CQLXPalette*>(&entries)) return plain->heldIds();
+  std::vector<uint32_t> ids;
+  uint32_t id = 0;
+  for (QLXRESULT step = entries.First(&id); !qlxFailed(step); step = entries.Next(&id)) {
+    Ref<QLXUnknown> object;
+    if (qlxSucceeded(entries.GetResourcePtr(id, &object)) && object) ids.push_back(id);
+  }
+  return ids;
+}
+
 bool sameName(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, [](char x, char y) { return std::tolower(uint8_t(x)) == std::tolower(uint8_t(y)); });
 }
@@ -75,8 +89,7 @@ bool sameName(std::string_view a, std::string_view b) {
 void dropShaderLists(QLXPalette& nodes, uint32_t id, QLXModel& model, QLXPalette& resources) {
   std::string list;
   if (qlxFailed(model.GetShaderListName(&list)) || list.empty()) return;
-  uint32_t other = 0;
-  for (QLXRESULT step = nodes.First(&other); !qlxFailed(step); step = nodes.Next(&other)) {
+  for (const uint32_t other : heldIds(nodes)) {
     Ref<QLXModel> peer;
     std::string peerList;
     if (other != id && qlxSucceeded(nodes.GetResourcePtr(other, &peer)) && peer &&
@@ -205,8 +218,7 @@ const std::vector<uint32_t>* CZun3dWorld::familyIds(Family3d family) {
   index.palette = entries;
   index.changes = counted ? counted->changes() : 0;
   index.ids.clear();
-  uint32_t id = 0;
-  for (QLXRESULT step = entries->First(&id); !qlxFailed(step); step = entries->Next(&id)) {
+  for (const uint32_t id : heldIds(*entries)) {
     Ref<QLXUnknown> object;
     if (qlxFailed(entries->GetResourcePtr(id, &object)) || !object || !inFamily(family, *object)) continue;
     index.ids.push_back(id);
@@ -286,13 +298,13 @@ ZunResult CZun3dWorld::deleteNode(Family3d family, uint32_t id) {
     if (light && !qlxFailed(light->GetLightResourceId(&resourceId)) && resourceId != 0 &&
         !failed(palette(Family3d::LightResources, resources))) {
       bool shared = false;
-      uint32_t other = 0;
-      for (QLXRESULT step = entries->First(&other); !qlxFailed(step) && !shared; step = entries->Next(&other)) {
+      for (const uint32_t other : heldIds(*entries)) {
         Ref<QLXLight> peer;
         uint32_t peerResource = 0;
         entries->GetResourcePtr(other, &peer);
         shared =
             other != id && peer && !qlxFailed(peer->GetLightResourceId(&peerResource)) && peerResource == resourceId;
+        if (shared) break;
       }
       if (!shared) deleteEntry(*resources, resourceId);
     }
@@ -301,8 +313,7 @@ ZunResult CZun3dWorld::deleteNode(Family3d family, uint32_t id) {
   if (const auto gone = qlxQuery<QLXView>(node)) {
     Ref<QLXView> after;
     gone->GetChainedView(&after);
-    uint32_t other = 0;
-    for (QLXRESULT step = entries->First(&other); !qlxFailed(step); step = entries->Next(&other)) {
+    for (const uint32_t other : heldIds(*entries)) {
       Ref<QLXUnknown> held;
       entries->GetResourcePtr(other, &held);
       const auto view = qlxQuery<QLXView>(held);
