@@ -1,7 +1,8 @@
-// Shape sprites draw their outlines over whole pixels inside their rectangles.
+// Shape sprites draw their outlines over whole pixels inside their rectangles, and script images draw shapes at every
+// depth.
 #include <gtest/gtest.h>
 
-#include <fmt/core.h>
+#include <fmt/ranges.h>
 
 #include "support/headless_player.h"
 
@@ -59,6 +60,74 @@ TEST(ShapeSprites, OutlinesCoverWholePixelsInsideTheRect) {
     const Across across = drawn(lineSize);
     EXPECT_EQ(across.outline, outline) << lineSize;
     EXPECT_EQ(across.filled, filled) << lineSize;
+  }
+}
+
+// Each shape is drawn into a 20 by 20 image of each depth when the movie starts, and its pixels read back: 1 where a
+// probe finds ink, 0 where it finds the image's white.
+constexpr const char* kShapesAtEachDepth = R"(on startMovie
+  repeat with d in [1, 2, 4, 8, 16, 32]
+    white = image(1, 1, d).getPixel(0, 0)
+    drawn = [:]
+    a = image(20, 20, d)
+    a.fill(rect(2, 2, 18, 18), [#shapeType: #oval, #color: rgb(0, 0, 0)])
+    drawn[#oval] = [a, point(10, 10), point(3, 3)]
+    a = image(20, 20, d)
+    a.fill(rect(2, 2, 18, 18), [#shapeType: #roundRect, #color: rgb(0, 0, 0)])
+    drawn[#roundRect] = [a, point(10, 2), point(2, 2)]
+    a = image(20, 20, d)
+    a.fill(rect(2, 2, 18, 18), [#shapeType: #rect, #lineSize: 2, #color: rgb(255, 255, 255), #bgColor: rgb(0, 0, 0)])
+    drawn[#frame] = [a, point(3, 10), point(4, 10)]
+    a = image(20, 20, d)
+    a.draw(rect(0, 10, 20, 10), [#shapeType: #line, #lineSize: 1, #color: rgb(0, 0, 0)])
+    drawn[#line] = [a, point(10, 10), point(10, 12)]
+    a = image(20, 20, d)
+    a.fill(rect(2, 2, 18, 18), rgb(0, 0, 0))
+    drawn[#rect] = [a, point(2, 17), point(1, 17)]
+    said = string(d) & ":"
+    repeat with i = 1 to drawn.count
+      probe = drawn[i]
+      inked = []
+      repeat with p in [probe[2], probe[3]]
+        inked.add(probe[1].getPixel(p) <> white)
+      end repeat
+      put " " & drawn.getPropAt(i) & " " & inked[1] & inked[2] after said
+    end repeat
+    put said
+  end repeat
+end
+)";
+
+TEST(ImageShapes, DrawAtEveryDepth) {
+  TestBundle bundle;
+  // Ovals drawn while authoring into images of 1, 2 and 4 bits, shown on the stage side by side.
+  const std::string made = bundle.author("a.vmov", R"(
+    m = new(#script)
+    m.scriptType = #movie
+    m.scriptText = kMovie
+    beginRecording
+    repeat with i = 1 to 3
+      a = image(20, 20, [1, 2, 4][i])
+      a.fill(rect(2, 2, 18, 18), [#shapeType: #oval, #color: rgb(0, 0, 0)])
+      b = new(#bitmap)
+      b.image = a
+      sprite(i).member = b
+      sprite(i).rect = rect(30 * i, 10, 30 * i + 20, 30)
+    end repeat
+    updateFrame
+    endRecording)",
+                                         {{"kMovie", kShapesAtEachDepth}});
+  ASSERT_EQ(made, "");
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  std::vector<std::string> lines;
+  for (const int depth : {1, 2, 4, 8, 16, 32}) {
+    lines.push_back(fmt::format(R"("{}: oval 10 roundRect 10 frame 10 line 10 rect 10")", depth));
+  }
+  EXPECT_EQ(player.output(), fmt::format("{}", fmt::join(lines, "\n")));
+  for (const int left : {30, 60, 90}) {
+    EXPECT_EQ(player.pixel(left + 10, 20), 0x000000u) << left;
+    EXPECT_EQ(player.pixel(left + 1, 11), 0xFFFFFFu) << left;
   }
 }
 

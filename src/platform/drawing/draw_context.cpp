@@ -61,6 +61,41 @@ RUVI_WIDE_VECTORS void coverRow(uint32_t* pixels, const uint8_t* levels, int cou
   }
 }
 
+// A row's coverage from its first painted pixel, and what paints it.
+struct RowPaint {
+  const uint8_t* levels;
+  const uint32_t* cellRow;  // Or none, for the colour.
+  int cellWidth;
+  uint32_t color;
+  uint32_t alpha;
+  BlendMode mode;
+
+  uint32_t colorAt(int x) const { return cellRow ? cellRow[x % cellWidth] : color; }
+};
+
+void paintAnyRow(const Surface& surface, int y, int left, int right, const RowPaint& paint) {
+  for (int x = left; x < right; ++x) {
+    const uint32_t level = paint.levels[x - left];
+    if (level != 0) paintPixel(surface, x, y, paint.colorAt(x), multiply(level, paint.alpha), paint.mode);
+  }
+}
+
+// Indexed pixels of every depth alike, the depth saying only how the row's bits are cut: each pixel that the coverage
+// reaches takes the palette's colour nearest to what paintPixel makes of it.
+void paintIndexedRow(const Surface& surface, int y, int left, int right, const RowPaint& paint) {
+  uint8_t* row = surface.row(y);
+  for (int x = left; x < right; ++x) {
+    const uint32_t level = paint.levels[x - left];
+    if (level == 0) continue;
+    const uint32_t s = scalePixel(paint.colorAt(x), multiply(level, paint.alpha));
+    if (s == 0) continue;
+    const bool replaces = alphaOf(s) == kFull && paint.mode == BlendMode::Normal;
+    const uint32_t mixed =
+        replaces ? s : blendPixels(kAlphaBits | surface.colorOfIndex(loadIndex(row, x, surface.depth)), s, paint.mode);
+    storeIndex(row, x, surface.depth, surface.indexOfColor(mixed));
+  }
+}
+
 uint32_t alphaByte(double alpha) { return static_cast<uint32_t>(std::lround(std::clamp(alpha, 0.0, 1.0) * kFull)); }
 
 Shape limited(Shape shape) {
@@ -190,19 +225,15 @@ void DrawContext::paintCoverage(const CoverageView& coverage, GfxPoint origin, c
     }
     return;
   }
+  const auto paintRow = surface_.isIndexed() ? paintIndexedRow : paintAnyRow;
   for (int y = area.top; y < area.bottom; ++y) {
-    const uint8_t* levels = coverage.topRow + (y - origin.y) * coverage.stride;
-    const uint32_t* cellRow = paint.cell ? paint.cell->data() + y % paint.cellHeight * paint.cellWidth : nullptr;
-    uint8_t* row = surface_.row(y);
-    for (int x = area.left; x < area.right; ++x) {
-      const uint32_t level = levels[x - origin.x];
-      if (level == kFull && storesWords) {
-        storeRawPixel(row, x, 32, paint.color);
-      } else if (level != 0) {
-        const uint32_t color = cellRow ? cellRow[x % paint.cellWidth] : paint.color;
-        paintPixel(surface_, x, y, color, multiply(level, alpha), state_.blendMode);
-      }
-    }
+    const RowPaint row{coverage.topRow + (y - origin.y) * coverage.stride + (area.left - origin.x),
+                       paint.cell ? paint.cell->data() + y % paint.cellHeight * paint.cellWidth : nullptr,
+                       paint.cellWidth,
+                       paint.color,
+                       alpha,
+                       state_.blendMode};
+    paintRow(surface_, y, area.left, area.right, row);
   }
 }
 

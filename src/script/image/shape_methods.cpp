@@ -62,15 +62,15 @@ ScriptValue fill(ImageCall& call) {
   if (isRect) shape->rect = shape->rect.intersection(call.pixmap->bounds());
   if (isRect && shape->rect.empty()) return kImageFailure;
 
-  if (isRect && call.pixmap->depth < kMaxIndexedDepth) {
+  const bool isPlainRect = isRect && shape->lineSize == 0;
+  if (isPlainRect && call.pixmap->depth < kMaxIndexedDepth) {
     fillPixelByPixel(*call.pixmap, shape->rect, call.nativeColor(shape->color));
     return call.changed(true, shape->rect);
   }
   const Ref<GfxPort> port = call.newPort();
-  const bool filled = isRect && shape->lineSize == 0
-                          ? gfx_FillRectWithColor(*port, shape->rect, shape->color)
-                          : gfx_FillShape(*port, shape->kind, shape->rect, kCornerRadius, shape->lineSize,
-                                          shape->outline, {.fore = shape->color, .back = shape->color}, {});
+  const bool filled = isPlainRect ? gfx_FillRectWithColor(*port, shape->rect, shape->color)
+                                  : gfx_FillShape(*port, shape->kind, shape->rect, kCornerRadius, shape->lineSize,
+                                                  shape->outline, {.fore = shape->color, .back = shape->color}, {});
   return call.changed(filled, shape->rect);
 }
 
