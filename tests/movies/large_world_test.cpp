@@ -2,7 +2,6 @@
 // one resource saved, loaded and copied, and a small file that declares huge textures.
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -130,24 +129,39 @@ TEST(LargeWorld, AWorldThatMadeAndDeletedFiveThousandModelsSavesAsOneThatNeverHe
 }
 
 // Runs the authoring tool on a script file in `folder`, its output kept beside it; answers the most memory that it
-// took, in kilobytes, or -1 when it did not end well.
+// took, in kilobytes, or -1 when it did not end well. A child's peak counts the memory of the process that started it,
+// in whose copy it ran until it took up its program, and this test's process is large: a small one in between starts
+// the tool and reads its peak.
 long authoringPeakKilobytes(const TempFolder& folder, const std::string& script, std::string& output) {
-  const std::string scriptPath = folder / script, outputPath = folder / "output.txt";
+  const std::string scriptPath = folder / script, outputPath = folder / "output.txt", peakPath = folder / "peak.txt";
+  static const char kStarter[] =
+      "import os, sys\n"
+      "child = os.posix_spawn(sys.argv[2], sys.argv[2:], os.environ)\n"
+      "_, status, usage = os.wait4(child, 0)\n"
+      "open(sys.argv[1], 'w').write(str(usage.ru_maxrss))\n"
+      "sys.exit(os.waitstatus_to_exitcode(status))\n";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  char* const arguments[] = {const_cast<char*>(RUVI_AUTHOR_PROGRAM), const_cast<char*>(scriptPath.c_str()), nullptr};
+  char* const arguments[] = {const_cast<char*>("python3"),
+                             const_cast<char*>("-c"),
+                             const_cast<char*>(kStarter),
+                             const_cast<char*>(peakPath.c_str()),
+                             const_cast<char*>(RUVI_AUTHOR_PROGRAM),
+                             const_cast<char*>(scriptPath.c_str()),
+                             nullptr};
   pid_t child = 0;
-  const int spawned = posix_spawn(&child, RUVI_AUTHOR_PROGRAM, &actions, nullptr, arguments, environ);
+  const int spawned = posix_spawnp(&child, "python3", &actions, nullptr, arguments, environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return -1;
   int status = 0;
-  rusage usage{};
-  if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
   std::ostringstream text;
   text << std::ifstream(outputPath).rdbuf();
   output = text.str();
-  return usage.ru_maxrss;
+  long peak = -1;
+  std::ifstream(peakPath) >> peak;
+  return peak;
 }
 
 // A file of 1,552 bytes declares eight textures of 8192 by 8192 pixels and holds no image for them. Each keeps the
