@@ -5,12 +5,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <png.h>
 
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "support/headless_player.h"
 
@@ -128,66 +133,224 @@ TEST(LargeWorld, AWorldThatMadeAndDeletedFiveThousandModelsSavesAsOneThatNeverHe
             "0");
 }
 
-// Runs the authoring tool on a script file in `folder`, its output kept beside it; answers the most memory that it
-// took, in kilobytes, or -1 when it did not end well. A child's peak counts the memory of the process that started it,
-// in whose copy it ran until it took up its program, and this test's process is large: a small one in between starts
-// the tool and reads its peak.
-long authoringPeakKilobytes(const TempFolder& folder, const std::string& script, std::string& output) {
-  const std::string scriptPath = folder / script, outputPath = folder / "output.txt", peakPath = folder / "peak.txt";
+// Runs a program in `folder`, its output kept beside it, and answers the most memory that it took, in kilobytes, or -1
+// when it did not end well. A child's peak counts the memory of the process that started it, in whose copy it ran
+// until it took up its program, and this test's process is large: a small one in between starts the program and reads
+// its peak.
+long peakKilobytes(const TempFolder& folder, std::vector<std::string> command, std::string& output) {
+  const std::string outputPath = folder / "output.txt", peakPath = folder / "peak.txt";
   static const char kStarter[] =
       "import os, sys\n"
-      "child = os.posix_spawn(sys.argv[2], sys.argv[2:], os.environ)\n"
+      "os.chdir(sys.argv[1])\n"
+      "child = os.posix_spawn(sys.argv[3], sys.argv[3:], os.environ)\n"
       "_, status, usage = os.wait4(child, 0)\n"
-      "open(sys.argv[1], 'w').write(str(usage.ru_maxrss))\n"
+      "open(sys.argv[2], 'w').write(str(usage.ru_maxrss))\n"
       "sys.exit(os.waitstatus_to_exitcode(status))\n";
+  command.insert(command.begin(), {"python3", "-c", kStarter, folder.path(), peakPath});
+  std::vector<char*> arguments;
+  for (std::string& argument : command) arguments.push_back(argument.data());
+  arguments.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  char* const arguments[] = {const_cast<char*>("python3"),
-                             const_cast<char*>("-c"),
-                             const_cast<char*>(kStarter),
-                             const_cast<char*>(peakPath.c_str()),
-                             const_cast<char*>(RUVI_AUTHOR_PROGRAM),
-                             const_cast<char*>(scriptPath.c_str()),
-                             nullptr};
   pid_t child = 0;
-  const int spawned = posix_spawnp(&child, "python3", &actions, nullptr, arguments, environ);
+  const int spawned = posix_spawnp(&child, "python3", &actions, nullptr, arguments.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return -1;
   int status = 0;
   if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  std::ostringstream text;
-  text << std::ifstream(outputPath).rdbuf();
-  output = text.str();
+  output = folder.read("output.txt");
   long peak = -1;
   std::ifstream(peakPath) >> peak;
   return peak;
 }
 
+struct Screenshot {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+
+  // As 0xRRGGBB.
+  uint32_t pixel(int x, int y) const {
+    const uint8_t* at = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+    return uint32_t{at[0]} << 16 | uint32_t{at[1]} << 8 | at[2];
+  }
+};
+
+std::optional<Screenshot> readScreenshot(const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nullopt;
+  image.format = PNG_FORMAT_RGB;
+  Screenshot shot{static_cast<int>(image.width), static_cast<int>(image.height), {}};
+  shot.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, shot.rgb.data(), 0, nullptr)) return std::nullopt;
+  return shot;
+}
+
 // A file of 1,552 bytes declares eight textures of 8192 by 8192 pixels and holds no image for them. Each keeps the
-// size it declares, and a script that reads it finds that size, but what the player holds follows what the file holds.
+// size it declares, and a script that reads it finds that size, but what the player holds follows what the file holds:
+// read, drawn on eight models, or saved. Drawn, each shows its placeholder's colour as a texture made from an image of
+// that colour does, and beside them a texture made from a picture shows it, as does a declared one given a picture.
+// The file's textures are of R, G, B, A pixels; a copy that declares them as R, G, B draws their colour unblended.
 TEST(LargeWorld, EightHugeTexturesDeclaredWithoutImagesKeepTheirSizeButTakeLittleMemory) {
-  TestBundle bundle;
-  bundle.write("read.orm",
-               "on main\n"
-               "  w = new(#quellarin3d)\n"
-               "  w.loadFile(\"" RUVI_FUZZ_CORPUS
-               "/world_media/eight-huge-textures.w3d\")\n"
-               "  sizes = []\n"
-               "  repeat with i = 2 to w.textureCount()\n"
-               "    sizes.add([w.texture(i).width, w.texture(i).height])\n"
-               "  end repeat\n"
-               "  put sizes\n"
-               "end\n");
-  std::string output;
-  const long peak = authoringPeakKilobytes(bundle, "read.orm", output);
-  EXPECT_EQ(output,
-            " -- [[8192, 8192], [8192, 8192], [8192, 8192], [8192, 8192], [8192, 8192], [8192, 8192], "
-            "[8192, 8192], [8192, 8192]]\n");
   constexpr long kMostKilobytes = 256 * 1024;
-  EXPECT_GT(peak, 0);
-  EXPECT_LT(peak, kMostKilobytes);
-  std::printf("the authoring tool took at most %ld kB\n", peak);
+  constexpr uint8_t kPlaceholder = 0x75;  // every byte of a declared image's pixels
+  std::ifstream finding(RUVI_FUZZ_CORPUS "/world_media/eight-huge-textures.w3d", std::ios::binary);
+  const std::string declared{std::istreambuf_iterator<char>(finding), {}};
+  ASSERT_EQ(declared.size(), 1552u);
+  {
+    TestBundle bundle;
+    bundle.write("huge.w3d", declared);
+    bundle.write("read.orm",
+                 "on main\n"
+                 "  w = new(#quellarin3d)\n"
+                 "  w.loadFile(\"huge.w3d\")\n"
+                 "  sizes = []\n"
+                 "  repeat with i = 2 to w.textureCount()\n"
+                 "    sizes.add([w.texture(i).width, w.texture(i).height])\n"
+                 "  end repeat\n"
+                 "  put sizes\n"
+                 "end\n");
+    std::string output;
+    const long peak = peakKilobytes(bundle, {RUVI_AUTHOR_PROGRAM, "read.orm"}, output);
+    EXPECT_EQ(output,
+              " -- [[8192, 8192], [8192, 8192], [8192, 8192], [8192, 8192], [8192, 8192], [8192, 8192], "
+              "[8192, 8192], [8192, 8192]]\n");
+    EXPECT_GT(peak, 0);
+    EXPECT_LT(peak, kMostKilobytes);
+    std::printf("the authoring tool took at most %ld kB to read the widths\n", peak);
+  }
+
+  // Each declaration is the name, the kind 7, the width and height as 32-bit numbers and the pixel format.
+  const std::string declaration = std::string("\x07\x00\x20\x00\x00\x00\x20\x00\x00", 9);
+  for (const uint8_t format : {4, 3}) {
+    SCOPED_TRACE(format);
+    std::string file = declared;
+    size_t found = 0;
+    for (size_t at = file.find(declaration); at != std::string::npos; at = file.find(declaration, at + 1), ++found) {
+      ASSERT_EQ(static_cast<uint8_t>(file[at + declaration.size()]), 4);
+      file[at + declaration.size()] = static_cast<char>(format);
+    }
+    ASSERT_EQ(found, 8u);
+    TestBundle bundle;
+    bundle.write("huge.w3d", file);
+    // Ten boxes in two rows of five: t0 to t7, then a texture of the placeholder's colour and a checked picture.
+    // At the third frame the widths are read and t7 is given the picture; at the sixth they are read again and the
+    // world is saved.
+    const std::string behaviour = fmt::format(
+        "property frames\n"
+        "on beginSprite me\n"
+        "  frames = 0\n"
+        "  w = sprite(1).member\n"
+        "  w.loadFile(\"huge.w3d\")\n"
+        "  sprite(1).camera.transform.position = vector(0, 0, 600)\n"
+        "  plain = image(64, 64, 32, 8)\n"
+        "  plain.fill(plain.rect, rgb({0}, {0}, {0}))\n"
+        "  plain.setAlpha({1})\n"
+        "  w.newTexture(\"plain\", #fromImageObject, plain)\n"
+        "  w.newTexture(\"checked\", #fromImageObject, checked())\n"
+        "  repeat with i = 1 to 10\n"
+        "    r = w.newModelResource(\"r\" & i, #box)\n"
+        "    r.width = 50\n"
+        "    r.height = 50\n"
+        "    r.length = 50\n"
+        "    s = w.newShader(\"s\" & i, #standard)\n"
+        "    if i <= 8 then s.texture = w.texture(\"t\" & (i - 1))\n"
+        "    if i = 9 then s.texture = w.texture(\"plain\")\n"
+        "    if i = 10 then s.texture = w.texture(\"checked\")\n"
+        "    m = w.newModel(\"m\" & i, r)\n"
+        "    m.shaderList = s\n"
+        "    m.translate(-180 + 90 * ((i - 1) mod 5), 50 - 100 * ((i - 1) / 5), 0)\n"
+        "  end repeat\n"
+        "end\n"
+        "on checked\n"
+        "  art = image(64, 64, 32)\n"
+        "  art.fill(art.rect, rgb(250, 250, 250))\n"
+        "  art.fill(rect(0, 0, 32, 32), rgb(30, 160, 80))\n"
+        "  art.fill(rect(32, 32, 64, 64), rgb(30, 160, 80))\n"
+        "  return art\n"
+        "end\n"
+        "on widths w\n"
+        "  sizes = []\n"
+        "  repeat with i = 2 to w.textureCount()\n"
+        "    sizes.add(w.texture(i).width)\n"
+        "  end repeat\n"
+        "  put sizes\n"
+        "end\n"
+        "on exitFrame me\n"
+        "  frames = frames + 1\n"
+        "  w = sprite(1).member\n"
+        "  if frames = 3 then\n"
+        "    widths(w)\n"
+        "    w.texture(\"t7\").image = checked()\n"
+        "  end if\n"
+        "  if frames = 6 then\n"
+        "    widths(w)\n"
+        "    w.savew3d(\"saved.w3d\")\n"
+        "  end if\n"
+        "end\n",
+        kPlaceholder, format == 4 ? kPlaceholder : 255);
+    ASSERT_EQ(authorWorldBehaviour(bundle, behaviour,
+                                   {.rect = "rect(0, 0, 640, 480)", .frames = 1, .frameScript = kLoopOnFrame}),
+              "");
+    std::string output;
+    const long peak =
+        peakKilobytes(bundle, {RUVI_PROGRAM, "--headless", "--ticks", "40", "--screenshot", "shot.png", "."}, output);
+    EXPECT_EQ(output,
+              " -- [8192, 8192, 8192, 8192, 8192, 8192, 8192, 8192, 64, 64]\n"
+              " -- [8192, 8192, 8192, 8192, 8192, 8192, 8192, 64, 64, 64]\n");
+    EXPECT_GT(peak, 0);
+    EXPECT_LT(peak, kMostKilobytes);
+    std::printf("the player took at most %ld kB to draw the textures of format %d\n", peak, format);
+
+    const std::optional<Screenshot> shot = readScreenshot(bundle / "shot.png");
+    ASSERT_TRUE(shot);
+    // The middle of each box's front, as the camera at 600 shows a face at 25 in front of the boxes' middles.
+    const auto front = [&](int box, int dx = 0, int dy = 0) {
+      constexpr double kScale = 1.416;  // pixels a unit at the faces' depth
+      const int x = 320 + static_cast<int>(std::lround((-180 + 90 * (box % 5)) * kScale)) + dx;
+      const int y = 240 - static_cast<int>(std::lround((50 - 100 * (box / 5)) * kScale)) + dy;
+      return shot->pixel(x, y);
+    };
+    constexpr uint32_t kBackdrop = 0x000000;
+    for (int box = 0; box < 7; ++box) EXPECT_EQ(front(box), front(8)) << "t" << box;
+    if (format == 3) {
+      const uint32_t grey = front(8);
+      EXPECT_NE(grey, kBackdrop);
+      EXPECT_EQ(grey >> 16, grey & 0xFF);
+      EXPECT_EQ(grey >> 16, (grey >> 8) & 0xFF);
+    }
+    // The picture's four squares, on the picture's own texture and on t7.
+    bool green = false, white = false;
+    for (const int dx : {-15, 15}) {
+      for (const int dy : {-15, 15}) {
+        const uint32_t shown = front(9, dx, dy);
+        EXPECT_EQ(front(7, dx, dy), shown);
+        green = green || ((shown >> 8) & 0xFF) > (shown >> 16) + 60;
+        white = white || (shown >> 16) > 150;
+      }
+    }
+    EXPECT_TRUE(green && white);
+
+    // The save holds the declarations as they came, with the declared size: no pixels of that size.
+    EXPECT_LT(std::filesystem::file_size(bundle / "saved.w3d"), 64u * 1024);
+    bundle.write("reread.orm",
+                 "on main\n"
+                 "  w = new(#quellarin3d)\n"
+                 "  w.loadFile(\"saved.w3d\")\n"
+                 "  sizes = []\n"
+                 "  repeat with i = 0 to 7\n"
+                 "    sizes.add([w.texture(\"t\" & i).width, w.texture(\"t\" & i).height])\n"
+                 "  end repeat\n"
+                 "  put sizes\n"
+                 "end\n");
+    const long reread = peakKilobytes(bundle, {RUVI_AUTHOR_PROGRAM, "reread.orm"}, output);
+    EXPECT_EQ(output,
+              " -- [[8192, 8192], [8192, 8192], [8192, 8192], [8192, 8192], [8192, 8192], [8192, 8192], "
+              "[8192, 8192], [64, 64]]\n");
+    EXPECT_GT(reread, 0);
+    EXPECT_LT(reread, kMostKilobytes);
+  }
 }
 
 }  // namespace

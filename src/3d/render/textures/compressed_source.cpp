@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "3d/render/textures/pixel_conversion.h"
 #include "platform/base/log.h"
@@ -55,7 +56,11 @@ uint32_t CQLXCompressedTextureSource::NearestPowerOfTwo(uint32_t value) {
   return above - value < value - below && above <= UINT32_MAX ? static_cast<uint32_t>(above) : below;
 }
 
-QLXRESULT CQLXCompressedTextureSource::fitMap() { return map_ ? map_->Resize(width_, height_, format_) : qlx::kOk; }
+QLXRESULT CQLXCompressedTextureSource::fitMap() {
+  if (!map_) return qlx::kOk;
+  // A uniform image stays one pixel at any size: only its format follows.
+  return uniform_ ? map_->Resize(1, 1, format_) : map_->Resize(width_, height_, format_);
+}
 
 QLXRESULT CQLXCompressedTextureSource::SetAttribute(int32_t key, uint32_t size, const void* value) {
   const QLXRESULT result = table_.SetAttribute(key, size, value);
@@ -83,10 +88,12 @@ QLXRESULT CQLXCompressedTextureSource::fillImage(const QLXImageDescription& desc
   description_.quality = description.quality;
   originalWidth_ = description.width;
   originalHeight_ = description.height;
-  // A uniform image is held as its one pixel until its pixels are asked for at its size.
+  // A uniform image is held as its one pixel, whatever its size: it is uploaded so, and only a copy of its pixels is
+  // made at its size.
   QLXRESULT result = description.uniform ? map_->Allocate(1, 1, description.format)
                                          : map_->Allocate(description.width, description.height, description.format);
   if (qlxFailed(result)) return result;
+  uniform_ = description.uniform;
   uint8_t* to = nullptr;
   uint32_t size = 0;
   if (qlxFailed(result = map_->GetPixels(&to)) || qlxFailed(result = map_->GetSize(&size))) return result;
@@ -182,20 +189,36 @@ QLXRESULT CQLXCompressedTextureSource::GetImageData(QLXImageDescription* descrip
     if (const QLXRESULT result = decode(nullptr, nullptr, nullptr); qlxFailed(result)) return result;
   }
   if (!map_) return qlx::kNotInitialised;
-  if (const QLXRESULT result = fitMap(); qlxFailed(result)) return result;
   uint32_t width = 0, height = 0, format = 0;
   uint8_t* bytes = nullptr;
   map_->GetWidth(&width);
   map_->GetHeight(&height);
   map_->GetFormat(&format);
   map_->GetPixels(&bytes);
-  const uint32_t size = width * height * bytesPerPixel(format);
-  if (bytesPerPixel(format) == 0 || !bytes) return qlx::kNullPointer;
-  pixels->assign(bytes, bytes + size);
+  const uint32_t pixelBytes = bytesPerPixel(format);
+  if (pixelBytes == 0 || !bytes) return qlx::kNullPointer;
+  if (uniform_) {
+    width = width_;
+    height = height_;
+  }
+  const uint64_t size = uint64_t{width} * height * pixelBytes;
+  if (size > UINT32_MAX) return qlx::kNullPointer;
+  try {
+    if (uniform_) {
+      // The copy has every pixel of the image's size, each the one that the map holds.
+      pixels->resize(size);
+      for (uint64_t at = 0; at < size; at += pixelBytes) std::memcpy(pixels->data() + at, bytes, pixelBytes);
+    } else {
+      pixels->assign(bytes, bytes + size);
+    }
+  } catch (const std::bad_alloc&) {
+    pixels->clear();
+    return qlx::kNullPointer;
+  }
   description->name = description_.name;
   description->width = width;
   description->height = height;
-  description->byteCount = size;
+  description->byteCount = static_cast<uint32_t>(size);
   description->format = static_cast<uint8_t>(format);
   description->quality = description_.quality;
   return qlx::kOk;

@@ -103,6 +103,8 @@ class CQLXCompressedTextureSource final : public QLXCompressedTextureSource,
   uint32_t width_ = 0, height_ = 0;
   uint8_t format_ = 4;
   uint32_t originalWidth_ = 0, originalHeight_ = 0;
+  // The map's one pixel stands for every pixel of width_ by height_: an image declared without its pixels.
+  bool uniform_ = false;
   bool keepCompressed_ = true;
   QLXImageDescription description_;
   bool changed_ = true;

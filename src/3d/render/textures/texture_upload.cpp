@@ -247,25 +247,33 @@ QLXRESULT TextureUpload::Flat(CQLXTextureObject& texture, QLXRenderLayer2& layer
   Ref<QLXTextureMap> map;
   std::vector<uint8_t> expanded;
   const void* pixels = nullptr;
+  // The size of the pixels handed over: the texture's own, but for a uniform image, which its map holds as the one
+  // pixel that it samples alike at any size, while the texture keeps the size that it declares.
+  uint32_t width = 0, height = 0;
   const auto fetch = [&]() -> QLXRESULT {
     map.reset();
     if (texture.pvr_) {
       texture.renderFormat_ = texture.format_ == kPvrtc2Bits ? 8 : 7;
       pixels = texture.pvr_->levelList.empty() ? nullptr : texture.pvr_->levelList.data();
+      width = texture.width_, height = texture.height_;
       return qlx::kOk;
     }
     pixels = nullptr;
     QLXRESULT result = texture.GetImage(&texture.width_, &texture.height_, &texture.format_, &map, &layer);
+    width = texture.width_, height = texture.height_;
     if (qlxFailed(result) || !map) return result;
     uint8_t* bytes = nullptr;
-    if (qlxFailed(result = map->GetPixels(&bytes))) return result;
-    pixels = texture.format_ == 1 ? expandLuminance(bytes, texture.width_, texture.height_, &expanded) : bytes;
+    if (qlxFailed(result = map->GetWidth(&width)) || qlxFailed(result = map->GetHeight(&height)) ||
+        qlxFailed(result = map->GetPixels(&bytes))) {
+      return result;
+    }
+    pixels = texture.format_ == 1 ? expandLuminance(bytes, width, height, &expanded) : bytes;
     return qlx::kOk;
   };
   const auto image = [&] {
     UploadImage image;
-    image.width = texture.width_;
-    image.height = texture.height_;
+    image.width = width;
+    image.height = height;
     image.sourceFormat = UploadSourceFormat(texture.format_);
     image.pixels = pixels;
     image.minMode = texture.minMode_;

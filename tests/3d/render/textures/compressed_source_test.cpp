@@ -17,7 +17,8 @@ class FakeImageTools final : public QLXImageTools {
     description->width = width;
     description->height = height;
     description->format = format;
-    description->byteCount = width * height * (format == 4 ? 4 : 3);
+    description->byteCount = (uniform ? 1 : width * height) * (format == 4 ? 4 : 3);
+    description->uniform = uniform;
     pixels->assign(description->byteCount, 50);
     return qlx::kOk;
   }
@@ -31,6 +32,7 @@ class FakeImageTools final : public QLXImageTools {
   }
   uint32_t width = 300, height = 200;
   uint8_t format = 4;
+  bool uniform = false;  // one pixel that stands for all, as a declaration without an image decodes
   int decodes = 0;
   QLXImageDescription encoded;
   std::vector<uint8_t> encodedPixels;
@@ -110,6 +112,45 @@ TEST(CompressedTextureSource, DropsItsPixelsAfterUploadAndDecodesAgainWhenNeeded
   setWord<uint32_t>(*made.texture, texture_key::kMagMode, 0);
   ASSERT_EQ(made.texture->Bind(layer.get(), 0), qlx::kOk);
   EXPECT_EQ(services.tools->decodes, 2);
+}
+
+// An image of one colour goes to the layer as its one pixel, and samples as it would at its size, which the texture
+// keeps; its pixels are made at that size only for the one who asks for a copy of them, and the source stays small.
+TEST(CompressedTextureSource, AUniformImageIsUploadedAsItsOnePixelAndCopiedOutAtItsSize) {
+  auto held = makeRef<ToolServices>();
+  ToolServices& services = *held;
+  services.tools->width = 64;
+  services.tools->height = 32;
+  services.tools->uniform = true;
+  Made made = textureWithSource(services);
+  auto layer = recordingLayer();
+  ASSERT_EQ(made.texture->Bind(layer.get(), 0), qlx::kOk);
+  const std::vector<std::string> sent = layer->callsTo("SetTextureData");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_TRUE(sent[0].ends_with("level 0 layout 0 flag 1 format 9 1x1")) << sent[0];
+  EXPECT_EQ(getWord<uint32_t>(*made.texture, texture_key::kWidth), 64u);
+  EXPECT_EQ(getWord<uint32_t>(*made.texture, texture_key::kHeight), 32u);
+
+  QLXImageDescription description;
+  std::vector<uint8_t> pixels;
+  const auto source = qlxQuery<QLXCompressedTextureSource>(made.source);
+  ASSERT_EQ(source->GetImageData(&description, &pixels), qlx::kOk);
+  EXPECT_EQ(description.width, 64u);
+  EXPECT_EQ(description.height, 32u);
+  EXPECT_EQ(description.byteCount, 64u * 32 * 4);
+  EXPECT_EQ(pixels, std::vector<uint8_t>(64 * 32 * 4, 50));
+  uint32_t mapped = 0;
+  Ref<QLXTextureMap> map;
+  ASSERT_EQ(made.source->GetImage(nullptr, nullptr, nullptr, &map, nullptr), qlx::kOk);
+  ASSERT_EQ(map->GetSize(&mapped), qlx::kOk);
+  EXPECT_EQ(mapped, 4u);
+
+  // Pixels set directly are the image at their size from then on.
+  description.format = 5;
+  ASSERT_EQ(source->SetImageData(&description, std::vector<uint8_t>(64 * 32 * 4, 90).data()), qlx::kOk);
+  ASSERT_EQ(made.source->GetImage(nullptr, nullptr, nullptr, &map, nullptr), qlx::kOk);
+  ASSERT_EQ(map->GetSize(&mapped), qlx::kOk);
+  EXPECT_EQ(mapped, 64u * 32 * 4);
 }
 
 TEST(CompressedTextureSource, ADeclarationBlockStartsTheBlocksAfresh) {
