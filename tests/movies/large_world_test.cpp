@@ -7,7 +7,6 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cmath>
 #include <cstdio>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "support/headless_player.h"
+#include "support/picture.h"
 
 namespace ruvi {
 namespace {
@@ -165,28 +165,6 @@ long peakKilobytes(const TempFolder& folder, std::vector<std::string> command, s
   return peak;
 }
 
-struct Screenshot {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-
-  // As 0xRRGGBB.
-  uint32_t pixel(int x, int y) const {
-    const uint8_t* at = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-    return uint32_t{at[0]} << 16 | uint32_t{at[1]} << 8 | at[2];
-  }
-};
-
-std::optional<Screenshot> readScreenshot(const std::string& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nullopt;
-  image.format = PNG_FORMAT_RGB;
-  Screenshot shot{static_cast<int>(image.width), static_cast<int>(image.height), {}};
-  shot.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, shot.rgb.data(), 0, nullptr)) return std::nullopt;
-  return shot;
-}
-
 // A file of 1,552 bytes declares eight textures of 8192 by 8192 pixels and holds no image for them. Each keeps the
 // size it declares, and a script that reads it finds that size, but what the player holds follows what the file holds:
 // read, drawn on eight models, or saved. Drawn, each shows its placeholder's colour as a texture made from an image of
@@ -303,7 +281,7 @@ TEST(LargeWorld, EightHugeTexturesDeclaredWithoutImagesKeepTheirSizeButTakeLittl
     EXPECT_LT(peak, kMostKilobytes);
     std::printf("the player took at most %ld kB to draw the textures of format %d\n", peak, format);
 
-    const std::optional<Screenshot> shot = readScreenshot(bundle / "shot.png");
+    const std::optional<Picture> shot = readPicture(bundle / "shot.png");
     ASSERT_TRUE(shot);
     // The middle of each box's front, as the camera at 600 shows a face at 25 in front of the boxes' middles.
     const auto front = [&](int box, int dx = 0, int dy = 0) {
