@@ -272,7 +272,7 @@ TEST(ModifierParamBlocks, CollisionMakesWhatTheModelLacksAndUnheldCountsEndTheBl
   EXPECT_TRUE(qlxQuery<CQLXPhysicsModifier>(made->GetNextModifier().get()));
   const auto param = qlxQuery<CQLXPhysicsModifierParam>(model->GetModifierParams().get());
   ASSERT_TRUE(param);
-  EXPECT_TRUE(param->GetEnabled() && param->GetResolve() && param->GetImmovable());
+  EXPECT_TRUE(param->GetEnabled() && param->GetResolve() && param->GetImmovable() && param->GetSphereValid());
   EXPECT_EQ(param->GetMode(), 1u);
   // The resource's own block, arriving later as in a file still coming in, heads the chain before the physics.
   const auto plane = Payload().head("Nothing", 0).u32(0).f32(1).f32(1).u32(2).u32(2).noShading();

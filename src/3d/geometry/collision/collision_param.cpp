@@ -143,11 +143,14 @@ QLXRESULT CQLXPhysicsModifierParam::ComputeBoundingSphere() {
   boundsCentre_ = centre;
   boundsRadius_ = std::sqrt(largest);
   sphereCentre_ = centre;
+  centreKnown_ = true;
   return qlx::kOk;
 }
 
 QLXRESULT CQLXPhysicsModifierParam::GetSphereCentre(QLXVector3* out) {
   if (!out) return qlx::kNullPointer;
+  // Geometry that is not there yet leaves the centre at the origin until it is.
+  if (sphereValid_ && !centreKnown_) ComputeBoundingSphere();
   *out = sphereCentre_;
   return qlx::kOk;
 }

@@ -103,6 +103,9 @@ class CQLXPhysicsModifierParam final : public CQLXModifierParam, public QLXPhysi
   bool resolve_ = true;
   bool immovable_ = false;
   bool sphereValid_ = false;
+  // The centre has been worked out here. A sphere that counts as valid without it, as one whose validity a world file
+  // carried, is worked out from the geometry when its centre is first asked for.
+  bool centreKnown_ = false;
   uint32_t mode_ = collision::kSphere;
   QLXModel* model_ = nullptr;  // not counted: the model holds this object
 };

@@ -27,9 +27,14 @@ constexpr uint32_t kMixers = uint32_t(QLXPaletteType::Mixers);
 constexpr int32_t kBonesPlayerIndex = 1;
 constexpr int32_t kKeyFramePlayerIndex = 2;
 
-// The switches of a collision parameter, by bit. The fourth bit is the bounds' validity, which is worked out again
-// after a load: it is written as 0 and not read.
-enum CollisionSwitch : uint32_t { kEnabled = 1u << 0, kResolve = 1u << 1, kImmovable = 1u << 2 };
+// The switches of a collision parameter, by bit. The fourth says that the model's bounds have been worked out, so
+// that the model takes part in collisions from the first step after a load, as it did before the save.
+enum CollisionSwitch : uint32_t {
+  kEnabled = 1u << 0,
+  kResolve = 1u << 1,
+  kImmovable = 1u << 2,
+  kSphereValid = 1u << 3,
+};
 
 enum PlayerFlag : uint8_t { kPlaying = 1u << 0, kRootLock = 1u << 1, kKeyFrames = 1u << 2, kAutoBlend = 1u << 3 };
 enum EntryFlag : uint8_t { kLoop = 1u << 0, kSync = 1u << 1 };
@@ -219,6 +224,7 @@ QLXRESULT CQLXModifierParamLoader::decodeCollision(CQLXBitStream& in, QLXSceneGr
   param->SetEnabled(switches & kEnabled);
   param->SetResolve(switches & kResolve);
   param->SetImmovable(switches & kImmovable);
+  param->SetSphereValid(switches & kSphereValid);
   QLX_TRY(in.ReadU32(&mode));
   param->SetMode(mode);
   QLXSGMatrix matrix;
@@ -352,6 +358,7 @@ QLXRESULT qlxEncodeModifierParam(QLXModifierParam& param, const std::string& mod
     if (collision->GetEnabled()) switches |= kEnabled;
     if (collision->GetResolve()) switches |= kResolve;
     if (collision->GetImmovable()) switches |= kImmovable;
+    if (collision->GetSphereValid()) switches |= kSphereValid;
     QLXSGMatrix matrix;
     QLX_TRY(collision->GetCommittedMatrix(&matrix));
     QLX_TRY(out.WriteString(modelName));
