@@ -155,6 +155,70 @@ TEST(CollisionModifier, AHandlersMoveStands) {
   }
 }
 
+// A world saved and read back by loadFile as the balls close in meets as the world that was never read: in the frame
+// they meet, the frame before or two before, replacing the world or reading into it, the collision comes in the same
+// frame and at the same place. A ball of radius 25 is a tessellated sphere whose bounds reach a little further, so the
+// two meet where their centres are 50 apart; resolved, the moving ball stops where it was at 0.8 of the way, at 56.
+TEST(CollisionModifier, AWorldReadBackAsTheModelsCloseInMeetsAsItWould) {
+  const struct {
+    int loadFrame;  // 0: no load
+    bool replacing;
+    bool resolve;
+  } cases[] = {{0, true, true}, {4, true, true}, {5, true, true}, {6, true, true}, {6, true, false}, {6, false, true}};
+  for (const auto& c : cases) {
+    TestBundle bundle;
+    const std::string resolve = c.resolve ? "1" : "0";
+    authorCollisionMovie(
+        bundle,
+        {{"kMovie",
+          "global gHits, gBall, gFrame\r"
+          "on setUp w\r" +
+              kTwoBalls + "  a.collision.resolve = " + resolve + "\r" + "  gBall.collision.resolve = " + resolve +
+              "\r"
+              "  listen w\r"
+              "  gHits = 0\r"
+              "end\r"
+              "on listen w\r"
+              "  w.registerForEvent(#collideAny, #onHit, 0)\r"
+              "end\r"
+              "on onHit me, data\r"
+              "  gHits = gHits + 1\r"
+              "  if gFrame <= 7 then put [#hit, gFrame, integer(gBall.worldPosition.x)]\r"
+              "end\r"
+              "on readBack w, replacing\r"
+              "  f = the moviePath & \"closing.w3d\"\r"
+              "  w.savew3d(f)\r"
+              "  w.loadFile(f, replacing)\r"
+              "  gBall = w.model(\"b\")\r"
+              // A world that replaces the member's comes without the handlers that scripts registered.
+              "  if replacing then listen w\r"
+              "end"},
+         {"kFrame",
+          "global gHits, gBall, gFrame\r"
+          "on exitFrame\r"
+          "  if voidP(gHits) then\r"
+          "    setUp(member(1))\r"
+          "    gFrame = 1\r"
+          "  else\r"
+          "    gFrame = gFrame + 1\r"
+          "    gBall.translate(-30, 0, 0)\r"
+          "    if gFrame = " +
+              std::to_string(c.loadFrame) + " then readBack(member(1), " + (c.replacing ? "TRUE" : "FALSE") +
+              ")\r"
+              "  end if\r"
+              "  if gFrame <= 7 then put [gFrame, integer(gBall.worldPosition.x), gHits]\r"
+              "  go the frame\r"
+              "end"}});
+    HeadlessPlayer player(bundle);
+    player.tick(20);
+    EXPECT_EQ(player.output(), std::string("[1, 200, 0]\n[2, 170, 0]\n[3, 140, 0]\n[4, 110, 0]\n[5, 80, 0]\n"
+                                           "[6, 50, 0]\n[#hit, 6, 50]\n") +
+                                   (c.resolve ? "[7, 26, 1]\n[#hit, 7, 26]" : "[7, 20, 1]\n[#hit, 7, 20]"))
+        << "loaded in frame " << c.loadFrame << (c.replacing ? ", replacing" : ", joining")
+        << (c.resolve ? "" : ", not resolved");
+  }
+}
+
 // Boxes that meet by their bounding boxes say which way they met: a box moved onto another along -x is met face on.
 TEST(CollisionModifier, BoxesMeetAlongTheFaceBetweenThem) {
   TestBundle bundle;

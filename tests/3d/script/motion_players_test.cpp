@@ -204,25 +204,32 @@ TEST_F(MotionPlayers, AKeyFramePlayerOfRatesBeyondSinglePrecisionPlaysOnOnceTheR
 }
 
 // Handlers of a motion's start and end hear the event, the motion's name and the time within it: the half-second
-// "turn" played on a model ends at its end, so that a movie can go on by the motion's name.
+// "turn" played on a model ends at its end, so that a movie can go on by the motion's name. Its start is heard at the
+// end of the step that started it, which covers the frame's 33 ms, whether the file replaced the member's world or
+// joined it.
 TEST_F(MotionPlayers, HandlersHearWhichMotionStartedAndEnded) {
-  EXPECT_EQ(played("on heard me, event, motion, time\n"
-                   "  put [event, motion, time]\n"
-                   "end\n"
-                   "on exitFrame me\n"
-                   "  global b\n"
-                   "  m = sprite(1).member\n"
-                   "  if voidP(b) then\n"
-                   "    m.loadFile(kFile)\n"
-                   "    m.registerForEvent(#animationStarted, #heard, me)\n"
-                   "    m.registerForEvent(#animationEnded, #heard, me)\n"
-                   "    b = m.newModel(\"b\", m.newModelResource(\"r\", #box))\n"
-                   "    b.addModifier(#keyframePlayer)\n"
-                   "    b.keyframePlayer.play(\"turn\")\n"
-                   "  end if\n"
-                   "  go the frame\n"
-                   "end\n"),
-            "[#animationStarted, \"turn\", 0]\n[#animationEnded, \"turn\", 500]");
+  for (const char* load : {"m.loadFile(kFile)", "m.loadFile(kFile, FALSE)"}) {
+    EXPECT_EQ(played(std::string("on heard me, event, motion, time\n"
+                                 "  put [event, motion, time]\n"
+                                 "end\n"
+                                 "on exitFrame me\n"
+                                 "  global b\n"
+                                 "  m = sprite(1).member\n"
+                                 "  if voidP(b) then\n"
+                                 "    ") +
+                     load +
+                     "\n"
+                     "    m.registerForEvent(#animationStarted, #heard, me)\n"
+                     "    m.registerForEvent(#animationEnded, #heard, me)\n"
+                     "    b = m.newModel(\"b\", m.newModelResource(\"r\", #box))\n"
+                     "    b.addModifier(#keyframePlayer)\n"
+                     "    b.keyframePlayer.play(\"turn\")\n"
+                     "  end if\n"
+                     "  go the frame\n"
+                     "end\n"),
+              "[#animationStarted, \"turn\", 33]\n[#animationEnded, \"turn\", 500]")
+        << load;
+  }
 }
 
 // A member whose animation is switched off holds every player of its world where it stands, the clock running on;

@@ -110,6 +110,12 @@ QLXRESULT CQLXScheduler::GetSystemTime(uint32_t* out) {
   return qlx::kOk;
 }
 
+uint32_t CQLXScheduler::UnsteppedTime() {
+  if (!clock_.running) return 0;
+  readClock();
+  return clock_.systemTime - clock_.pausedTotal - clock_.runTime;
+}
+
 QLXRESULT CQLXScheduler::Reset() {
   SetRunning(false, false);
   time_->Clear();

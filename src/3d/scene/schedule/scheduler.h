@@ -96,6 +96,12 @@ class CQLXScheduler final : public QLXScheduler {
   QLXRESULT AdvanceTo(uint32_t target, uint32_t step) override;
   QLXRESULT TaskExecuted(uint32_t id, QLXRESULT result) override;
 
+  // The run time that has passed since the last step and that no step has covered yet; none while the clock stands.
+  uint32_t UnsteppedTime();
+  // A scheduler that takes over from another's world takes the time that the other had yet to step, so that its first
+  // step covers that time as the other's next step would have.
+  void TakeOverUnsteppedTime(uint32_t milliseconds) { clock_.AddTime(milliseconds); }
+
   // For the managers.
   SimulationClock& clock() { return clock_; }
   uint32_t NewId() { return nextId_++; }

@@ -123,6 +123,10 @@ QLXRESULT CZun3dWorldEngine::Clear(bool reload, const Fill& fill) {
   // blocks kept from its member's media, so that it can be made again from them.
   bool running = false;
   if (scheduler_) scheduler_->GetRunning(&running);
+  // Nor does the time since the old world's last step go missing: a frame's step that follows the clear covers it, as
+  // it would have covered it in the old world, so that models that meet in that frame are found to meet there.
+  auto* const before = dynamic_cast<CQLXScheduler*>(scheduler_.get());
+  const uint32_t unstepped = before ? before->UnsteppedTime() : 0;
   Parts parts;
   if (const QLXRESULT result = makeParts(parts); qlxFailed(result)) return result;
   Ref<QLXDataBlockQueue> kept;
@@ -135,7 +139,10 @@ QLXRESULT CZun3dWorldEngine::Clear(bool reload, const Fill& fill) {
     if (const QLXRESULT filled = fill(*parts.services); qlxFailed(filled)) return filled;
   }
   if (const QLXRESULT result = adopt(std::move(parts)); qlxFailed(result)) return result;
-  if (running) SetClockRunning(true);
+  if (running) {
+    SetClockRunning(true);
+    if (auto* after = dynamic_cast<CQLXScheduler*>(scheduler_.get())) after->TakeOverUnsteppedTime(unstepped);
+  }
   return reloaded;
 }
 
