@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -169,7 +170,9 @@ long peakKilobytes(const TempFolder& folder, std::vector<std::string> command, s
 // size it declares, and a script that reads it finds that size, but what the player holds follows what the file holds:
 // read, drawn on eight models, or saved. Drawn, each shows its placeholder's colour as a texture made from an image of
 // that colour does, and beside them a texture made from a picture shows it, as does a declared one given a picture.
-// The file's textures are of R, G, B, A pixels; a copy that declares them as R, G, B draws their colour unblended.
+// The file's textures are of R, G, B, A pixels, whose alpha of 0x75 a texture's default render format of one bit of
+// alpha leaves unseen, so they are drawn at eight bits of alpha; a copy that declares them as R, G, B is drawn in the
+// default format.
 TEST(LargeWorld, EightHugeTexturesDeclaredWithoutImagesKeepTheirSizeButTakeLittleMemory) {
   constexpr long kMostKilobytes = 256 * 1024;
   constexpr uint8_t kPlaceholder = 0x75;  // every byte of a declared image's pixels
@@ -201,6 +204,7 @@ TEST(LargeWorld, EightHugeTexturesDeclaredWithoutImagesKeepTheirSizeButTakeLittl
 
   // Each declaration is the name, the kind 7, the width and height as 32-bit numbers and the pixel format.
   const std::string declaration = std::string("\x07\x00\x20\x00\x00\x00\x20\x00\x00", 9);
+  std::map<uint8_t, int> greys;  // a channel of the placeholder's colour as shown, by format
   for (const uint8_t format : {4, 3}) {
     SCOPED_TRACE(format);
     std::string file = declared;
@@ -227,6 +231,11 @@ TEST(LargeWorld, EightHugeTexturesDeclaredWithoutImagesKeepTheirSizeButTakeLittl
         "  plain.setAlpha({1})\n"
         "  w.newTexture(\"plain\", #fromImageObject, plain)\n"
         "  w.newTexture(\"checked\", #fromImageObject, checked())\n"
+        "  if {2} then\n"
+        "    repeat with i = 2 to w.textureCount()\n"
+        "      w.texture(i).renderFormat = #rgba8888\n"
+        "    end repeat\n"
+        "  end if\n"
         "  repeat with i = 1 to 10\n"
         "    r = w.newModelResource(\"r\" & i, #box)\n"
         "    r.width = 50\n"
@@ -267,7 +276,7 @@ TEST(LargeWorld, EightHugeTexturesDeclaredWithoutImagesKeepTheirSizeButTakeLittl
         "    w.savew3d(\"saved.w3d\")\n"
         "  end if\n"
         "end\n",
-        kPlaceholder, format == 4 ? kPlaceholder : 255);
+        kPlaceholder, format == 4 ? kPlaceholder : 255, format == 4 ? "TRUE" : "FALSE");
     ASSERT_EQ(authorWorldBehaviour(bundle, behaviour,
                                    {.rect = "rect(0, 0, 640, 480)", .frames = 1, .frameScript = kLoopOnFrame}),
               "");
@@ -292,12 +301,11 @@ TEST(LargeWorld, EightHugeTexturesDeclaredWithoutImagesKeepTheirSizeButTakeLittl
     };
     constexpr uint32_t kBackdrop = 0x000000;
     for (int box = 0; box < 7; ++box) EXPECT_EQ(front(box), front(8)) << "t" << box;
-    if (format == 3) {
-      const uint32_t grey = front(8);
-      EXPECT_NE(grey, kBackdrop);
-      EXPECT_EQ(grey >> 16, grey & 0xFF);
-      EXPECT_EQ(grey >> 16, (grey >> 8) & 0xFF);
-    }
+    const uint32_t grey = front(8);
+    EXPECT_NE(grey, kBackdrop);
+    EXPECT_EQ(grey >> 16, grey & 0xFF);
+    EXPECT_EQ(grey >> 16, (grey >> 8) & 0xFF);
+    greys[format] = static_cast<int>(grey & 0xFF);
     // The picture's four squares, on the picture's own texture and on t7.
     bool green = false, white = false;
     for (const int dx : {-15, 15}) {
@@ -329,6 +337,8 @@ TEST(LargeWorld, EightHugeTexturesDeclaredWithoutImagesKeepTheirSizeButTakeLittl
     EXPECT_GT(reread, 0);
     EXPECT_LT(reread, kMostKilobytes);
   }
+  // Unblended, the lit colour; blended over the black backdrop, that colour at the placeholder's alpha.
+  EXPECT_NEAR(greys[4], greys[3] * kPlaceholder / 255.0, 1.0);
 }
 
 }  // namespace
