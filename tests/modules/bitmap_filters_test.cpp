@@ -365,5 +365,61 @@ TEST(BitmapFilters, RecordedFramesKeepTheFiltersTheyWereGiven) {
             "\"9 5 9 \"");
 }
 
+// A sprite given a shadow in the first of the frames that a script records again keeps it in those it updates after,
+// where nothing else of its channel changes, with its behaviour; and a sprite whose filters are read where its member
+// is missing records them unchanged. The movie is saved and played, and shows the shadow in its last frame.
+TEST(BitmapFilters, FramesRecordedAfterASpriteTookItsFiltersKeepThem) {
+  const std::string shadow = "filter(#DropShadowFilter, [#distance: 10, #color: rgb(255, 0, 0)])";
+  const struct {
+    std::string_view name;
+    std::string first;   // where each frame sets the sprite
+    std::string before;  // after the first recording
+    std::string again;   // in each frame recorded again
+    std::string after;
+  } cases[] = {
+      {"given in the first frame", "", "", "if frame = 1 then sprite(1).filterList.add(" + shadow + ")", ""},
+      {"read without a member", "if frame = 1 then sprite(1).filterList.add(" + shadow + ")", "member(1).erase()",
+       "put sprite(1).filterList.count", "new(#bitmap, member(1)).image = art"},
+  };
+  for (const auto& each : cases) {
+    TestBundle bundle;
+    EXPECT_EQ(bundle.author("a.vmov", squareMember("rgb(0, 0, 0)") + R"(
+      repeat with text in [kSprite, kMovie]
+        m = new(#script)
+        m.scriptText = text
+      end repeat
+      member(2).scriptType = #score
+      member(3).scriptType = #movie
+      beginRecording
+      repeat with frame = 1 to 4
+        sprite(1).member = member(1)
+        sprite(1).loc = point(40 + 20 * frame, 40)
+        sprite(1).scriptNum = 2
+        )" + each.first + R"(
+        updateFrame
+      end repeat
+      endRecording
+      )" + each.before + R"(
+      go 1
+      beginRecording
+      repeat with frame = 1 to 4
+        )" + each.again + R"(
+        updateFrame
+      end repeat
+      endRecording
+      )" + each.after,
+                            {{"kSprite", "on exitFrame me\nput the frame, sprite(1).filterList.count\nend"},
+                             {"kMovie", "on exitFrame\nif the frame = 4 then halt\nend"}}),
+              each.again.starts_with("put") ? "1\n1\n1\n1" : "")
+        << each.name;
+    HeadlessPlayer player(bundle);
+    player.tick(60);
+    EXPECT_EQ(player.output(), "1 1\n2 1\n3 1\n4 1") << each.name;
+    // The square of the last frame covers (110, 30) to (130, 50); its red shadow lies up to the right of it.
+    EXPECT_EQ(player.pixel(120, 40), 0x000000u) << each.name;
+    EXPECT_EQ(player.pixel(134, 28), 0xFF0000u) << each.name;
+  }
+}
+
 }  // namespace
 }  // namespace ruvi

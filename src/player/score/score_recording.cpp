@@ -53,10 +53,20 @@ void scr_BeginRecording(MovieScriptEnv& env) {
   env.recordingStage = score && score_BeginRecording(*score, RecordingMode::WithSpans) ? &env.stage() : nullptr;
 }
 
-void scr_UpdateFrame(MovieScriptEnv& env) { whileRecording(env, updateFrame); }
+// A frame that the script updates is recorded as the stage shows it. The updates that end a recording only settle the
+// spans of frames that the script never reached, which keep what the score holds.
+void scr_UpdateFrame(MovieScriptEnv& env) {
+  whileRecording(env, [](StageContext& stage, ScoreRecord& score) {
+    score_MarkChannelsWithOtherFilters(score);
+    updateFrame(stage, score);
+  });
+}
 
 void scr_InsertFrame(MovieScriptEnv& env) {
-  whileRecording(env, [](StageContext&, ScoreRecord& score) { score_RecordInsertFrame(score); });
+  whileRecording(env, [](StageContext&, ScoreRecord& score) {
+    score_MarkChannelsWithOtherFilters(score);
+    score_RecordInsertFrame(score);
+  });
 }
 
 void scr_DeleteFrame(MovieScriptEnv& env) {

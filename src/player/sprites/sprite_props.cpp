@@ -142,6 +142,8 @@ ColorRecord Channel::color(const ColorFields& fields) const {
 
 ScriptValue Channel::filterList() const {
   const MovieScriptEnv* env = stage_.movie->scriptEnv;
+  // The score's filters, as the sprite is drawn with them, even before the stage has drawn it.
+  if (env && !sprite_.filterList.isObject()) sprite_.filterList = evt_BuildFilterList(stage_, sprite_);
   if (env && !sprite_.filterList.isObject()) sprite_.filterList = val_NewFilterList(env->vm());
   return sprite_.filterList;
 }

@@ -198,6 +198,19 @@ void score_MarkChannelChanged(ScoreRecord& score, int channel) {
   if (score.recording && channel >= 0 && channel < kMaxFrameChannels) score.recording->changed[channel] = true;
 }
 
+void score_MarkChannelsWithOtherFilters(ScoreRecord& score) {
+  if (!score.recording || score.recording->mode != RecordingMode::WithSpans) return;
+  ScoreRecording& recording = *score.recording;
+  for (int channel = kEffectChannelCount; channel < kMaxFrameChannels; ++channel) {
+    if (recording.changed[channel]) continue;
+    const auto filters = spriteFilters(score, channel);
+    if (!filters) continue;
+    const ChannelEdit edit = editOf(score, channel);
+    if (channelContent(edit.record, channel) != 0 && !sameFilters(*score.data, edit.span(), *filters))
+      recording.changed[channel] = true;
+  }
+}
+
 void score_CommitChannelEdit(ScoreRecord& score, int channel, MovieMemberRef behavior) {
   if (!score.recording || channel < 0 || channel >= kMaxFrameChannels) return;
   const Ref<ScoreRecord> hold(&score);

@@ -42,6 +42,9 @@ struct RecordingEnd {
 bool score_EndRecording(ScoreRecord& score, const RecordingEnd& how = {});
 
 void score_MarkChannelChanged(ScoreRecord& score, int channel);
+// A sprite keeps its filter list from frame to frame, also where nothing else of its channel changes: marks the sprite
+// channels whose sprite shows other filters than the current frame's span holds, so that the frame records them.
+void score_MarkChannelsWithOtherFilters(ScoreRecord& score);
 // Gives the channel that behaviour in the current frame, splitting its span where needed.
 void score_CommitChannelEdit(ScoreRecord& score, int channel, MovieMemberRef behavior);
 // Records the current frame. The caller then moves on, applies the pending spans and counts the frame.
