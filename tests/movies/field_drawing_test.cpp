@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iomanip>
 #include <sstream>
 
 #include "platform/base/byte_writer.h"
@@ -195,6 +196,39 @@ TEST(FieldSprites, AFieldFindsTheFaceOfAnUninstalledFamilyAsATextDoes) {
   EXPECT_LE(std::abs(extent(0) - extent(1)), 8);
   EXPECT_LE(std::abs(extent(0) - extent(2)), 2);
   EXPECT_LT(extent(3), extent(0) / 2);
+}
+
+// A new field and a new text member each read the font that they are drawn in: a text member given the field's font
+// draws the field's letters, and a field given the text member's font draws the text member's. The two start in
+// different faces, a field in the fallback serif and a text member in the system's own font.
+TEST(FieldSprites, NewFieldsAndTextsReadTheFontsThatTheyAreDrawnIn) {
+  const std::string word = "Hamburgefonstiv", wide = "m.rect = rect(0, 0, 300, 40)\n";
+  const auto text = [&](std::string_view more) {
+    return fmt::format("m = new(#text)\nm.text = \"{}\"\nm.fontSize = 24\n{}{}", word, wide, more);
+  };
+  FieldMovie movie({member("#field", word, 24, wide), text("m.font = n0.font\n"), text(""),
+                    member("#field", word, 24, wide + "m.font = n2.font\n")},
+                   "put member(2).font, member(3).font, member(4).font, member(5).font");
+  std::vector<std::string> fonts(4);
+  std::istringstream read(movie.output());
+  for (std::string& font : fonts) read >> std::quoted(font);
+  EXPECT_NE(fonts[0], "");
+  EXPECT_NE(fonts[2], "");
+  EXPECT_EQ(fonts[1], fonts[0]);
+  EXPECT_EQ(fonts[3], fonts[2]);
+  const auto ink = [&](size_t index) {
+    const GfxRect& rect = movie.rect(index);
+    const auto [first, last] = movie.inkColumns(rect);
+    return std::pair(last - first, movie.inkCount(rect));
+  };
+  for (const size_t pair : {0, 2}) {
+    SCOPED_TRACE(fonts[pair]);
+    const auto [width, count] = ink(pair);
+    const auto [sameWidth, sameCount] = ink(pair + 1);
+    EXPECT_LE(std::abs(width - sameWidth), 2);
+    EXPECT_LE(std::abs(count - sameCount), count / 10);
+  }
+  EXPECT_GT(std::abs(ink(0).first - ink(2).first), 10);
 }
 
 // The underline runs on under the spaces between the words.

@@ -443,7 +443,8 @@ TEST(TextSprites, MapStagePointsOnAScaledStage) {
 }
 
 // Turned 45 degrees about its top left at (200, 100), the text's point (4, 4) lies at (200, 106) and its point
-// (4, 34), on the second line, at (179, 127). (170, 101) lies in the rectangle that bounds the turned text but off it.
+// (1, 34), on the second line within the first half of its "t", at (177, 125). (170, 101) lies in the rectangle that
+// bounds the turned text but off it.
 TEST(TextSprites, TakeClicksThroughTheirTurn) {
   TestBundle bundle;
   authorTextMovie(bundle, R"script(m.text = "one two" & RETURN & "three" & RETURN & "four"
@@ -458,7 +459,7 @@ TEST(TextSprites, TakeClicksThroughTheirTurn) {
                   "sprite(1).scriptNum = b.number\nsprite(1).loc = point(200, 100)\nsprite(1).rotation = 45");
   HeadlessPlayer player(bundle);
   player.tick(10);
-  for (const GfxPoint point : {GfxPoint{200, 106}, GfxPoint{179, 127}, GfxPoint{170, 101}}) {
+  for (const GfxPoint point : {GfxPoint{200, 106}, GfxPoint{177, 125}, GfxPoint{170, 101}}) {
     player.click(point);
     player.tick(5);
   }

@@ -12,12 +12,17 @@ namespace {
 // The name in lower case, the size and the face.
 std::map<std::tuple<std::string, int32_t, uint32_t>, FontRecord> fonts;
 std::vector<std::string> installedNames;
+// The family of the font that "_DEFAULT_" is drawn in, once asked for.
+std::string defaultName;
 
 bool font_CompareNames(std::string_view a, std::string_view b) { return txt_CompareNoCaseAscii(a, b) < 0; }
 
 }  // namespace
 
-void font_StopFontCache() { fonts.clear(); }
+void font_StopFontCache() {
+  fonts.clear();
+  defaultName.clear();
+}
 
 const std::vector<std::string>& font_ResetNameList() {
   installedNames.clear();
@@ -58,6 +63,12 @@ bool font_ResolveStyle(TextStyle& style) {
   return style.font != nullptr;
 }
 
-std::string font_GetDefaultFontName() { return {}; }
+std::string font_GetDefaultFontName() {
+  if (defaultName.empty()) {
+    const TextStyle plain;
+    if (const FontRecord* font = font_GetCached(plain, kDefaultFontName)) defaultName = font->font.family();
+  }
+  return defaultName;
+}
 
 }  // namespace ruvi

@@ -24,7 +24,7 @@ bool font_IsInstalledName(std::string_view name);
 const FontRecord* font_GetCached(const TextStyle& style, std::string_view name);
 // Fills the style's font and platform font name.
 bool font_ResolveStyle(TextStyle& style);
-// Empty: this platform does not name its default font.
+// The family of the font that "_DEFAULT_" is drawn in at 12 points, as the system names it; empty without fonts.
 std::string font_GetDefaultFontName();
 bool font_IsDefaultName(std::string_view name);
 

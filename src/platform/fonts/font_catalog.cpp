@@ -52,8 +52,11 @@ std::optional<InstalledFace> fnt_DescribeFont(std::string_view name) {
 }
 
 std::string fnt_InterfaceFontName() {
-  const std::optional<PlatformFont> font = PlatformFont::named("Sans", 10);
-  return font ? std::string(font->family()) : "Sans";
+  static const std::string family = [] {
+    const std::optional<PlatformFont> font = PlatformFont::any(10);
+    return font ? std::string(font->family()) : "Sans";
+  }();
+  return family;
 }
 
 // The default font map reads the configuration on a thread of its own from the moment it is made.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "platform/fonts/font_catalog.h"
 #include "platform/fonts/typeface.h"
 
 namespace ruvi {
@@ -98,13 +99,16 @@ LineLayout::LineLayout(std::string_view text, std::span<const LineStyleRun> runs
   pango_layout_set_single_paragraph_mode(layout, TRUE);
   pango_layout_set_text(layout, clean.data(), static_cast<int>(clean.size()));
 
+  // A run in no family is drawn in the system's own font, as text that names none is.
+  static const std::string interfaceFamily = fnt_InterfaceFontName();
   PangoAttrList* attributes = pango_attr_list_new();
   for (size_t i = 0; i < runs.size(); ++i) {
     const LineStyleRun& run = runs[i];
     const size_t start = std::min(run.start, clean.size());
     const size_t end = i + 1 < runs.size() ? std::min(runs[i + 1].start, clean.size()) : clean.size();
     if (start >= end && !(clean.empty() && i == 0)) continue;
-    if (!run.family.empty()) addAttribute(attributes, pango_attr_family_new(run.family.c_str()), start, end);
+    const std::string& family = run.family.empty() ? interfaceFamily : run.family;
+    addAttribute(attributes, pango_attr_family_new(family.c_str()), start, end);
     addAttribute(attributes, pango_attr_size_new_absolute(std::max(1, toPango(run.size))), start, end);
     addAttribute(attributes, pango_attr_weight_new(run.traits.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL), start,
                  end);

@@ -16,6 +16,8 @@ namespace ruvi {
 namespace {
 
 constexpr double kDefaultSize = 12;
+// The system's own font, for text that names none.
+constexpr std::string_view kInterfaceFamily = "Sans";
 // Outlines are taken at one size and scaled, so that any size costs the same.
 constexpr double kOutlineSize = 256;
 constexpr int64_t kLargestKeptRun = 1 << 17;  // in pixels, as is the next
@@ -260,7 +262,7 @@ std::optional<PlatformFont> PlatformFont::named(std::string_view family, double 
 }
 
 std::optional<PlatformFont> PlatformFont::any(double size, FontTraits traits) {
-  Typeface* typeface = findTypeface("serif", traits, false);
+  Typeface* typeface = findTypeface(kInterfaceFamily, traits, false);
   return typeface ? std::optional(PlatformFont(*typeface, size)) : std::nullopt;
 }
 

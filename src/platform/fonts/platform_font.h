@@ -37,7 +37,7 @@ class PlatformFont {
 
   // Nothing when neither the family nor one that the system takes for the same is installed.
   static std::optional<PlatformFont> named(std::string_view family, double size, FontTraits traits = {});
-  // Whatever the system has; nothing on a system without any font.
+  // The system's interface font, else whatever it has; nothing on a system without any font.
   static std::optional<PlatformFont> any(double size, FontTraits traits = {});
 
   double size() const { return size_; }
