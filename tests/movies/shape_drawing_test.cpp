@@ -1,9 +1,12 @@
-// Shape sprites draw their outlines over whole pixels inside their rectangles, and script images draw shapes at every
-// depth.
+// Shape sprites draw their outlines over whole pixels inside their rectangles, and script images take shapes, bitmaps
+// and text at every depth.
 #include <gtest/gtest.h>
 
 #include <fmt/ranges.h>
 
+#include <sstream>
+
+#include "platform/window/window.h"
 #include "support/headless_player.h"
 
 namespace ruvi {
@@ -128,6 +131,116 @@ TEST(ImageShapes, DrawAtEveryDepth) {
   for (const int left : {30, 60, 90}) {
     EXPECT_EQ(player.pixel(left + 10, 20), 0x000000u) << left;
     EXPECT_EQ(player.pixel(left + 1, 11), 0xFFFFFFu) << left;
+  }
+}
+
+// As the movie starts, the picture of member 1 and the image of the text member 2 are copied into images of 1, 2, 4 and
+// 8 bits, read back, and shown by the sprites of members 4 to 11. For each depth it prints the picture's paper, whether
+// its black is the palette's last colour, the colour of its red centre, the text's pixels whose black or white the copy
+// lost, and the text's pixels of the last colour.
+constexpr const char* kCopiesAtEachDepth = R"(on startMovie
+  art = member(1).image
+  ti = member(2).image
+  repeat with i = 1 to 4
+    last = paletteIndex([1, 3, 15, 255][i])
+    a = image(20, 20, [1, 2, 4, 8][i])
+    a.copyPixels(art, a.rect, art.rect)
+    back = image(1, 1, 32)
+    back.copyPixels(a, back.rect, rect(10, 10, 11, 11))
+    c = back.getPixel(0, 0)
+    if c.red > 200 and c.green = 0 and c.blue = 0 then c = #red
+    b = image(ti.width, ti.height, a.depth)
+    b.copyPixels(ti, b.rect, ti.rect)
+    lost = 0
+    inked = 0
+    repeat with y = 0 to ti.height - 1
+      repeat with x = 0 to ti.width - 1
+        p = ti.getPixel(x, y)
+        q = b.getPixel(x, y)
+        if q = last then inked = inked + 1
+        if (p = rgb(0, 0, 0) and q <> last) or (p = rgb(255, 255, 255) and q <> paletteIndex(0)) then lost = lost + 1
+      end repeat
+    end repeat
+    put a.depth, a.getPixel(1, 1), a.getPixel(5, 5) = last, c, lost, inked
+    member(3 + i).image = a
+    member(7 + i).image = b
+  end repeat
+end
+on exitFrame
+  go the frame
+end
+)";
+
+// Each copy keeps the black and the white of its source, the red comes back as the palette's nearest (black in two
+// colours, the lighter grey of four as their colour cubes meet it first, a red in 16 and 256), and the stage shows
+// the copies as their pixels read.
+TEST(ImageCopies, BitmapsAndTextKeepTheirInkAtEveryIndexedDepth) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov", R"(
+    art = image(20, 20, 32)
+    art.fill(art.rect, rgb(255, 255, 255))
+    art.fill(rect(4, 4, 16, 16), rgb(0, 0, 0))
+    art.fill(rect(8, 8, 12, 12), rgb(255, 0, 0))
+    new(#bitmap).image = art
+    t = new(#text)
+    t.text = "Hg"
+    t.fontSize = 40
+    t.rect = rect(0, 0, 80, 50)
+    m = new(#script)
+    m.scriptType = #movie
+    m.scriptText = kMovie
+    beginRecording
+    repeat with i = 1 to 8
+      d = [1, 2, 4, 8][(i - 1) mod 4 + 1]
+      if i <= 4 then new(#bitmap).image = image(20, 20, d)
+      else new(#bitmap).image = image(t.image.width, t.image.height, d)
+      sprite(i).member = member(3 + i)
+      sprite(i).rect = member(3 + i).rect.offset(100 * ((i - 1) mod 4) + 20, 100 * ((i - 1) / 4) + 20)
+    end repeat
+    updateFrame
+    endRecording)",
+                          {{"kMovie", kCopiesAtEachDepth}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(4);
+  const Frame shown = player.engine().window().shown();
+  const auto pixel = [&](int x, int y) { return shown.at(x, y) & 0xFFFFFF; };
+  std::istringstream lines(player.output());
+  const struct {
+    int depth;
+    std::string read;
+    uint32_t red;
+  } cases[] = {{1, "paletteIndex(0) 1 rgb(0, 0, 0) 0", 0x000000},
+               {2, "paletteIndex(0) 1 rgb(170, 170, 170) 0", 0xAAAAAA},
+               {4, "paletteIndex(0) 1 #red 0", 0},  // a red of the 16 colours
+               {8, "paletteIndex(0) 1 #red 0", 0xFF0000}};
+  for (int i = 0; i < 4; ++i) {
+    const auto& each = cases[i];
+    SCOPED_TRACE(each.depth);
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line));
+    const size_t inkedAt = line.rfind(' ');
+    EXPECT_EQ(line.substr(0, inkedAt), fmt::format("{} {}", each.depth, each.read));
+    const int inked = std::stoi(line.substr(inkedAt + 1));
+    EXPECT_GT(inked, 300);
+
+    // The picture's square from (24, 24) to (36, 36) within its sprite, and its centre.
+    const int left = 20 + 100 * i;
+    EXPECT_EQ(pixel(left + 1, 21), 0xFFFFFFu);
+    EXPECT_EQ(pixel(left + 5, 25), 0x000000u);
+    const uint32_t centre = pixel(left + 10, 30);
+    if (each.depth == 4) {
+      EXPECT_TRUE(centre >> 16 > 200 && (centre & 0xFFFF) == 0) << std::hex << centre;
+    } else {
+      EXPECT_EQ(centre, each.red);
+    }
+
+    // The text's black pixels on the stage are those that read as the last colour.
+    int black = 0;
+    for (int y = 120; y < 180; ++y) {
+      for (int x = left; x < left + 80; ++x) black += pixel(x, y) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(black, inked);
   }
 }
 
