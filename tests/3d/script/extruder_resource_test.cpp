@@ -123,12 +123,13 @@ TEST(ExtruderResource, TextMembersExtrudeTheirOutlines) {
 }
 
 // Extruded words keep their geometry: letters with holes, holes within holes and outlines that overlap fill by
-// the non-zero rule, and each word's vertex and face counts and bounds stay what they were.
+// the non-zero rule, and each word's vertex and face counts and bounds stay what they were in the face measured.
 TEST(ExtruderResource, ExtrudedWordsFillTheirLettersAndKeepTheirShape) {
   expectAuthored({
       {"w = new(#quellarin3d)\n"
        "repeat with s in [\"Ruvi\", \"B8@%\", \"gO&Q\"]\n"
-       "t = new(#text);t.text = s;t.fontSize = 36;m = w.newModel(s, t.extrude3D(w));m.addModifier(#meshDeform)\n"
+       "t = new(#text);t.text = s;t.font = \"DejaVu Serif\";t.fontSize = 36\n"
+       "m = w.newModel(s, t.extrude3D(w));m.addModifier(#meshDeform)\n"
        "vs = 0;fs = 0;lo = vector(1e9, 1e9, 1e9);hi = -lo\n"
        "repeat with i = 1 to m.meshDeform.mesh.count\n"
        "k = m.meshDeform.mesh[i];fs = fs + k.face.count\n"
