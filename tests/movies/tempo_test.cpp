@@ -6,6 +6,8 @@
 #include <fmt/core.h>
 
 #include <cstdio>
+#include <map>
+#include <sstream>
 
 #include "support/headless_player.h"
 
@@ -42,6 +44,42 @@ TEST(Tempo, FramesKeepToTheTempoWhereverTheTurnsFall) {
   for (const auto& [tempo, seconds] : {std::pair{15, 4}, {24, 2}, {30, 2}, {45, 2}, {60, 2}}) {
     EXPECT_NEAR(framesIn(tempo, seconds), tempo * seconds, 1) << tempo;
   }
+}
+
+// What a headless run of the program printed, and its screenshot in gray.
+struct Played {
+  std::string output;
+  std::vector<uint8_t> gray;
+  int width = 0;
+
+  // The tick that the movie printed with the word, or -1.
+  int tickOf(const std::string& word) const {
+    const size_t at = output.find("#" + word + " ");
+    return at == std::string::npos ? -1 : std::stoi(output.substr(at + word.size() + 2));
+  }
+  // The columns of the stage's middle row that are black.
+  int blackColumns() const {
+    int count = 0;
+    for (int x = 0; x < width; ++x) count += gray[static_cast<size_t>(240 * width + x)] < 0x80;
+    return count;
+  }
+};
+
+Played playHeadless(const TempFolder& bundle, int ticks) {
+  const std::string command =
+      fmt::format("cd '{}' && '{}' --headless --ticks {} --screenshot shot.png .", bundle.path(), RUVI_PROGRAM, ticks);
+  Played run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char block[512];
+  for (size_t got; (got = std::fread(block, 1, sizeof block, pipe)) > 0;) run.output.append(block, got);
+  pclose(pipe);
+  png_image image = {.version = PNG_IMAGE_VERSION};
+  if (!png_image_begin_read_from_file(&image, (bundle / "shot.png").c_str())) return run;
+  image.format = PNG_FORMAT_GRAY;
+  run.gray.resize(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, run.gray.data(), 0, nullptr)) run.width = static_cast<int>(image.width);
+  return run;
 }
 
 // Frame 2 has a wipe from the left over a second, which turns the white stage black. The playhead leaves frame 1 by
@@ -84,41 +122,6 @@ class WipeMovie : public TestBundle {
                      {{"kMovie", movie}, {"kFrame1", frame1}}),
               "");
   }
-
-  struct Run {
-    std::string output;
-    std::vector<uint8_t> gray;  // of the screenshot
-    int width = 0;
-
-    // The tick that the movie printed with the word, or -1.
-    int tickOf(const std::string& word) const {
-      const size_t at = output.find("#" + word + " ");
-      return at == std::string::npos ? -1 : std::stoi(output.substr(at + word.size() + 2));
-    }
-    // The columns of the stage's middle row that are black.
-    int blackColumns() const {
-      int count = 0;
-      for (int x = 0; x < width; ++x) count += gray[static_cast<size_t>(240 * width + x)] < 0x80;
-      return count;
-    }
-  };
-
-  Run play(int ticks) const {
-    const std::string command =
-        fmt::format("cd '{}' && '{}' --headless --ticks {} --screenshot shot.png .", path(), RUVI_PROGRAM, ticks);
-    Run run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char block[512];
-    for (size_t got; (got = std::fread(block, 1, sizeof block, pipe)) > 0;) run.output.append(block, got);
-    pclose(pipe);
-    png_image image = {.version = PNG_IMAGE_VERSION};
-    if (!png_image_begin_read_from_file(&image, (*this / "shot.png").c_str())) return run;
-    image.format = PNG_FORMAT_GRAY;
-    run.gray.resize(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, run.gray.data(), 0, nullptr)) run.width = static_cast<int>(image.width);
-    return run;
-  }
 };
 
 // The wipe's steps come every whole 16 ms, so that it takes a little under its second; one that the playhead reached
@@ -128,7 +131,7 @@ TEST(Tempo, ATransitionTakesItsTimeHeadlessWhoeverMovedThePlayhead) {
   for (const std::string leaving : {"timeout", "go", "moving on"}) {
     SCOPED_TRACE(leaving);
     const WipeMovie movie(leaving);
-    const WipeMovie::Run whole = movie.play(150);
+    const Played whole = playHeadless(movie, 150);
     const int left = whole.tickOf("leave");
     const int arrived = whole.tickOf("arrive");
     ASSERT_GE(left, 0) << whole.output;
@@ -138,11 +141,101 @@ TEST(Tempo, ATransitionTakesItsTimeHeadlessWhoeverMovedThePlayhead) {
     EXPECT_EQ(whole.blackColumns(), 640);
 
     // Halfway the run ends in the middle of the wipe, which has not arrived.
-    const WipeMovie::Run halfway = movie.play(left + kTicksPerSecond / 2);
+    const Played halfway = playHeadless(movie, left + kTicksPerSecond / 2);
     EXPECT_EQ(halfway.tickOf("arrive"), -1) << halfway.output;
     EXPECT_NEAR(halfway.blackColumns(), 320, 40);
     EXPECT_LT(halfway.gray[240 * 640 + 10], 0x80);
     EXPECT_GT(halfway.gray[240 * 640 + 630], 0x80);
+  }
+}
+
+// Twelve frames at one tempo, each of which prints the ticks as it is entered. On frame 3 a `go 6` comes from one
+// place, or the playhead moves on by itself; a timeout's comes on the first turn after frame 3 is entered, and a click
+// comes then too.
+class GoMovie : public TestBundle {
+ public:
+  GoMovie(int tempo, const std::string& from) {
+    const auto on = [&](const std::string& event, const std::string& extra = "") {
+      const std::string go = from == event ? "if the frame = 3 then go 6\n" : "";
+      return fmt::format("on {}\n{}{}end\n", event, extra, go);
+    };
+    const std::string movie =
+        on("enterFrame",
+           "put #enter, the frame, the ticks\n" +
+               std::string(from == "timeout" ? "if the frame = 3 then timeout().new(\"t\", 1, #jump)\n" : "")) +
+        on("prepareFrame") + on("exitFrame") + on("mouseDown") + "on jump\ntimeout(\"t\").forget()\ngo 6\nend";
+    EXPECT_EQ(author("a.vmov",
+                     fmt::format(R"(
+      m = new(#script)
+      m.scriptType = #movie
+      m.scriptText = kMovie
+      box = new(#shape)
+      beginRecording
+      repeat with i = 1 to 12
+        _movie.frameTempo = {}
+        sprite(1).member = box
+        updateFrame
+      end repeat
+      endRecording)",
+                                 tempo),
+                     {{"kMovie", movie}}),
+              "");
+  }
+};
+
+// The tick at which each frame was first entered, by the lines "#enter frame tick".
+std::map<int, int> entries(const std::string& output) {
+  std::map<int, int> ticks;
+  std::istringstream lines(output);
+  std::string word;
+  for (int frame = 0, tick = 0; lines >> word;) {
+    if (word == "#enter" && lines >> frame >> tick) ticks.try_emplace(frame, tick);
+  }
+  return ticks;
+}
+
+// Frames last as long as the tempo asks on the movie's clock, in the ticks that it reads and that --ticks counts,
+// whoever entered them. A frame of a whole number of ticks lasts just that; where the ticks do not divide the
+// frame's milliseconds a frame may end on the turn after its time, and the next then ends that much sooner.
+TEST(Tempo, FramesAfterAGoLastAsTheTempoAsksWhereverTheGoCameFrom) {
+  for (const int tempo : {60, 30, 15, 12, 10, 7, 1}) {
+    const double asked = static_cast<double>(kTicksPerSecond) / tempo;
+    const bool whole = kTicksPerSecond % tempo == 0 && 1000 % tempo == 0;
+    const int ticks = static_cast<int>(13 * asked) + 10;
+    for (const std::string from : {"moving on", "exitFrame", "enterFrame", "prepareFrame", "timeout", "mouseDown"}) {
+      SCOPED_TRACE(fmt::format("{} at {}", from, tempo));
+      const GoMovie movie(tempo, from);
+      std::string output;
+      if (from == "mouseDown") {
+        HeadlessPlayer player(movie);
+        while (output.find("#enter 3 ") == std::string::npos && player.tick()) output += player.output() + "\n";
+        player.click({10, 10});
+        player.tick(ticks);
+        output += player.output();
+      } else {
+        output = playHeadless(movie, ticks).output;
+      }
+      const std::map<int, int> entered = entries(output);
+      if (!entered.contains(12) || entered.contains(4) != (from == "moving on")) {
+        ADD_FAILURE() << "frame 12 not reached, or the go did not come\n" << output;
+        continue;
+      }
+      int total = 0;
+      for (int frame = 6; frame < 12; ++frame) {
+        const int length = entered.at(frame + 1) - entered.at(frame);
+        total += length;
+        if (whole) {
+          EXPECT_EQ(length, asked) << frame << "\n" << output;
+        } else {
+          EXPECT_NEAR(length, asked, 1) << frame << "\n" << output;
+        }
+      }
+      EXPECT_NEAR(total, 6 * asked, whole ? 0 : 1) << output;
+      if (from == "mouseDown") continue;
+      // A run stops after its ticks: one that ends on the tick at which frame 9 is entered has not entered it.
+      const std::map<int, int> cut = entries(playHeadless(movie, entered.at(9)).output);
+      EXPECT_EQ(cut.rbegin()->first, 8);
+    }
   }
 }
 

@@ -104,7 +104,7 @@ void replayKeptFrame(MovieScriptEnv& env, StageContext& stage) {
   env.enterFrameSent = false;
 }
 
-bool leaveFrame(MovieScriptEnv& env) {
+bool leaveFrame(MovieScriptEnv& env, uint32_t* wait) {
   if (std::exchange(env.skipNextAdvance, false)) return false;
   const Ref<StageContext> stage(&env.stage());
   if (!sendExitFrameOnce(env)) {
@@ -113,7 +113,12 @@ bool leaveFrame(MovieScriptEnv& env) {
   }
   if (env.player->stopCode != StopCode::None) return true;
   if (const int next = stage_NextFrameNumber(*stage); next > 0) evt_EndSpritesOutside(env, *stage, next);
-  return plr_AdvanceFrame(*stage) || play_DoneIfAny(env.vm(), true);
+  if (!plr_AdvanceFrame(*stage)) return play_DoneIfAny(env.vm(), true);
+  // The frame begins on the turn that entered it, as one that a go enters does, since its time runs from its entry:
+  // the movie sees its prepareFrame, drawing and enterFrame then. A turn later, a frame that a go entered would seem
+  // to last a turn longer than the tempo asks, and a go from exitFrame would take a turn from the frame it left.
+  if (env.movie->scriptEnv == &env && !isPaused(env) && env.player->stopCode == StopCode::None) runEffects(env, wait);
+  return true;
 }
 
 uint32_t untilNextIdle(const MovieScriptEnv& env) {
@@ -141,7 +146,8 @@ bool evt_Step(MovieScriptEnv& env, uint32_t* wait) {
 
   runEffects(env, wait);
   if (!replaced()) evt_Idle(env);
-  const bool progressed = replaced() || isPaused(env) || plr_ContinueStep(*env.movieContext, wait) || leaveFrame(env);
+  const bool progressed =
+      replaced() || isPaused(env) || plr_ContinueStep(*env.movieContext, wait) || leaveFrame(env, wait);
   if (wait && *wait != 0) *wait = std::min(*wait, untilNextIdle(env));
   return progressed;
 }
