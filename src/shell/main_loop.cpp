@@ -70,8 +70,9 @@ int play(Settings settings, const PlayOptions& options) {
   Engine& engine = projector.engine();
   DisplayLink link;
   RealPace pace;
-  // Headless, the time that a turn waits, as a script's `go` does for its frame's transition, is ticks of the run
-  // too, and the run may end in the middle of such a wait, with the frame shown then.
+  // Headless, the ticks of the run are those of the movie's clock, so the time that a turn waits counts too, whether
+  // a script's `go` waits for its frame's transition or a script's loop reads the clock until it moves on. The run
+  // may end in the middle of such a wait, with the frame shown then.
   const auto ranOut = [&](uint64_t turns) {
     return options.ticks && (clock ? clock->ticksPassed() : turns) >= *options.ticks;
   };

@@ -107,7 +107,7 @@ end
   const Report right = nextReport(player);
   const Report left = nextReport(player);
   EXPECT_EQ(right.text, "1 \"sway\" 483 -12 67");
-  EXPECT_EQ(left.text, "1 \"sway\" 1484 12 113");
+  EXPECT_EQ(left.text, "1 \"sway\" 1483 12 113");
   // The root's track turns the whole reed by 12 degrees, and the tip bends its upper part by up to 24 more: to the
   // right a quarter into the sway, to the left three quarters in.
   EXPECT_GT(right.covered, 1000);

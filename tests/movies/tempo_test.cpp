@@ -239,5 +239,61 @@ TEST(Tempo, FramesAfterAGoLastAsTheTempoAsksWhereverTheGoCameFrom) {
   }
 }
 
+// Frame 2 waits a second in its enterFrame, in a loop that reads the ticks, with its box black over the white stage;
+// frame 1 shows nothing. The frames are at tempo 10, and each prints the ticks as it is entered.
+class BusyWaitMovie : public TestBundle {
+ public:
+  BusyWaitMovie() {
+    EXPECT_EQ(author("a.vmov", R"(
+      m = new(#script)
+      m.scriptType = #movie
+      m.scriptText = kMovie
+      box = new(#shape)
+      box.shapeType = #rect
+      box.filled = 1
+      box.pattern = 1
+      beginRecording
+      repeat with i = 1 to 40
+        _movie.frameTempo = 10
+        if i > 1 then
+          sprite(1).member = box
+          sprite(1).rect = rect(0, 0, 640, 480)
+        end if
+        updateFrame
+      end repeat
+      endRecording)",
+                     {{"kMovie",
+                       "on enterFrame\nput #enter, the frame, the ticks\nif the frame = 2 then\n"
+                       "put #waiting, the ticks\nt = the ticks\nrepeat while the ticks < t + 60\n"
+                       "end repeat\nput #waited, the ticks\nend if\nend"}}),
+              "");
+  }
+};
+
+// The time that such a wait passes is the movie's like any other: it counts toward --ticks, which may end the run in
+// the middle of it with the frame shown then, and the frames after it come at the ticks that the movie reads.
+TEST(Tempo, ALoopThatWaitsOnTheTicksCountsTowardTheRunsTicks) {
+  const BusyWaitMovie movie;
+  const Played halfway = playHeadless(movie, 40);
+  const int waiting = halfway.tickOf("waiting");
+  ASSERT_GE(waiting, 0) << halfway.output;
+  EXPECT_LT(waiting, 40 - 1);
+  EXPECT_EQ(halfway.tickOf("waited"), -1) << halfway.output;
+  EXPECT_EQ(halfway.blackColumns(), 640);
+  // Exactly again.
+  const Played again = playHeadless(movie, 40);
+  EXPECT_EQ(again.output, halfway.output);
+  EXPECT_EQ(again.gray, halfway.gray);
+
+  const Played whole = playHeadless(movie, 150);
+  EXPECT_EQ(whole.tickOf("waited"), waiting + kTicksPerSecond) << whole.output;
+  const std::map<int, int> entered = entries(whole.output);
+  const int last = entered.rbegin()->second;
+  EXPECT_LT(last, 150) << whole.output;
+  EXPECT_GE(last + kTicksPerSecond / 10, 150) << whole.output;
+  EXPECT_EQ(entered.at(3), whole.tickOf("waited") + 1) << whole.output;
+  EXPECT_EQ(entered.at(4), entered.at(3) + kTicksPerSecond / 10) << whole.output;
+}
+
 }  // namespace
 }  // namespace ruvi

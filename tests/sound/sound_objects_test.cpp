@@ -232,7 +232,8 @@ TEST_F(SoundObjects, IsPastCuePointAnswersFromTheSoundsOwnTime) {
             "[1, 1, 0, 0, 0, 0]");
   playUntil(1500);
   EXPECT_EQ(run("put [sound(1).isPastCuePoint(3), sound(1).isPastCuePoint(\"b\")]"), "[1, 1]");
-  // The sound channel's own properties see the object's cues too.
+  // The sound channel's own properties see the object's cues too, once the channel has served the cue's moment.
+  playUntil(1550);
   EXPECT_EQ(run("put [the mostRecentCuePoint of sound 1, isPastCuePoint(sound 1, 3), isPastCuePoint(sound 1, 4), "
                 "isPastCuePoint(sound 1, \"b\"), isPastCuePoint(sound 1, \"tail\")]"),
             "[3, 1, 0, 1, 0]");

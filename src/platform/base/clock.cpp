@@ -9,7 +9,6 @@ namespace {
 
 std::atomic<bool> stepped = false;
 std::atomic<uint64_t> steppedTime = 0;
-std::atomic<uint64_t> steppedWaits = 0;  // the part of the time that waits took
 
 uint64_t microsecondsOf(uint64_t ticks) { return (ticks * 1'000'000 + kTicksPerSecond - 1) / kTicksPerSecond; }
 
@@ -27,25 +26,22 @@ bool time_IsStepped() { return stepped; }
 void time_Wait(uint64_t microseconds) {
   if (stepped) {
     steppedTime += microseconds;
-    steppedWaits += microseconds;
   } else {
     std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
   }
 }
 
-SteppedClock::SteppedClock() : waitedBefore_(steppedWaits), wasStepped_(stepped.exchange(true)) {
+SteppedClock::SteppedClock() : wasStepped_(stepped.exchange(true)) {
   if (!wasStepped_) steppedTime = 0;
+  origin_ = steppedTime;
 }
 
 SteppedClock::~SteppedClock() { stepped = wasStepped_; }
 
-void SteppedClock::advanceTicks(uint64_t count) {
-  steppedTime += microsecondsOf(ticks_ + count) - microsecondsOf(ticks_);
-  ticks_ += count;
-}
+// The time that readings and waits took within a tick stays in it; a turn that took longer, as a script that waits
+// for the clock does, has the next one come on the tick after it ended, as a display's would.
+void SteppedClock::advanceTicks(uint64_t count) { steppedTime = origin_ + microsecondsOf(ticksPassed() + count); }
 
-uint64_t SteppedClock::ticksPassed() const {
-  return ticks_ + (steppedWaits - waitedBefore_) * kTicksPerSecond / 1'000'000;
-}
+uint64_t SteppedClock::ticksPassed() const { return (steppedTime - origin_) * kTicksPerSecond / 1'000'000; }
 
 }  // namespace ruvi

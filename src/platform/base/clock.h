@@ -26,13 +26,14 @@ class SteppedClock {
   SteppedClock& operator=(const SteppedClock&) = delete;
 
   void advanceMilliseconds(uint64_t count) { time_Wait(count * 1000); }
+  // Moves the clock on to the start of the count'th tick after the one that it reads.
   void advanceTicks(uint64_t count = 1);
-  // The ticks that it was advanced by, and those that waited on it took, such as a script's wait for a transition.
+  // The whole ticks that have passed since it began, however they passed: by advancing it, by waits on it, or by
+  // readings of it, such as a script's loop that waits for the ticks to reach some value.
   uint64_t ticksPassed() const;
 
  private:
-  uint64_t ticks_ = 0;
-  uint64_t waitedBefore_;
+  uint64_t origin_ = 0;
   bool wasStepped_;
 };
 
