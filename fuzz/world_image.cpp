@@ -1,6 +1,6 @@
 // Any bytes as the image blocks of a world file's texture give an image whose pixels fill its size, or a clean
-// failure. The input is a sequence of blocks, each a 16-bit big-endian length and its bytes: the first is the
-// declaration, the rest continue it.
+// failure; a declaration alone gives one pixel that stands for all of them. The input is a sequence of blocks, each a
+// 16-bit big-endian length and its bytes: the first is the declaration, the rest continue it.
 #include <cstdlib>
 
 #include "3d/base/blocks/data_block.h"
@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QLXImageDescription image;
   std::vector<uint8_t> pixels;
   if (qlxFailed(CQLXZunImageTools(&member.asset().callback()).Decompress(queue.get(), &image, &pixels))) return 0;
-  const uint64_t expected = uint64_t{image.width} * image.height * qlxBytesPerPixel(image.format);
+  const uint64_t pixelCount = image.uniform ? 1 : uint64_t{image.width} * image.height;
+  const uint64_t expected = pixelCount * qlxBytesPerPixel(image.format);
   if (pixels.size() < expected) std::abort();
   return 0;
 }
