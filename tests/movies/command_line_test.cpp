@@ -292,11 +292,16 @@ TEST(CommandLine, APlayedMovieSaysWhichWorldsChangesItsSaveDrops) {
 
 // A played movie that shows a saved world on its stage, and saves itself, warns only of a change that its save drops:
 // not of the camera that the sprite fits to its size, as it starts or as it grows, nor of the member's settings, which
-// the movie keeps, nor of a world that scripts only read, moved and moved back, filled and emptied again, or saved
-// whole.
+// the movie keeps, nor of where the world's own motion takes a model, nor of a world that scripts only read, moved and
+// moved back, filled and emptied again, or saved whole. A motion does not hide a model that a script moved.
 TEST(CommandLine, APlayedMovieWarnsOnlyOfChangesItsSaveDrops) {
   TestBundle maker;
-  maker.write("make.orm", "on main\n  m = new(#quellarin3d)\n  m.newModel(\"box\")\n  m.savew3d(\"box.w3d\")\nend\n");
+  std::filesystem::copy_file(RUVI_MOTIONS_FILE, maker / "motions.w3d");
+  maker.write("make.orm",
+              "on main\n  m = new(#quellarin3d)\n  m.newModel(\"box\")\n  m.loadFile(\"motions.w3d\", FALSE)\n"
+              "  hopper = m.newModel(\"hopper\", m.newModelResource(\"block\", #box))\n"
+              "  hopper.addModifier(#keyframePlayer)\n  hopper.keyframePlayer.play(\"hop\", TRUE)\n"
+              "  m.savew3d(\"box.w3d\")\nend\n");
   ASSERT_EQ(runPlayer(maker, "make.orm", RUVI_AUTHOR_PROGRAM).status, 0);
   const std::string lost =
       "Saving member 1 of castLib 1 (\"box\"): what scripts changed in its world is not saved, since no saveWorld() "
@@ -324,6 +329,9 @@ TEST(CommandLine, APlayedMovieWarnsOnlyOfChangesItsSaveDrops) {
       {"  member(1).newModel(\"ball\")\n  member(1).deleteModel(\"ball\")\n", ""},
       {"  member(1).newModel(\"ball\")\n", lost},
       {"  member(1).deleteModel(\"box\")\n", lost},
+      {"", "", "  put member(1).model(\"hopper\").transform.position.y > 0\n"},
+      {"  member(1).model(\"hopper\").translate(0, 0, 5)\n", lost},
+      {"", lost, "  if n = 3 then member(1).model(\"hopper\").translate(0, 0, 5)\n"},
   };
   for (const auto& [startMovie, errors, exitFrame] : cases) {
     TestBundle bundle;

@@ -14,6 +14,7 @@
 #include "3d/scene/models/model.h"
 #include "3d/scene/models/model_data.h"
 #include "3d/scene/models/model_resource.h"
+#include "3d/scene/nodes/node.h"
 #include "3d/scene/palette/palette.h"
 #include "3d/scene/schedule/notification_manager.h"
 #include "3d/scene/schedule/scheduler.h"
@@ -186,7 +187,11 @@ void CQLXSkeletonModifier::moveNode(QLXModel* model, CQLXSkeletonModifierParam& 
   if (!param.rootLock) moved.setTranslationPart(position);
   if (model) {
     const QLXSGMatrix placed = QLXSGMatrix::fromMatrix4x4(moved);
-    model->SetLocalMatrix(&placed);
+    if (CQLXNode* node = model->nodeState()) {
+      node->placeByMotion(placed);
+    } else {
+      model->SetLocalMatrix(&placed);
+    }
   }
 }
 

@@ -456,6 +456,23 @@ QLXRESULT CQLXNode::SetLocalMatrix(const QLXSGMatrix* matrix) {
   return qlx::kOk;
 }
 
+void CQLXNode::placeByMotion(const QLXSGMatrix& placed) {
+  if (!motionRun_) {
+    motionRun_ = std::make_unique<MotionRun>();
+    motionRun_->from = local_;
+  } else if (!(local_ == motionRun_->placed)) {
+    motionRun_->from = local_;
+  }
+  SetLocalMatrix(&placed);
+  // Cleaned now rather than when the world matrix is next taken, so that the move kept is the one that stands.
+  if (parent_) cleanLocalMatrix();
+  motionRun_->placed = local_;
+}
+
+const QLXSGMatrix* CQLXNode::placeBeforeMotion() const {
+  return motionRun_ && local_ == motionRun_->placed ? &motionRun_->from : nullptr;
+}
+
 void CQLXNode::SetPointAtOrientation(const QLXSGVector& front, const QLXSGVector& up) {
   pointAtFront_ = {front.x, front.y, front.z, pointAtFront_.w};
   pointAtUp_ = {up.x, up.y, up.z, pointAtUp_.w};

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -186,6 +187,13 @@ class CQLXNode : public CQLXMarker, virtual public QLXNode {
   QLXNode* nextSibling() const { return nextSibling_.get(); }
   QLXNode* parent() const { return parent_; }
 
+  // A motion's player places the node. Its moves make one run for as long as nothing else moves the node between
+  // them, so that where the node stood before the run stays known.
+  void placeByMotion(const QLXSGMatrix& placed);
+  // Where the node stood before its motions moved it, while the last of their moves is where it stands; null when no
+  // motion moved it, or when something else has moved it since.
+  const QLXSGMatrix* placeBeforeMotion() const;
+
   // Counts every change of a first-child or next-sibling link of any node, and the end of every node, so that
   // what a walk of a tree has kept is known to be stale.
   static uint64_t linkChanges();
@@ -257,6 +265,11 @@ class CQLXNode : public CQLXMarker, virtual public QLXNode {
   QLXNode* parent_ = nullptr;
   CQLXNode* parentNode_ = nullptr;  // the parent as a node of ours, for reading its state in place
   QLXSGMatrix local_;
+  struct MotionRun {
+    QLXSGMatrix from;    // the local matrix before the run's first move
+    QLXSGMatrix placed;  // the local matrix of its last
+  };
+  std::unique_ptr<MotionRun> motionRun_;  // made by the first move of a motion, as few nodes move by one
 
   Ref<QLXModifierParam> params_;
   Ref<QLXNode> nextSibling_;

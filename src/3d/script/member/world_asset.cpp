@@ -8,6 +8,7 @@
 
 #include <fmt/core.h>
 
+#include "3d/scene/nodes/node.h"
 #include "3d/scene/views/view.h"
 #include "3d/script/actor/world_actor.h"
 #include "3d/script/cameras/camera_wrapper.h"
@@ -597,13 +598,39 @@ bool CZun3dAsset::authoring() {
   return *authoring_;
 }
 
+namespace {
+
+// The digest of the whole world with each model that only its motions moved where it stood before they moved it: a
+// place that a playing motion gave is no change of a script's, and the movie's world plays the motion again.
+ZunResult digestBesideMotions(CZun3dWorld& world, uint64_t& out) {
+  std::vector<std::pair<QLXSGMatrix*, QLXSGMatrix>> moved;
+  const int32_t count = world.count(Family3d::Models);
+  for (int32_t at = 0; at < count; ++at) {
+    Ref<QLXMarker> model;
+    if (failed(world.byIndex(Family3d::Models, at, model))) continue;
+    const Ref<QLXNode> node = qlxQuery<QLXNode>(model);
+    CQLXNode* own = node ? node->nodeState() : nullptr;
+    const QLXSGMatrix* before = own ? own->placeBeforeMotion() : nullptr;
+    QLXSGMatrix* local = nullptr;
+    if (!before || qlxFailed(node->GetLocalMatrixPtr(&local)) || !local) continue;
+    // The writer reads local matrices only; each goes back before anything else reads the world.
+    moved.emplace_back(local, *local);
+    *local = *before;
+  }
+  const ZunResult result = world.wholeDigest(out);
+  for (const auto& [local, now] : moved) *local = now;
+  return result;
+}
+
+}  // namespace
+
 void CZun3dAsset::rememberUntouchedWorld() {
   if (untouchedDigest_ || scriptsChangedWorld_ || loadState() == loadstate::kFailed) return;
   // A played movie spares a world that streams in a digest at each step of its load, and waits for the whole world.
   if (!authoring() && loadState() != loadstate::kComplete) return;
   CZun3dWorld* world = ScriptWorld();
   uint64_t digest = 0;
-  if (!world || failed(world->wholeDigest(digest))) return;
+  if (!world || failed(digestBesideMotions(*world, digest))) return;
   untouchedDigest_ = digest;
   untouchedRows_ = properties_->save();
   untouchedViewports_.clear();
@@ -630,7 +657,8 @@ ZunResult CZun3dAsset::keptDigest(CZun3dWorld& world, uint64_t& out) {
     refitted.emplace_back(own, now);
     own->SetViewportSize(size.first, size.second);
   }
-  const ZunResult result = properties_->withRowsAsBefore(untouchedRows_, [&] { return world.wholeDigest(out); });
+  const ZunResult result =
+      properties_->withRowsAsBefore(untouchedRows_, [&] { return digestBesideMotions(world, out); });
   for (const auto& [view, size] : refitted) view->SetViewportSize(size.first, size.second);
   return result;
 }
