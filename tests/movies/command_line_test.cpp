@@ -292,8 +292,9 @@ TEST(CommandLine, APlayedMovieSaysWhichWorldsChangesItsSaveDrops) {
 
 // A played movie that shows a saved world on its stage, and saves itself, warns only of a change that its save drops:
 // not of the camera that the sprite fits to its size, as it starts or as it grows, nor of the member's settings, which
-// the movie keeps, nor of where the world's own motion takes a model, nor of a world that scripts only read, moved and
-// moved back, filled and emptied again, or saved whole. A motion does not hide a model that a script moved.
+// the movie keeps, set once or at every frame, nor of where the world's own motion takes a model, nor of a world that
+// scripts only read, moved and moved back, filled and emptied again, or saved whole. A setting does not hide a change
+// made before it, nor a motion a model that a script moved.
 TEST(CommandLine, APlayedMovieWarnsOnlyOfChangesItsSaveDrops) {
   TestBundle maker;
   std::filesystem::copy_file(RUVI_MOTIONS_FILE, maker / "motions.w3d");
@@ -303,6 +304,9 @@ TEST(CommandLine, APlayedMovieWarnsOnlyOfChangesItsSaveDrops) {
               "  hopper.addModifier(#keyframePlayer)\n  hopper.keyframePlayer.play(\"hop\", TRUE)\n"
               "  m.savew3d(\"box.w3d\")\nend\n");
   ASSERT_EQ(runPlayer(maker, "make.orm", RUVI_AUTHOR_PROGRAM).status, 0);
+  const std::string settings =
+      "  member(1).loop = 1\n  member(1).animationEnabled = 1\n  member(1).directionalPreset = #topCenter\n"
+      "  member(1).textureType = #none\n  member(1).textureMember = \"NoTexture\"\n";
   const std::string lost =
       "Saving member 1 of castLib 1 (\"box\"): what scripts changed in its world is not saved, since no saveWorld() "
       "asked for the whole world; the movie keeps the world as the member read it\n";
@@ -329,6 +333,15 @@ TEST(CommandLine, APlayedMovieWarnsOnlyOfChangesItsSaveDrops) {
       {"  member(1).newModel(\"ball\")\n  member(1).deleteModel(\"ball\")\n", ""},
       {"  member(1).newModel(\"ball\")\n", lost},
       {"  member(1).deleteModel(\"box\")\n", lost},
+      {"", "", "  put member(1).model[1].name\n" + settings},
+      {"  put member(1).model[1].name\n  member(1).textureType = #member\n  member(1).textureMember = \"member 3\"\n"
+       "  member(1).directionalPreset = #bottomRight\n  member(1).loop = 0\n  member(1).animationEnabled = 0\n",
+       ""},
+      {"  member(1).newModel(\"ball\")\n" + settings, lost},
+      {"  member(1).newModel(\"ball\")\n  member(1).textureType = #member\n  member(1).textureMember = \"member 3\"\n",
+       lost},
+      {"  member(1).model[1].translate(0, 5, 0)\n" + settings, lost},
+      {"", lost, "  put member(1).model[1].name\n  if n = 4 then member(1).model[1].translate(0, 5, 0)\n" + settings},
       {"", "", "  put member(1).model(\"hopper\").transform.position.y > 0\n"},
       {"  member(1).model(\"hopper\").translate(0, 0, 5)\n", lost},
       {"", lost, "  if n = 3 then member(1).model(\"hopper\").translate(0, 0, 5)\n"},
@@ -339,6 +352,7 @@ TEST(CommandLine, APlayedMovieWarnsOnlyOfChangesItsSaveDrops) {
     bundle.author("movie.vmov",
                   "importFileInto(member(1), \"box.w3d\")\n"
                   "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kScript\n"
+                  "new(#bitmap).image = image(8, 8, 32)\n"
                   "beginRecording\nsprite(1).member = member(1)\nsprite(1).rect = rect(0, 0, 64, 48)\nupdateFrame\n"
                   "endRecording\n",
                   {{"kScript", "on startMovie\n" + startMovie +
@@ -352,6 +366,39 @@ TEST(CommandLine, APlayedMovieWarnsOnlyOfChangesItsSaveDrops) {
     EXPECT_EQ(outcome.errors, errors) << startMovie << exitFrame;
     EXPECT_TRUE(std::filesystem::exists(bundle / "saved.vmov")) << startMovie << exitFrame;
   }
+}
+
+// What the member's settings make in its world, a texture from a bitmap member and a turned light, a played movie's
+// save keeps: the movie that it saves makes them again as it reads the world, so that they are no change to warn of.
+TEST(CommandLine, TheObjectsOfAPlayedMoviesSettingsComeBackInTheMovieItSaves) {
+  TestBundle bundle;
+  bundle.write("make.orm", "on main\n  m = new(#quellarin3d)\n  m.newModel(\"box\")\n  m.savew3d(\"box.w3d\")\nend\n");
+  ASSERT_EQ(runPlayer(bundle, "make.orm", RUVI_AUTHOR_PROGRAM).status, 0);
+  bundle.author("movie.vmov",
+                "importFileInto(member(1), \"box.w3d\")\n"
+                "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kScript\n"
+                "red = image(8, 8, 32)\nred.fill(red.rect, rgb(255, 0, 0))\nnew(#bitmap).image = red\n"
+                "beginRecording\nsprite(1).member = member(1)\nsprite(1).rect = rect(0, 0, 64, 48)\nupdateFrame\n"
+                "endRecording\n",
+                {{"kScript",
+                  "on startMovie\n  w = member(1)\n  put w.texture.count, w.shader[1].texture, w.light.count\n"
+                  "  if the movieName contains \"saved\" then exit\n"
+                  "  w.textureType = #member\n  w.textureMember = \"member 3\"\n  w.directionalPreset = #bottomRight\n"
+                  "  put w.texture.count, w.shader[1].texture, w.light.count\nend\n"
+                  "on exitFrame\n  global n\n  n = n + 1\n"
+                  "  if n = 5 then\n    if not (the movieName contains \"saved\") then saveMovie(\"saved.vmov\")\n"
+                  "    halt\n  end if\n  go the frame\nend\n"}});
+  const auto play = [&](const std::string& movie) {
+    bundle.write("ruvi.ini", "[Movies]\n1=" + movie + "\n");
+    const std::string command =
+        "cd '" + bundle.path() + "' && '" RUVI_PROGRAM "' --headless --ticks 300 . > out.txt 2> errors.txt";
+    EXPECT_EQ(std::system(command.c_str()), 0) << movie;
+    EXPECT_EQ(bundle.read("errors.txt"), "") << movie;
+    return bundle.read("out.txt");
+  };
+  const std::string set = " -- 2 texture(\"member 3\") 2\n";
+  EXPECT_EQ(play("movie.vmov"), " -- 1 texture(\"DefaultTexture\") 2\n" + set);
+  EXPECT_EQ(play("saved.vmov"), set);
 }
 
 // What the authoring program prints of a script whose handler `main` makes a 3D member m and runs the statements, and

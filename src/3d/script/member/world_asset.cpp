@@ -385,8 +385,9 @@ CZun3dWorld* CZun3dAsset::ScriptWorld() {
 ZunResult CZun3dAsset::SetProp(Symbol property, const ScriptValue& value) {
   // What the member's settings do to its world the movie keeps, as it keeps the settings: a save takes back what the
   // colours and the camera's place give the world before it digests it, which costs nothing here. The few settings
-  // that make or delete objects, or reach every model, have the world digested before and again after.
-  const bool beyond = untouchedDigest_ && properties_->changesWorldBeyondRows(property);
+  // that make or delete objects, or reach every model, have the world digested before and again after, when they
+  // change.
+  const bool beyond = untouchedDigest_ && properties_->changesWorldBeyondRows(property, value);
   const bool changedBefore = beyond && changedSinceUntouched();
   const ZunResult result = properties_->set(property, value);
   if (beyond && !changedBefore) untouchedDigest_.reset();

@@ -311,6 +311,55 @@ size_t PropertySet::streamSize() const {
   return size;
 }
 
+namespace {
+
+// A stored row's value as the stream holds it.
+void writeRow(ByteWriter& out, const PropertyRow& row, const PropertyValue& value, HostValues& host,
+              SymbolTable& symbols) {
+  switch (row.kind) {
+    case PropertyKind::Integer:
+    case PropertyKind::Boolean:
+    case PropertyKind::Enumeration: {
+      const int64_t* word = std::get_if<int64_t>(&value);
+      out.u32(static_cast<uint32_t>(word ? *word : 0));
+      break;
+    }
+    case PropertyKind::Point: {
+      const GfxPoint point = std::get_if<GfxPoint>(&value) ? *std::get_if<GfxPoint>(&value) : GfxPoint{};
+      out.u32(static_cast<uint32_t>(point.x)), out.u32(static_cast<uint32_t>(point.y));
+      break;
+    }
+    case PropertyKind::Rect: {
+      const GfxRect rect = std::get_if<GfxRect>(&value) ? *std::get_if<GfxRect>(&value) : GfxRect{};
+      for (const int32_t side : {rect.left, rect.top, rect.right, rect.bottom}) out.u32(static_cast<uint32_t>(side));
+      break;
+    }
+    case PropertyKind::Float: out.f32(std::get_if<float>(&value) ? *std::get_if<float>(&value) : 0.0f); break;
+    case PropertyKind::String:
+      writeText(out, std::get_if<std::string>(&value) ? *std::get_if<std::string>(&value) : "");
+      break;
+    case PropertyKind::Value: {
+      const ScriptValue* held = std::get_if<ScriptValue>(&value);
+      writeValue(out, held ? *held : ScriptValue::makeVoid(), host, symbols, 0);
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+bool PropertySet::keeps(size_t index, const ScriptValue& value) const {
+  if (index >= rows_.size() || rows_[index].computed || !utils_) return false;
+  PropertyValue converted;
+  if (failed(fromValue(index, value, converted))) return true;
+  HostValues host = HostValues::of(*host_, *utils_);
+  ByteWriter before(ByteOrder::Big), after(ByteOrder::Big);
+  SymbolTable beforeSymbols, afterSymbols;
+  writeRow(before, rows_[index], values_[index], host, beforeSymbols);
+  writeRow(after, rows_[index], converted, host, afterSymbols);
+  return before.take() == after.take();
+}
+
 Bytes PropertySet::streamOut() const {
   ByteWriter out(ByteOrder::Big);
   out.u32(static_cast<uint32_t>(version_));
@@ -320,35 +369,7 @@ Bytes PropertySet::streamOut() const {
   for (size_t i = 0; i < rows_.size(); ++i) {
     const PropertyRow& row = rows_[i];
     if (row.computed || !applies(row)) continue;
-    const PropertyValue& value = values_[i];
-    switch (row.kind) {
-      case PropertyKind::Integer:
-      case PropertyKind::Boolean:
-      case PropertyKind::Enumeration: {
-        const int64_t* word = std::get_if<int64_t>(&value);
-        out.u32(static_cast<uint32_t>(word ? *word : 0));
-        break;
-      }
-      case PropertyKind::Point: {
-        const GfxPoint point = std::get_if<GfxPoint>(&value) ? *std::get_if<GfxPoint>(&value) : GfxPoint{};
-        out.u32(static_cast<uint32_t>(point.x)), out.u32(static_cast<uint32_t>(point.y));
-        break;
-      }
-      case PropertyKind::Rect: {
-        const GfxRect rect = std::get_if<GfxRect>(&value) ? *std::get_if<GfxRect>(&value) : GfxRect{};
-        for (const int32_t side : {rect.left, rect.top, rect.right, rect.bottom}) out.u32(static_cast<uint32_t>(side));
-        break;
-      }
-      case PropertyKind::Float: out.f32(std::get_if<float>(&value) ? *std::get_if<float>(&value) : 0.0f); break;
-      case PropertyKind::String:
-        writeText(out, std::get_if<std::string>(&value) ? *std::get_if<std::string>(&value) : "");
-        break;
-      case PropertyKind::Value: {
-        const ScriptValue* held = std::get_if<ScriptValue>(&value);
-        writeValue(out, held ? *held : ScriptValue::makeVoid(), host, symbols, 0);
-        break;
-      }
-    }
+    writeRow(out, row, values_[i], host, symbols);
   }
   return out.take();
 }

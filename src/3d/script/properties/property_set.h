@@ -85,6 +85,9 @@ class PropertySet {
   // An integer row's word as it stands, without its limits, internal rows included: the owner's own access.
   ZunResult setStoredWord(size_t row, int64_t word);
   const PropertyValue& stored(size_t row) const { return values_.at(row); }
+  // Whether setting a stored row to `value` leaves what it streams as it is; a value that the row refuses leaves it
+  // too.
+  bool keeps(size_t row, const ScriptValue& value) const;
 
   void resetRow(size_t row);
   void resetAll();

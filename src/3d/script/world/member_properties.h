@@ -75,9 +75,9 @@ class CZun3dMemberProperties {
   // keeps with the world have changed since: the background, the default camera's place, the colours of the member's
   // lights and of the first shader. The world is put back as it was afterwards.
   ZunResult withRowsAsBefore(ByteSpan before, const std::function<ZunResult()>& digest);
-  // Whether a set of the row changes the world in a way that withRowsAsBefore cannot take back: it makes or deletes
-  // objects, or reaches every model's players.
-  bool changesWorldBeyondRows(Symbol name) const;
+  // Whether setting the row to `value` changes the world in a way that withRowsAsBefore cannot take back: it makes
+  // or deletes objects, or reaches every model's players, and the setting does not stay as it was.
+  bool changesWorldBeyondRows(Symbol name, const ScriptValue& value) const;
 
  private:
   ZunResult changed(size_t row, PropertyChange change, PropertyValue& value);

@@ -279,16 +279,21 @@ struct RowsInWorld {
 
 }  // namespace
 
-bool CZun3dMemberProperties::changesWorldBeyondRows(Symbol name) const {
+bool CZun3dMemberProperties::changesWorldBeyondRows(Symbol name, const ScriptValue& value) const {
   const int32_t row = set_->findRow(alias(name));
   if (row < 0) return false;
   constexpr size_t kBeyond[] = {kDirectionalPreset, kAnimationEnabled, kLoop, kTextureType, kTextureMember};
-  if (std::ranges::find(kBeyond, static_cast<size_t>(row)) != std::end(kBeyond)) return true;
+  const bool beyond = std::ranges::find(kBeyond, static_cast<size_t>(row)) != std::end(kBeyond);
   // The member's ambient light is made by the first colour given to it.
   CZun3dWorld* world = world_ ? world_() : nullptr;
   Ref<QLXMarker> light;
-  return row == static_cast<int32_t>(kAmbientColor) && world &&
-         failed(world->byName(Family3d::Lights, kAmbientLightName, light));
+  if (!beyond && (row != static_cast<int32_t>(kAmbientColor) || !world ||
+                  !failed(world->byName(Family3d::Lights, kAmbientLightName, light)))) {
+    return false;
+  }
+  // A set that leaves the setting as it was gives the world what it had from it, as the movie's world is given it
+  // again when it loads; a set that is refused changes nothing.
+  return !set_->keeps(static_cast<size_t>(row), value);
 }
 
 ZunResult CZun3dMemberProperties::withRowsAsBefore(ByteSpan before, const std::function<ZunResult()>& digest) {
