@@ -437,6 +437,45 @@ TEST(WorldMember, SavingTheMovieEndsASaveOfTheWholeWorld) {
   EXPECT_EQ(session.run("put member(1).FileSaveMode"), "#saveOriginal");
 }
 
+// A played movie whose sprite's world came from a script's loadFile saves itself and then that world: the saved movie
+// holds the member's media as it read it, and that media reads as unchanged once saved, but the world on the stage
+// stays the file's, with its box lit by its directional light, and so does the world file written after.
+TEST(WorldMember, AWorldThatLoadFileGaveStaysOnTheStageAfterTheMovieIsSaved) {
+  TestBundle bundle;
+  const BehaviourSprite sprite{.setUp =
+                                   "b = new(#quellarin3d)\n"
+                                   "b.newModel(\"box\", b.newModelResource(\"r\", #box))\n"
+                                   "b.savew3d(\"box.w3d\")\n"
+                                   "b.erase()\n",
+                               .frameScript = kLoopOnFrame};
+  ASSERT_EQ(authorWorldBehaviour(bundle,
+                                 "property frames\n"
+                                 "on beginSprite me\n"
+                                 "  frames = 0\n"
+                                 "  sprite(1).member.loadFile(the moviePath & \"box.w3d\")\n"
+                                 "end\n"
+                                 "on exitFrame me\n"
+                                 "  frames = frames + 1\n"
+                                 "  w = sprite(1).member\n"
+                                 "  if frames = 2 then\n"
+                                 "    saveMovie(the moviePath & \"saved.vmov\")\n"
+                                 "    w.savew3d(the moviePath & \"again.w3d\")\n"
+                                 "    put w.modelCount(), w.lightCount()\n"
+                                 "  end if\n"
+                                 "end\n",
+                                 sprite),
+            "");
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(10));
+  EXPECT_EQ(player.output(), "1 2");
+  // A square of the box's checked front, lit, where an unlit box shows black.
+  const uint32_t shown = player.pixel(190, 165);
+  EXPECT_GT(shown >> 16, 0x80u) << std::hex << shown;
+  EXPECT_EQ(authored("n = new(#quellarin3d)\nn.loadFile(kFile)\nput n.modelCount(), n.lightCount()",
+                     {{"kFile", bundle / "again.w3d"}}),
+            "1 2");
+}
+
 TEST(WorldMember, LinksOnlyToFilesThatAreThere) {
   expectAuthored({
       {"m = new(#quellarin3d);m.pathName = \"/nowhere/at/all.w3d\"", "error 122"},

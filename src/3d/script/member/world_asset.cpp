@@ -703,7 +703,10 @@ ZunResult CZun3dAsset::saveToOwnFile(CZun3dWorld& world, ZunMmCallInfo& call) {
 }
 
 // Once read, the media is not read again: that would empty the world of what scripts did to it, and stop its clock.
+// Nor is it read over a world that a script's loadFile gave, whose load leaves no state of its own: once the movie is
+// saved, the media reads as unchanged, and reading it would put the member's world back in place of the file's.
 ZunResult CZun3dAsset::readMediaOnce() {
+  if (scriptLoaded_) return kOk;
   if (CZun3dWorldEngine* world = World(); world && world->LoadState() != loadstate::kNothing) return kOk;
   const ZunResult result = ensureMedia();
   // Whatever the movie had of the member it has handed over now, or has none.
