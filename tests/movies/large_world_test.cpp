@@ -15,8 +15,11 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/window/window.h"
+#include "shell/engine.h"
 #include "support/headless_player.h"
 #include "support/picture.h"
 
@@ -339,6 +342,61 @@ TEST(LargeWorld, EightHugeTexturesDeclaredWithoutImagesKeepTheirSizeButTakeLittl
   }
   // Unblended, the lit colour; blended over the black backdrop, that colour at the placeholder's alpha.
   EXPECT_NEAR(greys[4], greys[3] * kPlaceholder / 255.0, 1.0);
+}
+
+// The huge textures as a backdrop and as an overlay are placed at the size that they declare, which their one pixel
+// of upload leaves as it is: each, scaled down by 128, covers 64 by 64 pixels of the stage, in the colour that an
+// overlay of a 64 by 64 image of the placeholder shows beside them, and nothing past its edge. Scaled by 1, one covers
+// the stage from its place on.
+TEST(LargeWorld, HugeTexturesDeclaredWithoutImagesLieUnderAndOverTheSceneAtTheirSize) {
+  std::ifstream finding(RUVI_FUZZ_CORPUS "/world_media/eight-huge-textures.w3d", std::ios::binary);
+  TestBundle bundle;
+  bundle.write("huge.w3d", std::string{std::istreambuf_iterator<char>(finding), {}});
+  ASSERT_EQ(authorWorldBehaviour(bundle,
+                                 "on beginSprite me\n"
+                                 "  w = sprite(1).member\n"
+                                 "  w.loadFile(the moviePath & \"huge.w3d\")\n"
+                                 "  c = sprite(1).camera\n"
+                                 "  plain = image(64, 64, 32, 8)\n"
+                                 "  plain.fill(plain.rect, rgb(117, 117, 117))\n"
+                                 "  plain.setAlpha(117)\n"
+                                 "  w.newTexture(\"plain\", #fromImageObject, plain)\n"
+                                 "  repeat with i = 2 to w.textureCount()\n"
+                                 "    w.texture(i).renderFormat = #rgba8888\n"
+                                 "  end repeat\n"
+                                 "  c.addBackdrop(w.texture(\"t0\"), point(0, 0), 0)\n"
+                                 "  c.backdrop[1].scale = 1.0 / 128\n"
+                                 "  c.addOverlay(w.texture(\"t1\"), point(100, 0), 0)\n"
+                                 "  c.overlay[1].scale = 1.0 / 128\n"
+                                 "  c.addOverlay(w.texture(\"plain\"), point(200, 0), 0)\n"
+                                 "  c.addOverlay(w.texture(\"t2\"), point(300, 200), 0)\n"
+                                 "  put w.texture(\"t0\").width, w.texture(\"t1\").height\n"
+                                 "end\n",
+                                 {.rect = "rect(0, 0, 640, 480)", .frames = 1, .frameScript = kLoopOnFrame}),
+            "");
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(6));
+  EXPECT_EQ(player.output(), "8192 8192");
+  const Frame frame = player.engine().window().shown();
+  const auto pixel = [&](int x, int y) { return frame.at(x, y) & 0xFFFFFF; };
+  constexpr uint32_t kBlack = 0x000000;
+  const uint32_t placeholder = pixel(232, 32);
+  EXPECT_NE(placeholder, kBlack);
+  for (const int left : {0, 100}) {
+    SCOPED_TRACE(left);
+    int covered = 0;
+    for (int y = 0; y < 70; ++y) {
+      for (int x = left; x < left + 70; ++x) covered += pixel(x, y) == placeholder;
+    }
+    EXPECT_EQ(covered, 64 * 64);
+    EXPECT_EQ(pixel(left + 63, 63), placeholder);
+    EXPECT_EQ(pixel(left + 64, 32), kBlack);
+    EXPECT_EQ(pixel(left + 32, 64), kBlack);
+  }
+  EXPECT_EQ(pixel(299, 210), kBlack);
+  for (const auto& [x, y] : {std::pair(300, 200), std::pair(639, 479), std::pair(450, 300)}) {
+    EXPECT_EQ(pixel(x, y), placeholder) << x << ", " << y;
+  }
 }
 
 }  // namespace
