@@ -219,6 +219,58 @@ TEST(CollisionModifier, AWorldReadBackAsTheModelsCloseInMeetsAsItWould) {
   }
 }
 
+// A world read back by loadFile from a timer's handler, part way through a frame's step, keeps the time that the step
+// had yet to cover: the timer that the script sets again on a world that replaced the member's, or on the world that
+// resetWorld emptied, goes on as the one it set before, every 10 ms, and is heard as often in every frame as in a
+// world that was never read back.
+TEST(CollisionModifier, ALoadFromATimersHandlerKeepsTheRestOfItsStep) {
+  const auto played = [](const std::string& load) {
+    TestBundle bundle;
+    authorCollisionMovie(bundle, {{"kMovie",
+                                   "global gTicks, gBall, gFrame, gLoaded\r"
+                                   "on setUp w\r" +
+                                       kTwoBalls +
+                                       "  listen w\r"
+                                       "  gTicks = 0\r"
+                                       "end\r"
+                                       "on listen w\r"
+                                       "  w.registerForEvent(#timeMS, #onTick, 0, 10, 10, 0)\r"
+                                       "end\r"
+                                       "on onTick me\r"
+                                       "  gTicks = gTicks + 1\r"
+                                       "  if gFrame = 4 and voidP(gLoaded) then\r"
+                                       "    gLoaded = 1\r"
+                                       "    readBack(member(1))\r"
+                                       "  end if\r"
+                                       "end\r"
+                                       "on readBack w\r"
+                                       "  f = the moviePath & \"ticking.w3d\"\r"
+                                       "  w.savew3d(f)\r" +
+                                       load + "end"},
+                                  {"kFrame",
+                                   "global gTicks, gFrame\r"
+                                   "on exitFrame\r"
+                                   "  if voidP(gTicks) then\r"
+                                   "    setUp(member(1))\r"
+                                   "    gFrame = 1\r"
+                                   "  else\r"
+                                   "    gFrame = gFrame + 1\r"
+                                   "  end if\r"
+                                   "  if gFrame <= 12 then put [gFrame, gTicks]\r"
+                                   "  go the frame\r"
+                                   "end"}});
+    HeadlessPlayer player(bundle);
+    player.tick(30);
+    return player.output();
+  };
+  const std::string unread = played("");
+  // Twelve frames at 30 a second, 10 ms a tick from the first 10: the clock has run some 360 ms by the twelfth.
+  ASSERT_NE(unread.find("[12, 3"), std::string::npos) << unread;
+  EXPECT_EQ(played("  w.loadFile(f)\r  listen w\r"), unread) << "replacing";
+  EXPECT_EQ(played("  w.loadFile(f, FALSE)\r"), unread) << "joining";
+  EXPECT_EQ(played("  w.resetWorld()\r  listen w\r"), unread) << "reset";
+}
+
 // Boxes that meet by their bounding boxes say which way they met: a box moved onto another along -x is met face on.
 TEST(CollisionModifier, BoxesMeetAlongTheFaceBetweenThem) {
   TestBundle bundle;

@@ -113,7 +113,10 @@ QLXRESULT CQLXScheduler::GetSystemTime(uint32_t* out) {
 uint32_t CQLXScheduler::UnsteppedTime() {
   if (!clock_.running) return 0;
   readClock();
-  return clock_.systemTime - clock_.pausedTotal - clock_.runTime;
+  // From the simulation time, not from the last step's run time: a step that a timer's handler left part way has its
+  // own rest to cover too. The difference is taken as signed, since a clock just let run again can read behind.
+  const auto ahead = static_cast<int32_t>(clock_.systemTime - clock_.pausedTotal - clock_.simulationTime);
+  return ahead > 0 ? static_cast<uint32_t>(ahead) : 0;
 }
 
 QLXRESULT CQLXScheduler::Reset() {

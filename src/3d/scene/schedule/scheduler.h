@@ -96,7 +96,8 @@ class CQLXScheduler final : public QLXScheduler {
   QLXRESULT AdvanceTo(uint32_t target, uint32_t step) override;
   QLXRESULT TaskExecuted(uint32_t id, QLXRESULT result) override;
 
-  // The run time that has passed since the last step and that no step has covered yet; none while the clock stands.
+  // The run time that no step has covered yet, the rest of a step that is under way included; none while the clock
+  // stands.
   uint32_t UnsteppedTime();
   // A scheduler that takes over from another's world takes the time that the other had yet to step, so that its first
   // step covers that time as the other's next step would have.
