@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "3d/geometry/physics/physics_modifier.h"
 #include "3d/scene/models/model.h"
@@ -269,6 +270,74 @@ TEST(CollisionModifier, ALoadFromATimersHandlerKeepsTheRestOfItsStep) {
   EXPECT_EQ(played("  w.loadFile(f)\r  listen w\r"), unread) << "replacing";
   EXPECT_EQ(played("  w.loadFile(f, FALSE)\r"), unread) << "joining";
   EXPECT_EQ(played("  w.resetWorld()\r  listen w\r"), unread) << "reset";
+}
+
+// A world file of another writer, laid out here byte by byte: its header, a model "b" of the resource "r" in the
+// World, and the model's collision block, whose switches hold, from bit 0, enabled, immovable, resolve and the
+// bounds worked out.
+std::string collisionFile(uint32_t switches) {
+  std::string bytes;
+  const auto u32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(char(v >> (8 * i)));
+  };
+  const auto text = [&](std::string_view s) {
+    bytes.push_back(char(s.size())), bytes.push_back(0);
+    bytes += s;
+  };
+  const auto identity = [&] {
+    for (int k = 0; k < 16; ++k) u32(k % 5 == 0 ? 0x3F800000 : 0);  // 1.0 on the diagonal, column by column
+  };
+  // A block is its type, its payload's size, and the payload padded to a multiple of four.
+  const auto block = [&](uint32_t type, const std::function<void()>& payload) {
+    u32(type);
+    const size_t sizeAt = bytes.size();
+    u32(0);
+    payload();
+    const auto size = uint32_t(bytes.size() - sizeAt - 4);
+    for (int i = 0; i < 4; ++i) bytes[sizeAt + i] = char(size >> (8 * i));
+    bytes.append((4 - bytes.size() % 4) % 4, '\0');
+  };
+  u32(0x00584649), u32(8), u32(17), u32(0);  // the file's length is put in at the end
+  block(0xFFFFFF72, [&] {  // a model: name, parent, user properties, matrix, resource, shader list, visibility, shader
+    text("b"), text("World"), text("");
+    identity();
+    text("r"), text(""), u32(3), text("");
+  });
+  block(0xFFFFFF95, [&] {  // its collision: model, switches, mode, matrix
+    text("b"), u32(switches), u32(0);
+    identity();
+  });
+  for (int i = 0; i < 4; ++i) bytes[12 + i] = char(bytes.size() >> (8 * i));
+  return bytes;
+}
+
+// A model read from another writer's file takes its collision switches by their bits: immovable alone, resolve alone,
+// both and neither each read back so by script, whether the file replaces the member's world or joins it.
+TEST(CollisionModifier, SwitchesReadFromAnotherWritersFileByTheirBits) {
+  const struct {
+    uint32_t switches;
+    const char* read;  // enabled, immovable, resolve
+  } cases[] = {{0x3, "[1, 1, 0]"}, {0x5, "[1, 0, 1]"}, {0x7, "[1, 1, 1]"}, {0x8, "[0, 0, 0]"}};
+  for (const auto& c : cases) {
+    for (const char* replacing : {"TRUE", "FALSE"}) {
+      TestBundle bundle;
+      bundle.write("switches.w3d", collisionFile(c.switches));
+      authorCollisionMovie(bundle, {{"kMovie", ""},
+                                    {"kFrame", std::string("on exitFrame\r"
+                                                           "  w = member(1)\r"
+                                                           "  w.loadFile(the moviePath & \"switches.w3d\", ") +
+                                                   replacing +
+                                                   ")\r"
+                                                   "  b = w.model(\"b\")\r"
+                                                   "  put [b.collision.enabled, b.collision.immovable, "
+                                                   "b.collision.resolve]\r"
+                                                   "  halt\r"
+                                                   "end"}});
+      HeadlessPlayer player(bundle);
+      player.tick(4);
+      EXPECT_EQ(player.output(), c.read) << std::hex << c.switches << (replacing[0] == 'T' ? " replacing" : " joining");
+    }
+  }
 }
 
 // Boxes that meet by their bounding boxes say which way they met: a box moved onto another along -x is met face on.

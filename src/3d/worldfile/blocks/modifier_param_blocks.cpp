@@ -27,12 +27,13 @@ constexpr uint32_t kMixers = uint32_t(QLXPaletteType::Mixers);
 constexpr int32_t kBonesPlayerIndex = 1;
 constexpr int32_t kKeyFramePlayerIndex = 2;
 
-// The switches of a collision parameter, by bit. The fourth says that the model's bounds have been worked out, so
-// that the model takes part in collisions from the first step after a load, as it did before the save.
+// The switches of a collision parameter, by bit, in the parameter's own order: enabled, immovable, resolve, and the
+// bounds worked out, which lets the model take part in collisions from the first step after a load, as it did before
+// the save.
 enum CollisionSwitch : uint32_t {
   kEnabled = 1u << 0,
-  kResolve = 1u << 1,
-  kImmovable = 1u << 2,
+  kImmovable = 1u << 1,
+  kResolve = 1u << 2,
   kSphereValid = 1u << 3,
 };
 
@@ -222,8 +223,8 @@ QLXRESULT CQLXModifierParamLoader::decodeCollision(CQLXBitStream& in, QLXSceneGr
   uint32_t switches = 0, mode = 0;
   QLX_TRY(in.ReadU32(&switches));
   param->SetEnabled(switches & kEnabled);
-  param->SetResolve(switches & kResolve);
   param->SetImmovable(switches & kImmovable);
+  param->SetResolve(switches & kResolve);
   param->SetSphereValid(switches & kSphereValid);
   QLX_TRY(in.ReadU32(&mode));
   param->SetMode(mode);
@@ -356,8 +357,8 @@ QLXRESULT qlxEncodeModifierParam(QLXModifierParam& param, const std::string& mod
   if (const Ref<CQLXPhysicsModifierParam> collision = qlxQuery<CQLXPhysicsModifierParam>(&param)) {
     uint32_t switches = 0;
     if (collision->GetEnabled()) switches |= kEnabled;
-    if (collision->GetResolve()) switches |= kResolve;
     if (collision->GetImmovable()) switches |= kImmovable;
+    if (collision->GetResolve()) switches |= kResolve;
     if (collision->GetSphereValid()) switches |= kSphereValid;
     QLXSGMatrix matrix;
     QLX_TRY(collision->GetCommittedMatrix(&matrix));
