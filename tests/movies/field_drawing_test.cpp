@@ -5,8 +5,10 @@
 
 #include <cstdio>
 #include <iomanip>
+#include <map>
 #include <sstream>
 
+#include "platform/base/byte_reader.h"
 #include "platform/base/byte_writer.h"
 #include "platform/window/window.h"
 #include "support/headless_player.h"
@@ -229,6 +231,100 @@ TEST(FieldSprites, NewFieldsAndTextsReadTheFontsThatTheyAreDrawnIn) {
     EXPECT_LE(std::abs(count - sameCount), count / 10);
   }
   EXPECT_GT(std::abs(ink(0).first - ink(2).first), 10);
+}
+
+// A cast's font names by number, as its Fmap chunk holds them: a map of entries {name offset, platform code, number}
+// after 36 bytes, and the names, each a length and its bytes, in a block of their own after the map.
+std::map<int16_t, std::string> fontNamesOf(ByteSpan chunk) {
+  ByteReader in(chunk);
+  const uint32_t mapSize = in.u32();
+  in.skip(12);
+  const int32_t count = in.i32();
+  in.skip(16);
+  ByteReader names(chunk.subspan(std::min<size_t>(chunk.size(), 8 + mapSize)));
+  std::map<int16_t, std::string> fonts;
+  for (int32_t i = 0; i < count && in.ok(); ++i) {
+    names.seek(in.u32());
+    in.skip(2);
+    const int16_t number = in.i16();
+    fonts[number] = names.text(names.u32());
+  }
+  EXPECT_TRUE(in.ok() && names.ok());
+  return fonts;
+}
+
+Bytes fmapChunk(const std::map<int16_t, std::string>& fonts) {
+  constexpr uint32_t kNamesHeader = 18;
+  constexpr int16_t kMac = 1;
+  ByteWriter entries, names;
+  for (const auto& [number, name] : fonts) {
+    entries.u32(kNamesHeader + names.size());
+    entries.i16(kMac);
+    entries.i16(number);
+    names.u32(name.size());
+    names.text(name);
+    names.alignTo(4);
+  }
+  const auto count = static_cast<uint32_t>(fonts.size());
+  const auto namesSize = static_cast<uint32_t>(kNamesHeader + names.size());
+  ByteWriter out;
+  for (const uint32_t word : {28 + 8 * count, namesSize, 0u, 0u, count, count, 0u, 0u, 0u}) out.u32(word);
+  out.bytes(entries.data());
+  for (const uint32_t word : {0u, 0u, namesSize, namesSize}) out.u32(word);
+  out.zeros(2);
+  out.bytes(names.data());
+  return out.take();
+}
+
+// Where the font number of the first style run lies in an STXT chunk: after its 12 bytes of header, the text, the
+// count of runs and the run's start, line height and ascent.
+size_t firstRunFontOffset(ByteSpan text) {
+  ByteReader in(text);
+  in.skip(4);
+  return 12 + in.u32() + 2 + 8;
+}
+
+// A field in no named font is saved in the font map's default font, as other writers store such a field and as this
+// player did before its default font had a name, and not under the family that the default stands for here. A field
+// stored so, by the format, reads and draws as a new field does, and as one given that family by name.
+TEST(FieldSprites, AFieldInNoNamedFontIsSavedInTheDefaultFontAndPlaysAsANewOne) {
+  const std::string word = "Hamburgefonstiv", wide = "m.rect = rect(0, 0, 300, 40)\n";
+  constexpr int16_t kOtherWriters = 5;
+  const auto rewrite = [&](const TestBundle& bundle) {
+    std::optional<MovieBuilder> movie = MovieBuilder::copyOf(bundle / "a.vmov");
+    ASSERT_TRUE(movie);
+    auto& chunks = movie->cast().chunks;
+    const auto fmap = std::ranges::find(chunks, fourCC("Fmap"), &BuiltChunks::value_type::first);
+    ASSERT_NE(fmap, chunks.end());
+    std::map<int16_t, std::string> fonts = fontNamesOf(fmap->second);
+    const auto fontOf = [&](int16_t member) {
+      const Bytes& text = movie->cast().members.at(member).chunks.at(0).second;
+      return ByteReader(ByteSpan(text).subspan(firstRunFontOffset(text))).i16();
+    };
+    EXPECT_EQ(fonts[fontOf(2)], "_DEFAULT_");
+    EXPECT_NE(fonts[fontOf(4)], "_DEFAULT_");
+    EXPECT_EQ(fonts.size(), 2u);
+    Bytes& text = movie->cast().members.at(3).chunks.at(0).second;
+    ByteWriter number;
+    number.i16(kOtherWriters);
+    std::ranges::copy(number.data(), text.begin() + static_cast<ptrdiff_t>(firstRunFontOffset(text)));
+    fonts[kOtherWriters] = "_DEFAULT_";
+    fmap->second = fmapChunk(fonts);
+    movie->write(bundle / "a.vmov");
+  };
+  FieldMovie movie({member("#field", word, 24, wide), member("#field", word, 24, wide),
+                    member("#field", word, 24, wide + "m.font = n0.font\n")},
+                   "f = new(#field).font\nput member(2).font = f, member(3).font = f, member(4).font = f, f <> EMPTY",
+                   rewrite);
+  EXPECT_EQ(movie.output(), "1 1 1 1");
+  const auto ink = [&](size_t index) {
+    const GfxRect& rect = movie.rect(index);
+    const auto [first, last] = movie.inkColumns(rect);
+    return std::pair(last - first, movie.inkCount(rect));
+  };
+  EXPECT_GT(ink(0).second, 0);
+  EXPECT_EQ(ink(1), ink(0));
+  EXPECT_EQ(ink(2), ink(0));
 }
 
 // The underline runs on under the spaces between the words.

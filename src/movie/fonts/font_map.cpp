@@ -17,11 +17,11 @@ constexpr uint32_t kSharedFaceBits =
     kFaceBold | kFaceItalic | kFaceUnderline | kFaceOutline | kFaceShadow | kFaceExtend;
 constexpr uint8_t kStoredCondense = 0x20;
 
-// The default font is stored under the platform's name for it, where it has one.
+// Text in no named font is stored in the default font, which every reader takes for its own default: the family that
+// stands for it here is this machine's choice, and a field stored under it would name that family from then on.
 std::string storedName(std::string_view name) {
-  if (!name.empty() && !font_IsDefaultName(name)) return std::string(txt_Truncate(name, kMaxFontNameLength));
-  const std::string own = font_GetDefaultFontName();
-  return own.empty() ? std::string(kDefaultFontName) : own;
+  if (name.empty() || font_IsDefaultName(name)) return std::string(kDefaultFontName);
+  return std::string(txt_Truncate(name, kMaxFontNameLength));
 }
 
 std::optional<int16_t> unusedNumber(const FontMap& map) {
