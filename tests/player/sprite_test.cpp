@@ -300,6 +300,48 @@ TEST(Recording, MakesAMovieThatPlays) {
   EXPECT_EQ(player.output().substr(0, expected.size()), expected);
 }
 
+// Ending a recording on a frame whose sprite the script took off or gave other filters, without updating the frame,
+// cuts the sprite's span there, and the frames after it keep the rest of the span, as the score held them.
+TEST(Recording, EndingOnAFrameThatCutsASpanKeepsTheFramesAfterIt) {
+  const struct {
+    const char* name;
+    const char* change;
+    const char* played;
+  } cases[] = {
+      {"taken off", "s.member = member(0)", "1 [1, 1] 0\n3 [3, 4] 0\n4 [3, 4] 0"},
+      {"given a filter", "s.filterList.add(filter(#BlurFilter))", "1 [1, 1] 0\n2 [2, 2] 1\n3 [3, 4] 0\n4 [3, 4] 0"},
+  };
+  for (const auto& each : cases) {
+    TestBundle bundle;
+    ASSERT_EQ(bundle.author("a.vmov", kSprite + R"(b = new(#script)
+b.scriptType = #score
+b.scriptText = kBehaviour
+h = new(#script)
+h.scriptType = #movie
+h.scriptText = kMovie
+beginRecording
+repeat with i = 1 to 4
+  s.member = m
+  s.locH = i * 100
+  s.scriptNum = b.number
+  updateFrame
+end repeat
+endRecording
+go 2
+beginRecording
+)" + std::string(each.change) + "\nendRecording",
+                            {{"kBehaviour",
+                              "on exitFrame me\nput the frame, [sprite(1).startFrame, sprite(1).endFrame], "
+                              "sprite(1).filterList.count\nend"},
+                             {"kMovie", "on exitFrame\nif the frame = 4 then halt\nend"}}),
+              "")
+        << each.name;
+    HeadlessPlayer player(bundle);
+    player.tick(30);
+    EXPECT_EQ(player.output(), each.played) << each.name;
+  }
+}
+
 TEST(Recording, InsertsAndDeletesFramesWithTheirMarkers) {
   check(kRecording + "go 2\nbeginRecording\n",
         {

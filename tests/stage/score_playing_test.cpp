@@ -73,7 +73,7 @@ struct Recorder {
     score_RecordDeleteFrame(score);
   }
   void end() {
-    while (score_HasPendingSpans(score)) update();
+    while (score_HasChangedChannels(score) || score_HasPendingSpans(score)) update();
     update();
     EXPECT_TRUE(score_EndRecording(score));
     expectSpansMatchFrames(*score.data);

@@ -83,7 +83,10 @@ void scr_ClearFrame(MovieScriptEnv& env) {
 
 void scr_EndRecording(MovieScriptEnv& env) {
   whileRecording(env, [&env](StageContext& stage, ScoreRecord& score) {
-    while (stage.isPlayable() && score_HasPendingSpans(score)) updateFrame(stage, score);
+    // The frame that changed is recorded first, since recording it may cut a span short, whose later frames are
+    // then recorded until they all name the span that covers them; the update after them records one frame more.
+    while (stage.isPlayable() && (score_HasChangedChannels(score) || score_HasPendingSpans(score)))
+      updateFrame(stage, score);
     updateFrame(stage, score);
     env.recordingStage = nullptr;
     if (!stage.isPlayable()) return;

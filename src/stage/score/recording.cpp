@@ -254,6 +254,8 @@ bool score_HasPendingSpans(const ScoreRecord& score) {
   return score.recording && std::ranges::any_of(score.recording->pending, [](SpanItem item) { return item != 0; });
 }
 
+bool score_HasChangedChannels(const ScoreRecord& score) { return score.recording && score.recording->changed.any(); }
+
 void score_CountUpdatedFrame(ScoreRecord& score) {
   if (score.recording) ++score.recording->updatedCount;
 }

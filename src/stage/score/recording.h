@@ -52,6 +52,8 @@ bool score_UpdateFrame(ScoreRecord& score);
 // Answers whether no channel is pending any more.
 bool score_ApplyPendingSpans(ScoreRecord& score);
 bool score_HasPendingSpans(const ScoreRecord& score);
+// Whether a channel of the current frame changed since the frame was entered.
+bool score_HasChangedChannels(const ScoreRecord& score);
 void score_CountUpdatedFrame(ScoreRecord& score);
 
 bool score_RecordInsertFrame(ScoreRecord& score);
