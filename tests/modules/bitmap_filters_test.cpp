@@ -1,3 +1,4 @@
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 
 #include "support/headless_player.h"
@@ -418,6 +419,79 @@ TEST(BitmapFilters, FramesRecordedAfterASpriteTookItsFiltersKeepThem) {
     // The square of the last frame covers (110, 30) to (130, 50); its red shadow lies up to the right of it.
     EXPECT_EQ(player.pixel(120, 40), 0x000000u) << each.name;
     EXPECT_EQ(player.pixel(134, 28), 0xFF0000u) << each.name;
+  }
+}
+
+// Two sprites with a shadow each are recorded again, and in the second frame the script removes the shadow of the
+// first, empties its list, or gives it a blur besides. The first sprite shows its new filters in the frames that the
+// script updates after that one, and the second keeps its shadow and its one span throughout.
+TEST(BitmapFilters, ASpriteThatLosesOrGainsFiltersGoesOnSoAndItsNeighbourKeepsItsOwn) {
+  const std::string shadow = "filter(#DropShadowFilter, [#distance: 10, #color: rgb(255, 0, 0)])";
+  const struct {
+    std::string_view name;
+    std::string change;
+    std::string_view after;  // the first sprite's filters from the second frame on
+  } cases[] = {
+      {"removed", "sprite(1).filterList.deleteAt(1)", ""},
+      {"emptied", "sprite(1).filterList.deleteAll()", ""},
+      {"another added", "sprite(1).filterList.add(filter(#BlurFilter, [#blurX: 3]))", "DropShadowFilter BlurFilter "},
+  };
+  for (const auto& each : cases) {
+    TestBundle bundle;
+    EXPECT_EQ(bundle.author("a.vmov",
+                            squareMember("rgb(0, 0, 0)") + R"(
+      repeat with text in [kSprite, kMovie]
+        m = new(#script)
+        m.scriptText = text
+      end repeat
+      member(2).scriptType = #score
+      member(3).scriptType = #movie
+      beginRecording
+      repeat with frame = 1 to 4
+        repeat with n = 1 to 2
+          sprite(n).member = member(1)
+          sprite(n).loc = point(40 + 20 * frame, 60 * n - 20)
+          sprite(n).scriptNum = 2
+          if frame = 1 then sprite(n).filterList.add()" +
+                                shadow + R"()
+        end repeat
+        updateFrame
+      end repeat
+      endRecording
+      go 1
+      beginRecording
+      repeat with frame = 1 to 4
+        if frame = 2 then )" + each.change +
+                                R"(
+        updateFrame
+      end repeat
+      endRecording)",
+                            {{"kSprite", R"(on exitFrame me
+  s = sprite(me.spriteNum)
+  names = ""
+  repeat with f in s.filterList
+    put f.filterType & " " after names
+  end repeat
+  put the frame, me.spriteNum, s.startFrame, s.endFrame, names
+end)"},
+                             {"kMovie", "on exitFrame\nif the frame = 4 then halt\nend"}}),
+              "")
+        << each.name;
+    HeadlessPlayer player(bundle);
+    player.tick(60);
+    std::string expected;
+    for (int frame = 1; frame <= 4; ++frame) {
+      const bool first = frame == 1;
+      expected += fmt::format("{} 1 {} {} \"{}\"\n", frame, first ? 1 : 2, first ? 1 : 4,
+                              first ? "DropShadowFilter " : each.after);
+      expected += fmt::format("{} 2 1 4 \"DropShadowFilter \"\n", frame);
+    }
+    expected.pop_back();
+    EXPECT_EQ(player.output(), expected) << each.name;
+    // In the last frame the squares cover (110, 30) to (130, 50) and (110, 90) to (130, 110), each shadow up to the
+    // right of its square.
+    EXPECT_EQ(player.pixel(132, 88), 0xFF0000u) << each.name;
+    EXPECT_EQ(player.pixel(132, 28), each.after.empty() ? 0xFFFFFFu : 0xFF0000u) << each.name;
   }
 }
 
