@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "support/headless_player.h"
@@ -229,6 +230,50 @@ TEST(NetScript, TheMovieHearsOfStreamsAndGoesToANetMovie) {
   output += player.output();
   std::erase(output, '\n');  // the two lines may come in one tick or in two
   EXPECT_EQ(output, "[1, 0]\"arrived\"");
+}
+
+// A movie that gotoNetMovie cannot open, whose transfer was cut short or reset or whose file is damaged, ends its
+// operation with an error, and the movie that asked for it plays on; the log names the file and why.
+TEST(NetScript, AMovieThatDoesNotArriveWholeLeavesTheMovieThatPlays) {
+  TestBundle source;
+  ASSERT_EQ(source.author("b.vmov", "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kText",
+                          {{"kText", "on startMovie\nput \"arrived\"\nend"}}),
+            "");
+  const std::string movie = source.read("b.vmov");
+  const std::string head = fmt::format("HTTP/1.0 200 OK\r\nContent-Length: {}\r\n\r\n", movie.size());
+  const std::string half = movie.substr(0, movie.size() / 2);
+  struct Row {
+    Reply reply;
+    const char* why;
+  };
+  for (const auto& [reply, why] :
+       {Row{{head + half}, "The download failed: "},
+        Row{{.first = head + half, .reset = true}, "The download failed: "},
+        Row{{ScriptedServer::ok(std::string(movie.size(), 'x'))}, "This is not a movie or cast file: "}}) {
+    SCOPED_TRACE(reply.first.substr(head.size(), 8));
+    ScriptedServer server(reply);
+    TestBundle bundle;
+    ASSERT_EQ(bundle.author("a.vmov", "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kText",
+                            {{"kText", fmt::format("global id\non startMovie\n  gotoNetMovie(\"{}\")\n"
+                                                   "  id = getLatestNetID()\nend\non exitFrame\n  if netDone(id) then "
+                                                   "put [netError(id), the movieName]\n  go the frame\nend",
+                                                   server.url("/b.vmov"))}}),
+              "");
+    testing::internal::CaptureStderr();
+    std::string output;
+    {
+      HeadlessPlayer player(bundle);
+      // The movie is still there two frames after the operation has ended.
+      eventually([&] {
+        if (!player.tick()) return true;
+        if (const std::string lines = player.output(); !lines.empty()) output += lines + "\n";
+        return std::ranges::count(output, '\n') >= 2;
+      });
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(output, "[20, \"a.vmov\"]\n[20, \"a.vmov\"]\n");
+    EXPECT_NE(log.find(why + server.url("/b.vmov")), log.npos) << log;
+  }
 }
 
 }  // namespace

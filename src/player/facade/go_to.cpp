@@ -6,6 +6,7 @@
 #include "movie/file/movie_file.h"
 #include "movie/records/entry_scope.h"
 #include "platform/base/clock.h"
+#include "platform/base/log.h"
 #include "platform/base/scoped_value.h"
 #include "platform/files/path_search.h"
 #include "platform/input/cursor.h"
@@ -87,9 +88,14 @@ void sendEnterFrame(MovieScriptEnv& env) {
   env.abort = env.enterFrameSent = true;
 }
 
+// What the player last reported of the movie at `path`, which names it and why it did not open.
+std::string failureText(PlayerRecord& player, const PathRef& path) {
+  const ErrorRecord error = plr_TakeLastError(player);
+  return error.text.empty() ? res_FormatString(kMovieDidNotStartText, path_ToString(path)) : error.text;
+}
+
 void stopWithAlert(MovieScriptEnv& env, const PathRef& path) {
-  const ErrorRecord error = plr_TakeLastError(*env.runtime->player);
-  showFailure(env, error.text.empty() ? res_FormatString(kMovieDidNotStartText, path_ToString(path)) : error.text);
+  showFailure(env, failureText(*env.runtime->player, path));
   env.player->stopCode = StopCode::Halt;
 }
 
@@ -278,7 +284,8 @@ ZunResult plr_GoToMovieAsync(MovieScriptEnv& env, const GoTarget& target, Preloa
   if (loaded == LoadResult::StillStreaming) return kOk;
   done = true;
   if (slot) slot->reset();
-  if (loaded == LoadResult::Failed) return plr_TakeLastError(*context.player), kErrInternal;
+  // The movie that plays goes on playing, and the log says which movie did not come and why.
+  if (loaded == LoadResult::Failed) return logLine("{}", failureText(*context.player, *path)), kErrInternal;
   if (!mayMovePlayhead(env)) return kOk;
   return switchMovie(liveEnv(env), *path, slot ? nullptr : &target) ? kOk : kErrInternal;
 }
