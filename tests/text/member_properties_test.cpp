@@ -18,6 +18,7 @@
 #include "shell/engine.h"
 #include "support/authored_cases.h"
 #include "support/headless_player.h"
+#include "support/loopback_servers.h"
 
 namespace ruvi {
 namespace {
@@ -183,6 +184,38 @@ TEST(TextMemberImports, ReadFilesOfEachFormatAndScrollATextTallerThanTheStage) {
                         folder.path() + "/none.rtf\")"),
             "[#scroll, 430, 1, 1]\nerror 122");
   EXPECT_EQ(session.run("put member(\"tall\").text contains \"line 60\""), "1");
+}
+
+// A text imported from a web server is read once it has all arrived, while the player waits. One whose transfer is
+// cut short or reset, or that is not there, raises an error that names the file and why, and the member keeps its
+// text.
+TEST(TextMemberImports, AFileFromAServerIsReadWhenItHasArrivedAndOneThatDoesNotLeavesTheText) {
+  constexpr std::string_view kHead = "HTTP/1.0 200 OK\r\nContent-Length: 11\r\n\r\n";
+  const std::string cut = std::string(kHead) + "{\\rtf1 ";
+  const std::pair<ScriptedServer::Reply, std::string> cases[] = {
+      {{std::string(kHead) + "{\\rtf1 new}"}, "1\n\"new\""},
+      {{cut}, "error 97\n\"old\""},
+      {{.first = cut, .reset = true}, "error 97\n\"old\""},
+      {{"HTTP/1.0 404 Not Found\r\nContent-Length: 4\r\n\r\nnone"}, "error 97\n\"old\""},
+  };
+  const char* const why[] = {"", "its transfer ended before the length that the server promised",
+                             "the connection to its server was lost", "its server did not send it"};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& [reply, expected] = cases[i];
+    SCOPED_TRACE(why[i]);
+    ScriptedServer server(reply);
+    AuthoringSession session;
+    testing::internal::CaptureStderr();
+    std::string output = session.run(
+        fmt::format("m = new(#text, member 4)\nm.text = \"old\"\nput m.importFileInto(\"{}\", [#linked: 1])",
+                    server.url("/new.rtf")));
+    output += "\n" + session.run("put member(4).text");
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(output, expected);
+    if (i > 0) {
+      EXPECT_NE(log.find("The file \"" + server.url("/new.rtf") + "\" did not import: " + why[i]), log.npos) << log;
+    }
+  }
 }
 
 // Rich text and hypertext that a member writes name each imported font as it was named: one that is here by its

@@ -32,6 +32,27 @@ inline constexpr ZunResult kErrTransferAborted = 0x80041092;
 inline constexpr ZunResult kErrUnknownCacheMode = 0x80041094;
 inline constexpr ZunResult kErrTransferIncomplete = 0x800412e4;
 
+struct TransferFailureRow {
+  ZunResult code;
+  std::string_view why;
+};
+
+inline constexpr TransferFailureRow kTransferFailures[] = {
+    {kErrTransferIncomplete, "its transfer ended before the length that the server promised"},
+    {kErrConnectionLost, "the connection to its server was lost"},
+    {kErrBadStatus, "its server did not send it"},
+    {kErrCannotConnect, "its server could not be reached"},
+    {kErrHostNotFound, "the name of its server is not known"},
+};
+
+// Why a transfer failed, for a message that names its file; empty for a failure that is not the transfer's own.
+constexpr std::string_view transferFailureText(ZunResult failure) {
+  for (const TransferFailureRow& row : kTransferFailures) {
+    if (row.code == failure) return row.why;
+  }
+  return {};
+}
+
 struct HostNetCallback;
 struct HostNetEvent;
 struct UrlParts;

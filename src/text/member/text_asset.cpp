@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "container/file_access.h"
 #include "interfaces/host/movie.h"
 #include "interfaces/host/player.h"
 #include "interfaces/host/text_services.h"
@@ -412,12 +413,38 @@ ZunResult CTextAsset::NewSpriteActor(Ref<IZunUnknown>& actor) {
   return kOk;
 }
 
+// A file from the network is read once it has all arrived, while the player waits as it does for a linked member's
+// media; a transfer that fails, cut short or reset, fails the import with its own error.
+ZunResult CTextAsset::awaitArrival(IZunStream& stream) {
+  const auto arriving = query<IZunStream2>(Ref<IZunStream>(&stream));
+  if (!arriving) return kOk;
+  bool arrived = false;
+  const auto check = [&] { return strm_ReadAheadStatus(*arriving, arrived); };
+  ZunResult result = check();
+  if (failed(result) || arrived) return result;
+  const auto idle = query<IZunVtIdle>(callback());
+  ZunResult waited = kErrDataNotAvailable;
+  if (idle && idle->BeginWait(nullptr, nullptr)) {
+    while (succeeded(result = check()) && !arrived && idle->StepWait()) {
+    }
+    waited = idle->EndWait(kOk);
+  }
+  // The transfer may have ended with the wait.
+  if (succeeded(result) && !arrived) result = check();
+  if (failed(result) || arrived) return result;
+  return failed(waited) ? waited : kErrDataNotAvailable;
+}
+
 ZunResult CTextAsset::ImportFromStream(IZunStream& stream) {
   settleEdits();
   if (!text_) return kErrNotAvailable;
   {
     const DrawingOff drawing(*text_);
     if (const ZunResult opened = stream.Open(StreamMode::Read, StreamSettings::Random); failed(opened)) return opened;
+    if (const ZunResult arrived = awaitArrival(stream); failed(arrived)) {
+      (void)stream.Close();
+      return arrived;
+    }
     const ZunResult result = text_->Import(stream);
     (void)stream.Close();
     if (failed(result)) return result;

@@ -143,6 +143,7 @@ class CTextAsset final : public ModuleObject<DefaultAsset, IZunMmXImport, IZunTe
   ZunResult GetStreamOutPropsSize(int64_t& size) override;
 
   ZunResult createEngine();
+  ZunResult awaitArrival(IZunStream& stream);
   void renderImages(bool inactive);
   void rebuildImages();
   void freeImages();

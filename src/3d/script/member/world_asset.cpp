@@ -223,10 +223,9 @@ void CZun3dAsset::startLoad(bool linking) {
 namespace {
 
 // Why a linked file did not load, as far as its stream says.
-std::string_view transferFailureText(ZunResult failure) {
-  if (failure == kErrTransferIncomplete) return "its transfer ended before the length that the server promised";
-  if (failure == kErrConnectionLost) return "the connection to its server was lost";
-  return "it is cut short or damaged, or it did not arrive";
+std::string_view loadFailureText(ZunResult failure) {
+  const std::string_view transfer = transferFailureText(failure);
+  return transfer.empty() ? "it is cut short or damaged, or it did not arrive" : transfer;
 }
 
 }  // namespace
@@ -242,7 +241,7 @@ void CZun3dAsset::loadStateReached(int32_t state) {
   if (state == loadstate::kFailed) loadPending_ = false;
   if (state == loadstate::kFailed && !linkedFile_.empty()) {
     logLine("The linked world file {} did not load: {}", std::exchange(linkedFile_, {}),
-            transferFailureText(world_ ? world_->StreamFailure() : kOk));
+            loadFailureText(world_ ? world_->StreamFailure() : kOk));
   }
   if (state == loadstate::kComplete) linkedFile_.clear();
   if (!loadStarted_ || scriptLoaded_ || (state != loadstate::kFirstGroup && state != loadstate::kComplete)) return;
