@@ -183,10 +183,21 @@ TEST(Dib, RunLengthEscapesAndTheBitsOffset) {
     file.insert(file.end(), bits.begin(), bits.end());
     return rawPixels(*read(file).pixmap);
   };
-  EXPECT_EQ(decoded(8, {200, 5, 0, 0, 0, 2, 1, 0, 0, 3, 1, 2, 3, 0, 0, 1}),
+  EXPECT_EQ(decoded(8, {200, 5, 0, 0, 0, 2, 1, 0, 0, 3, 1, 2, 3, 0, 0, 0, 0, 1}),
             (RawPixels{0, 0, 0, 0, 0, 1, 2, 3, 5, 5, 5, 5}));
-  EXPECT_EQ(decoded(4, {1, 0x90, 3, 0x12, 0, 0, 0, 3, 0x45, 0x60, 0, 1}),
+  EXPECT_EQ(decoded(4, {1, 0x90, 3, 0x12, 0, 0, 0, 3, 0x45, 0x60, 0, 0, 0, 1}),
             (RawPixels{0, 0, 0, 0, 4, 5, 6, 0, 9, 1, 2, 1}));
+  // The end of the bitmap ends its row, and the next row's data follows it.
+  EXPECT_EQ(decoded(8, {4, 7, 0, 1, 4, 8, 0, 0, 4, 9, 0, 1}), (RawPixels{9, 9, 9, 9, 8, 8, 8, 8, 7, 7, 7, 7}));
+}
+
+TEST(Dib, RunLengthDataThatEndsBeforeItsRowsIsRefused) {
+  // A 4 by 3000 bitmap whose data ends its first row and then the bitmap, as a damaged file's 60 bytes do.
+  Bytes file = img_WriteDib(*pix_NewPixmap({8}, {}, 4, 3000), nullptr, {.runLength = true});
+  constexpr size_t kOffsetField = 10;
+  file.resize(file[kOffsetField] | file[kOffsetField + 1] << 8);
+  file.insert(file.end(), {4, 7, 0, 1});
+  EXPECT_FALSE(read(file).pixmap);
 }
 
 Bytes littleEndian(std::initializer_list<std::pair<uint32_t, int>> fields) {

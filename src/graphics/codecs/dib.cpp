@@ -118,11 +118,11 @@ bool readRunLengthRows(ByteReader& in, const Pixmap& pixmap, int unitBits) {
     if (!in.ok()) return false;
     if (count > 0) {
       for (int i = 0; i < count; ++i) put(&value, i % perByte);
-    } else if (value == kEndOfLine) {
+    } else if (value == kEndOfLine || value == kEndOfBitmap) {
+      // The end of the bitmap ends only its row: the rows above still take their data, so that a few bytes cannot
+      // stand for an image of any height.
       x = 0;
       --y;
-    } else if (value == kEndOfBitmap) {
-      break;
     } else if (value == kDelta) {
       if (unitBits != 8) return false;
       x = std::min(x + in.u8(), rowUnits);
