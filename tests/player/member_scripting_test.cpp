@@ -139,6 +139,13 @@ TEST(MemberScripting, FilesAreImportedLinkedAndTakenIn) {
   // One pixel of index 0, which is red and must not be trimmed away.
   constexpr char kRedGif[] = "GIF87a\1\0\1\0\x80\0\0\xFF\0\0\0\0\0,\0\0\0\0\1\0\1\0\0\2\2\x44\1\0;";
   bundle.write("red.gif", {kRedGif, sizeof kRedGif - 1});
+  // A run-length bitmap of 4 by 3000 pixels whose data ends its first row and then the bitmap: damaged, as it holds
+  // no data for the rows above.
+  Bytes cut = img_WriteDib(*pix_NewPixmap({8}, {}, 4, 3000), nullptr, {.runLength = true});
+  constexpr size_t kOffsetField = 10;
+  cut.resize(cut[kOffsetField] | cut[kOffsetField + 1] << 8);
+  cut.insert(cut.end(), {4, 7, 0, 1});
+  bundle.write("cut.bmp", asText(cut));
   expectCases(
       "m = new(#bitmap); m.name = \"kept\"; d = \"" + bundle.path() + "/\"",
       {{"put m.importFileInto(d & \"4.bmp\"); put [m.width, m.linked, m.name]", "1; [4, 0, \"4\"]"},
@@ -146,7 +153,8 @@ TEST(MemberScripting, FilesAreImportedLinkedAndTakenIn) {
        {"m.fileName = d & \"4.bmp\"; m.fileName = d & \"no.bmp\"; put the result; put m.width", "-43; 4"},
        {"m.fileName = d & \"9.bmp\"; m.fileName = 0; put [m.width, m.linked, m.name]", "[9, 0, \"kept\"]"},
        {"m.importFileInto(d & \"red.gif\"); put m.width", "1"},
-       {"put m.importFileInto(d & \"no.bmp\"); put m.type", "0; #bitmap"}});
+       {"put m.importFileInto(d & \"no.bmp\"); put m.type", "0; #bitmap"},
+       {"put m.importFileInto(d & \"cut.bmp\"); put [m.type, m.width, m.height]", "0; [#bitmap, 0, 0]"}});
 }
 
 TEST(MemberScripting, WhatScriptsMakeIsSavedWithTheMovie) {
