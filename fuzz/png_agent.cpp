@@ -18,7 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const auto output = strm_NewMemory();
   const ColorTable* table = image.colorTable ? image.colorTable.get() : image.pixmap->colorTable.get();
-  if (!img_WriteImage(*output, *image.pixmap, table, kPng, false)) std::abort();
+  if (!img_WriteImage(*output, *image.pixmap, table, kPng, false)) {
+    // A PNG's rows hold a byte a channel, so those of a deep image may pass what any image may take, and then the
+    // writer refuses it as a reader would; every other image is written.
+    constexpr int64_t kMostChannels = 4;
+    if (int64_t{image.pixmap->width} * image.pixmap->height * kMostChannels <= kMaxPixmapBytes) std::abort();
+    return 0;
+  }
   output->seek(0);
   const DecodedImage again = img_ReadImage(*output, kPng);
   if (!again.pixmap || again.pixmap->width != image.pixmap->width || again.pixmap->height != image.pixmap->height)

@@ -119,8 +119,7 @@ bool readRunLengthRows(ByteReader& in, const Pixmap& pixmap, int unitBits) {
     if (count > 0) {
       for (int i = 0; i < count; ++i) put(&value, i % perByte);
     } else if (value == kEndOfLine || value == kEndOfBitmap) {
-      // The end of the bitmap ends only its row: the rows above still take their data, so that a few bytes cannot
-      // stand for an image of any height.
+      // The end of the bitmap ends only its row: the rows above still take their own data.
       x = 0;
       --y;
     } else if (value == kDelta) {
