@@ -115,6 +115,22 @@ TEST(Palette, GuardsItsDefaultEntry) {
   EXPECT_FALSE(held);
   EXPECT_EQ(palette->DeleteDefault(), qlx::kOk);
   EXPECT_EQ(palette->Find("other", &id), qlx::kNotFound);
+
+  // A default may take a name that an entry holds: the name finds the default while it lasts, then the entry again;
+  // and the default keeps the name when the entry goes.
+  EXPECT_EQ(palette->SetDefault("TWO"), qlx::kOk);
+  EXPECT_EQ(palette->Find("two", &id), qlx::kOk);
+  EXPECT_EQ(id, 0u);
+  EXPECT_EQ(palette->DeleteDefault(), qlx::kOk);
+  EXPECT_EQ(palette->Find("Two", &id), qlx::kOk);
+  EXPECT_EQ(id, ids[1]);
+  EXPECT_EQ(palette->SetDefault("tWo"), qlx::kOk);
+  EXPECT_EQ(palette->DeleteById(ids[1]), qlx::kOk);
+  EXPECT_EQ(palette->Find("two", &id), qlx::kOk);
+  EXPECT_EQ(id, 0u);
+  std::string name;
+  EXPECT_EQ(palette->GetName(0, &name), qlx::kOk);
+  EXPECT_EQ(name, "tWo");
 }
 
 TEST(Palette, ANewDefaultTakesIdZeroOffTheFreeIdsWhereverItIs) {
@@ -239,12 +255,14 @@ TEST(Palette, ReleasesWhatItHoldsAndRefusesUseBeforeInitialize) {
 }
 
 // Thousands of names and objects come and go in a scrambled order, in any case; after each round every name is
-// found at the id that took it last, or not at all, and every object at the lowest id that holds it.
+// found at the id that took it last with the case it was given, or not at all, and every object at the lowest id that
+// holds it.
 TEST(Palette, FindsEveryNameAndObjectThroughManyAddsAndDeletes) {
   auto palette = makePalette(4);
   std::vector<Ref<Thing>> things;
   for (int i = 0; i < 300; ++i) things.push_back(makeRef<Thing>());
   std::map<std::string, uint32_t> named;       // lower-cased name to its id
+  std::map<std::string, std::string> spelt;    // lower-cased name to the name as it was given
   std::map<uint32_t, const QLXUnknown*> held;  // id to the object it holds
   uint64_t state = 12345;
   const auto next = [&](uint64_t below) {
@@ -265,6 +283,7 @@ TEST(Palette, FindsEveryNameAndObjectThroughManyAddsAndDeletes) {
       if (found == named.end()) {
         ASSERT_EQ(palette->Add(name, &id), qlx::kOk);
         named[key] = id;
+        spelt[key] = name;
         if (next(3) == 0) {
           const auto& thing = things[next(things.size())];
           palette->SetResourcePtr(id, thing.get());
@@ -284,6 +303,11 @@ TEST(Palette, FindsEveryNameAndObjectThroughManyAddsAndDeletes) {
       const auto found = named.find("part" + std::to_string(n));
       ASSERT_EQ(palette->Find(nameOf(n), &id), found == named.end() ? qlx::kNotFound : qlx::kOk) << n;
       EXPECT_EQ(id, found == named.end() ? 0u : found->second) << n;
+      std::string name;
+      if (found != named.end()) {
+        EXPECT_EQ(palette->GetName(id, &name), qlx::kOk);
+        EXPECT_EQ(name, spelt[found->first]);
+      }
     }
     for (const auto& thing : things) {
       uint32_t lowest = 0, id = 0;

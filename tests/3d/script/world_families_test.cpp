@@ -62,6 +62,13 @@ TEST(WorldFamilies, WrappersGoDeadWithTheirObjects) {
       // A name freed by a deletion is taken again.
       {"m = new(#quellarin3d);b = m.newModel(\"a\");m.deleteModel(\"a\");put m.model(\"a\");put m.newModel(\"a\")",
        "VOID | model(\"a\")"},
+      // A deleted model's name keeps its place among the names made after it, thousands of them, and a model made
+      // again under such a name, in any case, takes its place and the name as it was first given.
+      {"m = new(#quellarin3d);m.newModel(\"a\");m.newModel(\"b\");m.deleteModel(\"a\");"
+       "repeat with i = 1 to 3000;m.newModel(\"x\" & i);m.deleteModel(\"x\" & i);end repeat;m.newModel(\"c\");"
+       "put m.model(\"A\");put m.newModel(\"A\");put [m.model(1).name, m.model(2).name, m.model(3).name];"
+       "put m.newModel(\"X17\");put [m.model(3).name, m.model(4).name, m.modelCount()]",
+       "VOID | model(\"a\") | [\"a\", \"b\", \"c\"] | model(\"x17\") | [\"x17\", \"c\", 4]"},
       {"m = new(#quellarin3d);b = m.newModel(\"a\");m.resetWorld();put b;put m.modelCount();put m.camera(1);"
        "put m.newModel(\"a\")",
        "VOID | 0 | camera(\"DefaultView\") | model(\"a\")"},

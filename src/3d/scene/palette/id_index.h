@@ -1,8 +1,8 @@
-// A palette's tables of names and of objects: each key to the ids held under it, the latest last. The slots lie in
-// one array and a key sits at its hash's slot or a few after it, so that asking for a key that a table of many
-// thousand keys does not hold, as every new name does, reads one line of memory, where a table of linked nodes reads
-// two or three nodes from anywhere in it. A slot keeps half of its key's hash, which places it, so that growing
-// reads only the slots. The keys and their ids lie apart, in no order: the last fills the place of one taken out.
+// A palette's table of objects: each object to the ids that hold it, the latest last. The slots lie in one array and
+// a key sits at its hash's slot or a few after it, so that asking for a key that a table of many thousand keys does
+// not hold reads one line of memory, where a table of linked nodes reads two or three nodes from anywhere in it. A
+// slot keeps half of its key's hash, which places it, so that growing reads only the slots. The keys and their ids
+// lie apart, in no order: the last fills the place of one taken out.
 #pragma once
 
 #include <algorithm>

@@ -36,20 +36,20 @@ QLXRESULT CQLXPalette::Initialize(uint32_t size, uint32_t grow) {
   for (uint32_t id = 0; id < entries_.size(); ++id) entries_[id].freeLink = id + 1;
   entryCount_ = 0;
   nextFree_ = 1;
-  index_.reserve(size >= kMinimumBuckets ? size * 3 / 5 : kMinimumBuckets);
+  names_.reserve(size >= kMinimumBuckets ? size * 3 / 5 : kMinimumBuckets);
   return qlx::kOk;
 }
 
-void CQLXPalette::indexAdd(const std::string& name, uint32_t id) {
+bool CQLXPalette::indexAdd(const std::string& name, uint32_t id) {
   const std::string key = folded(name);
+  if (!names_.add(id, name, key)) return false;
   if (id == 0) cutRun(key);
-  index_.add(key, id);
+  return true;
 }
 
-void CQLXPalette::indexRemove(const std::string& name, uint32_t id) {
-  const std::string key = folded(name);
-  cutRun(key);
-  index_.erase(key, id);
+void CQLXPalette::indexRemove(uint32_t id) {
+  cutRun(std::string(names_.folded(id)));
+  names_.erase(id);
 }
 
 void CQLXPalette::cutRun(const std::string& foldedName) {
@@ -105,13 +105,11 @@ QLXRESULT CQLXPalette::Add(const std::string& name, uint32_t* id) {
   }
   if (nextFree_ == highestId() + 1 && !grow()) return qlx::kOutOfMemory;
   const uint32_t taken = nextFree_;
+  if (!indexAdd(used, taken)) return qlx::kOutOfMemory;
   Entry& entry = entries_[taken];
-  entry.named = true;
-  entry.name = used;
   setObject(taken, nullptr);
   entry.useCount = 1;
   nextFree_ = entry.freeLink;
-  indexAdd(used, taken);
   ++entryCount_;
   *id = taken;
   return qlx::kOk;
@@ -120,13 +118,9 @@ QLXRESULT CQLXPalette::Add(const std::string& name, uint32_t* id) {
 QLXRESULT CQLXPalette::Find(const std::string& name, uint32_t* id) {
   if (!id) return qlx::kNullPointer;
   if (!initialised()) return qlx::kNotInitialised;
-  const QLXIdList* found = index_.find(folded(name));
-  if (!found || found->empty()) {
-    *id = 0;
-    return qlx::kNotFound;
-  }
-  *id = found->back();
-  return qlx::kOk;
+  const std::optional<uint32_t> found = names_.find(folded(name));
+  *id = found.value_or(0);
+  return found ? qlx::kOk : qlx::kNotFound;
 }
 
 QLXRESULT CQLXPalette::FindByResourcePtr(const QLXUnknown* object, uint32_t* id) {
@@ -180,9 +174,9 @@ void CQLXPalette::setObject(uint32_t id, Ref<QLXUnknown> object) {
 }
 
 QLXRESULT CQLXPalette::GetName(uint32_t id, std::string* out) {
-  if (id > highestId() || !initialised() || !entries_[id].named) return qlx::kOutOfRange;
+  if (id > highestId() || !initialised() || !named(id)) return qlx::kOutOfRange;
   if (!out) return qlx::kNullPointer;
-  *out = entries_[id].name;
+  *out = names_.name(id);
   return qlx::kOk;
 }
 
@@ -205,12 +199,10 @@ QLXRESULT CQLXPalette::DeleteById(uint32_t id) {
   if (!initialised()) return qlx::kNotInitialised;
   if (id > highestId()) return qlx::kOutOfRange;
   Entry& entry = entries_[id];
-  if (!entry.named) return qlx::kOutOfRange;
+  if (!named(id)) return qlx::kOutOfRange;
   if (id == 0 && !defaultAccess_) return qlx::kDefaultEntry;
   if (--entry.useCount > 0) return qlx::kOk;
-  indexRemove(entry.name, id);
-  entry.named = false;
-  entry.name.clear();
+  indexRemove(id);
   // The object may reach back into this palette while it goes.
   const Ref<QLXUnknown> object = entry.object;
   setObject(id, nullptr);
@@ -224,7 +216,7 @@ QLXRESULT CQLXPalette::GetResourcePtr(uint32_t id, Ref<QLXUnknown>* out) {
   if (id > highestId()) return qlx::kOutOfRange;
   if (!out) return qlx::kNullPointer;
   if (!initialised()) return qlx::kNotInitialised;
-  if (!entries_[id].named) return qlx::kOutOfRange;
+  if (!named(id)) return qlx::kOutOfRange;
   *out = entries_[id].object;
   return *out ? qlx::kOk : qlx::kPaletteEntryEmpty;
 }
@@ -232,7 +224,7 @@ QLXRESULT CQLXPalette::GetResourcePtr(uint32_t id, Ref<QLXUnknown>* out) {
 QLXRESULT CQLXPalette::SetResourcePtr(uint32_t id, QLXUnknown* object) {
   ++changes_;
   if (!initialised()) return qlx::kNotInitialised;
-  if (id > highestId() || !entries_[id].named) return qlx::kOutOfRange;
+  if (id > highestId() || !named(id)) return qlx::kOutOfRange;
   if (id == 0 && !defaultAccess_) return qlx::kDefaultEntry;
   setObject(id, Ref<QLXUnknown>(object));
   return qlx::kOk;
@@ -246,11 +238,13 @@ QLXRESULT CQLXPalette::Compact(std::vector<uint32_t>* map) {
   std::vector<uint32_t> ids(entries_.size(), 0);
   std::deque<Entry> old = std::move(entries_);
   entries_.clear();
-  if (const QLXRESULT result = Initialize(entryCount_, growthStep_); qlxFailed(result)) {
+  const uint32_t count = entryCount_;
+  if (const QLXRESULT result = Initialize(count, growthStep_); qlxFailed(result)) {
     entries_ = std::move(old);
     return result;
   }
-  index_.clear();
+  QLXNameTable oldNames = std::exchange(names_, QLXNameTable{});
+  names_.reserve(count);
   objects_.clear();
   held_.clear();
   heldCount_ = 0;
@@ -258,14 +252,12 @@ QLXRESULT CQLXPalette::Compact(std::vector<uint32_t>* map) {
   uint32_t next = 0;
   for (uint32_t at = 0; at < old.size(); ++at) {
     Entry& moving = old[at];
-    if (!moving.named) continue;
+    if (!oldNames.holds(at)) continue;
     Entry& target = entries_[next];
-    target.named = true;
-    target.name = std::move(moving.name);
+    indexAdd(std::string(oldNames.name(at)), next);
     setObject(next, std::move(moving.object));
     target.useCount = moving.useCount;
     target.freeLink = next + 1;
-    indexAdd(target.name, next);
     ids[at] = next;
     nextFree_ = ++next;
     ++entryCount_;
@@ -285,9 +277,8 @@ QLXRESULT CQLXPalette::withDefaultAccess(F&& change) {
 QLXRESULT CQLXPalette::SetDefault(const std::string& name) {
   if (!initialised()) return qlx::kNotInitialised;
   withDefaultAccess([&] { return DeleteById(0); });
+  if (!indexAdd(name, 0)) return qlx::kOutOfMemory;
   Entry& entry = entries_[0];
-  entry.named = true;
-  entry.name = name;
   setObject(0, nullptr);
   entry.useCount += 1;
   if (nextFree_ == 0) {
@@ -300,7 +291,6 @@ QLXRESULT CQLXPalette::SetDefault(const std::string& name) {
       }
     }
   }
-  indexAdd(name, 0);
   ++entryCount_;
   return qlx::kOk;
 }
@@ -323,7 +313,7 @@ QLXRESULT CQLXPalette::First(uint32_t* id) {
   *id = 0;
   if (highestId() == 0 || entryCount_ == 0) return qlx::kPaletteEnd;
   for (uint32_t at = 0; at <= highestId(); ++at) {
-    if (entries_[at].named) {
+    if (named(at)) {
       *id = at;
       return qlx::kOk;
     }
@@ -336,7 +326,7 @@ QLXRESULT CQLXPalette::Last(uint32_t* id) {
   *id = 0;
   if (highestId() == 0 || entryCount_ == 0) return qlx::kPaletteEnd;
   for (uint32_t at = highestId() + 1; at-- > 0;) {
-    if (entries_[at].named) {
+    if (named(at)) {
       *id = at;
       return qlx::kOk;
     }
@@ -348,7 +338,7 @@ QLXRESULT CQLXPalette::Next(uint32_t* id) {
   if (!id) return qlx::kNullPointer;
   if (highestId() == 0 || *id >= highestId()) return qlx::kPaletteEnd;
   for (uint32_t at = *id + 1; at <= highestId(); ++at) {
-    if (entries_[at].named) {
+    if (named(at)) {
       *id = at;
       return qlx::kOk;
     }
@@ -363,7 +353,7 @@ QLXRESULT CQLXPalette::Previous(uint32_t* id) {
     return qlx::kPaletteEnd;
   }
   for (uint32_t at = std::min(*id, highestId() + 1); at-- > 0;) {
-    if (entries_[at].named) {
+    if (named(at)) {
       *id = at;
       return qlx::kOk;
     }

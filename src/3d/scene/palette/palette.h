@@ -13,6 +13,7 @@
 #include "3d/base/result.h"
 #include "3d/base/unknown.h"
 #include "3d/scene/palette/id_index.h"
+#include "3d/scene/palette/name_table.h"
 
 namespace ruvi {
 
@@ -107,9 +108,8 @@ class CQLXPalette final : public QLXUniqueModePalette {
   uint32_t NumberedRun(const std::string& prefix);
 
  private:
+  // An entry is in use while the table of names holds a name under its id.
   struct Entry {
-    bool named = false;
-    std::string name;
     Ref<QLXUnknown> object;
     uint32_t useCount = 0;
     uint32_t freeLink = 0;
@@ -117,9 +117,11 @@ class CQLXPalette final : public QLXUniqueModePalette {
 
   bool initialised() const { return !entries_.empty(); }
   uint32_t highestId() const { return entries_.empty() ? 0 : static_cast<uint32_t>(entries_.size() - 1); }
+  bool named(uint32_t id) const { return names_.holds(id); }
   bool grow();
-  void indexAdd(const std::string& name, uint32_t id);
-  void indexRemove(const std::string& name, uint32_t id);
+  // Names the entry; false when the names can take no more.
+  bool indexAdd(const std::string& name, uint32_t id);
+  void indexRemove(uint32_t id);
   // Puts the object in the entry, keeping the index of objects.
   void setObject(uint32_t id, Ref<QLXUnknown> object);
   // Runs a change of entry 0 with the palette's own default access.
@@ -130,8 +132,8 @@ class CQLXPalette final : public QLXUniqueModePalette {
 
   void setHeld(uint32_t id, bool held);
 
-  // Lower-cased name to the ids added under it, the latest last.
-  QLXIdIndex<std::string, std::string_view> index_;
+  // The entries' names, and each lower-cased name to the ids added under it, the latest last.
+  QLXNameTable names_;
   // Each object to the ids that hold it.
   QLXIdIndex<const QLXUnknown*> objects_;
   // A bit for each id whose entry holds an object.
