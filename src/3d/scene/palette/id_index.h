@@ -1,8 +1,5 @@
-// A palette's table of objects: each object to the ids that hold it, the latest last. The slots lie in one array and
-// a key sits at its hash's slot or a few after it, so that asking for a key that a table of many thousand keys does
-// not hold reads one line of memory, where a table of linked nodes reads two or three nodes from anywhere in it. A
-// slot keeps half of its key's hash, which places it, so that growing reads only the slots. The keys and their ids
-// lie apart, in no order: the last fills the place of one taken out.
+// A palette's table of objects: each object to the ids that hold it, the latest last, over probed slots. The keys and
+// their ids lie apart, in no order: the last fills the place of one taken out.
 #pragma once
 
 #include <algorithm>
@@ -11,6 +8,8 @@
 #include <functional>
 #include <utility>
 #include <vector>
+
+#include "3d/scene/palette/probed_slots.h"
 
 namespace ruvi {
 
@@ -61,10 +60,10 @@ class QLXIdIndex {
   const QLXIdList* find(View key) const {
     if (records_.empty()) return nullptr;
     const uint64_t hash = hashOf(key);
-    for (size_t at = home(tagOf(hash));; at = (at + 1) & mask()) {
-      const Slot slot = slots_[at];
-      if (slot.record == 0) return nullptr;
-      const Record& record = records_[slot.record - 1];
+    for (size_t at = slots_.home(tagOf(hash));; at = slots_.after(at)) {
+      const QLXProbedSlot slot = slots_[at];
+      if (slot.value == 0) return nullptr;
+      const Record& record = records_[slot.value - 1];
       if (slot.tag == tagOf(hash) && record.hash == hash && View(record.key) == key) return &record.ids;
     }
   }
@@ -73,43 +72,43 @@ class QLXIdIndex {
   void add(View key, uint32_t id) {
     const uint64_t hash = hashOf(key);
     if (!slots_.empty()) {
-      for (size_t at = home(tagOf(hash));; at = (at + 1) & mask()) {
-        const Slot slot = slots_[at];
-        if (slot.record == 0) break;
-        Record& record = records_[slot.record - 1];
+      for (size_t at = slots_.home(tagOf(hash));; at = slots_.after(at)) {
+        const QLXProbedSlot slot = slots_[at];
+        if (slot.value == 0) break;
+        Record& record = records_[slot.value - 1];
         if (slot.tag == tagOf(hash) && record.hash == hash && View(record.key) == key) {
           record.ids.push_back(id);
           return;
         }
       }
     }
-    if ((records_.size() + 1) * 2 > slots_.size()) grow(std::max<size_t>(16, slots_.size() * 2));
+    if ((records_.size() + 1) * 2 > slots_.size()) slots_.grow(std::max<size_t>(16, slots_.size() * 2));
     records_.push_back({Key(key), hash, {}});
     records_.back().ids.push_back(id);
-    place({tagOf(hash), static_cast<uint32_t>(records_.size())});
+    slots_.place({tagOf(hash), static_cast<uint32_t>(records_.size())});
   }
 
   // Takes out the id's latest occurrence under the key, and the key once no id is left under it.
   void erase(View key, uint32_t id) {
     if (records_.empty()) return;
     const uint64_t hash = hashOf(key);
-    size_t at = home(tagOf(hash));
-    for (;; at = (at + 1) & mask()) {
-      const Slot slot = slots_[at];
-      if (slot.record == 0) return;
-      const Record& record = records_[slot.record - 1];
+    size_t at = slots_.home(tagOf(hash));
+    for (;; at = slots_.after(at)) {
+      const QLXProbedSlot slot = slots_[at];
+      if (slot.value == 0) return;
+      const Record& record = records_[slot.value - 1];
       if (slot.tag == tagOf(hash) && record.hash == hash && View(record.key) == key) break;
     }
-    const uint32_t index = slots_[at].record - 1;
+    const uint32_t index = slots_[at].value - 1;
     records_[index].ids.erase(id);
     if (!records_[index].ids.empty()) return;
-    vacate(at);
+    slots_.vacate(at);
     // The last record fills the hole, and its slot follows it.
     const uint32_t last = static_cast<uint32_t>(records_.size() - 1);
     if (index != last) {
-      for (size_t from = home(tagOf(records_[last].hash));; from = (from + 1) & mask()) {
-        if (slots_[from].record == last + 1) {
-          slots_[from].record = index + 1;
+      for (size_t from = slots_.home(tagOf(records_[last].hash));; from = slots_.after(from)) {
+        if (slots_[from].value == last + 1) {
+          slots_[from].value = index + 1;
           break;
         }
       }
@@ -120,62 +119,26 @@ class QLXIdIndex {
 
   void clear() {
     records_.clear();
-    std::fill(slots_.begin(), slots_.end(), Slot{});
+    slots_.clear();
   }
 
   // Room for so many keys without growing.
   void reserve(size_t keys) {
-    if (keys * 2 > slots_.size()) grow(std::bit_ceil(std::max<size_t>(16, keys * 2)));
+    if (keys * 2 > slots_.size()) slots_.grow(std::bit_ceil(std::max<size_t>(16, keys * 2)));
   }
 
  private:
-  struct Slot {
-    uint32_t tag = 0;     // the hash's high half: its top bits are the slot's home
-    uint32_t record = 0;  // the record's index + 1; 0 for an empty slot
-  };
   struct Record {
     Key key;
     uint64_t hash;
     QLXIdList ids;
   };
 
-  // Pointers and short names alike spread over the slots by their high bits after a multiplication.
+  // Pointers spread over the slots by their high bits after a multiplication.
   static uint64_t hashOf(View key) { return std::hash<View>{}(key)*0x9E3779B97F4A7C15ull; }
   static uint32_t tagOf(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
-  size_t mask() const { return slots_.size() - 1; }
-  size_t home(uint32_t tag) const { return static_cast<size_t>(uint64_t{tag} << 32 >> (64 - bits_)); }
 
-  void place(Slot slot) {
-    size_t at = home(slot.tag);
-    while (slots_[at].record != 0) at = (at + 1) & mask();
-    slots_[at] = slot;
-  }
-
-  void grow(size_t size) {
-    std::vector<Slot> old(size, Slot{});
-    old.swap(slots_);
-    bits_ = std::countr_zero(size);
-    for (const Slot slot : old) {
-      if (slot.record != 0) place(slot);
-    }
-  }
-
-  // Empties the slot and moves back any slot after it whose key would no longer be found past the hole.
-  void vacate(size_t hole) {
-    for (size_t at = (hole + 1) & mask(); slots_[at].record != 0; at = (at + 1) & mask()) {
-      const size_t wanted = home(slots_[at].tag);
-      // The key may move back to the hole unless its home lies after the hole, up to where it is now.
-      const bool stays = hole <= at ? (wanted > hole && wanted <= at) : (wanted > hole || wanted <= at);
-      if (!stays) {
-        slots_[hole] = slots_[at];
-        hole = at;
-      }
-    }
-    slots_[hole] = Slot{};
-  }
-
-  std::vector<Slot> slots_;
-  int bits_ = 0;  // slots_ holds 2^bits_ slots
+  QLXProbedSlots slots_;
   std::vector<Record> records_;
 };
 

@@ -55,9 +55,9 @@ uint64_t QLXNameTable::hashOf(std::string_view folded) {
 }
 
 size_t QLXNameTable::slotOf(std::string_view key, uint32_t tag) const {
-  for (size_t at = home(tag);; at = (at + 1) & mask()) {
-    const Slot slot = slots_[at];
-    if (slot.id == 0 || (slot.tag == tag && folded(slot.id - 1) == key)) return at;
+  for (size_t at = slots_.home(tag);; at = slots_.after(at)) {
+    const QLXProbedSlot slot = slots_[at];
+    if (slot.value == 0 || (slot.tag == tag && folded(slot.value - 1) == key)) return at;
   }
 }
 
@@ -79,14 +79,14 @@ bool QLXNameTable::add(uint32_t id, std::string_view name, std::string_view key)
   const uint64_t hash = hashOf(key);
   if (!slots_.empty()) {
     const size_t at = slotOf(key, tagOf(hash));
-    if (slots_[at].id != 0) {
-      earlier_[std::string(key)].push_back(slots_[at].id - 1);
-      slots_[at].id = id + 1;
+    if (slots_[at].value != 0) {
+      earlier_[std::string(key)].push_back(slots_[at].value - 1);
+      slots_[at].value = id + 1;
       return true;
     }
   }
-  if ((keys_ + 1) * 2 > slots_.size()) grow(std::max<size_t>(16, slots_.size() * 2));
-  place({tagOf(hash), id + 1});
+  if ((keys_ + 1) * 2 > slots_.size()) slots_.grow(std::max<size_t>(16, slots_.size() * 2));
+  slots_.place({tagOf(hash), id + 1});
   ++keys_;
   return true;
 }
@@ -96,12 +96,12 @@ void QLXNameTable::erase(uint32_t id) {
   const Record gone = record(at_[id]);
   const size_t at = slotOf(gone.folded, tagOf(hashOf(gone.folded)));
   const auto earlier = earlier_.empty() ? earlier_.end() : earlier_.find(std::string(gone.folded));
-  if (slots_[at].id == id + 1) {
+  if (slots_[at].value == id + 1) {
     if (earlier != earlier_.end()) {
-      slots_[at].id = earlier->second.back() + 1;
+      slots_[at].value = earlier->second.back() + 1;
       earlier->second.pop_back();
     } else {
-      vacate(at);
+      slots_.vacate(at);
       --keys_;
     }
   } else if (earlier != earlier_.end()) {
@@ -118,51 +118,22 @@ void QLXNameTable::erase(uint32_t id) {
 
 std::optional<uint32_t> QLXNameTable::find(std::string_view key) const {
   if (slots_.empty()) return std::nullopt;
-  const Slot slot = slots_[slotOf(key, tagOf(hashOf(key)))];
-  if (slot.id == 0) return std::nullopt;
-  return slot.id - 1;
+  const QLXProbedSlot slot = slots_[slotOf(key, tagOf(hashOf(key)))];
+  if (slot.value == 0) return std::nullopt;
+  return slot.value - 1;
 }
 
 void QLXNameTable::clear() {
   chars_ = {};
   holes_ = 0;
   at_ = {};
-  std::fill(slots_.begin(), slots_.end(), Slot{});
+  slots_.clear();
   keys_ = 0;
   earlier_.clear();
 }
 
 void QLXNameTable::reserve(size_t names) {
-  if (names * 2 > slots_.size()) grow(std::bit_ceil(std::max<size_t>(16, names * 2)));
-}
-
-void QLXNameTable::place(Slot slot) {
-  size_t at = home(slot.tag);
-  while (slots_[at].id != 0) at = (at + 1) & mask();
-  slots_[at] = slot;
-}
-
-void QLXNameTable::grow(size_t size) {
-  std::vector<Slot> old(size, Slot{});
-  old.swap(slots_);
-  bits_ = std::countr_zero(size);
-  for (const Slot slot : old) {
-    if (slot.id != 0) place(slot);
-  }
-}
-
-// Empties the slot and moves back any slot after it whose key would no longer be found past the hole.
-void QLXNameTable::vacate(size_t hole) {
-  for (size_t at = (hole + 1) & mask(); slots_[at].id != 0; at = (at + 1) & mask()) {
-    const size_t wanted = home(slots_[at].tag);
-    // The key may move back to the hole unless its home lies after the hole, up to where it is now.
-    const bool stays = hole <= at ? (wanted > hole && wanted <= at) : (wanted > hole || wanted <= at);
-    if (!stays) {
-      slots_[hole] = slots_[at];
-      hole = at;
-    }
-  }
-  slots_[hole] = Slot{};
+  if (names * 2 > slots_.size()) slots_.grow(std::bit_ceil(std::max<size_t>(16, names * 2)));
 }
 
 void QLXNameTable::pack() {

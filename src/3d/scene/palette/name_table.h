@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "3d/scene/palette/probed_slots.h"
+
 namespace ruvi {
 
 class QLXNameTable {
@@ -34,10 +36,6 @@ class QLXNameTable {
 
  private:
   static constexpr uint32_t kNone = UINT32_MAX;
-  struct Slot {
-    uint32_t tag = 0;  // the hash's high half: its top bits are the slot's home
-    uint32_t id = 0;   // the latest id under the key, + 1; 0 for an empty slot
-  };
   // A name's record in the block: its length as a number of 7-bit digits whose lowest bit tells whether a folded
   // form other than the name follows, the name, and then that folded form with its own length.
   struct Record {
@@ -48,13 +46,8 @@ class QLXNameTable {
 
   static uint64_t hashOf(std::string_view folded);
   static uint32_t tagOf(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
-  size_t mask() const { return slots_.size() - 1; }
-  size_t home(uint32_t tag) const { return static_cast<size_t>(uint64_t{tag} << 32 >> (64 - bits_)); }
   // The slot of the folded name, or of the empty slot where it would go.
   size_t slotOf(std::string_view folded, uint32_t tag) const;
-  void place(Slot slot);
-  void grow(size_t size);
-  void vacate(size_t hole);
   // Writes the block again without the holes that names which went have left.
   void pack();
 
@@ -62,8 +55,8 @@ class QLXNameTable {
   uint64_t holes_ = 0;
   // Each id's record in the block; kNone where the id holds no name.
   std::vector<uint32_t> at_;
-  std::vector<Slot> slots_;
-  int bits_ = 0;  // slots_ holds 2^bits_ slots
+  // Each slot holds the latest id under its key, + 1.
+  QLXProbedSlots slots_;
   size_t keys_ = 0;
   // The earlier ids of a folded name that more than one id holds, the earliest first: a default entry may take a
   // name that another entry holds.
