@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -123,54 +124,70 @@ TEST(Soak, TheWorldPlaysOnThroughResetsAndReloadsWithFlatMemory) {
 }
 
 // A world whose movie clones a model each frame and deletes the copy, with a save of the world every thousand
-// frames: what the copies took goes with them, so memory and the saved file stay as they were.
+// frames: what the copies took goes with them, so memory and the saved file stay as they were. A copy under a name
+// of its own leaves that name behind, as a later model of that name takes its place: its characters, an entry for its
+// id and a slot of the index of names, some forty bytes, sixty at most while the tables double. That is all that may
+// grow; copies that all take one name leave nothing.
 TEST(Soak, AModelClonedAndDeletedEachFrameLeavesNothingBehind) {
   constexpr long kFramesPerSave = 1000;
-  TestBundle bundle;
-  const std::string file = bundle / "w.w3d";
-  authorWorldBehaviour(bundle,
-                       "property n\n"
-                       "on beginSprite me\n"
-                       "  w = sprite(1).member\n"
-                       "  r = w.newModelResource(\"r\", #box)\n"
-                       "  repeat with i = 1 to 20\n"
-                       "    w.newModel(\"m\" & i, r).shaderList[1] = w.newShader(\"s\" & i, #standard)\n"
-                       "  end repeat\n"
-                       "  n = 0\n"
-                       "end\n"
-                       "on exitFrame me\n"
-                       "  w = sprite(1).member\n"
-                       "  n = n + 1\n"
-                       "  w.model(\"m\" & (n mod 20 + 1)).clone(\"c\" & n)\n"
-                       "  w.deleteModel(\"c\" & n)\n"
-                       "  if n mod " +
-                           std::to_string(kFramesPerSave) + " = 0 then\n" + "    w.savew3d(\"" + file + "\")\n" +
-                           "    put w.modelCount()\n"
-                           "  end if\n"
-                           "end\n",
-                       {.frameScript = kLoopOnFrame});
-  HeadlessPlayer player(bundle);
-  const long saves = ticksWanted() / kFramesPerSave;
-  std::vector<long> held;
-  std::vector<uintmax_t> sizes;
-  std::string output;
-  for (long save = 0; save < saves; ++save) {
-    ASSERT_TRUE(player.tick(kFramesPerSave)) << "ended at save " << save;
-    output += player.output();
-    if (std::filesystem::exists(file)) sizes.push_back(std::filesystem::file_size(file));
-    held.push_back(heldKilobytes());
+  constexpr long kSlackKilobytes = 1024;
+  struct Case {
+    const char* copyName;
+    long bytesPerFrame;
+  };
+  for (const Case& test : {Case{"\"c\" & n", 64}, Case{"\"c\"", 0}}) {
+    SCOPED_TRACE(test.copyName);
+    TestBundle bundle;
+    const std::string file = bundle / "w.w3d";
+    authorWorldBehaviour(bundle,
+                         "property n\n"
+                         "on beginSprite me\n"
+                         "  w = sprite(1).member\n"
+                         "  r = w.newModelResource(\"r\", #box)\n"
+                         "  repeat with i = 1 to 20\n"
+                         "    w.newModel(\"m\" & i, r).shaderList[1] = w.newShader(\"s\" & i, #standard)\n"
+                         "  end repeat\n"
+                         "  n = 0\n"
+                         "end\n"
+                         "on exitFrame me\n"
+                         "  w = sprite(1).member\n"
+                         "  n = n + 1\n"
+                         "  w.model(\"m\" & (n mod 20 + 1)).clone(" +
+                             std::string(test.copyName) + ")\n" + "  w.deleteModel(" + test.copyName + ")\n" +
+                             "  if n mod " + std::to_string(kFramesPerSave) + " = 0 then\n" + "    w.savew3d(\"" +
+                             file + "\")\n" +
+                             "    put w.modelCount()\n"
+                             "  end if\n"
+                             "end\n",
+                         {.frameScript = kLoopOnFrame});
+    HeadlessPlayer player(bundle);
+    const long saves = ticksWanted() / kFramesPerSave;
+    std::vector<long> held;
+    std::vector<uintmax_t> sizes;
+    std::string output;
+    for (long save = 0; save < saves; ++save) {
+      ASSERT_TRUE(player.tick(kFramesPerSave)) << "ended at save " << save;
+      output += player.output();
+      if (std::filesystem::exists(file)) sizes.push_back(std::filesystem::file_size(file));
+      held.push_back(heldKilobytes());
+    }
+    ASSERT_GE(held.size(), 20u);
+    // Each save holds the twenty models, and is as large as the first.
+    EXPECT_TRUE(!output.empty() && output.find_first_not_of("20\n") == std::string::npos) << output;
+    ASSERT_FALSE(sizes.empty());
+    for (const uintmax_t size : sizes) EXPECT_EQ(size, sizes.front());
+    std::printf("copies named %s: %s, in kB, after", test.copyName, kHeld);
+    for (size_t at = 0; at + 1 < held.size(); at += std::max<size_t>(1, held.size() / 10)) {
+      std::printf(" %ld frames: %ld,", long(at + 1) * kFramesPerSave, held[at]);
+    }
+    std::printf(" %ld frames: %ld; the world file %ju bytes\n", long(held.size()) * kFramesPerSave, held.back(),
+                sizes.back());
+    // The first ten thousand frames, or the first tenth of a longer run, fill caches and pools; from then on only the
+    // kept names may add to memory.
+    const size_t settled = std::max<size_t>(held.size() / 10, 9);
+    const long frames = long(held.size() - 1 - settled) * kFramesPerSave;
+    EXPECT_LT(held.back() - held[settled], kSlackKilobytes + frames * test.bytesPerFrame / 1024);
   }
-  ASSERT_GE(held.size(), 4u);
-  // Each save holds the twenty models, and is as large as the first.
-  EXPECT_TRUE(!output.empty() && output.find_first_not_of("20\n") == std::string::npos) << output;
-  ASSERT_FALSE(sizes.empty());
-  for (const uintmax_t size : sizes) EXPECT_EQ(size, sizes.front());
-  const long settled = held[1], middle = held[held.size() / 2], last = held.back();
-  std::printf("%s after %ld frames: %ld kB, after %ld: %ld kB, after %ld: %ld kB; the world file %ju bytes\n", kHeld,
-              2 * kFramesPerSave, settled, long(held.size() / 2 + 1) * kFramesPerSave, middle,
-              long(held.size()) * kFramesPerSave, last, sizes.back());
-  constexpr long kSlackKilobytes = 4096;
-  EXPECT_LT(last - middle, kSlackKilobytes);
 }
 
 }  // namespace
