@@ -231,9 +231,10 @@ TEST_F(SoundObjects, IsPastCuePointAnswersFromTheSoundsOwnTime) {
                 "sound(1).isPastCuePoint(\"b\"), sound(1).isPastCuePoint(9), sound(1).isPastCuePoint(\"none\")]"),
             "[1, 1, 0, 0, 0, 0]");
   playUntil(1500);
-  EXPECT_EQ(run("put [sound(1).isPastCuePoint(3), sound(1).isPastCuePoint(\"b\")]"), "[1, 1]");
-  // The sound channel's own properties see the object's cues too, once the channel has served the cue's moment.
-  playUntil(1550);
+  // The cue that the sound's time has just reached is the most recent one too, even before the main loop's next
+  // turn, and the sound channel's own properties see the object's cues.
+  EXPECT_EQ(run("put [sound(1).isPastCuePoint(3), sound(1).isPastCuePoint(\"b\"), sound(1).mostRecentCuePoint]"),
+            "[1, 1, 3]");
   EXPECT_EQ(run("put [the mostRecentCuePoint of sound 1, isPastCuePoint(sound 1, 3), isPastCuePoint(sound 1, 4), "
                 "isPastCuePoint(sound 1, \"b\"), isPastCuePoint(sound 1, \"tail\")]"),
             "[3, 1, 0, 1, 0]");

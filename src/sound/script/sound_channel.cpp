@@ -164,9 +164,19 @@ double CSoundChannel::ChannelEndOf(int64_t passes) const {
 // The manager holds one callback a channel: a pending adjustment's mark comes first, or the time would not move.
 void CSoundChannel::setCallback(uint32_t channelTime) {
   if (adjustmentMark_ != 0) channelTime = std::min(channelTime, adjustmentMark_);
+  callbackAt_ = channelTime;
   link_.setTimeCallback(channelTime, this, [](int, uint32_t target, uint32_t, void* value) {
-    static_cast<CSoundChannel*>(value)->OnTime(target);
+    auto& self = *static_cast<CSoundChannel*>(value);
+    self.callbackAt_.reset();
+    self.OnTime(target);
   });
+}
+
+// The manager's timer serves a callback on the main loop's next turn, while a script may read the clock on to the
+// callback's moment first. Armed again, a callback whose moment has come runs at once, so that the cues that the
+// channel has reached are posted and remembered, as isPastCuePoint already sees them passed.
+void CSoundChannel::catchUp() {
+  if (!idle() && callbackAt_ && link_.time() >= *callbackAt_) setCallback(*callbackAt_);
 }
 
 void CSoundChannel::arm(uint32_t channelTime) {

@@ -149,6 +149,7 @@ class CSoundChannel final : public ModuleObject<DefaultValue, IZunNotificationCl
   void ArmTimer(uint32_t channelTime, uint32_t soundTime, size_t cueIndex, bool loopRunsOn, const QueueItem& copy);
   void arm(uint32_t channelTime);
   void setCallback(uint32_t channelTime);
+  void catchUp();
   void rearm();
   void postCue(size_t index);
   // The end and loop points of the sound being heard, once its data has ended, which it reached after its loop played
@@ -218,6 +219,7 @@ class CSoundChannel final : public ModuleObject<DefaultValue, IZunNotificationCl
   int64_t passes_ = 0;           // of the loop played
   int64_t lastPass_ = 0;         // of a broken loop, the pass whose end the channel goes on to play past the loop
   uint32_t timeTarget_ = 0;      // where the current sound ends, or the next one begins
+  std::optional<uint32_t> callbackAt_;  // the channel time of the callback that the manager holds, until it runs
   SharedCues cues_;
   size_t cueIndex_ = 0;
   int32_t rememberedCue_ = 0;

@@ -134,6 +134,7 @@ struct SoundObjectProperties {
       {"sampleSize", [](CSoundChannel& o, ScriptValue& v) { return integer(o, v, sound(o).format.iBitsPerSample); }},
       {"mostRecentCuePoint",
        [](CSoundChannel& o, ScriptValue& v) {
+         o.catchUp();
          return integer(o, v, idle(o) ? snd_GetMostRecentCuePoint(o.channel_) : o.rememberedCue_);
        }},
       {"status", [](CSoundChannel& o, ScriptValue& v) { return integer(o, v, static_cast<int32_t>(o.status_)); }},
