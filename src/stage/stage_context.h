@@ -190,6 +190,7 @@ struct StageContext : RefCounted {
   bool hurry = false;       // every wait ends at once
   bool holdTimers = false;  // the frame is entered again, and its time runs on
   std::optional<uint32_t> frameStartTime;
+  uint32_t framesBegun = 0;  // counts the frame starts, so that the player knows in which turn the frame began
   DeadlineTimer frameTimer;
   DeadlineTimer delayTimer;
   DeadlineTimer effectTimer;

@@ -295,5 +295,69 @@ TEST(Tempo, ALoopThatWaitsOnTheTicksCountsTowardTheRunsTicks) {
   EXPECT_EQ(entered.at(4), entered.at(3) + kTicksPerSecond / 10) << whole.output;
 }
 
+// Eight frames at tempo 10, white but for frame 4, which a black box covers. Each frame prints its prepareFrame,
+// enterFrame and exitFrame with the ticks, and frame 3's exitFrame asks for a `delay` of a second.
+class DelayMovie : public TestBundle {
+ public:
+  DelayMovie() {
+    EXPECT_EQ(author("a.vmov", R"(
+      m = new(#script)
+      m.scriptType = #movie
+      m.scriptText = kMovie
+      box = new(#shape)
+      box.shapeType = #rect
+      box.filled = 1
+      box.pattern = 1
+      beginRecording
+      repeat with i = 1 to 8
+        _movie.frameTempo = 10
+        if i = 4 then
+          sprite(1).member = box
+          sprite(1).rect = rect(0, 0, 640, 480)
+        else
+          sprite(1).member = 0
+        end if
+        updateFrame
+      end repeat
+      endRecording)",
+                     {{"kMovie",
+                       "on prepareFrame\nput #prepare, the frame, the ticks\nend\n"
+                       "on enterFrame\nput #enter, the frame, the ticks\nend\n"
+                       "on exitFrame\nput #exit, the frame, the ticks\nif the frame = 3 then delay 60\nend"}}),
+              "");
+  }
+};
+
+// A `delay` from exitFrame holds the frame that it leaves on the stage: the next begins, is drawn and hears its
+// prepareFrame and enterFrame once the hold is over, and is shown for a turn of its own, although its time ran out
+// in the hold. Every frame hears its three events once, in order.
+TEST(Tempo, ADelayFromExitFrameHoldsTheFrameItLeavesAndTheNextIsShownAfterIt) {
+  const DelayMovie movie;
+  const Played whole = playHeadless(movie, 120);
+  std::istringstream lines(whole.output);
+  std::string events;
+  std::map<std::string, int> ticks;
+  std::string word;
+  for (int frame = 0, tick = 0; lines >> word >> word >> frame >> tick;) {
+    const std::string event = fmt::format("{}{}", word == "#exit" ? 'x' : word[1], frame);
+    events += event + " ";
+    ticks.try_emplace(event, tick);
+  }
+  EXPECT_EQ(events.substr(0, 72), "p1 e1 x1 p2 e2 x2 p3 e3 x3 p4 e4 x4 p5 e5 x5 p6 e6 x6 p7 e7 x7 p8 e8 x8 ")
+      << whole.output;
+  ASSERT_TRUE(ticks.contains("x3") && ticks.contains("p5")) << whole.output;
+  EXPECT_EQ(ticks["p4"], ticks["x3"] + kTicksPerSecond) << whole.output;
+  EXPECT_EQ(ticks["e4"], ticks["p4"]);
+  EXPECT_GT(ticks["p5"], ticks["p4"]) << whole.output;
+
+  // In the hold the stage shows frame 3, white; after it frame 4, black, for the turn on which it began.
+  const Played held = playHeadless(movie, ticks["x3"] + kTicksPerSecond / 2);
+  EXPECT_EQ(held.tickOf("enter 4"), -1) << held.output;
+  EXPECT_EQ(held.blackColumns(), 0);
+  const Played shown = playHeadless(movie, ticks["p4"] + 1);
+  EXPECT_EQ(shown.tickOf("prepare 5"), -1) << shown.output;
+  EXPECT_EQ(shown.blackColumns(), 640);
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -58,6 +58,9 @@ void stepActors(MovieScriptEnv& env) {
 
 bool isPaused(const MovieScriptEnv& env) { return env.pausedFrame == stage_GetCurrentFrame(env.stage()); }
 
+// A `delay` holds the playhead: the frame that it is on, or has just moved on to, waits to begin.
+bool isHeld(const MovieScriptEnv& env) { return env.waitUntil != 0 && vm_Ticks() < env.waitUntil; }
+
 void sendTimeoutWhenDue(MovieScriptEnv& env) {
   int32_t& count = env.runtime->stepCount;
   const bool tests = std::exchange(count, (count + 1) % kStepsPerTimeoutTest) == 0;
@@ -104,7 +107,8 @@ void replayKeptFrame(MovieScriptEnv& env, StageContext& stage) {
   env.enterFrameSent = false;
 }
 
-bool leaveFrame(MovieScriptEnv& env, uint32_t* wait) {
+// framesBegun: the stage's count of frame starts when the turn began.
+bool leaveFrame(MovieScriptEnv& env, uint32_t* wait, uint32_t framesBegun) {
   if (std::exchange(env.skipNextAdvance, false)) return false;
   const Ref<StageContext> stage(&env.stage());
   if (!sendExitFrameOnce(env)) {
@@ -117,7 +121,13 @@ bool leaveFrame(MovieScriptEnv& env, uint32_t* wait) {
   // The frame begins on the turn that entered it, as one that a go enters does, since its time runs from its entry:
   // the movie sees its prepareFrame, drawing and enterFrame then. A turn later, a frame that a go entered would seem
   // to last a turn longer than the tempo asks, and a go from exitFrame would take a turn from the frame it left.
-  if (env.movie->scriptEnv == &env && !isPaused(env) && env.player->stopCode == StopCode::None) runEffects(env, wait);
+  // But a frame left on the turn on which it began itself, as the first, or one that a go or the end of a `delay`
+  // began, is shown for this turn first, or no one would see it. And a `delay` from exitFrame holds the frame that it
+  // left on the stage: the one entered begins once the hold is over.
+  const bool begunBefore = stage->framesBegun == framesBegun;
+  if (begunBefore && env.movie->scriptEnv == &env && !isPaused(env) && !isHeld(env) &&
+      env.player->stopCode == StopCode::None)
+    runEffects(env, wait);
   return true;
 }
 
@@ -135,7 +145,7 @@ bool evt_Step(MovieScriptEnv& env, uint32_t* wait) {
   sendTimeoutWhenDue(env);
   if (!replaced()) plr_TakeDeferredGo(env);
   env.throttleCount = -1;
-  if (replaced() || (env.waitUntil != 0 && vm_Ticks() < env.waitUntil)) return true;
+  if (replaced() || isHeld(env)) return true;
   // Once a step, since the pointer may have moved onto a sprite with a cursor of its own.
   evt_ChooseCursor(env);
   if (isPaused(env)) {
@@ -144,10 +154,11 @@ bool evt_Step(MovieScriptEnv& env, uint32_t* wait) {
     return true;
   }
 
+  const uint32_t framesBegun = env.stage().framesBegun;
   runEffects(env, wait);
   if (!replaced()) evt_Idle(env);
   const bool progressed =
-      replaced() || isPaused(env) || plr_ContinueStep(*env.movieContext, wait) || leaveFrame(env, wait);
+      replaced() || isPaused(env) || plr_ContinueStep(*env.movieContext, wait) || leaveFrame(env, wait, framesBegun);
   if (wait && *wait != 0) *wait = std::min(*wait, untilNextIdle(env));
   return progressed;
 }

@@ -93,6 +93,7 @@ CycleState frameStart(CycleStep& step) {
   }
   if (!stage.holdTimers) startFrameTimers(step);
 
+  ++stage.framesBegun;
   sendPrepareFrame(stage);
   if (!stage.isPlayable()) return FrameStart;
 
