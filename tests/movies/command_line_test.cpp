@@ -368,6 +368,68 @@ TEST(CommandLine, APlayedMovieWarnsOnlyOfChangesItsSaveDrops) {
   }
 }
 
+// A played movie whose world only animates saves without a warning however its motions play: a key-frame motion that
+// ends, a queue that moves on to its next motion, a skinned model's bones motion. What a script does to them, or to
+// the models they move, still warns.
+TEST(CommandLine, APlayedMovieDoesNotWarnOfItsWorldsOwnAnimation) {
+  TestBundle maker;
+  std::filesystem::copy_file(RUVI_MOTIONS_FILE, maker / "motions.w3d");
+  std::filesystem::copy_file(RUVI_REED_FILE, maker / "reed.w3d");
+  maker.write("make.orm",
+              "on main\n  m = new(#quellarin3d)\n  m.loadFile(\"motions.w3d\", FALSE)\n"
+              "  hopper = m.newModel(\"hopper\", m.newModelResource(\"block\", #box))\n"
+              "  hopper.addModifier(#keyframePlayer)\n  hopper.keyframePlayer.play(\"hop\", FALSE)\n"
+              "  hopper.keyframePlayer.queue(\"hop\", TRUE)\n  m.savew3d(\"hops.w3d\")\nend\n");
+  ASSERT_EQ(runPlayer(maker, "make.orm", RUVI_AUTHOR_PROGRAM).status, 0);
+  maker.write(
+      "make.orm",
+      "on main\n  m = new(#quellarin3d)\n  m.loadFile(\"reed.w3d\", FALSE)\n  m.model[1].addModifier(#bonesPlayer)\n"
+      "  m.model[1].bonesPlayer.play(\"sway\", TRUE)\n  m.savew3d(\"sway.w3d\")\nend\n");
+  ASSERT_EQ(runPlayer(maker, "make.orm", RUVI_AUTHOR_PROGRAM).status, 0);
+  const std::string lost =
+      "Saving member 1 of castLib 1 (\"box\"): what scripts changed in its world is not saved, since no saveWorld() "
+      "asked for the whole world; the movie keeps the world as the member read it\n";
+  const std::string hopper = "member(1).model(\"hopper\").keyframePlayer";
+  // The hop lasts a second, and the movie plays for 100 frames at 30 a second; the member's loop is off for it, so that
+  // the first hop ends, and on for the sway of two seconds.
+  const struct {
+    std::string world;
+    std::string exitFrame;
+    std::string errors;
+  } cases[] = {
+      {"hops.w3d", "", ""},
+      {"hops.w3d", "  if n = 10 then " + hopper + ".playNext()\n", lost},
+      {"hops.w3d", "  if n = 45 then " + hopper + ".removeLast()\n", lost},
+      {"hops.w3d", "  if n = 45 then " + hopper + ".pause()\n", lost},
+      {"hops.w3d", "  if n = 45 then member(1).model(\"hopper\").translate(0, 1, 0)\n", lost},
+      {"sway.w3d", "", ""},
+      {"sway.w3d", "  if n = 20 then member(1).model[1].bonesPlayer.pause()\n", lost},
+      {"sway.w3d", "  if n = 20 then member(1).model[1].translate(0, 1, 0)\n", lost},
+  };
+  for (const auto& [world, exitFrame, errors] : cases) {
+    TestBundle bundle;
+    std::filesystem::copy_file(maker / world, bundle / "box.w3d");
+    bundle.author(
+        "movie.vmov",
+        "importFileInto(member(1), \"box.w3d\")\n" + std::string(world == "hops.w3d" ? "member(1).loop = 0\n" : "") +
+            "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kScript\n"
+            "beginRecording\nsprite(1).member = member(1)\nsprite(1).rect = rect(0, 0, 64, 48)\nupdateFrame\n"
+            "endRecording\n",
+        {{"kScript", "on exitFrame\n  global n\n  n = n + 1\n  if n = 1 then put member(1).model[1].name\n" +
+                         exitFrame + "  if n = 100 then\n    if member(1).model(\"hopper\") <> VOID then put " +
+                         hopper +
+                         ".playList.count\n    saveMovie(\"saved.vmov\")\n    halt\n  end if\n  go the frame\nend\n"}});
+    const std::string command =
+        "cd '" + bundle.path() + "' && '" RUVI_PROGRAM "' --headless --ticks 300 . > out.txt 2> errors.txt";
+    EXPECT_EQ(std::system(command.c_str()), 0) << world << exitFrame;
+    EXPECT_EQ(bundle.read("errors.txt"), errors) << world << exitFrame;
+    // The first hop has ended and the queued one plays.
+    if (world == "hops.w3d" && exitFrame.empty()) {
+      EXPECT_EQ(bundle.read("out.txt"), " -- \"hopper\"\n -- 1\n");
+    }
+  }
+}
+
 // What the member's settings make in its world, a texture from a bitmap member and a turned light, a played movie's
 // save keeps: the movie that it saves makes them again as it reads the world, so that they are no change to warn of.
 TEST(CommandLine, TheObjectsOfAPlayedMoviesSettingsComeBackInTheMovieItSaves) {

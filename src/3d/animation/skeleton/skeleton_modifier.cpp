@@ -393,4 +393,46 @@ float CQLXSkeletonModifier::MeasureExtent() {
   return extent;
 }
 
+namespace {
+
+// Each vertex's position and normal beside its place in `pose`, over the capacity of each mesh that the pose holds.
+template <class Pose, class Visit>
+void visitVertexPlaces(QLXMeshGroup& group, Pose& pose, Visit&& visit) {
+  for (uint32_t m = 0; m < group.GetNumMeshes() && m < pose.positions.size(); ++m) {
+    QLXMesh* mesh = group.GetMesh(m);
+    QLXVector3Iter positions, normals;
+    if (!mesh || qlxFailed(mesh->GetPositionIter(positions))) continue;
+    mesh->GetNormalIter(normals);
+    for (uint32_t v = 0; v < pose.positions[m].size(); ++v) {
+      if (QLXVector3* p = positions.Index(v)) visit(*p, pose.positions[m][v]);
+      if (QLXVector3* n = normals.Index(v)) visit(*n, pose.normals[m][v]);
+    }
+  }
+}
+
+}  // namespace
+
+bool CQLXSkeletonModifier::restPose(SkinnedPose& kept) {
+  QLXMeshGroup* group = inputMeshes();
+  if (!meshDeformed_ || !group || !bones_ || !character_) return false;
+  kept.positions.assign(group->GetNumMeshes(), {});
+  kept.normals.assign(group->GetNumMeshes(), {});
+  for (uint32_t m = 0; m < group->GetNumMeshes(); ++m) {
+    const uint32_t count = group->GetMesh(m) ? group->GetMesh(m)->GetMaxNumVertices() : 0;
+    kept.positions[m].resize(count);
+    kept.normals[m].resize(count);
+  }
+  visitVertexPlaces(*group, kept, [](const QLXVector3& mesh, QLXVector3& held) { held = mesh; });
+  ResetMesh(group);
+  meshesChanged();
+  return true;
+}
+
+void CQLXSkeletonModifier::putBackPose(const SkinnedPose& kept) {
+  QLXMeshGroup* group = inputMeshes();
+  if (!group) return;
+  visitVertexPlaces(*group, kept, [](QLXVector3& mesh, const QLXVector3& held) { mesh = held; });
+  meshesChanged();
+}
+
 }  // namespace ruvi

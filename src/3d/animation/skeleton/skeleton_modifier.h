@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "3d/animation/skeleton/motion_binding.h"
 #include "3d/animation/skeleton/pragma.h"
@@ -79,6 +80,16 @@ class CQLXSkeletonModifier final : public CQLXModifier {
   QLXRESULT Animate(bool render, QLXModel* model, CQLXSkeletonModifierParam* param);
   // The largest distance of a vertex from the model's origin with the skeleton straightened.
   float MeasureExtent();
+
+  // The positions and normals of the input meshes as a motion skinned them, mesh by mesh.
+  struct SkinnedPose {
+    std::vector<std::vector<QLXVector3>> positions, normals;
+  };
+  // While a motion's pose skins the input meshes: keeps that pose in `kept` and puts the meshes in the reference
+  // pose, so that what reads them next sees the model's own geometry; putBackPose gives them the kept pose again, to
+  // the bit. False, keeping nothing, when the meshes are at rest.
+  bool restPose(SkinnedPose& kept);
+  void putBackPose(const SkinnedPose& kept);
 
  private:
   QLXMeshGroup* inputMeshes();

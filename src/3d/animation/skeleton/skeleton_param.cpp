@@ -118,6 +118,7 @@ float CQLXSkeletonModifierParam::now() { return modifier_ && bones_ ? modifier_-
 
 void CQLXSkeletonModifierParam::detach() {
   playList_.clear();
+  endedByTime_.clear();
   finished_.clear();
   if (modifier_) modifier_->CountParam(false);
   // The mixers that served the manager are gone with the lists.
@@ -228,6 +229,7 @@ QLXRESULT CQLXSkeletonModifierParam::Play(const std::string& name, const QLXPlay
   if (deferred || silentStep_ || rebasing_ || !modifier_ || modifier_->GetBoneCount() == 0) {
     *entry->GetMappingPending() = true;
   }
+  endedByTime_.clear();
   return result;
 }
 
@@ -381,6 +383,11 @@ QLXRESULT CQLXSkeletonModifierParam::startBlend(CQLXSkeletonMixer* head) {
 }
 
 QLXRESULT CQLXSkeletonModifierParam::RemoveEntry(uint32_t which) {
+  endedByTime_.clear();
+  return removeEntry(which);
+}
+
+QLXRESULT CQLXSkeletonModifierParam::removeEntry(uint32_t which) {
   if (playList_.empty()) return qlx::kOutOfRange;
   const Entry removed = which == 0 ? playList_.front() : playList_.back();
   finished_.push_back(removed);
@@ -394,6 +401,16 @@ QLXRESULT CQLXSkeletonModifierParam::RemoveEntry(uint32_t which) {
   const QLXRESULT result = startBlend(GetPlayListEntry(0));
   rebaseRoot();
   return result;
+}
+
+size_t CQLXSkeletonModifierParam::putOwnEndsBack() {
+  playList_.insert(playList_.begin(), endedByTime_.begin(), endedByTime_.end());
+  return endedByTime_.size();
+}
+
+void CQLXSkeletonModifierParam::takeOwnEndsOff(size_t count) {
+  playList_.erase(playList_.begin(),
+                  playList_.begin() + static_cast<std::ptrdiff_t>(std::min(count, playList_.size())));
 }
 
 CQLXSkeletonMixer* CQLXSkeletonModifierParam::GetPlayListEntry(uint32_t i) {
@@ -560,7 +577,8 @@ uint32_t CQLXSkeletonModifierParam::StepQueue() {
   if ((ended || endPending_) && !silentStep_) {
     if (endPending_) {
       endPending_ = false;
-      RemoveEntry(0);
+      if (!playList_.empty()) endedByTime_.push_back(playList_.front());
+      removeEntry(0);
     } else {
       endPending_ = true;
     }

@@ -7,11 +7,13 @@
 // The object evaluates on its own bones manager, a copy of its modifier's skeleton made when it attaches.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "3d/animation/mixer/mixer_construct.h"
 #include "3d/base/transform.h"
@@ -63,6 +65,11 @@ class CQLXSkeletonModifierParam final : public CQLXModifierParam {
   uint32_t StepQueue();
 
   uint32_t GetPlayListCount() const { return uint32_t(playList_.size()); }
+  // Puts the entries that ended by themselves back at the head of the play list, in their order, so that the list
+  // reads as it stood before the motions' own time moved it on, since it last changed otherwise; answers how many
+  // went back, for takeOwnEndsOff to undo once what reads the list is done. Nothing may step the queue between.
+  size_t putOwnEndsBack();
+  void takeOwnEndsOff(size_t count);
   uint32_t GetFinishedCount() const { return uint32_t(finished_.size()); }
   // The entry, mapped onto the skeleton first when its mapping waited; null past the end.
   CQLXSkeletonMixer* GetPlayListEntry(uint32_t i);
@@ -120,6 +127,7 @@ class CQLXSkeletonModifierParam final : public CQLXModifierParam {
   void postNotice(bool started, const std::string& name, float time);
   void detach();
   void unregisterTask();
+  QLXRESULT removeEntry(uint32_t which);
   QLXBoneNode* boneAt(uint32_t bone) const;
 
   Ref<QLXSkeletonStepTask> task_;
@@ -129,6 +137,8 @@ class CQLXSkeletonModifierParam final : public CQLXModifierParam {
   std::unique_ptr<QLXBonesManagerImpl> bones_;
   std::deque<Entry> playList_;
   std::deque<Entry> finished_;
+  // The entries that the queue's own steps ended, oldest first, since the play list last changed otherwise.
+  std::vector<Entry> endedByTime_;
   float loopFraction_ = 0;
   float time_ = 0;
   bool endPending_ = false;

@@ -8,6 +8,8 @@
 
 #include <fmt/core.h>
 
+#include "3d/animation/skeleton/skeleton_modifier.h"
+#include "3d/animation/skeleton/skeleton_param.h"
 #include "3d/scene/nodes/node.h"
 #include "3d/scene/views/view.h"
 #include "3d/script/actor/world_actor.h"
@@ -600,16 +602,33 @@ bool CZun3dAsset::authoring() {
 
 namespace {
 
-// The digest of the whole world with each model that only its motions moved where it stood before they moved it: a
-// place that a playing motion gave is no change of a script's, and the movie's world plays the motion again.
+// The digest of the whole world with each model that only its motions moved where it stood before they moved it, and
+// each player's play list with the motions that ended by themselves still on it, and skinned meshes at rest: a place
+// or a pose that a playing motion gave, or the end of a motion, is no change of a script's, and the movie's world
+// plays its motions again.
 ZunResult digestBesideMotions(CZun3dWorld& world, uint64_t& out) {
   std::vector<std::pair<QLXSGMatrix*, QLXSGMatrix>> moved;
+  std::vector<std::pair<Ref<CQLXSkeletonModifierParam>, size_t>> ended;
+  std::vector<std::pair<CQLXSkeletonModifier*, CQLXSkeletonModifier::SkinnedPose>> skinned;
   const int32_t count = world.count(Family3d::Models);
   for (int32_t at = 0; at < count; ++at) {
     Ref<QLXMarker> model;
     if (failed(world.byIndex(Family3d::Models, at, model))) continue;
     const Ref<QLXNode> node = qlxQuery<QLXNode>(model);
-    CQLXNode* own = node ? node->nodeState() : nullptr;
+    if (!node) continue;
+    for (Ref<QLXModifierParam> param = node->GetModifierParams(); param; param = param->GetNext()) {
+      if (auto player = qlxQuery<CQLXSkeletonModifierParam>(param.get())) {
+        CQLXSkeletonModifier* modifier = player->GetModifier();
+        // A resource's meshes are skinned once for all the models that share it.
+        if (modifier && std::ranges::find(skinned, modifier, &decltype(skinned)::value_type::first) == skinned.end()) {
+          if (CQLXSkeletonModifier::SkinnedPose pose; modifier->restPose(pose)) {
+            skinned.emplace_back(modifier, std::move(pose));
+          }
+        }
+        if (const size_t back = player->putOwnEndsBack()) ended.emplace_back(std::move(player), back);
+      }
+    }
+    CQLXNode* own = node->nodeState();
     const QLXSGMatrix* before = own ? own->placeBeforeMotion() : nullptr;
     QLXSGMatrix* local = nullptr;
     if (!before || qlxFailed(node->GetLocalMatrixPtr(&local)) || !local) continue;
@@ -619,6 +638,8 @@ ZunResult digestBesideMotions(CZun3dWorld& world, uint64_t& out) {
   }
   const ZunResult result = world.wholeDigest(out);
   for (const auto& [local, now] : moved) *local = now;
+  for (const auto& [player, back] : ended) player->takeOwnEndsOff(back);
+  for (const auto& [modifier, pose] : skinned) modifier->putBackPose(pose);
   return result;
 }
 
