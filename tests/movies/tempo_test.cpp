@@ -359,5 +359,31 @@ TEST(Tempo, ADelayFromExitFrameHoldsTheFrameItLeavesAndTheNextIsShownAfterIt) {
   EXPECT_EQ(shown.blackColumns(), 640);
 }
 
+// A frame that the playhead moves on to after a pause lasts as the tempo asks from then, however long the pause was:
+// frame 3's exitFrame pauses at tempo 10, and a timeout half a second later lets the movie go on.
+TEST(Tempo, TheFrameAfterAPauseLastsAsTheTempoAsks) {
+  TestBundle movie;
+  ASSERT_EQ(movie.author("a.vmov", R"(
+      m = new(#script)
+      m.scriptType = #movie
+      m.scriptText = kMovie
+      beginRecording
+      repeat with i = 1 to 8
+        _movie.frameTempo = 10
+        updateFrame
+      end repeat
+      endRecording)",
+                         {{"kMovie",
+                           "on enterFrame\nput #enter, the frame, the ticks\nend\n"
+                           "on exitFrame\nif the frame = 3 and the ticks < 30 then\npause\n"
+                           "timeout().new(\"t\", 500, #goOn)\nend if\nend\n"
+                           "on goOn\ntimeout(\"t\").forget()\ncontinue\nend"}}),
+            "");
+  const std::map<int, int> entered = entries(playHeadless(movie, 120).output);
+  ASSERT_TRUE(entered.contains(6)) << entered.size();
+  EXPECT_GE(entered.at(4) - entered.at(3), kTicksPerSecond / 2);
+  for (const int frame : {4, 5}) EXPECT_EQ(entered.at(frame + 1) - entered.at(frame), kTicksPerSecond / 10) << frame;
+}
+
 }  // namespace
 }  // namespace ruvi

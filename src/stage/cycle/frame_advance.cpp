@@ -68,7 +68,10 @@ bool stage_AdvanceFrame(StageContext& stage) {
   if (!stage.cycleEnabled) return false;
   const Ref<StageContext> hold(&stage);
   stage_FinishCycle(stage);
-  if (!stage.frameStartTime) stage.frameStartTime = time_Milliseconds();
+  // The next frame's time runs from now, or from the end of the last when the playhead leaves it as soon as it is
+  // noticed. When the playhead was held in between, as by a pause, the next frame starts afresh.
+  const uint32_t now = time_Milliseconds();
+  if (!stage.frameStartTime || now - *stage.frameStartTime >= kLatenessMadeUpMs) stage.frameStartTime = now;
   stage.savedWait.reset();
   // Asking runs the housekeeping of the two channels that the score uses.
   for (int channel = 0; channel < kFrameSoundCount; ++channel) snd_IsChannelBusy(channel);

@@ -2,6 +2,7 @@
 // the waits of the tempo channel. It is a state machine that makes one step a call, so no wait blocks the thread.
 #pragma once
 
+#include "platform/base/clock.h"
 #include "stage/stage_context.h"
 
 namespace ruvi {
@@ -15,6 +16,10 @@ enum class CycleResult : int32_t {
 // `now` is the caller's reading of the clock, which the step may refresh. `waitHint` gets the milliseconds that are
 // left of a wait, else 0. With `hurry`, every wait of this frame ends at once.
 CycleResult stage_RunFrameCycle(StageContext& stage, uint32_t& now, uint32_t* waitHint, bool hurry);
+
+// A frame's end is noticed on the main loop's first turn after it, or on a busy clock the one after that: two turns,
+// and a millisecond for the clock's rounding. A frame noticed that much late at most takes the lateness from the next.
+constexpr uint32_t kLatenessMadeUpMs = 2 * 1000 / kTicksPerSecond + 1;
 
 constexpr int kDefaultSliceBudget = 0;
 constexpr int kFewStepsBudget = -1;

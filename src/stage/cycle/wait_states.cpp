@@ -21,9 +21,6 @@ using enum CycleState;
 constexpr int kMouseUpCursor = kCursorHandUp;
 constexpr int kMouseDownCursor = kCursorHandDown;
 constexpr uint32_t kCursorBlinkMs = 1000;
-// A frame's end is noticed on the main loop's first turn after it, or on a busy clock the one after that: two turns,
-// and a millisecond for the clock's rounding.
-constexpr uint32_t kLatenessMadeUpMs = 2 * 1000 / kTicksPerSecond + 1;
 
 // There is one cursor, so only one wait for a click shows at a time.
 struct CursorBlink {
