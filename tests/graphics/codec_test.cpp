@@ -191,12 +191,12 @@ TEST(Dib, RunLengthEscapesAndTheBitsOffset) {
   EXPECT_EQ(decoded(8, {4, 7, 0, 1, 4, 8, 0, 0, 4, 9, 0, 1}), (RawPixels{9, 9, 9, 9, 8, 8, 8, 8, 7, 7, 7, 7}));
 }
 
-TEST(Dib, RunLengthDataThatEndsBeforeItsRowsIsRefused) {
-  // A 4 by 3000 bitmap whose data ends its first row and then the bitmap, as a damaged file's 60 bytes do.
+TEST(Dib, RunLengthDataThatEndsBeforeItsRowsWithoutTheEndOfTheBitmapIsRefused) {
+  // A 4 by 3000 bitmap whose data ends its first row and stops, as a damaged file's 60 bytes do.
   Bytes file = img_WriteDib(*pix_NewPixmap({8}, {}, 4, 3000), nullptr, {.runLength = true});
   constexpr size_t kOffsetField = 10;
   file.resize(file[kOffsetField] | file[kOffsetField + 1] << 8);
-  file.insert(file.end(), {4, 7, 0, 1});
+  file.insert(file.end(), {4, 7, 0, 0});
   EXPECT_FALSE(read(file).pixmap);
 }
 

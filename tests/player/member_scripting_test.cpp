@@ -139,13 +139,6 @@ TEST(MemberScripting, FilesAreImportedLinkedAndTakenIn) {
   // One pixel of index 0, which is red and must not be trimmed away.
   constexpr char kRedGif[] = "GIF87a\1\0\1\0\x80\0\0\xFF\0\0\0\0\0,\0\0\0\0\1\0\1\0\0\2\2\x44\1\0;";
   bundle.write("red.gif", {kRedGif, sizeof kRedGif - 1});
-  // A run-length bitmap of 4 by 3000 pixels whose data ends its first row and then the bitmap: damaged, as it holds
-  // no data for the rows above.
-  Bytes cut = img_WriteDib(*pix_NewPixmap({8}, {}, 4, 3000), nullptr, {.runLength = true});
-  constexpr size_t kOffsetField = 10;
-  cut.resize(cut[kOffsetField] | cut[kOffsetField + 1] << 8);
-  cut.insert(cut.end(), {4, 7, 0, 1});
-  bundle.write("cut.bmp", asText(cut));
   expectCases(
       "m = new(#bitmap); m.name = \"kept\"; d = \"" + bundle.path() + "/\"",
       {{"put m.importFileInto(d & \"4.bmp\"); put [m.width, m.linked, m.name]", "1; [4, 0, \"4\"]"},
@@ -153,8 +146,97 @@ TEST(MemberScripting, FilesAreImportedLinkedAndTakenIn) {
        {"m.fileName = d & \"4.bmp\"; m.fileName = d & \"no.bmp\"; put the result; put m.width", "-43; 4"},
        {"m.fileName = d & \"9.bmp\"; m.fileName = 0; put [m.width, m.linked, m.name]", "[9, 0, \"kept\"]"},
        {"m.importFileInto(d & \"red.gif\"); put m.width", "1"},
-       {"put m.importFileInto(d & \"no.bmp\"); put m.type", "0; #bitmap"},
-       {"put m.importFileInto(d & \"cut.bmp\"); put [m.type, m.width, m.height]", "0; [#bitmap, 0, 0]"}});
+       {"put m.importFileInto(d & \"no.bmp\"); put m.type", "0; #bitmap"}});
+}
+
+// A run-length bitmap file laid out field by field: the file header, the 40-byte info header, a palette whose entry i
+// has blue 255 - i, and the coded rows.
+Bytes runLengthBitmap(int depth, int width, int height, std::initializer_list<uint8_t> rows) {
+  const auto paletteCount = uint32_t{1} << depth;
+  const uint32_t bitsOffset = 14 + 40 + 4 * paletteCount;
+  const uint32_t compression = depth == 8 ? 1 : 2;
+  Bytes file;
+  const auto field = [&](uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) file.push_back(static_cast<uint8_t>(value >> 8 * i));
+  };
+  file.insert(file.end(), {'B', 'M'});
+  field(bitsOffset + static_cast<uint32_t>(rows.size()), 4);
+  field(0, 4);
+  field(bitsOffset, 4);
+  for (const auto& [value, size] : std::initializer_list<std::pair<uint32_t, int>>{{40, 4},
+                                                                                   {uint32_t(width), 4},
+                                                                                   {uint32_t(height), 4},
+                                                                                   {1, 2},
+                                                                                   {uint32_t(depth), 2},
+                                                                                   {compression, 4},
+                                                                                   {uint32_t(rows.size()), 4},
+                                                                                   {2834, 4},
+                                                                                   {2834, 4},
+                                                                                   {0, 4},
+                                                                                   {0, 4}})
+    field(value, size);
+  for (uint32_t i = 0; i < paletteCount; ++i) file.insert(file.end(), {uint8_t(255 - i), 0, uint8_t(i * 16), 0});
+  file.insert(file.end(), rows);
+  return file;
+}
+
+// Each imported bitmap's pixels, as the palette entries that they show, its top row first, one hex digit a pixel.
+TEST(MemberScripting, RunLengthBitmapsImportAsTheirDataSays) {
+  struct Fixture {
+    std::string_view name;
+    Bytes file;
+    std::string output;
+  };
+  const Fixture fixtures[] = {
+      // Runs, absolute runs of odd length with their padding byte, the ends of lines and of the bitmap.
+      {"every escape",
+       runLengthBitmap(8, 5, 3, {2, 1, 0, 3, 2, 3, 4, 0, 0, 0, 5, 5, 0, 0, 0, 5, 6, 7, 8, 9, 10, 0, 0, 1}),
+       "1; [5, 3]; \"6789a\"; \"55555\"; \"11234\""},
+      // The end of the bitmap before the last rows leaves them blank.
+      {"ended early", runLengthBitmap(8, 5, 3, {5, 3, 0, 1}), "1; [5, 3]; \"00000\"; \"00000\"; \"33333\""},
+      {"tall and ended early", runLengthBitmap(8, 4, 3000, {4, 7, 0, 1}), "1; [4, 3000]; \"0000\"; \"7777\""},
+      // A delta moves right and up; what it skips stays blank.
+      {"delta", runLengthBitmap(8, 5, 3, {1, 2, 0, 2, 2, 1, 2, 4, 0, 0, 0, 1}),
+       "1; [5, 3]; \"00000\"; \"00044\"; \"20000\""},
+      // Data that follows the end of the bitmap is the next row's.
+      {"ended in each row", runLengthBitmap(8, 5, 3, {5, 1, 0, 1, 5, 2, 0, 0, 5, 3, 0, 1}),
+       "1; [5, 3]; \"33333\"; \"22222\"; \"11111\""},
+      {"cut in a pair", runLengthBitmap(8, 5, 3, {5, 1, 0, 0, 5}), "0; [0, 0]"},
+      {"cut after a row", runLengthBitmap(8, 5, 3, {5, 1, 0, 0}), "0; [0, 0]"},
+      {"cut in an absolute run", runLengthBitmap(8, 5, 3, {0, 5, 1, 2, 3}), "0; [0, 0]"},
+      {"cut after the end of the bitmap", runLengthBitmap(8, 5, 3, {5, 1, 0, 1, 0, 5, 1, 2}), "0; [0, 0]"},
+      // Four-bit runs take the high nibble first; an absolute run of 3 fills two bytes, one of 5 three and a pad.
+      {"four-bit escapes",
+       runLengthBitmap(4, 5, 3, {5, 0x12, 0, 0, 0, 3, 0x34, 0x50, 2, 0x66, 0, 0, 0, 5, 0x78, 0x9a, 0xb0, 0, 0, 1}),
+       "1; [5, 3]; \"789ab\"; \"34566\"; \"12121\""},
+      {"four-bit ended early", runLengthBitmap(4, 5, 3, {3, 0xfe, 0, 1}), "1; [5, 3]; \"00000\"; \"00000\"; \"fef00\""},
+      {"four-bit delta", runLengthBitmap(4, 5, 3, {0, 2, 1, 0, 0, 1}), "0; [0, 0]"},
+  };
+  TestBundle bundle;
+  for (const auto& [name, file, output] : fixtures) {
+    bundle.write("f.bmp", asText(file));
+    EXPECT_EQ(replaced(authored("m = new(#bitmap)\n"
+                                "put m.importFileInto(\"" +
+                                bundle.path() +
+                                "/f.bmp\")\n"
+                                "put [m.width, m.height]\n"
+                                "if m.width > 0 then\n"
+                                "  rows = [0, m.height - 1]\n"
+                                "  if m.height < 4 then rows = [0, 1, 2]\n"
+                                "  shown = image(m.width, m.height, 32)\n"
+                                "  shown.copyPixels(m.image, shown.rect, m.image.rect)\n"
+                                "  repeat with y in rows\n"
+                                "    s = \"\"\n"
+                                "    repeat with x = 0 to m.width - 1\n"
+                                "      put \"0123456789abcdef\".char[256 - shown.getPixel(x, y).blue] after s\n"
+                                "    end repeat\n"
+                                "    put s\n"
+                                "  end repeat\n"
+                                "end if"),
+                       "\n", "; "),
+              output)
+        << name;
+  }
 }
 
 TEST(MemberScripting, WhatScriptsMakeIsSavedWithTheMovie) {

@@ -109,17 +109,21 @@ bool readRunLengthRows(ByteReader& in, const Pixmap& pixmap, int unitBits) {
   const int rowUnits = pixmap.rowBytes * perByte;
   int x = 0;
   int y = pixmap.height - 1;
+  bool endSeen = false;
   const auto put = [&](const uint8_t* units, int i) {
     if (x < rowUnits) storeIndex(pixmap.row(y), x++, unitBits, loadIndex(units, i, unitBits));
   };
   while (y >= 0) {
+    // Writers commonly end the data with the end of the bitmap before its last rows, which then stay blank.
+    if (endSeen && in.ok() && in.atEnd()) return true;
     const uint8_t count = in.u8();
     const uint8_t value = in.u8();
     if (!in.ok()) return false;
     if (count > 0) {
       for (int i = 0; i < count; ++i) put(&value, i % perByte);
     } else if (value == kEndOfLine || value == kEndOfBitmap) {
-      // The end of the bitmap ends only its row: the rows above still take their own data.
+      // The end of the bitmap ends its row; data that follows it is the next row's.
+      endSeen = endSeen || value == kEndOfBitmap;
       x = 0;
       --y;
     } else if (value == kDelta) {
