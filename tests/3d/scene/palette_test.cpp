@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -256,7 +257,9 @@ TEST(Palette, ReleasesWhatItHoldsAndRefusesUseBeforeInitialize) {
 
 // Thousands of names and objects come and go in a scrambled order, in any case; after each round every name is
 // found at the id that took it last with the case it was given, or not at all, and every object at the lowest id that
-// holds it.
+// holds it. Some names run to hundreds of bytes and end in a letter outside ASCII, so that the names that go leave
+// holes of every size for the block of names to close up; a default that takes a held name hides that entry's name
+// only while it lasts.
 TEST(Palette, FindsEveryNameAndObjectThroughManyAddsAndDeletes) {
   auto palette = makePalette(4);
   std::vector<Ref<Thing>> things;
@@ -270,8 +273,9 @@ TEST(Palette, FindsEveryNameAndObjectThroughManyAddsAndDeletes) {
     return (state >> 33) % below;
   };
   const auto nameOf = [&](uint64_t n) {
-    std::string name = "Part" + std::to_string(n);
+    std::string name = "Part" + std::to_string(n) + std::string(n % 3 == 0 ? n % 400 : 0, 'x');
     for (char& c : name) c = next(2) ? char(std::toupper(c)) : char(std::tolower(c));
+    if (n % 5 == 0) name += next(2) ? "\xC3\x89" : "\xC3\xA9";  // E with an acute accent, in either case
     return name;
   };
   for (int round = 0; round < 6; ++round) {
@@ -308,6 +312,17 @@ TEST(Palette, FindsEveryNameAndObjectThroughManyAddsAndDeletes) {
         EXPECT_EQ(palette->GetName(id, &name), qlx::kOk);
         EXPECT_EQ(name, spelt[found->first]);
       }
+    }
+    if (!named.empty()) {
+      const auto& [key, id] = *std::next(named.begin(), static_cast<long>(next(named.size())));
+      uint32_t found = 0;
+      ASSERT_EQ(palette->SetDefault(spelt[key]), qlx::kOk);
+      EXPECT_EQ(palette->Find(spelt[key], &found), qlx::kOk);
+      EXPECT_EQ(found, 0u);
+      // A default of a name of its own keeps id 0 off the free ids.
+      ASSERT_EQ(palette->SetDefault("-"), qlx::kOk);
+      EXPECT_EQ(palette->Find(spelt[key], &found), qlx::kOk);
+      EXPECT_EQ(found, id);
     }
     for (const auto& thing : things) {
       uint32_t lowest = 0, id = 0;

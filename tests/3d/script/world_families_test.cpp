@@ -510,6 +510,58 @@ TEST(WorldFamilies, ScriptsSaveAndLoadWorldFilesAndCloneFromOtherMembers) {
   }
 }
 
+// Names that a table of names could mistake: a long one, one that differs from another only in case outside ASCII,
+// one whose lower case is shorter, a NUL inside, one that looks like a copy's name. Each is made, read back by name
+// and by its `name`, found in its other case, deleted, made again at its place, and read back from a world saved
+// after thousands of other names came and went. A name too long for the file's length field fails the save.
+TEST(WorldFamilies, HostileNamesAreMadeFoundDeletedMadeAgainSavedAndLoaded) {
+  TestBundle bundle;
+  const ScriptTexts texts = {{"kFile", bundle / "names.w3d"}};
+  // Each pair: the name, and the same name in another case.
+  const std::string kNames =
+      "q = \"\";repeat with i = 1 to 300;q = q & \"Q\";end repeat;"
+      "names = [[\"a\", \"A\"], [\"\xC3\x9Cn\xC3\xAF\x63\xC3\xB6\x64\xC3\xA9\", "
+      "\"\xC3\xBCN\xC3\x8F\x63\xC3\x96\x64\xC3\xA9\"], "
+      "[\"\xC4\xB0stanbul\", \"istanbul\"], [\"\xCE\xA3\xCE\x8A\xCE\xA3\", \"\xCF\x83\xCE\xAF\xCF\x83\"], "
+      "[\"a\" & numToChar(0) & \"b\", \"A\" & numToChar(0) & \"B\"], [\"x-copy1\", \"X-COPY1\"], "
+      "[q, \"q\" & q.char[2..300]]];";
+  EXPECT_EQ(
+      replacingAll(authored(replacingAll(kNames + "m = new(#quellarin3d);"
+                                                  "repeat with p in names;b = m.newModel(p[1]);"
+                                                  "put [length(b.name), b.name = p[1], m.model(p[1]) = b, "
+                                                  "m.model(p[2]) = b];end repeat;"
+                                                  "repeat with i = 1 to 5000;m.newModel(\"gone\" & i);"
+                                                  "m.deleteModel(\"GONE\" & i);end repeat;"
+                                                  "repeat with i = 1 to 7;p = names[i];"
+                                                  "put [m.deleteModel(p[2]), voidP(m.model(p[1])), m.modelCount()];"
+                                                  "b = m.newModel(p[1]);put [b.name = p[1], m.model(i) = b, "
+                                                  "m.model(p[2]) = b];end repeat;"
+                                                  "m.savew3d(kFile);n = new(#quellarin3d);n.loadFile(kFile);"
+                                                  "put n.modelCount();repeat with i = 1 to 7;p = names[i];"
+                                                  "put [n.model(i).name = p[1], n.model(p[2]) = n.model(i)];"
+                                                  "end repeat;put [n.newModel(\"Gone7\"), n.model(\"gone7\"), "
+                                                  "n.modelCount()]",
+                                         ";", "\n"),
+                            texts),
+                   "\n", " | "),
+      "[1, 1, 1, 1] | [7, 1, 1, 1] | [8, 1, 1, 1] | [3, 1, 1, 1] | [3, 1, 1, 1] | [7, 1, 1, 1] | "
+      "[300, 1, 1, 1] | "
+      "[1, 1, 6] | [1, 1, 1] | [1, 1, 6] | [1, 1, 1] | [1, 1, 6] | [1, 1, 1] | [1, 1, 6] | [1, 1, 1] | "
+      "[1, 1, 6] | [1, 1, 1] | [1, 1, 6] | [1, 1, 1] | [1, 1, 6] | [1, 1, 1] | "
+      "7 | [1, 1] | [1, 1] | [1, 1] | [1, 1] | [1, 1] | [1, 1] | [1, 1] | "
+      "[model(\"Gone7\"), model(\"Gone7\"), 8]");
+  // A name of 70,000 characters is kept whole while the world lives, but a world file's names hold at most 65,535
+  // bytes: the save fails and says so, where a cut name would come back as another.
+  const std::string out = authored(replacingAll("big = \"\";repeat with i = 1 to 700;big = big & \"0123456789\";"
+                                                "end repeat;big = big & big & big & big & big & big & big & big & "
+                                                "big & big;m = new(#quellarin3d);b = m.newModel(big);"
+                                                "put [length(b.name), m.model(big) = b];m.savew3d(kFile & \"2\")",
+                                                ";", "\n"),
+                                   texts);
+  EXPECT_EQ(out.substr(0, out.find('\n')), "[70000, 1]");
+  EXPECT_NE(out.find("error 61"), std::string::npos) << out.substr(0, 300);
+}
+
 // A motion cloned from another member comes with its keys under its new name, beside a motion of the same name that
 // the world holds already; one that scripts made empty has no keys to bring. What else a clone brings whose name the
 // world holds takes a fresh name that says it came with a clone.
