@@ -186,6 +186,37 @@ TEST(TextMemberImports, ReadFilesOfEachFormatAndScrollATextTallerThanTheStage) {
   EXPECT_EQ(session.run("put member(\"tall\").text contains \"line 60\""), "1");
 }
 
+// A file is rich text by its header, and one whose header's group never closes was cut short or is not rich text
+// at all: its import fails as a damaged file's does and the member keeps its text. A brace that is escaped or in
+// binary data closes nothing, and a source whose group closes imports, whatever words it holds.
+TEST(TextMemberImports, ARichTextFileCutShortFailsAndLeavesTheText) {
+  TempFolder folder;
+  const std::pair<std::string, const char*> cases[] = {
+      {R"({\rtf1\ansi{\fonttbl{\f0 Helvetica;}}\f0 new})", "1\n\"new\""},
+      {R"({\rtf1 a\}b\{c})", "1\n\"a}b{c\""},
+      {std::string(R"({\rtf1 a{\*\picprop \bin3 )") + "}}}" + "}b}", "1\n\"ab\""},
+      {R"({\rtf1 \zzunknown x\'zz})", "1\n\"x\""},
+      {R"({\rtf1\ansi{\fonttbl{\f0 Helv)", "error 97\n\"old\""},
+      {R"({\rtf1 new {\b bold})", "error 97\n\"old\""},
+      {R"({\rtf1 a\})", "error 97\n\"old\""},
+      {std::string("{\\rtf1\x93\xfe{\x01\x7f garbage {{\xff", 15), "error 97\n\"old\""},
+  };
+  for (const auto& [source, expected] : cases) {
+    SCOPED_TRACE(source);
+    const std::string file = folder.write("new.rtf", source);
+    AuthoringSession session;
+    testing::internal::CaptureStderr();
+    std::string output =
+        session.run(fmt::format("m = new(#text, member 4)\nm.text = \"old\"\nput m.importFileInto(\"{}\")", file));
+    output += "\n" + session.run("put member(4).text");
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(output, expected);
+    if (output.starts_with("error")) {
+      EXPECT_NE(log.find("The file \"" + file + "\" did not import"), log.npos) << log;
+    }
+  }
+}
+
 // A text imported from a web server is read once it has all arrived, while the player waits. One whose transfer is
 // cut short or reset, or that is not there, raises an error that names the file and why, and the member keeps its
 // text.

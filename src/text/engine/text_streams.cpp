@@ -1,6 +1,7 @@
 // Reading and writing the text engine object's document: the native format, imports of plain text, rich text and
 // hypertext with their detection, exports in four formats, and the text with a separate table of style runs.
 #include <algorithm>
+#include <cctype>
 #include <memory>
 
 #include "interfaces/host/lists.h"
@@ -105,6 +106,33 @@ SourceKind kindOf(std::string_view bytes) {
   return looksLikeHtml(bytes.substr(0, kSniffSize)) ? SourceKind::Html : SourceKind::Plain;
 }
 
+// Whether the group that the header of an RTF source opens is closed: a source that ends inside it was cut short,
+// and its reader would take what it has for the whole. A brace escaped or in the data of a "bin" word opens and
+// closes nothing.
+bool rtfGroupCloses(std::string_view bytes) {
+  constexpr std::string_view kBinary = "\\bin";
+  int depth = 0;
+  for (size_t at = 0; at < bytes.size(); ++at) {
+    if (bytes.substr(at, kBinary.size()) == kBinary && at + kBinary.size() < bytes.size() &&
+        std::isdigit(static_cast<unsigned char>(bytes[at + kBinary.size()]))) {
+      size_t end = at + kBinary.size();
+      size_t count = 0;
+      while (end < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[end])) && count <= bytes.size()) {
+        count = count * 10 + static_cast<size_t>(bytes[end++] - '0');
+      }
+      if (end < bytes.size() && bytes[end] == ' ') ++end;
+      at = std::min(bytes.size(), end + std::min(count, bytes.size())) - 1;
+    } else if (bytes[at] == '\\') {
+      ++at;
+    } else if (bytes[at] == '{') {
+      ++depth;
+    } else if (bytes[at] == '}' && --depth == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::unique_ptr<SteImportFilter> importFilterFor(SourceKind kind) {
   switch (kind) {
     case SourceKind::Rtf: return std::make_unique<SteRTFImportFilter>();
@@ -168,6 +196,8 @@ ZunResult CZunText::StreamInNative(IZunStream& stream) {
 
 ZunResult CZunText::importBytes(std::string_view bytes) {
   const SourceKind kind = kindOf(bytes);
+  // Refused before the document is emptied, so that the text that was there stays.
+  if (kind == SourceKind::Rtf && !rtfGroupCloses(bytes)) return kErrUnknownFormat;
   if (document_->textLength > 0) {
     if (kind == SourceKind::Plain) {
       SetText({});
