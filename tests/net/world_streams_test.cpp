@@ -4,7 +4,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "graphics/codecs/dib.h"
 #include "support/headless_player.h"
 #include "support/loopback_servers.h"
+#include "support/wave_file.h"
 
 namespace ruvi {
 namespace {
@@ -156,8 +159,8 @@ TEST(WorldStream, ATransferCutShortEndsTheLoad) {
 }
 
 // A linked bitmap whose transfer is cut short fails as a damaged file does: the log names the file and the member,
-// which stays without an image, and so for each file that the member is linked to in turn. One that arrives whole
-// shows its image.
+// which keeps the empty image that it had, and so for each file that the member is linked to in turn. One that arrives
+// whole shows its image.
 TEST(LinkedBitmap, ATransferCutShortFailsAsADamagedFileDoes) {
   TestBundle bundle;
   const std::string picture(asText(img_WriteDib(*pix_NewPixmap({32}, nullptr, 40, 30), nullptr)));
@@ -182,9 +185,97 @@ TEST(LinkedBitmap, ATransferCutShortFailsAsADamagedFileDoes) {
       output = player.output();
     }
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(output, cut == 0 ? "[40, 30, 1]\n[40, 30, 1]" : "[0, 0, 0]\n[0, 0, 0]");
+    // The empty bitmap stays as it was, ready, where the file did not arrive.
+    EXPECT_EQ(output, cut == 0 ? "[40, 30, 1]\n[40, 30, 1]" : "[0, 0, 1]\n[0, 0, 1]");
     for (const char* file : {"/red.bmp", "/blue.bmp"}) {
       EXPECT_EQ(log.find(server.url(file) + ": the media of member 4 of castLib 1") != log.npos, cut != 0) << log;
+    }
+  }
+}
+
+// A bitmap or a sound given the address of a file on a server keeps the media that it has until the new file has
+// arrived whole and been read: a transfer cut short, reset or refused, and a file that arrives damaged, leave it as
+// it was, as a damaged file on the disk does, and the log names the address and what failed. A file that arrives
+// whole and sound replaces the media. A text member given a file that does not import keeps its text, and the log
+// names the file and why, as the error of its import does.
+TEST(LinkedMedia, AFileThatDoesNotArriveWholeAndSoundLeavesTheMediaAsItWas) {
+  TestBundle bundle;
+  const std::string oldPicture(asText(img_WriteDib(*pix_NewPixmap({32}, nullptr, 40, 30), nullptr)));
+  const std::string newPicture(asText(img_WriteDib(*pix_NewPixmap({32}, nullptr, 16, 8), nullptr)));
+  const auto samples = [](int64_t frame, int) { return static_cast<int16_t>(frame * 50); };
+  const std::string oldSound = waveFile(22050, 1, 22050, samples);
+  const std::string newSound = waveFile(22050, 1, 11025, samples);
+  const std::string bitmap =
+      fmt::format("m = new(#bitmap, member 4)\n  m.importFileInto(\"{}\")", bundle.write("old.bmp", oldPicture));
+  const std::string sound =
+      fmt::format("m = new(#sound, member 4)\n  m.importFileInto(\"{}\")", bundle.write("old.wav", oldSound));
+  const std::string text = "m = new(#text, member 4)\n  m.text = \"old\"";
+  bundle.write("cut.rtf", "{\\rtf1\\ansi new {\\b bold");
+  const auto head = [](size_t length) { return fmt::format("HTTP/1.0 200 OK\r\nContent-Length: {}\r\n\r\n", length); };
+  const auto half = [&](const std::string& file) { return head(file.size()) + file.substr(0, file.size() / 2); };
+  const std::string damaged = ScriptedServer::ok("RIFF" + std::string(400, 'x'));
+  const std::string refused = "HTTP/1.0 404 Not Found\r\nContent-Length: 4\r\n\r\nnone";
+  constexpr std::string_view kCut = "{0}: the media of member 4 of castLib 1 \"{1}\" did not arrive whole";
+  constexpr std::string_view kDamaged = "{0}: the media of member 4 of castLib 1 \"{1}\" is damaged";
+  struct Row {
+    const std::string& setUp;
+    const char* file;
+    ScriptedServer::Reply reply;
+    const char* output;
+    std::string_view logged;
+  };
+  const Row rows[] = {
+      {bitmap, "/new.bmp", {ScriptedServer::ok(newPicture)}, "[16, 8, 1]", ""},
+      {bitmap, "/new.bmp", {half(newPicture)}, "[40, 30, 1]", kCut},
+      {bitmap, "/new.bmp", {.first = half(newPicture), .reset = true}, "[40, 30, 1]", kCut},
+      {bitmap, "/new.bmp", {refused}, "[40, 30, 1]", kCut},
+      {bitmap, "/new.bmp", {damaged}, "[40, 30, 1]", kDamaged},
+      {sound, "/new.wav", {ScriptedServer::ok(newSound)}, "[500, 1]", ""},
+      {sound, "/new.wav", {half(newSound)}, "[1000, 1]", kCut},
+      {sound, "/new.wav", {.first = half(newSound), .reset = true}, "[1000, 1]", kCut},
+      {sound, "/new.wav", {refused}, "[1000, 1]", kCut},
+      {sound, "/new.wav", {damaged}, "[1000, 1]", kDamaged},
+      {text,
+       "/new.rtf",
+       {half("{\\rtf1 new text}")},
+       "[\"old\", 1]",
+       "The file \"{0}\" did not import: its transfer ended before the length that the server promised"},
+      {text, "/new.rtf", {refused}, "[\"old\", 1]", "The file \"{0}\" did not import: its server did not send it"},
+      {text, "none.rtf", {}, "[\"old\", 1]", "The file \"{0}\" was not found"},
+      {text,
+       "cut.rtf",
+       {},
+       "[\"old\", 1]",
+       "The file \"{0}\" did not import: it is damaged, cut short or of another kind than its member reads"},
+  };
+  const char* const kRead[] = {"m.width, m.height", "m.duration", "m.text"};
+  for (const Row& row : rows) {
+    const size_t kind = &row.setUp == &bitmap ? 0 : &row.setUp == &sound ? 1 : 2;
+    SCOPED_TRACE(fmt::format("{} {}", row.file, row.output));
+    ScriptedServer server(row.reply);
+    const std::string file = *row.file == '/' ? server.url(row.file) : bundle / row.file;
+    const std::string movieScript =
+        fmt::format("on startMovie\n  {}\n  m.fileName = \"{}\"\n  m.preload()\n  put [{}, m.mediaReady]\nend",
+                    row.setUp, file, kRead[kind]);
+    ASSERT_EQ(bundle.author("a.vmov", "s = new(#script, member 3)\ns.scriptType = #movie\ns.scriptText = kMovieScript",
+                            {{"kMovieScript", movieScript}}),
+              "");
+    testing::internal::CaptureStderr();
+    std::string output;
+    {
+      HeadlessPlayer player(bundle);
+      player.tick(2);
+      output = player.output();
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(output, row.output);
+    if (row.logged.empty()) {
+      EXPECT_EQ(log, "");
+    } else {
+      EXPECT_NE(
+          log.find(fmt::format(fmt::runtime(row.logged), file, row.file + std::min<size_t>(1, std::strlen(row.file)))),
+          log.npos)
+          << log;
     }
   }
 }

@@ -5,6 +5,7 @@
 #include "movie/media/sound_chunks.h"
 #include "movie/member/linked_media.h"
 #include "movie/member/member_info.h"
+#include "movie/member/member_store.h"
 #include "movie/member/residency.h"
 #include "movie/member/type_services.h"
 #include "movie/records/movie_record.h"
@@ -88,11 +89,27 @@ bool loadStored(MemberRecord& member) {
   return readable && memberChunkLength(member, kHeaderChunk) == 0;
 }
 
+// A linked sound is played from its file, but its header is read when it is first loaded, once its file is there:
+// a file whose header cannot be read is damaged, as stored media that cannot be read is.
+bool linkedHeaderReads(StageContext& stage, MemberRecord& member) {
+  MovieRecord& movie = *stage.movie;
+  PathRef path;
+  if (!mbr_ResolveLinkedFile(movie, member, path, LinkSearch::Quietly)) return true;
+  if (path.isUrl() && !mbr_PollLinkedStream(movie, member)) return true;
+  const std::unique_ptr<BufStream> file = openLinkedFile(movie, member);
+  if (!file) return true;
+  const std::optional<SoundMedia> info = snd_ReadSoundInfo(*file, file_GetTypeCode(path));
+  if (info && info->description) return true;
+  mbr_SetError(member, PlayerError::DamagedData);
+  return false;
+}
+
 bool load(StageContext* stage, MemberRecord& member) {
   if (mbr_IsLinked(member)) {
     if (stage && mov_GetFileVersion(stage->movie->config) < kFirstVersionLoopingLinks) {
       mbr_SetInfoFlag(member, MemberInfoFlag::NoLoop);
     }
+    if (stage && !linkedHeaderReads(*stage, member)) return false;
     return markLoaded(member);
   }
   if (member.data<SoundMedia>().data || loadStored(member)) return markLoaded(member);

@@ -141,6 +141,15 @@ MemberType moduleTypeOfFile(const PlayerRecord& player, const PathRef& path) {
   return MemberType::Empty;
 }
 
+// Waits for the member's file to arrive from its server and reads it; a transfer that fails and a file that is
+// damaged are each named in the log.
+bool loadsFromServer(StageContext& stage, MemberRecord& member) {
+  mbr_OpenLinkedStream(*stage.movie, member, true);
+  if (!mbr_EnsureMediaAvailable(*stage.movie, member)) return false;
+  const MediaLock lock(&stage, member);
+  return static_cast<bool>(lock);
+}
+
 bool isImage(const MemberRecord& member) { return member.type == MemberType::Bitmap || member.type == MemberType::Ole; }
 
 }  // namespace
@@ -198,13 +207,15 @@ bool mbr_ImportFromFile(StageContext& stage, PlayerMemberRef ref, std::string_vi
     const auto file = strm_OpenFile(path, StreamAccess::Read);
     if (!file || !readMedia(stage, *file, type, file_GetTypeCode(path), flags, source)) return false;
   }
-  // A module's member reads its file only once it is made: the member that the slot held waits aside until the file
-  // has loaded, and takes its place again when it does not.
-  const MemberRecord* held = mbr_FindMember(playerOf(movie), ref);
-  ScratchPtr previous = static_cast<int32_t>(type) >= kFirstPlixClassKey && held && held->type != MemberType::Empty
-                            ? mbr_DetachMember(stage, ref, true)
-                            : nullptr;
+  // A module's member reads its file only once it is made, and media from a server only once it has arrived: the
+  // member that the slot held waits aside until the file has loaded, and takes its place again when it does not.
+  MemberRecord* held = mbr_FindMember(playerOf(movie), ref);
+  const bool module = static_cast<int32_t>(type) >= kFirstPlixClassKey;
+  const bool arrives = path.isUrl() && (type == MemberType::Bitmap || type == MemberType::Sound);
+  const bool holdsMedia = held && held->type != MemberType::Empty && (module || mbr_GetMediaSize(*held) > 0);
+  ScratchPtr previous = (module || arrives) && holdsMedia ? mbr_DetachMember(stage, ref, true) : nullptr;
   MemberRecord* member = createImported(stage, ref, type, source);
+  if (member && previous && arrives && !loadsFromServer(stage, *member)) member = nullptr;
   if (previous && !member) mbr_InstallMember(&stage, ref, previous, true, true);
   mbr_FreeScratchMember(&stage, previous);
   if (!member) return false;

@@ -1,5 +1,10 @@
 #include "player/members/member_commands.h"
 
+#include <fmt/format.h>
+
+#include <utility>
+
+#include "interfaces/module/transfers.h"
 #include "movie/cast/cast_table.h"
 #include "movie/member/linked_media.h"
 #include "movie/member/member_info.h"
@@ -7,6 +12,7 @@
 #include "movie/member/residency.h"
 #include "movie/modules/hosting.h"
 #include "movie/preloading.h"
+#include "platform/base/log.h"
 #include "platform/resources/resources.h"
 #include "platform/window/display.h"
 #include "player/bridge/system_services.h"
@@ -126,11 +132,28 @@ bool plr_ImportByteArrayIntoMember(VmContext& vm, std::string_view typeName, Mov
                 [&](StageContext& stage, PlayerMemberRef id) { return mbr_ImportFromStream(stage, id, stream, kind); });
 }
 
+std::string importFailureText(std::string_view path, ZunResult why) {
+  const std::string_view transfer = transferFailureText(why);
+  if (why == kErrFileNotFound) return fmt::format("The file \"{}\" was not found", path);
+  if (!transfer.empty()) return fmt::format("The file \"{}\" did not import: {}", path, transfer);
+  return fmt::format(
+      "The file \"{}\" did not import: it is damaged, cut short or of another kind than its member reads", path);
+}
+
 int plr_SetMemberFileName(VmContext& vm, PlayerMemberRef id, std::optional<std::string_view> path) {
   constexpr auto kSearch = static_cast<int32_t>(LinkSearch::Quietly);
   const bool linked = getMemberProp(vm, id, Code::Linked).integer != 0;
   if (path) {
-    if (!linked && !importKeepingIdentity(vm, id, *path, kDefaultImportOptions | kImportLinked)) return kFailed;
+    PlayerRecord& player = *envOf(vm)->runtime->player;
+    plr_SetResultCode(player, kOk);
+    if (!linked && !importKeepingIdentity(vm, id, *path, kDefaultImportOptions | kImportLinked)) {
+      // A module's member says why its file did not import, and the log names the file, as the error of an
+      // import would; the member stays as it was.
+      if (const ZunResult why = std::exchange(player.lastModuleResult, kOk); failed(why)) {
+        logLine("{}", importFailureText(*path, why));
+      }
+      return kFailed;
+    }
     if (!setMemberProp(vm, id, Code::FileName, {.start = kSearch, .text = std::string(*path)})) return kNoSuchFile;
   } else {
     if (!linked) return 0;

@@ -3,6 +3,7 @@
 // The numbers that these answer are those that the script sees.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "interfaces/member_refs.h"
@@ -36,6 +37,8 @@ bool plr_ImportFileIntoMember(VmContext& vm, MovieMemberRef ref, std::string_vie
 // `typeName` is the extension that a file of those bytes would have.
 bool plr_ImportByteArrayIntoMember(VmContext& vm, std::string_view typeName, MovieMemberRef ref,
                                    Ref<IZunStream> stream);
+// What a script is told of a file that did not import, which names it and why.
+std::string importFailureText(std::string_view path, ZunResult why);
 // Links the member to a file; without a path, takes in the file that it is linked to. 0, -1, or -43 for no such file.
 int plr_SetMemberFileName(VmContext& vm, PlayerMemberRef id, std::optional<std::string_view> path);
 // Compiles the text too.

@@ -1,9 +1,6 @@
 #include "player/members/member_object.h"
 
-#include <fmt/format.h>
-
 #include "interfaces/module/byte_array.h"
-#include "interfaces/module/transfers.h"
 #include "movie/preloading.h"
 #include "platform/text/text.h"
 #include "player/members/member_commands.h"
@@ -208,12 +205,7 @@ ScriptValue importFileInto(MemberObject& self, ScriptCall& call) {
   const ZunResult why = std::exchange(player.lastModuleResult, kOk);
   if (imported || !failed(why)) return imported;
   call.fail(zvq_ErrorFromResult(why));
-  const std::string_view transfer = transferFailureText(why);
-  zvq_SetErrorText(call.vm, why == kErrFileNotFound ? fmt::format("The file \"{}\" was not found", path)
-                            : !transfer.empty()     ? fmt::format("The file \"{}\" did not import: {}", path, transfer)
-                                                    : fmt::format("The file \"{}\" did not import: it is damaged, cut "
-                                                                      "short or of another kind than its member reads",
-                                                                  path));
+  zvq_SetErrorText(call.vm, importFailureText(path, why));
   return {};
 }
 
