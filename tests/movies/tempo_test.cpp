@@ -1,15 +1,18 @@
-// A movie's frames keep to its tempo however the player's turns fall on the clock, and a frame's transition takes its
-// time on the headless player's clock however the playhead came to it.
+// A movie's frames keep to its tempo however the player's turns fall on the clock, a frame's transition takes its
+// time on the headless player's clock however the playhead came to it, and a sound's time follows that clock.
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include "support/headless_player.h"
+#include "support/wave_file.h"
 
 namespace ruvi {
 namespace {
@@ -383,6 +386,105 @@ TEST(Tempo, TheFrameAfterAPauseLastsAsTheTempoAsks) {
   ASSERT_TRUE(entered.contains(6)) << entered.size();
   EXPECT_GE(entered.at(4) - entered.at(3), kTicksPerSecond / 2);
   for (const int frame : {4, 5}) EXPECT_EQ(entered.at(frame + 1) - entered.at(frame), kTicksPerSecond / 10) << frame;
+}
+
+// A tone of two seconds at 22,050 frames a second with a cue at 200 ms, started on frame 1 of a movie at tempo 30
+// or 10: by a sound object's play, by its queue and play, by puppetSound, or by the score's sound channel. Each frame
+// prints the milliseconds, the sound's currentTime, elapsedTime and isBusy(); the cue prints the milliseconds at which
+// it is passed.
+class SoundStartMovie : public TestBundle {
+ public:
+  SoundStartMovie(const std::string& start, int tempo) {
+    write("tone.wav", waveFile(kRate, 1, kRate * 2,
+                               [](int64_t frame, int) { return static_cast<int16_t>(frame % 2 ? 8000 : -8000); },
+                               {{kCueMilliseconds, "cue"}}));
+    const std::string movie =
+        "on enterFrame\nif the frame = 1 then\n" + start +
+        "\nend if\ns = sound(1)\nput #frame, the milliseconds, s.currentTime, s.elapsedTime, s.isBusy()\nend\n"
+        "on cuePassed\nput #cue, the milliseconds\nend";
+    EXPECT_EQ(author("a.vmov",
+                     fmt::format(R"(
+      m = new(#sound)
+      m.importFileInto("tone.wav")
+      s = new(#script)
+      s.scriptType = #movie
+      s.scriptText = kMovie
+      beginRecording
+      repeat with i = 1 to 40
+        _movie.frameTempo = {}
+        if {} then the frameSound1 = m
+        updateFrame
+      end repeat
+      endRecording)",
+                                 tempo, start.empty() ? 1 : 0),
+                     {{"kMovie", movie}}),
+              "");
+  }
+
+  static constexpr int kRate = 22050;
+  static constexpr int kCueMilliseconds = 200;
+};
+
+// What is heard starts once the output has played the two buffers of an eighth of a second that it was primed with;
+// from then on the sound's time is the movie's clock less that moment, on every frame, as a device's would be, and
+// the cue is passed on the first turn of the clock after the sound reaches it.
+TEST(Tempo, ASoundsTimeFollowsTheMoviesClockOnceItIsHeard) {
+  constexpr double kHeardAfter = 2 * (SoundStartMovie::kRate / 8) * 1000.0 / SoundStartMovie::kRate;
+  constexpr double kTurn = 1000.0 / kTicksPerSecond;
+  constexpr double kWhole = 2;  // the milliseconds and the sound's time are each cut to whole milliseconds
+  struct Case {
+    std::string how, start;
+  };
+  const Case cases[] = {{"play", "sound(1).play(member(1))"},
+                        {"queue", "sound(1).queue(member(1))\nsound(1).play()"},
+                        {"puppetSound", "puppetSound 1, member(1)"},
+                        {"score", ""}};
+  for (const auto& [how, start] : cases) {
+    for (const int tempo : {30, 10}) {
+      const SoundStartMovie movie(start, tempo);
+      const std::string output = playHeadless(movie, tempo == 30 ? 40 : 70).output;
+      const std::string context = fmt::format("{} at tempo {}\n{}", how, tempo, output);
+      struct Reading {
+        double milliseconds, current, elapsed;
+        int busy;
+      };
+      std::vector<Reading> readings;
+      double cuePassed = -1;
+      std::istringstream lines(output);
+      for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line.substr(std::min(line.find('#'), line.size())));
+        std::string word;
+        words >> word;
+        if (Reading reading;
+            word == "#frame" && words >> reading.milliseconds >> reading.current >> reading.elapsed >> reading.busy)
+          readings.push_back(reading);
+        if (word == "#cue") words >> cuePassed;
+      }
+      ASSERT_GE(readings.size(), 10u) << context;
+      // The moment at which the sound began to be heard, on the movie's clock.
+      const auto heard = std::ranges::find_if(readings, [](const Reading& reading) { return reading.current > 0; });
+      ASSERT_NE(heard, readings.end()) << context;
+      const double began = heard->milliseconds - heard->current;
+      // A script's sound starts as frame 1 is entered, the score's as the playhead reaches it, before that.
+      if (!start.empty()) {
+        EXPECT_NEAR(began, readings.front().milliseconds + kHeardAfter, kWhole) << context;
+      } else {
+        EXPECT_GE(began, kHeardAfter - kWhole) << context;
+        EXPECT_LE(began, readings.front().milliseconds + kHeardAfter + kWhole) << context;
+      }
+      for (const Reading& reading : readings) {
+        EXPECT_NEAR(reading.current, std::max(reading.milliseconds - began, 0.0), kWhole)
+            << reading.milliseconds << " " << context;
+        EXPECT_EQ(reading.busy, 1) << reading.milliseconds << " " << context;
+        // A sound object's own sound begins at its start; the player's sounds are not in its queue.
+        if (how == "play" || how == "queue") {
+          EXPECT_EQ(reading.elapsed, reading.current) << context;
+        }
+      }
+      EXPECT_GE(cuePassed, began + SoundStartMovie::kCueMilliseconds - kWhole) << context;
+      EXPECT_LE(cuePassed, began + SoundStartMovie::kCueMilliseconds + kTurn + kWhole) << context;
+    }
+  }
 }
 
 }  // namespace
