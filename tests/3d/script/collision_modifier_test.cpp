@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 
 #include "3d/geometry/physics/physics_modifier.h"
 #include "3d/scene/models/model.h"
@@ -12,6 +11,7 @@
 #include "3d/script/modifiers/collision_wrappers.h"
 #include "3d/script/support/results.h"
 #include "3d/script/world/world_object.h"
+#include "3d/worldfile/hand_laid_world.h"
 #include "interfaces/host/values.h"
 #include "support/authored_cases.h"
 #include "support/world_fixture.h"
@@ -276,39 +276,12 @@ TEST(CollisionModifier, ALoadFromATimersHandlerKeepsTheRestOfItsStep) {
 // World, and the model's collision block, whose switches hold, from bit 0, enabled, immovable, resolve and the
 // bounds worked out.
 std::string collisionFile(uint32_t switches) {
-  std::string bytes;
-  const auto u32 = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(char(v >> (8 * i)));
-  };
-  const auto text = [&](std::string_view s) {
-    bytes.push_back(char(s.size())), bytes.push_back(0);
-    bytes += s;
-  };
-  const auto identity = [&] {
-    for (int k = 0; k < 16; ++k) u32(k % 5 == 0 ? 0x3F800000 : 0);  // 1.0 on the diagonal, column by column
-  };
-  // A block is its type, its payload's size, and the payload padded to a multiple of four.
-  const auto block = [&](uint32_t type, const std::function<void()>& payload) {
-    u32(type);
-    const size_t sizeAt = bytes.size();
-    u32(0);
-    payload();
-    const auto size = uint32_t(bytes.size() - sizeAt - 4);
-    for (int i = 0; i < 4; ++i) bytes[sizeAt + i] = char(size >> (8 * i));
-    bytes.append((4 - bytes.size() % 4) % 4, '\0');
-  };
-  u32(0x00584649), u32(8), u32(17), u32(0);  // the file's length is put in at the end
-  block(0xFFFFFF72, [&] {  // a model: name, parent, user properties, matrix, resource, shader list, visibility, shader
-    text("b"), text("World"), text("");
-    identity();
-    text("r"), text(""), u32(3), text("");
-  });
-  block(0xFFFFFF95, [&] {  // its collision: model, switches, mode, matrix
-    text("b"), u32(switches), u32(0);
-    identity();
-  });
-  for (int i = 0; i < 4; ++i) bytes[12 + i] = char(bytes.size() >> (8 * i));
-  return bytes;
+  return HandLaidWorld()
+      .block(0xFFFFFF72,  // a model: name, parent, user properties, matrix, resource, shader list, visibility, shader
+             HandLaidPayload().text("b").text("World").text("").identity().text("r").text("").u32(3).text(""))
+      .block(0xFFFFFF95,  // its collision: model, switches, mode, matrix
+             HandLaidPayload().text("b").u32(switches).u32(0).identity())
+      .bytes();
 }
 
 // A model read from another writer's file takes its collision switches by their bits: immovable alone, resolve alone,

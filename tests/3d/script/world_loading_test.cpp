@@ -7,10 +7,13 @@
 #include <bit>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "3d/base/blocks/block_types.h"
+#include "3d/worldfile/hand_laid_world.h"
 #include "platform/files/files.h"
 #include "support/authored_cases.h"
 #include "support/headless_player.h"
@@ -231,6 +234,196 @@ TEST(WorldLoading, AResourceHeadsItsChainWhateverPlacesItsBlocksClaim) {
                           files),
               "#box 50.0000 [#collision, #inker]\n#box [#collision, #inker]")
         << claim.type << " at " << claim.place << (claim.beforeResource ? ", before the resource" : "");
+  }
+}
+
+// Files of another writer, laid out by hand, that name what a script made in the world they join: a collision block
+// for the model "b", a model "c" of the resource "r", a shader "s" whose first layer is the texture "t", and all
+// three in one file. Each is also cut at half, which leaves the last file its model block whole.
+std::map<std::string, std::string> filesNamingTheWorlds() {
+  constexpr uint32_t kEnabledAndResolve = 0x5;
+  const auto collision = [](HandLaidWorld& file) {
+    file.block(0xFFFFFF95,  // model, switches, mode, matrix
+               HandLaidPayload().text("b").u32(kEnabledAndResolve).u32(0).identity());
+  };
+  const auto model = [](HandLaidWorld& file) {
+    file.block(0xFFFFFF72,  // name, parent, properties, matrix, resource, shader list, visibility, shader
+               HandLaidPayload().text("c").text("World").text("").identity().text("r").text("").u32(1).text(""));
+  };
+  const auto shader = [](HandLaidWorld& file) {
+    file.block(0xFFFFFF38,  // name, flags (layer 0 follows), layer mask, then the layer
+               HandLaidPayload()
+                   .text("s")
+                   .u32(1u << 16)
+                   .u32(0)
+                   .text("t")   // texture
+                   .f32(1)      // intensity
+                   .u8(0)       // blend function
+                   .u8(0)       // blend source
+                   .f32(0.5f)   // blend constant
+                   .u8(0)       // texture mode
+                   .identity()  // texture transform
+                   .identity()  // wrap transform
+                   .u8(1)       // repeat
+                   .u8(1));     // second repeat
+  };
+  const auto laid = [](std::initializer_list<void (*)(HandLaidWorld&)> blocks) {
+    HandLaidWorld file;
+    for (const auto add : blocks) add(file);
+    return file.bytes();
+  };
+  std::map<std::string, std::string> files = {
+      {"collision", laid({collision})},
+      {"model", laid({model})},
+      {"shader", laid({shader})},
+      {"all", laid({model, shader, collision})},
+  };
+  for (const auto& [name, bytes] : std::map(files)) files[name + "-cut"] = bytes.substr(0, bytes.size() / 2);
+  return files;
+}
+
+// Each file read by a played movie into a new member of its own, whose world the statements `made` fill, by the
+// statement `load` of the member `w` and the file `f`: a line of what the world holds before, "error N" when the read
+// is refused, and a line of what it holds after. Standard error is kept in `said`.
+struct ReadCase {
+  std::string before, error, after;
+};
+std::map<std::string, ReadCase> readByAPlayedMovie(const std::string& made, const std::string& load,
+                                                   std::string& said) {
+  TestBundle bundle;
+  const auto files = filesNamingTheWorlds();
+  std::string names;
+  for (const auto& [name, bytes] : files) {
+    bundle.write(name + ".w3d", bytes);
+    names += (names.empty() ? "\"" : ", \"") + name + "\"";
+  }
+  const std::string movie = "on setUp\n  w = new(#quellarin3d)\n" + made +
+                            "  return w\nend\n"
+                            "on show w\n"
+                            "  seen = []\n"
+                            "  repeat with i = 1 to w.modelCount()\n"
+                            "    seen.add([w.model(i).name, w.model(i).resource, w.model(i).modifier])\n"
+                            "  end repeat\n"
+                            "  repeat with i = 1 to w.shaderCount()\n"
+                            "    seen.add([w.shader(i).name, w.shader(i).texture])\n"
+                            "  end repeat\n"
+                            "  put seen, w.textureCount()\n"
+                            "end\n";
+  const std::string frame =
+      "global gAt, gWorld, gFiles\n"
+      "on exitFrame\n"
+      "  go the frame\n"
+      "  if voidP(gAt) then\n"
+      "    gAt = 0\n"
+      "    gFiles = [" +
+      names +
+      "]\n"
+      "  else\n"
+      "    show(gWorld)\n"
+      "  end if\n"
+      "  gAt = gAt + 1\n"
+      "  if gAt > count(gFiles) then\n"
+      "    halt\n"
+      "  else\n"
+      "    gWorld = setUp()\n"
+      "    show(gWorld)\n"
+      "    w = gWorld\n"
+      "    f = the moviePath & gFiles[gAt] & \".w3d\"\n"
+      "    " +
+      load +
+      "\n"
+      "  end if\n"
+      "end\n";
+  EXPECT_EQ(authorSpriteMovie(bundle, "a.vmov", {{"kMovie", movie}, {"kFrame", frame}}), "");
+  testing::internal::CaptureStderr();
+  std::istringstream lines;
+  {
+    HeadlessPlayer player(bundle);
+    player.tick(2 * int(files.size()) + 4);
+    lines.str(player.output());
+  }
+  said = testing::internal::GetCapturedStderr();
+  std::map<std::string, ReadCase> read;
+  for (const auto& [name, bytes] : files) {
+    ReadCase& one = read[name];
+    std::getline(lines, one.before);
+    std::getline(lines, one.after);
+    if (one.after.starts_with("error ")) one.error = std::exchange(one.after, {}), std::getline(lines, one.after);
+    // Named as the player finds it, from the movie's folder.
+    EXPECT_EQ(one.error.empty(), said.find("The file \"" + (bundle / (name + ".w3d")) + "\"") == std::string::npos)
+        << name << ": " << said;
+  }
+  return read;
+}
+
+// A file that joins a world finds there what it names and does not hold: the collision of the model that the
+// script made, the resource of its new model, the texture of its shader, as when they are in the file. Where the
+// world does not hold the name either, the file reads as it would alone: the collision of no model is refused, and a
+// model's resource or a shader's texture is a name that holds nothing yet. A file cut at half is refused, naming it,
+// and leaves the world as it was; so is one whose names the world holds under names that a read with unique names
+// renames, and an import, which puts the file's world in place of the member's.
+TEST(WorldLoading, AFileThatJoinsAWorldFindsWhatItNamesThere) {
+  const std::string holds = "  w.newModel(\"b\", w.newModelResource(\"r\", #sphere))\n  w.newTexture(\"t\")\n";
+  const std::string before = "[[\"b\", sphere(\"r\"), []], [\"DefaultShader\", texture(\"DefaultTexture\")]] 2";
+  const std::string lacks = "  w.newModel(\"a\", w.newModelResource(\"q\", #box))\n  w.newTexture(\"u\")\n";
+  const std::string lacking = "[[\"a\", box(\"q\"), []], [\"DefaultShader\", texture(\"DefaultTexture\")]] 2";
+  const struct {
+    const char* what;
+    std::string made, load, before;
+    // What each whole file leaves; empty where the read is refused.
+    std::map<std::string, std::string> after;
+  } cases[] = {
+      {"joining",
+       holds,
+       "w.loadFile(f, FALSE)",
+       before,
+       {{"collision", "[[\"b\", sphere(\"r\"), [#collision]], [\"DefaultShader\", texture(\"DefaultTexture\")]] 2"},
+        {"all",
+         "[[\"b\", sphere(\"r\"), [#collision]], [\"c\", sphere(\"r\"), []], [\"DefaultShader\", "
+         "texture(\"DefaultTexture\")], [\"s\", texture(\"t\")]] 2"},
+        {"model",
+         "[[\"b\", sphere(\"r\"), []], [\"c\", sphere(\"r\"), []], [\"DefaultShader\", texture(\"DefaultTexture\")]] "
+         "2"},
+        {"shader",
+         "[[\"b\", sphere(\"r\"), []], [\"DefaultShader\", texture(\"DefaultTexture\")], [\"s\", texture(\"t\")]] 2"}}},
+      {"joining a world without the names",
+       lacks,
+       "w.loadFile(f, FALSE)",
+       lacking,
+       {{"collision", ""},
+        {"model", "[[\"a\", box(\"q\"), []], [\"c\", VOID, []], [\"DefaultShader\", texture(\"DefaultTexture\")]] 2"},
+        {"shader", "[[\"a\", box(\"q\"), []], [\"DefaultShader\", texture(\"DefaultTexture\")], [\"s\", VOID]] 2"}}},
+      {"joining with unique names",
+       holds,
+       "w.loadFile(f, FALSE, TRUE)",
+       before,
+       {{"collision", ""},
+        {"model",
+         "[[\"b\", sphere(\"r\"), []], [\"c\", VOID, []], [\"DefaultShader\", texture(\"DefaultTexture\")]] 2"},
+        {"shader", "[[\"b\", sphere(\"r\"), []], [\"DefaultShader\", texture(\"DefaultTexture\")], [\"s\", VOID]] 2"}}},
+      {"imported",
+       holds,
+       "importFileInto w, f",
+       before,
+       {{"collision", ""},
+        {"model", "[[\"c\", VOID, []], [\"DefaultShader\", texture(\"DefaultTexture\")]] 1"},
+        {"shader", "[[\"DefaultShader\", texture(\"DefaultTexture\")], [\"s\", VOID]] 1"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string said;
+    for (const auto& [file, read] : readByAPlayedMovie(c.made, c.load, said)) {
+      SCOPED_TRACE(file);
+      EXPECT_EQ(read.before, c.before);
+      const auto whole = c.after.find(file);
+      if (whole != c.after.end() && !whole->second.empty()) {
+        EXPECT_EQ(read.error, "");
+        EXPECT_EQ(read.after, whole->second);
+      } else {
+        EXPECT_NE(read.error, "");
+        EXPECT_EQ(read.after, c.before);
+      }
+    }
   }
 }
 

@@ -74,13 +74,14 @@ ZunResult loadFile(CZun3dWorld& world, ZunMmCallInfo& call) {
     return result;
   }
   // The file is read into a world of its own, which replaces the member's only once it has loaded whole; what is to
-  // join the member's world must load whole on its own first, so that a damaged file adds nothing at all. The file
-  // is taken from the disk once, so that what joins is what loaded on its own.
+  // join the member's world must load whole first beside what it joins, on a copy of that world where it names what
+  // only the world holds, so that a damaged file adds nothing at all. The file is taken from the disk once, so that
+  // what joins is what was tried.
   ZunResult read = kOk;
   if (overwrite) {
     read = world.replace(*file, uniqueNames);
   } else if (Ref<CQLXDataBlock> bytes; !failed(read = ReadWhole(*file, bytes))) {
-    if (read = CZun3dWorld::check(*bytes); !failed(read)) read = world.read(*bytes, uniqueNames);
+    if (read = world.checkJoining(*bytes, uniqueNames); !failed(read)) read = world.read(*bytes, uniqueNames);
   }
   if (failed(read)) return read;
   world.capturePlayLists();

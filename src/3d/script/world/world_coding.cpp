@@ -234,17 +234,19 @@ ZunResult loadWorldFile(QLXCoreServices& services, QLXReadBuffer& file, bool uni
 
 }  // namespace
 
-ZunResult CZun3dWorld::wholeDigest(uint64_t& out) {
+ZunResult CZun3dWorld::writeWhole(QLXWriteBuffer& file) {
   if (!graph_) return kErr3dGone;
   CQLXWriteManager writer;
   if (const QLXRESULT result = writer.Initialize(services_.get()); qlxFailed(result)) return MapEngineResult(result);
   writer.SetWriteMode(kQlxWriteEverything);
   writer.SetKeepBlocks(false);
   writer.SetWriteUnmarked(true);
+  return MapEngineResult(writer.Write(&file, savepalette::kAll));
+}
+
+ZunResult CZun3dWorld::wholeDigest(uint64_t& out) {
   const auto file = makeRef<CQLXDataBlock>();
-  if (const QLXRESULT result = writer.Write(file.get(), savepalette::kAll); qlxFailed(result)) {
-    return MapEngineResult(result);
-  }
+  if (const ZunResult result = writeWhole(*file); failed(result)) return result;
   // FNV-1a over the file's bytes.
   constexpr uint64_t kOffsetBasis = 0xcbf29ce484222325, kPrime = 0x100000001b3;
   out = kOffsetBasis;
@@ -256,6 +258,20 @@ ZunResult CZun3dWorld::check(QLXReadBuffer& file) {
   const auto trial = makeRef<CQLXCoreServices>();
   if (const QLXRESULT result = trial->Initialize(); qlxFailed(result)) return MapEngineResult(result);
   return loadWorldFile(*trial, file, false, {});
+}
+
+ZunResult CZun3dWorld::checkJoining(QLXReadBuffer& file, bool uniqueNames) {
+  if (!graph_) return kErr3dGone;
+  // Most files hold all that they name, and need no copy of the world to be tried.
+  const ZunResult alone = check(file);
+  if (!failed(alone)) return alone;
+  // A world that cannot be copied is not one the file can be tried on: the file stays refused as it is.
+  const auto copy = makeRef<CQLXDataBlock>();
+  const auto trial = makeRef<CQLXCoreServices>();
+  if (failed(writeWhole(*copy)) || qlxFailed(trial->Initialize()) || failed(loadWorldFile(*trial, *copy, false, {}))) {
+    return alone;
+  }
+  return loadWorldFile(*trial, file, uniqueNames, {});
 }
 
 ZunResult CZun3dWorld::read(QLXReadBuffer& file, bool uniqueNames, const WorldCopyNaming& naming) {

@@ -156,6 +156,10 @@ class CZun3dWorld final {
   ZunResult read(QLXReadBuffer& file, bool uniqueNames, const WorldCopyNaming& naming = {});
   // Whether a whole world file loads, into a world of its own: kOk, or why not.
   static ZunResult check(QLXReadBuffer& file);
+  // Whether a whole world file loads into this world, as `read` reads it, while this world stays as it is: the file
+  // is tried on a world of its own, and one that names what only this world holds (a modifier of a model that a
+  // script made, say) is tried again on a copy of this world, where it finds what it names as the read will.
+  ZunResult checkJoining(QLXReadBuffer& file, bool uniqueNames);
   // Reads a whole world file into a new world, which takes this one's place, as a reset does, only once the file
   // has loaded: a failure leaves this world, its wrappers and its events as they were.
   ZunResult replace(QLXReadBuffer& file, bool uniqueNames);
@@ -284,6 +288,8 @@ class CZun3dWorld final {
   ZunResult deleteNode(Family3d family, uint32_t id);
   ZunResult makeDefaultView();
   ZunResult attach();
+  // The whole world as a world file, each object whatever its mark, the world left as it was.
+  ZunResult writeWhole(QLXWriteBuffer& file);
   QLXRESULT notificationType(Symbol event, bool make, uint32_t& type);
 
   // One motion queued on one model's player at load.
