@@ -476,6 +476,89 @@ TEST(WorldMember, AWorldThatLoadFileGaveStaysOnTheStageAfterTheMovieIsSaved) {
             "1 2");
 }
 
+// A world that the member's own preset lit, then replaced by a file or emptied by resetWorld, holds no light of the
+// member's making: the file's directional light stays when the camera is moved, which gives the preset, none since,
+// to the world again, and a revert takes back no preset of the world that is gone. The box stays lit.
+TEST(WorldMember, AWorldThatAFileOrAResetReplacedKeepsItsOwnDirectionalLight) {
+  const struct {
+    const char* what;
+    std::string steps;
+  } cases[] = {
+      {"replaced by the file", "  w.loadFile(the moviePath & \"box.w3d\")\n  w.cameraPosition = vector(0, 0, 250)\n"},
+      {"reset, then joined by the file",
+       "  w.resetWorld()\n  w.loadFile(the moviePath & \"box.w3d\", FALSE)\n  w.cameraPosition = vector(0, 0, 250)\n"},
+      {"replaced by the file, then reverted",
+       "  w.loadFile(the moviePath & \"box.w3d\")\n  w.revertToWorldDefaults()\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestBundle bundle;
+    // The member's world has no directional light until its preset makes one at play.
+    const BehaviourSprite sprite{.setUp =
+                                     "b = new(#quellarin3d)\n"
+                                     "b.newModel(\"box\", b.newModelResource(\"r\", #box))\n"
+                                     "b.savew3d(\"box.w3d\")\n"
+                                     "b.erase()\n"
+                                     "m.directionalPreset = #none\n",
+                                 .frameScript = kLoopOnFrame};
+    ASSERT_EQ(authorWorldBehaviour(bundle,
+                                   "on beginSprite me\n"
+                                   "  w = sprite(1).member\n"
+                                   "  put w.lightCount()\n"
+                                   "  w.directionalPreset = #topLeft\n"
+                                   "  put w.light(\"UIDirectional\")\n" +
+                                       c.steps +
+                                       "  put w.lightCount(), w.light(\"UIDirectional\"), w.directionalPreset\n"
+                                       "end\n",
+                                   sprite),
+              "");
+    HeadlessPlayer player(bundle);
+    ASSERT_TRUE(player.tick(4));
+    EXPECT_EQ(player.output(), "1\nlight(\"UIDirectional\")\n2 light(\"UIDirectional\") #none");
+    // A square of the box's checked front, lit, where an unlit box shows black.
+    const uint32_t shown = player.pixel(190, 165);
+    EXPECT_GT(shown >> 16, 0x80u) << std::hex << shown;
+  }
+}
+
+// The texture that #Default gives the first shader is, once a file has replaced the world or resetWorld has emptied
+// it, the one that the first shader of that world wears, and not that of the world before, whose name the file may
+// hold for another texture.
+TEST(WorldMember, TheDefaultTextureOfAWorldThatAFileReplacedIsItsOwn) {
+  const struct {
+    const char* what;
+    std::string steps, worn;
+  } cases[] = {
+      {"replaced by the file", "  w.loadFile(the moviePath & \"other.w3d\")\n", "texture(\"DefaultTexture\")"},
+      {"reset", "  w.resetWorld()\n", "texture(\"wood\")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestBundle bundle;
+    const BehaviourSprite sprite{.setUp =
+                                     "b = new(#quellarin3d)\n"
+                                     "b.newTexture(\"wood\")\n"
+                                     "b.savew3d(\"other.w3d\")\n"
+                                     "b.erase()\n"
+                                     "m.shader(1).texture = m.newTexture(\"wood\")\n"
+                                     "m.saveWorld()\n"};
+    ASSERT_EQ(authorWorldBehaviour(bundle,
+                                   "on beginSprite me\n"
+                                   "  w = sprite(1).member\n"
+                                   "  put w.shader(1).texture\n" +
+                                       c.steps +
+                                       "  w.textureType = #none\n"
+                                       "  w.textureType = #Default\n"
+                                       "  put w.shader(1).texture\n"
+                                       "end\n",
+                                   sprite),
+              "");
+    HeadlessPlayer player(bundle);
+    ASSERT_TRUE(player.tick(2));
+    EXPECT_EQ(player.output(), "texture(\"wood\")\n" + c.worn);
+  }
+}
+
 TEST(WorldMember, LinksOnlyToFilesThatAreThere) {
   expectAuthored({
       {"m = new(#quellarin3d);m.pathName = \"/nowhere/at/all.w3d\"", "error 122"},

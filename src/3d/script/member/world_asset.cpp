@@ -204,6 +204,7 @@ ZunResult CZun3dAsset::readWorld(IZunStream& stream, bool takeSettings) {
   if (world->LoadState() != loadstate::kNothing) {
     if (scriptWorld_) scriptWorld_->end();
     world->Clear();
+    properties_->worldEmptied();
   }
   startLoad(takeSettings);
   if (const QLXRESULT loaded = world->LoadFromStream(&stream); qlxFailed(loaded)) {
@@ -360,8 +361,13 @@ CZun3dWorld* CZun3dAsset::ScriptWorld() {
       out = world_ ? world_->services() : nullptr;
       return result;
     });
-    // An emptied world starts again from the member's default properties.
-    scriptWorld_->setResetObserver([this] { properties_->reset(); });
+    // An emptied world, or one that a file replaced, starts again from the member's default properties, as a world
+    // just read: it holds no light that the member made, and its first shader's texture is the one #Default gives.
+    scriptWorld_->setResetObserver([this] {
+      properties_->worldEmptied();
+      properties_->reset();
+      properties_->worldRead();
+    });
     scriptWorld_->setLoadState([this] { return loadState(); });
     scriptWorld_->setLoadFigures([this] {
       CZun3dWorld::LoadFigures figures;
@@ -899,7 +905,7 @@ ZunResult CZun3dAsset::FreeMedia() {
   if (actorCount_ > 0) return kErrWorldInUse;
   if (scriptWorld_) scriptWorld_->end();
   // A purge ends the load of the media, whose stream and kept blocks go with it, and empties the world.
-  if (world_) world_->CancelLoad(), world_->Clear();
+  if (world_) world_->CancelLoad(), world_->Clear(), properties_->worldEmptied();
   // Media that was read before is read again from where it came.
   mediaUnread_ = mediaUnread_ || loadStarted_;
   loadStarted_ = loadPending_ = firstStateSeen_ = finalStateSeen_ = revertPending_ = scriptLoaded_ = false;

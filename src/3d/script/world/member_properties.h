@@ -45,10 +45,13 @@ class CZun3dMemberProperties {
   void preloadUnlessLinked();
   // Every stored row given to the world, as once the world has read the member's media.
   void announce() { set_->announceAll(); }
-  // A world that has just read the member's media or a file names the texture that the texture type #Default stands
-  // for from then on, its first shader's, so that giving the world the member's settings leaves that shader as the
-  // file made it; and its lighting is its own, with no preset for a revert to take back.
+  // A world that has just read the member's media or a file, or been emptied, names the texture that the texture type
+  // #Default stands for from then on, its first shader's, so that giving the world the member's settings leaves that
+  // shader as the file made it; and its lighting is its own, with no preset for a revert to take back.
   void worldRead();
+  // The world was emptied, or another took its place: no light in it is the member's making, and a directional light
+  // that it holds from then on stays when the preset is none.
+  void worldEmptied() { madeDirectional_ = false; }
   // Makes the member's `image`: the world as its default camera shows it, `width` by `height` pixels.
   using ImageMaker = std::function<ZunResult(int32_t width, int32_t height, ScriptValue& out)>;
   void setImageMaker(ImageMaker maker) { image_ = std::move(maker); }
@@ -108,10 +111,10 @@ class CZun3dMemberProperties {
   ScriptValue takeViewAndColours(CZun3dWorld& world);
   ZunResult applyToPlayers(std::string_view property, int64_t on);
 
-  bool quiet_ = false;  // rows announced from a stream change nothing in the world
-  bool madeDirectional_ = false;
-  std::string defaultTexture_;  // the world texture that the texture type #Default gives the first shader
-  int64_t revertPreset_ = 0;    // the preset a revert takes back: the one last set, or none for a world just read
+  bool quiet_ = false;            // rows announced from a stream change nothing in the world
+  bool madeDirectional_ = false;  // the world's directional light is the one that the member's preset made
+  std::string defaultTexture_;    // the world texture that the texture type #Default gives the first shader
+  int64_t revertPreset_ = 0;      // the preset a revert takes back: the one last set, or none for a world just read
 };
 
 }  // namespace ruvi
