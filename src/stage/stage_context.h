@@ -189,6 +189,9 @@ struct StageContext : RefCounted {
   bool cycleEnabled = false;
   bool hurry = false;       // every wait ends at once
   bool holdTimers = false;  // the frame is entered again, and its time runs on
+  // The modules have heard that the frame began (FrameCycleStarted). They hear it once for each frame entered: from
+  // the frame's start, or, where none runs, from the go that entered it; and once more for each updateStage.
+  bool frameStepNoticed = false;
   std::optional<uint32_t> frameStartTime;
   uint32_t framesBegun = 0;  // counts the frame starts, so that the player knows in which turn the frame began
   DeadlineTimer frameTimer;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -1233,8 +1234,90 @@ TEST(WorldSprite, StepsItsWorldOnceInEachFrameCycleHoweverManySpritesShowIt) {
     ASSERT_GE(counts.size(), 5u);
     steps.push_back(counts.back() - counts[counts.size() - 2]);
   }
-  // The frame script jumps to its own frame, which counts as a frame cycle of its own.
-  EXPECT_EQ(steps, (std::vector{2, 2}));
+  // The frame script jumps to its own frame: the frame that the go enters is one cycle, and the world steps once.
+  EXPECT_EQ(steps, (std::vector{1, 1}));
+}
+
+// However a frame is entered, the world steps once for it: a timer of the world that fires at each step fires once a
+// frame, whether the playhead moved on or a go, from whichever handler, took it there. The sprite, on every frame,
+// prints the count as each frame is entered. An updateStage steps the world once more, for the stage that it draws.
+TEST(WorldSprite, StepsItsWorldOnceForEachFrameHoweverTheFrameIsEntered) {
+  const auto counting = [](std::string_view begin, std::string_view enter) {
+    return fmt::format(
+        "on beginSprite me\n"
+        "  sprite(1).member.registerForEvent(#timeFrame, #tick, me, 0, 1, 0)\n{}"
+        "end\n"
+        "on tick me\n"
+        "  global ticks\n"
+        "  ticks = ticks + 1\n"
+        "end\n"
+        "on enterFrame me\n"
+        "  global ticks\n"
+        "  put integer(ticks)\n{}"
+        "end\n",
+        begin, enter);
+  };
+  const struct {
+    const char* way;
+    int frames;
+    std::string behaviour;
+    std::function<void(HeadlessPlayer&)> play;
+    int stepsAFrame = 1;
+  } cases[] = {
+      {"go the frame", 1, counting("", "") + "on exitFrame me\n  go the frame\nend\n"},
+      {"go to the other frame", 2,
+       counting("", "") + "on exitFrame me\n  if the frame = 1 then go 2\n  else go 1\nend\n"},
+      {"the playhead moving on", 4, counting("", "") + "on exitFrame me\n  if the frame = 4 then go 1\nend\n"},
+      {"go from enterFrame", 3,
+       counting("", "  if the frame = 1 then go 3\n") + "on exitFrame me\n  if the frame = 3 then go 1\nend\n"},
+      {"go to a label", 2,
+       counting("", "") + "on exitFrame me\n  if the frame = 2 then go \"start\"\n  else go 2\nend\n"},
+      {"play and play done", 2,
+       counting("", "") + "on exitFrame me\n  if the frame = 1 then play frame 2\n  else play done\nend\n"},
+      {"go from a timeout", 3,
+       counting("  timeout().new(\"t\", 100, #jump, me)\n", "") +
+           "on exitFrame me\n  if the frame = 3 then go 2\nend\non jump me\n  go 1\nend\n"},
+      {"go from a click", 3,
+       counting("", "") + "on exitFrame me\n  if the frame = 3 then go 2\nend\non mouseUp me\n  go 1\nend\n",
+       [](HeadlessPlayer& player) {
+         for (int click = 0; click < 8; ++click) {
+           player.click({200, 175});
+           player.tick(7);
+         }
+       }},
+      {"updateStage and go the frame",
+       1,
+       counting("", "") + "on exitFrame me\n  updateStage\n  go the frame\nend\n",
+       {},
+       2},
+  };
+  for (const auto& [way, frames, behaviour, play, stepsAFrame] : cases) {
+    SCOPED_TRACE(way);
+    TestBundle bundle;
+    bundle.author("world.vmov",
+                  fmt::format("m = new(#quellarin3d)\n"
+                              "b = new(#script)\nb.scriptType = #score\nb.scriptText = kBehaviour\n"
+                              "beginRecording\n"
+                              "the frameLabel = \"start\"\n"
+                              "repeat with frame = 1 to {}\n"
+                              "  sprite(1).member = m\n"
+                              "  sprite(1).rect = rect(100, 100, 300, 250)\n"
+                              "  sprite(1).scriptNum = b.number\n"
+                              "  updateFrame\n"
+                              "end repeat\n"
+                              "endRecording\n",
+                              frames),
+                  {{"kBehaviour", behaviour}});
+    putIntoMedia(bundle, worldWithAPlane());
+    HeadlessPlayer player(bundle);
+    play ? play(player) : (void)player.tick(60);
+    const std::string output = player.output();
+    const std::vector<int> counts = printedNumbers(output);
+    EXPECT_GE(counts.size(), 12u) << output;
+    std::vector<int> steps;
+    for (size_t each = 2; each < counts.size(); ++each) steps.push_back(counts[each] - counts[each - 1]);
+    EXPECT_EQ(steps, std::vector<int>(steps.size(), stepsAFrame)) << ::testing::PrintToString(counts);
+  }
 }
 
 // Out of sight the movie holds still and so does its world's time: once the window is back the world's timers go on

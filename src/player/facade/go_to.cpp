@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "movie/file/movie_file.h"
 #include "movie/records/entry_scope.h"
@@ -52,8 +53,11 @@ int frameOf(const MovieScriptEnv& env, const GoTarget& target) {
   return static_cast<int>(std::clamp<int64_t>(target.frame, 1, stage_GetFrameCount(env.stage()) + kFarthestBeyondEnd));
 }
 
+// The modules hear of the frame from its start, which the go ran unless the frame is a window's or being recorded.
 void noteArrival(MovieScriptEnv& env) {
-  mov_NotifyMovieChange(env.movie->stage, MovieChange::FrameCycleStarted);
+  if (!std::exchange(env.movie->stage->frameStepNoticed, true)) {
+    mov_NotifyMovieChange(env.movie->stage, MovieChange::FrameCycleStarted);
+  }
   env.abort = true;
   fld_EndSpriteEdit(env, false);
   env.waitUntil = env.delayFrame = 0;
@@ -209,6 +213,7 @@ void scr_JumpToFrame(MovieScriptEnv& env, int frame) {
   const int current = stage_GetCurrentFrame(*stage);
   const bool recording = env.recordingStage == stage.get();
   if (frame == current) env.sameFrameGo = true;
+  env.movie->stage->frameStepNoticed = false;
 
   if (recording && (frame == current || frame == current + 1)) {
     if (frame != current) scr_UpdateFrame(env);

@@ -61,7 +61,9 @@ void scr_UpdateStage(MovieScriptEnv& env) {
     stage_Update(*stage, kUpdateEnterFrame | kUpdateRedraw);
     return;
   }
+  // The modules step for the stage that this draws, and not again at the frame start that it may run.
   mov_NotifyMovieChange(stage.get(), MovieChange::FrameCycleStarted);
+  stage->frameStepNoticed = true;
   plr_EnterFrameNow(*stage);
   runEffects(env);
 }

@@ -75,7 +75,9 @@ void startFrameTimers(CycleStep& step) {
 
 void sendPrepareFrame(StageContext& stage) {
   stage_BroadcastActorEvent(stage, ActorEvent::FrameStart, 0);
-  if (stage.isPlayable()) mov_NotifyMovieChange(&stage, MovieChange::FrameCycleStarted);
+  if (stage.isPlayable() && !std::exchange(stage.frameStepNoticed, true)) {
+    mov_NotifyMovieChange(&stage, MovieChange::FrameCycleStarted);
+  }
   if (!stage.isPlayable() || !stage.movie->scriptEnv) return;
   const bool outer = std::exchange(stage.inPrepareFrame, true);
   evt_PrepareFrame(*stage.movie->scriptEnv);

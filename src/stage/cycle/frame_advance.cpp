@@ -86,6 +86,7 @@ bool stage_NextFrame(StageContext& stage) {
   const Ref<StageContext> hold(&stage);
   score_DropStaleScriptChanges(*stage.score, stage_NextFrameNumber(stage));
   if (!stage_StepScore(stage) && !(stage.isPlayable() && wrapAround(stage))) return false;
+  stage.frameStepNoticed = false;
   stage_EnterFrame(stage, true);
   stage_AdvanceNested(stage);
   return true;
@@ -95,6 +96,7 @@ int stage_GoToFrameNumber(StageContext& stage, int frame) {
   if (!stage.isPlayable()) return 0;
   const Ref<StageContext> hold(&stage);
   frame = std::max(frame, 1);
+  stage.frameStepNoticed = false;
   bool withinScore = true;
   if (staysOnFrame(stage, frame)) {
     notifyStepped(stage);
