@@ -322,7 +322,12 @@ QLXRESULT CZun3dWorldEngine::Service() {
     stepObserver_();
   }
   bool fired = false;
-  return scheduler_->Service(&fired);
+  const Ref<QLXScheduler> stepping = scheduler_;
+  const QLXRESULT result = stepping->Service(&fired);
+  // A world that a handler of this step put in the old one's place took over the rest of the step: it covers that now,
+  // as the old world would have, so that the frame hears that time's timers and meets its collisions.
+  if (scheduler_ && scheduler_ != stepping) return scheduler_->Service(&fired);
+  return result;
 }
 
 Ref<CQLXView> CZun3dWorldEngine::ViewOfSize(int32_t width, int32_t height) const {
