@@ -137,6 +137,35 @@ TEST(LargeWorld, AWorldThatMadeAndDeletedFiveThousandModelsSavesAsOneThatNeverHe
             "0");
 }
 
+// Shaders of every kind made, worn and deleted, by name and by index, leave their materials only to their names: a
+// shader made later under one of their names draws with the colour that its namesake was given, and the world saves
+// as large as one that never held them.
+TEST(LargeWorld, AWorldThatMadeAndDeletedShadersSavesAsOneThatNeverHeldThem) {
+  TestBundle bundle;
+  EXPECT_EQ(authored("w = new(#quellarin3d)\n"
+                     "b = w.newModel(\"b\", w.newModelResource(\"r\", #box))\n"
+                     "w.savew3d(kNever)\n"
+                     "kinds = [#standard, #painter, #inker, #engraver, #newsPrint, #normalMap, #fresnel]\n"
+                     "repeat with i = 1 to 700\n"
+                     "  s = w.newShader(\"s\" & i, kinds[1 + i mod kinds.count])\n"
+                     "  s.diffuse = rgb(200, 10, 10)\n"
+                     "  b.shaderList[1] = s\n"
+                     "  b.shaderList[1] = w.shader(1)\n"
+                     "  if i mod 2 then\n"
+                     "    w.deleteShader(\"s\" & i)\n"
+                     "  else\n"
+                     "    w.deleteShader(w.shaderCount())\n"
+                     "  end if\n"
+                     "end repeat\n"
+                     "put w.shaderCount()\n"
+                     "put w.newShader(\"s7\", #standard).diffuse\n"
+                     "w.deleteShader(\"s7\")\n"
+                     "w.savew3d(kHeld)\n"
+                     "put file(kHeld).size - file(kNever).size",
+                     {{"kNever", bundle / "never.w3d"}, {"kHeld", bundle / "held.w3d"}}),
+            "1\nrgb(200, 10, 10)\n0");
+}
+
 // Runs a program in `folder`, its output kept beside it, and answers the most memory that it took, in kilobytes, or -1
 // when it did not end well. A child's peak counts the memory of the process that started it, in whose copy it ran
 // until it took up its program, and this test's process is large: a small one in between starts the program and reads

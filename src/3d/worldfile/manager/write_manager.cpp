@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "3d/animation/mixer/mixer_construct.h"
 #include "3d/base/blocks/bit_stream.h"
 #include "3d/base/blocks/block_types.h"
 #include "3d/base/marker.h"
+#include "3d/render/effects/effect_constants.h"
+#include "3d/render/shaders/material_resource.h"
 #include "3d/render/textures/texture_object.h"
 #include "3d/scene/core/services.h"
 #include "3d/scene/graph/scene_graph.h"
@@ -27,6 +30,37 @@ namespace {
 constexpr uint8_t kWrittenEncodingKind = 2;
 
 using HandOut = std::function<QLXRESULT(Ref<QLXDataBlock>*)>;
+
+// A shader that a script deletes leaves the material it was made with under its name, so that a shader made again
+// under that name draws with it. Meanwhile no shader of the world draws with it, and a file holds only what the world
+// draws with: such a material is left out, as the shader's name is.
+struct ShaderMaterials {
+  Ref<QLXPalette> shaders;
+  std::vector<Ref<QLXMaterialResource>> drawnWith;
+
+  explicit ShaderMaterials(QLXSceneGraph& graph) {
+    if (qlxFailed(graph.GetPalette(uint32_t(QLXPaletteType::Shaders), &shaders))) return;
+    uint32_t id = 0;
+    for (QLXRESULT step = shaders->First(&id); !qlxFailed(step) && step != qlx::kPaletteEnd;
+         step = shaders->Next(&id)) {
+      Ref<QLXShader> shader;
+      if (!qlxFailed(shaders->GetResourcePtr(id, &shader)) && shader) {
+        if (Ref<QLXMaterialResource> material = qlxShaderMaterial(shader.get())) drawnWith.push_back(material);
+      }
+    }
+  }
+
+  bool leftByDeletedShader(QLXUnknown& object, const std::string& name) const {
+    const Ref<QLXMaterialResource> material = qlxQuery<QLXMaterialResource>(&object);
+    uint32_t namesake = 0;
+    Ref<QLXUnknown> held;
+    if (!material || !shaders || qlxFailed(shaders->Find(name, &namesake)) ||
+        (!qlxFailed(shaders->GetResourcePtr(namesake, &held)) && held)) {
+      return false;
+    }
+    return std::find(drawnWith.begin(), drawnWith.end(), material) == drawnWith.end();
+  }
+};
 
 // Takes a block at a time from each in turn into the queue, until every one has handed out its last.
 QLXRESULT takeInTurns(CQLXBlockPriorityQueue& queue, std::vector<HandOut> turns) {
@@ -98,6 +132,8 @@ QLXRESULT CQLXWriteManager::writePalette(QLXSceneGraph& graph, uint32_t palette,
       ids.push_back(id);
     }
   }
+  std::optional<ShaderMaterials> materials;
+  if (kind == QLXWriterKind::Material) materials.emplace(graph);
   for (const uint32_t id : ids) {
     const bool defaultEntry = id == 0;
     if (defaultEntry && (mode_ != kQlxWriteEverything || kind == QLXWriterKind::Motion)) continue;
@@ -110,6 +146,7 @@ QLXRESULT CQLXWriteManager::writePalette(QLXSceneGraph& graph, uint32_t palette,
     if (!marker || (!unmarked_ && (qlxFailed(marker->Marked(&marked)) || !marked))) continue;
     std::string name;
     entries->GetName(id, &name);
+    if (materials && materials->leftByDeletedShader(*object, name)) continue;
     QLXRESULT encoded = target->Encode(object.get(), name);
     // The default texture keeps its settings even when its image cannot be written.
     auto* textures = dynamic_cast<CQLXWriterTexture*>(target);
