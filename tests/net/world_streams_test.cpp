@@ -195,9 +195,10 @@ TEST(LinkedBitmap, ATransferCutShortFailsAsADamagedFileDoes) {
 
 // A bitmap or a sound given the address of a file on a server keeps the media that it has until the new file has
 // arrived whole and been read: a transfer cut short, reset or refused, and a file that arrives damaged, leave it as
-// it was, as a damaged file on the disk does, and the log names the address and what failed. A file that arrives
-// whole and sound replaces the media. A text member given a file that does not import keeps its text, and the log
-// names the file and why, as the error of its import does.
+// it was, as a damaged file on the disk does, and the log names the address and what failed. So does one already
+// linked, to a file on the server or on the disk, and it keeps its link. A file that arrives whole and sound replaces
+// the media. A text member given a file that does not import keeps its text, and the log names the file and why, as
+// the error of its import does.
 TEST(LinkedMedia, AFileThatDoesNotArriveWholeAndSoundLeavesTheMediaAsItWas) {
   TestBundle bundle;
   const std::string oldPicture(asText(img_WriteDib(*pix_NewPixmap({32}, nullptr, 40, 30), nullptr)));
@@ -205,20 +206,40 @@ TEST(LinkedMedia, AFileThatDoesNotArriveWholeAndSoundLeavesTheMediaAsItWas) {
   const auto samples = [](int64_t frame, int) { return static_cast<int16_t>(frame * 50); };
   const std::string oldSound = waveFile(22050, 1, 22050, samples);
   const std::string newSound = waveFile(22050, 1, 11025, samples);
-  const std::string bitmap =
-      fmt::format("m = new(#bitmap, member 4)\n  m.importFileInto(\"{}\")", bundle.write("old.bmp", oldPicture));
-  const std::string sound =
-      fmt::format("m = new(#sound, member 4)\n  m.importFileInto(\"{}\")", bundle.write("old.wav", oldSound));
-  const std::string text = "m = new(#text, member 4)\n  m.text = \"old\"";
+  // Scripts that make member 4 and read it; in those of a linked member, "{old}" is the file that it is linked to, on
+  // the server or in the bundle.
+  struct SetUp {
+    std::string script;
+    const char* read;
+    std::string old;
+  };
+  const SetUp bitmap{
+      fmt::format("m = new(#bitmap, member 4)\n  m.importFileInto(\"{}\")", bundle.write("old.bmp", oldPicture)),
+      "m.width, m.height"};
+  const SetUp sound{
+      fmt::format("m = new(#sound, member 4)\n  m.importFileInto(\"{}\")", bundle.write("old.wav", oldSound)),
+      "m.duration"};
+  const SetUp text{"m = new(#text, member 4)\n  m.text = \"old\"", "m.text"};
+  const auto linked = [](const char* type, const char* read, std::string old) {
+    return SetUp{fmt::format("m = new(#{}, member 4)\n  m.fileName = \"{{old}}\"\n  m.preload()", type), read,
+                 std::move(old)};
+  };
+  const SetUp linkedBitmap = linked("bitmap", "m.width, m.height, m.fileName = \"{old}\"", "/old.bmp");
+  const SetUp linkedSound = linked("sound", "m.duration, m.fileName = \"{old}\"", "/old.wav");
+  const SetUp bitmapOnDisk = linked("bitmap", "m.width, m.height, m.fileName = \"{old}\"", "old.bmp");
+  const SetUp soundOnDisk = linked("sound", "m.duration, m.fileName = \"{old}\"", "old.wav");
   bundle.write("cut.rtf", "{\\rtf1\\ansi new {\\b bold");
+  bundle.write("damaged.bmp", "BM" + std::string(400, 'x'));
   const auto head = [](size_t length) { return fmt::format("HTTP/1.0 200 OK\r\nContent-Length: {}\r\n\r\n", length); };
   const auto half = [&](const std::string& file) { return head(file.size()) + file.substr(0, file.size() / 2); };
   const std::string damaged = ScriptedServer::ok("RIFF" + std::string(400, 'x'));
   const std::string refused = "HTTP/1.0 404 Not Found\r\nContent-Length: 4\r\n\r\nnone";
   constexpr std::string_view kCut = "{0}: the media of member 4 of castLib 1 \"{1}\" did not arrive whole";
   constexpr std::string_view kDamaged = "{0}: the media of member 4 of castLib 1 \"{1}\" is damaged";
+  constexpr std::string_view kLinkCut = "{0}: the media of member 4 of castLib 1 did not arrive whole";
+  constexpr std::string_view kLinkDamaged = "{0}: the media of member 4 of castLib 1 is damaged";
   struct Row {
-    const std::string& setUp;
+    const SetUp& setUp;
     const char* file;
     ScriptedServer::Reply reply;
     const char* output;
@@ -230,11 +251,26 @@ TEST(LinkedMedia, AFileThatDoesNotArriveWholeAndSoundLeavesTheMediaAsItWas) {
       {bitmap, "/new.bmp", {.first = half(newPicture), .reset = true}, "[40, 30, 1]", kCut},
       {bitmap, "/new.bmp", {refused}, "[40, 30, 1]", kCut},
       {bitmap, "/new.bmp", {damaged}, "[40, 30, 1]", kDamaged},
+      {linkedBitmap, "/new.bmp", {ScriptedServer::ok(newPicture)}, "[16, 8, 0, 1]", ""},
+      {linkedBitmap, "/new.bmp", {half(newPicture)}, "[40, 30, 1, 1]", kLinkCut},
+      {linkedBitmap, "/new.bmp", {.first = half(newPicture), .reset = true}, "[40, 30, 1, 1]", kLinkCut},
+      {linkedBitmap, "/new.bmp", {refused}, "[40, 30, 1, 1]", kLinkCut},
+      {linkedBitmap, "/new.bmp", {damaged}, "[40, 30, 1, 1]", kLinkDamaged},
+      {linkedBitmap, "damaged.bmp", {}, "[40, 30, 1, 1]", kLinkDamaged},
+      {bitmapOnDisk, "/new.bmp", {ScriptedServer::ok(newPicture)}, "[16, 8, 0, 1]", ""},
+      {bitmapOnDisk, "/new.bmp", {half(newPicture)}, "[40, 30, 1, 1]", kLinkCut},
+      {bitmapOnDisk, "/new.bmp", {.first = half(newPicture), .reset = true}, "[40, 30, 1, 1]", kLinkCut},
+      {bitmapOnDisk, "/new.bmp", {refused}, "[40, 30, 1, 1]", kLinkCut},
       {sound, "/new.wav", {ScriptedServer::ok(newSound)}, "[500, 1]", ""},
       {sound, "/new.wav", {half(newSound)}, "[1000, 1]", kCut},
       {sound, "/new.wav", {.first = half(newSound), .reset = true}, "[1000, 1]", kCut},
       {sound, "/new.wav", {refused}, "[1000, 1]", kCut},
       {sound, "/new.wav", {damaged}, "[1000, 1]", kDamaged},
+      {linkedSound, "/new.wav", {ScriptedServer::ok(newSound)}, "[500, 0, 1]", ""},
+      {linkedSound, "/new.wav", {half(newSound)}, "[1000, 1, 1]", kLinkCut},
+      {linkedSound, "/new.wav", {refused}, "[1000, 1, 1]", kLinkCut},
+      {linkedSound, "/new.wav", {damaged}, "[1000, 1, 1]", kLinkDamaged},
+      {soundOnDisk, "/new.wav", {.first = half(newSound), .reset = true}, "[1000, 1, 1]", kLinkCut},
       {text,
        "/new.rtf",
        {half("{\\rtf1 new text}")},
@@ -248,15 +284,23 @@ TEST(LinkedMedia, AFileThatDoesNotArriveWholeAndSoundLeavesTheMediaAsItWas) {
        "[\"old\", 1]",
        "The file \"{0}\" did not import: it is damaged, cut short or of another kind than its member reads"},
   };
-  const char* const kRead[] = {"m.width, m.height", "m.duration", "m.text"};
   for (const Row& row : rows) {
-    const size_t kind = &row.setUp == &bitmap ? 0 : &row.setUp == &sound ? 1 : 2;
-    SCOPED_TRACE(fmt::format("{} {}", row.file, row.output));
-    ScriptedServer server(row.reply);
-    const std::string file = *row.file == '/' ? server.url(row.file) : bundle / row.file;
+    SCOPED_TRACE(fmt::format("{} {} {}", row.setUp.old, row.file, row.output));
+    // The file that a linked member starts with is always there.
+    ScriptedServer server([&](const std::string& request) {
+      if (request.starts_with("GET /old.bmp")) return ScriptedServer::Reply{ScriptedServer::ok(oldPicture)};
+      if (request.starts_with("GET /old.wav")) return ScriptedServer::Reply{ScriptedServer::ok(oldSound)};
+      return row.reply;
+    });
+    const auto where = [&](const std::string& file) {
+      return file.starts_with('/') ? server.url(file) : bundle / file;
+    };
+    const std::string file = where(row.file);
+    const std::string old = row.setUp.old.empty() ? "" : where(row.setUp.old);
+    const auto linkedTo = [&](const char* script) { return fmt::format(fmt::runtime(script), fmt::arg("old", old)); };
     const std::string movieScript =
         fmt::format("on startMovie\n  {}\n  m.fileName = \"{}\"\n  m.preload()\n  put [{}, m.mediaReady]\nend",
-                    row.setUp, file, kRead[kind]);
+                    linkedTo(row.setUp.script.c_str()), file, linkedTo(row.setUp.read));
     ASSERT_EQ(bundle.author("a.vmov", "s = new(#script, member 3)\ns.scriptType = #movie\ns.scriptText = kMovieScript",
                             {{"kMovieScript", movieScript}}),
               "");

@@ -1,6 +1,8 @@
 #include "player/members/member_props.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "movie/file/movie_file.h"
 #include "movie/member/linked_media.h"
@@ -106,6 +108,44 @@ bool getFileName(const Access& a) {
   return true;
 }
 
+// Points the member at its new file and lets the media of the old one go.
+void linkTo(StageContext& stage, MemberRecord& member, const PathRef& path, LinkSearch search) {
+  mbr_SetLinkedPath(member, path);
+  member.set(kMemberLinkFound, search != LinkSearch::None);
+  // The damage that the log named was the old file's: the new one is read afresh, and named if it is damaged too.
+  member.damageReported = false;
+  mbr_SendMediaMessage(&stage, member, MediaMessageCode::mmUnload);
+  mbr_CloseLinkedStream(member);
+}
+
+// The state that a member's media and its link leave in its record.
+constexpr uint16_t kMediaStates = kMemberLoaded | kMemberNotReady | kMemberLinkMissing | kMemberLinkFound;
+
+// A bitmap or a sound reads its new file into a copy of itself, which is in no purge list, waiting for a file on a
+// server to arrive; null when the file does not arrive whole or does not read, which the log has named.
+std::optional<MemberRecord> readNewLink(StageContext& stage, const MemberRecord& member, const PathRef& path,
+                                        LinkSearch search) {
+  MemberRecord copy = member;
+  linkTo(stage, copy, path, search);
+  mbr_OpenLinkedStream(*stage.movie, copy, true);
+  if (!mbr_EnsureMediaAvailable(*stage.movie, copy) || !MediaLock(&stage, copy)) return std::nullopt;
+  return copy;
+}
+
+// The member takes the media, the link and the settings of the copy that read its new file.
+void takeNewLink(MemberRecord& member, MemberRecord&& read) {
+  mbr_UnlinkPurgeList(member);
+  member.typeData = std::move(read.typeData);
+  member.mediaHandle = std::move(read.mediaHandle);
+  member.linkStream = std::move(read.linkStream);
+  member.linkCache = std::move(read.linkCache);
+  member.linkPathStyle = read.linkPathStyle;
+  member.info = std::move(read.info);
+  member.state = (member.state & ~kMediaStates) | (read.state & kMediaStates);
+  member.damageReported = read.damageReported;
+  mbr_LinkPurgeList(member);
+}
+
 bool relink(const Access& a) {
   MemberRecord& member = a.member;
   MovieRecord& movie = *a.stage.movie;
@@ -116,15 +156,23 @@ bool relink(const Access& a) {
   a.value.integer = search == LinkSearch::None ||
                     mov_LocateFile(movie, nullptr, path, kind, {.prompt = search == LinkSearch::WithPrompt});
   if (!a.value.integer) return false;
+  // A file that does not arrive whole or does not read leaves a bitmap or a sound with the media and the link that it
+  // had, as a missing file does. Only media in memory is worth waiting for a server: one that is not takes its link
+  // and loads when its file has arrived.
+  std::optional<MemberRecord> read;
+  const bool keepsMedia = member.type == MemberType::Bitmap || member.type == MemberType::Sound;
+  if (keepsMedia && (member.has(kMemberLoaded) || !path.isUrl())) {
+    read = readNewLink(a.stage, member, path, search);
+    if (!read) return false;
+  }
 
-  mbr_SetLinkedPath(member, path);
-  member.set(kMemberLinkFound, search != LinkSearch::None);
-  // The damage that the log named was the old file's: the new one is read afresh, and named if it is damaged too.
-  member.damageReported = false;
   spr_RedrawMemberSprites(a.stage, member.ref, kRedrawMemberGone);
-  mbr_SendMediaMessage(&a.stage, member, MediaMessageCode::mmUnload);
-  mbr_CloseLinkedStream(member);
+  linkTo(a.stage, member, path, search);
   mov_NotifyMovieChange(&a.stage, MovieChange::MemberMedia, member.ref);
+  if (read) {
+    takeNewLink(member, std::move(*read));
+    return a.noted(kChangedProperties | kChangedMedia);
+  }
 
   if (member.type == MemberType::Script && !mbr_SendMediaMessage(&a.stage, member, MediaMessageCode::mmLoad)) {
     return false;
