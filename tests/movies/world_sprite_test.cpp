@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <limits>
+#include <map>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -1239,12 +1240,16 @@ TEST(WorldSprite, StepsItsWorldOnceInEachFrameCycleHoweverManySpritesShowIt) {
 }
 
 // However a frame is entered, the world steps once for it: a timer of the world that fires at each step fires once a
-// frame, whether the playhead moved on or a go, from whichever handler, took it there. The sprite, on every frame,
-// prints the count as each frame is entered. An updateStage steps the world once more, for the stage that it draws.
+// frame, whether the playhead moved on or a go, from whichever handler, took it there, or a delay or a pause held it
+// first. The sprite, on every frame, prints the count as each frame is entered. An updateStage steps the world once
+// more, for the stage that it draws, before or after a go. A paused movie runs no frame cycle, and its world waits.
 TEST(WorldSprite, StepsItsWorldOnceForEachFrameHoweverTheFrameIsEntered) {
   const auto counting = [](std::string_view begin, std::string_view enter) {
     return fmt::format(
         "on beginSprite me\n"
+        "  global counted\n"
+        "  if counted then exit\n"
+        "  counted = 1\n"
         "  sprite(1).member.registerForEvent(#timeFrame, #tick, me, 0, 1, 0)\n{}"
         "end\n"
         "on tick me\n"
@@ -1285,9 +1290,40 @@ TEST(WorldSprite, StepsItsWorldOnceForEachFrameHoweverTheFrameIsEntered) {
            player.tick(7);
          }
        }},
+      {"go from a handler that the world calls", 2,
+       counting("  sprite(1).member.registerForEvent(#timeMS, #jump, me, 100, 100, 0)\n", "") +
+           "on exitFrame me\n  go the frame\nend\non jump me\n  if the frame = 1 then go 2\n  else go 1\nend\n"},
+      {"delay from exitFrame", 3, counting("", "") + "on exitFrame me\n  delay 10\n  if the frame = 3 then go 1\nend\n",
+       [](HeadlessPlayer& player) { player.tick(150); }},
+      {"pause and continue", 3,
+       counting("", "") + "on exitFrame me\n"
+                          "  global paused\n"
+                          "  if the frame = 2 and not paused then\n"
+                          "    paused = 1\n"
+                          "    pause\n"
+                          "    timeout().new(\"held\", 100, #resume, me)\n"
+                          "  end if\n"
+                          "  if the frame = 3 then go 1\n"
+                          "end\n"
+                          "on resume me\n"
+                          "  timeout(\"held\").forget()\n"
+                          "  continue\n"
+                          "end\n"},
+      {"score recording", 3,
+       counting("", "") + "on exitFrame me\n"
+                          "  if the frame = 3 then\n"
+                          "    beginRecording\n    updateFrame\n    endRecording\n"
+                          "    go 1\n"
+                          "  end if\n"
+                          "end\n"},
       {"updateStage and go the frame",
        1,
        counting("", "") + "on exitFrame me\n  updateStage\n  go the frame\nend\n",
+       {},
+       2},
+      {"go the frame and updateStage",
+       1,
+       counting("", "") + "on exitFrame me\n  go the frame\n  updateStage\nend\n",
        {},
        2},
   };
@@ -1466,6 +1502,47 @@ TEST(WorldSprite, AMovieInAWindowHearsItsWorldsEventsInItsOwnHandlers) {
   HeadlessPlayer player(bundle);
   ASSERT_TRUE(player.tick(120));
   EXPECT_EQ(player.output(), "#child\n#child\n#child\n#child\n#child");
+}
+
+// Every movie's frame cycle tells every world that a frame began, its own movie's and the other's: the stage's movie
+// and one in a window, each looping on its frame, see each of their worlds step twice a frame, once for each movie,
+// since neither movie's record of having told the modules holds back the other's telling.
+TEST(WorldSprite, EachMoviesFrameCycleStepsTheWorldsOfBoth) {
+  const auto counting = [](const std::string& movie, const std::string& start) {
+    return "on startMovie\n"
+           "  member(1).resetWorld()\n"
+           "  member(1).registerForEvent(#timeFrame, #tick" +
+           movie + ", 0, 0, 1, 0)\n" + start +
+           "end\n"
+           "on tick" +
+           movie + "\n  global ticks" + movie + "\n  ticks" + movie + " = ticks" + movie + " + 1\nend\n" +
+           "on enterFrame\n  global ticks" + movie + "\n  put \"" + movie + "\" && integer(ticks" + movie +
+           ")\nend\n"
+           "on exitFrame\n  go the frame\nend\n";
+  };
+  TestBundle bundle;
+  const std::string world = "w = new(#quellarin3d)\nm = new(#script)\nm.scriptType = #movie\nm.scriptText = kScript";
+  bundle.author("stage.vmov", world,
+                {{"kScript", counting("stage", "  global w\n  w = window().new(\"child.vmov\")\n  w.open()\n")}});
+  bundle.author("child.vmov", world, {{"kScript", counting("child", "")}});
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(40));
+  std::map<std::string, std::vector<int>> counts;
+  std::istringstream lines(player.output());
+  // Each line is a quoted "movie count"; the first count of the window's movie is still empty.
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line.substr(line.starts_with('"') ? 1 : 0));
+    std::string movie;
+    if (int count = 0; words >> movie >> count) counts[movie].push_back(count);
+  }
+  for (const auto& [movie, each] : counts) {
+    SCOPED_TRACE(movie);
+    ASSERT_GE(each.size(), 12u);
+    std::vector<int> steps;
+    for (size_t at = 2; at < each.size(); ++at) steps.push_back(each[at] - each[at - 1]);
+    EXPECT_EQ(steps, std::vector<int>(steps.size(), 2)) << ::testing::PrintToString(each);
+  }
+  EXPECT_EQ(counts.size(), 2u) << player.output();
 }
 
 // A handler that a world calls as it steps may move the playhead, by go or by play, in Ormel and in JavaScript: the
