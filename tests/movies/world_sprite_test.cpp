@@ -1838,5 +1838,41 @@ TEST(WorldSprite, AMemberErasedByAModuleThatHearsOfItsResetGoes) {
   EXPECT_EQ(player.output(), "#empty");
 }
 
+// A movie that goes to another, here to itself afresh, stops its world: the world takes one last step as its clock
+// stops, which fires its frame timer once more, and the new movie's world steps once as its first frame begins, before
+// startMovie, and once a frame from then on.
+TEST(WorldSprite, AMovieGoingToAnotherLetsItsWorldStepOnceAsItStops) {
+  TestBundle bundle;
+  bundle.author("world.vmov",
+                "m = new(#quellarin3d)\n"
+                "b = new(#script)\nb.scriptType = #score\nb.scriptText = kBehaviour\n"
+                "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovie\n"
+                "beginRecording\n"
+                "sprite(1).member = m\n"
+                "sprite(1).rect = rect(100, 100, 300, 250)\n"
+                "sprite(1).scriptNum = b.number\n"
+                "updateFrame\n"
+                "endRecording\n",
+                {{"kBehaviour",
+                  "on beginSprite me\n"
+                  "  sprite(1).member.registerForEvent(#timeFrame, #tick, me, 0, 1, 0)\n"
+                  "end\n"
+                  "on tick me\n  put #step\nend\n"
+                  "on enterFrame me\n  put #enter\nend\n"
+                  "on exitFrame me\n"
+                  "  global frames\n"
+                  "  frames = frames + 1\n"
+                  "  if frames mod 3 = 0 then go to movie \"world.vmov\"\n"
+                  "  else go the frame\n"
+                  "end\n"},
+                 {"kMovie", "on stopMovie\n  put #stop\nend\non startMovie\n  put #start\nend\n"}});
+  putIntoMedia(bundle, worldWithAPlane());
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(14));
+  const std::string entered = "#step\n#start\n#enter\n#step\n#enter\n#step\n#enter\n";
+  const std::string leaving = "#stop\n#step\n";
+  EXPECT_EQ(player.output(), entered + leaving + entered + leaving + "#step\n#start\n#enter");
+}
+
 }  // namespace
 }  // namespace ruvi
