@@ -81,6 +81,7 @@ void Engine::installCallbacks() {
   });
   // A script that runs while the stage is out of sight comes back here until the window does; meanwhile the
   // player sleeps between looks at its events.
+  record_.callbacks.runEnded = [this] { return runEnded_ && runEnded_(); };
   record_.callbacks.idle = [this] {
     if (runEnded_ && runEnded_()) return true;
     serviceEvents();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/headless_player.h"
+#include "support/loopback_servers.h"
 #include "support/wave_file.h"
 
 namespace ruvi {
@@ -246,11 +247,13 @@ TEST(Tempo, FramesAfterAGoLastAsTheTempoAsksWhereverTheGoCameFrom) {
 // frame 1 shows nothing. The frames are at tempo 10, and each prints the ticks as it is entered.
 class BusyWaitMovie : public TestBundle {
  public:
-  BusyWaitMovie() {
+  explicit BusyWaitMovie(const std::string& wait = "t = the ticks\nrepeat while the ticks < t + 60\nend repeat") {
     EXPECT_EQ(author("a.vmov", R"(
       m = new(#script)
       m.scriptType = #movie
       m.scriptText = kMovie
+      new(#text, member 9)
+      new(#bitmap, member 10)
       box = new(#shape)
       box.shapeType = #rect
       box.filled = 1
@@ -267,8 +270,8 @@ class BusyWaitMovie : public TestBundle {
       endRecording)",
                      {{"kMovie",
                        "on enterFrame\nput #enter, the frame, the ticks\nif the frame = 2 then\n"
-                       "put #waiting, the ticks\nt = the ticks\nrepeat while the ticks < t + 60\n"
-                       "end repeat\nput #waited, the ticks\nend if\nend"}}),
+                       "put #waiting, the ticks\n" +
+                           wait + "\nput #waited, the ticks\nend if\nend"}}),
               "");
   }
 };
@@ -485,6 +488,25 @@ TEST(Tempo, ASoundsTimeFollowsTheMoviesClockOnceItIsHeard) {
       EXPECT_LE(cuePassed, began + SoundStartMovie::kCueMilliseconds + kTurn + kWhole) << context;
     }
   }
+}
+
+// A text import or a preload from a server that sends a part of its file and stalls waits as the player waits for
+// a transfer, which counts toward --ticks too: the run ends after its ticks with the frame shown then, as a busy
+// loop's does, and the wait is given up as the user's key would give it up.
+TEST(Tempo, AWaitForAStalledTransferCountsTowardTheRunsTicks) {
+  ScriptedServer server({.first = "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n{\\rtf1 ", .afterRelease = ""});
+  for (const std::string& wait :
+       {fmt::format("member(9).importFileInto(\"{}\", [#linked: 1])", server.url("/a.rtf")),
+        fmt::format("member(10).fileName = \"{}\"\nmember(10).preload()", server.url("/a.bmp"))}) {
+    SCOPED_TRACE(wait);
+    const BusyWaitMovie movie(wait);
+    const Played run = playHeadless(movie, 40);
+    const std::map<int, int> entered = entries(run.output);
+    ASSERT_GE(run.tickOf("waiting"), 0) << run.output;
+    EXPECT_EQ(entered.size(), 2u) << run.output;
+    EXPECT_EQ(run.blackColumns(), 640);
+  }
+  server.release();
 }
 
 }  // namespace

@@ -276,5 +276,39 @@ TEST(NetScript, AMovieThatDoesNotArriveWholeLeavesTheMovieThatPlays) {
   }
 }
 
+// After a movie that did not arrive, a gotoNetMovie of one that does goes to it, and the failed one's netError stays.
+TEST(NetScript, AGoodNetMovieAfterOneThatFailedArrives) {
+  TestBundle source;
+  ASSERT_EQ(source.author("b.vmov", "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kText",
+                          {{"kText", "on startMovie\nput \"arrived\"\nend"}}),
+            "");
+  const std::string movie = source.read("b.vmov");
+  ScriptedServer server([&](const std::string& request) -> ScriptedServer::Reply {
+    if (request.find("/good.vmov") != std::string::npos) return {ScriptedServer::ok(movie)};
+    return {fmt::format("HTTP/1.0 200 OK\r\nContent-Length: {}\r\n\r\n", movie.size()) + movie.substr(0, 99)};
+  });
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov", "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kText",
+                          {{"kText", fmt::format("global id, first\non startMovie\n  gotoNetMovie(\"{}\")\n"
+                                                 "  id = getLatestNetID()\n  first = id\nend\non exitFrame\n"
+                                                 "  if id = first and netDone(id) then\n    put netError(first)\n"
+                                                 "    gotoNetMovie(\"{}\")\n    id = getLatestNetID()\n  end if\n"
+                                                 "  go the frame\nend",
+                                                 server.url("/cut.vmov"), server.url("/good.vmov"))}}),
+            "");
+  testing::internal::CaptureStderr();
+  std::string output;
+  {
+    HeadlessPlayer player(bundle);
+    eventually([&] {
+      if (!player.tick()) return true;
+      if (const std::string lines = player.output(); !lines.empty()) output += lines + "\n";
+      return output.find("arrived") != std::string::npos;
+    });
+  }
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(output, "20\n\"arrived\"\n");
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -40,6 +40,9 @@ struct HostCallbacks {
   std::function<void()> noteFailure;
   // The host's turn while a script runs long; answers whether the script should be aborted.
   std::function<bool()> idle;
+  // Whether the run that the host plays has come to its end, as a headless run of some ticks does; long work that
+  // the user may cut short ends then as it would for the user.
+  std::function<bool()> runEnded;
   // May a restricted movie reach the URL? Answers bits: 1 permit, 2 remember the domain, 4 permit everything in this
   // run, 8 remember that everything is permitted.
   std::function<uint32_t(MovieContext&, std::string_view url)> askNetworkAccess;

@@ -115,6 +115,7 @@ bool vm_ShouldAbort(VmContext& vm) {
 // Transfers and timers move on, so that downloads complete and sound plays through a long effect or load. Input
 // stays where it is: the caller cuts its work short when there is some, and the main loop delivers it afterwards,
 // outside whatever the caller was doing.
+// A run that has come to its end cuts the work short as the user's input does.
 bool plr_PeriodicYield(PlayerRecord& player) {
   const uint32_t now = time_Milliseconds();
   if (now - player.lastYieldTime < kQuickGap) return false;
@@ -122,7 +123,8 @@ bool plr_PeriodicYield(PlayerRecord& player) {
   ZunResult status = kOk;
   reg_IdleNetManager(player, false, status);
   time_RunTimers();
-  return ui_HasPendingInput();
+  const auto& runEnded = hostCallbacksOf(player).runEnded;
+  return ui_HasPendingInput() || (runEnded && runEnded());
 }
 
 bool evt_QueueInputEvent(MovieScriptEnv& env, const EventRecord& record) {
