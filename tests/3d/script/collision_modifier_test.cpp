@@ -313,6 +313,64 @@ TEST(CollisionModifier, SwitchesReadFromAnotherWritersFileByTheirBits) {
   }
 }
 
+// A file that joins the world and gives a model that has its collision already another one, by the model's collision
+// block alone or with the model's block, leaves the model one collision, the file's: its switches read back by script
+// are those by which the model meets the other ball, whichever way the script had set them.
+TEST(CollisionModifier, ACollisionThatAJoiningFileGivesAModelTakesThePlaceOfItsOwn) {
+  const std::string alone =
+      HandLaidWorld().block(0xFFFFFF95, HandLaidPayload().text("b").u32(0x5).u32(0).identity()).bytes();
+  const struct {
+    const char* what;
+    std::string file;
+    const char* scripted;  // b's collision.enabled before the join
+    const char* read;      // b's modifiers, its collision's enabled and resolve, and whether a heard of a hit
+  } cases[] = {
+      {"collision block, enabled", alone, "FALSE", "[[#collision], 1, 1, 1]"},
+      {"collision block, disabled",
+       HandLaidWorld().block(0xFFFFFF95, HandLaidPayload().text("b").u32(0x8).u32(0).identity()).bytes(), "TRUE",
+       "[[#collision], 0, 0, 0]"},
+      {"model and collision blocks, enabled", collisionFile(0x5), "FALSE", "[[#collision], 1, 1, 1]"},
+      {"model and collision blocks, disabled", collisionFile(0x8), "TRUE", "[[#collision], 0, 0, 0]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestBundle bundle;
+    bundle.write("joins.w3d", c.file);
+    authorCollisionMovie(bundle, {{"kMovie",
+                                   "global gHits, gBall, gFrames\r"
+                                   "on setUp w\r" +
+                                       kTwoBalls +
+                                       "  a.collision.setCollisionCallback(#onHit, 0)\r"
+                                       "  gBall.collision.enabled = " +
+                                       c.scripted +
+                                       "\r"
+                                       "  gBall.collision.resolve = FALSE\r"
+                                       "  gHits = 0\r"
+                                       "  gFrames = 0\r"
+                                       "  w.loadFile(the moviePath & \"joins.w3d\", FALSE)\r"
+                                       "end\r"
+                                       "on onHit me, data\r"
+                                       "  gHits = gHits + 1\r"
+                                       "end"},
+                                  {"kFrame",
+                                   "global gHits, gBall, gFrames\r"
+                                   "on exitFrame\r"
+                                   "  if voidP(gHits) then setUp(member(1))\r"
+                                   "  else gBall.translate(-30, 0, 0)\r"
+                                   "  gFrames = gFrames + 1\r"
+                                   "  if gFrames = 12 then\r"
+                                   "    c = gBall.collision\r"
+                                   "    put [gBall.modifier, c.enabled, c.resolve, gHits > 0]\r"
+                                   "    halt\r"
+                                   "  end if\r"
+                                   "  go the frame\r"
+                                   "end"}});
+    HeadlessPlayer player(bundle);
+    player.tick(80);
+    EXPECT_EQ(player.output(), c.read);
+  }
+}
+
 // Boxes that meet by their bounding boxes say which way they met: a box moved onto another along -x is met face on.
 TEST(CollisionModifier, BoxesMeetAlongTheFaceBetweenThem) {
   TestBundle bundle;

@@ -216,26 +216,47 @@ QLXRESULT CQLXModifierParamLoader::decodeLevelOfDetail(CQLXBitStream& in, QLXSce
 }
 
 QLXRESULT CQLXModifierParamLoader::decodeCollision(CQLXBitStream& in, QLXSceneGraph& graph, QLXModel& model) {
+  // The whole block is read before the model is touched, so that a damaged one leaves the model as it was.
+  uint32_t switches = 0, mode = 0;
+  QLX_TRY(in.ReadU32(&switches));
+  QLX_TRY(in.ReadU32(&mode));
+  QLXSGMatrix matrix;
+  QLX_TRY(readMatrix(in, &matrix));
+  Ref<QLXModifier> resource;
+  QLX_TRY(resourceOf(graph, model, &resource));
+
   const auto param = makeRef<CQLXPhysicsModifierParam>();
   QLXModifierParam& common = *param;
   QLX_TRY(param->AttachModel(&model));
   QLX_TRY(common.SetSceneGraph(&graph));
-  uint32_t switches = 0, mode = 0;
-  QLX_TRY(in.ReadU32(&switches));
   param->SetEnabled(switches & kEnabled);
   param->SetImmovable(switches & kImmovable);
   param->SetResolve(switches & kResolve);
   param->SetSphereValid(switches & kSphereValid);
-  QLX_TRY(in.ReadU32(&mode));
   param->SetMode(mode);
-  QLXSGMatrix matrix;
-  QLX_TRY(readMatrix(in, &matrix));
   QLX_TRY(param->SetCommittedMatrix(&matrix));
   QLX_TRY(param->SetWorkingMatrix(&matrix));
-  QLX_TRY(model.AppendModifierParam(&common));
-
-  Ref<QLXModifier> resource;
-  QLX_TRY(resourceOf(graph, model, &resource));
+  // A model has one collision parameter: a block for a model that holds one already, as a file joining the world that
+  // gave it the model does, replaces it in its place, and the one replaced lets go of the model, which the new one
+  // has taken as its companion.
+  Ref<QLXModifierParam> before, replaced;
+  for (Ref<QLXModifierParam> at = model.GetModifierParams(); at; before = at, at = at->GetNext()) {
+    if (!qlxQuery<CQLXPhysicsModifierParam>(at.get())) continue;
+    common.SetNext(at->GetNext().get());
+    if (before) {
+      before->SetNext(&common);
+    } else {
+      model.SetModifierParams(&common);
+    }
+    at->SetNext(nullptr);
+    replaced = at;
+    break;
+  }
+  if (replaced) {
+    qlxQuery<CQLXPhysicsModifierParam>(replaced.get())->AttachModel(nullptr);
+  } else {
+    QLX_TRY(model.AppendModifierParam(&common));
+  }
   Ref<QLXModifier> physics;
   int32_t place = 1;
   for (Ref<QLXModifier> at = resource->GetNextModifier(); at && !physics; at = at->GetNextModifier(), ++place) {
