@@ -240,6 +240,22 @@ TEST_F(SoundObjects, IsPastCuePointAnswersFromTheSoundsOwnTime) {
             "[3, 1, 0, 1, 0]");
 }
 
+// playNext past the last sound of the queue leaves the object as stop does: its time is the channel's, read from no
+// sound of its own, while it is idle and while the next sound it is given loads; that sound's own time starts afresh.
+TEST_F(SoundObjects, PlayNextPastTheLastSoundLeavesTheObjectAsStopDoes) {
+  run("sound(1).queue(member(\"short\"))\nsound(1).queue(member(\"long\"))\nsound(1).play()");
+  playUntil(500);
+  EXPECT_EQ(run("put [sound(1).member.name, sound(1).endTime]"), "[\"long\", 3000.0000]");
+  const char* const times = "put [sound(1).status, sound(1).currentTime, sound(1).elapsedTime, sound(1).endTime]";
+  EXPECT_EQ(run("sound(1).playNext()\n" + std::string(times)), "[0, 0.0000, 0.0000, 0.0000]");
+  EXPECT_EQ(run("sound(1).queue(member(\"short\"))\n" + std::string(times)), "[1, 0.0000, 0.0000, 0.0000]");
+  run("sound(1).play()");
+  playUntil(100);
+  const std::string after = run("put [sound(1).status, sound(1).currentTime = sound(1).elapsedTime]");
+  EXPECT_EQ(after, "[3, 1]");
+  EXPECT_LT(std::stod(run("put sound(1).elapsedTime")), 400);
+}
+
 // Setting the time and rewinding keep what the channel holds, then go on from the new place without a gap.
 TEST_F(SoundObjects, SeekingAndRewindingGoOnFromTheNewPlace) {
   run("sound(1).play(member(\"long\"))");

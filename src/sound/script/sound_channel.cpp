@@ -512,6 +512,9 @@ void CSoundChannel::playNext() {
   ring_.clear();
   status_ = next_ ? QueueStatus::Loading : QueueStatus::Idle;
   if (playing || next_) play();
+  // With nothing to go on to, the object is left as a stop leaves it: the sound that was cut short is no longer its
+  // own, and its clock no longer counts from where that sound began on the stopped channel.
+  if (status_ == QueueStatus::Idle) stop();
 }
 
 void CSoundChannel::stop() {

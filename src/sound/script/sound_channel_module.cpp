@@ -96,8 +96,7 @@ struct SoundObjectProperties {
          return real(o, v, idle(o) ? o.channelTime() : o.SoundTime(o.channelTime()));
        },
        &setCurrentTime},
-      {"elapsedTime",
-       [](CSoundChannel& o, ScriptValue& v) { return real(o, v, idle(o) ? 0 : o.TimeInSound(o.channelTime())); }},
+      {"elapsedTime", [](CSoundChannel& o, ScriptValue& v) { return real(o, v, o.TimeInSound(o.channelTime())); }},
       {"startTime", [](CSoundChannel& o, ScriptValue& v) { return real(o, v, sound(o).startTime); }},
       {"loopStartTime", [](CSoundChannel& o, ScriptValue& v) { return real(o, v, sound(o).loopStartTime); }},
       {"loopEndTime", [](CSoundChannel& o, ScriptValue& v) { return real(o, v, sound(o).loopEndTime); }},
