@@ -391,20 +391,24 @@ TEST(Tempo, TheFrameAfterAPauseLastsAsTheTempoAsks) {
   for (const int frame : {4, 5}) EXPECT_EQ(entered.at(frame + 1) - entered.at(frame), kTicksPerSecond / 10) << frame;
 }
 
-// A tone of two seconds at 22,050 frames a second with a cue at 200 ms, started on frame 1 of a movie at tempo 30
-// or 10: by a sound object's play, by its queue and play, by puppetSound, or by the score's sound channel. Each frame
-// prints the milliseconds, the sound's currentTime, elapsedTime and isBusy(); the cue prints the milliseconds at which
-// it is passed.
+// A tone of two seconds at 22,050 frames a second with cues, started on frame 1 of a movie at tempo 30 or 10: by a
+// sound object's play, by its queue and play, by puppetSound, or by the score's sound channel. Each frame prints the
+// milliseconds, the sound's currentTime, elapsedTime and isBusy(); each turn of the clock, its idle prints the
+// milliseconds and the sound's currentTime; a cue prints its number once it is passed, on the turn that passes it.
 class SoundStartMovie : public TestBundle {
  public:
   SoundStartMovie(const std::string& start, int tempo) {
-    write("tone.wav", waveFile(kRate, 1, kRate * 2,
-                               [](int64_t frame, int) { return static_cast<int16_t>(frame % 2 ? 8000 : -8000); },
-                               {{kCueMilliseconds, "cue"}}));
+    WaveCues cues;
+    for (const int milliseconds : kCueMilliseconds) cues.emplace_back(milliseconds, "cue");
+    write("tone.wav", waveFile(
+                          kRate, 1, kRate * 2,
+                          [](int64_t frame, int) { return static_cast<int16_t>(frame % 2 ? 8000 : -8000); }, cues));
+    // The object is made once the sound has started, so that the player's own sounds do not go through it.
     const std::string movie =
-        "on enterFrame\nif the frame = 1 then\n" + start +
-        "\nend if\ns = sound(1)\nput #frame, the milliseconds, s.currentTime, s.elapsedTime, s.isBusy()\nend\n"
-        "on cuePassed\nput #cue, the milliseconds\nend";
+        "global gS\non enterFrame\nif the frame = 1 then\n" + start +
+        "\nend if\ngS = sound(1)\nput #frame, the milliseconds, gS.currentTime, gS.elapsedTime, gS.isBusy()\nend\n"
+        "on idle\nif objectP(gS) then put #turn, the milliseconds, gS.currentTime\nend\n"
+        "on cuePassed channel, number\nput #cue, number\nend";
     EXPECT_EQ(author("a.vmov",
                      fmt::format(R"(
       m = new(#sound)
@@ -425,12 +429,16 @@ class SoundStartMovie : public TestBundle {
   }
 
   static constexpr int kRate = 22050;
-  static constexpr int kCueMilliseconds = 200;
+  // Heard from a turn of the clock on, the sound reaches these right at a turn, two thirds of a millisecond before
+  // one, halfway between two, and a third of a millisecond before one.
+  static constexpr int kCueMilliseconds[] = {200, 216, 225, 233};
 };
 
 // What is heard starts once the output has played the two buffers of an eighth of a second that it was primed with;
-// from then on the sound's time is the movie's clock less that moment, on every frame, as a device's would be, and
-// the cue is passed on the first turn of the clock after the sound reaches it.
+// from then on the sound's time is the movie's clock less that moment, on every frame, as a device's would be. Each
+// cue is passed on the first turn of the clock at which the sound's time has reached it: never before, and not a
+// turn after. The player's sounds are not in the sound object's queue: it has no sound of its own, which would have
+// begun at some moment of the channel's, and its elapsedTime is the channel's time, as its currentTime is.
 TEST(Tempo, ASoundsTimeFollowsTheMoviesClockOnceItIsHeard) {
   constexpr double kHeardAfter = 2 * (SoundStartMovie::kRate / 8) * 1000.0 / SoundStartMovie::kRate;
   constexpr double kTurn = 1000.0 / kTicksPerSecond;
@@ -451,8 +459,12 @@ TEST(Tempo, ASoundsTimeFollowsTheMoviesClockOnceItIsHeard) {
         double milliseconds, current, elapsed;
         int busy;
       };
+      struct Turn {
+        double milliseconds, current;
+      };
       std::vector<Reading> readings;
-      double cuePassed = -1;
+      std::vector<Turn> turns;
+      std::map<int, std::vector<Turn>> passed;  // each cue's number, and the turns before and at its passing
       std::istringstream lines(output);
       for (std::string line; std::getline(lines, line);) {
         std::istringstream words(line.substr(std::min(line.find('#'), line.size())));
@@ -461,7 +473,9 @@ TEST(Tempo, ASoundsTimeFollowsTheMoviesClockOnceItIsHeard) {
         if (Reading reading;
             word == "#frame" && words >> reading.milliseconds >> reading.current >> reading.elapsed >> reading.busy)
           readings.push_back(reading);
-        if (word == "#cue") words >> cuePassed;
+        if (Turn turn; word == "#turn" && words >> turn.milliseconds >> turn.current) turns.push_back(turn);
+        if (int number = 0; word == "#cue" && words >> number && turns.size() >= 2)
+          passed[number].assign(turns.end() - 2, turns.end());
       }
       ASSERT_GE(readings.size(), 10u) << context;
       // The moment at which the sound began to be heard, on the movie's clock.
@@ -479,13 +493,18 @@ TEST(Tempo, ASoundsTimeFollowsTheMoviesClockOnceItIsHeard) {
         EXPECT_NEAR(reading.current, std::max(reading.milliseconds - began, 0.0), kWhole)
             << reading.milliseconds << " " << context;
         EXPECT_EQ(reading.busy, 1) << reading.milliseconds << " " << context;
-        // A sound object's own sound begins at its start; the player's sounds are not in its queue.
-        if (how == "play" || how == "queue") {
-          EXPECT_EQ(reading.elapsed, reading.current) << context;
-        }
+        EXPECT_EQ(reading.elapsed, reading.current) << reading.milliseconds << " " << context;
       }
-      EXPECT_GE(cuePassed, began + SoundStartMovie::kCueMilliseconds - kWhole) << context;
-      EXPECT_LE(cuePassed, began + SoundStartMovie::kCueMilliseconds + kTurn + kWhole) << context;
+      // The sound's time, read on the turn that passes a cue and on the turn before, cut to whole milliseconds as
+      // the cue's own time is.
+      ASSERT_EQ(passed.size(), std::size(SoundStartMovie::kCueMilliseconds)) << context;
+      for (const auto& [number, around] : passed) {
+        const int cue = SoundStartMovie::kCueMilliseconds[number - 1];
+        const Turn &before = around[0], &at = around[1];
+        EXPECT_NEAR(at.milliseconds - before.milliseconds, kTurn, 1) << number << " " << context;
+        EXPECT_GE(at.current, cue) << number << " " << context;
+        EXPECT_LT(before.current, cue) << number << " " << context;
+      }
     }
   }
 }

@@ -39,7 +39,9 @@ void snd_CheckTimeCallbacks() {
         continue;
       }
       channel.timeCallback = callback;
-      const uint32_t remaining = channel.timeTarget - now;
+      // The time read is whole milliseconds cut short, so the target may lie up to a millisecond nearer than it
+      // says: the timer is due no later than that, for the first turn of the loop at or after it to serve it.
+      const uint32_t remaining = channel.timeTarget > now ? channel.timeTarget - now - 1 : 0;
       soonest = std::min(soonest.value_or(remaining), remaining);
       break;
     }

@@ -5,6 +5,7 @@
 
 #include "platform/text/encoding.h"
 #include "platform/text/text.h"
+#include "sound/channels/channel_table.h"
 
 namespace ruvi {
 
@@ -122,6 +123,9 @@ bool cue_Post(int32_t tag, int32_t index, std::string_view name, const void* con
 }
 
 void cue_Deliver(const void* context) {
+  // The callbacks of the times that the channels have reached by now post their cues first, so that a cue is
+  // delivered on the turn on which its sound reaches it, whenever in the turn the timer that waits for it fell due.
+  channels::snd_CheckTimeCallbacks();
   cue_Scan(context);
   CueRing& queue = ring();
   while (queue.head != queue.tail) {
