@@ -315,6 +315,9 @@ QLXRESULT CZun3dWorldEngine::Write(std::vector<uint8_t>* out) {
 
 QLXRESULT CZun3dWorldEngine::Service() {
   if (!scheduler_) return qlx::kNotInitialised;
+  // A handler of this step may drop the last reference that its member held to this world, as a save that reads the
+  // member's media again does; the world stays until its step is done.
+  const Ref<CZun3dWorldEngine> self(this);
   // Once the stream has ended, or failed, a file cut short fails instead of waiting for more.
   if (streamTask_ && (streamTask_->finished() || streamTask_->readFailed()) && loader_) loader_->SetStreamComplete();
   if (const int32_t state = LoadState();
