@@ -198,6 +198,21 @@ long peakKilobytes(const TempFolder& folder, std::vector<std::string> command, s
   return peak;
 }
 
+// A program built with the address sanitizer holds freed blocks in a quarantine of up to 256 MB, and shadow memory
+// beside what it uses, so that its resident memory runs some hundreds of megabytes above what the player itself holds;
+// the bound leaves room for that, well under the gigabytes that the textures at their size would take.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kSanitizerKilobytes = 512 * 1024;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr long kSanitizerKilobytes = 512 * 1024;
+#else
+constexpr long kSanitizerKilobytes = 0;
+#endif
+#else
+constexpr long kSanitizerKilobytes = 0;
+#endif
+
 // A file of 1,552 bytes declares eight textures of 8192 by 8192 pixels and holds no image for them. Each keeps the
 // size it declares, and a script that reads it finds that size, but what the player holds follows what the file holds:
 // read, drawn on eight models, or saved. Drawn, each shows its placeholder's colour as a texture made from an image of
@@ -206,7 +221,7 @@ long peakKilobytes(const TempFolder& folder, std::vector<std::string> command, s
 // alpha leaves unseen, so they are drawn at eight bits of alpha; a copy that declares them as R, G, B is drawn in the
 // default format.
 TEST(LargeWorld, EightHugeTexturesDeclaredWithoutImagesKeepTheirSizeButTakeLittleMemory) {
-  constexpr long kMostKilobytes = 256 * 1024;
+  constexpr long kMostKilobytes = kSanitizerKilobytes + 256 * 1024;
   constexpr uint8_t kPlaceholder = 0x75;  // every byte of a declared image's pixels
   std::ifstream finding(RUVI_FUZZ_CORPUS "/world_media/eight-huge-textures.w3d", std::ios::binary);
   const std::string declared{std::istreambuf_iterator<char>(finding), {}};
