@@ -28,12 +28,14 @@
 #include "platform/files/files.h"
 #include "platform/files/path_search.h"
 #include "platform/files/save_faults.h"
+#include "player/core/player_core.h"
 #include "player/members/member_props.h"
 #include "player/records/script_env.h"
 #include "registry/registry.h"
 #include "registry/streams/mem_stream.h"
 #include "support/headless_player.h"
 #include "support/temp_folder.h"
+#include "support/wave_file.h"
 
 namespace ruvi {
 namespace {
@@ -377,6 +379,22 @@ TEST_F(Host, SoundChannelsRefuseAWrongCueTagAndAreClaimed) {
   const ScriptValue text = "not a channel";
   EXPECT_EQ(sound->PlayMember(1, *stream, "WAVE", &text, nullptr), 0x80040bcdu);
   EXPECT_EQ(sound->PlayMember(1, *stream, "WAVE", nullptr, nullptr), kErrInternal) << "no sound in the stream";
+  // The module's failure stays the module's: the player's next sound, on a channel or on the score's, plays and
+  // reports nothing.
+  const TempFolder folder;
+  const std::string wave = folder.write(
+      "tone.wav", waveFile(22050, 1, 22050, [](int64_t at, int) { return static_cast<int16_t>(at % 64 * 256); }));
+  session->run("m = new(#sound, member 9)\nm.importFileInto(\"" + wave + "\")");
+  PlayerRecord& player = *session->engine().player().context->player;
+  plr_TakeLastError(player);
+  EXPECT_EQ(session->run("puppetSound 2, member 9\nupdateStage\nput soundBusy(2)"), "1");
+  EXPECT_EQ(plr_TakeLastError(player).code, PlayerError::None);
+  session->run("beginRecording\nthe frameSound1 = member 9\nupdateFrame\nendRecording");
+  EXPECT_EQ(sound->PlayMember(1, *stream, "WAVE", nullptr, nullptr), kErrInternal);
+  session->run("go 1");
+  session->tick(2);
+  EXPECT_EQ(plr_TakeLastError(player).code, PlayerError::None);
+  EXPECT_EQ(session->run("put [soundBusy(1), the frame]"), "[1, 1]");
 
   int32_t channel = 0;
   EXPECT_EQ(sound->GetPlayingChannel(channel), kOk);

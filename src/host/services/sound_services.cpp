@@ -12,6 +12,7 @@
 #include "interfaces/host/sound.h"
 #include "interfaces/host/values.h"
 #include "interfaces/sound_engine.h"
+#include "platform/base/error_word.h"
 #include "platform/base/four_cc.h"
 #include "platform/streams/buf_stream.h"
 #include "player/sound/sound_commands.h"
@@ -39,6 +40,15 @@ SoundDescription rawDescription(const SoundDescription& given) {
   d.iLoopEnd = std::clamp<int64_t>(d.iLoopEnd, 0, d.iPlaybackEnd);
   return d;
 }
+
+// A module sees only the result code: whatever the sound manager posts to the error word on the way is dropped, so
+// that it is not taken later as the failure of the player's next sound.
+struct ErrorWordDropped {
+  ErrorWordDropped() = default;
+  ErrorWordDropped(const ErrorWordDropped&) = delete;
+  ErrorWordDropped& operator=(const ErrorWordDropped&) = delete;
+  ~ErrorWordDropped() { err_Take(); }
+};
 
 class SoundServices final : public Service<IZunVtSound3> {
  public:
@@ -68,6 +78,7 @@ class SoundServices final : public Service<IZunVtSound3> {
   ZunResult PlayMember(int32_t channel, IZunStream& file, std::string_view formatName, const ScriptValue* tag,
                        IZunVtMovie* movie) override {
     const EngineLock lock;
+    const ErrorWordDropped dropped;
     PlayRequest request;
     if (const ZunResult result = openForPlay(channel, file, tag, movie, request); failed(result)) return result;
     FourCC format = 0;
@@ -83,6 +94,7 @@ class SoundServices final : public Service<IZunVtSound3> {
   ZunResult PlayStream(int32_t channel, IZunStream& samples, const SoundDescription& description,
                        std::span<const CueItem> cues, const ScriptValue* tag, IZunVtMovie* movie) override {
     const EngineLock lock;
+    const ErrorWordDropped dropped;
     PlayRequest request;
     if (const ZunResult result = openForPlay(channel, samples, tag, movie, request); failed(result)) return result;
     return queueAndPlay(channel, request, rawDescription(description), kRawSamples, cues);
@@ -90,12 +102,14 @@ class SoundServices final : public Service<IZunVtSound3> {
 
   ZunResult StopChannel(int32_t channel) override {
     const EngineLock lock;
+    const ErrorWordDropped dropped;
     if (!exists(channel)) return kErrNoSuchSoundChannel;
     return snd_StopChannel(channel - 1) ? kOk : kErrSoundRefused;
   }
 
   ZunResult SetVolume(int32_t channel, int32_t volume) override {
     const EngineLock lock;
+    const ErrorWordDropped dropped;
     if (!exists(channel)) return kErrNoSuchSoundChannel;
     const int32_t level = std::clamp(volume, 0, 255) * kFullVolume / 255;
     return snd_SetChannelVolume(channel - 1, {level, level}) ? kOk : kErrSoundRefused;
@@ -110,6 +124,7 @@ class SoundServices final : public Service<IZunVtSound3> {
 
   ZunResult PauseChannel(int32_t channel, bool pause) override {
     const EngineLock lock;
+    const ErrorWordDropped dropped;
     if (!exists(channel)) return kErrNoSuchSoundChannel;
     return (pause ? snd_PauseChannel(channel - 1) : snd_PlayChannel(channel - 1)) ? kOk : kErrSoundRefused;
   }
