@@ -168,6 +168,32 @@ TEST_F(SoundObjects, PropertiesAndMethodsAnswerAsScriptsExpect) {
   EXPECT_EQ(volume, (VolumePair{51400, 25700}));
 }
 
+// The sound command's verbs keep its own rules where a sound object would take any channel and fade over a second: a
+// number outside 1 to 32 means the first channel, and a fade without ticks lasts 15 times the frame's tempo, one tick
+// while the tempo channel is empty.
+TEST_F(SoundObjects, TheSoundCommandKeepsItsChannelsAndItsFadeLength) {
+  for (const std::string_view verb : {"sound stop 40", "sound close 40", "sound stop 33", "sound close 0"}) {
+    EXPECT_EQ(
+        run(fmt::format("puppetSound 1, member(\"long\")\nupdateStage\nput soundBusy(1)\n{}\nput soundBusy(1)", verb)),
+        "1\n0")
+        << verb;
+  }
+  run("puppetSound 2, member(\"long\")\nupdateStage\nsound fadeOut 2");
+  play(100);
+  EXPECT_EQ(run("put [soundBusy(2), sound(2).volume]"), "[1, 0]");
+  // At 4 frames a second the fade lasts 60 ticks, as one given them.
+  const auto fadeAfterHalfASecond = [&](std::string_view fade) {
+    run(fmt::format("sound stop 2\npuppetSound 2, member(\"long\")\nupdateStage\n{}", fade));
+    play(500);
+    return std::stoi(run("put sound(2).volume"));
+  };
+  const int given = fadeAfterHalfASecond("sound fadeOut 2, 60");
+  EXPECT_GT(given, 100);
+  EXPECT_LT(given, 200);
+  run("beginRecording\nthe frameTempo = 4\nupdateFrame\nendRecording\ngo 1");
+  EXPECT_EQ(fadeAfterHalfASecond("sound fadeOut 2"), given);
+}
+
 TEST_F(SoundObjects, ALongQuietFadeStillMoves) {
   run("sound(1).volume = 2\nsound(1).play(member(\"long\"))\nsound(1).fadeIn(60000)");
   play(6000);

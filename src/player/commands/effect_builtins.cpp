@@ -100,9 +100,9 @@ ScriptValue fade(MovieScriptEnv&, ScriptCall& call) {
   return {};
 }
 
-ScriptValue closeSound(MovieScriptEnv&, ScriptCall& call) {
+ScriptValue closeSound(MovieScriptEnv& env, ScriptCall& call) {
   const int32_t channel = int32Argument(call, 2);
-  if (!call.failed()) vm_SoundClose(channel);
+  if (!call.failed()) vm_SoundClose(env, channel);
   return {};
 }
 
@@ -136,9 +136,15 @@ ScriptValue sound(MovieScriptEnv& env, ScriptCall& call) {
   }
   const auto* verb = call[1].isSymbol() ? findRow(kSoundVerbs, call[1].symbol()) : nullptr;
   if (!verb) return call.fail(ScriptError::BadSoundCommand, call[1]);
-  if (module.isObject() && call.forward(*module.object(), sym::sound) && !call.failed()) return std::move(call.result);
-  // What the module refuses, such as a file for the first channel, the player's own channels carry out.
-  zvq_ClearError(call.vm);
+  // Stopping, closing and fading keep the command's own rules, its channels 1 to 32 and its fade of 15 times the
+  // frame's tempo, on the player's channel entry points, which still hand a channel to the module's object while
+  // that plays there. A file goes to the module's object for its channel, so that the object owns what plays.
+  if (verb->name == sym::playFile && module.isObject()) {
+    if (call.has(3) && call[2].isNumber()) call.replaceArgument(2, vm_SoundChannel(int32Argument(call, 2)));
+    if (!call.failed() && call.forward(*module.object(), sym::sound) && !call.failed()) return std::move(call.result);
+    // What the module refuses, such as a file for the first channel, the player's own channels carry out.
+    zvq_ClearError(call.vm);
+  }
   return verb->run(env, call);
 }
 

@@ -48,7 +48,7 @@ ScriptValue isPastCuePoint(Self& self, ScriptCall& call) {
 constexpr MethodRow<Self> kMethods[] = {
     {sym::ilk, &ilkMethod<Self>},
     {sym::stop, [](Self& self, ScriptCall& call) { return vm_SoundStop(*envOf(call.vm), self.number), kVoid; }},
-    {sym::close, [](Self& self, ScriptCall&) { return vm_SoundClose(self.number), kVoid; }},
+    {sym::close, [](Self& self, ScriptCall& call) { return vm_SoundClose(*envOf(call.vm), self.number), kVoid; }},
     {sym::fadeIn, &fade<true>},
     {sym::fadeOut, &fade<false>},
     {sym::playFile, &playFile},
@@ -92,7 +92,8 @@ ScriptValue bi_SoundChannel(ScriptCall& call) {
 void fadeSoundChannel(VmContext& vm, int channel, bool in, std::optional<int64_t> ticks) {
   const StageContext* stage = scriptStage(vm);
   if (!stage) return;
-  const int64_t duration = std::clamp<int64_t>(ticks.value_or(frameTempo(*stage) * kFadeTicksPerTempo), 1, INT32_MAX);
+  const int64_t duration =
+      std::clamp<int64_t>(ticks.value_or(frameTempoChannel(*stage) * kFadeTicksPerTempo), 1, INT32_MAX);
   const int volume = std::max(vm_GetChannelVolume(*envOf(vm), channel), 1);
   const int64_t period = std::max<int64_t>(duration / volume, 1);
   const int step = std::max(static_cast<int>(volume * period / duration), 1);

@@ -25,6 +25,8 @@ int validChannel(int channel) { return channel >= 1 && channel <= kHighestChanne
 
 }  // namespace
 
+int vm_SoundChannel(int channel) { return validChannel(channel); }
+
 void vm_PuppetSound(MovieScriptEnv& env, int channel, MovieMemberRef member) {
   const PlayerMemberRef sound = plr_CastLibPosToId(*env.movie, member);
   if (channel == 0) return puppetScoreSound(env.stage(), sound);
@@ -45,10 +47,8 @@ void vm_SoundPlayFile(MovieScriptEnv& env, int channel, std::string_view name) {
 
 void vm_SoundStop(MovieScriptEnv& env, int channel) { plr_StopSoundChannel(*env.movieContext, validChannel(channel)); }
 
-void vm_SoundClose(int channel) {
-  snd_StopChannel(validChannel(channel) - 1);
-  err_Take();
-}
+// As stopping, a sound object that plays on the channel hears of it, so that its queue ends too.
+void vm_SoundClose(MovieScriptEnv& env, int channel) { vm_SoundStop(env, channel); }
 
 bool vm_SoundBusy(MovieScriptEnv& env, int channel) { return plr_IsSoundBusy(env.stage(), validChannel(channel)); }
 

@@ -5,13 +5,15 @@
 
 namespace ruvi {
 
+int vm_SoundChannel(int channel);  // the channel that a number means
+
 // Channel 0 puppets the score's sound; a null member stops the channel.
 void vm_PuppetSound(MovieScriptEnv& env, int channel, MovieMemberRef member);
 // Every `period` ticks the volume changes by `step` of 255.
 void vm_SoundFade(MovieScriptEnv& env, int channel, int period, int step);
 void vm_SoundPlayFile(MovieScriptEnv& env, int channel, std::string_view name);
 void vm_SoundStop(MovieScriptEnv& env, int channel);
-void vm_SoundClose(int channel);
+void vm_SoundClose(MovieScriptEnv& env, int channel);
 bool vm_SoundBusy(MovieScriptEnv& env, int channel);
 
 // From 0 to 255.

@@ -92,6 +92,12 @@ bool plr_EditEffectChannel(StageContext& stage, EffectChannel channel, PlayerMem
 
 int frameTempo(const StageContext& stage) { return stage.isPlayable() ? score_GetTempo(*stage.score) : 0; }
 
+int frameTempoChannel(const StageContext& stage) {
+  if (!stage.isPlayable()) return 0;
+  const ChannelRecord& tempo = stage.score->effect(kTempoChannel);
+  return tempo.get(tempo_field::kWaitCode) == kWaitTempo ? tempo.get(tempo_field::kArgument) : 0;
+}
+
 bool editFrameTempo(StageContext& stage, int framesPerSecond) {
   const EntryScope scope(stage);
   if (!stage.isPlayable()) return false;

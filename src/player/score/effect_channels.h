@@ -18,6 +18,8 @@ void puppetScoreSound(StageContext& stage, PlayerMemberRef sound);
 PlayerMemberRef plr_GetEffectChannel(StageContext& stage, EffectChannel channel);
 bool plr_EditEffectChannel(StageContext& stage, EffectChannel channel, PlayerMemberRef member);
 int frameTempo(const StageContext& stage);
+// The tempo that the current frame's tempo channel sets, 0 where it sets none (empty, or a wait).
+int frameTempoChannel(const StageContext& stage);
 bool editFrameTempo(StageContext& stage, int framesPerSecond);
 
 }  // namespace ruvi
