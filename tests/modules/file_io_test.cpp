@@ -124,13 +124,14 @@ TEST(FileIo, ReadsCharactersWordsTokensAndLines) {
        "f.openFile(p, 1);repeat with i = 1 to 6\nl = f.readLine()\nput [length(l), charToNum(l), "
        "f.getPosition()]\nend repeat",
        "[2, 97, 2] | [3, 10, 5] | [2, 10, 7] | [1, 13, 8] | [4, 108, 12] | [0, 0, 12]"},
-      // A line stops being text at a zero byte or a byte that is no UTF-8, and the next begins after its CR; a
-      // character may lie across the blocks that a long line is read in.
+      // A line stops being text at a zero byte, a byte that is no UTF-8 reads as U+FFFD, and the next line begins
+      // after its CR; a character may lie across the blocks that a long line is read in.
       {"a\0b\rab\xFF"
        "cd\r"s +
            std::string(127, 'a') + "\xC3\xA9" + std::string(300, 'b') + "\rz",
        "f.openFile(p, 1);put [f.readLine(), f.readLine(), length(f.readLine()), f.readLine(), f.getPosition()]",
-       "[\"a\", \"ab\", 429, \"z\", 441]"},
+       "[\"a\", \"ab\xEF\xBF\xBD"
+       "cd | \", 429, \"z\", 441]"},
       // The same at the edge of the 64 kB that the file's stream holds at once: a character across it, and a run of
       // blanks up to it before a word.
       {std::string(65535, 'a') + "\xC3\xA9\rb" + std::string(65530, ' ') + "word rest",
@@ -182,7 +183,9 @@ TEST(FileIo, ReadsCharactersWordsTokensAndLines) {
       {"a\0b"s, "f.openFile(p, 1);put f.readFile()", "\"a\""},
       {"ab\xFF"
        "c",
-       "f.openFile(p, 1);put f.readFile()", "\"ab\""},
+       "f.openFile(p, 1);put f.readFile()",
+       "\"ab\xEF\xBF\xBD"
+       "c\""},
       {"abc", "f.openFile(p, 1);f.setPosition(-1);put [f.readFile(), f.status(), f.readChar(), f.readByteArray(1)]",
        "[VOID, -36, VOID, VOID]"},
       {"abc", "f.openFile(p, 1);f.setPosition(1);put [f.readFile(), f.getPosition(), f.readFile()]",
@@ -283,6 +286,41 @@ end
   player.tick(2);
   EXPECT_EQ(player.output(), "[0, 1]");
   EXPECT_EQ(bundle.read("saved.txt"), "kept");
+}
+
+// A page in windows-1252 read as UTF-8, the default, reads whole, each byte that is no UTF-8 a U+FFFD, by readFile and
+// character by character; in its own set it reads as its letters.
+TEST(FileIo, TextInAnotherSetReadsWholeAsUtf8) {
+  TestBundle bundle;
+  std::string page = "caf\xE9 \x93q\x94 na\xEFve";
+  page += std::string(120 - page.size(), '.');
+  bundle.write("page.txt", page);
+  constexpr const char* kMovieScript = R"(
+on startMovie
+  f = plix("fileio").new()
+  f.openFile("page.txt", 1)
+  t = f.readFile()
+  put [t.length, f.status(), charToNum(t.char[4]), t.char[6..8], t.char[13..18]]
+  f.setPosition(0)
+  n = 0
+  repeat while f.getPosition() < f.getLength()
+    c = f.readChar()
+    if c.length = 1 then n = n + 1
+  end repeat
+  put [n, f.status()]
+  f.setCharSet("windows-1252")
+  f.setPosition(0)
+  t = f.readFile()
+  put [t.length, charToNum(t.char[4]), charToNum(t.char[6]), charToNum(t.char[12])]
+end
+)";
+  ASSERT_EQ(bundle.author("a.vmov", "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovieScript",
+                          {{"kMovieScript", kMovieScript}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  EXPECT_EQ(player.output(),
+            "[120, 0, 65533, \"\xEF\xBF\xBDq\xEF\xBF\xBD\", \"ve....\"]\n[120, 0]\n[120, 233, 8220, 239]");
 }
 
 }  // namespace

@@ -59,6 +59,11 @@ bool isPlainAscii(std::string_view bytes) {
 
 std::string_view validUtf8Prefix(std::string_view bytes) { return isPlainAscii(bytes) ? bytes : cutAtFirstFlaw(bytes); }
 
+std::string repairedUtf8(std::string_view bytes) {
+  if (isPlainAscii(bytes)) return std::string(bytes);
+  return txt_RepairUtf8(bytes.substr(0, bytes.find('\0')));
+}
+
 CharsetKind charsetKind(std::string_view charset) {
   for (const KindRow& row : kNamedKinds) {
     if (txt_CompareNoCaseAscii(row.name, charset) == 0) return row.kind;

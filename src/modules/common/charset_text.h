@@ -16,6 +16,9 @@ inline bool isUtf16(CharsetKind kind) { return kind == CharsetKind::Utf16Little 
 
 // UTF-8 up to its first invalid or zero byte.
 std::string_view validUtf8Prefix(std::string_view bytes);
+// UTF-8 up to its first zero byte, each ill-formed byte before it read as U+FFFD, so that text in another set still
+// reads whole.
+std::string repairedUtf8(std::string_view bytes);
 
 // None for a set that the platform does not convert. Characters the set lacks become "?".
 std::optional<std::string> encodeText(std::string_view charset, std::string_view utf8);

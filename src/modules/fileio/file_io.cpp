@@ -126,8 +126,8 @@ inline int64_t FileIoScript::fileLength() {
 }
 
 void FileIoScript::answerDecoded(ZunMmCallInfo& call, std::string_view bytes) {
-  if (charsetKind_ == CharsetKind::Utf8) {  // nothing to convert, only to cut where it stops being text
-    call.result = ScriptValue(validUtf8Prefix(bytes));
+  if (charsetKind_ == CharsetKind::Utf8) {  // nothing to convert; a byte that is no UTF-8 reads as U+FFFD
+    call.result = ScriptValue(repairedUtf8(bytes));
     status_ = FileStatus::Ok;
     return;
   }
@@ -293,6 +293,12 @@ ZunResult FileIoScript::readChar(ZunMmCallInfo& call) {
   const CharsetKind kind = charsetKind_;
   if (kind == CharsetKind::Utf8) {
     more(txt_CharLength(bytes[0]) - 1);
+    // A byte that starts no character, as in text of another set, is one character of its own, and the bytes read
+    // after it are read again as the next.
+    if (bytes.size() > 1 && !txt_DecodeScalar(bytes)) {
+      position_ -= static_cast<int64_t>(bytes.size() - 1);
+      bytes.resize(1);
+    }
   } else if (isUtf16(kind)) {
     more(1);
     const uint8_t high = static_cast<uint8_t>(kind == CharsetKind::Utf16Big ? bytes[0]
@@ -462,7 +468,7 @@ ZunResult FileIoScript::readLine(ZunMmCallInfo& call) {
   if (ownStream_ && charsetKind_ == CharsetKind::Utf8 && !newlineConversion_) {
     if (const std::optional<ByteSpan> line = ownStream_->heldThrough(position_, kCr)) {
       position_ += static_cast<int64_t>(line->size());
-      call.result = ScriptValue(validUtf8Prefix({reinterpret_cast<const char*>(line->data()), line->size()}));
+      call.result = ScriptValue(repairedUtf8({reinterpret_cast<const char*>(line->data()), line->size()}));
       status_ = FileStatus::Ok;
       return kOk;
     }
