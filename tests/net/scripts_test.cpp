@@ -190,17 +190,29 @@ TEST(NetScript, DownloadsToFilesUnlessRestricted) {
   EXPECT_FALSE(folder.run("test -e barred"));
 }
 
+// A transfer whose server stalls after its headers, or after some of its body, is in progress with the length that the
+// server promised, for text as for bytes, until it is aborted.
 TEST(NetScript, AStalledTransferStaysInProgressUntilAborted) {
-  ScriptedServer server({"HTTP/1.0 200 OK\r\nContent-Length: 6\r\n\r\nabc", ""});
-  EXPECT_EQ(runWith(server.url(), R"(getNetByteArray(u)
-                                     repeat while getStreamStatus().bytesSoFar < 3
-                                     end repeat
-                                     s = getStreamStatus()
-                                     put [s.url = u, s.state, s.bytesTotal, s.error, netDone()]
-                                     netAbort(u)
-                                     put [netDone(), netError(), getStreamStatus().state, getStreamStatus(u).state])"),
-            R"([1, "InProgress", 6, "", 0]
-[1, 4242, "Error", "NoInformation"])");
+  const std::tuple<const char*, const char*, const char*> cases[] = {
+      {"getNetByteArray", "abc", "[1, \"InProgress\", 3, 6, \"\", 0]"},
+      {"getNetText", "abc", "[1, \"InProgress\", 3, 6, \"\", 0]"},
+      {"getNetText", "", "[1, \"InProgress\", 0, 6, \"\", 0]"},
+      {"postNetText", "", "[1, \"InProgress\", 0, 6, \"\", 0]"},
+  };
+  for (const auto& [start, sent, expected] : cases) {
+    SCOPED_TRACE(start);
+    ScriptedServer server({std::string("HTTP/1.0 200 OK\r\nContent-Length: 6\r\n\r\n") + sent, ""});
+    EXPECT_EQ(runWith(server.url(), fmt::format(R"({}(u, "x")
+                                                  repeat with i = 1 to 1000000
+                                                    s = getStreamStatus()
+                                                    if s.bytesTotal = 6 and s.bytesSoFar = {} then exit repeat
+                                                  end repeat
+                                                  put [s.url = u, s.state, s.bytesSoFar, s.bytesTotal, s.error, netDone()]
+                                                  netAbort(u)
+                                                  put [netDone(), netError(), getStreamStatus().state, getStreamStatus(u).state])",
+                                                start, std::string_view(sent).size())),
+              std::string(expected) + "\n[1, 4242, \"Error\", \"NoInformation\"]");
+  }
 }
 
 TEST(NetScript, TheMovieHearsOfStreamsAndGoesToANetMovie) {

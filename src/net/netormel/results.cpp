@@ -29,14 +29,17 @@ StreamStatusRecord net_FillStreamStatus(const NetOperation* operation) {
     return {};
   StreamStatusRecord status = {.url = operation->file ? operation->file->GetPath()->GetString() : operation->load.url,
                                .error = net_ErrorValue(*operation)};
-  if (operation->received && (operation->kind == Text || !operation->stream)) {
+  // A text's result is its length once it has arrived; until then the reply's bytes and the length it promised.
+  const bool ended = operation->state == OperationState::Done || !operation->stream;
+  bool headersIn = false;
+  if (operation->received && ended && (operation->kind == Text || !operation->stream)) {
     status.bytesSoFar = status.bytesTotal = std::ssize(*operation->received);
   } else if (operation->stream && succeeded(operation->stream->GetCurrentLength(status.bytesSoFar))) {
-    operation->stream->GetEnd(status.bytesTotal);
+    headersIn = succeeded(operation->stream->GetEnd(status.bytesTotal));
   }
   status.state = operation->result != kOk                   ? StreamState::Error
                  : operation->state == OperationState::Done ? StreamState::Complete
-                 : status.bytesSoFar != 0                   ? StreamState::InProgress
+                 : status.bytesSoFar != 0 || headersIn      ? StreamState::InProgress
                                                             : StreamState::Connecting;
   return status;
 }
