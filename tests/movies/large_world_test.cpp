@@ -21,6 +21,7 @@
 #include "platform/window/window.h"
 #include "shell/engine.h"
 #include "support/headless_player.h"
+#include "support/peak_memory.h"
 #include "support/picture.h"
 
 namespace ruvi {
@@ -165,53 +166,6 @@ TEST(LargeWorld, AWorldThatMadeAndDeletedShadersSavesAsOneThatNeverHeldThem) {
                      {{"kNever", bundle / "never.w3d"}, {"kHeld", bundle / "held.w3d"}}),
             "1\nrgb(200, 10, 10)\n0");
 }
-
-// Runs a program in `folder`, its output kept beside it, and answers the most memory that it took, in kilobytes, or -1
-// when it did not end well. A child's peak counts the memory of the process that started it, in whose copy it ran
-// until it took up its program, and this test's process is large: a small one in between starts the program and reads
-// its peak.
-long peakKilobytes(const TempFolder& folder, std::vector<std::string> command, std::string& output) {
-  const std::string outputPath = folder / "output.txt", peakPath = folder / "peak.txt";
-  static const char kStarter[] =
-      "import os, sys\n"
-      "os.chdir(sys.argv[1])\n"
-      "child = os.posix_spawn(sys.argv[3], sys.argv[3:], os.environ)\n"
-      "_, status, usage = os.wait4(child, 0)\n"
-      "open(sys.argv[2], 'w').write(str(usage.ru_maxrss))\n"
-      "sys.exit(os.waitstatus_to_exitcode(status))\n";
-  command.insert(command.begin(), {"python3", "-c", kStarter, folder.path(), peakPath});
-  std::vector<char*> arguments;
-  for (std::string& argument : command) arguments.push_back(argument.data());
-  arguments.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t child = 0;
-  const int spawned = posix_spawnp(&child, "python3", &actions, nullptr, arguments.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  output = folder.read("output.txt");
-  long peak = -1;
-  std::ifstream(peakPath) >> peak;
-  return peak;
-}
-
-// A program built with the address sanitizer holds freed blocks in a quarantine of up to 256 MB, and shadow memory
-// beside what it uses, so that its resident memory runs some hundreds of megabytes above what the player itself holds;
-// the bound leaves room for that, well under the gigabytes that the textures at their size would take.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr long kSanitizerKilobytes = 512 * 1024;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr long kSanitizerKilobytes = 512 * 1024;
-#else
-constexpr long kSanitizerKilobytes = 0;
-#endif
-#else
-constexpr long kSanitizerKilobytes = 0;
-#endif
 
 // A file of 1,552 bytes declares eight textures of 8192 by 8192 pixels and holds no image for them. Each keeps the
 // size it declares, and a script that reads it finds that size, but what the player holds follows what the file holds:

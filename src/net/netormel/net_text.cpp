@@ -28,14 +28,15 @@ std::string escapedPartName(std::string_view name) {
   return escaped;
 }
 
-std::string decoded(std::string_view bytes) {
+std::string decoded(std::string bytes) {
   for (const auto& [mark, codePage] : kByteOrderMarks) {
     if (!bytes.starts_with(mark)) continue;
-    bytes.remove_prefix(mark.size());
-    if (codePage != kCodePageUtf8) return txt_ToUtf8(bytes, codePage).value_or("");
+    if (codePage != kCodePageUtf8)
+      return txt_ToUtf8(std::string_view(bytes).substr(mark.size()), codePage).value_or("");
+    bytes.erase(0, mark.size());
     break;
   }
-  return txt_RepairUtf8(bytes);
+  return txt_IsValidUtf8(bytes) ? std::move(bytes) : txt_RepairUtf8(bytes);
 }
 
 // Each CR LF, LF CR and lone LF becomes one CR.
@@ -92,8 +93,8 @@ PostBody multipartBody(const std::vector<FormPart>& parts) {
   return {toBytes(body), "multipart/form-data; boundary=" + boundary};
 }
 
-std::string receivedText(std::string_view bytes) {
-  std::string text = decoded(bytes);
+std::string receivedText(std::string bytes) {
+  std::string text = decoded(std::move(bytes));
   text.resize(std::min(text.size(), text.find('\0')));
   net_NormalizeLineEnds(text);
   return text;

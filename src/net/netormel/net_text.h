@@ -24,7 +24,8 @@ struct FormPart {
 
 PostBody multipartBody(const std::vector<FormPart>& parts);
 
-// UTF-8 with CR line ends, from UTF-8 or from UTF-16 with a byte-order mark. It ends at the first zero.
-std::string receivedText(std::string_view bytes);
+// UTF-8 with CR line ends, from UTF-8 or from UTF-16 with a byte-order mark. It ends at the first zero. Made in the
+// bytes' own memory where it can be, since a reply may be as large as memory allows.
+std::string receivedText(std::string bytes);
 
 }  // namespace ruvi

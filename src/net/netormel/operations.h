@@ -44,7 +44,9 @@ struct NetOperation {
   Ref<IZunFile2> file;
   Ref<IZunStream2> stream;
   bool local = false;
-  std::optional<std::string> received;  // Text or bytes.
+  std::optional<std::string> received;  // Text or bytes, once they have all arrived.
+  std::vector<std::string> arriving;    // The bytes taken so far, in blocks that are never moved as more come.
+  size_t taken = 0;
   std::optional<std::string> mimeType;
   std::optional<std::string> modified;
   std::string localName;  // Of a download.

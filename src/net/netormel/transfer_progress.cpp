@@ -1,6 +1,7 @@
 #include "net/netormel/transfer_progress.h"
 
 #include <filesystem>
+#include <numeric>
 
 #include "net/inet/url.h"
 #include "net/mio/stream_attributes.h"
@@ -15,18 +16,53 @@ namespace {
 constexpr ZunResult kErrNoFileName = static_cast<ZunResult>(-50);
 constexpr int64_t kCopyBlockSize = 307'200;
 
-ZunResult accumulate(NetOperation& operation) try {
+// Bytes that a reply brings are taken a step at a time, so that a fast server leaves the frames their time; a step is
+// what a file read gives in about a millisecond. They go into blocks, the first as large as the length that the server
+// promised, so that a long reply is never copied as it grows.
+constexpr size_t kMostTakenAtOnce = 4 << 20;
+
+// Answers in `whole` whether every byte that has arrived has been taken.
+ZunResult accumulate(NetOperation& operation, bool& whole) try {
+  whole = false;
   int64_t arrived = 0;
   const ZunResult result = operation.stream->GetCurrentLength(arrived);
   if (failed(result)) return result == kErrDataNotAvailable ? kOk : result;
   if (static_cast<size_t>(arrived) > MemHandle::kMaxSize) return kErrOutOfMemory;
-  std::string& received = operation.received ? *operation.received : operation.received.emplace();
-  const size_t had = received.size();
-  if (static_cast<size_t>(arrived) <= had) return kOk;
-  received.resize(static_cast<size_t>(arrived));
-  return operation.stream->Read({reinterpret_cast<uint8_t*>(&received[had]), received.size() - had}, nullptr);
+  const size_t left = static_cast<size_t>(arrived) - std::min(operation.taken, static_cast<size_t>(arrived));
+  whole = left == 0;
+  if (whole) return kOk;
+  std::vector<std::string>& blocks = operation.arriving;
+  if (blocks.empty() || blocks.back().size() == blocks.back().capacity()) {
+    size_t room = kMostTakenAtOnce;
+    if (int64_t promised = 0; blocks.empty() && succeeded(operation.stream->GetEnd(promised)) && promised >= arrived &&
+                              static_cast<size_t>(promised) <= MemHandle::kMaxSize) {
+      room = std::max(room, static_cast<size_t>(promised));
+    }
+    blocks.emplace_back().reserve(room);
+  }
+  std::string& block = blocks.back();
+  const size_t step = std::min({left, kMostTakenAtOnce, block.capacity() - block.size()});
+  const size_t had = block.size();
+  block.resize(had + step);
+  operation.taken += step;
+  whole = step == left;
+  return operation.stream->Read({reinterpret_cast<uint8_t*>(&block[had]), step}, nullptr);
 } catch (const std::bad_alloc&) {
   return kErrOutOfMemory;
+}
+
+// The blocks as one, in the first block's memory when it holds them all.
+std::string joinedBlocks(std::vector<std::string> blocks) {
+  if (blocks.empty()) return {};
+  std::string joined = std::move(blocks.front());
+  if (blocks.size() == 1) return joined;
+  joined.reserve(std::accumulate(blocks.begin(), blocks.end(), size_t{0},
+                                 [](size_t total, const std::string& block) { return total + block.size(); }));
+  for (size_t index = 1; index < blocks.size(); ++index) {
+    joined += blocks[index];
+    std::string().swap(blocks[index]);
+  }
+  return joined;
 }
 
 ZunResult copyStream(IZunStream2& from, BufStream& to) {
@@ -87,16 +123,23 @@ bool advanceTransfer(NetOperation& operation) {
   std::optional<ZunResult> end = net_CheckFinished(operation);
   const bool keepsData = operation.kind == OperationKind::Text || operation.kind == OperationKind::ByteArray;
   if (keepsData && end.value_or(kOk) == kOk) {
-    if (const ZunResult read = accumulate(operation); read != kOk) end = read;
+    bool whole = false;
+    if (const ZunResult read = accumulate(operation, whole); read != kOk) {
+      end = read;
+    } else if (!whole) {
+      end.reset();
+    }
   }
   if (!end) return false;
 
   operation.result = *end;
+  if (keepsData && operation.result == kOk) operation.received = joinedBlocks(std::move(operation.arriving));
+  operation.arriving.clear();
   net_ReadMimeAndDate(operation);
   if (operation.result != kOk) {
     operation.received.reset();
   } else if (operation.kind == OperationKind::Text) {
-    operation.received = receivedText(operation.received.value_or(""));
+    operation.received = receivedText(std::move(operation.received).value_or(""));
   } else if (operation.kind == OperationKind::Download) {
     operation.result = net_CopyDownload(operation);
   }
