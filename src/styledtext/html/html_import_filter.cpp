@@ -144,6 +144,7 @@ int16_t SteHTMLImportFilter::outputText(uint8_t byte) {
       }
       if (pendingLineFeed_) OutputChar(kLf);
       pendingLineFeed_ = false;
+      cellHasText_ = true;
     } else if (byte < ' ') {
       pendingLineFeed_ = false;
     }
@@ -254,7 +255,8 @@ std::optional<HtmlTag> SteHTMLImportFilter::readTag() {
     }
   }
   HtmlTag tag;
-  const size_t nameEnd = std::min(text.find(' '), text.size());
+  // A name ends at a blank, or at the slash of a tag that closes itself (<br/>).
+  const size_t nameEnd = std::min(text.find_first_of(" /", 1), text.size());
   std::string_view name = std::string_view(text).substr(0, nameEnd);
   const bool closing = !name.empty() && name[0] == '/';
   if (closing) name.remove_prefix(1);
@@ -282,6 +284,8 @@ std::optional<HtmlTag> SteHTMLImportFilter::readTag() {
       }
     } else if (const int16_t note = html_NoteTagKind(tag.name); note != 0 && !closing) {
       AddImportNote(note, textPosition(), textPosition(), tag.name, false);
+    } else {
+      tag.block = html_FindWord(kHtmlBlockTags, tag.name) != 0;
     }
   }
   return tag;
@@ -318,12 +322,28 @@ void SteHTMLImportFilter::parseAttributes(HtmlTag& tag, std::string_view rest) {
 }
 
 void SteHTMLImportFilter::skipContent(std::string_view name) {
-  while (true) {
-    uint8_t byte = 0;
-    if (ReadChar(byte) != 0) return;
-    if (byte != '<') continue;
-    const auto tag = readTag();
-    if (tag && tag->closing && tag->name == name) return;
+  // A script or a style sheet is not markup: a '<' in it is an operator or a selector, and only the closing tag of
+  // its own element ends it.
+  uint8_t byte = 0;
+  bool ended = ReadChar(byte) != 0;
+  while (!ended) {
+    if (byte != '<' || PeekChar() != '/') {
+      ended = ReadChar(byte) != 0;
+      continue;
+    }
+    ReadChar(byte);
+    size_t matched = 0;
+    while (matched < name.size() && !(ended = ReadChar(byte) != 0) && lower(byte) == name[matched]) ++matched;
+    if (ended) return;
+    if (matched < name.size()) continue;  // the byte that differs is looked at again: it may open the closing tag
+    const uint8_t next = PeekChar();
+    if (next != '>' && next != '/' && next > ' ') {
+      ended = ReadChar(byte) != 0;
+      continue;
+    }
+    while (ReadChar(byte) == 0 && byte != '>') {
+    }
+    return;
   }
 }
 
@@ -340,6 +360,7 @@ int16_t SteHTMLImportFilter::ReadNext() {
       stop = readEntity() != 0;
     } else if (byte == '<') {
       const auto tag = readTag();
+      if (tag && tag->block && !rawMode_) stop = blockBreak() != 0;
       if (!tag || tag->group == HtmlGroup::None) continue;
       const bool listingEnd =
           tag->group == HtmlGroup::Structure && tag->code == -static_cast<int16_t>(HtmlStructureTag::Listing);

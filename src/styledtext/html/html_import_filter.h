@@ -30,6 +30,7 @@ struct HtmlTag {
   bool closing = false;
   std::string name;
   std::vector<HtmlAttribute> attributes;
+  bool block = false;  // a block that no group handles, which breaks the line
 
   const HtmlAttribute* find(int16_t attribute) const;
 };
@@ -89,6 +90,19 @@ class SteHTMLImportFilter : public SteImportFilter {
     int64_t start = 0;
     int64_t end = 0;
   };
+  // The columns that cells of rows above reach down into, by their rowspan.
+  struct RowCoverage {
+    static constexpr size_t kColumns = 32;
+    std::array<int64_t, kColumns> rowsLeft{};  // rows below the current one that each column's cell still covers
+    std::array<bool, kColumns> covered{};      // in the current row
+
+    void nextRow();
+    // The first column from `column` on that no cell above covers.
+    int64_t freeFrom(int64_t column) const;
+    void cover(int64_t column, int64_t span, int64_t rows);
+    // One past the last column the current row's covered cells take.
+    int64_t coveredEnd() const;
+  };
   struct TableState {
     size_t record = 0;  // in tables_
     SteParagraphRecord paragraph;
@@ -97,6 +111,7 @@ class SteHTMLImportFilter : public SteImportFilter {
     bool rowOpen = false;
     int64_t openParagraphs = 0;
     int16_t cellAlignment = 1;
+    RowCoverage coverage;
   };
 
   std::optional<HtmlTag> readTag();
@@ -111,6 +126,7 @@ class SteHTMLImportFilter : public SteImportFilter {
   int16_t styleChangeAnswer();
   void prescanTable();
   void endRow();
+  void openRow(TableState& state);
 
   void lineEnd();
   void lineEndUnlessAtStart();
@@ -133,6 +149,8 @@ class SteHTMLImportFilter : public SteImportFilter {
   // Reads past everything up to the closing tag of `name`.
   void skipContent(std::string_view name);
   void closeLink(int64_t at);
+  // The line break at either end of a block that no group handles.
+  int16_t blockBreak();
 
   std::array<int64_t, kHtmlStyleCount> styleIds_{};
   SteStyleRecord baseStyle_;
@@ -160,6 +178,7 @@ class SteHTMLImportFilter : public SteImportFilter {
   std::string title_;
   uint8_t lineEndChar_ = 13;
   bool pendingLineFeed_ = false;
+  bool cellHasText_ = false;  // something visible was output in the current cell
   int64_t cellContent_ = 0;
 
   std::vector<TableRecord> tables_;

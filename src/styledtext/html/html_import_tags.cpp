@@ -24,6 +24,7 @@ constexpr uint8_t kCr = 13;
 constexpr uint8_t kLf = 10;
 constexpr uint8_t kTab = 9;
 constexpr int64_t kMaxColumns = 32;
+constexpr int64_t kMaxRowSpan = 0xFFFF;
 
 // A table's border width as the row's border flags: the same line on each of the four sides, a byte a side. Widths
 // from 3 up are kept 2 higher, as the hypertext writer reads them back.
@@ -646,6 +647,19 @@ void SteHTMLImportFilter::closeLink(int64_t at) {
   }
 }
 
+int16_t SteHTMLImportFilter::blockBreak() {
+  if (collectingTitle_) return 0;
+  if (!tableStack_.empty()) {
+    // Inside a cell the break is owed until something visible follows, so that a block at the cell's end adds none.
+    if (cellHasText_) pendingLineFeed_ = true;
+    return 0;
+  }
+  flush();
+  lineEndUnlessAtStart();
+  paragraphEnd();
+  return 1;
+}
+
 int16_t SteHTMLImportFilter::linkTag(const HtmlTag& tag) {
   const bool closing = tag.code < 0;
   const auto which = static_cast<HtmlLinkTag>(closing ? -tag.code : tag.code);
@@ -674,6 +688,30 @@ int16_t SteHTMLImportFilter::linkTag(const HtmlTag& tag) {
   return 1;
 }
 
+void SteHTMLImportFilter::RowCoverage::nextRow() {
+  for (size_t c = 0; c < kColumns; ++c) {
+    covered[c] = rowsLeft[c] > 0;
+    if (covered[c]) --rowsLeft[c];
+  }
+}
+
+int64_t SteHTMLImportFilter::RowCoverage::freeFrom(int64_t column) const {
+  while (column < kMaxColumns && covered[static_cast<size_t>(column)]) ++column;
+  return column;
+}
+
+void SteHTMLImportFilter::RowCoverage::cover(int64_t column, int64_t span, int64_t rows) {
+  for (int64_t c = column; c < std::min(column + span, kMaxColumns); ++c)
+    rowsLeft[static_cast<size_t>(c)] = std::max(rowsLeft[static_cast<size_t>(c)], rows - 1);
+}
+
+int64_t SteHTMLImportFilter::RowCoverage::coveredEnd() const {
+  for (size_t c = kColumns; c > 0; --c) {
+    if (covered[c - 1]) return static_cast<int64_t>(c);
+  }
+  return 0;
+}
+
 void SteHTMLImportFilter::prescanTable() {
   // Reads ahead to the closing table tag, keeping what it reads, to learn each table's column count before its rows
   // are read; then the bytes are read again.
@@ -681,6 +719,12 @@ void SteHTMLImportFilter::prescanTable() {
   source_.StartCapture();
   std::vector<size_t> open = {tables_.size() - 1};
   std::vector<int64_t> rowCells = {0};
+  std::vector<RowCoverage> coverage(1);
+  auto spanOf = [](const HtmlTag& tag, HtmlObjectAttr attribute, int64_t most) {
+    const auto* span = tag.find(static_cast<int16_t>(attribute));
+    return span ? std::clamp<int64_t>(parseNumber(span->value), 1, most) : int64_t{1};
+  };
+  auto rowEnd = [&] { return std::max(rowCells.back(), coverage.back().coveredEnd()); };
   uint8_t byte = 0;
   const bool keptRaw = rawMode_;
   rawMode_ = false;
@@ -695,23 +739,35 @@ void SteHTMLImportFilter::prescanTable() {
         tables_.push_back({});
         open.push_back(tables_.size() - 1);
         rowCells.push_back(0);
+        coverage.emplace_back();
       } else {
-        table.columns = std::max(table.columns, rowCells.back());
+        table.columns = std::max(table.columns, rowEnd());
         open.pop_back();
         rowCells.pop_back();
+        coverage.pop_back();
       }
     } else if (which == HtmlTableTag::Tr && tag->code > 0) {
-      table.columns = std::max(table.columns, rowCells.back());
+      table.columns = std::max(table.columns, rowEnd());
       rowCells.back() = 0;
+      coverage.back().nextRow();
     } else if ((which == HtmlTableTag::Td || which == HtmlTableTag::Th) && tag->code > 0) {
-      const auto* span = tag->find(static_cast<int16_t>(HtmlObjectAttr::Colspan));
-      rowCells.back() += span ? std::clamp<int64_t>(parseNumber(span->value), 1, kMaxColumns) : 1;
+      const int64_t column = coverage.back().freeFrom(rowCells.back());
+      const int64_t span = spanOf(*tag, HtmlObjectAttr::Colspan, kMaxColumns);
+      coverage.back().cover(column, span, spanOf(*tag, HtmlObjectAttr::Rowspan, kMaxRowSpan));
+      rowCells.back() = column + span;
     }
   }
   rawMode_ = keptRaw;
   for (TableRecord& table : tables_) table.columns = std::min(table.columns, kMaxColumns);
   ReplayBytes(std::nullopt);
   prescanning_ = false;
+}
+
+void SteHTMLImportFilter::openRow(TableState& state) {
+  state.rowOpen = true;
+  state.rowStart = textPosition();
+  state.column = 0;
+  state.coverage.nextRow();
 }
 
 void SteHTMLImportFilter::endRow() {
@@ -731,6 +787,7 @@ void SteHTMLImportFilter::endRow() {
   state.rowOpen = false;
   state.column = 0;
   state.paragraph.tabs = {};
+  cellHasText_ = pendingLineFeed_ = false;
 }
 
 int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
@@ -794,9 +851,7 @@ int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
       if (tableStack_.empty()) return 0;
       if (!closing) {
         endRow();
-        tableStack_.back().rowOpen = true;
-        tableStack_.back().rowStart = textPosition();
-        tableStack_.back().column = 0;
+        openRow(tableStack_.back());
       } else {
         endRow();
       }
@@ -805,10 +860,11 @@ int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
     case T::Th: {
       if (tableStack_.empty() || closing) return 0;
       TableState& state = tableStack_.back();
-      if (!state.rowOpen) {
-        state.rowOpen = true;
-        state.rowStart = textPosition();
-        state.column = 0;
+      if (!state.rowOpen) openRow(state);
+      // A column that a cell above spans down into stays an empty cell of this row.
+      for (const int64_t free = state.coverage.freeFrom(state.column); state.column < free; ++state.column) {
+        if (state.column > 0) OutputChar(kTab);
+        state.paragraph.tabs[static_cast<size_t>(state.column)].tabKind = state.cellAlignment;
       }
       if (state.column >= kMaxColumns) return 0;
       styleStack_.clear();
@@ -816,6 +872,8 @@ int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
       listDepth_ = definitionDepth_ = 0;
       const auto* span = attr(A::Colspan);
       const int64_t columns = span ? std::clamp<int64_t>(parseNumber(span->value), 1, kMaxColumns) : 1;
+      if (const auto* rows = attr(A::Rowspan))
+        state.coverage.cover(state.column, columns, std::clamp<int64_t>(parseNumber(rows->value), 1, kMaxRowSpan));
       if (state.column > 0) OutputChar(kTab);
       SteTabRecord& cell = state.paragraph.tabs[state.column];
       const int16_t alignment = attr(A::Align) ? html_AlignValue(attr(A::Align)->value) : state.cellAlignment - 1;
@@ -827,6 +885,7 @@ int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
       }
       state.column += columns;
       cellContent_ = 0;
+      cellHasText_ = pendingLineFeed_ = false;
       baseStyle_.attributes[kAttrBold] = which == T::Th ? -1 : 0;
       return styleChangeAnswer();
     }

@@ -21,10 +21,13 @@ inline constexpr std::string_view kHtmlStructureAttributes =
     "width ";
 inline constexpr std::string_view kHtmlStyleAttributes = "align clear color face size ";
 inline constexpr std::string_view kHtmlObjectAttributes =
-    "align alt bgcolor border cellpadding cellspacing colspan height hspace href ismap lowsrc name src valign vspace "
-    "width ";
+    "align alt bgcolor border cellpadding cellspacing colspan height hspace href ismap lowsrc name rowspan src valign "
+    "vspace width ";
 // Tags that leave only a note, of the kinds in kHtmlNoteTagKinds.
 inline constexpr std::string_view kHtmlNoteTags = "applet form frame input ";
+// Blocks of newer pages that no group handles: each starts and ends a line, as a paragraph does, but adds no space.
+inline constexpr std::string_view kHtmlBlockTags =
+    "article aside details dialog div figcaption figure footer header hgroup main nav section summary ";
 inline constexpr std::string_view kHtmlAlignWords = "absbottom absmiddle baseline bottom center left middle right top ";
 
 enum class HtmlGroup : uint8_t { None = 0, Structure = 1, Style = 2, Link = 3, Table = 4 };
@@ -139,10 +142,11 @@ enum class HtmlObjectAttr : int16_t {
   Ismap = 11,
   Lowsrc = 12,
   Name = 13,
-  Src = 14,
-  Valign = 15,
-  Vspace = 16,
-  Width = 17,
+  Rowspan = 14,
+  Src = 15,
+  Valign = 16,
+  Vspace = 17,
+  Width = 18,
 };
 
 // Alignment values: 0 left, 1 centre, 2 right for paragraphs; 6 middle, 7 bottom, 8 absolute middle, 9 baseline,

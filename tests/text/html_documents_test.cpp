@@ -1,0 +1,63 @@
+// Pages that other programs wrote, imported into a text member of a movie: the member's text has the words that a
+// browser's parser reads from the page, line by line where the page breaks its lines.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/headless_player.h"
+
+namespace ruvi {
+namespace {
+
+// The member's text for a page, its returns as line feeds.
+std::string imported(const std::string& page) {
+  const std::string said = authored("m = new(#text)\nm.width = 400\nm.html = kPage\nput m.text", {{"kPage", page}});
+  return said.size() >= 2 && said.front() == '"' && said.back() == '"' ? said.substr(1, said.size() - 2) : said;
+}
+
+// An index as documentation generators write them, after the scripts and style sheets of a saved page.
+constexpr const char* kIndexPage = R"(<!DOCTYPE html>
+<html lang="en">
+<head>
+<title>Index</title>
+<script type="text/javascript">if (a < b && c > d) { document.write("<p>no</p>"); }</script>
+<STYLE>p < span { color: red }</STYLE>
+</head>
+<body>
+<header><nav>Overview</nav><nav>Packages</nav></header>
+<main>
+<dl>
+<dt>JDK</dt><dd>xslt&mdash;transforms</dd>
+<dt>Module</dt><dd>&ldquo;quoted&rdquo; &bull; item&hellip; it&rsquo;s &apos;a&apos; &ndash; &rarr; &alpha;&le;&infin;</dd>
+</dl>
+<section>One section</section><article>An article</article><div>A div</div><div>Second div</div>
+</main>
+<footer>Footer text</footer>
+</body>
+</html>
+)";
+
+TEST(HtmlDocuments, AGeneratedIndexKeepsItsWordsApart) {
+  EXPECT_EQ(imported(kIndexPage),
+            "Overview\nPackages\nJDK\nxslt\u2014transforms \nModule\n\u201Cquoted\u201D \u2022 item\u2026 "
+            "it\u2019s 'a' \u2013 \u2192 \u03B1\u2264\u221E \n\nOne section\nAn article\nA div\nSecond div\n"
+            "Footer text\n");
+}
+
+// Tags that close themselves, as pages written as XML do, act as the tags they are.
+TEST(HtmlDocuments, SelfClosingTagsBreakLines) {
+  EXPECT_EQ(imported("<html><p>one<br/>two<br />three</p><p/>four<hr/>five"), "one\ntwo\nthree\n\nfour\n-\nfive");
+}
+
+// The navigation footer of every page of a generated book: a table whose cells span rows, after a rule.
+TEST(HtmlDocuments, ACellThatSpansRowsLeavesItsColumnEmptyBelow) {
+  EXPECT_EQ(imported("<html><table border=1><tr><td rowspan=\"2\">Left</td><td>Top right</td></tr>"
+                     "<tr><td>Bottom right</td></tr></table>"),
+            "Left\tTop right\n\tBottom right\n");
+  EXPECT_EQ(imported("<html><table><tr><td>a</td><td rowspan=3>b</td><td>c</td></tr><tr><td>d</td><td>e</td></tr>"
+                     "<tr><td>f</td></tr></table>"),
+            "a\tb\tc\nd\t\te\nf\t\t\n");
+}
+
+}  // namespace
+}  // namespace ruvi
