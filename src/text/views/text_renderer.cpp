@@ -389,6 +389,8 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Optio
     if (!tableRow) {
       if (styledFormat != &format) {
         formatStyle = paragraphStyleOf(format, width);
+        // A table's tabs hold its columns' widths, which are no stops for a line drawn outside its rows.
+        if (format.isTable()) formatStyle.tabs.clear();
         if (!byRuns) formatStyle = rendered(std::move(formatStyle), options, {});
         styledFormat = &format;
       }
