@@ -70,5 +70,35 @@ TEST(TextDrawing, TheCharacterOfAHorizontalRuleIsNotDrawn) {
   EXPECT_EQ(inked, 0) << "inside " << top << ".." << bottom << ", up to " << right;
 }
 
+// The first row from `top` down, between `left` and `right`, with a pixel darker than the page; -1 when none.
+int firstInkedRow(const Frame& shown, int left, int right, int top, int bottom) {
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x) {
+      if ((shown.at(x, y) & 0xFF) < 0x80) return y;
+    }
+  }
+  return -1;
+}
+
+// A line break inside a cell starts a new line in that cell; the row goes on beside it.
+TEST(TextDrawing, ALineBreakInACellKeepsTheRowTogether) {
+  AuthoringSession session;
+  ASSERT_EQ(session.run("m = new(#text)\nm.html = \"<html><body><table><tr><td>one<br>two</td><td>three</td></tr>"
+                        "</table></body></html>\"\nm.width = 200\nsprite(1).member = m\n"
+                        "sprite(1).loc = point(100, 100)\nupdateStage\nput m.text"),
+            "\"one\ntwo\tthree\n\"");
+  const Frame shown = session.engine().window().contents();
+  const int left = firstInkedRow(shown, 100, 200, 100, 200);
+  const int right = firstInkedRow(shown, 200, 300, 100, 200);
+  ASSERT_GT(left, 0);
+  EXPECT_NEAR(right, left, 2);
+  // The cell's second line is drawn below its first, in the cell's column, and nothing more below the row.
+  const int below = left + 8;  // under the first line's letters
+  const int second = firstInkedRow(shown, 100, 200, below, 200);
+  EXPECT_GT(second, below);
+  EXPECT_EQ(firstInkedRow(shown, 200, 300, below, 200), -1);
+  EXPECT_EQ(firstInkedRow(shown, 100, 300, second + 14, 200), -1);
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -96,7 +96,7 @@ LineLayout::LineLayout(std::string_view text, std::span<const LineStyleRun> runs
   PangoLayout* layout = pango_layout_new(contextFor(style.smoothing, style.hinting));
   pango_->layout.reset(layout);
   pango_layout_set_auto_dir(layout, FALSE);
-  pango_layout_set_single_paragraph_mode(layout, TRUE);
+  pango_layout_set_single_paragraph_mode(layout, style.lineFeedBreaks ? FALSE : TRUE);
   pango_layout_set_text(layout, clean.data(), static_cast<int>(clean.size()));
 
   // A run in no family is drawn in the system's own font, as text that names none is.

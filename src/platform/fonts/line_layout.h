@@ -66,6 +66,7 @@ struct LineParagraphStyle {
   LineSmoothing smoothing = LineSmoothing::Gray;
   LineHinting hinting = LineHinting::None;
   std::vector<LineTabStop> tabs;
+  bool lineFeedBreaks = false;  // a line feed starts a new line, as in a table's cell; otherwise it is a character
 
   bool operator==(const LineParagraphStyle&) const = default;
 };

@@ -291,6 +291,7 @@ double CTextRenderer::layOutRow(SteDocument& document, const SteParagraphRecord&
     LineParagraphStyle style = paragraphStyleOf(format, column - 2 * kCellMargin);
     style.leftIndent = style.rightIndent = style.firstIndent = 0;
     style.tabs.clear();
+    style.lineFeedBreaks = true;
     const std::vector<LineStyleRun> runs =
         runsOf(document, partStart + static_cast<int64_t>(cellByte), cells[c].size(), options);
     Cell cell{cellChar, 0, left, column, LineLayout(cells[c], runs, rendered(std::move(style), options, runs))};
@@ -359,25 +360,29 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Optio
   size_t at = 0;
   double top = 0;
   while (true) {
+    // A table's row ends only at a return: a line feed is a line break inside its cell.
+    const SteParagraphRecord& startFormat = ste_ParagraphFormatAtOffset(
+        document, options.splitFormats ? block.start() + static_cast<int64_t>(at) : block.start());
+    const bool inRow = !options.plainOnly && startFormat.isTable();
+    const auto endsPart = [&](char byte) { return inRow ? byte == '\r' : isBreak(byte); };
     // The part that the next part before the edit would be, when the text goes on as it did, saves looking for the
     // break; a part's text holds none.
     size_t end = std::string::npos;
     if (nextBefore < before.size() && before[nextBefore]) {
       const std::string& guess = before[nextBefore]->text;
       const size_t after = at + guess.size();
-      if (after <= text.size() && (after == text.size() || isBreak(text[after])) &&
+      if (after <= text.size() && (after == text.size() || endsPart(text[after])) &&
           std::string_view(text).substr(at, guess.size()) == guess) {
         end = after;
       }
     }
     if (end == std::string::npos) {
       end = at;
-      while (end < text.size() && !isBreak(text[end])) ++end;
+      while (end < text.size() && !endsPart(text[end])) ++end;
     }
     const std::string_view partText = std::string_view(text).substr(at, end - at);
     const int64_t partStart = block.start() + static_cast<int64_t>(at);
-    const SteParagraphRecord& format =
-        ste_ParagraphFormatAtOffset(document, options.splitFormats ? partStart : block.start());
+    const SteParagraphRecord& format = startFormat;
     // The first part of a block that goes on from the one before continues its line: no space above, and no
     // first-line indent of its own.
     const bool continued = at == 0 && lineStart > 0;
