@@ -40,5 +40,25 @@ TEST(SoundMembers, ImportedFilesPlayInChannels) {
   EXPECT_EQ(session.run("m = new(#sound)\nput m.importFileInto(\"" + folderText + "e.wav\")\nput m.type"), "0\n#sound");
 }
 
+// A variable-rate file that gives no count of its frames lasts as long as its frames: the first frame's length says
+// nothing of the others'.
+TEST(SoundMembers, AVariableRateMp3LastsAsLongAsItsFrames) {
+  TempFolder folder;
+  ASSERT_TRUE(
+      folder.run("sox -n -r 44100 -c 1 -b 16 a.wav synth 1 sine 440 && lame -t --quiet -V 2 a.wav a.mp3 && "
+                 "mpg123 -q -s a.mp3 > a.raw"));
+  const auto decoded = static_cast<int>(folder.read("a.raw").size() / 2);
+  AuthoringSession session;
+  const std::string duration = session.run("m = new(#sound)\nput m.importFileInto(\"" + folder / "a.mp3" +
+                                           "\")\nput m.duration\n" + "puppetSound 1, m\nupdateStage");
+  ASSERT_EQ(duration.substr(0, 2), "1\n");
+  EXPECT_NEAR(std::stoi(duration.substr(2)), decoded * 1000 / 44100, 1);
+  // The output is primed with a quarter of a second of silence before the sound.
+  session.tick(70);
+  EXPECT_EQ(session.run("put soundBusy(1)"), "1");
+  session.tick(20);
+  EXPECT_EQ(session.run("put soundBusy(1)"), "0");
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -1,5 +1,5 @@
-// MPEG audio files: the first frame that another frame confirms gives the format; a Xing header, the frame length or
-// the bit rate gives the length.
+// MPEG audio files: the first frame that another frame confirms gives the format; a Xing header, the count of the
+// frames or, for older movies, the bit rate gives the length.
 #include <charconv>
 #include <cstring>
 
@@ -73,8 +73,9 @@ class MpegReader final : public SoundReader {
     if (const std::optional<XingHeader> xing = xing_ReadHeader(std::span(first, got))) {
       d.iNumFrames = (xing->flags & XingHeader::kHasFrames) ? int64_t{xing->frames} * frame.samplesPerFrame : 0;
     } else if (movieFileVersion_ >= kFrameLengthVersion) {
-      const int64_t length = (frame.nextFrame - frame.frameStart) / 8;
-      d.iNumFrames = length > 0 ? frame.samplesPerFrame * (d.iSize / length) : 0;
+      // Without a Xing header the frames are counted, since their lengths vary with the rate of a variable-rate file.
+      MpegHeaderScanner frames{Ref<IZunStream>(&stream)};
+      d.iNumFrames = frame.samplesPerFrame * frames.CountFrames(frame, end);
     } else {
       d.iNumFrames = d.iByteRate > 0
                          ? static_cast<int64_t>(static_cast<double>(d.iSize) * kBitRateEstimate /

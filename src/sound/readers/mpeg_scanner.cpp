@@ -124,43 +124,46 @@ bool MpegHeaderScanner::agrees(const MpegFrameInfo& frame, int32_t versionBit2, 
          rate == frame.sampleRateIndex;
 }
 
+bool MpegHeaderScanner::readHeader(MpegFrameInfo& f, int32_t& versionBit2, int32_t& layerBits) {
+  f.frameStart = position_ - kSyncBits;
+  f.versionBit1 = static_cast<int32_t>(readBits(1));
+  versionBit2 = static_cast<int32_t>(readBits(1));
+  layerBits = static_cast<int32_t>(readBits(2));
+  f.crcPresent = readBits(1) == 0;
+  f.bitrateIndex = static_cast<int32_t>(readBits(4));
+  f.sampleRateIndex = static_cast<int32_t>(readBits(2));
+  f.padding = static_cast<int32_t>(readBits(1));
+  f.privateBit = static_cast<int32_t>(readBits(1));
+  f.channelMode = static_cast<int32_t>(readBits(2));
+  f.modeExtension = static_cast<int32_t>(readBits(2));
+  f.copyright = static_cast<int32_t>(readBits(1));
+  f.original = static_cast<int32_t>(readBits(1));
+  f.emphasis = static_cast<int32_t>(readBits(2));
+  f.versionIndex = f.versionBit1 == 0 && versionBit2 == 0 ? 2 : versionBit2;
+  f.layer = 4 - layerBits;
+  if (layerBits == 0 || exhausted_) return false;
+  const int lower = f.versionIndex == 1 ? 0 : 1;
+  f.sampleRate = kRates[f.versionIndex][f.sampleRateIndex];
+  f.bitrate = kBitrates[lower][f.layer - 1][f.bitrateIndex];
+  f.samplesPerFrame = kSamplesPerFrame[lower][f.layer - 1];
+  // The reserved version counts at half the MPEG-1 rate.
+  const double rate = f.versionBit1 == 0 && versionBit2 == 1 ? kRates[1][f.sampleRateIndex] / 2 : f.sampleRate;
+  const int slot = f.layer == 1 ? 32 : 8;
+  const auto slots = rate > 0 ? static_cast<int64_t>(static_cast<double>(f.samplesPerFrame) / rate *
+                                                     (static_cast<double>(f.bitrate) / slot))
+                              : 0;
+  f.nextFrame = f.frameStart + (f.padding + slots) * slot;
+  return static_cast<int64_t>(rate) > 0 && slots > 0;
+}
+
 ZunResult MpegHeaderScanner::FindFrame(MpegFrameInfo& info) {
   const int64_t started = position_;
   bool found = FindSync(kSync, kSyncBits);
   while (found) {
     MpegFrameInfo f;
-    f.frameStart = position_ - kSyncBits;
-    f.versionBit1 = static_cast<int32_t>(readBits(1));
-    const auto versionBit2 = static_cast<int32_t>(readBits(1));
-    const auto layerBits = static_cast<int32_t>(readBits(2));
-    f.crcPresent = readBits(1) == 0;
-    f.bitrateIndex = static_cast<int32_t>(readBits(4));
-    f.sampleRateIndex = static_cast<int32_t>(readBits(2));
-    f.padding = static_cast<int32_t>(readBits(1));
-    f.privateBit = static_cast<int32_t>(readBits(1));
-    f.channelMode = static_cast<int32_t>(readBits(2));
-    f.modeExtension = static_cast<int32_t>(readBits(2));
-    f.copyright = static_cast<int32_t>(readBits(1));
-    f.original = static_cast<int32_t>(readBits(1));
-    f.emphasis = static_cast<int32_t>(readBits(2));
+    int32_t versionBit2 = 0, layerBits = 0;
+    const bool usable = readHeader(f, versionBit2, layerBits);
     const int64_t afterHeader = position_;
-    f.versionIndex = f.versionBit1 == 0 && versionBit2 == 0 ? 2 : versionBit2;
-    f.layer = 4 - layerBits;
-    bool usable = layerBits != 0;
-    if (usable) {
-      const int lower = f.versionIndex == 1 ? 0 : 1;
-      f.sampleRate = kRates[f.versionIndex][f.sampleRateIndex];
-      f.bitrate = kBitrates[lower][f.layer - 1][f.bitrateIndex];
-      f.samplesPerFrame = kSamplesPerFrame[lower][f.layer - 1];
-      // The reserved version counts at half the MPEG-1 rate.
-      const double rate = f.versionBit1 == 0 && versionBit2 == 1 ? kRates[1][f.sampleRateIndex] / 2 : f.sampleRate;
-      const int slot = f.layer == 1 ? 32 : 8;
-      const auto slots = rate > 0 ? static_cast<int64_t>(static_cast<double>(f.samplesPerFrame) / rate *
-                                                         (static_cast<double>(f.bitrate) / slot))
-                                  : 0;
-      usable = static_cast<int64_t>(rate) > 0 && slots > 0;
-      f.nextFrame = f.frameStart + (f.padding + slots) * slot;
-    }
     if (usable && SeekBit(f.nextFrame) && CheckSync(kSync, kSyncBits) && agrees(f, versionBit2, layerBits)) {
       if (!SeekBit(afterHeader)) break;
       info = f;
@@ -172,6 +175,28 @@ ZunResult MpegHeaderScanner::FindFrame(MpegFrameInfo& info) {
   }
   SeekBit(started);
   return kErrEndOfStream;
+}
+
+int64_t MpegHeaderScanner::CountFrames(const MpegFrameInfo& first, int64_t endByte) {
+  int64_t count = 1;
+  MpegFrameInfo frame = first;
+  while (SeekBit(frame.nextFrame)) {
+    MpegFrameInfo next;
+    if (FindFrame(next) == kOk) {
+      frame = next;
+      ++count;
+      continue;
+    }
+    // No frame follows the last one to confirm it; it counts when its header is there and the stream holds it whole.
+    int32_t versionBit2 = 0, layerBits = 0;
+    if (SeekBit(frame.nextFrame) && CheckSync(kSync, kSyncBits) && readHeader(next, versionBit2, layerBits) &&
+        next.layer == first.layer && next.versionIndex == first.versionIndex &&
+        next.sampleRateIndex == first.sampleRateIndex && next.nextFrame <= endByte * 8) {
+      ++count;
+    }
+    break;
+  }
+  return count;
 }
 
 std::optional<XingHeader> xing_ReadHeader(ByteSpan p) {

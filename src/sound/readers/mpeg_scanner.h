@@ -43,6 +43,9 @@ class MpegHeaderScanner {
 
   // kOk with the next confirmed frame, or kErrEndOfStream, back where it started.
   ZunResult FindFrame(MpegFrameInfo& info);
+  // The frames of a stream whose first frame was just found, each looked for where the one before it ends, up to the
+  // stream's end; the reading position is left anywhere.
+  int64_t CountFrames(const MpegFrameInfo& first, int64_t endByte);
   bool FindSync(uint32_t pattern, int width);
   bool CheckSync(uint32_t pattern, int width);
   bool SeekBit(int64_t position);
@@ -50,6 +53,8 @@ class MpegHeaderScanner {
 
  private:
   uint32_t readBits(int count);
+  // Reads the header after a sync word into `frame`; whether its length can be worked out.
+  bool readHeader(MpegFrameInfo& frame, int32_t& versionBit2, int32_t& layerBits);
   bool agrees(const MpegFrameInfo& frame, int32_t versionBit2, int32_t layerBits);
   void toByteBoundary();
   uint8_t takeByte();
