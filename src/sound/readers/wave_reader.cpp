@@ -109,7 +109,7 @@ class WaveReader final : public SoundReader {
       if (const ZunResult result = DeliverAnchors(*anchors, *cues); failed(result)) return result;
     }
 
-    const double frameBytes = bits * channels * 0.125;
+    const double frameBytes = static_cast<double>(bits) * channels * 0.125;
     d.iBitsPerSample = bits;
     d.iNumChannels = channels;
     const auto byData = [&] {
