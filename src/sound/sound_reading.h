@@ -19,7 +19,8 @@ struct SoundMedia {
   Ref<MemHandle> data;
   std::optional<SoundDescription> description;
   std::vector<CueItem> cuePoints;
-  FourCC format = 0;  // that it was read from
+  FourCC format = 0;      // that it was read from
+  bool cutShort = false;  // the file ended before the samples that it describes, and the sound is what it held
 
   bool isCompressed() const { return description && description->iCompressionType != ZunID(); }
 };

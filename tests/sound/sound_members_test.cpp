@@ -60,5 +60,57 @@ TEST(SoundMembers, AVariableRateMp3LastsAsLongAsItsFrames) {
   EXPECT_EQ(session.run("put soundBusy(1)"), "0");
 }
 
+// A file of the player's own kinds that does not import leaves the member as it was, and one cut short gives what it
+// holds; either way the log names the file and what happened, by importFileInto and by fileName alike.
+TEST(SoundMembers, FilesThatDoNotImportWholeAreNamedInTheLog) {
+  TempFolder folder;
+  ASSERT_TRUE(
+      folder.run("sox -n -r 22050 -c 1 -b 16 whole.wav synth 1 sine 440 && head -c 22000 whole.wav > cut.wav && "
+                 "sox -n -B -r 8000 -c 1 -b 16 rifx.wav synth 0.1 sine 300 && "
+                 "sox -n -r 8000 -c 1 -b 32 -e floating-point float.wav synth 0.1 sine 300 && "
+                 "pgmnoise 128 128 | pnmtojpeg > whole.jpg && head -c 6000 whole.jpg > cut.jpg"));
+  const std::string riff = "RIFF\x10\0\0\0AVI LIST\x04\0\0\0hdrl";
+  folder.write("video.wav", riff);
+  // A format chunk of 65,535 channels of 65,535 bits.
+  folder.write("wide.wav",
+               std::string("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\xFF\xFF\x22\x56\0\0\x44\xAC\0\0\x02\0\xFF\xFF"
+                           "data\0\0\0\0",
+                           44));
+  const std::string notRead = "the file did not import into member 1 of castLib 1: it is damaged or of a kind that a ";
+  const struct {
+    std::string file, type, read, log;
+  } cases[] = {
+      {"gone.wav", "sound", "[0, 0]", "the file for member 1 of castLib 1 was not found, and the member is as it was"},
+      {"rifx.wav", "sound", "[0, 0]", notRead + "sound member does not read"},
+      {"float.wav", "sound", "[0, 0]", notRead + "sound member does not read"},
+      {"video.wav", "sound", "[0, 0]", notRead + "sound member does not read"},
+      {"wide.wav", "sound", "[0, 0]", notRead + "sound member does not read"},
+      // The 21,956 bytes of samples that it holds, of 44,100.
+      {"cut.wav", "sound", "[1, 497]",
+       "the media of member 1 of castLib 1 is cut short: the member holds what the file held"},
+      {"cut.jpg", "bitmap", "[1, 128]",
+       "the media of member 1 of castLib 1 is cut short: the member holds what the file held"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string size = c.type == "sound" ? "m.duration" : "m.width";
+    for (const char* how : {"put [m.importFileInto(file), ", "m.fileName = file\nput [m.fileName = file, "}) {
+      AuthoringSession session;
+      testing::internal::CaptureStderr();
+      const std::string output =
+          session.run("file = \"" + folder / c.file + "\"\nm = new(#" + c.type + ")\n" + how + size + "]");
+      const std::string log = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(output, c.read) << how;
+      EXPECT_EQ(log, folder / c.file + ": " + c.log + "\n") << how;
+    }
+  }
+  // A file read whole says nothing.
+  AuthoringSession session;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(session.run("m = new(#sound)\nput m.importFileInto(\"" + folder / "whole.wav" + "\"), m.duration"),
+            "1 1000");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -65,7 +65,9 @@ constexpr ImageFormatHandler kHandlers[] = {
     {kImageKindGif, [](ByteReader& in, const BitdLayout&) { return img_ReadGif(in); }, nullptr},
     {kImageKindJpeg,
      [](ByteReader& in, const BitdLayout&) {
-       return DecodedImage{img_ReadJpeg(in.rest()), {}, {}};
+       DecodedImage image;
+       image.pixmap = img_ReadJpeg(in.rest(), &image.cutShort);
+       return image;
      },
      nullptr},
     {kImageKindPicture, nullptr, nullptr},

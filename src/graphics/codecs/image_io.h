@@ -35,6 +35,7 @@ struct DecodedImage {
   Ref<Pixmap> pixmap;
   Ref<Pixmap> mask;
   Ref<ColorTable> colorTable;
+  bool cutShort = false;  // the file ended inside the picture, and what it lost is filled in
 };
 
 // Recognises the kind when none is given or the given one fails. On failure the stream is left where it was.

@@ -5,6 +5,8 @@
 
 // It needs <cstdio> first.
 #include <jpeglib.h>
+// After it, for the codes of its messages.
+#include <jerror.h>
 
 #include "platform/drawing/pixel_formats.h"
 
@@ -21,7 +23,11 @@ class Decompressor {
     errors_.error_exit = [](j_common_ptr common) {
       std::longjmp(static_cast<Decompressor*>(common->client_data)->onError_, 1);
     };
-    errors_.emit_message = [](j_common_ptr, int) {};
+    // A warning is no failure; the one that matters is the data ending before the picture.
+    errors_.emit_message = [](j_common_ptr common, int level) {
+      if (level < 0 && common->err->msg_code == JWRN_JPEG_EOF)
+        static_cast<Decompressor*>(common->client_data)->ended = true;
+    };
   }
   Decompressor(const Decompressor&) = delete;
   Decompressor& operator=(const Decompressor&) = delete;
@@ -44,6 +50,7 @@ class Decompressor {
   }
 
   jpeg_decompress_struct info{};
+  bool ended = false;  // the data ran out before the end of the picture
 
  private:
   jpeg_error_mgr errors_{};
@@ -73,7 +80,7 @@ void convertFromCmyk(const Pixmap& pixmap, bool storesLight) {
 
 }  // namespace
 
-Ref<Pixmap> img_ReadJpeg(ByteSpan file) {
+Ref<Pixmap> img_ReadJpeg(ByteSpan file, bool* cutShort) {
   Decompressor jpeg;
   if (!jpeg.readHeader(file)) return {};
   jpeg_decompress_struct& info = jpeg.info;
@@ -83,6 +90,7 @@ Ref<Pixmap> img_ReadJpeg(ByteSpan file) {
   Ref<Pixmap> pixmap = pix_NewPixmap(kFormatRgb32, {}, int(info.image_width), int(info.image_height));
   if (!pixmap || !jpeg.attempt([&] { readScanlines(info, *pixmap); })) return {};
   if (isCmyk) convertFromCmyk(*pixmap, info.saw_Adobe_marker);
+  if (cutShort) *cutShort = jpeg.ended;
   return pixmap;
 }
 

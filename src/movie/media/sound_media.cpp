@@ -223,6 +223,7 @@ bool mbr_ReadSoundSource(BufStream& file, FourCC typeCode, MemberSource& source)
   std::optional<SoundMedia> sound = source.link ? snd_ReadSoundInfo(file, typeCode) : snd_ReadSound(file, typeCode);
   if (!sound) return false;
   if (!sound->format) sound->format = typeCode;
+  source.cutShort = sound->cutShort;
   source.media = std::move(*sound);
   return true;
 }

@@ -1,7 +1,10 @@
 // Making a member from a file or a stream, and giving one a new image.
 
+#include <fmt/format.h>
+
 #include "graphics/codecs/image_io.h"
 #include "graphics/port/port_copy.h"
+#include "movie/cast/cast_table.h"
 #include "movie/file/movie_file.h"
 #include "movie/media/bitmap_data.h"
 #include "movie/member/linked_media.h"
@@ -15,6 +18,7 @@
 #include "movie/palettes.h"
 #include "movie/records/player_record.h"
 #include "movie/upcalls.h"
+#include "platform/base/log.h"
 #include "platform/engine/host_callbacks.h"
 #include "platform/files/files.h"
 #include "platform/text/encoding.h"
@@ -68,6 +72,7 @@ bool mbr_ReadImage(StageContext& stage, BufStream& in, FourCC typeCode, uint32_t
   if ((flags & kImportTrimWhiteSpace) && canBeTrimmed(image) && !pix_TrimWhiteSpace(image.pixmap)) return false;
   source.media = image.pixmap;
   if (image.mask) source.valueA = image.mask;
+  source.cutShort = image.cutShort;
   return true;
 }
 
@@ -152,6 +157,44 @@ bool loadsFromServer(StageContext& stage, MemberRecord& member) {
 
 bool isImage(const MemberRecord& member) { return member.type == MemberType::Bitmap || member.type == MemberType::Ole; }
 
+// The media that the player reads itself, by the word that the log gives a member of the type.
+struct MediaWordRow {
+  MemberType type;
+  std::string_view word;
+};
+
+constexpr MediaWordRow kMediaWords[] = {{MemberType::Bitmap, "bitmap"},
+                                        {MemberType::Palette, "palette"},
+                                        {MemberType::Sound, "sound"},
+                                        {MemberType::Field, "field"}};
+
+std::string_view mediaWordOf(MemberType type) {
+  const auto* row = std::ranges::find(kMediaWords, type, &MediaWordRow::type);
+  return row == std::end(kMediaWords) ? std::string_view() : row->word;
+}
+
+// A file of the player's own kinds that did not import, or imported only in part, would otherwise leave no word of
+// it: the log names the file, the member and what happened, as it names a damaged member's file.
+enum class ImportNote { NotFound, NotOpened, NotRead, CutShort };
+
+void logImport(const StageContext& stage, PlayerMemberRef ref, const PathRef& path, ImportNote note,
+               std::string_view word = {}) {
+  const MovieMemberRef place = plr_CastLibIdToPos(*stage.movie, ref);
+  const std::string member = fmt::format("member {} of castLib {}", place.member, place.castLib);
+  const std::string file = path_ToString(path);
+  switch (note) {
+    case ImportNote::NotFound:
+      return logLine("{}: the file for {} was not found, and the member is as it was", file, member);
+    case ImportNote::NotOpened:
+      return logLine("{}: the file for {} could not be opened, and the member is as it was", file, member);
+    case ImportNote::NotRead:
+      return logLine("{}: the file did not import into {}: it is damaged or of a kind that a {} member does not read",
+                     file, member, word);
+    case ImportNote::CutShort:
+      return logLine("{}: the media of {} is cut short: the member holds what the file held", file, member);
+  }
+}
+
 }  // namespace
 
 bool mbr_FitImageToMovieColors(StageContext& stage, DecodedImage& image) {
@@ -191,8 +234,11 @@ bool mbr_ImportFromFile(StageContext& stage, PlayerMemberRef ref, std::string_vi
   if (!path_Set(path, pathText)) return false;
   if (!mov_LocateFile(movie, nullptr, path, file_GetKind(path), {})) {
     // A module's member would have read the file itself, and says that it is not there.
-    if (moduleTypeOfFile(playerOf(movie), path) != MemberType::Empty)
+    if (moduleTypeOfFile(playerOf(movie), path) != MemberType::Empty) {
       plr_SetResultCode(playerOf(movie), kErrFileNotFound);
+    } else if (!mediaWordOf(file_GetMemberTypeOfKind(file_GetKind(path))).empty()) {
+      logImport(stage, ref, path, ImportNote::NotFound);
+    }
     return false;
   }
   const auto& hostImport = hostCallbacksOf(playerOf(movie)).importFile;
@@ -205,7 +251,11 @@ bool mbr_ImportFromFile(StageContext& stage, PlayerMemberRef ref, std::string_vi
   MemberSource source{.path = &path, .link = link};
   if (!path.isUrl()) {
     const auto file = strm_OpenFile(path, StreamAccess::Read);
-    if (!file || !readMedia(stage, *file, type, file_GetTypeCode(path), flags, source)) return false;
+    const bool read = file && readMedia(stage, *file, type, file_GetTypeCode(path), flags, source);
+    if (const std::string_view word = mediaWordOf(type); !read && !word.empty()) {
+      logImport(stage, ref, path, file ? ImportNote::NotRead : ImportNote::NotOpened, word);
+    }
+    if (!read) return false;
   }
   // A module's member reads its file only once it is made, and media from a server only once it has arrived: the
   // member that the slot held waits aside until the file has loaded, and takes its place again when it does not.
@@ -227,6 +277,7 @@ bool mbr_ImportFromFile(StageContext& stage, PlayerMemberRef ref, std::string_vi
   }
   mbr_SetName(*member, name);
   mbr_SetMediaFormatById(*member, file_GetTypeCode(path));
+  if (source.cutShort) logImport(stage, ref, path, ImportNote::CutShort);
   if (path.isUrl()) mbr_OpenLinkedStream(movie, *member, true);
   return true;
 }

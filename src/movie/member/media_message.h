@@ -109,6 +109,7 @@ struct MemberSource {
   bool link = false;              // a module's class may overrule it
   Ref<IZunStream> sourceStream;
   uint32_t creationFlags = 0;  // for mmAfterCreate
+  bool cutShort = false;       // the file ended inside its media, which is what the file held
 };
 
 struct MediaMessage {

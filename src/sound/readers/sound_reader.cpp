@@ -55,7 +55,8 @@ ZunResult SoundReader::deliver(IZunStream& stream, int64_t start) {
     int64_t end = 0;
     if (const ZunResult result = stream.GetEnd(end); failed(result)) return result;
     const int64_t held = std::max<int64_t>(0, end - description_.iOffset);
-    if (description_.iSize > held) {
+    cutShort_ = description_.iSize > held;
+    if (cutShort_) {
       description_.iSize = held;
       if (description_.iCompressionType == kNoCompression && description_.iBytesPerFrame > 0) {
         description_.iSize -= held % description_.iBytesPerFrame;

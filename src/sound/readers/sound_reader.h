@@ -22,6 +22,8 @@ class SoundReader : public Component<IZunStreamReader, IZunRegister> {
   ZunResult ReadStream(IZunStream& stream) override;
 
   const SoundDescription& description() const { return description_; }
+  // Whether the last read met the end of the stream before the samples that the header gives.
+  bool cutShort() const { return cutShort_; }
 
  protected:
   struct Traits {
@@ -53,6 +55,7 @@ class SoundReader : public Component<IZunStreamReader, IZunRegister> {
   Ref<IZunReceptorSound> receptor_;
   Ref<IZunReceptorAnchors> anchors_;
   size_t receptorCount_ = 0;
+  bool cutShort_ = false;
 };
 
 // The entries of a reader class: its agent, and the receptors that it feeds.

@@ -11,6 +11,7 @@
 #include "registry/registry.h"
 #include "registry/streams/mem_stream.h"
 #include "sound/formats/sound_services.h"
+#include "sound/readers/sound_reader.h"
 #include "sound/reading/sound_receptors.h"
 
 namespace ruvi {
@@ -75,6 +76,7 @@ struct ReadRequest {
   Ref<IZunStream> stream;
   Ref<MemHandle> samples;
   std::vector<CueItem> cues;
+  bool cutShort = false;
 };
 
 ZunResult snd_TryReader(const ZunID& classId, IZunStream& source, ReadRequest& request) {
@@ -109,6 +111,8 @@ ZunResult snd_TryReader(const ZunID& classId, IZunStream& source, ReadRequest& r
     request.stream = stream->stream;
   }
   request.cues = std::move(cues->cues);
+  const auto* own = dynamic_cast<const SoundReader*>(reader.get());
+  request.cutShort = own && own->cutShort();
   for (CueItem& cue : request.cues) {
     cue.milliseconds =
         request.description.iFrameRate > 0 ? cue.milliseconds * 1000 / request.description.iFrameRate : 0;
@@ -280,13 +284,13 @@ std::optional<SoundMedia> snd_ReadSound(BufStream& source, FourCC format) {
   std::optional<ReadRequest> request = read(source, format, SoundDelivery::Samples);
   if (!request) return std::nullopt;
   request->description.iOffset = 0;  // the data begins with the first sample
-  return SoundMedia{request->samples, request->description, std::move(request->cues), format};
+  return SoundMedia{request->samples, request->description, std::move(request->cues), format, request->cutShort};
 }
 
 std::optional<SoundMedia> snd_ReadSoundInfo(BufStream& source, FourCC format) {
   std::optional<ReadRequest> request = read(source, format, SoundDelivery::Header);
   if (!request) return std::nullopt;
-  return SoundMedia{nullptr, request->description, std::move(request->cues), format};
+  return SoundMedia{nullptr, request->description, std::move(request->cues), format, request->cutShort};
 }
 
 std::optional<SoundMedia> snd_ReadSndResource(Ref<MemHandle> resource) {
