@@ -140,8 +140,8 @@ TEST_F(PngAgent, ImportsEveryColourTypeDepthAndInterlace) {
     ASSERT_TRUE(pixels.image.pixmap);
     ASSERT_EQ(pixels.image.pixmap->width, s.width);
     ASSERT_EQ(pixels.image.pixmap->height, s.height);
-    // Alpha stays only where the file has a channel of it; grey and palettes lose it.
-    const bool keepsAlpha = !s.alpha.empty() && s.channels == 3 && each.options == "-force";
+    // Alpha stays where the file has a channel of it or a palette's transparency; grey loses it.
+    const bool keepsAlpha = !s.alpha.empty() && s.channels == 3;
     EXPECT_EQ(pixels.image.pixmap->hasAlpha(), keepsAlpha);
     for (int y = 0; y < s.height; ++y) {
       for (int x = 0; x < s.width; ++x) {
@@ -203,6 +203,24 @@ TEST_F(PngAgent, ImportsIntoMembersFromScripts) {
               expected)
         << number;
   }
+}
+
+// A palette's clear colour shows the stage through a sprite of the image, and its opaque one covers it.
+TEST_F(PngAgent, APalettesClearColourShowsTheStage) {
+  std::string pixels = "P6 20 20 255\n";
+  for (int i = 0; i < 400; ++i) pixels += i % 20 < 10 ? std::string("\xFF\0\0", 3) : std::string("\0\xFF\0", 3);
+  folder_.write("in.ppm", pixels);
+  ASSERT_TRUE(folder_.run("pnmtopng -transparent=rgb:00/ff/00 in.ppm > in.png && pngcheck in.png > check.txt"));
+  ASSERT_NE(folder_.read("check.txt").find("palette+trns"), std::string::npos) << folder_.read("check.txt");
+  TestBundle bundle;
+  bundle.author("a.vmov", "m = new(#bitmap)\nm.importFileInto(\"" + (folder_ / "in.png") +
+                              "\")\nthe stageColor = 4\nbeginRecording\nsprite(1).member = m\n"
+                              "sprite(1).loc = point(40, 40)\nupdateFrame\nendRecording");
+  HeadlessPlayer player(bundle);
+  const uint32_t stage = player.pixel(5, 5);
+  EXPECT_EQ(player.pixel(33, 40), 0xFF0000u);
+  EXPECT_EQ(player.pixel(46, 40), stage);
+  EXPECT_NE(stage, 0x00FF00u);
 }
 
 // Keeps what a reader offers and says, and takes RGB.

@@ -30,11 +30,14 @@ class ImageReceptor final : public HostComponent<IZunReceptorPixels> {
  public:
   ZunResult SetSourceInfo(void* target) override { return target_ = static_cast<DecodedImage*>(target), kOk; }
 
+  // Indices with a transparency each are taken as the colours with alpha that they stand for, where the reader
+  // offers them: plain indices would keep none of the transparency, and one transparent index too little of it.
   ZunResult ChoosePixelType(std::span<const PixelLayout> offered, PixelLayout& chosen) override {
     using enum PixelLayout;
     const auto usable = std::ranges::find_if(
         offered, [](PixelLayout layout) { return layout <= IndexedWithAlpha || layout == TwoTone; });
-    chosen = usable == offered.end() ? Rgb : *usable == IndexedWithAlpha ? Indexed : *usable;
+    const bool withAlpha = std::ranges::find(offered, Rgba) != offered.end();
+    chosen = usable == offered.end() ? Rgb : *usable != IndexedWithAlpha ? *usable : withAlpha ? Rgba : Indexed;
     return kOk;
   }
 
