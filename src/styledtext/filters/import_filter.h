@@ -99,7 +99,7 @@ class SteImportFilter {
 
  protected:
   int16_t ReadChar(uint8_t& byte) { return source_.ReadChar(byte); }
-  uint8_t PeekChar() const { return source_.PeekChar(); }
+  uint8_t PeekChar() { return source_.PeekChar(); }
   // 0, or 1 when the output buffer is full.
   int16_t OutputChar(uint8_t byte);
   int16_t OutputString(std::string_view text);

@@ -157,12 +157,33 @@ int16_t SteImportSource::ReadChar(uint8_t& byte) {
   return kSteOk;
 }
 
-uint8_t SteImportSource::PeekChar() const { return PeekAhead(0); }
+void SteImportSource::readAhead(size_t count) {
+  while (readBuffer_.size() - std::min(readIndex_, readBuffer_.size()) < count && sourcePosition_ < endPosition_) {
+    // The unread bytes stay, standing for their share of the source bytes behind the buffer.
+    const size_t unread = readBuffer_.size() - std::min(readIndex_, readBuffer_.size());
+    const int64_t unreadSource = readBuffer_.empty()
+                                     ? 0
+                                     : static_cast<int64_t>(static_cast<double>(unread) * bufferedSourceBytes_ /
+                                                            static_cast<double>(readBuffer_.size()));
+    readBuffer_.erase(0, readBuffer_.size() - unread);
+    readIndex_ = 0;
+    const int64_t before = sourcePosition_;
+    const int16_t result = ReadBlock(readBuffer_, kSteImportBlockSize);
+    bufferedSourceBytes_ = unreadSource + (sourcePosition_ - before);
+    if (result != 0) {
+      if (result != kSteEndOfSource) lastResult_ = result;
+      break;
+    }
+    if (sourcePosition_ == before) break;
+  }
+}
 
-uint8_t SteImportSource::PeekAhead(size_t distance) const {
+uint8_t SteImportSource::PeekAhead(size_t distance) {
   const size_t replayLeft = replay_.size() - replayIndex_;
   if (distance < replayLeft) return static_cast<uint8_t>(replay_[replayIndex_ + distance]);
-  const size_t at = readIndex_ + (distance - replayLeft);
+  const size_t ahead = distance - replayLeft;
+  if (readIndex_ + ahead >= readBuffer_.size()) readAhead(ahead + 1);
+  const size_t at = readIndex_ + ahead;
   return at < readBuffer_.size() ? static_cast<uint8_t>(readBuffer_[at]) : 0;
 }
 

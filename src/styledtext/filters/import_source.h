@@ -36,9 +36,11 @@ class SteImportSource {
 
   // The next byte, or -39 and 0 at the end of the source.
   int16_t ReadChar(uint8_t& byte);
-  uint8_t PeekChar() const;
-  // The next byte after the one PeekChar gives, 0 when it is not yet read.
-  uint8_t PeekAhead(size_t distance) const;
+  uint8_t PeekChar() { return PeekAhead(0); }
+  // The byte `distance` places after the one PeekChar gives, 0 past the end of the source. Looking past the block
+  // in hand reads the next one onto it, so that what a reader decides by looking ahead never depends on where the
+  // source's blocks end.
+  uint8_t PeekAhead(size_t distance);
 
   void StartCapture() { capture_.emplace(); }
   std::string TakeCapture();
@@ -62,6 +64,8 @@ class SteImportSource {
 
  private:
   int16_t fillBuffer();
+  // Reads blocks onto the unread bytes until `count` bytes wait or the source ends.
+  void readAhead(size_t count);
 
   SteMemoryReader memoryReader_{std::string_view()};
   SteNullProc nullReader_;

@@ -41,6 +41,13 @@ SteColor unpack(int64_t packed) {
 
 int64_t twips(int64_t points) { return points * 20; }
 
+std::string_view wordAt(RtfList list, uint16_t index) {
+  const std::string_view words = rtf_ListWords(list);
+  size_t at = 0;
+  for (uint16_t i = 1; i < index; ++i) at = words.find(' ', at) + 1;
+  return words.substr(at, words.find(' ', at) - at);
+}
+
 // The width of a table whose cells give none, in a text that has no page width either: six inches.
 constexpr int64_t kUnsizedTableWidth = 432;
 
@@ -64,11 +71,8 @@ void SteRTFExportFilter::WrapLine(bool force) {
 void SteRTFExportFilter::PutControlWord(RtfList list, uint16_t index, std::optional<int64_t> value, bool isUnsigned,
                                         bool trailingSpace) {
   WrapLine(false);
-  const std::string_view words = rtf_ListWords(list);
-  size_t at = 0;
-  for (uint16_t i = 1; i < index; ++i) at = words.find(' ', at) + 1;
   PutByte('\\');
-  PutString(words.substr(at, words.find(' ', at) - at));
+  PutString(wordAt(list, index));
   if (value) PutDecimal(*value, isUnsigned);
   if (trailingSpace) {
     PutByte(' ');
@@ -436,6 +440,23 @@ void SteRTFExportFilter::putTextByte(uint8_t byte, bool table) {
   }
 }
 
+void SteRTFExportFilter::putUnicode(char32_t c, std::string_view standIn) {
+  // UTF-16 units, a pair for characters beyond U+FFFF, each followed by its stand-in. The line may break before
+  // the pair but never inside it, since readers join the halves only when nothing comes between them.
+  WrapLine(false);
+  const uint32_t units[2] = {c >= 0x10000 ? 0xD800 + ((c - 0x10000) >> 10) : c,
+                             c >= 0x10000 ? 0xDC00 + ((c - 0x10000) & 0x3FF) : 0};
+  for (const uint32_t unit : units) {
+    if (unit == 0) continue;
+    PutByte('\\');
+    PutString(wordAt(RtfList::Special, static_cast<uint16_t>(RtfSpecial::U)));
+    PutDecimal(unit, true);
+    PutByte(' ');
+    PutString(standIn);
+  }
+  lastClass_ = 32;
+}
+
 // Rich text has no list items of the kind a paragraph format marks, so the mark that the item shows is written as
 // the text of an old-style numbering group, which readers that do not number paragraphs themselves show.
 void SteRTFExportFilter::putListMark(int64_t paragraphStart) {
@@ -510,16 +531,7 @@ bool SteRTFExportFilter::OutputTextRun() {
           PutByte(' ');
           unicodeWritten = true;
         }
-        // UTF-16 units, a pair for characters beyond U+FFFF, each followed by its stand-in "??".
-        const char32_t c = *scalar;
-        const uint32_t units[2] = {c >= 0x10000 ? 0xD800 + ((c - 0x10000) >> 10) : c,
-                                   c >= 0x10000 ? 0xDC00 + ((c - 0x10000) & 0x3FF) : 0};
-        for (const uint32_t unit : units) {
-          if (unit == 0) continue;
-          word(RtfSpecial::U, unit, true, true);
-          PutString("??");
-        }
-        lastClass_ = 32;
+        putUnicode(*scalar, "??");
         atParagraphStart_ = false;
         at += length;
         continue;

@@ -101,6 +101,12 @@ int16_t SteRTFImportFilter::FinishImport() {
   return kSteOk;
 }
 
+size_t SteRTFImportFilter::lineEndsAhead() {
+  size_t count = 0;
+  while (source_.PeekAhead(count) == 13 || source_.PeekAhead(count) == 10) ++count;
+  return count;
+}
+
 void SteRTFImportFilter::dropRestOfChar(uint8_t lead) {
   // What is dropped goes whole, so that no part of a character is left behind.
   uint8_t byte = 0;
@@ -266,12 +272,16 @@ void SteRTFImportFilter::appendToSheetName(std::string_view text) {
 
 int16_t SteRTFImportFilter::OutputEscaped(uint8_t byte) {
   // Escapes that follow one another directly make one sequence, so that a character of several bytes stays whole.
+  // Writers break their lines anywhere, also between the bytes of one character.
   std::string bytes(1, static_cast<char>(byte));
-  while (PeekChar() == '\\' && source_.PeekAhead(1) == '\'' && hexDigit(source_.PeekAhead(2)) >= 0 &&
-         hexDigit(source_.PeekAhead(3)) >= 0) {
+  while (true) {
+    const size_t lineEnds = lineEndsAhead();
+    if (!(source_.PeekAhead(lineEnds) == '\\' && source_.PeekAhead(lineEnds + 1) == '\'' &&
+          hexDigit(source_.PeekAhead(lineEnds + 2)) >= 0 && hexDigit(source_.PeekAhead(lineEnds + 3)) >= 0)) {
+      break;
+    }
     uint8_t skipped = 0;
-    ReadChar(skipped);
-    ReadChar(skipped);
+    for (size_t i = 0; i < lineEnds + 2; ++i) ReadChar(skipped);
     uint8_t high = 0;
     uint8_t low = 0;
     ReadChar(high);
@@ -288,9 +298,14 @@ int16_t SteRTFImportFilter::outputUnicode(int16_t number) {
     highSurrogate_ = unit;
     skipFallback();
     // A high surrogate pairs only with a low one that follows it at once; alone it stands for no character.
-    const bool unicodeNext = PeekChar() == '\\' && source_.PeekAhead(1) == 'u' &&
-                             (isDigit(source_.PeekAhead(2)) || source_.PeekAhead(2) == '-');
-    if (unicodeNext) return 0;
+    const size_t lineEnds = lineEndsAhead();
+    const bool unicodeNext = source_.PeekAhead(lineEnds) == '\\' && source_.PeekAhead(lineEnds + 1) == 'u' &&
+                             (isDigit(source_.PeekAhead(lineEnds + 2)) || source_.PeekAhead(lineEnds + 2) == '-');
+    if (unicodeNext) {
+      uint8_t skipped = 0;
+      for (size_t i = 0; i < lineEnds; ++i) ReadChar(skipped);
+      return 0;
+    }
     highSurrogate_ = 0;
     return outputScalar(U'\uFFFD');
   }

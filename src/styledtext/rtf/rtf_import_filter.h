@@ -48,6 +48,8 @@ class SteRTFImportFilter : public SteImportFilter {
 
   RtfControlWord ReadControlWord();
   void dropRestOfChar(uint8_t lead);
+  // The line ends of the source that come next; they are no text.
+  size_t lineEndsAhead();
   void PushGroup();
   void PopGroup();
   void SkipGroup();

@@ -1,0 +1,66 @@
+// Rich text as word processors and converters write it, imported into a text member by a script and exported again,
+// the export also read by another program. What each document should read as is what it says, word for word.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/headless_player.h"
+#include "support/temp_folder.h"
+
+namespace ruvi {
+namespace {
+
+// Imports the file into a new member, then runs `statements` on it as `m`; answers what they print.
+std::string imported(AuthoringSession& session, const std::string& file, std::string_view statements) {
+  return session.run(
+      fmt::format("m = new(#text)\nif m.importFileInto(\"{}\") <> 1 then put \"not imported\"\n{}", file, statements));
+}
+
+std::string repeated(std::string_view piece, int count) {
+  std::string all;
+  for (int i = 0; i < count; ++i) all += piece;
+  return all;
+}
+
+// A reader looks ahead across the blocks in which it reads a source and across the source's line breaks: a
+// character of two code-page bytes, a surrogate pair and a negative number read the same wherever they fall.
+TEST(RtfDocuments, CharactersReadWholeAcrossBlocksAndLineBreaks) {
+  TempFolder folder;
+  AuthoringSession session;
+  const std::string hiragana = "\xE3\x81\x82";  // written as \'82\'a0 in code page 932
+  const std::string face = "\xF0\x9F\x98\x80";  // as \u-10179?\u-8704?
+  for (int shift = 0; shift < 8; ++shift) {
+    SCOPED_TRACE(shift);
+    std::string japanese = "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fnil\\fcharset128 MS Gothic;}}\\f0" +
+                           std::string(static_cast<size_t>(shift), '\n');
+    std::string faces = "{\\rtf1\\ansi\\uc1 " + std::string(static_cast<size_t>(shift), '\n');
+    for (int i = 0; i < 700; ++i) {
+      // The lines break after the first half of every seventh character.
+      japanese += i % 7 == 0 ? "\\'82\r\n\\'a0" : "\\'82\\'a0";
+      faces += i % 7 == 0 ? "\\u-10179?\r\n\\u-8704?" : "\\u-10179?\\u-8704?";
+    }
+    folder.write("japanese.rtf", japanese + "}");
+    folder.write("faces.rtf", faces + "}");
+    EXPECT_EQ(
+        imported(session, folder / "japanese.rtf", "put [m.text = \"" + repeated(hiragana, 700) + "\", m.text.length]"),
+        "[1, 700]");
+    EXPECT_EQ(imported(session, folder / "faces.rtf", "put [m.text = \"" + repeated(face, 700) + "\", m.text.length]"),
+              "[1, 700]");
+  }
+}
+
+// Our export keeps the halves of a pair on one line, so that every character comes back.
+TEST(RtfDocuments, AnExportOfCharactersBeyondTheBasicPlaneReadsBack) {
+  std::string faces;
+  for (char32_t c = 0x1F600; c < 0x1F600 + 380; ++c) {
+    faces += {static_cast<char>(0xF0), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
+              static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+  }
+  EXPECT_EQ(authored("m = new(#text)\nm.text = \"" + faces +
+                     "\"\nn = new(#text)\nn.rtf = m.rtf\nput [n.text = m.text, n.text.length]"),
+            "[1, 380]");
+}
+
+}  // namespace
+}  // namespace ruvi
