@@ -23,6 +23,30 @@ std::string repeated(std::string_view piece, int count) {
   return all;
 }
 
+struct TextCase {
+  const char* source;
+  const char* text;  // what the member's text reads, its returns as line ends
+};
+
+// Each source is the body of a file that word processors write; what it says is the member's text.
+void expectTexts(std::initializer_list<TextCase> cases) {
+  TempFolder folder;
+  AuthoringSession session;
+  for (const TextCase& test : cases) {
+    folder.write("case.rtf", test.source);
+    EXPECT_EQ(imported(session, folder / "case.rtf", "put m.text"), fmt::format("\"{}\"", test.text)) << test.source;
+  }
+}
+
+TEST(RtfDocuments, ReadTheirText) {
+  expectTexts({
+      // A style sheet holds character and table styles in groups marked as skippable.
+      {R"({\rtf1\ansi{\stylesheet{ Normal;}{\*\cs10 \additive Default Paragraph Font;}{\s1\b Heading;}}hello})",
+       "hello"},
+      {R"({\rtf1{\stylesheet{\*\cs10{\*\x deep}\additive A;}{\*\ts11\tsrowd B;}}one {\b two}\par})", "one two\n"},
+  });
+}
+
 // A reader looks ahead across the blocks in which it reads a source and across the source's line breaks: a
 // character of two code-page bytes, a surrogate pair and a negative number read the same wherever they fall.
 TEST(RtfDocuments, CharactersReadWholeAcrossBlocksAndLineBreaks) {

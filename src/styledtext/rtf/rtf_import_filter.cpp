@@ -231,13 +231,23 @@ void SteRTFImportFilter::SkipGroup() {
     }
     if (byte == '{') {
       ++depth;
-      if (inSheet_) ++sheetDepth_;
     } else if (byte == '}') {
       --depth;
-      if (inSheet_ && depth > 0) --sheetDepth_;
     }
   }
   PopGroup();
+  // The group's opening brace counted in the style sheet's depth, and so does its closing one.
+  if (inSheet_) closeSheetGroup();
+}
+
+void SteRTFImportFilter::closeSheetGroup() {
+  if (--sheetDepth_ <= 0) {
+    if (!styleMap_.empty() && sheetName_.empty() && styleMap_.back().namedIndex == 0) styleMap_.pop_back();
+    inSheet_ = false;
+  } else {
+    groupStyle_ = globals().defaultStyle;
+    groupStyle_.pointSize = kSheetPointSize;
+  }
 }
 
 int16_t SteRTFImportFilter::outputCodePage(std::string_view bytes) {
@@ -670,13 +680,7 @@ int16_t SteRTFImportFilter::ReadNext() {
     if (byte == '}') {
       PopGroup();
       if (inSheet_) {
-        if (--sheetDepth_ <= 0) {
-          if (!styleMap_.empty() && sheetName_.empty() && styleMap_.back().namedIndex == 0) styleMap_.pop_back();
-          inSheet_ = false;
-        } else {
-          groupStyle_ = globals().defaultStyle;
-          groupStyle_.pointSize = kSheetPointSize;
-        }
+        closeSheetGroup();
       } else if (outputWaiting()) {
         stopped = styleChanged_ || fontChanged_ || targetLinkPending_ || sourceLinkPending_;
       } else {

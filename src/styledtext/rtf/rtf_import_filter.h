@@ -53,6 +53,8 @@ class SteRTFImportFilter : public SteImportFilter {
   void PushGroup();
   void PopGroup();
   void SkipGroup();
+  // A group of the style sheet closed; the last one ends the sheet.
+  void closeSheetGroup();
   // A field's instruction group, after "*": a hyperlink's target is kept for the field's result text.
   bool readFieldInstruction();
   int16_t dispatch(const RtfControlWord& word);
