@@ -47,6 +47,79 @@ TEST(RtfDocuments, ReadTheirText) {
   });
 }
 
+std::string document(std::string_view name) { return std::string(RUVI_TEXT_DOCUMENTS "/") + std::string(name); }
+
+// The words of the member's text, each with its style and size.
+constexpr std::string_view kStyledWords = R"(
+s = ""
+repeat with i = 1 to m.word.count
+  w = m.word[i]
+  s = s & w & " " & m.word[i].fontStyle & m.word[i].fontSize & RETURN
+end repeat
+put s)";
+
+// A letter of the system's small word processor, which ends an underline with "ulnone", a raised or lowered text with
+// "nosupersub", and writes its bullets in old-style numbering groups.
+TEST(RtfDocuments, ReadALetterAsItsWordProcessorWroteIt) {
+  AuthoringSession session;
+  const std::string letter = document("wordpad-letter.rtf");
+  EXPECT_EQ(imported(session, letter, "put m.text"),
+            "\"Dear Ms.\u00A0Smith,\n"
+            "Thank you for your letter of 3\u00A0March. I have underlined the parts that matter and marked the urgent "
+            "ones.\n"
+            "Water is H2O and the area is 5\u00A0m2.\n"
+            "\u00B7\tFirst point\n\u00B7\tSecond point\n"
+            "Yours sincerely,\n"
+            "J.\u2003Doe\u2002(non\u2011breaking)\n\"");
+  EXPECT_EQ(imported(session, letter, kStyledWords), R"("Dear [#plain]11
+Ms. Smith, [#plain]11
+Thank [#plain]11
+you [#plain]11
+for [#plain]11
+your [#plain]11
+letter [#plain]11
+of [#plain]11
+3 March. [#bold]11
+I [#plain]11
+have [#plain]11
+underlined [#underline]11
+the [#plain]11
+parts [#plain]11
+that [#plain]11
+matter [#italic]11
+and [#plain]11
+marked [#plain]11
+the [#plain]11
+urgent [#plain]11
+ones. [#plain]11
+Water [#plain]11
+is [#plain]11
+H2O [#plain]11
+and [#plain]11
+the [#plain]11
+area [#plain]11
+is [#plain]11
+5 m2. [#plain]11
+· [#plain]11
+First [#plain]11
+point [#plain]11
+· [#plain]11
+Second [#plain]11
+point [#plain]11
+Yours [#plain]11
+sincerely, [#plain]11
+J. Doe (non‑breaking) [#plain]11
+ [#plain]11
+")");
+  // Only the 2s are lowered and raised, to three quarters of the size.
+  EXPECT_EQ(imported(session, letter,
+                     "put [m.word[24].char[2].fontStyle, m.word[24].char[2].fontSize, m.word[24].char[3].fontStyle, "
+                     "m.word[24].char[3].fontSize]\nput [m.word[29].char[4].fontStyle, m.word[29].char[4].fontSize, "
+                     "m.word[29].char[5].fontSize]\n"
+                     "put [m.paragraph[4].leftIndent, m.paragraph[4].firstIndent, m.paragraph[6].leftIndent]"),
+            "[[#SubScript], 8, [#plain], 11]\n[[#SuperScript], 8, 11]\n[36, -18, 0]");
+}
+
 // A reader looks ahead across the blocks in which it reads a source and across the source's line breaks: a
 // character of two code-page bytes, a surrogate pair and a negative number read the same wherever they fall.
 TEST(RtfDocuments, CharactersReadWholeAcrossBlocksAndLineBreaks) {

@@ -85,6 +85,7 @@ int16_t SteRTFImportFilter::BeginImport() {
   groupParagraph_ = rowRecord_ = currentParagraph_;
   basedOnMask_ = {};
   defaultFontNumber_ = currentFontNumber_ = groupFont_.familyNumber;
+  scriptBaseSize_ = 0;
   inSheet_ = false;
   ste_GetPageInfo(workingDocument(), pageSettings_);
   tableId_ = rowOpen_ = tableParagraphs_ = 0;
@@ -142,6 +143,8 @@ RtfControlWord SteRTFImportFilter::ReadControlWord() {
       return answer;
     }
     case '*': answer.list = RtfList::Destination; return answer;
+    case '~': answer.scalar = U'\u00A0'; return answer;  // a space at which no line breaks
+    case '_': answer.scalar = U'\u2011'; return answer;  // a hyphen at which no line breaks
     default: break;
   }
   if (!isLetter(first)) {
@@ -183,7 +186,9 @@ RtfControlWord SteRTFImportFilter::ReadControlWord() {
   return answer;
 }
 
-void SteRTFImportFilter::PushGroup() { groupStack_.push_back({groupStyle_, groupFont_, fallbackCount_}); }
+void SteRTFImportFilter::PushGroup() {
+  groupStack_.push_back({groupStyle_, groupFont_, fallbackCount_, scriptBaseSize_});
+}
 
 void SteRTFImportFilter::PopGroup() {
   if (groupStack_.empty()) return;
@@ -191,6 +196,7 @@ void SteRTFImportFilter::PopGroup() {
   groupStyle_ = groupStack_.back().style;
   groupFont_ = groupStack_.back().font;
   fallbackCount_ = groupStack_.back().fallbackCount;
+  scriptBaseSize_ = groupStack_.back().scriptBaseSize;
   groupStack_.pop_back();
   if (!fieldLink_.empty() && depth <= fieldDepth_) {
     // The field ends: its result text is the link's.
@@ -247,6 +253,7 @@ void SteRTFImportFilter::closeSheetGroup() {
   } else {
     groupStyle_ = globals().defaultStyle;
     groupStyle_.pointSize = kSheetPointSize;
+    scriptBaseSize_ = 0;
   }
 }
 
@@ -395,6 +402,8 @@ int16_t SteRTFImportFilter::OutputSpecial(uint16_t index) {
     case RtfSpecial::Bullet: return mac ? OutputString(g.bulletString.text()) : outputCodePage("\x95");
     case RtfSpecial::Emdash: return outputCodePage(mac ? "\xD1" : "\x97");
     case RtfSpecial::Endash: return outputCodePage(mac ? "\xD0" : "\x96");
+    case RtfSpecial::Emspace: return outputScalar(U'\u2003');
+    case RtfSpecial::Enspace: return outputScalar(U'\u2002');
     case RtfSpecial::Ldblquote: return quote(kOpenDoubleQuote, 0x93);
     case RtfSpecial::Rdblquote: return quote(kCloseDoubleQuote, 0x94);
     case RtfSpecial::Lquote: return quote(kOpenSingleQuote, 0x91);
@@ -416,6 +425,7 @@ int16_t SteRTFImportFilter::OutputSpecial(uint16_t index) {
 int16_t SteRTFImportFilter::dispatch(const RtfControlWord& word) {
   switch (word.list) {
     case RtfList::None:
+      if (word.scalar != 0) return outputScalar(word.scalar);
       if (word.symbol > 0) return OutputEscaped(static_cast<uint8_t>(word.symbol));
       return 0;
     case RtfList::Special:
@@ -613,6 +623,7 @@ void SteRTFImportFilter::beginStyleSheet() {
   groupParagraph_ = globals().defaultParagraph;
   groupStyle_ = globals().defaultStyle;
   groupStyle_.pointSize = kSheetPointSize;
+  scriptBaseSize_ = 0;
   SteDocument& document = workingDocument();
   if (!document.fontTable.empty()) groupFont_ = document.fontTable[0];
 }
@@ -647,6 +658,7 @@ void SteRTFImportFilter::EndStyleEntry() {
   sheetNumber_ = 0;
   groupStyle_ = globals().defaultStyle;
   groupStyle_.pointSize = kSheetPointSize;
+  scriptBaseSize_ = 0;
   groupParagraph_ = globals().defaultParagraph;
   if (!document.fontTable.empty()) groupFont_ = document.fontTable[0];
 }

@@ -18,7 +18,8 @@ struct RtfControlWord {
   uint16_t index = 0;  // 1-based in its list; 0 with `list` None: a control symbol, `symbol` its byte
   int16_t number = 0;
   bool hasNumber = false;
-  int16_t symbol = 0;  // -1: a symbol that is not taken
+  int16_t symbol = 0;   // -1: a symbol that is not taken
+  char32_t scalar = 0;  // a symbol that stands for a character of its own
 };
 
 class SteRTFImportFilter : public SteImportFilter {
@@ -40,6 +41,7 @@ class SteRTFImportFilter : public SteImportFilter {
     SteStyleRecord style;
     SteFontRecord font;
     int16_t fallbackCount;  // characters that stand in after a Unicode character
+    int64_t scriptBaseSize;
   };
   struct StyleMapEntry {
     int16_t number = 0;
@@ -95,7 +97,8 @@ class SteRTFImportFilter : public SteImportFilter {
   SteParagraphRecord groupParagraph_;
   SteFontRecord groupFont_;
   int16_t fallbackCount_ = 1;
-  int32_t codePage_ = 0;  // "ansicpg"; 0 until the source names one
+  int64_t scriptBaseSize_ = 0;  // the size of the text before "super" or "sub" shrank it; 0 while neither is on
+  int32_t codePage_ = 0;        // "ansicpg"; 0 until the source names one
   char16_t highSurrogate_ = 0;
 
   bool inSheet_ = false;

@@ -56,6 +56,10 @@ int16_t SteRTFImportFilter::CharacterWord(const RtfControlWord& word) {
     case RtfCharacter::B: attributes[kAttrBold] = onOff; break;
     case RtfCharacter::I: attributes[kAttrItalic] = onOff; break;
     case RtfCharacter::Ul: attributes[kAttrUnderline] = onOff; break;
+    case RtfCharacter::Ulnone:
+      for (const int kind : {kAttrUnderline, kAttrDottedUnderline, kAttrDoubleUnderline, kAttrWordUnderline})
+        attributes[kind] = 0;
+      break;
     case RtfCharacter::Outl: attributes[kAttrOutline] = onOff; break;
     case RtfCharacter::Caps: attributes[kAttrAllCaps] = -1; break;
     case RtfCharacter::Scaps: attributes[kAttrSmallCaps] = -1; break;
@@ -91,11 +95,13 @@ int16_t SteRTFImportFilter::CharacterWord(const RtfControlWord& word) {
     case RtfCharacter::Plain:
       groupStyle_ = globals().defaultStyle;
       groupStyle_.pointSize = kPlainPointSize;
+      scriptBaseSize_ = 0;
       break;
     case RtfCharacter::S:
       if (!inSheet_) {
         if (const StyleMapEntry* entry = FindStyleEntry(n)) {
           ste_GetNamedStyle(workingDocument(), entry->namedIndex, &groupStyle_, &groupFont_, &groupParagraph_);
+          scriptBaseSize_ = 0;
         }
         fontChanged_ = fontChanged_ || !(currentFont_ == groupFont_);
         if (!outputWaiting()) {
@@ -109,12 +115,21 @@ int16_t SteRTFImportFilter::CharacterWord(const RtfControlWord& word) {
       break;
     case RtfCharacter::Sub:
     case RtfCharacter::Super: {
+      // A text is raised or lowered once, from the size it had before: one of the two words takes the other's
+      // place, and "nosupersub" brings the size back.
       const bool sub = static_cast<RtfCharacter>(word.index) == RtfCharacter::Sub;
-      groupStyle_.pointSize = (groupStyle_.pointSize >> 1) + (groupStyle_.pointSize >> 2);
+      if (scriptBaseSize_ == 0) scriptBaseSize_ = groupStyle_.pointSize;
+      groupStyle_.pointSize = (scriptBaseSize_ >> 1) + (scriptBaseSize_ >> 2);
       attributes[sub ? kAttrSubscript : kAttrSuperscript] = 3;
+      attributes[sub ? kAttrSuperscript : kAttrSubscript] = 0;
       groupStyle_.auxWord5 = 0;
       break;
     }
+    case RtfCharacter::Nosupersub:
+      attributes[kAttrSubscript] = attributes[kAttrSuperscript] = 0;
+      if (scriptBaseSize_ != 0) groupStyle_.pointSize = scriptBaseSize_;
+      scriptBaseSize_ = 0;
+      break;
     case RtfCharacter::Tc:
     case RtfCharacter::Xe:
       if ((importFlags_ & 0x800) != 0) {

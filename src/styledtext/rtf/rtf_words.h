@@ -15,21 +15,23 @@ namespace ruvi {
 enum class RtfList : uint16_t { None = 0, Special, Destination, Document, Page, Paragraph, Character, Table, Info };
 
 inline constexpr std::string_view kRtfSpecialWords =
-    "bullet emdash endash ldblquote line lquote page par rdblquote rquote sect tab u ";
+    "bullet emdash emspace endash enspace ldblquote line lquote page par rdblquote rquote sect tab u ";
 enum class RtfSpecial : uint16_t {
   Bullet = 1,
   Emdash = 2,
-  Endash = 3,
-  Ldblquote = 4,
-  Line = 5,
-  Lquote = 6,
-  Page = 7,
-  Par = 8,
-  Rdblquote = 9,
-  Rquote = 10,
-  Sect = 11,
-  Tab = 12,
-  U = 13,
+  Emspace = 3,
+  Endash = 4,
+  Enspace = 5,
+  Ldblquote = 6,
+  Line = 7,
+  Lquote = 8,
+  Page = 9,
+  Par = 10,
+  Rdblquote = 11,
+  Rquote = 12,
+  Sect = 13,
+  Tab = 14,
+  U = 15,
 };
 
 inline constexpr std::string_view kRtfDestinationWords =
@@ -131,8 +133,8 @@ enum class RtfParagraph : uint16_t {
 };
 
 inline constexpr std::string_view kRtfCharacterWords =
-    "ansicpg b bk blue caps cchs cf deflang dn expnd f fcharset fs green i lang outl plain red s scaps shad strike sub "
-    "super tc tcl uc ul uld uldb ulw up v xe ";
+    "ansicpg b bk blue caps cchs cf deflang dn expnd f fcharset fs green i lang nosupersub outl plain red s scaps shad "
+    "strike sub super tc tcl uc ul uld uldb ulnone ulw up v xe ";
 enum class RtfCharacter : uint16_t {
   Ansicpg = 1,
   B = 2,
@@ -150,25 +152,27 @@ enum class RtfCharacter : uint16_t {
   Green = 14,
   I = 15,
   Lang = 16,
-  Outl = 17,
-  Plain = 18,
-  Red = 19,
-  S = 20,
-  Scaps = 21,
-  Shad = 22,
-  Strike = 23,
-  Sub = 24,
-  Super = 25,
-  Tc = 26,
-  Tcl = 27,
-  Uc = 28,
-  Ul = 29,
-  Uld = 30,
-  Uldb = 31,
-  Ulw = 32,
-  Up = 33,
-  V = 34,
-  Xe = 35,
+  Nosupersub = 17,
+  Outl = 18,
+  Plain = 19,
+  Red = 20,
+  S = 21,
+  Scaps = 22,
+  Shad = 23,
+  Strike = 24,
+  Sub = 25,
+  Super = 26,
+  Tc = 27,
+  Tcl = 28,
+  Uc = 29,
+  Ul = 30,
+  Uld = 31,
+  Uldb = 32,
+  Ulnone = 33,
+  Ulw = 34,
+  Up = 35,
+  V = 36,
+  Xe = 37,
 };
 
 inline constexpr std::string_view kRtfTableWords =
