@@ -113,11 +113,49 @@ J. Doe (non‑breaking) [#plain]11
 ")");
   // Only the 2s are lowered and raised, to three quarters of the size.
   EXPECT_EQ(imported(session, letter,
-                     "put [m.word[24].char[2].fontStyle, m.word[24].char[2].fontSize, m.word[24].char[3].fontStyle, "
-                     "m.word[24].char[3].fontSize]\nput [m.word[29].char[4].fontStyle, m.word[29].char[4].fontSize, "
+                     "put [m.word[24].char[2].fontStyle = [#subscript], m.word[24].char[2].fontSize, "
+                     "m.word[24].char[3].fontStyle, m.word[24].char[3].fontSize]\n"
+                     "put [m.word[29].char[4].fontStyle = [#superscript], m.word[29].char[4].fontSize, "
                      "m.word[29].char[5].fontSize]\n"
                      "put [m.paragraph[4].leftIndent, m.paragraph[4].firstIndent, m.paragraph[6].leftIndent]"),
-            "[[#SubScript], 8, [#plain], 11]\n[[#SuperScript], 8, 11]\n[36, -18, 0]");
+            "[1, 8, [#plain], 11]\n[1, 8, 11]\n[36, -18, 0]");
+}
+
+// What the other program reads from rich text: a line for each link, its address and its text.
+std::string linksThatPandocReads(const TempFolder& folder, std::string_view rtf) {
+  folder.write("export.rtf", rtf);
+  // It may read one link as several pieces with the same address.
+  folder.write("links.lua", R"(local texts, order = {}, {}
+function Link(l)
+  if not texts[l.target] then texts[l.target] = ''; table.insert(order, l.target) end
+  texts[l.target] = texts[l.target] .. pandoc.utils.stringify(l)
+end
+function Pandoc(d) for _, t in ipairs(order) do io.write(t, ' ', texts[t], '\n') end end)");
+  EXPECT_TRUE(folder.run("pandoc -f rtf -t plain --lua-filter links.lua -o /dev/null export.rtf >links.txt"));
+  return folder.read("links.txt");
+}
+
+// A field's address may be a place in the document, given by a switch, and may hold letters beyond ASCII; switches
+// with words of their own are no address. The export writes such letters so that they read back as they were.
+TEST(RtfDocuments, HyperlinksKeepTheirAddresses) {
+  TempFolder folder;
+  folder.write(
+      "links.rtf",
+      R"({\rtf1\ansi\ansicpg1252 {\field{\*\fldinst {HYPERLINK \\l "_Toc1"}}{\fldrslt {Contents}}}, )"
+      R"({\field{\*\fldinst { HYPERLINK "https://example.com/caf\'e9" \\o "A tip"}{\*\datafield 00d0c9}})"
+      R"({\fldrslt {\ul caf\'e9}}} and {\field{\*\fldinst {HYPERLINK "a.html" \\l "end"}}{\fldrslt {end}}}\par})");
+  AuthoringSession session;
+  constexpr std::string_view kLinks =
+      "put [m.word[1].hyperlink, m.word[2].hyperlink, m.word[4].hyperlink, m.word[3].hyperlink, m.word[3].fontStyle]";
+  EXPECT_EQ(imported(session, folder / "links.rtf", std::string(kLinks) + "\nm.rtf = m.rtf\n" + std::string(kLinks)),
+            "[\"#_Toc1\", \"https://example.com/caf\u00E9\", \"a.html#end\", \"\", [#plain]]\n"
+            "[\"#_Toc1\", \"https://example.com/caf\u00E9\", \"a.html#end\", \"\", [#plain]]");
+  std::string exported = imported(session, folder / "links.rtf", "put m.rtf");
+  exported = exported.substr(1, exported.size() - 2);
+  EXPECT_NE(exported.find("caf\\u233 ??\""), std::string::npos) << exported;
+  // The other program keeps only the ASCII of an address.
+  EXPECT_EQ(linksThatPandocReads(folder, exported),
+            "#_Toc1 Contents\nhttps://example.com/caf caf\u00E9\na.html#end end\n");
 }
 
 // A reader looks ahead across the blocks in which it reads a source and across the source's line breaks: a

@@ -440,10 +440,10 @@ void SteRTFExportFilter::putTextByte(uint8_t byte, bool table) {
   }
 }
 
-void SteRTFExportFilter::putUnicode(char32_t c, std::string_view standIn) {
+void SteRTFExportFilter::putUnicode(char32_t c, std::string_view standIn, bool mayWrap) {
   // UTF-16 units, a pair for characters beyond U+FFFF, each followed by its stand-in. The line may break before
   // the pair but never inside it, since readers join the halves only when nothing comes between them.
-  WrapLine(false);
+  if (mayWrap) WrapLine(false);
   const uint32_t units[2] = {c >= 0x10000 ? 0xD800 + ((c - 0x10000) >> 10) : c,
                              c >= 0x10000 ? 0xDC00 + ((c - 0x10000) & 0x3FF) : 0};
   for (const uint32_t unit : units) {
@@ -550,16 +550,24 @@ bool SteRTFExportFilter::OutputTextRun() {
 // take a field whose result opens paragraphs of its own for no link.
 void SteRTFExportFilter::openLinkField() {
   WrapLine(false);
+  // Characters beyond ASCII go as Unicode words, whatever the header's code page, with the stand-ins of the run's
+  // text; their count is given outside the field, since readers take a field whose instruction begins with another
+  // word for no link.
+  const std::string_view address = linkSource_.text;
+  if (std::any_of(address.begin(), address.end(), [](char c) { return static_cast<uint8_t>(c) >= 0x80; })) {
+    word(RtfCharacter::Uc, kUnicodeFallback);
+  }
   PutString("{\\field{\\*\\fldinst{HYPERLINK \"");
-  for (const char c : linkSource_.text) {
-    const auto byte = static_cast<uint8_t>(c);
-    if (byte == '\\' || byte == '{' || byte == '}') PutByte('\\');
-    if (byte >= 0x80) {
-      PutString("\\'");
-      PutHexByte(byte);
-    } else if (byte >= ' ') {
+  for (size_t at = 0; at < address.size();) {
+    const auto byte = static_cast<uint8_t>(address[at]);
+    const size_t length = byte >= 0x80 ? txt_CharLength(address[at]) : 1;
+    if (const auto scalar = length >= 2 ? txt_DecodeScalar(address.substr(at, length)) : std::nullopt) {
+      putUnicode(*scalar, "??", false);  // a line end inside the address would be part of it
+    } else if (byte >= ' ' && byte < 0x80) {
+      if (byte == '\\' || byte == '{' || byte == '}') PutByte('\\');
       PutByte(byte);
     }
+    at += length;
   }
   PutString("\"}}{\\fldrslt ");
   lastClass_ = 0;

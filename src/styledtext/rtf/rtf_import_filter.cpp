@@ -257,19 +257,20 @@ void SteRTFImportFilter::closeSheetGroup() {
   }
 }
 
-int16_t SteRTFImportFilter::outputCodePage(std::string_view bytes) {
+std::string SteRTFImportFilter::codePageText(std::string_view bytes) const {
   // The font's character set names the code page of its bytes, before the document's.
   const std::optional<CodePage> fontPage = rtf_CharsetCodePage(groupFont_.charSet);
   const CodePage codePage = fontPage                        ? *fontPage
                             : sourceCharset_ == kCharsetMac ? kCodePageMacRoman
                                                             : (codePage_ > 0 ? codePage_ : kCodePageWindowsLatin);
-  std::string text;
-  if (bytes.size() == 1 && static_cast<uint8_t>(bytes[0]) < 0x80) {
-    text.assign(bytes);
-  } else {
-    text = txt_ToUtf8(bytes, codePage).value_or(std::string());
-    if (text.empty()) text = txt_SystemToUtf8(bytes);
-  }
+  std::string text = txt_ToUtf8(bytes, codePage).value_or(std::string());
+  if (text.empty()) text = txt_SystemToUtf8(bytes);
+  return text;
+}
+
+int16_t SteRTFImportFilter::outputCodePage(std::string_view bytes) {
+  const std::string text =
+      bytes.size() == 1 && static_cast<uint8_t>(bytes[0]) < 0x80 ? std::string(bytes) : codePageText(bytes);
   if (inSheet_) {
     appendToSheetName(text);
     return 0;
@@ -453,17 +454,27 @@ bool SteRTFImportFilter::readFieldInstruction() {
     if (source_.PeekAhead(i) != static_cast<uint8_t>(kInstruction[i])) return false;
   }
   if (groupStack_.empty()) return false;
-  // The instruction's text, without its control words, up to the end of its group.
+  // The instruction's text up to the end of its group: its characters, escaped or not, without its control words.
   std::string instruction;
+  const int16_t fallbackOutside = fallbackCount_;
   int depth = 1;
   uint8_t byte = 0;
   while (depth > 0 && ReadChar(byte) == 0) {
     if (byte == '\\') {
-      if (ReadChar(byte) != 0) break;
-      if (isLetter(byte)) {
-        while (isLetter(PeekChar()) || isDigit(PeekChar()) || PeekChar() == '-') ReadChar(byte);
-        if (PeekChar() == ' ') ReadChar(byte);
-      } else {
+      const uint8_t next = PeekChar();
+      if (next == '\'' || isLetter(next)) {
+        const RtfControlWord word = ReadControlWord();
+        if (word.list == RtfList::None && word.symbol > 0) {
+          std::string bytes(1, static_cast<char>(word.symbol));
+          instruction += word.symbol < 0x80 ? bytes : codePageText(bytes);
+        } else if (word.list == RtfList::Special && static_cast<RtfSpecial>(word.index) == RtfSpecial::U &&
+                   word.hasNumber) {
+          txt_AppendScalar(instruction, static_cast<char16_t>(static_cast<uint16_t>(word.number)));
+          skipFallback();
+        } else if (word.list == RtfList::Character && static_cast<RtfCharacter>(word.index) == RtfCharacter::Uc) {
+          fallbackCount_ = std::max<int16_t>(0, word.number);
+        }
+      } else if (ReadChar(byte) == 0) {
         instruction += static_cast<char>(byte);
       }
     } else if (byte == '{') {
@@ -474,25 +485,56 @@ bool SteRTFImportFilter::readFieldInstruction() {
       instruction += static_cast<char>(byte);
     }
   }
+  fallbackCount_ = fallbackOutside;
   PopGroup();
-  // HYPERLINK "target", the target perhaps without quotes.
-  constexpr std::string_view kHyperlink = "HYPERLINK";
-  const size_t at = instruction.find(kHyperlink);
-  if (at == std::string::npos) return true;
-  std::string_view rest = std::string_view(instruction).substr(at + kHyperlink.size());
-  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-  std::string target;
-  if (!rest.empty() && rest.front() == '"') {
-    rest.remove_prefix(1);
-    target = std::string(rest.substr(0, rest.find('"')));
-  } else {
-    target = std::string(rest.substr(0, rest.find(' ')));
-  }
+  std::string target = hyperlinkTarget(instruction);
   if (target.empty()) return true;
   fieldLink_ = std::move(target);
   fieldDepth_ = static_cast<int64_t>(groupStack_.size());
   fieldStart_ = textPosition();
   return true;
+}
+
+std::string SteRTFImportFilter::hyperlinkTarget(std::string_view instruction) {
+  // HYPERLINK, then its address, perhaps without quotes, and switches: "\l" gives a place in the document, "\o" a
+  // tip and "\t" a frame, each in the word after it, and the others stand alone.
+  constexpr std::string_view kHyperlink = "HYPERLINK";
+  const size_t at = instruction.find(kHyperlink);
+  if (at == std::string_view::npos) return {};
+  std::string_view rest = instruction.substr(at + kHyperlink.size());
+  const auto nextWord = [&rest]() -> std::optional<std::string_view> {
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+    if (rest.empty()) return std::nullopt;
+    std::string_view word;
+    if (rest.front() == '"') {
+      const size_t end = rest.find('"', 1);
+      word = rest.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1);
+      rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    } else {
+      const size_t end = std::min(rest.find(' '), rest.size());
+      word = rest.substr(0, end);
+      rest.remove_prefix(end);
+    }
+    return word;
+  };
+  std::string address;
+  std::string place;
+  bool addressRead = false;
+  while (const std::optional<std::string_view> word = nextWord()) {
+    if (word->size() == 2 && word->front() == '\\') {
+      const char which = (*word)[1];
+      if (which == 'l') {
+        place = std::string(nextWord().value_or(std::string_view()));
+      } else if (which == 'o' || which == 't') {
+        nextWord();
+      }
+    } else if (!addressRead) {
+      address = std::string(*word);
+      addressRead = true;
+    }
+  }
+  if (!place.empty()) address += "#" + place;
+  return address;
 }
 
 void SteRTFImportFilter::EntryText(std::string_view text) {
@@ -678,8 +720,9 @@ int16_t SteRTFImportFilter::ReadNext() {
     groupStyle_.classFlags = 0;
     groupStyle_.embedHandler = groupStyle_.embedData = groupStyle_.embedWord1 = groupStyle_.embedWord2 = 0;
   }
-  styleChanged_ = !(groupStyle_ == currentStyle_);
-  fontChanged_ = !(groupFont_ == currentFont_);
+  styleChanged_ = carriedStyleChange_ || !(groupStyle_ == currentStyle_);
+  fontChanged_ = carriedFontChange_ || !(groupFont_ == currentFont_);
+  carriedStyleChange_ = carriedFontChange_ = false;
   currentStyle_ = groupStyle_;
   currentFont_ = groupFont_;
   if (picturePending_ && ReadPictureData() != 0) return 1;
@@ -698,6 +741,13 @@ int16_t SteRTFImportFilter::ReadNext() {
       } else {
         currentStyle_ = groupStyle_;
         currentFont_ = groupFont_;
+        if (targetLinkPending_ || sourceLinkPending_) {
+          // A link whose text went out already is added now, before another can take its place; the change of
+          // formatting waits for the next text.
+          carriedStyleChange_ = styleChanged_;
+          carriedFontChange_ = fontChanged_;
+          stopped = true;
+        }
       }
     } else if (byte == '{') {
       PushGroup();

@@ -63,6 +63,10 @@ class SteRTFImportFilter : public SteImportFilter {
   int16_t OutputSpecial(uint16_t index);
   int16_t OutputEscaped(uint8_t byte);
   int16_t outputCodePage(std::string_view bytes);
+  // Bytes of the source's code page as UTF-8.
+  std::string codePageText(std::string_view bytes) const;
+  // The address of a hyperlink field's instruction, empty for another field.
+  static std::string hyperlinkTarget(std::string_view instruction);
   // Characters inside the style sheet belong to the name of the entry being read.
   void appendToSheetName(std::string_view text);
   int16_t outputScalar(char32_t scalar);
@@ -101,6 +105,8 @@ class SteRTFImportFilter : public SteImportFilter {
   int32_t codePage_ = 0;        // "ansicpg"; 0 until the source names one
   char16_t highSurrogate_ = 0;
 
+  bool carriedStyleChange_ = false;
+  bool carriedFontChange_ = false;
   bool inSheet_ = false;
   std::string sheetName_;
   int16_t sheetNumber_ = 0;
