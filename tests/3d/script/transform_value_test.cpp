@@ -126,6 +126,10 @@ TEST(TransformValue, ProductsInterpolationAndEquality) {
        "[vector(1.0000, 2.0000, 3.0000), vector(0.0000, 0.0000, 0.0000)]"},
       {"a = transform();b = transform();b.rotate(0, 0, 90);a.interpolateTo(b, 50);put a.rotation",
        "vector(0.0000, -0.0000, 45.0000)"},
+      // Scale comes off before the turn is taken, and the result is unscaled.
+      {"a = transform();a.scale = vector(3, 3, 3);b = a.duplicate();b.rotate(0, 0, 90);"
+       "put a.interpolate(b, 100).rotation, a.interpolate(b, 50).rotation, a.interpolate(b, 50).scale",
+       "vector(0.0000, -0.0000, 90.0000) vector(0.0000, -0.0000, 45.0000) vector(1.0000, 1.0000, 1.0000)"},
       {"a = transform();put a.interpolate(transform(), 150)", "error 61"},
       {"a = transform();put a.interpolate(5, 50)", "error 121"},
       {"a = transform();b = transform();b.translate(0.00001, 0, 0);c = transform();c.translate(1, 0, 0);"

@@ -77,9 +77,17 @@ ZunResult CZun3dTransform::interpolate(ZunMmCallInfo& call, bool fresh) {
   if (const ZunResult result = floatOf(call.args[2], percent); failed(result)) return result;
   if (percent < 0 || percent > 100) return kErrOutOfRange;
   const float t = percent / 100;
-  QLXQuaternion from, to, between;
-  from.SetFromMatrix(matrix_->toMatrix4x4());
-  to.SetFromMatrix(other.toMatrix4x4());
+  // The quaternion conversion expects a pure rotation, so each side's scale comes off first; a singular matrix has
+  // none to take off and converts as it is.
+  const auto rotationOf = [](const QLXSGMatrix& m) {
+    QLXSGVector translation, scale;
+    QLXSGMatrix rotation;
+    QLXQuaternion q;
+    q.SetFromMatrix((m.decompose(translation, rotation, scale) ? rotation : m).toMatrix4x4());
+    return q;
+  };
+  const QLXQuaternion from = rotationOf(*matrix_), to = rotationOf(other);
+  QLXQuaternion between;
   between.Interpolate(from, to, t);
   QLXMatrix4x4 rotation;
   rotation.SetRotation(between);
