@@ -35,7 +35,8 @@ float QLXMotionReader::WarpTime(float t) const {
   const int64_t n = int64_t(d);
   w = float(double(w) - double(length) * double(n));
   if (pingPong) {
-    const bool forwards = n < 0 ? n % 2 == -1 : n % 2 == 0;
+    // Even cycles from the start play forwards; every cycle before it plays backwards.
+    const bool forwards = n >= 0 && n % 2 == 0;
     if (!forwards) w = (s + length) - (w - s);
   }
   return w;

@@ -23,7 +23,9 @@ TEST(MotionReaders, WarpTimeScalesOffsetsLoopsAndPingPongs) {
       {2, 1, true, false, 0, 4, 3, 3},  // 7 wraps to 3 (one cycle)
       {2, 1, false, true, 0, 4, 3, 1},  // the odd cycle plays backwards: 4 - 3
       {1, 0, true, false, 0, 1, -0.5f, 0.5f},
-      {1, 0, false, true, 0, 1, -0.5f, 0.5f},   // before the start: backwards, 1 - 0.5
+      {1, 0, false, true, 0, 1, -0.5f, 0.5f},    // before the start: backwards, 1 - 0.5
+      {1, 0, false, true, 0, 1, -0.25f, 0.25f},  // every cycle before it too, odd (n = -1) and even (n = -2)
+      {1, 0, false, true, 0, 1, -1.25f, 0.25f},
       {1, 0, false, true, 0, 1, 2.25f, 0.25f},  // an even cycle plays forwards
       {1, 0, true, false, 1, 2, 6, 2},
   };
