@@ -626,8 +626,9 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
        "Script error 61: The camera \"DefaultView\" refuses NAN for its fieldOfView\n  in s.orm, line 3\n"},
       // JavaScript is told in the same words.
       {"s = new(#script)\n  s.scriptType = #movie\n  s.scriptSyntax = #javaScript\n"
-       "  s.scriptText = \"function dim(l) { l.spotAngle = NaN; }\"\n  dim(m.newLight(\"l\", #spot))",
-       "Script error 61: The light \"l\" refuses NAN for its spotAngle\n  in member 2 of castLib 1, line 1\n"},
+       "  s.scriptText = \"function dim(c) { c.fieldOfView = NaN; }\"\n  dim(m.camera(1))",
+       "Script error 61: The camera \"DefaultView\" refuses NAN for its fieldOfView\n  in member 2 of castLib 1, line "
+       "1\n"},
       {"m.camera(1).hither = -2.5",
        "Script error 61: The camera \"DefaultView\" refuses -2.5000 for its hither\n  in s.orm, line 3\n"},
       // An object given that is gone is named as the value, where the model itself was said to be gone.

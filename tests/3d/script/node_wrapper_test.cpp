@@ -230,8 +230,10 @@ TEST(NodeWrapper, LightsProperties) {
        "put l.type;l.type = #dark",
        "[#spot, 0, 1] | #ambient | error 55"},
       {"m = new(#quellarin3d);l = m.newLight(\"l\", #spot);l.spotAngle = 120;put l.spotAngle;l.spotAngle = 0;"
-       "put l.spotAngle > 0 and l.spotAngle < 0.00001",
-       "90.0000 | 1"},
+       "put l.spotAngle > 0 and l.spotAngle < 0.00001;repeat with a in [sqrt(-1), 1.0e39, -1.0e39, 1.0e308 * 10, the "
+       "maxInteger]\n"
+       "l.spotAngle = a\nput l.spotAngle\nend repeat",
+       "90.0000 | 1 | 90.0000 | 90.0000 | 0.0000 | 90.0000 | 90.0000"},
       {"m = new(#quellarin3d);l = m.newLight(\"l\", #point);l.color = rgb(255, 128, 0);put [l.color, l.color[2]];"
        "l.color[3] = 300;put l.color.blue;l.color.blue = -5;put l.color[3];put l.color[4]",
        "[rgb(255, 128, 0), 128] | 255 | 0 | error 60"},

@@ -199,10 +199,12 @@ ZunResult CZun3dLightWrapper::setOwnProp(int32_t index, ValueSpan indexes, const
       return setAttenuation(coefficients);
     }
     case kSpotAngle: {
-      float angle = 0;
-      if (const ZunResult result = floatOf(value, angle); failed(result)) return result;
+      // Any number makes a cone, so what is no angle widens it all the way: NaN, the infinities and numbers beyond
+      // single precision are clamped in double precision as the rest are, not refused.
+      double angle = 0;
+      if (const ZunResult result = utils().ValueToFloat(value, angle); failed(result)) return result;
       angle = !(angle <= kWidestSpot) ? kWidestSpot : angle < kNarrowestSpot ? kNarrowestSpot : angle;
-      light->SetSpotAngle(angle);
+      light->SetSpotAngle(static_cast<float>(angle));
       return kOk;
     }
     case kSpotDecay: return flag(qlx_light::kSpotDecay);
