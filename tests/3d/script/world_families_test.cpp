@@ -81,6 +81,10 @@ TEST(WorldFamilies, ResourcesShadersAndLightsByKind) {
   expectAuthored({
       {"m = new(#quellarin3d);r = m.newModelResource(\"ball\", #sphere);put r;put m.modelResource(\"ball\") = r",
        "sphere(\"ball\") | 1"},
+      // The default resource is one a new model can wear, though its place in the palette is the first.
+      {"m = new(#quellarin3d);p = m.newModel(\"p\", m.modelResource(\"DefaultModel\"));put p.resource;"
+       "put p.boundingSphere[2] > 0",
+       "plane(\"DefaultModel\") | 1"},
       {"m = new(#quellarin3d);put m.newModelResource(\"t\", #teapot)", "error 121"},
       {"m = new(#quellarin3d);put m.newModelResource(\"t\", #box, #left)", "error 121"},
       {"m = new(#quellarin3d);put m.newModelResource(\"t\")", "error 25"},

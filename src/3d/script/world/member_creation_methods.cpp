@@ -1,6 +1,7 @@
 // The member's methods that make the world's objects: nodes under the World, model resources of a kind,
 // meshes, particle systems and shaders.
 #include <algorithm>
+#include <optional>
 
 #include <fmt/core.h>
 
@@ -35,8 +36,8 @@ ZunResult create(CZun3dWorld& world, Family3d family, ZunMmCallInfo& call) {
   // A motion or a texture of no name is none.
   if ((family == Family3d::Motions || family == Family3d::Textures) && !argument(call, 0).isString()) return kOk;
   if (!argument(call, 0).isString()) return kErrStringExpected;
-  // A new model shows a resource of the world's palette.
-  uint32_t resourceId = 0;
+  // A new model shows a resource of the world's palette; the default one has id 0, so that none given is apart.
+  std::optional<uint32_t> resourceId;
   if (family == Family3d::Models && count == 2) {
     Ref<IZunMmXValue> wrapped;
     const auto services = query<IZunMmXValueServices>(world.callback());
@@ -44,10 +45,11 @@ ZunResult create(CZun3dWorld& world, Family3d family, ZunMmCallInfo& call) {
                              ? query<World3dWrapper>(*wrapped)
                              : nullptr;
     if (!wrapper || !wrapper->object() || !qlxQuery<QLXModifier>(wrapper->object())) return kErrNoSuchMethod;
-    if (const ZunResult result = world.entryId(Family3d::ModelResources, *wrapper->object(), resourceId);
-        failed(result)) {
+    uint32_t id = 0;
+    if (const ZunResult result = world.entryId(Family3d::ModelResources, *wrapper->object(), id); failed(result)) {
       return result;
     }
+    resourceId = id;
   }
   Ref<QLXMarker> object;
   if (family == Family3d::Lights) {
@@ -57,7 +59,7 @@ ZunResult create(CZun3dWorld& world, Family3d family, ZunMmCallInfo& call) {
   } else if (const ZunResult result = world.create(family, argument(call, 0).text(), object); failed(result)) {
     return result;
   }
-  if (const auto model = resourceId ? qlxQuery<QLXModel>(object) : nullptr) model->SetResourceId(resourceId);
+  if (const auto model = resourceId ? qlxQuery<QLXModel>(object) : nullptr) model->SetResourceId(*resourceId);
   const auto node = qlxQuery<QLXNode>(object);
   const Ref<QLXNode> root = world.worldGroup();
   if (node && root) node->SetParent(root.get());
