@@ -527,7 +527,35 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
   constexpr uint8_t kDamaged[] = {0x49, 0x46, 0x58, 0x00, 0x08, 0x00, 0x00, 0x00, 0x11, 0x00, 0x00, 0x00, 0x1c, 0x00,
                                   0x00, 0x00, 0x01, 0xff, 0xff, 0xff, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
   bundle.write("damaged.w3d", std::string(std::begin(kDamaged), std::end(kDamaged)));
+  // A header alone, of version 18 and a length of 16.
+  constexpr uint8_t kLater[] = {0x49, 0x46, 0x58, 0x00, 0x08, 0x00, 0x00, 0x00,
+                                0x12, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00};
+  bundle.write("later.w3d", std::string(std::begin(kLater), std::end(kLater)));
   const std::pair<std::string, std::string> cases[] = {
+      {"m.loadFile(\"later.w3d\")",
+       "Script error 97: The world file \"later.w3d\" is of a format version that is not read\n  in s.orm, line 3\n"},
+      {"l = m.newLight(\"l\", #point)\n  put l.blurmotion",
+       "Script error 116: The light \"l\" has no blurmotion: only models, groups and cameras keep a blur\n"
+       "  in s.orm, line 4\n"},
+      {"r = m.newModelResource(\"e\", #extruder)\n  r.startCompositePath()\n  repeat with i = 1 to 66\n"
+       "    r.startCompositeElement()\n    r.endCompositeElement(point(10, 0))\n  end repeat",
+       "Script error 61: startCompositeElement begins letter 66 of a text, which holds at most 65\n"
+       "  in s.orm, line 6\n"},
+      {"t = m.newTexture(\"t\")\n  t.member = new(#shape)",
+       "Script error 55: The texture \"t\" is made from a cast member's image, and that member has none\n"
+       "  in s.orm, line 4\n"},
+      {"m.newTexture(\"t\", #fromCastMember, new(#shape))",
+       "Script error 35: A texture of #fromCastMember is made from a cast member's image, and the member given to "
+       "texture \"t\" has none\n  in s.orm, line 3\n"},
+      {"i = image(8, 8, 32)\n  m.newTexture(\"c\", #cubemapTexture, 64, i, i, i, i, i, i)",
+       "Script error 121: The faces of texture \"c\" are square images whose sides are its edge, 64 pixels\n"
+       "  in s.orm, line 4\n"},
+      {"m.newMesh(\"x\", 1, 3).generateNormals()",
+       "Script error 22: generateNormals takes one argument, the way of generating normals: #flat or #smooth\n"
+       "  in s.orm, line 3\n"},
+      {"m.camera(1).fog.decayMode = #foo",
+       "Script error 55: #foo is not a decay mode of fog: #linear, #exponential or #exponential2\n  in s.orm, line "
+       "3\n"},
       {"m.newModel(\"box\")\n  m.newModel(\"box\")",
        "Script error 115: The 3D world already holds a model named \"box\"\n  in s.orm, line 4\n"},
       {"m.newModelResource(\"r\", #box)\n  m.newModelResource(\"r\", #box)",

@@ -268,11 +268,10 @@ class ModuleValue final : public ModuleWrapper {
     return progress;
   }
 
-  // A property that the object has and refused to set answers the code of one it lacks, which the player would
-  // report as not found: the object's own words for it win.
+  // A property that the object has and refused to set answers the code of one it lacks, or a code that raises
+  // nothing, which the player would report as not found: the object's own words for it win.
   void report(VmContext& vm, ZunResult failure, Symbol name) override {
     zvq_SetErrorFromModuleResult(vm, failure, name);
-    if (!vm.failed() && failure != kErrNoSuchProperty) return;
     std::string words;
     ctx_RunInStageContext(vm, [&] { return words = access->FailureText(failure, name), kOk; });
     if (words.empty()) return;

@@ -1,6 +1,7 @@
 // The references that a chain of steps makes into a camera: its rect, its colour and depth buffers, its fog and
 // their colours, and the overlays and backdrops as a whole or by entry.
 #include <array>
+#include <utility>
 
 #include <fmt/core.h>
 
@@ -11,6 +12,7 @@
 #include "3d/script/support/chain_steps.h"
 #include "3d/script/support/conversions.h"
 #include "3d/script/support/results.h"
+#include "3d/script/world/plain_wrapper.h"
 #include "graphics/color/color_record.h"
 #include "interfaces/host/player.h"
 #include "interfaces/host/rich_values.h"
@@ -45,8 +47,16 @@ class CameraReference final : public ModuleObject<DefaultValue> {
   ZunResult SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) override {
     if (!camera_->alive()) return kErr3dGone;
     if (!indexes.empty()) return kErrAccessNotSupported;
-    return camera_->setSub(path_, property, value);
+    const ZunResult result = camera_->setSub(path_, property, value);
+    // A mode that is none of fog's answers as a property not there would, so the reference says what it refused.
+    if (result == kErrNoSuchProperty && path_.property == kFog && path_.colorOf == Symbol{} &&
+        LookupPropertyIndex(Kind3d::Fog, property) == kDecayMode) {
+      refused_ =
+          fmt::format("{} is not a decay mode of fog: #linear, #exponential or #exponential2", ValueWords(value));
+    }
+    return result;
   }
+  std::string FailureText(ZunResult, Symbol) override { return std::exchange(refused_, {}); }
   ZunResult AccessPropRef(const ScriptValue& self, Symbol property, ValueSpan indexes,
                           ScriptValue& reference) override {
     if (!camera_->alive()) return kErr3dGone;
@@ -87,6 +97,7 @@ class CameraReference final : public ModuleObject<DefaultValue> {
  private:
   Ref<CZun3dCamera> camera_;
   CameraPath path_;
+  std::string refused_;
 };
 
 // A reference answers no methods of its own: the player applies its defaults.

@@ -523,8 +523,9 @@ std::string readFailureText(std::string_view file, ZunResult result) {
                                             kErrArguments3,     kErrArguments4,  kErrArguments5};
   if (file.empty() || std::ranges::find(kNotAboutTheFile, result) != std::end(kNotAboutTheFile)) return {};
   if (result == kErrFileNotFound) return fmt::format("The world file \"{}\" was not found", file);
+  // The world's own state refuses a load before the file is opened, and says so itself.
   if (result == kErr3dNotSupported) {
-    return fmt::format("The world file \"{}\" cannot be loaded while the world is still loading", file);
+    return fmt::format("The world file \"{}\" is of a format version that is not read", file);
   }
   // Whatever else stopped the load, the file's blocks held it.
   return fmt::format("The file \"{}\" is no world file, or it is damaged", file);

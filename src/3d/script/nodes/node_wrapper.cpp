@@ -637,6 +637,12 @@ ZunResult CZun3dNodeWrapper::StringRep(ScriptValue& text) {
 
 std::string CZun3dNodeWrapper::FailureText(ZunResult result, Symbol name) {
   std::string words = refused_.take(name);
+  // A light answers for its blurmotion as a node that is gone answers, though it is there: it keeps no blur.
+  if (result == kErr3dGone && alive() && family_ == Family3d::Lights &&
+      LookupPropertyIndex(kind(), name) == kBlurMotion) {
+    return fmt::format("The light \"{}\" has no blurmotion: only models, groups and cameras keep a blur",
+                       NameInWorld(*world_, family_, *object()));
+  }
   return words.empty() ? GoneFailureText(result, kind()) : words;
 }
 

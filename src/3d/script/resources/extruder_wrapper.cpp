@@ -3,6 +3,8 @@
 #include <array>
 #include <optional>
 
+#include <fmt/core.h>
+
 #include "3d/geometry/text/text_modifier.h"
 #include "3d/script/common/modifier_manager.h"
 #include "3d/script/resources/generator_wrapper.h"
@@ -405,11 +407,14 @@ ZunResult CZun3dExtruder::CallMethod(ZunMmCallInfo& call) {
         case kEndPath: return glyphs_->EndPath(), kOk;
         case kStartCompositePath: return glyphs_->StartGlyphString(), kOk;
         case kStartCompositeElement: {
-          const ZunResult result = MapEngineResult(glyphs_->StartGlyph());
-          if (failed(result)) {
+          const QLXRESULT started = glyphs_->StartGlyph();
+          if (started == qlx::kOutOfRange) {
+            call.failure = fmt::format("startCompositeElement begins letter {} of a text, which holds at most {}",
+                                       kQlxMaxGlyphs + 1, kQlxMaxGlyphs);
+          } else if (qlxFailed(started)) {
             call.failure = "startCompositeElement begins a letter within a text: after startCompositePath";
           }
-          return result;
+          return MapEngineResult(started);
         }
         case kEndCompositePath: return glyphs_->EndGlyphString(), kOk;
         default: return bounds(call.result);

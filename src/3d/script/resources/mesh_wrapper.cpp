@@ -128,7 +128,11 @@ ZunResult CZun3dGenMesh::allocate(ZunMmCallInfo& call) {
 }
 
 ZunResult CZun3dGenMesh::generateNormals(ZunMmCallInfo& call) {
-  if (call.args.size() != 2) return kErrArguments2;
+  if (call.args.size() != 2) {
+    // The player's words for this result count the mesh among the arguments.
+    call.failure = "generateNormals takes one argument, the way of generating normals: #flat or #smooth";
+    return kErrArguments2;
+  }
   Symbol style;
   if (const ZunResult result = utils().ValueToSymbol(call.args[1], style); failed(result)) return result;
   const bool flat = style == sym_NameStoreFind("flat");

@@ -238,6 +238,10 @@ class CZun3dTexture final : public ModuleObject<DefaultValue, World3dWrapper>, p
       return fmt::format("#{} is not a render format of textures: {}", sym_GetName(std::exchange(refusedFormat_, {})),
                          formats);
     }
+    if (name == PropertySymbol(Kind3d::Texture, kMember) && result == kErrNoSuchMember && alive()) {
+      return fmt::format("The texture \"{}\" is made from a cast member's image, and that member has none",
+                         NameInWorld(*world_, Family3d::Textures, *texture_));
+    }
     return GoneFailureText(result, Kind3d::Texture);
   }
   ZunResult IsIlk(const ScriptValue& asked, ScriptValue& answer) override {

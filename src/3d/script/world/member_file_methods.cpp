@@ -67,7 +67,11 @@ ZunResult loadFile(CZun3dWorld& world, ZunMmCallInfo& call) {
   const bool overwrite = count < 2 || argument(call, 1).isTruthy();
   const bool uniqueNames = count == 3 && argument(call, 2).isTruthy();
   const int32_t state = world.loadState();
-  if (state != kLoadComplete && state != kLoadFailed) return kErr3dNotSupported;
+  if (state != kLoadComplete && state != kLoadFailed) {
+    call.failure = fmt::format("The world file \"{}\" cannot be loaded while the world is still loading",
+                               argument(call, 0).text());
+    return kErr3dNotSupported;
+  }
   // What no load could take leaves the world and the member's properties alone, as the load would answer it.
   Ref<CQLXStdioReadBuffer> file;
   if (const ZunResult result = OpenWorldFile(world.callback(), argument(call, 0).text(), file); failed(result)) {

@@ -172,6 +172,18 @@ std::string NewTextureFailureText(std::string_view name, Symbol kind, ValueSpan 
                          name);
     }
   }
+  if (kindName == "fromCastMember" && result == kErrNoSuchMember) {
+    return fmt::format(
+        "A texture of #fromCastMember is made from a cast member's image, and the member given to "
+        "texture \"{}\" has none",
+        name);
+  }
+  // A cube's edge in range leaves its faces to have been refused, each a square of that side.
+  uint32_t edge = 0;
+  if (kindName.starts_with("cubemap") && result == kErrBadParam && !arguments.empty() &&
+      succeeded(sideOf(arguments[0], edge))) {
+    return fmt::format("The faces of texture \"{}\" are square images whose sides are its edge, {} pixels", name, edge);
+  }
   if (source == std::end(kSources) && result == kErrBadParam) {
     return fmt::format("The sides of texture \"{}\" are from 1 to {} pixels", name, kLargestSide);
   }
