@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "3d/worldfile/hand_laid_world.h"
 #include "platform/window/window.h"
 #include "shell/engine.h"
 #include "support/headless_player.h"
@@ -263,6 +264,67 @@ TEST(WorldDrawing, APrimitiveRefusesASizeItCannotBuildWithAnErrorNamingTheProper
       EXPECT_GT(world.pixel(190, 135) & 0xFF, 0xC0u) << std::hex << world.pixel(190, 135);
     }
   }
+}
+
+// A file of another writer that names the world's default plane and the box resource "r": no shader lists come with
+// either.
+std::string fileNamingThePlaneAndTheBox() {
+  constexpr uint32_t kPlaneBlock = 0xFFFFFF81, kBoxBlock = 0xFFFFFF82;
+  HandLaidPayload plane, box;
+  plane.text("DefaultModel").u32(0);         // name, chain index
+  plane.u32(2).f32(1).f32(1).u32(2).u32(2);  // facing both ways, length, width, vertices along each
+  plane.u32(0).u32(0);                       // no shader lists
+  box.text("r").u32(0).u32(0);
+  for (int side = 0; side < 6; ++side) box.u8(1);
+  box.f32(50).f32(50).f32(50).u32(2).u32(2).u32(2).u32(0).u32(0);
+  return HandLaidWorld().block(kPlaneBlock, plane).block(kBoxBlock, box).bytes();
+}
+
+// A file that joins the world changes what it names and nothing else: the overlay added as the sprite began still
+// covers its 64 by 64 pixels, though the file names the default plane that layers are made of, and the box's model
+// keeps the green shader on each of its six meshes, though the file names its resource.
+TEST(WorldDrawing, AJoinedFileLeavesTheShadersOfTheModelsOfWhatItNames) {
+  TestBundle bundle;
+  bundle.write("join.w3d", fileNamingThePlaneAndTheBox());
+  ASSERT_EQ(authorWorldBehaviour(bundle,
+                                 "property frames\n"
+                                 "on beginSprite me\n"
+                                 "  w = sprite(1).member\n"
+                                 "  i = image(64, 64, 32)\n"
+                                 "  i.fill(i.rect, rgb(255, 0, 0))\n"
+                                 "  sprite(1).camera.addOverlay(w.newTexture(\"red\", #fromImageObject, i), "
+                                 "point(0, 0), 0)\n"
+                                 "  s = w.newShader(\"green\", #standard)\n"
+                                 "  s.emissive = rgb(0, 255, 0)\n"
+                                 "  s.diffuse = rgb(0, 0, 0)\n"
+                                 "  s.ambient = rgb(0, 0, 0)\n"
+                                 "  s.texture = VOID\n"
+                                 "  w.newModel(\"b\", w.newModelResource(\"r\", #box)).shaderList = s\n"
+                                 "  frames = 0\n"
+                                 "end\n"
+                                 "on exitFrame me\n"
+                                 "  frames = frames + 1\n"
+                                 "  w = sprite(1).member\n"
+                                 "  if frames = 2 then\n"
+                                 "    w.loadFile(the moviePath & \"join.w3d\", FALSE)\n"
+                                 "    l = w.model(\"b\").shaderList\n"
+                                 "    put l.count, l[1], l[6], sprite(1).camera.overlay.count\n"
+                                 "  end if\n"
+                                 "  go the frame\n"
+                                 "end\n"),
+            "");
+  HeadlessPlayer player(bundle);
+  EXPECT_TRUE(player.tick(6));
+  EXPECT_EQ(player.output(), "6 shader(\"green\") shader(\"green\") 1");
+  const Frame frame = player.engine().window().shown();
+  int red = 0;
+  for (int y = 100; y < 250; ++y) {
+    for (int x = 100; x < 300; ++x) red += near(frame.at(x, y) & 0xFFFFFF, 0xFF0000);
+  }
+  EXPECT_EQ(red, 64 * 64);
+  // The box is green, a little lit, where the default shader would show its red and white checks.
+  const uint32_t box = player.pixel(200, 175);
+  EXPECT_TRUE((box >> 8 & 0xFF) > 0xF0 && (box >> 16) < 0x20) << std::hex << box;
 }
 
 // The faces of a mesh name the shaders they are drawn with, and every model of the mesh shows them: two models of one

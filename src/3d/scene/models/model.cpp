@@ -177,10 +177,12 @@ QLXRESULT CQLXModel::SetResourceId(uint32_t id) {
   if (id == resourceId_) return qlx::kOk;
   SetModifierParams(nullptr);
   companion_.reset();
-  resolveShaderList(resourceId_, id);
+  resolveShaderList(resourceId_ == kNoResource ? nullptr : dataOf(resourceId_).get(), id);
   resourceId_ = id;
   return qlx::kOk;
 }
+
+void CQLXModel::ResourceReplaced(QLXModelData& old) { resolveShaderList(&old, resourceId_); }
 
 QLXRESULT CQLXModel::GetCollisionCompanion(QLXCollisionCompanion** out) {
   if (!out) return qlx::kNullPointer;
@@ -194,9 +196,9 @@ QLXRESULT CQLXModel::GetCollisionCompanion(Ref<QLXCollisionCompanion>* out) {
   return companion_ ? qlx::kOk : qlx::kNotInitialised;
 }
 
-// Finds or makes this model's shader list in the new resource's model data, carrying the shader ids of the old
-// list over by mesh index; any failure leaves the id unresolved.
-void CQLXModel::resolveShaderList(uint32_t oldResource, uint32_t newResource) {
+// Finds or makes this model's shader list in the new resource's model data, carrying the shader ids of its list in
+// the old data over by mesh index; any failure leaves the id unresolved.
+void CQLXModel::resolveShaderList(QLXModelData* oldData, uint32_t newResource) {
   if (shaderListName_.empty()) {
     shaderListId_ = kNoResource;
     if (!sceneGraph()) return;
@@ -209,9 +211,7 @@ void CQLXModel::resolveShaderList(uint32_t oldResource, uint32_t newResource) {
     }
   }
   Ref<QLXStyle> old;
-  if (oldResource != kNoResource && shaderListId_ != kNoResource) {
-    if (const auto data = dataOf(oldResource)) data->GetShaderList(shaderListId_, &old);
-  }
+  if (oldData && shaderListId_ != kNoResource) oldData->GetShaderList(shaderListId_, &old);
   shaderListId_ = kNoResource;
   if (newResource == kNoResource) return;
   const auto data = dataOf(newResource);
@@ -247,7 +247,7 @@ void CQLXModel::resolveShaderList(uint32_t oldResource, uint32_t newResource) {
 
 QLXRESULT CQLXModel::GetShaderListId(uint32_t* out) {
   if (!out) return qlx::kNullPointer;
-  if (shaderListId_ == kNoResource) resolveShaderList(resourceId_, resourceId_);
+  if (shaderListId_ == kNoResource) resolveShaderList(dataOf(resourceId_).get(), resourceId_);
   *out = shaderListId_;
   return qlx::kOk;
 }
@@ -266,7 +266,7 @@ QLXRESULT CQLXModel::SetShaderListId(uint32_t id) {
 
 QLXRESULT CQLXModel::GetShaderListName(std::string* out) {
   if (!out) return qlx::kNullPointer;
-  if (shaderListName_.empty()) resolveShaderList(resourceId_, resourceId_);
+  if (shaderListName_.empty()) resolveShaderList(dataOf(resourceId_).get(), resourceId_);
   *out = shaderListName_;
   return qlx::kOk;
 }
@@ -274,7 +274,7 @@ QLXRESULT CQLXModel::GetShaderListName(std::string* out) {
 QLXRESULT CQLXModel::SetShaderListName(const std::string& name) {
   if (name == shaderListName_) return qlx::kOk;
   shaderListName_ = name;
-  resolveShaderList(resourceId_, resourceId_);
+  resolveShaderList(dataOf(resourceId_).get(), resourceId_);
   return qlx::kOk;
 }
 

@@ -28,6 +28,10 @@ class QLXModel : virtual public QLXNode {
   virtual QLXRESULT GetResourceId(uint32_t* out) = 0;
   // Carries the model's shader assignments over to the new resource by mesh index.
   virtual QLXRESULT SetResourceId(uint32_t id) = 0;
+  // Another object has taken the place of the model's resource under the same id, as a world file that names the
+  // resource does: the model keeps its shader assignments, carried over from the old resource's data by mesh index,
+  // unless the new data holds a shader list of the model's own.
+  virtual void ResourceReplaced(QLXModelData& old) = 0;
   virtual QLXRESULT GetShaderListId(uint32_t* out) = 0;
   virtual QLXRESULT SetShaderListId(uint32_t id) = 0;
   virtual QLXRESULT GetShaderListName(std::string* out) = 0;
@@ -72,6 +76,7 @@ class CQLXModel final : public CQLXNode, public QLXModel, public QLXCollisionCom
   void SetModelShaderId(int32_t id) override { shaderId_ = id; }
   QLXRESULT GetResourceId(uint32_t* out) override;
   QLXRESULT SetResourceId(uint32_t id) override;
+  void ResourceReplaced(QLXModelData& old) override;
   QLXRESULT GetShaderListId(uint32_t* out) override;
   QLXRESULT SetShaderListId(uint32_t id) override;
   QLXRESULT GetShaderListName(std::string* out) override;
@@ -109,7 +114,7 @@ class CQLXModel final : public CQLXNode, public QLXModel, public QLXCollisionCom
   // The resource with the model's id, as a modifier chain head; null when there is none.
   Ref<QLXModifier> resource(uint32_t id);
   Ref<QLXModelData> dataOf(uint32_t id);
-  void resolveShaderList(uint32_t oldResource, uint32_t newResource);
+  void resolveShaderList(QLXModelData* old, uint32_t newResource);
   QLXModel* asModel() { return static_cast<QLXModel*>(this); }
 
   bool debugDisplay_ = false;

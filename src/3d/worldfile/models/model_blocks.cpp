@@ -8,6 +8,7 @@
 #include "3d/geometry/deform/deform_modifier.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/models/model.h"
+#include "3d/scene/models/model_data.h"
 #include "3d/scene/palette/palette.h"
 
 namespace ruvi {
@@ -15,6 +16,17 @@ namespace ruvi {
 namespace {
 
 constexpr uint32_t kPalette = uint32_t(QLXPaletteType::ModelResources);
+
+// Only entries that hold a node can hold a model: those that deleted nodes leave with a name are passed by.
+std::vector<uint32_t> nodeIds(QLXPalette& nodes) {
+  if (const auto* plain = dynamic_cast<const CQLXPalette*>(&nodes)) return plain->heldIds();
+  std::vector<uint32_t> ids;
+  uint32_t id = 0;
+  for (QLXRESULT step = nodes.First(&id); qlxSucceeded(step) && step != qlx::kPaletteEnd; step = nodes.Next(&id)) {
+    ids.push_back(id);
+  }
+  return ids;
+}
 
 // A resource that changed may carry another skeleton: the players of the models that use it follow it.
 QLXRESULT rebindSkeletonPlayers(QLXSceneGraph& graph, uint32_t resourceId, QLXModifier& resource) {
@@ -26,18 +38,7 @@ QLXRESULT rebindSkeletonPlayers(QLXSceneGraph& graph, uint32_t resourceId, QLXMo
   if (const QLXRESULT found = graph.GetPalette(uint32_t(QLXPaletteType::Nodes), &nodes); qlxFailed(found)) {
     return found;
   }
-  // Only entries that hold a node can hold a model: those that deleted nodes leave with a name are passed by.
-  std::vector<uint32_t> ids;
-  if (const auto* plain = dynamic_cast<const CQLXPalette*>(nodes.get())) {
-    ids = plain->heldIds();
-  } else {
-    uint32_t id = 0;
-    for (QLXRESULT step = nodes->First(&id); step != qlx::kPaletteEnd; step = nodes->Next(&id)) {
-      if (qlxFailed(step)) return step;
-      ids.push_back(id);
-    }
-  }
-  for (const uint32_t id : ids) {
+  for (const uint32_t id : nodeIds(*nodes)) {
     Ref<QLXUnknown> held;
     nodes->GetResourcePtr(id, &held);
     const Ref<QLXModel> model = qlxQuery<QLXModel>(held.get());
@@ -48,6 +49,25 @@ QLXRESULT rebindSkeletonPlayers(QLXSceneGraph& graph, uint32_t resourceId, QLXMo
       param->SetOwner(skeleton.get());
       break;
     }
+  }
+  return qlx::kOk;
+}
+
+// The models that name the resource, their shader lists looked up in its data while it is still theirs.
+QLXRESULT modelsOfResource(QLXSceneGraph& graph, uint32_t resourceId, std::vector<Ref<QLXModel>>* out) {
+  Ref<QLXPalette> nodes;
+  if (const QLXRESULT found = graph.GetPalette(uint32_t(QLXPaletteType::Nodes), &nodes); qlxFailed(found)) {
+    return found;
+  }
+  for (const uint32_t id : nodeIds(*nodes)) {
+    Ref<QLXUnknown> held;
+    nodes->GetResourcePtr(id, &held);
+    Ref<QLXModel> model = qlxQuery<QLXModel>(held.get());
+    uint32_t used = 0;
+    if (!model || qlxFailed(model->GetResourceId(&used)) || used != resourceId) continue;
+    uint32_t list = 0;
+    model->GetShaderListId(&list);
+    out->push_back(std::move(model));
   }
   return qlx::kOk;
 }
@@ -119,9 +139,16 @@ QLXRESULT CQLXModelLoader::Process() {
     if (qlxFailed(result)) return result;
     if (resource != passed) store = true;
     if (resource && store) {
+      // The models of a resource that the file makes anew, overlays and backdrops among them, keep their shaders.
+      std::vector<Ref<QLXModel>> models;
+      const Ref<QLXModelData> replaced = passed && passed != resource ? passed->GetInput() : nullptr;
+      if (replaced) {
+        if (const QLXRESULT found = modelsOfResource(*graph, id, &models); qlxFailed(found)) return found;
+      }
       QLXUnknown* object = static_cast<QLXMarker*>(resource.get());
       const QLXRESULT stored = id == 0 ? palette->SetDefaultResourcePtr(object) : palette->SetResourcePtr(id, object);
       if (qlxFailed(stored)) return stored;
+      for (const Ref<QLXModel>& model : models) model->ResourceReplaced(*replaced);
     }
     if (changed && resource) {
       if (const QLXRESULT bound = rebindSkeletonPlayers(*graph, id, *resource); qlxFailed(bound)) return bound;
