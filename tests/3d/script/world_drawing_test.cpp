@@ -266,6 +266,33 @@ TEST(WorldDrawing, APrimitiveRefusesASizeItCannotBuildWithAnErrorNamingTheProper
   }
 }
 
+// A world file's sphere of no radius is refused as the script's setter refuses it, where the file showed the default
+// sphere of radius 25 and read a radius of 0: the world keeps the sphere of radius 50 that it showed.
+TEST(WorldDrawing, AFilesSphereOfNoRadiusIsRefusedAndTheWorldStaysAsItWas) {
+  constexpr uint32_t kSphereBlock = 0xFFFFFF83, kModelBlock = 0xFFFFFF72;
+  HandLaidPayload sphere, model;
+  sphere.text("ball").u32(0);                    // name, chain index
+  sphere.u32(0).f32(0).f32(0).f32(360).u32(20);  // facing, radius, start and end angles, resolution
+  sphere.u32(0).u32(0);                          // no shader lists
+  // name, parent, properties, matrix, resource, shader list, visibility, shader
+  model.text("ball").text("World").text("").identity().text("ball").text("").u32(1).text("");
+  TestBundle bundle;
+  bundle.write("flat.w3d", HandLaidWorld().block(kSphereBlock, sphere).block(kModelBlock, model).bytes());
+  ASSERT_EQ(authorWorldBehaviour(bundle, onBeginSprite("  r = w.newModelResource(\"shape\", #sphere)\n"
+                                                       "  r.radius = 50\n"
+                                                       "  w.newModel(\"shape\", r)\n"
+                                                       "  w.loadFile(the moviePath & \"flat.w3d\")\n")),
+            "");
+  ::testing::internal::CaptureStderr();
+  HeadlessPlayer player(bundle);
+  EXPECT_TRUE(player.tick(4));
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(player.output(), "error 61");
+  EXPECT_NE(errors.find("flat.w3d\" is no world file, or it is damaged"), std::string::npos) << errors;
+  // 40 pixels above the middle lies on the lit white of a sphere of radius 50, beyond one of 25.
+  EXPECT_GT(player.pixel(190, 135) & 0xFF, 0xC0u) << std::hex << player.pixel(190, 135);
+}
+
 // A file of another writer that names the world's default plane and the box resource "r": no shader lists come with
 // either.
 std::string fileNamingThePlaneAndTheBox() {

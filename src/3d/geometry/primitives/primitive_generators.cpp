@@ -70,11 +70,11 @@ QLXRESULT CQLXPrimitiveModifier<Shape>::SetSceneGraph(QLXSceneGraph* graph) {
 }
 
 template <class Shape>
-QLXRESULT CQLXPrimitiveModifier<Shape>::regenerate() {
+QLXRESULT CQLXPrimitiveModifier<Shape>::Build() {
   const Ref<QLXModelData> data = CQLXModifier::GetInput();
   if (!data) return qlx::kNotInitialised;
-  // A build that fails keeps the geometry the model had.
-  if (qlxSucceeded(tessellator_->Generate(&shape_))) {
+  const QLXRESULT generated = tessellator_->Generate(&shape_);
+  if (qlxSucceeded(generated)) {
     std::unique_ptr<QLXMeshGroup> group = shape_.TakeMeshGroup();
     const bool built = group != nullptr;
     data->SetMeshGroup(std::move(group), sceneGraph());
@@ -82,7 +82,14 @@ QLXRESULT CQLXPrimitiveModifier<Shape>::regenerate() {
     if (built || shape_.type != QLXShapeType::Box) data->InvalidateBounds();
   }
   dirty_ = false;
-  return qlx::kOk;
+  return generated;
+}
+
+template <class Shape>
+QLXRESULT CQLXPrimitiveModifier<Shape>::regenerate() {
+  // A build that fails keeps the geometry the model had.
+  const QLXRESULT built = Build();
+  return built == qlx::kNotInitialised ? built : qlx::kOk;
 }
 
 template <class Shape>

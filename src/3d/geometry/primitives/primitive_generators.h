@@ -45,6 +45,9 @@ class CQLXPrimitiveModifier : public CQLXModifier, public QLXPrimitive {
 
   bool dirty() const { return dirty_; }
   const Shape& shape() const { return shape_; }
+  // Builds the geometry of the settings now and answers whether they could be built; settings that cannot keep the
+  // geometry built before.
+  QLXRESULT Build();
   // Puts back the segments of the sweep and of the profile as a refused count found them. Setting the old count
   // again derives them anew, and the sphere's resolution derives other counts than those it is made with.
   void restoreSegments(uint32_t sweep, uint32_t profile) {

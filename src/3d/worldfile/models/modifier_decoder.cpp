@@ -335,7 +335,10 @@ template <class Generator, class Body>
 QLXRESULT CQLXModifierDecoder::decodePrimitive(CQLXBitStream& in, std::string_view kind, Body body) {
   return decodeGenerator<Generator>(in, kind, [&in, &body](Generator& primitive) {
     QLX_TRY(readFacing(in, primitive));
-    return body(primitive);
+    QLX_TRY(body(primitive));
+    // The generator holds the default shape from the moment it is made: settings that cannot be built, such as a
+    // sphere of no radius, would leave that shape in the world, so they are refused as a setter's value is.
+    return primitive.Build();
   });
 }
 
