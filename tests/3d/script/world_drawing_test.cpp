@@ -525,6 +525,35 @@ TEST(WorldDrawing, TheSpritesCameraDrawsInTheRectangleAScriptGivesIt) {
                        {105, 240, kStage}});
 }
 
+// Reading the member's image draws the world at the member's size through the camera that the sprite shows, and
+// leaves that camera its rectangle: the 320 by 240 sprite keeps drawing the world over all of its rectangle, the
+// stage showing nowhere through it.
+TEST(WorldDrawing, ReadingTheMembersImageLeavesTheSpritesCameraAsItWas) {
+  PlayedWorld world(
+      "property frames\n"
+      "on beginSprite me\n"
+      "  frames = 0\n"
+      "end\n"
+      "on exitFrame me\n"
+      "  frames = frames + 1\n"
+      "  if frames = 2 then\n"
+      "    i = sprite(1).member.image\n"
+      "    put i.width, i.height, sprite(1).camera.rect\n"
+      "  end if\n"
+      "  if frames = 3 then put sprite(1).camera.rect\n"
+      "  go the frame\n"
+      "end\n",
+      8, {.rect = "rect(100, 100, 420, 340)"});
+  EXPECT_EQ(world.player->output(), "240 320 rect(0, 0, 320, 240)\nrect(0, 0, 320, 240)");
+  constexpr uint32_t kBackdrop = 0x000000, kStage = 0xFFFFFF;
+  expectPixels(world, {{100, 100, kBackdrop},
+                       {419, 100, kBackdrop},
+                       {419, 339, kBackdrop},
+                       {100, 339, kBackdrop},
+                       {420, 200, kStage},
+                       {200, 340, kStage}});
+}
+
 // A camera rendered into a texture as the sprite begins, before the sprite has drawn, shows the world there already:
 // a green sphere at the middle on the black backdrop.
 TEST(WorldDrawing, ACameraRendersIntoATextureBeforeTheSpriteFirstDraws) {

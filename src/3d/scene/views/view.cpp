@@ -219,6 +219,18 @@ QLXRESULT CQLXView::SetViewportSize(float width, float height) {
   bool changed = false;
   const QLXRESULT result = projection_.SetViewportSize(width, height, &changed);
   if (qlxFailed(result)) return result;
+  if (const QLXRESULT scaled = scaleChainedViews(); qlxFailed(scaled)) return scaled;
+  return changed ? placeAllItems() : qlx::kOk;
+}
+
+QLXRESULT CQLXView::restoreSizeState(const SizeState& state) {
+  projection_ = state.projection;
+  fitted_ = state.fitted;
+  if (const QLXRESULT scaled = scaleChainedViews(); qlxFailed(scaled)) return scaled;
+  return placeAllItems();
+}
+
+QLXRESULT CQLXView::scaleChainedViews() {
   const float scaleX = projection_.deviceWidth() / projection_.referenceWidth;
   const float scaleY = projection_.deviceHeight() / projection_.referenceHeight;
   int hops = 0;
@@ -229,7 +241,7 @@ QLXRESULT CQLXView::SetViewportSize(float width, float height) {
     if (QLXRESULT r = at->GetChainedView(&next); qlxFailed(r)) return r;
     at = next;
   }
-  return changed ? placeAllItems() : qlx::kOk;
+  return qlx::kOk;
 }
 
 QLXRESULT CQLXView::SetScaleX(float scale) {

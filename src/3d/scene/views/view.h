@@ -248,6 +248,14 @@ class CQLXView final : public CQLXNode, public QLXView {
   // rectangle since.
   std::pair<float, float> fittedSize() const { return fitted_; }
   void setFittedSize(float width, float height) { fitted_ = {width, height}; }
+  // What the view's rectangle makes of it, kept while a picture of another size is drawn through the view and then
+  // put back, with the scales of the views chained to it and the places of its overlays and backdrops.
+  struct SizeState {
+    ViewProjection projection;
+    std::pair<float, float> fitted;
+  };
+  SizeState sizeState() const { return {projection_, fitted_}; }
+  QLXRESULT restoreSizeState(const SizeState& state);
   const ViewFrustum& frustum() const { return frustum_; }
   const QLXSGMatrix& cameraMatrix() const { return camera_; }
 
@@ -291,6 +299,8 @@ class CQLXView final : public CQLXNode, public QLXView {
   std::pair<float, float> textureSizeOf(const LayerItem& item);
   QLXRESULT placeItem(uint32_t layer, uint32_t n);
   QLXRESULT placeAllItems();
+  // Gives the views chained to this one the scales of its device size to its reference size.
+  QLXRESULT scaleChainedViews();
   template <class Change>
   QLXRESULT changeItem(uint32_t layer, uint32_t n, Change change);
   template <class Read>

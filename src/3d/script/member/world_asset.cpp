@@ -273,9 +273,17 @@ bool CZun3dAsset::preloads() const { return properties_->preloads(); }
 // The frame is read back from a render texture, since there is no other target off the screen.
 ZunResult CZun3dAsset::worldImage(int32_t width, int32_t height, ScriptValue& out) {
   CZun3dWorldEngine* world = World();
-  const Ref<CQLXView> view = world ? world->ViewOfSize(width, height) : nullptr;
+  const Ref<CQLXView> shown = world ? world->DefaultView() : nullptr;
   const auto images = query<IZunMmImage>(callback());
-  if (!view || !images || width <= 0 || height <= 0) return kErrNotAvailable;
+  if (!shown || !images || width <= 0 || height <= 0) return kErrNotAvailable;
+  // The camera is the one that the member's sprites show: the picture leaves it the rectangle it had.
+  struct KeptSize {
+    CQLXView& view;
+    const CQLXView::SizeState state = view.sizeState();
+    ~KeptSize() { view.restoreSizeState(state); }
+  } kept{*shown};
+  const Ref<CQLXView> view = world->ViewOfSize(width, height);
+  if (!view) return kErrNotAvailable;
   // Textures that set no format of their own are drawn in the renderer services' texture format, as on a sprite's
   // device; a renderer made for another one is made anew, so that the textures it holds are sent again in this one.
   const uint32_t chosen = rendererSettings().textureRenderFormat;
