@@ -186,6 +186,41 @@ TEST(WorldDrawing, ATextureSavedWithTheWorldReadsItsSizeAsItWasSaved) {
   EXPECT_GT(world.pixel(240, 200) & 0xFF, 0x80u) << std::hex << world.pixel(240, 200);
 }
 
+// A texture saved with the world and halved after it was first drawn keeps the size it was halved to, where its next
+// upload read its picture again at the picture's size: made of red and blue stripes a pixel wide, 64 by 64, it reads
+// 32 frames later and its overlay, still 64 by 64 on the screen, shows each pair of stripes as one purple pixel.
+TEST(WorldDrawing, ATextureSavedWithTheWorldAndHalvedAfterItWasDrawnDrawsAtHalfItsSize) {
+  const BehaviourSprite saved{.setUp =
+                                  "i = image(64, 64, 32)\n"
+                                  "i.fill(i.rect, rgb(255, 0, 0))\n"
+                                  "repeat with x = 0 to 31\n"
+                                  "  i.fill(rect(2 * x, 0, 2 * x + 1, 64), rgb(0, 0, 255))\n"
+                                  "end repeat\n"
+                                  "m.newTexture(\"stripes\", #fromImageObject, i)\n"
+                                  "m.saveWorld()\n"};
+  PlayedWorld world(
+      "property frames\n"
+      "on beginSprite me\n"
+      "  t = sprite(1).member.texture(\"stripes\")\n"
+      "  sprite(1).camera.addOverlay(t, point(0, 0), 0)\n"
+      "  put t.type, t.width\n"
+      "  frames = 0\n"
+      "end\n"
+      "on exitFrame me\n"
+      "  frames = frames + 1\n"
+      "  t = sprite(1).member.texture(\"stripes\")\n"
+      "  if frames = 1 then t.scaleDown()\n"
+      "  if frames = 4 then put t.width, t.height\n"
+      "  go the frame\n"
+      "end\n",
+      12, saved);
+  EXPECT_EQ(world.player->output(), "#importedFromFile 64\n32 32");
+  for (int x = 110; x < 114; ++x) {
+    const uint32_t pixel = world.pixel(x, 130);
+    EXPECT_TRUE((pixel >> 16) > 0x40 && (pixel & 0xFF) > 0x40) << std::hex << pixel << " at " << std::dec << x;
+  }
+}
+
 // A texture whose picture in its world file is damaged has none, and the log says so once, naming it, however often
 // it is used: its overlay, placed as one pixel at its corner, shows nothing of the texture and its width reads 0,
 // while the whole texture beside it shows.

@@ -132,7 +132,12 @@ QLXRESULT CQLXCompressedTextureSource::decode(uint32_t* width, uint32_t* height,
 QLXRESULT CQLXCompressedTextureSource::GetImage(uint32_t* width, uint32_t* height, uint32_t* format,
                                                 Ref<QLXTextureMap>* map, QLXRenderLayer2* layer) {
   if (needsDecode_) {
-    if (const QLXRESULT result = decode(width, height, format); qlxFailed(result)) return result;
+    uint32_t decodedWidth = 0, decodedHeight = 0;
+    if (const QLXRESULT result = decode(&decodedWidth, &decodedHeight, format); qlxFailed(result)) return result;
+    // A size that the caller asks for stays the one asked for, as a texture scaled after it was first drawn asks for
+    // the next upload; a side asked as 0 learns the image's own.
+    if (width && *width == 0) *width = decodedWidth;
+    if (height && *height == 0) *height = decodedHeight;
   }
   if (map) *map = map_;
   if (layer) {
