@@ -14,6 +14,7 @@
 #include "platform/input/system_events.h"
 #include "platform/window/display.h"
 #include "platform/window/gl_driver.h"
+#include "shell/end_signals.h"
 #include "shell/projector.h"
 
 namespace ruvi {
@@ -77,13 +78,12 @@ int play(Settings settings, const PlayOptions& options) {
     return options.ticks && (clock ? clock->ticksPassed() : turns) >= *options.ticks;
   };
   std::optional<Frame> lastShown;
-  if (clock) {
-    engine.endRunWhen([&] {
-      if (ranOut(0) && !lastShown) lastShown = engine.window().readBack();
-      return lastShown.has_value();
-    });
-  }
-  for (uint64_t turns = 0; !ranOut(turns) && projector.tick(); ++turns) {
+  engine.endRunWhen([&] {
+    if (shell_EndSignalled()) return true;
+    if (clock && ranOut(0) && !lastShown) lastShown = engine.window().readBack();
+    return lastShown.has_value();
+  });
+  for (uint64_t turns = 0; !ranOut(turns) && !shell_EndSignalled() && projector.tick(); ++turns) {
     if (clock && options.paced) pace.waitForTick();
     clock ? clock->advanceTicks() : link.waitForTick(projector.sleepMilliseconds(), projector.dueMilliseconds());
   }
@@ -112,6 +112,7 @@ int playBundle(const PlayOptions& options) {
     // dynamic loader's lock for tens of milliseconds, and every new thread takes that lock as it starts.
     gl_StartLoadingDriver();
   }
+  shell_CatchEndSignals();
   const int status = play(std::move(settings), options);
   ui_CloseDisplay();
   return status;

@@ -1,8 +1,15 @@
 // The player against servers that send too much or too fast, run as a program of its own, whose memory and ending are
 // watched from outside.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "support/headless_player.h"
 #include "support/loopback_servers.h"
 #include "support/peak_memory.h"
 
@@ -26,6 +33,54 @@ TEST(HostileServers, ALargeTextReplyArrivesWholeInLittleMoreThanItsSize) {
   EXPECT_EQ(output, fmt::format(" -- \"OK\" {}\n", kBodySize));
   EXPECT_GT(peak, 0);
   EXPECT_LT(peak, kMostKilobytes);
+}
+
+// The cache folders in `folder`, each with the bytes of its files.
+std::vector<std::uintmax_t> cacheFolders(const TempFolder& folder) {
+  std::vector<std::uintmax_t> found;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    if (!entry.path().filename().string().starts_with("ruvi-cache-")) continue;
+    std::uintmax_t bytes = 0;
+    for (const auto& file : std::filesystem::directory_iterator(entry.path())) bytes += file.file_size();
+    found.push_back(bytes);
+  }
+  return found;
+}
+
+// A player told to end by the system or the terminal while a preload fills its cache ends as the Escape key ends it,
+// and its cache goes with it, where the signal ended the process and left the folder behind.
+TEST(HostileServers, APlayerEndedByASignalRemovesItsCache) {
+  TestBundle bundle;
+  bundle.write("large.bin", std::string(20'000'000, 'b'));
+  const auto web = ServerProcess::web(bundle);
+  ASSERT_EQ(bundle.author("a.vmov", "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kText",
+                          {{"kText", fmt::format("on startMovie\n  preloadNetThing(\"{}\")\nend\non exitFrame\n  go "
+                                                 "the frame\nend\n",
+                                                 web.url("/slow/large.bin"))}}),
+            "");
+  const TempFolder temporary;
+  const std::string variable = "TMPDIR=" + temporary.path();
+  std::vector<char*> environment{const_cast<char*>(variable.c_str())};
+  for (char** entry = environ; *entry; ++entry) {
+    if (!std::string_view(*entry).starts_with("TMPDIR=")) environment.push_back(*entry);
+  }
+  environment.push_back(nullptr);
+  for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(number);
+    std::string program = RUVI_PROGRAM, headless = "--headless", folder = bundle.path();
+    char* arguments[] = {program.data(), headless.data(), folder.data(), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments, environment.data()), 0);
+    EXPECT_TRUE(eventually([&] {
+      const auto folders = cacheFolders(temporary);
+      return folders.size() == 1 && folders[0] > 0;
+    }));
+    kill(child, number);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(cacheFolders(temporary).empty());
+  }
 }
 
 }  // namespace
