@@ -196,9 +196,10 @@ TEST(LinkedBitmap, ATransferCutShortFailsAsADamagedFileDoes) {
 // A bitmap or a sound given the address of a file on a server keeps the media that it has until the new file has
 // arrived whole and been read: a transfer cut short, reset or refused, and a file that arrives damaged, leave it as
 // it was, as a damaged file on the disk does, and the log names the address and what failed. So does one already
-// linked, to a file on the server or on the disk, and it keeps its link. A file that arrives whole and sound replaces
-// the media. A text member given a file that does not import keeps its text, and the log names the file and why, as
-// the error of its import does.
+// linked, to a file on the server or on the disk, and it keeps its link. A server that stalls, after its headers or
+// part of the file, is waited for 10 seconds of the movie's clock and no longer, and leaves the media as it was too. A
+// file that arrives whole and sound replaces the media. A text member given a file that does not import keeps its
+// text, and the log names the file and why, as the error of its import does.
 TEST(LinkedMedia, AFileThatDoesNotArriveWholeAndSoundLeavesTheMediaAsItWas) {
   TestBundle bundle;
   const std::string oldPicture(asText(img_WriteDib(*pix_NewPixmap({32}, nullptr, 40, 30), nullptr)));
@@ -238,6 +239,10 @@ TEST(LinkedMedia, AFileThatDoesNotArriveWholeAndSoundLeavesTheMediaAsItWas) {
   constexpr std::string_view kDamaged = "{0}: the media of member 4 of castLib 1 \"{1}\" is damaged";
   constexpr std::string_view kLinkCut = "{0}: the media of member 4 of castLib 1 did not arrive whole";
   constexpr std::string_view kLinkDamaged = "{0}: the media of member 4 of castLib 1 is damaged";
+  constexpr std::string_view kStalled =
+      "{0}: the media of member 4 of castLib 1 \"{1}\" was not waited for longer than 10 seconds: ";
+  // A server that stalls after its headers, or after half the file.
+  const auto stalled = [](std::string sent) { return ScriptedServer::Reply{.first = sent, .afterRelease = ""}; };
   struct Row {
     const SetUp& setUp;
     const char* file;
@@ -251,6 +256,7 @@ TEST(LinkedMedia, AFileThatDoesNotArriveWholeAndSoundLeavesTheMediaAsItWas) {
       {bitmap, "/new.bmp", {.first = half(newPicture), .reset = true}, "[40, 30, 1]", kCut},
       {bitmap, "/new.bmp", {refused}, "[40, 30, 1]", kCut},
       {bitmap, "/new.bmp", {damaged}, "[40, 30, 1]", kDamaged},
+      {bitmap, "/new.bmp", stalled(half(newPicture)), "[40, 30, 1]", kStalled},
       {linkedBitmap, "/new.bmp", {ScriptedServer::ok(newPicture)}, "[16, 8, 0, 1]", ""},
       {linkedBitmap, "/new.bmp", {half(newPicture)}, "[40, 30, 1, 1]", kLinkCut},
       {linkedBitmap, "/new.bmp", {.first = half(newPicture), .reset = true}, "[40, 30, 1, 1]", kLinkCut},
@@ -266,6 +272,7 @@ TEST(LinkedMedia, AFileThatDoesNotArriveWholeAndSoundLeavesTheMediaAsItWas) {
       {sound, "/new.wav", {.first = half(newSound), .reset = true}, "[1000, 1]", kCut},
       {sound, "/new.wav", {refused}, "[1000, 1]", kCut},
       {sound, "/new.wav", {damaged}, "[1000, 1]", kDamaged},
+      {sound, "/new.wav", stalled(head(newSound.size())), "[1000, 1]", kStalled},
       {linkedSound, "/new.wav", {ScriptedServer::ok(newSound)}, "[500, 0, 1]", ""},
       {linkedSound, "/new.wav", {half(newSound)}, "[1000, 1, 1]", kLinkCut},
       {linkedSound, "/new.wav", {refused}, "[1000, 1, 1]", kLinkCut},

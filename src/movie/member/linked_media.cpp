@@ -18,6 +18,7 @@
 #include "movie/records/player_record.h"
 #include "movie/trace_log.h"
 #include "movie/upcalls.h"
+#include "platform/base/clock.h"
 #include "platform/base/log.h"
 #include "platform/files/files.h"
 #include "registry/dictionary.h"
@@ -52,15 +53,36 @@ void startLinkDownload(MovieRecord& movie, MemberRecord& member) {
   if (!ready) trace_MemberEvent(*movie.stage, member, MemberTraceEvent::DownloadStarted);
 }
 
-// A transfer that fails, cut short or reset, leaves the member without its media as a damaged file does, and the log
-// says so once, naming the file and the member.
-void reportFailedTransfer(MovieRecord& movie, MemberRecord& member) {
+// While a movie waits for a linked file on a server, every frame and script holds still; a server that sends nothing,
+// or a byte now and then, is given up on after this long, and the member stays as it was.
+constexpr uint32_t kLongestLinkWait = 10'000;
+
+// Names the file and the member in the log, once, with what became of it.
+void reportLink(MovieRecord& movie, MemberRecord& member, std::string_view outcome) {
   if (std::exchange(member.damageReported, true)) return;
   PathRef file;
   mbr_ResolveLinkedFile(movie, member, file, LinkSearch::None);
   const std::string_view name = mbr_GetName(member);
-  logLine("{}: the media of member {} of castLib {}{} did not arrive whole", path_ToString(file), member.ref.member,
-          plr_CastLibIdToPos(movie, member.ref).castLib, name.empty() ? "" : fmt::format(" \"{}\"", name));
+  logLine("{}: the media of member {} of castLib {}{} {}", path_ToString(file), member.ref.member,
+          plr_CastLibIdToPos(movie, member.ref).castLib, name.empty() ? "" : fmt::format(" \"{}\"", name), outcome);
+}
+
+// A transfer that fails, cut short or reset, leaves the member without its media as a damaged file does.
+void reportFailedTransfer(MovieRecord& movie, MemberRecord& member) {
+  reportLink(movie, member, "did not arrive whole");
+}
+
+void reportSlowTransfer(MovieRecord& movie, MemberRecord& member) {
+  int64_t arrived = 0;
+  int64_t total = 0;
+  IZunStream2& stream = *member.linkStream;
+  const bool counted = succeeded(stream.GetCurrentLength(arrived));
+  const bool promised = succeeded(stream.GetEnd(total)) && total > 0;
+  const std::string sent = !counted || arrived == 0 ? "none of it had come"
+                           : promised ? fmt::format("{} of its {} bytes had come", arrived, total)
+                                      : fmt::format("{} bytes of it had come", arrived);
+  reportLink(movie, member,
+             fmt::format("was not waited for longer than {} seconds: {}", kLongestLinkWait / 1000, sent));
 }
 
 // An error closes the link.
@@ -92,12 +114,17 @@ ZunResult waitForLink(MovieRecord& movie, MemberRecord& member) {
   if (!member.linkStream) return member.has(kMemberLinkMissing) ? kErrInternal : kErrDataNotAvailable;
 
   const bool progressive = loadsProgressively(member);
+  const uint32_t begun = time_Milliseconds();
   return waitFor(*member.player, [&]() -> ZunResult {
     if (!member.linkStream) return kErrInternal;
     if (progressive) return MediaLock(movie.stage, member) || !member.has(kMemberNotReady) ? kOk : kErrDataNotAvailable;
     bool ready = false;
     const ZunResult result = pollLink(movie, member, ready);
-    return failed(result) || ready ? result : kErrDataNotAvailable;
+    if (failed(result) || ready) return result;
+    // The transfer goes on, and the member takes the file when a later look finds it arrived.
+    if (time_Milliseconds() - begun < kLongestLinkWait) return kErrDataNotAvailable;
+    reportSlowTransfer(movie, member);
+    return kErrWaitCancelled;
   });
 }
 
