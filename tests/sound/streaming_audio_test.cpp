@@ -413,6 +413,23 @@ end)",
   EXPECT_EQ(player.output(), "[1, 1, \"first\"]\n1 1 1 0 1\n0\n[1, 2, \"second\"]\n0 0 0 5");
 }
 
+// A file that arrives from a server answers its sprite's questions about cue points from the channel as it plays.
+TEST_F(StreamingAudioMovie, ItsSpriteAnswersTheCuePointsOfAStreamFromTheChannel) {
+  ScriptedServer server(ScriptedServer::Reply{ScriptedServer::ok(bundle_.read("cues.qla"))});
+  author(server.url("/cues.qla"), "", R"(on cuePassed channel, number, name
+  s = sprite(1)
+  put [number, name], s.mostRecentCuePoint, s.isPastCuePoint(number), s.isPastCuePoint(name)
+  put s.isPastCuePoint(number + 1), s.isPastCuePoint("second"), s.mediaBusy
+end
+on half
+end
+on finale
+end)",
+         "sprite(1).member = m");
+  HeadlessPlayer player(bundle_);
+  EXPECT_EQ(ticksUntil(player, "second"), "[1, \"first\"] 1 1 1\n0 0 1\n[2, \"second\"] 2 1 1\n0 1 1");
+}
+
 TEST_F(StreamingAudioMovie, PlaysOnOverDamageAndRefusesAStreamTooShortForAHeader) {
   std::string damaged = bundle_.read("cues.qla");
   for (size_t at = damaged.size() / 3; at < damaged.size() / 3 + 700; ++at) damaged[at] = static_cast<char>(at * 7);
