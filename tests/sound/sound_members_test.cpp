@@ -2,10 +2,59 @@
 // end.
 #include <gtest/gtest.h>
 
+#include <fmt/core.h>
+
+#include <cmath>
+#include <map>
+
+#include "platform/audio/audio_output.h"
 #include "support/headless_player.h"
 
 namespace ruvi {
 namespace {
+
+constexpr int kFileFrames = 11025;  // half a second at 22,050 Hz
+
+std::string littleEndian(uint32_t value, int bytes) {
+  std::string out;
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
+  return out;
+}
+
+std::string bigEndian(uint32_t value, int bytes) {
+  std::string out;
+  for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<char>(value >> (8 * i)));
+  return out;
+}
+
+// A WAVE file of 22,050 Hz whose every frame is `frame`; the extensible format adds its sub-format, plain PCM.
+std::string waveOf(int channels, int bits, const std::string& frame, bool extensible = false) {
+  const int frameBytes = channels * bits / 8;
+  std::string format = littleEndian(extensible ? 0xFFFE : 1, 2) + littleEndian(channels, 2) + littleEndian(22050, 4) +
+                       littleEndian(22050 * frameBytes, 4) + littleEndian(frameBytes, 2) + littleEndian(bits, 2);
+  if (extensible) {
+    format += littleEndian(22, 2) + littleEndian(bits, 2) + littleEndian(0, 4) +
+              std::string("\x01\0\0\0\0\0\x10\0\x80\0\0\xAA\0\x38\x9B\x71", 16);
+  }
+  std::string data;
+  for (int i = 0; i < kFileFrames; ++i) data += frame;
+  const std::string body = "WAVEfmt " + littleEndian(static_cast<uint32_t>(format.size()), 4) + format + "data" +
+                           littleEndian(static_cast<uint32_t>(data.size()), 4) + data;
+  return "RIFF" + littleEndian(static_cast<uint32_t>(body.size()), 4) + body;
+}
+
+// An AIFF file of 22,050 Hz, or an AIFF-C one with a compression type.
+std::string aiffOf(int channels, int bits, const std::string& frame, const std::string& compression = "") {
+  const std::string rate("\x40\x0D\xAC\x44\0\0\0\0\0\0", 10);  // 22,050 as an 80-bit number
+  std::string common = bigEndian(channels, 2) + bigEndian(kFileFrames, 4) + bigEndian(bits, 2) + rate;
+  if (!compression.empty()) common += compression + std::string(2, '\0');  // and an empty name
+  std::string data(8, '\0');
+  for (int i = 0; i < kFileFrames; ++i) data += frame;
+  const std::string body = (compression.empty() ? "AIFF" : "AIFC") + std::string("COMM") +
+                           bigEndian(static_cast<uint32_t>(common.size()), 4) + common + "SSND" +
+                           bigEndian(static_cast<uint32_t>(data.size()), 4) + data;
+  return "FORM" + bigEndian(static_cast<uint32_t>(body.size()), 4) + body;
+}
 
 TEST(SoundMembers, ImportedFilesPlayInChannels) {
   TempFolder folder;
@@ -110,6 +159,51 @@ TEST(SoundMembers, FilesThatDoNotImportWholeAreNamedInTheLog) {
   EXPECT_EQ(session.run("m = new(#sound)\nput m.importFileInto(\"" + folder / "whole.wav" + "\"), m.duration"),
             "1 1000");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// Each layout of samples that the readers take is heard at the level its bytes give, as 16-bit samples: the top 16
+// bits of wider ones, unsigned 8-bit WAVE and signed 8-bit AIFF samples alike, both byte orders.
+TEST(SoundMembers, EachLayoutOfSamplesIsHeardAtItsLevel) {
+  const struct {
+    std::string name, file;
+    std::pair<int, int> heard;  // left and right
+  } cases[] = {
+      {"8.wav", waveOf(1, 8, "\xC0"), {16384, 16384}},
+      {"16.wav", waveOf(2, 16, littleEndian(1000, 2) + littleEndian(-3000, 2)), {1000, -3000}},
+      {"24.wav", waveOf(1, 24, littleEndian(0x123456, 3)), {4660, 4660}},
+      {"32.wav", waveOf(1, 32, littleEndian(0x12345678, 4)), {4660, 4660}},
+      {"e.wav", waveOf(2, 24, littleEndian(0x123456, 3) + littleEndian(-0x123400, 3), true), {4660, -4660}},
+      {"8.aiff", aiffOf(1, 8, "\x40"), {16384, 16384}},
+      {"16.aiff", aiffOf(2, 16, bigEndian(1000, 2) + bigEndian(-3000, 2)), {1000, -3000}},
+      {"24.aiff", aiffOf(1, 24, bigEndian(0x123456, 3)), {4660, 4660}},
+      {"32.aiff", aiffOf(1, 32, bigEndian(0x12345678, 4)), {4660, 4660}},
+      {"sowt.aifc", aiffOf(1, 16, littleEndian(12345, 2), "sowt"), {12345, 12345}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestBundle bundle;
+    bundle.author("a.vmov",
+                  fmt::format("m = new(#sound)\nm.importFileInto(\"{}\")\ns = new(#script)\ns.scriptType = #movie\n"
+                              "s.scriptText = kMovie",
+                              bundle.write(c.name, c.file)),
+                  {{"kMovie", "on startMovie\npuppetSound 1, member(1)\nend\non exitFrame\ngo the frame\nend"}});
+    audio_CaptureSink(true);
+    { HeadlessPlayer(bundle).tick(60); }
+    const std::vector<float> heard = audio_TakeCapture();
+    audio_CaptureSink(false);
+    // The output frames of each level heard, left and right.
+    std::map<std::pair<int, int>, int> levels;
+    for (size_t at = 0; at + 1 < heard.size(); at += 2) {
+      ++levels[{static_cast<int>(std::lround(heard[at] * 32768)),
+                static_cast<int>(std::lround(heard[at + 1] * 32768))}];
+    }
+    levels.erase({0, 0});
+    ASSERT_FALSE(levels.empty());
+    const auto loudest = std::ranges::max_element(levels, {}, [](const auto& level) { return level.second; });
+    EXPECT_EQ(loudest->first, c.heard);
+    // Half a second at the output's 44,100 Hz, but for the seams that the resampler smooths.
+    EXPECT_NEAR(loudest->second, 22050, 8);
+  }
 }
 
 }  // namespace

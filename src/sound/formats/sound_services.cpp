@@ -322,7 +322,12 @@ class CSoundServices final : public Component<IZunSoundServices, IZunRegister, I
     const bool plain = description.iCompressionType == kNoCompression;
     SampleConversion conversion = SampleConversion::None;
     if (plain && description.iBitsPerSample != 8) {
-      if (byteSwap) conversion = description.iBitsPerSample == 24 ? SampleConversion::Swap24 : SampleConversion::Swap16;
+      // A 32-bit sample is reversed whole: swapping it as two 16-bit halves would put its low half on top.
+      if (byteSwap) {
+        conversion = description.iBitsPerSample == 24   ? SampleConversion::Swap24
+                     : description.iBitsPerSample == 32 ? SampleConversion::Swap32
+                                                        : SampleConversion::Swap16;
+      }
     } else if (plain && unsignedSamples) {
       conversion = SampleConversion::FlipSign;
     }

@@ -20,6 +20,10 @@ void snd_ConvertSamples(MutableByteSpan samples, SampleConversion conversion) {
     case SampleConversion::Swap24:
       for (size_t at = 0; at + 3 <= samples.size(); at += 3) std::swap(samples[at], samples[at + 2]);
       return;
+    case SampleConversion::Swap32:
+      for (size_t at = 0; at + 4 <= samples.size(); at += 4)
+        std::reverse(samples.begin() + at, samples.begin() + at + 4);
+      return;
   }
 }
 
@@ -38,6 +42,7 @@ size_t CSoundSampleStream::sampleWidth() const {
   switch (conversion_) {
     case SampleConversion::Swap16: return 2;
     case SampleConversion::Swap24: return 3;
+    case SampleConversion::Swap32: return 4;
     default: return 1;
   }
 }

@@ -12,6 +12,7 @@ enum class SampleConversion {
   FlipSign,  // signed and unsigned 8-bit samples, either way
   Swap16,
   Swap24,
+  Swap32,
 };
 
 class CSoundSampleStream final : public Component<IZunStream> {
