@@ -239,6 +239,44 @@ TEST(MemberScripting, RunLengthBitmapsImportAsTheirDataSays) {
   }
 }
 
+// The bytes of a file, handed over in a byte array, make the member that the file would, in each kind the path takes;
+// bytes of another kind than the name says leave the member as it was.
+TEST(MemberScripting, ByteArraysImportAsTheirFilesWould) {
+  TestBundle bundle;
+  ASSERT_TRUE(
+      bundle.run("ppmmake rgb:ff/00/00 8 6 > a.ppm && pnmtopng a.ppm > a.png 2>/dev/null && "
+                 "ppmtobmp a.ppm > a.bmp 2>/dev/null && pamtogif a.ppm > a.gif 2>/dev/null && "
+                 "cjpeg a.ppm > a.jpg && sox -n -r 22050 -c 1 -b 16 a.wav synth 0.5 sine 440 && "
+                 "sox a.wav a.aiff && printf 'new text' > a.txt"));
+  const std::string read = "on bytesOf name\nf = plix(\"fileio\").new()\nf.openFile(\"" + bundle.path() +
+                           "/\" & name, 1)\nreturn f.readByteArray(f.getLength())\nend\n";
+  const Case cases[] = {
+      {"m = new(#bitmap); put m.importByteArrayInto(bytesOf(\"a.png\"), \"png\"); put [m.type, m.width, m.height]",
+       "1; [#bitmap, 8, 6]"},
+      {"m = new(#bitmap); put m.importByteArrayInto(bytesOf(\"a.bmp\"), \"bmp\"); put [m.width, m.height]",
+       "1; [8, 6]"},
+      {"m = new(#bitmap); put m.importByteArrayInto(bytesOf(\"a.gif\"), \"gif\"); put [m.width, m.height]",
+       "1; [8, 6]"},
+      {"m = new(#bitmap); put m.importByteArrayInto(bytesOf(\"a.jpg\"), \"jpeg\"); put m.image.getPixel(3, 3)",
+       "1; rgb(254, 0, 0)"},  // as djpeg decodes it
+      {"m = new(#field); m.text = \"old\"; put m.importByteArrayInto(bytesOf(\"a.txt\"), \"txt\"); put m.text",
+       "1; \"new text\""},
+      {"m = new(#sound); put m.importByteArrayInto(bytesOf(\"a.wav\"), \"wav\"); put [m.type, m.duration]",
+       "1; [#sound, 500]"},
+      {"m = new(#sound); put m.importByteArrayInto(bytesOf(\"a.aiff\"), \"aif\"); put [m.type, m.duration]",
+       "1; [#sound, 500]"},
+      {"m = new(#bitmap); m.image = image(3, 2, 32); put m.importByteArrayInto(bytesOf(\"a.txt\"), \"png\"); "
+       "put [m.type, m.width]",
+       "0; [#bitmap, 3]"},
+  };
+  for (const auto& [statements, output] : cases) {
+    AuthoringSession session;
+    EXPECT_EQ(replaced(session.runScript(read + "on main\n" + replaced(statements, "; ", "\n") + "\nend"), "\n", "; "),
+              output)
+        << statements;
+  }
+}
+
 TEST(MemberScripting, WhatScriptsMakeIsSavedWithTheMovie) {
   TestBundle bundle;
   const std::string statements =

@@ -52,11 +52,6 @@ MemberType file_GetMemberTypeOfKind(FileKind kind) {
   return row == std::end(kImports) ? MemberType::Empty : row->type;
 }
 
-FourCC typeCodeOfKind(FileKind kind) {
-  const auto row = std::ranges::find(file_KindTable(), kind, &FileKindRow::kind);
-  return row == file_KindTable().end() ? 0 : row->typeCode;
-}
-
 // A mask would no longer fit a trimmed image. And trimming takes index 0 for white, which in a file's own colour table
 // it need not be.
 bool canBeTrimmed(const DecodedImage& image) {
@@ -282,11 +277,12 @@ bool mbr_ImportFromFile(StageContext& stage, PlayerMemberRef ref, std::string_vi
   return true;
 }
 
-bool mbr_ImportFromStream(StageContext& stage, PlayerMemberRef ref, Ref<IZunStream> stream, FileKind kind) {
+bool mbr_ImportFromStream(StageContext& stage, PlayerMemberRef ref, Ref<IZunStream> stream, FileKind kind,
+                          FourCC typeCode) {
   const MemberType type = file_GetMemberTypeOfKind(kind);
   const auto in = type == MemberType::Empty ? nullptr : strm_OpenComponentStream(stream, StreamAccess::Read);
   MemberSource source{.sourceStream = stream};
-  return in && readMedia(stage, *in, type, typeCodeOfKind(kind), kImportTrimWhiteSpace, source) &&
+  return in && readMedia(stage, *in, type, typeCode, kImportTrimWhiteSpace, source) &&
          createImported(stage, ref, type, source);
 }
 

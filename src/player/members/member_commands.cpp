@@ -127,9 +127,10 @@ bool plr_ImportFileIntoMember(VmContext& vm, MovieMemberRef ref, std::string_vie
 
 bool plr_ImportByteArrayIntoMember(VmContext& vm, std::string_view typeName, MovieMemberRef ref,
                                    Ref<IZunStream> stream) {
-  const FileKind kind = file_GetKind(path_FromText("dummy." + std::string(typeName)));
-  return onSlot(vm, ref,
-                [&](StageContext& stage, PlayerMemberRef id) { return mbr_ImportFromStream(stage, id, stream, kind); });
+  const PathRef path = path_FromText("dummy." + std::string(typeName));
+  return onSlot(vm, ref, [&](StageContext& stage, PlayerMemberRef id) {
+    return mbr_ImportFromStream(stage, id, stream, file_GetKind(path), file_GetTypeCode(path));
+  });
 }
 
 std::string importFailureText(std::string_view path, ZunResult why) {
