@@ -149,6 +149,47 @@ TEST(MemberScripting, FilesAreImportedLinkedAndTakenIn) {
        {"put m.importFileInto(d & \"no.bmp\"); put m.type", "0; #bitmap"}});
 }
 
+// A file that a bitmap cannot take leaves it with its picture, and the log names the file and what failed, whether it
+// was imported or set as the fileName of a member linked or not.
+TEST(MemberScripting, FilesThatDoNotImportAreNamedInTheLog) {
+  TestBundle bundle;
+  const Ref<Pixmap> black = pix_NewPixmap(kFormatRgb32, {}, 4, 2);
+  bundle.write("4.bmp", asText(img_WriteDib(*black, nullptr)));
+  // As image editors write a picture with alpha: 32 bits in bit fields under a 124-byte header, which is no form
+  // that the reader takes.
+  std::string withAlpha = "BM";
+  const auto field = [&](uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) withAlpha.push_back(static_cast<char>(value >> 8 * i));
+  };
+  for (const auto& [value, size] : std::initializer_list<std::pair<uint32_t, int>>{
+           {14 + 124 + 4, 4}, {0, 4}, {14 + 124, 4}, {124, 4}, {1, 4}, {1, 4}, {1, 2}, {32, 2}, {3, 4}, {4, 4}})
+    field(value, size);
+  withAlpha.resize(14 + 124 + 4, '\0');
+  bundle.write("alpha.bmp", withAlpha);
+  const std::string notFound = "the file for member 1 of castLib 1 was not found, and the member is as it was";
+  const std::string notRead =
+      "the file did not import into member 1 of castLib 1: it is damaged or of a kind that a bitmap member does not "
+      "read";
+  const struct {
+    std::string statements, file, output, logged;
+  } rows[] = {
+      {"put m.importFileInto(d & f); put m.width", "none.png", "0; 3", notFound},
+      {"put m.importFileInto(d & f); put m.width", "alpha.bmp", "0; 3", notRead},
+      {"m.fileName = d & f; put [the result, m.width]", "alpha.bmp", "[-1, 3]", notRead},
+      {"m.importFileInto(d & \"4.bmp\", [#linked: 1]); m.fileName = d & f; put [the result, m.width]", "none.png",
+       "[-43, 4]", notFound},
+  };
+  for (const auto& [statements, file, output, logged] : rows) {
+    testing::internal::CaptureStderr();
+    const std::string shown = authored(replaced("m = new(#bitmap); m.image = image(3, 2, 32); d = \"" + bundle.path() +
+                                                    "/\"; f = \"" + file + "\"; " + statements,
+                                                "; ", "\n"));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(replaced(shown, "\n", "; "), output) << statements;
+    EXPECT_EQ(log, bundle / file + ": " + logged + "\n") << statements;
+  }
+}
+
 // A run-length bitmap file laid out field by field: the file header, the 40-byte info header, a palette whose entry i
 // has blue 255 - i, and the coded rows.
 Bytes runLengthBitmap(int depth, int width, int height, std::initializer_list<uint8_t> rows) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "movie/cast/cast_table.h"
 #include "movie/file/movie_file.h"
 #include "movie/member/linked_media.h"
 #include "movie/member/media_data.h"
@@ -13,6 +14,7 @@
 #include "movie/modules/upcalls.h"
 #include "movie/records/entry_scope.h"
 #include "movie/upcalls.h"
+#include "platform/base/log.h"
 #include "player/events/member_scripts.h"
 #include "player/records/script_env.h"
 #include "registry/streams/mem_stream.h"
@@ -155,7 +157,13 @@ bool relink(const Access& a) {
   const FileKind kind{askMember(&a.stage, member, MediaMessageCode::mmLinkedFileKind)};
   a.value.integer = search == LinkSearch::None ||
                     mov_LocateFile(movie, nullptr, path, kind, {.prompt = search == LinkSearch::WithPrompt});
-  if (!a.value.integer) return false;
+  if (!a.value.integer) {
+    // As an import of a file that is not there is named, so is a link to one.
+    const MovieMemberRef place = plr_CastLibIdToPos(movie, member.ref);
+    logLine("{}: the file for member {} of castLib {} was not found, and the member is as it was", path_ToString(path),
+            place.member, place.castLib);
+    return false;
+  }
   // A file that does not arrive whole or does not read leaves a bitmap or a sound with the media and the link that it
   // had, as a missing file does. Only media in memory is worth waiting for a server: one that is not takes its link
   // and loads when its file has arrived.
