@@ -11,6 +11,8 @@
 namespace ruvi {
 namespace {
 
+constexpr int64_t kLastScalar = 0x10FFFF;
+
 // Counting characters needs no chunk cursors, and asking for them would keep the string in their cache.
 int64_t lengthOf(const ScriptValue& string) {
   return chunk_Count(ChunkKind::Char, {.bytes = string.text(), .singleByte = string.isAsciiString()});
@@ -29,9 +31,12 @@ ScriptValue toSymbol(ScriptCall& call) {
   return ocmp_StringToSymbol(call.vm, value) ? value : kVoid;
 }
 
+// Any Unicode scalar, as a literal character in a script keeps it; a number that is none gives the replacement
+// character.
 ScriptValue numToChar(ScriptCall& call) {
+  const int64_t code = val_ToInteger(call.vm, call[1]).value_or(0);
   std::string character;
-  txt_AppendScalar(character, static_cast<uint16_t>(val_ToInteger(call.vm, call[1]).value_or(0)));
+  txt_AppendScalar(character, code < 0 || code > kLastScalar ? kReplacementCharacter : static_cast<char32_t>(code));
   return character;
 }
 

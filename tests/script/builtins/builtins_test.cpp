@@ -22,6 +22,9 @@ TEST(Builtins, Functions) {
       {R"(chars("hello", 2, 3), chars("hello", 0, 2), chars("hello", 4, 99), chars("hi", 2, 0))",
        R"("el" "he" "lo" "")"},
       {R"(numToChar(8364), charToNum("€uro"), charToNum(""))", R"("€" 8364 0)"},
+      // Beyond 16 bits as a literal keeps it; what is no character is the replacement character.
+      {R"(numToChar(128512), numToChar(128512) = "😀", charToNum(numToChar(128512)))", R"("😀" 1 128512)"},
+      {"numToChar(-1), numToChar(1114112), numToChar(4294967361), numToChar(55357)", R"("�" "�" "�" "�")"},
       {R"(string(#a), symbol("b c"), symbol("1"), space)", R"("a" #b VOID " ")"},
       {R"(value("3.5"), value(""), value("1 + 2"), value("1 +"), value("1 / 0"), value(#a))",
        "3.5000 0 3 VOID VOID #a"},
