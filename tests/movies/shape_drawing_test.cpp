@@ -66,6 +66,123 @@ TEST(ShapeSprites, OutlinesCoverWholePixelsInsideTheRect) {
   }
 }
 
+// Rows of a 12 by 12 image after one shape, '#' for black, 'r' for red, '.' for white and '?' for a mix.
+constexpr const char* kShowRows = R"(
+on rowsOf i
+  s = ""
+  repeat with y = 0 to i.height - 1
+    repeat with x = 0 to i.width - 1
+      c = i.getPixel(x, y)
+      if c = rgb(255, 255, 255) then put "." after s
+      else if c = rgb(0, 0, 0) then put "#" after s
+      else if c = rgb(255, 0, 0) then put "r" after s
+      else put "?" after s
+    end repeat
+    put "|" after s
+  end repeat
+  return s
+end
+)";
+
+std::string shapeRows(const std::string& call) {
+  AuthoringSession session;
+  return session.runScript(std::string(kShowRows) + "on main\ni = image(12, 12, 32)\nput i." + call +
+                           "\nput rowsOf(i)\nend");
+}
+
+// The script's output for rows given top first, the rest of the 12 rows blank.
+std::string printedRows(std::initializer_list<std::pair<int, std::string>> runs) {
+  std::string rows = "1\n\"";
+  int count = 0;
+  for (const auto& [times, row] : runs) {
+    for (int i = 0; i < times; ++i, ++count) rows += row + "|";
+  }
+  for (; count < 12; ++count) rows += "............|";
+  return rows + "\"";
+}
+
+// An outline is as wide as asked within the shape's rectangle, however wide that leaves the fill, and an outline
+// wider than half the shape covers all of it; drawn, a shape is an outline whichever corners come first.
+TEST(ImageShapes, OutlinesKeepTheirWidthAndCornersTheirShape) {
+  const std::string frame =
+      printedRows({{1, "............"}, {2, "..#######..."}, {3, "..##rrr##..."}, {2, "..#######..."}});
+  const struct {
+    std::string call, rows;
+  } cases[] = {
+      {"fill(rect(2, 1, 9, 8), [#lineSize: 2, #color: rgb(255, 0, 0), #bgColor: rgb(0, 0, 0)])", frame},
+      {"fill(rect(9, 8, 2, 1), [#lineSize: 2, #color: rgb(255, 0, 0), #bgColor: rgb(0, 0, 0)])", frame},
+      {"fill(rect(2, 2, 10, 10), [#lineSize: 5, #color: rgb(255, 0, 0), #bgColor: rgb(0, 0, 0)])",
+       printedRows({{2, "............"}, {8, "..########.."}})},
+      {"fill(rect(2, 2, 10, 10), [#lineSize: 4, #color: rgb(255, 0, 0), #bgColor: rgb(0, 0, 0)])",
+       printedRows({{2, "............"}, {8, "..########.."}})},
+  };
+  for (const auto& [call, rows] : cases) EXPECT_EQ(shapeRows(call), rows) << call;
+
+  // Each shape drawn between the corners of each diagonal, in either order, is the one drawn from its top left.
+  for (const char* shape : {"#rect", "#oval", "#roundRect"}) {
+    const std::string options = fmt::format(", [#shapeType: {}, #color: rgb(0, 0, 0)])", shape);
+    const std::string drawn = shapeRows("draw(rect(1, 2, 10, 11)" + options);
+    const std::string middle = drawn.substr(3 + 13 * 6, 12);
+    EXPECT_TRUE(middle[1] != '.' && middle[5] == '.') << shape << " " << middle;
+    for (const char* corners : {"10, 11, 1, 2", "1, 11, 10, 2", "10, 2, 1, 11"}) {
+      EXPECT_EQ(shapeRows(fmt::format("draw(rect({}){}", corners, options)), drawn) << shape << " " << corners;
+    }
+  }
+}
+
+// A filled oval or round rectangle with an outline, as a sprite of one colour and in an image of a red fill with a
+// black outline over blue, lets nothing that lay beneath show within the outline: the fill runs on under its smoothed
+// inner edge.
+TEST(ImageShapes, OutlinesCloseOverTheirFill) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov", R"(
+    beginRecording
+    repeat with i = 1 to 2
+      s = new(#shape)
+      s.shapeType = [#oval, #roundRect][i]
+      s.filled = 1
+      s.pattern = 1
+      s.lineSize = 3
+      sprite(i).member = s
+      sprite(i).rect = rect(100 * i - 80, 20, 100 * i, 80)
+      sprite(i).color = rgb(0, 0, 0)
+      sprite(i).lineSize = 3
+      a = image(80, 60, 32)
+      a.fill(a.rect, rgb(0, 0, 255))
+      a.fill(a.rect, [#shapeType: [#oval, #roundRect][i], #lineSize: 2, #color: rgb(255, 0, 0), #bgColor: rgb(0, 0, 0)])
+      b = new(#bitmap)
+      b.image = a
+      sprite(2 + i).member = b
+      sprite(2 + i).rect = rect(100 * i - 80, 100, 100 * i, 160)
+    end repeat
+    updateFrame
+    endRecording)"),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  const Frame shown = player.engine().window().shown();
+  const auto pixel = [&](int x, int y) { return shown.at(x, y) & 0xFFFFFF; };
+  // Within an ellipse a pixel and a half inside the outline's outer edge, where the corners of a round rectangle
+  // also lie, nothing but ink.
+  const auto inside = [](int x, int y, int left, int top) {
+    const double dx = (x + 0.5 - (left + 40)) / (40 - 1.5), dy = (y + 0.5 - (top + 30)) / (30 - 1.5);
+    return dx * dx + dy * dy <= 1;
+  };
+  for (const int left : {20, 120}) {
+    int sprite = 0, image = 0;
+    for (int y = 0; y < 60; ++y) {
+      for (int x = 0; x < 80; ++x) {
+        if (inside(left + x, 20 + y, left, 20)) sprite += pixel(left + x, 20 + y) != 0 ? 1 : 0;
+        if (inside(left + x, 100 + y, left, 100)) image += (pixel(left + x, 100 + y) & 0xFF) != 0 ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(sprite, 0) << left;
+    EXPECT_EQ(image, 0) << left;
+    EXPECT_EQ(pixel(left + 40, 50), 0u);
+    EXPECT_EQ(pixel(left + 40, 130), 0xFF0000u);
+  }
+}
+
 // Each shape is drawn into a 20 by 20 image of each depth when the movie starts, and its pixels read back: 1 where a
 // probe finds ink, 0 where it finds the image's white.
 constexpr const char* kShapesAtEachDepth = R"(on startMovie

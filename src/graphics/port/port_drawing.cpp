@@ -72,13 +72,19 @@ Shape insetShape(ShapeKind kind, const GfxRect& r, double inset, double cornerRa
 
 bool isTurnedInsideOut(const Shape& shape) { return shape.right < shape.left || shape.bottom < shape.top; }
 
-// Strokes cover whole pixels. An outline of width w covers the w pixels inside the rectangle's edge, so that a filled
-// shape's outline and its fill do not overlap. A line runs between the corners, moved onto pixel centres when its
+// Strokes cover whole pixels. An outline of width w covers the w pixels inside the rectangle's edge, so that the
+// shape stays within its rectangle. A line runs between the corners, moved onto pixel centres when its
 // width is odd, so that it covers w pixels across rather than parts of w + 1.
 Shape strokedShape(ShapeKind kind, const GfxRect& r, int lineWidth, double cornerRadius) {
   if (kind != ShapeKind::Line) return insetShape(kind, r, lineWidth / 2.0, cornerRadius);
   const double centre = lineWidth % 2 == 1 ? 0.5 : 0;
   return {kind, r.left + centre, r.top + centre, r.right + centre, r.bottom + centre, 0};
+}
+
+// A shape is the same whichever corners its rectangle names first; a line runs between them as given.
+GfxRect ordered(ShapeKind kind, const GfxRect& r) {
+  if (kind == ShapeKind::Line) return r;
+  return {std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right), std::max(r.top, r.bottom)};
 }
 
 }  // namespace
@@ -92,26 +98,37 @@ bool gfx_FillRectWithColor(GfxPort& port, const GfxRect& rect, ColorRecord color
   return true;
 }
 
-bool gfx_FillShape(GfxPort& port, ShapeKind kind, const GfxRect& rect, int cornerRadius, int lineWidth,
+// The fill reaches the middle of the outline, which is stroked over it, so that the outline's smoothed inner edge lies
+// over the fill: a fill that stopped at that edge let what was there before show through as a ring along a curve. An
+// outline too wide for the shape covers all of it.
+bool gfx_FillShape(GfxPort& port, ShapeKind kind, const GfxRect& given, int cornerRadius, int lineWidth,
                    ColorRecord lineColor, const FillPattern& pattern, const InkParams& ink) {
   gfx_SetPatternColor(port, pattern);
   gfx_ApplyInkBlend(port, ink);
-  const Shape inside = insetShape(kind, rect, std::max(lineWidth, 0), cornerRadius);
-  if (kind == ShapeKind::Line || isTurnedInsideOut(inside)) return true;
-  port.context().fillShape(inside);
+  if (kind == ShapeKind::Line) return true;
+  const GfxRect rect = ordered(kind, given);
+  lineWidth = std::max(lineWidth, 0);
+  const Shape outline = strokedShape(kind, rect, lineWidth, cornerRadius);
+  if (lineWidth > 0 && (outline.right <= outline.left || outline.bottom <= outline.top)) {
+    gfx_SetContextColor(port, lineColor);
+    port.context().fillShape(insetShape(kind, rect, 0, cornerRadius));
+    return true;
+  }
+  port.context().fillShape(outline);
   if (lineWidth > 0) {
     port.context().state().lineWidth = lineWidth;
     gfx_SetContextColor(port, lineColor);
-    port.context().strokeShape(strokedShape(kind, rect, lineWidth, cornerRadius));
+    port.context().strokeShape(outline);
   }
   return true;
 }
 
-bool gfx_FrameShape(GfxPort& port, ShapeKind kind, const GfxRect& rect, int cornerRadius, int lineWidth,
+bool gfx_FrameShape(GfxPort& port, ShapeKind kind, const GfxRect& given, int cornerRadius, int lineWidth,
                     const FillPattern& pattern, const InkParams& ink) {
   gfx_SetPatternColor(port, pattern);
   gfx_ApplyInkBlend(port, ink);
   port.context().state().lineWidth = lineWidth;
+  const GfxRect rect = ordered(kind, given);
   const Shape outline = strokedShape(kind, rect, lineWidth, cornerRadius);
   if (kind == ShapeKind::Line || !isTurnedInsideOut(outline)) {
     port.context().strokeShape(outline);

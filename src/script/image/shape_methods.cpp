@@ -59,6 +59,10 @@ ScriptValue fill(ImageCall& call) {
   auto shape = takeShape(call, ShapeKind::Rectangle, 0);
   if (!shape) return kImageFailure;
   const bool isRect = shape->kind == ShapeKind::Rectangle;
+  // Filled, a shape is the same whichever corners come first.
+  const GfxRect& r = shape->rect;
+  shape->rect = {std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
+                 std::max(r.top, r.bottom)};
   if (isRect) shape->rect = shape->rect.intersection(call.pixmap->bounds());
   if (isRect && shape->rect.empty()) return kImageFailure;
 
