@@ -484,5 +484,46 @@ TEST(FieldSprites, ASelectionToALineEndMarksNothingOfTheNextLine) {
   }
 }
 
+// A caret typed to the end of a field stands after the last glyph's ink, next to it: the glyph's advance ends part
+// way through a column, which is the glyph's. The ink is read once a space typed after it has moved the caret on.
+TEST(FieldSprites, TheCaretAfterTypingLeavesTheLastGlyphWhole) {
+  for (const int size : {9, 11, 12, 13, 15, 18, 24}) {
+    for (const char last : {'m', 'o', 'H'}) {
+      SCOPED_TRACE(fmt::format("{} at size {}", last, size));
+      TestBundle bundle;
+      ASSERT_EQ(bundle.author("a.vmov",
+                              fmt::format("m = new(#field)\nm.text = \"He\"\nm.fontSize = {}\nm.editable = 1\n"
+                                          "m.rect = rect(0, 0, 200, 40)\nbeginRecording\nsprite(1).member = m\n"
+                                          "sprite(1).loc = point(10, 10)\nupdateFrame\nendRecording\n"
+                                          "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kScript",
+                                          size),
+                              {{"kScript",
+                                "on startMovie\nthe keyboardFocusSprite = 1\nthe selStart = 2\nthe selEnd = 2\nend\n"
+                                "on exitFrame\ngo the frame\nend\n"}}),
+                "");
+      HeadlessPlayer player(bundle);
+      player.tick(3);
+      player.key(0, static_cast<uint8_t>(last));
+      player.tick();
+      const Frame typed = player.engine().window().shown();
+      player.key(0, ' ');
+      player.tick();
+      const Frame spaced = player.engine().window().shown();
+      const auto darkRows = [](const Frame& frame, int x, uint32_t level) {
+        int rows = 0;
+        for (int y = 10; y < 50; ++y) rows += (frame.at(x, y) & 0xFF) < level ? 1 : 0;
+        return rows;
+      };
+      // The caret is the column that is dark over the most rows.
+      int caret = 0;
+      for (int x = 10; x < 200; ++x) caret = darkRows(typed, x, 0x40) > darkRows(typed, caret, 0x40) ? x : caret;
+      int lastInk = 0;
+      for (int x = 10; x <= caret; ++x) lastInk = darkRows(spaced, x, 0xF0) > 0 ? x : lastInk;
+      EXPECT_EQ(darkRows(spaced, caret, 0xF0), 0) << caret;
+      EXPECT_LE(caret - lastInk, 2) << caret;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -14,6 +14,8 @@ namespace {
 
 constexpr uint32_t kSelectionColor = 0xB4D5FE;
 constexpr uint32_t kDeleteCharacter = 127;
+// Advances that add up to a whole column, give or take their rounding, end on it.
+constexpr double kCaretSlack = 1.0 / 64;
 
 void fill(DrawContext& context, const GfxRect& rect, uint32_t color) {
   const GfxRect area = rect.intersection(context.state().clip);
@@ -74,11 +76,13 @@ double TextView::indentOf(const Line& line) const {
   return look_.alignment == Look::Alignment::Center ? room / 2 : room;
 }
 
-int TextView::xOf(const Line& line, size_t offset) const {
+double TextView::exactXOf(const Line& line, size_t offset) const {
   double x = indentOf(line);
   for (size_t at = line.start; at < std::min(offset, line.end); at = txt_NextChar(text_, at)) x += advanceAt(at);
-  return static_cast<int>(x);
+  return x;
 }
+
+int TextView::xOf(const Line& line, size_t offset) const { return static_cast<int>(exactXOf(line, offset)); }
 
 int TextView::lineOf(size_t offset) const {
   return static_cast<int>(std::ranges::upper_bound(lines_, offset, {}, &Line::start) - lines_.begin()) - 1;
@@ -321,8 +325,14 @@ void TextView::draw(const Surface& window) {
     look_.font.draw(context, pen, text_.substr(line.start, line.end - line.start));
   }
   if (anchor_ != caret_) return;
-  const GfxRect caret = span(lineOf(caret_), caret_, caret_);
-  const int x = std::min(caret.left, look_.frame.right - 1);
+  // An advance that ends part way through a column leaves that column to the glyph before, which inks it: the caret
+  // takes the next. The line is drawn from the whole column where its indent falls.
+  const int index = lineOf(caret_);
+  const Line& line = lines_[index];
+  const double advanced = exactXOf(line, caret_) - indentOf(line);
+  const GfxRect caret = span(index, caret_, caret_);
+  const int column = look_.frame.left + xOf(line, line.start) + static_cast<int>(std::ceil(advanced - kCaretSlack));
+  const int x = std::min(column, look_.frame.right - 1);
   fill(context, {x, caret.top, x + 1, caret.bottom}, look_.color);
 }
 

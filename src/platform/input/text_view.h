@@ -58,8 +58,9 @@ class TextView final : public WindowOverlay {
   size_t selectionEnd() const { return std::max(anchor_, caret_); }
   int lineHeight() const;
   double advanceAt(size_t offset) const;
-  // From the box's left edge, the line's alignment included.
+  // From the box's left edge, the line's alignment included; the first cuts the second's fraction off.
   int xOf(const Line& line, size_t offset) const;
+  double exactXOf(const Line& line, size_t offset) const;
   double indentOf(const Line& line) const;
   int lineOf(size_t offset) const;
   size_t offsetAt(int line, int x) const;
