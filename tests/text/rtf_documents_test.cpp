@@ -121,6 +121,47 @@ J. Doe (non‑breaking) [#plain]11
             "[1, 8, [#plain], 11]\n[1, 8, 11]\n[36, -18, 0]");
 }
 
+// A report of the big word processor: a style sheet with character and table styles, a heading, a list whose marks
+// are in groups of their own that reset the paragraph, a hyperlink field, a table with a tab in a cell, and a picture.
+TEST(RtfDocuments, ReadAReportAsItsWordProcessorWroteIt) {
+  AuthoringSession session;
+  const std::string report = document("word-report.rtf");
+  EXPECT_EQ(imported(session, report, "put m.text"),
+            "\"Quarterly report\n"
+            "Sales rose by twelve percent, as the figures show. See the full report.\n"
+            "\u00B7\tNorth\n\u00B7\tSouth\n\n"
+            "Region\tUnits\nNorth East\t1200\n"
+            "[] Chart above.\n\"");
+  EXPECT_EQ(imported(session, report,
+                     "put [m.word[1].fontSize, m.word[3].fontSize, m.word[6].fontStyle, m.word[10].fontStyle]\n"
+                     "put [m.word[14].hyperlink, m.word[15].hyperlink, m.word[13].hyperlink]\n"
+                     "repeat with i = 2 to 5\n"
+                     "  put [m.paragraph[i].leftIndent, m.paragraph[i].firstIndent]\n"
+                     "end repeat"),
+            "[16, 11, [#bold], [#italic]]\n"
+            "[\"https://example.com/report\", \"https://example.com/report\", \"\"]\n"
+            "[0, 0]\n[36, -18]\n[36, -18]\n[0, 0]");
+}
+
+// The converter writes every cell's paragraphs in groups of their own, each closed by its paragraph's end, and a tab
+// after each bullet: the paragraphs are the cell's lines, with no line after the last, and a tab keeps its words
+// apart.
+TEST(RtfDocuments, ReadTheCellsOfAConvertersTable) {
+  AuthoringSession session;
+  EXPECT_EQ(imported(session, document("pandoc-table.rtf"), "put m.text"),
+            "\"Introduction with a link and bold text.\n"
+            "Section\tPages\n"
+            "\u2022 Home\n\u2022 Intro\tFirst line\nsecond line\n"
+            "Notes\ttwo\u00A0\u00A0three\n\n"
+            "1.\tfirst\n2.\tsecond\n\"");
+  expectTexts({
+      {R"({\rtf1\ansi\trowd\cellx2000\cellx4000\pard\intbl one\cell two\tab three\cell\row\pard after\par})",
+       "one\ttwo three\nafter\n"},
+      // A table of one column has lines in its cells too.
+      {R"({\rtf1\ansi\trowd\cellx2000\pard\intbl one\par two\par\cell\row})", "one\ntwo\n"},
+  });
+}
+
 // What the other program reads from rich text: a line for each link, its address and its text.
 std::string linksThatPandocReads(const TempFolder& folder, std::string_view rtf) {
   folder.write("export.rtf", rtf);

@@ -37,6 +37,10 @@ int hexDigit(uint8_t c) {
   return -1;
 }
 
+// Groups that hold the mark a list item shows, for readers that do not number paragraphs; the formatting words in
+// them are the mark's, and the item's paragraph format holds again after them.
+constexpr std::string_view kParagraphKeepingWords[] = {"listtext", "pntext"};
+
 constexpr RtfList kLookupOrder[] = {RtfList::Special,   RtfList::Destination, RtfList::Document, RtfList::Page,
                                     RtfList::Paragraph, RtfList::Character,   RtfList::Table,    RtfList::Info};
 
@@ -89,6 +93,8 @@ int16_t SteRTFImportFilter::BeginImport() {
   inSheet_ = false;
   ste_GetPageInfo(workingDocument(), pageSettings_);
   tableId_ = rowOpen_ = tableParagraphs_ = 0;
+  keptParagraphDepth_ = 0;
+  cellParagraphEnd_ = -1;
   borderSide_ = contentsEntryDepth_ = indexEntryDepth_ = 0;
   textSinceRow_ = 1;
   return kSteOk;
@@ -182,7 +188,10 @@ RtfControlWord SteRTFImportFilter::ReadControlWord() {
   }
   const size_t digits = word.find_first_of("-0123456789");
   const int16_t number = digits == std::string::npos ? 0 : ReadRtfNumber(std::string_view(word).substr(digits));
-  UnknownWord(std::string_view(word).substr(0, digits), number);
+  const std::string_view name = std::string_view(word).substr(0, digits);
+  answer.keepsParagraph = std::find(std::begin(kParagraphKeepingWords), std::end(kParagraphKeepingWords), name) !=
+                          std::end(kParagraphKeepingWords);
+  UnknownWord(name, number);
   return answer;
 }
 
@@ -215,6 +224,11 @@ void SteRTFImportFilter::PopGroup() {
       pendingSourceLink_ = std::move(link);
       sourceLinkPending_ = true;
     }
+  }
+  if (keptParagraphDepth_ > 0 && depth <= keptParagraphDepth_) {
+    groupParagraph_ = keptParagraph_;
+    tableParagraphs_ = keptTableParagraphs_;
+    keptParagraphDepth_ = 0;
   }
   if ((indexEntryDepth_ > 0 && depth <= indexEntryDepth_) ||
       (contentsEntryDepth_ > 0 && depth <= contentsEntryDepth_)) {
@@ -412,11 +426,17 @@ int16_t SteRTFImportFilter::OutputSpecial(uint16_t index) {
     case RtfSpecial::Line: return OutputChar(static_cast<uint8_t>(g.lineBreakChar));
     case RtfSpecial::Page: return OutputChar(static_cast<uint8_t>(g.formFeedChar));
     case RtfSpecial::Par:
-      if (inTable())
-        return rowRecord_.tableBlock[kTableColumns] > 1 ? OutputChar(static_cast<uint8_t>(g.lineBreakChar)) : 0;
+      if (inTable()) {
+        // Paragraphs within a cell are its lines; the one that the cell's end closes is no line of its own.
+        const int16_t full = OutputChar(static_cast<uint8_t>(g.lineBreakChar));
+        cellParagraphEnd_ = textPosition();
+        return full;
+      }
       OutputChar(static_cast<uint8_t>(g.paraBreakChar));
       return 1;  // every paragraph is inserted with its own format
-    case RtfSpecial::Tab: return inTable() ? 0 : OutputChar(static_cast<uint8_t>(g.tabChar));
+    case RtfSpecial::Tab:
+      // The tab character separates the cells of a row, so a tab within a cell keeps its words apart as a space.
+      return OutputChar(inTable() ? ' ' : static_cast<uint8_t>(g.tabChar));
     case RtfSpecial::Sect:
     case RtfSpecial::U: return 0;
   }
@@ -426,6 +446,11 @@ int16_t SteRTFImportFilter::OutputSpecial(uint16_t index) {
 int16_t SteRTFImportFilter::dispatch(const RtfControlWord& word) {
   switch (word.list) {
     case RtfList::None:
+      if (word.keepsParagraph && keptParagraphDepth_ == 0 && !groupStack_.empty()) {
+        keptParagraphDepth_ = static_cast<int64_t>(groupStack_.size());
+        keptParagraph_ = groupParagraph_;
+        keptTableParagraphs_ = tableParagraphs_;
+      }
       if (word.scalar != 0) return outputScalar(word.scalar);
       if (word.symbol > 0) return OutputEscaped(static_cast<uint8_t>(word.symbol));
       return 0;
@@ -447,6 +472,19 @@ int16_t SteRTFImportFilter::dispatch(const RtfControlWord& word) {
 }
 
 void SteRTFImportFilter::InfoWord(uint16_t, int16_t) { SkipGroup(); }
+
+void SteRTFImportFilter::dropLastOutput(uint8_t byte) {
+  if (outputWaiting()) {
+    if (static_cast<uint8_t>(output_.back()) == byte) output_.pop_back();
+  } else if (SteInsertStream* stream = ste_ActiveInsertStream(workingDocument())) {
+    // The filter's count of text goes down with the stream's, so that later positions stay where the text is.
+    const int64_t before = stream->insertedCount;
+    ste_StreamDropLastChar(workingDocument(), static_cast<char>(byte));
+    const int64_t dropped = before - stream->insertedCount;
+    insertedCount_ -= dropped;
+    insertionOffset_ -= dropped;
+  }
+}
 
 bool SteRTFImportFilter::readFieldInstruction() {
   constexpr std::string_view kInstruction = "\\fldinst";

@@ -18,8 +18,9 @@ struct RtfControlWord {
   uint16_t index = 0;  // 1-based in its list; 0 with `list` None: a control symbol, `symbol` its byte
   int16_t number = 0;
   bool hasNumber = false;
-  int16_t symbol = 0;   // -1: a symbol that is not taken
-  char32_t scalar = 0;  // a symbol that stands for a character of its own
+  int16_t symbol = 0;           // -1: a symbol that is not taken
+  char32_t scalar = 0;          // a symbol that stands for a character of its own
+  bool keepsParagraph = false;  // a word of no list that begins a group after which the paragraph format holds again
 };
 
 class SteRTFImportFilter : public SteImportFilter {
@@ -85,6 +86,8 @@ class SteRTFImportFilter : public SteImportFilter {
   int16_t PageWord(uint16_t index, int16_t number);
   int16_t TableWord(uint16_t index, int16_t number);
   int16_t beginRow();
+  // Takes back the last byte of the text when it is `byte`, whether it waits or went out.
+  void dropLastOutput(uint8_t byte);
   int16_t BeginPicture(bool object);
   int16_t ReadPictureData();
   SteTabRecord& definedCell();
@@ -126,6 +129,11 @@ class SteRTFImportFilter : public SteImportFilter {
   int64_t entryStart_ = 0;
   std::string entryText_;
 
+  // The paragraph format from before the group of a list item's mark, and the depth of that group; 0 when none.
+  int64_t keptParagraphDepth_ = 0;
+  SteParagraphRecord keptParagraph_;
+  int16_t keptTableParagraphs_ = 0;
+
   SteParagraphRecord rowRecord_;
   int16_t rowOpen_ = 0;
   int16_t tableParagraphs_ = 0;
@@ -134,6 +142,7 @@ class SteRTFImportFilter : public SteImportFilter {
   int64_t textSinceRow_ = 1;
   int64_t borderSide_ = 0;
   int64_t textCell_ = 0;
+  int64_t cellParagraphEnd_ = -1;  // the text position after the line feed of a paragraph's end within a cell
 
   int64_t binCount_ = 0;
   int64_t pictureKind_ = 0;

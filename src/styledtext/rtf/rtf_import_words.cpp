@@ -358,7 +358,11 @@ int16_t SteRTFImportFilter::TableWord(uint16_t index, int16_t number) {
   int64_t& cells = rowRecord_.tableBlock[kTableColumns];
   const SteGlobals& g = globals();
   switch (static_cast<RtfTable>(index)) {
-    case RtfTable::Cell: ++textCell_; return OutputChar(static_cast<uint8_t>(g.tabChar));
+    case RtfTable::Cell:
+      if (cellParagraphEnd_ == textPosition()) dropLastOutput(static_cast<uint8_t>(g.lineBreakChar));
+      cellParagraphEnd_ = -1;
+      ++textCell_;
+      return OutputChar(static_cast<uint8_t>(g.tabChar));
     case RtfTable::Cellx:
       if (cells < kMaxCells) {
         const int64_t width = u - lastCellRight_;
@@ -394,16 +398,7 @@ int16_t SteRTFImportFilter::TableWord(uint16_t index, int16_t number) {
       return 0;
     case RtfTable::Row: {
       // The separator that ends the last cell goes: the row ends with its paragraph break.
-      if (outputWaiting()) {
-        if (static_cast<uint8_t>(output_.back()) == g.tabChar) output_.pop_back();
-      } else if (SteInsertStream* stream = ste_ActiveInsertStream(workingDocument())) {
-        // The filter's count of text goes down with the stream's, so that later positions stay where the text is.
-        const int64_t before = stream->insertedCount;
-        ste_StreamDropLastChar(workingDocument(), static_cast<char>(g.tabChar));
-        const int64_t dropped = before - stream->insertedCount;
-        insertedCount_ -= dropped;
-        insertionOffset_ -= dropped;
-      }
+      dropLastOutput(static_cast<uint8_t>(g.tabChar));
       OutputChar(static_cast<uint8_t>(g.paraBreakChar));
       if (--rowOpen_ <= 0) rowOpen_ = tableParagraphs_ = 0;
       textCell_ = 0;
