@@ -199,6 +199,24 @@ TEST(RtfDocuments, HyperlinksKeepTheirAddresses) {
             "#_Toc1 Contents\nhttps://example.com/caf caf\u00E9\na.html#end end\n");
 }
 
+// Each face that a word of other text loses is turned off in the export, also where its size or colour changes too,
+// so that our reading and the other program's see the faces that the member shows.
+TEST(RtfDocuments, AnExportTurnsOffTheFacesThatAWordLoses) {
+  TempFolder folder;
+  AuthoringSession session;
+  const std::string exported = session.run(
+      "m = new(#text, member 5)\nm.text = \"one two three four\"\nm.fontStyle = [#bold]\n"
+      "m.word[2].fontStyle = [#plain]\nm.word[2].fontSize = 24\n"
+      "m.word[3].fontStyle = [#italic]\nm.word[3].color = rgb(255, 0, 0)\nput m.rtf");
+  EXPECT_EQ(session.run("n = new(#text)\nn.rtf = member(5).rtf\nrepeat with i = 1 to 4\n"
+                        "  put [n.word[i].fontStyle, n.word[i].fontSize, n.word[i].color]\nend repeat"),
+            "[[#bold], 12, rgb(0, 0, 0)]\n[[#plain], 24, rgb(0, 0, 0)]\n[[#italic], 12, rgb(255, 0, 0)]\n"
+            "[[#bold], 12, rgb(0, 0, 0)]");
+  folder.write("ours.rtf", exported.substr(1, exported.size() - 2));
+  ASSERT_TRUE(folder.run("pandoc -f rtf -t plain -o /dev/null --lua-filter " RUVI_PANDOC_WORDS " ours.rtf >words.txt"));
+  EXPECT_EQ(folder.read("words.txt"), "one\tbold\ntwo\t\nthree\titalic\nfour\tbold\n");
+}
+
 // A reader looks ahead across the blocks in which it reads a source and across the source's line breaks: a
 // character of two code-page bytes, a surrogate pair and a negative number read the same wherever they fall.
 TEST(RtfDocuments, CharactersReadWholeAcrossBlocksAndLineBreaks) {

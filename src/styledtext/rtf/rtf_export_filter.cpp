@@ -41,6 +41,12 @@ SteColor unpack(int64_t packed) {
 
 int64_t twips(int64_t points) { return points * 20; }
 
+// The faces that character words turn on.
+constexpr int kWrittenFaces[] = {
+    kAttrBold,          kAttrAllCaps,         kAttrSubscript,       kAttrItalic,    kAttrOutline,
+    kAttrSmallCaps,     kAttrStrikethrough,   kAttrShadow,          kAttrUnderline, kAttrSuperscript,
+    kAttrWordUnderline, kAttrDoubleUnderline, kAttrDottedUnderline, kAttrHidden};
+
 std::string_view wordAt(RtfList list, uint16_t index) {
   const std::string_view words = rtf_ListWords(list);
   size_t at = 0;
@@ -120,15 +126,21 @@ void SteRTFExportFilter::PutCharFormat(const SteStyleRecord& given, const SteSty
     ste_GetNamedStyle(doc, index, &base, nullptr, nullptr);
   }
   const auto& attrs = style.attributes;
-  const bool noAttributes = std::all_of(attrs.begin(), attrs.end(), [](int16_t a) { return a == 0; });
-  const bool plain = noAttributes && style.pointSize == base.pointSize && style.textColor == base.textColor &&
-                     std::any_of(base.attributes.begin(), base.attributes.end(), [](int16_t a) { return a != 0; });
+  // A face that the base has and the style lacks is turned off by "plain", which sets every character format back
+  // to its default; after it, what differs from that default is written, the font and size always.
+  const bool turnsOff = std::any_of(std::begin(kWrittenFaces), std::end(kWrittenFaces),
+                                    [&](int a) { return base.attributes[a] != 0 && attrs[a] == 0; });
+  if (turnsOff) {
+    word(RtfCharacter::Plain);
+    base = globals().defaultStyle;
+    base.pointSize = 0;
+    base.fontIndex = kFontForcingWords;
+    base.charSpacing = 0;
+  }
   // Some readers take a drop for a subscript only when "sub" says so; "sub" shrinks the size, which "dn" and "fs"
   // then set again as they were.
-  const bool lowered = !plain && attrs[kAttrSubscript] != 0 && attrs[kAttrSubscript] != base.attributes[kAttrSubscript];
-  if (plain) {
-    word(RtfCharacter::Plain);
-  } else {
+  const bool lowered = attrs[kAttrSubscript] != 0 && attrs[kAttrSubscript] != base.attributes[kAttrSubscript];
+  {
     auto on = [&](int a) { return attrs[a] != 0 && attrs[a] != base.attributes[a]; };
     if (on(kAttrBold)) word(RtfCharacter::B);
     if (on(kAttrAllCaps)) word(RtfCharacter::Caps);
@@ -152,10 +164,9 @@ void SteRTFExportFilter::PutCharFormat(const SteStyleRecord& given, const SteSty
     const auto font = static_cast<size_t>(style.fontInUse());
     if (font < rtfFonts_.size()) word(RtfCharacter::F, rtfFonts_[font].familyNumber);
   }
-  if (style.pointSize != base.pointSize || plain || lowered) word(RtfCharacter::Fs, (style.pointSize >> 16) * 2);
+  if (style.pointSize != base.pointSize || lowered) word(RtfCharacter::Fs, (style.pointSize >> 16) * 2);
   if (!(style.textColor == base.textColor)) word(RtfCharacter::Cf, static_cast<int64_t>(colorIndex(style.textColor)));
-  if (style.charSpacing != 0 && style.charSpacing != base.charSpacing)
-    word(RtfCharacter::Expnd, style.charSpacing >> 14);
+  if (style.charSpacing != base.charSpacing) word(RtfCharacter::Expnd, style.charSpacing >> 14);
 }
 
 void SteRTFExportFilter::putBorderKind(uint8_t side) {
