@@ -217,6 +217,24 @@ TEST(RtfDocuments, AnExportTurnsOffTheFacesThatAWordLoses) {
   EXPECT_EQ(folder.read("words.txt"), "one\tbold\ntwo\t\nthree\titalic\nfour\tbold\n");
 }
 
+// A font's name beyond ASCII is written in Unicode words, which every reader takes whatever the header's code page,
+// where its UTF-8 bytes went as escapes of that code page; a name read in the code page of the font's character set
+// goes out the same way.
+TEST(RtfDocuments, FontNamesBeyondAsciiKeepTheirLetters) {
+  TempFolder folder;
+  AuthoringSession session;
+  folder.write("fonts.rtf", R"({\rtf1\ansi\ansicpg1252{\fonttbl{\f0\fswiss\fcharset0 Caf\'e9 Sans;})"
+                            R"({\f1\fmodern\fcharset128 \'82\'6c\'82\'72 Gothic;}}\f0 a {\f1 b}\par})");
+  EXPECT_EQ(imported(session, folder / "fonts.rtf",
+                     "put [m.rtf contains \"Caf\\u233 ? Sans;\", m.rtf contains \"\\u65325 ?\\u65331 ? Gothic;\"]"),
+            "[1, 1]");
+  EXPECT_EQ(session.run("m = new(#text)\nm.text = \"x\"\nm.font = \"Caf\u00E9 \u00D1and\u00FA\"\nr = m.rtf\n"
+                        "n = new(#text)\nn.rtf = r\n"
+                        "put [r contains \"Caf\\u233 ? \\u209 ?and\\u250 ?;\", r contains \"\\'\", n.rtf contains "
+                        "\"Caf\\u233 ? \\u209 ?and\\u250 ?;\"]"),
+            "[1, 0, 1]");
+}
+
 // A reader looks ahead across the blocks in which it reads a source and across the source's line breaks: a
 // character of two code-page bytes, a surrogate pair and a negative number read the same wherever they fall.
 TEST(RtfDocuments, CharactersReadWholeAcrossBlocksAndLineBreaks) {

@@ -305,17 +305,7 @@ int16_t SteRTFExportFilter::PrepareExport() {
       const std::string name(ste_FontNameText(font.alternateName).empty() ? ste_FontNameText(font.name)
                                                                           : ste_FontNameText(font.alternateName));
       PutString(rtf_FontFamilyWord(name), '\\', ' ');
-      for (const char c : name) {
-        const auto byte = static_cast<uint8_t>(c);
-        if (byte >= 0x80) {
-          PutString("\\'");
-          PutHexByte(byte);
-        } else if (byte == '\\' || byte == '{' || byte == '}' || byte == ';') {
-          continue;
-        } else {
-          PutByte(byte);
-        }
-      }
+      putName(name);
       PutByte(';');
       CloseGroup();
     }
@@ -347,7 +337,7 @@ int16_t SteRTFExportFilter::PrepareExport() {
       PutCharFormat(style, emptyStyle, false);
       PutParaFormat(paragraph, emptyParagraph);
       PutByte(' ');
-      PutString(name);
+      putName(name);
       PutByte(';');
       CloseGroup();
     };
@@ -466,6 +456,22 @@ void SteRTFExportFilter::putUnicode(char32_t c, std::string_view standIn, bool m
     PutString(standIn);
   }
   lastClass_ = 32;
+}
+
+void SteRTFExportFilter::putName(std::string_view name) {
+  // A name of the header's tables, whose code page readers take from the header: letters beyond ASCII go as
+  // Unicode words with one stand-in each (the count in force before any "uc"), and the bytes that would end the
+  // name or its group are left out.
+  for (size_t at = 0; at < name.size();) {
+    const auto byte = static_cast<uint8_t>(name[at]);
+    const size_t length = byte >= 0x80 ? txt_CharLength(name[at]) : 1;
+    if (const auto scalar = length >= 2 ? txt_DecodeScalar(name.substr(at, length)) : std::nullopt) {
+      putUnicode(*scalar, "?", false);
+    } else if (byte >= ' ' && byte < 0x80 && byte != '\\' && byte != '{' && byte != '}' && byte != ';') {
+      PutByte(byte);
+    }
+    at += length;
+  }
 }
 
 // Rich text has no list items of the kind a paragraph format marks, so the mark that the item shows is written as

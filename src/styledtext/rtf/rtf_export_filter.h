@@ -61,6 +61,7 @@ class SteRTFExportFilter : public SteExportFilter {
   void putBorderKind(uint8_t side);
   void PutRowFormat(const SteParagraphRecord& format);
   void putTextByte(uint8_t byte, bool table);
+  void putName(std::string_view name);
   void putUnicode(char32_t c, std::string_view standIn, bool mayWrap = true);
   void rowStart(bool table);
 

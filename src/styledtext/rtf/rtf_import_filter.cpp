@@ -650,7 +650,13 @@ void SteRTFImportFilter::readTable(bool fonts) {
       if (skipDepth > depth) skipDepth = 0;
     } else if (byte == ';') {
       if (fonts) {
-        ste_SetFontNameText(font.name, fontNameText(name, codePage_ > 0 ? codePage_ : kCodePageWindowsLatin));
+        // The font's own character set names the code page of its name's bytes, before the document's.
+        const std::optional<CodePage> fontPage = rtf_CharsetCodePage(font.charSet);
+        const CodePage codePage = fontPage                        ? *fontPage
+                                  : sourceCharset_ == kCharsetMac ? kCodePageMacRoman
+                                  : codePage_ > 0                 ? codePage_
+                                                                  : kCodePageWindowsLatin;
+        ste_SetFontNameText(font.name, fontNameText(name, codePage));
         rtfFonts_.push_back(font);
         font = SteFontRecord();
         name.clear();
@@ -664,6 +670,12 @@ void SteRTFImportFilter::readTable(bool fonts) {
         skipDepth = depth;
       } else if (word.list == RtfList::None) {
         if (word.symbol > 0) takeNameByte(static_cast<uint8_t>(word.symbol));
+      } else if (word.list == RtfList::Special && static_cast<RtfSpecial>(word.index) == RtfSpecial::U &&
+                 word.hasNumber) {
+        std::string letter;
+        txt_AppendScalar(letter, static_cast<char16_t>(static_cast<uint16_t>(word.number)));
+        for (const char c : letter) takeNameByte(static_cast<uint8_t>(c));
+        skipFallback();
       } else if (skipDepth == 0 && word.list == RtfList::Character) {
         const auto channel = static_cast<uint16_t>(word.number << 8);
         switch (static_cast<RtfCharacter>(word.index)) {
