@@ -182,10 +182,13 @@ TEST_F(HtmlTest, AnchorsBecomeLinks) {
   EXPECT_EQ(document->linkTargets[0].start, 13);
 }
 
+constexpr std::string_view kMeta = R"(<meta http-equiv="Content-Type" content="text/html; charset=utf-8">)";
+
 TEST_F(HtmlTest, WritesEscapedTextTagsAndTitle) {
   SteDocPtr document = read("<title>a \"b\" &amp; c</title>x &lt; y &amp; z \"q\" <b>bold</b> plain <h2>Two</h2>");
   const std::string html = write(*document);
-  EXPECT_TRUE(html.starts_with("<html>\r<head>\r<title>a &quot;b&quot; &amp; c</title>")) << html;
+  EXPECT_TRUE(html.starts_with("<html>\r<head>\r" + std::string(kMeta) + "\r<title>a &quot;b&quot; &amp; c</title>"))
+      << html;
   EXPECT_NE(html.find("x &lt; y &amp; z &quot;q&quot; <b>bold</b> plain"), std::string::npos) << html;
   EXPECT_NE(html.find("<h2>Two"), std::string::npos) << html;
   EXPECT_TRUE(html.ends_with("</body>\r</html>\r")) << html;
@@ -200,7 +203,8 @@ TEST_F(HtmlTest, WritesEmbeddedObjectsAsImages) {
 TEST_F(HtmlTest, AnEmptyDocumentIsUntitled) {
   SteDocPtr document = newDocument();
   const std::string html = write(*document);
-  EXPECT_EQ(html, "<html>\r<head>\r<title>Untitled</title>\r</head>\r<body bgcolor=\"#FFFFFF\">\r</body>\r</html>\r");
+  EXPECT_EQ(html, "<html>\r<head>\r" + std::string(kMeta) +
+                      "\r<title>Untitled</title>\r</head>\r<body bgcolor=\"#FFFFFF\">\r</body>\r</html>\r");
 }
 
 TEST_F(HtmlTest, RoundTripsTextStylesAndLinks) {

@@ -2,7 +2,9 @@
 // browser's parser reads from the page, line by line where the page breaks its lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "support/headless_player.h"
 
@@ -57,6 +59,41 @@ TEST(HtmlDocuments, ACellThatSpansRowsLeavesItsColumnEmptyBelow) {
   EXPECT_EQ(imported("<html><table><tr><td>a</td><td rowspan=3>b</td><td>c</td></tr><tr><td>d</td><td>e</td></tr>"
                      "<tr><td>f</td></tr></table>"),
             "a\tb\tc\nd\t\te\nf\t\t\n");
+}
+
+// The first end tag that closes another element than the innermost one open, with what was open; empty when every
+// element nests. Elements whose end tag a page may leave out are not counted.
+std::string misnested(std::string_view page) {
+  constexpr std::string_view kUnclosed[] = {"br", "dd", "dt", "hr", "img", "li", "meta", "p"};
+  std::vector<std::string> open;
+  for (size_t at = page.find('<'); at != std::string_view::npos; at = page.find('<', at + 1)) {
+    const bool closing = at + 1 < page.size() && page[at + 1] == '/';
+    const size_t from = at + (closing ? 2 : 1);
+    const std::string name(page.substr(from, page.find_first_of(" >", from) - from));
+    if (std::find(std::begin(kUnclosed), std::end(kUnclosed), name) != std::end(kUnclosed)) continue;
+    if (!closing) {
+      open.push_back(name);
+    } else if (open.empty() || open.back() != name) {
+      std::string said = "</" + name + "> in";
+      for (const std::string& o : open) said += " " + o;
+      return said;
+    } else {
+      open.pop_back();
+    }
+  }
+  return open.empty() ? "" : "left open: " + open.back();
+}
+
+// A table with a header row, as a converter writes one, exported again: each cell holds its own character tags, and
+// the page says how its characters are written.
+TEST(HtmlDocuments, AnExportedTableNestsItsTags) {
+  const std::string page =
+      "<html><body><table><thead><tr class=\"header\"><th>Name</th><th>Value</th></tr></thead><tbody>"
+      "<tr class=\"odd\"><td>one</td><td><b>caf\u00E9</b></td></tr></tbody></table></body></html>";
+  const std::string exported = authored("m = new(#text)\nm.html = kPage\nput m.html", {{"kPage", page}});
+  EXPECT_EQ(misnested(exported), "") << exported;
+  EXPECT_NE(exported.find("charset=utf-8"), std::string::npos) << exported;
+  EXPECT_NE(exported.find("caf\u00E9"), std::string::npos) << exported;
 }
 
 }  // namespace

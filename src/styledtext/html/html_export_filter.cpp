@@ -24,6 +24,8 @@ constexpr int64_t kItemOddSize = 258;
 constexpr int64_t kItemEmptyLink = 260;
 constexpr int64_t kItemByteEscaped = 10;
 constexpr int64_t kHtmlTabInterval = 28;
+constexpr std::string_view kCharsetDeclaration =
+    R"(<meta http-equiv="Content-Type" content="text/html; charset=utf-8">)";
 
 // The tags of the classes 1 to 14, in class order.
 constexpr HtmlStyleTag kClassTags[] = {
@@ -169,6 +171,9 @@ int16_t SteHTMLExportFilter::PrepareExport() {
   pending_.clear();
   tag(HtmlStructureTag::Html, false, true);
   tag(HtmlStructureTag::Head, false, true);
+  // The text is written as UTF-8, which a reader would otherwise take for its own default.
+  PutString(kCharsetDeclaration);
+  PutByte(kCr);
   tag(HtmlStructureTag::Title);
   if (doc.title.empty()) doc.title = "Untitled";
   escapeText(doc.title);
@@ -328,7 +333,15 @@ void SteHTMLExportFilter::openCell(const SteParagraphRecord& paragraph) {
                                      (cell.tabRef >> 16) & 0xFF));
   }
   if ((cell.tabPosition & 0xFFFF) != 0) attribute("width", std::to_string(cell.tabPosition & 0xFFFF), true);
-  tag(runStyle_->attributes[kAttrBold] != 0 ? HtmlTableTag::Th : HtmlTableTag::Td);
+  cellTag_ = runStyle_->attributes[kAttrBold] != 0 ? HtmlTableTag::Th : HtmlTableTag::Td;
+  tag(cellTag_);
+}
+
+void SteHTMLExportFilter::closeCell() {
+  // Character tags stay inside their cell, so that the cells nest as a reader expects.
+  reopenTags_ = !openTags_.empty();
+  closeTagsFrom(0);
+  tag(cellTag_, true);
 }
 
 void SteHTMLExportFilter::openTable(const SteParagraphRecord& paragraph) {
@@ -369,7 +382,10 @@ bool SteHTMLExportFilter::OutputTextRun() {
     paragraphStart(paragraph);
     if (paragraph.isTable() && !inTable_) openTable(paragraph);
   }
-  if (!runIsEmbed_) openCharacterTags(style, htmlClass);
+  if (!runIsEmbed_) {
+    reopenTags_ = false;
+    openCharacterTags(style, htmlClass);
+  }
   StyleHook(style, previousRunStyle_, nestDepth_);
   previousRunStyle_ = style;
   previousClass_ = htmlClass;
@@ -417,11 +433,7 @@ bool SteHTMLExportFilter::OutputTextRun() {
       if (byte == kCr || (byte == kLf && !inTable_)) {
         atParagraphStart_ = true;
         if (inTable_) {
-          tag(paragraph.tabs[std::min<int64_t>(cellIndex_, kMaxTabs - 1)].tabKind != 0 &&
-                      style.attributes[kAttrBold] != 0
-                  ? HtmlTableTag::Th
-                  : HtmlTableTag::Td,
-              true);
+          closeCell();
           tag(HtmlTableTag::Tr, true, true);
         } else if (htmlClass == static_cast<int64_t>(HtmlClass::PreTag)) {
           PutByte(kCr);
@@ -442,7 +454,7 @@ bool SteHTMLExportFilter::OutputTextRun() {
         tag(HtmlStructureTag::Br, false, true);
       } else if (byte == kTab) {
         if (inTable_) {
-          tag(style.attributes[kAttrBold] != 0 ? HtmlTableTag::Th : HtmlTableTag::Td, true);
+          closeCell();
           ++cellIndex_;
           openCell(paragraph);
         } else {
@@ -458,6 +470,7 @@ bool SteHTMLExportFilter::OutputTextRun() {
         // A paragraph that begins inside the run: its list mark and alignment come first.
         if (atParagraphStart_ && !inTable_) paragraphStart(paragraph);
         atParagraphStart_ = false;
+        if (std::exchange(reopenTags_, false)) openCharacterTags(style, htmlClass);
         const size_t length = byte >= 0x80 ? std::max<size_t>(txt_CharLength(text[at]), 1) : 1;
         escapeText(text.substr(at, length));
         at += length - 1;

@@ -56,6 +56,7 @@ class SteHTMLExportFilter : public SteExportFilter {
   void closeLists(int64_t toLevel);
   void openTable(const SteParagraphRecord& paragraph);
   void openCell(const SteParagraphRecord& paragraph);
+  void closeCell();
   const SteStyleRecord& classStyle(int64_t htmlClass);
 
   std::vector<PendingAttribute> pending_;
@@ -75,6 +76,9 @@ class SteHTMLExportFilter : public SteExportFilter {
   bool atParagraphStart_ = true;
   bool inTable_ = false;
   int64_t cellIndex_ = 0;
+  HtmlTableTag cellTag_ = HtmlTableTag::Td;  // the tag the open cell began with
+  // The character tags closed with a cell open again before the next text, inside the next cell.
+  bool reopenTags_ = false;
   bool sourceLinkOpen_ = false;
   bool textWritten_ = false;
   // A line end inside a list waits for the next paragraph: a list mark there stands for it, else it is a "p".
