@@ -100,5 +100,41 @@ TEST(TextDrawing, ALineBreakInACellKeepsTheRowTogether) {
   EXPECT_EQ(firstInkedRow(shown, 100, 300, second + 14, 200), -1);
 }
 
+// Pixels of the link colour in the box: blue well above red and green.
+int bluePixels(const Frame& shown, int left, int top, int right, int bottom) {
+  int blue = 0;
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x) {
+      const uint32_t pixel = shown.at(x, y);
+      const int r = pixel >> 16 & 0xFF, g = pixel >> 8 & 0xFF, b = pixel & 0xFF;
+      if (b > r + 80 && b > g + 80) ++blue;
+    }
+  }
+  return blue;
+}
+
+// A link shows in its link style whether a page brought it, a rich text field did or a script made it, and still
+// after other characters of the text change style.
+TEST(TextDrawing, LinksDrawInTheirLinkStyle) {
+  const char* const setUps[] = {
+      "m.html = \"<html><body><p>Go <a href=\" & QUOTE & \"http://example.com/\" & QUOTE & \">to the site</a> "
+      "now</p></body></html>\"",
+      "m.rtf = \"{\\rtf1\\ansi Go {\\field{\\*\\fldinst HYPERLINK \" & QUOTE & \"http://example.com/\" & QUOTE &"
+      " \"}{\\fldrslt to the site}} now\\par}\"",
+      "m.text = \"Go to the site now\"\nm.word[2..4].hyperlink = \"http://example.com/\"\n"
+      "m.word[1].fontStyle = [#bold]\nm.word[5].fontSize = 20",
+  };
+  for (const char* setUp : setUps) {
+    SCOPED_TRACE(setUp);
+    AuthoringSession session;
+    ASSERT_EQ(session.run(std::string("m = new(#text)\n") + setUp +
+                          "\nm.width = 300\nsprite(1).member = m\nsprite(1).loc = point(100, 100)\nupdateStage\n"
+                          "put m.hyperlinks"),
+              "[[4, 14]]");
+    const Frame shown = session.engine().window().contents();
+    EXPECT_GT(bluePixels(shown, 100, 100, 400, 140), 40);
+  }
+}
+
 }  // namespace
 }  // namespace ruvi

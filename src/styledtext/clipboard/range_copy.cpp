@@ -191,9 +191,15 @@ void transferLinks(SteDocument& source, SteDocument& target, std::vector<SteLink
     copy.start += start - sourceRange.start;
     copy.end += start - sourceRange.start;
     copy.id = ste_NextUniqueId(target);
+    // The link's styles are entries of the source's table; the target has its own.
+    if (&source != &target) {
+      for (uint16_t* style : copy.styles()) {
+        if (*style < source.styleTable.size())
+          *style = ste_TransferStyle(target, source, kReasonCopy, source.styleTable[*style]);
+      }
+    }
     into.insert(into.begin() + static_cast<ptrdiff_t>(at++), std::move(copy));
   }
-  (void)source;
 }
 
 void transferFormatting(SteDocument& source, SteDocument& target, SteRange from, SteRange to, int reason,

@@ -3,6 +3,7 @@
 // two beyond the text and moves with it; the end record is never a link.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -41,6 +42,11 @@ struct SteLinkRecord {
   int64_t userValue = 0;
 
   bool contains(int64_t offset) const { return offset >= start && offset < end; }
+  // The style entries the link shows through. No run names them, so the link holds them as runs hold theirs.
+  std::array<uint16_t*, 4> styles() { return {&currentStyle, &normalStyle, &activeStyle, &visitedStyle}; }
+  bool showsStyle(size_t index) const {
+    return currentStyle == index || normalStyle == index || activeStyle == index || visitedStyle == index;
+  }
 };
 
 }  // namespace ruvi

@@ -21,6 +21,28 @@ constexpr uint16_t kAlternateZeroTerminated = 0x0040;
 
 uint16_t& runIndex(SteRunList& runs, size_t i) { return runs[i].runIndex; }
 
+// The end record of a link list is no link, and the styles it holds are none.
+template <class Visit>
+void forEachLink(std::vector<SteLinkRecord>& links, Visit&& visit) {
+  for (size_t i = 0; i + 1 < links.size(); ++i) visit(links[i]);
+}
+
+bool shownByLink(SteDocument& document, size_t index) {
+  bool shown = false;
+  for (auto* links : {&document.linkSources, &document.linkTargets}) {
+    forEachLink(*links, [&](const SteLinkRecord& link) { shown = shown || link.showsStyle(index); });
+  }
+  return shown;
+}
+
+void renumberLinkStyles(std::vector<SteLinkRecord>& links, uint16_t removed) {
+  forEachLink(links, [&](SteLinkRecord& link) {
+    for (uint16_t* style : link.styles()) {
+      if (*style > removed) --*style;
+    }
+  });
+}
+
 bool removeStyleEntry(SteDocument& document, size_t index) {
   SteStyleRecord& entry = document.styleTable[index];
   if (entry.hooks && entry.hooks->removedFromTable) {
@@ -30,6 +52,8 @@ bool removeStyleEntry(SteDocument& document, size_t index) {
   const auto removed = static_cast<uint16_t>(index);
   ste_RenumberRuns(document.styleRuns, removed, document.styleTable.size());
   ste_RenumberSubRefRuns(document, removed, document.styleTable.size(), false);
+  renumberLinkStyles(document.linkSources, removed);
+  renumberLinkStyles(document.linkTargets, removed);
   for (SteStyleRecord& style : document.styleTable) {
     if (style.attributes[kAttrSmallCaps] != 0 && style.smallCapsStyle > removed) --style.smallCapsStyle;
   }
@@ -78,7 +102,8 @@ void purge(SteDocument& document, bool styles, bool paragraphs, int64_t from, in
     runs.front().setStart(0);
     if (!keepEntries) {
       for (size_t i = document.styleTable.size(); i-- > 0;) {
-        if (document.styleTable[i].useCount == 0 && i != document.insertionStyle && document.styleTable.size() > 1) {
+        if (document.styleTable[i].useCount == 0 && i != document.insertionStyle && document.styleTable.size() > 1 &&
+            !shownByLink(document, i)) {
           removeStyleEntry(document, i);
         }
       }

@@ -338,18 +338,26 @@ void ste_CopySubRefsOfRange(SteDocument& source, SteDocument& destination, int64
 }
 
 void ste_RenumberSubRefRuns(SteDocument& document, uint16_t removed, size_t newCount, bool paragraphs) {
-  const auto renumberContent = [&](SteRunList& styleRuns, SteRunList& paragraphRuns, uint16_t& insertionStyle) {
+  const auto renumberContent = [&](SteSubRef& record) {
     if (paragraphs) {
-      ste_RenumberRuns(paragraphRuns, removed, newCount);
-    } else {
-      if (insertionStyle > removed) --insertionStyle;
-      ste_RenumberRuns(styleRuns, removed, newCount);
+      ste_RenumberRuns(record.paragraphRuns, removed, newCount);
+      return;
+    }
+    if (record.insertionStyle > removed) --record.insertionStyle;
+    ste_RenumberRuns(record.styleRuns, removed, newCount);
+    // The nested text's links show through entries of the same table.
+    for (auto* links : {&record.linkSources, &record.linkTargets}) {
+      for (size_t i = 0; i + 1 < links->size(); ++i) {
+        for (uint16_t* style : (*links)[i].styles()) {
+          if (*style > removed) --*style;
+        }
+      }
     }
   };
   const auto renumber = [&](auto& self, SteBlockTable& blocks) -> void {
     forEachSubRef(blocks, [&](SteSubRefPtr& subRef) {
       for (SteSubRef& record : subRef->records) {
-        renumberContent(record.styleRuns, record.paragraphRuns, record.insertionStyle);
+        renumberContent(record);
         self(self, record.blocks);
       }
     });
@@ -359,7 +367,7 @@ void ste_RenumberSubRefRuns(SteDocument& document, uint16_t removed, size_t newC
   // Every level entered on the way waits in the context stack, its runs and anchors with it.
   for (SteSubRefPtr& entry : document.subRefTable) {
     SteSubRef& saved = entry->records.front();
-    renumberContent(saved.styleRuns, saved.paragraphRuns, saved.insertionStyle);
+    renumberContent(saved);
     renumber(renumber, saved.blocks);
   }
 }
