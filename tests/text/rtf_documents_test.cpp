@@ -162,6 +162,19 @@ TEST(RtfDocuments, ReadTheCellsOfAConvertersTable) {
   });
 }
 
+// The system editor of another platform ends every paragraph with a backslash before the line end, and writes its
+// font table without a group for each font.
+TEST(RtfDocuments, ReadANoteThatEndsParagraphsWithBackslashes) {
+  AuthoringSession session;
+  EXPECT_EQ(imported(session, document("textedit-note.rtf"),
+                     "put m.paragraph.count\nrepeat with i = 1 to 4\n"
+                     "  put [m.paragraph[i], m.paragraph[i].alignment]\nend repeat\n"
+                     "put [m.word[2].fontStyle, m.word[5].color, m.word[1].font]"),
+            "4\n[\"Hello bold world\", #left]\n[\"Second red line\", #left]\n[\"\", #left]\n"
+            "[\"Centred caf\u00E9 \u20AC done.\", #center]\n"
+            "[[#bold], rgb(251, 0, 7), \"Helvetica\"]");
+}
+
 // What the other program reads from rich text: a line for each link, its address and its text.
 std::string linksThatPandocReads(const TempFolder& folder, std::string_view rtf) {
   folder.write("export.rtf", rtf);

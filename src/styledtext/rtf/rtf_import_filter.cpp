@@ -132,6 +132,11 @@ RtfControlWord SteRTFImportFilter::ReadControlWord() {
   }
   switch (first) {
     case 10:
+    case 13:
+      // A line end after a backslash ends a paragraph, as some editors end every paragraph.
+      answer.list = RtfList::Special;
+      answer.index = static_cast<uint16_t>(RtfSpecial::Par);
+      return answer;
     case ':':
     case '\\':
     case '{':
