@@ -248,6 +248,18 @@ TEST(RtfDocuments, FontNamesBeyondAsciiKeepTheirLetters) {
             "[1, 0, 1]");
 }
 
+// A face word with the number 0 turns its face off, and "ulnone" every kind of underline.
+TEST(RtfDocuments, FacesEndWhereTheDocumentEndsThem) {
+  TempFolder folder;
+  AuthoringSession session;
+  folder.write("faces.rtf", R"({\rtf1\ansi {\caps\caps0 a} {\scaps\scaps0 b} {\ulw\ulw0 c} {\uld\uld0 d} )"
+                            R"({\uldb\uldb0 e} {\shad\shad0 f} {\uldb\ulnone g} {\ulw\ulnone h} {\caps i}})");
+  EXPECT_EQ(imported(session, folder / "faces.rtf",
+                     "s = []\nrepeat with i = 1 to 8\n  s.add(m.word[i].fontStyle = [#plain])\nend repeat\n"
+                     "put [s, m.word[9].fontStyle = [#allCaps]]"),
+            "[[1, 1, 1, 1, 1, 1, 1, 1], 1]");
+}
+
 // A reader looks ahead across the blocks in which it reads a source and across the source's line breaks: a
 // character of two code-page bytes, a surrogate pair and a negative number read the same wherever they fall.
 TEST(RtfDocuments, CharactersReadWholeAcrossBlocksAndLineBreaks) {

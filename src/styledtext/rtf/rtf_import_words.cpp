@@ -46,7 +46,7 @@ void SteRTFImportFilter::selectFont(int16_t number) {
 
 int16_t SteRTFImportFilter::CharacterWord(const RtfControlWord& word) {
   const int16_t n = word.number;
-  // An on/off word turns its attribute off only with the number 0.
+  // A word of a face turns it off with the number 0, as every face word of rich text does.
   const int16_t onOff = word.hasNumber && n == 0 ? 0 : -1;
   auto& attributes = groupStyle_.attributes;
   int16_t answer = 0;
@@ -61,13 +61,13 @@ int16_t SteRTFImportFilter::CharacterWord(const RtfControlWord& word) {
         attributes[kind] = 0;
       break;
     case RtfCharacter::Outl: attributes[kAttrOutline] = onOff; break;
-    case RtfCharacter::Caps: attributes[kAttrAllCaps] = -1; break;
-    case RtfCharacter::Scaps: attributes[kAttrSmallCaps] = -1; break;
-    case RtfCharacter::Shad: attributes[kAttrShadow] = -1; break;
+    case RtfCharacter::Caps: attributes[kAttrAllCaps] = onOff; break;
+    case RtfCharacter::Scaps: attributes[kAttrSmallCaps] = onOff; break;
+    case RtfCharacter::Shad: attributes[kAttrShadow] = onOff; break;
     case RtfCharacter::Strike: attributes[kAttrStrikethrough] = onOff; break;
-    case RtfCharacter::Uld: attributes[kAttrDottedUnderline] = -1; break;
-    case RtfCharacter::Uldb: attributes[kAttrDoubleUnderline] = -1; break;
-    case RtfCharacter::Ulw: attributes[kAttrWordUnderline] = -1; break;
+    case RtfCharacter::Uld: attributes[kAttrDottedUnderline] = onOff; break;
+    case RtfCharacter::Uldb: attributes[kAttrDoubleUnderline] = onOff; break;
+    case RtfCharacter::Ulw: attributes[kAttrWordUnderline] = onOff; break;
     case RtfCharacter::V: attributes[kAttrHidden] = onOff; break;
     case RtfCharacter::Dn: attributes[kAttrSubscript] = static_cast<int16_t>(n / 2); break;
     case RtfCharacter::Up: attributes[kAttrSuperscript] = static_cast<int16_t>(n / 2); break;
