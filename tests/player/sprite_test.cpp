@@ -300,6 +300,33 @@ TEST(Recording, MakesAMovieThatPlays) {
   EXPECT_EQ(player.output().substr(0, expected.size()), expected);
 }
 
+// A recording script reads back what it just set, as a played script does: the size of the member just shown, and so
+// a turned sprite given a rectangle is fitted into it whole, where it was fitted from no size and spilled above and
+// below.
+TEST(Recording, ATurnedSpriteGivenARectangleFitsInIt) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov", R"(m = new(#bitmap)
+m.image = image(70, 30, 32)
+m.image.fill(m.image.rect, rgb(255, 0, 0))
+beginRecording
+sprite(1).member = m
+put [sprite(1).width, sprite(1).height]
+sprite(1).rotation = 45
+sprite(1).rect = rect(100, 100, 170, 130)
+put sprite(1).rect
+updateFrame
+endRecording)"),
+            "[70, 30]\nrect(100, 100, 170, 130)");
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  EXPECT_EQ(player.pixel(135, 115), 0xFF0000u);
+  int spilled = 0;
+  for (int x = 90; x < 180; ++x) {
+    for (const int y : {90, 95, 98, 132, 135, 140}) spilled += player.pixel(x, y) != 0xFFFFFFu;
+  }
+  EXPECT_EQ(spilled, 0);
+}
+
 // Ending a recording on a frame whose sprite the script took off or gave other filters, without updating the frame,
 // cuts the sprite's span there, and the frames after it keep the rest of the span, as the score held them.
 TEST(Recording, EndingOnAFrameThatCutsASpanKeepsTheFramesAfterIt) {

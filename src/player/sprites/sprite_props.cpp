@@ -67,9 +67,12 @@ class Channel {
   bool write(Code code, const SpritePropValue& value);
   MemberRecord* member() const { return mov_GetMember(*stage_.movie, record().member(kMember)); }
 
-  // Code that runs inside the frame's events sees its change at once; other changes wait for the next update.
+  // Code that runs inside the frame's events sees its change at once, and so does a script recording the score, which
+  // goes on to read and set what it just made, as a turned sprite's rectangle is fitted from its member's size. Other
+  // changes wait for the next update.
   void refresh() {
-    if (stage_.inPrepareFrame || sprite_.eventDepth > 0) stage_UpdateSpriteChannel(stage_, index_);
+    if (stage_.inPrepareFrame || sprite_.eventDepth > 0 || stage_.score->recording)
+      stage_UpdateSpriteChannel(stage_, index_);
   }
 
  private:
