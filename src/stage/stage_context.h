@@ -103,9 +103,10 @@ struct ChannelScripts {
   int32_t lastFrame = 0;
   uint32_t handlerMask = 0;
   bool setByScript = false;
-  // The list was kept while no sprite was in the channel, as a script that reads or sets it there leaves one. While it
-  // is empty it holds no instances, and the channel's next sprite begins its behaviours into it.
+  // The list was kept while no sprite was in the channel, as a script that reads or sets it there leaves one.
   bool keptWithoutSprite = false;
+  // The list was made before the channel's behaviours began, or after they were dropped for a new compile of their
+  // script. While it is empty it holds no instances, and the sprite begins its behaviours into it.
   bool awaitsSprite = false;
   bool suspended = false;
   bool ending = false;  // its instances are being sent endSprite

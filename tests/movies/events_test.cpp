@@ -581,16 +581,22 @@ TEST(Events, ASpriteRecordedWithABehaviourAndAFilterKeepsBoth) {
   }
 }
 
-// A behaviour whose text changes begins again on its sprite, as the new script.
+// A behaviour whose text changes begins again on its sprite, as the new script, also where the sprite's list was read
+// before it began again.
 TEST(Events, ASpriteTakesUpItsBehavioursNewText) {
-  SpriteMoviePlayer player({{"kSprite",
-                             "on beginSprite me\nput #old\nend\non mouseUp me\n"
-                             "member(3).scriptText = \"on beginSprite me\" & RETURN & \"put #new\" & RETURN & \"end\"\n"
-                             "end"}});
-  player.tick(2);
-  player.click({20, 20});
-  player.tick(4);
-  EXPECT_EQ(player.output(), "#old\n#new");
+  const std::pair<const char*, const char*> cases[] = {{"", "#old\n#new"},
+                                                       {"put count(sprite(1).scriptInstanceList)", "#old\n0\n#new"}};
+  for (const auto& [after, output] : cases) {
+    SpriteMoviePlayer player(
+        {{"kSprite", fmt::format("on beginSprite me\nput #old\nend\non mouseUp me\n"
+                                 "member(3).scriptText = \"on beginSprite me\" & RETURN & \"put #new\" & RETURN & "
+                                 "\"end\"\n{}\nend",
+                                 after)}});
+    player.tick(2);
+    player.click({20, 20});
+    player.tick(4);
+    EXPECT_EQ(player.output(), output) << after;
+  }
 }
 
 // Fields 1 and 3 are editable, and only the first moves the focus on with Tab. Key-ups tell where the focus is.

@@ -73,7 +73,12 @@ void noteListChanged(MovieScriptEnv& env, StageContext& stage, int channel, List
 ScriptValue scr_GetScriptInstanceList(MovieScriptEnv& env, int channel) {
   ChannelScripts* entry = channelScriptsOf(env.stage(), channel);
   if (!entry) return kVoid;
-  if (!entry->instances.isObject()) storeList(env.stage(), *entry, channel, val_NewList(env.vm()));
+  // A channel without instances has not begun its sprite's behaviours, or dropped them when their script was compiled
+  // again: the list that the read makes is the one they go in when the sprite takes them up.
+  if (!entry->instances.isObject()) {
+    storeList(env.stage(), *entry, channel, val_NewList(env.vm()));
+    entry->awaitsSprite = true;
+  }
   val_MakeSpriteList(val_AsList(entry->instances));
   return entry->instances;
 }
