@@ -117,6 +117,9 @@ TEST(MemberScripting, OtherTypesHaveTheirOwnProperties) {
        {"m = new(#sound); m.loop = 0; put [m.loop, m.cuePointNames]; m.duration = 1", "[0, []]; error 57"},
        {"m = new(#shape); m.shapeType = #oval; m.lineSize = 3; put [m.shapeType, m.lineSize]; m.regPoint = point(1, 1)",
         "[#oval, 3]; error 57"},
+       // A line's direction is 0 or 1.
+       {"m = new(#shape); m.shapeType = #line; m.lineDirection = 1; put m.lineDirection; m.lineDirection = 6",
+        "1; error 61"},
        {"m = new(#filmLoop); m.loop = 0; m.crop = 1; put [m.loop, m.crop]", "[0, 1]"}});
 }
 

@@ -272,10 +272,13 @@ bool MemberObject::accessProperty(VmContext& vm, bool isSet, Symbol name, Script
   // A module's member may say what the access failed on, as its objects do.
   std::string words;
   if (const auto access = plr_GetPlixMemberValue(vm, ref)) words = access->FailureText(result, name);
+  // A property that cannot be set, or not to this value, is named, as other objects name theirs.
+  const bool namesProperty =
+      error == ScriptError::CannotSetProperty || (isSet && error == ScriptError::ValueNotAllowed);
   zvq_SetError(vm, error,
-               error == ScriptError::CannotSetProperty ? name
-               : error == ScriptError::UnknownResult   ? static_cast<int32_t>(result)
-                                                       : ScriptValue(this));
+               namesProperty                         ? name
+               : error == ScriptError::UnknownResult ? static_cast<int32_t>(result)
+                                                     : ScriptValue(this));
   if (!words.empty()) zvq_SetErrorText(vm, std::move(words));
   return true;
 }

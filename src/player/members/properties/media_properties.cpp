@@ -36,7 +36,9 @@ ZunResult getLineDirection(const Access& a) {
 ZunResult setLineDirection(const Access& a) {
   const auto up = a.integer();
   if (!up) return a.reject(kErrIntegerExpected);
-  if (!hasDirection(a) || (*up != 0 && *up != 1)) return kErrReadOnlyProperty;
+  if (!hasDirection(a)) return kErrReadOnlyProperty;
+  // A line has a direction to set; only the number is wrong.
+  if (*up != 0 && *up != 1) return a.reject(kErrOutOfRange);
   return a.store({.integer = *up ? kLineUp : kLineDown});
 }
 
