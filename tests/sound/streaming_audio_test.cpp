@@ -175,7 +175,13 @@ TEST(StreamingAudioHeader, ReadsTextAndCommentFramesOfVersionThreeTags) {
   ASSERT_TRUE(tags);
   const qla::Id3Frames expected = {{"TIT2", "Song"}, {"COMM", "Nice"}, {"TPE1", "Ok"}};
   EXPECT_EQ(*tags, expected);
-  EXPECT_EQ(qla::GetId3TagSize(spanOf(id3Tag(4, frames))), 0u);
+  // Tags of the versions beside it are passed over whole, a footer included, and their frames are not read.
+  std::string newer = id3Tag(4, frames) + std::string("3DI\4\0\0\0\0\0\0", 10);
+  newer[5] = '\x10';
+  EXPECT_EQ(qla::GetId3TagSize(spanOf(newer)), newer.size());
+  EXPECT_EQ(qla::GetId3TagSize(spanOf(id3Tag(2, frames))), frames.size() + 10);
+  EXPECT_EQ(qla::GetId3TagSize(spanOf(id3Tag(5, frames))), 0u);
+  EXPECT_FALSE(qla::ReadId3Tags(spanOf(newer)));
   // A frame that claims more than the tag holds makes the tag unreadable, not the reader run on.
   EXPECT_FALSE(qla::ReadId3Tags(spanOf(id3Tag(3, id3Frame("TIT2", "abc").substr(0, 11)))));
 }
@@ -309,6 +315,27 @@ end)");
   player.tick(60 * 4);
   EXPECT_EQ(player.output(),
             "[#sound3, 1, \"first\"] 3 3\n[#sound3, 2, \"second\"] 3 3\n5 [#TIT2: \"Tagged\"] \"(c) Ruvi\"");
+}
+
+// A plain file behind a tag of another version than the one whose frames are read, longer than the search for its
+// first frames, plays as well, without tags.
+TEST_F(StreamingAudioMovie, PlaysAPlainFileBehindALongTagOfAnotherVersion) {
+  for (const int major : {2, 4}) {
+    SCOPED_TRACE(major);
+    bundle_.write("tagged.mp3", id3Tag(major, std::string(6000, '\xFF')) + bundle_.read("raw.mp3"));
+    author(bundle_ / "tagged.mp3", "", R"(on startMovie
+  member("stream").Play()
+end
+on half
+  put member("stream").state
+end
+on finale
+  put member("stream").state, member("stream").id3Tags, member("stream").sampleRate
+end)");
+    HeadlessPlayer player(bundle_);
+    player.tick(60 * 2);
+    EXPECT_EQ(player.output(), "3\n5 VOID 22050");
+  }
 }
 
 TEST_F(StreamingAudioMovie, PlaysAUrlServedOnLoopback) {

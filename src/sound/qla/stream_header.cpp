@@ -27,7 +27,11 @@ constexpr size_t kCueNameSize = 32;
 constexpr int64_t kDroppedCueTime = 2147483647;
 // Without a Xing header the frames follow from the bit rate; this allows for the frames' headers and side data.
 constexpr double kFrameOverhead = 1.031;
-constexpr uint8_t kId3Version = 3;
+constexpr uint8_t kId3Version = 3;  // the version whose frames are read
+// Tags of these versions share the header that gives their size, so that the audio after them is found.
+constexpr uint8_t kOldestId3Version = 2;
+constexpr uint8_t kNewestId3Version = 4;
+constexpr uint8_t kId3Footer = 0x10;  // a copy of the header follows the tag
 constexpr uint8_t kId3ExtendedHeader = 0x40;
 constexpr uint16_t kFrameCompressed = 0x80;
 constexpr uint16_t kFrameEncrypted = 0x40;
@@ -110,10 +114,11 @@ std::optional<std::string> ReadId3Text(ByteReader frame, const std::string& id, 
 
 uint32_t GetId3TagSize(ByteSpan first) {
   if (first.size() < kId3HeaderSize || first[0] != 'I' || first[1] != 'D' || first[2] != '3' ||
-      first[3] != kId3Version) {
+      first[3] < kOldestId3Version || first[3] > kNewestId3Version) {
     return 0;
   }
-  return syncSafe(first.subspan(6, 4)) + kId3HeaderSize;
+  const uint32_t footer = first[3] == kNewestId3Version && (first[5] & kId3Footer) ? kId3HeaderSize : 0;
+  return syncSafe(first.subspan(6, 4)) + kId3HeaderSize + footer;
 }
 
 bool isQlaHeaderImage(ByteSpan image) {
@@ -223,6 +228,8 @@ std::optional<Id3Frames> ReadId3Tags(ByteSpan tag) {
   if (!in.ok()) return std::nullopt;
   Id3Frames frames;
   if (GetId3TagSize(header) == 0) return frames;
+  // The frames of other versions are laid out otherwise, and are not read.
+  if (header[3] != kId3Version) return std::nullopt;
   if (header[5] & kId3ExtendedHeader) {
     in.skip(10);
     if (!in.ok()) return std::nullopt;

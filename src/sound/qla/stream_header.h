@@ -56,8 +56,8 @@ struct StreamFacts {
   uint32_t cueCount = 0;
 };
 
-// The size of the tag that the first ten bytes open, its header included; 0 when they open none. Only version 2.3
-// tags count.
+// The size of the tag of version 2.2, 2.3 or 2.4 that the first ten bytes open, its header and footer included; 0
+// when they open none.
 uint32_t GetId3TagSize(ByteSpan first);
 
 // A header image of the first 324 bytes; nothing when they are no QLA header. The header's own size is checked
@@ -74,7 +74,8 @@ std::vector<CueItem> readCueRecords(ByteSpan records, uint32_t count);
 // By time, the first of equal times first; a time of 2147483647 or more drops out.
 std::vector<CueItem> SortCuePoints(std::vector<CueItem> cues);
 
-// The text frames ("T...") and the comment ("COMM") of a version 2.3 tag, by frame id, in tag order.
+// The text frames ("T...") and the comment ("COMM") of a version 2.3 tag, by frame id, in tag order; nothing for a
+// tag of another version.
 using Id3Frames = std::vector<std::pair<std::string, std::string>>;
 std::optional<Id3Frames> ReadId3Tags(ByteSpan tag);
 
