@@ -490,6 +490,21 @@ put m.state, m.duration, m.mpegLayer, m.percentStreamed, m.id3Tags)",
             "0.0000\n1 1.0710 3 100.0000 VOID");
 }
 
+// Without a Xing header, a plain file that is all there is as long as its frames, whatever rate each frame has.
+TEST(StreamingAudio, CountsTheFramesOfAVariableRateFileWithoutAXingHeader) {
+  TempFolder folder;
+  ASSERT_TRUE(
+      folder.run("sox -n -r 44100 -c 1 -b 16 a.wav synth 1 sine 440 && lame -t --quiet -V 2 a.wav v.mp3 && "
+                 "mpg123 -q -s v.mp3 > v.raw"));
+  const double seconds = static_cast<double>(folder.read("v.raw").size()) / 2 / 44100;
+  const std::string duration = authored(fmt::format(R"(m = new(#QLA)
+m.URL = "{}"
+m.ForcePreloadCuepoints()
+put m.duration)",
+                                                    folder / "v.mp3"));
+  EXPECT_NEAR(std::stod(duration), seconds, 0.0001);
+}
+
 TEST(StreamingAudio, DescribesOtherSoundsThatItCannotStream) {
   TempFolder folder;
   ASSERT_TRUE(folder.run("sox -n -r 22050 -c 1 -b 16 a.wav synth 1 sine 440"));

@@ -195,6 +195,7 @@ std::optional<StreamFacts> readMpegStart(ByteSpan start, std::optional<int64_t> 
   } else if (bytesAfterStart && *bytesAfterStart > facts.dataStart) {
     const double seconds = double(*bytesAfterStart - facts.dataStart) * kFrameOverhead / (double(facts.bitRate) / 8);
     facts.frames = static_cast<int64_t>(seconds * double(facts.sampleRate));
+    facts.framesEstimated = true;
   }
   return facts;
 }

@@ -17,6 +17,7 @@
 #include "registry/streams/mem_stream.h"
 #include "sound/channels/channel_access.h"
 #include "sound/qla/streaming_actor.h"
+#include "sound/readers/mpeg_scanner.h"
 
 namespace ruvi::qla {
 
@@ -631,6 +632,7 @@ ZunResult CQlaAsset::readHeader() {
     if (const ZunResult result = source_->ReadAhead(search, &got); failed(result)) return result;
     search.resize(got);
     facts = readMpegStart(search, end ? std::optional(*end - start) : std::nullopt);
+    if (facts && facts->framesEstimated && end && received() >= *end) countMpegFrames(*facts, start, *end);
     if (!facts) facts = readOtherFormat(search, end.has_value());
     if (!facts) return kErrUnknownStreamFormat;
     facts->dataStart += start;
@@ -641,6 +643,21 @@ ZunResult CQlaAsset::readHeader() {
   const int64_t seconds = preLoadTime_ < 0 ? kMaxPreload : std::clamp<int64_t>(preLoadTime_, kMinPreload, kMaxPreload);
   preloadBytes_ = seconds * (facts_.bitRate / 8);
   return BeginCuePoints();
+}
+
+// A plain file that has arrived whole, and that no Xing header counts, has its frames counted: the bit rate that the
+// estimate goes by is its first frame's, which the frames of a variable-rate file do not keep to. The stream is put
+// back where it was.
+void CQlaAsset::countMpegFrames(StreamFacts& facts, int64_t start, int64_t end) {
+  int64_t at = 0;
+  if (failed(source_->GetPos(at))) return;
+  MpegHeaderScanner scanner{Ref<IZunStream>(source_)};
+  MpegFrameInfo first;
+  if (scanner.SeekBit((start + facts.dataStart) * 8) && succeeded(scanner.FindFrame(first))) {
+    facts.frames = first.samplesPerFrame * scanner.CountFrames(first, end);
+    facts.framesEstimated = false;
+  }
+  source_->SetPos(at);
 }
 
 // Any other sound that the player's readers know. Only the whole stream gives its length; otherwise the first bytes

@@ -86,6 +86,7 @@ class CQlaAsset final : public ModuleObject<DefaultAsset, IZunNotificationClient
   void SetError(ZunResult code);
   ZunResult readHeader();
   std::optional<StreamFacts> readOtherFormat(ByteSpan start, bool endKnown);
+  void countMpegFrames(StreamFacts& facts, int64_t start, int64_t end);
   ZunResult readCues();
   ZunResult skipToData();
   ZunResult preloadStep();
