@@ -83,5 +83,29 @@ TEST(HostileServers, APlayerEndedByASignalRemovesItsCache) {
   }
 }
 
+// A preload that no longer fits where the cache is kept, here under a limit on the size of a file, ends in an error
+// that the movie hears of, and the cache keeps nothing of it.
+TEST(HostileServers, APreloadThatDoesNotFitEndsInAnErrorAndLeavesNothing) {
+  const TempFolder folder;
+  folder.write("large.bin", std::string(8'000'000, 'b'));
+  const auto web = ServerProcess::web(folder);
+  const TempFolder temporary;
+  folder.write("preload.orm",
+               fmt::format("on main\n  id = preloadNetThing(\"{}\")\n  repeat while not netDone(id)\n  end repeat\n"
+                           "  put netError(id) <> \"OK\", netError(id) <> \"\"\nend\n",
+                           web.url("/large.bin")));
+  folder.write("start.py", fmt::format(R"(import os, resource, signal, subprocess
+signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+resource.setrlimit(resource.RLIMIT_FSIZE, (4000000, resource.RLIM_INFINITY))
+ran = subprocess.run(["{}", "preload.orm"], env=dict(os.environ, TMPDIR="{}"), restore_signals=False,
+                     stdout=open("output.txt", "w"))
+raise SystemExit(ran.returncode)
+)",
+                                       RUVI_AUTHOR_PROGRAM, temporary.path()));
+  ASSERT_TRUE(folder.run("python3 start.py"));
+  EXPECT_EQ(folder.read("output.txt"), " -- 1 1\n");
+  EXPECT_TRUE(cacheFolders(temporary).empty());
+}
+
 }  // namespace
 }  // namespace ruvi
