@@ -13,6 +13,7 @@
 #include "3d/base/blocks/block_types.h"
 #include "3d/base/blocks/data_block.h"
 #include "3d/mesh/layout/vertex_layout.h"
+#include "3d/worldfile/hand_laid_world.h"
 #include "platform/files/save_faults.h"
 #include "support/authored_cases.h"
 #include "support/headless_player.h"
@@ -434,6 +435,42 @@ TEST(WorldSaving, AMotionThatTravelsFarSavesAndLoadsBack) {
                          "m.savew3d(kCopy)\nn = new(#quellarin3d)\nn.loadFile(kCopy)\n" + positions("n"),
                      texts),
             "[0.0000, 3.0000, 6.0000, 9.0000]\n[0.0000, 3.0027, 6.0054, 9.0027]");
+}
+
+// A motion of two keys, as another writer may lay it out, whose first key's rotation has components of 3e38: every
+// number in it is finite, but the second key, which turns from it by a whole unit about each axis, is carried past
+// every number. Each of the second key's coded magnitudes is 65535 or more, which every context escapes at no cost
+// to the coder, so that the block is plain bytes. Position and scale move by steps of 0.
+std::string hugeTurn() {
+  HandLaidPayload motion;
+  motion.text("wave").u32(1).f32(0.0030003001f).f32(1.0f / 65536);        // name, tracks, time and rotation steps
+  motion.text("arm").u32(2).f32(0).f32(0);                                // track name, keys, position and scale steps
+  motion.f32(0).f32(0).f32(0).f32(0);                                     // first key: time, position
+  for (int component = 0; component < 4; ++component) motion.f32(3e38f);  // rotation w, x, y, z
+  motion.f32(0).f32(0).f32(0);                                            // scale
+  motion.f32(1);                                                          // the last key's time
+  for (const uint32_t steps : {70000u, 65536u, 70000u}) {  // position, rotation, scale: signs, then magnitudes
+    motion.u8(0).u32(steps).u32(steps).u32(steps);
+  }
+  motion.u32(0);
+  return HandLaidWorld().block(block::kMotionMixer, motion).bytes();
+}
+
+// Such a motion is refused where it is read, as a damaged file, and the world and the movie around it stay as they
+// were; it loaded and could never be saved, so that the movie holding its world was not written at all.
+TEST(WorldSaving, AMotionThatTurnsPastEveryNumberIsRefusedAndTheMovieSaves) {
+  TestBundle bundle;
+  const ScriptTexts texts = {{"kFile", bundle.write("turn.w3d", hugeTurn())}};
+  AuthoringSession session;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(session.run("m = new(#quellarin3d)\nm.newModel(\"b\", m.newModelResource(\"r\", #box))\n"
+                        "m.loadFile(kFile, FALSE)",
+                        texts),
+            "error 97");
+  EXPECT_EQ(session.run("m = member(1)\nm.saveWorld()\nput m.state, m.modelCount(), m.motionCount()"), "4 1 1");
+  EXPECT_TRUE(session.save(bundle / "saved.vmov"));
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(errors.find("turn.w3d\" is no world file, or it is damaged"), std::string::npos) << errors;
 }
 
 // A motion "turn" that turns at its middle key, 1.5 seconds in, by 400 steps about each axis, which a reader takes as

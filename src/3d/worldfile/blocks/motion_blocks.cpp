@@ -111,6 +111,15 @@ QLXRESULT readKey(CQLXBitStream& in, uint32_t k, uint32_t count, float timeStep,
   return readCodedVector(in, context::kScaleSigns, context::kScale, scaleStep, &key->scale);
 }
 
+bool finite(const QLXKeyFrame& key) {
+  const QLXQuaternion& r = key.rotation;
+  for (const float value : {key.time, key.location.x, key.location.y, key.location.z, r.w, r.x, r.y, r.z, key.scale.x,
+                            key.scale.y, key.scale.z}) {
+    if (!std::isfinite(value)) return false;
+  }
+  return true;
+}
+
 // Finds the entry of `name`, adding it when the palette has none.
 QLXRESULT entryOf(QLXPalette& palette, const std::string& name, uint32_t* id) {
   if (qlxSucceeded(palette.Find(name, id))) return qlx::kOk;
@@ -366,8 +375,10 @@ QLXRESULT CQLXMotionLoader::decode(QLXDataBlock& block, CQLXBitStream& in, QLXSc
     QLXKeyFrame key;
     for (uint32_t k = 0; k < keyCount; ++k) {
       QLX_TRY(readKey(in, k, keyCount, timeStep, rotationStep, positionStep, scaleStep, &key));
-      // Keys are kept in time order, which a time that is not a number has no place in.
-      if (in.PastEnd() || !std::isfinite(key.time)) return qlx::kBadFileData;
+      // Keys are kept in time order, which a time that is not a number has no place in; and a key is written as its
+      // steps from the one before, which no key that the steps carried past every number has: a first rotation of
+      // huge components turns the next key to infinity.
+      if (in.PastEnd() || !finite(key)) return qlx::kBadFileData;
       keys.push_back(key);
     }
     if (in.PastEnd()) return qlx::kBadFileData;
