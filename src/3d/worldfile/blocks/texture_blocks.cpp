@@ -257,6 +257,13 @@ QLXRESULT CQLXWriterTexture::EncodeOptions(QLXTextureObject& texture, const std:
   const uint32_t mipMode = attribute<uint32_t>(texture, texture_key::kMipMode);
   const uint32_t minMode = attribute<uint32_t>(texture, texture_key::kMinMode);
   const uint8_t mip = mipMode == 2 && minMode == 1 ? 2 : (mipMode != 0 || minMode != 0) ? 1 : 0;
+  // The block names a filter only with its mipmaps: a filtered texture without them comes back mipmapped. A render
+  // target, filtered so, is left out already.
+  const uint8_t kind = attribute<uint8_t>(texture, texture_key::kSource);
+  const bool target = kind == texture_source_kind::kRenderTarget || kind == texture_source_kind::kCubeRenderTarget;
+  if (minMode == 1 && mipMode == 0 && !target) {
+    leftOut_.push_back("the quality #lowFiltered of texture \"" + name + "\" (it comes back #medium)");
+  }
   uint8_t imageFlag = 1;
   if (const Ref<QLXAttributes> image = firstImage(texture)) {
     image->GetAttribute(source_key::kKeepCompressed, 1, &imageFlag);
