@@ -50,7 +50,7 @@ end
 // Each world holds a model "a" drawn with the shader "s" and a model "b" beside it; it is saved whole with the
 // movie, and to a file of its own, and both come back with both models. A programmable shader is left out of the
 // file, its standard shader staying, and the author is told which, as of a render target, a motion, a camera's
-// overlays, or a texture filtered without mipmaps, that no block can carry, and of a texture made from a
+// overlays or effects, or a texture filtered without mipmaps, that no block can carry, and of a texture made from a
 // cast member or an image object, which comes back as one imported from a file; a PVR texture travels as the picture it
 // shows.
 TEST(WorldSaving, EveryKindOfShaderAndTextureComesBackWithItsModels) {
@@ -84,6 +84,8 @@ TEST(WorldSaving, EveryKindOfShaderAndTextureComesBackWithItsModels) {
       // A camera's body in the file has no room for the flat items drawn over the scene.
       {"s = m.newShader(\"s\", #standard)\nm.camera(1).addOverlay(m.newTexture(\"o\"), point(1, 1), 0)", "#standard",
        "the overlay list of camera \"DefaultView\""},
+      {"s = m.newShader(\"s\", #standard)\nl = m.camera(1).ppEffectList\nl.add(newppeffect(#ppbloom))", "#standard",
+       "the ppEffectList of camera \"DefaultView\""},
       // The file names a texture's filter only with its mipmaps.
       {"s = m.newShader(\"s\", #standard)\ns.texture = m.newTexture(\"q\")\ns.texture.quality = #lowFiltered",
        "#standard", "the quality #lowFiltered of texture \"q\" (it comes back #medium)"},

@@ -10,6 +10,8 @@
 #include "3d/scene/core/services.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/palette/palette.h"
+#include "3d/scene/views/view.h"
+#include "3d/script/cameras/camera_wrapper.h"
 #include "3d/script/support/results.h"
 #include "3d/script/world/world_files.h"
 #include "3d/script/world/world_object.h"
@@ -65,6 +67,17 @@ void restoreBlocks(QLXDataBlockQueue& kept, QLXDataBlockQueue& before) {
   }
 }
 
+void applyPostEffects(QLXSceneGraph& graph) {
+  Ref<QLXPalette> nodes;
+  if (qlxFailed(graph.GetPalette(uint32_t(QLXPaletteType::Nodes), &nodes))) return;
+  uint32_t id = 0;
+  for (QLXRESULT step = nodes->First(&id); qlxSucceeded(step) && step != qlx::kPaletteEnd; step = nodes->Next(&id)) {
+    Ref<QLXUnknown> held;
+    nodes->GetResourcePtr(id, &held);
+    if (const Ref<QLXView> view = qlxQuery<QLXView>(held.get())) ApplyCameraPostEffects(*view);
+  }
+}
+
 }  // namespace
 
 ZunResult CZun3dWorld::setSaveMode(int32_t mode) {
@@ -94,6 +107,8 @@ ZunResult CZun3dWorld::encodeInto(QLXWriteBuffer& file, const std::function<ZunR
   if (const ZunResult result = setSaveMode(saveMode_); failed(result)) return result;
   leftOut_.clear();
   if (saveMode_ != 0) {
+    // A camera takes the effects of its script list as it draws: the file is told of those it has now.
+    applyPostEffects(*graph_);
     CQLXWriteManager writer;
     if (const QLXRESULT result = writer.Initialize(services_.get()); qlxFailed(result)) return MapEngineResult(result);
     writer.SetWriteMode(static_cast<uint32_t>(saveMode_));

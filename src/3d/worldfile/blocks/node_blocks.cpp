@@ -493,6 +493,11 @@ QLXRESULT CQLXWriterNode::Encode(QLXUnknown* object, const std::string& name) {
         leftOut_.push_back(std::string("the ") + words + " list of camera \"" + name + "\"");
       }
     }
+    // Nor for the effects that follow it.
+    if (std::vector<Ref<QLXUnknown>>* effects = nullptr;
+        !qlxFailed(view->GetPostEffects(&effects)) && effects && !effects->empty()) {
+      leftOut_.push_back("the ppEffectList of camera \"" + name + "\"");
+    }
   }
   if (const QLXRESULT finished = finish(out, type, 0); qlxFailed(finished) || !model) return finished;
   // A model's parameters follow it, each in a block of its own; kinds without a block are left out. A parameter
