@@ -260,6 +260,23 @@ TEST(RtfDocuments, FacesEndWhereTheDocumentEndsThem) {
             "[[1, 1, 1, 1, 1, 1, 1, 1], 1]");
 }
 
+// Word processors give the spacing of their normal paragraphs as a multiple of a single line, which grows with the
+// text: a title's lines keep apart, where they were set 12 points apart and drawn over each other.
+TEST(RtfDocuments, LineSpacingAsAMultipleGrowsWithTheText) {
+  TempFolder folder;
+  AuthoringSession session;
+  folder.write("spacing.rtf",
+               R"({\rtf1\ansi\deff0{\fonttbl{\f0\fswiss Arial;}}\pard\sa160\sl259\slmult1\fs56 )"
+               R"(A title long enough to wrap across lines in the box\par\pard\sl-300\fs22 Exactly\par})");
+  constexpr std::string_view kSpacing =
+      "m.width = 400\nput [m.linePosToLocV(2) - m.linePosToLocV(1) > 28, m.paragraph[1].fixedLineSpace, "
+      "m.paragraph[2].fixedLineSpace]";
+  EXPECT_EQ(imported(session, folder / "spacing.rtf",
+                     std::string(kSpacing) + "\nput m.rtf contains \"\\sl259\\slmult1\"\nm.rtf = m.rtf\n" +
+                         std::string(kSpacing)),
+            "[1, 0, 15]\n1\n[1, 0, 15]");
+}
+
 // A reader looks ahead across the blocks in which it reads a source and across the source's line breaks: a
 // character of two code-page bytes, a surrogate pair and a negative number read the same wherever they fall.
 TEST(RtfDocuments, CharactersReadWholeAcrossBlocksAndLineBreaks) {

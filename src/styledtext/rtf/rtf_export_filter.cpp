@@ -27,6 +27,7 @@ constexpr uint8_t kLf = 10;
 constexpr uint8_t kTab = 9;
 constexpr uint8_t kFormFeed = 12;
 constexpr int16_t kUnicodeFallback = 2;
+constexpr int64_t kSingleLineTwips = 240;
 
 bool sameRgb(const SteColor& a, const SteColor& b) {
   return (a.red >> 8) == (b.red >> 8) && (a.green >> 8) == (b.green >> 8) && (a.blue >> 8) == (b.blue >> 8);
@@ -220,9 +221,13 @@ void SteRTFExportFilter::PutParaFormat(const SteParagraphRecord& format, const S
   if (format.spaceBefore != base.spaceBefore) word(RtfParagraph::Sb, twips(format.spaceBefore));
   if (format.spaceAfter != base.spaceAfter) word(RtfParagraph::Sa, twips(format.spaceAfter));
   if (format.lineSpacing1 != base.lineSpacing1 || format.lineSpacing2 != base.lineSpacing2) {
-    // A spacing given as a multiple of the line is written as the points it comes to at the base size.
-    const int64_t points = format.lineSpacing2 == 0 ? format.lineSpacing1 : format.lineSpacing1 + format.lineLeading;
-    word(RtfParagraph::Sl, twips(points));
+    if (format.lineSpacing2 != 0 && format.lineSpacing1 == 0) {
+      // A multiple of the line, in 240ths of a single line.
+      word(RtfParagraph::Sl, (format.lineSpacing2 * kSingleLineTwips + 0x8000) >> 16);
+      word(RtfParagraph::Slmult, 1);
+    } else {
+      word(RtfParagraph::Sl, twips(format.lineSpacing1));
+    }
   }
   if (format.paraFlags & 0x0004) word(RtfParagraph::Pagebb);
   if (format.paraFlags & 0x0001) word(RtfParagraph::Keepn);

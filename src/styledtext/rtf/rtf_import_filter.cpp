@@ -90,6 +90,7 @@ int16_t SteRTFImportFilter::BeginImport() {
   basedOnMask_ = {};
   defaultFontNumber_ = currentFontNumber_ = groupFont_.familyNumber;
   scriptBaseSize_ = 0;
+  lineSpacingTwips_ = 0;
   inSheet_ = false;
   ste_GetPageInfo(workingDocument(), pageSettings_);
   tableId_ = rowOpen_ = tableParagraphs_ = 0;

@@ -16,6 +16,7 @@ constexpr int64_t kPlainPointSize = 0xC0000;
 constexpr int64_t kMaxBorderWidth = 7;
 constexpr int kMaxCells = kMaxTabs;
 constexpr int64_t kEverySide = -1;
+constexpr int64_t kSingleLineTwips = 240;
 
 int64_t sideShift(int64_t side) { return side < 0 ? 0 : side; }
 
@@ -244,6 +245,7 @@ int16_t SteRTFImportFilter::ParagraphWord(const RtfControlWord& word) {
       p = document.paragraphTable.empty() ? globals().defaultParagraph : document.paragraphTable[0];
       p.useCount = 0;
       tableParagraphs_ = 0;
+      lineSpacingTwips_ = 0;
       basedOnMask_ = {};
       return 0;
     }
@@ -280,7 +282,16 @@ int16_t SteRTFImportFilter::ParagraphWord(const RtfControlWord& word) {
       } else {
         p.lineSpacing1 = std::abs(u);
       }
+      lineSpacingTwips_ = word.number;
       basedOnMask_.clear(f::lineSpacing1);
+      break;
+    case RtfParagraph::Slmult:
+      // The spacing just given is a multiple of a single line, which is 240: it grows with the text.
+      if (word.number != 0 && lineSpacingTwips_ > 0) {
+        p.lineSpacing2 = (lineSpacingTwips_ << 16) / kSingleLineTwips;
+        p.lineSpacing1 = 0;
+        basedOnMask_.clear(f::lineSpacing2);
+      }
       break;
     case RtfParagraph::Tldot:
     case RtfParagraph::Tlhyph:

@@ -95,7 +95,7 @@ enum class RtfPage : uint16_t {
 
 inline constexpr std::string_view kRtfParagraphWords =
     "box brdrb brdrcf brdrdb brdrdot brdrl brdrr brdrs brdrsh brdrt brdrth brdrw brsp fi keepn li pagebb pard qc qj ql "
-    "qr ri sa sb shading sl tldot tlhyph tqc tqdec tqr tx ";
+    "qr ri sa sb shading sl slmult tldot tlhyph tqc tqdec tqr tx ";
 enum class RtfParagraph : uint16_t {
   Box = 1,
   Brdrb = 2,
@@ -124,12 +124,13 @@ enum class RtfParagraph : uint16_t {
   Sb = 25,
   Shading = 26,
   Sl = 27,
-  Tldot = 28,
-  Tlhyph = 29,
-  Tqc = 30,
-  Tqdec = 31,
-  Tqr = 32,
-  Tx = 33,
+  Slmult = 28,
+  Tldot = 29,
+  Tlhyph = 30,
+  Tqc = 31,
+  Tqdec = 32,
+  Tqr = 33,
+  Tx = 34,
 };
 
 inline constexpr std::string_view kRtfCharacterWords =
