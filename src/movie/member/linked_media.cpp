@@ -79,8 +79,8 @@ void reportSlowTransfer(MovieRecord& movie, MemberRecord& member) {
   const bool counted = succeeded(stream.GetCurrentLength(arrived));
   const bool promised = succeeded(stream.GetEnd(total)) && total > 0;
   const std::string sent = !counted || arrived == 0 ? "none of it had come"
-                           : promised ? fmt::format("{} of its {} bytes had come", arrived, total)
-                                      : fmt::format("{} bytes of it had come", arrived);
+                           : promised               ? fmt::format("{} of its {} bytes had come", arrived, total)
+                                                    : fmt::format("{} bytes of it had come", arrived);
   reportLink(movie, member,
              fmt::format("was not waited for longer than {} seconds: {}", kLongestLinkWait / 1000, sent));
 }
