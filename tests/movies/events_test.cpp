@@ -105,6 +105,53 @@ TEST(Events, AClickGoesOnUntilAHandlerKeepsIt) {
   }
 }
 
+// The behaviours of a sprite each take a click in their order, until one stops it; a sprite without behaviours
+// whose member has a script of its own takes the click there, with the sprite's channel current, and the frame and
+// movie scripts do not hear it.
+TEST(Events, AClickReachesEachBehaviourInTurnOrTheMembersOwnScript) {
+  const char* cases[][3] = {
+      {"on mouseUp me\nput 1\nend", "on mouseUp me\nput 2\nend", "1\n2"},
+      {"on mouseUp me\nput 1\nstopEvent\nend", "on mouseUp me\nput 2\nend", "1"},
+      {"", "", "#member 1"},
+  };
+  for (const auto& [one, two, expected] : cases) {
+    TestBundle bundle;
+    ASSERT_EQ(bundle.author("a.vmov", R"(
+    b = new(#script)
+    b.scriptType = #score
+    b.scriptText = kOne
+    c = new(#script)
+    c.scriptType = #score
+    c.scriptText = kTwo
+    f = new(#script)
+    f.scriptType = #score
+    f.scriptText = "on exitFrame" & RETURN & "go the frame" & RETURN & "end" & RETURN & "on mouseUp" & RETURN & "put #frame" & RETURN & "end"
+    m = new(#script)
+    m.scriptType = #movie
+    m.scriptText = "on mouseUp" & RETURN & "put #movie" & RETURN & "end"
+    art = image(40, 40, 32)
+    art.fill(art.rect, rgb(0, 0, 0))
+    bm = new(#bitmap)
+    bm.image = art
+    bm.scriptText = "on mouseUp" & RETURN & "put #member, the currentSpriteNum" & RETURN & "end"
+    beginRecording
+    sprite(1).member = bm
+    sprite(1).loc = point(30, 30)
+    set the frameScript to 3
+    updateFrame
+    endRecording
+    go 1
+    if kOne <> "" then sprite(1).setScriptList([[member(1), ""], [member(2), ""]]))",
+                            {{"kOne", one}, {"kTwo", two}}),
+              "");
+    HeadlessPlayer player(bundle);
+    player.tick(2);
+    player.click({20, 20});
+    player.tick(2);
+    EXPECT_EQ(player.output(), expected) << one;
+  }
+}
+
 // Sprites 1 and 2 are black squares from (10, 10) and (110, 10) to 40 points further, with the behaviour `sprite`.
 void authorTwoSprites(TestBundle& bundle, const std::string& sprite, const std::string& frame) {
   ASSERT_EQ(bundle.author("a.vmov", R"(

@@ -7,6 +7,7 @@
 #include "movie/media/field_data.h"
 #include "movie/media/timed_media.h"
 #include "movie/member/media_message.h"
+#include "movie/member/member_info.h"
 #include "stage/score/span_table.h"
 #include "stage/sprites/sprite_actor.h"
 #include "stage/sprites/sprite_media.h"
@@ -240,7 +241,8 @@ int scriptInterest(StageContext& stage, SpriteRecord& sprite) {
   if (!env) return 0;
   const int channel = sprite.channelIndex + 1;
   int interest = evt_SpriteMouseInterest(*env, stage, channel);
-  if (sprite.member && sprite.member->info.scriptHandle)
+  // The member's own script, compiled into its cast's script context, takes the clicks that it handles too.
+  if (sprite.member && mbr_GetScriptIndex(*sprite.member) > 0)
     interest |= evt_ScriptMouseInterest(*env, sprite, *sprite.member);
   return interest;
 }
