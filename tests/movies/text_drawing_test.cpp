@@ -136,5 +136,37 @@ TEST(TextDrawing, LinksDrawInTheirLinkStyle) {
   }
 }
 
+// Capitals draw the letters as capitals; small capitals draw the small letters as capitals of a smaller size: on the
+// line with no descender, and lower than the capital before them.
+TEST(TextDrawing, CapitalsAndSmallCapitalsDrawAsSuch) {
+  AuthoringSession session;
+  ASSERT_EQ(session.runScript("on show n, words, face\n  m = new(#text)\n  m.text = words\n  m.fontSize = 24\n"
+                              "  m.fontStyle = face\n  m.width = 200\n  sprite(n).member = m\n"
+                              "  sprite(n).loc = point(100, n * 60)\nend\n"
+                              "on main\n  show(1, \"gggg\", [#plain])\n  show(2, \"GGGG\", [#plain])\n"
+                              "  show(3, \"gggg\", [#AllCaps])\n  show(4, \"Gggg\", [#SmallCaps])\n  updateStage\n"
+                              "  put member(4).fontStyle\nend\n"),
+            "[#SmallCaps]");
+  const Frame shown = session.engine().window().contents();
+  const auto top = [&](int n, int left = 100) { return firstInkedRow(shown, left, 300, n * 60, n * 60 + 50) - n * 60; };
+  const auto bottom = [&](int n) {
+    int last = -1;
+    for (int y = 0; y < 50; ++y) {
+      if (firstInkedRow(shown, 100, 300, n * 60 + y, n * 60 + y + 1) >= 0) last = y;
+    }
+    return last;
+  };
+  const auto row = [&](int n, int y) {
+    std::string pixels;
+    for (int x = 100; x < 300; ++x) pixels += (shown.at(x, n * 60 + y) & 0xFF) < 0x80 ? '#' : '.';
+    return pixels;
+  };
+  ASSERT_GT(bottom(1), bottom(2) + 2);
+  for (int y = 0; y < 50; ++y) EXPECT_EQ(row(3, y), row(2, y)) << y;
+  EXPECT_NEAR(bottom(4), bottom(2), 1);
+  EXPECT_EQ(top(4), top(2));
+  EXPECT_GT(top(4, 124), top(2) + 2);  // past the first letter
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -134,6 +134,8 @@ LineLayout::LineLayout(std::string_view text, std::span<const LineStyleRun> runs
     }
     if (run.strikeout) addAttribute(attributes, pango_attr_strikethrough_new(TRUE), start, end);
     if (run.overline) addAttribute(attributes, pango_attr_overline_new(PANGO_OVERLINE_SINGLE), start, end);
+    // Made from the font's capitals where it has no small capitals of its own.
+    if (run.smallCaps) addAttribute(attributes, pango_attr_variant_new(PANGO_VARIANT_SMALL_CAPS), start, end);
   }
   pango_layout_set_attributes(layout, attributes);
   pango_attr_list_unref(attributes);

@@ -36,6 +36,7 @@ struct LineStyleRun {
   LineUnderline underline = LineUnderline::None;
   bool strikeout = false;
   bool overline = false;
+  bool smallCaps = false;  // small letters drawn as smaller capitals, on the line of the full size
 
   bool operator==(const LineStyleRun&) const = default;
 };

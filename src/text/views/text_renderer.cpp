@@ -11,6 +11,7 @@
 #include "styledtext/records/paragraph_record.h"
 #include "styledtext/records/style_record.h"
 #include "styledtext/runs/run_lookup.h"
+#include "styledtext/view/layout_bridge.h"
 
 namespace ruvi {
 namespace {
@@ -51,6 +52,7 @@ void fillRun(SteDocument& document, const SteStyleRecord& style, size_t start, c
   run.underline = underlineOf(style);
   run.strikeout = style.attributes[kAttrStrikethrough] != 0;
   run.overline = style.attributes[kAttrOverline] != 0;
+  run.smallCaps = style.attributes[kAttrSmallCaps] != 0 && style.attributes[kAttrAllCaps] == 0;
   // Raised and lowered text is smaller: raised by half the ascent of the full size, lowered by a quarter of its
   // own. How far the style says to move it is not used.
   const bool subscript = style.attributes[kAttrSubscript] != 0;
@@ -182,6 +184,27 @@ std::vector<LineStyleRun> runsOf(SteDocument& document, int64_t from, size_t len
   return runs;
 }
 
+// The letters drawn for [from, from + text size): capitals (and small letters) are laid out from the engine's case
+// buffer, whose letters keep every byte count. Small capitals keep their letters; their runs draw them as such.
+std::string casedText(SteDocument& document, int64_t from, std::string_view text) {
+  std::string cased(text);
+  std::vector<std::pair<const SteStyleRecord*, size_t>> pieces;
+  forEachRun(document, from, text.size(), [&](const SteStyleRecord& style, size_t start) {
+    pieces.emplace_back(&style, start);
+    return true;
+  });
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const SteStyleRecord& style = *pieces[i].first;
+    if (style.attributes[kAttrAllCaps] == 0 && style.attributes[kAttrLowerCase] == 0) continue;
+    const size_t start = std::min(pieces[i].second, text.size());
+    const size_t end = i + 1 < pieces.size() ? std::min(pieces[i + 1].second, text.size()) : text.size();
+    if (end <= start) continue;
+    if (const char* buffer = ste_CaseBuffer(document, style, text.data() + start, static_cast<int64_t>(end - start)))
+      std::copy(buffer, buffer + (end - start), cased.begin() + static_cast<ptrdiff_t>(start));
+  }
+  return cased;
+}
+
 bool linksReach(const SteDocument& document, int64_t from, size_t length, const CTextRenderer::Options& options) {
   if (!options.links) return false;
   const int64_t to = from + static_cast<int64_t>(length);
@@ -292,9 +315,10 @@ double CTextRenderer::layOutRow(SteDocument& document, const SteParagraphRecord&
     style.leftIndent = style.rightIndent = style.firstIndent = 0;
     style.tabs.clear();
     style.lineFeedBreaks = true;
-    const std::vector<LineStyleRun> runs =
-        runsOf(document, partStart + static_cast<int64_t>(cellByte), cells[c].size(), options);
-    Cell cell{cellChar, 0, left, column, LineLayout(cells[c], runs, rendered(std::move(style), options, runs))};
+    const int64_t cellStart = partStart + static_cast<int64_t>(cellByte);
+    const std::vector<LineStyleRun> runs = runsOf(document, cellStart, cells[c].size(), options);
+    const std::string drawn = casedText(document, cellStart, cells[c]);
+    Cell cell{cellChar, 0, left, column, LineLayout(drawn, runs, rendered(std::move(style), options, runs))};
     cell.end = cellChar + cell.layout.length();
     // The column's own colour, else the row's; the cell's own borders, else the row's, with the added ones.
     const SteTabRecord* own = c < static_cast<size_t>(kMaxTabs) ? &format.tabs[c] : nullptr;
@@ -412,7 +436,7 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Optio
         made->runs = runsOf(document, partStart, partText.size(), options);
         made->style = byRuns ? rendered(*style, options, made->runs) : *style;
         // Control characters other than tabs draw as blanks; each stays one byte, so offsets keep.
-        std::string drawn(partText);
+        std::string drawn = casedText(document, partStart, partText);
         for (char& byte : drawn) {
           if (static_cast<uint8_t>(byte) < 0x20 && byte != '\t') byte = ' ';
         }
