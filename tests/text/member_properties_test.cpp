@@ -96,6 +96,15 @@ TEST(TextMemberProperties, DrawTheTextIntoAnImageOfTheBox) {
        "m.image.trimWhiteSpace().width > a * 3 / 2",
        "1"},
   });
+  // Smoothed text keeps its coverage in the image's alpha: copied onto red artwork, the letters lie on the red
+  // without the box of their background.
+  expectAuthored({
+      {"m = new(#text);m.width = 100;m.text = \"Hi\";m.fontSize = 24;i = m.image;put i.useAlpha;"
+       "c = image(100, i.height, 32);c.fill(c.rect, rgb(255, 0, 0));c.copyPixels(i, i.rect, i.rect);"
+       "dark = 0;repeat with x = 0 to 99;if c.getPixel(x, 12).red < 64 then dark = dark + 1;end repeat;"
+       "put [c.getPixel(99, 0), c.getPixel(60, 12), dark > 2]",
+       "1 | [rgb(255, 0, 0), rgb(255, 0, 0), 1]"},
+  });
   // The image owns its pixels: a change to it stays in it, and the member draws as before.
   for (const char* type : {"#text", "#field"}) {
     expectAuthored({

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "graphics/color/color_record.h"
+#include "graphics/pixmap/pixmap.h"
+#include "graphics/port/port.h"
 #include "interfaces/host/graphics_context.h"
 #include "interfaces/host/images.h"
 #include "interfaces/host/rich_values.h"
@@ -432,7 +434,8 @@ struct TextAssetProperties {
     IZunText* text = asset.text();
     return text ? text->GetMissingFonts(value) : kErrNotAvailable;
   }
-  // The laid-out text drawn on its background into a new 32-bit image of the member's size.
+  // The laid-out text drawn on its background into a new 32-bit image of the member's size. Smoothed text keeps its
+  // coverage in the image's alpha, so that copied onto other artwork the letters lie on it without their box.
   ZunResult getImage(ScriptValue& value) {
     if (const ZunResult result = asset.ensureLoaded(); failed(result)) return result;
     asset.updateHeight(false);
@@ -445,29 +448,51 @@ struct TextAssetProperties {
     const auto height = static_cast<int32_t>(box.bottom - box.top);
     if (width <= 0 || height <= 0) return value = ScriptValue(), kOk;
     constexpr int32_t kImageDepth = 32;
+    constexpr int32_t kCoverageDepth = 8;
+    const bool coverage = props.antiAliasMode != 0 && props.directToStage == 0;
     ScriptValue image;
-    if (const ZunResult result = images->NewImage(width, height, kImageDepth, 0, nullptr, image); failed(result))
+    if (const ZunResult result =
+            images->NewImage(width, height, kImageDepth, coverage ? kCoverageDepth : 0, nullptr, image);
+        failed(result))
       return result;
     MmImageInfo info;
     uint8_t* pixels = nullptr;
     if (const ZunResult result = images->GetImageInfo(image, info); failed(result)) return result;
     if (const ZunResult result = images->LockPixels(image, pixels); failed(result)) return result;
-    DrawContext context(Surface{pixels, info.rowBytes, info.width, info.height, kImageDepth});
     TextRgb back{255, 255, 255};
     (void)text->GetBackColor(back);
-    context.state().fill = Paint::solid(uint32_t{back[0]} << 16 | uint32_t{back[1]} << 8 | back[2]);
-    context.fillShape({ShapeKind::Rectangle, 0, 0, double(width), double(height)});
-    Ref<IZunMmGC> target;
-    ZunResult result = contexts->NewGC({.kind = SurfaceKind::Bitmap, .context = &context}, target);
-    if (succeeded(result)) result = asset.bindTarget(*target, box);
-    if (succeeded(result)) {
-      bool drawing = false;
-      (void)text->GetDrawEnabled(drawing);
-      (void)text->SetDrawEnabled(true);
-      (void)text->Deactivate(0);
-      result = text->Draw(nullptr, 0);
-      (void)text->SetDrawEnabled(drawing);
-      (void)text->SetGraphicsContext(nullptr);
+    const uint32_t backRgb = uint32_t{back[0]} << 16 | uint32_t{back[1]} << 8 | back[2];
+    ZunResult result = kOk;
+    if (coverage) {
+      // The member's image drawn over clear pixels: where no letter covers a pixel it takes the background's
+      // colour and stays clear.
+      asset.addImageHold();
+      IZunMmGC* copy = asset.preRenderCopy(false, true);
+      const Pixmap* drawn = copy ? copy->GetSurface().port->pixmap() : nullptr;
+      if (!drawn) result = kErrOutOfMemory;
+      for (int32_t y = 0; drawn && y < std::min(height, drawn->height); ++y) {
+        const int32_t row = info.topRowFirst ? y : height - 1 - y;
+        auto* out = reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(row) * info.rowBytes);
+        const uint32_t* in = drawn->row32(y);
+        for (int32_t x = 0; x < std::min(width, drawn->width); ++x) out[x] = (in[x] >> 24) != 0 ? in[x] : backRgb;
+      }
+      asset.dropImageHold();
+    } else {
+      DrawContext context(Surface{pixels, info.rowBytes, info.width, info.height, kImageDepth});
+      context.state().fill = Paint::solid(backRgb);
+      context.fillShape({ShapeKind::Rectangle, 0, 0, double(width), double(height)});
+      Ref<IZunMmGC> target;
+      result = contexts->NewGC({.kind = SurfaceKind::Bitmap, .context = &context}, target);
+      if (succeeded(result)) result = asset.bindTarget(*target, box);
+      if (succeeded(result)) {
+        bool drawing = false;
+        (void)text->GetDrawEnabled(drawing);
+        (void)text->SetDrawEnabled(true);
+        (void)text->Deactivate(0);
+        result = text->Draw(nullptr, 0);
+        (void)text->SetDrawEnabled(drawing);
+        (void)text->SetGraphicsContext(nullptr);
+      }
     }
     (void)images->UnlockPixels(image);
     if (failed(result)) return result;
