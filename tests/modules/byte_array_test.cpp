@@ -81,7 +81,12 @@ TEST(ByteArray, ReadsAndWritesStringsInCharacterSets) {
       {"b = byteArray();b.writeString(\"ab\", \"no-such-set\");put b.length", "error 121"},
       {"b = byteArray();b.writeString(\"ab\");b.position = 1;b.readString(\"no-such-set\")", "error 121"},
       {"b = byteArray(\"ab\" & numToChar(0) & \"c\");put b.readRawString(4)", "\"ab\""},
-      {"b = byteArray(\"a\");b.setAt(2, 255);put b.readRawString(2)", "\"a\""},
+      // Bytes that are no UTF-8, as text in another set, read as U+FFFD, and what follows them is kept.
+      {"b = byteArray(\"a\");b.setAt(2, 255);put b.readRawString(2)", "\"a\xEF\xBF\xBD\""},
+      {"b = byteArray(\"caf\");b.setAt(4, 233);b.position = 5;b.writeRawString(\" ok\", 3);b.position = 1;put "
+       "b.readRawString(7);b.position = 1;b.writeString(b.readRawString(7));b.position = 1;b.readRawString(7);put "
+       "b.readString()",
+       "\"caf\xEF\xBF\xBD ok\" | \"caf\xEF\xBF\xBD ok\""},
       {"b = byteArray(\"a\" & numToChar(0) & \"b\" & numToChar(0));put b.readRawString(4, \"utf-16\")", "\"ab\""},
       {"b = byteArray(\"abc\");put b.readRawString(4);put b.readRawString(-1)", "error 126"},
       {"b = byteArray();b.writeRawString(\"abcdef\", 3);b.writeRawString(\"ab\", 4);put b.toHexString(1, 7)",

@@ -97,7 +97,7 @@ std::optional<std::string> decodeText(std::string_view charset, std::string_view
     return txt_ToUtf8(bytes.substr(0, units * 2), big ? kCodePageUtf16Big : kCodePageUtf16Little, Unconvertible::Fail);
   }
   switch (kind) {
-    case CharsetKind::Utf8: return std::string(validUtf8Prefix(bytes));
+    case CharsetKind::Utf8: return repairedUtf8(bytes);
     case CharsetKind::Other:
       return txt_ToUtf8(bytes, *txt_LookupCharset(txt_FoldCaseAscii(charset)), Unconvertible::Fail);
     default: return std::nullopt;
