@@ -10,6 +10,7 @@
 #include "player/upcalls.h"
 #include "script/interpreter/invoke.h"
 #include "script/interpreter/script_services.h"
+#include "shell/end_signals.h"
 
 namespace ruvi {
 namespace {
@@ -61,7 +62,17 @@ int author(const std::string& script, const std::string& movie) {
     engine.reportPlayerError(target);
     return EXIT_FAILURE;
   }
+  // A signal stops the script as it stops a played movie, so that what the run fetched is removed with it; what the
+  // script made is not saved, since it did not end.
+  shell_CatchEndSignals();
+  engine.endRunWhen(shell_EndSignalled);
   runAuthoringScript(engine, asText(*source), script);
+  engine.endRunWhen(nullptr);
+  if (shell_EndSignalled()) {
+    logLine("{}: the script was ended by a signal{}", script, movie.empty() ? "" : ", and no movie was saved");
+    engine.env().eventsEnabled = false;
+    return EXIT_FAILURE;
+  }
   if (!movie.empty() && engine.hasFailed()) {
     logLine("{}: no movie was saved, since a script reported the error above", movie);
   } else if (!movie.empty() && !plr_SaveMovie(*engine.player().context, &target, true)) {

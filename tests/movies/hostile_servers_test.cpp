@@ -48,16 +48,21 @@ std::vector<std::uintmax_t> cacheFolders(const TempFolder& folder) {
 }
 
 // A player told to end by the system or the terminal while a preload fills its cache ends as the Escape key ends it,
-// and its cache goes with it, where the signal ended the process and left the folder behind.
-TEST(HostileServers, APlayerEndedByASignalRemovesItsCache) {
+// and its cache goes with it, where the signal ended the process and left the folder behind. The authoring program's
+// script that waits for the preload stops too, and saves nothing.
+TEST(HostileServers, AProgramEndedByASignalRemovesItsCache) {
   TestBundle bundle;
   bundle.write("large.bin", std::string(20'000'000, 'b'));
   const auto web = ServerProcess::web(bundle);
+  const std::string url = web.url("/slow/large.bin");
   ASSERT_EQ(bundle.author("a.vmov", "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kText",
                           {{"kText", fmt::format("on startMovie\n  preloadNetThing(\"{}\")\nend\non exitFrame\n  go "
                                                  "the frame\nend\n",
-                                                 web.url("/slow/large.bin"))}}),
+                                                 url)}}),
             "");
+  bundle.write("wait.orm", fmt::format("on main\n  id = preloadNetThing(\"{}\")\n  repeat while not netDone(id)\n  end "
+                                       "repeat\nend\n",
+                                       url));
   const TempFolder temporary;
   const std::string variable = "TMPDIR=" + temporary.path();
   std::vector<char*> environment{const_cast<char*>(variable.c_str())};
@@ -65,22 +70,33 @@ TEST(HostileServers, APlayerEndedByASignalRemovesItsCache) {
     if (!std::string_view(*entry).starts_with("TMPDIR=")) environment.push_back(*entry);
   }
   environment.push_back(nullptr);
-  for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
-    SCOPED_TRACE(number);
-    std::string program = RUVI_PROGRAM, headless = "--headless", folder = bundle.path();
-    char* arguments[] = {program.data(), headless.data(), folder.data(), nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments, environment.data()), 0);
-    EXPECT_TRUE(eventually([&] {
-      const auto folders = cacheFolders(temporary);
-      return folders.size() == 1 && folders[0] > 0;
-    }));
-    kill(child, number);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_TRUE(cacheFolders(temporary).empty());
+  const struct {
+    std::vector<std::string> command;
+    int status;
+  } programs[] = {
+      {{RUVI_PROGRAM, "--headless", bundle.path()}, EXIT_SUCCESS},
+      {{RUVI_AUTHOR_PROGRAM, bundle / "wait.orm", bundle / "saved.vmov"}, EXIT_FAILURE},
+  };
+  for (auto [command, expected] : programs) {
+    for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+      SCOPED_TRACE(command[0] + " " + std::to_string(number));
+      std::vector<char*> arguments;
+      for (std::string& argument : command) arguments.push_back(argument.data());
+      arguments.push_back(nullptr);
+      pid_t child = 0;
+      ASSERT_EQ(posix_spawn(&child, arguments[0], nullptr, nullptr, arguments.data(), environment.data()), 0);
+      EXPECT_TRUE(eventually([&] {
+        const auto folders = cacheFolders(temporary);
+        return folders.size() == 1 && folders[0] > 0;
+      }));
+      kill(child, number);
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == expected) << status;
+      EXPECT_TRUE(cacheFolders(temporary).empty());
+    }
   }
+  EXPECT_FALSE(bundle.run("test -e saved.vmov"));
 }
 
 // A preload that no longer fits where the cache is kept, here under a limit on the size of a file, ends in an error
