@@ -1,6 +1,6 @@
-// The signals by which a user or the system asks the player to end: SIGTERM, SIGINT and SIGHUP end the run as the
-// Escape key does, so that it closes its movie and removes what it keeps on disk; a second one ends the process at
-// once.
+// The signals by which a user or the system asks a program of ours to end: SIGTERM, SIGINT and SIGHUP end the run as
+// the Escape key does, or stop an authoring script, so that the program closes its movie and removes what it keeps on
+// disk; a second one ends the process at once.
 #pragma once
 
 namespace ruvi {
