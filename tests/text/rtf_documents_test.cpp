@@ -44,6 +44,9 @@ TEST(RtfDocuments, ReadTheirText) {
       {R"({\rtf1\ansi{\stylesheet{ Normal;}{\*\cs10 \additive Default Paragraph Font;}{\s1\b Heading;}}hello})",
        "hello"},
       {R"({\rtf1{\stylesheet{\*\cs10{\*\x deep}\additive A;}{\*\ts11\tsrowd B;}}one {\b two}\par})", "one two\n"},
+      // The symbol font has an encoding of its own, in which list bullets are written.
+      {R"({\rtf1\ansi{\fonttbl{\f0 Arial;}{\f1\fcharset2 Symbol;}}\f0 {\f1 a\'b3b p\'b7} a})",
+       "\u03B1\u2265\u03B2 \u03C0\u2022 a"},
   });
 }
 
@@ -68,9 +71,11 @@ TEST(RtfDocuments, ReadALetterAsItsWordProcessorWroteIt) {
             "Thank you for your letter of 3\u00A0March. I have underlined the parts that matter and marked the urgent "
             "ones.\n"
             "Water is H2O and the area is 5\u00A0m2.\n"
-            "\u00B7\tFirst point\n\u00B7\tSecond point\n"
+            "\u2022\tFirst point\n\u2022\tSecond point\n"
             "Yours sincerely,\n"
             "J.\u2003Doe\u2002(non\u2011breaking)\n\"");
+  // The spaces within "Ms. Smith", "3 March" and "5 m2" are non-breaking ones, and the last word holds an em space,
+  // an en space and a non-breaking hyphen.
   EXPECT_EQ(imported(session, letter, kStyledWords), R"("Dear [#plain]11
 Ms. Smith, [#plain]11
 Thank [#plain]11
@@ -100,10 +105,10 @@ the [#plain]11
 area [#plain]11
 is [#plain]11
 5 m2. [#plain]11
-· [#plain]11
+• [#plain]11
 First [#plain]11
 point [#plain]11
-· [#plain]11
+• [#plain]11
 Second [#plain]11
 point [#plain]11
 Yours [#plain]11
@@ -129,7 +134,7 @@ TEST(RtfDocuments, ReadAReportAsItsWordProcessorWroteIt) {
   EXPECT_EQ(imported(session, report, "put m.text"),
             "\"Quarterly report\n"
             "Sales rose by twelve percent, as the figures show. See the full report.\n"
-            "\u00B7\tNorth\n\u00B7\tSouth\n\n"
+            "\u2022\tNorth\n\u2022\tSouth\n\n"
             "Region\tUnits\nNorth East\t1200\n"
             "[] Chart above.\n\"");
   EXPECT_EQ(imported(session, report,

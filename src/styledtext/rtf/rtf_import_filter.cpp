@@ -26,6 +26,8 @@ constexpr size_t kLongestFontName = 62;
 constexpr int64_t kSheetPointSize = 0xC0000;
 constexpr int64_t kCharsetMac = 1;
 constexpr int64_t kCharsetAnsi = 2;
+constexpr int64_t kCharsetSymbol = 2;  // a font's character set ("fcharset"), not the source's
+constexpr std::string_view kSymbolFont = "Symbol";
 constexpr uint32_t kDefaultRowBorder = 0x01010101;
 
 bool isLetter(uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -277,7 +279,25 @@ void SteRTFImportFilter::closeSheetGroup() {
   }
 }
 
+bool SteRTFImportFilter::inSymbolFont() const {
+  return groupFont_.charSet == kCharsetSymbol && txt_EqualNoCaseAscii(ste_FontNameText(groupFont_.name), kSymbolFont);
+}
+
 std::string SteRTFImportFilter::codePageText(std::string_view bytes) const {
+  if (inSymbolFont()) {
+    // Word processors write the bullets of their lists in the symbol font, in its own encoding.
+    std::string text;
+    for (const char byte : bytes) {
+      const std::optional<char32_t> shown = rtf_SymbolFontChar(static_cast<uint8_t>(byte));
+      if (!shown) return inCodePage(bytes);
+      txt_AppendScalar(text, *shown);
+    }
+    return text;
+  }
+  return inCodePage(bytes);
+}
+
+std::string SteRTFImportFilter::inCodePage(std::string_view bytes) const {
   // The font's character set names the code page of its bytes, before the document's.
   const std::optional<CodePage> fontPage = rtf_CharsetCodePage(groupFont_.charSet);
   const CodePage codePage = fontPage                        ? *fontPage
@@ -289,8 +309,9 @@ std::string SteRTFImportFilter::codePageText(std::string_view bytes) const {
 }
 
 int16_t SteRTFImportFilter::outputCodePage(std::string_view bytes) {
-  const std::string text =
-      bytes.size() == 1 && static_cast<uint8_t>(bytes[0]) < 0x80 ? std::string(bytes) : codePageText(bytes);
+  const std::string text = bytes.size() == 1 && static_cast<uint8_t>(bytes[0]) < 0x80 && !inSymbolFont()
+                               ? std::string(bytes)
+                               : codePageText(bytes);
   if (inSheet_) {
     appendToSheetName(text);
     return 0;
@@ -816,6 +837,9 @@ int16_t SteRTFImportFilter::ReadNext() {
       } else if (byte >= 0x20) {
         appendToSheetName(std::string_view(reinterpret_cast<const char*>(&byte), 1));
       }
+    } else if (byte >= 0x20 && byte < 0x80 && inSymbolFont()) {
+      if (!inTable()) textSinceRow_ += 1;
+      stopped = outputCodePage(std::string(1, static_cast<char>(byte))) != 0;
     } else if (byte >= 0x20) {
       if (inEntry()) {
         entryText_ += static_cast<char>(byte);

@@ -64,8 +64,10 @@ class SteRTFImportFilter : public SteImportFilter {
   int16_t OutputSpecial(uint16_t index);
   int16_t OutputEscaped(uint8_t byte);
   int16_t outputCodePage(std::string_view bytes);
-  // Bytes of the source's code page as UTF-8.
+  // Bytes of the text's code page, or of the symbol font, as UTF-8.
   std::string codePageText(std::string_view bytes) const;
+  std::string inCodePage(std::string_view bytes) const;
+  bool inSymbolFont() const;
   // The address of a hyperlink field's instruction, empty for another field.
   static std::string hyperlinkTarget(std::string_view instruction);
   // Characters inside the style sheet belong to the name of the entry being read.

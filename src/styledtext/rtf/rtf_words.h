@@ -261,4 +261,8 @@ std::string_view rtf_FontFamilyWord(std::string_view fontName);
 // document (0 and 1) and for those of symbols.
 std::optional<CodePage> rtf_CharsetCodePage(int64_t charset);
 
+// A byte of text in the symbol font, which has an encoding of its own: the character it shows, none where the font
+// has none there.
+std::optional<char32_t> rtf_SymbolFontChar(uint8_t byte);
+
 }  // namespace ruvi
