@@ -142,10 +142,13 @@ TEST(RtfDocuments, ReadAReportAsItsWordProcessorWroteIt) {
                      "put [m.word[14].hyperlink, m.word[15].hyperlink, m.word[13].hyperlink]\n"
                      "repeat with i = 2 to 5\n"
                      "  put [m.paragraph[i].leftIndent, m.paragraph[i].firstIndent]\n"
-                     "end repeat"),
+                     "end repeat\n"
+                     "put [m.paragraph[2].bottomSpacing, m.paragraph[6].bottomSpacing, m.paragraph[7].bottomSpacing]"),
             "[16, 11, [#bold], [#italic]]\n"
             "[\"https://example.com/report\", \"https://example.com/report\", \"\"]\n"
-            "[0, 0]\n[36, -18]\n[36, -18]\n[0, 0]");
+            "[0, 0]\n[36, -18]\n[36, -18]\n[0, 0]\n"
+            // The normal paragraph's space after it keeps paragraphs apart but not the rows of a table.
+            "[8, 0, 0]");
 }
 
 // The converter writes every cell's paragraphs in groups of their own, each closed by its paragraph's end, and a tab

@@ -352,6 +352,9 @@ int16_t SteRTFImportFilter::beginRow() {
   rowRecord_.firstIndent = groupParagraph_.firstIndent;
   rowRecord_.rightIndent = groupParagraph_.rightIndent;
   rowRecord_.leftIndent = groupParagraph_.leftIndent;
+  // The rows of a table touch: the space that the normal paragraphs of a style sheet put between them is none of
+  // the table's.
+  rowRecord_.spaceBefore = rowRecord_.spaceAfter = 0;
   rowRecord_.tableBlock[kTableBitField8] = static_cast<int64_t>(defaultRowBorder_);
   rowRecord_.tableBlock[kTableBorderSpacing] = 1;
   rowRecord_.tableBlock[kTableAddedBorders] = 0x01010101;
