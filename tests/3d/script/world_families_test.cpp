@@ -177,6 +177,9 @@ TEST(WorldFamilies, RaysMeetModelsNearestFirst) {
       {std::string(kTwoModels) + "put m.modelsUnderRay(o, d, #sideways)", "error 121"},
       {std::string(kTwoModels) + "put m.modelsUnderRay(o, d, [#modelList: [s, 0]])", "error 19"},
       {std::string(kTwoModels) + "put m.modelsUnderRay(o)", "error 25"},
+      // Neither a level, a count nor a list of options.
+      {std::string(kTwoModels) + "put m.modelsUnderRay(o, d, [:])", "error 7"},
+      {std::string(kTwoModels) + "put m.modelsUnderRay(o, d, \"two\")", "error 7"},
   });
 }
 

@@ -76,6 +76,9 @@ ZunResult modelsUnderRay(CZun3dWorld& world, ZunMmCallInfo& call) {
     } else if (options.isNumber()) {
       if (const ZunResult result = readMaximum(options, pick.maximum); failed(result)) return result;
       pick.options = 0x12;
+    } else if (lists->Count(options) <= 0) {
+      // Neither a level, a count nor a list of options: what is left is read as the count that it is not.
+      return kErrIntegerExpected;
     } else {
       ScriptValue value;
       uint32_t limit = 1;
