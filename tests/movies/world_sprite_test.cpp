@@ -229,6 +229,25 @@ TEST(WorldSprite, ACameraDeletedFromItsChainHandsTheSpriteOnToTheNext) {
   EXPECT_EQ(player.pixel(200, 175), 0x0000FFu);
 }
 
+// A sprite's own background colours its camera apart from the member's, until a camera is chosen for the sprite:
+// the camera chosen takes the member's blue again, where it kept the sprite's red.
+TEST(WorldSprite, ACameraChosenForTheSpriteTakesTheMembersBackground) {
+  TestBundle bundle;
+  const std::string behaviour =
+      "on beginSprite me\n"
+      "  s = sprite(me.spriteNum)\n"
+      "  s.bgColor = rgb(255, 0, 0)\n"
+      "  put s.bgColor, s.camera.colorBuffer.clearValue\n"
+      "  s.camera = s.member.newCamera(\"other\")\n"
+      "  put s.bgColor, s.camera.colorBuffer.clearValue, s.member.bgColor\n"
+      "end\n";
+  authorWorldBehaviour(bundle, behaviour, {.setUp = "m.bgColor = rgb(0, 0, 255)\n", .frameScript = kLoopOnFrame});
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(4));
+  EXPECT_EQ(player.output(), "rgb(255, 0, 0) rgb(255, 0, 0)\nrgb(0, 0, 255) rgb(0, 0, 255) rgb(0, 0, 255)");
+  EXPECT_EQ(player.pixel(200, 175), 0x0000FFu) << std::hex << player.pixel(200, 175);
+}
+
 // A world of a blue background and a square of 40 that shows green whatever lights it.
 const std::string kGreenSquare =
     "m.bgColor = rgb(0, 0, 255)\n"

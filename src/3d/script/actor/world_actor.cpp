@@ -264,7 +264,8 @@ ZunResult CZun3dActor::propertyChanged(size_t row, PropertyChange change, Proper
       Ref<CQLXView> view;
       if (const ZunResult found = viewOf(*given, view); failed(found)) return kErrTypeMismatch;
       setCamera(view.get());
-      applyBackground();
+      // A camera chosen anew takes the member's background, whatever the sprite's own was.
+      copyMemberRow(symbolFor("bgColor"));
       return kOk;
     }
     case kTargetFramerate: {
