@@ -889,6 +889,7 @@ void Layer3Decoder::reset() {
   ended_ = false;
   status_ = DecodeStatus::NoSync;
   signature_ = 0;
+  lastBeforeLoss_ = false;
   state_->clear();
 }
 
@@ -917,6 +918,8 @@ DecodeStatus Layer3Decoder::sync() {
   const bool locked = status_ == DecodeStatus::Ok || status_ == DecodeStatus::NeedMore;
   if (readable < 32) {
     status_ = locked ? DecodeStatus::NeedMore : DecodeStatus::NoSync;
+  } else if (locked && std::exchange(lastBeforeLoss_, false)) {
+    status_ = DecodeStatus::SyncLost;
   } else if (locked) {
     const uint32_t word = peekWord(0);
     header_ = CMpegHeader::parse(word);
@@ -925,8 +928,11 @@ DecodeStatus Layer3Decoder::sync() {
     } else if (readable < header_.frameBits() + 32) {
       status_ = readable < header_.frameBits() ? DecodeStatus::NeedMore : DecodeStatus::Ok;
     } else {
+      // A frame whose header the frame before confirmed is decoded whole though no frame follows it, as none follows
+      // the last one before a tag at the end of a file; the sync is lost after it.
       const uint32_t next = peekWord(header_.frameBits());
-      status_ = (next & kSignatureMask) == signature_ ? DecodeStatus::Ok : DecodeStatus::SyncLost;
+      status_ = DecodeStatus::Ok;
+      lastBeforeLoss_ = (next & kSignatureMask) != signature_;
     }
   } else {
     status_ = DecodeStatus::NoSync;

@@ -63,6 +63,7 @@ class Layer3Decoder {
   int64_t bitOffset_ = 0;  // of the read position within the first byte, 0 to 7
   bool ended_ = false;
   DecodeStatus status_ = DecodeStatus::NoSync;
+  bool lastBeforeLoss_ = false;  // the frame just decoded had no frame after it
   uint32_t signature_ = 0;
   CMpegHeader header_;
   FrameInfo info_;
