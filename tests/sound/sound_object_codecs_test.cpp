@@ -206,6 +206,10 @@ class SoundObjectCodecs : public testing::Test {
        "sox -n -r 44100 -c 1 -e ima-adpcm b.wav synth 0.3 sine 440 gain -3 && "
        "sox b.wav -t raw -e signed -b 16 -L adpcm.raw"},
       {"ima4", "true"},
+      // A Xing header, in a frame of its own.
+      {"xing",
+       "sox -n -r 44100 -c 2 -b 16 h.wav synth 0.4 sine 500 sine 900 gain -3 && lame --quiet -V 4 h.wav h.mp3 && "
+       "mpg123 -q --no-gapless -s h.mp3 > xing.raw"},
       // A tag after the last frame.
       {"tagged",
        "sox -n -r 44100 -c 1 -b 16 g.wav synth 0.4 sine 400 gain -3 && "
@@ -223,7 +227,8 @@ class SoundObjectCodecs : public testing::Test {
 TEST_F(SoundObjectCodecs, EveryCodecPlaysThroughPlayAndQueue) {
   const Codec codecs[] = {
       {"mp3", "a.mp3", 22050, 2, 1}, {"adpcm", "b.wav", 44100, 1, 0},  {"ima4", "c.aifc", 11025, 2, 0},
-      {"vbr", "e.mp3", 44100, 2, 1}, {"tagged", "g.mp3", 44100, 1, 1}, {"qla", "d.qla", 44100, 1, 1},
+      {"vbr", "e.mp3", 44100, 2, 1}, {"tagged", "g.mp3", 44100, 1, 1}, {"xing", "h.mp3", 44100, 2, 1},
+      {"qla", "d.qla", 44100, 1, 1},
   };
   for (const Codec& codec : codecs) {
     SCOPED_TRACE(codec.name);

@@ -1,5 +1,6 @@
 // The decompressors of MPEG audio files and of QLA files, whose data is MPEG audio frames too. The layer III module
 // decodes; these add the arithmetic of formats and seeking by the frames' headers.
+#include <array>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -18,6 +19,7 @@ namespace {
 constexpr int64_t kLayer3Code = 3;
 constexpr int kMonoMode = 3;
 constexpr int64_t kMaxMainDataBegin = 511;  // bytes that a frame may take from the frames before it
+constexpr size_t kXingBytes = 256;          // of the first frame, enough for a Xing header
 
 int64_t platformWord(const SoundDescription& d, size_t index) {
   int64_t value = 0;
@@ -97,8 +99,17 @@ class MpegDecompressor final : public Component<IZunSoundDecompress, IZunCompres
   ZunResult Seek(int64_t position, IZunStream& source, IZunStream&, int64_t& skip) override {
     if (!decoder_) return kErrNoSource;
     if (const ZunResult result = source.SetPos(0); failed(result)) return result;
+    // A first frame that holds a Xing header decodes to nothing.
+    std::array<uint8_t, kXingBytes> start{};
+    size_t got = 0;
+    source.Read(start, &got);
+    const bool xing = xing_ReadHeader(std::span(start).first(got)).has_value();
+    if (const ZunResult result = source.SetPos(0); failed(result)) return result;
     MpegHeaderScanner scanner{Ref<IZunStream>(&source)};
-    auto bytesOf = [](const MpegFrameInfo& f) { return f.samplesPerFrame * (f.channelMode == kMonoMode ? 2 : 4); };
+    auto bytesOf = [&](const MpegFrameInfo& f) {
+      if (xing && f.frameStart == 0) return int64_t{0};
+      return f.samplesPerFrame * (f.channelMode == kMonoMode ? 2 : 4);
+    };
     int64_t remaining = position;
     std::vector<MpegFrameInfo> frames;
     while (frames.empty() || remaining >= bytesOf(frames.back())) {

@@ -890,6 +890,7 @@ void Layer3Decoder::reset() {
   status_ = DecodeStatus::NoSync;
   signature_ = 0;
   lastBeforeLoss_ = false;
+  framesDecoded_ = 0;
   state_->clear();
 }
 
@@ -1024,6 +1025,12 @@ DecodeStatus Layer3Decoder::decode(std::span<int16_t> pcm, size_t& produced) {
   if (crcFailed) s.reservoirSize = 0;
 
   info_ = {h.sampleRate, h.channels, h.samplesPerFrame, h.bitRate};
+  // The first frame of a variable-rate file may hold a Xing header where its side information ends. It is no sound,
+  // and the file's count of frames leaves it out: it gives no samples, though its bytes stay for the next frame.
+  const size_t tagAt = 4 + sideBytes;
+  if (framesDecoded_++ == 0 && tagAt + 4 <= frameBytes && std::memcmp(s.frame.data() + tagAt, "Xing", 4) == 0) {
+    return DecodeStatus::Ok;
+  }
   produced = samples * sizeof(int16_t);
   if (missing) return DecodeStatus::ReservoirMissing;
   return crcFailed ? DecodeStatus::CrcFailed : DecodeStatus::Ok;

@@ -64,6 +64,7 @@ class Layer3Decoder {
   bool ended_ = false;
   DecodeStatus status_ = DecodeStatus::NoSync;
   bool lastBeforeLoss_ = false;  // the frame just decoded had no frame after it
+  int64_t framesDecoded_ = 0;
   uint32_t signature_ = 0;
   CMpegHeader header_;
   FrameInfo info_;
