@@ -291,7 +291,8 @@ TEST(MemberScripting, ByteArraysImportAsTheirFilesWould) {
       bundle.run("ppmmake rgb:ff/00/00 8 6 > a.ppm && pnmtopng a.ppm > a.png 2>/dev/null && "
                  "ppmtobmp a.ppm > a.bmp 2>/dev/null && pamtogif a.ppm > a.gif 2>/dev/null && "
                  "cjpeg a.ppm > a.jpg && sox -n -r 22050 -c 1 -b 16 a.wav synth 0.5 sine 440 && "
-                 "sox a.wav a.aiff && printf 'new text' > a.txt"));
+                 "sox a.wav a.aiff && printf 'new text' > a.txt && "
+                 "printf 'hello **bold**' | pandoc -f markdown -t rtf -s > a.rtf"));
   const std::string read = "on bytesOf name\nf = plix(\"fileio\").new()\nf.openFile(\"" + bundle.path() +
                            "/\" & name, 1)\nreturn f.readByteArray(f.getLength())\nend\n";
   const Case cases[] = {
@@ -312,6 +313,12 @@ TEST(MemberScripting, ByteArraysImportAsTheirFilesWould) {
       {"m = new(#bitmap); m.image = image(3, 2, 32); put m.importByteArrayInto(bytesOf(\"a.txt\"), \"png\"); "
        "put [m.type, m.width]",
        "0; [#bitmap, 3]"},
+      // Bytes that a module's member reads, as it reads the file.
+      {"m = new(#text); put m.importByteArrayInto(bytesOf(\"a.rtf\"), \"rtf\"); put [m.type, m.word[2].fontStyle]",
+       "1; [#text, [#bold]]"},
+      {"m = new(#text); m.text = \"old\"; put m.importByteArrayInto(byteArray(\"{\\rtf1 cut\"), \"rtf\"); "
+       "put [m.type, m.text]",
+       "0; [#text, \"old\"]"},
   };
   for (const auto& [statements, output] : cases) {
     AuthoringSession session;

@@ -277,13 +277,25 @@ bool mbr_ImportFromFile(StageContext& stage, PlayerMemberRef ref, std::string_vi
   return true;
 }
 
-bool mbr_ImportFromStream(StageContext& stage, PlayerMemberRef ref, Ref<IZunStream> stream, FileKind kind,
-                          FourCC typeCode) {
-  const MemberType type = file_GetMemberTypeOfKind(kind);
-  const auto in = type == MemberType::Empty ? nullptr : strm_OpenComponentStream(stream, StreamAccess::Read);
+bool mbr_ImportFromStream(StageContext& stage, PlayerMemberRef ref, Ref<IZunStream> stream, const PathRef& named) {
+  // The bytes are taken for a file of that name: a module that claims its extension makes the member, as it would of
+  // the file, and reads the stream itself; the player reads its own kinds from it here.
+  const MemberType moduleType = moduleTypeOfFile(playerOf(*stage.movie), named);
+  const MemberType type = moduleType != MemberType::Empty ? moduleType : file_GetMemberTypeOfKind(file_GetKind(named));
+  if (type == MemberType::Empty) return false;
   MemberSource source{.sourceStream = stream};
-  return in && readMedia(stage, *in, type, typeCode, kImportTrimWhiteSpace, source) &&
-         createImported(stage, ref, type, source);
+  if (moduleType == MemberType::Empty) {
+    const auto in = strm_OpenComponentStream(stream, StreamAccess::Read, true);
+    if (!in || !readMedia(stage, *in, type, file_GetTypeCode(named), kImportTrimWhiteSpace, source)) return false;
+    return createImported(stage, ref, type, source);
+  }
+  // A module's member that cannot read the bytes is erased, so the member that the slot held waits aside meanwhile.
+  const MemberRecord* held = mbr_FindMember(playerOf(*stage.movie), ref);
+  ScratchPtr previous = held && held->type != MemberType::Empty ? mbr_DetachMember(stage, ref, true) : nullptr;
+  const bool imported = createImported(stage, ref, type, source) != nullptr;
+  if (previous && !imported) mbr_InstallMember(&stage, ref, previous, true, true);
+  mbr_FreeScratchMember(&stage, previous);
+  return imported;
 }
 
 bool mbr_ReplaceWithPicture(StageContext& stage, MemberRecord& member, const Ref<MemHandle>& picture,

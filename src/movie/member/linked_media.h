@@ -58,9 +58,8 @@ bool mbr_EnsureMediaAvailable(MovieRecord& movie, MemberRecord& member, ZunResul
 constexpr uint32_t kImportTrimWhiteSpace = 4;
 
 bool mbr_ImportFromFile(StageContext& stage, PlayerMemberRef ref, std::string_view pathText, bool link, uint32_t flags);
-// `typeCode` is that of the file's extension, as a kind holds several formats.
-bool mbr_ImportFromStream(StageContext& stage, PlayerMemberRef ref, Ref<IZunStream> stream, FileKind kind,
-                          FourCC typeCode);
+// Reads the stream as the file `named` would be read, its extension giving the kind and format.
+bool mbr_ImportFromStream(StageContext& stage, PlayerMemberRef ref, Ref<IZunStream> stream, const PathRef& named);
 // A movie of 8 bits or less shows every image in the colours of its palette, so an image from a file, imported or
 // linked, is read into them. A masked image keeps its own, as its mask makes it one of 32 bits.
 bool mbr_FitImageToMovieColors(StageContext& stage, DecodedImage& image);

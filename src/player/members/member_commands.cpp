@@ -128,9 +128,8 @@ bool plr_ImportFileIntoMember(VmContext& vm, MovieMemberRef ref, std::string_vie
 bool plr_ImportByteArrayIntoMember(VmContext& vm, std::string_view typeName, MovieMemberRef ref,
                                    Ref<IZunStream> stream) {
   const PathRef path = path_FromText("dummy." + std::string(typeName));
-  return onSlot(vm, ref, [&](StageContext& stage, PlayerMemberRef id) {
-    return mbr_ImportFromStream(stage, id, stream, file_GetKind(path), file_GetTypeCode(path));
-  });
+  return onSlot(vm, ref,
+                [&](StageContext& stage, PlayerMemberRef id) { return mbr_ImportFromStream(stage, id, stream, path); });
 }
 
 std::string importFailureText(std::string_view path, ZunResult why) {

@@ -218,12 +218,8 @@ ScriptValue importByteArrayInto(MemberObject& self, ScriptCall& call) {
   if (call.failed()) return {};
   Bytes bytes(array->GetSize());
   array->GetBytes(0, bytes);
-  // The member reads the bytes as it would a file's: from an open stream, which is its own to close.
   const auto stream = makeRef<CMemStream>(makeRef<MemHandle>(std::move(bytes)));
-  if (failed(stream->Open(StreamMode::Read, StreamSettings::Random))) return 0;
-  const bool imported = plr_ImportByteArrayIntoMember(call.vm, typeName, self.ref, stream);
-  stream->Close();
-  return imported;
+  return plr_ImportByteArrayIntoMember(call.vm, typeName, self.ref, stream);
 }
 
 // These act on the member as a whole, whatever it holds.
