@@ -104,6 +104,20 @@ TEST(NetScript, TextArrivesAsUtf8WithReturns) {
   }
 }
 
+// A reply is whole at the length that its head gave, though its server keeps the connection open after it, as a
+// server may that answers in HTTP/1.1, and what it sends beyond that length is no part of the text.
+TEST(NetScript, AReplyEndsAtItsLength) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: keep-alive\r\n\r\nhello", R"(["OK", "hello"])"},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello, and more", R"(["OK", "hello"])"},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", R"(["OK", ""])"},
+  };
+  for (const auto& [reply, expected] : cases) {
+    ScriptedServer server({.first = reply, .afterRelease = ""});
+    EXPECT_EQ(runWith(server.url(), "w(getNetText(u))\nput [netError(), netTextResult()]"), expected) << reply;
+  }
+}
+
 // A reply keeps its first 14 headers, each cut to 99 characters, however many follow: a date in the 14th is read, in
 // the 15th it is not, and neither costs more than reading the head once.
 TEST(NetScript, AReplyKeepsItsFirstHeadersCut) {

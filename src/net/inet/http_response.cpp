@@ -40,6 +40,11 @@ ZunResult HttpResponseReader::feed(ByteSpan piece) {
     line_.resize(line_.size() - (line_.ends_with("\r\n") ? 2 : 1));
     if (const ZunResult result = takeLine(std::exchange(line_, {})); result != kOk) return result;
   }
+  if (contentLength_) {
+    const int64_t left = std::max<int64_t>(*contentLength_ - bodyReceived_, 0);
+    piece = piece.first(static_cast<size_t>(std::min<int64_t>(std::ssize(piece), left)));
+  }
+  bodyReceived_ += std::ssize(piece);
   return piece.empty() ? kOk : listener_.onBody(piece);
 }
 

@@ -37,8 +37,12 @@ class HttpResponseReader {
 
   explicit HttpResponseReader(HttpListener& listener) : listener_(listener) {}
 
-  // Nothing more may be fed after a failure.
+  // Nothing more may be fed after a failure. A body ends at the length that the head gave: what follows is no part
+  // of it.
   ZunResult feed(ByteSpan piece);
+  // Whether the body has come to the length that the head gave, so that the reply is whole though the server keeps
+  // the connection open.
+  bool complete() const { return state_ == State::Body && contentLength_ && bodyReceived_ >= *contentLength_; }
   // The server has closed the connection.
   ZunResult finish() const;
 
@@ -56,6 +60,7 @@ class HttpResponseReader {
   bool keptLast_ = false;  // whether a folded line continues a header that was kept
   bool lengthSeen_ = false;
   std::optional<int64_t> contentLength_;  // read from every header, kept or not, as framing depends on it
+  int64_t bodyReceived_ = 0;
 };
 
 }  // namespace ruvi

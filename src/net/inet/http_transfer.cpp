@@ -126,6 +126,8 @@ ZunResult CHTTPAsync::receive(HttpListener& listener) {
   while (const auto count = connection_.Receive(buffer)) {
     if (*count == 0) return reader.finish();
     if (const ZunResult result = reader.feed(ByteSpan(buffer).first(*count)); result != kOk) return result;
+    // A server that keeps the connection open though it was asked to close it has still sent the whole reply.
+    if (reader.complete()) return kOk;
   }
   return failed(reader.finish()) ? reader.finish() : kErrConnectionLost;
 }
