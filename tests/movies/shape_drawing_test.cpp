@@ -258,6 +258,8 @@ TEST(ImageShapes, DrawAtEveryDepth) {
 constexpr const char* kCopiesAtEachDepth = R"(on startMovie
   art = member(1).image
   ti = member(2).image
+  -- The edges of its letters are partly clear: their colours alone are copied here.
+  ti.useAlpha = FALSE
   repeat with i = 1 to 4
     last = paletteIndex([1, 3, 15, 255][i])
     a = image(20, 20, [1, 2, 4, 8][i])
