@@ -116,6 +116,27 @@ TEST(TextMemberProperties, DrawTheTextIntoAnImageOfTheBox) {
   }
 }
 
+// A text whose first line mixes small and large letters is laid out at fractional heights; its box still holds the
+// whole of its last line: the descenders of the last line's first letter take as many rows as those of the line
+// above it, where the box was a row short.
+TEST(TextMemberProperties, TheBoxHoldsTheLastLineOfTextOfMixedSizes) {
+  const std::string rows = authored(
+      "m = new(#text)\nm.text = \"small BIG\" & RETURN & \"g one\" & RETURN & \"g two\" & RETURN & \"g three\" & "
+      "RETURN & \"g four\"\n"
+      "m.fontSize = 12\nm.word[1].fontSize = 9\nm.word[2].fontSize = 28\nm.width = 200\ni = m.image\n"
+      "s = \"\"\nrepeat with y = 0 to i.height - 1\n  ink = \"-\"\n  repeat with x = 0 to 8\n"
+      "    if i.getPixel(x, y).red < 128 then ink = \"#\"\n  end repeat\n  put ink after s\nend repeat\nput s");
+  // The runs of inked rows of the first letters of the lines.
+  std::vector<size_t> runs;
+  for (size_t at = rows.find('#'); at != std::string::npos; at = rows.find('#', at)) {
+    const size_t end = std::min(rows.find('-', at), rows.size() - 1);
+    runs.push_back(end - at);
+    at = end;
+  }
+  ASSERT_EQ(runs.size(), 5u) << rows;
+  EXPECT_EQ(runs[4], runs[3]) << rows;
+}
+
 // Chunks carry their own character range down to the engine, so a format set over a part stays within it.
 TEST(TextMemberProperties, ReadAndSetFontsOverTheWholeTextAndOverChunks) {
   const std::string text = "m = new(#text);m.text = \"one two three\";m.fontSize = 12;";

@@ -125,7 +125,10 @@ void CDocumentView::ensurePlaced(size_t last) {
         child.firstLine -= 1;
       }
     }
-    child.rect = {top, 0, top + std::lround(child.renderer.height()), std::lround(child.renderer.width())};
+    // As high as the pixels its last line reaches into, as the renderer's rectangles of that line are.
+    const double height = child.renderer.height();
+    child.rect = {top, 0, top + static_cast<int64_t>(std::ceil(height - CTextRenderer::kBelowNoise)),
+                  std::lround(child.renderer.width())};
     placed_ = i + 1;
   }
 }

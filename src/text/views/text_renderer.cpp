@@ -112,8 +112,14 @@ LineParagraphStyle paragraphStyleOf(const SteParagraphRecord& format, double wid
   return style;
 }
 
-SteRect toRect(double top, double left, double bottom, double right) {
-  return {std::lround(top), std::lround(left), std::lround(bottom), std::lround(right)};
+// Whole pixels about what is laid out at fractional positions. The bottom edge of the laid-out text is the pixel
+// below it, since the last line's descent reaches into that pixel: measured to the nearer one, the text's box would
+// cut its last row of letters.
+SteRect toRect(double top, double left, double bottom, double right, double textBottom) {
+  constexpr double kNoise = CTextRenderer::kBelowNoise;
+  const int64_t whole =
+      bottom >= textBottom - kNoise ? static_cast<int64_t>(std::ceil(bottom - kNoise)) : std::lround(bottom);
+  return {std::lround(top), std::lround(left), whole, std::lround(right)};
 }
 
 }  // namespace
@@ -524,10 +530,10 @@ SteRect CTextRenderer::GetLineRect(int64_t line) const {
   const Part& part = *parts_[found.part];
   if (part.tableRow) {
     return toRect(part.top, part.cells.front().left, part.top + part.height,
-                  part.cells.back().left + part.cells.back().width);
+                  part.cells.back().left + part.cells.back().width, height_);
   }
   const LineBox& box = part.cells.front().layout.lines()[found.line];
-  return toRect(part.top + box.top, box.left, part.top + box.bottom, box.right);
+  return toRect(part.top + box.top, box.left, part.top + box.bottom, box.right, height_);
 }
 
 void CTextRenderer::GetLineRange(int64_t line, int64_t& start, int64_t& end) const {
@@ -562,7 +568,7 @@ SteRect CTextRenderer::GetCharRect(int64_t offset) const {
   const double inset = part.tableRow ? kCellMargin : 0;
   const LineRect r = cell.layout.caretRect(std::min(offset, cell.end) - cell.start);
   caret_ = {offset, toRect(part.top + inset + r.top, cell.left + inset + r.left, part.top + inset + r.bottom,
-                           cell.left + inset + r.right)};
+                           cell.left + inset + r.right, height_)};
   return caret_.rect;
 }
 
@@ -575,7 +581,7 @@ SteRect CTextRenderer::GetCharBox(int64_t offset) const {
   const double inset = part.tableRow ? kCellMargin : 0;
   const LineRect r = cell.layout.charRect(std::min(offset, cell.end) - cell.start);
   box_ = {offset, toRect(part.top + inset + r.top, cell.left + inset + r.left, part.top + inset + r.bottom,
-                         cell.left + inset + r.right)};
+                         cell.left + inset + r.right, height_)};
   return box_.rect;
 }
 

@@ -23,6 +23,9 @@ struct SteParagraphRecord;
 
 class CTextRenderer {
  public:
+  // A fraction of a pixel less than a glyph's coverage can show: an edge this far into a pixel does not reach it.
+  static constexpr double kBelowNoise = 1.0 / 64;
+
   struct Options {
     double width = -1;  // negative: no wrapping
     bool links = true;  // hyperlinks show in their link styles' colours
