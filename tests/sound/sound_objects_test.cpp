@@ -181,6 +181,9 @@ TEST_F(SoundObjects, TheSoundCommandKeepsItsChannelsAndItsFadeLength) {
   run("puppetSound 2, member(\"long\")\nupdateStage\nsound fadeOut 2");
   play(100);
   EXPECT_EQ(run("put [soundBusy(2), sound(2).volume]"), "[1, 0]");
+  run("puppetSound 1, member(\"long\")\nupdateStage\nsound fadeOut 40");
+  play(100);
+  EXPECT_EQ(run("put [soundBusy(1), sound(1).volume]"), "[1, 0]");
   // At 4 frames a second the fade lasts 60 ticks, as one given them.
   const auto fadeAfterHalfASecond = [&](std::string_view fade) {
     run(fmt::format("sound stop 2\npuppetSound 2, member(\"long\")\nupdateStage\n{}", fade));
