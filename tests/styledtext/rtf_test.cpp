@@ -233,7 +233,8 @@ TEST_F(RtfTest, WritesRunsInGroupsWithEscapes) {
   SteDocPtr document = read(std::string(kHeader) + "plain {\\b bold}{\\} \\{ \\\\ caf\\'e9}\\par}");
   const std::string rtf = write(*document);
   EXPECT_TRUE(rtf.starts_with("{\\rtf1")) << rtf;
-  EXPECT_NE(rtf.find("{\\pard \\b bold}"), std::string::npos) << rtf;
+  // The text is in the default font that the header names.
+  EXPECT_NE(rtf.find("{\\pard \\b\\f1 bold}"), std::string::npos) << rtf;
   EXPECT_NE(rtf.find("\\} \\{ \\\\ caf\\uc2 \\u233 ??"), std::string::npos) << rtf;
   EXPECT_NE(rtf.find("\\par"), std::string::npos) << rtf;
   // Every group is closed.

@@ -249,6 +249,11 @@ TEST(RtfDocuments, FontNamesBeyondAsciiKeepTheirLetters) {
   EXPECT_EQ(imported(session, folder / "fonts.rtf",
                      "put [m.rtf contains \"Caf\\u233 ? Sans;\", m.rtf contains \"\\u65325 ?\\u65331 ? Gothic;\"]"),
             "[1, 1]");
+  // The text is in the header's default font until a font word says otherwise.
+  folder.write("default.rtf", R"({\rtf1\ansi\deff0{\fonttbl{\f0\froman Liberation Serif;}{\f1 Liberation Sans;}})"
+                              R"(serif {\f1 sans}})");
+  EXPECT_EQ(imported(session, folder / "default.rtf", "put [m.word[1].font, m.word[2].font]"),
+            "[\"Liberation Serif\", \"Liberation Sans\"]");
   EXPECT_EQ(session.run("m = new(#text)\nm.text = \"x\"\nm.font = \"Caf\u00E9 \u00D1and\u00FA\"\nr = m.rtf\n"
                         "n = new(#text)\nn.rtf = r\n"
                         "put [r contains \"Caf\\u233 ? \\u209 ?and\\u250 ?;\", r contains \"\\'\", n.rtf contains "

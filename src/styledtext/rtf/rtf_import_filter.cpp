@@ -720,7 +720,13 @@ void SteRTFImportFilter::readTable(bool fonts) {
     }
   }
   PopGroup();
-  if (fonts && defaultFontNumber_ != currentFontNumber_) {
+  if (fonts && defaultFontNumber_ == currentFontNumber_) {
+    // The default font is the text's until a font word says otherwise, also where its number is the one that the
+    // document's own first font has.
+    selectFont(defaultFontNumber_);
+    fontChanged_ = fontChanged_ || !(currentFont_ == groupFont_);
+    if (!outputWaiting()) currentFont_ = groupFont_;
+  } else if (fonts) {
     selectFont(defaultFontNumber_);
     SteDocument& document = workingDocument();
     if (!document.fontTable.empty()) {
