@@ -140,8 +140,8 @@ TEST_F(PngAgent, ImportsEveryColourTypeDepthAndInterlace) {
     ASSERT_TRUE(pixels.image.pixmap);
     ASSERT_EQ(pixels.image.pixmap->width, s.width);
     ASSERT_EQ(pixels.image.pixmap->height, s.height);
-    // Alpha stays where the file has a channel of it or a palette's transparency; grey loses it.
-    const bool keepsAlpha = !s.alpha.empty() && s.channels == 3;
+    // Alpha stays, as a channel of its own or a palette's transparency.
+    const bool keepsAlpha = !s.alpha.empty();
     EXPECT_EQ(pixels.image.pixmap->hasAlpha(), keepsAlpha);
     for (int y = 0; y < s.height; ++y) {
       for (int x = 0; x < s.width; ++x) {
@@ -205,22 +205,44 @@ TEST_F(PngAgent, ImportsIntoMembersFromScripts) {
   }
 }
 
-// A palette's clear colour shows the stage through a sprite of the image, and its opaque one covers it.
-TEST_F(PngAgent, APalettesClearColourShowsTheStage) {
-  std::string pixels = "P6 20 20 255\n";
-  for (int i = 0; i < 400; ++i) pixels += i % 20 < 10 ? std::string("\xFF\0\0", 3) : std::string("\0\xFF\0", 3);
-  folder_.write("in.ppm", pixels);
-  ASSERT_TRUE(folder_.run("pnmtopng -transparent=rgb:00/ff/00 in.ppm > in.png && pngcheck in.png > check.txt"));
-  ASSERT_NE(folder_.read("check.txt").find("palette+trns"), std::string::npos) << folder_.read("check.txt");
-  TestBundle bundle;
-  bundle.author("a.vmov", "m = new(#bitmap)\nm.importFileInto(\"" + (folder_ / "in.png") +
-                              "\")\nthe stageColor = 4\nbeginRecording\nsprite(1).member = m\n"
-                              "sprite(1).loc = point(40, 40)\nupdateFrame\nendRecording");
-  HeadlessPlayer player(bundle);
-  const uint32_t stage = player.pixel(5, 5);
-  EXPECT_EQ(player.pixel(33, 40), 0xFF0000u);
-  EXPECT_EQ(player.pixel(46, 40), stage);
-  EXPECT_NE(stage, 0x00FF00u);
+// A clear colour shows the stage through a sprite of the image, and an opaque one covers it, whether a palette's
+// transparency, an RGB image's clear colour or a grey image's alpha makes it clear.
+TEST_F(PngAgent, ClearColoursShowTheStage) {
+  std::string rgb = "P6 20 20 255\n", grey = "P5 20 20 255\n", alpha = grey;
+  for (int i = 0; i < 400; ++i) {
+    const bool left = i % 20 < 10;
+    rgb += left ? std::string("\xFF\0\0", 3) : std::string("\0\xFF\0", 3);
+    grey += left ? '\0' : '\x80';
+    alpha += left ? '\xFF' : '\0';
+  }
+  folder_.write("rgb.ppm", rgb);
+  folder_.write("grey.pgm", grey);
+  folder_.write("alpha.pgm", alpha);
+  const struct {
+    std::string command, kind;  // as pngcheck tells the image and its transparency
+    uint32_t left;
+  } cases[] = {
+      {"pnmtopng -transparent=rgb:00/ff/00 rgb.ppm", "bit palette, non-interlaced|chunk tRNS", 0xFF0000},
+      {"pnmtopng -force -transparent=rgb:00/ff/00 rgb.ppm", "24-bit RGB|chunk tRNS", 0xFF0000},
+      {"pnmtopng -force -alpha=alpha.pgm grey.pgm", "grayscale+alpha|IDAT", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    ASSERT_TRUE(folder_.run(c.command + " > in.png && pngcheck -v in.png > check.txt"));
+    const size_t bar = c.kind.find('|');
+    for (const std::string& said : {c.kind.substr(0, bar), c.kind.substr(bar + 1)}) {
+      ASSERT_NE(folder_.read("check.txt").find(said), std::string::npos) << folder_.read("check.txt");
+    }
+    TestBundle bundle;
+    bundle.author("a.vmov", "m = new(#bitmap)\nm.importFileInto(\"" + (folder_ / "in.png") +
+                                "\")\nthe stageColor = 4\nbeginRecording\nsprite(1).member = m\n"
+                                "sprite(1).loc = point(40, 40)\nupdateFrame\nendRecording");
+    HeadlessPlayer player(bundle);
+    const uint32_t stage = player.pixel(5, 5);
+    EXPECT_EQ(player.pixel(33, 40), c.left);
+    EXPECT_EQ(player.pixel(46, 40), stage);
+    EXPECT_NE(stage, c.left);
+  }
 }
 
 // Keeps what a reader offers and says, and takes RGB.

@@ -111,6 +111,9 @@ PngHeader headerOf(const RawHeader& raw) {
     case PNG_COLOR_TYPE_GRAY_ALPHA:
       header.offered = raw.bitDepth == 1 ? std::vector{TwoTone, Indexed, Rgb} : std::vector{Indexed, Rgb};
       if (raw.bitDepth != 1) info.colors = greyTable(raw.bitDepth);
+      // Grey with an alpha channel or a clear level is offered with its alpha first, which indices would lose.
+      if (raw.colorType == PNG_COLOR_TYPE_GRAY_ALPHA || raw.hasTransparency)
+        header.offered.insert(header.offered.begin(), Rgba);
       break;
     case PNG_COLOR_TYPE_RGB:
       if (raw.bitDepth == kDeepDepth) {
@@ -119,7 +122,8 @@ PngHeader headerOf(const RawHeader& raw) {
         header.offered = {Rgb16, Rgb};
         info.bitsPerComponent = kFiveBits;
       } else {
-        header.offered = {Rgb};
+        // A clear colour is kept as alpha.
+        header.offered = raw.hasTransparency ? std::vector{Rgba, Rgb} : std::vector{Rgb};
       }
       break;
     case PNG_COLOR_TYPE_PALETTE:
@@ -163,13 +167,15 @@ void setTransforms(ReadContext& png, const RawHeader& raw, PixelLayout first, Pi
       }
       break;
     case Rgba:
-      if (palette) {
-        png_set_palette_to_rgb(p);
-        png_set_tRNS_to_alpha(p);
+      if (palette) png_set_palette_to_rgb(p);
+      if (grey) {
+        png_set_expand_gray_1_2_4_to_8(p);
+        png_set_gray_to_rgb(p);
       }
+      if (raw.hasTransparency) png_set_tRNS_to_alpha(p);
       break;
     case Indexed:
-      if (first == TwoTone || palette) png_set_packing(p);
+      if ((grey && raw.bitDepth == 1) || palette) png_set_packing(p);
       break;
     case TwoTone:
       png_set_invert_mono(p);  // a two-tone pixel is set where it is black
@@ -187,7 +193,7 @@ void setTransforms(ReadContext& png, const RawHeader& raw, PixelLayout first, Pi
 // A layout that the file does not offer changes nothing; the receptor then gets what the file holds.
 std::vector<ReceptorColor> colorsFor(const PngHeader& header, PixelLayout chosen) {
   if (chosen == TwoTone) return {};
-  if (chosen == Indexed && header.offered.front() == TwoTone) {
+  if (chosen == Indexed && std::ranges::find(header.offered, TwoTone) != header.offered.end()) {
     std::vector<ReceptorColor> table(kTableSize, {kWhite, kWhite, kWhite});
     table[0] = {0, 0, 0};
     return table;
