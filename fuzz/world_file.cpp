@@ -10,6 +10,7 @@
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/worldfile/manager/load_manager.h"
 #include "3d/worldfile/manager/write_manager.h"
+#include "support/deadline.h"
 
 namespace {
 
@@ -83,7 +84,19 @@ Ref<CQLXDataBlock> reloadAndSave(CQLXDataBlock& file) {
 
 }  // namespace
 
+// The engine's process-wide tables (node slots, node watches, object factories) are made on their first use. Making
+// them here, with a world saved and loaded once, keeps the first input from allocating more than it frees, which would
+// have libFuzzer run it a second time as a suspected leak and report the two runs' time as the input's.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  FuzzDeadline::readTimeout(*argc, *argv);
+  const auto services = makeRef<CQLXCoreServices>();
+  if (qlxFailed(services->Initialize())) std::abort();
+  if (const Ref<CQLXDataBlock> file = save(*services)) reloadAndSave(*file);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+  const FuzzDeadline deadline;
   if (size == 0) return 0;
   const size_t piece = bytes[0];
   const auto services = makeRef<CQLXCoreServices>();
