@@ -121,6 +121,23 @@ TEST(WorldSaving, EveryKindOfShaderAndTextureComesBackWithItsModels) {
   }
 }
 
+// A model's block has no room for how the model sorts its blended faces or for its debug display: a save names both,
+// and the model comes back without them.
+TEST(WorldSaving, AModelsAlphaSortAndDebugDisplayAreNamedAsLeftOut) {
+  TempFolder folder;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(authored("m = new(#quellarin3d)\nb = m.newModel(\"b\", m.newModelResource(\"r\", #box))\n"
+                     "b.alphaSort = TRUE\nb.debug = TRUE\nm.newModel(\"plain\")\nm.savew3d(kFile)\n"
+                     "n = new(#quellarin3d)\nn.loadFile(kFile)\nput n.model(\"b\").alphaSort, n.model(\"b\").debug",
+                     {{"kFile", folder / "w.w3d"}}),
+            "0 0");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Saving " + (folder / "w.w3d") +
+                ": the alphaSort of model \"b\" is left out, since a world file cannot hold it\nSaving " +
+                (folder / "w.w3d") +
+                ": the debug display of model \"b\" is left out, since a world file cannot hold it\n");
+}
+
 // The meshes that a mesh-deform modifier changed are built again from their resource when the file is read, so the
 // save names the change as left out; a deform modifier that changed nothing is not named.
 TEST(WorldSaving, WhatAMeshDeformChangedIsNamedAsLeftOut) {

@@ -483,6 +483,9 @@ QLXRESULT CQLXWriterNode::Encode(QLXUnknown* object, const std::string& name) {
   } else if (model) {
     type = nodeblock::kModelOriented;
     QLX_TRY(writeModelBody(out, *graph, *model));
+    // Nor has a model's body room for how it sorts its blended faces or for its debug display.
+    if (model->GetSortFlags() != 0) leftOut_.push_back("the alphaSort of model \"" + name + "\"");
+    if (model->GetDebugDisplay()) leftOut_.push_back("the debug display of model \"" + name + "\"");
   } else if (const Ref<QLXView> view = qlxQuery<QLXView>(object)) {
     type = nodeblock::kViewOriented;
     QLX_TRY(writeViewBody(out, *graph, *view));
