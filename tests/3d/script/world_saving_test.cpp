@@ -138,6 +138,27 @@ TEST(WorldSaving, AModelsAlphaSortAndDebugDisplayAreNamedAsLeftOut) {
                 ": the debug display of model \"b\" is left out, since a world file cannot hold it\n");
 }
 
+// A texture's picture travels at its own size: one halved by scaleDown comes back at the picture's, and a save says
+// so; one of 100 by 60, which reads 128 by 64, comes back so and is not named for its size.
+TEST(WorldSaving, ATexturesSizeOtherThanItsPicturesIsNamedAsLeftOut) {
+  TempFolder folder;
+  const std::string file = folder / "w.w3d";
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(authored("m = new(#quellarin3d)\nm.newTexture(\"t\", #fromImageObject, image(64, 64, 32)).scaleDown()\n"
+                     "m.newTexture(\"u\", #fromImageObject, image(100, 60, 32))\nm.savew3d(kFile)\n"
+                     "n = new(#quellarin3d)\nn.loadFile(kFile)\n"
+                     "put n.texture(\"t\").width, n.texture(\"u\").width, n.texture(\"u\").height",
+                     {{"kFile", file}}),
+            "64 128 64");
+  const std::string leftOut = " is left out, since a world file cannot hold it\n";
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Saving " + file + ": the image object that texture \"t\" was made from (it comes back #importedFromFile)" +
+                leftOut + "Saving " + file +
+                ": the size 32 by 32 of texture \"t\" (it comes back 64 by 64, as its picture)" + leftOut + "Saving " +
+                file + ": the image object that texture \"u\" was made from (it comes back " + "#importedFromFile)" +
+                leftOut);
+}
+
 // The meshes that a mesh-deform modifier changed are built again from their resource when the file is read, so the
 // save names the change as left out; a deform modifier that changed nothing is not named.
 TEST(WorldSaving, WhatAMeshDeformChangedIsNamedAsLeftOut) {

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <limits>
 
+#include <fmt/core.h>
+
 #include "3d/base/blocks/block_types.h"
 #include "3d/render/textures/compressed_source.h"
 #include "3d/render/textures/pvrtc.h"
@@ -241,6 +243,21 @@ QLXRESULT CQLXWriterTexture::Encode(QLXUnknown* object, const std::string& name)
   }
   uint32_t images = 0;
   if (!pvr) texture->GetImageSourceCount(&images);
+  // The picture travels at its own size, and a reader gives the texture the size of the picture: one that scaleUp,
+  // scaleDown or the largest size a device takes gave another comes back at the picture's.
+  if (const auto sized = qlxQuery<CQLXTextureObject>(texture.get()); sized && images > 0) {
+    uint32_t width = 0, height = 0, pictureWidth = 0, pictureHeight = 0;
+    if (qlxSucceeded(sized->GetOriginalSize(&pictureWidth, &pictureHeight)) && pictureWidth > 0 && pictureHeight > 0) {
+      pictureWidth = CQLXCompressedTextureSource::NearestPowerOfTwo(pictureWidth);
+      pictureHeight = CQLXCompressedTextureSource::NearestPowerOfTwo(pictureHeight);
+      width = attribute<uint32_t>(*texture, texture_key::kWidth);
+      height = attribute<uint32_t>(*texture, texture_key::kHeight);
+      if (width != pictureWidth || height != pictureHeight) {
+        leftOut_.push_back(fmt::format("the size {} by {} of texture \"{}\" (it comes back {} by {}, as its picture)",
+                                       width, height, name, pictureWidth, pictureHeight));
+      }
+    }
+  }
   for (uint32_t i = 0; i < images; ++i) {
     Ref<QLXTextureChild> image;
     texture->GetImageSource(i, &image);
