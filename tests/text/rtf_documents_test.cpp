@@ -44,6 +44,8 @@ TEST(RtfDocuments, ReadTheirText) {
       {R"({\rtf1\ansi{\stylesheet{ Normal;}{\*\cs10 \additive Default Paragraph Font;}{\s1\b Heading;}}hello})",
        "hello"},
       {R"({\rtf1{\stylesheet{\*\cs10{\*\x deep}\additive A;}{\*\ts11\tsrowd B;}}one {\b two}\par})", "one two\n"},
+      // A section's end ends a paragraph too, as the word processor ends the last paragraph of each section.
+      {R"({\rtf1\ansi {one}{\sect }\sectd {two\par}})", "one\ntwo\n"},
       // The symbol font has an encoding of its own, in which list bullets are written.
       {R"({\rtf1\ansi{\fonttbl{\f0 Arial;}{\f1\fcharset2 Symbol;}}\f0 {\f1 a\'b3b p\'b7} a})",
        "\u03B1\u2265\u03B2 \u03C0\u2022 a"},

@@ -452,6 +452,7 @@ int16_t SteRTFImportFilter::OutputSpecial(uint16_t index) {
     case RtfSpecial::Rquote: return quote(kCloseSingleQuote, 0x92);
     case RtfSpecial::Line: return OutputChar(static_cast<uint8_t>(g.lineBreakChar));
     case RtfSpecial::Page: return OutputChar(static_cast<uint8_t>(g.formFeedChar));
+    case RtfSpecial::Sect:  // a section's end ends its last paragraph
     case RtfSpecial::Par:
       if (inTable()) {
         // Paragraphs within a cell are its lines; the one that the cell's end closes is no line of its own.
@@ -464,7 +465,6 @@ int16_t SteRTFImportFilter::OutputSpecial(uint16_t index) {
     case RtfSpecial::Tab:
       // The tab character separates the cells of a row, so a tab within a cell keeps its words apart as a space.
       return OutputChar(inTable() ? ' ' : static_cast<uint8_t>(g.tabChar));
-    case RtfSpecial::Sect:
     case RtfSpecial::U: return 0;
   }
   return 0;
