@@ -46,6 +46,25 @@ TEST(HtmlDocuments, AGeneratedIndexKeepsItsWordsApart) {
             "Footer text\n");
 }
 
+// A news page as a browser saves it: a script in its head, navigation, a figure and a table with a caption.
+constexpr const char* kSavedPage = R"(<!DOCTYPE html>
+<html lang="en"><head><meta charset="utf-8"><title>News</title>
+<script>function g(){if(1<2&&3>2){}}</script><noscript><img src="pixel.gif"></noscript></head>
+<body><nav class="top"><ul><li><a href="/">Home</a></li><li><a href="/news">News</a></li></ul></nav>
+<main><article><h1>Big launch</h1><p class="byline">By <span>Jane&nbsp;Doe</span> &middot; <time>1 Jan</time></p>
+<figure><img src="a.jpg" alt="A rocket"><figcaption>The rocket on the pad.</figcaption></figure>
+<p>The launch went <strong>well</strong>.</p>
+<table><caption>Timeline</caption><thead><tr><th>Time</th><th>Event</th></tr></thead>
+<tbody><tr><td>T-10</td><td>Count</td></tr></tbody></table>
+</article></main><footer><p>&copy; 2026 Example</p></footer></body></html>
+)";
+
+TEST(HtmlDocuments, ASavedPageKeepsEveryWord) {
+  EXPECT_EQ(imported(kSavedPage),
+            "Home\nNews\n\nBig launch\n\nBy Jane\u00A0Doe \u00B7 1 Jan\nThe rocket on the pad.\n\n"
+            "The launch went well.\nTimeline\t\nTime\tEvent\nT-10\tCount\n\n\u00A9 2026 Example\n");
+}
+
 // Tags that close themselves, as pages written as XML do, act as the tags they are.
 TEST(HtmlDocuments, SelfClosingTagsBreakLines) {
   EXPECT_EQ(imported("<html><p>one<br/>two<br />three</p><p/>four<hr/>five"), "one\ntwo\nthree\n\nfour\n-\nfive");

@@ -746,9 +746,9 @@ void SteHTMLImportFilter::prescanTable() {
         rowCells.pop_back();
         coverage.pop_back();
       }
-    } else if (which == HtmlTableTag::Tr && tag->code > 0) {
+    } else if ((which == HtmlTableTag::Tr || which == HtmlTableTag::Caption) && tag->code > 0) {
       table.columns = std::max(table.columns, rowEnd());
-      rowCells.back() = 0;
+      rowCells.back() = which == HtmlTableTag::Caption ? 1 : 0;
       coverage.back().nextRow();
     } else if ((which == HtmlTableTag::Td || which == HtmlTableTag::Th) && tag->code > 0) {
       const int64_t column = coverage.back().freeFrom(rowCells.back());
@@ -847,6 +847,15 @@ int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
       }
       return 1;
     }
+    case T::Caption:
+      // The caption is a row of its own, so that its words are kept; text outside the rows is not.
+      if (tableStack_.empty()) return 0;
+      endRow();
+      if (!closing) {
+        openRow(tableStack_.back());
+        tableStack_.back().column = 1;  // its one cell
+      }
+      return 1;
     case T::Tr:
       if (tableStack_.empty()) return 0;
       if (!closing) {

@@ -15,7 +15,7 @@ inline constexpr std::string_view kHtmlStyleTags =
     "address b big blink blockquote center cite code dd del dfn dt em font h1 h2 h3 h4 h5 h6 i nobr pre s small strike "
     "strong sub sup tt u var ";
 inline constexpr std::string_view kHtmlLinkTags = "a img ";
-inline constexpr std::string_view kHtmlTableTags = "table td th tr ";
+inline constexpr std::string_view kHtmlTableTags = "caption table td th tr ";
 inline constexpr std::string_view kHtmlStructureAttributes =
     "align alink background bgcolor clear color href leftmargin link noshade size start text topmargin type vlink "
     "width ";
@@ -94,10 +94,11 @@ enum class HtmlLinkTag : int16_t {
 };
 
 enum class HtmlTableTag : int16_t {
-  Table = 1,
-  Td = 2,
-  Th = 3,
-  Tr = 4,
+  Caption = 1,
+  Table = 2,
+  Td = 3,
+  Th = 4,
+  Tr = 5,
 };
 
 enum class HtmlStructureAttr : int16_t {
