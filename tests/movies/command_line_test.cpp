@@ -172,6 +172,23 @@ TEST(CommandLine, TheAuthoringProgramSaysWhyItSavedNoMovie) {
 // A script error in a handler that the 3D world calls, on a timer, a collision, a motion's start or end or an event of
 // a script's own, is reported as one in any other handler: the player names the error, its script and its line, and
 // ends with status 1.
+// A table at the end of a text, as the navigation footer of a generated page is, lays out and draws without a word
+// from the layout on standard error.
+TEST(CommandLine, ATableAtTheEndOfATextLaysOutQuietly) {
+  TestBundle bundle;
+  bundle.write("page.html",
+               "<html><body><p>Install the package first.</p><hr><table width=\"100%\"><tr><td width=\"40%\" "
+               "align=\"left\"><a href=\"a.html\">Prev</a>&nbsp;</td><td width=\"20%\">&nbsp;</td><td "
+               "width=\"40%\" align=\"right\">&nbsp;<a href=\"c.html\">Next</a></td></tr><tr><td>Intro</td>"
+               "<td><a href=\"index.html\">Home</a></td><td>Usage</td></tr></table></body></html>");
+  bundle.write("make.orm",
+               "on main\n  m = new(#text)\n  m.width = 400\n  importFileInto m, \"page.html\"\n"
+               "  sprite(1).member = m\n  updateStage\n  put m.line.count\nend\n");
+  const Outcome outcome = runPlayer(bundle, "make.orm", RUVI_AUTHOR_PROGRAM);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.errors, "");
+}
+
 TEST(CommandLine, AnErrorInAHandlerOfA3DWorldsEventIsReported) {
   const std::string collide =
       "  r = w.newModelResource(\"r\", #sphere)\n"
