@@ -103,14 +103,18 @@ std::string misnested(std::string_view page) {
   return open.empty() ? "" : "left open: " + open.back();
 }
 
-// A table with a header row, as a converter writes one, exported again: each cell holds its own character tags, and
-// the page says how its characters are written.
-TEST(HtmlDocuments, AnExportedTableNestsItsTags) {
+// A list, a definition list and a table with a header row, as a converter writes them, exported again: each cell
+// holds its own character tags, a term and its definition keep their tags and leave the list before them, and the
+// page says how its characters are written.
+TEST(HtmlDocuments, AnExportedPageNestsItsTags) {
   const std::string page =
-      "<html><body><table><thead><tr class=\"header\"><th>Name</th><th>Value</th></tr></thead><tbody>"
+      "<html><body><ul><li>First item</li></ul><dl><dt>Term</dt><dd>Its definition.</dd></dl>"
+      "<table><thead><tr class=\"header\"><th>Name</th><th>Value</th></tr></thead><tbody>"
       "<tr class=\"odd\"><td>one</td><td><b>caf\u00E9</b></td></tr></tbody></table></body></html>";
   const std::string exported = authored("m = new(#text)\nm.html = kPage\nput m.html", {{"kPage", page}});
   EXPECT_EQ(misnested(exported), "") << exported;
+  EXPECT_NE(exported.find("<dt>Term"), std::string::npos) << exported;
+  EXPECT_NE(exported.find("<dd>Its definition."), std::string::npos) << exported;
   EXPECT_NE(exported.find("charset=utf-8"), std::string::npos) << exported;
   EXPECT_NE(exported.find("caf\u00E9"), std::string::npos) << exported;
 }

@@ -282,12 +282,16 @@ void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph) {
   int16_t kind = paragraph.paraWord3;
   int64_t level = paragraph.leftIndent / kHtmlIndentStep;
   if (kind == kHtmlListNone && level > 0) kind = kHtmlListDefinitions;
-  if (kind == kHtmlListDefinitions) level = (level + 1) / 2;
+  // A definition list's terms stand at its indent and their definitions one step in, as the import places them;
+  // a term at the margin is in the list too.
+  const bool term = level % 2 == 0;
+  if (kind == kHtmlListDefinitions) level = std::max<int64_t>((level + 1) / 2, 1);
   if (kind == kHtmlListNone) level = 0;
   closeLists(level);
   // An item of another kind of list at the same level begins a list of its own.
   const bool item = (paragraph.formatFlags & kParagraphMarkWidth) != 0;
-  if (item && level > 0 && static_cast<int64_t>(openLists_.size()) == level && openLists_.back() != kind) {
+  if ((item || kind == kHtmlListDefinitions) && level > 0 && static_cast<int64_t>(openLists_.size()) == level &&
+      openLists_.back() != kind) {
     closeLists(level - 1);
   }
   while (static_cast<int64_t>(openLists_.size()) < level) {
@@ -309,7 +313,7 @@ void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph) {
     // After text, a line end before the mark would read as a blank at the item's end.
     if (kind == kHtmlListDefinitions) {
       if (!itemBreak) PutByte(kCr);
-      tag(level > 1 ? HtmlStyleTag::Dd : HtmlStyleTag::Dt);
+      tag(term ? HtmlStyleTag::Dt : HtmlStyleTag::Dd);
     } else if ((paragraph.formatFlags & kParagraphMarkWidth) != 0) {
       if (!itemBreak) PutByte(kCr);
       tag(HtmlStructureTag::Li);
