@@ -27,14 +27,14 @@ std::string bigEndian(uint32_t value, int bytes) {
   return out;
 }
 
-// A WAVE file of 22,050 Hz whose every frame is `frame`; the extensible format adds its sub-format, plain PCM.
-std::string waveOf(int channels, int bits, const std::string& frame, bool extensible = false) {
+// A WAVE file of 22,050 Hz whose every frame is `frame`; the extensible format adds its sub-format, by its tag.
+std::string waveOf(int channels, int bits, const std::string& frame, bool extensible = false, int subFormat = 1) {
   const int frameBytes = channels * bits / 8;
   std::string format = littleEndian(extensible ? 0xFFFE : 1, 2) + littleEndian(channels, 2) + littleEndian(22050, 4) +
                        littleEndian(22050 * frameBytes, 4) + littleEndian(frameBytes, 2) + littleEndian(bits, 2);
   if (extensible) {
-    format += littleEndian(22, 2) + littleEndian(bits, 2) + littleEndian(0, 4) +
-              std::string("\x01\0\0\0\0\0\x10\0\x80\0\0\xAA\0\x38\x9B\x71", 16);
+    format += littleEndian(22, 2) + littleEndian(bits, 2) + littleEndian(0, 4) + littleEndian(subFormat, 2) +
+              std::string("\0\0\0\0\x10\0\x80\0\0\xAA\0\x38\x9B\x71", 14);
   }
   std::string data;
   for (int i = 0; i < kFileFrames; ++i) data += frame;
@@ -120,6 +120,7 @@ TEST(SoundMembers, FilesThatDoNotImportWholeAreNamedInTheLog) {
                  "pgmnoise 128 128 | pnmtojpeg > whole.jpg && head -c 6000 whole.jpg > cut.jpg"));
   const std::string riff = "RIFF\x10\0\0\0AVI LIST\x04\0\0\0hdrl";
   folder.write("video.wav", riff);
+  folder.write("extensible.wav", waveOf(1, 32, littleEndian(0x3F000000, 4), true, 3));  // floating-point samples
   // A format chunk of 65,535 channels of 65,535 bits.
   folder.write("wide.wav",
                std::string("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\xFF\xFF\x22\x56\0\0\x44\xAC\0\0\x02\0\xFF\xFF"
@@ -133,6 +134,7 @@ TEST(SoundMembers, FilesThatDoNotImportWholeAreNamedInTheLog) {
       {"rifx.wav", "sound", "[0, 0]", notRead + "sound member does not read"},
       {"float.wav", "sound", "[0, 0]", notRead + "sound member does not read"},
       {"video.wav", "sound", "[0, 0]", notRead + "sound member does not read"},
+      {"extensible.wav", "sound", "[0, 0]", notRead + "sound member does not read"},
       {"wide.wav", "sound", "[0, 0]", notRead + "sound member does not read"},
       // The 21,956 bytes of samples that it holds, of 44,100.
       {"cut.wav", "sound", "[1, 497]",

@@ -15,6 +15,10 @@ namespace {
 constexpr uint16_t kTagPcm = 1;
 constexpr uint16_t kTagExtensible = 0xFFFE;
 constexpr int32_t kExtendedFormatSize = 17;  // from here on "fmt " has an extension
+// An extensible format's extension, which the platform data holds from byte 8 on: the valid bits, the channel mask,
+// then the sub-format, whose first two bytes are the tag of the format that the samples are in.
+constexpr size_t kSubFormatTagAt = 8 + 2 + 4;
+constexpr uint16_t kSubFormatExtension = 22;
 constexpr size_t kCueRecordSize = 24;
 constexpr size_t kSamplerHeaderFields = 9;
 constexpr size_t kLoopCountField = 7;
@@ -78,6 +82,12 @@ class WaveReader final : public SoundReader {
           d.uPlatformData[1] = static_cast<uint8_t>(extension >> 8);
           const size_t room = d.uPlatformData.size() - 8;
           in.read(std::span(d.uPlatformData).subspan(8, std::min<size_t>(extension, room)));
+          // Extensible samples are plain only when their sub-format says so: floating-point ones read as integers
+          // would be noise.
+          if (tag == kTagExtensible && extension >= kSubFormatExtension && in.ok()) {
+            const uint16_t subTag = d.uPlatformData[kSubFormatTagAt] | d.uPlatformData[kSubFormatTagAt + 1] << 8;
+            if (subTag != kTagPcm) tag = subTag;
+          }
         }
         sawFormat = true;
       } else if (id == fourCC("fact")) {
