@@ -164,8 +164,8 @@ void placeRows(const Pixmap& pixmap, ByteSpan pixels, std::span<const Pass> pass
 }
 
 // The header's size is only a claim: an image whose data ends early ends at the last row that the data reached, so
-// that nothing after the decoding costs more than the data holds.
-Ref<Pixmap> img_DecodeGif(ByteReader& in, Ref<ColorTable>& table) {
+// that nothing after the decoding costs more than the data holds, and it is cut short.
+Ref<Pixmap> img_DecodeGif(ByteReader& in, Ref<ColorTable>& table, bool& cutShort) {
   in.skip(4);  // Its place on the screen.
   const int width = in.u16();
   const int height = in.u16();
@@ -180,6 +180,7 @@ Ref<Pixmap> img_DecodeGif(ByteReader& in, Ref<ColorTable>& table) {
   const std::span<const Pass> passes = flags & kInterlaced ? std::span<const Pass>(kInterlacePasses) : kSequential;
   const int rows = rowsReached(width, height, pixels->size(), passes);
   if (rows == 0) return {};
+  cutShort = pixels->size() < size_t(width) * size_t(height);
   Ref<Pixmap> pixmap = pix_NewPixmap({8}, {}, width, rows);
   if (!pixmap) return {};
   placeRows(*pixmap, *pixels, passes);
@@ -203,7 +204,7 @@ DecodedImage img_ReadGif(ByteReader& in) {
     }
   }
 
-  image.pixmap = img_DecodeGif(in, image.colorTable);
+  image.pixmap = img_DecodeGif(in, image.colorTable, image.cutShort);
   if (!image.pixmap) return {};
   if (transparent) image.mask = pix_NewMaskFromPort(GfxPort(image.pixmap), MaskKind::Keyed, transparent);
   return image;
