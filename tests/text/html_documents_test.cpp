@@ -103,6 +103,24 @@ std::string misnested(std::string_view page) {
   return open.empty() ? "" : "left open: " + open.back();
 }
 
+// Blocks inside a cell are lines of the cell, and the cell's words stay apart.
+TEST(HtmlDocuments, BlocksInACellAreLinesOfIt) {
+  const struct {
+    const char* cell;
+    const char* text;
+  } cases[] = {
+      {"<p>one</p><p>two</p>", "one\n\ntwo"},
+      {"a<div>b</div>c", "a\nb\nc"},
+      {"a<dl><dt>term<dd>said</dl>", "a\nterm\nsaid"},
+      {"<div>alone</div>", "alone"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(imported(std::string("<html><table><tr><td>") + c.cell + "</td><td>x</td></tr></table>"),
+              std::string(c.text) + "\tx\n")
+        << c.cell;
+  }
+}
+
 // A list, a definition list and a table with a header row, as a converter writes them, exported again: each cell
 // holds its own character tags, a term and its definition keep their tags and leave the list before them, and the
 // page says how its characters are written.

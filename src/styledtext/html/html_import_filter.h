@@ -146,6 +146,8 @@ class SteHTMLImportFilter : public SteImportFilter {
   int16_t sizeFrom(std::string_view value, int16_t base) const;
   std::optional<SteColor> colorFrom(std::string_view value);
   void indentForDepth(int64_t depth);
+  // Blanks worth the paragraph's indent, as a cell shows an indent.
+  void indentInCell();
   // Reads past everything up to the closing tag of `name`.
   void skipContent(std::string_view name);
   void closeLink(int64_t at);

@@ -196,6 +196,11 @@ void SteHTMLImportFilter::popAlignment() {
   alignmentStack_.pop_back();
 }
 
+void SteHTMLImportFilter::indentInCell() {
+  constexpr int64_t kSpaceWidth = 7;
+  for (int64_t i = 0; i < paragraph_.leftIndent / kSpaceWidth; ++i) OutputChar(' ');
+}
+
 void SteHTMLImportFilter::indentForDepth(int64_t depth) {
   restoreIndents();
   paragraph_.leftIndent += std::max<int64_t>(depth, 0) * kHtmlIndentStep;
@@ -316,9 +321,8 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
         paragraphEnd();
       } else {
         // Inside a cell the list is drawn: blanks worth the indent, then the mark of the depth.
-        lineEndUnlessAtStart();
-        constexpr int64_t kSpaceWidth = 7;
-        for (int64_t i = 0; i < paragraph_.leftIndent / kSpaceWidth; ++i) OutputChar(' ');
+        if (cellHasText_) lineEndUnlessAtStart();
+        indentInCell();
         const auto& bullet = bullets_[static_cast<size_t>(std::clamp<int64_t>(listDepth_, 1, 4) - 1)];
         if (bullet) {
           FlushText();
@@ -374,7 +378,7 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
         if (attr(A::Clear)) {
           paragraph_.formatFlags |= kHtmlClearBreak;
           lineEnd();
-        } else if (!inTable || cellContent_ > 0) {
+        } else if (!inTable || cellHasText_) {
           blankLine();
         }
         flush();
@@ -523,7 +527,7 @@ int16_t SteHTMLImportFilter::styleTag(const HtmlTag& tag) {
     case T::H6: {
       const auto level = static_cast<size_t>(static_cast<int>(which) - static_cast<int>(T::H1));
       if (!closing) {
-        if (anythingImported_ && !(inTable && cellContent_ == 0)) blankLine();
+        if (anythingImported_ && !(inTable && !cellHasText_)) blankLine();
         flush();
         pushStyle();
         alignmentStack_.push_back(paragraph_.alignment);
@@ -595,6 +599,11 @@ int16_t SteHTMLImportFilter::styleTag(const HtmlTag& tag) {
         flush();
         indentForDepth(which == T::Dd ? (definitionDepth_ > 1 ? definitionDepth_ - 1 : definitionDepth_)
                                       : definitionDepth_ - 1);
+        if (inTable) {
+          // A term and its definition are lines of the cell.
+          if (cellHasText_) lineEndUnlessAtStart();
+          indentInCell();
+        }
         paragraphEnd();
       }
       break;
