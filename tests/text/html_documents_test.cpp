@@ -65,6 +65,15 @@ TEST(HtmlDocuments, ASavedPageKeepsEveryWord) {
             "The launch went well.\nTimeline\t\nTime\tEvent\nT-10\tCount\n\n\u00A9 2026 Example\n");
 }
 
+// A converter's page lays out its head on lines of their own; the heading that begins the body still begins the
+// text.
+TEST(HtmlDocuments, APageBeginsWithItsFirstHeading) {
+  EXPECT_EQ(imported("<!DOCTYPE html>\n<html>\n<head>\n  <meta charset=\"utf-8\" />\n  <title>doc</title>\n"
+                     "  <style>\n    p { margin: 0 }\n  </style>\n</head>\n<body>\n<h1 id=\"notes\">Notes</h1>\n"
+                     "<p>Text.</p>\n</body>\n</html>\n"),
+            "Notes\n\nText.\n");
+}
+
 // Tags that close themselves, as pages written as XML do, act as the tags they are.
 TEST(HtmlDocuments, SelfClosingTagsBreakLines) {
   EXPECT_EQ(imported("<html><p>one<br/>two<br />three</p><p/>four<hr/>five"), "one\ntwo\nthree\n\nfour\n-\nfive");

@@ -149,7 +149,8 @@ int16_t SteHTMLImportFilter::outputText(uint8_t byte) {
       pendingLineFeed_ = false;
     }
   }
-  anythingImported_ = true;
+  // Blanks between the tags of the head are no text: what follows them still stands first.
+  if (byte > ' ') anythingImported_ = true;
   return OutputChar(byte);
 }
 
