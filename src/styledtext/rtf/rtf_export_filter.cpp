@@ -141,26 +141,24 @@ void SteRTFExportFilter::PutCharFormat(const SteStyleRecord& given, const SteSty
   // Some readers take a drop for a subscript only when "sub" says so; "sub" shrinks the size, which "dn" and "fs"
   // then set again as they were.
   const bool lowered = attrs[kAttrSubscript] != 0 && attrs[kAttrSubscript] != base.attributes[kAttrSubscript];
-  {
-    auto on = [&](int a) { return attrs[a] != 0 && attrs[a] != base.attributes[a]; };
-    if (on(kAttrBold)) word(RtfCharacter::B);
-    if (on(kAttrAllCaps)) word(RtfCharacter::Caps);
-    if (lowered) {
-      word(RtfCharacter::Sub);
-      word(RtfCharacter::Dn, std::max<int64_t>(attrs[kAttrSubscript], 0) * 2);
-    }
-    if (on(kAttrItalic)) word(RtfCharacter::I);
-    if (on(kAttrOutline)) word(RtfCharacter::Outl);
-    if (on(kAttrSmallCaps)) word(RtfCharacter::Scaps);
-    if (on(kAttrStrikethrough)) word(RtfCharacter::Strike);
-    if (on(kAttrShadow)) word(RtfCharacter::Shad);
-    if (on(kAttrUnderline)) word(RtfCharacter::Ul);
-    if (on(kAttrSuperscript)) word(RtfCharacter::Up, std::max<int64_t>(attrs[kAttrSuperscript], 0) * 2);
-    if (on(kAttrWordUnderline)) word(RtfCharacter::Ulw);
-    if (on(kAttrDoubleUnderline)) word(RtfCharacter::Uldb);
-    if (on(kAttrDottedUnderline)) word(RtfCharacter::Uld);
-    if (on(kAttrHidden)) word(RtfCharacter::V);
+  auto on = [&](int a) { return attrs[a] != 0 && attrs[a] != base.attributes[a]; };
+  if (on(kAttrBold)) word(RtfCharacter::B);
+  if (on(kAttrAllCaps)) word(RtfCharacter::Caps);
+  if (lowered) {
+    word(RtfCharacter::Sub);
+    word(RtfCharacter::Dn, std::max<int64_t>(attrs[kAttrSubscript], 0) * 2);
   }
+  if (on(kAttrItalic)) word(RtfCharacter::I);
+  if (on(kAttrOutline)) word(RtfCharacter::Outl);
+  if (on(kAttrSmallCaps)) word(RtfCharacter::Scaps);
+  if (on(kAttrStrikethrough)) word(RtfCharacter::Strike);
+  if (on(kAttrShadow)) word(RtfCharacter::Shad);
+  if (on(kAttrUnderline)) word(RtfCharacter::Ul);
+  if (on(kAttrSuperscript)) word(RtfCharacter::Up, std::max<int64_t>(attrs[kAttrSuperscript], 0) * 2);
+  if (on(kAttrWordUnderline)) word(RtfCharacter::Ulw);
+  if (on(kAttrDoubleUnderline)) word(RtfCharacter::Uldb);
+  if (on(kAttrDottedUnderline)) word(RtfCharacter::Uld);
+  if (on(kAttrHidden)) word(RtfCharacter::V);
   if (style.fontInUse() != base.fontInUse()) {
     const auto font = static_cast<size_t>(style.fontInUse());
     if (font < rtfFonts_.size()) word(RtfCharacter::F, rtfFonts_[font].familyNumber);
