@@ -292,6 +292,14 @@ TEST(RtfDocuments, LineSpacingAsAMultipleGrowsWithTheText) {
             "[1, 0, 15]\n1\n[1, 0, 15]");
 }
 
+// The export writes a field for each change of formatting within a link's text; the fields read back as one link.
+TEST(RtfDocuments, ALinkWhoseTextChangesStyleReadsBackAsOneLink) {
+  EXPECT_EQ(authored("m = new(#text)\nm.text = \"see the full report now\"\nm.char[5..15].hyperlink = \"http://x/\"\n"
+                     "m.word[3].fontStyle = [#bold]\nn = new(#text)\nn.rtf = m.rtf\n"
+                     "put [m.hyperlinks, n.hyperlinks, n.word[3].fontStyle, n.word[4].fontStyle]"),
+            "[[[5, 15]], [[5, 15]], [#bold], [#plain]]");
+}
+
 // A reader looks ahead across the blocks in which it reads a source and across the source's line breaks: a
 // character of two code-page bytes, a surrogate pair and a negative number read the same wherever they fall.
 TEST(RtfDocuments, CharactersReadWholeAcrossBlocksAndLineBreaks) {
