@@ -570,6 +570,9 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
       {"m.newMesh(\"x\", 1, 3).generateNormals()",
        "Script error 22: generateNormals takes one argument, the way of generating normals: #flat or #smooth\n"
        "  in s.orm, line 3\n"},
+      {"s = m.newShader(\"s\", #standard)\n  m.deleteShader(\"s\")\n  put ilk(s)",
+       "Script error 116: The shader is gone: it was deleted from its 3D world, or the world was reset\n"
+       "  in s.orm, line 5\n"},
       {"m.camera(1).fog.decayMode = #foo",
        "Script error 55: #foo is not a decay mode of fog: #linear, #exponential or #exponential2\n  in s.orm, line "
        "3\n"},

@@ -190,8 +190,13 @@ class ModuleValue final : public ModuleWrapper {
 
   Symbol ilk(VmContext& vm) const override {
     Symbol type = sym::instance;
-    return raiseModuleFailure(vm, ctx_RunInStageContext(vm, [&] { return object().GetIlk(type); })) ? sym::instance
-                                                                                                    : type;
+    const ZunResult result = ctx_RunInStageContext(vm, [&] { return object().GetIlk(type); });
+    if (!raiseModuleFailure(vm, result)) return type;
+    // An object that cannot tell its kind says why in its own words, as for a property that it refused.
+    std::string words;
+    ctx_RunInStageContext(vm, [&] { return words = access->FailureText(result, sym::ilk), kOk; });
+    if (!words.empty()) zvq_SetErrorText(vm, std::move(words));
+    return sym::instance;
   }
 
   bool getDotProperty(VmContext& vm, Symbol name, ScriptValue& out) override {
