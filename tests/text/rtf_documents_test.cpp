@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/headless_player.h"
 #include "support/temp_folder.h"
@@ -298,6 +299,37 @@ TEST(RtfDocuments, ALinkWhoseTextChangesStyleReadsBackAsOneLink) {
                      "m.word[3].fontStyle = [#bold]\nn = new(#text)\nn.rtf = m.rtf\n"
                      "put [m.hyperlinks, n.hyperlinks, n.word[3].fontStyle, n.word[4].fontStyle]"),
             "[[[5, 15]], [[5, 15]], [#bold], [#plain]]");
+}
+
+// The other program reads our export of each document with the words the member shows, and with their faces.
+TEST(RtfDocuments, TheOtherProgramReadsOurExportsWordForWord) {
+  TempFolder folder;
+  AuthoringSession session;
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"word-report.rtf", {"twelve\tbold", "figures\titalic", "full\tlink", "North\t"}},
+      {"wordpad-letter.rtf", {"3\u00A0March\tbold", "matter\titalic", "2\tsub", "2\tsuper"}},
+      {"textedit-note.rtf", {"bold\tbold", "Centred\t"}},
+      {"pandoc-table.rtf", {"link\tlink", "bold\tbold", "Intro\t"}},
+  };
+  for (const auto& [name, faces] : cases) {
+    SCOPED_TRACE(name);
+    std::string exported = imported(session, document(name), "put m.rtf");
+    folder.write("ours.rtf", exported.substr(1, exported.size() - 2));
+    ASSERT_TRUE(
+        folder.run("pandoc -f rtf -t plain -o /dev/null --lua-filter " RUVI_PANDOC_WORDS " ours.rtf >words.txt"));
+    const std::string words = folder.read("words.txt");
+    std::string read;
+    for (size_t at = 0; at < words.size();) {
+      const size_t end = words.find('\n', at);
+      read += words.substr(at, words.find('\t', at) - at);
+      at = end == std::string::npos ? words.size() : end + 1;
+    }
+    std::string shown = imported(session, document(name), "put m.text");
+    std::erase_if(shown, [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+    EXPECT_EQ(read, shown.substr(1, shown.size() - 2));
+    for (const std::string& face : faces)
+      EXPECT_NE(words.find(face + "\n"), std::string::npos) << face << "\n" << words;
+  }
 }
 
 // A reader looks ahead across the blocks in which it reads a source and across the source's line breaks: a
