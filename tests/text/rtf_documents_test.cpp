@@ -168,6 +168,10 @@ TEST(RtfDocuments, ReadTheCellsOfAConvertersTable) {
   expectTexts({
       {R"({\rtf1\ansi\trowd\cellx2000\cellx4000\pard\intbl one\cell two\tab three\cell\row\pard after\par})",
        "one\ttwo three\nafter\n"},
+      // A table within a cell keeps its words apart.
+      {R"({\rtf1\ansi\trowd\cellx3000\cellx6000\pard\intbl outer\cell\pard\intbl\itap2 in1\nestcell in2\nestcell)"
+       R"({\*\nesttableprops\trowd\cellx1000\cellx2000\nestrow}{\nonesttables\par}\pard\intbl\itap1 \cell\row})",
+       "outer\tin1 in2 \n"},
       // A table of one column has lines in its cells too.
       {R"({\rtf1\ansi\trowd\cellx2000\pard\intbl one\par two\par\cell\row})", "one\ntwo\n"},
   });

@@ -377,6 +377,9 @@ int16_t SteRTFImportFilter::TableWord(uint16_t index, int16_t number) {
       cellParagraphEnd_ = -1;
       ++textCell_;
       return OutputChar(static_cast<uint8_t>(g.tabChar));
+    case RtfTable::Nestcell:
+      // A table within a cell has no place in the text: its cells' words stay apart within the outer cell.
+      return OutputChar(' ');
     case RtfTable::Cellx:
       if (cells < kMaxCells) {
         const int64_t width = u - lastCellRight_;

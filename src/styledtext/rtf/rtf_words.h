@@ -177,8 +177,8 @@ enum class RtfCharacter : uint16_t {
 };
 
 inline constexpr std::string_view kRtfTableWords =
-    "cell cellx clbrdrb clbrdrl clbrdrr clbrdrt clmgf clmrg clshdng intbl row trbrdrb trbrdrh trbrdrl trbrdrr trbrdrv "
-    "trbrdrt trgaph trhdr trkeep trleft trqc trql trqr trrh ";
+    "cell cellx clbrdrb clbrdrl clbrdrr clbrdrt clmgf clmrg clshdng intbl nestcell row trbrdrb trbrdrh trbrdrl trbrdrr "
+    "trbrdrv trbrdrt trgaph trhdr trkeep trleft trqc trql trqr trrh ";
 enum class RtfTable : uint16_t {
   Cell = 1,
   Cellx = 2,
@@ -190,21 +190,22 @@ enum class RtfTable : uint16_t {
   Clmrg = 8,
   Clshdng = 9,
   Intbl = 10,
-  Row = 11,
-  Trbrdrb = 12,
-  Trbrdrh = 13,
-  Trbrdrl = 14,
-  Trbrdrr = 15,
-  Trbrdrv = 16,
-  Trbrdrt = 17,
-  Trgaph = 18,
-  Trhdr = 19,
-  Trkeep = 20,
-  Trleft = 21,
-  Trqc = 22,
-  Trql = 23,
-  Trqr = 24,
-  Trrh = 25,
+  Nestcell = 11,
+  Row = 12,
+  Trbrdrb = 13,
+  Trbrdrh = 14,
+  Trbrdrl = 15,
+  Trbrdrr = 16,
+  Trbrdrv = 17,
+  Trbrdrt = 18,
+  Trgaph = 19,
+  Trhdr = 20,
+  Trkeep = 21,
+  Trleft = 22,
+  Trqc = 23,
+  Trql = 24,
+  Trqr = 25,
+  Trrh = 26,
 };
 
 inline constexpr std::string_view kRtfInfoWords =
