@@ -3,7 +3,6 @@
 #include "movie/cast/cast_table.h"
 #include "movie/file/movie_file.h"
 #include "movie/modules/notifications.h"
-#include "platform/base/error_word.h"
 #include "platform/text/text.h"
 #include "player/score/effect_channels.h"
 #include "player/sound/sound_entries.h"
