@@ -75,10 +75,11 @@ TEST(ModelModifiers, SubdivisionSettingsAndConflicts) {
       {kBox + "b.addModifier(#sds);b.sds.subdivision = #flat", "error 55"},
       {kBox + "b.addModifier(#sds);b.sds.depth = #deep", "error 19"},
       // No deeper than the budgets of triangles and vertices allow for the mesh: five levels of a box, four of a
-      // sphere of 20 segments, whose fifth would pass 400,000 triangles.
-      {kBox + "b.addModifier(#sds);b.sds.depth = 5;put b.sds.depth;s = m.newModel(\"s\", m.newModelResource(\"g\", "
-              "#sphere));s.addModifier(#sds);s.sds.depth = 4;put s.sds.depth;s.sds.depth = 5",
-       "5 | 4 | error 61"},
+      // sphere of 20 segments, whose fifth would pass 400,000 triangles. A deeper depth is taken as the deepest.
+      {kBox + "b.addModifier(#sds);b.sds.depth = 5;put b.sds.depth;b.sds.depth = 100;put b.sds.depth;"
+              "s = m.newModel(\"s\", m.newModelResource(\"g\", #sphere));s.addModifier(#sds);s.sds.depth = 4;"
+              "put s.sds.depth;s.sds.depth = 5;put s.sds.depth",
+       "5 | 5 | 4 | 4"},
       {kBox + "b.addModifier(#inker);put [b.addModifier(#sds), b.modifier]", "[0, [#inker]]"},
       {kBox + "b.addModifier(#toon2);put [b.addModifier(#sds), b.modifier]", "[0, [#toon2]]"},
   });

@@ -110,9 +110,6 @@ TEST(RefusedNumbers, LeaveModifierSettingsAsTheyWere) {
                              "b.sds.error = far",
                              // No depth is below none; as a count of levels it read back past four billion.
                              "b.sds.depth = -3",
-                             // Nor past the deepest that the engine builds, which it would take in its place.
-                             "b.sds.depth = 6",
-                             "b.sds.depth = 100",
                              "b.keyframePlayer.playRate = n",
                              "b.keyframePlayer.currentTime = n",
                              "b.keyframePlayer.blendTime = far",

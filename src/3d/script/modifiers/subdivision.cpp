@@ -1,5 +1,7 @@
 #include "3d/script/modifiers/subdivision.h"
 
+#include <algorithm>
+
 #include "3d/geometry/subdivision/subdiv_modifier.h"
 #include "3d/script/common/modifier_manager.h"
 #include "3d/script/modifiers/kind_hooks.h"
@@ -67,10 +69,10 @@ class CZun3dGenSubdiv final : public CZun3dGenerator {
       case kDepth: {
         int64_t depth = 0;
         if (const ZunResult result = toInteger(value, depth); failed(result)) return result;
-        // No count of levels is below none, and none is built past the deepest that the budgets of triangles and
-        // vertices allow for the model's mesh (five at most), which the engine would take in its place.
-        if (depth < 0 || depth > int64_t{subdiv_->MaxDepth()}) return kErrOutOfRange;
-        subdiv_->SetDepth(uint32_t(depth));
+        // No count of levels is below none. A depth past the deepest that the budgets of triangles and vertices
+        // allow for the model's mesh (five at most) is taken as that deepest, which it then reads back.
+        if (depth < 0) return kErrOutOfRange;
+        subdiv_->SetDepth(uint32_t(std::min<int64_t>(depth, subdiv_->MaxDepth())));
         return kOk;
       }
       case kTension:
