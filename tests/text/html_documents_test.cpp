@@ -130,6 +130,19 @@ TEST(HtmlDocuments, BlocksInACellAreLinesOfIt) {
   }
 }
 
+// Items whose text stands in a paragraph or a block of its own, as converters write loose lists, keep their marks:
+// each item's first words are the item's, as the export shows, and no empty item comes before them.
+TEST(HtmlDocuments, AnItemBegunByAParagraphKeepsItsMark) {
+  const std::string page =
+      "<html><body><ol><li><p>First</p></li><li><p>Second</p><p>More of it.</p></li></ol>"
+      "<ul><li><div>Div item</div></li></ul></body></html>";
+  const std::string said = authored("m = new(#text)\nm.html = kPage\nput m.text\nput m.html", {{"kPage", page}});
+  EXPECT_EQ(said.substr(0, said.find("\n\"<html>")), "\"First\nSecond\n\nMore of it.\n\nDiv item\n\n\"");
+  for (const char* item : {"<li>First", "<li>Second", "<li>Div item"}) {
+    EXPECT_NE(said.find(item), std::string::npos) << item << " in " << said;
+  }
+}
+
 // A list, a definition list and a table with a header row, as a converter writes them, exported again: each cell
 // holds its own character tags, a term and its definition keep their tags and leave the list before them, and the
 // page says how its characters are written.

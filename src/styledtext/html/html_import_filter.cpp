@@ -151,6 +151,7 @@ int16_t SteHTMLImportFilter::outputText(uint8_t byte) {
   }
   // Blanks between the tags of the head are no text: what follows them still stands first.
   if (byte > ' ') anythingImported_ = true;
+  if (byte > ' ') itemWaiting_ = false;
   return OutputChar(byte);
 }
 

@@ -181,6 +181,7 @@ class SteHTMLImportFilter : public SteImportFilter {
   uint8_t lineEndChar_ = 13;
   bool pendingLineFeed_ = false;
   bool cellHasText_ = false;  // something visible was output in the current cell
+  bool itemWaiting_ = false;  // a list item's mark waits for the item's first text
   int64_t cellContent_ = 0;
 
   std::vector<TableRecord> tables_;

@@ -319,6 +319,7 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
         paragraph_.formatFlags |= kParagraphMarkWidth;
         paragraph_.paraWord4 = static_cast<int16_t>(listDepth_);
         paragraphEnd();
+        itemWaiting_ = true;
       } else {
         // Inside a cell the list is drawn: blanks worth the indent, then the mark of the depth.
         if (cellHasText_) lineEndUnlessAtStart();
@@ -378,12 +379,13 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
         if (attr(A::Clear)) {
           paragraph_.formatFlags |= kHtmlClearBreak;
           lineEnd();
-        } else if (!inTable || cellHasText_) {
+        } else if ((!inTable || cellHasText_) && !itemWaiting_) {
           blankLine();
         }
         flush();
         if (const auto* align = attr(A::Align)) paragraph_.alignment = html_AlignValue(align->value);
-        if (!inTable) paragraphEnd();
+        // A paragraph that opens a list item is the item's own: the item keeps its mark.
+        if (!inTable && !itemWaiting_) paragraphEnd();
         return 1;
       }
       if (openParagraphs_ > 0) {
@@ -657,7 +659,7 @@ void SteHTMLImportFilter::closeLink(int64_t at) {
 }
 
 int16_t SteHTMLImportFilter::blockBreak() {
-  if (collectingTitle_) return 0;
+  if (collectingTitle_ || itemWaiting_) return 0;
   if (!tableStack_.empty()) {
     // Inside a cell the break is owed until something visible follows, so that a block at the cell's end adds none.
     if (cellHasText_) pendingLineFeed_ = true;
