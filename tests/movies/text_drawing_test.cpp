@@ -136,6 +136,27 @@ TEST(TextDrawing, LinksDrawInTheirLinkStyle) {
   }
 }
 
+// A page that names the colour of its links has its links drawn in that colour.
+TEST(TextDrawing, APageNamesTheColourOfItsLinks) {
+  AuthoringSession session;
+  ASSERT_EQ(session.run("m = new(#text)\nm.html = \"<html><body link=#00AA00><p>Go <a href=\" & QUOTE & "
+                        "\"http://example.com/\" & QUOTE & \">to the site</a> now</p></body></html>\"\n"
+                        "m.width = 300\nsprite(1).member = m\nsprite(1).loc = point(100, 100)\nupdateStage\n"
+                        "put m.hyperlinks"),
+            "[[4, 14]]");
+  const Frame shown = session.engine().window().contents();
+  int green = 0;
+  for (int y = 100; y < 140; ++y) {
+    for (int x = 100; x < 400; ++x) {
+      const uint32_t pixel = shown.at(x, y);
+      const int r = pixel >> 16 & 0xFF, g = pixel >> 8 & 0xFF, b = pixel & 0xFF;
+      if (g > r + 60 && g > b + 60) ++green;
+    }
+  }
+  EXPECT_GT(green, 40);
+  EXPECT_EQ(bluePixels(shown, 100, 100, 400, 140), 0);
+}
+
 // Capitals draw the letters as capitals; small capitals draw the small letters as capitals of a smaller size: on the
 // line with no descender, and lower than the capital before them.
 TEST(TextDrawing, CapitalsAndSmallCapitalsDrawAsSuch) {

@@ -264,6 +264,15 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
       if (const auto* bg = attr(A::Bgcolor); bg && (importFlags_ & kImportHtmlBodyColor) != 0) {
         if (const auto color = colorFrom(bg->value)) workingDocument().backColor = *color;
       }
+      // The page's colours of its links: normal, active and visited, each underlined.
+      for (const auto& [attribute, state] : {std::pair{A::Link, 0}, std::pair{A::Alink, 1}, std::pair{A::Vlink, 2}}) {
+        const auto* given = attr(attribute);
+        const auto color = given ? colorFrom(given->value) : std::nullopt;
+        if (color) {
+          sourceLinkStyles_[static_cast<size_t>(state)] =
+              ste_MakeLinkStyle(workingDocument(), *color, kSteLinkUnderline, SteLinkColorUse::Text);
+        }
+      }
       return styleChangeAnswer();
     case T::Br:
       if (closing) return 0;
