@@ -174,6 +174,11 @@ TEST_F(MotionPlayers, ABonesPlayerPosesTheBonesOfASkinnedModelFromAFile) {
                            "abs(p.z) < 0.001]",
                     "B.", "k.bonesPlayer."),
        "[#bonesPlayer] | [1, 1000, 1, 1, 1]"},
+      // A bone's turn set while a motion plays is the transform's turn, whatever its scale.
+      {replacingAll(body + "B.play(\"lift\");B.currentTime = 0;k.update();t = transform();t.scale = vector(3, 3, 3);"
+                           "t.rotate(0, 0, 90);B.bone[2].transform = t;put B.bone[2].transform.rotation",
+                    "B.", "k.bonesPlayer."),
+       "vector(0.0000, -0.0000, 90.0000)"},
   });
 }
 

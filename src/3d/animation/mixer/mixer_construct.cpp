@@ -82,8 +82,11 @@ QLXRESULT CQLXSkeletonMixer::GetBoneLocalMatrix(uint32_t boneIndex, QLXMatrix4x4
 
 QLXRESULT CQLXSkeletonMixer::SetBoneLocalMatrix(uint32_t boneIndex, const QLXMatrix4x4* in) {
   if (!in) return qlx::kNullPointer;
+  // The quaternion conversion expects a pure rotation: a scaled matrix gives its turn once the scale is off, and one
+  // that cannot be taken apart converts as it is.
   QLXQuaternion rotation;
-  rotation.SetFromMatrix(*in);
+  QLXVector3 translation, scale;
+  if (qlxFailed(in->Decompose(&translation, &rotation, &scale))) rotation.SetFromMatrix(*in);
   const QLXVector3 location = in->translationPart();
   return mixer_->SetPositionExplicitly(int32_t(boneIndex), &location, &rotation, nullptr);
 }
