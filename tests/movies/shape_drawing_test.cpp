@@ -102,7 +102,7 @@ std::string printedRows(std::initializer_list<std::pair<int, std::string>> runs)
 }
 
 // An outline is as wide as asked within the shape's rectangle, however wide that leaves the fill, and an outline
-// wider than half the shape covers all of it; drawn, a shape is an outline whichever corners come first.
+// of half the shape or wider covers all of it; drawn, a shape is an outline whichever corners come first.
 TEST(ImageShapes, OutlinesKeepTheirWidthAndCornersTheirShape) {
   const std::string frame =
       printedRows({{1, "............"}, {2, "..#######..."}, {3, "..##rrr##..."}, {2, "..#######..."}});
@@ -114,6 +114,10 @@ TEST(ImageShapes, OutlinesKeepTheirWidthAndCornersTheirShape) {
       {"fill(rect(2, 2, 10, 10), [#lineSize: 5, #color: rgb(255, 0, 0), #bgColor: rgb(0, 0, 0)])",
        printedRows({{2, "............"}, {8, "..########.."}})},
       {"fill(rect(2, 2, 10, 10), [#lineSize: 4, #color: rgb(255, 0, 0), #bgColor: rgb(0, 0, 0)])",
+       printedRows({{2, "............"}, {8, "..########.."}})},
+      {"draw(rect(2, 2, 10, 10), [#shapeType: #rect, #lineSize: 4, #color: rgb(0, 0, 0)])",
+       printedRows({{2, "............"}, {8, "..########.."}})},
+      {"draw(rect(2, 2, 10, 10), [#shapeType: #rect, #lineSize: 9, #color: rgb(0, 0, 0)])",
        printedRows({{2, "............"}, {8, "..########.."}})},
   };
   for (const auto& [call, rows] : cases) EXPECT_EQ(shapeRows(call), rows) << call;

@@ -70,7 +70,9 @@ Shape insetShape(ShapeKind kind, const GfxRect& r, double inset, double cornerRa
   return {kind, r.left + inset, r.top + inset, r.right - inset, r.bottom - inset, cornerRadius};
 }
 
-bool isTurnedInsideOut(const Shape& shape) { return shape.right < shape.left || shape.bottom < shape.top; }
+// An outline whose middle has no area left, as one of half the shape's size, covers the whole shape: stroked, a path
+// with nothing inside it would draw nothing.
+bool isTurnedInsideOut(const Shape& shape) { return shape.right <= shape.left || shape.bottom <= shape.top; }
 
 // Strokes cover whole pixels. An outline of width w covers the w pixels inside the rectangle's edge, so that the
 // shape stays within its rectangle. A line runs between the corners, moved onto pixel centres when its
@@ -109,7 +111,7 @@ bool gfx_FillShape(GfxPort& port, ShapeKind kind, const GfxRect& given, int corn
   const GfxRect rect = ordered(kind, given);
   lineWidth = std::max(lineWidth, 0);
   const Shape outline = strokedShape(kind, rect, lineWidth, cornerRadius);
-  if (lineWidth > 0 && (outline.right <= outline.left || outline.bottom <= outline.top)) {
+  if (lineWidth > 0 && isTurnedInsideOut(outline)) {
     gfx_SetContextColor(port, lineColor);
     port.context().fillShape(insetShape(kind, rect, 0, cornerRadius));
     return true;
