@@ -336,6 +336,16 @@ TEST(RtfDocuments, TheOtherProgramReadsOurExportsWordForWord) {
   }
 }
 
+// A link that begins a table's row or a line of its cell is written after the row's words and the cell's line end,
+// outside the field, where the row's definition went into the field's text and the other program lost the link.
+TEST(RtfDocuments, LinksInTableCellsReachTheOtherProgram) {
+  TempFolder folder;
+  const std::string exported = authored(R"(m = new(#text)
+m.html = "<html><body><table><tr><td><a href='a.html'>first</a><br><a href='b.html'>second</a></td><td>x</td></tr></table></body></html>"
+put m.rtf)");
+  EXPECT_EQ(linksThatPandocReads(folder, exported.substr(1, exported.size() - 2)), "a.html first\nb.html second\n");
+}
+
 // A reader looks ahead across the blocks in which it reads a source and across the source's line breaks: a
 // character of two code-page bytes, a surrogate pair and a negative number read the same wherever they fall.
 TEST(RtfDocuments, CharactersReadWholeAcrossBlocksAndLineBreaks) {

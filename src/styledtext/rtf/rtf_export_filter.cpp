@@ -419,8 +419,9 @@ void SteRTFExportFilter::putTextByte(uint8_t byte, bool table) {
       atParagraphStart_ = true;
       return;
     } else if (byte == g.lineBreakChar) {
-      // A line break within a paragraph.
+      // A line break within a paragraph; in a table, a paragraph of the cell, which is the row's.
       if (table) {
+        rowStart(table);
         word(RtfSpecial::Par);
       } else {
         word(RtfSpecial::Line);
@@ -526,8 +527,12 @@ bool SteRTFExportFilter::OutputTextRun() {
       }
       if (RunHook() != 0) ste_RaiseError(ste_DocMemGlobals(doc), kSteFileError, nullptr);
     }
-    if (linkSourceStart_ && !fieldOpen_) openLinkField();
     const bool table = paragraph.isTable();
+    // The row and its paragraph begin outside the field, whose result holds only the link's text.
+    if (linkSourceStart_ && !fieldOpen_) {
+      if (!runText_.empty()) rowStart(table);
+      openLinkField();
+    }
     bool unicodeWritten = false;
     const std::string_view text = runText_;
     for (size_t at = 0; at < text.size();) {
