@@ -204,6 +204,32 @@ TEST(NetScript, DownloadsToFilesUnlessRestricted) {
   EXPECT_FALSE(folder.run("test -e barred"));
 }
 
+// A download is copied to its file a few megabytes a poll, beside the file that it replaces: a download stopped while
+// it is copied leaves that file whole and nothing beside it, where the copy was made in one poll as it ended.
+TEST(NetScript, ADownloadIsCopiedAStepAtATimeAndReplacesItsFileWhole) {
+  const TempFolder folder;
+  const std::string contents(12'000'000, 'n');
+  folder.write("source", contents);
+  folder.write("copy", "old");
+  const auto web = ServerProcess::web(folder);
+  const std::string output = runWith(web.url("/source"), fmt::format(R"(
+      f = plix("fileio").new()
+      id = downloadNetThing(u, "{0}/copy")
+      repeat while not netDone(id)
+        f.openFile("{0}/copy.ruvi-draft", 1)
+        if f.status() = 0 then exit repeat
+      end repeat
+      f.closeFile()
+      put netDone(id)
+      netAbort(id)
+      put netError(w(downloadNetThing(u, "{0}/whole"))))",
+                                                                     folder.path()));
+  EXPECT_EQ(output, "0\n\"OK\"");
+  EXPECT_EQ(folder.read("copy"), "old");
+  EXPECT_TRUE(folder.read("whole") == contents);
+  EXPECT_FALSE(folder.run("ls | grep -q draft")) << "no draft is left";
+}
+
 // A transfer whose server stalls after its headers, or after some of its body, is in progress with the length that the
 // server promised, for text as for bytes, until it is aborted.
 TEST(NetScript, AStalledTransferStaysInProgressUntilAborted) {

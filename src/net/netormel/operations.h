@@ -2,6 +2,7 @@
 #pragma once
 
 #include <deque>
+#include <memory>
 
 #include "interfaces/host/movie.h"
 #include "interfaces/module/asset.h"
@@ -22,6 +23,13 @@ enum class OperationKind : int32_t {
 };
 
 enum class OperationState { InProgress, Done, Free };
+
+// A download's file is written a step at a time beside the file that it will replace; a copy that is dropped before
+// it has taken that file's place takes its draft with it.
+struct DownloadCopy;
+struct DownloadCopyEnd {
+  void operator()(DownloadCopy* copy) const;
+};
 
 struct MovieLoad {
   std::string url;
@@ -50,6 +58,7 @@ struct NetOperation {
   std::optional<std::string> mimeType;
   std::optional<std::string> modified;
   std::string localName;  // Of a download.
+  std::shared_ptr<DownloadCopy> copy;
   MovieLoad load;
   IZunUnknown* sender = nullptr;  // Of an external transfer, until it says that it has ended.
 };

@@ -15,6 +15,25 @@ namespace {
 
 constexpr ZunResult kErrNoFileName = static_cast<ZunResult>(-50);
 constexpr int64_t kCopyBlockSize = 307'200;
+constexpr int64_t kMostCopiedAtOnce = 4 << 20;
+
+}  // namespace
+
+struct DownloadCopy {
+  PathRef target, draft;
+  std::unique_ptr<BufStream> out;
+  int64_t size = 0, copied = 0;
+  Bytes block;
+};
+
+void DownloadCopyEnd::operator()(DownloadCopy* copy) const {
+  copy->out = nullptr;
+  if (!copy->draft.empty()) file_Delete(copy->draft);
+  err_Take();
+  delete copy;
+}
+
+namespace {
 
 // Bytes that a reply brings are taken a step at a time, so that a fast server leaves the frames their time; a step is
 // what a file read gives in about a millisecond. They go into blocks, the first as large as the length that the server
@@ -65,18 +84,6 @@ std::string joinedBlocks(std::vector<std::string> blocks) {
   return joined;
 }
 
-ZunResult copyStream(IZunStream2& from, BufStream& to) {
-  int64_t left = 0;
-  ZunResult result = from.SetPos(0);
-  if (result == kOk) result = from.GetEnd(left);
-  for (Bytes block; result == kOk && left > 0; left -= std::ssize(block)) {
-    block.resize(static_cast<size_t>(std::min(left, kCopyBlockSize)));
-    result = from.Read(block, nullptr);
-    if (result == kOk && !to.write(block)) result = kErrStreamFull;
-  }
-  return result;
-}
-
 ZunResult checkDestination(const PathRef& path) {
   std::error_code error;
   const auto status = std::filesystem::status(path_ToNative(path), error);
@@ -86,17 +93,41 @@ ZunResult checkDestination(const PathRef& path) {
   return file_IsLocked(path) ? kErrStreamMode : kOk;
 }
 
-// A failure leaves an older file of that name whole.
-ZunResult net_CopyDownload(NetOperation& operation) {
-  if (operation.localName.empty()) return kErrNoFileName;
-  const PathRef path = path_MakeAbsolute(path_FromText(operation.localName));
-  ZunResult result = checkDestination(path);
-  if (failed(result)) return result;
-  const bool saved =
-      file_Save(path, [&](BufStream& out) { return (result = copyStream(*operation.stream, out)) == kOk; });
-  if (saved) return kOk;
-  err_Take();  // The script hears of it through netError.
-  return failed(result) ? result : kErrStreamFull;
+// A failure leaves an older file of that name whole. Nothing while the copy goes on: each poll copies what a file
+// read gives in a few milliseconds, so that a large download leaves the frames their time as it did while it arrived.
+std::optional<ZunResult> net_CopyDownload(NetOperation& operation) {
+  if (!operation.copy) {
+    if (operation.localName.empty()) return kErrNoFileName;
+    PathRef target = path_MakeAbsolute(path_FromText(operation.localName));
+    if (const ZunResult result = checkDestination(target); failed(result)) return result;
+    std::optional<PathRef> draft = file_DraftOf(target);
+    int64_t size = 0;
+    if (const ZunResult result = operation.stream->GetEnd(size); failed(result)) return result;
+    std::unique_ptr<BufStream> out = draft ? strm_CreateFile(*draft) : nullptr;
+    if (!out) {
+      err_Take();  // The script hears of it through netError.
+      return kErrStreamFull;
+    }
+    operation.copy = std::shared_ptr<DownloadCopy>(
+        new DownloadCopy{std::move(target), std::move(*draft), std::move(out), size}, DownloadCopyEnd());
+  }
+  DownloadCopy& copy = *operation.copy;
+  ZunResult result = operation.stream->SetPos(copy.copied);
+  for (int64_t step = 0; result == kOk && copy.copied < copy.size && step < kMostCopiedAtOnce;) {
+    copy.block.resize(static_cast<size_t>(std::min(copy.size - copy.copied, kCopyBlockSize)));
+    result = operation.stream->Read(copy.block, nullptr);
+    if (result == kOk && !copy.out->write(copy.block)) result = kErrStreamFull;
+    copy.copied += std::ssize(copy.block);
+    step += std::ssize(copy.block);
+  }
+  // Each step is put on the disk as it goes, so that the last step does not wait for all of it.
+  if (result == kOk && !copy.out->flush()) result = kErrStreamFull;
+  if (result == kOk && copy.copied < copy.size) return std::nullopt;
+  if (result == kOk && !file_Rename(copy.draft, copy.target)) result = kErrStreamFull;
+  if (result == kOk) copy.draft = {};
+  err_Take();
+  operation.copy = nullptr;
+  return result;
 }
 
 }  // namespace
@@ -131,6 +162,9 @@ bool advanceTransfer(NetOperation& operation) {
     }
   }
   if (!end) return false;
+  std::optional<ZunResult> copied;
+  if (operation.kind == OperationKind::Download && *end == kOk && !(copied = net_CopyDownload(operation))) return false;
+  operation.copy = nullptr;
 
   operation.result = *end;
   if (keepsData && operation.result == kOk) operation.received = joinedBlocks(std::move(operation.arriving));
@@ -140,8 +174,8 @@ bool advanceTransfer(NetOperation& operation) {
     operation.received.reset();
   } else if (operation.kind == OperationKind::Text) {
     operation.received = receivedText(std::move(operation.received).value_or(""));
-  } else if (operation.kind == OperationKind::Download) {
-    operation.result = net_CopyDownload(operation);
+  } else if (copied) {
+    operation.result = *copied;
   }
   return true;
 }

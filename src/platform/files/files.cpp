@@ -208,13 +208,13 @@ std::string draftName(const std::string& leaf) {
 }
 
 // The draft of a save, beside its target and named for it.
-std::optional<PathRef> draftOf(const PathRef& target) {
+}  // namespace
+
+std::optional<PathRef> file_DraftOf(const PathRef& target) {
   PathRef draft = path_GetFolder(target);
   if (!path_Append(draft, draftName(path_GetLeafName(target)))) return std::nullopt;
   return draft;
 }
-
-}  // namespace
 
 FileSaveGroup::FileSaveGroup() : outer_(std::exchange(openGroup, this)) {}
 
@@ -255,7 +255,7 @@ bool file_SaveThrough(const PathRef& path, const std::function<bool(const PathRe
   const PathRef target = path_MakeAbsolute(path);
   // A file that may not be written is not replaced either, by whoever saves it: even root, who could, leaves it.
   if (file_Exists(target) && file_IsLocked(target)) return failWith(EACCES);
-  const std::optional<PathRef> named = draftOf(target);
+  const std::optional<PathRef> named = file_DraftOf(target);
   if (!named) return false;
   const PathRef& draft = *named;
   // A second save of one target in a group replaces the first one's draft.

@@ -45,6 +45,8 @@ std::optional<Bytes> file_ReadAll(const PathRef& path);
 // that a save cut short left there goes when the next save of it begins.
 bool file_Save(const PathRef& path, const std::function<bool(BufStream&)>& write);
 bool file_Save(const PathRef& path, ByteSpan contents);
+// The draft's path, for a writer that fills it over time and renames it into place itself.
+std::optional<PathRef> file_DraftOf(const PathRef& target);
 // The same, for a writer that opens and writes the draft file itself, by its path, and closes it before it answers.
 bool file_SaveThrough(const PathRef& path, const std::function<bool(const PathRef& draft)>& write);
 
