@@ -9,6 +9,7 @@
 
 #include "platform/audio/audio_output.h"
 #include "support/headless_player.h"
+#include "support/loopback_servers.h"
 
 namespace ruvi {
 namespace {
@@ -164,6 +165,29 @@ TEST(SoundMembers, FilesThatDoNotImportWholeAreNamedInTheLog) {
   EXPECT_EQ(session.run("m = new(#sound)\nput m.importFileInto(\"" + folder / "whole.wav" + "\"), m.duration"),
             "1 1000");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// A file on a server is imported only linked: without #linked the member is as it was, and the log says why, where it
+// answered 0 without a word.
+TEST(SoundMembers, AFileOnAServerImportsOnlyLinked) {
+  TempFolder folder;
+  ASSERT_TRUE(
+      folder.run("sox -n -r 22050 -c 1 -b 16 tone.wav synth 0.5 sine 440 && pgmnoise 40 30 | pnmtopng > p.png"));
+  const auto web = ServerProcess::web(folder);
+  for (const auto& [file, type, size] : {std::tuple{"/tone.wav", "sound", "duration"}, {"/p.png", "bitmap", "width"}}) {
+    SCOPED_TRACE(file);
+    AuthoringSession session;
+    testing::internal::CaptureStderr();
+    const std::string output =
+        session.run(fmt::format("m = new(#{})\nput [m.importFileInto(\"{}\"), m.{}, m.type]\nput "
+                                "[m.importFileInto(\"{}\", [#linked: 1]), m.{}]",
+                                type, web.url(file), size, web.url(file), size));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(output, fmt::format("[0, 0, #{}]\n[1, {}]", type, type == std::string("sound") ? 500 : 40));
+    EXPECT_EQ(log, web.url(file) +
+                       ": a file on a server imports into member 1 of castLib 1 only linked, with #linked: 1, and the "
+                       "member is as it was\n");
+  }
 }
 
 // Each layout of samples that the readers take is heard at the level its bytes give, as 16-bit samples: the top 16

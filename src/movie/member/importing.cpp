@@ -170,7 +170,7 @@ std::string_view mediaWordOf(MemberType type) {
 
 // A file of the player's own kinds that did not import, or imported only in part, would otherwise leave no word of
 // it: the log names the file, the member and what happened, as it names a damaged member's file.
-enum class ImportNote { NotFound, NotOpened, NotRead, CutShort };
+enum class ImportNote { NotFound, NotOpened, NotRead, CutShort, NotLinked };
 
 void logImport(const StageContext& stage, PlayerMemberRef ref, const PathRef& path, ImportNote note,
                std::string_view word = {}) {
@@ -187,6 +187,9 @@ void logImport(const StageContext& stage, PlayerMemberRef ref, const PathRef& pa
                      file, member, word);
     case ImportNote::CutShort:
       return logLine("{}: the media of {} is cut short: the member holds what the file held", file, member);
+    case ImportNote::NotLinked:
+      return logLine("{}: a file on a server imports into {} only linked, with #linked: 1, and the member is as it was",
+                     file, member);
   }
 }
 
@@ -242,7 +245,12 @@ bool mbr_ImportFromFile(StageContext& stage, PlayerMemberRef ref, std::string_vi
   const FileKind kind = file_GetKind(path);
   const MemberType moduleType = moduleTypeOfFile(playerOf(movie), path);
   const MemberType type = moduleType != MemberType::Empty ? moduleType : file_GetMemberTypeOfKind(kind);
-  if (type == MemberType::Empty || (path.isUrl() && !link)) return false;
+  if (type == MemberType::Empty) return false;
+  // Media from a server arrives as the member plays, so it can only be linked there, never copied in.
+  if (path.isUrl() && !link) {
+    if (!mediaWordOf(type).empty()) logImport(stage, ref, path, ImportNote::NotLinked);
+    return false;
+  }
   MemberSource source{.path = &path, .link = link};
   if (!path.isUrl()) {
     const auto file = strm_OpenFile(path, StreamAccess::Read);
