@@ -346,6 +346,14 @@ put m.rtf)");
   EXPECT_EQ(linksThatPandocReads(folder, exported.substr(1, exported.size() - 2)), "a.html first\nb.html second\n");
 }
 
+// A line break that ends a cell stays in it through our export, which writes the cell's line breaks as such.
+TEST(RtfDocuments, ACellsLastLineBreakReadsBack) {
+  EXPECT_EQ(authored("m = new(#text)\nm.rtf = \"{\\rtf1\\ansi\\trowd\\cellx2000\\cellx4000\\intbl "
+                     "one\\line\\line\\cell two\\cell\\row}\"\n"
+                     "n = new(#text)\nn.rtf = m.rtf\nput [n.text = m.text, m.text.length]"),
+            "[1, 10]");
+}
+
 // A reader looks ahead across the blocks in which it reads a source and across the source's line breaks: a
 // character of two code-page bytes, a surrogate pair and a negative number read the same wherever they fall.
 TEST(RtfDocuments, CharactersReadWholeAcrossBlocksAndLineBreaks) {

@@ -419,13 +419,10 @@ void SteRTFExportFilter::putTextByte(uint8_t byte, bool table) {
       atParagraphStart_ = true;
       return;
     } else if (byte == g.lineBreakChar) {
-      // A line break within a paragraph; in a table, a paragraph of the cell, which is the row's.
-      if (table) {
-        rowStart(table);
-        word(RtfSpecial::Par);
-      } else {
-        word(RtfSpecial::Line);
-      }
+      // A line break within a paragraph, also within a cell: a paragraph's end just before a cell's end closes
+      // the cell's last paragraph and is no line of it.
+      rowStart(table);
+      word(RtfSpecial::Line);
       WrapLine(true);
     } else if (byte == kFormFeed) {
       word(RtfSpecial::Page, std::nullopt, false, true);
