@@ -2,6 +2,8 @@
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/window/window.h"
 #include "support/headless_player.h"
 
@@ -98,6 +100,36 @@ TEST(TextDrawing, ALineBreakInACellKeepsTheRowTogether) {
   EXPECT_GT(second, below);
   EXPECT_EQ(firstInkedRow(shown, 200, 300, below, 200), -1);
   EXPECT_EQ(firstInkedRow(shown, 100, 300, second + 14, 200), -1);
+}
+
+// A cell that spans columns is drawn as wide as they are: its row has fewer lines between cells than a row of one
+// cell a column, and the cells after it stand in their own columns.
+TEST(TextDrawing, ACellThatSpansColumnsIsAsWideAsThey) {
+  AuthoringSession session;
+  ASSERT_EQ(session.run("m = new(#text)\nm.html = \"<html><body><table border=1><tr><td colspan=2>wide</td>"
+                        "<td>c</td></tr><tr><td>a</td><td>b</td><td>c</td></tr></table></body></html>\"\n"
+                        "m.width = 300\nsprite(1).member = m\nsprite(1).loc = point(100, 100)\nupdateStage\n"
+                        "put m.text"),
+            "\"wide\tc\na\tb\tc\n\"");
+  const Frame shown = session.engine().window().contents();
+  // The rows' lines: dark grey columns of pixels across the middle of each row, found from the left edge down.
+  std::vector<int> rows;
+  for (int y = 99; y < 160; ++y) {
+    if ((shown.at(104, y) & 0xFFFFFF) == 0x808080 && (rows.empty() || y > rows.back() + 1)) rows.push_back(y);
+  }
+  ASSERT_GE(rows.size(), 3u);
+  const auto lines = [&](int y) {
+    std::vector<int> at;
+    for (int x = 100; x < 400; ++x) {
+      if ((shown.at(x, y) & 0xFFFFFF) == 0x808080 && (at.empty() || x > at.back() + 1)) at.push_back(x);
+    }
+    return at;
+  };
+  const std::vector<int> first = lines((rows[0] + rows[1]) / 2);
+  const std::vector<int> second = lines((rows[1] + rows[2]) / 2);
+  ASSERT_EQ(second.size(), first.size() + 1);
+  // The spanning cell ends where the second row's second cell does.
+  EXPECT_NEAR(first[1], second[2], 2);
 }
 
 // Pixels of the link colour in the box: blue well above red and green.

@@ -107,7 +107,8 @@ class SteHTMLImportFilter : public SteImportFilter {
     size_t record = 0;  // in tables_
     SteParagraphRecord paragraph;
     int64_t rowStart = 0;
-    int64_t column = 0;
+    int64_t column = 0;  // of the next cell, spans counted
+    int64_t cell = 0;    // cells of the row so far
     bool rowOpen = false;
     int64_t openParagraphs = 0;
     int16_t cellAlignment = 1;

@@ -787,6 +787,7 @@ void SteHTMLImportFilter::openRow(TableState& state) {
   state.rowOpen = true;
   state.rowStart = textPosition();
   state.column = 0;
+  state.cell = 0;
   state.coverage.nextRow();
 }
 
@@ -794,11 +795,18 @@ void SteHTMLImportFilter::endRow() {
   if (tableStack_.empty() || !tableStack_.back().rowOpen) return;
   TableState& state = tableStack_.back();
   const TableRecord& table = tables_[state.record];
-  for (int64_t column = state.column; column < table.columns; ++column) OutputChar(kTab);
+  // Empty cells for the columns the row left out; a row without cells has its first.
+  if (state.cell == 0) state.paragraph.tabs[0].tabKind = state.cellAlignment;
+  state.cell = std::max<int64_t>(state.cell, 1);
+  for (int64_t column = std::max<int64_t>(state.column, 1); column < table.columns; ++column) {
+    OutputChar(kTab);
+    if (state.cell < kMaxColumns) state.paragraph.tabs[static_cast<size_t>(state.cell++)].tabKind = state.cellAlignment;
+  }
   OutputChar(kCr);
-  // The row's format goes out with its closing break, before what follows the row can set another.
+  // The row's format goes out with its closing break, before what follows the row can set another. Its tabs hold
+  // its cells, one each, whatever columns a cell spans.
   state.paragraph.tableBlock[kTableColumns] = std::max<int64_t>(table.columns, 1);
-  state.paragraph.tabCount = static_cast<int16_t>(std::min<int64_t>(table.columns, kMaxColumns));
+  state.paragraph.tabCount = static_cast<int16_t>(std::min<int64_t>(state.cell, kMaxColumns));
   state.paragraph.tableBlock[kTableBorderFlags] = borderOnEverySide(table.border);
   state.paragraph.tableBlock[kTableShading] = table.background;
   state.paragraph.alignment = table.alignment;
@@ -872,8 +880,10 @@ int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
       if (tableStack_.empty()) return 0;
       endRow();
       if (!closing) {
-        openRow(tableStack_.back());
-        tableStack_.back().column = 1;  // its one cell
+        TableState& state = tableStack_.back();
+        openRow(state);
+        state.paragraph.tabs[0].tabKind = state.cellAlignment;
+        state.column = state.cell = 1;  // its one cell
       }
       return 1;
     case T::Tr:
@@ -893,7 +903,7 @@ int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
       // A column that a cell above spans down into stays an empty cell of this row.
       for (const int64_t free = state.coverage.freeFrom(state.column); state.column < free; ++state.column) {
         if (state.column > 0) OutputChar(kTab);
-        state.paragraph.tabs[static_cast<size_t>(state.column)].tabKind = state.cellAlignment;
+        state.paragraph.tabs[static_cast<size_t>(state.cell++)].tabKind = state.cellAlignment;
       }
       if (state.column >= kMaxColumns) return 0;
       styleStack_.clear();
@@ -904,7 +914,7 @@ int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
       if (const auto* rows = attr(A::Rowspan))
         state.coverage.cover(state.column, columns, std::clamp<int64_t>(parseNumber(rows->value), 1, kMaxRowSpan));
       if (state.column > 0) OutputChar(kTab);
-      SteTabRecord& cell = state.paragraph.tabs[state.column];
+      SteTabRecord& cell = state.paragraph.tabs[static_cast<size_t>(state.cell++)];
       const int16_t alignment = attr(A::Align) ? html_AlignValue(attr(A::Align)->value) : state.cellAlignment - 1;
       cell.tabKind = (alignment + 1) | (columns > 1 ? columns << 24 : 0);
       if (const auto* width = attr(A::Width)) cell.tabPosition = parseNumber(width->value) & 0xFFFF;

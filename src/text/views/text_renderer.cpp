@@ -256,13 +256,17 @@ LineParagraphStyle rendered(LineParagraphStyle style, const CTextRenderer::Optio
   return style;
 }
 
-double columnWidth(const SteParagraphRecord& format, size_t column, size_t columns, double width) {
-  if (column < static_cast<size_t>(std::clamp<int>(format.tabCount, 0, kMaxTabs))) {
-    const int64_t own = format.tabs[column].tabPosition & 0xFFFF;
+// The width of the row's cell `cell`: its own, else its share of the table, as many columns as it spans.
+double columnWidth(const SteParagraphRecord& format, size_t cell, size_t columns, double width) {
+  constexpr int kSpanShift = 24;
+  double span = 1;
+  if (cell < static_cast<size_t>(std::clamp<int>(format.tabCount, 0, kMaxTabs))) {
+    const int64_t own = format.tabs[cell].tabPosition & 0xFFFF;
     if (own > 0) return static_cast<double>(own);
+    span = static_cast<double>(std::max<int64_t>(format.tabs[cell].tabKind >> kSpanShift & 0xFF, 1));
   }
   const double table = width > 0 ? width - static_cast<double>(format.leftIndent) : kDefaultColumnWidth * columns;
-  return std::max(1.0, table / static_cast<double>(std::max<size_t>(columns, 1)));
+  return std::max(1.0, table * span / static_cast<double>(std::max<size_t>(columns, 1)));
 }
 
 // A colour of a table record, 8-bit channels with red in the low byte, as an opaque pixel.
