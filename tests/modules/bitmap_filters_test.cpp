@@ -366,6 +366,40 @@ TEST(BitmapFilters, RecordedFramesKeepTheFiltersTheyWereGiven) {
             "\"9 5 9 \"");
 }
 
+// A script that records again the frames of a span, moving its sprite in each, and gives the sprite a shadow in the
+// second: the frames after it, which the recording cuts from the span, keep the shadow, where each move dropped it.
+TEST(BitmapFilters, AMovedSpriteKeepsTheFiltersItTookInTheMiddleOfItsSpan) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov", squareMember("rgb(0, 0, 0)") + R"(
+    m = new(#script)
+    m.scriptType = #movie
+    m.scriptText = kMovie
+    beginRecording
+    repeat with frame = 1 to 4
+      sprite(1).member = member(1)
+      updateFrame
+    end repeat
+    endRecording
+    go 1
+    beginRecording
+    repeat with frame = 1 to 4
+      sprite(1).loc = point(40 + 20 * frame, 40)
+      if frame = 2 then sprite(1).filterList.add(filter(#DropShadowFilter, [#distance: 10, #color: rgb(255, 0, 0)]))
+      updateFrame
+    end repeat
+    endRecording)",
+                          {{"kMovie",
+                            "on exitFrame\nput the frame, sprite(1).filterList.count\n"
+                            "if the frame = 4 then halt\nend\n"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(60);
+  EXPECT_EQ(player.output(), "1 0\n2 1\n3 1\n4 1");
+  // The square of the last frame covers (110, 30) to (130, 50); its red shadow lies up to the right of it.
+  EXPECT_EQ(player.pixel(120, 40), 0x000000u);
+  EXPECT_EQ(player.pixel(134, 28), 0xFF0000u);
+}
+
 // A sprite given a shadow in the first of the frames that a script records again keeps it in those it updates after,
 // where nothing else of its channel changes, with its behaviour; and a sprite whose filters are read where its member
 // is missing records them unchanged. The movie is saved and played, and shows the shadow in its last frame.

@@ -8,6 +8,7 @@
 #include "movie/media/timed_media.h"
 #include "movie/member/media_message.h"
 #include "movie/member/member_info.h"
+#include "stage/score/recording.h"
 #include "stage/score/span_table.h"
 #include "stage/sprites/sprite_actor.h"
 #include "stage/sprites/sprite_media.h"
@@ -155,17 +156,18 @@ void refreshUnchanged(SpriteRecord& sprite) {
   }
 }
 
-void prepareChanged(StageContext& stage, SpriteRecord& sprite, uint32_t changes) {
+void prepareChanged(StageContext& stage, SpriteRecord& sprite, uint32_t changes, bool keepsFilters) {
   spr_Prepare(stage, sprite, changes);
   if (!stage.isPlayable()) return;
-  if (sprite.drawType == SpriteDrawType::None) spr_ReleaseFilters(stage, sprite);
+  if (sprite.drawType == SpriteDrawType::None && !keepsFilters) spr_ReleaseFilters(stage, sprite);
   sprite.draw.changed = true;
   spr_Invalidate(sprite, stage.effectsChanged ? 0 : kMergeSlop);
   if (changes & kSpriteLocZ) sprite.filedLocZ = sprite.locZ;
 }
 
 // `record` is a copy, since modules may run scripts that move the score's buffers.
-void applyChanges(StageContext& stage, SpriteRecord& sprite, const ChannelRecord& record, uint32_t& changes) {
+void applyChanges(StageContext& stage, SpriteRecord& sprite, const ChannelRecord& record, uint32_t& changes,
+                  bool keepsFilters) {
   const bool mayBeAnother = !sprite.member || (changes & (kSpriteAnything | kSpriteType | kSpriteMember));
   MemberRecord* member = mayBeAnother ? stage_LookupChannelMember(*stage.movie, record) : sprite.member;
   changes |= memberChanges(stage, sprite, member);
@@ -178,7 +180,7 @@ void applyChanges(StageContext& stage, SpriteRecord& sprite, const ChannelRecord
   sprite.draw.trails = leavesTrails(stage, record);
 
   if (changes != 0) {
-    if (sprite.span != record.get(kSpan)) spr_ReleaseFilters(stage, sprite);
+    if (sprite.span != record.get(kSpan) && !keepsFilters) spr_ReleaseFilters(stage, sprite);
     takeRecord(sprite, record);
     sprite.member = member;
     sprite.memberType = member ? member->type : MemberType::Empty;
@@ -187,7 +189,7 @@ void applyChanges(StageContext& stage, SpriteRecord& sprite, const ChannelRecord
     changes |= kSpriteReadiness;
   }
   if (changes != 0) {
-    prepareChanged(stage, sprite, changes);
+    prepareChanged(stage, sprite, changes, keepsFilters);
   } else {
     refreshUnchanged(sprite);
   }
@@ -268,9 +270,13 @@ void stage_UpdateSpriteChannel(StageContext& stage, int index) {
   applyLocOverride(stage, sprite, stage.score->sprite(index));
   const ChannelRecord record = stage.score->sprite(index);
 
+  const int channel = recordOfSprite(index);
+  const uint32_t shown = channelContent(stage.score->appliedSprite(index), channel);
+  const bool keepsFilters = score_KeepsSpriteFilters(*stage.score, channel, shown, record);
+
   bool interactionStale = takeOptions(sprite, record);
   uint32_t changes = recordChanges(stage, sprite, record, stage.score->appliedSprite(index));
-  applyChanges(stage, sprite, record, changes);
+  applyChanges(stage, sprite, record, changes, keepsFilters);
 
   if (sprite.eventDepth == 0 && needsBehaviors(stage, index + 1, record.get(kSpan))) {
     ++sprite.eventDepth;

@@ -211,6 +211,12 @@ void score_MarkChannelsWithOtherFilters(ScoreRecord& score) {
   }
 }
 
+bool score_KeepsSpriteFilters(const ScoreRecord& score, int channel, uint32_t shown, const ChannelRecord& record) {
+  if (!score.recording || score.recording->mode != RecordingMode::WithSpans) return false;
+  const uint32_t content = channelContent(record, channel);
+  return content == 0 || content == shown;
+}
+
 void score_CommitChannelEdit(ScoreRecord& score, int channel, MovieMemberRef behavior) {
   if (!score.recording || channel < 0 || channel >= kMaxFrameChannels) return;
   const Ref<ScoreRecord> hold(&score);

@@ -45,6 +45,10 @@ void score_MarkChannelChanged(ScoreRecord& score, int channel);
 // A sprite keeps its filter list from frame to frame, also where nothing else of its channel changes: marks the sprite
 // channels whose sprite shows other filters than the current frame's span holds, so that the frame records them.
 void score_MarkChannelsWithOtherFilters(ScoreRecord& score);
+// While a script records, the frame that it enters may leave a sprite's channel empty for the script to set again, and
+// the recording cuts and joins the spans under the sprite as it goes. The sprite keeps its filter list through that,
+// until its channel shows a member other than the one it showed, `shown`.
+bool score_KeepsSpriteFilters(const ScoreRecord& score, int channel, uint32_t shown, const ChannelRecord& record);
 // Gives the channel that behaviour in the current frame, splitting its span where needed.
 void score_CommitChannelEdit(ScoreRecord& score, int channel, MovieMemberRef behavior);
 // Records the current frame. The caller then moves on, applies the pending spans and counts the frame.
