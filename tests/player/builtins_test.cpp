@@ -194,6 +194,23 @@ TEST(Builtins, AnAlertHookIsGivenErrorReportsThatFitItsBuffer) {
             "#script 50\n\"A script error was reported, too long to be shown.\"");
 }
 
+// Each kind of thing that the hook is offered comes with a title of its own.
+TEST(Builtins, AnAlertHookIsGivenATitleForEachKind) {
+  AuthoringSession session;
+  session.run(
+      "m = new(#script)\nm.name = \"hook\"\nm.scriptType = #parent\nm.scriptText = kText\n"
+      "the alertHook = new(script \"hook\")",
+      {{"kText", "on alertHook me, title, message, kind\nput title, kind\nreturn 1\nend"}});
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"alert \"a\"", "\"Script alert\" #alert"},
+      {"x = 1 / 0", "\"Script alert\" #script"},
+      {"s = new(#script)\ns.scriptText = \"on h\" & RETURN & \"x = (1 +\" & RETURN & \"end\"",
+       "\"Compile error\" #script"},
+      {"go movie \"missing\"", "\"Movie not found\" #movie"},
+  };
+  for (const auto& [statements, output] : cases) EXPECT_EQ(session.run(statements), output) << statements;
+}
+
 TEST(Builtins, FindExternalParameters) {
   AuthoringSession session;
   session.engine().data()->engine->callbacks.externalParameters = [] {
