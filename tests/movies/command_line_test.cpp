@@ -146,6 +146,9 @@ TEST(CommandLine, TheAuthoringProgramSaysWhyItSavedNoMovie) {
   bundle.write("gives.orm",
                "on main\n  s = new(#script)\n  s.scriptType = #score\n"
                "  s.scriptText = \"on beginSprite me\" & RETURN & \"  x = (1 +\" & RETURN & \"end\"\nend\n");
+  bundle.write("records.orm",
+               "on main\n  beginRecording\n  sprite(1).member = new(#shape)\n"
+               "  sprite(1).setScriptList([[new(#script), \"\"]])\nend\n");
   bundle.write("good.orm", "on main\n  put 1\nend\n");
   const struct {
     std::string script;
@@ -156,6 +159,9 @@ TEST(CommandLine, TheAuthoringProgramSaysWhyItSavedNoMovie) {
       {"gives",
        "Compile error 36: A value is expected\n  in member 1 of castLib 1, line 2\n      x = (1 +<?>\n"
        "  from gives.orm, line 4\n"},
+      {"records",
+       "Script error 113: setScriptList cannot be used while the score is being recorded\n  in records.orm, line 4\n"
+       "    sprite(1).setScriptList([[new(#script), \"\"]])\n"},
   };
   for (const auto& [script, errors] : cases) {
     const Outcome outcome = runPlayer(bundle, script + ".orm " + script + ".vmov", RUVI_AUTHOR_PROGRAM);

@@ -5,6 +5,7 @@
 #include "player/sprites/sprite_props.h"
 #include "script/collections/list.h"
 #include "script/core/script_call.h"
+#include "script/core/script_error.h"
 #include "stage/score/span_table.h"
 
 namespace ruvi {
@@ -23,7 +24,12 @@ ScriptValue vm_SetScriptList(ScriptCall& call, int channel) {
   MovieScriptEnv* env = envOf(call.vm);
   if (call.count() != 2) return call.fail(ScriptError::WrongArgumentCount);
   if (!env || !env->stage().isPlayable()) return 0;
-  if (env->recordingStage) return call.fail(ScriptError::ModuleNotImplemented);
+  if (env->recordingStage) {
+    // The number is the one a module gives for what it cannot do; the words say why here.
+    call.fail(ScriptError::ModuleNotImplemented);
+    zvq_SetErrorText(call.vm, "setScriptList cannot be used while the score is being recorded");
+    return {};
+  }
   const ListObject* list = val_AsList(call[2]);
   if (!list) return call.fail(ScriptError::ListExpected, call[2]);
   std::vector<SpanBehavior> behaviours;
