@@ -36,15 +36,17 @@ Strings visibleLines(FieldText& text) {
   return lines;
 }
 
-TEST(Fonts, UnknownNamesFallBackAndMissingGlyphsHaveNoWidth) {
+// A character that no font has is as wide as the replacement character that stands for it; ill-formed text has no
+// width.
+TEST(Fonts, UnknownNamesFallBackAndMissingGlyphsAreReplaced) {
   const FontRecord font = *font_New(20, 0, "No Such Family");
   EXPECT_EQ(font.font.family(), PlatformFont::named("Times", 20)->family());
   EXPECT_EQ(font_MeasureText(font, "12\r").width, 2 * kDigit);
   EXPECT_GT(font_MeasureText(*font_New(20, kFaceBold, ""), "bold").width, font_MeasureText(font, "bold").width);
-  for (const char* text : {"\xF4\x80\x80\x80", "\xC3"}) {
-    EXPECT_EQ(font_MeasureText(font, text).width, std::nullopt);
-    EXPECT_EQ(font_MeasureText(font, text).height, kLine);
-  }
+  EXPECT_EQ(font_MeasureText(font, "1\xF4\x80\x80\x80").width, font_MeasureText(font, "1\xEF\xBF\xBD").width);
+  EXPECT_GT(font_MeasureText(font, "\xF4\x80\x80\x80").width, 0);
+  EXPECT_EQ(font_MeasureText(font, "\xC3").width, std::nullopt);
+  EXPECT_EQ(font_MeasureText(font, "\xC3").height, kLine);
 }
 
 TEST(Fonts, TextShowsItsColorAtEveryDepth) {

@@ -525,5 +525,18 @@ TEST(FieldSprites, TheCaretAfterTypingLeavesTheLastGlyphWhole) {
   }
 }
 
+// A character that no installed font has, as a private-use one, is drawn and measured as the replacement character:
+// the rest of the text shows and lays out around it, where the whole field came out blank with no lines.
+TEST(FieldSprites, ACharacterThatNoFontHasStandsAsTheReplacement) {
+  const std::string text = "abc def ghi jkl mno pqr stu vwx";
+  FieldMovie movie(
+      {member("#field", "abc\" & numToChar(57344) & \"" + text.substr(3), 24),
+       member("#field", "abc\" & numToChar(65533) & \"" + text.substr(3), 24)},
+      "put member(2).lineCount, member(3).lineCount, member(2).charPosToLoc(6) = member(3).charPosToLoc(6)");
+  EXPECT_EQ(movie.output(), "2 2 1");
+  EXPECT_GT(movie.inkCount(movie.rect(0)), 0);
+  EXPECT_EQ(movie.inkCount(movie.rect(0)), movie.inkCount(movie.rect(1)));
+}
+
 }  // namespace
 }  // namespace ruvi

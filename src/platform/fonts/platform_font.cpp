@@ -61,6 +61,23 @@ std::string withoutControls(std::string_view text) {
   return plain;
 }
 
+// Characters that no font has become the replacement character that they were measured as.
+std::string withReplacements(Typeface& typeface, std::string_view text) {
+  std::string drawn;
+  drawn.reserve(text.size());
+  for (size_t at = 0; at < text.size(); at = txt_NextChar(text, at)) {
+    const size_t length = txt_NextChar(text, at) - at;
+    const auto byte = static_cast<uint8_t>(text[at]);
+    const std::optional<char32_t> character = byte < 0x80 ? byte : txt_DecodeScalar(text.substr(at));
+    if (character && typeface.drawnAs(*character) != *character) {
+      txt_AppendScalar(drawn, kReplacementCharacter);
+    } else {
+      drawn.append(text.substr(at, length));
+    }
+  }
+  return drawn;
+}
+
 class RunOutline {
  public:
   RunOutline(const Typeface& typeface, double size, std::string_view text)
@@ -303,7 +320,8 @@ void PlatformFont::draw(DrawContext& context, GfxPoint pen, std::string_view tex
     const char32_t character = byte < 0x80 ? byte : txt_DecodeScalar(text.substr(end)).value_or(kReplacementCharacter);
     x += advance(character).value_or(0);
   }
-  text = text.substr(0, end);
+  const std::string drawn = withReplacements(*typeface_, text.substr(0, end));
+  text = drawn;
 
   RunCache::Key key{typeface_, size_, text};
   if (const RenderedRun* run = cache.find(key)) return paint(context, pen, *run);

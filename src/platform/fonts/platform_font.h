@@ -44,9 +44,10 @@ class PlatformFont {
   std::string_view family() const;
   FontMetrics metrics() const;
 
-  // A character that the font lacks comes from another; nothing when no font has it. Control characters are blank.
+  // A character that the font lacks comes from another; one that no font has is drawn as the replacement character,
+  // and nothing only when no font has that either. Control characters are blank.
   std::optional<double> advance(char32_t character) const;
-  // Nothing for ill-formed text, or when a character has no glyph.
+  // Nothing for ill-formed text, or for a character that has no glyph, not even a replacement.
   std::optional<double> width(std::string_view text) const;
   // Draws one line with the context's fill; `pen` lies on the baseline.
   void draw(DrawContext& context, GfxPoint pen, std::string_view text) const;

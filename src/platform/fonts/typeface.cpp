@@ -40,14 +40,18 @@ bool standsFor(const std::string& found, const std::string& family) {
   return false;
 }
 
-float measureAdvance(PangoFontset* fonts, char32_t character) {
+// A character that no font has stands as the replacement character, as the text that holds it would otherwise lay out
+// as nothing at all; `replaced` tells so.
+float measureAdvance(PangoFontset* fonts, char32_t character, bool* replaced = nullptr) {
   if (character == '\t') character = ' ';
   if (g_unichar_iscntrl(character)) return 0;
   const GObjectPtr<PangoFont> font(pango_fontset_get_font(fonts, character));
-  if (!font) return Typeface::kNoGlyph;
-  cairo_scaled_font_t* scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font.get()));
+  cairo_scaled_font_t* scaled = font ? pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font.get())) : nullptr;
   if (!scaled || !pango_font_has_char(font.get(), character)) {
-    return g_unichar_iszerowidth(character) ? 0 : Typeface::kNoGlyph;
+    if (g_unichar_iszerowidth(character)) return 0;
+    if (character == kReplacementCharacter) return Typeface::kNoGlyph;
+    if (replaced) *replaced = true;
+    return measureAdvance(fonts, kReplacementCharacter);
   }
   std::string text;
   txt_AppendScalar(text, character);
@@ -95,8 +99,17 @@ PangoContext* sharedPangoContext() {
 
 float Typeface::otherAdvance(char32_t character) {
   const auto [entry, isNew] = otherAdvances.try_emplace(character);
-  if (isNew) entry->second = measureAdvance(fonts.get(), character);
+  if (isNew) {
+    bool replaced = false;
+    entry->second = measureAdvance(fonts.get(), character, &replaced);
+    if (replaced) glyphless.insert(character);
+  }
   return entry->second;
+}
+
+char32_t Typeface::drawnAs(char32_t character) {
+  advance(character);
+  return glyphless.contains(character) ? kReplacementCharacter : character;
 }
 
 FontDescriptionPtr Typeface::describe(double size) const {

@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/fonts/platform_font.h"
 
@@ -32,11 +33,14 @@ struct Typeface {
   FontMetrics metrics;
   std::array<float, 128> asciiAdvances{};
   std::unordered_map<char32_t, float> otherAdvances;
+  std::unordered_set<char32_t> glyphless;  // of those, the ones that no font has
 
   float advance(char32_t character) {
     return character < asciiAdvances.size() ? asciiAdvances[character] : otherAdvance(character);
   }
   float otherAdvance(char32_t character);
+  // The character itself, or the replacement character that is measured and drawn for one that no font has.
+  char32_t drawnAs(char32_t character);
   FontDescriptionPtr describe(double size) const;
 };
 
