@@ -560,6 +560,10 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
       {"l = m.newLight(\"l\", #point)\n  put l.blurmotion",
        "Script error 116: The light \"l\" has no blurmotion: only models, groups and cameras keep a blur\n"
        "  in s.orm, line 4\n"},
+      // Read by the message, the property is worded as it is read by name.
+      {"l = m.newLight(\"l\", #point)\n  put l.getProp(#blurmotion)",
+       "Script error 116: The light \"l\" has no blurmotion: only models, groups and cameras keep a blur\n"
+       "  in s.orm, line 4\n"},
       {"r = m.newModelResource(\"e\", #extruder)\n  r.startCompositePath()\n  repeat with i = 1 to 66\n"
        "    r.startCompositeElement()\n    r.endCompositeElement(point(10, 0))\n  end repeat",
        "Script error 61: startCompositeElement begins letter 66 of a text, which holds at most 65\n"

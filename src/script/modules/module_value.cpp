@@ -275,12 +275,16 @@ class ModuleValue final : public ModuleWrapper {
 
   // A property that the object has and refused to set answers the code of one it lacks, or a code that raises
   // nothing, which the player would report as not found: the object's own words for it win.
-  void report(VmContext& vm, ZunResult failure, Symbol name) override {
-    zvq_SetErrorFromModuleResult(vm, failure, name);
+  void report(VmContext& vm, ZunResult failure, Symbol name) override { report(vm, failure, name, name); }
+
+  // The error is raised under one name and worded for another: a property read by a message is reported as the
+  // message, in the words the object has for the property.
+  void report(VmContext& vm, ZunResult failure, Symbol raised, Symbol worded) {
+    zvq_SetErrorFromModuleResult(vm, failure, raised);
     std::string words;
-    ctx_RunInStageContext(vm, [&] { return words = access->FailureText(failure, name), kOk; });
+    ctx_RunInStageContext(vm, [&] { return words = access->FailureText(failure, worded), kOk; });
     if (words.empty()) return;
-    if (!vm.failed()) zvq_SetError(vm, ScriptError::NoSuchProperty, name);
+    if (!vm.failed()) zvq_SetError(vm, ScriptError::NoSuchProperty, raised);
     zvq_SetErrorText(vm, std::move(words));
   }
 
@@ -293,7 +297,7 @@ class ModuleValue final : public ModuleWrapper {
       // A bracketed set names the property it failed on, in the module's words where it has them.
       report(vm, failure, property);
     } else if (!meansUnknownMessage(failure)) {
-      report(vm, failure, message);
+      report(vm, failure, message, property == kNoSymbol ? message : property);
     }
   }
 };
