@@ -85,6 +85,10 @@ TEST(MemberScripting, FieldsHaveTextStylesAndChunks) {
        {"m.selection = [6, 3]; put m.selection; hilite word 1 of field 1; put m.selection", "[3, 6]; [0, 2]"},
        {"put m.locVToLinePos(m.linePosToLocV(2) + 1); put m.lineHeight(1) > 0", "2; 1"},
        {"m.locToCharPos(3)", "error 15"},
+       // Characters, not bytes: é takes two.
+       {"put m.charPosToLoc(2).locH < m.charPosToLoc(3).locH; p = m.charPosToLoc(5); "
+        "put m.locToCharPos(point(p.locH + 1, p.locV - 2))",
+        "1; 5"},
        {"e = new(#field); e.fontSize = 20; e.text = \"a\"; put e.fontSize", "20"}});
 }
 

@@ -3,7 +3,9 @@
 #include "interfaces/module/script_object.h"
 #include "movie/member/media_message.h"
 #include "movie/member/scroll_kind.h"
+#include "platform/text/text.h"
 #include "player/members/member_lookup.h"
+#include "player/members/member_text.h"
 #include "player/members/member_vocabulary.h"
 #include "player/members/properties/property_rows.h"
 #include "player/members/script_entry.h"
@@ -99,8 +101,27 @@ ScriptValue lineHeight(MethodCall& call) {
   return call.read(Code::LineHeight, {.start = wrappingSub(call.integer(2), 1)}).integer;
 }
 
+// A script counts a field's characters from 1, where the field's own positions count the bytes of its text.
+int32_t byteOfCharacter(MethodCall& call, int32_t character) {
+  if (character < 1) return character;
+  const std::string chars = plr_FieldText(call.vm, call.id).value_or("");
+  return static_cast<int32_t>(txt_CharsToBytes(chars, static_cast<size_t>(character) - 1)) + 1;
+}
+
+int32_t characterOfByte(MethodCall& call, int32_t byte) {
+  if (byte < 1) return byte;
+  const std::string chars = plr_FieldText(call.vm, call.id).value_or("");
+  return static_cast<int32_t>(txt_CountChars(std::string_view(chars).substr(0, static_cast<size_t>(byte) - 1))) + 1;
+}
+
 ScriptValue charPosToLoc(MethodCall& call) {
-  return val_NewPoint(call.vm, ScriptPoint::from(call.read(Code::PointOfChar, {.start = call.integer(2)}).point));
+  const int32_t start = byteOfCharacter(call, call.integer(2));
+  return val_NewPoint(call.vm, ScriptPoint::from(call.read(Code::PointOfChar, {.start = start}).point));
+}
+
+ScriptValue locToCharPos(MethodCall& call) {
+  const GfxPoint point = call.point(2);
+  return characterOfByte(call, call.read(Code::CharAtPoint, {.point = point}).integer);
 }
 
 template <ScrollKind kind>
@@ -128,8 +149,7 @@ constexpr MemberMethod kTextMethods[] = {
        return call.read(Code::LineAtPoint, {.point = {0, call.integer(2)}}).integer;
      }},
     {sym::charPosToLoc, &charPosToLoc},
-    {sym::locToCharPos,
-     [](MethodCall& call) -> ScriptValue { return call.read(Code::CharAtPoint, {.point = call.point(2)}).integer; }},
+    {sym::locToCharPos, &locToCharPos},
     {sym::scrollByPage, &scrollBy<ScrollKind::Page>},
     {sym::scrollByLine, &scrollBy<ScrollKind::Line>},
 };
