@@ -235,8 +235,9 @@ TEST(WorldSaving, AModelOfABuiltMeshKeepsItsOwnShader) {
 
 // A save that cannot be finished fails and leaves the old file as it was, byte for byte: a write, a flush or a
 // rename that fails, a world whose file would not load again, and a world that cannot be written, for the texture of
-// a PVR file whose sides are no powers of two has no picture to give, fail savew3d and the movie's save alike. The
-// author is told which of the three it was, of which member and which file.
+// a PVR file whose sides are no powers of two has no picture to give, fail savew3d. The author is told which of the
+// three it was, of which member and which file. The movie's save fails only with the disk: a world that cannot be
+// written leaves the movie holding the world as it was last saved.
 // A world file has no room for a camera's overlays, so a movie adds its overlay again after each load; the overlay's
 // shader is left out with it, and the world holds as many shaders after 200 such round trips as after the first.
 TEST(WorldSaving, AnOverlayAddedAgainAtEachLoadLeavesNoShaderBehind) {
@@ -298,12 +299,14 @@ TEST(WorldSaving, ASaveThatFailsLeavesTheOldFileAsItWas) {
     EXPECT_EQ(session.run("member(1).saveWorld()"), "");
     breakNextSave();
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(session.save(bundle / "a.vmov"));
+    EXPECT_EQ(session.save(bundle / "a.vmov"), inTheMovieToo);
     const bool told = testing::internal::GetCapturedStderr().find(
                           "Saving the world of member 1 of castLib 1 with the movie: it is not saved, since " + why) !=
                       std::string::npos;
     EXPECT_EQ(told, inTheMovieToo);
-    EXPECT_EQ(bundle.read("a.vmov"), movie);
+    if (!inTheMovieToo) {
+      EXPECT_EQ(bundle.read("a.vmov"), movie);
+    }
   };
   EXPECT_EQ(session.run("member(1).newModel(\"b\")"), "");
   for (const SaveStep step : {SaveStep::Write, SaveStep::Flush, SaveStep::Rename}) {
@@ -326,6 +329,46 @@ TEST(WorldSaving, ASaveThatFailsLeavesTheOldFileAsItWas) {
   for (const auto& entry : std::filesystem::directory_iterator(bundle.path())) names.push_back(entry.path().filename());
   std::ranges::sort(names);
   EXPECT_EQ(names, (std::vector<std::string>{"a.vmov", "odd.pvr", "w.w3d"}));
+}
+
+// A world that cannot be written costs the movie's save nothing but itself: the movie holds the world as it was
+// last saved, the author is told, and the world is still to be saved whole, which the next save does once it can.
+TEST(WorldSaving, AWorldThatCannotBeWrittenLeavesTheMovieSavedWithTheWorldAsItWas) {
+  TestBundle bundle;
+  bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+  const ScriptTexts texts = {
+      {"kOdd", bundle.write("odd.pvr", pvrFile(12))},
+      {"kReport", "on startMovie\n  m = member(1)\n  put m.modelCount(), m.model(m.modelCount()).name\nend"}};
+  AuthoringSession session;
+  ASSERT_EQ(session.run("m = new(#quellarin3d)\nm.newModel(\"a\")\nm.saveWorld()\n"
+                        "r = new(#script)\nr.scriptType = #movie\nr.scriptText = kReport",
+                        texts),
+            "");
+  ASSERT_TRUE(session.save(bundle / "a.vmov"));
+  const auto played = [&bundle] {
+    HeadlessPlayer player(bundle);
+    player.tick(2);
+    return player.output();
+  };
+  EXPECT_EQ(played(), "1 \"a\"");
+
+  EXPECT_EQ(
+      session.run("m = member(1)\nm.newModel(\"b\")\nm.shader(1).texture = m.newTexture(\"odd\", #pvrTexture, kOdd)\n"
+                  "m.saveWorld()",
+                  texts),
+      "");
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(session.save(bundle / "a.vmov"));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                "Saving the world of member 1 of castLib 1 with the movie: it is not saved, since the world could not "
+                "be written as a world file; the movie keeps the world as it was last read or saved"),
+            std::string::npos);
+  EXPECT_EQ(played(), "1 \"a\"");
+  EXPECT_EQ(session.run("put member(1).FileSaveMode"), "#saveAll");
+
+  EXPECT_EQ(session.run("member(1).deleteTexture(\"odd\")"), "");
+  EXPECT_TRUE(session.save(bundle / "a.vmov"));
+  EXPECT_EQ(played(), "2 \"b\"");
 }
 
 // The largest counts that scripts may give a sphere, a cylinder, a plane and a box are what a world file may ask its

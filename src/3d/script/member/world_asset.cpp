@@ -422,14 +422,16 @@ Bytes CZun3dAsset::saveProps() {
   return properties_->save();
 }
 
-// The movie's save of a linked member's whole world writes the world to the member's file as well; a file that
-// cannot be written fails the movie's save. A save writes every member's settings, its media only when the member
-// said that it changed, so this is where the save tells of what it leaves out.
+// The movie's save of a linked member's whole world writes the world to the member's file as well; a file that the
+// disk will not store fails the movie's save, which writes both files or neither. A world that cannot be written as
+// a world file leaves its file as it was and the movie is saved without it. A save writes every member's settings,
+// its media only when the member said that it changed, so this is where the save tells of what it leaves out.
 ZunResult CZun3dAsset::StreamOutProps(IZunStream& stream) {
   const bool whole = scriptWorld_ && scriptWorld_->saveMode() == 4;
   const Bytes properties = saveProps();
   if (whole) {
-    if (const ZunResult result = saveLinkedWorld(); failed(result)) return result;
+    const ZunResult result = saveLinkedWorld();
+    if (failed(result) && scriptWorld_->saveFailure() == CZun3dWorld::SaveFailure::NotStored) return result;
   } else {
     tellOfUnsavedChanges();
   }
@@ -453,8 +455,10 @@ ZunResult CZun3dAsset::saveLinkedWorld() {
   ScriptValue name;
   if (failed(properties_->get(symbolFor("pathName"), name)) || !name.isString() || name.text().empty()) return kOk;
   if (const ZunResult result = scriptWorld_->saveToFile(name.text()); failed(result)) {
-    logLine("Saving the world of {} to its file \"{}\": it is not saved, since {}", describeMember(), name.text(),
-            CZun3dWorld::describe(scriptWorld_->saveFailure()));
+    const CZun3dWorld::SaveFailure failure = scriptWorld_->saveFailure();
+    logLine("Saving the world of {} to its file \"{}\": it is not saved, since {}{}", describeMember(), name.text(),
+            CZun3dWorld::describe(failure),
+            failure == CZun3dWorld::SaveFailure::NotStored ? "" : "; the file keeps the world as it was");
     return result;
   }
   ReportLeftOut(scriptWorld_->leftOut(), name.text());
@@ -876,12 +880,13 @@ ZunResult CZun3dAsset::StreamOutMedia(IZunStream& stream) {
   if (scriptWorld_ && scriptWorld_->saveMode() == 4) ReadWorldDefaults();
   Bytes chunk;
   const bool whole = scriptWorld_ && scriptWorld_->saveMode() == 4;
-  ZunResult result = mediaChunk(chunk);
+  bool keptAsItWas = false;
+  ZunResult result = mediaChunk(chunk, true, &keptAsItWas);
   if (!failed(result)) {
-    if (scriptWorld_) ReportLeftOut(scriptWorld_->leftOut(), "the world of " + describeMember());
+    if (scriptWorld_ && !keptAsItWas) ReportLeftOut(scriptWorld_->leftOut(), "the world of " + describeMember());
     result = writeWholeStream(stream, chunk);
   }
-  if (failed(result)) return result;
+  if (failed(result) || keptAsItWas) return result;
   // Until the movie's file is in its place, a failed save of it leaves the world to be saved as the script asked.
   file_WhenSaved([this, whole] {
     if (whole) scriptsChangedWorld_ = false, untouchedDigest_.reset();
@@ -892,7 +897,7 @@ ZunResult CZun3dAsset::StreamOutMedia(IZunStream& stream) {
 
 ZunResult CZun3dAsset::GetStreamOutMediaSize(int64_t& size) {
   Bytes chunk;
-  const ZunResult result = mediaChunk(chunk);
+  const ZunResult result = mediaChunk(chunk, false);
   size = std::ssize(chunk);
   return result;
 }
@@ -922,7 +927,7 @@ ZunResult CZun3dAsset::FreeMedia() {
   return kOk;
 }
 
-ZunResult CZun3dAsset::mediaChunk(Bytes& chunk) {
+ZunResult CZun3dAsset::mediaChunk(Bytes& chunk, bool tell, bool* keptAsItWas) {
   chunk.clear();
   if (linked()) {
     appendBigEndian(chunk, kLinkedChunkTag);
@@ -934,9 +939,21 @@ ZunResult CZun3dAsset::mediaChunk(Bytes& chunk) {
   CZun3dWorld* world = ScriptWorld();
   if (!world) return kOk;
   if (const ZunResult result = world->encode(file); failed(result)) {
-    logLine("Saving the world of {} with the movie: it is not saved, since {}", describeMember(),
-            CZun3dWorld::describe(world->saveFailure()));
-    return result;
+    // One world that cannot be written never costs the movie around it: the movie keeps the world's media as it
+    // last read or saved it, and the world stays to be saved as the script asked at the next save.
+    const int32_t mode = world->saveMode();
+    if (tell) {
+      logLine(
+          "Saving the world of {} with the movie: it is not saved, since {}; the movie keeps the world as it was "
+          "last read or saved",
+          describeMember(), CZun3dWorld::describe(world->saveFailure()));
+    }
+    if (mode == 0) return result;
+    world->putSaveMode(0);
+    const ZunResult kept = world->encode(file);
+    world->putSaveMode(mode);
+    if (failed(kept)) return result;
+    if (keptAsItWas) *keptAsItWas = true;
   }
   if (file.empty()) return kOk;
   chunk.reserve(kWorldChunkHeader + file.size());

@@ -121,8 +121,9 @@ class CZun3dAsset final
   void playerNotice(NotificationKind kind);
 
  protected:
-  // The media chunk; empty for a world with nothing to write.
-  ZunResult mediaChunk(Bytes& chunk);
+  // The media chunk; empty for a world with nothing to write. A world that cannot be written as its save mode asks
+  // gives the media that it last read or saved, and `keptAsItWas` says so; `tell` names the failure in the log.
+  ZunResult mediaChunk(Bytes& chunk, bool tell, bool* keptAsItWas = nullptr);
   std::string describeMember() const;
   Bytes saveProps() override;
   ZunResult saveLinkedWorld();

@@ -120,6 +120,7 @@ ZunResult CZun3dWorld::encodeInto(QLXWriteBuffer& file, const std::function<ZunR
       if (const QLXRESULT result = kept->Copy(&before); qlxFailed(result)) return MapEngineResult(result);
     }
     if (const QLXRESULT result = writer.Write(&file, savepalette::kAll); qlxFailed(result)) {
+      if (kept && before) restoreBlocks(*kept, *before);
       return MapEngineResult(result);
     }
     // A file that its own reader refuses would lose the whole world at its next load: such a world, holding a value
