@@ -167,7 +167,9 @@ TEST(ModelModifiers, ShaderSlots) {
        "[6, shader(\"DefaultShader\"), VOID, VOID, shader(\"DefaultShader\"), shader(\"DefaultShader\")] | "
        "[shader(\"s\"), shader(\"DefaultShader\")] | [shader(\"t\"), shader(\"t\"), shader(\"t\"), "
        "shader(\"t\"), shader(\"t\"), shader(\"t\")] | shader(\"s\") | [shader(\"s\"), shader(\"t\")]"},
-      {kBox + "put b.shader[1]", "error 5"},
+      // `shader` is the first slot's and takes no index, read or set; a language's item of the shader is no answer.
+      {kBox + "put b.shader[1]", "error 55"},
+      {kBox + "b.shader[1] = m.shader(1)", "error 55"},
       {kBox + "b.shader = 5", "error 19"},
       {kBox + "b.alphaSort = 256;put b.alphaSort;b.alphaSort = 1;put b.alphaSort;b.alphaSort = #x", "0 | 1 | error 19"},
       // Setting the shader list's shaders' names through the model reaches every slot's shader.

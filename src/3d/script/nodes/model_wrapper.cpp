@@ -1,6 +1,7 @@
 #include "3d/script/nodes/model_wrapper.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <fmt/core.h>
 
@@ -263,7 +264,7 @@ ZunResult CZun3dModelWrapper::getOwnProp(int32_t index, ValueSpan indexes, Scrip
       return world()->valueOf(Family3d::Shaders, shader.get(), out);
     }
     case kShader:
-      if (!indexes.empty()) return kErr3dNotFound;
+      if (!indexes.empty()) return shaderIndexRefused_ = true, kErr3dNotFound;
       return shaderValue(0, out);
     case kShaderList: return shaderListValue(indexes, out);
     case kModifier: return modifierList(indexes, out);
@@ -281,6 +282,7 @@ ZunResult CZun3dModelWrapper::getOwnProp(int32_t index, ValueSpan indexes, Scrip
 }
 
 ZunResult CZun3dModelWrapper::setOwnProp(int32_t index, ValueSpan indexes, const ScriptValue& value) {
+  shaderIndexRefused_ = false;
   auto* model = this->model();
   if (!model) return kErr3dGone;
   switch (index) {
@@ -300,7 +302,7 @@ ZunResult CZun3dModelWrapper::setOwnProp(int32_t index, ValueSpan indexes, const
     }
     case kDefaultShader: return kOk;
     case kShader:
-      if (!indexes.empty()) return kErr3dNotFound;
+      if (!indexes.empty()) return shaderIndexRefused_ = true, kErr3dNotFound;
       return setShaderSlot(shaderCount() > 0 ? 0 : kNoSlot, value);
     case kShaderList: return setShaderList(indexes, value);
     case kVisibility: {
@@ -383,6 +385,7 @@ ZunResult CZun3dModelWrapper::debugList(ScriptValue& out) {
 }
 
 ZunResult CZun3dModelWrapper::callOwnMethod(int32_t index, ZunMmCallInfo& call) {
+  shaderIndexRefused_ = false;
   QLXModel* model = this->model();
   if (!model) return kErr3dGone;
   switch (index) {
@@ -437,11 +440,23 @@ ZunResult CZun3dModelWrapper::AccessPropRef(const ScriptValue& self, Symbol prop
 
 // A name that is no property of the model names a modifier on it, read alone as in a chain of steps.
 ZunResult CZun3dModelWrapper::GetProp(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) {
+  shaderIndexRefused_ = false;
   if (model() && indexes.empty() && LookupPropertyIndex(kind(), property) == kNoSuchName) {
     const ZunResult result = modifierValue(property, out);
     return result == kErr3dNotFound ? kErrNoSuchProperty : result;
   }
   return CZun3dNodeWrapper::GetProp(self, property, indexes, out);
+}
+
+std::string CZun3dModelWrapper::FailureText(ZunResult result, Symbol name) {
+  std::string words = CZun3dNodeWrapper::FailureText(result, name);
+  if (result == kErr3dNotFound && std::exchange(shaderIndexRefused_, false) && alive()) {
+    words = fmt::format(
+        "The shader of model \"{}\" is that of its first slot and takes no index: shaderList[i] is "
+        "the shader of slot i",
+        NameInWorld(*world(), Family3d::Models, *object()));
+  }
+  return words;
 }
 
 ZunResult CZun3dModelWrapper::modifierValue(Symbol name, ScriptValue& out) {

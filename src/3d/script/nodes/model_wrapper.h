@@ -16,6 +16,7 @@ class CZun3dModelWrapper final : public CZun3dNodeWrapper {
   ZunResult GetProp(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) override;
   ZunResult AccessPropRef(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& reference) override;
   ZunResult CountElements(Symbol property, int32_t& count) override;
+  std::string FailureText(ZunResult result, Symbol name) override;
 
   QLXModel* model() const;
   // The value of the shader in a slot; void for an empty slot or one past the end.
@@ -36,6 +37,10 @@ class CZun3dModelWrapper final : public CZun3dNodeWrapper {
   ZunResult debugList(ScriptValue& out);
   // The modifier of that name on the model, or where a style reaches.
   ZunResult modifierValue(Symbol name, ScriptValue& out);
+
+  // `shader` names the shader of the first slot and takes no index; a script that gave one is told so, reading or
+  // setting, since the code alone raises nothing for a read and the language would take an item of the shader.
+  bool shaderIndexRefused_ = false;
 };
 
 }  // namespace ruvi
