@@ -42,7 +42,9 @@ TEST(PostEffectValue, KeepsListsOnlyForTheKindsThatReadThem) {
        "put [l, e.oplist[2]]",
        "[[\"add\", \"multiply\", \"blend\"], \"multiply\"]"},
       {"e = newppeffect(#ppbloom);e.texturelist = []", "error 121"},
+      // A kind that keeps no list says so, read whole or by item.
       {"e = newppeffect(#ppbloom);put e.texturelist", "error 55"},
+      {"e = newppeffect(#ppbloom);put e.texturelist[1]", "error 55"},
       // The camera's list is the camera's own; its effects reach the camera's view before each frame.
       {"m = new(#quellarin3d);c = m.camera(1);l = c.ppEffectList;l.add(newppeffect(#ppbloom));put c.ppEffectList",
        "[ppbloom]"},

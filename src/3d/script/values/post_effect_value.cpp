@@ -4,7 +4,10 @@
 #include <array>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include <fmt/core.h>
 
 #include "3d/render/textures/texture_object.h"
 #include "3d/script/support/conversions.h"
@@ -15,6 +18,7 @@
 #include "interfaces/host/lists.h"
 #include "interfaces/host/values.h"
 #include "interfaces/module/matrix.h"
+#include "interfaces/symbol.h"
 
 namespace ruvi {
 namespace {
@@ -100,13 +104,23 @@ ZunResult CZun3dPPEffect::GetProp(const ScriptValue&, Symbol property, ValueSpan
   if (!effect_) return kErr3dGone;
   if (index != kTextureList && index != kOpList) return getNamed(property, out);
   const bool textures = index == kTextureList;
-  if (!(textures ? effect_->AcceptsTextureList() : effect_->AcceptsOpList())) return kEngineNoEffectList;
+  if (!(textures ? effect_->AcceptsTextureList() : effect_->AcceptsOpList())) {
+    refusedList_ = textures ? "texturelist" : "oplist";
+    return kEngineNoEffectList;
+  }
   ScriptValue* held = nullptr;
   if (const ZunResult result = list(textures, held); failed(result)) return result;
   if (indexes.size() != 1) return out = *held, kOk;
   int64_t entry = 0;
   if (const ZunResult result = utils().ValueToInteger(indexes[0], entry); failed(result)) return result;
   return lists().GetAt(*held, entry, out);
+}
+
+// The code of a list that the kind keeps none of raises nothing of its own, so the effect says what it was.
+std::string CZun3dPPEffect::FailureText(ZunResult result, Symbol) {
+  if (result != static_cast<ZunResult>(kEngineNoEffectList) || refusedList_.empty()) return {};
+  return fmt::format("The {} effect keeps no {}: its kind reads none", sym_GetName(kind_),
+                     std::exchange(refusedList_, {}));
 }
 
 ZunResult CZun3dPPEffect::SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) {

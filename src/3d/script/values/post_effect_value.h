@@ -33,6 +33,7 @@ class CZun3dPPEffect final : public ModuleObject<DefaultValue, IZun3dPPEffect> {
   ZunResult IsIlk(const ScriptValue&, ScriptValue&) override { return kErrNotSupported; }
   ZunResult StringRep(ScriptValue& text) override;
   ZunResult GetIlk(Symbol& ilk) override { return ilk = kind_, kOk; }
+  std::string FailureText(ZunResult result, Symbol name) override;
 
  private:
   ZunResult createEffect(Symbol kind);
@@ -44,6 +45,8 @@ class CZun3dPPEffect final : public ModuleObject<DefaultValue, IZun3dPPEffect> {
   Ref<QLXPPEffect> effect_;
   Symbol kind_{};
   ScriptValue textureList_, opList_;
+  // The list that the last read asked of a kind that keeps none, for the words of its failure.
+  std::string_view refusedList_;
 };
 
 }  // namespace ruvi
