@@ -24,7 +24,10 @@ struct Outcome {
 
 // Runs the player, or another of the programs, in `folder`, with standard output thrown away.
 Outcome runPlayer(const TempFolder& folder, const std::string& arguments, const std::string& program = RUVI_PROGRAM) {
-  const std::string command = "cd '" + folder.path() + "' && '" + program + "' " + arguments + " 2>&1 >/dev/null";
+  // A sanitizer's leak check lists the suppressions it used on standard error, which is not the program's to say.
+  const std::string command = "cd '" + folder.path() +
+                              "' && LSAN_OPTIONS=\"${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0\" '" + program +
+                              "' " + arguments + " 2>&1 >/dev/null";
   Outcome outcome;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return outcome;
@@ -175,9 +178,6 @@ TEST(CommandLine, TheAuthoringProgramSaysWhyItSavedNoMovie) {
   EXPECT_TRUE(std::filesystem::exists(bundle / "good.vmov"));
 }
 
-// A script error in a handler that the 3D world calls, on a timer, a collision, a motion's start or end or an event of
-// a script's own, is reported as one in any other handler: the player names the error, its script and its line, and
-// ends with status 1.
 // A table at the end of a text, as the navigation footer of a generated page is, lays out and draws without a word
 // from the layout on standard error.
 TEST(CommandLine, ATableAtTheEndOfATextLaysOutQuietly) {
@@ -195,6 +195,9 @@ TEST(CommandLine, ATableAtTheEndOfATextLaysOutQuietly) {
   EXPECT_EQ(outcome.errors, "");
 }
 
+// A script error in a handler that the 3D world calls, on a timer, a collision, a motion's start or end or an event of
+// a script's own, is reported as one in any other handler: the player names the error, its script and its line, and
+// ends with status 1.
 TEST(CommandLine, AnErrorInAHandlerOfA3DWorldsEventIsReported) {
   const std::string collide =
       "  r = w.newModelResource(\"r\", #sphere)\n"
