@@ -74,6 +74,15 @@ TEST(HtmlDocuments, APageBeginsWithItsFirstHeading) {
             "Notes\n\nText.\n");
 }
 
+// A page written as XML, as documentation generators write theirs, opens with the XML declaration, which is no text.
+TEST(HtmlDocuments, APageWrittenAsXmlBeginsWithItsText) {
+  EXPECT_EQ(imported("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 "
+                     "Transitional//EN\" \"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\n"
+                     "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Setup</title></head>"
+                     "<body><p>Install it<br/>first.</p></body></html>"),
+            "Install it\nfirst.\n");
+}
+
 // Tags that close themselves, as pages written as XML do, act as the tags they are.
 TEST(HtmlDocuments, SelfClosingTagsBreakLines) {
   EXPECT_EQ(imported("<html><p>one<br/>two<br />three</p><p/>four<hr/>five"), "one\ntwo\nthree\n\nfour\n-\nfive");

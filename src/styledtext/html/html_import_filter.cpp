@@ -215,6 +215,14 @@ std::optional<HtmlTag> SteHTMLImportFilter::readTag() {
     if (rawMode_) OutputChar(byte);
     return byte;
   };
+  if (PeekChar() == '?') {
+    // An instruction, as the XML declaration that opens a page written as XML: no text, up to its '>'.
+    while (ReadChar(byte) == 0) {
+      if (rawMode_) OutputChar(byte);
+      if (byte == '>') break;
+    }
+    return std::nullopt;
+  }
   if (PeekChar() == '!') {
     take();
     const bool comment = PeekChar() == '-';
