@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/headless_player.h"
+#include "support/temp_folder.h"
 
 namespace ruvi {
 namespace {
@@ -81,6 +82,18 @@ TEST(HtmlDocuments, APageWrittenAsXmlBeginsWithItsText) {
                      "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Setup</title></head>"
                      "<body><p>Install it<br/>first.</p></body></html>"),
             "Install it\nfirst.\n");
+}
+
+// A page may leave out its html tag, naming itself by its document type or beginning with its head or body.
+TEST(HtmlDocuments, APageWithoutItsHtmlTagIsStillHypertext) {
+  TempFolder folder;
+  for (const auto& [page, text] :
+       {std::pair{"<!DOCTYPE html>\n<title>T</title>\n<p>One &amp; <b>two</b></p>", "\"One & two\n\""},
+        std::pair{"<body><p>In the body</p></body>", "\"In the body\n\""},
+        std::pair{"<p>A piece of a page</p>", "\"<p>A piece of a page</p>\""}}) {
+    const std::string path = folder.write("page.html", page);
+    EXPECT_EQ(authored("m = new(#text)\nimportFileInto m, kPath\nput m.text", {{"kPath", path}}), text) << page;
+  }
 }
 
 // Tags that close themselves, as pages written as XML do, act as the tags they are.

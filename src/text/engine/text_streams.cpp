@@ -67,17 +67,20 @@ ZunResult writeAll(IZunStream& stream, std::string_view bytes) {
 
 enum class SourceKind { Plain, Rtf, Native, Html };
 
-// A hypertext source starts, after blanks, with a comment or an "<html" tag, perhaps after other tags.
+// A hypertext source starts, after blanks, with a comment or an "<html" tag, perhaps after other tags; a page that
+// leaves the html tag out, as pages may, names itself with its document type or begins its head or body.
 bool looksLikeHtml(std::string_view head) {
+  constexpr std::string_view kMarks[] = {"<HTML", "<!DOCTYPE HTML", "<HEAD", "<BODY"};
   size_t at = 0;
   while (at < head.size()) {
     while (at < head.size() && static_cast<uint8_t>(head[at]) < '!') ++at;
     if (at >= head.size() || head[at] != '<') return false;
     if (head.substr(at, 4) == "<!--") return true;
-    if (head.size() - at >= 5) {
-      std::string tag(head.substr(at + 1, 4));
+    for (const std::string_view mark : kMarks) {
+      std::string tag(head.substr(at, mark.size() + 1));
       std::transform(tag.begin(), tag.end(), tag.begin(), [](char c) { return static_cast<char>(std::toupper(c)); });
-      if (tag == "HTML") return true;
+      const bool ends = tag.size() == mark.size() || tag.back() == '>' || static_cast<uint8_t>(tag.back()) <= ' ';
+      if (tag.starts_with(mark) && ends) return true;
     }
     const size_t close = head.find('>', at);
     if (close == std::string_view::npos) return false;
