@@ -134,7 +134,7 @@ std::string misnested(std::string_view page) {
   return open.empty() ? "" : "left open: " + open.back();
 }
 
-// Blocks inside a cell are lines of the cell, and the cell's words stay apart.
+// Blocks inside a cell are lines of the cell, and the cell's words stay apart; the row goes on after them.
 TEST(HtmlDocuments, BlocksInACellAreLinesOfIt) {
   const struct {
     const char* cell;
@@ -144,6 +144,8 @@ TEST(HtmlDocuments, BlocksInACellAreLinesOfIt) {
       {"a<div>b</div>c", "a\nb\nc"},
       {"a<dl><dt>term<dd>said</dl>", "a\nterm\nsaid"},
       {"<div>alone</div>", "alone"},
+      // The text has no tables within tables: a table in a cell is lines of the cell, its cells words apart.
+      {"outer<table><tr><td>in1</td><td>in2</td></tr><tr><td>in3</td></tr></table>", "outer\nin1 in2\nin3"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(imported(std::string("<html><table><tr><td>") + c.cell + "</td><td>x</td></tr></table>"),

@@ -124,6 +124,7 @@ class SteHTMLImportFilter : public SteImportFilter {
   int16_t styleTag(const HtmlTag& tag);
   int16_t linkTag(const HtmlTag& tag);
   int16_t tableTag(const HtmlTag& tag);
+  int16_t nestedTableTag(const HtmlTag& tag);
   int16_t styleChangeAnswer();
   void prescanTable();
   void endRow();
@@ -189,6 +190,8 @@ class SteHTMLImportFilter : public SteImportFilter {
   std::vector<TableState> tableStack_;
   size_t nextTable_ = 0;
   bool prescanning_ = false;
+  int64_t nestedTables_ = 0;      // open tables inside a cell of the outermost one
+  bool firstNestedCell_ = false;  // the next cell of such a table begins its line
 
   bool linkOpen_ = false;
   int64_t linkStart_ = 0;

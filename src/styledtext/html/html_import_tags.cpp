@@ -818,6 +818,39 @@ void SteHTMLImportFilter::endRow() {
   cellHasText_ = pendingLineFeed_ = false;
 }
 
+// A table inside a table's cell is no table of its own: the cell shows its rows as lines and its cells as words
+// apart, as the text has no tables within tables.
+int16_t SteHTMLImportFilter::nestedTableTag(const HtmlTag& tag) {
+  using T = HtmlTableTag;
+  const bool closing = tag.code < 0;
+  const auto which = static_cast<T>(closing ? -tag.code : tag.code);
+  const auto breakLine = [&] {
+    if (cellHasText_ && lastOutput_ != lineEndChar_) pendingLineFeed_ = true;
+    firstNestedCell_ = true;
+  };
+  switch (which) {
+    case T::Table:
+      if (!closing) {
+        ++nestedTables_;
+        // Its record, read ahead with the table around it, is not used.
+        if (nextTable_ < tables_.size()) ++nextTable_;
+      } else {
+        --nestedTables_;
+      }
+      breakLine();
+      break;
+    case T::Tr:
+    case T::Caption:
+      if (!closing) breakLine();
+      break;
+    case T::Td:
+    case T::Th:
+      if (!closing && !std::exchange(firstNestedCell_, false) && cellHasText_ && !pendingLineFeed_) OutputChar(' ');
+      break;
+  }
+  return 0;
+}
+
 int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
   using T = HtmlTableTag;
   using A = HtmlObjectAttr;
@@ -825,6 +858,7 @@ int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
   const auto which = static_cast<T>(closing ? -tag.code : tag.code);
   auto attr = [&](A a) { return tag.find(static_cast<int16_t>(a)); };
   if (prescanning_) return 0;
+  if (!tableStack_.empty() && (nestedTables_ > 0 || (which == T::Table && !closing))) return nestedTableTag(tag);
   switch (which) {
     case T::Table: {
       if (!closing) {
