@@ -397,6 +397,57 @@ end)");
   EXPECT_EQ(ticksUntil(player, "5"), "3\n5");
 }
 
+// A variable-rate stream without a Xing header is as long as its frames once it has all come, as a file is: a short one
+// that has come whole before its header is read, which read short as its frames were walked by seeking back in a
+// stream that goes only forward, and a long one that comes as it plays, which kept the estimate from its first
+// frames' rate.
+TEST_F(StreamingAudioMovie, CountsTheFramesOfAVariableRateStreamOnceItHasCome) {
+  // Noise that fades in, whose first frames have a higher rate than the rest.
+  ASSERT_TRUE(
+      bundle_.run("for s in 1 6; do sox -n -r 44100 -c 1 -b 16 $s.wav synth $s whitenoise fade h 0.8 2>/dev/null "
+                  "&& lame -t --quiet -V 2 $s.wav $s.mp3 && mpg123 -q -s $s.mp3 > $s.raw; done"));
+  // The state and duration as each changes once the header is read: "1 3.5771" while the file comes.
+  const auto durationIn = [](const std::string& output) {
+    return std::stod(output.substr(output.rfind(' ') + 1, output.size() - output.rfind(' ') - 2));
+  };
+  // More than the member reads ahead of its header comes before the stall.
+  for (const auto& [name, stall] : {std::pair{"1", size_t{0}}, {"6", size_t{40000}}}) {
+    SCOPED_TRACE(name);
+    const double seconds = static_cast<double>(bundle_.read(name + std::string(".raw")).size()) / 2 / 44100;
+    const std::string file = bundle_.read(name + std::string(".mp3"));
+    const std::string reply = ScriptedServer::ok(file);
+    const size_t cut = reply.size() - file.size() + (stall ? stall : file.size());
+    ScriptedServer server(ScriptedServer::Reply{reply.substr(0, cut), reply.substr(cut)});
+    author(server.url("/v.mp3"), "", R"(on startMovie
+  member("stream").Play()
+end
+on enterFrame
+  global last
+  now = member("stream").state && member("stream").duration
+  if now <> last and member("stream").duration > 0 then put now
+  last = now
+end
+on half
+end
+on finale
+end)");
+    HeadlessPlayer player(bundle_);
+    if (stall) {
+      const std::string whileComing = ticksUntil(player, "\"1 ");
+      EXPECT_GT(std::abs(durationIn(whileComing) - seconds), 0.1) << "an estimate";
+    }
+    server.release();
+    std::string last;
+    eventually([&] {
+      player.tick();
+      const std::string more = player.output();
+      if (!more.empty()) last = more;
+      return !last.empty() && std::abs(durationIn(last) - seconds) < 0.0001;
+    });
+    EXPECT_NEAR(durationIn(last), seconds, 0.0001);
+  }
+}
+
 TEST_F(StreamingAudioMovie, KeepsItsPropertiesAndReadsAPlainFilesTags) {
   author(bundle_ / "plain.mp3", "m.volume = 300\nm.preLoadTime = 7", R"(on startMovie
   m = member("stream")

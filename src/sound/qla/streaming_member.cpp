@@ -23,6 +23,43 @@ namespace ruvi::qla {
 
 namespace {
 
+// The member's source as the driver reads it, the bytes that it gives counted by a tally of frames as they go by. A
+// stream that is moved elsewhere or written no longer goes by in order, and is counted no more.
+class TalliedSource final : public Component<IZunStream> {
+ public:
+  TalliedSource(IZunStream& source, std::optional<MpegFrameTally>& tally) : source_(source), tally_(tally) {}
+
+  ZunResult Open(StreamMode mode, StreamSettings settings) override { return source_.Open(mode, settings); }
+  ZunResult Close() override { return source_.Close(); }
+  ZunResult Read(MutableByteSpan buffer, size_t* count) override {
+    size_t got = 0;
+    const ZunResult result = source_.Read(buffer, count ? &got : nullptr);
+    if (count) *count = got;
+    const size_t taken = count ? got : succeeded(result) ? buffer.size() : 0;
+    if (tally_) tally_->take(ByteSpan(buffer).first(taken));
+    return result;
+  }
+  ZunResult ReadAhead(MutableByteSpan buffer, size_t* count) override { return source_.ReadAhead(buffer, count); }
+  ZunResult Write(ByteSpan bytes, size_t* count) override {
+    tally_.reset();
+    return source_.Write(bytes, count);
+  }
+  ZunResult GetPos(int64_t& position) override { return source_.GetPos(position); }
+  ZunResult SetPos(int64_t position) override {
+    tally_.reset();
+    return source_.SetPos(position);
+  }
+  ZunResult GetEnd(int64_t& end) override { return source_.GetEnd(end); }
+  ZunResult Flush() override { return source_.Flush(); }
+  ZunResult GetModeAndSettings(StreamMode& mode, StreamSettings& settings) override {
+    return source_.GetModeAndSettings(mode, settings);
+  }
+
+ private:
+  IZunStream& source_;
+  std::optional<MpegFrameTally>& tally_;
+};
+
 constexpr std::string_view kDefaultUrl = "http://localhost/samples/noURL.qla";
 constexpr size_t kMaxUrl = 4095;
 constexpr uint32_t kPropsMagic = 0x50454C4C;  // "PELL"
@@ -398,7 +435,33 @@ void CQlaAsset::Idle() {
     case MemberState::Paused: result = playStep(); break;
     case MemberState::Error: ReleaseStream(); return;
   }
-  if (failed(result) && result != kErrDataNotAvailable) SetError(result);
+  if (failed(result) && result != kErrDataNotAvailable) return SetError(result);
+  if (tally_ && facts_.framesEstimated) countTalliedFrames();
+}
+
+// A plain file from a server is as long as its frames once it has all come, as a file on the disk is when its header
+// is read: those that the driver has read were counted as they went by, and the rest are counted in a copy of them.
+void CQlaAsset::countTalliedFrames() {
+  const std::optional<int64_t> end = streamEnd();
+  if (!end || received() < *end) return;
+  std::optional<int64_t> frames = tally_->frames(*end);
+  if (int64_t at = 0; !frames && !std::exchange(aheadCounted_, true) && succeeded(source_->GetPos(at)) && at < *end) {
+    try {
+      Bytes ahead(static_cast<size_t>(*end - at));
+      size_t got = 0;
+      if (succeeded(source_->ReadAhead(ahead, &got)) && got == ahead.size()) {
+        MpegFrameTally rest = *tally_;
+        rest.take(ahead);
+        frames = rest.frames(*end);
+      }
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  if (!frames) return;
+  facts_.frames = *frames * tally_->first().samplesPerFrame;
+  facts_.framesEstimated = false;
+  description_ = describeSamples(facts_);
+  tally_.reset();
 }
 
 void CQlaAsset::Reset() {
@@ -465,7 +528,21 @@ ZunResult CQlaAsset::CreateDriver() {
   if (state_ != MemberState::SkippingToData) return kErrWrongState;
   driver_ = makeRef<CDecompressionDriver>(callback());
   const auto ring = static_cast<size_t>(std::clamp(preloadBytes_, kMinRing, kMaxRing));
-  if (const ZunResult result = driver_->Begin(*source_, facts_.decompressor, facts_.primingBytes, ring, *this);
+  tally_.reset();
+  talliedSource_ = nullptr;
+  aheadCounted_ = false;
+  std::array<uint8_t, 4> header{};
+  size_t got = 0;
+  int64_t at = 0;
+  if (facts_.framesEstimated && succeeded(source_->GetPos(at)) && succeeded(source_->ReadAhead(header, &got)) &&
+      got == header.size()) {
+    if (const std::optional<MpegFrameInfo> first = MpegHeaderScanner::ReadHeaderAt(header)) {
+      tally_.emplace(*first, at);
+      talliedSource_ = makeRef<TalliedSource>(*source_, tally_);
+    }
+  }
+  IZunStream& read = talliedSource_ ? *talliedSource_ : *source_;
+  if (const ZunResult result = driver_->Begin(read, facts_.decompressor, facts_.primingBytes, ring, *this);
       failed(result)) {
     return result;
   }
@@ -537,6 +614,8 @@ void CQlaAsset::ReleaseStream() {
   }
   if (driver_) driver_->Close();
   driver_ = nullptr;
+  talliedSource_ = nullptr;
+  tally_.reset();
   if (source_) source_->Close();
   source_ = nullptr;
   autoplay_ = false;
@@ -646,18 +725,25 @@ ZunResult CQlaAsset::readHeader() {
 }
 
 // A plain file that has arrived whole, and that no Xing header counts, has its frames counted: the bit rate that the
-// estimate goes by is its first frame's, which the frames of a variable-rate file do not keep to. The stream is put
-// back where it was.
+// estimate goes by is its first frame's, which the frames of a variable-rate file do not keep to. The frames are
+// walked in a copy of what lies ahead, since a stream from a server goes only forward.
 void CQlaAsset::countMpegFrames(StreamFacts& facts, int64_t start, int64_t end) {
-  int64_t at = 0;
-  if (failed(source_->GetPos(at))) return;
-  MpegHeaderScanner scanner{Ref<IZunStream>(source_)};
+  Bytes ahead;
+  size_t got = 0;
+  try {
+    ahead.resize(static_cast<size_t>(end - start));
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  if (failed(source_->ReadAhead(ahead, &got)) || got < ahead.size()) return;
+  const auto memory = makeRef<CMemStream>(makeRef<MemHandle>(std::move(ahead)));
+  if (failed(memory->Open(StreamMode::Read, StreamSettings::Random))) return;
+  MpegHeaderScanner scanner{Ref<IZunStream>(memory)};
   MpegFrameInfo first;
-  if (scanner.SeekBit((start + facts.dataStart) * 8) && succeeded(scanner.FindFrame(first))) {
-    facts.frames = first.samplesPerFrame * scanner.CountFrames(first, end);
+  if (scanner.SeekBit(facts.dataStart * 8) && succeeded(scanner.FindFrame(first))) {
+    facts.frames = first.samplesPerFrame * scanner.CountFrames(first, end - start);
     facts.framesEstimated = false;
   }
-  source_->SetPos(at);
 }
 
 // Any other sound that the player's readers know. Only the whole stream gives its length; otherwise the first bytes

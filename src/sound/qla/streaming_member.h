@@ -18,6 +18,7 @@
 #include "platform/streams/zun_stream.h"
 #include "sound/qla/decompression_driver.h"
 #include "sound/qla/stream_header.h"
+#include "sound/readers/mpeg_scanner.h"
 
 namespace ruvi::qla {
 
@@ -87,6 +88,7 @@ class CQlaAsset final : public ModuleObject<DefaultAsset, IZunNotificationClient
   ZunResult readHeader();
   std::optional<StreamFacts> readOtherFormat(ByteSpan start, bool endKnown);
   void countMpegFrames(StreamFacts& facts, int64_t start, int64_t end);
+  void countTalliedFrames();
   ZunResult readCues();
   ZunResult skipToData();
   ZunResult preloadStep();
@@ -199,6 +201,10 @@ class CQlaAsset final : public ModuleObject<DefaultAsset, IZunNotificationClient
   int64_t bytesToSkip_ = 0;
   int64_t preloadBytes_ = 0;
   Ref<CDecompressionDriver> driver_;
+  // What the driver reads of a plain file from a server whose frames no header counts, counted as it goes by.
+  std::optional<MpegFrameTally> tally_;
+  Ref<IZunStream> talliedSource_;
+  bool aheadCounted_ = false;
   bool autoplay_ = false;
   ZunResult lastError_ = kOk;
   int32_t channel_ = 0;

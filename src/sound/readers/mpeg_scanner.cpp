@@ -10,6 +10,7 @@ namespace {
 constexpr uint32_t kSync = 0x7FF;
 constexpr int kSyncBits = 11;
 constexpr size_t kRefillBelow = 5;
+constexpr size_t kHeaderBytes = 4;
 
 // By version index (MPEG-2, MPEG-1, MPEG-2.5) and rate index.
 constexpr double kRates[3][4] = {{22.05, 24, 16, 0}, {44.1, 48, 32, 0}, {11.025, 12, 8, 0}};
@@ -175,6 +176,49 @@ ZunResult MpegHeaderScanner::FindFrame(MpegFrameInfo& info) {
   }
   SeekBit(started);
   return kErrEndOfStream;
+}
+
+std::optional<MpegFrameInfo> MpegHeaderScanner::ReadHeaderAt(ByteSpan bytes, const MpegFrameInfo* like) {
+  MpegHeaderScanner scanner(bytes.first(std::min<size_t>(bytes.size(), kHeaderBytes)));
+  MpegFrameInfo frame;
+  int32_t versionBit2 = 0, layerBits = 0;
+  if (!scanner.CheckSync(kSync, kSyncBits) || !scanner.readHeader(frame, versionBit2, layerBits) ||
+      (like && (frame.layer != like->layer || frame.versionIndex != like->versionIndex ||
+                frame.sampleRateIndex != like->sampleRateIndex))) {
+    return std::nullopt;
+  }
+  return frame;
+}
+
+void MpegFrameTally::take(ByteSpan bytes) {
+  const int64_t from = taken_;
+  taken_ += std::ssize(bytes);
+  if (ended_ || taken_ <= nextFrame_) return;
+  // Only the bytes from the next frame's start on are kept.
+  const int64_t skip = std::max<int64_t>(0, nextFrame_ - from);
+  if (window_.empty()) windowStart_ = from + skip;
+  window_.insert(window_.end(), bytes.begin() + skip, bytes.end());
+  while (nextFrame_ + int64_t{kHeaderBytes} <= taken_) {
+    const auto at = static_cast<size_t>(nextFrame_ - windowStart_);
+    const std::optional<MpegFrameInfo> frame = MpegHeaderScanner::ReadHeaderAt(ByteSpan(window_).subspan(at), &first_);
+    if (!frame) {
+      ended_ = true;
+      break;
+    }
+    ++count_;
+    lastEnd_ = nextFrame_ + frame->nextFrame / 8;
+    nextFrame_ = lastEnd_;
+  }
+  const auto drop = static_cast<size_t>(std::clamp<int64_t>(nextFrame_ - windowStart_, 0, std::ssize(window_)));
+  window_.erase(window_.begin(), window_.begin() + static_cast<ptrdiff_t>(drop));
+  windowStart_ += static_cast<int64_t>(drop);
+  if (ended_) window_ = {};
+}
+
+std::optional<int64_t> MpegFrameTally::frames(int64_t endByte) const {
+  if (!ended_ && taken_ < endByte) return std::nullopt;
+  const int64_t end = std::min(endByte, taken_);
+  return count_ - (count_ > 0 && lastEnd_ > end ? 1 : 0);
 }
 
 int64_t MpegHeaderScanner::CountFrames(const MpegFrameInfo& first, int64_t endByte) {

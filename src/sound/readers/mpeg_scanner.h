@@ -43,6 +43,9 @@ class MpegHeaderScanner {
 
   // kOk with the next confirmed frame, or kErrEndOfStream, back where it started.
   ZunResult FindFrame(MpegFrameInfo& info);
+  // The header at the start of the bytes given, when one is there whose length can be worked out, of the version, layer
+  // and sampling frequency of `like` when that is given.
+  static std::optional<MpegFrameInfo> ReadHeaderAt(ByteSpan bytes, const MpegFrameInfo* like = nullptr);
   // The frames of a stream whose first frame was just found, each looked for where the one before it ends, up to the
   // stream's end; the reading position is left anywhere.
   int64_t CountFrames(const MpegFrameInfo& first, int64_t endByte);
@@ -70,6 +73,31 @@ class MpegHeaderScanner {
   int64_t bufferStart_ = 0;  // bit position of buffer_[0]
   bool endOfInput_ = false;
   bool exhausted_ = false;
+};
+
+// Counts the frames of a stream that is read once, as its bytes go by: each frame is looked for where the one before
+// it ends, as CountFrames looks for them, and the count ends where no frame is found.
+class MpegFrameTally {
+ public:
+  // From the first frame's header, at this byte of the stream.
+  MpegFrameTally(const MpegFrameInfo& first, int64_t firstByte)
+      : first_(first), taken_(firstByte), nextFrame_(firstByte) {}
+
+  // The stream's next bytes, in order.
+  void take(ByteSpan bytes);
+  // The frames held whole before the stream's end, once its bytes up to there, or to where the frames end, were taken.
+  std::optional<int64_t> frames(int64_t endByte) const;
+  const MpegFrameInfo& first() const { return first_; }
+
+ private:
+  MpegFrameInfo first_;
+  Bytes window_;             // the bytes taken from the next frame's start on
+  int64_t windowStart_ = 0;  // the stream's byte of window_[0]
+  int64_t taken_ = 0;        // the stream's byte after the last one taken
+  int64_t nextFrame_ = 0;
+  int64_t lastEnd_ = 0;  // of the last frame counted
+  int64_t count_ = 0;
+  bool ended_ = false;  // where no frame was found
 };
 
 struct XingHeader {
