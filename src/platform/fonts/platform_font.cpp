@@ -61,8 +61,10 @@ std::string withoutControls(std::string_view text) {
   return plain;
 }
 
-// Characters that no font has become the replacement character that they were measured as.
+// Characters that no font has become the replacement character that they were measured as. Measuring the text has
+// already found every such character.
 std::string withReplacements(Typeface& typeface, std::string_view text) {
+  if (typeface.glyphless.empty()) return std::string(text);
   std::string drawn;
   drawn.reserve(text.size());
   for (size_t at = 0; at < text.size(); at = txt_NextChar(text, at)) {
