@@ -248,6 +248,28 @@ TEST(WorldSprite, ACameraChosenForTheSpriteTakesTheMembersBackground) {
   EXPECT_EQ(player.pixel(200, 175), 0x0000FFu) << std::hex << player.pixel(200, 175);
 }
 
+// A sprite's camera is a camera of its world: a light, or a number, is refused as of the wrong type, as the sprite's
+// module refuses it, and the sprite keeps the camera it had.
+TEST(WorldSprite, ASpritesCameraRefusesWhatIsNoCamera) {
+  TestBundle bundle;
+  const std::string behaviour =
+      "on beginSprite me\n"
+      "  s = sprite(me.spriteNum)\n"
+      "  s.camera = s.member.light(1)\n"
+      "end\n"
+      "on exitFrame me\n"
+      "  put sprite(me.spriteNum).camera\n"
+      "  sprite(me.spriteNum).camera = 5\n"
+      "end\n";
+  authorWorldBehaviour(bundle, behaviour, {.frameScript = kLoopOnFrame});
+  testing::internal::CaptureStderr();
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(player.output(), "error 19\ncamera(\"DefaultView\")\nerror 19");
+  EXPECT_NE(log.find("Script error 19: A value has the wrong type: light(\"UIAmbient\")"), log.npos) << log;
+}
+
 // A world of a blue background and a square of 40 that shows green whatever lights it.
 const std::string kGreenSquare =
     "m.bgColor = rgb(0, 0, 255)\n"

@@ -1,4 +1,6 @@
 // Finding a sprite's property by its name.
+#include <optional>
+
 #include "movie/records/entry_scope.h"
 #include "platform/base/scoped_value.h"
 #include "player/events/delivery.h"
@@ -191,11 +193,17 @@ constexpr NamedProperty kNamed[] = {
     {sym::currentTime, &videoPosition},
 };
 
-bool askActor(const Access& a, Symbol name) {
+// Whether the sprite's module took the property; a value that it refused for a property it has is that failure, which
+// the behaviours and the player's own names do not get to answer as a property not found.
+std::optional<ZunResult> askActor(const Access& a, Symbol name) {
   SpriteRecord* sprite = spriteOf(a.stage, a.channel);
-  if (!sprite || sprite->drawType != SpriteDrawType::Plix) return false;
+  if (!sprite || sprite->drawType != SpriteDrawType::Plix) return std::nullopt;
   const EntryScope scope(a.stage);
-  return succeeded(stage_GetSetActorProp(*sprite, a.isSet, name, a.value));
+  const ZunResult result = stage_GetSetActorProp(*sprite, a.isSet, name, a.value);
+  if (succeeded(result)) return kOk;
+  const bool notTheActors = result == kErrNoSuchProperty || result == kErrNotSupported || result == kErrNoSuchMethod;
+  if (a.isSet && !notTheActors) return result;
+  return std::nullopt;
 }
 
 bool askBehaviours(const Access& a, Symbol name) {
@@ -220,7 +228,10 @@ ZunResult scr_SpriteProp(VmContext& vm, int channel, bool isSet, Symbol name, Sc
   if (!stage || (channel == 0 && name != sym::startFrame && name != sym::endFrame)) return kErrNoSuchProperty;
   const Access access{vm, *stage, channel, isSet, value};
   if (const auto* row = findRow(kNumbered, name)) return numbered(access, row->code);
-  if (channel > 0 && (askActor(access, name) || askBehaviours(access, name))) return kOk;
+  if (channel > 0) {
+    if (const std::optional<ZunResult> taken = askActor(access, name)) return *taken;
+    if (askBehaviours(access, name)) return kOk;
+  }
   if (const auto* row = findRow(kNamed, name)) return row->access(access);
   const MemberRecord* member = plr_GetChannelMember(*stage, channel);
   if (!member || member->type != MemberType::DigitalVideo) return kErrNoSuchProperty;
