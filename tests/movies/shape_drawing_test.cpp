@@ -119,6 +119,13 @@ TEST(ImageShapes, OutlinesKeepTheirWidthAndCornersTheirShape) {
        printedRows({{2, "............"}, {8, "..########.."}})},
       {"draw(rect(2, 2, 10, 10), [#shapeType: #rect, #lineSize: 9, #color: rgb(0, 0, 0)])",
        printedRows({{2, "............"}, {8, "..########.."}})},
+      // A level or upright line of width 1 ends at its corners, as one of width 2 does.
+      {"draw(rect(10, 2, 2, 2), [#shapeType: #line, #lineSize: 1, #color: rgb(0, 0, 0)])",
+       printedRows({{2, "............"}, {1, "..########.."}})},
+      {"draw(rect(2, 2, 10, 2), [#shapeType: #line, #lineSize: 2, #color: rgb(0, 0, 0)])",
+       printedRows({{1, "............"}, {2, "..########.."}})},
+      {"draw(rect(5, 1, 5, 9), [#shapeType: #line, #lineSize: 1, #color: rgb(0, 0, 0)])",
+       printedRows({{1, "............"}, {8, ".....#......"}})},
   };
   for (const auto& [call, rows] : cases) EXPECT_EQ(shapeRows(call), rows) << call;
 

@@ -75,12 +75,15 @@ Shape insetShape(ShapeKind kind, const GfxRect& r, double inset, double cornerRa
 bool isTurnedInsideOut(const Shape& shape) { return shape.right <= shape.left || shape.bottom <= shape.top; }
 
 // Strokes cover whole pixels. An outline of width w covers the w pixels inside the rectangle's edge, so that the
-// shape stays within its rectangle. A line runs between the corners, moved onto pixel centres when its
-// width is odd, so that it covers w pixels across rather than parts of w + 1.
+// shape stays within its rectangle. A line runs between the corners, moved onto pixel centres across its length when
+// its width is odd, so that it covers w pixels across rather than parts of w + 1; a level or upright line is not moved
+// along its length, so that it ends at its corners as a wider one does, and not half way into its end pixels.
 Shape strokedShape(ShapeKind kind, const GfxRect& r, int lineWidth, double cornerRadius) {
   if (kind != ShapeKind::Line) return insetShape(kind, r, lineWidth / 2.0, cornerRadius);
   const double centre = lineWidth % 2 == 1 ? 0.5 : 0;
-  return {kind, r.left + centre, r.top + centre, r.right + centre, r.bottom + centre, 0};
+  const double x = r.left == r.right || r.top != r.bottom ? centre : 0;
+  const double y = r.top == r.bottom || r.left != r.right ? centre : 0;
+  return {kind, r.left + x, r.top + y, r.right + x, r.bottom + y, 0};
 }
 
 // A shape is the same whichever corners its rectangle names first; a line runs between them as given.
