@@ -138,6 +138,10 @@ ZunResult ShaderWrapper::StringRep(ScriptValue& text) {
 
 std::string ShaderWrapper::FailureText(ZunResult result, Symbol name) {
   std::string words = refused_.take(name);
+  // A name passed on along the chain was refused by a later shader, which has the words for it.
+  if (Ref<IZunMmXValue> next; words.empty() && alive() && succeeded(nextValue(next)) && next) {
+    words = next->FailureText(result, name);
+  }
   return words.empty() ? GoneFailureText(result, style_.kind) : words;
 }
 
