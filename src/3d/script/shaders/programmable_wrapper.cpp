@@ -3,7 +3,10 @@
 // may and may not use; its type and string form come from the effect's "type".
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <fmt/core.h>
 
 #include "3d/render/effects/material_effect.h"
 #include "3d/render/shaders/programmable_shader.h"
@@ -159,8 +162,20 @@ class CZun3dShaderProgrammable final : public ShaderWrapper {
       }
       default: return kErrBadParam;
     }
-    return MapEngineResult(
+    const ZunResult result = MapEngineResult(
         effect->SetProperty(std::string(sym_GetName(property)), symbolNumber(property), type, data.data()));
+    // An effect keeps no vectors, and the code it refuses one with would be told as a property not there.
+    if (failed(result) && type == kVector) {
+      refusedVector_ = {property, fmt::format("The {} keeps no vector for #{}: its effect holds integers, floats and "
+                                              "transforms",
+                                              messageWord(), sym_GetName(property))};
+    }
+    return result;
+  }
+
+  std::string FailureText(ZunResult result, Symbol name) override {
+    auto [property, words] = std::exchange(refusedVector_, {});
+    return property == name && !words.empty() ? words : ShaderWrapper::FailureText(result, name);
   }
 
  private:
@@ -253,6 +268,7 @@ class CZun3dShaderProgrammable final : public ShaderWrapper {
   }
 
   Ref<QLXShaderProgrammable> engine_;
+  std::pair<Symbol, std::string> refusedVector_;
 };
 
 }  // namespace
