@@ -96,6 +96,19 @@ TEST(HtmlDocuments, APageWithoutItsHtmlTagIsStillHypertext) {
   }
 }
 
+// A mail's links carry long addresses, as those that count their clicks do: each is kept whole, on import and export.
+TEST(HtmlDocuments, ALinkKeepsItsWholeAddress) {
+  std::string address = "https://click.example.com/track?u=";
+  for (int i = 0; i < 35; ++i) address += "a1b2c3d4e5";
+  address += "&amp;id=42";
+  const std::string said = authored(
+      "m = new(#text)\nm.html = kPage\nput length(m.word[2].hyperlink), m.word[2].hyperlink contains \"&id=42\"\n"
+      "put m.html contains kAddress",
+      {{"kPage", "<html><body><p>Read <a href=\"" + address + "\">the offer</a> now</p></body></html>"},
+       {"kAddress", address}});
+  EXPECT_EQ(said, "390 1\n1");
+}
+
 // Tags that close themselves, as pages written as XML do, act as the tags they are.
 TEST(HtmlDocuments, SelfClosingTagsBreakLines) {
   EXPECT_EQ(imported("<html><p>one<br/>two<br />three</p><p/>four<hr/>five"), "one\ntwo\nthree\n\nfour\n-\nfive");

@@ -325,7 +325,11 @@ void SteHTMLImportFilter::parseAttributes(HtmlTag& tag, std::string_view rest) {
     const bool valued = i + 2 < tokens.size() + 1 && i + 1 < tokens.size() && tokens[i + 1] == "=";
     const std::string_view value = valued && i + 2 < tokens.size() ? tokens[i + 2] : std::string_view();
     if (const int16_t code = html_FindWord(list, tokens[i])) {
-      tag.attributes.push_back({code, decodeEntities(value).substr(0, HtmlAttribute::kLongestValue)});
+      // A link's address is kept whole, however long: cut, it would lead somewhere else.
+      const bool address = tag.group == HtmlGroup::Link && code == static_cast<int16_t>(HtmlObjectAttr::Href);
+      std::string decoded = decodeEntities(value);
+      if (!address) decoded.resize(std::min(decoded.size(), HtmlAttribute::kLongestValue));
+      tag.attributes.push_back({code, std::move(decoded)});
     }
     if (valued) i += 2;
   }

@@ -18,7 +18,7 @@ struct SteEmbedRecord;
 
 // One attribute of the tag being handled.
 struct HtmlAttribute {
-  static constexpr size_t kLongestValue = 255;  // bytes kept of a value
+  static constexpr size_t kLongestValue = 255;  // bytes kept of a value other than a link's address
 
   int16_t code = 0;  // 1-based in the tag group's attribute list
   std::string value;

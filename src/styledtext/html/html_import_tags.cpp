@@ -72,7 +72,7 @@ int64_t cellColor(uint32_t rgb) {
 
 std::string decodePercents(std::string_view text) {
   std::string out;
-  for (size_t i = 0; i < text.size() && out.size() < HtmlAttribute::kLongestValue; ++i) {
+  for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%' && i + 2 < text.size()) {
       if (const auto value = parseHex(text.substr(i + 1, 2))) {
         out += static_cast<char>(*value);
