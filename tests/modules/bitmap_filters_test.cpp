@@ -366,38 +366,55 @@ TEST(BitmapFilters, RecordedFramesKeepTheFiltersTheyWereGiven) {
             "\"9 5 9 \"");
 }
 
-// A script that records again the frames of a span, moving its sprite in each, and gives the sprite a shadow in the
-// second: the frames after it, which the recording cuts from the span, keep the shadow, where each move dropped it.
-TEST(BitmapFilters, AMovedSpriteKeepsTheFiltersItTookInTheMiddleOfItsSpan) {
-  TestBundle bundle;
-  ASSERT_EQ(bundle.author("a.vmov", squareMember("rgb(0, 0, 0)") + R"(
-    m = new(#script)
-    m.scriptType = #movie
-    m.scriptText = kMovie
-    beginRecording
-    repeat with frame = 1 to 4
-      sprite(1).member = member(1)
-      updateFrame
-    end repeat
-    endRecording
-    go 1
-    beginRecording
-    repeat with frame = 1 to 4
-      sprite(1).loc = point(40 + 20 * frame, 40)
-      if frame = 2 then sprite(1).filterList.add(filter(#DropShadowFilter, [#distance: 10, #color: rgb(255, 0, 0)]))
-      updateFrame
-    end repeat
-    endRecording)",
-                          {{"kMovie",
-                            "on exitFrame\nput the frame, sprite(1).filterList.count\n"
-                            "if the frame = 4 then halt\nend\n"}}),
-            "");
-  HeadlessPlayer player(bundle);
-  player.tick(60);
-  EXPECT_EQ(player.output(), "1 0\n2 1\n3 1\n4 1");
-  // The square of the last frame covers (110, 30) to (130, 50); its red shadow lies up to the right of it.
-  EXPECT_EQ(player.pixel(120, 40), 0x000000u);
-  EXPECT_EQ(player.pixel(134, 28), 0xFF0000u);
+// A script records again the frames of a sprite, moving it in each. Given a shadow in the second, the sprite keeps it
+// in the frames after, which the recording cuts from its span, where each move dropped it; and where the score holds
+// the sprite in two spans, the shadow of the first stays out of the second.
+TEST(BitmapFilters, AMovedSpriteKeepsItsFiltersWhileItStaysInItsSpan) {
+  const std::string shadow =
+      "sprite(1).filterList.add(filter(#DropShadowFilter, [#distance: 10, #color: rgb(255, 0, 0)]))";
+  const struct {
+    std::string first;  // in each frame of the first recording
+    std::string again;  // in each frame recorded again
+    std::string_view output;
+    uint32_t shadowPixel;
+  } cases[] = {
+      {"", "if frame = 2 then " + shadow, "1 0\n2 1\n3 1\n4 1", 0xFF0000u},
+      {"if frame = 1 then " + shadow + "\nif frame = 3 then sprite(1).filterList.deleteAll()", "", "1 1\n2 1\n3 0\n4 0",
+       0xFFFFFFu},
+  };
+  for (const auto& each : cases) {
+    TestBundle bundle;
+    ASSERT_EQ(bundle.author("a.vmov", squareMember("rgb(0, 0, 0)") + R"(
+      m = new(#script)
+      m.scriptType = #movie
+      m.scriptText = kMovie
+      beginRecording
+      repeat with frame = 1 to 4
+        sprite(1).member = member(1)
+        )" + each.first + R"(
+        updateFrame
+      end repeat
+      endRecording
+      go 1
+      beginRecording
+      repeat with frame = 1 to 4
+        sprite(1).loc = point(40 + 20 * frame, 40)
+        )" + each.again + R"(
+        updateFrame
+      end repeat
+      endRecording)",
+                            {{"kMovie",
+                              "on exitFrame\nput the frame, sprite(1).filterList.count\n"
+                              "if the frame = 4 then halt\nend\n"}}),
+              "")
+        << each.again;
+    HeadlessPlayer player(bundle);
+    player.tick(60);
+    EXPECT_EQ(player.output(), each.output) << each.again;
+    // The square of the last frame covers (110, 30) to (130, 50); a red shadow would lie up to the right of it.
+    EXPECT_EQ(player.pixel(120, 40), 0x000000u) << each.again;
+    EXPECT_EQ(player.pixel(134, 28), each.shadowPixel) << each.again;
+  }
 }
 
 // A sprite given a shadow in the first of the frames that a script records again keeps it in those it updates after,

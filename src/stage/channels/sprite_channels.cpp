@@ -270,10 +270,7 @@ void stage_UpdateSpriteChannel(StageContext& stage, int index) {
   applyLocOverride(stage, sprite, stage.score->sprite(index));
   const ChannelRecord record = stage.score->sprite(index);
 
-  const int channel = recordOfSprite(index);
-  const uint32_t shown = channelContent(stage.score->appliedSprite(index), channel);
-  const bool keepsFilters = score_KeepsSpriteFilters(*stage.score, channel, shown, record);
-
+  const bool keepsFilters = score_KeepsSpriteFilters(*stage.score, recordOfSprite(index));
   bool interactionStale = takeOptions(sprite, record);
   uint32_t changes = recordChanges(stage, sprite, record, stage.score->appliedSprite(index));
   applyChanges(stage, sprite, record, changes, keepsFilters);

@@ -96,11 +96,18 @@ void score_CommitChannel(ScoreRecord& score, int channel, MovieMemberRef behavio
   span_StoreFilters(score, joined, filters);
 }
 
+void noteStoredSpans(ScoreRecord& score) {
+  const FrameBuffer& stored = score.head.pristine;
+  for (int channel = 0; channel < std::ssize(stored) && channel < kMaxFrameChannels; ++channel)
+    score.recording->storedSpans[channel] = stored[channel].get(spanFieldOf(channel));
+}
+
 void score_EncodeRecordedFrame(ScoreRecord& score) {
   ScoreRecording& recording = *score.recording;
   if (recording.frames.header.frameCount == 0) recording.previous.assign(kMaxFrameChannels, {});
   score_EncodeFrameWithSpans(recording.frames, score.head.current, recording.previous);
   recording.previous = score.head.current;
+  noteStoredSpans(score);
 }
 
 // Builds the frames of a score from stretches of others. Only the first frame of a stretch is encoded again.
@@ -171,6 +178,7 @@ bool score_BeginRecording(ScoreRecord& score, RecordingMode mode) {
 
   score_GoToFrame(score, score.recording->startFrame - 1, Tracking::Off);
   score.recording->previous = score.head.current;
+  noteStoredSpans(score);
   score_StepFrame(score, Tracking::Off);
   return true;
 }
@@ -211,10 +219,11 @@ void score_MarkChannelsWithOtherFilters(ScoreRecord& score) {
   }
 }
 
-bool score_KeepsSpriteFilters(const ScoreRecord& score, int channel, uint32_t shown, const ChannelRecord& record) {
+bool score_KeepsSpriteFilters(const ScoreRecord& score, int channel) {
   if (!score.recording || score.recording->mode != RecordingMode::WithSpans) return false;
-  const uint32_t content = channelContent(record, channel);
-  return content == 0 || content == shown;
+  const FrameBuffer& stored = score.head.pristine;
+  return channel < std::ssize(stored) &&
+         stored[channel].get(spanFieldOf(channel)) == score.recording->storedSpans[channel];
 }
 
 void score_CommitChannelEdit(ScoreRecord& score, int channel, MovieMemberRef behavior) {

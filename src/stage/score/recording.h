@@ -23,6 +23,8 @@ struct ScoreRecording {
   std::bitset<kMaxFrameChannels> changed;
   // By channel: the rest of a span that was split, whose frames still name the span that they were cut from.
   std::array<SpanItem, kMaxFrameChannels> pending{};
+  // By channel: the span that the score held in the frame before, as it was stored.
+  std::array<SpanItem, kMaxFrameChannels> storedSpans{};
 };
 
 inline bool score_IsRecording(const ScoreRecord& score) { return score.recording != nullptr; }
@@ -47,8 +49,8 @@ void score_MarkChannelChanged(ScoreRecord& score, int channel);
 void score_MarkChannelsWithOtherFilters(ScoreRecord& score);
 // While a script records, the frame that it enters may leave a sprite's channel empty for the script to set again, and
 // the recording cuts and joins the spans under the sprite as it goes. The sprite keeps its filter list through that,
-// until its channel shows a member other than the one it showed, `shown`.
-bool score_KeepsSpriteFilters(const ScoreRecord& score, int channel, uint32_t shown, const ChannelRecord& record);
+// as long as the score stored the same span in the channel as in the frame before.
+bool score_KeepsSpriteFilters(const ScoreRecord& score, int channel);
 // Gives the channel that behaviour in the current frame, splitting its span where needed.
 void score_CommitChannelEdit(ScoreRecord& score, int channel, MovieMemberRef behavior);
 // Records the current frame. The caller then moves on, applies the pending spans and counts the frame.
