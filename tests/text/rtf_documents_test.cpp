@@ -280,6 +280,19 @@ TEST(RtfDocuments, FacesEndWhereTheDocumentEndsThem) {
             "[[1, 1, 1, 1, 1, 1, 1, 1], 1]");
 }
 
+// Plain resets the font with the faces and the size, to the document's default; a font word after it still
+// chooses its own, and a plain inside a group leaves the text after the group in the group's font.
+TEST(RtfDocuments, PlainGoesBackToTheDefaultFont) {
+  TempFolder folder;
+  AuthoringSession session;
+  folder.write("plain.rtf",
+               R"({\rtf1\ansi\deff0{\fonttbl{\f0\froman Times New Roman;}{\f1\fmodern Courier New;})"
+               R"({\f2\fswiss Arial;}}\f1\b mono \plain serif \plain\f2 sans \f1 {\plain inner} outer\par})");
+  EXPECT_EQ(imported(session, folder / "plain.rtf",
+                     "s = []\nrepeat with i = 1 to 5\n  s.add(m.word[i].font)\nend repeat\nput s"),
+            R"(["Courier New", "Times New Roman", "Arial", "Times New Roman", "Courier New"])");
+}
+
 // Word processors give the spacing of their normal paragraphs as a multiple of a single line, which grows with the
 // text: a title's lines keep apart, where they were set 12 points apart and drawn over each other.
 TEST(RtfDocuments, LineSpacingAsAMultipleGrowsWithTheText) {

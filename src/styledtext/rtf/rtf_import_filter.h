@@ -81,6 +81,8 @@ class SteRTFImportFilter : public SteImportFilter {
   void EndStyleEntry();
   const StyleMapEntry* FindStyleEntry(int16_t number) const;
   void selectFont(int16_t number);
+  // Selects font `number` for the group, and for the text when none waits; 1 when waiting text must go first.
+  int16_t takeFont(int16_t number);
   int16_t finishCharacterWord(int16_t answer);
 
   int16_t CharacterWord(const RtfControlWord& word);

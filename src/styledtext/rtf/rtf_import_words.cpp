@@ -45,6 +45,14 @@ void SteRTFImportFilter::selectFont(int16_t number) {
   groupFont_.charSet = found->charSet;
 }
 
+int16_t SteRTFImportFilter::takeFont(int16_t number) {
+  selectFont(number);
+  fontChanged_ = fontChanged_ || !(currentFont_ == groupFont_);
+  if (outputWaiting()) return fontChanged_ ? 1 : 0;
+  currentFont_ = groupFont_;
+  return 0;
+}
+
 int16_t SteRTFImportFilter::CharacterWord(const RtfControlWord& word) {
   const int16_t n = word.number;
   // A word of a face turns it off with the number 0, as every face word of rich text does.
@@ -80,23 +88,17 @@ int16_t SteRTFImportFilter::CharacterWord(const RtfControlWord& word) {
     case RtfCharacter::Cf:
       if (n >= 0 && static_cast<size_t>(n) < rtfColors_.size()) groupStyle_.textColor = rtfColors_[n];
       break;
-    case RtfCharacter::F:
-      selectFont(n);
-      fontChanged_ = fontChanged_ || !(currentFont_ == groupFont_);
-      if (!outputWaiting()) {
-        currentFont_ = groupFont_;
-      } else {
-        answer = fontChanged_ ? 1 : 0;
-      }
-      break;
+    case RtfCharacter::F: answer = takeFont(n); break;
     case RtfCharacter::Fs:
       // A negative size is none, and leaves the size as it was; no size is below a point.
       if (n >= 0) groupStyle_.pointSize = std::clamp<int64_t>(n / 2, 1, pointSizeLimit_) << 16;
       break;
     case RtfCharacter::Plain:
+      // Plain resets the font too, to the document's default, as word processors and converters read it.
       groupStyle_ = globals().defaultStyle;
       groupStyle_.pointSize = kPlainPointSize;
       scriptBaseSize_ = 0;
+      answer = takeFont(defaultFontNumber_);
       break;
     case RtfCharacter::S:
       if (!inSheet_) {
