@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
+
+#include <fmt/core.h>
 
 #include "3d/base/blocks/bit_stream.h"
 
@@ -107,6 +112,41 @@ TEST(BitStream, EveryKindOfContextReadsBack) {
   fields.push_back({8, 4, 255});
   roundTrip(fields);
   roundTrip(fields, kQlxGeometryCountLimit);
+}
+
+// The coder's bits, byte for byte, as an encoder written apart from this one from the format's rules lays them out:
+// adaptive contexts that escape, learn and, under a count limit of 8, halve their counts; uniform contexts that escape
+// their last value; plain bytes coded between compressed ones; 255 learnt at 8 bits, 65535 always escaped at 16, and
+// 0xFFFFFFFF, whose symbol is the escape, followed by its plain bytes.
+TEST(BitStream, CompressedValuesMakeTheBitsOfTheFormat) {
+  std::vector<Field> fields = {{32, 1, 5},    {32, 1, 5},   {32, 1, 7},     {8, 0, 0xAB},   {32, 1035, 3},
+                               {32, 1035, 9}, {32, 2, 300}, {32, 2, 300},   {32, 2, 300},   {16, 0, 0x1234},
+                               {8, 3, 255},   {8, 3, 255},  {16, 4, 65535}, {16, 4, 65535}, {32, 1025, 0},
+                               {32, 1, 5},    {32, 1, 7}};
+  for (uint32_t i = 0; i < 40; ++i) fields.push_back({16, 5, i % 3});
+  fields.insert(fields.end(), {{8, 0, 0}, {32, 6, 0xFFFFFFFF}, {32, 6, 0xFFFFFFFF}});
+  const std::pair<uint32_t, std::string_view> expected[] = {
+      {kQlxDefaultCountLimit,
+       "05000000f3ff0100c4f691810000b21962ffffffffdf000000c0b72d28546190098d365231ea30be94d0dfdfffffffffffff7f2800000"
+       "0"},
+      {8,
+       "05000000f3ff0100c4f691810000b21962ffffffffdf000000c0b72d28546190099aa134f9509e4289324ec5110d91f9da585c66e21100"
+       "234c5e6898a92d71f0fe99c56ef2ffffffffffffef0c0000"},
+  };
+  for (const auto& [limit, hex] : expected) {
+    CQLXBitStream out;
+    out.SetCountLimit(limit);
+    for (const Field& f : fields) {
+      if (f.width == 8) out.WriteCompressedU8(f.context, uint8_t(f.value));
+      if (f.width == 16) out.WriteCompressedU16(f.context, uint16_t(f.value));
+      if (f.width == 32) out.WriteCompressedU32(f.context, f.value);
+    }
+    out.WriteU32(0);
+    std::string written;
+    for (const uint8_t byte : bytesOf(out)) written += fmt::format("{:02x}", byte);
+    EXPECT_EQ(written, hex) << "count limit " << limit;
+    roundTrip(fields, limit);
+  }
 }
 
 TEST(BitStream, AdaptiveContextsEscapeThenLearn) {
