@@ -371,6 +371,30 @@ TEST(WorldSaving, AWorldThatCannotBeWrittenLeavesTheMovieSavedWithTheWorldAsItWa
   EXPECT_EQ(played(), "2 \"b\"");
 }
 
+// A linked member's world that cannot be written leaves the member's file as it was and the movie is saved; the log
+// names the file and why.
+TEST(WorldSaving, ALinkedWorldThatCannotBeWrittenLeavesItsFileAndTheMovieIsSaved) {
+  TestBundle bundle;
+  const ScriptTexts texts = {{"kFile", bundle / "box.w3d"}, {"kOdd", bundle.write("odd.pvr", pvrFile(12))}};
+  AuthoringSession session;
+  ASSERT_EQ(session.run("b = new(#quellarin3d)\nb.newModel(\"box\")\nb.savew3d(kFile)\nb.erase()\n"
+                        "m = new(#quellarin3d)\nm.pathName = kFile\nm.newModel(\"ball\")\n"
+                        "m.shader(1).texture = m.newTexture(\"odd\", #pvrTexture, kOdd)\nm.saveWorld()",
+                        texts),
+            "");
+  const std::string before = bundle.read("box.w3d");
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(session.save(bundle / "a.vmov"));
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("to its file \"" + (bundle / "box.w3d") +
+                     "\": it is not saved, since the world could not be written as a world file; the file keeps the "
+                     "world as it was"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(bundle.read("box.w3d"), before);
+  EXPECT_TRUE(std::filesystem::exists(bundle / "a.vmov"));
+}
+
 // The largest counts that scripts may give a sphere, a cylinder, a plane and a box are what a world file may ask its
 // reader to build: a world of them saves and loads back whole. Larger ones are refused where they are set.
 TEST(WorldSaving, TheLargestPrimitivesThatScriptsMakeLoadBack) {
