@@ -196,5 +196,16 @@ TEST(HtmlDocuments, AnExportedPageNestsItsTags) {
   EXPECT_NE(exported.find("caf\u00E9"), std::string::npos) << exported;
 }
 
+// A converter's code block puts an empty anchor before each of its lines; only the words that an anchor holds lead
+// anywhere, so the code's lines are no links and the page's one link keeps its words.
+TEST(HtmlDocuments, AnAnchorAroundNoTextIsNoLink) {
+  const std::string page =
+      "<html><body><pre><code><span id=\"cb1-1\"><a href=\"#cb1-1\" aria-hidden=\"true\" tabindex=\"-1\"></a>"
+      "int x;</span>\n<span id=\"cb1-2\"><a href=\"#cb1-2\" aria-hidden=\"true\" tabindex=\"-1\"></a>"
+      "x = 1;</span></code></pre><p>See <a href=\"https://example.com/\">the site</a>.</p></body></html>";
+  EXPECT_EQ(authored("m = new(#text)\nm.html = kPage\nput m.hyperlinks\nput m.word[7].hyperlink", {{"kPage", page}}),
+            "[[21, 28]]\n\"https://example.com/\"");
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -650,7 +650,9 @@ void SteHTMLImportFilter::closeLink(int64_t at) {
     pendingTargetLink_.data = kSteImportedTargetData;
     pendingTargetLink_.text = name->value;
     targetLinkPending_ = true;
-  } else if (href) {
+  } else if (href && at > linkStart_) {
+    // An anchor around no text, as converters put one before each line of a code block, is nothing to click: were it
+    // made, the flush would give it the text before it and that text would lead to the next line.
     pendingSourceLink_ = sourceTemplate_;
     pendingSourceLink_.start = linkStart_;
     pendingSourceLink_.end = at;
