@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "3d/base/blocks/block_types.h"
@@ -187,6 +188,32 @@ TEST(WorldLoading, DamagedFilesLeaveTheWorldTheyAreReadOverAndSaySo) {
 
   // The whole file still loads, over the models or beside them.
   EXPECT_EQ(session.run("m = member(2)\nm.loadFile(kFile, 0, 1)\nput m.modelCount()", {{"kFile", source}}), "9");
+}
+
+// Coordinates for the meshes of a resource that the file does not hold: saved coordinates only go unused and the
+// file's plane and its model load, where the whole file was refused as damaged; layer coordinates of such a resource
+// are refused with the file, as the blocks that a resource's meshes need.
+TEST(WorldLoading, CoordinatesOfAResourceTheFileDoesNotHold) {
+  constexpr uint32_t kModelBlock = 0xFFFFFF72;
+  HandLaidPayload plane, model, coordinates;
+  plane.text("p").u32(0).u32(0).f32(10).f32(10).u32(2).u32(2).u32(0).u32(0);
+  // name, parent, properties, matrix, resource, shader list, visibility, shader
+  model.text("p").text("World").text("").identity().text("p").text("").u32(1).text("");
+  coordinates.text("elsewhere").u32(0);  // no meshes
+  for (const auto& [type, expected] :
+       {std::pair{block::kTexCoords, "1 4"}, std::pair{block::kTexCoordsSecond, "error 97"}}) {
+    TestBundle bundle;
+    const std::string file = bundle.write("f.w3d", HandLaidWorld()
+                                                       .block(block::kPlaneGenerator, plane)
+                                                       .block(kModelBlock, model)
+                                                       .block(type, coordinates)
+                                                       .bytes());
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(authored("m = new(#quellarin3d)\nm.loadFile(kFile)\nput m.modelCount(), m.state", {{"kFile", file}}),
+              expected)
+        << std::hex << type;
+    ::testing::internal::GetCapturedStderr();
+  }
 }
 
 // The resource heads its chain whatever places the blocks claim: a modifier whose block claims the resource's place, or

@@ -50,9 +50,11 @@ QLXRESULT CQLXModelTexCoordLoader::QueueBlock(QLXDataBlock* block) {
 
 QLXRESULT CQLXModelTexCoordLoader::Process() {
   if (!services_) return qlx::kNotInitialised;
+  // Saved coordinates of a resource that the file does not hold, or that has no mesh, only go unused: the load goes
+  // on without them. Layer coordinates of such a resource, and any block that is damaged, fail the load.
   const QLXRESULT saved = pass(saved_, &CQLXModelTexCoordLoader::readSaved);
   const QLXRESULT layers = pass(layers_, &CQLXModelTexCoordLoader::readLayers);
-  return qlxFailed(saved) ? saved : layers;
+  return qlxFailed(saved) && saved != qlx::kFailed ? saved : layers;
 }
 
 QLXRESULT CQLXModelTexCoordLoader::pass(std::deque<Queued>& queue, Reader reader) {
