@@ -207,5 +207,26 @@ TEST(HtmlDocuments, AnAnchorAroundNoTextIsNoLink) {
             "[[21, 28]]\n\"https://example.com/\"");
 }
 
+// Exported headings end before the paragraph that follows them, as a heading holds no paragraph, and a page read
+// again from the export has the same lines.
+TEST(HtmlDocuments, AnExportedHeadingEndsBeforeItsParagraph) {
+  const std::string page =
+      "<html><body><h1>Title <b>bold</b></h1><p>Text.</p><h2>One</h2><h2>Two</h2><p>More.</p></body></html>";
+  const std::string said =
+      authored("m = new(#text)\nm.html = kPage\nput m.html\nn = new(#text)\nn.html = m.html\nput n.text = m.text",
+               {{"kPage", page}});
+  const std::string exported = said.substr(0, said.rfind('\n'));
+  for (const char* level : {"1", "2"}) {
+    for (size_t at = exported.find(std::string("<h") + level); at != std::string::npos;
+         at = exported.find(std::string("<h") + level, at + 1)) {
+      const size_t end = exported.find(std::string("</h") + level, at);
+      ASSERT_NE(end, std::string::npos) << exported;
+      EXPECT_EQ(exported.substr(at, end - at).find("<p>"), std::string::npos) << exported;
+    }
+  }
+  EXPECT_EQ(misnested(exported), "") << exported;
+  EXPECT_EQ(said.substr(said.rfind('\n') + 1), "1") << exported;
+}
+
 }  // namespace
 }  // namespace ruvi

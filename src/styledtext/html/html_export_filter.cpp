@@ -445,6 +445,13 @@ bool SteHTMLExportFilter::OutputTextRun() {
           // One tag a line end; a blank line, or a line end inside a list, makes a paragraph.
           const bool blank = at + 1 < text.size() && (text[at + 1] == '\r' || text[at + 1] == '\n');
           if (blank) {
+            // A heading holds no paragraph: it ends before the paragraph tag and opens again if its text goes on.
+            if (htmlClass >= static_cast<int64_t>(HtmlClass::Heading1)) {
+              reopenTags_ = !openTags_.empty() || at + 2 < text.size();
+              closeTagsFrom(0);
+              closeClass(htmlClass);
+              previousClass_ = 0;
+            }
             tag(HtmlStructureTag::P, false, true);
             ++at;
           } else if (!openLists_.empty()) {
