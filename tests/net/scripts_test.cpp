@@ -204,13 +204,16 @@ TEST(NetScript, DownloadsToFilesUnlessRestricted) {
   EXPECT_FALSE(folder.run("test -e barred"));
 }
 
-// A download is copied to its file a few megabytes a poll, beside the file that it replaces: a download stopped while
-// it is copied leaves that file whole and nothing beside it, where the copy was made in one poll as it ended.
+// A download is copied to its file a few megabytes a poll, beside the file that it replaces, which keeps its
+// permissions: a download stopped while it is copied leaves that file whole and nothing beside it, where the copy was
+// made in one poll as it ended.
 TEST(NetScript, ADownloadIsCopiedAStepAtATimeAndReplacesItsFileWhole) {
   const TempFolder folder;
   const std::string contents(12'000'000, 'n');
   folder.write("source", contents);
   folder.write("copy", "old");
+  folder.write("whole", "older");
+  ASSERT_TRUE(folder.run("chmod 600 whole"));
   const auto web = ServerProcess::web(folder);
   const std::string output = runWith(web.url("/source"), fmt::format(R"(
       f = plix("fileio").new()
@@ -227,6 +230,7 @@ TEST(NetScript, ADownloadIsCopiedAStepAtATimeAndReplacesItsFileWhole) {
   EXPECT_EQ(output, "0\n\"OK\"");
   EXPECT_EQ(folder.read("copy"), "old");
   EXPECT_TRUE(folder.read("whole") == contents);
+  EXPECT_TRUE(folder.run("test $(stat -c %a whole) = 600")) << "the file replaced keeps its permissions";
   EXPECT_FALSE(folder.run("ls | grep -q draft")) << "no draft is left";
 }
 

@@ -108,6 +108,11 @@ std::optional<ZunResult> net_CopyDownload(NetOperation& operation) {
       err_Take();  // The script hears of it through netError.
       return kErrStreamFull;
     }
+    // The file that the download replaces keeps who may read and write it.
+    std::error_code error;
+    if (const auto old = std::filesystem::status(path_ToNative(target), error); exists(old)) {
+      std::filesystem::permissions(path_ToNative(*draft), old.permissions(), error);
+    }
     operation.copy = std::shared_ptr<DownloadCopy>(
         new DownloadCopy{std::move(target), std::move(*draft), std::move(out), size}, DownloadCopyEnd());
   }
