@@ -9,6 +9,7 @@
 #include "registry/streams/mem_stream.h"
 #include "shell/module_table.h"
 #include "sound/formats/sound_services.h"
+#include "sound/readers/mpeg_scanner.h"
 #include "sound/sound_reading.h"
 #include "support/temp_folder.h"
 
@@ -207,6 +208,37 @@ TEST_F(MpegFiles, DamagedFilesFailOrPlayOn) {
   const Bytes pcm = readAll(*decoded->samples);
   EXPECT_GT(pcm.size(), reference_.size() * 3 / 4);
   EXPECT_LE(pcm.size(), reference_.size());
+}
+
+// The frames of a stream that goes by once are counted as mpg123 decodes them, in whatever pieces they come, behind a
+// tag at the end too; damage between them leaves the count unknown, where frames after it would go uncounted.
+TEST(MpegFrameTally, CountsTheFramesOfAStreamAsItGoesBy) {
+  TempFolder folder;
+  ASSERT_TRUE(
+      folder.run("sox -n -r 44100 -c 1 -b 16 a.wav synth 1 whitenoise fade h 0.8 2>/dev/null && "
+                 "lame -t --quiet -V 2 a.wav v.mp3 && mpg123 -q -s v.mp3 > v.raw"));
+  const std::string file = folder.read("v.mp3");
+  const int64_t decoded = static_cast<int64_t>(folder.read("v.raw").size()) / 2;
+  std::string tag = "TAG" + std::string(125, ' ');
+  std::string damaged = file;
+  damaged.insert(file.size() / 2, 300, '\x55');
+  const struct {
+    std::string name, bytes;
+    std::optional<int64_t> samples;
+  } cases[] = {{"whole", file, decoded}, {"tagged", file + tag, decoded}, {"damaged", damaged, std::nullopt}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ByteSpan bytes(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size());
+    const std::optional<MpegFrameInfo> first = MpegHeaderScanner::ReadHeaderAt(bytes);
+    ASSERT_TRUE(first);
+    MpegFrameTally tally(*first, 0);
+    for (size_t at = 0, piece = 1; at < bytes.size(); at += piece, piece = piece * 3 % 1000 + 1) {
+      EXPECT_FALSE(tally.frames(std::ssize(bytes)) && c.samples) << "before the end";
+      tally.take(bytes.subspan(at, std::min(piece, bytes.size() - at)));
+    }
+    const std::optional<int64_t> frames = tally.frames(std::ssize(bytes));
+    EXPECT_EQ(frames ? std::optional(*frames * first->samplesPerFrame) : std::nullopt, c.samples);
+  }
 }
 
 }  // namespace

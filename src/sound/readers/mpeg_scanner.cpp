@@ -11,6 +11,7 @@ constexpr uint32_t kSync = 0x7FF;
 constexpr int kSyncBits = 11;
 constexpr size_t kRefillBelow = 5;
 constexpr size_t kHeaderBytes = 4;
+constexpr int64_t kMostAfterFrames = 128;  // an ID3 tag of the first version
 
 // By version index (MPEG-2, MPEG-1, MPEG-2.5) and rate index.
 constexpr double kRates[3][4] = {{22.05, 24, 16, 0}, {44.1, 48, 32, 0}, {11.025, 12, 8, 0}};
@@ -217,6 +218,9 @@ void MpegFrameTally::take(ByteSpan bytes) {
 
 std::optional<int64_t> MpegFrameTally::frames(int64_t endByte) const {
   if (!ended_ && taken_ < endByte) return std::nullopt;
+  // Where the frames stop before the stream does, only a tag at its end may follow them; any more is damage, past
+  // which frames may go on that this count would leave out.
+  if (ended_ && endByte - nextFrame_ > kMostAfterFrames) return std::nullopt;
   const int64_t end = std::min(endByte, taken_);
   return count_ - (count_ > 0 && lastEnd_ > end ? 1 : 0);
 }

@@ -85,7 +85,8 @@ class MpegFrameTally {
 
   // The stream's next bytes, in order.
   void take(ByteSpan bytes);
-  // The frames held whole before the stream's end, once its bytes up to there, or to where the frames end, were taken.
+  // The frames held whole before the stream's end, once its bytes up to there, or to where the frames end, were taken;
+  // nothing when more than a tag's bytes follow where they end.
   std::optional<int64_t> frames(int64_t endByte) const;
   const MpegFrameInfo& first() const { return first_; }
 
