@@ -261,6 +261,12 @@ TEST(RtfDocuments, FontNamesBeyondAsciiKeepTheirLetters) {
                               R"(serif {\f1 sans}})");
   EXPECT_EQ(imported(session, folder / "default.rtf", "put [m.word[1].font, m.word[2].font]"),
             "[\"Liberation Serif\", \"Liberation Sans\"]");
+  // So is a style of the style sheet that names no font, and the paragraphs in that style.
+  folder.write("styles.rtf", R"({\rtf1\ansi\deff0{\fonttbl{\f0\froman Liberation Serif;}{\f1 Liberation Sans;}})"
+                             R"({\stylesheet{\s0\fs24 Normal;}{\s1\b\f1\fs32 heading 1;}})"
+                             R"(\pard\plain\s1\b\f1\fs32 Title\par\pard\plain\s0\fs24 Body\par})");
+  EXPECT_EQ(imported(session, folder / "styles.rtf", "put [m.word[1].font, m.word[2].font, m.word[2].fontSize]"),
+            "[\"Liberation Sans\", \"Liberation Serif\", 12]");
   EXPECT_EQ(session.run("m = new(#text)\nm.text = \"x\"\nm.font = \"Caf\u00E9 \u00D1and\u00FA\"\nr = m.rtf\n"
                         "n = new(#text)\nn.rtf = r\n"
                         "put [r contains \"Caf\\u233 ? \\u209 ?and\\u250 ?;\", r contains \"\\'\", n.rtf contains "

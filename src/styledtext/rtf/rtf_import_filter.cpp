@@ -755,8 +755,15 @@ void SteRTFImportFilter::beginStyleSheet() {
   groupStyle_ = globals().defaultStyle;
   groupStyle_.pointSize = kSheetPointSize;
   scriptBaseSize_ = 0;
+  startSheetFont();
+}
+
+// A style that names no font is in the header's default font, as the text that no font word reaches is; the
+// document's first font is that font only when the header's default number differs from its own.
+void SteRTFImportFilter::startSheetFont() {
   SteDocument& document = workingDocument();
   if (!document.fontTable.empty()) groupFont_ = document.fontTable[0];
+  selectFont(defaultFontNumber_);
 }
 
 void SteRTFImportFilter::EndStyleEntry() {
@@ -791,7 +798,7 @@ void SteRTFImportFilter::EndStyleEntry() {
   groupStyle_.pointSize = kSheetPointSize;
   scriptBaseSize_ = 0;
   groupParagraph_ = globals().defaultParagraph;
-  if (!document.fontTable.empty()) groupFont_ = document.fontTable[0];
+  startSheetFont();
 }
 
 const SteRTFImportFilter::StyleMapEntry* SteRTFImportFilter::FindStyleEntry(int16_t number) const {

@@ -78,6 +78,7 @@ class SteRTFImportFilter : public SteImportFilter {
   int16_t DocumentWord(uint16_t index, int16_t number);
   void readTable(bool fonts);
   void beginStyleSheet();
+  void startSheetFont();
   void EndStyleEntry();
   const StyleMapEntry* FindStyleEntry(int16_t number) const;
   void selectFont(int16_t number);
