@@ -233,7 +233,9 @@ TEST(MpegFrameTally, CountsTheFramesOfAStreamAsItGoesBy) {
     ASSERT_TRUE(first);
     MpegFrameTally tally(*first, 0);
     for (size_t at = 0, piece = 1; at < bytes.size(); at += piece, piece = piece * 3 % 1000 + 1) {
-      EXPECT_FALSE(tally.frames(std::ssize(bytes)) && c.samples) << "before the end";
+      if (at < file.size()) {
+        EXPECT_FALSE(tally.frames(std::ssize(bytes))) << "before the last frame";
+      }
       tally.take(bytes.subspan(at, std::min(piece, bytes.size() - at)));
     }
     const std::optional<int64_t> frames = tally.frames(std::ssize(bytes));
