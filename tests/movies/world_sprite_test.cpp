@@ -871,6 +871,55 @@ TEST(WorldSprite, DrawsItsTexturesInTheTextureRenderFormatThatAScriptChooses) {
   }
 }
 
+// A PVR file of 8 by 8 pixels at 4 bits a pixel, four blocks of one colour each: the upper two red and the lower two
+// green, for `levels` levels, the smaller ones repeating the four blocks.
+std::string redOverGreenPvrFile(uint32_t levels) {
+  std::string file;
+  const auto word = [&](uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) file += static_cast<char>(value >> shift & 0xFF);
+  };
+  // Both colours of a block the same and opaque: A is red, green of 5 bits and blue of 4 from bit 1, B all of 5.
+  const uint32_t red = 0x80000000 | 31u << 26 | 0x8000 | 31u << 10;
+  const uint32_t green = 0x80000000 | 31u << 21 | 0x8000 | 31u << 5;
+  const uint32_t levelBytes = 32;
+  for (const uint32_t value :
+       {52u, 8u, 8u, levels - 1, 0x19u, levels * levelBytes, 4u, 0u, 0u, 0u, 0u, 0x21525650u, 1u}) {
+    word(value);
+  }
+  // Blocks in the order of their bits interleaved, y lowest: (0, 0), (0, 1), (1, 0), (1, 1).
+  for (uint32_t level = 0; level < levels; ++level) {
+    for (const uint32_t colour : {red, green, red, green}) word(0), word(colour);
+  }
+  return file;
+}
+
+// An overlay of a PVR texture shows its pixels, the file's first row at the top, whether the file holds level 0 alone
+// or every level down to 1 by 1, and whatever mipmapping the texture's quality asks for. The overlay's top-left lies
+// at (110, 110); the colours of the blocks blend between their centres, rows 2 and 6 of the texture.
+TEST(WorldSprite, ShowsAPvrTexturesPixelsWithOrWithoutItsSmallerLevels) {
+  const struct {
+    uint32_t levels;
+    const char* quality;
+  } cases[] = {{1, "#medium"}, {1, "#high"}, {1, "#low"}, {4, "#medium"}};
+  for (const auto& [levels, quality] : cases) {
+    SCOPED_TRACE(fmt::format("{} levels, {}", levels, quality));
+    TestBundle bundle;
+    bundle.write("a.pvr", redOverGreenPvrFile(levels));
+    authorWorldMovie(bundle, fmt::format("on beginSprite me\n"
+                                         "  t = sprite(1).member.newTexture(\"t\", #pvrTexture, \"a.pvr\")\n"
+                                         "  t.quality = {}\n"
+                                         "  sprite(1).camera.addOverlay(t, point(10, 10), 0)\n"
+                                         "end\n",
+                                         quality));
+    HeadlessPlayer player(bundle);
+    ASSERT_TRUE(player.tick(3));
+    EXPECT_EQ(player.pixel(113, 112), 0xFF0000u);
+    EXPECT_EQ(player.pixel(113, 116), 0x00FF00u);
+    EXPECT_EQ(player.pixel(113, 114), 0x808000u);
+    EXPECT_EQ(player.output(), "");
+  }
+}
+
 // A draw whose frame or set-up fails on OpenGL gives OpenGL up for the software renderer and draws once more. Through
 // the read-back frame, and on a set-up failing, the world shows on the first frame; a frame drawn straight into the
 // window fails when the window shows it, and the next draw falls back. A set-up that fails with the device's own code

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 #include "3d/render/layer/render_layer_core.h"
 #include "3d/render/textures/compressed_source.h"
@@ -80,6 +81,17 @@ QLXTextureImage level(uint32_t index, const UploadImage& image, uint32_t width, 
 }
 
 bool compressedTarget(uint32_t format) { return format == upload_format::kPvrtc4 || format == upload_format::kPvrtc2; }
+
+// Sampling through mipmaps needs every level down to 1 by 1, or the texture samples as none. PVRTC levels come as
+// their file holds them, often level 0 alone, so a shorter list is sampled from level 0 without mipmaps.
+bool mipmapsUsable(const UploadImage& image) {
+  if (!compressedTarget(image.targetFormat)) return true;
+  const auto* levels = static_cast<const void* const*>(image.pixels);
+  if (!levels) return false;
+  uint32_t count = 0;
+  while (levels[count]) ++count;
+  return count >= static_cast<uint32_t>(std::bit_width(std::max(image.width, image.height)));
+}
 
 // Sends level 0 and, with mipmaps, every smaller level down to 1 by 1.
 QLXRESULT sendLevels(uint32_t textureId, QLXRenderLayer2& layer, const UploadImage& image, bool mipmaps) {
@@ -220,7 +232,8 @@ QLXRESULT CreateTexture2D(uint32_t& textureId, QLXRenderLayer2& layer, const Upl
     const bool storage = renderTargetStorage(textureId, layer, image, renderTargetFlags);
     if (!storage && image.pixels) result = sendLevels(textureId, layer, image, mipmaps);
     if (qlxSucceeded(result)) {
-      layer.SetTextureFilterMin(textureId, MinificationFilter(image.minMode, mipmaps ? image.mipMode : 0));
+      layer.SetTextureFilterMin(textureId,
+                                MinificationFilter(image.minMode, mipmaps && mipmapsUsable(image) ? image.mipMode : 0));
       result = layer.SetTextureFilterMag(textureId, MagnificationFilter(image.magMode));
       if (qlxSucceeded(result)) return result;
     }
@@ -236,7 +249,7 @@ QLXRESULT UpdateTexture2D(uint32_t textureId, QLXRenderLayer2& layer, const Uplo
   if ((image.mipMode & 3) != 0) {
     if (!image.pixels) return qlx::kOk;
     if (const QLXRESULT sent = sendLevels(textureId, layer, image, true); qlxFailed(sent)) return sent;
-    layer.SetTextureFilterMin(textureId, MinificationFilter(image.minMode, image.mipMode));
+    layer.SetTextureFilterMin(textureId, MinificationFilter(image.minMode, mipmapsUsable(image) ? image.mipMode : 0));
     return layer.SetTextureFilterMag(textureId, MagnificationFilter(image.magMode));
   }
   return image.pixels ? sendLevels(textureId, layer, image, false) : qlx::kOk;

@@ -104,11 +104,19 @@ TEST(PvrFile, UploadsTheLevelListInOneCallWithoutSoftwareLevels) {
   ASSERT_EQ(texture->Bind(layer.get(), 0), qlx::kOk);
   EXPECT_EQ(layer->callsTo("SetTextureData"),
             (std::vector<std::string>{"SetTextureData 1 level 0 layout 9 flag 1 format 6 8x8"}));
-  EXPECT_EQ(layer->callsTo("SetTextureFilterMin"), (std::vector<std::string>{"SetTextureFilterMin 1 0x2701"}));
+  // Two levels stop short of 1 by 1, and a mipmapped filter would sample nothing: level 0 is sampled alone.
+  EXPECT_EQ(layer->callsTo("SetTextureFilterMin"), (std::vector<std::string>{"SetTextureFilterMin 1 0x2601"}));
   EXPECT_EQ(getWord<uint8_t>(*texture, texture_key::kRenderFormat), 7u);
   layer->clearCalls();
   texture->Bind(layer.get(), 0);
   EXPECT_TRUE(layer->callsTo("SetTextureData").empty());
+
+  // Every level down to 1 by 1 is sampled through mipmaps.
+  auto whole = pvrTexture();
+  ASSERT_EQ(load(*whole, pvrFile(8, 8, 3, kPvrtc4Bits, 128)), qlx::kOk);
+  layer->clearCalls();
+  ASSERT_EQ(whole->Bind(layer.get(), 0), qlx::kOk);
+  EXPECT_EQ(layer->callsTo("SetTextureFilterMin"), (std::vector<std::string>{"SetTextureFilterMin 2 0x2701"}));
 }
 
 }  // namespace
