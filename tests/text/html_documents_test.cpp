@@ -228,5 +228,21 @@ TEST(HtmlDocuments, AnExportedHeadingEndsBeforeItsParagraph) {
   EXPECT_EQ(said.substr(said.rfind('\n') + 1), "1") << exported;
 }
 
+// A list that a paragraph or the page's end follows reads back from its export as it was: each item ends at its last
+// word, the blank line after the list is the list's end, not an empty item, and the page exported again is written as
+// before.
+TEST(HtmlDocuments, AListReadsBackFromItsExportWithoutAnEmptyItem) {
+  for (const char* after : {"<p>After.</p>", ""}) {
+    const std::string page = std::string("<html><body><ol><li>First<ul><li>nested</li></ul></li><li>Second</li></ol>") +
+                             after + "</body></html>";
+    const std::string said = authored(
+        "m = new(#text)\nm.html = kPage\nn = new(#text)\nn.html = m.html\nput n.text = m.text, n.html = m.html\n"
+        "put m.html",
+        {{"kPage", page}});
+    EXPECT_EQ(said.substr(0, said.find('\n')), "1 1") << said;
+    EXPECT_EQ(said.find("<p>\n\n</ol>"), std::string::npos) << said;
+  }
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -270,33 +270,40 @@ void SteHTMLExportFilter::openCharacterTags(const SteStyleRecord& style, int64_t
 }
 
 void SteHTMLExportFilter::closeLists(int64_t toLevel) {
+  // The line end goes after the tag: before it, after an item's text, it would read as a blank ending the item.
   while (static_cast<int64_t>(openLists_.size()) > toLevel) {
-    PutByte(kCr);
-    tag(listTag(openLists_.back()), true);
+    tag(listTag(openLists_.back()), true, true);
     openLists_.pop_back();
   }
 }
 
-void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph) {
-  const bool itemBreak = std::exchange(itemBreakPending_, false);
-  int16_t kind = paragraph.paraWord3;
-  int64_t level = paragraph.leftIndent / kHtmlIndentStep;
-  if (kind == kHtmlListNone && level > 0) kind = kHtmlListDefinitions;
+SteHTMLExportFilter::ListPlace SteHTMLExportFilter::listPlace(const SteParagraphRecord& paragraph) const {
+  ListPlace place{paragraph.paraWord3, paragraph.leftIndent / kHtmlIndentStep, false, 0};
+  if (place.kind == kHtmlListNone && place.level > 0) place.kind = kHtmlListDefinitions;
   // A definition list's terms stand at its indent and their definitions one step in, as the import places them;
   // a term at the margin is in the list too.
-  const bool term = level % 2 == 0;
-  if (kind == kHtmlListDefinitions) level = std::max<int64_t>((level + 1) / 2, 1);
-  if (kind == kHtmlListNone) level = 0;
-  closeLists(level);
+  place.term = place.level % 2 == 0;
+  if (place.kind == kHtmlListDefinitions) place.level = std::max<int64_t>((place.level + 1) / 2, 1);
+  if (place.kind == kHtmlListNone) place.level = 0;
+  place.keptLists = std::min(place.level, static_cast<int64_t>(openLists_.size()));
   // An item of another kind of list at the same level begins a list of its own.
   const bool item = (paragraph.formatFlags & kParagraphMarkWidth) != 0;
-  if ((item || kind == kHtmlListDefinitions) && level > 0 && static_cast<int64_t>(openLists_.size()) == level &&
-      openLists_.back() != kind) {
-    closeLists(level - 1);
+  if ((item || place.kind == kHtmlListDefinitions) && place.level > 0 && place.keptLists == place.level &&
+      openLists_[static_cast<size_t>(place.level - 1)] != place.kind) {
+    place.keptLists = place.level - 1;
   }
+  return place;
+}
+
+void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph) {
+  const bool itemBreak = std::exchange(itemBreakPending_, false);
+  const ListPlace place = listPlace(paragraph);
+  const int16_t kind = place.kind;
+  const int64_t level = place.level;
+  const bool term = place.term;
+  closeLists(place.keptLists);
   while (static_cast<int64_t>(openLists_.size()) < level) {
-    PutByte(kCr);
-    tag(listTag(kind));
+    tag(listTag(kind), false, true);
     openLists_.push_back(kind);
   }
   if (paragraph.alignment != alignment_) {
@@ -452,7 +459,12 @@ bool SteHTMLExportFilter::OutputTextRun() {
               closeClass(htmlClass);
               previousClass_ = 0;
             }
-            tag(HtmlStructureTag::P, false, true);
+            // A blank line that ends the lists is the closing list tags' own, which a reader takes for one;
+            // written inside the last item as well, it would read as an empty item.
+            const int64_t after = runStart_ + static_cast<int64_t>(at) + 2;
+            const bool endsLists =
+                !openLists_.empty() && listPlace(ste_ParagraphFormatAtOffset(document(), after)).keptLists == 0;
+            if (!endsLists) tag(HtmlStructureTag::P, false, true);
             ++at;
           } else if (!openLists_.empty()) {
             itemBreakPending_ = true;

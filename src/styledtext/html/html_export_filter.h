@@ -52,6 +52,15 @@ class SteHTMLExportFilter : public SteExportFilter {
   void closeClass(int64_t htmlClass);
   void closeCharacterTags(const SteStyleRecord& style, int64_t htmlClass);
   void openCharacterTags(const SteStyleRecord& style, int64_t htmlClass);
+  // Where a paragraph stands among the lists: its list kind and level, whether it is a definition list's term, and
+  // how many of the open lists go on around it.
+  struct ListPlace {
+    int16_t kind;
+    int64_t level;
+    bool term;
+    int64_t keptLists;
+  };
+  ListPlace listPlace(const SteParagraphRecord& paragraph) const;
   void paragraphStart(const SteParagraphRecord& paragraph);
   void closeLists(int64_t toLevel);
   void openTable(const SteParagraphRecord& paragraph);
