@@ -244,5 +244,18 @@ TEST(HtmlDocuments, AListReadsBackFromItsExportWithoutAnEmptyItem) {
   }
 }
 
+// A preformatted block, as converters write code, reads back from its export with the lines around it as they were,
+// however often the page goes through the export: the block's tags end lines of their own.
+TEST(HtmlDocuments, APreformattedBlockKeepsItsLinesThroughTheExport) {
+  for (const char* page : {"<html><body><p>Left</p><pre>code\nmore</pre><p>after</p></body></html>",
+                           "<html><body>Left<br><pre>code <b>bold</b></pre>after</body></html>",
+                           "<html><body><pre>code</pre>after</body></html>"}) {
+    EXPECT_EQ(authored("m = new(#text)\nm.html = kPage\nn = new(#text)\nn.html = m.html\nput n.text = m.text",
+                       {{"kPage", page}}),
+              "1")
+        << page;
+  }
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -269,6 +269,12 @@ void SteHTMLExportFilter::openCharacterTags(const SteStyleRecord& style, int64_t
   }
 }
 
+bool SteHTMLExportFilter::preformattedAt(int64_t offset) {
+  SteDocument& doc = document();
+  return offset < ste_GetTextLength(doc) &&
+         ste_StyleAtOffset(doc, offset).auxValue15 == static_cast<int64_t>(HtmlClass::PreTag);
+}
+
 void SteHTMLExportFilter::closeLists(int64_t toLevel) {
   // The line end goes after the tag: before it, after an item's text, it would read as a blank ending the item.
   while (static_cast<int64_t>(openLists_.size()) > toLevel) {
@@ -447,7 +453,8 @@ bool SteHTMLExportFilter::OutputTextRun() {
           closeCell();
           tag(HtmlTableTag::Tr, true, true);
         } else if (htmlClass == static_cast<int64_t>(HtmlClass::PreTag)) {
-          PutByte(kCr);
+          // The block's last line end is its closing tag's, which a reader ends a line for.
+          if (at + 1 < text.size() || preformattedAt(runStart_ + static_cast<int64_t>(at) + 1)) PutByte(kCr);
         } else {
           // One tag a line end; a blank line, or a line end inside a list, makes a paragraph.
           const bool blank = at + 1 < text.size() && (text[at + 1] == '\r' || text[at + 1] == '\n');
@@ -464,11 +471,16 @@ bool SteHTMLExportFilter::OutputTextRun() {
             const int64_t after = runStart_ + static_cast<int64_t>(at) + 2;
             const bool endsLists =
                 !openLists_.empty() && listPlace(ste_ParagraphFormatAtOffset(document(), after)).keptLists == 0;
-            if (!endsLists) tag(HtmlStructureTag::P, false, true);
+            // Before a preformatted block the block's opening tag stands for one of the line ends.
+            if (openLists_.empty() && preformattedAt(after)) {
+              tag(HtmlStructureTag::Br, false, true);
+            } else if (!endsLists) {
+              tag(HtmlStructureTag::P, false, true);
+            }
             ++at;
           } else if (!openLists_.empty()) {
             itemBreakPending_ = true;
-          } else {
+          } else if (!preformattedAt(runStart_ + static_cast<int64_t>(at) + 1)) {
             tag(HtmlStructureTag::Br, false, true);
           }
         }

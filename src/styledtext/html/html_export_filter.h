@@ -61,6 +61,8 @@ class SteHTMLExportFilter : public SteExportFilter {
     int64_t keptLists;
   };
   ListPlace listPlace(const SteParagraphRecord& paragraph) const;
+  // Whether the character at the offset is preformatted text, whose block's tags end lines of their own.
+  bool preformattedAt(int64_t offset);
   void paragraphStart(const SteParagraphRecord& paragraph);
   void closeLists(int64_t toLevel);
   void openTable(const SteParagraphRecord& paragraph);
