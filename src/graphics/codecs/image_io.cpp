@@ -37,6 +37,8 @@ constexpr ImageSignature kSignatures[] = {
     {kImageKindCel, "CCB "},
     {kImageKindJpeg, "\xFF\xD8\xFF"},
     {kImageKindGif, "GIF"},
+    // Read by the PNG agent, which takes the file's own type code.
+    {fourCC("PNGf"), "\x89PNG\r\n\x1A\n"},
     {kImageKindPicture, kPictureVersion1, kPictureVersionOffset, kSniffLength},
     {kImageKindPicture, kPictureVersion2, kPictureVersionOffset, kSniffLength},
     {kImageKindPictureFile, kPictureVersion1, kPictureFileHeaderSize + kPictureVersionOffset, kSniffLength},

@@ -266,6 +266,37 @@ TEST(WorldDrawing, ATextureWhosePictureIsDamagedHasNoneAndTheLogSaysSo) {
   }
 }
 
+// A world file of another writer whose texture's picture is a PNG file, as netpbm writes it: its left half red, its
+// right half blue, shown as an overlay. The image import took no PNG that it was not told was one, so the texture
+// had no picture and the log called it damaged.
+TEST(WorldDrawing, ATexturePictureThatIsAPngFileShows) {
+  TestBundle bundle;
+  std::string pixels = "P6 16 16 255\n";
+  for (int i = 0; i < 16 * 16; ++i) pixels += i % 16 < 8 ? std::string("\xFF\0\0", 3) : std::string("\0\0\xFF", 3);
+  bundle.write("halves.ppm", pixels);
+  ASSERT_TRUE(bundle.run("pnmtopng -force halves.ppm > halves.png"));
+  constexpr uint32_t kDeclaration = 0xFFFFFF20, kPicture = 0xFFFFFF21;
+  constexpr uint8_t kDeclared = 7, kImageFile = 1, kRgb = 3;
+  HandLaidPayload declaration, picture;
+  declaration.text("png").u8(kDeclared).u32(16).u32(16).u8(kRgb);
+  picture.text("png").u8(kImageFile);
+  for (const char byte : bundle.read("halves.png")) picture.u8(uint8_t(byte));
+  bundle.write("png.w3d", HandLaidWorld().block(kDeclaration, declaration).block(kPicture, picture).bytes());
+  ASSERT_EQ(authorWorldBehaviour(bundle,
+                                 onBeginSprite("  w.loadFile(the moviePath & \"png.w3d\")\n"
+                                               "  put w.texture(\"png\").width\n"
+                                               "  sprite(1).camera.addOverlay(w.texture(\"png\"), point(0, 0), 0)\n")),
+            "");
+  ::testing::internal::CaptureStderr();
+  HeadlessPlayer player(bundle);
+  EXPECT_TRUE(player.tick(4));
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(player.output(), "16");
+  EXPECT_EQ(errors.find("is damaged"), std::string::npos) << errors;
+  EXPECT_PRED2(near, player.pixel(103, 108), 0xFF0000u) << std::hex << player.pixel(103, 108);
+  EXPECT_PRED2(near, player.pixel(112, 108), 0x0000FFu) << std::hex << player.pixel(112, 108);
+}
+
 // A primitive refuses, as a script sets it, a size from which no shape can be built, with a script error that names
 // the property, and the shape is left as it was: the sphere given a radius of 0 keeps showing the radius it had.
 TEST(WorldDrawing, APrimitiveRefusesASizeItCannotBuildWithAnErrorNamingTheProperty) {
