@@ -162,6 +162,18 @@ TEST(TextMemberProperties, ReadAndSetFontsOverTheWholeTextAndOverChunks) {
   });
 }
 
+TEST(TextMemberMethods, TabsPastTheLastStopGoToTheNextMultipleOfTheInterval) {
+  // Stops every 24 points, whatever the size of the text, and on from the last stop that the paragraph sets.
+  const std::string text =
+      "m = new(#text);m.text = \"a\" & TAB & \"bcdefgh\" & TAB & \"X\";m.font = \"Liberation Sans\";";
+  expectAuthored({
+      {text + "m.fontSize = 24;put [m.charPosToLoc(3), m.charPosToLoc(11)]", "[point(24, 26), point(120, 26)]"},
+      {text + "m.fontSize = 24;m.tabs = [[#position: 100]];put [m.charPosToLoc(3), m.charPosToLoc(11)]",
+       "[point(100, 26), point(192, 26)]"},
+      {text + "m.tabs = [[#position: 100]];put m.charPosToLoc(11)", "point(144, 13)"},
+  });
+}
+
 TEST(TextMemberMethods, MapPositionsAndLinesToPointsAndBack) {
   const std::string text = "m = new(#text);m.text = \"abc\" & RETURN & \"def\" & RETURN & \"ghi\";m.fontSize = 20;";
   expectAuthored({

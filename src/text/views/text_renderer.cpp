@@ -109,6 +109,12 @@ LineParagraphStyle paragraphStyleOf(const SteParagraphRecord& format, double wid
     std::stable_sort(style.tabs.begin(), style.tabs.end(),
                      [](const LineTabStop& a, const LineTabStop& b) { return a.position < b.position; });
   }
+  // Past its last stop a tab goes to the next multiple of the paragraph's interval. The layout repeats the distance
+  // between its last two stops, so the two multiples after the last stop carry the interval on.
+  const double interval = static_cast<double>(format.tabInterval > 0 ? format.tabInterval : 1);
+  const double last = style.tabs.empty() ? 0 : style.tabs.back().position;
+  const double next = (std::floor(last / interval) + 1) * interval;
+  for (const double position : {next, next + interval}) style.tabs.push_back({position, LineTabKind::Left});
   return style;
 }
 
