@@ -9,6 +9,7 @@
 #include "movie/media/plix_asset.h"
 #include "movie/media/rich_text_media.h"
 #include "stage/sprites/sprite_filters.h"
+#include "stage/sprites/sprite_media.h"
 #include "stage/sprites/sprite_types.h"
 #include "stage/view/placement.h"
 
@@ -131,9 +132,13 @@ SpritePose fitTurnedPose(const NaturalBox& box, SpritePose pose, const GfxRect& 
   return pose;
 }
 
-void remapScriptQuad(SpriteRecord& sprite) {
+// The rect follows the quad at once, as the next preparation would make it, so that a script reading it back and a
+// click before that preparation meet the sprite where its quad puts it.
+void remapScriptQuad(SpriteRecord& sprite, uint32_t caps) {
   sprite.quad = stage_MapQuadOut(*sprite.stage, sprite.scriptQuad);
   sprite.draw.quadMoved = true;
+  sprite.rectMode = false;
+  if (caps & kRectBoundsQuad) sprite.rect = geo_QuadBoundsRect(sprite.quad);
 }
 
 }  // namespace
@@ -205,16 +210,17 @@ double spr_NearestAngle(double old, double angle) {
 }
 
 void spr_SetQuad(SpriteRecord& sprite, const MemberRecord* member, const GfxQuad& quad) {
-  if (!(spr_GetGeometryCaps(sprite, member) & kCanTakeQuad)) return;
+  const uint32_t caps = spr_GetGeometryCaps(sprite, member);
+  if (!(caps & kCanTakeQuad)) return;
   sprite.scriptQuad = quad;
   sprite.draw.scriptQuad = true;
-  remapScriptQuad(sprite);
+  remapScriptQuad(sprite, caps);
 }
 
 void spr_MoveQuad(SpriteRecord& sprite, double dx, double dy) {
   if (!sprite.draw.scriptQuad) return;
   geo_OffsetQuad(sprite.scriptQuad, dx, dy);
-  remapScriptQuad(sprite);
+  remapScriptQuad(sprite, spr_GetGeometryCaps(sprite, spr_GetMember(*sprite.stage, sprite)));
 }
 
 }  // namespace ruvi
