@@ -197,6 +197,30 @@ TEST(MemberScripting, FilesThatDoNotImportAreNamedInTheLog) {
   }
 }
 
+// A text file that is not there leaves a field with its text, as a missing picture leaves a bitmap: the import answers
+// 0, the script goes on, and the log names the file, whichever reader its kind would have gone to.
+TEST(MemberScripting, AMissingTextFileLeavesAFieldAsItWas) {
+  TestBundle bundle;
+  const std::string notFound = "the file for member 1 of castLib 1 was not found, and the member is as it was";
+  const struct {
+    std::string statements, file, output;
+  } rows[] = {
+      {"put m.importFileInto(d & f); put [m.type, m.text]", "none.txt", "0; [#field, \"old\"]"},
+      {"put m.importFileInto(d & f); put [m.type, m.text]", "none.rtf", "0; [#field, \"old\"]"},
+      {"put m.importFileInto(d & f, [#linked: 1]); put [m.type, m.text]", "none.html", "0; [#field, \"old\"]"},
+      {"m.fileName = d & f; put [the result, m.type, m.text]", "none.txt", "[-1, #field, \"old\"]"},
+  };
+  for (const auto& [statements, file, output] : rows) {
+    testing::internal::CaptureStderr();
+    const std::string shown = authored(replaced(
+        "m = new(#field); m.text = \"old\"; d = \"" + bundle.path() + "/\"; f = \"" + file + "\"; " + statements, "; ",
+        "\n"));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(replaced(shown, "\n", "; "), output) << statements;
+    EXPECT_EQ(log, bundle / file + ": " + notFound + "\n") << statements;
+  }
+}
+
 // A run-length bitmap file laid out field by field: the file header, the 40-byte info header, a palette whose entry i
 // has blue 255 - i, and the coded rows.
 Bytes runLengthBitmap(int depth, int width, int height, std::initializer_list<uint8_t> rows) {

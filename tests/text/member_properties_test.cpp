@@ -224,7 +224,7 @@ TEST(TextMemberImports, ReadFilesOfEachFormatAndScrollATextTallerThanTheStage) {
                         "/tall.html\")\nput [m.boxType, m.pageHeight, m.text contains \"line 60\", m.height > 480]\n"
                         "put m.importFileInto(\"" +
                         folder.path() + "/none.rtf\")"),
-            "[#scroll, 430, 1, 1]\nerror 122");
+            "[#scroll, 430, 1, 1]\n0");
   EXPECT_EQ(session.run("put member(\"tall\").text contains \"line 60\""), "1");
 }
 

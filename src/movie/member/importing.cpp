@@ -231,12 +231,11 @@ bool mbr_ImportFromFile(StageContext& stage, PlayerMemberRef ref, std::string_vi
   PathRef path;
   if (!path_Set(path, pathText)) return false;
   if (!mov_LocateFile(movie, nullptr, path, file_GetKind(path), {})) {
-    // A module's member would have read the file itself, and says that it is not there.
-    if (moduleTypeOfFile(playerOf(movie), path) != MemberType::Empty) {
-      plr_SetResultCode(playerOf(movie), kErrFileNotFound);
-    } else if (!mediaWordOf(file_GetMemberTypeOfKind(file_GetKind(path))).empty()) {
-      logImport(stage, ref, path, ImportNote::NotFound);
-    }
+    // A file that is not there imports nothing, whoever would have read it: the member stays as it was, the script
+    // is answered 0 and goes on, and the log names the file.
+    const bool named = moduleTypeOfFile(playerOf(movie), path) != MemberType::Empty ||
+                       !mediaWordOf(file_GetMemberTypeOfKind(file_GetKind(path))).empty();
+    if (named) logImport(stage, ref, path, ImportNote::NotFound);
     return false;
   }
   const auto& hostImport = hostCallbacksOf(playerOf(movie)).importFile;

@@ -197,8 +197,10 @@ TEST(WorldMember, AWorldFileThatDoesNotImportIsNamedAndTheMemberKeepsItsWorld) {
     testing::internal::CaptureStderr();
     session.run("member(2).importFileInto(kFile)", {{"kFile", bundle / file}});
     const std::string log = testing::internal::GetCapturedStderr();
-    const std::string named = fmt::format("The file \"{}\" {}", bundle / file,
-                                          file[0] == 'n' ? "was not found" : "did not import: it is damaged");
+    const std::string named =
+        file[0] == 'n'
+            ? bundle / file + ": the file for member 2 of castLib 1 was not found, and the member is as it was"
+            : fmt::format("The file \"{}\" did not import: it is damaged", bundle / file);
     EXPECT_NE(log.find(named), log.npos) << log;
     EXPECT_EQ(session.run("put [member(2).type, member(2).model.count, member(2).model(1).name]"),
               "[#quellarin3d, 1, \"mine\"]");
