@@ -134,7 +134,9 @@ TEST(MemberScripting, ScriptsFollowTheirText) {
        {"m.move(5); put twice(4); member(5).erase(); put twice(4)", "8; error 4"},
        {"m.scriptType = #parent; put script(\"s\").ilk; put twice(4)", "#script; error 4"},
        {"m.scriptType = #parent; put ilk(new script(\"s\")); put script(0)", "#instance; VOID"},
-       {"b = new(#bitmap); x = new script(b)", "error 67"}});
+       {"b = new(#bitmap); x = new script(b)", "error 67"},
+       // Linking answers 1 even where the host keeps no script sources and the member stays unlinked.
+       {"put m.linkAs(\"s.ls\"); put m.linkAs(); put m.linked", "1; 1; 0"}});
 }
 
 TEST(MemberScripting, FilesAreImportedLinkedAndTakenIn) {

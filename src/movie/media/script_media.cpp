@@ -120,6 +120,8 @@ bool call(MediaMessage& message) {
   if (mbr_ScriptSourceReady(message.stage, member) && !mbr_IsLinked(member)) {
     linkAs(*message.stage, member, message.call->args);
   }
+  // The call is answered 1 whether or not the host let the member take a file.
+  message.call->result = 1;
   message.result = kOk;
   return true;
 }
