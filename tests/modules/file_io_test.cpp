@@ -323,6 +323,48 @@ end
             "[120, 0, 65533, \"\xEF\xBF\xBDq\xEF\xBF\xBD\", \"ve....\"]\n[120, 0]\n[120, 233, 8220, 239]");
 }
 
+// UTF-16 files as a common encoder writes them: with a little-endian mark, with a big-endian one, and with none. A set
+// named without an order reads each in the order that its mark gives, or little-endian, and the mark is no text; a set
+// that names its order passes over a mark in that order. Each file holds é a CR b and U+4E2D.
+TEST(FileIo, AUtf16FileReadsInTheOrderItsMarkGives) {
+  TestBundle bundle;
+  bundle.write("le.txt", "\xFF\xFE\xE9\x00\x61\x00\x0D\x00\x62\x00\x2D\x4E"s);
+  bundle.write("be.txt", "\xFE\xFF\x00\xE9\x00\x61\x00\x0D\x00\x62\x4E\x2D"s);
+  bundle.write("plain.txt", "\xE9\x00\x61\x00\x0D\x00\x62\x00\x2D\x4E"s);
+  constexpr const char* kMovieScript = R"(
+on readAll name, charSet
+  f = plix("fileio").new()
+  f.openFile(name, 1)
+  f.setCharSet(charSet)
+  t = f.readFile()
+  f.setPosition(0)
+  c = f.readChar()
+  a = f.readLine()
+  b = f.readLine()
+  f.setPosition(0)
+  w = f.readWord()
+  put [t.length, charToNum(t.char[1]), charToNum(t.char[5]), charToNum(c), a, b.length, charToNum(b.char[2]), w.length, f.status()]
+  f.closeFile()
+end
+
+on startMovie
+  readAll("le.txt", "utf-16")
+  readAll("be.txt", "utf-16")
+  readAll("be.txt", "Unicode")
+  readAll("plain.txt", "utf-16")
+  readAll("be.txt", "utf-16be")
+  readAll("le.txt", "utf-16le")
+end
+)";
+  ASSERT_EQ(bundle.author("a.vmov", "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovieScript",
+                          {{"kMovieScript", kMovieScript}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  const std::string read = "[5, 233, 20013, 233, \"a\n\", 2, 20013, 2, 0]";
+  EXPECT_EQ(player.output(), read + "\n" + read + "\n" + read + "\n" + read + "\n" + read + "\n" + read);
+}
+
 }  // namespace
 }  // namespace ruvi
 

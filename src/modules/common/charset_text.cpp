@@ -13,6 +13,7 @@ namespace {
 struct KindRow {
   std::string_view name;
   CharsetKind kind;
+  bool orderFromMark = false;  // a UTF-16 name that gives no order, where a byte-order mark may give one
 };
 
 constexpr std::array kNamedKinds = {
@@ -20,10 +21,10 @@ constexpr std::array kNamedKinds = {
     KindRow{"unicode-2-0-utf-8", CharsetKind::Utf8},
     KindRow{"unicode-1-1-utf-8", CharsetKind::Utf8},
     KindRow{"x-unicode-2-0-utf-8", CharsetKind::Utf8},
-    KindRow{"utf-16", CharsetKind::Utf16Little},
-    KindRow{"unicode", CharsetKind::Utf16Little},
-    KindRow{"iso-10646-ucs-2", CharsetKind::Utf16Little},
-    KindRow{"csunicode", CharsetKind::Utf16Little},
+    KindRow{"utf-16", CharsetKind::Utf16Little, true},
+    KindRow{"unicode", CharsetKind::Utf16Little, true},
+    KindRow{"iso-10646-ucs-2", CharsetKind::Utf16Little, true},
+    KindRow{"csunicode", CharsetKind::Utf16Little, true},
     KindRow{"utf-16le", CharsetKind::Utf16Little},
     KindRow{"unicodefffe", CharsetKind::Utf16Big},
     KindRow{"utf-16be", CharsetKind::Utf16Big},
@@ -70,6 +71,12 @@ CharsetKind charsetKind(std::string_view charset) {
   }
   const std::optional<CodePage> page = txt_LookupCharset(txt_FoldCaseAscii(charset));
   return page && txt_FromUtf8(" ", *page) ? CharsetKind::Other : CharsetKind::Unknown;
+}
+
+bool takesOrderFromMark(std::string_view charset) {
+  return std::ranges::any_of(kNamedKinds, [&](const KindRow& row) {
+    return row.orderFromMark && txt_CompareNoCaseAscii(row.name, charset) == 0;
+  });
 }
 
 std::optional<std::string> encodeText(std::string_view charset, std::string_view utf8) {

@@ -13,6 +13,9 @@ enum class CharsetKind { Utf8, Utf16Little, Utf16Big, Other, Unknown };
 // Names are compared without regard to case.
 CharsetKind charsetKind(std::string_view charset);
 inline bool isUtf16(CharsetKind kind) { return kind == CharsetKind::Utf16Little || kind == CharsetKind::Utf16Big; }
+// Whether the name is UTF-16 without an order of its own ("utf-16", "unicode"): little-endian unless text begins
+// with a byte-order mark that says otherwise.
+bool takesOrderFromMark(std::string_view charset);
 
 // UTF-8 up to its first invalid or zero byte.
 std::string_view validUtf8Prefix(std::string_view bytes);

@@ -20,6 +20,7 @@ constexpr size_t kMaxNameBytes = 1024;
 constexpr size_t kMaxCharsetName = 49;
 constexpr size_t kMaxFilterMask = 16;
 constexpr size_t kMaxTokenSet = 256;
+constexpr int64_t kByteOrderMarkSize = 2;
 constexpr int64_t kStreamSettings = 32;
 constexpr std::string_view kVersionText = "FileIO for Vantorix 12.1.6.r156 (Jun 15 2015)";
 
@@ -107,6 +108,7 @@ ZunResult FileIoScript::readAt(MutableByteSpan buffer, size_t& count) {
 }
 
 void FileIoScript::writeAt(ByteSpan bytes) {
+  const bool overMark = position_ < kByteOrderMarkSize;
   bool written = succeeded(stream_->SetPos(position_)) && succeeded(stream_->Write(bytes, nullptr));
   // A write that fails partway has still written what it could: the position follows it, so that the next write
   // goes after those bytes and not over them.
@@ -118,6 +120,29 @@ void FileIoScript::writeAt(ByteSpan bytes) {
   }
   written = succeeded(stream_->Flush()) && written;
   status_ = written ? FileStatus::Ok : FileStatus::IoError;
+  if (overMark) learnByteOrder();
+}
+
+std::optional<CharsetKind> FileIoScript::byteOrderMark() {
+  std::array<uint8_t, kByteOrderMarkSize> mark{};
+  size_t count = 0;
+  const int64_t at = position_;
+  position_ = 0;
+  const bool read = succeeded(readAt(mark, count)) && count == mark.size();
+  position_ = at;
+  if (read && mark[0] == 0xFF && mark[1] == 0xFE) return CharsetKind::Utf16Little;
+  if (read && mark[0] == 0xFE && mark[1] == 0xFF) return CharsetKind::Utf16Big;
+  return std::nullopt;
+}
+
+void FileIoScript::learnByteOrder() {
+  readKind_ = charsetKind_;
+  if (!stream_ || !isUtf16(charsetKind_) || !takesOrderFromMark(charSet_)) return;
+  if (const std::optional<CharsetKind> marked = byteOrderMark()) readKind_ = *marked;
+}
+
+void FileIoScript::passByteOrderMark() {
+  if (position_ == 0 && isUtf16(readKind_) && byteOrderMark() == readKind_) position_ = kByteOrderMarkSize;
 }
 
 inline int64_t FileIoScript::fileLength() {
@@ -126,12 +151,15 @@ inline int64_t FileIoScript::fileLength() {
 }
 
 void FileIoScript::answerDecoded(ZunMmCallInfo& call, std::string_view bytes) {
-  if (charsetKind_ == CharsetKind::Utf8) {  // nothing to convert; a byte that is no UTF-8 reads as U+FFFD
+  if (readKind_ == CharsetKind::Utf8) {  // nothing to convert; a byte that is no UTF-8 reads as U+FFFD
     call.result = ScriptValue(repairedUtf8(bytes));
     status_ = FileStatus::Ok;
     return;
   }
-  const std::optional<std::string> text = decodeText(charSet_, bytes);
+  const std::string_view charset = readKind_ == CharsetKind::Utf16Big      ? "utf-16be"
+                                   : readKind_ == CharsetKind::Utf16Little ? "utf-16le"
+                                                                           : std::string_view(charSet_);
+  const std::optional<std::string> text = decodeText(charset, bytes);
   if (!text) {
     status_ = FileStatus::ConversionFailed;
     return;
@@ -190,6 +218,7 @@ ZunResult FileIoScript::openFile(ZunMmCallInfo& call) {
   ownStream_ = dynamic_cast<FileSupportStream*>(stream_.get());
   openMode_ = static_cast<int32_t>(mode);
   position_ = 0;
+  learnByteOrder();
   status_ = FileStatus::Ok;
   return kOk;
 }
@@ -276,6 +305,7 @@ ZunResult FileIoScript::writeReturn(ZunMmCallInfo& call) {
 
 ZunResult FileIoScript::readChar(ZunMmCallInfo& call) {
   if (!checkOpen(true, false)) return kOk;
+  passByteOrderMark();
   if (position_ >= fileLength()) {
     call.result = ScriptValue("");
     return status_ = FileStatus::EndOfFile, kOk;
@@ -290,7 +320,7 @@ ZunResult FileIoScript::readChar(ZunMmCallInfo& call) {
     readAt(asMutableBytes(tail), count);
     bytes += tail.substr(0, count);
   };
-  const CharsetKind kind = charsetKind_;
+  const CharsetKind kind = readKind_;
   if (kind == CharsetKind::Utf8) {
     more(txt_CharLength(bytes[0]) - 1);
     // A byte that starts no character, as in text of another set, is one character of its own, and the bytes read
@@ -318,7 +348,8 @@ ZunResult FileIoScript::readChar(ZunMmCallInfo& call) {
 // start small, since most tokens are short, and grow for a long one, which stays whole in the block: the token
 // answered lies there, until the next read.
 std::string_view FileIoScript::readToken(std::string_view skip, std::string_view breaks) {
-  const size_t unitSize = isUtf16(charsetKind_) ? 2 : 1;
+  passByteOrderMark();
+  const size_t unitSize = isUtf16(readKind_) ? 2 : 1;
   TokenSets sets;
   // A line's one break, looked for a block at a time, where no line end is turned into another.
   sets.oneBreak = unitSize == 1 && !newlineConversion_ && !breaks.empty() &&
@@ -363,7 +394,7 @@ std::string_view FileIoScript::readTokenAhead(std::string_view skip, std::string
   constexpr size_t kFirstReadAhead = 128, kLongestReadAhead = 64 * 1024;
   constexpr size_t kNone = std::string::npos;
   size_t readAhead = kFirstReadAhead;
-  const CharsetKind kind = charsetKind_;
+  const CharsetKind kind = readKind_;
   const size_t unitSize = isUtf16(kind) ? 2 : 1;
   const size_t lowByte = kind == CharsetKind::Utf16Big ? 1 : 0;
   const std::bitset<256>&inSkip = sets.skip, &inBreaks = sets.breaks;
@@ -465,7 +496,7 @@ ZunResult FileIoScript::readLine(ZunMmCallInfo& call) {
   if (!checkOpen(true, false)) return kOk;
   // Most lines lie whole in the bytes that the stream holds, before the length it knows: one is taken from there, and
   // needs neither the length asked nor the read set up. The rest go the long way, which gives them the same answer.
-  if (ownStream_ && charsetKind_ == CharsetKind::Utf8 && !newlineConversion_) {
+  if (ownStream_ && readKind_ == CharsetKind::Utf8 && !newlineConversion_) {
     if (const std::optional<ByteSpan> line = ownStream_->heldThrough(position_, kCr)) {
       position_ += static_cast<int64_t>(line->size());
       call.result = ScriptValue(repairedUtf8({reinterpret_cast<const char*>(line->data()), line->size()}));
@@ -495,6 +526,7 @@ ZunResult FileIoScript::readToken(ZunMmCallInfo& call) {
 
 ZunResult FileIoScript::readFile(ZunMmCallInfo& call) {
   if (!checkOpen(true, false)) return kOk;
+  passByteOrderMark();
   const int64_t length = fileLength();
   if (length < 0 || position_ < 0) return status_ = FileStatus::IoError, kOk;
   if (position_ >= length) return call.result = ScriptValue(""), kOk;
@@ -510,7 +542,7 @@ ZunResult FileIoScript::readFile(ZunMmCallInfo& call) {
   bytes.resize(count);
   if (newlineConversion_) std::ranges::replace(bytes, kLf, kCr);
   // Text in UTF-16 holds zero bytes; every other set ends at the first one.
-  if (!isUtf16(charsetKind_)) bytes.resize(std::min(bytes.size(), bytes.find('\0')));
+  if (!isUtf16(readKind_)) bytes.resize(std::min(bytes.size(), bytes.find('\0')));
   answerDecoded(call, bytes);
   return kOk;
 }
@@ -556,6 +588,7 @@ ZunResult FileIoScript::setCharSet(ZunMmCallInfo& call) {
   if (kind == CharsetKind::Unknown) return status_ = FileStatus::BadCharset, kOk;
   charSet_ = txt_FoldCaseAscii(name);
   charsetKind_ = kind;
+  learnByteOrder();
   status_ = FileStatus::Ok;
   return kOk;
 }

@@ -145,6 +145,11 @@ class FileIoScript final : public ScriptClass<FileIoScript> {
   std::string_view readToken(std::string_view skip, std::string_view breaks);  // valid until the next read
   std::string_view readTokenAhead(std::string_view skip, std::string_view breaks, const TokenSets& sets);
   void answerDecoded(ZunMmCallInfo& call, std::string_view bytes);
+  // A UTF-16 file may begin with a byte-order mark, which says the order of its units and is no text. A set named
+  // without an order reads in the order its mark gives; reading from the start passes over a mark in the order read.
+  std::optional<CharsetKind> byteOrderMark();
+  void learnByteOrder();  // after the file, its set or its first bytes change
+  void passByteOrderMark();
   int64_t fileLength();
   std::string textArgument(const ZunMmCallInfo& call, size_t at);
 
@@ -159,6 +164,7 @@ class FileIoScript final : public ScriptClass<FileIoScript> {
   std::string filterMask_;
   std::string charSet_ = "utf-8";
   CharsetKind charsetKind_ = CharsetKind::Utf8;  // of charSet_
+  CharsetKind readKind_ = CharsetKind::Utf8;     // charsetKind_, in the order that the open file's mark gives
   std::vector<char> readAhead_;                  // the bytes that readToken read ahead, with the token
 };
 
