@@ -45,6 +45,10 @@ std::optional<struct stat> statusOf(const PathRef& path) {
 // The step that the next save is to fail at; none when negative.
 std::atomic<int> failingSaveStep = -1;
 
+constexpr int kTempNameCount = 10000;  // four digits
+// Goes on from call to call, so that names asked for without making their files still differ from each other.
+std::atomic<int> nextTempNumber = 0;
+
 // Fails as the system does, so that the caller sees the same error word.
 bool failWith(int error) {
   errno = error;
@@ -158,8 +162,10 @@ bool file_Copy(const PathRef& from, const PathRef& to) {
 }
 
 bool file_MakeTempName(PathRef& path, std::string_view suffix, bool create) {
-  constexpr int kNameCount = 10000;
-  for (int number = 0; number < kNameCount; ++number) {
+  for (int tried = 0; tried < kTempNameCount; ++tried) {
+    int number = nextTempNumber.load();
+    while (!nextTempNumber.compare_exchange_weak(number, (number + 1) % kTempNameCount)) {
+    }
     PathRef candidate = path;
     if (!path_Append(candidate, fmt::format("temp{:04}{}", number, suffix))) return false;
     if (statusOf(candidate)) continue;

@@ -27,6 +27,9 @@ TEST(ScriptFile, ReadsWritesAndManagesFiles) {
        "\"b/temp\", "
        "g.deleteFolder()",
        "0 1 0", "abcdef"},
+      // Names asked for without making their files are not given twice.
+      {"g = file(d)\na = g.getTempPath([#create: 0])\nput a contains \"/temp\", a <> g.getTempPath([#create: 0])",
+       "1 1", "abcdef"},
       {"put file().read(), file().exists, f.ilk(), f.volumeInfo.blockSize > 0", "1 0 #file 1", "abcdef"},
   };
   for (const auto& [statements, output, contents] : cases) {
