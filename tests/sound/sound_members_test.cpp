@@ -110,6 +110,32 @@ TEST(SoundMembers, AVariableRateMp3LastsAsLongAsItsFrames) {
   EXPECT_EQ(session.run("put soundBusy(1)"), "0");
 }
 
+// A constant-rate file as an encoder writes it begins with a frame that holds the count of the others, tagged "Info"
+// in the layout of a Xing header: that frame is no sound, and the file lasts as long as the frames that a reference
+// decoder gives, at each sampling frequency of MPEG-1 and MPEG-2, in one channel and two.
+TEST(SoundMembers, AConstantRateMp3LastsAsLongAsTheFramesAfterItsInfoHeader) {
+  struct Case {
+    int rate, channels;
+  };
+  for (const Case c : {Case{44100, 1}, Case{32000, 2}, Case{48000, 2}, Case{22050, 2}, Case{16000, 1}}) {
+    SCOPED_TRACE(c.rate);
+    TempFolder folder;
+    ASSERT_TRUE(
+        folder.run(fmt::format("sox -n -r {} -c {} -b 16 a.wav synth 1 sine 440 gain -3 && lame --quiet -b {} a.wav "
+                               "a.mp3 && mpg123 -q --no-gapless -s a.mp3 > a.raw",
+                               c.rate, c.channels, c.rate >= 32000 ? 128 : 64)));
+    ASSERT_EQ(
+        folder.read("a.mp3").substr(c.rate >= 32000 ? (c.channels == 1 ? 21 : 36) : (c.channels == 1 ? 13 : 21), 4),
+        "Info");
+    const auto decoded = static_cast<int>(folder.read("a.raw").size() / 2 / static_cast<size_t>(c.channels));
+    AuthoringSession session;
+    const std::string duration =
+        session.run("m = new(#sound)\nput m.importFileInto(\"" + folder / "a.mp3" + "\")\nput m.duration");
+    ASSERT_EQ(duration.substr(0, 2), "1\n");
+    EXPECT_EQ(std::stoi(duration.substr(2)), decoded * 1000 / c.rate);
+  }
+}
+
 // A file of the player's own kinds that does not import leaves the member as it was, and one cut short gives what it
 // holds; either way the log names the file and what happened, by importFileInto and by fileName alike.
 TEST(SoundMembers, FilesThatDoNotImportWholeAreNamedInTheLog) {

@@ -210,6 +210,10 @@ class SoundObjectCodecs : public testing::Test {
       {"xing",
        "sox -n -r 44100 -c 2 -b 16 h.wav synth 0.4 sine 500 sine 900 gain -3 && lame --quiet -V 4 h.wav h.mp3 && "
        "mpg123 -q --no-gapless -s h.mp3 > xing.raw"},
+      // The same header tagged "Info", as an encoder begins a constant-rate file.
+      {"info",
+       "sox -n -r 44100 -c 2 -b 16 i.wav synth 0.4 sine 600 sine 800 gain -3 && lame --quiet -b 128 i.wav i.mp3 && "
+       "mpg123 -q --no-gapless -s i.mp3 > info.raw"},
       // A tag after the last frame.
       {"tagged",
        "sox -n -r 44100 -c 1 -b 16 g.wav synth 0.4 sine 400 gain -3 && "
@@ -228,7 +232,7 @@ TEST_F(SoundObjectCodecs, EveryCodecPlaysThroughPlayAndQueue) {
   const Codec codecs[] = {
       {"mp3", "a.mp3", 22050, 2, 1}, {"adpcm", "b.wav", 44100, 1, 0},  {"ima4", "c.aifc", 11025, 2, 0},
       {"vbr", "e.mp3", 44100, 2, 1}, {"tagged", "g.mp3", 44100, 1, 1}, {"xing", "h.mp3", 44100, 2, 1},
-      {"qla", "d.qla", 44100, 1, 1},
+      {"qla", "d.qla", 44100, 1, 1}, {"info", "i.mp3", 44100, 2, 1},
   };
   for (const Codec& codec : codecs) {
     SCOPED_TRACE(codec.name);

@@ -1025,10 +1025,12 @@ DecodeStatus Layer3Decoder::decode(std::span<int16_t> pcm, size_t& produced) {
   if (crcFailed) s.reservoirSize = 0;
 
   info_ = {h.sampleRate, h.channels, h.samplesPerFrame, h.bitRate};
-  // The first frame of a variable-rate file may hold a Xing header where its side information ends. It is no sound,
-  // and the file's count of frames leaves it out: it gives no samples, though its bytes stay for the next frame.
+  // The first frame of a variable-rate file may hold a Xing header where its side information ends, and that of a
+  // constant-rate one the same header tagged "Info". It is no sound, and the file's count of frames leaves it out: it
+  // gives no samples, though its bytes stay for the next frame.
   const size_t tagAt = 4 + sideBytes;
-  if (framesDecoded_++ == 0 && tagAt + 4 <= frameBytes && std::memcmp(s.frame.data() + tagAt, "Xing", 4) == 0) {
+  const auto tagged = [&](const char* tag) { return std::memcmp(s.frame.data() + tagAt, tag, 4) == 0; };
+  if (framesDecoded_++ == 0 && tagAt + 4 <= frameBytes && (tagged("Xing") || tagged("Info"))) {
     return DecodeStatus::Ok;
   }
   produced = samples * sizeof(int16_t);

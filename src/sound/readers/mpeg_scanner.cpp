@@ -254,7 +254,8 @@ std::optional<XingHeader> xing_ReadHeader(ByteSpan p) {
   h.mpeg1 = (p[1] >> 3) & 1;
   const bool mono = p[3] >= 0xC0;
   const size_t at = h.mpeg1 ? (mono ? 21 : 36) : (mono ? 13 : 21);
-  if (std::memcmp(p.data() + at, "Xing", 4) != 0) return std::nullopt;
+  // Encoders write the same header as "Info" in the first frame of a constant-rate file.
+  if (std::memcmp(p.data() + at, "Xing", 4) != 0 && std::memcmp(p.data() + at, "Info", 4) != 0) return std::nullopt;
   constexpr int32_t kRatesHz[4] = {44100, 48000, 32000, 99999};
   h.sampleRate = kRatesHz[(p[2] >> 2) & 3];
   if (!h.mpeg1) h.sampleRate /= 2;

@@ -116,7 +116,8 @@ struct XingHeader {
   int32_t quality = -1;
 };
 
-// From at least 156 bytes of the first frame; nothing when it holds no Xing header.
+// From at least 156 bytes of the first frame; nothing when it holds no Xing header, or the same header tagged "Info",
+// which a constant-rate file may begin with. Either frame is no sound, and its count leaves it out.
 std::optional<XingHeader> xing_ReadHeader(ByteSpan frame);
 
 }  // namespace ruvi
