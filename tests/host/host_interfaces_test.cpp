@@ -218,6 +218,32 @@ TEST_F(Host, CastsAndMembers) {
   EXPECT_EQ(second->GetFirstMemberNum(number), kErrNoSuchCastLib);
 }
 
+// Members 1 to 5 and 9, with a gap that the walks step over both ways.
+TEST_F(Host, ACastIsWalkedByTheNumbersInUseAndTheFreeOnes) {
+  session->run("repeat with i = 1 to 5\n  new(#field).name = \"f\" & i\nend repeat\nnew(#field, member(9))");
+  Ref<IZunVtCastLib> cast;
+  ASSERT_EQ(movie()->GetNthCast(1, cast), kOk);
+  int32_t number = 0;
+  const auto found = [&number](ZunResult result) { return succeeded(result) ? number : -1; };
+  EXPECT_EQ(found(cast->GetFirstMemberNum(number)), 1);
+  EXPECT_EQ(found(cast->GetNextMemberNum(5, number)), 9);
+  EXPECT_EQ(found(cast->GetNextMemberNum(7, number)), 9);
+  EXPECT_EQ(found(cast->GetNextMemberNum(9, number)), -1);
+  EXPECT_EQ(found(cast->GetLastMemberNum(number)), 9);
+  EXPECT_EQ(found(cast->GetFirstFreeMemberNum(number)), 6);
+  EXPECT_EQ(found(cast->GetNextFreeMemberNum(8, number)), 10);
+  EXPECT_EQ(found(cast->GetNextFreeMemberNum(32000, number)), -1);
+  EXPECT_EQ(found(cast->GetMemberNumFromName("F3", number)), 3);
+  EXPECT_EQ(found(cast->GetIndexInMovie(*movie(), number)), 1);
+  ScriptValue highest;
+  EXPECT_EQ(cast->GetProp(sym::maxMember, highest), kOk);
+  EXPECT_EQ(shown(highest), "9");
+
+  ASSERT_EQ(cast->DeleteMember(3), kOk);
+  EXPECT_EQ(found(cast->GetFirstFreeMemberNum(number)), 3);
+  EXPECT_EQ(found(cast->GetNextMemberNum(2, number)), 4);
+}
+
 TEST_F(Host, AnEditedScoreGoesBackToItsMovie) {
   Ref<IZunVtScoreAccess> access;
   Ref<IZunVtScoreSprite> sprite;
