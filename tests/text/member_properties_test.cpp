@@ -259,6 +259,51 @@ TEST(TextMemberImports, ARichTextFileCutShortFailsAndLeavesTheText) {
   }
 }
 
+// A file in the member's own format whose text-block record ends before it starts is damaged: its import fails and
+// the member keeps its text, where the records before the damage would be all it held. The records are laid out by
+// hand: a 20-character header (key, length and count in hex) before each payload of numbers and blocks.
+TEST(TextMemberImports, AFileOfTheMembersOwnFormatWithADamagedBlockFailsAndLeavesTheText) {
+  const auto record = [](const char* key, const std::string& payload, const char* count) {
+    return fmt::format("{}{:08X}{}", key, payload.size(), count) + payload;
+  };
+  // A number is its kind's byte, 1 for 16 bits or 2 for 64, and its hex digits; a payload ends with byte 3.
+  const auto numbers = [](std::initializer_list<std::pair<char, const char*>> items) {
+    std::string payload;
+    for (const auto& [kind, digits] : items) payload += kind + std::string(digits);
+    return payload + '\x03';
+  };
+  constexpr char k16 = '\x01', k64 = '\x02';
+  const auto block = [&](const char* start, const char* end) {
+    // start, end, flags, three layout values and two words, bounds, the end line's offset, words, flags, value and
+    // bounds, the character range, and no nested text
+    return numbers({{k64, start}, {k64, end}, {k16, "0"}, {k64, "0"},   {k16, "0"}, {k64, "0"},
+                    {k16, "0"},   {k64, "0"}, {k64, "0"}, {k64, "0"},   {k64, "0"}, {k64, "0"},
+                    {k16, "0"},   {k16, "0"}, {k16, "0"}, {k16, "0"},   {k64, "0"}, {k64, "0"},
+                    {k64, "0"},   {k64, "0"}, {k64, "0"}, {k64, start}, {k64, end}, {k64, "0"}});
+  };
+  const std::string signature = numbers({{k16, "77AA"}});
+  const std::string header =
+      record("FFFF", signature, "00040003") + record("0000", numbers({{k64, "40003"}, {k64, "105"}}), "00000000");
+  const std::string text = record("0002",
+                                  std::string("\0"
+                                              "5,hello\x03",
+                                              9),
+                                  "00000000") +
+                           record("FFFE", signature, "00040003");
+  TempFolder folder;
+  const std::pair<std::string, const char*> cases[] = {
+      {header + record("0001", block("0", "5"), "00000001") + text, "1\n\"hello\""},
+      {header + record("0001", block("5", "2"), "00000001") + text, "error 97\n\"old\""},
+  };
+  for (const auto& [source, expected] : cases) {
+    const std::string file = folder.write("new.txt", source);
+    AuthoringSession session;
+    std::string output =
+        session.run(fmt::format("m = new(#text, member 4)\nm.text = \"old\"\nput m.importFileInto(\"{}\")", file));
+    EXPECT_EQ(output + "\n" + session.run("put member(4).text"), expected);
+  }
+}
+
 // A text imported from a web server is read once it has all arrived, while the player waits. One whose transfer is
 // cut short or reset, or that is not there, raises an error that names the file and why, and the member keeps its
 // text.

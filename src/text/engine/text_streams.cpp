@@ -201,6 +201,13 @@ ZunResult CZunText::importBytes(std::string_view bytes) {
   const SourceKind kind = kindOf(bytes);
   // Refused before the document is emptied, so that the text that was there stays.
   if (kind == SourceKind::Rtf && !rtfGroupCloses(bytes)) return kErrUnknownFormat;
+  // The reader of our own format fills the document as it goes, so a file with a damaged record is read aside
+  // first: it would leave the member with the records before the damage, and report no failure.
+  if (kind == SourceKind::Native) {
+    SteDocPtr trial = NewDocument();
+    const int16_t read = trial ? ste_ReadNativeBytes(*trial, bytes) : kSteOk;
+    if (read != kSteOk && read != kSteCountsAsSuccess) return kErrUnknownFormat;
+  }
   if (document_->textLength > 0) {
     if (kind == SourceKind::Plain) {
       SetText({});
