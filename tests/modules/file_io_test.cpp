@@ -325,7 +325,8 @@ end
 
 // UTF-16 files as a common encoder writes them: with a little-endian mark, with a big-endian one, and with none. A set
 // named without an order reads each in the order that its mark gives, or little-endian, and the mark is no text; a set
-// that names its order passes over a mark in that order. Each file holds é a CR b and U+4E2D.
+// that names its order passes over a mark in that order. Each file holds é a CR b and U+4E2D; text written to one
+// takes its order.
 TEST(FileIo, AUtf16FileReadsInTheOrderItsMarkGives) {
   TestBundle bundle;
   bundle.write("le.txt", "\xFF\xFE\xE9\x00\x61\x00\x0D\x00\x62\x00\x2D\x4E"s);
@@ -354,6 +355,14 @@ on startMovie
   readAll("plain.txt", "utf-16")
   readAll("be.txt", "utf-16be")
   readAll("le.txt", "utf-16le")
+  f = plix("fileio").new()
+  f.openFile("be.txt", 0)
+  f.setCharSet("utf-16")
+  f.setPosition(f.getLength())
+  f.writeString("z")
+  f.writeReturn(#unix)
+  f.setPosition(0)
+  put f.readFile()
 end
 )";
   ASSERT_EQ(bundle.author("a.vmov", "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovieScript",
@@ -362,7 +371,11 @@ end
   HeadlessPlayer player(bundle);
   player.tick(2);
   const std::string read = "[5, 233, 20013, 233, \"a\n\", 2, 20013, 2, 0]";
-  EXPECT_EQ(player.output(), read + "\n" + read + "\n" + read + "\n" + read + "\n" + read + "\n" + read);
+  EXPECT_EQ(player.output(), read + "\n" + read + "\n" + read + "\n" + read + "\n" + read + "\n" + read +
+                                 "\n\"\xC3\xA9"
+                                 "a\nb\xE4\xB8\xADz\n\"");
+  // What is added to a file takes the order of its mark.
+  EXPECT_EQ(bundle.read("be.txt").substr(12), "\0z\0\n"s);
 }
 
 }  // namespace

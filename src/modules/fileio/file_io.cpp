@@ -150,16 +150,19 @@ inline int64_t FileIoScript::fileLength() {
   return succeeded(ownStream_ ? ownStream_->GetEnd(end) : stream_->GetEnd(end)) ? end : -1;
 }
 
+std::string_view FileIoScript::textCharSet() const {
+  if (readKind_ == CharsetKind::Utf16Big) return "utf-16be";
+  if (readKind_ == CharsetKind::Utf16Little) return "utf-16le";
+  return charSet_;
+}
+
 void FileIoScript::answerDecoded(ZunMmCallInfo& call, std::string_view bytes) {
   if (readKind_ == CharsetKind::Utf8) {  // nothing to convert; a byte that is no UTF-8 reads as U+FFFD
     call.result = ScriptValue(repairedUtf8(bytes));
     status_ = FileStatus::Ok;
     return;
   }
-  const std::string_view charset = readKind_ == CharsetKind::Utf16Big      ? "utf-16be"
-                                   : readKind_ == CharsetKind::Utf16Little ? "utf-16le"
-                                                                           : std::string_view(charSet_);
-  const std::optional<std::string> text = decodeText(charset, bytes);
+  const std::optional<std::string> text = decodeText(textCharSet(), bytes);
   if (!text) {
     status_ = FileStatus::ConversionFailed;
     return;
@@ -279,7 +282,7 @@ ZunResult FileIoScript::writeChar(ZunMmCallInfo& call) {
   if (!checkOpen(false, true)) return kOk;
   const std::string text = textArgument(call, 1);
   if (text.empty()) return kOk;
-  const std::optional<std::string> encoded = encodeText(charSet_, text.substr(0, txt_NextChar(text, 0)));
+  const std::optional<std::string> encoded = encodeText(textCharSet(), text.substr(0, txt_NextChar(text, 0)));
   if (!encoded) return status_ = FileStatus::ConversionFailed, kOk;
   writeAt(asBytes(*encoded));
   return kOk;
@@ -287,7 +290,7 @@ ZunResult FileIoScript::writeChar(ZunMmCallInfo& call) {
 
 ZunResult FileIoScript::writeString(ZunMmCallInfo& call) {
   if (!checkOpen(false, true)) return kOk;
-  const std::optional<std::string> encoded = encodeText(charSet_, textArgument(call, 1));
+  const std::optional<std::string> encoded = encodeText(textCharSet(), textArgument(call, 1));
   if (!encoded) return status_ = FileStatus::ConversionFailed, kOk;
   writeAt(asBytes(*encoded));
   return kOk;
@@ -298,7 +301,7 @@ ZunResult FileIoScript::writeReturn(ZunMmCallInfo& call) {
   Symbol platform = kNoSymbol;
   if (call.args.size() > 1 && call.args[1].isSymbol()) platform = call.args[1].symbol();
   std::string lineEnd = platform == symbolFor("unix") ? "\n" : platform == symbolFor("windows") ? "\r\n" : "\r";
-  if (isUtf16(charsetKind_)) lineEnd = *encodeText(charSet_, lineEnd);
+  if (isUtf16(readKind_)) lineEnd = *encodeText(textCharSet(), lineEnd);
   writeAt(asBytes(lineEnd));
   return kOk;
 }

@@ -146,10 +146,12 @@ class FileIoScript final : public ScriptClass<FileIoScript> {
   std::string_view readTokenAhead(std::string_view skip, std::string_view breaks, const TokenSets& sets);
   void answerDecoded(ZunMmCallInfo& call, std::string_view bytes);
   // A UTF-16 file may begin with a byte-order mark, which says the order of its units and is no text. A set named
-  // without an order reads in the order its mark gives; reading from the start passes over a mark in the order read.
+  // without an order reads and writes in the order its mark gives, so that text added to a file matches what it
+  // holds; reading from the start passes over a mark in the order read.
   std::optional<CharsetKind> byteOrderMark();
   void learnByteOrder();  // after the file, its set or its first bytes change
   void passByteOrderMark();
+  std::string_view textCharSet() const;  // charSet_, or the UTF-16 name of the order that the mark gives
   int64_t fileLength();
   std::string textArgument(const ZunMmCallInfo& call, size_t at);
 
