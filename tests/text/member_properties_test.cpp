@@ -413,6 +413,12 @@ TEST(TextMemberCompanion, PushTheSettingsIntoTheThreeDMemberAndPullThemBack) {
   EXPECT_EQ(session.run("m = member(1)\nm.reflectivity = 70\nm.displayMode = #modeNormal\n"
                         "put [m.displayMode, m.reflectivity]"),
             "[#modeNormal, 70]");
+  // The extrusion's own settings go to the extruder that the 3D member shows, and stay with the text after it.
+  EXPECT_EQ(session.run("m = member(1)\nm.displayMode = #mode3D\nm.smoothness = 3\nm.bevelType = #miter\n"
+                        "m.displayFace = [#front]\nm.tunnelDepth = 12\nr = m.model(\"Text\").resource\n"
+                        "put [r.smoothness, r.bevelType, r.displayFace, r.tunnelDepth]\nm.displayMode = #modeNormal\n"
+                        "put [m.smoothness, m.bevelType, m.displayFace, m.tunnelDepth]"),
+            "[3, #miter, [#front], 12.0000]\n[3, #miter, [#front], 12.0000]");
 }
 
 }  // namespace

@@ -180,6 +180,21 @@ void TextBuddy::pushProperties() {
   showExtrusion();
 }
 
+ZunResult TextBuddy::setOnExtruder(Symbol name, const ScriptValue& value) {
+  const ScriptValue lookup[] = {ScriptValue::makeVoid(), "Text"};
+  ZunMmCallInfo model{.method = named("model"), .args = lookup, .result = {}};
+  (void)hidden_->CallFunction(model);
+  const auto services = query<IZunMmXValueServices>(host_);
+  Ref<IZunMmXValue> shown, extruder;
+  ScriptValue resource;
+  if (!services || model.result.isVoid() || failed(services->ValueToXValue(model.result, shown)) ||
+      failed(shown->GetProp(model.result, named("resource"), {}, resource)) ||
+      failed(services->ValueToXValue(resource, extruder))) {
+    return kOk;
+  }
+  return extruder->SetProp(name, {}, value);
+}
+
 void TextBuddy::showExtrusion() {
   if (!hidden_) return;
   const ScriptValue receiver = ScriptValue::makeVoid();
@@ -295,18 +310,25 @@ ZunResult TextBuddy::setProp(Symbol name, const ScriptValue& value) {
     changed();
     return result;
   };
+  // The shape of the extrusion belongs to the extruder of the model "Text", which the 3D member itself knows nothing
+  // of; before the first extrusion there is no model, and the stored value shapes that extrusion.
+  const auto extrusionStored = [&] {
+    const ZunResult result = hidden_ ? setOnExtruder(name, value) : kOk;
+    changed();
+    return result;
+  };
   if (name == named("bevelType")) {
     Symbol type;
     (void)utils.ValueToSymbol(value, type);
     record_.bevelType = type == named("miter") ? 1 : type == named("round") ? 2 : 0;
-    return storedThen(kOk);
+    return extrusionStored();
   }
   if (name == named("bevelDepth") || name == named("tunnelDepth")) {
     double number = 0;
     if (const ZunResult result = utils.ValueToFloat(value, number); failed(result)) return result;
     (name == named("bevelDepth") ? record_.bevelDepth : record_.tunnelDepth) =
         static_cast<int64_t>(number * kFixedScale);
-    return storedThen(kOk);
+    return extrusionStored();
   }
   if (name == named("smoothness")) {
     int64_t number = 0;
@@ -314,7 +336,7 @@ ZunResult TextBuddy::setProp(Symbol name, const ScriptValue& value) {
     record_.smoothness = number == 0                                                 ? kLeastSmoothness
                          : static_cast<uint64_t>(number) > uint64_t{kMostSmoothness} ? kMostSmoothness
                                                                                      : number;
-    return storedThen(kOk);
+    return extrusionStored();
   }
   if (name == named("displayFace")) {
     int64_t faces = 0;
@@ -328,7 +350,7 @@ ZunResult TextBuddy::setProp(Symbol name, const ScriptValue& value) {
       if (face == named("tunnel")) faces |= kFaceTunnel;
     }
     record_.displayFace = faces;
-    return storedThen(kOk);
+    return extrusionStored();
   }
   if (name == named("reflectivity")) return storedThen(utils.ValueToInteger(value, record_.reflectivity));
   if (name == named("directionalPreset") || name == named("textureType")) {

@@ -47,6 +47,8 @@ class TextBuddy {
   ZunResult drawExtrusion(const ScriptValue& resource);
   // In the 3D display mode the hidden member's model "Text" shows the text's extrusion.
   void showExtrusion();
+  // Sets an extrusion setting on the extruder that the model "Text" shows, when there is one.
+  ZunResult setOnExtruder(Symbol name, const ScriptValue& value);
   ZunResult setDisplayMode(TextDisplayMode mode);
 
   // The actor that the member hands the player for each sprite.
