@@ -88,6 +88,13 @@ TEST(ByteArray, ReadsAndWritesStringsInCharacterSets) {
        "b.readString()",
        "\"caf\xEF\xBF\xBD ok\" | \"caf\xEF\xBF\xBD ok\""},
       {"b = byteArray(\"a\" & numToChar(0) & \"b\" & numToChar(0));put b.readRawString(4, \"utf-16\")", "\"ab\""},
+      // A set that names no order reads in the order that a mark gives, and the mark is no text.
+      {"b = byteArray(\"...a.b\");b.setAt(1, 254);b.setAt(2, 255);b.setAt(3, 0);b.setAt(5, 0);put "
+       "b.readRawString(6, \"utf-16\")",
+       "\"ab\""},
+      {"b = byteArray(\"..a.b.\");b.setAt(1, 255);b.setAt(2, 254);b.setAt(4, 0);b.setAt(6, 0);put "
+       "b.readRawString(6, \"unicode\")",
+       "\"ab\""},
       {"b = byteArray(\"abc\");put b.readRawString(4);put b.readRawString(-1)", "error 126"},
       {"b = byteArray();b.writeRawString(\"abcdef\", 3);b.writeRawString(\"ab\", 4);put b.toHexString(1, 7)",
        "\"61 62 63 61 62 00 00\""},

@@ -93,7 +93,12 @@ std::optional<std::string> encodeText(std::string_view charset, std::string_view
 std::optional<std::string> decodeText(std::string_view charset, std::string_view bytes) {
   const CharsetKind kind = charsetKind(charset);
   if (isUtf16(kind)) {
-    const bool big = kind == CharsetKind::Utf16Big;
+    bool big = kind == CharsetKind::Utf16Big;
+    // Text in a set that names no order says its own with a mark, which is no text.
+    if (bytes.size() >= 2 && takesOrderFromMark(charset)) {
+      const bool littleMark = bytes.starts_with("\xFF\xFE"), bigMark = bytes.starts_with("\xFE\xFF");
+      if (littleMark || bigMark) big = bigMark, bytes.remove_prefix(2);
+    }
     size_t units = bytes.size() / 2;
     for (size_t i = 0; i < units; ++i) {
       if (bytes[2 * i] == 0 && bytes[2 * i + 1] == 0) {

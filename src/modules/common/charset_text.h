@@ -26,8 +26,8 @@ std::string repairedUtf8(std::string_view bytes);
 // None for a set that the platform does not convert. Characters the set lacks become "?".
 std::optional<std::string> encodeText(std::string_view charset, std::string_view utf8);
 // UTF-8 ends at its first zero byte, and reads each byte that is no UTF-8 as U+FFFD; UTF-16 ends at its first zero
-// unit (an odd last byte is dropped). None for a set that the platform does not convert, or bytes that are not text in
-// it.
+// unit (an odd last byte is dropped), and in a set that names no order begins with the order that a mark gives. None
+// for a set that the platform does not convert, or bytes that are not text in it.
 std::optional<std::string> decodeText(std::string_view charset, std::string_view bytes);
 
 }  // namespace ruvi
