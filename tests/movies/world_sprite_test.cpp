@@ -920,6 +920,25 @@ TEST(WorldSprite, ShowsAPvrTexturesPixelsWithOrWithoutItsSmallerLevels) {
   }
 }
 
+// A world saved with a PVR texture keeps the picture that the texture showed, its top row still at the top.
+TEST(WorldSprite, AWorldSavedWithAPvrTextureShowsItsPictureTheRightWayUp) {
+  TestBundle bundle;
+  bundle.write("a.pvr", redOverGreenPvrFile(1));
+  EXPECT_EQ(authorWorldBehaviour(bundle,
+                                 "on beginSprite me\n"
+                                 "  t = sprite(1).member.texture(\"t\")\n"
+                                 "  put t.type\n"
+                                 "  sprite(1).camera.addOverlay(t, point(10, 10), 0)\n"
+                                 "end\n",
+                                 {.setUp = "m.newTexture(\"t\", #pvrTexture, \"a.pvr\")\nm.saveWorld()\n"}),
+            "");
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(3));
+  EXPECT_EQ(player.pixel(113, 112), 0xFF0000u);
+  EXPECT_EQ(player.pixel(113, 116), 0x00FF00u);
+  EXPECT_EQ(player.output(), "#importedFromFile");
+}
+
 // A draw whose frame or set-up fails on OpenGL gives OpenGL up for the software renderer and draws once more. Through
 // the read-back frame, and on a set-up failing, the world shows on the first frame; a frame drawn straight into the
 // window fails when the window shows it, and the next draw falls back. A set-up that fails with the device's own code

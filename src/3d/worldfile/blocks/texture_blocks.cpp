@@ -1,5 +1,6 @@
 #include "3d/worldfile/blocks/texture_blocks.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -58,6 +59,12 @@ QLXRESULT pvrImageEncoder(QLXTextureObject& texture, const std::string& name, QL
   if (QLXRESULT decoded = DecodePvrtc(pvr->levels.front().get(), levelSize, width, height, twoBits, rgba.data());
       qlxFailed(decoded)) {
     return decoded;
+  }
+  // PVRTC data runs from the picture's top row, a texture image from its bottom one.
+  const size_t rowBytes = size_t{width} * kRgbaBytes;
+  for (size_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+    std::swap_ranges(rgba.begin() + top * rowBytes, rgba.begin() + (top + 1) * rowBytes,
+                     rgba.begin() + bottom * rowBytes);
   }
   const auto source = makeRef<CQLXCompressedTextureSource>();
   QLXRESULT result = source->InitializeDecoder(&services);
