@@ -35,6 +35,27 @@ TEST(HostileServers, ALargeTextReplyArrivesWholeInLittleMoreThanItsSize) {
   EXPECT_LT(peak, kMostKilobytes);
 }
 
+// A reply that ends as its server closes the connection, giving no length, comes in many blocks; those are let go
+// before the reply is read again whole, where joining them held it twice and took 330 MB for 100 MB. Its letters, each
+// after the one before, show that the reply read again begins at its first byte and ends at its last.
+TEST(HostileServers, ALargeTextReplyOfNoGivenLengthArrivesWholeInLittleMoreThanItsSize) {
+  constexpr size_t kBodySize = 100'000'000;
+  constexpr long kMostKilobytes = kSanitizerKilobytes + 250 * 1024;
+  std::string body(kBodySize, ' ');
+  for (size_t index = 0; index < kBodySize; ++index) body[index] = static_cast<char>('a' + index % 26);
+  const ScriptedServer server({"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + body});
+  const TempFolder folder;
+  folder.write("get.orm", fmt::format("on main\n  id = getNetText(\"{}\")\n  repeat while not netDone(id)\n  end "
+                                      "repeat\n  t = netTextResult(id)\n  put netError(id), t.length, t.char[1..3], "
+                                      "t.char[t.length - 2..t.length]\nend\n",
+                                      server.url("/large.txt")));
+  std::string output;
+  const long peak = peakKilobytes(folder, {RUVI_AUTHOR_PROGRAM, "get.orm"}, output);
+  EXPECT_EQ(output, fmt::format(" -- \"OK\" {} \"abc\" \"{}\"\n", kBodySize, body.substr(kBodySize - 3)));
+  EXPECT_GT(peak, 0);
+  EXPECT_LT(peak, kMostKilobytes);
+}
+
 // The cache folders in `folder`, each with the bytes of its files.
 std::vector<std::uintmax_t> cacheFolders(const TempFolder& folder) {
   std::vector<std::uintmax_t> found;

@@ -9,6 +9,7 @@
 #include "platform/base/error_word.h"
 #include "platform/base/four_cc.h"
 #include "platform/files/files.h"
+#include "platform/system/heap.h"
 
 namespace ruvi {
 namespace {
@@ -52,7 +53,8 @@ ZunResult accumulate(NetOperation& operation, bool& whole) try {
   if (whole) return kOk;
   std::vector<std::string>& blocks = operation.arriving;
   if (blocks.empty() || blocks.back().size() == blocks.back().capacity()) {
-    size_t room = kMostTakenAtOnce;
+    // Past the heap's largest block, so that the blocks go back to the system once the reply is whole.
+    size_t room = kLargestHeapBlock + 1;
     if (int64_t promised = 0; blocks.empty() && succeeded(operation.stream->GetEnd(promised)) && promised >= arrived &&
                               static_cast<size_t>(promised) <= MemHandle::kMaxSize) {
       room = std::max(room, static_cast<size_t>(promised));
@@ -82,6 +84,22 @@ std::string joinedBlocks(std::vector<std::string> blocks) {
     std::string().swap(blocks[index]);
   }
   return joined;
+}
+
+// The reply as one text in `whole`. A reply of more than one block is read again from its transfer's stream, once
+// the blocks are let go, where the stream goes back to its start: joining the blocks would hold the reply twice, which
+// for a reply whose server gave no length is a third copy beside the script's.
+ZunResult takeWholeReply(NetOperation& operation, std::string& whole) try {
+  std::vector<std::string> blocks = std::move(operation.arriving);
+  if (blocks.size() <= 1 || !operation.stream || failed(operation.stream->SetPos(0))) {
+    whole = joinedBlocks(std::move(blocks));
+    return kOk;
+  }
+  std::vector<std::string>().swap(blocks);
+  whole.resize(operation.taken);
+  return operation.stream->Read({reinterpret_cast<uint8_t*>(whole.data()), whole.size()}, nullptr);
+} catch (const std::bad_alloc&) {
+  return kErrOutOfMemory;
 }
 
 ZunResult checkDestination(const PathRef& path) {
@@ -172,7 +190,11 @@ bool advanceTransfer(NetOperation& operation) {
   operation.copy = nullptr;
 
   operation.result = *end;
-  if (keepsData && operation.result == kOk) operation.received = joinedBlocks(std::move(operation.arriving));
+  if (keepsData && operation.result == kOk) {
+    std::string whole;
+    operation.result = takeWholeReply(operation, whole);
+    operation.received = std::move(whole);
+  }
   operation.arriving.clear();
   net_ReadMimeAndDate(operation);
   if (operation.result != kOk) {

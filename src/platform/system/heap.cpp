@@ -8,9 +8,8 @@
 namespace ruvi {
 
 void mem_KeepFreedBlocks() {
-  constexpr int kLargestHeapBlock = 32 << 20;
   constexpr int kMostKeptFree = 96 << 20;
-  mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
+  mallopt(M_MMAP_THRESHOLD, static_cast<int>(kLargestHeapBlock));
   mallopt(M_TRIM_THRESHOLD, kMostKeptFree);
 }
 
