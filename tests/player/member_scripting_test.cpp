@@ -159,7 +159,7 @@ TEST(MemberScripting, FilesAreImportedLinkedAndTakenIn) {
 }
 
 // A file that a bitmap cannot take leaves it with its picture, and the log names the file and what failed, whether it
-// was imported or set as the fileName of a member linked or not.
+// was imported or set as the fileName of a member linked or not, and whether or not its name gives a kind of file.
 TEST(MemberScripting, FilesThatDoNotImportAreNamedInTheLog) {
   TestBundle bundle;
   const Ref<Pixmap> black = pix_NewPixmap(kFormatRgb32, {}, 4, 2);
@@ -175,6 +175,7 @@ TEST(MemberScripting, FilesThatDoNotImportAreNamedInTheLog) {
     field(value, size);
   withAlpha.resize(14 + 124 + 4, '\0');
   bundle.write("alpha.bmp", withAlpha);
+  bundle.write("photo.dat", withAlpha);  // a name that gives no kind of file
   const std::string notFound = "the file for member 1 of castLib 1 was not found, and the member is as it was";
   const std::string notRead =
       "the file did not import into member 1 of castLib 1: it is damaged or of a kind that a bitmap member does not "
@@ -185,6 +186,9 @@ TEST(MemberScripting, FilesThatDoNotImportAreNamedInTheLog) {
       {"put m.importFileInto(d & f); put m.width", "none.png", "0; 3", notFound},
       {"put m.importFileInto(d & f); put m.width", "alpha.bmp", "0; 3", notRead},
       {"m.fileName = d & f; put [the result, m.width]", "alpha.bmp", "[-1, 3]", notRead},
+      {"put m.importFileInto(d & f); put m.width", "photo", "0; 3", notFound},
+      {"put m.importFileInto(d & f); put m.width", "photo.dat", "0; 3", notRead},
+      {"m.fileName = d & f; put m.width", "photo.dat", "3", notRead},
       {"m.importFileInto(d & \"4.bmp\", [#linked: 1]); m.fileName = d & f; put [the result, m.width]", "none.png",
        "[-43, 4]", notFound},
   };

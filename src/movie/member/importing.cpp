@@ -193,6 +193,12 @@ void logImport(const StageContext& stage, PlayerMemberRef ref, const PathRef& pa
   }
 }
 
+// The type of the member that a slot holds, which a file that gives no kind of its own was meant for.
+MemberType heldType(MovieRecord& movie, PlayerMemberRef ref) {
+  const MemberRecord* held = mbr_FindMember(playerOf(movie), ref);
+  return held ? held->type : MemberType::Empty;
+}
+
 }  // namespace
 
 bool mbr_FitImageToMovieColors(StageContext& stage, DecodedImage& image) {
@@ -232,9 +238,10 @@ bool mbr_ImportFromFile(StageContext& stage, PlayerMemberRef ref, std::string_vi
   if (!path_Set(path, pathText)) return false;
   if (!mov_LocateFile(movie, nullptr, path, file_GetKind(path), {})) {
     // A file that is not there imports nothing, whoever would have read it: the member stays as it was, the script
-    // is answered 0 and goes on, and the log names the file.
+    // is answered 0 and goes on, and the log names the file, also where its name gives no kind of file.
     const bool named = moduleTypeOfFile(playerOf(movie), path) != MemberType::Empty ||
-                       !mediaWordOf(file_GetMemberTypeOfKind(file_GetKind(path))).empty();
+                       !mediaWordOf(file_GetMemberTypeOfKind(file_GetKind(path))).empty() ||
+                       (!pathText.empty() && !mediaWordOf(heldType(movie, ref)).empty());
     if (named) logImport(stage, ref, path, ImportNote::NotFound);
     return false;
   }
@@ -244,7 +251,13 @@ bool mbr_ImportFromFile(StageContext& stage, PlayerMemberRef ref, std::string_vi
   const FileKind kind = file_GetKind(path);
   const MemberType moduleType = moduleTypeOfFile(playerOf(movie), path);
   const MemberType type = moduleType != MemberType::Empty ? moduleType : file_GetMemberTypeOfKind(kind);
-  if (type == MemberType::Empty) return false;
+  if (type == MemberType::Empty) {
+    // A file whose name gives no kind that the player or a module reads, into one of the player's own members.
+    if (const std::string_view word = mediaWordOf(heldType(movie, ref)); !word.empty()) {
+      logImport(stage, ref, path, ImportNote::NotRead, word);
+    }
+    return false;
+  }
   // Media from a server arrives as the member plays, so it can only be linked there, never copied in.
   if (path.isUrl() && !link) {
     if (!mediaWordOf(type).empty()) logImport(stage, ref, path, ImportNote::NotLinked);
