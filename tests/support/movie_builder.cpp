@@ -7,14 +7,19 @@
 
 #include "container/chunk_file.h"
 #include "container/file_access.h"
+#include "movie/records/movie_config.h"
+#include "movie/records/movie_versions.h"
 #include "platform/base/byte_writer.h"
 #include "script/stored/script_chunks.h"
+#include "script/stored/stored_versions.h"
 
 namespace ruvi {
 namespace {
 
 constexpr ChunkIndex kFirstAddedChunk = 4;  // after the key table
 constexpr uint32_t kMapOffset = 28;
+constexpr size_t kContextHeaderSize = 96;
+constexpr size_t kOldContextHeaderSize = 82;  // seven events fewer
 constexpr uint8_t kZlibFormat[] = {0xAC, 0x99, 0xE9, 0x04, 0x00, 0x70, 0x0B, 0x36,
                                    0x00, 0x00, 0x08, 0x00, 0x07, 0x37, 0x7A, 0x34};
 
@@ -31,7 +36,15 @@ uint32_t word(size_t value) { return static_cast<uint32_t>(value); }
 
 void put(ByteWriter& out, const auto&... values) { (out.u32(word(values)), ...); }
 
-void addCastChunks(ContainerBuilder& file, const BuiltCast& cast, int32_t owner) {
+// The context's layout and chunk code follow the movie's version, as the player's loader expects them.
+Bytes contextChunk(const ScriptContext& context, int32_t product) {
+  Bytes bytes = lcontext_WriteContext(context);
+  if (product < kScriptVersionCastLibs)
+    bytes.erase(bytes.begin() + kOldContextHeaderSize, bytes.begin() + kContextHeaderSize);
+  return bytes;
+}
+
+void addCastChunks(ContainerBuilder& file, const BuiltCast& cast, int32_t owner, int32_t product) {
   std::vector<StoredMemberSlot> table;
   for (const auto& [number, member] : cast.members) {
     table.push_back({number, file.add(kMemberChunk, writeStoredMember(member))});
@@ -42,13 +55,14 @@ void addCastChunks(ContainerBuilder& file, const BuiltCast& cast, int32_t owner)
   if (!cast.scripts) return;
 
   ScriptContext context;
-  lcontext_ReadContext(cast.scripts->context, context, kCurrentFileVersion);
+  lcontext_ReadContext(cast.scripts->context, context, product);
   context.namesChunk = file.add(fourCC("Lnam"), cast.scripts->names);
   for (size_t entry = 0; entry < context.entries.size() && entry < cast.scripts->entries.size(); ++entry) {
     if (context.entries[entry].chunkIndex >= 0)
       context.entries[entry].chunkIndex = file.add(fourCC("Lscr"), cast.scripts->entries[entry]);
   }
-  file.add(kScriptContextChunk, lcontext_WriteContext(context), owner);
+  const bool old = product < kProductWithLongScriptHeaders;
+  file.add(old ? kOldScriptContextChunk : kScriptContextChunk, contextChunk(context, product), owner);
 }
 
 }  // namespace
@@ -190,14 +204,14 @@ Bytes MovieBuilder::build(FileForm form) const {
            kFileOwner);
   for (const auto& [code, data] : chunks) file.add(code, data, kFileOwner);
   if (castFile) {
-    addCastChunks(file, casts_.front(), kFileOwner);
+    addCastChunks(file, casts_.front(), kFileOwner, mov_GetProductVersion(config));
     return file.build(form, config.fileVersion);
   }
   std::vector<StoredCastEntry> list;
   for (const BuiltCast& cast : casts_) {
     const auto owner = static_cast<int32_t>(cast.path.empty() ? kFileOwner + kOwnerStep * list.size() : 0);
     list.push_back({{owner, cast.path}, cast.loadMode, cast.name});
-    if (owner) addCastChunks(file, cast, owner);
+    if (owner) addCastChunks(file, cast, owner, mov_GetProductVersion(config));
   }
   file.add(kCastListChunk, writeCastList(list), kFileOwner);
   return file.build(form, config.fileVersion);

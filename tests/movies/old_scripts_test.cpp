@@ -1,0 +1,148 @@
+// Compiled scripts of movies from before the current script layout, laid out field by field from the format's
+// description, are brought up to date when the movie loads and run as they did.
+#include <gtest/gtest.h>
+
+#include "platform/base/byte_writer.h"
+#include "support/headless_player.h"
+#include "support/movie_builder.h"
+
+namespace ruvi {
+namespace {
+
+struct OldForm {
+  uint16_t fileVersion;
+  bool beforeCastLibs;  // 16-bit literal types, 6-byte slots, 80-bit floats, 18 events
+};
+
+constexpr int kStartMovieSlot = 11;
+constexpr int kInsertedEvents = 5;  // the old files lack the event slots 5 to 9
+
+// Names: 0 startMovie, 1 put, 2 a, 3 b.
+Bytes namesChunk() {
+  ByteWriter names;
+  for (const std::string_view name : {"startMovie", "put", "a", "b"}) {
+    names.u8(static_cast<uint8_t>(name.size()));
+    names.bytes(ByteSpan(reinterpret_cast<const uint8_t*>(name.data()), name.size()));
+  }
+  ByteWriter out;
+  out.zeros(8);
+  out.u32(names.size());
+  out.u32(names.size());
+  out.u16(20);
+  out.u16(4);
+  out.bytes(names.take());
+  return out.take();
+}
+
+Bytes contextChunk(const OldForm& form, size_t entries, size_t scriptEntry) {
+  ByteWriter out;
+  out.zeros(8);
+  out.u32(entries);
+  out.u32(entries);
+  out.zeros(12);
+  out.i32(-1);  // no auxiliary chunk
+  out.i32(-1);  // the names chunk, given by the builder
+  out.zeros(form.beforeCastLibs ? 82 - 36 : 96 - 36);
+  for (size_t entry = 0; entry < entries; ++entry) {
+    out.u32(0);
+    out.i32(entry == scriptEntry ? 0 : -1);
+    out.u16(0);
+    out.i16(-1);
+  }
+  return out.take();
+}
+
+// A movie script whose startMovie handler is
+//   a local set from string literal 1, put; 300 as a two-byte push, put; float literal 0, put
+// with operands that address locals and literals by byte offset, as the old files store them.
+Bytes scriptChunk(const OldForm& form, size_t entry) {
+  const uint8_t slot = form.beforeCastLibs ? 6 : 8;
+  const Bytes code = {0x44, slot, 0x52, slot, 0x4C, slot, 0x42, 1,    0x57, 1,    0x81, 0x01,
+                      0x2C, 0x42, 1,    0x57, 1,    0x44, 0,    0x42, 1,    0x57, 1,    0x01};
+  const int eventSlot = form.beforeCastLibs ? kStartMovieSlot - kInsertedEvents : kStartMovieSlot;
+  constexpr uint32_t kHandlers = 92, kCode = kHandlers + 42;
+  const uint32_t locals = kCode + code.size();
+  const uint32_t literals = locals + 4;
+  const uint32_t literalRecord = form.beforeCastLibs ? 6 : 8;
+  const uint32_t literalData = literals + 2 * literalRecord;
+  const Bytes floating = form.beforeCastLibs ? Bytes{0x40, 0x00, 0xA0, 0, 0, 0, 0, 0, 0, 0}  // 2.5, 80 bits
+                                             : Bytes{0x40, 0x04, 0, 0, 0, 0, 0, 0};
+  const Bytes text = {'o', 'l', 'd', ' ', 'o', 'n', 'e', 0};
+  const uint32_t events = literalData + 4 + floating.size() + 4 + text.size();
+
+  ByteWriter out;
+  out.zeros(18);
+  out.u16(static_cast<uint16_t>(entry));
+  out.zeros(18);
+  out.u32(0x0002);  // a movie script
+  out.zeros(8);
+  out.i16(static_cast<int16_t>(eventSlot + 1));
+  out.u32(events);
+  out.u32(1u << eventSlot);
+  out.u16(0);
+  out.u32(0);
+  out.i16(0);
+  out.u32(0);
+  out.i16(1);
+  out.u32(kHandlers);
+  out.i16(2);
+  out.u32(literals);
+  out.i32(static_cast<int32_t>(events - literalData));
+  out.u32(literalData);
+
+  out.u16(0);  // startMovie
+  out.i16(static_cast<int16_t>(eventSlot));
+  out.u32(code.size());
+  out.u32(kCode);
+  out.i16(0);
+  out.u32(0);
+  out.i16(2);
+  out.u32(locals);
+  out.i16(0);
+  out.u32(0);
+  out.zeros(12);  // source position, first line, no line table
+  out.bytes(code);
+  out.u16(2);
+  out.u16(3);
+
+  const auto type = [&](int16_t value) { form.beforeCastLibs ? out.i16(value) : out.i32(value); };
+  type(9);
+  out.u32(0);
+  type(1);
+  out.u32(4 + floating.size());
+  out.u32(floating.size());
+  out.bytes(floating);
+  out.u32(text.size());
+  out.bytes(text);
+  for (int event = 0; event <= eventSlot; ++event) out.i16(event == eventSlot ? 0 : -1);
+  return out.take();
+}
+
+TEST(OldScripts, RunAfterTheirCodeIsBroughtUpToDate) {
+  for (const OldForm form : {OldForm{1218, false}, OldForm{1117, true}}) {
+    SCOPED_TRACE(form.fileVersion);
+    TestBundle bundle;
+    ASSERT_EQ(bundle.author("a.vmov", R"(
+      m = new(#script)
+      m.scriptType = #movie
+      m.scriptText = "on startMovie" & RETURN & "end")"),
+              "");
+    std::optional<MovieBuilder> movie = MovieBuilder::copyOf(bundle / "a.vmov");
+    ASSERT_TRUE(movie && movie->cast().scripts);
+    BuiltCast::Scripts& scripts = *movie->cast().scripts;
+    const auto used = std::ranges::find_if(scripts.entries, [](const Bytes& entry) { return !entry.empty(); });
+    ASSERT_NE(used, scripts.entries.end());
+    const auto entry = static_cast<size_t>(used - scripts.entries.begin());
+    scripts = {contextChunk(form, scripts.entries.size(), entry), namesChunk(), scripts.entries};
+    scripts.entries[entry] = scriptChunk(form, entry);
+    movie->setVersion(form.fileVersion);
+    movie->write(bundle / "a.vmov");
+
+    HeadlessPlayer player(bundle);
+    player.tick(1);
+    EXPECT_EQ(player.output(), "\"old one\"\n300\n2.5000");
+  }
+}
+
+}  // namespace
+}  // namespace ruvi
