@@ -53,12 +53,13 @@ Bytes contextChunk(const OldForm& form, size_t entries, size_t scriptEntry) {
 }
 
 // A movie script whose startMovie handler is
-//   a local set from string literal 1, put; 300 as a two-byte push, put; float literal 0, put
-// with operands that address locals and literals by byte offset, as the old files store them.
+//   a local set from string literal 0, put; 300 as a two-byte push, put; float literal 1, put
+// with operands that address locals and literals by byte offset, as the old files store them. The string is in the
+// old character set, and grows as UTF-8, so the float's data moves.
 Bytes scriptChunk(const OldForm& form, size_t entry) {
   const uint8_t slot = form.beforeCastLibs ? 6 : 8;
-  const Bytes code = {0x44, slot, 0x52, slot, 0x4C, slot, 0x42, 1,    0x57, 1,    0x81, 0x01,
-                      0x2C, 0x42, 1,    0x57, 1,    0x44, 0,    0x42, 1,    0x57, 1,    0x01};
+  const Bytes code = {0x44, 0,    0x52, slot, 0x4C, slot, 0x42, 1,    0x57, 1,    0x81, 0x01,
+                      0x2C, 0x42, 1,    0x57, 1,    0x44, slot, 0x42, 1,    0x57, 1,    0x01};
   const int eventSlot = form.beforeCastLibs ? kStartMovieSlot - kInsertedEvents : kStartMovieSlot;
   constexpr uint32_t kHandlers = 92, kCode = kHandlers + 42;
   const uint32_t locals = kCode + code.size();
@@ -67,7 +68,7 @@ Bytes scriptChunk(const OldForm& form, size_t entry) {
   const uint32_t literalData = literals + 2 * literalRecord;
   const Bytes floating = form.beforeCastLibs ? Bytes{0x40, 0x00, 0xA0, 0, 0, 0, 0, 0, 0, 0}  // 2.5, 80 bits
                                              : Bytes{0x40, 0x04, 0, 0, 0, 0, 0, 0};
-  const Bytes text = {'o', 'l', 'd', ' ', 'o', 'n', 'e', 0};
+  const Bytes text = {'c', 'a', 'f', 0x8E, 0};
   const uint32_t events = literalData + 4 + floating.size() + 4 + text.size();
 
   ByteWriter out;
@@ -106,14 +107,14 @@ Bytes scriptChunk(const OldForm& form, size_t entry) {
   out.u16(3);
 
   const auto type = [&](int16_t value) { form.beforeCastLibs ? out.i16(value) : out.i32(value); };
-  type(9);
-  out.u32(0);
   type(1);
-  out.u32(4 + floating.size());
-  out.u32(floating.size());
-  out.bytes(floating);
+  out.u32(0);
+  type(9);
+  out.u32(4 + text.size());
   out.u32(text.size());
   out.bytes(text);
+  out.u32(floating.size());
+  out.bytes(floating);
   for (int event = 0; event <= eventSlot; ++event) out.i16(event == eventSlot ? 0 : -1);
   return out.take();
 }
@@ -140,7 +141,7 @@ TEST(OldScripts, RunAfterTheirCodeIsBroughtUpToDate) {
 
     HeadlessPlayer player(bundle);
     player.tick(1);
-    EXPECT_EQ(player.output(), "\"old one\"\n300\n2.5000");
+    EXPECT_EQ(player.output(), "\"café\"\n300\n2.5000");
   }
 }
 
