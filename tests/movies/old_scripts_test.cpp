@@ -17,10 +17,10 @@ struct OldForm {
 constexpr int kStartMovieSlot = 11;
 constexpr int kInsertedEvents = 5;  // the old files lack the event slots 5 to 9
 
-// Names: 0 startMovie, 1 put, 2 a, 3 b.
+// Names: 0 startMovie, 1 put, 2 a, 3 b, 4 point.
 Bytes namesChunk() {
   ByteWriter names;
-  for (const std::string_view name : {"startMovie", "put", "a", "b"}) {
+  for (const std::string_view name : {"startMovie", "put", "a", "b", "point"}) {
     names.u8(static_cast<uint8_t>(name.size()));
     names.bytes(ByteSpan(reinterpret_cast<const uint8_t*>(name.data()), name.size()));
   }
@@ -29,7 +29,7 @@ Bytes namesChunk() {
   out.u32(names.size());
   out.u32(names.size());
   out.u16(20);
-  out.u16(4);
+  out.u16(5);
   out.bytes(names.take());
   return out.take();
 }
@@ -53,13 +53,16 @@ Bytes contextChunk(const OldForm& form, size_t entries, size_t scriptEntry) {
 }
 
 // A movie script whose startMovie handler is
-//   a local set from string literal 0, put; 300 as a two-byte push, put; float literal 1, put
+//   a local set from string literal 0, put; 300 as a two-byte push, put; float literal 1, put; point(float literal 1,
+//   1), put
 // with operands that address locals and literals by byte offset, as the old files store them. The string is in the
-// old character set, and grows as UTF-8, so the float's data moves.
+// old character set, and grows as UTF-8, so the float's data moves. Movies of these versions turn a float into an
+// integer by truncation, so the point is at 2.
 Bytes scriptChunk(const OldForm& form, size_t entry) {
   const uint8_t slot = form.beforeCastLibs ? 6 : 8;
   const Bytes code = {0x44, 0,    0x52, slot, 0x4C, slot, 0x42, 1,    0x57, 1,    0x81, 0x01,
-                      0x2C, 0x42, 1,    0x57, 1,    0x44, slot, 0x42, 1,    0x57, 1,    0x01};
+                      0x2C, 0x42, 1,    0x57, 1,    0x44, slot, 0x42, 1,    0x57, 1,    0x44,
+                      slot, 0x41, 1,    0x43, 2,    0x57, 4,    0x42, 1,    0x57, 1,    0x01};
   const int eventSlot = form.beforeCastLibs ? kStartMovieSlot - kInsertedEvents : kStartMovieSlot;
   constexpr uint32_t kHandlers = 92, kCode = kHandlers + 42;
   const uint32_t locals = kCode + code.size();
@@ -141,7 +144,7 @@ TEST(OldScripts, RunAfterTheirCodeIsBroughtUpToDate) {
 
     HeadlessPlayer player(bundle);
     player.tick(1);
-    EXPECT_EQ(player.output(), "\"café\"\n300\n2.5000");
+    EXPECT_EQ(player.output(), "\"café\"\n300\n2.5000\npoint(2, 1)");
   }
 }
 
