@@ -385,6 +385,40 @@ namespace ruvi {
 namespace {
 
 // The file class names folders and compares files; a write that the system refuses is a failure, never success.
+// UTF-8 as many editors write it, with a mark (EF BB BF) before é a CR b and U+4E2D: each read from the start
+// passes over the mark, which is no text, and the bytes still hold it. A file of the mark alone reads as empty.
+TEST(FileIo, AUtf8FileReadsWithoutItsMark) {
+  TestBundle bundle;
+  bundle.write("marked.txt", "\xEF\xBB\xBF\xC3\xA9\rb\xE4\xB8\xAD"s);
+  bundle.write("mark.txt", "\xEF\xBB\xBF"s);
+  constexpr const char* kMovieScript = R"(
+on startMovie
+  f = plix("fileio").new()
+  f.openFile("marked.txt", 1)
+  t = f.readFile()
+  f.setPosition(0)
+  c = f.readChar()
+  f.setPosition(0)
+  a = f.readLine()
+  f.setPosition(0)
+  w = f.readWord()
+  f.setPosition(0)
+  bytes = f.readByteArray(3)
+  put [t.length, charToNum(t.char[1]), charToNum(t.char[4]), charToNum(c), a, w.length, bytes[1], f.status()]
+  f.closeFile()
+  f.openFile("mark.txt", 1)
+  put [f.readFile(), f.status()]
+  f.closeFile()
+end
+)";
+  ASSERT_EQ(bundle.author("a.vmov", "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovieScript",
+                          {{"kMovieScript", kMovieScript}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  EXPECT_EQ(player.output(), "[4, 233, 20013, 233, \"\xC3\xA9\n\", 1, 239, 0]\n[\"\", 0]");
+}
+
 TEST(FileIo, TheFileClassNamesComparesAndFails) {
   const TempFolder folder;
   folder.write("a", "same");

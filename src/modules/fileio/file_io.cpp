@@ -20,7 +20,8 @@ constexpr size_t kMaxNameBytes = 1024;
 constexpr size_t kMaxCharsetName = 49;
 constexpr size_t kMaxFilterMask = 16;
 constexpr size_t kMaxTokenSet = 256;
-constexpr int64_t kByteOrderMarkSize = 2;
+constexpr int64_t kByteOrderMarkSize = 2;  // in UTF-16
+constexpr std::array<uint8_t, 3> kUtf8Mark = {0xEF, 0xBB, 0xBF};
 constexpr int64_t kStreamSettings = 32;
 constexpr std::string_view kVersionText = "FileIO for Vantorix 12.1.6.r156 (Jun 15 2015)";
 
@@ -124,25 +125,37 @@ void FileIoScript::writeAt(ByteSpan bytes) {
 }
 
 std::optional<CharsetKind> FileIoScript::byteOrderMark() {
-  std::array<uint8_t, kByteOrderMarkSize> mark{};
+  std::array<uint8_t, kUtf8Mark.size()> mark{};
+  // The module's own stream is looked into without a read, which would refill its window before the length is
+  // asked and so leave a reader blind to the file cut short underneath.
   size_t count = 0;
-  const int64_t at = position_;
-  position_ = 0;
-  const bool read = succeeded(readAt(mark, count)) && count == mark.size();
-  position_ = at;
-  if (read && mark[0] == 0xFF && mark[1] == 0xFE) return CharsetKind::Utf16Little;
-  if (read && mark[0] == 0xFE && mark[1] == 0xFF) return CharsetKind::Utf16Big;
+  if (ownStream_) {
+    count = ownStream_->peek(0, mark);
+  } else {
+    const int64_t at = position_;
+    position_ = 0;
+    const bool read = succeeded(readAt(mark, count));
+    position_ = at;
+    if (!read) return std::nullopt;
+  }
+  if (count == kUtf8Mark.size() && mark == kUtf8Mark) return CharsetKind::Utf8;
+  if (count < kByteOrderMarkSize) return std::nullopt;
+  if (mark[0] == 0xFF && mark[1] == 0xFE) return CharsetKind::Utf16Little;
+  if (mark[0] == 0xFE && mark[1] == 0xFF) return CharsetKind::Utf16Big;
   return std::nullopt;
 }
 
 void FileIoScript::learnByteOrder() {
   readKind_ = charsetKind_;
   if (!stream_ || !isUtf16(charsetKind_) || !takesOrderFromMark(charSet_)) return;
-  if (const std::optional<CharsetKind> marked = byteOrderMark()) readKind_ = *marked;
+  const std::optional<CharsetKind> marked = byteOrderMark();
+  if (marked && isUtf16(*marked)) readKind_ = *marked;
 }
 
 void FileIoScript::passByteOrderMark() {
-  if (position_ == 0 && isUtf16(readKind_) && byteOrderMark() == readKind_) position_ = kByteOrderMarkSize;
+  if (position_ != 0 || (readKind_ != CharsetKind::Utf8 && !isUtf16(readKind_))) return;
+  if (byteOrderMark() != readKind_) return;
+  position_ = readKind_ == CharsetKind::Utf8 ? static_cast<int64_t>(kUtf8Mark.size()) : kByteOrderMarkSize;
 }
 
 inline int64_t FileIoScript::fileLength() {
@@ -497,6 +510,7 @@ std::string_view FileIoScript::readTokenAhead(std::string_view skip, std::string
 
 ZunResult FileIoScript::readLine(ZunMmCallInfo& call) {
   if (!checkOpen(true, false)) return kOk;
+  passByteOrderMark();
   // Most lines lie whole in the bytes that the stream holds, before the length it knows: one is taken from there, and
   // needs neither the length asked nor the read set up. The rest go the long way, which gives them the same answer.
   if (ownStream_ && readKind_ == CharsetKind::Utf8 && !newlineConversion_) {

@@ -147,7 +147,8 @@ class FileIoScript final : public ScriptClass<FileIoScript> {
   void answerDecoded(ZunMmCallInfo& call, std::string_view bytes);
   // A UTF-16 file may begin with a byte-order mark, which says the order of its units and is no text. A set named
   // without an order reads and writes in the order its mark gives, so that text added to a file matches what it
-  // holds; reading from the start passes over a mark in the order read.
+  // holds; reading from the start passes over a mark in the order read. Many editors begin UTF-8 too with a mark
+  // (EF BB BF), which reading in UTF-8 passes over in the same way.
   std::optional<CharsetKind> byteOrderMark();
   void learnByteOrder();  // after the file, its set or its first bytes change
   void passByteOrderMark();

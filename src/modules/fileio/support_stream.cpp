@@ -52,6 +52,15 @@ ZunResult FileSupportStream::Close() {
   return closeHandle() ? kOk : kErrInternal;
 }
 
+size_t FileSupportStream::peek(int64_t position, MutableByteSpan buffer) {
+  if (handle_ < 0 || mode_ == StreamMode::Write) return 0;
+  ssize_t got;
+  do {
+    got = ::pread(handle_, buffer.data(), buffer.size(), position);
+  } while (got < 0 && errno == EINTR);
+  return got > 0 ? static_cast<size_t>(got) : 0;
+}
+
 ZunResult FileSupportStream::Read(MutableByteSpan buffer, size_t* count) {
   if (handle_ < 0) return kErrStreamNotOpen;
   if (mode_ == StreamMode::Write) return kErrStreamMode;

@@ -63,6 +63,9 @@ class FileSupportStream final : public Component<IZunStream2> {
     position_ = position + static_cast<int64_t>(length);
     return ByteSpan(from, length);
   }
+  // Up to `buffer`'s size of bytes from `position`, read from the file without moving the stream or changing the
+  // window and length it holds, so that a look at a file's first bytes leaves the next read as it would have been.
+  size_t peek(int64_t position, MutableByteSpan buffer);
 
  private:
   uint64_t writesSoFar() const { return writes_->load(std::memory_order_relaxed); }
