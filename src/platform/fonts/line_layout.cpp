@@ -335,8 +335,9 @@ void LineLayout::draw(uint8_t* pixels, int width, int height, int stride, double
 }
 
 void LineLayout::outline(double x, double y, std::vector<OutlineStep>& out) const {
-  // A surface of one pixel: only the path that the glyphs leave is wanted.
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+  // Only the path that the glyphs leave is wanted, but glyphs that fall outside a bounded surface leave none: a
+  // surface without bounds keeps the whole text.
+  cairo_surface_t* surface = cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr);
   cairo_t* cairo = cairo_create(surface);
   for (size_t i = 0; i < lines_.size(); ++i) {
     PangoRectangle own;

@@ -114,6 +114,12 @@ TEST(ExtruderResource, TextMembersExtrudeTheirOutlines) {
       // Each extrusion is a resource of its own.
       {"m = new(#quellarin3d);t = new(#text);t.text = \"o\";put [t.extrude3D(m), t.extrude3D(m)]",
        "[extruder(\"Extrusion1\"), extruder(\"Extrusion2\")]"},
+      // Every letter of a long line is outlined, not only those near its start: forty letters give twenty times
+      // the outlines of two.
+      {"m = new(#quellarin3d);t = new(#text);t.text = \"oo\";two = t.extrude3D(m).vertexList.count + 1\n"
+       "s = \"\"\nrepeat with i = 1 to 40\ns = s & \"o\"\nend repeat\nt.text = s\n"
+       "put [two > 2, t.extrude3D(m).vertexList.count + 1 = 20 * two]",
+       "[1, 1]"},
       {"t = new(#text);t.text = \"o\";t.extrude3D(5)", "error 16"},
       // In the 3D display mode the model "Text" shows the extrusion, drawn again in place when the mode is set again.
       {"t = new(#text);t.text = \"H\";t.displayMode = #mode3D;put [t.model(\"Text\"), t.model(\"Text\").resource];"
