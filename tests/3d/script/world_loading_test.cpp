@@ -532,7 +532,7 @@ TEST(WorldLoading, ALinkedWorldWhoseFileIsMissingSaysWhichFile) {
 
 // A movie's file search takes a file's name in the movie's own folder, where the path it was given leads nowhere,
 // while searchCurrentFolder is on; off, it looks only where the path leads, along the search path and in the bundle,
-// and the import that finds nothing says so.
+// and the import that finds nothing answers 0 and names the file in the log, as any member's import of a missing file.
 TEST(WorldLoading, TheMoviesFolderIsSearchedWhileSearchCurrentFolderIsOn) {
   TestBundle bundle;
   std::filesystem::create_directory(bundle / "movies");
@@ -546,9 +546,12 @@ TEST(WorldLoading, TheMoviesFolderIsSearchedWhileSearchCurrentFolderIsOn) {
                             "  the searchCurrentFolder = 0\n  put importFileInto(member(6), \"gone/box.w3d\")\n"
                             "  the searchCurrentFolder = 1\nend"}}),
             "");
+  testing::internal::CaptureStderr();
   HeadlessPlayer player(bundle);
   player.tick(1);
-  EXPECT_EQ(player.output(), "1\nerror 122");
+  EXPECT_EQ(player.output(), "1\n0");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "gone/box.w3d: the file for member 6 of castLib 1 was not found, and the member is as it was\n");
 }
 
 // A copy of a world file whose one mesh, of one face and one texture layer, carries `layers` of them as the format
