@@ -145,6 +145,18 @@ TEST(TextMemberChunks, AChunkOfAChunkActsAsOneSelectionOfWhereItLies) {
   }
 }
 
+// An empty line, a whole empty text or the one after a final return, is as tall as a line of its font.
+TEST(TextMemberChunks, AnEmptyLineIsAsTallAsALineOfItsFont) {
+  for (const char* size : {"12", "40"}) {
+    SCOPED_TRACE(size);
+    expectAuthored({{std::string("m = new(#text);m.fontSize = ") + size +
+                         ";m.text = \"a\";h = m.height;m.text = \"\"\n"
+                         "e = [m.height, m.charPosToLoc(1).locV];m.text = \"a\" & RETURN\n"
+                         "put [e = [h, h - 1], m.height = 2 * h]",
+                     "[1, 1]"}});
+  }
+}
+
 TEST(TextMemberChunks, EditsOfALaidOutTextPlaceItsCharactersAsALayoutAfresh) {
   expectAuthored({
       {"t = \"one two three\" & RETURN & \"four five\" & RETURN & \"six seven eight nine ten\" & RETURN & \"eleven\"\n"

@@ -105,8 +105,10 @@ LineLayout::LineLayout(std::string_view text, std::span<const LineStyleRun> runs
   for (size_t i = 0; i < runs.size(); ++i) {
     const LineStyleRun& run = runs[i];
     const size_t start = std::min(run.start, clean.size());
-    const size_t end = i + 1 < runs.size() ? std::min(runs[i + 1].start, clean.size()) : clean.size();
-    if (start >= end && !(clean.empty() && i == 0)) continue;
+    size_t end = i + 1 < runs.size() ? std::min(runs[i + 1].start, clean.size()) : clean.size();
+    // An empty line is as tall as the font of its first run, which must reach past its end to be looked at.
+    if (clean.empty() && i == 0) end = PANGO_ATTR_INDEX_TO_TEXT_END;
+    if (start >= end) continue;
     const std::string& family = run.family.empty() ? interfaceFamily : run.family;
     addAttribute(attributes, pango_attr_family_new(family.c_str()), start, end);
     addAttribute(attributes, pango_attr_size_new_absolute(std::max(1, toPango(run.size))), start, end);
