@@ -408,6 +408,41 @@ TEST(CollisionModifier, BoxesMeetAlongTheFaceBetweenThem) {
       << player.output();
 }
 
+// Balls meet along the line of the moving one's travel, and what the handler is given cannot be written: writing a
+// property it has is refused as read-only, not as one it lacks.
+TEST(CollisionModifier, BallsMeetAlongTheLineOfTravel) {
+  TestBundle bundle;
+  const ScriptTexts texts = {
+      {"kMovie",
+       "global gHits, gBall\r"
+       "on setUp w\r" +
+           kTwoBalls +
+           "  a.collision.setCollisionCallback(#onHit, 0)\r"
+           "  gHits = 0\r"
+           "end\r"
+           "on onHit me, data\r"
+           "  gHits = gHits + 1\r"
+           "  if gHits > 2 then exit\r"
+           "  put [data.modelA, data.collisionNormal]\r"
+           "  if gHits = 1 then data.modelA = 0\r"
+           "  else data.teapot = 0\r"
+           "end"},
+      {"kFrame",
+       "global gHits, gBall\r"
+       "on exitFrame\r"
+       "  if voidP(gHits) then setUp(member(1))\r"
+       "  else gBall.translate(-30, 0, 0)\r"
+       "  go the frame\r"
+       "end"},
+  };
+  authorCollisionMovie(bundle, texts);
+  HeadlessPlayer player(bundle);
+  player.tick(20);
+  EXPECT_EQ(player.output(),
+            "[model(\"a\"), vector(-1.0000, 0.0000, 0.0000)]\nerror 57\n"
+            "[model(\"a\"), vector(-1.0000, 0.0000, 0.0000)]\nerror 55");
+}
+
 // Two balls meet, the second with a handler that keeps the collision data: once the handler has returned, what it
 // kept still shows the pair from its side.
 TEST(CollisionModifier, KeptCollisionDataShowsThePairFromItsHandlersSide) {

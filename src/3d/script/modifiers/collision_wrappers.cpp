@@ -194,7 +194,12 @@ class CZun3dCollisionData final : public ModuleObject<DefaultValue> {
   ZunResult CountElements(Symbol, int32_t&) override { return kErrNoSuchProperty; }
   ZunResult GetPropDescription(int32_t, ScriptValue&) override { return kErrNoSuchProperty; }
   ZunResult CountProps(int32_t& count) override { return count = 0, kOk; }
-  ZunResult SetProp(Symbol, ValueSpan, const ScriptValue&) override { return kErrNoSuchProperty; }
+  // What the engine found is only read: a property that the value has is refused as one that cannot be set, not as
+  // one that it lacks.
+  ZunResult SetProp(Symbol property, ValueSpan, const ScriptValue&) override {
+    return LookupPropertyIndex(Kind3d::CollisionData, property) != kNoSuchName ? kErrReadOnlyProperty
+                                                                               : kErrNoSuchProperty;
+  }
   ZunResult AccessPropRef(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) override {
     return ValueStep(GetProp(self, property, indexes, out), out);
   }
