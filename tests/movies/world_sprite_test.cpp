@@ -1249,6 +1249,20 @@ TEST(WorldSprite, RunsTheWorldsTimeWhileTheMoviePlays) {
   EXPECT_EQ(player.output(), "\"ticking\"");
 }
 
+// A timer due at once that fires a single time, with no period between firings, fires once as the world's time runs.
+TEST(WorldSprite, FiresAOnceOnlyTimerWithoutAPeriod) {
+  TestBundle bundle;
+  const std::string script = tickCounting("  sprite(1).member.registerForEvent(#timeMS, #tick, me, 0, 0, 1)\n",
+                                          "  global ticks, seen\n"
+                                          "  seen = seen + 1\n"
+                                          "  if seen = 19 then put ticks\n"
+                                          "  go the frame\n");
+  authorWorldBehaviour(bundle, script, {.frames = 2});
+  HeadlessPlayer player(bundle);
+  player.tick(40);
+  EXPECT_EQ(player.output(), "1");
+}
+
 // What scripts make in a stored member's world while the movie plays stays there through the member's later methods,
 // and the world's time goes on running.
 TEST(WorldSprite, KeepsWhatScriptsMakeInItsWorld) {
