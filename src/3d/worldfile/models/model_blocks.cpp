@@ -28,12 +28,8 @@ std::vector<uint32_t> nodeIds(QLXPalette& nodes) {
   return ids;
 }
 
-// A resource that changed may carry another skeleton: the players of the models that use it follow it.
-QLXRESULT rebindSkeletonPlayers(QLXSceneGraph& graph, uint32_t resourceId, QLXModifier& resource) {
-  Ref<QLXModifier> skeleton;
-  for (Ref<QLXModifier> member = &resource; member && !skeleton; member = member->GetNextModifier()) {
-    if (qlxQuery<CQLXSkeletonModifier>(member.get())) skeleton = member;
-  }
+// The models of the world that wear the resource.
+QLXRESULT modelsUsing(QLXSceneGraph& graph, uint32_t resourceId, std::vector<Ref<QLXModel>>* out) {
   Ref<QLXPalette> nodes;
   if (const QLXRESULT found = graph.GetPalette(uint32_t(QLXPaletteType::Nodes), &nodes); qlxFailed(found)) {
     return found;
@@ -41,9 +37,23 @@ QLXRESULT rebindSkeletonPlayers(QLXSceneGraph& graph, uint32_t resourceId, QLXMo
   for (const uint32_t id : nodeIds(*nodes)) {
     Ref<QLXUnknown> held;
     nodes->GetResourcePtr(id, &held);
-    const Ref<QLXModel> model = qlxQuery<QLXModel>(held.get());
+    Ref<QLXModel> model = qlxQuery<QLXModel>(held.get());
     uint32_t used = 0;
     if (!model || qlxFailed(model->GetResourceId(&used)) || used != resourceId) continue;
+    out->push_back(std::move(model));
+  }
+  return qlx::kOk;
+}
+
+// A resource that changed may carry another skeleton: the players of the models that use it follow it.
+QLXRESULT rebindSkeletonPlayers(QLXSceneGraph& graph, uint32_t resourceId, QLXModifier& resource) {
+  Ref<QLXModifier> skeleton;
+  for (Ref<QLXModifier> member = &resource; member && !skeleton; member = member->GetNextModifier()) {
+    if (qlxQuery<CQLXSkeletonModifier>(member.get())) skeleton = member;
+  }
+  std::vector<Ref<QLXModel>> models;
+  if (const QLXRESULT found = modelsUsing(graph, resourceId, &models); qlxFailed(found)) return found;
+  for (const Ref<QLXModel>& model : models) {
     for (Ref<QLXModifierParam> param = model->GetModifierParams(); param; param = param->GetNext()) {
       if (!qlxQuery<CQLXSkeletonModifierParam>(param.get())) continue;
       param->SetOwner(skeleton.get());
@@ -55,19 +65,10 @@ QLXRESULT rebindSkeletonPlayers(QLXSceneGraph& graph, uint32_t resourceId, QLXMo
 
 // The models that name the resource, their shader lists looked up in its data while it is still theirs.
 QLXRESULT modelsOfResource(QLXSceneGraph& graph, uint32_t resourceId, std::vector<Ref<QLXModel>>* out) {
-  Ref<QLXPalette> nodes;
-  if (const QLXRESULT found = graph.GetPalette(uint32_t(QLXPaletteType::Nodes), &nodes); qlxFailed(found)) {
-    return found;
-  }
-  for (const uint32_t id : nodeIds(*nodes)) {
-    Ref<QLXUnknown> held;
-    nodes->GetResourcePtr(id, &held);
-    Ref<QLXModel> model = qlxQuery<QLXModel>(held.get());
-    uint32_t used = 0;
-    if (!model || qlxFailed(model->GetResourceId(&used)) || used != resourceId) continue;
+  if (const QLXRESULT found = modelsUsing(graph, resourceId, out); qlxFailed(found)) return found;
+  for (const Ref<QLXModel>& model : *out) {
     uint32_t list = 0;
     model->GetShaderListId(&list);
-    out->push_back(std::move(model));
   }
   return qlx::kOk;
 }
