@@ -1235,54 +1235,53 @@ std::string tickCounting(const std::string& beginSprite, const std::string& exit
          exitFrame + "end\n";
 }
 
+// What a two-frame movie of the counting behaviour puts out in the ticks given.
+std::string playedTickCounting(const std::string& beginSprite, const std::string& exitFrame, int ticks) {
+  TestBundle bundle;
+  authorWorldBehaviour(bundle, tickCounting(beginSprite, exitFrame), {.frames = 2});
+  HeadlessPlayer player(bundle);
+  player.tick(ticks);
+  return player.output();
+}
+
 // The world's time runs while the movie plays: a timer of the world fires every 100 ms of it.
 TEST(WorldSprite, RunsTheWorldsTimeWhileTheMoviePlays) {
-  TestBundle bundle;
-  const std::string script = tickCounting("  sprite(1).member.registerForEvent(#timeMS, #tick, me, 0, 100, 0)\n",
-                                          "  global ticks\n"
-                                          "  if the frame = 1 and ticks > 0 then put \"ticking\"\n"
-                                          "  if ticks > 0 then go 2\n"
-                                          "  else go the frame\n");
-  authorWorldBehaviour(bundle, script, {.frames = 2});
-  HeadlessPlayer player(bundle);
-  player.tick(30);
-  EXPECT_EQ(player.output(), "\"ticking\"");
+  EXPECT_EQ(playedTickCounting("  sprite(1).member.registerForEvent(#timeMS, #tick, me, 0, 100, 0)\n",
+                               "  global ticks\n"
+                               "  if the frame = 1 and ticks > 0 then put \"ticking\"\n"
+                               "  if ticks > 0 then go 2\n"
+                               "  else go the frame\n",
+                               30),
+            "\"ticking\"");
 }
 
 // A timer due at once that fires a single time, with no period between firings, fires once as the world's time runs.
 TEST(WorldSprite, FiresAOnceOnlyTimerWithoutAPeriod) {
-  TestBundle bundle;
-  const std::string script = tickCounting("  sprite(1).member.registerForEvent(#timeMS, #tick, me, 0, 0, 1)\n",
-                                          "  global ticks, seen\n"
-                                          "  seen = seen + 1\n"
-                                          "  if seen = 19 then put ticks\n"
-                                          "  go the frame\n");
-  authorWorldBehaviour(bundle, script, {.frames = 2});
-  HeadlessPlayer player(bundle);
-  player.tick(40);
-  EXPECT_EQ(player.output(), "1");
+  EXPECT_EQ(playedTickCounting("  sprite(1).member.registerForEvent(#timeMS, #tick, me, 0, 0, 1)\n",
+                               "  global ticks, seen\n"
+                               "  seen = seen + 1\n"
+                               "  if seen = 19 then put ticks\n"
+                               "  go the frame\n",
+                               40),
+            "1");
 }
 
 // What scripts make in a stored member's world while the movie plays stays there through the member's later methods,
 // and the world's time goes on running.
 TEST(WorldSprite, KeepsWhatScriptsMakeInItsWorld) {
-  TestBundle bundle;
-  const std::string script = tickCounting(
-      "  w = sprite(1).member\n"
-      "  r = w.newModelResource(\"r\", #sphere)\n"
-      "  put w.newModel(\"a\", r)\n"
-      "  w.registerForEvent(#timeMS, #tick, me, 0, 100, 0)\n",
-      "  global ticks\n"
-      "  if ticks > 0 then\n"
-      "    put [sprite(1).member.modelCount(), sprite(1).member.model(1).resource]\n"
-      "    go 2\n"
-      "  else\n"
-      "    go the frame\n"
-      "  end if\n");
-  authorWorldBehaviour(bundle, script, {.frames = 2});
-  HeadlessPlayer player(bundle);
-  player.tick(30);
-  EXPECT_EQ(player.output(), "model(\"a\")\n[1, sphere(\"r\")]");
+  EXPECT_EQ(playedTickCounting("  w = sprite(1).member\n"
+                               "  r = w.newModelResource(\"r\", #sphere)\n"
+                               "  put w.newModel(\"a\", r)\n"
+                               "  w.registerForEvent(#timeMS, #tick, me, 0, 100, 0)\n",
+                               "  global ticks\n"
+                               "  if ticks > 0 then\n"
+                               "    put [sprite(1).member.modelCount(), sprite(1).member.model(1).resource]\n"
+                               "    go 2\n"
+                               "  else\n"
+                               "    go the frame\n"
+                               "  end if\n",
+                               30),
+            "model(\"a\")\n[1, sphere(\"r\")]");
 }
 
 // A model that the movie's world brings, moved by a script and read again by place, is where the script moved it.

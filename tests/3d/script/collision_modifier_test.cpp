@@ -60,6 +60,32 @@ const std::string kTwoBalls =
     "  a.addModifier(#collision)\r"
     "  gBall.addModifier(#collision)\r";
 
+// The movie script of the two balls, whose first ball's handler onHit counts each hit in gHits and goes on with
+// the lines given.
+std::string twoBallsHitting(const std::string& onHit) {
+  return "global gHits, gBall\r"
+         "on setUp w\r" +
+         kTwoBalls +
+         "  a.collision.setCollisionCallback(#onHit, 0)\r"
+         "  gHits = 0\r"
+         "end\r"
+         "on onHit me, data\r"
+         "  gHits = gHits + 1\r" +
+         onHit + "end";
+}
+
+// The frame script that sets the two balls up on the first frame and on each later one moves the second ball
+// towards the first, then runs the lines given.
+std::string twoBallsStepping(const std::string& lines) {
+  return "global gHits, gBall\r"
+         "on exitFrame\r"
+         "  if voidP(gHits) then setUp(member(1))\r"
+         "  else gBall.translate(-30, 0, 0)\r" +
+         lines +
+         "  go the frame\r"
+         "end";
+}
+
 // Authors a movie whose sprite shows a new 3D member, with the movie script kMovie and the frame script kFrame in
 // the texts.
 void authorCollisionMovie(TestBundle& bundle, const ScriptTexts& texts) {
@@ -87,29 +113,13 @@ void authorCollisionMovie(TestBundle& bundle, const ScriptTexts& texts) {
 TEST(CollisionModifier, HandlersReceiveTheCollisionData) {
   TestBundle bundle;
   const ScriptTexts texts = {
-      {"kMovie",
-       "global gHits, gBall\r"
-       "on setUp w\r" +
-           kTwoBalls +
-           "  a.collision.setCollisionCallback(#onHit, 0)\r"
-           "  gHits = 0\r"
-           "end\r"
-           "on onHit me, data\r"
-           "  gHits = gHits + 1\r"
-           "  if gHits > 1 then exit\r"
-           "  put [ilk(data), data.modelA, data.modelB, ilk(data.pointOfContact), ilk(data.collisionNormal), "
-           "string(data)]\r"
-           "  put data.dbgPropList()\r"
-           "  put [data.ResolveA(\"yes\"), data.ResolveB(1)]\r"
-           "end"},
-      {"kFrame",
-       "global gHits, gBall\r"
-       "on exitFrame\r"
-       "  if voidP(gHits) then setUp(member(1))\r"
-       "  else gBall.translate(-30, 0, 0)\r"
-       "  put [gBall.worldPosition, gHits]\r"
-       "  go the frame\r"
-       "end"},
+      {"kMovie", twoBallsHitting(
+                     "  if gHits > 1 then exit\r"
+                     "  put [ilk(data), data.modelA, data.modelB, ilk(data.pointOfContact), ilk(data.collisionNormal), "
+                     "string(data)]\r"
+                     "  put data.dbgPropList()\r"
+                     "  put [data.ResolveA(\"yes\"), data.ResolveB(1)]\r")},
+      {"kFrame", twoBallsStepping("  put [gBall.worldPosition, gHits]\r")},
   };
   authorCollisionMovie(bundle, texts);
   HeadlessPlayer player(bundle);
@@ -413,27 +423,11 @@ TEST(CollisionModifier, BoxesMeetAlongTheFaceBetweenThem) {
 TEST(CollisionModifier, BallsMeetAlongTheLineOfTravel) {
   TestBundle bundle;
   const ScriptTexts texts = {
-      {"kMovie",
-       "global gHits, gBall\r"
-       "on setUp w\r" +
-           kTwoBalls +
-           "  a.collision.setCollisionCallback(#onHit, 0)\r"
-           "  gHits = 0\r"
-           "end\r"
-           "on onHit me, data\r"
-           "  gHits = gHits + 1\r"
-           "  if gHits > 2 then exit\r"
-           "  put [data.modelA, data.collisionNormal]\r"
-           "  if gHits = 1 then data.modelA = 0\r"
-           "  else data.teapot = 0\r"
-           "end"},
-      {"kFrame",
-       "global gHits, gBall\r"
-       "on exitFrame\r"
-       "  if voidP(gHits) then setUp(member(1))\r"
-       "  else gBall.translate(-30, 0, 0)\r"
-       "  go the frame\r"
-       "end"},
+      {"kMovie", twoBallsHitting("  if gHits > 2 then exit\r"
+                                 "  put [data.modelA, data.collisionNormal]\r"
+                                 "  if gHits = 1 then data.modelA = 0\r"
+                                 "  else data.teapot = 0\r")},
+      {"kFrame", twoBallsStepping("")},
   };
   authorCollisionMovie(bundle, texts);
   HeadlessPlayer player(bundle);

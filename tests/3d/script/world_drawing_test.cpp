@@ -52,6 +52,14 @@ bool near(uint32_t actual, uint32_t expected) {
   return true;
 }
 
+// Plays the bundle's movie for the ticks given into player and gives what it logged on standard error meanwhile.
+std::string playLogged(TestBundle& bundle, std::optional<HeadlessPlayer>& player, int ticks) {
+  ::testing::internal::CaptureStderr();
+  player.emplace(bundle);
+  EXPECT_TRUE(player->tick(ticks));
+  return ::testing::internal::GetCapturedStderr();
+}
+
 struct PixelCase {
   int x, y;
   uint32_t colour;
@@ -249,11 +257,9 @@ TEST(WorldDrawing, ATextureWhosePictureIsDamagedHasNoneAndTheLogSaysSo) {
   file[at + 6] = '\x01';
   bundle.write("pictures.w3d", file);
 
-  ::testing::internal::CaptureStderr();
-  HeadlessPlayer player(bundle);
-  EXPECT_TRUE(player.tick(6));
-  const std::string errors = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(player.output(), "0 64");
+  std::optional<HeadlessPlayer> player;
+  const std::string errors = playLogged(bundle, player, 6);
+  EXPECT_EQ(player->output(), "0 64");
   const std::string told = "The picture of texture \"saved1\" in its world file is damaged: the texture has no picture";
   const size_t first = errors.find(told);
   EXPECT_NE(first, std::string::npos) << errors;
@@ -261,8 +267,8 @@ TEST(WorldDrawing, ATextureWhosePictureIsDamagedHasNoneAndTheLogSaysSo) {
   constexpr uint32_t kRed = 0xFF0000, kBlack = 0x000000;
   for (const PixelCase& c : std::initializer_list<PixelCase>{
            {101, 101, kBlack}, {132, 132, kBlack}, {163, 163, kBlack}, {200, 100, kRed}, {263, 163, kRed}}) {
-    EXPECT_PRED2(near, player.pixel(c.x, c.y), c.colour)
-        << std::hex << player.pixel(c.x, c.y) << " at " << std::dec << c.x << ", " << c.y;
+    EXPECT_PRED2(near, player->pixel(c.x, c.y), c.colour)
+        << std::hex << player->pixel(c.x, c.y) << " at " << std::dec << c.x << ", " << c.y;
   }
 }
 
@@ -287,14 +293,12 @@ TEST(WorldDrawing, ATexturePictureThatIsAPngFileShows) {
                                                "  put w.texture(\"png\").width\n"
                                                "  sprite(1).camera.addOverlay(w.texture(\"png\"), point(0, 0), 0)\n")),
             "");
-  ::testing::internal::CaptureStderr();
-  HeadlessPlayer player(bundle);
-  EXPECT_TRUE(player.tick(4));
-  const std::string errors = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(player.output(), "16");
+  std::optional<HeadlessPlayer> player;
+  const std::string errors = playLogged(bundle, player, 4);
+  EXPECT_EQ(player->output(), "16");
   EXPECT_EQ(errors.find("is damaged"), std::string::npos) << errors;
-  EXPECT_PRED2(near, player.pixel(103, 108), 0xFF0000u) << std::hex << player.pixel(103, 108);
-  EXPECT_PRED2(near, player.pixel(112, 108), 0x0000FFu) << std::hex << player.pixel(112, 108);
+  EXPECT_PRED2(near, player->pixel(103, 108), 0xFF0000u) << std::hex << player->pixel(103, 108);
+  EXPECT_PRED2(near, player->pixel(112, 108), 0x0000FFu) << std::hex << player->pixel(112, 108);
 }
 
 // A primitive refuses, as a script sets it, a size from which no shape can be built, with a script error that names
@@ -349,14 +353,12 @@ TEST(WorldDrawing, AFilesSphereOfNoRadiusIsRefusedAndTheWorldStaysAsItWas) {
                                                        "  w.newModel(\"shape\", r)\n"
                                                        "  w.loadFile(the moviePath & \"flat.w3d\")\n")),
             "");
-  ::testing::internal::CaptureStderr();
-  HeadlessPlayer player(bundle);
-  EXPECT_TRUE(player.tick(4));
-  const std::string errors = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(player.output(), "error 61");
+  std::optional<HeadlessPlayer> player;
+  const std::string errors = playLogged(bundle, player, 4);
+  EXPECT_EQ(player->output(), "error 61");
   EXPECT_NE(errors.find("flat.w3d\" is no world file, or it is damaged"), std::string::npos) << errors;
   // 40 pixels above the middle lies on the lit white of a sphere of radius 50, beyond one of 25.
-  EXPECT_GT(player.pixel(190, 135) & 0xFF, 0xC0u) << std::hex << player.pixel(190, 135);
+  EXPECT_GT(player->pixel(190, 135) & 0xFF, 0xC0u) << std::hex << player->pixel(190, 135);
 }
 
 // A file of another writer that names the world's default plane and the box resource "r": no shader lists come with
