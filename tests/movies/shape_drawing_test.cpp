@@ -106,19 +106,16 @@ std::string printedRows(std::initializer_list<std::pair<int, std::string>> runs)
 TEST(ImageShapes, OutlinesKeepTheirWidthAndCornersTheirShape) {
   const std::string frame =
       printedRows({{1, "............"}, {2, "..#######..."}, {3, "..##rrr##..."}, {2, "..#######..."}});
+  const std::string square = printedRows({{2, "............"}, {8, "..########.."}});
   const struct {
     std::string call, rows;
   } cases[] = {
       {"fill(rect(2, 1, 9, 8), [#lineSize: 2, #color: rgb(255, 0, 0), #bgColor: rgb(0, 0, 0)])", frame},
       {"fill(rect(9, 8, 2, 1), [#lineSize: 2, #color: rgb(255, 0, 0), #bgColor: rgb(0, 0, 0)])", frame},
-      {"fill(rect(2, 2, 10, 10), [#lineSize: 5, #color: rgb(255, 0, 0), #bgColor: rgb(0, 0, 0)])",
-       printedRows({{2, "............"}, {8, "..########.."}})},
-      {"fill(rect(2, 2, 10, 10), [#lineSize: 4, #color: rgb(255, 0, 0), #bgColor: rgb(0, 0, 0)])",
-       printedRows({{2, "............"}, {8, "..########.."}})},
-      {"draw(rect(2, 2, 10, 10), [#shapeType: #rect, #lineSize: 4, #color: rgb(0, 0, 0)])",
-       printedRows({{2, "............"}, {8, "..########.."}})},
-      {"draw(rect(2, 2, 10, 10), [#shapeType: #rect, #lineSize: 9, #color: rgb(0, 0, 0)])",
-       printedRows({{2, "............"}, {8, "..########.."}})},
+      {"fill(rect(2, 2, 10, 10), [#lineSize: 5, #color: rgb(255, 0, 0), #bgColor: rgb(0, 0, 0)])", square},
+      {"fill(rect(2, 2, 10, 10), [#lineSize: 4, #color: rgb(255, 0, 0), #bgColor: rgb(0, 0, 0)])", square},
+      {"draw(rect(2, 2, 10, 10), [#shapeType: #rect, #lineSize: 4, #color: rgb(0, 0, 0)])", square},
+      {"draw(rect(2, 2, 10, 10), [#shapeType: #rect, #lineSize: 9, #color: rgb(0, 0, 0)])", square},
       // A level or upright line of width 1 ends at its corners, as one of width 2 does.
       {"draw(rect(10, 2, 2, 2), [#shapeType: #line, #lineSize: 1, #color: rgb(0, 0, 0)])",
        printedRows({{2, "............"}, {1, "..########.."}})},
