@@ -40,6 +40,17 @@ class SpriteMoviePlayer : private SpriteMovieBundle, public HeadlessPlayer {
       : SpriteMovieBundle(scripts), HeadlessPlayer(bundle) {}
 };
 
+// Authors a.vmov with a movie script of kMovie as member 1 and a frame script that stays as member 2, then runs
+// the statements.
+std::string authorWithMovieScript(TestBundle& bundle, std::string_view statements, ScriptTexts texts) {
+  texts.try_emplace("kStay", kStay);
+  return bundle.author("a.vmov",
+                       "\n    m = new(#script)\n    m.scriptType = #movie\n    m.scriptText = kMovie\n"
+                       "    b = new(#script)\n    b.scriptType = #score\n    b.scriptText = kStay\n" +
+                           std::string(statements),
+                       texts);
+}
+
 }  // namespace
 
 TEST(Events, ComeInOrderOverAMoviesLife) {
@@ -649,14 +660,8 @@ TEST(Events, ASpriteTakesUpItsBehavioursNewText) {
 // Fields 1 and 3 are editable, and only the first moves the focus on with Tab. Key-ups tell where the focus is.
 TEST(Events, TabMovesTheFocusToTheNextEditableFieldThatAsksForIt) {
   TestBundle bundle;
-  ASSERT_EQ(bundle.author("a.vmov", R"(
-    m = new(#script)
-    m.scriptType = #movie
-    m.scriptText = kMovie
-    b = new(#script)
-    b.scriptType = #score
-    b.scriptText = kStay
-    beginRecording
+  ASSERT_EQ(authorWithMovieScript(
+                bundle, R"(    beginRecording
     repeat with i = 1 to 3
       f = new(#field)
       f.text = "field" && i
@@ -668,8 +673,7 @@ TEST(Events, TabMovesTheFocusToTheNextEditableFieldThatAsksForIt) {
     set the frameScript to 2
     updateFrame
     endRecording)",
-                          {{"kMovie", "on keyDown\nput #movieKeyDown\nend\non keyUp\nput the keyboardFocusSprite\nend"},
-                           {"kStay", kStay}}),
+                {{"kMovie", "on keyDown\nput #movieKeyDown\nend\non keyUp\nput the keyboardFocusSprite\nend"}}),
             "");
   HeadlessPlayer player(bundle);
   player.click({15, 12});
@@ -681,15 +685,8 @@ TEST(Events, TabMovesTheFocusToTheNextEditableFieldThatAsksForIt) {
 // A field's behaviour hears each key before the field does, and keeps "x" out of it.
 TEST(Events, KeysInAnEditedFieldReachItsScriptsFirst) {
   TestBundle bundle;
-  ASSERT_EQ(bundle.author(
-                "a.vmov", R"(
-    m = new(#script)
-    m.scriptType = #movie
-    m.scriptText = kMovie
-    b = new(#script)
-    b.scriptType = #score
-    b.scriptText = kStay
-    s = new(#script)
+  ASSERT_EQ(authorWithMovieScript(
+                bundle, R"(    s = new(#script)
     s.scriptType = #score
     s.scriptText = kField
     f = new(#field)
@@ -705,8 +702,7 @@ TEST(Events, KeysInAnEditedFieldReachItsScriptsFirst) {
                 {{"kMovie", "on mouseUp\nput member(4).text\nend"},
                  {"kField",
                   "on keyDown me\nput the key && the keyCode\nif the key = \"x\" then\nstopEvent\nelse\npass\nend if\n"
-                  "end\non keyUp me\nput #up && the key\nend"},
-                 {"kStay", kStay}}),
+                  "end\non keyUp me\nput #up && the key\nend"}}),
             "");
   HeadlessPlayer player(bundle);
   player.click({12, 12});
@@ -722,14 +718,7 @@ TEST(Events, KeysInAnEditedFieldReachItsScriptsFirst) {
 // field the double click selects the word under it, and typing replaces the word.
 TEST(Events, TheSecondPressOfADoubleClickIsADoubleClick) {
   TestBundle bundle;
-  ASSERT_EQ(bundle.author("a.vmov", R"(
-    m = new(#script)
-    m.scriptType = #movie
-    m.scriptText = kMovie
-    b = new(#script)
-    b.scriptType = #score
-    b.scriptText = kStay
-    f = new(#field)
+  ASSERT_EQ(authorWithMovieScript(bundle, R"(    f = new(#field)
     f.text = "hello world"
     beginRecording
     sprite(1).member = f
@@ -738,10 +727,9 @@ TEST(Events, TheSecondPressOfADoubleClickIsADoubleClick) {
     set the frameScript to 2
     updateFrame
     endRecording)",
-                          {{"kMovie",
-                            "on mouseDown\nput #down && the doubleClick\nend\n"
-                            "on mouseUp\nput #up && the doubleClick && member(3).text\nend"},
-                           {"kStay", kStay}}),
+                                  {{"kMovie",
+                                    "on mouseDown\nput #down && the doubleClick\nend\n"
+                                    "on mouseUp\nput #up && the doubleClick && member(3).text\nend"}}),
             "");
   HeadlessPlayer player(bundle);
   auto click = [&](GfxPoint point, bool second, TouchId touch = kMouseTouch) {
