@@ -204,6 +204,13 @@ function Pandoc(d) for _, t in ipairs(order) do io.write(t, ' ', texts[t], '\n')
   return folder.read("links.txt");
 }
 
+// What the other program reads from rich text: a line for each word, its text, a tab and its faces.
+std::string wordsThatPandocReads(const TempFolder& folder, std::string_view rtf) {
+  folder.write("ours.rtf", rtf);
+  EXPECT_TRUE(folder.run("pandoc -f rtf -t plain -o /dev/null --lua-filter " RUVI_PANDOC_WORDS " ours.rtf >words.txt"));
+  return folder.read("words.txt");
+}
+
 // A field's address may be a place in the document, given by a switch, and may hold letters beyond ASCII; switches
 // with words of their own are no address. The export writes such letters so that they read back as they were.
 TEST(RtfDocuments, HyperlinksKeepTheirAddresses) {
@@ -240,9 +247,8 @@ TEST(RtfDocuments, AnExportTurnsOffTheFacesThatAWordLoses) {
                         "  put [n.word[i].fontStyle, n.word[i].fontSize, n.word[i].color]\nend repeat"),
             "[[#bold], 12, rgb(0, 0, 0)]\n[[#plain], 24, rgb(0, 0, 0)]\n[[#italic], 12, rgb(255, 0, 0)]\n"
             "[[#bold], 12, rgb(0, 0, 0)]");
-  folder.write("ours.rtf", exported.substr(1, exported.size() - 2));
-  ASSERT_TRUE(folder.run("pandoc -f rtf -t plain -o /dev/null --lua-filter " RUVI_PANDOC_WORDS " ours.rtf >words.txt"));
-  EXPECT_EQ(folder.read("words.txt"), "one\tbold\ntwo\t\nthree\titalic\nfour\tbold\n");
+  EXPECT_EQ(wordsThatPandocReads(folder, exported.substr(1, exported.size() - 2)),
+            "one\tbold\ntwo\t\nthree\titalic\nfour\tbold\n");
 }
 
 // A font's name beyond ASCII is written in Unicode words, which every reader takes whatever the header's code page,
@@ -337,10 +343,7 @@ TEST(RtfDocuments, TheOtherProgramReadsOurExportsWordForWord) {
   for (const auto& [name, faces] : cases) {
     SCOPED_TRACE(name);
     std::string exported = imported(session, document(name), "put m.rtf");
-    folder.write("ours.rtf", exported.substr(1, exported.size() - 2));
-    ASSERT_TRUE(
-        folder.run("pandoc -f rtf -t plain -o /dev/null --lua-filter " RUVI_PANDOC_WORDS " ours.rtf >words.txt"));
-    const std::string words = folder.read("words.txt");
+    const std::string words = wordsThatPandocReads(folder, exported.substr(1, exported.size() - 2));
     std::string read;
     for (size_t at = 0; at < words.size();) {
       const size_t end = words.find('\n', at);
