@@ -27,6 +27,19 @@ std::string squareMember(std::string_view color) {
   return "art = image(20, 20, 32)\nart.fill(art.rect, " + std::string(color) + ")\nnew(#bitmap).image = art\n";
 }
 
+// Authoring that gives the movie the script kMovie and opens a recording of four frames, in each of which sprite 1
+// shows a black square; what follows runs in each frame, up to the end of the repeat and of the recording.
+std::string recordingFourFramesOfASquare() {
+  return squareMember("rgb(0, 0, 0)") + R"(
+    m = new(#script)
+    m.scriptType = #movie
+    m.scriptText = kMovie
+    beginRecording
+    repeat with frame = 1 to 4
+      sprite(1).member = member(1)
+)";
+}
+
 // A movie of one frame whose sprite 1 shows member 1, which `member` makes, centred at (40, 40). `movieScript` is its
 // movie script, and `recorded` sets more of the sprite before the frame is recorded. Answers the authoring output.
 std::string authorSpriteAt40(TestBundle& bundle, const std::string& member, const std::string& movieScript,
@@ -321,14 +334,7 @@ TEST(BitmapFilters, AreSavedWithTheSpritesThatTheScoreRecords) {
 
 TEST(BitmapFilters, RecordedFramesKeepTheFiltersTheyWereGiven) {
   TestBundle bundle;
-  ASSERT_EQ(bundle.author("a.vmov", squareMember("rgb(0, 0, 0)") + R"(
-    m = new(#script)
-    m.scriptType = #movie
-    m.scriptText = kMovie
-    beginRecording
-    repeat with frame = 1 to 4
-      sprite(1).member = member(1)
-      sprite(1).loc = point(40, 40)
+  ASSERT_EQ(bundle.author("a.vmov", recordingFourFramesOfASquare() + R"(      sprite(1).loc = point(40, 40)
       if frame = 2 then sprite(1).filterList.add(filter(#BlurFilter, [#blurX: 9]))
       if frame = 3 then sprite(1).filterList[1].blurX = 5
       updateFrame
@@ -384,14 +390,7 @@ TEST(BitmapFilters, AMovedSpriteKeepsItsFiltersWhileItStaysInItsSpan) {
   };
   for (const auto& each : cases) {
     TestBundle bundle;
-    ASSERT_EQ(bundle.author("a.vmov", squareMember("rgb(0, 0, 0)") + R"(
-      m = new(#script)
-      m.scriptType = #movie
-      m.scriptText = kMovie
-      beginRecording
-      repeat with frame = 1 to 4
-        sprite(1).member = member(1)
-        )" + each.first + R"(
+    ASSERT_EQ(bundle.author("a.vmov", recordingFourFramesOfASquare() + each.first + R"(
         updateFrame
       end repeat
       endRecording

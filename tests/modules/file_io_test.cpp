@@ -9,6 +9,7 @@
 #include "modules/fileio/support_file.h"
 #include "support/authored_cases.h"
 #include "support/headless_player.h"
+#include "support/movie_script.h"
 #include "support/temp_folder.h"
 
 namespace ruvi {
@@ -279,12 +280,8 @@ on startMovie
   f.closeFile()
 end
 )";
-  ASSERT_EQ(bundle.author("a.vmov", "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovieScript",
-                          {{"kMovieScript", kMovieScript}}),
-            "");
-  HeadlessPlayer player(bundle);
-  player.tick(2);
-  EXPECT_EQ(player.output(), "[0, 1]");
+  const std::string output = playMovieScript(bundle, kMovieScript, 2);
+  EXPECT_EQ(output, "[0, 1]");
   EXPECT_EQ(bundle.read("saved.txt"), "kept");
 }
 
@@ -314,13 +311,8 @@ on startMovie
   put [t.length, charToNum(t.char[4]), charToNum(t.char[6]), charToNum(t.char[12])]
 end
 )";
-  ASSERT_EQ(bundle.author("a.vmov", "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovieScript",
-                          {{"kMovieScript", kMovieScript}}),
-            "");
-  HeadlessPlayer player(bundle);
-  player.tick(2);
-  EXPECT_EQ(player.output(),
-            "[120, 0, 65533, \"\xEF\xBF\xBDq\xEF\xBF\xBD\", \"ve....\"]\n[120, 0]\n[120, 233, 8220, 239]");
+  const std::string output = playMovieScript(bundle, kMovieScript, 2);
+  EXPECT_EQ(output, "[120, 0, 65533, \"\xEF\xBF\xBDq\xEF\xBF\xBD\", \"ve....\"]\n[120, 0]\n[120, 233, 8220, 239]");
 }
 
 // UTF-16 files as a common encoder writes them: with a little-endian mark, with a big-endian one, and with none. A set
@@ -365,15 +357,11 @@ on startMovie
   put f.readFile()
 end
 )";
-  ASSERT_EQ(bundle.author("a.vmov", "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovieScript",
-                          {{"kMovieScript", kMovieScript}}),
-            "");
-  HeadlessPlayer player(bundle);
-  player.tick(2);
+  const std::string output = playMovieScript(bundle, kMovieScript, 2);
   const std::string read = "[5, 233, 20013, 233, \"a\n\", 2, 20013, 2, 0]";
-  EXPECT_EQ(player.output(), read + "\n" + read + "\n" + read + "\n" + read + "\n" + read + "\n" + read +
-                                 "\n\"\xC3\xA9"
-                                 "a\nb\xE4\xB8\xADz\n\"");
+  EXPECT_EQ(output, read + "\n" + read + "\n" + read + "\n" + read + "\n" + read + "\n" + read +
+                        "\n\"\xC3\xA9"
+                        "a\nb\xE4\xB8\xADz\n\"");
   // What is added to a file takes the order of its mark.
   EXPECT_EQ(bundle.read("be.txt").substr(12), "\0z\0\n"s);
 }
@@ -411,12 +399,8 @@ on startMovie
   f.closeFile()
 end
 )";
-  ASSERT_EQ(bundle.author("a.vmov", "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovieScript",
-                          {{"kMovieScript", kMovieScript}}),
-            "");
-  HeadlessPlayer player(bundle);
-  player.tick(2);
-  EXPECT_EQ(player.output(), "[4, 233, 20013, 233, \"\xC3\xA9\n\", 1, 239, 0]\n[\"\", 0]");
+  const std::string output = playMovieScript(bundle, kMovieScript, 2);
+  EXPECT_EQ(output, "[4, 233, 20013, 233, \"\xC3\xA9\n\", 1, 239, 0]\n[\"\", 0]");
 }
 
 TEST(FileIo, TheFileClassNamesComparesAndFails) {

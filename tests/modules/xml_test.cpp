@@ -9,6 +9,7 @@
 #include "registry/streams/mem_stream.h"
 #include "support/authored_cases.h"
 #include "support/loopback_servers.h"
+#include "support/movie_script.h"
 
 namespace ruvi {
 namespace {
@@ -184,12 +185,8 @@ on exitFrame
   go the frame
 end
 )";
-  ASSERT_EQ(bundle.author("a.vmov", "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovieScript",
-                          {{"kMovieScript", kMovieScript}}),
-            "");
-  HeadlessPlayer player(bundle);
-  player.tick(60);
-  EXPECT_EQ(player.output(), "[7, 1, \"caf\xC3\xA9\"]");
+  const std::string output = playMovieScript(bundle, kMovieScript, 60);
+  EXPECT_EQ(output, "[7, 1, \"caf\xC3\xA9\"]");
 }
 
 TEST(Xml, AnEmptyUrlFails) {

@@ -44,6 +44,25 @@ struct QlaLayout {
   int64_t headerSize = -1;  // by default, what the cue records need
 };
 
+// Movie handlers that play the stream from the start and put `watched` in each frame where its value has changed, and
+// where `also` holds when it is given.
+std::string puttingEachChange(std::string_view watched, std::string_view also = "") {
+  return fmt::format(R"(on startMovie
+  member("stream").Play()
+end
+on enterFrame
+  global last
+  now = {}
+  if now <> last{} then put now
+  last = now
+end
+on half
+end
+on finale
+end)",
+                     watched, also.empty() ? "" : " and " + std::string(also));
+}
+
 // A QLA file over the given audio.
 // Ticks until the player has printed `text`, giving a loopback server real time to answer; what was printed.
 std::string ticksUntil(HeadlessPlayer& player, std::string_view text) {
@@ -376,19 +395,7 @@ TEST_F(StreamingAudioMovie, WaitsForThePlainFramesOfASlowDownload) {
   const std::string reply = ScriptedServer::ok(file);
   const size_t cut = reply.size() - file.size() + 400;  // less than two frames
   ScriptedServer server(ScriptedServer::Reply{reply.substr(0, cut), reply.substr(cut)});
-  author(server.url("/b.mp3"), "", R"(on startMovie
-  member("stream").Play()
-end
-on enterFrame
-  global last
-  state = member("stream").state
-  if state <> last then put state
-  last = state
-end
-on half
-end
-on finale
-end)");
+  author(server.url("/b.mp3"), "", puttingEachChange("member(\"stream\").state"));
   HeadlessPlayer player(bundle_);
   EXPECT_EQ(ticksUntil(player, "1"), "1");
   player.tick(60);
@@ -418,19 +425,9 @@ TEST_F(StreamingAudioMovie, CountsTheFramesOfAVariableRateStreamOnceItHasCome) {
     const std::string reply = ScriptedServer::ok(file);
     const size_t cut = reply.size() - file.size() + (stall ? stall : file.size());
     ScriptedServer server(ScriptedServer::Reply{reply.substr(0, cut), reply.substr(cut)});
-    author(server.url("/v.mp3"), "", R"(on startMovie
-  member("stream").Play()
-end
-on enterFrame
-  global last
-  now = member("stream").state && member("stream").duration
-  if now <> last and member("stream").duration > 0 then put now
-  last = now
-end
-on half
-end
-on finale
-end)");
+    author(server.url("/v.mp3"), "",
+           puttingEachChange("member(\"stream\").state && member(\"stream\").duration",
+                             "member(\"stream\").duration > 0"));
     HeadlessPlayer player(bundle_);
     if (stall) {
       const std::string whileComing = ticksUntil(player, "\"1 ");

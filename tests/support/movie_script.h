@@ -1,0 +1,22 @@
+// A movie made of one movie script, played headless, for tests that need only what its handlers print.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/headless_player.h"
+
+namespace ruvi {
+
+// Makes the bundle's movie with `movieScript` as its movie script, plays it for `ticks` ticks and answers the output.
+inline std::string playMovieScript(TestBundle& bundle, const std::string& movieScript, int ticks) {
+  EXPECT_EQ(bundle.author("a.vmov", "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovieScript",
+                          {{"kMovieScript", movieScript}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(ticks);
+  return player.output();
+}
+
+}  // namespace ruvi
