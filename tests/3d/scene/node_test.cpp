@@ -75,9 +75,12 @@ TEST_F(Nodes, SnapScaleFactorsCloseToOneBelowAParent) {
   node->SetLocalMatrix(&nearlyOne);
   QLXSGMatrix world;
   node->GetWorldMatrix(&world);
+  // The matrix's own axis, not a decomposition of it, which rounds such a factor as well.
+  EXPECT_EQ(world.column(0).x, 1.0f);
+  QLXSGMatrix local;
+  node->GetLocalMatrix(&local);
+  EXPECT_EQ(local.column(0).x, 1.0f);
   float x = 0, y = 0, z = 0;
-  world.getScale(x, y, z);
-  EXPECT_EQ(x, 1.0f);
   QLXSGMatrix twice;
   twice.postScaleUnchecked(2, 1, 1);
   node->SetLocalMatrix(&twice);

@@ -51,6 +51,14 @@ TEST(NodeWrapper, TransformsAndWorldPositions) {
        "put [g.worldPosition.dot(vector(1, 0, 0)), g.worldPosition.getNormalized(), g.worldPosition.length];"
        "g.worldPosition.normalize();put g.worldPosition;put g.worldPosition.nothing(1)",
        "[3.0000, vector(0.6000, 0.8000, 0.0000), 5.0000] | vector(3.0000, 4.0000, 0.0000) | error 121"},
+      // A scale within a ten-thousandth of 1 counts as 1 below a parent, as a box of side 50 shows by its sphere,
+      // which grows by the largest factor: 25 * sqrt(3) is 43.3013, where 1.00005 kept would give 43.3034; 1.001 is
+      // kept, 43.3446.
+      {"m = new(#quellarin3d);b = m.newModel(\"b\", m.newModelResource(\"r\", #box));"
+       "b.transform.scale = vector(1.00005, 1, 1);put b.boundingSphere[2];"
+       "b.transform.scale = vector(1.00005, 1, 1);put b.boundingSphere[2];"
+       "b.transform.scale = vector(1.001, 1, 1);put b.boundingSphere[2]",
+       "43.3013 | 43.3013 | 43.3446"},
   });
 }
 

@@ -502,12 +502,11 @@ void CQLXNode::cleanLocalMatrix() {
   QLXSGVector translation, scale;
   QLXSGMatrix rotation;
   if (!local_.decompose(translation, rotation, scale)) return;
+  // The decomposition answers a factor close to 1 as exactly 1 already; the axes' own lengths tell which moved.
   bool snapped = false;
-  for (float* factor : {&scale.x, &scale.y, &scale.z}) {
-    if (*factor != 1 && std::fabs(*factor - 1) <= kScaleSnap) {
-      *factor = 1;
-      snapped = true;
-    }
+  for (int axis = 0; axis < 3; ++axis) {
+    const float length = std::sqrt(local_.column(axis).dot(local_.column(axis)));
+    snapped = snapped || (length != 1 && std::fabs(length - 1) <= kScaleSnap);
   }
   // Composing again only when a factor moved keeps matrices that need no cleaning free of rounding drift.
   if (!snapped) return;
