@@ -213,6 +213,19 @@ std::string wordsThatPandocReads(const TempFolder& folder, std::string_view rtf)
 
 // A field's address may be a place in the document, given by a switch, and may hold letters beyond ASCII; switches
 // with words of their own are no address. The export writes such letters so that they read back as they were.
+// A picture written as word processors write one, in bold large text: the words after it keep the style around it,
+// which the picture's own style took from the empty document before.
+TEST(RtfDocuments, APictureLeavesTheStyleAroundIt) {
+  TempFolder folder;
+  AuthoringSession session;
+  folder.write("picture.rtf",
+               "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs40\\b one {\\pict\\picw423\\pich423"
+               "\\picwgoal1440\\pichgoal960\\wmetafile8\n010009000003}\n two\\par}");
+  EXPECT_EQ(imported(session, folder / "picture.rtf",
+                     "put m.text\nput [m.word[1].fontSize, m.word[3].fontSize, m.word[3].fontStyle]"),
+            "\"one [] two\n\"\n[20, 20, [#bold]]");
+}
+
 TEST(RtfDocuments, HyperlinksKeepTheirAddresses) {
   TempFolder folder;
   folder.write(

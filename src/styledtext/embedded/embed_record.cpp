@@ -236,7 +236,8 @@ int64_t ste_SendEmbed(SteDocument* document, const SteStyleRecord& style, SteEmb
 int64_t ste_PrepareEmbedStyle(SteDocument& document, int64_t offset, const SteEmbedPtr& record, int16_t tag,
                               int64_t handler, int64_t callData, SteStyleRecord& style, bool keepOnce,
                               SteStyleMask* mask, SteFontRecord* font, SteFontMask* fontMask) {
-  if (!(document.stateFlags & kStateBulkChange)) {
+  // An import streams its text: the object takes the style that the import gives it, not the one at the selection.
+  if (!document.insertStream) {
     if (mask) {
       ste_GetStyleInfo(document, nullptr, 0, style, *mask);
       mask->clear(style_field::hooks);
