@@ -124,6 +124,26 @@ TEST(HtmlDocuments, ACellThatSpansRowsLeavesItsColumnEmptyBelow) {
             "a\tb\tc\nd\t\te\nf\t\t\n");
 }
 
+// A list inside a table cell shows each item's mark in the room the mark takes, 5 beside its size of 6: a disc before
+// each item at the first level, where its two placeholder characters were drawn as brackets.
+TEST(HtmlDocuments, AListInACellDrawsItsMarks) {
+  EXPECT_EQ(authored(R"(m = new(#text)
+m.html = "<html><table><tr><td><ul><li>alpha<li>beta</ul></td></tr></table>"
+put m.text
+put m.charPosToLoc(3).locH - m.charPosToLoc(1).locH
+-- The middle of the mark is solid: no bracket's stroke is three pixels wide.
+p = m.charPosToLoc(1)
+img = m.image
+dark = 0
+repeat with y = p.locV - 6 to p.locV - 4
+  repeat with x = p.locH + 4 to p.locH + 6
+    if img.getPixel(x, y).red < 128 then dark = dark + 1
+  end repeat
+end repeat
+put dark)"),
+            "\"[]alpha\n[]beta\n\"\n11\n9");
+}
+
 // The first end tag that closes another element than the innermost one open, with what was open; empty when every
 // element nests. Elements whose end tag a page may leave out are not counted.
 std::string misnested(std::string_view page) {

@@ -213,17 +213,21 @@ std::string wordsThatPandocReads(const TempFolder& folder, std::string_view rtf)
 
 // A field's address may be a place in the document, given by a switch, and may hold letters beyond ASCII; switches
 // with words of their own are no address. The export writes such letters so that they read back as they were.
-// A picture written as word processors write one, in bold large text: the words after it keep the style around it,
-// which the picture's own style took from the empty document before.
-TEST(RtfDocuments, APictureLeavesTheStyleAroundIt) {
+// A picture, written as word processors write one in bold large text, takes the room of its goal size, 1440 by 960
+// twips, on its line: 72 points, half of it each of its two placeholder characters, and a line at least 48 high;
+// before, its placeholder characters were drawn as brackets. The words after it keep the style around it.
+TEST(RtfDocuments, APictureTakesItsRoomAndLeavesTheStyleAroundIt) {
   TempFolder folder;
   AuthoringSession session;
   folder.write("picture.rtf",
                "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs40\\b one {\\pict\\picw423\\pich423"
                "\\picwgoal1440\\pichgoal960\\wmetafile8\n010009000003}\n two\\par}");
   EXPECT_EQ(imported(session, folder / "picture.rtf",
-                     "put m.text\nput [m.word[1].fontSize, m.word[3].fontSize, m.word[3].fontStyle]"),
-            "\"one [] two\n\"\n[20, 20, [#bold]]");
+                     "put m.text\n"
+                     "put [m.word[1].fontSize, m.word[3].fontSize, m.word[3].fontStyle]\n"
+                     "put [m.charPosToLoc(6).locH - m.charPosToLoc(5).locH, m.charPosToLoc(7).locH - "
+                     "m.charPosToLoc(5).locH, m.linePosToLocV(1) >= 48]"),
+            "\"one [] two\n\"\n[20, 20, [#bold]]\n[36, 72, 1]");
 }
 
 TEST(RtfDocuments, HyperlinksKeepTheirAddresses) {

@@ -40,14 +40,70 @@ void addAttribute(PangoAttrList* list, PangoAttribute* attribute, size_t start, 
   pango_attr_list_insert(list, attribute);
 }
 
+// How far above the baseline a mark's centre stands, in parts of the text's size: about the middle of a small letter.
+constexpr double kMarkRise = 0.3;
+
+// Draws an object's mark in its ink rectangle, from the shape's origin on the baseline, in the run's colour. Shapes
+// without a mark leave nothing.
+void drawObjectMark(cairo_t* cairo, PangoAttrShape* shape, gboolean pathOnly, gpointer) {
+  const auto mark = static_cast<LineMark>(GPOINTER_TO_INT(shape->data));
+  if (mark == LineMark::None) return;
+  double x = 0, y = 0;
+  cairo_get_current_point(cairo, &x, &y);
+  const double left = x + fromPango(shape->ink_rect.x), top = y + fromPango(shape->ink_rect.y);
+  const double size = fromPango(shape->ink_rect.width);
+  cairo_new_sub_path(cairo);
+  if (mark == LineMark::Square) {
+    cairo_rectangle(cairo, left, top, size, size);
+  } else {
+    cairo_arc(cairo, left + size / 2, top + size / 2, size / 2, 0, 2 * G_PI);
+  }
+  if (pathOnly) return;
+  if (mark == LineMark::Circle) {
+    cairo_set_line_width(cairo, 1);
+    cairo_stroke(cairo);
+  } else {
+    cairo_fill(cairo);
+  }
+}
+
+// Each character of an object's room as a shape of the room's measures; the opening bracket carries the mark.
+void addObjectShapes(PangoAttrList* list, std::string_view text, size_t start, size_t end, double size,
+                     const LineObjectRoom& room) {
+  const PangoRectangle logical{0, toPango(-room.ascent), toPango(room.width), toPango(room.ascent + room.descent)};
+  for (size_t at = start; at < end;) {
+    const size_t length = sequenceLength(text, at);
+    const bool marked = room.mark != LineMark::None && text[at] == '[';
+    PangoRectangle ink{};
+    if (marked) {
+      // Centred in the room of both of the object's characters.
+      const double side = room.markSize;
+      ink = {toPango(room.width - side / 2), toPango(-size * kMarkRise - side / 2), toPango(side), toPango(side)};
+    }
+    addAttribute(list,
+                 pango_attr_shape_new_with_data(
+                     &ink, &logical, GINT_TO_POINTER(marked ? static_cast<int>(room.mark) : 0), nullptr, nullptr),
+                 at, at + length);
+    at += length;
+  }
+}
+
 // The shared context draws smoothed, unhinted glyphs; the other renderings each have a context of their own, with
 // the same measures.
 PangoContext* contextFor(LineSmoothing smoothing, LineHinting hinting) {
-  if (smoothing == LineSmoothing::Gray && hinting == LineHinting::None) return sharedPangoContext();
+  if (smoothing == LineSmoothing::Gray && hinting == LineHinting::None) {
+    static PangoContext* const shared = [] {
+      PangoContext* context = sharedPangoContext();
+      pango_cairo_context_set_shape_renderer(context, &drawObjectMark, nullptr, nullptr);
+      return context;
+    }();
+    return shared;
+  }
   static std::array<PangoContext*, 9> contexts{};
   PangoContext*& context = contexts[static_cast<size_t>(smoothing) * 3 + static_cast<size_t>(hinting)];
   if (context) return context;
   context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+  pango_cairo_context_set_shape_renderer(context, &drawObjectMark, nullptr, nullptr);
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_font_options_set_hint_style(options, hinting == LineHinting::Full     ? CAIRO_HINT_STYLE_FULL
                                              : hinting == LineHinting::Slight ? CAIRO_HINT_STYLE_SLIGHT
@@ -138,6 +194,7 @@ LineLayout::LineLayout(std::string_view text, std::span<const LineStyleRun> runs
     if (run.overline) addAttribute(attributes, pango_attr_overline_new(PANGO_OVERLINE_SINGLE), start, end);
     // Made from the font's capitals where it has no small capitals of its own.
     if (run.smallCaps) addAttribute(attributes, pango_attr_variant_new(PANGO_VARIANT_SMALL_CAPS), start, end);
+    if (run.object) addObjectShapes(attributes, clean, start, end, run.size, *run.object);
   }
   pango_layout_set_attributes(layout, attributes);
   pango_attr_list_unref(attributes);

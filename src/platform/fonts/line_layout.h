@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +24,22 @@ struct OutlineStep {
   double x[3] = {}, y[3] = {};  // a curve's two control points, then its end; else only the first
 };
 
+// The mark a list item's object draws in its room: a disc, a ring or a square.
+enum class LineMark { None, Disc, Circle, Square };
+
+// An object that sits in the text in place of its characters: each character takes `width` on the line, stands
+// `ascent` above the baseline and `descent` below it, and leaves no glyph. A mark of `markSize` is drawn centred in
+// the room of the object, which begins at an opening bracket.
+struct LineObjectRoom {
+  double width = 0;
+  double ascent = 0;
+  double descent = 0;
+  LineMark mark = LineMark::None;
+  double markSize = 0;
+
+  bool operator==(const LineObjectRoom&) const = default;
+};
+
 struct LineStyleRun {
   size_t start = 0;  // byte of the paragraph's text where the run begins
   std::string family;
@@ -37,6 +54,7 @@ struct LineStyleRun {
   bool strikeout = false;
   bool overline = false;
   bool smallCaps = false;  // small letters drawn as smaller capitals, on the line of the full size
+  std::optional<LineObjectRoom> object;
 
   bool operator==(const LineStyleRun&) const = default;
 };

@@ -277,6 +277,37 @@ int64_t ste_PrepareEmbedStyle(SteDocument& document, int64_t offset, const SteEm
   return kind;
 }
 
+std::optional<SteEmbedExtent> ste_EmbedExtent(const SteDocument& document, const SteStyleRecord& style) {
+  if (!style.embedRef) return std::nullopt;
+  const SteEmbedRecord& record = *style.embedRef;
+  const int64_t kind = record.kind();
+  if (kind == kEmbedText || kind == kEmbedBoundedText) return std::nullopt;
+  SteEmbedRecord measured = record;
+  if (kind == kEmbedMarker) {
+    measured.height = document.globals->markWidth;
+    measured.width = kSteCellMarkExtra + document.globals->markWidth;
+  }
+  if (hasNoData(measured)) measured.width = std::max(measured.width, measured.minimumWidth);
+  SteEmbedExtent extent;
+  extent.byteWidth = static_cast<double>(pieceWidth(measured)) / static_cast<double>(style.charUnitStep + 1);
+  if (kind == kEmbedMarker) {
+    extent.marker = std::max<int64_t>(record.value1, 1);
+    extent.markSize = measured.height;
+  }
+  if (record.kindFlags & kEmbedWholeLine) return extent;
+  if (record.kindFlags & kEmbedCentred) {
+    extent.descent = measured.height / 2;
+    extent.ascent = measured.height - extent.descent;
+  } else if (record.kindFlags & kEmbedOnBaseline) {
+    extent.ascent = measured.height;
+  } else {
+    // The line's leading is the view's own: the object gives only its pads.
+    extent.ascent = measured.height + measured.padAbove - measured.descent;
+    extent.descent = measured.descent + measured.padBelow;
+  }
+  return extent;
+}
+
 void ste_InstallEmbedHandlers(SteGlobals& globals, SteEmbedHandler application, SteEmbedLoaded loaded) {
   globals.embedHandler = application;
   globals.embedLoaded = loaded;

@@ -179,6 +179,19 @@ int64_t ste_PrepareEmbedStyle(SteDocument& document, int64_t offset, const SteEm
                               int64_t handler, int64_t callData, SteStyleRecord& style, bool keepOnce,
                               SteStyleMask* mask = nullptr, SteFontRecord* font = nullptr,
                               SteFontMask* fontMask = nullptr);
+// The room a view lays an object's placeholder bytes out in: each byte's share of the object's width, with its pads,
+// and the ascent and descent it gives its line, as the object hooks measure it. An object drawn over its whole line
+// gives none. A list marker names its shape, the marker number of its level; other objects draw nothing of their own.
+struct SteEmbedExtent {
+  double byteWidth = 0;
+  int64_t ascent = 0;
+  int64_t descent = 0;
+  int64_t marker = 0;
+  int64_t markSize = 0;  // the marker's width and height
+};
+// None for a style without an object, and for an object of text, which the view lays out as text.
+std::optional<SteEmbedExtent> ste_EmbedExtent(const SteDocument& document, const SteStyleRecord& style);
+
 void ste_InstallEmbedHandlers(SteGlobals& globals, SteEmbedHandler application, SteEmbedLoaded loaded);
 // The handler a style names: 0 the default, 1 the application's.
 SteEmbedHandler ste_EmbedHandlerOf(const SteGlobals& globals, int64_t ordinal);

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "styledtext/document/document.h"
+#include "styledtext/embedded/embed_record.h"
 #include "styledtext/links/link_record.h"
 #include "styledtext/records/font_record.h"
 #include "styledtext/records/paragraph_record.h"
@@ -53,6 +54,20 @@ void fillRun(SteDocument& document, const SteStyleRecord& style, size_t start, c
   run.strikeout = style.attributes[kAttrStrikethrough] != 0;
   run.overline = style.attributes[kAttrOverline] != 0;
   run.smallCaps = style.attributes[kAttrSmallCaps] != 0 && style.attributes[kAttrAllCaps] == 0;
+  // An object's placeholder bytes take the object's room; its picture has nothing to draw here, a marker its mark.
+  run.object.reset();
+  if (const std::optional<SteEmbedExtent> extent = ste_EmbedExtent(document, style)) {
+    constexpr LineMark kMarks[] = {LineMark::Disc, LineMark::Circle, LineMark::Square};
+    run.object = LineObjectRoom{
+        .width = extent->byteWidth,
+        .ascent = static_cast<double>(extent->ascent),
+        .descent = static_cast<double>(extent->descent),
+        .mark = extent->marker > 0
+                    ? kMarks[std::min<size_t>(static_cast<size_t>(extent->marker), std::size(kMarks)) - 1]
+                    : LineMark::None,
+        .markSize = static_cast<double>(extent->markSize),
+    };
+  }
   // Raised and lowered text is smaller: raised by half the ascent of the full size, lowered by a quarter of its
   // own. How far the style says to move it is not used.
   const bool subscript = style.attributes[kAttrSubscript] != 0;
