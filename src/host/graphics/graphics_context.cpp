@@ -58,15 +58,35 @@ PortDrawContext bareContextOf(const DrawTarget& target) {
   return {PortDrawContext::Kind::Bare, nullptr, target.port ? &target.port->context() : target.context};
 }
 
+// The pixels of a module's own surface stay where they are for the whole copy, so a port over them needs no owner.
+struct BorrowedPixels final : RefCounted {};
+
+// A port over a module's own pixels, so that a copy from or into them takes the ink, the blend, the colours and the
+// quad as a copy between ports does; null where they are not 32-bit rows one after another, which a pixmap cannot
+// lie over.
+Ref<GfxPort> portOver(const DrawContext* context) {
+  constexpr int kDepth = 32;
+  constexpr ptrdiff_t kPixelBytes = 4;
+  const Surface surface = context ? context->surface() : Surface{};
+  if (surface.depth != kDepth || surface.hasAlpha || surface.stride != surface.width * kPixelBytes) return nullptr;
+  Ref<Pixmap> pixels =
+      pix_NewPixmapOver(kFormatRgb32, surface.width, surface.height, surface.topRow, makeRef<BorrowedPixels>());
+  return pixels ? makeRef<GfxPort>(std::move(pixels)) : nullptr;
+}
+
 bool copyBetween(const DrawTarget& source, const DrawTarget& target, const GfxRect& from, const GfxRect& to,
                  const GfxQuad* quad, const CopyOptions& options) {
-  if (!source.port || !target.port) {
+  const Ref<GfxPort> ownSource = source.port ? nullptr : portOver(source.context);
+  const Ref<GfxPort> ownTarget = target.port ? nullptr : portOver(target.context);
+  GfxPort* const sourcePort = source.port ? source.port : ownSource.get();
+  GfxPort* const targetPort = target.port ? target.port : ownTarget.get();
+  if (!sourcePort || !targetPort) {
     return gfx_CopyBetweenDrawContexts(bareContextOf(source), bareContextOf(target), nullptr, from, to, quad, options);
   }
-  const PortStateScope state(*target.port);
-  if (!gfx_ClipPortToRect(*target.port, to)) return true;
-  return quad ? gfx_CopyBitsToQuad(*target.port, *quad, *source.port, from, options)
-              : gfx_CopyBits(*target.port, to, *source.port, from, options);
+  const PortStateScope state(*targetPort);
+  if (!gfx_ClipPortToRect(*targetPort, to)) return true;
+  return quad ? gfx_CopyBitsToQuad(*targetPort, *quad, *sourcePort, from, options)
+              : gfx_CopyBits(*targetPort, to, *sourcePort, from, options);
 }
 
 class GraphicsContextObject final : public HostComponent<IZunMmGC, IZunMmGC2, IZunMmGCRef> {
