@@ -372,6 +372,23 @@ put m.cuepointNames, m.cuepointTimes)",
             "[\"first\", \"second\"] [200, 600]");
 }
 
+// In the safe player the member asks before it reaches an address, as the movie's other transfers do; refused, it
+// sends nothing and fails as for a file that is not there.
+TEST_F(StreamingAudioMovie, AsksBeforeItReachesAnAddressInTheSafePlayer) {
+  ScriptedServer server(ScriptedServer::Reply{ScriptedServer::ok(bundle_.read("cues.qla"))});
+  testing::internal::CaptureStderr();
+  const std::string output = authored(fmt::format(R"(_player.safePlayer = 1
+m = new(#QLA)
+m.URL = "{}"
+m.Play()
+put m.state, m.GetError(), m.GetErrorString())",
+                                                  server.url("/cues.qla")));
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(output, "9 2 \". 80040006.\"");
+  EXPECT_NE(log.find("wants to reach " + server.url("/cues.qla")), std::string::npos) << log;
+  EXPECT_TRUE(server.requests().empty());
+}
+
 TEST_F(StreamingAudioMovie, WaitsForAStalledDownloadAndPlaysOn) {
   ASSERT_TRUE(
       bundle_.run("sox -n -r 22050 -c 1 -b 16 long.wav synth 6 sine 440 && lame -t --quiet -b 32 long.wav long.mp3"));

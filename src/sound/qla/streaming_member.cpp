@@ -491,6 +491,10 @@ ZunResult CQlaAsset::OpenSourceStream() {
   if (const ZunResult result = callback().CreateInstance(kUrlFileClassId, file); failed(result)) return result;
   std::string name = url_;
   if (!hasScheme(url_)) player_->ResolveFileName(url_, name);
+  // A movie in the safe player reaches only the addresses that the player lets it, as its other transfers do.
+  if (const auto access = query<IZunVtNetAccess>(callback()); access && failed(access->CheckUrlAccess(name))) {
+    return kErrFileNotFound;
+  }
   if (const ZunResult result = file->SetPathFromString(name); failed(result)) return result;
   file->SetCacheMode(kCacheInMemoryOnly);
   Ref<IZunStream2> stream;
