@@ -128,6 +128,32 @@ TEST(BitmapFilters, ShadowsFollowTheirModes) {
             "4294901760 0");
 }
 
+// A bevel of the default light, 4 pixels at 45 degrees with no blur, over a red square from (10, 10) to (30, 30): the
+// two samples lie 2.83 pixels to the upper right and the lower left. Its top edge is in shadow, the lower left in light
+// and the middle as it was; a sample that straddles an edge weighs its two rows, 44 of 256 inside on (20, 12), and
+// 212 just outside on (20, 7), where the outer bevel's shadow is partly clear. Inside, the bevel is blended over the
+// object, which leaves 43 of the red there.
+TEST(BitmapFilters, ABevelLightsAndShadesTheEdgesByItsTwoSamples) {
+  const std::string points =
+      "img.getPixel(20, 7, #integer), img.getPixel(20, 11, #integer), img.getPixel(20, 12), img.getPixel(20, 20, "
+      "#integer), img.getPixel(11, 28, #integer), img.getPixel(8, 27, #integer)";
+  const std::string square = "img = image(40, 40, 32, 8)\nimg.setAlpha(0)\nimg.fill(10, 10, 30, 30, rgb(255, 0, 0))\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "0 4278190080 rgb(43, 0, 0) 4294901760 4294967295 0"},
+      {", #inner: 0", "3539992576 4294901760 rgb(255, 0, 0) 4294901760 4294901760 4294967295"},
+      {", #inner: 0, #knockout: 1", "3539992576 0 rgb(0, 0, 0) 0 0 4294967295"},
+      // Both sides: the shadow is drawn over the object's edge, which rounds its 44 of 256 to the nearer.
+      {", #inner: 2", "3539992576 4278190080 rgb(44, 0, 0) 4294901760 4294967295 4294967295"},
+      {", #inner: 1, #knockout: 1", "0 4278190080 rgb(0, 0, 0) 0 4294967295 0"},
+  };
+  for (const auto& [mode, expected] : cases) {
+    EXPECT_EQ(
+        authored(square + "img.applyFilter(filter(#BevelFilter, [#blurX: 1, #blurY: 1" + mode + "]))\nput " + points),
+        expected)
+        << mode;
+  }
+}
+
 // A filter keeps room for its mask from one run to the next: a shadow and a bevel that ran over a larger image draw
 // a smaller one as filters that never ran do.
 TEST(BitmapFilters, DrawAgainAsTheyDrewTheFirstTime) {
