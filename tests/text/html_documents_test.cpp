@@ -124,6 +124,44 @@ TEST(HtmlDocuments, ACellThatSpansRowsLeavesItsColumnEmptyBelow) {
             "a\tb\tc\nd\t\te\nf\t\t\n");
 }
 
+// The words of an exported page as a strict parser reads them, one a line, each with the face and size of the
+// innermost font tags around it.
+constexpr const char* kFontWords = R"(import sys
+from html.parser import HTMLParser
+class Words(HTMLParser):
+    def __init__(self):
+        super().__init__()
+        self.fonts, self.body, self.words = [], False, []
+    def handle_starttag(self, tag, attributes):
+        self.body = self.body or tag == "body"
+        if tag == "font": self.fonts.append(dict(attributes))
+    def handle_endtag(self, tag):
+        if tag == "font" and self.fonts: self.fonts.pop()
+    def handle_data(self, data):
+        if not self.body: return
+        given = lambda key: next((f[key] for f in reversed(self.fonts) if key in f), "-")
+        self.words += [f"{word} {given('face')} {given('size')}" for word in data.split()]
+words = Words()
+words.feed(open(sys.argv[1], encoding="utf-8").read())
+print("\n".join(words.words))
+)";
+
+// A member given a font and a size keeps them in its export, for a reader that knows nothing of the member's own
+// first style, also once one of its words is bold: every word stands inside a font tag of that face and size.
+// Before, runs were written against the member's first style, so the member's own font was never written.
+TEST(HtmlDocuments, AnExportKeepsTheFontTheMemberWasGiven) {
+  TempFolder folder;
+  folder.write("words.py", kFontWords);
+  for (const char* change : {"", "m.word[2].fontStyle = [#bold]"}) {
+    const std::string said = authored(std::string("m = new(#text)\nm.text = \"hello big world\"\nm.font = \"Arial\"\n"
+                                                  "m.fontSize = 24\n") +
+                                      change + "\nput m.html");
+    folder.write("page.html", said.substr(1, said.size() - 2));
+    ASSERT_TRUE(folder.run("python3 words.py page.html > words.txt"));
+    EXPECT_EQ(folder.read("words.txt"), "hello Arial 6\nbig Arial 6\nworld Arial 6\n") << said;
+  }
+}
+
 // A list inside a table cell shows each item's mark in the room the mark takes, 5 beside its size of 6: a disc before
 // each item at the first level, where its two placeholder characters were drawn as brackets.
 TEST(HtmlDocuments, AListInACellDrawsItsMarks) {

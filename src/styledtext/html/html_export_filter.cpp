@@ -165,7 +165,9 @@ int16_t SteHTMLExportFilter::PrepareExport() {
     styleIds_[c] = index;
     if (index != 0) ste_GetNamedStyle(doc, index, &classStyles_[c], nullptr, nullptr);
   }
-  referenceStyle_ = styleIds_[0] != 0 ? classStyles_[0] : doc.styleTable[0];
+  // Without the body's named style, text is written against what a reader takes untagged text for, the engine's
+  // default style: the document's first style is its own base, which no reader knows.
+  referenceStyle_ = styleIds_[0] != 0 ? classStyles_[0] : globals().defaultStyle;
   classStyles_[0] = referenceStyle_;
   previousRunStyle_ = referenceStyle_;
   pending_.clear();
