@@ -636,6 +636,30 @@ TEST(WorldDrawing, ACameraRendersIntoATextureBeforeTheSpriteFirstDraws) {
   EXPECT_EQ(world.player->output(), "255 rgb(0, 0, 0)");
 }
 
+// A camera drawn off the screen as the sprite begins, before the sprite has fitted it, into a texture, a cube face or
+// an image, is still fitted to the sprite: the sprite's 200 by 150 pixels show the backdrop at their corners and the
+// sphere at their middle. The drawing gave the camera a size of its own, as a script's rectangle would, so that the
+// sprite left it at its first size of one pixel and drew the world there.
+TEST(WorldDrawing, ACameraDrawnOffTheScreenAsTheSpriteBeginsIsStillFittedToIt) {
+  for (const char* drawn : {"  sprite(1).renderToTexture(c, w.newTexture(\"target\", #renderTexture, 64, 64))\n",
+                            "  sprite(1).renderToCubeMap(c, 2, w.newTexture(\"cube\", #cubemapRenderTexture, 32))\n",
+                            "  sprite(1).getRenderedImage(c, 16, 16)\n"}) {
+    SCOPED_TRACE(drawn);
+    PlayedWorld world(
+        onBeginSprite("  w.bgColor = rgb(0, 0, 255)\n"
+                      "  s = w.newShader(\"green\", #standard)\n"
+                      "  s.texture = void\n"
+                      "  s.ambient = rgb(0, 0, 0)\n"
+                      "  s.diffuse = rgb(0, 0, 0)\n"
+                      "  s.specular = rgb(0, 0, 0)\n"
+                      "  s.emissive = rgb(0, 255, 0)\n"
+                      "  w.newModel(\"ball\", w.newModelResource(\"ball\", #sphere)).shaderList = s\n" +
+                      std::string(drawn)));
+    EXPECT_EQ(world.player->output(), "");
+    expectPixels(world, {{200, 175, 0x00FF00}, {101, 101, 0x0000FF}, {298, 248, 0x0000FF}, {298, 101, 0x0000FF}});
+  }
+}
+
 // Spheres that glow by their emissive colour alone: a red one at 40 per cent, made first, in front of a larger blue
 // one made after it. The red one shows blended over the blue; around it the blue shows whole.
 TEST(WorldDrawing, ABlendedModelMadeFirstShowsInFrontOfAnOpaqueOne) {

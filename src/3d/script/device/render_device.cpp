@@ -35,16 +35,22 @@ uint32_t textureWord(QLXTextureObject& texture, int32_t key) {
   return word;
 }
 
-// A camera's viewport, put back when the rendering ends.
+// A camera's rectangle, put back when the rendering ends with all that it made of the camera: a camera that no
+// script or sprite has sized yet stays so, and the sprite that shows it still fits it to itself.
 class ViewportScope {
  public:
-  ViewportScope(QLXView& view, float width, float height) : view_(view) {
+  ViewportScope(QLXView& view, float width, float height) : view_(view), engine_(dynamic_cast<CQLXView*>(&view)) {
+    if (engine_) kept_ = engine_->sizeState();
     view_.GetViewportOrigin(&x_, &y_);
     view_.GetViewportSizeF(&width_, &height_);
     view_.SetViewportOrigin(0, 0);
     view_.SetViewportSize(width, height);
   }
   ~ViewportScope() {
+    if (engine_) {
+      engine_->restoreSizeState(kept_);
+      return;
+    }
     view_.SetViewportOrigin(x_, y_);
     view_.SetViewportSize(width_, height_);
   }
@@ -53,6 +59,8 @@ class ViewportScope {
 
  private:
   QLXView& view_;
+  CQLXView* engine_;
+  CQLXView::SizeState kept_;
   float x_ = 0, y_ = 0, width_ = 0, height_ = 0;
 };
 
