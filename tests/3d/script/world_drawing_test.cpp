@@ -1,13 +1,14 @@
 // What a world shows on the stage as scripts dress it: overlays and backdrops of their textures' size and blend, the
 // size that a saved texture reads, a damaged picture, the sizes a primitive refuses, the shaders that a mesh's faces
-// name, a plane turned over, a camera's own rectangle, a blended model in front of an opaque one, and particles
-// coloured by their speed. Each movie's sprite shows its world at (100, 100) to (300, 250) on a black backdrop, and the
-// pixels of the played frames are read back.
+// name, a plane turned over, a subdivided mesh, a camera's own rectangle, a blended model in front of an opaque one,
+// and particles coloured by their speed. Each movie's sprite shows its world at (100, 100) to (300, 250) on a black
+// backdrop, and the pixels of the played frames are read back.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "3d/worldfile/hand_laid_world.h"
 #include "platform/window/window.h"
@@ -512,6 +513,58 @@ TEST(WorldDrawing, APlaneMadeByKindShowsTurnedOverAndRaysMeetIt) {
                          {176, 175, kBlack},
                          {171, 131, kBlack},
                          {229, 131, kRed}});
+  }
+}
+
+// A mesh subdivided by script keeps its corners and moves each new edge midpoint by the butterfly rule, whose weight
+// comes from the tension in percent. Seen from above through an orthographic camera of one unit a pixel, an
+// octahedron of radius 50 reaches 50 pixels along x at every tension, and along the diagonal the midpoint of its
+// equator's edge, (25, 25) plus 100 w (1, 1) with w = (1 - tension) / 5: 25 pixels at tension 100, 32 at 65 and 45 at
+// 0. The same holds for the world saved with its modifier.
+TEST(WorldDrawing, ASubdividedMeshBulgesByItsTension) {
+  const std::string octahedron =
+      "  r = W.newMesh(\"oct\", 8, 6)\n"
+      "  r.vertexList = [vector(50, 0, 0), vector(0, 50, 0), vector(-50, 0, 0), vector(0, -50, 0), "
+      "vector(0, 0, 50), vector(0, 0, -50)]\n"
+      "  corners = [[1, 2, 5], [2, 3, 5], [3, 4, 5], [4, 1, 5], [2, 1, 6], [3, 2, 6], [4, 3, 6], [1, 4, 6]]\n"
+      "  repeat with i = 1 to 8\n"
+      "    r.face[i].vertices = corners[i]\n"
+      "  end repeat\n"
+      "  r.generateNormals(#smooth)\n"
+      "  r.build()\n"
+      "  s = W.newShader(\"white\", #standard)\n"
+      "  s.emissive = rgb(255, 255, 255)\n"
+      "  s.texture = void\n"
+      "  k = W.newModel(\"oct\", r)\n"
+      "  k.shaderList = s\n"
+      "  k.addModifier(#sds)\n"
+      "  k.sds.subdivision = #uniform\n"
+      "  k.sds.depth = 1\n"
+      "  k.sds.tension = kTension\n";
+  struct Case {
+    int tension, diagonal;
+    bool saved;
+  };
+  for (const auto& [tension, diagonal, saved] :
+       {Case{100, 25, false}, {65, 32, false}, {0, 45, false}, {0, 45, true}}) {
+    SCOPED_TRACE(std::to_string(tension) + (saved ? ", saved with the world" : ", made as the sprite begins"));
+    const std::string statements = replacingAll(octahedron, "kTension", std::to_string(tension));
+    const BehaviourSprite sprite{.setUp = saved ? replacingAll(statements, "W.", "m.") + "m.saveWorld()\n" : ""};
+    PlayedWorld world(
+        onBeginSprite((saved ? "" : replacingAll(statements, "W.", "w.")) + "  c.projection = #orthographic\n"
+                                                                            "  c.orthoHeight = 150\n"),
+        6, sprite);
+    EXPECT_EQ(world.player->output(), "");
+    // How far from the middle of the sprite the white reaches, walking by the step given.
+    const auto reach = [&](int dx, int dy) {
+      int k = 0;
+      while (k < 75 && near(world.pixel(200 + k * dx, 175 + k * dy), 0xFFFFFF)) ++k;
+      return k;
+    };
+    EXPECT_NEAR(reach(1, 0), 50, 1);
+    EXPECT_NEAR(reach(-1, 0), 50, 1);
+    EXPECT_NEAR(reach(1, -1), diagonal, 1);
+    EXPECT_NEAR(reach(-1, 1), diagonal, 1);
   }
 }
 
