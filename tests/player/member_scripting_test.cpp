@@ -153,7 +153,10 @@ TEST(MemberScripting, FilesAreImportedLinkedAndTakenIn) {
       {{"put m.importFileInto(d & \"4.bmp\"); put [m.width, m.linked, m.name]", "1; [4, 0, \"4\"]"},
        {"m.importFileInto(d & \"4.bmp\", [#linked: 1]); m.fileName = d & \"9.bmp\"; put [m.width, m.linked]", "[9, 1]"},
        {"m.fileName = d & \"4.bmp\"; m.fileName = d & \"no.bmp\"; put the result; put m.width", "-43; 4"},
-       {"m.fileName = d & \"9.bmp\"; m.fileName = 0; put [m.width, m.linked, m.name]", "[9, 0, \"kept\"]"},
+       // Read again from its own file, to which it stays linked.
+       {"m.fileName = d & \"9.bmp\"; m.fileName = 0; put [the result, m.width, m.linked, m.name, m.fileName = d & "
+        "\"9.bmp\"]",
+        "[0, 9, 1, \"kept\", 1]"},
        {"m.importFileInto(d & \"red.gif\"); put m.width", "1"},
        {"put m.importFileInto(d & \"no.bmp\"); put m.type", "0; #bitmap"}});
 }

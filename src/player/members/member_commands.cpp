@@ -157,8 +157,9 @@ int plr_SetMemberFileName(VmContext& vm, PlayerMemberRef id, std::optional<std::
     if (!setMemberProp(vm, id, Code::FileName, {.start = kSearch, .text = std::string(*path)})) return kNoSuchFile;
   } else {
     if (!linked) return 0;
+    // Read again from the file that it stays linked to.
     const std::string own = getMemberProp(vm, id, Code::FileName, {.start = kSearch}).text;
-    if (!importKeepingIdentity(vm, id, own, kDefaultImportOptions)) return kFailed;
+    if (!importKeepingIdentity(vm, id, own, kDefaultImportOptions | kImportLinked)) return kFailed;
   }
   plr_UpdateStage(*envOf(vm)->movieContext, kUpdateRedraw);
   return 0;
