@@ -411,30 +411,6 @@ TEST(WorldSaving, TheLargestPrimitivesThatScriptsMakeLoadBack) {
             "4 309 2000 256 256\nerror 61");
 }
 
-// A world file of the blocks given, each the payload of a stream and its type: the header, then every block framed
-// and padded to four bytes.
-std::string worldFile(std::initializer_list<std::pair<CQLXBitStream*, uint32_t>> blocks) {
-  std::string body;
-  const auto put = [](std::string& to, uint32_t value) {
-    for (int byte = 0; byte < 4; ++byte) to += static_cast<char>(value >> (8 * byte));
-  };
-  for (const auto& [bits, type] : blocks) {
-    Ref<QLXDataBlock> block;
-    bits->GetDataBlock(&block);
-    uint32_t size = 0;
-    uint8_t* bytes = nullptr;
-    block->GetSize(&size);
-    block->GetPointer(&bytes);
-    put(body, type);
-    put(body, size);
-    body.append(reinterpret_cast<const char*>(bytes), size);
-    body.append((4 - size % 4) % 4, '\0');
-  }
-  std::string file;
-  for (const uint32_t value : {block::kFileHeader, 8u, 17u, uint32_t(16 + body.size())}) put(file, value);
-  return file + body;
-}
-
 // A world file of one progressive mesh "tri", written field by field: a triangle at (0, 1, 0), (1, 1, 0) and
 // (2, 1, 0), whose declaration gives it the sphere `sphere` (x, y, z, radius), as another writer may.
 std::string declaredTriangle(const std::array<float, 4>& sphere) {

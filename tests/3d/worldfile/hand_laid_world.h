@@ -3,8 +3,13 @@
 // payload's size and the payload, padded with zeros to a multiple of four.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 
+#include "3d/base/blocks/bit_stream.h"
+#include "3d/base/blocks/block_types.h"
+#include "3d/base/blocks/data_block.h"
 #include "3d/worldfile/block_payload.h"
 
 namespace ruvi {
@@ -41,5 +46,29 @@ class HandLaidWorld {
  private:
   std::string bytes_;
 };
+
+// A world file of the blocks given, each the payload of a stream and its type: the header, then every block framed
+// and padded to four bytes.
+inline std::string worldFile(std::initializer_list<std::pair<CQLXBitStream*, uint32_t>> blocks) {
+  std::string body;
+  const auto put = [](std::string& to, uint32_t value) {
+    for (int byte = 0; byte < 4; ++byte) to += static_cast<char>(value >> (8 * byte));
+  };
+  for (const auto& [bits, type] : blocks) {
+    Ref<QLXDataBlock> block;
+    bits->GetDataBlock(&block);
+    uint32_t size = 0;
+    uint8_t* bytes = nullptr;
+    block->GetSize(&size);
+    block->GetPointer(&bytes);
+    put(body, type);
+    put(body, size);
+    body.append(reinterpret_cast<const char*>(bytes), size);
+    body.append((4 - size % 4) % 4, '\0');
+  }
+  std::string file;
+  for (const uint32_t value : {block::kFileHeader, 8u, 17u, uint32_t(16 + body.size())}) put(file, value);
+  return file + body;
+}
 
 }  // namespace ruvi

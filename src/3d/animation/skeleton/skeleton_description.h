@@ -38,7 +38,8 @@ struct QLXBoneInfo {
   // Start joint centre, start joint scale, end joint centre, end joint scale; two values each, which are the y
   // and z of the vector (the joint's cross-section), the parts weight generation reads.
   float joints[8] = {0, 0, 1, 1, 0, 0, 1, 1};
-  int32_t linkTarget = -1;
+  // A world file carries no link target: a link bone read from one names bone 0.
+  int32_t linkTarget = 0;
 };
 
 // Result of a bone that names a missing parent or link bone, or itself as parent.
