@@ -114,5 +114,63 @@ TEST(SkeletonFiles, ALinkBoneThatAFileDescribesIsRead) {
             "[4, 3, 3]");
 }
 
+// A save of a world whose skin a pragma line made anew carries every weight the skin keeps, the weights of the new
+// link bones among them, and the file loads back: before, it kept the count of weights that the file had given, and
+// the save was refused as a file that would not load back.
+TEST(SkeletonFiles, WeightsAndLinksThatAPragmaLineMakesAreSaved) {
+  struct Case {
+    const char* line;
+    std::vector<std::string> bones;
+  };
+  const std::vector<std::string> links = {"Bip Pelvis",        "Bip R Thigh",       "Bip R Thigh Link0",
+                                          "Bip R Thigh Link1", "Bip R Thigh Link2", "Bip R Thigh Link3"};
+  const Case cases[] = {
+      // Weights by the bones' shapes, smoothed across the triangle's edges.
+      {"pragma enhance(1,0,1,0)", {"Bip Pelvis", "Bip R Thigh"}},
+      // Smoothed weights, and four links on the thigh, which take shares of its weights.
+      {"pragma enhance()", links},
+  };
+  for (const Case& c : cases) {
+    TestBundle bundle;
+    const ScriptTexts texts = {{"kFile", bundle.write("tri.w3d", skinnedTriangle(legBones(), {0, 1, 1}))},
+                               {"kLine", c.line},
+                               {"kSaved", bundle / "saved.w3d"}};
+    EXPECT_EQ(authored("m = new(#quellarin3d)\nm.loadFile(kFile)\nk = m.newModel(\"k\", m.modelResource(\"tri\"))\n"
+                       "k.addModifier(#bonesPlayer)\nput k.bonesPlayer.play(kLine)\nm.savew3d(kSaved)\n"
+                       "n = new(#quellarin3d)\nn.loadFile(kSaved)\nput [n.state, n.modelResource(\"tri\").bone.count]",
+                       texts),
+              "0\n[4, " + std::to_string(c.bones.size()) + "]")
+        << c.line;
+    const std::string saved = bundle.read("saved.w3d");
+    second::ProgressiveMesh mesh;
+    for (const second::Block& block : second::splitFile(std::vector<uint8_t>(saved.begin(), saved.end()))) {
+      if (block.type == block::kModelDeclaration) mesh.declaration(block);
+      if (block.type == block::kSyncTables || block.type == block::kSyncTablesFirst) mesh.syncTables(block);
+      if (block.type == block::kBones) mesh.skeleton(block);
+      if (block.type == block::kResolutionStream || block.type == block::kResolutionStreamFirst) mesh.stream(block);
+    }
+    std::vector<std::string> names;
+    for (const second::ProgressiveMesh::Bone& bone : mesh.bones) {
+      names.push_back(bone.name);
+      EXPECT_EQ((bone.flags & kLinkBone) != 0, bone.name.find("Link") != std::string::npos) << bone.name;
+    }
+    EXPECT_EQ(names, c.bones) << c.line;
+    ASSERT_EQ(mesh.meshes.size(), 1u);
+    ASSERT_EQ(mesh.meshes[0].weights.size(), 3u);
+    uint32_t count = 0;
+    for (const auto& vertex : mesh.meshes[0].weights) {
+      float sum = 0;
+      for (const auto& [bone, weight] : vertex) {
+        EXPECT_LT(bone, c.bones.size());
+        sum += weight;
+      }
+      EXPECT_NEAR(sum, 1, 1e-5) << c.line;
+      count += uint32_t(vertex.size());
+    }
+    EXPECT_GT(count, 3u) << c.line;
+    EXPECT_EQ(mesh.boneWeights, std::vector<uint32_t>{count}) << c.line;
+  }
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -1,5 +1,7 @@
 #include "3d/animation/skeleton/skeleton_description.h"
 
+#include <algorithm>
+
 #include "3d/animation/character/character.h"
 #include "3d/animation/skin/skin.h"
 
@@ -113,6 +115,11 @@ QLXRESULT QLXSkeletonDescription::GetWeightCount(uint32_t meshIndex, uint32_t* o
   if (!out) return qlx::kNullPointer;
   if (meshIndex >= cursors_.size() || !cursors_[meshIndex].allocated) return qlx::kOutOfRange;
   *out = cursors_[meshIndex].weightCount;
+  // Weights made again (links, smoothing) may outnumber those the mesh was given: a file needs room for them all.
+  const QLXSkin* skin = character_ ? character_->skin() : nullptr;
+  if (skin && meshIndex < skin->packed.size()) {
+    *out = std::max(*out, uint32_t(skin->packed[meshIndex].influences().size()));
+  }
   return qlx::kOk;
 }
 
