@@ -121,6 +121,36 @@ TEST(WorldSaving, EveryKindOfShaderAndTextureComesBackWithItsModels) {
   }
 }
 
+// Children made in one order and put under their group in another keep the group's order: in the movie played after
+// the save, and in a copy of the group, which is made through a world file in memory.
+TEST(WorldSaving, ChildrenComeBackInTheOrderOfTheirGroup) {
+  TestBundle bundle;
+  EXPECT_EQ(bundle.author("a.vmov",
+                          "m = new(#quellarin3d)\n"
+                          "r = m.newModelResource(\"r\", #box)\n"
+                          "g = m.newGroup(\"g\")\n"
+                          "repeat with name in [\"c\", \"a\", \"b\"]\n"
+                          "  m.newModel(name, r)\n"
+                          "end repeat\n"
+                          "repeat with name in [\"a\", \"b\", \"c\"]\n"
+                          "  g.addChild(m.model(name))\n"
+                          "end repeat\n"
+                          "m.model(\"b\").addChild(m.newGroup(\"inner\"))\n"
+                          "put g.clone(\"k\").child\n"
+                          "m.deleteGroup(\"k\")\n"
+                          "m.saveWorld()\n"
+                          "s = new(#script)\n"
+                          "s.scriptType = #movie\n"
+                          "s.scriptText = kReport",
+                          {{"kReport",
+                            "on startMovie\n  g = member(1).group(\"g\")\n"
+                            "  put g.child, member(1).group(\"inner\").parent\nend\n"}}),
+            "[model(\"a-copy1\"), model(\"b-copy2\"), model(\"c-copy3\")]");
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  EXPECT_EQ(player.output(), "[model(\"a\"), model(\"b\"), model(\"c\")] model(\"b\")");
+}
+
 // A model's block has no room for how the model sorts its blended faces or for its debug display: a save names both,
 // and the model comes back without them.
 TEST(WorldSaving, AModelsAlphaSortAndDebugDisplayAreNamedAsLeftOut) {

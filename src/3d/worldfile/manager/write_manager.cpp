@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "3d/render/textures/texture_object.h"
 #include "3d/scene/core/services.h"
 #include "3d/scene/graph/scene_graph.h"
+#include "3d/scene/nodes/node.h"
 #include "3d/scene/palette/palette.h"
 #include "3d/worldfile/blocks/node_blocks.h"
 #include "3d/worldfile/blocks/shader_blocks.h"
@@ -78,6 +80,40 @@ QLXRESULT takeInTurns(CQLXBlockPriorityQueue& queue, std::vector<HandOut> turns)
   return qlx::kOk;
 }
 
+// A reader appends each node to its parent in the order of the blocks, so siblings take the places of their entries
+// in the order in which they stand under their parent: a world read back, or a copy of a node, keeps the order of
+// its children. Nodes of other parents keep their places, and a world whose children were added in the order of
+// their entries is written as before.
+void keepSiblingOrder(QLXPalette& entries, std::vector<uint32_t>& ids) {
+  std::map<QLXNode*, std::vector<size_t>> byParent;
+  for (size_t at = 0; at < ids.size(); ++at) {
+    Ref<QLXNode> node;
+    QLXNode* parent = nullptr;
+    if (qlxFailed(entries.GetResourcePtr(ids[at], &node)) || !node || qlxFailed(node->GetParent(&parent)) || !parent)
+      continue;
+    byParent[parent].push_back(at);
+  }
+  for (auto& [parent, places] : byParent) {
+    if (places.size() < 2) continue;
+    std::map<const QLXNode*, size_t> standing;
+    QLXNode* child = nullptr;
+    parent->GetFirstChild(&child);
+    for (size_t index = 0; child; ++index) {
+      standing[child] = index;
+      if (qlxFailed(child->GetNextSibling(&child))) break;
+    }
+    std::vector<std::pair<size_t, uint32_t>> siblings;
+    for (const size_t at : places) {
+      Ref<QLXNode> node;
+      entries.GetResourcePtr(ids[at], &node);
+      const auto found = standing.find(node.get());
+      siblings.emplace_back(found == standing.end() ? standing.size() : found->second, ids[at]);
+    }
+    std::stable_sort(siblings.begin(), siblings.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < places.size(); ++i) ids[places[i]] = siblings[i].second;
+  }
+}
+
 }  // namespace
 
 QLXRESULT CQLXWriteManager::Initialize(QLXCoreServices* services) {
@@ -132,6 +168,7 @@ QLXRESULT CQLXWriteManager::writePalette(QLXSceneGraph& graph, uint32_t palette,
       ids.push_back(id);
     }
   }
+  if (kind == QLXWriterKind::Node) keepSiblingOrder(*entries, ids);
   std::optional<ShaderMaterials> materials;
   if (kind == QLXWriterKind::Material) materials.emplace(graph);
   for (const uint32_t id : ids) {
