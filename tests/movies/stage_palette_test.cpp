@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include "support/headless_player.h"
+#include "support/movie_builder.h"
+
+namespace ruvi {
+namespace {
+
+// 256 colours as a palette member stores them, 16 bits a component: white, then colour i being (i, i, 255 - i), and
+// black.
+Bytes paletteColors() {
+  Bytes out;
+  for (int i = 0; i < 256; ++i) {
+    const int red = i == 0 ? 255 : i == 255 ? 0 : i;
+    const int blue = i == 0 ? 255 : i == 255 ? 0 : 255 - i;
+    for (const int component : {red, red, blue}) out.insert(out.end(), {uint8_t(component), uint8_t(component)});
+  }
+  return out;
+}
+
+// A square drawn in colour 5 of the movie's palette stays on the stage while the frame script asks for the palette
+// "pal", whose colours are laid out by hand, at the third frame: with a fade, which this display cannot show, and
+// without. Either way the new colours are installed and the square drawn again in them.
+TEST(StagePalette, APaletteChangeRedrawsTheStageInItsColours) {
+  for (const char* change : {"puppetPalette \"pal\", 20", "puppetPalette \"pal\""}) {
+    SCOPED_TRACE(change);
+    TestBundle bundle;
+    bundle.author("a.vmov", R"(s = new(#shape)
+s.shapeType = #rect
+s.filled = 1
+s.pattern = 1
+p = new(#palette)
+p.name = "pal"
+f = new(#script)
+f.scriptType = #score
+f.scriptText = frameScript
+beginRecording
+set the frameScript to f.number
+sprite(1).member = s
+sprite(1).rect = rect(30, 30, 70, 70)
+sprite(1).color = paletteIndex(5)
+updateFrame
+endRecording)",
+                  {{"frameScript", std::string("on exitFrame\n  global n\n  n = n + 1\n  if n = 3 then ") + change +
+                                       "\n  go the frame\nend"}});
+    std::optional<MovieBuilder> movie = MovieBuilder::copyOf(bundle / "a.vmov");
+    ASSERT_TRUE(movie);
+    movie->cast().members.at(2).chunks = {{fourCC("CLUT"), paletteColors()}};
+    movie->write(bundle / "a.vmov");
+
+    HeadlessPlayer player(bundle);
+    ASSERT_TRUE(player.tick(2));
+    const uint32_t before = player.pixel(40, 40);
+    ASSERT_TRUE(player.tick(30));
+    EXPECT_NE(before, 0x0505faU);
+    EXPECT_EQ(player.pixel(40, 40), 0x0505faU);
+    EXPECT_EQ(player.pixel(5, 5), 0xffffffU);
+    EXPECT_EQ(player.output(), "");
+  }
+}
+
+}  // namespace
+}  // namespace ruvi
