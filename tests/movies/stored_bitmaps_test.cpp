@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "support/headless_player.h"
+#include "support/movie_builder.h"
+
+namespace ruvi {
+namespace {
+
+Bytes bitsOf(const BuiltMember& member) {
+  const auto found = std::ranges::find(member.chunks, fourCC("BITD"), &std::pair<FourCC, Bytes>::first);
+  return found == member.chunks.end() ? Bytes{} : found->second;
+}
+
+// A saved bitmap's bits as the format lays them out, worked out by hand for a row of 40 pixels in rgb(16, 32, 48) and a
+// row that starts with one white pixel. Packed, a deep row is a plane for each byte of its pixels, the alpha first; the
+// packed form is taken only when it saves more than 32 bytes, and rows of one bit are padded to 16 bits.
+TEST(StoredBitmaps, SavedBitsAreLaidOutAsTheFormatSays) {
+  TestBundle bundle;
+  bundle.author("a.vmov", R"(repeat with d in [32, 16, 8, 1]
+  b = new(#bitmap)
+  img = image(40, 2, d)
+  if d = 8 then img.fill(0, 0, 40, 2, paletteIndex(7))
+  else img.fill(0, 0, 40, 2, rgb(16, 32, 48))
+  img.setPixel(0, 1, rgb(255, 255, 255))
+  b.image = img
+end repeat
+b = new(#bitmap)
+img = image(17, 3, 1)
+img.setPixel(16, 0, rgb(0, 0, 0))
+b.image = img)");
+  const std::optional<MovieBuilder> movie = MovieBuilder::copyOf(bundle / "a.vmov");
+  ASSERT_TRUE(movie);
+  const std::map<int16_t, BuiltMember>& members = movie->cast().members;
+  // 40 copies are the header 1 - 40, 0xD9; one literal byte is the header 0.
+  EXPECT_EQ(bitsOf(members.at(1)), (Bytes{0xD9, 0xFF, 0xD9, 0x10, 0xD9, 0x20, 0xD9, 0x30, 0xD9, 0xFF, 0,
+                                          0xFF, 0xDA, 0x10, 0,    0xFF, 0xDA, 0x20, 0,    0xFF, 0xDA, 0x30}));
+  // 5-5-5, high bytes first: rgb(16, 32, 48) is 0x0886 and white 0x7FFF.
+  EXPECT_EQ(bitsOf(members.at(2)), (Bytes{0xD9, 0x08, 0xD9, 0x86, 0, 0x7F, 0xDA, 0x08, 0, 0xFF, 0xDA, 0x86}));
+  EXPECT_EQ(bitsOf(members.at(3)), (Bytes{0xD9, 7, 0, 0, 0xDA, 7}));
+  EXPECT_EQ(bitsOf(members.at(4)), (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0}));
+  EXPECT_EQ(bitsOf(members.at(5)), (Bytes{0, 0, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+}  // namespace
+}  // namespace ruvi
