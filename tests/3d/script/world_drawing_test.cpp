@@ -689,6 +689,51 @@ TEST(WorldDrawing, ACameraRendersIntoATextureBeforeTheSpriteFirstDraws) {
   EXPECT_EQ(world.player->output(), "255 rgb(0, 0, 0)");
 }
 
+// A texture shows on the screen in the pixels of its render format, each channel cut to its bits and widened again:
+// 136, 40 and 10 keep 16 of 31 steps, 9 of 63 or 4 of 31, and 1 of 31 in 5:6:5 and 5:5:5:1, and 8, 2 and 0 of 15 in
+// 4:4:4:4. Its lower half is white at alphas of 155 and 55 over the black backdrop: 5:5:5:1 keeps the alpha of at
+// least half as opaque and the rest as clear, 4:4:4:4 keeps 9 and 3 of 15 steps, and 5:6:5 has no alpha.
+TEST(WorldDrawing, ATextureShowsInThePixelsOfItsRenderFormat) {
+  const struct {
+    const char* format;
+    uint32_t colour, moreOpaque, lessOpaque;
+  } kCases[] = {
+      {"#rgba8888", 0x88280A, 0x9B9B9B, 0x373737}, {"#rgba5650", 0x842408, 0xFFFFFF, 0xFFFFFF},
+      {"#rgba5551", 0x842108, 0xFFFFFF, 0x000000}, {"#rgba5550", 0x842108, 0xFFFFFF, 0x000000},
+      {"#rgba4444", 0x882200, 0x999999, 0x333333},
+  };
+  for (const auto& [format, colour, moreOpaque, lessOpaque] : kCases) {
+    SCOPED_TRACE(format);
+    PlayedWorld world(
+        onBeginSprite("  w.directionalPreset = #none\n"
+                      "  w.newLight(\"white\", #ambient).color = rgb(255, 255, 255)\n"
+                      "  i = image(32, 32, 32)\n"
+                      "  i.useAlpha = TRUE\n"
+                      "  i.fill(rect(0, 0, 32, 16), rgb(136, 40, 10))\n"
+                      "  i.fill(rect(0, 16, 32, 32), rgb(255, 255, 255))\n"
+                      "  a = image(32, 32, 8, #grayscale)\n"
+                      "  a.fill(rect(0, 0, 32, 16), paletteIndex(255))\n"
+                      "  a.fill(rect(0, 16, 16, 32), paletteIndex(155))\n"
+                      "  a.fill(rect(16, 16, 32, 32), paletteIndex(55))\n"
+                      "  i.setAlpha(a)\n"
+                      "  t = w.newTexture(\"t\", #fromImageObject, i)\n"
+                      "  t.renderFormat = " +
+                      std::string(format) +
+                      "\n"
+                      "  s = w.newShader(\"flat\", #standard)\n"
+                      "  s.ambient = rgb(255, 255, 255)\n"
+                      "  s.diffuse = rgb(0, 0, 0)\n"
+                      "  s.specular = rgb(0, 0, 0)\n"
+                      "  s.texture = t\n"
+                      "  r = w.newModelResource(\"q\", #plane)\n"
+                      "  r.width = 100\n"
+                      "  r.length = 100\n"
+                      "  w.newModel(\"p\", r).shaderList = s\n"));
+    EXPECT_EQ(world.player->output(), "");
+    expectPixels(world, {{200, 150, colour}, {175, 200, moreOpaque}, {225, 200, lessOpaque}, {110, 110, 0x000000}});
+  }
+}
+
 // A camera drawn off the screen as the sprite begins, before the sprite has fitted it, into a texture, a cube face or
 // an image, is still fitted to the sprite: the sprite's 200 by 150 pixels show the backdrop at their corners and the
 // sphere at their middle. The drawing gave the camera a size of its own, as a script's rectangle would, so that the
