@@ -230,6 +230,29 @@ TEST(RtfDocuments, APictureTakesItsRoomAndLeavesTheStyleAroundIt) {
             "\"one [] two\n\"\n[20, 20, [#bold]]\n[36, 72, 1]");
 }
 
+// Text that a script puts beside a picture, before it at the start of the text or after it, is text: each letter as
+// wide as in the words around it, where it joined the picture's run and took a half of the picture's room.
+TEST(RtfDocuments, TextPutBesideAPictureIsNoPartOfIt) {
+  TempFolder folder;
+  AuthoringSession session;
+  folder.write("picture.rtf",
+               "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs40{\\pict\\picw423\\pich423\\picwgoal1440\\pichgoal960"
+               "\\wmetafile8\n010009000003}\\par}");
+  const std::string widths =
+      "put m.text\n"
+      "w = []\n"
+      "repeat with i = 1 to 4\n"
+      "  w.add(m.charPosToLoc(i + 1).locH - m.charPosToLoc(i).locH)\n"
+      "end repeat\n"
+      "put w";
+  // "x", "y" and "z" at 20 points are 10 wide; the picture's two characters 36 each.
+  EXPECT_EQ(imported(session, folder / "picture.rtf", "put \"xy\" before m.char[1]\n" + widths),
+            "\"xy[]\n\"\n[10, 10, 36, 36]");
+  EXPECT_EQ(
+      imported(session, folder / "picture.rtf", "put \"xy\" after m.char[2]\nput \"z\" before m.char[1]\n" + widths),
+      "\"z[]xy\n\"\n[10, 36, 36, 10]");
+}
+
 TEST(RtfDocuments, HyperlinksKeepTheirAddresses) {
   TempFolder folder;
   folder.write(

@@ -170,6 +170,30 @@ void ste_UpdateTrailingBreak(SteDocument& document) {
   }
 }
 
+namespace {
+
+// Bytes put beside an embedded object, by a program rather than at the caret, join the object's run and would be
+// measured and drawn as part of it: they take the style that the object's insertion fixup derives, as text typed
+// after the object does. A paste or an import gives its bytes their own runs.
+void joinedObjectRun(SteDocument& document, int64_t offset, int64_t length) {
+  const uint16_t joined = document.styleRuns[ste_StyleRunAt(document, offset)].runIndex;
+  if (joined >= document.styleTable.size()) return;
+  SteStyleRecord style = document.styleTable[joined];
+  if (!style.isEmbedded() || !style.hooks || !style.hooks->insertionFixup) return;
+  if (!style.hooks->insertionFixup(document, style, offset)) return;
+  const uint16_t text = ste_FindOrAddStyle(document, nullptr, kReasonFindOrAdd, style);
+  if (text == joined) return;
+  SteRunChange change;
+  change.document = &document;
+  change.styles = true;
+  ste_ApplyOverRuns(
+      document, document.styleRuns, change, [text](SteRunChange&, const SteRun&) { return text; }, offset,
+      offset + length);
+  ste_FinishRunChange(document, change, false, kDrawNone);
+}
+
+}  // namespace
+
 int64_t ste_InsertBytes(SteDocument& document, const char* bytes, int64_t length, int64_t offset, int16_t mode) {
   const int64_t chars = static_cast<int64_t>(txt_CountChars(std::string_view(bytes, static_cast<size_t>(length))));
   document.bytesSinceBalance += length;
@@ -207,6 +231,7 @@ int64_t ste_InsertBytes(SteDocument& document, const char* bytes, int64_t length
         applied = true;
       }
     }
+    if (!applied && !(document.stateFlags & kStateBulkChange)) joinedObjectRun(document, offset, length);
   }
   ste_InvalidateLines(document, ste_FindBlock(document, offset, &index, false), offset, length);
   tmb_NotifyParagraphChange(document, static_cast<int64_t>(index), kParagraphChanged);
