@@ -30,9 +30,12 @@ void notifyActors(StageContext& stage, const MemberRecord* member, int32_t code,
   });
 }
 
+// Where the file was found, as the member's fileName tells it: a movie that has moved since it was saved finds its
+// files where it is now, not where it was made. A file found nowhere is named as the member was given it.
 ZunResult storeLinkedFile(const KeyedMember& m, IZunPathName& out) {
   PathRef path;
-  const bool resolved = mbr_ResolveLinkedFile(m.movie, *m.member, path, LinkSearch::None);
+  const bool resolved = mbr_ResolveLinkedFile(m.movie, *m.member, path, LinkSearch::Quietly) ||
+                        mbr_ResolveLinkedFile(m.movie, *m.member, path, LinkSearch::None);
   return out.SetFromString(resolved ? path_ToString(path) : std::string());
 }
 
