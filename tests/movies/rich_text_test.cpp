@@ -142,5 +142,24 @@ end)");
       (BuiltChunks{{fourCC("RTE0"), {1, 2, 3}}, {fourCC("RTE1"), toBytes("abc")}, {fourCC("RTE2"), richTextImage()}}));
 }
 
+// The member's picture is its image rendered on its background, which a bitmap takes; a copy of the member is one too.
+TEST(RichText, ItsPictureIsTheRenderedImageAndItsCopyIsOneToo) {
+  TestBundle bundle;
+  authorRichTextMovie(bundle, richTextSettings(0, 3, 3), R"(on startMovie
+  m = member("rich")
+  b = new(#bitmap)
+  b.picture = m.picture
+  put b.rect
+  put b.image.getPixel(0, 0), b.image.getPixel(0, 1), b.image.getPixel(3, 1), b.image.getPixel(7, 2)
+  m.duplicate(9)
+  put member(9).type, member(9).text, member(9).rect
+end)");
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(2));
+  EXPECT_EQ(player.output(),
+            "rect(0, 0, 8, 3)\nrgb(255, 255, 255) rgb(136, 136, 136) rgb(255, 0, 0) rgb(0, 0, 0)\n"
+            "#richText \"abc\" rect(0, 0, 8, 3)");
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "graphics/codecs/image_io.h"
+#include "graphics/codecs/dib.h"
 
 namespace ruvi {
 
@@ -64,10 +64,10 @@ Ref<MemHandle> terminatedText(std::string_view text) {
   return handle;
 }
 
+// This platform has no pictures of its own, so a picture is a BMP file, as a bitmap's is.
 Ref<MemHandle> pictureOfImage(const Ref<Pixmap>& image) {
-  std::optional<Bytes> picture = captureStream(
-      [&](BufStream& out) { return image && img_WriteImage(out, *image, image->colorTable.get(), kImageKindPicture); });
-  return picture ? makeRef<MemHandle>(std::move(*picture)) : nullptr;
+  Bytes file = image ? img_WriteDib(*image, image->colorTable.get()) : Bytes{};
+  return file.empty() ? nullptr : makeRef<MemHandle>(std::move(file));
 }
 
 }  // namespace ruvi
