@@ -253,6 +253,27 @@ TEST(RtfDocuments, TextPutBesideAPictureIsNoPartOfIt) {
       "\"z[]xy\n\"\n[10, 36, 36, 10]");
 }
 
+// A movie saved with a picture in a member plays with the picture where it was: its room on the line and its size in
+// the export. One of the picture's two characters is set in another face first, so that two styles hold the picture
+// and the saved member names it from both.
+TEST(RtfDocuments, APictureKeepsItsPlaceInASavedMovie) {
+  constexpr const char* kShow =
+      "put [m.charPosToLoc(6).locH - m.charPosToLoc(5).locH, m.charPosToLoc(7).locH - m.charPosToLoc(5).locH]\n"
+      "put offset(\"width=72 height=48\", m.html) > 0";
+  TestBundle bundle;
+  EXPECT_EQ(
+      bundle.author("a.vmov",
+                    std::string("m = new(#text)\nm.rtf = kPicture\nm.char[6].fontStyle = [#italic]\n") + kShow +
+                        "\ns = new(#script)\ns.scriptType = #movie\ns.scriptText = kStart",
+                    {{"kPicture",
+                      "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs40 one {\\pict\\picw423\\pich423\\picwgoal1440"
+                      "\\pichgoal960\\wmetafile8 010009000003} two\\par}"},
+                     {"kStart", std::string("on startMovie\nm = member(1)\n") + kShow + "\nend"}}),
+      "[36, 72]\n1");
+  HeadlessPlayer player(bundle);
+  EXPECT_EQ(player.output(), "[36, 72]\n1");
+}
+
 TEST(RtfDocuments, HyperlinksKeepTheirAddresses) {
   TempFolder folder;
   folder.write(
