@@ -1,6 +1,8 @@
 // Byte arrays through scripts: typed reads and writes, strings in character sets, copies, compression and members.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "modules/bytearray/byte_array.h"
 #include "modules/fileio/support_file.h"
 #include "registry/registry.h"
@@ -228,6 +230,39 @@ TEST(ByteArray, MembersKeepTheirArrayAndOrder) {
   HeadlessPlayer player(bundle);
   player.tick(2);
   EXPECT_EQ(player.output(), "[#BigEndian, 10, \"04 00 00 00 6b 65 70 74 01 02\"]\n258\n\"6e 65 77\"");
+}
+
+// A change that a played movie makes to a member's array is in the movie that it saves, whether the array is given
+// to the member or changed where it stands, and also once the player has let the member's media go. The saved movie
+// is played in its turn, and tells what it holds before it makes the same change.
+TEST(ByteArray, AMembersArrayChangedWhilePlayingIsSaved) {
+  struct Case {
+    const char* change;
+    const char* saved;
+  };
+  const Case cases[] = {
+      {"member(\"data\").byteArray = byteArray(\"new\")", "[#LittleEndian, \"6e 65 77\"]"},
+      {"unloadMember member(\"data\")\nmember(\"data\").byteArray = byteArray(\"new\")",
+       "[#LittleEndian, \"6e 65 77\"]"},
+      {"put member(\"data\").byteArray.length\nunloadMember member(\"data\")\n"
+       "member(\"data\").byteArray = byteArray(\"new\")",
+       "[#LittleEndian, \"6e 65 77\"]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    TestBundle bundle;
+    const std::string script = std::string(
+                                   "on startMovie\n  b = member(\"data\").byteArray\n"
+                                   "  put [b.endian, b.toHexString(1, 3)]\n") +
+                               c.change + "\n  saveMovie(\"saved.vmov\")\nend\n";
+    ASSERT_EQ(bundle.author("a.vmov", kMemberAuthoring, {{"kMovieScript", script}}), "");
+    { HeadlessPlayer(bundle).tick(2); }
+    std::filesystem::rename(bundle / "saved.vmov", bundle / "a.vmov");
+    HeadlessPlayer reopened(bundle);
+    reopened.tick(2);
+    const std::string output = reopened.output();
+    EXPECT_EQ(output.substr(0, output.find('\n')), c.saved);
+  }
 }
 
 }  // namespace

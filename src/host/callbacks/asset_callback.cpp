@@ -67,6 +67,12 @@ class AssetCallbackObject final
   }
   ZunResult NoteChange(uint32_t flags) override {
     return enter(kErrOutOfRange, [&](const KeyedMember& m) {
+      // A module that changed its media holds it, even where the player had let the media go and the module kept
+      // it: the member counts as loaded again, so that a save writes what changed, not what the file held.
+      if ((flags & kAssetMediaChanged) && m.member->type == MemberType::Plix && !m.member->has(kMemberLoaded)) {
+        m.member->set(kMemberLoaded);
+        mbr_LinkPurgeList(*m.member);
+      }
       mbr_NoteChange(
           &m.stage, *m.member,
           (flags & kAssetMediaChanged ? kChangedMedia : 0) | (flags & kAssetPropsChanged ? kChangedProperties : 0));
