@@ -247,6 +247,9 @@ TEST(ByteArray, AMembersArrayChangedWhilePlayingIsSaved) {
       {"put member(\"data\").byteArray.length\nunloadMember member(\"data\")\n"
        "member(\"data\").byteArray = byteArray(\"new\")",
        "[#LittleEndian, \"6e 65 77\"]"},
+      {"b.position = 2\nb.writeInt8(65)", "[#BigEndian, \"04 41 00\"]"},
+      {"unloadMember member(\"data\")\nb[3] = 66", "[#BigEndian, \"04 00 42\"]"},
+      {"b.endian = #LittleEndian", "[#LittleEndian, \"04 00 00\"]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.change);

@@ -121,6 +121,7 @@ ZunResult CByteArray::PutBytes(ByteSpan bytes) {
   }
   if (!bytes.empty()) std::memcpy(storage_.data() + position_, bytes.data(), bytes.size());
   position_ = end;
+  edited(kAssetMediaChanged);
   return kOk;
 }
 
@@ -135,6 +136,20 @@ void CByteArray::replaceWith(Bytes bytes) {
   length_ = bytes.size();
   position_ = length_;
   storage_ = std::move(bytes);
+  edited(kAssetMediaChanged);
+}
+
+void CByteArray::setLittleEndian(bool littleEndian) {
+  if (littleEndian == littleEndian_) return;
+  littleEndian_ = littleEndian;
+  edited(kAssetPropsChanged);
+}
+
+// Each kind of change is told once, until the member's media or properties are written or read again.
+void CByteArray::edited(uint32_t what) {
+  if ((told_ & what) == what) return;
+  told_ |= what;
+  noteChange(what);
 }
 
 ZunResult CByteArray::SetSize(size_t length, uint8_t fill) {
@@ -143,6 +158,7 @@ ZunResult CByteArray::SetSize(size_t length, uint8_t fill) {
   std::fill(storage_.begin() + static_cast<ptrdiff_t>(length), storage_.end(), 0);
   length_ = length;
   position_ = std::min(position_, length_);
+  edited(kAssetMediaChanged);
   return kOk;
 }
 
@@ -187,6 +203,7 @@ ZunResult CByteArray::WriteBytes(size_t offset, ByteSpan bytes, WriteKeepsTail k
     std::copy(bytes.begin(), bytes.end(), storage_.begin() + static_cast<ptrdiff_t>(offset));
     std::fill(storage_.begin() + static_cast<ptrdiff_t>(end), storage_.begin() + static_cast<ptrdiff_t>(length_), 0);
     length_ = position_ = end;
+    edited(kAssetMediaChanged);
     return kOk;
   }
   return PutBytes(bytes);
@@ -248,6 +265,7 @@ ZunResult CByteArray::ReadFromStream(IZunStream& stream) {
   length_ = count;
   position_ = std::min(position_, length_);
   storage_ = std::move(read);
+  edited(kAssetMediaChanged);
   return kOk;
 }
 
@@ -272,7 +290,7 @@ ZunResult CByteArray::SetProp(Symbol property, const ScriptValue& value) {
   std::fill(storage_.begin() + static_cast<ptrdiff_t>(size), storage_.end(), 0);
   length_ = size;
   position_ = std::min(position_, length_);
-  littleEndian_ = source->GetEndianFlag();
+  setLittleEndian(source->GetEndianFlag());
   loaded_ = true;
   noteChange(kAssetMediaChanged);
   return kOk;
@@ -284,6 +302,7 @@ ZunResult CByteArray::InitNewMedia(uint32_t) {
 }
 
 Bytes CByteArray::saveProps() {
+  told_ &= ~kAssetPropsChanged;
   ByteWriter out;
   out.u32(kPropsVersion);
   out.u8(littleEndian_ ? 1 : 0);
@@ -297,7 +316,13 @@ ZunResult CByteArray::loadProps(ByteSpan bytes) {
   const uint8_t order = in.u8();
   if (!in.ok() || bytes.size() < kPropsSize) return kErrEndOfStream;
   littleEndian_ = order == 1;
+  told_ &= ~kAssetPropsChanged;
   return kOk;
+}
+
+Bytes CByteArray::saveMedia() {
+  told_ &= ~kAssetMediaChanged;
+  return toBytes(bytes());
 }
 
 ZunResult CByteArray::loadMedia(ByteSpan bytes) {
@@ -306,6 +331,7 @@ ZunResult CByteArray::loadMedia(ByteSpan bytes) {
   length_ = bytes.size();
   position_ = std::min(position_, length_);
   loaded_ = true;
+  told_ &= ~kAssetMediaChanged;
   return kOk;
 }
 

@@ -47,7 +47,7 @@ class CByteArray final : public ModuleObject<DefaultValue, IZunByteArray, Defaul
   ZunResult WriteBytes(size_t offset, ByteSpan bytes) override;
   ZunResult WriteBytes(size_t offset, ByteSpan bytes, WriteKeepsTail keepsTail);
   bool GetEndianFlag() override { return littleEndian_; }
-  void SetEndianFlag(bool littleEndian) override { littleEndian_ = littleEndian; }
+  void SetEndianFlag(bool littleEndian) override { setLittleEndian(littleEndian); }
 
   // IZunMmXValue
   ZunResult GetProp(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& value) override;
@@ -76,8 +76,12 @@ class CByteArray final : public ModuleObject<DefaultValue, IZunByteArray, Defaul
  private:
   Bytes saveProps() override;
   ZunResult loadProps(ByteSpan bytes) override;
-  Bytes saveMedia() override { return toBytes(bytes()); }
+  Bytes saveMedia() override;
   ZunResult loadMedia(ByteSpan bytes) override;
+
+  void setLittleEndian(bool littleEndian);
+  // Tells the member, when the array is a member's media, that its bytes or its order changed.
+  void edited(uint32_t what);
 
   // The methods that scripts call, in byte_array_methods.cpp and byte_array_compression.cpp.
   friend struct ByteArrayMethods;
@@ -87,6 +91,7 @@ class CByteArray final : public ModuleObject<DefaultValue, IZunByteArray, Defaul
   size_t position_ = 0;  // never beyond `length_`
   bool littleEndian_ = true;
   bool loaded_ = false;  // the member's media has been read in
+  uint32_t told_ = 0;    // the changes that the member has been told of since its media was last written or read
 };
 
 }  // namespace ruvi

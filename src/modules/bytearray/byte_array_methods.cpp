@@ -253,6 +253,7 @@ struct ByteArrayMethods {
       self.length_ = at + 1;
     }
     self.storage_[at] = static_cast<uint8_t>(value);
+    self.edited(kAssetMediaChanged);
     return kOk;
   }
 
@@ -308,7 +309,7 @@ struct ByteArrayMethods {
     Symbol order{};
     if (const ZunResult result = self.utils().ValueToSymbol(value, order); failed(result)) return result;
     if (order != Self::symbolFor("LittleEndian") && order != Self::symbolFor("BigEndian")) return kErrBadParam;
-    self.littleEndian_ = order == Self::symbolFor("LittleEndian");
+    self.setLittleEndian(order == Self::symbolFor("LittleEndian"));
     return kOk;
   }
 };
