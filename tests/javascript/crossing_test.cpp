@@ -162,6 +162,34 @@ TEST_F(JavaScript, ReachesThePartsOfA3DObject) {
             "// This value is not allowed here: #far \n\"5 7 function\"\n[1, 5.0000, 1000.0000, 7, 3.0000]");
 }
 
+// A 3D member's families and a node's children are lists that a property reads and methods of the same name, as in
+// Ormel: JavaScript calls w.model(1) or w.light("x") as the method and indexes or counts w.model as the list, which
+// crosses back to Ormel as a list.
+TEST_F(JavaScript, CallsOrIndexesTheCollectionsOfA3DMember) {
+  const char* cases[][2] = {
+      {"return w.model(1)", "model(\"m\")"},
+      {"return w.model('m').name + w.light('x').name + w.light(w.light.count).name", "\"mxx\""},
+      {"return list(w.shader(1), w.texture(1), w.camera(1), w.group(1), w.motion(1), w.modelResource('b'))",
+       "[shader(\"DefaultShader\"), texture(\"DefaultTexture\"), camera(\"DefaultView\"), group(\"World\"), "
+       "motion(\"DefaultMotion\"), box(\"b\")]"},
+      {"return w.model('none')", "VOID"},
+      {"return w.model[1].name + w.model.count + w.model.getAt(1).name", "\"m1m\""},
+      {"return typeof w.model", "\"function\""},
+      {"return w.model", "[model(\"m\")]"},
+      {"return w.group(1).child(1).name + w.camera(1).child.count", "\"DefaultView0\""},
+      {"return w.model(1).shaderList[1]", "shader(\"DefaultShader\")"},
+  };
+  for (const auto& [body, expected] : cases) {
+    EXPECT_EQ(run(fmt::format("function f(w) {{ {} }}", body),
+                  "w = new(#quellarin3d)\nw.newModel(\"m\", w.newModelResource(\"b\", #box))\n"
+                  "w.newLight(\"x\", #point)\nput f(w)"),
+              expected)
+        << body;
+  }
+  // A family's name given more than its one index fails as the method does in Ormel.
+  EXPECT_EQ(run("function f(w) { return w.model(1, 2); }", "w = new(#quellarin3d)\nput f(w)"), "error 21");
+}
+
 TEST_F(JavaScript, TheEngineEndsOnceJavaScriptHasReturned) {
   const auto ormel = compile("on unloadEngine\n_system.jsunload()\nend", CompileKind::Movie, false);
   EXPECT_EQ(run("function f() { unloadEngine(); return typeof _movie.frame; }", "put f()"), "\"number\"");

@@ -3,6 +3,7 @@
 
 #include "player/javascript/crossing.h"
 #include "player/javascript/open_object.h"
+#include "script/collections/list.h"
 #include "script/core/conversions.h"
 #include "script/core/script_call.h"
 #include "script/modules/module_value.h"
@@ -70,6 +71,40 @@ class PropertyView final : public ValueObject {
   Ref<ValueObject> owner_;
   Symbol name_;
 };
+
+// A list that a property of an object reads, where Ormel's owner.name(...) is a call of the owner's method of that
+// name, as a 3D member's model(1) or model("box") beside its model[1] and model.count: JavaScript reads the name before
+// it calls, so the value read is the list and the method both. Called, it sends the method to the owner; anything else
+// is asked of the list, and it crosses back as the list.
+class ListOrMethod final : public ValueObject {
+ public:
+  ListOrMethod(ValueObject& owner, Symbol name, const ScriptValue& list) : owner_(&owner), name_(name), list_(list) {}
+
+  ValueObject& owner() const { return *owner_; }
+  Symbol name() const { return name_; }
+  const ScriptValue& list() const { return list_; }
+
+  Symbol ilk(VmContext& vm) const override { return list_.object()->ilk(vm); }
+  void writeText(VmContext& vm, std::string& out) const override { list_.object()->writeText(vm, out); }
+  bool respondsTo(VmContext& vm, Symbol message) const override { return list_.object()->respondsTo(vm, message); }
+  bool getProperty(VmContext& vm, Symbol name, ScriptValue& out) override {
+    return list_.object()->getProperty(vm, name, out);
+  }
+  bool setProperty(VmContext& vm, Symbol name, const ScriptValue& value) override {
+    return list_.object()->setProperty(vm, name, value);
+  }
+  bool handleMessage(ScriptCall& call) override {
+    call.replaceArgument(1, list_);
+    return call.forward(*list_.object(), call.message);
+  }
+
+ private:
+  Ref<ValueObject> owner_;
+  Symbol name_;
+  ScriptValue list_;
+};
+
+bool newListOrMethod(JSContext* cx, ListOrMethod* view, JS::MutableHandleValue out);
 
 bool takesPropertyName(Symbol message) {
   return message == sym::getPropRef || message == sym::getProp || message == sym::setProp || message == sym::count;
@@ -140,6 +175,9 @@ bool jsb_GenericGetProperty(JSContext* cx, const JS::Value& held, JS::HandleId i
   ScriptValue value = 0;
   if (object.getProperty(vm, name, value) && !vm.failed()) {
     if (isEmbeddedMethod(vm, value, name)) return getMethod(cx, name, out);
+    if (value.as<ListObject>() && !dynamic_cast<ListStorage*>(&object) && !dynamic_cast<ListOrMethod*>(&object)) {
+      return jsb_ThrowHostError(cx, vm) && newListOrMethod(cx, makeRef<ListOrMethod>(object, name, value).get(), out);
+    }
     if (!jsb_ThrowHostError(cx, vm)) return false;
     // A vector or transform that the owner reaches as a part, one that is no plain value, stands for the property.
     ScriptValue part;
@@ -181,6 +219,24 @@ void jsb_GenericFinalize(const JS::Value& held) {
 
 constexpr OpenObjectHooks kGenericHooks = {jsb_GenericGetProperty, jsb_GenericSetProperty, jsb_GenericFinalize};
 
+bool callListOrMethod(JSContext* cx, const JS::Value& held, const JS::CallArgs& call) {
+  const auto& view = *static_cast<const ListOrMethod*>(objectIn(held));
+  std::vector<ScriptValue> arguments = {&view.owner()};
+  appendArguments(cx, call, arguments);
+  call.rval().setUndefined();
+  return jsb_SendMessage(cx, view.name(), arguments, call.rval());
+}
+
+constexpr OpenObjectHooks kListOrMethodHooks = {jsb_GenericGetProperty, jsb_GenericSetProperty, jsb_GenericFinalize,
+                                                callListOrMethod};
+
+bool newListOrMethod(JSContext* cx, ListOrMethod* view, JS::MutableHandleValue out) {
+  out.setObjectOrNull(newOpenObject(cx, kListOrMethodHooks, JS::PrivateValue(view), engineOf(cx).genericPrototype));
+  if (!out.isObject()) return false;
+  view->AddRef();
+  return true;
+}
+
 }  // namespace
 
 JSObject* jsb_NewGenericObject(JSContext* cx, ValueObject* object) {
@@ -190,11 +246,13 @@ JSObject* jsb_NewGenericObject(JSContext* cx, ValueObject* object) {
 }
 
 ValueObject* unwrapGenericObject(JSObject* object) {
-  const JS::Value held = heldBy(object, kGenericHooks);
+  JS::Value held = heldBy(object, kGenericHooks);
+  if (held.isUndefined()) held = heldBy(object, kListOrMethodHooks);
   return held.isUndefined() ? nullptr : objectIn(held);
 }
 
 ScriptValue genericValue(VmContext& vm, ValueObject& object) {
+  if (const auto* list = dynamic_cast<const ListOrMethod*>(&object)) return list->list();
   const auto* view = dynamic_cast<const PropertyView*>(&object);
   return view ? view->value(vm) : ScriptValue(&object);
 }

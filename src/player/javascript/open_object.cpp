@@ -12,7 +12,7 @@ const OpenObjectHooks& hooksOf(JSObject* object) {
   return *static_cast<const OpenObjectHooks*>(js::GetProxyReservedSlot(object, 0).toPrivate());
 }
 
-class OpenObjectHandler final : public js::BaseProxyHandler {
+class OpenObjectHandler : public js::BaseProxyHandler {
  public:
   constexpr OpenObjectHandler() : BaseProxyHandler(&kOpenClass) {}
 
@@ -56,20 +56,36 @@ class OpenObjectHandler final : public js::BaseProxyHandler {
   bool isExtensible(JSContext*, JS::HandleObject, bool* extensible) const override { return *extensible = true; }
 };
 
+// Whether a proxy can be called is its handler's answer, so callable objects have a handler of their own.
+class CallableObjectHandler final : public OpenObjectHandler {
+ public:
+  bool isCallable(JSObject*) const override { return true; }
+  bool call(JSContext* cx, JS::HandleObject self, const JS::CallArgs& args) const override {
+    return hooksOf(self).call(cx, JS::Value(js::GetProxyPrivate(self)), args);
+  }
+};
+
 const OpenObjectHandler kHandler;
+const CallableObjectHandler kCallableHandler;
+
+const js::BaseProxyHandler* handlerFor(const OpenObjectHooks& hooks) {
+  return hooks.call ? static_cast<const js::BaseProxyHandler*>(&kCallableHandler) : &kHandler;
+}
 
 }  // namespace
 
 JSObject* newOpenObject(JSContext* cx, const OpenObjectHooks& hooks, const JS::Value& held,
                         JS::HandleObject prototype) {
   const JS::RootedValue rooted(cx, held);
-  JSObject* object = js::NewProxyObject(cx, &kHandler, rooted, prototype, js::ProxyOptions().setClass(&kOpenClass));
+  JSObject* object =
+      js::NewProxyObject(cx, handlerFor(hooks), rooted, prototype, js::ProxyOptions().setClass(&kOpenClass));
   if (object) js::SetProxyReservedSlot(object, 0, JS::PrivateValue(const_cast<OpenObjectHooks*>(&hooks)));
   return object;
 }
 
 JS::Value heldBy(JSObject* object, const OpenObjectHooks& hooks) {
-  const bool ours = js::IsProxy(object) && js::GetProxyHandler(object) == &kHandler && &hooksOf(object) == &hooks;
+  const bool ours =
+      js::IsProxy(object) && js::GetProxyHandler(object) == handlerFor(hooks) && &hooksOf(object) == &hooks;
   return ours ? js::GetProxyPrivate(object) : JS::UndefinedValue();
 }
 

@@ -10,6 +10,8 @@ struct OpenObjectHooks {
   bool (*get)(JSContext*, const JS::Value& held, JS::HandleId, JS::MutableHandleValue);
   bool (*set)(JSContext*, const JS::Value& held, JS::HandleId, JS::HandleValue) = nullptr;
   void (*finalize)(const JS::Value& held) = nullptr;
+  // With it the object is a function too, as `typeof` tells.
+  bool (*call)(JSContext*, const JS::Value& held, const JS::CallArgs&) = nullptr;
 };
 
 // `held` is a number or a private pointer. The prototype is only what `instanceof` and `in` look at.
