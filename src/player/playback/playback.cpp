@@ -9,6 +9,7 @@
 #include "player/core/player_core.h"
 #include "player/sound/movie_sounds.h"
 #include "player/upcalls.h"
+#include "sound/sound_channels.h"
 #include "stage/channels/channel_walks.h"
 #include "stage/channels/effect_channels.h"
 #include "stage/cycle/frame_advance.h"
@@ -178,7 +179,10 @@ void plr_SetSoundDisabled(StageContext& stage, bool off) {
   stage.movie->scoreSoundOff.fill(off);
   if (off) stage.lastSound = {};
   forEachActiveSprite(stage, [&](SpriteRecord& sprite) { spr_ModuleNotice(stage, sprite, off); });
-  if (off) plr_StopMovieSounds(*stage.movie);
+  if (!off) return;
+  plr_StopMovieSounds(*stage.movie);
+  // Every channel falls silent, also those that a sound object plays for no movie in particular.
+  snd_StopAllChannels();
 }
 
 bool plr_GetSoundDisabled(const MovieRecord& movie) { return movie.scoreSoundOff[0] || movie.scoreSoundOff[1]; }
