@@ -3,6 +3,8 @@
 // lines, and saved, the saved file read again by the tests' own reader.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,7 +29,8 @@ struct LaidBone {
 
 // The resource "tri": one mesh of 3 vertices and a face, which the resolution stream brings in one step: the
 // triangle (0, 1, 0), (1, 1, 0), (2, 1, 0), each vertex wholly weighted to its bone in `weights`.
-std::string skinnedTriangle(const std::vector<LaidBone>& bones, const uint32_t (&weights)[3]) {
+std::string skinnedTriangle(const std::vector<LaidBone>& bones, const uint32_t (&weights)[3],
+                            const std::array<std::array<uint32_t, 3>, 3>& at = {{{0, 1, 0}, {1, 1, 0}, {2, 1, 0}}}) {
   CQLXBitStream declaration, sync, skeleton, stream;
   declaration.WriteString("tri");
   // No flags, one mesh: 3 vertices, 1 face, no face updates, 1 resolution change, volume 0, positions alone.
@@ -61,7 +64,7 @@ std::string skinnedTriangle(const std::vector<LaidBone>& bones, const uint32_t (
   for (uint32_t v = 0; v < 3; ++v) {
     stream.WriteCompressedU8(6, 4);  // predicted from the origin
     stream.WriteCompressedU8(7, 0);
-    for (const uint32_t d : {v, 1u, 0u}) stream.WriteCompressedU32(8, d);
+    for (const uint32_t d : at[v]) stream.WriteCompressedU32(8, d);
     stream.WriteCompressedU32(18, 1);  // one weight, the whole of it
     stream.WriteCompressedU32(19, weights[v]);
   }
@@ -77,7 +80,7 @@ std::string skinnedTriangle(const std::vector<LaidBone>& bones, const uint32_t (
 }
 
 // A motion "lift" whose track `track` moves from rest to (0, rise, 0) in a second.
-[[maybe_unused]] std::string liftMotion(const std::string& track, uint32_t rise) {
+std::string liftMotion(const std::string& track, uint32_t rise) {
   CQLXBitStream motion;
   motion.WriteString("lift");
   motion.WriteU32(1);
@@ -169,6 +172,54 @@ TEST(SkeletonFiles, WeightsAndLinksThatAPragmaLineMakesAreSaved) {
     }
     EXPECT_GT(count, 3u) << c.line;
     EXPECT_EQ(mesh.boneWeights, std::vector<uint32_t>{count}) << c.line;
+  }
+}
+
+// The triangle scaled by 25 as the default camera sees it, 250 units away with a field of 34.516 degrees across the
+// sprite's 150 rows: its corners at rest lie at (200, 151), (248, 151) and (248, 127) of the stage, and every unit
+// its last two vertices rise lifts them 24.14 pixels. A skin is drawn as its bones pose it:
+// - in the rest pose, the triangle whole, also once a pragma line has shared its weights out onto new bone links.
+//   Before, the player's copy of the skeleton had been made without the links, and the two vertices that the links
+//   took shares of fell to a third of the way from the origin, leaving a sliver;
+// - half a second into a motion that lifts the thigh a unit in a second, its two vertices half a unit up, to
+//   (248, 139) and (248, 115).
+TEST(SkeletonFiles, ASkinDrawsAsItsBonesPoseIt) {
+  struct Case {
+    const char* statements;
+    std::vector<std::pair<int, int>> red, clear;
+  };
+  const Case cases[] = {
+      {"  k.bonesPlayer.play(\"pragma enhance()\")\n", {{232, 143}, {245, 135}, {246, 149}}, {{246, 118}}},
+      {"  k.bonesPlayer.play(\"lift\", 1)\n  k.bonesPlayer.currentTime = 500\n  k.bonesPlayer.pause()\n",
+       {{232, 135}, {246, 118}},
+       {{246, 149}}},
+  };
+  for (const Case& c : cases) {
+    TestBundle bundle;
+    bundle.write("tri.w3d", skinnedTriangle(legBones(), {0, 1, 1}, {{{0, 1, 0}, {2, 1, 0}, {2, 2, 0}}}));
+    bundle.write("lift.w3d", liftMotion("Bip R Thigh", 1));
+    EXPECT_EQ(authorWorldBehaviour(bundle, std::string("on beginSprite me\n"
+                                                       "  w = sprite(1).member\n"
+                                                       "  w.loadFile(the moviePath & \"tri.w3d\")\n"
+                                                       "  w.loadFile(the moviePath & \"lift.w3d\", FALSE)\n"
+                                                       "  k = w.newModel(\"k\", w.modelResource(\"tri\"))\n"
+                                                       "  k.scale(25, 25, 25)\n"
+                                                       "  s = w.newShader(\"s\", #standard)\n"
+                                                       "  s.emissive = rgb(255, 0, 0)\n"
+                                                       "  s.diffuse = rgb(0, 0, 0)\n"
+                                                       "  s.ambient = rgb(0, 0, 0)\n"
+                                                       "  k.shaderList = s\n"
+                                                       "  k.addModifier(#bonesPlayer)\n") +
+                                               c.statements +
+                                               "end\n"
+                                               "on exitFrame me\n"
+                                               "  go the frame\n"
+                                               "end\n"),
+              "");
+    HeadlessPlayer player(bundle);
+    ASSERT_TRUE(player.tick(6));
+    for (const auto& [x, y] : c.red) EXPECT_EQ(player.pixel(x, y), 0xFF0000u) << c.statements << x << ", " << y;
+    for (const auto& [x, y] : c.clear) EXPECT_EQ(player.pixel(x, y), 0u) << c.statements << x << ", " << y;
   }
 }
 

@@ -155,6 +155,20 @@ QLXBoneNode* QLXCharacter::CreateBone(QLXBoneNode* source) {
   return owned_.back().get();
 }
 
+void QLXCharacter::AdoptNewBones(const QLXCharacter& source) {
+  if (&source == this || source.skin_ != skin_) return;
+  // Bones come after the bones they hang from, so one pass in index order finds every parent's copy.
+  for (QLXBoneNode* bone : source.bones()) {
+    if (!bone || GetBone(bone->index()) || !bone->parent()) continue;
+    QLXCoreNode* parent = this;
+    if (bone->parent()->isBone()) parent = GetBone(bone->parent()->asBone()->index());
+    if (!parent) continue;
+    QLXBoneNode* copy = CreateBone(bone);
+    parent->AppendChild(copy);
+    SetBoneAtIndex(bone->index(), copy);
+  }
+}
+
 void QLXCharacter::Reset() {
   QLXCoreNode::Reset();
   stack_.assign(kInitialStack, QLXTransform{});

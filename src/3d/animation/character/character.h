@@ -208,6 +208,9 @@ class QLXCharacter : public QLXCoreNode {
   // Grows the table to index + 1 with empty slots and stores the node; false for a negative index.
   bool SetBoneAtIndex(int32_t index, QLXBoneNode* bone);
   void RebuildBoneTable();
+  // A copy takes the bones that its source gained since it was made (bone links), each under the copy of its
+  // parent, sharing its records.
+  void AdoptNewBones(const QLXCharacter& source);
 
   // Deletes every descendant of the node.
   void DeleteDescendents(QLXCoreNode* node);

@@ -235,6 +235,9 @@ QLXRESULT CQLXSkeletonModifier::Animate(bool render, QLXModel* model, CQLXSkelet
   }
   if (model) param->SetUserPointer(static_cast<QLXNode*>(model));
   QLXBonesManagerImpl* posed = param->GetBonesManager();
+  // The skin may have gained bones (links) that the player's copy of the skeleton has yet to take.
+  QLXCharacter* copy = posed->GetCharacter();
+  if (copy && character_ && copy->GetBoneCount() < character_->GetBoneCount()) copy->AdoptNewBones(*character_);
   GetTime(posed);
   if (render) return SkinPose(posed);
   QLXMeshGroup* group = inputMeshes();
