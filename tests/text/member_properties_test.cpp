@@ -38,6 +38,18 @@ TEST(TextMemberProperties, BoundTheBoxAndCentreTheRegistrationPoint) {
   });
 }
 
+// The picture of a text member and its alpha are its text drawn, in colour and as coverage, which a bitmap takes, as
+// it takes a field's; they answered that memory ran out, since this platform writes no pictures of another form.
+TEST(TextMemberProperties, PicturesOfTheTextAreTakenByABitmap) {
+  expectAuthored({
+      {"m = new(#text);m.text = \"Hello\";b = new(#bitmap);b.picture = m.picture;c = new(#bitmap);"
+       "c.picture = m.alpha;put [ilk(m.picture), b.depth, c.depth, b.width > 10, b.width = c.width]",
+       "[#picture, 16, 8, 1, 1]"},
+      {"f = new(#field);f.text = \"Hello\";b = new(#bitmap);b.picture = f.picture;put [ilk(f.picture), b.width > 10]",
+       "[#picture, 1]"},
+  });
+}
+
 TEST(TextMemberProperties, MapRenderingOptionsToTheirSymbols) {
   expectAuthored({
       {"m = new(#text);put [m.antiAlias, m.antiAliasType, m.hinting, m.preRender]", "[1, #AutoAlias, #auto, #none]"},

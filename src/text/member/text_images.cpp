@@ -4,12 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "graphics/codecs/image_io.h"
+#include "graphics/codecs/dib.h"
 #include "graphics/pixmap/pixmap.h"
 #include "graphics/port/port.h"
 #include "interfaces/host/rich_values.h"
 #include "platform/drawing/draw_context.h"
-#include "platform/streams/buf_stream.h"
 #include "platform/window/display.h"
 #include "text/member/text_asset.h"
 
@@ -134,8 +133,7 @@ void CTextAsset::renderImages(bool inactive) {
   selectionInactive_ = inactive;
 }
 
-// This platform's image services store no pictures, so the write fails and the property answers that memory ran
-// out; the text is drawn all the same, as it would be for a picture that could be stored.
+// This platform has no pictures of its own, so a picture is a BMP file, as a bitmap's is.
 ZunResult CTextAsset::makePicture(int depth, ScriptValue& value) {
   settleEdits();
   if (const ZunResult result = ensureLoaded(); failed(result)) return result;
@@ -161,13 +159,12 @@ ZunResult CTextAsset::makePicture(int depth, ScriptValue& value) {
     (void)text_->SetDrawEnabled(drawing);
   }
   (void)text_->SetGraphicsContext(copyImage_.get());
-  const auto out = strm_NewMemory();
   const Pixmap* pixmap = port.pixmap();
-  if (!pixmap || !img_WriteImage(*out, *pixmap, pixmap->colorTable.get(), kImageKindPicture) || !out->flush())
-    return kErrOutOfMemory;
+  Bytes file = pixmap ? img_WriteDib(*pixmap, pixmap->colorTable.get()) : Bytes{};
+  if (file.empty()) return kErrOutOfMemory;
   const auto pictures = query<IZunMmMediaValue>(callback());
   if (!pictures) return kErrNotAvailable;
-  return pictures->PictureToValue(out->handle(), value);
+  return pictures->PictureToValue(makeRef<MemHandle>(std::move(file)), value);
 }
 
 }  // namespace ruvi
