@@ -189,6 +189,32 @@ end
   EXPECT_EQ(output, "[7, 1, \"caf\xC3\xA9\"]");
 }
 
+// The handler is the author's own: a script error in it is reported as one in any handler, and stops that handler
+// only. The movie goes on to its next frames.
+TEST(Xml, AScriptErrorInTheHandlerIsReported) {
+  TestBundle bundle;
+  bundle.write("feed.xml", "<feed/>");
+  constexpr const char* kMovieScript = R"(
+global p
+on startMovie
+  p = plix("XmlParser").new()
+  p.parseURL("feed.xml", #parsed)
+end
+on parsed
+  put "parsed"
+  put 1 / 0
+  put "not reached"
+end
+on exitFrame
+  global n
+  n = n + 1
+  if n = 5 then put [p.doneParsing(), p.child[1].name]
+  go the frame
+end
+)";
+  EXPECT_EQ(playMovieScript(bundle, kMovieScript, 60), "\"parsed\"\nerror 6\n[1, \"feed\"]");
+}
+
 TEST(Xml, AnEmptyUrlFails) {
   expectParses({
       {"p.parseURL(\"\");put p.doneParsing()", "error 122"},

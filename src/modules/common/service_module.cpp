@@ -3,6 +3,7 @@
 #include "interfaces/host/movie.h"
 #include "interfaces/host/player.h"
 #include "interfaces/host/text_services.h"
+#include "interfaces/host/utilities.h"
 #include "modules/modules.h"
 #include "platform/services/services.h"
 #include "platform/text/text.h"
@@ -55,11 +56,17 @@ ServiceAnswerPump::~ServiceAnswerPump() {
   }
 }
 
+// The handler is the author's, so a script error in it is reported as any handler's is; the module hears of it
+// through the result, and goes on.
 ZunResult svc_CallMovieHandler(IZunCallback& callback, Symbol handler, ValueSpan arguments) {
   const auto player = query<IZunVtPlayer>(callback);
+  const auto utilities = query<IZunVtUtils>(callback);
   Ref<IZunVtMovie> movie;
   if (!player || failed(player->GetActiveMovie(movie)) || !movie) return kErrHandlerNotFound;
-  return movie->CallHandler(handler, arguments, nullptr);
+  if (utilities) utilities->SetHandlerCallFlag(*movie, true);
+  const ZunResult result = movie->CallHandler(handler, arguments, nullptr);
+  if (utilities) utilities->SetHandlerCallFlag(*movie, false);
+  return result;
 }
 
 Window* svc_StageWindow(IZunCallback& callback) {

@@ -20,7 +20,8 @@ class ServiceAnswerPump {
   Ref<IZunNotificationClient> client_;
 };
 
-// Calls the active movie's handler; kErrHandlerNotFound when there is no movie or no such handler.
+// Calls the active movie's handler, reporting a script error in it as the player reports one; kErrHandlerNotFound
+// when there is no movie or no such handler.
 ZunResult svc_CallMovieHandler(IZunCallback& callback, Symbol handler, ValueSpan arguments);
 
 class Window;

@@ -1,7 +1,7 @@
 #include "modules/xml/xml_parser.h"
 
-#include "interfaces/host/player.h"
 #include "interfaces/module/byte_array.h"
+#include "modules/common/service_module.h"
 #include "modules/modules.h"
 #include "net/upcalls.h"
 #include "registry/files/file_object.h"
@@ -195,11 +195,10 @@ void XmlParserScript::urlParseEnded(const std::string& errorText) {
   const ScriptValue argument = std::exchange(handlerArgument_, {});
   if (handler.isVoid() || handler.isNone()) return;
   Symbol name = kNoSymbol;
-  const auto player = query<IZunVtPlayer>(callback());
   const bool called =
-      player && succeeded(utils().ValueToSymbol(handler, name)) &&
-      succeeded(player->CallHandler(
-          name, argument.isVoid() || argument.isNone() ? ValueSpan() : ValueSpan(&argument, 1), nullptr));
+      succeeded(utils().ValueToSymbol(handler, name)) &&
+      succeeded(svc_CallMovieHandler(callback(), name,
+                                     argument.isVoid() || argument.isNone() ? ValueSpan() : ValueSpan(&argument, 1)));
   if (!called && error_.empty()) error_ = kXmlHandlerFailed;
 }
 
