@@ -151,6 +151,38 @@ TEST(WorldSaving, ChildrenComeBackInTheOrderOfTheirGroup) {
   EXPECT_EQ(player.output(), "[model(\"a\"), model(\"b\"), model(\"c\")] model(\"b\")");
 }
 
+// What scripts keep in a node's userData comes back with the saved movie, as the text a world file keeps of user
+// properties: every value as a string, as `string` shows it. A value or a name that the text cannot hold, an empty
+// value or one holding ";", is left out and named, and the entries after it still come back.
+TEST(WorldSaving, UserDataThatScriptsKeepComesBackAsText) {
+  TestBundle bundle;
+  testing::internal::CaptureStderr();
+  bundle.author("a.vmov",
+                "m = new(#quellarin3d)\n"
+                "b = m.newModel(\"b\", m.newModelResource(\"r\", #box))\n"
+                "b.userData.addProp(#score, 5)\n"
+                "b.userData.addProp(#cut, \"x;y\")\n"
+                "b.userData.addProp(#none, EMPTY)\n"
+                "b.userData.addProp(#tags, [1, \"two\"])\n"
+                "m.newGroup(\"g\").userData.addProp(#label, \"a b=c\")\n"
+                "m.saveWorld()\n"
+                "s = new(#script)\n"
+                "s.scriptType = #movie\n"
+                "s.scriptText = kReport",
+                {{"kReport",
+                  "on startMovie\n  put member(1).model(\"b\").userData, member(1).group(\"g\").userData, "
+                  "member(1).light(1).userData\nend\n"}});
+  EXPECT_EQ(
+      testing::internal::GetCapturedStderr(),
+      "Saving the world of member 1 of castLib 1: the userData entry \"cut\" of model \"b\" is left out, since a "
+      "world file cannot hold it\n"
+      "Saving the world of member 1 of castLib 1: the userData entry \"none\" of model \"b\" is left out, since a "
+      "world file cannot hold it\n");
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  EXPECT_EQ(player.output(), "[#score: \"5\", #tags: \"[1, \"two\"]\"] [#label: \"a b=c\"] [:]");
+}
+
 // A model's block has no room for how the model sorts its blended faces or for its debug display: a save names both,
 // and the model comes back without them.
 TEST(WorldSaving, AModelsAlphaSortAndDebugDisplayAreNamedAsLeftOut) {

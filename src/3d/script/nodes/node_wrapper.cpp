@@ -16,6 +16,7 @@
 #include "3d/script/support/conversions.h"
 #include "3d/script/support/results.h"
 #include "3d/script/values/transform_value.h"
+#include "3d/script/vocabulary/names.h"
 #include "3d/script/vocabulary/vocabulary.h"
 #include "3d/script/world/plain_wrapper.h"
 #include "interfaces/host/player.h"
@@ -339,6 +340,58 @@ ZunResult CZun3dNodeWrapper::userData(ScriptValue& out) {
   }
   out = userData_;
   return kOk;
+}
+
+std::optional<std::string> CZun3dNodeWrapper::userPropertyText(const std::string& name,
+                                                               std::vector<std::string>& notes) {
+  if (userData_.isNone()) return std::nullopt;
+  // Each entry is "name=value;". A reader skips blanks before a name and ends a name at "=" and a value at ";",
+  // and an empty value ends the reading of the whole text: such entries would cut or shift those after them.
+  const auto unwritable = [](std::string_view text, bool isName) {
+    if (text.empty() || text.find(';') != std::string_view::npos) return true;
+    return isName && (text.find('=') != std::string_view::npos || text.front() == ' ' || text.front() == '\r' ||
+                      text.front() == '\n');
+  };
+  const auto player = query<IZunVtPlayer>(callback());
+  std::vector<std::pair<std::string, std::string>> entries;
+  const int32_t count = lists().Count(userData_);
+  for (int32_t i = 1; i <= count; ++i) {
+    ScriptValue key, item;
+    std::string keyText, itemText;
+    if (failed(lists().GetPropAt(userData_, i, key)) || failed(lists().GetAt(userData_, i, item))) continue;
+    if (key.isSymbol()) {
+      keyText = utils().SymbolToString(key.symbol());
+    } else if (failed(utils().ValueToString(key, keyText))) {
+      continue;
+    }
+    // A value other than a string is kept as the string that a script makes of it.
+    ScriptValue shown = item;
+    if (!item.isString() && (!player || failed(player->CallHandler(sym_NameStoreFind("string"), {&item, 1}, &shown)))) {
+      shown = ScriptValue();
+    }
+    if (unwritable(keyText, true) || failed(utils().ValueToString(shown, itemText)) || unwritable(itemText, false)) {
+      notes.push_back(
+          fmt::format("the userData entry \"{}\" of {} \"{}\"", keyText, vocab::kKindNames[size_t(kind_)], name));
+      continue;
+    }
+    entries.emplace_back(std::move(keyText), std::move(itemText));
+  }
+  // A list that still says what the node's own does keeps that text as it came, spacing and all.
+  Ref<QLXUserPropertyList> properties;
+  uint32_t own = 0;
+  if (!qlxFailed(node_->GetUserPropertyList(&properties)) && properties && !qlxFailed(properties->GetCount(&own)) &&
+      own == entries.size()) {
+    bool same = true;
+    for (uint32_t i = 0; same && i < own; ++i) {
+      std::string ownName, ownValue;
+      same = !qlxFailed(properties->GetName(i, &ownName)) && !qlxFailed(properties->GetValueAt(i, &ownValue)) &&
+             ownName == entries[i].first && ownValue == entries[i].second;
+    }
+    if (same) return std::nullopt;
+  }
+  std::string text;
+  for (const auto& [entryName, entryValue] : entries) text += entryName + "=" + entryValue + ";";
+  return text.empty() ? " " : text;
 }
 
 ZunResult CZun3dNodeWrapper::userDataEntry(ValueSpan indexes, ScriptValue& out) {

@@ -4,6 +4,10 @@
 // own properties and methods from the first index past the shared ones.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "3d/base/sg_matrix.h"
 #include "3d/script/world/plain_wrapper.h"
 #include "3d/script/world/world_object.h"
@@ -25,6 +29,10 @@ class CZun3dNodeWrapper : public ModuleObject<DefaultValue, World3dWrapper> {
 
   void detach() override;
   bool alive() const override { return node_ != nullptr; }
+  // The user property text that a world file keeps of the node's userData, once scripts have read or changed it;
+  // nothing while the node's own list still stands. A world file holds names and values as text: an entry that its
+  // text cannot hold is left out, and described in `notes`.
+  std::optional<std::string> userPropertyText(const std::string& name, std::vector<std::string>& notes);
   QLXMarker* object() const override;
   ZunResult value(ScriptValue& out) override;
 

@@ -12,6 +12,7 @@
 #include "3d/scene/palette/palette.h"
 #include "3d/scene/views/view.h"
 #include "3d/script/cameras/camera_wrapper.h"
+#include "3d/script/nodes/node_wrapper.h"
 #include "3d/script/support/results.h"
 #include "3d/script/world/world_files.h"
 #include "3d/script/world/world_object.h"
@@ -78,6 +79,15 @@ void applyPostEffects(QLXSceneGraph& graph) {
   }
 }
 
+// A node's userData, once a script has taken it, is what the node's block keeps as its user properties.
+QLXUserPropertySource userDataOfWrappers() {
+  return [](QLXNode& node, const std::string& name, std::vector<std::string>& notes) -> std::optional<std::string> {
+    QLXMarker* marker = dynamic_cast<QLXMarker*>(&node);
+    auto* wrapper = marker ? dynamic_cast<CZun3dNodeWrapper*>(WrapperOf(*marker)) : nullptr;
+    return wrapper ? wrapper->userPropertyText(name, notes) : std::nullopt;
+  };
+}
+
 }  // namespace
 
 ZunResult CZun3dWorld::setSaveMode(int32_t mode) {
@@ -113,6 +123,7 @@ ZunResult CZun3dWorld::encodeInto(QLXWriteBuffer& file, const std::function<ZunR
     if (const QLXRESULT result = writer.Initialize(services_.get()); qlxFailed(result)) return MapEngineResult(result);
     writer.SetWriteMode(static_cast<uint32_t>(saveMode_));
     writer.SetKeepBlocks(writeFlag_);
+    writer.SetUserPropertySource(userDataOfWrappers());
     // The blocks kept from the load, which a write of everything replaces, come back when the file is refused.
     Ref<QLXDataBlockQueue> kept, before;
     services_->GetDataBlockQueue(&kept);
@@ -207,6 +218,7 @@ ZunResult CZun3dWorld::write(std::vector<uint8_t>& out, QLXMarker* only, uint32_
   CQLXWriteManager writer;
   if (const QLXRESULT result = writer.Initialize(services_.get()); qlxFailed(result)) return MapEngineResult(result);
   writer.SetCopyOfMarked(only != nullptr);
+  writer.SetUserPropertySource(userDataOfWrappers());
   const auto file = makeRef<CQLXDataBlock>();
   leftOut_.clear();
   if (const QLXRESULT result = writer.Write(file.get(), palettes); qlxFailed(result)) {
@@ -257,6 +269,7 @@ ZunResult CZun3dWorld::writeWhole(QLXWriteBuffer& file) {
   writer.SetWriteMode(kQlxWriteEverything);
   writer.SetKeepBlocks(false);
   writer.SetWriteUnmarked(true);
+  writer.SetUserPropertySource(userDataOfWrappers());
   return MapEngineResult(writer.Write(&file, savepalette::kAll));
 }
 

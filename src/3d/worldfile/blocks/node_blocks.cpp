@@ -365,7 +365,8 @@ QLXRESULT nameIn(QLXSceneGraph& graph, uint32_t palette, QLXUnknown* object, std
 
 // What every node block begins with: its name and its parent's, its user properties, its local matrix and the
 // orientation that pointAt keeps.
-QLXRESULT writeNodeHead(CQLXBitStream& out, QLXSceneGraph& graph, QLXNode& node, const std::string& name) {
+QLXRESULT writeNodeHead(CQLXBitStream& out, QLXSceneGraph& graph, QLXNode& node, const std::string& name,
+                        const std::optional<std::string>& userProperties) {
   QLXRESULT result = out.WriteString(name);
   QLXNode* parent = nullptr;
   std::string parentName;
@@ -374,7 +375,11 @@ QLXRESULT writeNodeHead(CQLXBitStream& out, QLXSceneGraph& graph, QLXNode& node,
   if (qlxSucceeded(result)) result = out.WriteString(parentName);
   Ref<QLXUserPropertyList> properties;
   std::string text = " ";
-  if (qlxSucceeded(node.GetUserPropertyList(&properties)) && properties) properties->GetText(&text);
+  if (userProperties) {
+    text = *userProperties;
+  } else if (qlxSucceeded(node.GetUserPropertyList(&properties)) && properties) {
+    properties->GetText(&text);
+  }
   if (qlxSucceeded(result)) result = out.WriteString(text);
   QLXSGMatrix local;
   node.GetLocalMatrix(&local);
@@ -475,7 +480,9 @@ QLXRESULT CQLXWriterNode::Encode(QLXUnknown* object, const std::string& name) {
   Ref<QLXSceneGraph> graph;
   if (const QLXRESULT found = services()->GetSceneGraph(&graph); qlxFailed(found)) return found;
   CQLXBitStream out;
-  QLX_TRY(writeNodeHead(out, *graph, *node, name));
+  const std::optional<std::string> userProperties =
+      userProperties_ ? userProperties_(*node, name, leftOut_) : std::nullopt;
+  QLX_TRY(writeNodeHead(out, *graph, *node, name, userProperties));
   uint32_t type = nodeblock::kGroupOriented;
   if (const Ref<QLXLight> light = qlxQuery<QLXLight>(object)) {
     type = nodeblock::kLightOriented;

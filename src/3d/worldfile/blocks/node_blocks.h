@@ -4,6 +4,8 @@
 // may arrive in any order.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,14 +44,21 @@ class CQLXNodeLoader final : public CQLXLoaderBase {
   std::vector<PendingAttachment> pending_;
 };
 
+// The user property text that a node's block carries in place of the node's own list, or nothing to keep the list's;
+// what of it no text can carry goes into the notes, each described for the author.
+using QLXUserPropertySource =
+    std::function<std::optional<std::string>(QLXNode& node, const std::string& name, std::vector<std::string>& notes)>;
+
 class CQLXWriterNode final : public CQLXWriterBase {
  public:
   QLXRESULT Encode(QLXUnknown* object, const std::string& name) override;
+  void SetUserPropertySource(QLXUserPropertySource source) { userProperties_ = std::move(source); }
   // What of the nodes written no block carries, each described for the author: a camera's overlays and backdrops.
   const std::vector<std::string>& LeftOut() const { return leftOut_; }
 
  private:
   std::vector<std::string> leftOut_;
+  QLXUserPropertySource userProperties_;
 };
 
 }  // namespace ruvi

@@ -143,6 +143,12 @@ void CQLXWriteManager::SetCopyOfMarked(bool copy) {
   if (auto* models = dynamic_cast<CQLXWriterModel*>(writer(QLXWriterKind::Model))) models->SetMarkedNodesOnly(copy);
 }
 
+void CQLXWriteManager::SetUserPropertySource(QLXUserPropertySource source) {
+  if (auto* nodes = dynamic_cast<CQLXWriterNode*>(writer(QLXWriterKind::Node))) {
+    nodes->SetUserPropertySource(std::move(source));
+  }
+}
+
 QLXRESULT CQLXWriteManager::writePalette(QLXSceneGraph& graph, uint32_t palette, QLXWriterKind kind) {
   QLXWriter* target = writer(kind);
   if (!target) return qlx::kOk;

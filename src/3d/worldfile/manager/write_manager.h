@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "3d/base/blocks/data_block.h"
+#include "3d/worldfile/blocks/node_blocks.h"
 #include "3d/worldfile/manager/loader.h"
 
 namespace ruvi {
@@ -57,6 +58,8 @@ class CQLXWriteManager final : public QLXUnknown {
   // Writes a copy of what the world has marked: a model resource takes the shader lists of its marked models only,
   // not those of every model that shares it.
   void SetCopyOfMarked(bool copy);
+  // Where the nodes' blocks take their user property text from, when not from the nodes' own lists.
+  void SetUserPropertySource(QLXUserPropertySource source);
   // The objects that its writes left out because no block can carry them, each described for the author.
   std::vector<std::string> LeftOut() const;
 
