@@ -10,6 +10,7 @@
 #include "platform/system/user_defaults.h"
 #include "player/bridge/system_services.h"
 #include "player/facade/go_to.h"
+#include "player/facade/movie_info.h"
 #include "player/facade/script_paths.h"
 #include "player/playback/playback.h"
 #include "player/properties/host_lists.h"
@@ -32,7 +33,6 @@ constexpr int kCompressionStandard = 254;
 constexpr int kCompressionJpeg = 253;
 constexpr int kQualityUnset = 252;
 constexpr int kBestQuality = 100;
-constexpr int16_t kDefaultTempo = 30;
 
 struct Movie {
   StageContext& stage;
@@ -86,7 +86,9 @@ ZunResult setFrame(Movie& m, int64_t frame) {
 
 ZunResult setTempo(Movie& m, int64_t tempo) {
   if (tempo < 1 || tempo > INT16_MAX) return kErrOutOfRange;
+  // The score plays at the new tempo from now on, and a score made later starts with it.
   m.record.config.scoreSetting = static_cast<int16_t>(tempo);
+  plr_SetScoreHeaderWord(m.record, static_cast<int16_t>(tempo));
   return m.changed();
 }
 
@@ -158,11 +160,7 @@ constexpr HostProperty<Movie> kMovieProperties[] = {
     {sym::pathname, [](Movie& m) -> ScriptValue { return path_ToString(m.record.path); }},
     {sym::version, [](Movie& m) -> ScriptValue { return mov_GetFileVersion(m.record.config); }},
     {sym::scriptExecutionStyle, getNumbered<ScriptExecutionStyle>, &setNumbered<ScriptExecutionStyle>},
-    {sym::tempo,
-     [](Movie& m) -> ScriptValue {
-       return m.record.config.scoreSetting > 0 ? m.record.config.scoreSetting : kDefaultTempo;
-     },
-     setTempo},
+    {sym::tempo, [](Movie& m) -> ScriptValue { return plr_GetScoreHeaderWord(m.record); }, setTempo},
     {sym::stageColor, getStageColorIndex,
      [](Movie& m, int64_t index) { return setStageColor(m, ColorRecord::fromIndex(static_cast<uint8_t>(index))); }},
     {sym::bgStageColor, [](Movie& m) { return val_ColorToValue(m.record.config.stageColor); }, setStageColor},

@@ -13,7 +13,9 @@
 #include "3d/worldfile/hand_laid_world.h"
 #include "platform/window/window.h"
 #include "shell/engine.h"
+#include "support/core_world.h"
 #include "support/headless_player.h"
+#include "support/progressive_mesh.h"
 #include "support/script_cases.h"
 
 namespace ruvi {
@@ -808,6 +810,45 @@ TEST(WorldDrawing, ParticlesOfOneSpeedAreAllOfTheStartColour) {
   }
   EXPECT_GT(lit, 100);
   EXPECT_EQ(blue, 0);
+}
+
+// A model of a progressive resource whose level of detail is automatic, drawn by a sprite that paces itself, takes its
+// level from how the measured frame rate stands to the rate aimed for, which is the sprite's target but never above
+// the movie's tempo: a target of 1000 frames a second paces as a target of the tempo itself, frame by frame, at the
+// movie's own 30 and at a tempo of 10 that a script sets, where a lower target paces otherwise.
+TEST(WorldDrawing, PacingAimsNoHigherThanTheMoviesTempo) {
+  const auto levels = [](const std::string& tempo, int target) {
+    TestBundle bundle;
+    {
+      const testing_core::CoreWorld world;
+      testing_pmesh::addResource(*world.graph, "hull", testing_pmesh::makeParts({testing_pmesh::MeshPlan{}}));
+      world.saveTo(bundle / "hull.w3d");
+    }
+    EXPECT_EQ(authorWorldBehaviour(bundle,
+                                   "on beginSprite me\n"
+                                   "  w = sprite(1).member\n"
+                                   "  w.loadFile(the moviePath & \"hull.w3d\")\n"
+                                   "  m = w.newModel(\"m\", w.modelResource(\"hull\"))\n"
+                                   "  m.addModifier(#lod)\n"
+                                   "  m.transform.position = vector(0, 0, -400)\n"
+                                   "  sprite(1).useTargetFramerate = 1\n"
+                                   "  sprite(1).targetFramerate = " +
+                                       std::to_string(target) + "\n" + tempo +
+                                       "end\n"
+                                       "on exitFrame me\n"
+                                       "  put sprite(1).member.model(\"m\").lod.level\n"
+                                       "  go the frame\n"
+                                       "end\n"),
+              "");
+    HeadlessPlayer player(bundle);
+    EXPECT_TRUE(player.tick(40));
+    return player.output();
+  };
+  for (const auto& [tempo, rate] : {std::pair<std::string, int>{"", 30}, {"  puppetTempo 10\n", 10}}) {
+    SCOPED_TRACE(rate);
+    EXPECT_EQ(levels(tempo, 1000), levels(tempo, rate));
+  }
+  EXPECT_NE(levels("", 15), levels("", 30));
 }
 
 }  // namespace

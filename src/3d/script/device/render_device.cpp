@@ -6,6 +6,8 @@
 #include "3d/script/renderer/renderer_services.h"
 #include "3d/script/support/results.h"
 #include "interfaces/host/images.h"
+#include "interfaces/host/movie.h"
+#include "interfaces/host/player.h"
 
 namespace ruvi {
 namespace {
@@ -15,7 +17,7 @@ constexpr uint32_t kRendererOpenGL = static_cast<uint32_t>(Renderer3d::OpenGL);
 constexpr uint32_t kRendererSoftware = static_cast<uint32_t>(Renderer3d::Software);
 constexpr uint32_t kLargestAntiAliasingMode = 11;
 constexpr uint32_t kRaisedAntiAliasingMode = 7;
-// The host cannot tell the movie's tempo, so frames are not held to it.
+// The frame rate that pacing may aim for when the movie's tempo cannot be read.
 constexpr float kUntiedFrameRate = 999.0f;
 
 // 8, 16, 24 and 32 bits as the codes 1 to 4.
@@ -27,6 +29,18 @@ uint32_t depthCodeOf(int32_t bits) {
     case 32: return 4;
     default: return 0;
   }
+}
+
+// The tempo of the movie that plays, which a device's pacing never aims above.
+float movieTempo(IZunCallback& host) {
+  const auto player = query<IZunVtPlayer>(host);
+  Ref<IZunVtMovie> movie;
+  ScriptValue tempo;
+  if (!player || failed(player->GetActiveMovie(movie)) || !movie ||
+      failed(movie->GetProp(sym_NameStoreFind("tempo"), tempo)) || !tempo.isNumber()) {
+    return kUntiedFrameRate;
+  }
+  return static_cast<float>(tempo.number());
 }
 
 uint32_t textureWord(QLXTextureObject& texture, int32_t key) {
@@ -216,7 +230,7 @@ ZunResult CZun3dDevice::renderChain(Draw draw) {
   if (!ready_) return kErr3dDeviceNotReady;
   if (!onSurface_) return MapEngineResult(qlx::kNotInitialised);
   CQLXDevice& device = surface_.device();
-  device.SetMaxFrameRate(kUntiedFrameRate);
+  device.SetMaxFrameRate(movieTempo(*host_));
   device.SetPixelAspectRatio(rendererSettings().pixelAspectRatio);
   const Ref<QLXView> first = camera();
   if (!first) return kOk;
