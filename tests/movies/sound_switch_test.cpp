@@ -30,9 +30,9 @@ on exitFrame
   end if
   if gStep = 1 and the ticks >= 30 then
     gStep = 2
-    put soundBusy(1), soundBusy(2), the soundEnabled
+    put soundBusy(1), soundBusy(2), sound(2).status, the soundEnabled
     the soundEnabled = 0
-    put soundBusy(1), soundBusy(2), the soundEnabled
+    put soundBusy(1), soundBusy(2), sound(2).status, the soundEnabled
   end if
   go the frame
 end)"}}),
@@ -49,7 +49,7 @@ end)"}}),
   const std::vector<float> heard = audio_TakeCapture();
   audio_CaptureSink(false);
 
-  EXPECT_EQ(output, "1 1 1\n0 0 0");
+  EXPECT_EQ(output, "1 1 3 1\n0 0 0 0");
   // Heard until the switch; nothing in the last quarter of a second, which is well within the tone.
   ASSERT_GT(heard.size(), 4 * quarterSecond);
   const auto lastQuarter = heard.end() - static_cast<std::ptrdiff_t>(quarterSecond);

@@ -8,6 +8,7 @@
 #include "player/core/lifecycle_steps.h"
 #include "player/core/player_core.h"
 #include "player/sound/movie_sounds.h"
+#include "player/sound/sound_commands.h"
 #include "player/upcalls.h"
 #include "sound/sound_channels.h"
 #include "stage/channels/channel_walks.h"
@@ -181,8 +182,8 @@ void plr_SetSoundDisabled(StageContext& stage, bool off) {
   forEachActiveSprite(stage, [&](SpriteRecord& sprite) { spr_ModuleNotice(stage, sprite, off); });
   if (!off) return;
   plr_StopMovieSounds(*stage.movie);
-  // Every channel falls silent, also those that a sound object plays for no movie in particular.
-  snd_StopAllChannels();
+  // Every channel falls silent, also those that a sound object plays, which is told so that it knows it stopped.
+  for (int channel = 0; channel < snd_GetChannelCount(); ++channel) plr_SoundChannelStop(*stage.movie, channel);
 }
 
 bool plr_GetSoundDisabled(const MovieRecord& movie) { return movie.scoreSoundOff[0] || movie.scoreSoundOff[1]; }
