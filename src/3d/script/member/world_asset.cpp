@@ -626,6 +626,18 @@ namespace {
 // or a pose that a playing motion gave, or the end of a motion, is no change of a script's, and the movie's world
 // plays its motions again.
 ZunResult digestBesideMotions(CZun3dWorld& world, uint64_t& out) {
+  // The engine cleans a node's local matrix, a scale within a hair of 1 made 1, when it first takes the node's place
+  // in the world: the digest takes every place first, so that the cleaning, done before a draw or after it, is no
+  // change of a script's.
+  for (const Family3d family : {Family3d::Groups, Family3d::Models, Family3d::Lights, Family3d::Cameras}) {
+    const int32_t nodes = world.count(family);
+    for (int32_t at = 0; at < nodes; ++at) {
+      Ref<QLXMarker> marker;
+      const QLXSGMatrix* place = nullptr;
+      if (failed(world.byIndex(family, at, marker))) continue;
+      if (const Ref<QLXNode> node = qlxQuery<QLXNode>(marker)) (void)node->GetWorldMatrixPtr(&place);
+    }
+  }
   std::vector<std::pair<QLXSGMatrix*, QLXSGMatrix>> moved;
   std::vector<std::pair<Ref<CQLXSkeletonModifierParam>, size_t>> ended;
   std::vector<std::pair<CQLXSkeletonModifier*, CQLXSkeletonModifier::SkinnedPose>> skinned;
