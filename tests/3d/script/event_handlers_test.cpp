@@ -46,5 +46,29 @@ TEST(EventHandlers, HandlersHearWhatTheirEventTells) {
             "[\"#mouseUp\", 30, 40, VOID, VOID]");
 }
 
+// A node takes no handlers of the mouse or keys: registering one fails and says where such a handler goes, and the
+// member's own registration of the mouse, which the test above hears, is the one it names.
+TEST(EventHandlers, ANodeRefusesMouseAndKeyHandlersAndSaysWhy) {
+  const struct {
+    const char* event;
+    const char* why;
+  } cases[] = {
+      {"mouseDown", "the 3D member's registerForEvent registers one for its world"},
+      {"rightMouseUp", "the 3D member's registerForEvent registers one for its world"},
+      {"keyUp", "keys reach the movie's own handlers"},
+      {"mousePick", "no handler can be registered for it"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.event);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(authored(std::string("m = new(#quellarin3d)\nput m.newGroup(\"g\").registerScript(#") + c.event +
+                       ", #heard, 0)"),
+              "error 113");
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find(
+                  std::string("Script error 113: The group \"g\" takes no #") + c.event + " handler: " + c.why),
+              std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace ruvi

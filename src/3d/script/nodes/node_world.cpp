@@ -2,6 +2,8 @@
 // whether it is in the world, and the handlers of the world's events for it.
 #include <algorithm>
 
+#include <fmt/core.h>
+
 #include "3d/base/blocks/data_block.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/lights/light.h"
@@ -116,7 +118,25 @@ ZunResult CZun3dNodeWrapper::registerScript(ZunMmCallInfo& call) {
     case Event3d::Custom:
       if (args.size() != 3) return kErrArguments3;
       break;
-    default: return kErrNotForNodes;
+    default: {
+      // The world hears the mouse as a whole, over the sprite that shows it; a node has no handlers of its own for
+      // it, nor for keys.
+      const std::string_view eventName = sym_GetName(args[0].symbol());
+      const std::string name = NameInWorld(*world_, family_, *object());
+      const std::string_view kindWord = sym_GetName(KindSymbol(kind()));
+      if (event == Event3d::KeyDown || event == Event3d::KeyUp) {
+        call.failure = fmt::format("The {} \"{}\" takes no #{} handler: keys reach the movie's own handlers", kindWord,
+                                   name, eventName);
+      } else if (event == Event3d::MousePick) {
+        call.failure = fmt::format("The {} \"{}\" takes no #mousePick handler: no handler can be registered for it",
+                                   kindWord, name);
+      } else {
+        call.failure = fmt::format(
+            "The {} \"{}\" takes no #{} handler: the 3D member's registerForEvent registers one for its world",
+            kindWord, name, eventName);
+      }
+      return kErrNotForNodes;
+    }
   }
   if (const ZunResult result = world_->registerEvent(args[0].symbol(), args[1].symbol(), args[2], timing, node_.get());
       failed(result)) {
