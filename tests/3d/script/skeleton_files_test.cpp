@@ -17,6 +17,7 @@ namespace ruvi {
 namespace {
 
 constexpr uint32_t kLinkBone = 0x100;
+constexpr uint32_t kTurnsFreely = 0x7;  // rotation active about x, y and z, unlimited
 
 // A bone as a file describes it, at rest along its parent: no turn, no limits, its joints fitted to the skin.
 struct LaidBone {
@@ -221,6 +222,28 @@ TEST(SkeletonFiles, ASkinDrawsAsItsBonesPoseIt) {
     for (const auto& [x, y] : c.red) EXPECT_EQ(player.pixel(x, y), 0xFF0000u) << c.statements << x << ", " << y;
     for (const auto& [x, y] : c.clear) EXPECT_EQ(player.pixel(x, y), 0u) << c.statements << x << ", " << y;
   }
+}
+
+// A chain that a pragma line makes from the pelvis to the thigh turns the thigh's tip towards the place that its
+// track gives, (0, 0.5, 0) half a second into the lift, from the thigh's base at the pelvis's tip (1, 0, 0): along
+// (-1, 0.5, 0) / 1.118. Its turn about x, which the first solve at the lift's start left at a half turn, is then
+// limited by a pragma line to at most 0.5 radians, the other axes held at rest.
+TEST(SkeletonFiles, APragmaChainTurnsABoneTowardsItsTracksPlaceWithinItsLimits) {
+  TestBundle bundle;
+  const ScriptTexts texts = {
+      {"kFile",
+       bundle.write("tri.w3d", skinnedTriangle({{"Bip Pelvis"}, {"Bip R Thigh", 0, 2, {}, kTurnsFreely}}, {0, 1, 1}))},
+      {"kLift", bundle.write("lift.w3d", liftMotion("Bip R Thigh", 1))}};
+  EXPECT_EQ(authored("m = new(#quellarin3d)\nm.loadFile(kFile)\nm.loadFile(kLift, FALSE)\n"
+                     "k = m.newModel(\"k\", m.modelResource(\"tri\"))\nk.addModifier(#bonesPlayer)\nB = k.bonesPlayer\n"
+                     "B.play(\"lift\")\nput B.play(\"pragma ikchain(Bip Pelvis,Bip R Thigh)\")\n"
+                     "B.currentTime = 0\nk.update()\nB.currentTime = 500\nk.update()\n"
+                     "put [B.playList.count, B.bone[2].transform.xAxis, B.bone[2].worldTransform.position]\n"
+                     "B.play(\"pragma constraints(1,1,0,0,1,0,0,-0.5,0,0,0.5,0,0)\")\nk.update()\n"
+                     "put B.bone[2].transform.rotation",
+                     texts),
+            "0\n[1, vector(-0.8944, 0.4472, -0.0000), vector(1.0000, 0.0000, 0.0000)]\n"
+            "vector(28.6479, -0.0000, 0.0000)");
 }
 
 }  // namespace
