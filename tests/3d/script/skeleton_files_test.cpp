@@ -80,10 +80,11 @@ std::string skinnedTriangle(const std::vector<LaidBone>& bones, const uint32_t (
                     {&stream, block::kResolutionStream}});
 }
 
-// A motion "lift" whose track `track` moves from rest to (0, rise, 0) in a second.
-std::string liftMotion(const std::string& track, uint32_t rise) {
+// A motion, "lift" unless named, whose track `track` moves from rest by `rise` along one axis (0 x, 1 y, 2 z) in a
+// second: two keys a second apart, the first in plain values, the second coded at a position step of 1.
+std::string liftMotion(const std::string& track, uint32_t rise, const std::string& name = "lift", uint32_t axis = 1) {
   CQLXBitStream motion;
-  motion.WriteString("lift");
+  motion.WriteString(name);
   motion.WriteU32(1);
   motion.WriteF32(0.5f);
   motion.WriteF32(1.0f / 256);
@@ -94,7 +95,7 @@ std::string liftMotion(const std::string& track, uint32_t rise) {
   for (const float value : {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}) motion.WriteF32(value);
   motion.WriteF32(1);
   motion.WriteCompressedU8(3, 0);
-  for (const uint32_t m : {0u, rise, 0u}) motion.WriteCompressedU32(4, m);
+  for (uint32_t a = 0; a < 3; ++a) motion.WriteCompressedU32(4, a == axis ? rise : 0);
   motion.WriteCompressedU8(5, 0);
   for (int axis = 0; axis < 3; ++axis) motion.WriteCompressedU32(6, 0);
   motion.WriteCompressedU8(7, 0);
@@ -244,6 +245,38 @@ TEST(SkeletonFiles, APragmaChainTurnsABoneTowardsItsTracksPlaceWithinItsLimits) 
                      texts),
             "0\n[1, vector(-0.8944, 0.4472, -0.0000), vector(1.0000, 0.0000, 0.0000)]\n"
             "vector(28.6479, -0.0000, 0.0000)");
+}
+
+// A player that blends by its own factor, not by the time since the change, holds the thigh where the factor puts
+// it between the outgoing lift, held where it was at half a second (0, 0.5, 0), and the slide that follows, which
+// moves it along z a unit a second from its start: at a factor of 50, 0.25 and 0.75 seconds into the slide, half
+// of each; at 25, a quarter of the slide's; a blend of no time gives the slide alone.
+TEST(SkeletonFiles, ABonesPlayerCrossFadesByItsBlendFactor) {
+  TestBundle bundle;
+  const ScriptTexts texts = {{"kFile", bundle.write("tri.w3d", skinnedTriangle(legBones(), {0, 1, 1}))},
+                             {"kLift", bundle.write("lift.w3d", liftMotion("Bip R Thigh", 1))},
+                             {"kSlide", bundle.write("slide.w3d", liftMotion("Bip R Thigh", 1, "slide", 2))}};
+  struct Case {
+    const char* settings;
+    const char* positions;
+  };
+  const Case cases[] = {
+      {"B.autoBlend = 0\nB.blendFactor = 50\n", "[vector(0.0000, 0.2500, 0.1250), vector(0.0000, 0.2500, 0.3750)]"},
+      {"B.autoBlend = 0\nB.blendFactor = 25\n", "[vector(0.0000, 0.3750, 0.0625), vector(0.0000, 0.3750, 0.1875)]"},
+      {"B.blendTime = 0\n", "[vector(0.0000, 0.0000, 0.2500), vector(0.0000, 0.0000, 0.7500)]"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(authored(std::string("m = new(#quellarin3d)\nm.loadFile(kFile)\nm.loadFile(kLift, FALSE)\n"
+                                   "m.loadFile(kSlide, FALSE)\nk = m.newModel(\"k\", m.modelResource(\"tri\"))\n"
+                                   "k.addModifier(#bonesPlayer)\nB = k.bonesPlayer\n") +
+                           c.settings +
+                           "B.play(\"lift\", 1)\nB.currentTime = 0\nk.update()\nB.currentTime = 500\nk.update()\n"
+                           "B.play(\"slide\", 1)\nout = []\nrepeat with t in [250, 750]\n  B.currentTime = t\n"
+                           "  k.update()\n  out.add(B.bone[2].transform.position)\nend repeat\nput out",
+                       texts),
+              c.positions)
+        << c.settings;
+  }
 }
 
 }  // namespace
