@@ -279,5 +279,41 @@ TEST(SkeletonFiles, ABonesPlayerCrossFadesByItsBlendFactor) {
   }
 }
 
+// A motion made of others by Map plays each on the part of the skeleton below the bone it names and below the bones
+// that enclose it: the right thigh's lift mapped at the right thigh lifts it, half a unit at half a second, and so
+// does a motion that maps the lift at the pelvis, above, when it is itself mapped at the right thigh; mapped at the
+// left thigh, another branch, the lift is left out and nothing moves. A lift mapped at the pelvis, whose subtree
+// holds bones that the lift has no track for, cannot be played.
+TEST(SkeletonFiles, AMotionMappedOntoABonePlaysBelowIt) {
+  TestBundle bundle;
+  const ScriptTexts texts = {
+      {"kFile", bundle.write("tri.w3d", skinnedTriangle({{"Bip Pelvis"}, {"Bip R Thigh", 0, 2}, {"Bip L Thigh", 0, 2}},
+                                                        {0, 1, 2}))},
+      {"kLift", bundle.write("lift.w3d", liftMotion("Bip R Thigh", 1))}};
+  struct Case {
+    const char* maps;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"e.Map(\"lift\", \"Bip R Thigh\")", "[vector(0.0000, 0.5000, 0.0000), vector(0.0000, 0.0000, 0.0000)]"},
+      {"f.Map(\"lift\", \"Bip Pelvis\")\ne.Map(\"f\", \"Bip R Thigh\")",
+       "[vector(0.0000, 0.5000, 0.0000), vector(0.0000, 0.0000, 0.0000)]"},
+      {"f.Map(\"lift\", \"Bip R Thigh\")\ne.Map(\"f\", \"Bip L Thigh\")",
+       "[vector(0.0000, 0.0000, 0.0000), vector(0.0000, 0.0000, 0.0000)]"},
+      {"e.Map(\"lift\", \"Bip Pelvis\")", "error 113"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(authored(std::string("m = new(#quellarin3d)\nm.loadFile(kFile)\nm.loadFile(kLift, FALSE)\n"
+                                   "k = m.newModel(\"k\", m.modelResource(\"tri\"))\nk.addModifier(#bonesPlayer)\n"
+                                   "B = k.bonesPlayer\ne = m.newMotion(\"e\")\nf = m.newMotion(\"f\")\n") +
+                           c.maps +
+                           "\nB.play(\"e\")\nB.currentTime = 0\nk.update()\nB.currentTime = 500\nk.update()\n"
+                           "put [B.bone[2].transform.position, B.bone[3].transform.position]",
+                       texts),
+              c.output)
+        << c.maps;
+  }
+}
+
 }  // namespace
 }  // namespace ruvi
