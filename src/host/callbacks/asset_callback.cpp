@@ -68,8 +68,10 @@ class AssetCallbackObject final
   ZunResult NoteChange(uint32_t flags) override {
     return enter(kErrOutOfRange, [&](const KeyedMember& m) {
       // A module that changed its media holds it, even where the player had let the media go and the module kept
-      // it: the member counts as loaded again, so that a save writes what changed, not what the file held.
-      if ((flags & kAssetMediaChanged) && m.member->type == MemberType::Plix && !m.member->has(kMemberLoaded)) {
+      // it: the member counts as loaded again, so that a save writes what changed, not what the file held. Media
+      // still arriving is left to its load.
+      if ((flags & kAssetMediaChanged) && m.member->type == MemberType::Plix &&
+          !m.member->has(kMemberLoaded | kMemberNotReady)) {
         m.member->set(kMemberLoaded);
         mbr_LinkPurgeList(*m.member);
       }
