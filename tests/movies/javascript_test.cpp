@@ -234,6 +234,42 @@ end repeat)",
 
 // A failure that a module tells in its own words reaches JavaScript in those words: as the message of the exception
 // that a script catches, and in the report of one that it does not.
+// JavaScript reads mesh.face before the [1] after it, as two steps, where Ormel takes mesh.face[1] as one.
+TEST(JavaScriptMovies, AMeshsFacesAndLayersAreReachedByIndexAStepAtATime) {
+  TestBundle bundle;
+  BehaviourSprite sprite;
+  sprite.syntax = "#javascript";
+  ASSERT_EQ(authorWorldBehaviour(bundle, R"(function beginSprite(me) {
+  var w = sprite(1).member;
+  w.newLight("sun", symbol("ambient")).color = color(255, 255, 255);
+  var r = w.newMesh("quad", 2, 4, 0, 0, 2);
+  r.vertexList = list(vector(-20, -20, 0), vector(20, -20, 0), vector(20, 20, 0), vector(-20, 20, 0));
+  r.textureLayer[1].textureCoordinateList = list(list(0, 0), list(1, 1));
+  r.face[1].vertices = list(1, 2, 3);
+  var faces = r.face;
+  faces[2].vertices = list(1, 3, 4);
+  r.face[2].textureLayer[1].textureCoordinates = list(2, 2, 1);
+  r.face[1].shader = w.shader[1];
+  put(r.face.count, r.textureLayer.count, r.face[1].vertices, faces[2].vertices,
+      r.face[2].textureLayer[1].textureCoordinates, r.textureLayer[1].textureCoordinateList, r.face[1].shader);
+  r.build();
+  w.newModel("m", r);
+})",
+                                 sprite),
+            "");
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(2));
+  EXPECT_EQ(player.output(),
+            "// 2 1 <[1, 2, 3]> <[1, 3, 4]> <[2, 2, 1]> <[[0.0000, 0.0000], [1.0000, 1.0000]]> "
+            "<shader(\"DefaultShader\")> ");
+  // The sprite's centre is (200, 175), and the quad about it some 22 pixels each way: a point below its diagonal
+  // is the first face's, one above it the second's, and each shows only if its corners were set.
+  constexpr uint32_t kBackdrop = 0x000000;
+  EXPECT_NE(player.pixel(211, 181), kBackdrop);
+  EXPECT_NE(player.pixel(189, 169), kBackdrop);
+  EXPECT_EQ(player.pixel(240, 175), kBackdrop);
+}
+
 TEST(JavaScriptMovies, AModulesFailureKeepsItsOwnWords) {
   TestBundle bundle;
   ASSERT_EQ(bundle.author("a.vmov", R"(w = new(#quellarin3d)

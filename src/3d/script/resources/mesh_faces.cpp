@@ -30,24 +30,50 @@ ZunResult CZun3dGenMesh::AccessPropRef(const ScriptValue&, Symbol property, Valu
   MeshPlace place;
   (index == kFace ? place.face : place.layer) = true;
   (index == kFace ? place.faceNumber : place.layerNumber) = number;
+  place.awaitsNumber = indexes.empty();
   return makePlace(place, out);
 }
 
 ZunResult CZun3dGenMesh::stepInto(const MeshPlace& from, Symbol property, ValueSpan indexes, ScriptValue& out) {
   if (!alive()) return kErr3dGone;
   // Only a face takes one more step, and only into one of its layers.
-  if (!from.face || from.layer || LookupPropertyIndex(kind(), property) != kTextureLayer || indexes.size() != 1) {
+  if (!from.face || from.layer || from.awaitsNumber || LookupPropertyIndex(kind(), property) != kTextureLayer ||
+      indexes.size() > 1) {
     return kErrAccessNotSupported;
   }
   MeshPlace place = from;
-  if (const ZunResult result = utils().ValueToInteger(indexes[0], place.layerNumber); failed(result)) return result;
+  place.awaitsNumber = indexes.empty();
+  if (!indexes.empty()) {
+    if (const ZunResult result = utils().ValueToInteger(indexes[0], place.layerNumber); failed(result)) return result;
+  }
   place.layer = true;
   return makePlace(place, out);
+}
+
+ZunResult CZun3dGenMesh::callAt(const MeshPlace& place, ZunMmCallInfo& call) {
+  if (!alive()) return kErr3dGone;
+  static const Symbol getAt = symbolFor("getAt");
+  if (!place.awaitsNumber || call.method != getAt || call.args.size() != 2) return kErrNoSuchMethod;
+  MeshPlace numbered = place;
+  numbered.awaitsNumber = false;
+  int64_t& number = place.layer ? numbered.layerNumber : numbered.faceNumber;
+  if (const ZunResult result = utils().ValueToInteger(call.args[1], number); failed(result)) return result;
+  return makePlace(numbered, call.result);
 }
 
 ZunResult CZun3dGenMesh::getAt(const MeshPlace& place, Symbol property, ValueSpan indexes, ScriptValue& out) {
   if (!alive()) return kErr3dGone;
   if (!usable_) return kErr3dMeshDataUnusable;
+  // mesh.face.count read a step at a time.
+  static const Symbol count = symbolFor("count");
+  if (place.awaitsNumber && property == count && indexes.empty()) {
+    int32_t number = 0;
+    if (const ZunResult result = CountElements(symbolFor(place.layer ? "textureLayer" : "face"), number);
+        failed(result)) {
+      return result;
+    }
+    return out = int64_t{number}, kOk;
+  }
   const int32_t index = LookupPropertyIndex(kind(), property);
   if (!place.face) {
     if (!isCoordinateList(index)) return kErrNoSuchProperty;

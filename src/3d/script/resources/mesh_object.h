@@ -76,6 +76,9 @@ struct MeshPlace {
   int64_t faceNumber = 0;
   bool layer = false;
   int64_t layerNumber = 0;
+  // The last step named its face or layer without a number, as JavaScript reads mesh.face before the [1] after it:
+  // the next index picks it.
+  bool awaitsNumber = false;
 };
 
 class CZun3dGenMesh final : public CZun3dGenerator {
@@ -99,6 +102,8 @@ class CZun3dGenMesh final : public CZun3dGenerator {
   ZunResult setAt(const MeshPlace& place, Symbol property, ValueSpan indexes, const ScriptValue& value);
   // A layer step below a face, taken from the place the face step made.
   ZunResult stepInto(const MeshPlace& from, Symbol property, ValueSpan indexes, ScriptValue& out);
+  // An index given to a place that awaits its number.
+  ZunResult callAt(const MeshPlace& place, ZunMmCallInfo& call);
 
  protected:
   ZunResult getOwn(int32_t, ScriptValue&) override { return kErrNoSuchProperty; }
