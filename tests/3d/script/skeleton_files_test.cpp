@@ -315,5 +315,25 @@ TEST(SkeletonFiles, AMotionMappedOntoABonePlaysBelowIt) {
   }
 }
 
+// The four links that a pragma line gives the thigh are placed by the player each frame once its links are switched
+// on: half a second into the lift, the thigh's base half a unit up, link i's base stands (i + 1) / 5 of the way
+// from the thigh's rest to where it is, the third link's at 0.3 and the fourth's at 0.4; the third, at the middle
+// of the chain, starts at the pelvis's tip. Before, the player placed the links of the skeleton it was copied
+// from, which it does not draw, and its own links stayed where they were made.
+TEST(SkeletonFiles, ABonesPlayerPlacesItsLinksAlongTheBoneTheyLink) {
+  TestBundle bundle;
+  const ScriptTexts texts = {
+      {"kFile", bundle.write("tri.w3d", skinnedTriangle(legBones(), {0, 1, 1}, {{{0, 1, 0}, {2, 1, 0}, {2, 2, 0}}}))},
+      {"kLift", bundle.write("lift.w3d", liftMotion("Bip R Thigh", 1))}};
+  EXPECT_EQ(authored("m = new(#quellarin3d)\nm.loadFile(kFile)\nm.loadFile(kLift, FALSE)\n"
+                     "k = m.newModel(\"k\", m.modelResource(\"tri\"))\nk.addModifier(#bonesPlayer)\n"
+                     "B = k.bonesPlayer\nB.play(\"pragma enhance()\")\nB.play(\"pragma setbool(37,1)\")\n"
+                     "B.play(\"lift\")\nB.currentTime = 0\nk.update()\nB.currentTime = 500\nk.update()\n"
+                     "third = B.bone[5].worldTransform.position\nfourth = B.bone[6].worldTransform.position\n"
+                     "put [B.bone[2].worldTransform.position.y, third.y, fourth.y, third.x]",
+                     texts),
+            "[0.5000, 0.3000, 0.4000, 1.0000]");
+}
+
 }  // namespace
 }  // namespace ruvi

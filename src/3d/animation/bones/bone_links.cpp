@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "3d/animation/character/character.h"
 #include "3d/animation/skin/joint_fitting.h"
@@ -87,12 +88,16 @@ void qlxRecordLinkReference(QLXBoneNode& bone) {
 
 void qlxPlaceLinks(QLXCharacter& character, QLXBoneNode& bone) {
   auto& share = bone.bone();
-  auto& links = share.links.links;
+  // The record that lists the links is shared by every copy of the skeleton: each copy places its own link bones,
+  // found by their indices.
+  std::vector<QLXBoneNode*> links;
+  for (QLXBoneNode* link : share.links.links) {
+    QLXBoneNode* own = link ? character.GetBone(link->index()) : nullptr;
+    if (!own) return;
+    links.push_back(own);
+  }
   const int n = int(links.size());
   if (n < 1) return;
-  for (QLXBoneNode* link : links) {
-    if (!link) return;
-  }
   const float L = share.linkLength / float(n);
   const QLXQuaternion q0 = share.jointRotation;
   const QLXQuaternion q1 = bone.pose.rotation;
