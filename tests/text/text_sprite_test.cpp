@@ -115,7 +115,7 @@ TEST(TextSprites, TakeTypedCharactersAndBackspacesWhenEditable) {
                     sprite);
     HeadlessPlayer player(bundle);
     player.tick(10);
-    player.click({30, 55});
+    player.click({200, 55});
     player.tick(5);
     constexpr uint8_t kBackspaceKey = 51;
     player.key(0, 'x');
@@ -128,6 +128,40 @@ TEST(TextSprites, TakeTypedCharactersAndBackspacesWhenEditable) {
     player.tick(5);
     EXPECT_EQ(player.output(), "\"abx\"\n\"abx\xC3\xA9\"\n\"abx\"\n\"abxy\"\n\"abxy\"");
   }
+}
+
+// A click in an editable text puts the caret at the boundary nearest to it, a drag selects from the press to the
+// release, and shift extends the selection to the click; typing goes there, and undo takes back only what was typed
+// since the caret last moved. In "mmmm" at 40 points each letter is 33 pixels wide, from the text's left at x = 20.
+TEST(TextSprites, PutTheCaretWhereAClickInEditableTextFalls) {
+  const auto press = [](GfxPoint at, uint8_t modifiers = 0) {
+    return EventRecord{.type = EventType::TouchBegan, .point = at, .modifiers = modifiers};
+  };
+  const auto release = [](GfxPoint at, uint8_t modifiers = 0) {
+    return EventRecord{.type = EventType::TouchEnded, .point = at, .modifiers = modifiers};
+  };
+  constexpr uint8_t kCtrl = kModifierControl | kModifierCommand;
+  TestBundle bundle;
+  authorTextMovie(bundle, R"script(m.text = "mmmm"
+    m.editable = 1
+    s = new(#script)
+    s.scriptType = #movie
+    s.scriptText = "on keyUp" & RETURN & "put member(" & QUOTE & "note" & QUOTE & ").text" & RETURN & "end")script");
+  HeadlessPlayer player(bundle);
+  player.tick(10);
+  player.click({20 + 70, 55});
+  player.key(0, 'x');
+  player.click({20 + 30, 55});
+  player.key(0, 'y');
+  player.key(0, 'z', kCtrl);
+  player.post(press({20 + 2, 55}));
+  player.post(release({20 + 60, 55}));
+  player.key(0, 'a');
+  player.click({20 + 2, 55});
+  player.post(press({20 + 300, 55}, kModifierShift));
+  player.post(release({20 + 300, 55}, kModifierShift));
+  player.key(0, 'b');
+  EXPECT_EQ(player.output(), "\"mmxmm\"\n\"mymxmm\"\n\"mmxmm\"\n\"axmm\"\n\"b\"");
 }
 
 // Home, End and the page keys move the caret, and Ctrl with a letter edits through the shortcuts; neither is
@@ -385,7 +419,7 @@ TEST(TextSprites, ReplaceComposedTextUntilTheInputMethodCommitsIt) {
     s.scriptText = "on keyUp" & RETURN & "put member(" & QUOTE & "note" & QUOTE & ").text" & RETURN & "end")script");
   HeadlessPlayer player(bundle);
   player.tick(10);
-  player.click({30, 55});
+  player.click({200, 55});
   player.tick(5);
   player.post({.type = EventType::TextInput, .composing = true, .text = "k"});
   player.post({.type = EventType::TextInput, .composing = true, .text = "ka"});
@@ -745,7 +779,7 @@ TEST(TextSprites, TakeTheTypingAgainWhenTheEditorClosesOnAFocusedSprite) {
     s.scriptText = "on keyUp" & RETURN & "put member(" & QUOTE & "note" & QUOTE & ").text" & RETURN & "end")script");
   HeadlessPlayer player(bundle);
   player.tick(10);
-  player.click({30, 55});
+  player.click({200, 55});
   player.tick(2);
   player.key(0, 'x');
   player.post({.type = EventType::RightMouseDown, .point = {30, 55}});

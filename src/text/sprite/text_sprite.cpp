@@ -88,6 +88,7 @@ constexpr uint32_t kCommitTicks = 1000;
 
 // Drag-select verbs.
 constexpr int32_t kSelectPress = 0;
+constexpr int32_t kSelectDrag = 1;
 constexpr int32_t kSelectRelease = 2;
 
 // Cursors as the player numbers them; the reset one gives the sprite back the cursor of the stage.
@@ -762,6 +763,24 @@ bool CTextSprite::runShortcut(IZunText& text, char32_t c) {
   return false;
 }
 
+// Where a platform text view edits, it places its own caret; here the engine edits, so a press puts the caret at
+// the point (shift extends the selection to it) and the release drags the selection out to where it ends.
+void CTextSprite::placeCaret(const ActorEventRecord& event) {
+  IZunText* text = asset_->text();
+  const StePoint point = toText(event.pointer);
+  const auto modifiers = static_cast<int32_t>(event.modifiers & kActorShift ? kTextModExtendSelection : 0);
+  bool drawing = false;
+  (void)text->GetDrawEnabled(drawing);
+  (void)text->SetDrawEnabled(true);
+  if (event.code != ActorEvent::MouseUp) (void)text->DragSelect(point, modifiers, kSelectPress, false);
+  if (event.code == ActorEvent::MouseUp) (void)text->DragSelect(point, modifiers, kSelectDrag, false);
+  (void)text->DragSelect(point, modifiers, kSelectRelease, false);
+  (void)text->SetDrawEnabled(drawing);
+  // Typing after the caret moved is an edit of its own, while the last one can still be undone.
+  undoKind_ = TextUndoKind::None;
+  redraw();
+}
+
 void CTextSprite::compose(const ActorEventRecord& event) {
   IZunText* text = asset_->text();
   if (!text || !editable()) return;
@@ -828,7 +847,10 @@ void CTextSprite::dispatch(const ActorEventRecord& event, bool& handled) {
           trackTo(event.pointer, true);
         }
       }
-      if (editable()) break;
+      if (editable()) {
+        if (!overlayShown_) placeCaret(event);
+        break;
+      }
       asset_->setEditingSprite(this);
       const StePoint point = toText(event.pointer);
       (void)text->DragSelect(point, static_cast<int32_t>(event.modifiers), kSelectPress,

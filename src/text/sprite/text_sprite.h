@@ -57,6 +57,7 @@ class CTextSprite final : public Component<DefaultActor> {
 
  private:
   void dispatch(const ActorEventRecord& event, bool& handled);
+  void placeCaret(const ActorEventRecord& event);
   bool editable() const;
   void updateEditable(bool spriteEditable);
   bool scrolls() const;
