@@ -182,6 +182,46 @@ put dark)"),
             "\"[]alpha\n[]beta\n\"\n11\n9");
 }
 
+// What a strict parser reads from an exported page's body: its words and, in their place, each image with its size.
+constexpr const char* kWordsAndImages = R"(import sys
+from html.parser import HTMLParser
+class Body(HTMLParser):
+    def __init__(self):
+        super().__init__()
+        self.body, self.read = False, []
+    def handle_starttag(self, tag, attributes):
+        self.body = self.body or tag == "body"
+        if tag == "img": self.read.append("img src=%s %sx%s" % tuple(dict(attributes).get(k) for k in ("src", "width", "height")))
+    def handle_data(self, data):
+        if self.body: self.read += data.split()
+page = Body()
+page.feed(open(sys.argv[1], encoding="utf-8").read())
+print(" ".join(page.read))
+)";
+
+// A list item's mark in a cell is exported as its bullet, which a page shows as text, where it was an image with no
+// source that a browser shows broken. A picture is one image, also when a style change cuts its two placeholder
+// characters into two runs, each of which wrote an image before.
+TEST(HtmlDocuments, AnExportShowsMarksAsBulletsAndEachPictureOnce) {
+  TempFolder folder;
+  folder.write("read.py", kWordsAndImages);
+  const std::pair<const char*, const char*> cases[] = {
+      {"m.html = \"<html><table><tr><td><ul><li>alpha<li>beta</ul></td></tr></table>\"", "\u2022 alpha \u2022 beta\n"},
+      {"m.rtf = kPicture\nm.char[4].fontStyle = [#bold]", "ab img src= 72x48 cd\n"},
+      {"m.rtf = kPicture\nm.char[3].fontStyle = [#italic]", "ab img src= 72x48 cd\n"},
+  };
+  for (const auto& [made, read] : cases) {
+    SCOPED_TRACE(made);
+    const std::string said = authored(std::string("m = new(#text)\n") + made + "\nput m.html",
+                                      {{"kPicture",
+                                        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 ab{\\pict\\picw423\\pich423"
+                                        "\\picwgoal1440\\pichgoal960\\wmetafile8 010009000003}cd\\par}"}});
+    folder.write("page.html", said.substr(1, said.size() - 2));
+    ASSERT_TRUE(folder.run("python3 read.py page.html > read.txt"));
+    EXPECT_EQ(folder.read("read.txt"), read) << said;
+  }
+}
+
 // The first end tag that closes another element than the innermost one open, with what was open; empty when every
 // element nests. Elements whose end tag a page may leave out are not counted.
 std::string misnested(std::string_view page) {

@@ -253,6 +253,31 @@ TEST(RtfDocuments, TextPutBesideAPictureIsNoPartOfIt) {
       "\"z[]xy\n\"\n[10, 36, 36, 10]");
 }
 
+// The export writes a picture as a picture group, which the other program skips, and a list item's mark in a cell as
+// its bullet, which it reads as text; each was written as the text "[]", also the picture whose characters two
+// styles hold. Our reading takes the empty picture for none.
+TEST(RtfDocuments, AnExportWritesPicturesAndMarksAsNoPlaceholderText) {
+  TempFolder folder;
+  const std::pair<const char*, const char*> cases[] = {
+      {"m.rtf = kPicture", "ab\tbold\ncd\t\n"},
+      {"m.rtf = kPicture\nm.char[4].fontStyle = [#italic]", "ab\tbold\ncd\t\n"},
+      {"m.html = \"<html><table><tr><td><ul><li>alpha<li>beta</ul></td></tr></table>\"",
+       "\u2022\t\nalpha\t\n\u2022\t\nbeta\t\n"},
+  };
+  for (const auto& [made, words] : cases) {
+    SCOPED_TRACE(made);
+    const std::string said =
+        authored(std::string("m = new(#text)\n") + made + "\nput m.rtf\nn = new(#text)\nn.rtf = m.rtf\nput n.text",
+                 {{"kPicture",
+                   "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24{\\b ab}{\\pict\\picw423\\pich423"
+                   "\\picwgoal1440\\pichgoal960\\wmetafile8 010009000003}cd\\par}"}});
+    const size_t split = said.rfind("\n\"");
+    ASSERT_NE(split, std::string::npos) << said;
+    EXPECT_EQ(wordsThatPandocReads(folder, said.substr(1, split - 2)), words);
+    EXPECT_EQ(said.find("[]"), std::string::npos) << said;
+  }
+}
+
 // A movie saved with a picture in a member plays with the picture where it was: its room on the line and its size in
 // the export. One of the picture's two characters is set in another face first, so that two styles hold the picture
 // and the saved member names it from both.
@@ -413,6 +438,8 @@ TEST(RtfDocuments, TheOtherProgramReadsOurExportsWordForWord) {
     }
     std::string shown = imported(session, document(name), "put m.text");
     std::erase_if(shown, [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+    // A picture is no word: its two placeholder characters stand for it in the member's text only.
+    for (size_t at = shown.find("[]"); at != std::string::npos; at = shown.find("[]", at)) shown.erase(at, 2);
     EXPECT_EQ(read, shown.substr(1, shown.size() - 2));
     for (const std::string& face : faces)
       EXPECT_NE(words.find(face + "\n"), std::string::npos) << face << "\n" << words;

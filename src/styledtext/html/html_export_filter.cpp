@@ -9,6 +9,7 @@
 #include "styledtext/document/document.h"
 #include "styledtext/embedded/embed_record.h"
 #include "styledtext/engine/globals.h"
+#include "styledtext/html/list_marks.h"
 #include "styledtext/runs/run_lookup.h"
 #include "styledtext/styles/named_styles.h"
 
@@ -427,14 +428,22 @@ bool SteHTMLExportFilter::OutputTextRun() {
 
   atParagraphStart_ = false;
   if (runIsEmbed_ && style.embedRef) {
-    // An object shows as an image, named as its shared image is.
+    // An object cut into runs by a style change inside it is written by the run of its opening byte. A list item's
+    // mark in a cell is its bullet, which a page shows as text; other objects show as an image, named as its
+    // shared image is.
     const SteEmbedRecord& object = *style.embedRef;
-    attribute("src", object.image ? object.image->name : std::string());
-    attribute("width", std::to_string(object.width), true);
-    attribute("height", std::to_string(object.height), true);
-    attribute("alt", std::string(txt_Truncate(runText_, 63)));
-    tag(HtmlLinkTag::Img);
-    ++imageCount_;
+    if (runText_.empty() || runText_.front() != kSteEmbedOpen) {
+    } else if (object.kind() == kEmbedMarker) {
+      escapeText(ste_MarkerBullet(object.value1) + " ");
+      textWritten_ = true;
+    } else {
+      attribute("src", object.image ? object.image->name : std::string());
+      attribute("width", std::to_string(object.width), true);
+      attribute("height", std::to_string(object.height), true);
+      attribute("alt", std::string(txt_Truncate(runText_, 63)));
+      tag(HtmlLinkTag::Img);
+      ++imageCount_;
+    }
   } else if (style.attributes[kAttrNotDrawn] != 0) {
     tag(HtmlStructureTag::Hr, false, true);
     atParagraphStart_ = true;

@@ -1,5 +1,7 @@
 #include "styledtext/html/list_marks.h"
 
+#include <algorithm>
+
 #include "styledtext/blocks/block_table.h"
 #include "styledtext/document/document.h"
 #include "styledtext/engine/globals.h"
@@ -33,11 +35,13 @@ int64_t previousParagraphStart(SteDocument& document, int64_t start) {
 
 }  // namespace
 
+std::string ste_MarkerBullet(int64_t level) { return kBullets[std::clamp<int64_t>(level, 1, 3) - 1]; }
+
 std::string ste_ListMark(SteDocument& document, int64_t paragraphStart) {
   const SteParagraphRecord item = ste_ParagraphFormatAtOffset(document, paragraphStart);
   if (!isItem(item)) return {};
   const int64_t level = std::max<int64_t>(item.paraWord4, 1);
-  if (item.paraWord3 != kHtmlListOrdered) return kBullets[std::min<int64_t>(level, 3) - 1];
+  if (item.paraWord3 != kHtmlListOrdered) return ste_MarkerBullet(level);
   int64_t number = 1;
   for (int64_t at = paragraphStart; at > 0;) {
     at = previousParagraphStart(document, at);

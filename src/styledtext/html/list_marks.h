@@ -11,5 +11,7 @@ struct SteDocument;
 // The mark of the list-item paragraph that starts at `paragraphStart`, or empty when it is no list item. An
 // ordered item counts the items of its level before it, back to the first that is not of its list.
 std::string ste_ListMark(SteDocument& document, int64_t paragraphStart);
+// The bullet of a list level, from 1: a disc, a circle, and a square for the third and deeper.
+std::string ste_MarkerBullet(int64_t level);
 
 }  // namespace ruvi

@@ -530,42 +530,70 @@ bool SteRTFExportFilter::OutputTextRun() {
       if (!runText_.empty()) rowStart(table);
       openLinkField();
     }
-    bool unicodeWritten = false;
-    const std::string_view text = runText_;
-    for (size_t at = 0; at < text.size();) {
-      if (!table && (paragraph.formatFlags & kParagraphMarkWidth) != 0) {
-        const int64_t offset = runStart_ + static_cast<int64_t>(at);
-        const char breakChar = static_cast<char>(globals().paraBreakChar);
-        const auto before = [&] {
-          const std::string_view piece = ste_GetTextPointer(document(), offset - 1);
-          return !piece.empty() && piece.front() == breakChar;
-        };
-        const bool opens = at > 0 ? text[at - 1] == breakChar : offset == 0 || before();
-        if (opens) putListMark(offset);
-      }
-      const auto byte = static_cast<uint8_t>(text[at]);
-      const size_t length = byte >= 0x80 ? txt_CharLength(text[at]) : 1;
-      const auto scalar = length >= 2 ? txt_DecodeScalar(text.substr(at, length)) : std::nullopt;
-      if (scalar) {
-        rowStart(table);
-        if (!unicodeWritten) {
-          word(RtfCharacter::Uc, kUnicodeFallback);
-          PutByte(' ');
-          unicodeWritten = true;
-        }
-        putUnicode(*scalar, "??");
-        atParagraphStart_ = false;
-        at += length;
-        continue;
-      }
-      putTextByte(byte, table);
-      ++at;
+    if (runIsEmbed_ && style.embedRef) {
+      putEmbedRun(*style.embedRef, table);
+    } else {
+      putRunText(paragraph, table);
     }
     if (fieldOpen_ && (!linkSourceStart_ || linkSource_.end <= runStart_ + static_cast<int64_t>(runText_.size()))) {
       closeLinkField();
     }
   });
   return raised == kSteOk;
+}
+
+// An object's placeholder bytes stand for it, so they are never written as text. A style change inside them cuts
+// the object into runs: the run of its opening byte writes it once, the rest write nothing.
+void SteRTFExportFilter::putEmbedRun(const SteEmbedRecord& object, bool table) {
+  if (runText_.empty() || runText_.front() != kSteEmbedOpen) return;
+  rowStart(table);
+  atParagraphStart_ = false;
+  if (object.kind() == kEmbedMarker) {
+    // A list item's mark in a cell, which other programs know only as its bullet.
+    word(RtfCharacter::Uc, kUnicodeFallback);
+    PutByte(' ');
+    const std::string bullet = ste_MarkerBullet(object.value1);
+    putUnicode(txt_DecodeScalar(bullet).value_or(U'?'), "??");
+    PutByte(' ');
+    lastClass_ = 0;
+    return;
+  }
+  WriteEmbed(object);
+  lastClass_ = 0;
+}
+
+void SteRTFExportFilter::putRunText(const SteParagraphRecord& paragraph, bool table) {
+  bool unicodeWritten = false;
+  const std::string_view text = runText_;
+  for (size_t at = 0; at < text.size();) {
+    if (!table && (paragraph.formatFlags & kParagraphMarkWidth) != 0) {
+      const int64_t offset = runStart_ + static_cast<int64_t>(at);
+      const char breakChar = static_cast<char>(globals().paraBreakChar);
+      const auto before = [&] {
+        const std::string_view piece = ste_GetTextPointer(document(), offset - 1);
+        return !piece.empty() && piece.front() == breakChar;
+      };
+      const bool opens = at > 0 ? text[at - 1] == breakChar : offset == 0 || before();
+      if (opens) putListMark(offset);
+    }
+    const auto byte = static_cast<uint8_t>(text[at]);
+    const size_t length = byte >= 0x80 ? txt_CharLength(text[at]) : 1;
+    const auto scalar = length >= 2 ? txt_DecodeScalar(text.substr(at, length)) : std::nullopt;
+    if (scalar) {
+      rowStart(table);
+      if (!unicodeWritten) {
+        word(RtfCharacter::Uc, kUnicodeFallback);
+        PutByte(' ');
+        unicodeWritten = true;
+      }
+      putUnicode(*scalar, "??");
+      atParagraphStart_ = false;
+      at += length;
+      continue;
+    }
+    putTextByte(byte, table);
+    ++at;
+  }
 }
 
 // A link is a hyperlink field, whose result is the link's text in the formatting of the group around it: readers
@@ -606,6 +634,11 @@ void SteRTFExportFilter::WriteEmbed(const SteEmbedRecord& object) {
   int64_t length = 0;
   int64_t kind = 0;
   const std::string* data = GetEmbedData(object, length, kind);
+  // An object of another kind has no form here that readers know; its bytes in a bare group would read as text.
+  if (kind != kEmbedFrameOnly && kind != kEmbedMetafile && kind != kEmbedObject && kind != kEmbedArray) {
+    ReleaseEmbedData(object);
+    return;
+  }
   auto documentWord = [&](RtfDocument w, std::optional<int64_t> value = std::nullopt) {
     PutControlWord(RtfList::Document, static_cast<uint16_t>(w), value);
   };
@@ -629,12 +662,20 @@ void SteRTFExportFilter::WriteEmbed(const SteEmbedRecord& object) {
     documentWord(RtfDocument::Objh, twips(object.height));
   }
   PutByte(' ');
+  // An object's data is a destination of its own, which readers that cannot show it skip.
+  const bool ownData = kind == kEmbedObject || kind == kEmbedArray;
+  if (data && ownData) {
+    PutString("{\\*\\");
+    PutString(wordAt(RtfList::Document, static_cast<uint16_t>(RtfDocument::Objdata)));
+    PutByte(' ');
+  }
   if (data) {
     for (const char c : *data) {
       WrapLine(false);
       PutHexByte(static_cast<uint8_t>(c));
     }
   }
+  if (data && ownData) PutByte('}');
   ReleaseEmbedData(object);
   CloseGroup();
   if (object.next) {

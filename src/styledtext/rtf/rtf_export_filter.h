@@ -77,6 +77,8 @@ class SteRTFExportFilter : public SteExportFilter {
   size_t baseDepth_ = 0;
   bool atParagraphStart_ = false;
   void putListMark(int64_t paragraphStart);
+  void putEmbedRun(const SteEmbedRecord& object, bool table);
+  void putRunText(const SteParagraphRecord& paragraph, bool table);
   void openLinkField();
   void closeLinkField();
   bool fieldOpen_ = false;
