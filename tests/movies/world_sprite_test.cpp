@@ -613,7 +613,7 @@ TEST(WorldSprite, TwoSpritesOfOneMemberDrawItsWorldStraightToTheStage) {
 
 // Two sprites of one member that render apart draw its world through two render layers in contexts of their own:
 // each layer keeps a copy of every texture, uploaded in the first frame and not again, and one sprite growing past
-// its layer's size has its layer made anew while the other's copies stay where they were.
+// its layer's size keeps its layer, whose frame target grows, so that every copy stays where it was.
 TEST(WorldSprite, TwoSpritesRenderingApartKeepACopyOfEachTextureInTheirOwnLayers) {
   TestBundle bundle;
   authorWorldMovie(bundle, frameCountingBehaviour("  if n = 5 then sprite(1).rect = rect(20, 20, 320, 420)\n"),
@@ -658,15 +658,7 @@ TEST(WorldSprite, TwoSpritesRenderingApartKeepACopyOfEachTextureInTheirOwnLayers
 
   counter.playTo(8);
   showsBoth({170, 220});
-  const std::vector<Copies> grown = copies();
-  ASSERT_EQ(grown.size(), first.size());
-  for (size_t i = 0; i < grown.size(); ++i) {
-    ASSERT_EQ(grown[i].size(), 2u);
-    const auto kept = [&](const std::pair<uint64_t, uint32_t>& copy) {
-      return std::find(first[i].begin(), first[i].end(), copy) != first[i].end();
-    };
-    EXPECT_EQ(std::count_if(grown[i].begin(), grown[i].end(), kept), 1) << "one layer made anew, one kept";
-  }
+  EXPECT_EQ(copies(), first);
   EXPECT_EQ(player.pixel(10, 10), 0xFFFFFFu);
 }
 

@@ -851,5 +851,33 @@ TEST(WorldDrawing, PacingAimsNoHigherThanTheMoviesTempo) {
   EXPECT_NE(levels("", 15), levels("", 30));
 }
 
+// A texture drawn into as the sprite begins, before its first frame, shows what was drawn in the frames, drawn
+// straight to the stage or not: an overlay of it shows the green ball of its top left corner as the texture's image
+// holds it, the ball itself hidden since. The texture was drawn in a layer that the first frame let go of.
+TEST(WorldDrawing, ATextureDrawnAsTheSpriteBeginsShowsWhatWasDrawn) {
+  for (const char* direct : {"0", "1"}) {
+    SCOPED_TRACE(direct);
+    PlayedWorld world(onBeginSprite(std::string("  w.directToStage = ") + direct +
+                                    "\n"
+                                    "  s = w.newShader(\"green\", #standard)\n"
+                                    "  s.texture = void\n"
+                                    "  s.emissive = rgb(0, 255, 0)\n"
+                                    "  b = w.newModel(\"ball\", w.newModelResource(\"ball\", #sphere))\n"
+                                    "  b.shaderList = s\n"
+                                    "  b.transform.position = vector(-40, 40, 0)\n"
+                                    "  t = w.newTexture(\"target\", #renderTexture, 64, 64)\n"
+                                    "  sprite(1).renderToTexture(c, t)\n"
+                                    "  b.visibility = #none\n"
+                                    "  c.addOverlay(t, point(0, 0), 0)\n"
+                                    "  p = t.image.getPixel(12, 20)\n"
+                                    "  put p.red * 65536 + p.green * 256 + p.blue, t.image.getPixel(40, 40)\n"));
+    const std::string output = world.player->output();
+    const uint32_t ball = static_cast<uint32_t>(std::stoul(output));
+    EXPECT_EQ(ball & 0xFF00, 0xFF00u) << output;
+    EXPECT_EQ(output.substr(output.find(' ')), " rgb(0, 0, 0)");
+    expectPixels(world, {{112, 120, ball}, {140, 140, 0x000000}, {200, 200, 0x000000}});
+  }
+}
+
 }  // namespace
 }  // namespace ruvi

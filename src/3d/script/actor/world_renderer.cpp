@@ -4,6 +4,7 @@
 
 #include "3d/render/device/device.h"
 #include "3d/render/gles/gles_layer.h"
+#include "3d/render/textures/texture_object.h"
 #include "3d/scene/views/view.h"
 #include "platform/base/clock.h"
 #include "platform/window/gl_calls.h"
@@ -71,6 +72,7 @@ void CZun3dWorldRenderer::shutdown() {
   context_.reset();
   side_ = 0;
   inWindow_ = false;
+  framed_ = false;
 }
 
 void CZun3dWorldRenderer::dropLayer() {
@@ -111,10 +113,18 @@ void CZun3dWorldRenderer::ResetDevice() {
     return first;
   }();
   device_.reset();
-  shutdown();
+  // A layer that only off-screen drawing has used, before any frame, holds the textures that it drew into, which the
+  // frames are to show: the new device takes it on.
+  const bool keep = layer_ && !inWindow_ && !framed_;
+  if (!keep) shutdown();
   windowFailed_ = false;
   newDevice();
   device_->SetView(view.get());
+  if (keep) {
+    const CurrentContextScope scope(context_.get());
+    device_->SetRenderLayer(layer_.get());
+    layer_->RestoreSharedState();
+  }
 }
 
 QLXRESULT CZun3dWorldRenderer::Offscreen(int32_t side, const std::function<QLXRESULT(CQLXDevice&)>& work) {
@@ -140,7 +150,11 @@ QLXRESULT CZun3dWorldRenderer::Offscreen(int32_t side, const std::function<QLXRE
 
 QLXRESULT CZun3dWorldRenderer::prepare(int32_t width, int32_t height) {
   const uint32_t side = sideFor(width, height);
-  if (layer_ && !inWindow_ && side <= side_) return layer_->MakeCurrent();
+  if (layer_ && !inWindow_) {
+    if (side <= side_) return layer_->MakeCurrent();
+    // A larger frame takes a larger target in the same layer, which keeps every texture made or drawn in it.
+    if (qlxSucceeded(growTarget(side))) return qlx::kOk;
+  }
   dropLayer();
   context_ = GlOffscreenContext::open(static_cast<int>(side), static_cast<int>(side));
   if (!context_) return qlx::kNotSupported;
@@ -162,6 +176,50 @@ QLXRESULT CZun3dWorldRenderer::prepare(int32_t width, int32_t height) {
     return result;
   }
   device_->SetRenderLayer(layer_.get());
+  side_ = side;
+  texture_.assign(static_cast<size_t>(side) * side, 0);
+  restoreDrawn();
+  return qlx::kOk;
+}
+
+void CZun3dWorldRenderer::KeepDrawn(QLXTextureObject& texture, std::vector<uint8_t> pixels, uint32_t width,
+                                    uint32_t height) {
+  std::erase_if(drawn_, [&](const Drawn& drawn) { return drawn.texture.get() == &texture; });
+  drawn_.push_back({Ref<QLXTextureObject>(&texture), std::move(pixels), width, height});
+}
+
+void CZun3dWorldRenderer::restoreDrawn() {
+  if (framed_) return;
+  for (const Drawn& drawn : drawn_) {
+    // Made in this layer by being drawn into, with nothing drawn, then given the pixels, rows foot first as the
+    // layer keeps them.
+    if (qlxFailed(drawn.texture->BindRenderTarget(layer_.get()))) continue;
+    layer_->SetRenderTarget(kWindowTarget);
+    const size_t row = static_cast<size_t>(drawn.width) * 4;
+    std::vector<uint8_t> rows(drawn.pixels.size());
+    for (uint32_t y = 0; y < drawn.height; ++y) {
+      std::memcpy(&rows[(drawn.height - 1 - y) * row], &drawn.pixels[y * row], row);
+    }
+    QLXTextureImage image;
+    image.sourceFlag = 1;  // B, G, R, A bytes to convert
+    image.width = drawn.width;
+    image.height = drawn.height;
+    image.data = rows.data();
+    layer_->CreateRenderTexture(drawn.texture->GetTextureIdIn(layer_.get()), image);
+  }
+}
+
+QLXRESULT CZun3dWorldRenderer::growTarget(uint32_t side) {
+  QLXRESULT result = layer_->MakeCurrent();
+  if (qlxSucceeded(result)) result = layer_->DeleteTexture(target_);
+  target_ = 0;
+  if (qlxSucceeded(result)) result = layer_->GenerateTextureId(&target_);
+  QLXTextureImage image;
+  image.width = image.height = side;
+  if (qlxSucceeded(result)) result = layer_->CreateRenderTexture(target_, image);
+  if (qlxSucceeded(result))
+    result = layer_->SetWindowRect(0, 0, static_cast<int32_t>(side), static_cast<int32_t>(side), false);
+  if (qlxFailed(result)) return result;
   side_ = side;
   texture_.assign(static_cast<size_t>(side) * side, 0);
   return qlx::kOk;
@@ -194,6 +252,8 @@ QLXRESULT CZun3dWorldRenderer::Render(QLXView& first, int32_t width, int32_t hei
     failed_ = !layer_;
     return result;
   }
+  framed_ = true;
+  drawn_.clear();
   width = std::min<int32_t>(width, static_cast<int32_t>(side_));
   height = std::min<int32_t>(height, static_cast<int32_t>(side_));
   fitCamera(first, width, height);
@@ -244,6 +304,7 @@ QLXRESULT CZun3dWorldRenderer::prepareWindow(GfxPoint windowSize) {
   device_->SetRenderLayer(layer_.get());
   inWindow_ = true;
   windowSize_ = windowSize;
+  restoreDrawn();
   return qlx::kOk;
 }
 
@@ -258,6 +319,8 @@ QLXRESULT CZun3dWorldRenderer::RenderInWindow(QLXView& first, const GfxRect& are
     windowFailed_ = true;
     return result;
   }
+  framed_ = true;
+  drawn_.clear();
   fitCamera(first, area.width(), area.height());
   device_->SetView(&first);
   QLXRESULT result = device_->BeginFrame();

@@ -22,6 +22,7 @@ namespace ruvi {
 class CQLXDevice;
 class QLXView;
 class CQLXRenderLayerOpenGL;
+class QLXTextureObject;
 class GlOffscreenContext;
 
 class CZun3dWorldRenderer {
@@ -59,9 +60,18 @@ class CZun3dWorldRenderer {
   int32_t height() const { return height_; }
   // Called before the sprite first fits a camera to its own size.
   void onRefit(std::function<void()> hook) { refit_ = std::move(hook); }
+  // Whether a frame has been drawn with the layer in use.
+  bool Framed() const { return framed_; }
+  // A render texture drawn before the first frame, with the pixels drawn, rows top first, each B, G, R, A: the layer
+  // of the first frame, where that is another, is given them, so that the frames show the texture as it was drawn.
+  void KeepDrawn(QLXTextureObject& texture, std::vector<uint8_t> pixels, uint32_t width, uint32_t height);
 
  private:
   QLXRESULT prepare(int32_t width, int32_t height);
+  // The frames' render texture made anew at `side` pixels square in the renderer's own layer.
+  QLXRESULT growTarget(uint32_t side);
+  // Gives a new layer the render textures drawn before the first frame.
+  void restoreDrawn();
   QLXRESULT prepareWindow(GfxPoint windowSize);
   void newDevice();
   // The first camera takes the sprite's size when it is new to the sprite, when the sprite's size changes, and
@@ -82,6 +92,7 @@ class CZun3dWorldRenderer {
   bool failed_ = false;
   bool inWindow_ = false;  // the layer draws in a window's context, not in the renderer's own
   bool windowFailed_ = false;
+  bool framed_ = false;  // a frame has been drawn with the layer
   GlContext window_;
   GfxPoint windowSize_;
   std::vector<uint32_t> texture_;
@@ -89,6 +100,12 @@ class CZun3dWorldRenderer {
   int32_t width_ = 0, height_ = 0;
   Ref<QLXView> fitted_;
   GfxPoint fittedSize_;
+  struct Drawn {
+    Ref<QLXTextureObject> texture;
+    std::vector<uint8_t> pixels;
+    uint32_t width = 0, height = 0;
+  };
+  std::vector<Drawn> drawn_;
 };
 
 }  // namespace ruvi

@@ -289,6 +289,13 @@ ZunResult CZun3dDevice::renderOffscreen(QLXView* camera, QLXTextureObject* textu
     }
     if (failed(images->LockPixels(made, pixels)) || !pixels) return kErrNotAvailable;
   }
+  // What is drawn before the sprite's first frame is kept for the layer that the frames come in.
+  const bool keep = face < 0 && !surface_.Framed();
+  std::vector<uint8_t> drawn;
+  if (keep && !pixels) {
+    drawn.resize(static_cast<size_t>(width) * height * 4);
+    pixels = drawn.data();
+  }
   const Ref<QLXView> kept = this->camera();
   QLXRESULT result = qlx::kOk;
   {
@@ -308,6 +315,10 @@ ZunResult CZun3dDevice::renderOffscreen(QLXView* camera, QLXTextureObject* textu
       device.SetView(kept.get());
       return done;
     });
+  }
+  if (keep && qlxSucceeded(result)) {
+    if (drawn.empty()) drawn.assign(pixels, pixels + static_cast<size_t>(width) * height * 4);
+    surface_.KeepDrawn(*texture, std::move(drawn), width, height);
   }
   if (image) {
     images->UnlockPixels(made);
