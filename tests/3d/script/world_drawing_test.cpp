@@ -879,5 +879,32 @@ TEST(WorldDrawing, ATextureDrawnAsTheSpriteBeginsShowsWhatWasDrawn) {
   }
 }
 
+// A texture deleted while an overlay shows it leaves the overlay where it was, drawn without a texture, and a texture
+// made after it under its name takes its place there, which the overlay then shows and names as its source.
+TEST(WorldDrawing, ATextureMadeUnderADeletedOnesNameShowsInItsOverlay) {
+  PlayedWorld world(
+      "on beginSprite me\n"
+      "  w = sprite(1).member\n"
+      "  i = image(64, 64, 32)\n"
+      "  i.fill(i.rect, rgb(255, 0, 0))\n"
+      "  sprite(1).camera.addOverlay(w.newTexture(\"t\", #fromImageObject, i), point(0, 0), 0)\n"
+      "end\n"
+      "on exitFrame me\n"
+      "  global frames\n"
+      "  frames = frames + 1\n"
+      "  w = sprite(1).member\n"
+      "  if frames = 2 then\n"
+      "    w.deleteTexture(\"t\")\n"
+      "    i = image(64, 64, 32)\n"
+      "    i.fill(i.rect, rgb(0, 0, 255))\n"
+      "    put w.newTexture(\"t\", #fromImageObject, i) = sprite(1).camera.overlay[1].source\n"
+      "  end if\n"
+      "  go the frame\n"
+      "end\n",
+      8);
+  EXPECT_EQ(world.player->output(), "1");
+  expectPixels(world, {{100, 100, 0x0000FF}, {163, 163, 0x0000FF}, {164, 164, 0x000000}});
+}
+
 }  // namespace
 }  // namespace ruvi
