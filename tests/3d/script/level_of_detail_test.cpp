@@ -1,0 +1,178 @@
+// The level of detail at which a model of a progressive resource is drawn, in a playing movie: chosen from the
+// model's size on the screen, through a perspective or an orthographic camera, scaled by its bias, no finer than the
+// resource has; or set by a script. The resource comes from a world file coded by hand.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "3d/worldfile/hand_coded_payload.h"
+#include "3d/worldfile/hand_laid_world.h"
+#include "support/headless_player.h"
+
+namespace ruvi {
+namespace {
+
+// Contexts of the resolution stream's values, as the format numbers them.
+enum Context : uint32_t {
+  kSyncIncrement = 1,
+  kNewVertices = 1,
+  kNewFaces = 2,
+  kFaceUpdates = 3,
+  kTouched = 4,
+  kPositionKind = 6,
+  kPositionSigns = 7,
+  kPositionMagnitude = 8,
+  kNormalKind = 10,
+  kNormalSigns = 11,
+  kNormalPolar = 12,
+  kWeightCount = 18,
+  kCornerKind = 25,
+  kCornerNew = 26,
+  kStaticOfOne = 1025,
+};
+constexpr uint8_t kNoPredictor = 4, kAbsoluteCorner = 0, kNewCorner = 1;
+
+// "pm", a square of side 20 about its origin in the plane z = 0, facing +z, that comes in two halves: the first of
+// eight steps adds three corners and the lower right triangle, the second the fourth corner and the upper left one,
+// and the other six change nothing. The level of detail is the fraction of those eight steps shown.
+std::string progressiveSquare() {
+  constexpr uint32_t kSteps = 8;
+  HandLaidPayload declaration;
+  declaration.text("pm").u32(0).u32(1);                     // name, no neighbour mesh, one mesh
+  declaration.u32(4).u32(2).u32(0).u32(2).f32(0);           // 4 vertices, 2 faces, no face updates, 2 changes, volume
+  declaration.u32(0x03).u32(0);                             // positions and normals; no shader lists
+  declaration.f32(0).f32(0).f32(0).f32(14.142136f);         // bounding sphere
+  declaration.f32(1);                                       // bias
+  for (int step = 0; step < 5; ++step) declaration.f32(1);  // every quantisation step 1
+  declaration.u32(kSteps);
+
+  HandCodedPayload sync;
+  sync.text("pm").coded(kSyncIncrement, 0).coded(kSyncIncrement, 1);  // the changes above group resolutions 0 and 1
+
+  HandCodedPayload stream;
+  stream.text("pm").u32(kSteps);
+  const auto corner = [&](int x, int y) {
+    const uint8_t signs = uint8_t((x < 0 ? 1 : 0) | (y < 0 ? 2 : 0));
+    stream.coded(kPositionKind, kNoPredictor, 1).coded(kPositionSigns, signs, 1);
+    stream.coded(kPositionMagnitude, uint32_t(std::abs(x))).coded(kPositionMagnitude, uint32_t(std::abs(y)));
+    stream.coded(kPositionMagnitude, 0);
+    // The normal (0, 0, 1) as predicted, with no turn about it.
+    stream.coded(kNormalKind, kNoPredictor, 1).coded(kNormalSigns, 0, 1).coded(kNormalPolar, 1);
+    stream.coded(kStaticOfOne, 0).coded(kWeightCount, 0);
+  };
+  stream.coded(kNewVertices, 3).coded(kFaceUpdates, 0).coded(kNewFaces, 1).coded(kTouched, 0);
+  corner(-10, -10), corner(10, -10), corner(10, 10);
+  for (uint32_t d = 0; d < 3; ++d) stream.coded(kCornerKind, kNewCorner, 1).coded(kCornerNew, d);
+  stream.coded(kNewVertices, 1).coded(kFaceUpdates, 0).coded(kNewFaces, 1).coded(kTouched, 0);
+  corner(-10, 10);
+  stream.coded(kCornerKind, kAbsoluteCorner, 1).u32(0);
+  stream.coded(kCornerKind, kAbsoluteCorner, 1).u32(2);
+  stream.coded(kCornerKind, kNewCorner, 1).coded(kCornerNew, 0);
+
+  return HandLaidWorld()
+      .block(0xFFFFFF45, declaration)
+      .block(0xFFFFFF47, sync.finished())
+      .block(0xFFFFFF49, stream.finished())
+      .bytes();
+}
+
+// The sprite shows its world at (100, 100) to (300, 250), 150 pixels high, through the default camera at (0, 0, 250)
+// with its field of view of 34.516 degrees; the model "m" of "pm", of radius 10 * sqrt(2), stands at `z` with the level
+// of detail modifier added, set up by `lod`. Answers what the frame script puts after the model has been drawn.
+std::string drawnLevel(float z, const std::string& lod, const std::string& report = "m.lod.level") {
+  TestBundle bundle;
+  bundle.write("pm.w3d", progressiveSquare());
+  const std::string behaviour =
+      "on beginSprite me\n"
+      "  w = sprite(1).member\n"
+      "  w.loadFile(the moviePath & \"pm.w3d\")\n"
+      "  m = w.newModel(\"m\", w.modelResource(\"pm\"))\n"
+      "  m.addModifier(#lod)\n"
+      "  m.transform.position = vector(0, 0, " +
+      std::to_string(z) + ")\n" + lod +
+      "end\n"
+      "on exitFrame me\n"
+      "  global shown\n"
+      "  shown = shown + 1\n"
+      "  m = sprite(1).member.model(\"m\")\n"
+      "  if shown = 3 then put " +
+      report +
+      "\n"
+      "  go the frame\n"
+      "end\n";
+  EXPECT_EQ(authorWorldBehaviour(bundle, behaviour), "");
+  HeadlessPlayer player(bundle);
+  EXPECT_TRUE(player.tick(6));
+  return player.output();
+}
+
+// On screen the model measures s = radius * height * bias * 2000 / (distance * field of view) through a perspective
+// camera and radius * height * bias * 500 / orthoHeight through an orthographic one: the level is s of the eight
+// steps, at most all of them.
+TEST(LevelOfDetail, AutomaticLevelFollowsTheModelsSizeOnTheScreen) {
+  const std::string orthographic = "  sprite(1).camera.projection = #orthographic\n";
+  const struct {
+    float z;
+    std::string lod;
+    const char* level;
+  } cases[] = {
+      // 14.142136 * 150 * 0.05 * 2000 / (1000 * 34.516) = 6.1459 of 8; at twice the distance, half that.
+      {-750, "  m.lod.bias = 5\n", "76.8238"},
+      {-1750, "  m.lod.bias = 5\n", "38.4119"},
+      // At the full bias s passes the steps the resource has.
+      {-750, "", "100.0000"},
+      // 14.142136 * 150 * 0.001 * 500 / 200 = 5.3033 of 8, at any distance, and half that at twice the height.
+      {-750, "  m.lod.bias = 0.1\n" + orthographic, "66.2913"},
+      {-1750, "  m.lod.bias = 0.1\n" + orthographic, "66.2913"},
+      {-750, "  m.lod.bias = 0.1\n" + orthographic + "  sprite(1).camera.orthoHeight = 400\n", "33.1456"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lod + " at " + std::to_string(c.z));
+    EXPECT_EQ(drawnLevel(c.z, c.lod), c.level);
+  }
+}
+
+// A model's own level, set by a script, shows that fraction of the steps for that model alone: a fifth of eight steps
+// is the first, the lower right triangle of the square, while a model of the same resource beside it shows both
+// halves, and the resource keeps its own level. The file brings no lights: the shader shines by itself.
+TEST(LevelOfDetail, AModelsOwnLevelDrawsThatModelAtItsSteps) {
+  TestBundle bundle;
+  bundle.write("pm.w3d", progressiveSquare());
+  ASSERT_EQ(authorWorldBehaviour(bundle,
+                                 "on beginSprite me\n"
+                                 "  w = sprite(1).member\n"
+                                 "  w.loadFile(the moviePath & \"pm.w3d\")\n"
+                                 "  w.shader(1).emissive = rgb(255, 255, 255)\n"
+
+                                 "  w.modelResource(\"pm\").lod.auto = 0\n"
+                                 "  w.modelResource(\"pm\").lod.level = 100\n"
+                                 "  a = w.newModel(\"a\", w.modelResource(\"pm\"))\n"
+                                 "  a.addModifier(#lod)\n"
+                                 "  a.lod.auto = 0\n"
+                                 "  a.lod.level = 20\n"
+                                 "  a.transform.position = vector(-40, 0, 0)\n"
+
+                                 "  w.newModel(\"b\", w.modelResource(\"pm\")).transform.position = vector(40, 0, 0)\n"
+                                 "end\n"
+                                 "on exitFrame me\n"
+                                 "  global shown\n"
+                                 "  shown = shown + 1\n"
+                                 "  if shown = 3 then put sprite(1).member.modelResource(\"pm\").lod.level\n"
+                                 "  go the frame\n"
+                                 "end\n"),
+            "");
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(6));
+  EXPECT_EQ(player.output(), "100.0000");
+  // At 250 from the camera a unit is 150 / (2 * 250 * tan(17.258 degrees)) = 0.966 pixels: the squares stand about
+  // (161, 175) and (239, 175), 19 pixels across.
+  const auto lit = [&](int x, int y) { return (player.pixel(x, y) & 0xFFFFFF) != 0; };
+  EXPECT_TRUE(lit(166, 180));
+  EXPECT_FALSE(lit(156, 170));
+  EXPECT_TRUE(lit(244, 180));
+  EXPECT_TRUE(lit(234, 170));
+}
+
+}  // namespace
+}  // namespace ruvi
