@@ -161,5 +161,41 @@ end)");
             "#richText \"abc\" rect(0, 0, 8, 3)");
 }
 
+// An image chunk too short for its size and depth is damage that the log names, as it names any member's, and the
+// member's text is then not to be had; six bytes are an image without pixels.
+TEST(RichText, AnImageChunkTooShortForItsSizeIsNamedAsDamage) {
+  const std::tuple<Bytes, const char*, bool> cases[] = {
+      {{0, 8, 0, 3}, "rect(0, 0, 0, 0)\nerror 111", true},
+      {{0, 8, 0, 3, 0, 4}, "rect(0, 0, 8, 3)\n\"abc\"", false},
+  };
+  for (const auto& [image, expected, damaged] : cases) {
+    SCOPED_TRACE(image.size());
+    TestBundle bundle;
+    bundle.author("a.vmov", "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovie",
+                  {{"kMovie", "on startMovie\n  put member(2).rect\n  put member(2).text\nend"}});
+    std::optional<MovieBuilder> movie = MovieBuilder::copyOf(bundle / "a.vmov");
+    ASSERT_TRUE(movie);
+    movie->cast()
+        .add(2, MemberType::RichText, "rich")
+        .withTypeData(richTextSettings(0, 3, 3))
+        .chunk(fourCC("RTE0"), {1})
+        .chunk(fourCC("RTE1"), toBytes("abc"))
+        .chunk(fourCC("RTE2"), image);
+    movie->write(bundle / "a.vmov");
+    testing::internal::CaptureStderr();
+    HeadlessPlayer player(bundle);
+    player.tick(2);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(player.output(), expected);
+    if (damaged) {
+      EXPECT_TRUE(log.starts_with((bundle / "a.vmov") + ": the media of member 2 of castLib 1 \"rich\" is damaged\n"
+                                                        "Script error 111: The member's data is not available"))
+          << log;
+    } else {
+      EXPECT_EQ(log, "");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ruvi

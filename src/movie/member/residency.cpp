@@ -49,7 +49,9 @@ void trace(StageContext* stage, const MemberRecord& member, MemberTraceEvent eve
 // (a `go the frame` that would end a movie of one frame), though the latest error still tells of it.
 void reportDamage(StageContext* stage, MemberRecord& member, const ErrorRecord& errorBefore) {
   ErrorRecord& error = member.player->errors.current;
-  if (error.code != PlayerError::DamagedData || error.text == errorBefore.text) return;
+  // A load that answers the wrong type found chunks that do not fit the member, which is damage too.
+  const bool damaged = error.code == PlayerError::DamagedData || error.code == PlayerError::WrongMemberType;
+  if (!damaged || error.text == errorBefore.text) return;
   error = errorBefore;
   // The media of a linked member is its file, which a module that opens the file itself names.
   const bool linked = mbr_IsLinked(member);

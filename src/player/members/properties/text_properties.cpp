@@ -28,9 +28,11 @@ ZunResult restyle(const Access& a) {
   return result;
 }
 
+// A member whose media could not be read has no text to give, which is no lack of memory.
 ZunResult getText(const Access& a) {
-  const std::optional<std::string> text = plr_FieldText(a.vm, a.id);
-  return text ? a.answer(*text) : kErrNoString;
+  if (const std::optional<std::string> text = plr_FieldText(a.vm, a.id)) return a.answer(*text);
+  const MemberRecord* member = findMember(a.vm, a.id);
+  return member && !member->has(kMemberLoaded) ? kErrDataNotAvailable : kErrNoString;
 }
 
 ZunResult getColor(const Access& a) { return a.answer(val_ColorToValue(a.read().color)); }
