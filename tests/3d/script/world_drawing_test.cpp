@@ -570,6 +570,41 @@ TEST(WorldDrawing, ASubdividedMeshBulgesByItsTension) {
   }
 }
 
+// An inker's boundary lines lie in the plane of the faces they edge. The depth test they pass is the strict one, so
+// where a face of the mesh lies under a line (a small square laid on a larger one) the face hides it, and only the
+// line offset brings it forward; the outer edge shows either way, along its pixels that no face covers.
+TEST(WorldDrawing, AnInkersLineInThePlaneOfAFaceShowsOnlyWithItsLineOffset) {
+  const std::string squares =
+      "  w.newLight(\"sun\", #ambient).color = rgb(255, 255, 255)\n"
+      "  r = w.newMesh(\"squares\", 4, 8)\n"
+      "  r.vertexList = [vector(-40, -40, 0), vector(40, -40, 0), vector(40, 40, 0), vector(-40, 40, 0), "
+      "vector(-20, -20, 0), vector(20, -20, 0), vector(20, 20, 0), vector(-20, 20, 0)]\n"
+      "  corners = [[1, 2, 3], [1, 3, 4], [5, 6, 7], [5, 7, 8]]\n"
+      "  repeat with i = 1 to 4\n"
+      "    r.face[i].vertices = corners[i]\n"
+      "  end repeat\n"
+      "  r.build()\n"
+      "  k = w.newModel(\"squares\", r)\n"
+      "  k.addModifier(#inker)\n"
+      "  k.inker.lineColor = rgb(255, 0, 0)\n"
+      "  k.inker.silhouettes = FALSE\n"
+      "  k.inker.creases = FALSE\n"
+      "  k.inker.lineOffset = -100\n"
+      "  k.inker.useLineOffset = kOffset\n";
+  constexpr uint32_t kRed = 0xFF0000;
+  for (const bool offset : {false, true}) {
+    SCOPED_TRACE(offset ? "with the line offset" : "without it");
+    PlayedWorld world(onBeginSprite(replacingAll(squares, "kOffset", offset ? "TRUE" : "FALSE")));
+    EXPECT_EQ(world.player->output(), "");
+    // Along the middle row: the outer square's left edge at 160, its face from 161, the inner square's from 180.
+    EXPECT_EQ(world.pixel(160, 175), kRed);
+    EXPECT_EQ(world.pixel(161, 175) == kRed, offset);
+    EXPECT_EQ(world.pixel(180, 175) == kRed, offset);
+    EXPECT_EQ(world.pixel(219, 175) == kRed, offset);
+    EXPECT_NE(world.pixel(200, 175), kRed);
+  }
+}
+
 // Lights that together are far brighter than white light a textured plane no further than white, so it shows its
 // texture's own colour, as does an overlay of that texture, which no light darkens either.
 TEST(WorldDrawing, ATextureLitBeyondWhiteShowsItsOwnColour) {

@@ -7,8 +7,9 @@
 namespace ruvi {
 
 namespace {
-// Lines are drawn where the surface passes the depth test or lies level with it.
-constexpr uint32_t kDepthLessOrEqual = 0x201;
+// The strict test: a line that lies in the plane of a face drawn before it loses to the face, unless the line offset
+// draws it nearer.
+constexpr uint32_t kDepthLess = 0x201;
 // A first polygon offset above 1 makes the layer draw the coordinates it is given as they stand.
 constexpr float kDrawAsProjected = 3.0f;
 constexpr float kOffsetScale = 100000.0f;
@@ -68,7 +69,7 @@ QLXRESULT CQLXShaderInker::Render(QLXRenderLayer2* layer, uint32_t lightCount, Q
   if (qlxSucceeded(result)) result = layer->SetLineThickness(lineSize_);
   if (qlxSucceeded(result)) {
     layer->Disable(QLXFeature::Lighting, 0);
-    layer->SetDepthMode(kDepthLessOrEqual);
+    layer->SetDepthMode(kDepthLess);
     layer->SetCurrentColor(&lineColor_);
     for (uint32_t draw = 0; draw < count && meshes && models; ++draw) {
       QLXMeshInterleaved* mesh = meshes[draw] ? *meshes[draw] : nullptr;
