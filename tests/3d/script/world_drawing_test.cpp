@@ -1,15 +1,19 @@
 // What a world shows on the stage as scripts dress it: overlays and backdrops of their textures' size and blend, the
 // size that a saved texture reads, a damaged picture, the sizes a primitive refuses, the shaders that a mesh's faces
-// name, a plane turned over, a subdivided mesh, a camera's own rectangle, a blended model in front of an opaque one,
-// and particles coloured by their speed. Each movie's sprite shows its world at (100, 100) to (300, 250) on a black
-// backdrop, and the pixels of the played frames are read back.
+// name, a plane turned over, a subdivided mesh, an inker's lines, a progressive mesh coded by hand, a camera's own
+// rectangle, a blended model in front of an opaque one, and particles coloured by their speed. Each movie's sprite
+// shows its world at (100, 100) to (300, 250) on a black backdrop, and the pixels of the played frames are read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "3d/worldfile/hand_coded_stream.h"
 #include "3d/worldfile/hand_laid_world.h"
 #include "platform/window/window.h"
 #include "shell/engine.h"
@@ -567,6 +571,129 @@ TEST(WorldDrawing, ASubdividedMeshBulgesByItsTension) {
     EXPECT_NEAR(reach(-1, 0), 50, 1);
     EXPECT_NEAR(reach(1, -1), diagonal, 1);
     EXPECT_NEAR(reach(-1, 1), diagonal, 1);
+  }
+}
+
+// A progressive mesh "S" coded by hand: a square of two faces in three resolution changes, whose sync entries 0, 3 and
+// 4 place them among five steps. Positions step by 0.5, texture coordinates by 1/16, normals and their azimuths by
+// 1/64. Change 0 makes vertices 0 to 2, predicted from nothing (the origin, the pole, the middle of the texture), and
+// face 0 of them; change 1 predicts vertex 3 from corners of face 0, vertex 1's tilted normal among them, and makes
+// face 1 of two of those corners and the new vertex; change 2 adds vertex 4 and moves face 0's corner 1 onto it.
+std::string progressiveSquare() {
+  constexpr float kNormalStep = 1.0f / 64;
+  enum : uint32_t { kDeclaration = 0xFFFFFF45, kSyncTables = 0xFFFFFF44, kStream = 0xFFFFFF46, kGeometryLimit = 256 };
+  HandLaidPayload declaration;
+  declaration.text("S").u32(0).u32(1);
+  // vertices, faces, face updates and changes; volume; positions, normals and one texture layer
+  declaration.u32(5).u32(3).u32(1).u32(3).f32(0).u32(0x13);
+  declaration.u32(0).f32(0).f32(0).f32(0).f32(100).f32(1);  // no shader lists, bounding sphere, bias
+  declaration.f32(0.5f).f32(1.0f / 16).f32(kNormalStep).f32(kNormalStep).f32(0.01f).u32(5);
+  HandCodedStream sync(kGeometryLimit);
+  sync.text("S").compressed(1, 0).compressed(1, 3).compressed(1, 1);
+
+  HandCodedStream s(kGeometryLimit);
+  s.text("S").u32(5);
+  // new vertices, face updates, new faces, then the touched faces: the first in a uniform context of the face count
+  const auto change = [&](uint32_t faces, uint32_t v, uint32_t u, uint32_t f, bool touchesFace0) {
+    s.compressed(1, v).compressed(3, u).compressed(2, f).compressed(4, touchesFace0 ? 1 : 0);
+    if (touchesFace0) s.compressed(1024 + faces, 0);
+  };
+  // Each part of a vertex: a predictor (4, none; else a corner of touched face 0), sign bits, magnitudes.
+  const auto predictor = [&](uint32_t typeContext, uint32_t faceContext, uint32_t corner) {
+    s.compressed8(typeContext, uint8_t(corner));
+    if (corner != 4) s.compressed(faceContext, 0);
+  };
+  const auto vertex = [&](std::array<uint32_t, 5> position, std::array<uint32_t, 4> normal,
+                          std::array<uint32_t, 4> coordinates) {
+    predictor(6, 5, position[0]);
+    s.compressed8(7, uint8_t(position[1])).compressed(8, position[2]).compressed(8, position[3]);
+    s.compressed(8, position[4]);
+    // The azimuth's uniform context holds the quarter ring at the polar value, in steps.
+    const auto polar = std::min(1.0, normal[2] * double(kNormalStep));
+    const auto ring =
+        uint32_t(1 / double(kNormalStep) * 1.5707963267948966 * std::sqrt((1 - polar) * (1 + polar)) + 0.5);
+    predictor(10, 9, normal[0]);
+    s.compressed8(11, uint8_t(normal[1])).compressed(12, normal[2]).compressed(1025 + ring, normal[3]);
+    predictor(14, 15, coordinates[0]);
+    s.compressed8(16, uint8_t(coordinates[1])).compressed(17, coordinates[2]).compressed(17, coordinates[3]);
+    s.compressed(18, 0);  // no bone weights
+  };
+  change(0, 3, 0, 1, false);
+  vertex({4, 3, 40, 40, 0}, {4, 0, 64, 0}, {4, 3, 8, 8});   // (-20, -20, 0), the pole, (0, 0)
+  vertex({4, 2, 40, 40, 0}, {4, 1, 32, 20}, {4, 2, 8, 8});  // (20, -20, 0), tilted, (1, 0)
+  vertex({4, 0, 40, 40, 0}, {4, 0, 64, 0}, {4, 0, 8, 8});   // (20, 20, 0), the pole, (1, 1)
+  for (uint32_t d = 0; d < 3; ++d) s.compressed8(25, 1).compressed(26, d);
+  change(1, 1, 0, 1, true);
+  vertex({0, 0, 0, 80, 0}, {1, 0, 60, 5}, {0, 0, 0, 16});    // from corner 0, in the frame of corner 1's normal
+  s.compressed8(25, 2).compressed(27, 0).compressed(28, 0);  // face 0's corner 0
+  s.compressed8(25, 4).compressed(27, 0).compressed(28, 0);  // its corner 2
+  s.compressed8(25, 1).compressed(26, 0);                    // the new vertex
+  change(2, 1, 1, 0, true);
+  vertex({0, 2, 40, 20, 0}, {4, 0, 64, 0}, {4, 2, 0, 8});  // (0, -30, 0), the pole, (0.5, 0)
+  // face 0, corner 1, the first new vertex, in place of the vertex at corner 1
+  s.compressed(21, 0).compressed8(22, 1).compressed(23, 1).compressed8(24, 1);
+  return HandLaidWorld()
+      .block(kDeclaration, declaration)
+      .block(kSyncTables, sync.payload())
+      .block(kStream, s.payload())
+      .bytes();
+}
+
+// The square read back as the format reconstructs it, and drawn at the resolution its level of detail chooses: the
+// level times 0.01 in single precision, of the five steps, rounded down; a change whose sync entry is k shows from
+// resolution k + 1 on.
+TEST(WorldDrawing, AProgressiveMeshCodedByHandShowsWhatItsStepsMake) {
+  const std::string loaded =
+      "  w.loadFile(the moviePath & \"square.w3d\")\n"
+      "  w.newLight(\"sun\", #ambient).color = rgb(255, 255, 255)\n"
+      "  m = w.newModel(\"m\", w.modelResource(\"S\"))\n";
+  {
+    TestBundle bundle;
+    bundle.write("square.w3d", progressiveSquare());
+    ASSERT_EQ(authorWorldBehaviour(bundle, onBeginSprite(loaded + "  m.addModifier(#meshDeform)\n"
+                                                                  "  k = m.meshDeform.mesh[1]\n"
+                                                                  "  put k.vertexList\n"
+                                                                  "  put k.normalList\n"
+                                                                  "  put k.textureCoordinateList\n"
+                                                                  "  put k.face[1], k.face[2]\n")),
+              "");
+    HeadlessPlayer player(bundle);
+    // The tilted normal: polar 32/64, azimuth 20/64 along a ring of radius sqrt(3)/2, its first part negated; the
+    // next in that normal's frame, polar 60/64 and azimuth 5/64. Worked out in double precision.
+    EXPECT_EQ(player.output(),
+              "[vector(-20.0000, -20.0000, 0.0000), vector(20.0000, -20.0000, 0.0000), "
+              "vector(20.0000, 20.0000, 0.0000), vector(-20.0000, 20.0000, 0.0000), vector(0.0000, -30.0000, 0.0000)]\n"
+              "[vector(0.0000, 0.0000, 1.0000), vector(-0.8103, 0.3058, 0.5000), vector(0.0000, 0.0000, 1.0000), "
+              "vector(-0.9457, 0.2741, 0.1749), vector(0.0000, 0.0000, 1.0000)]\n"
+              "[[0.0000, 0.0000], [1.0000, 0.0000], [1.0000, 1.0000], [0.0000, 1.0000], [0.5000, 0.0000]]\n"
+              "[1, 5, 3] [1, 3, 4]");
+  }
+  struct Case {
+    int level;
+    bool lowerRight, upperLeft, movedCorner;
+  };
+  constexpr uint32_t kBackdrop = 0x000000;
+  for (const auto& [level, lowerRight, upperLeft, movedCorner] : {Case{0, false, false, false},
+                                                                  {39, true, false, false},
+                                                                  {79, true, false, false},
+                                                                  {90, true, true, false},
+                                                                  {100, false, true, true}}) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    TestBundle bundle;
+    bundle.write("square.w3d", progressiveSquare());
+    ASSERT_EQ(authorWorldBehaviour(bundle, onBeginSprite(loaded +
+                                                         "  m.addModifier(#lod)\n"
+                                                         "  m.lod.auto = FALSE\n"
+                                                         "  m.lod.level = " +
+                                                         std::to_string(level) + "\n")),
+              "");
+    HeadlessPlayer player(bundle);
+    ASSERT_TRUE(player.tick(4));
+    // About the sprite's middle, (200, 175), at 1.12 pixels a unit: (14, -15) lies in face 0 until its corner moves
+    // to (0, -30), (0, -22) only once it has, and (-10, 10) in face 1.
+    EXPECT_EQ(player.pixel(216, 192) != kBackdrop, lowerRight);
+    EXPECT_EQ(player.pixel(189, 164) != kBackdrop, upperLeft);
+    EXPECT_EQ(player.pixel(200, 200) != kBackdrop, movedCorner);
   }
 }
 
