@@ -1068,5 +1068,48 @@ TEST(WorldDrawing, ATextureMadeUnderADeletedOnesNameShowsInItsOverlay) {
   expectPixels(world, {{100, 100, 0x0000FF}, {163, 163, 0x0000FF}, {164, 164, 0x000000}});
 }
 
+// A world file's chained shaders take their places in their entry's chain by the place each block names, whatever
+// order the blocks come in: an engraver at 3, an inker at 1 and a painter at 2 of "toon" hang in the order inker,
+// painter, engraver. The standard shader that a chain makes for its entry draws nothing of its own: a plane that
+// wears "ink", whose inker has no lines to draw without its modifier, shows the blue backdrop, where a plane beside
+// it in the default shader shows black, unlit.
+TEST(WorldDrawing, AFilesChainedShadersHangInThePlacesTheyName) {
+  constexpr uint32_t kPainterBlock = 0xFFFFFF32, kEngraverBlock = 0xFFFFFF33, kInkerBlock = 0xFFFFFF37;
+  HandLaidPayload engraver, inker, painter, ink;
+  // Name, place, tag, then brightness, density and rotation.
+  engraver.text("toon").u32(3).u32(0).f32(100).f32(20).f32(30);
+  // Colour steps, shadow and highlight strength, style, shadow and highlight percentages.
+  painter.text("toon").u32(2).u32(0).u32(4).f32(0.5f).f32(2).u32(1).u32(30).u32(30);
+  // Line flags (boundary), offset, offset factor, line size and the line's colour, red.
+  for (auto [payload, name] : {std::pair{&inker, "toon"}, std::pair{&ink, "ink"}}) {
+    payload->text(name).u32(1).u32(0).u8(0x20).f32(0).f32(0).f32(3).f32(1).f32(0).f32(0).f32(1);
+  }
+  TestBundle bundle;
+  bundle.write("chain.w3d", HandLaidWorld()
+                                .block(kEngraverBlock, engraver)
+                                .block(kInkerBlock, inker)
+                                .block(kPainterBlock, painter)
+                                .block(kInkerBlock, ink)
+                                .bytes());
+  ASSERT_EQ(
+      authorWorldBehaviour(bundle, onBeginSprite("  w.loadFile(the moviePath & \"chain.w3d\")\n"
+                                                 "  w.bgColor = rgb(0, 0, 255)\n"
+                                                 "  s = w.shader(\"toon\").nextShader\n"
+                                                 "  put s.type, s.nextShader.type, s.nextShader.nextShader.type\n"
+                                                 "  put s.nextShader.nextShader.nextShader\n"
+                                                 "  r = w.newModelResource(\"p\", #plane)\n"
+                                                 "  r.width = 100\n"
+                                                 "  r.length = 100\n"
+                                                 "  w.newModel(\"inked\", r).shaderList = w.shader(\"ink\")\n"
+                                                 "  w.newModel(\"plain\", r).transform.position = vector(60, 0, 0)\n")),
+      "");
+  std::optional<HeadlessPlayer> player;
+  const std::string errors = playLogged(bundle, player, 4);
+  EXPECT_EQ(player->output(), "#inker #painter #engraver\n0");
+  EXPECT_EQ(errors.find("damaged"), std::string::npos) << errors;
+  EXPECT_EQ(player->pixel(180, 175), 0x0000FFu) << std::hex << player->pixel(180, 175);
+  EXPECT_EQ(player->pixel(280, 175), 0x000000u) << std::hex << player->pixel(280, 175);
+}
+
 }  // namespace
 }  // namespace ruvi
