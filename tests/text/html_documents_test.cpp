@@ -222,6 +222,37 @@ TEST(HtmlDocuments, AnExportShowsMarksAsBulletsAndEachPictureOnce) {
   }
 }
 
+// Alignment changes after a single line end read back with the lines and alignments they were: the aligned lines
+// stand in a division, where a paragraph tag read back as a blank line before them. After a blank line the paragraph
+// tag stands for it, and a page written by another program aligns a division's lines as a browser does.
+TEST(HtmlDocuments, AlignedLinesReadBackWithNoBlankLineGained) {
+  constexpr const char* kAlignments = R"(
+s = []
+repeat with i = 1 to n.paragraph.count
+  s.add(n.paragraph[i].alignment)
+end repeat
+put n.text, s)";
+  const struct {
+    const char* made;
+    const char* read;
+  } cases[] = {
+      {"m.text = \"one\" & RETURN & \"two\" & RETURN & \"three\"\nm.paragraph[2].alignment = #center",
+       "\"one\ntwo\nthree\" [#left, #center, #left]"},
+      {"m.text = \"one\" & RETURN & \"two\" & RETURN & \"three\" & RETURN & \"four\"\n"
+       "m.paragraph[1].alignment = #right\nm.paragraph[2].alignment = #center\nm.paragraph[3].alignment = #right",
+       "\"one\ntwo\nthree\nfour\" [#right, #center, #right, #left]"},
+      {"m.text = \"one\" & RETURN & RETURN & \"two\" & RETURN & \"three\"\nm.paragraph[3].alignment = #right",
+       "\"one\n\ntwo\nthree\" [#left, #left, #right, #left]"},
+      {"m.html = \"<html><body>one<div align=right>two<div>three</div>four</div>five</body></html>\"",
+       "\"one\ntwo\nthree\nfour\nfive\" [#left, #right, #right, #right, #left]"},
+  };
+  for (const auto& [made, read] : cases) {
+    SCOPED_TRACE(made);
+    EXPECT_EQ(authored(std::string("m = new(#text)\n") + made + "\nn = new(#text)\nn.html = m.html" + kAlignments),
+              read);
+  }
+}
+
 // The first end tag that closes another element than the innermost one open, with what was open; empty when every
 // element nests. Elements whose end tag a page may leave out are not counted.
 std::string misnested(std::string_view page) {

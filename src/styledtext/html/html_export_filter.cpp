@@ -20,6 +20,8 @@ constexpr uint64_t kHtmlExportFeatures = 0x1120050F;
 constexpr uint8_t kCr = 13;
 constexpr uint8_t kLf = 10;
 constexpr uint8_t kTab = 9;
+// The writer's tag lists are those the import reads by group; a division is read as a block of no group.
+constexpr const char* kDivisionTag = "div";
 constexpr int64_t kItemFontName = 257;
 constexpr int64_t kItemOddSize = 258;
 constexpr int64_t kItemEmptyLink = 260;
@@ -304,6 +306,16 @@ SteHTMLExportFilter::ListPlace SteHTMLExportFilter::listPlace(const SteParagraph
   return place;
 }
 
+void SteHTMLExportFilter::closeAlignment() {
+  if (alignedByDivision_) {
+    PutString(fmt::format("</{}>", kDivisionTag));
+    PutByte(kCr);
+  } else {
+    tag(HtmlStructureTag::P, true, true);
+  }
+  alignedByDivision_ = false;
+}
+
 void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph) {
   const bool itemBreak = std::exchange(itemBreakPending_, false);
   const ListPlace place = listPlace(paragraph);
@@ -315,13 +327,21 @@ void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph) {
     tag(listTag(kind), false, true);
     openLists_.push_back(kind);
   }
+  const bool afterLineBreak = std::exchange(afterLineBreak_, false);
   if (paragraph.alignment != alignment_) {
-    if (alignment_ == kAlignCentre || alignment_ == kAlignRight) {
-      tag(HtmlStructureTag::P, true, true);
-    }
+    if (alignment_ == kAlignCentre || alignment_ == kAlignRight) closeAlignment();
     if (paragraph.alignment == kAlignCentre || paragraph.alignment == kAlignRight) {
-      attribute("align", paragraph.alignment == kAlignCentre ? "center" : "right");
-      tag(HtmlStructureTag::P, false, true);
+      const char* align = paragraph.alignment == kAlignCentre ? "center" : "right";
+      // After a single line end a paragraph would read as a blank line before the aligned lines, where a
+      // division aligns them with none.
+      alignedByDivision_ = afterLineBreak;
+      if (alignedByDivision_) {
+        PutString(fmt::format("<{} align=\"{}\">", kDivisionTag, align));
+        PutByte(kCr);
+      } else {
+        attribute("align", align);
+        tag(HtmlStructureTag::P, false, true);
+      }
     }
     alignment_ = paragraph.alignment;
   }
@@ -493,6 +513,7 @@ bool SteHTMLExportFilter::OutputTextRun() {
             itemBreakPending_ = true;
           } else if (!preformattedAt(runStart_ + static_cast<int64_t>(at) + 1)) {
             tag(HtmlStructureTag::Br, false, true);
+            afterLineBreak_ = true;
           }
         }
         textWritten_ = false;
@@ -538,7 +559,7 @@ int16_t SteHTMLExportFilter::FinishExport() {
   closeCharacterTags(plain, 0);
   previousRunStyle_ = plain;
   if (inTable_) tag(HtmlTableTag::Table, true, true);
-  if (alignment_ == kAlignCentre || alignment_ == kAlignRight) tag(HtmlStructureTag::P, true, true);
+  if (alignment_ == kAlignCentre || alignment_ == kAlignRight) closeAlignment();
   closeLists(0);
   tag(HtmlStructureTag::Body, true, true);
   tag(HtmlStructureTag::Html, true, true);

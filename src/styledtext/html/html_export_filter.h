@@ -84,6 +84,9 @@ class SteHTMLExportFilter : public SteExportFilter {
   bool preOpen_ = false;
   std::vector<int16_t> openLists_;  // the kinds of the open list levels
   int16_t alignment_ = 0;
+  bool alignedByDivision_ = false;  // the open alignment's tag is a division's, not a paragraph's
+  bool afterLineBreak_ = false;     // the last line end was written as a single break
+  void closeAlignment();
   bool atParagraphStart_ = true;
   bool inTable_ = false;
   int64_t cellIndex_ = 0;

@@ -95,6 +95,7 @@ int16_t SteHTMLImportFilter::BeginImport() {
   baseStyle_ = globals().defaultStyle;
   styleStack_.clear();
   alignmentStack_.clear();
+  blockAligned_.clear();
   indentStack_.clear();
   tableStack_.clear();
   tables_.clear();
@@ -296,6 +297,14 @@ std::optional<HtmlTag> SteHTMLImportFilter::readTag() {
       AddImportNote(note, textPosition(), textPosition(), tag.name, false);
     } else {
       tag.block = html_FindWord(kHtmlBlockTags, tag.name) != 0;
+      if (tag.block && !closing && nameEnd < text.size()) {
+        // A block aligns its lines as a paragraph does, with the words of a paragraph's attributes.
+        HtmlTag words;
+        words.group = HtmlGroup::Style;
+        parseAttributes(words, std::string_view(text).substr(nameEnd));
+        if (const auto* align = words.find(static_cast<int16_t>(HtmlStyleAttr::Align)))
+          tag.blockAlignment = html_AlignValue(align->value);
+      }
     }
   }
   return tag;
@@ -374,7 +383,7 @@ int16_t SteHTMLImportFilter::ReadNext() {
       stop = readEntity() != 0;
     } else if (byte == '<') {
       const auto tag = readTag();
-      if (tag && tag->block && !rawMode_) stop = blockBreak() != 0;
+      if (tag && tag->block && !rawMode_) stop = blockBreak(*tag) != 0;
       if (!tag || tag->group == HtmlGroup::None) continue;
       const bool listingEnd =
           tag->group == HtmlGroup::Structure && tag->code == -static_cast<int16_t>(HtmlStructureTag::Listing);

@@ -30,7 +30,8 @@ struct HtmlTag {
   bool closing = false;
   std::string name;
   std::vector<HtmlAttribute> attributes;
-  bool block = false;  // a block that no group handles, which breaks the line
+  bool block = false;           // a block that no group handles, which breaks the line
+  int16_t blockAlignment = -1;  // the alignment such a block gives its lines, or none
 
   const HtmlAttribute* find(int16_t attribute) const;
 };
@@ -153,8 +154,9 @@ class SteHTMLImportFilter : public SteImportFilter {
   // Reads past everything up to the closing tag of `name`.
   void skipContent(std::string_view name);
   void closeLink(int64_t at);
-  // The line break at either end of a block that no group handles.
-  int16_t blockBreak();
+  // The line break at either end of a block that no group handles, and the alignment it gives its lines.
+  int16_t blockBreak(const HtmlTag& tag);
+  std::vector<bool> blockAligned_;  // for each open block, whether it pushed an alignment
 
   std::array<int64_t, kHtmlStyleCount> styleIds_{};
   SteStyleRecord baseStyle_;

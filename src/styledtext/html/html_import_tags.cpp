@@ -669,8 +669,24 @@ void SteHTMLImportFilter::closeLink(int64_t at) {
   }
 }
 
-int16_t SteHTMLImportFilter::blockBreak() {
-  if (collectingTitle_ || itemWaiting_) return 0;
+int16_t SteHTMLImportFilter::blockBreak(const HtmlTag& tag) {
+  // Alignment is a paragraph's, which cells and the title have none of.
+  const bool aligns = !tag.closing && tag.blockAlignment >= 0 && tableStack_.empty() && !collectingTitle_;
+  if (!tag.closing) {
+    blockAligned_.push_back(aligns);
+  } else if (!blockAligned_.empty()) {
+    if (blockAligned_.back()) popAlignment();
+    blockAligned_.pop_back();
+  }
+  const auto align = [&] {
+    if (!aligns) return;
+    alignmentStack_.push_back(paragraph_.alignment);
+    paragraph_.alignment = tag.blockAlignment;
+  };
+  if (collectingTitle_ || itemWaiting_) {
+    align();
+    return 0;
+  }
   if (!tableStack_.empty()) {
     // Inside a cell the break is owed until something visible follows, so that a block at the cell's end adds none.
     if (cellHasText_) pendingLineFeed_ = true;
@@ -678,6 +694,7 @@ int16_t SteHTMLImportFilter::blockBreak() {
   }
   flush();
   lineEndUnlessAtStart();
+  align();
   paragraphEnd();
   return 1;
 }
