@@ -288,6 +288,38 @@ TEST(NetScript, TheMovieHearsOfStreamsAndGoesToANetMovie) {
   EXPECT_EQ(output, "[1, 0]\"arrived\"");
 }
 
+// The handler is the author's own: a script error in it is reported as one in any handler, and stops that call only.
+// Later changes still reach it and the movie plays on.
+TEST(NetScript, AScriptErrorInTheStreamStatusHandlerIsReported) {
+  TestBundle bundle;
+  bundle.write("feed.txt", "twelve bytes");
+  const auto web = ServerProcess::web(bundle);
+  ASSERT_EQ(bundle.author("a.vmov", "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kText",
+                          {{"kText", fmt::format(R"(on startMovie
+                                                      tellStreamStatus(1)
+                                                      getNetText("{0}")
+                                                    end
+                                                    on exitFrame
+                                                      go the frame
+                                                    end
+                                                    on streamStatus url, state
+                                                      if state <> "Complete" then exit
+                                                      put state
+                                                      put 1 / 0
+                                                      put "not reached"
+                                                    end)",
+                                                 web.url("/feed.txt"))}}),
+            "");
+  HeadlessPlayer player(bundle);
+  std::string output;
+  eventually([&] { return !player.tick() || (output += player.output()).find("error") != std::string::npos; });
+  player.tick(3);
+  output += player.output();
+  std::erase(output, '\n');  // the lines may come in one tick or in two
+  EXPECT_EQ(output, "\"Complete\"error 6");
+  EXPECT_TRUE(player.tick());
+}
+
 // A movie that gotoNetMovie cannot open, whose transfer was cut short or reset or whose file is damaged, ends its
 // operation with an error, and the movie that asked for it plays on; the log names the file and why.
 TEST(NetScript, AMovieThatDoesNotArriveWholeLeavesTheMovieThatPlays) {

@@ -1,5 +1,6 @@
 // The manager's answers about the state of a URL, and its calls of the movie's `streamStatus` handler.
 #include "interfaces/host/player.h"
+#include "interfaces/host/utilities.h"
 #include "net/mio/net_download.h"
 #include "net/mio/net_manager.h"
 #include "registry/files/file_object.h"
@@ -14,6 +15,14 @@ void getFileStatus(IZunPathName& path, StreamStatusRecord& status) {
   status.bytesSoFar = status.bytesTotal;
   status.state = failed(result) ? StreamState::Error : StreamState::Complete;
   if (failed(result)) status.error = shortCode(result);
+}
+
+// The handler is the author's, so a script error in it is reported as one in any handler is; the transfers go on.
+void callStatusHandler(IZunCallback& callback, IZunVtMovie& movie, ValueSpan arguments) {
+  const auto utilities = query<IZunVtUtils>(callback);
+  if (utilities) utilities->SetHandlerCallFlag(movie, true);
+  movie.CallHandler(sym_NameStoreFind("streamStatus"), arguments, nullptr);
+  if (utilities) utilities->SetHandlerCallFlag(movie, false);
 }
 
 }  // namespace
@@ -103,7 +112,7 @@ void NetManagerObject::reportChanges() {
     if (change->ended()) std::erase(records_, record);
     const ScriptValue args[] = {change->url, streamStateName(change->state), change->progress.received,
                                 change->progress.contentLength, shortCode(change->result)};
-    target->CallHandler(sym_NameStoreFind("streamStatus"), args, nullptr);
+    callStatusHandler(*callback_, *target, args);
   }
 }
 
