@@ -522,6 +522,27 @@ TEST(TextSprites, SendTheClickedLinkAndItsRangeToTheSpriteScript) {
   EXPECT_EQ(player.output(), "[\"say \"hi\"\", [4, 7], 1]");
 }
 
+// The link's handler is the author's own: a script error in it is reported as one in any handler, and the next click
+// reaches it again.
+TEST(TextSprites, ReportAScriptErrorInTheLinksHandler) {
+  TestBundle bundle;
+  authorTextMovie(
+      bundle,
+      R"script(m.html = "<html><body bgcolor=#FFFFFF>go <a href=" & QUOTE & "x" & QUOTE & ">here</a> now</body></html>"
+    m.fontSize = 20
+    b = new(#script)
+    b.scriptType = #score
+    b.scriptText = "on hyperlinkClicked me, data" & RETURN & "put data" & RETURN & "put 1 / 0" & RETURN & "end")script",
+      "sprite(1).scriptNum = b.number");
+  HeadlessPlayer player(bundle);
+  player.tick(10);
+  for (int click = 0; click < 2; ++click) {
+    player.click({20 + 35, 40 + 10});
+    player.tick(5);
+  }
+  EXPECT_EQ(player.output(), "\"x\"\nerror 6\n\"x\"\nerror 6");
+}
+
 // A click on a link reaches the movie's scripts when no script of the sprite takes it, and there too the current
 // sprite is the one clicked, whatever the player was busy with when the link sent it.
 TEST(TextSprites, SendALinkClickToTheMovieWithTheClickedSpriteAsTheCurrentOne) {

@@ -11,6 +11,7 @@
 #include "interfaces/host/movie.h"
 #include "interfaces/host/player.h"
 #include "interfaces/host/text_services.h"
+#include "interfaces/host/utilities.h"
 #include "interfaces/kit/module_object.h"
 #include "platform/base/clock.h"
 #include "platform/base/log.h"
@@ -151,12 +152,16 @@ void CTextSprite::linkClicked(std::string_view linkText, int64_t start, int64_t 
   if (!lists || failed(lists->NewList(range))) return;
   (void)lists->Append(range, start + 1);
   (void)lists->Append(range, end);
-  // Sent as the movie's sendSprite would send it, so that behaviours receive it with `me` first.
+  // Sent as the movie's sendSprite would send it, so that behaviours receive it with `me` first. The handler is the
+  // author's, so a script error in it is reported as one in any handler is.
   Ref<IZunVtMovie> movie;
   if (failed(vtSprite->GetMovie(movie)) || !movie) return;
   const ScriptValue args[] = {ScriptValue(int64_t{vtSprite->GetSpriteChannel()}),
                               ScriptValue(ModuleServices::symbolFor("hyperlinkClicked")), ScriptValue(linkText), range};
+  const auto utilities = query<IZunVtUtils>(host_);
+  if (utilities) utilities->SetHandlerCallFlag(*movie, true);
   (void)movie->CallHandler(ModuleServices::symbolFor("sendSprite"), args, nullptr);
+  if (utilities) utilities->SetHandlerCallFlag(*movie, false);
 }
 
 ZunResult CTextSprite::SetCallback(IZunMmSpriteCallback* callback) { return DefaultActor::SetCallback(callback); }
