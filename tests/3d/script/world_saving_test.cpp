@@ -183,6 +183,25 @@ TEST(WorldSaving, UserDataThatScriptsKeepComesBackAsText) {
   EXPECT_EQ(player.output(), "[#score: \"5\", #tags: \"[1, \"two\"]\"] [#label: \"a b=c\"] [:]");
 }
 
+// A node's user properties that scripts only read are written again as the file had them, its own spacing and all;
+// those that a script changed are written as the script left them. The group comes from a file of another writer.
+TEST(WorldSaving, UserPropertiesThatScriptsOnlyReadAreWrittenAsTheyCame) {
+  constexpr uint32_t kGroupBlock = 0xFFFFFF77;
+  const std::string kText = " a=1;\r\nb=two words;";
+  HandLaidPayload group;
+  group.text("g").text("World").text(kText).identity();
+  for (const float f : {0.0f, 0.0f, -1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f}) group.f32(f);
+  TempFolder folder;
+  folder.write("in.w3d", HandLaidWorld().block(kGroupBlock, group).bytes());
+  EXPECT_EQ(
+      authored("m = new(#quellarin3d)\nm.loadFile(kIn)\nput m.group(\"g\").userData\nm.savew3d(kRead)\n"
+               "m.group(\"g\").userData.a = 3\nm.savew3d(kChanged)",
+               {{"kIn", folder / "in.w3d"}, {"kRead", folder / "read.w3d"}, {"kChanged", folder / "changed.w3d"}}),
+      "[#a: \"1\", #b: \"two words\"]");
+  EXPECT_NE(folder.read("read.w3d").find(kText), std::string::npos);
+  EXPECT_NE(folder.read("changed.w3d").find("a=3;b=two words;"), std::string::npos);
+}
+
 // A model's block has no room for how the model sorts its blended faces or for its debug display: a save names both,
 // and the model comes back without them.
 TEST(WorldSaving, AModelsAlphaSortAndDebugDisplayAreNamedAsLeftOut) {
