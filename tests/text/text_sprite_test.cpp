@@ -132,7 +132,7 @@ TEST(TextSprites, TakeTypedCharactersAndBackspacesWhenEditable) {
 
 // A click in an editable text puts the caret at the boundary nearest to it, a drag selects from the press to the
 // release, and shift extends the selection to the click; typing goes there, and undo takes back only what was typed
-// since the caret last moved. In "mmmm" at 40 points each letter is 33 pixels wide, from the text's left at x = 20.
+// since the caret last moved. In "mmmm" at 40 points each letter is 39 pixels wide, from the text's left at x = 20.
 TEST(TextSprites, PutTheCaretWhereAClickInEditableTextFalls) {
   const auto press = [](GfxPoint at, uint8_t modifiers = 0) {
     return EventRecord{.type = EventType::TouchBegan, .point = at, .modifiers = modifiers};
@@ -155,7 +155,7 @@ TEST(TextSprites, PutTheCaretWhereAClickInEditableTextFalls) {
   player.key(0, 'y');
   player.key(0, 'z', kCtrl);
   player.post(press({20 + 2, 55}));
-  player.post(release({20 + 60, 55}));
+  player.post(release({20 + 70, 55}));
   player.key(0, 'a');
   player.click({20 + 2, 55});
   player.post(press({20 + 300, 55}, kModifierShift));
