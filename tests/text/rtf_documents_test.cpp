@@ -378,6 +378,18 @@ TEST(RtfDocuments, FacesEndWhereTheDocumentEndsThem) {
             "[[1, 1, 1, 1, 1, 1, 1, 1], 1]");
 }
 
+// Thick, dashed and wavy underlines, as word processors write them, underline their words as the plain underline does
+// and end as it does, where their words read plain before.
+TEST(RtfDocuments, EveryKindOfUnderlineUnderlines) {
+  TempFolder folder;
+  AuthoringSession session;
+  folder.write("lines.rtf",
+               R"({\rtf1\ansi a {\ulth thick} {\ulwave wavy} \uldashd dashed\ulnone  b \ulthd c\ulthd0  d\par})");
+  EXPECT_EQ(imported(session, folder / "lines.rtf",
+                     "s = []\nrepeat with i = 1 to 7\n  s.add(m.word[i].fontStyle)\nend repeat\nput s"),
+            "[[#plain], [#underline], [#underline], [#underline], [#plain], [#underline], [#plain]]");
+}
+
 // Plain resets the font with the faces and the size, to the document's default; a font word after it still
 // chooses its own, and a plain inside a group leaves the text after the group in the group's font.
 TEST(RtfDocuments, PlainGoesBackToTheDefaultFont) {

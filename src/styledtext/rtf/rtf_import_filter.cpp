@@ -42,6 +42,11 @@ int hexDigit(uint8_t c) {
 // Groups that hold the mark a list item shows, for readers that do not number paragraphs; the formatting words in
 // them are the mark's, and the item's paragraph format holds again after them.
 constexpr std::string_view kParagraphKeepingWords[] = {"listtext", "pntext"};
+// Underlines that only the look of their line tells apart, thick, dashed or wavy, as word processors write them: each
+// reads as the plain underline, and ends as it does.
+constexpr std::string_view kUnderlineVariants[] = {"uldash",    "uldashd",    "uldashdd", "ulhwave",   "ulldash",
+                                                   "ulth",      "ulthd",      "ulthdash", "ulthdashd", "ulthdashdd",
+                                                   "ulthldash", "ululdbwave", "ulwave"};
 
 constexpr RtfList kLookupOrder[] = {RtfList::Special,   RtfList::Destination, RtfList::Document, RtfList::Page,
                                     RtfList::Paragraph, RtfList::Character,   RtfList::Table,    RtfList::Info};
@@ -197,6 +202,13 @@ RtfControlWord SteRTFImportFilter::ReadControlWord() {
   const size_t digits = word.find_first_of("-0123456789");
   const int16_t number = digits == std::string::npos ? 0 : ReadRtfNumber(std::string_view(word).substr(digits));
   const std::string_view name = std::string_view(word).substr(0, digits);
+  if (std::find(std::begin(kUnderlineVariants), std::end(kUnderlineVariants), name) != std::end(kUnderlineVariants)) {
+    answer.list = RtfList::Character;
+    answer.index = static_cast<uint16_t>(RtfCharacter::Ul);
+    answer.number = number;
+    answer.hasNumber = digits != std::string::npos;
+    return answer;
+  }
   answer.keepsParagraph = std::find(std::begin(kParagraphKeepingWords), std::end(kParagraphKeepingWords), name) !=
                           std::end(kParagraphKeepingWords);
   UnknownWord(name, number);
