@@ -1111,5 +1111,26 @@ TEST(WorldDrawing, AFilesChainedShadersHangInThePlacesTheyName) {
   EXPECT_EQ(player->pixel(280, 175), 0x000000u) << std::hex << player->pixel(280, 175);
 }
 
+// A model that wears the render texture that it is drawn into is drawn there without it, as it is drawn wearing no
+// texture: the green ball at the middle of the texture's image reads alike both ways, where the texture's own empty
+// pixels made it black.
+TEST(WorldDrawing, AModelDrawnIntoTheTextureItWearsIsDrawnThereWithoutIt) {
+  PlayedWorld world(
+      onBeginSprite("  s = w.newShader(\"green\", #standard)\n"
+                    "  s.emissive = rgb(0, 255, 0)\n"
+                    "  w.newModel(\"ball\", w.newModelResource(\"ball\", #sphere)).shaderList = s\n"
+                    "  plain = w.newTexture(\"plain\", #renderTexture, 64, 64)\n"
+                    "  worn = w.newTexture(\"worn\", #renderTexture, 64, 64)\n"
+                    "  s.texture = void\n"
+                    "  sprite(1).renderToTexture(c, plain)\n"
+                    "  s.texture = worn\n"
+                    "  sprite(1).renderToTexture(c, worn)\n"
+                    "  put plain.image.getPixel(32, 32), worn.image.getPixel(32, 32)\n"
+                    "  put plain.image.getPixel(32, 32) = worn.image.getPixel(32, 32)\n"));
+  const std::string output = world.player->output();
+  EXPECT_NE(output.find("\n1"), std::string::npos) << output;
+  EXPECT_EQ(output.find("rgb(0, 0, 0)"), std::string::npos) << output;
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -213,6 +213,9 @@ bool CQLXShaderLitTexture::bindLayer(QLXRenderLayer2* layer, QLXPalette* texture
   *image = texture(textures, unit, &found);
   if (!*image || qlxFailed((*image)->Bind(layer, unit))) {
     if (!*image && !noEntry(found)) *result = found;
+    // A bind can fail after it switched the unit on, as for the render texture that the layer draws into now, or one
+    // that nothing has drawn into yet: the layer is left out of the draw.
+    layer->Disable(QLXFeature::TextureUnit, unit);
     return false;
   }
   layer->Enable(QLXFeature::TextureUnit, unit);
