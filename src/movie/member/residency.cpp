@@ -44,14 +44,17 @@ void trace(StageContext* stage, const MemberRecord& member, MemberTraceEvent eve
   if (stage) trace_MemberEvent(*stage, member, event);
 }
 
+// What a load answers when its stored data is not what the member can read: a chunk that does not fit its member's
+// type, or text that does not parse, is damage as much as a damaged container is.
+constexpr PlayerError kDamageErrors[] = {PlayerError::DamagedData, PlayerError::WrongMemberType,
+                                         PlayerError::BadTextChunk};
+
 // Damaged media would only leave the stage empty, so the log says so, once a member, naming it and its file. The
 // member is left out and the rest plays on: the error does not stay behind to fail the entry point that drew it
 // (a `go the frame` that would end a movie of one frame), though the latest error still tells of it.
 void reportDamage(StageContext* stage, MemberRecord& member, const ErrorRecord& errorBefore) {
   ErrorRecord& error = member.player->errors.current;
-  // A load that answers the wrong type found chunks that do not fit the member, which is damage too.
-  const bool damaged = error.code == PlayerError::DamagedData || error.code == PlayerError::WrongMemberType;
-  if (!damaged || error.text == errorBefore.text) return;
+  if (std::ranges::count(kDamageErrors, error.code) == 0 || error.text == errorBefore.text) return;
   error = errorBefore;
   // The media of a linked member is its file, which a module that opens the file itself names.
   const bool linked = mbr_IsLinked(member);
