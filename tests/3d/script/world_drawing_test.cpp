@@ -697,6 +697,93 @@ TEST(WorldDrawing, AProgressiveMeshCodedByHandShowsWhatItsStepsMake) {
   }
 }
 
+// A progressive square of two faces that carries its adjacency: face 0 at sync entry 0, face 1 at 2, of four steps.
+// Each new face brings its flag byte (bits 0-1 the corner at which it collapses, 3 for none), the byte of each edge
+// (the linked face's edge, bit 2 for an edge that runs down the vertex numbers) and for each edge the face across it:
+// kind 5 a face counted from the faces read so far, kind 4 one numbered in a uniform context. The diagonal links face
+// 0's edge 1 with face 1's edge 2; every other edge links its face to itself.
+std::string linkedSquare() {
+  enum : uint32_t { kDeclaration = 0xFFFFFF45, kSyncTables = 0xFFFFFF44, kStream = 0xFFFFFF46, kGeometryLimit = 256 };
+  constexpr uint32_t kNeighbourFlag = 2, kPositionsAndNormals = 0x03;
+  HandLaidPayload declaration;
+  declaration.text("S").u32(kNeighbourFlag).u32(1);
+  declaration.u32(4).u32(2).u32(0).u32(2).f32(0).u32(kPositionsAndNormals).u32(0);
+  declaration.f32(0).f32(0).f32(0).f32(100).f32(1);
+  declaration.f32(0.5f).f32(1.0f / 16).f32(1.0f / 64).f32(1.0f / 64).f32(0.01f).u32(4);
+  HandCodedStream sync(kGeometryLimit);
+  sync.text("S").compressed(1, 0).compressed(1, 2);
+
+  HandCodedStream s(kGeometryLimit);
+  s.text("S").u32(4);
+  // A corner of the square from the origin by 40 half units each way, the signs given; its normal the pole.
+  const auto corner = [&](uint8_t signs) {
+    s.compressed8(6, 4).compressed8(7, signs).compressed(8, 40).compressed(8, 40).compressed(8, 0);
+    s.compressed8(10, 4).compressed8(11, 0).compressed(12, 64).compressed(1025, 0);
+    s.compressed(18, 0);
+  };
+  const auto adjacency = [&](uint8_t flags, std::array<uint8_t, 3> edges) {
+    s.compressed8(29, flags);
+    for (const uint8_t edge : edges) s.compressed8(30, edge);
+  };
+  s.compressed(1, 3).compressed(3, 0).compressed(2, 1).compressed(4, 0);
+  corner(3), corner(2), corner(0);  // (-20, -20), (20, -20), (20, 20)
+  for (uint32_t d = 0; d < 3; ++d) s.compressed8(25, 1).compressed(26, d);
+  adjacency(3, {0, 2 | 4, 2});
+  for (const uint32_t face : {0u, 1u, 0u}) s.compressed8(31, 5).compressed(32, 0).compressed(33, face);
+  s.compressed(1, 1).compressed(3, 0).compressed(2, 1).compressed(4, 0);
+  corner(1);  // (-20, 20)
+  // face 1: vertices 0 and 2 by number, then the new one
+  s.compressed8(25, 0).u32(0).compressed8(25, 0).u32(2).compressed8(25, 1).compressed(26, 0);
+  adjacency(1, {0, 1 | 4, 1});
+  s.compressed8(31, 5).compressed(32, 0).compressed(33, 0);
+  s.compressed8(31, 5).compressed(32, 0).compressed(33, 0);
+  s.compressed8(31, 4).compressed(32, 0).compressed(1024 + 1, 0);
+  return HandLaidWorld()
+      .block(kDeclaration, declaration)
+      .block(kSyncTables, sync.payload())
+      .block(kStream, s.payload())
+      .bytes();
+}
+
+// An inker draws a progressive mesh's boundaries from the adjacency that the file gives and the resolution keeps in
+// step: at half its detail the square shows face 0 alone, whose diagonal is then a boundary, since face 1 leaves the
+// diagonal's ring through its collapse corner; at full detail face 1 is back in the ring and the diagonal is inside.
+TEST(WorldDrawing, AProgressiveMeshsAdjacencyFollowsItsLevelOfDetail) {
+  TestBundle bundle;
+  bundle.write("square.w3d", linkedSquare());
+  const std::string behaviour = "global gFrames\n" +
+                                onBeginSprite(
+                                    "  w.loadFile(the moviePath & \"square.w3d\")\n"
+                                    "  w.newLight(\"sun\", #ambient).color = rgb(255, 255, 255)\n"
+                                    "  m = w.newModel(\"m\", w.modelResource(\"S\"))\n"
+                                    "  m.addModifier(#lod)\n"
+                                    "  m.lod.auto = FALSE\n"
+                                    "  m.addModifier(#inker)\n"
+                                    "  m.inker.lineColor = rgb(255, 0, 0)\n"
+                                    "  m.inker.silhouettes = FALSE\n"
+                                    "  m.inker.creases = FALSE\n"
+                                    "  m.inker.useLineOffset = TRUE\n"
+                                    "  m.inker.lineOffset = -100\n"
+                                    "  gFrames = 0\n") +
+                                "on enterFrame me\n"
+                                "  gFrames = gFrames + 1\n"
+                                "  sprite(1).member.model(\"m\").lod.level = [50, 100, 50][min(3, 1 + gFrames / 20)]\n"
+                                "end\n";
+  ASSERT_EQ(authorWorldBehaviour(bundle, behaviour), "");
+  HeadlessPlayer player(bundle);
+  constexpr uint32_t kRed = 0xFF0000, kBackdrop = 0x000000;
+  // The middle of the sprite, (200, 175), and (211, 164) lie on the diagonal; (189, 164) in face 1. A frame takes two
+  // ticks: each look falls in the middle of twenty frames at one level.
+  for (const auto& [ticks, half] : {std::pair{20, true}, {40, false}, {40, true}}) {
+    SCOPED_TRACE(half ? "at half detail" : "at full detail");
+    ASSERT_TRUE(player.tick(ticks));
+    EXPECT_EQ(player.output(), "");
+    EXPECT_EQ(player.pixel(200, 175) == kRed, half);
+    EXPECT_EQ(player.pixel(211, 164) == kRed, half);
+    EXPECT_EQ(player.pixel(189, 164) == kBackdrop, half);
+  }
+}
+
 // An inker's boundary lines lie in the plane of the faces they edge. The depth test they pass is the strict one, so
 // where a face of the mesh lies under a line (a small square laid on a larger one) the face hides it, and only the
 // line offset brings it forward; the outer edge shows either way, along its pixels that no face covers.
