@@ -66,6 +66,16 @@ TEST(HtmlDocuments, ASavedPageKeepsEveryWord) {
             "The launch went well.\nTimeline\t\nTime\tEvent\nT-10\tCount\n\n\u00A9 2026 Example\n");
 }
 
+// A search form as pages write one: each control is a box of its own on the page, so the words of the labels, the
+// options and the buttons stay apart, where they ran together as one word. No blank opens a line or ends a cell.
+TEST(HtmlDocuments, AFormKeepsTheWordsOfItsControlsApart) {
+  EXPECT_EQ(imported("<html><body><form action=\"/s\"><label for=q>Search</label><input id=q name=q><select name=in>"
+                     "<option>all</option><option selected>news</option></select><button type=submit>Go</button>"
+                     "<br><textarea>Notes</textarea>here</form><table><tr><td>x<input>y</td><td>"
+                     "<input type=checkbox>z</td></tr></table></body></html>"),
+            "Search all news Go\nNotes here\nx y\tz\n");
+}
+
 // A converter's page lays out its head on lines of their own; the heading that begins the body still begins the
 // text.
 TEST(HtmlDocuments, APageBeginsWithItsFirstHeading) {

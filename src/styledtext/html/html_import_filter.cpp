@@ -96,6 +96,7 @@ int16_t SteHTMLImportFilter::BeginImport() {
   styleStack_.clear();
   alignmentStack_.clear();
   blockAligned_.clear();
+  controlBlankOwed_ = false;
   indentStack_.clear();
   tableStack_.clear();
   tables_.clear();
@@ -286,6 +287,7 @@ std::optional<HtmlTag> SteHTMLImportFilter::readTag() {
     // A style sheet is read by no one here, and its rules are not text.
     skipContent(kStyleSheetTag);
   } else if (tag.group == HtmlGroup::None) {
+    tag.control = html_FindWord(kHtmlControlTags, tag.name) != 0;
     if (UnknownTagHook(tag.name, text, closing) != 0) {
       styleChanged_ = !(baseStyle_ == currentStyle_);
       fontChanged_ = !(baseFont_ == currentFont_);
@@ -384,6 +386,7 @@ int16_t SteHTMLImportFilter::ReadNext() {
     } else if (byte == '<') {
       const auto tag = readTag();
       if (tag && tag->block && !rawMode_) stop = blockBreak(*tag) != 0;
+      if (tag && tag->control && !rawMode_) controlBlankOwed_ = true;
       if (!tag || tag->group == HtmlGroup::None) continue;
       const bool listingEnd =
           tag->group == HtmlGroup::Structure && tag->code == -static_cast<int16_t>(HtmlStructureTag::Listing);
@@ -405,8 +408,11 @@ int16_t SteHTMLImportFilter::ReadNext() {
       if (keepWhiteSpace_ && byte == ' ') {
         lastOutput_ = '!';
       }
-      const bool spaceFirst = spaceAfterBody_ && byte > ' ' && OutputChar(' ') != 0;
+      // A control's blank goes only between words: none at a line's start or at the end of a cell.
+      const bool owed = spaceAfterBody_ || (controlBlankOwed_ && lastOutput_ > ' ');
+      const bool spaceFirst = owed && byte > ' ' && OutputChar(' ') != 0;
       if (byte > ' ') spaceAfterBody_ = false;
+      if (byte >= ' ') controlBlankOwed_ = false;
       stop = outputText(byte) != 0 || spaceFirst;
     } else if (lastOutput_ > ' ') {
       if (bodyClosed_)

@@ -32,6 +32,7 @@ struct HtmlTag {
   std::vector<HtmlAttribute> attributes;
   bool block = false;           // a block that no group handles, which breaks the line
   int16_t blockAlignment = -1;  // the alignment such a block gives its lines, or none
+  bool control = false;         // a form control, which keeps its words apart from those around it
 
   const HtmlAttribute* find(int16_t attribute) const;
 };
@@ -157,6 +158,7 @@ class SteHTMLImportFilter : public SteImportFilter {
   // The line break at either end of a block that no group handles, and the alignment it gives its lines.
   int16_t blockBreak(const HtmlTag& tag);
   std::vector<bool> blockAligned_;  // for each open block, whether it pushed an alignment
+  bool controlBlankOwed_ = false;   // a form control stood since the last text: a blank before the next word
 
   std::array<int64_t, kHtmlStyleCount> styleIds_{};
   SteStyleRecord baseStyle_;
