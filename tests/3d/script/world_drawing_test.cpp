@@ -819,6 +819,44 @@ TEST(WorldDrawing, AnInkersLineInThePlaneOfAFaceShowsOnlyWithItsLineOffset) {
   }
 }
 
+// An open edge is placed by the boundary rule from the two vertices that continue the boundary either way: on a strip
+// of six faces whose lower edge dips from y = -10 to -30 and back, the middle of that edge moves from -30 to
+// 0.5625 (-30 - 30) - 0.0625 (-10 - 10) = -32.5, where the average of its ends would leave it.
+TEST(WorldDrawing, ASubdividedMeshsOpenEdgeFollowsTheBoundaryRule) {
+  const std::string strip =
+      "  r = w.newMesh(\"strip\", 6, 8)\n"
+      "  r.vertexList = [vector(-45, -10, 0), vector(-15, -30, 0), vector(15, -30, 0), vector(45, -10, 0), "
+      "vector(-45, 30, 0), vector(-15, 30, 0), vector(15, 30, 0), vector(45, 30, 0)]\n"
+      "  repeat with i = 1 to 3\n"
+      "    r.face[2 * i - 1].vertices = [i, i + 1, i + 5]\n"
+      "    r.face[2 * i].vertices = [i, i + 5, i + 4]\n"
+      "  end repeat\n"
+      "  r.build()\n"
+      "  s = w.newShader(\"white\", #standard)\n"
+      "  s.emissive = rgb(255, 255, 255)\n"
+      "  s.texture = void\n"
+      "  k = w.newModel(\"strip\", r)\n"
+      "  k.shaderList = s\n"
+      "  k.addModifier(#sds)\n"
+      "  k.sds.subdivision = #uniform\n"
+      "  k.sds.depth = kDepth\n"
+      "  c.projection = #orthographic\n"
+      "  c.orthoHeight = 150\n";
+  for (const auto& [depth, below] : {std::pair{0, 30.0}, {1, 32.5}, {2, 32.5}}) {
+    SCOPED_TRACE("depth " + std::to_string(depth));
+    PlayedWorld world(onBeginSprite(replacingAll(strip, "kDepth", std::to_string(depth))), 6);
+    EXPECT_EQ(world.player->output(), "");
+    // White pixels from the middle of the sprite down, and up to the straight upper edge.
+    const auto reach = [&](int dy) {
+      int k = 0;
+      while (k < 75 && near(world.pixel(200, 175 + k * dy), 0xFFFFFF)) ++k;
+      return k;
+    };
+    EXPECT_NEAR(reach(1), below, 0.5);
+    EXPECT_NEAR(reach(-1), 30, 1);
+  }
+}
+
 // Lights that together are far brighter than white light a textured plane no further than white, so it shows its
 // texture's own colour, as does an overlay of that texture, which no light darkens either.
 TEST(WorldDrawing, ATextureLitBeyondWhiteShowsItsOwnColour) {
