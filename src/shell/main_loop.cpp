@@ -21,6 +21,7 @@ namespace ruvi {
 namespace {
 
 constexpr int64_t kTickMicroseconds = 1'000'000 / kTicksPerSecond;
+constexpr uint64_t kLeastTurnMicroseconds = 1000;
 
 int fail(std::string_view reason) {
   logLine("{}", reason);
@@ -78,8 +79,17 @@ int play(Settings settings, const PlayOptions& options) {
     return options.ticks && (clock ? clock->ticksPassed() : turns) >= *options.ticks;
   };
   std::optional<Frame> lastShown;
+  uint64_t lastTurn = 0;
   engine.endRunWhen([&] {
     if (shell_EndSignalled()) return true;
+    // A script that runs for ever reads the stepped clock too seldom to move it on by itself, and would hold the run
+    // on its tick for ever. So each turn that the shell gets takes a millisecond at least, about what the work between
+    // two turns takes on the real clock.
+    if (clock) {
+      const uint64_t sinceLastTurn = time_Microseconds() - lastTurn;
+      if (sinceLastTurn < kLeastTurnMicroseconds) time_Wait(kLeastTurnMicroseconds - sinceLastTurn);
+      lastTurn = time_Microseconds();
+    }
     if (clock && ranOut(0) && !lastShown) lastShown = engine.window().readBack();
     return lastShown.has_value();
   });

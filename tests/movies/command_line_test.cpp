@@ -86,6 +86,23 @@ TEST(CommandLine, AnswersTheExitStatusOfEachKindOfRun) {
   }
 }
 
+// A script that never ends holds the movie's clock still, but the run still ends when its ticks run out, as it would
+// for a user who closed the window: the script stops there and the player ends as after any run.
+TEST(CommandLine, AHeadlessRunEndsWhenItsTicksRunOutInAScriptThatNeverEnds) {
+  TestBundle bundle;
+  authorMovie(bundle, "ormel.vmov", "on startMovie\nrepeat while TRUE\nend repeat\nend");
+  bundle.author("javascript.vmov",
+                "m = new(#script)\nm.scriptType = #movie\nm.scriptSyntax = #javascript\nm.scriptText = kMovie\n"
+                "beginRecording\nupdateFrame\nendRecording",
+                {{"kMovie", "function exitFrame() { while (true) {} }"}});
+  for (const std::string movie : {"ormel", "javascript"}) {
+    bundle.write(movie + "/ruvi.ini", "[Movies]\n1=../" + movie + ".vmov\n");
+    const Outcome outcome = runPlayer(bundle, "--headless --ticks 5 " + movie);
+    EXPECT_EQ(outcome.status, 0) << movie << "\n" << outcome.errors;
+    EXPECT_EQ(outcome.errors, "") << movie;
+  }
+}
+
 // What only some movies need, JavaScript and secure connections, lies in modules beside the player, opened on first
 // use. A copy of the player that has none beside it plays the same movie on: its script in JavaScript fails to
 // compile with an error that names the missing module, and an https address fails as a secure connection that cannot
@@ -124,7 +141,8 @@ TEST(CommandLine, APlayerWithoutItsModulesSaysWhichIsMissingAndPlaysOn) {
   };
   for (const auto& [program, status, output, errors] : cases) {
     SCOPED_TRACE(program);
-    const std::string command = "cd '" + bundle.path() + "' && '" + program + "' --headless --ticks 5 . 2>errors.txt";
+    // The loop that waits for the handshake spends the run's ticks, as it would spend the real clock's.
+    const std::string command = "cd '" + bundle.path() + "' && '" + program + "' --headless --ticks 60 . 2>errors.txt";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_TRUE(pipe);
     std::string printed;
