@@ -412,6 +412,17 @@ TEST(MemberScripting, EveryMemberHasTheCommonProperties) {
   EXPECT_EQ(get(1, Code::AutoHilite), 1);
 }
 
+// The integer 0 clears a member's thumbnail. No kind of member keeps a picture given as its thumbnail, so the picture
+// is refused where it used to be taken in silence and read back VOID; a value of another kind is refused too.
+TEST(MemberScripting, AThumbnailPictureIsRefusedWhereNoMemberKeepsIt) {
+  for (const char* type : {"bitmap", "field", "richText", "picture", "shape", "script"}) {
+    expectCases(std::string("p = new(#bitmap); p.image = image(4, 4, 32); m = new(#") + type + ")",
+                {{"m.thumbnail = 0; put the result, m.thumbnail", "VOID VOID"},
+                 {"m.thumbnail = p.picture", "error 57"},
+                 {"m.thumbnail = 5", "error 121"}});
+  }
+}
+
 // A member's media stream reads its media from memory, or from the movie file when they are not in memory.
 TEST(MemberScripting, TheMediaStreamReadsTheMediaWhereTheyAre) {
   using Code = MemberPropertyCode;

@@ -120,9 +120,14 @@ ZunResult setPurgePriority(const Access& a) {
   return a.store({.integer = kHighestPriority - std::clamp(*priority, 0, kHighestPriority)});
 }
 
+// The integer 0 clears the thumbnail that the member's file may hold. A picture is kept only by a member that takes
+// it; one that does not, which is every kind of member here, says that the property cannot be set, where a success
+// would leave the author reading VOID back.
 ZunResult setThumbnail(const Access& a) {
+  if (a.value.identical(0)) return a.write(Code::Thumbnail, {.integer = 0}) ? kOk : a.reject(kErrBadParam);
   const Ref<MemHandle> picture(val_ToPictureHandle(a.value));
-  return picture || a.value.identical(0) ? a.store({.handle = picture}) : a.reject(kErrBadParam);
+  if (!picture) return a.reject(kErrBadParam);
+  return a.write(a.row.code, {.handle = picture}) ? kOk : val_ErrorAndResult(a.vm, kErrReadOnlyProperty, a.row.name);
 }
 
 ZunResult getDate(const Access& a) {
