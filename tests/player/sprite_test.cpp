@@ -300,6 +300,40 @@ TEST(Recording, MakesAMovieThatPlays) {
   EXPECT_EQ(player.output().substr(0, expected.size()), expected);
 }
 
+// A puppet given a member and a place in enterFrame or exitFrame reads, there and then, the rectangle it will be drawn
+// in, as its width already does; before, its rectangle read 0 until the next frame began.
+TEST(Sprites, APuppetPlacedInAFrameEventReadsItsRectangleAtOnce) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov", R"(m = new(#script)
+m.scriptType = #movie
+m.scriptText = kMovie
+m = new(#bitmap)
+m.image = image(80, 40, 32)
+beginRecording
+updateFrame
+endRecording)",
+                          {{"kMovie", R"(on place channel
+  puppetSprite channel, TRUE
+  sprite(channel).member = member(2)
+  sprite(channel).loc = point(100, 60)
+  put channel, sprite(channel).rect, sprite(channel).width, sprite(channel).quad[3]
+end
+on enterFrame
+  if the frame = 1 then place(5)
+end
+on exitFrame
+  if the frame = 1 then place(6)
+  put the frame, sprite(5).rect
+end)"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(3);
+  EXPECT_EQ(player.output(),
+            "5 rect(60, 40, 140, 80) 80 point(140.0000, 80.0000)\n"
+            "6 rect(60, 40, 140, 80) 80 point(140.0000, 80.0000)\n"
+            "1 rect(60, 40, 140, 80)");
+}
+
 // A recording script reads back what it just set, as a played script does: the size of the member just shown, and so
 // a turned sprite given a rectangle is fitted into it whole, where it was fitted from no size and spilled above and
 // below.

@@ -10,6 +10,7 @@
 #include "movie/records/entry_scope.h"
 #include "movie/records/movie_versions.h"
 #include "player/events/delivery.h"
+#include "player/records/script_env.h"
 #include "player/sprites/sprite_dragging.h"
 #include "script/collections/list.h"
 #include "script/core/conversions.h"
@@ -67,15 +68,20 @@ class Channel {
   bool write(Code code, const SpritePropValue& value);
   MemberRecord* member() const { return mov_GetMember(*stage_.movie, record().member(kMember)); }
 
-  // Code that runs inside the frame's events sees its change at once, and so does a script recording the score, which
-  // goes on to read and set what it just made, as a turned sprite's rectangle is fitted from its member's size. Other
-  // changes wait for the next update.
+  // Code that runs inside the frame's events, prepareFrame, enterFrame and exitFrame, sees its change at once: a
+  // puppet given a member and a place there reads the rectangle that it will be drawn in. So does a script recording
+  // the score, which goes on to read and set what it just made, as a turned sprite's rectangle is fitted from its
+  // member's size. Other changes wait for the next update.
   void refresh() {
-    if (stage_.inPrepareFrame || sprite_.eventDepth > 0 || stage_.score->recording)
+    if (stage_.inPrepareFrame || inFrameEvent() || sprite_.eventDepth > 0 || stage_.score->recording)
       stage_UpdateSpriteChannel(stage_, index_);
   }
 
  private:
+  bool inFrameEvent() const {
+    const MovieScriptEnv* env = stage_.movie->scriptEnv;
+    return env && (env->enterFrameDepth > 0 || env->inExitFrame);
+  }
   ChannelRecord& record() const { return stage_.score->sprite(index_); }
   int32_t get(ChannelField field) const { return record().get(field); }
   double degrees(ChannelField field) const { return get(field) / double{kAngleUnitsPerDegree}; }
