@@ -259,7 +259,8 @@ TEST(Events, ASpriteThatOnlyWatchesThePointerLetsClicksThrough) {
   EXPECT_EQ(player.output(), "1 #mouseUp");
 }
 
-// beginSprite comes once every behaviour of the sprite exists with the values that the score gives it.
+// beginSprite comes once every behaviour of the sprite exists with the values that the score gives it. The go that
+// the recording script makes enters the frame with the one behaviour that it recorded, and begins that.
 TEST(Events, EveryBehaviourOfASpriteIsReadyForTheFirstsBeginSprite) {
   TestBundle bundle;
   ASSERT_EQ(bundle.author("a.vmov", R"(
@@ -277,10 +278,12 @@ TEST(Events, EveryBehaviourOfASpriteIsReadyForTheFirstsBeginSprite) {
     endRecording
     go 1
     setScriptList(sprite(1), [[member(1), "[#v: 1]"], [member(2), "[#v: 2]"]]))",
-                          {{"kFirst", "property v\non beginSprite me\nput [v, sprite(1).scriptInstanceList[2].v]\nend"},
+                          {{"kFirst",
+                            "property v\non beginSprite me\nlist = sprite(1).scriptInstanceList\n"
+                            "put [v, list[list.count].v]\nend"},
                            {"kSecond", "property v\non beginSprite me\nput v\nend"},
                            {"kStay", kStay}}),
-            "");
+            "[VOID, VOID]");
   HeadlessPlayer player(bundle);
   player.tick(2);
   EXPECT_EQ(player.output(), "[1, 2]\n2");
@@ -605,6 +608,44 @@ TEST(Events, ASpriteBeginsItsBehavioursInAChannelThatWasReadEmpty) {
     const std::string output = player.output();
     EXPECT_TRUE(output.ends_with(fmt::format("2 #beginSprite\n#ping\n{}", counts))) << read << "\n" << output;
   }
+}
+
+// A movie whose score is empty records its frame in startMovie and goes to it: the sprite there begins its behaviour as
+// the go enters the frame, before the frame's enterFrame, as a sprite of a score read from the file begins before
+// startMovie; before, it showed with no behaviours until the frame was entered again.
+TEST(Events, ASpriteThatStartMovieRecordedBeginsAsTheGoEntersItsFrame) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov", R"(
+      repeat with row in [[kMovie, #movie], [kSprite, #score]]
+        m = new(#script)
+        m.scriptType = row[2]
+        m.scriptText = row[1]
+      end repeat
+      art = image(20, 20, 32)
+      art.fill(art.rect, rgb(0, 0, 0))
+      new(#bitmap).image = art)",
+                          {{"kMovie", R"(on startMovie
+  beginRecording
+  sprite(1).member = member(3)
+  sprite(1).loc = point(30, 30)
+  sprite(1).scriptNum = 2
+  updateFrame
+  endRecording
+  go 1
+  put #started, sprite(1).scriptInstanceList.count
+end
+on enterFrame
+  put #enterFrame, sprite(1).scriptInstanceList.count
+end
+on exitFrame
+  go the frame
+end)"},
+                           {"kSprite", "on beginSprite me\nput #beginSprite\nend"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  EXPECT_EQ(player.output(), "#beginSprite\n#enterFrame 1\n#started 1");
+  EXPECT_EQ(player.pixel(30, 30), 0u);
 }
 
 // A sprite recorded with a behaviour and a filter, in either order, plays with both.

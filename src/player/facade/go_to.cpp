@@ -77,8 +77,11 @@ void movePlayhead(MovieScriptEnv& env, StageContext& stage, int frame) {
   // its waits end, and the new frame has its prepareFrame, transition and palette. exitFrame comes once the cycle is
   // complete, and finds it otherwise only after an earlier go of its own, whose frame this one takes the place of.
   if (!env.inExitFrame) stage_FinishCycle(stage);
+  // The movie may have run off its end, as before a `play done`, or an empty score may have, on which startMovie
+  // recorded the frames to go to. It plays again from the frame that it enters, whose sprites begin as they enter it.
+  plr_SetMovieLatch(*env.movie, true);
+  plr_SetMovieLatchValue(*env.movie, 1);
   env.skipNextAdvance = !plr_JumpToFrame(stage, frame);
-  // The movie may have run off its end, as before a `play done`.
   plr_SetMovieLatchValue(*env.movie, 1);
   stage.phase = CyclePhase::Effects;
   finishFrameEffects(env);
