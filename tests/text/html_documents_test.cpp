@@ -286,6 +286,22 @@ std::string misnested(std::string_view page) {
   return open.empty() ? "" : "left open: " + open.back();
 }
 
+// A quotation is exported as the quotation it is: its indent is its tag's, and reads back as it was. Before, the
+// indent also counted as a level of a definition list, so a reader indented the quotation twice and met a list
+// item inside it at each of its line ends.
+TEST(HtmlDocuments, AQuotationIsExportedAsOneAndReadsBack) {
+  const std::string said = authored(
+      "m = new(#text)\nm.html = kPage\nput m.html\nn = new(#text)\nn.html = m.html\n"
+      "put [n.text = m.text, n.paragraph[2].leftIndent, n.paragraph[3].leftIndent, n.paragraph[5].leftIndent]",
+      {{"kPage",
+        "<html><body><p>before</p><blockquote>quoted words<br>second line</blockquote>"
+        "<p>after</p></body></html>"}});
+  const std::string exported = said.substr(0, said.rfind('\n'));
+  EXPECT_EQ(misnested(exported), "") << exported;
+  EXPECT_EQ(exported.find("<d"), std::string::npos) << exported;
+  EXPECT_EQ(said.substr(said.rfind('\n') + 1), "[1, 36, 36, 0]") << exported;
+}
+
 // Blocks inside a cell are lines of the cell, and the cell's words stay apart; the row goes on after them.
 TEST(HtmlDocuments, BlocksInACellAreLinesOfIt) {
   const struct {

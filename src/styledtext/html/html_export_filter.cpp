@@ -162,11 +162,15 @@ const SteStyleRecord& SteHTMLExportFilter::classStyle(int64_t htmlClass) {
 int16_t SteHTMLExportFilter::PrepareExport() {
   SteDocument& doc = document();
   classStyles_.assign(kHtmlClassCount, SteStyleRecord());
+  classIndents_.assign(kHtmlClassCount, 0);
   for (size_t c = 0; c < kHtmlClassCount; ++c) {
     const std::string_view name = html_ClassName(static_cast<HtmlClass>(c));
     const int64_t index = ste_FindNamedStyle(doc, &name);
     styleIds_[c] = index;
-    if (index != 0) ste_GetNamedStyle(doc, index, &classStyles_[c], nullptr, nullptr);
+    if (index == 0) continue;
+    SteParagraphRecord format;
+    ste_GetNamedStyle(doc, index, &classStyles_[c], nullptr, &format);
+    classIndents_[c] = std::max<int64_t>(format.leftIndent, 0);
   }
   // Without the body's named style, text is written against what a reader takes untagged text for, the engine's
   // default style: the document's first style is its own base, which no reader knows.
@@ -288,8 +292,15 @@ void SteHTMLExportFilter::closeLists(int64_t toLevel) {
   }
 }
 
-SteHTMLExportFilter::ListPlace SteHTMLExportFilter::listPlace(const SteParagraphRecord& paragraph) const {
-  ListPlace place{paragraph.paraWord3, paragraph.leftIndent / kHtmlIndentStep, false, 0};
+SteHTMLExportFilter::ListPlace SteHTMLExportFilter::listPlace(const SteParagraphRecord& paragraph,
+                                                              int64_t htmlClass) const {
+  // The indent that a class such as a quotation gives its paragraphs is its tag's, which a reader indents for: only
+  // what lies beyond it is a list's.
+  const int64_t own = htmlClass > 0 && static_cast<size_t>(htmlClass) < classIndents_.size()
+                          ? classIndents_[static_cast<size_t>(htmlClass)]
+                          : 0;
+  const int64_t indent = paragraph.leftIndent >= own ? paragraph.leftIndent - own : paragraph.leftIndent;
+  ListPlace place{paragraph.paraWord3, indent / kHtmlIndentStep, false, 0};
   if (place.kind == kHtmlListNone && place.level > 0) place.kind = kHtmlListDefinitions;
   // A definition list's terms stand at its indent and their definitions one step in, as the import places them;
   // a term at the margin is in the list too.
@@ -316,9 +327,9 @@ void SteHTMLExportFilter::closeAlignment() {
   alignedByDivision_ = false;
 }
 
-void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph) {
+void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph, int64_t htmlClass) {
   const bool itemBreak = std::exchange(itemBreakPending_, false);
-  const ListPlace place = listPlace(paragraph);
+  const ListPlace place = listPlace(paragraph, htmlClass);
   const int16_t kind = place.kind;
   const int64_t level = place.level;
   const bool term = place.term;
@@ -419,7 +430,7 @@ bool SteHTMLExportFilter::OutputTextRun() {
       tag(HtmlTableTag::Table, true, true);
       inTable_ = false;
     }
-    paragraphStart(paragraph);
+    paragraphStart(paragraph, htmlClass);
     if (paragraph.isTable() && !inTable_) openTable(paragraph);
   }
   if (!runIsEmbed_) {
@@ -500,8 +511,9 @@ bool SteHTMLExportFilter::OutputTextRun() {
             // A blank line that ends the lists is the closing list tags' own, which a reader takes for one;
             // written inside the last item as well, it would read as an empty item.
             const int64_t after = runStart_ + static_cast<int64_t>(at) + 2;
-            const bool endsLists =
-                !openLists_.empty() && listPlace(ste_ParagraphFormatAtOffset(document(), after)).keptLists == 0;
+            const bool endsLists = !openLists_.empty() && listPlace(ste_ParagraphFormatAtOffset(document(), after),
+                                                                    ste_StyleAtOffset(document(), after).auxValue15)
+                                                                  .keptLists == 0;
             // Before a preformatted block the block's opening tag stands for one of the line ends.
             if (openLists_.empty() && preformattedAt(after)) {
               tag(HtmlStructureTag::Br, false, true);
@@ -535,7 +547,7 @@ bool SteHTMLExportFilter::OutputTextRun() {
         }
       } else if (byte >= 32) {
         // A paragraph that begins inside the run: its list mark and alignment come first.
-        if (atParagraphStart_ && !inTable_) paragraphStart(paragraph);
+        if (atParagraphStart_ && !inTable_) paragraphStart(paragraph, htmlClass);
         atParagraphStart_ = false;
         if (std::exchange(reopenTags_, false)) openCharacterTags(style, htmlClass);
         const size_t length = byte >= 0x80 ? std::max<size_t>(txt_CharLength(text[at]), 1) : 1;

@@ -60,10 +60,10 @@ class SteHTMLExportFilter : public SteExportFilter {
     bool term;
     int64_t keptLists;
   };
-  ListPlace listPlace(const SteParagraphRecord& paragraph) const;
+  ListPlace listPlace(const SteParagraphRecord& paragraph, int64_t htmlClass) const;
   // Whether the character at the offset is preformatted text, whose block's tags end lines of their own.
   bool preformattedAt(int64_t offset);
-  void paragraphStart(const SteParagraphRecord& paragraph);
+  void paragraphStart(const SteParagraphRecord& paragraph, int64_t htmlClass);
   void closeLists(int64_t toLevel);
   void openTable(const SteParagraphRecord& paragraph);
   void openCell(const SteParagraphRecord& paragraph);
@@ -73,6 +73,7 @@ class SteHTMLExportFilter : public SteExportFilter {
   std::vector<PendingAttribute> pending_;
   HtmlStyleIds styleIds_{};
   std::vector<SteStyleRecord> classStyles_;
+  std::vector<int64_t> classIndents_;  // the left indent each class's own paragraph format gives
   SteStyleRecord referenceStyle_;
   SteStyleRecord previousRunStyle_;
   int64_t previousClass_ = 0;
