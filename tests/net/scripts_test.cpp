@@ -289,7 +289,7 @@ TEST(NetScript, TheMovieHearsOfStreamsAndGoesToANetMovie) {
 }
 
 // The handler is the author's own: a script error in it is reported as one in any handler, and stops that call only.
-// Later changes still reach it and the movie plays on.
+// The next transfer's change still reaches it, and the movie plays on.
 TEST(NetScript, AScriptErrorInTheStreamStatusHandlerIsReported) {
   TestBundle bundle;
   bundle.write("feed.txt", "twelve bytes");
@@ -297,14 +297,15 @@ TEST(NetScript, AScriptErrorInTheStreamStatusHandlerIsReported) {
   ASSERT_EQ(bundle.author("a.vmov", "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kText",
                           {{"kText", fmt::format(R"(on startMovie
                                                       tellStreamStatus(1)
-                                                      getNetText("{0}")
+                                                      getNetText("{0}?1")
                                                     end
                                                     on exitFrame
                                                       go the frame
                                                     end
                                                     on streamStatus url, state
                                                       if state <> "Complete" then exit
-                                                      put state
+                                                      put url.char[url.length]
+                                                      if url contains "?1" then getNetText("{0}?2")
                                                       put 1 / 0
                                                       put "not reached"
                                                     end)",
@@ -312,11 +313,11 @@ TEST(NetScript, AScriptErrorInTheStreamStatusHandlerIsReported) {
             "");
   HeadlessPlayer player(bundle);
   std::string output;
-  eventually([&] { return !player.tick() || (output += player.output()).find("error") != std::string::npos; });
+  eventually([&] { return !player.tick() || (output += player.output()).ends_with("\"2\"\nerror 6"); });
   player.tick(3);
   output += player.output();
   std::erase(output, '\n');  // the lines may come in one tick or in two
-  EXPECT_EQ(output, "\"Complete\"error 6");
+  EXPECT_EQ(output, "\"1\"error 6\"2\"error 6");
   EXPECT_TRUE(player.tick());
 }
 
