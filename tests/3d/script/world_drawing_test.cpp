@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -749,38 +750,44 @@ std::string linkedSquare() {
 // step: at half its detail the square shows face 0 alone, whose diagonal is then a boundary, since face 1 leaves the
 // diagonal's ring through its collapse corner; at full detail face 1 is back in the ring and the diagonal is inside.
 TEST(WorldDrawing, AProgressiveMeshsAdjacencyFollowsItsLevelOfDetail) {
-  TestBundle bundle;
-  bundle.write("square.w3d", linkedSquare());
-  const std::string behaviour = "global gFrames\n" +
-                                onBeginSprite(
-                                    "  w.loadFile(the moviePath & \"square.w3d\")\n"
-                                    "  w.newLight(\"sun\", #ambient).color = rgb(255, 255, 255)\n"
-                                    "  m = w.newModel(\"m\", w.modelResource(\"S\"))\n"
-                                    "  m.addModifier(#lod)\n"
-                                    "  m.lod.auto = FALSE\n"
-                                    "  m.addModifier(#inker)\n"
-                                    "  m.inker.lineColor = rgb(255, 0, 0)\n"
-                                    "  m.inker.silhouettes = FALSE\n"
-                                    "  m.inker.creases = FALSE\n"
-                                    "  m.inker.useLineOffset = TRUE\n"
-                                    "  m.inker.lineOffset = -100\n"
-                                    "  gFrames = 0\n") +
-                                "on enterFrame me\n"
-                                "  gFrames = gFrames + 1\n"
-                                "  sprite(1).member.model(\"m\").lod.level = [50, 100, 50][min(3, 1 + gFrames / 20)]\n"
-                                "end\n";
-  ASSERT_EQ(authorWorldBehaviour(bundle, behaviour), "");
-  HeadlessPlayer player(bundle);
-  constexpr uint32_t kRed = 0xFF0000, kBackdrop = 0x000000;
-  // The middle of the sprite, (200, 175), and (211, 164) lie on the diagonal; (189, 164) in face 1. A frame takes two
-  // ticks: each look falls in the middle of twenty frames at one level.
-  for (const auto& [ticks, half] : {std::pair{20, true}, {40, false}, {40, true}}) {
-    SCOPED_TRACE(half ? "at half detail" : "at full detail");
-    ASSERT_TRUE(player.tick(ticks));
-    EXPECT_EQ(player.output(), "");
-    EXPECT_EQ(player.pixel(200, 175) == kRed, half);
-    EXPECT_EQ(player.pixel(211, 164) == kRed, half);
-    EXPECT_EQ(player.pixel(189, 164) == kBackdrop, half);
+  const std::string dressed =
+      "  w.newLight(\"sun\", #ambient).color = rgb(255, 255, 255)\n"
+      "  m = w.newModel(\"m\", w.modelResource(\"S\"))\n"
+      "  m.addModifier(#lod)\n"
+      "  m.lod.auto = FALSE\n"
+      "  m.addModifier(#inker)\n"
+      "  m.inker.lineColor = rgb(255, 0, 0)\n"
+      "  m.inker.silhouettes = FALSE\n"
+      "  m.inker.creases = FALSE\n"
+      "  m.inker.useLineOffset = TRUE\n"
+      "  m.inker.lineOffset = -100\n"
+      "  gFrames = 0\n";
+  const std::string levels =
+      "on enterFrame me\n"
+      "  gFrames = gFrames + 1\n"
+      "  sprite(1).member.model(\"m\").lod.level = [50, 100, 50][min(3, 1 + gFrames / 20)]\n"
+      "end\n";
+  // Read as the sprite begins, or saved with the world, which writes the adjacency anew.
+  for (const bool saved : {false, true}) {
+    SCOPED_TRACE(saved ? "saved with the world" : "read as the sprite begins");
+    TestBundle bundle;
+    const std::string file = bundle.write("square.w3d", linkedSquare());
+    const BehaviourSprite sprite{.setUp = saved ? "m.loadFile(\"" + file + "\")\nm.saveWorld()\n" : ""};
+    const std::string load = saved ? "" : "  w.loadFile(the moviePath & \"square.w3d\")\n";
+    ASSERT_EQ(authorWorldBehaviour(bundle, "global gFrames\n" + onBeginSprite(load + dressed) + levels, sprite), "");
+    if (saved) std::filesystem::remove(file);
+    HeadlessPlayer player(bundle);
+    constexpr uint32_t kRed = 0xFF0000, kBackdrop = 0x000000;
+    // The middle of the sprite, (200, 175), and (211, 164) lie on the diagonal; (189, 164) in face 1. A frame takes
+    // two ticks: each look falls in the middle of twenty frames at one level.
+    for (const auto& [ticks, half] : {std::pair{20, true}, {40, false}, {40, true}}) {
+      SCOPED_TRACE(half ? "at half detail" : "at full detail");
+      ASSERT_TRUE(player.tick(ticks));
+      EXPECT_EQ(player.output(), "");
+      EXPECT_EQ(player.pixel(200, 175) == kRed, half);
+      EXPECT_EQ(player.pixel(211, 164) == kRed, half);
+      EXPECT_EQ(player.pixel(189, 164) == kBackdrop, half);
+    }
   }
 }
 
