@@ -441,28 +441,31 @@ TEST(FieldSprites, SettingsThatAnotherWriterMadeReadAsTheFormatSays) {
 }
 
 // Text whose stored length runs past its chunk is damage that the log names, and the field's text is then not to be
-// had, where it once read as memory that had run out.
+// had, by the member's property as by the field's name, where it once read as memory that had run out.
 TEST(FieldSprites, TextCutShortInItsChunkIsNamedAsDamage) {
-  TestBundle bundle;
-  bundle.author("a.vmov",
-                "f = new(#field)\nf.name = \"f\"\nf.text = \"hello\"\nm = new(#script)\nm.scriptType = #movie\n"
-                "m.scriptText = kMovie",
-                {{"kMovie", "on startMovie\n  put member(\"f\").text\nend"}});
-  std::optional<MovieBuilder> movie = MovieBuilder::copyOf(bundle / "a.vmov");
-  ASSERT_TRUE(movie);
-  ByteWriter text;
-  for (const uint32_t word : {12u, 50u, 0u}) text.u32(word);  // 50 bytes of text are promised
-  text.text("hello");
-  movie->cast().members.at(1).chunks = {{fourCC("STXT"), text.data()}};
-  movie->write(bundle / "a.vmov");
-  testing::internal::CaptureStderr();
-  HeadlessPlayer player(bundle);
-  player.tick(2);
-  const std::string log = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(player.output(), "error 111");
-  EXPECT_TRUE(log.starts_with((bundle / "a.vmov") + ": the media of member 1 of castLib 1 \"f\" is damaged\n"
-                                                    "Script error 111: The member's data is not available"))
-      << log;
+  for (const char* read : {"member(\"f\").text", "field \"f\""}) {
+    SCOPED_TRACE(read);
+    TestBundle bundle;
+    bundle.author("a.vmov",
+                  "f = new(#field)\nf.name = \"f\"\nf.text = \"hello\"\nm = new(#script)\nm.scriptType = #movie\n"
+                  "m.scriptText = kMovie",
+                  {{"kMovie", fmt::format("on startMovie\n  put {}\nend", read)}});
+    std::optional<MovieBuilder> movie = MovieBuilder::copyOf(bundle / "a.vmov");
+    ASSERT_TRUE(movie);
+    ByteWriter text;
+    for (const uint32_t word : {12u, 50u, 0u}) text.u32(word);  // 50 bytes of text are promised
+    text.text("hello");
+    movie->cast().members.at(1).chunks = {{fourCC("STXT"), text.data()}};
+    movie->write(bundle / "a.vmov");
+    testing::internal::CaptureStderr();
+    HeadlessPlayer player(bundle);
+    player.tick(2);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(player.output(), "error 111");
+    EXPECT_TRUE(log.starts_with((bundle / "a.vmov") + ": the media of member 1 of castLib 1 \"f\" is damaged\n"
+                                                      "Script error 111: The member's data is not available"))
+        << log;
+  }
 }
 
 // A selection that runs to the end of a line marks that line to the field's edge and nothing of the next, whatever

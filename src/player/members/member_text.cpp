@@ -36,8 +36,11 @@ ScriptValue textOrError(VmContext& vm, MovieMemberRef ref) {
   } else if (const auto text = plr_FieldText(vm, id)) {
     return *text;
   } else {
+    // Media that has not arrived, or that could not be read, has no text to give; only the rest lacked memory.
+    const MemberRecord* member = findMember(vm, id);
     const bool arrived = getMemberProp(vm, id, Code::MediaReady).integer != 0;
-    zvq_RaiseError(vm, arrived ? ScriptError::NoString : ScriptError::MemberHasNoText);
+    const bool read = arrived && member && member->has(kMemberLoaded);
+    zvq_RaiseError(vm, read ? ScriptError::NoString : ScriptError::MemberHasNoText);
   }
   return {};
 }
