@@ -184,23 +184,34 @@ TEST(SkeletonFiles, WeightsAndLinksThatAPragmaLineMakesAreSaved) {
 //   Before, the player's copy of the skeleton had been made without the links, and the two vertices that the links
 //   took shares of fell to a third of the way from the origin, leaving a sliver;
 // - half a second into a motion that lifts the thigh a unit in a second, its two vertices half a unit up, to
-//   (248, 139) and (248, 115).
+//   (248, 139) and (248, 115);
+// - at rest again once a later frame takes the motion back to its start, or takes the player away. The triangle,
+//   which has no texture coordinates, is drawn from a copy that has them; before, the copy kept the vertices of the
+//   first frame drawn, and the triangle stayed lifted on the screen.
 TEST(SkeletonFiles, ASkinDrawsAsItsBonesPoseIt) {
   struct Case {
     const char* statements;
+    const char* later;  // on the third frame
     std::vector<std::pair<int, int>> red, clear;
+    const char* output = "";
   };
+  const std::vector<std::pair<int, int>> rest = {{232, 143}, {245, 135}, {246, 149}};
+  const std::vector<std::pair<int, int>> lifted = {{232, 135}, {246, 118}};
+  const char* liftedHalfway =
+      "  k.bonesPlayer.play(\"lift\", 1)\n  k.bonesPlayer.currentTime = 500\n  k.bonesPlayer.pause()\n";
   const Case cases[] = {
-      {"  k.bonesPlayer.play(\"pragma enhance()\")\n", {{232, 143}, {245, 135}, {246, 149}}, {{246, 118}}},
-      {"  k.bonesPlayer.play(\"lift\", 1)\n  k.bonesPlayer.currentTime = 500\n  k.bonesPlayer.pause()\n",
-       {{232, 135}, {246, 118}},
-       {{246, 149}}},
+      {"  k.bonesPlayer.play(\"pragma enhance()\")\n", "", rest, {{246, 118}}},
+      {liftedHalfway, "", lifted, {{246, 149}}},
+      {liftedHalfway, "    k.bonesPlayer.currentTime = 0\n", rest, {{246, 118}}},
+      {liftedHalfway, "    put k.removeModifier(#bonesPlayer)\n", rest, {{246, 118}}, "1"},
   };
   for (const Case& c : cases) {
     TestBundle bundle;
     bundle.write("tri.w3d", skinnedTriangle(legBones(), {0, 1, 1}, {{{0, 1, 0}, {2, 1, 0}, {2, 2, 0}}}));
     bundle.write("lift.w3d", liftMotion("Bip R Thigh", 1));
-    EXPECT_EQ(authorWorldBehaviour(bundle, std::string("on beginSprite me\n"
+    EXPECT_EQ(authorWorldBehaviour(bundle, std::string("global gFrames\n"
+                                                       "on beginSprite me\n"
+                                                       "  gFrames = 0\n"
                                                        "  w = sprite(1).member\n"
                                                        "  w.loadFile(the moviePath & \"tri.w3d\")\n"
                                                        "  w.loadFile(the moviePath & \"lift.w3d\", FALSE)\n"
@@ -215,11 +226,17 @@ TEST(SkeletonFiles, ASkinDrawsAsItsBonesPoseIt) {
                                                c.statements +
                                                "end\n"
                                                "on exitFrame me\n"
+                                               "  gFrames = gFrames + 1\n"
+                                               "  if gFrames = 3 then\n"
+                                               "    k = sprite(1).member.model(\"k\")\n" +
+                                               c.later +
+                                               "  end if\n"
                                                "  go the frame\n"
                                                "end\n"),
               "");
     HeadlessPlayer player(bundle);
-    ASSERT_TRUE(player.tick(6));
+    ASSERT_TRUE(player.tick(24));
+    EXPECT_EQ(player.output(), c.output) << c.later;
     for (const auto& [x, y] : c.red) EXPECT_EQ(player.pixel(x, y), 0xFF0000u) << c.statements << x << ", " << y;
     for (const auto& [x, y] : c.clear) EXPECT_EQ(player.pixel(x, y), 0u) << c.statements << x << ", " << y;
   }

@@ -44,7 +44,8 @@ bool QLXLayerCoordinates::Generate(uint32_t layer, QLXMeshInterleaved** slot, QL
   mapping.record = state ? reinterpret_cast<QLXRenderRecord*>(state) : nullptr;
   QLXMesh* mesh = *slot;
   if (const auto wider = widened_.find(mesh); wider != widened_.end()) {
-    if (wider->second->GetNumVertices() == mesh->GetNumVertices()) {
+    // The copy takes the model's vertices again at each draw: a skin or a deformation moves them in place.
+    if (wider->second->GetNumVertices() == mesh->GetNumVertices() && qlxSucceeded(wider->second->Copy(*mesh))) {
       mesh = wider->second.get();
     } else {
       widened_.erase(wider);
