@@ -215,6 +215,44 @@ end
   EXPECT_EQ(playMovieScript(bundle, kMovieScript, 60), "\"parsed\"\nerror 6\n[1, \"feed\"]");
 }
 
+// The handler is that of the movie whose script asked for the parse: a movie in a window hears of its own parse,
+// though the stage's movie has a handler of that name too and plays on meanwhile.
+TEST(Xml, AMovieInAWindowHearsOfItsOwnParse) {
+  TestBundle bundle;
+  bundle.write("feed.xml", "<feed/>");
+  ASSERT_EQ(bundle.author("a.vmov", "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovieScript",
+                          {{"kMovieScript", R"(
+on startMovie
+  window().new("w.vmov").open()
+end
+on exitFrame
+  go the frame
+end
+on parsed
+  put [#stage, the movieName]
+end
+)"}}),
+            "");
+  ASSERT_EQ(bundle.author("w.vmov", "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovieScript",
+                          {{"kMovieScript", R"(
+global p
+on startMovie
+  p = plix("XmlParser").new()
+  p.parseURL("feed.xml", #parsed)
+end
+on exitFrame
+  go the frame
+end
+on parsed
+  put [#window, the movieName, p.child[1].name]
+end
+)"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(20);
+  EXPECT_EQ(player.output(), "[#window, \"w.vmov\", \"feed\"]");
+}
+
 TEST(Xml, AnEmptyUrlFails) {
   expectParses({
       {"p.parseURL(\"\");put p.doneParsing()", "error 122"},

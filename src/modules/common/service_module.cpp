@@ -56,16 +56,24 @@ ServiceAnswerPump::~ServiceAnswerPump() {
   }
 }
 
+Ref<IZunVtMovie> svc_ActiveMovie(IZunCallback& callback) {
+  const auto player = query<IZunVtPlayer>(callback);
+  Ref<IZunVtMovie> movie;
+  return player && succeeded(player->GetActiveMovie(movie)) ? movie : nullptr;
+}
+
+ZunResult svc_CallMovieHandler(IZunCallback& callback, Symbol handler, ValueSpan arguments) {
+  const Ref<IZunVtMovie> movie = svc_ActiveMovie(callback);
+  return movie ? svc_CallMovieHandler(callback, *movie, handler, arguments) : kErrHandlerNotFound;
+}
+
 // The handler is the author's, so a script error in it is reported as any handler's is; the module hears of it
 // through the result, and goes on.
-ZunResult svc_CallMovieHandler(IZunCallback& callback, Symbol handler, ValueSpan arguments) {
-  const auto player = query<IZunVtPlayer>(callback);
+ZunResult svc_CallMovieHandler(IZunCallback& callback, IZunVtMovie& movie, Symbol handler, ValueSpan arguments) {
   const auto utilities = query<IZunVtUtils>(callback);
-  Ref<IZunVtMovie> movie;
-  if (!player || failed(player->GetActiveMovie(movie)) || !movie) return kErrHandlerNotFound;
-  if (utilities) utilities->SetHandlerCallFlag(*movie, true);
-  const ZunResult result = movie->CallHandler(handler, arguments, nullptr);
-  if (utilities) utilities->SetHandlerCallFlag(*movie, false);
+  if (utilities) utilities->SetHandlerCallFlag(movie, true);
+  const ZunResult result = movie.CallHandler(handler, arguments, nullptr);
+  if (utilities) utilities->SetHandlerCallFlag(movie, false);
   return result;
 }
 

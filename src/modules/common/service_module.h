@@ -2,6 +2,7 @@
 // ticks, and reach the movie through its handlers.
 #pragma once
 
+#include "interfaces/host/movie.h"
 #include "interfaces/host/notifications.h"
 #include "interfaces/kit/script_class.h"
 
@@ -23,6 +24,10 @@ class ServiceAnswerPump {
 // Calls the active movie's handler, reporting a script error in it as the player reports one; kErrHandlerNotFound
 // when there is no movie or no such handler.
 ZunResult svc_CallMovieHandler(IZunCallback& callback, Symbol handler, ValueSpan arguments);
+// The same for the given movie's handler.
+ZunResult svc_CallMovieHandler(IZunCallback& callback, IZunVtMovie& movie, Symbol handler, ValueSpan arguments);
+// The movie of the script that calls the module now; null outside a movie.
+Ref<IZunVtMovie> svc_ActiveMovie(IZunCallback& callback);
 
 class Window;
 

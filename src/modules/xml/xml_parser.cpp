@@ -135,6 +135,7 @@ ZunResult XmlParserScript::parseURL(ZunMmCallInfo& call) {
   streamDone_ = nullptr;
   if (call.args.size() > 2) handler_ = call.args[2];
   if (call.args.size() > 3) handlerArgument_ = call.args[3];
+  handlerMovie_ = svc_ActiveMovie(callback());
   done_ = false;
   const auto notOpened = [&](ZunResult result) {
     if (result == kErrFileNotFound) {
@@ -179,6 +180,7 @@ ZunResult XmlParserScript::ParseStream(Ref<IZunStream2> stream, std::function<vo
   if (!stream) return kErrBadParam;
   done_ = false;
   handler_ = handlerArgument_ = kVoid;
+  handlerMovie_ = nullptr;
   streamDone_ = std::move(done);
   startUrlParse(std::move(stream));
   return kOk;
@@ -193,11 +195,12 @@ void XmlParserScript::urlParseEnded(const std::string& errorText) {
   if (auto done = std::exchange(streamDone_, nullptr)) return done(errorText.empty() ? kOk : kErrFailed);
   const ScriptValue handler = std::exchange(handler_, {});
   const ScriptValue argument = std::exchange(handlerArgument_, {});
+  const Ref<IZunVtMovie> movie = std::exchange(handlerMovie_, nullptr);
   if (handler.isVoid() || handler.isNone()) return;
   Symbol name = kNoSymbol;
   const bool called =
-      succeeded(utils().ValueToSymbol(handler, name)) &&
-      succeeded(svc_CallMovieHandler(callback(), name,
+      movie && succeeded(utils().ValueToSymbol(handler, name)) &&
+      succeeded(svc_CallMovieHandler(callback(), *movie, name,
                                      argument.isVoid() || argument.isNone() ? ValueSpan() : ValueSpan(&argument, 1)));
   if (!called && error_.empty()) error_ = kXmlHandlerFailed;
 }

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "interfaces/host/movie.h"
 #include "interfaces/host/notifications.h"
 #include "interfaces/kit/script_class.h"
 #include "interfaces/module/xml_parser.h"
@@ -75,6 +76,7 @@ class XmlParserScript final : public ScriptClass<XmlParserScript, IZunXmlParser>
   Ref<XmlUrlParse> urlParse_;
   ScriptValue handler_;
   ScriptValue handlerArgument_;
+  Ref<IZunVtMovie> handlerMovie_;              // whose script asked for the parse, in a window as on the stage
   std::function<void(ZunResult)> streamDone_;  // for a module's stream, in place of the handler
 };
 
