@@ -216,6 +216,54 @@ TEST(WorldLoading, CoordinatesOfAResourceTheFileDoesNotHold) {
   }
 }
 
+// A world file as the authoring tool stores it, behind the movie's media header, loads by every door that takes a
+// world file: linked to a member, as it is set and as the movie plays, read by loadFile over the world or beside it,
+// and imported. A header that says its world file runs past the end of the file is refused by each, with the world
+// as it was.
+TEST(WorldLoading, AWorldFileBehindTheMediaHeaderLoadsByEveryDoor) {
+  constexpr uint32_t kModelBlock = 0xFFFFFF72;
+  HandLaidPayload plane, model;
+  plane.text("p").u32(0).u32(0).f32(10).f32(10).u32(2).u32(2).u32(0).u32(0);
+  // name, parent, properties, matrix, resource, shader list, visibility, shader
+  model.text("p").text("World").text("").identity().text("p").text("").u32(1).text("");
+  const std::string world = HandLaidWorld().block(block::kPlaneGenerator, plane).block(kModelBlock, model).bytes();
+  const auto wrapped = [&world](uint32_t declared) {
+    std::string file = "3DEM";
+    for (const uint32_t value : {uint32_t(world.size() + 16), 2u, declared}) {
+      for (int shift = 24; shift >= 0; shift -= 8) file += char(value >> shift);
+    }
+    return file + world;
+  };
+  TestBundle bundle;
+  const std::string whole = bundle.write("whole.w3d", wrapped(uint32_t(world.size())));
+  const std::string overrun = bundle.write("overrun.w3d", wrapped(uint32_t(world.size() + 1)));
+  constexpr std::string_view kDoors =
+      "m = new(#quellarin3d)\nm.loadFile(kFile)\nput m.modelCount(), m.model(1).name, m.state\n"
+      "m.newModel(\"mine\")\nm.loadFile(kFile, FALSE, TRUE)\nput m.modelCount()\n"
+      "put importFileInto(member(9), kFile), member(9).type, member(9).modelCount()\n"
+      "l = new(#quellarin3d)\nl.pathName = kFile\nput l.modelCount(), l.state\n"
+      "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovieScript";
+  const std::string played = "on startMovie\n  member(2).preload()\n  put member(2).modelCount(), member(2).state\nend";
+  ASSERT_EQ(bundle.author("a.vmov", kDoors, {{"kFile", whole}, {"kMovieScript", played}}),
+            "1 \"p\" 4\n3\n1 #quellarin3d 1\n1 4");
+  {
+    HeadlessPlayer player(bundle);
+    player.tick(2);
+    EXPECT_EQ(player.output(), "1 4");
+  }
+  AuthoringSession session;
+  ASSERT_EQ(session.run("m = new(#quellarin3d)\nm.newModel(\"mine\")"), "");
+  ::testing::internal::CaptureStderr();
+  for (const std::string_view door : {"m.loadFile(kFile)", "m.loadFile(kFile, FALSE)", "m.pathName = kFile",
+                                      "put importFileInto(member(9), kFile)"}) {
+    EXPECT_TRUE(session.run("m = member(1)\n" + std::string(door), {{"kFile", overrun}}).starts_with("error 97"))
+        << door;
+    EXPECT_EQ(session.run("put member(1).modelCount(), member(1).model(1).name, member(9).type"), "1 \"mine\" #empty")
+        << door;
+  }
+  ::testing::internal::GetCapturedStderr();
+}
+
 // The resource heads its chain whatever places the blocks claim: a modifier whose block claims the resource's place, or
 // a place before it, or that comes before the resource's block, stands behind it, and the resource's own block that
 // claims another place still heads the chain. The box keeps its geometry and both of its modifiers, and the world

@@ -133,11 +133,7 @@ std::optional<ByteSpan> worldFileOfChunk(ByteSpan chunk) {
   if (chunk.size() < 4) return chunk;
   const uint32_t tag = readBigEndian(chunk, 0);
   if (tag == kLinkedChunkTag) return ByteSpan();
-  if (tag != kWorldChunkTag) return chunk;
-  if (chunk.size() < kWorldChunkHeader) return std::nullopt;
-  const uint32_t length = readBigEndian(chunk, 12);
-  if (length > chunk.size() - kWorldChunkHeader) return std::nullopt;
-  return chunk.subspan(kWorldChunkHeader, length);
+  return WorldFileWithin(chunk);
 }
 
 CZun3dAsset::CZun3dAsset(IZunCallback& callback)
@@ -181,8 +177,11 @@ ZunResult CZun3dAsset::loadLinkedFile(const PathRef& path) {
   }
   std::optional<Bytes> bytes = file_ReadAll(path);
   if (!bytes) return kErrFileNotFound;
+  // A file stored behind the media header is tried as the load will read it, without the header.
+  const std::optional<ByteSpan> within = WorldFileWithin(*bytes);
+  if (!within) return kErrUnknownFormat;
   const auto file = makeRef<CQLXDataBlock>();
-  if (bytes->size() > UINT32_MAX || qlxFailed(file->Write(bytes->data(), 0, uint32_t(bytes->size())))) {
+  if (within->size() > UINT32_MAX || qlxFailed(file->Write(within->data(), 0, uint32_t(within->size())))) {
     return kErrOutOfMemory;
   }
   // The script that named the file is told why it did not load.

@@ -10,6 +10,7 @@
 #include "3d/script/engine/world_engine.h"
 #include "3d/script/module/module_hold.h"
 #include "3d/script/world/member_properties.h"
+#include "3d/script/world/world_files.h"
 #include "3d/script/world/world_object.h"
 #include "interfaces/host/notifications.h"
 #include "interfaces/kit/default_asset.h"
@@ -25,13 +26,11 @@ class CZun3dActor;
 
 inline constexpr ZunID kWorldAssetClassId = ZunID("6009C9B6-E654-482A-8481-5D12C6E107B5");
 
-// The media chunk: the tag, the chunk's size, its version and the size of the world file that follows, each
-// 32 bits big-endian. A linked member writes only its own tag and four zero bytes, and reads any chunk of its tag,
-// such as the twelve bytes older movies hold, as no world: the player hands it the linked file instead.
-inline constexpr uint32_t kWorldChunkTag = 0x3344454D;   // "3DEM"
+// The media chunk is a world file behind its media header (kWorldChunkTag). A linked member writes only its own tag
+// and four zero bytes, and reads any chunk of its tag, such as the twelve bytes older movies hold, as no world: the
+// player hands it the linked file instead.
 inline constexpr uint32_t kLinkedChunkTag = 0x444D4433;  // "DMD3"
 inline constexpr uint32_t kWorldChunkVersion = 2;
-inline constexpr size_t kWorldChunkHeader = 16;
 
 // The registry key of the kind of 3D member a class makes.
 inline constexpr std::string_view k3dAssetTypeKey = "3DAssetType";

@@ -81,16 +81,19 @@ ZunResult loadFile(CZun3dWorld& world, ZunMmCallInfo& call) {
   // join the member's world must load whole first beside what it joins, on a copy of that world where it names what
   // only the world holds, so that a damaged file adds nothing at all. The file is taken from the disk once, so that
   // what joins is what was tried.
-  ZunResult read = kOk;
+  Ref<CQLXDataBlock> bytes;
+  ZunResult read = ReadWhole(*file, bytes);
+  if (failed(read)) return read;
   if (overwrite) {
-    read = world.replace(*file, uniqueNames);
-  } else if (Ref<CQLXDataBlock> bytes; !failed(read = ReadWhole(*file, bytes))) {
-    if (read = world.checkJoining(*bytes, uniqueNames); !failed(read)) read = world.read(*bytes, uniqueNames);
+    read = world.replace(*bytes, uniqueNames);
+  } else if (read = world.checkJoining(*bytes, uniqueNames); !failed(read)) {
+    read = world.read(*bytes, uniqueNames);
   }
   if (failed(read)) return read;
   world.capturePlayLists();
-  // The member's streaming figures are those of the file it read now, whether it replaced the world or joined it.
-  if (uint64_t size = 0; !qlxFailed(file->GetFileSize(&size))) world.noteReadWhole(size);
+  // The member's streaming figures are those of the world file it read now, whether it replaced the world or joined
+  // it.
+  world.noteReadWhole(bytes->size());
   return kOk;
 }
 

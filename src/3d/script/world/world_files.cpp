@@ -3,6 +3,7 @@
 #include "3d/base/blocks/block_types.h"
 #include "3d/script/support/results.h"
 #include "interfaces/host/player.h"
+#include "platform/base/byte_reader.h"
 #include "platform/base/log.h"
 #include "platform/files/files.h"
 #include "platform/files/path_ref.h"
@@ -50,9 +51,19 @@ ZunResult ScriptFilePath(IZunCallback& callback, std::string_view name, bool rea
 
 bool StartsAsWorldFile(const uint8_t* bytes, size_t size) {
   if (!bytes || size < 4) return false;
-  const uint32_t tag =
-      uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
-  return tag == block::kFileHeader;
+  const ByteSpan tag(bytes, 4);
+  return ByteReader(tag, ByteOrder::Little).u32() == block::kFileHeader || ByteReader(tag).u32() == kWorldChunkTag;
+}
+
+std::optional<ByteSpan> WorldFileWithin(ByteSpan bytes) {
+  ByteReader header(bytes);
+  if (header.u32() != kWorldChunkTag || !header.ok()) return bytes;
+  // The chunk's size and version say nothing that the world file's own size does not.
+  header.skip(8);
+  const uint32_t length = header.u32();
+  const ByteSpan file = header.bytes(length);
+  if (!header.ok()) return std::nullopt;
+  return file;
 }
 
 ZunResult ReadWorldFile(IZunCallback& callback, std::string_view name, std::vector<uint8_t>& out) {
@@ -85,6 +96,13 @@ ZunResult ReadWhole(CQLXStdioReadBuffer& file, Ref<CQLXDataBlock>& out) {
   auto bytes = makeRef<CQLXDataBlock>();
   if (qlxFailed(bytes->SetSize(static_cast<uint32_t>(size)))) return kErrOutOfMemory;
   if (size > 0 && file.Read(bytes->data(), 0, static_cast<uint32_t>(size)) != qlx::kOk) return kErrUnknownFormat;
+  const std::optional<ByteSpan> within = WorldFileWithin(ByteSpan(bytes->data(), bytes->size()));
+  if (!within) return kErrUnknownFormat;
+  if (within->size() != bytes->size()) {
+    auto unwrapped = makeRef<CQLXDataBlock>();
+    if (qlxFailed(unwrapped->Write(within->data(), 0, static_cast<uint32_t>(within->size())))) return kErrOutOfMemory;
+    bytes = unwrapped;
+  }
   out = bytes;
   return kOk;
 }

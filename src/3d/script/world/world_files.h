@@ -6,12 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "3d/base/result.h"
 #include "3d/worldfile/layout/stdio_buffer.h"
+#include "platform/base/bytes.h"
 #include "platform/base/result.h"
 #include "platform/files/path_ref.h"
 #include "registry/callback.h"
@@ -21,13 +23,22 @@ namespace ruvi {
 // The local path of a script's file name, when the host lets scripts have it; one to read is found as the player
 // finds a script's files.
 ZunResult ScriptFilePath(IZunCallback& callback, std::string_view name, bool reading, PathRef& out);
-// Whether `bytes` start as a world file does, with its header block's tag.
+// A world file as a 3D member keeps it in a movie, and as the authoring tool stores it: behind a header of the tag, the
+// chunk's size, its version and the world file's size, each 32 bits big-endian.
+inline constexpr uint32_t kWorldChunkTag = 0x3344454D;  // "3DEM"
+inline constexpr size_t kWorldChunkHeader = 16;
+
+// Whether `bytes` start as a world file does, with its header block's tag or behind the media header.
 bool StartsAsWorldFile(const uint8_t* bytes, size_t size);
+// The world file that `bytes` hold: the one behind a media header, or the bytes as they are; none where the header
+// says that the world file runs past their end.
+std::optional<ByteSpan> WorldFileWithin(ByteSpan bytes);
 ZunResult ReadWorldFile(IZunCallback& callback, std::string_view name, std::vector<uint8_t>& out);
 // The world file of that name, open to be read where its blocks lie, as a load reads it; kErrUnknownFormat for a
 // file that does not start as one.
 ZunResult OpenWorldFile(IZunCallback& callback, std::string_view name, Ref<CQLXStdioReadBuffer>& out);
-// The whole of an open world file, in memory.
+// The whole of an open world file, in memory, without the media header that it may have been stored behind;
+// kErrUnknownFormat where that header runs past the file's end.
 ZunResult ReadWhole(CQLXStdioReadBuffer& file, Ref<CQLXDataBlock>& out);
 // A load's failure as scripts are answered: a file cut short or damaged is no world file to them.
 ZunResult LoadAnswer(QLXRESULT loaded);
