@@ -59,5 +59,52 @@ endRecording)",
   }
 }
 
+// A movie of 4 bits draws in 16 colours, the built-in palettes' too, repeated over the indexes above them, where a
+// movie of more bits has 256; a palette member of 16 colours is repeated so at any depth. Squares of colours 5 and 21
+// show which, before and after the frame script asks for such a palette, laid out by hand.
+TEST(StagePalette, AMovieOfFourBitsDrawsInSixteenColoursRepeated) {
+  for (const int depth : {4, 32}) {
+    SCOPED_TRACE(depth);
+    TestBundle bundle;
+    bundle.author("a.vmov", R"(s = new(#shape)
+s.shapeType = #rect
+s.filled = 1
+s.pattern = 1
+p = new(#palette)
+p.name = "pal"
+f = new(#script)
+f.scriptType = #score
+f.scriptText = frameScript
+beginRecording
+set the frameScript to f.number
+repeat with i = 1 to 2
+  sprite(i).member = s
+  sprite(i).rect = rect(30 + 50 * i, 30, 70 + 50 * i, 70)
+end repeat
+sprite(1).color = paletteIndex(5)
+sprite(2).color = paletteIndex(21)
+updateFrame
+endRecording)",
+                  {{"frameScript",
+                    "on exitFrame\n  global n\n  n = n + 1\n  if n = 3 then puppetPalette \"pal\"\n"
+                    "  go the frame\nend"}});
+    std::optional<MovieBuilder> movie = MovieBuilder::copyOf(bundle / "a.vmov");
+    ASSERT_TRUE(movie);
+    Bytes sixteen = paletteColors();
+    sixteen.resize(16 * 6);
+    movie->cast().members.at(2).chunks = {{fourCC("CLUT"), sixteen}};
+    movie->config.colorDepth = depth;
+    movie->write(bundle / "a.vmov");
+
+    HeadlessPlayer player(bundle);
+    ASSERT_TRUE(player.tick(2));
+    EXPECT_EQ(player.pixel(90, 40) == player.pixel(140, 40), depth == 4);
+    ASSERT_TRUE(player.tick(30));
+    EXPECT_EQ(player.pixel(90, 40), 0x0505faU);
+    EXPECT_EQ(player.pixel(140, 40), 0x0505faU);
+    EXPECT_EQ(player.output(), "");
+  }
+}
+
 }  // namespace
 }  // namespace ruvi
