@@ -164,6 +164,27 @@ TEST(TextSprites, PutTheCaretWhereAClickInEditableTextFalls) {
   EXPECT_EQ(player.output(), "\"mmxmm\"\n\"mymxmm\"\n\"mmxmm\"\n\"axmm\"\n\"b\"");
 }
 
+// A picture's two placeholder characters are one character to a click: a click on its left half puts the caret before
+// it and one on its right half after it, so typing leaves the picture whole. Before, a click over the middle of
+// either half put the caret between them and the typing split the picture. "ab" at 20 points is 22 pixels wide and
+// the picture 72.
+TEST(TextSprites, PutTheCaretBesideAPictureNeverInsideIt) {
+  TestBundle bundle;
+  authorTextMovie(bundle, R"script(m.rtf = "{\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0\fs40 ab{\pict\picw423\pich423" & \
+      "\picwgoal1440\pichgoal960\wmetafile8 010009000003}cd\par}"
+    m.editable = 1
+    s = new(#script)
+    s.scriptType = #movie
+    s.scriptText = "on keyUp" & RETURN & "put member(" & QUOTE & "note" & QUOTE & ").text" & RETURN & "end")script");
+  HeadlessPlayer player(bundle);
+  player.tick(10);
+  player.click({20 + 22 + 28, 55});
+  player.key(0, 'X');
+  player.click({20 + 33 + 44, 55});
+  player.key(0, 'Y');
+  EXPECT_EQ(player.output(), "\"abX[]cd\n\"\n\"abX[]Ycd\n\"");
+}
+
 // Home, End and the page keys move the caret, and Ctrl with a letter edits through the shortcuts; neither is
 // typed. Ctrl+z undoes the last typing, keyed or from text input, cut or paste, and once more redoes it. Each case
 // starts from "ab" with the caret put at its end by End.

@@ -418,10 +418,16 @@ int64_t ste_TrackPointer(SteDocument& document, StePoint point, int16_t phase, u
     if (document.hooks.PointToLineHook)
       document.hooks.PointToLineHook(document, clamped, (modifiers & (kClickEdge | kClickClassUnit)) != 0, hit);
     hit.pointer = clamped;
-    SteRect box;
-    if (document.textView && hit.offset < document.textLength && ste_ViewCharRect(document, hit.offset, box, true, 0) &&
-        (box.left + box.right) / 2 < clamped.h)
-      hit.offset = ste_NextCharStart(document, hit.offset);
+    // The pointer takes the nearer edge of the character it is over. An embedded object's placeholder bytes are one
+    // character, whose middle is the middle of the whole object: a point is never put between them.
+    if (document.textView && hit.offset < document.textLength) {
+      const int64_t next = ste_CharacterStep(document, hit.offset, false);
+      const int64_t start = std::min(hit.offset, ste_CharacterStep(document, next, true));
+      SteRect first, last;
+      if (ste_ViewCharRect(document, start, first, true, 0) &&
+          ste_ViewCharRect(document, ste_PrevCharStart(document, next), last, true, 0))
+        hit.offset = (first.left + last.right) / 2 < clamped.h ? next : start;
+    }
     document.cachedCaret[0] = document.cachedCaret[1] = 0;
     if ((ste_GetStyleClassAt(document, hit.offset, nullptr) & kClassSelectsRun) && hit.offset < document.textLength)
       modifiers |= kClickRun;
