@@ -270,6 +270,44 @@ TEST(JavaScriptMovies, AMeshsFacesAndLayersAreReachedByIndexAStepAtATime) {
   EXPECT_EQ(player.pixel(240, 175), kBackdrop);
 }
 
+// A 3D sprite's camera and a 3D member's families are read and called as Ormel reads and calls them: camera(2) is the
+// sprite's second camera beside the first that camera reads, and an index of a family is the member's own, which reads
+// VOID past the last object, is no name and cannot be set.
+TEST(JavaScriptMovies, A3DSpritesCameraAndAMembersFamiliesAnswerAsInOrmel) {
+  const char* ormel = R"(on beginSprite me
+  w = sprite(1).member
+  w.newModel("m", w.newModelResource("b", #box))
+  sprite(1).addCamera(w.newCamera("second"), 2)
+  show(sprite(1).camera(2), sprite(1).camera.name, w.model[1], w.model[2], w.model.count)
+end)";
+  const char* javaScript = R"(function beginSprite(me) {
+  var w = sprite(1).member;
+  w.newModel("m", w.newModelResource("b", symbol("box")));
+  sprite(1).addCamera(w.newCamera("second"), 2);
+  show(sprite(1).camera(2), sprite(1).camera.name, w.model[1], w.model[2], w.model.count);
+  [function() { return w.model["m"]; }, function() { w.model[1] = 5; }].forEach(function(f) {
+    try { put(f()); } catch (e) { put(e.message); }
+  });
+})";
+  const auto play = [](const char* behaviour, const char* syntax) {
+    TestBundle bundle;
+    BehaviourSprite sprite;
+    sprite.syntax = syntax;
+    sprite.setUp = R"(s = new(#script)
+s.scriptType = #movie
+s.scriptText = "on show a, b, c, d, e" & RETURN & "put a, b, c, d, e" & RETURN & "end"
+)";
+    EXPECT_EQ(authorWorldBehaviour(bundle, behaviour, sprite), "");
+    HeadlessPlayer player(bundle);
+    player.tick(2);
+    return player.output();
+  };
+  const std::string shown = "camera(\"second\") \"DefaultView\" model(\"m\") VOID 1";
+  EXPECT_EQ(play(ormel, "#ormel"), shown);
+  EXPECT_EQ(play(javaScript, "#javascript"),
+            shown + "\n// This value is not allowed here: #getProp \n// This property cannot be set: #model ");
+}
+
 TEST(JavaScriptMovies, AModulesFailureKeepsItsOwnWords) {
   TestBundle bundle;
   ASSERT_EQ(bundle.author("a.vmov", R"(w = new(#quellarin3d)

@@ -72,39 +72,63 @@ class PropertyView final : public ValueObject {
   Symbol name_;
 };
 
-// A list that a property of an object reads, where Ormel's owner.name(...) is a call of the owner's method of that
-// name, as a 3D member's model(1) or model("box") beside its model[1] and model.count: JavaScript reads the name before
-// it calls, so the value read is the list and the method both. Called, it sends the method to the owner; anything else
-// is asked of the list, and it crosses back as the list.
-class ListOrMethod final : public ValueObject {
+// A value that a property of an object reads, where Ormel's owner.name(...) is a call of the owner's method of that
+// name: a 3D member's model(1) or model("box") beside its model[1] and model.count, or a 3D sprite's camera(2) beside
+// its camera. JavaScript reads the name before it calls, so the value read is the value and the method both. Called,
+// it sends the method to the owner; anything else is asked of the value, and it crosses back as the value.
+class ValueOrMethod final : public ValueObject {
  public:
-  ListOrMethod(ValueObject& owner, Symbol name, const ScriptValue& list) : owner_(&owner), name_(name), list_(list) {}
+  ValueOrMethod(ValueObject& owner, Symbol name, const ScriptValue& value)
+      : owner_(&owner), name_(name), value_(value) {}
 
   ValueObject& owner() const { return *owner_; }
   Symbol name() const { return name_; }
-  const ScriptValue& list() const { return list_; }
+  const ScriptValue& value() const { return value_; }
+  bool holdsList() const { return value_.as<ListObject>() != nullptr; }
 
-  Symbol ilk(VmContext& vm) const override { return list_.object()->ilk(vm); }
-  void writeText(VmContext& vm, std::string& out) const override { list_.object()->writeText(vm, out); }
-  bool respondsTo(VmContext& vm, Symbol message) const override { return list_.object()->respondsTo(vm, message); }
+  Symbol ilk(VmContext& vm) const override { return value_.object()->ilk(vm); }
+  void writeText(VmContext& vm, std::string& out) const override { value_.object()->writeText(vm, out); }
+  bool respondsTo(VmContext& vm, Symbol message) const override { return value_.object()->respondsTo(vm, message); }
   bool getProperty(VmContext& vm, Symbol name, ScriptValue& out) override {
-    return list_.object()->getProperty(vm, name, out);
+    return value_.object()->getProperty(vm, name, out);
+  }
+  bool getDotProperty(VmContext& vm, Symbol name, ScriptValue& out) override {
+    return value_.object()->getDotProperty(vm, name, out);
   }
   bool setProperty(VmContext& vm, Symbol name, const ScriptValue& value) override {
-    return list_.object()->setProperty(vm, name, value);
+    return value_.object()->setProperty(vm, name, value);
   }
   bool handleMessage(ScriptCall& call) override {
-    call.replaceArgument(1, list_);
-    return call.forward(*list_.object(), call.message);
+    // list[i] and list[i] = v are Ormel's owner.name[i] and owner.name[i] = v, which the owner answers before its list
+    // does: a 3D member's model[2] past the last model reads VOID, and its places cannot be set.
+    const bool reads = call.message == sym::getAt && call.count() == 2;
+    const bool writes = call.message == sym::setAt && call.count() == 3;
+    if (holdsList() && (reads || writes)) {
+      std::vector<ScriptValue> arguments = {owner_.get(), name_};
+      for (int i = 2; i <= call.count(); ++i) arguments.push_back(call[i]);
+      if (zvq_SendNested(call.vm, *owner_, reads ? sym::getProp : sym::setProp, arguments, &call.result)) return true;
+      if (call.failed()) return false;
+    }
+    call.replaceArgument(1, value_);
+    return call.forward(*value_.object(), call.message);
   }
 
  private:
   Ref<ValueObject> owner_;
   Symbol name_;
-  ScriptValue list_;
+  ScriptValue value_;
 };
 
-bool newListOrMethod(JSContext* cx, ListOrMethod* view, JS::MutableHandleValue out);
+bool newValueOrMethod(JSContext* cx, ValueOrMethod* view, JS::MutableHandleValue out);
+
+// A list that an object reads, or a module's object that another kind of object reads, as a 3D sprite's camera, may
+// be the method of that name as well; a list's own lists and a module's object's parts are values alone.
+bool readsAsMethodToo(ValueObject& owner, const ScriptValue& value) {
+  if (dynamic_cast<ListStorage*>(&owner)) return false;
+  const auto* view = dynamic_cast<ValueOrMethod*>(&owner);
+  if (value.as<ListObject>()) return !view || !view->holdsList();
+  return val_IsModuleValue(value) && !isModuleTransform(value) && !val_IsModuleValue(view ? view->value() : &owner);
+}
 
 bool takesPropertyName(Symbol message) {
   return message == sym::getPropRef || message == sym::getProp || message == sym::setProp || message == sym::count;
@@ -175,8 +199,8 @@ bool jsb_GenericGetProperty(JSContext* cx, const JS::Value& held, JS::HandleId i
   ScriptValue value = 0;
   if (object.getProperty(vm, name, value) && !vm.failed()) {
     if (isEmbeddedMethod(vm, value, name)) return getMethod(cx, name, out);
-    if (value.as<ListObject>() && !dynamic_cast<ListStorage*>(&object) && !dynamic_cast<ListOrMethod*>(&object)) {
-      return jsb_ThrowHostError(cx, vm) && newListOrMethod(cx, makeRef<ListOrMethod>(object, name, value).get(), out);
+    if (readsAsMethodToo(object, value)) {
+      return jsb_ThrowHostError(cx, vm) && newValueOrMethod(cx, makeRef<ValueOrMethod>(object, name, value).get(), out);
     }
     if (!jsb_ThrowHostError(cx, vm)) return false;
     // A vector or transform that the owner reaches as a part, one that is no plain value, stands for the property.
@@ -188,6 +212,12 @@ bool jsb_GenericGetProperty(JSContext* cx, const JS::Value& held, JS::HandleId i
     return jsb_ToJsValue(cx, value, out);
   }
   forget();
+  // Any other name of a list that the owner reads is Ormel's owner.name["key"], which the owner answers.
+  if (const auto* view = dynamic_cast<ValueOrMethod*>(&object);
+      view && view->holdsList() && !object.respondsTo(vm, name)) {
+    const ScriptValue arguments[] = {&object, keyOf(cx, id)};
+    return jsb_SendMessage(cx, sym::getAt, arguments, out);
+  }
   // A part that is no value on its own, as a 3D camera's fog or a particle system's emitter, is read as the object
   // that a chain of names reaches it through, so that its own properties are read and set there.
   if (object.getDotProperty(vm, name, value) && !vm.failed() && value.isObject() && value.object() != &object) {
@@ -219,19 +249,19 @@ void jsb_GenericFinalize(const JS::Value& held) {
 
 constexpr OpenObjectHooks kGenericHooks = {jsb_GenericGetProperty, jsb_GenericSetProperty, jsb_GenericFinalize};
 
-bool callListOrMethod(JSContext* cx, const JS::Value& held, const JS::CallArgs& call) {
-  const auto& view = *static_cast<const ListOrMethod*>(objectIn(held));
+bool callValueOrMethod(JSContext* cx, const JS::Value& held, const JS::CallArgs& call) {
+  const auto& view = *static_cast<const ValueOrMethod*>(objectIn(held));
   std::vector<ScriptValue> arguments = {&view.owner()};
   appendArguments(cx, call, arguments);
   call.rval().setUndefined();
   return jsb_SendMessage(cx, view.name(), arguments, call.rval());
 }
 
-constexpr OpenObjectHooks kListOrMethodHooks = {jsb_GenericGetProperty, jsb_GenericSetProperty, jsb_GenericFinalize,
-                                                callListOrMethod};
+constexpr OpenObjectHooks kValueOrMethodHooks = {jsb_GenericGetProperty, jsb_GenericSetProperty, jsb_GenericFinalize,
+                                                 callValueOrMethod};
 
-bool newListOrMethod(JSContext* cx, ListOrMethod* view, JS::MutableHandleValue out) {
-  out.setObjectOrNull(newOpenObject(cx, kListOrMethodHooks, JS::PrivateValue(view), engineOf(cx).genericPrototype));
+bool newValueOrMethod(JSContext* cx, ValueOrMethod* view, JS::MutableHandleValue out) {
+  out.setObjectOrNull(newOpenObject(cx, kValueOrMethodHooks, JS::PrivateValue(view), engineOf(cx).genericPrototype));
   if (!out.isObject()) return false;
   view->AddRef();
   return true;
@@ -247,14 +277,14 @@ JSObject* jsb_NewGenericObject(JSContext* cx, ValueObject* object) {
 
 ValueObject* unwrapGenericObject(JSObject* object) {
   JS::Value held = heldBy(object, kGenericHooks);
-  if (held.isUndefined()) held = heldBy(object, kListOrMethodHooks);
+  if (held.isUndefined()) held = heldBy(object, kValueOrMethodHooks);
   return held.isUndefined() ? nullptr : objectIn(held);
 }
 
 ScriptValue genericValue(VmContext& vm, ValueObject& object) {
-  if (const auto* list = dynamic_cast<const ListOrMethod*>(&object)) return list->list();
-  const auto* view = dynamic_cast<const PropertyView*>(&object);
-  return view ? view->value(vm) : ScriptValue(&object);
+  if (const auto* view = dynamic_cast<const ValueOrMethod*>(&object)) return view->value();
+  const auto* part = dynamic_cast<const PropertyView*>(&object);
+  return part ? part->value(vm) : ScriptValue(&object);
 }
 
 }  // namespace ruvi
