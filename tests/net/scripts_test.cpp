@@ -321,6 +321,35 @@ TEST(NetScript, AScriptErrorInTheStreamStatusHandlerIsReported) {
   EXPECT_TRUE(player.tick());
 }
 
+// The flag stays on when the movie that turned it on goes; the movie after it that asks for the calls has them.
+TEST(NetScript, TheMovieAfterOneThatHeardOfStreamsHearsWhenItAsks) {
+  TestBundle bundle;
+  bundle.write("feed.txt", "twelve bytes");
+  const auto web = ServerProcess::web(bundle);
+  const auto author = [&](const std::string& name, const std::string& script) {
+    return bundle.author(name, "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kText", {{"kText", script}});
+  };
+  ASSERT_EQ(author("a.vmov", "on startMovie\n  tellStreamStatus(1)\nend\non exitFrame\n  go to movie \"b.vmov\"\nend"),
+            "");
+  ASSERT_EQ(author("b.vmov", fmt::format(R"(on startMovie
+                                              put [tellStreamStatus(), tellStreamStatus(1)]
+                                              getNetText("{0}")
+                                            end
+                                            on exitFrame
+                                              go the frame
+                                            end
+                                            on streamStatus url, state
+                                              if state = "Complete" then put [the movieName, state]
+                                            end)",
+                                         web.url("/feed.txt"))),
+            "");
+  HeadlessPlayer player(bundle);
+  std::string output;
+  eventually([&] { return !player.tick() || (output += player.output()).ends_with("\"Complete\"]"); });
+  std::erase(output, '\n');  // the lines may come in one tick or in two
+  EXPECT_EQ(output, "[1, 1][\"b.vmov\", \"Complete\"]");
+}
+
 // A movie that gotoNetMovie cannot open, whose transfer was cut short or reset or whose file is damaged, ends its
 // operation with an error, and the movie that asked for it plays on; the log names the file and why.
 TEST(NetScript, AMovieThatDoesNotArriveWholeLeavesTheMovieThatPlays) {

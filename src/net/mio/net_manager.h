@@ -67,6 +67,7 @@ class NetManagerObject final : public Component<IZunNetManager, IZunNotification
   void mio_ProcessNetStreams();
   void closeTransfers();
   void reportChanges();
+  ZunResult tellAnotherMovie();
   void getCachedStatus(const PathRef& url, StreamStatusRecord& status);
 
   Ref<IZunCallback> callback_;

@@ -72,6 +72,7 @@ void NetManagerObject::getCachedStatus(const PathRef& url, StreamStatusRecord& s
 
 ZunResult NetManagerObject::SetStreamStatus(int64_t& flag) {
   const int64_t wanted = std::exchange(flag, reportsStatus_);
+  if (wanted == 1 && reportsStatus_ && !statusTarget_) return tellAnotherMovie();
   if (wanted != !reportsStatus_) return kOk;
   Ref<IZunNotificationServices> services;
   if (const ZunResult result = callback_->acquire(services); failed(result)) return result;
@@ -86,6 +87,18 @@ ZunResult NetManagerObject::SetStreamStatus(int64_t& flag) {
     std::erase_if(records_, [](const auto& record) { return record->status().ended(); });
     statusTarget_ = nullptr;
   }
+  return kOk;
+}
+
+// The flag stays on when the movie that set it goes, so that the next movie reads it as it was left; that movie asks
+// for the calls again to have them, as it would after turning them off, and hears only of what has not ended yet.
+ZunResult NetManagerObject::tellAnotherMovie() {
+  Ref<IZunNotificationServices> services;
+  if (const ZunResult result = callback_->acquire(services); failed(result)) return result;
+  std::erase_if(records_, [](const auto& record) { return record->status().ended(); });
+  statusTarget_ = activeMovie(*callback_);
+  services->UnregisterNotificationClient(*this, &NotifyEngineIdle);
+  if (statusTarget_) services->RegisterNotificationClient(*this, NotifyEngineIdle);
   return kOk;
 }
 
