@@ -314,6 +314,8 @@ TEST(HtmlDocuments, BlocksInACellAreLinesOfIt) {
       {"<div>alone</div>", "alone"},
       // The text has no tables within tables: a table in a cell is lines of the cell, its cells words apart.
       {"outer<table><tr><td>in1</td><td>in2</td></tr><tr><td>in3</td></tr></table>", "outer\nin1 in2\nin3"},
+      // An ordered list's items are numbered, as a page shows them; a bulleted list's marks are objects.
+      {"<ol><li>one<li>two<ul><li>in</ul><li>three</ol>", "1. one\n2. two\n[]in\n3. three"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(imported(std::string("<html><table><tr><td>") + c.cell + "</td><td>x</td></tr></table>"),

@@ -96,6 +96,7 @@ int16_t SteHTMLImportFilter::BeginImport() {
   styleStack_.clear();
   alignmentStack_.clear();
   blockAligned_.clear();
+  itemCounts_.clear();
   controlBlankOwed_ = false;
   indentStack_.clear();
   tableStack_.clear();

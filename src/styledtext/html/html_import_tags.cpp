@@ -297,6 +297,7 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
         pushIndents();
         if (which != T::Dl) indentForDepth(depth > 1 ? depth - 1 : depth);
         enclosingListKinds_.push_back(paragraph_.paraWord3);
+        itemCounts_.push_back(0);
         paragraph_.paraWord3 = listKind(which);
         if (!inTable) paragraphEnd();
       } else {
@@ -307,6 +308,7 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
           paragraph_.paraWord3 = enclosingListKinds_.back();
           enclosingListKinds_.pop_back();
         }
+        if (!itemCounts_.empty()) itemCounts_.pop_back();
         if (depth == 0) paragraph_.paraWord3 = kHtmlListNone;
         paragraph_.paraWord4 = static_cast<int16_t>(depth);
         if (!inTable) {
@@ -324,15 +326,21 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
       if (closing || listDepth_ == 0) return 0;
       flush();
       indentForDepth(listDepth_ > 1 ? listDepth_ - 1 : listDepth_);
+      if (!itemCounts_.empty()) ++itemCounts_.back();
       if (!inTable) {
         paragraph_.formatFlags |= kParagraphMarkWidth;
         paragraph_.paraWord4 = static_cast<int16_t>(listDepth_);
         paragraphEnd();
         itemWaiting_ = true;
       } else {
-        // Inside a cell the list is drawn: blanks worth the indent, then the mark of the depth.
+        // Inside a cell the list is drawn: blanks worth the indent, then the mark of the depth, or the item's number
+        // in an ordered list, as a page shows it.
         if (cellHasText_) lineEndUnlessAtStart();
         indentInCell();
+        if (paragraph_.paraWord3 == kHtmlListOrdered && !itemCounts_.empty()) {
+          OutputString(std::to_string(itemCounts_.back()) + ". ");
+          return 1;
+        }
         const auto& bullet = bullets_[static_cast<size_t>(std::clamp<int64_t>(listDepth_, 1, 4) - 1)];
         if (bullet) {
           FlushText();
