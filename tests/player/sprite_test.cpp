@@ -300,9 +300,10 @@ TEST(Recording, MakesAMovieThatPlays) {
   EXPECT_EQ(player.output().substr(0, expected.size()), expected);
 }
 
-// A puppet given a member and a place in enterFrame or exitFrame reads, there and then, the rectangle it will be drawn
-// in, as its width already does; before, its rectangle read 0 until the next frame began.
-TEST(Sprites, APuppetPlacedInAFrameEventReadsItsRectangleAtOnce) {
+// A sprite changed by a script reads, there and then, the rectangle it will be drawn in, as its width already does,
+// whether the script runs in a frame's events or outside them, as startMovie does; before, a puppet given a member and
+// a place read rect(0, 0, 0, 0), and a sprite given a rectangle read its old one, until the stage was next updated.
+TEST(Sprites, ASpriteChangedByAScriptReadsItsNewRectangleAtOnce) {
   TestBundle bundle;
   ASSERT_EQ(bundle.author("a.vmov", R"(m = new(#script)
 m.scriptType = #movie
@@ -318,12 +319,15 @@ endRecording)",
   sprite(channel).loc = point(100, 60)
   put channel, sprite(channel).rect, sprite(channel).width, sprite(channel).quad[3]
 end
+on startMovie
+  place(5)
+end
 on enterFrame
-  if the frame = 1 then place(5)
+  place(6)
 end
 on exitFrame
-  if the frame = 1 then place(6)
-  put the frame, sprite(5).rect
+  sprite(5).rect = rect(0, 0, 20, 10)
+  put sprite(5).rect, sprite(5).width, sprite(6).rect
 end)"}}),
             "");
   HeadlessPlayer player(bundle);
@@ -331,7 +335,7 @@ end)"}}),
   EXPECT_EQ(player.output(),
             "5 rect(60, 40, 140, 80) 80 point(140.0000, 80.0000)\n"
             "6 rect(60, 40, 140, 80) 80 point(140.0000, 80.0000)\n"
-            "1 rect(60, 40, 140, 80)");
+            "rect(0, 0, 20, 10) 20 rect(60, 40, 140, 80)");
 }
 
 // A recording script reads back what it just set, as a played script does: the size of the member just shown, and so

@@ -10,7 +10,6 @@
 #include "movie/records/entry_scope.h"
 #include "movie/records/movie_versions.h"
 #include "player/events/delivery.h"
-#include "player/records/script_env.h"
 #include "player/sprites/sprite_dragging.h"
 #include "script/collections/list.h"
 #include "script/core/conversions.h"
@@ -53,6 +52,20 @@ constexpr std::optional<ChannelField> fieldOf(Code code) {
   }
 }
 
+// The properties that read the sprite's place as the stage works it out from the channel.
+constexpr bool readsDrawnGeometry(Code code) {
+  switch (code) {
+    case Code::Rect:
+    case Code::DrawnRect:
+    case Code::TextRect:
+    case Code::Width:
+    case Code::Height:
+    case Code::Quad:
+    case Code::FilterRect: return true;
+    default: return false;
+  }
+}
+
 // One channel of a stage, for one read or write.
 class Channel {
  public:
@@ -68,20 +81,22 @@ class Channel {
   bool write(Code code, const SpritePropValue& value);
   MemberRecord* member() const { return mov_GetMember(*stage_.movie, record().member(kMember)); }
 
-  // Code that runs inside the frame's events, prepareFrame, enterFrame and exitFrame, sees its change at once: a
-  // puppet given a member and a place there reads the rectangle that it will be drawn in. So does a script recording
-  // the score, which goes on to read and set what it just made, as a turned sprite's rectangle is fitted from its
-  // member's size. Other changes wait for the next update.
+  // Code that runs inside the frame's events sees its change at once, and so does a script recording the score, which
+  // goes on to read and set what it just made, as a turned sprite's rectangle is fitted from its member's size. Other
+  // changes wait for the next update.
   void refresh() {
-    if (stage_.inPrepareFrame || inFrameEvent() || sprite_.eventDepth > 0 || stage_.score->recording)
+    if (stage_.inPrepareFrame || sprite_.eventDepth > 0 || stage_.score->recording)
       stage_UpdateSpriteChannel(stage_, index_);
   }
 
- private:
-  bool inFrameEvent() const {
-    const MovieScriptEnv* env = stage_.movie->scriptEnv;
-    return env && (env->enterFrameDepth > 0 || env->inExitFrame);
+  // What the stage made of the channel is made anew before it is read, when a script has changed the channel since:
+  // a sprite given a rectangle, or a puppet given a member and a loc, reads the rectangle that it will be drawn in,
+  // whenever the script runs, and not the one that the stage last drew.
+  void catchUp() {
+    if (record() != stage_.score->appliedSprite(index_)) stage_UpdateSpriteChannel(stage_, index_);
   }
+
+ private:
   ChannelRecord& record() const { return stage_.score->sprite(index_); }
   int32_t get(ChannelField field) const { return record().get(field); }
   double degrees(ChannelField field) const { return get(field) / double{kAngleUnitsPerDegree}; }
@@ -331,7 +346,10 @@ bool Channel::write(Code code, const SpritePropValue& value) {
 
 SpritePropValue plr_GetSpriteProp(StageContext& stage, int channel, SpritePropCode code) {
   const EntryScope scope(stage);
-  return Channel::exists(stage, channel) ? Channel(stage, channel).read(code) : SpritePropValue{};
+  if (!Channel::exists(stage, channel)) return {};
+  Channel target(stage, channel);
+  if (readsDrawnGeometry(code)) target.catchUp();
+  return target.read(code);
 }
 
 bool plr_SetSpriteProp(StageContext& stage, int channel, SpritePropCode code, const SpritePropValue& value,
