@@ -230,6 +230,31 @@ TEST(RtfDocuments, APictureTakesItsRoomAndLeavesTheStyleAroundIt) {
             "\"one [] two\n\"\n[20, 20, [#bold]]\n[36, 72, 1]");
 }
 
+// A picture as converters and word processors write one today, its data a PNG image, takes its room as a metafile
+// does: 1440 by 720 twips is 72 points, half of it each placeholder character. Before, it was dropped with
+// its room. A word processor's picture written twice, as a shape and for readers without shapes, is one picture.
+TEST(RtfDocuments, APictureWrittenAsAnImageTakesItsRoom) {
+  constexpr const char* kPng =
+      "89504e470d0a1a0a0000000d49484452000000010000000108000000003a7e9b550000000a49444154789c636000000002000148afa4"
+      "710000000049454e44ae426082";
+  TempFolder folder;
+  AuthoringSession session;
+  folder.write("picture.rtf",
+               fmt::format("{{\\rtf1\\ansi{{\\fonttbl{{\\f0 Arial;}}}}\\f0\\fs40 a {{\\pict\\pngblip\\picw1"
+                           "\\pich1\\picwgoal1440\\pichgoal720\n{}}} b\\par}}",
+                           kPng));
+  EXPECT_EQ(imported(session, folder / "picture.rtf",
+                     "put m.text\nput [m.charPosToLoc(4).locH - m.charPosToLoc(3).locH, "
+                     "m.charPosToLoc(5).locH - m.charPosToLoc(3).locH]"),
+            "\"a [] b\n\"\n[36, 72]");
+  folder.write("shape.rtf",
+               fmt::format("{{\\rtf1\\ansi{{\\fonttbl{{\\f0 Arial;}}}}\\f0\\fs40 a {{\\*\\shppict{{\\pict"
+                           "\\picwgoal1440\\pichgoal720\\pngblip\n{}}}}}{{\\nonshppict{{\\pict\\picwgoal1440"
+                           "\\pichgoal720\\wmetafile8\n0100090000}}}} b\\par}}",
+                           kPng));
+  EXPECT_EQ(imported(session, folder / "shape.rtf", "put m.text"), "\"a [] b\n\"");
+}
+
 // Text that a script puts beside a picture, before it at the start of the text or after it, is text: each letter as
 // wide as in the words around it, where it joined the picture's run and took a half of the picture's room.
 TEST(RtfDocuments, TextPutBesideAPictureIsNoPartOfIt) {

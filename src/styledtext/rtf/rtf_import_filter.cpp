@@ -42,6 +42,9 @@ int hexDigit(uint8_t c) {
 // Groups that hold the mark a list item shows, for readers that do not number paragraphs; the formatting words in
 // them are the mark's, and the item's paragraph format holds again after them.
 constexpr std::string_view kParagraphKeepingWords[] = {"listtext", "pntext"};
+// The forms of picture data that word processors and converters write besides a metafile. A picture keeps only its
+// place and size, so each is read as a metafile is; without one the picture and its room were dropped.
+constexpr std::string_view kPictureForms[] = {"dibitmap", "emfblip", "jpegblip", "pngblip", "wbitmap"};
 // Underlines that only the look of their line tells apart, thick, dashed or wavy, as word processors write them: each
 // reads as the plain underline, and ends as it does.
 constexpr std::string_view kUnderlineVariants[] = {"uldash",    "uldashd",    "uldashdd", "ulhwave",   "ulldash",
@@ -202,6 +205,11 @@ RtfControlWord SteRTFImportFilter::ReadControlWord() {
   const size_t digits = word.find_first_of("-0123456789");
   const int16_t number = digits == std::string::npos ? 0 : ReadRtfNumber(std::string_view(word).substr(digits));
   const std::string_view name = std::string_view(word).substr(0, digits);
+  if (std::find(std::begin(kPictureForms), std::end(kPictureForms), name) != std::end(kPictureForms)) {
+    answer.list = RtfList::Document;
+    answer.index = static_cast<uint16_t>(RtfDocument::Wmetafile);
+    return answer;
+  }
   if (std::find(std::begin(kUnderlineVariants), std::end(kUnderlineVariants), name) != std::end(kUnderlineVariants)) {
     answer.list = RtfList::Character;
     answer.index = static_cast<uint16_t>(RtfCharacter::Ul);
