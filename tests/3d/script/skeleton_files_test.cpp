@@ -177,6 +177,48 @@ TEST(SkeletonFiles, WeightsAndLinksThatAPragmaLineMakesAreSaved) {
   }
 }
 
+// Weights made anew by the bones' shapes, worked out by hand. Two bones stand apart, neither the other's parent: a
+// body of length 4 along x from the origin, and a limb from (0, 3, 0) along x. The nearest bone at first, with no
+// regard to shape, takes (1, 0, 0) for the body and (0, 3, 0) and (2, 2, 0) for the limb (2 from the body, 1.80
+// from a limb of length 0.5 past its tip at (1.5, -1, 0) from its base). A bone with no more than two vertices of
+// its own keeps joints of 0.1 across, so thin that no weight is shared out between vertices a unit or more apart,
+// and the vertices are weighed again by their distance over the joint's radius, which narrows past a bone's tip to
+// a tenth of it at a length beyond: (2, 2, 0) lies 2 / 0.1 = 20 from the body and 1.80 / 0.01 = 180 from the short
+// limb, which loses it, but only 1 / 0.1 = 10 from a limb of length 4, which keeps it. Every vertex has one weight.
+TEST(SkeletonFiles, WeightsMadeByTheBonesShapesGoToTheBoneWhoseJointIsNearest) {
+  struct Case {
+    float limb;
+    std::vector<uint32_t> bones;  // of each vertex
+  };
+  for (const Case& c : {Case{0.5f, {0, 1, 0}}, Case{4, {0, 1, 1}}}) {
+    TestBundle bundle;
+    const std::vector<LaidBone> bones = {{"body", -1, 4}, {"limb", -1, c.limb, {0, 3, 0}}};
+    const ScriptTexts texts = {
+        {"kFile", bundle.write("tri.w3d", skinnedTriangle(bones, {0, 1, 1}, {{{1, 0, 0}, {0, 3, 0}, {2, 2, 0}}}))},
+        {"kSaved", bundle / "saved.w3d"}};
+    EXPECT_EQ(authored("m = new(#quellarin3d)\nm.loadFile(kFile)\nk = m.newModel(\"k\", m.modelResource(\"tri\"))\n"
+                       "k.addModifier(#bonesPlayer)\nput k.bonesPlayer.play(\"pragma enhance(1,0,0,0)\")\n"
+                       "m.savew3d(kSaved)",
+                       texts),
+              "0");
+    const std::string saved = bundle.read("saved.w3d");
+    second::ProgressiveMesh mesh;
+    for (const second::Block& block : second::splitFile(std::vector<uint8_t>(saved.begin(), saved.end()))) {
+      if (block.type == block::kModelDeclaration) mesh.declaration(block);
+      if (block.type == block::kSyncTables || block.type == block::kSyncTablesFirst) mesh.syncTables(block);
+      if (block.type == block::kBones) mesh.skeleton(block);
+      if (block.type == block::kResolutionStream || block.type == block::kResolutionStreamFirst) mesh.stream(block);
+    }
+    ASSERT_EQ(mesh.meshes.size(), 1u);
+    std::vector<uint32_t> found;
+    for (const auto& vertex : mesh.meshes[0].weights) {
+      ASSERT_EQ(vertex.size(), 1u) << c.limb;
+      found.push_back(vertex[0].first);
+    }
+    EXPECT_EQ(found, c.bones) << c.limb;
+  }
+}
+
 // The triangle scaled by 25 as the default camera sees it, 250 units away with a field of 34.516 degrees across the
 // sprite's 150 rows: its corners at rest lie at (200, 151), (248, 151) and (248, 127) of the stage, and every unit
 // its last two vertices rise lifts them 24.14 pixels. A skin is drawn as its bones pose it:
