@@ -342,7 +342,8 @@ TEST(SkeletonFiles, ABonesPlayerCrossFadesByItsBlendFactor) {
 // that enclose it: the right thigh's lift mapped at the right thigh lifts it, half a unit at half a second, and so
 // does a motion that maps the lift at the pelvis, above, when it is itself mapped at the right thigh; mapped at the
 // left thigh, another branch, the lift is left out and nothing moves. A lift mapped at the pelvis, whose subtree
-// holds bones that the lift has no track for, cannot be played.
+// holds bones that the lift has no track for, cannot be played, nor one mapped onto a bone that the skeleton lacks,
+// and the error names the cause; before, it said only that the module could not do this.
 TEST(SkeletonFiles, AMotionMappedOntoABonePlaysBelowIt) {
   TestBundle bundle;
   const ScriptTexts texts = {
@@ -352,6 +353,7 @@ TEST(SkeletonFiles, AMotionMappedOntoABonePlaysBelowIt) {
   struct Case {
     const char* maps;
     const char* output;
+    const char* error = "";
   };
   const Case cases[] = {
       {"e.Map(\"lift\", \"Bip R Thigh\")", "[vector(0.0000, 0.5000, 0.0000), vector(0.0000, 0.0000, 0.0000)]"},
@@ -359,9 +361,15 @@ TEST(SkeletonFiles, AMotionMappedOntoABonePlaysBelowIt) {
        "[vector(0.0000, 0.5000, 0.0000), vector(0.0000, 0.0000, 0.0000)]"},
       {"f.Map(\"lift\", \"Bip R Thigh\")\ne.Map(\"f\", \"Bip L Thigh\")",
        "[vector(0.0000, 0.0000, 0.0000), vector(0.0000, 0.0000, 0.0000)]"},
-      {"e.Map(\"lift\", \"Bip Pelvis\")", "error 113"},
+      {"e.Map(\"lift\", \"Bip Pelvis\")", "error 113",
+       "Script error 113: The motion \"e\" cannot play on this model: \"lift\", played on the bones from \"Bip "
+       "Pelvis\" down, has no track for \"Bip Pelvis\""},
+      {"e.Map(\"lift\", \"Bip R Knee\")", "error 113",
+       "Script error 113: The motion \"e\" cannot play on this model: \"lift\" is mapped onto \"Bip R Knee\", which "
+       "is no bone of the model"},
   };
   for (const Case& c : cases) {
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(authored(std::string("m = new(#quellarin3d)\nm.loadFile(kFile)\nm.loadFile(kLift, FALSE)\n"
                                    "k = m.newModel(\"k\", m.modelResource(\"tri\"))\nk.addModifier(#bonesPlayer)\n"
                                    "B = k.bonesPlayer\ne = m.newMotion(\"e\")\nf = m.newMotion(\"f\")\n") +
@@ -371,6 +379,10 @@ TEST(SkeletonFiles, AMotionMappedOntoABonePlaysBelowIt) {
                        texts),
               c.output)
         << c.maps;
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    if (*c.error) {
+      EXPECT_NE(errors.find(c.error), std::string::npos) << errors;
+    }
   }
 }
 

@@ -25,12 +25,58 @@ QLXBoneNode* boneNamed(QLXCharacter* character, const std::string& name) {
   return node ? node->asBone() : nullptr;
 }
 
+std::string motionName(const QLXMotionBinding& binding, int32_t id) {
+  std::string name;
+  if (binding.motions) binding.motions->GetName(uint32_t(id), &name);
+  return name;
+}
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+void explain(const QLXMotionBinding& binding, std::string text) {
+  if (binding.failure && binding.failure->empty()) *binding.failure = std::move(text);
+}
+
+// The first bone of the subtree at `top`, parents first, that the motion has no track for, as the mixer walks it.
+const QLXBoneNode* boneWithoutTrack(const QLXMotionBinding& binding, int32_t id, QLXBoneNode& top) {
+  QLXMotion* motion = nullptr;
+  if (!binding.source || qlxFailed(binding.source->GetMotion(id, &motion)) || !motion) return nullptr;
+  std::vector<QLXCoreNode*> pending{&top};
+  while (!pending.empty()) {
+    QLXCoreNode* node = pending.back();
+    pending.pop_back();
+    const QLXBoneNode* bone = node->asBone();
+    if (bone && motion->GetTrackIndexByName(bone->name()) < 0) return bone;
+    const auto& kids = node->children();
+    for (auto child = kids.rbegin(); child != kids.rend(); ++child) pending.push_back(*child);
+  }
+  return nullptr;
+}
+
 QLXRESULT mapMotionId(const QLXMotionBinding& binding, QLXSkeletonMixer& mixer, int32_t id,
                       const std::string& boneName) {
-  if (binding.keyFrame) return mixer.MapMotionTrackToBone(id, boneName, 0);
+  if (binding.keyFrame) {
+    const QLXRESULT result = mixer.MapMotionTrackToBone(id, boneName, 0);
+    if (result == qlx::kNotFound) {
+      explain(binding, quoted(motionName(binding, id)) + " has no track" +
+                           (boneName.empty() ? std::string() : " named " + quoted(boneName)));
+    }
+    return result;
+  }
   QLXBoneNode* bone = boneNamed(binding.character, boneName);
-  if (bone) return mixer.SubMapMotionToCharacter(id, bone->index());
+  if (bone) {
+    const QLXRESULT result = mixer.SubMapMotionToCharacter(id, bone->index());
+    if (qlxFailed(result)) {
+      if (const QLXBoneNode* missing = boneWithoutTrack(binding, id, *bone)) {
+        explain(binding, quoted(motionName(binding, id)) + ", played on the bones from " + quoted(boneName) +
+                             " down, has no track for " + quoted(missing->name()));
+      }
+    }
+    return result;
+  }
   if (boneName.empty()) return mixer.MapFullMotionToCharacter(id);
+  explain(binding,
+          quoted(motionName(binding, id)) + " is mapped onto " + quoted(boneName) + ", which is no bone of the model");
   return qlx::kNotFound;
 }
 
@@ -48,9 +94,15 @@ struct MappingWalk {
 QLXRESULT mapConstruct(const QLXMotionBinding& binding, QLXSkeletonMixer& mixer, QLXMixerConstruct& construct,
                        const std::string& boneName, MappingWalk& walk) {
   std::vector<const QLXMixerConstruct*>& path = walk.path;
-  for (const QLXMixerConstruct* seen : path)
-    if (seen == &construct) return qlx::kBadArgument;
-  if (++walk.mapped > kMostMappings) return qlx::kOutOfRange;
+  for (const QLXMixerConstruct* seen : path) {
+    if (seen != &construct) continue;
+    explain(binding, "it is made of itself, through the motions it maps");
+    return qlx::kBadArgument;
+  }
+  if (++walk.mapped > kMostMappings) {
+    explain(binding, "it maps more than " + std::to_string(kMostMappings) + " motions in all");
+    return qlx::kOutOfRange;
+  }
   path.push_back(&construct);
   QLXRESULT result = qlx::kOk;
   const Ref<QLXMotionResource> motion = construct.GetMotionResource();

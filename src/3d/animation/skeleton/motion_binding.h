@@ -33,6 +33,8 @@ struct QLXMotionBinding {
   QLXMotionManagerInterface* source = nullptr;
   QLXCharacter* character = nullptr;
   bool keyFrame = false;  // the skeleton is the one bone that moves the node
+  // Given, receives the cause of a failed mapping in words for the movie's author.
+  std::string* failure = nullptr;
 };
 
 // Maps the construct named `name` onto the mixer. kNotFound when the name is no mixer construct or the mixer

@@ -361,6 +361,9 @@ QLXRESULT CQLXSkeletonModifier::MapMotion(const std::string& name, QLXSkeletonMi
   binding.source = &motionSource_;
   binding.character = character_;
   binding.keyFrame = IsKeyFramePlayer();
+  mapped_ = name;
+  mappingFailure_.clear();
+  binding.failure = &mappingFailure_;
   return qlxBindMotion(binding, name, *mixer);
 }
 

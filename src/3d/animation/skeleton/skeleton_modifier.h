@@ -69,6 +69,9 @@ class CQLXSkeletonModifier final : public CQLXModifier {
   // Binds the mixer construct of that name from the world's mixer palette to the skeleton mixer's motion mixer,
   // which then takes its motions from the world's motion palette.
   QLXRESULT MapMotion(const std::string& name, QLXSkeletonMixer* mixer);
+  // Why the last mapping failed, when it was of the motion of that name, in words for the movie's author; empty
+  // when it did not fail, or gave no cause.
+  std::string MappingFailure(const std::string& name) const { return name == mapped_ ? mappingFailure_ : ""; }
   QLXMotionManagerInterface* motionSource() { return &motionSource_; }
   // The clock in seconds that replaces the scheduler's simulation time; empty: the scheduler's.
   void SetClock(std::function<float()> seconds) { clock_ = std::move(seconds); }
@@ -107,6 +110,7 @@ class CQLXSkeletonModifier final : public CQLXModifier {
   Mode mode_ = Mode::kUndecided;
   bool referencesStored_ = false;
   bool meshDeformed_ = false;
+  std::string mapped_, mappingFailure_;
 };
 
 }  // namespace ruvi

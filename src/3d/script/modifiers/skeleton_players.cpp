@@ -232,7 +232,10 @@ class CZun3dModSkeletonParam final : public CZun3dModParamWrapper {
       case kQueue: {
         if (arguments == 0 || arguments > kMaxPlayArguments) return kErrArguments5;
         const ZunResult result = play(call.args.subspan(1), index == kQueue);
-        if (failed(result)) nameMissingMotion(call, index == kQueue ? "queue" : "play");
+        if (failed(result)) {
+          nameUnmappedMotion(call);
+          nameMissingMotion(call, index == kQueue ? "queue" : "play");
+        }
         return result;
       }
       case kRemoveLast:
@@ -276,6 +279,16 @@ class CZun3dModSkeletonParam final : public CZun3dModParamWrapper {
       return;
     }
     call.failure = fmt::format("The 3D world holds no motion named \"{}\" to {}", name, verb);
+  }
+
+  // A motion that the world holds but that cannot be mapped onto the skeleton says why.
+  void nameUnmappedMotion(ZunMmCallInfo& call) {
+    std::string name;
+    CQLXSkeletonModifierParam* p = engine();
+    CQLXSkeletonModifier* modifier = p ? p->GetModifier() : nullptr;
+    if (!modifier || failed(utils().ValueToString(call.args[1], name))) return;
+    const std::string cause = modifier->MappingFailure(name);
+    if (!cause.empty()) call.failure = fmt::format("The motion \"{}\" cannot play on this model: {}", name, cause);
   }
 
   // play and queue: a name, then loop, start and end in milliseconds, scale, and an offset in milliseconds or
