@@ -270,6 +270,51 @@ TEST(JavaScriptMovies, AMeshsFacesAndLayersAreReachedByIndexAStepAtATime) {
   EXPECT_EQ(player.pixel(240, 175), kBackdrop);
 }
 
+// A movie script's startMovie in the syntax given, beside an Ormel movie handler show that puts what it is given.
+std::string shownAtStart(const std::string& startMovie, const char* syntax) {
+  TestBundle bundle;
+  EXPECT_EQ(bundle.author("a.vmov",
+                          fmt::format(R"(repeat with row in [[kShow, #ormel], [kStart, {}]]
+  m = new(#script)
+  m.scriptType = #movie
+  m.scriptSyntax = row[2]
+  m.scriptText = row[1]
+end repeat)",
+                                      syntax),
+                          {{"kShow", "on show a, b, c, d, e, f\nput a, b, c, d, e, f\nend"}, {"kStart", startMovie}}),
+            "");
+  HeadlessPlayer player(bundle);
+  return player.output();
+}
+
+// Lists and property lists made, changed and read in JavaScript are those that Ormel makes: a symbol given as an index
+// is the symbol, and ilk(x) is Ormel's.
+TEST(JavaScriptMovies, ListsAreChangedAndReadAsInOrmel) {
+  const std::string ormel = R"(on startMovie
+  l = [3, 1, 2]
+  l.sort()
+  l.addAt(1, 0)
+  p = [#a: 1, "b": 2]
+  p[#d] = 4
+  p.setaProp(#a, 10)
+  show(l, l.getPos(3), p, p[#a], p["b"], p.getPropAt(3))
+  show(ilk(p), ilk(l), ilk(l, #list), ilk(p, #list), ilk(#a), ilk(2.5))
+end)";
+  const std::string javaScript = R"(function startMovie() {
+  var l = list(3, 1, 2);
+  l.sort();
+  l.addAt(1, 0);
+  var p = propList(symbol("a"), 1, "b", 2);
+  p[symbol("d")] = 4;
+  p.setaProp(symbol("a"), 10);
+  show(l, l.getPos(3), p, p[symbol("a")], p["b"], p.getPropAt(3));
+  show(ilk(p), ilk(l), ilk(l, symbol("list")), ilk(p, symbol("list")), ilk(symbol("a")), ilk(2.5));
+})";
+  const std::string shown = shownAtStart(ormel, "#ormel");
+  EXPECT_EQ(shown, "[0, 1, 2, 3] 4 [#a: 10, \"b\": 2, #d: 4] 10 2 #d\n#propList #list 1 1 #symbol #float");
+  EXPECT_EQ(shownAtStart(javaScript, "#javascript"), shown);
+}
+
 // A 3D sprite's camera and a 3D member's families are read and called as Ormel reads and calls them: camera(2) is the
 // sprite's second camera beside the first that camera reads, and an index of a family is the member's own, which reads
 // VOID past the last object, is no name and cannot be set.

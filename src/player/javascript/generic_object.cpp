@@ -161,9 +161,15 @@ bool getMethod(JSContext* cx, Symbol name, JS::MutableHandleValue out) {
   return out.isObject();
 }
 
+// A symbol given as an index, as p[symbol("d")], reaches the engine as its text "#d", which stands for the symbol.
 ScriptValue keyOf(JSContext* cx, JS::HandleId id) {
   JS::RootedValue key(cx);
-  return JS_IdToValue(cx, id, &key) ? jsb_ToScriptValue(cx, key) : kVoid;
+  if (!JS_IdToValue(cx, id, &key)) return kVoid;
+  ScriptValue value = jsb_ToScriptValue(cx, key);
+  if (value.isString() && value.text().starts_with('#')) {
+    if (const Symbol symbol = jsb_NameToSymbol(value.text().substr(1)); symbol != kNoSymbol) return symbol;
+  }
+  return value;
 }
 
 // The objects of an embedded movie answer any name with another object; they are asked whether it is a method.

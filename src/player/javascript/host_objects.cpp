@@ -12,6 +12,7 @@
 #include "player/records/script_env.h"
 #include "script/builtins/language_builtins.h"
 #include "script/collections/list.h"
+#include "script/interpreter/invoke.h"
 #include "script/trace/format_out.h"
 #include "script/upcalls.h"
 
@@ -116,8 +117,22 @@ bool jsb_AccessGetProperty(JSContext* cx, const JS::Value& held, JS::HandleId id
 
 constexpr OpenObjectHooks kAccessHooks = {jsb_AccessGetProperty};
 
+// The global object's ilk(x) is Ormel's, as a script calls it: an object is asked first, so a property list is a
+// #list as well.
 bool jsb_Ilk(JSContext* cx, const JS::CallArgs& call) {
-  return call.length() == 0 && setText(cx, sym_GetName(jsb_FunctionSymbol(call)), call.rval());
+  const Symbol host = jsb_FunctionSymbol(call);
+  if (call.length() == 0) return setText(cx, sym_GetName(host), call.rval());
+  if (host != sym_NameStoreFind("_global")) return false;
+  std::vector<ScriptValue> arguments;
+  appendArguments(cx, call, arguments);
+  ScriptValue answer;
+  if (arguments[0].isObject() &&
+      zvq_SendNested(crossToOwner(cx), *arguments[0].object(), sym::ilk, arguments, &answer)) {
+    return jsb_ThrowHostError(cx) && jsb_ToJsValue(cx, answer.isNone() ? kVoid : answer, call.rval());
+  }
+  if (!jsb_ThrowHostError(cx)) return false;
+  const auto result = callBuiltin(cx, sym::ilk, arguments);
+  return result && jsb_ToJsValue(cx, *result, call.rval());
 }
 
 bool answer(const JS::CallArgs& call, double number) {
