@@ -315,6 +315,32 @@ end)";
   EXPECT_EQ(shownAtStart(javaScript, "#javascript"), shown);
 }
 
+// An XML parser's nodes answer child, attributeName and attributeValue with an index or a count alone, and JavaScript
+// reaches them so, as Ormel does, a child past the last refused alike.
+TEST(JavaScriptMovies, AnXmlDocumentsNodesAreReachedByIndexAsInOrmel) {
+  const std::string document = R"(<root a='1' b='2'><item id='x'>one</item><item>two</item></root>)";
+  const std::string ormel = R"(on startMovie
+  x = new(plix "XmlParser")
+  x.parseString(")" + document +
+                            R"(")
+  r = x.child[1]
+  show(x.child.count, r.name, r.child.count, r.attributeName.count, r.attributeName[2], r.attributeValue[1])
+  show(r.child[1].attributeValue["id"], r.child[2].child[1].text)
+  show(r.child[3])
+end)";
+  const std::string javaScript = R"(function startMovie() {
+  var x = new plix("XmlParser");
+  x.parseString(")" + document + R"(");
+  var r = x.child[1];
+  show(x.child.count, r.name, r.child.count, r.attributeName.count, r.attributeName[2], r.attributeValue[1]);
+  show(r.child[1].attributeValue["id"], r.child[2].child[1].text);
+  show(r.child[3]);
+})";
+  const std::string shown = shownAtStart(ormel, "#ormel");
+  EXPECT_EQ(shown, "1 \"root\" 2 2 \"b\" \"1\"\n\"x\" \"two\" VOID VOID VOID VOID\nerror 5");
+  EXPECT_EQ(shownAtStart(javaScript, "#javascript"), shown);
+}
+
 // A 3D sprite's camera and a 3D member's families are read and called as Ormel reads and calls them: camera(2) is the
 // sprite's second camera beside the first that camera reads, and an index of a family is the member's own, which reads
 // VOID past the last object, is no name and cannot be set.

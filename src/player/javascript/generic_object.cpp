@@ -75,7 +75,9 @@ class PropertyView final : public ValueObject {
 // A value that a property of an object reads, where Ormel's owner.name(...) is a call of the owner's method of that
 // name: a 3D member's model(1) or model("box") beside its model[1] and model.count, or a 3D sprite's camera(2) beside
 // its camera. JavaScript reads the name before it calls, so the value read is the value and the method both. Called,
-// it sends the method to the owner; anything else is asked of the value, and it crosses back as the value.
+// it sends the method to the owner; anything else is asked of the value, and it crosses back as the value. With no
+// value it stands for a name that a module's object answers only with an index or a count, as an XML node's
+// child[1] and child.count.
 class ValueOrMethod final : public ValueObject {
  public:
   ValueOrMethod(ValueObject& owner, Symbol name, const ScriptValue& value)
@@ -85,30 +87,45 @@ class ValueOrMethod final : public ValueObject {
   Symbol name() const { return name_; }
   const ScriptValue& value() const { return value_; }
   bool holdsList() const { return value_.as<ListObject>() != nullptr; }
+  bool indexedOnly() const { return !value_.isObject(); }
 
-  Symbol ilk(VmContext& vm) const override { return value_.object()->ilk(vm); }
-  void writeText(VmContext& vm, std::string& out) const override { value_.object()->writeText(vm, out); }
-  bool respondsTo(VmContext& vm, Symbol message) const override { return value_.object()->respondsTo(vm, message); }
+  Symbol ilk(VmContext& vm) const override { return indexedOnly() ? sym::list : value_.object()->ilk(vm); }
+  void writeText(VmContext& vm, std::string& out) const override {
+    if (!indexedOnly()) return value_.object()->writeText(vm, out);
+    out += val_ToString(vm, owner_.get());
+    out += '.';
+    out += sym_GetName(name_);
+  }
+  bool respondsTo(VmContext& vm, Symbol message) const override {
+    return !indexedOnly() && value_.object()->respondsTo(vm, message);
+  }
   bool getProperty(VmContext& vm, Symbol name, ScriptValue& out) override {
-    return value_.object()->getProperty(vm, name, out);
+    if (!indexedOnly()) return value_.object()->getProperty(vm, name, out);
+    if (name != sym::count) return false;
+    const ScriptValue arguments[] = {owner_.get(), name_};
+    return zvq_SendNested(vm, *owner_, sym::count, arguments, &out);
   }
   bool getDotProperty(VmContext& vm, Symbol name, ScriptValue& out) override {
-    return value_.object()->getDotProperty(vm, name, out);
+    return !indexedOnly() && value_.object()->getDotProperty(vm, name, out);
   }
   bool setProperty(VmContext& vm, Symbol name, const ScriptValue& value) override {
-    return value_.object()->setProperty(vm, name, value);
+    return !indexedOnly() && value_.object()->setProperty(vm, name, value);
   }
   bool handleMessage(ScriptCall& call) override {
     // list[i] and list[i] = v are Ormel's owner.name[i] and owner.name[i] = v, which the owner answers before its list
     // does: a 3D member's model[2] past the last model reads VOID, and its places cannot be set.
     const bool reads = call.message == sym::getAt && call.count() == 2;
     const bool writes = call.message == sym::setAt && call.count() == 3;
-    if (holdsList() && (reads || writes)) {
+    if ((holdsList() || indexedOnly()) && (reads || writes)) {
       std::vector<ScriptValue> arguments = {owner_.get(), name_};
       for (int i = 2; i <= call.count(); ++i) arguments.push_back(call[i]);
-      if (zvq_SendNested(call.vm, *owner_, reads ? sym::getProp : sym::setProp, arguments, &call.result)) return true;
+      const Symbol message = reads ? sym::getProp : sym::setProp;
+      if (zvq_SendNested(call.vm, *owner_, message, arguments, &call.result)) return true;
       if (call.failed()) return false;
+      // As Ormel's owner.name[i], which has no list to fall back on.
+      if (indexedOnly()) return call.fail(ScriptError::MessageNotAccepted, message), false;
     }
+    if (indexedOnly()) return false;
     call.replaceArgument(1, value_);
     return call.forward(*value_.object(), call.message);
   }
@@ -128,6 +145,23 @@ bool readsAsMethodToo(ValueObject& owner, const ScriptValue& value) {
   const auto* view = dynamic_cast<ValueOrMethod*>(&owner);
   if (value.as<ListObject>()) return !view || !view->holdsList();
   return val_IsModuleValue(value) && !isModuleTransform(value) && !val_IsModuleValue(view ? view->value() : &owner);
+}
+
+// A module's object that reads no value for a name but counts it, as an XML node counts its child, answers the name
+// with an index alone.
+bool answersOnlyByIndex(VmContext& vm, ValueObject& object, Symbol name) {
+  const ScriptValue owner = &object;
+  const bool module =
+      object.kind() == ObjectKind::ModuleInstance || val_ToModuleInstance(owner) || val_IsModuleValue(owner);
+  if (!module) return false;
+  const ScriptValue arguments[] = {owner, name};
+  ScriptValue count;
+  const bool counted = zvq_SendNested(vm, object, sym::count, arguments, &count) && !vm.failed() && count.isInteger();
+  if (vm.failed() && vm.error != ScriptError::Interrupted) {
+    zvq_ClearError(vm);
+    vm.runState = vm.savedRunState;
+  }
+  return counted;
 }
 
 bool takesPropertyName(Symbol message) {
@@ -230,7 +264,11 @@ bool jsb_GenericGetProperty(JSContext* cx, const JS::Value& held, JS::HandleId i
     return jsb_ToJsValue(cx, value, out);
   }
   forget();
-  return jsb_ThrowHostError(cx, vm) && object.respondsTo(vm, name) && getMethod(cx, name, out);
+  if (!jsb_ThrowHostError(cx, vm) || !object.respondsTo(vm, name)) return false;
+  if (answersOnlyByIndex(vm, object, name)) {
+    return newValueOrMethod(cx, makeRef<ValueOrMethod>(object, name, kVoid).get(), out);
+  }
+  return getMethod(cx, name, out);
 }
 
 bool jsb_GenericSetProperty(JSContext* cx, const JS::Value& held, JS::HandleId id, JS::HandleValue value) {
