@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -580,7 +581,9 @@ TEST(WorldDrawing, ASubdividedMeshBulgesByItsTension) {
 // 1/64. Change 0 makes vertices 0 to 2, predicted from nothing (the origin, the pole, the middle of the texture), and
 // face 0 of them; change 1 predicts vertex 3 from corners of face 0, vertex 1's tilted normal among them, and makes
 // face 1 of two of those corners and the new vertex; change 2 adds vertex 4 and moves face 0's corner 1 onto it.
-std::string progressiveSquare() {
+// The sync increments and the step count may be given: increments of 0, 10 and 5 of twenty steps place the changes at
+// steps 0, 10 and 15 and leave every other step empty.
+std::string progressiveSquare(std::array<uint32_t, 3> syncIncrements = {0, 3, 1}, uint32_t steps = 5) {
   constexpr float kNormalStep = 1.0f / 64;
   enum : uint32_t { kDeclaration = 0xFFFFFF45, kSyncTables = 0xFFFFFF44, kStream = 0xFFFFFF46, kGeometryLimit = 256 };
   HandLaidPayload declaration;
@@ -588,12 +591,13 @@ std::string progressiveSquare() {
   // vertices, faces, face updates and changes; volume; positions, normals and one texture layer
   declaration.u32(5).u32(3).u32(1).u32(3).f32(0).u32(0x13);
   declaration.u32(0).f32(0).f32(0).f32(0).f32(100).f32(1);  // no shader lists, bounding sphere, bias
-  declaration.f32(0.5f).f32(1.0f / 16).f32(kNormalStep).f32(kNormalStep).f32(0.01f).u32(5);
+  declaration.f32(0.5f).f32(1.0f / 16).f32(kNormalStep).f32(kNormalStep).f32(0.01f).u32(steps);
   HandCodedStream sync(kGeometryLimit);
-  sync.text("S").compressed(1, 0).compressed(1, 3).compressed(1, 1);
+  sync.text("S");
+  for (const uint32_t increment : syncIncrements) sync.compressed(1, increment);
 
   HandCodedStream s(kGeometryLimit);
-  s.text("S").u32(5);
+  s.text("S").u32(steps);
   // new vertices, face updates, new faces, then the touched faces: the first in a uniform context of the face count
   const auto change = [&](uint32_t faces, uint32_t v, uint32_t u, uint32_t f, bool touchesFace0) {
     s.compressed(1, v).compressed(3, u).compressed(2, f).compressed(4, touchesFace0 ? 1 : 0);
@@ -789,6 +793,59 @@ TEST(WorldDrawing, AProgressiveMeshsAdjacencyFollowsItsLevelOfDetail) {
       EXPECT_EQ(player.pixel(189, 164) == kBackdrop, half);
     }
   }
+}
+
+// Steps at which no mesh changes carry nothing, and a file may declare any number of them: the square's changes at
+// steps 0, 10 and 15 of twenty each show from the resolution after their step on, as the file read and as it is saved
+// and read again. Level 52 chooses resolution 10, 78 chooses 15 and 82 chooses 16. A file that declares 2^31 steps
+// loads as well, its empty steps passed at once, and shows every change at full detail.
+TEST(WorldDrawing, AProgressiveMeshsEmptyStepsKeepEachChangeAtItsStep) {
+  struct Case {
+    int level;
+    bool lowerRight, upperLeft, movedCorner;
+  };
+  constexpr uint32_t kBackdrop = 0x000000;
+  const auto played = [](uint32_t steps, const std::string& load, int level) {
+    auto bundle = std::make_unique<TestBundle>();
+    bundle->write("square.w3d", progressiveSquare({0, 10, 5}, steps));
+    EXPECT_EQ(authorWorldBehaviour(*bundle, onBeginSprite(load +
+                                                          "  w.newLight(\"sun\", #ambient).color = rgb(255, 255, 255)\n"
+                                                          "  m = w.newModel(\"m\", w.modelResource(\"S\"))\n"
+                                                          "  m.addModifier(#lod)\n"
+                                                          "  m.lod.auto = FALSE\n"
+                                                          "  m.lod.level = " +
+                                                          std::to_string(level) + "\n")),
+              "");
+    return bundle;
+  };
+  const std::string read = "  w.loadFile(the moviePath & \"square.w3d\")\n";
+  const std::string readSavedAndReadAgain = read +
+                                            "  w.savew3d(the moviePath & \"again.w3d\")\n"
+                                            "  w.loadFile(the moviePath & \"again.w3d\")\n";
+  for (const bool saved : {false, true}) {
+    for (const auto& [level, lowerRight, upperLeft, movedCorner] : {Case{0, false, false, false},
+                                                                    {30, true, false, false},
+                                                                    {52, true, false, false},
+                                                                    {65, true, true, false},
+                                                                    {78, true, true, false},
+                                                                    {82, false, true, true},
+                                                                    {100, false, true, true}}) {
+      SCOPED_TRACE((saved ? "saved, level " : "level ") + std::to_string(level));
+      const auto bundle = played(20, saved ? readSavedAndReadAgain : read, level);
+      HeadlessPlayer player(*bundle);
+      ASSERT_TRUE(player.tick(4));
+      EXPECT_EQ(player.pixel(216, 192) != kBackdrop, lowerRight);
+      EXPECT_EQ(player.pixel(189, 164) != kBackdrop, upperLeft);
+      EXPECT_EQ(player.pixel(200, 200) != kBackdrop, movedCorner);
+    }
+  }
+  const auto bundle = played(0x80000000, read, 100);
+  HeadlessPlayer player(*bundle);
+  ASSERT_TRUE(player.tick(4));
+  EXPECT_EQ(player.output(), "");
+  EXPECT_EQ(player.pixel(216, 192), kBackdrop);
+  EXPECT_NE(player.pixel(189, 164), kBackdrop);
+  EXPECT_NE(player.pixel(200, 200), kBackdrop);
 }
 
 // An inker's boundary lines lie in the plane of the faces they edge. The depth test they pass is the strict one, so

@@ -43,13 +43,6 @@ inline constexpr uint32_t kStepsPerBlock[] = {255, 255, 511, 1023, 2047};
 // The decoder's share of a stream in one call, so that a large mesh does not stall a frame.
 inline constexpr uint32_t kStepsPerDecode = 64;
 
-// A mesh changes at most once a global step, and steps where no mesh changes carry nothing: a mesh group has no
-// more steps than its meshes could change in, a vertex or a face at a time or one of their declared changes. A file
-// declaring more is damaged, and the writer never declares more.
-inline uint64_t stepsMeshCanTake(uint32_t maxVertices, uint32_t maxFaces, uint32_t changes) {
-  return uint64_t(maxVertices) + maxFaces + changes;
-}
-
 struct Steps {
   float position = 1, texture = 1, normal = 1, angle = 1, weight = 1;
 };

@@ -84,12 +84,10 @@ QLXRESULT CQLXModifierDecoder::DecodeResourceDeclaration(QLXDataBlock&, CQLXBitS
   }
   QLX_TRY(in.ReadU32(&p.finalResolution));
   if (in.PastEnd()) return qlx::kBadFileData;
-  uint64_t stepBound = 0;
+  // A mesh changes at most once a global step. Steps at which no mesh changes are allowed, any number of them.
   for (const Progressive::Mesh& mesh : p.meshes) {
     if (mesh.changes > p.finalResolution) return qlx::kBadGeometry;
-    stepBound += pmesh::stepsMeshCanTake(mesh.maxVertices, mesh.maxFaces, mesh.changes);
   }
-  if (p.finalResolution > stepBound) return qlx::kBadGeometry;
 
   QLXMeshInterleavedFactory* factory = nullptr;
   QLX_TRY(graph_->GetMeshFactory(&factory));
@@ -214,11 +212,37 @@ void CQLXModifierDecoder::closeStream() {
   progressive_->streamSteps = progressive_->streamRead = 0;
 }
 
+// The steps from the current one on at which no mesh has a change due, up to the end of the open stream.
+uint32_t CQLXModifierDecoder::emptyStepsAhead() const {
+  const Progressive& p = *progressive_;
+  const uint32_t n = p.current;
+  uint64_t firstDue = uint64_t(n) + (p.streamSteps - p.streamRead);
+  for (uint32_t m = 0; m < p.meshes.size(); ++m) {
+    const Progressive::Mesh& mesh = p.meshes[m];
+    if (mesh.nextChange >= mesh.changes) continue;
+    // The change is due at the step n at which n + 1 reaches its sync entry.
+    const uint32_t sync = p.updates.SyncAt(m, mesh.nextChange);
+    firstDue = std::min<uint64_t>(firstDue, std::max<uint64_t>(n, sync == 0 ? 0 : sync - 1));
+  }
+  return uint32_t(firstDue - n);
+}
+
 QLXRESULT CQLXModifierDecoder::DecodeResolutionSteps(uint32_t* budget) {
   Progressive& p = *progressive_;
   if (!p.manager) return qlx::kNullPointer;
   QLXRESULT result = qlx::kOk;
   while (p.streamRead<p.streamSteps&& * budget> 0) {
+    // Steps at which nothing changes carry no bits: a run of them is passed at once, for one step of the call's
+    // share, so that however many a file declares they cost no more than one that changes something.
+    if (const uint32_t empty = emptyStepsAhead(); empty > 0) {
+      p.current += empty;
+      p.streamRead += empty;
+      --*budget;
+      p.updates.availableResolution = p.current - 1;
+      p.manager->SetResolution(p.current - 1);
+      p.updates.availableResolution = p.current;
+      continue;
+    }
     const uint32_t n = p.current;
     p.current = n + 1;
     ++p.streamRead;

@@ -49,34 +49,12 @@ bool keepsDeclared(const QLXSphere& declared, const QLXSphere& computed) {
   return declared.radius >= computed.radius / kMostRatio && declared.radius <= computed.radius * kMostRatio;
 }
 
-// The global step at which the last change of a mesh comes, as the reader takes them: at the step its sync entry
-// names, or the step after the change before it.
-uint32_t lastChangeStep(const QLXUpdatesGroup& updates, uint32_t mesh) {
-  uint64_t step = 0;
-  const size_t changes = updates.meshes[mesh].changes.size();
-  for (uint32_t c = 0; c < changes; ++c) step = std::max<uint64_t>(updates.SyncAt(mesh, c), step + 1);
-  return uint32_t(std::min<uint64_t>(step, UINT32_MAX));
-}
-
 }  // namespace
 
 // The steps the file declares are those the world holds: a load cut short leaves fewer than its file declared,
-// and the changes it read all come within them. Empty steps past what the meshes could change in are dropped, as
-// a reader refuses them; a change that would come only after them cannot be written.
+// and the changes it read all come within them. Steps at which nothing changes are written as they were read.
 QLXRESULT CQLXModifierEncoder::countSteps() {
   totalSteps_ = updates_ ? std::min(updates_->availableResolution, updates_->finalResolution) : 0;
-  uint64_t bound = 0;
-  uint32_t last = 0;
-  for (uint32_t i = 0; i < meshCount_; ++i) {
-    const QLXMesh* mesh = group_->GetMesh(i);
-    if (!mesh) return qlx::kFailed;
-    const uint32_t changes = updates_ && i < updates_->meshes.size() ? uint32_t(updates_->meshes[i].changes.size()) : 0;
-    bound += pmesh::stepsMeshCanTake(mesh->GetMaxNumVertices(), mesh->GetMaxNumFaces(), changes);
-    if (changes > 0) last = std::max(last, lastChangeStep(*updates_, i));
-  }
-  if (totalSteps_ <= bound) return qlx::kOk;
-  if (last > bound) return qlx::kBadGeometry;
-  totalSteps_ = uint32_t(bound);
   return qlx::kOk;
 }
 
