@@ -81,6 +81,37 @@ void expectPixels(PlayedWorld& world, std::initializer_list<PixelCase> cases) {
   }
 }
 
+// Linear fog from 100 to 400 blends a face 250 from the eye half with the fog's blue. What it blends is the lit colour
+// clamped to 1 first: emissive (200, 100, 50) and ambient (200, 200, 200) under a white ambient light light the face
+// (255, 255, 250), fogged to (127.5, 127.5, 252.5), with a white texture or none.
+TEST(WorldDrawing, FogBlendsTheLitColourClampedToOne) {
+  for (const std::string texture : {"void", "w.newTexture(\"white\", #fromImageObject, i)"}) {
+    SCOPED_TRACE(texture);
+    PlayedWorld world(
+        onBeginSprite("  w.light(\"UIAmbient\").color = rgb(255, 255, 255)\n"
+                      "  w.light(\"UIDirectional\").color = rgb(0, 0, 0)\n"
+                      "  i = image(8, 8, 32)\n"
+                      "  i.fill(i.rect, rgb(255, 255, 255))\n"
+                      "  s = w.newShader(\"lit\", #standard)\n"
+                      "  s.texture = " +
+                      texture +
+                      "\n"
+                      "  s.emissive = rgb(200, 100, 50)\n"
+                      "  s.ambient = rgb(200, 200, 200)\n"
+                      "  s.diffuse = rgb(0, 0, 0)\n"
+                      "  s.specular = rgb(0, 0, 0)\n"
+                      "  m = w.newModel(\"box\", w.newModelResource(\"b\", #box))\n"
+                      "  m.shaderList = s\n"
+                      "  m.transform.position = vector(0, 0, -25)\n"
+                      "  c.fog.enabled = TRUE\n"
+                      "  c.fog.decayMode = #linear\n"
+                      "  c.fog.near = 100\n"
+                      "  c.fog.far = 400\n"
+                      "  c.fog.color = rgb(0, 0, 255)\n"));
+    expectPixels(world, {{200, 175, 0x8080FC}});
+  }
+}
+
 // A red 64 by 64 backdrop at the sprite's corner covers 64 by 64 pixels there; a green overlay of the same size
 // across its lower right quarter, at blend 50, shows half over the backdrop and half over the black. Neither is a
 // model of the world.

@@ -60,6 +60,38 @@ void CQLXRenderLayerOpenGL::PlanLitColourClamp() {
   clampsLitColour_ = true;
 }
 
+// Fog takes up the colour that texturing leaves, so a lit colour that no texture unit clamped reached the fog
+// brighter than white, and an untextured lit face showed brighter through fog than the pipeline makes it. Unit 0
+// then clamps it: enabled with a white texel of its own, which stays unread, it adds the environment's colour, black
+// as nothing sets it, to the lit colour, as the clamp ahead of a lit texture does. A stage that only replaced the
+// colour would be passed through unclamped.
+void CQLXRenderLayerOpenGL::ClampUntexturedLitColour() {
+  SelectUnit(0);
+  if (clampTexture_ == 0) {
+    constexpr std::array<uint8_t, 4> kWhite{255, 255, 255, 255};
+    GLuint name = 0;
+    gl_->GenTextures(1, &name);
+    clampTexture_ = name;
+    gl_->BindTexture(GL_TEXTURE_2D, clampTexture_);
+    gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl_->TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, kWhite.data());
+  } else {
+    gl_->BindTexture(GL_TEXTURE_2D, clampTexture_);
+  }
+  gl_->Enable(GL_TEXTURE_2D);
+  TexturingOn(0);
+  gl_->TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+  gl_->TexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_ADD);
+  gl_->TexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GL_PRIMARY_COLOR);
+  gl_->TexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+  gl_->TexEnvi(GL_TEXTURE_ENV, GL_SRC1_RGB, GL_CONSTANT);
+  gl_->TexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
+  gl_->TexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
+  gl_->TexEnvi(GL_TEXTURE_ENV, GL_SRC0_ALPHA, GL_PRIMARY_COLOR);
+  gl_->TexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
+}
+
 const std::array<uint32_t, 8>& CQLXRenderLayerOpenGL::HardwareRow(uint32_t pass) const {
   return pass == 0 && clampsLitColour_ ? clampedRow_ : plan_.rows[pass];
 }
@@ -125,6 +157,7 @@ void CQLXRenderLayerOpenGL::BasePassState(bool withTextures) {
   } else {
     AllTexturingOff();
     SelectUnit(0);
+    if (cache_.lightingOn && cache_.fogOn) ClampUntexturedLitColour();
   }
 }
 

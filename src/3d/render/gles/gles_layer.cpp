@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "3d/mesh/interleaved/mesh.h"
 #include "3d/render/gles/gl_functions.h"
@@ -52,6 +53,7 @@ QLXRESULT CQLXRenderLayerOpenGL::Shutdown() {
   if (gl_) {
     gl_MakeCurrent(context_);
     FlushClear();
+    if (clampTexture_ != 0) DeleteName(std::exchange(clampTexture_, 0));
   }
   // The records' names go with them, while the context is still current.
   CQLXRenderLayer2::Shutdown();

@@ -117,6 +117,7 @@ class CQLXRenderLayerOpenGL : public CQLXRenderLayer2, private TextureNameSource
   // is clamped, that row behind the unit that clamps it.
   const std::array<uint32_t, 8>& HardwareRow(uint32_t pass) const;
   void PlanLitColourClamp();
+  void ClampUntexturedLitColour();
   void BasePassState(bool withTextures);
   void PassState(uint32_t pass);
   bool SpecularPassState();
@@ -147,6 +148,7 @@ class CQLXRenderLayerOpenGL : public CQLXRenderLayer2, private TextureNameSource
   TexturePassPlan plan_;
   bool clampsLitColour_ = false;
   std::array<uint32_t, 8> clampedRow_{};
+  uint32_t clampTexture_ = 0;  // the white texel that an untextured lit draw passes through while fog is on
   struct ParticleCorner {
     float position[3];
     float texel[2];
