@@ -728,7 +728,7 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
        "  b.keyframePlayer.play(\"hpo\")",
        "Script error 113: The 3D world holds no motion named \"hpo\" to play\n  in s.orm, line 5\n"},
       {"m.newModel(\"b\").userData[20] = 5",
-       "Script error 108: The model \"b\" lets no script set its userData[20]\n  in s.orm, line 3\n"},
+       "Script error 60: The userData of the model \"b\" has no item 20\n  in s.orm, line 3\n"},
       // Counts that no mesh can hold are named, where the player's text came with the result's number.
       {"m.newMesh(\"x\", 100000000, 3)",
        "Script error 61: No mesh holds 100000000 faces, 3 vertices, 0 normals, 0 colours and 0 texture coordinates\n"

@@ -173,6 +173,11 @@ TEST(NodeWrapper, AimingAddingChildrenAndCloning) {
        "[mesh(\"tri-copy1\"), vector(7.0000, 8.0000, 9.0000)]"},
       {"m = new(#quellarin3d);g = m.newGroup(\"g\");put g.userData;d = g.userData;d[#a] = 1;put g.userData",
        "[:] | [#a: 1]"},
+      // An entry set in brackets as in a list that a script holds: a property added or changed, a place changed, and
+      // a place the list lacks refused.
+      {"m = new(#quellarin3d);g = m.newGroup(\"g\");g.userData[#k] = 1;g.userData[\"s\"] = 2;g.userData[1] = 7;"
+       "put g.userData;g.userData[#k] = 4;g.userData.k = g.userData.k + 1;put g.userData;g.userData[3] = 0",
+       "[#k: 7, \"s\": 2] | [#k: 5, \"s\": 2] | error 60"},
       {"m = new(#quellarin3d);g = m.newGroup(\"g\");m.deleteGroup(\"g\");put g.worldPosition", "error 116"},
       // Of many models' values, those of the models deleted go dead and the others live on until the world is reset.
       {"m = new(#quellarin3d);r = m.newModelResource(\"r\", #box);l = [];"

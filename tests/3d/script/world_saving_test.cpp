@@ -151,9 +151,9 @@ TEST(WorldSaving, ChildrenComeBackInTheOrderOfTheirGroup) {
   EXPECT_EQ(player.output(), "[model(\"a\"), model(\"b\"), model(\"c\")] model(\"b\")");
 }
 
-// What scripts keep in a node's userData comes back with the saved movie, as the text a world file keeps of user
-// properties: every value as a string, as `string` shows it. A value or a name that the text cannot hold, an empty
-// value or one holding ";", is left out and named, and the entries after it still come back.
+// What scripts keep in a node's userData, by addProp or in brackets, comes back with the saved movie, as the text a
+// world file keeps of user properties: every value as a string, as `string` shows it. A value or a name that the text
+// cannot hold, an empty value or one holding ";", is left out and named, and the entries after it still come back.
 TEST(WorldSaving, UserDataThatScriptsKeepComesBackAsText) {
   TestBundle bundle;
   testing::internal::CaptureStderr();
@@ -165,6 +165,8 @@ TEST(WorldSaving, UserDataThatScriptsKeepComesBackAsText) {
                 "b.userData.addProp(#none, EMPTY)\n"
                 "b.userData.addProp(#tags, [1, \"two\"])\n"
                 "m.newGroup(\"g\").userData.addProp(#label, \"a b=c\")\n"
+                "m.group(\"g\").userData[#size] = 3\n"
+                "m.group(\"g\").userData[1] = \"d e\"\n"
                 "m.saveWorld()\n"
                 "s = new(#script)\n"
                 "s.scriptType = #movie\n"
@@ -180,7 +182,7 @@ TEST(WorldSaving, UserDataThatScriptsKeepComesBackAsText) {
       "world file cannot hold it\n");
   HeadlessPlayer player(bundle);
   player.tick(2);
-  EXPECT_EQ(player.output(), "[#score: \"5\", #tags: \"[1, \"two\"]\"] [#label: \"a b=c\"] [:]");
+  EXPECT_EQ(player.output(), "[#score: \"5\", #tags: \"[1, \"two\"]\"] [#label: \"d e\", #size: \"3\"] [:]");
 }
 
 // A node's user properties that scripts only read are written again as the file had them, its own spacing and all;

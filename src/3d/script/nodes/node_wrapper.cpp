@@ -407,6 +407,22 @@ ZunResult CZun3dNodeWrapper::userDataEntry(ValueSpan indexes, ScriptValue& out) 
   return player->CallHandler(sym_NameStoreFind("getaProp"), arguments, &out);
 }
 
+// The list keeps the entry as a list that a script holds does: a number sets the value at that place, anything else
+// the property, added at the end when the list lacks it.
+ZunResult CZun3dNodeWrapper::setUserDataEntry(ValueSpan indexes, const ScriptValue& value) {
+  const auto player = query<IZunVtPlayer>(callback());
+  if (indexes.size() != 1 || !player) return kErrAccessNotSupported;
+  ScriptValue list;
+  if (const ZunResult result = userData(list); failed(result)) return result;
+  if (indexes[0].isNumber()) {
+    const int64_t place = indexOf(indexes[0]);
+    if (place < 1 || place > lists().Count(list)) return kErrIndexOutOfRange;
+    return lists().SetAt(list, place, value);
+  }
+  const ScriptValue arguments[] = {list, indexes[0], value};
+  return player->CallHandler(sym_NameStoreFind("setaProp"), arguments, nullptr);
+}
+
 ZunResult CZun3dNodeWrapper::boundingSphere(ValueSpan indexes, ScriptValue& out) {
   node_->UpdateBounds(nullptr);
   QLXSphere sphere;
@@ -549,8 +565,8 @@ ZunResult CZun3dNodeWrapper::setProp(Symbol property, ValueSpan indexes, const S
     case kParentProperty: return setParent(value);
     case kWorldPosition: return setWorldPositionProp(indexes, value);
     case kPointAtOrientation: return setPointAt(value);
+    case kUserData: return indexes.empty() ? kErrAccessNotSupported : setUserDataEntry(indexes, value);
     case kName:
-    case kUserData:
     case kChild:
     case kBoundingSphere: return kErrAccessNotSupported;
     case kBlurMotion: {

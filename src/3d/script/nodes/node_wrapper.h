@@ -90,6 +90,7 @@ class CZun3dNodeWrapper : public ModuleObject<DefaultValue, World3dWrapper> {
   ZunResult userData(ScriptValue& out);
   // An entry of the user data, as the list answers that index in brackets.
   ZunResult userDataEntry(ValueSpan indexes, ScriptValue& out);
+  ZunResult setUserDataEntry(ValueSpan indexes, const ScriptValue& value);
   ZunResult boundingSphere(ValueSpan indexes, ScriptValue& out);
   ZunResult pointAtValue(ValueSpan indexes, ScriptValue& out);
   ZunResult setPointAt(const ScriptValue& value);
