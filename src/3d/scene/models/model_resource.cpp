@@ -212,7 +212,10 @@ QLXRESULT CQLXModelResource::SetLODLevel(float level) {
   if (!data) return qlx::kNotInitialised;
   level_ = level;
   if (!liveManager()) return qlx::kOk;
-  const auto target = static_cast<uint32_t>(static_cast<float>(manager_->GetMaxResolution()) * level);
+  // In single precision a count of steps near 2^32 rounds up past itself: full detail is the last step.
+  const uint32_t maximum = manager_->GetMaxResolution();
+  const float scaled = static_cast<float>(maximum) * level;
+  const uint32_t target = scaled >= static_cast<float>(maximum) ? maximum : static_cast<uint32_t>(scaled);
   if (target != manager_->GetResolution()) {
     data->AddChangeBits(qlx_change::kMeshStructure);
     manager_->SetResolution(target);
