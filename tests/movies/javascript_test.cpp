@@ -1,6 +1,7 @@
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 
+#include "3d/support/skinned_world.h"
 #include "support/headless_player.h"
 
 namespace ruvi {
@@ -230,6 +231,37 @@ end repeat)",
     HeadlessPlayer player(bundle);
     EXPECT_EQ(player.output(), shown) << expression;
   }
+}
+
+// JavaScript reads player.bone before the [2] after it, as two steps, where Ormel takes player.bone[2] as one: a
+// bone of a world file's skeleton half a second into a motion that lifts it a unit in a second is read, and set,
+// by index either way. Before, player.bone read as undefined.
+TEST(JavaScriptMovies, ABonesPlayersBonesAreReachedByIndexAStepAtATime) {
+  using namespace skinned_world;
+  TestBundle bundle;
+  const ScriptTexts texts = {
+      {"kFile", bundle.write("tri.w3d", skinnedTriangle({{"Bip Pelvis"}, {"Bip R Thigh", 0, 2}}, {0, 1, 1}))},
+      {"kLift", bundle.write("lift.w3d", liftMotion("Bip R Thigh", 1))},
+      {"kJs", R"(function probe(m) {
+  var k = m.newModel("k", m.modelResource("tri"));
+  k.addModifier(symbol("bonesPlayer"));
+  var player = k.bonesPlayer;
+  player.play("lift", 1);
+  player.currentTime = 500;
+  k.update();
+  var bones = player.bone;
+  trace(player.bone[2].transform.position, bones[2].worldTransform.position);
+  var t = bones[2].transform;
+  t.position = vector(0, 0.25, 0);
+  player.pause();
+  player.bone[2].transform = t;
+  trace(player.bone[2].transform.position);
+})"}};
+  EXPECT_EQ(authored("s = new(#script)\ns.scriptType = #movie\ns.scriptSyntax = #javaScript\ns.scriptText = kJs\n"
+                     "m = new(#quellarin3d)\nm.loadFile(kFile)\nm.loadFile(kLift, FALSE)\nprobe(m)",
+                     texts),
+            "// <vector(0.0000, 0.5000, 0.0000)> <vector(1.0000, 0.5000, 0.0000)> \n"
+            "// <vector(0.0000, 0.2500, 0.0000)> ");
 }
 
 // A failure that a module tells in its own words reaches JavaScript in those words: as the message of the exception

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <optional>
 #include <string>
 
 #include "3d/animation/mixer/mixer_construct.h"
@@ -86,10 +87,11 @@ Symbol symbolOfAxes(uint32_t axes) {
 
 class CZun3dModSkeletonParam;
 
-// `p.bone[n]`: one bone of a player, a fresh value for each chain of access.
+// `p.bone[n]`: one bone of a player, a fresh value for each chain of access. JavaScript reads `p.bone` as a step of
+// its own before the [n] after it: that step makes a reference that awaits its number, which the index gives.
 class CZun3dBoneReference final : public ModuleObject<DefaultValue> {
  public:
-  CZun3dBoneReference(IZunCallback& callback, Ref<CZun3dModSkeletonParam> owner, int64_t bone)
+  CZun3dBoneReference(IZunCallback& callback, Ref<CZun3dModSkeletonParam> owner, std::optional<int64_t> bone)
       : ModuleObject(callback), owner_(std::move(owner)), bone_(bone) {}
 
   ZunResult GetProp(const ScriptValue&, Symbol property, ValueSpan, ScriptValue& out) override;
@@ -98,13 +100,13 @@ class CZun3dBoneReference final : public ModuleObject<DefaultValue> {
   ZunResult AccessPropRef(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) override {
     return ValueStep(GetProp(self, property, indexes, out), out);
   }
-  ZunResult CallMethod(ZunMmCallInfo&) override { return kErrNoSuchMethod; }
+  ZunResult CallMethod(ZunMmCallInfo& call) override;
   ZunResult StringRep(ScriptValue& text) override;
   ZunResult GetIlk(Symbol& ilk) override { return ilk = KindSymbol(Kind3d::BonesPlayer), kOk; }
 
  private:
   Ref<CZun3dModSkeletonParam> owner_;
-  int64_t bone_;
+  std::optional<int64_t> bone_;  // none while the number is awaited
 };
 
 class CZun3dModSkeletonParam final : public CZun3dModParamWrapper {
@@ -206,9 +208,15 @@ class CZun3dModSkeletonParam final : public CZun3dModParamWrapper {
     if (index == kName) return kErrAccessNotSupported;
     if (index == kNextParam) return ValueStep(GetProp(self, property, indexes, out), out);
     if (!alive()) return kErr3dGone;
-    if (index != kBone || indexes.size() != 1) return kErrAccessNotSupported;
-    int64_t bone = 0;
-    if (const ZunResult result = utils().ValueToInteger(indexes[0], bone); failed(result)) return result;
+    if (index != kBone || indexes.size() > 1) return kErrAccessNotSupported;
+    std::optional<int64_t> bone;
+    if (!indexes.empty()) {
+      if (const ZunResult result = utils().ValueToInteger(indexes[0], bone.emplace()); failed(result)) return result;
+    }
+    return boneReference(bone, out);
+  }
+
+  ZunResult boneReference(std::optional<int64_t> bone, ScriptValue& out) {
     const auto reference = makeRef<CZun3dBoneReference>(callback(), Ref<CZun3dModSkeletonParam>(this), bone);
     return wrap(*reference, out);
   }
@@ -373,10 +381,20 @@ class CZun3dModSkeletonParam final : public CZun3dModParamWrapper {
   }
 };
 
+ZunResult CZun3dBoneReference::CallMethod(ZunMmCallInfo& call) {
+  static const Symbol getAt = symbolFor("getAt");
+  if (bone_ || call.method != getAt || call.args.size() != 2) return kErrNoSuchMethod;
+  if (!owner_->engine()) return kErr3dGone;
+  int64_t bone = 0;
+  if (const ZunResult result = utils().ValueToInteger(call.args[1], bone); failed(result)) return result;
+  return owner_->boneReference(bone, call.result);
+}
+
 ZunResult CZun3dBoneReference::GetProp(const ScriptValue&, Symbol property, ValueSpan, ScriptValue& out) {
   CQLXSkeletonModifierParam* p = owner_->engine();
   if (!p) return kErr3dGone;
-  const auto bone = uint32_t(bone_ - 1);
+  if (!bone_) return kErrNoSuchProperty;
+  const auto bone = uint32_t(*bone_ - 1);
   switch (LookupPropertyIndex(Kind3d::BonesPlayer, property)) {
     case kTransform:
     case kWorldTransform: {
@@ -401,6 +419,7 @@ ZunResult CZun3dBoneReference::GetProp(const ScriptValue&, Symbol property, Valu
 ZunResult CZun3dBoneReference::SetProp(Symbol property, ValueSpan, const ScriptValue& value) {
   CQLXSkeletonModifierParam* p = owner_->engine();
   if (!p) return kErr3dGone;
+  if (!bone_) return kErrNoSuchProperty;
   const auto vectors = query<IZunMmVectorServices>(callback());
   if (!vectors) return kErrNoInterface;
   switch (LookupPropertyIndex(Kind3d::BonesPlayer, property)) {
@@ -409,7 +428,7 @@ ZunResult CZun3dBoneReference::SetProp(Symbol property, ValueSpan, const ScriptV
       if (!vectors->IsTransform(value) || failed(vectors->TransformToMatrix(value, matrix))) return kErrBadParam;
       QLXMatrix4x4 local;
       local.m = matrix;
-      p->SetBoneLocalMatrix(uint32_t(bone_ - 1), &local);
+      p->SetBoneLocalMatrix(uint32_t(*bone_ - 1), &local);
       return kOk;
     }
     case kIkTarget: {

@@ -1,0 +1,103 @@
+// World files laid out field by field, as another writer may lay them, that hold a small skeleton: a triangle whose
+// vertices hang from its bones, and motions that move one of its bones.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "3d/mesh/layout/vertex_layout.h"
+#include "3d/worldfile/hand_laid_world.h"
+
+namespace ruvi::skinned_world {
+
+// A bone as a file describes it, at rest along its parent: no turn, no limits, its joints fitted to the skin.
+struct LaidBone {
+  std::string name;
+  int32_t parent = -1;
+  float length = 1;
+  float displacement[3] = {0, 0, 0};
+  uint32_t flags = 0;
+};
+
+// The resource "tri": one mesh of 3 vertices and a face, which the resolution stream brings in one step: the
+// triangle (0, 1, 0), (1, 1, 0), (2, 1, 0), each vertex wholly weighted to its bone in `weights`.
+inline std::string skinnedTriangle(const std::vector<LaidBone>& bones, const uint32_t (&weights)[3],
+                                   const std::array<std::array<uint32_t, 3>, 3>& at = {
+                                       {{0, 1, 0}, {1, 1, 0}, {2, 1, 0}}}) {
+  CQLXBitStream declaration, sync, skeleton, stream;
+  declaration.WriteString("tri");
+  // No flags, one mesh: 3 vertices, 1 face, no face updates, 1 resolution change, volume 0, positions alone.
+  for (const uint32_t value : {0u, 1u, 3u, 1u, 0u, 1u}) declaration.WriteU32(value);
+  declaration.WriteF32(0);
+  declaration.WriteU32(vertex::kPositions);
+  declaration.WriteU32(0);                                                         // no shader lists
+  for (const float value : {1.0f, 1.0f, 0.0f, 1.5f}) declaration.WriteF32(value);  // bounding sphere
+  for (int i = 0; i < 6; ++i) declaration.WriteF32(1);  // level-of-detail bias and the five steps
+  declaration.WriteU32(1);
+  sync.WriteString("tri");
+  sync.WriteCompressedU32(1, 0);
+  skeleton.WriteString("tri");
+  skeleton.WriteU32(uint32_t(bones.size()));
+  for (const LaidBone& bone : bones) {
+    skeleton.WriteString(bone.name);
+    skeleton.WriteI32(bone.parent);
+    // Length, displacement, rotation w, x, y, z.
+    for (const float value :
+         {bone.length, bone.displacement[0], bone.displacement[1], bone.displacement[2], 1.0f, 0.0f, 0.0f, 0.0f}) {
+      skeleton.WriteF32(value);
+    }
+    skeleton.WriteU32(bone.flags);
+  }
+  skeleton.WriteU32(3);  // the mesh's weights
+  stream.WriteString("tri");
+  stream.WriteU32(1);
+  for (const auto& [context, value] : {std::pair{1u, 3u}, {3u, 0u}, {2u, 1u}, {4u, 0u}}) {
+    stream.WriteCompressedU32(context, value);  // new vertices, face updates, new faces, touched faces
+  }
+  for (uint32_t v = 0; v < 3; ++v) {
+    stream.WriteCompressedU8(6, 4);  // predicted from the origin
+    stream.WriteCompressedU8(7, 0);
+    for (const uint32_t d : at[v]) stream.WriteCompressedU32(8, d);
+    stream.WriteCompressedU32(18, 1);  // one weight, the whole of it
+    stream.WriteCompressedU32(19, weights[v]);
+  }
+  for (uint32_t c = 0; c < 3; ++c) {
+    stream.WriteCompressedU8(25, 1);
+    stream.WriteCompressedU32(26, c);
+  }
+  stream.WriteU32(0);
+  return worldFile({{&declaration, block::kModelDeclaration},
+                    {&sync, block::kSyncTables},
+                    {&skeleton, block::kBones},
+                    {&stream, block::kResolutionStream}});
+}
+
+// A motion, "lift" unless named, whose track `track` moves from rest by `rise` along one axis (0 x, 1 y, 2 z) in a
+// second: two keys a second apart, the first in plain values, the second coded at a position step of 1.
+inline std::string liftMotion(const std::string& track, uint32_t rise, const std::string& name = "lift",
+                              uint32_t axis = 1) {
+  CQLXBitStream motion;
+  motion.WriteString(name);
+  motion.WriteU32(1);
+  motion.WriteF32(0.5f);
+  motion.WriteF32(1.0f / 256);
+  motion.WriteString(track);
+  motion.WriteU32(2);
+  motion.WriteF32(1);
+  motion.WriteF32(1.0f / 32);
+  for (const float value : {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}) motion.WriteF32(value);
+  motion.WriteF32(1);
+  motion.WriteCompressedU8(3, 0);
+  for (uint32_t a = 0; a < 3; ++a) motion.WriteCompressedU32(4, a == axis ? rise : 0);
+  motion.WriteCompressedU8(5, 0);
+  for (int axis = 0; axis < 3; ++axis) motion.WriteCompressedU32(6, 0);
+  motion.WriteCompressedU8(7, 0);
+  for (int axis = 0; axis < 3; ++axis) motion.WriteCompressedU32(8, 0);
+  motion.WriteU32(0);
+  return worldFile({{&motion, block::kMotionMixer}});
+}
+
+}  // namespace ruvi::skinned_world
