@@ -347,6 +347,47 @@ end)";
   EXPECT_EQ(shownAtStart(javaScript, "#javascript"), shown);
 }
 
+// A JavaScript behaviour's handlers are messages to its instance, which comes first: a movie script in either syntax
+// that sends one to the sprite, or to the instance, reaches it with the instance and then its own arguments.
+TEST(JavaScriptMovies, AMessageToASpriteReachesAJavaScriptBehaviourWithItsInstance) {
+  const auto play = [](const char* syntax, const char* startMovie) {
+    TestBundle bundle;
+    EXPECT_EQ(bundle.author("a.vmov",
+                            fmt::format(R"(b = new(#bitmap)
+b.image = image(8, 8, 32)
+j = new(#script)
+j.scriptType = #score
+j.scriptSyntax = #javascript
+j.scriptText = kBehaviour
+beginRecording
+sprite(1).member = b
+sprite(1).scriptNum = j.number
+updateFrame
+endRecording
+m = new(#script)
+m.scriptType = #movie
+m.scriptSyntax = {}
+m.scriptText = kStart)",
+                                        syntax),
+                            {{"kBehaviour", "function bump(me, a, b) { put(me.spriteNum, a, b); return a + b; }"},
+                             {"kStart", startMovie}}),
+              "");
+    HeadlessPlayer player(bundle);
+    player.tick(2);
+    return player.output();
+  };
+  const std::string shown = play("#ormel", R"(on enterFrame
+  put sprite(1).bump(2, 3), sprite(1).scriptInstanceList[1].bump(4, 5)
+  halt
+end)");
+  EXPECT_EQ(shown, "// 1 2 3 \n// 1 4 5 \n5 9");
+  EXPECT_EQ(play("#javascript", R"(function enterFrame() {
+  put(sprite(1).bump(2, 3), sprite(1).scriptInstanceList[1].bump(4, 5));
+  _movie.halt();
+})"),
+            "// 1 2 3 \n// 1 4 5 \n// 5 9 ");
+}
+
 // An XML parser's nodes answer child, attributeName and attributeValue with an index or a count alone, and JavaScript
 // reaches them so, as Ormel does, a child past the last refused alike.
 TEST(JavaScriptMovies, AnXmlDocumentsNodesAreReachedByIndexAsInOrmel) {

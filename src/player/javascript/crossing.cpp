@@ -291,14 +291,17 @@ bool JsBackedObject::setProperty(VmContext& vm, Symbol name, const ScriptValue& 
   return true;
 }
 
-bool JsBackedObject::hasProperty(VmContext& vm, Symbol name) const {
+bool JsBackedObject::hasProperty(VmContext& vm, Symbol name, bool own) const {
   if (!object()) return false;
   const JsEntry entry(vm);
   if (!entry) return false;
   const JS::RootedObject self(entry.cx(), object());
   JS::RootedId id(entry.cx());
   bool found = false;
-  if (!idOfName(entry.cx(), sym_GetName(name), &id) || !JS_HasPropertyById(entry.cx(), self, id, &found)) entry.fail();
+  if (!idOfName(entry.cx(), sym_GetName(name), &id) ||
+      !(own ? JS_HasOwnPropertyById(entry.cx(), self, id, &found) : JS_HasPropertyById(entry.cx(), self, id, &found))) {
+    entry.fail();
+  }
   return found;
 }
 

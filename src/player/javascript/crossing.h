@@ -50,8 +50,8 @@ class JsBackedObject : public ValueObject {
   JSObject* object() const { return root_.object(); }
 
  protected:
-  // On the object or its prototypes.
-  bool hasProperty(VmContext& vm, Symbol name) const;
+  // On the object or its prototypes, or on the object alone.
+  bool hasProperty(VmContext& vm, Symbol name, bool own = false) const;
   // Ends a message with the outcome of `callFunction`. After `pass` it goes on to the next receiver.
   static bool finishMessage(ScriptCall& call, const std::optional<ScriptValue>& result);
 

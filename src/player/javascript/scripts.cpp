@@ -205,6 +205,12 @@ class JsInstance final : public JsBackedObject {
     const bool bornSilently = call.message == sym::new_ && result && result->isVoid();
     return finishMessage(call, bornSilently ? ScriptValue(this) : result);
   }
+  // Its script's functions are its handlers, which are messages to it as an Ormel instance's are, not properties:
+  // so sprite(1).bump(2) from JavaScript sends bump to the sprite's behaviours with the instance first.
+  bool getProperty(VmContext& vm, Symbol name, ScriptValue& out) override {
+    if (zvq_HandlerIndex(*script, name) >= 0 && !hasProperty(vm, name, true)) return false;
+    return JsBackedObject::getProperty(vm, name, out);
+  }
   // Like an Ormel instance, it has only the properties that its script declares or that it was given.
   bool setProperty(VmContext& vm, Symbol name, const ScriptValue& value) override {
     return hasProperty(vm, name) && JsBackedObject::setProperty(vm, name, value);
