@@ -414,5 +414,20 @@ TEST(HtmlDocuments, APreformattedBlockKeepsItsLinesThroughTheExport) {
   }
 }
 
+// Colours as pages write them: a table's and a cell's background by name or in the short #rgb form, as text colours
+// are, and the short form of a text colour. Before, a background given by name was lost and #00f read as 0x00000F.
+TEST(HtmlDocuments, ColoursByNameAndInTheShortFormColourCellsAndText) {
+  EXPECT_EQ(authored(R"(m = new(#text)
+m.width = 300
+m.html = "<html><body bgcolor=#FFFFFF><table bgcolor=Yellow><tr><td bgcolor=red>aa</td><td bgcolor=#00f>bb</td>" & \
+  "<td>cc</td><td bgcolor=nocolour>dd</td></tr></table><font color=navy>n</font><font color=#0F0>g</font></body></html>"
+img = m.image
+repeat with n in [1, 4, 7, 10]
+  put img.getPixel(m.charPosToLoc(n).locH + 1, 1)
+end repeat
+put m.char[13].color && m.char[14].color)"),
+            "rgb(255, 0, 0)\nrgb(0, 0, 255)\nrgb(255, 255, 0)\nrgb(255, 255, 0)\n\"rgb(0, 0, 128) rgb(0, 255, 0)\"");
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -149,6 +149,8 @@ class SteHTMLImportFilter : public SteImportFilter {
   void chooseFace(std::string_view names);
   int16_t sizeFrom(std::string_view value, int16_t base) const;
   std::optional<SteColor> colorFrom(std::string_view value);
+  // A colour attribute's 0xRRGGBB, or none with a note when the word is no colour.
+  std::optional<uint32_t> rgbFrom(std::string_view value);
   void indentForDepth(int64_t depth);
   // Blanks worth the paragraph's indent, as a cell shows an indent.
   void indentInCell();

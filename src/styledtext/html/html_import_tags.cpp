@@ -119,22 +119,30 @@ int16_t SteHTMLImportFilter::sizeFrom(std::string_view value, int16_t base) cons
   return std::clamp<int16_t>(relative ? static_cast<int16_t>(base + n) : n, 1, 7);
 }
 
-std::optional<SteColor> SteHTMLImportFilter::colorFrom(std::string_view value) {
+std::optional<uint32_t> SteHTMLImportFilter::rgbFrom(std::string_view value) {
   std::string word(value);
   std::transform(word.begin(), word.end(), word.begin(), txt_ToLowerAscii);
   std::optional<uint32_t> rgb;
   if (!word.empty() && word[0] == '#') {
-    rgb = parseHex(std::string_view(word).substr(1)).value_or(0);
+    const std::string_view digits = std::string_view(word).substr(1);
+    rgb = parseHex(digits).value_or(0);
+    // #rgb, as pages write it, stands for #rrggbb.
+    if (digits.size() == 3 && parseHex(digits)) {
+      const uint32_t v = *rgb;
+      rgb = (v >> 8 & 0xF) * 0x110000 | (v >> 4 & 0xF) * 0x1100 | (v & 0xF) * 0x11;
+    }
   } else if (const auto named = html_ColorByName(word)) {
     rgb = named;
   } else {
     rgb = parseHex(word);
   }
-  if (!rgb) {
-    AddImportNote(kHtmlNoteColor, textPosition(), textPosition(), value, true);
-    return SteColor();
-  }
-  return styleColor(*rgb);
+  if (!rgb) AddImportNote(kHtmlNoteColor, textPosition(), textPosition(), value, true);
+  return rgb;
+}
+
+std::optional<SteColor> SteHTMLImportFilter::colorFrom(std::string_view value) {
+  const auto rgb = rgbFrom(value);
+  return rgb ? styleColor(*rgb) : SteColor();
 }
 
 // Helpers named by what the tags do.
@@ -906,9 +914,7 @@ int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
           if (const auto* width = attr(A::Width)) record.width = parseNumber(width->value);
           if (const auto* align = attr(A::Align)) record.alignment = html_AlignValue(align->value);
           if (const auto* bg = attr(A::Bgcolor)) {
-            if (const auto rgb = parseHex(bg->value.starts_with('#') ? bg->value.substr(1) : bg->value)) {
-              record.background = cellColor(*rgb);
-            }
+            if (const auto rgb = rgbFrom(bg->value)) record.background = cellColor(*rgb);
           }
           tables_.push_back(record);
           prescanTable();
@@ -980,8 +986,7 @@ int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
       cell.tabKind = (alignment + 1) | (columns > 1 ? columns << 24 : 0);
       if (const auto* width = attr(A::Width)) cell.tabPosition = parseNumber(width->value) & 0xFFFF;
       if (const auto* bg = attr(A::Bgcolor)) {
-        if (const auto rgb = parseHex(bg->value.starts_with('#') ? bg->value.substr(1) : bg->value))
-          cell.tabRef = cellColor(*rgb);
+        if (const auto rgb = rgbFrom(bg->value)) cell.tabRef = cellColor(*rgb);
       }
       state.column += columns;
       cellContent_ = 0;
