@@ -429,5 +429,19 @@ put m.char[13].color && m.char[14].color)"),
             "rgb(255, 0, 0)\nrgb(0, 0, 255)\nrgb(255, 255, 0)\nrgb(255, 255, 0)\n\"rgb(0, 0, 128) rgb(0, 255, 0)\"");
 }
 
+// The closing tags of big and small give back the size the text had before them, 18 points after a basefont of 5
+// and 24 inside a heading, as a page shows them; before, each closing tag did nothing, so the text after stayed large
+// or small, and a heading's words after a small one stayed small.
+TEST(HtmlDocuments, BigAndSmallEndWithTheirTags) {
+  EXPECT_EQ(authored(R"(m = new(#text)
+m.html = "<html><body><basefont size=5>a<big>b</big>c<small>d<small>e</small>f</small>g<h1>h<small>i</small>j</h1></body></html>"
+s = ""
+repeat with i = 1 to m.char.count
+  if m.char[i] <> RETURN then put m.char[i] & m.char[i].fontSize & " " after s
+end repeat
+put s)"),
+            "\"a18 b24 c18 d14 e12 f14 g18 h24 i14 j24 \"");
+}
+
 }  // namespace
 }  // namespace ruvi

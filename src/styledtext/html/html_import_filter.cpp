@@ -94,6 +94,7 @@ int16_t SteHTMLImportFilter::BeginImport() {
   SteDocument& document = workingDocument();
   baseStyle_ = globals().defaultStyle;
   styleStack_.clear();
+  sizeStack_.clear();
   alignmentStack_.clear();
   blockAligned_.clear();
   itemCounts_.clear();

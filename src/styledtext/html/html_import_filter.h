@@ -170,6 +170,12 @@ class SteHTMLImportFilter : public SteImportFilter {
   int16_t baseSizeIndex_ = 3;
   int16_t sizeIndex_ = 3;
   std::vector<StyleEntry> styleStack_;
+  // The sizes that big and small stepped from, so that their closing tags step back and leave the other faces alone.
+  struct SizeEntry {
+    int16_t sizeIndex;
+    int64_t pointSize;
+  };
+  std::vector<SizeEntry> sizeStack_;
   std::vector<int16_t> alignmentStack_;
   std::vector<IndentEntry> indentStack_;
   // The kind of each list that an open list is inside of, so that its items go on after it closes.

@@ -513,10 +513,15 @@ int16_t SteHTMLImportFilter::styleTag(const HtmlTag& tag) {
       }
       break;
     case T::Big:
-      if (!closing) setSize(static_cast<int16_t>(sizeIndex_ + 1));
-      break;
     case T::Small:
-      if (!closing) setSize(static_cast<int16_t>(sizeIndex_ - 1));
+      if (!closing) {
+        sizeStack_.push_back({sizeIndex_, baseStyle_.pointSize});
+        setSize(static_cast<int16_t>(sizeIndex_ + (which == T::Big ? 1 : -1)));
+      } else if (!sizeStack_.empty()) {
+        sizeIndex_ = sizeStack_.back().sizeIndex;
+        baseStyle_.pointSize = sizeStack_.back().pointSize;
+        sizeStack_.pop_back();
+      }
       break;
     case T::Font:
       if (!closing) {
@@ -974,6 +979,7 @@ int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
       }
       if (state.column >= kMaxColumns) return 0;
       styleStack_.clear();
+      sizeStack_.clear();
       indentStack_.clear();
       listDepth_ = definitionDepth_ = 0;
       const auto* span = attr(A::Colspan);
