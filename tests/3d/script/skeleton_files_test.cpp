@@ -97,18 +97,31 @@ TEST(SkeletonFiles, WeightsAndLinksThatAPragmaLineMakesAreSaved) {
 // body of length 4 along x from the origin, and a limb from (0, 3, 0) along x. The nearest bone at first, with no
 // regard to shape, takes (1, 0, 0) for the body and (0, 3, 0) and (2, 2, 0) for the limb (2 from the body, 1.80
 // from a limb of length 0.5 past its tip at (1.5, -1, 0) from its base). A bone with no more than two vertices of
-// its own keeps joints of 0.1 across, so thin that no weight is shared out between vertices a unit or more apart,
+// its own keeps joints of half-axes 0.1, so thin that no weight is shared out between vertices a unit or more apart,
 // and the vertices are weighed again by their distance over the joint's radius, which narrows past a bone's tip to
 // a tenth of it at a length beyond: (2, 2, 0) lies 2 / 0.1 = 20 from the body and 1.80 / 0.01 = 180 from the short
-// limb, which loses it, but only 1 / 0.1 = 10 from a limb of length 4, which keeps it. Every vertex has one weight.
+// limb, which loses it, but only 1 / 0.1 = 10 from a limb of length 4, which keeps it. Bones whose file keeps their
+// joints unfitted weigh by the joints it describes: a body of half-axes 0.2 throughout, and a limb of length 4 that
+// narrows from 0.1 at its base to 0.01 at its tip, 0.055 half way, so that (2, 2, 0) lies 2 / 0.2 = 10 from the body
+// and 1 / 0.055 = 18.2 from the limb; the joints described are saved as they were read. Every vertex has one weight.
 TEST(SkeletonFiles, WeightsMadeByTheBonesShapesGoToTheBoneWhoseJointIsNearest) {
+  constexpr uint32_t kUnfitted = 0x80;
   struct Case {
     float limb;
     std::vector<uint32_t> bones;  // of each vertex
+    uint32_t flags = 0;
+    // Centre and half-axes of the start joint, then of the end joint, when the joints are unfitted.
+    std::vector<float> body = {}, limbJoints = {};
   };
-  for (const Case& c : {Case{0.5f, {0, 1, 0}}, Case{4, {0, 1, 1}}}) {
+  const Case cases[] = {
+      {0.5f, {0, 1, 0}},
+      {4, {0, 1, 1}},
+      {4, {0, 1, 0}, kUnfitted, {0, 0, 0.2f, 0.2f, 0, 0, 0.2f, 0.2f}, {0, 0, 0.1f, 0.1f, 0, 0, 0.01f, 0.01f}},
+  };
+  for (const Case& c : cases) {
     TestBundle bundle;
-    const std::vector<LaidBone> bones = {{"body", -1, 4}, {"limb", -1, c.limb, {0, 3, 0}}};
+    const std::vector<LaidBone> bones = {{"body", -1, 4, {}, c.flags, c.body},
+                                         {"limb", -1, c.limb, {0, 3, 0}, c.flags, c.limbJoints}};
     const ScriptTexts texts = {
         {"kFile", bundle.write("tri.w3d", skinnedTriangle(bones, {0, 1, 1}, {{{1, 0, 0}, {0, 3, 0}, {2, 2, 0}}}))},
         {"kSaved", bundle / "saved.w3d"}};
@@ -132,6 +145,10 @@ TEST(SkeletonFiles, WeightsMadeByTheBonesShapesGoToTheBoneWhoseJointIsNearest) {
       found.push_back(vertex[0].first);
     }
     EXPECT_EQ(found, c.bones) << c.limb;
+    // The joints described are saved as they were read.
+    ASSERT_EQ(mesh.bones.size(), 2u);
+    EXPECT_EQ(mesh.bones[0].extra, c.body);
+    EXPECT_EQ(mesh.bones[1].extra, c.limbJoints);
   }
 }
 

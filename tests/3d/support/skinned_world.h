@@ -20,6 +20,9 @@ struct LaidBone {
   float length = 1;
   float displacement[3] = {0, 0, 0};
   uint32_t flags = 0;
+  // What the flags bring, in the file's order: a link count and length, eight joint values, each limited axis's
+  // maximum and minimum.
+  std::vector<float> extra = {};
 };
 
 // The resource "tri": one mesh of 3 vertices and a face, which the resolution stream brings in one step: the
@@ -50,6 +53,14 @@ inline std::string skinnedTriangle(const std::vector<LaidBone>& bones, const uin
       skeleton.WriteF32(value);
     }
     skeleton.WriteU32(bone.flags);
+    for (size_t k = 0; k < bone.extra.size(); ++k) {
+      // The link count is a whole number, the first of what the flags bring.
+      if (k == 0 && (bone.flags & 0x40)) {
+        skeleton.WriteU32(uint32_t(bone.extra[k]));
+      } else {
+        skeleton.WriteF32(bone.extra[k]);
+      }
+    }
   }
   skeleton.WriteU32(3);  // the mesh's weights
   stream.WriteString("tri");
