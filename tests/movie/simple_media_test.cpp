@@ -159,9 +159,9 @@ TEST_F(SimpleMedia, AFieldScrollsAndScales) {
     bool up;
     int amount;
     int scrollTop;
-  } kSteps[] = {{ScrollKind::Line, false, 2, 20},    {ScrollKind::Page, false, 1, 50},
+  } kSteps[] = {{ScrollKind::Line, false, 2, 20},    {ScrollKind::Page, false, 1, 40},
                 {ScrollKind::Line, true, 99, 0},     {ScrollKind::ToCharacter, false, 12, 50},
-                {ScrollKind::Extreme, false, 0, 80}, {ScrollKind::Position, false, 35, 30}};
+                {ScrollKind::Extreme, false, 0, 70}, {ScrollKind::Position, false, 35, 30}};
   for (const auto& step : kSteps) {
     fld_ScrollMember(&stage(), member(1), step.kind, step.up, step.amount);
     EXPECT_EQ(get(1, Code::ScrollTop).integer, step.scrollTop) << static_cast<int>(step.kind);

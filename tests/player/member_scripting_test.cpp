@@ -92,6 +92,20 @@ TEST(MemberScripting, FieldsHaveTextStylesAndChunks) {
        {"e = new(#field); e.fontSize = 20; e.text = \"a\"; put e.fontSize", "20"}});
 }
 
+// Five lines of 14 pixels in a scroll box that shows two of them whole, or two and a part of the third. Scrolled to
+// its end, the box shows the last line at its foot; a page keeps the last line that showed whole, or the part.
+TEST(MemberScripting, AScrollingFieldEndsWithItsLastLineInView) {
+  const std::string lines =
+      "m = new(#field); m.name = \"f\"; m.text = \"a\" & RETURN & \"b\" & RETURN & \"c\" & "
+      "RETURN & \"d\" & RETURN & \"e\"; m.boxType = #scroll; put m.lineHeight";
+  expectCases(lines + "; m.rect = rect(0, 0, 100, 28)",
+              {{"m.scrollByLine(100); put m.scrollTop", "14; 42"},
+               {"m.scrollByPage(1); put m.scrollTop; m.scrollByPage(5); put m.scrollTop", "14; 14; 42"},
+               {"put \"X\" after line 5 of field \"f\"; put m.scrollTop", "14; 42"}});
+  expectCases(lines + "; m.rect = rect(0, 0, 100, 34)",
+              {{"m.scrollByLine(100); put m.scrollTop", "14; 42"}, {"m.scrollByPage(1); put m.scrollTop", "14; 28"}});
+}
+
 TEST(MemberScripting, BitmapsHavePixelsAndPalettes) {
   expectCases(
       "m = new(#bitmap); m.trimWhiteSpace = 0; m.image = image(8, 6, 8)",

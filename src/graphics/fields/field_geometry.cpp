@@ -23,12 +23,14 @@ int32_t widthOf(const FieldText& text, int32_t start, int32_t end) {
   return fld_MeasureRange(text, start, end - start).value_or(RangeMeasure{}).width;
 }
 
+// A line that starts where the height ends shows nothing of itself, so only one that starts above it crosses.
 int32_t countLines(FieldText& text, int32_t line, bool forward, int32_t height, bool withCrossing) {
   int32_t count = 0;
   int64_t sum = 0;
   for (const int32_t total = lineCount(text); line >= 0 && line < total; line += forward ? 1 : -1, ++count) {
+    const int64_t top = sum;
     sum += text.lines[line].height;
-    if (sum > height) return count + withCrossing;
+    if (sum > height) return count + (withCrossing && top < height);
   }
   return count;
 }

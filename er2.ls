@@ -1,0 +1,4 @@
+on main
+  b = new(#field)
+  b.boxType = 7
+end
