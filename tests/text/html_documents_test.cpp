@@ -443,5 +443,18 @@ put s)"),
             "\"a18 b24 c18 d14 e12 f14 g18 h24 i14 j24 \"");
 }
 
+// A link left open, as older pages leave each link of a row, ends where the next one begins and keeps its last
+// letter; before, it ended a character short.
+TEST(HtmlDocuments, ALinkLeftOpenEndsWhereTheNextBegins) {
+  EXPECT_EQ(authored(R"(m = new(#text)
+m.html = "<html><body><a href=one.html>One<a href=two.html>Two</a> <a name=top>Top<a href=#top>Up</a></body></html>"
+put m.text
+put m.hyperlinks
+repeat with l in m.hyperlinks
+  put m.char[l[1]..l[2]] && m.char[l[1]..l[2]].hyperlink
+end repeat)"),
+            "\"OneTwo TopUp\"\n[[1, 3], [4, 6], [11, 12]]\n\"One one.html\"\n\"Two two.html\"\n\"Up #top\"");
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -731,7 +731,8 @@ int16_t SteHTMLImportFilter::linkTag(const HtmlTag& tag) {
       if (nothingSince && (tag.find(name) != nullptr) == (linkTag_.find(name) != nullptr)) {
         linkOpen_ = false;
       } else {
-        closeLink(std::max(linkStart_, textPosition() - 1));
+        // An anchor left open, as older pages leave each of a row of links, ends where the next one begins.
+        closeLink(textPosition());
         linkOpen_ = true;
         linkStart_ = outputAtLinkOpen_ = textPosition();
         linkTag_ = tag;
