@@ -1,4 +1,0 @@
-on main
-  b = new(#field)
-  b.boxType = 7
-end
