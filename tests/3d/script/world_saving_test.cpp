@@ -221,6 +221,29 @@ TEST(WorldSaving, AModelsAlphaSortAndDebugDisplayAreNamedAsLeftOut) {
                 ": the debug display of model \"b\" is left out, since a world file cannot hold it\n");
 }
 
+// A standard shader whose chain goes on through another entry's standard shader comes back with its own settings, the
+// shaders after that one following it in their order; the standard shader in between is left out, and named when it
+// draws a surface of its own.
+TEST(WorldSaving, AShaderChainedThroughAnotherEntryKeepsItsOwnSettings) {
+  TempFolder folder;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(
+      authored("m = new(#quellarin3d)\ns = m.newShader(\"st\", #standard)\ns.texture = m.newTexture(\"t\")\n"
+               "s.diffuse = rgb(1, 2, 3)\ns.flat = TRUE\ns.nextShader = m.newShader(\"ink\", #inker)\n"
+               "s.nextShader.nextShader.silhouettes = FALSE\n"
+               "m.newShader(\"solo\", #standard).nextShader = m.newShader(\"paint\", #painter).nextShader\n"
+               "o = m.newShader(\"other\", #standard)\no.diffuse = rgb(9, 9, 9)\no.nextShader = m.shader(\"solo\")\n"
+               "m.savew3d(kFile)\nn = new(#quellarin3d)\nn.loadFile(kFile)\ns = n.shader(\"st\")\n"
+               "put [s.texture, s.diffuse, s.flat, s.nextShader.type, s.nextShader.silhouettes]\n"
+               "put [n.shader(\"other\").diffuse, n.shader(\"other\").nextShader.type]",
+               {{"kFile", folder / "w.w3d"}}),
+      "[texture(\"t\"), rgb(1, 2, 3), 1, #inker, 0]\n[rgb(9, 9, 9), #painter]");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Saving " + (folder / "w.w3d") +
+                ": the standard shader \"solo\" in the chain of shader \"other\" is left out, since a world file "
+                "cannot hold it\n");
+}
+
 // A texture's picture travels at its own size: one halved by scaleDown comes back at the picture's, and a save says
 // so; one of 100 by 60, which reads 128 by 64, comes back so and is not named for its size.
 TEST(WorldSaving, ATexturesSizeOtherThanItsPicturesIsNamedAsLeftOut) {

@@ -464,9 +464,15 @@ QLXRESULT CQLXWriterShader::Encode(QLXUnknown* object, const std::string& name) 
   // their order and take its place.
   uint32_t position = 0;
   for (uint32_t walked = 0; current && walked < kMaxChain; ++walked) {
-    const QLXRESULT written = qlxQuery<QLXShaderLitTexture>(current) ? encodeStandard(*current, name)
-                                                                     : encodeChained(*current, name, position);
-    if (written == qlx::kNotSupported) {
+    const bool standard = qlxQuery<QLXShaderLitTexture>(current) != nullptr;
+    // A standard shader's block fills the entry's own shader, so only the entry's may be written: one further down
+    // the chain, as a script links another entry's shader there, would take the place of the entry's settings. It
+    // is left out like a shader of no block, and named when it draws a surface of its own.
+    if (standard && walked > 0) {
+      if (current->GetOwnPass()) leftOut_.push_back(describeFollowingStandard(*current, name));
+    } else if (const QLXRESULT written =
+                   standard ? encodeStandard(*current, name) : encodeChained(*current, name, position);
+               written == qlx::kNotSupported) {
       leftOut_.push_back(describeLeftOut(*current, name));
     } else if (qlxFailed(written)) {
       return written;
@@ -478,6 +484,25 @@ QLXRESULT CQLXWriterShader::Encode(QLXUnknown* object, const std::string& name) 
     current = next;
   }
   return qlx::kOk;
+}
+
+std::string CQLXWriterShader::describeFollowingStandard(QLXShader& shader, const std::string& entry) {
+  Ref<QLXSceneGraph> graph;
+  Ref<QLXPalette> shaders;
+  std::string own;
+  if (qlxSucceeded(services()->GetSceneGraph(&graph)) && qlxSucceeded(graph->GetPalette(kShaders, &shaders))) {
+    uint32_t id = 0;
+    for (QLXRESULT step = shaders->First(&id); !qlxFailed(step) && step != qlx::kPaletteEnd;
+         step = shaders->Next(&id)) {
+      Ref<QLXShader> held;
+      if (qlxSucceeded(shaders->GetResourcePtr(id, &held)) && held.get() == &shader) {
+        shaders->GetName(id, &own);
+        break;
+      }
+    }
+  }
+  return own.empty() ? "a standard shader in the chain of shader \"" + entry + "\""
+                     : "the standard shader \"" + own + "\" in the chain of shader \"" + entry + "\"";
 }
 
 std::string CQLXWriterShader::describeLeftOut(QLXShader& shader, const std::string& entry) {

@@ -43,6 +43,7 @@ class CQLXWriterShader final : public CQLXWriterBase {
 
  private:
   std::string describeLeftOut(QLXShader& shader, const std::string& entry);
+  std::string describeFollowingStandard(QLXShader& shader, const std::string& entry);
   QLXRESULT encodeStandard(QLXShader& shader, const std::string& name);
   QLXRESULT encodeChained(QLXShader& shader, const std::string& name, uint32_t position);
 
