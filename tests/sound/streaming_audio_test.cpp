@@ -421,6 +421,35 @@ TEST_F(StreamingAudioMovie, WaitsForThePlainFramesOfASlowDownload) {
   EXPECT_EQ(ticksUntil(player, "5"), "3\n5");
 }
 
+// A plain file behind a tag that comes from a server in steps plays whole, whether the server gives its length or
+// ends the connection at its end. The tag is read once, though less of the audio after it has come than its first
+// frames are looked for in, where the audio that came next was read as more tag.
+TEST_F(StreamingAudioMovie, PlaysATaggedFileThatComesInSteps) {
+  const std::string audio = bundle_.read("raw.mp3");
+  const std::string file = id3Tag(3, id3Frame("TIT2", std::string("\0Tagged", 7))) + audio;
+  const size_t tagSize = file.size() - audio.size();
+  const std::string withoutLength = "HTTP/1.0 200 OK\r\n\r\n" + file;
+  for (const std::string& reply : {ScriptedServer::ok(file), withoutLength}) {
+    for (const size_t afterTag : {size_t{1000}}) {
+      SCOPED_TRACE(reply.substr(0, reply.find("\r\n\r\n")) + fmt::format(", {} bytes after the tag", afterTag));
+      const size_t cut = reply.size() - file.size() + tagSize + afterTag;
+      ScriptedServer server(ScriptedServer::Reply{reply.substr(0, cut), reply.substr(cut)});
+      author(server.url("/tagged.mp3"), "",
+             puttingEachChange(R"(member("stream").state && (member("stream").percentStreamed <= 100) && \
+member("stream").duration)"));
+      HeadlessPlayer player(bundle_);
+      std::string output = ticksUntil(player, "1 ");
+      player.tick(30);
+      if (const std::string stalled = player.output(); !stalled.empty()) output += "\n" + stalled;
+      server.release();
+      output += "\n" + ticksUntil(player, "5 ");
+      EXPECT_EQ(output.find(" 0 "), std::string::npos) << output;
+      EXPECT_NE(output.find("\"3 1 "), std::string::npos) << output;
+      EXPECT_EQ(output.substr(output.rfind('\n') + 1), "\"5 1 1.0710\"") << output;
+    }
+  }
+}
+
 // A variable-rate stream without a Xing header is as long as its frames once it has all come, as a file is: a short one
 // that has come whole before its header is read, which read short as its frames were walked by seeking back in a
 // stream that goes only forward, and a long one that comes as it plays, which kept the estimate from its first

@@ -687,6 +687,7 @@ ZunResult CQlaAsset::readHeader() {
     // A damaged tag costs its tags, not the sound.
     id3Tags_ = ReadId3Tags(id3Buffer_);
     id3Buffer_ = {};
+    id3Size_ = 0;  // all of it has been taken, so that a later step goes on after it
   }
 
   const int64_t start = position();
