@@ -423,14 +423,17 @@ TEST_F(StreamingAudioMovie, WaitsForThePlainFramesOfASlowDownload) {
 
 // A plain file behind a tag that comes from a server in steps plays whole, whether the server gives its length or
 // ends the connection at its end. The tag is read once, though less of the audio after it has come than its first
-// frames are looked for in, where the audio that came next was read as more tag.
+// frames are looked for in, where the audio that came next was read as more tag. A stream of no length streams less
+// than all of itself while it comes, not many times the part of it that the tag is, and is as long as its frames once
+// it has all come, where its duration stayed 0.
 TEST_F(StreamingAudioMovie, PlaysATaggedFileThatComesInSteps) {
   const std::string audio = bundle_.read("raw.mp3");
   const std::string file = id3Tag(3, id3Frame("TIT2", std::string("\0Tagged", 7))) + audio;
   const size_t tagSize = file.size() - audio.size();
   const std::string withoutLength = "HTTP/1.0 200 OK\r\n\r\n" + file;
   for (const std::string& reply : {ScriptedServer::ok(file), withoutLength}) {
-    for (const size_t afterTag : {size_t{1000}}) {
+    // Before the first frames have all come, and after them but before the end.
+    for (const size_t afterTag : {size_t{1000}, audio.size() - 80}) {
       SCOPED_TRACE(reply.substr(0, reply.find("\r\n\r\n")) + fmt::format(", {} bytes after the tag", afterTag));
       const size_t cut = reply.size() - file.size() + tagSize + afterTag;
       ScriptedServer server(ScriptedServer::Reply{reply.substr(0, cut), reply.substr(cut)});

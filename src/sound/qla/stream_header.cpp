@@ -196,6 +196,9 @@ std::optional<StreamFacts> readMpegStart(ByteSpan start, std::optional<int64_t> 
     const double seconds = double(*bytesAfterStart - facts.dataStart) * kFrameOverhead / (double(facts.bitRate) / 8);
     facts.frames = static_cast<int64_t>(seconds * double(facts.sampleRate));
     facts.framesEstimated = true;
+  } else {
+    // A stream that does not say how long it is has its frames counted once it has all come.
+    facts.framesEstimated = true;
   }
   return facts;
 }

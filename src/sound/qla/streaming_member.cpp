@@ -865,7 +865,10 @@ double CQlaAsset::GetPercentStreamed() {
   }
   const double arrived = double(received());
   const std::optional<int64_t> end = streamEnd();
-  double total = end ? double(*end) : double(facts_.dataStart) + GetDuration() * double(facts_.bitRate / 8);
+  const double seconds = GetDuration();
+  // A stream that gives neither its length nor its duration has no total yet: what comes before its audio is no
+  // measure of it.
+  double total = end ? double(*end) : seconds > 0 ? double(facts_.dataStart) + seconds * double(facts_.bitRate / 8) : 0;
   if (total <= 0) total = kUnknownTotal;
   return arrived * 100 / total;
 }
