@@ -452,6 +452,26 @@ s.scriptText = "on show a, b, c, d, e" & RETURN & "put a, b, c, d, e" & RETURN &
             shown + "\n// This value is not allowed here: #getProp \n// This property cannot be set: #model ");
 }
 
+// A property that an object has but cannot read now fails as in Ormel, where only a name that it lacks is a method.
+TEST(JavaScriptMovies, APropertyThatCannotBeReadFailsAndIsNoMethod) {
+  TestBundle bundle;
+  BehaviourSprite sprite;
+  sprite.syntax = "#javascript";
+  ASSERT_EQ(authorWorldBehaviour(bundle, R"(function beginSprite(me) {
+  var w = sprite(1).member;
+  var m = w.newModel("m", w.newModelResource("b", symbol("box")));
+  put(typeof m.name, typeof m.pointAt);
+  w.deleteModel("m");
+  try { put(m.name); } catch (e) { put(e.message); }
+})",
+                                 sprite),
+            "");
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(2));
+  EXPECT_EQ(player.output(),
+            "// string function \n// The model is gone: it was deleted from its 3D world, or the world was reset ");
+}
+
 TEST(JavaScriptMovies, AModulesFailureKeepsItsOwnWords) {
   TestBundle bundle;
   ASSERT_EQ(bundle.author("a.vmov", R"(w = new(#quellarin3d)

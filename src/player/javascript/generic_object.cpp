@@ -164,6 +164,14 @@ bool answersOnlyByIndex(VmContext& vm, ValueObject& object, Symbol name) {
   return counted;
 }
 
+bool isMissingName(ScriptError error) {
+  constexpr ScriptError kMissing[] = {ScriptError::HandlerNotDefined,   ScriptError::MessageNotAccepted,
+                                      ScriptError::NoSuchProperty,      ScriptError::AccessNotSupported,
+                                      ScriptError::NotDefinedForList,   ScriptError::NotDefinedForPropList,
+                                      ScriptError::ModuleNotImplemented};
+  return std::ranges::find(kMissing, error) != std::end(kMissing);
+}
+
 bool takesPropertyName(Symbol message) {
   return message == sym::getPropRef || message == sym::getProp || message == sym::setProp || message == sym::count;
 }
@@ -251,6 +259,9 @@ bool jsb_GenericGetProperty(JSContext* cx, const JS::Value& held, JS::HandleId i
     if (reached) value = makeRef<PropertyView>(object, name).get();
     return jsb_ToJsValue(cx, value, out);
   }
+  // A name that the object has, but cannot read now, as the name of a model deleted from its world, fails as in Ormel;
+  // only one that it lacks may be a part or a method.
+  if (vm.failed() && !isMissingName(vm.error)) return jsb_ThrowHostError(cx, vm);
   forget();
   // Any other name of a list that the owner reads is Ormel's owner.name["key"], which the owner answers.
   if (const auto* view = dynamic_cast<ValueOrMethod*>(&object);
