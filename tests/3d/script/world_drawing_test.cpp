@@ -829,7 +829,8 @@ TEST(WorldDrawing, AProgressiveMeshsAdjacencyFollowsItsLevelOfDetail) {
 // Steps at which no mesh changes carry nothing, and a file may declare any number of them: the square's changes at
 // steps 0, 10 and 15 of twenty each show from the resolution after their step on, as the file read and as it is saved
 // and read again. Level 52 chooses resolution 10, 78 chooses 15 and 82 chooses 16. A file that declares nearly 2^32
-// steps loads as well, its empty steps passed at once, and shows every change at full detail, its last step.
+// steps loads, saves and loads again as well, its empty steps passed at once, and shows every change at full detail,
+// its last step.
 TEST(WorldDrawing, AProgressiveMeshsEmptyStepsKeepEachChangeAtItsStep) {
   struct Case {
     int level;
@@ -870,7 +871,7 @@ TEST(WorldDrawing, AProgressiveMeshsEmptyStepsKeepEachChangeAtItsStep) {
       EXPECT_EQ(player.pixel(200, 200) != kBackdrop, movedCorner);
     }
   }
-  const auto bundle = played(0xFFFFFFF0, read, 100);
+  const auto bundle = played(0xFFFFFFF0, readSavedAndReadAgain, 100);
   HeadlessPlayer player(*bundle);
   ASSERT_TRUE(player.tick(4));
   EXPECT_EQ(player.output(), "");

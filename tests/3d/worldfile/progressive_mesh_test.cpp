@@ -408,8 +408,8 @@ TEST(ProgressiveMesh, DamagedStreamsEndTheLoadWithoutHarm) {
 }
 
 // A one-triangle resource that carries adjacency, written field by field: each corner of its face names the face
-// itself in `mesh` by the kind `kind`, and its neighbour-link block names `linkMesh`.
-std::vector<Ref<QLXDataBlock>> adjacentTriangle(uint8_t kind, uint32_t mesh, uint32_t linkMesh) {
+// itself in `mesh` by the kind `kind`, and its neighbour-link block names `linkMesh`. It declares `steps` steps.
+std::vector<Ref<QLXDataBlock>> adjacentTriangle(uint8_t kind, uint32_t mesh, uint32_t linkMesh, uint32_t steps = 1) {
   const auto finish = [](CQLXBitStream& out, uint32_t type) {
     Ref<QLXDataBlock> block;
     out.GetDataBlock(&block);
@@ -423,7 +423,7 @@ std::vector<Ref<QLXDataBlock>> adjacentTriangle(uint8_t kind, uint32_t mesh, uin
   declaration.WriteU32(vertex::kPositions);
   declaration.WriteU32(0);  // no shader lists
   for (const float value : {0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}) declaration.WriteF32(value);
-  declaration.WriteU32(1);
+  declaration.WriteU32(steps);
   CQLXBitStream sync;
   sync.WriteString("N");
   sync.WriteCompressedU32(1, 0);
@@ -465,17 +465,22 @@ TEST(ProgressiveMesh, AdjacencyAndNeighbourLinksAreReadAndChecked) {
     uint8_t kind;
     uint32_t mesh, linkMesh;
     QLXRESULT result;
+    uint32_t steps = 1;
   } const cases[] = {
       {"every reference inside", 5, 0, 0, qlx::kOk},
       {"a link to a mesh beyond the count", 5, 0, 1, qlx::kBadGeometry},
       {"a neighbour in a mesh beyond the count", 5, 1, 0, qlx::kBadGeometry},
       {"a neighbour kind that names nothing", 3, 0, 0, qlx::kBadGeometry},
+      // Adjacency lists splices step by step: steps that change nothing are allowed up to those that its three
+      // vertices, one face and one change could take.
+      {"steps that change nothing", 5, 0, 0, qlx::kOk, 5},
+      {"more steps than an adjacent mesh could change in", 5, 0, 0, qlx::kBadGeometry, 6},
   };
   for (const Case& c : cases) {
     World loaded;
     CQLXModelLoader loader;
     ASSERT_EQ(loader.Initialize(loaded.services.get()), qlx::kOk);
-    for (const auto& block : adjacentTriangle(c.kind, c.mesh, c.linkMesh))
+    for (const auto& block : adjacentTriangle(c.kind, c.mesh, c.linkMesh, c.steps))
       ASSERT_EQ(loader.QueueBlock(block.get()), qlx::kOk);
     EXPECT_EQ(loader.Process(), c.result) << c.what;
     if (c.result != qlx::kOk) continue;

@@ -184,6 +184,8 @@ class CQLXModifierEncoder final : public QLXUnknown {
   QLXRESULT writeSavedCoordinates();
   QLXRESULT writeLayerCoordinates();
   // Answers kLastBlock in `*status` once the last step is written.
+  uint32_t firstChangingStep(const std::vector<uint32_t>& next, uint32_t from, uint32_t end) const;
+  uint32_t stepsInBlock(uint32_t limit) const;
   QLXRESULT writeStreamBlock(uint32_t priority, uint32_t limit, QLXRESULT* status);
   // One resolution change of one mesh, written as the reader takes it.
   struct ChangeWriter;

@@ -84,10 +84,16 @@ QLXRESULT CQLXModifierDecoder::DecodeResourceDeclaration(QLXDataBlock&, CQLXBitS
   }
   QLX_TRY(in.ReadU32(&p.finalResolution));
   if (in.PastEnd()) return qlx::kBadFileData;
-  // A mesh changes at most once a global step. Steps at which no mesh changes are allowed, any number of them.
+  // A mesh changes at most once a global step. Steps at which no mesh changes carry no bits and are allowed, any
+  // number of them, but where the meshes keep adjacency every step lists its splices, in the file and in what is
+  // written of it again: there a mesh group has no more steps than its meshes could change in, a vertex or a face at
+  // a time or one of their changes.
+  uint64_t stepBound = 0;
   for (const Progressive::Mesh& mesh : p.meshes) {
     if (mesh.changes > p.finalResolution) return qlx::kBadGeometry;
+    stepBound += uint64_t(mesh.maxVertices) + mesh.maxFaces + mesh.changes;
   }
+  if (p.neighbors && p.finalResolution > stepBound) return qlx::kBadGeometry;
 
   QLXMeshInterleavedFactory* factory = nullptr;
   QLX_TRY(graph_->GetMeshFactory(&factory));

@@ -345,13 +345,49 @@ QLXRESULT CQLXModifierEncoder::writeLayerCoordinates() {
   return finish(out, block::kTexCoordsSecond);
 }
 
+// The first step from `from` on, below `end`, at which a mesh whose next change is `next` changes; `end` when none
+// does.
+uint32_t CQLXModifierEncoder::firstChangingStep(const std::vector<uint32_t>& next, uint32_t from, uint32_t end) const {
+  uint64_t due = end;
+  for (uint32_t m = 0; m < meshCount_; ++m) {
+    if (next[m] >= updates_->meshes[m].changes.size()) continue;
+    // A change comes at the step r at which r + 1 reaches its sync entry.
+    const uint32_t sync = updates_->SyncAt(m, next[m]);
+    due = std::min<uint64_t>(due, std::max<uint64_t>(from, sync == 0 ? 0 : sync - 1));
+  }
+  return uint32_t(due);
+}
+
+// A block holds `limit` steps that change something, the steps between them that change nothing, and those after the
+// last change: steps that change nothing carry no bits, so however many a mesh has they add no blocks.
+uint32_t CQLXModifierEncoder::stepsInBlock(uint32_t limit) const {
+  std::vector<uint32_t> next = nextChange_;
+  uint32_t at = std::min(stepsDone_, totalSteps_);
+  for (uint32_t changing = 0; at < totalSteps_; ++changing) {
+    const uint32_t due = firstChangingStep(next, at, totalSteps_);
+    if (due >= totalSteps_) return totalSteps_ - stepsDone_;
+    if (changing == limit) break;
+    for (uint32_t m = 0; m < meshCount_; ++m) {
+      if (next[m] < updates_->meshes[m].changes.size() && updates_->SyncAt(m, next[m]) <= uint64_t(due) + 1) ++next[m];
+    }
+    at = due + 1;
+  }
+  return at - std::min(stepsDone_, at);
+}
+
 QLXRESULT CQLXModifierEncoder::writeStreamBlock(uint32_t priority, uint32_t limit, QLXRESULT* status) {
   const uint32_t total = totalSteps_;
   CQLXBitStream out;
   QLX_TRY(out.WriteString(name_));
-  const uint32_t count = std::min(limit, total - std::min(stepsDone_, total));
+  const uint32_t count = updates_ ? stepsInBlock(limit) : 0;
   QLX_TRY(out.WriteU32(count));
-  for (uint32_t s = 0; s < count; ++s) {
+  for (const uint32_t end = stepsDone_ + count; stepsDone_ < end;) {
+    // A run of steps that change nothing is passed at once.
+    if (const uint32_t due = firstChangingStep(nextChange_, stepsDone_, end); due > stepsDone_) {
+      stepsDone_ = due;
+      if (manager_) manager_->SetResolution(due - 1);
+      continue;
+    }
     const uint32_t r = stepsDone_++;
     if (manager_) manager_->SetResolution(r);
     for (uint32_t m = 0; m < meshCount_; ++m) {
