@@ -72,6 +72,8 @@ TEST(MemberScripting, FieldsHaveTextStylesAndChunks) {
       "m = new(#field); m.name = \"f\"; m.text = \"né two\" & RETURN & \"three\"",
       {{"put m.word[2]; put m.line.count; put m.lineCount; put word 3 of field \"f\"", "\"two\"; 2; 2; \"three\""},
        {"put \"2\" into word 2 of field \"f\"; delete line 2 of field 1; put field 1", "\"né 2\""},
+       {"put \"4\" into the last word of field \"f\"; put \"!\" after the last line of field 1; put field 1",
+        "\"né two; 4!\""},
        {"put \"!\" after m.word[1]; m.word[2] = \"x\"; put m.line[1]", "\"né! x\""},
        {"put \"new\" into field 4; put member(4).text", "\"new\""},
        {"new(#bitmap); put field 2", "error 37"},

@@ -41,8 +41,13 @@ void parseVariablePart(CompileState& state) {
 
 // `mode` counts into, after and before from 1.
 void parsePutText(CompileState& state, int mode) {
-  const bool chunk = isChunkWord(peekToken(state));
-  if (chunk) ocmp_ParseChunkRanges(state);
+  const bool last = atLastChunk(state);
+  const bool chunk = last || isChunkWord(peekToken(state));
+  if (last) {
+    parseLastChunk(state);
+  } else if (chunk) {
+    ocmp_ParseChunkRanges(state);
+  }
   const VarKind target = parseTextTarget(state);
   const int consumed = 1 + (chunk ? kChunkOperands : 0) + operandsOf(target);
   ocmp_EmitOp(state, chunk ? Opcode::PutChunk : Opcode::Put, mode << kPutModeShift | static_cast<int>(target),
@@ -82,7 +87,7 @@ void parsePut(CompileState& state) {
   const bool wholeVariable = target.isName() && endsStatement(peekToken(state, 1));
   if (wholeVariable && *word == sym::into) {
     emitWrite(state, ocmp_ResolveVariable(state, ocmp_GetToken(state).symbol, Access::Write));
-  } else if (wholeVariable || isChunkWord(target) || isOneOf(target, {sym::field, sym::cast})) {
+  } else if (wholeVariable || isChunkWord(target) || atLastChunk(state) || isOneOf(target, {sym::field, sym::cast})) {
     parsePutText(state, place + 1);
   } else {
     parsePutObject(state, kPutMessages[place]);
