@@ -456,5 +456,16 @@ end repeat)"),
             "\"OneTwo TopUp\"\n[[1, 3], [4, 6], [11, 12]]\n\"One one.html\"\n\"Two two.html\"\n\"Up #top\"");
 }
 
+// A defined term, as glossaries and reference pages mark one, stands in its sentence in its own face, and the
+// sentence goes on after it on the same line with the paragraph's alignment; before, the term ended the paragraph and
+// the rest of the sentence was a left-aligned line of its own.
+TEST(HtmlDocuments, ADefinedTermStaysInItsSentence) {
+  EXPECT_EQ(authored(R"(m = new(#text)
+m.html = "<html><body><p align=right>A <dfn>port</dfn> is a door.</p>Next</body></html>"
+put m.text
+put m.paragraph[1].alignment && m.word[2].fontSize && m.word[3].fontSize)"),
+            "\"A port is a door.\nNext\"\n\"right 9 12\"");
+}
+
 }  // namespace
 }  // namespace ruvi

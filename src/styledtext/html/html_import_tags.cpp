@@ -542,13 +542,13 @@ int16_t SteHTMLImportFilter::styleTag(const HtmlTag& tag) {
     case T::Code: classTag(HtmlClass::Code, false, false); break;
     case T::Cite: classTag(HtmlClass::Cite, false, false); break;
     case T::Var: classTag(HtmlClass::Var, false, true); break;
-    case T::Dfn:
+    // A defined term stands inside its sentence, which goes on after it on the same line and with its alignment.
+    case T::Dfn: classTag(HtmlClass::CodeDef, false, false); break;
     case T::Tt:
-      classTag(which == T::Dfn ? HtmlClass::CodeDef : HtmlClass::Teletype, false, false);
+      classTag(HtmlClass::Teletype, false, false);
       if (closing) {
         paragraph_.alignment = 0;
         flush();
-        if (which == T::Dfn) paragraphEnd();
       }
       break;
     case T::H1:
