@@ -1,11 +1,16 @@
 #include "3d/script/modifiers/subdivision.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
+
+#include <fmt/core.h>
 
 #include "3d/geometry/subdivision/subdiv_modifier.h"
 #include "3d/script/common/modifier_manager.h"
 #include "3d/script/modifiers/kind_hooks.h"
 #include "3d/script/resources/generator_wrapper.h"
+#include "3d/script/world/plain_wrapper.h"
 
 namespace ruvi {
 namespace {
@@ -25,6 +30,11 @@ class CZun3dGenSubdiv final : public CZun3dGenerator {
   }
   ZunResult AccessPropRef(const ScriptValue&, Symbol, ValueSpan, ScriptValue&) override {
     return kErrAccessNotSupported;
+  }
+  // A way of subdividing that is neither answers as a property not there would, so the words name the ways.
+  std::string FailureText(ZunResult result, Symbol name) override {
+    std::string refused = std::exchange(refused_, {});
+    return refused.empty() ? CZun3dGenerator::FailureText(result, name) : refused;
   }
 
  protected:
@@ -86,7 +96,10 @@ class CZun3dGenSubdiv final : public CZun3dGenerator {
         Symbol mode{};
         if (!value.isSymbol() || failed(utils().ValueToSymbol(value, mode))) return kErrTypeMismatch;
         const int32_t constant = LookupConstant(mode);
-        if (constant != kAdaptive && constant != kUniform) return kErrNoSuchProperty;
+        if (constant != kAdaptive && constant != kUniform) {
+          refused_ = fmt::format("{} is not a way of subdividing: #uniform or #adaptive", ValueWords(value));
+          return kErrNoSuchProperty;
+        }
         subdiv_->SetAdaptive(constant == kAdaptive);
         return kOk;
       }
@@ -96,6 +109,7 @@ class CZun3dGenSubdiv final : public CZun3dGenerator {
 
  private:
   CQLXSubdivModifier* subdiv_;
+  std::string refused_;
 };
 
 }  // namespace
