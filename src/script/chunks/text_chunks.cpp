@@ -138,7 +138,8 @@ void resolveLastChunkMarker(TextChunkSpec& spec, const ChunkedText& text) {
   if (first > lastChunkMarker(ChunkKind::Char) || first < lastChunkMarker(ChunkKind::Line)) return;
   const auto kind = static_cast<ChunkKind>(lastChunkMarker(ChunkKind::Char) - first);
   spec = {};
-  spec[kind].first = spec[kind].last = chunk_Count(kind, text);
+  // A text of blanks has no words; its last word is then as empty as its first, not the whole text.
+  spec[kind].first = spec[kind].last = std::max<int64_t>(chunk_Count(kind, text), 1);
 }
 
 ChunkRange withOneDelimiter(ChunkRange range, char delimiter, std::string_view bytes) {
