@@ -362,6 +362,33 @@ TEST(RtfDocuments, AnExportTurnsOffTheFacesThatAWordLoses) {
             "one\tbold\ntwo\t\nthree\titalic\nfour\tbold\n");
 }
 
+// A border keeps its width through an export: the kind words give only a plain or a thick line, so a wider one was
+// read back as thick.
+TEST(RtfDocuments, ABordersWidthSurvivesAnExport) {
+  struct Case {
+    const char* words;
+    const char* exported;  // the border words of the export
+  };
+  const Case cases[] = {
+      {R"(\box\brdrs\brdrw100)", R"(\box\brdrs\brdrth\brdrw100)"},
+      {R"(\box\brdrs\brdrw40)", R"(\brdrs\brdrth\brdrt)"},
+      {R"(\brdrb\brdrs\brdrw60)", R"(\brdrs\brdrth\brdrw60)"},
+      {R"(\box\brdrs)", R"(\box\brdrs\brsp40)"},
+  };
+  TempFolder folder;
+  AuthoringSession session;
+  for (const Case& test : cases) {
+    folder.write("case.rtf", fmt::format(R"({{\rtf1\ansi{{\fonttbl{{\f0 Times;}}}}\pard{} Boxed\par}})", test.words));
+    // Exported, then read again and exported once more, which must keep the same words.
+    const std::string both =
+        imported(session, folder / "case.rtf", "put m.rtf\nput \"--\"\nn = new(#text)\nn.rtf = m.rtf\nput n.rtf");
+    const size_t split = both.find("\"--\"");
+    ASSERT_NE(split, std::string::npos) << both;
+    EXPECT_NE(both.find(test.exported), std::string::npos) << test.words << "\n" << both;
+    EXPECT_NE(both.find(test.exported, split), std::string::npos) << test.words << "\n" << both;
+  }
+}
+
 // A font's name beyond ASCII is written in Unicode words, which every reader takes whatever the header's code page,
 // where its UTF-8 bytes went as escapes of that code page; a name read in the code page of the font's character set
 // goes out the same way.

@@ -28,6 +28,10 @@ constexpr uint8_t kTab = 9;
 constexpr uint8_t kFormFeed = 12;
 constexpr int16_t kUnicodeFallback = 2;
 constexpr int64_t kSingleLineTwips = 240;
+constexpr uint8_t kBorderWidthBits = 0x07;
+// A side's width in points as the kind words leave it: 1 plain, 2 thick.
+constexpr uint8_t kPlainBorderWidth = 1;
+constexpr uint8_t kThickBorderWidth = 2;
 
 bool sameRgb(const SteColor& a, const SteColor& b) {
   return (a.red >> 8) == (b.red >> 8) && (a.green >> 8) == (b.green >> 8) && (a.blue >> 8) == (b.blue >> 8);
@@ -178,6 +182,9 @@ void SteRTFExportFilter::putBorderKind(uint8_t side) {
   }
   if (side & 0x10) word(RtfParagraph::Brdrdot);
   if (side & 0x06) word(RtfParagraph::Brdrth);
+  // The kind words give only a plain or a thick line, so any other width is written as it stands.
+  const uint8_t width = side & kBorderWidthBits;
+  if (width != kPlainBorderWidth && width != kThickBorderWidth) word(RtfParagraph::Brdrw, twips(width));
 }
 
 void SteRTFExportFilter::PutParaFormat(const SteParagraphRecord& format, const SteParagraphRecord& givenBase) {
