@@ -399,7 +399,7 @@ TEST(JavaScriptMovies, AnXmlDocumentsNodesAreReachedByIndexAsInOrmel) {
   r = x.child[1]
   show(x.child.count, r.name, r.child.count, r.attributeName.count, r.attributeName[2], r.attributeValue[1])
   show(r.child[1].attributeValue["id"], r.child[2].child[1].text)
-  show(r.child[3])
+  show(r.child[3].name)
 end)";
   const std::string javaScript = R"(function startMovie() {
   var x = new plix("XmlParser");
@@ -407,10 +407,10 @@ end)";
   var r = x.child[1];
   show(x.child.count, r.name, r.child.count, r.attributeName.count, r.attributeName[2], r.attributeValue[1]);
   show(r.child[1].attributeValue["id"], r.child[2].child[1].text);
-  show(r.child[3]);
+  show(r.child[3].name);
 })";
   const std::string shown = shownAtStart(ormel, "#ormel");
-  EXPECT_EQ(shown, "1 \"root\" 2 2 \"b\" \"1\"\n\"x\" \"two\" VOID VOID VOID VOID\nerror 5");
+  EXPECT_EQ(shown, "1 \"root\" 2 2 \"b\" \"1\"\n\"x\" \"two\" VOID VOID VOID VOID\nerror 55");
   EXPECT_EQ(shownAtStart(javaScript, "#javascript"), shown);
 }
 
@@ -450,6 +450,36 @@ s.scriptText = "on show a, b, c, d, e" & RETURN & "put a, b, c, d, e" & RETURN &
   EXPECT_EQ(play(ormel, "#ormel"), shown);
   EXPECT_EQ(play(javaScript, "#javascript"),
             shown + "\n// This value is not allowed here: #getProp \n// This property cannot be set: #model ");
+}
+
+// A mesh deform modifier's meshes are reached by index alone, and their lists a step further, from JavaScript as from
+// Ormel.
+TEST(JavaScriptMovies, AMeshDeformModifiersMeshesAreReachedByIndex) {
+  const char* ormel = R"(on beginSprite me
+  w = sprite(1).member
+  m = w.newModel("m", w.newModelResource("p", #plane))
+  m.addModifier(#meshDeform)
+  m.meshDeform.mesh[1].vertexList[1] = vector(1, 2, 3)
+  put m.meshDeform.mesh.count, m.meshDeform.mesh[1].vertexList.count, m.meshDeform.mesh[1].vertexList[1]
+end)";
+  const char* javaScript = R"(function beginSprite(me) {
+  var w = sprite(1).member;
+  var m = w.newModel("m", w.newModelResource("p", symbol("plane")));
+  m.addModifier(symbol("meshDeform"));
+  m.meshDeform.mesh[1].vertexList[1] = vector(1, 2, 3);
+  put(m.meshDeform.mesh.count, m.meshDeform.mesh[1].vertexList.count, m.meshDeform.mesh[1].vertexList[1]);
+})";
+  const auto play = [](const char* behaviour, const char* syntax) {
+    TestBundle bundle;
+    BehaviourSprite sprite;
+    sprite.syntax = syntax;
+    EXPECT_EQ(authorWorldBehaviour(bundle, behaviour, sprite), "");
+    HeadlessPlayer player(bundle);
+    player.tick(2);
+    return player.output();
+  };
+  EXPECT_EQ(play(ormel, "#ormel"), "2 4 vector(1.0000, 2.0000, 3.0000)");
+  EXPECT_EQ(play(javaScript, "#javascript"), "// 2 4 <vector(1.0000, 2.0000, 3.0000)> ");
 }
 
 // A property that an object has but cannot read now fails as in Ormel, where only a name that it lacks is a method.

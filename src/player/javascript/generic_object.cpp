@@ -119,7 +119,8 @@ class ValueOrMethod final : public ValueObject {
     if ((holdsList() || indexedOnly()) && (reads || writes)) {
       std::vector<ScriptValue> arguments = {owner_.get(), name_};
       for (int i = 2; i <= call.count(); ++i) arguments.push_back(call[i]);
-      const Symbol message = reads ? sym::getProp : sym::setProp;
+      // What is read by index alone is a place that the next step goes into, as Ormel's owner.name[i].more reads it.
+      const Symbol message = writes ? sym::setProp : indexedOnly() ? sym::getPropRef : sym::getProp;
       if (zvq_SendNested(call.vm, *owner_, message, arguments, &call.result)) return true;
       if (call.failed()) return false;
       // As Ormel's owner.name[i], which has no list to fall back on.
@@ -269,17 +270,17 @@ bool jsb_GenericGetProperty(JSContext* cx, const JS::Value& held, JS::HandleId i
     const ScriptValue arguments[] = {&object, keyOf(cx, id)};
     return jsb_SendMessage(cx, sym::getAt, arguments, out);
   }
+  // What a module's object counts it reaches by index alone, as a mesh deform modifier's mesh[1] or a mesh's face[1].
+  if (answersOnlyByIndex(vm, object, name)) {
+    return newValueOrMethod(cx, makeRef<ValueOrMethod>(object, name, kVoid).get(), out);
+  }
   // A part that is no value on its own, as a 3D camera's fog or a particle system's emitter, is read as the object
   // that a chain of names reaches it through, so that its own properties are read and set there.
   if (object.getDotProperty(vm, name, value) && !vm.failed() && value.isObject() && value.object() != &object) {
     return jsb_ToJsValue(cx, value, out);
   }
   forget();
-  if (!jsb_ThrowHostError(cx, vm) || !object.respondsTo(vm, name)) return false;
-  if (answersOnlyByIndex(vm, object, name)) {
-    return newValueOrMethod(cx, makeRef<ValueOrMethod>(object, name, kVoid).get(), out);
-  }
-  return getMethod(cx, name, out);
+  return jsb_ThrowHostError(cx, vm) && object.respondsTo(vm, name) && getMethod(cx, name, out);
 }
 
 bool jsb_GenericSetProperty(JSContext* cx, const JS::Value& held, JS::HandleId id, JS::HandleValue value) {
