@@ -431,6 +431,39 @@ TEST(TextSprites, AskToBeDrawnAgainOnlyWhenThatShows) {
   }
 }
 
+// A click right of where a line ends puts the caret at the end of that line, and one right of a table cell's text at
+// the end of that cell's text, where typing goes; before, the caret went past the return or the tab there, to the
+// start of the next line or into the next cell. At 12 points a line is 14 pixels high and the cells are 100 wide.
+TEST(TextSprites, PutTheCaretAtTheEndOfTheLineOrCellRightOfIt) {
+  for (const auto& [setUp, clicks, typed] : {
+           std::tuple<std::string, std::vector<GfxPoint>, std::string>{
+               R"(m.text = "plain" & RETURN & "next line" & RETURN & "third")",
+               {{200, 45}, {250, 62}},
+               "\"plainX\nnext lineX\nthird\""},
+           {R"(m.rtf = "{\rtf1\ansi{\fonttbl{\f0 Arial;}}\trowd\cellx2000\cellx4000\cellx6000\intbl a\cell b\cell " & \
+              "c\cell\row\trowd\cellx2000\cellx4000\cellx6000\intbl d\cell e\cell f\cell\row\pard after\par}")",
+            {{104, 62}, {200, 47}, {290, 62}, {24, 45}},
+            "\"Xa\tbX\tc\ndX\te\tfX\nafter\n\""},
+       }) {
+    TestBundle bundle;
+    authorTextMovie(bundle, setUp + R"script(
+      m.fontSize = 12
+      m.width = 300
+      m.editable = 1
+      s = new(#script)
+      s.scriptType = #movie
+      s.scriptText = "on keyUp" & RETURN & "put member(" & QUOTE & "note" & QUOTE & ").text" & RETURN & "end")script");
+    HeadlessPlayer player(bundle);
+    player.tick(10);
+    for (const GfxPoint at : clicks) {
+      player.click(at);
+      player.key(0, 'X');
+    }
+    const std::string said = player.output();
+    EXPECT_TRUE(said.ends_with(typed)) << said;
+  }
+}
+
 TEST(TextSprites, ReplaceComposedTextUntilTheInputMethodCommitsIt) {
   TestBundle bundle;
   authorTextMovie(bundle, R"script(m.text = "ab"

@@ -419,13 +419,15 @@ int64_t ste_TrackPointer(SteDocument& document, StePoint point, int16_t phase, u
       document.hooks.PointToLineHook(document, clamped, (modifiers & (kClickEdge | kClickClassUnit)) != 0, hit);
     hit.pointer = clamped;
     // The pointer takes the nearer edge of the character it is over. An embedded object's placeholder bytes are one
-    // character, whose middle is the middle of the whole object: a point is never put between them.
+    // character, whose middle is the middle of the whole object: a point is never put between them. A point right of
+    // where a line or a table cell ends is over no character: the view answers the end, the return or the tab
+    // after it, and the caret stays before that.
     if (document.textView && hit.offset < document.textLength) {
       const int64_t next = ste_CharacterStep(document, hit.offset, false);
       const int64_t start = std::min(hit.offset, ste_CharacterStep(document, next, true));
       SteRect first, last;
       if (ste_ViewCharRect(document, start, first, true, 0) &&
-          ste_ViewCharRect(document, ste_PrevCharStart(document, next), last, true, 0))
+          ste_ViewCharRect(document, ste_PrevCharStart(document, next), last, true, 0) && clamped.h <= last.right)
         hit.offset = (first.left + last.right) / 2 < clamped.h ? next : start;
     }
     document.cachedCaret[0] = document.cachedCaret[1] = 0;
