@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/input/system_events.h"
+#include "platform/window/display.h"
 #include "platform/window/window.h"
 #include "player/playback/playback.h"
 #include "player/playback/sprite_input.h"
@@ -250,6 +251,29 @@ TEST(TextSprites, MoveWithTheEditingKeysAndAnswerShortcutsWithoutTypingThem) {
     player.tick(2);
     const std::string output = player.output();
     EXPECT_EQ(output.substr(output.rfind('\n') + 1), fmt::format("\"{}\"", text));
+  }
+}
+
+// A copy from an editable text holds its words alone: the clipboard takes no pictures, and a picture's placeholder
+// there would paste as brackets.
+TEST(TextSprites, CopyAndCutLeaveAPictureOutOfTheClipboard) {
+  constexpr uint8_t kCtrl = kModifierControl | kModifierCommand;
+  for (const char shortcut : {'c', 'x'}) {
+    SCOPED_TRACE(shortcut);
+    TestBundle bundle;
+    authorTextMovie(
+        bundle,
+        R"script(m.rtf = "{\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0\fs24 ab{\pict\picw423\pich423\picwgoal1440\pichgoal960\wmetafile8 010009000003}cd}"
+    m.editable = 1)script");
+    HeadlessPlayer player(bundle);
+    player.tick(10);
+    player.click({30, 50});
+    player.tick(5);
+    ui_ClipboardSetText("before");
+    player.key(0, 'a', kCtrl);
+    player.key(0, static_cast<uint32_t>(shortcut), kCtrl);
+    player.tick(2);
+    EXPECT_EQ(ui_ClipboardGetText().value_or(""), "abcd");
   }
 }
 

@@ -24,6 +24,9 @@
 #include "platform/window/display.h"
 #include "platform/window/window.h"
 #include "styledtext/records/paragraph_record.h"
+#include "styledtext/records/style_record.h"
+#include "styledtext/runs/run_lookup.h"
+#include "text/engine/zun_text.h"
 #include "text/member/arg_check.h"
 #include "text/member/chunk_ref.h"
 #include "text/member/chunks.h"
@@ -723,13 +726,20 @@ bool CTextSprite::runShortcut(IZunText& text, char32_t c) {
   if (row == std::end(kShortcuts)) return false;
   int64_t start = 0, end = 0;
   (void)text.GetSelectionBytes(start, end);
+  // The clipboard holds text alone, so an embedded object's placeholder bytes stay behind: pasted, they would be
+  // brackets.
+  SteDocument* document = nullptr;
+  if (auto* engineText = dynamic_cast<CZunText*>(&text)) document = engineText->document();
   const auto selected = [&] {
     std::string bytes;
     for (int64_t at = std::min(start, end); at < std::max(start, end);) {
       std::string_view block;
       if (failed(text.GetTextBlock(at, block)) || block.empty()) break;
       block = block.substr(0, static_cast<size_t>(std::max(start, end) - at));
-      bytes += block;
+      for (size_t index = 0; index < block.size(); ++index) {
+        if (!document || !ste_StyleAtOffset(*document, at + static_cast<int64_t>(index)).isEmbedded())
+          bytes += block[index];
+      }
       at += static_cast<int64_t>(block.size());
     }
     return bytes;
