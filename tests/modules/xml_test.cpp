@@ -80,6 +80,11 @@ TEST(Xml, ByteArraysAreReadInTheirDeclaredSet) {
       {"b = byteArray();b.writeRawString(\"<a>\" & numToChar(233) & \"</a>\", 9, \"utf-16\");p.parseByteArray(b);"
        "put charToNum(p.child[1].child[1].text)",
        "233"},
+      // A UTF-8 mark before the declaration leads to it, and the declared set reads the rest.
+      {"b = byteArray();b.writeInt8(239);b.writeInt8(187);b.writeInt8(191);"
+       "b.writeRawString(\"<?xml version='1.0' encoding='ISO-8859-1'?><a>\", 46);b.writeInt8(233);"
+       "b.writeRawString(\"</a>\", 4);p.parseByteArray(b);put [p.getError(), charToNum(p.child[1].child[1].text)]",
+       "[VOID, 233]"},
       {"b = byteArray(\"<?xml version='1.0' encoding='no-such-set'?><a/>\");p.parseByteArray(b);put p.getError()",
        R"("unknown encoding at line 1, column 30")"},
       {"p.parseByteArray(5)", "error 19"},

@@ -14,6 +14,7 @@ constexpr std::string_view kUtf8 = "UTF-8";
 // The declaration must have ended within this many bytes.
 constexpr size_t kDeclarationWindow = 1024;
 constexpr size_t kLongestCharacter = 4;
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 bool startsAsUtf16(std::string_view bytes) {
   return bytes.starts_with("\xFE\xFF") || bytes.starts_with("\xFF\xFE") ||
@@ -22,7 +23,7 @@ bool startsAsUtf16(std::string_view bytes) {
 
 // The encoding that an XML declaration at the start names, or empty.
 std::string declaredEncoding(std::string_view bytes) {
-  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  if (bytes.starts_with(kUtf8Mark)) bytes.remove_prefix(kUtf8Mark.size());
   if (!bytes.starts_with("<?xml")) return {};
   bytes = bytes.substr(0, bytes.find("?>"));
   const size_t at = bytes.find("encoding");
@@ -35,7 +36,7 @@ std::string declaredEncoding(std::string_view bytes) {
 
 // Text with the declaration taken off, when it starts with one.
 std::string_view withoutDeclaration(std::string_view bytes) {
-  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  if (bytes.starts_with(kUtf8Mark)) bytes.remove_prefix(kUtf8Mark.size());
   if (!bytes.starts_with("<?xml") || bytes.size() < 6 ||
       std::string_view(" \t\r\n?").find(bytes[5]) == std::string_view::npos)
     return bytes;
@@ -62,6 +63,8 @@ bool XmlLoader::begin(bool last) {
     if (!name.empty() && charsetKind(name) == CharsetKind::Other) {
       converted_ = txt_LookupCharset(txt_FoldCaseAscii(name));
       forced = kUtf8;
+      // A UTF-8 mark only led the way to the declaration: it is no text of the set that the declaration names.
+      if (pending_.starts_with(kUtf8Mark)) pending_.erase(0, kUtf8Mark.size());
     }
   }
   (void)last;
