@@ -219,7 +219,7 @@ TEST(WorldLoading, CoordinatesOfAResourceTheFileDoesNotHold) {
 // A world file as the authoring tool stores it, behind the movie's media header, loads by every door that takes a
 // world file: linked to a member, as it is set and as the movie plays, read by loadFile over the world or beside it,
 // and imported. A header that says its world file runs past the end of the file is refused by each, with the world
-// as it was.
+// as it was, as is one that ends within the header.
 TEST(WorldLoading, AWorldFileBehindTheMediaHeaderLoadsByEveryDoor) {
   constexpr uint32_t kModelBlock = 0xFFFFFF72;
   HandLaidPayload plane, model;
@@ -237,6 +237,7 @@ TEST(WorldLoading, AWorldFileBehindTheMediaHeaderLoadsByEveryDoor) {
   TestBundle bundle;
   const std::string whole = bundle.write("whole.w3d", wrapped(uint32_t(world.size())));
   const std::string overrun = bundle.write("overrun.w3d", wrapped(uint32_t(world.size() + 1)));
+  const std::string cutInHeader = bundle.write("cut.w3d", wrapped(uint32_t(world.size())).substr(0, 8));
   constexpr std::string_view kDoors =
       "m = new(#quellarin3d)\nm.loadFile(kFile)\nput m.modelCount(), m.model(1).name, m.state\n"
       "m.newModel(\"mine\")\nm.loadFile(kFile, FALSE, TRUE)\nput m.modelCount()\n"
@@ -254,12 +255,16 @@ TEST(WorldLoading, AWorldFileBehindTheMediaHeaderLoadsByEveryDoor) {
   AuthoringSession session;
   ASSERT_EQ(session.run("m = new(#quellarin3d)\nm.newModel(\"mine\")"), "");
   ::testing::internal::CaptureStderr();
-  for (const std::string_view door : {"m.loadFile(kFile)", "m.loadFile(kFile, FALSE)", "m.pathName = kFile",
-                                      "put importFileInto(member(9), kFile)"}) {
-    EXPECT_TRUE(session.run("m = member(1)\n" + std::string(door), {{"kFile", overrun}}).starts_with("error 97"))
-        << door;
-    EXPECT_EQ(session.run("put member(1).modelCount(), member(1).model(1).name, member(9).type"), "1 \"mine\" #empty")
-        << door;
+  for (const std::string& damaged : {overrun, cutInHeader}) {
+    for (const std::string_view door :
+         {"m.loadFile(kFile)", "m.loadFile(kFile, FALSE)", "m.pathName = kFile", "put importFileInto(member(9), kFile)",
+          "put importFileInto(member(1), kFile)"}) {
+      EXPECT_TRUE(session.run("m = member(1)\n" + std::string(door), {{"kFile", damaged}}).starts_with("error 97"))
+          << door << " " << damaged;
+      EXPECT_EQ(session.run("put member(1).modelCount(), member(1).model(1).name, member(1).state, member(9).type"),
+                "1 \"mine\" 4 #empty")
+          << door << " " << damaged;
+    }
   }
   ::testing::internal::GetCapturedStderr();
 }

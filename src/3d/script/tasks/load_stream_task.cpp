@@ -141,7 +141,11 @@ QLXRESULT CQLXLoadStreamTask::readHeader(QLXScheduler* scheduler, ZunResult* sta
   if (failed(ended) && ended != kErrDataNotAvailable) return *status = ended, later();
   const bool endKnown = !failed(ended);
   if (bigEndian(header.data()) == kMediaTag) {
-    if (*status = readExactly(*stream_, header.data() + 4, 12, nullptr); failed(*status)) return later();
+    // A stream that ends within the media header holds no world file, as one that ends within the tag.
+    if (*status = readExactly(*stream_, header.data() + 4, 12, nullptr); failed(*status)) {
+      if (*status == kErrEndOfStream) *status = static_cast<ZunResult>(qlx::kBadFileData);
+      return later();
+    }
     const uint64_t announced = bigEndian(header.data() + 12);
     // The world file must lie within the stream.
     if (endKnown && kMediaHeader + announced > static_cast<uint64_t>(std::max<int64_t>(end, 0))) {
