@@ -432,6 +432,7 @@ end)";
   [function() { return w.model["m"]; }, function() { w.model[1] = 5; }].forEach(function(f) {
     try { put(f()); } catch (e) { put(e.message); }
   });
+  put(typeof sprite(1).camera.pointAt, sprite(1).camera.transform.position.z);
 })";
   const auto play = [](const char* behaviour, const char* syntax) {
     TestBundle bundle;
@@ -449,7 +450,9 @@ s.scriptText = "on show a, b, c, d, e" & RETURN & "put a, b, c, d, e" & RETURN &
   const std::string shown = "camera(\"second\") \"DefaultView\" model(\"m\") VOID 1";
   EXPECT_EQ(play(ormel, "#ormel"), shown);
   EXPECT_EQ(play(javaScript, "#javascript"),
-            shown + "\n// This value is not allowed here: #getProp \n// This property cannot be set: #model ");
+            shown +
+                "\n// This value is not allowed here: #getProp \n// This property cannot be set: #model "
+                "\n// function 250 ");
 }
 
 // A mesh deform modifier's meshes are reached by index alone, and their lists a step further, from JavaScript as from

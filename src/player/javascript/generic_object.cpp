@@ -276,7 +276,9 @@ bool jsb_GenericGetProperty(JSContext* cx, const JS::Value& held, JS::HandleId i
   }
   // A part that is no value on its own, as a 3D camera's fog or a particle system's emitter, is read as the object
   // that a chain of names reaches it through, so that its own properties are read and set there.
-  if (object.getDotProperty(vm, name, value) && !vm.failed() && value.isObject() && value.object() != &object) {
+  const auto* view = dynamic_cast<ValueOrMethod*>(&object);
+  const ValueObject* self = view && !view->indexedOnly() ? view->value().object() : &object;
+  if (object.getDotProperty(vm, name, value) && !vm.failed() && value.isObject() && value.object() != self) {
     return jsb_ToJsValue(cx, value, out);
   }
   forget();
