@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -362,30 +363,61 @@ TEST(RtfDocuments, AnExportTurnsOffTheFacesThatAWordLoses) {
             "one\tbold\ntwo\t\nthree\titalic\nfour\tbold\n");
 }
 
-// A border keeps its width through an export: the kind words give only a plain or a thick line, so a wider one was
-// read back as thick.
-TEST(RtfDocuments, ABordersWidthSurvivesAnExport) {
+// The colour that an export's first border colour word names in its colour table, as "r g b"; "none" without one.
+std::string borderColourOf(const std::string& rtf) {
+  std::string flat;
+  for (const char c : rtf) {
+    if (c != '\n') flat += c;
+  }
+  std::smatch word;
+  if (!std::regex_search(flat, word, std::regex(R"(\\brdrcf(\d+))"))) return "none";
+  std::smatch table;
+  if (!std::regex_search(flat, table, std::regex(R"(\{\\colortbl([^}]*)\})"))) return "no colour table";
+  std::vector<std::string> entries;
+  std::string entriesText = table[1];
+  for (size_t at = 0, end = 0; (end = entriesText.find(';', at)) != std::string::npos; at = end + 1)
+    entries.push_back(entriesText.substr(at, end - at));
+  const size_t index = std::stoul(word[1]);
+  if (index >= entries.size()) return "beyond the table";
+  std::smatch rgb;
+  const std::string& entry = entries[index];
+  if (!std::regex_search(entry, rgb, std::regex(R"(\\red(\d+)\s*\\green(\d+)\s*\\blue(\d+))"))) return entry;
+  return fmt::format("{} {} {}", rgb[1].str(), rgb[2].str(), rgb[3].str());
+}
+
+// A border keeps its width and colour through an export: the kind words give only a plain or a thick line, so a
+// wider one was read back as thick, and its colour was not written at all.
+TEST(RtfDocuments, ABordersWidthAndColourSurviveAnExport) {
   struct Case {
     const char* words;
     const char* exported;  // the border words of the export
+    const char* colour;    // the border's colour in the export's table
   };
   const Case cases[] = {
-      {R"(\box\brdrs\brdrw100)", R"(\box\brdrs\brdrth\brdrw100)"},
-      {R"(\box\brdrs\brdrw40)", R"(\brdrs\brdrth\brdrt)"},
-      {R"(\brdrb\brdrs\brdrw60)", R"(\brdrs\brdrth\brdrw60)"},
-      {R"(\box\brdrs)", R"(\box\brdrs\brsp40)"},
+      {R"(\box\brdrs\brdrw100)", R"(\box\brdrs\brdrth\brdrw100)", "none"},
+      {R"(\box\brdrs\brdrw40)", R"(\brdrs\brdrth\brdrt)", "none"},
+      {R"(\brdrb\brdrs\brdrw60)", R"(\brdrs\brdrth\brdrw60)", "none"},
+      {R"(\box\brdrs)", R"(\box\brdrs\brsp40)", "none"},
+      {R"(\box\brdrdb\brdrcf1)", R"(\box\brdrdb\brdrcf)", "255 0 0"},
+      {R"(\brdrt\brdrs\brdrw40\brdrcf2)", R"(\brdrs\brdrth\brdrcf)", "0 0 255"},
   };
   TempFolder folder;
   AuthoringSession session;
   for (const Case& test : cases) {
-    folder.write("case.rtf", fmt::format(R"({{\rtf1\ansi{{\fonttbl{{\f0 Times;}}}}\pard{} Boxed\par}})", test.words));
+    folder.write(
+        "case.rtf",
+        fmt::format(R"({{\rtf1\ansi{{\fonttbl{{\f0 Times;}}}}{{\colortbl;\red255\green0\blue0;\red0\green0\blue255;}})"
+                    R"(\pard{} Boxed\par}})",
+                    test.words));
     // Exported, then read again and exported once more, which must keep the same words.
     const std::string both =
         imported(session, folder / "case.rtf", "put m.rtf\nput \"--\"\nn = new(#text)\nn.rtf = m.rtf\nput n.rtf");
     const size_t split = both.find("\"--\"");
     ASSERT_NE(split, std::string::npos) << both;
-    EXPECT_NE(both.find(test.exported), std::string::npos) << test.words << "\n" << both;
-    EXPECT_NE(both.find(test.exported, split), std::string::npos) << test.words << "\n" << both;
+    for (const std::string& exported : {both.substr(0, split), both.substr(split)}) {
+      EXPECT_NE(exported.find(test.exported), std::string::npos) << test.words << "\n" << exported;
+      EXPECT_EQ(borderColourOf(exported), test.colour) << test.words << "\n" << exported;
+    }
   }
 }
 

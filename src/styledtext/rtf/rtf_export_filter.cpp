@@ -194,18 +194,29 @@ void SteRTFExportFilter::PutParaFormat(const SteParagraphRecord& format, const S
   if (borders != 0) {
     const uint8_t sides[4] = {static_cast<uint8_t>(borders), static_cast<uint8_t>(borders >> 8),
                               static_cast<uint8_t>(borders >> 16), static_cast<uint8_t>(borders >> 24)};
+    // A side's colour follows its kind words, as the colour word acts on the side named last.
+    auto putColor = [&](int64_t packed) {
+      if (packed != 0) word(RtfParagraph::Brdrcf, static_cast<int64_t>(colorIndex(unpack(packed))));
+    };
     if ((sides[0] & sides[1] & sides[2] & sides[3] & 0x01) != 0) {
       word(RtfParagraph::Box);
       putBorderKind(sides[0]);
+      putColor(format.borderColors[0]);
     } else {
-      const std::pair<RtfParagraph, uint8_t> order[] = {{RtfParagraph::Brdrl, sides[0]},
-                                                        {RtfParagraph::Brdrt, sides[2]},
-                                                        {RtfParagraph::Brdrr, sides[1]},
-                                                        {RtfParagraph::Brdrb, sides[3]}};
-      for (const auto& [which, side] : order) {
-        if (side == 0) continue;
-        word(which);
-        putBorderKind(side);
+      struct Side {
+        RtfParagraph which;
+        uint8_t bits;
+        int64_t color;
+      };
+      const Side order[] = {{RtfParagraph::Brdrl, sides[0], format.borderColors[0]},
+                            {RtfParagraph::Brdrt, sides[2], format.borderColors[1]},
+                            {RtfParagraph::Brdrr, sides[1], format.borderColors[2]},
+                            {RtfParagraph::Brdrb, sides[3], format.borderColors[3]}};
+      for (const Side& side : order) {
+        if (side.bits == 0) continue;
+        word(side.which);
+        putBorderKind(side.bits);
+        putColor(side.color);
       }
     }
     if (format.tableBlock[kTableBorderSpacing] != 0)
@@ -329,6 +340,9 @@ int16_t SteRTFExportFilter::PrepareExport() {
       addColor(unpack(format.tableBlock[kTableBorderFlags]));
       addColor(unpack(format.tableBlock[kTableShading]));
       addColor(unpack(format.tableBlock[kTableAddedBorders]));
+      for (const int64_t side : format.borderColors) {
+        if (side != 0) addColor(unpack(side));
+      }
       for (int c = 0; c < std::min<int>(format.tabCount, kMaxTabs); ++c) {
         addColor(unpack(format.tabs[c].tabLeader));
         addColor(unpack(format.tabs[c].tabRef));
