@@ -488,6 +488,33 @@ TEST(TextSprites, PutTheCaretAtTheEndOfTheLineOrCellRightOfIt) {
   }
 }
 
+// The down and up arrows go through the lines of a table cell before they leave its row, and enter a row at the line
+// of the cell next to where the caret comes from: from "b" down to "b2", "b3" and the next row's "e", and back up to
+// "b3", "b2" and "b". Before, a row was one line to the arrows, so they went from "b" to "e" and from "e" up to "b2",
+// the middle of the row.
+TEST(TextSprites, MoveTheCaretThroughTheLinesOfATableCell) {
+  TestBundle bundle;
+  authorTextMovie(bundle, R"script(m.rtf = "{\rtf1\ansi{\fonttbl{\f0 Arial;}}\trowd\cellx2000\cellx4000\cellx6000" & \
+      "\intbl a\cell b\line b2\line b3\cell c\cell\row\trowd\cellx2000\cellx4000\cellx6000\intbl d\cell e\cell f\cell" & \
+      "\row\pard after\par}"
+    m.fontSize = 12
+    m.width = 300
+    m.editable = 1
+    s = new(#script)
+    s.scriptType = #movie
+    s.scriptText = "on keyUp" & RETURN & "put member(" & QUOTE & "note" & QUOTE & ").text" & RETURN & "end")script");
+  HeadlessPlayer player(bundle);
+  player.tick(10);
+  player.click({124, 45});  // before "b"
+  constexpr char32_t kDown = 31, kUp = 30;
+  for (const char32_t key : {kDown, char32_t{'1'}, kDown, char32_t{'2'}, kDown, char32_t{'3'}, kUp, char32_t{'4'}, kUp,
+                             char32_t{'5'}, kUp, char32_t{'6'}}) {
+    player.key(key < ' ' ? 125 : 0, key);
+  }
+  const std::string said = player.output();
+  EXPECT_TRUE(said.ends_with("\"a\tb6\n1b25\nb243\tc\nd\te3\tf\nafter\n\"")) << said;
+}
+
 TEST(TextSprites, ReplaceComposedTextUntilTheInputMethodCommitsIt) {
   TestBundle bundle;
   authorTextMovie(bundle, R"script(m.text = "ab"
