@@ -609,6 +609,9 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
        "3\n"},
       {"b = m.newModel(\"b\", m.newModelResource(\"r\", #box))\n  b.addModifier(#sds)\n  b.sds.subdivision = #flat",
        "Script error 55: #flat is not a way of subdividing: #uniform or #adaptive\n  in s.orm, line 5\n"},
+      {"m.newModel(\"a\", 5)",
+       "Script error 28: newModel takes a name and a model resource of the 3D world to show: 5 is no model resource\n"
+       "  in s.orm, line 3\n"},
       // A shader's setting refused by the shader behind it in the chain is told in that shader's words.
       {"s = m.newShader(\"f\", #painter)\n  s.colorSteps = 1",
        "Script error 61: The shaderPainter refuses 1 for its colorSteps\n  in s.orm, line 4\n"},

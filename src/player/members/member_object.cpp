@@ -78,7 +78,8 @@ ScriptValue callTypeMethod(MemberObject& self, ScriptCall& call) {
   ZunMmCallInfo info = moduleCallOf(call);
   const ZunResult result = plr_CallMemberMethod(call.vm, self.ref, info);
   if (result == kOk || call.failed()) return info.result;
-  if (result == kErrNoSuchMethod || result == kMethodDeclined) return call.decline();
+  // The code of a method the member lacks sends the call on, unless the member named what its method refused.
+  if ((result == kErrNoSuchMethod && info.failure.empty()) || result == kMethodDeclined) return call.decline();
   const ScriptError error = zvq_ErrorFromResult(result);
   // The method is named, as a module object's is; only a code without a text of its own is shown as it stands.
   if (info.failure.empty()) {

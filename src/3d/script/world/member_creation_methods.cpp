@@ -11,6 +11,7 @@
 #include "3d/script/resources/mesh_wrapper.h"
 #include "3d/script/support/results.h"
 #include "3d/script/world/member_method_steps.h"
+#include "3d/script/world/plain_wrapper.h"
 #include "3d/script/world/texture_kinds.h"
 #include "interfaces/host/values.h"
 
@@ -44,7 +45,13 @@ ZunResult create(CZun3dWorld& world, Family3d family, ZunMmCallInfo& call) {
     const auto wrapper = services && !failed(services->ValueToXValue(argument(call, 1), wrapped))
                              ? query<World3dWrapper>(*wrapped)
                              : nullptr;
-    if (!wrapper || !wrapper->object() || !qlxQuery<QLXModifier>(wrapper->object())) return kErrNoSuchMethod;
+    if (!wrapper || !wrapper->object() || !qlxQuery<QLXModifier>(wrapper->object())) {
+      // The code is that of a method the object lacks, which the player would name as newModel itself.
+      call.failure =
+          fmt::format("newModel takes a name and a model resource of the 3D world to show: {} is no model resource",
+                      ValueWords(argument(call, 1)));
+      return kErrNoSuchMethod;
+    }
     uint32_t id = 0;
     if (const ZunResult result = world.entryId(Family3d::ModelResources, *wrapper->object(), id); failed(result)) {
       return result;
