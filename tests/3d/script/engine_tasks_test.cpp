@@ -140,6 +140,8 @@ TEST_F(Tasks, StreamsThatCannotHoldAWorldFailTheRead) {
       {counting(15), qlx::kBadFileData},
       {withMediaHeader(15, counting(15)), qlx::kBadFileData},
       {{'3', 'D'}, qlx::kBadFileData},
+      // A media header that the stream ends within.
+      {{'3', 'D', 'E', 'M', 0, 0, 0, 24}, qlx::kBadFileData},
   };
   for (const auto& [stream, answer] : kCases) {
     auto fresh = makeRef<CQLXLoadStreamTask>();
