@@ -467,5 +467,16 @@ put m.paragraph[1].alignment && m.word[2].fontSize && m.word[3].fontSize)"),
             "\"A port is a door.\nNext\"\n\"right 9 12\"");
 }
 
+// A preformatted block as pages write one by hand, its opening tag on a line of its own, reads as one whose code
+// follows the tag, as a browser's parser reads it, whichever character ends the page's lines. Before, the line end
+// after the tag added an empty line, two after a paragraph.
+TEST(HtmlDocuments, ALineEndJustAfterAPreformattedTagIsNoLineOfIt) {
+  for (const char* end : {"\n", "\r"}) {
+    const std::string page = std::string("<html><body>before<pre>") + end + "line1" + end + "  line2</pre>after" +
+                             "<p>para</p><pre>" + end + end + "gap</pre></body></html>";
+    EXPECT_EQ(imported(page), "before\nline1\n  line2\nafter\n\npara\n\n\ngap\n") << page;
+  }
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 
 #include "platform/text/encoding.h"
 #include "platform/text/text.h"
@@ -95,6 +96,7 @@ int16_t SteHTMLImportFilter::BeginImport() {
   baseStyle_ = globals().defaultStyle;
   styleStack_.clear();
   sizeStack_.clear();
+  preOpened_ = false;
   alignmentStack_.clear();
   blockAligned_.clear();
   itemCounts_.clear();
@@ -383,6 +385,12 @@ int16_t SteHTMLImportFilter::ReadNext() {
   int16_t readResult = 0;
   bool stop = false;
   while (!stop && !cancelled_ && (readResult = ReadChar(byte)) == 0) {
+    // As a browser reads a preformatted block, a line end just after its opening tag only sets the tag on a line
+    // of its own.
+    if (std::exchange(preOpened_, false) && keepWhiteSpace_ && (byte == kCr || byte == kLf)) {
+      if (byte == kCr && PeekChar() == kLf) (void)ReadChar(byte);
+      continue;
+    }
     if (byte == '&' && !rawMode_ && (PeekChar() > '@' || PeekChar() == '#')) {
       stop = readEntity() != 0;
     } else if (byte == '<') {

@@ -176,6 +176,8 @@ class SteHTMLImportFilter : public SteImportFilter {
     int64_t pointSize;
   };
   std::vector<SizeEntry> sizeStack_;
+  // A preformatted block has just opened: a line end that comes first is not its text.
+  bool preOpened_ = false;
   std::vector<int16_t> alignmentStack_;
   std::vector<IndentEntry> indentStack_;
   // The kind of each list that an open list is inside of, so that its items go on after it closes.

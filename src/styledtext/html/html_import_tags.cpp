@@ -597,6 +597,7 @@ int16_t SteHTMLImportFilter::styleTag(const HtmlTag& tag) {
     case T::Pre:
       if (!closing) {
         keepWhiteSpace_ = true;
+        preOpened_ = true;
         lineEnd();
         flush();
         pushStyle();
