@@ -320,7 +320,7 @@ end repeat)",
 }
 
 // Lists and property lists made, changed and read in JavaScript are those that Ormel makes: a symbol given as an index
-// is the symbol, and ilk(x) is Ormel's.
+// is the symbol, a symbol is equal to itself alone, and ilk(x) is Ormel's.
 TEST(JavaScriptMovies, ListsAreChangedAndReadAsInOrmel) {
   const std::string ormel = R"(on startMovie
   l = [3, 1, 2]
@@ -331,6 +331,7 @@ TEST(JavaScriptMovies, ListsAreChangedAndReadAsInOrmel) {
   p.setaProp(#a, 10)
   show(l, l.getPos(3), p, p[#a], p["b"], p.getPropAt(3))
   show(ilk(p), ilk(l), ilk(l, #list), ilk(p, #list), ilk(#a), ilk(2.5))
+  show(p.getPropAt(3) = #d, #d = #a, [#a, #d].getPos(p.getPropAt(3)))
 end)";
   const std::string javaScript = R"(function startMovie() {
   var l = list(3, 1, 2);
@@ -341,9 +342,12 @@ end)";
   p.setaProp(symbol("a"), 10);
   show(l, l.getPos(3), p, p[symbol("a")], p["b"], p.getPropAt(3));
   show(ilk(p), ilk(l), ilk(l, symbol("list")), ilk(p, symbol("list")), ilk(symbol("a")), ilk(2.5));
+  show(p.getPropAt(3) == symbol("d"), symbol("d") === symbol("a"), list(symbol("a"), symbol("d")).getPos(p.getPropAt(3)));
 })";
   const std::string shown = shownAtStart(ormel, "#ormel");
-  EXPECT_EQ(shown, "[0, 1, 2, 3] 4 [#a: 10, \"b\": 2, #d: 4] 10 2 #d\n#propList #list 1 1 #symbol #float");
+  EXPECT_EQ(
+      shown,
+      "[0, 1, 2, 3] 4 [#a: 10, \"b\": 2, #d: 4] 10 2 #d\n#propList #list 1 1 #symbol #float\n1 0 2 VOID VOID VOID");
   EXPECT_EQ(shownAtStart(javaScript, "#javascript"), shown);
 }
 

@@ -21,9 +21,15 @@ constexpr int64_t kLargestInteger = 0x3FFFFFFF;
 constexpr JSClass kSymbolClass = {"_symbol", JSCLASS_HAS_RESERVED_SLOTS(1)};
 
 bool jsb_NewSymbolObject(JSContext* cx, Symbol symbol, JS::MutableHandleValue out) {
-  JSObject* object = JS_NewObjectWithGivenProto(cx, &kSymbolClass, engineOf(cx).symbolPrototype);
+  JsEngineState& engine = engineOf(cx);
+  if (const auto known = engine.symbolObjects.find(symbol); known != engine.symbolObjects.end()) {
+    out.setObjectOrNull(known->second->object());
+    if (out.isObject()) return true;
+  }
+  JSObject* object = JS_NewObjectWithGivenProto(cx, &kSymbolClass, engine.symbolPrototype);
   if (object) JS::SetReservedSlot(object, 0, JS::Int32Value(symbolNumber(symbol)));
   out.setObjectOrNull(object);
+  if (object) engine.symbolObjects[symbol] = std::make_unique<JsRoot>(engine, out);
   return object != nullptr;
 }
 

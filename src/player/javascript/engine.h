@@ -80,6 +80,8 @@ struct JsEngineState : std::enable_shared_from_this<JsEngineState> {
 
   std::map<uint64_t, std::shared_ptr<LoadedScript>> scripts;  // by the block's serial, which is also its file name
   std::unordered_map<Symbol, SharedGlobal> sharedGlobals;
+  // One object for each symbol, so that JavaScript's == and === tell symbols apart as Ormel's = does.
+  std::unordered_map<Symbol, std::unique_ptr<JsRoot>> symbolObjects;
   std::vector<std::string> newGlobals;  // that JavaScript made, and Ormel does not know yet
   std::optional<HostError> hostError;
 
