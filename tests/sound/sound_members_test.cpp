@@ -62,7 +62,7 @@ TEST(SoundMembers, ImportedFilesPlayInChannels) {
   ASSERT_TRUE(
       folder.run("sox -n -r 22050 -c 2 -b 16 a.wav synth 0.5 sine 440 && lame -t --quiet -b 64 a.wav b.mp3 && "
                  "sox -n -r 11025 -c 1 -b 8 c.aiff synth 0.4 sine 300 && "
-                 "sox -n -r 8000 -c 1 -e ima-adpcm d.wav synth 0.3 sine 300"));
+                 "sox -n -r 8000 -c 1 -e ima-adpcm d.wav synth 0.3 sine 300 && cp a.wav f.wave && cp b.mp3 g.mp2"));
   AuthoringSession session;
   const std::string folderText = folder.path() + "/";
   struct Case {
@@ -75,6 +75,9 @@ TEST(SoundMembers, ImportedFilesPlayInChannels) {
       {"c.aiff", "[11025, 8, 1, 400]"},
       // Whole blocks of ADPCM, past the frames that the file counts.
       {"d.wav", "[8000, 16, 1, 315]"},
+      // The other names of the readers' files.
+      {"f.wave", "[22050, 16, 2, 500]"},
+      {"g.mp2", "[22050, 16, 2, 574]"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(session.run("m = new(#sound)\nput m.importFileInto(\"" + folderText + c.file +

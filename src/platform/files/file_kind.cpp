@@ -17,6 +17,9 @@ constexpr FileKindRow kKinds[] = {
     {".mp3", FileKind::Sound, fourCC("MPG3")},
     {".snd", FileKind::Sound, fourCC("sfil")},
     {".qla", FileKind::Sound, fourCC("QLA ")},
+    // Names the sound readers take besides the usual ones; a bare name is given the usual ones first.
+    {".wave", FileKind::Sound, fourCC("WAVE")},
+    {".mp2", FileKind::Sound, fourCC("MPG3")},
     {".txt", FileKind::Text, fourCC("TEXT")},
     {".rtf", FileKind::Text, fourCC("RTF ")},
     {".htm", FileKind::Text, fourCC("HTML")},
