@@ -1,7 +1,10 @@
 // Picking through a bounding-box tree against a pass over every face, and, where Irrlicht is installed, against its
 // octree triangle selector; the tree's build, and the back-to-front face sort, over grids of triangles. The pick runs
 // turn about with its peer on the same rays; the time shown is ours and `vs_every_face` or `vs_irrlicht` the ratio
-// of the two. Build and sort run at two sizes, whose ratio shows how they grow.
+// of the two. Build and sort run at two sizes, whose ratio shows how they grow. Also the texture coordinates that a
+// shader gives a draw of a mesh of 65,536 vertices without texture layers, as every untextured mesh of a world file
+// is, drawn from a wider copy: of a mesh that stays as it is, and of one whose vertices move between draws, as a
+// skin or a deformation moves them.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -11,6 +14,8 @@
 #include "3d/mesh/group/mesh_group.h"
 #include "3d/mesh/pick/bound_tree.h"
 #include "3d/mesh/pick/triangle_intersection.h"
+#include "3d/render/shaders/layer_coordinates.h"
+#include "3d/scene/models/model_data.h"
 #include "peer_timing.h"
 #ifdef RUVI_BENCH_IRRLICHT
 #include "irrlicht_peer.h"
@@ -181,6 +186,29 @@ void faceSort(benchmark::State& state) {
   for (auto _ : state) mesh->SortFacesByDistance(eyes[turn++ & 1]);
 }
 BENCHMARK(faceSort)->Arg(25000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Argument 1 moves a vertex of the mesh before each draw.
+void untexturedDraw(benchmark::State& state) {
+  constexpr uint32_t kSide = 255;
+  const auto mesh = gridMesh(kSide, -0.5f, 1);
+  const bool moving = state.range(0) != 0;
+  QLXLayerCoordinates coordinates;
+  QLXRenderRecord record;
+  float height = 0;
+  for (auto _ : state) {
+    if (moving) {
+      QLXVector3Iter positions;
+      mesh->GetPositionIter(positions);
+      positions.Index(0)->z = height += 0.001f;
+    }
+    QLXMeshInterleaved* slot = mesh.get();
+    if (!coordinates.Generate(0, &slot, &record.state) || slot == mesh.get()) {
+      return state.SkipWithError("the mesh was not drawn from a wider copy");
+    }
+    benchmark::DoNotOptimize(slot);
+  }
+}
+BENCHMARK(untexturedDraw)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace ruvi

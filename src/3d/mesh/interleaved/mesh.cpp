@@ -20,6 +20,12 @@ uint32_t nextMeshId() {
   return next.fetch_add(1, std::memory_order_relaxed);
 }
 
+// One count for every mesh, so that a mesh made where another was freed never shows a stamp that the other had.
+uint64_t nextStamp() {
+  static std::atomic<uint64_t> next = 1;
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 // Cleared arrays, or null when the allocation fails.
 template <class T>
 std::unique_ptr<T[]> clearedArray(size_t count) {
@@ -51,26 +57,32 @@ uint32_t qlxRenderFormatOf(QLXVertexAttributes flags) {
   return layers == 1 ? 2 : 0;
 }
 
-QLXMeshInterleaved::QLXMeshInterleaved() : id_(nextMeshId()) {}
+QLXMeshInterleaved::QLXMeshInterleaved() : id_(nextMeshId()), stamp_(nextStamp()) {}
+
+void QLXMeshInterleaved::changed() const { stamp_ = nextStamp(); }
 
 QLXMeshInterleaved::~QLXMeshInterleaved() = default;
 
 void QLXMeshInterleaved::SetNumFaces(uint32_t count) {
+  changed();
   sortedFaces_.reset();
   numFaces_ = count;
 }
 
 void QLXMeshInterleaved::SetNumVertices(uint32_t count) {
+  changed();
   sortedFaces_.reset();
   numVertices_ = count;
 }
 
 QLXRESULT QLXMeshInterleaved::GetFaceIter(QLXFaceIter& iter) {
+  changed();
   iter = {sizeof(QLXMeshFace), reinterpret_cast<uint8_t*>(faces_.get()), faces_ ? int32_t(maxFaces_) : 0};
   return qlx::kOk;
 }
 
 QLXRESULT QLXMeshInterleaved::GetVertexIter(QLXVertexIter& iter) {
+  changed();
   iter = QLXVertexIter(vertices_.get(), int32_t(maxVertices_), offsets_, layout_);
   return qlx::kOk;
 }
@@ -86,24 +98,28 @@ QLXStrideIter<T> elementIter(uint8_t* vertices, uint32_t count, uint32_t stride,
 }  // namespace
 
 QLXRESULT QLXMeshInterleaved::GetPositionIter(QLXVector3Iter& iter) {
+  changed();
   iter = elementIter<QLXVector3>(vertices_.get(), maxVertices_, offsets_.vertexSize,
                                  qlxElementOffset(layout_, offsets_, kSemPosition, 0));
   return qlx::kOk;
 }
 
 QLXRESULT QLXMeshInterleaved::GetNormalIter(QLXVector3Iter& iter) {
+  changed();
   iter = elementIter<QLXVector3>(vertices_.get(), maxVertices_, offsets_.vertexSize,
                                  qlxElementOffset(layout_, offsets_, kSemNormal, 0));
   return qlx::kOk;
 }
 
 QLXRESULT QLXMeshInterleaved::GetDiffuseColorIter(QLXU32Iter& iter) {
+  changed();
   iter = elementIter<uint32_t>(vertices_.get(), maxVertices_, offsets_.vertexSize,
                                qlxElementOffset(layout_, offsets_, kSemColor, 0));
   return qlx::kOk;
 }
 
 QLXRESULT QLXMeshInterleaved::GetTexCoordIter(QLXVector2Iter& iter, uint32_t layer) {
+  changed();
   const uint32_t offset = qlxElementOffset(layout_, offsets_, kSemTexCoord, layer);
   iter = elementIter<QLXVector2>(vertices_.get(), maxVertices_, offsets_.vertexSize, offset);
   return offset == kAbsent ? qlx::kOutOfRange : qlx::kOk;
@@ -136,12 +152,14 @@ void QLXMeshInterleaved::computeOffsets() {
 }
 
 void QLXMeshInterleaved::takeLayout(const QLXVertexAttributesEx& layout) {
+  changed();
   layout_ = layout;
   computeOffsets();
   renderFormat_ = qlxRenderFormatOf(layout_.flags);
 }
 
 void QLXMeshInterleaved::clear() {
+  changed();
   vertices_.reset();
   faces_.reset();
   sortedFaces_.reset();
@@ -178,6 +196,7 @@ QLXRESULT QLXMeshInterleaved::AllocateEx(const QLXVertexAttributesEx* layout, ui
 }
 
 QLXRESULT QLXMeshInterleaved::IncreaseSize(uint32_t maxFaces, uint32_t maxVertices) {
+  changed();
   if (maxFaces_ < maxFaces) {
     if (maxFaces > kMaxFaces) return qlx::kOutOfMemory;
     auto grown = clearedArray<QLXMeshFace>(maxFaces);
@@ -221,6 +240,7 @@ void QLXMeshInterleaved::copyCommonElements(QLXMeshInterleaved& source, uint32_t
 
 QLXRESULT QLXMeshInterleaved::CopyRange(QLXMesh& sourceMesh, uint32_t firstVertex, uint32_t lastVertex,
                                         uint32_t firstFace, uint32_t lastFace) {
+  changed();
   if (lastVertex < firstVertex && lastFace < firstFace) return qlx::kOk;
   QLXMeshInterleaved* source = nullptr;
   if (qlxFailed(sourceMesh.QueryImplementation(kInterleavedId, reinterpret_cast<void**>(&source))) || !source)
@@ -254,6 +274,7 @@ QLXRESULT QLXMeshInterleaved::CopyRange(QLXMesh& sourceMesh, uint32_t firstVerte
 }
 
 QLXRESULT QLXMeshInterleaved::Copy(QLXMesh& sourceMesh) {
+  changed();
   QLXMeshInterleaved* source = nullptr;
   if (qlxFailed(sourceMesh.QueryImplementation(kInterleavedId, reinterpret_cast<void**>(&source))) || !source)
     return qlx::kFailed;
@@ -322,6 +343,7 @@ QLXRESULT QLXMeshInterleaved::QueryImplementation(uint32_t id, void** out) {
 }
 
 void QLXMeshInterleaved::swizzle(uint32_t offset, bool& flag) {
+  changed();
   if (!vertices_ || offset == kAbsent) return;
   for (uint32_t v = 0; v < maxVertices_; ++v) {
     uint8_t* color = vertices_.get() + size_t(v) * offsets_.vertexSize + offset;
@@ -348,8 +370,9 @@ QLXRESULT QLXMeshInterleaved::SortFacesByDistance(const QLXVector3& point) {
     if (!sortedFaces_) return qlx::kOutOfMemory;
     std::copy_n(faces_.get(), maxFaces_, sortedFaces_.get());
   }
-  QLXVector3Iter positions;
-  GetPositionIter(positions);
+  // Reading the positions changes nothing that a copy of the mesh holds, so the stamp stays.
+  const auto positions = elementIter<QLXVector3>(vertices_.get(), maxVertices_, offsets_.vertexSize,
+                                                 qlxElementOffset(layout_, offsets_, kSemPosition, 0));
   const uint32_t count = std::min(numFaces_, maxFaces_);
   std::vector<float> keys(count);
   for (uint32_t f = 0; f < count; ++f) {
@@ -368,6 +391,7 @@ QLXRESULT QLXMeshInterleaved::SortFacesByDistance(const QLXVector3& point) {
 }
 
 QLXRESULT QLXMeshInterleaved::SetPositionsAndNormals(const float* positions, const float* normals, uint32_t newCount) {
+  changed();
   if (!vertices_ || !positions) return qlx::kNotInitialised;
   const uint32_t count = std::min(numVertices_, maxVertices_);
   const uint32_t size = offsets_.vertexSize;
@@ -387,6 +411,7 @@ QLXRESULT QLXMeshInterleaved::SetPositionsAndNormals(const float* positions, con
 }
 
 QLXRESULT QLXMeshInterleaved::SetFaceIndices(const uint16_t* indices, uint32_t count) {
+  changed();
   if (!indices || !faces_) return qlx::kNotInitialised;
   const size_t room = size_t(maxFaces_) * 3;
   const size_t n = std::min<size_t>(count, room);

@@ -150,17 +150,28 @@ class QLXMeshInterleaved final : public QLXMesh {
   // Copies up to `count` indices, three a face, into the face buffer and drops the sorted copy.
   QLXRESULT SetFaceIndices(const uint16_t* indices, uint32_t count);
 
+  // A stamp that no mesh has had before, taken anew by every call that changes the mesh or hands out a way to write
+  // its vertices or faces (an iterator, the buffers), so that a copy taken of the mesh holds while the stamp stays.
+  uint64_t GetChangeStamp() const { return stamp_; }
+
   // What the renderer draws from.
   uint32_t GetId() const { return id_; }
   uint32_t GetVertexSize() const { return offsets_.vertexSize; }
   const QLXElementOffsets& GetElementOffsets() const { return offsets_; }
   const QLXVertexAttributesEx& GetLayout() const { return layout_; }
-  uint8_t* GetVertexData() const { return vertices_.get(); }
-  QLXMeshFace* GetFaceData() const { return faces_.get(); }
+  uint8_t* GetVertexData() const {
+    changed();
+    return vertices_.get();
+  }
+  QLXMeshFace* GetFaceData() const {
+    changed();
+    return faces_.get();
+  }
   // The sorted copy of the faces, or null when there is none.
   QLXMeshFace* GetSortedFaceData() const { return sortedFaces_.get(); }
 
  private:
+  void changed() const;
   void computeOffsets();
   void takeLayout(const QLXVertexAttributesEx& layout);
   QLXRESULT allocateBuffers(uint32_t maxVertices, uint32_t maxFaces);
@@ -169,6 +180,7 @@ class QLXMeshInterleaved final : public QLXMesh {
   void copyCommonElements(QLXMeshInterleaved& source, uint32_t first, uint32_t last, bool withColor);
 
   uint32_t id_;
+  mutable uint64_t stamp_;
   uint32_t numVertices_ = 0;
   std::unique_ptr<uint8_t[]> vertices_;
   uint32_t numFaces_ = 0;

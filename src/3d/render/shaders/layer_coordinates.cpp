@@ -42,11 +42,16 @@ bool QLXLayerCoordinates::Generate(uint32_t layer, QLXMeshInterleaved** slot, QL
   // coordinates in.
   static_assert(std::is_standard_layout_v<QLXRenderRecord> && offsetof(QLXRenderRecord, state) == 0);
   mapping.record = state ? reinterpret_cast<QLXRenderRecord*>(state) : nullptr;
-  QLXMesh* mesh = *slot;
-  if (const auto wider = widened_.find(mesh); wider != widened_.end()) {
-    // The copy takes the model's vertices again at each draw: a skin or a deformation moves them in place.
-    if (wider->second->GetNumVertices() == mesh->GetNumVertices() && qlxSucceeded(wider->second->Copy(*mesh))) {
-      mesh = wider->second.get();
+  QLXMeshInterleaved* const own = *slot;
+  QLXMesh* mesh = own;
+  if (const auto wider = widened_.find(own); wider != widened_.end()) {
+    // The copy takes the model's vertices again when they may have changed since it last did, as a skin or a
+    // deformation moves them in place between draws.
+    Widened& copy = wider->second;
+    if (copy.stamp == own->GetChangeStamp() ||
+        (copy.mesh->GetNumVertices() == own->GetNumVertices() && qlxSucceeded(copy.mesh->Copy(*own)))) {
+      copy.stamp = own->GetChangeStamp();
+      mesh = copy.mesh.get();
     } else {
       widened_.erase(wider);
     }
@@ -55,7 +60,7 @@ bool QLXLayerCoordinates::Generate(uint32_t layer, QLXMeshInterleaved** slot, QL
   const bool generated = generators_[layer] && qlxSucceeded(generators_[layer]->MapMesh(mesh, &replacement, &mapping));
   if (generated) {
     // A mesh with too few layers is drawn as a wider copy kept here; the model keeps its own.
-    if (replacement) mesh = (widened_[*slot] = std::move(replacement)).get();
+    if (replacement) mesh = (widened_[own] = {std::move(replacement), own->GetChangeStamp()}).mesh.get();
     void* interleaved = nullptr;
     if (mesh != *slot && qlxSucceeded(mesh->QueryImplementation(QLXMesh::kInterleavedId, &interleaved))) {
       *slot = static_cast<QLXMeshInterleaved*>(interleaved);

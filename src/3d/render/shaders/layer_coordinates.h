@@ -37,8 +37,14 @@ class QLXLayerCoordinates {
  private:
   std::array<Ref<CQLXUVGenerator>, kQlxTextureLayers> generators_;
   std::array<QLXUVMapSettings, kQlxTextureLayers> mappings_;
-  // Copies of meshes that had too few layers for a generated one, by the mesh they stand for.
-  std::unordered_map<const QLXMesh*, std::unique_ptr<QLXMesh>> widened_;
+  // A copy of a mesh that had too few layers for a generated one, and the mesh's stamp when the copy last took its
+  // vertices.
+  struct Widened {
+    std::unique_ptr<QLXMesh> mesh;
+    uint64_t stamp = 0;
+  };
+  // By the mesh they stand for.
+  std::unordered_map<const QLXMesh*, Widened> widened_;
 };
 
 }  // namespace ruvi
