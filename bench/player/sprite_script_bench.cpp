@@ -42,6 +42,17 @@ BENCHMARK_CAPTURE(spriteLoop, ormelTheForm, "ormel",
                   "end repeat\nend");
 BENCHMARK_CAPTURE(spriteLoop, javaScript, "javascript",
                   "function work(n) { var s = sprite(1); for (var i = 0; i < n; i++) s.locH = 1 - s.locH; }");
+// A script that moves a puppet of a bitmap and reads back where it went, which a rectangle read after a change makes
+// the stage work out anew.
+constexpr const char* kPuppet =
+    "global gMade\non work n\ns = sprite(1)\nif voidP(gMade) then\ngMade = new(#bitmap)\n"
+    "gMade.image = image(32, 32, 32)\ns.puppet = TRUE\ns.member = gMade\nend if\nrepeat with i = 1 to n\n";
+BENCHMARK_CAPTURE(spriteLoop, ormelSetThenReadLoc, "ormel",
+                  std::string(kPuppet) + "s.loc = point(i mod 2, 0)\nx = s.loc\nend repeat\nend");
+BENCHMARK_CAPTURE(spriteLoop, ormelSetLocThenReadRect, "ormel",
+                  std::string(kPuppet) + "s.loc = point(i mod 2, 0)\nx = s.rect\nend repeat\nend");
+BENCHMARK_CAPTURE(spriteLoop, ormelSetThenReadRect, "ormel",
+                  std::string(kPuppet) + "s.rect = rect(i mod 2, 0, 32, 32)\nx = s.rect\nend repeat\nend");
 // Three crossings a round (sprite, point and the write), each of which makes objects on both sides.
 BENCHMARK_CAPTURE(spriteLoop, javaScriptNewObjects, "javascript",
                   "function work(n) { for (var i = 0; i < n; i++) sprite(1).loc = point(i % 2, 0); }")
