@@ -400,6 +400,9 @@ TEST(RtfDocuments, ABordersWidthAndColourSurviveAnExport) {
       {R"(\box\brdrs)", R"(\box\brdrs\brsp40)", "none"},
       {R"(\box\brdrdb\brdrcf1)", R"(\box\brdrdb\brdrcf)", "255 0 0"},
       {R"(\brdrt\brdrs\brdrw40\brdrcf2)", R"(\brdrs\brdrth\brdrcf)", "0 0 255"},
+      // Four sides that differ in their colour or kind are no box, whose one kind and colour would stand for all.
+      {R"(\brdrl\brdrs\brdrt\brdrs\brdrcf2\brdrr\brdrs\brdrb\brdrs)", R"(\brdrt\brdrs\brdrcf)", "0 0 255"},
+      {R"(\brdrl\brdrs\brdrt\brdrs\brdrr\brdrdot\brdrb\brdrs)", R"(\brdrr\brdrs\brdrdot\brdrb)", "none"},
   };
   TempFolder folder;
   AuthoringSession session;

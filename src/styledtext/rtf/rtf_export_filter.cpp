@@ -198,7 +198,11 @@ void SteRTFExportFilter::PutParaFormat(const SteParagraphRecord& format, const S
     auto putColor = [&](int64_t packed) {
       if (packed != 0) word(RtfParagraph::Brdrcf, static_cast<int64_t>(colorIndex(unpack(packed))));
     };
-    if ((sides[0] & sides[1] & sides[2] & sides[3] & 0x01) != 0) {
+    // The box word gives every side the kind and colour that follow it, so only four alike sides are a box.
+    const auto& colors = format.borderColors;
+    const bool alike = sides[0] == sides[1] && sides[0] == sides[2] && sides[0] == sides[3] &&
+                       std::ranges::all_of(colors, [&](int64_t c) { return c == colors[0]; });
+    if (alike && (sides[0] & 0x01) != 0) {
       word(RtfParagraph::Box);
       putBorderKind(sides[0]);
       putColor(format.borderColors[0]);
