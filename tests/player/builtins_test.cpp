@@ -146,6 +146,22 @@ TEST(Builtins, PasteWhatWasCopiedLastAnImageAsABitmap) {
       "0 #text \"words\"");
 }
 
+// A text member gives its characters, line ends and all, to a field, a text member and an empty slot; a copy that
+// fails, of a sound, answers 1 and leaves what was copied before.
+TEST(Builtins, CopyATextMemberAsItsText) {
+  AuthoringSession session;
+  EXPECT_EQ(session.run("t = new(#text)\nt.text = \"caf\u00e9\" & RETURN & \"two\"\nput t.copyToClipboard()\n"
+                        "f = new(#field)\nput f.pasteClipboardInto(), f.type, f.text.length, f.line[2]\n"
+                        "s = new(#sound)\nput s.copyToClipboard()\n"
+                        "u = new(#text)\nput u.pasteClipboardInto(), u.type, u.line[1]\n"
+                        "put member(30).pasteClipboardInto(), member(30).type, member(30).line.count"),
+            "0\n"
+            "0 #field 8 \"two\"\n"
+            "1\n"
+            "0 #text \"caf\u00e9\"\n"
+            "0 #text 2");
+}
+
 TEST(Builtins, KeepPreferencesWithinTheirFolderAndQuota) {
   const TempFolder home;
   const char* const previous = getenv("XDG_CONFIG_HOME");

@@ -8,6 +8,7 @@
 #include "movie/modules/call_context.h"
 #include "movie/modules/hosting.h"
 #include "movie/upcalls.h"
+#include "platform/window/display.h"
 #include "registry/files/path_name.h"
 #include "script/image/image_object.h"
 #include "script/values/media.h"
@@ -139,6 +140,16 @@ ScriptValue assetProperty(const MediaMessage& message, Symbol name) {
   return succeeded(plx_ScriptProperty(message.stage, *message.member, false, name, value)) ? value : ScriptValue();
 }
 
+// The clipboard carries no member data, but it carries text: a text member gives its characters, as a field does,
+// so that what it holds can be pasted into a field or a text member again, here or in another program.
+bool copyToClipboard(const MediaMessage& message) {
+  if (message.member->data<PlixData>().classKey != sym::text) return false;
+  const ScriptValue text = assetProperty(message, sym::text);
+  if (!text.isString()) return false;
+  ui_ClipboardSetText(text.text());
+  return true;
+}
+
 Ref<IZunUnknown> valueInterfaceOf(const Ref<IZunMmXAsset>& asset) {
   if (const auto reference = query<IZunMmPropertyReference>(asset)) return reference;
   return query<IZunMmXValue>(asset);
@@ -218,6 +229,7 @@ bool mbr_PlixMedia(MediaMessage& message) {
       message.answer = reg_GetPlixClassIndex(reg_GetPlixClassTable(*member.player), member.data<PlixData>().classKey);
       return true;
     case mmSpriteKind: message.answer = static_cast<int32_t>(SpriteKind::Plix); return true;
+    case mmCopyToClipboard: return copyToClipboard(message);
     case mmReadTypeData: return plx_ReadTypeData(stage, member, *message.stream, message.blobForm);
     case mmWriteTypeData: return plx_WriteTypeData(stage, member, *message.stream);
     case mmCountChunkKinds: message.answer = 1; return mbr_HandleCommonMessage(message);
