@@ -1078,4 +1078,26 @@ TEST(Shell, ReportsErrorsInTheStartupScript) {
   }
 }
 
+// A behaviour that passes a message sent to its sprite lets the movie script have it, in either language, and the
+// movie script's answer is the send's.
+TEST(Events, PassInASentMessageReachesTheMovieScript) {
+  const struct {
+    const char* behaviour;
+    const char* output;
+  } behaviours[] = {
+      {"on poke me\nput #sprite\npass\nput #notAfterPass\nend", "#sprite"},
+      {"//\nfunction poke() { trace('#sprite'); pass(); trace('#notAfterPass'); }", "// #sprite "},
+  };
+  const char* sends[] = {"sendSprite(1, #poke, 7)", "sendAllSprites(#poke, 7)"};
+  for (const auto& [behaviour, output] : behaviours) {
+    for (const char* send : sends) {
+      SpriteMoviePlayer player({{"kSprite", behaviour},
+                                {"kMovie", "on poke n\nput n\nreturn n * 2\nend"},
+                                {"kFrame", fmt::format("on enterFrame\nput {}\nend\n{}", send, kStay)}});
+      EXPECT_TRUE(player.tick(1));
+      EXPECT_EQ(player.output(), fmt::format("{}\n7\n14", output)) << send << "\n" << behaviour;
+    }
+  }
+}
+
 }  // namespace ruvi

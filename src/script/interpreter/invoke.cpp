@@ -42,12 +42,14 @@ bool makeCall(VmContext& vm, Symbol name, Arguments arguments, ScriptValue* resu
   return handled;
 }
 
-// The same for the player, which learns of an error by its number and gets its pending request carried out.
+// The same for the player, which learns of an error by its number and gets its pending request carried out. A
+// handler that passes has not taken the message, so the player offers it to the next script.
 template <class Dispatch>
 bool enterFromPlayer(VmContext& vm, Symbol name, Arguments arguments, ScriptValue* result,
                      std::optional<ScriptError>* error, Dispatch dispatch) {
   const EntryState entry(vm);
-  const bool handled = makeCall(vm, name, arguments, result, entry.outermost(), dispatch);
+  const bool handled =
+      makeCall(vm, name, arguments, result, entry.outermost(), dispatch) && vm.runState != RunState::Pass;
   if (error) *error = vm.failed() ? std::optional(vm.error) : std::nullopt;
   if (handled) runPendingRequest(vm);
   return handled;
