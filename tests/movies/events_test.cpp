@@ -1078,6 +1078,29 @@ TEST(Shell, ReportsErrorsInTheStartupScript) {
   }
 }
 
+// A behaviour's `abort` ends the handler that sent it the message, however it was sent and in either language: the
+// sender's line after the send never runs, nor does a second behaviour or the movie script get the message.
+TEST(Events, AbortInASentMessageEndsTheSender) {
+  const char* sends[] = {"sendSprite(1, #poke)", "sendAllSprites(#poke)", "call(#poke, sprite(1).scriptInstanceList)",
+                         "sprite(1).poke()"};
+  const struct {
+    const char* behaviour;
+    const char* output;
+  } behaviours[] = {
+      {"on poke me\nput #poked\nabort\nput #notAfterAbort\nend", "#poked"},
+      {"//\nfunction poke() { trace('#poked'); abort(); trace('#notAfterAbort'); }", "// #poked "},
+  };
+  for (const auto& [behaviour, output] : behaviours) {
+    for (const char* send : sends) {
+      SpriteMoviePlayer player({{"kSprite", behaviour},
+                                {"kMovie", "on poke\nput #movie\nend"},
+                                {"kFrame", fmt::format("on enterFrame\n{}\nput #senderGoesOn\nend\n{}", send, kStay)}});
+      EXPECT_TRUE(player.tick(2));
+      EXPECT_EQ(player.output(), fmt::format("{0}\n{0}", output)) << send << "\n" << behaviour;
+    }
+  }
+}
+
 // A behaviour that passes a message sent to its sprite lets the movie script have it, in either language, and the
 // movie script's answer is the send's.
 TEST(Events, PassInASentMessageReachesTheMovieScript) {

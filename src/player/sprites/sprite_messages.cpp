@@ -6,6 +6,7 @@
 #include "player/sprites/script_stage.h"
 #include "script/collections/list.h"
 #include "script/core/conversions.h"
+#include "script/core/vm_context.h"
 #include "script/upcalls.h"
 #include "stage/cycle/frame_advance.h"
 #include "stage/score/span_table.h"
@@ -30,6 +31,8 @@ class Delivery {
   }
 
   bool failed() const { return error_.has_value(); }
+  // A handler that failed or aborted ends the delivery; an abort also ends the handler that sent the message.
+  bool ended() const { return failed() || env_.vm().runState == RunState::Stop; }
 
   bool toInstances(const ScriptValue& instances, int channel) {
     return offerToInstances(env_, instances, channel, [this](ValueObject& instance) {
@@ -37,7 +40,7 @@ class Delivery {
       const bool handled =
           evt_SendMessageToInstance(env_.vm(), &instance, message_.name, message_.arguments, &result, &error_);
       if (handled && message_.result && !result.isNone()) *message_.result = std::move(result);
-      env_.stopEvent |= failed();
+      env_.stopEvent |= ended();
       return handled;
     });
   }
@@ -47,7 +50,7 @@ class Delivery {
     if (!sprite) return false;
     if (toInstances(stage.channelScripts[channel].instances, channel)) return true;
     const ScopedValue running(env_.currentChannel, channel);
-    return sprite->kind != SpriteKind::Empty && (evt_SendToScriptMember(env_, sprite->memberRef, message_) || failed());
+    return sprite->kind != SpriteKind::Empty && (evt_SendToScriptMember(env_, sprite->memberRef, message_) || ended());
   }
 
   bool toMovie(StageContext& stage) {
@@ -94,17 +97,17 @@ bool scr_SendSprite(MovieScriptEnv& env, int channel, const ScriptMessage& messa
   // The message is the sprite's wherever it is handled: the movie's scripts too see that sprite as the current
   // one, whatever sprite the player was busy with when the message was sent.
   const ScopedValue running(env.currentChannel, channel);
-  return delivery.toSprite(*stage, channel) || delivery.toMovie(*stage);
+  return delivery.toSprite(*stage, channel) || delivery.ended() || delivery.toMovie(*stage);
 }
 
 bool scr_SendAllSprites(MovieScriptEnv& env, const ScriptMessage& message) {
   const Ref<StageContext> stage(&env.stage());
   Delivery delivery(env, message);
   bool handled = false;
-  for (int index = stage->firstActiveChannel; index <= stage->lastActiveChannel && !delivery.failed(); ++index) {
+  for (int index = stage->firstActiveChannel; index <= stage->lastActiveChannel && !delivery.ended(); ++index) {
     handled |= delivery.toSprite(*stage, index + 1);
   }
-  return handled || delivery.toMovie(*stage);
+  return handled || delivery.ended() || delivery.toMovie(*stage);
 }
 
 bool scr_SpriteWithin(MovieScriptEnv& env, int a, int b) { return testSprites(env, a, b, spr_Within); }

@@ -43,15 +43,22 @@ bool makeCall(VmContext& vm, Symbol name, Arguments arguments, ScriptValue* resu
 }
 
 // The same for the player, which learns of an error by its number and gets its pending request carried out. A
-// handler that passes has not taken the message, so the player offers it to the next script.
+// handler that passes has not taken the message, so the player offers it to the next script. One that aborts ends
+// the running handlers that sent the message as well: the caller's state comes back as a stop.
 template <class Dispatch>
 bool enterFromPlayer(VmContext& vm, Symbol name, Arguments arguments, ScriptValue* result,
                      std::optional<ScriptError>* error, Dispatch dispatch) {
-  const EntryState entry(vm);
-  const bool handled =
-      makeCall(vm, name, arguments, result, entry.outermost(), dispatch) && vm.runState != RunState::Pass;
-  if (error) *error = vm.failed() ? std::optional(vm.error) : std::nullopt;
-  if (handled) runPendingRequest(vm);
+  bool handled = false;
+  bool aborted = false;
+  {
+    const EntryState entry(vm);
+    handled = makeCall(vm, name, arguments, result, entry.outermost(), dispatch);
+    handled = handled && vm.runState != RunState::Pass;
+    aborted = !entry.outermost() && !vm.failed() && vm.runState == RunState::Stop;
+    if (error) *error = vm.failed() ? std::optional(vm.error) : std::nullopt;
+    if (handled) runPendingRequest(vm);
+  }
+  if (aborted) vm.runState = RunState::Stop;
   return handled;
 }
 
