@@ -2,6 +2,8 @@
 // well formed.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,6 +20,44 @@ constexpr size_t txt_CharLength(char lead) {
   const auto byte = static_cast<uint8_t>(lead);
   return byte < 0xC0 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : byte < 0xF8 ? 4 : byte < 0xFC ? 5 : 6;
 }
+
+// One character that separates chunks of text, held as its UTF-8 bytes; empty when there is none.
+class TextDelimiter {
+ public:
+  static constexpr size_t kMaxBytes = 4;
+
+  constexpr TextDelimiter() = default;
+  // A zero byte stands for no delimiter.
+  constexpr TextDelimiter(char byte)
+      : bytes_{byte}, size_(byte == '\0' ? 0 : 1) {}  // NOLINT(google-explicit-constructor)
+
+  // The first character of a text, as much of it as the text holds.
+  static constexpr TextDelimiter firstOf(std::string_view text) {
+    TextDelimiter delimiter;
+    if (text.empty() || text.front() == '\0') return delimiter;
+    size_t size = 1;
+    const size_t wanted = std::min({txt_CharLength(text.front()), kMaxBytes, text.size()});
+    while (size < wanted && txt_IsContinuation(text[size])) ++size;
+    for (size_t i = 0; i < size; ++i) delimiter.bytes_[i] = text[i];
+    delimiter.size_ = static_cast<uint8_t>(size);
+    return delimiter;
+  }
+
+  constexpr std::string_view bytes() const { return {bytes_, size_}; }
+  constexpr size_t size() const { return size_; }
+  constexpr bool empty() const { return size_ == 0; }
+  constexpr bool is(char byte) const { return size_ == 1 && bytes_[0] == byte; }
+  // Whether it begins at `offset` of the text.
+  constexpr bool at(std::string_view text, size_t offset) const {
+    return size_ != 0 && offset < text.size() && text[offset] == bytes_[0] && text.substr(offset).starts_with(bytes());
+  }
+
+  constexpr bool operator==(const TextDelimiter& other) const { return bytes() == other.bytes(); }
+
+ private:
+  char bytes_[kMaxBytes] = {};
+  uint8_t size_ = 0;
+};
 
 // The offsets of the characters after and before the one at `offset`, kept within the text.
 size_t txt_NextChar(std::string_view text, size_t offset);

@@ -18,12 +18,10 @@ void setRandomSeed(VmContext& vm, VmGlobals&, const ScriptValue& value) {
   if (const auto seed = val_ToIntegerOrError(vm, value)) num_SetRandomSeed(static_cast<int32_t>(*seed));
 }
 
-ScriptValue getItemDelimiter(VmContext&, VmGlobals& globals) {
-  return std::string_view(&globals.itemDelimiter, globals.itemDelimiter == '\0' ? 0 : 1);
-}
+ScriptValue getItemDelimiter(VmContext&, VmGlobals& globals) { return globals.itemDelimiter.bytes(); }
 
 void setItemDelimiter(VmContext& vm, VmGlobals& globals, const ScriptValue& value) {
-  if (val_CheckString(vm, value)) globals.itemDelimiter = value.text().empty() ? '\0' : value.text().front();
+  if (val_CheckString(vm, value)) globals.itemDelimiter = TextDelimiter::firstOf(value.text());
 }
 
 constexpr PropertyRow<VmGlobals> kProperties[] = {

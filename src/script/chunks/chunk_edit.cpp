@@ -36,14 +36,14 @@ void replaceRange(VmContext& vm, const TextTarget& target, const ScriptValue& ol
 }
 
 // Outermost first: new lines, then the items of the last of them, then its characters. Words are never made up.
-bool padToChunk(const TextChunkSpec& spec, char itemDelimiter, std::string& padding) {
+bool padToChunk(const TextChunkSpec& spec, TextDelimiter itemDelimiter, std::string& padding) {
   return chunk_PadLevel(spec[ChunkKind::Line], '\r', padding) &&
          chunk_PadLevel(spec[ChunkKind::Item], itemDelimiter, padding) &&
          chunk_PadLevel(spec[ChunkKind::Char], ' ', padding);
 }
 
 // A chunk of a chunk past the end pads the outer one first, then the inner one within it.
-bool padToChunk(const TextChunkPath& chunk, char itemDelimiter, std::string& padding) {
+bool padToChunk(const TextChunkPath& chunk, TextDelimiter itemDelimiter, std::string& padding) {
   for (const TextChunkSpec& spec : chunk.outer) {
     if (!padToChunk(spec, itemDelimiter, padding)) return false;
   }

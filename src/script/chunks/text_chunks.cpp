@@ -14,7 +14,7 @@ constexpr int64_t kMaxPadding = int64_t{1} << 28;
 
 bool isBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
-char delimiterOf(ChunkKind kind, const ChunkedText& text) {
+TextDelimiter delimiterOf(ChunkKind kind, const ChunkedText& text) {
   return kind == ChunkKind::Line ? kLineDelimiter : text.itemDelimiter;
 }
 
@@ -51,7 +51,7 @@ int64_t advanceChars(const ChunkedText& text, size_t& position, size_t end, int6
 class DelimiterWalk {
  public:
   DelimiterWalk(ChunkKind kind, ChunkRange range, const ChunkedText& text)
-      : bytes_(text.bytes.data()),
+      : bytes_(text.bytes),
         position_(range.start),
         end_(range.end),
         words_(kind == ChunkKind::Word),
@@ -70,7 +70,7 @@ class DelimiterWalk {
     if (words_) {
       while (at < end_ && !isBlank(bytes_[at])) ++at;
     } else {
-      while (at < end_ && bytes_[at] != delimiter_ && bytes_[at] != '\0') ++at;
+      while (at < end_ && bytes_[at] != '\0' && !delimiterAt(at)) ++at;
     }
     position_ = at;
     stopAtNul();
@@ -78,8 +78,12 @@ class DelimiterWalk {
   }
 
   void passDelimiter() {
-    ++position_;
-    if (words_) skipBlanks();
+    if (words_) {
+      ++position_;
+      skipBlanks();
+    } else {
+      position_ = std::min(end_, position_ + delimiter_.size());
+    }
   }
 
  private:
@@ -88,22 +92,25 @@ class DelimiterWalk {
     stopAtNul();
   }
 
+  // A delimiter of several bytes lies wholly inside the range or not at all.
+  bool delimiterAt(size_t at) const { return delimiter_.at(bytes_.substr(0, end_), at); }
+
   void stopAtNul() {
     if (!atEnd() && bytes_[position_] == '\0') end_ = position_;
   }
 
-  const char* bytes_;
+  std::string_view bytes_;
   size_t position_;
   size_t end_;
   bool words_;
-  char delimiter_;
+  TextDelimiter delimiter_;
 };
 
 // The cursor that a search of `kind` over `within` may start from and leaves its place in, if the text keeps any.
 TextChunkCursor* cursorFor(ChunkKind kind, ChunkRange within, const ChunkedText& text) {
   if (!text.cursors) return nullptr;
   TextChunkCursor& cursor = (*text.cursors)[static_cast<size_t>(kind)];
-  const char delimiter = kind == ChunkKind::Char ? '\0' : delimiterOf(kind, text);
+  const TextDelimiter delimiter = kind == ChunkKind::Char ? TextDelimiter() : delimiterOf(kind, text);
   if (cursor.start != within.start || cursor.end != within.end || cursor.delimiter != delimiter) {
     cursor = {within.start, within.end, delimiter};
   }
@@ -142,9 +149,10 @@ void resolveLastChunkMarker(TextChunkSpec& spec, const ChunkedText& text) {
   spec[kind].first = spec[kind].last = std::max<int64_t>(chunk_Count(kind, text), 1);
 }
 
-ChunkRange withOneDelimiter(ChunkRange range, char delimiter, std::string_view bytes) {
-  if (range.end < bytes.size() && bytes[range.end] == delimiter) return {range.start, range.end + 1};
-  if (range.start > 0 && bytes[range.start - 1] == delimiter) return {range.start - 1, range.end};
+ChunkRange withOneDelimiter(ChunkRange range, TextDelimiter delimiter, std::string_view bytes) {
+  if (delimiter.at(bytes, range.end)) return {range.start, range.end + delimiter.size()};
+  if (range.start >= delimiter.size() && delimiter.at(bytes, range.start - delimiter.size()))
+    return {range.start - delimiter.size(), range.end};
   return range;
 }
 
@@ -171,8 +179,8 @@ ChunkRange resolveWithin(TextChunkSpec& spec, const ChunkedText& text, ChunkRang
 }  // namespace
 
 int64_t chunk_Count(ChunkKind kind, const ChunkedText& text) {
-  if (kind == ChunkKind::Item && text.itemDelimiter == ' ') kind = ChunkKind::Word;
-  if (kind == ChunkKind::Item && text.itemDelimiter == '\0') kind = ChunkKind::Char;
+  if (kind == ChunkKind::Item && text.itemDelimiter.is(' ')) kind = ChunkKind::Word;
+  if (kind == ChunkKind::Item && text.itemDelimiter.empty()) kind = ChunkKind::Char;
   if (kind == ChunkKind::Char) {
     size_t position = 0;
     return advanceChars(text, position, text.bytes.size(), std::numeric_limits<int64_t>::max());
@@ -247,10 +255,12 @@ ChunkRange chunk_ResolveForDelete(TextChunkPath& path, const ChunkedText& text) 
   return withDelimiterOf(selects || path.outer.empty() ? path.spec : path.outer.back(), range, text);
 }
 
-bool chunk_PadLevel(const TextChunkLevel& level, char delimiter, std::string& padding) {
+bool chunk_PadLevel(const TextChunkLevel& level, TextDelimiter delimiter, std::string& padding) {
   if (level.first <= level.reached) return true;
-  if (level.first - level.reached > kMaxPadding) return false;
-  padding.append(static_cast<size_t>(level.first - level.reached), delimiter);
+  const int64_t count = level.first - level.reached;
+  if (count > kMaxPadding / static_cast<int64_t>(std::max<size_t>(delimiter.size(), 1))) return false;
+  padding.reserve(padding.size() + static_cast<size_t>(count) * delimiter.size());
+  for (int64_t i = 0; i < count; ++i) padding.append(delimiter.bytes());
   return true;
 }
 

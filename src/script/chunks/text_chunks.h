@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text/text.h"
+
 namespace ruvi {
 
 // Innermost first: a character lies in a word, in an item, in a line.
@@ -58,7 +60,7 @@ struct ChunkRange {
 struct TextChunkCursor {
   size_t start = 0;
   size_t end = 0;
-  char delimiter = 0;
+  TextDelimiter delimiter;
   int64_t number = 0;  // 0 while the cursor is unset
   size_t position = 0;
 };
@@ -67,7 +69,7 @@ using TextChunkCursors = std::array<TextChunkCursor, kChunkKindCount>;
 // A text to be cut into chunks.
 struct ChunkedText {
   std::string_view bytes;
-  char itemDelimiter = ',';
+  TextDelimiter itemDelimiter = ',';
   bool singleByte = false;              // known to hold one byte a character, so that none need be counted
   TextChunkCursors* cursors = nullptr;  // kept for these very bytes, which must not change while they are kept
 };
@@ -88,6 +90,6 @@ ChunkRange chunk_ResolveForDelete(TextChunkSpec& spec, const ChunkedText& text);
 ChunkRange chunk_ResolveForDelete(TextChunkPath& path, const ChunkedText& text);
 
 // Appends the delimiters that a resolved level lacks to reach its first chunk. False when they are too many to hold.
-bool chunk_PadLevel(const TextChunkLevel& level, char delimiter, std::string& padding);
+bool chunk_PadLevel(const TextChunkLevel& level, TextDelimiter delimiter, std::string& padding);
 
 }  // namespace ruvi

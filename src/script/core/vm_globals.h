@@ -82,7 +82,7 @@ class VmGlobals {
   std::vector<std::unique_ptr<ScriptContextSlot>> slots;  // null where free
 
   int32_t floatPrecision = 4;
-  char itemDelimiter = ',';
+  TextDelimiter itemDelimiter = ',';
   TextChunkCursorCache chunkCursors;
   // Strings of one ASCII character, shared by every value of that text that a chunk read makes.
   std::array<ScriptValue, 128> asciiCharacters;

@@ -47,7 +47,7 @@ int64_t toChars(IZunText& text, int64_t offset) {
 
 }  // namespace
 
-char txt_ItemDelimiter(CTextAsset& asset) {
+TextDelimiter txt_ItemDelimiter(CTextAsset& asset) {
   const auto player = query<IZunVtPlayer>(asset.callback());
   Ref<IZunVtMovie> movie;
   if (!player || failed(player->GetActiveMovie(movie)) || !movie) return 0;
@@ -56,8 +56,8 @@ char txt_ItemDelimiter(CTextAsset& asset) {
   std::string text;
   if (failed(movie->CallHandler(named("value"), args, &result)) || failed(asset.utils().ValueToString(result, text)) ||
       text.empty())
-    return 0;
-  return text.front();
+    return {};
+  return TextDelimiter::firstOf(text);
 }
 
 namespace {
@@ -66,8 +66,8 @@ std::optional<ChunkSplit> splitOf(CTextAsset& asset, Symbol kind) {
   if (kind == named("Word")) return ChunkSplit{.words = true};
   if (kind == named("Line") || kind == named("Paragraph")) return ChunkSplit{kLineSeparator, false};
   if (kind == named("Item")) {
-    const char delimiter = txt_ItemDelimiter(asset);
-    if (delimiter == 0) return std::nullopt;
+    const TextDelimiter delimiter = txt_ItemDelimiter(asset);
+    if (delimiter.empty()) return std::nullopt;
     return ChunkSplit{delimiter, false};
   }
   return std::nullopt;
@@ -133,7 +133,7 @@ std::optional<ChunkSpan> TextMemberChunkRef::narrowed(Symbol kind, ValueSpan ind
     const int64_t length = span_.range.end - span_.range.start;
     if (kind == named("Char") && single && first - 1 > length) {
       chunk.padCount = first - 1 - length;
-      chunk.padChar = ' ';
+      chunk.padding = ' ';
     }
   } else {
     const auto split = splitOf(*asset_, kind);
@@ -144,7 +144,7 @@ std::optional<ChunkSpan> TextMemberChunkRef::narrowed(Symbol kind, ValueSpan ind
     const FoundChunk hit = txt_FindChunk(std::string_view(all).substr(start, end - start), *split, first, last);
     if (single && hit.chunksMet < first) {
       chunk.padCount = first - hit.chunksMet;
-      chunk.padChar = split->words ? ' ' : split->separator;
+      chunk.padding = split->words ? TextDelimiter(' ') : split->separator;
     }
     found = {toChars(*text, start + hit.start), toChars(*text, start + hit.end)};
   }
@@ -285,15 +285,21 @@ ZunResult TextMemberChunkRef::PutInto(const ScriptValue* value) {
   }
   std::string characters;
   if (const ZunResult result = textOf(*value, characters); failed(result)) return result;
-  characters.insert(0, static_cast<size_t>(span_.padCount), span_.padChar);
+  characters.insert(0, padding(span_.padCount));
   return replace(span_.range.start, span_.range.end, characters);
+}
+
+std::string TextMemberChunkRef::padding(int64_t count) const {
+  std::string text;
+  for (int64_t i = 0; i < count; ++i) text.append(span_.padding.bytes());
+  return text;
 }
 
 ZunResult TextMemberChunkRef::PutBefore(const ScriptValue& value) {
   if (!valid()) return kErrNoSuchProperty;
   std::string characters;
   if (const ZunResult result = textOf(value, characters); failed(result)) return result;
-  characters.insert(0, static_cast<size_t>(span_.padCount), span_.padChar);
+  characters.insert(0, padding(span_.padCount));
   return replace(span_.range.start, span_.range.start, characters);
 }
 
@@ -302,7 +308,7 @@ ZunResult TextMemberChunkRef::PutAfter(const ScriptValue& value) {
   std::string characters;
   if (const ZunResult result = textOf(value, characters); failed(result)) return result;
   // Putting after a chunk past the end also pads the separator that precedes it.
-  if (span_.padCount != 0) characters.insert(0, static_cast<size_t>(span_.padCount + 1), span_.padChar);
+  if (span_.padCount != 0) characters.insert(0, padding(span_.padCount + 1));
   return replace(span_.range.end, span_.range.end, characters);
 }
 

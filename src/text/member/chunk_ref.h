@@ -5,14 +5,15 @@
 #include <optional>
 
 #include "interfaces/module/script_object.h"
+#include "platform/text/text.h"
 #include "text/engine/text_interfaces.h"
 
 namespace ruvi {
 
 class CTextAsset;
 
-// The first character of the movie's itemDelimiter, or 0 when it cannot be had.
-char txt_ItemDelimiter(CTextAsset& asset);
+// The first character of the movie's itemDelimiter, or none when it cannot be had.
+TextDelimiter txt_ItemDelimiter(CTextAsset& asset);
 
 // A range of characters, end exclusive, with the kind of chunk that narrowed it and the separators to put before
 // text when the chunk lies past the end. A start of -1 marks a reference that names nothing.
@@ -20,7 +21,7 @@ struct ChunkSpan {
   TextRange range;
   Symbol kind = {};
   int64_t padCount = 0;
-  char padChar = ' ';
+  TextDelimiter padding = ' ';
 };
 
 class TextMemberChunkRef final : public Component<IZunMmPropertyReference> {
@@ -51,6 +52,7 @@ class TextMemberChunkRef final : public Component<IZunMmPropertyReference> {
   std::optional<ChunkSpan> narrowed(Symbol kind, ValueSpan indexes) const;
   ZunResult replace(int64_t start, int64_t end, std::string_view text);
   ZunResult textOf(const ScriptValue& value, std::string& text) const;
+  std::string padding(int64_t count) const;
 
   Ref<CTextAsset> asset_;
   ChunkSpan span_;

@@ -1,12 +1,18 @@
 #include "text/member/chunks.h"
 
+#include <algorithm>
+
 namespace ruvi {
 
 int64_t txt_CountChunks(std::string_view text, ChunkSplit split) {
   if (text.empty()) return 1;
   int64_t count = 1;
   if (!split.words) {
-    for (const char byte : text) count += split.separates(byte) ? 1 : 0;
+    for (size_t i = 0; i < text.size();) {
+      const size_t separator = split.separatorAt(text, i);
+      count += separator != 0 ? 1 : 0;
+      i += std::max<size_t>(separator, 1);
+    }
     return count;
   }
   size_t i = 0;
@@ -48,7 +54,8 @@ FoundChunk txt_FindChunk(std::string_view text, ChunkSplit split, int64_t first,
   int64_t chunk = 1;
   int64_t start = 0;
   for (int64_t i = 0; i <= size; ++i) {
-    if (i < size && !split.separates(text[i])) continue;
+    const size_t separator = i < size ? split.separatorAt(text, static_cast<size_t>(i)) : 0;
+    if (i < size && separator == 0) continue;
     found.chunksMet = chunk;
     if (chunk == first) {
       found.start = start;
@@ -58,7 +65,9 @@ FoundChunk txt_FindChunk(std::string_view text, ChunkSplit split, int64_t first,
       found.end = i;
       return found;
     }
+    if (i == size) break;
     ++chunk;
+    i += static_cast<int64_t>(separator) - 1;
     start = i + 1;
   }
   if (!foundFirst) found.start = found.end = size;

@@ -6,18 +6,23 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/text/text.h"
+
 namespace ruvi {
 
-// Words are maximal runs of bytes above this one; items and lines are separated by one byte.
+// Words are maximal runs of bytes above this one; items and lines are separated by one character.
 inline constexpr uint8_t kLastWordSeparator = 32;
 inline constexpr char kLineSeparator = 13;
 
 struct ChunkSplit {
-  char separator = kLineSeparator;  // Unused for words.
+  TextDelimiter separator = kLineSeparator;  // Unused for words.
   bool words = false;
 
-  bool separates(char byte) const {
-    return words ? static_cast<uint8_t>(byte) <= kLastWordSeparator : byte == separator;
+  bool separates(char byte) const { return static_cast<uint8_t>(byte) <= kLastWordSeparator; }
+  // The length of the separator that begins at `offset`; 0 when none does.
+  size_t separatorAt(std::string_view text, size_t offset) const {
+    if (words) return offset < text.size() && separates(text[offset]) ? 1 : 0;
+    return separator.at(text, offset) ? separator.size() : 0;
   }
 };
 
