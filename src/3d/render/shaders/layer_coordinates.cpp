@@ -53,6 +53,10 @@ bool QLXLayerCoordinates::Generate(uint32_t layer, QLXMeshInterleaved** slot, QL
       copy.stamp = own->GetChangeStamp();
       mesh = copy.mesh.get();
     } else {
+      // The render record names the copy as the mesh its coordinates were made for; it goes with the copy.
+      if (mapping.record && static_cast<QLXMesh*>(mapping.record->mesh) == copy.mesh.get()) {
+        mapping.record->mesh = nullptr;
+      }
       widened_.erase(wider);
     }
   }
