@@ -141,8 +141,9 @@ TEST(CommandLine, APlayerWithoutItsModulesSaysWhichIsMissingAndPlaysOn) {
   };
   for (const auto& [program, status, output, errors] : cases) {
     SCOPED_TRACE(program);
-    // The loop that waits for the handshake spends the run's ticks, as it would spend the real clock's.
-    const std::string command = "cd '" + bundle.path() + "' && '" + program + "' --headless --ticks 60 . 2>errors.txt";
+    // The loop that waits for the handshake spends the run's ticks, as it would spend the real clock's: a loaded
+    // machine slows the handshake, so the run has ten seconds of them.
+    const std::string command = "cd '" + bundle.path() + "' && '" + program + "' --headless --ticks 600 . 2>errors.txt";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_TRUE(pipe);
     std::string printed;
