@@ -281,7 +281,7 @@ TEST(RtfDocuments, TextPutBesideAPictureIsNoPartOfIt) {
 
 // The export writes a picture as a picture group, which the other program skips, and a list item's mark in a cell as
 // its bullet, which it reads as text; each was written as the text "[]", also the picture whose characters two
-// styles hold. Our reading takes the empty picture for none.
+// styles hold.
 TEST(RtfDocuments, AnExportWritesPicturesAndMarksAsNoPlaceholderText) {
   TempFolder folder;
   const std::pair<const char*, const char*> cases[] = {
@@ -293,14 +293,46 @@ TEST(RtfDocuments, AnExportWritesPicturesAndMarksAsNoPlaceholderText) {
   for (const auto& [made, words] : cases) {
     SCOPED_TRACE(made);
     const std::string said =
-        authored(std::string("m = new(#text)\n") + made + "\nput m.rtf\nn = new(#text)\nn.rtf = m.rtf\nput n.text",
+        authored(std::string("m = new(#text)\n") + made + "\nput m.rtf",
                  {{"kPicture",
                    "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24{\\b ab}{\\pict\\picw423\\pich423"
                    "\\picwgoal1440\\pichgoal960\\wmetafile8 010009000003}cd\\par}"}});
-    const size_t split = said.rfind("\n\"");
-    ASSERT_NE(split, std::string::npos) << said;
-    EXPECT_EQ(wordsThatPandocReads(folder, said.substr(1, split - 2)), words);
-    EXPECT_EQ(said.find("[]"), std::string::npos) << said;
+    ASSERT_GE(said.size(), 2u);
+    const std::string rtf = said.substr(1, said.size() - 2);
+    EXPECT_EQ(wordsThatPandocReads(folder, rtf), words);
+    EXPECT_EQ(rtf.find("[]"), std::string::npos) << rtf;
+  }
+}
+
+// A picture keeps its place and size, not its bytes, so the export writes it as a frame without data, which reads
+// back as the same picture: before, the reading took a picture group with no bytes for none, and a picture was lost
+// from a member's text when its rich text was exported and read again. Its bytes may be hex digits or binary, which
+// may hold braces and backslashes. A picture with no size is still nothing.
+TEST(RtfDocuments, APictureSurvivesAnExportAndAReading) {
+  constexpr const char* kPng =
+      "89504e470d0a1a0a0000000d49484452000000010000000108000000003a7e9b550000000a49444154789c636000000002000148afa4"
+      "710000000049454e44ae426082";
+  const std::string head = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs40 a {\\pict";
+  const std::string goal = "\\picwgoal1440\\pichgoal720";
+  // What the member read again says: its text, whether it holds a picture of 72 by 36 points, and whether its export
+  // writes that picture again.
+  const std::pair<std::string, const char*> cases[] = {
+      {head + "\\pngblip\\picw1\\pich1" + goal + "\n" + kPng + "} b\\par}", "\"a [] b\n\"\n1\n1"},
+      {head + "\\picw1\\pich1" + goal + "\\jpegblip\\bin6 }\\{\\}x} b\\par}", "\"a [] b\n\"\n1\n1"},
+      {head + "\\macpict\\picw72\\pich36 0011} b\\par}", "\"a [] b\n\"\n1\n1"},
+      {head + "\\macpict\\picw72\\pich36 } b\\par}", "\"a [] b\n\"\n1\n1"},
+      {head + "\\macpict } b\\par}", "\"a  b\n\"\n0\n0"},
+  };
+  TempFolder folder;
+  AuthoringSession session;
+  for (const auto& [source, said] : cases) {
+    folder.write("picture.rtf", source);
+    EXPECT_EQ(imported(session, folder / "picture.rtf",
+                       "n = new(#text)\nn.rtf = m.rtf\nput n.text\n"
+                       "put offset(\"width=72 height=36\", n.html) > 0\n"
+                       "put offset(\"{\\pict\\macpict\\picw72\\pich36 }\", n.rtf) > 0"),
+              said)
+        << source;
   }
 }
 

@@ -451,7 +451,9 @@ int16_t SteRTFImportFilter::BeginPicture(bool object) {
   while (true) {
     const uint8_t next = PeekChar();
     const bool hex = (next >= '0' && next <= '9') || (next >= 'a' && next <= 'f') || (next >= 'A' && next <= 'F');
-    if (depth <= 0 && !objectMode && (hex || binCount_ != 0)) break;
+    // A picture that ends here has no bytes: it may still hold its place, as the frame that an export writes does.
+    const bool ends = next == '}' && pictureKind_ != 0;
+    if (depth <= 0 && !objectMode && (hex || ends || binCount_ != 0)) break;
     if (ReadChar(byte) != 0) return 0;
     if (byte == '{') {
       PushGroup();
@@ -500,9 +502,12 @@ int16_t SteRTFImportFilter::ReadPictureData() {
   }
   PopGroup();
   binCount_ = 0;
-  const bool keep = (importFlags_ & kImportText) != 0 && !data.empty() && pictureKind_ != 0;
   const int64_t width = std::max<int16_t>(pictureWidth_, 0);
   const int64_t height = std::max<int16_t>(pictureHeight_, 0);
+  // A picture keeps only its place and size, so one written without its bytes, as our export writes every picture,
+  // is the same picture when it has a size; an object is nothing without its data.
+  const bool frame = pictureKind_ != kEmbedArray && width > 0 && height > 0;
+  const bool keep = (importFlags_ & kImportText) != 0 && pictureKind_ != 0 && (!data.empty() || frame);
   if (keep && objectHasResult_ && lastObject_) {
     // The picture that shows an object stands for it: the object takes its size.
     lastObject_->width = width;
