@@ -134,6 +134,20 @@ TEST(HtmlDocuments, ACellThatSpansRowsLeavesItsColumnEmptyBelow) {
             "a\tb\tc\nd\t\te\nf\t\t\n");
 }
 
+// A table as the document converter writes one, a cell a line, reads as a browser shows it: each cell's text ends at
+// its last visible character, where the line end after each cell's closing tag left a blank at the end of every cell.
+// The paragraph after the table stands a blank line below it, as one paragraph stands below another.
+TEST(HtmlDocuments, TheCellsOfATableWrittenACellALineEndWithTheirText) {
+  EXPECT_EQ(imported("<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"\" xml:lang=\"\">\n<head>\n"
+                     "  <meta charset=\"utf-8\" />\n  <title>t</title>\n</head>\n<body>\n<table>\n<thead>\n"
+                     "<tr class=\"header\">\n<th>Name</th>\n<th>Age</th>\n</tr>\n</thead>\n<tbody>\n"
+                     "<tr class=\"odd\">\n<td>Ann</td>\n<td>31</td>\n</tr>\n<tr class=\"even\">\n<td>Bob</td>\n"
+                     "<td>4</td>\n</tr>\n</tbody>\n</table>\n<p>After the table.</p>\n</body>\n</html>\n"),
+            "Name\tAge\nAnn\t31\nBob\t4\n\nAfter the table.\n");
+  EXPECT_EQ(imported("<html><table><tr><td> a </td> <td><b>b</b> </td><td>c <i>d</i>\n</td></tr></table>"),
+            "a\tb\tc d\n");
+}
+
 // The words of an exported page as a strict parser reads them, one a line, each with the face and size of the
 // innermost font tags around it.
 constexpr const char* kFontWords = R"(import sys

@@ -130,6 +130,7 @@ class SteHTMLImportFilter : public SteImportFilter {
   int16_t styleChangeAnswer();
   void prescanTable();
   void endRow();
+  void endCellText();
   void openRow(TableState& state);
 
   void lineEnd();

@@ -833,8 +833,19 @@ void SteHTMLImportFilter::openRow(TableState& state) {
   state.coverage.nextRow();
 }
 
+// A cell's text ends at its last visible character, as a browser shows it: the blank that the line end between one
+// cell's tags and the next reads as would otherwise end every cell of a table written a cell a line.
+void SteHTMLImportFilter::endCellText() {
+  if (keepWhiteSpace_ || output_.empty() || output_.back() != ' ') return;
+  output_.pop_back();
+  --outputTotal_;
+  lastOutput_ = outputBefore_;
+  outputBefore_ = output_.size() >= 2 ? static_cast<uint8_t>(output_[output_.size() - 2]) : 0;
+}
+
 void SteHTMLImportFilter::endRow() {
   if (tableStack_.empty() || !tableStack_.back().rowOpen) return;
+  endCellText();
   TableState& state = tableStack_.back();
   const TableRecord& table = tables_[state.record];
   // Empty cells for the columns the row left out; a row without cells has its first.
@@ -974,6 +985,7 @@ int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
       if (tableStack_.empty() || closing) return 0;
       TableState& state = tableStack_.back();
       if (!state.rowOpen) openRow(state);
+      endCellText();
       // A column that a cell above spans down into stays an empty cell of this row.
       for (const int64_t free = state.coverage.freeFrom(state.column); state.column < free; ++state.column) {
         if (state.column > 0) OutputChar(kTab);
