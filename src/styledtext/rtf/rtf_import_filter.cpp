@@ -51,6 +51,9 @@ constexpr std::string_view kUnderlineVariants[] = {"uldash",    "uldashd",    "u
                                                    "ulth",      "ulthd",      "ulthdash", "ulthdashd", "ulthdashdd",
                                                    "ulthldash", "ululdbwave", "ulwave"};
 
+// A font's code page, which a font table may give beside or instead of its character set.
+constexpr std::string_view kFontCodePageWord = "cpg";
+
 constexpr RtfList kLookupOrder[] = {RtfList::Special,   RtfList::Destination, RtfList::Document, RtfList::Page,
                                     RtfList::Paragraph, RtfList::Character,   RtfList::Table,    RtfList::Info};
 
@@ -217,6 +220,7 @@ RtfControlWord SteRTFImportFilter::ReadControlWord() {
     answer.hasNumber = digits != std::string::npos;
     return answer;
   }
+  if (name == kFontCodePageWord) answer.fontCodePage = number;
   answer.keepsParagraph = std::find(std::begin(kParagraphKeepingWords), std::end(kParagraphKeepingWords), name) !=
                           std::end(kParagraphKeepingWords);
   UnknownWord(name, number);
@@ -723,6 +727,8 @@ void SteRTFImportFilter::readTable(bool fonts) {
         skipDepth = depth;
       } else if (word.list == RtfList::None) {
         if (word.symbol > 0) takeNameByte(static_cast<uint8_t>(word.symbol));
+        const auto charset = skipDepth == 0 ? rtf_CodePageCharset(word.fontCodePage) : std::nullopt;
+        if (charset) font.charSet = *charset;
       } else if (word.list == RtfList::Special && static_cast<RtfSpecial>(word.index) == RtfSpecial::U &&
                  word.hasNumber) {
         std::string letter;

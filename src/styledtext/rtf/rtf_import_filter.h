@@ -21,6 +21,7 @@ struct RtfControlWord {
   int16_t symbol = 0;           // -1: a symbol that is not taken
   char32_t scalar = 0;          // a symbol that stands for a character of its own
   bool keepsParagraph = false;  // a word of no list that begins a group after which the paragraph format holds again
+  CodePage fontCodePage = 0;    // the code page that a font table's "cpg" gives its font's text
 };
 
 class SteRTFImportFilter : public SteImportFilter {

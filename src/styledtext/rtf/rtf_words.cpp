@@ -133,4 +133,11 @@ std::optional<CodePage> rtf_CharsetCodePage(int64_t charset) {
   return std::nullopt;
 }
 
+std::optional<int64_t> rtf_CodePageCharset(CodePage codePage) {
+  for (const CharsetRow& row : kCharsetCodePages) {
+    if (row.codePage == codePage) return row.charset;
+  }
+  return std::nullopt;
+}
+
 }  // namespace ruvi

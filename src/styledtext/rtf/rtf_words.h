@@ -261,6 +261,8 @@ std::string_view rtf_FontFamilyWord(std::string_view fontName);
 // The code page of a font's character set (the number of "fcharset"); none for the sets that leave it to the
 // document (0 and 1) and for those of symbols.
 std::optional<CodePage> rtf_CharsetCodePage(int64_t charset);
+// The character set whose text is in a code page, as a font's "cpg" names it; none for a code page of no set.
+std::optional<int64_t> rtf_CodePageCharset(CodePage codePage);
 
 // A byte of text in the symbol font, which has an encoding of its own: the character it shows, none where the font
 // has none there.
