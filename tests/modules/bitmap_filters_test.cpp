@@ -189,8 +189,8 @@ TEST(BitmapFilters, MatchTheirDefinitionPixelForPixel) {
                 "g.colorList = [newColorRatio(rgb(0, 255, 0), 0, 40), newColorRatio(rgb(0, 0, 255), 90), "
                 "newColorRatio(rgb(255, 255, 0), 255, 200)]\nimg.applyFilter(g)\n",
                 2),
-            "\"3556780713 4113312967 3849022328 3584205362 3368601600 3368601600 3368601600 3368601600 3368601600 "
-            "3368601600 3600653625 3865404800 4129563856 3355456404 1509967124 671098880 \"");
+            "\"3556783052 4113444560 3849877638 3586310716 3372220160 3372220160 3372220160 3372220160 3372220160 "
+            "3372220160 3602627396 3866128526 4129695448 3355460029 1509999419 671153920 \"");
 }
 
 TEST(BitmapFilters, AdjustColourMapsEveryChannel) {
@@ -256,6 +256,24 @@ TEST(BitmapFilters, GradientsEditTheirColourStops) {
   });
   // At no distance the gradient bevel takes the middle of its gradient, which is transparent.
   EXPECT_EQ(pixelsAfter("#GradientBevelFilter, [#distance: 0]", "img.getPixel(4, 4, #integer)"), "4294901760");
+}
+
+// A gradient's colours land on the image straight, as its stops give them: half-clear white stays white, and the
+// colour between two stops is their straight mix.
+TEST(BitmapFilters, GradientsDrawTheirStopsStraight) {
+  const std::string stops =
+      "g.colorList = [newColorRatio(rgb(255, 255, 255), 0, 128), newColorRatio(rgb(200, 100, 50), 255, 64)]\n";
+  const std::string glow = "#GradientGlowFilter, [#inner: 2, #knockout: 1, #distance: 0, #blurX: 1, #blurY: 1]";
+  const auto drawn = [&](const std::string& filter, const std::string& settings) {
+    return authored(kSquare + "g = filter(" + filter + ")\n" + stops + settings +
+                    "img.applyFilter(g)\nput img.getPixel(6, 6, #integer), img.getPixel(1, 1, #integer)");
+  };
+  // Inside, the mask is full and picks the last stop, 0x40C86432; outside it is empty and picks the first, 0x80FFFFFF.
+  EXPECT_EQ(drawn(glow, ""), "1086874674 2164260863");
+  // At half strength the inside picks entry 127: (128 x first + 127 x last) / 255 of each byte, 0x60E3B198.
+  EXPECT_EQ(drawn(glow, "g.strength = 0.5\n"), "1625534872 2164260863");
+  // The bevel at no distance takes entry 128, 0x5FE3B198, and blends it over the opaque red inside: 0xFFF54239.
+  EXPECT_EQ(drawn("#GradientBevelFilter, [#distance: 0, #blurX: 1, #blurY: 1]", ""), "4294263353 0");
 }
 
 TEST(BitmapFilters, DisplacementShiftsByTheMapAndWrapsWithinTheImage) {

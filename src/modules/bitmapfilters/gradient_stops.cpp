@@ -25,14 +25,10 @@ Pixel between(Pixel before, Pixel after, int64_t toAfter, int64_t toBefore) {
   return mixed;
 }
 
-Pixel premultiplied(Pixel p) {
-  const uint32_t a = alphaOf(p);
-  if (a == 255) return p;
-  if (a == 0) return 0;
-  Pixel out = p & kOpaque;
-  for (int c = 0; c < 24; c += 8) out |= ((((p >> c) & 0xFF) * (a + 1)) >> 8) << c;
-  return out;
-}
+// The filters' pixels are straight on entry and on exit, and each rule that draws a gradient colour (the blend
+// over, the row compositor, the alpha scale) takes it straight, so the table keeps the interpolated colour as it is;
+// only a clear entry is made 0, as a transparent pixel of the surface is.
+Pixel clearedWhenTransparent(Pixel p) { return alphaOf(p) == 0 ? 0 : p; }
 
 int32_t findRatio(const GradientStops::Stops& stops, int64_t ratio) {
   for (int32_t i = 0; i < stops.count; ++i) {
@@ -213,7 +209,7 @@ void GradientStops::buildTable() {
       }
     }
     table_[static_cast<size_t>(k)] =
-        premultiplied(between(prevColor, nextColor, int64_t{nextRatio} - k, int64_t{k} - prevRatio));
+        clearedWhenTransparent(between(prevColor, nextColor, int64_t{nextRatio} - k, int64_t{k} - prevRatio));
   }
 }
 

@@ -1,5 +1,5 @@
 // The colour stops of the gradient filters: a script list of ColorRatio values, read into up to sixteen colour words
-// and ratios, from which a table of 257 premultiplied colours is interpolated.
+// and ratios, from which a table of 257 straight colours is interpolated.
 #pragma once
 
 #include <array>
