@@ -93,6 +93,34 @@ TEST(SoundMembers, ImportedFilesPlayInChannels) {
   EXPECT_EQ(session.run("m = new(#sound)\nput m.importFileInto(\"" + folderText + "e.wav\")\nput m.type"), "0\n#sound");
 }
 
+// A name that gives no kind leaves it to the file's first bytes, for a file imported and for one linked by fileName.
+TEST(SoundMembers, FilesWithoutAnExtensionAreKnownByTheirBytes) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.run(
+      "sox -n -r 22050 -c 1 -b 16 tone.wav synth 0.5 sine 440 && sox -n -r 11025 -c 2 -b 16 tone.aiff synth 0.4 "
+      "sine 300 && lame -t --quiet -b 64 tone.wav tone.mp3 && cp tone.wav wave && cp tone.aiff aiff && "
+      "cp tone.mp3 mpeg && cp tone.wav wave.dat"));
+  const struct {
+    std::string file, described;
+  } cases[] = {
+      {"wave", "[22050, 1, 500]"},
+      {"aiff", "[11025, 2, 400]"},
+      {"mpeg", "[22050, 1, 574]"},
+      {"wave.dat", "[22050, 1, 500]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    for (const char* how : {"put m.importFileInto(file), m.name\n", "m.fileName = file\nput m.fileName = file\n"}) {
+      AuthoringSession session;
+      EXPECT_EQ(session.run("file = \"" + folder / c.file + "\"\nm = new(#sound)\n" + how +
+                            "put [m.sampleRate, m.channelCount, m.duration]\npuppetSound 1, m\nupdateStage\n"
+                            "put soundBusy(1)"),
+                (how[0] == 'p' ? "1 \"" + c.file + "\"" : std::string("1")) + "\n" + c.described + "\n1")
+          << how;
+    }
+  }
+}
+
 // A variable-rate file that gives no count of its frames lasts as long as its frames: the first frame's length says
 // nothing of the others'.
 TEST(SoundMembers, AVariableRateMp3LastsAsLongAsItsFrames) {

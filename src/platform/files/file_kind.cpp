@@ -1,5 +1,9 @@
 #include "platform/files/file_kind.h"
 
+#include <algorithm>
+#include <array>
+#include <fstream>
+
 #include "platform/text/text.h"
 
 namespace ruvi {
@@ -42,12 +46,41 @@ constexpr FileKindRow kKinds[] = {
     {".js", FileKind::Script, fourCC("TEXT")},
 };
 
+// The files that the sound readers take, by their first bytes: a RIFF form of type WAVE, an IFF form of type AIFF or
+// AIFC, and MPEG audio behind an ID3 tag or from its first frame's sync word.
+constexpr size_t kSignatureBytes = 12;
+using Signature = std::array<uint8_t, kSignatureBytes>;
+
+bool formOf(const Signature& head, std::string_view form, std::string_view type) {
+  return std::equal(form.begin(), form.end(), head.begin()) && std::equal(type.begin(), type.end(), head.begin() + 8);
+}
+
+bool isMpegAudio(const Signature& head) {
+  constexpr uint8_t kSyncHigh = 0xE0, kLayerBits = 0x06;
+  if (head[0] == 'I' && head[1] == 'D' && head[2] == '3') return true;
+  return head[0] == 0xFF && (head[1] & kSyncHigh) == kSyncHigh && (head[1] & kLayerBits) != 0;
+}
+
+// Without a type code that the file system keeps, a name that gives no kind leaves the kind to the file's own bytes.
+FileKindRow rowOfContents(const PathRef& path) {
+  constexpr FileKindRow kUnknown{"", FileKind::None, 0};
+  if (path.isUrl()) return kUnknown;
+  std::ifstream file(path_ToNative(path), std::ios::binary);
+  Signature head{};
+  if (!file.read(reinterpret_cast<char*>(head.data()), head.size())) return kUnknown;
+  if (formOf(head, "RIFF", "WAVE")) return {"", FileKind::Sound, fourCC("WAVE")};
+  if (formOf(head, "FORM", "AIFF")) return {"", FileKind::Sound, fourCC("AIFF")};
+  if (formOf(head, "FORM", "AIFC")) return {"", FileKind::Sound, fourCC("AIFC")};
+  if (isMpegAudio(head)) return {"", FileKind::Sound, fourCC("MPG3")};
+  return kUnknown;
+}
+
 FileKindRow rowOf(const PathRef& path) {
   const std::string extension = path_GetExtension(path);
   for (const FileKindRow& row : kKinds) {
     if (txt_EqualNoCaseAscii(row.extension, extension)) return row;
   }
-  return {"", FileKind::None, 0};
+  return rowOfContents(path);
 }
 
 }  // namespace

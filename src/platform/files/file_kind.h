@@ -1,4 +1,5 @@
-// What a file holds, judged by its name's extension, and the four-character type code that goes with it.
+// What a file holds, judged by its name's extension (by its first bytes when the name gives none), and the
+// four-character type code that goes with it.
 #pragma once
 
 #include <span>
