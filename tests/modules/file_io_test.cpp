@@ -55,6 +55,9 @@ TEST(FileIo, ReportsEveryOutcomeAsAStatus) {
        "-122 | -121 | \"x\""},
       {"", "f.createFile(p);put f.status();f.openFile(p, 0);f.writeString(\"new\");put [f.status(), f.getLength()]",
        "0 | [0, 3]", "new"},
+      // A folder is there already too, and is no file to open.
+      {"", "d = chars(p, 1, length(p) - 2);f.createFile(d);a = f.status();f.openFile(d, 1);put [a, f.status()]",
+       "[-122, -43]"},
       {"x", "f.openFile(p, 0);f.delete();put f.status();f.openFile(p, 1);put f.status()", "0 | -43"},
       {"",
        "f.setCharSet(\"no-such-set\");put [f.status(), f.getCharSet()];f.setCharSet(\"UTF-16BE\");put "

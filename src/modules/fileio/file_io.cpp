@@ -259,7 +259,9 @@ ZunResult FileIoScript::createFile(ZunMmCallInfo& call) {
   const std::string name = textArgument(call, 1);
   if (name.empty() || name.size() > kMaxNameBytes) return status_ = FileStatus::BadName, kOk;
   file_->SetPathFromString(name);
-  if (file_->IsReadable()) return status_ = FileStatus::Exists, kOk;
+  // Whatever is already there, a folder or a file that cannot be read, is a file that exists rather than a failure
+  // to write one.
+  if (file_->Exists()) return status_ = FileStatus::Exists, kOk;
   if (failed(file_->Create())) return status_ = FileStatus::IoError, kOk;
   fileName_ = name;
   if (const auto player = query<IZunVtPlayer>(callback())) player->ResolveFileName(name, fileName_);
