@@ -517,6 +517,26 @@ end)");
   EXPECT_EQ(player.output(), "255 7 3 0 VOID\n3 22050 1 32000 3 \"Song\" []\n4 3\n3 3\n5 100.0000");
 }
 
+// A relative URL reads back from the movie's folder, whether or not a file is there yet.
+TEST_F(StreamingAudioMovie, ReadsARelativeUrlFromTheMoviesFolder) {
+  author("plain.mp3", "", R"(on startMovie
+  m = member("stream")
+  put m.URL
+  repeat with u in ["later.mp3", "sub/later.mp3", "sub/../later.qla"]
+    m.URL = u
+    put m.URL
+  end repeat
+end
+on half
+end
+on finale
+end)");
+  HeadlessPlayer player(bundle_);
+  player.tick(2);
+  EXPECT_EQ(player.output(), fmt::format("\"{}\"\n\"{}\"\n\"{}\"\n\"{}\"", bundle_ / "plain.mp3", bundle_ / "later.mp3",
+                                         bundle_ / "sub/later.mp3", bundle_ / "later.qla"));
+}
+
 TEST_F(StreamingAudioMovie, ItsSpriteStartsItAndAnswersFromTheChannel) {
   author(bundle_ / "cues.qla", "", R"(on cuePassed channel, number, name
   put [channel, number, name]

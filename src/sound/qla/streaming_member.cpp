@@ -13,6 +13,7 @@
 #include "net/upcalls.h"
 #include "platform/base/byte_reader.h"
 #include "platform/base/byte_writer.h"
+#include "platform/files/path_ref.h"
 #include "registry/files/file_object.h"
 #include "registry/streams/mem_stream.h"
 #include "sound/channels/channel_access.h"
@@ -510,8 +511,11 @@ ZunResult CQlaAsset::OpenSourceStream() {
 std::string CQlaAsset::GetResolvedUrl() {
   if (hasScheme(url_)) return url_;
   std::string path = url_;
-  player_->ResolveFileName(url_, path);
-  return path;
+  if (succeeded(player_->ResolveFileName(url_, path))) return path;
+  // A name of no file there, or of one still to come, is read from the movie's folder, where the search starts.
+  PathRef named;
+  if (url_.empty() || !path_Set(named, url_)) return url_;
+  return path_ToString(path_MakeAbsolute(named));
 }
 
 ZunResult CQlaAsset::BeginCuePoints() {
