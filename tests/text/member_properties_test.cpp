@@ -171,6 +171,11 @@ TEST(TextMemberProperties, ReadAndSetFontsOverTheWholeTextAndOverChunks) {
       {text + "m.char[1..3].fontSize = 20;put [m.char[1].fontSize, m.char[3].fontSize, m.char[4].fontSize, "
               "m.word[2].fontSize]",
        "[20, 20, 12, 12]"},
+      // A name longer than the 63 bytes kept is cut at a character: 40 two-byte letters keep 31, where the cut
+      // left half a letter, and the name read as 32 characters, the last of them no letter.
+      {text + "s = \"\";repeat with i = 1 to 40;put \"\u00E9\" after s;end repeat;m.word[2].font = s;"
+              "f = m.word[2].font;put [f.length, f = s.char[1..31]]",
+       "[31, 1]"},
   });
 }
 

@@ -4,6 +4,7 @@
 
 #include "interfaces/host/callbacks.h"
 #include "interfaces/kit/vocabulary.h"
+#include "platform/text/text.h"
 #include "text/member/arg_check.h"
 #include "text/member/chunk_ref.h"
 #include "text/member/text_asset.h"
@@ -136,9 +137,11 @@ struct TextAssetMethods {
     std::string from, to;
     (void)utils().ValueToString(args()[0], from);
     (void)utils().ValueToString(args()[1], to);
-    from.resize(std::min(from.size(), kLongestFontName));
-    to.resize(std::min(to.size(), kLongestFontName));
-    if (const ZunResult result = text.SubstituteFont(from, to); failed(result)) return result;
+    // Each name is cut at a character, so that a long name beyond ASCII stays text.
+    if (const ZunResult result =
+            text.SubstituteFont(txt_Truncate(from, kLongestFontName), txt_Truncate(to, kLongestFontName));
+        failed(result))
+      return result;
     asset.changed(kTextMediaChanged);
     return kOk;
   }

@@ -15,6 +15,7 @@
 #include "interfaces/kit/vocabulary.h"
 #include "platform/base/saturating.h"
 #include "platform/drawing/draw_context.h"
+#include "platform/text/text.h"
 #include "registry/streams/mem_stream.h"
 #include "text/engine/text_object_ids.h"
 #include "text/engine/zun_text.h"
@@ -541,8 +542,8 @@ struct TextAssetProperties {
     std::string name;
     (void)utils().ValueToString(value, name);
     constexpr size_t kLongestFontName = 63;
-    if (name.size() > kLongestFontName) name.resize(kLongestFontName);
-    return rangeChanged(asset.text()->SetFont(ptr(target()), name));
+    // Cut at a character, so that a long name beyond ASCII stays text.
+    return rangeChanged(asset.text()->SetFont(ptr(target()), txt_Truncate(name, kLongestFontName)));
   }
   ZunResult getFontSize(ScriptValue& value) {
     int64_t size = 0;
