@@ -74,6 +74,9 @@ TEST(MemberScripting, FieldsHaveTextStylesAndChunks) {
        {"put \"2\" into word 2 of field \"f\"; delete line 2 of field 1; put field 1", "\"né 2\""},
        {"put \"4\" into the last word of field \"f\"; put \"!\" after the last line of field 1; put field 1",
         "\"né two; 4!\""},
+       {"put \"x\" into the last word of line 1 of field \"f\"; delete the last char of word 1 of line 2 of field 1; "
+        "put field 1; hilite the last word of line 1 of field 1; put m.selection",
+        "\"né x; thre\"; [3, 4]"},
        {"put \"!\" after m.word[1]; m.word[2] = \"x\"; put m.line[1]", "\"né! x\""},
        {"put \"new\" into field 4; put member(4).text", "\"new\""},
        {"new(#bitmap); put field 2", "error 37"},

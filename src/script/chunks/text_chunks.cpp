@@ -140,13 +140,23 @@ ChunkRange findChars(TextChunkLevel& level, ChunkRange within, const ChunkedText
   return {start, end};
 }
 
+// The levels outside the marker's kind, if any, select the range whose last chunk it is; they stay in the spec, so
+// that the search that follows finds that chunk within them and pads them as any chunk beyond the end.
 void resolveLastChunkMarker(TextChunkSpec& spec, const ChunkedText& text) {
   const int64_t first = spec[ChunkKind::Char].first;
   if (first > lastChunkMarker(ChunkKind::Char) || first < lastChunkMarker(ChunkKind::Line)) return;
   const auto kind = static_cast<ChunkKind>(lastChunkMarker(ChunkKind::Char) - first);
-  spec = {};
+  TextChunkSpec outer;
+  for (auto level = static_cast<size_t>(kind) + 1; level < kChunkKindCount; ++level)
+    outer.levels[level] = spec.levels[level];
+  spec = outer;
+  ChunkRange within{0, text.bytes.size()};
+  for (const ChunkKind level : {ChunkKind::Line, ChunkKind::Item, ChunkKind::Word}) {
+    if (outer[level].first > 0) within = chunk_FindLevel(level, outer[level], within, text);
+  }
+  const ChunkedText part{text.bytes.substr(within.start, within.size()), text.itemDelimiter, text.singleByte};
   // A text of blanks has no words; its last word is then as empty as its first, not the whole text.
-  spec[kind].first = spec[kind].last = std::max<int64_t>(chunk_Count(kind, text), 1);
+  spec[kind].first = spec[kind].last = std::max<int64_t>(chunk_Count(kind, part), 1);
 }
 
 ChunkRange withOneDelimiter(ChunkRange range, TextDelimiter delimiter, std::string_view bytes) {

@@ -1,5 +1,7 @@
 #include "script/compiler/expressions.h"
 
+#include <algorithm>
+
 #include "script/chunks/text_chunks.h"
 #include "script/compiler/the_expressions.h"
 
@@ -305,12 +307,16 @@ bool isObjectWord(const Token& token) {
 
 bool isChunkWord(const Token& token) { return std::ranges::find(kChunkWords, token.symbol) != std::end(kChunkWords); }
 
-void ocmp_ParseChunkRanges(CompileState& state) {
+namespace {
+
+// Pushes the ranges of the chunk words that follow, each of a kind outside the one before it, and zeros for the
+// levels that none names, up to all of them. `pushed` operands are on the stack already, and no range may be of a
+// kind whose first operand lies below `lowest`.
+void parseRangesFrom(CompileState& state, int pushed, int lowest) {
   static constexpr Symbol kStop[] = {sym::to, sym::of};
-  int pushed = 0;
   while (isChunkWord(peekToken(state))) {
     const int place = 2 * static_cast<int>(chunkKindOf(ocmp_GetToken(state)));
-    if (place < pushed) failCompile(state, CompileError::ChunksOutOfOrder);
+    if (place < std::max(pushed, lowest)) failCompile(state, CompileError::ChunksOutOfOrder);
     emitZeros(state, place - pushed);
     ocmp_ParseExpression(state, kStop);
     if (ocmp_ExpectSymbol(state, sym::to)) {
@@ -324,15 +330,23 @@ void ocmp_ParseChunkRanges(CompileState& state) {
   emitZeros(state, kChunkOperands - pushed);
 }
 
+}  // namespace
+
+void ocmp_ParseChunkRanges(CompileState& state) { parseRangesFrom(state, 0, 0); }
+
 bool atLastChunk(const CompileState& state) {
   return peekToken(state).is(sym::the) && peekToken(state, 1).is(sym::last) && isChunkWord(peekToken(state, 2));
 }
 
+// The marker takes the first two operands; ranges of outer kinds may follow, as in `the last word of line 2 of`,
+// and the last chunk is then the last within them.
 void parseLastChunk(CompileState& state) {
   state.lexer = lexerAfter(state, 2);
-  ocmp_EmitInt(state, static_cast<int32_t>(lastChunkMarker(chunkKindOf(ocmp_GetToken(state)))));
-  emitZeros(state, kChunkOperands - 1);
+  const ChunkKind kind = chunkKindOf(ocmp_GetToken(state));
+  ocmp_EmitInt(state, static_cast<int32_t>(lastChunkMarker(kind)));
+  ocmp_EmitInt(state, 0);
   requireSymbol(state, sym::of, CompileError::OfExpected);
+  parseRangesFrom(state, 2, 2 * (static_cast<int>(kind) + 1));
 }
 
 void ocmp_ParseOfCastLib(CompileState& state, StopWords stop) {

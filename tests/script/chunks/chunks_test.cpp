@@ -40,6 +40,11 @@ TEST(Chunks, AreChangedInVariablesAndNotInTheirCopies) {
       {"a,b", R"(put "x" after the last item of s)", "a,bx"},
       {"ab", R"(put "x" before the last char of s)", "axb"},
       {"  ", "delete the last word of s", "  "},
+      // The last chunk within outer ones, padding them as any chunk beyond the end.
+      {"a b,c d", R"(put "x" into the last word of item 1 of s)", "a x,c d"},
+      {"a b,c d", "delete the last word of item 2 of s", "a b,c "},
+      {"a,b c", R"(put "x" before the last char of word 1 of item 2 of s)", "a,xb c"},
+      {"a,b", R"(put "x" into the last word of item 4 of s)", "a,b,,x"},
       {"one  two", "delete word 1 of s", "two"},
       {"abc", "delete char 7 of s", "abc"},
       {"a b,c", R"(put "x" into s.item[1].word[2])", "a x,c"},
@@ -52,6 +57,7 @@ TEST(Chunks, AreChangedInVariablesAndNotInTheirCopies) {
         << statement;
   }
   EXPECT_EQ(runStatements("s = \"abc\"\ns.char[1] = \"x\""), "error 19");
+  EXPECT_EQ(runStatements("s = \"a b\"\ndelete the last word of word 2 of s"), "compile error 35");
   EXPECT_EQ(runStatements("s = \"\"\nput 1 into line 2000000000 of s"), "error 2");
 }
 
