@@ -38,6 +38,31 @@ TEST(TextMemberChunks, PutIntoBeforeAndAfterChunksAndDeleteThem) {
   });
 }
 
+// Deleting an item or a line takes the delimiter after it, or the one before the last; putting after a chunk past the
+// end makes that chunk: in a text member as in a field and a string.
+TEST(TextMemberChunks, DeletingAndPuttingAfterItemsAndLinesActAsOnAFieldOrAString) {
+  struct Case {
+    std::string text;
+    std::string onMember;
+    std::string onString;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"\"a,b,c\"", "m.item[2].delete()", "delete item 2 of m", "\"a,c\""},
+      {"\"a,b,c\"", "m.item[3].delete()", "delete item 3 of m", "\"a,b\""},
+      {"\"x/y/z\"", "the itemDelimiter = \"/\";m.item[2].delete()", "the itemDelimiter = \"/\";delete item 2 of m",
+       "\"x/z\""},
+      {"\"a\" & RETURN & \"b\"", "m.line[2].delete()", "delete line 2 of m", "\"a\""},
+      {"\"a,b c\"", "put \"x\" after m.item[4]", "put \"x\" after item 4 of m", "\"a,b c,,x\""},
+      {"\"a,b c\"", "put \"x\" after m.line[3]", "put \"x\" after line 3 of m", "\"a,b c |  | x\""},
+  };
+  for (const Case& test : cases) {
+    expectAuthored({{"m = new(#text);m.text = " + test.text + ";" + test.onMember + ";put m.text", test.shown},
+                    {"m = new(#field);m.text = " + test.text + ";" + test.onMember + ";put m.text", test.shown},
+                    {"m = " + test.text + ";" + test.onString + ";put m", test.shown}});
+  }
+}
+
 // Edits and a restyle after the text was laid out keep the layouts of the lines they left alone and lay the others
 // out again: the characters and lines lie where they lie in the same text laid out afresh.
 // Chunks numbered below 1, ranges that end before they start and indexes that are not numbers read and change a

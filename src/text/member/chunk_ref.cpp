@@ -272,12 +272,20 @@ ZunResult TextMemberChunkRef::PutInto(const ScriptValue* value) {
       const int64_t offset = toBytes(*text, chars);
       return offset >= 0 && offset < static_cast<int64_t>(all.size()) ? all[offset] : '\0';
     };
+    const bool lines = span_.kind == named("Line") || span_.kind == named("Paragraph");
     if (span_.kind == named("Word")) {
       while (range.end < length && static_cast<uint8_t>(byteAt(range.end)) <= kLastWordSeparator) ++range.end;
-    } else if (span_.kind == named("Line") || span_.kind == named("Paragraph")) {
-      if (range.end < length) {
+    } else if (lines || span_.kind == named("Item")) {
+      // An item or a line goes with the delimiter after it or, the last one, with the one before it, as in a field;
+      // a delimiter is one character.
+      const TextDelimiter delimiter = lines ? TextDelimiter(kLineSeparator) : txt_ItemDelimiter(*asset_);
+      const auto delimiterAt = [&](int64_t chars) {
+        const int64_t offset = toBytes(*text, chars);
+        return offset >= 0 && delimiter.at(all, static_cast<size_t>(offset));
+      };
+      if (range.end < length && delimiterAt(range.end)) {
         ++range.end;
-      } else if (range.start == range.end && range.start > 0 && byteAt(range.start - 1) == kLineSeparator) {
+      } else if (range.start > 0 && delimiterAt(range.start - 1)) {
         --range.start;
       }
     }
@@ -307,8 +315,8 @@ ZunResult TextMemberChunkRef::PutAfter(const ScriptValue& value) {
   if (!valid()) return kErrNoSuchProperty;
   std::string characters;
   if (const ZunResult result = textOf(value, characters); failed(result)) return result;
-  // Putting after a chunk past the end also pads the separator that precedes it.
-  if (span_.padCount != 0) characters.insert(0, padding(span_.padCount + 1));
+  // A chunk past the end is made to exist first, so that the text becomes its contents, as in a field.
+  characters.insert(0, padding(span_.padCount));
   return replace(span_.range.end, span_.range.end, characters);
 }
 
