@@ -35,6 +35,10 @@ TEST(Sprites, Properties) {
         {
             {"put [s.type, s.foreColor, s.rect, s.width, s.locZ]", "[16, 255, rect(100, 50, 120, 60), 20, 1]"},
             {"s.blend = 50\nput [s.blend, s.blendLevel]\ns.blendLevel = 300\nput s.blendLevel", "[50, 127]\n44"},
+            // A percentage past either end is that end.
+            {"s.blend = 101\nput s.blend\nset the blend of sprite 1 to 150\nput [s.blend, s.blendLevel]\n"
+             "s.blend = -5\nput [s.blend, s.blendLevel]",
+             "100\n[100, 255]\n[0, 0]"},
             {"s.rotation = -30.509\ns.flipH = 2\nput [s.rotation, s.flipH]", "[-30.5000, 1]"},
             {"s.width = 40\nput [s.width, s.stretch]", "[40, 1]"},
             {"s.rect = rect(1, 2, 31, 42)\nupdateStage\nput [s.loc, s.rect]", "[point(1, 2), rect(1, 2, 31, 42)]"},

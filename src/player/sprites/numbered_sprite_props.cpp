@@ -1,4 +1,6 @@
 // The sprite properties that are integers, and the rectangle, loc and name.
+#include <algorithm>
+
 #include "movie/cast/cast_table.h"
 #include "player/editing/field_editing.h"
 #include "player/events/behaviours.h"
@@ -107,8 +109,12 @@ void setStored(VmContext& vm, StageContext& stage, int channel, Code code, int32
     case Code::LocV: return set(Stored::LocV, evt_ConstrainPoint(env, channel, {0, value}).y);
     case Code::Visible: return setVisible(env, stage, channel, value != 0);
     case Code::Editable: return setEditable(env, stage, channel, value != 0);
-    case Code::Blend:
-      return set(Stored::Blend, static_cast<int32_t>(((kPercent - value) * kTransparent + kPercent / 2) / kPercent));
+    case Code::Blend: {
+      // The stored byte holds no more than opaque or transparent, so a percentage past either end is that end; kept
+      // as it came, 101 would wrap round to transparent.
+      const int64_t percent = std::clamp<int64_t>(value, 0, kPercent);
+      return set(Stored::Blend, static_cast<int32_t>(((kPercent - percent) * kTransparent + kPercent / 2) / kPercent));
+    }
     default:
       if (const auto stored = storedAs(code)) set(*stored, value);
   }
