@@ -83,6 +83,12 @@ TEST(MemberScripting, FieldsHaveTextStylesAndChunks) {
        {"m.fontStyle = \"bold bold\"; put m.fontStyle", "\"bold\""},
        {"m.fontStyle = \"italic plain shadow, extend 5 bold\"; put m.fontStyle", "\"shadow,extend\""},
        {"m.fontStyle = \"heavy\"", "error 38"},
+       // A style set takes the place of the one there, as a font or a size does.
+       {"m.word[2].fontStyle = \"italic\"; set the textStyle of word 2 of field 1 to \"bold\"; put "
+        "m.word[2].fontStyle; "
+        "set the textStyle of word 2 of field 1 to \"plain\"; put m.word[2].fontStyle; m.fontStyle = \"underline\"; "
+        "m.fontStyle = \"bold italic\"; put m.line[2].fontStyle",
+        "\"bold\"; \"plain\"; \"bold,italic\""},
        {"m.word[2].fontSize = 30; put m.word[2].fontSize; put m.fontSize", "30; 12"},
        {"m.line[2].color = rgb(1, 2, 3); put m.word[3].color; put m.color", "rgb(1, 2, 3); rgb(0, 0, 0)"},
        {"m.backColor = 255; put m.backColor; put m.bgColor", "255; rgb(0, 0, 0)"},

@@ -208,9 +208,9 @@ bool getFontStyle(const Access& a) {
   return a.answer(bits);
 }
 
-// Adds to the faces that the text has; only plain takes them away.
+// The faces given become the text's faces, as its font and size do: those it had go first.
 bool setFontStyle(const Access& a) {
-  std::vector<FieldAttribute> attributes{{Tag::Plain, a.value.integer == 0}};
+  std::vector<FieldAttribute> attributes{{Tag::Plain, 1}};
   for (const auto& [bit, face] : kStyleBits) {
     if (a.value.integer & bit) attributes.push_back(faceAttribute(face));
   }
