@@ -110,11 +110,13 @@ TEST(TextMemberChunks, NumbersBelowOneAndBackwardRangesActAsOnAFieldOrAString) {
                     {"m = new(#field);m.text = " + text + ";" + test.onMember, test.shown},
                     {"m = " + text + ";" + onString, test.shown}});
   }
-  // Hiliting a member's chunk selects it.
+  // Hiliting a member's chunk selects it, and hiliting the member selects all of it.
   for (const std::string type : {"#text", "#field"}) {
     const std::string member = "m = new(" + type + ");m.text = " + text + ";";
     expectAuthored({{member + "m.line[2].char[1..2].hilite();put m.selection", "[9, 11]"},
-                    {member + "m.char[0].hilite();put m.selection", "[0, 11]"}});
+                    {member + "m.char[0].hilite();put m.selection", "[0, 11]"},
+                    {member + "m.selection = [2, 3];hilite member(m.number);put m.selection", "[0, 11]"},
+                    {member + "m.selection = [2, 3];m.hilite();put m.selection", "[0, 11]"}});
   }
 }
 

@@ -250,6 +250,8 @@ constexpr MethodRow<MemberObject> kOtherMethods[] = {
     {sym::setContentsAfter, &forwardToText},
     {sym::prepend, &forwardToText},
     {sym::append, &forwardToText},
+    // Highlighting a field or a text member selects its whole text, as `hilite field` does.
+    {sym::hilite, &forwardToText},
 };
 
 bool MemberObject::handleMessage(ScriptCall& call) {
