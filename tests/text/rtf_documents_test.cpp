@@ -486,6 +486,12 @@ TEST(RtfDocuments, FontNamesBeyondAsciiKeepTheirLetters) {
                         "put [r contains \"Caf\\u233 ? \\u209 ?and\\u250 ?;\", r contains \"\\'\", n.rtf contains "
                         "\"Caf\\u233 ? \\u209 ?and\\u250 ?;\"]"),
             "[1, 0, 1]");
+  // A name cut at the 62 bytes that a font table keeps of it loses the letter that the cut splits, not the name:
+  // 21 euro signs read back as 20, where the halves left made it a name of other letters.
+  EXPECT_EQ(session.run("s = \"\"\nrepeat with i = 1 to 21\nput \"\u20AC\" after s\nend repeat\n"
+                        "m = new(#text)\nm.text = \"x\"\nm.font = s\nn = new(#text)\nn.rtf = m.rtf\n"
+                        "put [n.html contains s.char[1..20], n.html contains s]"),
+            "[1, 0]");
 }
 
 // A face word with the number 0 turns its face off, and "ulnone" every kind of underline.

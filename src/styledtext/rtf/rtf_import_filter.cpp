@@ -59,7 +59,15 @@ constexpr RtfList kLookupOrder[] = {RtfList::Special,   RtfList::Destination, Rt
 
 // A font name read from a table: UTF-8 as it stands, else in the source's code page.
 std::string fontNameText(std::string_view bytes, CodePage codePage) {
-  if (txt_IsValidUtf8(bytes)) return std::string(bytes);
+  size_t stop = 0;
+  if (txt_IsValidUtf8(bytes, &stop)) return std::string(bytes);
+  // A name of Unicode letters cut at the longest a name holds may end in part of a letter, which goes.
+  const auto lead = static_cast<uint8_t>(bytes[stop]);
+  if (bytes.size() == kLongestFontName && lead >= 0xC2 && bytes.size() - stop < txt_CharLength(bytes[stop]) &&
+      std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(stop) + 1, bytes.end(),
+                  [](char c) { return txt_IsContinuation(c); })) {
+    return std::string(bytes.substr(0, stop));
+  }
   return txt_ToUtf8(bytes, codePage).value_or(std::string());
 }
 
