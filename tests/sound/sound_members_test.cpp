@@ -14,6 +14,8 @@
 namespace ruvi {
 namespace {
 
+using namespace std::string_literals;
+
 constexpr int kFileFrames = 11025;  // half a second at 22,050 Hz
 
 std::string littleEndian(uint32_t value, int bytes) {
@@ -119,6 +121,25 @@ TEST(SoundMembers, FilesWithoutAnExtensionAreKnownByTheirBytes) {
           << how;
     }
   }
+}
+
+// A label for a cue point that the file does not have is passed over, where it kept the whole sound from importing.
+TEST(SoundMembers, AWaveLabelThatNamesNoCuePointIsPassedOver) {
+  const auto chunk = [](const std::string& id, const std::string& data) {
+    return id + littleEndian(static_cast<uint32_t>(data.size()), 4) + data + (data.size() % 2 ? "\0"s : "");
+  };
+  std::string wave = waveOf(1, 16, std::string(2, '\0'));
+  // One cue point, at frame 2205, and labels for it and for a cue point 5 that is not there.
+  wave += chunk("cue ", littleEndian(1, 4) + littleEndian(1, 4) + littleEndian(2205, 4) + "data" + littleEndian(0, 4) +
+                            littleEndian(0, 4) + littleEndian(2205, 4)) +
+          chunk("LIST", "adtl" + chunk("labl", littleEndian(5, 4) + "five"s + '\0') +
+                            chunk("labl", littleEndian(1, 4) + "one"s + '\0'));
+  wave.replace(4, 4, littleEndian(static_cast<uint32_t>(wave.size() - 8), 4));
+  TempFolder folder;
+  folder.write("labels.wav", wave);
+  EXPECT_EQ(authored("m = new(#sound)\nput m.importFileInto(\"" + folder / "labels.wav" +
+                     "\"), m.duration, m.cuePointNames, m.cuePointTimes"),
+            "1 500 [\"one\"] [100]");
 }
 
 // A variable-rate file that gives no count of its frames lasts as long as its frames: the first frame's length says

@@ -101,11 +101,10 @@ class WaveReader final : public SoundReader {
       } else if (id == fourCC("labl")) {
         const auto cueId = static_cast<int32_t>(in.u32());
         const std::string label = in.text(std::min<size_t>(std::max(size - 4, 0), kMaxLabel));
-        if (cues && in.ok()) {
-          RegistryDict* cue = cues->subDict(std::to_string(cueId));
-          if (!cue) return kErrKeyNotFound;
-          cue->Put(key::kAnchorLabel, std::string(label.c_str()));
-        }
+        // A label that names no cue point, or comes before the cue points, has nothing to name; the sound is
+        // whole without it.
+        RegistryDict* cue = cues && in.ok() ? cues->subDict(std::to_string(cueId)) : nullptr;
+        if (cue) cue->Put(key::kAnchorLabel, std::string(label.c_str()));
       } else if (id == fourCC("smpl")) {
         ParseLoops(in, loops);
       }
