@@ -339,6 +339,22 @@ TEST(RtfDocuments, APictureSurvivesAnExportAndAReading) {
   }
 }
 
+// Binary picture data is as long as "bin" says, in the file's own bytes, however many of them lie beyond ASCII and
+// across the blocks in which the file is read; before, a block that was not UTF-8 was read in the system's encoding
+// first, which lengthened the data, so that the rest of it became text. Letters written as they stand, as 8-bit
+// writers do, are in the document's code page.
+TEST(RtfDocuments, BinaryPictureDataIsNoText) {
+  std::string data;
+  for (int i = 0; i < 9000; ++i) data += static_cast<char>((i * 37 + 11) % 256);
+  TempFolder folder;
+  AuthoringSession session;
+  folder.write("picture.rtf",
+               "{\\rtf1\\ansi before {\\pict\\pngblip\\picwgoal1440\\pichgoal720\\bin9000 " + data + "} after\\par}");
+  EXPECT_EQ(imported(session, folder / "picture.rtf", "put m.text"), "\"before [] after\n\"");
+  folder.write("letters.rtf", "{\\rtf1\\ansi\\ansicpg1251 \xCF\xF0\xE8 caf\xC3\xA9\\par}");
+  EXPECT_EQ(imported(session, folder / "letters.rtf", "put m.text"), "\"\u041F\u0440\u0438 caf\u00E9\n\"");
+}
+
 // A movie saved with a picture in a member plays with the picture where it was: its room on the line and its size in
 // the export. One of the picture's two characters is set in another face first, so that two styles hold the picture
 // and the saved member names it from both.

@@ -112,7 +112,7 @@ int16_t SteImportSource::ReadBlock(std::string& out, size_t length) {
       for (size_t i = 0; i + 1 < units.size(); i += 2) std::swap(units[i], units[i + 1]);
     }
     converted = txt_Utf16ToUtf8(units).value_or(std::string());
-  } else if (txt_IsValidUtf8(text)) {
+  } else if (keepBytes_ || txt_IsValidUtf8(text)) {
     converted.assign(text);
   } else if (encoding_ == SteSourceEncoding::Unmarked) {
     converted = txt_SystemToUtf8(text);

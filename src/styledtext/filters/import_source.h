@@ -34,6 +34,10 @@ class SteImportSource {
   // by the end of the block is left for the next one.
   int16_t ReadBlock(std::string& out, size_t length);
 
+  // With `keep`, bytes that are not UTF-8 are served as they stand, for a reader that knows their code page and
+  // may meet binary data, rather than converted from the system's encoding block by block.
+  void KeepBytes(bool keep) { keepBytes_ = keep; }
+
   // The next byte, or -39 and 0 at the end of the source.
   int16_t ReadChar(uint8_t& byte);
   uint8_t PeekChar() { return PeekAhead(0); }
@@ -74,6 +78,7 @@ class SteImportSource {
   int64_t startPosition_ = 0;
   int64_t endPosition_ = -1;
   SteSourceEncoding encoding_ = SteSourceEncoding::Unknown;
+  bool keepBytes_ = false;
   int16_t lastResult_ = 0;
   std::string readBuffer_;
   size_t readIndex_ = 0;

@@ -95,6 +95,9 @@ SteRTFImportFilter::SteRTFImportFilter() {
   kind_ = SteFilterKind::Rtf;
   features_ = kRtfFeatures;
   defaultRowBorder_ = kDefaultRowBorder;
+  // Rich text is ASCII but for binary picture data, whose length "bin" gives in source bytes, and the letters that
+  // 8-bit writers put in as they stand, which are in the document's code page.
+  source_.KeepBytes(true);
 }
 
 int16_t SteRTFImportFilter::VerifyFormat() { return ste_IsRtfSource(source_.startPosition(), source_.proc()); }
@@ -359,6 +362,19 @@ int16_t SteRTFImportFilter::outputCodePage(std::string_view bytes) {
   int16_t full = 0;
   for (const char c : text) full |= OutputChar(static_cast<uint8_t>(c));
   return full;
+}
+
+int16_t SteRTFImportFilter::outputHighByte(uint8_t lead) {
+  // The first byte of a UTF-8 character goes with the rest of it; a byte that begins none is a letter of the
+  // document's code page.
+  const size_t length = txt_CharLength(static_cast<char>(lead));
+  std::string bytes(1, static_cast<char>(lead));
+  while (bytes.size() < length && txt_IsContinuation(static_cast<char>(source_.PeekAhead(bytes.size() - 1))))
+    bytes += static_cast<char>(source_.PeekAhead(bytes.size() - 1));
+  if (length < 2 || bytes.size() < length || !txt_DecodeScalar(bytes)) return outputCodePage(bytes.substr(0, 1));
+  uint8_t byte = 0;
+  for (size_t more = length - 1; more > 0; --more) ReadChar(byte);
+  return OutputString(bytes);
 }
 
 void SteRTFImportFilter::appendToSheetName(std::string_view text) {
@@ -900,7 +916,7 @@ int16_t SteRTFImportFilter::ReadNext() {
         textSinceRow_ += 1;
       }
       if ((importFlags_ & kImportHidden) == 0 && groupStyle_.attributes[kAttrHidden] != 0) continue;
-      stopped = OutputChar(byte) != 0;
+      stopped = (byte >= 0x80 ? outputHighByte(byte) : OutputChar(byte)) != 0;
     }
   }
 
