@@ -43,23 +43,9 @@ Bytes richTextImage() {
 // only keeps, and sprite 1 shows it at (20, 30).
 void authorRichTextMovie(TestBundle& bundle, const Bytes& settings, std::string_view movieScript = "",
                          std::string_view spriteSettings = "") {
-  bundle.author("a.vmov",
-                fmt::format(R"(b = new(#bitmap)
-f = new(#script)
-f.scriptType = #score
-f.scriptText = "on exitFrame" & RETURN & "go the frame" & RETURN & "end"
-s = new(#script)
-s.scriptType = #movie
-s.scriptText = movieScript
-beginRecording
-set the frameScript to f.number
-sprite(1).member = b
-sprite(1).loc = point(20, 30)
-{}
-updateFrame
-endRecording)",
-                            spriteSettings),
-                {{"movieScript", std::string(movieScript)}});
+  authorFrameMovie(bundle, "b = new(#bitmap)",
+                   "sprite(1).member = b\nsprite(1).loc = point(20, 30)\n" + std::string(spriteSettings),
+                   {{"kMovie", std::string(movieScript)}});
   std::optional<MovieBuilder> movie = MovieBuilder::copyOf(bundle / "a.vmov");
   ASSERT_TRUE(movie);
   movie->cast()

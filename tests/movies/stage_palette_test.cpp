@@ -18,6 +18,22 @@ Bytes paletteColors() {
   return out;
 }
 
+// The movie "a.vmov" with the filled rectangle `s` and the palette member "pal", whose colours are laid out by hand;
+// `sprites` puts the rectangle on the stage, and the frame script asks for the palette by `change` at the third
+// frame.
+void authorPaletteMovie(TestBundle& bundle, std::string_view sprites, const std::string& change, const Bytes& colors,
+                        std::optional<int> colorDepth = std::nullopt) {
+  authorFrameMovie(
+      bundle, "s = new(#shape)\ns.shapeType = #rect\ns.filled = 1\ns.pattern = 1\np = new(#palette)\np.name = \"pal\"",
+      sprites,
+      {{"kFrame", "on exitFrame\n  global n\n  n = n + 1\n  if n = 3 then " + change + "\n  go the frame\nend"}});
+  std::optional<MovieBuilder> movie = MovieBuilder::copyOf(bundle / "a.vmov");
+  ASSERT_TRUE(movie);
+  movie->cast().members.at(2).chunks = {{fourCC("CLUT"), colors}};
+  if (colorDepth) movie->config.colorDepth = *colorDepth;
+  movie->write(bundle / "a.vmov");
+}
+
 // A square drawn in colour 5 of the movie's palette stays on the stage while the frame script asks for the palette
 // "pal", whose colours are laid out by hand, at the third frame: with a fade, which this display cannot show, and
 // without. Either way the new colours are installed and the square drawn again in them.
@@ -25,28 +41,9 @@ TEST(StagePalette, APaletteChangeRedrawsTheStageInItsColours) {
   for (const char* change : {"puppetPalette \"pal\", 20", "puppetPalette \"pal\""}) {
     SCOPED_TRACE(change);
     TestBundle bundle;
-    bundle.author("a.vmov", R"(s = new(#shape)
-s.shapeType = #rect
-s.filled = 1
-s.pattern = 1
-p = new(#palette)
-p.name = "pal"
-f = new(#script)
-f.scriptType = #score
-f.scriptText = frameScript
-beginRecording
-set the frameScript to f.number
-sprite(1).member = s
-sprite(1).rect = rect(30, 30, 70, 70)
-sprite(1).color = paletteIndex(5)
-updateFrame
-endRecording)",
-                  {{"frameScript", std::string("on exitFrame\n  global n\n  n = n + 1\n  if n = 3 then ") + change +
-                                       "\n  go the frame\nend"}});
-    std::optional<MovieBuilder> movie = MovieBuilder::copyOf(bundle / "a.vmov");
-    ASSERT_TRUE(movie);
-    movie->cast().members.at(2).chunks = {{fourCC("CLUT"), paletteColors()}};
-    movie->write(bundle / "a.vmov");
+    authorPaletteMovie(bundle,
+                       "sprite(1).member = s\nsprite(1).rect = rect(30, 30, 70, 70)\nsprite(1).color = paletteIndex(5)",
+                       change, paletteColors());
 
     HeadlessPlayer player(bundle);
     ASSERT_TRUE(player.tick(2));
@@ -66,35 +63,15 @@ TEST(StagePalette, AMovieOfFourBitsDrawsInSixteenColoursRepeated) {
   for (const int depth : {4, 32}) {
     SCOPED_TRACE(depth);
     TestBundle bundle;
-    bundle.author("a.vmov", R"(s = new(#shape)
-s.shapeType = #rect
-s.filled = 1
-s.pattern = 1
-p = new(#palette)
-p.name = "pal"
-f = new(#script)
-f.scriptType = #score
-f.scriptText = frameScript
-beginRecording
-set the frameScript to f.number
-repeat with i = 1 to 2
+    Bytes sixteen = paletteColors();
+    sixteen.resize(16 * 6);
+    authorPaletteMovie(bundle, R"(repeat with i = 1 to 2
   sprite(i).member = s
   sprite(i).rect = rect(30 + 50 * i, 30, 70 + 50 * i, 70)
 end repeat
 sprite(1).color = paletteIndex(5)
-sprite(2).color = paletteIndex(21)
-updateFrame
-endRecording)",
-                  {{"frameScript",
-                    "on exitFrame\n  global n\n  n = n + 1\n  if n = 3 then puppetPalette \"pal\"\n"
-                    "  go the frame\nend"}});
-    std::optional<MovieBuilder> movie = MovieBuilder::copyOf(bundle / "a.vmov");
-    ASSERT_TRUE(movie);
-    Bytes sixteen = paletteColors();
-    sixteen.resize(16 * 6);
-    movie->cast().members.at(2).chunks = {{fourCC("CLUT"), sixteen}};
-    movie->config.colorDepth = depth;
-    movie->write(bundle / "a.vmov");
+sprite(2).color = paletteIndex(21))",
+                       "puppetPalette \"pal\"", sixteen, depth);
 
     HeadlessPlayer player(bundle);
     ASSERT_TRUE(player.tick(2));

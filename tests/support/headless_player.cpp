@@ -102,6 +102,25 @@ std::string authorSpriteMovie(TestBundle& bundle, const std::string& name, Scrip
                        scripts);
 }
 
+std::string authorFrameMovie(TestBundle& bundle, std::string_view members, std::string_view sprites,
+                             ScriptTexts scripts) {
+  scripts.emplace("kFrame", kLoopOnFrame);
+  std::string statements = std::string(members) + R"(
+    frameScriptMember = new(#script)
+    frameScriptMember.scriptType = #score
+    frameScriptMember.scriptText = kFrame
+    )";
+  if (scripts.contains("kMovie")) {
+    statements += R"(movieScriptMember = new(#script)
+    movieScriptMember.scriptType = #movie
+    movieScriptMember.scriptText = kMovie
+    )";
+  }
+  statements += "beginRecording\nset the frameScript to frameScriptMember.number\n" + std::string(sprites) +
+                "\nupdateFrame\nendRecording";
+  return bundle.author("a.vmov", statements, scripts);
+}
+
 std::string authorWorldBehaviour(TestBundle& bundle, const std::string& behaviour, const BehaviourSprite& sprite) {
   std::string script = "m = new(#quellarin3d)\n" + sprite.setUp;
   if (!sprite.frameScript.empty()) script += "f = new(#script)\nf.scriptType = #score\nf.scriptText = kFrame\n";

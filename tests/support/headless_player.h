@@ -71,6 +71,12 @@ class TestBundle : public TempFolder {
 // output.
 std::string authorSpriteMovie(TestBundle& bundle, const std::string& name, ScriptTexts scripts, int frames = 1);
 
+// Makes the movie "a.vmov" of one frame, which its frame script kFrame holds (by default kLoopOnFrame): `members`
+// makes its members, kMovie (when given) is its movie script, and `sprites` fills the frame's channels as the score
+// records. Answers the output.
+std::string authorFrameMovie(TestBundle& bundle, std::string_view members, std::string_view sprites,
+                             ScriptTexts scripts = {});
+
 // Sprite 1 of a movie that shows a new 3D member `m`, made ready by the statements `setUp`. The sprite takes `rect`,
 // or with a `loc` keeps the member's default rectangle about that point. With a `frameScript` the movie's frames have
 // that frame script (kLoopOnFrame keeps the movie on its frame); `recorded` adds statements to the score's recording,

@@ -17,26 +17,35 @@
 namespace ruvi {
 namespace {
 
-// Sprite 1 shows the text member "note" with its top left at (20, 40).
-void authorTextMovie(TestBundle& bundle, std::string_view setUp, std::string_view recording = "") {
-  EXPECT_EQ(bundle.author("a.vmov", std::string(R"(
-    m = new(#text)
-    m.name = "note"
-    m.text = "Wide letters"
-    m.fontSize = 40
-    )") + std::string(setUp) + R"(
-    f = new(#script)
-    f.scriptType = #score
-    f.scriptText = "on exitFrame" & RETURN & "go the frame" & RETURN & "end"
-    beginRecording
-    sprite(1).member = m
-    sprite(1).loc = point(20, 40)
-    set the frameScript to f.number
-    )" + std::string(recording) + R"(
-    updateFrame
-    endRecording)"),
-            "");
+// Sprite 1 shows the text member "note" with its top left at (20, 40). A `movieScript` given is the movie's script,
+// as its lines read.
+TestBundle& authorTextMovie(TestBundle& bundle, std::string_view setUp, std::string_view movieScript = "",
+                            std::string_view recording = "") {
+  ScriptTexts scripts;
+  if (!movieScript.empty()) scripts.emplace("kMovie", movieScript);
+  const std::string members =
+      "m = new(#text)\nm.name = \"note\"\nm.text = \"Wide letters\"\nm.fontSize = 40\n" + std::string(setUp);
+  const std::string sprites = "sprite(1).member = m\nsprite(1).loc = point(20, 40)\n" + std::string(recording);
+  EXPECT_EQ(authorFrameMovie(bundle, members, sprites, scripts), "");
+  return bundle;
 }
+
+// That movie in play, ten ticks in, when its sprite takes clicks and keys.
+struct TextInPlay {
+  explicit TextInPlay(std::string_view setUp, std::string_view movieScript = "", std::string_view recording = "")
+      : player(authorTextMovie(bundle, setUp, movieScript, recording)) {
+    player.tick(10);
+  }
+
+  TestBundle bundle;
+  HeadlessPlayer player;
+};
+
+// A text "ab" that takes typing.
+constexpr std::string_view kEditableAb = "m.text = \"ab\"\nm.editable = 1";
+
+// Most editing tests read what each key did from the text that a key's release prints.
+constexpr std::string_view kPutTextOnKeyUp = "on keyUp\n  put member(\"note\").text\nend";
 
 // The pixels of the box that `matches` accepts, as 0xRRGGBB.
 template <class Match>
@@ -65,19 +74,21 @@ TEST(TextSprites, DrawTheSavedTextWithItsColourInsideTheMemberBox) {
 // A sprite whose member grows by a run of edits before the first frame shows what a member given the final text at
 // once shows, down to the lines that the edits put in.
 TEST(TextSprites, DrawAMemberGrownByARunOfEditsAsItsFinalText) {
-  const auto frameOf = [](std::string_view setUp) {
+  const auto frameOf = [](std::string_view setUp, std::string_view movieScript = "") {
     TestBundle bundle;
-    authorTextMovie(bundle, setUp);
+    authorTextMovie(bundle, setUp, movieScript);
     HeadlessPlayer player(bundle);
     player.tick(3);
     return player.engine().window().contents();
   };
-  const Frame edited = frameOf(R"script(m.fontSize = 20
-    s = new(#script)
-    s.scriptType = #movie
-    s.scriptText = "on startMovie" & RETURN & "n = member(" & QUOTE & "note" & QUOTE & ")" & RETURN & \
-      "repeat with i = 1 to 8" & RETURN & "n.char[n.char.count + 1] = RETURN & " & QUOTE & "line " & QUOTE & " & i" & \
-      RETURN & "end repeat" & RETURN & "n.char[1] = " & QUOTE & "M" & QUOTE & RETURN & "end")script");
+  const Frame edited = frameOf("m.fontSize = 20", R"script(
+    on startMovie
+      n = member("note")
+      repeat with i = 1 to 8
+        n.char[n.char.count + 1] = RETURN & "line " & i
+      end repeat
+      n.char[1] = "M"
+    end)script");
   const Frame atOnce = frameOf(R"script(m.fontSize = 20
     t = "Mide letters"
     repeat with i = 1 to 8
@@ -94,11 +105,13 @@ TEST(TextSprites, KeepTheirTextFormatsAndBoxThroughSaving) {
     m.boxType = #fixed
     m.editable = 1
     m.regPoint = point(-4, -9)
-    m.hinting = #TvMode
-    s = new(#script)
-    s.scriptType = #movie
-    s.scriptText = "on startMovie" & RETURN & "n = member(" & QUOTE & "note" & QUOTE & ")" & RETURN & \
-      "put n.text" & RETURN & "put [n.width, n.boxType, n.editable, n.regPoint, n.hinting, n.fontSize]" & RETURN & "end")script");
+    m.hinting = #TvMode)script",
+                  R"script(
+    on startMovie
+      n = member("note")
+      put n.text
+      put [n.width, n.boxType, n.editable, n.regPoint, n.hinting, n.fontSize]
+    end)script");
   HeadlessPlayer player(bundle);
   EXPECT_EQ(player.output(), "\"Wide letters\"\n[5000, #fixed, 1, point(-4, -9), #TvMode, 40]");
 }
@@ -107,15 +120,8 @@ TEST(TextSprites, KeepTheirTextFormatsAndBoxThroughSaving) {
 TEST(TextSprites, TakeTypedCharactersAndBackspacesWhenEditable) {
   for (const auto& [member, sprite] : {std::pair{"m.editable = 1", ""}, {"", "sprite(1).editable = 1"}}) {
     SCOPED_TRACE(member);
-    TestBundle bundle;
-    authorTextMovie(bundle, std::string(R"script(m.text = "ab"
-    )script") + member + R"script(
-    s = new(#script)
-    s.scriptType = #movie
-    s.scriptText = "on keyUp" & RETURN & "put member(" & QUOTE & "note" & QUOTE & ").text" & RETURN & "end")script",
-                    sprite);
-    HeadlessPlayer player(bundle);
-    player.tick(10);
+    TextInPlay movie(std::string("m.text = \"ab\"\n") + member, kPutTextOnKeyUp, sprite);
+    HeadlessPlayer& player = movie.player;
     player.click({200, 55});
     player.tick(5);
     constexpr uint8_t kBackspaceKey = 51;
@@ -142,14 +148,10 @@ TEST(TextSprites, PutTheCaretWhereAClickInEditableTextFalls) {
     return EventRecord{.type = EventType::TouchEnded, .point = at, .modifiers = modifiers};
   };
   constexpr uint8_t kCtrl = kModifierControl | kModifierCommand;
-  TestBundle bundle;
-  authorTextMovie(bundle, R"script(m.text = "mmmm"
-    m.editable = 1
-    s = new(#script)
-    s.scriptType = #movie
-    s.scriptText = "on keyUp" & RETURN & "put member(" & QUOTE & "note" & QUOTE & ").text" & RETURN & "end")script");
-  HeadlessPlayer player(bundle);
-  player.tick(10);
+  TextInPlay movie(R"script(m.text = "mmmm"
+    m.editable = 1)script",
+                   kPutTextOnKeyUp);
+  HeadlessPlayer& player = movie.player;
   player.click({20 + 70, 55});
   player.key(0, 'x');
   player.click({20 + 30, 55});
@@ -170,15 +172,11 @@ TEST(TextSprites, PutTheCaretWhereAClickInEditableTextFalls) {
 // either half put the caret between them and the typing split the picture. "ab" at 20 points is 22 pixels wide and
 // the picture 72.
 TEST(TextSprites, PutTheCaretBesideAPictureNeverInsideIt) {
-  TestBundle bundle;
-  authorTextMovie(bundle, R"script(m.rtf = "{\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0\fs40 ab{\pict\picw423\pich423" & \
+  TextInPlay movie(R"script(m.rtf = "{\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0\fs40 ab{\pict\picw423\pich423" & \
       "\picwgoal1440\pichgoal960\wmetafile8 010009000003}cd\par}"
-    m.editable = 1
-    s = new(#script)
-    s.scriptType = #movie
-    s.scriptText = "on keyUp" & RETURN & "put member(" & QUOTE & "note" & QUOTE & ").text" & RETURN & "end")script");
-  HeadlessPlayer player(bundle);
-  player.tick(10);
+    m.editable = 1)script",
+                   kPutTextOnKeyUp);
+  HeadlessPlayer& player = movie.player;
   player.click({20 + 22 + 28, 55});
   player.key(0, 'X');
   player.click({20 + 33 + 44, 55});
@@ -229,14 +227,8 @@ TEST(TextSprites, MoveWithTheEditingKeysAndAnswerShortcutsWithoutTypingThem) {
   };
   for (const auto& [keys, text] : cases) {
     SCOPED_TRACE(text);
-    TestBundle bundle;
-    authorTextMovie(bundle, R"script(m.text = "ab"
-    m.editable = 1
-    s = new(#script)
-    s.scriptType = #movie
-    s.scriptText = "on keyUp" & RETURN & "put member(" & QUOTE & "note" & QUOTE & ").text" & RETURN & "end")script");
-    HeadlessPlayer player(bundle);
-    player.tick(10);
+    TextInPlay movie(kEditableAb, kPutTextOnKeyUp);
+    HeadlessPlayer& player = movie.player;
     player.click({30, 55});
     player.tick(5);
     player.key(kKeyEnd, 4);
@@ -260,13 +252,10 @@ TEST(TextSprites, CopyAndCutLeaveAPictureOutOfTheClipboard) {
   constexpr uint8_t kCtrl = kModifierControl | kModifierCommand;
   for (const char shortcut : {'c', 'x'}) {
     SCOPED_TRACE(shortcut);
-    TestBundle bundle;
-    authorTextMovie(
-        bundle,
+    TextInPlay movie(
         R"script(m.rtf = "{\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0\fs24 ab{\pict\picw423\pich423\picwgoal1440\pichgoal960\wmetafile8 010009000003}cd}"
     m.editable = 1)script");
-    HeadlessPlayer player(bundle);
-    player.tick(10);
+    HeadlessPlayer& player = movie.player;
     player.click({30, 50});
     player.tick(5);
     ui_ClipboardSetText("before");
@@ -285,16 +274,18 @@ TEST(TextSprites, GiveAnEditableTextTheFormatOfItsFirstCharacter) {
         {"m.fontStyle = [#bold]", "[40, [#bold], #left]"}}) {
     SCOPED_TRACE(faces);
     TestBundle bundle;
-    authorTextMovie(bundle, fmt::format(R"script(m.text = "ab" & RETURN & "cd"
+    authorTextMovie(bundle,
+                    fmt::format(R"script(m.text = "ab" & RETURN & "cd"
       m.editable = 1
       {}
       m.char[4].fontSize = 30
-      m.paragraph[2].alignment = #right
-      s = new(#script)
-      s.scriptType = #movie
-      s.scriptText = "on keyUp" & RETURN & "m = member(" & QUOTE & "note" & QUOTE & ")" & RETURN & \
-        "put [m.char[4].fontSize, m.char[4].fontStyle, m.paragraph[2].alignment]" & RETURN & "end")script",
-                                        faces));
+      m.paragraph[2].alignment = #right)script",
+                                faces),
+                    R"script(
+      on keyUp
+        m = member("note")
+        put [m.char[4].fontSize, m.char[4].fontStyle, m.paragraph[2].alignment]
+      end)script");
     HeadlessPlayer player(bundle);
     player.tick(5);
     player.key(0, 0);
@@ -306,14 +297,12 @@ TEST(TextSprites, GiveAnEditableTextTheFormatOfItsFirstCharacter) {
 // A sprite that goes on editing tells its member of the typing every 1000 ticks, not only when the edit ends: the
 // member comes to count as changed while the sprite still edits.
 TEST(TextSprites, TellTheMemberOfALongEditNowAndThen) {
-  TestBundle bundle;
-  authorTextMovie(bundle, R"script(m.text = "ab"
-    m.editable = 1
-    s = new(#script)
-    s.scriptType = #movie
-    s.scriptText = "on keyUp" & RETURN & "put member(" & QUOTE & "note" & QUOTE & ").modified" & RETURN & "end")script");
-  HeadlessPlayer player(bundle);
-  player.tick(10);
+  TextInPlay movie(kEditableAb,
+                   R"script(
+    on keyUp
+      put member("note").modified
+    end)script");
+  HeadlessPlayer& player = movie.player;
   player.click({30, 55});
   player.tick(2);
   player.key(0, 'x');
@@ -326,14 +315,12 @@ TEST(TextSprites, TellTheMemberOfALongEditNowAndThen) {
 
 // Selecting, copying, moving and a command letter that is no shortcut leave the member unchanged; a paste changes it.
 TEST(TextSprites, CountAsChangedOnlyForShortcutsThatEdit) {
-  TestBundle bundle;
-  authorTextMovie(bundle, R"script(m.text = "ab"
-    m.editable = 1
-    s = new(#script)
-    s.scriptType = #movie
-    s.scriptText = "on keyUp" & RETURN & "put member(" & QUOTE & "note" & QUOTE & ").modified" & RETURN & "end")script");
-  HeadlessPlayer player(bundle);
-  player.tick(10);
+  TextInPlay movie(kEditableAb,
+                   R"script(
+    on keyUp
+      put member("note").modified
+    end)script");
+  HeadlessPlayer& player = movie.player;
   player.click({30, 55});
   player.tick(2);
   constexpr uint8_t kCtrl = kModifierControl | kModifierCommand;
@@ -351,17 +338,15 @@ TEST(TextSprites, CountAsChangedOnlyForShortcutsThatEdit) {
 // The caret of an editing sprite, the only black in red text, is shown for half a second, hidden for the next half
 // and shown again, on the stepped clock; it is in view as the edit begins and gone once the sprite loses the focus.
 TEST(TextSprites, BlinkTheCaretWhileEditing) {
-  TestBundle bundle;
-  authorTextMovie(bundle, R"script(m.text = "ab"
+  TextInPlay movie(R"script(m.text = "ab"
     m.color = rgb(200, 0, 0)
     m.editable = 1
     other = new(#text)
     other.text = "c"
     other.editable = 1)script",
-                  R"script(sprite(2).member = other
+                   "", R"script(sprite(2).member = other
     sprite(2).loc = point(20, 300))script");
-  HeadlessPlayer player(bundle);
-  player.tick(10);
+  HeadlessPlayer& player = movie.player;
   const auto caretShown = [&] {
     const auto black = [](uint32_t pixel) { return pixel == 0; };
     return countPixels(player.engine().window().contents(), {18, 40, 300, 100}, black) > 10;
@@ -383,19 +368,18 @@ TEST(TextSprites, BlinkTheCaretWhileEditing) {
 
 // A sprite that stops editing leaves its member's selection as it was, also one made backwards from its end.
 TEST(TextSprites, KeepTheSelectionWhenTheEditEnds) {
-  TestBundle bundle;
-  authorTextMovie(bundle, R"script(m.text = "abcd"
+  TextInPlay movie(R"script(m.text = "abcd"
     m.editable = 1
     other = new(#text)
     other.text = "c"
-    other.editable = 1
-    s = new(#script)
-    s.scriptType = #movie
-    s.scriptText = "on keyUp" & RETURN & "put member(" & QUOTE & "note" & QUOTE & ").selection" & RETURN & "end")script",
-                  R"script(sprite(2).member = other
+    other.editable = 1)script",
+                   R"script(
+    on keyUp
+      put member("note").selection
+    end)script",
+                   R"script(sprite(2).member = other
     sprite(2).loc = point(20, 300))script");
-  HeadlessPlayer player(bundle);
-  player.tick(10);
+  HeadlessPlayer& player = movie.player;
   player.click({200, 55});
   player.tick(2);
   player.key(kKeyLeft, 28, kModifierShift);
@@ -416,12 +400,12 @@ TEST(TextSprites, AskToBeDrawnAgainOnlyWhenThatShows) {
        {std::pair{Step::Refresh, 1}, {Step::SameSize, 0}, {Step::NewSize, 1}, {Step::Goes, 0}}) {
     SCOPED_TRACE(static_cast<int>(step));
     TestBundle bundle;
-    authorTextMovie(bundle, R"script(m.text = "ab"
-      m.editable = 1
-      s = new(#script)
-      s.scriptType = #movie
-      s.scriptText = "on keyUp" & RETURN & "puppetSprite 1, TRUE" & RETURN & "sprite(1).memberNum = 0" & RETURN & \
-        "end")script");
+    authorTextMovie(bundle, kEditableAb,
+                    R"script(
+    on keyUp
+      puppetSprite 1, TRUE
+      sprite(1).memberNum = 0
+    end)script");
     // Counted for as long as the player lives, which tells of the sprite's rectangle as it closes too.
     int invalidated = 0;
     HeadlessPlayer player(bundle);
@@ -469,16 +453,12 @@ TEST(TextSprites, PutTheCaretAtTheEndOfTheLineOrCellRightOfIt) {
             {{104, 62}, {200, 47}, {290, 62}, {24, 45}},
             "\"Xa\tbX\tc\ndX\te\tfX\nafter\n\""},
        }) {
-    TestBundle bundle;
-    authorTextMovie(bundle, setUp + R"script(
+    TextInPlay movie(setUp + R"script(
       m.fontSize = 12
       m.width = 300
-      m.editable = 1
-      s = new(#script)
-      s.scriptType = #movie
-      s.scriptText = "on keyUp" & RETURN & "put member(" & QUOTE & "note" & QUOTE & ").text" & RETURN & "end")script");
-    HeadlessPlayer player(bundle);
-    player.tick(10);
+      m.editable = 1)script",
+                     kPutTextOnKeyUp);
+    HeadlessPlayer& player = movie.player;
     for (const GfxPoint at : clicks) {
       player.click(at);
       player.key(0, 'X');
@@ -493,18 +473,14 @@ TEST(TextSprites, PutTheCaretAtTheEndOfTheLineOrCellRightOfIt) {
 // "b3", "b2" and "b". Before, a row was one line to the arrows, so they went from "b" to "e" and from "e" up to "b2",
 // the middle of the row.
 TEST(TextSprites, MoveTheCaretThroughTheLinesOfATableCell) {
-  TestBundle bundle;
-  authorTextMovie(bundle, R"script(m.rtf = "{\rtf1\ansi{\fonttbl{\f0 Arial;}}\trowd\cellx2000\cellx4000\cellx6000" & \
+  TextInPlay movie(R"script(m.rtf = "{\rtf1\ansi{\fonttbl{\f0 Arial;}}\trowd\cellx2000\cellx4000\cellx6000" & \
       "\intbl a\cell b\line b2\line b3\cell c\cell\row\trowd\cellx2000\cellx4000\cellx6000\intbl d\cell e\cell f\cell" & \
       "\row\pard after\par}"
     m.fontSize = 12
     m.width = 300
-    m.editable = 1
-    s = new(#script)
-    s.scriptType = #movie
-    s.scriptText = "on keyUp" & RETURN & "put member(" & QUOTE & "note" & QUOTE & ").text" & RETURN & "end")script");
-  HeadlessPlayer player(bundle);
-  player.tick(10);
+    m.editable = 1)script",
+                   kPutTextOnKeyUp);
+  HeadlessPlayer& player = movie.player;
   player.click({124, 45});  // before "b"
   constexpr char32_t kDown = 31, kUp = 30;
   for (const char32_t key : {kDown, char32_t{'1'}, kDown, char32_t{'2'}, kDown, char32_t{'3'}, kUp, char32_t{'4'}, kUp,
@@ -516,14 +492,8 @@ TEST(TextSprites, MoveTheCaretThroughTheLinesOfATableCell) {
 }
 
 TEST(TextSprites, ReplaceComposedTextUntilTheInputMethodCommitsIt) {
-  TestBundle bundle;
-  authorTextMovie(bundle, R"script(m.text = "ab"
-    m.editable = 1
-    s = new(#script)
-    s.scriptType = #movie
-    s.scriptText = "on keyUp" & RETURN & "put member(" & QUOTE & "note" & QUOTE & ").text" & RETURN & "end")script");
-  HeadlessPlayer player(bundle);
-  player.tick(10);
+  TextInPlay movie(kEditableAb, kPutTextOnKeyUp);
+  HeadlessPlayer& player = movie.player;
   player.click({200, 55});
   player.tick(5);
   player.post({.type = EventType::TextInput, .composing = true, .text = "k"});
@@ -545,16 +515,15 @@ TEST(TextSprites, ReplaceComposedTextUntilTheInputMethodCommitsIt) {
 }
 
 TEST(TextSprites, MapStagePointsToCharactersWordsAndLines) {
-  TestBundle bundle;
-  authorTextMovie(bundle, R"script(m.text = "one two" & RETURN & "three"
-    m.fontSize = 20
-    s = new(#script)
-    s.scriptType = #movie
-    s.scriptText = "on mouseUp" & RETURN & "p = the mouseLoc" & RETURN & \
-      "put [sprite(1).pointToChar(p), sprite(1).pointToWord(p), sprite(1).pointToLine(p)]" & RETURN & \
-      "put [sprite(1).pointToChar(point(5, 5)), sprite(1).pointInHyperlink(p), sprite(1).IMLScrollBar]" & RETURN & "end")script");
-  HeadlessPlayer player(bundle);
-  player.tick(10);
+  TextInPlay movie(R"script(m.text = "one two" & RETURN & "three"
+    m.fontSize = 20)script",
+                   R"script(
+    on mouseUp
+      p = the mouseLoc
+      put [sprite(1).pointToChar(p), sprite(1).pointToWord(p), sprite(1).pointToLine(p)]
+      put [sprite(1).pointToChar(point(5, 5)), sprite(1).pointInHyperlink(p), sprite(1).IMLScrollBar]
+    end)script");
+  HeadlessPlayer& player = movie.player;
   player.click({22, 42});
   player.tick(5);
   player.click({22, 72});
@@ -564,16 +533,13 @@ TEST(TextSprites, MapStagePointsToCharactersWordsAndLines) {
 
 // Drawn twice its size, the stage shows the text at (40, 80); scripts still name its points as the movie places them.
 TEST(TextSprites, MapStagePointsOnAScaledStage) {
-  TestBundle bundle;
-  authorTextMovie(bundle, R"script(m.text = "one two" & RETURN & "three"
-    m.fontSize = 20
-    s = new(#script)
-    s.scriptType = #movie
-    s.scriptText = "on mouseUp" & RETURN & \
-      "put [sprite(1).pointToChar(point(22, 42)), sprite(1).pointToLine(point(22, 72)), sprite(1).pointToChar(point(15, 42))]" & \
-      RETURN & "end")script");
-  HeadlessPlayer player(bundle);
-  player.tick(10);
+  TextInPlay movie(R"script(m.text = "one two" & RETURN & "three"
+    m.fontSize = 20)script",
+                   R"script(
+    on mouseUp
+      put [sprite(1).pointToChar(point(22, 42)), sprite(1).pointToLine(point(22, 72)), sprite(1).pointToChar(point(15, 42))]
+    end)script");
+  HeadlessPlayer& player = movie.player;
   plr_SetStageScaleRects(*player.engine().env().movieContext, {0, 0, 640, 480}, {0, 0, 1280, 960});
   player.tick(5);
   player.click({300, 300});
@@ -585,19 +551,18 @@ TEST(TextSprites, MapStagePointsOnAScaledStage) {
 // (1, 34), on the second line within the first half of its "t", at (177, 125). (170, 101) lies in the rectangle that
 // bounds the turned text but off it.
 TEST(TextSprites, TakeClicksThroughTheirTurn) {
-  TestBundle bundle;
-  authorTextMovie(bundle, R"script(m.text = "one two" & RETURN & "three" & RETURN & "four"
+  TextInPlay movie(R"script(m.text = "one two" & RETURN & "three" & RETURN & "four"
     m.fontSize = 20
     b = new(#script)
     b.scriptType = #score
     b.scriptText = "on mouseUp me" & RETURN & "p = the mouseLoc" & RETURN & \
-      "put [sprite(1).pointToChar(p), sprite(1).pointToLine(p)]" & RETURN & "end"
-    s = new(#script)
-    s.scriptType = #movie
-    s.scriptText = "on mouseUp" & RETURN & "put sprite(1).pointToChar(the mouseLoc)" & RETURN & "end")script",
-                  "sprite(1).scriptNum = b.number\nsprite(1).loc = point(200, 100)\nsprite(1).rotation = 45");
-  HeadlessPlayer player(bundle);
-  player.tick(10);
+      "put [sprite(1).pointToChar(p), sprite(1).pointToLine(p)]" & RETURN & "end")script",
+                   R"script(
+    on mouseUp
+      put sprite(1).pointToChar(the mouseLoc)
+    end)script",
+                   "sprite(1).scriptNum = b.number\nsprite(1).loc = point(200, 100)\nsprite(1).rotation = 45");
+  HeadlessPlayer& player = movie.player;
   for (const GfxPoint point : {GfxPoint{200, 106}, GfxPoint{177, 125}, GfxPoint{170, 101}}) {
     player.click(point);
     player.tick(5);
@@ -608,18 +573,15 @@ TEST(TextSprites, TakeClicksThroughTheirTurn) {
 // The imported link covers "here" (characters 4 to 7) and is then given a target with quotes in it. A click on it
 // sends one message with the target and the range as values, quotes and all; a click on "go" beside it sends none.
 TEST(TextSprites, SendTheClickedLinkAndItsRangeToTheSpriteScript) {
-  TestBundle bundle;
-  authorTextMovie(bundle,
-                  R"script(m.html = "<html><body bgcolor=#FFFFFF>go <a href=" & QUOTE & "http://example.org/" & \
+  TextInPlay movie(R"script(m.html = "<html><body bgcolor=#FFFFFF>go <a href=" & QUOTE & "http://example.org/" & \
       QUOTE & ">here</a> now</body></html>"
     m.word[2].hyperlink = "say " & QUOTE & "hi" & QUOTE
     m.fontSize = 20
     b = new(#script)
     b.scriptType = #score
     b.scriptText = "on hyperlinkClicked me, data, range" & RETURN & "put [data, range, the currentSpriteNum]" & RETURN & "end")script",
-                  "sprite(1).scriptNum = b.number");
-  HeadlessPlayer player(bundle);
-  player.tick(10);
+                   "", "sprite(1).scriptNum = b.number");
+  HeadlessPlayer& player = movie.player;
   player.click({20 + 35, 40 + 10});
   player.tick(5);
   player.click({22, 50});
@@ -630,17 +592,14 @@ TEST(TextSprites, SendTheClickedLinkAndItsRangeToTheSpriteScript) {
 // The link's handler is the author's own: a script error in it is reported as one in any handler, and the next click
 // reaches it again.
 TEST(TextSprites, ReportAScriptErrorInTheLinksHandler) {
-  TestBundle bundle;
-  authorTextMovie(
-      bundle,
+  TextInPlay movie(
       R"script(m.html = "<html><body bgcolor=#FFFFFF>go <a href=" & QUOTE & "x" & QUOTE & ">here</a> now</body></html>"
     m.fontSize = 20
     b = new(#script)
     b.scriptType = #score
     b.scriptText = "on hyperlinkClicked me, data" & RETURN & "put data" & RETURN & "put 1 / 0" & RETURN & "end")script",
-      "sprite(1).scriptNum = b.number");
-  HeadlessPlayer player(bundle);
-  player.tick(10);
+      "", "sprite(1).scriptNum = b.number");
+  HeadlessPlayer& player = movie.player;
   for (int click = 0; click < 2; ++click) {
     player.click({20 + 35, 40 + 10});
     player.tick(5);
@@ -680,17 +639,12 @@ TEST(TextSprites, SendALinkClickToTheMovieWithTheClickedSpriteAsTheCurrentOne) {
 // the sprite edits, the text cursor. A member that does not show its link styles leaves the cursor alone.
 TEST(TextSprites, ShowTheLinkCursorOverALinkAndTheTextCursorWhileEditing) {
   const auto cursorsOf = [](std::string_view setUp, bool click) {
-    TestBundle bundle;
-    authorTextMovie(bundle,
-                    std::string(
-                        R"script(m.html = "<html><body>go <a href=" & QUOTE & "x" & QUOTE & ">here</a></body></html>"
+    TextInPlay movie(std::string(
+                         R"script(m.html = "<html><body>go <a href=" & QUOTE & "x" & QUOTE & ">here</a></body></html>"
     m.fontSize = 20
-    s = new(#script)
-    s.scriptType = #movie
-    s.scriptText = "on keyUp" & RETURN & "put sprite(1).cursor" & RETURN & "end"
-    )script") + std::string(setUp));
-    HeadlessPlayer player(bundle);
-    player.tick(10);
+    )script") + std::string(setUp),
+                     "on keyUp\n  put sprite(1).cursor\nend");
+    HeadlessPlayer& player = movie.player;
     if (click) player.click({22, 50});
     // The player hands the sprite the rollovers that its mouseWithin and mouseLeave would go with.
     const std::pair<ActorEvent, GfxPoint> kMoves[] = {{ActorEvent::MouseWithin, {20 + 35, 50}},
@@ -799,22 +753,24 @@ TEST(TextSprites, SmoothTheEdgesOfLettersDrawnWithALogicalInk) {
   EXPECT_EQ(countPixels(frame, box, [](uint32_t p) { return (p >> 16) > 0x40; }), 0);
 }
 
-// A touch that moves on a scrolling box scrolls the text by as much as the touch moved; a tap scrolls nothing.
-TEST(TextSprites, ScrollAScrollingBoxByDraggingIt) {
-  TestBundle bundle;
-  authorTextMovie(bundle, R"script(t = "1"
+// Forty lines of 20 pixels in a scrolling box 200 high.
+constexpr std::string_view kScrollingLines = R"script(t = "1"
     repeat with i = 2 to 40
       put RETURN & i after t
     end repeat
     m.text = t
     m.fontSize = 20
     m.boxType = #scroll
-    m.height = 200
-    s = new(#script)
-    s.scriptType = #movie
-    s.scriptText = "on mouseUp" & RETURN & "put member(" & QUOTE & "note" & QUOTE & ").scrollTop" & RETURN & "end")script");
-  HeadlessPlayer player(bundle);
-  player.tick(10);
+    m.height = 200)script";
+
+// A touch that moves on a scrolling box scrolls the text by as much as the touch moved; a tap scrolls nothing.
+TEST(TextSprites, ScrollAScrollingBoxByDraggingIt) {
+  TextInPlay movie(kScrollingLines,
+                   R"script(
+    on mouseUp
+      put member("note").scrollTop
+    end)script");
+  HeadlessPlayer& player = movie.player;
   player.click({100, 150});
   player.tick(2);
   player.post({.type = EventType::TouchBegan, .point = {100, 200}});
@@ -829,21 +785,15 @@ TEST(TextSprites, ScrollAScrollingBoxByDraggingIt) {
 
 // While the touch goes on, the text follows it from frame to frame.
 TEST(TextSprites, ScrollAScrollingBoxAsTheTouchMoves) {
-  TestBundle bundle;
-  authorTextMovie(bundle, R"script(t = "1"
-    repeat with i = 2 to 40
-      put RETURN & i after t
-    end repeat
-    m.text = t
-    m.fontSize = 20
-    m.boxType = #scroll
-    m.height = 200
-    s = new(#script)
-    s.scriptType = #movie
-    s.scriptText = "on enterFrame" & RETURN & "global shown" & RETURN & "t = member(" & QUOTE & "note" & QUOTE & \
-      ").scrollTop" & RETURN & "if t <> shown then put t" & RETURN & "shown = t" & RETURN & "end")script");
-  HeadlessPlayer player(bundle);
-  player.tick(10);
+  TextInPlay movie(kScrollingLines,
+                   R"script(
+    on enterFrame
+      global shown
+      t = member("note").scrollTop
+      if t <> shown then put t
+      shown = t
+    end)script");
+  HeadlessPlayer& player = movie.player;
   player.post({.type = EventType::TouchBegan, .point = {100, 200}});
   player.tick(2);
   player.post({.type = EventType::TouchMoved, .point = {100, 150}});
@@ -859,18 +809,17 @@ TEST(TextSprites, ScrollAScrollingBoxAsTheTouchMoves) {
 // that scripts read and write until Escape closes it; the member then has the view's text with returns for line
 // feeds, and draws it.
 TEST(TextSprites, EditThroughTheKeyboardOverlayAndKeepItsTextWhenItCloses) {
-  TestBundle bundle;
-  authorTextMovie(bundle, R"script(m.text = "ab"
-    m.editable = 1
-    s = new(#script)
-    s.scriptType = #movie
-    s.scriptText = "on rightMouseUp" & RETURN & \
-      "member(" & QUOTE & "note" & QUOTE & ").text = " & QUOTE & "one" & QUOTE & " & numToChar(10) & " & QUOTE & "two" & QUOTE & RETURN & \
-      "put member(" & QUOTE & "note" & QUOTE & ").text.length" & RETURN & "end" & RETURN & \
-      "on keyUp" & RETURN & "t = member(" & QUOTE & "note" & QUOTE & ").text" & RETURN & \
-      "put [t.length, charToNum(t.char[4]), t.line[2]]" & RETURN & "end")script");
-  HeadlessPlayer player(bundle);
-  player.tick(10);
+  TextInPlay movie(kEditableAb,
+                   R"script(
+    on rightMouseUp
+      member("note").text = "one" & numToChar(10) & "two"
+      put member("note").text.length
+    end
+    on keyUp
+      t = member("note").text
+      put [t.length, charToNum(t.char[4]), t.line[2]]
+    end)script");
+  HeadlessPlayer& player = movie.player;
   const Frame before = player.engine().window().contents();
   player.post({.type = EventType::RightMouseDown, .point = {30, 55}});
   player.post({.type = EventType::RightMouseUp, .point = {30, 55}});
@@ -897,14 +846,8 @@ TEST(TextSprites, EditThroughTheKeyboardOverlayAndKeepItsTextWhenItCloses) {
 
 // The sprite keeps the keyboard focus while its editor is open, and takes the typing again once the editor closes.
 TEST(TextSprites, TakeTheTypingAgainWhenTheEditorClosesOnAFocusedSprite) {
-  TestBundle bundle;
-  authorTextMovie(bundle, R"script(m.text = "ab"
-    m.editable = 1
-    s = new(#script)
-    s.scriptType = #movie
-    s.scriptText = "on keyUp" & RETURN & "put member(" & QUOTE & "note" & QUOTE & ").text" & RETURN & "end")script");
-  HeadlessPlayer player(bundle);
-  player.tick(10);
+  TextInPlay movie(kEditableAb, kPutTextOnKeyUp);
+  HeadlessPlayer& player = movie.player;
   player.click({200, 55});
   player.tick(2);
   player.key(0, 'x');
@@ -983,11 +926,7 @@ TEST(TextSprites, OpenTheKeyboardOverlayInTheSpritesOwnWindow) {
     updateFrame
     endRecording)script"),
             "");
-  authorTextMovie(bundle, R"script(m.text = "ab"
-    m.editable = 1
-    s = new(#script)
-    s.scriptType = #movie
-    s.scriptText = "on keyUp" & RETURN & "put member(" & QUOTE & "note" & QUOTE & ").text" & RETURN & "end")script");
+  authorTextMovie(bundle, kEditableAb, kPutTextOnKeyUp);
   HeadlessPlayer player(bundle);
   player.tick(10);
   ASSERT_FALSE(player.engine().env().runtime->windows->windows.empty());
@@ -1013,15 +952,16 @@ TEST(TextSprites, OpenTheKeyboardOverlayInTheSpritesOwnWindow) {
 
 // The sprite goes while its editor is open: the editor goes with it, and the keys reach the movie again.
 TEST(TextSprites, CloseTheKeyboardOverlayWhenTheSpriteGoes) {
-  TestBundle bundle;
-  authorTextMovie(bundle, R"script(m.text = "ab"
-    m.editable = 1
-    s = new(#script)
-    s.scriptType = #movie
-    s.scriptText = "on rightMouseUp" & RETURN & "puppetSprite 1, TRUE" & RETURN & "sprite(1).memberNum = 0" & RETURN & \
-      "end" & RETURN & "on keyUp" & RETURN & "put member(" & QUOTE & "note" & QUOTE & ").text" & RETURN & "end")script");
-  HeadlessPlayer player(bundle);
-  player.tick(10);
+  TextInPlay movie(kEditableAb,
+                   R"script(
+    on rightMouseUp
+      puppetSprite 1, TRUE
+      sprite(1).memberNum = 0
+    end
+    on keyUp
+      put member("note").text
+    end)script");
+  HeadlessPlayer& player = movie.player;
   player.post({.type = EventType::RightMouseDown, .point = {30, 55}});
   ASSERT_NE(player.engine().window().overlay(), nullptr);
   player.post({.type = EventType::RightMouseUp, .point = {30, 55}});
