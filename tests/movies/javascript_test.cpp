@@ -5,6 +5,39 @@
 #include "support/headless_player.h"
 
 namespace ruvi {
+namespace {
+
+// The backdrop of a new 3D world, where no model shows.
+constexpr uint32_t kBackdrop = 0x000000;
+
+// A new 3D world's sprite, whose JavaScript behaviour is given, in play for `ticks` ticks. The sprite's centre is
+// (200, 175).
+struct JavaScriptWorld {
+  JavaScriptWorld(const std::string& behaviour, int ticks) : player(authored(bundle, behaviour)) {
+    EXPECT_TRUE(player.tick(ticks));
+  }
+
+  static const TestBundle& authored(TestBundle& bundle, const std::string& behaviour) {
+    BehaviourSprite sprite;
+    sprite.syntax = "#javascript";
+    EXPECT_EQ(authorWorldBehaviour(bundle, behaviour, sprite), "");
+    return bundle;
+  }
+
+  TestBundle bundle;
+  HeadlessPlayer player;
+};
+
+// Makes a movie whose movie script is the JavaScript given, and answers the bytes of the saved movie.
+std::string savedJavaScriptMovie(TestBundle& bundle, const std::string& movieScript) {
+  EXPECT_EQ(bundle.author("a.vmov",
+                          "m = new(#script)\nm.scriptType = #movie\nm.scriptSyntax = #javascript\nm.scriptText = kText",
+                          {{"kText", movieScript}}),
+            "");
+  return bundle.read("a.vmov");
+}
+
+}  // namespace
 
 // The same behaviour in both syntaxes, with a movie script that prints what it is shown. The JavaScript one collects
 // garbage between the crossings, and keeps Ormel values in an object of its own meanwhile.
@@ -76,10 +109,7 @@ function mouseUp(me) {
 // as in Ormel, and moves what it places; a vector kept in a variable stands for the property, as JavaScript's own
 // objects do. The box is moved right and the camera turned half round, so that the box shows left of the centre.
 TEST(JavaScriptMovies, AChainOfNamesSetsTheComponentsOfA3DObjectsVectors) {
-  TestBundle bundle;
-  BehaviourSprite sprite;
-  sprite.syntax = "#javascript";
-  ASSERT_EQ(authorWorldBehaviour(bundle, R"(function beginSprite(me) {
+  JavaScriptWorld world(R"(function beginSprite(me) {
   var w = sprite(1).member;
   w.newLight("sun", symbol("ambient")).color = color(255, 255, 255);
   var b = w.newModel("b", w.newModelResource("r", symbol("box")));
@@ -120,10 +150,8 @@ TEST(JavaScriptMovies, AChainOfNamesSetsTheComponentsOfA3DObjectsVectors) {
   put(b.transform.position, t.position, c.transform.position, l.transform.rotation, s.textureTransform.position,
       w.cameraPosition, w.cameraRotation);
 })",
-                                 sprite),
-            "");
-  HeadlessPlayer player(bundle);
-  ASSERT_TRUE(player.tick(3));
+                        3);
+  HeadlessPlayer& player = world.player;
   const std::string refused =
       "This value is not allowed here: #x, This value is not allowed here: #y, This value is not allowed here: #z, "
       "This value is not allowed here: #z, This value is not allowed here: #y, This value is not allowed here: #z, "
@@ -143,7 +171,6 @@ TEST(JavaScriptMovies, AChainOfNamesSetsTheComponentsOfA3DObjectsVectors) {
           "<vector(0.0000, 0.0000, 0.0000)> ");
   // Nothing refused reaches the world. The sprite's centre is (200, 175); the box, 60 to the right of the camera's
   // axis, shows at the left.
-  constexpr uint32_t kBackdrop = 0x000000;
   EXPECT_EQ(player.pixel(200, 175), kBackdrop);
   EXPECT_EQ(player.pixel(260, 175), kBackdrop);
   EXPECT_NE(player.pixel(145, 175), kBackdrop);
@@ -151,12 +178,8 @@ TEST(JavaScriptMovies, AChainOfNamesSetsTheComponentsOfA3DObjectsVectors) {
 
 TEST(JavaScriptMovies, StoredCodeOfAnotherPlayerIsCompiledAgainFromTheText) {
   TestBundle bundle;
-  ASSERT_EQ(bundle.author("a.vmov",
-                          "m = new(#script)\nm.scriptType = #movie\nm.scriptSyntax = #javascript\nm.scriptText = kText",
-                          {{"kText", "function startMovie() { put('from the text'); }"}}),
-            "");
+  std::string movie = savedJavaScriptMovie(bundle, "function startMovie() { put('from the text'); }");
   // The stored code becomes engine code of some other form.
-  std::string movie = bundle.read("a.vmov");
   const size_t mark = movie.find("JSrc");
   ASSERT_NE(mark, std::string::npos);
   bundle.write("a.vmov", movie.replace(mark, 4, std::string("\xCA\xFE\x00\x07", 4)));
@@ -189,11 +212,7 @@ sprite(1).setScriptList([[m, "[#pSpeed: 5]"]]))",
 // An older player's movie keeps its texts in the character set of the machine that made it.
 TEST(JavaScriptMovies, AnOldMovieCompilesItsJavaScriptAgainFromTextInItsCharacterSet) {
   TestBundle bundle;
-  ASSERT_EQ(bundle.author("a.vmov",
-                          "m = new(#script)\nm.scriptType = #movie\nm.scriptSyntax = #javascript\nm.scriptText = kText",
-                          {{"kText", "function startMovie() { put('caf\xC3\xA9!'); }"}}),
-            "");
-  std::string movie = bundle.read("a.vmov");
+  std::string movie = savedJavaScriptMovie(bundle, "function startMovie() { put('caf\xC3\xA9!'); }");
   const auto replaceAll = [&](std::string_view from, std::string_view to, size_t first = 0, size_t last = -1) {
     for (size_t at = movie.find(from, first); at < last && at != std::string::npos; at = movie.find(from, at + 1))
       movie.replace(at, from.size(), to);
@@ -268,10 +287,7 @@ TEST(JavaScriptMovies, ABonesPlayersBonesAreReachedByIndexAStepAtATime) {
 // that a script catches, and in the report of one that it does not.
 // JavaScript reads mesh.face before the [1] after it, as two steps, where Ormel takes mesh.face[1] as one.
 TEST(JavaScriptMovies, AMeshsFacesAndLayersAreReachedByIndexAStepAtATime) {
-  TestBundle bundle;
-  BehaviourSprite sprite;
-  sprite.syntax = "#javascript";
-  ASSERT_EQ(authorWorldBehaviour(bundle, R"(function beginSprite(me) {
+  JavaScriptWorld world(R"(function beginSprite(me) {
   var w = sprite(1).member;
   w.newLight("sun", symbol("ambient")).color = color(255, 255, 255);
   var r = w.newMesh("quad", 2, 4, 0, 0, 2);
@@ -287,16 +303,13 @@ TEST(JavaScriptMovies, AMeshsFacesAndLayersAreReachedByIndexAStepAtATime) {
   r.build();
   w.newModel("m", r);
 })",
-                                 sprite),
-            "");
-  HeadlessPlayer player(bundle);
-  ASSERT_TRUE(player.tick(2));
+                        2);
+  HeadlessPlayer& player = world.player;
   EXPECT_EQ(player.output(),
             "// 2 1 <[1, 2, 3]> <[1, 3, 4]> <[2, 2, 1]> <[[0.0000, 0.0000], [1.0000, 1.0000]]> "
             "<shader(\"DefaultShader\")> ");
   // The sprite's centre is (200, 175), and the quad about it some 22 pixels each way: a point below its diagonal
   // is the first face's, one above it the second's, and each shows only if its corners were set.
-  constexpr uint32_t kBackdrop = 0x000000;
   EXPECT_NE(player.pixel(211, 181), kBackdrop);
   EXPECT_NE(player.pixel(189, 169), kBackdrop);
   EXPECT_EQ(player.pixel(240, 175), kBackdrop);
@@ -491,20 +504,15 @@ end)";
 
 // A property that an object has but cannot read now fails as in Ormel, where only a name that it lacks is a method.
 TEST(JavaScriptMovies, APropertyThatCannotBeReadFailsAndIsNoMethod) {
-  TestBundle bundle;
-  BehaviourSprite sprite;
-  sprite.syntax = "#javascript";
-  ASSERT_EQ(authorWorldBehaviour(bundle, R"(function beginSprite(me) {
+  JavaScriptWorld world(R"(function beginSprite(me) {
   var w = sprite(1).member;
   var m = w.newModel("m", w.newModelResource("b", symbol("box")));
   put(typeof m.name, typeof m.pointAt);
   w.deleteModel("m");
   try { put(m.name); } catch (e) { put(e.message); }
 })",
-                                 sprite),
-            "");
-  HeadlessPlayer player(bundle);
-  ASSERT_TRUE(player.tick(2));
+                        2);
+  HeadlessPlayer& player = world.player;
   EXPECT_EQ(player.output(),
             "// string function \n// The model is gone: it was deleted from its 3D world, or the world was reset ");
 }
