@@ -81,6 +81,12 @@ void CQLXRenderLayerOpenGL::ClampUntexturedLitColour() {
   }
   gl_->Enable(GL_TEXTURE_2D);
   TexturingOn(0);
+  SetUpClampingStage();
+}
+
+// The selected unit's stage adds the environment's colour, black unless set, to the lit colour, which clamps the sum;
+// alpha passes as it is.
+void CQLXRenderLayerOpenGL::SetUpClampingStage() {
   gl_->TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
   gl_->TexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_ADD);
   gl_->TexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GL_PRIMARY_COLOR);
@@ -113,16 +119,7 @@ void CQLXRenderLayerOpenGL::SetUpUnits(const std::array<uint32_t, 8>& row, bool 
     // A later pass starts from its first texture alone, which the frame buffer then blends in; the units after it
     // in the pass modulate, as they would in the first.
     if (baseFunctions && clampsLitColour_ && j == 0) {
-      // The lit colour plus the environment's colour, black unless set, is clamped; alpha passes as it is.
-      gl_->TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-      gl_->TexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_ADD);
-      gl_->TexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GL_PRIMARY_COLOR);
-      gl_->TexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
-      gl_->TexEnvi(GL_TEXTURE_ENV, GL_SRC1_RGB, GL_CONSTANT);
-      gl_->TexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
-      gl_->TexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
-      gl_->TexEnvi(GL_TEXTURE_ENV, GL_SRC0_ALPHA, GL_PRIMARY_COLOR);
-      gl_->TexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
+      SetUpClampingStage();
       continue;
     }
     GLenum mode = environmentMode(unit.function);

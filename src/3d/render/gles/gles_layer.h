@@ -118,6 +118,7 @@ class CQLXRenderLayerOpenGL : public CQLXRenderLayer2, private TextureNameSource
   const std::array<uint32_t, 8>& HardwareRow(uint32_t pass) const;
   void PlanLitColourClamp();
   void ClampUntexturedLitColour();
+  void SetUpClampingStage();
   void BasePassState(bool withTextures);
   void PassState(uint32_t pass);
   bool SpecularPassState();
