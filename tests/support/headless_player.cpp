@@ -121,6 +121,14 @@ std::string authorFrameMovie(TestBundle& bundle, std::string_view members, std::
   return bundle.author("a.vmov", statements, scripts);
 }
 
+std::string exitFrameAt(int count, const std::string& statements) {
+  return fmt::format(
+      "on exitFrame me\n  global gExitFrames\n  gExitFrames = gExitFrames + 1\n  if gExitFrames = {} then\n{}\n  end "
+      "if\n"
+      "  go the frame\nend\n",
+      count, statements);
+}
+
 std::string authorWorldBehaviour(TestBundle& bundle, const std::string& behaviour, const BehaviourSprite& sprite) {
   std::string script = "m = new(#quellarin3d)\n" + sprite.setUp;
   if (!sprite.frameScript.empty()) script += "f = new(#script)\nf.scriptType = #score\nf.scriptText = kFrame\n";

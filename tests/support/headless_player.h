@@ -92,6 +92,8 @@ struct BehaviourSprite {
   std::string syntax;  // the behaviour's, such as #javascript; Ormel when empty
 };
 inline constexpr const char* kLoopOnFrame = "on exitFrame\n  go the frame\nend\n";
+// A behaviour's exitFrame handler that holds the movie on its frame and runs `statements` at its `count`th call.
+std::string exitFrameAt(int count, const std::string& statements);
 // Makes a movie whose sprite shows a new 3D member with the behaviour given, if any; answers the output.
 std::string authorWorldBehaviour(TestBundle& bundle, const std::string& behaviour, const BehaviourSprite& sprite = {});
 

@@ -90,17 +90,7 @@ std::string drawnLevel(float z, const std::string& lod, const std::string& repor
       "  m = w.newModel(\"m\", w.modelResource(\"pm\"))\n"
       "  m.addModifier(#lod)\n"
       "  m.transform.position = vector(0, 0, " +
-      std::to_string(z) + ")\n" + lod +
-      "end\n"
-      "on exitFrame me\n"
-      "  global shown\n"
-      "  shown = shown + 1\n"
-      "  m = sprite(1).member.model(\"m\")\n"
-      "  if shown = 3 then put " +
-      report +
-      "\n"
-      "  go the frame\n"
-      "end\n";
+      std::to_string(z) + ")\n" + lod + "end\n" + exitFrameAt(3, "m = sprite(1).member.model(\"m\")\nput " + report);
   EXPECT_EQ(authorWorldBehaviour(bundle, behaviour), "");
   HeadlessPlayer player(bundle);
   EXPECT_TRUE(player.tick(6));
@@ -154,13 +144,8 @@ TEST(LevelOfDetail, AModelsOwnLevelDrawsThatModelAtItsSteps) {
                                  "  a.transform.position = vector(-40, 0, 0)\n"
 
                                  "  w.newModel(\"b\", w.modelResource(\"pm\")).transform.position = vector(40, 0, 0)\n"
-                                 "end\n"
-                                 "on exitFrame me\n"
-                                 "  global shown\n"
-                                 "  shown = shown + 1\n"
-                                 "  if shown = 3 then put sprite(1).member.modelResource(\"pm\").lod.level\n"
-                                 "  go the frame\n"
-                                 "end\n"),
+                                 "end\n" +
+                                     exitFrameAt(3, "put sprite(1).member.modelResource(\"pm\").lod.level")),
             "");
   HeadlessPlayer player(bundle);
   ASSERT_TRUE(player.tick(6));

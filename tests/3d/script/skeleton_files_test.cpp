@@ -63,13 +63,8 @@ TEST(SkeletonFiles, WeightsAndLinksThatAPragmaLineMakesAreSaved) {
               "0\n[4, " + std::to_string(c.bones.size()) + "]")
         << c.line;
     const std::string saved = bundle.read("saved.w3d");
-    second::ProgressiveMesh mesh;
-    for (const second::Block& block : second::splitFile(std::vector<uint8_t>(saved.begin(), saved.end()))) {
-      if (block.type == block::kModelDeclaration) mesh.declaration(block);
-      if (block.type == block::kSyncTables || block.type == block::kSyncTablesFirst) mesh.syncTables(block);
-      if (block.type == block::kBones) mesh.skeleton(block);
-      if (block.type == block::kResolutionStream || block.type == block::kResolutionStreamFirst) mesh.stream(block);
-    }
+    const second::ProgressiveMesh mesh =
+        second::ProgressiveMesh::read(second::splitFile(std::vector<uint8_t>(saved.begin(), saved.end())), "tri");
     std::vector<std::string> names;
     for (const second::ProgressiveMesh::Bone& bone : mesh.bones) {
       names.push_back(bone.name);
@@ -131,13 +126,8 @@ TEST(SkeletonFiles, WeightsMadeByTheBonesShapesGoToTheBoneWhoseJointIsNearest) {
                        texts),
               "0");
     const std::string saved = bundle.read("saved.w3d");
-    second::ProgressiveMesh mesh;
-    for (const second::Block& block : second::splitFile(std::vector<uint8_t>(saved.begin(), saved.end()))) {
-      if (block.type == block::kModelDeclaration) mesh.declaration(block);
-      if (block.type == block::kSyncTables || block.type == block::kSyncTablesFirst) mesh.syncTables(block);
-      if (block.type == block::kBones) mesh.skeleton(block);
-      if (block.type == block::kResolutionStream || block.type == block::kResolutionStreamFirst) mesh.stream(block);
-    }
+    const second::ProgressiveMesh mesh =
+        second::ProgressiveMesh::read(second::splitFile(std::vector<uint8_t>(saved.begin(), saved.end())), "tri");
     ASSERT_EQ(mesh.meshes.size(), 1u);
     std::vector<uint32_t> found;
     for (const auto& vertex : mesh.meshes[0].weights) {

@@ -422,7 +422,6 @@ TEST(WorldDrawing, AJoinedFileLeavesTheShadersOfTheModelsOfWhatItNames) {
   TestBundle bundle;
   bundle.write("join.w3d", fileNamingThePlaneAndTheBox());
   ASSERT_EQ(authorWorldBehaviour(bundle,
-                                 "property frames\n"
                                  "on beginSprite me\n"
                                  "  w = sprite(1).member\n"
                                  "  i = image(64, 64, 32)\n"
@@ -435,18 +434,12 @@ TEST(WorldDrawing, AJoinedFileLeavesTheShadersOfTheModelsOfWhatItNames) {
                                  "  s.ambient = rgb(0, 0, 0)\n"
                                  "  s.texture = VOID\n"
                                  "  w.newModel(\"b\", w.newModelResource(\"r\", #box)).shaderList = s\n"
-                                 "  frames = 0\n"
-                                 "end\n"
-                                 "on exitFrame me\n"
-                                 "  frames = frames + 1\n"
-                                 "  w = sprite(1).member\n"
-                                 "  if frames = 2 then\n"
-                                 "    w.loadFile(the moviePath & \"join.w3d\", FALSE)\n"
-                                 "    l = w.model(\"b\").shaderList\n"
-                                 "    put l.count, l[1], l[6], sprite(1).camera.overlay.count\n"
-                                 "  end if\n"
-                                 "  go the frame\n"
-                                 "end\n"),
+                                 "end\n" +
+                                     exitFrameAt(2,
+                                                 "w = sprite(1).member\n"
+                                                 "w.loadFile(the moviePath & \"join.w3d\", FALSE)\n"
+                                                 "l = w.model(\"b\").shaderList\n"
+                                                 "put l.count, l[1], l[6], sprite(1).camera.overlay.count")),
             "");
   HeadlessPlayer player(bundle);
   EXPECT_TRUE(player.tick(6));

@@ -40,6 +40,22 @@ std::string pvrFile(uint32_t side) {
   return file;
 }
 
+// Makes the movie whose member 1 is the world that `statements` make and save with the movie, and whose movie
+// script is `report`; answers what the statements put.
+std::string authorSavedWorld(TestBundle& bundle, const std::string& statements, const std::string& report,
+                             ScriptTexts texts = {}) {
+  texts["kReport"] = report;
+  return bundle.author("a.vmov", statements + "\nr = new(#script)\nr.scriptType = #movie\nr.scriptText = kReport",
+                       texts);
+}
+
+// What the saved movie puts as it starts.
+std::string reportOfSavedMovie(TestBundle& bundle) {
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  return player.output();
+}
+
 constexpr const char* kReportWorld = R"(
 on startMovie
   m = member(1)
@@ -94,22 +110,18 @@ TEST(WorldSaving, EveryKindOfShaderAndTextureComesBackWithItsModels) {
     SCOPED_TRACE(test.shader);
     TestBundle bundle;
     const std::string file = bundle / "w.w3d";
-    const ScriptTexts texts = {{"kPvr", bundle.write("t.pvr", pvrFile(8))}, {"kFile", file}, {"kReport", kReportWorld}};
     testing::internal::CaptureStderr();
-    const std::string output = bundle.author(
-        "a.vmov",
+    const std::string output = authorSavedWorld(
+        bundle,
         "m = new(#quellarin3d)\n" + test.shader +
             "\nm.newModel(\"a\", m.newModelResource(\"ra\", #box)).shaderList = s\n"
             "m.newModel(\"b\", m.newModelResource(\"rb\", #sphere))\n"
             "put m.savew3d(kFile)\nn = new(#quellarin3d)\nn.loadFile(kFile)\n"
-            "put [n.modelCount(), n.model(\"a\").shaderList[1].name, n.shader(\"s\").type]\nn.erase()\nm.saveWorld()\n"
-            "r = new(#script)\nr.scriptType = #movie\nr.scriptText = kReport",
-        texts);
+            "put [n.modelCount(), n.model(\"a\").shaderList[1].name, n.shader(\"s\").type]\nn.erase()\nm.saveWorld()",
+        kReportWorld, {{"kPvr", bundle.write("t.pvr", pvrFile(8))}, {"kFile", file}});
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ(output, "VOID\n[2, \"s\", " + test.type + "]");
-    HeadlessPlayer player(bundle);
-    player.tick(2);
-    EXPECT_EQ(player.output(), "[2, \"a\", \"b\", \"s\", " + test.type + "]");
+    EXPECT_EQ(reportOfSavedMovie(bundle), "[2, \"a\", \"b\", \"s\", " + test.type + "]");
     if (test.leftOut.empty()) {
       EXPECT_EQ(errors, "");
     } else {
@@ -125,30 +137,24 @@ TEST(WorldSaving, EveryKindOfShaderAndTextureComesBackWithItsModels) {
 // the save, and in a copy of the group, which is made through a world file in memory.
 TEST(WorldSaving, ChildrenComeBackInTheOrderOfTheirGroup) {
   TestBundle bundle;
-  EXPECT_EQ(bundle.author("a.vmov",
-                          "m = new(#quellarin3d)\n"
-                          "r = m.newModelResource(\"r\", #box)\n"
-                          "g = m.newGroup(\"g\")\n"
-                          "repeat with name in [\"c\", \"a\", \"b\"]\n"
-                          "  m.newModel(name, r)\n"
-                          "end repeat\n"
-                          "repeat with name in [\"a\", \"b\", \"c\"]\n"
-                          "  g.addChild(m.model(name))\n"
-                          "end repeat\n"
-                          "m.model(\"b\").addChild(m.newGroup(\"inner\"))\n"
-                          "put g.clone(\"k\").child\n"
-                          "m.deleteGroup(\"k\")\n"
-                          "m.saveWorld()\n"
-                          "s = new(#script)\n"
-                          "s.scriptType = #movie\n"
-                          "s.scriptText = kReport",
-                          {{"kReport",
-                            "on startMovie\n  g = member(1).group(\"g\")\n"
-                            "  put g.child, member(1).group(\"inner\").parent\nend\n"}}),
+  EXPECT_EQ(authorSavedWorld(bundle,
+                             "m = new(#quellarin3d)\n"
+                             "r = m.newModelResource(\"r\", #box)\n"
+                             "g = m.newGroup(\"g\")\n"
+                             "repeat with name in [\"c\", \"a\", \"b\"]\n"
+                             "  m.newModel(name, r)\n"
+                             "end repeat\n"
+                             "repeat with name in [\"a\", \"b\", \"c\"]\n"
+                             "  g.addChild(m.model(name))\n"
+                             "end repeat\n"
+                             "m.model(\"b\").addChild(m.newGroup(\"inner\"))\n"
+                             "put g.clone(\"k\").child\n"
+                             "m.deleteGroup(\"k\")\n"
+                             "m.saveWorld()",
+                             "on startMovie\n  g = member(1).group(\"g\")\n"
+                             "  put g.child, member(1).group(\"inner\").parent\nend\n"),
             "[model(\"a-copy1\"), model(\"b-copy2\"), model(\"c-copy3\")]");
-  HeadlessPlayer player(bundle);
-  player.tick(2);
-  EXPECT_EQ(player.output(), "[model(\"a\"), model(\"b\"), model(\"c\")] model(\"b\")");
+  EXPECT_EQ(reportOfSavedMovie(bundle), "[model(\"a\"), model(\"b\"), model(\"c\")] model(\"b\")");
 }
 
 // What scripts keep in a node's userData, by addProp or in brackets, comes back with the saved movie, as the text a
@@ -157,32 +163,26 @@ TEST(WorldSaving, ChildrenComeBackInTheOrderOfTheirGroup) {
 TEST(WorldSaving, UserDataThatScriptsKeepComesBackAsText) {
   TestBundle bundle;
   testing::internal::CaptureStderr();
-  bundle.author("a.vmov",
-                "m = new(#quellarin3d)\n"
-                "b = m.newModel(\"b\", m.newModelResource(\"r\", #box))\n"
-                "b.userData.addProp(#score, 5)\n"
-                "b.userData.addProp(#cut, \"x;y\")\n"
-                "b.userData.addProp(#none, EMPTY)\n"
-                "b.userData.addProp(#tags, [1, \"two\"])\n"
-                "m.newGroup(\"g\").userData.addProp(#label, \"a b=c\")\n"
-                "m.group(\"g\").userData[#size] = 3\n"
-                "m.group(\"g\").userData[1] = \"d e\"\n"
-                "m.saveWorld()\n"
-                "s = new(#script)\n"
-                "s.scriptType = #movie\n"
-                "s.scriptText = kReport",
-                {{"kReport",
-                  "on startMovie\n  put member(1).model(\"b\").userData, member(1).group(\"g\").userData, "
-                  "member(1).light(1).userData\nend\n"}});
+  authorSavedWorld(bundle,
+                   "m = new(#quellarin3d)\n"
+                   "b = m.newModel(\"b\", m.newModelResource(\"r\", #box))\n"
+                   "b.userData.addProp(#score, 5)\n"
+                   "b.userData.addProp(#cut, \"x;y\")\n"
+                   "b.userData.addProp(#none, EMPTY)\n"
+                   "b.userData.addProp(#tags, [1, \"two\"])\n"
+                   "m.newGroup(\"g\").userData.addProp(#label, \"a b=c\")\n"
+                   "m.group(\"g\").userData[#size] = 3\n"
+                   "m.group(\"g\").userData[1] = \"d e\"\n"
+                   "m.saveWorld()",
+                   "on startMovie\n  put member(1).model(\"b\").userData, member(1).group(\"g\").userData, "
+                   "member(1).light(1).userData\nend\n");
   EXPECT_EQ(
       testing::internal::GetCapturedStderr(),
       "Saving the world of member 1 of castLib 1: the userData entry \"cut\" of model \"b\" is left out, since a "
       "world file cannot hold it\n"
       "Saving the world of member 1 of castLib 1: the userData entry \"none\" of model \"b\" is left out, since a "
       "world file cannot hold it\n");
-  HeadlessPlayer player(bundle);
-  player.tick(2);
-  EXPECT_EQ(player.output(), "[#score: \"5\", #tags: \"[1, \"two\"]\"] [#label: \"d e\", #size: \"3\"] [:]");
+  EXPECT_EQ(reportOfSavedMovie(bundle), "[#score: \"5\", #tags: \"[1, \"two\"]\"] [#label: \"d e\", #size: \"3\"] [:]");
 }
 
 // A node's user properties that scripts only read are written again as the file had them, its own spacing and all;
@@ -296,22 +296,18 @@ TEST(WorldSaving, WhatAMeshDeformChangedIsNamedAsLeftOut) {
 // movie: a toon, whose lines are an inker's, comes back a toon and not an inker.
 TEST(WorldSaving, EveryKindOfModifierComesBackWithItsModel) {
   TestBundle bundle;
-  ASSERT_EQ(bundle.author("a.vmov",
-                          "m = new(#quellarin3d)\n"
-                          "repeat with kind in [#toon, #inker, #sds, #meshDeform, #collision]\n"
-                          "  m.newModel(string(kind), m.newModelResource(\"r\" & kind, #box)).addModifier(kind)\n"
-                          "end repeat\n"
-                          "m.model(\"toon\").toon.style = #blackAndWhite\nm.model(\"inker\").inker.lineColor = "
-                          "rgb(0, 0, 255)\nm.saveWorld()\n"
-                          "r = new(#script)\nr.scriptType = #movie\nr.scriptText = kReport",
-                          {{"kReport",
-                            "on startMovie\n  m = member(1)\n  repeat with i = 1 to m.modelCount()\n"
-                            "    put m.model(i).name, m.model(i).modifier\n  end repeat\n"
-                            "  put m.model(\"toon\").toon.style, m.model(\"inker\").inker.lineColor\nend"}}),
+  ASSERT_EQ(authorSavedWorld(bundle,
+                             "m = new(#quellarin3d)\n"
+                             "repeat with kind in [#toon, #inker, #sds, #meshDeform, #collision]\n"
+                             "  m.newModel(string(kind), m.newModelResource(\"r\" & kind, #box)).addModifier(kind)\n"
+                             "end repeat\n"
+                             "m.model(\"toon\").toon.style = #blackAndWhite\nm.model(\"inker\").inker.lineColor = "
+                             "rgb(0, 0, 255)\nm.saveWorld()",
+                             "on startMovie\n  m = member(1)\n  repeat with i = 1 to m.modelCount()\n"
+                             "    put m.model(i).name, m.model(i).modifier\n  end repeat\n"
+                             "  put m.model(\"toon\").toon.style, m.model(\"inker\").inker.lineColor\nend"),
             "");
-  HeadlessPlayer player(bundle);
-  player.tick(2);
-  EXPECT_EQ(player.output(),
+  EXPECT_EQ(reportOfSavedMovie(bundle),
             "\"toon\" [#toon]\n\"inker\" [#inker]\n\"sds\" [#sds]\n\"meshDeform\" [#meshDeform]\n"
             "\"collision\" [#collision]\n#blackAndWhite rgb(0, 0, 255)");
 }
@@ -322,21 +318,19 @@ TEST(WorldSaving, AModelOfABuiltMeshKeepsItsOwnShader) {
   TestBundle bundle;
   const std::string file = bundle / "w.w3d";
   constexpr const char* kShaders = "[member(1).model(\"own\").shader.name, member(1).model(\"plain\").shader.name]";
-  EXPECT_EQ(bundle.author("a.vmov",
-                          "m = new(#quellarin3d)\n"
-                          "r = m.newMesh(\"triangle\", 1, 3)\n"
-                          "r.vertexList = [vector(0, 0, 0), vector(10, 0, 0), vector(0, 10, 0)]\n"
-                          "r.face[1].vertices = [1, 2, 3]\nr.build()\n"
-                          "m.newModel(\"own\", r).shaderList = m.newShader(\"glass\", #standard)\n"
-                          "m.newModel(\"plain\", r)\n"
-                          "m.savew3d(kFile)\nn = new(#quellarin3d)\nn.loadFile(kFile)\n"
-                          "put [n.model(\"own\").shader.name, n.model(\"plain\").shader.name]\nn.erase()\n"
-                          "m.saveWorld()\nr = new(#script)\nr.scriptType = #movie\nr.scriptText = kReport",
-                          {{"kFile", file}, {"kReport", std::string("on startMovie\n  put ") + kShaders + "\nend"}}),
+  EXPECT_EQ(authorSavedWorld(bundle,
+                             "m = new(#quellarin3d)\n"
+                             "r = m.newMesh(\"triangle\", 1, 3)\n"
+                             "r.vertexList = [vector(0, 0, 0), vector(10, 0, 0), vector(0, 10, 0)]\n"
+                             "r.face[1].vertices = [1, 2, 3]\nr.build()\n"
+                             "m.newModel(\"own\", r).shaderList = m.newShader(\"glass\", #standard)\n"
+                             "m.newModel(\"plain\", r)\n"
+                             "m.savew3d(kFile)\nn = new(#quellarin3d)\nn.loadFile(kFile)\n"
+                             "put [n.model(\"own\").shader.name, n.model(\"plain\").shader.name]\nn.erase()\n"
+                             "m.saveWorld()",
+                             std::string("on startMovie\n  put ") + kShaders + "\nend", {{"kFile", file}}),
             "[\"glass\", \"DefaultShader\"]");
-  HeadlessPlayer player(bundle);
-  player.tick(2);
-  EXPECT_EQ(player.output(), "[\"glass\", \"DefaultShader\"]");
+  EXPECT_EQ(reportOfSavedMovie(bundle), "[\"glass\", \"DefaultShader\"]");
 }
 
 // A save that cannot be finished fails and leaves the old file as it was, byte for byte: a write, a flush or a
@@ -451,12 +445,7 @@ TEST(WorldSaving, AWorldThatCannotBeWrittenLeavesTheMovieSavedWithTheWorldAsItWa
                         texts),
             "");
   ASSERT_TRUE(session.save(bundle / "a.vmov"));
-  const auto played = [&bundle] {
-    HeadlessPlayer player(bundle);
-    player.tick(2);
-    return player.output();
-  };
-  EXPECT_EQ(played(), "1 \"a\"");
+  EXPECT_EQ(reportOfSavedMovie(bundle), "1 \"a\"");
 
   EXPECT_EQ(
       session.run("m = member(1)\nm.newModel(\"b\")\nm.shader(1).texture = m.newTexture(\"odd\", #pvrTexture, kOdd)\n"
@@ -469,12 +458,12 @@ TEST(WorldSaving, AWorldThatCannotBeWrittenLeavesTheMovieSavedWithTheWorldAsItWa
                 "Saving the world of member 1 of castLib 1 with the movie: it is not saved, since the world could not "
                 "be written as a world file; the movie keeps the world as it was last read or saved"),
             std::string::npos);
-  EXPECT_EQ(played(), "1 \"a\"");
+  EXPECT_EQ(reportOfSavedMovie(bundle), "1 \"a\"");
   EXPECT_EQ(session.run("put member(1).FileSaveMode"), "#saveAll");
 
   EXPECT_EQ(session.run("member(1).deleteTexture(\"odd\")"), "");
   EXPECT_TRUE(session.save(bundle / "a.vmov"));
-  EXPECT_EQ(played(), "2 \"b\"");
+  EXPECT_EQ(reportOfSavedMovie(bundle), "2 \"b\"");
 }
 
 // A linked member's world that cannot be written leaves the member's file as it was and the movie is saved; the log
