@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "support/headless_player.h"
+#include "support/movie_script.h"
 
 namespace ruvi {
 namespace {
@@ -20,9 +21,6 @@ b.erase()
 m = new(#quellarin3d)
 m.name = "w"
 m.pathName = kFile
-s = new(#script)
-s.scriptType = #movie
-s.scriptText = kMovieScript
 )";
   constexpr const char* kMovieScript = R"(
 on startMovie
@@ -30,7 +28,7 @@ on startMovie
   put member("w").model.count
 end
 )";
-  ASSERT_EQ(made.author("a.vmov", authoring, {{"kFile", made / "box.w3d"}, {"kMovieScript", kMovieScript}}), "");
+  ASSERT_EQ(authorWithMovieScript(made, authoring, kMovieScript, {{"kFile", made / "box.w3d"}}), "");
   TestBundle moved;
   for (const char* file : {"a.vmov", "box.w3d", "ruvi.ini"}) std::filesystem::rename(made / file, moved / file);
   HeadlessPlayer player(moved);

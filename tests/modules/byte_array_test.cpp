@@ -8,6 +8,7 @@
 #include "registry/registry.h"
 #include "support/authored_cases.h"
 #include "support/loopback_servers.h"
+#include "support/movie_script.h"
 
 namespace ruvi {
 namespace {
@@ -208,9 +209,6 @@ b = m.byteArray
 b.writeString("kept")
 b.endian = #BigEndian
 b.writeInt16(258)
-s = new(#script)
-s.scriptType = #movie
-s.scriptText = kMovieScript
 )";
 
 constexpr const char* kMemberScript = R"(
@@ -226,7 +224,7 @@ end
 
 TEST(ByteArray, MembersKeepTheirArrayAndOrder) {
   TestBundle bundle;
-  ASSERT_EQ(bundle.author("a.vmov", kMemberAuthoring, {{"kMovieScript", kMemberScript}}), "");
+  ASSERT_EQ(authorWithMovieScript(bundle, kMemberAuthoring, kMemberScript), "");
   HeadlessPlayer player(bundle);
   player.tick(2);
   EXPECT_EQ(player.output(), "[#BigEndian, 10, \"04 00 00 00 6b 65 70 74 01 02\"]\n258\n\"6e 65 77\"");
@@ -258,7 +256,7 @@ TEST(ByteArray, AMembersArrayChangedWhilePlayingIsSaved) {
                                    "on startMovie\n  b = member(\"data\").byteArray\n"
                                    "  put [b.endian, b.toHexString(1, 3)]\n") +
                                c.change + "\n  saveMovie(\"saved.vmov\")\nend\n";
-    ASSERT_EQ(bundle.author("a.vmov", kMemberAuthoring, {{"kMovieScript", script}}), "");
+    ASSERT_EQ(authorWithMovieScript(bundle, kMemberAuthoring, script), "");
     { HeadlessPlayer(bundle).tick(2); }
     std::filesystem::rename(bundle / "saved.vmov", bundle / "a.vmov");
     HeadlessPlayer reopened(bundle);

@@ -173,38 +173,34 @@ TEST(Xml, ATruncatedDownloadIsAnError) {
             "0\n[\"arg\", \"The download failed before the document was complete\"]");
 }
 
+// Plays for 60 ticks a movie that starts by parsing the file "feed.xml", which holds `feed`, into the global p, by
+// parseURL("feed.xml", `handler`); `handlers` are the rest of its movie script. Answers the output.
+std::string playedFeedParse(const std::string& feed, const std::string& handler, const std::string& handlers) {
+  TestBundle bundle;
+  bundle.write("feed.xml", feed);
+  return playMovieScript(bundle,
+                         "global p\non startMovie\n  p = plix(\"XmlParser\").new()\n  p.parseURL(\"feed.xml\", " +
+                             handler + ")\nend\n" + handlers,
+                         60);
+}
+
 // In a playing movie the data is read on the player's idle ticks, and the handler runs once it is complete.
 TEST(Xml, APlayingMovieHearsWhenAUrlIsParsed) {
-  TestBundle bundle;
-  bundle.write("feed.xml", "<?xml version='1.0' encoding='ISO-8859-1'?><feed>caf\xE9</feed>");
-  constexpr const char* kMovieScript = R"(
-global p
-on startMovie
-  p = plix("XmlParser").new()
-  p.parseURL("feed.xml", #parsed, 7)
-end
+  EXPECT_EQ(playedFeedParse("<?xml version='1.0' encoding='ISO-8859-1'?><feed>caf\xE9</feed>", "#parsed, 7", R"(
 on parsed n
   put [n, p.doneParsing(), p.child[1].child[1].text]
 end
 on exitFrame
   go the frame
 end
-)";
-  const std::string output = playMovieScript(bundle, kMovieScript, 60);
-  EXPECT_EQ(output, "[7, 1, \"caf\xC3\xA9\"]");
+)"),
+            "[7, 1, \"caf\xC3\xA9\"]");
 }
 
 // The handler is the author's own: a script error in it is reported as one in any handler, and stops that handler
 // only. The movie goes on to its next frames.
 TEST(Xml, AScriptErrorInTheHandlerIsReported) {
-  TestBundle bundle;
-  bundle.write("feed.xml", "<feed/>");
-  constexpr const char* kMovieScript = R"(
-global p
-on startMovie
-  p = plix("XmlParser").new()
-  p.parseURL("feed.xml", #parsed)
-end
+  EXPECT_EQ(playedFeedParse("<feed/>", "#parsed", R"(
 on parsed
   put "parsed"
   put 1 / 0
@@ -216,8 +212,8 @@ on exitFrame
   if n = 5 then put [p.doneParsing(), p.child[1].name]
   go the frame
 end
-)";
-  EXPECT_EQ(playMovieScript(bundle, kMovieScript, 60), "\"parsed\"\nerror 6\n[1, \"feed\"]");
+)"),
+            "\"parsed\"\nerror 6\n[1, \"feed\"]");
 }
 
 // The handler is that of the movie whose script asked for the parse: a movie in a window hears of its own parse,

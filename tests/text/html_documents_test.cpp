@@ -148,41 +148,47 @@ TEST(HtmlDocuments, TheCellsOfATableWrittenACellALineEndWithTheirText) {
             "a\tb\tc d\n");
 }
 
-// The words of an exported page as a strict parser reads them, one a line, each with the face and size of the
-// innermost font tags around it.
-constexpr const char* kFontWords = R"(import sys
+// What a strict parser reads from an exported page's body, one a line: its words, each with the face and size of the
+// innermost font tags around it when asked with --fonts, and in their place each image with its source and size.
+constexpr const char* kPageReader = R"(import sys
 from html.parser import HTMLParser
-class Words(HTMLParser):
-    def __init__(self):
+class Body(HTMLParser):
+    def __init__(self, fonts):
         super().__init__()
-        self.fonts, self.body, self.words = [], False, []
+        self.fonts, self.stack, self.body, self.read = fonts, [], False, []
     def handle_starttag(self, tag, attributes):
         self.body = self.body or tag == "body"
-        if tag == "font": self.fonts.append(dict(attributes))
+        if tag == "font": self.stack.append(dict(attributes))
+        if tag == "img": self.read.append("img src=%s %sx%s" % tuple(dict(attributes).get(k) for k in ("src", "width", "height")))
     def handle_endtag(self, tag):
-        if tag == "font" and self.fonts: self.fonts.pop()
+        if tag == "font" and self.stack: self.stack.pop()
     def handle_data(self, data):
         if not self.body: return
-        given = lambda key: next((f[key] for f in reversed(self.fonts) if key in f), "-")
-        self.words += [f"{word} {given('face')} {given('size')}" for word in data.split()]
-words = Words()
-words.feed(open(sys.argv[1], encoding="utf-8").read())
-print("\n".join(words.words))
+        given = lambda key: next((f[key] for f in reversed(self.stack) if key in f), "-")
+        self.read += [f"{word} {given('face')} {given('size')}" if self.fonts else word for word in data.split()]
+page = Body("--fonts" in sys.argv)
+page.feed(open(sys.argv[1], encoding="utf-8").read())
+print("\n".join(page.read))
 )";
+
+// What the reader reads from the page that an authoring script put, its output being the page in quotes.
+std::string readPage(const std::string& said, const std::string& options = "") {
+  TempFolder folder;
+  folder.write("read.py", kPageReader);
+  folder.write("page.html", said.substr(1, said.size() - 2));
+  EXPECT_TRUE(folder.run("python3 read.py page.html " + options + " > read.txt"));
+  return folder.read("read.txt");
+}
 
 // A member given a font and a size keeps them in its export, for a reader that knows nothing of the member's own
 // first style, also once one of its words is bold: every word stands inside a font tag of that face and size.
 // Before, runs were written against the member's first style, so the member's own font was never written.
 TEST(HtmlDocuments, AnExportKeepsTheFontTheMemberWasGiven) {
-  TempFolder folder;
-  folder.write("words.py", kFontWords);
   for (const char* change : {"", "m.word[2].fontStyle = [#bold]"}) {
     const std::string said = authored(std::string("m = new(#text)\nm.text = \"hello big world\"\nm.font = \"Arial\"\n"
                                                   "m.fontSize = 24\n") +
                                       change + "\nput m.html");
-    folder.write("page.html", said.substr(1, said.size() - 2));
-    ASSERT_TRUE(folder.run("python3 words.py page.html > words.txt"));
-    EXPECT_EQ(folder.read("words.txt"), "hello Arial 6\nbig Arial 6\nworld Arial 6\n") << said;
+    EXPECT_EQ(readPage(said, "--fonts"), "hello Arial 6\nbig Arial 6\nworld Arial 6\n") << said;
   }
 }
 
@@ -206,33 +212,15 @@ put dark)"),
             "\"[]alpha\n[]beta\n\"\n11\n9");
 }
 
-// What a strict parser reads from an exported page's body: its words and, in their place, each image with its size.
-constexpr const char* kWordsAndImages = R"(import sys
-from html.parser import HTMLParser
-class Body(HTMLParser):
-    def __init__(self):
-        super().__init__()
-        self.body, self.read = False, []
-    def handle_starttag(self, tag, attributes):
-        self.body = self.body or tag == "body"
-        if tag == "img": self.read.append("img src=%s %sx%s" % tuple(dict(attributes).get(k) for k in ("src", "width", "height")))
-    def handle_data(self, data):
-        if self.body: self.read += data.split()
-page = Body()
-page.feed(open(sys.argv[1], encoding="utf-8").read())
-print(" ".join(page.read))
-)";
-
 // A list item's mark in a cell is exported as its bullet, which a page shows as text, where it was an image with no
 // source that a browser shows broken. A picture is one image, also when a style change cuts its two placeholder
 // characters into two runs, each of which wrote an image before.
 TEST(HtmlDocuments, AnExportShowsMarksAsBulletsAndEachPictureOnce) {
-  TempFolder folder;
-  folder.write("read.py", kWordsAndImages);
   const std::pair<const char*, const char*> cases[] = {
-      {"m.html = \"<html><table><tr><td><ul><li>alpha<li>beta</ul></td></tr></table>\"", "\u2022 alpha \u2022 beta\n"},
-      {"m.rtf = kPicture\nm.char[4].fontStyle = [#bold]", "ab img src= 72x48 cd\n"},
-      {"m.rtf = kPicture\nm.char[3].fontStyle = [#italic]", "ab img src= 72x48 cd\n"},
+      {"m.html = \"<html><table><tr><td><ul><li>alpha<li>beta</ul></td></tr></table>\"",
+       "\u2022\nalpha\n\u2022\nbeta\n"},
+      {"m.rtf = kPicture\nm.char[4].fontStyle = [#bold]", "ab\nimg src= 72x48\ncd\n"},
+      {"m.rtf = kPicture\nm.char[3].fontStyle = [#italic]", "ab\nimg src= 72x48\ncd\n"},
   };
   for (const auto& [made, read] : cases) {
     SCOPED_TRACE(made);
@@ -240,9 +228,7 @@ TEST(HtmlDocuments, AnExportShowsMarksAsBulletsAndEachPictureOnce) {
                                       {{"kPicture",
                                         "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 ab{\\pict\\picw423\\pich423"
                                         "\\picwgoal1440\\pichgoal960\\wmetafile8 010009000003}cd\\par}"}});
-    folder.write("page.html", said.substr(1, said.size() - 2));
-    ASSERT_TRUE(folder.run("python3 read.py page.html > read.txt"));
-    EXPECT_EQ(folder.read("read.txt"), read) << said;
+    EXPECT_EQ(readPage(said), read) << said;
   }
 }
 

@@ -294,14 +294,13 @@ TEST(TextSprites, GiveAnEditableTextTheFormatOfItsFirstCharacter) {
   }
 }
 
+// Whether the member counts as changed, at each key's release.
+constexpr std::string_view kPutModifiedOnKeyUp = "on keyUp\n  put member(\"note\").modified\nend";
+
 // A sprite that goes on editing tells its member of the typing every 1000 ticks, not only when the edit ends: the
 // member comes to count as changed while the sprite still edits.
 TEST(TextSprites, TellTheMemberOfALongEditNowAndThen) {
-  TextInPlay movie(kEditableAb,
-                   R"script(
-    on keyUp
-      put member("note").modified
-    end)script");
+  TextInPlay movie(kEditableAb, kPutModifiedOnKeyUp);
   HeadlessPlayer& player = movie.player;
   player.click({30, 55});
   player.tick(2);
@@ -315,11 +314,7 @@ TEST(TextSprites, TellTheMemberOfALongEditNowAndThen) {
 
 // Selecting, copying, moving and a command letter that is no shortcut leave the member unchanged; a paste changes it.
 TEST(TextSprites, CountAsChangedOnlyForShortcutsThatEdit) {
-  TextInPlay movie(kEditableAb,
-                   R"script(
-    on keyUp
-      put member("note").modified
-    end)script");
+  TextInPlay movie(kEditableAb, kPutModifiedOnKeyUp);
   HeadlessPlayer& player = movie.player;
   player.click({30, 55});
   player.tick(2);
@@ -611,22 +606,12 @@ TEST(TextSprites, ReportAScriptErrorInTheLinksHandler) {
 // sprite is the one clicked, whatever the player was busy with when the link sent it.
 TEST(TextSprites, SendALinkClickToTheMovieWithTheClickedSpriteAsTheCurrentOne) {
   TestBundle bundle;
-  EXPECT_EQ(bundle.author("a.vmov", R"(
+  EXPECT_EQ(authorFrameMovie(bundle, R"(
     m = new(#text)
     m.html = "<html><body bgcolor=#FFFFFF>go <a href=" & QUOTE & "x" & QUOTE & ">here</a> now</body></html>"
-    m.fontSize = 20
-    b = new(#script)
-    b.scriptType = #movie
-    b.scriptText = "on hyperlinkClicked data, range" & RETURN & "put [data, the currentSpriteNum]" & RETURN & "end"
-    f = new(#script)
-    f.scriptType = #score
-    f.scriptText = "on exitFrame" & RETURN & "go the frame" & RETURN & "end"
-    beginRecording
-    sprite(3).member = m
-    sprite(3).loc = point(20, 40)
-    set the frameScript to f.number
-    updateFrame
-    endRecording)"),
+    m.fontSize = 20)",
+                             "sprite(3).member = m\nsprite(3).loc = point(20, 40)",
+                             {{"kMovie", "on hyperlinkClicked data, range\n  put [data, the currentSpriteNum]\nend"}}),
             "");
   HeadlessPlayer player(bundle);
   player.tick(10);
@@ -763,6 +748,12 @@ constexpr std::string_view kScrollingLines = R"script(t = "1"
     m.boxType = #scroll
     m.height = 200)script";
 
+// A touch at (100, y), and two ticks for the box to answer it.
+void touch(HeadlessPlayer& player, EventType type, int y) {
+  player.post({.type = type, .point = {100, y}});
+  player.tick(2);
+}
+
 // A touch that moves on a scrolling box scrolls the text by as much as the touch moved; a tap scrolls nothing.
 TEST(TextSprites, ScrollAScrollingBoxByDraggingIt) {
   TextInPlay movie(kScrollingLines,
@@ -773,13 +764,10 @@ TEST(TextSprites, ScrollAScrollingBoxByDraggingIt) {
   HeadlessPlayer& player = movie.player;
   player.click({100, 150});
   player.tick(2);
-  player.post({.type = EventType::TouchBegan, .point = {100, 200}});
-  player.tick(2);
-  player.post({.type = EventType::TouchEnded, .point = {100, 120}});
-  player.tick(2);
+  touch(player, EventType::TouchBegan, 200);
+  touch(player, EventType::TouchEnded, 120);
   player.post({.type = EventType::TouchBegan, .point = {100, 100}});
-  player.post({.type = EventType::TouchEnded, .point = {100, 130}});
-  player.tick(2);
+  touch(player, EventType::TouchEnded, 130);
   EXPECT_EQ(player.output(), "0\n80\n50");
 }
 
@@ -794,14 +782,10 @@ TEST(TextSprites, ScrollAScrollingBoxAsTheTouchMoves) {
       shown = t
     end)script");
   HeadlessPlayer& player = movie.player;
-  player.post({.type = EventType::TouchBegan, .point = {100, 200}});
-  player.tick(2);
-  player.post({.type = EventType::TouchMoved, .point = {100, 150}});
-  player.tick(2);
-  player.post({.type = EventType::TouchMoved, .point = {100, 120}});
-  player.tick(2);
-  player.post({.type = EventType::TouchEnded, .point = {100, 120}});
-  player.tick(2);
+  touch(player, EventType::TouchBegan, 200);
+  touch(player, EventType::TouchMoved, 150);
+  touch(player, EventType::TouchMoved, 120);
+  touch(player, EventType::TouchEnded, 120);
   EXPECT_EQ(player.output(), "50\n80");
 }
 
