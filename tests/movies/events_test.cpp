@@ -794,6 +794,46 @@ TEST(Events, TheSecondPressOfADoubleClickIsADoubleClick) {
   EXPECT_EQ(player.output(), "\"down 0\"\n\"up 0 hello world\"\n\"down 0\"\n\"up 0 hello X\"");
 }
 
+// What the in-place editor hands back changes only what was typed: the rest of the field keeps its styles, and a word
+// typed over takes the style of the word it replaced.
+TEST(Events, TypingInAFieldKeepsTheStylesOfWhatItLeaves) {
+  TestBundle bundle;
+  ASSERT_EQ(authorWithMovieScript(bundle, R"(    f = new(#field)
+    f.text = "hello world more"
+    f.word[2].fontStyle = "bold"
+    f.word[3].fontSize = 20
+    beginRecording
+    sprite(1).member = f
+    sprite(1).loc = point(10, 10)
+    sprite(1).editable = true
+    set the frameScript to 2
+    updateFrame
+    endRecording)",
+                                  {{"kMovie",
+                                    "on mouseUp\nf = member(3)\n"
+                                    "put [f.text, f.word[1].fontSize, f.word[2].fontStyle, f.word[3].fontSize]\nend"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  const auto click = [&](GfxPoint point, bool second) {
+    player.post({.type = EventType::TouchBegan, .point = point, .touch = kMouseTouch, .doubleClick = second});
+    player.post({.type = EventType::TouchEnded, .point = point, .touch = kMouseTouch});
+  };
+  const GfxPoint away{300, 300};
+  const GfxPoint world{50, 12};
+  click(world, false);
+  player.key(kKeyEnd, 0);
+  player.key(0, 'Y');
+  click(away, false);
+  click(world, false);
+  click(world, true);
+  player.key(0, 'X');
+  click(away, false);
+  EXPECT_EQ(player.output(),
+            "[\"hello world more\", 12, \"bold\", 20]\n[\"hello world moreY\", 12, \"bold\", 20]\n"
+            "[\"hello world moreY\", 12, \"bold\", 20]\n[\"hello world moreY\", 12, \"bold\", 20]\n"
+            "[\"hello X moreY\", 12, \"bold\", 20]");
+}
+
 // The frontmost sprite under the pointer with a cursor of its own shows it, and elsewhere the movie's shows.
 TEST(Events, TheCursorFollowsThePointerOverSpritesWithTheirOwn) {
   SpriteMoviePlayer player({{"kMovie", "on startMovie\ncursor 2\nsprite(1).cursor = 1\nend"}});

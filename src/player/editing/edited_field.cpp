@@ -97,12 +97,42 @@ void EditedField::deleteRange(FieldRange range) {
   showCaret(start);
 }
 
+// Only the part that the editor changed is replaced, so that the text before and after it keeps its styles, and
+// what replaces a part takes the style of that part, as typing over a selection does.
 void EditedField::replaceAll(std::string_view chars) {
-  fld_DeleteText(text(), 0, length());
-  textChanged();
-  if (!insert(chars, 0) && data_->boxType == BoxType::Limit) {
-    while (insert(chars.substr(0, txt_NextChar(chars, 0)), length())) chars.remove_prefix(txt_NextChar(chars, 0));
+  const std::string_view old = text().chars.view();
+  size_t same = 0;
+  while (same < old.size() && same < chars.size() && old[same] == chars[same]) ++same;
+  while (same > 0 && ((same < old.size() && txt_IsContinuation(old[same])) ||
+                      (same < chars.size() && txt_IsContinuation(chars[same]))))
+    --same;
+  size_t sameEnd = 0;
+  while (sameEnd < old.size() - same && sameEnd < chars.size() - same &&
+         old[old.size() - 1 - sameEnd] == chars[chars.size() - 1 - sameEnd])
+    ++sameEnd;
+  while (sameEnd > 0 && txt_IsContinuation(old[old.size() - sameEnd])) --sameEnd;
+
+  const auto start = static_cast<int32_t>(same);
+  const auto replaced = static_cast<int32_t>(old.size() - same - sameEnd);
+  const std::string_view added = chars.substr(same, chars.size() - same - sameEnd);
+  const std::optional<TextStyle> style = replaced > 0 ? std::optional(fld_GetStyleAt(text(), start)) : std::nullopt;
+  if (replaced > 0) {
+    fld_DeleteText(text(), start, replaced);
+    textChanged();
   }
+  state().pendingStyle = style;
+  if (!added.empty() && !insert(added, start) && data_->boxType == BoxType::Limit) {
+    // A limited box keeps as much of the edited text as it holds, from where the change begins: the old text after
+    // the change goes, and the new follows a character at a time, each after the first in the style of the one
+    // before it.
+    fld_DeleteText(text(), start, length() - start);
+    textChanged();
+    state().pendingStyle = style;
+    for (std::string_view rest = chars.substr(same); !rest.empty(); rest.remove_prefix(txt_NextChar(rest, 0))) {
+      if (!insert(rest.substr(0, txt_NextChar(rest, 0)), length())) break;
+    }
+  }
+  state().pendingStyle.reset();
   setCaret(length());
   scrollTo(length());
 }
