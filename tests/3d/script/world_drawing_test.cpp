@@ -1009,6 +1009,32 @@ TEST(WorldDrawing, LayersOverALightBeyondWhiteCombineWithWhite) {
   }
 }
 
+// With a texture on each of the eight layers, so that the first pass fills every texture unit and none is left to
+// clamp the lit colour ahead of the first texture, the lights beyond white still light the brown texture no further
+// than white: the seven white layers that modulate it change nothing.
+TEST(WorldDrawing, EightLayersLitBeyondWhiteShowTheirOwnColour) {
+  PlayedWorld world(
+      onBeginSprite("  s = w.newShader(\"s\", #standard)\n"
+                    "  s.specular = rgb(0, 0, 0)\n"
+                    "  repeat with colour in [rgb(100, 50, 20), rgb(255, 255, 255)]\n"
+                    "    i = image(32, 32, 32)\n"
+                    "    i.fill(i.rect, colour)\n"
+                    "    t = w.newTexture(\"t\" & w.textureCount(), #fromImageObject, i)\n"
+                    "    t.renderFormat = #rgba8888\n"
+                    "  end repeat\n"
+                    "  s.textureList = w.texture(3)\n"
+                    "  s.textureList[1] = w.texture(2)\n"
+                    "  repeat with kind in [#directional, #directional, #ambient]\n"
+                    "    w.newLight(\"l\" & w.lightCount(), kind).color = rgb(255, 255, 255)\n"
+                    "  end repeat\n"
+                    "  r = w.newModelResource(\"wall\", #plane)\n"
+                    "  r.width = 400\n"
+                    "  r.length = 400\n"
+                    "  w.newModel(\"wall\", r).shaderList = s\n"));
+  EXPECT_EQ(world.player->output(), "");
+  expectPixels(world, {{250, 200, 0x643214}});
+}
+
 // A camera given a rectangle by a script draws there, and the sprite shows the stage around it; played on, it keeps
 // that rectangle.
 TEST(WorldDrawing, TheSpritesCameraDrawsInTheRectangleAScriptGivesIt) {

@@ -45,17 +45,27 @@ bool CQLXRenderLayerOpenGL::SpecularColorShows() const {
 // OpenGL ES clamps a lit colour to white before textures take it up, but Mesa's ES 1.1 leaves it as the lights add
 // it up, so a texture modulated by lights brighter than white together showed brighter than itself. A texture unit
 // that adds nothing does clamp what passes through it: ahead of the first texture of a lit pass, given the same
-// texture so that it counts as enabled but reading no texel of it, it hands the clamped colour on. Without a free
-// unit the pass goes as planned.
+// texture so that it counts as enabled but reading no texel of it, it hands the clamped colour on. A first pass that
+// fills every unit gives its last texture a pass of its own, which the frame buffer blends over the first as that
+// unit would have combined it. A blended draw keeps its pass whole, since a second pass would blend over what shows
+// through the model too.
 void CQLXRenderLayerOpenGL::PlanLitColourClamp() {
   clampsLitColour_ = false;
+  splitsLastUnit_ = false;
   const uint32_t width = hardwareUnitCount();
-  if (plan_.basePass || plan_.passCount == 0 || !cache_.lightingOn || width < 2) return;
+  if (plan_.basePass || plan_.passCount == 0 || !cache_.lightingOn) return;
   const std::array<uint32_t, 8>& row = plan_.rows[0];
-  if (row[0] == kNone || row[width - 1] != kNone) return;
+  if (row[0] == kNone) return;
   const int32_t function = units_[row[0]]->function;
   if (function != kModulate && function != kDecal) return;
+  const bool full = row[width - 1] != kNone;
+  if (full && cache_.transparencyOn) return;
   clampedRow_ = row;
+  if (full) {
+    splitRow_.fill(kNone);
+    splitRow_[0] = row[width - 1];
+    splitsLastUnit_ = true;
+  }
   std::copy_backward(row.begin(), row.begin() + width - 1, clampedRow_.begin() + width);
   clampsLitColour_ = true;
 }
@@ -99,6 +109,7 @@ void CQLXRenderLayerOpenGL::SetUpClampingStage() {
 }
 
 const std::array<uint32_t, 8>& CQLXRenderLayerOpenGL::HardwareRow(uint32_t pass) const {
+  if (pass == kSplitPass) return splitRow_;
   return pass == 0 && clampsLitColour_ ? clampedRow_ : plan_.rows[pass];
 }
 
@@ -164,7 +175,8 @@ void CQLXRenderLayerOpenGL::PassState(uint32_t pass) {
     return;
   }
   gl_->Disable(GL_LIGHTING);
-  const IRLTextureUnit& first = *units_[plan_.rows[pass][0]];
+  const std::array<uint32_t, 8>& row = HardwareRow(pass);
+  const IRLTextureUnit& first = *units_[row[0]];
   switch (first.function) {
     case kAdd:
       gl_->Enable(GL_BLEND);
@@ -181,7 +193,7 @@ void CQLXRenderLayerOpenGL::PassState(uint32_t pass) {
       gl_->Color4f(1, 1, 1, first.blendSource == 1 ? first.blendConstant : 1.0F);
       break;
   }
-  SetUpUnits(plan_.rows[pass], false);
+  SetUpUnits(row, false);
 }
 
 // Without lighting there is no highlight to add: the pass would add the current colour instead.
@@ -304,6 +316,11 @@ QLXRESULT CQLXRenderLayerOpenGL::DrawPolygons(QLXMeshInterleaved* mesh) {
     overTheFirst();
     result = DrawPass(*mesh, pass, !drawn);
     drawn = true;
+    if (pass == 0 && splitsLastUnit_) {
+      PassState(kSplitPass);
+      overTheFirst();
+      result = DrawPass(*mesh, kSplitPass, false);
+    }
   }
   if (plan_.specularPass && qlxSucceeded(result) && SpecularPassState()) {
     overTheFirst();

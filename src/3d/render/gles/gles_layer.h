@@ -114,7 +114,7 @@ class CQLXRenderLayerOpenGL : public CQLXRenderLayer2, private TextureNameSource
   QLXRESULT ApplyWrap(const IRLTextureUnit& unit);
   void SetUpUnits(const std::array<uint32_t, 8>& row, bool baseFunctions);
   // The logical unit that each hardware unit takes in a pass: the plan's row, or for a lit first pass whose lit colour
-  // is clamped, that row behind the unit that clamps it.
+  // is clamped, that row behind the unit that clamps it; `kSplitPass` is the texture that the clamp moved out.
   const std::array<uint32_t, 8>& HardwareRow(uint32_t pass) const;
   void PlanLitColourClamp();
   void ClampUntexturedLitColour();
@@ -149,6 +149,10 @@ class CQLXRenderLayerOpenGL : public CQLXRenderLayer2, private TextureNameSource
   TexturePassPlan plan_;
   bool clampsLitColour_ = false;
   std::array<uint32_t, 8> clampedRow_{};
+  // The pass of its own that the last texture of a first pass takes when the clamp leaves it no unit.
+  static constexpr uint32_t kSplitPass = 8;
+  bool splitsLastUnit_ = false;
+  std::array<uint32_t, 8> splitRow_{};
   uint32_t clampTexture_ = 0;  // the white texel that an untextured lit draw passes through while fog is on
   struct ParticleCorner {
     float position[3];
