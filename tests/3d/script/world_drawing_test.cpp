@@ -112,6 +112,52 @@ TEST(WorldDrawing, FogBlendsTheLitColourClampedToOne) {
   }
 }
 
+// Passes drawn over the first under the same fog take the fog once: half of (100, 0, 0) lit plus (128, 128, 128)
+// added by the first layer, half of the fog's blue, is (114, 64, 191.5). A highlight's pass, drawn where the shader
+// shines, adds no blue where no light gives a highlight, and a white layer that modulates in a pass of its own changes
+// nothing.
+TEST(WorldDrawing, FogCoversPassesDrawnOverTheFirstOnce) {
+  const struct {
+    const char* name;
+    const char* statements;
+  } cases[] = {
+      {"added", ""},
+      {"added and a highlight", "  s.specular = rgb(255, 255, 255)\n"},
+      {"added and modulated by white",
+       "  i.fill(i.rect, rgb(255, 255, 255))\n"
+       "  s.textureList[2] = w.newTexture(\"white\", #fromImageObject, i)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayedWorld world(onBeginSprite(std::string("  w.light(\"UIAmbient\").color = rgb(255, 255, 255)\n"
+                                                "  w.light(\"UIDirectional\").color = rgb(0, 0, 0)\n"
+                                                "  i = image(8, 8, 32)\n"
+                                                "  i.fill(i.rect, rgb(128, 128, 128))\n"
+                                                "  s = w.newShader(\"lit\", #standard)\n"
+                                                "  s.textureList[1] = w.newTexture(\"grey\", #fromImageObject, i)\n"
+                                                "  s.blendFunctionList[1] = #add\n"
+                                                "  s.emissive = rgb(100, 0, 0)\n"
+                                                "  s.ambient = rgb(0, 0, 0)\n"
+                                                "  s.diffuse = rgb(0, 0, 0)\n"
+                                                "  s.specular = rgb(0, 0, 0)\n"
+                                                "  s.shininess = 30\n") +
+                                    c.statements +
+                                    "  repeat with t in s.textureList\n"
+                                    "    if t <> VOID then t.renderFormat = #rgba8888\n"
+                                    "  end repeat\n"
+                                    "  m = w.newModel(\"box\", w.newModelResource(\"b\", #box))\n"
+                                    "  m.shaderList = s\n"
+                                    "  m.transform.position = vector(0, 0, -25)\n"
+                                    "  c.fog.enabled = TRUE\n"
+                                    "  c.fog.decayMode = #linear\n"
+                                    "  c.fog.near = 100\n"
+                                    "  c.fog.far = 400\n"
+                                    "  c.fog.color = rgb(0, 0, 255)\n"));
+    EXPECT_EQ(world.player->output(), "");
+    expectPixels(world, {{200, 175, 0x7240C0}});
+  }
+}
+
 // A red 64 by 64 backdrop at the sprite's corner covers 64 by 64 pixels there; a green overlay of the same size
 // across its lower right quarter, at blend 50, shows half over the backdrop and half over the black. Neither is a
 // model of the world.

@@ -139,7 +139,24 @@ void CQLXRenderLayerOpenGL::SetUpUnits(const std::array<uint32_t, 8>& row, bool 
   }
 }
 
+// Fog fades each fragment towards its colour, and a pass over the first blends its fragments into what that pass left,
+// fogged already. An added pass fades towards black and a modulating one towards white, so that what they add or
+// multiply by fades as the first pass did and the fog's colour is laid on once; a blended pass fades towards the fog's
+// own colour, which the blend then weighs as it weighs the pass.
+void CQLXRenderLayerOpenGL::FogColourForPass(int32_t function) {
+  if (!cache_.fogOn) return;
+  const bool tinted = function == kAdd || function == kModulate;
+  if (!tinted && !fogTinted_) return;
+  const float level = function == kModulate ? 1.0F : 0.0F;
+  const std::array<float, 4> colour =
+      tinted ? std::array<float, 4>{level, level, level, 1}
+             : std::array<float, 4>{cache_.fogColor[0], cache_.fogColor[1], cache_.fogColor[2], 1};
+  gl_->Fogfv(GL_FOG_COLOR, colour.data());
+  fogTinted_ = tinted;
+}
+
 void CQLXRenderLayerOpenGL::BasePassState(bool withTextures) {
+  FogColourForPass(kReplace);
   if (!plan_.specularPass && SpecularColorShows()) {
     gl_->Materialf(GL_FRONT_AND_BACK, GL_SHININESS, material_->shininess * 128);
     gl_->Materialfv(GL_FRONT_AND_BACK, GL_SPECULAR, material_->specular.data());
@@ -177,6 +194,7 @@ void CQLXRenderLayerOpenGL::PassState(uint32_t pass) {
   gl_->Disable(GL_LIGHTING);
   const std::array<uint32_t, 8>& row = HardwareRow(pass);
   const IRLTextureUnit& first = *units_[row[0]];
+  FogColourForPass(first.function);
   switch (first.function) {
     case kAdd:
       gl_->Enable(GL_BLEND);
@@ -203,6 +221,7 @@ bool CQLXRenderLayerOpenGL::SpecularPassState() {
   gl_->Materialfv(GL_FRONT_AND_BACK, GL_SPECULAR, material_->specular.data());
   gl_->Enable(GL_BLEND);
   gl_->BlendFunc(GL_ONE, GL_ONE);
+  FogColourForPass(kAdd);
   if (cache_.lightingOn) {
     gl_->Enable(GL_LIGHTING);
     for (const GLenum which : {GL_EMISSION, GL_DIFFUSE, GL_AMBIENT}) {
@@ -327,6 +346,7 @@ QLXRESULT CQLXRenderLayerOpenGL::DrawPolygons(QLXMeshInterleaved* mesh) {
     result = DrawPass(*mesh, kNone, false);
   }
   if (lessOrEqual) SetDepthMode(cache_.depthFunction);
+  FogColourForPass(kReplace);
   return result;
 }
 

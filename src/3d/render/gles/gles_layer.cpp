@@ -528,6 +528,7 @@ QLXRESULT CQLXRenderLayerOpenGL::SetFogAttributes(const std::array<float, 4>* co
   gl_->Fogf(GL_FOG_END, end);
   gl_->Fogf(GL_FOG_DENSITY, density);
   gl_->Fogfv(GL_FOG_COLOR, color->data());
+  fogTinted_ = false;
   gl_->Hint(GL_FOG_HINT, nicest ? GL_NICEST : GL_FASTEST);
   return result;
 }

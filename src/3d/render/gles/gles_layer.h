@@ -119,6 +119,8 @@ class CQLXRenderLayerOpenGL : public CQLXRenderLayer2, private TextureNameSource
   void PlanLitColourClamp();
   void ClampUntexturedLitColour();
   void SetUpClampingStage();
+  // The fog's colour for a pass that blends into the frame as a unit of this function would combine.
+  void FogColourForPass(int32_t function);
   void BasePassState(bool withTextures);
   void PassState(uint32_t pass);
   bool SpecularPassState();
@@ -153,6 +155,7 @@ class CQLXRenderLayerOpenGL : public CQLXRenderLayer2, private TextureNameSource
   static constexpr uint32_t kSplitPass = 8;
   bool splitsLastUnit_ = false;
   std::array<uint32_t, 8> splitRow_{};
+  bool fogTinted_ = false;     // the hardware's fog colour is a pass's, not the cached one
   uint32_t clampTexture_ = 0;  // the white texel that an untextured lit draw passes through while fog is on
   struct ParticleCorner {
     float position[3];
