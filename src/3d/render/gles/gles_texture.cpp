@@ -1,6 +1,7 @@
 #include "3d/render/gles/gles_texture.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -28,6 +29,30 @@ GLenum pixelTypeOf(uint32_t format) {
     case 4: return GL_UNSIGNED_SHORT_5_5_5_1;
     case 5: return GL_UNSIGNED_SHORT_4_4_4_4;
     default: return GL_UNSIGNED_BYTE;
+  }
+}
+
+// The read rows run from the foot up, each pixel red, green, blue, alpha; the texture's readers take them top first,
+// each pixel blue, green, red, alpha. Whole rows change places through one row kept aside, and each pixel's bytes
+// turn as one word.
+void toTopFirstBgra(uint8_t* pixels, uint32_t width, uint32_t height) {
+  const size_t row = static_cast<size_t>(width) * 4;
+  std::vector<uint8_t> kept(row);
+  for (uint32_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+    std::memcpy(kept.data(), pixels + top * row, row);
+    std::memcpy(pixels + top * row, pixels + bottom * row, row);
+    std::memcpy(pixels + bottom * row, kept.data(), row);
+  }
+  uint8_t* const end = pixels + row * height;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (uint8_t* pixel = pixels; pixel != end; pixel += 4) {
+      uint32_t word;
+      std::memcpy(&word, pixel, 4);
+      word = (word & 0xFF00FF00U) | ((word >> 16) & 0xFFU) | ((word & 0xFFU) << 16);
+      std::memcpy(pixel, &word, 4);
+    }
+  } else {
+    for (uint8_t* pixel = pixels; pixel != end; pixel += 4) std::swap(pixel[0], pixel[2]);
   }
 }
 
@@ -123,12 +148,7 @@ QLXRESULT GlTextureObject::ReadPixels(void* buffer, uint32_t size) {
   gl_.BindFramebufferOES(GL_FRAMEBUFFER_OES, static_cast<GLuint>(previous));
   gl_.Viewport(viewport[0], viewport[1], viewport[2], viewport[3]);
   if (qlxFailed(result)) return result;
-  auto* pixels = static_cast<uint8_t*>(buffer);
-  const size_t row = static_cast<size_t>(width) * 4;
-  for (size_t i = 0; i < bytes; i += 4) std::swap(pixels[i], pixels[i + 2]);
-  for (uint32_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
-    std::swap_ranges(pixels + top * row, pixels + (top + 1) * row, pixels + bottom * row);
-  }
+  toTopFirstBgra(static_cast<uint8_t*>(buffer), width, height);
   return qlx::kOk;
 }
 
