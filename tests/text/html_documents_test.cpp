@@ -146,6 +146,8 @@ TEST(HtmlDocuments, TheCellsOfATableWrittenACellALineEndWithTheirText) {
             "Name\tAge\nAnn\t31\nBob\t4\n\nAfter the table.\n");
   EXPECT_EQ(imported("<html><table><tr><td> a </td> <td><b>b</b> </td><td>c <i>d</i>\n</td></tr></table>"),
             "a\tb\tc d\n");
+  EXPECT_EQ(imported("<html><table>\n<tr>\n<td>Ann</td>\n<td><p>first line</p>\n<p>second</p></td>\n</tr>\n</table>"),
+            "Ann\tfirst line\n\nsecond\n");
 }
 
 // What a strict parser reads from an exported page's body, one a line: its words, each with the face and size of the

@@ -130,7 +130,7 @@ class SteHTMLImportFilter : public SteImportFilter {
   int16_t styleChangeAnswer();
   void prescanTable();
   void endRow();
-  void endCellText();
+  void endLineText();
   void openRow(TableState& state);
 
   void lineEnd();

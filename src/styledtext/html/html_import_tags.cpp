@@ -153,7 +153,10 @@ void SteHTMLImportFilter::flush() {
   currentFont_ = baseFont_;
 }
 
-void SteHTMLImportFilter::lineEnd() { OutputChar(lineEndChar_); }
+void SteHTMLImportFilter::lineEnd() {
+  endLineText();
+  OutputChar(lineEndChar_);
+}
 
 void SteHTMLImportFilter::lineEndUnlessAtStart() {
   if (outputWaiting() ? lastOutput_ != lineEndChar_ : anythingImported_ && lastOutput_ != lineEndChar_) lineEnd();
@@ -167,6 +170,7 @@ void SteHTMLImportFilter::blankLine() {
 
 void SteHTMLImportFilter::paragraphEnd() {
   if (!tableStack_.empty()) return;
+  endLineText();
   ApplyParagraph(paragraph_, -1, false);
   // A cleared break holds for the one paragraph end after it.
   paragraph_.formatFlags &= ~kHtmlClearBreak;
@@ -833,9 +837,10 @@ void SteHTMLImportFilter::openRow(TableState& state) {
   state.coverage.nextRow();
 }
 
-// A cell's text ends at its last visible character, as a browser shows it: the blank that the line end between one
-// cell's tags and the next reads as would otherwise end every cell of a table written a cell a line.
-void SteHTMLImportFilter::endCellText() {
+// A cell, and a line still waiting to be inserted, ends at its last visible character, as a browser shows it: the
+// blank that the line end after a closing tag reads as would otherwise end every cell of a table written a cell a
+// line, and every paragraph in such a cell.
+void SteHTMLImportFilter::endLineText() {
   if (keepWhiteSpace_ || output_.empty() || output_.back() != ' ') return;
   output_.pop_back();
   --outputTotal_;
@@ -845,7 +850,7 @@ void SteHTMLImportFilter::endCellText() {
 
 void SteHTMLImportFilter::endRow() {
   if (tableStack_.empty() || !tableStack_.back().rowOpen) return;
-  endCellText();
+  endLineText();
   TableState& state = tableStack_.back();
   const TableRecord& table = tables_[state.record];
   // Empty cells for the columns the row left out; a row without cells has its first.
@@ -985,7 +990,7 @@ int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
       if (tableStack_.empty() || closing) return 0;
       TableState& state = tableStack_.back();
       if (!state.rowOpen) openRow(state);
-      endCellText();
+      endLineText();
       // A column that a cell above spans down into stays an empty cell of this row.
       for (const int64_t free = state.coverage.freeFrom(state.column); state.column < free; ++state.column) {
         if (state.column > 0) OutputChar(kTab);
