@@ -353,6 +353,9 @@ TEST(RtfDocuments, BinaryPictureDataIsNoText) {
   EXPECT_EQ(imported(session, folder / "picture.rtf", "put m.text"), "\"before [] after\n\"");
   folder.write("letters.rtf", "{\\rtf1\\ansi\\ansicpg1251 \xCF\xF0\xE8 caf\xC3\xA9\\par}");
   EXPECT_EQ(imported(session, folder / "letters.rtf", "put m.text"), "\"\u041F\u0440\u0438 caf\u00E9\n\"");
+  // So are those of a style's name.
+  folder.write("styles.rtf", "{\\rtf1\\ansi{\\stylesheet{\\s0 Normal;}{\\s1\\b \xC9tiquette;}}\\s1 a\\par}");
+  EXPECT_EQ(imported(session, folder / "styles.rtf", "put m.rtf contains \"\\u201 ?tiquette;\""), "1");
 }
 
 // A movie saved with a picture in a member plays with the picture where it was: its room on the line and its size in

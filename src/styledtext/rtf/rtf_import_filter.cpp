@@ -374,6 +374,11 @@ int16_t SteRTFImportFilter::outputHighByte(uint8_t lead) {
   if (length < 2 || bytes.size() < length || !txt_DecodeScalar(bytes)) return outputCodePage(bytes.substr(0, 1));
   uint8_t byte = 0;
   for (size_t more = length - 1; more > 0; --more) ReadChar(byte);
+  if (inSheet_) {
+    appendToSheetName(bytes);
+    return 0;
+  }
+  if (inEntry()) entryText_ += bytes;
   return OutputString(bytes);
 }
 
@@ -903,6 +908,8 @@ int16_t SteRTFImportFilter::ReadNext() {
     } else if (inSheet_) {
       if (byte == ';') {
         EndStyleEntry();
+      } else if (byte >= 0x80) {
+        outputHighByte(byte);
       } else if (byte >= 0x20) {
         appendToSheetName(std::string_view(reinterpret_cast<const char*>(&byte), 1));
       }
@@ -911,7 +918,7 @@ int16_t SteRTFImportFilter::ReadNext() {
       stopped = outputCodePage(std::string(1, static_cast<char>(byte))) != 0;
     } else if (byte >= 0x20) {
       if (inEntry()) {
-        entryText_ += static_cast<char>(byte);
+        if (byte < 0x80) entryText_ += static_cast<char>(byte);  // the others as their text, below
       } else if (!inTable()) {
         textSinceRow_ += 1;
       }

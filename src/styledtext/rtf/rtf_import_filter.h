@@ -65,7 +65,7 @@ class SteRTFImportFilter : public SteImportFilter {
   int16_t OutputSpecial(uint16_t index);
   int16_t OutputEscaped(uint8_t byte);
   int16_t outputCodePage(std::string_view bytes);
-  // A byte beyond ASCII in the text as it stands.
+  // A byte beyond ASCII as it stands in the text or a style's name.
   int16_t outputHighByte(uint8_t lead);
   // Bytes of the text's code page, or of the symbol font, as UTF-8.
   std::string codePageText(std::string_view bytes) const;
