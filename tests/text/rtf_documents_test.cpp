@@ -353,9 +353,12 @@ TEST(RtfDocuments, BinaryPictureDataIsNoText) {
   EXPECT_EQ(imported(session, folder / "picture.rtf", "put m.text"), "\"before [] after\n\"");
   folder.write("letters.rtf", "{\\rtf1\\ansi\\ansicpg1251 \xCF\xF0\xE8 caf\xC3\xA9\\par}");
   EXPECT_EQ(imported(session, folder / "letters.rtf", "put m.text"), "\"\u041F\u0440\u0438 caf\u00E9\n\"");
-  // So are those of a style's name.
-  folder.write("styles.rtf", "{\\rtf1\\ansi{\\stylesheet{\\s0 Normal;}{\\s1\\b \xC9tiquette;}}\\s1 a\\par}");
-  EXPECT_EQ(imported(session, folder / "styles.rtf", "put m.rtf contains \"\\u201 ?tiquette;\""), "1");
+  // So are those of a style's name and of a link's address.
+  folder.write("styles.rtf",
+               "{\\rtf1\\ansi{\\stylesheet{\\s0 Normal;}{\\s1\\b \xC9tiquette;}}\\s1 "
+               "{\\field{\\*\\fldinst HYPERLINK \"http://x.example/caf\xE9\"}{\\fldrslt a}}\\par}");
+  EXPECT_EQ(imported(session, folder / "styles.rtf", "put m.rtf contains \"\\u201 ?tiquette;\", m.word[1].hyperlink"),
+            "1 \"http://x.example/caf\u00E9\"");
 }
 
 // A movie saved with a picture in a member plays with the picture where it was: its room on the line and its size in

@@ -364,16 +364,22 @@ int16_t SteRTFImportFilter::outputCodePage(std::string_view bytes) {
   return full;
 }
 
-int16_t SteRTFImportFilter::outputHighByte(uint8_t lead) {
-  // The first byte of a UTF-8 character goes with the rest of it; a byte that begins none is a letter of the
-  // document's code page.
+std::string SteRTFImportFilter::readUtf8Rest(uint8_t lead) {
   const size_t length = txt_CharLength(static_cast<char>(lead));
   std::string bytes(1, static_cast<char>(lead));
   while (bytes.size() < length && txt_IsContinuation(static_cast<char>(source_.PeekAhead(bytes.size() - 1))))
     bytes += static_cast<char>(source_.PeekAhead(bytes.size() - 1));
-  if (length < 2 || bytes.size() < length || !txt_DecodeScalar(bytes)) return outputCodePage(bytes.substr(0, 1));
+  if (length < 2 || bytes.size() < length || !txt_DecodeScalar(bytes)) return {};
   uint8_t byte = 0;
   for (size_t more = length - 1; more > 0; --more) ReadChar(byte);
+  return bytes;
+}
+
+int16_t SteRTFImportFilter::outputHighByte(uint8_t lead) {
+  // The first byte of a UTF-8 character goes with the rest of it; a byte that begins none is a letter of the
+  // document's code page.
+  const std::string bytes = readUtf8Rest(lead);
+  if (bytes.empty()) return outputCodePage(std::string(1, static_cast<char>(lead)));
   if (inSheet_) {
     appendToSheetName(bytes);
     return 0;
@@ -605,6 +611,9 @@ bool SteRTFImportFilter::readFieldInstruction() {
       ++depth;
     } else if (byte == '}') {
       --depth;
+    } else if (byte >= 0x80) {
+      const std::string letter = readUtf8Rest(byte);
+      instruction += letter.empty() ? codePageText(std::string(1, static_cast<char>(byte))) : letter;
     } else if (byte != 13 && byte != 10) {
       instruction += static_cast<char>(byte);
     }

@@ -65,6 +65,8 @@ class SteRTFImportFilter : public SteImportFilter {
   int16_t OutputSpecial(uint16_t index);
   int16_t OutputEscaped(uint8_t byte);
   int16_t outputCodePage(std::string_view bytes);
+  // The UTF-8 character that a byte beyond ASCII begins, with its other bytes read; empty when it begins none.
+  std::string readUtf8Rest(uint8_t lead);
   // A byte beyond ASCII as it stands in the text or a style's name.
   int16_t outputHighByte(uint8_t lead);
   // Bytes of the text's code page, or of the symbol font, as UTF-8.
