@@ -566,5 +566,94 @@ TEST(FieldSprites, ACharacterThatNoFontHasStandsAsTheReplacement) {
   EXPECT_EQ(movie.inkCount(movie.rect(0)), movie.inkCount(movie.rect(1)));
 }
 
+// Puts the map text into the saved movie as its own font substitution map, its FXmp chunk.
+std::function<void(const TestBundle&)> withFontMap(const std::string& map, std::optional<uint16_t> version = {}) {
+  return [=](const TestBundle& bundle) {
+    std::optional<MovieBuilder> movie = MovieBuilder::copyOf(bundle / "a.vmov");
+    ASSERT_TRUE(movie);
+    movie->chunks.push_back({fourCC("FXmp"), Bytes(map.begin(), map.end())});
+    if (version) movie->setVersion(*version);
+    movie->write(bundle / "a.vmov");
+  };
+}
+
+// The text's bytes, taken as Latin-1, in UTF-16 behind its byte-order mark.
+std::string utf16(std::string_view text, bool littleEndian) {
+  std::string out = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+  for (const char c : text) out += littleEndian ? std::string{c, '\0'} : std::string{'\0', c};
+  return out;
+}
+
+// Fields stored in Mac fonts show in the fonts that the movie's own map gives them here, the map laid out as other
+// writers lay it out: lines that end in CR LF, LF or CR; UTF-16 with its byte-order mark, or the system's encoding;
+// blank and comment lines, and the marker ";$!$:" before a line that older readers take for a comment; a comment
+// after a line's content; lines for another platform, with no font, or with a size of 0, passed over; the first line
+// for a font before a later one; and a NUL where the text ends.
+TEST(FieldSprites, AMoviesOwnFontMapNamesTheFontsItsFieldsShowIn) {
+  const struct {
+    std::string map;
+    const char* fonts;
+  } cases[] = {
+      {"; Fonts for this movie\r\n\r\nMac:Chicago => Linux:\"Liberation Mono\"   -- a comment\r\n"
+       "  mac:GENEVA=>linux:'Liberation Serif' NoCharMap 12=>20\r\n;$!$:Mac:Monaco => Linux:Mono\r\n"
+       "Mac:Caf\xE9 => Win:Arial\r\nMac:Caf\xE9 => Linux:\r\nMac:Caf\xE9 => Linux:Sans 0=>12\r\n",
+       "Liberation Mono,Liberation Serif,Mono,Caf\xC3\xA9"},
+      {utf16("Mac:Chicago => Linux:Sixteen\nMac:Caf\xE9 => Linux:Accent\n", true), "Sixteen,Geneva,Monaco,Accent"},
+      {utf16("-- big-endian\rMac:Monaco => Linux:Sixteen\r", false), "Chicago,Geneva,Sixteen,Caf\xC3\xA9"},
+      {"Mac:Chicago=>Linux:First\rMac:Chicago=>Linux:Second\r", "First,Geneva,Monaco,Caf\xC3\xA9"},
+      {std::string("Mac:Geneva => Linux:Kept\n\0Mac:Chicago => Linux:Lost\n", 50), "Chicago,Kept,Monaco,Caf\xC3\xA9"},
+  };
+  for (const auto& [map, fonts] : cases) {
+    SCOPED_TRACE(map);
+    std::vector<std::string> shown;
+    for (const char* font : {"Chicago", "Geneva", "Monaco", "Caf\xC3\xA9"}) {
+      shown.push_back(member("#field", "Hamburg", 12, fmt::format("m.font = \"{}\"\n", font)));
+    }
+    FieldMovie movie(shown,
+                     R"(put member(2).font & "," & member(3).font & "," & member(4).font & "," & member(5).font)",
+                     withFontMap(map));
+    EXPECT_EQ(movie.output(), fmt::format("\"{}\"", fonts));
+  }
+}
+
+// A movie from before UTF-8 keeps its text in the character set of the machine that made it, and its own map gives
+// the codes of a Mac's upper half here ahead of the built-in one: byte 128 of a field shows as the built-in map's Ä,
+// or as the È that the movie's map makes of it.
+TEST(FieldSprites, AnOldMoviesTextShowsInTheCharactersThatItsOwnMapGives) {
+  const auto shown = [](const std::string& text, const std::function<void(const TestBundle&)>& rewrite) {
+    FieldMovie movie({member("#field", text, 24)}, "", rewrite);
+    std::vector<uint32_t> pixels;
+    const GfxRect& rect = movie.rect(0);
+    for (int y = rect.top; y < rect.bottom; ++y) {
+      for (int x = rect.left; x < rect.right; ++x) pixels.push_back(movie.pixel(x, y));
+    }
+    return pixels;
+  };
+  constexpr uint16_t kBeforeUtf8 = 1218;
+  const auto oldMovie = [&](const std::string& map) {
+    return [=](const TestBundle& bundle) {
+      std::optional<MovieBuilder> movie = MovieBuilder::copyOf(bundle / "a.vmov");
+      ASSERT_TRUE(movie);
+      for (auto& [code, data] : movie->cast().members.at(2).chunks) {
+        if (code == fourCC("STXT")) std::ranges::replace(data, uint8_t{'x'}, uint8_t{128});
+      }
+      if (!map.empty()) movie->chunks.push_back({fourCC("FXmp"), Bytes(map.begin(), map.end())});
+      movie->setVersion(kBeforeUtf8);
+      movie->write(bundle / "a.vmov");
+    };
+  };
+  const std::vector<uint32_t> withUmlaut = shown(
+      "A\xC3\x84"
+      "B",
+      {});
+  const std::vector<uint32_t> withGrave = shown(
+      "A\xC3\x88"
+      "B",
+      {});
+  ASSERT_NE(withUmlaut, withGrave);
+  EXPECT_EQ(shown("AxB", oldMovie("")), withUmlaut);
+  EXPECT_EQ(shown("AxB", oldMovie("; the movie's own\rMac: => Linux: 128=>200\r")), withGrave);
+}
+
 }  // namespace
 }  // namespace ruvi
