@@ -87,7 +87,7 @@ TEST_F(Tour, TheWelcomeDescribesItselfInStyledText) {
   auto gold = [](uint32_t pixel) { return redOf(pixel) > 220 && greenOf(pixel) > 180 && blueOf(pixel) < 170; };
   EXPECT_GT(countPixels(frame, {120, 200, 520, 228}, pale), 150);
   EXPECT_EQ(countPixels(frame, {120, 200, 520, 228}, gold), 0);
-  EXPECT_GT(countPixels(frame, {120, 236, 520, 262}, gold), 20);
+  EXPECT_GT(countPixels(frame, {120, 244, 520, 270}, gold), 20);
 }
 
 // The moon's behaviour gives it a glow as it appears: the sky just beyond its edge is lit, further out it is not.

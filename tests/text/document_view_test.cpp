@@ -329,7 +329,8 @@ TEST_F(DocumentViewTest, TheSelectionIsHighlightedOnItsLinesOnly) {
 }
 
 // Each line style that the style names is drawn across its text, in its own part of the line: an underline in the
-// lowest part, a strike-out in the middle, an overline at the top. A row of letters alone is broken between them.
+// lowest part, a strike-out in the middle, an overline at the top. A row of letters alone is broken between them. The
+// line keeps a fifth of its letters' height below their descent, where nothing is drawn.
 TEST_F(DocumentViewTest, DrawsUnderlinesStrikeOutsAndOverlines) {
   insert("xxxxxx\rxxxxxx\rxxxxxx\rxxxxxx\rxxxxxx\rxxxxxx\r", 0);
   // The last line is a link, which shows its link style's underline.
@@ -383,7 +384,7 @@ TEST_F(DocumentViewTest, DrawsUnderlinesStrikeOutsAndOverlines) {
     } else if (attribute == kAttrUnderlineVariant) {
       EXPECT_LT(solid.back(), 0.3);
     } else {
-      EXPECT_GT(solid.front(), 0.7);
+      EXPECT_GT(solid.front(), 0.6);
     }
     // A double underline is two lines, each as thick as a single one.
     if (attribute == kAttrUnderline) singleRows = solid.size();

@@ -201,11 +201,12 @@ TEST(HtmlDocuments, AListInACellDrawsItsMarks) {
 m.html = "<html><table><tr><td><ul><li>alpha<li>beta</ul></td></tr></table>"
 put m.text
 put m.charPosToLoc(3).locH - m.charPosToLoc(1).locH
--- The middle of the mark is solid: no bracket's stroke is three pixels wide.
+-- The middle of the mark, above the line's descent and the room below it, is solid: no bracket's stroke is three
+-- pixels wide.
 p = m.charPosToLoc(1)
 img = m.image
 dark = 0
-repeat with y = p.locV - 6 to p.locV - 4
+repeat with y = p.locV - 9 to p.locV - 7
   repeat with x = p.locH + 4 to p.locH + 6
     if img.getPixel(x, y).red < 128 then dark = dark + 1
   end repeat

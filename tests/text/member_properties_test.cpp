@@ -180,14 +180,16 @@ TEST(TextMemberProperties, ReadAndSetFontsOverTheWholeTextAndOverChunks) {
 }
 
 TEST(TextMemberMethods, TabsPastTheLastStopGoToTheNextMultipleOfTheInterval) {
-  // Stops every 24 points, whatever the size of the text, and on from the last stop that the paragraph sets.
+  // Stops every 24 points, whatever the size of the text, and on from the last stop that the paragraph sets. A line
+  // of 24 points is 22 + 5 + 1 high (ascent, descent and leading rounded), one of 12 points 11 + 3 and a fifth of
+  // that, 17; a character's point is on the line's last row.
   const std::string text =
       "m = new(#text);m.text = \"a\" & TAB & \"bcdefgh\" & TAB & \"X\";m.font = \"Liberation Sans\";";
   expectAuthored({
-      {text + "m.fontSize = 24;put [m.charPosToLoc(3), m.charPosToLoc(11)]", "[point(24, 26), point(120, 26)]"},
+      {text + "m.fontSize = 24;put [m.charPosToLoc(3), m.charPosToLoc(11)]", "[point(24, 27), point(120, 27)]"},
       {text + "m.fontSize = 24;m.tabs = [[#position: 100]];put [m.charPosToLoc(3), m.charPosToLoc(11)]",
-       "[point(100, 26), point(192, 26)]"},
-      {text + "m.tabs = [[#position: 100]];put m.charPosToLoc(11)", "point(144, 13)"},
+       "[point(100, 27), point(192, 27)]"},
+      {text + "m.tabs = [[#position: 100]];put m.charPosToLoc(11)", "point(144, 16)"},
   });
 }
 
@@ -200,6 +202,28 @@ TEST(TextMemberMethods, MapPositionsAndLinesToPointsAndBack) {
       {text + "put [m.locVToLinePos(m.linePosToLocV(1) + 2), m.locVToLinePos(1)]", "[2, 1]"},
       {text + "put m.scrollByLine(0)", "0"},
       {text + "put m.charPosToLoc(\"x\")", "error 7"},
+  });
+}
+
+// A line is as high as its ascent A, descent D and leading L make it, each rounded to whole points: A + D + L, or
+// with no leading A + D and a fifth of that. DejaVu Sans stands 0.928 of its size above the baseline and 0.236 below,
+// with no leading: 12 points are 11 + 3 + 3 = 17 high, 20 points 19 + 5 + 5 = 29, 28 points 26 + 7 + 7 = 40.
+// Liberation Sans has 0.905, 0.212 and a leading of 0.033: 12 points are 11 + 3 + 3 = 17 again, as its leading
+// rounds to none, but 28 points are 25 + 6 + 1 = 32. Beside it on one line, 28 points of DejaVu Sans make the line
+// their own 40 high, though the line's largest ascent, descent and leading would give 26 + 7 + 1.
+TEST(TextMemberMethods, LinesAreAsHighAsTheirFontsRoundedMeasuresMakeThem) {
+  const std::string lines = "m = new(#text);m.text = \"abcd\" & RETURN & \"efgh\" & RETURN & \"ijkl\";";
+  expectAuthored({
+      {lines + "m.font = \"DejaVu Sans\";m.fontSize = 12;put [m.height, m.linePosToLocV(1), m.linePosToLocV(2)]",
+       "[51, 17, 34]"},
+      {lines + "m.font = \"DejaVu Sans\";m.fontSize = 12;put [m.locVToLinePos(16), m.locVToLinePos(18)]", "[1, 2]"},
+      {lines + "m.font = \"Liberation Sans\";m.fontSize = 12;m.line[1].fontSize = 28;"
+               "put [m.height, m.linePosToLocV(1), m.charPosToLoc(6)]",
+       "[66, 32, point(0, 48)]"},
+      {lines + "m.font = \"Liberation Sans\";m.fontSize = 12;m.line[1].fontSize = 28;"
+               "m.char[3..4].font = \"DejaVu Sans\";put [m.height, m.linePosToLocV(1)]",
+       "[74, 40]"},
+      {"m = new(#text);m.font = \"DejaVu Sans\";m.fontSize = 20;put m.height", "29"},
   });
 }
 

@@ -208,16 +208,20 @@ TEST_F(TextObjectTest, ASizeIsLaidOutByItsMagnitudeUpToTheLargestAFontCanBe) {
     return rect.bottom - rect.top;
   };
   EXPECT_EQ(lineHeight(-20), lineHeight(20));
-  // The insertion point's line is as high as its text.
+  // The insertion point's line is as high as its text: DejaVu Sans stands 0.928 of its size above the baseline and
+  // 0.236 below, with no leading, so that 20 points are 19 + 5 and a fifth of that, and 40 points 37 + 9 + 9.
   text->SetText("small\rlarge");
-  const TextRange large{6, 11};
+  const TextRange whole{0, 11}, large{6, 11};
+  text->SetFont(&whole, "DejaVu Sans");
+  text->SetFontSize(&whole, 20);
   text->SetFontSize(&large, 40);
   int64_t small = 0, tall = 0;
   text->SetSelection(2, 2);
   query<IZunTextParagraph>(text)->GetInsertionLineHeight(small);
   text->SetSelection(8, 8);
   query<IZunTextParagraph>(text)->GetInsertionLineHeight(tall);
-  EXPECT_GT(tall, small * 2);
+  EXPECT_EQ(small, 29);
+  EXPECT_EQ(tall, 55);
   text->SetText("Size");
   EXPECT_EQ(lineHeight(99999), lineHeight(32767));
   EXPECT_GT(lineHeight(32767), lineHeight(20) * 1000);

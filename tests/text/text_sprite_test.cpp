@@ -434,18 +434,41 @@ TEST(TextSprites, AskToBeDrawnAgainOnlyWhenThatShows) {
   }
 }
 
+// A line keeps room below its descenders, so that the letters of a line over a table do not touch the row's top
+// border: 12 points of DejaVu Sans are 17 high, their descenders reaching 14 below the line's top, and the border is
+// the row's first pixel row, 17 below the sprite's top at 40. Before, the line was 14 high and "gjpq" lay on the
+// border.
+TEST(TextSprites, KeepTheDescendersOfALineClearOfATableBelowIt) {
+  TestBundle bundle;
+  authorTextMovie(bundle, R"(m.rtf = "{\rtf1\ansi{\fonttbl{\f0 DejaVu Sans;}}\f0\fs24 gjpq gjpq\par\trowd" & \
+      "\clbrdrt\brdrs\clbrdrb\brdrs\clbrdrl\brdrs\clbrdrr\brdrs\cellx2000\intbl cell\cell\row\pard after\par}"
+    m.width = 300)");
+  HeadlessPlayer player(bundle);
+  player.tick(3);
+  const Frame frame = player.engine().window().contents();
+  const auto grey = [](uint32_t pixel) { return pixel != 0xFFFFFF && (pixel >> 16) == (pixel & 0xFF); };
+  int border = 0;
+  for (int y = 40; y < 100 && border == 0; ++y) {
+    if (countPixels(frame, {20, y, 120, y + 1}, grey) > 90) border = y;
+  }
+  EXPECT_EQ(border, 57);
+  EXPECT_GT(countPixels(frame, {20, 50, 120, 55}, inked), 20);
+  EXPECT_EQ(countPixels(frame, {20, 55, 120, 57}, inked), 0);
+}
+
 // A click right of where a line ends puts the caret at the end of that line, and one right of a table cell's text at
 // the end of that cell's text, where typing goes; before, the caret went past the return or the tab there, to the
-// start of the next line or into the next cell. At 12 points a line is 14 pixels high and the cells are 100 wide.
+// start of the next line or into the next cell. At 12 points a line is 17 pixels high, a row 6 more with its cells'
+// margins, and the cells are 100 wide.
 TEST(TextSprites, PutTheCaretAtTheEndOfTheLineOrCellRightOfIt) {
   for (const auto& [setUp, clicks, typed] : {
            std::tuple<std::string, std::vector<GfxPoint>, std::string>{
                R"(m.text = "plain" & RETURN & "next line" & RETURN & "third")",
-               {{200, 45}, {250, 62}},
+               {{200, 45}, {250, 65}},
                "\"plainX\nnext lineX\nthird\""},
            {R"(m.rtf = "{\rtf1\ansi{\fonttbl{\f0 Arial;}}\trowd\cellx2000\cellx4000\cellx6000\intbl a\cell b\cell " & \
               "c\cell\row\trowd\cellx2000\cellx4000\cellx6000\intbl d\cell e\cell f\cell\row\pard after\par}")",
-            {{104, 62}, {200, 47}, {290, 62}, {24, 45}},
+            {{104, 70}, {200, 47}, {290, 70}, {24, 45}},
             "\"Xa\tbX\tc\ndX\te\tfX\nafter\n\""},
        }) {
     TextInPlay movie(setUp + R"script(

@@ -121,6 +121,52 @@ PangoContext* contextFor(LineSmoothing smoothing, LineHinting hinting) {
 
 bool isBlank(std::string_view text, int32_t byte) { return text[byte] == ' ' || text[byte] == '\t'; }
 
+// A line is as high as its ascent, descent and leading say, each rounded to whole points: with no leading, a fifth
+// of ascent and descent is added below them, so that the descenders of one line keep clear of what follows it.
+double ruledLineHeight(double ascent, double descent, double leading) {
+  const double a = std::floor(ascent + 0.5), d = std::floor(std::abs(descent) + 0.5);
+  const double l = std::max(0.0, std::floor(leading + 0.5));
+  return l > 0 ? a + d + l : a + d + std::floor(0.2 * (a + d) + 0.5);
+}
+
+struct FontHeights {
+  double ascent = 0;
+  double descent = 0;
+  double leading = 0;
+};
+
+FontHeights heightsOf(PangoFont* font) {
+  FontHeights heights;
+  if (!font) return heights;
+  PangoFontMetrics* metrics = pango_font_get_metrics(font, nullptr);
+  if (!metrics) return heights;
+  heights.ascent = fromPango(pango_font_metrics_get_ascent(metrics));
+  heights.descent = fromPango(pango_font_metrics_get_descent(metrics));
+  // The font's own gap between lines, which its line height adds to its ascent and descent.
+  heights.leading = std::max(0.0, fromPango(pango_font_metrics_get_height(metrics)) - heights.ascent - heights.descent);
+  pango_font_metrics_unref(metrics);
+  return heights;
+}
+
+bool isObject(const PangoGlyphItem* run) {
+  for (GSList* extra = run->item->analysis.extra_attrs; extra; extra = extra->next) {
+    if (static_cast<const PangoAttribute*>(extra->data)->klass->type == PANGO_ATTR_SHAPE) return true;
+  }
+  return false;
+}
+
+// The font that a run of the given style is drawn in, for a line that holds no glyph to ask.
+GObjectPtr<PangoFont> fontOfRun(PangoContext* context, const LineStyleRun& run, const std::string& family) {
+  PangoFontDescription* description = pango_font_description_new();
+  pango_font_description_set_family(description, family.c_str());
+  pango_font_description_set_absolute_size(description, std::max(1, toPango(run.size)));
+  pango_font_description_set_weight(description, run.traits.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  pango_font_description_set_style(description, run.traits.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  GObjectPtr<PangoFont> font(pango_context_load_font(context, description));
+  pango_font_description_free(description);
+  return font;
+}
+
 }  // namespace
 
 struct LineLayout::Pango {
@@ -231,8 +277,31 @@ LineLayout::LineLayout(std::string_view text, std::span<const LineStyleRun> runs
     pango_layout_iter_get_line_extents(iter, nullptr, &logical);
     const double naturalTop = fromPango(logical.y);
     const double ascent = fromPango(pango_layout_iter_get_baseline(iter)) - naturalTop;
-    const double natural = fromPango(logical.height);
-    const double height = style.fixedLineHeight > 0 ? style.fixedLineHeight : natural * style.lineSpacingFactor;
+    const double descent = fromPango(logical.height) - ascent;
+    // The line's ascent and descent are those of its tallest parts, raised and lowered text and objects included;
+    // its leading is the largest of its fonts'. A run of one font whose own line would be higher than that makes
+    // the line as high as its own.
+    double leading = 0;
+    double runHeight = 0;
+    bool glyphs = false;
+    for (GSList* item = line->runs; item; item = item->next) {
+      const auto* run = static_cast<const PangoGlyphItem*>(item->data);
+      if (isObject(run)) continue;
+      const FontHeights own = heightsOf(run->item->analysis.font);
+      leading = std::max(leading, own.leading);
+      runHeight = std::max(runHeight, ruledLineHeight(own.ascent, own.descent, own.leading));
+      glyphs = true;
+    }
+    if (!glyphs && !runs.empty()) {
+      // An empty line takes the font of the run it starts in.
+      size_t k = 0;
+      while (k + 1 < runs.size() && runs[k + 1].start <= static_cast<size_t>(line->start_index)) ++k;
+      const std::string& family = runs[k].family.empty() ? interfaceFamily : runs[k].family;
+      const GObjectPtr<PangoFont> font = fontOfRun(pango_layout_get_context(layout), runs[k], family);
+      leading = heightsOf(font.get()).leading;
+    }
+    const double ruled = std::max(ruledLineHeight(ascent, descent, leading), runHeight);
+    const double height = style.fixedLineHeight > 0 ? style.fixedLineHeight : ruled * style.lineSpacingFactor;
     LineBox box;
     box.start = charOfByte(line->start_index);
     box.end = charOfByte(line->start_index + line->length);

@@ -80,7 +80,7 @@ struct LineParagraphStyle {
   double leftIndent = 0;
   double rightIndent = 0;
   double firstIndent = 0;      // relative to the left indent
-  double fixedLineHeight = 0;  // 0: the fonts' own
+  double fixedLineHeight = 0;  // 0: as high as its fonts make it
   double lineSpacingFactor = 1;
   LineSmoothing smoothing = LineSmoothing::Gray;
   LineHinting hinting = LineHinting::None;
