@@ -521,9 +521,14 @@ TEST_F(DocumentViewTest, TableCellsFillWithTheirColumnOrRowColourAndDrawTheBorde
   ste_SetParagraphFormat(*document, &second, plain, columnsOnly, 0);
 
   CDocumentView& v = makeView(200);
+  // The rows' first cells' lines, whose text stands inside its cell's margin of 3.
   SteRect row1, row2;
   v.lineRect(1, true, row1);
-  v.lineRect(2, true, row2);
+  v.lineRect(3, true, row2);
+  for (SteRect* row : {&row1, &row2}) {
+    row->top -= 3;
+    row->bottom += 3;
+  }
   std::vector<uint32_t> pixels(200 * 100);
   const TextBitmap target{reinterpret_cast<uint8_t*>(pixels.data()), 200, 100, 200 * 4, 1};
   v.Draw(target, {0, 0}, 0xFFFFFF, true, 0, 0, 0);

@@ -227,6 +227,42 @@ TEST(TextMemberMethods, LinesAreAsHighAsTheirFontsRoundedMeasuresMakeThem) {
   });
 }
 
+// The lines of a table row are those of its cells, numbered cell by cell: "a", "a2" and "a3" in the first cell,
+// then "b" and "c", each cell's text 3 inside its box. At 12 points a line is 17 high, so the first row is 3 * 17 + 6
+// high and the second, one line, 23: "d", "e" and "f" end at 57 + 3 + 17. Before, each row was one line, ending at
+// the row's bottom.
+TEST(TextMemberMethods, NumberTheLinesOfATableCellByCell) {
+  const std::string table =
+      "m = new(#text);m.rtf = \"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial\" & numToChar(59) & "
+      "\"}}\\trowd\\cellx2000\\cellx4000\\cellx6000\\intbl "
+      "a\\line a2\\line a3\\cell b\\cell c\\cell\\row\\trowd\\cellx2000\\cellx4000\\cellx6000\\intbl d\\cell "
+      "e\\cell f\\cell\\row\\pard after\\par}\";m.fontSize = 12;m.width = 300;";
+  expectAuthored({
+      {table + "s = [];repeat with n = 1 to 9;s.add(m.linePosToLocV(n));end repeat;put s",
+       "[20, 37, 54, 20, 20, 77, 77, 77, 97]"},
+      {table + "put [m.locVToLinePos(25), m.locVToLinePos(40), m.locVToLinePos(62), m.locVToLinePos(90)]",
+       "[2, 3, 6, 9]"},
+  });
+}
+
+// A scrolling box 30 high scrolls a line at a time through a table row whose second cell holds "b", "b2" and "b3"
+// (their bottoms at 20, 37 and 54) and then through the second row (77) and the line after it (97), to the end at
+// 114 - 30; and back up by the lines' tops, 80, 60, 37, 20 and 3, and then to the room above the first line. Before,
+// a row was one line, stepped over whole; numbered cell by cell, the lines of the next cell lie higher up again.
+TEST(TextMemberMethods, ScrollByLineThroughTheLinesOfATableRow) {
+  const std::string table =
+      "m = new(#text);m.rtf = \"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial\" & numToChar(59) & \"}}\\trowd\\cellx2000"
+      "\\cellx4000\\cellx6000\\intbl a\\cell b\\line b2\\line b3\\cell c\\cell\\row\\trowd\\cellx2000\\cellx4000"
+      "\\cellx6000\\intbl d\\cell e\\cell f\\cell\\row\\pard after\\par}\";m.fontSize = 12;m.width = 300;"
+      "m.boxType = #scroll;m.height = 30;";
+  expectAuthored({
+      {table + "s = [];repeat with n = 1 to 6;m.scrollByLine(1);s.add(m.scrollTop);end repeat;put s",
+       "[7, 24, 47, 67, 84, 84]"},
+      {table + "m.scrollTop = 84;s = [];repeat with n = 1 to 6;m.scrollByLine(-1);s.add(m.scrollTop);end repeat;put s",
+       "[80, 60, 37, 20, 3, 0]"},
+  });
+}
+
 TEST(TextMemberMethods, TakeStreamsOnlyAsModuleValuesNeverAsAddresses) {
   expectAuthored({
       {"m = new(#text);m.text = \"abc\";m.streamOut(123456)", "error 109"},

@@ -1019,16 +1019,17 @@ TEST_F(TextObjectTest, AnImportedTableWithABorderDrawsItRoundEveryCell) {
   }
   EXPECT_GE(rows, 3);
   EXPECT_GE(columns, 3);
-  // Two rows and no more: the empty line after the table is not a third.
+  // Two rows of two cells of a line each, and the empty line after the table, which is no third row: it lies below
+  // the second row's cells and their border, and nothing is drawn there.
   int64_t lines = 0;
   query<IZunTextLineNumUtils>(text)->GetLineCount(&lines);
-  ASSERT_EQ(lines, 3);
-  SteRect second, last;
-  query<IZunTextLineNumUtils>(text)->LineToRect(2, 1, second);
-  query<IZunTextLineNumUtils>(text)->LineToRect(3, 1, last);
-  EXPECT_LT(last.bottom - last.top, second.bottom - second.top);
+  ASSERT_EQ(lines, 5);
+  SteRect east, last;
+  query<IZunTextLineNumUtils>(text)->LineToRect(3, 1, east);
+  query<IZunTextLineNumUtils>(text)->LineToRect(5, 1, last);
+  EXPECT_GT(last.top, east.bottom);
   int darkBelow = 0;
-  for (int y = static_cast<int>(second.bottom) + 1; y < 100; ++y)
+  for (int y = static_cast<int>(last.top); y < 100; ++y)
     for (int x = 0; x < 300; ++x) darkBelow += dark(x, y);
   EXPECT_EQ(darkBelow, 0);
 }

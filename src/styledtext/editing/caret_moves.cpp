@@ -195,18 +195,11 @@ void ste_MoveCaretVertically(SteDocument& document, uint16_t modifiers, int dire
   };
   SteRect caret;
   ste_ViewCharRect(document, from, caret, true, 0);
-  // A table row is one line of the view, whose cells hold lines of their own: the caret moves through the lines of
-  // its cell before it leaves the row.
-  const int64_t step = std::max<int64_t>((caret.bottom - caret.top) / 2, 1);
-  const int64_t inCell =
-      ste_ViewOffsetAtPoint(document, {direction > 0 ? caret.bottom + step : caret.top - step, caret.left});
-  SteRect reached;
-  if (inCell != from && ste_ViewLineOf(document, inCell, true) == line &&
-      ste_ViewCharRect(document, inCell, reached, true, 0) &&
-      (direction > 0 ? reached.top >= caret.bottom : reached.bottom <= caret.top))
-    return select(inCell);
   if (direction < 0 && line <= 1) return select(0);
+  // The view goes through the lines of a table cell before it leaves the row, and enters a row at the line of the
+  // cell under the caret; with no line above, the move goes to the text's start.
   const int64_t target = ste_ViewLineFrom(document, line, caret.left, true, direction);
+  if (direction < 0 && target <= 0) return select(0);
   if (target == line || target <= 0) {
     int64_t first = 0;
     int64_t end = 0;
@@ -215,9 +208,9 @@ void ste_MoveCaretVertically(SteDocument& document, uint16_t modifiers, int dire
   }
   SteRect rect;
   ste_ViewLineRect(document, target, true, rect);
-  // Near the edge the caret comes from, so that a table row is entered at the line of its cell next to the caret.
-  const int64_t v = direction > 0 ? std::min(rect.top + step, (rect.top + rect.bottom) / 2)
-                                  : std::max(rect.bottom - step, (rect.top + rect.bottom) / 2);
+  // The middle of the line, clear of the caret.
+  const int64_t v = direction > 0 ? (std::max(rect.top, caret.bottom) + rect.bottom) / 2
+                                  : (std::min(caret.top, rect.bottom) + rect.top) / 2;
   select(ste_ViewOffsetAtPoint(document, {v, caret.left}));
 }
 

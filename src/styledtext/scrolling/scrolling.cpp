@@ -61,6 +61,23 @@ bool lineRect(SteDocument& document, int64_t line, SteRect& rect) {
   return true;
 }
 
+// The line that an edge of the visible area cuts, or the nearest one beyond it: toward the end, the line that ends
+// first below the edge; toward the start, the one that begins last above it. A table row's lines are those of each
+// cell in turn, so lines near the one found by number are looked at by where they lie.
+bool nearestLine(SteDocument& document, int64_t line, int64_t edge, bool below, SteRect& found) {
+  constexpr int64_t kNearby = 32;
+  bool any = false;
+  SteRect rect;
+  for (int64_t n = std::max<int64_t>(1, line - kNearby); n <= line + kNearby && lineRect(document, n, rect); ++n) {
+    const bool beyond = below ? rect.bottom > edge : rect.top < edge;
+    if (beyond && (!any || (below ? rect.bottom < found.bottom : rect.top > found.top))) {
+      found = rect;
+      any = true;
+    }
+  }
+  return any;
+}
+
 int64_t verticalDistance(SteDocument& document, int16_t code) {
   const int magnitude = ste_Abs(code);
   int64_t maxV = 0;
@@ -75,13 +92,14 @@ int64_t verticalDistance(SteDocument& document, int16_t code) {
     if (document.scroll.position.v >= maxV) return 0;
     const int64_t edge = visible.bottom;
     if (!lineAt(document, edge, line, rect)) return 0;
-    if (edge >= rect.bottom && !lineRect(document, line + 1, rect)) return 0;
+    if (!nearestLine(document, line, edge, true, rect)) return -(maxV - document.scroll.position.v);
     return magnitude == kScrollStep ? edge - rect.bottom : visible.top - rect.top;
   }
   if (document.scroll.position.v <= 0) return 0;
   const int64_t edge = visible.top;
   if (!lineAt(document, edge, line, rect)) return 0;
-  if (rect.top >= edge && !lineRect(document, line - 1, rect)) return 0;
+  // Above the first line there is only the room before it.
+  if (!nearestLine(document, line, edge, false, rect)) return document.scroll.position.v;
   return magnitude == kScrollStep ? edge - rect.top : visible.bottom - rect.bottom;
 }
 

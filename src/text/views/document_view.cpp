@@ -334,8 +334,21 @@ void CDocumentView::charBounds(int64_t index, int64_t& start, int64_t& end) {
   end = std::min(start + 1, length);
 }
 
-int64_t CDocumentView::lineFrom(int64_t line, int64_t, bool, int direction) {
-  return std::clamp<int64_t>(line + direction, 1, lineCount());
+int64_t CDocumentView::lineFrom(int64_t line, int64_t h, bool, int direction) {
+  if (document_.textBlocks.empty()) return 1;
+  const int64_t count = lineCount();
+  line = std::clamp<int64_t>(line, 1, count);
+  const size_t i = childOfLine(line);
+  const CParagraphView& child = *children_[i];
+  const double x = static_cast<double>(h - pageOrigin().h);
+  const int64_t target = child.firstLine - 1 + child.renderer.MoveLine(line - child.firstLine + 1, x, direction);
+  // None above answers 0; none below, the line itself.
+  if (target < 1) return 0;
+  if (target > count) return line;
+  const size_t j = childOfLine(target);
+  if (j == i) return target;
+  const CParagraphView& into = *children_[j];
+  return into.firstLine - 1 + into.renderer.LineEntering(target - into.firstLine + 1, x, direction);
 }
 
 int64_t CDocumentView::lineCount() {
@@ -407,8 +420,9 @@ void CDocumentView::Draw(const TextBitmap& target, StePoint origin, uint32_t bac
         const int64_t from = std::max(start, low - block.charStart()), to = std::min(end, high - block.charStart());
         if (from >= to) continue;
         const SteRect a = child.renderer.GetCharRect(from);
+        // To the line's end when the selection goes on past it, as past the tab that ends a table cell.
         SteRect b = child.renderer.GetCharRect(to);
-        if (b.top != a.top) b.left = child.renderer.GetLineRect(line).right;
+        if (b.top != a.top || to == end) b.left = child.renderer.GetLineRect(line).right;
         fillRect(target, y + static_cast<double>(a.top), x + static_cast<double>(a.left),
                  y + static_cast<double>(a.bottom), x + static_cast<double>(b.left), 0xFF000000u | highlight);
       }

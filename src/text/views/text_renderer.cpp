@@ -489,12 +489,22 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Optio
     part.end = part.cells.back().end;
     const bool hasBreak = end < text.size();
     if (part.tableRow) {
-      lines_.push_back({parts_.size(), 0, part.start, part.end + (hasBreak ? 1 : 0)});
+      for (size_t c = 0; c < part.cells.size(); ++c) {
+        const Cell& cell = part.cells[c];
+        const std::vector<LineBox>& boxes = cell.layout.lines();
+        for (size_t i = 0; i < boxes.size(); ++i) {
+          // A line that a line feed ends holds it; the last takes the tab or the return after the cell.
+          const bool last = i + 1 == boxes.size();
+          const int64_t end =
+              last ? cell.end + (c + 1 < part.cells.size() || hasBreak ? 1 : 0) : cell.start + boxes[i + 1].start;
+          lines_.push_back({parts_.size(), c, i, cell.start + boxes[i].start, end});
+        }
+      }
     } else {
       const LineLayout& layout = part.cells.front().layout;
       for (size_t i = 0; i < layout.lines().size(); ++i) {
         const LineBox& box = layout.lines()[i];
-        Line line{parts_.size(), i, part.start + box.start, part.start + box.end};
+        Line line{parts_.size(), 0, i, part.start + box.start, part.start + box.end};
         if (hasBreak && i + 1 == layout.lines().size()) ++line.end;
         lines_.push_back(line);
       }
@@ -553,12 +563,47 @@ SteRect CTextRenderer::GetLineRect(int64_t line) const {
   if (lines_.empty()) return {};
   const Line& found = lines_[static_cast<size_t>(std::clamp<int64_t>(line, 1, GetLineCount()) - 1)];
   const Part& part = *parts_[found.part];
-  if (part.tableRow) {
-    return toRect(part.top, part.cells.front().left, part.top + part.height,
-                  part.cells.back().left + part.cells.back().width, height_);
+  const Cell& cell = part.cells[found.cell];
+  const LineBox& box = cell.layout.lines()[found.line];
+  const double inset = part.tableRow ? kCellMargin : 0;
+  const double left = cell.left + inset;
+  return toRect(part.top + inset + box.top, left + box.left, part.top + inset + box.bottom, left + box.right, height_);
+}
+
+int64_t CTextRenderer::MoveLine(int64_t line, double h, int direction) const {
+  const int64_t count = GetLineCount();
+  if (line < 1 || line > count) return line + direction;
+  const Line& from = lines_[static_cast<size_t>(line - 1)];
+  int64_t target = line + direction;
+  const auto lineAt = [&](int64_t n) -> const Line* {
+    return n >= 1 && n <= count ? &lines_[static_cast<size_t>(n - 1)] : nullptr;
+  };
+  if (parts_[from.part]->tableRow) {
+    // Past the first or last line of its cell, the move leaves the row.
+    while (lineAt(target) && lineAt(target)->part == from.part && lineAt(target)->cell != from.cell)
+      target += direction;
   }
-  const LineBox& box = part.cells.front().layout.lines()[found.line];
-  return toRect(part.top + box.top, box.left, part.top + box.bottom, box.right, height_);
+  const Line* to = lineAt(target);
+  return to && to->part != from.part ? LineEntering(target, h, direction) : target;
+}
+
+int64_t CTextRenderer::LineEntering(int64_t line, double h, int direction) const {
+  if (line < 1 || line > GetLineCount()) return line;
+  const Line& at = lines_[static_cast<size_t>(line - 1)];
+  const Part& part = *parts_[at.part];
+  if (!part.tableRow) return line;
+  size_t cell = 0;
+  while (cell + 1 < part.cells.size() && part.cells[cell + 1].left <= h) ++cell;
+  // The row's lines run cell by cell: the first of the cell is the one after the last of the cells before it.
+  int64_t first = line;
+  while (first > 1 && lines_[static_cast<size_t>(first - 2)].part == at.part) --first;
+  while (lines_[static_cast<size_t>(first - 1)].cell < cell) ++first;
+  if (direction > 0) return first;
+  int64_t last = first;
+  while (last < GetLineCount() && lines_[static_cast<size_t>(last)].part == at.part &&
+         lines_[static_cast<size_t>(last)].cell == cell)
+    ++last;
+  return last;
 }
 
 void CTextRenderer::GetLineRange(int64_t line, int64_t& start, int64_t& end) const {

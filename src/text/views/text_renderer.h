@@ -1,8 +1,9 @@
 // The renderer of one engine paragraph: it turns the paragraph's text, style runs and paragraph formats into the
 // line layout's runs, one layout for each part between line breaks, and answers where characters and lines lie.
 // A part under a table format is a table row: its cells, split at tabs, lay out side by side in their columns
-// and the row is one line as high as its tallest cell. Positions are characters from the paragraph's first
-// character; coordinates are points from its top left.
+// and the row is as high as its tallest cell. Lines are numbered through each cell of a row in turn, so that a
+// row's lines are those of its cells. Positions are characters from the paragraph's first character; coordinates
+// are points from its top left.
 #pragma once
 
 #include <array>
@@ -63,6 +64,13 @@ class CTextRenderer {
   SteRect GetCharRect(int64_t offset) const;
   // The character's own box.
   SteRect GetCharBox(int64_t offset) const;
+  // The line above or below a line (0 or past the last when there is none here). A table row is left from the
+  // first or last line of a cell, and a row is entered at the line of the cell under `h` that is next to where
+  // the move comes from.
+  int64_t MoveLine(int64_t line, double h, int direction) const;
+  // The line where a move in `direction` enters the row that holds `line`: the first or last of the cell under
+  // `h`. Any other line is its own.
+  int64_t LineEntering(int64_t line, double h, int direction) const;
 
   void Draw(uint8_t* pixels, int width, int height, int stride, double x, double y, double scale) const;
   // The outlines of the paragraph's glyphs at (x, y), in points, y downwards.
@@ -97,9 +105,10 @@ class CTextRenderer {
   };
   struct Line {
     size_t part = 0;
-    size_t line = 0;  // within the part
+    size_t cell = 0;
+    size_t line = 0;  // within the cell
     int64_t start = 0;
-    int64_t end = 0;  // a break that ends the line included
+    int64_t end = 0;  // a break, or the tab that ends a cell, included
   };
 
   static double layOutRow(SteDocument& document, const SteParagraphRecord& format, std::string_view partText,
