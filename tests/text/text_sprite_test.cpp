@@ -167,6 +167,35 @@ TEST(TextSprites, PutTheCaretWhereAClickInEditableTextFalls) {
   EXPECT_EQ(player.output(), "\"mmxmm\"\n\"mymxmm\"\n\"mmxmm\"\n\"axmm\"\n\"b\"");
 }
 
+// A double click selects the word that it falls on, in a text that takes typing as in one that takes clicks only for
+// a hyperlink elsewhere, and the doubleClick says it was one; a single click leaves the caret where it falls. In
+// "mmmm mmmm mmmm" at 40 points each letter is 39 pixels wide, so the second word runs from about x = 189 to 345.
+// Before, a double click was a press like any other, and in the text without typing a click's release selected the
+// word under it.
+TEST(TextSprites, SelectTheWordThatADoubleClickFallsOn) {
+  constexpr uint8_t kF1Key = 122;
+  for (const char* clicks : {"m.word[3].hyperlink = \"far\"", "m.editable = 1"}) {
+    TextInPlay movie(std::string("m.text = \"mmmm mmmm mmmm\"\n") + clicks,
+                     "on keyUp\n  put member(\"note\").selection\nend\non mouseUp\n  put the doubleClick\nend");
+    HeadlessPlayer& player = movie.player;
+    player.click({250, 55});
+    player.key(kF1Key, 0);
+    player.post({.type = EventType::TouchBegan, .point = {250, 55}, .doubleClick = true});
+    player.post({.type = EventType::TouchEnded, .point = {250, 55}});
+    player.key(kF1Key, 0);
+    EXPECT_EQ(player.output(), "0\n[7, 7]\n1\n[5, 9]") << clicks;
+  }
+  // Dragged on from a double click, the selection holds the word first pressed and reaches by whole words to the
+  // one released on: here back over the first word, as far as its start.
+  TextInPlay movie("m.text = \"mmmm mmmm mmmm\"\nm.editable = 1", "on keyUp\n  put member(\"note\").selection\nend");
+  HeadlessPlayer& player = movie.player;
+  player.click({250, 55});
+  player.post({.type = EventType::TouchBegan, .point = {250, 55}, .doubleClick = true});
+  player.post({.type = EventType::TouchEnded, .point = {60, 55}});
+  player.key(kF1Key, 0);
+  EXPECT_EQ(player.output(), "[0, 9]");
+}
+
 // A picture's two placeholder characters are one character to a click: a click on its left half puts the caret before
 // it and one on its right half after it, so typing leaves the picture whole. Before, a click over the middle of
 // either half put the caret between them and the typing split the picture. "ab" at 20 points is 22 pixels wide and
@@ -761,7 +790,7 @@ TEST(TextSprites, SmoothTheEdgesOfLettersDrawnWithALogicalInk) {
   EXPECT_EQ(countPixels(frame, box, [](uint32_t p) { return (p >> 16) > 0x40; }), 0);
 }
 
-// Forty lines of 20 pixels in a scrolling box 200 high.
+// Forty lines of 20 points, 29 pixels each, in a scrolling box 200 high.
 constexpr std::string_view kScrollingLines = R"script(t = "1"
     repeat with i = 2 to 40
       put RETURN & i after t
@@ -792,6 +821,20 @@ TEST(TextSprites, ScrollAScrollingBoxByDraggingIt) {
   player.post({.type = EventType::TouchBegan, .point = {100, 100}});
   touch(player, EventType::TouchEnded, 130);
   EXPECT_EQ(player.output(), "0\n80\n50");
+}
+
+// In a scrolling box that takes typing, a drag scrolls the text and selects nothing: the press leaves the caret at
+// the end of "1", where the box's top line is, and a drag down as far as "4" scrolls nowhere at the top. Before, the
+// release drew the selection out to "4" as in a box that does not scroll.
+TEST(TextSprites, ScrollAnEditableScrollingBoxByDraggingItWithoutSelecting) {
+  TextInPlay movie(std::string(kScrollingLines) + "\nm.editable = 1",
+                   "on keyUp\n  put [member(\"note\").scrollTop, member(\"note\").selection]\nend");
+  HeadlessPlayer& player = movie.player;
+  touch(player, EventType::TouchBegan, 60);
+  touch(player, EventType::TouchEnded, 150);
+  constexpr uint8_t kF1Key = 122;
+  player.key(kF1Key, 0);
+  EXPECT_EQ(player.output(), "[0, [1, 1]]");
 }
 
 // While the touch goes on, the text follows it from frame to frame.

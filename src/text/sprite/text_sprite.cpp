@@ -779,17 +779,22 @@ bool CTextSprite::runShortcut(IZunText& text, char32_t c) {
 }
 
 // Where a platform text view edits, it places its own caret; here the engine edits, so a press puts the caret at
-// the point (shift extends the selection to it) and the release drags the selection out to where it ends.
+// the point (shift extends the selection to it) and the release drags the selection out to where it ends. A double
+// click selects the word it falls on, and its release drags the selection on by words. In a box that scrolls, a
+// drag scrolls the text instead.
 void CTextSprite::placeCaret(const ActorEventRecord& event) {
   IZunText* text = asset_->text();
   const StePoint point = toText(event.pointer);
   const auto modifiers = static_cast<int32_t>(event.modifiers & kActorShift ? kTextModExtendSelection : 0);
+  const bool release = event.code == ActorEvent::MouseUp;
+  const bool words = event.code == ActorEvent::DoubleClick || (release && selectingWords_);
+  selectingWords_ = event.code == ActorEvent::DoubleClick;
   bool drawing = false;
   (void)text->GetDrawEnabled(drawing);
   (void)text->SetDrawEnabled(true);
-  if (event.code != ActorEvent::MouseUp) (void)text->DragSelect(point, modifiers, kSelectPress, false);
-  if (event.code == ActorEvent::MouseUp) (void)text->DragSelect(point, modifiers, kSelectDrag, false);
-  (void)text->DragSelect(point, modifiers, kSelectRelease, false);
+  if (!release) (void)text->DragSelect(point, modifiers, kSelectPress, words);
+  if (release && !scrolls()) (void)text->DragSelect(point, modifiers, kSelectDrag, words);
+  (void)text->DragSelect(point, modifiers, kSelectRelease, words);
   (void)text->SetDrawEnabled(drawing);
   // Typing after the caret moved is an edit of its own, while the last one can still be undone.
   undoKind_ = TextUndoKind::None;
@@ -853,6 +858,7 @@ void CTextSprite::dispatch(const ActorEventRecord& event, bool& handled) {
   switch (event.code) {
     case ActorEvent::TouchBegan:
     case ActorEvent::MouseDown:
+    case ActorEvent::DoubleClick:
     case ActorEvent::MouseUp: {
       if (scrolls()) {
         if (!tracking_) {
@@ -866,12 +872,14 @@ void CTextSprite::dispatch(const ActorEventRecord& event, bool& handled) {
         if (!overlayShown_) placeCaret(event);
         break;
       }
+      // A press puts the caret at the point, and a double click's press takes the word there; the release of a
+      // click selects nothing more.
+      if (event.code == ActorEvent::MouseUp) break;
       asset_->setEditingSprite(this);
       const StePoint point = toText(event.pointer);
-      (void)text->DragSelect(point, static_cast<int32_t>(event.modifiers), kSelectPress,
-                             event.code == ActorEvent::MouseUp);
-      (void)text->DragSelect(point, static_cast<int32_t>(event.modifiers), kSelectRelease,
-                             event.code == ActorEvent::MouseUp);
+      const bool words = event.code == ActorEvent::DoubleClick;
+      (void)text->DragSelect(point, static_cast<int32_t>(event.modifiers), kSelectPress, words);
+      (void)text->DragSelect(point, static_cast<int32_t>(event.modifiers), kSelectRelease, words);
       if (asset_->activeHyperlink() >= 0 && asset_->hypertext()) {
         (void)asset_->hypertext()->SetHyperlinkState(asset_->activeHyperlink(), 0);
         asset_->clearActiveHyperlink();
