@@ -361,6 +361,17 @@ TEST(RtfDocuments, BinaryPictureDataIsNoText) {
             "1 \"http://x.example/caf\u00E9\"");
 }
 
+// A tab stop or a cell's edge beyond the 1638 points that the format's numbers hold is written at the farthest they
+// hold, and reads back there; before, its number wrapped, so a tab stop at 2000 points was written at -25536 twips
+// and read back at 0, and the second cell of a table 3000 points wide ended to the left of its first.
+TEST(RtfDocuments, FarTabStopsAndCellEdgesStayOnTheRight) {
+  EXPECT_EQ(authored("m = new(#text)\nm.text = \"x\" & TAB & \"y\"\nm.tabs = [[#type: #left, #position: 2000]]\n"
+                     "n = new(#text)\nn.rtf = m.rtf\nput n.tabs\n"
+                     "m.width = 3000\nm.html = \"<html><table><tr><td width=1500>a</td><td width=1500>b</td></tr>"
+                     "</table>\"\nput m.rtf contains \"\\cellx30000 \\cellx32767 \", m.rtf contains \"\\cellx-\""),
+            "[[#type: #left, #position: 1638]]\n1 0");
+}
+
 // A movie saved with a picture in a member plays with the picture where it was: its room on the line and its size in
 // the export. One of the picture's two characters is set in another face first, so that two styles hold the picture
 // and the saved member names it from both.

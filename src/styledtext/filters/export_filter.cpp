@@ -1,6 +1,7 @@
 #include "styledtext/filters/export_filter.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "styledtext/document/document.h"
 #include "styledtext/embedded/embed_record.h"
@@ -83,9 +84,11 @@ void SteExportFilter::PutString(std::string_view text, uint8_t lead, uint8_t tra
 }
 
 void SteExportFilter::PutDecimal(int64_t value, bool isUnsigned) {
-  // The value is a 16-bit number.
-  int64_t v = isUnsigned ? static_cast<int64_t>(static_cast<uint16_t>(value))
-                         : static_cast<int64_t>(static_cast<int16_t>(value));
+  // The value is a 16-bit number. One beyond that range is written as the nearest that it holds: wrapped, a tab
+  // stop or a cell's edge far to the right read back as one to the left of the text, or before its start.
+  int64_t v =
+      isUnsigned ? std::clamp<int64_t>(value, 0, std::numeric_limits<uint16_t>::max())
+                 : std::clamp<int64_t>(value, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max());
   if (v == 0) {
     PutByte('0');
     return;

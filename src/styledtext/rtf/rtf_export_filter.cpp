@@ -264,7 +264,7 @@ void SteRTFExportFilter::PutParaFormat(const SteParagraphRecord& format, const S
       } else if (tab.tabLeader != 0) {
         word(RtfParagraph::Tlhyph);
       }
-      word(RtfParagraph::Tx, static_cast<int16_t>(twips(tab.tabPosition - doc.tabShift)));
+      word(RtfParagraph::Tx, twips(tab.tabPosition - doc.tabShift));  // kept to 16 bits as every number is
     }
   }
 }
