@@ -136,7 +136,7 @@ TEST_F(Tasks, StreamsThatCannotHoldAWorldFailTheRead) {
     QLXRESULT answer;
   } kCases[] = {
       // A media chunk that promises more than it holds, and world files too short for their own header: damaged.
-      {withMediaHeader(1000, counting(999)), qlx::kBadGeometry},
+      {withMediaHeader(1000, counting(999)), qlx::kBadFileData},
       {counting(15), qlx::kBadFileData},
       {withMediaHeader(15, counting(15)), qlx::kBadFileData},
       {{'3', 'D'}, qlx::kBadFileData},

@@ -219,7 +219,7 @@ TEST(WorldLoading, CoordinatesOfAResourceTheFileDoesNotHold) {
 // A world file as the authoring tool stores it, behind the movie's media header, loads by every door that takes a
 // world file: linked to a member, as it is set and as the movie plays, read by loadFile over the world or beside it,
 // and imported. A header that says its world file runs past the end of the file is refused by each, with the world
-// as it was, as is one that ends within the header.
+// as it was, as is one that ends within the header, and the import names the file cut short as the cause.
 TEST(WorldLoading, AWorldFileBehindTheMediaHeaderLoadsByEveryDoor) {
   constexpr uint32_t kModelBlock = 0xFFFFFF72;
   HandLaidPayload plane, model;
@@ -266,7 +266,14 @@ TEST(WorldLoading, AWorldFileBehindTheMediaHeaderLoadsByEveryDoor) {
           << door << " " << damaged;
     }
   }
-  ::testing::internal::GetCapturedStderr();
+  // The import says why, and the cause is the file's length, not a model resource: the file holds none.
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  for (const std::string& damaged : {overrun, cutInHeader}) {
+    EXPECT_NE(said.find(damaged + " did not load: it is no world file, or it is cut short or damaged"),
+              std::string::npos)
+        << said;
+  }
+  EXPECT_EQ(said.find("a model resource"), std::string::npos) << said;
 }
 
 // The resource heads its chain whatever places the blocks claim: a modifier whose block claims the resource's place, or

@@ -147,9 +147,9 @@ QLXRESULT CQLXLoadStreamTask::readHeader(QLXScheduler* scheduler, ZunResult* sta
       return later();
     }
     const uint64_t announced = bigEndian(header.data() + 12);
-    // The world file must lie within the stream.
+    // The world file must lie within the stream: one that runs past its end is cut short.
     if (endKnown && kMediaHeader + announced > static_cast<uint64_t>(std::max<int64_t>(end, 0))) {
-      *status = static_cast<ZunResult>(qlx::kBadGeometry);
+      *status = static_cast<ZunResult>(qlx::kBadFileData);
       return qlx::kOk;
     }
     start_ = kMediaHeader;
