@@ -178,6 +178,12 @@ TEST(NodeWrapper, AimingAddingChildrenAndCloning) {
       {"m = new(#quellarin3d);g = m.newGroup(\"g\");g.userData[#k] = 1;g.userData[\"s\"] = 2;g.userData[1] = 7;"
        "put g.userData;g.userData[#k] = 4;g.userData.k = g.userData.k + 1;put g.userData;g.userData[3] = 0",
        "[#k: 7, \"s\": 2] | [#k: 5, \"s\": 2] | error 60"},
+      // A fraction is a place as a script's list takes it, the nearest one: 1.6 and 2.5 are the second place, 1.4 the
+      // first, in reading and in setting.
+      {"m = new(#quellarin3d);g = m.newGroup(\"g\");g.userData[#a] = 1;g.userData[#b] = 2;g.userData[#c] = 3;"
+       "put [g.userData[1.6], g.userData[1.4], g.userData[2.5], g.userData[2.6]];g.userData[1.6] = 9;"
+       "g.userData[0.4] = 0",
+       "[2, 1, 3, 3] | error 60"},
       {"m = new(#quellarin3d);g = m.newGroup(\"g\");m.deleteGroup(\"g\");put g.worldPosition", "error 116"},
       // Of many models' values, those of the models deleted go dead and the others live on until the world is reset.
       {"m = new(#quellarin3d);r = m.newModelResource(\"r\", #box);l = [];"

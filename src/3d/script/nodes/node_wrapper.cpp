@@ -394,6 +394,13 @@ std::optional<std::string> CZun3dNodeWrapper::userPropertyText(const std::string
   return text.empty() ? " " : text;
 }
 
+// A place in the userData list is read as a script's list reads one: a fraction goes to the nearest place, as the
+// movie's scripts convert a number to a whole one.
+int64_t CZun3dNodeWrapper::listPlace(const ScriptValue& index) {
+  int64_t place = 0;
+  return failed(utils().ValueToInteger(index, place)) ? indexOf(index) : place;
+}
+
 ZunResult CZun3dNodeWrapper::userDataEntry(ValueSpan indexes, ScriptValue& out) {
   const auto player = query<IZunVtPlayer>(callback());
   if (indexes.size() != 1 || !player) return kErrAccessNotSupported;
@@ -401,7 +408,7 @@ ZunResult CZun3dNodeWrapper::userDataEntry(ValueSpan indexes, ScriptValue& out) 
   if (const ZunResult result = userData(list); failed(result)) return result;
   // A number is a place in the list, anything else a property of it, which reads as void when the list lacks it.
   if (indexes[0].isNumber()) {
-    return failed(lists().GetAt(list, indexOf(indexes[0]), out)) ? kErr3dBadIndex : kOk;
+    return failed(lists().GetAt(list, listPlace(indexes[0]), out)) ? kErr3dBadIndex : kOk;
   }
   const ScriptValue arguments[] = {list, indexes[0]};
   return player->CallHandler(sym_NameStoreFind("getaProp"), arguments, &out);
@@ -415,7 +422,7 @@ ZunResult CZun3dNodeWrapper::setUserDataEntry(ValueSpan indexes, const ScriptVal
   ScriptValue list;
   if (const ZunResult result = userData(list); failed(result)) return result;
   if (indexes[0].isNumber()) {
-    const int64_t place = indexOf(indexes[0]);
+    const int64_t place = listPlace(indexes[0]);
     if (place < 1 || place > lists().Count(list)) return kErrIndexOutOfRange;
     return lists().SetAt(list, place, value);
   }

@@ -89,6 +89,7 @@ class CZun3dNodeWrapper : public ModuleObject<DefaultValue, World3dWrapper> {
   ZunResult childNamed(std::string_view name, ScriptValue& out);
   ZunResult userData(ScriptValue& out);
   // An entry of the user data, as the list answers that index in brackets.
+  int64_t listPlace(const ScriptValue& index);
   ZunResult userDataEntry(ValueSpan indexes, ScriptValue& out);
   ZunResult setUserDataEntry(ValueSpan indexes, const ScriptValue& value);
   ZunResult boundingSphere(ValueSpan indexes, ScriptValue& out);
