@@ -3,6 +3,7 @@
 // lines, and saved, the saved file read again by the tests' own reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -205,6 +206,68 @@ TEST(SkeletonFiles, ASkinDrawsAsItsBonesPoseIt) {
     for (const auto& [x, y] : c.red) EXPECT_EQ(player.pixel(x, y), 0xFF0000u) << c.statements << x << ", " << y;
     for (const auto& [x, y] : c.clear) EXPECT_EQ(player.pixel(x, y), 0u) << c.statements << x << ", " << y;
   }
+}
+
+// A bones player taken away stands its model at rest where the model stood before it played. The walk holds the
+// pelvis a unit up, at (0, 1, 0) from the (1, 0, 0) where it rests, and moves it along x a unit a second; as it
+// plays, the node carries that move, so that the triangle is drawn a pelvis's height up and travelling. Taken away
+// after a tenth of a second, the player takes one last step with nothing queued: the node goes back by the root's
+// motion and the skin comes to rest, drawn as the model that never played. Before, the node kept the root's height
+// and travel, and the skin at rest added its own place again, so that the model hung a pelvis's height up.
+TEST(SkeletonFiles, ABonesPlayerTakenAwayLeavesItsModelAtRestWhereItStood) {
+  const auto drawn = [](const char* play) {
+    TestBundle bundle;
+    bundle.write("tri.w3d", skinnedTriangle({{"Bip Pelvis", -1, 1, {1, 0, 0}}, {"Bip R Thigh", 0, 2}}, {0, 1, 1},
+                                            {{{0, 1, 0}, {2, 1, 0}, {2, 2, 0}}}));
+    bundle.write("walk.w3d", keyedMotion("walk", "Bip Pelvis", {0, 1, 0}, {{0, {4, 0, 0}}}, 1));
+    EXPECT_EQ(authorWorldBehaviour(bundle, std::string("global gFrames\n"
+                                                       "on beginSprite me\n"
+                                                       "  gFrames = 0\n"
+                                                       "  w = sprite(1).member\n"
+                                                       "  w.loadFile(the moviePath & \"tri.w3d\")\n"
+                                                       "  w.loadFile(the moviePath & \"walk.w3d\", FALSE)\n"
+                                                       "  k = w.newModel(\"k\", w.modelResource(\"tri\"))\n"
+                                                       "  k.scale(25, 25, 25)\n"
+                                                       "  s = w.newShader(\"s\", #standard)\n"
+                                                       "  s.emissive = rgb(255, 0, 0)\n"
+                                                       "  s.diffuse = rgb(0, 0, 0)\n"
+                                                       "  s.ambient = rgb(0, 0, 0)\n"
+                                                       "  k.shaderList = s\n"
+                                                       "  k.addModifier(#bonesPlayer)\n") +
+                                               play +
+                                               "end\n"
+                                               "on exitFrame me\n"
+                                               "  gFrames = gFrames + 1\n"
+                                               "  k = sprite(1).member.model(\"k\")\n"
+                                               "  if gFrames = 4 then put k.transform.position\n"
+                                               "  if gFrames = 6 then\n"
+                                               "    k.removeModifier(#bonesPlayer)\n"
+                                               "    put k.transform.position\n"
+                                               "  end if\n"
+                                               "  go the frame\n"
+                                               "end\n"),
+              "");
+    HeadlessPlayer player(bundle);
+    std::vector<std::string> pictures;
+    for (const int ticks : {8, 16}) {
+      EXPECT_TRUE(player.tick(ticks));
+      // Where the triangle stands at rest, and a pelvis's height above that.
+      std::string picture;
+      for (int y = 100; y < 160; y += 6)
+        for (int x = 180; x < 260; x += 6) picture += player.pixel(x, y) == 0xFF0000u ? '#' : '.';
+      pictures.push_back(picture);
+    }
+    return std::pair{pictures, player.output()};
+  };
+  const auto [still, stillSaid] = drawn("");
+  const auto [walked, walkedSaid] = drawn("  k.bonesPlayer.play(\"walk\", 0)\n");
+  // At rest the node carries the first bone's place, where the skin no longer does, and gives it back.
+  EXPECT_EQ(stillSaid, "vector(25.0000, 0.0000, 0.0000)\nvector(0.0000, 0.0000, 0.0000)");
+  EXPECT_EQ(walkedSaid, "vector(2.5000, 25.0000, 0.0000)\nvector(0.0000, 0.0000, 0.0000)");
+  EXPECT_NE(std::ranges::count(still[0], '#'), 0);
+  EXPECT_EQ(still[1], still[0]);
+  EXPECT_NE(walked[0], still[0]);
+  EXPECT_EQ(walked[1], still[0]);
 }
 
 // A chain that a pragma line makes from the pelvis to the thigh turns the thigh's tip towards the place that its

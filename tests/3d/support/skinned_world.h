@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -107,6 +108,59 @@ inline std::string liftMotion(const std::string& track, uint32_t rise, const std
   for (int axis = 0; axis < 3; ++axis) motion.WriteCompressedU32(6, 0);
   motion.WriteCompressedU8(7, 0);
   for (int axis = 0; axis < 3; ++axis) motion.WriteCompressedU32(8, 0);
+  motion.WriteU32(0);
+  return worldFile({{&motion, block::kMotionMixer}});
+}
+
+// A key of a motion's track as a file codes it after the first: the time since the key before in time steps, the
+// position's change in position steps and the turn from the key before as a quaternion whose x, y and z are counted
+// in rotation steps, w following from them; each count signed, as the file gives its sign apart.
+struct CodedKey {
+  int32_t time = 0;
+  std::array<int32_t, 3> move = {0, 0, 0};
+  std::array<int32_t, 3> turn = {0, 0, 0};
+};
+
+// A motion `name` of one track, whose first key stands at `first` at time 0, unturned, and whose later keys follow
+// as coded; the last key's time is plain seconds, `lastSeconds` after the key before it.
+inline std::string keyedMotion(const std::string& name, const std::string& track, std::array<float, 3> first,
+                               const std::vector<CodedKey>& later, float lastSeconds, float timeStep = 0.25f,
+                               float rotationStep = 1.0f / 256, float positionStep = 0.25f) {
+  const auto signs = [](const std::array<int32_t, 3>& v, uint8_t firstBit) {
+    uint8_t bits = 0;
+    for (int a = 0; a < 3; ++a)
+      if (v[a] < 0) bits |= uint8_t(firstBit << a);
+    return bits;
+  };
+  CQLXBitStream motion;
+  motion.WriteString(name);
+  motion.WriteU32(1);
+  motion.WriteF32(timeStep);
+  motion.WriteF32(rotationStep);
+  motion.WriteString(track);
+  motion.WriteU32(uint32_t(later.size() + 1));
+  motion.WriteF32(positionStep);
+  motion.WriteF32(1.0f / 32);
+  // Time, position, rotation w x y z, scale as deltas from 1.
+  for (const float value : {0.0f, first[0], first[1], first[2], 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}) {
+    motion.WriteF32(value);
+  }
+  for (size_t k = 0; k < later.size(); ++k) {
+    const CodedKey& key = later[k];
+    if (k + 1 == later.size()) {
+      motion.WriteF32(lastSeconds);
+    } else {
+      motion.WriteCompressedU8(1, key.time < 0 ? 1 : 0);
+      motion.WriteCompressedU32(2, uint32_t(std::abs(key.time)));
+    }
+    motion.WriteCompressedU8(3, signs(key.move, 1));
+    for (const int32_t d : key.move) motion.WriteCompressedU32(4, uint32_t(std::abs(d)));
+    // The turn's w is positive; its x, y and z signs are bits 1, 2 and 3.
+    motion.WriteCompressedU8(5, signs(key.turn, 2));
+    for (const int32_t d : key.turn) motion.WriteCompressedU32(6, uint32_t(std::abs(d)));
+    motion.WriteCompressedU8(7, 0);
+    for (int axis = 0; axis < 3; ++axis) motion.WriteCompressedU32(8, 0);
+  }
   motion.WriteU32(0);
   return worldFile({{&motion, block::kMotionMixer}});
 }

@@ -120,6 +120,18 @@ void CQLXSkeletonModifierParam::detach() {
   playList_.clear();
   endedByTime_.clear();
   finished_.clear();
+  startTransform = QLXTransform();
+  if (modifier_ && bones_) {
+    // A last step with nothing queued puts the first bone at rest and gives back the root motion that the steps moved
+    // the node by, so that the skin, drawn at rest from then on, stands where the node stood before the motions;
+    // without it the node kept the root's travel and the skin its rest offset on top. A model that is going away has
+    // no node to move.
+    const Ref<CQLXSkeletonModifier> modifier(modifier_);
+    auto* node = destroying_ ? nullptr : static_cast<QLXNode*>(GetUserPointer());
+    QLXModel* model = node ? dynamic_cast<QLXModel*>(node) : nullptr;
+    modifier->Step(model, this);
+    modifier->Animate(true, model, this);
+  }
   if (modifier_) modifier_->CountParam(false);
   // The mixers that served the manager are gone with the lists.
   if (bones_) {
