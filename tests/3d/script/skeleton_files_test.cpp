@@ -324,6 +324,56 @@ TEST(SkeletonFiles, ABonesPlayerCrossFadesByItsBlendFactor) {
   }
 }
 
+// Motions of three and four keys sampled between their keys: the place goes straight from key to key and the turn
+// along the shorter arc, each by the share of the time between the two keys that has passed, and past the last key
+// the bone holds it. Each key after the first moves the thigh by a unit and turns it a further 60 degrees about z,
+// the last of the four keys turning it back. A cross-fade by a factor of 25 from the four keys' motion, held at
+// 0.75 seconds, to the three keys' at 0.25 takes a quarter of the way from the one's place and turn to the other's.
+TEST(SkeletonFiles, MotionsOfManyKeysPlayBetweenTheirKeys) {
+  TestBundle bundle;
+  const CodedKey right{2, {4, 0, 0}, {0, 0, 128}}, up{2, {0, 4, 0}, {0, 0, 128}}, back{0, {-4, 0, 0}, {0, 0, -128}};
+  const ScriptTexts texts = {
+      {"kFile", bundle.write("tri.w3d", skinnedTriangle(legBones(), {0, 1, 1}))},
+      // Keys at 0, 0.5, 1 and 2 seconds: (0, 0, 0) at 0 degrees, (1, 0, 0) at 60, (1, 1, 0) at 120, (0, 1, 0) at 60.
+      {"kFour", bundle.write("four.w3d", keyedMotion("four", "Bip R Thigh", {0, 0, 0}, {right, up, back}, 1))},
+      // Keys at 0, 0.5 and 1.5 seconds: (0, 0, 0) at 0 degrees, (1, 0, 0) at 60, (1, 1, 0) at 120.
+      {"kThree", bundle.write("three.w3d", keyedMotion("three", "Bip R Thigh", {0, 0, 0}, {right, up}, 1))}};
+  const std::string setUp =
+      "m = new(#quellarin3d)\nm.loadFile(kFile)\nm.loadFile(kFour, FALSE)\nm.loadFile(kThree, FALSE)\n"
+      "k = m.newModel(\"k\", m.modelResource(\"tri\"))\nk.addModifier(#bonesPlayer)\nB = k.bonesPlayer\n";
+  const std::string sample =
+      "repeat with t in times\n  B.currentTime = t\n  k.update()\n"
+      "  put B.bone[2].transform.position, B.bone[2].transform.rotation\nend repeat";
+  struct Case {
+    const char* motion;
+    const char* times;
+    const char* poses;
+  };
+  const Case cases[] = {
+      {"four", "[250, 750, 1250, 1500, 2500]",
+       "vector(0.5000, 0.0000, 0.0000) vector(0.0000, -0.0000, 30.0000)\n"
+       "vector(1.0000, 0.5000, 0.0000) vector(0.0000, -0.0000, 90.0000)\n"
+       "vector(0.7500, 1.0000, 0.0000) vector(0.0000, -0.0000, 105.0000)\n"
+       "vector(0.5000, 1.0000, 0.0000) vector(0.0000, -0.0000, 90.0000)\n"
+       "vector(0.0000, 1.0000, 0.0000) vector(0.0000, -0.0000, 60.0000)"},
+      {"three", "[250, 1000, 1250]",
+       "vector(0.5000, 0.0000, 0.0000) vector(0.0000, -0.0000, 30.0000)\n"
+       "vector(1.0000, 0.5000, 0.0000) vector(0.0000, -0.0000, 90.0000)\n"
+       "vector(1.0000, 0.7500, 0.0000) vector(0.0000, -0.0000, 105.0000)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(authored(setUp + "B.play(\"" + c.motion + "\", 0)\nB.pause()\ntimes = " + c.times + "\n" + sample, texts),
+              c.poses)
+        << c.motion;
+  }
+  EXPECT_EQ(
+      authored(setUp + "B.autoBlend = 0\nB.blendFactor = 25\nB.play(\"four\", 0)\nB.currentTime = 750\nk.update()\n"
+                       "B.play(\"three\", 0)\nB.currentTime = 250\nk.update()\n"
+                       "put B.bone[2].transform.position, B.bone[2].transform.rotation",
+               texts),
+      "vector(0.8750, 0.3750, 0.0000) vector(0.0000, -0.0000, 75.0000)");
+}
+
 // A motion made of others by Map plays each on the part of the skeleton below the bone it names and below the bones
 // that enclose it: the right thigh's lift mapped at the right thigh lifts it, half a unit at half a second, and so
 // does a motion that maps the lift at the pelvis, above, when it is itself mapped at the right thigh; mapped at the
