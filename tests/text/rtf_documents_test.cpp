@@ -372,6 +372,21 @@ TEST(RtfDocuments, FarTabStopsAndCellEdgesStayOnTheRight) {
             "[[#type: #left, #position: 1638]]\n1 0");
 }
 
+// A row whose cells share one "intbl" aligns each cell as its words say, as a row whose cells each open their own
+// paragraph does; before, the words came after the row's paragraph had been taken, and every cell was left aligned.
+TEST(RtfDocuments, EachCellOfARowKeepsItsAlignment) {
+  const std::string cells =
+      "<td align=\"center\" width=72>A</td><td align=\"right\" width=72>B</td><td width=72>C</td>";
+  for (const char* row : {"\\intbl\\qc A\\cell\\qr B\\cell\\ql C\\cell\\row",
+                          "\\pard\\intbl\\qc A\\cell\\pard\\intbl\\qr B\\cell\\pard\\intbl C\\cell\\row"}) {
+    EXPECT_EQ(authored(std::string("m = new(#text)\nm.rtf = \"{\\rtf1\\ansi\\trowd\\cellx1440\\cellx2880\\cellx4320") +
+                           row + "}\"\nput m.html contains kCells",
+                       {{"kCells", cells}}),
+              "1")
+        << row;
+  }
+}
+
 // A movie saved with a picture in a member plays with the picture where it was: its room on the line and its size in
 // the export. One of the picture's two characters is set in another face first, so that two styles hold the picture
 // and the saved member names it from both.

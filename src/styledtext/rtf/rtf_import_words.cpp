@@ -260,6 +260,12 @@ int16_t SteRTFImportFilter::ParagraphWord(const RtfControlWord& word) {
       const int i = static_cast<int>(which) - static_cast<int>(RtfParagraph::Qc);
       if (inTable()) {
         textCell().tabKind = cellKinds[i];
+        // The row's paragraph, taken from the row by "intbl", has its cells too: a row whose cells share one "intbl"
+        // aligns each as its words say, as one that gives each cell its own does.
+        if (tableParagraphs_ > 0 && groupParagraph_.isTable()) {
+          groupParagraph_.tabs[static_cast<size_t>(std::clamp<int64_t>(textCell_, 0, kMaxCells - 1))].tabKind =
+              cellKinds[i];
+        }
       } else {
         p.alignment = alignments[i];
         basedOnMask_.clear(f::alignment);
