@@ -837,6 +837,19 @@ TEST(TextSprites, ScrollAnEditableScrollingBoxByDraggingItWithoutSelecting) {
   EXPECT_EQ(player.output(), "[0, [1, 1]]");
 }
 
+// Keys and typing that scroll a scrolling box to keep the caret in view leave the member's scrollTop where the box
+// is: Ctrl+End goes to the end of the 110 characters, 40 lines of 29 less the box's 200, and a return adds a line.
+// Before, scrollTop stayed 0 while the box showed its last lines.
+TEST(TextSprites, FollowTheScrollThatKeysAndTypingMake) {
+  TextInPlay movie(std::string(kScrollingLines) + "\nm.editable = 1",
+                   "on keyUp\n  put [member(\"note\").selection, member(\"note\").scrollTop]\nend");
+  HeadlessPlayer& player = movie.player;
+  player.click({21, 45});
+  player.key(kKeyEnd, 4, kModifierControl | kModifierCommand);
+  player.key(kKeyReturn, '\r');
+  EXPECT_EQ(player.output(), "[[110, 110], 960]\n[[111, 111], 989]");
+}
+
 // While the touch goes on, the text follows it from frame to frame.
 TEST(TextSprites, ScrollAScrollingBoxAsTheTouchMoves) {
   TextInPlay movie(kScrollingLines,

@@ -299,6 +299,15 @@ void CTextSprite::showCursor(int32_t cursor) {
 
 bool CTextSprite::scrolls() const { return asset_->props().boxType == static_cast<int64_t>(TextBoxType::Scroll); }
 
+// A box that scrolls or is fixed scrolls its text to keep the caret in view as keys, typing and clicks move it; the
+// member's scrollTop follows, as it does a scroll by script.
+void CTextSprite::keepScrollTop() {
+  IZunText* text = asset_->text();
+  int64_t h = 0, v = 0, maxH = 0, maxV = 0;
+  if (text && asset_->props().boxType != 0 && succeeded(text->GetScrollValues(h, v, maxH, maxV)))
+    asset_->setScrollTop(v);
+}
+
 // A touch that moves on a scrolling box scrolls the text by as much as it moved, at each frame while it lasts and
 // once more where it ends; the scroll indicator shows until then.
 void CTextSprite::trackTo(GfxPoint point, bool ends) {
@@ -704,6 +713,7 @@ void CTextSprite::typeKey(const ActorEventRecord& event) {
   }
   (void)text->SetDrawEnabled(drawing);
   asset_->updateHeight(false);
+  keepScrollTop();
   // An edit that keeps the length still changes the text.
   if (changed) modified_ = true;
   redraw();
@@ -796,6 +806,7 @@ void CTextSprite::placeCaret(const ActorEventRecord& event) {
   if (release && !scrolls()) (void)text->DragSelect(point, modifiers, kSelectDrag, words);
   (void)text->DragSelect(point, modifiers, kSelectRelease, words);
   (void)text->SetDrawEnabled(drawing);
+  keepScrollTop();
   // Typing after the caret moved is an edit of its own, while the last one can still be undone.
   undoKind_ = TextUndoKind::None;
   redraw();
@@ -836,6 +847,7 @@ void CTextSprite::compose(const ActorEventRecord& event) {
                          static_cast<int32_t>(under.right), static_cast<int32_t>(under.bottom)});
   (void)text->SetDrawEnabled(drawing);
   asset_->updateHeight(false);
+  keepScrollTop();
   modified_ = true;
   redraw();
 }

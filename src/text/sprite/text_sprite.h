@@ -61,6 +61,7 @@ class CTextSprite final : public Component<DefaultActor> {
   bool editable() const;
   void updateEditable(bool spriteEditable);
   bool scrolls() const;
+  void keepScrollTop();
   // Whether a hyperlink covers the character.
   bool linkAt(int64_t position) const;
   void showCursor(int32_t cursor);
