@@ -42,8 +42,8 @@ constexpr const char* kIndexPage = R"(<!DOCTYPE html>
 
 TEST(HtmlDocuments, AGeneratedIndexKeepsItsWordsApart) {
   EXPECT_EQ(imported(kIndexPage),
-            "Overview\nPackages\nJDK\nxslt\u2014transforms \nModule\n\u201Cquoted\u201D \u2022 item\u2026 "
-            "it\u2019s 'a' \u2013 \u2192 \u03B1\u2264\u221E \n\nOne section\nAn article\nA div\nSecond div\n"
+            "Overview\nPackages\nJDK\nxslt\u2014transforms\nModule\n\u201Cquoted\u201D \u2022 item\u2026 "
+            "it\u2019s 'a' \u2013 \u2192 \u03B1\u2264\u221E\n\nOne section\nAn article\nA div\nSecond div\n"
             "Footer text\n");
 }
 
@@ -148,6 +148,16 @@ TEST(HtmlDocuments, TheCellsOfATableWrittenACellALineEndWithTheirText) {
             "a\tb\tc d\n");
   EXPECT_EQ(imported("<html><table>\n<tr>\n<td>Ann</td>\n<td><p>first line</p>\n<p>second</p></td>\n</tr>\n</table>"),
             "Ann\tfirst line\n\nsecond\n");
+}
+
+// Every line ends with its last visible character, as a browser shows it: the line end after the closing tag of a
+// list item, a paragraph or a term, as converters write them one a line, left a blank at the end of each. Blanks
+// between words and inside a preformatted block stay.
+TEST(HtmlDocuments, ListItemsParagraphsAndTermsEndWithTheirText) {
+  EXPECT_EQ(imported("<html><body>\n<ul>\n<li>first item</li>\n<li>second with <strong>bold</strong></li>\n</ul>\n"
+                     "<p>one </p>\n<dl>\n<dt>Term</dt>\n<dd>Definition.</dd>\n</dl>\n<p>a <b>b</b> <u>c</u><br>\nd</p>"
+                     "<pre>kept  </pre></body></html>"),
+            "first item\nsecond with bold\n\none\nTerm\nDefinition.\n\na b c\nd\n\nkept  \n");
 }
 
 // What a strict parser reads from an exported page's body, one a line: its words, each with the face and size of the

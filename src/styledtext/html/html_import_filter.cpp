@@ -75,6 +75,41 @@ std::string decodeEntities(std::string_view value) {
   return out;
 }
 
+// The tags of the groups at which a line ends, opening or closing; every block that no group handles ends one too.
+struct LineEndingTag {
+  HtmlGroup group;
+  int16_t code;
+};
+constexpr LineEndingTag kLineEndingTags[] = {
+    {HtmlGroup::Structure, static_cast<int16_t>(HtmlStructureTag::Br)},
+    {HtmlGroup::Structure, static_cast<int16_t>(HtmlStructureTag::Dir)},
+    {HtmlGroup::Structure, static_cast<int16_t>(HtmlStructureTag::Dl)},
+    {HtmlGroup::Structure, static_cast<int16_t>(HtmlStructureTag::Hr)},
+    {HtmlGroup::Structure, static_cast<int16_t>(HtmlStructureTag::Li)},
+    {HtmlGroup::Structure, static_cast<int16_t>(HtmlStructureTag::Menu)},
+    {HtmlGroup::Structure, static_cast<int16_t>(HtmlStructureTag::Ol)},
+    {HtmlGroup::Structure, static_cast<int16_t>(HtmlStructureTag::P)},
+    {HtmlGroup::Structure, static_cast<int16_t>(HtmlStructureTag::Ul)},
+    {HtmlGroup::Style, static_cast<int16_t>(HtmlStyleTag::Blockquote)},
+    {HtmlGroup::Style, static_cast<int16_t>(HtmlStyleTag::Center)},
+    {HtmlGroup::Style, static_cast<int16_t>(HtmlStyleTag::Dd)},
+    {HtmlGroup::Style, static_cast<int16_t>(HtmlStyleTag::Dt)},
+    {HtmlGroup::Style, static_cast<int16_t>(HtmlStyleTag::H1)},
+    {HtmlGroup::Style, static_cast<int16_t>(HtmlStyleTag::H2)},
+    {HtmlGroup::Style, static_cast<int16_t>(HtmlStyleTag::H3)},
+    {HtmlGroup::Style, static_cast<int16_t>(HtmlStyleTag::H4)},
+    {HtmlGroup::Style, static_cast<int16_t>(HtmlStyleTag::H5)},
+    {HtmlGroup::Style, static_cast<int16_t>(HtmlStyleTag::H6)},
+    {HtmlGroup::Style, static_cast<int16_t>(HtmlStyleTag::Pre)},
+};
+
+bool endsLine(const HtmlTag& tag) {
+  if (tag.block || tag.group == HtmlGroup::Table) return true;
+  const int16_t code = tag.code < 0 ? static_cast<int16_t>(-tag.code) : tag.code;
+  return std::any_of(std::begin(kLineEndingTags), std::end(kLineEndingTags),
+                     [&](const LineEndingTag& row) { return row.group == tag.group && row.code == code; });
+}
+
 }  // namespace
 
 const HtmlAttribute* HtmlTag::find(int16_t attribute) const {
@@ -395,6 +430,8 @@ int16_t SteHTMLImportFilter::ReadNext() {
       stop = readEntity() != 0;
     } else if (byte == '<') {
       const auto tag = readTag();
+      // A blank just before the end of a line ends no word, as a browser shows it.
+      if (tag && !rawMode_ && !collectingTitle_ && endsLine(*tag)) endLineText();
       if (tag && tag->block && !rawMode_) stop = blockBreak(*tag) != 0;
       if (tag && tag->control && !rawMode_) controlBlankOwed_ = true;
       if (!tag || tag->group == HtmlGroup::None) continue;
