@@ -184,6 +184,12 @@ TEST(NodeWrapper, AimingAddingChildrenAndCloning) {
        "put [g.userData[1.6], g.userData[1.4], g.userData[2.5], g.userData[2.6]];g.userData[1.6] = 9;"
        "g.userData[0.4] = 0",
        "[2, 1, 3, 3] | error 60"},
+      // So is a child, an element of a transform and a slot of a model's shader list.
+      {"m = new(#quellarin3d);g = m.newGroup(\"g\");g.addChild(m.newGroup(\"c\"));g.addChild(m.newGroup(\"d\"));"
+       "g.transform.position = vector(7, 8, 9);b = m.newModel(\"b\", m.newModelResource(\"r\", #box));"
+       "b.shaderList[1.6] = m.newShader(\"s\", #standard);"
+       "put [g.child[1.6], g.child(1.6), g.child[1.4], g.transform[13.6], g.transform[13.4], b.shaderList[2.4]]",
+       "[group(\"d\"), group(\"d\"), group(\"c\"), 8.0000, 7.0000, shader(\"s\")]"},
       {"m = new(#quellarin3d);g = m.newGroup(\"g\");m.deleteGroup(\"g\");put g.worldPosition", "error 116"},
       // Of many models' values, those of the models deleted go dead and the others live on until the world is reset.
       {"m = new(#quellarin3d);r = m.newModelResource(\"r\", #box);l = [];"

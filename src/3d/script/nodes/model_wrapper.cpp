@@ -49,8 +49,6 @@ constexpr ZunResult kErrNotForModels = 0x80040014;
 constexpr uint32_t kNoSlot = UINT32_MAX;
 constexpr uint32_t kAlwaysSortBlended = 1;
 
-int64_t indexOf(const ScriptValue& value) { return WholeNumber<int64_t>(value); }
-
 // The properties a modifier shows in a model's debug list: ranges of its kind's table, by the known-modifier
 // names; any other modifier shows its kind's whole table.
 struct DebugRange {
@@ -170,7 +168,7 @@ ZunResult CZun3dModelWrapper::shaderValue(uint32_t slot, ScriptValue& out) {
 
 ZunResult CZun3dModelWrapper::shaderListValue(ValueSpan indexes, ScriptValue& out) {
   if (indexes.size() == 1) {
-    const int64_t slot = indexOf(indexes[0]) - 1;
+    const int64_t slot = placeOf(indexes[0]) - 1;
     out = ScriptValue::makeVoid();
     return slot < 0 ? kOk : shaderValue(uint32_t(slot), out);
   }
@@ -213,7 +211,7 @@ ZunResult CZun3dModelWrapper::setShaderList(ValueSpan indexes, const ScriptValue
     return kOk;
   }
   if (indexes.size() == 1) {
-    const int64_t slot = indexOf(indexes[0]) - 1;
+    const int64_t slot = placeOf(indexes[0]) - 1;
     return setShaderSlot(slot >= 0 && slot < int64_t(count) ? uint32_t(slot) : kNoSlot, value);
   }
   if (count == 0) return setShaderSlot(kNoSlot, value);
@@ -226,7 +224,7 @@ ZunResult CZun3dModelWrapper::setShaderList(ValueSpan indexes, const ScriptValue
 ZunResult CZun3dModelWrapper::modifierList(ValueSpan indexes, ScriptValue& out) {
   const std::vector<Symbol> modifiers = ModelModifierList(*world(), *model());
   if (indexes.size() == 1) {
-    const int64_t i = indexOf(indexes[0]);
+    const int64_t i = placeOf(indexes[0]);
     out = i >= 1 && i <= int64_t(modifiers.size()) ? ScriptValue(modifiers[size_t(i - 1)]) : ScriptValue::makeVoid();
     return kOk;
   }

@@ -286,9 +286,16 @@ ZunResult CZun3dNodeWrapper::childAt(int64_t index, ScriptValue& out) {
 }
 
 // Without an index, a new list of the children in their order, which counts them as the node does.
+// A number that names a place, a child, an element or an entry is made whole as the movie's scripts make one, so
+// that child[1.6] is the second child as a list's [1.6] is its second entry; before the host can be asked, toward zero.
+int64_t CZun3dNodeWrapper::placeOf(const ScriptValue& index) {
+  int64_t place = 0;
+  return failed(utils().ValueToInteger(index, place)) ? indexOf(index) : place;
+}
+
 ZunResult CZun3dNodeWrapper::childValue(ValueSpan indexes, ScriptValue& out) {
   if (indexes.size() > 1) return kErrAccessNotSupported;
-  if (indexes.size() == 1) return childAt(indexOf(indexes[0]), out);
+  if (indexes.size() == 1) return childAt(placeOf(indexes[0]), out);
   if (const ZunResult result = lists().NewList(out); failed(result)) return result;
   QLXNode* child = nullptr;
   node_->GetFirstChild(&child);
@@ -394,13 +401,6 @@ std::optional<std::string> CZun3dNodeWrapper::userPropertyText(const std::string
   return text.empty() ? " " : text;
 }
 
-// A place in the userData list is read as a script's list reads one: a fraction goes to the nearest place, as the
-// movie's scripts convert a number to a whole one.
-int64_t CZun3dNodeWrapper::listPlace(const ScriptValue& index) {
-  int64_t place = 0;
-  return failed(utils().ValueToInteger(index, place)) ? indexOf(index) : place;
-}
-
 ZunResult CZun3dNodeWrapper::userDataEntry(ValueSpan indexes, ScriptValue& out) {
   const auto player = query<IZunVtPlayer>(callback());
   if (indexes.size() != 1 || !player) return kErrAccessNotSupported;
@@ -408,7 +408,7 @@ ZunResult CZun3dNodeWrapper::userDataEntry(ValueSpan indexes, ScriptValue& out) 
   if (const ZunResult result = userData(list); failed(result)) return result;
   // A number is a place in the list, anything else a property of it, which reads as void when the list lacks it.
   if (indexes[0].isNumber()) {
-    return failed(lists().GetAt(list, listPlace(indexes[0]), out)) ? kErr3dBadIndex : kOk;
+    return failed(lists().GetAt(list, placeOf(indexes[0]), out)) ? kErr3dBadIndex : kOk;
   }
   const ScriptValue arguments[] = {list, indexes[0]};
   return player->CallHandler(sym_NameStoreFind("getaProp"), arguments, &out);
@@ -422,7 +422,7 @@ ZunResult CZun3dNodeWrapper::setUserDataEntry(ValueSpan indexes, const ScriptVal
   ScriptValue list;
   if (const ZunResult result = userData(list); failed(result)) return result;
   if (indexes[0].isNumber()) {
-    const int64_t place = listPlace(indexes[0]);
+    const int64_t place = placeOf(indexes[0]);
     if (place < 1 || place > lists().Count(list)) return kErrIndexOutOfRange;
     return lists().SetAt(list, place, value);
   }
@@ -440,7 +440,7 @@ ZunResult CZun3dNodeWrapper::boundingSphere(ValueSpan indexes, ScriptValue& out)
   }
   const ScriptValue radius = static_cast<double>(sphere.radius);
   if (indexes.size() == 1) {
-    const int64_t item = indexOf(indexes[0]);
+    const int64_t item = placeOf(indexes[0]);
     if (item == 1) return out = centre, kOk;
     if (item == 2) return out = radius, kOk;
     return kErr3dBadIndex;
@@ -456,7 +456,7 @@ ZunResult CZun3dNodeWrapper::pointAtValue(ValueSpan indexes, ScriptValue& out) {
   if (const ZunResult result = vectorValue(front_, front); failed(result)) return result;
   if (const ZunResult result = vectorValue(up_, up); failed(result)) return result;
   if (indexes.size() == 1) {
-    const int64_t item = indexOf(indexes[0]);
+    const int64_t item = placeOf(indexes[0]);
     if (item == 1) return out = front, kOk;
     if (item == 2) return out = up, kOk;
     return kErr3dBadIndex;
@@ -517,7 +517,7 @@ ZunResult CZun3dNodeWrapper::GetProp(const ScriptValue&, Symbol property, ValueS
       return kOk;
     case kTransform: {
       if (indexes.empty()) return transformValue(out);
-      const int64_t element = indexes.size() == 1 ? indexOf(indexes[0]) : 0;
+      const int64_t element = indexes.size() == 1 ? placeOf(indexes[0]) : 0;
       if (element < 1 || element > 16) return kErr3dBadIndex;
       QLXSGMatrix local;
       node_->GetLocalMatrix(&local);
@@ -658,7 +658,7 @@ ZunResult CZun3dNodeWrapper::callMethod(ZunMmCallInfo& call) {
     case kChildMethod: {
       if (arguments != 1) return kErrArguments2;
       const ScriptValue& which = call.args[1];
-      if (which.isNumber()) return childAt(indexOf(which), call.result);
+      if (which.isNumber()) return childAt(placeOf(which), call.result);
       if (!which.isString()) return kErrStringExpected;
       return childNamed(which.text(), call.result);
     }

@@ -68,6 +68,8 @@ class CZun3dNodeWrapper : public ModuleObject<DefaultValue, World3dWrapper> {
   ZunResult vectorOf(const ScriptValue& value, QLXSGVector& out);
   ZunResult vectorValue(const QLXSGVector& vector, ScriptValue& out);
   ZunResult floatOf(const ScriptValue& value, float& out);
+  // A number that names a place, a child, an element or a slot, made whole as the movie's scripts make one.
+  int64_t placeOf(const ScriptValue& index);
 
  private:
   struct Move {
@@ -89,7 +91,6 @@ class CZun3dNodeWrapper : public ModuleObject<DefaultValue, World3dWrapper> {
   ZunResult childNamed(std::string_view name, ScriptValue& out);
   ZunResult userData(ScriptValue& out);
   // An entry of the user data, as the list answers that index in brackets.
-  int64_t listPlace(const ScriptValue& index);
   ZunResult userDataEntry(ValueSpan indexes, ScriptValue& out);
   ZunResult setUserDataEntry(ValueSpan indexes, const ScriptValue& value);
   ZunResult boundingSphere(ValueSpan indexes, ScriptValue& out);
