@@ -216,6 +216,69 @@ TEST(WorldLoading, CoordinatesOfAResourceTheFileDoesNotHold) {
   }
 }
 
+// A triangle of one texture layer laid out as a progressive mesh of one step, the coordinates of its stream all
+// (0.5, 0.5), and the layer's exact coordinates in the block that holds them, written before the stream as writers
+// lay it out.
+std::string layeredTriangle(const std::vector<float>& exact) {
+  CQLXBitStream declaration, sync, stream, layers;
+  declaration.WriteString("tri");
+  for (const uint32_t value : {0u, 1u, 3u, 1u, 0u, 1u}) declaration.WriteU32(value);
+  declaration.WriteF32(0);
+  declaration.WriteU32(0x11);  // positions and one texture layer
+  declaration.WriteU32(0);
+  for (const float value : {1.0f, 1.0f, 0.0f, 1.5f}) declaration.WriteF32(value);
+  for (int i = 0; i < 6; ++i) declaration.WriteF32(1);
+  declaration.WriteU32(1);
+  sync.WriteString("tri");
+  sync.WriteCompressedU32(1, 0);
+  layers.WriteString("tri");
+  layers.WriteU32(1);  // one mesh, of one layer and three vertices
+  layers.WriteU32(1);
+  layers.WriteU32(3);
+  layers.WriteU8(0);
+  for (const float value : exact) layers.WriteF32(value);
+  stream.WriteString("tri");
+  stream.WriteU32(1);
+  for (const auto& [context, value] : {std::pair{1u, 3u}, {3u, 0u}, {2u, 1u}, {4u, 0u}}) {
+    stream.WriteCompressedU32(context, value);
+  }
+  const uint32_t at[3][3] = {{0, 1, 0}, {1, 1, 0}, {2, 1, 0}};
+  for (uint32_t v = 0; v < 3; ++v) {
+    stream.WriteCompressedU8(6, 4);
+    stream.WriteCompressedU8(7, 0);
+    for (const uint32_t d : at[v]) stream.WriteCompressedU32(8, d);
+    stream.WriteCompressedU8(14, 4);  // from (0.5, 0.5), unchanged
+    stream.WriteCompressedU8(16, 0);
+    stream.WriteCompressedU32(17, 0);
+    stream.WriteCompressedU32(17, 0);
+    stream.WriteCompressedU32(18, 0);  // no weights
+  }
+  for (uint32_t c = 0; c < 3; ++c) {
+    stream.WriteCompressedU8(25, 1);
+    stream.WriteCompressedU32(26, c);
+  }
+  stream.WriteU32(0);
+  return worldFile({{&declaration, block::kModelDeclaration},
+                    {&sync, block::kSyncTables},
+                    {&layers, block::kTexCoordsSecond},
+                    {&stream, block::kResolutionStream}});
+}
+
+// The exact coordinates of a texture layer, in the block that another writer puts before the resolution stream, are
+// the mesh's, in place of the stream's coarser ones, and a world saved from it keeps them.
+TEST(WorldLoading, ALayersExactCoordinatesAreTheMeshsAndAreSaved) {
+  TestBundle bundle;
+  const std::string file = bundle.write("f.w3d", layeredTriangle({0.125f, 0.25f, 0.375f, 0.5f, 0.625f, 0.75f}));
+  EXPECT_EQ(authored("m = new(#quellarin3d)\nm.loadFile(kFile)\nk = m.newModel(\"k\", m.modelResource(\"tri\"))\n"
+                     "k.addModifier(#meshDeform)\nput m.state, k.meshDeform.mesh[1].textureCoordinateList\n"
+                     "m.savew3d(kOut)\nn = new(#quellarin3d)\nn.loadFile(kOut)\n"
+                     "j = n.newModel(\"j\", n.modelResource(\"tri\"))\nj.addModifier(#meshDeform)\n"
+                     "put j.meshDeform.mesh[1].textureCoordinateList",
+                     {{"kFile", file}, {"kOut", bundle / "out.w3d"}}),
+            "4 [[0.1250, 0.2500], [0.3750, 0.5000], [0.6250, 0.7500]]\n"
+            "[[0.1250, 0.2500], [0.3750, 0.5000], [0.6250, 0.7500]]");
+}
+
 // A world file as the authoring tool stores it, behind the movie's media header, loads by every door that takes a
 // world file: linked to a member, as it is set and as the movie plays, read by loadFile over the world or beside it,
 // and imported. A header that says its world file runs past the end of the file is refused by each, with the world
