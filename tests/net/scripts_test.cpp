@@ -288,6 +288,47 @@ TEST(NetScript, TheMovieHearsOfStreamsAndGoesToANetMovie) {
   EXPECT_EQ(output, "[1, 0]\"arrived\"");
 }
 
+// The movie hears that a reply which ends before the length its head gave has failed, as netError says, and that one
+// which comes whole, with that length or with none, is complete.
+TEST(NetScript, TheMovieHearsThatAReplyCutShortFailed) {
+  ScriptedServer server([](const std::string& request) -> Reply {
+    if (request.starts_with("GET /cut")) return {"HTTP/1.0 200 OK\r\nContent-Length: 6\r\n\r\nabc"};
+    if (request.starts_with("GET /opn")) return {"HTTP/1.0 200 OK\r\n\r\nabc"};
+    return {ScriptedServer::ok("abcdef")};
+  });
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov", "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kText",
+                          {{"kText", fmt::format(R"(global ids
+                                                    on startMovie
+                                                      tellStreamStatus(1)
+                                                      ids = [getNetText("{0}cut"), getNetText("{0}all")]
+                                                      ids.add(preloadNetThing("{0}opn"))
+                                                    end
+                                                    on exitFrame
+                                                      go the frame
+                                                    end
+                                                    on streamStatus url, state, soFar, total, code
+                                                      if state = "Complete" or state = "Error" then
+                                                        put [url.char[url.length - 2..url.length], state, soFar, total, code]
+                                                      end if
+                                                    end)",
+                                                 server.url("/"))}}),
+            "");
+  HeadlessPlayer player(bundle);
+  std::string output;
+  eventually([&] { return !player.tick() || std::ranges::count((output += player.output()), ']') == 3; });
+  output += player.output();
+  // The lines may come in one tick or in several, and the transfers end in any order.
+  std::vector<std::string> lines;
+  std::erase(output, '\n');
+  for (size_t start = 0, end = 0; (end = output.find(']', start)) != output.npos; start = end + 1) {
+    lines.push_back(output.substr(start, end + 1 - start));
+  }
+  std::ranges::sort(lines);
+  EXPECT_EQ(lines, (std::vector<std::string>{R"(["all", "Complete", 6, 6, 0])", R"(["cut", "Error", 3, 6, 4836])",
+                                             R"(["opn", "Complete", 3, 0, 0])"}));
+}
+
 // The handler is the author's own: a script error in it is reported as one in any handler, and stops that call only.
 // The next transfer's change still reaches it, and the movie plays on.
 TEST(NetScript, AScriptErrorInTheStreamStatusHandlerIsReported) {

@@ -48,8 +48,10 @@ ZunResult HttpResponseReader::feed(ByteSpan piece) {
   return piece.empty() ? kOk : listener_.onBody(piece);
 }
 
+// A body that ends before the length its head gave is not the reply: it fails here, where the length is known, so
+// that whoever hears of the transfer's end hears that it failed.
 ZunResult HttpResponseReader::finish() const {
-  if (state_ == State::Body) return kOk;
+  if (state_ == State::Body) return contentLength_ && bodyReceived_ < *contentLength_ ? kErrTransferIncomplete : kOk;
   const bool wrong = state_ == State::StatusLine && line_.size() >= kTellingLength && statusCodeOf(line_) != kStatusOk;
   return wrong ? kErrBadStatus : kErrConnectionLost;
 }

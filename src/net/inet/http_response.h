@@ -43,7 +43,7 @@ class HttpResponseReader {
   // Whether the body has come to the length that the head gave, so that the reply is whole though the server keeps
   // the connection open.
   bool complete() const { return state_ == State::Body && contentLength_ && bodyReceived_ >= *contentLength_; }
-  // The server has closed the connection.
+  // The server has closed the connection: a reply whose body is shorter than its head said fails.
   ZunResult finish() const;
 
  private:

@@ -129,7 +129,9 @@ ZunResult CHTTPAsync::receive(HttpListener& listener) {
     // A server that keeps the connection open though it was asked to close it has still sent the whole reply.
     if (reader.complete()) return kOk;
   }
-  return failed(reader.finish()) ? reader.finish() : kErrConnectionLost;
+  // A receive that fails loses the connection, unless what came before it was already a wrong answer.
+  const ZunResult ended = reader.finish();
+  return ended == kErrBadStatus ? ended : kErrConnectionLost;
 }
 
 }  // namespace ruvi
