@@ -372,6 +372,31 @@ put m.cuepointNames, m.cuepointTimes)",
             "[\"first\", \"second\"] [200, 600]");
 }
 
+// A download that fails before the header has come puts the member into its error state, and ends its operation with
+// that failure, where the member waited for the header for as long as it was asked to.
+TEST_F(StreamingAudioMovie, ADownloadThatFailsBeforeTheHeaderIsAnError) {
+  const std::string file = bundle_.read("cues.qla");
+  const struct {
+    ScriptedServer::Reply reply;
+    const char* expected;
+  } cases[] = {
+      {{"HTTP/1.0 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found"}, "9 2 \". 80041045.\" 1 4165"},
+      {{fmt::format("HTTP/1.0 200 OK\r\nContent-Length: {}\r\n\r\n", file.size()) + file.substr(0, 100)},
+       "9 2 \". 800412e4.\" 1 4836"},
+  };
+  for (const auto& [reply, expected] : cases) {
+    ScriptedServer server(reply);
+    EXPECT_EQ(authored(fmt::format(R"(m = new(#QLA)
+m.URL = "{}"
+m.ForcePreloadCuepoints()
+id = getLatestNetID()
+put m.state, m.GetError(), m.GetErrorString(), netDone(id), netError(id))",
+                                   server.url("/cues.qla"))),
+              expected)
+        << reply.first.substr(0, 12);
+  }
+}
+
 // In the safe player the member asks before it reaches an address, as the movie's other transfers do; refused, it
 // sends nothing and fails as for a file that is not there.
 TEST_F(StreamingAudioMovie, AsksBeforeItReachesAnAddressInTheSafePlayer) {

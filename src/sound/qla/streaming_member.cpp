@@ -659,6 +659,13 @@ int64_t CQlaAsset::received() {
   return source_ && succeeded(source_->GetCurrentLength(length)) ? length : 0;
 }
 
+// A step that waits for bytes reads nothing until enough have come, so it asks the stream whether they never will.
+ZunResult CQlaAsset::sourceFailure() {
+  int64_t length = 0;
+  const ZunResult result = source_ ? source_->GetCurrentLength(length) : kOk;
+  return result == kErrDataNotAvailable ? kOk : result;
+}
+
 std::optional<int64_t> CQlaAsset::streamEnd() {
   int64_t end = 0;
   if (!source_ || failed(source_->GetEnd(end))) return std::nullopt;
@@ -666,6 +673,7 @@ std::optional<int64_t> CQlaAsset::streamEnd() {
 }
 
 ZunResult CQlaAsset::readHeader() {
+  if (const ZunResult failure = sourceFailure(); failed(failure)) return failure;
   const int64_t available = received() - position();
   const std::optional<int64_t> end = streamEnd();
   if (!id3Size_) {
@@ -783,6 +791,7 @@ std::optional<StreamFacts> CQlaAsset::readOtherFormat(ByteSpan start, bool endKn
 }
 
 ZunResult CQlaAsset::readCues() {
+  if (const ZunResult failure = sourceFailure(); failed(failure)) return failure;
   const size_t size = size_t{facts_.cueCount} * kCueRecordSize;
   if (received() - position() < static_cast<int64_t>(size)) {
     if (const auto end = streamEnd(); end && *end - position() < static_cast<int64_t>(size)) return kErrShortStream;

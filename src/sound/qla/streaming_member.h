@@ -112,6 +112,7 @@ class CQlaAsset final : public ModuleObject<DefaultAsset, IZunNotificationClient
   std::optional<int64_t> streamEnd();
   int64_t received();
   int64_t position();
+  ZunResult sourceFailure();
 
   // Properties.
   ZunResult getUrl(ScriptValue& value);
