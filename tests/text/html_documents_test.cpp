@@ -192,6 +192,41 @@ std::string readPage(const std::string& said, const std::string& options = "") {
   return folder.read("read.txt");
 }
 
+// What a strict parser finds wrong in an exported page: each closing tag that closes no innermost open element, with
+// the elements open. Empty elements and those whose closing tag a page may leave out are not counted.
+constexpr const char* kNestingReader = R"(import sys
+from html.parser import HTMLParser
+class Nesting(HTMLParser):
+    loose = {"br", "hr", "img", "meta", "p", "li", "dd", "dt"}
+    def __init__(self):
+        super().__init__()
+        self.open, self.wrong = [], []
+    def handle_starttag(self, tag, attributes):
+        if tag not in self.loose: self.open.append(tag)
+    def handle_endtag(self, tag):
+        if tag in self.loose: return
+        if self.open and self.open[-1] == tag: self.open.pop()
+        else: self.wrong.append("/%s in %s" % (tag, " ".join(self.open)))
+page = Nesting()
+page.feed(open(sys.argv[1], encoding="utf-8").read())
+print("\n".join(page.wrong))
+)";
+
+// Lists and indented paragraphs are blocks, which an export opens and closes outside the font and face tags of the
+// text: those open close before them and open again after them. Before, a font that began inside a list and went on
+// after it was left open across the list's closing tag.
+TEST(HtmlDocuments, AnExportClosesTheTagsOfTheTextAroundItsLists) {
+  const std::string said = authored(
+      "m = new(#text)\nm.text = \"one\" & RETURN & \"two\" & RETURN & \"three\"\n"
+      "m.font = \"Liberation Serif\"\nm.line[2..3].font = \"Arial\"\nm.line[2].leftIndent = 36\nput m.html");
+  TempFolder folder;
+  folder.write("nesting.py", kNestingReader);
+  folder.write("page.html", said.substr(1, said.size() - 2));
+  EXPECT_TRUE(folder.run("python3 nesting.py page.html > wrong.txt"));
+  EXPECT_EQ(folder.read("wrong.txt"), "\n") << said;
+  EXPECT_EQ(readPage(said, "--fonts"), "one Liberation Serif -\ntwo Arial -\nthree Arial -\n");
+}
+
 // A member given a font and a size keeps them in its export, for a reader that knows nothing of the member's own
 // first style, also once one of its words is bold: every word stands inside a font tag of that face and size.
 // Before, runs were written against the member's first style, so the member's own font was never written.

@@ -333,6 +333,14 @@ void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph, in
   const int16_t kind = place.kind;
   const int64_t level = place.level;
   const bool term = place.term;
+  // Lists, items and alignment are blocks, which no character tag may hold open across: those open close before
+  // them and open again with the text after them.
+  const bool blocks = static_cast<int64_t>(openLists_.size()) != place.keptLists ||
+                      static_cast<int64_t>(openLists_.size()) < level || paragraph.alignment != alignment_ || level > 0;
+  if (blocks && !openTags_.empty()) {
+    closeTagsFrom(0);
+    reopenTags_ = true;
+  }
   closeLists(place.keptLists);
   while (static_cast<int64_t>(openLists_.size()) < level) {
     tag(listTag(kind), false, true);
