@@ -117,6 +117,18 @@ TEST(TextMemberProperties, DrawTheTextIntoAnImageOfTheBox) {
        "put [c.getPixel(99, 0), c.getPixel(60, 12), dark > 2]",
        "1 | [rgb(255, 0, 0), rgb(255, 0, 0), 1]"},
   });
+  // The image shows the text alone, smoothed or not: neither the caret standing after its last letter nor the
+  // highlight of a selected range, which the member's sprites show while its text is edited.
+  for (const char* smoothing : {"", "m.antiAlias = 0;"}) {
+    expectAuthored({
+        {std::string("m = new(#text);m.text = \"ab\";m.fontSize = 30;") + smoothing +
+             "x = m.charPosToLoc(3).locH;i = m.image;d = 0;repeat with y = 0 to i.height - 1;"
+             "repeat with c = x to x + 1;if i.getPixel(c, y).red < 128 then d = d + 1;end repeat;end repeat;"
+             "m.selection = [0, 2];"
+             "put [d, m.image.getPixel(1, 2)]",
+         "[0, rgb(255, 255, 255)]"},
+    });
+  }
   // The image owns its pixels: a change to it stays in it, and the member draws as before.
   for (const char* type : {"#text", "#field"}) {
     expectAuthored({

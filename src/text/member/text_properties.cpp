@@ -466,9 +466,9 @@ struct TextAssetProperties {
     ZunResult result = kOk;
     if (coverage) {
       // The member's image drawn over clear pixels: where no letter covers a pixel it takes the background's
-      // colour and stays clear.
+      // colour and stays clear. The text is drawn inactive, without its caret or selection.
       asset.addImageHold();
-      IZunMmGC* copy = asset.preRenderCopy(false, true);
+      IZunMmGC* copy = asset.preRenderCopy(true, true);
       const Pixmap* drawn = copy ? copy->GetSurface().port->pixmap() : nullptr;
       if (!drawn) result = kErrOutOfMemory;
       for (int32_t y = 0; drawn && y < std::min(height, drawn->height); ++y) {
