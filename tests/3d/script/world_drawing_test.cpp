@@ -1327,6 +1327,45 @@ TEST(WorldDrawing, ATextureDrawnAsTheSpriteBeginsShowsWhatWasDrawn) {
   }
 }
 
+// A texture drawn into on a later frame shows what was drawn there in the frames after, when the sprite goes on
+// drawing in the same way and when it starts or stops drawing straight to the stage, which draws in another layer.
+TEST(WorldDrawing, ATextureDrawnOnALaterFrameShowsWhatWasDrawn) {
+  for (const auto& [first, then] : {std::pair{"0", "0"}, {"1", "1"}, {"0", "1"}, {"1", "0"}}) {
+    SCOPED_TRACE(std::string(first) + " then " + then);
+    PlayedWorld world(std::string("property frames, ball, target\n"
+                                  "on beginSprite me\n"
+                                  "  frames = 0\n"
+                                  "  w = sprite(1).member\n"
+                                  "  w.directToStage = ") +
+                          first +
+                          "\n"
+                          "  s = w.newShader(\"green\", #standard)\n"
+                          "  s.texture = void\n"
+                          "  s.emissive = rgb(0, 255, 0)\n"
+                          "  ball = w.newModel(\"ball\", w.newModelResource(\"ball\", #sphere))\n"
+                          "  ball.shaderList = s\n"
+                          "  ball.transform.position = vector(-40, 40, 0)\n"
+                          "  target = w.newTexture(\"target\", #renderTexture, 64, 64)\n"
+                          "end\n"
+                          "on exitFrame me\n"
+                          "  frames = frames + 1\n"
+                          "  if frames = 2 then\n"
+                          "    sprite(1).renderToTexture(sprite(1).camera, target)\n"
+                          "    ball.visibility = #none\n"
+                          "    sprite(1).camera.addOverlay(target, point(0, 0), 0)\n"
+                          "  end if\n"
+                          "  if frames = 4 then sprite(1).member.directToStage = " +
+                          then +
+                          "\n"
+                          "  go the frame\n"
+                          "end\n",
+                      8);
+    EXPECT_EQ(world.player->output(), "");
+    EXPECT_EQ(world.pixel(112, 120) & 0xFF00, 0xFF00u) << std::hex << world.pixel(112, 120);
+    expectPixels(world, {{140, 140, 0x000000}, {200, 200, 0x000000}});
+  }
+}
+
 // A texture deleted while an overlay shows it leaves the overlay where it was, drawn without a texture, and a texture
 // made after it under its name takes its place there, which the overlay then shows and names as its source.
 TEST(WorldDrawing, ATextureMadeUnderADeletedOnesNameShowsInItsOverlay) {
