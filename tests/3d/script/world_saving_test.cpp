@@ -223,7 +223,8 @@ TEST(WorldSaving, AModelsAlphaSortAndDebugDisplayAreNamedAsLeftOut) {
 
 // A standard shader whose chain goes on through another entry's standard shader comes back with its own settings, the
 // shaders after that one following it in their order; the standard shader in between is left out, and named when it
-// draws a surface of its own.
+// draws a surface of its own. The surface that a standard shader draws below the next shader that a script gave it is
+// named too, since no block says that it drew one and the reader draws none there.
 TEST(WorldSaving, AShaderChainedThroughAnotherEntryKeepsItsOwnSettings) {
   TempFolder folder;
   testing::internal::CaptureStderr();
@@ -238,10 +239,13 @@ TEST(WorldSaving, AShaderChainedThroughAnotherEntryKeepsItsOwnSettings) {
                "put [n.shader(\"other\").diffuse, n.shader(\"other\").nextShader.type]",
                {{"kFile", folder / "w.w3d"}}),
       "[texture(\"t\"), rgb(1, 2, 3), 1, #inker, 0]\n[rgb(9, 9, 9), #painter]");
+  const std::string saving = "Saving " + (folder / "w.w3d") + ": ";
+  const std::string leftOut = " is left out, since a world file cannot hold it\n";
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Saving " + (folder / "w.w3d") +
-                ": the standard shader \"solo\" in the chain of shader \"other\" is left out, since a world file "
-                "cannot hold it\n");
+            saving + "the surface of shader \"st\" below its next shader" + leftOut + saving +
+                "the surface of shader \"solo\" below its next shader" + leftOut + saving +
+                "the standard shader \"solo\" in the chain of shader \"other\"" + leftOut + saving +
+                "the surface of shader \"other\" below its next shader" + leftOut);
 }
 
 // A texture's picture travels at its own size: one halved by scaleDown comes back at the picture's, and a save says

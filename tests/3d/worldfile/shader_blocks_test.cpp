@@ -279,7 +279,9 @@ TEST_F(ShaderBlocks, AShaderOfAKindWithoutABlockIsLeftOutAndTheChainClosesUp) {
   CQLXWriterShader writer;
   writer.Initialize(services_.get());
   EXPECT_EQ(writer.Encode(static_cast<QLXShader*>(lit.get()), "mixed"), qlx::kOk);
-  EXPECT_EQ(writer.LeftOut(), std::vector<std::string>{"the programmable shader of shader \"mixed\""});
+  // The standard shader's own surface, which the reader turns off below the painter, is named too.
+  EXPECT_EQ(writer.LeftOut(), (std::vector<std::string>{"the programmable shader of shader \"mixed\"",
+                                                        "the surface of shader \"mixed\" below its next shader"}));
   std::vector<Ref<CQLXDataBlock>> written;
   for (Ref<QLXDataBlock> block; writer.GetNextBlock(&block), block; block = nullptr) {
     written.emplace_back(static_cast<CQLXDataBlock*>(block.get()));

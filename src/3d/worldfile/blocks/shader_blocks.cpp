@@ -477,6 +477,12 @@ QLXRESULT CQLXWriterShader::Encode(QLXUnknown* object, const std::string& name) 
     } else if (qlxFailed(written)) {
       return written;
     } else {
+      // The reader turns off the surface of the shader that the first chained block follows, unless that block is
+      // the lines of a model's inker: no field of the standard block says that it drew one.
+      if (!standard && position == 1 && first->GetOwnPass() &&
+          (current->GetChainTag() == 0 || !qlxQuery<QLXShaderInker>(current))) {
+        leftOut_.push_back("the surface of shader \"" + name + "\" below its next shader");
+      }
       ++position;
     }
     Ref<QLXShader> next;
