@@ -834,6 +834,72 @@ TEST(Events, TypingInAFieldKeepsTheStylesOfWhatItLeaves) {
             "[\"hello X moreY\", 12, \"bold\", 20]");
 }
 
+// Several changes in one stay in the editor, at either end of the text and across a change of style, each keep the
+// styles of the text that they leave: typed text takes the style of what it replaces, and a deletion or a paste
+// moves nothing else.
+TEST(Events, EachChangeOfOneEditKeepsTheStylesAroundIt) {
+  TestBundle bundle;
+  ASSERT_EQ(authorWithMovieScript(bundle, R"(    f = new(#field)
+    f.text = "hello world more"
+    f.word[1].fontSize = 16
+    f.word[2].fontStyle = "bold"
+    f.word[3].fontSize = 20
+    beginRecording
+    sprite(1).member = f
+    sprite(1).loc = point(10, 10)
+    sprite(1).editable = true
+    set the frameScript to 2
+    updateFrame
+    endRecording)",
+                                  {{"kMovie",
+                                    // Each character's size and the first letter of its style.
+                                    "on mouseUp\nif the clickOn <> 0 then exit\nf = member(3)\ns = f.text & \":\"\n"
+                                    "repeat with i = 1 to f.text.length\n"
+                                    "s = s && f.char[i].fontSize & char 1 of f.char[i].fontStyle\nend repeat\n"
+                                    "put s\nend"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  const auto click = [&](GfxPoint point) {
+    player.post({.type = EventType::TouchBegan, .point = point, .touch = kMouseTouch});
+    player.post({.type = EventType::TouchEnded, .point = point, .touch = kMouseTouch});
+  };
+  const auto keys = [&](uint8_t code, int count, uint8_t modifiers = 0) {
+    for (int i = 0; i < count; ++i) player.key(code, 0, modifiers);
+  };
+  const GfxPoint away{300, 300};
+  const GfxPoint field{30, 12};
+
+  // Typed at the end and then at the start.
+  click(field);
+  keys(kKeyEnd, 1);
+  player.key(0, 'Y');
+  keys(kKeyHome, 1);
+  player.key(0, 'X');
+  click(away);
+  // "o w" typed over: Z is as the o was, and the rest of the bold word stays bold.
+  click(field);
+  keys(kKeyHome, 1);
+  keys(kKeyRight, 8);
+  keys(kKeyLeft, 3, kModifierShift);
+  player.key(0, 'Z');
+  click(away);
+  // The space before the last word deleted, and the first two letters cut and pasted at the end.
+  click(field);
+  keys(kKeyEnd, 1);
+  keys(kKeyLeft, 5);
+  keys(kKeyBackspace, 1);
+  keys(kKeyHome, 1);
+  keys(kKeyRight, 2, kModifierShift);
+  player.key(0, 'x', kModifierCommand);
+  keys(kKeyEnd, 1);
+  player.key(0, 'v', kModifierCommand);
+  click(away);
+  EXPECT_EQ(player.output(),
+            "\"Xhello world moreY: 16p 16p 16p 16p 16p 16p 12p 12b 12b 12b 12b 12b 12p 20p 20p 20p 20p 20p\"\n"
+            "\"XhellZorld moreY: 16p 16p 16p 16p 16p 16p 12b 12b 12b 12b 12p 20p 20p 20p 20p 20p\"\n"
+            "\"ellZorldmoreYXh: 16p 16p 16p 16p 12b 12b 12b 12b 20p 20p 20p 20p 20p 20p 20p\"");
+}
+
 // The frontmost sprite under the pointer with a cursor of its own shows it, and elsewhere the movie's shows.
 TEST(Events, TheCursorFollowsThePointerOverSpritesWithTheirOwn) {
   SpriteMoviePlayer player({{"kMovie", "on startMovie\ncursor 2\nsprite(1).cursor = 1\nend"}});

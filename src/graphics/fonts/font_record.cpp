@@ -88,12 +88,12 @@ bool font_DrawEditableText(const EditableText& field) {
 
 TextView* font_GetEditor() { return editor ? &editor->view : nullptr; }
 
-std::optional<std::string> font_CloseEditor() {
+std::optional<EditedText> font_CloseEditor() {
   if (!editor) return std::nullopt;
-  std::string text = editor->view.text();
-  const bool changed = text != txt_RepairUtf8(editor->fieldText);
+  EditedText edited{editor->view.text(), editor->view.edits()};
+  const bool changed = edited.text != txt_RepairUtf8(editor->fieldText);
   editor.reset();
-  return changed ? std::optional(std::move(text)) : std::nullopt;
+  return changed ? std::optional(std::move(edited)) : std::nullopt;
 }
 
 }  // namespace ruvi

@@ -7,11 +7,11 @@
 
 #include "graphics/color/color_record.h"
 #include "platform/fonts/platform_font.h"
+#include "platform/input/text_view.h"
 
 namespace ruvi {
 
 class GfxPort;
-class TextView;
 class Window;
 
 // Measures and draws with the bold and italic bits of the face that it was made for.
@@ -56,7 +56,12 @@ struct EditableText {
 bool font_DrawEditableText(const EditableText& field);
 // Null while it is closed.
 TextView* font_GetEditor();
+// What the user left in the editor, and the changes that made it of the text that the editor was given.
+struct EditedText {
+  std::string text;
+  std::vector<TextEdit> edits;
+};
 // Answers the editor's text when the user changed it.
-std::optional<std::string> font_CloseEditor();
+std::optional<EditedText> font_CloseEditor();
 
 }  // namespace ruvi

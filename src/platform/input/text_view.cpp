@@ -39,8 +39,15 @@ void TextView::resign() {
 
 std::string TextView::text() const { return std::string(text_).erase(caret_ - composed_, composed_); }
 
+std::vector<TextEdit> TextView::edits() const {
+  std::vector<TextEdit> edits = edits_;
+  if (composed_ > 0) edits.push_back({.start = caret_ - composed_, .removed = composed_});
+  return edits;
+}
+
 void TextView::setText(std::string_view text) {
   text_ = txt_RepairUtf8(text);
+  edits_.clear();
   wrap();
   select(text_.size(), text_.size());
 }
@@ -146,6 +153,9 @@ void TextView::moveCaret(size_t offset, bool extend) {
 void TextView::replaceSelection(std::string_view text) {
   const std::string clean = txt_ConvertLineEnds(txt_RepairUtf8(text), LineEnd::Lf, LineEnd::Cr);
   const size_t start = selectionStart();
+  if (!clean.empty() || start != selectionEnd()) {
+    edits_.push_back({.start = start, .removed = selectionEnd() - start, .inserted = clean});
+  }
   text_.replace(start, selectionEnd() - start, clean);
   wrap();
   moveCaret(start + clean.size(), false);

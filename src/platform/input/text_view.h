@@ -14,6 +14,13 @@
 
 namespace ruvi {
 
+// One change that the user made: `removed` bytes from `start` gave way to `inserted`.
+struct TextEdit {
+  size_t start = 0;
+  size_t removed = 0;
+  std::string inserted;
+};
+
 class TextView final : public WindowOverlay {
  public:
   struct Look {
@@ -33,6 +40,8 @@ class TextView final : public WindowOverlay {
 
   // UTF-8 with carriage returns; without what is still being composed.
   std::string text() const;
+  // The changes that lead from the text last set to `text()`, in the order made.
+  std::vector<TextEdit> edits() const;
   void setText(std::string_view text);
   void setLook(const Look& look);
   void select(size_t anchor, size_t caret);
@@ -82,6 +91,7 @@ class TextView final : public WindowOverlay {
   Look look_;
   std::function<void()> onFinished_;
   std::string text_;
+  std::vector<TextEdit> edits_;
   std::vector<Line> lines_;
   size_t anchor_ = 0;
   size_t caret_ = 0;

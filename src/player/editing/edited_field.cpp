@@ -97,9 +97,46 @@ void EditedField::deleteRange(FieldRange range) {
   showCaret(start);
 }
 
-// Only the part that the editor changed is replaced, so that the text before and after it keeps its styles, and
-// what replaces a part takes the style of that part, as typing over a selection does.
-void EditedField::replaceAll(std::string_view chars) {
+namespace {
+
+bool leadsTo(std::string text, std::span<const TextEdit> edits, std::string_view result) {
+  for (const TextEdit& edit : edits) {
+    if (edit.start > text.size() || edit.removed > text.size() - edit.start) return false;
+    text.replace(edit.start, edit.removed, edit.inserted);
+  }
+  return text == result;
+}
+
+}  // namespace
+
+// Each change is made as the user made it, so that the text around it keeps its styles, wherever the changes lie.
+// Changes that do not lead from the field's text to the editor's (the text was set behind the editor) or that a
+// limited box refuses leave the rest to one replacement of the part that still differs.
+void EditedField::takeEdited(std::string_view chars, std::span<const TextEdit> edits) {
+  if (leadsTo(std::string(text().chars.view()), edits, chars)) {
+    for (const TextEdit& edit : edits) {
+      if (!replace(static_cast<int32_t>(edit.start), static_cast<int32_t>(edit.removed), edit.inserted)) break;
+    }
+  }
+  replaceWhatDiffers(chars);
+  setCaret(length());
+  scrollTo(length());
+}
+
+bool EditedField::replace(int32_t start, int32_t count, std::string_view chars) {
+  const std::optional<TextStyle> style = count > 0 ? std::optional(fld_GetStyleAt(text(), start)) : std::nullopt;
+  if (count > 0) {
+    fld_DeleteText(text(), start, count);
+    textChanged();
+  }
+  state().pendingStyle = style;
+  const bool inserted = chars.empty() || insert(chars, start);
+  state().pendingStyle.reset();
+  return inserted;
+}
+
+// Only the part between the longest same start and end is replaced.
+void EditedField::replaceWhatDiffers(std::string_view chars) {
   const std::string_view old = text().chars.view();
   size_t same = 0;
   while (same < old.size() && same < chars.size() && old[same] == chars[same]) ++same;
@@ -111,17 +148,13 @@ void EditedField::replaceAll(std::string_view chars) {
          old[old.size() - 1 - sameEnd] == chars[chars.size() - 1 - sameEnd])
     ++sameEnd;
   while (sameEnd > 0 && txt_IsContinuation(old[old.size() - sameEnd])) --sameEnd;
+  if (same == old.size() && same == chars.size()) return;
 
   const auto start = static_cast<int32_t>(same);
   const auto replaced = static_cast<int32_t>(old.size() - same - sameEnd);
-  const std::string_view added = chars.substr(same, chars.size() - same - sameEnd);
   const std::optional<TextStyle> style = replaced > 0 ? std::optional(fld_GetStyleAt(text(), start)) : std::nullopt;
-  if (replaced > 0) {
-    fld_DeleteText(text(), start, replaced);
-    textChanged();
-  }
-  state().pendingStyle = style;
-  if (!added.empty() && !insert(added, start) && data_->boxType == BoxType::Limit) {
+  if (!replace(start, replaced, chars.substr(same, chars.size() - same - sameEnd)) &&
+      data_->boxType == BoxType::Limit) {
     // A limited box keeps as much of the edited text as it holds, from where the change begins: the old text after
     // the change goes, and the new follows a character at a time, each after the first in the style of the one
     // before it.
@@ -131,10 +164,8 @@ void EditedField::replaceAll(std::string_view chars) {
     for (std::string_view rest = chars.substr(same); !rest.empty(); rest.remove_prefix(txt_NextChar(rest, 0))) {
       if (!insert(rest.substr(0, txt_NextChar(rest, 0)), length())) break;
     }
+    state().pendingStyle.reset();
   }
-  state().pendingStyle.reset();
-  setCaret(length());
-  scrollTo(length());
 }
 
 void EditedField::compose(std::string_view chars, bool composing) {

@@ -48,11 +48,11 @@ void beginFieldEdit(MovieScriptEnv& env, bool selectAll) {
 
 // Answers whether the field must be drawn again.
 bool endFieldEdit(MovieScriptEnv& env) {
-  const std::optional<std::string> typed = env.fieldEdit.editor ? font_CloseEditor() : std::nullopt;
+  const std::optional<EditedText> typed = env.fieldEdit.editor ? font_CloseEditor() : std::nullopt;
   env.movie->editing.active = false;
   EditedField field(env);
   if (!field) return false;
-  if (typed) field.replaceAll(*typed);
+  if (typed) field.takeEdited(typed->text, typed->edits);
   field.select(0, 0);
   field.hideCaret();
   return stage_FindSpriteOfMember(env.root(), env.fieldEdit.member);
