@@ -76,6 +76,18 @@ class MotionPlayers : public ::testing::Test {
   TestBundle bundle;
 };
 
+// A key-frame player taken away takes the last step with nothing queued that a bones player takes: the node gives back
+// the motion that the player's steps moved it by and stands where it stood before the player played, at the origin.
+TEST_F(MotionPlayers, AKeyFramePlayerTakenAwayGivesBackTheMotionItMovedTheModelBy) {
+  const std::string output = played(walker("",
+                                           "  if frames = 8 then\n"
+                                           "    put b.transform.position.x > 0.1\n"
+                                           "    put b.removeModifier(#keyframePlayer), b.transform.position\n"
+                                           "  end if\n"
+                                           "  if frames = 10 then put b.transform.position\n"));
+  EXPECT_EQ(output, "1\n1 vector(0.0000, 0.0000, 0.0000)\nvector(0.0000, 0.0000, 0.0000)");
+}
+
 TEST_F(MotionPlayers, MotionsDescribeThemselvesAndMapOthersOntoThem) {
   expect({
       {"w = m.motion(\"walk\");put [w, w.name, w.duration, w.type, ilk(w), ilk(w, #motion)];w.duration = 5",
