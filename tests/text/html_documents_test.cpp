@@ -212,19 +212,27 @@ page.feed(open(sys.argv[1], encoding="utf-8").read())
 print("\n".join(page.wrong))
 )";
 
-// Lists and indented paragraphs are blocks, which an export opens and closes outside the font and face tags of the
-// text: those open close before them and open again after them. Before, a font that began inside a list and went on
-// after it was left open across the list's closing tag.
-TEST(HtmlDocuments, AnExportClosesTheTagsOfTheTextAroundItsLists) {
-  const std::string said = authored(
-      "m = new(#text)\nm.text = \"one\" & RETURN & \"two\" & RETURN & \"three\"\n"
-      "m.font = \"Liberation Serif\"\nm.line[2..3].font = \"Arial\"\nm.line[2].leftIndent = 36\nput m.html");
-  TempFolder folder;
-  folder.write("nesting.py", kNestingReader);
-  folder.write("page.html", said.substr(1, said.size() - 2));
-  EXPECT_TRUE(folder.run("python3 nesting.py page.html > wrong.txt"));
-  EXPECT_EQ(folder.read("wrong.txt"), "\n") << said;
-  EXPECT_EQ(readPage(said, "--fonts"), "one Liberation Serif -\ntwo Arial -\nthree Arial -\n");
+// Lists, indented paragraphs and tables are blocks, which an export opens and closes outside the font and face tags
+// of the text: those open close before them and open again after them. Before, a font that began inside a list and
+// went on after it was left open across the list's closing tag, and one that went on into a table was closed in the
+// table's first cell.
+TEST(HtmlDocuments, AnExportClosesTheTagsOfTheTextAroundItsBlocks) {
+  const std::pair<std::string, const char*> cases[] = {
+      {"m.text = \"one\" & RETURN & \"two\" & RETURN & \"three\"\nm.font = \"Liberation Serif\"\n"
+       "m.line[2..3].font = \"Arial\"\nm.line[2].leftIndent = 36",
+       "one Liberation Serif -\ntwo Arial -\nthree Arial -\n"},
+      {"m.rtf = \"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 before\\par\\trowd\\cellx1440\\intbl cell\\cell\\row}\"",
+       "before Arial -\ncell Arial -\n"},
+  };
+  for (const auto& [made, fonts] : cases) {
+    const std::string said = authored("m = new(#text)\n" + made + "\nput m.html");
+    TempFolder folder;
+    folder.write("nesting.py", kNestingReader);
+    folder.write("page.html", said.substr(1, said.size() - 2));
+    EXPECT_TRUE(folder.run("python3 nesting.py page.html > wrong.txt"));
+    EXPECT_EQ(folder.read("wrong.txt"), "\n") << said;
+    EXPECT_EQ(readPage(said, "--fonts"), fonts);
+  }
 }
 
 // A member given a font and a size keeps them in its export, for a reader that knows nothing of the member's own

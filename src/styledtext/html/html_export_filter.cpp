@@ -404,6 +404,11 @@ void SteHTMLExportFilter::closeCell() {
 }
 
 void SteHTMLExportFilter::openTable(const SteParagraphRecord& paragraph) {
+  // A table is a block, which no character tag of the text before it may hold open across.
+  if (!openTags_.empty()) {
+    closeTagsFrom(0);
+    reopenTags_ = true;
+  }
   int64_t flags = paragraph.tableBlock[kTableBorderFlags];
   for (int c = 0; c < std::min<int>(paragraph.tabCount, kMaxTabs); ++c) flags |= paragraph.tabs[c].tabLeader;
   int64_t width = 0;
