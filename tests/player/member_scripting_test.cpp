@@ -186,6 +186,37 @@ TEST(MemberScripting, FilesAreImportedLinkedAndTakenIn) {
        {"put m.importFileInto(d & \"no.bmp\"); put m.type", "0; #bitmap"}});
 }
 
+// A picture whose name gives no kind is known by its first bytes, whether imported or linked by fileName; a text
+// that opens with the letters of a bitmap is still no picture.
+TEST(MemberScripting, PicturesWithoutAnExtensionAreKnownByTheirBytes) {
+  TestBundle bundle;
+  ASSERT_TRUE(
+      bundle.run("ppmmake rgb:ff/00/00 5 3 > a.ppm && pnmtopng a.ppm > png 2>/dev/null && "
+                 "ppmtobmp -bpp 8 a.ppm > bmp 2>/dev/null && pamtogif a.ppm > gif 2>/dev/null && cjpeg a.ppm > jpeg "
+                 "&& printf 'BMW cars, a list of them' > list"));
+  const std::string notRead =
+      "the file did not import into member 1 of castLib 1: it is damaged or of a kind that a bitmap member does not "
+      "read";
+  for (const std::string file : {"png", "bmp", "gif", "jpeg", "list"}) {
+    const bool picture = file != "list";
+    const struct {
+      std::string statements, output;
+    } ways[] = {
+        {"put m.importFileInto(p); put [m.width, m.height, m.name]",
+         picture ? "1; [5, 3, \"" + file + "\"]" : "0; [2, 2, \"\"]"},
+        {"m.fileName = p; put [m.fileName = p, m.width, m.height]", picture ? "[1, 5, 3]" : "[0, 2, 2]"},
+    };
+    for (const auto& [statements, output] : ways) {
+      testing::internal::CaptureStderr();
+      const std::string shown = authored(replaced(
+          "m = new(#bitmap); m.image = image(2, 2, 32); p = \"" + bundle / file + "\"; " + statements, "; ", "\n"));
+      const std::string log = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(replaced(shown, "\n", "; "), output) << file << ": " << statements;
+      EXPECT_EQ(log, picture ? "" : bundle / file + ": " + notRead + "\n") << file << ": " << statements;
+    }
+  }
+}
+
 // A file that a bitmap cannot take leaves it with its picture, and the log names the file and what failed, whether it
 // was imported or set as the fileName of a member linked or not, and whether or not its name gives a kind of file.
 TEST(MemberScripting, FilesThatDoNotImportAreNamedInTheLog) {

@@ -46,19 +46,47 @@ constexpr FileKindRow kKinds[] = {
     {".js", FileKind::Script, fourCC("TEXT")},
 };
 
-// The files that the sound readers take, by their first bytes: a RIFF form of type WAVE, an IFF form of type AIFF or
-// AIFC, and MPEG audio behind an ID3 tag or from its first frame's sync word.
+// The files that the sound and image readers take, by their first bytes: a form whose type follows its length (RIFF
+// of type WAVE, IFF of type AIFF or AIFC), or a mark that opens the file (an ID3 tag, PNG, GIF and JPEG signatures).
 constexpr size_t kSignatureBytes = 12;
+constexpr size_t kFormTypeAt = 8;
 using Signature = std::array<uint8_t, kSignatureBytes>;
 
-bool formOf(const Signature& head, std::string_view form, std::string_view type) {
-  return std::equal(form.begin(), form.end(), head.begin()) && std::equal(type.begin(), type.end(), head.begin() + 8);
+struct SignatureRow {
+  std::string_view lead;
+  std::string_view formType;  // at kFormTypeAt, when the lead is a form's
+  FileKindRow row;
+};
+
+constexpr SignatureRow kSignatures[] = {
+    {"RIFF", "WAVE", {"", FileKind::Sound, fourCC("WAVE")}},
+    {"FORM", "AIFF", {"", FileKind::Sound, fourCC("AIFF")}},
+    {"FORM", "AIFC", {"", FileKind::Sound, fourCC("AIFC")}},
+    {"ID3", "", {"", FileKind::Sound, fourCC("MPG3")}},
+    {"\x89PNG\r\n\x1A\n", "", {"", FileKind::Png, fourCC("PNGf")}},
+    {"GIF87a", "", {"", FileKind::Gif, fourCC("GIFF")}},
+    {"GIF89a", "", {"", FileKind::Gif, fourCC("GIFF")}},
+    {"\xFF\xD8\xFF", "", {"", FileKind::Jpeg, fourCC("JPEG")}},
+};
+
+bool startsWith(const Signature& head, size_t at, std::string_view mark) {
+  return std::equal(mark.begin(), mark.end(), head.begin() + static_cast<ptrdiff_t>(at),
+                    [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; });
 }
 
-bool isMpegAudio(const Signature& head) {
+// MPEG audio may open with its first frame, whose sync word has nonzero layer bits.
+bool isMpegFrame(const Signature& head) {
   constexpr uint8_t kSyncHigh = 0xE0, kLayerBits = 0x06;
-  if (head[0] == 'I' && head[1] == 'D' && head[2] == '3') return true;
   return head[0] == 0xFF && (head[1] & kSyncHigh) == kSyncHigh && (head[1] & kLayerBits) != 0;
+}
+
+// A device-independent bitmap opens with two letters that a text may open with, so its two reserved words, which are
+// zero, are asked for too.
+bool isDeviceIndependentBitmap(const Signature& head) {
+  constexpr size_t kReservedAt = 6, kReservedBytes = 4;
+  return startsWith(head, 0, "BM") &&
+         std::all_of(head.begin() + kReservedAt, head.begin() + kReservedAt + kReservedBytes,
+                     [](uint8_t b) { return b == 0; });
 }
 
 // Without a type code that the file system keeps, a name that gives no kind leaves the kind to the file's own bytes.
@@ -68,10 +96,11 @@ FileKindRow rowOfContents(const PathRef& path) {
   std::ifstream file(path_ToNative(path), std::ios::binary);
   Signature head{};
   if (!file.read(reinterpret_cast<char*>(head.data()), head.size())) return kUnknown;
-  if (formOf(head, "RIFF", "WAVE")) return {"", FileKind::Sound, fourCC("WAVE")};
-  if (formOf(head, "FORM", "AIFF")) return {"", FileKind::Sound, fourCC("AIFF")};
-  if (formOf(head, "FORM", "AIFC")) return {"", FileKind::Sound, fourCC("AIFC")};
-  if (isMpegAudio(head)) return {"", FileKind::Sound, fourCC("MPG3")};
+  for (const SignatureRow& each : kSignatures) {
+    if (startsWith(head, 0, each.lead) && startsWith(head, kFormTypeAt, each.formType)) return each.row;
+  }
+  if (isMpegFrame(head)) return {"", FileKind::Sound, fourCC("MPG3")};
+  if (isDeviceIndependentBitmap(head)) return {"", FileKind::Bitmap, fourCC("DIBI")};
   return kUnknown;
 }
 
