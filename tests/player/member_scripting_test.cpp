@@ -217,6 +217,24 @@ TEST(MemberScripting, PicturesWithoutAnExtensionAreKnownByTheirBytes) {
   }
 }
 
+// An indexed picture keeps the colours of its file, and its pixels read as those colours; an image made in a palette
+// still reads as indices into it.
+TEST(MemberScripting, IndexedPicturesReadAsTheColoursTheyShow) {
+  TestBundle bundle;
+  ASSERT_TRUE(
+      bundle.run("printf 'P3 3 1 255 255 0 0 0 0 255 0 128 0\\n' > a.ppm && ppmtobmp -bpp 8 a.ppm > a.bmp "
+                 "2>/dev/null && pnmtopng a.ppm > a.png 2>/dev/null && pamtogif a.ppm > a.gif 2>/dev/null"));
+  for (const std::string file : {"a.bmp", "a.png", "a.gif"}) {
+    EXPECT_EQ(authored("m = new(#bitmap)\nput m.importFileInto(\"" + bundle / file +
+                       "\")\ni = m.image\nput i.depth, i.getPixel(0, 0), i.getPixel(1, 0), i.getPixel(2, 0).green"),
+              "1\n8 rgb(255, 0, 0) rgb(0, 0, 255) 128")
+        << file;
+  }
+  EXPECT_EQ(authored("i = image(2, 1, 8)\ni.setPixel(1, 0, paletteIndex(7))\nm = new(#bitmap)\nm.image = i\n"
+                     "put i.getPixel(1, 0), m.image.getPixel(1, 0)"),
+            "paletteIndex(7) paletteIndex(7)");
+}
+
 // A file that a bitmap cannot take leaves it with its picture, and the log names the file and what failed, whether it
 // was imported or set as the fileName of a member linked or not, and whether or not its name gives a kind of file.
 TEST(MemberScripting, FilesThatDoNotImportAreNamedInTheLog) {

@@ -1,4 +1,6 @@
 // The image methods that read pixels, set them one at a time, or make new images from them.
+#include <algorithm>
+
 #include "graphics/color/builtin_palettes.h"
 #include "graphics/geometry/rect_mapping.h"
 #include "graphics/mask/mask.h"
@@ -8,6 +10,7 @@
 #include "script/image/flood_fill.h"
 #include "script/image/image_call.h"
 #include "script/image/pixel_bytes.h"
+#include "script/image/upcalls.h"
 #include "script/modules/module_value.h"
 #include "script/modules/upcalls.h"
 #include "script/values/color.h"
@@ -49,6 +52,21 @@ uint32_t rawPixelOf(ColorRecord color, int depth) {
   return blt_ColorToPixel32(color, nullptr);
 }
 
+// An index names a colour only through the palette that the image names, so an image whose pixels carry colours of
+// their own (the colour table of an imported file) answers the colour that the pixel shows instead.
+ColorRecord colorAsShown(ImageCall& call, ColorRecord color) {
+  if (color.isRgb() || !call.pixmap->colorTable) return color;
+  const Ref<ColorTable> own = call.colorTable();
+  if (!own) return color;
+  const Ref<ColorTable> named =
+      plr_ScriptPaletteColors(call.vm, img_GetPaletteRef(call.vm, call.image), call.pixmap->depth);
+  const auto sameColor = [](const ColorSpec& a, const ColorSpec& b) {
+    return a.red == b.red && a.green == b.green && a.blue == b.blue;
+  };
+  if (named && std::ranges::equal(own->colors, named->colors, sameColor)) return color;
+  return ColorRecord::fromPixel32(blt_ColorToPixel32(color, own.get()));
+}
+
 }  // namespace
 
 ScriptValue duplicate(ImageCall& call) { return call.derivedImage(img_CopyPixmap(call.pixmap)); }
@@ -82,7 +100,7 @@ ScriptValue getPixel(ImageCall& call) {
     return pix_GetRawPixel(*call.pixmap, x, y).value_or(0);
   }
   const auto color = pix_GetPixel(*call.pixmap, x, y);
-  return color ? val_ColorToValue(*color) : kImageFailure;
+  return color ? val_ColorToValue(colorAsShown(call, *color)) : kImageFailure;
 }
 
 ScriptValue setPixel(ImageCall& call) {
