@@ -279,6 +279,62 @@ TEST(WorldLoading, ALayersExactCoordinatesAreTheMeshsAndAreSaved) {
             "[[0.1250, 0.2500], [0.3750, 0.5000], [0.6250, 0.7500]]");
 }
 
+// A texture-coordinate generator laid out in a file behind a plane of 20 by 10 maps the plane's positions as it is
+// drawn, and the mesh then holds what it wrote. Worked out from the corners (10, -5), (-10, -5), (10, 5), (-10, 5):
+// planar spans 0.01 to 0.99 over each axis; a texture transform that doubles u and adds 0.5 is undone, u' = u / 2 -
+// 0.25; cylindrical takes u from the corner's angle about z, 1 - (atan2(a, b) / 2 pi + 0.5) with a and b at +-0.5, and
+// v at 0.01 over the flat z; spherical takes u = 1 - atan2(a, b) / 2 pi and v = asin(-0.5 / |(a, b, -0.5)|) / 2 pi +
+// 0.5.
+TEST(WorldLoading, AFilesTextureCoordinateGeneratorMapsTheMeshAsItIsDrawn) {
+  constexpr uint32_t kModelBlock = 0xFFFFFF72;
+  constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  constexpr float kDoubledAndShifted[16] = {2, 0, 0, 0.5f, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};  // row by row
+  struct Case {
+    uint32_t mapper;
+    const float* transform;
+    const char* coordinates;
+  };
+  const Case cases[] = {
+      {0, kIdentity, "[[0.9900, 0.0100], [0.0100, 0.0100], [0.9900, 0.9900], [0.0100, 0.9900]]"},
+      {0, kDoubledAndShifted, "[[0.2450, 0.0100], [-0.2450, 0.0100], [0.2450, 0.9900], [-0.2450, 0.9900]]"},
+      {2, kIdentity, "[[0.1250, 0.0100], [0.8750, 0.0100], [0.3750, 0.0100], [0.6250, 0.0100]]"},
+      {1, kIdentity, "[[0.6250, 0.4020], [1.3750, 0.4020], [0.8750, 0.4020], [1.1250, 0.4020]]"},
+  };
+  for (const Case& c : cases) {
+    HandLaidPayload plane, model, uv;
+    plane.text("p").u32(0).u32(0).f32(10).f32(20).u32(2).u32(2).u32(0).u32(0);
+    model.text("p").text("World").text("").identity().text("p").text("").u32(1).text("");
+    // Name, place in the chain, positions projected, the mapper, its transform, layer 0.
+    uv.text("p").u32(1).u32(0).u32(c.mapper);
+    for (int k = 0; k < 16; ++k) uv.f32(c.transform[k]);
+    uv.u32(0);
+    TestBundle bundle;
+    bundle.write("f.w3d", HandLaidWorld()
+                              .block(block::kPlaneGenerator, plane)
+                              .block(block::kUVModifier, uv)
+                              .block(kModelBlock, model)
+                              .bytes());
+    EXPECT_EQ(authorWorldBehaviour(bundle,
+                                   "global gFrames\n"
+                                   "on beginSprite me\n"
+                                   "  gFrames = 0\n"
+                                   "  w = sprite(1).member\n"
+                                   "  w.loadFile(the moviePath & \"f.w3d\")\n"
+                                   "  w.model(\"p\").addModifier(#meshDeform)\n"
+                                   "end\n"
+                                   "on exitFrame me\n"
+                                   "  gFrames = gFrames + 1\n"
+                                   "  k = sprite(1).member.model(\"p\")\n"
+                                   "  if gFrames = 3 then put k.modifier, k.meshDeform.mesh[1].textureCoordinateList\n"
+                                   "  go the frame\n"
+                                   "end\n"),
+              "");
+    HeadlessPlayer player(bundle);
+    player.tick(10);
+    EXPECT_EQ(player.output(), std::string("[#uvMapper, #meshDeform] ") + c.coordinates) << c.mapper;
+  }
+}
+
 // A world file as the authoring tool stores it, behind the movie's media header, loads by every door that takes a
 // world file: linked to a member, as it is set and as the movie plays, read by loadFile over the world or beside it,
 // and imported. A header that says its world file runs past the end of the file is refused by each, with the world
