@@ -362,6 +362,29 @@ TEST_P(GlesTexturePasses, DrawsAMeshWithoutTextureCoordinatesUntextured) {
   }
 }
 
+// A light brighter than white lights layers that fill every unit no further than white: the first texture shows its
+// own colour under white ones, though the unit that clamps the lit colour takes the place of the last, which then
+// blends over the first pass in one of its own.
+TEST_P(GlesTexturePasses, ClampsTheLitColourUnderLayersThatFillEveryUnit) {
+  const Color first{0.5F, 0.25F, 1, 1};
+  const uint32_t textures[2] = {solidTexture(first), solidTexture({1, 1, 1, 1})};
+  const Light light{{1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 1}, {0, 0, 1}};
+  const Material bright{{1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, 0};
+  begin();
+  camera();
+  lightBy(*layer_, {1, 1, 1, 1}, light, bright);
+  layer_->Enable(QLXFeature::Lighting, 0);
+  for (uint32_t unit = 0; unit < GetParam(); ++unit) {
+    layer_->SetActiveTexture(unit, textures[unit == 0 ? 0 : 1]);
+    layer_->SetTextureFunc(unit, 2);
+    layer_->Enable(QLXFeature::TextureUnit, unit);
+  }
+  auto mesh = square(-2, GetParam());
+  ASSERT_EQ(layer_->DrawPolygons(mesh.get()), qlx::kOk);
+  EXPECT_EQ(layer_->lastPlan().passCount, 1u);
+  expectNear(at(end(), kCentre, kCentre), {q(first[0]), q(first[1]), q(first[2]), 1}, 3);
+}
+
 INSTANTIATE_TEST_SUITE_P(Units, GlesTexturePasses, ::testing::Values(1u, 2u, 8u));
 
 // Once a unit is off, draws leave it unselected: every change of the selected unit costs the rasteriser a new
