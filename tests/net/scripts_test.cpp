@@ -54,6 +54,23 @@ TEST(NetScript, HandlersThatNeedNoServer) {
   for (const auto& [script, expected] : cases) EXPECT_EQ(runWith(nobody, script), expected) << script;
 }
 
+// An operation on a local file tells its size once it has ended, whatever it keeps of the file, as the status of the
+// file's path does; a file that is not there is an error.
+TEST(NetScript, AnOperationOnALocalFileTellsItsSize) {
+  const TempFolder folder;
+  folder.write("eleven.txt", "eleven byte");
+  for (const char* operation : {"w(getNetText(u))", "w(getNetByteArray(u))", "w(preloadNetThing(u))",
+                                "w(downloadNetThing(u, u & \".copy\"))", "u"}) {
+    for (const char* name : {"eleven.txt", "missing.txt"}) {
+      SCOPED_TRACE(fmt::format("{} of {}", operation, name));
+      EXPECT_EQ(runWith(folder / name,
+                        fmt::format("s = getStreamStatus({})\nput [s.state, s.bytesSoFar, s.bytesTotal, s.error]",
+                                    operation)),
+                std::string_view(name) == "eleven.txt" ? R"(["Complete", 11, 11, "OK"])" : R"(["Error", 0, 0, 6])");
+    }
+  }
+}
+
 // The environment's proxy is taken when it is a plain one; a proxy spoken to over TLS is none that a transfer can use.
 TEST(NetScript, TakesAPlainProxyFromTheEnvironment) {
   const char* const before = std::getenv("http_proxy");

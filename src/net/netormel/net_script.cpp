@@ -85,7 +85,11 @@ void NetOrmelScript::net_Poll(bool fromIdle) {
                            : passesAccessCheck(operation) && advanceTransfer(operation);
     if (!ended) continue;
     operation.state = OperationState::Done;
-    if (operation.stream) operation.stream->Close();
+    if (!operation.stream) continue;
+    if (int64_t length = 0; operation.local && succeeded(operation.stream->GetCurrentLength(length))) {
+      operation.closedLength = length;
+    }
+    operation.stream->Close();
   }
 }
 

@@ -52,6 +52,8 @@ struct NetOperation {
   Ref<IZunFile2> file;
   Ref<IZunStream2> stream;
   bool local = false;
+  std::optional<int64_t>
+      closedLength;  // A local file's, taken as its stream closes, after which the stream cannot say.
   std::optional<std::string> received;  // Text or bytes, once they have all arrived.
   std::vector<std::string> arriving;    // The bytes taken so far, in blocks that are never moved as more come.
   size_t taken = 0;

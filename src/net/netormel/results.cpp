@@ -34,6 +34,8 @@ StreamStatusRecord net_FillStreamStatus(const NetOperation* operation) {
   bool headersIn = false;
   if (operation->received && ended && (operation->kind == Text || !operation->stream)) {
     status.bytesSoFar = status.bytesTotal = std::ssize(*operation->received);
+  } else if (operation->closedLength && ended) {
+    status.bytesSoFar = status.bytesTotal = *operation->closedLength;
   } else if (operation->stream && succeeded(operation->stream->GetCurrentLength(status.bytesSoFar))) {
     headersIn = succeeded(operation->stream->GetEnd(status.bytesTotal));
   }
