@@ -122,6 +122,7 @@ struct ActorEventRecord {
   int64_t data = 0;   // For a key event, the source's second value.
   uint32_t modifiers = 0;
   uint8_t keyByte = 0;
+  bool doubleClick = false;  // of a press: it makes a double click with the one before
   // For text input: what was committed or, while `composing`, what the input method shows so far.
   std::string_view text = {};
   bool composing = false;

@@ -18,13 +18,11 @@ namespace {
 
 constexpr uint32_t kActorComesAfterScripts = 0x200;
 
-std::optional<ActorEvent> actorEventOf(const EventRecord& record, ScriptEvent event) {
+std::optional<ActorEvent> actorEventOf(EventType type, ScriptEvent event) {
   if (event == ScriptEvent::MouseEnter) return ActorEvent::MouseEnter;
   if (event == ScriptEvent::MouseLeave) return ActorEvent::MouseLeave;
   if (event == ScriptEvent::MouseWithin) return ActorEvent::MouseWithin;
-  // The mouse's left button presses as a touch: the second press of a double click is an actor's double click.
-  if (record.type == EventType::TouchBegan && record.doubleClick) return ActorEvent::DoubleClick;
-  switch (record.type) {
+  switch (type) {
     case EventType::MouseDown: return ActorEvent::MouseDown;
     case EventType::DoubleClick: return ActorEvent::DoubleClick;
     case EventType::RightMouseDown: return ActorEvent::RightMouseDown;
@@ -156,7 +154,7 @@ bool evt_SendSpriteEvent(MovieScriptEnv& env, int channel, const EventRecord& re
                          SpriteDelivery delivery) {
   const Ref<StageContext> stage(&env.stage());
   if (const SpriteRecord* sprite = spriteOf(*stage, channel)) {
-    const auto code = delivery.skipActor ? std::nullopt : actorEventOf(record, event);
+    const auto code = delivery.skipActor ? std::nullopt : actorEventOf(record.type, event);
     const bool actorLast = sprite->media.actorFlags & kActorComesAfterScripts;
     const auto actorTakesIt = [&] { return code && plr_SendActorEvent(*stage, channel, *code, record); };
     if ((!actorLast && actorTakesIt()) || sendToEntry(env, *stage, channel, event) ||

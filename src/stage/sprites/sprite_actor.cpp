@@ -57,6 +57,7 @@ ZunResult callActor(SpriteRecord& sprite, Operation operation, Args&&... args) {
 
 void describeInput(ActorEventRecord& record, const EventRecord& source) {
   record.value = source.time;
+  record.doubleClick = source.doubleClick || source.type == EventType::DoubleClick;
   for (size_t bit = 0; bit < std::size(kModifierSources); ++bit) {
     record.modifiers |= (source.modifiers >> kModifierSources[bit] & 1u) << bit;
   }

@@ -131,6 +131,11 @@ uint64_t packUtf8(char32_t c) {
   return packed;
 }
 
+// The mouse presses as a touch, whose record says when it makes a double click.
+bool doubleClickOf(const ActorEventRecord& event) {
+  return event.code == ActorEvent::DoubleClick || (event.code == ActorEvent::TouchBegan && event.doubleClick);
+}
+
 }  // namespace
 
 CTextSprite::CTextSprite(IZunCallback& host, CTextAsset& asset) : host_(&host), asset_(&asset) {
@@ -797,8 +802,8 @@ void CTextSprite::placeCaret(const ActorEventRecord& event) {
   const StePoint point = toText(event.pointer);
   const auto modifiers = static_cast<int32_t>(event.modifiers & kActorShift ? kTextModExtendSelection : 0);
   const bool release = event.code == ActorEvent::MouseUp;
-  const bool words = event.code == ActorEvent::DoubleClick || (release && selectingWords_);
-  selectingWords_ = event.code == ActorEvent::DoubleClick;
+  const bool words = doubleClickOf(event) || (release && selectingWords_);
+  selectingWords_ = doubleClickOf(event);
   bool drawing = false;
   (void)text->GetDrawEnabled(drawing);
   (void)text->SetDrawEnabled(true);
@@ -889,7 +894,7 @@ void CTextSprite::dispatch(const ActorEventRecord& event, bool& handled) {
       if (event.code == ActorEvent::MouseUp) break;
       asset_->setEditingSprite(this);
       const StePoint point = toText(event.pointer);
-      const bool words = event.code == ActorEvent::DoubleClick;
+      const bool words = doubleClickOf(event);
       (void)text->DragSelect(point, static_cast<int32_t>(event.modifiers), kSelectPress, words);
       (void)text->DragSelect(point, static_cast<int32_t>(event.modifiers), kSelectRelease, words);
       if (asset_->activeHyperlink() >= 0 && asset_->hypertext()) {

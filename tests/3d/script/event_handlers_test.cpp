@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/input/event_record.h"
 #include "support/headless_player.h"
 
 namespace ruvi {
@@ -41,6 +42,12 @@ TEST(EventHandlers, HandlersHearWhatTheirEventTells) {
             "[0, 100, 200, 200, 200]\n"
             "[#lookUp, VOID, VOID, VOID, VOID]");
   player.click({130, 140});
+  EXPECT_EQ(player.output(),
+            "[\"#mouseDown\", 30, 40, VOID, VOID]\n"
+            "[\"#mouseUp\", 30, 40, VOID, VOID]");
+  // The second press of a double click is a press as well.
+  player.post({.type = EventType::TouchBegan, .point = {130, 140}, .doubleClick = true});
+  player.post({.type = EventType::TouchEnded, .point = {130, 140}});
   EXPECT_EQ(player.output(),
             "[\"#mouseDown\", 30, 40, VOID, VOID]\n"
             "[\"#mouseUp\", 30, 40, VOID, VOID]");
