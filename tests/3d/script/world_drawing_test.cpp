@@ -1260,6 +1260,31 @@ TEST(WorldDrawing, ParticlesOfOneSpeedAreAllOfTheStartColour) {
   EXPECT_EQ(blue, 0);
 }
 
+// A particle that adds its colour, under a fog that covers half of it, adds half of its red and none of the fog's
+// blue, which what lies behind it has taken already.
+TEST(WorldDrawing, AParticleThatAddsItsColourUnderFogAddsNoFog) {
+  PlayedWorld world(onBeginSprite("  p = w.newParticle(\"spark\")\n"
+                                  "  p.emitter.mode = #burst\n"
+                                  "  p.emitter.numParticles = 1\n"
+                                  "  p.emitter.minSpeed = 0\n"
+                                  "  p.emitter.maxSpeed = 0\n"
+                                  "  p.lifetime = 100000\n"
+                                  "  p.sizeRange.start = 40\n"
+                                  "  p.sizeRange.end = 40\n"
+                                  "  p.colorRange.start = rgb(255, 0, 0)\n"
+                                  "  p.colorRange.end = rgb(255, 0, 0)\n"
+                                  "  p.blendFunction = #add\n"
+                                  "  w.newModel(\"spark\", p)\n"
+                                  "  c.fog.enabled = TRUE\n"
+                                  "  c.fog.decayMode = #linear\n"
+                                  "  c.fog.near = 100\n"
+                                  "  c.fog.far = 400\n"
+                                  "  c.fog.color = rgb(0, 0, 255)\n"),
+                    6);
+  EXPECT_EQ(world.player->output(), "");
+  expectPixels(world, {{200, 175, 0x800000}});
+}
+
 // A model of a progressive resource whose level of detail is automatic, drawn by a sprite that paces itself, takes its
 // level from how the measured frame rate stands to the rate aimed for, which is the sprite's target but never above
 // the movie's tempo: a target of 1000 frames a second paces as a target of the tempo itself, frame by frame, at the

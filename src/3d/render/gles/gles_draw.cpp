@@ -495,8 +495,14 @@ QLXRESULT CQLXRenderLayerOpenGL::DrawParticleBatch(const QLXParticleDraw& draw, 
   }
   gl_->Enable(GL_BLEND);
   SetBlendFunction(cache_.particleBlend[0], cache_.particleBlend[1]);
+  // Particles that add or multiply fade under fog as a pass that adds or modulates does.
+  const std::array<uint32_t, 2> blend = cache_.particleBlend;
+  const bool adds = blend == std::array<uint32_t, 2>{gl_enum::kOne, gl_enum::kOne};
+  const bool multiplies = blend == std::array<uint32_t, 2>{gl_enum::kZero, gl_enum::kSourceColor};
+  FogColourForPass(adds ? kAdd : multiplies ? kModulate : kReplace);
   DepthWrites(false);
   gl_->DrawElements(GL_TRIANGLES, static_cast<GLsizei>(6 * count), GL_UNSIGNED_SHORT, particleIndices_.data());
+  FogColourForPass(kReplace);
   if (!cache_.transparencyOn && cache_.depthWritesWanted) DepthWrites(true);
   return qlx::kOk;
 }
