@@ -15,6 +15,12 @@ TEST(TextView, EditsWholeCharactersAndShowsItself) {
     return view.handleEvent(
         {.type = EventType::KeyDown, .modifiers = modifiers, .keyCode = code, .character = txt_PackChar(typed)});
   };
+  // The changes made, one after another, lead from the text given to the text shown, without what is composed.
+  const auto replayed = [&] {
+    std::string text = "12ü";
+    for (const TextEdit& edit : view.edits()) text.replace(edit.start, edit.removed, edit.inserted);
+    return text;
+  };
 
   key(kKeyBackspace);
   EXPECT_EQ(window.contents().at(30, 11), 0xFF000000) << "the caret";
@@ -23,10 +29,12 @@ TEST(TextView, EditsWholeCharactersAndShowsItself) {
   key(0, "é");
   view.handleEvent({.type = EventType::TextInput, .composing = true, .text = "ab"});
   EXPECT_EQ(view.text(), "1é");
+  EXPECT_EQ(replayed(), "1é");
   view.handleEvent({.type = EventType::TextInput, .text = "c"});
   view.handleEvent({.type = EventType::TouchBegan, .point = {19, 15}});
   key(kKeyReturn, "\r");
   EXPECT_EQ(view.text(), "1\réc");
+  EXPECT_EQ(replayed(), "1\réc");
 
   EXPECT_FALSE(key(kKeyTab, "\t") || finished);
   EXPECT_FALSE(view.handleEvent({.type = EventType::TouchBegan, .point = {2, 2}}));
