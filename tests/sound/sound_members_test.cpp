@@ -123,6 +123,32 @@ TEST(SoundMembers, FilesWithoutAnExtensionAreKnownByTheirBytes) {
   }
 }
 
+// A WAVE written to a pipe, whose writer could not go back to put its lengths in, holds what came before its end:
+// lame puts 0x80000023 as the form's length and 0x7FFFFFFF as the samples', sox a little less for both.
+TEST(SoundMembers, WavesWrittenToAPipeHoldTheirSamples) {
+  TempFolder folder;
+  ASSERT_TRUE(
+      folder.run("sox -n -r 22050 -c 1 -b 16 a.wav synth 0.5 sine 440 && lame -t --quiet -b 64 a.wav a.mp3 && "
+                 "lame --quiet --decode a.mp3 - | cat > lame && sox a.wav -t raw - | sox -t raw -r 22050 -e signed "
+                 "-b 16 -c 1 - -t wav - 2>/dev/null | cat > sox"));
+  const auto millisecondsIn = [&](const std::string& file) {
+    return std::to_string((folder.read(file).size() - 44) / 2 * 1000 / 22050);
+  };
+  for (const std::string file : {"lame", "sox"}) {
+    for (const char* how : {"m.importFileInto(file)", "m.fileName = file"}) {
+      testing::internal::CaptureStderr();
+      AuthoringSession session;
+      const std::string output = session.run("file = \"" + folder / file + "\"\nm = new(#sound)\n" + how +
+                                             "\nput [m.sampleRate, m.channelCount, m.duration]\npuppetSound 1, m\n"
+                                             "updateStage\nput soundBusy(1)");
+      const std::string log = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(output, "[22050, 1, " + millisecondsIn(file) + "]\n1") << file << ": " << how;
+      EXPECT_NE(log.find("is cut short: the member holds what the file held"), std::string::npos)
+          << file << ": " << how << ": " << log;
+    }
+  }
+}
+
 // A label for a cue point that the file does not have is passed over, where it kept the whole sound from importing.
 TEST(SoundMembers, AWaveLabelThatNamesNoCuePointIsPassedOver) {
   const auto chunk = [](const std::string& id, const std::string& data) {

@@ -55,16 +55,21 @@ class WaveReader final : public SoundReader {
       if (next > riffSize) break;
       if (!in.seek(static_cast<int64_t>(next))) break;
       const uint32_t id = in.fourCC();
-      const int32_t size = in.i32();
+      const uint32_t length = in.u32();
+      const auto size = static_cast<int32_t>(length);
       dataAt = static_cast<uint64_t>(in.position());
-      if (!in.ok() || size < 0) break;
-      step = static_cast<uint32_t>(size);
+      if (!in.ok()) break;
+      step = length;
+      // A writer that does not know the length yet, as one writing to a pipe, gives the form and its samples a length
+      // past any the file has, such as 0xFFFFFFFF; the walk then ends at the file's end and the samples are those
+      // there. Any other chunk that long holds nothing to read.
       if (id == fourCC("RIFF")) {
         if (in.fourCC() == fourCC("WAVE")) isWave = true;
-        riffSize = static_cast<uint32_t>(size);
+        riffSize = length;
         step = 4;
         continue;
       }
+      if (size < 0 && id != fourCC("data")) break;
       if (id == fourCC("LIST")) {
         step = 4;
         continue;
@@ -94,7 +99,7 @@ class WaveReader final : public SoundReader {
         factFrames = in.i32();
       } else if (id == fourCC("data")) {
         d.iOffset = static_cast<int64_t>(dataAt);
-        d.iSize = size;
+        d.iSize = length;
         sawData = true;
       } else if (id == fourCC("cue ")) {
         ParseMarkers(in, static_cast<uint32_t>(size), cues);
