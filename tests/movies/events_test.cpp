@@ -69,6 +69,13 @@ TEST(Events, ComeInOrderOverAMoviesLife) {
             "#sprite_exitFrame\n#frame_exitFrame\n#movie_stopMovie\n#sprite_endSprite");
 }
 
+// The first frame shown is the one that startMovie has set up, though the stage drew it before the handler ran.
+TEST(Events, TheFirstFrameShowsWhatStartMovieChanged) {
+  SpriteMoviePlayer player({{"kMovie", "on startMovie\nsprite(1).loc = point(200, 100)\nend"}});
+  EXPECT_EQ(player.pixel(30, 30), 0xFFFFFFu);
+  EXPECT_EQ(player.pixel(200, 100), 0u);
+}
+
 TEST(Events, AFrameThatLoopsKeepsItsTempoAndGetsEveryFrameEvent) {
   SpriteMoviePlayer player({{"kSprite", announcing("s", {"prepareFrame", "enterFrame", "exitFrame"})}});
   ASSERT_TRUE(player.tick(60));

@@ -22,6 +22,7 @@
 #include "script/collections/list.h"
 #include "script/values/timeout.h"
 #include "stage/channels/channel_walks.h"
+#include "stage/channels/sprite_channels.h"
 #include "stage/cycle/frame_advance.h"
 #include "stage/upcalls.h"
 #include "stage/view/presentation.h"
@@ -136,6 +137,21 @@ uint32_t untilNextIdle(const MovieScriptEnv& env) {
   return env.idlePeriod < 1 ? 0 : std::max(left, 0);
 }
 
+// The stage drew the movie's first frame before startMovie ran, so what the handlers changed, a sprite moved or given
+// a member or a member's text, is drawn into that frame before it is shown. Nothing is drawn again when they changed
+// nothing.
+void showStartMovieChanges(MovieScriptEnv& env) {
+  StageContext& stage = env.stage();
+  if (&stage != env.movie->stage || !stage.isPlayable() || !stage.view) return;
+  bool changed = stage.view->updates.changed;
+  for (int index = 0; !changed && stage.hasChannel(index) && index < stage.score->bufferedSprites(); ++index) {
+    changed = compareChannelRecords(stage.score->sprite(index), stage.score->appliedSprite(index)) != 0;
+  }
+  if (!changed) return;
+  stage_UpdateSpriteChannels(stage);
+  plr_UpdateStage(*env.movieContext, kUpdateRedraw | kUpdateNotFirstDraw);
+}
+
 }  // namespace
 
 bool evt_Step(MovieScriptEnv& env, uint32_t* wait) {
@@ -232,6 +248,7 @@ void evt_StartMovie(MovieScriptEnv& env) {
   if (!env.eventsEnabled) return;
   relayToTimeouts(env, sym::startMovie);
   evt_SendToMovieScripts(env, ScriptEvent::StartMovie);
+  showStartMovieChanges(env);
   stage_BroadcastActorEvent(env.stage(), ActorEvent::PlayStarted, 0);
 }
 
