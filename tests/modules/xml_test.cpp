@@ -254,6 +254,49 @@ end
   EXPECT_EQ(player.output(), "[#window, \"w.vmov\", \"feed\"]");
 }
 
+// A handler that the parser calls may go to a frame even from prepareMovie, and still may after it has had a parse
+// of its own call another handler.
+TEST(Xml, AHandlerGoesToAFrameAfterAParseOfItsOwnCalledAnother) {
+  TestBundle bundle;
+  bundle.write("feed.xml", "<feed/>");
+  ASSERT_EQ(bundle.author("a.vmov", R"(
+s = new(#script)
+s.scriptType = #movie
+s.scriptText = kMovieScript
+f = new(#script)
+f.scriptType = #score
+f.scriptText = "on exitFrame" & RETURN & "put the frame" & RETURN & "end"
+beginRecording
+repeat with i = 1 to 4
+  set the frameScript to f.number
+  updateFrame
+end repeat
+endRecording)",
+                          {{"kMovieScript", R"(
+global p, q
+on prepareMovie
+  p = plix("XmlParser").new()
+  p.parseURL("feed.xml", #outer)
+  repeat while not p.doneParsing()
+  end repeat
+end
+on outer
+  q = plix("XmlParser").new()
+  q.parseURL("feed.xml", #inner)
+  repeat while not q.doneParsing()
+  end repeat
+  go frame 3
+end
+on inner
+  put #inner
+end
+)"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(20);
+  EXPECT_EQ(player.output(), "#inner\n3\n4");
+}
+
 TEST(Xml, AnEmptyUrlFails) {
   expectParses({
       {"p.parseURL(\"\");put p.doneParsing()", "error 122"},

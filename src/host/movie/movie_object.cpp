@@ -76,7 +76,7 @@ class MovieObject final : public HostComponent<IZunVtMovie2, IZunVtMovieCoords, 
   ZunResult CallHandler(Symbol handler, ValueSpan args, ScriptValue* result) override {
     return enter([&](MovieRecord& movie) {
       return movie.scriptEnv
-                 ? callByName(handler, args, result, {.reportErrors = movie.scriptEnv->reportsModuleCallErrors})
+                 ? callByName(handler, args, result, {.reportErrors = movie.scriptEnv->reportsModuleCallErrors()})
                  : kOk;
     });
   }

@@ -1,5 +1,7 @@
 // The toolbox for modules that work on movie files.
 
+#include <algorithm>
+
 #include "host/movie/movie_object.h"
 #include "host/services/file_search.h"
 #include "host/support/host_classes.h"
@@ -213,8 +215,11 @@ class UtilityServices final : public Service<IZunVtUtils> {
                        [&](MovieScriptEnv& env) { return env.inSystemEvent = flag, kOk; });
   }
   ZunResult SetHandlerCallFlag(IZunVtMovie& movie, bool flag) override {
-    return inScriptEnv(host_MovieFromInterface(movie),
-                       [&](MovieScriptEnv& env) { return env.reportsModuleCallErrors = flag, kOk; });
+    // Each set is undone by its clear, so that the handler that called a module is still one after it returns.
+    return inScriptEnv(host_MovieFromInterface(movie), [&](MovieScriptEnv& env) {
+      env.moduleHandlerCalls = flag ? env.moduleHandlerCalls + 1 : std::max(env.moduleHandlerCalls - 1, 0);
+      return kOk;
+    });
   }
   int32_t ShowAlert(std::string_view message, std::string_view title) override {
     return ui_ShowAlert(message, title), 0;

@@ -135,8 +135,10 @@ struct MovieScriptEnv {
   bool inStopMovie = false;
   bool windowActive = true;
   bool exitLock = false;
-  bool reportsModuleCallErrors = false;  // in the handlers that modules call
-  std::optional<GoTarget> deferredGo;    // asked for by one of them
+  // The handlers that modules call, counted: a module's handler may call a module that calls another handler.
+  int32_t moduleHandlerCalls = 0;
+  std::optional<GoTarget> deferredGo;  // asked for by one of them
+  bool reportsModuleCallErrors() const { return moduleHandlerCalls > 0; }
 
   // Frames. Times are in ticks unless said otherwise.
   int32_t pausedFrame = kNotPaused;
