@@ -1,5 +1,6 @@
 // The game, store and banner modules over the local stand-in: what the bundle's services.ini offers, what the player
 // earns and buys kept across a restart, and answers that come on a later tick.
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 
 #include "platform/services/services.h"
@@ -182,6 +183,52 @@ TEST(Services, TheBannerShowsWhenAnAdvertisementLoads) {
     ads.initBanner(point(0, -50))
   end if)"),
             "\"No advertisement is available\"");
+}
+
+// Each answer goes to the movie that asked for it, the stage's or a window's, though both have handlers of the same
+// names and either may step first once it has come: the window's first request, made as the stage's startMovie
+// opens it, comes while the stage's frame goes on.
+TEST(Services, EachAnswerGoesToTheMovieThatAsked) {
+  TestBundle bundle;
+  bundle.write("services.ini", kOffers);
+  // Each movie asks in startMovie, then for scores, products and a banner on frames 3, 5 and 7. The globals are its
+  // own.
+  constexpr const char* kAsking = R"(
+global {0}n, {0}gc, {0}store, {0}ads
+on startMovie
+  {0}n = 0
+  {0}gc = plix("GameCenter").new()
+  {0}gc.authenticateLocalPlayer()
+  {0}gc.getLeaderboardsInfo(#show)
+  {1}
+end
+on exitFrame
+  {0}n = {0}n + 1
+  if {0}n = 3 then {0}gc.getLeaderboardsInfo(#show)
+  if {0}n = 5 then
+    {0}store = plix("IosStoreKit").new()
+    {0}store.requestProductDetails(["level2"], #show)
+  end if
+  if {0}n = 7 then
+    {0}ads = plix("IAdsManager").new()
+    {0}ads.initBanner(point(0, -50))
+  end if
+  go the frame
+end
+on show x
+  put [the movieName, x.count]
+end
+on bannerViewDidLoadAd
+  put [the movieName, #loaded]
+end
+)";
+  freshStart(bundle, fmt::format(kAsking, "s", "window().new(\"w.vmov\").open()"));
+  ASSERT_EQ(bundle.author("w.vmov", kAuthoring, {{"kMovieScript", fmt::format(kAsking, "w", "")}}), "");
+  HeadlessPlayer player(bundle);
+  player.tick(40);
+  EXPECT_EQ(player.output(),
+            "[\"a.vmov\", 1]\n[\"w.vmov\", 1]\n[\"a.vmov\", 1]\n[\"w.vmov\", 1]\n[\"a.vmov\", 1]\n[\"w.vmov\", 1]\n"
+            "[\"a.vmov\", #loaded]\n[\"w.vmov\", #loaded]");
 }
 
 // The banner lies over the stage where it has shown, and a tap on it reaches the movie when the script allows.

@@ -48,6 +48,7 @@ class BannerAdScript final : public ScriptClass<BannerAdScript>, ServiceLayer {
     frame_ = {shown.x, shown.y, size.width, size.height};
     color_ = size.color;
     window_ = svc_StageWindow(callback());
+    movie_ = svc_ActiveMovie(callback());
     created_ = true;
     visible_ = false;
     ads->requestBanner(
@@ -110,11 +111,11 @@ class BannerAdScript final : public ScriptClass<BannerAdScript>, ServiceLayer {
     if (event.type != EventType::TouchBegan) return event.type == EventType::TouchEnded;
     if (executeAction_) {
       const Ref<BannerAdScript> keep(this);
-      svc_CallMovieHandler(callback(), symbolFor("bannerViewActionShouldBegin"), {});
+      svc_CallMovieHandler(callback(), movie_.get(), symbolFor("bannerViewActionShouldBegin"), {});
       if (AdService* ads = svc_GetAdService()) {
         ads->openAdvertisement(window_, [self = Ref(this)] {
           if (AdService* shown = svc_GetAdService()) shown->closeAdvertisement();
-          svc_CallMovieHandler(self->callback(), symbolFor("bannerViewActionDidFinish"), {});
+          svc_CallMovieHandler(self->callback(), self->movie_.get(), symbolFor("bannerViewActionDidFinish"), {});
         });
       }
     }
@@ -129,7 +130,7 @@ class BannerAdScript final : public ScriptClass<BannerAdScript>, ServiceLayer {
   }
 
   void bannerViewDidLoadAd() {
-    svc_CallMovieHandler(callback(), symbolFor("bannerViewDidLoadAd"), {});
+    svc_CallMovieHandler(callback(), movie_.get(), symbolFor("bannerViewDidLoadAd"), {});
     if (visible_) return;
     frame_.x += shown_.x;
     frame_.y += shown_.y;
@@ -140,7 +141,8 @@ class BannerAdScript final : public ScriptClass<BannerAdScript>, ServiceLayer {
   void didFailToReceiveAd(const std::string& why) {
     logLine("didFailToReceiveAdWithError {}", why);
     const ScriptValue description = utils().StringToValue(why);
-    svc_CallMovieHandler(callback(), symbolFor("didFailToReceiveAdWithError"), ValueSpan(&description, 1));
+    svc_CallMovieHandler(callback(), movie_.get(), symbolFor("didFailToReceiveAdWithError"),
+                         ValueSpan(&description, 1));
     if (!visible_) return;
     frame_.x += hidden_.x;
     frame_.y += hidden_.y;
@@ -157,6 +159,7 @@ class BannerAdScript final : public ScriptClass<BannerAdScript>, ServiceLayer {
   bool executeAction_ = true;
   uint32_t color_ = 0;
   Window* window_ = nullptr;
+  Ref<IZunVtMovie> movie_;  // whose script made the banner, and whose handlers hear of it
 };
 
 ZunResult registerBannerAds(RegCache& cache, IZunCallback&) {

@@ -62,8 +62,8 @@ Ref<IZunVtMovie> svc_ActiveMovie(IZunCallback& callback) {
   return player && succeeded(player->GetActiveMovie(movie)) ? movie : nullptr;
 }
 
-ZunResult svc_CallMovieHandler(IZunCallback& callback, Symbol handler, ValueSpan arguments) {
-  const Ref<IZunVtMovie> movie = svc_ActiveMovie(callback);
+ZunResult svc_CallMovieHandler(IZunCallback& callback, IZunVtMovie* asker, Symbol handler, ValueSpan arguments) {
+  const Ref<IZunVtMovie> movie = asker ? Ref<IZunVtMovie>(asker) : svc_ActiveMovie(callback);
   return movie ? svc_CallMovieHandler(callback, *movie, handler, arguments) : kErrHandlerNotFound;
 }
 

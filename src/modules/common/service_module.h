@@ -21,9 +21,11 @@ class ServiceAnswerPump {
   Ref<IZunNotificationClient> client_;
 };
 
-// Calls the active movie's handler, reporting a script error in it as the player reports one; kErrHandlerNotFound
-// when there is no movie or no such handler.
-ZunResult svc_CallMovieHandler(IZunCallback& callback, Symbol handler, ValueSpan arguments);
+// Calls the handler of the movie that asked, as svc_ActiveMovie found it when the request was made, or of the active
+// movie for a request made outside a movie: an answer comes on the tick of whichever movie steps first, and a movie
+// in a window hears of its own requests. A script error in the handler is reported as the player reports one;
+// kErrHandlerNotFound when there is no movie or no such handler.
+ZunResult svc_CallMovieHandler(IZunCallback& callback, IZunVtMovie* asker, Symbol handler, ValueSpan arguments);
 // The same for the given movie's handler.
 ZunResult svc_CallMovieHandler(IZunCallback& callback, IZunVtMovie& movie, Symbol handler, ValueSpan arguments);
 // The movie of the script that calls the module now; null outside a movie.

@@ -63,8 +63,8 @@ class GameCenterScript final : public ScriptClass<GameCenterScript> {
     GameService* game = svc_GetGameService();
     Symbol handler = kNoSymbol;
     if (!game || call.args.size() < 2 || failed(utils().ValueToSymbol(call.args[1], handler))) return kOk;
-    game->loadLeaderboards([self = Ref(this), handler](std::vector<LeaderboardInfo> boards) {
-      self->answerList(handler, boards, [&](const LeaderboardInfo& board, const ScriptValue& entry) {
+    game->loadLeaderboards([self = Ref(this), asker = asker(), handler](std::vector<LeaderboardInfo> boards) {
+      self->answerList(asker, handler, boards, [&](const LeaderboardInfo& board, const ScriptValue& entry) {
         self->add(entry, "category", board.category);
         self->add(entry, "title", board.title);
       });
@@ -92,13 +92,14 @@ class GameCenterScript final : public ScriptClass<GameCenterScript> {
       return kOk;
     }
     game->loadScores(svc_TextArgument(utils(), call.args[1], kMaxName), start, length,
-                     [self = Ref(this), handler](std::optional<std::vector<ScoreEntry>> scores) {
+                     [self = Ref(this), asker = asker(), handler](std::optional<std::vector<ScoreEntry>> scores) {
                        if (!scores) return;
-                       self->answerList(handler, *scores, [&](const ScoreEntry& score, const ScriptValue& entry) {
-                         self->add(entry, "rank", score.rank);
-                         self->add(entry, "playerId", score.playerId);
-                         self->add(entry, "score", score.value);
-                       });
+                       self->answerList(asker, handler, *scores,
+                                        [&](const ScoreEntry& score, const ScriptValue& entry) {
+                                          self->add(entry, "rank", score.rank);
+                                          self->add(entry, "playerId", score.playerId);
+                                          self->add(entry, "score", score.value);
+                                        });
                      });
     return kOk;
   }
@@ -118,16 +119,17 @@ class GameCenterScript final : public ScriptClass<GameCenterScript> {
     GameService* game = svc_GetGameService();
     Symbol handler = kNoSymbol;
     if (!game || failed(utils().ValueToSymbol(call.args[1], handler))) return kOk;
-    game->loadAchievements([self = Ref(this), handler](ServiceError error, std::vector<AchievementProgress> all) {
-      if (error) return;
-      self->answerList(handler, all, [&](const AchievementProgress& achievement, const ScriptValue& entry) {
-        self->add(entry, "identifier", achievement.identifier);
-        self->add(entry, "isCompleted", int64_t{achievement.completed});
-        self->add(entry, "isHidden", int64_t{achievement.hidden});
-        self->add(entry, "percentageComplete", achievement.percentComplete);
-        self->add(entry, "showsCompletionBanner", int64_t{achievement.showsCompletionBanner});
-      });
-    });
+    game->loadAchievements(
+        [self = Ref(this), asker = asker(), handler](ServiceError error, std::vector<AchievementProgress> all) {
+          if (error) return;
+          self->answerList(asker, handler, all, [&](const AchievementProgress& achievement, const ScriptValue& entry) {
+            self->add(entry, "identifier", achievement.identifier);
+            self->add(entry, "isCompleted", int64_t{achievement.completed});
+            self->add(entry, "isHidden", int64_t{achievement.hidden});
+            self->add(entry, "percentageComplete", achievement.percentComplete);
+            self->add(entry, "showsCompletionBanner", int64_t{achievement.showsCompletionBanner});
+          });
+        });
     return kOk;
   }
 
@@ -135,18 +137,18 @@ class GameCenterScript final : public ScriptClass<GameCenterScript> {
     GameService* game = svc_GetGameService();
     Symbol handler = kNoSymbol;
     if (!game || failed(utils().ValueToSymbol(call.args[1], handler))) return kOk;
-    game->loadAchievementDescriptions(
-        [self = Ref(this), handler](ServiceError error, std::vector<AchievementDescription> all) {
-          if (error) return;
-          self->answerList(handler, all, [&](const AchievementDescription& achievement, const ScriptValue& entry) {
-            self->add(entry, "identifier", achievement.identifier);
-            self->add(entry, "title", achievement.title);
-            self->add(entry, "isHidden", int64_t{achievement.hidden});
-            self->add(entry, "maximumPoints", achievement.maximumPoints);
-            self->add(entry, "achievedDescription", achievement.achievedDescription);
-            self->add(entry, "unachievedDescription", achievement.unachievedDescription);
-          });
-        });
+    game->loadAchievementDescriptions([self = Ref(this), asker = asker(), handler](
+                                          ServiceError error, std::vector<AchievementDescription> all) {
+      if (error) return;
+      self->answerList(asker, handler, all, [&](const AchievementDescription& achievement, const ScriptValue& entry) {
+        self->add(entry, "identifier", achievement.identifier);
+        self->add(entry, "title", achievement.title);
+        self->add(entry, "isHidden", int64_t{achievement.hidden});
+        self->add(entry, "maximumPoints", achievement.maximumPoints);
+        self->add(entry, "achievedDescription", achievement.achievedDescription);
+        self->add(entry, "unachievedDescription", achievement.unachievedDescription);
+      });
+    });
     return kOk;
   }
 
@@ -197,8 +199,9 @@ class GameCenterScript final : public ScriptClass<GameCenterScript> {
     lists().AddProp(entry, symbolValue(key), utils().FloatToValue(number));
   }
   // A linear list of property lists, one for each item, to the handler.
+  Ref<IZunVtMovie> asker() { return svc_ActiveMovie(callback()); }
   template <class Item, class Fill>
-  void answerList(Symbol handler, const std::vector<Item>& items, Fill fill) {
+  void answerList(const Ref<IZunVtMovie>& asker, Symbol handler, const std::vector<Item>& items, Fill fill) {
     ScriptValue list;
     lists().NewList(list);
     for (const Item& item : items) {
@@ -207,7 +210,7 @@ class GameCenterScript final : public ScriptClass<GameCenterScript> {
       fill(item, entry);
       lists().Append(list, entry);
     }
-    svc_CallMovieHandler(callback(), handler, ValueSpan(&list, 1));
+    svc_CallMovieHandler(callback(), asker.get(), handler, ValueSpan(&list, 1));
   }
 
   ServiceAnswerPump pump_;

@@ -43,6 +43,7 @@ class StoreKitScript final : public ScriptClass<StoreKitScript> {
     Symbol handler = kNoSymbol;
     if (identifiers.empty() || failed(utils().ValueToSymbol(call.args[2], handler))) return kOk;
     productDetailsHandler_ = handler;
+    productDetailsMovie_ = svc_ActiveMovie(callback());
     store->requestProducts(identifiers, [self = Ref(this)](ServiceError error, std::vector<StoreProduct> products,
                                                            std::vector<std::string> invalid) {
       if (error) return logLine("Product request failed {}", *error);
@@ -71,6 +72,7 @@ class StoreKitScript final : public ScriptClass<StoreKitScript> {
     Symbol handler = kNoSymbol;
     if (failed(utils().ValueToSymbol(call.args[1], handler))) return kOk;
     completeHandler_ = handler;
+    completeMovie_ = svc_ActiveMovie(callback());
     if (StoreService* store = svc_GetStoreService()) observe(*store);
     return kOk;
   }
@@ -104,7 +106,7 @@ class StoreKitScript final : public ScriptClass<StoreKitScript> {
       lists().Append(list, entry);
     }
     for (const std::string& identifier : invalid) logLine("Invalid product id:{}", identifier);
-    svc_CallMovieHandler(callback(), productDetailsHandler_, ValueSpan(&list, 1));
+    svc_CallMovieHandler(callback(), productDetailsMovie_.get(), productDetailsHandler_, ValueSpan(&list, 1));
   }
 
   // The store has one observer: the instance that asked last.
@@ -122,13 +124,16 @@ class StoreKitScript final : public ScriptClass<StoreKitScript> {
     add(entry, "transactionState", symbolValue(kStateSymbols[static_cast<size_t>(transaction.state)]));
     add(entry, "transactionIdentifier", utils().StringToValue(transaction.transactionId));
     add(entry, "productIdentifier", utils().StringToValue(transaction.productId));
-    if (failed(svc_CallMovieHandler(callback(), completeHandler_, ValueSpan(&entry, 1)))) return;
+    if (failed(svc_CallMovieHandler(callback(), completeMovie_.get(), completeHandler_, ValueSpan(&entry, 1)))) return;
     if (StoreService* store = svc_GetStoreService()) store->finishTransaction(transaction.transactionId);
   }
 
   ServiceAnswerPump pump_;
+  // Each handler is the movie's whose script named it.
   Symbol completeHandler_ = kNoSymbol;
+  Ref<IZunVtMovie> completeMovie_;
   Symbol productDetailsHandler_ = kNoSymbol;
+  Ref<IZunVtMovie> productDetailsMovie_;
   static inline StoreKitScript* observer_ = nullptr;
 };
 
