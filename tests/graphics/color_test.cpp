@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "graphics/color/builtin_palettes.h"
@@ -76,12 +78,36 @@ TEST(PaletteEffects, FadeAndCycleOnAnIndexedDisplayOnly) {
 
   for (const bool bounce : {false, true}) {
     ASSERT_TRUE(pal_StartCycle(screen, 10, 5, bounce, 0, 1) && pal_Step(screen));
+    // Cycling counts no steps, which is half of its none.
+    EXPECT_EQ(pal_GetStatus(), PaletteStatus::Halfway);
     EXPECT_EQ(screen.shown->colors[5], rainbow[10]);
     int steps = 1;
     while (pal_Step(screen)) ++steps;
     EXPECT_EQ(steps, bounce ? 10 : 6);
     EXPECT_EQ(screen.shown->colors, rainbow);
   }
+}
+
+// A table smaller than the screen's palette is taken over and over to fill it: a fade towards it changes only as
+// many entries as it has, and one through a colour comes back from the colour with its repeats in the rest.
+TEST(PaletteEffects, ASmallTableFillsTheScreenWithItsRepeatsAfterAFadeThroughAColour) {
+  const GfxPort port({}, PaletteCache().get(kRainbowPalette, 4));
+  const std::vector<ColorSpec>& sixteen = port.colorTable()->colors;
+  ASSERT_EQ(sixteen.size(), 16u);
+  const std::vector<ColorSpec> grey = clr_NewGreyRamp(256)->colors;
+
+  IndexedDisplay screen;
+  ASSERT_TRUE(pal_StartFade(screen, PaletteEffect::FadeToPalette, 2, 0, &port));
+  while (pal_Step(screen)) {
+  }
+  EXPECT_TRUE(std::equal(sixteen.begin(), sixteen.end(), screen.shown->colors.begin()));
+  EXPECT_TRUE(std::equal(grey.begin() + 16, grey.end(), screen.shown->colors.begin() + 16));
+
+  screen.shown = clr_NewGreyRamp(256);
+  ASSERT_TRUE(pal_StartFade(screen, PaletteEffect::FadeThroughColor, 4, 0x00FF00, &port));
+  while (pal_Step(screen)) {
+  }
+  for (const int entry : {0, 15, 16, 37, 255}) EXPECT_EQ(screen.shown->colors[entry], sixteen[entry % 16]) << entry;
 }
 
 }  // namespace

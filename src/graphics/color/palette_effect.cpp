@@ -24,7 +24,8 @@ struct EffectState {
   int steps = 0;
   int counter = 0;
   Colors start;
-  Colors target;
+  Colors target;  // The port's table over and over, to the full 256, of which the first targetCount are its own.
+  size_t targetCount = 0;
   Colors fadeColor;  // Every entry the same.
   Ref<ColorTable> working;
   Cycle cycle;
@@ -42,13 +43,14 @@ bool begin(PaletteDisplay& screen, PaletteEffect kind) {
   return true;
 }
 
-// The working palette becomes p and q in the proportion of their weights.
-void interpolate(const Colors& p, int weightP, const Colors& q, int weightQ) {
+// The working palette becomes p and q in the proportion of their weights, over the first `count` entries at most:
+// as many as the screen shows, and as many as the target has of its own when the target takes part.
+void interpolate(const Colors& p, int weightP, const Colors& q, int weightQ, size_t count) {
   constexpr int64_t kWhole = 1 << 16;
   const int64_t total = int64_t{weightP} + weightQ;
   const int64_t w = total == 0 ? kWhole / 2 : std::min(weightP * kWhole / total, kWhole);
   const auto mix = [w](uint16_t a, uint16_t b) { return static_cast<uint16_t>((w * a + (kWhole - w) * b) >> 16); };
-  Colors mixed(std::min({effect.start.size(), p.size(), q.size()}));
+  Colors mixed(std::min({count, effect.start.size(), effect.working->colors.size(), p.size(), q.size()}));
   for (size_t i = 0; i < mixed.size(); ++i) {
     mixed[i] = {0, mix(p[i].red, q[i].red), mix(p[i].green, q[i].green), mix(p[i].blue, q[i].blue)};
   }
@@ -61,11 +63,12 @@ bool stepFade() {
   const int done = ++effect.counter;
   const int half = effect.steps / 2;
   if (effect.kind == PaletteEffect::FadeToPalette) {
-    interpolate(effect.start, effect.steps - done, effect.target, done);
+    interpolate(effect.start, effect.steps - done, effect.target, done, effect.targetCount);
   } else if (done <= half) {
-    interpolate(effect.start, half - done, effect.fadeColor, done);
+    interpolate(effect.start, half - done, effect.fadeColor, done, size_t{kMaxColorCount});
   } else {
-    interpolate(effect.target, done - half, effect.fadeColor, effect.steps - done);
+    // Against the colour the target's repeats fill a screen palette larger than its own.
+    interpolate(effect.target, done - half, effect.fadeColor, effect.steps - done, size_t{kMaxColorCount});
   }
   return done < effect.steps;
 }
@@ -108,10 +111,14 @@ PaletteDisplay& mainPaletteDisplay() {
 
 bool pal_StartFade(PaletteDisplay& screen, PaletteEffect kind, int steps, uint32_t color, const GfxPort* port) {
   if (kind != PaletteEffect::FadeToPalette && kind != PaletteEffect::FadeThroughColor) return false;
-  if (!port || !port->colorTable() || !(screen.disp_GetPaletteCaps() & kPaletteFadeCaps)) return false;
+  if (!port || !port->colorTable() || port->colorTable()->colors.empty()) return false;
+  if (!(screen.disp_GetPaletteCaps() & kPaletteFadeCaps)) return false;
   if (!begin(screen, kind)) return false;
   effect.steps = steps;
-  effect.target = port->colorTable()->colors;
+  const Colors& own = port->colorTable()->colors;
+  effect.targetCount = own.size();
+  effect.target.resize(kMaxColorCount);
+  for (size_t i = 0; i < effect.target.size(); ++i) effect.target[i] = own[i % own.size()];
   effect.fadeColor.assign(kMaxColorCount,
                           {0, widenComponent(color), widenComponent(color >> 8), widenComponent(color >> 16)});
   return true;
@@ -140,10 +147,10 @@ void pal_Stop(PaletteDisplay& screen) {
   effect = {};
 }
 
+// Cycling counts no steps, so it stands at its halfway mark throughout.
 PaletteStatus pal_GetStatus() {
   if (effect.kind == PaletteEffect::None) return PaletteStatus::Idle;
-  const bool isHalfway = effect.kind != PaletteEffect::Cycle && effect.counter == effect.steps / 2;
-  return isHalfway ? PaletteStatus::Halfway : PaletteStatus::Running;
+  return effect.counter == effect.steps / 2 ? PaletteStatus::Halfway : PaletteStatus::Running;
 }
 
 }  // namespace ruvi
