@@ -342,6 +342,37 @@ end)"}}),
             "rect(0, 0, 20, 10) 20 rect(60, 40, 140, 80)");
 }
 
+// Whether two sprites meet is asked of where a script's changes put them, as their rect reads, before the stage has
+// drawn them there: a square moved to overlap another by a pixel meets it, and one moved onto it lies within it.
+TEST(Sprites, SpritesMeetWhereAScriptJustMovedThem) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov", R"(m = new(#script)
+m.scriptType = #movie
+m.scriptText = kMovie
+m = new(#bitmap)
+m.image = image(40, 20, 32)
+beginRecording
+sprite(1).member = m
+sprite(1).loc = point(100, 100)
+sprite(3).member = m
+sprite(3).loc = point(180, 100)
+updateFrame
+endRecording)",
+                          {{"kMovie", R"(on exitFrame
+  sprite(3).loc = point(139, 100)
+  put [sprite(1).intersects(sprite(3)), sprite 3 intersects sprite 1]
+  sprite(3).loc = point(140, 100)
+  put sprite(1).intersects(sprite(3))
+  sprite(3).loc = point(100, 100)
+  put [sprite(1).within(sprite(3)), sprite 3 within sprite 1]
+  halt
+end)"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(3);
+  EXPECT_EQ(player.output(), "[1, 1]\n0\n[1, 1]");
+}
+
 // A recording script reads back what it just set, as a played script does: the size of the member just shown, and so
 // a turned sprite given a rectangle is fitted into it whole, where it was fitted from no size and spilled above and
 // below.

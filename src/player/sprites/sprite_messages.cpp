@@ -8,6 +8,7 @@
 #include "script/core/conversions.h"
 #include "script/core/vm_context.h"
 #include "script/upcalls.h"
+#include "stage/channels/sprite_channels.h"
 #include "stage/cycle/frame_advance.h"
 #include "stage/score/span_table.h"
 #include "stage/sprites/sprite_hits.h"
@@ -65,8 +66,15 @@ class Delivery {
   std::optional<ScriptError> error_;
 };
 
+// Each sprite is tested where a script's change since the stage last drew it puts it, as its rect reads.
 bool testSprites(MovieScriptEnv& env, int a, int b, bool (*test)(StageContext&, SpriteRecord&, SpriteRecord&)) {
   StageContext& stage = env.stage();
+  for (const int channel : {a, b}) {
+    if (spriteOf(stage, channel) && stage.isPlayable() && channel - 1 < stage.score->bufferedSprites() &&
+        stage.score->sprite(channel - 1) != stage.score->appliedSprite(channel - 1)) {
+      stage_UpdateSpriteChannel(stage, channel - 1);
+    }
+  }
   SpriteRecord* first = spriteOf(stage, a);
   SpriteRecord* second = spriteOf(stage, b);
   return first && second && stage.isPlayable() && test(stage, *first, *second);
