@@ -223,6 +223,11 @@ TEST(HtmlDocuments, AnExportClosesTheTagsOfTheTextAroundItsBlocks) {
        "one Liberation Serif -\ntwo Arial -\nthree Arial -\n"},
       {"m.rtf = \"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 before\\par\\trowd\\cellx1440\\intbl cell\\cell\\row}\"",
        "before Arial -\ncell Arial -\n"},
+      // An empty cell, first in the table or in a later row, holds no tag, and the cells after it keep the font.
+      {"m.rtf = \"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 \\trowd\\cellx1440\\cellx2880\\intbl\\cell a\\cell\\row"
+       "\\trowd\\cellx1440\\cellx2880\\intbl b\\cell c\\cell\\row\\trowd\\cellx1440\\cellx2880\\intbl\\cell "
+       "d\\cell\\row}\"",
+       "a Arial -\nb Arial -\nc Arial -\nd Arial -\n"},
   };
   for (const auto& [made, fonts] : cases) {
     const std::string said = authored("m = new(#text)\n" + made + "\nput m.html");

@@ -397,8 +397,9 @@ void SteHTMLExportFilter::openCell(const SteParagraphRecord& paragraph) {
 }
 
 void SteHTMLExportFilter::closeCell() {
-  // Character tags stay inside their cell, so that the cells nest as a reader expects.
-  reopenTags_ = !openTags_.empty();
+  // Character tags stay inside their cell, so that the cells nest as a reader expects. An empty cell opened none of
+  // the tags that wait to be opened again, and passes them on to the next.
+  reopenTags_ = reopenTags_ || !openTags_.empty();
   closeTagsFrom(0);
   tag(cellTag_, true);
 }
