@@ -340,17 +340,27 @@ TEST(RtfDocuments, APictureSurvivesAnExportAndAReading) {
 }
 
 // Binary picture data is as long as "bin" says, in the file's own bytes, however many of them lie beyond ASCII and
-// across the blocks in which the file is read; before, a block that was not UTF-8 was read in the system's encoding
-// first, which lengthened the data, so that the rest of it became text. Letters written as they stand, as 8-bit
-// writers do, are in the document's code page.
+// across the blocks in which the file is read, and beyond the 16 bits of the format's other numbers; before, a block
+// that was not UTF-8 was read in the system's encoding first, which lengthened the data, and a count above 32767
+// wrapped, so that the rest of it became text. A skipped group of a picture steps over its binary data, braces and
+// all, where before a brace in the data left the group open and the rest of the document was skipped with it.
+// Letters written as they stand, as 8-bit writers do, are in the document's code page.
 TEST(RtfDocuments, BinaryPictureDataIsNoText) {
-  std::string data;
-  for (int i = 0; i < 9000; ++i) data += static_cast<char>((i * 37 + 11) % 256);
+  const auto binary = [](int size) {
+    std::string data;
+    for (int i = 0; i < size; ++i) data += static_cast<char>((i * 37 + 11) % 256);
+    return "\\bin" + std::to_string(size) + " " + data;
+  };
+  const std::string pict = "{\\pict\\pngblip\\picwgoal1440\\pichgoal720";
   TempFolder folder;
   AuthoringSession session;
-  folder.write("picture.rtf",
-               "{\\rtf1\\ansi before {\\pict\\pngblip\\picwgoal1440\\pichgoal720\\bin9000 " + data + "} after\\par}");
-  EXPECT_EQ(imported(session, folder / "picture.rtf", "put m.text"), "\"before [] after\n\"");
+  for (const std::string& picture :
+       {pict + binary(9000) + "}", pict + binary(40000) + "}",
+        "{\\*\\shppict" + pict + binary(9000) + "}}{\\nonshppict" + pict + "\\wmetafile8 0102}}"}) {
+    folder.write("picture.rtf", "{\\rtf1\\ansi before " + picture + " after\\par}");
+    EXPECT_EQ(imported(session, folder / "picture.rtf", "put m.text"), "\"before [] after\n\"")
+        << picture.substr(0, 40);
+  }
   folder.write("letters.rtf", "{\\rtf1\\ansi\\ansicpg1251 \xCF\xF0\xE8 caf\xC3\xA9\\par}");
   EXPECT_EQ(imported(session, folder / "letters.rtf", "put m.text"), "\"\u041F\u0440\u0438 caf\u00E9\n\"");
   // So are those of a style's name and of a link's address.

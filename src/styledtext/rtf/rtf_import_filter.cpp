@@ -214,6 +214,7 @@ RtfControlWord SteRTFImportFilter::ReadControlWord() {
     answer.index = match.index;
     answer.number = match.number;
     answer.hasNumber = match.hasNumber;
+    if (match.hasNumber) answer.count = ReadRtfCount(std::string_view(word).substr(word.find_first_of("-0123456789")));
     return answer;
   }
   const size_t digits = word.find_first_of("-0123456789");
@@ -289,13 +290,35 @@ void SteRTFImportFilter::PopGroup() {
   fontChanged_ = fontChanged_ || !(currentFont_ == groupFont_);
 }
 
+int64_t SteRTFImportFilter::readBinaryWord() {
+  constexpr std::string_view kBin = "bin";
+  for (size_t at = 0; at < kBin.size(); ++at) {
+    if (source_.PeekAhead(at) != static_cast<uint8_t>(kBin[at])) return 0;
+  }
+  if (!isDigit(source_.PeekAhead(kBin.size()))) return 0;
+  uint8_t byte = 0;
+  for (size_t at = 0; at < kBin.size(); ++at) ReadChar(byte);
+  std::string digits;
+  while (digits.size() < kLongestWord && isDigit(PeekChar())) {
+    ReadChar(byte);
+    digits += static_cast<char>(byte);
+  }
+  if (PeekChar() == ' ') ReadChar(byte);
+  return ReadRtfCount(digits);
+}
+
 void SteRTFImportFilter::SkipGroup() {
   if (groupStack_.empty()) return;
   int depth = 1;
   uint8_t byte = 0;
   while (depth > 0 && ReadChar(byte) == 0) {
     if (byte == '\\') {
-      ReadChar(byte);  // an escaped brace is no brace
+      // Binary data holds braces and backslashes that are no part of the group; an escaped brace is no brace.
+      if (int64_t left = readBinaryWord(); left > 0) {
+        while (left > 0 && ReadChar(byte) == 0) --left;
+      } else {
+        ReadChar(byte);
+      }
       continue;
     }
     if (byte == '{') {
@@ -553,7 +576,7 @@ int16_t SteRTFImportFilter::dispatch(const RtfControlWord& word) {
       if (word.index == 0 && readFieldInstruction()) return 0;
       SkipGroup();
       return 0;
-    case RtfList::Document: return DocumentWord(word.index, word.number);
+    case RtfList::Document: return DocumentWord(word);
     case RtfList::Page: return PageWord(word.index, word.number);
     case RtfList::Paragraph: return ParagraphWord(word);
     case RtfList::Character: return CharacterWord(word);
@@ -684,11 +707,12 @@ void SteRTFImportFilter::EntryText(std::string_view text) {
   targetLinkPending_ = true;
 }
 
-int16_t SteRTFImportFilter::DocumentWord(uint16_t index, int16_t number) {
-  switch (static_cast<RtfDocument>(index)) {
+int16_t SteRTFImportFilter::DocumentWord(const RtfControlWord& word) {
+  const int16_t number = word.number;
+  switch (static_cast<RtfDocument>(word.index)) {
     case RtfDocument::Ansi: sourceCharset_ = kCharsetAnsi; return 0;
     case RtfDocument::Mac: sourceCharset_ = kCharsetMac; return 0;
-    case RtfDocument::Bin: binCount_ = number; return 0;
+    case RtfDocument::Bin: binCount_ = word.count; return 0;
     case RtfDocument::Colortbl: readTable(false); return 0;
     case RtfDocument::Fonttbl: readTable(true); return 0;
     case RtfDocument::Deff: defaultFontNumber_ = number; return 0;

@@ -17,6 +17,7 @@ struct RtfControlWord {
   RtfList list = RtfList::None;
   uint16_t index = 0;  // 1-based in its list; 0 with `list` None: a control symbol, `symbol` its byte
   int16_t number = 0;
+  int64_t count = 0;  // the number unbounded, as "bin" counts its bytes
   bool hasNumber = false;
   int16_t symbol = 0;           // -1: a symbol that is not taken
   char32_t scalar = 0;          // a symbol that stands for a character of its own
@@ -57,6 +58,8 @@ class SteRTFImportFilter : public SteImportFilter {
   void PushGroup();
   void PopGroup();
   void SkipGroup();
+  // After a backslash: reads a "bin" word with its count and answers the count, or reads nothing and answers 0.
+  int64_t readBinaryWord();
   // A group of the style sheet closed; the last one ends the sheet.
   void closeSheetGroup();
   // A field's instruction group, after "*": a hyperlink's target is kept for the field's result text.
@@ -80,7 +83,7 @@ class SteRTFImportFilter : public SteImportFilter {
   int16_t outputScalar(char32_t scalar);
   int16_t outputUnicode(int16_t number);
   void skipFallback();
-  int16_t DocumentWord(uint16_t index, int16_t number);
+  int16_t DocumentWord(const RtfControlWord& word);
   void readTable(bool fonts);
   void beginStyleSheet();
   void startSheetFont();

@@ -476,7 +476,7 @@ int16_t SteRTFImportFilter::BeginPicture(bool object) {
         objectHasResult_ = lastObject_ != nullptr;
       } else if (word.list == RtfList::Document && static_cast<RtfDocument>(word.index) != RtfDocument::Pict &&
                  static_cast<RtfDocument>(word.index) != RtfDocument::Object) {
-        DocumentWord(word.index, word.number);
+        DocumentWord(word);
       }
     }
   }

@@ -1,5 +1,6 @@
 #include "styledtext/rtf/rtf_words.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "styledtext/formats/font_pattern.h"
@@ -36,6 +37,15 @@ int16_t ReadRtfNumber(std::string_view digits, size_t* used) {
     value = (value * 10 + static_cast<uint32_t>(digits[at] - '0')) & 0xFFFF;
   if (used) *used = at;
   return static_cast<int16_t>(negative ? 0 - value : value);
+}
+
+int64_t ReadRtfCount(std::string_view digits) {
+  // Far beyond any source that could hold the bytes, and still far from overflowing.
+  constexpr int64_t kMostBytes = int64_t{1} << 48;
+  int64_t count = 0;
+  for (size_t at = 0; at < digits.size() && isDigit(digits[at]); ++at)
+    count = std::min(count * 10 + (digits[at] - '0'), kMostBytes);
+  return count;
 }
 
 RtfWordMatch FindControlWord(std::string_view list, std::string_view word) {

@@ -255,6 +255,10 @@ RtfWordMatch FindControlWord(std::string_view list, std::string_view word);
 // An optional '-' and decimal digits, kept to a signed 16-bit value.
 int16_t ReadRtfNumber(std::string_view digits, size_t* used = nullptr);
 
+// Decimal digits as a count of bytes, which outgrows the 16 bits of other numbers: binary picture data runs to
+// megabytes. No digits, or a sign, count nothing.
+int64_t ReadRtfCount(std::string_view digits);
+
 // The family word of a font name (fswiss, froman, ...), "fnil" for a name that the map does not hold.
 std::string_view rtf_FontFamilyWord(std::string_view fontName);
 
