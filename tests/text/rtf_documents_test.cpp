@@ -54,6 +54,10 @@ TEST(RtfDocuments, ReadTheirText) {
       // A font table may give a font's code page instead of its character set.
       {R"({\rtf1\ansi\ansicpg1252{\fonttbl{\f0\fnil\cpg1251 Arial;}{\f1\fcharset238 Arial CE;}}\f0 \'cf\'f0 {\f1 \'b9\'e8}\par})",
        "\u041F\u0440 \u0105\u010D\n"},
+      // A Japanese word processor writes the second byte of a character as it stands where it is printable, and as
+      // a control symbol where it is a brace or a backslash.
+      {R"({\rtf1\ansi\ansicpg932{\fonttbl{\f0\fcharset128 MS Gothic;}}\f0 \'83e\'83L\'83X\'83g \'83\\\'93\'fa\'96\{\par})",
+       "\u30C6\u30AD\u30B9\u30C8 \u30BD\u65E5\u672C\n"},
   });
 }
 

@@ -54,6 +54,39 @@ constexpr std::string_view kUnderlineVariants[] = {"uldash",    "uldashd",    "u
 // A font's code page, which a font table may give beside or instead of its character set.
 constexpr std::string_view kFontCodePageWord = "cpg";
 
+// The code pages of two-byte characters, and the bytes that begin one.
+struct DoubleBytePage {
+  CodePage codePage;
+  uint8_t firstLead, lastLead;
+  uint8_t firstUpperLead, lastUpperLead;  // a second range, where the page has one
+};
+constexpr DoubleBytePage kDoubleBytePages[] = {
+    {932, 0x81, 0x9F, 0xE0, 0xFC},
+    {936, 0x81, 0xFE, 0, 0},
+    {949, 0x81, 0xFE, 0, 0},
+    {950, 0x81, 0xFE, 0, 0},
+};
+// The second byte of a two-byte character that writers put as it stands when it is printable ASCII.
+constexpr uint8_t kFirstPlainTrail = 0x40;
+constexpr uint8_t kLastPlainTrail = 0x7E;
+
+// Whether the bytes end in the first byte of a character of two, whose second is still to come.
+bool endsInLeadByte(std::string_view bytes, CodePage codePage) {
+  const auto page = std::find_if(std::begin(kDoubleBytePages), std::end(kDoubleBytePages),
+                                 [&](const DoubleBytePage& row) { return row.codePage == codePage; });
+  if (page == std::end(kDoubleBytePages)) return false;
+  const auto isLead = [&](uint8_t byte) {
+    return (byte >= page->firstLead && byte <= page->lastLead) ||
+           (byte >= page->firstUpperLead && byte <= page->lastUpperLead && page->firstUpperLead != 0);
+  };
+  for (size_t at = 0; at < bytes.size(); ++at) {
+    if (!isLead(static_cast<uint8_t>(bytes[at]))) continue;
+    if (at + 1 == bytes.size()) return true;
+    ++at;
+  }
+  return false;
+}
+
 constexpr RtfList kLookupOrder[] = {RtfList::Special,   RtfList::Destination, RtfList::Document, RtfList::Page,
                                     RtfList::Paragraph, RtfList::Character,   RtfList::Table,    RtfList::Info};
 
@@ -361,13 +394,16 @@ std::string SteRTFImportFilter::codePageText(std::string_view bytes) const {
   return inCodePage(bytes);
 }
 
-std::string SteRTFImportFilter::inCodePage(std::string_view bytes) const {
+CodePage SteRTFImportFilter::textCodePage() const {
   // The font's character set names the code page of its bytes, before the document's.
   const std::optional<CodePage> fontPage = rtf_CharsetCodePage(groupFont_.charSet);
-  const CodePage codePage = fontPage                        ? *fontPage
-                            : sourceCharset_ == kCharsetMac ? kCodePageMacRoman
-                                                            : (codePage_ > 0 ? codePage_ : kCodePageWindowsLatin);
-  std::string text = txt_ToUtf8(bytes, codePage).value_or(std::string());
+  return fontPage                        ? *fontPage
+         : sourceCharset_ == kCharsetMac ? kCodePageMacRoman
+                                         : (codePage_ > 0 ? codePage_ : kCodePageWindowsLatin);
+}
+
+std::string SteRTFImportFilter::inCodePage(std::string_view bytes) const {
+  std::string text = txt_ToUtf8(bytes, textCodePage()).value_or(std::string());
   if (text.empty()) text = txt_SystemToUtf8(bytes);
   return text;
 }
@@ -420,8 +456,25 @@ void SteRTFImportFilter::appendToSheetName(std::string_view text) {
 int16_t SteRTFImportFilter::OutputEscaped(uint8_t byte) {
   // Escapes that follow one another directly make one sequence, so that a character of several bytes stays whole.
   // Writers break their lines anywhere, also between the bytes of one character.
+  // The second byte of a character of two is written as it stands when it is printable ASCII, or as a control
+  // symbol when it is a brace or a backslash, as word processors write Japanese and Chinese text.
   std::string bytes(1, static_cast<char>(byte));
   while (true) {
+    if (endsInLeadByte(bytes, textCodePage())) {
+      const uint8_t next = source_.PeekChar();
+      const uint8_t escaped = next == '\\' ? source_.PeekAhead(1) : 0;
+      uint8_t trail = 0;
+      if (next >= kFirstPlainTrail && next <= kLastPlainTrail && next != '\\' && next != '{' && next != '}') {
+        ReadChar(trail);
+      } else if (escaped == '\\' || escaped == '{' || escaped == '}') {
+        ReadChar(trail);
+        ReadChar(trail);
+      }
+      if (trail != 0) {
+        bytes += static_cast<char>(trail);
+        continue;
+      }
+    }
     const size_t lineEnds = lineEndsAhead();
     if (!(source_.PeekAhead(lineEnds) == '\\' && source_.PeekAhead(lineEnds + 1) == '\'' &&
           hexDigit(source_.PeekAhead(lineEnds + 2)) >= 0 && hexDigit(source_.PeekAhead(lineEnds + 3)) >= 0)) {

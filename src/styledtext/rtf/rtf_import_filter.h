@@ -75,6 +75,7 @@ class SteRTFImportFilter : public SteImportFilter {
   // Bytes of the text's code page, or of the symbol font, as UTF-8.
   std::string codePageText(std::string_view bytes) const;
   std::string inCodePage(std::string_view bytes) const;
+  CodePage textCodePage() const;  // the code page of the text's bytes, from its font or the document
   bool inSymbolFont() const;
   // The address of a hyperlink field's instruction, empty for another field.
   static std::string hyperlinkTarget(std::string_view instruction);
