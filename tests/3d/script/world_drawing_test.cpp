@@ -1,8 +1,9 @@
 // What a world shows on the stage as scripts dress it: overlays and backdrops of their textures' size and blend, the
 // size that a saved texture reads, a damaged picture, the sizes a primitive refuses, the shaders that a mesh's faces
 // name, a plane turned over, a subdivided mesh, an inker's lines, a progressive mesh coded by hand, a camera's own
-// rectangle, a blended model in front of an opaque one, and particles coloured by their speed. Each movie's sprite
-// shows its world at (100, 100) to (300, 250) on a black backdrop, and the pixels of the played frames are read back.
+// rectangle, a blended model in front of an opaque one, particles coloured by their speed, and texture layers mapped
+// from the view and the lights. Each movie's sprite shows its world at (100, 100) to (300, 250) on a black backdrop,
+// and the pixels of the played frames are read back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -1079,6 +1080,65 @@ TEST(WorldDrawing, EightLayersLitBeyondWhiteShowTheirOwnColour) {
                     "  w.newModel(\"wall\", r).shaderList = s\n"));
   EXPECT_EQ(world.player->output(), "");
   expectPixels(world, {{250, 200, 0x643214}});
+}
+
+// Layers whose coordinates come from the view and the lights take them as the model is drawn, each vertex's from its
+// normal, which the script sets, on a plane of 20 by 10 at the origin seen by the default camera at (0, 0, 250). The
+// plane's corners (10, -5), (-10, -5), (10, 5), (-10, 5) take the normals (0.6, 0, 0.8), (0, -0.6, 0.8),
+// (0.6, 0, -0.8), (-0.6, 0, -0.8), all at the origin's depth.
+// - Reflection: the eye ray e to a corner, reflected about its normal, r = e - 2 (e . n) n, gives
+//   u = r.x / (2 |(r, 1)|) + 0.5: at the first corner e = (10, -5, -250) / 250.25 and r = (0.9702, -0.0200, 0.2414).
+// - The first light map takes the first light that is not ambient, the world's own directional light turned 45
+//   degrees about x. A normal turned into the light's frame, m, facing it (m.z >= 0) gives (m.x, m.y) / 2 + 0.5: the
+//   first corner's is (0.6, -0.5657, 0.5657). One turned away is 0 or 1 on each axis as it lies beside the view
+//   direction in the light's frame, D = (0, 0.7071, -0.7071).
+// - The specular map takes the next light, "l", unturned at the origin: with h the direction to the eye, k =
+//   1 / |h + (0, 0, 1)| and s = 5 * 0.5 + 1 for a shininess of 50, u = 0.5 - s (k h.x - m.x) / 2; at the first corner
+//   h = (-10, 5, 250) / 250.25.
+// - A fourth layer that asks for a light finds none left and keeps the coordinates it had.
+TEST(WorldDrawing, LayersMappedFromTheViewAndTheLightsTakeTheirCoordinatesAsTheModelIsDrawn) {
+  PlayedWorld world(
+      "global gFrames\n"
+      "on beginSprite me\n"
+      "  gFrames = 0\n"
+      "  w = sprite(1).member\n"
+      "  r = w.newModelResource(\"r\", #plane)\n"
+      "  r.width = 20\n"
+      "  r.length = 10\n"
+      "  k = w.newModel(\"p\", r)\n"
+      "  w.newLight(\"l\", #directional)\n"
+      "  s = w.newShader(\"s\", #standard)\n"
+      "  s.shininess = 50\n"
+      "  t = w.newTexture(\"t\", #fromImageObject, image(4, 4, 32))\n"
+      "  modes = [#reflection, #diffuseLight, #specularLight, #diffuseLight]\n"
+      "  repeat with i = 1 to 4\n"
+      "    s.textureList[i] = t\n"
+      "    s.textureModeList[i] = modes[i]\n"
+      "  end repeat\n"
+      "  k.shaderList = s\n"
+      "  k.addModifier(#meshDeform)\n"
+      "  k.meshDeform.mesh[1].normalList = [vector(0.6, 0, 0.8), vector(0, -0.6, 0.8), vector(0.6, 0, -0.8), "
+      "vector(-0.6, 0, -0.8)]\n"
+      "  repeat with i = 2 to 4\n"
+      "    k.meshDeform.mesh[1].textureLayer[1].add()\n"
+      "  end repeat\n"
+      "end\n"
+      "on exitFrame me\n"
+      "  gFrames = gFrames + 1\n"
+      "  k = sprite(1).member.model(\"p\")\n"
+      "  if gFrames = 3 then\n"
+      "    repeat with i = 1 to 4\n"
+      "      put k.meshDeform.mesh[1].textureLayer[i].textureCoordinateList\n"
+      "    end repeat\n"
+      "  end if\n"
+      "  go the frame\n"
+      "end\n",
+      8);
+  EXPECT_EQ(world.player->output(),
+            "[[0.8430, 0.4929], [0.4859, 0.1589], [0.1649, 0.5071], [0.8351, 0.5071]]\n"
+            "[[0.8000, 0.2172], [0.5000, 0.0050], [1.0000, 0.0000], [0.0000, 0.0000]]\n"
+            "[[1.5850, 0.4825], [0.4650, -0.5675], [1.0000, 1.0000], [0.0000, 1.0000]]\n"
+            "[[0.0000, 0.0000], [0.0000, 0.0000], [0.0000, 0.0000], [0.0000, 0.0000]]");
 }
 
 // A camera given a rectangle by a script draws there, and the sprite shows the stage around it; played on, it keeps
