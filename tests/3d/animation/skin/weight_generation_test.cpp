@@ -215,6 +215,49 @@ TEST(JointFitting, JointsFitTheirVerticesOrVanishWithoutThem) {
   EXPECT_EQ(arm.lower->bone().jointScale[0], (QLXVector3{0, 7, 7}));
 }
 
+// Points off the bone's axis on every side push the joint's centre away from the nearer ones and size its half-axes
+// to the nearest along each, in sixteen rounds of growing and shrinking; the end joint then grows from the start
+// joint by at most a tenth of the bone's length. The values follow those rounds step by step from the points, which
+// lie in the upper bone's own frame.
+TEST(JointFitting, JointsFitPointsLyingUnevenlyAroundTheBone) {
+  struct Case {
+    std::vector<QLXVector3> points;
+    QLXVector3 startCentre, startScale, endCentre, endScale;
+  };
+  const Case cases[] = {
+      {{{0.5f, 1.5f, 0.5f}, {0.2f, -1, 0.8f}, {1, 0.3f, -2}},
+       {0, 0.22526f, -0.57531f},
+       {0, 1.99551f, 1.91770f},
+       {2, 0.11061f, 0.42426f},
+       {0, 2.12033f, 2.11770f}},
+      {{{1, 0.5f, 0.2f}, {1.5f, -0.7f, 0.1f}, {2, 0.3f, -0.9f}, {2.5f, 0.1f, 0.4f}},
+       {0, -0.54059f, -0.38499f},
+       {0, 1.80197f, 1.28330f},
+       {2, -0.16540f, -0.16718f},
+       {0, 0.86649f, 0.86708f}},
+  };
+  const auto near = [](const QLXVector3& actual, const QLXVector3& expected) {
+    EXPECT_NEAR(actual.x, expected.x, 1e-4);
+    EXPECT_NEAR(actual.y, expected.y, 1e-4);
+    EXPECT_NEAR(actual.z, expected.z, 1e-4);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.points.size());
+    Arm arm;
+    arm.group.Allocate(1);
+    arm.group.SetMesh(0, meshOf(c.points));
+    for (int v = 0; v < int(c.points.size()); ++v) arm.skin.weights.push_back(record(0, v, 0, 1));
+    arm.skin.CacheVertices();
+    qlxCalcJoint(arm.skin, *arm.upper, 0, false);
+    qlxCalcJoint(arm.skin, *arm.upper, 1, false);
+    const auto& bone = arm.upper->bone();
+    near(bone.jointCentre[0], c.startCentre);
+    near(bone.jointScale[0], c.startScale);
+    near(bone.jointCentre[1], c.endCentre);
+    near(bone.jointScale[1], c.endScale);
+  }
+}
+
 TEST(LinkWeights, OnlyPartialWeightsSpreadOntoLinksAndNeverBecomeNaN) {
   struct Case {
     float weight;
