@@ -12,6 +12,7 @@
 #include "3d/support/skinned_world.h"
 #include "3d/worldfile/second_decoder.h"
 #include "support/headless_player.h"
+#include "support/script_cases.h"
 
 namespace ruvi {
 namespace {
@@ -268,6 +269,70 @@ TEST(SkeletonFiles, ABonesPlayerTakenAwayLeavesItsModelAtRestWhereItStood) {
   EXPECT_EQ(still[1], still[0]);
   EXPECT_NE(walked[0], still[0]);
   EXPECT_EQ(walked[1], still[0]);
+}
+
+// A bones player taken away in the middle of what it does still leaves its model at rest where it stood before it
+// played, at the origin, drawn as the model that never played: during a cross-fade into a walk that holds the pelvis
+// two units up, while paused, in the frame it was added and played, with its root locked so that the node never
+// travelled, and while its model is out of the world. The model's place is read at once and two frames later.
+TEST(SkeletonFiles, ABonesPlayerTakenAwayMidwayLeavesItsModelAtRestWhereItStood) {
+  const struct {
+    const char* name;
+    std::string begin, later;
+  } cases[] = {
+      {"cross-fading", "  k.addModifier(#bonesPlayer)\n  B.play(\"walk\", 1)\n",
+       "  if gFrames = 3 then B.play(\"climb\", 1)\n"},
+      {"paused", "  k.addModifier(#bonesPlayer)\n  B.play(\"walk\", 1)\n", "  if gFrames = 3 then B.pause()\n"},
+      {"added in the frame", "",
+       "  if gFrames = 5 then\n    k.addModifier(#bonesPlayer)\n    B.play(\"walk\", 1)\n  end if\n"},
+      {"root locked", "  k.addModifier(#bonesPlayer)\n  B.rootLock = 1\n  B.play(\"walk\", 1)\n", ""},
+      {"out of the world", "  k.addModifier(#bonesPlayer)\n  B.play(\"walk\", 1)\n",
+       "  if gFrames = 3 then k.removeFromWorld()\n  if gFrames = 7 then k.addToWorld()\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestBundle bundle;
+    bundle.write("tri.w3d", skinnedTriangle({{"Bip Pelvis", -1, 1, {1, 0, 0}}, {"Bip R Thigh", 0, 2}}, {0, 1, 1},
+                                            {{{0, 1, 0}, {2, 1, 0}, {2, 2, 0}}}));
+    bundle.write("walk.w3d", keyedMotion("walk", "Bip Pelvis", {0, 1, 0}, {{0, {4, 0, 0}}}, 1));
+    bundle.write("climb.w3d", keyedMotion("climb", "Bip Pelvis", {0, 2, 0}, {{0, {0, 4, 0}}}, 1));
+    ASSERT_EQ(authorWorldBehaviour(bundle, replacingAll("global gFrames\n"
+                                                        "on beginSprite me\n"
+                                                        "  gFrames = 0\n"
+                                                        "  w = sprite(1).member\n"
+                                                        "  w.loadFile(the moviePath & \"tri.w3d\")\n"
+                                                        "  w.loadFile(the moviePath & \"walk.w3d\", FALSE)\n"
+                                                        "  w.loadFile(the moviePath & \"climb.w3d\", FALSE)\n"
+                                                        "  k = w.newModel(\"k\", w.modelResource(\"tri\"))\n"
+                                                        "  k.scale(25, 25, 25)\n"
+                                                        "  s = w.newShader(\"s\", #standard)\n"
+                                                        "  s.emissive = rgb(255, 0, 0)\n"
+                                                        "  s.diffuse = rgb(0, 0, 0)\n"
+                                                        "  s.ambient = rgb(0, 0, 0)\n"
+                                                        "  k.shaderList = s\n" +
+                                                            c.begin +
+                                                            "end\n"
+                                                            "on exitFrame me\n"
+                                                            "  gFrames = gFrames + 1\n"
+                                                            "  k = sprite(1).member.model(\"k\")\n" +
+                                                            c.later +
+                                                            "  if gFrames = 5 then\n"
+                                                            "    k.removeModifier(#bonesPlayer)\n"
+                                                            "    put k.transform.position\n"
+                                                            "  end if\n"
+                                                            "  if gFrames = 7 then put k.transform.position\n"
+                                                            "  go the frame\n"
+                                                            "end\n",
+                                                        "B.", "k.bonesPlayer.")),
+              "");
+    HeadlessPlayer player(bundle);
+    ASSERT_TRUE(player.tick(20));
+    EXPECT_EQ(replacingAll(player.output(), "-0.0000", "0.0000"),
+              "vector(0.0000, 0.0000, 0.0000)\nvector(0.0000, 0.0000, 0.0000)");
+    // On the triangle at rest, and where it stood while it walked.
+    EXPECT_EQ(player.pixel(228, 148), 0xFF0000u);
+    EXPECT_EQ(player.pixel(204, 124), 0u);
+  }
 }
 
 // A chain that a pragma line makes from the pelvis to the thigh turns the thigh's tip towards the place that its
