@@ -236,6 +236,9 @@ TEST(TextMemberMethods, LinesAreAsHighAsTheirFontsRoundedMeasuresMakeThem) {
                "m.char[3..4].font = \"DejaVu Sans\";put [m.height, m.linePosToLocV(1)]",
        "[74, 40]"},
       {"m = new(#text);m.font = \"DejaVu Sans\";m.fontSize = 20;put m.height", "29"},
+      // The room above the first line counts in the height: three paragraphs of 10 + 17.
+      {lines + "m.font = \"DejaVu Sans\";m.fontSize = 12;m.topSpacing = 10;put [m.height, m.linePosToLocV(1)]",
+       "[81, 27]"},
   });
 }
 
@@ -254,6 +257,8 @@ TEST(TextMemberMethods, NumberTheLinesOfATableCellByCell) {
        "[20, 37, 54, 20, 20, 77, 77, 77, 97]"},
       {table + "put [m.locVToLinePos(25), m.locVToLinePos(40), m.locVToLinePos(62), m.locVToLinePos(90)]",
        "[2, 3, 6, 9]"},
+      // The text is as high as the bottom of its last line, "after", the cell's margin above "a" included.
+      {table + "put m.height", "114"},
   });
 }
 

@@ -485,6 +485,24 @@ TEST(TextSprites, KeepTheDescendersOfALineClearOfATableBelowIt) {
   EXPECT_EQ(countPixels(frame, {20, 55, 120, 57}, inked), 0);
 }
 
+// The room above a text's first line is part of its height. With 10 points of room above each paragraph, lines of
+// 12 points of DejaVu Sans lie 10 to 27 and 37 to 54 below the sprite's top at 40, so the descenders of "jpqy" reach
+// to about 92, and the box, 54 high, shows them. Before, the height was measured from the first line's top, 10 short,
+// and the box ended just below the last line's baseline.
+TEST(TextSprites, ShowTheLastLineWholeBelowRoomAboveTheFirst) {
+  TestBundle bundle;
+  authorTextMovie(bundle, R"(m.text = "ijkl" & RETURN & "jpqy"
+    m.font = "DejaVu Sans"
+    m.fontSize = 12
+    m.width = 100
+    m.topSpacing = 10)");
+  HeadlessPlayer player(bundle);
+  player.tick(3);
+  const Frame frame = player.engine().window().contents();
+  EXPECT_GT(countPixels(frame, {20, 89, 120, 93}, inked), 5);
+  EXPECT_EQ(countPixels(frame, {20, 94, 120, 100}, inked), 0);
+}
+
 // A click right of where a line ends puts the caret at the end of that line, and one right of a table cell's text at
 // the end of that cell's text, where typing goes; before, the caret went past the return or the tab there, to the
 // start of the next line or into the next cell. At 12 points a line is 17 pixels high, a row 6 more with its cells'

@@ -125,10 +125,13 @@ int64_t CTextAsset::measureHeight(bool always) {
   (void)text_->GetSelectionBytes(start, end);
   SteRect first;
   SteRect last;
+  // Unscrolled, so that the text's top is the box's. The first character stands below that top when its paragraph
+  // has room above it or it lies in a table's cell, and the height still takes that room in, or the box would cut
+  // off as much of the last line.
   const bool measured =
-      succeeded(text_->CharPosToLoc(0, 0, 1, first)) && succeeded(text_->CharPosToLoc(kPastTheEnd, 0, 1, last));
+      succeeded(text_->CharPosToLoc(0, 1, 1, first)) && succeeded(text_->CharPosToLoc(kPastTheEnd, 1, 1, last));
   (void)text_->SetSelectionBytes(start, end);
-  return measured ? std::clamp<int64_t>(last.bottom - first.top, 0, kTextMaxHeight)
+  return measured ? std::clamp<int64_t>(last.bottom - std::min(first.top, rect.top), 0, kTextMaxHeight)
                   : props_.rectBottom - props_.rectTop;
 }
 
