@@ -654,6 +654,26 @@ TEST(TextSprites, SendTheClickedLinkAndItsRangeToTheSpriteScript) {
   EXPECT_EQ(player.output(), "[\"say \"hi\"\", [4, 7], 1]");
 }
 
+// Each of two quick clicks on a link is a click on it, the second a double click that also selects the link's word.
+// Before, the double click selected the word alone: the engine took its press by words for the link's release, which
+// came without a press before it.
+TEST(TextSprites, SendALinkClickForEachOfTwoQuickClicks) {
+  constexpr uint8_t kF1Key = 122;
+  TextInPlay movie(R"script(m.text = "mmmm mmmm mmmm"
+    m.word[2].hyperlink = "next"
+    b = new(#script)
+    b.scriptType = #score
+    b.scriptText = "on hyperlinkClicked me, data, range" & RETURN & "put [data, range]" & RETURN & "end")script",
+                   "on keyUp\n  put member(\"note\").selection\nend", "sprite(1).scriptNum = b.number");
+  HeadlessPlayer& player = movie.player;
+  player.click({250, 55});
+  player.post({.type = EventType::TouchBegan, .point = {250, 55}, .doubleClick = true});
+  player.post({.type = EventType::TouchEnded, .point = {250, 55}});
+  player.tick(2);
+  player.key(kF1Key, 0);
+  EXPECT_EQ(player.output(), "[\"next\", [6, 9]]\n[\"next\", [6, 9]]\n[5, 9]");
+}
+
 // The link's handler is the author's own: a script error in it is reported as one in any handler, and the next click
 // reaches it again.
 TEST(TextSprites, ReportAScriptErrorInTheLinksHandler) {

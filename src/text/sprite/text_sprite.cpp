@@ -895,6 +895,9 @@ void CTextSprite::dispatch(const ActorEventRecord& event, bool& handled) {
       asset_->setEditingSprite(this);
       const StePoint point = toText(event.pointer);
       const bool words = doubleClickOf(event);
+      // The engine takes a press by words on a link as the link's release, which the member counts as a click only
+      // after a press on the link: pressed plainly first, the second click of a double click is a click too.
+      if (words) (void)text->DragSelect(point, static_cast<int32_t>(event.modifiers), kSelectPress, false);
       (void)text->DragSelect(point, static_cast<int32_t>(event.modifiers), kSelectPress, words);
       (void)text->DragSelect(point, static_cast<int32_t>(event.modifiers), kSelectRelease, words);
       if (asset_->activeHyperlink() >= 0 && asset_->hypertext()) {
