@@ -240,6 +240,35 @@ TEST(HtmlDocuments, AnExportClosesTheTagsOfTheTextAroundItsBlocks) {
   }
 }
 
+// A link is written inside the font and face tags of each run of its text, and again in each run when it goes on
+// across a change of face or a paragraph of another alignment, so a strict parser finds every tag closed in order and
+// the other program reads every word with its link and its faces. Before, the link stayed open across the tags of
+// the runs, and the other program read the words of a link that began before a bold word without their link, and
+// those of one that went on after it without their bold.
+TEST(HtmlDocuments, ALinkAcrossFacesAndParagraphsNestsInTheirTags) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"m.char[1..7].hyperlink = \"http://x/\"\nm.char[5..12].fontStyle = [#bold]",
+       "one\tlink\ntwo\tbold link\nthre\tbold\ne\t\nfour\t\n"},
+      {"m.char[5..12].hyperlink = \"http://x/\"\nm.char[1..7].fontStyle = [#bold]",
+       "one\tbold\ntwo\tbold link\nthre\tlink\ne\t\nfour\t\n"},
+      {"m.text = \"one two\" & RETURN & \"three four\"\nm.char[5..10].hyperlink = \"http://x/\"\n"
+       "m.line[2].alignment = #right",
+       "one\t\ntwo\tlink\nth\tlink\nree\t\nfour\t\n"},
+  };
+  for (const auto& [made, words] : cases) {
+    const std::string said =
+        authored(std::string("m = new(#text)\nm.text = \"one two three four\"\n") + made + "\nput m.html");
+    TempFolder folder;
+    folder.write("nesting.py", kNestingReader);
+    folder.write("page.html", said.substr(1, said.size() - 2));
+    EXPECT_TRUE(folder.run("python3 nesting.py page.html > wrong.txt"));
+    EXPECT_EQ(folder.read("wrong.txt"), "\n") << said;
+    EXPECT_TRUE(
+        folder.run("pandoc -f html -t plain -o /dev/null --lua-filter " RUVI_PANDOC_WORDS " page.html >words.txt"));
+    EXPECT_EQ(folder.read("words.txt"), words) << said;
+  }
+}
+
 // A member given a font and a size keeps them in its export, for a reader that knows nothing of the member's own
 // first style, also once one of its words is bold: every word stands inside a font tag of that face and size.
 // Before, runs were written against the member's first style, so the member's own font was never written.

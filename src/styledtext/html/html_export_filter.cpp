@@ -216,6 +216,11 @@ void SteHTMLExportFilter::openClass(int64_t htmlClass) {
 }
 
 void SteHTMLExportFilter::closeTagsFrom(size_t index) {
+  // A link is the innermost tag of the text: it closes before the character tags that hold it.
+  if (index == 0 && sourceLinkOpen_) {
+    tag(HtmlLinkTag::A, true);
+    sourceLinkOpen_ = false;
+  }
   while (openTags_.size() > index) {
     if (openTags_.back() == HtmlStyleTag::Font) fontOpen_ = false;
     tag(openTags_.back(), true);
@@ -337,7 +342,7 @@ void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph, in
   // them and open again with the text after them.
   const bool blocks = static_cast<int64_t>(openLists_.size()) != place.keptLists ||
                       static_cast<int64_t>(openLists_.size()) < level || paragraph.alignment != alignment_ || level > 0;
-  if (blocks && !openTags_.empty()) {
+  if (blocks && (!openTags_.empty() || sourceLinkOpen_)) {
     closeTagsFrom(0);
     reopenTags_ = true;
   }
@@ -406,7 +411,7 @@ void SteHTMLExportFilter::closeCell() {
 
 void SteHTMLExportFilter::openTable(const SteParagraphRecord& paragraph) {
   // A table is a block, which no character tag of the text before it may hold open across.
-  if (!openTags_.empty()) {
+  if (!openTags_.empty() || sourceLinkOpen_) {
     closeTagsFrom(0);
     reopenTags_ = true;
   }
@@ -427,6 +432,18 @@ void SteHTMLExportFilter::openTable(const SteParagraphRecord& paragraph) {
   inTable_ = true;
   cellIndex_ = 0;
   openCell(paragraph);
+}
+
+void SteHTMLExportFilter::openSourceLink() {
+  if (!linkSourceStart_ || sourceLinkOpen_) return;
+  std::string href = MakeLinkHref(linkSource_.text);
+  if (href.empty()) {
+    href = "??";
+    AddExportItem(kItemEmptyLink, 0, 0, {}, true);
+  }
+  attribute("href", href);
+  tag(HtmlLinkTag::A);
+  sourceLinkOpen_ = true;
 }
 
 bool SteHTMLExportFilter::OutputTextRun() {
@@ -460,16 +477,7 @@ bool SteHTMLExportFilter::OutputTextRun() {
     tag(HtmlLinkTag::A);
     tag(HtmlLinkTag::A, true);
   }
-  if (linkSourceStart_ && !sourceLinkOpen_) {
-    std::string href = MakeLinkHref(linkSource_.text);
-    if (href.empty()) {
-      href = "??";
-      AddExportItem(kItemEmptyLink, 0, 0, {}, true);
-    }
-    attribute("href", href);
-    tag(HtmlLinkTag::A);
-    sourceLinkOpen_ = true;
-  }
+  openSourceLink();
 
   atParagraphStart_ = false;
   if (runIsEmbed_ && style.embedRef) {
@@ -564,6 +572,7 @@ bool SteHTMLExportFilter::OutputTextRun() {
         if (atParagraphStart_ && !inTable_) paragraphStart(paragraph, htmlClass);
         atParagraphStart_ = false;
         if (std::exchange(reopenTags_, false)) openCharacterTags(style, htmlClass);
+        openSourceLink();
         const size_t length = byte >= 0x80 ? std::max<size_t>(txt_CharLength(text[at]), 1) : 1;
         escapeText(text.substr(at, length));
         at += length - 1;
@@ -571,7 +580,9 @@ bool SteHTMLExportFilter::OutputTextRun() {
       }
     }
   }
-  if (sourceLinkOpen_ && (!linkSourceStart_ || linkSource_.end <= runStart_ + static_cast<int64_t>(runText_.size()))) {
+  // Each run closes its link, inside the character tags that the next run may close; a link of several runs opens
+  // again in each.
+  if (sourceLinkOpen_) {
     tag(HtmlLinkTag::A, true);
     sourceLinkOpen_ = false;
   }

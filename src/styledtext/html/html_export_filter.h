@@ -82,6 +82,7 @@ class SteHTMLExportFilter : public SteExportFilter {
   // every tag opened inside it, so tags nest as readers expect.
   std::vector<HtmlStyleTag> openTags_;
   void closeTagsFrom(size_t index);
+  void openSourceLink();  // the link of the run, unless it is open
   bool preOpen_ = false;
   std::vector<int16_t> openLists_;  // the kinds of the open list levels
   int16_t alignment_ = 0;
