@@ -35,7 +35,7 @@ TEST(Pixmap, TrimCropsToWhatIsNotWhite) {
     Ref<Pixmap> pixmap(whitePort(depth, 12, 6).pixmap());
     for (const GfxPoint at : {GfxPoint{3, 4}, {9, 2}}) pix_SetRawPixel(*pixmap, at.x, at.y, 1);
     GfxRect box;
-    ASSERT_TRUE(pix_TrimWhiteSpace(pixmap, &box));
+    ASSERT_TRUE(pix_TrimWhiteSpace(pixmap, nullptr, &box));
     EXPECT_EQ(box, (GfxRect{3, 2, 10, 5})) << depth;
     EXPECT_EQ(pix_GetRawPixel(*pixmap, 6, 0), 1u) << depth;
   }

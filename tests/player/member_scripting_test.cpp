@@ -235,6 +235,42 @@ TEST(MemberScripting, IndexedPicturesReadAsTheColoursTheyShow) {
             "paletteIndex(7) paletteIndex(7)");
 }
 
+// A picture whose file lists black before white, with a black pixel at (2, 1) and a red one at (3, 2): copies of its
+// image keep its colours, read from them, drawn into a 32-bit image and given to a member, and its white space is
+// the white of those colours, not index 0.
+TEST(MemberScripting, CopiesOfAnIndexedPictureKeepItsColours) {
+  TestBundle bundle;
+  std::string pixels = "P3 5 4 255\n";
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 5; ++x)
+      pixels += x == 2 && y == 1 ? "0 0 0\n" : x == 3 && y == 2 ? "255 0 0\n" : "255 255 255\n";
+  }
+  bundle.write("a.ppm", pixels);
+  bundle.write("colours.ppm", "P3 3 1 255 0 0 0 255 255 255 255 0 0\n");
+  ASSERT_TRUE(bundle.run("pnmtopng -palette=colours.ppm a.ppm > a.png 2>/dev/null"));
+  const std::string import = "m = new(#bitmap)\nm.importFileInto(\"" + bundle / "a.png" + "\")\ni = m.image\n";
+  struct Copy {
+    std::string made;
+    std::string black, red;  // where the copy has them
+  };
+  for (const auto& [made, black, red] :
+       {Copy{"i.crop(rect(1, 1, 5, 4))", "1, 0", "2, 1"}, Copy{"i.duplicate()", "2, 1", "3, 2"},
+        Copy{"i.crop(1, 1, 5, 4).duplicate()", "1, 0", "2, 1"}}) {
+    const std::string drawn =
+        "put [#white: d.getPixel(0, 0), #black: d.getPixel(" + black + "), #red: d.getPixel(" + red + ")]\n";
+    EXPECT_EQ(authored(import + "c = " + made + "\nput c.getPixel(0, 0), c.getPixel(" + red +
+                       ")\nd = image(c.width, c.height, 32)\nd.copyPixels(c, d.rect, c.rect)\n" + drawn +
+                       "n = new(#bitmap)\nn.image = c\nd.copyPixels(n.image, d.rect, c.rect)\n" + drawn),
+              "rgb(255, 255, 255) rgb(255, 0, 0)\n"
+              "[#white: rgb(255, 255, 255), #black: rgb(0, 0, 0), #red: rgb(255, 0, 0)]\n"
+              "[#white: rgb(255, 255, 255), #black: rgb(0, 0, 0), #red: rgb(255, 0, 0)]")
+        << made;
+  }
+  EXPECT_EQ(authored(import + "t = i.trimWhiteSpace()\nput t.rect, t.getPixel(0, 0), t.getPixel(1, 1)\n"
+                              "put i.duplicate().trimWhiteSpace().rect, image(3, 3, 8).trimWhiteSpace().rect"),
+            "rect(0, 0, 2, 2) rgb(0, 0, 0) rgb(255, 0, 0)\nrect(0, 0, 2, 2) rect(0, 0, 0, 0)");
+}
+
 // A file that a bitmap cannot take leaves it with its picture, and the log names the file and what failed, whether it
 // was imported or set as the fileName of a member linked or not, and whether or not its name gives a kind of file.
 TEST(MemberScripting, FilesThatDoNotImportAreNamedInTheLog) {

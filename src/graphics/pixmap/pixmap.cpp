@@ -1,6 +1,7 @@
 #include "graphics/pixmap/pixmap.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,8 @@
 
 namespace ruvi {
 namespace {
+
+constexpr int kIndexCount = 1 << kMaxIndexedDepth;
 
 int roundedDepth(int depth) {
   return depth == 24 ? depth : static_cast<int>(std::bit_ceil(static_cast<unsigned>(depth)));
@@ -30,13 +33,24 @@ std::span<uint32_t> pixelsOfRow(const PixmapInfo& pixels, int y) {
   return {pixels.row32(y), static_cast<size_t>(pixels.width)};
 }
 
-GfxRect nonWhiteBounds(const PixmapInfo& pixels) {
+// Which indices show white: those whose entry is white, or index 0 of a pixmap that has no colours of its own.
+std::array<bool, kIndexCount> whiteIndices(const ColorTable* table) {
+  std::array<bool, kIndexCount> white{};
+  if (!table) white[0] = true;
+  for (int index = 0; table && index < std::min(table->entries(), kIndexCount); ++index) {
+    white[index] = table->colors[index].pixel32() == kColorBits;
+  }
+  return white;
+}
+
+GfxRect nonWhiteBounds(const PixmapInfo& pixels, const ColorTable* table) {
   const uint32_t colorBits = colorBitsOfDepth(pixels.depth);
-  const uint32_t white = pixels.isIndexed() ? 0 : colorBits;
+  const std::array<bool, kIndexCount> whiteIndex = whiteIndices(table);
   GfxRect box{pixels.width, pixels.height, 0, 0};
   for (int y = 0; y < pixels.height; ++y) {
     const auto isWhite = [&, row = pixels.row(y)](int x) {
-      return (loadRawPixel(row, x, pixels.depth) & colorBits) == white;
+      const uint32_t pixel = loadRawPixel(row, x, pixels.depth);
+      return pixels.isIndexed() ? whiteIndex[pixel & (kIndexCount - 1)] : (pixel & colorBits) == colorBits;
     };
     int left = 0;
     int right = pixels.width;
@@ -134,9 +148,9 @@ void pix_InvertIndexes(const PixmapInfo& pixels) {
   for (uint8_t& byte : std::span(pixels.base, pixels.byteSize())) byte = static_cast<uint8_t>(~byte);
 }
 
-bool pix_TrimWhiteSpace(Ref<Pixmap>& pixmap, GfxRect* box) {
+bool pix_TrimWhiteSpace(Ref<Pixmap>& pixmap, const ColorTable* colors, GfxRect* box) {
   if (!pixmap) return false;
-  const GfxRect kept = nonWhiteBounds(*pixmap);
+  const GfxRect kept = nonWhiteBounds(*pixmap, colors ? colors : pixmap->colorTable.get());
   if (box) *box = kept;
   if (kept == pixmap->bounds()) return true;
 

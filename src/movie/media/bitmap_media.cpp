@@ -181,7 +181,10 @@ bool getProperty(MediaMessage& message) {
 uint32_t setImage(MediaMessage& message) {
   const Ref<Pixmap> image = pixmapIn(message.value->other);
   if (!image) return 0;
-  setBitmapImage(message.member->data<BitmapData>(), image);
+  BitmapData& data = message.member->data<BitmapData>();
+  setBitmapImage(data, image);
+  // Pixels that come with colours of their own are shown in them, as when they were imported.
+  if (image->isIndexed() && image->colorTable) data.colorTable = image->colorTable;
   message.member->set(kMemberLoaded);
   mbr_LinkPurgeList(*message.member);
   return kChangedMedia | kChangedProperties;

@@ -326,7 +326,7 @@ bool mbr_ReplaceWithPicture(StageContext& stage, MemberRecord& member, const Ref
   const bool keepsWhiteSpace =
       member.type == MemberType::Bitmap && (member.data<BitmapData>().flags & kBitmapKeepsWhiteSpace);
   if (!keepsWhiteSpace && canBeTrimmed(image)) {
-    if (!pix_TrimWhiteSpace(image.pixmap, trimmed)) return false;
+    if (!pix_TrimWhiteSpace(image.pixmap, nullptr, trimmed)) return false;
   } else if (trimmed) {
     *trimmed = image.pixmap->bounds();
   }

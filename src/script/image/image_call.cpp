@@ -96,9 +96,14 @@ GfxQuad ImageCall::mapped(GfxQuad quad) const {
   return quad;
 }
 
-ScriptValue ImageCall::derivedImage(Ref<Pixmap> pixels) const {
+ScriptValue ImageCall::derivedImage(Ref<Pixmap> pixels) {
   if (!pixels) return kImageFailure;
-  return img_NewImageValue({.pixmap = std::move(pixels), .palette = img_GetPaletteRef(vm, image)});
+  // Indices of the copy mean what they meant here, also where this image's colours are a file's own and not its
+  // palette's.
+  Ref<ColorTable> colors = pixels->isIndexed() && pixels->depth == pixmap->depth ? colorTable() : nullptr;
+  ScriptValue made = img_NewImageValue({.pixmap = std::move(pixels), .palette = img_GetPaletteRef(vm, image)});
+  if (ImageObject* copy = img_ValueToImage(made)) copy->colorTable = std::move(colors);
+  return made;
 }
 
 ScriptValue ImageCall::changed(bool succeeded, std::optional<GfxRect> rect) const {

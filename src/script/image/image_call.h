@@ -39,8 +39,9 @@ class ImageCall {
   GfxPoint mapped(GfxPoint point) const;
   GfxQuad mapped(GfxQuad quad) const;
 
-  // The usual answers: a new image with this one's palette (0 without pixels), and 1 or 0 after reporting a change.
-  ScriptValue derivedImage(Ref<Pixmap> pixels) const;
+  // The usual answers: a new image with this one's palette and colours (0 without pixels), and 1 or 0 after reporting
+  // a change.
+  ScriptValue derivedImage(Ref<Pixmap> pixels);
   ScriptValue changed(bool succeeded, std::optional<GfxRect> rect) const;
 
   ScriptCall& script;

@@ -228,6 +228,17 @@ Ref<ColorTable> img_GetColorTable(VmContext& vm, ImageObject& image, int depth) 
   return image.colorTable;
 }
 
+Ref<ColorTable> img_GetOwnColors(VmContext& vm, ImageObject& image, int depth) {
+  const Ref<ColorTable> shown = img_GetColorTable(vm, image, depth);
+  const Ref<ColorTable> named =
+      plr_ScriptPaletteColors(vm, img_GetPaletteRef(vm, image), std::min(depth, kMaxIndexedDepth));
+  const auto sameColor = [](const ColorSpec& a, const ColorSpec& b) {
+    return a.red == b.red && a.green == b.green && a.blue == b.blue;
+  };
+  if (!shown || (named && std::ranges::equal(shown->colors, named->colors, sameColor))) return nullptr;
+  return shown;
+}
+
 Ref<Pixmap> img_CopyPixmap(const Ref<Pixmap>& pixmap) {
   if (pixmap->depth != 24) return pix_Duplicate(pixmap.get());
   Ref<Pixmap> copy = pix_NewPixmap(kFormatRgb32, nullptr, pixmap->width, pixmap->height);
@@ -246,10 +257,13 @@ ZunResult img_SetMemberImage(VmContext& vm, const ScriptValue& value, MovieMembe
   if (std::max(pixmap->width, pixmap->height) >= kMemberSizeLimit || pixmap->rowBytes >= kMemberRowBytesLimit) {
     return kErrFailed;
   }
-  const MovieMemberRef palette = img_GetPaletteRef(vm, *img_ValueToImage(value));
+  ImageObject& image = *img_ValueToImage(value);
   Ref<Pixmap> copy = img_CopyPixmap(pixmap);
-  if (!copy || !plr_SetMemberPixmap(vm, member, std::move(copy))) return kErrFailed;
-  plr_SetMemberPalette(vm, member, palette);
+  if (!copy) return kErrFailed;
+  // The palette goes first, since setting it drops the colours that the member's old pixels came with.
+  plr_SetMemberPalette(vm, member, img_GetPaletteRef(vm, image));
+  if (copy->isIndexed()) copy->colorTable = img_GetOwnColors(vm, image, copy->depth);
+  if (!plr_SetMemberPixmap(vm, member, std::move(copy))) return kErrFailed;
   plr_SetMemberUseAlpha(vm, member, pixmap->hasAlpha());
   return kOk;
 }

@@ -41,7 +41,7 @@ class ImageObject final : public ValueObject {
   bool isStageImage() const { return source.stage.isObject(); }
 
   ImageSource source;
-  Ref<ColorTable> colorTable;  // of an own pixmap's palette, made on first use
+  Ref<ColorTable> colorTable;  // of an own pixmap: its palette's, made on first use, or the colours it came with
 
   // While a module works on the pixels.
   int lockCount = 0;
@@ -63,6 +63,8 @@ Ref<Pixmap> img_GetPixmap(VmContext& vm, const ImageObject& image);
 MovieMemberRef img_GetPaletteRef(VmContext& vm, const ImageObject& image);
 // Direct-colour images resolve index colours through the 8-bit table.
 Ref<ColorTable> img_GetColorTable(VmContext& vm, ImageObject& image, int depth);
+// The colours of indexed pixels where they are not those of the image's palette, as a file's own; else null.
+Ref<ColorTable> img_GetOwnColors(VmContext& vm, ImageObject& image, int depth);
 // A copy in which 24-bit pixels have become 32-bit.
 Ref<Pixmap> img_CopyPixmap(const Ref<Pixmap>& pixmap);
 // A stage redraws only the rectangle, and nothing without one.

@@ -56,15 +56,8 @@ uint32_t rawPixelOf(ColorRecord color, int depth) {
 // their own (the colour table of an imported file) answers the colour that the pixel shows instead.
 ColorRecord colorAsShown(ImageCall& call, ColorRecord color) {
   if (color.isRgb() || !call.pixmap->colorTable) return color;
-  const Ref<ColorTable> own = call.colorTable();
-  if (!own) return color;
-  const Ref<ColorTable> named =
-      plr_ScriptPaletteColors(call.vm, img_GetPaletteRef(call.vm, call.image), call.pixmap->depth);
-  const auto sameColor = [](const ColorSpec& a, const ColorSpec& b) {
-    return a.red == b.red && a.green == b.green && a.blue == b.blue;
-  };
-  if (named && std::ranges::equal(own->colors, named->colors, sameColor)) return color;
-  return ColorRecord::fromPixel32(blt_ColorToPixel32(color, own.get()));
+  const Ref<ColorTable> own = img_GetOwnColors(call.vm, call.image, call.pixmap->depth);
+  return own ? ColorRecord::fromPixel32(blt_ColorToPixel32(color, own.get())) : color;
 }
 
 }  // namespace
@@ -134,7 +127,8 @@ ScriptValue floodFill(ImageCall& call) {
 
 ScriptValue trimWhiteSpace(ImageCall& call) {
   Ref<Pixmap> copy = img_CopyPixmap(call.pixmap);
-  return copy && pix_TrimWhiteSpace(copy) ? call.derivedImage(std::move(copy)) : kImageFailure;
+  const Ref<ColorTable> colors = copy && copy->isIndexed() ? call.colorTable() : nullptr;
+  return copy && pix_TrimWhiteSpace(copy, colors.get()) ? call.derivedImage(std::move(copy)) : kImageFailure;
 }
 
 ScriptValue extractAlpha(ImageCall& call) {
