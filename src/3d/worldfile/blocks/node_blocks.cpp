@@ -4,6 +4,9 @@
 #include <array>
 #include <cctype>
 
+#include "3d/animation/character/character.h"
+#include "3d/animation/skeleton/skeleton_modifier.h"
+#include "3d/animation/skeleton/skeleton_param.h"
 #include "3d/base/blocks/block_types.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/lights/light.h"
@@ -363,6 +366,33 @@ QLXRESULT nameIn(QLXSceneGraph& graph, uint32_t palette, QLXUnknown* object, std
   return entries->GetName(id, out);
 }
 
+// The local matrix that a node block gives a node. A model at rest under a player that has stepped carries the first
+// bone's place at rest, which the player's steps moved it by; the player that a reader makes gives it that place again
+// on its first step, so the block holds the model's place without it, as a model is written before it plays. Saved
+// with it, each save read back stood the model a further first bone's place along.
+QLXMatrix4x4 placeToWrite(QLXNode& node) {
+  QLXSGMatrix local;
+  node.GetLocalMatrix(&local);
+  const QLXMatrix4x4 place = local.toMatrix4x4();
+  const Ref<QLXModel> model = qlxQuery<QLXModel>(&node);
+  if (!model) return place;
+  for (Ref<QLXModifierParam> param = model->GetModifierParams(); param; param = param->GetNext()) {
+    auto* player = dynamic_cast<CQLXSkeletonModifierParam*>(param.get());
+    CQLXSkeletonModifier* modifier = player ? player->GetModifier() : nullptr;
+    if (!modifier) continue;
+    // Playing, root locked or held on an axis, the player moves the node by more than that place.
+    const bool atRest = (player->phase == 1 || player->phase == 2) && player->GetPlayListCount() == 0 &&
+                        !player->rootLock && player->lockTranslation == 0;
+    QLXBoneNode* first = modifier->GetCharacter() ? modifier->GetCharacter()->GetBone(0) : nullptr;
+    if (!atRest || !first) return place;
+    QLXTransform rest;
+    rest.setRotation(first->share().referenceRotation);
+    rest.setTranslation(first->share().referenceDisplacement);
+    return place * rest.inverse();
+  }
+  return place;
+}
+
 // What every node block begins with: its name and its parent's, its user properties, its local matrix and the
 // orientation that pointAt keeps.
 QLXRESULT writeNodeHead(CQLXBitStream& out, QLXSceneGraph& graph, QLXNode& node, const std::string& name,
@@ -381,9 +411,7 @@ QLXRESULT writeNodeHead(CQLXBitStream& out, QLXSceneGraph& graph, QLXNode& node,
     properties->GetText(&text);
   }
   if (qlxSucceeded(result)) result = out.WriteString(text);
-  QLXSGMatrix local;
-  node.GetLocalMatrix(&local);
-  for (const float element : local.toMatrix4x4().m) {
+  for (const float element : placeToWrite(node).m) {
     if (qlxSucceeded(result)) result = out.WriteF32(element);
   }
   QLXVector3 front, up;
