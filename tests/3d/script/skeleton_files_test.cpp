@@ -336,46 +336,73 @@ TEST(SkeletonFiles, ABonesPlayerTakenAwayMidwayLeavesItsModelAtRestWhereItStood)
 }
 
 // A model at rest under a bones player stands where it stood through a save read back, and through a save of that:
-// the node carries the pelvis's place at rest, (1, 0, 0) scaled by 25, which the player that the reader makes gives
-// it again. Before, each save kept that place in the node, so that the model stood another 25 along x after every
-// save read back, and was drawn there.
+// the node carries the first bone's place as it stood when the player first stepped, which the player that the reader
+// makes gives it again. Before a motion, that is the pelvis's place at rest, (1, 0, 0) scaled by 25; after a walk
+// that ended with the pelvis at (1, 1, 0), the walk's end. Before, each save kept the pelvis's place at rest in the
+// node, so that the model stood another 25 along x after every save read back, and was drawn there.
 TEST(SkeletonFiles, AModelAtRestUnderABonesPlayerStandsWhereItStoodThroughSavesReadBack) {
-  TestBundle bundle;
-  bundle.write("tri.w3d", skinnedTriangle({{"Bip Pelvis", -1, 1, {1, 0, 0}}, {"Bip R Thigh", 0, 2}}, {0, 1, 1},
-                                          {{{0, 1, 0}, {2, 1, 0}, {2, 2, 0}}}));
-  ASSERT_EQ(authorWorldBehaviour(bundle,
-                                 "global gFrames\n"
-                                 "on beginSprite me\n"
-                                 "  gFrames = 0\n"
-                                 "  w = sprite(1).member\n"
-                                 "  w.loadFile(the moviePath & \"tri.w3d\")\n"
-                                 "  k = w.newModel(\"k\", w.modelResource(\"tri\"))\n"
-                                 "  k.scale(25, 25, 25)\n"
-                                 "  s = w.newShader(\"s\", #standard)\n"
-                                 "  s.emissive = rgb(255, 0, 0)\n"
-                                 "  s.diffuse = rgb(0, 0, 0)\n"
-                                 "  s.ambient = rgb(0, 0, 0)\n"
-                                 "  k.shaderList = s\n"
-                                 "  k.addModifier(#bonesPlayer)\n"
-                                 "end\n"
-                                 "on exitFrame me\n"
-                                 "  gFrames = gFrames + 1\n"
-                                 "  w = sprite(1).member\n"
-                                 "  if gFrames = 3 or gFrames = 6 then\n"
-                                 "    put w.model(\"k\").transform.position\n"
-                                 "    w.savew3d(the moviePath & \"saved\" & gFrames & \".w3d\")\n"
-                                 "    w.resetWorld()\n"
-                                 "    w.loadFile(the moviePath & \"saved\" & gFrames & \".w3d\")\n"
-                                 "  end if\n"
-                                 "  if gFrames = 9 then put w.model(\"k\").transform.position\n"
-                                 "  go the frame\n"
-                                 "end\n"),
-            "");
-  HeadlessPlayer player(bundle);
-  ASSERT_TRUE(player.tick(24));
-  EXPECT_EQ(player.output(),
-            "vector(25.0000, 0.0000, 0.0000)\nvector(25.0000, 0.0000, 0.0000)\nvector(25.0000, 0.0000, 0.0000)");
-  EXPECT_EQ(player.pixel(228, 148), 0xFF0000u);
+  const struct {
+    const char* name;
+    std::string begin;
+    int firstSave;
+    const char* place;
+    std::pair<int, int> red, clear;
+  } cases[] = {
+      {"before a motion", "", 3, "vector(25.0000, 0.0000, 0.0000)", {228, 148}, {228, 124}},
+      {"after a walk",
+       "  k.bonesPlayer.play(\"walk\", 0)\n",
+       40,
+       "vector(25.0000, 25.0000, 0.0000)",
+       {228, 124},
+       {228, 148}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestBundle bundle;
+    bundle.write("tri.w3d", skinnedTriangle({{"Bip Pelvis", -1, 1, {1, 0, 0}}, {"Bip R Thigh", 0, 2}}, {0, 1, 1},
+                                            {{{0, 1, 0}, {2, 1, 0}, {2, 2, 0}}}));
+    bundle.write("walk.w3d", keyedMotion("walk", "Bip Pelvis", {0, 1, 0}, {{0, {4, 0, 0}}}, 1));
+    const std::string saves = std::to_string(c.firstSave) + " or gFrames = " + std::to_string(c.firstSave + 3);
+    ASSERT_EQ(authorWorldBehaviour(bundle,
+                                   "global gFrames\n"
+                                   "on beginSprite me\n"
+                                   "  gFrames = 0\n"
+                                   "  w = sprite(1).member\n"
+                                   "  w.loadFile(the moviePath & \"tri.w3d\")\n"
+                                   "  w.loadFile(the moviePath & \"walk.w3d\", FALSE)\n"
+                                   "  k = w.newModel(\"k\", w.modelResource(\"tri\"))\n"
+                                   "  k.scale(25, 25, 25)\n"
+                                   "  s = w.newShader(\"s\", #standard)\n"
+                                   "  s.emissive = rgb(255, 0, 0)\n"
+                                   "  s.diffuse = rgb(0, 0, 0)\n"
+                                   "  s.ambient = rgb(0, 0, 0)\n"
+                                   "  k.shaderList = s\n"
+                                   "  k.addModifier(#bonesPlayer)\n" +
+                                       c.begin +
+                                       "end\n"
+                                       "on exitFrame me\n"
+                                       "  gFrames = gFrames + 1\n"
+                                       "  w = sprite(1).member\n"
+                                       "  if gFrames = " +
+                                       saves +
+                                       " then\n"
+                                       "    put w.model(\"k\").transform.position\n"
+                                       "    w.savew3d(the moviePath & \"saved\" & gFrames & \".w3d\")\n"
+                                       "    w.resetWorld()\n"
+                                       "    w.loadFile(the moviePath & \"saved\" & gFrames & \".w3d\")\n"
+                                       "  end if\n"
+                                       "  if gFrames = " +
+                                       std::to_string(c.firstSave + 6) +
+                                       " then put w.model(\"k\").transform.position\n"
+                                       "  go the frame\n"
+                                       "end\n"),
+              "");
+    HeadlessPlayer player(bundle);
+    ASSERT_TRUE(player.tick(2 * (c.firstSave + 6) + 6));
+    EXPECT_EQ(player.output(), std::string(c.place) + "\n" + c.place + "\n" + c.place);
+    EXPECT_EQ(player.pixel(c.red.first, c.red.second), 0xFF0000u);
+    EXPECT_EQ(player.pixel(c.clear.first, c.clear.second), 0u);
+  }
 }
 
 // A chain that a pragma line makes from the pelvis to the thigh turns the thigh's tip towards the place that its
