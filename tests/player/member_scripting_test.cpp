@@ -233,6 +233,18 @@ TEST(MemberScripting, IndexedPicturesReadAsTheColoursTheyShow) {
   EXPECT_EQ(authored("i = image(2, 1, 8)\ni.setPixel(1, 0, paletteIndex(7))\nm = new(#bitmap)\nm.image = i\n"
                      "put i.getPixel(1, 0), m.image.getPixel(1, 0)"),
             "paletteIndex(7) paletteIndex(7)");
+
+  // Another member given the image keeps those colours in the saved movie, which plays it in them.
+  ASSERT_EQ(
+      bundle.author("a.vmov", "m = new(#bitmap)\nm.importFileInto(\"" + bundle / "a.bmp" +
+                                  "\")\nc = new(#bitmap)\nc.image = m.image\nbeginRecording\nsprite(1).member = c\n"
+                                  "sprite(1).loc = point(40, 40)\nupdateFrame\nendRecording"),
+      "");
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  // The sprite is centred, so its three pixels start at 39.
+  EXPECT_EQ(std::vector({player.pixel(39, 40), player.pixel(40, 40), player.pixel(41, 40)}),
+            std::vector<uint32_t>({0xFF0000, 0x0000FF, 0x008000}));
 }
 
 // A picture whose file lists black before white, with a black pixel at (2, 1) and a red one at (3, 2): copies of its
