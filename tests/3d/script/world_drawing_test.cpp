@@ -1542,5 +1542,60 @@ TEST(WorldDrawing, AModelDrawnIntoTheTextureItWearsIsDrawnThereWithoutIt) {
   EXPECT_EQ(output.find("rgb(0, 0, 0)"), std::string::npos) << output;
 }
 
+// Eight layers fill every texture unit of a lit draw, so that the last goes in a pass of its own behind the unit
+// that clamps the lit colour. A face lit white, 250 from the eye, shows (100, 50, 20) by six white layers that
+// modulate it, and a grey (128, 128, 128) last layer of each blend kind: multiplied (50.2, 25.1, 10), added
+// (228, 178, 148), replacing, or blended in at half. Fog fades that towards its blue by its factor at the face, as a
+// single pass would: 1/2 linear from 100 to 400, 1/10 exponential and 0.3162 exponentially squared out to 500.
+TEST(WorldDrawing, EightLayersComposeAndFogAsOnePass) {
+  constexpr const char* kAdd = "  s.blendFunctionList[8] = #add\n";
+  constexpr const char* kReplace = "  s.blendFunctionList[8] = #replace\n";
+  constexpr const char* kHalf =
+      "  s.blendFunctionList[8] = #blend\n"
+      "  s.blendSourceList[8] = #constant\n"
+      "  s.blendConstantList[8] = 50\n";
+  constexpr const char* kNoFog = "";
+  constexpr const char* kLinear = "  c.fog.decayMode = #linear\n  c.fog.near = 100\n  c.fog.far = 400\n";
+  constexpr const char* kExponential = "  c.fog.decayMode = #exponential\n  c.fog.far = 500\n";
+  constexpr const char* kSquared = "  c.fog.decayMode = #exponential2\n  c.fog.far = 500\n";
+  const struct {
+    const char* last;
+    const char* fog;
+    uint32_t colour;
+  } cases[] = {
+      {"", kNoFog, 0x32190A},         {"", kLinear, 0x190D85},    {"", kExponential, 0x0503E6},
+      {"", kSquared, 0x1008B2},       {kAdd, kNoFog, 0xE4B294},   {kAdd, kLinear, 0x7259C9},
+      {kAdd, kExponential, 0x1712F4}, {kAdd, kSquared, 0x4838DD}, {kReplace, kNoFog, 0x808080},
+      {kReplace, kLinear, 0x4040C0},  {kHalf, kNoFog, 0x72594A},  {kHalf, kLinear, 0x392CA4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.last) + c.fog);
+    PlayedWorld world(onBeginSprite(
+        std::string("  w.light(\"UIAmbient\").color = rgb(255, 255, 255)\n"
+                    "  w.light(\"UIDirectional\").color = rgb(0, 0, 0)\n"
+                    "  s = w.newShader(\"lit\", #standard)\n"
+                    "  repeat with colour in [rgb(100, 50, 20), rgb(255, 255, 255), rgb(128, 128, 128)]\n"
+                    "    i = image(8, 8, 32)\n"
+                    "    i.fill(i.rect, colour)\n"
+                    "    w.newTexture(\"t\" & w.textureCount(), #fromImageObject, i).renderFormat = #rgba8888\n"
+                    "  end repeat\n"
+                    "  s.textureList = w.texture(3)\n"
+                    "  s.textureList[1] = w.texture(2)\n"
+                    "  s.textureList[8] = w.texture(4)\n"
+                    "  s.emissive = rgb(255, 255, 255)\n"
+                    "  s.ambient = rgb(0, 0, 0)\n"
+                    "  s.diffuse = rgb(0, 0, 0)\n"
+                    "  s.specular = rgb(0, 0, 0)\n") +
+        c.last +
+        "  m = w.newModel(\"box\", w.newModelResource(\"b\", #box))\n"
+        "  m.shaderList = s\n"
+        "  m.transform.position = vector(0, 0, -25)\n"
+        "  c.fog.color = rgb(0, 0, 255)\n"
+        "  c.fog.enabled = " +
+        (*c.fog ? "TRUE" : "FALSE") + "\n" + c.fog));
+    EXPECT_EQ(world.player->output(), "");
+    expectPixels(world, {{200, 175, c.colour}});
+  }
+}
 }  // namespace
 }  // namespace ruvi

@@ -140,19 +140,46 @@ void CQLXRenderLayerOpenGL::SetUpUnits(const std::array<uint32_t, 8>& row, bool 
 }
 
 // Fog fades each fragment towards its colour, and a pass over the first blends its fragments into what that pass left,
-// fogged already. An added pass fades towards black and a modulating one towards white, so that what they add or
-// multiply by fades as the first pass did and the fog's colour is laid on once; a blended pass fades towards the fog's
-// own colour, which the blend then weighs as it weighs the pass.
+// fogged already. A blended pass fades towards the fog's own colour, which the blend then weighs as it weighs the
+// pass; a particle that adds fades towards black and one that multiplies towards white, near enough for a spark.
+// An opaque draw of several passes leaves the fog's colour to a pass of its own after the last: each pass fades
+// towards black, so that what it adds or blends in is scaled as the first pass is, and a modulating pass takes no
+// fog, since the factor is in what it multiplies already. The colour the fog lays on is then added once, over the
+// whole product, as a single pass would have faded it.
 void CQLXRenderLayerOpenGL::FogColourForPass(int32_t function) {
   if (!cache_.fogOn) return;
+  if (fogsLast_) {
+    if (function == kModulate) {
+      gl_->Disable(GL_FOG);
+    } else {
+      gl_->Enable(GL_FOG);
+      gl_->Fogfv(GL_FOG_COLOR, kBlack.data());
+    }
+    fogTinted_ = true;
+    return;
+  }
   const bool tinted = function == kAdd || function == kModulate;
   if (!tinted && !fogTinted_) return;
   const float level = function == kModulate ? 1.0F : 0.0F;
   const std::array<float, 4> colour =
       tinted ? std::array<float, 4>{level, level, level, 1}
              : std::array<float, 4>{cache_.fogColor[0], cache_.fogColor[1], cache_.fogColor[2], 1};
+  gl_->Enable(GL_FOG);
   gl_->Fogfv(GL_FOG_COLOR, colour.data());
   fogTinted_ = tinted;
+}
+
+// The fog's colour over an opaque draw of several passes, weighed by how far each fragment lies: black faded
+// towards it.
+QLXRESULT CQLXRenderLayerOpenGL::DrawFogPass(QLXMeshInterleaved& mesh) {
+  fogsLast_ = false;
+  FogColourForPass(kReplace);
+  gl_->Disable(GL_LIGHTING);
+  AllTexturingOff();
+  gl_->Enable(GL_BLEND);
+  gl_->BlendFunc(GL_ONE, GL_ONE);
+  gl_->Color4f(0, 0, 0, 1);
+  return DrawPass(mesh, kNone, false);
 }
 
 void CQLXRenderLayerOpenGL::BasePassState(bool withTextures) {
@@ -315,6 +342,9 @@ QLXRESULT CQLXRenderLayerOpenGL::DrawPolygons(QLXMeshInterleaved* mesh) {
   }
   plan_ = PlanTexturePasses(units, hardwareUnitCount());
   PlanLitColourClamp();
+  const bool highlightPass = plan_.specularPass && cache_.lightingOn && SpecularColorShows();
+  const bool severalPasses = plan_.basePass || plan_.passCount > 1 || splitsLastUnit_ || highlightPass;
+  fogsLast_ = cache_.fogOn && !cache_.transparencyOn && severalPasses;
   QLXRESULT result = qlx::kOk;
   bool drawn = false, lessOrEqual = false;
   // Each pass after the first lays its colour over the same depths. The depth test changes only when a second pass
@@ -345,6 +375,11 @@ QLXRESULT CQLXRenderLayerOpenGL::DrawPolygons(QLXMeshInterleaved* mesh) {
     overTheFirst();
     result = DrawPass(*mesh, kNone, false);
   }
+  if (fogsLast_ && qlxSucceeded(result)) {
+    overTheFirst();
+    result = DrawFogPass(*mesh);
+  }
+  fogsLast_ = false;
   if (lessOrEqual) SetDepthMode(cache_.depthFunction);
   FogColourForPass(kReplace);
   return result;
