@@ -76,6 +76,36 @@ TEST(Events, TheFirstFrameShowsWhatStartMovieChanged) {
   EXPECT_EQ(player.pixel(200, 100), 0u);
 }
 
+// Under a wipe from the left on frame 1 the moved sprite is revealed where startMovie put it, and nothing of the frame
+// shows ahead of the wipe: the place the sprite left looks like the rest of the stage not yet reached.
+TEST(Events, AWipeOnTheFirstFrameRevealsWhatStartMovieChanged) {
+  TestBundle bundle;
+  ASSERT_EQ(authorWithMovieScript(bundle, R"(
+    art = image(40, 40, 32)
+    art.fill(art.rect, rgb(0, 0, 0))
+    square = new(#bitmap)
+    square.image = art
+    wipe = new(#transition)
+    wipe.transitionType = 1
+    wipe.duration = 1000
+    wipe.changeArea = 0
+    beginRecording
+    set the frameScript to b.number
+    set the frameTransition to wipe.number
+    sprite(1).member = square
+    sprite(1).loc = point(30, 30)
+    updateFrame
+    endRecording)",
+                                  {{"kMovie", "on startMovie\nsprite(1).loc = point(200, 100)\nend"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  EXPECT_EQ(player.pixel(30, 30), player.pixel(600, 400));
+  ASSERT_TRUE(player.tick(40));
+  EXPECT_EQ(player.pixel(30, 30), 0xFFFFFFu);
+  EXPECT_EQ(player.pixel(200, 100), 0u);
+  EXPECT_NE(player.pixel(600, 400), 0xFFFFFFu);
+}
+
 TEST(Events, AFrameThatLoopsKeepsItsTempoAndGetsEveryFrameEvent) {
   SpriteMoviePlayer player({{"kSprite", announcing("s", {"prepareFrame", "enterFrame", "exitFrame"})}});
   ASSERT_TRUE(player.tick(60));

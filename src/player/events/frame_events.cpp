@@ -149,6 +149,9 @@ void showStartMovieChanges(MovieScriptEnv& env) {
   }
   if (!changed) return;
   stage_UpdateSpriteChannels(stage);
+  // A transition that the first frame began reveals the stage's image as it goes, so the changes are composed into
+  // that image and wait for it; shown now, they would appear ahead of the transition over what the window showed.
+  if (stage.view->transition) return stage_RebuildPaletteAndBackground(stage, *stage.view);
   plr_UpdateStage(*env.movieContext, kUpdateRedraw | kUpdateNotFirstDraw);
 }
 
