@@ -161,6 +161,25 @@ TEST(TextMemberProperties, TheBoxHoldsTheLastLineOfTextOfMixedSizes) {
   EXPECT_EQ(runs[4], runs[3]) << rows;
 }
 
+// A saved member's box is read back as it was made, even when the movie asks for its height or rect before anything
+// else has read its text: a box that grows to its text measured an empty one and answered a single line.
+TEST(TextMemberProperties, ASavedBoxIsReadBackAsMadeBeforeItsTextIsRead) {
+  const std::string readBox = "put [m.boxType, m.rect, m.height, m.pageHeight]";
+  for (const char* boxType : {"#adjust", "#scroll", "#fixed"}) {
+    SCOPED_TRACE(boxType);
+    TestBundle bundle;
+    const std::string made = bundle.author("a.vmov",
+                                           std::string("m = new(#text)\nm.text = \"one\" & RETURN & \"two\" & RETURN "
+                                                       "& \"three\" & RETURN & \"four\"\nm.boxType = ") +
+                                               boxType + "\nm.height = 40\nm.width = 120\n" + readBox +
+                                               "\ns = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovie",
+                                           {{"kMovie", "on startMovie\nm = member(1)\n" + readBox + "\nend"}});
+    ASSERT_EQ(made.find("error"), std::string::npos) << made;
+    HeadlessPlayer player(bundle);
+    EXPECT_EQ(player.output(), made);
+  }
+}
+
 // Chunks carry their own character range down to the engine, so a format set over a part stays within it.
 TEST(TextMemberProperties, ReadAndSetFontsOverTheWholeTextAndOverChunks) {
   const std::string text = "m = new(#text);m.text = \"one two three\";m.fontSize = 12;";

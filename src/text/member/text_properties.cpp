@@ -158,7 +158,11 @@ struct TextAssetProperties {
     asset.changed(kTextBothChanged);
     return kOk;
   }
-  ZunResult getHeight(ScriptValue& value) { return integer(value, asset.measureHeight(true)); }
+  // The height and the rect of a box that grows measure the text, which a stored member has to read first.
+  ZunResult getHeight(ScriptValue& value) {
+    if (const ZunResult result = asset.ensureLoaded(); failed(result)) return result;
+    return integer(value, asset.measureHeight(true));
+  }
   ZunResult setHeight(const ScriptValue& value) {
     int64_t height = 0;
     if (const ZunResult result = integerArg(value, height); failed(result)) return result;
@@ -170,6 +174,7 @@ struct TextAssetProperties {
     return kOk;
   }
   ZunResult getRect(ScriptValue& value) {
+    if (const ZunResult result = asset.ensureLoaded(); failed(result)) return result;
     const int64_t bottom = props.boxType == 2 ? props.rectBottom : props.rectTop + asset.measureHeight(true);
     value = utils().RectToValue({static_cast<int32_t>(props.rectLeft), static_cast<int32_t>(props.rectTop),
                                  static_cast<int32_t>(props.rectRight), static_cast<int32_t>(bottom)});
