@@ -475,6 +475,20 @@ put m.hyperlinks)"),
             "[[[1, 13]], \"b\", \"b\"]\n[]");
 }
 
+// Links that touch are each listed, a link of one character after another too; before, the walk went on a character
+// past each link's end and missed a one-character link that began there.
+TEST(TextMemberLinks, ListEveryLinkOfARowThatTouch) {
+  AuthoringSession session;
+  EXPECT_EQ(session.run(R"(m = new(#text)
+m.text = "abcde"
+m.char[1].hyperlink = "x"
+m.char[2].hyperlink = "y"
+m.char[3].hyperlink = "x"
+m.char[4..5].hyperlink = "z"
+put m.hyperlinks)"),
+            "[[1, 1], [2, 2], [3, 3], [4, 5]]");
+}
+
 // The 3D settings are kept and saved while no 3D module is there to show them; asking for the 3D display mode fails
 // and leaves the member as it was.
 TEST(TextMemberCompanion, KeepTheThreeDSettingsInEitherDisplayMode) {

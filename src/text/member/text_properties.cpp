@@ -930,7 +930,8 @@ struct TextAssetProperties {
         (void)asset.lists().Append(pair, utils().IntegerToValue(start + 1));
         (void)asset.lists().Append(pair, utils().IntegerToValue(end));
         (void)asset.lists().Append(value, pair);
-        position = end + 1;
+        // The character at the end is the first after the link, where another link may begin.
+        position = end;
       } else {
         ++position;
       }
