@@ -546,6 +546,41 @@ end repeat)"),
             "\"OneTwo TopUp\"\n[[1, 3], [4, 6], [11, 12]]\n\"One one.html\"\n\"Two two.html\"\n\"Up #top\"");
 }
 
+// A member's link over words of several faces, sizes and colours, or over a line end, is exported as a link in each
+// run; the page and the member's RTF both read back as the one link the member had. Before, the page read back as a
+// link for each run, with one address.
+TEST(HtmlDocuments, ALinkOverSeveralRunsReadsBackAsOneLink) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"m.text = \"one two three four five six\"\nm.char[5..23].hyperlink = \"http://x/\"\n"
+       "m.char[5..7].fontStyle = [#bold]\nm.char[9..13].fontStyle = [#italic]\nm.char[15..18].fontSize = 24\n"
+       "m.char[20..23].color = rgb(255, 0, 0)",
+       "[[5, 23]]"},
+      {"m.text = \"one two\" & RETURN & \"three four\"\nm.char[5..13].hyperlink = \"http://x/\"", "[[5, 13]]"},
+      {"m.text = \"one two\" & RETURN & \"three four\"\nm.char[5..13].hyperlink = \"http://x/\"\n"
+       "m.line[2].alignment = #right\nm.char[1..6].fontStyle = [#bold]",
+       "[[5, 13]]"},
+  };
+  for (const auto& [made, links] : cases) {
+    const std::string said = authored(std::string("m = new(#text)\n") + made +
+                                      "\nh = new(#text)\nh.html = m.html\nr = new(#text)\nr.rtf = m.rtf\n"
+                                      "put m.hyperlinks\nput h.hyperlinks\nput r.hyperlinks\n"
+                                      "put [h.char[6].hyperlink, h.char[12].hyperlink]");
+    EXPECT_EQ(said, std::string(links) + "\n" + links + "\n" + links + "\n[\"http://x/\", \"http://x/\"]") << made;
+  }
+}
+
+// Anchors written by hand join into one link only where one begins just where another to the same address ends; a
+// blank between them, or another address, keeps them apart, and a link of one character after another is listed.
+TEST(HtmlDocuments, AdjacentAnchorsToOneAddressAreOneLink) {
+  EXPECT_EQ(authored(R"(m = new(#text)
+m.html = "<html><body>one <a href=x>two</a><a href=x><b>three</b></a> <a href=x>four</a><a href=y>five</a></body></html>"
+put m.text
+put m.hyperlinks
+m.html = "<html><body><a href=y>a</a><a href=x>b</a><a href=%78>c</a>d <a href=x>e<a href=x>f</a></body></html>"
+put m.hyperlinks)"),
+            "\"one twothree fourfive\"\n[[5, 12], [14, 17], [18, 21]]\n[[1, 1], [2, 3], [6, 7]]");
+}
+
 // A defined term, as glossaries and reference pages mark one, stands in its sentence in its own face, and the
 // sentence goes on after it on the same line with the paragraph's alignment; before, the term ended the paragraph and
 // the rest of the sentence was a left-aligned line of its own.

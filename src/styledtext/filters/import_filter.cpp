@@ -238,6 +238,19 @@ void SteImportFilter::FlushText() {
   ReportProgress();
 }
 
+bool SteImportFilter::ContinueSourceLink(const SteLinkRecord& link) {
+  SteLinkRecord* before = nullptr;
+  if (sourceLinkPending_) {
+    before = &pendingSourceLink_;
+  } else if (SteInsertStream* stream = ste_ActiveInsertStream(*working_);
+             stream && !stream->streamLinkSources.empty()) {
+    before = &stream->streamLinkSources.back();
+  }
+  if (before == nullptr || before->end != link.start || before->text != link.text) return false;
+  before->end = std::max(before->end, link.end);
+  return true;
+}
+
 void SteImportFilter::ApplyParagraph(SteParagraphRecord& paragraph, int64_t position, bool addCr) {
   if (position == -1) {
     const bool endsWithBreak = outputWaiting() ? lastOutput_ == kCr : (insertedCount_ == 0 || endsWithBreak_);

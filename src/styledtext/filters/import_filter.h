@@ -106,6 +106,10 @@ class SteImportFilter {
   // Outputs a character as its UTF-8 bytes.
   int16_t OutputScalar(char32_t scalar);
   void FlushText();
+  // Lengthens the last source link of the text to take in `link` when `link` begins where that one ends and leads to
+  // the same address: writers split a link into one for each change of formatting in its text. False when it is a
+  // link of its own.
+  bool ContinueSourceLink(const SteLinkRecord& link);
   // The format holds from `position` on; with -1 the paragraph being imported ends first (with a CR when `addCr`,
   // or when the text does not end with one) and the format holds from there. A list-item mark holds for one
   // paragraph: it is cleared in `paragraph`.

@@ -679,19 +679,22 @@ void SteHTMLImportFilter::closeLink(int64_t at) {
   } else if (href && at > linkStart_) {
     // An anchor around no text, as converters put one before each line of a code block, is nothing to click: were it
     // made, the flush would give it the text before it and that text would lead to the next line.
-    pendingSourceLink_ = sourceTemplate_;
-    pendingSourceLink_.start = linkStart_;
-    pendingSourceLink_.end = at;
-    pendingSourceLink_.currentStyle = pendingSourceLink_.normalStyle = sourceLinkStyles_[0];
-    pendingSourceLink_.activeStyle = sourceLinkStyles_[1];
-    pendingSourceLink_.visitedStyle = sourceLinkStyles_[2];
-    pendingSourceLink_.kind = kSteLinkKindPlain;
-    pendingSourceLink_.data = kSteImportedSourceData;
-    pendingSourceLink_.text = decodePercents(href->value);
-    if (!pendingSourceLink_.text.empty() && pendingSourceLink_.text[0] == '#') {
-      pendingSourceLink_.kind = kSteLinkKindInDocument;
+    SteLinkRecord link = sourceTemplate_;
+    link.start = linkStart_;
+    link.end = at;
+    link.currentStyle = link.normalStyle = sourceLinkStyles_[0];
+    link.activeStyle = sourceLinkStyles_[1];
+    link.visitedStyle = sourceLinkStyles_[2];
+    link.kind = kSteLinkKindPlain;
+    link.data = kSteImportedSourceData;
+    link.text = decodePercents(href->value);
+    if (!link.text.empty() && link.text[0] == '#') link.kind = kSteLinkKindInDocument;
+    // A page writes a link again in each run of faces, cell or block its text goes through, so an anchor that goes
+    // on where one to the same address ended is the rest of that link.
+    if (!ContinueSourceLink(link)) {
+      pendingSourceLink_ = std::move(link);
+      sourceLinkPending_ = true;
     }
-    sourceLinkPending_ = true;
   }
 }
 

@@ -297,13 +297,8 @@ void SteRTFImportFilter::PopGroup() {
     link.data = kSteImportedSourceData;
     link.text = std::move(fieldLink_);
     fieldLink_.clear();
-    SteInsertStream* stream = ste_ActiveInsertStream(workingDocument());
-    SteLinkRecord* before = stream && !stream->streamLinkSources.empty() ? &stream->streamLinkSources.back() : nullptr;
-    if (link.end > link.start && before && before->end == link.start && before->text == link.text) {
-      // A field that goes on where one to the same address ended is the rest of that link, as a writer splits a
-      // link into a field for each change of formatting in its text.
-      before->end = link.end;
-    } else if (link.end > link.start) {
+    // A field that goes on where one to the same address ended is the rest of that link.
+    if (link.end > link.start && !ContinueSourceLink(link)) {
       pendingSourceLink_ = std::move(link);
       sourceLinkPending_ = true;
     }
