@@ -335,24 +335,44 @@ TEST(SkeletonFiles, ABonesPlayerTakenAwayMidwayLeavesItsModelAtRestWhereItStood)
   }
 }
 
-// A model at rest under a bones player stands where it stood through a save read back, and through a save of that:
-// the node carries the first bone's place as it stood when the player first stepped, which the player that the reader
-// makes gives it again. Before a motion, that is the pelvis's place at rest, (1, 0, 0) scaled by 25; after a walk
-// that ended with the pelvis at (1, 1, 0), the walk's end. Before, each save kept the pelvis's place at rest in the
-// node, so that the model stood another 25 along x after every save read back, and was drawn there.
-TEST(SkeletonFiles, AModelAtRestUnderABonesPlayerStandsWhereItStoodThroughSavesReadBack) {
+// A model under a bones player stands where it stood through a save read back, and through a save of that: the node
+// carries the first bone's place, which the player that the reader makes gives it again on its first step. At rest
+// before a motion, that is the pelvis's place at rest, (1, 0, 0) scaled by 25; after a walk that ended with the pelvis
+// at (1, 1, 0), the walk's end; while walking, where the walk begins, with the pelvis a unit up. Before, each save kept
+// that place in the node, so that the model stood another 25 along x, or another 25 up, after every save read back,
+// and was drawn there.
+TEST(SkeletonFiles, AModelUnderABonesPlayerStandsWhereItStoodThroughSavesReadBack) {
   const struct {
     const char* name;
     std::string begin;
     int firstSave;
-    const char* place;
+    const char* said;
     std::pair<int, int> red, clear;
   } cases[] = {
-      {"before a motion", "", 3, "vector(25.0000, 0.0000, 0.0000)", {228, 148}, {228, 124}},
+      {"before a motion",
+       "",
+       3,
+       "vector(25.0000, 0.0000, 0.0000)\nvector(25.0000, 0.0000, 0.0000)\nvector(25.0000, 0.0000, 0.0000)",
+       {228, 148},
+       {228, 124}},
       {"after a walk",
        "  k.bonesPlayer.play(\"walk\", 0)\n",
        40,
-       "vector(25.0000, 25.0000, 0.0000)",
+       "vector(25.0000, 25.0000, 0.0000)\nvector(25.0000, 25.0000, 0.0000)\nvector(25.0000, 25.0000, 0.0000)",
+       {228, 124},
+       {228, 148}},
+      // A player that keeps the root's place across motions moves the node by none of it as a motion begins.
+      {"walking, keeping its place",
+       "  k.bonesPlayer.positionReset = 0\n  k.bonesPlayer.play(\"walk\", 1)\n",
+       3,
+       "vector(2.0750, 0.0000, 0.0000)\nvector(4.5920, 0.0000, 0.0000)\nvector(7.1089, 0.0000, 0.0000)",
+       {228, 148},
+       {228, 124}},
+      // The walk plays again from its beginning, 2.5 along x every three frames from where the model stood.
+      {"walking",
+       "  k.bonesPlayer.play(\"walk\", 1)\n",
+       3,
+       "vector(2.0750, 25.0000, 0.0000)\nvector(4.5920, 25.0000, 0.0000)\nvector(7.1089, 25.0000, 0.0000)",
        {228, 124},
        {228, 148}},
   };
@@ -399,7 +419,7 @@ TEST(SkeletonFiles, AModelAtRestUnderABonesPlayerStandsWhereItStoodThroughSavesR
               "");
     HeadlessPlayer player(bundle);
     ASSERT_TRUE(player.tick(2 * (c.firstSave + 6) + 6));
-    EXPECT_EQ(player.output(), std::string(c.place) + "\n" + c.place + "\n" + c.place);
+    EXPECT_EQ(player.output(), c.said);
     EXPECT_EQ(player.pixel(c.red.first, c.red.second), 0xFF0000u);
     EXPECT_EQ(player.pixel(c.clear.first, c.clear.second), 0u);
   }

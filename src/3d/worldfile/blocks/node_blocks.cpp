@@ -366,10 +366,10 @@ QLXRESULT nameIn(QLXSceneGraph& graph, uint32_t palette, QLXUnknown* object, std
   return entries->GetName(id, out);
 }
 
-// The local matrix that a node block gives a node. A model at rest under a player that has stepped carries the first
-// bone's place at rest, which the player's steps moved it by; the player that a reader makes gives it that place again
-// on its first step, so the block holds the model's place without it, as a model is written before it plays. Saved
-// with it, each save read back stood the model a further first bone's place along.
+// The local matrix that a node block gives a node. A model under a player that has stepped carries the first bone's
+// place, which the player's steps moved it by: at rest, its place at rest; the player that a reader makes gives the
+// node that place again on its first step, so the block holds the model's place without it, as a model is written
+// before it plays. Saved with it, each save read back stood the model a further first bone's place along.
 QLXMatrix4x4 placeToWrite(QLXNode& node) {
   QLXSGMatrix local;
   node.GetLocalMatrix(&local);
@@ -380,11 +380,30 @@ QLXMatrix4x4 placeToWrite(QLXNode& node) {
     auto* player = dynamic_cast<CQLXSkeletonModifierParam*>(param.get());
     CQLXSkeletonModifier* modifier = player ? player->GetModifier() : nullptr;
     if (!modifier) continue;
-    // Playing, root locked or held on an axis, the player moves the node by more than that place.
-    const bool atRest = (player->phase == 1 || player->phase == 2) && player->GetPlayListCount() == 0 &&
-                        !player->rootLock && player->lockTranslation == 0;
+    // Root locked or held on an axis, the player moves the node by less than those places.
+    if ((player->phase != 1 && player->phase != 2) || player->rootLock || player->lockTranslation != 0) return place;
+    if (player->GetPlayListCount() > 0) {
+      // A reader's player plays the queue again from its beginning, and its first step moves the node by where the
+      // head motion puts the first bone there, on each axis whose place the player does not keep across motions.
+      CQLXSkeletonMixer* head = player->GetPlayListEntry(0);
+      QLXMotionMixerInterface* motion = head ? head->GetMotionMixer() : nullptr;
+      float offset = 0;
+      QLXVector3 start, scale{1, 1, 1};
+      QLXQuaternion turn;
+      if (!motion || qlxFailed(motion->GetTimeOffset(&offset)) ||
+          qlxFailed(motion->CalcBonePositionAtTime(0, &start, &turn, &scale, offset))) {
+        return place;
+      }
+      float* axes[3] = {&start.x, &start.y, &start.z};
+      for (uint32_t j = 0; j < 3; ++j) {
+        if ((player->keepFlags >> j) & 1) *axes[j] = 0;
+      }
+      QLXMatrix4x4 back = QLXMatrix4x4::identity();
+      back.setTranslationPart({-start.x, -start.y, -start.z});
+      return place * back;
+    }
     QLXBoneNode* first = modifier->GetCharacter() ? modifier->GetCharacter()->GetBone(0) : nullptr;
-    if (!atRest || !first) return place;
+    if (!first) return place;
     QLXTransform rest;
     rest.setRotation(first->share().referenceRotation);
     rest.setTranslation(first->share().referenceDisplacement);
