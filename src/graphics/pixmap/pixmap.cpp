@@ -33,12 +33,14 @@ std::span<uint32_t> pixelsOfRow(const PixmapInfo& pixels, int y) {
   return {pixels.row32(y), static_cast<size_t>(pixels.width)};
 }
 
-// Which indices show white: those whose entry is white, or index 0 of a pixmap that has no colours of its own.
+// Index 0 is white in every palette's order. Colours that came with a file may put another colour there, and then
+// white is whichever of them is white.
 std::array<bool, kIndexCount> whiteIndices(const ColorTable* table) {
   std::array<bool, kIndexCount> white{};
-  if (!table) white[0] = true;
-  for (int index = 0; table && index < std::min(table->entries(), kIndexCount); ++index) {
-    white[index] = table->colors[index].pixel32() == kColorBits;
+  const bool paletteOrder = !table || table->colors.empty() || table->colors.front().isWhite();
+  white[0] = paletteOrder;
+  for (int index = 0; !paletteOrder && index < std::min(table->entries(), kIndexCount); ++index) {
+    white[index] = table->colors[index].isWhite();
   }
   return white;
 }
