@@ -13,6 +13,7 @@
 #include "platform/window/window.h"
 #include "support/headless_player.h"
 #include "support/movie_builder.h"
+#include "support/script_cases.h"
 
 namespace ruvi {
 namespace {
@@ -653,6 +654,35 @@ TEST(FieldSprites, AnOldMoviesTextShowsInTheCharactersThatItsOwnMapGives) {
   ASSERT_NE(withUmlaut, withGrave);
   EXPECT_EQ(shown("AxB", oldMovie("")), withUmlaut);
   EXPECT_EQ(shown("AxB", oldMovie("; the movie's own\rMac: => Linux: 128=>200\r")), withGrave);
+}
+
+// The movie's own script changes chunks of a field on the stage as it plays, and reads the field's text back. A word
+// deleted from a line keeps to that line and leaves its return.
+TEST(FieldSprites, ChunksOfAPlayedFieldAreChangedInPlace) {
+  const struct {
+    const char* text;  // `|` stands for a return
+    const char* statement;
+    const char* after;
+  } cases[] = {
+      {"one two|three four", "delete word 2 of line 1 of field \"f\"", "one |three four"},
+      {"one two  |three four", "delete word 2 of line 1 of field \"f\"", "one |three four"},
+      {"a b,c d", "delete word 2 of item 1 of field \"f\"", "a ,c d"},
+      {"one two|three four", "delete word 2 of field \"f\"", "one three four"},
+  };
+  std::string script = "on startMovie\n";
+  std::string expected;
+  for (const auto& test : cases) {
+    script += fmt::format("member(\"f\").text = \"{}\"\n{}\nput member(\"f\").text\n",
+                          replacingAll(test.text, "|", "\" & RETURN & \""), test.statement);
+    expected += fmt::format("\"{}\"\n", replacingAll(test.after, "|", "\n"));
+  }
+  TestBundle bundle;
+  ASSERT_EQ(authorFrameMovie(bundle, "f = new(#field)\nf.name = \"f\"",
+                             "sprite(1).member = f\nsprite(1).loc = point(10, 10)", {{"kMovie", script + "end\n"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick();
+  EXPECT_EQ(player.output() + "\n", expected);
 }
 
 }  // namespace

@@ -63,6 +63,37 @@ TEST(TextMemberChunks, DeletingAndPuttingAfterItemsAndLinesActAsOnAFieldOrAStrin
   }
 }
 
+// A word deleted from a line or an item takes the blanks after it only up to the end of that line or item: the return
+// or the delimiter stays, and the next line or item keeps to itself. A word of the whole text takes every blank after
+// it, returns among them. In a text member, a field and a string alike; `%` is where a statement finds the text.
+TEST(TextMemberChunks, AWordDeletedFromALineOrAnItemLeavesItsEnd) {
+  struct Case {
+    std::string text;
+    std::string onMember;
+    std::string statement;
+    std::string shown;
+  };
+  const std::string lines = "\"one two\" & RETURN & \"three four\"";
+  const Case cases[] = {
+      {lines, "m.line[1].word[2].delete()", "delete word 2 of line 1 of %", "\"one  | three four\""},
+      {lines, "m.line[2].word[1].delete()", "delete word 1 of line 2 of %", "\"one two | four\""},
+      {lines, "m.line[2].word[2].delete()", "delete word 2 of line 2 of %", "\"one two | three \""},
+      {"\"one two \" & TAB & RETURN & \"three\"", "m.line[1].word[2].delete()", "delete word 2 of line 1 of %",
+       "\"one  | three\""},
+      {"\"a b, c d\"", "m.item[2].word[1].delete()", "delete word 1 of item 2 of %", "\"a b, d\""},
+      {"\"a b,c d\"", "m.item[1].word[2].delete()", "delete word 2 of item 1 of %", "\"a ,c d\""},
+      {lines, "m.line[1].char[1..7].word[2].delete()", "delete word 2 of line 1 of %", "\"one  | three four\""},
+      {lines, "m.word[2].delete()", "delete word 2 of %", "\"one three four\""},
+  };
+  for (const Case& test : cases) {
+    const std::string field = "m = new(#field);m.text = " + test.text + ";";
+    expectAuthored({{"m = new(#text);m.text = " + test.text + ";" + test.onMember + ";put m.text", test.shown},
+                    {field + test.onMember + ";put m.text", test.shown},
+                    {field + replacingAll(test.statement, "%", "member m.number") + ";put m.text", test.shown},
+                    {"m = " + test.text + ";" + replacingAll(test.statement, "%", "m") + ";put m", test.shown}});
+  }
+}
+
 // Edits and a restyle after the text was laid out keep the layouts of the lines they left alone and lay the others
 // out again: the characters and lines lie where they lie in the same text laid out afresh.
 // Chunks numbered below 1, ranges that end before they start and indexes that are not numbers read and change a

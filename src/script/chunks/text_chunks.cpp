@@ -166,11 +166,13 @@ ChunkRange withOneDelimiter(ChunkRange range, TextDelimiter delimiter, std::stri
   return range;
 }
 
-// The innermost level of the selection decides which delimiter goes with the chunk, looked for in the whole text.
-ChunkRange withDelimiterOf(const TextChunkSpec& spec, ChunkRange range, const ChunkedText& text) {
+// The innermost level of the selection decides which delimiter goes with the chunk. A word takes the blanks after it
+// up to the end of the item or line it was found in, so that the return or the delimiter that ends that chunk stays.
+ChunkRange withDelimiterOf(const TextChunkSpec& spec, ChunkRange range, ChunkRange enclosing, const ChunkedText& text) {
   if (spec[ChunkKind::Char].first > 0) return range;
   if (spec[ChunkKind::Word].first > 0) {
-    while (range.end < text.bytes.size() && isBlank(text.bytes[range.end])) ++range.end;
+    const size_t end = std::min(enclosing.end, text.bytes.size());
+    while (range.end < end && isBlank(text.bytes[range.end])) ++range.end;
     return range;
   }
   for (const ChunkKind kind : {ChunkKind::Item, ChunkKind::Line}) {
@@ -179,10 +181,15 @@ ChunkRange withDelimiterOf(const TextChunkSpec& spec, ChunkRange range, const Ch
   return range;
 }
 
-// The selection resolved over the bytes of `within` alone, as though they were the whole text.
-ChunkRange resolveWithin(TextChunkSpec& spec, const ChunkedText& text, ChunkRange within) {
+// The selection resolved over the bytes of `within` alone, as though they were the whole text. `enclosing` becomes
+// the item or line that the selection found, when it names one.
+ChunkRange resolveWithin(TextChunkSpec& spec, const ChunkedText& text, ChunkRange within, ChunkRange* enclosing) {
   const ChunkedText part{text.bytes.substr(within.start, within.size()), text.itemDelimiter, text.singleByte};
-  const ChunkRange found = chunk_Resolve(spec, part);
+  ChunkRange foundEnclosing;
+  const ChunkRange found = chunk_Resolve(spec, part, &foundEnclosing);
+  if (enclosing && (spec[ChunkKind::Item].first > 0 || spec[ChunkKind::Line].first > 0)) {
+    *enclosing = {within.start + foundEnclosing.start, within.start + foundEnclosing.end};
+  }
   return {within.start + found.start, within.start + found.end};
 }
 
@@ -225,11 +232,13 @@ ChunkRange chunk_FindLevel(ChunkKind kind, TextChunkLevel& level, ChunkRange wit
   return {start, walk.position()};
 }
 
-ChunkRange chunk_Resolve(TextChunkSpec& spec, const ChunkedText& text) {
+ChunkRange chunk_Resolve(TextChunkSpec& spec, const ChunkedText& text, ChunkRange* enclosing) {
   resolveLastChunkMarker(spec, text);
   ChunkRange range{0, text.bytes.size()};
   for (const ChunkKind kind : {ChunkKind::Line, ChunkKind::Item, ChunkKind::Word, ChunkKind::Char}) {
-    if (spec[kind].first > 0) range = chunk_FindLevel(kind, spec[kind], range, text);
+    if (spec[kind].first <= 0) continue;
+    range = chunk_FindLevel(kind, spec[kind], range, text);
+    if (enclosing && (kind == ChunkKind::Line || kind == ChunkKind::Item)) *enclosing = range;
   }
   return range;
 }
@@ -245,24 +254,27 @@ void TextChunkPath::select(ChunkKind kind, TextChunkLevel level) {
   spec[kind] = level;
 }
 
-ChunkRange chunk_Resolve(TextChunkPath& path, const ChunkedText& text) {
-  if (path.outer.empty()) return chunk_Resolve(path.spec, text);
+ChunkRange chunk_Resolve(TextChunkPath& path, const ChunkedText& text, ChunkRange* enclosing) {
+  if (path.outer.empty()) return chunk_Resolve(path.spec, text, enclosing);
   ChunkRange range{0, text.bytes.size()};
-  for (TextChunkSpec& spec : path.outer) range = resolveWithin(spec, text, range);
-  return resolveWithin(path.spec, text, range);
+  for (TextChunkSpec& spec : path.outer) range = resolveWithin(spec, text, range, enclosing);
+  return resolveWithin(path.spec, text, range, enclosing);
 }
 
 ChunkRange chunk_ResolveForDelete(TextChunkSpec& spec, const ChunkedText& text) {
-  return withDelimiterOf(spec, chunk_Resolve(spec, text), text);
+  ChunkRange enclosing{0, text.bytes.size()};
+  const ChunkRange range = chunk_Resolve(spec, text, &enclosing);
+  return withDelimiterOf(spec, range, enclosing, text);
 }
 
 ChunkRange chunk_ResolveForDelete(TextChunkPath& path, const ChunkedText& text) {
-  const ChunkRange range = chunk_Resolve(path, text);
+  ChunkRange enclosing{0, text.bytes.size()};
+  const ChunkRange range = chunk_Resolve(path, text, &enclosing);
   // A last selection numbered below 1 keeps the chunk it was made of, and so that chunk's delimiter. Every set of
   // levels in `outer` selects.
   const bool selects =
       std::ranges::any_of(path.spec.levels, [](const TextChunkLevel& level) { return level.first > 0; });
-  return withDelimiterOf(selects || path.outer.empty() ? path.spec : path.outer.back(), range, text);
+  return withDelimiterOf(selects || path.outer.empty() ? path.spec : path.outer.back(), range, enclosing, text);
 }
 
 bool chunk_PadLevel(const TextChunkLevel& level, TextDelimiter delimiter, std::string& padding) {

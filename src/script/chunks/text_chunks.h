@@ -80,10 +80,11 @@ int64_t chunk_Count(ChunkKind kind, const ChunkedText& text);
 ChunkRange chunk_FindLevel(ChunkKind kind, TextChunkLevel& level, ChunkRange within, const ChunkedText& text);
 
 // The range that all levels select. Replaces a last-chunk marker by the chunk's number and fills in `reached`.
-ChunkRange chunk_Resolve(TextChunkSpec& spec, const ChunkedText& text);
+// `enclosing`, when given, becomes the range of the innermost item or line selected, and stays when none is.
+ChunkRange chunk_Resolve(TextChunkSpec& spec, const ChunkedText& text, ChunkRange* enclosing = nullptr);
 
 // The range that the innermost set of levels selects, each resolved within the one before it.
-ChunkRange chunk_Resolve(TextChunkPath& path, const ChunkedText& text);
+ChunkRange chunk_Resolve(TextChunkPath& path, const ChunkedText& text, ChunkRange* enclosing = nullptr);
 
 // The range to remove when the chunk is deleted: the chunk and one of its delimiters.
 ChunkRange chunk_ResolveForDelete(TextChunkSpec& spec, const ChunkedText& text);

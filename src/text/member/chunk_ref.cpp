@@ -150,6 +150,8 @@ std::optional<ChunkSpan> TextMemberChunkRef::narrowed(Symbol kind, ValueSpan ind
   }
   chunk.range.start = std::min(std::max(span_.range.start, found.start), span_.range.end);
   chunk.range.end = std::max(std::min(span_.range.end, found.end), chunk.range.start);
+  const bool encloses = kind == named("Item") || kind == named("Line") || kind == named("Paragraph");
+  chunk.enclosingEnd = encloses ? chunk.range.end : span_.enclosingEnd;
   return chunk;
 }
 
@@ -274,7 +276,8 @@ ZunResult TextMemberChunkRef::PutInto(const ScriptValue* value) {
     };
     const bool lines = span_.kind == named("Line") || span_.kind == named("Paragraph");
     if (span_.kind == named("Word")) {
-      while (range.end < length && static_cast<uint8_t>(byteAt(range.end)) <= kLastWordSeparator) ++range.end;
+      const int64_t end = span_.enclosingEnd >= 0 ? std::min(span_.enclosingEnd, length) : length;
+      while (range.end < end && static_cast<uint8_t>(byteAt(range.end)) <= kLastWordSeparator) ++range.end;
     } else if (lines || span_.kind == named("Item")) {
       // An item or a line goes with the delimiter after it or, the last one, with the one before it, as in a field;
       // a delimiter is one character.

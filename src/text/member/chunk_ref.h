@@ -22,6 +22,9 @@ struct ChunkSpan {
   Symbol kind = {};
   int64_t padCount = 0;
   TextDelimiter padding = ' ';
+  // Where the item or line that the chunk lies in ends, -1 when it lies in none: a word deleted takes the blanks after
+  // it up to there, and leaves the delimiter or return that ends that item or line.
+  int64_t enclosingEnd = -1;
 };
 
 class TextMemberChunkRef final : public Component<IZunMmPropertyReference> {
