@@ -657,7 +657,7 @@ TEST(FieldSprites, AnOldMoviesTextShowsInTheCharactersThatItsOwnMapGives) {
 }
 
 // The movie's own script changes chunks of a field on the stage as it plays, and reads the field's text back. A word
-// deleted from a line keeps to that line and leaves its return.
+// deleted from a line keeps to that line and leaves its return, and the last chunk within a last chunk is found.
 TEST(FieldSprites, ChunksOfAPlayedFieldAreChangedInPlace) {
   const struct {
     const char* text;  // `|` stands for a return
@@ -668,6 +668,9 @@ TEST(FieldSprites, ChunksOfAPlayedFieldAreChangedInPlace) {
       {"one two  |three four", "delete word 2 of line 1 of field \"f\"", "one |three four"},
       {"a b,c d", "delete word 2 of item 1 of field \"f\"", "a ,c d"},
       {"one two|three four", "delete word 2 of field \"f\"", "one three four"},
+      {"a b|c de", "delete the last char of the last word of the last line of field \"f\"", "a b|c d"},
+      {"a b|c de|f", "put \"x\" into the last word of line 2 of field \"f\"", "a b|c x|f"},
+      {"a b|c de|f", "hilite the last char of the last word of line 2 of field \"f\"", "a b|c de|f"},
   };
   std::string script = "on startMovie\n";
   std::string expected;
@@ -676,6 +679,9 @@ TEST(FieldSprites, ChunksOfAPlayedFieldAreChangedInPlace) {
                           replacingAll(test.text, "|", "\" & RETURN & \""), test.statement);
     expected += fmt::format("\"{}\"\n", replacingAll(test.after, "|", "\n"));
   }
+  // The last case selects the "e" of "de".
+  script += "put member(\"f\").selection\n";
+  expected += "[7, 8]\n";
   TestBundle bundle;
   ASSERT_EQ(authorFrameMovie(bundle, "f = new(#field)\nf.name = \"f\"",
                              "sprite(1).member = f\nsprite(1).loc = point(10, 10)", {{"kMovie", script + "end\n"}}),

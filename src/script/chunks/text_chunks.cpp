@@ -140,23 +140,23 @@ ChunkRange findChars(TextChunkLevel& level, ChunkRange within, const ChunkedText
   return {start, end};
 }
 
-// The levels outside the marker's kind, if any, select the range whose last chunk it is; they stay in the spec, so
-// that the search that follows finds that chunk within them and pads them as any chunk beyond the end.
-void resolveLastChunkMarker(TextChunkSpec& spec, const ChunkedText& text) {
+// Level 0 holds the marker of the innermost last chunk, whatever its kind; a level outside it may hold the marker of
+// its own kind, as in "the last char of the last word of". The innermost marker moves to the level of its kind, so
+// that each level marks its own; the levels outside stay, and the last chunk is the last within what they select.
+void placeLastChunkMarker(TextChunkSpec& spec) {
   const int64_t first = spec[ChunkKind::Char].first;
   if (first > lastChunkMarker(ChunkKind::Char) || first < lastChunkMarker(ChunkKind::Line)) return;
-  const auto kind = static_cast<ChunkKind>(lastChunkMarker(ChunkKind::Char) - first);
-  TextChunkSpec outer;
-  for (auto level = static_cast<size_t>(kind) + 1; level < kChunkKindCount; ++level)
-    outer.levels[level] = spec.levels[level];
-  spec = outer;
-  ChunkRange within{0, text.bytes.size()};
-  for (const ChunkKind level : {ChunkKind::Line, ChunkKind::Item, ChunkKind::Word}) {
-    if (outer[level].first > 0) within = chunk_FindLevel(level, outer[level], within, text);
-  }
+  const auto kind = static_cast<size_t>(lastChunkMarker(ChunkKind::Char) - first);
+  for (size_t level = 0; level <= kind; ++level) spec.levels[level] = {};
+  spec.levels[kind].first = first;
+}
+
+// A marked level selects the last chunk of its kind in `within`.
+void numberLastChunk(ChunkKind kind, TextChunkLevel& level, ChunkRange within, const ChunkedText& text) {
+  if (level.first != lastChunkMarker(kind)) return;
   const ChunkedText part{text.bytes.substr(within.start, within.size()), text.itemDelimiter, text.singleByte};
   // A text of blanks has no words; its last word is then as empty as its first, not the whole text.
-  spec[kind].first = spec[kind].last = std::max<int64_t>(chunk_Count(kind, part), 1);
+  level.first = level.last = std::max<int64_t>(chunk_Count(kind, part), 1);
 }
 
 ChunkRange withOneDelimiter(ChunkRange range, TextDelimiter delimiter, std::string_view bytes) {
@@ -233,9 +233,10 @@ ChunkRange chunk_FindLevel(ChunkKind kind, TextChunkLevel& level, ChunkRange wit
 }
 
 ChunkRange chunk_Resolve(TextChunkSpec& spec, const ChunkedText& text, ChunkRange* enclosing) {
-  resolveLastChunkMarker(spec, text);
+  placeLastChunkMarker(spec);
   ChunkRange range{0, text.bytes.size()};
   for (const ChunkKind kind : {ChunkKind::Line, ChunkKind::Item, ChunkKind::Word, ChunkKind::Char}) {
+    numberLastChunk(kind, spec[kind], range, text);
     if (spec[kind].first <= 0) continue;
     range = chunk_FindLevel(kind, spec[kind], range, text);
     if (enclosing && (kind == ChunkKind::Line || kind == ChunkKind::Item)) *enclosing = range;

@@ -17,7 +17,8 @@ namespace ruvi {
 enum class ChunkKind : uint8_t { Char, Word, Item, Line };
 inline constexpr size_t kChunkKindCount = 4;
 
-// The first character number that stands for "the last chunk" of a kind.
+// The first number that stands for "the last chunk" of a kind: in the first character's place for the innermost
+// last chunk of any kind, and in its own level's place for a last chunk outside it.
 constexpr int64_t lastChunkMarker(ChunkKind kind) { return -30000 - static_cast<int64_t>(kind); }
 
 struct TextChunkLevel {
@@ -79,7 +80,7 @@ int64_t chunk_Count(ChunkKind kind, const ChunkedText& text);
 // Narrows `within` to the chunks that one level selects.
 ChunkRange chunk_FindLevel(ChunkKind kind, TextChunkLevel& level, ChunkRange within, const ChunkedText& text);
 
-// The range that all levels select. Replaces a last-chunk marker by the chunk's number and fills in `reached`.
+// The range that all levels select. Replaces last-chunk markers by the chunks' numbers and fills in `reached`.
 // `enclosing`, when given, becomes the range of the innermost item or line selected, and stays when none is.
 ChunkRange chunk_Resolve(TextChunkSpec& spec, const ChunkedText& text, ChunkRange* enclosing = nullptr);
 

@@ -309,20 +309,33 @@ bool isChunkWord(const Token& token) { return std::ranges::find(kChunkWords, tok
 
 namespace {
 
+// Whether a range may be `the last` chunk of its kind within the ranges outside it. Expressions that read a chunk
+// take `the last ... of` as a function of the text instead, and keep doing so.
+enum class LastChunks : uint8_t { AsFunction, Marked };
+
 // Pushes the ranges of the chunk words that follow, each of a kind outside the one before it, and zeros for the
 // levels that none names, up to all of them. `pushed` operands are on the stack already, and no range may be of a
 // kind whose first operand lies below `lowest`.
-void parseRangesFrom(CompileState& state, int pushed, int lowest) {
+void parseRangesFrom(CompileState& state, int pushed, int lowest, LastChunks lasts) {
   static constexpr Symbol kStop[] = {sym::to, sym::of};
-  while (isChunkWord(peekToken(state))) {
-    const int place = 2 * static_cast<int>(chunkKindOf(ocmp_GetToken(state)));
+  for (;;) {
+    const bool last = lasts == LastChunks::Marked && atLastChunk(state);
+    if (!last && !isChunkWord(peekToken(state))) break;
+    if (last) state.lexer = lexerAfter(state, 2);
+    const ChunkKind kind = chunkKindOf(ocmp_GetToken(state));
+    const int place = 2 * static_cast<int>(kind);
     if (place < std::max(pushed, lowest)) failCompile(state, CompileError::ChunksOutOfOrder);
     emitZeros(state, place - pushed);
-    ocmp_ParseExpression(state, kStop);
-    if (ocmp_ExpectSymbol(state, sym::to)) {
-      ocmp_ParseExpression(state, kStop);
-    } else {
+    if (last) {
+      ocmp_EmitInt(state, static_cast<int32_t>(lastChunkMarker(kind)));
       ocmp_EmitInt(state, 0);
+    } else {
+      ocmp_ParseExpression(state, kStop);
+      if (ocmp_ExpectSymbol(state, sym::to)) {
+        ocmp_ParseExpression(state, kStop);
+      } else {
+        ocmp_EmitInt(state, 0);
+      }
     }
     requireSymbol(state, sym::of, CompileError::OfExpected);
     pushed = place + 2;
@@ -332,21 +345,22 @@ void parseRangesFrom(CompileState& state, int pushed, int lowest) {
 
 }  // namespace
 
-void ocmp_ParseChunkRanges(CompileState& state) { parseRangesFrom(state, 0, 0); }
+void ocmp_ParseChunkRanges(CompileState& state) { parseRangesFrom(state, 0, 0, LastChunks::AsFunction); }
 
 bool atLastChunk(const CompileState& state) {
   return peekToken(state).is(sym::the) && peekToken(state, 1).is(sym::last) && isChunkWord(peekToken(state, 2));
 }
 
-// The marker takes the first two operands; ranges of outer kinds may follow, as in `the last word of line 2 of`,
-// and the last chunk is then the last within them.
-void parseLastChunk(CompileState& state) {
+// A first `the last` puts its marker in the first two operands, whatever its kind, as the byte code always has; ranges
+// of outer kinds may follow, as in `the last word of line 2 of`, and the last chunk is then the last within them.
+void ocmp_ParseTargetChunk(CompileState& state) {
+  if (!atLastChunk(state)) return parseRangesFrom(state, 0, 0, LastChunks::Marked);
   state.lexer = lexerAfter(state, 2);
   const ChunkKind kind = chunkKindOf(ocmp_GetToken(state));
   ocmp_EmitInt(state, static_cast<int32_t>(lastChunkMarker(kind)));
   ocmp_EmitInt(state, 0);
   requireSymbol(state, sym::of, CompileError::OfExpected);
-  parseRangesFrom(state, 2, 2 * (static_cast<int>(kind) + 1));
+  parseRangesFrom(state, 2, 2 * (static_cast<int>(kind) + 1), LastChunks::Marked);
 }
 
 void ocmp_ParseOfCastLib(CompileState& state, StopWords stop) {

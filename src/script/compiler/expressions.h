@@ -45,9 +45,11 @@ bool isChunkWord(const Token& token);
 // `word 2 to 3 of line 5 of`: pushes the chunk's integers.
 void ocmp_ParseChunkRanges(CompileState& state);
 
-// Whether `the last` and a chunk word are next; and those words with their `of`, as the chunk's integers.
+// Whether `the last` and a chunk word are next.
 bool atLastChunk(const CompileState& state);
-void parseLastChunk(CompileState& state);
+// The chunk that a statement changes or highlights, as the chunk's integers: ranges as above, any of which may be
+// `the last` of its kind, as in `the last char of the last word of line 2 of`.
+void ocmp_ParseTargetChunk(CompileState& state);
 
 // Pushes the operand of an optional `of castLib`, or 0.
 void ocmp_ParseOfCastLib(CompileState& state, StopWords stop = {});

@@ -46,13 +46,8 @@ void parseHilite(CompileState& state) {
     ocmp_ParseOperand(state, {}, OperandUse::Reference);
     return emitCallOp(state, Opcode::ObjCall, sym::hilite, 1, CallResult::Dropped);
   }
-  if (atLastChunk(state)) {
-    parseLastChunk(state);
-  } else if (isChunkWord(first) || isFieldWord(first)) {
-    ocmp_ParseChunkRanges(state);
-  } else {
-    return ocmp_ParseCommand(state, sym::hilite);
-  }
+  if (!atLastChunk(state) && !isChunkWord(first) && !isFieldWord(first)) return ocmp_ParseCommand(state, sym::hilite);
+  ocmp_ParseTargetChunk(state);
   if (!isFieldWord(ocmp_GetToken(state))) failCompile(state, CompileError::FieldExpected);
   parseFieldOperands(state);
   ocmp_EmitByte(state, Opcode::HiliteChunk, -kChunkOperands - 2);

@@ -41,13 +41,8 @@ void parseVariablePart(CompileState& state) {
 
 // `mode` counts into, after and before from 1.
 void parsePutText(CompileState& state, int mode) {
-  const bool last = atLastChunk(state);
-  const bool chunk = last || isChunkWord(peekToken(state));
-  if (last) {
-    parseLastChunk(state);
-  } else if (chunk) {
-    ocmp_ParseChunkRanges(state);
-  }
+  const bool chunk = atLastChunk(state) || isChunkWord(peekToken(state));
+  if (chunk) ocmp_ParseTargetChunk(state);
   const VarKind target = parseTextTarget(state);
   const int consumed = 1 + (chunk ? kChunkOperands : 0) + operandsOf(target);
   ocmp_EmitOp(state, chunk ? Opcode::PutChunk : Opcode::Put, mode << kPutModeShift | static_cast<int>(target),
@@ -97,11 +92,8 @@ void parsePut(CompileState& state) {
 void parseDelete(CompileState& state) {
   const Token first = peekToken(state);
   const Token second = peekToken(state, 1);
-  if (atLastChunk(state)) {
-    parseLastChunk(state);
-    parseDeleteChunk(state);
-  } else if (isChunkWord(first)) {
-    ocmp_ParseChunkRanges(state);
+  if (atLastChunk(state) || isChunkWord(first)) {
+    ocmp_ParseTargetChunk(state);
     parseDeleteChunk(state);
   } else if (first.is(sym::member) && second.is(sym::opOpenParen)) {
     ocmp_ParseOperand(state, {}, OperandUse::Reference);

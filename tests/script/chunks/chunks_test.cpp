@@ -61,6 +61,33 @@ TEST(Chunks, AreChangedInVariablesAndNotInTheirCopies) {
   EXPECT_EQ(runStatements("s = \"\"\nput 1 into line 2000000000 of s"), "error 2");
 }
 
+// A statement changes the last chunk of a kind within the last chunk of another, at any depth, as an expression reads
+// it; each last chunk is the last within the chunks outside it, which are padded when they lie beyond the end.
+TEST(Chunks, LastChunksWithinLastChunksAreChanged) {
+  const std::array<const char*, 3> cases[] = {
+      // `|` stands for a return.
+      {"one two", "delete the last char of the last word of s", "one tw"},
+      {"a b|c de|f", R"(put "x" into the last char of the last word of line 2 of s)", "a b|c dx|f"},
+      {"a|b c", R"(put "x" after the last word of the last line of s)", "a|b cx"},
+      {"a,b|c,d", "delete the last item of the last line of s", "a,b|c"},
+      {"a b|c d", "delete the last word of the last line of s", "a b|c "},
+      {"ab cd|e", "delete char 1 of the last word of line 1 of s", "ab d|e"},
+      {"a b|c d", R"(put "x" into word 1 of the last line of s)", "a b|x d"},
+      {"a b,c d e|f", R"(put "x" before the last word of the last item of line 1 of s)", "a b,c d xe|f"},
+      {"a b|", R"(put "x" into the last word of the last line of s)", "a b|x"},
+      {"a|b", R"(put "x" into the last char of the last word of the last item of line 3 of s)", "a|b|x"},
+  };
+  for (const auto& [before, statement, after] : cases) {
+    const std::string text = replacingAll(before, "|", "\" & RETURN & \"");
+    expectOutputs({{fmt::format("s = \"{}\";{};put s", text, statement),
+                    fmt::format("\"{}\"", replacingAll(after, "|", " | "))}});
+  }
+  expectOutputs(
+      {{R"(s = "one two";put the last char of the last word of s, char 2 of the last word of s)", R"("o" "w")"},
+       {"s = \"a b\";delete the last line of the last word of s", "compile error 35"},
+       {"s = \"a b\";delete char 1 of the last char of s", "compile error 35"}});
+}
+
 // A long text remembers where the last chunk read lies; reading on, back, after a change or under another delimiter
 // must still find the right chunk.
 TEST(Chunks, AreFoundInLongTextsReadInTurnAndChanged) {

@@ -38,6 +38,10 @@ TEST(Compiler, EmitsTheStoredByteCode) {
       {"put a after b", "4B 00 41 01 59 24"},
       {"put a into field 1", "4B 00 41 01 03 59 16"},
       {"delete the last item of a", "AE 8A CE 03 03 03 03 03 03 03 03 5B 04"},
+      {"delete the last word of line 2 of a", "AE 8A CF 03 03 03 03 03 41 02 03 03 5B 04"},
+      // A last chunk outside the innermost one is marked in its own level.
+      {"delete the last char of the last word of a", "AE 8A D0 03 AE 8A CF 03 03 03 03 03 03 5B 04"},
+      {"put a into char 1 of the last line of b", "4B 00 41 01 03 03 03 03 03 AE 8A CD 03 41 01 5A 14"},
       {"delete field 1", "03 03 03 03 03 03 03 AE 7F FF 41 01 03 5B 06"},
       {"repeat with a = 1 to b\nend repeat", "41 01 51 00 4B 00 4B 01 0D 95 00 0C 41 01 4B 00 05 51 00 54 0F"},
       {"case a of\n1, 2: exit\nend case", "4B 00 64 00 41 01 0E 95 00 0B 64 00 41 02 0F 95 00 04 01 65 01"},
