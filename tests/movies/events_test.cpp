@@ -76,6 +76,21 @@ TEST(Events, TheFirstFrameShowsWhatStartMovieChanged) {
   EXPECT_EQ(player.pixel(200, 100), 0u);
 }
 
+// A startMovie that locks the stage's updates keeps the frame as the stage drew it, and its change waits for the
+// unlock.
+TEST(Events, AStartMovieThatLocksUpdatesKeepsTheFirstFrameAsDrawn) {
+  SpriteMoviePlayer player({{"kMovie", "on startMovie\nthe updateLock = 1\nsprite(1).loc = point(200, 100)\nend"},
+                            {"kFrame",
+                             "global n\non exitFrame\nn = n + 1\nif n = 5 then the updateLock = 0\n"
+                             "go the frame\nend"}});
+  ASSERT_TRUE(player.tick(3));
+  EXPECT_EQ(player.pixel(30, 30), 0u);
+  EXPECT_EQ(player.pixel(200, 100), 0xFFFFFFu);
+  ASSERT_TRUE(player.tick(30));
+  EXPECT_EQ(player.pixel(30, 30), 0xFFFFFFu);
+  EXPECT_EQ(player.pixel(200, 100), 0u);
+}
+
 // Under a wipe from the left on frame 1 the moved sprite is revealed where startMovie put it, and nothing of the frame
 // shows ahead of the wipe: the place the sprite left looks like the rest of the stage not yet reached.
 TEST(Events, AWipeOnTheFirstFrameRevealsWhatStartMovieChanged) {

@@ -143,6 +143,8 @@ uint32_t untilNextIdle(const MovieScriptEnv& env) {
 void showStartMovieChanges(MovieScriptEnv& env) {
   StageContext& stage = env.stage();
   if (&stage != env.movie->stage || !stage.isPlayable() || !stage.view) return;
+  // A movie that locked the stage's updates keeps the picture until it unlocks them, as the frame cycle does.
+  if (env.movie->settings.updatesLocked) return;
   bool changed = stage.view->updates.changed;
   for (int index = 0; !changed && stage.hasChannel(index) && index < stage.score->bufferedSprites(); ++index) {
     changed = compareChannelRecords(stage.score->sprite(index), stage.score->appliedSprite(index)) != 0;
