@@ -119,6 +119,18 @@ TEST(HtmlDocuments, ALinkKeepsItsWholeAddress) {
   EXPECT_EQ(said, "390 1\n1");
 }
 
+// An address written without quotes, as older pages write them, runs to a blank with its case and the '=' of its
+// query, as a browser reads it; tags, attribute names and the words of other attributes read in any case. Before, the
+// address was lowered and ended at its first '=', so a link led to page.html where the page said Page.HTML.
+TEST(HtmlDocuments, AnUnquotedAddressKeepsItsCaseAndQuery) {
+  EXPECT_EQ(authored(R"(m = new(#text)
+m.html = "<HTML><BODY><P ALIGN=CENTER><A HREF=Page.HTML>One</A> <A NAME=Top>T</A><a href = #Top>Up</a> " & \
+  "<a href=find?q=Ruvi&amp;n=2 target=_blank>Find</a></P></BODY></HTML>"
+put m.text
+put [m.char[1].hyperlink, m.char[7].hyperlink, m.char[10].hyperlink, m.paragraph[1].alignment])"),
+            "\"One TUp Find\n\"\n[\"Page.HTML\", \"#Top\", \"find?q=Ruvi&n=2\", #center]");
+}
+
 // Tags that close themselves, as pages written as XML do, act as the tags they are.
 TEST(HtmlDocuments, SelfClosingTagsBreakLines) {
   EXPECT_EQ(imported("<html><p>one<br/>two<br />three</p><p/>four<hr/>five"), "one\ntwo\nthree\n\nfour\n-\nfive");

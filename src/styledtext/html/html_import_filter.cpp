@@ -26,6 +26,8 @@ constexpr size_t kLongestEntity = 30;
 constexpr uint8_t kCr = 13;
 constexpr uint8_t kLf = 10;
 constexpr std::string_view kStyleSheetTag = "style";
+// The attributes whose values are the page's own words, as the normalised tag text has them before their '='.
+constexpr std::string_view kCaseKeepingAttributes[] = {" href ", " name "};
 constexpr SteColor kBodyBackground{0xCC00, 0xCC00, 0xCC00, 0};
 
 bool isLetter(uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -280,12 +282,18 @@ std::optional<HtmlTag> SteHTMLImportFilter::readTag() {
     if (!rawMode_) OutputChar('<');
     return std::nullopt;
   }
-  // The tag text, normalised: lower case, one blank between tokens, quoted values in double quotes.
+  // The tag text, normalised: lower case, one blank between tokens, quoted values in double quotes. An unquoted value
+  // runs to a blank, as browsers read it, so the '=' of an address's query is its own; an address or a name keeps its
+  // case unquoted too: a server tells Page.html from page.html, and a link into the page finds its target by the name
+  // as written.
   std::string text;
+  bool keepCase = false;
+  bool inValue = false;
   while (PeekChar() != 0 && PeekChar() != '<') {
     take();
     if (byte == '>') break;
     if (byte == '"' || byte == '\'') {
+      keepCase = inValue = false;
       const uint8_t quote = byte;
       if (!text.empty() && text.back() != ' ') text += ' ';
       text += '"';
@@ -297,12 +305,19 @@ std::optional<HtmlTag> SteHTMLImportFilter::readTag() {
       text += "\" ";
       if (byte == '>') break;
     } else if (byte <= ' ') {
+      if (!text.empty() && text.back() != ' ') {
+        text += ' ';
+        keepCase = inValue = false;
+      }
+    } else if (byte == '=' && !inValue) {
       if (!text.empty() && text.back() != ' ') text += ' ';
-    } else if (byte == '=') {
-      if (!text.empty() && text.back() != ' ') text += ' ';
+      const std::string_view before(text);
+      keepCase = std::any_of(std::begin(kCaseKeepingAttributes), std::end(kCaseKeepingAttributes),
+                             [&](std::string_view word) { return before.ends_with(word); });
       text += "= ";
     } else {
-      text += static_cast<char>(lower(byte));
+      if (text.ends_with("= ")) inValue = true;
+      text += static_cast<char>(keepCase ? byte : lower(byte));
     }
   }
   HtmlTag tag;
