@@ -385,6 +385,45 @@ TEST_P(GlesTexturePasses, ClampsTheLitColourUnderLayersThatFillEveryUnit) {
   expectNear(at(end(), kCentre, kCentre), {q(first[0]), q(first[1]), q(first[2]), 1}, 3);
 }
 
+// Under fog, lit layers that modulate and blend by a constant, however the units split them into passes and
+// whether a highlight's pass follows, fade towards the fog's blue as one pass of them would: the lit colour through
+// the layers, times the fraction 5/8 that linear fog from 2 to 10 leaves at eye distance 5, plus the rest of blue.
+TEST_P(GlesTexturePasses, FogsLitLayersOnceHoweverTheyPass) {
+  const Color grey{0.5F, 0.5F, 0.5F, 1}, pale{0.75F, 1, 0.5F, 1}, blue{0, 0, 1, 1};
+  const Light dark{{0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 1}};
+  for (const float shininess : {0.0F, 0.3F}) {
+    SCOPED_TRACE(shininess);
+    begin();
+    camera();
+    lightBy(*layer_, {1, 1, 1, 1}, dark, {{0.8F, 0.6F, 0.4F, 1}, {0, 0, 0, 1}, {1, 1, 1, 1}, {0, 0, 0, 1}, shininess});
+    layer_->Enable(QLXFeature::Lighting, 0);
+    const uint32_t textures[] = {solidTexture(grey), solidTexture(pale), solidTexture(blue)};
+    for (uint32_t unit = 0; unit < 8; ++unit) {
+      if (unit >= 3) {
+        layer_->Disable(QLXFeature::TextureUnit, unit);
+        continue;
+      }
+      layer_->SetActiveTexture(unit, textures[unit]);
+      layer_->SetTextureFunc(unit, unit < 2 ? 2 : 3);
+      layer_->SetTextureBlendSource(unit, unit < 2 ? 0 : 1);
+      layer_->SetTextureBlendConstant(unit, unit < 2 ? 0 : 0.5F);
+      layer_->Enable(QLXFeature::TextureUnit, unit);
+    }
+    layer_->SetFogAttributes(&blue, 1, 2, 10, 0.1F);
+    layer_->SetFogMode(gl_enum::kLinear);
+    layer_->Enable(QLXFeature::Fog, 0);
+    auto mesh = square(-5, 3);
+    ASSERT_EQ(layer_->DrawPolygons(mesh.get()), qlx::kOk);
+    const float lit[] = {0.8F, 0.6F, 0.4F}, remains = 5.0F / 8;
+    Color expected{0, 0, 0, 1};
+    for (int k = 0; k < 3; ++k) {
+      const float layered = (lit[k] * q(grey[k]) * q(pale[k])) * 0.5F + q(blue[k]) * 0.5F;
+      expected[k] = layered * remains + blue[k] * (1 - remains);
+    }
+    expectNear(at(end(), kCentre, kCentre), expected, 3);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Units, GlesTexturePasses, ::testing::Values(1u, 2u, 8u));
 
 // Once a unit is off, draws leave it unselected: every change of the selected unit costs the rasteriser a new
