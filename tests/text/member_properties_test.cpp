@@ -19,6 +19,7 @@
 #include "support/authored_cases.h"
 #include "support/headless_player.h"
 #include "support/loopback_servers.h"
+#include "support/movie_builder.h"
 
 namespace ruvi {
 namespace {
@@ -178,6 +179,24 @@ TEST(TextMemberProperties, ASavedBoxIsReadBackAsMadeBeforeItsTextIsRead) {
     HeadlessPlayer player(bundle);
     EXPECT_EQ(player.output(), made);
   }
+}
+
+// Media that begin with a header of their own, as older movies store them, are read from past it.
+TEST(TextMemberProperties, StoredMediaWithAHeaderAreReadPastIt) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov",
+                          "m = new(#text)\nm.text = \"hello\"\ns = new(#script)\ns.scriptType = #movie\n"
+                          "s.scriptText = kMovie",
+                          {{"kMovie", "on startMovie\nput member(1).text\nend"}}),
+            "");
+  std::optional<MovieBuilder> movie = MovieBuilder::copyOf(bundle / "a.vmov");
+  ASSERT_TRUE(movie);
+  Bytes& media = movie->cast().members.at(1).chunks.at(0).second;
+  const Bytes header = {'T', 'X', 'h', 'd', 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3};
+  media.insert(media.begin(), header.begin(), header.end());
+  movie->write(bundle / "a.vmov");
+  HeadlessPlayer player(bundle);
+  EXPECT_EQ(player.output(), "\"hello\"");
 }
 
 // Chunks carry their own character range down to the engine, so a format set over a part stays within it.
