@@ -135,11 +135,15 @@ struct TextAssetProperties {
   }
   ZunResult integer(ScriptValue& value, int64_t number) const { return value = utils().IntegerToValue(number), kOk; }
 
-  // A stored flag or number whose change needs nothing more than the note.
+  // A stored flag or number whose change needs nothing more than the note. One that changes the media reads a
+  // stored member's text first: noted as changed, the text would stay the empty one it has until then.
   template <int64_t TextMemberProps::*Field, uint32_t Change, bool Flag>
   ZunResult setStored(const ScriptValue& value) {
     int64_t number = 0;
     if (const ZunResult result = integerArg(value, number); failed(result)) return result;
+    if constexpr ((Change & kTextMediaChanged) != 0) {
+      if (const ZunResult result = asset.ensureLoaded(); failed(result)) return result;
+    }
     props.*Field = Flag ? bit(number) : number;
     asset.changed(Change);
     return kOk;
@@ -308,6 +312,7 @@ struct TextAssetProperties {
   ZunResult setKerningThreshold(const ScriptValue& value) {
     int64_t threshold = 0;
     if (const ZunResult result = integerArg(value, threshold); failed(result)) return result;
+    if (const ZunResult result = asset.ensureLoaded(); failed(result)) return result;
     props.kerningThreshold = std::max<int64_t>(threshold, 0);
     if (IZunText* text = asset.text()) (void)text->SetKerning(props.kerning != 0, props.kerningThreshold);
     asset.changed(kTextBothChanged);
@@ -352,7 +357,9 @@ struct TextAssetProperties {
     asset.changed(kTextPropsChanged);
     return kOk;
   }
+  // Wrapping is the document's, which a stored member has to read first.
   ZunResult getWordWrap(ScriptValue& value) {
+    if (const ZunResult result = asset.ensureLoaded(); failed(result)) return result;
     bool noWrap = false;
     if (IZunText* text = asset.text()) (void)text->GetNoWordWrap(noWrap);
     return integer(value, noWrap ? 0 : 1);
@@ -360,6 +367,7 @@ struct TextAssetProperties {
   ZunResult setWordWrap(const ScriptValue& value) {
     int64_t number = 0;
     (void)utils().ValueToInteger(value, number);
+    if (const ZunResult result = asset.ensureLoaded(); failed(result)) return result;
     if (IZunText* text = asset.text()) (void)text->SetNoWordWrap(number == 0);
     asset.updateHeight(false);
     asset.changed(kTextMediaChanged);
