@@ -618,6 +618,21 @@ TEST(RtfDocuments, ALinkWhoseTextChangesStyleReadsBackAsOneLink) {
             "[[[5, 15]], [[5, 15]], [#bold], [#plain]]");
 }
 
+// A link's text may hold quotes and backslashes, as a link that carries a command for the movie's handler does: the
+// field writes each after a backslash inside its quotes, and reads it so, from our export and from a field written
+// by hand, where a backslash before another letter stays as it is. Before, the text ended at its first quote.
+TEST(RtfDocuments, ALinkKeepsTheQuotesAndBackslashesOfItsText) {
+  EXPECT_EQ(authored(R"(m = new(#text)
+m.text = "abc def"
+m.char[1..3].hyperlink = "say " & QUOTE & "hi" & QUOTE & " to C:\dir"
+n = new(#text)
+n.rtf = m.rtf
+put n.char[1].hyperlink = m.char[1].hyperlink
+n.rtf = "{\rtf1\ansi{\field{\*\fldinst{HYPERLINK " & QUOTE & "a\\" & QUOTE & "b\\\\c\\d" & QUOTE & "}}{\fldrslt x}}}"
+put n.char[1].hyperlink)"),
+            "1\n\"a\"b\\c\\d\"");
+}
+
 // The other program reads our export of each document with the words the member shows, and with their faces.
 TEST(RtfDocuments, TheOtherProgramReadsOurExportsWordForWord) {
   TempFolder folder;

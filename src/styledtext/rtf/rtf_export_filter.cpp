@@ -638,8 +638,14 @@ void SteRTFExportFilter::openLinkField() {
     const size_t length = byte >= 0x80 ? txt_CharLength(address[at]) : 1;
     if (const auto scalar = length >= 2 ? txt_DecodeScalar(address.substr(at, length)) : std::nullopt) {
       putUnicode(*scalar, "??", false);  // a line end inside the address would be part of it
+    } else if (byte == '"' || byte == '\\') {
+      // Within the quotes of a field's argument a quote or a backslash stands after a backslash, each backslash
+      // written twice in the rich text.
+      PutString("\\\\");
+      if (byte == '\\') PutByte('\\');
+      PutByte(byte);
     } else if (byte >= ' ' && byte < 0x80) {
-      if (byte == '\\' || byte == '{' || byte == '}') PutByte('\\');
+      if (byte == '{' || byte == '}') PutByte('\\');
       PutByte(byte);
     }
     at += length;

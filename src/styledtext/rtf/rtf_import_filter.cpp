@@ -706,14 +706,18 @@ std::string SteRTFImportFilter::hyperlinkTarget(std::string_view instruction) {
   const size_t at = instruction.find(kHyperlink);
   if (at == std::string_view::npos) return {};
   std::string_view rest = instruction.substr(at + kHyperlink.size());
-  const auto nextWord = [&rest]() -> std::optional<std::string_view> {
+  const auto nextWord = [&rest]() -> std::optional<std::string> {
     while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
     if (rest.empty()) return std::nullopt;
-    std::string_view word;
+    std::string word;
     if (rest.front() == '"') {
-      const size_t end = rest.find('"', 1);
-      word = rest.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1);
-      rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+      // A quote or a backslash inside the quotes stands after a backslash; any other backslash is the address's.
+      size_t i = 1;
+      for (; i < rest.size() && rest[i] != '"'; ++i) {
+        if (rest[i] == '\\' && i + 1 < rest.size() && (rest[i + 1] == '"' || rest[i + 1] == '\\')) ++i;
+        word += rest[i];
+      }
+      rest.remove_prefix(std::min(i + 1, rest.size()));
     } else {
       const size_t end = std::min(rest.find(' '), rest.size());
       word = rest.substr(0, end);
@@ -724,16 +728,16 @@ std::string SteRTFImportFilter::hyperlinkTarget(std::string_view instruction) {
   std::string address;
   std::string place;
   bool addressRead = false;
-  while (const std::optional<std::string_view> word = nextWord()) {
+  while (const std::optional<std::string> word = nextWord()) {
     if (word->size() == 2 && word->front() == '\\') {
       const char which = (*word)[1];
       if (which == 'l') {
-        place = std::string(nextWord().value_or(std::string_view()));
+        place = nextWord().value_or(std::string());
       } else if (which == 'o' || which == 't') {
         nextWord();
       }
     } else if (!addressRead) {
-      address = std::string(*word);
+      address = *word;
       addressRead = true;
     }
   }
