@@ -278,6 +278,11 @@ TEST(MemberScripting, CopiesOfAnIndexedPictureKeepItsColours) {
               "[#white: rgb(255, 255, 255), #black: rgb(0, 0, 0), #red: rgb(255, 0, 0)]")
         << made;
   }
+  // The member's own image given back to it, as after drawing into it, keeps the colours it shows.
+  EXPECT_EQ(authored(import + "i.setPixel(0, 0, rgb(255, 0, 0))\nm.image = i\nd = image(5, 4, 32)\n"
+                              "d.copyPixels(m.image, d.rect, m.rect)\n"
+                              "put m.image.getPixel(0, 0), m.image.getPixel(1, 0), d.getPixel(0, 0), d.getPixel(2, 1)"),
+            "rgb(255, 0, 0) rgb(255, 255, 255) rgb(255, 0, 0) rgb(0, 0, 0)");
   EXPECT_EQ(authored(import + "t = i.trimWhiteSpace()\nput t.rect, t.getPixel(0, 0), t.getPixel(1, 1)\n"
                               "put i.duplicate().trimWhiteSpace().rect, image(3, 3, 8).trimWhiteSpace().rect"),
             "rect(0, 0, 2, 2) rgb(0, 0, 0) rgb(255, 0, 0)\nrect(0, 0, 2, 2) rect(0, 0, 0, 0)");

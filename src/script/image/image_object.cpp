@@ -260,9 +260,11 @@ ZunResult img_SetMemberImage(VmContext& vm, const ScriptValue& value, MovieMembe
   ImageObject& image = *img_ValueToImage(value);
   Ref<Pixmap> copy = img_CopyPixmap(pixmap);
   if (!copy) return kErrFailed;
-  // The palette goes first, since setting it drops the colours that the member's old pixels came with.
+  // The palette goes first, since setting it drops the colours that the member's old pixels came with. Those may be
+  // the very colours of the image given, when it is this member's own, so they are taken before.
+  const Ref<ColorTable> own = copy->isIndexed() ? img_GetOwnColors(vm, image, copy->depth) : nullptr;
   plr_SetMemberPalette(vm, member, img_GetPaletteRef(vm, image));
-  if (copy->isIndexed()) copy->colorTable = img_GetOwnColors(vm, image, copy->depth);
+  if (copy->isIndexed()) copy->colorTable = own;
   if (!plr_SetMemberPixmap(vm, member, std::move(copy))) return kErrFailed;
   plr_SetMemberUseAlpha(vm, member, pixmap->hasAlpha());
   return kOk;
