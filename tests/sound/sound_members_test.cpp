@@ -75,8 +75,8 @@ TEST(SoundMembers, ImportedFilesPlayInChannels) {
       {"a.wav", "[22050, 16, 2, 500]"},
       {"b.mp3", "[22050, 16, 2, 574]"},
       {"c.aiff", "[11025, 8, 1, 400]"},
-      // Whole blocks of ADPCM, past the frames that the file counts.
-      {"d.wav", "[8000, 16, 1, 315]"},
+      // ADPCM's frames as the file counts them, short of its whole blocks.
+      {"d.wav", "[8000, 16, 1, 300]"},
       // The other names of the readers' files.
       {"f.wave", "[22050, 16, 2, 500]"},
       {"g.mp2", "[22050, 16, 2, 574]"},

@@ -204,7 +204,7 @@ class SoundObjectCodecs : public testing::Test {
        "mpg123 -q -s a.mp3 > mp3.raw"},
       {"adpcm",
        "sox -n -r 44100 -c 1 -e ima-adpcm b.wav synth 0.3 sine 440 gain -3 && "
-       "sox b.wav -t raw -e signed -b 16 -L adpcm.raw"},
+       "sox b.wav -t raw -e signed -b 16 -L adpcm.raw trim 0 13230s"},  // the frames of its fact chunk
       {"ima4", "true"},
       // A Xing header, in a frame of its own.
       {"xing",

@@ -1,5 +1,7 @@
 // IMA ADPCM as WAVE files hold it: blocks that begin with each channel's predictor and step index, followed by groups
 // of four bytes of each channel in turn, eight 4-bit codes a group, the low nibble first.
+#include <algorithm>
+
 #include "sound/codecs/block_decoder.h"
 #include "sound/codecs/codecs.h"
 #include "sound/codecs/ima_step.h"
@@ -24,11 +26,15 @@ class AdpcmDecompressor final : public Component<IZunSoundDecompress, IZunCompre
       const int64_t c = d.iNumChannels;
       const int64_t b = d.iBytesPerBlock;
       if (d.iBitsPerSample != 4 || c < 1 || b < static_cast<int64_t>(kHeaderBytes) * c) return kErrNoCompressor;
-      d.iSize = d.iSize / b * (4 * b - 14 * c);
+      const int64_t blockFrames = d.iSize / b * (4 * b - 14 * c) / (c * 2);
+      // A writer fills the last block out past the sound's end, and its fact chunk, when it has one, counts the frames
+      // that it encoded; the reader gives a count past the blocks' where there is none.
+      const int64_t frames = d.iNumFrames > 0 ? std::min(d.iNumFrames, blockFrames) : blockFrames;
+      d.iSize = frames * c * 2;
       d.iBitsPerSample = 16;
       d.iBytesPerSample = 2;
       d.iBytesPerFrame = c * 2;
-      d.iNumFrames = d.iPlaybackEndFrame = d.iSize / (c * 2);
+      d.iNumFrames = d.iPlaybackEndFrame = frames;
       d.iPlaybackStart = d.iPlaybackStartFrame = 0;
       d.iPlaybackEnd = d.iSize;
       d.iLoopStart = d.iLoopStartFrame * c * 2;
