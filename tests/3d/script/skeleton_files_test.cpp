@@ -355,6 +355,13 @@ TEST(SkeletonFiles, AModelUnderABonesPlayerStandsWhereItStoodThroughSavesReadBac
        "vector(25.0000, 0.0000, 0.0000)\nvector(25.0000, 0.0000, 0.0000)\nvector(25.0000, 0.0000, 0.0000)",
        {228, 148},
        {228, 124}},
+      // A player that holds the root on an axis sets the node there rather than moving it: only x is taken away.
+      {"before a motion, held along y",
+       "  k.bonesPlayer.lockTranslation = #y\n",
+       3,
+       "vector(25.0000, 0.0000, 0.0000)\nvector(25.0000, 0.0000, 0.0000)\nvector(25.0000, 0.0000, 0.0000)",
+       {228, 148},
+       {228, 124}},
       {"after a walk",
        "  k.bonesPlayer.play(\"walk\", 0)\n",
        40,
