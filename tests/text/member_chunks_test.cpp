@@ -23,6 +23,35 @@ TEST(TextMemberChunks, CountAndReadWordsItemsLinesAndCharacters) {
   });
 }
 
+// A chunk read through a member answers what the same chunk of a field or a string does: its length, its counts, its
+// characters, and its text joined, compared or searched. `m` is the member or the string.
+TEST(TextMemberChunks, ReadsOfAChunkAnswerAsInAFieldOrAString) {
+  const std::string text = "\"one two three\" & RETURN & \"a,b four\"";
+  const OutputCase cases[] = {
+      {"put [m.word[2].length, m.word[2..3].length, m.word[2].char[2..3].length]", "[3, 9, 2]"},
+      {"put [m.word[2].count(#char), m.word[2].char.count, the number of chars in m.word[2]]", "[3, 3, 3]"},
+      {"put [m.char[1], m.line[2].item[1], m.line[2].item[2].word[2].length]", "[\"o\", \"a\", 4]"},
+      {"put string(m.word[2]) & \"|\" & m.word[2] & \"x\"", "\"two|twox\""},
+      {"put [m.word[2] = \"TWO\", m.word[2] contains \"W\", m.word[3] = \"two\"]", "[1, 1, 0]"},
+      {"put [m.word[9], m.word[9].length, m.line[3].item[2].char.count, m.char[30].length]", "[\"\", 0, 0, 0]"},
+  };
+  for (const OutputCase& test : cases) {
+    expectAuthored({{"m = new(#text);m.text = " + text + ";" + test.statements, test.output},
+                    {"m = new(#field);m.text = " + text + ";" + test.statements, test.output},
+                    {"m = " + text + ";" + test.statements, test.output}});
+  }
+  // JavaScript reaches a member's chunks by reference.
+  const std::string script =
+      "function g(m) { return [m.getPropRef('word', 2).length, m.getPropRef('word', 2).count('char'), "
+      "m.getPropRef('line', 2).getProp('item', 1), m.getPropRef('word', 9).length].join(' ') }";
+  for (const std::string type : {"#text", "#field"}) {
+    expectAuthored({{"m = new(" + type + ");m.text = " + text +
+                         ";s = new(#script);s.scriptType = #movie;s.scriptSyntax = #javascript;s.scriptText = \"" +
+                         script + "\";put g(m)",
+                     "\"3 3 a 0\""}});
+  }
+}
+
 TEST(TextMemberChunks, PutIntoBeforeAndAfterChunksAndDeleteThem) {
   expectAuthored({
       {"m = new(#text);m.text = \"a,b,c\";m.item[5] = \"x\";put m.text", "\"a,b,c,,x\""},

@@ -173,6 +173,11 @@ ZunResult TextMemberChunkRef::GetProp(const ScriptValue& self, Symbol property, 
   }
   if (property == named("Ref")) return value = self, kOk;
   if (property == named("Text")) return GetContents(value);
+  // The number of characters of the chunk, as a chunk of a field or a string answers it.
+  if (property == named("Length")) {
+    if (!valid()) return kErrNoSuchProperty;
+    return value = std::max<int64_t>(span_.range.end - span_.range.start, 0), kOk;
+  }
   if (property == named("Range")) {
     (void)asset_->lists().NewList(value);
     (void)asset_->lists().Append(value, span_.range.start + 1);
