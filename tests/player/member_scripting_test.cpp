@@ -234,17 +234,25 @@ TEST(MemberScripting, IndexedPicturesReadAsTheColoursTheyShow) {
                      "put i.getPixel(1, 0), m.image.getPixel(1, 0)"),
             "paletteIndex(7) paletteIndex(7)");
 
-  // Another member given the image keeps those colours in the saved movie, which plays it in them.
-  ASSERT_EQ(
-      bundle.author("a.vmov", "m = new(#bitmap)\nm.importFileInto(\"" + bundle / "a.bmp" +
-                                  "\")\nc = new(#bitmap)\nc.image = m.image\nbeginRecording\nsprite(1).member = c\n"
-                                  "sprite(1).loc = point(40, 40)\nupdateFrame\nendRecording"),
-      "");
+  // Another member given the image keeps those colours in the saved movie, which plays it and reads it in them, while
+  // an image made in a palette still reads as indices into it.
+  ASSERT_EQ(bundle.author("a.vmov",
+                          "m = new(#bitmap)\nm.importFileInto(\"" + bundle / "a.bmp" +
+                              "\")\nc = new(#bitmap)\nc.image = m.image\ng = new(#bitmap)\n"
+                              "g.image = image(2, 1, 8, #grayscale)\ng.image.setPixel(1, 0, paletteIndex(7))\n"
+                              "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovie\nbeginRecording\n"
+                              "sprite(1).member = c\nsprite(1).loc = point(40, 40)\nupdateFrame\nendRecording",
+                          {{"kMovie",
+                            "on startMovie\nput member(1).image.getPixel(0, 0), member(2).image.getPixel(1, 0), "
+                            "member(2).image.crop(rect(2, 0, 3, 1)).getPixel(0, 0), "
+                            "member(3).image.getPixel(1, 0)\nend"}}),
+            "");
   HeadlessPlayer player(bundle);
   player.tick(2);
   // The sprite is centred, so its three pixels start at 39.
   EXPECT_EQ(std::vector({player.pixel(39, 40), player.pixel(40, 40), player.pixel(41, 40)}),
             std::vector<uint32_t>({0xFF0000, 0x0000FF, 0x008000}));
+  EXPECT_EQ(player.output(), "rgb(255, 0, 0) rgb(0, 0, 255) rgb(0, 128, 0) paletteIndex(7)");
 }
 
 // A picture whose file lists black before white, with a black pixel at (2, 1) and a red one at (3, 2): copies of its

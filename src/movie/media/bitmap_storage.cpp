@@ -108,7 +108,12 @@ bool loadChunk(MemberRecord& member, FourCC kind) {
 
 bool loadStored(MemberRecord& member) {
   if (!loadChunk(member, kBitmapBitsChunk)) return false;
-  if (member.data<BitmapData>().pixmap) return loadChunk(member, kBitmapColorsChunk);
+  if (BitmapData& data = member.data<BitmapData>(); data.pixmap) {
+    if (!loadChunk(member, kBitmapColorsChunk)) return false;
+    // The pixels come with their colours, as when they were imported, so that they are read in them.
+    if (data.pixmap->isIndexed() && data.colorTable) data.pixmap->colorTable = data.colorTable;
+    return true;
+  }
   return member.type == MemberType::Ole || loadChunk(member, kSharedMediaChunk);
 }
 
