@@ -205,6 +205,9 @@ class SoundObjectCodecs : public testing::Test {
       {"adpcm",
        "sox -n -r 44100 -c 1 -e ima-adpcm b.wav synth 0.3 sine 440 gain -3 && "
        "sox b.wav -t raw -e signed -b 16 -L adpcm.raw trim 0 13230s"},  // the frames of its fact chunk
+      {"stereo adpcm",
+       "sox -n -r 22050 -c 2 -e ima-adpcm j.wav synth 0.3 sine 300 sine 800 gain -3 && "
+       "sox j.wav -t raw -e signed -b 16 -L 'stereo adpcm.raw' trim 0 6615s"},
       {"ima4", "true"},
       // A Xing header, in a frame of its own.
       {"xing",
@@ -230,9 +233,9 @@ class SoundObjectCodecs : public testing::Test {
 
 TEST_F(SoundObjectCodecs, EveryCodecPlaysThroughPlayAndQueue) {
   const Codec codecs[] = {
-      {"mp3", "a.mp3", 22050, 2, 1}, {"adpcm", "b.wav", 44100, 1, 0},  {"ima4", "c.aifc", 11025, 2, 0},
-      {"vbr", "e.mp3", 44100, 2, 1}, {"tagged", "g.mp3", 44100, 1, 1}, {"xing", "h.mp3", 44100, 2, 1},
-      {"qla", "d.qla", 44100, 1, 1}, {"info", "i.mp3", 44100, 2, 1},
+      {"mp3", "a.mp3", 22050, 2, 1},   {"adpcm", "b.wav", 44100, 1, 0}, {"stereo adpcm", "j.wav", 22050, 2, 0},
+      {"ima4", "c.aifc", 11025, 2, 0}, {"vbr", "e.mp3", 44100, 2, 1},   {"tagged", "g.mp3", 44100, 1, 1},
+      {"xing", "h.mp3", 44100, 2, 1},  {"qla", "d.qla", 44100, 1, 1},   {"info", "i.mp3", 44100, 2, 1},
   };
   for (const Codec& codec : codecs) {
     SCOPED_TRACE(codec.name);
