@@ -240,6 +240,10 @@ TEST(HtmlDocuments, AnExportClosesTheTagsOfTheTextAroundItsBlocks) {
        "\\trowd\\cellx1440\\cellx2880\\intbl b\\cell c\\cell\\row\\trowd\\cellx1440\\cellx2880\\intbl\\cell "
        "d\\cell\\row}\"",
        "a Arial -\nb Arial -\nc Arial -\nd Arial -\n"},
+      // Text put after the last row goes on in a row of its own, which closes with the table.
+      {"m.rtf = \"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 \\trowd\\cellx1440\\intbl a\\cell\\row}\"\n"
+       "put \"more\" after m",
+       "a Arial -\nmore Arial -\n"},
   };
   for (const auto& [made, fonts] : cases) {
     const std::string said = authored("m = new(#text)\n" + made + "\nput m.html");

@@ -595,6 +595,11 @@ int16_t SteHTMLExportFilter::FinishExport() {
   closeTagsFrom(0);
   closeCharacterTags(plain, 0);
   previousRunStyle_ = plain;
+  // Text added after a table's last row ends inside a row of its own, with no line end to close its cell.
+  if (inTable_ && !atParagraphStart_) {
+    tag(cellTag_, true);
+    tag(HtmlTableTag::Tr, true, true);
+  }
   if (inTable_) tag(HtmlTableTag::Table, true, true);
   if (alignment_ == kAlignCentre || alignment_ == kAlignRight) closeAlignment();
   closeLists(0);
