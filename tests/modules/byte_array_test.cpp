@@ -174,6 +174,32 @@ end repeat)");
   EXPECT_EQ(answer, "160000 True\n");
 }
 
+// Streams that Python's zlib wrote at each level, stored blocks to the smallest, each inflating to many buffers of
+// output, come back as the bytes they were made of; a stream cut short fails and leaves the array as it was.
+TEST(ByteArray, UncompressesWhatPythonCompressed) {
+  TempFolder folder;
+  ASSERT_TRUE(
+      folder.run("python3 -c \"import zlib; d = bytes(i * i % 251 for i in range(40000)) + b'ab' * 10000;"
+                 " open('plain', 'wb').write(d); c = zlib.compress(d, 9); open('cut.z', 'wb').write(c[:len(c) // 2]);"
+                 " [open('%d.z' % level, 'wb').write(zlib.compress(d, level)) for level in range(10)]\""));
+  const std::string plain = folder.read("plain");
+  ASSERT_EQ(plain.size(), 60000u);
+  const auto uncompressed = [&](const std::string& name) {
+    return authored("f = plix(\"fileio\").new()\nf.openFile(\"" + folder / name +
+                    "\", 1)\nb = f.readByteArray(f.getLength())\nf.closeFile()\nn = b.length\nb.uncompress()\n"
+                    "put [b.length, b.position]\nf.createFile(\"" +
+                    folder / "out" + "\")\nf.openFile(\"" + folder / "out" +
+                    "\", 2)\nf.writeByteArray(b)\nf.closeFile()");
+  };
+  for (int level = 0; level <= 9; ++level) {
+    SCOPED_TRACE(level);
+    EXPECT_EQ(uncompressed(std::to_string(level) + ".z"), "[60000, 60001]");
+    EXPECT_TRUE(folder.read("out") == plain);
+    std::filesystem::remove(folder / "out");
+  }
+  EXPECT_EQ(uncompressed("cut.z"), "error 113");
+}
+
 // An image's pixels go out to a byte array and come back from one.
 TEST(ByteArray, CarriesAnImagesPixels) {
   expectAuthored({
