@@ -395,6 +395,27 @@ TEST(FieldSprites, AButtonThatIsOnShowsItsMarkAfterASave) {
   EXPECT_EQ(movie.inkCount(inside(3)), 0);
 }
 
+// A check box that is on shows the style that the movie sets as it starts: a cross, a square inset by 2, or the whole
+// square.
+TEST(FieldSprites, ACheckBoxShowsTheStyleSetAsTheMovieStarts) {
+  // Points from the sprite's top left: beside the square's top left corner, inside it off its diagonals, and at its
+  // left edge half way down.
+  constexpr GfxPoint kCorner{1, 3}, kInside{6, 4}, kEdge{1, 8};
+  struct Case {
+    int style;
+    bool corner, inside, edge;
+  };
+  for (const Case& c : {Case{0, true, false, false}, Case{1, false, true, false}, Case{2, true, true, true}}) {
+    FieldMovie movie({member("#checkBox", "gypsy", 12, "m.hilite = 1\n")},
+                     fmt::format("the checkBoxType = {}", c.style));
+    const GfxPoint at = movie.rect(0).topLeft();
+    const auto dark = [&](GfxPoint p) { return (movie.pixel(at.x + p.x, at.y + p.y) & 0xFF) < 0x80; };
+    EXPECT_EQ(dark(kCorner), c.corner) << c.style;
+    EXPECT_EQ(dark(kInside), c.inside) << c.style;
+    EXPECT_EQ(dark(kEdge), c.edge) << c.style;
+  }
+}
+
 // Settings and text laid out as the movie format describes them, as another writer makes them: a field whose
 // settings run on past their 28 bytes with what this player does not know, and a check box that is on.
 TEST(FieldSprites, SettingsThatAnotherWriterMadeReadAsTheFormatSays) {

@@ -1,5 +1,7 @@
 #include "player/properties/global_properties.h"
 
+#include <utility>
+
 #include "movie/modules/hosting.h"
 #include "platform/base/error_word.h"
 #include "platform/text/text.h"
@@ -140,7 +142,14 @@ int64_t isNetPresent(MovieScriptEnv& env) {
   return reg_GetNetManager(*env.runtime->player) && reg_IsClassRegistered(kNetworkClassId);
 }
 
-uint8_t& checkBoxType(MovieScriptEnv& env) { return env.movie->checkBoxType; }
+// Check boxes that are on show their mark in the new style at once, not only once something else redraws them.
+void setCheckBoxType(MovieScriptEnv& env, int32_t type) {
+  const auto style = static_cast<uint8_t>(type);
+  if (std::exchange(env.movie->checkBoxType, style) == style || !env.movie->stage) return;
+  stage_InvalidateAll(*env.movie->stage);
+  plr_UpdateStage(*env.movieContext, kUpdateRedraw | kUpdateNotFirstDraw);
+}
+
 bool& fixStageSize(MovieScriptEnv& env) { return env.movie->settings.fixStageSize; }
 int32_t& fullColorPermit(MovieScriptEnv& env) { return env.runtime->fullColorPermit; }
 
@@ -151,7 +160,7 @@ constexpr GlobalRow kRows[] = {
     {CenterStage, [](MovieScriptEnv& env) -> int64_t { return env.movie->settings.centerStage; },
      [](MovieScriptEnv& env, int32_t on) { plr_SetCenterStage(*env.movieContext, on); }},
     stored<&MovieScriptEnv::checkBoxAccess>(GlobalPropCode::CheckBoxAccess),
-    stored<&checkBoxType>(CheckBoxType),
+    {CheckBoxType, [](MovieScriptEnv& env) -> int64_t { return env.movie->checkBoxType; }, &setCheckBoxType},
     {ColorDepth, &scr_GetScreenDepth, &setScreenDepth},
     {ColorQd, [](MovieScriptEnv& env) -> int64_t { return scr_GetScreenDepth(env) > 1; }},
     stored<&MovieScriptEnv::exitLock>(ExitLock),
