@@ -395,12 +395,13 @@ TEST(FieldSprites, AButtonThatIsOnShowsItsMarkAfterASave) {
   EXPECT_EQ(movie.inkCount(inside(3)), 0);
 }
 
-// A check box that is on shows the style that the movie sets as it starts: a cross, a square inset by 2, or the whole
-// square.
+// A check box that is on shows the style that the movie sets as it starts, within its square: a cross from corner
+// pixel to corner pixel, a square inset by 2, or the whole square.
 TEST(FieldSprites, ACheckBoxShowsTheStyleSetAsTheMovieStarts) {
-  // Points from the sprite's top left: beside the square's top left corner, inside it off its diagonals, and at its
-  // left edge half way down.
+  // Points from the sprite's top left: beside the square's top left corner, inside it off its diagonals, at its left
+  // edge half way down, and just outside its right and bottom edges.
   constexpr GfxPoint kCorner{1, 3}, kInside{6, 4}, kEdge{1, 8};
+  constexpr GfxPoint kOutside[] = {{12, 2}, {12, 8}, {12, 14}, {0, 14}, {6, 14}};
   struct Case {
     int style;
     bool corner, inside, edge;
@@ -413,6 +414,7 @@ TEST(FieldSprites, ACheckBoxShowsTheStyleSetAsTheMovieStarts) {
     EXPECT_EQ(dark(kCorner), c.corner) << c.style;
     EXPECT_EQ(dark(kInside), c.inside) << c.style;
     EXPECT_EQ(dark(kEdge), c.edge) << c.style;
+    for (const GfxPoint p : kOutside) EXPECT_EQ(movie.pixel(at.x + p.x, at.y + p.y), kWhite) << c.style << " " << p.x;
   }
 }
 

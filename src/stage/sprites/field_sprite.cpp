@@ -99,8 +99,11 @@ void drawCheckMark(GfxPort& port, const GfxRect& box, CheckStyle style) {
   if (style == CheckStyle::Square || style == CheckStyle::SmallSquare) {
     gfx_FillRectWithColor(port, style == CheckStyle::Square ? box : box.inset(kCheckInset, kCheckInset), kBlackColor);
   } else {
-    outline(port, ShapeKind::Line, box);
-    outline(port, ShapeKind::Line, {box.right, box.top, box.left, box.bottom});
+    // From corner pixel to corner pixel, so that the cross stays inside the square's frame.
+    const int right = box.right - 1;
+    const int bottom = box.bottom - 1;
+    outline(port, ShapeKind::Line, {box.left, box.top, right, bottom});
+    outline(port, ShapeKind::Line, {right, box.top, box.left, bottom});
   }
 }
 
