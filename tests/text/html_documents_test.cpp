@@ -361,6 +361,9 @@ put n.text, s)";
        "\"one\n\ntwo\nthree\" [#left, #left, #right, #left]"},
       {"m.html = \"<html><body>one<div align=right>two<div>three</div>four</div>five</body></html>\"",
        "\"one\ntwo\nthree\nfour\nfive\" [#left, #right, #right, #right, #left]"},
+      // A last aligned paragraph gains no line end, nor loses one it has.
+      {"m.text = \"one\"\nm.paragraph[1].alignment = #center", "\"one\" [#center]"},
+      {"m.text = \"one\" & RETURN\nm.paragraph[1].alignment = #right", "\"one\n\" [#right, #right]"},
   };
   for (const auto& [made, read] : cases) {
     SCOPED_TRACE(made);

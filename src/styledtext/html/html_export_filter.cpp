@@ -601,7 +601,11 @@ int16_t SteHTMLExportFilter::FinishExport() {
     tag(HtmlTableTag::Tr, true, true);
   }
   if (inTable_) tag(HtmlTableTag::Table, true, true);
-  if (alignment_ == kAlignCentre || alignment_ == kAlignRight) closeAlignment();
+  // A closing paragraph reads back as a line end, so an aligned paragraph whose last line has none is left for the
+  // body's end to close, as a page may; its text would otherwise gain a line end at each trip.
+  if ((alignment_ == kAlignCentre || alignment_ == kAlignRight) && (alignedByDivision_ || atParagraphStart_)) {
+    closeAlignment();
+  }
   closeLists(0);
   tag(HtmlStructureTag::Body, true, true);
   tag(HtmlStructureTag::Html, true, true);
