@@ -119,6 +119,24 @@ TEST(HtmlDocuments, ALinkKeepsItsWholeAddress) {
   EXPECT_EQ(said, "390 1\n1");
 }
 
+// An address keeps its escapes through the member's html, since the export escapes the percent signs the import
+// decodes; a page from elsewhere still reads its escapes decoded. Before, "a%20b" came back "a b" and "%26" as a "&"
+// that split the query.
+TEST(HtmlDocuments, AnAddressKeepsItsEscapesThroughTheExport) {
+  EXPECT_EQ(authored(R"(m = new(#text)
+m.text = "one two three four"
+m.word[1].hyperlink = "a%20b"
+m.word[2].hyperlink = "http://x/?q=%26&r=%2F"
+m.word[3].hyperlink = "100%"
+n = new(#text)
+n.html = m.html
+put n.text = m.text, n.hyperlinks = m.hyperlinks
+put [n.word[1].hyperlink, n.word[2].hyperlink, n.word[3].hyperlink, n.word[4].hyperlink]
+n.html = "<html><body><a href=" & QUOTE & "x%20y" & QUOTE & ">x</a></body></html>"
+put n.word[1].hyperlink)"),
+            "1 1\n[\"a%20b\", \"http://x/?q=%26&r=%2F\", \"100%\", \"\"]\n\"x y\"");
+}
+
 // An address written without quotes, as older pages write them, runs to a blank with its case and the '=' of its
 // query, as a browser reads it; tags, attribute names and the words of other attributes read in any case. Before, the
 // address was lowered and ended at its first '=', so a link led to page.html where the page said Page.HTML.
