@@ -1542,6 +1542,45 @@ TEST(WorldDrawing, AModelDrawnIntoTheTextureItWearsIsDrawnThereWithoutIt) {
   EXPECT_EQ(output.find("rgb(0, 0, 0)"), std::string::npos) << output;
 }
 
+// A layer that adds to the lowest unit is drawn in a pass over a pass of the lit colour alone, and what it adds
+// saturates before the fog fades it, as in one pass: (200, 100, 50) lit plus (128, 128, 128) is (255, 228, 178),
+// faded towards the fog's blue by 1/2 linear from 100 to 400, 1/10 exponential and 0.3162 exponentially squared
+// out to 500 at the face 250 from the eye.
+TEST(WorldDrawing, FogFadesWhatAnAddedPassSaturatesAsOnePass) {
+  const struct {
+    const char* fog;
+    uint32_t colour;
+  } cases[] = {
+      {"", 0xFFE4B2},
+      {"  c.fog.decayMode = #linear\n  c.fog.near = 100\n  c.fog.far = 400\n", 0x8072D8},
+      {"  c.fog.decayMode = #exponential\n  c.fog.far = 500\n", 0x1A17F7},
+      {"  c.fog.decayMode = #exponential2\n  c.fog.far = 500\n", 0x5148E7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fog);
+    PlayedWorld world(onBeginSprite(std::string("  w.light(\"UIAmbient\").color = rgb(255, 255, 255)\n"
+                                                "  w.light(\"UIDirectional\").color = rgb(0, 0, 0)\n"
+                                                "  i = image(8, 8, 32)\n"
+                                                "  i.fill(i.rect, rgb(128, 128, 128))\n"
+                                                "  s = w.newShader(\"lit\", #standard)\n"
+                                                "  s.textureList[1] = w.newTexture(\"grey\", #fromImageObject, i)\n"
+                                                "  s.textureList[1].renderFormat = #rgba8888\n"
+                                                "  s.blendFunctionList[1] = #add\n"
+                                                "  s.emissive = rgb(200, 100, 50)\n"
+                                                "  s.ambient = rgb(0, 0, 0)\n"
+                                                "  s.diffuse = rgb(0, 0, 0)\n"
+                                                "  s.specular = rgb(0, 0, 0)\n"
+                                                "  m = w.newModel(\"box\", w.newModelResource(\"b\", #box))\n"
+                                                "  m.shaderList = s\n"
+                                                "  m.transform.position = vector(0, 0, -25)\n"
+                                                "  c.fog.color = rgb(0, 0, 255)\n"
+                                                "  c.fog.enabled = ") +
+                                    (*c.fog ? "TRUE" : "FALSE") + "\n" + c.fog));
+    EXPECT_EQ(world.player->output(), "");
+    expectPixels(world, {{200, 175, c.colour}});
+  }
+}
+
 // Eight layers fill every texture unit of a lit draw, so that the last goes in a pass of its own behind the unit
 // that clamps the lit colour. A face lit white, 250 from the eye, shows (100, 50, 20) by six white layers that
 // modulate it, and a grey (128, 128, 128) last layer of each blend kind: multiplied (50.2, 25.1, 10), added

@@ -142,19 +142,13 @@ void CQLXRenderLayerOpenGL::SetUpUnits(const std::array<uint32_t, 8>& row, bool 
 // Fog fades each fragment towards its colour, and a pass over the first blends its fragments into what that pass left,
 // fogged already. A blended pass fades towards the fog's own colour, which the blend then weighs as it weighs the
 // pass; a particle that adds fades towards black and one that multiplies towards white, near enough for a spark.
-// An opaque draw of several passes leaves the fog's colour to a pass of its own after the last: each pass fades
-// towards black, so that what it adds or blends in is scaled as the first pass is, and a modulating pass takes no
-// fog, since the factor is in what it multiplies already. The colour the fog lays on is then added once, over the
-// whole product, as a single pass would have faded it.
+// An opaque draw of several passes leaves the fog to passes of its own after the last: its passes take no fog, so
+// that what they add saturates in the frame as a single pass saturates it, then the product is scaled by the fog's
+// factor and the colour the fog lays on is added once, as a single pass would have faded it.
 void CQLXRenderLayerOpenGL::FogColourForPass(int32_t function) {
   if (!cache_.fogOn) return;
   if (fogsLast_) {
-    if (function == kModulate) {
-      gl_->Disable(GL_FOG);
-    } else {
-      gl_->Enable(GL_FOG);
-      gl_->Fogfv(GL_FOG_COLOR, kBlack.data());
-    }
+    gl_->Disable(GL_FOG);
     fogTinted_ = true;
     return;
   }
@@ -169,14 +163,20 @@ void CQLXRenderLayerOpenGL::FogColourForPass(int32_t function) {
   fogTinted_ = tinted;
 }
 
-// The fog's colour over an opaque draw of several passes, weighed by how far each fragment lies: black faded
-// towards it.
-QLXRESULT CQLXRenderLayerOpenGL::DrawFogPass(QLXMeshInterleaved& mesh) {
+// The fog over an opaque draw of several passes, weighed by how far each fragment lies: the product is multiplied
+// by white faded towards black, which is the fog's factor, then black faded towards the fog's colour is added.
+QLXRESULT CQLXRenderLayerOpenGL::DrawFogPasses(QLXMeshInterleaved& mesh) {
   fogsLast_ = false;
-  FogColourForPass(kReplace);
   gl_->Disable(GL_LIGHTING);
   AllTexturingOff();
   gl_->Enable(GL_BLEND);
+  gl_->Enable(GL_FOG);
+  gl_->Fogfv(GL_FOG_COLOR, kBlack.data());
+  gl_->BlendFunc(GL_ZERO, GL_SRC_COLOR);
+  gl_->Color4f(1, 1, 1, 1);
+  QLXRESULT result = DrawPass(mesh, kNone, false);
+  if (qlxFailed(result)) return result;
+  FogColourForPass(kReplace);
   gl_->BlendFunc(GL_ONE, GL_ONE);
   gl_->Color4f(0, 0, 0, 1);
   return DrawPass(mesh, kNone, false);
@@ -377,7 +377,7 @@ QLXRESULT CQLXRenderLayerOpenGL::DrawPolygons(QLXMeshInterleaved* mesh) {
   }
   if (fogsLast_ && qlxSucceeded(result)) {
     overTheFirst();
-    result = DrawFogPass(*mesh);
+    result = DrawFogPasses(*mesh);
   }
   fogsLast_ = false;
   if (lessOrEqual) SetDepthMode(cache_.depthFunction);

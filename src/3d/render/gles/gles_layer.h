@@ -121,7 +121,7 @@ class CQLXRenderLayerOpenGL : public CQLXRenderLayer2, private TextureNameSource
   void SetUpClampingStage();
   // The fog's colour for a pass that blends into the frame as a unit of this function would combine.
   void FogColourForPass(int32_t function);
-  QLXRESULT DrawFogPass(QLXMeshInterleaved& mesh);
+  QLXRESULT DrawFogPasses(QLXMeshInterleaved& mesh);
   void BasePassState(bool withTextures);
   void PassState(uint32_t pass);
   bool SpecularPassState();
@@ -157,7 +157,7 @@ class CQLXRenderLayerOpenGL : public CQLXRenderLayer2, private TextureNameSource
   bool splitsLastUnit_ = false;
   std::array<uint32_t, 8> splitRow_{};
   bool fogTinted_ = false;     // the hardware's fog colour is a pass's, not the cached one
-  bool fogsLast_ = false;      // this draw's passes leave the fog's colour to a pass after the last
+  bool fogsLast_ = false;      // this draw's passes leave the fog to passes after the last
   uint32_t clampTexture_ = 0;  // the white texel that an untextured lit draw passes through while fog is on
   struct ParticleCorner {
     float position[3];
