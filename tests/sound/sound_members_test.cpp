@@ -218,12 +218,13 @@ TEST(SoundMembers, AConstantRateMp3LastsAsLongAsTheFramesAfterItsInfoHeader) {
 // holds; either way the log names the file and what happened, by importFileInto and by fileName alike.
 TEST(SoundMembers, FilesThatDoNotImportWholeAreNamedInTheLog) {
   TempFolder folder;
-  ASSERT_TRUE(
-      folder.run("sox -n -r 22050 -c 1 -b 16 whole.wav synth 1 sine 440 && head -c 22000 whole.wav > cut.wav && "
-                 "sox -n -B -r 8000 -c 1 -b 16 rifx.wav synth 0.1 sine 300 && "
-                 "sox -n -r 8000 -c 1 -b 32 -e floating-point float.wav synth 0.1 sine 300 && "
-                 "pgmnoise 128 128 | pnmtojpeg > whole.jpg && head -c 6000 whole.jpg > cut.jpg && "
-                 "pgmnoise 64 64 | ppmtogif > whole.gif 2>/dev/null && head -c 2000 whole.gif > cut.gif"));
+  ASSERT_TRUE(folder.run(
+      "sox -n -r 22050 -c 1 -b 16 whole.wav synth 1 sine 440 && head -c 22000 whole.wav > cut.wav && "
+      "sox -n -r 8000 -c 1 -e ima-adpcm adpcm.wav synth 0.3 sine 300 && head -c 1000 adpcm.wav > cutadpcm.wav && "
+      "sox -n -B -r 8000 -c 1 -b 16 rifx.wav synth 0.1 sine 300 && "
+      "sox -n -r 8000 -c 1 -b 32 -e floating-point float.wav synth 0.1 sine 300 && "
+      "pgmnoise 128 128 | pnmtojpeg > whole.jpg && head -c 6000 whole.jpg > cut.jpg && "
+      "pgmnoise 64 64 | ppmtogif > whole.gif 2>/dev/null && head -c 2000 whole.gif > cut.gif"));
   const std::string riff = "RIFF\x10\0\0\0AVI LIST\x04\0\0\0hdrl";
   folder.write("video.wav", riff);
   folder.write("extensible.wav", waveOf(1, 32, littleEndian(0x3F000000, 4), true, 3));  // floating-point samples
@@ -244,6 +245,9 @@ TEST(SoundMembers, FilesThatDoNotImportWholeAreNamedInTheLog) {
       {"wide.wav", "sound", "[0, 0]", notRead + "sound member does not read"},
       // The 21,956 bytes of samples that it holds, of 44,100.
       {"cut.wav", "sound", "[1, 497]",
+       "the media of member 1 of castLib 1 is cut short: the member holds what the file held"},
+      // Three whole blocks of ADPCM of 505 frames each, and a part of the fourth, of the file's 2,400 frames.
+      {"cutadpcm.wav", "sound", "[1, 189]",
        "the media of member 1 of castLib 1 is cut short: the member holds what the file held"},
       {"cut.gif", "bitmap", "[1, 64]",
        "the media of member 1 of castLib 1 is cut short: the member holds what the file held"},

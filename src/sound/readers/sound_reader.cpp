@@ -47,6 +47,8 @@ ZunResult SoundReader::deliver(IZunStream& stream, int64_t start) {
   if (whole) {
     int64_t end = 0;
     if (const ZunResult result = stream.GetEnd(end); failed(result)) return result;
+    // The file is kept as it is, but one that ends before its samples do is still cut short.
+    cutShort_ = description_.iOffset + start + description_.iSize > end;
     description_.iOffset = start;
     description_.iSize = end - start;
   } else {
