@@ -4,6 +4,7 @@
 // rectangle, a blended model in front of an opaque one, particles coloured by their speed, and texture layers mapped
 // from the view and the lights. Each movie's sprite shows its world at (100, 100) to (300, 250) on a black backdrop,
 // and the pixels of the played frames are read back.
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -600,26 +601,36 @@ TEST(WorldDrawing, APlaneMadeByKindShowsTurnedOverAndRaysMeetIt) {
 // octahedron of radius 50 reaches 50 pixels along x at every tension, and along the diagonal the midpoint of its
 // equator's edge, (25, 25) plus 100 w (1, 1) with w = (1 - tension) / 5: 25 pixels at tension 100, 32 at 65 and 45 at
 // 0. The same holds for the world saved with its modifier.
+const std::string kWhiteOctahedron =
+    "  r = W.newMesh(\"oct\", 8, 6)\n"
+    "  r.vertexList = [vector(50, 0, 0), vector(0, 50, 0), vector(-50, 0, 0), vector(0, -50, 0), "
+    "vector(0, 0, 50), vector(0, 0, -50)]\n"
+    "  corners = [[1, 2, 5], [2, 3, 5], [3, 4, 5], [4, 1, 5], [2, 1, 6], [3, 2, 6], [4, 3, 6], [1, 4, 6]]\n"
+    "  repeat with i = 1 to 8\n"
+    "    r.face[i].vertices = corners[i]\n"
+    "  end repeat\n"
+    "  r.generateNormals(#smooth)\n"
+    "  r.build()\n"
+    "  s = W.newShader(\"white\", #standard)\n"
+    "  s.emissive = rgb(255, 255, 255)\n"
+    "  s.texture = void\n"
+    "  k = W.newModel(\"oct\", r)\n"
+    "  k.shaderList = s\n";
+const std::string kSubdividedOctahedron = kWhiteOctahedron +
+                                          "  k.addModifier(#sds)\n"
+                                          "  k.sds.subdivision = #uniform\n"
+                                          "  k.sds.depth = 1\n"
+                                          "  k.sds.tension = kTension\n";
+
+// How far from the middle of the sprite the white reaches, walking by the step given.
+int whiteReach(PlayedWorld& world, int dx, int dy) {
+  int k = 0;
+  while (k < 75 && near(world.pixel(200 + k * dx, 175 + k * dy), 0xFFFFFF)) ++k;
+  return k;
+}
+
 TEST(WorldDrawing, ASubdividedMeshBulgesByItsTension) {
-  const std::string octahedron =
-      "  r = W.newMesh(\"oct\", 8, 6)\n"
-      "  r.vertexList = [vector(50, 0, 0), vector(0, 50, 0), vector(-50, 0, 0), vector(0, -50, 0), "
-      "vector(0, 0, 50), vector(0, 0, -50)]\n"
-      "  corners = [[1, 2, 5], [2, 3, 5], [3, 4, 5], [4, 1, 5], [2, 1, 6], [3, 2, 6], [4, 3, 6], [1, 4, 6]]\n"
-      "  repeat with i = 1 to 8\n"
-      "    r.face[i].vertices = corners[i]\n"
-      "  end repeat\n"
-      "  r.generateNormals(#smooth)\n"
-      "  r.build()\n"
-      "  s = W.newShader(\"white\", #standard)\n"
-      "  s.emissive = rgb(255, 255, 255)\n"
-      "  s.texture = void\n"
-      "  k = W.newModel(\"oct\", r)\n"
-      "  k.shaderList = s\n"
-      "  k.addModifier(#sds)\n"
-      "  k.sds.subdivision = #uniform\n"
-      "  k.sds.depth = 1\n"
-      "  k.sds.tension = kTension\n";
+  const std::string& octahedron = kSubdividedOctahedron;
   struct Case {
     int tension, diagonal;
     bool saved;
@@ -634,16 +645,84 @@ TEST(WorldDrawing, ASubdividedMeshBulgesByItsTension) {
                                                                             "  c.orthoHeight = 150\n"),
         6, sprite);
     EXPECT_EQ(world.player->output(), "");
-    // How far from the middle of the sprite the white reaches, walking by the step given.
-    const auto reach = [&](int dx, int dy) {
-      int k = 0;
-      while (k < 75 && near(world.pixel(200 + k * dx, 175 + k * dy), 0xFFFFFF)) ++k;
-      return k;
-    };
+    const auto reach = [&](int dx, int dy) { return whiteReach(world, dx, dy); };
     EXPECT_NEAR(reach(1, 0), 50, 1);
     EXPECT_NEAR(reach(-1, 0), 50, 1);
     EXPECT_NEAR(reach(1, -1), diagonal, 1);
     EXPECT_NEAR(reach(-1, 1), diagonal, 1);
+  }
+}
+
+// Settings changed while the subdivided octahedron plays take effect as they would have from the start: a new tension
+// moves the midpoints again, a lower depth takes the deeper level away (two levels at tension 0 show no white in the
+// middle), and a subdivision turned off draws the mesh as it was built.
+TEST(WorldDrawing, ASubdividedMeshFollowsSettingsChangedAsItPlays) {
+  struct Case {
+    const char *atStart, *later;
+    int diagonal;
+  };
+  for (const auto& [atStart, later, diagonal] : {Case{"", "k.sds.tension = 100", 25},
+                                                 {"  k.sds.tension = 100\n", "k.sds.tension = 0", 45},
+                                                 {"  k.sds.depth = 2\n", "k.sds.depth = 1", 45},
+                                                 {"", "k.sds.enabled = 0", 25}}) {
+    SCOPED_TRACE(later);
+    const std::string start = replacingAll(replacingAll(kSubdividedOctahedron, "W.", "w."), "kTension", "0");
+    PlayedWorld world(
+        "on beginSprite me\n"
+        "  w = sprite(1).member\n"
+        "  c = sprite(1).camera\n" +
+            start + atStart +
+            "  c.projection = #orthographic\n"
+            "  c.orthoHeight = 150\n"
+            "end\n" +
+            exitFrameAt(3, std::string("    k = sprite(1).member.model(\"oct\")\n    ") + later),
+        30);
+    EXPECT_EQ(world.player->output(), "");
+    EXPECT_NEAR(whiteReach(world, 1, 0), 50, 1);
+    EXPECT_NEAR(whiteReach(world, -1, 0), 50, 1);
+    EXPECT_NEAR(whiteReach(world, 1, -1), diagonal, 1);
+    EXPECT_NEAR(whiteReach(world, -1, 1), diagonal, 1);
+  }
+}
+
+// The octahedron's neighbouring faces meet at an angle whose cosine is 1/3: its edges are creases under a crease
+// angle of 0.5 and not under 0.2, where the equator, between the faces turned to the camera and those turned away,
+// is its silhouette. Tilted so that the lines do not lie edge on, each choice of lines shows in red or not at all.
+TEST(WorldDrawing, AnInkerDrawsCreasesByItsCreaseAngleAndTheSilhouetteOtherwise) {
+  struct Case {
+    const char* lines;
+    double creaseAngle;
+    bool shown;
+  };
+  for (const auto& [lines, creaseAngle, shown] :
+       {Case{"creases", 0.5, true}, {"creases", 0.2, false}, {"silhouettes", 0.2, true}}) {
+    SCOPED_TRACE(fmt::format("{} at {}", lines, creaseAngle));
+    PlayedWorld world(
+        onBeginSprite(replacingAll(kWhiteOctahedron, "W.", "w.") +
+                      "  k.rotate(20, 0, 0)\n"
+                      "  k.addModifier(#inker)\n"
+                      "  k.inker.lineColor = rgb(255, 0, 0)\n"
+                      "  k.inker.boundary = FALSE\n"
+                      "  k.inker.silhouettes = FALSE\n"
+                      "  k.inker.creases = FALSE\n" +
+                      fmt::format("  k.inker.{} = TRUE\n  k.inker.creaseAngle = {}\n", lines, creaseAngle) +
+                      "  c.projection = #orthographic\n"
+                      "  c.orthoHeight = 150\n"));
+    EXPECT_EQ(world.player->output(), "");
+    // One read of the frame for all of the sprite's pixels.
+    const Frame frame = world.player->engine().window().shown();
+    int red = 0;
+    for (int y = 100; y < 250; ++y) {
+      for (int x = 100; x < 300; ++x) {
+        const uint32_t p = frame.at(x, y);
+        red += (p >> 16 & 0xFF) > 150 && (p >> 8 & 0xFF) < 100;
+      }
+    }
+    // The silhouette alone runs about 270 pixels around the equator.
+    if (shown)
+      EXPECT_GT(red, 150);
+    else
+      EXPECT_EQ(red, 0);
   }
 }
 
