@@ -246,8 +246,9 @@ TEST(SoundMembers, FilesThatDoNotImportWholeAreNamedInTheLog) {
       // The 21,956 bytes of samples that it holds, of 44,100.
       {"cut.wav", "sound", "[1, 497]",
        "the media of member 1 of castLib 1 is cut short: the member holds what the file held"},
-      // Three whole blocks of ADPCM of 505 frames each, and a part of the fourth, of the file's 2,400 frames.
-      {"cutadpcm.wav", "sound", "[1, 189]",
+      // Three whole blocks of ADPCM of 505 frames each, and 42 groups of eight after the header of the fourth, of the
+      // file's 2,400 frames.
+      {"cutadpcm.wav", "sound", "[1, 231]",
        "the media of member 1 of castLib 1 is cut short: the member holds what the file held"},
       {"cut.gif", "bitmap", "[1, 64]",
        "the media of member 1 of castLib 1 is cut short: the member holds what the file held"},

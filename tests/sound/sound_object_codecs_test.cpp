@@ -208,6 +208,13 @@ class SoundObjectCodecs : public testing::Test {
       {"stereo adpcm",
        "sox -n -r 22050 -c 2 -e ima-adpcm j.wav synth 0.3 sine 300 sine 800 gain -3 && "
        "sox j.wav -t raw -e signed -b 16 -L 'stereo adpcm.raw' trim 0 6615s"},
+      // Files that end inside a block play the whole groups of codes that they hold, as sox decodes them.
+      {"cut adpcm",
+       "sox -n -r 44100 -c 1 -e ima-adpcm k.wav synth 0.3 sine 440 gain -3 && head -c 6000 k.wav > k6.wav && "
+       "sox k6.wav -t raw -e signed -b 16 -L 'cut adpcm.raw' 2>/dev/null"},
+      {"cut stereo adpcm",
+       "sox -n -r 22050 -c 2 -e ima-adpcm l.wav synth 0.3 sine 300 sine 800 gain -3 && head -c 5000 l.wav > l5.wav && "
+       "sox l5.wav -t raw -e signed -b 16 -L 'cut stereo adpcm.raw' 2>/dev/null"},
       {"ima4", "true"},
       // A Xing header, in a frame of its own.
       {"xing",
@@ -233,9 +240,17 @@ class SoundObjectCodecs : public testing::Test {
 
 TEST_F(SoundObjectCodecs, EveryCodecPlaysThroughPlayAndQueue) {
   const Codec codecs[] = {
-      {"mp3", "a.mp3", 22050, 2, 1},   {"adpcm", "b.wav", 44100, 1, 0}, {"stereo adpcm", "j.wav", 22050, 2, 0},
-      {"ima4", "c.aifc", 11025, 2, 0}, {"vbr", "e.mp3", 44100, 2, 1},   {"tagged", "g.mp3", 44100, 1, 1},
-      {"xing", "h.mp3", 44100, 2, 1},  {"qla", "d.qla", 44100, 1, 1},   {"info", "i.mp3", 44100, 2, 1},
+      {"mp3", "a.mp3", 22050, 2, 1},
+      {"adpcm", "b.wav", 44100, 1, 0},
+      {"stereo adpcm", "j.wav", 22050, 2, 0},
+      {"cut adpcm", "k6.wav", 44100, 1, 0},
+      {"cut stereo adpcm", "l5.wav", 22050, 2, 0},
+      {"ima4", "c.aifc", 11025, 2, 0},
+      {"vbr", "e.mp3", 44100, 2, 1},
+      {"tagged", "g.mp3", 44100, 1, 1},
+      {"xing", "h.mp3", 44100, 2, 1},
+      {"qla", "d.qla", 44100, 1, 1},
+      {"info", "i.mp3", 44100, 2, 1},
   };
   for (const Codec& codec : codecs) {
     SCOPED_TRACE(codec.name);

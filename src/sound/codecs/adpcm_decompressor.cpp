@@ -17,6 +17,25 @@ constexpr size_t kHeaderBytes = 4;  // a channel's
 constexpr size_t kGroupBytes = 4;   // a channel's part of a group
 constexpr size_t kGroupSamples = 8;
 
+// The frames that the first `bytes` of a block decode to: the predictors of its header, and eight for each whole
+// group of every channel.
+int64_t framesIn(int64_t bytes, int64_t blockBytes, int64_t channels) {
+  const int64_t header = static_cast<int64_t>(kHeaderBytes) * channels;
+  const int64_t groups = (std::min(bytes, blockBytes) - header) / (static_cast<int64_t>(kGroupBytes) * channels);
+  return bytes < header ? 0 : 1 + groups * static_cast<int64_t>(kGroupSamples);
+}
+
+// Data that ends inside a block, as in a file cut short, still holds the frames of its whole groups.
+int64_t framesOf(int64_t size, int64_t blockBytes, int64_t channels) {
+  return size / blockBytes * framesIn(blockBytes, blockBytes, channels) +
+         framesIn(size % blockBytes, blockBytes, channels);
+}
+
+size_t partSamples(size_t bytes, size_t blockBytes, size_t channels) {
+  const auto c = static_cast<int64_t>(channels);
+  return static_cast<size_t>(framesIn(static_cast<int64_t>(bytes), static_cast<int64_t>(blockBytes), c) * c);
+}
+
 class AdpcmDecompressor final : public Component<IZunSoundDecompress, IZunCompressionInfo> {
  public:
   static constexpr ZunID kClassId = kAdpcmClassId;
@@ -26,10 +45,10 @@ class AdpcmDecompressor final : public Component<IZunSoundDecompress, IZunCompre
       const int64_t c = d.iNumChannels;
       const int64_t b = d.iBytesPerBlock;
       if (d.iBitsPerSample != 4 || c < 1 || b < static_cast<int64_t>(kHeaderBytes) * c) return kErrNoCompressor;
-      const int64_t blockFrames = d.iSize / b * (4 * b - 14 * c) / (c * 2);
+      const int64_t held = framesOf(std::max<int64_t>(d.iSize, 0), b, c);
       // A writer fills the last block out past the sound's end, and its fact chunk, when it has one, counts the frames
       // that it encoded; the reader gives a count past the blocks' where there is none.
-      const int64_t frames = d.iNumFrames > 0 ? std::min(d.iNumFrames, blockFrames) : blockFrames;
+      const int64_t frames = d.iNumFrames > 0 ? std::min(d.iNumFrames, held) : held;
       d.iSize = frames * c * 2;
       d.iBitsPerSample = 16;
       d.iBytesPerSample = 2;
@@ -82,7 +101,8 @@ class AdpcmDecompressor final : public Component<IZunSoundDecompress, IZunCompre
     const auto bytes = static_cast<size_t>(block);
     // Groups that do not fill a block are left out.
     groups_ = (bytes - kHeaderBytes * channels_) / (kGroupBytes * channels_);
-    return round_.begin(source.getOr<int64_t>(key::kSoundSize, 0), bytes, frames() * channels_);
+    return round_.begin(source.getOr<int64_t>(key::kSoundSize, 0), bytes, frames() * channels_, &partSamples,
+                        channels_);
   }
 
   ZunResult Process(IZunStream& source, IZunStream& destination) override {

@@ -17,16 +17,23 @@ class BlockRound {
   static constexpr size_t kMinOutput = 4096;  // samples
   static constexpr size_t kMaxBlockBytes = 1 << 20;
 
-  // The budget is the bytes of coded data; blocks of `blockBytes` decode to `blockSamples`. kErrBadParam for sizes
-  // that no file can hold.
-  ZunResult begin(int64_t budget, size_t blockBytes, size_t blockSamples) {
+  // The samples that the first `bytes` of a block decode to, for a last block that the data ends inside.
+  using PartSamples = size_t (*)(size_t bytes, size_t blockBytes, size_t channels);
+
+  // The budget is the bytes of coded data; blocks of `blockBytes` decode to `blockSamples`. Without `partSamples` a
+  // last block that is not whole is not played. kErrBadParam for sizes that no file can hold.
+  ZunResult begin(int64_t budget, size_t blockBytes, size_t blockSamples, PartSamples partSamples = nullptr,
+                  size_t channels = 1) {
     if (blockBytes == 0 || blockBytes > kMaxBlockBytes || blockSamples == 0) return kErrBadParam;
     budget_ = budget;
     blockBytes_ = blockBytes;
     blockSamples_ = blockSamples;
+    partSamples_ = partSamples;
+    channels_ = channels;
     input_.assign(std::max(kMinInput, blockBytes), 0);
     output_.assign(std::max(kMinOutput, blockSamples), 0);
     inputStart_ = inputEnd_ = outputStart_ = outputEnd_ = 0;
+    ended_ = false;
     return kOk;
   }
 
@@ -40,9 +47,9 @@ class BlockRound {
     }
     outputStart_ = outputEnd_ = 0;
     bool decoded = false;
-    while (budget_ >= static_cast<int64_t>(blockBytes_)) {
+    while (budget_ > 0) {
       if (outputEnd_ + blockSamples_ > output_.size()) break;
-      if (inputEnd_ - inputStart_ < blockBytes_) {
+      if (inputEnd_ - inputStart_ < blockBytes_ && !ended_) {
         std::memmove(input_.data(), input_.data() + inputStart_, inputEnd_ - inputStart_);
         inputEnd_ -= inputStart_;
         inputStart_ = 0;
@@ -50,15 +57,28 @@ class BlockRound {
         const ZunResult result = source.Read(std::span(input_).subspan(inputEnd_), &got);
         if (failed(result) && result != kErrEndOfStream) return result;
         inputEnd_ += got;
-        // A block cut short by the end of the data is not played.
-        if (inputEnd_ < blockBytes_) break;
+        ended_ = inputEnd_ < blockBytes_;
+      }
+      const size_t held =
+          std::min(inputEnd_ - inputStart_, static_cast<size_t>(std::min<int64_t>(budget_, blockBytes_)));
+      size_t samples = blockSamples_;
+      if (held < blockBytes_) {
+        // The data ends inside its last block: what the decoder can make of its first bytes is played, the rest of
+        // the block read as zeros and dropped.
+        samples = partSamples_ && held > 0 ? partSamples_(held, blockBytes_, channels_) : 0;
+        if (samples == 0) break;
+        std::memmove(input_.data(), input_.data() + inputStart_, held);
+        inputStart_ = 0;
+        inputEnd_ = held;
+        std::fill(input_.begin() + static_cast<std::ptrdiff_t>(inputStart_ + held),
+                  input_.begin() + static_cast<std::ptrdiff_t>(inputStart_ + blockBytes_), 0);
       }
       if (const ZunResult result = decode(input_.data() + inputStart_, output_.data() + outputEnd_); failed(result)) {
         return result;
       }
-      inputStart_ += blockBytes_;
-      outputEnd_ += blockSamples_;
-      budget_ -= static_cast<int64_t>(blockBytes_);
+      inputStart_ += held;
+      outputEnd_ += samples;
+      budget_ -= static_cast<int64_t>(held < blockBytes_ ? budget_ : held);
       decoded = true;
     }
     if (!decoded) return kErrSoundExhausted;
@@ -77,6 +97,9 @@ class BlockRound {
   int64_t budget_ = 0;
   size_t blockBytes_ = 0;
   size_t blockSamples_ = 0;
+  PartSamples partSamples_ = nullptr;
+  size_t channels_ = 1;
+  bool ended_ = false;  // the source gave all it has
   std::vector<uint8_t> input_;
   size_t inputStart_ = 0;
   size_t inputEnd_ = 0;

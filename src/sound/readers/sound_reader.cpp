@@ -47,8 +47,18 @@ ZunResult SoundReader::deliver(IZunStream& stream, int64_t start) {
   if (whole) {
     int64_t end = 0;
     if (const ZunResult result = stream.GetEnd(end); failed(result)) return result;
-    // The file is kept as it is, but one that ends before its samples do is still cut short.
-    cutShort_ = description_.iOffset + start + description_.iSize > end;
+    // The file is kept as it is, but one that ends before its samples do is still cut short, and lasts as long as the
+    // samples that it holds. A compressed description counts the frames that it decodes to, as a fact chunk does.
+    const int64_t held = std::max<int64_t>(0, end - description_.iOffset - start);
+    cutShort_ = description_.iSize > held;
+    if (cutShort_ && description_.iCompressionType != kNoCompression) {
+      SoundDescription present = description_;
+      present.iSize = held;
+      SoundDescription decoded;
+      if (succeeded(snd_SoundServices()->GetDecompressedFormat(description_.iCompressionType, present, decoded))) {
+        description_.iNumFrames = std::min(description_.iNumFrames, decoded.iNumFrames);
+      }
+    }
     description_.iOffset = start;
     description_.iSize = end - start;
   } else {
