@@ -292,6 +292,54 @@ TEST(BitmapFilters, DisplacementShiftsByTheMapAndWrapsWithinTheImage) {
   EXPECT_EQ(shifted(128), "0 50 150");
 }
 
+// A sprite's map is scaled with the stage that it draws on, and keeps its alpha: a clear map pixel counts as 0 and
+// shifts by -128 of 256, one pixel of the surface left for #scaleX 4 at half size, two at full size and four at double.
+// The sprite's 40 columns go up in red by 10 every two, so on its surface of each size a column shows the red of where
+// it was taken from. The map is clear on its left half and red 128 (no shift) on its right.
+TEST(BitmapFilters, DisplacementOnAScaledStageReadsTheMapsAlpha) {
+  const struct {
+    std::string drawRect;
+    int left;                               // the sprite's first column on the screen
+    std::vector<std::pair<int, int>> reds;  // (column of the surface, red)
+  } cases[] = {
+      {"", 20, {{1, 0}, {7, 20}, {25, 120}}},
+      // Twenty columns of red 10 x each: taken one to the left, and the first held at the edge.
+      {"_movie.stage.drawRect = rect(0, 0, 320, 240)\n", 10, {{1, 0}, {5, 40}, {9, 80}, {12, 120}}},
+      {"_movie.stage.drawRect = rect(0, 0, 1280, 960)\n", 40, {{10, 10}, {21, 40}, {50, 120}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.drawRect);
+    TestBundle bundle;
+    ASSERT_EQ(
+        authorSpriteAt40(bundle, R"(
+    art = image(40, 40, 32)
+    repeat with x = 0 to 39
+      art.fill(rect(x, 0, x + 1, 40), rgb(10 * (x / 2), 0, 255))
+    end repeat
+    new(#bitmap).image = art
+    map = image(40, 40, 32, 8)
+    repeat with y = 0 to 39
+      repeat with x = 0 to 39
+        -- 0x00808080 and 0xFF808080
+        if x < 20 then map.setPixel(x, y, 8421504)
+        else map.setPixel(x, y, -8355712)
+      end repeat
+    end repeat
+    new(#bitmap).image = map
+)",
+                         "on startMovie\n" + c.drawRect +
+                             "sprite(1).filterList.add(filter(#DisplacementMapFilter, [#map: member(2), "
+                             "#componentX: #red, #scaleX: 4, #mode: 1]))\nend\non exitFrame\ngo the frame\nend\n"),
+        "");
+    HeadlessPlayer player(bundle);
+    player.tick(3);
+    EXPECT_EQ(player.output(), "");
+    for (const auto& [column, red] : c.reds) {
+      EXPECT_EQ(player.pixel(c.left + column, 2 * c.left) >> 16 & 0xFF, static_cast<uint32_t>(red)) << column;
+    }
+  }
+}
+
 TEST(BitmapFilters, DrawOnSpritesThroughTheirFilterLists) {
   TestBundle bundle;
   ASSERT_EQ(authorSpriteAt40(bundle, squareMember("rgb(0, 0, 0)"),

@@ -17,6 +17,7 @@ namespace {
 
 constexpr int32_t kNoShift = 128;
 constexpr int kMapDepth = 32;
+constexpr int kMapAlphaDepth = 8;
 constexpr float kRoundUp = 0.99f;
 
 enum class EdgeMode : int32_t { Wrap = 0, Clamp = 1, Ignore = 2, Color = 3 };
@@ -200,8 +201,12 @@ class DisplacementMapFilter final : public TableFilter<DisplacementMapFilter> {
     const int32_t width = truncToInt(info.width * scale + kRoundUp),
                   height = truncToInt(info.height * scale + kRoundUp);
     if (width == info.width && height == info.height && info.depth > 24) return image;
+    // A map with alpha is scaled into a clear image, over which the copy lays its pixels and their alpha as they are;
+    // an opaque one would take them over its own white, and a clear map pixel would read as white.
+    const int32_t alphaDepth = info.alphaDepth > 0 ? kMapAlphaDepth : 0;
     ScriptValue scaled;
-    if (width <= 0 || height <= 0 || failed(images_->NewImage(width, height, kMapDepth, 0, nullptr, scaled)) ||
+    if (width <= 0 || height <= 0 || failed(images_->NewImage(width, height, kMapDepth, alphaDepth, nullptr, scaled)) ||
+        (alphaDepth > 0 && failed(images_->SetAlpha(scaled, ScriptValue(0)))) ||
         failed(images_->CopyPixels(scaled, image, utils().RectToValue({0, 0, width, height}),
                                    utils().RectToValue({0, 0, info.width, info.height}), nullptr)))
       return std::nullopt;
