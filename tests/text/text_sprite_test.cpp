@@ -275,6 +275,34 @@ TEST(TextSprites, MoveWithTheEditingKeysAndAnswerShortcutsWithoutTypingThem) {
   }
 }
 
+// The option key with an arrow moves the caret by words, and with shift too extends the selection by words; the
+// arrows alone move by characters. Before, the option key never reached the editor and every arrow moved by one
+// character.
+TEST(TextSprites, MoveTheCaretByWordsWithTheOptionKey) {
+  const struct {
+    uint8_t start, key, character, modifiers;
+    const char* text;
+  } cases[] = {
+      {kKeyEnd, kKeyLeft, 28, kModifierOption, "one two Xthree"},
+      {kKeyHome, kKeyRight, 29, kModifierOption, "one Xtwo three"},
+      {kKeyEnd, kKeyLeft, 28, kModifierOption | kModifierShift, "one two X"},
+      {kKeyEnd, kKeyLeft, 28, 0, "one two threXe"},
+  };
+  for (const auto& [start, key, character, modifiers, text] : cases) {
+    SCOPED_TRACE(text);
+    TextInPlay movie("m.text = \"one two three\"\nm.editable = 1", kPutTextOnKeyUp);
+    HeadlessPlayer& player = movie.player;
+    player.click({30, 55});
+    player.tick(5);
+    player.key(start, start == kKeyEnd ? 4 : 1);
+    player.key(key, character, modifiers);
+    player.key(0, 'X');
+    player.tick(2);
+    const std::string output = player.output();
+    EXPECT_EQ(output.substr(output.rfind('\n') + 1), fmt::format("\"{}\"", text));
+  }
+}
+
 // A copy from an editable text holds its words alone: the clipboard takes no pictures, and a picture's placeholder
 // there would paste as brackets.
 TEST(TextSprites, CopyAndCutLeaveAPictureOutOfTheClipboard) {

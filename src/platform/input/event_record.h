@@ -53,10 +53,11 @@ enum class EventType : int32_t {
   Wheel = 53,  // `value` notches, above 0 away from the user; `point` is the pointer's
 };
 
-// Bits of `EventRecord::modifiers`. The Ctrl key is both control and command.
+// Bits of `EventRecord::modifiers`. The Ctrl key is both control and command. A sprite actor takes the option bit
+// as its own bit 2, which moves an edited text's caret by words.
 inline constexpr uint8_t kModifierShift = 0x1;
-inline constexpr uint8_t kModifierOption = 0x2;
 inline constexpr uint8_t kModifierControl = 0x4;
+inline constexpr uint8_t kModifierOption = 0x8;
 inline constexpr uint8_t kModifierCommand = 0x10;
 
 // The key codes that the engine itself looks at; scripts see those of all keys.
