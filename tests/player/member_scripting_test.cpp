@@ -186,18 +186,21 @@ TEST(MemberScripting, FilesAreImportedLinkedAndTakenIn) {
        {"put m.importFileInto(d & \"no.bmp\"); put m.type", "0; #bitmap"}});
 }
 
-// A picture whose name gives no kind is known by its first bytes, whether imported or linked by fileName; a text
-// that opens with the letters of a bitmap is still no picture.
+// A picture whose name gives no kind is known by its first bytes, whether imported or linked by fileName: a bitmap
+// with its file header, whatever its reserved words hold, or without it; a text that opens with the letters of a
+// bitmap is still no picture.
 TEST(MemberScripting, PicturesWithoutAnExtensionAreKnownByTheirBytes) {
   TestBundle bundle;
   ASSERT_TRUE(
       bundle.run("ppmmake rgb:ff/00/00 5 3 > a.ppm && pnmtopng a.ppm > png 2>/dev/null && "
-                 "ppmtobmp -bpp 8 a.ppm > bmp 2>/dev/null && pamtogif a.ppm > gif 2>/dev/null && cjpeg a.ppm > jpeg "
-                 "&& printf 'BMW cars, a list of them' > list"));
+                 "ppmtobmp -bpp 8 a.ppm > bmp 2>/dev/null && ppmtobmp -bpp 24 a.ppm > b24 2>/dev/null && pamtogif "
+                 "a.ppm > gif 2>/dev/null && cjpeg a.ppm > jpeg "
+                 "&& printf 'BMW cars, a list of them' > list && tail -c +15 b24 > dib && cp bmp reserved && "
+                 "printf 'Rv' | dd of=reserved bs=1 seek=6 conv=notrunc 2>/dev/null"));
   const std::string notRead =
       "the file did not import into member 1 of castLib 1: it is damaged or of a kind that a bitmap member does not "
       "read";
-  for (const std::string file : {"png", "bmp", "gif", "jpeg", "list"}) {
+  for (const std::string file : {"png", "bmp", "dib", "reserved", "gif", "jpeg", "list"}) {
     const bool picture = file != "list";
     const struct {
       std::string statements, output;

@@ -9,6 +9,8 @@
 namespace ruvi {
 namespace {
 
+using namespace std::string_view_literals;
+
 constexpr FileKindRow kKinds[] = {
     {".pct", FileKind::Picture, fourCC("PICT")},
     {".pict", FileKind::Picture, fourCC("PICT")},
@@ -47,10 +49,15 @@ constexpr FileKindRow kKinds[] = {
 };
 
 // The files that the sound and image readers take, by their first bytes: a form whose type follows its length (RIFF
-// of type WAVE, IFF of type AIFF or AIFC), or a mark that opens the file (an ID3 tag, PNG, GIF and JPEG signatures).
-constexpr size_t kSignatureBytes = 12;
+// of type WAVE, IFF of type AIFF or AIFC), or a mark that opens the file (an ID3 tag, PNG, GIF and JPEG signatures,
+// and the length of a device-independent bitmap's header, which a bitmap without its file header opens with).
+constexpr size_t kSignatureBytes = 18;
 constexpr size_t kFormTypeAt = 8;
-using Signature = std::array<uint8_t, kSignatureBytes>;
+
+struct Head {
+  std::array<uint8_t, kSignatureBytes> bytes{};
+  size_t size = 0;
+};
 
 struct SignatureRow {
   std::string_view lead;
@@ -67,26 +74,29 @@ constexpr SignatureRow kSignatures[] = {
     {"GIF87a", "", {"", FileKind::Gif, fourCC("GIFF")}},
     {"GIF89a", "", {"", FileKind::Gif, fourCC("GIFF")}},
     {"\xFF\xD8\xFF", "", {"", FileKind::Jpeg, fourCC("JPEG")}},
+    {"\x28\0\0\0"sv, "", {"", FileKind::Bitmap, fourCC("DIBI")}},
 };
 
-bool startsWith(const Signature& head, size_t at, std::string_view mark) {
-  return std::equal(mark.begin(), mark.end(), head.begin() + static_cast<ptrdiff_t>(at),
+bool startsWith(const Head& head, size_t at, std::string_view mark) {
+  return at + mark.size() <= head.size &&
+         std::equal(mark.begin(), mark.end(), head.bytes.begin() + static_cast<ptrdiff_t>(at),
                     [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; });
 }
 
 // MPEG audio may open with its first frame, whose sync word has nonzero layer bits.
-bool isMpegFrame(const Signature& head) {
+bool isMpegFrame(const Head& head) {
   constexpr uint8_t kSyncHigh = 0xE0, kLayerBits = 0x06;
-  return head[0] == 0xFF && (head[1] & kSyncHigh) == kSyncHigh && (head[1] & kLayerBits) != 0;
+  return head.size >= 2 && head.bytes[0] == 0xFF && (head.bytes[1] & kSyncHigh) == kSyncHigh &&
+         (head.bytes[1] & kLayerBits) != 0;
 }
 
-// A device-independent bitmap opens with two letters that a text may open with, so its two reserved words, which are
-// zero, are asked for too.
-bool isDeviceIndependentBitmap(const Signature& head) {
-  constexpr size_t kReservedAt = 6, kReservedBytes = 4;
-  return startsWith(head, 0, "BM") &&
-         std::all_of(head.begin() + kReservedAt, head.begin() + kReservedAt + kReservedBytes,
-                     [](uint8_t b) { return b == 0; });
+// A device-independent bitmap's file opens with two letters that a text may open with, so the length of the header
+// that follows its file header is asked for too: one of the lengths that the forms of that header have.
+bool isDeviceIndependentBitmap(const Head& head) {
+  constexpr size_t kHeaderLengthAt = 14;
+  constexpr uint8_t kHeaderLengths[] = {12, 40, 52, 56, 60, 64, 108, 124};
+  if (!startsWith(head, 0, "BM") || !startsWith(head, kHeaderLengthAt + 1, "\0\0\0"sv)) return false;
+  return std::ranges::count(kHeaderLengths, head.bytes[kHeaderLengthAt]) == 1;
 }
 
 // Without a type code that the file system keeps, a name that gives no kind leaves the kind to the file's own bytes.
@@ -94,8 +104,9 @@ FileKindRow rowOfContents(const PathRef& path) {
   constexpr FileKindRow kUnknown{"", FileKind::None, 0};
   if (path.isUrl()) return kUnknown;
   std::ifstream file(path_ToNative(path), std::ios::binary);
-  Signature head{};
-  if (!file.read(reinterpret_cast<char*>(head.data()), head.size())) return kUnknown;
+  Head head;
+  file.read(reinterpret_cast<char*>(head.bytes.data()), head.bytes.size());
+  head.size = static_cast<size_t>(file.gcount());
   for (const SignatureRow& each : kSignatures) {
     if (startsWith(head, 0, each.lead) && startsWith(head, kFormTypeAt, each.formType)) return each.row;
   }
