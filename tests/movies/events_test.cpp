@@ -952,6 +952,46 @@ TEST(Events, EachChangeOfOneEditKeepsTheStylesAroundIt) {
             "\"ellZorldmoreYXh: 16p 16p 16p 16p 12b 12b 12b 12b 20p 20p 20p 20p 20p 20p 20p\"");
 }
 
+// A field limited to its box takes each change made in the in-place editor that fits, as it takes each key that
+// fits, and leaves out only those that do not: the text around them keeps its styles.
+TEST(Events, ALimitedFieldTakesEachChangeOfAnEditThatFits) {
+  TestBundle bundle;
+  ASSERT_EQ(authorWithMovieScript(bundle, R"(    f = new(#field)
+    f.text = "12345678"
+    f.char[5..8].fontStyle = "bold"
+    f.boxType = #limit
+    f.rect = rect(0, 0, 56, 16)
+    beginRecording
+    sprite(1).member = f
+    sprite(1).loc = point(10, 10)
+    sprite(1).editable = true
+    set the frameScript to 2
+    updateFrame
+    endRecording)",
+                                  {{"kMovie",
+                                    "on mouseUp\nif the clickOn <> 0 then exit\nf = member(3)\ns = f.text & \":\"\n"
+                                    "repeat with i = 1 to f.text.length\n"
+                                    "s = s & char 1 of f.char[i].fontStyle\nend repeat\n"
+                                    "put s\nend"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  const auto click = [&](GfxPoint point) {
+    player.post({.type = EventType::TouchBegan, .point = point, .touch = kMouseTouch});
+    player.post({.type = EventType::TouchEnded, .point = point, .touch = kMouseTouch});
+  };
+  click({20, 12});
+  player.key(kKeyEnd, 0);
+  // The ninth digit fits and the tenth does not, and the editor wraps it; the first digit's place then takes a letter.
+  player.key(0, '9');
+  player.key(0, '0');
+  player.key(kKeyUp, 0);
+  player.key(kKeyHome, 0);
+  player.key(kKeyForwardDelete, 0);
+  player.key(0, 'X');
+  click({300, 300});
+  EXPECT_EQ(player.output(), "\"X23456789:ppppbbbbb\"");
+}
+
 // The frontmost sprite under the pointer with a cursor of its own shows it, and elsewhere the movie's shows.
 TEST(Events, TheCursorFollowsThePointerOverSpritesWithTheirOwn) {
   SpriteMoviePlayer player({{"kMovie", "on startMovie\ncursor 2\nsprite(1).cursor = 1\nend"}});

@@ -133,15 +133,20 @@ TEST_F(FieldEditing, AScrollingBoxFollowsTheCaret) {
   EXPECT_EQ(field->scrollTop, 0);
 }
 
-TEST_F(FieldEditing, ALimitedBoxKeepsWhatFitsFromTheEditor) {
+// A change in the editor that the box has no room for is left out, as a key would be, and those that fit are taken
+// where they fall: "000" is left out, the three digits after it go, and three of the four letters typed there fit.
+TEST_F(FieldEditing, ALimitedBoxTakesTheChangesThatFitFromTheEditor) {
   focus("", BoxType::Limit);
   type("123456789012");
   EXPECT_EQ(shown(), "1234567890|");
   key(kKeyHome);
   ASSERT_TRUE(fld_DrawEdited(*field->text, {0, 0}, 46, env));
-  font_GetEditor()->handleEvent({.type = EventType::TextInput, .text = "000"});
-  font_GetEditor()->handleEvent({.type = EventType::KeyDown, .keyCode = kKeyEscape});
-  EXPECT_EQ(shown(), "0001234567|");
+  TextView& editor = *font_GetEditor();
+  editor.handleEvent({.type = EventType::TextInput, .text = "000"});
+  for (int i = 0; i < 3; ++i) editor.handleEvent({.type = EventType::KeyDown, .keyCode = kKeyForwardDelete});
+  for (const char* letter : {"a", "b", "c", "d"}) editor.handleEvent({.type = EventType::TextInput, .text = letter});
+  editor.handleEvent({.type = EventType::KeyDown, .keyCode = kKeyEscape});
+  EXPECT_EQ(shown(), "abc4567890|");
   EXPECT_EQ(font_GetEditor(), nullptr);
   EXPECT_EQ(env.editKind, EditKind::None);
   EXPECT_EQ(env.focusChannel, 0);

@@ -107,24 +107,74 @@ bool leadsTo(std::string text, std::span<const TextEdit> edits, std::string_view
   return text == result;
 }
 
+// A stretch of the editor's text that the field did not take: `editorBytes` there stand for `fieldBytes` of the
+// field's text, which kept what it had.
+struct RefusedStretch {
+  size_t start = 0;  // in the editor's text as it stands
+  size_t editorBytes = 0;
+  size_t fieldBytes = 0;
+  size_t end() const { return start + editorBytes; }
+};
+
+// Where a place in the editor's text that lies outside the stretches, or at an end of one, lies in the field's.
+size_t fieldPlace(std::span<const RefusedStretch> refused, size_t place) {
+  size_t shifted = place;
+  for (const RefusedStretch& stretch : refused) {
+    if (stretch.end() <= place) shifted = shifted - stretch.editorBytes + stretch.fieldBytes;
+  }
+  return shifted;
+}
+
+// Whether the change removes or inserts within the stretch, not only beside it.
+bool touches(const RefusedStretch& stretch, const TextEdit& edit) {
+  if (edit.removed == 0) return stretch.start < edit.start && edit.start < stretch.end();
+  return edit.start < stretch.end() && edit.start + edit.removed > stretch.start;
+}
+
 }  // namespace
 
-// Each change is made as the user made it, so that the text around it keeps its styles, wherever the changes lie.
-// Changes that do not lead from the field's text to the editor's (the text was set behind the editor) or that a
-// limited box refuses leave the rest to one replacement of the part that still differs.
+// Each change is made as the user made it, so that the text around it keeps its styles, wherever the changes lie. A
+// change that a limited box refuses is left out, as a key typed there would be, and so is a later one within what was
+// left out; the others are made where they fall in the field's text. Changes that do not lead from the field's text
+// to the editor's (the text was set behind the editor) leave it to one replacement of the part that differs.
 void EditedField::takeEdited(std::string_view chars, std::span<const TextEdit> edits) {
-  if (leadsTo(std::string(text().chars.view()), edits, chars)) {
-    for (const TextEdit& edit : edits) {
-      if (!replace(static_cast<int32_t>(edit.start), static_cast<int32_t>(edit.removed), edit.inserted)) break;
-    }
+  if (!leadsTo(std::string(text().chars.view()), edits, chars)) {
+    replaceWhatDiffers(chars);
+    setCaret(length());
+    scrollTo(length());
+    return;
   }
-  replaceWhatDiffers(chars);
+  std::vector<RefusedStretch> refused;  // in order and apart
+  for (const TextEdit& edit : edits) {
+    const size_t editEnd = edit.start + edit.removed;
+    const auto grows = static_cast<ptrdiff_t>(edit.inserted.size()) - static_cast<ptrdiff_t>(edit.removed);
+    const auto first = std::ranges::find_if(refused, [&](const RefusedStretch& each) { return touches(each, edit); });
+    auto last = first;
+    while (last != refused.end() && touches(*last, edit)) ++last;
+    if (first != last) {
+      // Left out with what it changes: the stretches it reaches become one.
+      const size_t start = std::min(edit.start, first->start);
+      const size_t end = std::max(editEnd, std::prev(last)->end());
+      const RefusedStretch merged{start, static_cast<size_t>(static_cast<ptrdiff_t>(end - start) + grows),
+                                  fieldPlace(refused, end) - fieldPlace(refused, start)};
+      auto each = refused.insert(refused.erase(first, last), merged);
+      for (++each; each != refused.end(); ++each) each->start += grows;
+      continue;
+    }
+    const bool taken = replace(static_cast<int32_t>(fieldPlace(refused, edit.start)),
+                               static_cast<int32_t>(edit.removed), edit.inserted);
+    auto later = std::ranges::find_if(refused, [&](const RefusedStretch& each) { return each.start >= editEnd; });
+    for (auto each = later; each != refused.end(); ++each) each->start += grows;
+    if (!taken) refused.insert(later, {edit.start, edit.inserted.size(), edit.removed});
+  }
   setCaret(length());
   scrollTo(length());
 }
 
+// Takes nothing when the box refuses the new text.
 bool EditedField::replace(int32_t start, int32_t count, std::string_view chars) {
   const std::optional<TextStyle> style = count > 0 ? std::optional(fld_GetStyleAt(text(), start)) : std::nullopt;
+  const Ref<FieldText> removed = count > 0 ? fld_CopyText(text(), start, count) : nullptr;
   if (count > 0) {
     fld_DeleteText(text(), start, count);
     textChanged();
@@ -132,6 +182,10 @@ bool EditedField::replace(int32_t start, int32_t count, std::string_view chars) 
   state().pendingStyle = style;
   const bool inserted = chars.empty() || insert(chars, start);
   state().pendingStyle.reset();
+  if (!inserted && removed) {
+    fld_InsertRange(text(), *removed, start, 0, removed->length());
+    textChanged();
+  }
   return inserted;
 }
 

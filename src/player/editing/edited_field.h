@@ -48,7 +48,7 @@ class EditedField {
   bool type(std::string_view chars);
   // Widened to whole characters. The caret goes to its start.
   void deleteRange(FieldRange range);
-  // Makes the field's text `chars`, by `edits` where they lead there from it. A limited box keeps as much as it holds.
+  // Makes the field's text `chars`, by `edits` where they lead there from it. A limited box takes the edits that fit.
   void takeEdited(std::string_view chars, std::span<const TextEdit> edits);
   // From an input method: `composing` text replaces what was being composed, and other text ends the composition.
   void compose(std::string_view chars, bool composing);
