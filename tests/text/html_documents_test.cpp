@@ -44,7 +44,7 @@ TEST(HtmlDocuments, AGeneratedIndexKeepsItsWordsApart) {
   EXPECT_EQ(imported(kIndexPage),
             "Overview\nPackages\nJDK\nxslt\u2014transforms\nModule\n\u201Cquoted\u201D \u2022 item\u2026 "
             "it\u2019s 'a' \u2013 \u2192 \u03B1\u2264\u221E\n\nOne section\nAn article\nA div\nSecond div\n"
-            "Footer text\n");
+            "Footer text");
 }
 
 // A news page as a browser saves it: a script in its head, navigation, a figure and a table with a caption.
@@ -63,7 +63,7 @@ constexpr const char* kSavedPage = R"(<!DOCTYPE html>
 TEST(HtmlDocuments, ASavedPageKeepsEveryWord) {
   EXPECT_EQ(imported(kSavedPage),
             "Home\nNews\n\nBig launch\n\nBy Jane\u00A0Doe \u00B7 1 Jan\nThe rocket on the pad.\n\n"
-            "The launch went well.\nTimeline\t\nTime\tEvent\nT-10\tCount\n\n\u00A9 2026 Example\n");
+            "The launch went well.\nTimeline\t\nTime\tEvent\nT-10\tCount\n\n\u00A9 2026 Example");
 }
 
 // A search form as pages write one: each control is a box of its own on the page, so the words of the labels, the
@@ -82,7 +82,7 @@ TEST(HtmlDocuments, APageBeginsWithItsFirstHeading) {
   EXPECT_EQ(imported("<!DOCTYPE html>\n<html>\n<head>\n  <meta charset=\"utf-8\" />\n  <title>doc</title>\n"
                      "  <style>\n    p { margin: 0 }\n  </style>\n</head>\n<body>\n<h1 id=\"notes\">Notes</h1>\n"
                      "<p>Text.</p>\n</body>\n</html>\n"),
-            "Notes\n\nText.\n");
+            "Notes\n\nText.");
 }
 
 // A page written as XML, as documentation generators write theirs, opens with the XML declaration, which is no text.
@@ -91,15 +91,15 @@ TEST(HtmlDocuments, APageWrittenAsXmlBeginsWithItsText) {
                      "Transitional//EN\" \"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\n"
                      "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Setup</title></head>"
                      "<body><p>Install it<br/>first.</p></body></html>"),
-            "Install it\nfirst.\n");
+            "Install it\nfirst.");
 }
 
 // A page may leave out its html tag, naming itself by its document type or beginning with its head or body.
 TEST(HtmlDocuments, APageWithoutItsHtmlTagIsStillHypertext) {
   TempFolder folder;
   for (const auto& [page, text] :
-       {std::pair{"<!DOCTYPE html>\n<title>T</title>\n<p>One &amp; <b>two</b></p>", "\"One & two\n\""},
-        std::pair{"<body><p>In the body</p></body>", "\"In the body\n\""},
+       {std::pair{"<!DOCTYPE html>\n<title>T</title>\n<p>One &amp; <b>two</b></p>", "\"One & two\""},
+        std::pair{"<body><p>In the body</p></body>", "\"In the body\""},
         std::pair{"<p>A piece of a page</p>", "\"<p>A piece of a page</p>\""}}) {
     const std::string path = folder.write("page.html", page);
     EXPECT_EQ(authored("m = new(#text)\nimportFileInto m, kPath\nput m.text", {{"kPath", path}}), text) << page;
@@ -146,7 +146,7 @@ m.html = "<HTML><BODY><P ALIGN=CENTER><A HREF=Page.HTML>One</A> <A NAME=Top>T</A
   "<a href=find?q=Ruvi&amp;n=2 target=_blank>Find</a></P></BODY></HTML>"
 put m.text
 put [m.char[1].hyperlink, m.char[7].hyperlink, m.char[10].hyperlink, m.paragraph[1].alignment])"),
-            "\"One TUp Find\n\"\n[\"Page.HTML\", \"#Top\", \"find?q=Ruvi&n=2\", #center]");
+            "\"One TUp Find\"\n[\"Page.HTML\", \"#Top\", \"find?q=Ruvi&n=2\", #center]");
 }
 
 // Tags that close themselves, as pages written as XML do, act as the tags they are.
@@ -173,7 +173,7 @@ TEST(HtmlDocuments, TheCellsOfATableWrittenACellALineEndWithTheirText) {
                      "<tr class=\"header\">\n<th>Name</th>\n<th>Age</th>\n</tr>\n</thead>\n<tbody>\n"
                      "<tr class=\"odd\">\n<td>Ann</td>\n<td>31</td>\n</tr>\n<tr class=\"even\">\n<td>Bob</td>\n"
                      "<td>4</td>\n</tr>\n</tbody>\n</table>\n<p>After the table.</p>\n</body>\n</html>\n"),
-            "Name\tAge\nAnn\t31\nBob\t4\n\nAfter the table.\n");
+            "Name\tAge\nAnn\t31\nBob\t4\n\nAfter the table.");
   EXPECT_EQ(imported("<html><table><tr><td> a </td> <td><b>b</b> </td><td>c <i>d</i>\n</td></tr></table>"),
             "a\tb\tc d\n");
   EXPECT_EQ(imported("<html><table>\n<tr>\n<td>Ann</td>\n<td><p>first line</p>\n<p>second</p></td>\n</tr>\n</table>"),
@@ -382,6 +382,10 @@ put n.text, s)";
       // A last aligned paragraph gains no line end, nor loses one it has.
       {"m.text = \"one\"\nm.paragraph[1].alignment = #center", "\"one\" [#center]"},
       {"m.text = \"one\" & RETURN\nm.paragraph[1].alignment = #right", "\"one\n\" [#right, #right]"},
+      {"m.text = \"one\" & RETURN & \"two\"\nm.paragraph[2].alignment = #right", "\"one\ntwo\" [#left, #right]"},
+      // A closed block ends its line only when something follows it, here or in a page that another program wrote.
+      {"m.html = \"<html><body><p align=center>one</p>\" & RETURN & \"<div>two</div><script>x</script></body>\"",
+       "\"one\ntwo\" [#center, #left]"},
   };
   for (const auto& [made, read] : cases) {
     SCOPED_TRACE(made);

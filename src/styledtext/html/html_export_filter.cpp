@@ -615,11 +615,7 @@ int16_t SteHTMLExportFilter::FinishExport() {
     tag(HtmlTableTag::Tr, true, true);
   }
   if (inTable_) tag(HtmlTableTag::Table, true, true);
-  // A closing paragraph reads back as a line end, so an aligned paragraph whose last line has none is left for the
-  // body's end to close, as a page may; its text would otherwise gain a line end at each trip.
-  if ((alignment_ == kAlignCentre || alignment_ == kAlignRight) && (alignedByDivision_ || atParagraphStart_)) {
-    closeAlignment();
-  }
+  if (alignment_ == kAlignCentre || alignment_ == kAlignRight) closeAlignment();
   closeLists(0);
   tag(HtmlStructureTag::Body, true, true);
   tag(HtmlStructureTag::Html, true, true);

@@ -138,6 +138,7 @@ int16_t SteHTMLImportFilter::BeginImport() {
   blockAligned_.clear();
   itemCounts_.clear();
   controlBlankOwed_ = false;
+  closingBreakOwed_ = false;
   indentStack_.clear();
   tableStack_.clear();
   tables_.clear();
@@ -179,6 +180,7 @@ void SteHTMLImportFilter::EndImport() {
 }
 
 int16_t SteHTMLImportFilter::outputText(uint8_t byte) {
+  if (byte > ' ' || keepWhiteSpace_) settleClosingBreak();
   if (!tableStack_.empty()) {
     if (byte > ' ') {
       if (cellContent_ > 1) {
@@ -226,6 +228,7 @@ int16_t SteHTMLImportFilter::readEntity() {
     scalar = html_EntityChar(name);
   }
   if (!scalar) {
+    settleClosingBreak();
     OutputChar('&');
     for (const char c : name) OutputChar(static_cast<uint8_t>(c));
     if (endedBySemicolon) {
@@ -471,12 +474,13 @@ int16_t SteHTMLImportFilter::ReadNext() {
         lastOutput_ = '!';
       }
       // A control's blank goes only between words: none at a line's start or at the end of a cell.
+      if (byte > ' ' || keepWhiteSpace_) settleClosingBreak();
       const bool owed = spaceAfterBody_ || (controlBlankOwed_ && lastOutput_ > ' ');
       const bool spaceFirst = owed && byte > ' ' && OutputChar(' ') != 0;
       if (byte > ' ') spaceAfterBody_ = false;
       if (byte >= ' ') controlBlankOwed_ = false;
       stop = outputText(byte) != 0 || spaceFirst;
-    } else if (lastOutput_ > ' ') {
+    } else if (lastOutput_ > ' ' && !closingBreakOwed_) {
       if (bodyClosed_)
         spaceAfterBody_ = true;
       else

@@ -135,6 +135,9 @@ class SteHTMLImportFilter : public SteImportFilter {
 
   void lineEnd();
   void lineEndUnlessAtStart();
+  // The line end at a closing block, owed until something follows it (see closingBreakOwed_).
+  void closeBlockLine();
+  void settleClosingBreak();
   void blankLine();
   void paragraphEnd();
   void flush();
@@ -198,8 +201,13 @@ class SteHTMLImportFilter : public SteImportFilter {
   std::string title_;
   uint8_t lineEndChar_ = 13;
   bool pendingLineFeed_ = false;
-  bool cellHasText_ = false;  // something visible was output in the current cell
-  bool itemWaiting_ = false;  // a list item's mark waits for the item's first text
+  // A closing paragraph or block ends its line only once something follows it, as a browser shows a page: at the
+  // end of the page its line end would be one that no line follows, and a page that another program writes with a
+  // paragraph closed after its last line would gain one each time it is read and written again.
+  bool closingBreakOwed_ = false;
+  SteParagraphRecord owedParagraph_;  // the format of the line that the owed line end ends
+  bool cellHasText_ = false;          // something visible was output in the current cell
+  bool itemWaiting_ = false;          // a list item's mark waits for the item's first text
   int64_t cellContent_ = 0;
 
   std::vector<TableRecord> tables_;

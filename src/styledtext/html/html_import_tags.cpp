@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 
 #include "platform/text/text.h"
 #include "styledtext/document/document.h"
@@ -154,22 +155,47 @@ void SteHTMLImportFilter::flush() {
 }
 
 void SteHTMLImportFilter::lineEnd() {
+  settleClosingBreak();
   endLineText();
   OutputChar(lineEndChar_);
 }
 
 void SteHTMLImportFilter::lineEndUnlessAtStart() {
+  settleClosingBreak();
   if (outputWaiting() ? lastOutput_ != lineEndChar_ : anythingImported_ && lastOutput_ != lineEndChar_) lineEnd();
+}
+
+void SteHTMLImportFilter::closeBlockLine() {
+  const bool atLineStart =
+      outputWaiting() ? lastOutput_ == lineEndChar_ : !anythingImported_ || lastOutput_ == lineEndChar_;
+  if (atLineStart && !closingBreakOwed_) {
+    paragraphEnd();
+    return;
+  }
+  // The paragraph ends as it stands now, whatever the tags before the next text do to the paragraph being built; a
+  // block closed after another ends the same line, with the format its closing leaves.
+  closingBreakOwed_ = true;
+  owedParagraph_ = paragraph_;
+  paragraph_.formatFlags &= ~(kParagraphMarkWidth | kHtmlClearBreak);
+}
+
+void SteHTMLImportFilter::settleClosingBreak() {
+  if (!std::exchange(closingBreakOwed_, false)) return;
+  lineEndUnlessAtStart();
+  endLineText();
+  ApplyParagraph(owedParagraph_, -1, false);
 }
 
 void SteHTMLImportFilter::blankLine() {
   if (!anythingImported_) return;
+  settleClosingBreak();
   if (lastOutput_ != lineEndChar_) lineEnd();
   if (!(lastOutput_ == lineEndChar_ && outputBefore_ == lineEndChar_)) lineEnd();
 }
 
 void SteHTMLImportFilter::paragraphEnd() {
   if (!tableStack_.empty()) return;
+  settleClosingBreak();
   endLineText();
   ApplyParagraph(paragraph_, -1, false);
   // A cleared break holds for the one paragraph end after it.
@@ -423,8 +449,7 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
       }
       if (!inTable) {
         flush();
-        lineEndUnlessAtStart();
-        paragraphEnd();
+        closeBlockLine();
       }
       return 1;
     case T::Script:
@@ -722,9 +747,13 @@ int16_t SteHTMLImportFilter::blockBreak(const HtmlTag& tag) {
     return 0;
   }
   flush();
-  lineEndUnlessAtStart();
-  align();
-  paragraphEnd();
+  if (tag.closing) {
+    closeBlockLine();
+  } else {
+    lineEndUnlessAtStart();
+    align();
+    paragraphEnd();
+  }
   return 1;
 }
 
@@ -734,6 +763,8 @@ int16_t SteHTMLImportFilter::linkTag(const HtmlTag& tag) {
   if (which == HtmlLinkTag::Img) return 1;
   const auto name = static_cast<int16_t>(HtmlObjectAttr::Name);
   if (!closing) {
+    // A link begins on the line after a closed block.
+    settleClosingBreak();
     if (linkOpen_) {
       const bool nothingSince = textPosition() == outputAtLinkOpen_;
       if (nothingSince && (tag.find(name) != nullptr) == (linkTag_.find(name) != nullptr)) {
