@@ -174,7 +174,7 @@ TEST_F(HtmlTest, AnchorsBecomeLinks) {
   SteDocPtr document = read("see <a href=\"x%20y\">this</a> and <a name=here>there</a>.");
   EXPECT_EQ(text(*document), "see this and there.");
   ASSERT_EQ(document->linkSources.size(), 2u);
-  EXPECT_EQ(document->linkSources[0].text, "x y");
+  EXPECT_EQ(document->linkSources[0].text, "x%20y");
   EXPECT_EQ(document->linkSources[0].start, 4);
   EXPECT_EQ(document->linkSources[0].end, 8);
   ASSERT_EQ(document->linkTargets.size(), 2u);

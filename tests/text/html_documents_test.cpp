@@ -119,11 +119,12 @@ TEST(HtmlDocuments, ALinkKeepsItsWholeAddress) {
   EXPECT_EQ(said, "390 1\n1");
 }
 
-// An address keeps its escapes through the member's html, since the export escapes the percent signs the import
-// decodes; a page from elsewhere still reads its escapes decoded. Before, "a%20b" came back "a b" and "%26" as a "&"
-// that split the query.
-TEST(HtmlDocuments, AnAddressKeepsItsEscapesThroughTheExport) {
-  EXPECT_EQ(authored(R"(m = new(#text)
+// A link's address is written and read as it stands, escapes and all, as another program follows it: through the
+// member's html, in the page that another program reads, and from a page that another program wrote. Before, the
+// import decoded the escapes, so an address that holds %26 in its query or %2F in a name led elsewhere, and the
+// export wrote each percent sign as %25, so that other programs followed a%2520b.
+TEST(HtmlDocuments, AnAddressKeepsItsEscapes) {
+  const std::string said = authored(R"(m = new(#text)
 m.text = "one two three four"
 m.word[1].hyperlink = "a%20b"
 m.word[2].hyperlink = "http://x/?q=%26&r=%2F"
@@ -132,9 +133,22 @@ n = new(#text)
 n.html = m.html
 put n.text = m.text, n.hyperlinks = m.hyperlinks
 put [n.word[1].hyperlink, n.word[2].hyperlink, n.word[3].hyperlink, n.word[4].hyperlink]
-n.html = "<html><body><a href=" & QUOTE & "x%20y" & QUOTE & ">x</a></body></html>"
-put n.word[1].hyperlink)"),
-            "1 1\n[\"a%20b\", \"http://x/?q=%26&r=%2F\", \"100%\", \"\"]\n\"x y\"");
+n.html = "<html><body><a href=" & QUOTE & "x%20y%2Fz" & QUOTE & ">x</a></body></html>"
+put n.word[1].hyperlink
+put m.html)");
+  EXPECT_EQ(said.substr(0, said.find("\n\"<html>")),
+            "1 1\n[\"a%20b\", \"http://x/?q=%26&r=%2F\", \"100%\", \"\"]\n\"x%20y%2Fz\"");
+  TempFolder folder;
+  folder.write("page.html", said.substr(said.find("<html>"), said.rfind('"') - said.find("<html>")));
+  folder.write("links.py", R"(import sys
+from html.parser import HTMLParser
+class Links(HTMLParser):
+    def handle_starttag(self, tag, attributes):
+        if tag == "a": print(dict(attributes).get("href"))
+Links().feed(open(sys.argv[1], encoding="utf-8").read())
+)");
+  EXPECT_TRUE(folder.run("python3 links.py page.html > links.txt"));
+  EXPECT_EQ(folder.read("links.txt"), "a%20b\nhttp://x/?q=%26&r=%2F\n100%\n");
 }
 
 // An address written without quotes, as older pages write them, runs to a blank with its case and the '=' of its
@@ -617,7 +631,7 @@ TEST(HtmlDocuments, AdjacentAnchorsToOneAddressAreOneLink) {
 m.html = "<html><body>one <a href=x>two</a><a href=x><b>three</b></a> <a href=x>four</a><a href=y>five</a></body></html>"
 put m.text
 put m.hyperlinks
-m.html = "<html><body><a href=y>a</a><a href=x>b</a><a href=%78>c</a>d <a href=x>e<a href=x>f</a></body></html>"
+m.html = "<html><body><a href=y>a</a><a href=x>b</a><a href=x>c</a>d <a href=x>e<a href=x>f</a></body></html>"
 put m.hyperlinks)"),
             "\"one twothree fourfive\"\n[[5, 12], [14, 17], [18, 21]]\n[[1, 1], [2, 3], [6, 7]]");
 }

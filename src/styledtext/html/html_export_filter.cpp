@@ -22,7 +22,6 @@ constexpr uint8_t kLf = 10;
 constexpr uint8_t kTab = 9;
 // The writer's tag lists are those the import reads by group; a division is read as a block of no group.
 constexpr const char* kDivisionTag = "div";
-constexpr std::string_view kEscapedPercent = "%25";
 constexpr int64_t kItemFontName = 257;
 constexpr int64_t kItemOddSize = 258;
 constexpr int64_t kItemEmptyLink = 260;
@@ -433,19 +432,6 @@ void SteHTMLExportFilter::openTable(const SteParagraphRecord& paragraph) {
   inTable_ = true;
   cellIndex_ = 0;
   openCell(paragraph);
-}
-
-std::string SteHTMLExportFilter::MakeLinkHref(std::string_view linkText) {
-  std::string href;
-  href.reserve(linkText.size());
-  for (const char c : linkText) {
-    if (c == '%') {
-      href += kEscapedPercent;
-    } else {
-      href += c;
-    }
-  }
-  return href;
 }
 
 void SteHTMLExportFilter::openSourceLink() {

@@ -21,9 +21,7 @@ class SteHTMLExportFilter : public SteExportFilter {
   int16_t FinishExport() override;
 
  protected:
-  // The import decodes a percent sign and two hex digits in an address, so each percent sign of the link's text is
-  // written as its own escape: the address reads back as it was, "a%20b" and "%26" included.
-  virtual std::string MakeLinkHref(std::string_view linkText);
+  virtual std::string MakeLinkHref(std::string_view linkText) { return std::string(linkText); }
   virtual void StyleHook(const SteStyleRecord&, const SteStyleRecord&, int64_t) {}
   virtual void ParagraphHook(const SteParagraphRecord&, const SteParagraphRecord&, int64_t) {}
 

@@ -71,21 +71,6 @@ int64_t cellColor(uint32_t rgb) {
   return packed == 0 ? 0x010101 : packed;
 }
 
-std::string decodePercents(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      if (const auto value = parseHex(text.substr(i + 1, 2))) {
-        out += static_cast<char>(*value);
-        i += 2;
-        continue;
-      }
-    }
-    out += text[i];
-  }
-  return out;
-}
-
 }  // namespace
 
 void SteHTMLImportFilter::applyNamedStyle(size_t which, bool style, bool font, bool paragraph, bool keepColor) {
@@ -712,7 +697,9 @@ void SteHTMLImportFilter::closeLink(int64_t at) {
     link.visitedStyle = sourceLinkStyles_[2];
     link.kind = kSteLinkKindPlain;
     link.data = kSteImportedSourceData;
-    link.text = decodePercents(href->value);
+    // The address as the page writes it, its escapes kept: decoded, a query's %26 would split it, a %2F would
+    // add a folder and a %25 would stand for another escape, and another program would follow another address.
+    link.text = href->value;
     if (!link.text.empty() && link.text[0] == '#') link.kind = kSteLinkKindInDocument;
     // A page writes a link again in each run of faces, cell or block its text goes through, so an anchor that goes
     // on where one to the same address ended is the rest of that link.
