@@ -370,6 +370,25 @@ TEST(HtmlDocuments, AnExportShowsMarksAsBulletsAndEachPictureOnce) {
   }
 }
 
+// The phrase tags show as a browser shows them: a citation, a variable, a definition and an address in italics over
+// the faces around them, code in its own size, and none of them ends its line or the alignment of
+// the block it stands in. Before, the italics were dropped, and a paragraph after teletype words in a centred block
+// was left aligned.
+TEST(HtmlDocuments, PhraseTagsKeepTheirLookInsideTheirSentence) {
+  EXPECT_EQ(authored(R"(m = new(#text)
+m.html = "<html><body><div align=center>a <cite>Book</cite> <code>x</code> <var>n</var> <b><dfn>t</dfn></b> " & \
+  "<tt>y</tt> <address>Here</address><p>c</p></div></body></html>"
+put m.text
+s = []
+repeat with i = 1 to 7
+  s.add(m.word[i].fontStyle)
+end repeat
+put s
+put [m.word[1].fontSize, m.word[3].fontSize, m.paragraph[3].alignment])"),
+            "\"a Book x n t y Here\n\nc\"\n[[#plain], [#italic], [#plain], [#italic], [#bold, #italic], [#plain], "
+            "[#italic]]\n[12, 9, #center]");
+}
+
 // Alignment changes after a single line end read back with the lines and alignments they were: the aligned lines
 // stand in a division, where a paragraph tag read back as a blank line before them. After a blank line the paragraph
 // tag stands for it, and a page written by another program aligns a division's lines as a browser does.

@@ -85,7 +85,12 @@ void SteHTMLImportFilter::applyNamedStyle(size_t which, bool style, bool font, b
     baseStyle_ = named;
     if (keepColor) baseStyle_.textColor = color;
   } else if (font) {
+    // A tag that takes only its style's font still shows the faces of its style over those of the text around it,
+    // as a browser shows a citation, a variable or an address in italics.
     baseStyle_.pointSize = named.pointSize;
+    for (size_t i = 0; i < baseStyle_.attributes.size(); ++i) {
+      if (named.attributes[i] != 0) baseStyle_.attributes[i] = named.attributes[i];
+    }
   }
   if (font) baseFont_ = namedFont;
   if (paragraph) {
@@ -556,15 +561,10 @@ int16_t SteHTMLImportFilter::styleTag(const HtmlTag& tag) {
     case T::Code: classTag(HtmlClass::Code, false, false); break;
     case T::Cite: classTag(HtmlClass::Cite, false, false); break;
     case T::Var: classTag(HtmlClass::Var, false, true); break;
-    // A defined term stands inside its sentence, which goes on after it on the same line and with its alignment.
+    // A defined term and teletype words stand inside their sentence, which goes on after them on the same line and
+    // with its alignment.
     case T::Dfn: classTag(HtmlClass::CodeDef, false, false); break;
-    case T::Tt:
-      classTag(HtmlClass::Teletype, false, false);
-      if (closing) {
-        paragraph_.alignment = 0;
-        flush();
-      }
-      break;
+    case T::Tt: classTag(HtmlClass::Teletype, false, false); break;
     case T::H1:
     case T::H2:
     case T::H3:
