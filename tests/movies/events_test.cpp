@@ -433,6 +433,40 @@ TEST(Events, AMovieInASpriteGetsItsOwnMovieEvents) {
             "#b_prepareMovie\n#b_enterFrame\n#b_startMovie\n#b_exitFrame\n#b_enterFrame\n#b_stopMovie\n#a_stopMovie");
 }
 
+// What the startMovie of a movie in a sprite changes shows with the frame of the stage around it, and only as that
+// stage's movie lets its stage be shown: a stage locked from the start keeps its first picture.
+TEST(Events, AMovieInASpriteStartsWithinTheFramesOfItsStage) {
+  for (const bool locked : {false, true}) {
+    TestBundle bundle;
+    bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+    authorSpriteMovie(bundle, "b.vmov", {{"kMovie", "on startMovie\nsprite(1).loc = point(200, 100)\nend"}});
+    ASSERT_EQ(bundle.author("a.vmov", R"(
+    m = new(#movie)
+    m.fileName = kPath
+    m.scriptsEnabled = TRUE
+    s = new(#script)
+    s.scriptType = #movie
+    s.scriptText = kScript
+    b = new(#script)
+    b.scriptType = #score
+    b.scriptText = kStay
+    beginRecording
+    set the frameScript to b.number
+    sprite(1).member = m
+    sprite(1).rect = rect(0, 0, 640, 480)
+    updateFrame
+    endRecording)",
+                            {{"kScript", fmt::format("on startMovie\nthe updateLock = {}\nend", int{locked})},
+                             {"kStay", kStay},
+                             {"kPath", bundle / "b.vmov"}}),
+              "");
+    HeadlessPlayer player(bundle);
+    ASSERT_TRUE(player.tick(10));
+    EXPECT_EQ(player.pixel(30, 30), locked ? 0u : 0xFFFFFFu) << locked;
+    EXPECT_EQ(player.pixel(200, 100), locked ? 0xFFFFFFu : 0u) << locked;
+  }
+}
+
 TEST(Events, AMoveableSpriteFollowsThePointer) {
   SpriteMoviePlayer player({{"kSprite", "on beginSprite\nsprite(1).moveableSprite = 1\nend"}});
   player.tick(3);

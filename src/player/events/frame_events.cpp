@@ -143,6 +143,9 @@ uint32_t untilNextIdle(const MovieScriptEnv& env) {
 void showStartMovieChanges(MovieScriptEnv& env) {
   StageContext& stage = env.stage();
   if (&stage != env.movie->stage || !stage.isPlayable() || !stage.view) return;
+  // A movie in a sprite starts as its sprite's stage moves on to a frame that it has yet to draw: the changes are
+  // brought into the channels for that redraw, and the stage is shown once, when the frame is, as its movie allows.
+  if (stage.parent) return stage_UpdateSpriteChannels(stage);
   // A movie that locked the stage's updates keeps the picture until it unlocks them, as the frame cycle does.
   if (env.movie->settings.updatesLocked) return;
   bool changed = stage.view->updates.changed;
