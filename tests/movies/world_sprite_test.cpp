@@ -424,9 +424,10 @@ TEST(WorldSprite, AMeshBuiltOfNoFacesHidesNoModelAfterIt) {
 
 // Authors a movie whose sprite 2 shows a 3D member at (100, 100) to (300, 250) with the ink given, between a red
 // square under its top left corner and a green one over its bottom right, then gives the member a world with a plane.
-// The frame script sets the sprite's directToStage to `playedDirect` at every frame.
+// The frame script sets the sprite's directToStage to `playedDirect` as it leaves each frame, or with `preparedFrame`
+// as that frame is prepared, saying so.
 void authorLayeredWorldMovie(TestBundle& bundle, bool directToStage, int ink, bool playedDirect,
-                             const std::string& rect = "rect(100, 100, 300, 250)") {
+                             const std::string& rect = "rect(100, 100, 300, 250)", int preparedFrame = 0) {
   const std::string script = fmt::format(
       "m = new(#quellarin3d)\n"
       "m.directionalPreset = #none\n"
@@ -452,12 +453,25 @@ void authorLayeredWorldMovie(TestBundle& bundle, bool directToStage, int ink, bo
       "endRecording\n"
       "put m.directToStage",
       int{directToStage}, rect, ink);
-  const std::string frame = fmt::format(
-      "on exitFrame\n"
-      "  sprite(2).directToStage = {}\n"
-      "  go the frame\n"
-      "end\n",
-      int{playedDirect});
+  const std::string frame = preparedFrame == 0 ? fmt::format(
+                                                     "on exitFrame\n"
+                                                     "  sprite(2).directToStage = {}\n"
+                                                     "  go the frame\n"
+                                                     "end\n",
+                                                     int{playedDirect})
+                                               : fmt::format(
+                                                     "on prepareFrame\n"
+                                                     "  global n\n"
+                                                     "  n = n + 1\n"
+                                                     "  if n = {} then\n"
+                                                     "    sprite(2).directToStage = {}\n"
+                                                     "    put #switched\n"
+                                                     "  end if\n"
+                                                     "end\n"
+                                                     "on exitFrame\n"
+                                                     "  go the frame\n"
+                                                     "end\n",
+                                                     preparedFrame, int{playedDirect});
   EXPECT_EQ(bundle.author("world.vmov", script, {{"kFrame", frame}}), std::to_string(int{directToStage}));
   std::optional<MovieBuilder> movie = MovieBuilder::copyOf(bundle / "world.vmov");
   ASSERT_TRUE(movie);
@@ -500,6 +514,19 @@ TEST(WorldSprite, DrawsStraightToTheStageOverEverySpriteOrInItsPlaceAmongThem) {
     EXPECT_EQ(player.pixel(320, 270), kGreen);
     EXPECT_EQ(player.pixel(90, 200), kWhite);
     EXPECT_EQ(player.output(), "");
+  }
+}
+
+// A sprite taken off the stage or put on it as a frame is prepared is drawn the new way in that very frame: where
+// the green square lies over the world's corner, taken off the square shows, put on the world does.
+TEST(WorldSprite, SwitchedAsAFrameIsPreparedDrawsTheNewWayInThatFrame) {
+  for (const bool direct : {true, false}) {
+    SCOPED_TRACE(direct);
+    TestBundle bundle;
+    authorLayeredWorldMovie(bundle, direct, 0, !direct, "rect(100, 100, 300, 250)", 3);
+    HeadlessPlayer player(bundle);
+    for (int tick = 0; tick < 60 && player.output().empty(); ++tick) ASSERT_TRUE(player.tick());
+    EXPECT_EQ(player.pixel(285, 235), direct ? 0x00FF00u : 0u);
   }
 }
 

@@ -130,6 +130,9 @@ void stage_DrawChangedWindowSprites(StageView& view) {
   for (size_t left = view.windowSprites.size(); left > 0 && !view.windowSprites.empty(); --left) {
     SpriteRecord& sprite = *view.windowSprites.front();
     view.windowSprites.erase(view.windowSprites.begin());
+    // A sprite listed as it was brought up to date may have stopped drawing into the window before the redraw, as
+    // a 3D sprite that a script takes off the stage as the frame is prepared: it draws among the others now.
+    if (!showsInWindow(sprite)) continue;
     const Ref<StageContext> owner(sprite.stage);
     const bool full =
         std::ranges::any_of(view.dirty, [&sprite](const GfxRect& area) { return area.intersects(sprite.rect); });
