@@ -1,4 +1,7 @@
+#include <fmt/core.h>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "platform/base/byte_writer.h"
 #include "support/headless_player.h"
@@ -12,6 +15,7 @@ namespace {
 struct StoredScore {
   int16_t version = 14;
   int16_t spriteCount = 2;
+  int16_t recordSize = 48;
   int32_t frameCount = -1;  // counted from the frames when left at -1
   std::vector<Bytes> frames;
   Bytes tail;  // after the frames, within the used length
@@ -25,7 +29,7 @@ struct StoredScore {
     data.patchU32(4, 20);
     data.patchU32(8, frameCount < 0 ? frames.size() : frameCount);
     data.patchU16(12, version);
-    data.patchU16(14, 48);
+    data.patchU16(14, recordSize);
     data.patchU16(16, 1006);
     data.patchU16(18, spriteCount);
     const Bytes items[] = {data.take(), Bytes(4, 0), {}};
@@ -83,31 +87,40 @@ Bytes spriteBytes(int16_t locH, int16_t locV, std::initializer_list<std::pair<in
 
 constexpr const char* kEachFrame = "the frame, the lastFrame, sprite(1).loc, sprite(2).loc, sprite(1).blend";
 
-// What the movie puts at the end of each frame that it plays.
-std::string play(const StoredScore& score, int ticks = 40, const std::string& shown = kEachFrame) {
+// Plays a movie whose score is `chunk`, with the members that `members` makes, for `ticks`; `look` sees the player
+// after them. Answers the output.
+std::string playChunk(const Bytes& chunk, std::string_view members, const ScriptTexts& texts, int ticks,
+                      const std::function<void(HeadlessPlayer&)>& look = {}) {
   TestBundle bundle;
-  EXPECT_EQ(bundle.author("a.vmov", R"(
-    m = new(#script)
-    m.scriptType = #movie
-    m.scriptText = kMovie
-    art = image(40, 40, 32)
-    art.fill(art.rect, rgb(0, 0, 0))
-    new(#bitmap).image = art
+  EXPECT_EQ(bundle.author("a.vmov", std::string(members) + R"(
     beginRecording
     updateFrame
     endRecording)",
-                          {{"kMovie", "on exitFrame\n  put " + shown + "\nend"}}),
+                          texts),
             "");
   std::optional<MovieBuilder> movie = MovieBuilder::copyOf(bundle / "a.vmov");
   EXPECT_TRUE(movie);
   if (!movie) return {};
   for (auto& [code, data] : movie->chunks) {
-    if (code == kScoreChunk) data = score.chunk();
+    if (code == kScoreChunk) data = chunk;
   }
   movie->write(bundle / "a.vmov");
   HeadlessPlayer player(bundle);
   player.tick(ticks);
+  if (look) look(player);
   return player.output();
+}
+
+// What the movie puts at the end of each frame that it plays.
+std::string play(const StoredScore& score, int ticks = 40, const std::string& shown = kEachFrame) {
+  return playChunk(score.chunk(), R"(
+    m = new(#script)
+    m.scriptType = #movie
+    m.scriptText = kMovie
+    art = image(40, 40, 32)
+    art.fill(art.rect, rgb(0, 0, 0))
+    new(#bitmap).image = art)",
+                   {{"kMovie", "on exitFrame\n  put " + shown + "\nend"}}, ticks);
 }
 
 TEST(ScoreBytes, FramesAreTheirRunsOverThePreviousFrame) {
@@ -171,6 +184,167 @@ TEST(ScoreBytes, TheHeaderGivesTheSpriteChannels) {
     score.frames = {frame({{kSprite1, spriteBytes(10, 20)}})};
     EXPECT_EQ(play(score, 10, "_movie.lastChannel"), std::to_string(test.channels))
         << test.version << " " << test.stored;
+  }
+}
+
+// Frame data as the oldest releases stored it: a header and then the frames, with no item list around them, in
+// records of 24 bytes (versions 5 to 7) or 20 (up to 4) for 48 sprite channels. Each frame is written whole.
+Bytes rawFrames(int16_t version, int16_t recordSize, const std::vector<Bytes>& frames) {
+  ByteWriter data;
+  data.zeros(20);
+  for (const Bytes& buffer : frames) {
+    data.u16(buffer.size() + 6);
+    data.u16(buffer.size());
+    data.u16(0);
+    data.bytes(buffer);
+  }
+  data.patchU32(0, data.size());
+  data.patchU32(4, 20);
+  data.patchU32(8, 0);  // counted by the reader
+  data.patchU16(12, version);
+  data.patchU16(14, recordSize);
+  data.patchU16(16, 50);
+  data.patchU16(18, 48);
+  return data.take();
+}
+
+void put16(Bytes& bytes, size_t at, int value) {
+  bytes[at] = static_cast<uint8_t>(value >> 8);
+  bytes[at + 1] = static_cast<uint8_t>(value);
+}
+
+// Member 1 is a black square, 2 the behaviour of sprite 1, 3 the frame script.
+constexpr const char* kOldScoreMembers = R"(
+    art = image(40, 40, 32)
+    art.fill(art.rect, rgb(0, 0, 0))
+    new(#bitmap).image = art
+    b = new(#script)
+    b.scriptType = #score
+    b.scriptText = kBehaviour
+    f = new(#script)
+    f.scriptType = #score
+    f.scriptText = kFrame)";
+
+// A score of the oldest layouts plays as it was made: its frame script, its tempo and its sprite, which moves in
+// frame 2 within one span, with its old script as its behaviour.
+TEST(ScoreBytes, TheOldestLayoutsPlayAsTheyWereMade) {
+  // Version 7: the frame's own bytes, then a 24-byte record a sprite from 48.
+  const auto frame7 = [](int locH) {
+    Bytes frame(48 + 48 * 24, 0);
+    put16(frame, 0, 1), put16(frame, 2, 3);  // frame script
+    frame[21] = 20;                          // frames a second
+    Bytes::iterator sprite = frame.begin() + 48;
+    sprite[0] = 1;                                     // a bitmap
+    sprite[1] = 8;                                     // matte
+    sprite[10] = 255;                                  // black on white
+    put16(frame, 48 + 2, 1), put16(frame, 48 + 4, 1);  // member 1 of castLib 1
+    put16(frame, 48 + 6, 1), put16(frame, 48 + 8, 2);  // its script
+    put16(frame, 48 + 12, 60), put16(frame, 48 + 14, locH), put16(frame, 48 + 16, 40), put16(frame, 48 + 18, 40);
+    sprite[21] = 0;  // opaque
+    return frame;
+  };
+  // Version 3: the frame's own bytes, then a 20-byte record a sprite from 40, with members of the movie's cast.
+  const auto frame3 = [](int locH) {
+    Bytes frame(40 + 48 * 20, 0);
+    put16(frame, 16, 3);  // frame script
+    frame[4] = 20;        // frames a second
+    frame[40 + 1] = 1;    // a bitmap
+    frame[40 + 5] = 8;    // matte
+    frame[40 + 2] = 255;  // black on white
+    put16(frame, 40 + 6, 1);
+    put16(frame, 40 + 16, 2);
+    put16(frame, 40 + 8, 60), put16(frame, 40 + 10, locH), put16(frame, 40 + 12, 40), put16(frame, 40 + 14, 40);
+    return frame;
+  };
+  const struct {
+    int16_t version, recordSize;
+    std::vector<Bytes> frames;
+  } cases[] = {{7, 24, {frame7(100), frame7(150)}}, {3, 20, {frame3(100), frame3(150)}}};
+  for (const auto& test : cases) {
+    std::vector<uint32_t> pixels;
+    const std::string output =
+        playChunk(rawFrames(test.version, test.recordSize, test.frames), kOldScoreMembers,
+                  {{"kBehaviour", "on beginSprite me\n  put #begun, me.spriteNum\nend"},
+                   {"kFrame",
+                    "on exitFrame\n  global shown\n  if shown <> the frame then\n    shown = the frame\n"
+                    "    put the frame, the lastFrame, the frameTempo, sprite(1).loc, sprite(1).member.number, "
+                    "sprite(1).ink, sprite(1).blend, sprite(1).scriptInstanceList.count\n  end if\n"
+                    "  if the frame = 2 then go the frame\nend"}},
+                  30, [&](HeadlessPlayer& player) {
+                    pixels = {player.pixel(150, 60), player.pixel(100, 60)};
+                  });
+    EXPECT_EQ(output, "#begun 1\n1 2 20 point(100, 60) 1 8 100 1\n2 2 20 point(150, 60) 1 8 100 1") << test.version;
+    EXPECT_EQ(pixels, (std::vector<uint32_t>{0, 0xFFFFFF})) << test.version;
+  }
+}
+
+Bytes itemList(const std::vector<Bytes>& items) {
+  ByteWriter out;
+  out.u32(0);
+  out.u32(12);
+  out.u32(items.size());
+  uint32_t end = 0;
+  out.u32(end);
+  for (const Bytes& item : items) out.u32(end += item.size());
+  for (const Bytes& item : items) out.bytes(item);
+  out.patchU32(0, out.size());
+  return out.take();
+}
+
+Bytes words(std::initializer_list<uint32_t> values) {
+  ByteWriter out;
+  for (const uint32_t value : values) out.u32(value);
+  return out.take();
+}
+
+// Two frames in spans of their own, the frame script's (items 3 to 6) and sprite 1's, named "hi" (items 7 to 10), in
+// records of 24 bytes before version 12 and of 48 from it. The sprite's record asks for RGB colours and a flip, which
+// records of 24 bytes cannot hold: it shows red where they can and the indexed black where they cannot.
+TEST(ScoreBytes, RecordsOfAnOlderListAreWidenedWithTheirSpans) {
+  for (const int16_t version : {11, 13}) {
+    const int size = version < 12 ? 24 : 48;
+    const int sprite = 6 * size;
+    Bytes buffer(sprite + 48 * size, 0);
+    put16(buffer, 2, 3), buffer[7] = 3;                    // the frame script, in span 3
+    put16(buffer, size + 4, 20), buffer[size + 6] = 0xF6;  // 20 frames a second
+    buffer[sprite] = 1, buffer[sprite + 1] = 8, buffer[sprite + 2] = 255, buffer[sprite + 11] = 7;
+    put16(buffer, sprite + 6, 1);
+    put16(buffer, sprite + 12, 60), put16(buffer, sprite + 14, 100), put16(buffer, sprite + 16, 40);
+    put16(buffer, sprite + 18, 40);
+    buffer[sprite + 20] = 0x30, buffer[sprite + 21] = 0x80, buffer[sprite + 22] = 0x71;
+    for (const int at : {0, sprite + 4}) put16(buffer, at, 1);  // castLib 1
+    ByteWriter data;
+    data.zeros(20);
+    data.u16(buffer.size() + 6), data.u16(buffer.size()), data.u16(0), data.bytes(buffer);
+    data.u16(2);  // the second frame is the first again
+    data.patchU32(0, data.size()), data.patchU32(4, 20), data.patchU32(8, 2), data.patchU16(12, version);
+    data.patchU16(14, size), data.patchU16(16, 1006), data.patchU16(18, 48);
+    const auto span = [](uint32_t channel) { return words({1, 2, 0, 0, channel, 0, 0x000FE1FD, 0, 0, 0, 0}); };
+    const Bytes chunk = itemList({data.take(),
+                                  words({2, 3, 7}),
+                                  {},
+                                  span(0),
+                                  words({0x00010003, 0}),
+                                  {},
+                                  {},
+                                  span(6),
+                                  words({0x00010002, 0}),
+                                  {'h', 'i'},
+                                  {}});
+    uint32_t shown = 0;
+    const std::string output = playChunk(
+        chunk, kOldScoreMembers,
+        {{"kBehaviour", "on beginSprite me\n  put #begun, me.spriteNum\nend"},
+         {"kFrame",
+          "on exitFrame\n  global once\n  if not once then put the lastFrame, the frameTempo, sprite(1).loc, "
+          "sprite(1).blend, sprite(1).flipH, sprite(1).color, sprite(1).name, sprite(1).endFrame\n  once = 1\n"
+          "  go the frame\nend"}},
+        5, [&](HeadlessPlayer& player) { shown = player.pixel(100, 60); });
+    const bool wide = size == 48;
+    EXPECT_EQ(output, fmt::format("#begun 1\n2 20 point(100, 60) 50 {} {} \"hi\" 2", int{wide},
+                                  wide ? "rgb(255, 0, 0)" : "paletteIndex(255)"))
+        << version;
+    EXPECT_EQ(shown, wide ? 0xFF8080u : 0x808080u) << version;
   }
 }
 
