@@ -355,7 +355,8 @@ TEST(SkeletonFiles, AModelUnderABonesPlayerStandsWhereItStoodThroughSavesReadBac
        "vector(25.0000, 0.0000, 0.0000)\nvector(25.0000, 0.0000, 0.0000)\nvector(25.0000, 0.0000, 0.0000)",
        {228, 148},
        {228, 124}},
-      // A player that holds the root on an axis sets the node there rather than moving it: only x is taken away.
+      // A player that holds the root on an axis keeps the node there at the root's place plus an offset, which a file
+      // does not keep: the reader's player takes it from where its first step puts the node.
       {"before a motion, held along y",
        "  k.bonesPlayer.lockTranslation = #y\n",
        3,
@@ -371,6 +372,14 @@ TEST(SkeletonFiles, AModelUnderABonesPlayerStandsWhereItStoodThroughSavesReadBac
       // A player that keeps the root's place across motions moves the node by none of it as a motion begins.
       {"walking, keeping its place",
        "  k.bonesPlayer.positionReset = 0\n  k.bonesPlayer.play(\"walk\", 1)\n",
+       3,
+       "vector(2.0750, 0.0000, 0.0000)\nvector(4.5920, 0.0000, 0.0000)\nvector(7.1089, 0.0000, 0.0000)",
+       {228, 148},
+       {228, 124}},
+      // Held along x, the node follows the root there from where it stood when read back; before, it went back to
+      // the root's place, 0 along x at the walk's beginning.
+      {"walking, keeping its place, held along x",
+       "  k.bonesPlayer.positionReset = 0\n  k.bonesPlayer.lockTranslation = #x\n  k.bonesPlayer.play(\"walk\", 1)\n",
        3,
        "vector(2.0750, 0.0000, 0.0000)\nvector(4.5920, 0.0000, 0.0000)\nvector(7.1089, 0.0000, 0.0000)",
        {228, 148},

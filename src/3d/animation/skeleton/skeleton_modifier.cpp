@@ -177,8 +177,10 @@ void CQLXSkeletonModifier::moveNode(QLXModel* model, CQLXSkeletonModifierParam& 
                       toRoot.at(2, 0) * t.x + toRoot.at(2, 1) * t.y + toRoot.at(2, 2) * t.z};
   QLXVector3 position = moved.translationPart();
   float* axes[3] = {&position.x, &position.y, &position.z};
+  const uint32_t locked = param.offsetsFromFirstStep ? 0 : param.lockTranslation;
+  param.offsetsFromFirstStep = false;
   for (uint32_t j = 0; j < 3; ++j) {
-    if ((param.lockTranslation >> j) & 1) {
+    if ((locked >> j) & 1) {
       *axes[j] = q[j] + param.lockOffsets[j];
     } else {
       param.lockOffsets[j] = *axes[j] - q[j];

@@ -95,6 +95,9 @@ class CQLXSkeletonModifierParam final : public CQLXModifierParam {
   uint32_t keepFlags = 0;
   uint32_t lockTranslation = 0;
   float lockOffsets[3] = {0, 0, 0};
+  // A file keeps the locked axes but not their offsets: a player read from one takes them from where its first step
+  // puts the node, as if its axes were free then, so that the model stands where it was saved.
+  bool offsetsFromFirstStep = false;
   uint32_t phase = 0;  // 0 attached, 3 first evaluation running, 2 evaluated once, 1 running
   // The root transform seen at the last step, and the first bone's pose at the first evaluation.
   QLXTransform previousRoot;

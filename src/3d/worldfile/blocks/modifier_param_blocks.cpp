@@ -325,6 +325,7 @@ QLXRESULT CQLXModifierParamLoader::decodePlayer(uint32_t type, CQLXBitStream& in
   if (type == block::kPlayerParamFirst) return qlx::kOk;
   QLX_TRY(in.ReadF32(&param->blendTime));
   QLX_TRY(in.ReadU32(&param->lockTranslation));
+  param->offsetsFromFirstStep = param->lockTranslation != 0;
   QLX_TRY(in.ReadU32(&param->keepFlags));
   if (type == block::kPlayerParamSecond) return qlx::kOk;
   return in.ReadF32(&param->blendFactor);

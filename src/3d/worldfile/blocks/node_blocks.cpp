@@ -380,21 +380,9 @@ QLXMatrix4x4 placeToWrite(QLXNode& node) {
     auto* player = dynamic_cast<CQLXSkeletonModifierParam*>(param.get());
     CQLXSkeletonModifier* modifier = player ? player->GetModifier() : nullptr;
     if (!modifier) continue;
-    // Root locked, the player moves the node by none of those places.
+    // Root locked, the player moves the node by none of those places. A reader's player takes the offsets of the
+    // axes it holds from where its first step puts the node, so those axes are written as free ones are.
     if ((player->phase != 1 && player->phase != 2) || player->rootLock) return place;
-    // On an axis it holds, the player sets the node to the root's place there instead of moving it, so the model's
-    // place on that axis is written as it stands.
-    const auto heldAxesKept = [&](QLXMatrix4x4 moved) {
-      const QLXVector3 at = place.translationPart();
-      QLXVector3 written = moved.translationPart();
-      const float from[3] = {at.x, at.y, at.z};
-      float* axes[3] = {&written.x, &written.y, &written.z};
-      for (uint32_t j = 0; j < 3; ++j) {
-        if ((player->lockTranslation >> j) & 1) *axes[j] = from[j];
-      }
-      moved.setTranslationPart(written);
-      return moved;
-    };
     if (player->GetPlayListCount() > 0) {
       // A reader's player plays the queue again from its beginning, and its first step moves the node by where the
       // head motion puts the first bone there, on each axis whose place the player does not keep across motions.
@@ -413,14 +401,14 @@ QLXMatrix4x4 placeToWrite(QLXNode& node) {
       }
       QLXMatrix4x4 back = QLXMatrix4x4::identity();
       back.setTranslationPart({-start.x, -start.y, -start.z});
-      return heldAxesKept(place * back);
+      return place * back;
     }
     QLXBoneNode* first = modifier->GetCharacter() ? modifier->GetCharacter()->GetBone(0) : nullptr;
     if (!first) return place;
     QLXTransform rest;
     rest.setRotation(first->share().referenceRotation);
     rest.setTranslation(first->share().referenceDisplacement);
-    return heldAxesKept(place * rest.inverse());
+    return place * rest.inverse();
   }
   return place;
 }
