@@ -348,6 +348,7 @@ TEST(SkeletonFiles, AModelUnderABonesPlayerStandsWhereItStoodThroughSavesReadBac
     int firstSave;
     const char* said;
     std::pair<int, int> red, clear;
+    bool turned = false;  // the walk turns the pelvis a quarter about z from its start
   } cases[] = {
       {"before a motion",
        "",
@@ -391,13 +392,33 @@ TEST(SkeletonFiles, AModelUnderABonesPlayerStandsWhereItStoodThroughSavesReadBac
        "vector(2.0750, 25.0000, 0.0000)\nvector(4.5920, 25.0000, 0.0000)\nvector(7.1089, 25.0000, 0.0000)",
        {228, 124},
        {228, 148}},
+      // The node takes the pelvis's turn at the walk's start with its place; before, it was written with it, and
+      // each save read back turned the model a further quarter.
+      {"walking, turned",
+       "  k.bonesPlayer.play(\"walk\", 1)\n",
+       3,
+       "vector(2.0750, 25.0000, 0.0000)\nvector(4.5920, 25.0000, 0.0000)\nvector(7.1089, 25.0000, 0.0000)",
+       {178, 136},
+       {228, 124},
+       true},
+      // A player that keeps the root's turn across motions turns the node by none of it, but takes the pelvis's
+      // place at the start through that turn.
+      {"walking, turned, keeping its turn",
+       "  k.bonesPlayer.rotationReset = #none\n  k.bonesPlayer.play(\"walk\", 1)\n",
+       3,
+       "vector(25.0000, -2.0750, 0.0000)\nvector(25.0000, -4.5920, 0.0000)\nvector(25.0000, -7.1089, 0.0000)",
+       {228, 148},
+       {178, 136},
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TestBundle bundle;
     bundle.write("tri.w3d", skinnedTriangle({{"Bip Pelvis", -1, 1, {1, 0, 0}}, {"Bip R Thigh", 0, 2}}, {0, 1, 1},
                                             {{{0, 1, 0}, {2, 1, 0}, {2, 2, 0}}}));
-    bundle.write("walk.w3d", keyedMotion("walk", "Bip Pelvis", {0, 1, 0}, {{0, {4, 0, 0}}}, 1));
+    constexpr std::array<float, 4> kQuarterAboutZ = {0.70710678f, 0, 0, 0.70710678f};
+    bundle.write("walk.w3d", keyedMotion("walk", "Bip Pelvis", {0, 1, 0}, {{0, {4, 0, 0}}}, 1, 0.25f, 1.0f / 256, 0.25f,
+                                         c.turned ? kQuarterAboutZ : std::array<float, 4>{1, 0, 0, 0}));
     const std::string saves = std::to_string(c.firstSave) + " or gFrames = " + std::to_string(c.firstSave + 3);
     ASSERT_EQ(authorWorldBehaviour(bundle,
                                    "global gFrames\n"

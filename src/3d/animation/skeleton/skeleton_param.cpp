@@ -283,31 +283,12 @@ void CQLXSkeletonModifierParam::rebaseOntoHead() {
     previousRoot = QLXTransform();
     return;
   }
-  const QLXVector3 pt = previousRoot.translation();
-  const QLXQuaternion pq = previousRoot.rotation();
-  const QLXVector3 ps = previousRoot.scale();
-  float loc[3] = {location.x, location.y, location.z};
-  float sc[3] = {scale.x, scale.y, scale.z};
-  const float previousLoc[3] = {pt.x, pt.y, pt.z}, previousScale[3] = {ps.x, ps.y, ps.z};
-  for (uint32_t j = 0; j < 3; ++j) {
-    if (!((keepFlags >> j) & 1) || ((lockTranslation >> j) & 1)) loc[j] = previousLoc[j];
-    if (!((keepFlags >> (8 + j)) & 1)) sc[j] = previousScale[j];
-  }
-  const QLXQuaternion kept = mixEulerAngles(rotation, pq, (keepFlags >> 4) & 7);
   bones_->SetAccumulatedDisplacement({0, 0, 0}, false);
-  const QLXVector3 turned = (kept * pq.conjugate()).rotate({loc[0], loc[1], loc[2]});
-  float t[3] = {turned.x, turned.y, turned.z};
-  for (uint32_t j = 0; j < 3; ++j) {
-    if ((keepFlags >> j) & 1) t[j] = loc[j];
-  }
   QLXTransform before;
-  before.setRotation(pq);
-  before.setScale(ps);
-  before.setTranslation(pt);
-  QLXTransform rebased;
-  rebased.setRotation(kept);
-  rebased.setScale({sc[0], sc[1], sc[2]});
-  rebased.setTranslation({t[0], t[1], t[2]});
+  before.setRotation(previousRoot.rotation());
+  before.setScale(previousRoot.scale());
+  before.setTranslation(previousRoot.translation());
+  QLXTransform rebased = RebasedRoot(before, location, rotation, scale);
   previousRoot = rebased;
   const QLXMatrix4x4 difference = rebased.matrix() * before.inverse();
   QLXVector3 displacement, stretch{1, 1, 1};
@@ -318,6 +299,31 @@ void CQLXSkeletonModifierParam::rebaseOntoHead() {
   bones_->SetAccumulatedScale(stretch, true);
   bones_->SetAccumulatedRotation(QLXQuaternion(), false);
   bones_->SetAccumulatedScale({1, 1, 1}, false);
+}
+
+QLXTransform CQLXSkeletonModifierParam::RebasedRoot(QLXTransform before, const QLXVector3& location,
+                                                    const QLXQuaternion& rotation, const QLXVector3& scale) const {
+  const QLXVector3 pt = before.translation();
+  const QLXQuaternion pq = before.rotation();
+  const QLXVector3 ps = before.scale();
+  float loc[3] = {location.x, location.y, location.z};
+  float sc[3] = {scale.x, scale.y, scale.z};
+  const float previousLoc[3] = {pt.x, pt.y, pt.z}, previousScale[3] = {ps.x, ps.y, ps.z};
+  for (uint32_t j = 0; j < 3; ++j) {
+    if (!((keepFlags >> j) & 1) || ((lockTranslation >> j) & 1)) loc[j] = previousLoc[j];
+    if (!((keepFlags >> (8 + j)) & 1)) sc[j] = previousScale[j];
+  }
+  const QLXQuaternion kept = mixEulerAngles(rotation, pq, (keepFlags >> 4) & 7);
+  const QLXVector3 turned = (kept * pq.conjugate()).rotate({loc[0], loc[1], loc[2]});
+  float t[3] = {turned.x, turned.y, turned.z};
+  for (uint32_t j = 0; j < 3; ++j) {
+    if ((keepFlags >> j) & 1) t[j] = loc[j];
+  }
+  QLXTransform rebased;
+  rebased.setRotation(kept);
+  rebased.setScale({sc[0], sc[1], sc[2]});
+  rebased.setTranslation({t[0], t[1], t[2]});
+  return rebased;
 }
 
 void CQLXSkeletonModifierParam::normalizeEntry(CQLXSkeletonMixer& entry) {

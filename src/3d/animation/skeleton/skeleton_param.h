@@ -77,6 +77,10 @@ class CQLXSkeletonModifierParam final : public CQLXModifierParam {
   QLXRESULT GetCurrentTime(uint32_t index, float* out);
   QLXRESULT SetCurrentTime(uint32_t index, float t);
   bool IsKeyFrame() const;
+  // The root transform that a new head whose root starts at (location, rotation, scale) is rebased onto from the
+  // root transform `before`: the kept axes follow the head, the others stay as `before` had them.
+  QLXTransform RebasedRoot(QLXTransform before, const QLXVector3& location, const QLXQuaternion& rotation,
+                           const QLXVector3& scale) const;
 
   // A bone by its place in the character's bone table, its pose as a matrix (scale in the columns). A set goes to
   // the playing entry's mixer while something plays; otherwise a bone with a goal takes only the translation, as

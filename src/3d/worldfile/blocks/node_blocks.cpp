@@ -384,8 +384,9 @@ QLXMatrix4x4 placeToWrite(QLXNode& node) {
     // axes it holds from where its first step puts the node, so those axes are written as free ones are.
     if ((player->phase != 1 && player->phase != 2) || player->rootLock) return place;
     if (player->GetPlayListCount() > 0) {
-      // A reader's player plays the queue again from its beginning, and its first step moves the node by where the
-      // head motion puts the first bone there, on each axis whose place the player does not keep across motions.
+      // A reader's player plays the queue again from its beginning: it rebases the root onto where the head motion
+      // puts the first bone there, from a root at rest, and its first step moves the node by what that leaves of
+      // the first bone's place and turn.
       CQLXSkeletonMixer* head = player->GetPlayListEntry(0);
       QLXMotionMixerInterface* motion = head ? head->GetMotionMixer() : nullptr;
       float offset = 0;
@@ -395,13 +396,12 @@ QLXMatrix4x4 placeToWrite(QLXNode& node) {
           qlxFailed(motion->CalcBonePositionAtTime(0, &start, &turn, &scale, offset))) {
         return place;
       }
-      float* axes[3] = {&start.x, &start.y, &start.z};
-      for (uint32_t j = 0; j < 3; ++j) {
-        if ((player->keepFlags >> j) & 1) *axes[j] = 0;
-      }
-      QLXMatrix4x4 back = QLXMatrix4x4::identity();
-      back.setTranslationPart({-start.x, -start.y, -start.z});
-      return place * back;
+      QLXTransform posed;
+      posed.setRotation(turn);
+      posed.setScale(scale);
+      posed.setTranslation(start);
+      QLXTransform rebased = player->RebasedRoot(QLXTransform(), start, turn, scale);
+      return place * posed.inverse() * rebased.matrix();
     }
     QLXBoneNode* first = modifier->GetCharacter() ? modifier->GetCharacter()->GetBone(0) : nullptr;
     if (!first) return place;
