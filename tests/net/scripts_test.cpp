@@ -408,8 +408,8 @@ TEST(NetScript, TheMovieAfterOneThatHeardOfStreamsHearsWhenItAsks) {
   EXPECT_EQ(output, "[1, 1][\"b.vmov\", \"Complete\"]");
 }
 
-// A movie that gotoNetMovie cannot open, whose transfer was cut short or reset or whose file is damaged, ends its
-// operation with an error, and the movie that asked for it plays on; the log names the file and why.
+// A movie that gotoNetMovie cannot open, whose transfer was cut short, reset or refused or whose file is damaged, ends
+// its operation with an error, and the movie that asked for it plays on; the log names the file and why.
 TEST(NetScript, AMovieThatDoesNotArriveWholeLeavesTheMovieThatPlays) {
   TestBundle source;
   ASSERT_EQ(source.author("b.vmov", "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kText",
@@ -425,7 +425,9 @@ TEST(NetScript, AMovieThatDoesNotArriveWholeLeavesTheMovieThatPlays) {
   for (const auto& [reply, why] :
        {Row{{head + half}, "The download failed: "},
         Row{{.first = head + half, .reset = true}, "The download failed: "},
-        Row{{ScriptedServer::ok(std::string(movie.size(), 'x'))}, "This is not a movie or cast file: "}}) {
+        Row{{ScriptedServer::ok(std::string(movie.size(), 'x'))}, "This is not a movie or cast file: "},
+        // A movie load answers every failure alike, a server's refusal too.
+        Row{{"HTTP/1.0 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found"}, "The download failed: "}}) {
     SCOPED_TRACE(reply.first.substr(head.size(), 8));
     ScriptedServer server(reply);
     TestBundle bundle;
