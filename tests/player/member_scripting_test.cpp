@@ -317,13 +317,20 @@ TEST(MemberScripting, FilesThatDoNotImportAreNamedInTheLog) {
   withAlpha.resize(14 + 124 + 4, '\0');
   bundle.write("alpha.bmp", withAlpha);
   bundle.write("photo.dat", withAlpha);  // a name that gives no kind of file
+  bundle.write("notes.dat", "neither a name nor bytes of any kind");
   const std::string notFound = "the file for member 1 of castLib 1 was not found, and the member is as it was";
   const std::string notRead =
       "the file did not import into member 1 of castLib 1: it is damaged or of a kind that a bitmap member does not "
       "read";
+  // An empty slot has no member to read the file, which is named all the same.
+  const std::string emptyNotFound = "the file for member 2 of castLib 1 was not found, and the member is as it was";
+  const std::string emptyNotRead =
+      "the file did not import into member 2 of castLib 1: it is damaged or of a kind that no member reads";
   const struct {
     std::string statements, file, output, logged;
   } rows[] = {
+      {"put member(2).importFileInto(d & f); put member(2).type", "notes.dat", "0; #empty", emptyNotRead},
+      {"put member(2).importFileInto(d & f); put member(2).type", "photo", "0; #empty", emptyNotFound},
       {"put m.importFileInto(d & f); put m.width", "none.png", "0; 3", notFound},
       {"put m.importFileInto(d & f); put m.width", "alpha.bmp", "0; 3", notRead},
       {"m.fileName = d & f; put [the result, m.width]", "alpha.bmp", "[-1, 3]", notRead},

@@ -170,7 +170,7 @@ std::string_view mediaWordOf(MemberType type) {
 
 // A file of the player's own kinds that did not import, or imported only in part, would otherwise leave no word of
 // it: the log names the file, the member and what happened, as it names a damaged member's file.
-enum class ImportNote { NotFound, NotOpened, NotRead, CutShort, NotLinked };
+enum class ImportNote { NotFound, NotOpened, NotRead, NotKnown, CutShort, NotLinked };
 
 void logImport(const StageContext& stage, PlayerMemberRef ref, const PathRef& path, ImportNote note,
                std::string_view word = {}) {
@@ -185,6 +185,9 @@ void logImport(const StageContext& stage, PlayerMemberRef ref, const PathRef& pa
     case ImportNote::NotRead:
       return logLine("{}: the file did not import into {}: it is damaged or of a kind that a {} member does not read",
                      file, member, word);
+    case ImportNote::NotKnown:
+      return logLine("{}: the file did not import into {}: it is damaged or of a kind that no member reads", file,
+                     member);
     case ImportNote::CutShort:
       return logLine("{}: the media of {} is cut short: the member holds what the file held", file, member);
     case ImportNote::NotLinked:
@@ -238,11 +241,9 @@ bool mbr_ImportFromFile(StageContext& stage, PlayerMemberRef ref, std::string_vi
   if (!path_Set(path, pathText)) return false;
   if (!mov_LocateFile(movie, nullptr, path, file_GetKind(path), {})) {
     // A file that is not there imports nothing, whoever would have read it: the member stays as it was, the script
-    // is answered 0 and goes on, and the log names the file, also where its name gives no kind of file.
-    const bool named = moduleTypeOfFile(playerOf(movie), path) != MemberType::Empty ||
-                       !mediaWordOf(file_GetMemberTypeOfKind(file_GetKind(path))).empty() ||
-                       (!pathText.empty() && !mediaWordOf(heldType(movie, ref)).empty());
-    if (named) logImport(stage, ref, path, ImportNote::NotFound);
+    // is answered 0 and goes on, and the log names the file, also where its name gives no kind of file and the slot
+    // is empty.
+    logImport(stage, ref, path, ImportNote::NotFound);
     return false;
   }
   const auto& hostImport = hostCallbacksOf(playerOf(movie)).importFile;
@@ -252,10 +253,10 @@ bool mbr_ImportFromFile(StageContext& stage, PlayerMemberRef ref, std::string_vi
   const MemberType moduleType = moduleTypeOfFile(playerOf(movie), path);
   const MemberType type = moduleType != MemberType::Empty ? moduleType : file_GetMemberTypeOfKind(kind);
   if (type == MemberType::Empty) {
-    // A file whose name gives no kind that the player or a module reads, into one of the player's own members.
-    if (const std::string_view word = mediaWordOf(heldType(movie, ref)); !word.empty()) {
-      logImport(stage, ref, path, ImportNote::NotRead, word);
-    }
+    // A file whose name gives no kind that the player or a module reads: into one of the player's own members, it is
+    // named as one that the member does not read, and into an empty slot or another member as one that none reads.
+    const std::string_view word = mediaWordOf(heldType(movie, ref));
+    logImport(stage, ref, path, word.empty() ? ImportNote::NotKnown : ImportNote::NotRead, word);
     return false;
   }
   // Media from a server arrives as the member plays, so it can only be linked there, never copied in.
