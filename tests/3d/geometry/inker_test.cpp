@@ -51,7 +51,8 @@ TEST(Inker, AFoldIsACreaseAndAFlatEdgeSeenEdgeOnIsASilhouette) {
   // Two faces folded to a right angle along x = 0.
   Inked fold(testing_mesh::makeMesh({Vertex{{0, 0, 0}}, Vertex{{0, 1, 0}}, Vertex{{1, 0, 0}}, Vertex{{0, 0, 1}}},
                                     {{{0, 1, 2}}, {{1, 0, 3}}}));
-  EXPECT_EQ(fold.lines(), (std::array<size_t, 3>{0, 1, 4}));
+  // The eye at the origin lies on the fold, so both faces are seen edge on: the crease is on the outline as well.
+  EXPECT_EQ(fold.lines(), (std::array<size_t, 3>{1, 1, 4}));
   EXPECT_EQ(fold.inker->SetCreaseThreshold(-0.5f), qlx::kOk);
   EXPECT_EQ(fold.inker->SetCreaseThreshold(2), qlx::kOutOfRange);
   // No longer a crease: at the origin, looking down -z, one face is seen edge on.
@@ -67,7 +68,7 @@ TEST(Inker, AFoldIsACreaseAndAFlatEdgeSeenEdgeOnIsASilhouette) {
 TEST(Inker, ALinkToAnEdgeNoFaceHasIsABoundary) {
   Inked fold(testing_mesh::makeMesh({Vertex{{0, 0, 0}}, Vertex{{0, 1, 0}}, Vertex{{1, 0, 0}}, Vertex{{0, 0, 1}}},
                                     {{{0, 1, 2}}, {{1, 0, 3}}}));
-  ASSERT_EQ(fold.lines(), (std::array<size_t, 3>{0, 1, 4}));
+  ASSERT_EQ(fold.lines(), (std::array<size_t, 3>{1, 1, 4}));
   QLXNeighborMesh* neighbors = nullptr;
   fold.data->GetNeighborMesh(&neighbors);
   ASSERT_NE(neighbors, nullptr);

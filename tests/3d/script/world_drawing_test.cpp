@@ -686,16 +686,17 @@ TEST(WorldDrawing, ASubdividedMeshFollowsSettingsChangedAsItPlays) {
 }
 
 // The octahedron's neighbouring faces meet at an angle whose cosine is 1/3: its edges are creases under a crease
-// angle of 0.5 and not under 0.2, where the equator, between the faces turned to the camera and those turned away,
-// is its silhouette. Tilted so that the lines do not lie edge on, each choice of lines shows in red or not at all.
-TEST(WorldDrawing, AnInkerDrawsCreasesByItsCreaseAngleAndTheSilhouetteOtherwise) {
+// angle of 0.5 and not under 0.2, and the equator, between the faces turned to the camera and those turned away,
+// is its silhouette under either. Tilted so that the lines do not lie edge on, each choice of lines shows in red or
+// not at all.
+TEST(WorldDrawing, AnInkerDrawsCreasesByItsCreaseAngleAndTheSilhouetteWhetherItsEdgesAreCreasesOrNot) {
   struct Case {
     const char* lines;
     double creaseAngle;
     bool shown;
   };
   for (const auto& [lines, creaseAngle, shown] :
-       {Case{"creases", 0.5, true}, {"creases", 0.2, false}, {"silhouettes", 0.2, true}}) {
+       {Case{"creases", 0.5, true}, {"creases", 0.2, false}, {"silhouettes", 0.2, true}, {"silhouettes", 0.5, true}}) {
     SCOPED_TRACE(fmt::format("{} at {}", lines, creaseAngle));
     PlayedWorld world(
         onBeginSprite(replacingAll(kWhiteOctahedron, "W.", "w.") +

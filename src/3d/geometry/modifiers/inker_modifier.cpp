@@ -69,10 +69,11 @@ void CQLXModifierInker::classify(uint32_t m, QLXMesh& render, QLXNeighborMesh& n
       }
       if (visited[g * 3 + kk] == draw_) continue;
       visited[g * 3 + kk] = draw_;
+      // An edge can be a crease and lie on the outline at once, and goes in both sets, so that an outline drawn
+      // without creases stays closed where the faces meet sharply.
       const QLXVector3 nf = normalOf(f), ng = normalOf(g);
       if (nf.dot(ng) <= threshold_) {
         lines.sets[inkline::kCreases].insert(lines.sets[inkline::kCreases].end(), {a, b});
-        continue;
       }
       const QLXVector3* first = vertexOf(f, (k + 1) % 3);
       const QLXVector3 towards = (orthographic || !first ? view : *first - view).normalized();
