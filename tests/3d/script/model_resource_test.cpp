@@ -261,7 +261,7 @@ TEST(ModelResourceMeshes, ShowTheirMeshesToRead) {
   EXPECT_EQ(numbers, (std::array<int64_t, 4>{1, 2, 3, 1}));
 
   // Links that never lead back to the start, as a damaged file may give, end the walk after as many steps as the
-  // mesh has corners.
+  // adjacency has places, an edge of each of its two faces.
   QLXNeighborMesh* links = nullptr;
   ASSERT_EQ(testing_scene::dataOf(world.sceneGraph(), id)->GetNeighborMesh(&links), qlx::kOk);
   ASSERT_TRUE(links && links->GetFace(0, 1));

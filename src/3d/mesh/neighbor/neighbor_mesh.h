@@ -94,6 +94,9 @@ class QLXAdjacencyCursor {
   bool Step();
 
   bool IsValid() const { return Record() != nullptr; }
+  // The places the cursor can stand on, an edge of each face record of every mesh: a walk that has not come back to
+  // where it began within this many steps is going round a loop of damaged links that never will.
+  uint64_t PlaceCount() const { return neighbors_ ? uint64_t(neighbors_->GetTotalFaces()) * 3 : 0; }
   const QLXNeighborFace* Record() const;
   QLXNeighborFace* Record();
 

@@ -102,9 +102,7 @@ ZunResult CZun3dMeshView::neighbors(IZunCallback& callback, IZunMmList& lists, u
   if (!deform_ || qlxFailed(deform_->GetAdjacency(mesh, face, corner, &cursor)) || !cursor.IsValid()) return kOk;
   if (const ZunResult result = lists.NewList(out); failed(result)) return result;
   const uint8_t startFlip = cursor.Record()->edgeFlags[corner] & QLXNeighborFace::kDescending;
-  uint64_t corners = 0;
-  for (uint32_t m = 0, count = meshCount(); m < count; ++m) corners += uint64_t(faceCount(m)) * 3;
-  for (uint64_t steps = 0; steps < corners; ++steps) {
+  for (uint64_t steps = 0, places = cursor.PlaceCount(); steps < places; ++steps) {
     if (!cursor.Step() || (cursor.mesh == mesh && cursor.face == face) || !cursor.IsValid()) break;
     const bool flip = (cursor.Record()->edgeFlags[cursor.edge] & QLXNeighborFace::kDescending) != startFlip;
     ScriptValue entry;

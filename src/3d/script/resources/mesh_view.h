@@ -67,8 +67,8 @@ class CZun3dMeshView {
   uint32_t colorCount(uint32_t mesh) const;
   uint32_t texCoordCount(uint32_t mesh, uint32_t layer) const;
 
-  // The walk ends back at the starting face, and after as many steps as the meshes have corners, whatever links a
-  // file gave.
+  // The walk ends back at the starting face, or at a link that leads outside the adjacency; links of a damaged file
+  // that loop without coming back end it once it has taken a step for each place the adjacency has.
   ZunResult neighbors(IZunCallback& callback, IZunMmList& lists, uint32_t mesh, uint32_t face, uint32_t corner,
                       ScriptValue& out) const;
 
