@@ -1661,6 +1661,83 @@ TEST(WorldDrawing, FogFadesWhatAnAddedPassSaturatesAsOnePass) {
   }
 }
 
+// A blended model whose layers take several passes lays the fog over what they make as one pass would: the passes'
+// light scaled by the fog's factor f, and the fog's blue weighed by the alpha that lays the model over what shows
+// through, which a pass that multiplies scales no further. Lit (100, 50, 150) at blend 50 over a black clear, a grey
+// (64, 64, 64) layer that adds and an orange (255, 128, 0) one that multiplies, in three passes, make
+// ((0.5 * lit + grey) * orange) = (114, 45, 0) unfogged, and f of that plus (1 - f) / 2 of blue under fog: f is 1/2
+// linear from 100 to 400, 1/10 exponential and 0.3162 exponentially squared out to 500 at the face 250 from the eye.
+// Over a green (0, 200, 0) clear, half of the green shows through, times the orange's green. A white layer of alpha
+// 128 that multiplies, the grey blended in at a constant half and the orange multiplied take three passes, the first
+// of alpha 1/2: (57, 22, 0) unfogged, half that and a quarter of blue under half fog.
+TEST(WorldDrawing, FogFadesABlendedModelOfSeveralPassesAsOnePass) {
+  const std::string addThenMultiply =
+      "  s.blend = 50\n"
+      "  s.textureList[1] = grey\n"
+      "  s.blendFunctionList[1] = #add\n"
+      "  s.textureList[2] = orange\n"
+      "  s.blendFunctionList[2] = #multiply\n";
+  const std::string seeThroughFirst =
+      "  s.textureList[1] = w.newTexture(\"half\", #fromImageObject, half)\n"
+      "  s.textureList[1].renderFormat = #rgba8888\n"
+      "  s.textureList[2] = grey\n"
+      "  s.blendFunctionList[2] = #blend\n"
+      "  s.blendSourceList[2] = #constant\n"
+      "  s.blendConstantList[2] = 50\n"
+      "  s.textureList[3] = orange\n"
+      "  s.blendFunctionList[3] = #multiply\n";
+  const std::string linear = "  c.fog.decayMode = #linear\n  c.fog.near = 100\n  c.fog.far = 400\n";
+  const struct {
+    const std::string& layers;
+    std::string fog;
+    const char* clear;
+    uint32_t colour;
+  } cases[] = {
+      {addThenMultiply, "", "rgb(0, 0, 0)", 0x722D00},
+      {addThenMultiply, linear, "rgb(0, 0, 0)", 0x391640},
+      {addThenMultiply, "  c.fog.decayMode = #exponential\n  c.fog.far = 500\n", "rgb(0, 0, 0)", 0x0B0473},
+      {addThenMultiply, "  c.fog.decayMode = #exponential2\n  c.fog.far = 500\n", "rgb(0, 0, 0)", 0x240E57},
+      {addThenMultiply, "", "rgb(0, 200, 0)", 0x725F00},
+      {addThenMultiply, linear, "rgb(0, 200, 0)", 0x394840},
+      {seeThroughFirst, "", "rgb(0, 0, 0)", 0x391600},
+      {seeThroughFirst, linear, "rgb(0, 0, 0)", 0x1C0B40},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.layers + c.fog + c.clear);
+    PlayedWorld world(
+        onBeginSprite("  w.light(\"UIAmbient\").color = rgb(255, 255, 255)\n"
+                      "  w.light(\"UIDirectional\").color = rgb(0, 0, 0)\n"
+                      "  i = image(8, 8, 32)\n"
+                      "  i.fill(i.rect, rgb(64, 64, 64))\n"
+                      "  grey = w.newTexture(\"grey\", #fromImageObject, i)\n"
+                      "  grey.renderFormat = #rgba8888\n"
+                      "  i.fill(i.rect, rgb(255, 128, 0))\n"
+                      "  orange = w.newTexture(\"orange\", #fromImageObject, i)\n"
+                      "  orange.renderFormat = #rgba8888\n"
+                      "  half = image(8, 8, 32)\n"
+                      "  half.fill(half.rect, rgb(255, 255, 255))\n"
+                      "  half.setAlpha(128)\n"
+                      "  half.useAlpha = TRUE\n"
+                      "  s = w.newShader(\"lit\", #standard)\n"
+                      "  s.emissive = rgb(100, 50, 150)\n"
+                      "  s.ambient = rgb(0, 0, 0)\n"
+                      "  s.diffuse = rgb(0, 0, 0)\n"
+                      "  s.specular = rgb(0, 0, 0)\n" +
+                      c.layers +
+                      "  m = w.newModel(\"box\", w.newModelResource(\"b\", #box))\n"
+                      "  m.shaderList = s\n"
+                      "  m.transform.position = vector(0, 0, -25)\n"
+                      "  c.colorBuffer.clearValue = " +
+                      c.clear +
+                      "\n"
+                      "  c.fog.color = rgb(0, 0, 255)\n"
+                      "  c.fog.enabled = " +
+                      (c.fog.empty() ? "FALSE" : "TRUE") + "\n" + c.fog));
+    EXPECT_EQ(world.player->output(), "");
+    expectPixels(world, {{200, 175, c.colour}});
+  }
+}
+
 // Eight layers fill every texture unit of a lit draw, so that the last goes in a pass of its own behind the unit
 // that clamps the lit colour. A face lit white, 250 from the eye, shows (100, 50, 20) by six white layers that
 // modulate it, and a grey (128, 128, 128) last layer of each blend kind: multiplied (50.2, 25.1, 10), added

@@ -144,11 +144,20 @@ void CQLXRenderLayerOpenGL::SetUpUnits(const std::array<uint32_t, 8>& row, bool 
 // pass; a particle that adds fades towards black and one that multiplies towards white, near enough for a spark.
 // An opaque draw of several passes leaves the fog to passes of its own after the last: its passes take no fog, so
 // that what they add saturates in the frame as a single pass saturates it, then the product is scaled by the fog's
-// factor and the colour the fog lays on is added once, as a single pass would have faded it.
+// factor and the colour the fog lays on is added once, as a single pass would have faded it. A blended draw cannot
+// scale the frame, which holds what shows through it too: each of its passes fades what it adds or blends in towards
+// black, a pass that multiplies takes no fog, since the factor is in what it multiplies already, and the fog's
+// colour is added once after the last, weighed by the draw's alpha.
 void CQLXRenderLayerOpenGL::FogColourForPass(int32_t function) {
   if (!cache_.fogOn) return;
-  if (fogsLast_) {
+  if (fogOrder_ == FogOrder::AfterOpaque || (fogOrder_ == FogOrder::AfterBlended && function == kModulate)) {
     gl_->Disable(GL_FOG);
+    fogTinted_ = true;
+    return;
+  }
+  if (fogOrder_ == FogOrder::AfterBlended) {
+    gl_->Enable(GL_FOG);
+    gl_->Fogfv(GL_FOG_COLOR, kBlack.data());
     fogTinted_ = true;
     return;
   }
@@ -166,7 +175,7 @@ void CQLXRenderLayerOpenGL::FogColourForPass(int32_t function) {
 // The fog over an opaque draw of several passes, weighed by how far each fragment lies: the product is multiplied
 // by white faded towards black, which is the fog's factor, then black faded towards the fog's colour is added.
 QLXRESULT CQLXRenderLayerOpenGL::DrawFogPasses(QLXMeshInterleaved& mesh) {
-  fogsLast_ = false;
+  fogOrder_ = FogOrder::EachPass;
   gl_->Disable(GL_LIGHTING);
   AllTexturingOff();
   gl_->Enable(GL_BLEND);
@@ -180,6 +189,41 @@ QLXRESULT CQLXRenderLayerOpenGL::DrawFogPasses(QLXMeshInterleaved& mesh) {
   gl_->BlendFunc(GL_ONE, GL_ONE);
   gl_->Color4f(0, 0, 0, 1);
   return DrawPass(mesh, kNone, false);
+}
+
+// The fog's colour over a blended draw of several passes: its first pass again, with the blend that adds, black in
+// place of its colour and the fog's own colour, so that the frame takes (1 - f) times the fog's colour weighed by
+// the alpha of each fragment as that pass gave it, texture by texture. An untextured first pass takes its alpha
+// through the white texel.
+QLXRESULT CQLXRenderLayerOpenGL::DrawBlendedFogPass(QLXMeshInterleaved& mesh) {
+  fogOrder_ = FogOrder::EachPass;
+  const bool textured = !plan_.basePass;
+  BasePassState(textured);
+  if (!textured && !cache_.lightingOn) ClampUntexturedLitColour();
+  gl_->Enable(GL_BLEND);
+  gl_->BlendFunc(GL_SRC_ALPHA, GL_ONE);
+  const std::array<uint32_t, 8>& row = HardwareRow(0);
+  for (uint32_t j = 0; j < (textured ? hardwareUnitCount() : 1); ++j) {
+    if (textured && row[j] == kNone) continue;
+    SelectUnit(j);
+    gl_->TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    // The environment's colour, which nothing sets, is black; the units after the first pass it on.
+    gl_->TexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_REPLACE);
+    gl_->TexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, j == 0 ? GL_CONSTANT : GL_PREVIOUS);
+    gl_->TexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+    gl_->TexEnvi(GL_TEXTURE_ENV, GL_SRC0_ALPHA, GL_PREVIOUS);
+    gl_->TexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
+    gl_->TexEnvi(GL_TEXTURE_ENV, GL_SRC1_ALPHA, GL_TEXTURE);
+    gl_->TexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA, GL_SRC_ALPHA);
+    // Alpha as the unit's function combines it: a texture that adds or multiplies multiplies it, a decal keeps it.
+    const bool clamping = !textured || (clampsLitColour_ && j == 0);
+    const int32_t function = clamping ? kDecal : units_[row[j]]->function;
+    GLenum alpha = GL_REPLACE;
+    if (function == kModulate || function == kAdd) alpha = GL_MODULATE;
+    if (function == kReplace) gl_->TexEnvi(GL_TEXTURE_ENV, GL_SRC0_ALPHA, GL_TEXTURE);
+    gl_->TexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, static_cast<GLint>(alpha));
+  }
+  return DrawPass(mesh, textured ? 0 : kNone, true);
 }
 
 void CQLXRenderLayerOpenGL::BasePassState(bool withTextures) {
@@ -344,7 +388,10 @@ QLXRESULT CQLXRenderLayerOpenGL::DrawPolygons(QLXMeshInterleaved* mesh) {
   PlanLitColourClamp();
   const bool highlightPass = plan_.specularPass && cache_.lightingOn && SpecularColorShows();
   const bool severalPasses = plan_.basePass || plan_.passCount > 1 || splitsLastUnit_ || highlightPass;
-  fogsLast_ = cache_.fogOn && !cache_.transparencyOn && severalPasses;
+  fogOrder_ = !cache_.fogOn || !severalPasses ? FogOrder::EachPass
+              : cache_.transparencyOn         ? FogOrder::AfterBlended
+                                              : FogOrder::AfterOpaque;
+  const FogOrder fogOrder = fogOrder_;
   QLXRESULT result = qlx::kOk;
   bool drawn = false, lessOrEqual = false;
   // Each pass after the first lays its colour over the same depths. The depth test changes only when a second pass
@@ -375,11 +422,11 @@ QLXRESULT CQLXRenderLayerOpenGL::DrawPolygons(QLXMeshInterleaved* mesh) {
     overTheFirst();
     result = DrawPass(*mesh, kNone, false);
   }
-  if (fogsLast_ && qlxSucceeded(result)) {
+  if (fogOrder != FogOrder::EachPass && qlxSucceeded(result)) {
     overTheFirst();
-    result = DrawFogPasses(*mesh);
+    result = fogOrder == FogOrder::AfterOpaque ? DrawFogPasses(*mesh) : DrawBlendedFogPass(*mesh);
   }
-  fogsLast_ = false;
+  fogOrder_ = FogOrder::EachPass;
   if (lessOrEqual) SetDepthMode(cache_.depthFunction);
   FogColourForPass(kReplace);
   return result;

@@ -122,6 +122,7 @@ class CQLXRenderLayerOpenGL : public CQLXRenderLayer2, private TextureNameSource
   // The fog's colour for a pass that blends into the frame as a unit of this function would combine.
   void FogColourForPass(int32_t function);
   QLXRESULT DrawFogPasses(QLXMeshInterleaved& mesh);
+  QLXRESULT DrawBlendedFogPass(QLXMeshInterleaved& mesh);
   void BasePassState(bool withTextures);
   void PassState(uint32_t pass);
   bool SpecularPassState();
@@ -156,8 +157,11 @@ class CQLXRenderLayerOpenGL : public CQLXRenderLayer2, private TextureNameSource
   static constexpr uint32_t kSplitPass = 8;
   bool splitsLastUnit_ = false;
   std::array<uint32_t, 8> splitRow_{};
-  bool fogTinted_ = false;     // the hardware's fog colour is a pass's, not the cached one
-  bool fogsLast_ = false;      // this draw's passes leave the fog to passes after the last
+  bool fogTinted_ = false;  // the hardware's fog colour is a pass's, not the cached one
+  // How the passes of this draw take the fog: each on its own, or leaving it, or the fog's colour, to passes after
+  // the last, by whether what they draw hides what lies behind.
+  enum class FogOrder { EachPass, AfterOpaque, AfterBlended };
+  FogOrder fogOrder_ = FogOrder::EachPass;
   uint32_t clampTexture_ = 0;  // the white texel that an untextured lit draw passes through while fog is on
   struct ParticleCorner {
     float position[3];
