@@ -369,6 +369,28 @@ TEST(TextSprites, TellTheMemberOfALongEditNowAndThen) {
   EXPECT_EQ(player.output(), "0\n0\n1");
 }
 
+// Tab- and return-separated text pasted into a table's cell fills the cells from there on: a tab moves on to the next
+// cell and a return to the next row. Undo leaves such a paste as it is, since its text lies between the cells' own.
+// Before, the return broke the line inside the cell, and undo took away as many characters from the paste point, the
+// cell's own text and its tab among them.
+TEST(TextSprites, PasteSeparatedTextIntoTheCellsOfATable) {
+  constexpr uint8_t kCtrl = kModifierControl | kModifierCommand;
+  TextInPlay movie(
+      "m.html = \"<html><body><table border=1><tr><td>ab</td><td>cd</td></tr><tr><td>ef</td><td>gh</td></tr>"
+      "</table>x</body></html>\"\nm.editable = 1",
+      kPutTextOnKeyUp);
+  HeadlessPlayer& player = movie.player;
+  player.click({30, 55});
+  player.tick(5);
+  player.key(kKeyHome, 1, kCtrl);
+  ui_ClipboardSetText("1\t2\r3");
+  player.key(0, 'v', kCtrl);
+  player.key(0, 'z', kCtrl);
+  player.tick(2);
+  const std::string filled = "\"1ab\t2cd\n3ef\tgh\nx\"";
+  EXPECT_EQ(player.output(), "\"ab\tcd\nef\tgh\nx\"\n" + filled + "\n" + filled);
+}
+
 // Selecting, copying, moving and a command letter that is no shortcut leave the member unchanged; a paste changes it.
 TEST(TextSprites, CountAsChangedOnlyForShortcutsThatEdit) {
   TextInPlay movie(kEditableAb, kPutModifiedOnKeyUp);

@@ -26,6 +26,7 @@
 #include "styledtext/records/paragraph_record.h"
 #include "styledtext/records/style_record.h"
 #include "styledtext/runs/run_lookup.h"
+#include "styledtext/tables/tables.h"
 #include "text/engine/zun_text.h"
 #include "text/member/arg_check.h"
 #include "text/member/chunk_ref.h"
@@ -59,10 +60,6 @@ constexpr char32_t kFirstPrintable = 32;
 constexpr char32_t kEnter = 3;
 constexpr char32_t kFirstArrow = 28;
 constexpr char32_t kLastArrow = 31;
-
-// The engine's insertion mode of pasted text: it takes the place of the selection at once, where typed text would
-// wait in the typing buffer for the next key.
-constexpr int32_t kInsertPasted = 3;
 
 // The bits of an actor event's modifiers.
 constexpr uint32_t kActorShift = 1u << 0;
@@ -777,10 +774,17 @@ bool CTextSprite::runShortcut(IZunText& text, char32_t c) {
     case Shortcut::Paste: {
       const auto pasted = ui_ClipboardGetText();
       if (!pasted || pasted->empty()) return false;
-      // The undo record takes the length of what goes in from a text object that holds it.
       const Ref<IZunText> holder = textHolding(*pasted);
-      prepareUndo(holder ? TextUndoKind::InsertLength : TextUndoKind::None, holder.get());
-      return succeeded(text.InsertTextBytes(*pasted, -1, kInsertPasted));
+      if (!holder) return false;
+      // The clipboard's text takes the format where it goes in.
+      (void)holder->SetViewFlag(true);
+      // The undo record takes the length of what goes in from the text object that holds it, and undoes it as one
+      // run from the selection's start. Text that fills a table's cells goes in between the cells' own text, so no
+      // such run would undo it: that paste is not undone.
+      const bool intoCells = document && ste_IsInTable(*document, std::min(start, end)) &&
+                             pasted->find_first_of("\t\r") != std::string::npos;
+      prepareUndo(intoCells ? TextUndoKind::None : TextUndoKind::InsertLength, holder.get());
+      return succeeded(text.Paste(holder.get(), -1));
     }
     case Shortcut::Undo: {
       // Undoing again redoes.
