@@ -59,6 +59,25 @@ std::string aiffOf(int channels, int bits, const std::string& frame, const std::
   return "FORM" + bigEndian(static_cast<uint32_t>(body.size()), 4) + body;
 }
 
+// A sound resource of 22,050 Hz in the layout of its header's encoding: 0 the standard one of 8-bit mono samples, 0xFF
+// the extended one, and 0xFE the compressed one, whose format names a compression or 'twos' for plain samples.
+std::string sndOf(int encoding, int channels, int bits, const std::string& frame, const std::string& format = "") {
+  const std::string rate("\x40\x0D\xAC\x44\0\0\0\0\0\0", 10);  // 22,050 as an 80-bit number
+  // A format-2 resource of one command, then the header: its length field counts frames or channels.
+  std::string out = bigEndian(2, 2) + bigEndian(0, 2) + bigEndian(1, 2) + bigEndian(0x8051, 2) + bigEndian(0, 2) +
+                    bigEndian(20, 4) + bigEndian(0, 4) + bigEndian(encoding == 0 ? kFileFrames : channels, 4) +
+                    bigEndian(22050u << 16, 4) + bigEndian(0, 4) + bigEndian(0, 4) + static_cast<char>(encoding) +
+                    '\x3C';
+  if (encoding == 0xFF) {
+    out += bigEndian(kFileFrames, 4) + rate + std::string(12, '\0') + bigEndian(bits, 2) + std::string(14, '\0');
+  } else if (encoding == 0xFE) {
+    out += bigEndian(kFileFrames, 4) + rate + bigEndian(0, 4) + format + std::string(12, '\0') + bigEndian(-1, 2) +
+           bigEndian(0, 4) + bigEndian(bits, 2);
+  }
+  for (int i = 0; i < kFileFrames; ++i) out += frame;
+  return out;
+}
+
 TEST(SoundMembers, ImportedFilesPlayInChannels) {
   TempFolder folder;
   ASSERT_TRUE(
@@ -316,6 +335,9 @@ TEST(SoundMembers, EachLayoutOfSamplesIsHeardAtItsLevel) {
       {"24.aiff", aiffOf(1, 24, bigEndian(0x123456, 3)), {4660, 4660}},
       {"32.aiff", aiffOf(1, 32, bigEndian(0x12345678, 4)), {4660, 4660}},
       {"sowt.aifc", aiffOf(1, 16, littleEndian(12345, 2), "sowt"), {12345, 12345}},
+      {"8.snd", sndOf(0, 1, 8, "\xC0"), {16384, 16384}},
+      {"16.snd", sndOf(0xFF, 2, 16, bigEndian(1000, 2) + bigEndian(-3000, 2)), {1000, -3000}},
+      {"twos.snd", sndOf(0xFE, 2, 16, bigEndian(1000, 2) + bigEndian(-3000, 2), "twos"), {1000, -3000}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
