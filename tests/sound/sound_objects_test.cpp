@@ -133,6 +133,8 @@ TEST_F(SoundObjects, PropertiesAndMethodsAnswerAsScriptsExpect) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"put sound(2) = sound(2)", "1"},
       {"put sound(100).currentChannel", "100"},
+      // Before it plays anything, an object has no loops to go.
+      {"put [sound(5).loopCount, sound(5).loopsRemaining]", "[1, 0]"},
       // A number beyond the channels plays nowhere, but keeps the volume it was given.
       {"sound(100).volume = 100\nput [sound(100).volume, sound(100).isBusy()]", "[100, 0]"},
       {"put sound(0)", "error 61"},

@@ -43,7 +43,7 @@ struct PublishedSound {
   float loopEndTime = 0;
   float endTime = 0;
   int64_t loopCount = 1;
-  int64_t loopsRemaining = 1;
+  int64_t loopsRemaining = 0;
   double rateShift = 0;
   SoundDescription format;
   ScriptValue member;
