@@ -216,6 +216,11 @@ class SoundObjectCodecs : public testing::Test {
        "sox -n -r 22050 -c 2 -e ima-adpcm l.wav synth 0.3 sine 300 sine 800 gain -3 && head -c 5000 l.wav > l5.wav && "
        "sox l5.wav -t raw -e signed -b 16 -L 'cut stereo adpcm.raw' 2>/dev/null"},
       {"ima4", "true"},
+      // Frames that carry a check word over their side information.
+      {"crc",
+       "sox -n -r 44100 -c 2 -b 16 n.wav synth 0.4 sine 300 sine 700 gain -3 && lame -t --quiet -p -b 128 n.wav n.mp3 "
+       "&& "
+       "mpg123 -q -s n.mp3 > crc.raw"},
       // A Xing header, in a frame of its own.
       {"xing",
        "sox -n -r 44100 -c 2 -b 16 h.wav synth 0.4 sine 500 sine 900 gain -3 && lame --quiet -V 4 h.wav h.mp3 && "
@@ -249,6 +254,7 @@ TEST_F(SoundObjectCodecs, EveryCodecPlaysThroughPlayAndQueue) {
       {"vbr", "e.mp3", 44100, 2, 1},
       {"tagged", "g.mp3", 44100, 1, 1},
       {"xing", "h.mp3", 44100, 2, 1},
+      {"crc", "n.mp3", 44100, 2, 1},
       {"qla", "d.qla", 44100, 1, 1},
       {"info", "i.mp3", 44100, 2, 1},
   };
