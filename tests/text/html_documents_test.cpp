@@ -106,6 +106,27 @@ TEST(HtmlDocuments, APageWithoutItsHtmlTagIsStillHypertext) {
   }
 }
 
+// A page's file is read in UTF-8 when its characters are, a stray byte of another code page among them showing as
+// the replacement character, in the first block read or in a later one; a page with no characters of several bytes
+// reads in the system's code page. Before, a block with one stray byte was read whole in that code page, so that each
+// of its characters became two or three.
+TEST(HtmlDocuments, APageInUtf8KeepsItsCharactersAroundAStrayByte) {
+  TempFolder folder;
+  const std::string later(5000, 'x');
+  const std::pair<std::string, std::string> pages[] = {
+      {"<html><head><meta charset=\"utf-8\"></head><body>caf\xC3\xA9 \xE4\xB8\xAD \xA9 2020 na\xC3\xAFve</body></html>",
+       "caf\u00E9 \u4E2D \uFFFD 2020 na\u00EFve"},
+      {"<html><body>caf\xC3\xA9 " + later + " \xA9 na\xC3\xAFve</body></html>",
+       "caf\u00E9 " + later + " \uFFFD na\u00EFve"},
+      {"<html><body>caf\xE9 na\xEFve \x80</body></html>", "caf\u00E9 na\u00EFve \u20AC"},
+  };
+  for (const auto& [page, text] : pages) {
+    const std::string path = folder.write("page.html", page);
+    EXPECT_EQ(authored("m = new(#text)\nimportFileInto m, kPath\nput m.text", {{"kPath", path}}), "\"" + text + "\"")
+        << page.substr(0, 80);
+  }
+}
+
 // A mail's links carry long addresses, as those that count their clicks do: each is kept whole, on import and export.
 TEST(HtmlDocuments, ALinkKeepsItsWholeAddress) {
   std::string address = "https://click.example.com/track?u=";

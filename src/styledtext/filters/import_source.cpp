@@ -27,6 +27,24 @@ size_t unfinishedUnits(std::string_view block, bool bigEndian) {
   return tail;
 }
 
+// How a block reads as UTF-8: its characters of several bytes, and the bytes that begin no character.
+struct Utf8Census {
+  size_t wide = 0;
+  size_t strays = 0;
+};
+
+Utf8Census utf8Census(std::string_view text) {
+  Utf8Census census;
+  for (size_t stop = 0;; text.remove_prefix(stop + 1), ++census.strays) {
+    const bool valid = txt_IsValidUtf8(text, &stop);
+    const std::string_view whole = text.substr(0, stop);
+    census.wide += static_cast<size_t>(
+        std::count_if(whole.begin(), whole.end(), [](char c) { return static_cast<uint8_t>(c) >= 0xC0; }));
+    if (valid) break;
+  }
+  return census;
+}
+
 }  // namespace
 
 int16_t SteImportSource::AttachSource(SteFileProc* proc, std::optional<std::string_view> memorySource, int64_t start,
@@ -97,7 +115,16 @@ int16_t SteImportSource::ReadBlock(std::string& out, size_t length) {
   const bool utf16 = encoding_ == SteSourceEncoding::Utf16Little || encoding_ == SteSourceEncoding::Utf16Big;
   size_t tail = utf16 ? unfinishedUnits(text, encoding_ == SteSourceEncoding::Utf16Big) : ste_UnfinishedTail(text);
   if (!more || tail >= text.size()) tail = 0;
-  if (tail > 0 && !utf16 && !txt_IsValidUtf8(text.substr(0, text.size() - tail))) tail = 0;
+  // Text whose characters of several bytes outnumber the bytes that begin none is UTF-8 with a few stray bytes, as a
+  // page pieced together from parts may hold, and so is the rest of the source: read in another code page, each of
+  // its characters would become two or three.
+  if (!utf16 && !keepBytes_ && encoding_ == SteSourceEncoding::Unmarked) {
+    const Utf8Census census = utf8Census(text.substr(0, text.size() - tail));
+    if (census.wide > census.strays) encoding_ = SteSourceEncoding::Utf8;
+  }
+  if (tail > 0 && !utf16 && encoding_ != SteSourceEncoding::Utf8 &&
+      !txt_IsValidUtf8(text.substr(0, text.size() - tail)))
+    tail = 0;
   if (tail > 0) {
     text.remove_suffix(tail);
     sourcePosition_ -= static_cast<int64_t>(tail);
