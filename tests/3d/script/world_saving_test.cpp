@@ -97,6 +97,9 @@ TEST(WorldSaving, EveryKindOfShaderAndTextureComesBackWithItsModels) {
        "#standard", "the image object that texture \"i\" was made from (it comes back #importedFromFile)"},
       // A motion that scripts made to map others into plays no keys of its own for a block to carry.
       {"s = m.newShader(\"s\", #standard)\nm.newMotion(\"mixed\")", "#standard", "the motion \"mixed\""},
+      // An emitter's block has no field for how its particles blend.
+      {"s = m.newShader(\"s\", #standard)\np = m.newParticle(\"p\")\np.blendFunction = #add", "#standard",
+       "the blendFunction #add of particle \"p\" (it comes back #blend)"},
       // A camera's body in the file has no room for the flat items drawn over the scene.
       {"s = m.newShader(\"s\", #standard)\nm.camera(1).addOverlay(m.newTexture(\"o\"), point(1, 1), 0)", "#standard",
        "the overlay list of camera \"DefaultView\""},

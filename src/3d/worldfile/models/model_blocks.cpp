@@ -6,6 +6,7 @@
 #include "3d/animation/skeleton/skeleton_modifier.h"
 #include "3d/animation/skeleton/skeleton_param.h"
 #include "3d/geometry/deform/deform_modifier.h"
+#include "3d/geometry/particles/particle_generator.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/models/model.h"
 #include "3d/scene/models/model_data.h"
@@ -16,6 +17,8 @@ namespace ruvi {
 namespace {
 
 constexpr uint32_t kPalette = uint32_t(QLXPaletteType::ModelResources);
+// The script's names of the particle blends that are not the one an emitter's block comes back with.
+constexpr const char* kParticleBlendNames[] = {"#replace", "#add", "#multiply"};
 
 // Only entries that hold a node can hold a model: those that deleted nodes leave with a name are passed by.
 std::vector<uint32_t> nodeIds(QLXPalette& nodes) {
@@ -185,6 +188,13 @@ QLXRESULT CQLXWriterModel::Encode(QLXUnknown* object, const std::string& name) {
     if (deform && deform->Edited()) {
       leftOut_.push_back("what the meshDeform modifier changed in the meshes of model resource \"" + name + "\"");
     }
+  }
+  // An emitter's block has no field for how its particles blend: they come back blended by their alpha.
+  uint32_t blend = particle::kBlendAlpha;
+  const auto particles = qlxQuery<CQLXParticleGenerator>(head.get());
+  if (particles && qlxSucceeded(particles->GetBlendValue(&blend)) && blend < std::size(kParticleBlendNames)) {
+    leftOut_.push_back(std::string("the blendFunction ") + kParticleBlendNames[blend] + " of particle \"" + name +
+                       "\" (it comes back #blend)");
   }
   return qlx::kOk;
 }
