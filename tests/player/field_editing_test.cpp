@@ -152,5 +152,29 @@ TEST_F(FieldEditing, ALimitedBoxTakesTheChangesThatFitFromTheEditor) {
   EXPECT_EQ(env.focusChannel, 0);
 }
 
+// What the box kept of a change it left out stays where that change was, whatever the editor does there later: "0"
+// typed over with "555" stays when the editor deletes the three, and a digit typed there and deleted again goes alone.
+TEST_F(FieldEditing, ALimitedBoxKeepsWhatItKeptWhereItWas) {
+  focus("", BoxType::Limit);
+  type("1234567890");
+  key(kKeyHome);
+  ASSERT_TRUE(fld_DrawEdited(*field->text, {0, 0}, 46, env));
+  TextView& editor = *font_GetEditor();
+  const auto press = [&](uint8_t code, uint8_t modifiers = 0) {
+    editor.handleEvent({.type = EventType::KeyDown, .modifiers = modifiers, .keyCode = code});
+  };
+  press(kKeyForwardDelete);
+  press(kKeyDown);
+  press(kKeyEnd);
+  press(kKeyLeft, kModifierShift);
+  editor.handleEvent({.type = EventType::TextInput, .text = "555"});
+  for (int i = 0; i < 3; ++i) press(kKeyBackspace);
+  editor.handleEvent({.type = EventType::TextInput, .text = "7"});
+  press(kKeyBackspace);
+  EXPECT_EQ(editor.text(), "23456789");
+  press(kKeyEscape);
+  EXPECT_EQ(shown(), "234567890|");
+}
+
 }  // namespace
 }  // namespace ruvi

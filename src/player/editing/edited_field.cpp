@@ -116,11 +116,14 @@ struct RefusedStretch {
   size_t end() const { return start + editorBytes; }
 };
 
-// Where a place in the editor's text that lies outside the stretches, or at an end of one, lies in the field's.
-size_t fieldPlace(std::span<const RefusedStretch> refused, size_t place) {
+// Where a place in the editor's text that lies outside the stretches, or at an end of one, lies in the field's. A
+// stretch that the editor has emptied lies at one place; `pastEmpty` puts that place after its bytes in the field.
+size_t fieldPlace(std::span<const RefusedStretch> refused, size_t place, bool pastEmpty) {
   size_t shifted = place;
   for (const RefusedStretch& stretch : refused) {
-    if (stretch.end() <= place) shifted = shifted - stretch.editorBytes + stretch.fieldBytes;
+    if (stretch.end() < place || (stretch.end() == place && (stretch.editorBytes > 0 || pastEmpty))) {
+      shifted = shifted - stretch.editorBytes + stretch.fieldBytes;
+    }
   }
   return shifted;
 }
@@ -156,14 +159,15 @@ void EditedField::takeEdited(std::string_view chars, std::span<const TextEdit> e
       const size_t start = std::min(edit.start, first->start);
       const size_t end = std::max(editEnd, std::prev(last)->end());
       const RefusedStretch merged{start, static_cast<size_t>(static_cast<ptrdiff_t>(end - start) + grows),
-                                  fieldPlace(refused, end) - fieldPlace(refused, start)};
+                                  fieldPlace(refused, end, false) - fieldPlace(refused, start, true)};
       auto each = refused.insert(refused.erase(first, last), merged);
       for (++each; each != refused.end(); ++each) each->start += grows;
       continue;
     }
-    const bool taken = replace(static_cast<int32_t>(fieldPlace(refused, edit.start)),
+    // A change beside an emptied stretch is made after what the stretch kept.
+    const bool taken = replace(static_cast<int32_t>(fieldPlace(refused, edit.start, true)),
                                static_cast<int32_t>(edit.removed), edit.inserted);
-    auto later = std::ranges::find_if(refused, [&](const RefusedStretch& each) { return each.start >= editEnd; });
+    auto later = std::ranges::find_if(refused, [&](const RefusedStretch& each) { return each.end() > edit.start; });
     for (auto each = later; each != refused.end(); ++each) each->start += grows;
     if (!taken) refused.insert(later, {edit.start, edit.inserted.size(), edit.removed});
   }
