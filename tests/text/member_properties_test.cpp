@@ -182,26 +182,30 @@ TEST(TextMemberProperties, ASavedBoxIsReadBackAsMadeBeforeItsTextIsRead) {
 }
 
 // Whatever a movie first sets or reads of a saved member, the member reads its text first: a setting that changes
-// the text's layout, set first, left the member with the empty text it had before its media were read, and wrapping
-// read first answered the empty text's.
+// the text's layout, or the pre-rendering of a member whose bitmap is saved, set first, left the member with the
+// empty text it had before its media were read, and wrapping read first answered the empty text's.
 TEST(TextMemberProperties, ASavedMemberKeepsItsTextWhateverTheMovieFirstSetsOrReads) {
   const char* const first[] = {"member(1).wordWrap = 0",           "member(2).kerningThreshold = 3",
                                "member(3).useHypertextStyles = 0", "member(4).kerning = 0",
-                               "member(5).saveBitmap = 1",         "put member(6).wordWrap"};
+                               "member(5).saveBitmap = 1",         "put member(6).wordWrap",
+                               "member(7).preRender = #copyInk"};
   std::string movie = "on startMovie\n";
   for (const char* statement : first) movie += std::string(statement) + "\n";
   movie +=
       "put [member(1).wordWrap, member(2).kerningThreshold, member(3).useHypertextStyles, member(4).kerning, "
-      "member(5).saveBitmap]\nrepeat with i = 1 to 6\n  put member(i).text\nend repeat\nend";
+      "member(5).saveBitmap, member(7).preRender]\nrepeat with i = 1 to 7\n  put member(i).text\nend repeat\nend";
   TestBundle bundle;
   ASSERT_EQ(bundle.author("a.vmov",
-                          "repeat with i = 1 to 6\n  m = new(#text)\n  m.text = \"words \" & i\nend repeat\n"
-                          "member(6).wordWrap = 0\ns = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovie",
+                          "repeat with i = 1 to 7\n  m = new(#text)\n  m.text = \"words \" & i\nend repeat\n"
+                          "member(6).wordWrap = 0\nmember(7).saveBitmap = 1\ns = new(#script)\ns.scriptType = "
+                          "#movie\ns.scriptText = kMovie",
                           {{"kMovie", movie}}),
             "");
   HeadlessPlayer player(bundle);
-  EXPECT_EQ(player.output(),
-            "0\n[0, 3, 0, 0, 1]\n\"words 1\"\n\"words 2\"\n\"words 3\"\n\"words 4\"\n\"words 5\"\n\"words 6\"");
+  EXPECT_EQ(
+      player.output(),
+      "0\n[0, 3, 0, 0, 1, #copyInk]\n\"words 1\"\n\"words 2\"\n\"words 3\"\n\"words 4\"\n\"words 5\"\n\"words 6\"\n"
+      "\"words 7\"");
 }
 
 // Media that begin with a header of their own, as older movies store them, are read from past it.

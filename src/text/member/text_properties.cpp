@@ -330,6 +330,11 @@ struct TextAssetProperties {
     std::optional<int64_t> code;
     if (const ZunResult result = codedArg(value, kPreRenders, code); failed(result)) return result;
     const int64_t wanted = code.value_or(0);
+    // With its bitmap saved, the member notes its media as changed: a stored member reads its text first, or the
+    // text it saves would be the empty one it has until then.
+    if (props.saveBitmap == 1) {
+      if (const ZunResult result = asset.ensureLoaded(); failed(result)) return result;
+    }
     if (wanted != props.preRender && asset.mediaLoaded_) {
       // The member's own hold keeps the image while the property asks for it.
       if (wanted != 0 && !asset.imageHoldTaken_) {
