@@ -467,6 +467,37 @@ TEST(Events, AMovieInASpriteStartsWithinTheFramesOfItsStage) {
   }
 }
 
+// A click on a sprite of a movie that plays in a sprite half its size, at (100, 50), reaches that movie's sprite, which
+// reads the point in its own stage: (115, 65) on the stage is (30, 30) in the movie.
+TEST(Events, AClickInAMovieInASpriteIsWhereItCameInThatMovie) {
+  TestBundle bundle;
+  bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+  authorSpriteMovie(
+      bundle, "b.vmov",
+      {{"kSprite", "on mouseUp me\nput the mouseLoc, the clickLoc, the rollOver\nend"}, {"kFrame", kStay}});
+  ASSERT_EQ(bundle.author("a.vmov", R"(
+    m = new(#movie)
+    m.fileName = kPath
+    m.scriptsEnabled = TRUE
+    b = new(#script)
+    b.scriptType = #score
+    b.scriptText = kStay
+    beginRecording
+    set the frameScript to b.number
+    sprite(1).member = m
+    sprite(1).rect = rect(100, 50, 420, 290)
+    updateFrame
+    endRecording)",
+                          {{"kStay", kStay}, {"kPath", bundle / "b.vmov"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(10));
+  EXPECT_EQ(player.pixel(115, 65), 0u);
+  player.click({115, 65});
+  player.tick(2);
+  EXPECT_EQ(player.output(), "point(30, 30) point(30, 30) 1");
+}
+
 TEST(Events, AMoveableSpriteFollowsThePointer) {
   SpriteMoviePlayer player({{"kSprite", "on beginSprite\nsprite(1).moveableSprite = 1\nend"}});
   player.tick(3);

@@ -273,7 +273,12 @@ void pressed(MovieScriptEnv& env, const EventRecord& record) {
   env.clickStage = hit.nested;
   touch_Add(record.point, record.touch, hit.channel);
   noteClickOn(env, record.point);
-  if (hit.nested) hit.nested->movie->scriptEnv->clickChannel = hit.channel;
+  // The movie in the sprite hears the click, and reads where it came as its own.
+  if (hit.nested) {
+    MovieScriptEnv& nested = *hit.nested->movie->scriptEnv;
+    nested.clickChannel = hit.channel;
+    nested.clickLoc = record.point;
+  }
   clickIn(env, record).press(isRightButton(env, record));
 }
 
