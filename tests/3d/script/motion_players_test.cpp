@@ -98,6 +98,10 @@ TEST_F(MotionPlayers, MotionsDescribeThemselvesAndMapOthersOntoThem) {
        "e.Map(\"turn\", \"key\");put [e.type, e.duration];e.Map(\"walk\");put [e.type, e.duration, e.MapIK(1, 2)]",
        "[#none, 0] | [#none, 0] | [#keyFrame, 500] | [#keyFrame, 2000, 0]"},
       {"m.motion(\"walk\").Map()", "error 21"},
+      // A name reads back cut to 126 bytes, as every wrapper's does.
+      {"n = \"\";repeat with i = 1 to 13;n = n & \"abcdefghij\";end repeat;e = m.newMotion(n);"
+       "put [length(e.name), e.name = n.char[1..126], length(string(e)), m.motion(n) = e]",
+       "[126, 1, 136, 1]"},
       {"w = m.motion(\"walk\");m.deleteMotion(\"walk\");put [w, voidP(w)];put w.duration", "[VOID, 1] | error 116"},
   });
 }

@@ -3,9 +3,11 @@
 #include <string>
 
 #include "3d/animation/mixer/mixer_construct.h"
+#include "3d/base/shader.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/palette/palette.h"
 #include "3d/script/common/listless_value.h"
+#include "3d/script/common/wrapper_common.h"
 #include "3d/script/support/conversions.h"
 #include "3d/script/support/results.h"
 #include "3d/script/world/plain_wrapper.h"
@@ -50,7 +52,7 @@ class CZun3dMotionResource final : public ModuleObject<ListlessValue, World3dWra
     // None of a motion's properties has items: an index goes to the value read.
     if (!indexes.empty() && LookupPropertyIndex(Kind3d::Motion, property) != kNoSuchName) return kErr3dNoItems;
     switch (LookupPropertyIndex(Kind3d::Motion, property)) {
-      case kName: return out = NameInWorld(*world_, Family3d::Motions, *motion_), kOk;
+      case kName: return out = name(), kOk;
       case kType: {
         const uint32_t type = motion_->GetType();
         if (type >= std::size(kTypeConstants)) return kErrNotAMotionType;
@@ -89,7 +91,7 @@ class CZun3dMotionResource final : public ModuleObject<ListlessValue, World3dWra
   }
   ZunResult StringRep(ScriptValue& text) override {
     if (!alive()) return text = ScriptValue::makeVoid(), kOk;
-    text = KindAndName("motion", NameInWorld(*world_, Family3d::Motions, *motion_));
+    text = KindAndName("motion", name());
     return kOk;
   }
   ZunResult GetIlk(Symbol& ilk) override {
@@ -100,6 +102,12 @@ class CZun3dMotionResource final : public ModuleObject<ListlessValue, World3dWra
   std::string FailureText(ZunResult result, Symbol) override { return GoneFailureText(result, Kind3d::Motion); }
 
  private:
+  // The motion's name in its world, cut as every wrapper's is.
+  std::string name() const {
+    std::string found = NameInWorld(*world_, Family3d::Motions, *motion_);
+    if (found.size() > kWrapperNameLimit) found.resize(kWrapperNameLimit);
+    return found;
+  }
   // Map(name[, bone]): the motion of that name in the world goes onto this one, at the bone or everywhere. A
   // name that no motion has, and this motion itself, change nothing.
   ZunResult map(ZunMmCallInfo& call) {
