@@ -152,5 +152,28 @@ TEST(EveryMember, KeepsItsPropertiesAndMediaInEveryFormAndThroughASave) {
   }
 }
 
+// This player holds no picture of a picture member, which therefore saves none of its own: a movie that made one
+// saves, and one whose file stored a picture keeps it, byte for byte, through the movie's own save.
+TEST(EveryMember, APictureMemberIsSavedWithThePictureItsFileHeld) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov", "p = new(#picture)\np.name = \"made\"\nc = new(#script)\nc.scriptText = kScript",
+                          {{"kScript",
+                            "on startMovie\n  put [member(1).type, member(1).name, member(3).type, member(3).name]\n"
+                            "  saveMovie\nend"}}),
+            "");
+  std::optional<MovieBuilder> movie = MovieBuilder::copyOf(bundle / "a.vmov");
+  ASSERT_TRUE(movie);
+  const BuiltChunks stored = {{fourCC("PICT"), {0, 10, 0, 0, 0, 0, 0, 8, 0, 8, 0x11, 0x01}}};
+  movie->cast().add(3, MemberType::Picture, "stored").chunk(fourCC("PICT"), stored[0].second);
+  movie->write(bundle / "a.vmov");
+  for (int run = 0; run < 2; ++run) {
+    EXPECT_EQ(play(bundle), "[#picture, \"made\", #picture, \"stored\"]");
+    const auto saved = MovieBuilder::copyOf(bundle / "a.vmov");
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->cast().members.at(3).chunks, stored);
+    EXPECT_TRUE(saved->cast().members.at(1).chunks.empty());
+  }
+}
+
 }  // namespace
 }  // namespace ruvi

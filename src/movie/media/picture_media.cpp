@@ -19,7 +19,9 @@ bool mbr_PictureMedia(MediaMessage& message) {
     case mmDuplicate: return true;
     case mmLoad: return memberChunkLength(member, kPictureChunk) > 0 && mbr_ReadPictureChunk(member);
     case mmReadChunk: return mbr_ReadPictureChunk(member);
-    case mmWriteChunk: return message.chunkKind != kPictureChunk && mbr_HandleCommonMessage(message);
+    // The member holds no picture to write; a picture that its file stored is carried over as it stands.
+    case mmWriteChunk:
+      return message.chunkKind == kPictureChunk ? writeChunkBytes(message, {}) : mbr_HandleCommonMessage(message);
     case mmUnload: return markLoaded(member, false);
     case mmMemorySize: return answerAndPassOn(message, 0);
     case mmStoredSize: return answerWith(message, memberChunkLength(member, kPictureChunk));
