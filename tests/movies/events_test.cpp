@@ -468,13 +468,14 @@ TEST(Events, AMovieInASpriteStartsWithinTheFramesOfItsStage) {
 }
 
 // A click on a sprite of a movie that plays in a sprite half its size, at (100, 50), reaches that movie's sprite, which
-// reads the point in its own stage: (115, 65) on the stage is (30, 30) in the movie.
+// reads the point in its own stage, (115, 65) on the stage being (30, 30) in the movie, and whether it was a double
+// click.
 TEST(Events, AClickInAMovieInASpriteIsWhereItCameInThatMovie) {
   TestBundle bundle;
   bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
-  authorSpriteMovie(
-      bundle, "b.vmov",
-      {{"kSprite", "on mouseUp me\nput the mouseLoc, the clickLoc, the rollOver\nend"}, {"kFrame", kStay}});
+  authorSpriteMovie(bundle, "b.vmov",
+                    {{"kSprite", "on mouseUp me\nput the mouseLoc, the clickLoc, the rollOver, the doubleClick\nend"},
+                     {"kFrame", kStay}});
   ASSERT_EQ(bundle.author("a.vmov", R"(
     m = new(#movie)
     m.fileName = kPath
@@ -495,7 +496,10 @@ TEST(Events, AClickInAMovieInASpriteIsWhereItCameInThatMovie) {
   EXPECT_EQ(player.pixel(115, 65), 0u);
   player.click({115, 65});
   player.tick(2);
-  EXPECT_EQ(player.output(), "point(30, 30) point(30, 30) 1");
+  player.post({.type = EventType::DoubleClick, .point = {117, 66}});
+  player.post({.type = EventType::MouseUp, .point = {117, 66}});
+  player.tick(2);
+  EXPECT_EQ(player.output(), "point(30, 30) point(30, 30) 1 0\npoint(34, 32) point(34, 32) 1 1");
 }
 
 TEST(Events, AMoveableSpriteFollowsThePointer) {

@@ -273,11 +273,12 @@ void pressed(MovieScriptEnv& env, const EventRecord& record) {
   env.clickStage = hit.nested;
   touch_Add(record.point, record.touch, hit.channel);
   noteClickOn(env, record.point);
-  // The movie in the sprite hears the click, and reads where it came as its own.
+  // The movie in the sprite hears the click, and reads where it came, and whether it was a double click, as its own.
   if (hit.nested) {
     MovieScriptEnv& nested = *hit.nested->movie->scriptEnv;
     nested.clickChannel = hit.channel;
     nested.clickLoc = record.point;
+    nested.doubleClick = env.doubleClick;
   }
   clickIn(env, record).press(isRightButton(env, record));
 }
