@@ -641,6 +641,25 @@ end repeat)"),
             "\"OneTwo TopUp\"\n[[1, 3], [4, 6], [11, 12]]\n\"One one.html\"\n\"Two two.html\"\n\"Up #top\"");
 }
 
+// A link that goes on across the end of a list item, a heading or a cell is written again in each, and reads back as
+// the one link it was; links that a line break or a blank keeps apart stay apart. Before, each block read back as
+// a link of its own.
+TEST(HtmlDocuments, ALinkAcrossBlocksReadsBackAsOneLink) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"<ul><li>one <a href=x>two</li><li>three</a> four</li></ul>", "[[5, 13]]"},
+      {"<h1><a href=z>head</h1>after</a> x", "[[1, 11]]"},
+      {"<table><tr><td><a href=x>a</a></td><td><a href=x>b</a></td></tr></table>", "[[1, 3]]"},
+      {"<a href=y>five</a><br><a href=y>six</a> <a href=y>seven</a>", "[[1, 4], [6, 8], [10, 14]]"},
+  };
+  for (const auto& [body, links] : cases) {
+    EXPECT_EQ(authored("m = new(#text)\nm.html = \"<html><body>\" & kBody & \"</body></html>\"\nput m.hyperlinks\n"
+                       "h = new(#text)\nh.html = m.html\nput h.hyperlinks",
+                       {{"kBody", body}}),
+              std::string(links) + "\n" + links)
+        << body;
+  }
+}
+
 // A member's link over words of several faces, sizes and colours, or over a line end, is exported as a link in each
 // run; the page and the member's RTF both read back as the one link the member had. Before, the page read back as a
 // link for each run, with one address.
