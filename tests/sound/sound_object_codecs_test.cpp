@@ -124,6 +124,8 @@ std::string qlaFile(const Bytes& frames, uint32_t rate, uint16_t channels, uint3
   return text(out.data());
 }
 
+constexpr int kIma4Packets = 60;
+
 struct Codec {
   std::string name;
   std::string file;  // the member's
@@ -140,11 +142,14 @@ class SoundObjectCodecs : public testing::Test {
   // The reference's samples, and the member made of the file.
   std::vector<Frame> prepare(const Codec& codec) {
     EXPECT_TRUE(folder_.run(commands_.at(codec.name))) << codec.name;
-    if (codec.name == "ima4") {
-      const auto [aiff, wave] = ima4Files(codec.rate, codec.channels, 60);
+    const bool ima4 = codec.name.ends_with("ima4");
+    if (ima4) {
+      auto [aiff, wave] = ima4Files(codec.rate, codec.channels, kIma4Packets);
+      // A file that ends inside its last packet of the right channel holds one packet fewer of each.
+      if (codec.name != "ima4") aiff.resize(aiff.size() - 50);
       folder_.write(codec.file, aiff);
       folder_.write("ima4.wav", wave);
-      EXPECT_TRUE(folder_.run("sox ima4.wav -t raw -e signed -b 16 -L ima4.raw"));
+      EXPECT_TRUE(folder_.run("sox ima4.wav -t raw -e signed -b 16 -L '" + codec.name + ".raw'"));
     }
     if (codec.name == "qla") {
       const Bytes raw = fileBytes(folder_ / "qla.raw");
@@ -155,9 +160,10 @@ class SoundObjectCodecs : public testing::Test {
     session_.run(
         fmt::format("m = new(#sound)\nm.importFileInto(\"{}\")\nm.name = \"{}\"", folder_ / codec.file, codec.name));
     std::vector<Frame> frames = framesOf(fileBytes(folder_ / (codec.name + ".raw")), codec.channels);
-    if (codec.name == "ima4") {
+    if (ima4) {
       // Less the predictors that sox plays first in each block.
       for (size_t at = 0; at < frames.size(); at += 64) frames.erase(frames.begin() + static_cast<std::ptrdiff_t>(at));
+      if (codec.name != "ima4") frames.resize((kIma4Packets - 1) * 64);
     }
     return frames;
   }
@@ -216,6 +222,7 @@ class SoundObjectCodecs : public testing::Test {
        "sox -n -r 22050 -c 2 -e ima-adpcm l.wav synth 0.3 sine 300 sine 800 gain -3 && head -c 5000 l.wav > l5.wav && "
        "sox l5.wav -t raw -e signed -b 16 -L 'cut stereo adpcm.raw' 2>/dev/null"},
       {"ima4", "true"},
+      {"cut ima4", "true"},
       // Frames that carry a check word over their side information.
       {"crc",
        "sox -n -r 44100 -c 2 -b 16 n.wav synth 0.4 sine 300 sine 700 gain -3 && lame -t --quiet -p -b 128 n.wav n.mp3 "
@@ -251,6 +258,7 @@ TEST_F(SoundObjectCodecs, EveryCodecPlaysThroughPlayAndQueue) {
       {"cut adpcm", "k6.wav", 44100, 1, 0},
       {"cut stereo adpcm", "l5.wav", 22050, 2, 0},
       {"ima4", "c.aifc", 11025, 2, 0},
+      {"cut ima4", "k.aifc", 11025, 2, 0},
       {"vbr", "e.mp3", 44100, 2, 1},
       {"tagged", "g.mp3", 44100, 1, 1},
       {"xing", "h.mp3", 44100, 2, 1},
@@ -263,6 +271,9 @@ TEST_F(SoundObjectCodecs, EveryCodecPlaysThroughPlayAndQueue) {
     const std::vector<Frame> reference = prepare(codec);
     ASSERT_GT(reference.size(), 1000u);
     const std::string member = fmt::format("member(\"{}\")", codec.name);
+    // It lasts as long as the frames that the reference decodes.
+    EXPECT_EQ(session_.run(fmt::format("put {}.duration", member)),
+              std::to_string(reference.size() * 1000 / static_cast<size_t>(codec.rate)));
 
     EXPECT_EQ(session_.run(fmt::format("sound(1).play({})\nput [sound(1).status, sound(1).sampleRate]", member)),
               fmt::format("[3, {}]", codec.rate));

@@ -1,6 +1,7 @@
 // The "ima4" compression of AIFF-C files and sound resources: packets of 34 bytes, a 16-bit header that holds the
 // predictor in its upper nine bits and the step index in the lower seven, then 64 codes, the low nibble first. The
 // channels' packets take turns.
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -28,8 +29,11 @@ class Ima4Decompressor final : public Component<IZunSoundDecompress, IZunCompres
 
   ZunResult GetDecompressedFormat(RegistryDict& dict) override {
     return snd_RewriteFormat(dict, [](SoundDescription& d) {
-      d.iNumFrames *= kPacketSamples;
-      d.iPlaybackEndFrame *= kPacketSamples;
+      // The packets of every channel that the data holds whole, as in a file cut short, and no more than it counts.
+      const int64_t held =
+          std::max<int64_t>(d.iSize, 0) / (static_cast<int64_t>(kPacketBytes) * std::max<int64_t>(d.iNumChannels, 1));
+      d.iNumFrames = std::min(d.iNumFrames, held) * static_cast<int64_t>(kPacketSamples);
+      d.iPlaybackEndFrame = std::min(d.iPlaybackEndFrame * static_cast<int64_t>(kPacketSamples), d.iNumFrames);
       d.iBitsPerSample = 16;
       d.iSize = d.iSize * static_cast<int64_t>(kPacketSamples) / static_cast<int64_t>(kPacketBytes) * 2;
       d.iPlaybackEnd = d.iSize;

@@ -48,17 +48,10 @@ ZunResult SoundReader::deliver(IZunStream& stream, int64_t start) {
     int64_t end = 0;
     if (const ZunResult result = stream.GetEnd(end); failed(result)) return result;
     // The file is kept as it is, but one that ends before its samples do is still cut short, and lasts as long as the
-    // samples that it holds. A compressed description counts the frames that it decodes to, as a fact chunk does.
+    // samples that it holds.
     const int64_t held = std::max<int64_t>(0, end - description_.iOffset - start);
     cutShort_ = description_.iSize > held;
-    if (cutShort_ && description_.iCompressionType != kNoCompression) {
-      SoundDescription present = description_;
-      present.iSize = held;
-      SoundDescription decoded;
-      if (succeeded(snd_SoundServices()->GetDecompressedFormat(description_.iCompressionType, present, decoded))) {
-        description_.iNumFrames = std::min(description_.iNumFrames, decoded.iNumFrames);
-      }
-    }
+    if (cutShort_ && description_.iCompressionType != kNoCompression) keepFramesHeld(held);
     description_.iOffset = start;
     description_.iSize = end - start;
   } else {
@@ -99,6 +92,23 @@ ZunResult SoundReader::deliver(IZunStream& stream, int64_t start) {
     return static_cast<IZunReceptorSoundStream&>(*receptor_).SetStream(samples_);
   }
   return kErrBadParam;
+}
+
+void SoundReader::keepFramesHeld(int64_t held) {
+  // A compressed description counts its frames in its compressor's own units, a packet of ima4 or a frame of a fact
+  // chunk: they shrink in the proportion of the decoded frames that the bytes present hold.
+  const Ref<IZunSoundServices> services = snd_SoundServices();
+  SoundDescription present = description_;
+  present.iSize = held;
+  SoundDescription all;
+  SoundDescription part;
+  if (failed(services->GetDecompressedFormat(description_.iCompressionType, description_, all)) ||
+      failed(services->GetDecompressedFormat(description_.iCompressionType, present, part)) ||
+      part.iNumFrames >= all.iNumFrames || all.iNumFrames <= 0) {
+    return;
+  }
+  const __int128 scaled = static_cast<__int128>(description_.iNumFrames) * std::max<int64_t>(part.iNumFrames, 0);
+  description_.iNumFrames = static_cast<int64_t>(scaled / all.iNumFrames);
 }
 
 ZunResult SoundReader::CopySamples(IZunStream& samples, IZunReceptorSoundSamples& receptor, int64_t count) {

@@ -45,6 +45,8 @@ class SoundReader : public Component<IZunStreamReader, IZunRegister> {
 
  private:
   ZunResult deliver(IZunStream& stream, int64_t start);
+  // Brings the frame count of a compressed file kept whole that is cut short to what its `held` bytes of data hold.
+  void keepFramesHeld(int64_t held);
   ZunResult CopySamples(IZunStream& samples, IZunReceptorSoundSamples& receptor, int64_t count);
   ZunResult OpenDecompressStream();
 
