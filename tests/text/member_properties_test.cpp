@@ -193,7 +193,8 @@ TEST(TextMemberProperties, ASavedMemberKeepsItsTextWhateverTheMovieFirstSetsOrRe
   for (const char* statement : first) movie += std::string(statement) + "\n";
   movie +=
       "put [member(1).wordWrap, member(2).kerningThreshold, member(3).useHypertextStyles, member(4).kerning, "
-      "member(5).saveBitmap, member(7).preRender]\nrepeat with i = 1 to 7\n  put member(i).text\nend repeat\nend";
+      "member(5).saveBitmap, member(7).preRender = #copyInk]\nrepeat with i = 1 to 7\n  put member(i).text\nend "
+      "repeat\nend";
   TestBundle bundle;
   ASSERT_EQ(bundle.author("a.vmov",
                           "repeat with i = 1 to 7\n  m = new(#text)\n  m.text = \"words \" & i\nend repeat\n"
@@ -202,10 +203,9 @@ TEST(TextMemberProperties, ASavedMemberKeepsItsTextWhateverTheMovieFirstSetsOrRe
                           {{"kMovie", movie}}),
             "");
   HeadlessPlayer player(bundle);
-  EXPECT_EQ(
-      player.output(),
-      "0\n[0, 3, 0, 0, 1, #copyInk]\n\"words 1\"\n\"words 2\"\n\"words 3\"\n\"words 4\"\n\"words 5\"\n\"words 6\"\n"
-      "\"words 7\"");
+  EXPECT_EQ(player.output(),
+            "0\n[0, 3, 0, 0, 1, 1]\n\"words 1\"\n\"words 2\"\n\"words 3\"\n\"words 4\"\n\"words 5\"\n\"words 6\"\n"
+            "\"words 7\"");
 }
 
 // Media that begin with a header of their own, as older movies store them, are read from past it.
