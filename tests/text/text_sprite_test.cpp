@@ -464,6 +464,21 @@ TEST(TextSprites, KeepTheSelectionWhenTheEditEnds) {
   EXPECT_EQ(player.output(), "[3, 4]\n[2, 4]\n[2, 4]");
 }
 
+// A sprite whose member stops taking typing collapses the member's selection to the start, as it does when the score
+// stops making the sprite editable. Before, the member's own change went unseen by the sprite, and the selection stayed
+// where the edit had left it.
+TEST(TextSprites, CollapseTheSelectionWhenTheMemberStopsBeingEditable) {
+  TextInPlay movie("m.text = \"Hello\"\nm.editable = 1",
+                   "on keyUp\n  put member(\"note\").selection\n  member(\"note\").editable = 0\nend");
+  HeadlessPlayer& player = movie.player;
+  player.click({40, 55});
+  player.tick(2);
+  player.key(kKeyLeft, 28, kModifierShift);
+  player.tick(3);
+  player.key(0, 0);
+  EXPECT_EQ(player.output(), "[0, 1]\n[0, 0]");
+}
+
 // What asks the host to draw an editing sprite again: its refresh and a member rectangle of another size do; one of
 // the same size does not, nor the focus loss of a sprite that goes away.
 TEST(TextSprites, AskToBeDrawnAgainOnlyWhenThatShows) {

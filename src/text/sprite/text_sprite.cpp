@@ -231,9 +231,9 @@ bool CTextSprite::editable() const { return spriteEditable_ || asset_->props().e
 
 // The sprite is editable when the score makes it so or when its member is.
 void CTextSprite::updateEditable(bool spriteEditable) {
-  const bool was = editable();
   spriteEditable_ = spriteEditable;
-  if (editable() == was) return;
+  const bool now = editable();
+  if (now == std::exchange(wasEditable_, now)) return;
   if (sprite()) (void)sprite()->ForceRedraw();
   if (!editable()) {
     if (IZunText* text = asset_->text()) (void)text->SetSelection(0, 0);

@@ -104,6 +104,7 @@ class CTextSprite final : public Component<DefaultActor> {
   bool editing_ = false;
   bool modified_ = false;
   bool spriteEditable_ = false;  // from the score
+  bool wasEditable_ = false;     // as the sprite last took it, so that a change of the member's is seen too
   bool focused_ = false;         // the player gave the sprite the keyboard focus
   bool tracking_ = false;        // a touch on a scrolling box, which scrolls it as it moves
   bool selectingWords_ = false;  // the press was a double click, whose release drags the selection by words
