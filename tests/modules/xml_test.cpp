@@ -259,20 +259,7 @@ end
 TEST(Xml, AHandlerGoesToAFrameAfterAParseOfItsOwnCalledAnother) {
   TestBundle bundle;
   bundle.write("feed.xml", "<feed/>");
-  ASSERT_EQ(bundle.author("a.vmov", R"(
-s = new(#script)
-s.scriptType = #movie
-s.scriptText = kMovieScript
-f = new(#script)
-f.scriptType = #score
-f.scriptText = "on exitFrame" & RETURN & "put the frame" & RETURN & "end"
-beginRecording
-repeat with i = 1 to 4
-  set the frameScript to f.number
-  updateFrame
-end repeat
-endRecording)",
-                          {{"kMovieScript", R"(
+  ASSERT_EQ(authorSpriteMovie(bundle, "a.vmov", {{"kFrame", "on exitFrame\nput the frame\nend"}, {"kMovie", R"(
 global p, q
 on prepareMovie
   p = plix("XmlParser").new()
@@ -290,7 +277,8 @@ end
 on inner
   put #inner
 end
-)"}}),
+)"}},
+                              4),
             "");
   HeadlessPlayer player(bundle);
   player.tick(20);

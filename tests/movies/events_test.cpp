@@ -51,6 +51,24 @@ std::string authorWithMovieScript(TestBundle& bundle, std::string_view statement
                        texts);
 }
 
+// Authors a.vmov as `authorWithMovieScript` does, with sprite 1 at (10, 10) the editable field `f` that `members`
+// makes; `recorded` adds statements to the score's recording.
+std::string authorEditedField(TestBundle& bundle, std::string_view members, ScriptTexts texts,
+                              std::string_view recorded = "") {
+  return authorWithMovieScript(bundle,
+                               fmt::format("{}\n    beginRecording\n    sprite(1).member = f\n"
+                                           "    sprite(1).loc = point(10, 10)\n    sprite(1).editable = true\n{}"
+                                           "    set the frameScript to 2\n    updateFrame\n    endRecording",
+                                           members, recorded),
+                               std::move(texts));
+}
+
+// A press and release of the mouse at `point`, the press the second of a double click when `second`.
+void clickAt(HeadlessPlayer& player, GfxPoint point, bool second, TouchId touch = kMouseTouch) {
+  player.post({.type = EventType::TouchBegan, .point = point, .touch = touch, .doubleClick = second});
+  player.post({.type = EventType::TouchEnded, .point = point, .touch = touch});
+}
+
 }  // namespace
 
 TEST(Events, ComeInOrderOverAMoviesLife) {
@@ -847,24 +865,17 @@ TEST(Events, TabMovesTheFocusToTheNextEditableFieldThatAsksForIt) {
 // A field's behaviour hears each key before the field does, and keeps "x" out of it.
 TEST(Events, KeysInAnEditedFieldReachItsScriptsFirst) {
   TestBundle bundle;
-  ASSERT_EQ(authorWithMovieScript(
+  ASSERT_EQ(authorEditedField(
                 bundle, R"(    s = new(#script)
     s.scriptType = #score
     s.scriptText = kField
     f = new(#field)
-    f.text = "-"
-    beginRecording
-    sprite(1).member = f
-    sprite(1).loc = point(10, 10)
-    sprite(1).editable = true
-    sprite(1).scriptNum = 3
-    set the frameScript to 2
-    updateFrame
-    endRecording)",
+    f.text = "-")",
                 {{"kMovie", "on mouseUp\nput member(4).text\nend"},
                  {"kField",
                   "on keyDown me\nput the key && the keyCode\nif the key = \"x\" then\nstopEvent\nelse\npass\nend if\n"
-                  "end\non keyUp me\nput #up && the key\nend"}}),
+                  "end\non keyUp me\nput #up && the key\nend"}},
+                "    sprite(1).scriptNum = 3\n"),
             "");
   HeadlessPlayer player(bundle);
   player.click({12, 12});
@@ -880,23 +891,15 @@ TEST(Events, KeysInAnEditedFieldReachItsScriptsFirst) {
 // field the double click selects the word under it, and typing replaces the word.
 TEST(Events, TheSecondPressOfADoubleClickIsADoubleClick) {
   TestBundle bundle;
-  ASSERT_EQ(authorWithMovieScript(bundle, R"(    f = new(#field)
-    f.text = "hello world"
-    beginRecording
-    sprite(1).member = f
-    sprite(1).loc = point(10, 10)
-    sprite(1).editable = true
-    set the frameScript to 2
-    updateFrame
-    endRecording)",
-                                  {{"kMovie",
-                                    "on mouseDown\nput #down && the doubleClick\nend\n"
-                                    "on mouseUp\nput #up && the doubleClick && member(3).text\nend"}}),
+  ASSERT_EQ(authorEditedField(bundle, R"(    f = new(#field)
+    f.text = "hello world")",
+                              {{"kMovie",
+                                "on mouseDown\nput #down && the doubleClick\nend\n"
+                                "on mouseUp\nput #up && the doubleClick && member(3).text\nend"}}),
             "");
   HeadlessPlayer player(bundle);
-  auto click = [&](GfxPoint point, bool second, TouchId touch = kMouseTouch) {
-    player.post({.type = EventType::TouchBegan, .point = point, .touch = touch, .doubleClick = second});
-    player.post({.type = EventType::TouchEnded, .point = point, .touch = touch});
+  const auto click = [&](GfxPoint point, bool second, TouchId touch = kMouseTouch) {
+    clickAt(player, point, second, touch);
   };
   const GfxPoint away{300, 300};
   click(away, false);
@@ -919,26 +922,16 @@ TEST(Events, TheSecondPressOfADoubleClickIsADoubleClick) {
 // typed over takes the style of the word it replaced.
 TEST(Events, TypingInAFieldKeepsTheStylesOfWhatItLeaves) {
   TestBundle bundle;
-  ASSERT_EQ(authorWithMovieScript(bundle, R"(    f = new(#field)
+  ASSERT_EQ(authorEditedField(bundle, R"(    f = new(#field)
     f.text = "hello world more"
     f.word[2].fontStyle = "bold"
-    f.word[3].fontSize = 20
-    beginRecording
-    sprite(1).member = f
-    sprite(1).loc = point(10, 10)
-    sprite(1).editable = true
-    set the frameScript to 2
-    updateFrame
-    endRecording)",
-                                  {{"kMovie",
-                                    "on mouseUp\nf = member(3)\n"
-                                    "put [f.text, f.word[1].fontSize, f.word[2].fontStyle, f.word[3].fontSize]\nend"}}),
+    f.word[3].fontSize = 20)",
+                              {{"kMovie",
+                                "on mouseUp\nf = member(3)\n"
+                                "put [f.text, f.word[1].fontSize, f.word[2].fontStyle, f.word[3].fontSize]\nend"}}),
             "");
   HeadlessPlayer player(bundle);
-  const auto click = [&](GfxPoint point, bool second) {
-    player.post({.type = EventType::TouchBegan, .point = point, .touch = kMouseTouch, .doubleClick = second});
-    player.post({.type = EventType::TouchEnded, .point = point, .touch = kMouseTouch});
-  };
+  const auto click = [&](GfxPoint point, bool second) { clickAt(player, point, second); };
   const GfxPoint away{300, 300};
   const GfxPoint world{50, 12};
   click(world, false);
@@ -960,30 +953,20 @@ TEST(Events, TypingInAFieldKeepsTheStylesOfWhatItLeaves) {
 // moves nothing else.
 TEST(Events, EachChangeOfOneEditKeepsTheStylesAroundIt) {
   TestBundle bundle;
-  ASSERT_EQ(authorWithMovieScript(bundle, R"(    f = new(#field)
+  ASSERT_EQ(authorEditedField(bundle, R"(    f = new(#field)
     f.text = "hello world more"
     f.word[1].fontSize = 16
     f.word[2].fontStyle = "bold"
-    f.word[3].fontSize = 20
-    beginRecording
-    sprite(1).member = f
-    sprite(1).loc = point(10, 10)
-    sprite(1).editable = true
-    set the frameScript to 2
-    updateFrame
-    endRecording)",
-                                  {{"kMovie",
-                                    // Each character's size and the first letter of its style.
-                                    "on mouseUp\nif the clickOn <> 0 then exit\nf = member(3)\ns = f.text & \":\"\n"
-                                    "repeat with i = 1 to f.text.length\n"
-                                    "s = s && f.char[i].fontSize & char 1 of f.char[i].fontStyle\nend repeat\n"
-                                    "put s\nend"}}),
+    f.word[3].fontSize = 20)",
+                              {{"kMovie",
+                                // Each character's size and the first letter of its style.
+                                "on mouseUp\nif the clickOn <> 0 then exit\nf = member(3)\ns = f.text & \":\"\n"
+                                "repeat with i = 1 to f.text.length\n"
+                                "s = s && f.char[i].fontSize & char 1 of f.char[i].fontStyle\nend repeat\n"
+                                "put s\nend"}}),
             "");
   HeadlessPlayer player(bundle);
-  const auto click = [&](GfxPoint point) {
-    player.post({.type = EventType::TouchBegan, .point = point, .touch = kMouseTouch});
-    player.post({.type = EventType::TouchEnded, .point = point, .touch = kMouseTouch});
-  };
+  const auto click = [&](GfxPoint point) { player.click(point); };
   const auto keys = [&](uint8_t code, int count, uint8_t modifiers = 0) {
     for (int i = 0; i < count; ++i) player.key(code, 0, modifiers);
   };
@@ -1324,10 +1307,7 @@ TEST(Shell, AsksBeforeARestrictedMovieReachesAnotherDomainAndRefusesHeadless) {
 }
 
 TEST(Shell, ReportsErrorsInTheStartupScript) {
-  const struct {
-    const char* script;
-    const char* report;
-  } cases[] = {
+  const std::pair<const char*, const char*> cases[] = {
       {"on startUp\nx = = 1\nend\n", "Compile error"},
       {"on startUp\nput 1\nx = 1 / 0\nput 2\nend\n", "Script error 6"},
   };

@@ -190,20 +190,12 @@ TEST(JavaScriptMovies, StoredCodeOfAnotherPlayerIsCompiledAgainFromTheText) {
 // It declares no properties, and takes those that the score gives it.
 TEST(JavaScriptMovies, ABehaviourTakesItsParametersFromTheScore) {
   TestBundle bundle;
-  ASSERT_EQ(bundle.author("a.vmov", R"(m = new(#script)
-m.scriptType = #score
-m.scriptSyntax = #javascript
-m.scriptText = kText
-b = new(#bitmap)
-b.image = image(8, 8, 32)
-beginRecording
-sprite(1).member = b
-updateFrame
-endRecording
-go 1
-updateStage
-sprite(1).setScriptList([[m, "[#pSpeed: 5]"]]))",
-                          {{"kText", "function beginSprite(me) { put(me.pSpeed + 1); }"}}),
+  ASSERT_EQ(authorScriptedBitmap(bundle,
+                                 {.type = "#score",
+                                  .syntax = "#javascript",
+                                  .recorded = "sprite(1).member = bitmap",
+                                  .after = "go 1\nupdateStage\nsprite(1).setScriptList([[script, \"[#pSpeed: 5]\"]])"},
+                                 "function beginSprite(me) { put(me.pSpeed + 1); }"),
             "");
   HeadlessPlayer player(bundle);
   EXPECT_EQ(player.output(), "// 6 ");

@@ -309,15 +309,7 @@ TEST(Recording, MakesAMovieThatPlays) {
 // a place read rect(0, 0, 0, 0), and a sprite given a rectangle read its old one, until the stage was next updated.
 TEST(Sprites, ASpriteChangedByAScriptReadsItsNewRectangleAtOnce) {
   TestBundle bundle;
-  ASSERT_EQ(bundle.author("a.vmov", R"(m = new(#script)
-m.scriptType = #movie
-m.scriptText = kMovie
-m = new(#bitmap)
-m.image = image(80, 40, 32)
-beginRecording
-updateFrame
-endRecording)",
-                          {{"kMovie", R"(on place channel
+  ASSERT_EQ(authorScriptedBitmap(bundle, {.width = 80, .height = 40}, R"(on place channel
   puppetSprite channel, TRUE
   sprite(channel).member = member(2)
   sprite(channel).loc = point(100, 60)
@@ -332,7 +324,7 @@ end
 on exitFrame
   sprite(5).rect = rect(0, 0, 20, 10)
   put sprite(5).rect, sprite(5).width, sprite(6).rect
-end)"}}),
+end)"),
             "");
   HeadlessPlayer player(bundle);
   player.tick(3);
@@ -346,19 +338,12 @@ end)"}}),
 // drawn them there: a square moved to overlap another by a pixel meets it, and one moved onto it lies within it.
 TEST(Sprites, SpritesMeetWhereAScriptJustMovedThem) {
   TestBundle bundle;
-  ASSERT_EQ(bundle.author("a.vmov", R"(m = new(#script)
-m.scriptType = #movie
-m.scriptText = kMovie
-m = new(#bitmap)
-m.image = image(40, 20, 32)
-beginRecording
-sprite(1).member = m
-sprite(1).loc = point(100, 100)
-sprite(3).member = m
-sprite(3).loc = point(180, 100)
-updateFrame
-endRecording)",
-                          {{"kMovie", R"(on exitFrame
+  ASSERT_EQ(authorScriptedBitmap(bundle,
+                                 {.width = 40,
+                                  .height = 20,
+                                  .recorded = "sprite(1).member = bitmap\nsprite(1).loc = point(100, 100)\n"
+                                              "sprite(3).member = bitmap\nsprite(3).loc = point(180, 100)"},
+                                 R"(on exitFrame
   sprite(3).loc = point(139, 100)
   put [sprite(1).intersects(sprite(3)), sprite 3 intersects sprite 1]
   sprite(3).loc = point(140, 100)
@@ -366,7 +351,7 @@ endRecording)",
   sprite(3).loc = point(100, 100)
   put [sprite(1).within(sprite(3)), sprite 3 within sprite 1]
   halt
-end)"}}),
+end)"),
             "");
   HeadlessPlayer player(bundle);
   player.tick(3);

@@ -67,23 +67,10 @@ std::vector<std::pair<int, int>> heardLevels(const std::vector<float>& heard) {
 TEST(ScoreSound, ALoopingScoreSoundReportsItsCuesOncePerPass) {
   TestBundle bundle;
   const std::string file = bundle.write("cues.wav", waveWithCues(1000, {{200, "first"}, {600, "second"}}));
-  bundle.author("a.vmov",
-                fmt::format(R"(m = new(#sound)
-m.importFileInto("{}")
-m.loop = 1
-s = new(#script)
-s.scriptType = #movie
-s.scriptText = movieScript
-f = new(#script)
-f.scriptType = #score
-f.scriptText = "on exitFrame" & RETURN & "go the frame" & RETURN & "end"
-beginRecording
-the frameSound1 = m
-set the frameScript to f.number
-updateFrame
-endRecording)",
-                            file),
-                {{"movieScript", "on cuePassed channel, number, name\nput [channel, number, name]\nend"}});
+  ASSERT_EQ(authorFrameMovie(bundle, fmt::format("m = new(#sound)\nm.importFileInto(\"{}\")\nm.loop = 1", file),
+                             "the frameSound1 = m",
+                             {{"kMovie", "on cuePassed channel, number, name\nput [channel, number, name]\nend"}}),
+            "");
   HeadlessPlayer player(bundle);
   player.tick(60 * 3);
   const std::string heard = player.output();

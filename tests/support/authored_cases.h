@@ -16,6 +16,11 @@ inline void expectAuthored(std::initializer_list<OutputCase> cases) {
   }
 }
 
+// As above, each list after the statements `setUp`.
+inline void expectAuthored(const std::string& setUp, std::initializer_list<OutputCase> cases) {
+  for (const OutputCase& test : cases) expectAuthored({{setUp + test.statements, test.output}});
+}
+
 // Each statement list must be refused as a value out of range ("error 61") and leave what `readBack` prints as it
 // was. Every list runs in a session of its own after `setUp`; the three share what `globals` declares.
 inline void expectRefusedUnchanged(const std::string& globals, const std::string& setUp, const std::string& readBack,

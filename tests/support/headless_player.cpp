@@ -102,6 +102,17 @@ std::string authorSpriteMovie(TestBundle& bundle, const std::string& name, Scrip
                        scripts);
 }
 
+std::string authorScriptedBitmap(TestBundle& bundle, const ScriptedBitmapMovie& movie, const std::string& scriptText) {
+  return bundle.author(
+      "a.vmov",
+      fmt::format("script = new(#script)\nscript.scriptType = {}\n{}script.scriptText = kScript\n"
+                  "bitmap = new(#bitmap)\nbitmap.image = image({}, {}, 32)\n"
+                  "beginRecording\n{}\nupdateFrame\nendRecording\n{}",
+                  movie.type, movie.syntax.empty() ? "" : "script.scriptSyntax = " + movie.syntax + "\n", movie.width,
+                  movie.height, movie.recorded, movie.after),
+      {{"kScript", scriptText}});
+}
+
 std::string authorFrameMovie(TestBundle& bundle, std::string_view members, std::string_view sprites,
                              ScriptTexts scripts) {
   scripts.emplace("kFrame", kLoopOnFrame);

@@ -77,6 +77,19 @@ std::string authorSpriteMovie(TestBundle& bundle, const std::string& name, Scrip
 std::string authorFrameMovie(TestBundle& bundle, std::string_view members, std::string_view sprites,
                              ScriptTexts scripts = {});
 
+// The movie "a.vmov" of one recorded frame, whose member 1 is `script`, the script kScript of `type` in `syntax`, and
+// member 2 `bitmap`, a blank bitmap of `width` by `height`. `recorded` goes in the frame's recording and `after` runs
+// once it is recorded.
+struct ScriptedBitmapMovie {
+  std::string type = "#movie";
+  std::string syntax;  // Ormel when empty
+  int width = 8, height = 8;
+  std::string recorded;
+  std::string after;
+};
+// Makes the movie with kScript as `scriptText`; answers the output.
+std::string authorScriptedBitmap(TestBundle& bundle, const ScriptedBitmapMovie& movie, const std::string& scriptText);
+
 // Sprite 1 of a movie that shows a new 3D member `m`, made ready by the statements `setUp`. The sprite takes `rect`,
 // or with a `loc` keeps the member's default rectangle about that point. With a `frameScript` the movie's frames have
 // that frame script (kLoopOnFrame keeps the movie on its frame); `recorded` adds statements to the score's recording,

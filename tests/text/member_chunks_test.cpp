@@ -314,23 +314,26 @@ TEST(TextMemberChunks, ReadAfterARunOfEditsAsAfterTheFinalTextAtOnce) {
 // A delimiter beyond ASCII is one whole character of several bytes wherever items are found: in variables, string
 // chunks, fields and text members alike.
 TEST(TextMemberChunks, ItemsSplitAtAWholeCharacterOfSeveralBytes) {
-  const std::string e = "the itemDelimiter = \"é\";";
-  const std::string field = e + "f = new(#field);f.text = \"aéb€éc\";n = f.number;";
-  const std::string text = e + "m = new(#text);m.text = \"aéb€éc\";";
+  const std::string field = "f = new(#field);f.text = \"aéb€éc\";n = f.number;";
+  const std::string text = "m = new(#text);m.text = \"aéb€éc\";";
+  expectAuthored(
+      "the itemDelimiter = \"é\";",
+      {
+          {"put the itemDelimiter;the itemDelimiter = \"€x\";put the itemDelimiter", "\"é\" | \"€\""},
+          {"s = \"aéb€éc\";put [item 2 of s, the number of items in s, the last item of s]", "[\"b€\", 3, \"c\"]"},
+          {"put [\"aébéc\".item[3], \"aébéc\".item.count]", "[\"c\", 3]"},
+          {"s = \"aébéc\";put \"XY\" into item 2 of s;put s", "\"aéXYéc\""},
+          {"s = \"aébéc\";delete item 2 of s;put s;delete the last item of s;put s", "\"aéc\" | \"a\""},
+          {"s = \"a\";put \"x\" into item 3 of s;put s", "\"aééx\""},
+          {field + "put \"XY\" into item 2 of field n;put [f.text, the number of items in field n]", "[\"aéXYéc\", 3]"},
+          {field + "delete item 3 of field n;put f.text;put \"z\" into item 3 of field n;put f.text",
+           "\"aéb€\" | \"aéb€éz\""},
+          {field + "hilite item 2 of field n;put f.selection;f.item[3].delete();put f.text", "[2, 4] | \"aéb€\""},
+          {text + "put [m.item.count, m.item[2]];m.item[2].hilite();put m.selection", "[3, \"b€\"] | [2, 4]"},
+          {text + "m.item[5] = \"x\";put m.text", "\"aéb€écééx\""},
+      });
+  // Only the first character of a longer text is kept, as for a one-byte delimiter.
   expectAuthored({
-      {e + "put the itemDelimiter;the itemDelimiter = \"€x\";put the itemDelimiter", "\"é\" | \"€\""},
-      {e + "s = \"aéb€éc\";put [item 2 of s, the number of items in s, the last item of s]", "[\"b€\", 3, \"c\"]"},
-      {e + "put [\"aébéc\".item[3], \"aébéc\".item.count]", "[\"c\", 3]"},
-      {e + "s = \"aébéc\";put \"XY\" into item 2 of s;put s", "\"aéXYéc\""},
-      {e + "s = \"aébéc\";delete item 2 of s;put s;delete the last item of s;put s", "\"aéc\" | \"a\""},
-      {e + "s = \"a\";put \"x\" into item 3 of s;put s", "\"aééx\""},
-      {field + "put \"XY\" into item 2 of field n;put [f.text, the number of items in field n]", "[\"aéXYéc\", 3]"},
-      {field + "delete item 3 of field n;put f.text;put \"z\" into item 3 of field n;put f.text",
-       "\"aéb€\" | \"aéb€éz\""},
-      {field + "hilite item 2 of field n;put f.selection;f.item[3].delete();put f.text", "[2, 4] | \"aéb€\""},
-      {text + "put [m.item.count, m.item[2]];m.item[2].hilite();put m.selection", "[3, \"b€\"] | [2, 4]"},
-      {text + "m.item[5] = \"x\";put m.text", "\"aéb€écééx\""},
-      // Only the first character of a longer text is kept, as for a one-byte delimiter.
       {"the itemDelimiter = \"/x\";s = \"a/bé/c\";put [the itemDelimiter, item 2 of s, the number of items in s]",
        "[\"/\", \"bé\", 3]"},
   });

@@ -506,13 +506,15 @@ put [m.html contains "face=" & QUOTE & "Liberation Sans", m.html contains "face=
             "[1, 1, \"Liberation Sans\"]\n[1, 1]");
 }
 
+// What the statements print on the new text member `m` of the text given.
+std::string onTextMember(const std::string& text, const std::string& statements) {
+  return authored("m = new(#text)\nm.text = \"" + text + "\"\n" + statements);
+}
+
 // A link over text that overlaps two links joins all three into one, with the new link's text; an empty link text
 // takes the links off the range.
 TEST(TextMemberLinks, JoinTheLinksTheyOverlap) {
-  AuthoringSession session;
-  EXPECT_EQ(session.run(R"(m = new(#text)
-m.text = "one two three"
-m.word[1].hyperlink = "a"
+  EXPECT_EQ(onTextMember("one two three", R"(m.word[1].hyperlink = "a"
 m.word[3].hyperlink = "c"
 m.char[2..10].hyperlink = "b"
 put [m.hyperlinks, m.char[1].hyperlink, m.char[13].hyperlink]
@@ -524,10 +526,7 @@ put m.hyperlinks)"),
 // Links that touch are each listed, a link of one character after another too; before, the walk went on a character
 // past each link's end and missed a one-character link that began there.
 TEST(TextMemberLinks, ListEveryLinkOfARowThatTouch) {
-  AuthoringSession session;
-  EXPECT_EQ(session.run(R"(m = new(#text)
-m.text = "abcde"
-m.char[1].hyperlink = "x"
+  EXPECT_EQ(onTextMember("abcde", R"(m.char[1].hyperlink = "x"
 m.char[2].hyperlink = "y"
 m.char[3].hyperlink = "x"
 m.char[4..5].hyperlink = "z"

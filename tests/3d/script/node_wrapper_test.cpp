@@ -65,25 +65,26 @@ TEST(NodeWrapper, TransformsAndWorldPositions) {
 // A chain of reads from a node is taken in one go where it can be, and must answer, and fail, as step by step.
 TEST(NodeWrapper, ChainedReadsAnswerAsSingleSteps) {
   const std::string group = "m = new(#quellarin3d);g = m.newGroup(\"g\");g.translate(3, 4, 0);";
-  expectAuthored({
-      {group + "g.rotate(0, 0, 90);put [g.transform.position.x, g.transform.position.length, "
-               "g.transform.rotation.z, g.transform.xAxis.y, g.transform.scale.z, g.worldPosition.y]",
-       "[3.0000, 5.0000, 90.0000, 1.0000, 1.0000, 4.0000]"},
-      {group + "x = 0;repeat with i = 1 to 3\nx = x + g.transform.position.x + g.transform.position.y\nend repeat;"
-               "put x",
-       "21.0000"},
-      {group + "put g.transform.position.nothing", "error 55"},
-      {group + "put g.transform.position.x.y", "error 55"},
-      {group + "put g.transform.determinant.x", "error 55"},
-      {group + "put g.transform.axisAngle.x", "error 55"},
-      {group + "put g.transform.nothing.x", "error 108"},
-      {group + "put g.nothing.x.y", "error 55"},
-      {group + "put g.parent.transform.position.x, g.parent.name.length", "0.0000 5"},
-      // A child past the last is an index out of range, not the node itself.
-      {group + "h = m.newGroup(\"h\");h.parent = g;put g.child[1].name;put g.child[2].name", "\"h\" | error 60"},
-      {group + "put g.child[0].transform.position.x", "error 60"},
-      {group + "m.deleteGroup(\"g\");put g.transform.position.x", "error 116"},
-  });
+  expectAuthored(
+      group, {
+                 {"g.rotate(0, 0, 90);put [g.transform.position.x, g.transform.position.length, "
+                  "g.transform.rotation.z, g.transform.xAxis.y, g.transform.scale.z, g.worldPosition.y]",
+                  "[3.0000, 5.0000, 90.0000, 1.0000, 1.0000, 4.0000]"},
+                 {"x = 0;repeat with i = 1 to 3\nx = x + g.transform.position.x + g.transform.position.y\nend repeat;"
+                  "put x",
+                  "21.0000"},
+                 {"put g.transform.position.nothing", "error 55"},
+                 {"put g.transform.position.x.y", "error 55"},
+                 {"put g.transform.determinant.x", "error 55"},
+                 {"put g.transform.axisAngle.x", "error 55"},
+                 {"put g.transform.nothing.x", "error 108"},
+                 {"put g.nothing.x.y", "error 55"},
+                 {"put g.parent.transform.position.x, g.parent.name.length", "0.0000 5"},
+                 // A child past the last is an index out of range, not the node itself.
+                 {"h = m.newGroup(\"h\");h.parent = g;put g.child[1].name;put g.child[2].name", "\"h\" | error 60"},
+                 {"put g.child[0].transform.position.x", "error 60"},
+                 {"m.deleteGroup(\"g\");put g.transform.position.x", "error 116"},
+             });
 }
 
 TEST(NodeWrapper, MovesInFourFrames) {

@@ -1,6 +1,7 @@
 // Skeletons of world files laid out field by field, as another writer may lay them: a triangle whose vertices hang
 // from the bones of a small skeleton, read, posed, given weights and bone links anew by a bones player's pragma
 // lines, and saved, the saved file read again by the tests' own reader.
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +25,35 @@ constexpr uint32_t kTurnsFreely = 0x7;  // rotation active about x, y and z, unl
 
 // The triangle hangs from a pelvis and a right thigh whose name asks for links; its first vertex from the pelvis.
 std::vector<LaidBone> legBones() { return {{"Bip Pelvis"}, {"Bip R Thigh", 0, 2}}; }
+
+// The beginning of a behaviour's beginSprite that counts frames in gFrames from 0 and loads tri.w3d and then each of
+// the motions' files into the sprite's world, the triangle as the model `k`, 25 times as large and red.
+std::string loadsRedTriangle(std::initializer_list<const char*> motions) {
+  std::string script =
+      "global gFrames\n"
+      "on beginSprite me\n"
+      "  gFrames = 0\n"
+      "  w = sprite(1).member\n"
+      "  w.loadFile(the moviePath & \"tri.w3d\")\n";
+  for (const char* motion : motions) script += fmt::format("  w.loadFile(the moviePath & \"{}.w3d\", FALSE)\n", motion);
+  return script +
+         "  k = w.newModel(\"k\", w.modelResource(\"tri\"))\n"
+         "  k.scale(25, 25, 25)\n"
+         "  s = w.newShader(\"s\", #standard)\n"
+         "  s.emissive = rgb(255, 0, 0)\n"
+         "  s.diffuse = rgb(0, 0, 0)\n"
+         "  s.ambient = rgb(0, 0, 0)\n"
+         "  k.shaderList = s\n";
+}
+
+// Writes tri.w3d, the triangle whose pelvis rests at (1, 0, 0), and walk.w3d, which holds the pelvis a unit up, turned
+// by `turn` at its start, and moves it along x a unit a second.
+void writeTriangleAndWalk(TestBundle& bundle, std::array<float, 4> turn = {1, 0, 0, 0}) {
+  bundle.write("tri.w3d", skinnedTriangle({{"Bip Pelvis", -1, 1, {1, 0, 0}}, {"Bip R Thigh", 0, 2}}, {0, 1, 1},
+                                          {{{0, 1, 0}, {2, 1, 0}, {2, 2, 0}}}));
+  bundle.write("walk.w3d",
+               keyedMotion("walk", "Bip Pelvis", {0, 1, 0}, {{0, {4, 0, 0}}}, 1, 0.25f, 1.0f / 256, 0.25f, turn));
+}
 
 // A bone that a file marks as a link is read with the others: a file names no bone that it is a link of.
 TEST(SkeletonFiles, ALinkBoneThatAFileDescribesIsRead) {
@@ -176,31 +206,18 @@ TEST(SkeletonFiles, ASkinDrawsAsItsBonesPoseIt) {
     TestBundle bundle;
     bundle.write("tri.w3d", skinnedTriangle(legBones(), {0, 1, 1}, {{{0, 1, 0}, {2, 1, 0}, {2, 2, 0}}}));
     bundle.write("lift.w3d", liftMotion("Bip R Thigh", 1));
-    EXPECT_EQ(authorWorldBehaviour(bundle, std::string("global gFrames\n"
-                                                       "on beginSprite me\n"
-                                                       "  gFrames = 0\n"
-                                                       "  w = sprite(1).member\n"
-                                                       "  w.loadFile(the moviePath & \"tri.w3d\")\n"
-                                                       "  w.loadFile(the moviePath & \"lift.w3d\", FALSE)\n"
-                                                       "  k = w.newModel(\"k\", w.modelResource(\"tri\"))\n"
-                                                       "  k.scale(25, 25, 25)\n"
-                                                       "  s = w.newShader(\"s\", #standard)\n"
-                                                       "  s.emissive = rgb(255, 0, 0)\n"
-                                                       "  s.diffuse = rgb(0, 0, 0)\n"
-                                                       "  s.ambient = rgb(0, 0, 0)\n"
-                                                       "  k.shaderList = s\n"
-                                                       "  k.addModifier(#bonesPlayer)\n") +
-                                               c.statements +
-                                               "end\n"
-                                               "on exitFrame me\n"
-                                               "  gFrames = gFrames + 1\n"
-                                               "  if gFrames = 3 then\n"
-                                               "    k = sprite(1).member.model(\"k\")\n" +
-                                               c.later +
-                                               "  end if\n"
-                                               "  go the frame\n"
-                                               "end\n"),
-              "");
+    EXPECT_EQ(
+        authorWorldBehaviour(bundle, loadsRedTriangle({"lift"}) + "  k.addModifier(#bonesPlayer)\n" + c.statements +
+                                         "end\n"
+                                         "on exitFrame me\n"
+                                         "  gFrames = gFrames + 1\n"
+                                         "  if gFrames = 3 then\n"
+                                         "    k = sprite(1).member.model(\"k\")\n" +
+                                         c.later +
+                                         "  end if\n"
+                                         "  go the frame\n"
+                                         "end\n"),
+        "");
     HeadlessPlayer player(bundle);
     ASSERT_TRUE(player.tick(24));
     EXPECT_EQ(player.output(), c.output) << c.later;
@@ -218,24 +235,8 @@ TEST(SkeletonFiles, ASkinDrawsAsItsBonesPoseIt) {
 TEST(SkeletonFiles, ABonesPlayerTakenAwayLeavesItsModelAtRestWhereItStood) {
   const auto drawn = [](const char* play) {
     TestBundle bundle;
-    bundle.write("tri.w3d", skinnedTriangle({{"Bip Pelvis", -1, 1, {1, 0, 0}}, {"Bip R Thigh", 0, 2}}, {0, 1, 1},
-                                            {{{0, 1, 0}, {2, 1, 0}, {2, 2, 0}}}));
-    bundle.write("walk.w3d", keyedMotion("walk", "Bip Pelvis", {0, 1, 0}, {{0, {4, 0, 0}}}, 1));
-    EXPECT_EQ(authorWorldBehaviour(bundle, std::string("global gFrames\n"
-                                                       "on beginSprite me\n"
-                                                       "  gFrames = 0\n"
-                                                       "  w = sprite(1).member\n"
-                                                       "  w.loadFile(the moviePath & \"tri.w3d\")\n"
-                                                       "  w.loadFile(the moviePath & \"walk.w3d\", FALSE)\n"
-                                                       "  k = w.newModel(\"k\", w.modelResource(\"tri\"))\n"
-                                                       "  k.scale(25, 25, 25)\n"
-                                                       "  s = w.newShader(\"s\", #standard)\n"
-                                                       "  s.emissive = rgb(255, 0, 0)\n"
-                                                       "  s.diffuse = rgb(0, 0, 0)\n"
-                                                       "  s.ambient = rgb(0, 0, 0)\n"
-                                                       "  k.shaderList = s\n"
-                                                       "  k.addModifier(#bonesPlayer)\n") +
-                                               play +
+    writeTriangleAndWalk(bundle);
+    EXPECT_EQ(authorWorldBehaviour(bundle, loadsRedTriangle({"walk"}) + "  k.addModifier(#bonesPlayer)\n" + play +
                                                "end\n"
                                                "on exitFrame me\n"
                                                "  gFrames = gFrames + 1\n"
@@ -292,25 +293,9 @@ TEST(SkeletonFiles, ABonesPlayerTakenAwayMidwayLeavesItsModelAtRestWhereItStood)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TestBundle bundle;
-    bundle.write("tri.w3d", skinnedTriangle({{"Bip Pelvis", -1, 1, {1, 0, 0}}, {"Bip R Thigh", 0, 2}}, {0, 1, 1},
-                                            {{{0, 1, 0}, {2, 1, 0}, {2, 2, 0}}}));
-    bundle.write("walk.w3d", keyedMotion("walk", "Bip Pelvis", {0, 1, 0}, {{0, {4, 0, 0}}}, 1));
+    writeTriangleAndWalk(bundle);
     bundle.write("climb.w3d", keyedMotion("climb", "Bip Pelvis", {0, 2, 0}, {{0, {0, 4, 0}}}, 1));
-    ASSERT_EQ(authorWorldBehaviour(bundle, replacingAll("global gFrames\n"
-                                                        "on beginSprite me\n"
-                                                        "  gFrames = 0\n"
-                                                        "  w = sprite(1).member\n"
-                                                        "  w.loadFile(the moviePath & \"tri.w3d\")\n"
-                                                        "  w.loadFile(the moviePath & \"walk.w3d\", FALSE)\n"
-                                                        "  w.loadFile(the moviePath & \"climb.w3d\", FALSE)\n"
-                                                        "  k = w.newModel(\"k\", w.modelResource(\"tri\"))\n"
-                                                        "  k.scale(25, 25, 25)\n"
-                                                        "  s = w.newShader(\"s\", #standard)\n"
-                                                        "  s.emissive = rgb(255, 0, 0)\n"
-                                                        "  s.diffuse = rgb(0, 0, 0)\n"
-                                                        "  s.ambient = rgb(0, 0, 0)\n"
-                                                        "  k.shaderList = s\n" +
-                                                            c.begin +
+    ASSERT_EQ(authorWorldBehaviour(bundle, replacingAll(loadsRedTriangle({"walk", "climb"}) + c.begin +
                                                             "end\n"
                                                             "on exitFrame me\n"
                                                             "  gFrames = gFrames + 1\n"
@@ -414,45 +399,27 @@ TEST(SkeletonFiles, AModelUnderABonesPlayerStandsWhereItStoodThroughSavesReadBac
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TestBundle bundle;
-    bundle.write("tri.w3d", skinnedTriangle({{"Bip Pelvis", -1, 1, {1, 0, 0}}, {"Bip R Thigh", 0, 2}}, {0, 1, 1},
-                                            {{{0, 1, 0}, {2, 1, 0}, {2, 2, 0}}}));
     constexpr std::array<float, 4> kQuarterAboutZ = {0.70710678f, 0, 0, 0.70710678f};
-    bundle.write("walk.w3d", keyedMotion("walk", "Bip Pelvis", {0, 1, 0}, {{0, {4, 0, 0}}}, 1, 0.25f, 1.0f / 256, 0.25f,
-                                         c.turned ? kQuarterAboutZ : std::array<float, 4>{1, 0, 0, 0}));
+    writeTriangleAndWalk(bundle, c.turned ? kQuarterAboutZ : std::array<float, 4>{1, 0, 0, 0});
     const std::string saves = std::to_string(c.firstSave) + " or gFrames = " + std::to_string(c.firstSave + 3);
-    ASSERT_EQ(authorWorldBehaviour(bundle,
-                                   "global gFrames\n"
-                                   "on beginSprite me\n"
-                                   "  gFrames = 0\n"
-                                   "  w = sprite(1).member\n"
-                                   "  w.loadFile(the moviePath & \"tri.w3d\")\n"
-                                   "  w.loadFile(the moviePath & \"walk.w3d\", FALSE)\n"
-                                   "  k = w.newModel(\"k\", w.modelResource(\"tri\"))\n"
-                                   "  k.scale(25, 25, 25)\n"
-                                   "  s = w.newShader(\"s\", #standard)\n"
-                                   "  s.emissive = rgb(255, 0, 0)\n"
-                                   "  s.diffuse = rgb(0, 0, 0)\n"
-                                   "  s.ambient = rgb(0, 0, 0)\n"
-                                   "  k.shaderList = s\n"
-                                   "  k.addModifier(#bonesPlayer)\n" +
-                                       c.begin +
-                                       "end\n"
-                                       "on exitFrame me\n"
-                                       "  gFrames = gFrames + 1\n"
-                                       "  w = sprite(1).member\n"
-                                       "  if gFrames = " +
-                                       saves +
-                                       " then\n"
-                                       "    put w.model(\"k\").transform.position\n"
-                                       "    w.savew3d(the moviePath & \"saved\" & gFrames & \".w3d\")\n"
-                                       "    w.resetWorld()\n"
-                                       "    w.loadFile(the moviePath & \"saved\" & gFrames & \".w3d\")\n"
-                                       "  end if\n"
-                                       "  if gFrames = " +
-                                       std::to_string(c.firstSave + 6) +
-                                       " then put w.model(\"k\").transform.position\n"
-                                       "  go the frame\n"
-                                       "end\n"),
+    ASSERT_EQ(authorWorldBehaviour(bundle, loadsRedTriangle({"walk"}) + "  k.addModifier(#bonesPlayer)\n" + c.begin +
+                                               "end\n"
+                                               "on exitFrame me\n"
+                                               "  gFrames = gFrames + 1\n"
+                                               "  w = sprite(1).member\n"
+                                               "  if gFrames = " +
+                                               saves +
+                                               " then\n"
+                                               "    put w.model(\"k\").transform.position\n"
+                                               "    w.savew3d(the moviePath & \"saved\" & gFrames & \".w3d\")\n"
+                                               "    w.resetWorld()\n"
+                                               "    w.loadFile(the moviePath & \"saved\" & gFrames & \".w3d\")\n"
+                                               "  end if\n"
+                                               "  if gFrames = " +
+                                               std::to_string(c.firstSave + 6) +
+                                               " then put w.model(\"k\").transform.position\n"
+                                               "  go the frame\n"
+                                               "end\n"),
               "");
     HeadlessPlayer player(bundle);
     ASSERT_TRUE(player.tick(2 * (c.firstSave + 6) + 6));

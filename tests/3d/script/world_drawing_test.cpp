@@ -83,6 +83,31 @@ void expectPixels(PlayedWorld& world, std::initializer_list<PixelCase> cases) {
   }
 }
 
+// The movie printed `output` and shows the pixels.
+void expectShown(PlayedWorld& world, std::string_view output, std::initializer_list<PixelCase> pixels) {
+  EXPECT_EQ(world.player->output(), output);
+  expectPixels(world, pixels);
+}
+
+constexpr uint32_t kBackdrop = 0x000000, kStage = 0xFFFFFF;
+
+constexpr const char* kLinearFog = "  c.fog.decayMode = #linear\n  c.fog.near = 100\n  c.fog.far = 400\n";
+
+// A behaviour whose world is lit by a white ambient light alone and shows a box, the front face 250 from the camera,
+// in the shader `s` that `shader` makes; the camera's fog is blue and, by `fog`, set and on, or off when it is empty.
+std::string litBoxUnderFog(const std::string& shader, const std::string& fog) {
+  return onBeginSprite(
+      "  w.light(\"UIAmbient\").color = rgb(255, 255, 255)\n"
+      "  w.light(\"UIDirectional\").color = rgb(0, 0, 0)\n" +
+      shader +
+      "  m = w.newModel(\"box\", w.newModelResource(\"b\", #box))\n"
+      "  m.shaderList = s\n"
+      "  m.transform.position = vector(0, 0, -25)\n"
+      "  c.fog.color = rgb(0, 0, 255)\n"
+      "  c.fog.enabled = " +
+      (fog.empty() ? "FALSE" : "TRUE") + "\n" + fog);
+}
+
 // Linear fog from 100 to 400 blends a face 250 from the eye half with the fog's blue. What it blends is the lit colour
 // clamped to 1 first: emissive (200, 100, 50) and ambient (200, 200, 200) under a white ambient light light the face
 // (255, 255, 250), fogged to (127.5, 127.5, 252.5), with a white texture or none.
@@ -90,27 +115,18 @@ TEST(WorldDrawing, FogBlendsTheLitColourClampedToOne) {
   for (const std::string texture : {"void", "w.newTexture(\"white\", #fromImageObject, i)"}) {
     SCOPED_TRACE(texture);
     PlayedWorld world(
-        onBeginSprite("  w.light(\"UIAmbient\").color = rgb(255, 255, 255)\n"
-                      "  w.light(\"UIDirectional\").color = rgb(0, 0, 0)\n"
-                      "  i = image(8, 8, 32)\n"
-                      "  i.fill(i.rect, rgb(255, 255, 255))\n"
-                      "  s = w.newShader(\"lit\", #standard)\n"
-                      "  s.texture = " +
-                      texture +
-                      "\n"
-                      "  s.emissive = rgb(200, 100, 50)\n"
-                      "  s.ambient = rgb(200, 200, 200)\n"
-                      "  s.diffuse = rgb(0, 0, 0)\n"
-                      "  s.specular = rgb(0, 0, 0)\n"
-                      "  m = w.newModel(\"box\", w.newModelResource(\"b\", #box))\n"
-                      "  m.shaderList = s\n"
-                      "  m.transform.position = vector(0, 0, -25)\n"
-                      "  c.fog.enabled = TRUE\n"
-                      "  c.fog.decayMode = #linear\n"
-                      "  c.fog.near = 100\n"
-                      "  c.fog.far = 400\n"
-                      "  c.fog.color = rgb(0, 0, 255)\n"));
-    expectPixels(world, {{200, 175, 0x8080FC}});
+        litBoxUnderFog("  i = image(8, 8, 32)\n"
+                       "  i.fill(i.rect, rgb(255, 255, 255))\n"
+                       "  s = w.newShader(\"lit\", #standard)\n"
+                       "  s.texture = " +
+                           texture +
+                           "\n"
+                           "  s.emissive = rgb(200, 100, 50)\n"
+                           "  s.ambient = rgb(200, 200, 200)\n"
+                           "  s.diffuse = rgb(0, 0, 0)\n"
+                           "  s.specular = rgb(0, 0, 0)\n",
+                       kLinearFog));
+    expectShown(world, "", {{200, 175, 0x8080FC}});
   }
 }
 
@@ -119,44 +135,31 @@ TEST(WorldDrawing, FogBlendsTheLitColourClampedToOne) {
 // shines, adds no blue where no light gives a highlight, and a white layer that modulates in a pass of its own changes
 // nothing.
 TEST(WorldDrawing, FogCoversPassesDrawnOverTheFirstOnce) {
-  const struct {
-    const char* name;
-    const char* statements;
-  } cases[] = {
+  const std::pair<const char*, const char*> cases[] = {
       {"added", ""},
       {"added and a highlight", "  s.specular = rgb(255, 255, 255)\n"},
       {"added and modulated by white",
        "  i.fill(i.rect, rgb(255, 255, 255))\n"
        "  s.textureList[2] = w.newTexture(\"white\", #fromImageObject, i)\n"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    PlayedWorld world(onBeginSprite(std::string("  w.light(\"UIAmbient\").color = rgb(255, 255, 255)\n"
-                                                "  w.light(\"UIDirectional\").color = rgb(0, 0, 0)\n"
-                                                "  i = image(8, 8, 32)\n"
-                                                "  i.fill(i.rect, rgb(128, 128, 128))\n"
-                                                "  s = w.newShader(\"lit\", #standard)\n"
-                                                "  s.textureList[1] = w.newTexture(\"grey\", #fromImageObject, i)\n"
-                                                "  s.blendFunctionList[1] = #add\n"
-                                                "  s.emissive = rgb(100, 0, 0)\n"
-                                                "  s.ambient = rgb(0, 0, 0)\n"
-                                                "  s.diffuse = rgb(0, 0, 0)\n"
-                                                "  s.specular = rgb(0, 0, 0)\n"
-                                                "  s.shininess = 30\n") +
-                                    c.statements +
-                                    "  repeat with t in s.textureList\n"
-                                    "    if t <> VOID then t.renderFormat = #rgba8888\n"
-                                    "  end repeat\n"
-                                    "  m = w.newModel(\"box\", w.newModelResource(\"b\", #box))\n"
-                                    "  m.shaderList = s\n"
-                                    "  m.transform.position = vector(0, 0, -25)\n"
-                                    "  c.fog.enabled = TRUE\n"
-                                    "  c.fog.decayMode = #linear\n"
-                                    "  c.fog.near = 100\n"
-                                    "  c.fog.far = 400\n"
-                                    "  c.fog.color = rgb(0, 0, 255)\n"));
-    EXPECT_EQ(world.player->output(), "");
-    expectPixels(world, {{200, 175, 0x7240C0}});
+  for (const auto& [name, statements] : cases) {
+    SCOPED_TRACE(name);
+    PlayedWorld world(litBoxUnderFog(std::string("  i = image(8, 8, 32)\n"
+                                                 "  i.fill(i.rect, rgb(128, 128, 128))\n"
+                                                 "  s = w.newShader(\"lit\", #standard)\n"
+                                                 "  s.textureList[1] = w.newTexture(\"grey\", #fromImageObject, i)\n"
+                                                 "  s.blendFunctionList[1] = #add\n"
+                                                 "  s.emissive = rgb(100, 0, 0)\n"
+                                                 "  s.ambient = rgb(0, 0, 0)\n"
+                                                 "  s.diffuse = rgb(0, 0, 0)\n"
+                                                 "  s.specular = rgb(0, 0, 0)\n"
+                                                 "  s.shininess = 30\n") +
+                                         statements +
+                                         "  repeat with t in s.textureList\n"
+                                         "    if t <> VOID then t.renderFormat = #rgba8888\n"
+                                         "  end repeat\n",
+                                     kLinearFog));
+    expectShown(world, "", {{200, 175, 0x7240C0}});
   }
 }
 
@@ -828,7 +831,6 @@ TEST(WorldDrawing, AProgressiveMeshCodedByHandShowsWhatItsStepsMake) {
     int level;
     bool lowerRight, upperLeft, movedCorner;
   };
-  constexpr uint32_t kBackdrop = 0x000000;
   for (const auto& [level, lowerRight, upperLeft, movedCorner] : {Case{0, false, false, false},
                                                                   {39, true, false, false},
                                                                   {79, true, false, false},
@@ -932,7 +934,7 @@ TEST(WorldDrawing, AProgressiveMeshsAdjacencyFollowsItsLevelOfDetail) {
     ASSERT_EQ(authorWorldBehaviour(bundle, "global gFrames\n" + onBeginSprite(load + dressed) + levels, sprite), "");
     if (saved) std::filesystem::remove(file);
     HeadlessPlayer player(bundle);
-    constexpr uint32_t kRed = 0xFF0000, kBackdrop = 0x000000;
+    constexpr uint32_t kRed = 0xFF0000;
     // The middle of the sprite, (200, 175), and (211, 164) lie on the diagonal; (189, 164) in face 1. A frame takes
     // two ticks: each look falls in the middle of twenty frames at one level.
     for (const auto& [ticks, half] : {std::pair{20, true}, {40, false}, {40, true}}) {
@@ -956,7 +958,6 @@ TEST(WorldDrawing, AProgressiveMeshsEmptyStepsKeepEachChangeAtItsStep) {
     int level;
     bool lowerRight, upperLeft, movedCorner;
   };
-  constexpr uint32_t kBackdrop = 0x000000;
   const auto played = [](uint32_t steps, const std::string& load, int level) {
     auto bundle = std::make_unique<TestBundle>();
     bundle->write("square.w3d", progressiveSquare({0, 10, 5}, steps));
@@ -1131,8 +1132,7 @@ TEST(WorldDrawing, LayersOverALightBeyondWhiteCombineWithWhite) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     PlayedWorld world(onBeginSprite(scene + c.layers + "  s.blendConstantList = 50\n"));
-    EXPECT_EQ(world.player->output(), "");
-    expectPixels(world, {{250, 200, c.colour}});
+    expectShown(world, "", {{250, 200, c.colour}});
   }
 }
 
@@ -1158,8 +1158,7 @@ TEST(WorldDrawing, EightLayersLitBeyondWhiteShowTheirOwnColour) {
                     "  r.width = 400\n"
                     "  r.length = 400\n"
                     "  w.newModel(\"wall\", r).shaderList = s\n"));
-  EXPECT_EQ(world.player->output(), "");
-  expectPixels(world, {{250, 200, 0x643214}});
+  expectShown(world, "", {{250, 200, 0x643214}});
 }
 
 // Layers whose coordinates come from the view and the lights take them as the model is drawn, each vertex's from its
@@ -1225,15 +1224,14 @@ TEST(WorldDrawing, LayersMappedFromTheViewAndTheLightsTakeTheirCoordinatesAsTheM
 // that rectangle.
 TEST(WorldDrawing, TheSpritesCameraDrawsInTheRectangleAScriptGivesIt) {
   PlayedWorld world(onBeginSprite("  c.rect = rect(20, 10, 120, 60)\n"));
-  EXPECT_EQ(world.player->output(), "");
-  constexpr uint32_t kBackdrop = 0x000000, kStage = 0xFFFFFF;
-  expectPixels(world, {{120, 110, kBackdrop},
-                       {219, 159, kBackdrop},
-                       {119, 130, kStage},
-                       {170, 109, kStage},
-                       {220, 130, kStage},
-                       {170, 160, kStage},
-                       {105, 240, kStage}});
+  expectShown(world, "",
+              {{120, 110, kBackdrop},
+               {219, 159, kBackdrop},
+               {119, 130, kStage},
+               {170, 109, kStage},
+               {220, 130, kStage},
+               {170, 160, kStage},
+               {105, 240, kStage}});
 }
 
 // Reading the member's image draws the world at the member's size through the camera that the sprite shows, and
@@ -1255,14 +1253,13 @@ TEST(WorldDrawing, ReadingTheMembersImageLeavesTheSpritesCameraAsItWas) {
       "  go the frame\n"
       "end\n",
       8, {.rect = "rect(100, 100, 420, 340)"});
-  EXPECT_EQ(world.player->output(), "240 320 rect(0, 0, 320, 240)\nrect(0, 0, 320, 240)");
-  constexpr uint32_t kBackdrop = 0x000000, kStage = 0xFFFFFF;
-  expectPixels(world, {{100, 100, kBackdrop},
-                       {419, 100, kBackdrop},
-                       {419, 339, kBackdrop},
-                       {100, 339, kBackdrop},
-                       {420, 200, kStage},
-                       {200, 340, kStage}});
+  expectShown(world, "240 320 rect(0, 0, 320, 240)\nrect(0, 0, 320, 240)",
+              {{100, 100, kBackdrop},
+               {419, 100, kBackdrop},
+               {419, 339, kBackdrop},
+               {100, 339, kBackdrop},
+               {420, 200, kStage},
+               {200, 340, kStage}});
 }
 
 // A camera rendered into a texture as the sprite begins, before the sprite has drawn, shows the world there already:
@@ -1319,8 +1316,7 @@ TEST(WorldDrawing, ATextureShowsInThePixelsOfItsRenderFormat) {
                       "  r.width = 100\n"
                       "  r.length = 100\n"
                       "  w.newModel(\"p\", r).shaderList = s\n"));
-    EXPECT_EQ(world.player->output(), "");
-    expectPixels(world, {{200, 150, colour}, {175, 200, moreOpaque}, {225, 200, lessOpaque}, {110, 110, 0x000000}});
+    expectShown(world, "", {{200, 150, colour}, {175, 200, moreOpaque}, {225, 200, lessOpaque}, {110, 110, 0x000000}});
   }
 }
 
@@ -1343,8 +1339,7 @@ TEST(WorldDrawing, ACameraDrawnOffTheScreenAsTheSpriteBeginsIsStillFittedToIt) {
                       "  s.emissive = rgb(0, 255, 0)\n"
                       "  w.newModel(\"ball\", w.newModelResource(\"ball\", #sphere)).shaderList = s\n" +
                       std::string(drawn)));
-    EXPECT_EQ(world.player->output(), "");
-    expectPixels(world, {{200, 175, 0x00FF00}, {101, 101, 0x0000FF}, {298, 248, 0x0000FF}, {298, 101, 0x0000FF}});
+    expectShown(world, "", {{200, 175, 0x00FF00}, {101, 101, 0x0000FF}, {298, 248, 0x0000FF}, {298, 101, 0x0000FF}});
   }
 }
 
@@ -1366,8 +1361,7 @@ TEST(WorldDrawing, ABlendedModelMadeFirstShowsInFrontOfAnOpaqueOne) {
                     "    b.translate(0, 0, kind[4])\n"
                     "  end repeat\n"
                     "  w.shader(\"glass\").blend = 40\n"));
-  EXPECT_EQ(world.player->output(), "");
-  expectPixels(world, {{200, 175, 0x660099}, {248, 175, 0x0000FF}, {200, 223, 0x0000FF}, {290, 175, 0x000000}});
+  expectShown(world, "", {{200, 175, 0x660099}, {248, 175, 0x0000FF}, {200, 223, 0x0000FF}, {290, 175, 0x000000}});
 }
 
 // Particles sent off at one speed in every direction, half a second before, are all of the start colour when they
@@ -1416,13 +1410,10 @@ TEST(WorldDrawing, AParticleThatAddsItsColourUnderFogAddsNoFog) {
                                   "  p.blendFunction = #add\n"
                                   "  w.newModel(\"spark\", p)\n"
                                   "  c.fog.enabled = TRUE\n"
-                                  "  c.fog.decayMode = #linear\n"
-                                  "  c.fog.near = 100\n"
-                                  "  c.fog.far = 400\n"
-                                  "  c.fog.color = rgb(0, 0, 255)\n"),
+                                  "  c.fog.color = rgb(0, 0, 255)\n" +
+                                  std::string(kLinearFog)),
                     6);
-  EXPECT_EQ(world.player->output(), "");
-  expectPixels(world, {{200, 175, 0x800000}});
+  expectShown(world, "", {{200, 175, 0x800000}});
 }
 
 // A model of a progressive resource whose level of detail is automatic, drawn by a sprite that paces itself, takes its
@@ -1554,8 +1545,7 @@ TEST(WorldDrawing, ATextureMadeUnderADeletedOnesNameShowsInItsOverlay) {
       "  go the frame\n"
       "end\n",
       8);
-  EXPECT_EQ(world.player->output(), "1");
-  expectPixels(world, {{100, 100, 0x0000FF}, {163, 163, 0x0000FF}, {164, 164, 0x000000}});
+  expectShown(world, "1", {{100, 100, 0x0000FF}, {163, 163, 0x0000FF}, {164, 164, 0x000000}});
 }
 
 // A world file's chained shaders take their places in their entry's chain by the place each block names, whatever
@@ -1632,32 +1622,25 @@ TEST(WorldDrawing, FogFadesWhatAnAddedPassSaturatesAsOnePass) {
     uint32_t colour;
   } cases[] = {
       {"", 0xFFE4B2},
-      {"  c.fog.decayMode = #linear\n  c.fog.near = 100\n  c.fog.far = 400\n", 0x8072D8},
+      {kLinearFog, 0x8072D8},
       {"  c.fog.decayMode = #exponential\n  c.fog.far = 500\n", 0x1A17F7},
       {"  c.fog.decayMode = #exponential2\n  c.fog.far = 500\n", 0x5148E7},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fog);
-    PlayedWorld world(onBeginSprite(std::string("  w.light(\"UIAmbient\").color = rgb(255, 255, 255)\n"
-                                                "  w.light(\"UIDirectional\").color = rgb(0, 0, 0)\n"
-                                                "  i = image(8, 8, 32)\n"
-                                                "  i.fill(i.rect, rgb(128, 128, 128))\n"
-                                                "  s = w.newShader(\"lit\", #standard)\n"
-                                                "  s.textureList[1] = w.newTexture(\"grey\", #fromImageObject, i)\n"
-                                                "  s.textureList[1].renderFormat = #rgba8888\n"
-                                                "  s.blendFunctionList[1] = #add\n"
-                                                "  s.emissive = rgb(200, 100, 50)\n"
-                                                "  s.ambient = rgb(0, 0, 0)\n"
-                                                "  s.diffuse = rgb(0, 0, 0)\n"
-                                                "  s.specular = rgb(0, 0, 0)\n"
-                                                "  m = w.newModel(\"box\", w.newModelResource(\"b\", #box))\n"
-                                                "  m.shaderList = s\n"
-                                                "  m.transform.position = vector(0, 0, -25)\n"
-                                                "  c.fog.color = rgb(0, 0, 255)\n"
-                                                "  c.fog.enabled = ") +
-                                    (*c.fog ? "TRUE" : "FALSE") + "\n" + c.fog));
-    EXPECT_EQ(world.player->output(), "");
-    expectPixels(world, {{200, 175, c.colour}});
+    PlayedWorld world(
+        litBoxUnderFog("  i = image(8, 8, 32)\n"
+                       "  i.fill(i.rect, rgb(128, 128, 128))\n"
+                       "  s = w.newShader(\"lit\", #standard)\n"
+                       "  s.textureList[1] = w.newTexture(\"grey\", #fromImageObject, i)\n"
+                       "  s.textureList[1].renderFormat = #rgba8888\n"
+                       "  s.blendFunctionList[1] = #add\n"
+                       "  s.emissive = rgb(200, 100, 50)\n"
+                       "  s.ambient = rgb(0, 0, 0)\n"
+                       "  s.diffuse = rgb(0, 0, 0)\n"
+                       "  s.specular = rgb(0, 0, 0)\n",
+                       c.fog));
+    expectShown(world, "", {{200, 175, c.colour}});
   }
 }
 
@@ -1751,7 +1734,6 @@ TEST(WorldDrawing, EightLayersComposeAndFogAsOnePass) {
       "  s.blendSourceList[8] = #constant\n"
       "  s.blendConstantList[8] = 50\n";
   constexpr const char* kNoFog = "";
-  constexpr const char* kLinear = "  c.fog.decayMode = #linear\n  c.fog.near = 100\n  c.fog.far = 400\n";
   constexpr const char* kExponential = "  c.fog.decayMode = #exponential\n  c.fog.far = 500\n";
   constexpr const char* kSquared = "  c.fog.decayMode = #exponential2\n  c.fog.far = 500\n";
   const struct {
@@ -1759,17 +1741,15 @@ TEST(WorldDrawing, EightLayersComposeAndFogAsOnePass) {
     const char* fog;
     uint32_t colour;
   } cases[] = {
-      {"", kNoFog, 0x32190A},         {"", kLinear, 0x190D85},    {"", kExponential, 0x0503E6},
-      {"", kSquared, 0x1008B2},       {kAdd, kNoFog, 0xE4B294},   {kAdd, kLinear, 0x7259C9},
-      {kAdd, kExponential, 0x1712F4}, {kAdd, kSquared, 0x4838DD}, {kReplace, kNoFog, 0x808080},
-      {kReplace, kLinear, 0x4040C0},  {kHalf, kNoFog, 0x72594A},  {kHalf, kLinear, 0x392CA4},
+      {"", kNoFog, 0x32190A},           {"", kLinearFog, 0x190D85}, {"", kExponential, 0x0503E6},
+      {"", kSquared, 0x1008B2},         {kAdd, kNoFog, 0xE4B294},   {kAdd, kLinearFog, 0x7259C9},
+      {kAdd, kExponential, 0x1712F4},   {kAdd, kSquared, 0x4838DD}, {kReplace, kNoFog, 0x808080},
+      {kReplace, kLinearFog, 0x4040C0}, {kHalf, kNoFog, 0x72594A},  {kHalf, kLinearFog, 0x392CA4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.last) + c.fog);
-    PlayedWorld world(onBeginSprite(
-        std::string("  w.light(\"UIAmbient\").color = rgb(255, 255, 255)\n"
-                    "  w.light(\"UIDirectional\").color = rgb(0, 0, 0)\n"
-                    "  s = w.newShader(\"lit\", #standard)\n"
+    PlayedWorld world(litBoxUnderFog(
+        std::string("  s = w.newShader(\"lit\", #standard)\n"
                     "  repeat with colour in [rgb(100, 50, 20), rgb(255, 255, 255), rgb(128, 128, 128)]\n"
                     "    i = image(8, 8, 32)\n"
                     "    i.fill(i.rect, colour)\n"
@@ -1782,15 +1762,9 @@ TEST(WorldDrawing, EightLayersComposeAndFogAsOnePass) {
                     "  s.ambient = rgb(0, 0, 0)\n"
                     "  s.diffuse = rgb(0, 0, 0)\n"
                     "  s.specular = rgb(0, 0, 0)\n") +
-        c.last +
-        "  m = w.newModel(\"box\", w.newModelResource(\"b\", #box))\n"
-        "  m.shaderList = s\n"
-        "  m.transform.position = vector(0, 0, -25)\n"
-        "  c.fog.color = rgb(0, 0, 255)\n"
-        "  c.fog.enabled = " +
-        (*c.fog ? "TRUE" : "FALSE") + "\n" + c.fog));
-    EXPECT_EQ(world.player->output(), "");
-    expectPixels(world, {{200, 175, c.colour}});
+            c.last,
+        c.fog));
+    expectShown(world, "", {{200, 175, c.colour}});
   }
 }
 }  // namespace

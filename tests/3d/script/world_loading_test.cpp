@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "3d/base/blocks/block_types.h"
+#include "3d/support/laid_triangle.h"
 #include "3d/worldfile/hand_laid_world.h"
 #include "platform/files/files.h"
 #include "support/authored_cases.h"
@@ -221,27 +222,14 @@ TEST(WorldLoading, CoordinatesOfAResourceTheFileDoesNotHold) {
 // lay it out.
 std::string layeredTriangle(const std::vector<float>& exact) {
   CQLXBitStream declaration, sync, stream, layers;
-  declaration.WriteString("tri");
-  for (const uint32_t value : {0u, 1u, 3u, 1u, 0u, 1u}) declaration.WriteU32(value);
-  declaration.WriteF32(0);
-  declaration.WriteU32(0x11);  // positions and one texture layer
-  declaration.WriteU32(0);
-  for (const float value : {1.0f, 1.0f, 0.0f, 1.5f}) declaration.WriteF32(value);
-  for (int i = 0; i < 6; ++i) declaration.WriteF32(1);
-  declaration.WriteU32(1);
-  sync.WriteString("tri");
-  sync.WriteCompressedU32(1, 0);
+  laid_triangle::declare(declaration, sync, 0x11);  // positions and one texture layer
   layers.WriteString("tri");
   layers.WriteU32(1);  // one mesh, of one layer and three vertices
   layers.WriteU32(1);
   layers.WriteU32(3);
   layers.WriteU8(0);
   for (const float value : exact) layers.WriteF32(value);
-  stream.WriteString("tri");
-  stream.WriteU32(1);
-  for (const auto& [context, value] : {std::pair{1u, 3u}, {3u, 0u}, {2u, 1u}, {4u, 0u}}) {
-    stream.WriteCompressedU32(context, value);
-  }
+  laid_triangle::beginStream(stream);
   const uint32_t at[3][3] = {{0, 1, 0}, {1, 1, 0}, {2, 1, 0}};
   for (uint32_t v = 0; v < 3; ++v) {
     stream.WriteCompressedU8(6, 4);
@@ -253,11 +241,7 @@ std::string layeredTriangle(const std::vector<float>& exact) {
     stream.WriteCompressedU32(17, 0);
     stream.WriteCompressedU32(18, 0);  // no weights
   }
-  for (uint32_t c = 0; c < 3; ++c) {
-    stream.WriteCompressedU8(25, 1);
-    stream.WriteCompressedU32(26, c);
-  }
-  stream.WriteU32(0);
+  laid_triangle::endStream(stream);
   return worldFile({{&declaration, block::kModelDeclaration},
                     {&sync, block::kSyncTables},
                     {&layers, block::kTexCoordsSecond},

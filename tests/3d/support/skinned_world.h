@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "3d/mesh/layout/vertex_layout.h"
+#include "3d/support/laid_triangle.h"
 #include "3d/worldfile/hand_laid_world.h"
 
 namespace ruvi::skinned_world {
@@ -32,17 +33,7 @@ inline std::string skinnedTriangle(const std::vector<LaidBone>& bones, const uin
                                    const std::array<std::array<uint32_t, 3>, 3>& at = {
                                        {{0, 1, 0}, {1, 1, 0}, {2, 1, 0}}}) {
   CQLXBitStream declaration, sync, skeleton, stream;
-  declaration.WriteString("tri");
-  // No flags, one mesh: 3 vertices, 1 face, no face updates, 1 resolution change, volume 0, positions alone.
-  for (const uint32_t value : {0u, 1u, 3u, 1u, 0u, 1u}) declaration.WriteU32(value);
-  declaration.WriteF32(0);
-  declaration.WriteU32(vertex::kPositions);
-  declaration.WriteU32(0);                                                         // no shader lists
-  for (const float value : {1.0f, 1.0f, 0.0f, 1.5f}) declaration.WriteF32(value);  // bounding sphere
-  for (int i = 0; i < 6; ++i) declaration.WriteF32(1);  // level-of-detail bias and the five steps
-  declaration.WriteU32(1);
-  sync.WriteString("tri");
-  sync.WriteCompressedU32(1, 0);
+  laid_triangle::declare(declaration, sync, vertex::kPositions);
   skeleton.WriteString("tri");
   skeleton.WriteU32(uint32_t(bones.size()));
   for (const LaidBone& bone : bones) {
@@ -64,11 +55,7 @@ inline std::string skinnedTriangle(const std::vector<LaidBone>& bones, const uin
     }
   }
   skeleton.WriteU32(3);  // the mesh's weights
-  stream.WriteString("tri");
-  stream.WriteU32(1);
-  for (const auto& [context, value] : {std::pair{1u, 3u}, {3u, 0u}, {2u, 1u}, {4u, 0u}}) {
-    stream.WriteCompressedU32(context, value);  // new vertices, face updates, new faces, touched faces
-  }
+  laid_triangle::beginStream(stream);
   for (uint32_t v = 0; v < 3; ++v) {
     stream.WriteCompressedU8(6, 4);  // predicted from the origin
     stream.WriteCompressedU8(7, 0);
@@ -76,11 +63,7 @@ inline std::string skinnedTriangle(const std::vector<LaidBone>& bones, const uin
     stream.WriteCompressedU32(18, 1);  // one weight, the whole of it
     stream.WriteCompressedU32(19, weights[v]);
   }
-  for (uint32_t c = 0; c < 3; ++c) {
-    stream.WriteCompressedU8(25, 1);
-    stream.WriteCompressedU32(26, c);
-  }
-  stream.WriteU32(0);
+  laid_triangle::endStream(stream);
   return worldFile({{&declaration, block::kModelDeclaration},
                     {&sync, block::kSyncTables},
                     {&skeleton, block::kBones},

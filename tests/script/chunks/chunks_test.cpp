@@ -25,12 +25,23 @@ TEST(Chunks, AreReadAndCounted) {
   }
 }
 
+// Each statement changes s from its text before to the text after, and leaves t, a copy of s, as it was. `|` stands
+// for a return in both texts.
+void expectChanged(std::initializer_list<std::array<const char*, 3>> cases) {
+  for (const auto& [before, statement, after] : cases) {
+    const std::string text = replacingAll(before, "|", "\" & RETURN & \"");
+    EXPECT_EQ(runStatements(fmt::format("s = \"{}\"\nt = s\n{}\nput s, t", text, statement)),
+              fmt::format("\"{}\" \"{}\"", replacingAll(after, "|", "\n"), replacingAll(before, "|", "\n")))
+        << statement;
+  }
+}
+
 TEST(Chunks, AreChangedInVariablesAndNotInTheirCopies) {
-  const std::array<const char*, 3> cases[] = {
+  expectChanged({
       {"a,b", R"(put "x" into item 5 of s)", "a,b,,,x"},
-      {"one", R"(put "x" into line 3 of s)", "one\n\nx"},
+      {"one", R"(put "x" into line 3 of s)", "one||x"},
       {"äbc", R"(put "x" into char 6 of s)", "äbc  x"},
-      {"a", R"(put "x" into char 2 of item 2 of line 2 of s)", "a\n, x"},
+      {"a", R"(put "x" into char 2 of item 2 of line 2 of s)", "a|, x"},
       {"one two", "put 1 after word 1 of s", "one1 two"},
       {"one two", "put #x before word 2 of s", "one xtwo"},
       {"ab", "put s after s\nput s before s", "abababab"},
@@ -50,12 +61,7 @@ TEST(Chunks, AreChangedInVariablesAndNotInTheirCopies) {
       {"a b,c", R"(put "x" into s.item[1].word[2])", "a x,c"},
       {"abc", "delete s.char[1..2]", "c"},
       {"a;b", "the itemDelimiter = \";\"\nput 7 into item 2 of s", "a;7"},
-  };
-  for (const auto& [before, statement, after] : cases) {
-    EXPECT_EQ(runStatements(fmt::format("s = \"{}\"\nt = s\n{}\nput s, t", before, statement)),
-              fmt::format("\"{}\" \"{}\"", after, before))
-        << statement;
-  }
+  });
   EXPECT_EQ(runStatements("s = \"abc\"\ns.char[1] = \"x\""), "error 19");
   EXPECT_EQ(runStatements("s = \"a b\"\ndelete the last word of word 2 of s"), "compile error 35");
   EXPECT_EQ(runStatements("s = \"\"\nput 1 into line 2000000000 of s"), "error 2");
@@ -64,8 +70,7 @@ TEST(Chunks, AreChangedInVariablesAndNotInTheirCopies) {
 // A statement changes the last chunk of a kind within the last chunk of another, at any depth, as an expression reads
 // it; each last chunk is the last within the chunks outside it, which are padded when they lie beyond the end.
 TEST(Chunks, LastChunksWithinLastChunksAreChanged) {
-  const std::array<const char*, 3> cases[] = {
-      // `|` stands for a return.
+  expectChanged({
       {"one two", "delete the last char of the last word of s", "one tw"},
       {"a b|c de|f", R"(put "x" into the last char of the last word of line 2 of s)", "a b|c dx|f"},
       {"a|b c", R"(put "x" after the last word of the last line of s)", "a|b cx"},
@@ -76,12 +81,7 @@ TEST(Chunks, LastChunksWithinLastChunksAreChanged) {
       {"a b,c d e|f", R"(put "x" before the last word of the last item of line 1 of s)", "a b,c d xe|f"},
       {"a b|", R"(put "x" into the last word of the last line of s)", "a b|x"},
       {"a|b", R"(put "x" into the last char of the last word of the last item of line 3 of s)", "a|b|x"},
-  };
-  for (const auto& [before, statement, after] : cases) {
-    const std::string text = replacingAll(before, "|", "\" & RETURN & \"");
-    expectOutputs({{fmt::format("s = \"{}\";{};put s", text, statement),
-                    fmt::format("\"{}\"", replacingAll(after, "|", " | "))}});
-  }
+  });
   expectOutputs(
       {{R"(s = "one two";put the last char of the last word of s, char 2 of the last word of s)", R"("o" "w")"},
        {"s = \"a b\";delete the last line of the last word of s", "compile error 35"},
