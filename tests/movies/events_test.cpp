@@ -63,6 +63,14 @@ std::string authorEditedField(TestBundle& bundle, std::string_view members, Scri
                                std::move(texts));
 }
 
+// What the player prints from two ticks before a click on the sprite at (20, 20) to `after` ticks after it.
+std::string outputAroundAClick(HeadlessPlayer& player, int after) {
+  player.tick(2);
+  player.click({20, 20});
+  player.tick(after);
+  return player.output();
+}
+
 // A press and release of the mouse at `point`, the press the second of a double click when `second`.
 void clickAt(HeadlessPlayer& player, GfxPoint point, bool second, TouchId touch = kMouseTouch) {
   player.post({.type = EventType::TouchBegan, .point = point, .touch = touch, .doubleClick = second});
@@ -226,10 +234,7 @@ TEST(Events, AClickReachesEachBehaviourInTurnOrTheMembersOwnScript) {
                             {{"kOne", one}, {"kTwo", two}}),
               "");
     HeadlessPlayer player(bundle);
-    player.tick(2);
-    player.click({20, 20});
-    player.tick(2);
-    EXPECT_EQ(player.output(), expected) << one;
+    EXPECT_EQ(outputAroundAClick(player, 2), expected) << one;
   }
 }
 
@@ -415,10 +420,7 @@ TEST(Events, DeliverySurvivesHandlersThatRemoveWhatItIsOn) {
                             {{"kText", "on startMovie\nput #b\nend"}}),
               "");
     HeadlessPlayer player(bundle);
-    player.tick(2);
-    player.click({20, 20});
-    player.tick(2);
-    EXPECT_EQ(player.output(), expected) << sprite;
+    EXPECT_EQ(outputAroundAClick(player, 2), expected) << sprite;
   }
 }
 
@@ -830,10 +832,7 @@ TEST(Events, ASpriteTakesUpItsBehavioursNewText) {
                                  "member(3).scriptText = \"on beginSprite me\" & RETURN & \"put #new\" & RETURN & "
                                  "\"end\"\n{}\nend",
                                  after)}});
-    player.tick(2);
-    player.click({20, 20});
-    player.tick(4);
-    EXPECT_EQ(player.output(), output) << after;
+    EXPECT_EQ(outputAroundAClick(player, 4), output) << after;
   }
 }
 

@@ -1578,6 +1578,35 @@ TEST(WorldSprite, ATimerOfTheWorldKeepsToTheClockWhileTheMovieLoopsOnItsFrame) {
   for (const int each : lag) EXPECT_TRUE(each >= 0 && each <= 150) << each;
 }
 
+// Makes the movie `name` whose movie script, member 2 after a world or else member 1, has the handlers given and
+// keeps the movie on its frame.
+void authorLoopingMovie(TestBundle& bundle, const std::string& name, bool world, const std::string& handlers) {
+  bundle.author(name,
+                std::string(world ? "w = new(#quellarin3d)\n" : "") +
+                    "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kScript",
+                {{"kScript", handlers + "on exitFrame\n  go the frame\nend\n"}});
+}
+
+// A movie script's handlers that open child.vmov in a window as the movie starts, and put #stage at each tick.
+const std::string kOpensTheChild =
+    "on startMovie\n"
+    "  global w\n"
+    "  w = window().new(\"child.vmov\")\n"
+    "  w.open()\n"
+    "end\n"
+    "on tick\n"
+    "  put #stage\n"
+    "end\n";
+
+// A startMovie that starts the timer of the world in member 1, to call tick every 100 milliseconds, `times` times or
+// for ever when 0.
+std::string startsWorldTimer(int times) {
+  return "on startMovie\n"
+         "  member(1).resetWorld()\n"
+         "  member(1).registerForEvent(#timeMS, #tick, 0, 0, 100, " +
+         std::to_string(times) + ")\nend\n";
+}
+
 // A movie that starts in a window of its own leaves the clock of the stage's world alone: a timer due two seconds
 // into the world's time fires then, although the window opened half a second in.
 TEST(WorldSprite, AMovieStartingInAWindowLeavesTheStagesWorldClockAlone) {
@@ -1604,8 +1633,7 @@ TEST(WorldSprite, AMovieStartingInAWindowLeavesTheStagesWorldClockAlone) {
                    "  opened = 1\n"
                    "  put #opened\n"
                    "end\n");
-  bundle.author("child.vmov", "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kScript",
-                {{"kScript", "on exitFrame\ngo the frame\nend"}});
+  authorLoopingMovie(bundle, "child.vmov", false, "");
   HeadlessPlayer player(bundle);
   ASSERT_TRUE(player.tick(170));
   EXPECT_EQ(player.output(), "#opened\n#due");
@@ -1615,31 +1643,8 @@ TEST(WorldSprite, AMovieStartingInAWindowLeavesTheStagesWorldClockAlone) {
 // though the stage's movie steps that world too and has a handler of the same name.
 TEST(WorldSprite, AMovieInAWindowHearsItsWorldsEventsInItsOwnHandlers) {
   TestBundle bundle;
-  bundle.author("stage.vmov", "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kScript",
-                {{"kScript",
-                  "on startMovie\n"
-                  "  global w\n"
-                  "  w = window().new(\"child.vmov\")\n"
-                  "  w.open()\n"
-                  "end\n"
-                  "on tick\n"
-                  "  put #stage\n"
-                  "end\n"
-                  "on exitFrame\n"
-                  "  go the frame\n"
-                  "end"}});
-  bundle.author("child.vmov", "w = new(#quellarin3d)\nm = new(#script)\nm.scriptType = #movie\nm.scriptText = kScript",
-                {{"kScript",
-                  "on startMovie\n"
-                  "  member(1).resetWorld()\n"
-                  "  member(1).registerForEvent(#timeMS, #tick, 0, 0, 100, 5)\n"
-                  "end\n"
-                  "on tick\n"
-                  "  put #child\n"
-                  "end\n"
-                  "on exitFrame\n"
-                  "  go the frame\n"
-                  "end"}});
+  authorLoopingMovie(bundle, "stage.vmov", false, kOpensTheChild);
+  authorLoopingMovie(bundle, "child.vmov", true, startsWorldTimer(5) + "on tick\n  put #child\nend\n");
   HeadlessPlayer player(bundle);
   ASSERT_TRUE(player.tick(120));
   EXPECT_EQ(player.output(), "#child\n#child\n#child\n#child\n#child");
@@ -1732,34 +1737,16 @@ TEST(WorldSprite, AHandlerOfAWorldsEventMovesThePlayhead) {
 // on and hears nothing of it.
 TEST(WorldSprite, AClosedWindowsWorldCallsNoHandlerMore) {
   TestBundle bundle;
-  bundle.author("stage.vmov", "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kScript",
-                {{"kScript",
-                  "on startMovie\n"
-                  "  global w\n"
-                  "  w = window().new(\"child.vmov\")\n"
-                  "  w.open()\n"
-                  "end\n"
-                  "on tick\n"
-                  "  put #stage\n"
-                  "end\n"
-                  "on exitFrame\n"
-                  "  global w, n\n"
-                  "  n = n + 1\n"
-                  "  if n = 20 then\n    put #closing\n    w.close()\n    w.forget()\n    w = 0\n  end if\n"
-                  "  go the frame\n"
-                  "end"}});
-  bundle.author("child.vmov", "w = new(#quellarin3d)\nm = new(#script)\nm.scriptType = #movie\nm.scriptText = kScript",
-                {{"kScript",
-                  "on startMovie\n"
-                  "  member(1).resetWorld()\n"
-                  "  member(1).registerForEvent(#timeMS, #tick, 0, 0, 100, 0)\n"
-                  "end\n"
-                  "on tick\n"
-                  "  put #child\n"
-                  "end\n"
-                  "on exitFrame\n"
-                  "  go the frame\n"
-                  "end"}});
+  bundle.author(
+      "stage.vmov", "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kScript",
+      {{"kScript", kOpensTheChild +
+                       "on exitFrame\n"
+                       "  global w, n\n"
+                       "  n = n + 1\n"
+                       "  if n = 20 then\n    put #closing\n    w.close()\n    w.forget()\n    w = 0\n  end if\n"
+                       "  go the frame\n"
+                       "end"}});
+  authorLoopingMovie(bundle, "child.vmov", true, startsWorldTimer(0) + "on tick\n  put #child\nend\n");
   HeadlessPlayer player(bundle);
   ASSERT_TRUE(player.tick(120));
   const std::string output = player.output();
@@ -1770,28 +1757,13 @@ TEST(WorldSprite, AClosedWindowsWorldCallsNoHandlerMore) {
 // timer calls no handler of the new movie's.
 TEST(WorldSprite, AHandlerOfAWorldsEventGoesToAnotherMovie) {
   TestBundle bundle;
-  bundle.author("a.vmov", "w = new(#quellarin3d)\nm = new(#script)\nm.scriptType = #movie\nm.scriptText = kScript",
-                {{"kScript",
-                  "on startMovie\n"
-                  "  member(1).resetWorld()\n"
-                  "  member(1).registerForEvent(#timeMS, #tick, 0, 0, 100, 0)\n"
-                  "end\n"
-                  "on tick\n"
-                  "  global n\n  n = n + 1\n  put #a, n\n"
-                  "  if n = 2 then go to movie \"b.vmov\"\n"
-                  "end\n"
-                  "on exitFrame\n"
-                  "  go the frame\n"
-                  "end"}});
-  bundle.author("b.vmov", "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kScript",
-                {{"kScript",
-                  "on startMovie\n  put #b\nend\n"
-                  "on tick\n"
-                  "  put #wrong\n"
-                  "end\n"
-                  "on exitFrame\n"
-                  "  go the frame\n"
-                  "end"}});
+  authorLoopingMovie(bundle, "a.vmov", true,
+                     startsWorldTimer(0) +
+                         "on tick\n"
+                         "  global n\n  n = n + 1\n  put #a, n\n"
+                         "  if n = 2 then go to movie \"b.vmov\"\n"
+                         "end\n");
+  authorLoopingMovie(bundle, "b.vmov", false, "on startMovie\n  put #b\nend\non tick\n  put #wrong\nend\n");
   HeadlessPlayer player(bundle);
   ASSERT_TRUE(player.tick(120));
   EXPECT_EQ(player.output(), "#a 1\n#a 2\n#b");

@@ -1074,6 +1074,16 @@ TEST(WorldDrawing, ASubdividedMeshsOpenEdgeFollowsTheBoundaryRule) {
   }
 }
 
+// Two white directional lights and a white ambient one, which together are far brighter than white, and the resource
+// `r` of a wall of 400 by 400.
+constexpr const char* kLightsAndWall =
+    "  repeat with kind in [#directional, #directional, #ambient]\n"
+    "    w.newLight(\"l\" & w.lightCount(), kind).color = rgb(255, 255, 255)\n"
+    "  end repeat\n"
+    "  r = w.newModelResource(\"wall\", #plane)\n"
+    "  r.width = 400\n"
+    "  r.length = 400\n";
+
 // Lights that together are far brighter than white light a textured plane no further than white, so it shows its
 // texture's own colour, as does an overlay of that texture, which no light darkens either.
 TEST(WorldDrawing, ATextureLitBeyondWhiteShowsItsOwnColour) {
@@ -1081,41 +1091,35 @@ TEST(WorldDrawing, ATextureLitBeyondWhiteShowsItsOwnColour) {
       onBeginSprite("  i = image(32, 32, 32)\n"
                     "  i.fill(i.rect, rgb(100, 50, 20))\n"
                     "  t = w.newTexture(\"brown\", #fromImageObject, i)\n"
-                    "  t.renderFormat = #rgba8888\n"
-                    "  repeat with kind in [#directional, #directional, #ambient]\n"
-                    "    w.newLight(\"l\" & w.lightCount(), kind).color = rgb(255, 255, 255)\n"
-                    "  end repeat\n"
-                    "  r = w.newModelResource(\"wall\", #plane)\n"
-                    "  r.width = 400\n"
-                    "  r.length = 400\n"
+                    "  t.renderFormat = #rgba8888\n" +
+                    std::string(kLightsAndWall) +
                     "  w.newModel(\"wall\", r).shader.texture = t\n"
                     "  c.addOverlay(t, point(0, 0), 0)\n"));
-  EXPECT_EQ(world.player->output(), "");
   constexpr uint32_t kBrown = 0x643214;
-  expectPixels(world, {{250, 200, kBrown}, {110, 110, kBrown}});
+  expectShown(world, "", {{250, 200, kBrown}, {110, 110, kBrown}});
+}
+
+// Statements that make the shader `s` of textures 2, brown (100, 50, 20), and 3, of the colour `other`, laid as
+// `textures` says, and show it on the wall under the lights of kLightsAndWall.
+std::string wallLitBeyondWhite(const std::string& other, const std::string& textures) {
+  return "  s = w.newShader(\"s\", #standard)\n"
+         "  s.specular = rgb(0, 0, 0)\n"
+         "  repeat with colour in [rgb(100, 50, 20), " +
+         other +
+         "]\n"
+         "    i = image(32, 32, 32)\n"
+         "    i.fill(i.rect, colour)\n"
+         "    t = w.newTexture(\"t\" & w.textureCount(), #fromImageObject, i)\n"
+         "    t.renderFormat = #rgba8888\n"
+         "  end repeat\n" +
+         textures + kLightsAndWall + "  w.newModel(\"wall\", r).shaderList = s\n";
 }
 
 // Under the same lights a shader of two layers, or whose first layer blends, combines its textures with white: the
 // second texture lands on the unit after the one it was planned for, and a blend drawn as a pass of its own lies over
 // a base that the lights made white. The highlight is off, since a pass of its own would add it on top.
 TEST(WorldDrawing, LayersOverALightBeyondWhiteCombineWithWhite) {
-  const std::string scene =
-      "  s = w.newShader(\"s\", #standard)\n"
-      "  s.specular = rgb(0, 0, 0)\n"
-      "  repeat with colour in [rgb(100, 50, 20), rgb(128, 128, 128)]\n"
-      "    i = image(32, 32, 32)\n"
-      "    i.fill(i.rect, colour)\n"
-      "    t = w.newTexture(\"t\" & w.textureCount(), #fromImageObject, i)\n"
-      "    t.renderFormat = #rgba8888\n"
-      "  end repeat\n"
-      "  s.textureList[1] = w.texture(2)\n"
-      "  repeat with kind in [#directional, #directional, #ambient]\n"
-      "    w.newLight(\"l\" & w.lightCount(), kind).color = rgb(255, 255, 255)\n"
-      "  end repeat\n"
-      "  r = w.newModelResource(\"wall\", #plane)\n"
-      "  r.width = 400\n"
-      "  r.length = 400\n"
-      "  w.newModel(\"wall\", r).shaderList = s\n";
+  const std::string scene = wallLitBeyondWhite("rgb(128, 128, 128)", "  s.textureList[1] = w.texture(2)\n");
   const struct {
     const char* name;
     const char* layers;
@@ -1140,24 +1144,8 @@ TEST(WorldDrawing, LayersOverALightBeyondWhiteCombineWithWhite) {
 // clamp the lit colour ahead of the first texture, the lights beyond white still light the brown texture no further
 // than white: the seven white layers that modulate it change nothing.
 TEST(WorldDrawing, EightLayersLitBeyondWhiteShowTheirOwnColour) {
-  PlayedWorld world(
-      onBeginSprite("  s = w.newShader(\"s\", #standard)\n"
-                    "  s.specular = rgb(0, 0, 0)\n"
-                    "  repeat with colour in [rgb(100, 50, 20), rgb(255, 255, 255)]\n"
-                    "    i = image(32, 32, 32)\n"
-                    "    i.fill(i.rect, colour)\n"
-                    "    t = w.newTexture(\"t\" & w.textureCount(), #fromImageObject, i)\n"
-                    "    t.renderFormat = #rgba8888\n"
-                    "  end repeat\n"
-                    "  s.textureList = w.texture(3)\n"
-                    "  s.textureList[1] = w.texture(2)\n"
-                    "  repeat with kind in [#directional, #directional, #ambient]\n"
-                    "    w.newLight(\"l\" & w.lightCount(), kind).color = rgb(255, 255, 255)\n"
-                    "  end repeat\n"
-                    "  r = w.newModelResource(\"wall\", #plane)\n"
-                    "  r.width = 400\n"
-                    "  r.length = 400\n"
-                    "  w.newModel(\"wall\", r).shaderList = s\n"));
+  PlayedWorld world(onBeginSprite(
+      wallLitBeyondWhite("rgb(255, 255, 255)", "  s.textureList = w.texture(3)\n  s.textureList[1] = w.texture(2)\n")));
   expectShown(world, "", {{250, 200, 0x643214}});
 }
 
