@@ -71,6 +71,14 @@ std::string outputAroundAClick(HeadlessPlayer& player, int after) {
   return player.output();
 }
 
+// A movie script whose mouseUp away from every sprite puts the text of the field, member 3, then ":" and, for each
+// of its characters, `each` of the character f.char[i].
+std::string showingEachCharOnMouseUp(const std::string& each) {
+  return "on mouseUp\nif the clickOn <> 0 then exit\nf = member(3)\ns = f.text & \":\"\n"
+         "repeat with i = 1 to f.text.length\ns = s & " +
+         each + "\nend repeat\nput s\nend";
+}
+
 // A press and release of the mouse at `point`, the press the second of a double click when `second`.
 void clickAt(HeadlessPlayer& player, GfxPoint point, bool second, TouchId touch = kMouseTouch) {
   player.post({.type = EventType::TouchBegan, .point = point, .touch = touch, .doubleClick = second});
@@ -952,17 +960,14 @@ TEST(Events, TypingInAFieldKeepsTheStylesOfWhatItLeaves) {
 // moves nothing else.
 TEST(Events, EachChangeOfOneEditKeepsTheStylesAroundIt) {
   TestBundle bundle;
-  ASSERT_EQ(authorEditedField(bundle, R"(    f = new(#field)
+  ASSERT_EQ(authorEditedField(
+                bundle, R"(    f = new(#field)
     f.text = "hello world more"
     f.word[1].fontSize = 16
     f.word[2].fontStyle = "bold"
     f.word[3].fontSize = 20)",
-                              {{"kMovie",
-                                // Each character's size and the first letter of its style.
-                                "on mouseUp\nif the clickOn <> 0 then exit\nf = member(3)\ns = f.text & \":\"\n"
-                                "repeat with i = 1 to f.text.length\n"
-                                "s = s && f.char[i].fontSize & char 1 of f.char[i].fontStyle\nend repeat\n"
-                                "put s\nend"}}),
+                // Each character's size and the first letter of its style.
+                {{"kMovie", showingEachCharOnMouseUp("\" \" & f.char[i].fontSize & char 1 of f.char[i].fontStyle")}}),
             "");
   HeadlessPlayer player(bundle);
   const auto click = [&](GfxPoint point) { player.click(point); };
@@ -1007,30 +1012,15 @@ TEST(Events, EachChangeOfOneEditKeepsTheStylesAroundIt) {
 // fits, and leaves out only those that do not: the text around them keeps its styles.
 TEST(Events, ALimitedFieldTakesEachChangeOfAnEditThatFits) {
   TestBundle bundle;
-  ASSERT_EQ(authorWithMovieScript(bundle, R"(    f = new(#field)
+  ASSERT_EQ(authorEditedField(bundle, R"(    f = new(#field)
     f.text = "12345678"
     f.char[5..8].fontStyle = "bold"
     f.boxType = #limit
-    f.rect = rect(0, 0, 56, 16)
-    beginRecording
-    sprite(1).member = f
-    sprite(1).loc = point(10, 10)
-    sprite(1).editable = true
-    set the frameScript to 2
-    updateFrame
-    endRecording)",
-                                  {{"kMovie",
-                                    "on mouseUp\nif the clickOn <> 0 then exit\nf = member(3)\ns = f.text & \":\"\n"
-                                    "repeat with i = 1 to f.text.length\n"
-                                    "s = s & char 1 of f.char[i].fontStyle\nend repeat\n"
-                                    "put s\nend"}}),
+    f.rect = rect(0, 0, 56, 16))",
+                              {{"kMovie", showingEachCharOnMouseUp("char 1 of f.char[i].fontStyle")}}),
             "");
   HeadlessPlayer player(bundle);
-  const auto click = [&](GfxPoint point) {
-    player.post({.type = EventType::TouchBegan, .point = point, .touch = kMouseTouch});
-    player.post({.type = EventType::TouchEnded, .point = point, .touch = kMouseTouch});
-  };
-  click({20, 12});
+  player.click({20, 12});
   player.key(kKeyEnd, 0);
   // The ninth digit fits and the tenth does not, and the editor wraps it; the first digit's place then takes a letter.
   player.key(0, '9');
@@ -1039,7 +1029,7 @@ TEST(Events, ALimitedFieldTakesEachChangeOfAnEditThatFits) {
   player.key(kKeyHome, 0);
   player.key(kKeyForwardDelete, 0);
   player.key(0, 'X');
-  click({300, 300});
+  player.click({300, 300});
   EXPECT_EQ(player.output(), "\"X23456789:ppppbbbbb\"");
 }
 
