@@ -320,6 +320,64 @@ TEST(SkeletonFiles, ABonesPlayerTakenAwayMidwayLeavesItsModelAtRestWhereItStood)
   }
 }
 
+// A skinned model is picked where it is drawn, at rest and walking. The pick reads the model's bounding sphere, for
+// which the skeleton's extent is measured by skinning the meshes anew; before, that left the meshes in their rest
+// pose, which the node's first bone's place moves a further 25 along x, so that the pick hit the empty stage right of
+// the triangle and missed the triangle itself.
+TEST(SkeletonFiles, ASkinnedModelIsPickedWhereItIsDrawn) {
+  const struct {
+    const char* name;
+    const char* begin;
+    std::pair<int, int> drawn, beside;  // in the sprite
+  } cases[] = {
+      {"at rest", "", {125, 45}, {150, 45}},
+      {"walking", "  k.bonesPlayer.play(\"walk\", 1)\n", {110, 20}, {135, 20}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestBundle bundle;
+    bundle.write("tri.w3d", skinnedTriangle({{"Bip Pelvis", -1, 1, {1, 0, 0}}, {"Bip R Thigh", 0, 2}}, {0, 1, 1},
+                                            {{{0, 1, 0}, {2, 1, 0}, {2, 2, 0}}}));
+    bundle.write("walk.w3d", keyedMotion("walk", "Bip Pelvis", {0, 1, 0}, {{0, {4, 0, 0}}}, 1));
+    const auto at = [](std::pair<int, int> p) {
+      return "point(" + std::to_string(p.first) + ", " + std::to_string(p.second) + ")";
+    };
+    ASSERT_EQ(authorWorldBehaviour(bundle, std::string("global gFrames\n"
+                                                       "on beginSprite me\n"
+                                                       "  gFrames = 0\n"
+                                                       "  w = sprite(1).member\n"
+                                                       "  w.loadFile(the moviePath & \"tri.w3d\")\n"
+                                                       "  w.loadFile(the moviePath & \"walk.w3d\", FALSE)\n"
+                                                       "  k = w.newModel(\"k\", w.modelResource(\"tri\"))\n"
+                                                       "  k.scale(25, 25, 25)\n"
+                                                       "  s = w.newShader(\"s\", #standard)\n"
+                                                       "  s.emissive = rgb(255, 0, 0)\n"
+                                                       "  s.diffuse = rgb(0, 0, 0)\n"
+                                                       "  s.ambient = rgb(0, 0, 0)\n"
+                                                       "  k.shaderList = s\n"
+                                                       "  k.addModifier(#bonesPlayer)\n") +
+                                               c.begin +
+                                               "end\n"
+                                               "on exitFrame me\n"
+                                               "  gFrames = gFrames + 1\n"
+                                               "  if gFrames = 4 then\n"
+                                               "    c = sprite(1).camera\n"
+                                               "    put [c.modelUnderLoc(" +
+                                               at(c.drawn) + "), c.modelUnderLoc(" + at(c.beside) +
+                                               ")]\n"
+                                               "  end if\n"
+                                               "  go the frame\n"
+                                               "end\n"),
+              "");
+    HeadlessPlayer player(bundle);
+    ASSERT_TRUE(player.tick(12));
+    EXPECT_EQ(player.output(), "[model(\"k\"), VOID]");
+    // The sprite's rectangle begins at (100, 100) of the stage.
+    EXPECT_EQ(player.pixel(c.drawn.first + 100, c.drawn.second + 100), 0xFF0000u);
+    EXPECT_EQ(player.pixel(c.beside.first + 100, c.beside.second + 100), 0u);
+  }
+}
+
 // A model under a bones player stands where it stood through a save read back, and through a save of that: the node
 // carries the first bone's place, which the player that the reader makes gives it again on its first step. At rest
 // before a motion, that is the pelvis's place at rest, (1, 0, 0) scaled by 25; after a walk that ended with the pelvis

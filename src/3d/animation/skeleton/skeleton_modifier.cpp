@@ -369,9 +369,31 @@ QLXRESULT CQLXSkeletonModifier::MapMotion(const std::string& name, QLXSkeletonMi
   return qlxBindMotion(binding, name, *mixer);
 }
 
+namespace {
+
+// Each vertex's position and normal beside its place in `pose`, over the capacity of each mesh that the pose holds.
+template <class Pose, class Visit>
+void visitVertexPlaces(QLXMeshGroup& group, Pose& pose, Visit&& visit) {
+  for (uint32_t m = 0; m < group.GetNumMeshes() && m < pose.positions.size(); ++m) {
+    QLXMesh* mesh = group.GetMesh(m);
+    QLXVector3Iter positions, normals;
+    if (!mesh || qlxFailed(mesh->GetPositionIter(positions))) continue;
+    mesh->GetNormalIter(normals);
+    for (uint32_t v = 0; v < pose.positions[m].size(); ++v) {
+      if (QLXVector3* p = positions.Index(v)) visit(*p, pose.positions[m][v]);
+      if (QLXVector3* n = normals.Index(v)) visit(*n, pose.normals[m][v]);
+    }
+  }
+}
+
+}  // namespace
+
 float CQLXSkeletonModifier::MeasureExtent() {
   float extent = 0;
   QLXMeshGroup* group = inputMeshes();
+  // Measuring skins the meshes anew, but models go on drawing and picking them as their pose left them.
+  SkinnedPose kept;
+  const bool posed = keepPose(kept);
   // Progressive meshes are measured with every vertex of their full resolution, however far they are refined now.
   QLXModifier* source = nullptr;
   QLXMultiResManager* resolutions = nullptr;
@@ -397,30 +419,16 @@ float CQLXSkeletonModifier::MeasureExtent() {
     if (QLXMesh* mesh = group->GetMesh(i)) mesh->SetNumVertices(counts[i]);
   }
   ResetMesh(group);
-  meshDeformed_ = false;
+  if (posed) {
+    // Back as they were, to the bit: nothing that was built from them goes stale.
+    visitVertexPlaces(*group, kept, [](QLXVector3& mesh, const QLXVector3& held) { mesh = held; });
+  } else {
+    meshDeformed_ = false;
+  }
   return extent;
 }
 
-namespace {
-
-// Each vertex's position and normal beside its place in `pose`, over the capacity of each mesh that the pose holds.
-template <class Pose, class Visit>
-void visitVertexPlaces(QLXMeshGroup& group, Pose& pose, Visit&& visit) {
-  for (uint32_t m = 0; m < group.GetNumMeshes() && m < pose.positions.size(); ++m) {
-    QLXMesh* mesh = group.GetMesh(m);
-    QLXVector3Iter positions, normals;
-    if (!mesh || qlxFailed(mesh->GetPositionIter(positions))) continue;
-    mesh->GetNormalIter(normals);
-    for (uint32_t v = 0; v < pose.positions[m].size(); ++v) {
-      if (QLXVector3* p = positions.Index(v)) visit(*p, pose.positions[m][v]);
-      if (QLXVector3* n = normals.Index(v)) visit(*n, pose.normals[m][v]);
-    }
-  }
-}
-
-}  // namespace
-
-bool CQLXSkeletonModifier::restPose(SkinnedPose& kept) {
+bool CQLXSkeletonModifier::keepPose(SkinnedPose& kept) {
   QLXMeshGroup* group = inputMeshes();
   if (!meshDeformed_ || !group || !bones_ || !character_) return false;
   kept.positions.assign(group->GetNumMeshes(), {});
@@ -431,7 +439,12 @@ bool CQLXSkeletonModifier::restPose(SkinnedPose& kept) {
     kept.normals[m].resize(count);
   }
   visitVertexPlaces(*group, kept, [](const QLXVector3& mesh, QLXVector3& held) { held = mesh; });
-  ResetMesh(group);
+  return true;
+}
+
+bool CQLXSkeletonModifier::restPose(SkinnedPose& kept) {
+  if (!keepPose(kept)) return false;
+  ResetMesh(inputMeshes());
   meshesChanged();
   return true;
 }

@@ -96,6 +96,8 @@ class CQLXSkeletonModifier final : public CQLXModifier {
 
  private:
   QLXMeshGroup* inputMeshes();
+  // Copies the pose that a motion skinned the input meshes in, as restPose does, leaving them as they are.
+  bool keepPose(SkinnedPose& kept);
   // Moves the model node by the root motion since the last step, within the parameter's locks.
   void moveNode(QLXModel* model, CQLXSkeletonModifierParam& param, QLXBonesManagerImpl& posed);
   void meshesChanged();

@@ -61,7 +61,15 @@ QLXRESULT CQLXModifierEncoder::countSteps() {
 QLXRESULT CQLXModifierEncoder::encodeProgressive(QLXModelResource& resource, QLXModifier& member) {
   float level = 1;
   resource.GetLODLevel(&level);
+  // A motion's pose skins the meshes in place; the file takes the model's own geometry, in the reference pose.
+  CQLXSkeletonModifier::SkinnedPose pose;
+  CQLXSkeletonModifier* posed = nullptr;
+  for (Ref<QLXModifier> behind = member.GetNextModifier(); behind && !posed; behind = behind->GetNextModifier()) {
+    const auto skeleton = qlxQuery<CQLXSkeletonModifier>(behind.get());
+    if (skeleton && skeleton->restPose(pose)) posed = skeleton.get();
+  }
   const QLXRESULT written = writeProgressive(resource, member);
+  if (posed) posed->putBackPose(pose);
   if (manager_) manager_->SetResolution(ownManager_ && updates_ ? updates_->availableResolution : 0);
   ownManager_.reset();
   manager_ = nullptr;
