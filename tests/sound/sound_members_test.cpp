@@ -240,6 +240,7 @@ TEST(SoundMembers, FilesThatDoNotImportWholeAreNamedInTheLog) {
   ASSERT_TRUE(folder.run(
       "sox -n -r 22050 -c 1 -b 16 whole.wav synth 1 sine 440 && head -c 22000 whole.wav > cut.wav && "
       "sox -n -r 8000 -c 1 -e ima-adpcm adpcm.wav synth 0.3 sine 300 && head -c 1000 adpcm.wav > cutadpcm.wav && "
+      "lame --quiet -b 128 whole.wav whole.mp3 && head -c 4000 whole.mp3 > cut.mp3 && "
       "sox -n -B -r 8000 -c 1 -b 16 rifx.wav synth 0.1 sine 300 && "
       "sox -n -r 8000 -c 1 -b 32 -e floating-point float.wav synth 0.1 sine 300 && "
       "pgmnoise 128 128 | pnmtojpeg > whole.jpg && head -c 6000 whole.jpg > cut.jpg && "
@@ -268,6 +269,9 @@ TEST(SoundMembers, FilesThatDoNotImportWholeAreNamedInTheLog) {
       // Three whole blocks of ADPCM of 505 frames each, and 42 groups of eight after the header of the fourth, of the
       // file's 2,400 frames.
       {"cutadpcm.wav", "sound", "[1, 231]",
+       "the media of member 1 of castLib 1 is cut short: the member holds what the file held"},
+      // The 8 frames of 576 samples before its end, of the 41 that its header counts, as mpg123 decodes it.
+      {"cut.mp3", "sound", "[1, 208]",
        "the media of member 1 of castLib 1 is cut short: the member holds what the file held"},
       {"cut.gif", "bitmap", "[1, 64]",
        "the media of member 1 of castLib 1 is cut short: the member holds what the file held"},

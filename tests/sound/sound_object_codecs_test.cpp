@@ -236,6 +236,10 @@ class SoundObjectCodecs : public testing::Test {
       {"info",
        "sox -n -r 44100 -c 2 -b 16 i.wav synth 0.4 sine 600 sine 800 gain -3 && lame --quiet -b 128 i.wav i.mp3 && "
        "mpg123 -q --no-gapless -s i.mp3 > info.raw"},
+      // The same, cut short: it holds fewer frames than its header counts.
+      {"cut info",
+       "sox -n -r 44100 -c 2 -b 16 o.wav synth 0.4 sine 600 sine 800 gain -3 && lame --quiet -b 128 o.wav o.mp3 && "
+       "head -c 4000 o.mp3 > oc.mp3 && mpg123 -q --no-gapless -s oc.mp3 > 'cut info.raw'"},
       // A tag after the last frame.
       {"tagged",
        "sox -n -r 44100 -c 1 -b 16 g.wav synth 0.4 sine 400 gain -3 && "
@@ -265,6 +269,7 @@ TEST_F(SoundObjectCodecs, EveryCodecPlaysThroughPlayAndQueue) {
       {"crc", "n.mp3", 44100, 2, 1},
       {"qla", "d.qla", 44100, 1, 1},
       {"info", "i.mp3", 44100, 2, 1},
+      {"cut info", "oc.mp3", 44100, 2, 1},
   };
   for (const Codec& codec : codecs) {
     SCOPED_TRACE(codec.name);

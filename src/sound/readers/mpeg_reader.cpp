@@ -1,5 +1,6 @@
 // MPEG audio files: the first frame that another frame confirms gives the format; a Xing header, the count of the
 // frames or, for older movies, the bit rate gives the length.
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -72,6 +73,16 @@ class MpegReader final : public SoundReader {
     if (succeeded(stream.SetPos(d.iOffset))) stream.Read(first, &got);
     if (const std::optional<XingHeader> xing = xing_ReadHeader(std::span(first, got))) {
       d.iNumFrames = (xing->flags & XingHeader::kHasFrames) ? int64_t{xing->frames} * frame.samplesPerFrame : 0;
+      // A file that ends before the bytes that the header counts holds only the frames before its end, past the
+      // header's own frame.
+      if ((xing->flags & XingHeader::kHasFrames) && (xing->flags & XingHeader::kHasBytes) && xing->bytes > d.iSize) {
+        MpegHeaderScanner frames{Ref<IZunStream>(&stream)};
+        const int64_t held = frame.samplesPerFrame * (frames.CountFrames(frame, end) - 1);
+        if (held < d.iNumFrames) {
+          d.iNumFrames = std::max<int64_t>(held, 0);
+          noteCutShort();
+        }
+      }
     } else if (movieFileVersion_ >= kFrameLengthVersion) {
       // Without a Xing header the frames are counted, since their lengths vary with the rate of a variable-rate file.
       MpegHeaderScanner frames{Ref<IZunStream>(&stream)};

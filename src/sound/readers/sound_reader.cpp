@@ -27,6 +27,7 @@ ZunResult SoundReader::ConnectReceptor(Ref<IZunUnknown> receptor, const ZunID& k
 ZunResult SoundReader::ReadStream(IZunStream& stream) {
   int64_t start = 0;
   if (const ZunResult result = stream.GetPos(start); failed(result)) return result;
+  headerCutShort_ = false;
   if (const ZunResult result = ParseHeader(stream, anchors_.get(), description_); failed(result)) return result;
   if (!receptor_) return kOk;
   const ZunResult result = deliver(stream, start);
@@ -69,6 +70,7 @@ ZunResult SoundReader::deliver(IZunStream& stream, int64_t start) {
       }
     }
   }
+  cutShort_ = cutShort_ || headerCutShort_;
   const Ref<IZunSoundServices> services = snd_SoundServices();
   if (const ZunResult result = services->NewSampleStream(description_, Ref<IZunStream>(&stream), traits_.byteSwap,
                                                          traits_.unsignedSamples, samples_);

@@ -39,6 +39,8 @@ class SoundReader : public Component<IZunStreamReader, IZunRegister> {
 
   // For a file that says which order its samples are in.
   void setByteSwap(bool swap) { traits_.byteSwap = swap; }
+  // For a file whose header counts more than the samples that it holds, and whose description gives what it holds.
+  void noteCutShort() { headerCutShort_ = true; }
 
   // Hands each marker of the set to the receptor, between Begin and End.
   static ZunResult DeliverAnchors(IZunReceptorAnchors& receptor, RegistryDict& anchors);
@@ -58,6 +60,7 @@ class SoundReader : public Component<IZunStreamReader, IZunRegister> {
   Ref<IZunReceptorAnchors> anchors_;
   size_t receptorCount_ = 0;
   bool cutShort_ = false;
+  bool headerCutShort_ = false;
 };
 
 // The entries of a reader class: its agent, and the receptors that it feeds.
