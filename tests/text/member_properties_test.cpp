@@ -523,6 +523,26 @@ put m.hyperlinks)"),
             "[[[1, 13]], \"b\", \"b\"]\n[]");
 }
 
+// An empty link text takes off every link that the range holds or touches, from a range that begins outside a link
+// or inside one, and from the whole member; a caret's place takes the link it stands in. Before, only a link at the
+// range's first character went, so clearing the links of a line or of the member left them all.
+TEST(TextMemberLinks, AnEmptyLinkTextTakesOffEveryLinkOfTheRange) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"m.word[1..4].hyperlink = \"\"", "[]"},
+      {"m.char[9..20].hyperlink = \"\"", "[]"},
+      {"m.hyperlink = \"\"", "[]"},
+      {"m.word[3].hyperlink = \"\"", "[[7, 10], [18, 22]]"},
+      {"m.char[8].hyperlink = \"\"", "[[18, 22]]"},
+  };
+  for (const auto& [cleared, links] : cases) {
+    EXPECT_EQ(authored(std::string("m = new(#text)\nm.text = \"alpha beta gamma delta\"\nm.word[2].hyperlink = \"b\"\n"
+                                   "m.word[4].hyperlink = \"d\"\n") +
+                       cleared + "\nput m.hyperlinks"),
+              links)
+        << cleared;
+  }
+}
+
 // Links that touch are each listed, a link of one character after another too; before, the walk went on a character
 // past each link's end and missed a one-character link that began there.
 TEST(TextMemberLinks, ListEveryLinkOfARowThatTouch) {

@@ -925,10 +925,27 @@ struct TextAssetProperties {
     std::string link;
     (void)utils().ValueToString(value, link);
     const TextRange range = target();
-    if (link.empty()) return rangeChanged(asset.hypertext_->RemoveHyperlink(range.start));
+    if (link.empty()) return rangeChanged(removeHyperlinks(range));
     if (const ZunResult result = asset.hypertext_->SetHyperlink(&range, link); failed(result)) return result;
     asset.notifySprites(kSpriteNoticeRedraw);
     return rangeChanged(kOk);
+  }
+  // Every link that the range holds or touches goes, whole; an empty range takes the link at its place.
+  ZunResult removeHyperlinks(const TextRange& range) {
+    int64_t position = range.start;
+    do {
+      int64_t start = 0, end = 0;
+      bool found = false;
+      std::string link;
+      if (succeeded(asset.hypertext_->GetHyperlink(position, found, link)) && found &&
+          succeeded(asset.hypertext_->GetHyperlinkRange(position, start, end))) {
+        if (const ZunResult result = asset.hypertext_->RemoveHyperlink(position); failed(result)) return result;
+        position = std::max(end, position + 1);
+      } else {
+        ++position;
+      }
+    } while (position < range.end);
+    return kOk;
   }
   ZunResult getHyperlinks(ScriptValue& value) {
     (void)asset.lists().NewList(value);
