@@ -410,6 +410,39 @@ put [m.word[1].fontSize, m.word[3].fontSize, m.paragraph[3].alignment])"),
             "[#italic]]\n[12, 9, #center]");
 }
 
+// A tab in monospaced text, as a code block holds them, is written as the blanks up to the next stop, which lie the
+// paragraph's tab interval of 24 points apart, three widths of a space, counted from the line's start; the page's
+// reader finds each line's words at those columns. Before, each tab was one blank in a block whose font stood in for
+// a missing one, and a fixed count of blanks elsewhere, wherever on the line it stood.
+TEST(HtmlDocuments, TabsInMonospacedTextBecomeBlanksUpToTheNextStop) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"m.html = \"<html><body><pre>int\" & TAB & \"x;\" & RETURN & \"double\" & TAB & \"y;\" & RETURN & \"a\" & TAB & "
+       "\"b\" & TAB & \"c</pre></body></html>\"",
+       "int   x;|double   y;|a  b  c"},
+      {"m.text = \"ab\" & TAB & \"c\" & RETURN & TAB & \"d\"\nm.font = \"Courier New\"", "ab c|   d"},
+  };
+  for (const auto& [made, lines] : cases) {
+    const std::string said = authored(std::string("m = new(#text)\n") + made + "\nput m.html");
+    TempFolder folder;
+    folder.write("page.html", said.substr(1, said.size() - 2));
+    folder.write("lines.py", R"(import sys
+from html.parser import HTMLParser
+class Lines(HTMLParser):
+    text, body = "", False
+    def handle_starttag(self, tag, attributes):
+        self.body = self.body or tag == "body"
+        if tag == "br": self.text += "\n"
+    def handle_data(self, data):
+        if self.body: self.text += data
+page = Lines()
+page.feed(open(sys.argv[1], encoding="utf-8").read())
+print("|".join(line for line in page.text.replace("\r", "\n").split("\n") if line.strip()))
+)");
+    EXPECT_TRUE(folder.run("python3 lines.py page.html > lines.txt"));
+    EXPECT_EQ(folder.read("lines.txt"), std::string(lines) + "\n") << said;
+  }
+}
+
 // Alignment changes after a single line end read back with the lines and alignments they were: the aligned lines
 // stand in a division, where a paragraph tag read back as a blank line before them. After a blank line the paragraph
 // tag stands for it, and a page written by another program aligns a division's lines as a browser does.

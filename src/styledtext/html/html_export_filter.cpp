@@ -27,6 +27,7 @@ constexpr int64_t kItemOddSize = 258;
 constexpr int64_t kItemEmptyLink = 260;
 constexpr int64_t kItemByteEscaped = 10;
 constexpr int64_t kHtmlTabInterval = 28;
+constexpr int64_t kHtmlSpaceWidth = 7;  // points, of a monospaced space at the size that text is written in
 constexpr std::string_view kCharsetDeclaration =
     R"(<meta http-equiv="Content-Type" content="text/html; charset=utf-8">)";
 
@@ -511,6 +512,7 @@ bool SteHTMLExportFilter::OutputTextRun() {
         openCell(paragraph);
         atParagraphStart_ = false;
       }
+      if (byte == kCr || byte == kLf || (byte == kTab && inTable_)) lineChars_ = 0;
       if (byte == kCr || (byte == kLf && !inTable_)) {
         atParagraphStart_ = true;
         if (inTable_) {
@@ -559,12 +561,19 @@ bool SteHTMLExportFilter::OutputTextRun() {
           ++cellIndex_;
           openCell(paragraph);
         } else {
-          const std::string_view face = ste_FontNameText(runFont_->name);
+          // The font as the text names it, not the one that stands in for it where it is missing.
+          const std::string_view face = ste_FontNameText(runFont_->alternateName).empty()
+                                            ? ste_FontNameText(runFont_->name)
+                                            : ste_FontNameText(runFont_->alternateName);
           if (face.starts_with("Monaco") || face.starts_with("Courier")) {
+            // Blanks up to the next stop, the stops lying the paragraph's tab interval apart in widths of a space.
             const int64_t interval = paragraph.tabInterval != 0 ? paragraph.tabInterval : kHtmlTabInterval;
-            for (int64_t i = 0; i < std::max<int64_t>(interval / 7, 1); ++i) PutByte(' ');
+            const int64_t stop = std::max<int64_t>(interval / kHtmlSpaceWidth, 1);
+            for (int64_t i = lineChars_ % stop; i < stop; ++i) PutByte(' ');
+            lineChars_ += stop - lineChars_ % stop;
           } else {
             PutByte(' ');
+            ++lineChars_;
           }
         }
       } else if (byte >= 32) {
@@ -577,6 +586,7 @@ bool SteHTMLExportFilter::OutputTextRun() {
         escapeText(text.substr(at, length));
         at += length - 1;
         textWritten_ = true;
+        ++lineChars_;
       }
     }
   }

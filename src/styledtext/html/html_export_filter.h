@@ -97,6 +97,7 @@ class SteHTMLExportFilter : public SteExportFilter {
   bool reopenTags_ = false;
   bool sourceLinkOpen_ = false;
   bool textWritten_ = false;
+  int64_t lineChars_ = 0;  // characters written on the current line of text, which tab stops count from
   // A line end inside a list waits for the next paragraph: a list mark there stands for it, else it is a "p".
   bool itemBreakPending_ = false;
   int64_t imageCount_ = 0;
