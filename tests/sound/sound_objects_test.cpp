@@ -168,6 +168,13 @@ TEST_F(SoundObjects, PropertiesAndMethodsAnswerAsScriptsExpect) {
   VolumePair volume;
   snd_GetChannelVolume(0, &volume, nullptr);
   EXPECT_EQ(volume, (VolumePair{51400, 25700}));
+
+  // Panned hard right, a fade moves the right side to its end while the silent left side stays.
+  run("sound(1).play(member(\"long\"))\nsound(1).volume = 255\nsound(1).pan = 100\nsound(1).fadeTo(100, 500)");
+  play(1000);
+  snd_GetChannelVolume(0, &volume, nullptr);
+  EXPECT_EQ(volume, (VolumePair{0, 25700}));
+  EXPECT_EQ(run("put sound(1).volume\nsound(1).stop()"), "100");
 }
 
 // The sound command's verbs keep its own rules where a sound object would take any channel and fade over a second: a

@@ -211,9 +211,8 @@ struct SoundObjectMethods {
     object.link_.volumes(&present, nullptr);
     const VolumePair change = {target.left - present.left, target.right - present.right};
     if (change == VolumePair{}) return kOk;
-    // A side that does not change still needs a direction, or the fade would stop at once.
-    const VolumePair moving = {change.left ? change.left : change.right, change.right ? change.right : change.left};
-    return object.link_.fade(static_cast<int32_t>(std::clamp<int64_t>(milliseconds, 1, INT32_MAX)), moving, target);
+    // A side already at its target keeps no change, so that only the side that moves ends the fade.
+    return object.link_.fade(static_cast<int32_t>(std::clamp<int64_t>(milliseconds, 1, INT32_MAX)), change, target);
   }
 
   static ZunResult getPlayList(CSoundChannel& object, ValueSpan, ScriptValue& result) {
