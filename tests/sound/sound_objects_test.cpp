@@ -169,12 +169,20 @@ TEST_F(SoundObjects, PropertiesAndMethodsAnswerAsScriptsExpect) {
   snd_GetChannelVolume(0, &volume, nullptr);
   EXPECT_EQ(volume, (VolumePair{51400, 25700}));
 
-  // Panned hard right, a fade moves the right side to its end while the silent left side stays.
-  run("sound(1).play(member(\"long\"))\nsound(1).volume = 255\nsound(1).pan = 100\nsound(1).fadeTo(100, 500)");
-  play(1000);
-  snd_GetChannelVolume(0, &volume, nullptr);
-  EXPECT_EQ(volume, (VolumePair{0, 25700}));
-  EXPECT_EQ(run("put sound(1).volume\nsound(1).stop()"), "100");
+  // Panned hard to one side, a fade moves the side that is heard to its end while the silent side stays.
+  const std::pair<std::string_view, VolumePair> fades[] = {
+      {"sound(1).pan = 100\nsound(1).fadeTo(100, 500)", {0, 25700}},
+      {"sound(1).pan = 100\nsound(1).fadeIn(500)", {0, 65535}},
+      {"sound(1).pan = -100\nsound(1).fadeOut(500)", {0, 0}},
+  };
+  for (const auto& [statements, pair] : fades) {
+    run("sound(1).play(member(\"long\"))\nsound(1).volume = 255");
+    run(statements);
+    play(1000);
+    snd_GetChannelVolume(0, &volume, nullptr);
+    EXPECT_EQ(volume, pair) << statements;
+    run("sound(1).stop()");
+  }
 }
 
 // The sound command's verbs keep its own rules where a sound object would take any channel and fade over a second: a

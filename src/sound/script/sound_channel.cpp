@@ -696,9 +696,10 @@ ZunResult CSoundChannel::fade(bool in, int64_t milliseconds) {
   const auto duration = static_cast<int32_t>(std::clamp<int64_t>(milliseconds, 1, INT32_MAX));
   VolumePair resting;
   link_.volumes(nullptr, &resting);
-  if (!in) return link_.fadeOut(duration, {-std::max(resting.left, 1), -std::max(resting.right, 1)});
+  // A silent side, as on a channel panned to the other, has nothing to move: the side that is heard ends the fade.
+  if (!in) return link_.fadeOut(duration, {-resting.left, -resting.right});
   link_.setVolume({});
-  return link_.fade(duration, {std::max(resting.left, 1), std::max(resting.right, 1)}, resting);
+  return link_.fade(duration, resting, resting);
 }
 
 ZunResult CSoundChannel::QueueValue(const ScriptValue& entry) {
