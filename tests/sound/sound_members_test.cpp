@@ -247,6 +247,8 @@ TEST(SoundMembers, FilesThatDoNotImportWholeAreNamedInTheLog) {
       "pgmnoise 64 64 | ppmtogif > whole.gif 2>/dev/null && head -c 2000 whole.gif > cut.gif"));
   const std::string riff = "RIFF\x10\0\0\0AVI LIST\x04\0\0\0hdrl";
   folder.write("video.wav", riff);
+  const std::string packets = sndOf(0xFE, 1, 16, std::string(34, '\0'), "ima4");
+  folder.write("cut.snd", packets.substr(0, packets.size() - 10));
   folder.write("extensible.wav", waveOf(1, 32, littleEndian(0x3F000000, 4), true, 3));  // floating-point samples
   // A format chunk of 65,535 channels of 65,535 bits.
   folder.write("wide.wav",
@@ -272,6 +274,9 @@ TEST(SoundMembers, FilesThatDoNotImportWholeAreNamedInTheLog) {
        "the media of member 1 of castLib 1 is cut short: the member holds what the file held"},
       // The 8 frames of 576 samples before its end, of the 41 that its header counts, as mpg123 decodes it.
       {"cut.mp3", "sound", "[1, 208]",
+       "the media of member 1 of castLib 1 is cut short: the member holds what the file held"},
+      // 11,024 whole packets of 64 frames at 22,050 Hz, of the 11,025 that its header counts.
+      {"cut.snd", "sound", "[1, 31997]",
        "the media of member 1 of castLib 1 is cut short: the member holds what the file held"},
       {"cut.gif", "bitmap", "[1, 64]",
        "the media of member 1 of castLib 1 is cut short: the member holds what the file held"},

@@ -247,7 +247,8 @@ class SndReader final : public SoundReader, public IZunWriter {
       d.iBytesPerFrame = 2 * channels;
       d.iSize = channels * int64_t{packets} * kIma4PacketSize;
       const int64_t held = std::max<int64_t>(0, in.end() - d.iOffset);
-      if (held < d.iSize) {
+      const bool cutShort = held < d.iSize;
+      if (cutShort) {
         const int64_t group = channels * kIma4PacketSize;
         d.iNumFrames = held / group;
         d.iSize = d.iNumFrames * group;
@@ -282,6 +283,8 @@ class SndReader final : public SoundReader, public IZunWriter {
         return found;
       } else {
         d.iCompressionType = compressor;
+        // Its packets are cut to those that the data holds whole, and the log still names it.
+        if (cutShort) noteCutShort();
       }
     } else {
       return kErrBadSoundFile;
