@@ -37,7 +37,7 @@ TEST_F(HtmlTest, ReadsEntitiesAndWhiteSpace) {
       {"&eacute;&Auml;&nbsp;&euro;&shy;", "\xC3\xA9\xC3\x84\xC2\xA0\xE2\x82\xAC\xC2\xAD"},
       {"&bogus; &", "&bogus; &"},
       {"one  \t\r\n  two", "one two"},
-      {"<pre>a  b\nc</pre>", "\ra  b\rc\r"},
+      {"<pre>a  b\nc</pre>", "a  b\rc\r"},
       {"<B>x</b><X-Y>y</x-y><!-- a > b -->z", "xyz"},
       {"<listing><b>raw</b></listing>", "<b>raw</b>\r"},
       {"<title>The title</title>text<img src=x.png>", "text"},

@@ -579,7 +579,7 @@ TEST(HtmlDocuments, AnAnchorAroundNoTextIsNoLink) {
       "int x;</span>\n<span id=\"cb1-2\"><a href=\"#cb1-2\" aria-hidden=\"true\" tabindex=\"-1\"></a>"
       "x = 1;</span></code></pre><p>See <a href=\"https://example.com/\">the site</a>.</p></body></html>";
   EXPECT_EQ(authored("m = new(#text)\nm.html = kPage\nput m.hyperlinks\nput m.word[7].hyperlink", {{"kPage", page}}),
-            "[[21, 28]]\n\"https://example.com/\"");
+            "[[20, 27]]\n\"https://example.com/\"");
 }
 
 // Exported headings end before the paragraph that follows them, as a heading holds no paragraph, and a page read
@@ -737,6 +737,28 @@ m.html = "<html><body><p align=right>A <dfn>port</dfn> is a door.</p>Next</body>
 put m.text
 put m.paragraph[1].alignment && m.word[2].fontSize && m.word[3].fontSize)"),
             "\"A port is a door.\nNext\"\n\"right 9 12\"");
+}
+
+// A preformatted block begins a line of its own, as a browser shows it: the empty line between it and a paragraph
+// before it stays, and at the page's start or after a heading, as converters write a code block under a heading,
+// it adds no empty line of its own; the member's html reads back as it was. Before, the block always began with a
+// line end, so a page that began with one began with an empty line, and one under a heading stood two empty lines
+// below it.
+TEST(HtmlDocuments, APreformattedBlockBeginsALineOfItsOwn) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"<pre>code</pre>after", "code\nafter"},
+      {"<h2>Install</h2>\n<pre><code>make</code></pre>", "Install\n\nmake\n"},
+      {"<p>text</p><pre>code</pre>", "text\n\ncode\n"},
+      {"text<pre>code</pre>", "text\ncode\n"},
+  };
+  for (const auto& [body, text] : cases) {
+    const std::string page = std::string("<html><body>") + body + "</body></html>";
+    EXPECT_EQ(imported(page), text) << body;
+    EXPECT_EQ(authored("m = new(#text)\nm.html = kPage\nn = new(#text)\nn.html = m.html\nput n.text = m.text",
+                       {{"kPage", page}}),
+              "1")
+        << body;
+  }
 }
 
 // A preformatted block as pages write one by hand, its opening tag on a line of its own, reads as one whose code

@@ -538,12 +538,7 @@ bool SteHTMLExportFilter::OutputTextRun() {
             const bool endsLists = !openLists_.empty() && listPlace(ste_ParagraphFormatAtOffset(document(), after),
                                                                     ste_StyleAtOffset(document(), after).auxValue15)
                                                                   .keptLists == 0;
-            // Before a preformatted block the block's opening tag stands for one of the line ends.
-            if (openLists_.empty() && preformattedAt(after)) {
-              tag(HtmlStructureTag::Br, false, true);
-            } else if (!endsLists) {
-              tag(HtmlStructureTag::P, false, true);
-            }
+            if (!endsLists) tag(HtmlStructureTag::P, false, true);
             ++at;
           } else if (!openLists_.empty()) {
             itemBreakPending_ = true;
