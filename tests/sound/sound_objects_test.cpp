@@ -325,6 +325,19 @@ TEST_F(SoundObjects, SeekingAndRewindingGoOnFromTheNewPlace) {
   ASSERT_GT(heard_.size(), whole.size());
   EXPECT_TRUE(std::equal(whole.begin(), whole.end(), heard_.end() - std::ssize(whole)));
   EXPECT_EQ(run("put sound(1).status"), "0");
+
+  // Sought before it is heard, to its end or a frame short of it, the sound ends at once, and from its middle it
+  // plays its second half.
+  for (const char* to : {"500", "499.99", "250"}) {
+    heard_.clear();
+    EXPECT_EQ(run(fmt::format("sound(1).play(member(\"short\"))\nsound(1).currentTime = {}\nput sound(1).status", to)),
+              "3")
+        << to;
+    play(1000);
+    EXPECT_EQ(run("put [sound(1).status, soundBusy(1)]"), "[0, 0]") << to;
+  }
+  const std::vector<int> half = frames(250, 500);
+  EXPECT_TRUE(heard_.size() >= half.size() && std::equal(half.begin(), half.end(), heard_.end() - std::ssize(half)));
 }
 
 // A looping member repeats the whole sound until its loop is broken.

@@ -561,9 +561,19 @@ void CSoundChannel::service() {
 // kept data ends to where the source now stands.
 void CSoundChannel::adjustAfterFlush(uint32_t droppedBytes, double before, double after) {
   const double kept = before - static_cast<double>(droppedBytes) / bytesPerMillisecondOf(current_->item().description);
-  adjustmentMark_ = std::max<uint32_t>(whole(ChannelTimeOf(kept)), 1);
   pendingAdjustment_ += after - kept;
-  setCallback(adjustmentMark_);
+  const uint32_t mark = whole(ChannelTimeOf(kept));
+  if (mark == 0) {
+    // Nothing was heard nor kept, as when a sound is sought before it has begun to sound: the time moves at once,
+    // since a mark that waits for the channel to play on would never come to a sound sought to its end.
+    adjustmentMark_ = 0;
+    adjustment_ += std::exchange(pendingAdjustment_, 0);
+    if (copy_.loopCount > 0) arm(whole(ChannelEndOf(copy_.loopCount)));
+    rearm();
+  } else {
+    adjustmentMark_ = mark;
+    setCallback(adjustmentMark_);
+  }
   link_.refill();
 }
 
