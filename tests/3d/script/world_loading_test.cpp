@@ -319,6 +319,58 @@ TEST(WorldLoading, AFilesTextureCoordinateGeneratorMapsTheMeshAsItIsDrawn) {
   }
 }
 
+// A collision mesh that a file brings, with a physics modifier behind it, is a model resource like any other: its
+// triangle (0, 0), (40, 0), (0, 40) is drawn and picked where it stands, and a save read back keeps the mesh, its
+// concave type and the modifier.
+TEST(WorldLoading, AFilesCollisionMeshIsDrawnPickedAndSaved) {
+  HandLaidPayload hull;
+  // One mesh of 3 vertices without normals and one face, concave; then no shader lists over its one mesh.
+  hull.text("hull").u32(0).u32(1).u32(3).u32(0).u32(1);
+  for (const float v : {0.0f, 0.0f, 0.0f, 40.0f, 0.0f, 0.0f, 0.0f, 40.0f, 0.0f}) hull.f32(v);
+  hull.u32(0).u32(1).u32(2).u8(1).u32(0).u32(1);
+  TestBundle bundle;
+  bundle.write("hull.w3d", HandLaidWorld()
+                               .block(block::kPhysicsMesh, hull)
+                               .block(block::kPhysicsModifier, HandLaidPayload().text("hull").u32(1))
+                               .bytes());
+  ASSERT_EQ(authorWorldBehaviour(bundle,
+                                 "global gFrames\n"
+                                 "on beginSprite me\n"
+                                 "  gFrames = 0\n"
+                                 "  w = sprite(1).member\n"
+                                 "  w.loadFile(the moviePath & \"hull.w3d\")\n"
+                                 "  k = w.newModel(\"k\", w.modelResource(\"hull\"))\n"
+                                 "  s = w.newShader(\"s\", #standard)\n"
+                                 "  s.emissive = rgb(255, 0, 0)\n"
+                                 "  s.diffuse = rgb(0, 0, 0)\n"
+                                 "  s.ambient = rgb(0, 0, 0)\n"
+                                 "  k.shaderList = s\n"
+                                 "end\n"
+                                 "on exitFrame me\n"
+                                 "  gFrames = gFrames + 1\n"
+                                 "  w = sprite(1).member\n"
+                                 "  if gFrames = 3 then\n"
+                                 "    c = sprite(1).camera\n"
+                                 "    put [c.modelUnderLoc(point(110, 70)), c.modelUnderLoc(point(80, 70))]\n"
+                                 "    w.savew3d(the moviePath & \"saved.w3d\")\n"
+                                 "    w.resetWorld()\n"
+                                 "    w.loadFile(the moviePath & \"saved.w3d\")\n"
+                                 "    r = w.modelResource(\"hull\")\n"
+                                 "    put [w.state, r, r.meshtype, r.modifier, w.model(\"k\").resource]\n"
+                                 "  end if\n"
+                                 "  go the frame\n"
+                                 "end\n"),
+            "");
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(12));
+  EXPECT_EQ(player.output(),
+            "[model(\"k\"), VOID]\n"
+            "[4, physicsmesh(\"hull\"), #concave, genPhysics(\"\"), physicsmesh(\"hull\")]");
+  // Drawn after the read back: inside the triangle, and beside its long edge.
+  EXPECT_EQ(player.pixel(210, 165), 0xFF0000u);
+  EXPECT_EQ(player.pixel(235, 140), 0u);
+}
+
 // A world file as the authoring tool stores it, behind the movie's media header, loads by every door that takes a
 // world file: linked to a member, as it is set and as the movie plays, read by loadFile over the world or beside it,
 // and imported. A header that says its world file runs past the end of the file is refused by each, with the world
