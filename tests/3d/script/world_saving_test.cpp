@@ -8,12 +8,14 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "3d/base/blocks/bit_stream.h"
 #include "3d/base/blocks/block_types.h"
 #include "3d/base/blocks/data_block.h"
 #include "3d/mesh/layout/vertex_layout.h"
 #include "3d/worldfile/hand_laid_world.h"
+#include "3d/worldfile/second_decoder.h"
 #include "platform/files/save_faults.h"
 #include "support/authored_cases.h"
 #include "support/headless_player.h"
@@ -158,6 +160,45 @@ TEST(WorldSaving, ChildrenComeBackInTheOrderOfTheirGroup) {
                              "  put g.child, member(1).group(\"inner\").parent\nend\n"),
             "[model(\"a-copy1\"), model(\"b-copy2\"), model(\"c-copy3\")]");
   EXPECT_EQ(reportOfSavedMovie(bundle), "[model(\"a\"), model(\"b\"), model(\"c\")] model(\"b\")");
+}
+
+// A material read from a file whose block carried its diffuse colour alone keeps what scripts give its other
+// fields through a save: the block written carries each field that holds a value other than a new material's, and
+// only those beside the file's own. Before, the block carried the file's fields alone, and the emissive colour,
+// shininess, ambient colour, blend and elasticity that a script had set read back as a new material's.
+TEST(WorldSaving, AMaterialFromAFileKeepsWhatScriptsGaveItsOtherFields) {
+  HandLaidPayload material;
+  material.text("DefaultMaterial").u32(0x02);
+  for (const float channel : {0.0f, 0.0f, 1.0f, 1.0f}) material.f32(channel);
+  TestBundle bundle;
+  const ScriptTexts texts = {
+      {"kFile", bundle.write("m.w3d", HandLaidWorld().block(block::kMaterial, material).bytes())},
+      {"kSaved", bundle / "saved.w3d"}};
+  const char* readBack = "put [w.state, s.diffuse, s.emissive, s.shininess, s.ambient, s.blend, s.elasticity]\n";
+  EXPECT_EQ(authored(std::string("w = new(#quellarin3d)\nw.loadFile(kFile)\ns = w.shader(\"DefaultShader\")\n") +
+                         "w.savew3d(kSaved)\nw = new(#quellarin3d)\nw.loadFile(kSaved)\n"
+                         "s = w.shader(\"DefaultShader\")\n" +
+                         readBack +
+                         "s.emissive = rgb(255, 0, 0)\ns.shininess = 80\ns.ambient = rgb(0, 255, 0)\ns.blend = 40\n"
+                         "s.elasticity = 0.75\nw.savew3d(kSaved)\nw = new(#quellarin3d)\nw.loadFile(kSaved)\n"
+                         "s = w.shader(\"DefaultShader\")\n" +
+                         readBack,
+                     texts),
+            "[4, rgb(0, 0, 255), rgb(0, 0, 0), 30.0000, rgb(63, 63, 63), 100.0000, 0.5000]\n"
+            "[4, rgb(0, 0, 255), rgb(255, 0, 0), 80.0000, rgb(0, 255, 0), 40.0000, 0.7500]");
+  // The last save's block: ambient, diffuse, emissive, shininess, opacity and the additional value; not specular.
+  const std::string saved = bundle.read("saved.w3d");
+  const std::string name = "DefaultMaterial";
+  std::optional<uint32_t> attributes;
+  for (const second::Block& b : second::splitFile(std::vector<uint8_t>(saved.begin(), saved.end()))) {
+    const size_t head = 2 + name.size();
+    if (b.type != block::kMaterialSecond || b.payload.size() < head + 4 ||
+        std::string(b.payload.begin() + 2, b.payload.begin() + long(head)) != name)
+      continue;
+    attributes = uint32_t(b.payload[head]) | uint32_t(b.payload[head + 1]) << 8 | uint32_t(b.payload[head + 2]) << 16 |
+                 uint32_t(b.payload[head + 3]) << 24;
+  }
+  EXPECT_EQ(attributes, 0xBBu);
 }
 
 // What scripts keep in a node's userData, by addProp or in brackets, comes back with the saved movie, as the text a

@@ -30,6 +30,30 @@ constexpr ColourField kColours[] = {
     {field::kEmissive, &QLXMaterialResource::GetEmission, &QLXMaterialResource::SetEmission},
 };
 
+// A file's block carries only the fields its attribute word names, and a material read from one keeps that word;
+// a field that has since been given a value other than a new material's is carried too, so that it is not lost.
+uint32_t carriedAttributes(QLXMaterialResource& material) {
+  CQLXMaterialResource fresh;
+  uint32_t attributes = material.GetAttributes();
+  for (const ColourField& colour : kColours) {
+    QLXVector3 held, initial;
+    if (qlxSucceeded((material.*colour.get)(&held)) && qlxSucceeded((fresh.*colour.get)(&initial)) &&
+        !(held == initial))
+      attributes |= colour.bit;
+  }
+  using Getter = QLXRESULT (QLXMaterialResource::*)(float*);
+  const std::pair<uint32_t, Getter> scalars[] = {{field::kShininess, &QLXMaterialResource::GetShininess},
+                                                 {field::kOpacity, &QLXMaterialResource::GetOpacity},
+                                                 {field::kAdditional, &QLXMaterialResource::GetElasticity}};
+  for (const auto& [bit, get] : scalars) {
+    float held = 0, initial = 0;
+    if (qlxSucceeded((material.*get)(&held)) && qlxSucceeded((fresh.*get)(&initial)) && held != initial) {
+      attributes |= bit;
+    }
+  }
+  return attributes;
+}
+
 }  // namespace
 
 QLXRESULT CQLXMaterialLoader::decode(QLXDataBlock& block, CQLXBitStream& in, QLXSceneGraph& graph) {
@@ -70,7 +94,7 @@ QLXRESULT CQLXWriterMaterial::Encode(QLXUnknown* object, const std::string& name
   if (!material) return qlx::kNullPointer;
   if (!services()) return qlx::kNotInitialised;
   CQLXBitStream out;
-  const uint32_t attributes = material->GetAttributes();
+  const uint32_t attributes = carriedAttributes(*material);
   QLXRESULT result = out.WriteString(name);
   if (qlxSucceeded(result)) result = out.WriteU32(attributes);
   for (const ColourField& colour : kColours) {
