@@ -82,6 +82,70 @@ TEST(PlainMovie, DamagedMediaIsReportedOnce) {
   EXPECT_EQ(log.find("member 4", line + 1), std::string::npos) << log;
 }
 
+// Big-endian i16 words followed by raw bytes, as the label and channel-name chunks lay them out.
+Bytes bigEndianWords(std::initializer_list<int> values, std::string_view tail = {}) {
+  Bytes out;
+  for (const int value : values) {
+    out.push_back(static_cast<uint8_t>(value >> 8));
+    out.push_back(static_cast<uint8_t>(value));
+  }
+  out.insert(out.end(), tail.begin(), tail.end());
+  return out;
+}
+
+// A label or channel-name chunk that does not hold together leaves its list empty, and the movie plays on without it;
+// the log names the file and the list.
+TEST(PlainMovie, ADamagedLabelListLeavesTheMovieWithoutLabels) {
+  const Bytes labels = bigEndianWords({2, 1, 0, 2, 3, 0, 6}, "onetwo");
+  const Bytes names = bigEndianWords({1, 1, 0, 0, 3}, "box");
+  const struct {
+    const char* name;
+    Bytes labels, names;
+    const char* output;
+    const char* logged;
+  } cases[] = {
+      {"whole", labels, names, "\"2 one,two, box\"", nullptr},
+      {"labels end beyond their text", bigEndianWords({2, 1, 0, 2, 3, 0, 7}, "onetwo"), names, "\"0  box\"",
+       "frame labels"},
+      {"one byte of labels", Bytes(1), names, "\"0  box\"", "frame labels"},
+      {"a negative count", bigEndianWords({-1, 0, 0}), names, "\"0  box\"", "frame labels"},
+      {"names cut short", labels, bigEndianWords({2, 1, 0, 2, 3}), "\"2 one,two, \"", "channel names"},
+  };
+  for (const auto& c : cases) {
+    TestBundle bundle;
+    authorSpriteMovie(bundle, "a.vmov",
+                      {{"kMovie", "on startMovie\n  put label(\"two\") && the labelList && channel(1).name\nend"},
+                       {"kFrame", "on exitFrame\n  go the frame\nend"}},
+                      2);
+    std::optional<MovieBuilder> movie = MovieBuilder::copyOf(bundle / "a.vmov");
+    ASSERT_TRUE(movie);
+    std::erase_if(movie->chunks,
+                  [](const auto& chunk) { return chunk.first == kLabelsChunk || chunk.first == kChannelNamesChunk; });
+    movie->chunks.emplace_back(kLabelsChunk, c.labels);
+    movie->chunks.emplace_back(kChannelNamesChunk, c.names);
+    movie->write(bundle / "a.vmov");
+
+    testing::internal::CaptureStderr();
+    HeadlessPlayer player(bundle);
+    const bool playing = player.tick(3);
+    const std::string log = testing::internal::GetCapturedStderr();
+    if (!playing) {
+      ADD_FAILURE() << c.name << " did not play: " << log;
+      continue;
+    }
+    EXPECT_EQ(player.pixel(30, 30), 0u) << c.name;
+    std::string output = player.output();
+    std::ranges::replace(output, '\n', ',');
+    EXPECT_EQ(output, c.output) << c.name;
+    if (c.logged) {
+      EXPECT_NE(log.find("a.vmov"), std::string::npos) << c.name << log;
+      EXPECT_NE(log.find(c.logged), std::string::npos) << c.name << log;
+    } else {
+      EXPECT_EQ(log, "") << c.name;
+    }
+  }
+}
+
 // A wipe over the whole of a stage drawn at half size takes its time over the stage as drawn.
 TEST(PlainMovie, AWipeOnAScaledStageCoversTheStageAsDrawn) {
   TestBundle bundle;

@@ -11,7 +11,9 @@
 #include "movie/records/movie_versions.h"
 #include "movie/records/player_record.h"
 #include "movie/upcalls.h"
+#include "platform/base/log.h"
 #include "platform/engine/player_instance.h"
+#include "platform/files/path_ref.h"
 #include "stage/stage_context.h"
 
 namespace ruvi {
@@ -40,10 +42,14 @@ class KeptCasts {
   std::vector<int16_t> ids_;
 };
 
-bool readMarkers(MovieRecord& movie, FourCC code, bool (*read)(MovieRecord&, BufStream&, uint32_t)) {
+// Labels and channel names only name what the score holds, so a movie whose list is damaged plays on without it: the
+// reader has left the list empty and recorded the error.
+void readMarkers(MovieRecord& movie, FourCC code, bool (*read)(MovieRecord&, BufStream&, uint32_t),
+                 std::string_view list) {
   const ChunkStream chunk = rif_OpenChildChunkStream(movie.file, code, kFileOwner);
-  return chunk.stream ? read(movie, *chunk.stream, chunk.length)
-                      : rif_FindChildChunk(*movie.file.file, code, kFileOwner) == kNoChunk;
+  const bool whole = chunk.stream ? read(movie, *chunk.stream, chunk.length)
+                                  : rif_FindChildChunk(*movie.file.file, code, kFileOwner) == kNoChunk;
+  if (!whole) logLine("{}: the {} are damaged and are left out", path_ToString(movie.path), list);
 }
 
 bool readScore(MovieRecord& movie) {
@@ -80,11 +86,12 @@ bool readCasts(MovieRecord& movie) {
 
 bool readMovie(MovieRecord& movie) {
   ChunkFile& file = *movie.file.file;
-  return readOptionalChunk(file, kFileInfoChunk, kFileOwner, &readFileInfo, movie.info) && font_LoadSubstMaps(movie) &&
-         readOptionalChunk(file, kPlixListChunk, kFileOwner, &readPlixList, movie.plixList) && readScore(movie) &&
-         readMarkers(movie, kLabelsChunk, &mov_ReadFrameLabels) &&
-         readMarkers(movie, kChannelNamesChunk, &mov_ReadChannelNames) &&
-         readOptionalChunk(file, kTilesChunk, kFileOwner, &readTiles, movie.tiles) &&
+  if (!readOptionalChunk(file, kFileInfoChunk, kFileOwner, &readFileInfo, movie.info) || !font_LoadSubstMaps(movie) ||
+      !readOptionalChunk(file, kPlixListChunk, kFileOwner, &readPlixList, movie.plixList) || !readScore(movie))
+    return false;
+  readMarkers(movie, kLabelsChunk, &mov_ReadFrameLabels, "frame labels");
+  readMarkers(movie, kChannelNamesChunk, &mov_ReadChannelNames, "channel names");
+  return readOptionalChunk(file, kTilesChunk, kFileOwner, &readTiles, movie.tiles) &&
          readOptionalChunk(file, kLoadListChunk, kFileOwner, &readLoadList, movie.loadList) && readCasts(movie);
 }
 
