@@ -223,6 +223,8 @@ TEST(HtmlDocuments, ListItemsParagraphsAndTermsEndWithTheirText) {
                      "<p>one </p>\n<dl>\n<dt>Term</dt>\n<dd>Definition.</dd>\n</dl>\n<p>a <b>b</b> <u>c</u><br>\nd</p>"
                      "<pre>kept  </pre></body></html>"),
             "first item\nsecond with bold\n\none\nTerm\nDefinition.\n\na b c\nd\n\nkept  \n");
+  // The blanks after a closed block begin the next line, and at the page's end no line.
+  EXPECT_EQ(imported("<html><body>x<div>a</div>  </body></html>"), "x\na");
 }
 
 // What a strict parser reads from an exported page's body, one a line: its words, each with the face and size of the

@@ -477,6 +477,8 @@ int16_t SteHTMLImportFilter::ReadNext() {
         lastOutput_ = '!';
       }
       // A control's blank goes only between words: none at a line's start or at the end of a cell.
+      // A blank after a closed block stands at the start of the line that the block's line end begins.
+      if (byte == ' ' && closingBreakOwed_ && !keepWhiteSpace_) continue;
       if (byte > ' ' || keepWhiteSpace_) settleClosingBreak();
       const bool owed = spaceAfterBody_ || (controlBlankOwed_ && lastOutput_ > ' ');
       const bool spaceFirst = owed && byte > ' ' && OutputChar(' ') != 0;
