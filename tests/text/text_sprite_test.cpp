@@ -303,6 +303,30 @@ TEST(TextSprites, MoveTheCaretByWordsWithTheOptionKey) {
   }
 }
 
+// Backspaces that delete a selection and then the characters before it undo as one edit: the characters come back,
+// and the selection after them. Before, the selection came back at the first restored character's place, inside them.
+TEST(TextSprites, UndoBackspacesAfterADeletedSelectionInTheirOrder) {
+  constexpr uint8_t kCtrl = kModifierControl | kModifierCommand;
+  for (const uint8_t first : {kKeyBackspace}) {
+    SCOPED_TRACE(first);
+    TextInPlay movie("m.text = \"abcdef\"\nm.editable = 1", kPutTextOnKeyUp);
+    HeadlessPlayer& player = movie.player;
+    player.click({30, 55});
+    player.tick(5);
+    player.key(kKeyHome, 1);
+    for (int i = 0; i < 2; ++i) player.key(kKeyRight, 29);
+    for (int i = 0; i < 2; ++i) player.key(kKeyRight, 29, kModifierShift);
+    player.key(first, first == kKeyBackspace ? 8 : 127);
+    for (int i = 0; i < 2; ++i) player.key(kKeyBackspace, 8);
+    player.key(0, 'z', kCtrl);
+    player.tick(2);
+    // Five keys that only move, then the three that delete and the undo.
+    std::string wanted;
+    for (int i = 0; i < 5; ++i) wanted += "\"abcdef\"\n";
+    EXPECT_EQ(player.output(), wanted + "\"abef\"\n\"aef\"\n\"ef\"\n\"abcdef\"");
+  }
+}
+
 // A copy from an editable text holds its words alone: the clipboard takes no pictures, and a picture's placeholder
 // there would paste as brackets.
 TEST(TextSprites, CopyAndCutLeaveAPictureOutOfTheClipboard) {

@@ -473,7 +473,8 @@ void perform(SteDocument& document, SteUndoRecord& record, SteUndoPtr& reverse, 
     ste_BroadcastStyles(document, nullptr, kReasonRestored, record.undoStart,
                         static_cast<int64_t>(record.typedBytes.size()), 0, 0, 0, 0);
     if (record.savedDoc) {
-      pasteSaved(document, *record.savedDoc, record.undoStart);
+      // The selection the first key removed lay after the bytes that the keys after it took away before it.
+      pasteSaved(document, *record.savedDoc, record.undoStart + static_cast<int64_t>(record.typedBytes.size()));
     } else if (first == kUndoForwardDelete) {
       ste_PlaceCaret(document, record.undoStart);
     }
