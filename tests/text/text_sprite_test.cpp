@@ -303,11 +303,13 @@ TEST(TextSprites, MoveTheCaretByWordsWithTheOptionKey) {
   }
 }
 
-// Backspaces that delete a selection and then the characters before it undo as one edit: the characters come back,
-// and the selection after them. Before, the selection came back at the first restored character's place, inside them.
+// A backspace or a forward delete that deletes a selection, and the backspaces after it that delete the characters
+// before it, undo as one edit: the characters come back, and the selection after them. Before, the selection came
+// back at the first restored character's place, inside them, and after a forward delete the undo took back the
+// backspaces alone.
 TEST(TextSprites, UndoBackspacesAfterADeletedSelectionInTheirOrder) {
   constexpr uint8_t kCtrl = kModifierControl | kModifierCommand;
-  for (const uint8_t first : {kKeyBackspace}) {
+  for (const uint8_t first : {kKeyBackspace, kKeyForwardDelete}) {
     SCOPED_TRACE(first);
     TextInPlay movie("m.text = \"abcdef\"\nm.editable = 1", kPutTextOnKeyUp);
     HeadlessPlayer& player = movie.player;

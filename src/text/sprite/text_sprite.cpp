@@ -677,9 +677,12 @@ void CTextSprite::setOverlayText(std::string_view text) {
 }
 
 void CTextSprite::prepareUndo(TextUndoKind kind, IZunUnknown* source) {
-  const bool runs =
-      kind == TextUndoKind::Typing || kind == TextUndoKind::Backspace || kind == TextUndoKind::ForwardDelete;
-  if (undo_ && (!runs || kind != undoKind_)) undo_ = nullptr;
+  const auto runs = [](TextUndoKind of) {
+    return of == TextUndoKind::Typing || of == TextUndoKind::Backspace || of == TextUndoKind::ForwardDelete;
+  };
+  // A key of a run is handed the record of the key before it, and the engine decides whether the run goes on: a
+  // forward delete of a selection leaves a backspace's record, which the backspaces after it continue.
+  if (undo_ && (!runs(kind) || !runs(undoKind_))) undo_ = nullptr;
   undoKind_ = kind;
   IZunText* text = asset_->text();
   Ref<IZunTextUndo> record;
