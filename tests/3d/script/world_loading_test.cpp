@@ -895,5 +895,28 @@ TEST(WorldLoading, AMembersImageShowsTheWorldThatTheMovieKeeps) {
   EXPECT_EQ(player.output(), "rgb(200, 30, 60) 255");
 }
 
+// Names that a file brings beside a world's own are folded as the world's palettes fold them, accented capitals too:
+// the plane "ÉCRAN" and its model "ÉTÉ" come into an empty world as "écran" and "été", and into a world that holds
+// an "écran" and an "été" of its own as numbered copies, the world's box kept. Before, only the ASCII letters were
+// lowered, and the names came out as "Écran" and "ÉtÉ".
+TEST(WorldLoading, NamesLoadedBesideAWorldsOwnFoldAccentedCapitals) {
+  constexpr uint32_t kModelBlock = 0xFFFFFF72;
+  HandLaidPayload plane, model;
+  plane.text("ÉCRAN").u32(0).u32(0).f32(10).f32(10).u32(2).u32(2).u32(0).u32(0);
+  // name, parent, properties, matrix, resource, shader list, visibility, shader
+  model.text("ÉTÉ").text("World").text("").identity().text("ÉCRAN").text("").u32(1).text("");
+  TestBundle bundle;
+  const std::string file =
+      bundle.write("f.w3d", HandLaidWorld().block(block::kPlaneGenerator, plane).block(kModelBlock, model).bytes());
+  EXPECT_EQ(authored("m = new(#quellarin3d)\nm.loadFile(kFile, FALSE, TRUE)\n"
+                     "put m.model(1).name, m.model(1).resource.name\n"
+                     "n = new(#quellarin3d)\nn.newModel(\"été\", n.newModelResource(\"écran\", #box))\n"
+                     "n.loadFile(kFile, FALSE, TRUE)\n"
+                     "put n.modelCount(), n.model(\"ÉTÉ\").resource.type, n.model(2).name, n.model(2).resource.name, "
+                     "n.model(2).resource.type",
+                     {{"kFile", file}}),
+            "\"été\" \"écran\"\n2 #box \"été-copy1\" \"écran-copy1\" #plane");
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -1,17 +1,17 @@
 #include "3d/worldfile/manager/name_map.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "3d/base/marker.h"
+#include "platform/text/text.h"
 
 namespace ruvi {
 
 namespace {
 
-void lowerCase(std::string& text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-}
+// Letters beyond ASCII are folded too, as the palettes fold the names they look up: a name that differs from one of
+// the world's only by the case of an accented letter is the same name, and comes out wholly in lower case.
+void lowerCase(std::string& text) { text = txt_FoldCase(text); }
 
 }  // namespace
 
