@@ -247,6 +247,12 @@ TEST(WorldFamilies, MemberPropertiesReachTheFirstShaderAndThePlayers) {
                 "m.rootLock = 1;put [m.rootLock, o.keyframePlayer.rootLock];m.rootLock = 0;"
                 "put o.keyframePlayer.rootLock",
        "[1, 1] | 0"},
+      // A model that shares its resource with one that has a player, and has none of its own, is passed over; before,
+      // it found the player's modifier on the resource, which keeps neither, and the setting was refused.
+      {member + "r = m.newModelResource(\"b\", #box);p = m.newModel(\"p\", r);o = m.newModel(\"o\", r);"
+                "o.addModifier(#keyframePlayer);m.loop = 0;m.rootLock = 1;put [m.loop, m.rootLock, "
+                "o.keyframePlayer.rootLock]",
+       "[0, 1, 1]"},
   });
 }
 

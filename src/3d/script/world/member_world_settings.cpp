@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "3d/animation/skeleton/skeleton_param.h"
 #include "3d/base/sg_matrix.h"
 #include "3d/scene/lights/light.h"
 #include "3d/scene/lights/light_resource.h"
@@ -215,7 +216,10 @@ ZunResult CZun3dMemberProperties::applyToPlayers(std::string_view property, int6
       const Ref<QLXMarker> player = FindModifierObject(*world, *model, sym_NameStoreFind(kind));
       ScriptValue wrapped;
       Ref<IZunMmXValue> modifier;
-      if (!player || failed(world->valueOf(Family3d::ModelResources, player.get(), wrapped)) ||
+      // A model without a player of its own finds the player's modifier on a resource that it shares with a model
+      // that has one: that modifier keeps no loop or root lock, and the model has nothing to set.
+      if (!dynamic_cast<CQLXSkeletonModifierParam*>(player.get()) ||
+          failed(world->valueOf(Family3d::ModelResources, player.get(), wrapped)) ||
           failed(services->ValueToXValue(wrapped, modifier))) {
         continue;
       }
