@@ -522,7 +522,8 @@ TEST(HtmlDocuments, AQuotationIsExportedAsOneAndReadsBack) {
   EXPECT_EQ(said.substr(said.rfind('\n') + 1), "[1, 36, 36, 0]") << exported;
 }
 
-// Blocks inside a cell are lines of the cell, and the cell's words stay apart; the row goes on after them.
+// Blocks inside a cell are lines of the cell, and the cell's words stay apart; the row goes on after them. Before, a
+// centred block in a cell left its cell as it was and ended it with an empty line.
 TEST(HtmlDocuments, BlocksInACellAreLinesOfIt) {
   const struct {
     const char* cell;
@@ -532,6 +533,9 @@ TEST(HtmlDocuments, BlocksInACellAreLinesOfIt) {
       {"a<div>b</div>c", "a\nb\nc"},
       {"a<dl><dt>term<dd>said</dl>", "a\nterm\nsaid"},
       {"<div>alone</div>", "alone"},
+      // A centred block centres its cell, as older pages centre a cell's words.
+      {"<center>mid</center>", "mid"},
+      {"a<center>mid</center>b", "a\nmid\nb"},
       // The text has no tables within tables: a table in a cell is lines of the cell, its cells words apart.
       {"outer<table><tr><td>in1</td><td>in2</td></tr><tr><td>in3</td></tr></table>", "outer\nin1 in2\nin3"},
       // An ordered list's items are numbered, as a page shows them; a bulleted list's marks are objects.
@@ -542,6 +546,9 @@ TEST(HtmlDocuments, BlocksInACellAreLinesOfIt) {
               std::string(c.text) + "\tx\n")
         << c.cell;
   }
+  const std::string said = authored(
+      "m = new(#text)\nm.html = \"<html><table><tr><td><center>mid</center></td><td>x</td></tr></table>\"\nput m.html");
+  EXPECT_NE(said.find("<td align=\"center\">mid</td><td>x</td>"), std::string::npos) << said;
 }
 
 // Items whose text stands in a paragraph or a block of its own, as converters write loose lists, keep their marks:

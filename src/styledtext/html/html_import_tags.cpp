@@ -644,8 +644,15 @@ int16_t SteHTMLImportFilter::styleTag(const HtmlTag& tag) {
           popAlignment();
         }
         paragraphEnd();
-      } else if (closing) {
-        lineEnd();
+      } else {
+        // In a cell it centres the cell. It is a block of the cell's lines, whose line break is owed until something
+        // visible follows, so that a cell it begins or ends gains no empty line.
+        TableState& state = tableStack_.back();
+        if (!closing && state.cell > 0) {
+          int64_t& kind = state.paragraph.tabs[static_cast<size_t>(state.cell - 1)].tabKind;
+          kind = (kind & ~int64_t{0xFF}) | (kAlignCentre + 1);
+        }
+        if (cellHasText_) pendingLineFeed_ = true;
       }
       break;
     case T::Dd:
