@@ -63,6 +63,23 @@ std::string authorEditedField(TestBundle& bundle, std::string_view members, Scri
                                std::move(texts));
 }
 
+// Authors a.vmov, the movie that the bundle plays, whose frame stays and shows b.vmov with its scripts enabled in
+// sprite 1 over `rect`; kScript, when given, is its movie script.
+std::string authorMovieInASprite(TestBundle& bundle, std::string_view rect, ScriptTexts texts) {
+  bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+  const bool movieScript = texts.contains("kScript");
+  texts.try_emplace("kStay", kStay);
+  texts.try_emplace("kPath", bundle / "b.vmov");
+  return bundle.author(
+      "a.vmov",
+      fmt::format("m = new(#movie)\nm.fileName = kPath\nm.scriptsEnabled = TRUE\n{}"
+                  "b = new(#script)\nb.scriptType = #score\nb.scriptText = kStay\n"
+                  "beginRecording\nset the frameScript to b.number\nsprite(1).member = m\n"
+                  "sprite(1).rect = {}\nupdateFrame\nendRecording",
+                  movieScript ? "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kScript\n" : "", rect),
+      texts);
+}
+
 // What the player prints from two ticks before a click on the sprite at (20, 20) to `after` ticks after it.
 std::string outputAroundAClick(HeadlessPlayer& player, int after) {
   player.tick(2);
@@ -466,27 +483,9 @@ TEST(Events, AMovieInASpriteGetsItsOwnMovieEvents) {
 TEST(Events, AMovieInASpriteStartsWithinTheFramesOfItsStage) {
   for (const bool locked : {false, true}) {
     TestBundle bundle;
-    bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
     authorSpriteMovie(bundle, "b.vmov", {{"kMovie", "on startMovie\nsprite(1).loc = point(200, 100)\nend"}});
-    ASSERT_EQ(bundle.author("a.vmov", R"(
-    m = new(#movie)
-    m.fileName = kPath
-    m.scriptsEnabled = TRUE
-    s = new(#script)
-    s.scriptType = #movie
-    s.scriptText = kScript
-    b = new(#script)
-    b.scriptType = #score
-    b.scriptText = kStay
-    beginRecording
-    set the frameScript to b.number
-    sprite(1).member = m
-    sprite(1).rect = rect(0, 0, 640, 480)
-    updateFrame
-    endRecording)",
-                            {{"kScript", fmt::format("on startMovie\nthe updateLock = {}\nend", int{locked})},
-                             {"kStay", kStay},
-                             {"kPath", bundle / "b.vmov"}}),
+    ASSERT_EQ(authorMovieInASprite(bundle, "rect(0, 0, 640, 480)",
+                                   {{"kScript", fmt::format("on startMovie\nthe updateLock = {}\nend", int{locked})}}),
               "");
     HeadlessPlayer player(bundle);
     ASSERT_TRUE(player.tick(10));
@@ -500,25 +499,10 @@ TEST(Events, AMovieInASpriteStartsWithinTheFramesOfItsStage) {
 // click.
 TEST(Events, AClickInAMovieInASpriteIsWhereItCameInThatMovie) {
   TestBundle bundle;
-  bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
   authorSpriteMovie(bundle, "b.vmov",
                     {{"kSprite", "on mouseUp me\nput the mouseLoc, the clickLoc, the rollOver, the doubleClick\nend"},
                      {"kFrame", kStay}});
-  ASSERT_EQ(bundle.author("a.vmov", R"(
-    m = new(#movie)
-    m.fileName = kPath
-    m.scriptsEnabled = TRUE
-    b = new(#script)
-    b.scriptType = #score
-    b.scriptText = kStay
-    beginRecording
-    set the frameScript to b.number
-    sprite(1).member = m
-    sprite(1).rect = rect(100, 50, 420, 290)
-    updateFrame
-    endRecording)",
-                          {{"kStay", kStay}, {"kPath", bundle / "b.vmov"}}),
-            "");
+  ASSERT_EQ(authorMovieInASprite(bundle, "rect(100, 50, 420, 290)", {}), "");
   HeadlessPlayer player(bundle);
   ASSERT_TRUE(player.tick(10));
   EXPECT_EQ(player.pixel(115, 65), 0u);

@@ -336,27 +336,11 @@ TEST(SkeletonFiles, ASkinnedModelIsPickedWhereItIsDrawn) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TestBundle bundle;
-    bundle.write("tri.w3d", skinnedTriangle({{"Bip Pelvis", -1, 1, {1, 0, 0}}, {"Bip R Thigh", 0, 2}}, {0, 1, 1},
-                                            {{{0, 1, 0}, {2, 1, 0}, {2, 2, 0}}}));
-    bundle.write("walk.w3d", keyedMotion("walk", "Bip Pelvis", {0, 1, 0}, {{0, {4, 0, 0}}}, 1));
+    writeTriangleAndWalk(bundle);
     const auto at = [](std::pair<int, int> p) {
       return "point(" + std::to_string(p.first) + ", " + std::to_string(p.second) + ")";
     };
-    ASSERT_EQ(authorWorldBehaviour(bundle, std::string("global gFrames\n"
-                                                       "on beginSprite me\n"
-                                                       "  gFrames = 0\n"
-                                                       "  w = sprite(1).member\n"
-                                                       "  w.loadFile(the moviePath & \"tri.w3d\")\n"
-                                                       "  w.loadFile(the moviePath & \"walk.w3d\", FALSE)\n"
-                                                       "  k = w.newModel(\"k\", w.modelResource(\"tri\"))\n"
-                                                       "  k.scale(25, 25, 25)\n"
-                                                       "  s = w.newShader(\"s\", #standard)\n"
-                                                       "  s.emissive = rgb(255, 0, 0)\n"
-                                                       "  s.diffuse = rgb(0, 0, 0)\n"
-                                                       "  s.ambient = rgb(0, 0, 0)\n"
-                                                       "  k.shaderList = s\n"
-                                                       "  k.addModifier(#bonesPlayer)\n") +
-                                               c.begin +
+    ASSERT_EQ(authorWorldBehaviour(bundle, loadsRedTriangle({"walk"}) + "  k.addModifier(#bonesPlayer)\n" + c.begin +
                                                "end\n"
                                                "on exitFrame me\n"
                                                "  gFrames = gFrames + 1\n"
