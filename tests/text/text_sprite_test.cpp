@@ -167,6 +167,29 @@ TEST(TextSprites, PutTheCaretWhereAClickInEditableTextFalls) {
   EXPECT_EQ(player.output(), "\"mmxmm\"\n\"mymxmm\"\n\"mmxmm\"\n\"axmm\"\n\"b\"");
 }
 
+// Shift with an arrow moves the end of a dragged selection that the drag moved, whichever way it went. Before, the
+// caret that the press replaced stayed the fixed end, so the key selected from there. In "mmmmmm" at 40 points each
+// letter is 39 pixels wide, from the text's left at x = 20; the caret starts at the text's start.
+TEST(TextSprites, ExtendADraggedSelectionFromWhereTheDragBegan) {
+  const struct {
+    int from, to;
+    const char* selections;
+  } cases[] = {{4, 2, "[2, 4]\n[3, 4]"}, {2, 4, "[2, 4]\n[2, 5]"}};
+  for (const auto& [from, to, selections] : cases) {
+    SCOPED_TRACE(from);
+    TextInPlay movie("m.text = \"mmmmmm\"\nm.editable = 1", "on keyUp\n  put member(\"note\").selection\nend");
+    HeadlessPlayer& player = movie.player;
+    player.click({22, 55});
+    player.tick(3);
+    player.post({.type = EventType::TouchBegan, .point = {20 + 39 * from, 55}});
+    player.post({.type = EventType::TouchEnded, .point = {20 + 39 * to, 55}});
+    constexpr uint8_t kF1Key = 122;
+    player.key(kF1Key, 0);
+    player.key(kKeyRight, 29, kModifierShift);
+    EXPECT_EQ(player.output(), selections);
+  }
+}
+
 // A double click selects the word that it falls on, in a text that takes typing as in one that takes clicks only for
 // a hyperlink elsewhere, and the doubleClick says it was one; a single click leaves the caret where it falls. In
 // "mmmm mmmm mmmm" at 40 points each letter is 39 pixels wide, so the second word runs from about x = 189 to 345.

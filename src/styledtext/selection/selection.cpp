@@ -276,6 +276,9 @@ void ste_TrackSelection(SteDocument& document, SteSelectionPoint point, uint16_t
       points[pair + 1].offset = unit.end;
       document.anchorUnit = document.currentUnit = unit;
     }
+    // The press is the fixed end of what its drag selects, and so of a selection that keys extend afterwards: the
+    // caret it replaced no longer anchors anything.
+    document.selectionAnchor = points[pair].offset;
     if (points[pair].offset != points[pair + 1].offset && document.selectionPairCount == 0)
       document.selectionPairCount = 1;
   }
