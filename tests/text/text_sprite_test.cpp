@@ -352,6 +352,38 @@ TEST(TextSprites, UndoBackspacesAfterADeletedSelectionInTheirOrder) {
   }
 }
 
+// Undo leaves alone text that a script replaced while the sprite edited, since the typing it would undo is no longer
+// where it was; a change of format alone leaves the typing to be undone. Before, the undo deleted as many characters
+// where the typing had been, of the script's text. A key's release runs the change after the second typed letter.
+TEST(TextSprites, UndoNoTypingThatAScriptReplaced) {
+  constexpr uint8_t kCtrl = kModifierControl | kModifierCommand;
+  const struct {
+    const char* change;
+    const char* undone;
+  } cases[] = {
+      {"m.text = \"hello world\"", "\"hello world\""},
+      {"m.char[1] = \"ZZZ\"", "\"ZZZbcdefxy\""},
+      {"m.fontSize = 30", "\"abcdef\""},
+  };
+  for (const auto& [change, undone] : cases) {
+    SCOPED_TRACE(change);
+    TextInPlay movie("m.text = \"abcdef\"\nm.editable = 1",
+                     fmt::format("global keys\non keyUp\n  m = member(\"note\")\n  keys = keys + 1\n"
+                                 "  if keys = 3 then {}\n  put m.text\nend",
+                                 change));
+    HeadlessPlayer& player = movie.player;
+    player.click({30, 55});
+    player.tick(5);
+    player.key(kKeyEnd, 4);
+    player.key(0, 'x');
+    player.key(0, 'y');
+    player.key(0, 'z', kCtrl);
+    player.tick(2);
+    const std::string output = player.output();
+    EXPECT_EQ(output.substr(output.rfind('\n') + 1), undone);
+  }
+}
+
 // A copy from an editable text holds its words alone: the clipboard takes no pictures, and a picture's placeholder
 // there would paste as brackets.
 TEST(TextSprites, CopyAndCutLeaveAPictureOutOfTheClipboard) {

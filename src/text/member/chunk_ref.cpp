@@ -252,6 +252,7 @@ ZunResult TextMemberChunkRef::replace(int64_t start, int64_t end, std::string_vi
     editing->setOverlayText(shown);
     return kOk;
   }
+  asset_->noteTextReplaced();
   if (end > start) {
     const TextRange range{start, end};
     if (const ZunResult result = text->DeleteRange(&range); failed(result)) return result;

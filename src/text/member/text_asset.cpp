@@ -294,6 +294,7 @@ ZunResult CTextAsset::StreamInMedia(IZunStream* stream) {
   ZunResult result = memory->Open(StreamMode::Read, StreamSettings::Random);
   if (succeeded(result)) result = text_->StreamInNative(*memory);
   (void)memory->Close();
+  noteTextReplaced();
   (void)text_->SetHoldFlag(held);
   mediaLoaded_ = true;
   cachedMediaSize_ = -1;
@@ -337,6 +338,7 @@ ZunResult CTextAsset::FreeMedia() {
   if (text_) {
     const DrawingOff drawing(*text_);
     (void)text_->SetText("");
+    noteTextReplaced();
   }
   if (std::exchange(imageHoldTaken_, false)) dropImageHold();
   freeImages();
@@ -450,6 +452,7 @@ ZunResult CTextAsset::ImportFromStream(IZunStream& stream) {
     }
     const ZunResult result = text_->Import(stream);
     (void)stream.Close();
+    noteTextReplaced();
     if (failed(result)) return result;
   }
   nameUnnamedFonts();

@@ -123,6 +123,10 @@ class CTextAsset final : public ModuleObject<DefaultAsset, IZunMmXImport, IZunTe
   void updateHeight(bool always);
   // After a script's change: the images are stale and the host knows.
   void changed(uint32_t what);
+  // Counts the times that something other than the editing sprite replaced text: a sprite's undo record made before
+  // one of them would undo at places that no longer hold what it saved.
+  uint64_t textReplacements() const { return textReplacements_; }
+  void noteTextReplaced() { ++textReplacements_; }
   // Names the font that text in no named font is drawn in, so that the font properties read it.
   void nameUnnamedFonts();
 
@@ -169,6 +173,7 @@ class CTextAsset final : public ModuleObject<DefaultAsset, IZunMmXImport, IZunTe
   bool newContent_ = false;
   bool keepCompanionColour_ = false;
   int64_t cachedMediaSize_ = -1;
+  uint64_t textReplacements_ = 0;
   int64_t scrollBarWidth_ = kTextScrollBarWidth;
   int64_t activeHyperlink_ = -1;
   CTextSprite* editingSprite_ = nullptr;

@@ -412,6 +412,7 @@ struct TextAssetProperties {
     }
     IZunText* text = asset.text();
     if (!text) return kErrNotAvailable;
+    asset.noteTextReplaced();
     if (const ZunResult result = text->SetText(characters); failed(result)) return result;
     asset.updateHeight(false);
     asset.changed(kTextMediaChanged);
@@ -667,6 +668,7 @@ struct TextAssetProperties {
     ZunResult result = stream->Open(StreamMode::Read, StreamSettings::Random);
     if (succeeded(result)) result = text->Import(*stream);
     (void)stream->Close();
+    asset.noteTextReplaced();
     if (failed(result)) return result;
     asset.nameUnnamedFonts();
     asset.updateHeight(false);

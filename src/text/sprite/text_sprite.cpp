@@ -639,6 +639,7 @@ void CTextSprite::closeOverlay(void* caller, TextView& view) {
   std::ranges::replace(typed, '\n', '\r');
   self->beginEditing();
   if (text) (void)text->SetText(typed);
+  self->asset_->noteTextReplaced();
   self->overlayShown_ = false;
   self->asset_->updateHeight(false);
   self->endEditing();
@@ -683,11 +684,17 @@ void CTextSprite::prepareUndo(TextUndoKind kind, IZunUnknown* source) {
   // A key of a run is handed the record of the key before it, and the engine decides whether the run goes on: a
   // forward delete of a selection leaves a backspace's record, which the backspaces after it continue.
   if (undo_ && (!runs(kind) || !runs(undoKind_))) undo_ = nullptr;
+  dropUndoOfReplacedText();
   undoKind_ = kind;
   IZunText* text = asset_->text();
   Ref<IZunTextUndo> record;
   if (text && succeeded(text->NewUndo(static_cast<int16_t>(kind), source ? source : undo_.get(), record)) && record)
     undo_ = std::move(record);
+  undoReplacements_ = asset_->textReplacements();
+}
+
+void CTextSprite::dropUndoOfReplacedText() {
+  if (undo_ && asset_->textReplacements() != undoReplacements_) undo_ = nullptr;
 }
 
 void CTextSprite::typeKey(const ActorEventRecord& event) {
@@ -791,6 +798,7 @@ bool CTextSprite::runShortcut(IZunText& text, char32_t c) {
     }
     case Shortcut::Undo: {
       // Undoing again redoes.
+      dropUndoOfReplacedText();
       Ref<IZunTextUndo> redo;
       if (!undo_ || failed(text.PerformUndo(undo_.get(), 0, redo))) return false;
       undo_ = std::move(redo);

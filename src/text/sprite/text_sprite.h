@@ -86,6 +86,8 @@ class CTextSprite final : public Component<DefaultActor> {
   // Moves a box of the text to the stage, collapsed to its bottom left, where the input method offers its words.
   static void mapRectToStage(void* sprite, SteRect& rect);
   void prepareUndo(TextUndoKind kind, IZunUnknown* source = nullptr);
+  // Text replaced since the record was made, by a script say, holds nothing that the record could undo.
+  void dropUndoOfReplacedText();
   // The member's box at the sprite's place on the stage.
   SteRect textRect() const;
   // A point of the stage in the text's box, mapped back through the quad when the sprite is turned.
@@ -111,6 +113,7 @@ class CTextSprite final : public Component<DefaultActor> {
   GfxPoint trackPoint_;
   Ref<IZunTextUndo> undo_;
   TextUndoKind undoKind_ = TextUndoKind::None;
+  uint64_t undoReplacements_ = 0;          // the member's count of text replacements when the record was made
   std::unique_ptr<ZunTextIMEHelper> ime_;  // made on the first input-method event
   std::unique_ptr<TextView> overlay_;
   bool overlayShown_ = false;
