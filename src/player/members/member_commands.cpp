@@ -189,8 +189,8 @@ void plr_UnloadMembers(VmContext& vm, MovieMemberRef first, MovieMemberRef last)
 
 bool plr_PuppetTransitionMember(VmContext& vm, MovieMemberRef ref) { return onSlot(vm, ref, &puppetTransitionMember); }
 
-PlayerMemberRef plr_GetMouseMember(MovieContext& context, GfxPoint point) {
-  const EntryScope scope(context);
+PlayerMemberRef plr_GetMouseMember(MovieContext& context, StageContext* stage, GfxPoint point) {
+  const EntryScope scope(context, stage);
   const MemberRecord* member =
       scope.stage().isPlayable() ? stage_GetMemberAtPoint(scope.stage(), point).member : nullptr;
   return member ? member->ref : PlayerMemberRef{0, kNoMember};
@@ -199,7 +199,8 @@ PlayerMemberRef plr_GetMouseMember(MovieContext& context, GfxPoint point) {
 MovieMemberRef plr_MemberUnderMouse(VmContext& vm) {
   const MovieScriptEnv* env = envOf(vm);
   if (!env || !evt_InputAllowed(*env)) return {};
-  return plr_MemberRefToScript(vm, plr_GetMouseMember(*env->movieContext, env->runtime->lastMousePoint));
+  // A movie that plays in a sprite looks among its own sprites, whose members it can name, as its rollover does.
+  return plr_MemberRefToScript(vm, plr_GetMouseMember(*env->movieContext, &env->stage(), env->runtime->lastMousePoint));
 }
 
 bool plr_IsMemberShown(MovieContext& context, PlayerMemberRef id) {

@@ -15,6 +15,7 @@ namespace ruvi {
 
 struct IZunStream;
 struct MovieContext;
+struct StageContext;
 
 // Makes an empty member of that type in the slot.
 ZunResult plr_NewMember(VmContext& vm, PlayerMemberRef id, Symbol type);
@@ -51,8 +52,9 @@ void plr_UnloadMembers(VmContext& vm, MovieMemberRef first, MovieMemberRef last)
 
 bool plr_PuppetTransitionMember(VmContext& vm, MovieMemberRef ref);
 
-// The member of the topmost sprite at a point of the stage; its member half is kNoMember when there is none.
-PlayerMemberRef plr_GetMouseMember(MovieContext& context, GfxPoint point);
+// The member of the topmost sprite at a point of the stage, or of the given one; its member half is kNoMember when
+// there is none.
+PlayerMemberRef plr_GetMouseMember(MovieContext& context, StageContext* stage, GfxPoint point);
 // The same at the last mouse point; a null reference when there is none.
 MovieMemberRef plr_MemberUnderMouse(VmContext& vm);
 bool plr_IsMemberShown(MovieContext& context, PlayerMemberRef id);
