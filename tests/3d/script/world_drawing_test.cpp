@@ -1640,7 +1640,10 @@ TEST(WorldDrawing, FogFadesWhatAnAddedPassSaturatesAsOnePass) {
 // linear from 100 to 400, 1/10 exponential and 0.3162 exponentially squared out to 500 at the face 250 from the eye.
 // Over a green (0, 200, 0) clear, half of the green shows through, times the orange's green. A white layer of alpha
 // 128 that multiplies, the grey blended in at a constant half and the orange multiplied take three passes, the first
-// of alpha 1/2: (57, 22, 0) unfogged, half that and a quarter of blue under half fog.
+// of alpha 1/2: (57, 22, 0) unfogged, half that and a quarter of blue under half fog. Where nothing multiplies, the
+// fog's colour is weighed by all that the passes hide: the lit base pass at blend 50 over the green clear, then the
+// grey blended in at half, make (57, 94, 69) unfogged, and under half fog (28, 72, 130), whose blue is (1 - f) of
+// the 3/4 that the two passes cover.
 TEST(WorldDrawing, FogFadesABlendedModelOfSeveralPassesAsOnePass) {
   const std::string addThenMultiply =
       "  s.blend = 50\n"
@@ -1657,6 +1660,13 @@ TEST(WorldDrawing, FogFadesABlendedModelOfSeveralPassesAsOnePass) {
       "  s.blendConstantList[2] = 50\n"
       "  s.textureList[3] = orange\n"
       "  s.blendFunctionList[3] = #multiply\n";
+  // Nothing multiplies: a base pass and a grey layer blended in at half, which hides half of what lies under it.
+  const std::string blendedOverBase =
+      "  s.blend = 50\n"
+      "  s.textureList[1] = grey\n"
+      "  s.blendFunctionList[1] = #blend\n"
+      "  s.blendSourceList[1] = #constant\n"
+      "  s.blendConstantList[1] = 50\n";
   const std::string linear = "  c.fog.decayMode = #linear\n  c.fog.near = 100\n  c.fog.far = 400\n";
   const struct {
     const std::string& layers;
@@ -1672,6 +1682,8 @@ TEST(WorldDrawing, FogFadesABlendedModelOfSeveralPassesAsOnePass) {
       {addThenMultiply, linear, "rgb(0, 200, 0)", 0x394840},
       {seeThroughFirst, "", "rgb(0, 0, 0)", 0x391600},
       {seeThroughFirst, linear, "rgb(0, 0, 0)", 0x1C0B40},
+      {blendedOverBase, "", "rgb(0, 200, 0)", 0x395E45},
+      {blendedOverBase, linear, "rgb(0, 200, 0)", 0x1C4882},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.layers + c.fog + c.clear);

@@ -144,10 +144,10 @@ void CQLXRenderLayerOpenGL::SetUpUnits(const std::array<uint32_t, 8>& row, bool 
 // pass; a particle that adds fades towards black and one that multiplies towards white, near enough for a spark.
 // An opaque draw of several passes leaves the fog to passes of its own after the last: its passes take no fog, so
 // that what they add saturates in the frame as a single pass saturates it, then the product is scaled by the fog's
-// factor and the colour the fog lays on is added once, as a single pass would have faded it. A blended draw cannot
-// scale the frame, which holds what shows through it too: each of its passes fades what it adds or blends in towards
-// black, a pass that multiplies takes no fog, since the factor is in what it multiplies already, and the fog's
-// colour is added once after the last, weighed by the draw's alpha.
+// factor and the colour the fog lays on is added once, as a single pass would have faded it. A blended draw that
+// multiplies over its first pass cannot scale the frame, which holds what shows through it too: each of its passes
+// fades what it adds or blends in towards black, a pass that multiplies takes no fog, since the factor is in what it
+// multiplies already, and the fog's colour is added once after the last, weighed by the draw's alpha.
 void CQLXRenderLayerOpenGL::FogColourForPass(int32_t function) {
   if (!cache_.fogOn) return;
   if (fogOrder_ == FogOrder::AfterOpaque || (fogOrder_ == FogOrder::AfterBlended && function == kModulate)) {
@@ -189,6 +189,17 @@ QLXRESULT CQLXRenderLayerOpenGL::DrawFogPasses(QLXMeshInterleaved& mesh) {
   gl_->BlendFunc(GL_ONE, GL_ONE);
   gl_->Color4f(0, 0, 0, 1);
   return DrawPass(mesh, kNone, false);
+}
+
+// A blended draw's passes that lay their colour over what the first left, or add to it, fade it as one pass would
+// each on its own: a pass blended in at its alpha hides that much of the fog laid under it and lays as much of its
+// own. Only a pass that multiplies would scale the fog's colour laid already, which then waits for the last pass.
+bool CQLXRenderLayerOpenGL::MultipliesOverTheFirst() const {
+  for (uint32_t pass = plan_.basePass ? 0 : 1; pass < plan_.passCount; ++pass) {
+    const uint32_t first = HardwareRow(pass)[0];
+    if (first != kNone && units_[first]->function == kModulate) return true;
+  }
+  return false;
 }
 
 // The fog's colour over a blended draw of several passes: its first pass again, with the blend that adds, black in
@@ -389,8 +400,9 @@ QLXRESULT CQLXRenderLayerOpenGL::DrawPolygons(QLXMeshInterleaved* mesh) {
   const bool highlightPass = plan_.specularPass && cache_.lightingOn && SpecularColorShows();
   const bool severalPasses = plan_.basePass || plan_.passCount > 1 || splitsLastUnit_ || highlightPass;
   fogOrder_ = !cache_.fogOn || !severalPasses ? FogOrder::EachPass
-              : cache_.transparencyOn         ? FogOrder::AfterBlended
-                                              : FogOrder::AfterOpaque;
+              : !cache_.transparencyOn        ? FogOrder::AfterOpaque
+              : MultipliesOverTheFirst()      ? FogOrder::AfterBlended
+                                              : FogOrder::EachPass;
   const FogOrder fogOrder = fogOrder_;
   QLXRESULT result = qlx::kOk;
   bool drawn = false, lessOrEqual = false;

@@ -123,6 +123,7 @@ class CQLXRenderLayerOpenGL : public CQLXRenderLayer2, private TextureNameSource
   void FogColourForPass(int32_t function);
   QLXRESULT DrawFogPasses(QLXMeshInterleaved& mesh);
   QLXRESULT DrawBlendedFogPass(QLXMeshInterleaved& mesh);
+  bool MultipliesOverTheFirst() const;
   void BasePassState(bool withTextures);
   void PassState(uint32_t pass);
   bool SpecularPassState();
