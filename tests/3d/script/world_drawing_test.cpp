@@ -1036,6 +1036,49 @@ TEST(WorldDrawing, AnInkersLineInThePlaneOfAFaceShowsOnlyWithItsLineOffset) {
   }
 }
 
+// A texture layer that a mesh deform adds to a mesh already drawn shows the coordinates written into it: with every
+// corner of the plane at (0.75, 0.75) in that layer, the red upper right texel of the texture that the shader's second
+// layer then takes covers the plane, over the white of its first. The mesh that the layer grew from is gone, and
+// nothing that draws the plane reads it again.
+TEST(WorldDrawing, ATextureLayerAddedThroughAMeshDeformShowsTheCoordinatesWrittenIntoIt) {
+  PlayedWorld world(
+      "on beginSprite me\n"
+      "  w = sprite(1).member\n"
+      "  i = image(2, 2, 32)\n"
+      "  i.fill(i.rect, rgb(0, 0, 255))\n"
+      "  i.setPixel(1, 0, rgb(255, 0, 0))\n"
+      "  t = w.newTexture(\"t\", #fromImageObject, i)\n"
+      "  t.renderFormat = #rgba8888\n"
+      "  s = w.newShader(\"s\", #standard)\n"
+      "  s.emissive = rgb(255, 255, 255)\n"
+      "  s.ambient = rgb(0, 0, 0)\n"
+      "  s.diffuse = rgb(0, 0, 0)\n"
+      "  s.specular = rgb(0, 0, 0)\n"
+      "  i.fill(i.rect, rgb(255, 255, 255))\n"
+      "  s.texture = w.newTexture(\"white\", #fromImageObject, i)\n"
+      "  r = w.newModelResource(\"r\", #plane, #back)\n"
+      "  r.width = 100\n"
+      "  r.length = 100\n"
+      "  p = w.newModel(\"p\", r)\n"
+      "  p.shaderList = s\n"
+      "  p.addModifier(#meshDeform)\n"
+      "end\n" +
+          exitFrameAt(2,
+                      "    p = sprite(1).member.model(\"p\")\n"
+                      "    p.meshDeform.mesh[1].textureLayer[1].add()\n"
+                      "    p.shaderList[1].textureList[2] = sprite(1).member.texture(\"t\")\n"
+                      "    p.meshDeform.mesh[1].textureLayer[2].textureCoordinateList = [[0.75, 0.75], [0.75, 0.75], "
+                      "[0.75, 0.75], [0.75, 0.75]]\n"
+                      "    put p.meshDeform.mesh[1].textureLayer[2].textureCoordinateList\n"
+                      "    put p.meshDeform.mesh[1].vertexList"),
+      6);
+  EXPECT_EQ(world.player->output(),
+            "[[0.7500, 0.7500], [0.7500, 0.7500], [0.7500, 0.7500], [0.7500, 0.7500]]\n"
+            "[vector(50.0000, -50.0000, 0.0000), vector(-50.0000, -50.0000, 0.0000), vector(50.0000, 50.0000, 0.0000), "
+            "vector(-50.0000, 50.0000, 0.0000)]");
+  expectPixels(world, {{170, 145, 0xFF0000}, {200, 175, 0xFF0000}, {230, 205, 0xFF0000}});
+}
+
 // An open edge is placed by the boundary rule from the two vertices that continue the boundary either way: on a strip
 // of six faces whose lower edge dips from y = -10 to -30 and back, the middle of that edge moves from -30 to
 // 0.5625 (-30 - 30) - 0.0625 (-10 - 10) = -32.5, where the average of its ends would leave it.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "3d/geometry/deform/deform_modifier.h"
 #include "3d/mesh/group/mesh_group.h"
@@ -118,6 +119,13 @@ class CZun3dGenDeform final : public CZun3dGenerator {
     if (grown->IsSpecularSwizzled() != old->IsSpecularSwizzled()) grown->SwizzleSpecularColors();
     grown->SetNumVertices(old->GetNumVertices());
     grown->SetNumFaces(old->GetNumFaces());
+    // The mesh's render record follows it to the grown one: the old one is freed as the group lets it go, and the
+    // texture mappers would read it at the next draw and map the new layer over what scripts wrote into it.
+    std::vector<QLXRenderRecord>* records = nullptr;
+    if (qlxSucceeded(input->GetRenderRecords(&records)) && records && mesh < records->size() &&
+        static_cast<QLXMesh*>((*records)[mesh].mesh) == old) {
+      (*records)[mesh].mesh = grown.get();
+    }
     group->SetMesh(mesh, std::move(grown));
     engine()->SetInput(input.get());
     deform_->MarkDirty(kPositionsChanged | kNormalsChanged | kColorsChanged | kTexCoordsChanged);
