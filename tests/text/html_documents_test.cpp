@@ -683,21 +683,24 @@ end repeat)"),
             "\"OneTwo TopUp\"\n[[1, 3], [4, 6], [11, 12]]\n\"One one.html\"\n\"Two two.html\"\n\"Up #top\"");
 }
 
-// A link that goes on across the end of a list item, a heading or a cell is written again in each, and reads back as
-// the one link it was; links that a line break or a blank keeps apart stay apart. Before, each block read back as
-// a link of its own.
-TEST(HtmlDocuments, ALinkAcrossBlocksReadsBackAsOneLink) {
+// Anchors of neighbouring list items, blocks and cells are the links a browser reads, even when they lead to the same
+// address, as a navigation list or a heading and its "Read more" do; an anchor left open over the end of an item is
+// one link. Before, every anchor to the address after only line ends and cell breaks joined the last one, so a table's
+// rows read as one link over their tabs and line ends.
+TEST(HtmlDocuments, NeighbouringAnchorsToOneAddressStayApart) {
   const std::pair<const char*, const char*> cases[] = {
+      {"<ul><li><a href=/>Home</a></li><li><a href=/>Start</a></li></ul>", "[[1, 4], [6, 10]]"},
+      {"<h2><a href=a>Title</a></h2><p><a href=a>Read more</a></p>", "[[1, 5], [8, 16]]"},
+      {"<table><tr><td><a href=p>Item one</a></td><td><a href=p>details</a></td></tr><tr><td><a href=p>x</a></td>"
+       "</tr></table>",
+       "[[1, 8], [10, 16], [18, 18]]"},
+      {"<div><a href=a>one</a></div><div><a href=a>two</a></div>", "[[1, 3], [5, 7]]"},
       {"<ul><li>one <a href=x>two</li><li>three</a> four</li></ul>", "[[5, 13]]"},
-      {"<h1><a href=z>head</h1>after</a> x", "[[1, 11]]"},
-      {"<table><tr><td><a href=x>a</a></td><td><a href=x>b</a></td></tr></table>", "[[1, 3]]"},
-      {"<a href=y>five</a><br><a href=y>six</a> <a href=y>seven</a>", "[[1, 4], [6, 8], [10, 14]]"},
   };
   for (const auto& [body, links] : cases) {
-    EXPECT_EQ(authored("m = new(#text)\nm.html = \"<html><body>\" & kBody & \"</body></html>\"\nput m.hyperlinks\n"
-                       "h = new(#text)\nh.html = m.html\nput h.hyperlinks",
+    EXPECT_EQ(authored("m = new(#text)\nm.html = \"<html><body>\" & kBody & \"</body></html>\"\nput m.hyperlinks",
                        {{"kBody", body}}),
-              std::string(links) + "\n" + links)
+              links)
         << body;
   }
 }

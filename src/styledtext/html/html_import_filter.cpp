@@ -180,7 +180,6 @@ void SteHTMLImportFilter::EndImport() {
 }
 
 int16_t SteHTMLImportFilter::outputText(uint8_t byte) {
-  breakLinkGap();
   if (byte > ' ' || keepWhiteSpace_) settleClosingBreak();
   if (!tableStack_.empty()) {
     if (byte > ' ') {
@@ -230,7 +229,6 @@ int16_t SteHTMLImportFilter::readEntity() {
   }
   if (!scalar) {
     settleClosingBreak();
-    breakLinkGap();
     OutputChar('&');
     for (const char c : name) OutputChar(static_cast<uint8_t>(c));
     if (endedBySemicolon) {
@@ -465,7 +463,6 @@ int16_t SteHTMLImportFilter::ReadNext() {
     } else if (byte >= ' ' || keepWhiteSpace_) {
       if (!tableStack_.empty() && !tableStack_.back().rowOpen) {
         if (!keepWhiteSpace_) OutputChar(' ');
-        breakLinkGap();
         continue;
       }
       if (byte == kCr) byte = lineEndChar_;
@@ -486,7 +483,6 @@ int16_t SteHTMLImportFilter::ReadNext() {
       if (byte >= ' ') controlBlankOwed_ = false;
       stop = outputText(byte) != 0 || spaceFirst;
     } else if (lastOutput_ > ' ' && !closingBreakOwed_) {
-      breakLinkGap();
       if (bodyClosed_)
         spaceAfterBody_ = true;
       else

@@ -218,11 +218,6 @@ class SteHTMLImportFilter : public SteImportFilter {
   bool firstNestedCell_ = false;  // the next cell of such a table begins its line
 
   bool linkOpen_ = false;
-  // Where the last link ended, while nothing but the line ends and cell breaks of blocks has followed it, and that
-  // place as the open link found it: a page writes a link again in each block its text goes through.
-  int64_t linkEndedAt_ = -1;
-  int64_t linkJoinsAt_ = -1;
-  void breakLinkGap() { linkEndedAt_ = -1; }
   int64_t linkStart_ = 0;
   int64_t outputAtLinkOpen_ = 0;
   HtmlTag linkTag_;

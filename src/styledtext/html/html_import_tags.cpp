@@ -304,7 +304,6 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
       return styleChangeAnswer();
     case T::Br:
       if (closing) return 0;
-      breakLinkGap();
       if (attr(A::Clear)) paragraph_.formatFlags |= kHtmlClearBreak;
       lineEnd();
       return 1;
@@ -364,7 +363,6 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
       } else {
         // Inside a cell the list is drawn: blanks worth the indent, then the mark of the depth, or the item's number
         // in an ordered list, as a page shows it.
-        breakLinkGap();
         if (cellHasText_) lineEndUnlessAtStart();
         indentInCell();
         if (paragraph_.paraWord3 == kHtmlListOrdered && !itemCounts_.empty()) {
@@ -383,7 +381,6 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
       return 1;
     case T::Hr: {
       if (closing) return 0;
-      breakLinkGap();
       if (attr(A::Clear)) paragraph_.formatFlags |= kHtmlClearBreak;
       lineEndUnlessAtStart();
       flush();
@@ -717,15 +714,11 @@ void SteHTMLImportFilter::closeLink(int64_t at) {
     link.text = href->value;
     if (!link.text.empty() && link.text[0] == '#') link.kind = kSteLinkKindInDocument;
     // A page writes a link again in each run of faces, cell or block its text goes through, so an anchor that goes
-    // on where one to the same address ended, or after only the line ends of the blocks between them, is the rest of
-    // that link.
-    SteLinkRecord rest = link;
-    if (linkJoinsAt_ >= 0) rest.start = linkJoinsAt_;
-    if (!ContinueSourceLink(rest)) {
+    // on where one to the same address ended is the rest of that link.
+    if (!ContinueSourceLink(link)) {
       pendingSourceLink_ = std::move(link);
       sourceLinkPending_ = true;
     }
-    linkEndedAt_ = at;
   }
 }
 
@@ -778,14 +771,12 @@ int16_t SteHTMLImportFilter::linkTag(const HtmlTag& tag) {
       } else {
         // An anchor left open, as older pages leave each of a row of links, ends where the next one begins.
         closeLink(textPosition());
-        linkJoinsAt_ = std::exchange(linkEndedAt_, -1);
         linkOpen_ = true;
         linkStart_ = outputAtLinkOpen_ = textPosition();
         linkTag_ = tag;
         return 1;
       }
     }
-    linkJoinsAt_ = std::exchange(linkEndedAt_, -1);
     linkOpen_ = true;
     linkStart_ = outputAtLinkOpen_ = textPosition();
     linkTag_ = tag;
