@@ -326,6 +326,23 @@ TEST(TextSprites, MoveTheCaretByWordsWithTheOptionKey) {
   }
 }
 
+// Shift and option with the arrows move the end of the selection that they extended, back as well as on, so that
+// the way back undoes the way out; a move past the fixed end goes on to the other side of it. Before, a move back
+// kept the far end and went on from the near one. In "one  two, three" the words begin at 0, 5, 8 and 10.
+TEST(TextSprites, ExtendBackByWordsToWhereTheExtensionCameFrom) {
+  TextInPlay movie("m.text = \"one  two, three\"\nm.editable = 1", "on keyUp\n  put member(\"note\").selection\nend");
+  HeadlessPlayer& player = movie.player;
+  player.click({22, 55});
+  player.tick(3);
+  player.key(kKeyHome, 1);
+  player.key(kKeyRight, 29);
+  constexpr uint8_t kWords = kModifierOption | kModifierShift;
+  for (int i = 0; i < 2; ++i) player.key(kKeyRight, 29, kWords);
+  for (int i = 0; i < 3; ++i) player.key(kKeyLeft, 28, kWords);
+  // Back from the start of "two", the blanks before it are a stop of their own.
+  EXPECT_EQ(player.output(), "[0, 0]\n[1, 1]\n[1, 5]\n[1, 8]\n[1, 5]\n[1, 3]\n[0, 1]");
+}
+
 // A backspace or a forward delete that deletes a selection, and the backspaces after it that delete the characters
 // before it, undo as one edit: the characters come back, and the selection after them. Before, the selection came
 // back at the first restored character's place, inside them, and after a forward delete the undo took back the

@@ -521,9 +521,15 @@ void ste_CaretCommand(SteDocument& document, uint16_t command, int16_t drawMode)
     ste_SetSelection(document, target, target, 0, 0);
     if (drawMode != 0) ste_DrawCaret(document, 3);
   };
+  // Extending, the command moves the end of the selection that its anchor does not hold, and the anchored end stays:
+  // a selection made forwards grows or shrinks at its end, one made backwards at its start.
+  const bool ranged = document.selectionPairCount > 0;
+  const int64_t anchor = !ranged ? c : document.selectionAnchor == end ? end : start;
+  const int64_t moving = !ranged ? c : anchor == start ? end : start;
+  const int64_t from = extend ? moving : c;
   const auto extendTo = [&](int64_t target) {
-    const int64_t anchor = document.selectionPairCount > 0 ? (target < end ? end : start) : c;
-    ste_SetSelection(document, anchor, target, 0, drawMode);
+    ste_SetSelection(document, std::min(anchor, target), std::max(anchor, target), 0, drawMode);
+    document.selectionAnchor = anchor;
   };
   int64_t target = c;
   bool atLineEnd = false;  // the caret stands at the right end of a line that has no ending character
@@ -531,30 +537,29 @@ void ste_CaretCommand(SteDocument& document, uint16_t command, int16_t drawMode)
     case kCaretDocumentStart: target = 0; break;
     case kCaretDocumentEnd: target = document.textLength; break;
     case kCaretNextWord: {
-      int64_t from = (extend && document.selectionPairCount ? end : c) + 1;
-      while (from < document.textLength && (ste_GetCharClass(document, from, kClassContinuation))) ++from;
-      int64_t ws = from, we = from;
-      ste_FindWord(document, std::min(from, document.textLength), ws, we, false, true);
-      target = ws < from ? we : ws;
-      if (target < from) target = from;
+      int64_t after = from + 1;
+      while (after < document.textLength && (ste_GetCharClass(document, after, kClassContinuation))) ++after;
+      int64_t ws = after, we = after;
+      ste_FindWord(document, std::min(after, document.textLength), ws, we, false, true);
+      target = ws < after ? we : ws;
+      if (target < after) target = after;
       target = std::min(target, document.textLength);
       break;
     }
     case kCaretWordStart: {
-      int64_t from = c - 1;
-      while (from > 0 && ste_GetCharClass(document, from, kClassContinuation)) --from;
-      if (from < 0) {
+      int64_t before = from - 1;
+      while (before > 0 && ste_GetCharClass(document, before, kClassContinuation)) --before;
+      if (before < 0) {
         target = 0;
         break;
       }
-      int64_t ws = from, we = from;
-      ste_FindWord(document, from, ws, we, true, false);
+      int64_t ws = before, we = before;
+      ste_FindWord(document, before, ws, we, true, false);
       target = ws;
       break;
     }
     case kCaretLineStart:
     case kCaretLineEnd: {
-      const int64_t from = (command & 0xFFF) == kCaretLineEnd && extend && document.selectionPairCount ? end : c;
       int64_t lineStart = from, lineEnd = from;
       ste_FindLineBounds(document, from, lineStart, lineEnd);
       if ((command & 0xFFF) == kCaretLineStart) {
