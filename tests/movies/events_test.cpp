@@ -517,6 +517,41 @@ TEST(Events, AClickInAMovieInASpriteIsWhereItCameInThatMovie) {
             "point(30, 30) point(30, 30) 1 0 member(4, 1) 4\npoint(34, 32) point(34, 32) 1 1 member(4, 1) 4");
 }
 
+// A movie that plays in a sprite at (100, 50) reads the word and the character under the pointer in its own field,
+// whose line starts at (110, 60) on the stage: the first character just inside it, and the second word further on.
+TEST(Events, AMovieInASpriteReadsTheCharacterUnderThePointerInItsOwnField) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("b.vmov", R"(
+    f = new(#field)
+    f.text = "ab cdefghijklmnopqrstuvwxyz"
+    s = new(#script)
+    s.scriptType = #score
+    s.scriptText = kSprite
+    t = new(#script)
+    t.scriptType = #score
+    t.scriptText = kStay
+    beginRecording
+    set the frameScript to t.number
+    sprite(1).member = f
+    sprite(1).loc = point(10, 10)
+    sprite(1).scriptNum = s.number
+    updateFrame
+    endRecording)",
+                          {{"kStay", kStay},
+                           {"kSprite", "on mouseUp me\nput the mouseWord, the mouseChar, the mouseChar > 3\nend"}}),
+            "");
+  ASSERT_EQ(authorMovieInASprite(bundle, "rect(100, 50, 740, 530)", {}), "");
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(10));
+  for (const GfxPoint point : {GfxPoint{112, 66}, GfxPoint{190, 66}}) {
+    player.click(point);
+    player.tick(2);
+  }
+  const std::string output = player.output();
+  EXPECT_EQ(output.substr(0, output.find('\n')), "1 1 0");
+  EXPECT_TRUE(output.starts_with("1 1 0\n2 ") && output.ends_with(" 1")) << output;
+}
+
 TEST(Events, AMoveableSpriteFollowsThePointer) {
   SpriteMoviePlayer player({{"kSprite", "on beginSprite\nsprite(1).moveableSprite = 1\nend"}});
   player.tick(3);

@@ -148,7 +148,9 @@ std::string plr_GetSelectedText(VmContext& vm) {
 
 std::optional<MouseText> plr_GetMouseTextInfo(VmContext& vm) {
   const MovieScriptEnv* env = envOf(vm);
-  const auto hit = env ? plr_CharAtStagePoint(*env->movieContext, nullptr, env->runtime->lastMousePoint) : std::nullopt;
+  // A movie that plays in a sprite looks among its own sprites, as its mouseMember does.
+  const auto hit =
+      env ? plr_CharAtStagePoint(*env->movieContext, &env->stage(), env->runtime->lastMousePoint) : std::nullopt;
   if (!hit) return std::nullopt;
   return MouseText{getMemberProp(vm, hit->member, Code::Text).text, hit->character, hit->offset};
 }
