@@ -1810,5 +1810,55 @@ TEST(WorldDrawing, EightLayersComposeAndFogAsOnePass) {
     expectShown(world, "", {{200, 175, c.colour}});
   }
 }
+// A lit mesh with a colour at each corner and no texture coordinates, under the default shader, shows its colours as
+// it does with no texture: the shader's texture layer gives the mesh coordinates of its own, all at the texture's white
+// corner, and the mesh they are added to keeps the colours. The mesh is made as the sprite begins, or saved with the
+// world.
+TEST(WorldDrawing, AColouredMeshWithoutTextureCoordinatesShowsItsColoursUnderATexture) {
+  const std::string triangle =
+      "  r = W.newMesh(\"tri\", 1, 3, 0, 3)\n"
+      "  r.vertexList = [vector(-60, -60, 0), vector(60, -60, 0), vector(0, 60, 0)]\n"
+      "  r.face[1].vertices = [1, 2, 3]\n"
+      "  r.colorList = [rgb(255, 0, 0), rgb(0, 255, 0), rgb(0, 0, 255)]\n"
+      "  r.face[1].colors = [1, 2, 3]\n"
+      "  r.generateNormals(#flat)\n"
+      "  r.build()\n";
+  // Near the red, green and blue corners, and in the middle.
+  constexpr std::array<std::pair<int, int>, 4> kPoints{{{150, 220}, {250, 220}, {200, 130}, {200, 190}}};
+  for (const bool saved : {false, true}) {
+    SCOPED_TRACE(saved ? "saved with the world" : "made as the sprite begins");
+    std::array<uint32_t, kPoints.size()> untextured{};
+    for (const bool textured : {false, true}) {
+      const BehaviourSprite sprite{.setUp = saved ? replacingAll(triangle, "W.", "m.") + "m.saveWorld()\n" : ""};
+      PlayedWorld world(
+          onBeginSprite((saved ? "  r = w.modelResource(\"tri\")\n" : replacingAll(triangle, "W.", "w.")) +
+                        "  k = w.newModel(\"tri\", r)\n" +
+                        (textured ? "  put k.shaderList[1].texture\n" : "  k.shaderList[1].texture = VOID\n")),
+          4, sprite);
+      EXPECT_EQ(world.player->output(), textured ? "texture(\"DefaultTexture\")" : "");
+      for (size_t n = 0; n < kPoints.size(); ++n) {
+        const uint32_t pixel = world.pixel(kPoints[n].first, kPoints[n].second) & 0xFFFFFF;
+        if (!textured) {
+          untextured[n] = pixel;
+          continue;
+        }
+        EXPECT_TRUE(near(pixel, untextured[n])) << std::hex << pixel << " where untextured " << untextured[n];
+      }
+    }
+    // Each corner is lit in its own colour, and the middle mixes all three.
+    for (size_t corner = 0; corner < 3; ++corner) {
+      const int shift = 16 - 8 * int(corner);
+      for (int other = 16; other >= 0; other -= 8) {
+        const uint32_t level = (untextured[corner] >> other) & 0xFF;
+        if (other == shift)
+          EXPECT_GT(level, 0x90U) << std::hex << untextured[corner];
+        else
+          EXPECT_LT(level, 0x30U) << std::hex << untextured[corner];
+      }
+    }
+    for (const int shift : {16, 8, 0}) EXPECT_GT((untextured[3] >> shift) & 0xFF, 0x30U) << std::hex << untextured[3];
+  }
+}
+
 }  // namespace
 }  // namespace ruvi

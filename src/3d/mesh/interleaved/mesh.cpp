@@ -218,15 +218,16 @@ QLXRESULT QLXMeshInterleaved::IncreaseSize(uint32_t maxFaces, uint32_t maxVertic
   return qlx::kOk;
 }
 
-// Copies the elements that both layouts have: positions, normals, optionally diffuse colours, and the texture
+// Copies the elements that both layouts have: positions, normals, diffuse colours, and the texture
 // coordinates of the layers both have. Other declared elements and specular colours are left.
-void QLXMeshInterleaved::copyCommonElements(QLXMeshInterleaved& source, uint32_t first, uint32_t last, bool withColor) {
+void QLXMeshInterleaved::copyCommonElements(QLXMeshInterleaved& source, uint32_t first, uint32_t last) {
   const uint32_t layers = std::min(vertex::layerCount(layout_.flags), vertex::layerCount(source.layout_.flags));
   struct Element {
     uint32_t semantic, usage, size;
   };
-  std::vector<Element> elements = {{kSemPosition, 0, vertex::kPositionSize}, {kSemNormal, 0, vertex::kNormalSize}};
-  if (withColor) elements.push_back({kSemColor, 0, vertex::kColorSize});
+  std::vector<Element> elements = {{kSemPosition, 0, vertex::kPositionSize},
+                                   {kSemNormal, 0, vertex::kNormalSize},
+                                   {kSemColor, 0, vertex::kColorSize}};
   for (uint32_t layer = 0; layer < layers; ++layer) elements.push_back({kSemTexCoord, layer, vertex::kTexCoordSize});
   for (const Element& e : elements) {
     const uint32_t to = qlxElementOffset(layout_, offsets_, e.semantic, e.usage);
@@ -268,7 +269,7 @@ QLXRESULT QLXMeshInterleaved::CopyRange(QLXMesh& sourceMesh, uint32_t firstVerte
     std::memcpy(vertices_.get() + firstVertex * size, source->vertices_.get() + firstVertex * size,
                 (size_t(lastVertex) - firstVertex + 1) * size);
   } else {
-    copyCommonElements(*source, firstVertex, lastVertex, true);
+    copyCommonElements(*source, firstVertex, lastVertex);
   }
   return qlx::kOk;
 }
@@ -331,7 +332,9 @@ QLXRESULT QLXMeshInterleaved::Copy(QLXMesh& sourceMesh) {
                     source->vertices_.get() + size_t(v) * source->offsets_.vertexSize + from, size);
     }
   } else {
-    copyCommonElements(*source, 0, count - 1, false);
+    // The diffuse colours come along too: a texture layer's mapper copies a mesh into a layout with one more layer,
+    // and a copy without them would draw every vertex black.
+    copyCommonElements(*source, 0, count - 1);
   }
   return qlx::kOk;
 }

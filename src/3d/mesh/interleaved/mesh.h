@@ -177,7 +177,7 @@ class QLXMeshInterleaved final : public QLXMesh {
   QLXRESULT allocateBuffers(uint32_t maxVertices, uint32_t maxFaces);
   void clear();
   void swizzle(uint32_t offset, bool& flag);
-  void copyCommonElements(QLXMeshInterleaved& source, uint32_t first, uint32_t last, bool withColor);
+  void copyCommonElements(QLXMeshInterleaved& source, uint32_t first, uint32_t last);
 
   uint32_t id_;
   mutable uint64_t stamp_;
