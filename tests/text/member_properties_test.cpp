@@ -270,6 +270,17 @@ TEST(TextMemberMethods, TabsPastTheLastStopGoToTheNextMultipleOfTheInterval) {
   });
 }
 
+// A paragraph that holds its 32 stops takes no more but can still be cleared and given others. Before, a set of 32
+// stops stayed whatever the script set.
+TEST(TextMemberMethods, AFullSetOfTabStopsCanBeClearedAndChanged) {
+  const std::string text = "m = new(#text);m.text = \"a\" & TAB & \"b\" & TAB & \"c\";m.font = \"Liberation Sans\";";
+  const std::string full = text + "l = [];repeat with i = 1 to 40;append l, [#position: 5 * i];end repeat;m.tabs = l;";
+  expectAuthored({
+      {full + "put m.tabs.count;m.tabs = [];put m.tabs;m.tabs = [[#position: 50, #type: #right]];put m.tabs",
+       "32 | [] | [[#type: #right, #position: 50]]"},
+  });
+}
+
 TEST(TextMemberMethods, MapPositionsAndLinesToPointsAndBack) {
   const std::string text = "m = new(#text);m.text = \"abc\" & RETURN & \"def\" & RETURN & \"ghi\";m.fontSize = 20;";
   expectAuthored({

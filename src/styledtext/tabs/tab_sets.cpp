@@ -17,7 +17,6 @@ bool applyTabs(SteParagraphRecord& format, const std::vector<SteTabRecord>& tabs
   bool changed = false;
   for (size_t i = 0; i < tabs.size(); ++i) {
     if (flags && i < flags->size() && (*flags)[i] == 0) continue;
-    if (format.tabCount >= kMaxTabs) continue;
     const SteTabRecord& tab = tabs[i];
     const auto end = format.tabs.begin() + format.tabCount;
     const auto at =
@@ -31,7 +30,8 @@ bool applyTabs(SteParagraphRecord& format, const std::vector<SteTabRecord>& tabs
         *at = tab;
         changed = true;
       }
-    } else if (tab.tabKind != 0) {
+    } else if (tab.tabKind != 0 && format.tabCount < kMaxTabs) {
+      // A full set takes no new stop, but its stops can still be moved, changed and taken off.
       format.tabs[format.tabCount++] = tab;
       changed = true;
     }
