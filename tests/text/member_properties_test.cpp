@@ -281,6 +281,16 @@ TEST(TextMemberMethods, AFullSetOfTabStopsCanBeClearedAndChanged) {
   });
 }
 
+// A tab goes to the nearest stop after it, in whatever order the script gave the stops. Before, stops given as 200
+// and 100 sent the second tab to 120, the interval's next multiple after the stop given last.
+TEST(TextMemberMethods, ATabGoesToTheNearestStopWhateverTheirOrder) {
+  expectAuthored({
+      {"m = new(#text);m.text = \"a\" & TAB & \"b\" & TAB & \"c\";m.font = \"Liberation Sans\";"
+       "m.tabs = [[#position: 200], [#position: 100]];put [m.charPosToLoc(3), m.charPosToLoc(5)]",
+       "[point(100, 16), point(200, 16)]"},
+  });
+}
+
 TEST(TextMemberMethods, MapPositionsAndLinesToPointsAndBack) {
   const std::string text = "m = new(#text);m.text = \"abc\" & RETURN & \"def\" & RETURN & \"ghi\";m.fontSize = 20;";
   expectAuthored({

@@ -121,9 +121,10 @@ LineParagraphStyle paragraphStyleOf(const SteParagraphRecord& format, double wid
   // A left indent is also a tab stop, so that a tab after a hanging first line's bullet reaches the indent.
   if (format.leftIndent > 0 && style.tabs.size() < static_cast<size_t>(kMaxTabs)) {
     style.tabs.push_back({static_cast<double>(format.leftIndent), LineTabKind::Left});
-    std::stable_sort(style.tabs.begin(), style.tabs.end(),
-                     [](const LineTabStop& a, const LineTabStop& b) { return a.position < b.position; });
   }
+  // A paragraph keeps its stops in the order they were set; a tab goes to the nearest one after it wherever it is.
+  std::stable_sort(style.tabs.begin(), style.tabs.end(),
+                   [](const LineTabStop& a, const LineTabStop& b) { return a.position < b.position; });
   // Past its last stop a tab goes to the next multiple of the paragraph's interval. The layout repeats the distance
   // between its last two stops, so the two multiples after the last stop carry the interval on.
   const double interval = static_cast<double>(format.tabInterval > 0 ? format.tabInterval : 1);
