@@ -346,8 +346,9 @@ TEST_F(SoundObjects, TheMembersLoopSettingDecides) {
   play(1200);
   EXPECT_EQ(run("put [sound(1).status, sound(1).loopCount, sound(1).loopStartTime, sound(1).loopEndTime]"),
             "[3, 0, 0.0000, 500.0000]");
-  // The second pass is being heard, near its end: it is the last.
-  EXPECT_EQ(run("put sound(1).elapsedTime"), "950.0000");
+  // The second pass is being heard, near its end: it is the last. The reading falls within a millisecond of the
+  // moment, as the stepped clock moves on a little at each reading.
+  EXPECT_NEAR(std::stod(run("put sound(1).elapsedTime")), 950, 1);
   run("sound(1).breakLoop()");
   play(1000);
   EXPECT_EQ(run("put sound(1).status"), "0");
@@ -356,18 +357,29 @@ TEST_F(SoundObjects, TheMembersLoopSettingDecides) {
   EXPECT_TRUE(heard_ == expected) << heard_.size();
 }
 
-// Once a script has a sound object for a channel, the player's own sounds on that channel play through it.
+// The player's own sounds play through the channel's sound object, so that a script reaches them there whether or not
+// it had asked for the object before.
 TEST_F(SoundObjects, PuppetSoundsPlayThroughTheChannelsObject) {
   EXPECT_EQ(run("put sound(2).status"), "0");
   EXPECT_EQ(run("puppetSound 2, member(\"short\")\nput [sound(2).status, sound(2).member]"), "[3, member(2, 1)]");
   play(3000);
   EXPECT_TRUE(heard_ == frames(0, 500));
   EXPECT_EQ(run("put [sound(2).status, soundBusy(2)]"), "[0, 0]");
-  // A channel without an object is the player's own.
+  // No script had asked for channel 3: its object reports the sound, and pausing it holds the sound where it is.
   heard_.clear();
-  run("puppetSound 3, member(\"short\")\nupdateStage");
+  EXPECT_EQ(
+      run("puppetSound 3, member(\"short\")\nupdateStage\nput [sound(3).status, sound(3).member, sound(3).endTime]"),
+      "[3, member(2, 1), 500.0000]");
+  play(500);
+  run("sound(3).pause()");
+  const size_t heardBeforePause = heard_.size();
   play(1000);
-  EXPECT_TRUE(heard_ == frames(0, 500));
+  EXPECT_EQ(run("put [sound(3).status, soundBusy(3)]"), "[4, 1]");
+  EXPECT_EQ(heard_.size(), heardBeforePause);
+  run("sound(3).play()");
+  play(1000);
+  EXPECT_TRUE(heard_ == frames(0, 500)) << heard_.size();
+  EXPECT_EQ(run("put [sound(3).status, soundBusy(3)]"), "[0, 0]");
 }
 
 // A sound that cannot be read is the player's to report, also on a channel that has an object.

@@ -63,8 +63,8 @@ std::optional<int64_t> offerToModule(MovieRecord& movie, int channel, std::strin
   return snd_CallPlixChannel(*object, method, argument);
 }
 
-// A member to play goes to the channel's object whenever a script made one, busy or not: the object then owns what
-// plays there, and the requests that follow reach it because it is busy.
+// A member to play goes to the channel's object, which the module makes when no script asked for it yet: the object
+// then owns what plays there, and the requests that follow reach it because it is busy.
 bool memberToModule(MovieRecord& movie, const MemberRecord& member, int channel) {
   const std::optional<PlixChannel> object = snd_GetPlixChannel(movie, channel);
   if (!object) return false;

@@ -346,24 +346,6 @@ class CSoundScript final : public ScriptClass<CSoundScript, IZunNotificationClie
     return made;
   }
 
-  // The player's own sound commands find the objects that scripts made; they make none, since an object would
-  // take part in the channel's life from then on.
-  ZunResult privateSound(ZunMmCallInfo& call) {
-    if (call.args.empty()) return kErrWrongArguments;
-    if (utils().ValueType(call.args[0]) == MmValueType::Symbol) return soundPlix(call);
-    int64_t number = 0;
-    if (const ZunResult result = utils().ValueToInteger(call.args[0], number); failed(result)) return result;
-    const auto player = query<IZunVtPlayer>(callback());
-    Ref<IZunVtMovie> movie;
-    if (!player || failed(player->GetActiveMovie(movie)) || !movie) return kErrFailed;
-    const auto objects = movies_.find(stageOf(movie.get()));
-    if (objects == movies_.end()) return kErrFailed;
-    const auto found = objects->second.find(number);
-    if (found == objects->second.end() || !found->second.isObject()) return kErrFailed;
-    call.result = found->second;
-    return kOk;
-  }
-
   ZunResult Notify(const ZunID& id, void* data, void*) override {
     if (notificationKind(id) != NotificationKind::MovieReleased || !data) return kOk;
     const void* stage = stageOf(static_cast<IZunVtMovie*>(data));
@@ -378,7 +360,9 @@ class CSoundScript final : public ScriptClass<CSoundScript, IZunNotificationClie
       {"new object me"},
       {"-- Template handlers --"},
       {"+ sound * * -- Gets a sound object for the given channel.", &CSoundScript::sound},
-      {"/* _soundPlix * * -- Private routine to get a sound object.", &CSoundScript::privateSound},
+      // The player's own sound commands reach the channel's object through this, made for them when no script asked
+      // for it yet, so that what they play is the object's to report, pause and stop.
+      {"/* _soundPlix * * -- Private routine to get a sound object.", &CSoundScript::sound},
   };
 
  private:
