@@ -392,6 +392,63 @@ TEST(WorldDrawing, ATexturePictureThatIsAPngFileShows) {
   EXPECT_PRED2(near, player->pixel(112, 108), 0x0000FFu) << std::hex << player->pixel(112, 108);
 }
 
+// A compressed PVR file of 32 by 32 pixels at 4 bits, laid by hand: a 52-byte header, then six levels of opaque
+// blocks whose two colours are alike and whose modulation is 0, red at 32 by 32, green at 16 and blue below.
+std::string sixLevelPvr() {
+  std::string file;
+  const auto word = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) file.push_back(char(v >> (8 * i)));
+  };
+  constexpr uint32_t kPvrtc4 = 0x19, kTag = 0x21525650, kLevels = 6;
+  constexpr uint32_t kOpaqueA = 0x8000, kOpaqueB = 0x80000000;
+  const uint32_t colours[kLevels] = {
+      kOpaqueB | 31u << 26 | kOpaqueA | 31u << 10, kOpaqueB | 31u << 21 | kOpaqueA | 31u << 5,
+      kOpaqueB | 31u << 16 | kOpaqueA | 15u << 1,  kOpaqueB | 31u << 16 | kOpaqueA | 15u << 1,
+      kOpaqueB | 31u << 16 | kOpaqueA | 15u << 1,  kOpaqueB | 31u << 16 | kOpaqueA | 15u << 1};
+  // Each level holds at least 2 by 2 blocks of 8 bytes.
+  const uint32_t blocks[kLevels] = {64, 16, 4, 4, 4, 4};
+  uint32_t data = 0;
+  for (uint32_t n : blocks) data += n * 8;
+  for (uint32_t v : {52u, 32u, 32u, kLevels - 1, kPvrtc4, data, 4u, 0u, 0u, 0u, 0u, kTag, 1u}) word(v);
+  for (uint32_t level = 0; level < kLevels; ++level) {
+    for (uint32_t b = 0; b < blocks[level]; ++b) {
+      word(0);
+      word(colours[level]);
+    }
+  }
+  return file;
+}
+
+// A PVR texture samples as its quality says on every frame, though its levels are sent again each frame: a box far
+// off, a few pixels wide, shows a small level blue by the default mipmaps and the red of the largest level at #low
+// and #lowFiltered, where from the second frame on it showed the blue of its mipmaps at every quality.
+TEST(WorldDrawing, APvrTextureSamplesAsItsQualitySaysOnEveryFrame) {
+  for (const auto& [quality, colour] :
+       {std::pair{"#medium", 0x0000FFu}, {"#low", 0xFF0000u}, {"#lowFiltered", 0xFF0000u}}) {
+    SCOPED_TRACE(quality);
+    TestBundle bundle;
+    bundle.write("levels.pvr", sixLevelPvr());
+    ASSERT_EQ(authorWorldBehaviour(bundle, onBeginSprite(std::string("  t = w.newTexture(\"p\", #pvrTexture, the "
+                                                                     "moviePath & \"levels.pvr\")\n"
+                                                                     "  t.quality = ") +
+                                                         quality +
+                                                         "\n"
+                                                         "  s = w.newShader(\"s\", #standard)\n"
+                                                         "  s.emissive = rgb(255, 255, 255)\n"
+                                                         "  s.ambient = rgb(0, 0, 0)\n"
+                                                         "  s.diffuse = rgb(0, 0, 0)\n"
+                                                         "  s.specular = rgb(0, 0, 0)\n"
+                                                         "  s.texture = t\n"
+                                                         "  m = w.newModel(\"b\", w.newModelResource(\"r\", #box))\n"
+                                                         "  m.shaderList = s\n"
+                                                         "  m.transform.position = vector(0, 0, -2000)\n")),
+              "");
+    HeadlessPlayer player(bundle);
+    ASSERT_TRUE(player.tick(4));
+    EXPECT_PRED2(near, player.pixel(200, 175), colour) << std::hex << player.pixel(200, 175);
+  }
+}
+
 // A primitive refuses, as a script sets it, a size from which no shape can be built, with a script error that names
 // the property, and the shape is left as it was: the sphere given a radius of 0 keeps showing the radius it had.
 TEST(WorldDrawing, APrimitiveRefusesASizeItCannotBuildWithAnErrorNamingTheProperty) {

@@ -201,9 +201,12 @@ QLXRESULT CQLXRenderLayerOpenGL::uploadCompressed(IRLTextureObject& record, uint
   gl_->GetError();
   gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   gl_->GetError();
-  // A file whose levels all ran past its data gives a list that ends at once.
+  // The texture samples as its record says, also when its levels are sent again, with or without mipmaps; a list of
+  // one level, or none where a file's levels all ran past its data, leaves nothing for a mipmap filter to sample.
   const bool mipmapped = levels[0] && levels[1];
-  gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+  const bool mipFilter = record.minFilter >= gl_enum::kNearestMipmapNearest;
+  gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                     static_cast<GLint>(mipmapped || !mipFilter ? record.minFilter : GL_LINEAR));
   QLXRESULT result = 1;
   std::vector<uint8_t> decoded;
   GLsizei levelWidth = w, levelHeight = h;
