@@ -168,6 +168,11 @@ TEST_F(Host, MovieProperties) {
   Ref<IZunVtMember> member;
   EXPECT_EQ(cast->GetMember(0, member), kErrOutOfRange);
   EXPECT_EQ(cast->GetMember(17, member), kOk);
+  // The object of an empty slot stands for no member: a module is not given defaults, nor told that a write took.
+  ScriptValue read;
+  EXPECT_EQ(member->GetProp(sym::name, read), kErrNoSuchMember);
+  EXPECT_EQ(member->GetProp(sym::purgePriority, read), kErrNoSuchMember);
+  EXPECT_EQ(member->SetProp(sym::name, "lost"), kErrNoSuchMember);
   EXPECT_EQ(cast->NewMember(4, sym::frame), kErrOutOfRange) << "not a member type";
   EXPECT_EQ(cast->DeleteMember(17), kErrNoSuchMember);
   ASSERT_EQ(cast->NewMember(4, sym::field), kOk);

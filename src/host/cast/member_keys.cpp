@@ -121,6 +121,9 @@ ZunResult host_MemberKeyProperty(const MemberKey& key, bool isSet, Symbol name, 
   if (!isSet) value = {};
   return withMember(key, [&](const KeyedMember& m) {
     if (!m.movie.scriptEnv) return kErrInternal;
+    // A script reads an empty slot as an empty member, but a module that asks for a member's property is told that
+    // there is no member, rather than given defaults or told that a write took.
+    if (!m.member) return kErrNoSuchMember;
     VmContext& vm = m.movie.scriptEnv->vm();
     const QuietErrors quiet(vm);
     return plr_AccessMemberProp(vm, m.id, isSet, name, value);
