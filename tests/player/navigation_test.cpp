@@ -230,8 +230,11 @@ end)",
             "\"enter\" 1\n1\n\"enter\" 2\n2\n#resume\n\"enter\" 3\n3");
 }
 
+// Whether the playhead moves on or a go from the same exitFrame takes it elsewhere, or back to the frame that asked
+// for the delay again and again.
 TEST(Navigation, ADelayHoldsThePlayhead) {
-  EXPECT_EQ(played(R"(global t
+  const std::pair<const char*, const char*> cases[] = {
+      {R"(global t
 on exitFrame
   if the frame = 1 then
     t = the ticks
@@ -241,8 +244,33 @@ on exitFrame
     halt
   end if
 end)",
-                   60),
-            "2 1 1");
+       "2 1 1"},
+      {R"(global t
+on exitFrame
+  if the frame = 1 then
+    t = the ticks
+    delay 30
+    go 5
+  else
+    put the frame, the ticks - t >= 30, the ticks - t < 36
+    halt
+  end if
+end)",
+       "5 1 1"},
+      {R"(global t, n
+on exitFrame
+  n = n + 1
+  if n = 1 then t = the ticks
+  if n = 3 then
+    put the frame, the ticks - t >= 60, the ticks - t < 70
+    halt
+  end if
+  delay 30
+  go the frame
+end)",
+       "1 1 1"},
+  };
+  for (const auto& [script, expected] : cases) EXPECT_EQ(played(script, 100), expected) << script;
 }
 
 }  // namespace

@@ -60,7 +60,11 @@ void noteArrival(MovieScriptEnv& env) {
   }
   env.abort = true;
   fld_EndSpriteEdit(env, false);
-  env.waitUntil = env.delayFrame = 0;
+  // A `delay` that exitFrame asked for before its go still holds the playhead, as it would have held the frame that
+  // the playhead moved on to. A go from anywhere else leaves the frame at once, and its wait with it. Either way the
+  // frame entered may ask for a delay of its own.
+  if (!env.inExitFrame) env.waitUntil = 0;
+  env.delayFrame = 0;
   env.pausedFrame = kNotPaused;
 }
 
