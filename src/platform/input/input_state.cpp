@@ -166,6 +166,23 @@ void ui_ReleaseMouse() { ui_CaptureMouse(nullptr); }
 
 bool ui_IsMouseDown() { return !currentState().fingersDown.empty(); }
 bool ui_IsRightMouseDown() { return currentState().rightButtonDown; }
+
+bool ui_IsKeyDown(int keyCode) {
+  struct ModifierKey {
+    int keyCode;
+    uint8_t modifier;
+  };
+  static constexpr ModifierKey kModifierKeys[] = {
+      {kKeyCodeCommand, kModifierCommand},
+      {kKeyCodeShift, kModifierShift},
+      {kKeyCodeOption, kModifierOption},
+      {kKeyCodeControl, kModifierControl},
+  };
+  if (keyCode == kKeyCodeMouseButton) return ui_IsMouseDown();
+  if (keyCode == kKeyCodeRightMouseButton) return ui_IsRightMouseDown();
+  const auto key = std::ranges::find(kModifierKeys, keyCode, &ModifierKey::keyCode);
+  return key != std::end(kModifierKeys) && (ui_GetModifiers() & key->modifier) != 0;
+}
 GfxPoint ui_GetMouseLoc() { return currentState().pointer; }
 void ui_SetMouseLoc(GfxPoint point) {
   collectSystemEvents();

@@ -29,11 +29,18 @@ void ui_DropEventsOf(const Window& window);
 Window* ui_CaptureMouse(Window* window);
 void ui_ReleaseMouse();
 
+// The codes of the keys and buttons whose state can be asked for.
+inline constexpr int kKeyCodeCommand = 55;
+inline constexpr int kKeyCodeShift = 56;
+inline constexpr int kKeyCodeOption = 58;
+inline constexpr int kKeyCodeControl = 59;
 inline constexpr int kKeyCodeMouseButton = 0x80;
+inline constexpr int kKeyCodeRightMouseButton = 0x81;
 
-// These first collect what the system has, so that a script can wait for a change. No key is ever reported as down.
+// These first collect what the system has, so that a script can wait for a change. A modifier key is down as the
+// last key or pointer event said; no other key is ever reported as down.
 bool ui_IsMouseDown();
-inline bool ui_IsKeyDown(int keyCode) { return keyCode == kKeyCodeMouseButton && ui_IsMouseDown(); }
+bool ui_IsKeyDown(int keyCode);
 bool ui_IsRightMouseDown();
 GfxPoint ui_GetMouseLoc();
 // Where the pointer is taken to be until it next moves; the pointer on the screen stays where it is.

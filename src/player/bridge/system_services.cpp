@@ -16,11 +16,6 @@
 namespace ruvi {
 namespace {
 
-constexpr int kKeyCommand = 55;
-constexpr int kKeyShift = 56;
-constexpr int kKeyOption = 58;
-constexpr int kKeyControl = 59;
-
 bool isRestricted(const MovieScriptEnv& env) { return env.runtime->engineData->restricted; }
 
 }  // namespace
@@ -47,10 +42,10 @@ bool vm_OpenDocument(MovieScriptEnv& env, std::string_view document, std::string
   return ui_LaunchApplication(std::string(application), name);
 }
 
-bool vm_CommandDown() { return ui_IsKeyDown(kKeyCommand); }
-bool vm_OptionDown() { return ui_IsKeyDown(kKeyOption); }
-bool vm_ShiftDown() { return ui_IsKeyDown(kKeyShift); }
-bool vm_ControlDown() { return ui_IsKeyDown(kKeyControl); }
+bool vm_CommandDown() { return ui_IsKeyDown(kKeyCodeCommand); }
+bool vm_OptionDown() { return ui_IsKeyDown(kKeyCodeOption); }
+bool vm_ShiftDown() { return ui_IsKeyDown(kKeyCodeShift); }
+bool vm_ControlDown() { return ui_IsKeyDown(kKeyCodeControl); }
 
 bool vm_KeyPressedCode(MovieScriptEnv& env, int keyCode) {
   return evt_InputAllowed(env) && ui_IsKeyDown(static_cast<uint8_t>(keyCode));
