@@ -755,13 +755,16 @@ put m.paragraph[1].alignment && m.word[2].fontSize && m.word[3].fontSize)"),
 // before it stays, and at the page's start or after a heading, as converters write a code block under a heading,
 // it adds no empty line of its own; the member's html reads back as it was. Before, the block always began with a
 // line end, so a page that began with one began with an empty line, and one under a heading stood two empty lines
-// below it.
+// below it. A block at the start of a table's cell begins the cell's first line, and its lines read back through the
+// export one for one; before, it began with an empty line and each of its line ends came back as two.
 TEST(HtmlDocuments, APreformattedBlockBeginsALineOfItsOwn) {
   const std::pair<const char*, const char*> cases[] = {
       {"<pre>code</pre>after", "code\nafter"},
       {"<h2>Install</h2>\n<pre><code>make</code></pre>", "Install\n\nmake\n"},
       {"<p>text</p><pre>code</pre>", "text\n\ncode\n"},
       {"text<pre>code</pre>", "text\ncode\n"},
+      {"<table><tr><td><pre>a\nb</pre></td><td>c</td></tr></table>z", "a\nb\n\tc\nz"},
+      {"<h2>Synopsis</h2><table><tr><td><pre>   /a\n   /b</pre></td></tr></table>", "Synopsis\n\n   /a\n   /b\n\n"},
   };
   for (const auto& [body, text] : cases) {
     const std::string page = std::string("<html><body>") + body + "</body></html>";

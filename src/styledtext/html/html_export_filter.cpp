@@ -549,7 +549,12 @@ bool SteHTMLExportFilter::OutputTextRun() {
         }
         textWritten_ = false;
       } else if (byte == kLf) {
-        tag(HtmlStructureTag::Br, false, true);
+        // In a preformatted block the line end after the tag would be a second line break, and the block's last
+        // line end is its closing tag's.
+        if (htmlClass != static_cast<int64_t>(HtmlClass::PreTag))
+          tag(HtmlStructureTag::Br, false, true);
+        else if (at + 1 < text.size() || preformattedAt(runStart_ + static_cast<int64_t>(at) + 1))
+          tag(HtmlStructureTag::Br);
       } else if (byte == kTab) {
         if (inTable_) {
           closeCell();

@@ -615,7 +615,8 @@ int16_t SteHTMLImportFilter::styleTag(const HtmlTag& tag) {
         // The block begins a line of its own, as a browser shows it; at the start of the page, or after the empty
         // line that a heading or a list ends with, it adds no empty line of its own.
         settleClosingBreak();
-        if (inTable || (anythingImported_ && !(lastOutput_ == lineEndChar_ && outputBefore_ == lineEndChar_))) {
+        if (inTable ? cellHasText_
+                    : anythingImported_ && !(lastOutput_ == lineEndChar_ && outputBefore_ == lineEndChar_)) {
           lineEnd();
         }
         flush();
