@@ -303,6 +303,37 @@ TEST(CommandLine, TheAuthoringProgramSaysWhenAWorldsChangesAreNotSaved) {
   }
 }
 
+// A member saving its scene or its palettes writes its world as scripts left it, a model added beside the imported
+// box included, so the authoring program warns of nothing and the movie played again holds both models; saving the
+// original blocks drops the added model and says so.
+TEST(CommandLine, AWorldSavedByItsSceneOrPalettesKeepsWhatScriptsAdded) {
+  TestBundle bundle;
+  bundle.write("make.orm", "on main\n  m = new(#quellarin3d)\n  m.newModel(\"box\")\n  m.savew3d(\"box.w3d\")\nend\n");
+  ASSERT_EQ(runPlayer(bundle, "make.orm", RUVI_AUTHOR_PROGRAM).status, 0);
+  bundle.write("ruvi.ini", "[Movies]\n1=s.vmov\n");
+  const std::pair<const char*, const char*> cases[] = {
+      {"#saveScene", ""},
+      {"#savePalettes", ""},
+      {"#saveOriginal",
+       "Saving member 1 of castLib 1 (\"box\"): what scripts changed in its world is not saved, since no saveWorld() "
+       "asked for the whole world; the movie keeps the world as the member read it\n"},
+  };
+  for (const auto& [mode, errors] : cases) {
+    bundle.write("s.orm", fmt::format("on main\n  m = importFileInto(member(1), \"box.w3d\")\n  m = member(1)\n"
+                                      "  m.newModel(\"ball\", m.newModelResource(\"r\", #sphere))\n"
+                                      "  m.FileSaveMode = {}\n"
+                                      "  s = new(#script)\n  s.scriptType = #movie\n"
+                                      "  s.scriptText = \"on startMovie\" & RETURN & \"put member(1).model.count\"\n"
+                                      "end\n",
+                                      mode));
+    const Outcome outcome = runPlayer(bundle, "s.orm s.vmov", RUVI_AUTHOR_PROGRAM);
+    EXPECT_EQ(outcome.status, 0) << mode;
+    EXPECT_EQ(outcome.errors, errors) << mode;
+    HeadlessPlayer player(bundle);
+    EXPECT_EQ(player.output(), *errors ? "1" : "2") << mode;
+  }
+}
+
 // A played movie that saves itself says the same of each 3D member whose world a script changed without saveWorld,
 // whatever the change: here a model moved in one world and a shader recoloured in another.
 TEST(CommandLine, APlayedMovieSaysWhichWorldsChangesItsSaveDrops) {

@@ -431,14 +431,15 @@ ZunResult CZun3dAsset::StreamOutProps(IZunStream& stream) {
   if (whole) {
     const ZunResult result = saveLinkedWorld();
     if (failed(result) && scriptWorld_->saveFailure() == CZun3dWorld::SaveFailure::NotStored) return result;
-  } else {
+  } else if (!scriptWorld_ || scriptWorld_->saveMode() == 0 || linked()) {
+    // The other save modes write the world as it is into the movie, which keeps no world of a linked member.
     tellOfUnsavedChanges();
   }
   return writeWholeStream(stream, properties);
 }
 
-// What scripts did to the world is lost unless they asked for the whole world to be saved: the movie keeps the
-// media, or the link to the file, that the member read.
+// What scripts did to the world is lost when the movie keeps the media, or the link to the file, that the member read:
+// unless they asked for the whole world to be saved, or for another save mode.
 void CZun3dAsset::tellOfUnsavedChanges() {
   if (!changedSinceUntouched()) return;
   logLine(
