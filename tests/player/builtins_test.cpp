@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/input/event_record.h"
+#include "platform/input/input_state.h"
 #include "platform/input/system_events.h"
 #include "player/menus/menu_text.h"
 #include "support/headless_player.h"
@@ -323,6 +324,32 @@ TEST(Builtins, TheModifierKeysAndTheRightButtonAreDownWhileTheEventSaysSo) {
   player.post({.type = EventType::RightMouseUp, .point = {200, 200}});
   player.tick(2);
   EXPECT_EQ(player.output(), "\"b\" 0 0 0 0\n\"B\" 0 1 0 0\n\"c\" 0 0 1 1\n\"x\" 1 0 0 0\n#press 1 1\n#release 0");
+}
+
+// A key is pressed from its press until its release, and the last one pressed of those held is the key pressed.
+TEST(Builtins, AKeyIsPressedWhileItIsHeld) {
+  TestBundle bundle;
+  ASSERT_EQ(authorSpriteMovie(bundle, "a.vmov",
+                              {{"kFrame",
+                                "on exitFrame\nput keyPressed(123), keyPressed(\"a\"), the keyPressed, the key\n"
+                                "go the frame\nend"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  player.output();
+  const auto keyCodeOf = [](char c) { return static_cast<uint8_t>(ui_KeyCodeOfChar(c)); };
+  std::string shown;
+  const auto hold = [&](const EventRecord& event) {
+    ui_PostEvent(event);
+    player.tick(4);
+    const std::string output = player.output();
+    shown += output.substr(output.rfind('\n') + 1) + "\n";
+  };
+  hold({.type = EventType::KeyDown, .keyCode = 123});
+  hold({.type = EventType::KeyDown, .keyCode = keyCodeOf('a'), .character = 'a'});
+  hold({.type = EventType::KeyUp, .keyCode = keyCodeOf('a'), .character = 'a'});
+  hold({.type = EventType::KeyUp, .keyCode = 123});
+  EXPECT_EQ(shown, "1 0 \"\" \"\"\n1 1 \"a\" \"a\"\n1 0 \"\" \"a\"\n0 0 \"\" \"a\"\n");
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ struct InputState {
   bool rightButtonDown = false;
   GfxPoint pointer;
   uint8_t modifiers = 0;
+  std::vector<HeldKey> keysDown;  // in the order pressed
   MotionReading accelerometer;
   MotionReading gyroscope;
   std::vector<TouchRecord> touches;
@@ -51,7 +52,11 @@ void note(const EventRecord& event) {
     case TouchMoved:
     case MouseMoved: break;
     case KeyDown:
-    case KeyUp: state.modifiers = event.modifiers; return;
+    case KeyUp:
+      std::erase_if(state.keysDown, [&](const HeldKey& key) { return key.keyCode == event.keyCode; });
+      if (event.type == KeyDown) state.keysDown.push_back({event.keyCode, event.character});
+      state.modifiers = event.modifiers;
+      return;
     default: return;
   }
   state.pointer = event.point;
@@ -181,7 +186,13 @@ bool ui_IsKeyDown(int keyCode) {
   if (keyCode == kKeyCodeMouseButton) return ui_IsMouseDown();
   if (keyCode == kKeyCodeRightMouseButton) return ui_IsRightMouseDown();
   const auto key = std::ranges::find(kModifierKeys, keyCode, &ModifierKey::keyCode);
-  return key != std::end(kModifierKeys) && (ui_GetModifiers() & key->modifier) != 0;
+  if (key != std::end(kModifierKeys) && (ui_GetModifiers() & key->modifier) != 0) return true;
+  return std::ranges::find(currentState().keysDown, keyCode, &HeldKey::keyCode) != currentState().keysDown.end();
+}
+
+std::optional<HeldKey> ui_GetHeldKey() {
+  const std::vector<HeldKey>& held = currentState().keysDown;
+  return held.empty() ? std::nullopt : std::optional(held.back());
 }
 GfxPoint ui_GetMouseLoc() { return currentState().pointer; }
 void ui_SetMouseLoc(GfxPoint point) {

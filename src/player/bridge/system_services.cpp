@@ -8,7 +8,9 @@
 #include "platform/input/input_state.h"
 #include "platform/input/system_events.h"
 #include "platform/system/launcher.h"
+#include "platform/text/text.h"
 #include "player/bridge/input_queue.h"
+#include "player/events/input_events.h"
 #include "registry/registry.h"
 #include "script/modules/upcalls.h"
 #include "script/upcalls.h"
@@ -51,10 +53,17 @@ bool vm_KeyPressedCode(MovieScriptEnv& env, int keyCode) {
   return evt_InputAllowed(env) && ui_IsKeyDown(static_cast<uint8_t>(keyCode));
 }
 
+// The key held now, which also becomes the last key.
 std::string vm_KeyPressedText(MovieScriptEnv& env) {
   evt_YieldToShell(*env.runtime);
+  const std::optional<HeldKey> held = evt_InputAllowed(env) ? ui_GetHeldKey() : std::nullopt;
+  std::string text;
+  if (held && held->character != 0) {
+    text = txt_UnpackChar(held->character);
+    evt_NoteKey(env, held->keyCode, held->character);
+  }
   env.runtime->lastEventTime = vm_Ticks();
-  return "";
+  return text;
 }
 
 int vm_KeyCodeOfChar(std::string_view text) { return text.empty() ? 0 : ui_KeyCodeOfChar(text[0]); }
