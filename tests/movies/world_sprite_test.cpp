@@ -1419,7 +1419,8 @@ TEST(WorldSprite, StepsItsWorldOnceForEachFrameHoweverTheFrameIsEntered) {
       {"go to a label", 2,
        counting("", "") + "on exitFrame me\n  if the frame = 2 then go \"start\"\n  else go 2\nend\n"},
       {"play and play done", 2,
-       counting("", "") + "on exitFrame me\n  if the frame = 1 then play frame 2\n  else play done\nend\n"},
+       counting("", "") +
+           "on exitFrame me\n  if the frame = 1 then play frame 2\n  else\n    play done\n    go 1\n  end if\nend\n"},
       {"go from a timeout", 3,
        counting("  timeout().new(\"t\", 100, #jump, me)\n", "") +
            "on exitFrame me\n  if the frame = 3 then go 2\nend\non jump me\n  go 1\nend\n"},

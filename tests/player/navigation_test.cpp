@@ -79,6 +79,26 @@ end)",
             "1\n6\n7\n\"back\"\n2");
 }
 
+// The done form returns once for each play; with nothing left to return to, it neither stops the handler nor moves
+// the playhead.
+TEST(Navigation, PlayDoneWithNothingToReturnToDoesNothing) {
+  EXPECT_EQ(played(R"(on exitFrame
+  put the frame
+  case the frame of
+    2:
+      play frame 5
+      put "back"
+    5: play done
+    3:
+      play done
+      put "on"
+    4: halt
+  end case
+end)",
+                   30),
+            "1\n2\n5\n\"back\"\n3\n\"on\"\n4");
+}
+
 TEST(Navigation, AFullPlayStackDropsItsOldestReturnPoints) {
   std::string expected;
   for (int k = 40; k >= 10; --k) expected += std::to_string(k) + (k > 10 ? "\n" : "");

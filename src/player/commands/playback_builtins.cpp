@@ -37,8 +37,9 @@ ScriptValue goToMarker(ScriptCall& call) {
 ScriptValue play(MovieScriptEnv& env, ScriptCall& call) {
   VmContext& vm = call.vm;
   const bool onStage = win_IsStageMovieWindow(vm);
+  // With no return point left, the done form leaves the script and the playhead as they are.
   if (call.count() == 0) {
-    if (onStage) play_Done(vm);
+    if (onStage) play_DoneIfAny(vm, false);
     return {};
   }
   const auto movie = plr_ReadGoArgs(call);
