@@ -250,13 +250,26 @@ TEST(ImageShapes, DrawAtEveryDepth) {
   player.tick(2);
   std::vector<std::string> lines;
   for (const int depth : {1, 2, 4, 8, 16, 32}) {
-    lines.push_back(fmt::format(R"("{}: oval 10 roundRect 10 frame 10 line 10 rect 10")", depth));
+    // Below 8 bits a rect's line size is ignored, so the outlined white rect is white to its edge.
+    lines.push_back(
+        fmt::format(R"("{}: oval 10 roundRect 10 frame {} line 10 rect 10")", depth, depth < 8 ? "00" : "10"));
   }
   EXPECT_EQ(player.output(), fmt::format("{}", fmt::join(lines, "\n")));
   for (const int left : {30, 60, 90}) {
     EXPECT_EQ(player.pixel(left + 10, 20), 0x000000u) << left;
     EXPECT_EQ(player.pixel(left + 1, 11), 0xFFFFFFu) << left;
   }
+}
+
+// Below 8 bits a filled rectangle has no outline: its line size is ignored and the fill colour reaches its edge.
+TEST(ImageShapes, RectanglesBelowEightBitsIgnoreTheLineSize) {
+  EXPECT_EQ(authored(R"(
+    repeat with d in [1, 4]
+      i = image(4, 4, d)
+      put i.fill(0, 0, 3, 3, [#color: rgb(0, 0, 0), #bgColor: rgb(255, 255, 255), #lineSize: 1]), \
+        i.getPixel(0, 0, #integer), i.getPixel(1, 1, #integer), i.getPixel(3, 3, #integer)
+    end repeat)"),
+            "1 1 1 0\n1 15 15 0");
 }
 
 // As the movie starts, the picture of member 1 and the image of the text member 2 are copied into images of 1, 2, 4 and

@@ -66,11 +66,12 @@ ScriptValue fill(ImageCall& call) {
   if (isRect) shape->rect = shape->rect.intersection(call.pixmap->bounds());
   if (isRect && shape->rect.empty()) return kImageFailure;
 
-  const bool isPlainRect = isRect && shape->lineSize == 0;
-  if (isPlainRect && call.pixmap->depth < kMaxIndexedDepth) {
+  // Images of fewer than 8 bits have no outlined rectangles: the fill colour covers the whole rectangle.
+  if (isRect && call.pixmap->depth < kMaxIndexedDepth) {
     fillPixelByPixel(*call.pixmap, shape->rect, call.nativeColor(shape->color));
     return call.changed(true, shape->rect);
   }
+  const bool isPlainRect = isRect && shape->lineSize == 0;
   const Ref<GfxPort> port = call.newPort();
   const bool filled = isPlainRect ? gfx_FillRectWithColor(*port, shape->rect, shape->color)
                                   : gfx_FillShape(*port, shape->kind, shape->rect, kCornerRadius, shape->lineSize,
