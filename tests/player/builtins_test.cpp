@@ -268,6 +268,8 @@ TEST(Builtins, InstallMenusWithoutNativeNames) {
           {"i = _menuBar.getAt(1).getAt(9)\nput [i.name, ilk(i)]", "[VOID, #menuItem]"},
           {"put _menuBar.getAt(\"File\")", "error 55"},
           {"put _menuBar.File", "error 55"},
+          {"_menuBar.count = 2", "error 57"},
+          {"_menuBar.File = 2", "error 57"},
           {"put _menuBar.getAt(1).getAt(\"Open\")", "error 40"},
           {"put the name of menu \"File\"", "error 39"},
           {"put the name of menuItem \"Open\" of menu 1", "error 40"},

@@ -184,9 +184,14 @@ bool touchesProperty(VmContext& vm, bool isSet, Symbol name, ScriptValue& value)
   }
 }
 
+// Every property of the menu bar is read-only, the names of its menus as much as its count.
 bool menuProperty(VmContext& vm, bool isSet, Symbol name, ScriptValue& value) {
-  if (!isSet) value = menuBarProperty(vm, *topLevelObject(vm, sym::_menuBar).object(), name);
-  return !isSet;
+  if (isSet) {
+    zvq_SetError(vm, ScriptError::CannotSetProperty, name);
+  } else {
+    value = menuBarProperty(vm, *topLevelObject(vm, sym::_menuBar).object(), name);
+  }
+  return true;
 }
 
 bool globalProperty(VmContext& vm, bool isSet, Symbol name, ScriptValue& value) {
