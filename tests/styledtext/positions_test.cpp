@@ -56,6 +56,31 @@ TEST_F(PositionsTest, CachedPositionsFollowInsertionsAndDeletions) {
   EXPECT_EQ(ste_LookupPositions(*document, block, true, false), nullptr);
 }
 
+// Bytes put between the two bytes of a character split it, so its widths are measured again; put before it, the
+// cached widths are patched.
+TEST_F(PositionsTest, AnInsertionInsideACharacterDropsTheCachedWidths) {
+  const struct {
+    int64_t at;
+    bool kept;
+  } cases[] = {{1, true}, {2, false}, {3, true}};
+  for (const auto& c : cases) {
+    document = ste_NewDefaultDocument(globals);
+    insert("a\xC3\xA9", 0);
+    positions();
+    SteTextBlock& block = document->textBlocks.front();
+    block.text.insert(static_cast<size_t>(c.at), "x");
+    block.setEnd(block.end() + 1);
+    ste_PositionsInserted(*document, block, c.at, 1);
+    StePositionCacheEntry* cached = ste_LookupPositions(*document, block, true, false);
+    EXPECT_EQ(cached != nullptr, c.kept) << c.at;
+    if (cached) {
+      EXPECT_EQ(cached->positions.size(), 5u) << c.at;
+      ste_ReleasePositions(*document, *cached);
+    }
+    ste_DropDocumentPositions(*document);
+  }
+}
+
 TEST_F(PositionsTest, AnEntryInUseKeepsItsPositions) {
   std::vector<SteDocPtr> documents;
   std::vector<StePositionCacheEntry*> held;

@@ -189,7 +189,8 @@ void ste_PositionsInserted(SteDocument& document, SteTextBlock& block, int64_t p
   ste_FindBlock(document, block.start(), nullptr, true);
   const auto size = static_cast<size_t>(block.length() - count) + 1;
   if (entry->positions.size() != size || position < 0 || position >= static_cast<int64_t>(size) ||
-      (position < block.length() && txt_IsContinuation(block.text[position]))) {
+      (position + count < block.length() && txt_IsContinuation(block.text[position + count]))) {
+    // Bytes put inside a character split it, and the widths of both halves change with it.
     ste_DropPositions(*entry);
     return;
   }
