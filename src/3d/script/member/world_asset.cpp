@@ -431,15 +431,22 @@ ZunResult CZun3dAsset::StreamOutProps(IZunStream& stream) {
   if (whole) {
     const ZunResult result = saveLinkedWorld();
     if (failed(result) && scriptWorld_->saveFailure() == CZun3dWorld::SaveFailure::NotStored) return result;
-  } else if (!scriptWorld_ || scriptWorld_->saveMode() == 0 || linked()) {
-    // The other save modes write the world as it is into the movie, which keeps no world of a linked member.
+  } else if (!savesSceneOrPalettes()) {
     tellOfUnsavedChanges();
   }
   return writeWholeStream(stream, properties);
 }
 
-// What scripts did to the world is lost when the movie keeps the media, or the link to the file, that the member read:
-// unless they asked for the whole world to be saved, or for another save mode.
+// A save of the scene or of the palettes writes the world as scripts left it into the movie, which keeps no world of a
+// linked member.
+bool CZun3dAsset::savesSceneOrPalettes() const {
+  constexpr int32_t kSaveScene = 2, kSavePalettes = 3;
+  const int32_t mode = scriptWorld_ ? scriptWorld_->saveMode() : 0;
+  return (mode == kSaveScene || mode == kSavePalettes) && !linked();
+}
+
+// What scripts did to the world is lost unless they asked for the whole world to be saved, or for its scene or its
+// palettes: the movie keeps the media, or the link to the file, that the member read.
 void CZun3dAsset::tellOfUnsavedChanges() {
   if (!changedSinceUntouched()) return;
   logLine(

@@ -168,6 +168,7 @@ class CZun3dAsset final
   // as they stood when the untouched digest was taken, and each camera that a sprite fitted at its size then.
   ZunResult keptDigest(CZun3dWorld& world, uint64_t& out);
   void tellOfUnsavedChanges();
+  bool savesSceneOrPalettes() const;
   bool authoring();
   static std::string describeFailure(const ZunMmCallInfo& call, ZunResult result, const CZun3dWorld* world);
   std::string describeSetFailure(Symbol property, const ScriptValue& value, ZunResult result);
