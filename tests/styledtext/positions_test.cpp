@@ -127,6 +127,29 @@ TEST_F(PositionsTest, LinesBreakAfterBlanksAndKeepAWholeCharacter) {
   EXPECT_EQ(end, 3);
 }
 
+// The blanks that end a display line take no width when a line follows in the block, and keep theirs on its last.
+TEST_F(PositionsTest, TrailingBlanksOfALineTakeNoWidthUnlessItEndsTheBlock) {
+  insert("abc   \nnext", 0);
+  SteTextBlock& block = document->textBlocks.front();
+  SteLineRecord line, after, terminator;
+  line.lineFlags = kLineFirst | kLineLast | kLineTrimBlanks;
+  after.offset = 7;
+  after.lineFlags = kLineFirst | kLineLast;
+  terminator.offset = 11;
+  terminator.lineFlags = kLineTerminator;
+  const struct {
+    std::vector<SteLineRecord> lines;
+    std::vector<int64_t> positions;
+  } cases[] = {
+      {{line, after, terminator}, {0, 10, 20, 30, 30, 30, 30}},
+      {{line, terminator}, {0, 10, 20, 30, 40, 50, 60}},
+  };
+  for (const auto& c : cases) {
+    block.lines = c.lines;
+    EXPECT_EQ(ste_GetLinePositions(*document, block, block.lines.front(), 6), c.positions) << c.lines.size();
+  }
+}
+
 TEST_F(PositionsTest, InvalidatedLinesRebuildFromTheDisplayLineOfTheChange) {
   insert("first line second line", 0);
   SteTextBlock& block = document->textBlocks.front();

@@ -172,10 +172,19 @@ std::vector<int64_t> ste_GetLinePositions(SteDocument& document, SteTextBlock& b
   }
   int64_t measured = count;
   const bool lastOfLine = (line.lineFlags & kLineLast) && !(line.lineFlags & kLineBoundary4000);
-  const bool lastBlock = &block == &document.textBlocks.back();
+  // The block's last line keeps its blanks: no line follows it in the block for them to be taken from.
+  const bool lastOfBlock = std::none_of(block.lines.begin(), block.lines.end(), [&](const SteLineRecord& other) {
+    return !other.isTerminator() && other.offset > line.offset;
+  });
   const SteParagraphRecord& format = ste_ParagraphFormatAtOffset(document, block.start() + from);
-  if (lastOfLine && !lastBlock && ((line.lineFlags & kLineTrimBlanks) || format.alignment != 0))
-    while (measured > 0 && block.text[from + measured - 1] == ' ') --measured;
+  if (count > 0 && lastOfLine && !lastOfBlock && ((line.lineFlags & kLineTrimBlanks) || format.alignment != 0)) {
+    while (measured > 0) {
+      const int64_t step = ste_StyleAtOffset(document, block.start() + from + measured - 1).charUnitStep + 1;
+      const int64_t last = std::max<int64_t>(measured - step, 0);
+      if (!(ste_GetCharClass(document, block.start() + from + last, kBreakBlank) & kBreakBlank)) break;
+      measured = last;
+    }
+  }
   std::vector<int64_t> whole(static_cast<size_t>(block.length()) + 1, 0);
   measureInto(document, block, from, measured, whole, nullptr);
   std::vector<int64_t> positions(static_cast<size_t>(count) + 1, 0);
