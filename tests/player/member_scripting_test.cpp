@@ -228,9 +228,12 @@ TEST(MemberScripting, IndexedPicturesReadAsTheColoursTheyShow) {
       bundle.run("printf 'P3 3 1 255 255 0 0 0 0 255 0 128 0\\n' > a.ppm && ppmtobmp -bpp 8 a.ppm > a.bmp "
                  "2>/dev/null && pnmtopng a.ppm > a.png 2>/dev/null && pamtogif a.ppm > a.gif 2>/dev/null"));
   for (const std::string file : {"a.bmp", "a.png", "a.gif"}) {
+    // A member given its picture shows those colours too.
     EXPECT_EQ(authored("m = new(#bitmap)\nput m.importFileInto(\"" + bundle / file +
-                       "\")\ni = m.image\nput i.depth, i.getPixel(0, 0), i.getPixel(1, 0), i.getPixel(2, 0).green"),
-              "1\n8 rgb(255, 0, 0) rgb(0, 0, 255) 128")
+                       "\")\ni = m.image\nput i.depth, i.getPixel(0, 0), i.getPixel(1, 0), i.getPixel(2, 0).green\n"
+                       "p = new(#bitmap)\np.picture = m.picture\ni = p.image\n"
+                       "put i.depth, i.getPixel(0, 0), i.getPixel(1, 0), i.getPixel(2, 0).green"),
+              "1\n8 rgb(255, 0, 0) rgb(0, 0, 255) 128\n8 rgb(255, 0, 0) rgb(0, 0, 255) 128")
         << file;
   }
   EXPECT_EQ(authored("i = image(2, 1, 8)\ni.setPixel(1, 0, paletteIndex(7))\nm = new(#bitmap)\nm.image = i\n"

@@ -323,6 +323,8 @@ bool mbr_ReplaceWithPicture(StageContext& stage, MemberRecord& member, const Ref
                             GfxRect* trimmed) {
   DecodedImage image = picture ? img_ReadImage(*readerOver(picture), kImageKindPicture) : DecodedImage{};
   if (!image.pixmap) return false;
+  // A picture's pixels index its own colours, as a file's do.
+  if (!image.pixmap->colorTable) image.pixmap->colorTable = image.colorTable;
   // A bitmap that keeps its white space keeps it in a new picture too, so that its own picture gives it back whole.
   const bool keepsWhiteSpace =
       member.type == MemberType::Bitmap && (member.data<BitmapData>().flags & kBitmapKeepsWhiteSpace);
