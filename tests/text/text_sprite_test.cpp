@@ -1,6 +1,7 @@
 // Text members on the stage: saved with their text and formats, reloaded and drawn by their sprites.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <functional>
 
 #include "platform/input/system_events.h"
 #include "platform/window/display.h"
@@ -186,6 +187,52 @@ TEST(TextSprites, ExtendADraggedSelectionFromWhereTheDragBegan) {
     constexpr uint8_t kF1Key = 122;
     player.key(kF1Key, 0);
     player.key(kKeyRight, 29, kModifierShift);
+    EXPECT_EQ(player.output(), selections);
+  }
+}
+
+// A range made otherwise than by keys (a script's selection, select-all, a shift-click) extends with shift and an
+// arrow from the end it was made from. Before, the keys extended from the caret before it, which could lie outside
+// the range or inside it: a script's [2, 5] over a caret at 6 went to [3, 6] on shift+right, select-all over a caret
+// at 6 stayed whole on shift+left, and a shift-click back from [2, 7] to 1 collapsed to a caret on shift+right.
+// Each letter of fourteen "m"s is 39 pixels wide from x = 20, so the caret's place k lies at x = 20 + 39k.
+TEST(TextSprites, ExtendARangeMadeWithoutKeysFromTheEndItWasMadeFrom) {
+  constexpr uint8_t kCtrl = kModifierControl | kModifierCommand;
+  constexpr uint8_t kF1Key = 122;
+  const auto shiftClick = [](HeadlessPlayer& player, int offset) {
+    player.post({.type = EventType::TouchBegan, .point = {25 + 39 * offset, 55}, .modifiers = kModifierShift});
+    player.post({.type = EventType::TouchEnded, .point = {25 + 39 * offset, 55}, .modifiers = kModifierShift});
+  };
+  const struct {
+    const char* made;
+    int caret;
+    std::function<void(HeadlessPlayer&)> select;
+    const char* selections;
+  } cases[] = {
+      {"script", 6, [](HeadlessPlayer& player) { player.key(kF1Key, 0); }, "[2, 5]\n[2, 6]\n[2, 5]\n[2, 4]"},
+      {"select-all", 6, [](HeadlessPlayer& player) { player.key(0, 'a', kCtrl); },
+       "[0, 14]\n[0, 14]\n[0, 13]\n[0, 12]"},
+      {"shift-click", 2,
+       [&](HeadlessPlayer& player) {
+         shiftClick(player, 7);
+         shiftClick(player, 1);
+         player.key(kF1Key, 0);
+       },
+       "[1, 7]\n[2, 7]\n[1, 7]\n[0, 7]"},
+  };
+  for (const auto& [made, caret, select, selections] : cases) {
+    SCOPED_TRACE(made);
+    TextInPlay movie("m.text = \"mmmmmmmmmmmmmm\"\nm.editable = 1",
+                     fmt::format("global keys\non keyUp\n  keys = keys + 1\n"
+                                 "  if keys = 1 and \"{}\" = \"script\" then member(\"note\").selection = [2, 5]\n"
+                                 "  put member(\"note\").selection\nend",
+                                 made));
+    HeadlessPlayer& player = movie.player;
+    player.click({25 + 39 * caret, 55});
+    player.tick(3);
+    select(player);
+    player.key(kKeyRight, 29, kModifierShift);
+    for (int i = 0; i < 2; ++i) player.key(kKeyLeft, 28, kModifierShift);
     EXPECT_EQ(player.output(), selections);
   }
 }

@@ -263,6 +263,9 @@ void ste_TrackSelection(SteDocument& document, SteSelectionPoint point, uint16_t
                     point.state);
       }
     }
+    // The end that a shift-click or drag kept is where keys extend from afterwards; the anchor of the caret before may
+    // now lie inside the range, and a shift+arrow from there would collapse it.
+    if (!(modifiers & kClickKeyboard)) document.selectionAnchor = a.offset;
     if (a.offset != b.offset && document.selectionPairCount == 0) document.selectionPairCount = 1;
   } else {
     const bool add = (modifiers & kClickAddRange) && oldCount > 0;

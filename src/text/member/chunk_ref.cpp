@@ -202,12 +202,8 @@ ZunResult TextMemberChunkRef::CallMethod(ZunMmCallInfo& call) {
   if (call.method != named("hilite")) return kErrNotSupported;
   IZunText* text = asset_->text();
   if (!valid() || !text) return kErrNoSuchProperty;
-  bool drawing = false;
-  (void)text->GetDrawEnabled(drawing);
-  (void)text->SetDrawEnabled(true);
-  const ZunResult result = text->SetSelection(span_.range.start, span_.range.end);
-  (void)text->SetDrawEnabled(drawing);
-  if (failed(result)) return result;
+  if (const ZunResult result = asset_->selectFromScript(span_.range.start, span_.range.end); failed(result))
+    return result;
   asset_->changed(kTextMediaChanged);
   return kOk;
 }

@@ -102,6 +102,18 @@ ZunResult CTextAsset::bindTarget(IZunMmGC& target, const SteRect& rect) {
 
 ZunResult CTextAsset::ensureLoaded() { return mediaLoaded_ ? kOk : ensureMedia(); }
 
+ZunResult CTextAsset::selectFromScript(int64_t start, int64_t end) {
+  if (!text_) return kErrNotAvailable;
+  bool drawing = false;
+  (void)text_->GetDrawEnabled(drawing);
+  (void)text_->SetDrawEnabled(true);
+  // A caret makes its offset the anchor; the range then keeps it.
+  ZunResult result = text_->SetSelection(std::min(start, end), std::min(start, end));
+  if (succeeded(result)) result = text_->SetSelection(start, end);
+  (void)text_->SetDrawEnabled(drawing);
+  return result;
+}
+
 void CTextAsset::resetMemberState() const {
   if (member()) (void)member()->ResetMemberState();
 }

@@ -127,6 +127,9 @@ class CTextAsset final : public ModuleObject<DefaultAsset, IZunMmXImport, IZunTe
   // one of them would undo at places that no longer hold what it saved.
   uint64_t textReplacements() const { return textReplacements_; }
   void noteTextReplaced() { ++textReplacements_; }
+  // Selects a range that a script chose, drawn. Its start becomes the fixed end that shift with an arrow extends
+  // from: the engine keeps the anchor of the caret before, which may lie outside the range.
+  ZunResult selectFromScript(int64_t start, int64_t end);
   // Names the font that text in no named font is drawn in, so that the font properties read it.
   void nameUnnamedFonts();
 

@@ -437,14 +437,9 @@ struct TextAssetProperties {
     int64_t start = 0, end = 0;
     (void)utils().ValueToInteger(first, start);
     (void)utils().ValueToInteger(second, end);
-    IZunText* text = asset.text();
-    if (!text) return kErrNotAvailable;
-    bool drawing = false;
-    (void)text->GetDrawEnabled(drawing);
-    (void)text->SetDrawEnabled(true);
-    const ZunResult result = text->SetSelection(std::max<int64_t>(start, 0), std::max<int64_t>(end, 0));
-    (void)text->SetDrawEnabled(drawing);
-    if (failed(result)) return result;
+    if (const ZunResult result = asset.selectFromScript(std::max<int64_t>(start, 0), std::max<int64_t>(end, 0));
+        failed(result))
+      return result;
     asset.changed(kTextMediaChanged);
     return kOk;
   }

@@ -770,6 +770,9 @@ bool CTextSprite::runShortcut(IZunText& text, char32_t c) {
     case Shortcut::SelectAll: {
       int64_t length = 0;
       (void)text.GetCharLength(length);
+      // Through a caret at the start, which becomes the anchor: keys then extend and shrink everything at its end,
+      // not from the caret before.
+      (void)text.SetSelection(0, 0);
       (void)text.SetSelection(0, length);
       return false;
     }
