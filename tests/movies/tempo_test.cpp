@@ -302,10 +302,11 @@ TEST(Tempo, ALoopThatWaitsOnTheTicksCountsTowardTheRunsTicks) {
 }
 
 // Eight frames at tempo 10, white but for frame 4, which a black box covers. Each frame prints its prepareFrame,
-// enterFrame and exitFrame with the ticks, and frame 3's exitFrame asks for a `delay` of a second.
+// enterFrame and exitFrame with the ticks, and frame 3's exitFrame asks for a `delay` of a second, or does what it is
+// given.
 class DelayMovie : public TestBundle {
  public:
-  DelayMovie() {
+  explicit DelayMovie(const std::string& atFrame3 = "delay 60") {
     EXPECT_EQ(author("a.vmov", R"(
       m = new(#script)
       m.scriptType = #movie
@@ -329,7 +330,8 @@ class DelayMovie : public TestBundle {
                      {{"kMovie",
                        "on prepareFrame\nput #prepare, the frame, the ticks\nend\n"
                        "on enterFrame\nput #enter, the frame, the ticks\nend\n"
-                       "on exitFrame\nput #exit, the frame, the ticks\nif the frame = 3 then delay 60\nend"}}),
+                       "on exitFrame\nput #exit, the frame, the ticks\nif the frame = 3 then\n" +
+                           atFrame3 + "\nend if\nend"}}),
               "");
   }
 };
@@ -363,6 +365,22 @@ TEST(Tempo, ADelayFromExitFrameHoldsTheFrameItLeavesAndTheNextIsShownAfterIt) {
   const Played shown = playHeadless(movie, ticks["p4"] + 1);
   EXPECT_EQ(shown.tickOf("prepare 5"), -1) << shown.output;
   EXPECT_EQ(shown.blackColumns(), 640);
+}
+
+// A go enters its frame at once, so a delay asked for after it holds the frame that the go entered, here frame 4,
+// black, and a delay asked for before it is ended by the go.
+TEST(Tempo, ADelayAfterAGoHoldsTheFrameTheGoEntered) {
+  const DelayMovie after("go 4\ndelay 60");
+  const Played whole = playHeadless(after, 120);
+  const int left = whole.tickOf("exit 3");
+  ASSERT_NE(left, -1) << whole.output;
+  EXPECT_EQ(whole.tickOf("exit 4"), left + kTicksPerSecond) << whole.output;
+  const Played held = playHeadless(after, left + kTicksPerSecond / 2);
+  EXPECT_EQ(held.tickOf("exit 4"), -1) << held.output;
+  EXPECT_EQ(held.blackColumns(), 640);
+
+  const Played before = playHeadless(DelayMovie("delay 60\ngo 4"), 120);
+  EXPECT_LT(before.tickOf("exit 4"), before.tickOf("exit 3") + kTicksPerSecond / 2) << before.output;
 }
 
 // A frame that the playhead moves on to after a pause lasts as the tempo asks from then, however long the pause was:

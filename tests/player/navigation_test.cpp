@@ -250,8 +250,9 @@ end)",
             "\"enter\" 1\n1\n\"enter\" 2\n2\n#resume\n\"enter\" 3\n3");
 }
 
-// Whether the playhead moves on or a go from the same exitFrame takes it elsewhere, or back to the frame that asked
-// for the delay again and again.
+// A delay holds the frame that asked for it while the playhead waits to move on, or the frame that a go took it to
+// when the delay comes after the go, on every pass of a frame that loops on itself. A go ends the hold, so a delay
+// without end followed by a go does not stop the movie.
 TEST(Navigation, ADelayHoldsThePlayhead) {
   const std::pair<const char*, const char*> cases[] = {
       {R"(global t
@@ -269,8 +270,8 @@ end)",
 on exitFrame
   if the frame = 1 then
     t = the ticks
-    delay 30
     go 5
+    delay 30
   else
     put the frame, the ticks - t >= 30, the ticks - t < 36
     halt
@@ -285,10 +286,22 @@ on exitFrame
     put the frame, the ticks - t >= 60, the ticks - t < 70
     halt
   end if
-  delay 30
   go the frame
+  delay 30
 end)",
        "1 1 1"},
+      {R"(global t
+on exitFrame
+  if the frame = 1 then
+    t = the ticks
+    delay
+    go 5
+  else
+    put the frame, the ticks - t < 6
+    halt
+  end if
+end)",
+       "5 1"},
   };
   for (const auto& [script, expected] : cases) EXPECT_EQ(played(script, 100), expected) << script;
 }

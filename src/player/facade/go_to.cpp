@@ -60,11 +60,9 @@ void noteArrival(MovieScriptEnv& env) {
   }
   env.abort = true;
   fld_EndSpriteEdit(env, false);
-  // A `delay` that exitFrame asked for before its go still holds the playhead, as it would have held the frame that
-  // the playhead moved on to. A go from anywhere else leaves the frame at once, and its wait with it. Either way the
-  // frame entered may ask for a delay of its own.
-  if (!env.inExitFrame) env.waitUntil = 0;
-  env.delayFrame = 0;
+  // Every jump ends a pending delay, a delay without end too, and lets the frame entered ask for one of its own: a
+  // delay asked for after the go holds the new frame.
+  env.waitUntil = env.delayFrame = 0;
   env.pausedFrame = kNotPaused;
 }
 
