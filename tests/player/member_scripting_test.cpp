@@ -261,6 +261,21 @@ TEST(MemberScripting, IndexedPicturesReadAsTheColoursTheyShow) {
   EXPECT_EQ(player.output(), "rgb(255, 0, 0) rgb(0, 0, 255) rgb(0, 128, 0) paletteIndex(7)");
 }
 
+// An imported picture loses its white borders whatever the order of its colours: an indexed file may list black
+// before white, and its colours filled out to a whole table may hold white more than once.
+TEST(MemberScripting, ImportedPicturesLoseTheirWhiteBordersInTheirOwnColours) {
+  TestBundle bundle;
+  ASSERT_TRUE(bundle.run(
+      "printf 'P3 4 1 255 255 255 255 0 0 0 0 255 0 255 255 255\\n' > w.ppm && pnmtopng w.ppm > w.png 2>/dev/null && "
+      "ppmtobmp -bpp 8 w.ppm > w.bmp 2>/dev/null && pamtogif w.ppm > w.gif 2>/dev/null"));
+  for (const std::string file : {"w.png", "w.bmp", "w.gif"}) {
+    EXPECT_EQ(authored("m = new(#bitmap)\nput m.importFileInto(\"" + bundle / file +
+                       "\")\nput m.width, m.image.getPixel(0, 0), m.image.getPixel(1, 0)"),
+              "1\n2 rgb(0, 0, 0) rgb(0, 255, 0)")
+        << file;
+  }
+}
+
 // A picture whose file lists black before white, with a black pixel at (2, 1) and a red one at (3, 2): copies of its
 // image keep its colours, read from them, drawn into a 32-bit image and given to a member, and its white space is
 // the white of those colours, not index 0.
@@ -274,7 +289,9 @@ TEST(MemberScripting, CopiesOfAnIndexedPictureKeepItsColours) {
   bundle.write("a.ppm", pixels);
   bundle.write("colours.ppm", "P3 3 1 255 0 0 0 255 255 255 255 0 0\n");
   ASSERT_TRUE(bundle.run("pnmtopng -palette=colours.ppm a.ppm > a.png 2>/dev/null"));
-  const std::string import = "m = new(#bitmap)\nm.importFileInto(\"" + bundle / "a.png" + "\")\ni = m.image\n";
+  // Imported whole, its white borders kept.
+  const std::string import =
+      "m = new(#bitmap)\nm.importFileInto(\"" + bundle / "a.png" + "\", [#trimWhiteSpace: 0])\ni = m.image\n";
   struct Copy {
     std::string made;
     std::string black, red;  // where the copy has them

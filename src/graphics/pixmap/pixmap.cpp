@@ -33,13 +33,16 @@ std::span<uint32_t> pixelsOfRow(const PixmapInfo& pixels, int y) {
   return {pixels.row32(y), static_cast<size_t>(pixels.width)};
 }
 
-// Index 0 is white in every palette's order. Colours that came with a file may put another colour there, and then
-// white is whichever of them is white.
+// Index 0 is white in every palette's order. Colours that came with a file may put another colour there, or hold
+// white more than once (a short table is filled out with its last colour), and then white is whichever of them is
+// white.
 std::array<bool, kIndexCount> whiteIndices(const ColorTable* table) {
   std::array<bool, kIndexCount> white{};
-  const bool paletteOrder = !table || table->colors.empty() || table->colors.front().isWhite();
-  white[0] = paletteOrder;
-  for (int index = 0; !paletteOrder && index < std::min(table->entries(), kIndexCount); ++index) {
+  if (!table || table->colors.empty()) {
+    white[0] = true;
+    return white;
+  }
+  for (int index = 0; index < std::min(table->entries(), kIndexCount); ++index) {
     white[index] = table->colors[index].isWhite();
   }
   return white;

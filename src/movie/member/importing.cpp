@@ -52,12 +52,8 @@ MemberType file_GetMemberTypeOfKind(FileKind kind) {
   return row == std::end(kImports) ? MemberType::Empty : row->type;
 }
 
-// A mask would no longer fit a trimmed image. And trimming takes index 0 for white, which in a file's own colour table
-// it need not be.
-bool canBeTrimmed(const DecodedImage& image) {
-  const ColorTable* table = image.pixmap->isIndexed() ? image.pixmap->colorTable.get() : nullptr;
-  return !image.mask && (!table || table->colors.front().isWhite());
-}
+// A mask would no longer fit a trimmed image. Trimming finds white among a file's own colours wherever they put it.
+bool canBeTrimmed(const DecodedImage& image) { return !image.mask; }
 
 bool mbr_ReadImage(StageContext& stage, BufStream& in, FourCC typeCode, uint32_t flags, MemberSource& source) {
   DecodedImage image = img_ReadImage(in, typeCode);
