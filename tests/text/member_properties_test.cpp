@@ -46,6 +46,10 @@ TEST(TextMemberProperties, PicturesOfTheTextAreTakenByABitmap) {
       {"m = new(#text);m.text = \"Hello\";b = new(#bitmap);b.picture = m.picture;c = new(#bitmap);"
        "c.picture = m.alpha;put [ilk(m.picture), b.depth, c.depth, b.width > 10, b.width = c.width]",
        "[#picture, 16, 8, 1, 1]"},
+      // The coverage is dark letters on white, in the greys its picture carries.
+      {"m = new(#text);m.text = \"Hello\";c = new(#bitmap);c.picture = m.alpha;i = c.image;"
+       "put [i.getPixel(0, 0), i.getPixel(i.width - 1, i.height - 1), i.getPixel(0, 0) <> i.getPixel(3, 5)]",
+       "[rgb(255, 255, 255), rgb(255, 255, 255), 1]"},
       {"f = new(#field);f.text = \"Hello\";b = new(#bitmap);b.picture = f.picture;put [ilk(f.picture), b.width > 10]",
        "[#picture, 1]"},
   });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "graphics/color/builtin_palettes.h"
 #include "platform/base/byte_writer.h"
 #include "platform/drawing/pixel_formats.h"
 
@@ -213,6 +214,13 @@ DecodedImage img_ReadDib(ByteReader& in) {
 
 Bytes img_WriteDib(const Pixmap& pixmap, const ColorTable* table, DibOptions options) {
   if (pixmap.depth == 2) return {};
+  // An indexed image that names no table of its own is in the system palette, which the file then carries.
+  Ref<ColorTable> system;
+  if (!table && pixmap.isIndexed()) {
+    system = clr_NewColorTable(1 << pixmap.depth);
+    if (!system || !clr_SetColors(*system, 0, loadBuiltInPalette(kSystemPalette, pixmap.depth))) return {};
+    table = system.get();
+  }
   const uint32_t paletteCount = pixmap.isIndexed() ? 1u << pixmap.depth : 0;
   const uint32_t bitsOffset = kFileHeaderSize + kInfoHeaderSize + 4 * paletteCount;
   const Bytes rows = encodeRows(pixmap, table && pixmap.isIndexed(), options);

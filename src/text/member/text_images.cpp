@@ -160,7 +160,12 @@ ZunResult CTextAsset::makePicture(int depth, ScriptValue& value) {
   }
   (void)text_->SetGraphicsContext(copyImage_.get());
   const Pixmap* pixmap = port.pixmap();
-  Bytes file = pixmap ? img_WriteDib(*pixmap, pixmap->colorTable.get()) : Bytes{};
+  // The alpha picture's pixels are levels of grey, from black at 0 to white.
+  Ref<ColorTable> levels = pixmap ? pixmap->colorTable : nullptr;
+  if (pixmap && pixmap->isIndexed() && !levels && (levels = clr_NewGreyRamp(1 << pixmap->depth))) {
+    clr_ReverseEntries(*levels);
+  }
+  Bytes file = pixmap ? img_WriteDib(*pixmap, levels.get()) : Bytes{};
   if (file.empty()) return kErrOutOfMemory;
   const auto pictures = query<IZunMmMediaValue>(callback());
   if (!pictures) return kErrNotAvailable;
