@@ -11,6 +11,7 @@
 #include "player/bridge/input_queue.h"
 #include "shell/engine.h"
 #include "support/headless_player.h"
+#include "support/wave_file.h"
 
 namespace ruvi {
 
@@ -550,6 +551,46 @@ TEST(Events, AMovieInASpriteReadsTheCharacterUnderThePointerInItsOwnField) {
   const std::string output = player.output();
   EXPECT_EQ(output.substr(0, output.find('\n')), "1 1 0");
   EXPECT_TRUE(output.starts_with("1 1 0\n2 ") && output.ends_with(" 1")) << output;
+}
+
+// A movie that plays in a sprite owns the sounds it starts, by puppetSound or from its first frame's score: its own
+// sound object reports them, and the sound object of the movie around it does not.
+TEST(Events, AMovieInASpriteHearsOfItsOwnSoundsInItsSoundObject) {
+  constexpr int kRate = 22050;
+  for (const bool fromScore : {false, true}) {
+    SCOPED_TRACE(fromScore ? "score" : "puppet");
+    TestBundle bundle;
+    bundle.write("tone.wav", waveFile(kRate, 1, kRate, [](int64_t frame, int) {
+                   return static_cast<int16_t>(frame % 2 ? 8000 : -8000);
+                 }));
+    const std::string asks = "put [soundBusy(1), sound(1).status, sound(1).member]";
+    ASSERT_EQ(bundle.author(
+                  "b.vmov", R"(
+      s = new(#sound)
+      s.importFileInto(kFile)
+      m = new(#script)
+      m.scriptType = #movie
+      m.scriptText = kScript
+      beginRecording
+      if kScore <> "" then set the frameSound1 to s.number
+      updateFrame
+      endRecording)",
+                  {{"kFile", bundle / "tone.wav"},
+                   {"kScore", fromScore ? "score" : ""},
+                   {"kScript", fmt::format("global gAsked\non exitFrame\n{}"
+                                           "if gAsked = 0 and the ticks >= 20 then\ngAsked = 1\n{}\nend if\n"
+                                           "go the frame\nend",
+                                           fromScore ? "" : "if gAsked = 0 then puppetSound 1, member(1)\n", asks)}}),
+              "");
+    ASSERT_EQ(authorMovieInASprite(bundle, "rect(0, 0, 320, 240)",
+                                   {{"kScript", fmt::format("global gOuterAsked\non enterFrame\nif gOuterAsked = 0 and "
+                                                            "the ticks >= 22 then\ngOuterAsked = 1\n{}\nend if\nend",
+                                                            asks)}}),
+              "");
+    HeadlessPlayer player(bundle);
+    ASSERT_TRUE(player.tick(40));
+    EXPECT_EQ(player.output(), "[1, 3, member(1, 1)]\n[1, 0, VOID]");
+  }
 }
 
 TEST(Events, AMoveableSpriteFollowsThePointer) {

@@ -29,7 +29,8 @@ int vm_SoundChannel(int channel) { return validChannel(channel); }
 void vm_PuppetSound(MovieScriptEnv& env, int channel, MovieMemberRef member) {
   const PlayerMemberRef sound = plr_CastLibPosToId(*env.movie, member);
   if (channel == 0) return puppetScoreSound(env.stage(), sound);
-  plr_PuppetSound(*env.movieContext, sound, validChannel(channel));
+  // A movie that plays in a sprite plays the sound as its own, so that its sound objects report it.
+  plr_PuppetSound(*env.movieContext, &env.stage(), sound, validChannel(channel));
 }
 
 void vm_SoundFade(MovieScriptEnv& env, int channel, int period, int step) {

@@ -26,21 +26,20 @@ int managerChannel(int channel) { return channel - 1; }
 
 }  // namespace
 
-bool plr_PuppetSound(MovieContext& context, PlayerMemberRef member, int channel) {
+bool plr_PuppetSound(MovieContext& context, StageContext* stage, PlayerMemberRef member, int channel) {
   if (!context.ready || !context.movie || !context.movie->stage) return false;
-  const EntryScope scope(context);
-  MovieRecord& movie = *context.movie;
+  const EntryScope scope(context, stage);
+  MovieRecord& movie = *scope.stage().movie;
   if (member.isNull()) {
     plr_SoundChannelStop(movie, managerChannel(channel));
     return true;
   }
   MemberRecord* found = mbr_FindMember(*context.player, member);
   if (!found || found->type != MemberType::Sound) return false;
-  StageContext& stage = scope.stage();
   if (mbr_IsLinked(*found)) {
-    plr_PlaySoundFile(stage, *found, managerChannel(channel));
+    plr_PlaySoundFile(scope.stage(), *found, managerChannel(channel));
   } else {
-    plr_PlaySoundMember(movie, stage, *found, managerChannel(channel));
+    plr_PlaySoundMember(movie, scope.stage(), *found, managerChannel(channel));
   }
   const auto error = static_cast<int32_t>(err_Take());
   if (error == 0) return true;

@@ -5,8 +5,8 @@
 
 namespace ruvi {
 
-// A null member stops the channel.
-bool plr_PuppetSound(MovieContext& context, PlayerMemberRef member, int channel);
+// A null member stops the channel. The sound is the given stage's, by default the movie's own.
+bool plr_PuppetSound(MovieContext& context, StageContext* stage, PlayerMemberRef member, int channel);
 void plr_PlaySoundFileOnChannel(StageContext& stage, int channel, const PathRef& path);
 void plr_StopSoundChannel(MovieContext& context, int channel);
 bool plr_IsSoundBusy(StageContext& stage, int channel);

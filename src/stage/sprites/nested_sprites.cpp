@@ -143,7 +143,14 @@ bool prepareNested(StageContext& stage, SpriteRecord& sprite, MemberRecord& memb
   nested->memberPalettes = data.has(kTimedPalettes);
   nested->trailsMode = sprite.draw.trails ? TrailsMode::All : TrailsMode::None;
   layOut(*nested, isMovie ? data.rect.offset(-data.rect.topLeft()) : data.rect, destination, changes & kMovingChanges);
-  if (rebuilds) prime(*nested);
+  if (rebuilds && sprite.media.linkedMovie) {
+    // The first frame's sounds start here, so the movie must already see this stage as its own, as it does at every
+    // later step: its sound objects belong to that stage.
+    const LinkedMovieScope scope(sprite.media);
+    prime(scope.stage());
+  } else if (rebuilds) {
+    prime(*nested);
+  }
   return true;
 }
 
