@@ -14,6 +14,7 @@
 #include "3d/base/blocks/block_types.h"
 #include "3d/base/blocks/data_block.h"
 #include "3d/mesh/layout/vertex_layout.h"
+#include "3d/support/laid_triangle.h"
 #include "3d/worldfile/hand_laid_world.h"
 #include "3d/worldfile/second_decoder.h"
 #include "platform/files/save_faults.h"
@@ -338,6 +339,64 @@ TEST(WorldSaving, WhatAMeshDeformChangedIsNamedAsLeftOut) {
             "Saving " + file +
                 ": what the meshDeform modifier changed in the meshes of model resource \"rmoved\" is left "
                 "out, since a world file cannot hold it\n");
+}
+
+// A triangle "tri" laid out by hand, of one texture layer, its vertices holding `attributes`: a file's mesh brings no
+// colour values, only room for them.
+std::string laidTriangle(uint32_t attributes) {
+  CQLXBitStream declaration, sync, stream;
+  laid_triangle::declare(declaration, sync, attributes);
+  laid_triangle::beginStream(stream);
+  const uint32_t at[3][3] = {{0, 1, 0}, {1, 1, 0}, {2, 1, 0}};
+  for (uint32_t v = 0; v < 3; ++v) {
+    stream.WriteCompressedU8(6, 4);
+    stream.WriteCompressedU8(7, 0);
+    for (const uint32_t d : at[v]) stream.WriteCompressedU32(8, d);
+    stream.WriteCompressedU8(14, 4);  // the layer's coordinates, from (0.5, 0.5), unchanged
+    stream.WriteCompressedU8(16, 0);
+    stream.WriteCompressedU32(17, 0);
+    stream.WriteCompressedU32(17, 0);
+    stream.WriteCompressedU32(18, 0);  // no weights
+  }
+  laid_triangle::endStream(stream);
+  return worldFile(
+      {{&declaration, block::kModelDeclaration}, {&sync, block::kSyncTables}, {&stream, block::kResolutionStream}});
+}
+
+// A file's mesh is written from its meshes as they stand: a layer that a mesh-deform modifier added, the coordinates
+// a script wrote into it and a moved vertex all come back, and the save names as left out only the vertex colours
+// that a mesh with room for them loses. A mesh with diffuse and specular colours keeps them through the added layer.
+TEST(WorldSaving, WhatAMeshDeformChangedInAFilesMeshIsSaved) {
+  struct Case {
+    uint32_t attributes;
+    const char* leftOut;
+  };
+  const Case cases[] = {{vertex::kPositions | 0x10, ""},
+                        {vertex::kPositions | vertex::kDiffuse | vertex::kSpecular | 0x10,
+                         "the vertex colours of model resource \"tri\""}};
+  for (const Case& c : cases) {
+    TestBundle bundle;
+    const std::string file = bundle.write("f.w3d", laidTriangle(c.attributes)), out = bundle / "out.w3d";
+    testing::internal::CaptureStderr();
+    const std::string output = authored(
+        "m = new(#quellarin3d)\nm.loadFile(kFile)\nk = m.newModel(\"k\", m.modelResource(\"tri\"))\n"
+        "k.addModifier(#meshDeform)\nd = k.meshDeform.mesh[1]\n"
+        "d.colorList = [rgb(255, 0, 0), rgb(0, 255, 0), rgb(0, 0, 255)]\nd.textureLayer.add()\nput d.colorList\n"
+        "d.textureLayer[2].textureCoordinateList = [[0.5, 0.25], [1, 0], [0, 1]]\n"
+        "d.vertexList[2] = vector(2, 3, 0)\nm.savew3d(kOut)\n"
+        "n = new(#quellarin3d)\nn.loadFile(kOut)\nj = n.newModel(\"j\", n.modelResource(\"tri\"))\n"
+        "j.addModifier(#meshDeform)\ne = j.meshDeform.mesh[1]\n"
+        "put e.textureLayer.count, e.textureLayer[2].textureCoordinateList, integer(e.vertexList[2].y)",
+        {{"kFile", file}, {"kOut", out}});
+    const std::string errors = testing::internal::GetCapturedStderr();
+    const bool coloured = *c.leftOut != 0;
+    EXPECT_EQ(output, std::string(coloured ? "[rgb(255, 0, 0), rgb(0, 255, 0), rgb(0, 0, 255)]" : "[]") +
+                          "\n2 [[0.5000, 0.2500], [1.0000, 0.0000], [0.0000, 1.0000]] 3")
+        << c.attributes;
+    EXPECT_EQ(errors,
+              coloured ? "Saving " + out + ": " + c.leftOut + " is left out, since a world file cannot hold it\n" : "")
+        << c.attributes;
+  }
 }
 
 // A model keeps each modifier that scripts gave it, with its settings, through a save of the whole world with the

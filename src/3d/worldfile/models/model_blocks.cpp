@@ -7,9 +7,12 @@
 #include "3d/animation/skeleton/skeleton_param.h"
 #include "3d/geometry/deform/deform_modifier.h"
 #include "3d/geometry/particles/particle_generator.h"
+#include "3d/mesh/group/mesh_group.h"
+#include "3d/mesh/layout/vertex_layout.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/models/model.h"
 #include "3d/scene/models/model_data.h"
+#include "3d/scene/models/model_resource.h"
 #include "3d/scene/palette/palette.h"
 
 namespace ruvi {
@@ -29,6 +32,18 @@ std::vector<uint32_t> nodeIds(QLXPalette& nodes) {
     ids.push_back(id);
   }
   return ids;
+}
+
+// Whether a mesh of the resource carries diffuse or specular colours.
+bool hasVertexColours(QLXModifier& resource) {
+  const Ref<QLXModelData> data = resource.GetInput();
+  QLXMeshGroup* group = nullptr;
+  if (!data || qlxFailed(data->GetMeshGroup(&group)) || !group) return false;
+  for (uint32_t k = 0; k < group->GetNumMeshes(); ++k) {
+    const QLXMesh* mesh = group->GetMesh(k);
+    if (mesh && (mesh->GetAttributes() & (vertex::kDiffuse | vertex::kSpecular))) return true;
+  }
+  return false;
 }
 
 // The models of the world that wear the resource.
@@ -182,11 +197,17 @@ QLXRESULT CQLXWriterModel::Encode(QLXUnknown* object, const std::string& name) {
     encoder->SetMarkedNodesOnly(nodes);
   }
   encoders_.push_back(encoder);
-  // A mesh-deform block names its modifier only: the meshes it changed are built again from the resource.
+  // A mesh-deform block names its modifier only. A generator's meshes are built again from its settings, so what the
+  // modifier changed in them is lost; a progressive mesh is written from the meshes as they stand, changes and added
+  // texture layers and all, and only its vertex colours, which its blocks have no field for, stay behind.
+  const bool progressive = qlxQuery<QLXModelResource>(head.get()) != nullptr;
   for (Ref<QLXModifier> member = head->GetNextModifier(); member; member = member->GetNextModifier()) {
     const auto deform = qlxQuery<CQLXDeformModifier>(member.get());
-    if (deform && deform->Edited()) {
+    if (!deform || !deform->Edited()) continue;
+    if (!progressive) {
       leftOut_.push_back("what the meshDeform modifier changed in the meshes of model resource \"" + name + "\"");
+    } else if (hasVertexColours(*head)) {
+      leftOut_.push_back("the vertex colours of model resource \"" + name + "\"");
     }
   }
   // An emitter's block has no field for how its particles blend: they come back blended by their alpha.
