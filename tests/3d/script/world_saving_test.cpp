@@ -399,6 +399,29 @@ TEST(WorldSaving, WhatAMeshDeformChangedInAFilesMeshIsSaved) {
   }
 }
 
+// The vertex colours of a file's mesh, with room for specular colours beside the diffuse ones or not, still draw after
+// a mesh-deform modifier adds a texture layer: a flat red in white ambient light, where the file's own colours, all 0,
+// draw black.
+TEST(WorldSaving, VertexColoursDrawThroughAddedTextureLayers) {
+  const std::string centre = "i = n.image\nput i.getPixel(i.width / 2, i.height / 2)\n";
+  for (const uint32_t attributes : {vertex::kPositions | vertex::kDiffuse | 0x10,
+                                    vertex::kPositions | vertex::kDiffuse | vertex::kSpecular | 0x10}) {
+    TestBundle bundle;
+    const std::string file = bundle.write("f.w3d", laidTriangle(attributes));
+    EXPECT_EQ(authored("n = new(#quellarin3d)\nn.loadFile(kFile)\nk = n.newModel(\"k\", n.modelResource(\"tri\"))\n"
+                       "n.directionalPreset = #none\nn.newLight(\"white\", #ambient)\n"
+                       "n.light(\"white\").color = rgb(255, 255, 255)\ns = n.newShader(\"flat\", #standard)\n"
+                       "s.ambient = rgb(255, 255, 255)\ns.diffuse = rgb(0, 0, 0)\ns.specular = rgb(0, 0, 0)\n"
+                       "k.shaderList = s\nk.addModifier(#meshDeform)\nd = k.meshDeform.mesh[1]\n"
+                       "d.vertexList = [vector(-50, -50, 0), vector(50, -50, 0), vector(0, 50, 0)]\n" +
+                           centre + "d.colorList = [rgb(255, 0, 0), rgb(255, 0, 0), rgb(255, 0, 0)]\n" + centre +
+                           "d.textureLayer.add()\n" + centre,
+                       {{"kFile", file}}),
+              "rgb(0, 0, 0)\nrgb(255, 0, 0)\nrgb(255, 0, 0)")
+        << attributes;
+  }
+}
+
 // A model keeps each modifier that scripts gave it, with its settings, through a save of the whole world with the
 // movie: a toon, whose lines are an inker's, comes back a toon and not an inker.
 TEST(WorldSaving, EveryKindOfModifierComesBackWithItsModel) {
