@@ -554,7 +554,8 @@ TEST(Events, AMovieInASpriteReadsTheCharacterUnderThePointerInItsOwnField) {
 }
 
 // A movie that plays in a sprite owns the sounds it starts, by puppetSound or from its first frame's score: its own
-// sound object reports them, and the sound object of the movie around it does not.
+// sound object reports them, and hears of its sound command stopping them; the sound object of the movie around it
+// does not report them.
 TEST(Events, AMovieInASpriteHearsOfItsOwnSoundsInItsSoundObject) {
   constexpr int kRate = 22050;
   for (const bool fromScore : {false, true}) {
@@ -577,9 +578,10 @@ TEST(Events, AMovieInASpriteHearsOfItsOwnSoundsInItsSoundObject) {
       endRecording)",
                   {{"kFile", bundle / "tone.wav"},
                    {"kScore", fromScore ? "score" : ""},
-                   {"kScript", fmt::format("global gAsked\non exitFrame\n{}"
-                                           "if gAsked = 0 and the ticks >= 20 then\ngAsked = 1\n{}\nend if\n"
-                                           "go the frame\nend",
+                   {"kScript", fmt::format("global gAsked\non exitFrame\n{0}"
+                                           "if gAsked = 0 and the ticks >= 20 then\ngAsked = 1\n{1}\nend if\n"
+                                           "if gAsked = 1 and the ticks >= 25 then\ngAsked = 2\n"
+                                           "sound stop 1\n{1}\nend if\ngo the frame\nend",
                                            fromScore ? "" : "if gAsked = 0 then puppetSound 1, member(1)\n", asks)}}),
               "");
     ASSERT_EQ(authorMovieInASprite(bundle, "rect(0, 0, 320, 240)",
@@ -589,7 +591,7 @@ TEST(Events, AMovieInASpriteHearsOfItsOwnSoundsInItsSoundObject) {
               "");
     HeadlessPlayer player(bundle);
     ASSERT_TRUE(player.tick(40));
-    EXPECT_EQ(player.output(), "[1, 3, member(1, 1)]\n[1, 0, VOID]");
+    EXPECT_EQ(player.output(), "[1, 3, member(1, 1)]\n[1, 0, VOID]\n[0, 0, VOID]");
   }
 }
 

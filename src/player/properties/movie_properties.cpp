@@ -83,7 +83,7 @@ constexpr MovieRow scoreSoundOff(MoviePropCode code) {
             a.movie.scoreSoundOff[channel] = a.integer() != 0;
             if (a.integer() == 0) return true;
             a.movie.stage->lastSound[channel] = {};
-            plr_StopSoundChannel(*a.movie.context, channel + 1);
+            plr_StopSoundChannel(a.movie, channel + 1);
             return true;
           }};
 }

@@ -45,7 +45,8 @@ void vm_SoundPlayFile(MovieScriptEnv& env, int channel, std::string_view name) {
   plr_PlaySoundFileOnChannel(env.stage(), validChannel(channel), path);
 }
 
-void vm_SoundStop(MovieScriptEnv& env, int channel) { plr_StopSoundChannel(*env.movieContext, validChannel(channel)); }
+// A movie that plays in a sprite stops the channel as its own, as its puppet sounds play there.
+void vm_SoundStop(MovieScriptEnv& env, int channel) { plr_StopSoundChannel(*env.stage().movie, validChannel(channel)); }
 
 // As stopping, a sound object that plays on the channel hears of it, so that its queue ends too.
 void vm_SoundClose(MovieScriptEnv& env, int channel) { vm_SoundStop(env, channel); }

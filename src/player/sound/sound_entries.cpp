@@ -75,9 +75,8 @@ void plr_PlaySoundFileOnChannel(StageContext& stage, int channel, const PathRef&
   err_Take();
 }
 
-void plr_StopSoundChannel(MovieContext& context, int channel) {
-  if (!context.movie) return;
-  plr_SoundChannelStop(*context.movie, managerChannel(channel));
+void plr_StopSoundChannel(MovieRecord& movie, int channel) {
+  plr_SoundChannelStop(movie, managerChannel(channel));
   err_Take();
 }
 

@@ -8,7 +8,8 @@ namespace ruvi {
 // A null member stops the channel. The sound is the given stage's, by default the movie's own.
 bool plr_PuppetSound(MovieContext& context, StageContext* stage, PlayerMemberRef member, int channel);
 void plr_PlaySoundFileOnChannel(StageContext& stage, int channel, const PathRef& path);
-void plr_StopSoundChannel(MovieContext& context, int channel);
+// Stops the channel for that movie, whose sound object then hears of it.
+void plr_StopSoundChannel(MovieRecord& movie, int channel);
 bool plr_IsSoundBusy(StageContext& stage, int channel);
 
 // Levels go from 0 to 255; the change of a fade is a 16-bit volume, and negative to fade out.
