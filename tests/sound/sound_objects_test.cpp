@@ -270,6 +270,28 @@ TEST_F(SoundObjects, TheLoopsAndTimesFollowThePasses) {
   EXPECT_EQ(run("put [sound(1).isPastCuePoint(1), sound(1).isPastCuePoint(\"a\")]"), "[0, 0]");
 }
 
+// Rewound in its second pass, a looping sound plays its loop as many times again, and counts them down as a new one.
+TEST_F(SoundObjects, ARewoundLoopStartsItsPassesOver) {
+  run("sound(1).play([#member: member(\"long\"), #loopCount: 3, #loopStartTime: 1000, #loopEndTime: 2000])");
+  play(2500);
+  EXPECT_EQ(run("put sound(1).loopsRemaining"), "1");
+  run("sound(1).rewind()");
+  heard_.clear();
+  std::vector<std::string> remaining;
+  for (int step = 0; step < 4; ++step) {
+    play(step == 0 ? 120 : 1000);
+    remaining.push_back(run("put sound(1).loopsRemaining"));
+  }
+  EXPECT_EQ(remaining, (std::vector<std::string>{"3", "2", "1", "0"}));
+  play(3000);
+  std::vector<int> expected = frames(0, 2000);
+  std::ranges::copy(frames(1000, 2000), std::back_inserter(expected));
+  std::ranges::copy(frames(1000, 3000), std::back_inserter(expected));
+  ASSERT_GE(heard_.size(), expected.size());
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), heard_.end() - std::ssize(expected)));
+  EXPECT_EQ(run("put sound(1).status"), "0");
+}
+
 TEST_F(SoundObjects, IsPastCuePointAnswersFromTheSoundsOwnTime) {
   run("sound(1).play(member(\"cues\"))");
   playUntil(1300);

@@ -209,6 +209,7 @@ void CSoundChannel::BeginSound(const RingItem& sound, uint32_t channelTime) {
   passes_ = lastPass_ = 0;
   adjustmentMark_ = 0;
   pendingAdjustment_ = adjustment_ = 0;
+  pendingRestart_ = false;
   copy_ = item;
   if (item.loopCount >= 1) arm(whole(ChannelEndOf(item.loopCount)));
 }
@@ -225,7 +226,7 @@ void CSoundChannel::OnTime(uint32_t channelTime) {
   const uint32_t a = channelTime;
   double d = SoundTime(a);
   if (adjustmentMark_ != 0 && a == adjustmentMark_) {
-    adjustment_ += std::exchange(pendingAdjustment_, 0);
+    applyAdjustment();
     adjustmentMark_ = 0;
     if (copy_.loopCount > 0) arm(whole(ChannelEndOf(copy_.loopCount)));
   }
@@ -567,7 +568,7 @@ void CSoundChannel::adjustAfterFlush(uint32_t droppedBytes, double before, doubl
     // Nothing was heard nor kept, as when a sound is sought before it has begun to sound: the time moves at once,
     // since a mark that waits for the channel to play on would never come to a sound sought to its end.
     adjustmentMark_ = 0;
-    adjustment_ += std::exchange(pendingAdjustment_, 0);
+    applyAdjustment();
     if (copy_.loopCount > 0) arm(whole(ChannelEndOf(copy_.loopCount)));
     rearm();
   } else {
@@ -575,6 +576,16 @@ void CSoundChannel::adjustAfterFlush(uint32_t droppedBytes, double before, doubl
     setCallback(adjustmentMark_);
   }
   link_.refill();
+}
+
+// A restarted sound plays its loop as many times again as a new one: the passes counted so far are folded into the
+// adjustment, so that the sound's time stays where the adjustment puts it.
+void CSoundChannel::applyAdjustment() {
+  adjustment_ += std::exchange(pendingAdjustment_, 0);
+  if (!std::exchange(pendingRestart_, false)) return;
+  adjustment_ -= loopLength() * static_cast<double>(passes_);
+  passes_ = lastPass_ = 0;
+  published_.loopsRemaining = published_.loopCount;
 }
 
 // Rewinding keeps what the channel holds, then goes back: the sound's time jumps to its start when the channel has
@@ -585,6 +596,7 @@ ZunResult CSoundChannel::Rewind() {
   const double before = current_->SourceTime();
   if (const ZunResult result = current_->Restart(); failed(result)) return result;
   const double after = current_->SourceTime();
+  pendingRestart_ = true;
   adjustAfterFlush(dropped, before, after);
   return kOk;
 }

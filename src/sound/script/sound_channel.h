@@ -157,6 +157,7 @@ class CSoundChannel final : public ModuleObject<DefaultValue, IZunNotificationCl
   void refreshCopy(const QueueItem& item, int64_t loopPlays);
   static double bytesPerMillisecondOf(const SoundDescription& format);
   void adjustAfterFlush(uint32_t droppedBytes, double before, double after);
+  void applyAdjustment();
   ZunResult Rewind();
   ZunResult Seek(double soundTime);
   ZunResult BreakLoop();
@@ -216,6 +217,7 @@ class CSoundChannel final : public ModuleObject<DefaultValue, IZunNotificationCl
   double adjustment_ = 0;           // of its own time against the channel's, from a rewind or a seek
   double pendingAdjustment_ = 0;
   uint32_t adjustmentMark_ = 0;  // the channel time at which the pending adjustment takes effect; 0 for none
+  bool pendingRestart_ = false;  // the pending adjustment is a rewind: the loop's passes start over
   int64_t passes_ = 0;           // of the loop played
   int64_t lastPass_ = 0;         // of a broken loop, the pass whose end the channel goes on to play past the loop
   uint32_t timeTarget_ = 0;      // where the current sound ends, or the next one begins
