@@ -69,6 +69,14 @@ void skipSpaces(LexerState& lexer) {
   }
 }
 
+// A comment's two dashes may have a continuation between them, which the reader skips like any other.
+bool atComment(const LexerState& lexer) {
+  if (!rest(lexer).starts_with('-')) return false;
+  LexerState after = lexer;
+  ++after.position;
+  return peekChar(after) == '-';
+}
+
 void skipToLineEnd(LexerState& lexer) {
   while (peekChar(lexer) != '\r') ++lexer.position;
 }
@@ -149,7 +157,7 @@ ScannedWord ocmp_ScanWord(LexerState& lexer) {
   ScannedWord word;
   skipSpaces(lexer);
   const char first = peekChar(lexer);
-  if (first == '\r' || rest(lexer).starts_with("--")) return word;
+  if (first == '\r' || atComment(lexer)) return word;
   appendChar(lexer, word);
   if (classOf(first) == LexClass::Other) return word;
   if (first == '.' && lexer.options.dotSyntax) {

@@ -194,5 +194,10 @@ TEST(Lexer, FollowsTheOptionsOfOldMovies) {
   EXPECT_EQ(wordsOf("a¬\rb c\\\rd", {.backslashContinuation = false, .notSignContinuation = true}), "ab|c|\\|");
 }
 
+// The reader passes over a continuation wherever it meets one: inside a word, and between a comment's two dashes.
+TEST(Lexer, ContinuationsJoinWordsAndComments) {
+  EXPECT_EQ(runStatements("abc = 5\nput ab\\\nc -\\\n-1\nput abc - -1"), "5\n6");
+}
+
 }  // namespace
 }  // namespace ruvi
