@@ -217,6 +217,27 @@ TEST(WorldLoading, CoordinatesOfAResourceTheFileDoesNotHold) {
   }
 }
 
+// A file may bring the picture of the default texture, as it may any texture's: the world takes it, whether the
+// file replaces the world or joins it. Before, the file was refused as damaged.
+TEST(WorldLoading, AFileMayBringTheDefaultTexturesPicture) {
+  HandLaidPayload declaration, options;
+  // name, kind, width, height, image type; then name, render format, mip mode, magnification, image flag
+  declaration.text("DefaultTexture").u8(7).u32(4).u32(4).u8(4);
+  options.text("DefaultTexture").u8(6).u8(2).u8(1).u8(1);
+  TestBundle bundle;
+  const std::string file = bundle.write(
+      "f.w3d",
+      HandLaidWorld().block(block::kTextureDeclaration, declaration).block(block::kTextureOptions, options).bytes());
+  for (const char* load : {"m.loadFile(kFile)", "m.loadFile(kFile, FALSE, TRUE)"}) {
+    EXPECT_EQ(
+        authored(std::string("m = new(#quellarin3d)\n") + load +
+                     "\nt = m.texture(\"DefaultTexture\")\nput m.state, m.texture.count, t.quality, t.renderFormat",
+                 {{"kFile", file}}),
+        "4 1 #high #rgba4444")
+        << load;
+  }
+}
+
 // A triangle of one texture layer laid out as a progressive mesh of one step, the coordinates of its stream all
 // (0.5, 0.5), and the layer's exact coordinates in the block that holds them, written before the stream as writers
 // lay it out.

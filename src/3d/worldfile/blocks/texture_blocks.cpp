@@ -195,6 +195,9 @@ QLXRESULT CQLXTextureLoader::decodeImage(QLXDataBlock& block, CQLXBitStream& in,
     if (!decoder) return qlx::kNotSupported;
     if (qlxFailed(result = decoder->InitializeDecoder(services()))) return result;
   }
+  // The default texture's picture is set as pixels, so its source takes blocks only once a file brings some.
+  if (result = decoder->PutNextBlock(rebuilt.get()); result != qlx::kNotInitialised) return result;
+  if (qlxFailed(result = decoder->InitializeDecoder(services()))) return result;
   return decoder->PutNextBlock(rebuilt.get());
 }
 
