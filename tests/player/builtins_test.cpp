@@ -1,14 +1,10 @@
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
-#include "platform/input/event_record.h"
-#include "platform/input/input_state.h"
-#include "platform/input/system_events.h"
 #include "player/menus/menu_text.h"
 #include "support/headless_player.h"
 
@@ -299,59 +295,6 @@ TEST(Builtins, MenuMarksTakeWholeCharacters) {
   EXPECT_EQ(std::tie(items[0].title, items[1].title, items[2].title, items[2].script),
             std::tuple("Heavy", "Light", "Save", "put 1"));
   EXPECT_TRUE(items[0].checked && items[1].style == 0 && items[2].key == 0);
-}
-
-// A handler sees the modifier keys that were down for its key or click, and the right button while it is down.
-TEST(Builtins, TheModifierKeysAndTheRightButtonAreDownWhileTheEventSaysSo) {
-  TestBundle bundle;
-  ASSERT_EQ(authorSpriteMovie(bundle, "a.vmov",
-                              {{"kFrame", "on exitFrame\ngo the frame\nend"},
-                               {"kMovie",
-                                "on keyDown\nput the key, the commandDown, the shiftDown, the optionDown, "
-                                "the controlDown\nend\n"
-                                "on rightMouseDown\nput #press, the rightMouseDown, the shiftDown\nend\n"
-                                "on rightMouseUp\nput #release, the rightMouseDown\nend"}}),
-            "");
-  HeadlessPlayer player(bundle);
-  player.tick(2);
-  const auto key = [&](char character, uint8_t modifiers) {
-    player.key(static_cast<uint8_t>(ui_KeyCodeOfChar(static_cast<char>(std::tolower(character)))),
-               static_cast<uint8_t>(character), modifiers);
-  };
-  key('b', 0);
-  key('B', kModifierShift);
-  key('c', kModifierOption | kModifierControl);
-  key('x', kModifierCommand);
-  player.post({.type = EventType::RightMouseDown, .point = {200, 200}, .modifiers = kModifierShift});
-  player.post({.type = EventType::RightMouseUp, .point = {200, 200}});
-  player.tick(2);
-  EXPECT_EQ(player.output(), "\"b\" 0 0 0 0\n\"B\" 0 1 0 0\n\"c\" 0 0 1 1\n\"x\" 1 0 0 0\n#press 1 1\n#release 0");
-}
-
-// A key is pressed from its press until its release, and the last one pressed of those held is the key pressed.
-TEST(Builtins, AKeyIsPressedWhileItIsHeld) {
-  TestBundle bundle;
-  ASSERT_EQ(authorSpriteMovie(bundle, "a.vmov",
-                              {{"kFrame",
-                                "on exitFrame\nput keyPressed(123), keyPressed(\"a\"), the keyPressed, the key\n"
-                                "go the frame\nend"}}),
-            "");
-  HeadlessPlayer player(bundle);
-  player.tick(2);
-  player.output();
-  const auto keyCodeOf = [](char c) { return static_cast<uint8_t>(ui_KeyCodeOfChar(c)); };
-  std::string shown;
-  const auto hold = [&](const EventRecord& event) {
-    ui_PostEvent(event);
-    player.tick(4);
-    const std::string output = player.output();
-    shown += output.substr(output.rfind('\n') + 1) + "\n";
-  };
-  hold({.type = EventType::KeyDown, .keyCode = 123});
-  hold({.type = EventType::KeyDown, .keyCode = keyCodeOf('a'), .character = 'a'});
-  hold({.type = EventType::KeyUp, .keyCode = keyCodeOf('a'), .character = 'a'});
-  hold({.type = EventType::KeyUp, .keyCode = 123});
-  EXPECT_EQ(shown, "1 0 \"\" \"\"\n1 1 \"a\" \"a\"\n1 0 \"\" \"a\"\n0 0 \"\" \"a\"\n");
 }
 
 }  // namespace

@@ -22,7 +22,6 @@ struct InputState {
   bool rightButtonDown = false;
   GfxPoint pointer;
   uint8_t modifiers = 0;
-  std::vector<HeldKey> keysDown;  // in the order pressed
   MotionReading accelerometer;
   MotionReading gyroscope;
   std::vector<TouchRecord> touches;
@@ -52,11 +51,7 @@ void note(const EventRecord& event) {
     case TouchMoved:
     case MouseMoved: break;
     case KeyDown:
-    case KeyUp:
-      std::erase_if(state.keysDown, [&](const HeldKey& key) { return key.keyCode == event.keyCode; });
-      if (event.type == KeyDown) state.keysDown.push_back({event.keyCode, event.character});
-      state.modifiers = event.modifiers;
-      return;
+    case KeyUp: state.modifiers = event.modifiers; return;
     default: return;
   }
   state.pointer = event.point;
@@ -171,29 +166,6 @@ void ui_ReleaseMouse() { ui_CaptureMouse(nullptr); }
 
 bool ui_IsMouseDown() { return !currentState().fingersDown.empty(); }
 bool ui_IsRightMouseDown() { return currentState().rightButtonDown; }
-
-bool ui_IsKeyDown(int keyCode) {
-  struct ModifierKey {
-    int keyCode;
-    uint8_t modifier;
-  };
-  static constexpr ModifierKey kModifierKeys[] = {
-      {kKeyCodeCommand, kModifierCommand},
-      {kKeyCodeShift, kModifierShift},
-      {kKeyCodeOption, kModifierOption},
-      {kKeyCodeControl, kModifierControl},
-  };
-  if (keyCode == kKeyCodeMouseButton) return ui_IsMouseDown();
-  if (keyCode == kKeyCodeRightMouseButton) return ui_IsRightMouseDown();
-  const auto key = std::ranges::find(kModifierKeys, keyCode, &ModifierKey::keyCode);
-  if (key != std::end(kModifierKeys) && (ui_GetModifiers() & key->modifier) != 0) return true;
-  return std::ranges::find(currentState().keysDown, keyCode, &HeldKey::keyCode) != currentState().keysDown.end();
-}
-
-std::optional<HeldKey> ui_GetHeldKey() {
-  const std::vector<HeldKey>& held = currentState().keysDown;
-  return held.empty() ? std::nullopt : std::optional(held.back());
-}
 GfxPoint ui_GetMouseLoc() { return currentState().pointer; }
 void ui_SetMouseLoc(GfxPoint point) {
   collectSystemEvents();

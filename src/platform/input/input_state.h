@@ -29,24 +29,11 @@ void ui_DropEventsOf(const Window& window);
 Window* ui_CaptureMouse(Window* window);
 void ui_ReleaseMouse();
 
-// The codes of the keys and buttons whose state can be asked for.
-inline constexpr int kKeyCodeCommand = 55;
-inline constexpr int kKeyCodeShift = 56;
-inline constexpr int kKeyCodeOption = 58;
-inline constexpr int kKeyCodeControl = 59;
 inline constexpr int kKeyCodeMouseButton = 0x80;
-inline constexpr int kKeyCodeRightMouseButton = 0x81;
 
-// These first collect what the system has, so that a script can wait for a change. A modifier key is down as the
-// last key or pointer event said, and any other key from its press until its release.
+// These first collect what the system has, so that a script can wait for a change. No key is ever reported as down.
 bool ui_IsMouseDown();
-bool ui_IsKeyDown(int keyCode);
-struct HeldKey {
-  uint8_t keyCode = 0;
-  uint32_t character = 0;  // packed UTF-8
-};
-// The last key pressed of those still down.
-std::optional<HeldKey> ui_GetHeldKey();
+inline bool ui_IsKeyDown(int keyCode) { return keyCode == kKeyCodeMouseButton && ui_IsMouseDown(); }
 bool ui_IsRightMouseDown();
 GfxPoint ui_GetMouseLoc();
 // Where the pointer is taken to be until it next moves; the pointer on the screen stays where it is.

@@ -8,15 +8,18 @@
 #include "platform/input/input_state.h"
 #include "platform/input/system_events.h"
 #include "platform/system/launcher.h"
-#include "platform/text/text.h"
 #include "player/bridge/input_queue.h"
-#include "player/events/input_events.h"
 #include "registry/registry.h"
 #include "script/modules/upcalls.h"
 #include "script/upcalls.h"
 
 namespace ruvi {
 namespace {
+
+constexpr int kKeyCommand = 55;
+constexpr int kKeyShift = 56;
+constexpr int kKeyOption = 58;
+constexpr int kKeyControl = 59;
 
 bool isRestricted(const MovieScriptEnv& env) { return env.runtime->engineData->restricted; }
 
@@ -44,26 +47,19 @@ bool vm_OpenDocument(MovieScriptEnv& env, std::string_view document, std::string
   return ui_LaunchApplication(std::string(application), name);
 }
 
-bool vm_CommandDown() { return ui_IsKeyDown(kKeyCodeCommand); }
-bool vm_OptionDown() { return ui_IsKeyDown(kKeyCodeOption); }
-bool vm_ShiftDown() { return ui_IsKeyDown(kKeyCodeShift); }
-bool vm_ControlDown() { return ui_IsKeyDown(kKeyCodeControl); }
+bool vm_CommandDown() { return ui_IsKeyDown(kKeyCommand); }
+bool vm_OptionDown() { return ui_IsKeyDown(kKeyOption); }
+bool vm_ShiftDown() { return ui_IsKeyDown(kKeyShift); }
+bool vm_ControlDown() { return ui_IsKeyDown(kKeyControl); }
 
 bool vm_KeyPressedCode(MovieScriptEnv& env, int keyCode) {
   return evt_InputAllowed(env) && ui_IsKeyDown(static_cast<uint8_t>(keyCode));
 }
 
-// The key held now, which also becomes the last key.
 std::string vm_KeyPressedText(MovieScriptEnv& env) {
   evt_YieldToShell(*env.runtime);
-  const std::optional<HeldKey> held = evt_InputAllowed(env) ? ui_GetHeldKey() : std::nullopt;
-  std::string text;
-  if (held && held->character != 0) {
-    text = txt_UnpackChar(held->character);
-    evt_NoteKey(env, held->keyCode, held->character);
-  }
   env.runtime->lastEventTime = vm_Ticks();
-  return text;
+  return "";
 }
 
 int vm_KeyCodeOfChar(std::string_view text) { return text.empty() ? 0 : ui_KeyCodeOfChar(text[0]); }

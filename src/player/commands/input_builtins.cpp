@@ -18,6 +18,7 @@ namespace ruvi {
 namespace {
 
 constexpr int kNothingThere = -1;
+constexpr int kKeyCodeRightMouseButton = 0x81;
 
 bool isRightMouseDown() { return ui_IsKeyDown(kKeyCodeRightMouseButton); }
 
