@@ -10,6 +10,20 @@
 namespace ruvi {
 namespace {
 
+// An item list: its length, the header's size, the count, and where each item ends, then the items.
+Bytes itemList(const std::vector<Bytes>& items) {
+  ByteWriter out;
+  out.u32(0);
+  out.u32(12);
+  out.u32(items.size());
+  uint32_t end = 0;
+  out.u32(end);
+  for (const Bytes& item : items) out.u32(end += item.size());
+  for (const Bytes& item : items) out.bytes(item);
+  out.patchU32(0, out.size());
+  return out.take();
+}
+
 // Stored scores laid out field by field from the format's description: a header, frames of runs over the previous
 // frame, and an item list around them.
 struct StoredScore {
@@ -32,17 +46,7 @@ struct StoredScore {
     data.patchU16(14, recordSize);
     data.patchU16(16, 1006);
     data.patchU16(18, spriteCount);
-    const Bytes items[] = {data.take(), Bytes(4, 0), {}};
-    ByteWriter out;
-    out.u32(0);
-    out.u32(12);
-    out.u32(std::size(items));
-    uint32_t end = 0;
-    out.u32(end);
-    for (const Bytes& item : items) out.u32(end += item.size());
-    for (const Bytes& item : items) out.bytes(item);
-    out.patchU32(0, out.size());
-    return out.take();
+    return itemList({data.take(), Bytes(4, 0), {}});
   }
 };
 
@@ -276,19 +280,6 @@ TEST(ScoreBytes, TheOldestLayoutsPlayAsTheyWereMade) {
     EXPECT_EQ(output, "#begun 1\n1 2 20 point(100, 60) 1 8 100 1\n2 2 20 point(150, 60) 1 8 100 1") << test.version;
     EXPECT_EQ(pixels, (std::vector<uint32_t>{0, 0xFFFFFF})) << test.version;
   }
-}
-
-Bytes itemList(const std::vector<Bytes>& items) {
-  ByteWriter out;
-  out.u32(0);
-  out.u32(12);
-  out.u32(items.size());
-  uint32_t end = 0;
-  out.u32(end);
-  for (const Bytes& item : items) out.u32(end += item.size());
-  for (const Bytes& item : items) out.bytes(item);
-  out.patchU32(0, out.size());
-  return out.take();
 }
 
 Bytes words(std::initializer_list<uint32_t> values) {

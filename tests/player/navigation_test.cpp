@@ -1,3 +1,4 @@
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 
 #include "platform/engine/player_instance.h"
@@ -254,30 +255,16 @@ end)",
 // when the delay comes after the go, on every pass of a frame that loops on itself. A go ends the hold, so a delay
 // without end followed by a go does not stop the movie.
 TEST(Navigation, ADelayHoldsThePlayhead) {
-  const std::pair<const char*, const char*> cases[] = {
-      {R"(global t
-on exitFrame
-  if the frame = 1 then
-    t = the ticks
-    delay 30
-  else
-    put the frame, the ticks - t >= 30, the ticks - t < 36
-    halt
-  end if
-end)",
-       "2 1 1"},
-      {R"(global t
-on exitFrame
-  if the frame = 1 then
-    t = the ticks
-    go 5
-    delay 30
-  else
-    put the frame, the ticks - t >= 30, the ticks - t < 36
-    halt
-  end if
-end)",
-       "5 1 1"},
+  // Frame 1 notes the ticks and does `first`; the frame it comes to next prints where it is and `after`.
+  const auto fromFrameOne = [](const char* first, const char* after) {
+    return fmt::format(
+        "global t\non exitFrame\n  if the frame = 1 then\n    t = the ticks\n{}  else\n    put the frame, {}\n"
+        "    halt\n  end if\nend",
+        first, after);
+  };
+  const std::pair<std::string, const char*> cases[] = {
+      {fromFrameOne("    delay 30\n", "the ticks - t >= 30, the ticks - t < 36"), "2 1 1"},
+      {fromFrameOne("    go 5\n    delay 30\n", "the ticks - t >= 30, the ticks - t < 36"), "5 1 1"},
       {R"(global t, n
 on exitFrame
   n = n + 1
@@ -290,18 +277,7 @@ on exitFrame
   delay 30
 end)",
        "1 1 1"},
-      {R"(global t
-on exitFrame
-  if the frame = 1 then
-    t = the ticks
-    delay
-    go 5
-  else
-    put the frame, the ticks - t < 6
-    halt
-  end if
-end)",
-       "5 1"},
+      {fromFrameOne("    delay\n    go 5\n", "the ticks - t < 6"), "5 1"},
   };
   for (const auto& [script, expected] : cases) EXPECT_EQ(played(script, 100), expected) << script;
 }

@@ -20,6 +20,7 @@
 #include "support/headless_player.h"
 #include "support/loopback_servers.h"
 #include "support/movie_builder.h"
+#include "support/movie_script.h"
 
 namespace ruvi {
 namespace {
@@ -200,11 +201,10 @@ TEST(TextMemberProperties, ASavedMemberKeepsItsTextWhateverTheMovieFirstSetsOrRe
       "member(5).saveBitmap, member(7).preRender = #copyInk]\nrepeat with i = 1 to 7\n  put member(i).text\nend "
       "repeat\nend";
   TestBundle bundle;
-  ASSERT_EQ(bundle.author("a.vmov",
-                          "repeat with i = 1 to 7\n  m = new(#text)\n  m.text = \"words \" & i\nend repeat\n"
-                          "member(6).wordWrap = 0\nmember(7).saveBitmap = 1\ns = new(#script)\ns.scriptType = "
-                          "#movie\ns.scriptText = kMovie",
-                          {{"kMovie", movie}}),
+  ASSERT_EQ(authorWithMovieScript(bundle,
+                                  "repeat with i = 1 to 7\n  m = new(#text)\n  m.text = \"words \" & i\nend repeat\n"
+                                  "member(6).wordWrap = 0\nmember(7).saveBitmap = 1",
+                                  movie),
             "");
   HeadlessPlayer player(bundle);
   EXPECT_EQ(player.output(),

@@ -340,18 +340,10 @@ TEST(SkeletonFiles, ASkinnedModelIsPickedWhereItIsDrawn) {
     const auto at = [](std::pair<int, int> p) {
       return "point(" + std::to_string(p.first) + ", " + std::to_string(p.second) + ")";
     };
-    ASSERT_EQ(authorWorldBehaviour(bundle, loadsRedTriangle({"walk"}) + "  k.addModifier(#bonesPlayer)\n" + c.begin +
-                                               "end\n"
-                                               "on exitFrame me\n"
-                                               "  gFrames = gFrames + 1\n"
-                                               "  if gFrames = 4 then\n"
-                                               "    c = sprite(1).camera\n"
-                                               "    put [c.modelUnderLoc(" +
-                                               at(c.drawn) + "), c.modelUnderLoc(" + at(c.beside) +
-                                               ")]\n"
-                                               "  end if\n"
-                                               "  go the frame\n"
-                                               "end\n"),
+    ASSERT_EQ(authorWorldBehaviour(
+                  bundle, loadsRedTriangle({"walk"}) + "  k.addModifier(#bonesPlayer)\n" + c.begin + "end\n" +
+                              exitFrameAt(4, "    c = sprite(1).camera\n    put [c.modelUnderLoc(" + at(c.drawn) +
+                                                 "), c.modelUnderLoc(" + at(c.beside) + ")]")),
               "");
     HeadlessPlayer player(bundle);
     ASSERT_TRUE(player.tick(12));

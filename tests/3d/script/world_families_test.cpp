@@ -11,6 +11,7 @@
 #include "support/core_world.h"
 #include "support/headless_player.h"
 #include "support/movie_builder.h"
+#include "support/movie_script.h"
 
 namespace ruvi {
 namespace {
@@ -628,11 +629,10 @@ end
 
 TEST(WorldFamilies, AMovieKeepsTheMembersPropertiesAndWorld) {
   TestBundle bundle;
-  ASSERT_EQ(bundle.author("a.vmov",
-                          "m = new(#quellarin3d)\nm.reflectivity = 42\nm.directionalPreset = #topLeft\nm.loop = 0\n"
-                          "m.cameraPosition = vector(1, 2, 3)\nm.newModel(\"box\")\nm.saveWorld()\n"
-                          "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovieScript",
-                          {{"kMovieScript", kPlayedScript}}),
+  ASSERT_EQ(authorWithMovieScript(bundle,
+                                  "m = new(#quellarin3d)\nm.reflectivity = 42\nm.directionalPreset = #topLeft\n"
+                                  "m.loop = 0\nm.cameraPosition = vector(1, 2, 3)\nm.newModel(\"box\")\nm.saveWorld()",
+                                  kPlayedScript),
             "");
   HeadlessPlayer player(bundle);
   player.tick(2);

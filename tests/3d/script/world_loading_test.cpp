@@ -251,17 +251,7 @@ std::string layeredTriangle(const std::vector<float>& exact) {
   layers.WriteU8(0);
   for (const float value : exact) layers.WriteF32(value);
   laid_triangle::beginStream(stream);
-  const uint32_t at[3][3] = {{0, 1, 0}, {1, 1, 0}, {2, 1, 0}};
-  for (uint32_t v = 0; v < 3; ++v) {
-    stream.WriteCompressedU8(6, 4);
-    stream.WriteCompressedU8(7, 0);
-    for (const uint32_t d : at[v]) stream.WriteCompressedU32(8, d);
-    stream.WriteCompressedU8(14, 4);  // from (0.5, 0.5), unchanged
-    stream.WriteCompressedU8(16, 0);
-    stream.WriteCompressedU32(17, 0);
-    stream.WriteCompressedU32(17, 0);
-    stream.WriteCompressedU32(18, 0);  // no weights
-  }
+  laid_triangle::writePlainVertices(stream);
   laid_triangle::endStream(stream);
   return worldFile({{&declaration, block::kModelDeclaration},
                     {&sync, block::kSyncTables},
@@ -354,34 +344,28 @@ TEST(WorldLoading, AFilesCollisionMeshIsDrawnPickedAndSaved) {
                                .block(block::kPhysicsMesh, hull)
                                .block(block::kPhysicsModifier, HandLaidPayload().text("hull").u32(1))
                                .bytes());
-  ASSERT_EQ(authorWorldBehaviour(bundle,
-                                 "global gFrames\n"
-                                 "on beginSprite me\n"
-                                 "  gFrames = 0\n"
-                                 "  w = sprite(1).member\n"
-                                 "  w.loadFile(the moviePath & \"hull.w3d\")\n"
-                                 "  k = w.newModel(\"k\", w.modelResource(\"hull\"))\n"
-                                 "  s = w.newShader(\"s\", #standard)\n"
-                                 "  s.emissive = rgb(255, 0, 0)\n"
-                                 "  s.diffuse = rgb(0, 0, 0)\n"
-                                 "  s.ambient = rgb(0, 0, 0)\n"
-                                 "  k.shaderList = s\n"
-                                 "end\n"
-                                 "on exitFrame me\n"
-                                 "  gFrames = gFrames + 1\n"
-                                 "  w = sprite(1).member\n"
-                                 "  if gFrames = 3 then\n"
-                                 "    c = sprite(1).camera\n"
-                                 "    put [c.modelUnderLoc(point(110, 70)), c.modelUnderLoc(point(80, 70))]\n"
-                                 "    w.savew3d(the moviePath & \"saved.w3d\")\n"
-                                 "    w.resetWorld()\n"
-                                 "    w.loadFile(the moviePath & \"saved.w3d\")\n"
-                                 "    r = w.modelResource(\"hull\")\n"
-                                 "    put [w.state, r, r.meshtype, r.modifier, w.model(\"k\").resource]\n"
-                                 "  end if\n"
-                                 "  go the frame\n"
-                                 "end\n"),
-            "");
+  ASSERT_EQ(
+      authorWorldBehaviour(bundle,
+                           "on beginSprite me\n"
+                           "  w = sprite(1).member\n"
+                           "  w.loadFile(the moviePath & \"hull.w3d\")\n"
+                           "  k = w.newModel(\"k\", w.modelResource(\"hull\"))\n"
+                           "  s = w.newShader(\"s\", #standard)\n"
+                           "  s.emissive = rgb(255, 0, 0)\n"
+                           "  s.diffuse = rgb(0, 0, 0)\n"
+                           "  s.ambient = rgb(0, 0, 0)\n"
+                           "  k.shaderList = s\n"
+                           "end\n" +
+                               exitFrameAt(3,
+                                           "    w = sprite(1).member\n"
+                                           "    c = sprite(1).camera\n"
+                                           "    put [c.modelUnderLoc(point(110, 70)), c.modelUnderLoc(point(80, 70))]\n"
+                                           "    w.savew3d(the moviePath & \"saved.w3d\")\n"
+                                           "    w.resetWorld()\n"
+                                           "    w.loadFile(the moviePath & \"saved.w3d\")\n"
+                                           "    r = w.modelResource(\"hull\")\n"
+                                           "    put [w.state, r, r.meshtype, r.modifier, w.model(\"k\").resource]")),
+      "");
   HeadlessPlayer player(bundle);
   ASSERT_TRUE(player.tick(12));
   EXPECT_EQ(player.output(),

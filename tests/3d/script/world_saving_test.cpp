@@ -347,17 +347,7 @@ std::string laidTriangle(uint32_t attributes) {
   CQLXBitStream declaration, sync, stream;
   laid_triangle::declare(declaration, sync, attributes);
   laid_triangle::beginStream(stream);
-  const uint32_t at[3][3] = {{0, 1, 0}, {1, 1, 0}, {2, 1, 0}};
-  for (uint32_t v = 0; v < 3; ++v) {
-    stream.WriteCompressedU8(6, 4);
-    stream.WriteCompressedU8(7, 0);
-    for (const uint32_t d : at[v]) stream.WriteCompressedU32(8, d);
-    stream.WriteCompressedU8(14, 4);  // the layer's coordinates, from (0.5, 0.5), unchanged
-    stream.WriteCompressedU8(16, 0);
-    stream.WriteCompressedU32(17, 0);
-    stream.WriteCompressedU32(17, 0);
-    stream.WriteCompressedU32(18, 0);  // no weights
-  }
+  laid_triangle::writePlainVertices(stream);
   laid_triangle::endStream(stream);
   return worldFile(
       {{&declaration, block::kModelDeclaration}, {&sync, block::kSyncTables}, {&stream, block::kResolutionStream}});

@@ -33,6 +33,22 @@ inline void beginStream(CQLXBitStream& stream) {
   }
 }
 
+// Three vertices of one texture layer, whose places are the stream's steps 0, 1 and 2 along x, its coordinates left at
+// (0.5, 0.5), and no bone weights.
+inline void writePlainVertices(CQLXBitStream& stream) {
+  const uint32_t at[3][3] = {{0, 1, 0}, {1, 1, 0}, {2, 1, 0}};
+  for (uint32_t v = 0; v < 3; ++v) {
+    stream.WriteCompressedU8(6, 4);
+    stream.WriteCompressedU8(7, 0);
+    for (const uint32_t d : at[v]) stream.WriteCompressedU32(8, d);
+    stream.WriteCompressedU8(14, 4);
+    stream.WriteCompressedU8(16, 0);
+    stream.WriteCompressedU32(17, 0);
+    stream.WriteCompressedU32(17, 0);
+    stream.WriteCompressedU32(18, 0);
+  }
+}
+
 // After the vertices: the face of vertices 0, 1 and 2, and the stream's end.
 inline void endStream(CQLXBitStream& stream) {
   for (uint32_t c = 0; c < 3; ++c) {
