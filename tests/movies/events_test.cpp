@@ -934,6 +934,25 @@ TEST(Events, TabMovesTheFocusToTheNextEditableFieldThatAsksForIt) {
   EXPECT_EQ(player.output(), "3\n3");
 }
 
+// A field whose behaviour asks for the focus in its beginSprite has it from its first frame, with all its text
+// selected, so that the first key typed replaces the text.
+TEST(Events, AFieldTakesTheFocusThatItsBeginSpriteAsksFor) {
+  TestBundle bundle;
+  ASSERT_EQ(authorEditedField(bundle, R"(    s = new(#script)
+    s.scriptType = #score
+    s.scriptText = kField
+    f = new(#field)
+    f.text = "hello")",
+                              {{"kMovie", "on mouseUp\nput member(4).text\nend"},
+                               {"kField", "on beginSprite me\neditableText\nput the keyboardFocusSprite\nend"}},
+                              "    sprite(1).scriptNum = 3\n"),
+            "");
+  HeadlessPlayer player(bundle);
+  player.key(0, 'x');
+  player.click({300, 300});
+  EXPECT_EQ(player.output(), "1\n\"x\"");
+}
+
 // A field's behaviour hears each key before the field does, and keeps "x" out of it.
 TEST(Events, KeysInAnEditedFieldReachItsScriptsFirst) {
   TestBundle bundle;

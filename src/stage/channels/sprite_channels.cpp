@@ -276,6 +276,8 @@ void stage_UpdateSpriteChannel(StageContext& stage, int index) {
   applyChanges(stage, sprite, record, changes, keepsFilters);
 
   if (sprite.eventDepth == 0 && needsBehaviors(stage, index + 1, record.get(kSpan))) {
+    // The sprite takes clicks and the keyboard focus from its beginSprite on.
+    stage_ComputeSpriteInteraction(stage, sprite);
     ++sprite.eventDepth;
     beginBehaviors(stage, index + 1, record.get(kSpan));
     sprite.eventDepth = 0;
