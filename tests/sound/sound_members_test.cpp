@@ -187,6 +187,36 @@ TEST(SoundMembers, AWaveLabelThatNamesNoCuePointIsPassedOver) {
             "1 500 [\"one\"] [100]");
 }
 
+// IMA ADPCM blocks of 256 bytes at 1,000 Hz: a block holds each channel's predictor and 8 frames for every 4 bytes of
+// each channel after the headers, 505 frames in one channel and 249 in two. A fact chunk counts the frames that were
+// encoded; without one the sound lasts as long as its blocks, not as many frames as it holds nibbles.
+TEST(SoundMembers, AnAdpcmWaveLastsAsLongAsItsFactChunkOrItsBlocks) {
+  const auto adpcmWave = [](int channels, int fact) {
+    constexpr int kBlock = 256;
+    const int perBlock = (kBlock - 4 * channels) * 2 / channels + 1;
+    const std::string format = littleEndian(17, 2) + littleEndian(channels, 2) + littleEndian(1000, 4) +
+                               littleEndian(1000 * kBlock / perBlock, 4) + littleEndian(kBlock, 2) +
+                               littleEndian(4, 2) + littleEndian(2, 2) + littleEndian(perBlock, 2);
+    std::string data;
+    for (int block = 0; block < 2; ++block) {
+      for (int c = 0; c < channels; ++c) data += littleEndian(1000, 2) + "\x14\0"s;
+      data += std::string(kBlock - 4 * channels, '\x17');
+    }
+    std::string body = "WAVEfmt " + littleEndian(static_cast<uint32_t>(format.size()), 4) + format;
+    if (fact > 0) body += "fact" + littleEndian(4, 4) + littleEndian(fact, 4);
+    body += "data" + littleEndian(static_cast<uint32_t>(data.size()), 4) + data;
+    return "RIFF" + littleEndian(static_cast<uint32_t>(body.size()), 4) + body;
+  };
+  TempFolder folder;
+  const struct { int channels, fact, duration; } cases[] = {{1, 0, 1010}, {2, 0, 498}, {1, 700, 700}};
+  for (const auto& c : cases) {
+    folder.write("a.wav", adpcmWave(c.channels, c.fact));
+    EXPECT_EQ(authored("m = new(#sound)\nput m.importFileInto(\"" + folder / "a.wav" + "\"), m.duration"),
+              fmt::format("1 {}", c.duration))
+        << c.channels << " " << c.fact;
+  }
+}
+
 // A variable-rate file that gives no count of its frames lasts as long as its frames: the first frame's length says
 // nothing of the others'.
 TEST(SoundMembers, AVariableRateMp3LastsAsLongAsItsFrames) {

@@ -47,7 +47,7 @@ class AdpcmDecompressor final : public Component<IZunSoundDecompress, IZunCompre
       if (d.iBitsPerSample != 4 || c < 1 || b < static_cast<int64_t>(kHeaderBytes) * c) return kErrNoCompressor;
       const int64_t held = framesOf(std::max<int64_t>(d.iSize, 0), b, c);
       // A writer fills the last block out past the sound's end, and its fact chunk, when it has one, counts the frames
-      // that it encoded; the reader gives a count past the blocks' where there is none.
+      // that it encoded; a file kept whole, its headers and all, holds no more frames than that count either.
       const int64_t frames = d.iNumFrames > 0 ? std::min(d.iNumFrames, held) : held;
       d.iSize = frames * c * 2;
       d.iBitsPerSample = 16;

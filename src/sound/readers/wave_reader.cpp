@@ -151,6 +151,11 @@ class WaveReader final : public SoundReader {
         return result;
       }
       d.iCompressionType = compressor;
+      // Without a fact chunk nothing counts the frames but the blocks: the data holds as many as they decode to.
+      SoundDescription decoded;
+      if (factFrames <= 0 && succeeded(snd_SoundServices()->GetDecompressedFormat(compressor, d, decoded))) {
+        d.iNumFrames = d.iPlaybackEndFrame = decoded.iNumFrames;
+      }
     }
     return snd_IsPlausibleSound(d) ? kOk : kErrBadSoundFile;
   }
