@@ -2,7 +2,9 @@
 // face by face, and compressed PVR files, each checked before the texture changes.
 #include <gtest/gtest.h>
 
+#include "3d/base/blocks/block_types.h"
 #include "3d/script/renderer/renderer_services.h"
+#include "3d/worldfile/hand_laid_world.h"
 #include "support/authored_cases.h"
 #include "support/temp_folder.h"
 
@@ -153,6 +155,41 @@ TEST(TextureLoading, ATextureRenamedAsItIsReadKeepsItsImage) {
       kShownFlat + ";s.texture = n.texture(\"tiles\");i = n.image;put i.getPixel(i.width / 2, i.height / 2)";
   EXPECT_EQ(replacingAll(authored(replacingAll(statements, ";", "\n"), texts), "\n", " | "),
             "[\"tiles-copy1\", 32, 16] | rgb(132, 33, 8) | rgb(16, 198, 57)");
+}
+
+// A picture that a file brings for a texture the world holds already is taken at its own size, by a join as by a
+// load: a row of red, green, blue and white, four by one, over a texture of two by two. Shown across a plane as wide as
+// the view, its first and last quarters keep their colours; before, the join squeezed the row into the old
+// two by two and the quarters showed their neighbours' averages.
+TEST(TextureLoading, AJoinedPictureKeepsItsOwnSize) {
+  HandLaidPayload declaration, pixels, options;
+  // name, kind, width, height, image type; name, raw colour, width, height, then each pixel's red, green, blue
+  declaration.text("tiles").u8(7).u32(4).u32(1).u8(3);
+  pixels.text("tiles").u8(4).u32(4).u32(1);
+  for (const uint8_t channel : {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255}) pixels.u8(channel);
+  // name, render format, mip mode, magnification, image flag: nearest pixels, no mipmaps
+  options.text("tiles").u8(0).u8(0).u8(0).u8(1);
+  TempFolder folder;
+  const std::string file = folder.write("row.w3d", HandLaidWorld()
+                                                       .block(block::kTextureDeclaration, declaration)
+                                                       .block(block::kTextureImage, pixels)
+                                                       .block(block::kTextureOptions, options)
+                                                       .bytes());
+  for (const char* load : {"n.loadFile(kFile)", "n.loadFile(kFile, FALSE)"}) {
+    const std::string statements =
+        "n = new(#quellarin3d);g = image(2, 2, 32);g.fill(rect(0, 0, 2, 2), rgb(20, 200, 60));"
+        "r = n.newTexture(\"tiles\", #fromImageObject, g);put r.width;" +
+        std::string(load) +
+        ";r = n.texture(\"tiles\");put [r.width, r.height];n.directionalPreset = #none;"
+        "s = n.newShader(\"flat\", #standard);s.ambient = rgb(0, 0, 0);s.diffuse = rgb(0, 0, 0);s.texture = r;"
+        "s.emissive = rgb(255, 255, 255);s.specular = rgb(0, 0, 0);p = n.newModel(\"p\", n.newModelResource(\"q\", "
+        "#plane));"
+        "p.shaderList = s;p.resource.width = 120;i = n.image;put [i.getPixel(i.width / 8, i.height / 2), "
+        "i.getPixel(i.width * 7 / 8, i.height / 2), r.width, r.height]";
+    EXPECT_EQ(replacingAll(authored(replacingAll(statements, ";", "\n"), {{"kFile", file}}), "\n", " | "),
+              "2 | [4, 1] | [rgb(255, 0, 0), rgb(255, 255, 255), 4, 1]")
+        << load;
+  }
 }
 
 // Every pixel of an image reaches the texture in its place: the world file carries the image raw, rows from the

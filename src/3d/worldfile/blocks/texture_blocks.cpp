@@ -196,9 +196,18 @@ QLXRESULT CQLXTextureLoader::decodeImage(QLXDataBlock& block, CQLXBitStream& in,
     if (qlxFailed(result = decoder->InitializeDecoder(services()))) return result;
   }
   // The default texture's picture is set as pixels, so its source takes blocks only once a file brings some.
-  if (result = decoder->PutNextBlock(rebuilt.get()); result != qlx::kNotInitialised) return result;
-  if (qlxFailed(result = decoder->InitializeDecoder(services()))) return result;
-  return decoder->PutNextBlock(rebuilt.get());
+  result = decoder->PutNextBlock(rebuilt.get());
+  if (result == qlx::kNotInitialised && qlxSucceeded(result = decoder->InitializeDecoder(services()))) {
+    result = decoder->PutNextBlock(rebuilt.get());
+  }
+  // A declaration begins a new picture, which a texture already in the world takes at its own size, not at the size
+  // the old picture left.
+  if (qlxSucceeded(result) && type == block::kTextureDeclaration) {
+    const uint32_t learn = 0;
+    texture->SetAttribute(texture_key::kWidth, 4, &learn);
+    texture->SetAttribute(texture_key::kHeight, 4, &learn);
+  }
+  return result;
 }
 
 QLXRESULT CQLXTextureLoader::decodeOptions(CQLXBitStream& in, QLXSceneGraph& graph) {
