@@ -551,6 +551,28 @@ TEST(HtmlDocuments, BlocksInACellAreLinesOfIt) {
   EXPECT_NE(said.find("<td align=\"center\">mid</td><td>x</td>"), std::string::npos) << said;
 }
 
+// A page's text ends with its last line, whatever block closes it, as a browser shows it: the empty line after a
+// list or a heading, and the line end of a block closed before an empty named anchor, come only before something
+// that follows them. Before, such a page ended with one or two line ends, and a heading that ended a cell left two.
+TEST(HtmlDocuments, APageEndsWithItsLastLine) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"<p>Intro</p><ul><li>one</li><li>two</li></ul>\n", "Intro\n\none\ntwo"},
+      {"<p>Intro</p><ol><li>one<ul><li>in</li></ul></li></ol>", "Intro\n\none\nin"},
+      {"<p>Intro</p><h2>Head</h2>", "Intro\n\nHead"},
+      {"<p>Intro</p><dl><dt>Term</dt><dd>Said</dd></dl>", "Intro\nTerm\nSaid"},
+      {"<p>Intro</p><a name=\"end\"></a>", "Intro"},
+      {"<h1>T</h1><a name=\"s\"></a><ul><li>a</li></ul>b<h3>c</h3> <p>d</p>", "T\n\na\n\nb\n\nc\n\nd"},
+      {"<table><tr><td><h2>X</h2></td><td>y</td></tr></table>", "X\ty\n"},
+  };
+  for (const auto& [body, text] : cases) {
+    EXPECT_EQ(imported(std::string("<html><body>") + body + "</body></html>"), text) << body;
+  }
+  // A named anchor after a closed block marks the words on the line after it.
+  EXPECT_EQ(authored("m = new(#text)\nm.html = \"<html><body><p>One</p><a name=s>Two</a> <a href=x>three</a>\"\n"
+                     "put m.hyperlinks"),
+            "[[9, 13]]");
+}
+
 // Items whose text stands in a paragraph or a block of its own, as converters write loose lists, keep their marks:
 // each item's first words are the item's, as the export shows, and no empty item comes before them.
 TEST(HtmlDocuments, AnItemBegunByAParagraphKeepsItsMark) {
@@ -558,7 +580,7 @@ TEST(HtmlDocuments, AnItemBegunByAParagraphKeepsItsMark) {
       "<html><body><ol><li><p>First</p></li><li><p>Second</p><p>More of it.</p></li></ol>"
       "<ul><li><div>Div item</div></li></ul></body></html>";
   const std::string said = authored("m = new(#text)\nm.html = kPage\nput m.text\nput m.html", {{"kPage", page}});
-  EXPECT_EQ(said.substr(0, said.find("\n\"<html>")), "\"First\nSecond\n\nMore of it.\n\nDiv item\n\n\"");
+  EXPECT_EQ(said.substr(0, said.find("\n\"<html>")), "\"First\nSecond\n\nMore of it.\n\nDiv item\"");
   for (const char* item : {"<li>First", "<li>Second", "<li>Div item"}) {
     EXPECT_NE(said.find(item), std::string::npos) << item << " in " << said;
   }

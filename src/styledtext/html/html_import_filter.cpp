@@ -138,7 +138,7 @@ int16_t SteHTMLImportFilter::BeginImport() {
   blockAligned_.clear();
   itemCounts_.clear();
   controlBlankOwed_ = false;
-  closingBreakOwed_ = false;
+  closingBreakOwed_ = blankLineOwed_ = false;
   indentStack_.clear();
   tableStack_.clear();
   tables_.clear();
@@ -475,14 +475,14 @@ int16_t SteHTMLImportFilter::ReadNext() {
       }
       // A control's blank goes only between words: none at a line's start or at the end of a cell.
       // A blank after a closed block stands at the start of the line that the block's line end begins.
-      if (byte == ' ' && closingBreakOwed_ && !keepWhiteSpace_) continue;
+      if (byte == ' ' && (closingBreakOwed_ || blankLineOwed_) && !keepWhiteSpace_) continue;
       if (byte > ' ' || keepWhiteSpace_) settleClosingBreak();
       const bool owed = spaceAfterBody_ || (controlBlankOwed_ && lastOutput_ > ' ');
       const bool spaceFirst = owed && byte > ' ' && OutputChar(' ') != 0;
       if (byte > ' ') spaceAfterBody_ = false;
       if (byte >= ' ') controlBlankOwed_ = false;
       stop = outputText(byte) != 0 || spaceFirst;
-    } else if (lastOutput_ > ' ' && !closingBreakOwed_) {
+    } else if (lastOutput_ > ' ' && !closingBreakOwed_ && !blankLineOwed_) {
       if (bodyClosed_)
         spaceAfterBody_ = true;
       else

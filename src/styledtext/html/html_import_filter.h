@@ -137,6 +137,8 @@ class SteHTMLImportFilter : public SteImportFilter {
   void lineEndUnlessAtStart();
   // The line end at a closing block, owed until something follows it (see closingBreakOwed_).
   void closeBlockLine();
+  // A closed block's line end with the empty line after it, as a list or a heading ends.
+  void closeBlockWithBlankLine();
   void settleClosingBreak();
   void blankLine();
   void paragraphEnd();
@@ -206,6 +208,7 @@ class SteHTMLImportFilter : public SteImportFilter {
   // paragraph closed after its last line would gain one each time it is read and written again.
   bool closingBreakOwed_ = false;
   SteParagraphRecord owedParagraph_;  // the format of the line that the owed line end ends
+  bool blankLineOwed_ = false;        // an empty line follows the owed line end
   bool cellHasText_ = false;          // something visible was output in the current cell
   bool itemWaiting_ = false;          // a list item's mark waits for the item's first text
   int64_t cellContent_ = 0;

@@ -169,11 +169,22 @@ void SteHTMLImportFilter::closeBlockLine() {
   paragraph_.formatFlags &= ~(kParagraphMarkWidth | kHtmlClearBreak);
 }
 
+void SteHTMLImportFilter::closeBlockWithBlankLine() {
+  closeBlockLine();
+  blankLineOwed_ = true;
+}
+
 void SteHTMLImportFilter::settleClosingBreak() {
-  if (!std::exchange(closingBreakOwed_, false)) return;
-  lineEndUnlessAtStart();
-  endLineText();
-  ApplyParagraph(owedParagraph_, -1, false);
+  const bool blank = std::exchange(blankLineOwed_, false);
+  const int64_t before = textPosition();
+  if (std::exchange(closingBreakOwed_, false)) {
+    lineEndUnlessAtStart();
+    endLineText();
+    ApplyParagraph(owedParagraph_, -1, false);
+  }
+  if (blank) blankLine();
+  // An anchor opened after the closed block, with nothing in it yet, begins on the line that the block's end begins.
+  if (linkOpen_ && linkStart_ == before && outputAtLinkOpen_ == before) linkStart_ = outputAtLinkOpen_ = textPosition();
 }
 
 void SteHTMLImportFilter::blankLine() {
@@ -340,11 +351,12 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
         if (depth == 0) paragraph_.paraWord3 = kHtmlListNone;
         paragraph_.paraWord4 = static_cast<int16_t>(depth);
         if (!inTable) {
-          paragraphEnd();
+          // The line end after a list, and the empty line after the outermost, are owed as a closed block's line
+          // end is: a list that ends the page ends its text with its last item.
           if (depth == 0) {
-            blankLine();
+            closeBlockWithBlankLine();
           } else {
-            lineEndUnlessAtStart();
+            closeBlockLine();
           }
         }
       }
@@ -582,9 +594,13 @@ int16_t SteHTMLImportFilter::styleTag(const HtmlTag& tag) {
         flush();
         popAlignment();
         popStyle();
-        blankLine();
-        flush();
-        paragraphEnd();
+        // The empty line after a heading is owed until something follows it; in a cell the line break is owed as a
+        // block's is, so that a heading that ends the cell adds none.
+        if (inTable) {
+          if (cellHasText_) pendingLineFeed_ = true;
+        } else {
+          closeBlockWithBlankLine();
+        }
       }
       break;
     }
@@ -763,8 +779,6 @@ int16_t SteHTMLImportFilter::linkTag(const HtmlTag& tag) {
   if (which == HtmlLinkTag::Img) return 1;
   const auto name = static_cast<int16_t>(HtmlObjectAttr::Name);
   if (!closing) {
-    // A link begins on the line after a closed block.
-    settleClosingBreak();
     if (linkOpen_) {
       const bool nothingSince = textPosition() == outputAtLinkOpen_;
       if (nothingSince && (tag.find(name) != nullptr) == (linkTag_.find(name) != nullptr)) {
