@@ -540,6 +540,8 @@ TEST(HtmlDocuments, BlocksInACellAreLinesOfIt) {
       {"outer<table><tr><td>in1</td><td>in2</td></tr><tr><td>in3</td></tr></table>", "outer\nin1 in2\nin3"},
       // An ordered list's items are numbered, as a page shows them; a bulleted list's marks are objects.
       {"<ol><li>one<li>two<ul><li>in</ul><li>three</ol>", "1. one\n2. two\n[]in\n3. three"},
+      // A tab of preformatted text goes to the next stop of eight columns: a tab in a row is a cell break.
+      {"<pre>a\tb\n\t\u00E9\tc</pre>", "a       b\n        \u00E9       c"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(imported(std::string("<html><table><tr><td>") + c.cell + "</td><td>x</td></tr></table>"),
@@ -549,6 +551,11 @@ TEST(HtmlDocuments, BlocksInACellAreLinesOfIt) {
   const std::string said = authored(
       "m = new(#text)\nm.html = \"<html><table><tr><td><center>mid</center></td><td>x</td></tr></table>\"\nput m.html");
   EXPECT_NE(said.find("<td align=\"center\">mid</td><td>x</td>"), std::string::npos) << said;
+  const std::string pre = authored(
+      "m = new(#text)\nm.html = \"<html><table><tr><td><pre>a\" & TAB & \"b</pre></td>"
+      "<td>x</td></tr></table>\"\nput m.html");
+  EXPECT_EQ(pre.find("a</font></td>"), std::string::npos) << pre;
+  EXPECT_NE(pre.find("a       b</font></pre></td><td>x</td></tr>"), std::string::npos) << pre;
 }
 
 // A page's text ends with its last line, whatever block closes it, as a browser shows it: the empty line after a
@@ -778,15 +785,16 @@ put m.paragraph[1].alignment && m.word[2].fontSize && m.word[3].fontSize)"),
 // it adds no empty line of its own; the member's html reads back as it was. Before, the block always began with a
 // line end, so a page that began with one began with an empty line, and one under a heading stood two empty lines
 // below it. A block at the start of a table's cell begins the cell's first line, and its lines read back through the
-// export one for one; before, it began with an empty line and each of its line ends came back as two.
+// export one for one, the last ending the cell; before, it began with an empty line and each of its line ends came back
+// as two.
 TEST(HtmlDocuments, APreformattedBlockBeginsALineOfItsOwn) {
   const std::pair<const char*, const char*> cases[] = {
       {"<pre>code</pre>after", "code\nafter"},
       {"<h2>Install</h2>\n<pre><code>make</code></pre>", "Install\n\nmake\n"},
       {"<p>text</p><pre>code</pre>", "text\n\ncode\n"},
       {"text<pre>code</pre>", "text\ncode\n"},
-      {"<table><tr><td><pre>a\nb</pre></td><td>c</td></tr></table>z", "a\nb\n\tc\nz"},
-      {"<h2>Synopsis</h2><table><tr><td><pre>   /a\n   /b</pre></td></tr></table>", "Synopsis\n\n   /a\n   /b\n\n"},
+      {"<table><tr><td><pre>a\nb</pre></td><td>c</td></tr></table>z", "a\nb\tc\nz"},
+      {"<h2>Synopsis</h2><table><tr><td><pre>   /a\n   /b</pre></td></tr></table>", "Synopsis\n\n   /a\n   /b\n"},
   };
   for (const auto& [body, text] : cases) {
     const std::string page = std::string("<html><body>") + body + "</body></html>";

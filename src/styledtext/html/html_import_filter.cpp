@@ -25,6 +25,8 @@ constexpr uint64_t kHtmlFeatures = 0x0F00050F;
 constexpr size_t kLongestEntity = 30;
 constexpr uint8_t kCr = 13;
 constexpr uint8_t kLf = 10;
+constexpr uint8_t kTab = 9;
+constexpr int64_t kPreTabStop = 8;  // columns between the tab stops of preformatted text
 constexpr std::string_view kStyleSheetTag = "style";
 // The attributes whose values are the page's own words, as the normalised tag text has them before their '='.
 constexpr std::string_view kCaseKeepingAttributes[] = {" href ", " name "};
@@ -193,6 +195,11 @@ int16_t SteHTMLImportFilter::outputText(uint8_t byte) {
     } else if (byte < ' ') {
       pendingLineFeed_ = false;
     }
+  }
+  if (byte == kLf || byte == kCr) {
+    cellColumn_ = 0;
+  } else if ((byte & 0xC0) != 0x80) {
+    ++cellColumn_;  // a character, counted at its first byte
   }
   // Blanks between the tags of the head are no text: what follows them still stands first.
   if (byte > ' ') anythingImported_ = true;
@@ -469,6 +476,16 @@ int16_t SteHTMLImportFilter::ReadNext() {
       if (byte == kLf) {
         if (source_.previousChar() == kCr) continue;
         byte = lineEndChar_;
+      }
+      if (keepWhiteSpace_ && byte == kTab && !tableStack_.empty()) {
+        // A tab in a cell's text would be a cell break, so a tab of preformatted text in a cell is the blanks up to
+        // the next stop, as a browser shows it.
+        settleClosingBreak();
+        for (int64_t blank = kPreTabStop - cellColumn_ % kPreTabStop; blank > 0; --blank) {
+          lastOutput_ = '!';
+          stop = outputText(' ') != 0 || stop;
+        }
+        continue;
       }
       if (keepWhiteSpace_ && byte == ' ') {
         lastOutput_ = '!';

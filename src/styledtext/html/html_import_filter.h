@@ -212,6 +212,7 @@ class SteHTMLImportFilter : public SteImportFilter {
   bool cellHasText_ = false;          // something visible was output in the current cell
   bool itemWaiting_ = false;          // a list item's mark waits for the item's first text
   int64_t cellContent_ = 0;
+  int64_t cellColumn_ = 0;  // characters on the cell's line so far, for the tab stops of preformatted text
 
   std::vector<TableRecord> tables_;
   std::vector<TableState> tableStack_;

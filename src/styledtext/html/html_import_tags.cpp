@@ -641,7 +641,12 @@ int16_t SteHTMLImportFilter::styleTag(const HtmlTag& tag) {
         asked = true;
       } else {
         flush();
-        lineEnd();
+        // In a cell the line break is owed, as a block's is, so that a block that ends the cell adds none.
+        if (!inTable) {
+          lineEnd();
+        } else if (cellHasText_) {
+          pendingLineFeed_ = true;
+        }
         keepWhiteSpace_ = false;
         popStyle();
         styleChanged_ = true;
@@ -1062,7 +1067,7 @@ int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
         if (const auto rgb = rgbFrom(bg->value)) cell.tabRef = cellColor(*rgb);
       }
       state.column += columns;
-      cellContent_ = 0;
+      cellContent_ = cellColumn_ = 0;
       cellHasText_ = pendingLineFeed_ = false;
       baseStyle_.attributes[kAttrBold] = which == T::Th ? -1 : 0;
       return styleChangeAnswer();
