@@ -102,6 +102,10 @@ TEST(WorldFamilies, ResourcesShadersAndLightsByKind) {
       {"m = new(#quellarin3d);t = m.newTexture(\"rt\", #renderTexture, 32, 16);"
        "i = t.image;put [t, t.type, t.width, t.height, i.width, i.height, i.depth]",
        "[texture(\"rt\"), #renderTexture, 32, 16, 32, 16, 32]"},
+      // Its sides are the nearest powers of two, ties going up, as a rendering into it fills them.
+      {"m = new(#quellarin3d);t = m.newTexture(\"rt\", #renderTexture, 96, 100);put [t.width, t.height];"
+       "t = m.newTexture(\"r2\", #renderTexture, 5, 12);put [t.width, t.height]",
+       "[128, 128] | [4, 16]"},
       {"m = new(#quellarin3d);t = m.newTexture(\"c\", #cubemapRenderTexture, 64);put [t.type, t.width]",
        "[#cubemapRenderTexture, 64]"},
       {"m = new(#quellarin3d);put m.newTexture(\"rt\", #renderTexture, 32)", "error 25"},

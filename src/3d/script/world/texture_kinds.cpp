@@ -60,11 +60,19 @@ ZunResult giveImage(CZun3dWorld& world, uint32_t width, uint32_t height, ScriptV
   return kOk;
 }
 
+// A render target's side is the nearest power of two, a tie going to the larger: 96 gives 128 and 5 gives 4. Images
+// loaded into other textures round their ties down instead.
+uint32_t renderTargetSide(uint32_t side) {
+  uint32_t above = 1;
+  while (above < side) above *= 2;
+  return side - above / 2 < above - side ? above / 2 : above;
+}
+
 ZunResult makeRenderTexture(CZun3dWorld& world, QLXTextureObject& texture, ValueSpan arguments, ScriptValue& value) {
   uint32_t width = 0, height = 0;
   if (const ZunResult result = sideOf(arguments[0], width); failed(result)) return result;
   if (const ZunResult result = sideOf(arguments[1], height); failed(result)) return result;
-  setSource(texture, texture_source_kind::kRenderTarget, width, height);
+  setSource(texture, texture_source_kind::kRenderTarget, renderTargetSide(width), renderTargetSide(height));
   return giveImage(world, width, height, value);
 }
 
