@@ -66,6 +66,41 @@ TEST(ExampleModule, IsMadeSavedReloadedDrawnAndClicked) {
   EXPECT_EQ(host_CanUnloadNow(), kOk);
 }
 
+// A click that the actor takes reaches the sprite's behaviour as any sprite message does: the behaviour's instance
+// first, then what the module sent, so the handler keeps its own properties from one click to the next.
+TEST(ExampleModule, ASpriteMessageReachesTheBehaviourWithItsInstance) {
+  const ExtraModule installed(kSwatchModule);
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov", R"(
+    m = new(#swatch)
+    b = new(#script)
+    b.scriptType = #score
+    b.scriptText = kBehaviour
+    f = new(#script)
+    f.scriptType = #score
+    f.scriptText = "on exitFrame" & RETURN & "go the frame" & RETURN & "end"
+    beginRecording
+    sprite(1).member = m
+    sprite(1).loc = point(100, 100)
+    sprite(1).scriptNum = 2
+    set the frameScript to 3
+    endRecording)",
+                          {{"kBehaviour",
+                            "property pClicks\n"
+                            "on swatchClicked me, count\n"
+                            "  pClicks = pClicks + 1\n"
+                            "  put ilk(me), me.spriteNum, count, pClicks\n"
+                            "end\n"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  for (const char* expected : {"#instance 1 1 1", "#instance 1 2 2"}) {
+    player.click({110, 110});
+    player.tick(2);
+    EXPECT_EQ(player.output(), expected);
+  }
+}
+
 }  // namespace
 
 }  // namespace ruvi
