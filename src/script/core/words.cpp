@@ -1,12 +1,19 @@
 // The conversions that read a string as the lexer does.
+#include <algorithm>
 #include <charconv>
 
 #include "script/core/conversions.h"
 #include "script/core/symbol_table.h"
+#include "script/core/vm_context.h"
 
 #include "script/compiler/lexer.h"
 
 namespace ruvi {
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
 
 Symbol sym_Intern(VmContext& vm, std::string_view text) { return ocmp_WordToSymbol(vm, text); }
 
@@ -17,10 +24,14 @@ std::optional<int64_t> val_ToIntegerValue(VmContext& vm, const ScriptValue& valu
   ScannedWord word = ocmp_ScanWord(lexer);
   const bool negative = word.text == "-";
   if (negative) word = ocmp_ScanWord(lexer);
-  if (word.digits != word.text.size()) return std::nullopt;
+  std::string_view digits = word.text;
+  // Without dot syntax the lexer reads a point as a letter, so "3.5" is one word; the point still ends the number
+  // that a string holds, and what follows it is the rest of the text.
+  if (!vm.dotSyntax() && word.digits > 0 && isDigit(digits.front())) digits = digits.substr(0, digits.find('.'));
+  if (!std::ranges::all_of(digits, isDigit)) return std::nullopt;
 
   int64_t number = 0;
-  const auto parsed = std::from_chars(word.text.data(), word.text.data() + word.text.size(), number);
+  const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), number);
   if (parsed.ec == std::errc::result_out_of_range) number = INT64_MAX;
   return negative ? -number : number;
 }

@@ -58,6 +58,17 @@ TEST(Conversions, FloatsRoundInCurrentMoviesAndTruncateInOldOnes) {
   EXPECT_EQ(val_ToInteger(runner.vm(), -2.5), -2);
 }
 
+// An old movie's lexer takes a point for a letter, yet a string's number ends at its point; a float in its source is
+// still a float.
+TEST(Conversions, AStringsNumberEndsAtItsPointInOldMovies) {
+  ScriptRunner runner;
+  const char* statements =
+      R"(put integer("3.5"), integer("-12.9 kg"), integer("7..9"), integer("3a.5"), value("2.5"), 1.5)";
+  EXPECT_EQ(runner.runStatements(statements), "VOID VOID 7 VOID 2.5000 1.5000");
+  runner.vm().dotCharacter = kCharacterDisabled;
+  EXPECT_EQ(runner.runStatements(statements), "3 -12 7 VOID 2.5000 1.5000");
+}
+
 TEST(Errors, ResultCodesMapDifferentlyForModules) {
   ScriptRunner runner;
   VmContext& vm = runner.vm();
