@@ -13,6 +13,11 @@ namespace {
 // A buffered stream may drop its last reference on any thread.
 std::atomic<int64_t> liveObjects{0};
 
+// None before the data or past its end.
+size_t bytesFrom(int64_t position, size_t size) {
+  return position >= 0 && static_cast<uint64_t>(position) < size ? size - static_cast<size_t>(position) : 0;
+}
+
 // A chunk that is read is fetched whole when the stream opens; one that is written keeps its old bytes until the
 // stream closes. Once a result is stuck (the stream closed, or was aborted) every operation but Open and Close answers
 // it; a stream that was never opened answers kErrStreamNotOpen.
@@ -62,12 +67,12 @@ class ChunkFileStreamObject final : public Component<IZunStream2> {
     if (count) *count = 0;
     if (sticky_) return *sticky_;
     if (mode_ != StreamMode::Read) return kErrBadParam;
-    const size_t left = data_->size() - std::min<size_t>(position_, data_->size());
+    const size_t left = bytesFrom(position_, data_->size());
     if (left == 0 && !buffer.empty()) return kErrEndOfStream;
     if (!count && left < buffer.size()) return kErrEndOfStream;
     const size_t taken = std::min(left, buffer.size());
-    std::copy_n(data_->data() + position_, taken, buffer.data());
-    position_ += static_cast<int32_t>(taken);
+    if (taken > 0) std::copy_n(data_->data() + position_, taken, buffer.data());
+    position_ += static_cast<int64_t>(taken);
     if (count) *count = taken;
     return kOk;
   }
@@ -81,12 +86,13 @@ class ChunkFileStreamObject final : public Component<IZunStream2> {
       err_Post(ErrorWord::NotPermitted);
       return kErrBadParam;
     }
-    if (bytes.size() > data_->size() - position_) {
+    if (position_ < 0 || static_cast<uint64_t>(position_) > data_->size() ||
+        bytes.size() > data_->size() - static_cast<size_t>(position_)) {
       err_Post(ErrorWord::TransferFailed);
       return kErrStreamPosition;
     }
     std::ranges::copy(bytes, data_->data() + position_);
-    position_ += static_cast<int32_t>(bytes.size());
+    position_ += static_cast<int64_t>(bytes.size());
     written_ = std::max(written_, position_);
     if (count) *count = bytes.size();
     return kOk;
@@ -102,7 +108,7 @@ class ChunkFileStreamObject final : public Component<IZunStream2> {
   ZunResult SetPos(int64_t position) override {
     if (sticky_) return *sticky_;
     if (position < 0 || position > length_) return kErrStreamPosition;
-    position_ = static_cast<int32_t>(position);
+    position_ = position;
     return kOk;
   }
 
@@ -123,11 +129,19 @@ class ChunkFileStreamObject final : public Component<IZunStream2> {
     return kOk;
   }
 
+  // A seek outside the chunk moves there all the same and answers the refusal, so that what a reader that goes on
+  // reads is the end of the data and not the bytes where it stood.
   ZunResult Seek(int64_t offset, SeekOrigin origin) override {
     if (sticky_) return *sticky_;
-    const int64_t base = origin == SeekOrigin::Start ? 0 : origin == SeekOrigin::Current ? position_ : length_;
-    int64_t position = 0;
-    return __builtin_add_overflow(base, offset, &position) ? kErrStreamPosition : SetPos(position);
+    int64_t base = 0;
+    switch (origin) {
+      case SeekOrigin::Start: base = 0; break;
+      case SeekOrigin::Current: base = position_; break;
+      case SeekOrigin::End: base = length_; break;
+      default: return kErrStreamPosition;
+    }
+    if (__builtin_add_overflow(base, offset, &position_)) position_ = offset < 0 ? INT64_MIN : INT64_MAX;
+    return SetPos(position_);
   }
 
   ZunResult GetCurrentLength(int64_t& length) override { return GetEnd(length); }
@@ -191,8 +205,8 @@ class ChunkFileStreamObject final : public Component<IZunStream2> {
   Ref<ChunkFile> file_;
   ChunkIndex chunk_ = kNoChunk;
   int32_t length_ = 0;
-  int32_t position_ = 0;
-  int32_t written_ = 0;
+  int64_t position_ = 0;
+  int64_t written_ = 0;
   bool open_ = false;
   StreamMode mode_ = StreamMode::Read;
   StreamSettings settings_ = StreamSettings::Sequential;

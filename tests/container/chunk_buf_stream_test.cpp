@@ -30,7 +30,9 @@ class ChunkBufStreamTest : public testing::Test {
   ChunkIndex chunk = kNoChunk;
 };
 
-TEST_F(ChunkBufStreamTest, ReadsAChunkAndKeepsRefusedSeeksFromMoving) {
+// A refused SetPos stays put; a Seek outside the chunk goes there and answers the refusal, and reads from there
+// find the end of the data.
+TEST_F(ChunkBufStreamTest, ReadsAChunkAndSeeksOutsideItToNoData) {
   auto stream = rif_NewChunkBufStream(*file, chunk, 12, StreamAccess::Read);
   ASSERT_TRUE(stream);
   EXPECT_EQ(chunk_LiveObjectCount(), 1);
@@ -39,19 +41,34 @@ TEST_F(ChunkBufStreamTest, ReadsAChunkAndKeepsRefusedSeeksFromMoving) {
 
   const Ref<IZunStream2> component = componentOf(*stream);
   int64_t position = 0;
+  Bytes buffer(5);
+  size_t count = 99;
   ASSERT_EQ(component->SetPos(5), kOk);
-  EXPECT_EQ(component->Seek(10, SeekOrigin::Current), kErrStreamPosition);
   EXPECT_EQ(component->SetPos(-1), kErrStreamPosition);
-  EXPECT_EQ(component->Seek(-6, SeekOrigin::Start), kErrStreamPosition);
+  EXPECT_EQ(component->SetPos(13), kErrStreamPosition);
   ASSERT_EQ(component->GetPos(position), kOk);
-  EXPECT_EQ(position, 5) << "a refused seek moved the stream";
+  EXPECT_EQ(position, 5) << "a refused SetPos moved the stream";
+  const struct {
+    int64_t offset;
+    SeekOrigin origin;
+    int64_t stored;
+  } seeks[] = {{10, SeekOrigin::Current, 15}, {-6, SeekOrigin::Start, -6}, {1, SeekOrigin::End, 13}};
+  for (const auto& [offset, origin, stored] : seeks) {
+    ASSERT_EQ(component->SetPos(5), kOk);
+    EXPECT_EQ(component->Seek(offset, origin), kErrStreamPosition) << offset;
+    ASSERT_EQ(component->GetPos(position), kOk);
+    EXPECT_EQ(position, stored);
+    EXPECT_EQ(component->Read(buffer, &count), kErrEndOfStream) << "read from " << stored;
+  }
+  ASSERT_EQ(component->SetPos(5), kOk);
+  EXPECT_EQ(component->Seek(0, SeekOrigin{3}), kErrStreamPosition) << "no such origin";
+  ASSERT_EQ(component->GetPos(position), kOk);
+  EXPECT_EQ(position, 5);
   EXPECT_EQ(component->Seek(-2, SeekOrigin::End), kOk);
   ASSERT_EQ(component->GetPos(position), kOk);
   EXPECT_EQ(position, 10);
 
   // Short reads: with a count what remains, without one nothing.
-  Bytes buffer(5);
-  size_t count = 99;
   EXPECT_EQ(component->Read(buffer, nullptr), kErrEndOfStream);
   EXPECT_EQ(component->Read(buffer, &count), kOk);
   EXPECT_EQ(count, 2u);
@@ -119,6 +136,12 @@ TEST_F(ChunkBufStreamTest, AWrittenChunkTakesItsBytesWhenTheStreamCloses) {
   EXPECT_EQ(component->SetPos(5), kErrStreamPosition);
   EXPECT_EQ(component->Write(asBytes("12345"), nullptr), kErrStreamPosition);
   EXPECT_EQ(err_Take(), ErrorWord::TransferFailed);
+  for (const int64_t outside : {-1, 5}) {
+    EXPECT_EQ(component->Seek(outside, SeekOrigin::Start), kErrStreamPosition);
+    EXPECT_EQ(component->Write(asBytes("x"), nullptr), kErrStreamPosition) << "written at " << outside;
+    EXPECT_EQ(err_Take(), ErrorWord::TransferFailed);
+  }
+  ASSERT_EQ(component->SetPos(0), kOk);
   ASSERT_TRUE(stream->write(asBytes("new")));
   EXPECT_TRUE(stream->flush());
   EXPECT_EQ(asText(rif_ReadChunk(*file, chunk)->bytes()), "twelve bytes") << "written before the stream closed";
