@@ -826,5 +826,46 @@ TEST(WorldSaving, SweepAnglesLoadBackAsTheyWereSet) {
   EXPECT_TRUE(bundle.read("second.w3d") == bundle.read("first.w3d"));
 }
 
+// A primitive is built in the axes of the world that made it, and a world of other axes saves it in those: a half
+// sphere and a box come back with every vertex where it was, in a world of the engine's own axes. Before, they were
+// built again in the loading world's axes, the half sphere covering the other half.
+TEST(WorldSaving, PrimitivesComeBackInTheAxesTheyWereMadeIn) {
+  for (const char* axes : {"#ZForwardYup", "#PreRelease", "#NegZForwardYUp"}) {
+    TempFolder folder;
+    EXPECT_EQ(
+        authored(std::string("m = new(#quellarin3d)\nm.PrimitiveOrientation = ") + axes +
+                     "\nr = m.newModelResource(\"r\", #sphere)\nr.endAngle = 180\n"
+                     "a = m.newModel(\"a\", r)\nb = m.newModel(\"b\", m.newModelResource(\"q\", #box))\n"
+                     "m.savew3d(kFile)\nn = new(#quellarin3d)\nn.loadFile(kFile)\n"
+                     "repeat with k in [a, b, n.model(\"a\"), n.model(\"b\")]\nk.addModifier(#meshDeform)\n"
+                     "end repeat\nput a.meshDeform.mesh[1].vertexList = n.model(\"a\").meshDeform.mesh[1].vertexList, "
+                     "b.meshDeform.mesh[1].vertexList = n.model(\"b\").meshDeform.mesh[1].vertexList",
+                 {{"kFile", folder / "axes.w3d"}}),
+        "1 1")
+        << axes;
+  }
+}
+
+// The axes travel above the facing in the field that begins a primitive's body, plus one; a field of the facing alone
+// builds in the loading world's axes. The 25th vertex of a half sphere of radius 25 (a 20 by 23 grid) lies on the
+// second meridian, at pi / 23, and the fourth parallel, 27 degrees from the pole: (-1.5455, -11.2441, 22.2752) as it
+// is swept, turned by the engine's axes to (x, z, -y) and by those of z forward and y up to (-x, z, y).
+TEST(WorldSaving, AFilesPrimitiveBuildsInTheAxesItsFacingFieldKeeps) {
+  const std::pair<uint32_t, const char*> cases[] = {{0, "vector(-1.5455, 22.2752, 11.2441)"},
+                                                    {(2 + 1) << 2, "vector(1.5455, 22.2752, -11.2441)"}};
+  for (const auto& [field, vertex] : cases) {
+    HandLaidPayload sphere;
+    // name, chain place, facing field, radius, start and end angles, resolution, no shader lists
+    sphere.text("r").u32(0).u32(field).f32(25).f32(0).f32(180).u32(20).u32(0).u32(0);
+    TempFolder folder;
+    const std::string file = folder.write("half.w3d", HandLaidWorld().block(block::kSphereGenerator, sphere).bytes());
+    EXPECT_EQ(authored("n = new(#quellarin3d)\nn.loadFile(kFile)\nk = n.newModel(\"k\", n.modelResource(\"r\"))\n"
+                       "k.addModifier(#meshDeform)\nput k.meshDeform.mesh[1].vertexList[25]",
+                       {{"kFile", file}}),
+              vertex)
+        << field;
+  }
+}
+
 }  // namespace
 }  // namespace ruvi

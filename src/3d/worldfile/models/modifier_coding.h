@@ -32,6 +32,15 @@ class QLXNeighborResController;
 class CQLXSkeletonModifier;
 struct QLXUpdatesGroup;
 
+// A primitive's body begins with a field whose low two bits are its facing, all that readers take of it. Above them a
+// primitive built under another axis convention than the engine's own keeps that convention, plus one, so that its
+// shape comes back as it was made; files of the engine's convention leave those bits clear, as they always have.
+namespace facing_field {
+inline constexpr uint32_t kFacingBits = 3;
+inline constexpr uint32_t kOrientationShift = 2, kOrientationBits = 7;
+inline constexpr uint32_t kEngineOrientation = 1, kLastOrientation = 3;
+}  // namespace facing_field
+
 // The symbol of a script constant that names a kind of modifier ("sphere", "inker" ...). The scripting layer
 // knows the symbols; until it installs its source, kinds read from a file are 0. Answers the source it replaces.
 using QLXKindSymbolSource = uint32_t (*)(std::string_view constant);

@@ -43,8 +43,6 @@ QLXRESULT checkGrid(uint64_t rows, uint64_t columns, uint64_t grids = 1) {
 
 // A subdivision error is a percentage: more counts as all.
 constexpr float kMostError = 100;
-// The facing of a primitive takes the low two bits of its field.
-constexpr uint32_t kFacingBits = 3;
 
 uint32_t typeOf(QLXDataBlock& block) {
   uint32_t type = 0;
@@ -64,8 +62,12 @@ int32_t chainIndexOf(QLXModifier& member) {
 }
 
 QLXRESULT readFacing(CQLXBitStream& in, QLXPrimitive& primitive) {
+  using namespace facing_field;
   uint32_t facing = 0;
   QLX_TRY(in.ReadU32(&facing));
+  if (const uint32_t kept = facing >> kOrientationShift & kOrientationBits; kept != 0 && kept - 1 <= kLastOrientation) {
+    QLX_TRY(primitive.SetPrimitiveOrientation(kept - 1));
+  }
   return primitive.SetFacing(uint8_t(facing & kFacingBits));
 }
 

@@ -29,8 +29,14 @@ namespace ruvi {
 namespace {
 
 QLXRESULT writeFacing(CQLXBitStream& out, QLXPrimitive& primitive) {
+  using namespace facing_field;
   uint32_t value = 0;
   primitive.GetFacing(&value);
+  value &= kFacingBits;
+  if (const uint32_t orientation = primitive.GetPrimitiveOrientation();
+      orientation != kEngineOrientation && orientation <= kLastOrientation) {
+    value |= (orientation + 1) << kOrientationShift;
+  }
   return out.WriteU32(value);
 }
 
