@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "container/chunk_file.h"
@@ -25,6 +27,7 @@
 #include "interfaces/sound_engine.h"
 #include "movie/cast/cast_table.h"
 #include "movie/modules/upcalls.h"
+#include "platform/audio/audio_output.h"
 #include "platform/files/files.h"
 #include "platform/files/path_search.h"
 #include "platform/files/save_faults.h"
@@ -433,6 +436,45 @@ TEST_F(Host, SoundChannelsRefuseAWrongCueTagAndAreClaimed) {
   session.reset();
   EXPECT_EQ(sound->GetPlayingChannel(channel), kErrInternal) << "no movie";
   EXPECT_EQ(channel, 0);
+}
+
+// A module's pull channel asks its callback for a whole buffer, 0.125 s of 44,100 Hz stereo 16-bit frames, at every
+// call, also after the callback gave less once; what it writes is heard in order and without a gap.
+TEST_F(Host, APullChannelAsksForAWholeBufferAtEveryCall) {
+  struct Pulled {
+    std::vector<uint64_t> capacities;
+    int16_t next = 1;
+  } pulled;
+  const auto callback = [](uint8_t* buffer, uint64_t capacity, uint64_t& count, void* user) {
+    auto& self = *static_cast<Pulled*>(user);
+    self.capacities.push_back(capacity);
+    count = self.capacities.size() == 2 ? 400 : capacity;
+    for (uint64_t at = 0; at + 4 <= count; at += 4) {
+      const int16_t frame[2] = {self.next, static_cast<int16_t>(-self.next)};
+      std::memcpy(buffer + at, frame, sizeof frame);
+      self.next = static_cast<int16_t>(self.next % 30000 + 1);
+    }
+  };
+  audio_CaptureSink(true);
+  Ref<IZunSoundEngineEx> engine;
+  ASSERT_EQ(service<IZunVtSound3>()->GetSoundEngineEx(engine), kOk);
+  const SoundDescription format{.iFrameRate = 44100, .iBitsPerSample = 16, .iNumChannels = 2};
+  ASSERT_EQ(engine->OpenPullChannel(3, format, 0.125), kOk);
+  ASSERT_EQ(engine->StartPullChannel(3, callback, &pulled), kOk);
+  session->tick(30);
+  const std::vector<float> heard = audio_TakeCapture();
+  EXPECT_EQ(engine->ClosePullChannel(3), kOk);
+  audio_CaptureSink(false);
+
+  constexpr uint64_t kBufferBytes = 5512 * 4;
+  ASSERT_GT(pulled.capacities.size(), 3u);
+  EXPECT_TRUE(std::ranges::all_of(pulled.capacities, [](uint64_t c) { return c == kBufferBytes; }));
+  std::vector<int> left;
+  for (size_t at = 0; at < heard.size(); at += 2) {
+    if (const auto value = static_cast<int>(std::lround(heard[at] * 32768))) left.push_back(value);
+  }
+  ASSERT_GT(left.size(), kBufferBytes / 4);
+  for (size_t at = 0; at < left.size(); ++at) ASSERT_EQ(left[at], static_cast<int>(at % 30000 + 1)) << at;
 }
 
 TEST_F(Host, AChunkStreamReadsAndWritesOneChunkOrReadsTheWholeFile) {

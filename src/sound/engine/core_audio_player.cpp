@@ -31,8 +31,10 @@ Bytes toStereo(const uint8_t* data, uint32_t length, uint32_t sampleBytes, uint3
 bool PullStreamData(TAudioStream& stream) {
   if (!stream.pullCallback) return false;
   TCoreBuffer& pull = stream.pullBuffer;
-  uint64_t count = pull.length;
-  stream.pullCallback(pull.ownData.data(), pull.length, count, stream.pullUser);
+  // Each call is offered the whole buffer: a short answer before does not make the next one smaller.
+  const uint64_t capacity = pull.ownData.size();
+  uint64_t count = capacity;
+  stream.pullCallback(pull.ownData.data(), capacity, count, stream.pullUser);
   if (count == 0) return false;
   pull.length = static_cast<uint32_t>(std::min<uint64_t>(count, pull.ownData.size()));
   pull.position = 0;
