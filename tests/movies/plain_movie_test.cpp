@@ -94,7 +94,7 @@ Bytes bigEndianWords(std::initializer_list<int> values, std::string_view tail = 
 }
 
 // A label or channel-name chunk that does not hold together leaves its list empty, and the movie plays on without it;
-// the log names the file and the list.
+// the log names the file and the list. Saved again, the movie carries no chunk for the list it lost.
 TEST(PlainMovie, ADamagedLabelListLeavesTheMovieWithoutLabels) {
   const Bytes labels = bigEndianWords({2, 1, 0, 2, 3, 0, 6}, "onetwo");
   const Bytes names = bigEndianWords({1, 1, 0, 0, 3}, "box");
@@ -114,7 +114,9 @@ TEST(PlainMovie, ADamagedLabelListLeavesTheMovieWithoutLabels) {
   for (const auto& c : cases) {
     TestBundle bundle;
     authorSpriteMovie(bundle, "a.vmov",
-                      {{"kMovie", "on startMovie\n  put label(\"two\") && the labelList && channel(1).name\nend"},
+                      {{"kMovie",
+                        "on startMovie\n  put label(\"two\") && the labelList && channel(1).name\n"
+                        "  saveMovie(the moviePath & \"saved.vmov\")\nend"},
                        {"kFrame", "on exitFrame\n  go the frame\nend"}},
                       2);
     std::optional<MovieBuilder> movie = MovieBuilder::copyOf(bundle / "a.vmov");
@@ -143,6 +145,16 @@ TEST(PlainMovie, ADamagedLabelListLeavesTheMovieWithoutLabels) {
     } else {
       EXPECT_EQ(log, "") << c.name;
     }
+    const std::optional<MovieBuilder> saved = MovieBuilder::copyOf(bundle / "saved.vmov");
+    ASSERT_TRUE(saved) << c.name;
+    const auto savedChunk = [&](FourCC code) {
+      const auto chunk = std::ranges::find(saved->chunks, code, [](const auto& entry) { return entry.first; });
+      return chunk == saved->chunks.end() ? std::optional<Bytes>() : std::optional(chunk->second);
+    };
+    const bool labelsLost = c.logged && std::string_view(c.logged) == "frame labels";
+    const bool namesLost = c.logged && std::string_view(c.logged) == "channel names";
+    EXPECT_EQ(savedChunk(kLabelsChunk), labelsLost ? std::nullopt : std::optional(labels)) << c.name;
+    EXPECT_EQ(savedChunk(kChannelNamesChunk), namesLost ? std::nullopt : std::optional(names)) << c.name;
   }
 }
 

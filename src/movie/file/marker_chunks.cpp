@@ -48,8 +48,9 @@ std::optional<Bytes> buildMarkers(const MarkerTable& markers) {
   return markers.size() <= INT16_MAX && texts.size() <= UINT16_MAX ? std::optional(out.take()) : std::nullopt;
 }
 
-bool readMarkers(MovieRecord& movie, MarkerTable& table, BufStream& stream, uint32_t length) {
+bool readMarkers(MovieRecord& movie, MarkerTable& table, bool& lost, BufStream& stream, uint32_t length) {
   table.clear();
+  lost = true;
   const std::optional<Bytes> chunk = stream.readBytes(length);
   std::optional<MarkerTable> markers = chunk ? parseMarkers(*chunk) : std::nullopt;
   if (!markers) {
@@ -57,6 +58,7 @@ bool readMarkers(MovieRecord& movie, MarkerTable& table, BufStream& stream, uint
     return false;
   }
   table = std::move(*markers);
+  lost = false;
   if (mov_GetProductVersion(movie.config) >= kProductWithUtf8) return true;
   for (Marker& marker : table) {
     font_MapCharsFromMac(movie.fontSubstMap.get(), marker.text);
@@ -65,7 +67,11 @@ bool readMarkers(MovieRecord& movie, MarkerTable& table, BufStream& stream, uint
   return true;
 }
 
-bool writeMarkers(MovieRecord& movie, const MarkerTable& table, BufStream* stream, uint32_t& length) {
+bool writeMarkers(MovieRecord& movie, const MarkerTable& table, bool lost, BufStream* stream, uint32_t& length) {
+  if (lost && table.empty()) {
+    length = 0;
+    return true;
+  }
   const std::optional<Bytes> chunk = buildMarkers(table);
   const bool written = chunk && (!stream || stream->write(*chunk));
   length = written ? static_cast<uint32_t>(chunk->size()) : 0;
@@ -76,19 +82,19 @@ bool writeMarkers(MovieRecord& movie, const MarkerTable& table, BufStream* strea
 }  // namespace
 
 bool mov_ReadFrameLabels(MovieRecord& movie, BufStream& stream, uint32_t length) {
-  return readMarkers(movie, movie.labels, stream, length);
+  return readMarkers(movie, movie.labels, movie.labelsLost, stream, length);
 }
 
 bool mov_WriteFrameLabels(MovieRecord& movie, BufStream* stream, uint32_t& length) {
-  return writeMarkers(movie, movie.labels, stream, length);
+  return writeMarkers(movie, movie.labels, movie.labelsLost, stream, length);
 }
 
 bool mov_ReadChannelNames(MovieRecord& movie, BufStream& stream, uint32_t length) {
-  return readMarkers(movie, movie.channelNames, stream, length);
+  return readMarkers(movie, movie.channelNames, movie.channelNamesLost, stream, length);
 }
 
 bool mov_WriteChannelNames(MovieRecord& movie, BufStream* stream, uint32_t& length) {
-  return writeMarkers(movie, movie.channelNames, stream, length);
+  return writeMarkers(movie, movie.channelNames, movie.channelNamesLost, stream, length);
 }
 
 }  // namespace ruvi

@@ -157,6 +157,9 @@ struct MovieRecord {
   std::vector<int32_t> missingClasses;  // class keys, in rising order
   MarkerTable labels;
   MarkerTable channelNames;
+  // A list whose chunk could not be read is dropped, and is saved again only once something is put in it.
+  bool labelsLost = false;
+  bool channelNamesLost = false;
   std::array<MovieTile, kMovieTileCount> tiles;
 
   // Playing.
