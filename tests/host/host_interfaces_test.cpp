@@ -439,7 +439,8 @@ TEST_F(Host, SoundChannelsRefuseAWrongCueTagAndAreClaimed) {
 }
 
 // A module's pull channel asks its callback for a whole buffer, 0.125 s of 44,100 Hz stereo 16-bit frames, at every
-// call, also after the callback gave less once; what it writes is heard in order and without a gap.
+// call, also after the callback gave less once; what it writes is heard in order and without a gap. A start made again
+// keeps the first one's buffer, which the channel's queue still holds, until the channel closes.
 TEST_F(Host, APullChannelAsksForAWholeBufferAtEveryCall) {
   struct Pulled {
     std::vector<uint64_t> capacities;
@@ -463,7 +464,15 @@ TEST_F(Host, APullChannelAsksForAWholeBufferAtEveryCall) {
   ASSERT_EQ(engine->StartPullChannel(3, callback, &pulled), kOk);
   session->tick(30);
   const std::vector<float> heard = audio_TakeCapture();
+  // Started again and flushed, the channel still holds the buffer of its first start and goes on pulling.
+  ASSERT_EQ(engine->StartPullChannel(3, callback, &pulled), kOk);
+  int64_t flushed = -1;
+  EXPECT_EQ(query<IZunSoundEngine>(engine)->FlushChannel(2, flushed), kOk);
+  const size_t calls = pulled.capacities.size();
+  session->tick(10);
+  EXPECT_GT(pulled.capacities.size(), calls);
   EXPECT_EQ(engine->ClosePullChannel(3), kOk);
+  audio_TakeCapture();
   audio_CaptureSink(false);
 
   constexpr uint64_t kBufferBytes = 5512 * 4;

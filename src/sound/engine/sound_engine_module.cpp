@@ -1,6 +1,8 @@
 #include "sound/engine/sound_engine_module.h"
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "registry/reg_cache.h"
 #include "sound/engine/core_audio_player.h"
@@ -141,8 +143,8 @@ class CAudioPlayer final : public Component<IZunSoundEngine, IZunSoundEngineEx> 
     CCoreAudioChannel& target = player_.channel(channel - 1);
     target.pullCallback = callback;
     target.pullUser = user;
-    auto& buffer = pullStarts_[static_cast<size_t>(channel - 1)];
-    buffer = std::make_unique<TCoreBuffer>();
+    // The channel's queue holds every start buffer until the channel closes, a start made again included.
+    auto& buffer = pullStarts_[static_cast<size_t>(channel - 1)].emplace_back(std::make_unique<TCoreBuffer>());
     const auto frames = static_cast<uint32_t>(std::trunc(target.bufferSeconds * target.frameRate));
     buffer->ownData.resize(static_cast<size_t>(frames) * (target.channelCount * target.bitsPerSample / 8));
     buffer->data = buffer->ownData.data();
@@ -174,13 +176,13 @@ class CAudioPlayer final : public Component<IZunSoundEngine, IZunSoundEngineEx> 
     target.pullMode = false;
     target.bufferSeconds = kDefaultBufferSeconds;
     target.Stop();
-    pullStarts_[static_cast<size_t>(channel - 1)].reset();
+    pullStarts_[static_cast<size_t>(channel - 1)].clear();
     return kOk;
   }
 
  private:
   // Declared first, so that the channels stop before the buffers they may hold go.
-  std::array<std::unique_ptr<TCoreBuffer>, kEngineChannelCount> pullStarts_;
+  std::array<std::vector<std::unique_ptr<TCoreBuffer>>, kEngineChannelCount> pullStarts_;
   CCoreAudioPlayer player_;
 };
 
