@@ -536,6 +536,31 @@ TEST(TextSprites, PasteSeparatedTextIntoTheCellsOfATable) {
   EXPECT_EQ(player.output(), "\"ab\tcd\nef\tgh\nx\"\n" + filled + "\n" + filled);
 }
 
+// Text with more cells or rows than the table has left keeps every word: what no cell is left for joins the last
+// cell reached, a tab as a blank and a row's end as a line of the cell, and the table keeps its one row. Before, it
+// was dropped.
+TEST(TextSprites, PasteMoreCellsThanTheTableHasKeepsEveryWord) {
+  constexpr uint8_t kCtrl = kModifierControl | kModifierCommand;
+  const std::pair<const char*, const char*> cases[] = {
+      {"1\t2\t3\t4", "\"1ab\t2 3 4cd\nx\"\n2"},
+      {"1\t2\r3\t4\r", "\"1ab\t2\n3 4cd\nx\"\n2"},
+  };
+  for (const auto& [pasted, text] : cases) {
+    TextInPlay movie(
+        "m.html = \"<html><body><table border=1><tr><td>ab</td><td>cd</td></tr></table>x</body></html>\"\n"
+        "m.editable = 1",
+        "on keyUp\n  m = member(\"note\")\n  put m.text\n  put m.paragraph.count\nend");
+    HeadlessPlayer& player = movie.player;
+    player.click({30, 55});
+    player.tick(5);
+    player.key(kKeyHome, 1, kCtrl);
+    ui_ClipboardSetText(pasted);
+    player.key(0, 'v', kCtrl);
+    player.tick(2);
+    EXPECT_EQ(player.output(), std::string("\"ab\tcd\nx\"\n2\n") + text) << pasted;
+  }
+}
+
 // Selecting, copying, moving and a command letter that is no shortcut leave the member unchanged; a paste changes it.
 TEST(TextSprites, CountAsChangedOnlyForShortcutsThatEdit) {
   TextInPlay movie(kEditableAb, kPutModifiedOnKeyUp);

@@ -319,8 +319,9 @@ void ste_MoveToCell(SteDocument& document, bool backwards) {
 }
 
 bool ste_PasteIntoCells(SteDocument& document, int64_t offset, std::string_view text) {
+  if (!ste_IsInTable(document, offset)) return false;
   bool placed = false;
-  while (ste_IsInTable(document, offset)) {
+  for (;;) {
     const size_t cut = std::min(text.find(kCellSeparator), text.find(kRowEnd));
     const std::string_view piece = text.substr(0, cut);
     if (!piece.empty()) {
@@ -331,15 +332,30 @@ bool ste_PasteIntoCells(SteDocument& document, int64_t offset, std::string_view 
     if (cut == std::string_view::npos) return true;
     const char separator = text[cut];
     text.remove_prefix(cut + 1);
+    int64_t next = offset;
     if (separator == kRowEnd) {
-      offset = ste_NextParagraphStart(document, offset);
+      next = ste_NextParagraphStart(document, next);
     } else {
-      while (offset < document.textLength && !isSeparator(byteAt(document, offset))) ++offset;
-      ++offset;
+      while (next < document.textLength && !isSeparator(byteAt(document, next))) ++next;
+      ++next;
     }
-    if (offset >= document.textLength) break;
+    if (next >= document.textLength || !ste_IsInTable(document, next)) {
+      // The words that no cell is left for join the last cell, each tab a blank and each row's end a line of the
+      // cell: dropped, they would be lost, and as separators they would make cells the table has no columns for.
+      std::string rest = separator + std::string(text);
+      while (!rest.empty() && isSeparator(rest.back())) rest.pop_back();  // the end of the last cell or row
+      for (char& c : rest) {
+        if (c == kCellSeparator) c = ' ';
+        if (c == kRowEnd) c = static_cast<char>(document.globals->lineBreakChar);
+      }
+      if (!rest.empty()) {
+        ste_InsertText(document, rest.data(), static_cast<int64_t>(rest.size()), offset, kInsertRaw, 0, 0);
+        placed = true;
+      }
+      return placed;
+    }
+    offset = next;
   }
-  return placed;
 }
 
 std::optional<std::vector<SteRange>> ste_SplitRangeByCells(SteDocument& document, const SteRange* range) {
