@@ -127,6 +127,35 @@ TEST(HtmlDocuments, APageInUtf8KeepsItsCharactersAroundAStrayByte) {
   }
 }
 
+// A page in another code page that it names, as a browser saves one: a meta tag's content type or charset, or an XML
+// declaration, says how its bytes read, a character cut by the end of a block of the source read whole. A page whose
+// bytes are UTF-8 throughout is read in UTF-8 whatever it says, as is the text a script gives. Before, every such page
+// was read in the Windows Latin code page.
+TEST(HtmlDocuments, APageIsReadInTheCodePageItNames) {
+  TempFolder folder;
+  const std::string nihongo = "\x93\xFA\x96\x7B\x8C\xEA";  // three characters in Shift_JIS
+  const std::string head = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">";
+  std::string many, manyText;
+  for (int i = 0; i < 1500; ++i) many += nihongo, manyText += "\u65E5\u672C\u8A9E";
+  const std::pair<std::string, std::string> pages[] = {
+      {head + "</head><body>" + nihongo + " \xB6</body></html>", "\u65E5\u672C\u8A9E \uFF76"},
+      {head + "</head><body>" + many + "</body></html>", manyText},
+      {head + "</head><body>x" + many + "</body></html>", "x" + manyText},
+      {"<html><head><meta charset=windows-1251></head><body>\xCF\xF0\xE8\xE2\xE5\xF2</body></html>",
+       "\u041F\u0440\u0438\u0432\u0435\u0442"},
+      {"<?xml version=\"1.0\" encoding=\"EUC-JP\"?>\n<html><body>\xC6\xFC\xCB\xDC\xB8\xEC</body></html>",
+       "\u65E5\u672C\u8A9E"},
+      {head + "</head><body>\u65E5\u672C\u8A9E</body></html>", "\u65E5\u672C\u8A9E"},
+  };
+  for (const auto& [page, text] : pages) {
+    const std::string path = folder.write("page.html", page);
+    EXPECT_EQ(authored("m = new(#text)\nimportFileInto m, kPath\nput m.text", {{"kPath", path}}), "\"" + text + "\"")
+        << page.substr(0, 120);
+  }
+  EXPECT_EQ(imported(head + "</head><body>" + std::string(5000, 'x') + " \u65E5\u672C\u8A9E</body></html>"),
+            std::string(5000, 'x') + " \u65E5\u672C\u8A9E");
+}
+
 // A mail's links carry long addresses, as those that count their clicks do: each is kept whole, on import and export.
 TEST(HtmlDocuments, ALinkKeepsItsWholeAddress) {
   std::string address = "https://click.example.com/track?u=";

@@ -13,6 +13,8 @@ using CodePage = int32_t;
 inline constexpr CodePage kCodePageUtf16Little = 1200;
 inline constexpr CodePage kCodePageUtf16Big = 1201;
 inline constexpr CodePage kCodePageWindowsLatin = 1252;
+inline constexpr CodePage kCodePageAscii = 20127;
+inline constexpr CodePage kCodePageLatin1 = 28591;
 inline constexpr CodePage kCodePageMacRoman = 10000;
 inline constexpr CodePage kCodePageUtf8 = 65001;
 

@@ -12,6 +12,7 @@ namespace {
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LittleMark = "\xFF\xFE";
 constexpr std::string_view kUtf16BigMark = "\xFE\xFF";
+constexpr size_t kLongestCharacter = 4;  // bytes of one character in any code page a source may declare
 
 // The bytes at the end of UTF-16 `block` that do not make a whole character: an odd byte, a lone high surrogate.
 size_t unfinishedUnits(std::string_view block, bool bigEndian) {
@@ -60,6 +61,9 @@ int16_t SteImportSource::AttachSource(SteFileProc* proc, std::optional<std::stri
   sourcePosition_ = startPosition_ = start;
   endPosition_ = end;
   encoding_ = SteSourceEncoding::Unknown;
+  declaredPage_.reset();
+  // Bytes that are UTF-8 throughout are text in it, as a script's string is, whatever the text says of itself.
+  unicodeSource_ = !proc && memorySource && txt_IsValidUtf8(*memorySource);
   readBuffer_.clear();
   readIndex_ = 0;
   bufferedSourceBytes_ = 0;
@@ -107,6 +111,9 @@ int16_t SteImportSource::ReadBlock(std::string& out, size_t length) {
       encoding_ = *page == kCodePageUtf16Big ? SteSourceEncoding::Utf16Big : SteSourceEncoding::Utf16Little;
     } else {
       encoding_ = SteSourceEncoding::Unmarked;
+      const Utf8Census census = utf8Census(text);
+      if (codePageFinder_ && !keepBytes_ && !unicodeSource_ && !(census.wide > 0 && census.strays == 0))
+        declaredPage_ = codePageFinder_(text);
     }
   }
 
@@ -115,14 +122,24 @@ int16_t SteImportSource::ReadBlock(std::string& out, size_t length) {
   const bool utf16 = encoding_ == SteSourceEncoding::Utf16Little || encoding_ == SteSourceEncoding::Utf16Big;
   size_t tail = utf16 ? unfinishedUnits(text, encoding_ == SteSourceEncoding::Utf16Big) : ste_UnfinishedTail(text);
   if (!more || tail >= text.size()) tail = 0;
+  if (declaredPage_) {
+    // A character of several bytes that the block cuts does not convert; it is read whole with the next block.
+    tail = 0;
+    if (more) {
+      while (tail < kLongestCharacter && tail < text.size() &&
+             !txt_ToUtf8(text.substr(0, text.size() - tail), *declaredPage_, Unconvertible::Fail))
+        ++tail;
+      if (tail == kLongestCharacter || tail == text.size()) tail = 0;
+    }
+  }
   // Text whose characters of several bytes outnumber the bytes that begin none is UTF-8 with a few stray bytes, as a
   // page pieced together from parts may hold, and so is the rest of the source: read in another code page, each of
   // its characters would become two or three.
-  if (!utf16 && !keepBytes_ && encoding_ == SteSourceEncoding::Unmarked) {
+  if (!utf16 && !keepBytes_ && !declaredPage_ && encoding_ == SteSourceEncoding::Unmarked) {
     const Utf8Census census = utf8Census(text.substr(0, text.size() - tail));
     if (census.wide > census.strays) encoding_ = SteSourceEncoding::Utf8;
   }
-  if (tail > 0 && !utf16 && encoding_ != SteSourceEncoding::Utf8 &&
+  if (tail > 0 && !utf16 && !declaredPage_ && encoding_ != SteSourceEncoding::Utf8 &&
       !txt_IsValidUtf8(text.substr(0, text.size() - tail)))
     tail = 0;
   if (tail > 0) {
@@ -139,6 +156,8 @@ int16_t SteImportSource::ReadBlock(std::string& out, size_t length) {
       for (size_t i = 0; i + 1 < units.size(); i += 2) std::swap(units[i], units[i + 1]);
     }
     converted = txt_Utf16ToUtf8(units).value_or(std::string());
+  } else if (declaredPage_) {
+    converted = txt_ToUtf8(text, *declaredPage_).value_or(std::string());
   } else if (keepBytes_ || txt_IsValidUtf8(text)) {
     converted.assign(text);
   } else if (encoding_ == SteSourceEncoding::Unmarked) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text/encoding.h"
 #include "styledtext/formats/file_proc.h"
 
 namespace ruvi {
@@ -37,6 +38,11 @@ class SteImportSource {
   // With `keep`, bytes that are not UTF-8 are served as they stand, for a reader that knows their code page and
   // may meet binary data, rather than converted from the system's encoding block by block.
   void KeepBytes(bool keep) { keepBytes_ = keep; }
+
+  // Asks `finder` for the code page that the first block of a source without a byte-order mark declares itself in,
+  // as a page names its character set; a source that declares one, and is not UTF-8, is read in it.
+  using CodePageFinder = std::optional<CodePage> (*)(std::string_view firstBlock);
+  void FindDeclaredCodePage(CodePageFinder finder) { codePageFinder_ = finder; }
 
   // The next byte, or -39 and 0 at the end of the source.
   int16_t ReadChar(uint8_t& byte);
@@ -79,6 +85,9 @@ class SteImportSource {
   int64_t endPosition_ = -1;
   SteSourceEncoding encoding_ = SteSourceEncoding::Unknown;
   bool keepBytes_ = false;
+  CodePageFinder codePageFinder_ = nullptr;
+  std::optional<CodePage> declaredPage_;  // what the source says it is written in, when not UTF-8
+  bool unicodeSource_ = false;
   int16_t lastResult_ = 0;
   std::string readBuffer_;
   size_t readIndex_ = 0;

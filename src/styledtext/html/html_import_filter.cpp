@@ -114,6 +114,39 @@ bool endsLine(const HtmlTag& tag) {
                      [&](const LineEndingTag& row) { return row.group == tag.group && row.code == code; });
 }
 
+// The character set that a page's first bytes name: the charset of a meta tag, either its own attribute or the
+// content type of an http-equiv, or the encoding of an XML declaration. UTF-8, ASCII and the Latin code pages are
+// left to the reading of the bytes, which tells UTF-8 from the system's code page as browsers read such pages.
+std::optional<CodePage> declaredCodePage(std::string_view block) {
+  constexpr CodePage kReadByBytes[] = {kCodePageUtf8,     kCodePageWindowsLatin, kCodePageUtf16Little,
+                                       kCodePageUtf16Big, kCodePageAscii,        kCodePageLatin1};
+  const std::string text = txt_FoldCaseAscii(block);
+  const auto nameAfter = [&](size_t at, size_t end) -> std::optional<CodePage> {
+    while (at < end && (text[at] == ' ' || text[at] == '=' || text[at] == '"' || text[at] == '\'' ||
+                        static_cast<uint8_t>(text[at]) < ' '))
+      ++at;
+    size_t stop = at;
+    while (stop < end && (isLetter(static_cast<uint8_t>(text[stop])) || (text[stop] >= '0' && text[stop] <= '9') ||
+                          text[stop] == '-' || text[stop] == '_' || text[stop] == '.' || text[stop] == ':'))
+      ++stop;
+    const auto page = txt_LookupCharset(std::string_view(text).substr(at, stop - at));
+    if (!page || std::find(std::begin(kReadByBytes), std::end(kReadByBytes), *page) != std::end(kReadByBytes))
+      return std::nullopt;
+    return page;
+  };
+  if (text.starts_with("<?xml")) {
+    const size_t end = std::min(text.find("?>"), text.size());
+    const size_t encoding = text.find("encoding", 0);
+    if (encoding < end) return nameAfter(encoding + std::string_view("encoding").size(), end);
+  }
+  for (size_t at = text.find("<meta"); at != std::string::npos; at = text.find("<meta", at + 1)) {
+    const size_t end = std::min(text.find('>', at), text.size());
+    const size_t charset = text.find("charset", at);
+    if (charset < end) return nameAfter(charset + std::string_view("charset").size(), end);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 const HtmlAttribute* HtmlTag::find(int16_t attribute) const {
@@ -126,6 +159,7 @@ const HtmlAttribute* HtmlTag::find(int16_t attribute) const {
 SteHTMLImportFilter::SteHTMLImportFilter() {
   kind_ = SteFilterKind::Html;
   features_ = kHtmlFeatures;
+  source_.FindDeclaredCodePage(&declaredCodePage);
 }
 
 int16_t SteHTMLImportFilter::VerifyFormat() { return ste_IsHtmlSource(source_.startPosition(), source_.proc()); }
