@@ -58,6 +58,15 @@ TEST(RtfDocuments, ReadTheirText) {
       // a control symbol where it is a brace or a backslash.
       {R"({\rtf1\ansi\ansicpg932{\fonttbl{\f0\fcharset128 MS Gothic;}}\f0 \'83e\'83L\'83X\'83g \'83\\\'93\'fa\'96\{\par})",
        "\u30C6\u30AD\u30B9\u30C8 \u30BD\u65E5\u672C\n"},
+      // Quotes, dashes and bullets are the characters they name whatever code page the letters are in.
+      {R"({\rtf1\ansi\ansicpg932{\fonttbl{\f0\fcharset128 MS Mincho;}}\f0 \ldblquote\'93\'fa\rdblquote\lquote a\rquote )"
+       R"(\bullet\emdash\endash\par})",
+       "\u201C\u65E5\u201D\u2018a\u2019\u2022\u2014\u2013\n"},
+      // A document written in a PC's character set.
+      {R"({\rtf1\pc{\fonttbl{\f0 Courier;}}\f0 caf\'82 \'9c\par})", "caf\u00E9 \u00A3\n"},
+      {R"({\rtf1\pca{\fonttbl{\f0 Courier;}}\f0 caf\'82 \'d5\par})", "caf\u00E9 \u0131\n"},
+      // Marks of direction and joiners choose how the letters beside them are set.
+      {R"({\rtf1\ansi a\ltrmark b\rtlmark c\zwj d\zwnj e\par})", "a\u200Eb\u200Fc\u200Dd\u200Ce\n"},
   });
 }
 

@@ -26,6 +26,8 @@ constexpr size_t kLongestFontName = 62;
 constexpr int64_t kSheetPointSize = 0xC0000;
 constexpr int64_t kCharsetMac = 1;
 constexpr int64_t kCharsetAnsi = 2;
+constexpr CodePage kCodePagePc = 437;
+constexpr CodePage kCodePagePcMultilingual = 850;
 constexpr int64_t kCharsetSymbol = 2;  // a font's character set ("fcharset"), not the source's
 constexpr std::string_view kSymbolFont = "Symbol";
 constexpr uint32_t kDefaultRowBorder = 0x01010101;
@@ -147,6 +149,7 @@ int16_t SteRTFImportFilter::BeginImport() {
   basedOnMask_ = {};
   defaultFontNumber_ = currentFontNumber_ = groupFont_.familyNumber;
   scriptBaseSize_ = 0;
+  pcCodePage_.reset();
   lineSpacingTwips_ = 0;
   inSheet_ = false;
   ste_GetPageInfo(workingDocument(), pageSettings_);
@@ -394,7 +397,8 @@ CodePage SteRTFImportFilter::textCodePage() const {
   const std::optional<CodePage> fontPage = rtf_CharsetCodePage(groupFont_.charSet);
   return fontPage                        ? *fontPage
          : sourceCharset_ == kCharsetMac ? kCodePageMacRoman
-                                         : (codePage_ > 0 ? codePage_ : kCodePageWindowsLatin);
+         : codePage_ > 0                 ? codePage_
+                                         : pcCodePage_.value_or(kCodePageWindowsLatin);
 }
 
 std::string SteRTFImportFilter::inCodePage(std::string_view bytes) const {
@@ -572,20 +576,27 @@ int16_t SteRTFImportFilter::OutputSpecial(uint16_t index) {
   const bool mac = sourceCharset_ == kCharsetMac;
   const auto special = static_cast<RtfSpecial>(index);
   if (!inTable()) textSinceRow_ += 1;
-  auto quote = [&](SteCharStringIndex which, uint8_t ansi) -> int16_t {
+  // Under ANSI the words stand for the characters of the Windows Latin code page, whatever code page the document's
+  // letters are in: read in a Japanese or Chinese one, their bytes would begin a character of two.
+  auto quote = [&](SteCharStringIndex which, char32_t ansi) -> int16_t {
     if (mac) return OutputString(g.charStrings[which].text());
-    return outputCodePage(std::string(1, static_cast<char>(ansi)));
+    return outputScalar(ansi);
   };
   switch (special) {
-    case RtfSpecial::Bullet: return mac ? OutputString(g.bulletString.text()) : outputCodePage("\x95");
-    case RtfSpecial::Emdash: return outputCodePage(mac ? "\xD1" : "\x97");
-    case RtfSpecial::Endash: return outputCodePage(mac ? "\xD0" : "\x96");
+    case RtfSpecial::Bullet: return mac ? OutputString(g.bulletString.text()) : outputScalar(U'\u2022');
+    case RtfSpecial::Emdash: return mac ? outputCodePage("\xD1") : outputScalar(U'\u2014');
+    case RtfSpecial::Endash: return mac ? outputCodePage("\xD0") : outputScalar(U'\u2013');
     case RtfSpecial::Emspace: return outputScalar(U'\u2003');
+    // Marks of direction and joiners draw nothing, but choose how the letters beside them are set.
+    case RtfSpecial::Ltrmark: return outputScalar(U'\u200E');
+    case RtfSpecial::Rtlmark: return outputScalar(U'\u200F');
+    case RtfSpecial::Zwj: return outputScalar(U'\u200D');
+    case RtfSpecial::Zwnj: return outputScalar(U'\u200C');
     case RtfSpecial::Enspace: return outputScalar(U'\u2002');
-    case RtfSpecial::Ldblquote: return quote(kOpenDoubleQuote, 0x93);
-    case RtfSpecial::Rdblquote: return quote(kCloseDoubleQuote, 0x94);
-    case RtfSpecial::Lquote: return quote(kOpenSingleQuote, 0x91);
-    case RtfSpecial::Rquote: return quote(kCloseSingleQuote, 0x92);
+    case RtfSpecial::Ldblquote: return quote(kOpenDoubleQuote, U'\u201C');
+    case RtfSpecial::Rdblquote: return quote(kCloseDoubleQuote, U'\u201D');
+    case RtfSpecial::Lquote: return quote(kOpenSingleQuote, U'\u2018');
+    case RtfSpecial::Rquote: return quote(kCloseSingleQuote, U'\u2019');
     case RtfSpecial::Line: return OutputChar(static_cast<uint8_t>(g.lineBreakChar));
     case RtfSpecial::Page: return OutputChar(static_cast<uint8_t>(g.formFeedChar));
     case RtfSpecial::Sect:  // a section's end ends its last paragraph
@@ -764,6 +775,12 @@ int16_t SteRTFImportFilter::DocumentWord(const RtfControlWord& word) {
   switch (static_cast<RtfDocument>(word.index)) {
     case RtfDocument::Ansi: sourceCharset_ = kCharsetAnsi; return 0;
     case RtfDocument::Mac: sourceCharset_ = kCharsetMac; return 0;
+    // A PC's character set is read as ANSI is, in its own code page unless "ansicpg" names another.
+    case RtfDocument::Pc:
+    case RtfDocument::Pca:
+      sourceCharset_ = kCharsetAnsi;
+      pcCodePage_ = static_cast<RtfDocument>(word.index) == RtfDocument::Pc ? kCodePagePc : kCodePagePcMultilingual;
+      return 0;
     case RtfDocument::Bin: binCount_ = word.count; return 0;
     case RtfDocument::Colortbl: readTable(false); return 0;
     case RtfDocument::Fonttbl: readTable(true); return 0;
@@ -826,7 +843,7 @@ void SteRTFImportFilter::readTable(bool fonts) {
         const CodePage codePage = fontPage                        ? *fontPage
                                   : sourceCharset_ == kCharsetMac ? kCodePageMacRoman
                                   : codePage_ > 0                 ? codePage_
-                                                                  : kCodePageWindowsLatin;
+                                                                  : pcCodePage_.value_or(kCodePageWindowsLatin);
         ste_SetFontNameText(font.name, fontNameText(name, codePage));
         rtfFonts_.push_back(font);
         font = SteFontRecord();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,8 +119,9 @@ class SteRTFImportFilter : public SteImportFilter {
   SteParagraphRecord groupParagraph_;
   SteFontRecord groupFont_;
   int16_t fallbackCount_ = 1;
-  int64_t scriptBaseSize_ = 0;  // the size of the text before "super" or "sub" shrank it; 0 while neither is on
-  int32_t codePage_ = 0;        // "ansicpg"; 0 until the source names one
+  int64_t scriptBaseSize_ = 0;          // the size of the text before "super" or "sub" shrank it; 0 while neither is on
+  int32_t codePage_ = 0;                // "ansicpg"; 0 until the source names one
+  std::optional<CodePage> pcCodePage_;  // the code page that "pc" or "pca" names
   char16_t highSurrogate_ = 0;
 
   bool carriedStyleChange_ = false;

@@ -15,7 +15,8 @@ namespace ruvi {
 enum class RtfList : uint16_t { None = 0, Special, Destination, Document, Page, Paragraph, Character, Table, Info };
 
 inline constexpr std::string_view kRtfSpecialWords =
-    "bullet emdash emspace endash enspace ldblquote line lquote page par rdblquote rquote sect tab u ";
+    "bullet emdash emspace endash enspace ldblquote line lquote ltrmark page par rdblquote rquote rtlmark sect tab u "
+    "zwj zwnj ";
 enum class RtfSpecial : uint16_t {
   Bullet = 1,
   Emdash = 2,
@@ -25,13 +26,17 @@ enum class RtfSpecial : uint16_t {
   Ldblquote = 6,
   Line = 7,
   Lquote = 8,
-  Page = 9,
-  Par = 10,
-  Rdblquote = 11,
-  Rquote = 12,
-  Sect = 13,
-  Tab = 14,
-  U = 15,
+  Ltrmark = 9,
+  Page = 10,
+  Par = 11,
+  Rdblquote = 12,
+  Rquote = 13,
+  Rtlmark = 14,
+  Sect = 15,
+  Tab = 16,
+  U = 17,
+  Zwj = 18,
+  Zwnj = 19,
 };
 
 inline constexpr std::string_view kRtfDestinationWords =
@@ -54,8 +59,8 @@ enum class RtfDestination : uint16_t {
 };
 
 inline constexpr std::string_view kRtfDocumentWords =
-    "ansi bin colortbl deff fonttbl mac macpict objdata object objh objw pict pich pichgoal picscalex picscaley picw "
-    "picwgoal result rtf sbasedon stylesheet trowd wmetafile ";
+    "ansi bin colortbl deff fonttbl mac macpict objdata object objh objw pc pca pict pich pichgoal picscalex picscaley "
+    "picw picwgoal result rtf sbasedon stylesheet trowd wmetafile ";
 enum class RtfDocument : uint16_t {
   Ansi = 1,
   Bin = 2,
@@ -68,19 +73,21 @@ enum class RtfDocument : uint16_t {
   Object = 9,
   Objh = 10,
   Objw = 11,
-  Pict = 12,
-  Pich = 13,
-  Pichgoal = 14,
-  Picscalex = 15,
-  Picscaley = 16,
-  Picw = 17,
-  Picwgoal = 18,
-  Result = 19,
-  Rtf = 20,
-  Sbasedon = 21,
-  Stylesheet = 22,
-  Trowd = 23,
-  Wmetafile = 24,
+  Pc = 12,   // the IBM PC's character set, code page 437
+  Pca = 13,  // the one of its multilingual code page, 850
+  Pict = 14,
+  Pich = 15,
+  Pichgoal = 16,
+  Picscalex = 17,
+  Picscaley = 18,
+  Picw = 19,
+  Picwgoal = 20,
+  Result = 21,
+  Rtf = 22,
+  Sbasedon = 23,
+  Stylesheet = 24,
+  Trowd = 25,
+  Wmetafile = 26,
 };
 
 inline constexpr std::string_view kRtfPageWords = "margb margl margr margt paperh paperw ";
