@@ -363,7 +363,7 @@ TEST(WorldSaving, WhatAMeshDeformChangedInAFilesMeshIsSaved) {
   };
   const Case cases[] = {{vertex::kPositions | 0x10, ""},
                         {vertex::kPositions | vertex::kDiffuse | vertex::kSpecular | 0x10,
-                         "the vertex colours of model resource \"tri\""}};
+                         "every vertex colour of model resource \"tri\""}};
   for (const Case& c : cases) {
     TestBundle bundle;
     const std::string file = bundle.write("f.w3d", laidTriangle(c.attributes)), out = bundle / "out.w3d";

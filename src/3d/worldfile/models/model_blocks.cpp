@@ -207,7 +207,7 @@ QLXRESULT CQLXWriterModel::Encode(QLXUnknown* object, const std::string& name) {
     if (!progressive) {
       leftOut_.push_back("what the meshDeform modifier changed in the meshes of model resource \"" + name + "\"");
     } else if (hasVertexColours(*head)) {
-      leftOut_.push_back("the vertex colours of model resource \"" + name + "\"");
+      leftOut_.push_back("every vertex colour of model resource \"" + name + "\"");
     }
   }
   // An emitter's block has no field for how its particles blend: they come back blended by their alpha.
