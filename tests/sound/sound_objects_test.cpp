@@ -362,6 +362,40 @@ TEST_F(SoundObjects, SeekingAndRewindingGoOnFromTheNewPlace) {
   EXPECT_TRUE(heard_.size() >= half.size() && std::equal(half.begin(), half.end(), heard_.end() - std::ssize(half)));
 }
 
+// An MP3 sought into its last frame, which no frame header follows, plays from there as a reference decoder gives it,
+// and one sought to its end ends; with and without the frame of an Info header before the others.
+TEST_F(SoundObjects, AnMp3SoughtIntoItsLastFrameOrToItsEndEnds) {
+  ASSERT_TRUE(
+      folder_.run("sox -n -r 44100 -c 2 -b 16 noise.wav synth 0.5 whitenoise gain -6 && "
+                  "lame --quiet -b 128 noise.wav info.mp3 && lame --quiet -t -b 128 noise.wav bare.mp3 && "
+                  "mpg123 -q --no-gapless -s info.mp3 > decoded.raw"));
+  const std::string decoded = folder_.read("decoded.raw");
+  // 540 ms is frame 23,814, in the last of 21 frames of 1,152; the left side of what follows, as heard.
+  std::vector<int> tail;
+  for (size_t at = 23814 * 4; at + 1 < decoded.size(); at += 4) {
+    if (const int value = static_cast<int16_t>(uint8_t(decoded[at]) | uint8_t(decoded[at + 1]) << 8)) {
+      tail.push_back(value);
+    }
+  }
+  ASSERT_EQ(decoded.size(), 21u * 1152 * 4);
+  for (const std::string name : {"info", "bare"}) {
+    run(fmt::format("m = new(#sound)\nm.importFileInto(\"{}\")\nm.name = \"{}\"", folder_ / (name + ".mp3"), name));
+    for (const std::string to : {"540", "sound(1).endTime"}) {
+      SCOPED_TRACE(name + " " + to);
+      heard_.clear();
+      run("sound(1).play(member(\"" + name + "\"))");
+      play(300);
+      run("sound(1).currentTime = " + to);
+      play(1000);
+      EXPECT_EQ(run("put [sound(1).status, soundBusy(1)]"), "[0, 0]");
+      if (to != "540") continue;
+      ASSERT_GE(heard_.size(), tail.size());
+      const std::vector<int> last(heard_.end() - std::ssize(tail), heard_.end());
+      EXPECT_EQ(last, tail);
+    }
+  }
+}
+
 // A looping member repeats the whole sound until its loop is broken.
 TEST_F(SoundObjects, TheMembersLoopSettingDecides) {
   run("member(\"short\").loop = 1\nsound(1).play(member(\"short\"))");

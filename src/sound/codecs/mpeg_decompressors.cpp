@@ -20,6 +20,7 @@ constexpr int64_t kLayer3Code = 3;
 constexpr int kMonoMode = 3;
 constexpr int64_t kMaxMainDataBegin = 511;  // bytes that a frame may take from the frames before it
 constexpr size_t kXingBytes = 256;          // of the first frame, enough for a Xing header
+constexpr size_t kHeaderBytes = 4;
 
 int64_t platformWord(const SoundDescription& d, size_t index) {
   int64_t value = 0;
@@ -36,6 +37,19 @@ void qlaLoop(SoundDescription& d, double scale) {
   d.iLoopStart = static_cast<int64_t>(start * frame / 1000);
   d.iLoopEndFrame = static_cast<int64_t>(end / 1000);
   d.iLoopEnd = static_cast<int64_t>(end * frame / 1000);
+}
+
+// No header follows the last frame to confirm it, as the scanner wants: it is the frame of the same kind whose header
+// begins where the frame before it ends.
+std::optional<MpegFrameInfo> lastFrameAfter(IZunStream& source, const MpegFrameInfo& before) {
+  std::array<uint8_t, kHeaderBytes> header{};
+  size_t got = 0;
+  if (failed(source.SetPos(before.nextFrame / 8)) || failed(source.Read(header, &got))) return std::nullopt;
+  std::optional<MpegFrameInfo> frame = MpegHeaderScanner::ReadHeaderAt(std::span(header).first(got), &before);
+  if (!frame) return std::nullopt;
+  frame->frameStart += before.nextFrame;
+  frame->nextFrame += before.nextFrame;
+  return frame;
 }
 
 template <bool Qla>
@@ -112,11 +126,24 @@ class MpegDecompressor final : public Component<IZunSoundDecompress, IZunCompres
     };
     int64_t remaining = position;
     std::vector<MpegFrameInfo> frames;
+    bool atLast = false;
     while (frames.empty() || remaining >= bytesOf(frames.back())) {
-      if (!frames.empty()) remaining -= bytesOf(frames.back());
       MpegFrameInfo next;
-      if (const ZunResult result = scanner.FindFrame(next); failed(result)) return result;
-      if (!scanner.SeekBit(next.nextFrame)) return kErrEndOfStream;
+      ZunResult found = atLast ? kErrEndOfStream : scanner.FindFrame(next);
+      if (failed(found) && !atLast && !frames.empty()) {
+        if (const std::optional<MpegFrameInfo> last = lastFrameAfter(source, frames.back())) {
+          next = *last;
+          found = kOk;
+          atLast = true;
+        }
+      }
+      if (failed(found)) {
+        // The end of the sound is a place too: just past the last frame, whose samples are then skipped whole.
+        if (!frames.empty() && remaining == bytesOf(frames.back())) break;
+        return found;
+      }
+      if (!frames.empty()) remaining -= bytesOf(frames.back());
+      if (!atLast && !scanner.SeekBit(next.nextFrame)) return kErrEndOfStream;
       frames.push_back(next);
     }
     size_t restart = frames.size() - 1;
