@@ -17,10 +17,10 @@ struct OldForm {
 constexpr int kStartMovieSlot = 11;
 constexpr int kInsertedEvents = 5;  // the old files lack the event slots 5 to 9
 
-// Names: 0 startMovie, 1 put, 2 a, 3 b, 4 point.
+// Names: 0 startMovie, 1 put, 2 a, 3 b, 4 point, 5 integer.
 Bytes namesChunk() {
   ByteWriter names;
-  for (const std::string_view name : {"startMovie", "put", "a", "b", "point"}) {
+  for (const std::string_view name : {"startMovie", "put", "a", "b", "point", "integer"}) {
     names.u8(static_cast<uint8_t>(name.size()));
     names.bytes(ByteSpan(reinterpret_cast<const uint8_t*>(name.data()), name.size()));
   }
@@ -29,7 +29,7 @@ Bytes namesChunk() {
   out.u32(names.size());
   out.u32(names.size());
   out.u16(20);
-  out.u16(5);
+  out.u16(6);
   out.bytes(names.take());
   return out.take();
 }
@@ -54,25 +54,27 @@ Bytes contextChunk(const OldForm& form, size_t entries, size_t scriptEntry) {
 
 // A movie script whose startMovie handler is
 //   a local set from string literal 0, put; 300 as a two-byte push, put; float literal 1, put; point(float literal 1,
-//   1), put
+//   1), put; integer(string literal 2), put
 // with operands that address locals and literals by byte offset, as the old files store them. The string is in the
 // old character set, and grows as UTF-8, so the float's data moves. Movies of these versions turn a float into an
-// integer by truncation, so the point is at 2.
+// integer by truncation, so the point is at 2, and read a point as a letter, yet integer("3.5") is 3.
 Bytes scriptChunk(const OldForm& form, size_t entry) {
   const uint8_t slot = form.beforeCastLibs ? 6 : 8;
-  const Bytes code = {0x44, 0,    0x52, slot, 0x4C, slot, 0x42, 1,    0x57, 1,    0x81, 0x01,
-                      0x2C, 0x42, 1,    0x57, 1,    0x44, slot, 0x42, 1,    0x57, 1,    0x44,
-                      slot, 0x41, 1,    0x43, 2,    0x57, 4,    0x42, 1,    0x57, 1,    0x01};
+  const uint8_t third = 2 * slot;
+  const Bytes code = {0x44, 0,    0x52, slot, 0x4C,  slot, 0x42, 1,    0x57, 1,    0x81, 0x01, 0x2C, 0x42, 1, 0x57,
+                      1,    0x44, slot, 0x42, 1,     0x57, 1,    0x44, slot, 0x41, 1,    0x43, 2,    0x57, 4, 0x42,
+                      1,    0x57, 1,    0x44, third, 0x43, 1,    0x57, 5,    0x42, 1,    0x57, 1,    0x01};
   const int eventSlot = form.beforeCastLibs ? kStartMovieSlot - kInsertedEvents : kStartMovieSlot;
   constexpr uint32_t kHandlers = 92, kCode = kHandlers + 42;
   const uint32_t locals = kCode + code.size();
   const uint32_t literals = locals + 4;
   const uint32_t literalRecord = form.beforeCastLibs ? 6 : 8;
-  const uint32_t literalData = literals + 2 * literalRecord;
+  const uint32_t literalData = literals + 3 * literalRecord;
   const Bytes floating = form.beforeCastLibs ? Bytes{0x40, 0x00, 0xA0, 0, 0, 0, 0, 0, 0, 0}  // 2.5, 80 bits
                                              : Bytes{0x40, 0x04, 0, 0, 0, 0, 0, 0};
   const Bytes text = {'c', 'a', 'f', 0x8E, 0};
-  const uint32_t events = literalData + 4 + floating.size() + 4 + text.size();
+  const Bytes number = {'3', '.', '5', 0};
+  const uint32_t events = literalData + 4 + floating.size() + 4 + text.size() + 4 + number.size();
 
   ByteWriter out;
   out.zeros(18);
@@ -89,7 +91,7 @@ Bytes scriptChunk(const OldForm& form, size_t entry) {
   out.u32(0);
   out.i16(1);
   out.u32(kHandlers);
-  out.i16(2);
+  out.i16(3);
   out.u32(literals);
   out.i32(static_cast<int32_t>(events - literalData));
   out.u32(literalData);
@@ -114,10 +116,14 @@ Bytes scriptChunk(const OldForm& form, size_t entry) {
   out.u32(0);
   type(9);
   out.u32(4 + text.size());
+  type(1);
+  out.u32(4 + text.size() + 4 + floating.size());
   out.u32(text.size());
   out.bytes(text);
   out.u32(floating.size());
   out.bytes(floating);
+  out.u32(number.size());
+  out.bytes(number);
   for (int event = 0; event <= eventSlot; ++event) out.i16(event == eventSlot ? 0 : -1);
   return out.take();
 }
@@ -144,7 +150,7 @@ TEST(OldScripts, RunAfterTheirCodeIsBroughtUpToDate) {
 
     HeadlessPlayer player(bundle);
     player.tick(1);
-    EXPECT_EQ(player.output(), "\"café\"\n300\n2.5000\npoint(2, 1)");
+    EXPECT_EQ(player.output(), "\"café\"\n300\n2.5000\npoint(2, 1)\n3");
   }
 }
 
