@@ -1,5 +1,7 @@
 // A camera's overlays and backdrops: the entries of the view's two layers, each a texture drawn over or under the
 // scene at a place, scale, rotation and blend.
+#include <fmt/core.h>
+
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/palette/palette.h"
 #include "3d/scene/views/view.h"
@@ -96,7 +98,11 @@ ZunResult CZun3dCamera::textureId(const ScriptValue& value, uint32_t& id) {
 
 ZunResult CZun3dCamera::layerEntry(ZunMmCallInfo& call, uint32_t layer, bool insert) {
   const size_t wanted = insert ? 4 : 3;
-  if (call.args.size() != wanted + 1) return kErrInternal;
+  if (call.args.size() != wanted + 1) {
+    refusedCall_ =
+        fmt::format("{} takes {}a texture, a loc and a rotation", sym_GetName(call.method), insert ? "an index, " : "");
+    return kErrInternal;
+  }
   ValueSpan args = call.args.subspan(1);
   int64_t index = 0;
   if (insert) {

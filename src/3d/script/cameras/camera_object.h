@@ -91,6 +91,7 @@ class CZun3dCamera final : public CZun3dNodeWrapper {
   void applyPostEffects();
   // A camera lists its buffers, fog and layers with their own properties.
   ZunResult CallMethod(ZunMmCallInfo& call) override;
+  std::string FailureText(ZunResult result, Symbol name) override;
 
   // The steps below the camera's properties, for references.
   ZunResult getSub(const CameraPath& path, Symbol name, ValueSpan indexes, ScriptValue& out);
@@ -134,6 +135,7 @@ class CZun3dCamera final : public CZun3dNodeWrapper {
   CZun3dWorld* world_;
   Ref<QLXView> view_;
   ScriptValue effects_;
+  std::string refusedCall_;  // the words for a layer method given the wrong arguments, until scripts are told
 };
 
 }  // namespace ruvi

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <utility>
 
 #include "3d/base/marker.h"
 #include "3d/base/shader.h"
@@ -44,6 +46,11 @@ ZunResult CZun3dCamera::CallMethod(ZunMmCallInfo& call) {
     return CZun3dNodeWrapper::CallMethod(call);
   }
   return dbgPropList(call.result);
+}
+
+std::string CZun3dCamera::FailureText(ZunResult result, Symbol name) {
+  if (!refusedCall_.empty()) return std::exchange(refusedCall_, {});
+  return CZun3dNodeWrapper::FailureText(result, name);
 }
 
 ZunResult CZun3dCamera::layerCount(uint32_t layer, int32_t& count) {
