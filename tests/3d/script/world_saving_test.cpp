@@ -69,9 +69,9 @@ end
 // Each world holds a model "a" drawn with the shader "s" and a model "b" beside it; it is saved whole with the
 // movie, and to a file of its own, and both come back with both models. A programmable shader is left out of the
 // file, its standard shader staying, and the author is told which, as of a render target, a motion, a camera's
-// overlays or effects, or a texture filtered without mipmaps, that no block can carry, and of a texture made from a
-// cast member or an image object, which comes back as one imported from a file; a PVR texture travels as the picture it
-// shows.
+// overlays or effects, a texture filtered without mipmaps, or a shader that sorts its faces or turns multitexturing
+// off, that no block can carry, and of a texture made from a cast member or an image object, which comes back as one
+// imported from a file; a PVR texture travels as the picture it shows.
 TEST(WorldSaving, EveryKindOfShaderAndTextureComesBackWithItsModels) {
   const struct {
     std::string shader;  // makes `s`
@@ -111,6 +111,11 @@ TEST(WorldSaving, EveryKindOfShaderAndTextureComesBackWithItsModels) {
       // The file names a texture's filter only with its mipmaps.
       {"s = m.newShader(\"s\", #standard)\ns.texture = m.newTexture(\"q\")\ns.texture.quality = #lowFiltered",
        "#standard", "the quality #lowFiltered of texture \"q\" (it comes back #medium)"},
+      // Nor has a standard shader's block a field for sorting its faces or for multitexturing.
+      {"s = m.newShader(\"s\", #standard)\ns.alphaSort = 1", "#standard",
+       "the alphaSort 1 of shader \"s\" (it comes back 0)"},
+      {"s = m.newShader(\"s\", #painter)\ns.multiTexturing = 0", "#painter",
+       "the multiTexturing 0 of shader \"s\" (it comes back 1)"},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.shader);

@@ -554,6 +554,13 @@ QLXRESULT CQLXWriterShader::encodeStandard(QLXShader& shader, const std::string&
     w.text(texture).f32(intensity).u8(uint8_t(blendFunction)).u8(uint8_t(blendSource)).f32(blendConstant);
     w.u8(uint8_t(mode)).matrix(textureTransform).matrix(wrapTransform).u8(repeat ? 1 : 0).u8(stored ? 1 : 0);
   }
+  // The block has no field for sorting faces or for multitexturing: a shader comes back with neither changed.
+  if (qlxSucceeded(w.result) && lit->GetAlphaSort()) {
+    leftOut_.push_back("the alphaSort 1 of shader \"" + name + "\" (it comes back 0)");
+  }
+  if (qlxSucceeded(w.result) && !lit->GetMultiTexturing()) {
+    leftOut_.push_back("the multiTexturing 0 of shader \"" + name + "\" (it comes back 1)");
+  }
   return qlxFailed(w.result) ? w.result : finish(out, block::kLitTexture, 0);
 }
 
