@@ -43,5 +43,32 @@ b.image = img)");
   EXPECT_EQ(bitsOf(members.at(5)), (Bytes{0, 0, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
+// A bitmap given the media of an indexed bitmap with colours of its own, imported or linked, shows the picture in
+// those colours, and its image reads them. Before, the copy of a linked one drew in the movie's palette, and the copy
+// of an imported one read its pixels as indices of that palette.
+TEST(StoredBitmaps, TheMediaOfAnIndexedBitmapKeepsItsColours) {
+  for (const char* made : {"b.importFileInto(kPath)", "b.fileName = kPath"}) {
+    TestBundle bundle;
+    ASSERT_TRUE(bundle.run("ppmmake rgb:00/80/ff 20 10 | pnmtopng > blue.png"));
+    ASSERT_EQ(bundle.author("a.vmov",
+                            std::string("b = new(#bitmap)\n") + made +
+                                "\nc = new(#bitmap)\nc.image = image(4, 4, 8)\n"
+                                "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovie\n"
+                                "beginRecording\nsprite(1).member = c\nsprite(1).loc = point(50, 50)\nupdateFrame\n"
+                                "endRecording",
+                            {{"kPath", bundle / "blue.png"},
+                             {"kMovie",
+                              "on startMovie\n  member(2).media = member(1).media\n"
+                              "  put member(2).depth, member(2).image.getPixel(3, 3)\nend\n"
+                              "on exitFrame\n  go the frame\nend"}}),
+              "")
+        << made;
+    HeadlessPlayer player(bundle);
+    player.tick(3);
+    EXPECT_EQ(player.output(), "8 rgb(0, 128, 255)") << made;
+    EXPECT_EQ(player.pixel(50, 50), 0x0080FFu) << made;
+  }
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -90,6 +90,12 @@ Bytes writeColors(const ColorTable& table) {
   return out.take();
 }
 
+// The pixels come with their colours, as when they were imported, so that they are read in them.
+void attachOwnColors(BitmapData& data) {
+  if (data.pixmap && data.pixmap->isIndexed() && data.colorTable) data.pixmap->colorTable = data.colorTable;
+}
+
+// From the member's file or from a blob, whichever of the pixels and their colours comes first.
 bool takeChunk(MemberRecord& member, FourCC kind, const Ref<MemHandle>& chunk) {
   BitmapData& data = member.data<BitmapData>();
   bool taken = true;
@@ -98,6 +104,7 @@ bool takeChunk(MemberRecord& member, FourCC kind, const Ref<MemHandle>& chunk) {
   if (kind == kSharedMediaChunk)
     taken = readImageFile(nullptr, member, *readerOver(chunk), mbr_GetMediaFormatId(member));
   if (!taken) mbr_SetError(member, PlayerError::DamagedData);
+  if (taken) attachOwnColors(data);
   return taken;
 }
 
@@ -110,8 +117,7 @@ bool loadStored(MemberRecord& member) {
   if (!loadChunk(member, kBitmapBitsChunk)) return false;
   if (BitmapData& data = member.data<BitmapData>(); data.pixmap) {
     if (!loadChunk(member, kBitmapColorsChunk)) return false;
-    // The pixels come with their colours, as when they were imported, so that they are read in them.
-    if (data.pixmap->isIndexed() && data.colorTable) data.pixmap->colorTable = data.colorTable;
+    attachOwnColors(data);
     return true;
   }
   return member.type == MemberType::Ole || loadChunk(member, kSharedMediaChunk);

@@ -1,6 +1,7 @@
 #include "movie/member/media_blob.h"
 
 #include "movie/cast/cast_lib.h"
+#include "movie/media/bitmap_data.h"
 #include "movie/member/linked_media.h"
 #include "movie/member/media_data.h"
 #include "movie/member/member_info.h"
@@ -20,7 +21,6 @@ using enum MediaMessageCode;
 constexpr size_t kBlobHeaderSize = 40;
 constexpr size_t kBlobChunkHeaderSize = 8;
 constexpr size_t kLongestFormatName = 1023;
-constexpr FourCC kBitmapChunk = fourCC("BITD");
 
 bool isRequestFor(const MediaRequest& request, MediaLabel label, MediaFormat format) {
   return request.label == label && request.format == format;
@@ -45,10 +45,16 @@ Ref<MemHandle> sourceOfBitmap(MovieRecord& movie, MemberRecord& member) {
   return bytes ? makeRef<MemHandle>(std::move(*bytes)) : nullptr;
 }
 
+// A linked bitmap keeps no chunks, so its blob carries its pixels, and the colours that they index when its file
+// brought colours of its own.
 bool mbr_WriteChunks(MovieRecord& movie, MemberRecord& member, MediaBlob& blob) {
-  for (const FourCC code : mbr_IsLinked(member) ? std::vector{kBitmapChunk} : mbr_ListChunkTypes(member, true)) {
+  const bool linked = mbr_IsLinked(member);
+  const std::vector<FourCC> codes =
+      linked ? std::vector{kBitmapBitsChunk, kBitmapColorsChunk} : mbr_ListChunkTypes(member, true);
+  for (const FourCC code : codes) {
     std::optional<Bytes> data = mbr_TransferChunk(movie, member, code, true);
     if (!data) return false;
+    if (linked && code == kBitmapColorsChunk && data->empty()) continue;
     blob.chunks.push_back({code, std::move(*data)});
   }
   return true;
