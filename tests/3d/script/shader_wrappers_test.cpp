@@ -167,6 +167,11 @@ TEST(ShaderWrappers, ChainsAndGoneShaders) {
       {"m = new(#quellarin3d);s = m.newShader(\"s\", #standard);put ilk(s, #shader);put ilk(s, #standard);"
        "put s.dbgPropList().count",
        "1 | 0 | 44"},
+      // A programmable shader behind it adds its effect's names, but the effect's type.
+      {"m = new(#quellarin3d);l = m.newShader(\"p\", #parallaxMap).dbgPropList();put [l.count, l[44], l[45]];"
+       "s = m.newShader(\"f\", #fresnel);s.nextShader.fresnelBias = 0.25;s.nextShader.eta = 2;"
+       "l = s.dbgPropList();put [l.count, l[45], l[46]];put m.newShader(\"n\", #normalMap).dbgPropList().count",
+       "[45, #textureCoordGenModeList, #parallaxHeight] | [46, #fresnelBias, #eta] | 44"},
       {"m = new(#quellarin3d);n = m.newShader(\"i\", #inker).nextShader;put n.dbgPropList();n.setNextShader(VOID)",
        "[#name, #type, #nextShader, #antialias, #silhouettes, #boundary, #creases, #useLineOffset, #lineOffset, "
        "#lineSize, #lineColor, #lineAlpha] | error 5"},

@@ -1,7 +1,12 @@
 // The standard shader's script value: its material's colours, blend and shininess, its drawing switches, and the
 // names it leaves to its material or passes on along its chain, whose first other kind also gives its type.
+#include <array>
+#include <string>
+
 #include "3d/base/material.h"
+#include "3d/render/effects/material_effect.h"
 #include "3d/render/shaders/lit_texture_shader.h"
+#include "3d/render/shaders/programmable_shader.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/palette/palette.h"
 #include "3d/script/shaders/shader_wrapper.h"
@@ -55,6 +60,8 @@ constexpr FlagRow kFlags[] = {
 };
 
 constexpr int32_t kPoint = 0, kWire = 1, kFill = 2;
+// How many of a programmable effect's names a standard shader's dbgPropList takes.
+constexpr size_t kListedEffectNames = 20;
 constexpr std::string_view kRenderStyles[] = {"point", "wire", "fill"};
 
 class CZun3dShaderLitTexture final : public ShaderWrapper {
@@ -90,6 +97,33 @@ class CZun3dShaderLitTexture final : public ShaderWrapper {
   ZunResult CountElements(Symbol property, int32_t& count) override {
     if (!IsTextureListProperty(LookupPropertyIndex(Kind3d::Shader, property))) return kErrNoSuchProperty;
     return count = 8, kOk;
+  }
+
+  // A programmable shader behind this one adds the names of its effect, all but the effect's type, in the effect's
+  // order; a step that fails adds none.
+  ZunResult appendDebugNames(ScriptValue& list) override {
+    Ref<IZunMmXValue> next;
+    if (failed(nextValue(next)) || !next) return kOk;
+    const auto shader = query<IZun3dShader>(*next);
+    Ref<QLXShader> engine;
+    if (!shader || failed(shader->getEngineObject(engine))) return kOk;
+    const auto programmable = qlxQuery<QLXShaderProgrammable>(engine.get());
+    QLXSceneGraph* graph = nullptr;
+    Ref<QLXPalette> effects;
+    Ref<QLXUnknown> held;
+    if (!programmable || qlxFailed(programmable->GetSceneGraph(&graph)) || !graph ||
+        qlxFailed(graph->GetPalette(QLXPaletteType::MaterialEffects, &effects)) ||
+        qlxFailed(effects->GetResourcePtr(programmable->GetMaterialEffectId(), &held))) {
+      return kOk;
+    }
+    const auto effect = qlxQuery<QLXMaterialEffect>(held);
+    std::array<std::string, kListedEffectNames> names;
+    auto count = static_cast<uint32_t>(names.size());
+    if (!effect || qlxFailed(effect->GetPropertyNames(names.data(), &count))) return kOk;
+    for (uint32_t i = 0; i < count; ++i) {
+      if (names[i] != "type") lists().Append(list, symbolFor(names[i]));
+    }
+    return kOk;
   }
 
   ZunResult getOwn(int32_t index, Symbol property, ValueSpan indexes, ScriptValue& out) override {
