@@ -530,6 +530,17 @@ TEST(MemberScripting, ByteArraysImportAsTheirFilesWould) {
   }
 }
 
+// A linked sound has no media of its own to hand over, so its media reads as void, as an imported one's does not;
+// before, it read as an empty media object.
+TEST(MemberScripting, ALinkedSoundHasNoMediaToGive) {
+  TestBundle bundle;
+  ASSERT_TRUE(bundle.run("sox -n -r 22050 -c 1 -b 16 a.wav synth 0.2 sine 440"));
+  EXPECT_EQ(authored("s = new(#sound)\ns.fileName = kPath\nput s.linked, s.duration, s.media, s.compressedMedia\n"
+                     "i = new(#sound)\ni.importFileInto(kPath)\nput ilk(i.media)",
+                     {{"kPath", bundle / "a.wav"}}),
+            "1 200 VOID VOID\n#media");
+}
+
 TEST(MemberScripting, WhatScriptsMakeIsSavedWithTheMovie) {
   TestBundle bundle;
   const std::string statements =

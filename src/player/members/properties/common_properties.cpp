@@ -71,7 +71,8 @@ ZunResult getMedia(const Access& a) {
   return inScriptMovie(a.vm, kErrFailed, [&](StageContext& stage) {
     MediaRequest request;
     const MediaStatus status = mbr_GetMediaData(*stage.movie, *member, request, a.row.name == sym::compressedMedia);
-    if (status == MediaStatus::Done) a.value = val_MakeMediaObject(request.data);
+    // Media that has nothing to give, as a linked sound's, reads as void.
+    if (status == MediaStatus::Done && request.data) a.value = val_MakeMediaObject(request.data);
     return kMediaResults[static_cast<size_t>(status)];
   });
 }
