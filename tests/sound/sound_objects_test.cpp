@@ -366,21 +366,23 @@ TEST_F(SoundObjects, SeekingAndRewindingGoOnFromTheNewPlace) {
 // and one sought to its end ends; with and without the frame of an Info header before the others.
 TEST_F(SoundObjects, AnMp3SoughtIntoItsLastFrameOrToItsEndEnds) {
   ASSERT_TRUE(
-      folder_.run("sox -n -r 44100 -c 2 -b 16 noise.wav synth 0.5 whitenoise gain -6 && "
+      folder_.run("sox -n -r 44100 -c 2 -b 16 noise.wav synth 0.51 whitenoise gain -6 && "
                   "lame --quiet -b 128 noise.wav info.mp3 && lame --quiet -t -b 128 noise.wav bare.mp3 && "
                   "mpg123 -q --no-gapless -s info.mp3 > decoded.raw"));
   const std::string decoded = folder_.read("decoded.raw");
-  // 540 ms is frame 23,814, in the last of 21 frames of 1,152; the left side of what follows, as heard.
+  // 530 ms is frame 23,373, in the last of 21 frames of 1,152, which the sound fills; the left side of what follows,
+  // as heard.
   std::vector<int> tail;
-  for (size_t at = 23814 * 4; at + 1 < decoded.size(); at += 4) {
+  for (size_t at = 23373 * 4; at + 1 < decoded.size(); at += 4) {
     if (const int value = static_cast<int16_t>(uint8_t(decoded[at]) | uint8_t(decoded[at + 1]) << 8)) {
       tail.push_back(value);
     }
   }
   ASSERT_EQ(decoded.size(), 21u * 1152 * 4);
+  ASSERT_GT(tail.size(), 700u);
   for (const std::string name : {"info", "bare"}) {
     run(fmt::format("m = new(#sound)\nm.importFileInto(\"{}\")\nm.name = \"{}\"", folder_ / (name + ".mp3"), name));
-    for (const std::string to : {"540", "sound(1).endTime"}) {
+    for (const std::string to : {"530", "sound(1).endTime"}) {
       SCOPED_TRACE(name + " " + to);
       heard_.clear();
       run("sound(1).play(member(\"" + name + "\"))");
@@ -388,10 +390,15 @@ TEST_F(SoundObjects, AnMp3SoughtIntoItsLastFrameOrToItsEndEnds) {
       run("sound(1).currentTime = " + to);
       play(1000);
       EXPECT_EQ(run("put [sound(1).status, soundBusy(1)]"), "[0, 0]");
-      if (to != "540") continue;
+      if (to != "530") continue;
+      // Some 50 ms were heard before the seek, then the tail.
       ASSERT_GE(heard_.size(), tail.size());
+      EXPECT_LT(heard_.size(), tail.size() + 4410);
       const std::vector<int> last(heard_.end() - std::ssize(tail), heard_.end());
-      EXPECT_EQ(last, tail);
+      // The decoders may round a sample differently by one.
+      int worst = 0;
+      for (size_t at = 0; at < tail.size(); ++at) worst = std::max(worst, std::abs(last[at] - tail[at]));
+      EXPECT_LE(worst, 1);
     }
   }
 }
