@@ -373,9 +373,25 @@ TEST(TextSprites, MoveTheCaretByWordsWithTheOptionKey) {
   }
 }
 
+// Option with an arrow goes to the start of the next word, or of this or the previous one, past the blanks and the
+// punctuation between words. Before, a move on stopped at a comma and just after it, and a move back stopped in the
+// blanks before a word.
+TEST(TextSprites, MoveByWordsPastBlanksAndPunctuation) {
+  TextInPlay movie("m.text = \"one   two, three.  four\"\nm.editable = 1",
+                   "on keyUp\n  put member(\"note\").selection\nend");
+  HeadlessPlayer& player = movie.player;
+  player.click({22, 55});
+  player.tick(3);
+  player.key(kKeyHome, 1);
+  for (int i = 0; i < 5; ++i) player.key(kKeyRight, 29, kModifierOption);
+  for (int i = 0; i < 5; ++i) player.key(kKeyLeft, 28, kModifierOption);
+  EXPECT_EQ(player.output(),
+            "[0, 0]\n[6, 6]\n[11, 11]\n[19, 19]\n[23, 23]\n[23, 23]\n[19, 19]\n[11, 11]\n[6, 6]\n[0, 0]\n[0, 0]");
+}
+
 // Shift and option with the arrows move the end of the selection that they extended, back as well as on, so that
 // the way back undoes the way out; a move past the fixed end goes on to the other side of it. Before, a move back
-// kept the far end and went on from the near one. In "one  two, three" the words begin at 0, 5, 8 and 10.
+// kept the far end and went on from the near one. In "one  two, three" the words begin at 0, 5 and 10.
 TEST(TextSprites, ExtendBackByWordsToWhereTheExtensionCameFrom) {
   TextInPlay movie("m.text = \"one  two, three\"\nm.editable = 1", "on keyUp\n  put member(\"note\").selection\nend");
   HeadlessPlayer& player = movie.player;
@@ -386,8 +402,8 @@ TEST(TextSprites, ExtendBackByWordsToWhereTheExtensionCameFrom) {
   constexpr uint8_t kWords = kModifierOption | kModifierShift;
   for (int i = 0; i < 2; ++i) player.key(kKeyRight, 29, kWords);
   for (int i = 0; i < 3; ++i) player.key(kKeyLeft, 28, kWords);
-  // Back from the start of "two", the blanks before it are a stop of their own.
-  EXPECT_EQ(player.output(), "[0, 0]\n[1, 1]\n[1, 5]\n[1, 8]\n[1, 5]\n[1, 3]\n[0, 1]");
+  // Back from the start of "two" the end goes past the anchor to the start of "one".
+  EXPECT_EQ(player.output(), "[0, 0]\n[1, 1]\n[1, 5]\n[1, 10]\n[1, 5]\n[0, 1]\n[0, 1]");
 }
 
 // A backspace or a forward delete that deletes a selection, and the backspaces after it that delete the characters

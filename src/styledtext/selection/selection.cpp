@@ -539,26 +539,21 @@ void ste_CaretCommand(SteDocument& document, uint16_t command, int16_t drawMode)
   switch (command & 0xFFF) {
     case kCaretDocumentStart: target = 0; break;
     case kCaretDocumentEnd: target = document.textLength; break;
+    // A word is a run of characters that are no blanks, punctuation or breaks. Forward, the caret goes past the rest
+    // of its word and what separates it from the next, to that word's start; back, past what separates it from the
+    // word before, to the start of that word. It stops at no blank or punctuation on the way, as editors move by
+    // words.
     case kCaretNextWord: {
-      int64_t after = from + 1;
-      while (after < document.textLength && (ste_GetCharClass(document, after, kClassContinuation))) ++after;
-      int64_t ws = after, we = after;
-      ste_FindWord(document, std::min(after, document.textLength), ws, we, false, true);
-      target = ws < after ? we : ws;
-      if (target < after) target = after;
-      target = std::min(target, document.textLength);
+      const int64_t length = document.textLength;
+      target = std::clamp<int64_t>(from, 0, length);
+      while (target < length && !ste_GetCharClass(document, target, kClassWordSeparator)) ++target;
+      while (target < length && ste_GetCharClass(document, target, kClassWordSeparator)) ++target;
       break;
     }
     case kCaretWordStart: {
-      int64_t before = from - 1;
-      while (before > 0 && ste_GetCharClass(document, before, kClassContinuation)) --before;
-      if (before < 0) {
-        target = 0;
-        break;
-      }
-      int64_t ws = before, we = before;
-      ste_FindWord(document, before, ws, we, true, false);
-      target = ws;
+      target = std::clamp<int64_t>(from, 0, document.textLength);
+      while (target > 0 && ste_GetCharClass(document, target - 1, kClassWordSeparator)) --target;
+      while (target > 0 && !ste_GetCharClass(document, target - 1, kClassWordSeparator)) --target;
       break;
     }
     case kCaretLineStart:
