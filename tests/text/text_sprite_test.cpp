@@ -345,6 +345,49 @@ TEST(TextSprites, MoveWithTheEditingKeysAndAnswerShortcutsWithoutTypingThem) {
   }
 }
 
+// Shift with Home or End moves the end of the selection that its anchor does not hold, as shift with an arrow does,
+// and the caret on the empty line after a final return stays on it. Before, shift+Home after shift+End kept the far
+// end and selected the whole line, and Home or End on that empty line went back into the line above.
+TEST(TextSprites, ExtendWithHomeAndEndFromTheAnchor) {
+  struct Key {
+    uint8_t code;
+    uint32_t character;
+    uint8_t modifiers = 0;
+  };
+  const Key home{kKeyHome, 1}, end{kKeyEnd, 4}, right{kKeyRight, 29}, left{kKeyLeft, 28};
+  const Key shiftHome{kKeyHome, 1, kModifierShift}, shiftEnd{kKeyEnd, 4, kModifierShift};
+  const Key textEnd{kKeyEnd, 4, kModifierCommand};
+  const struct {
+    const char* text;
+    std::vector<Key> keys;
+    const char* selections;
+  } cases[] = {
+      {"\"one two\" & RETURN & \"three four\"",
+       {home, right, right, shiftEnd, shiftHome, shiftHome},
+       "[2, 7]\n[0, 2]\n[0, 2]"},
+      {"\"one two\" & RETURN & \"three four\"", {textEnd, left, shiftHome, shiftEnd}, "[8, 17]\n[17, 18]"},
+      {"\"ab\" & RETURN", {textEnd, home, end, shiftHome}, "[3, 3]\n[3, 3]\n[3, 3]"},
+      {"\"ab\" & RETURN", {home, end, shiftHome}, "[2, 2]\n[0, 2]"},
+  };
+  for (const auto& [text, keys, selections] : cases) {
+    SCOPED_TRACE(selections);
+    TextInPlay movie(std::string("m.text = ") + text + "\nm.editable = 1",
+                     "on keyUp\n  put member(\"note\").selection\nend");
+    HeadlessPlayer& player = movie.player;
+    player.click({22, 55});
+    player.tick(3);
+    for (const Key& key : keys) player.key(key.code, key.character, key.modifiers);
+    player.tick(2);
+    // The selections after the keys that the case is about, the last ones.
+    const std::string output = "\n" + player.output();
+    size_t at = output.size();
+    for (const char c : std::string_view(selections)) {
+      if (c == '\n') at = output.rfind('\n', at - 1);
+    }
+    EXPECT_EQ(output.substr(output.rfind('\n', at - 1) + 1), selections);
+  }
+}
+
 // The option key with an arrow moves the caret by words, and with shift too extends the selection by words; the
 // arrows alone move by characters. Before, the option key never reached the editor and every arrow moved by one
 // character.

@@ -495,6 +495,15 @@ ZunResult CZunText::NavigateKey(int32_t key, int32_t modifiers) {
   GetSelection(s, e);
   const int64_t textEnd = TextEnd();
   const bool extend = (modifiers & kTextModExtendSelection) != 0;
+  // Extending, Home and End move the end of the selection that its anchor does not hold, as shift with an arrow does:
+  // after shift+End, shift+Home selects from the line's start to where the selection began.
+  const int64_t anchor = s == e || tmb_ByteToChar(*document_, document_->selectionAnchor) != e ? s : e;
+  const int64_t moving = s == e ? s : anchor == s ? e : s;
+  const auto lastIsBreak = [&] {
+    const int64_t byte = tmb_CharToByte(*document_, textEnd) - 1;
+    const std::string_view piece = byte >= 0 ? ste_GetTextPointer(*document_, byte) : std::string_view();
+    return !piece.empty() && (piece.front() == '\r' || piece.front() == '\n');
+  };
   int64_t target = 0;
   switch (key) {
     case kTextKeyHome:
@@ -505,13 +514,16 @@ ZunResult CZunText::NavigateKey(int32_t key, int32_t modifiers) {
       }
       int64_t start = 0, end = 0;
       if (key == kTextKeyHome) {
-        GetLineBounds(s == textEnd && s > 0 ? s - 1 : s, start, end);
+        // The end of the text lies on its last line, or on the empty line after a final break.
+        const int64_t from = extend ? moving : s;
+        GetLineBounds(from == textEnd && from > 0 && !lastIsBreak() ? from - 1 : from, start, end);
         target = start;
       } else {
-        GetLineBounds(e, start, end);
+        GetLineBounds(extend ? moving : e, start, end);
         target = end;
         // A line that another follows ends before what ended it: its break, or the blank at which it wrapped (a
-        // caret after that would stand at the start of the next line). The last line ends before a final break.
+        // caret after that would stand at the start of the next line). The last line ends before a final break; the
+        // empty line after that break has nothing to end before.
         const auto endsWith = [&](bool blanksToo) {
           const int64_t byte = tmb_CharToByte(*document_, target) - 1;
           const std::string_view piece = byte >= 0 ? ste_GetTextPointer(*document_, byte) : std::string_view();
@@ -519,7 +531,7 @@ ZunResult CZunText::NavigateKey(int32_t key, int32_t modifiers) {
           const char c = piece.front();
           return c == '\r' || c == '\n' || (blanksToo && (c == ' ' || c == '\t'));
         };
-        if (target < textEnd ? endsWith(true) : target != 0 && endsWith(false)) --target;
+        if (target < textEnd ? endsWith(true) : target > start && endsWith(false)) --target;
       }
       break;
     }
@@ -550,12 +562,16 @@ ZunResult CZunText::NavigateKey(int32_t key, int32_t modifiers) {
     }
     default: return kOk;
   }
-  if (!extend)
+  if (!extend) {
     SetSelection(target, target);
-  else if (key == kTextKeyHome || key == kTextKeyPageUp)
+  } else if (key == kTextKeyHome || key == kTextKeyEnd) {
+    SetSelection(std::min(anchor, target), std::max(anchor, target));
+    document_->selectionAnchor = tmb_CharToByte(*document_, anchor);
+  } else if (key == kTextKeyPageUp) {
     SetSelection(target, e);
-  else
+  } else {
     SetSelection(s, target);
+  }
   ScrollToSelection();
   return kOk;
 }
