@@ -144,7 +144,7 @@ int32_t mov_FramesSize(MovieRecord& movie, int32_t first, int32_t last) {
   int64_t total = 0;
   mov_ClearVisitedMarks(movie);
   walkFrames(movie, first, last, [&](MemberRecord& member) {
-    if (!(member.walkMarks & kMarkCounted)) total += mbr_GetSize(member);
+    if (!(member.walkMarks & kMarkCounted)) total += mbr_GetSize(movie.stage, member);
     member.walkMarks |= kMarkCounted;
     return true;
   });

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 
 #include "platform/system/system_info.h"
@@ -260,6 +261,29 @@ TEST(PlainMovie, ResidentMediaStaysWithinItsShareOfMemory) {
   EXPECT_GT(mostBytes, budget - pictureBytes);
   // The first frame's picture is loaded already, so the memory taken since is less than the budget.
   EXPECT_LT(firstFree - leastFree, budget);
+}
+
+// A linked member that is not loaded counts the length of the file that it links to: two pictures that differ only in
+// their files' lengths differ in size by as much, and a sound, whose stored size is its data alone, is as long as its
+// file. Before, neither counted its file at all.
+TEST(PlainMovie, AnUnloadedLinkedMemberCountsItsFile) {
+  TestBundle bundle;
+  ASSERT_TRUE(
+      bundle.run("ppmmake rgb:0a/64/c8 20 10 | pnmtopng > a.png && pgmnoise 200 100 | pnmtopng > b.png && "
+                 "sox -n -r 22050 -c 1 -b 16 c.wav synth 0.2 sine 440"));
+  ASSERT_EQ(bundle.author("a.vmov",
+                          "repeat with name in [\"a.png\", \"b.png\"]\n  new(#bitmap).fileName = kFolder & name\n"
+                          "end repeat\nnew(#sound).fileName = kFolder & \"c.wav\"\n"
+                          "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovie",
+                          {{"kFolder", bundle.path() + "/"},
+                           {"kMovie",
+                            "on startMovie\n  unloadMember\n"
+                            "  put member(2).size - member(1).size, member(3).size, member(1).loaded\nend"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  const auto length = [&](const char* name) { return std::filesystem::file_size(bundle / name); };
+  EXPECT_EQ(player.output(),
+            std::to_string(length("b.png") - length("a.png")) + " " + std::to_string(length("c.wav")) + " 0");
 }
 
 // Level 2 reports where each load read its cast file; turning the log off and on again starts a new log.

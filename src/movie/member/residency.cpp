@@ -117,7 +117,7 @@ bool sendLoad(StageContext* stage, MemberRecord& member) {
 bool load(StageContext* stage, MemberRecord& member) {
   trace_NoteLoadStart(member);
   const ErrorRecord errorBefore = member.player ? member.player->errors.current : ErrorRecord{};
-  makeRoom(stage, member.player, mbr_GetSize(member));
+  makeRoom(stage, member.player, mbr_GetSize(stage, member));
   bool loaded = sendLoad(stage, member);
   // A load that could not get its memory tries again each time a purge has made some room.
   while (!loaded && !member.has(kMemberNotReady) && stage && lackedMemory(member) &&
@@ -274,8 +274,8 @@ int64_t mbr_DefaultMediaBudget() { return mem_GetTotalMemory() / kMemoryPerMedia
 
 int32_t mbr_GetMediaSize(MemberRecord& member) { return askMember(nullptr, member, mmMemorySize); }
 
-int32_t mbr_GetSize(MemberRecord& member) {
-  return askMember(nullptr, member, mbr_IsMediaReady(member) ? mmMemorySize : mmStoredSize);
+int32_t mbr_GetSize(StageContext* stage, MemberRecord& member) {
+  return askMember(stage, member, mbr_IsMediaReady(member) ? mmMemorySize : mmStoredSize);
 }
 
 }  // namespace ruvi

@@ -57,7 +57,8 @@ int64_t mbr_DefaultMediaBudget();
 
 // The bytes that the member takes in memory.
 int32_t mbr_GetMediaSize(MemberRecord& member);
-// The same when it is loaded, else the bytes it takes in its file.
-int32_t mbr_GetSize(MemberRecord& member);
+// The same when it is loaded, else the bytes it takes in its file: for a linked member the length of the file that it
+// links to, which only a stage of its movie finds.
+int32_t mbr_GetSize(StageContext* stage, MemberRecord& member);
 
 }  // namespace ruvi

@@ -93,7 +93,8 @@ ZunResult getCastType(const Access& a) {
 
 ZunResult getSize(const Access& a) {
   MemberRecord* member = findMember(a.vm, a.id);
-  return inScriptMovie(a.vm, kErrFailed, [&](StageContext&) { return a.answer(member ? mbr_GetSize(*member) : 0); });
+  return inScriptMovie(a.vm, kErrFailed,
+                       [&](StageContext& stage) { return a.answer(member ? mbr_GetSize(&stage, *member) : 0); });
 }
 
 ZunResult setScriptText(const Access& a) {
