@@ -190,6 +190,11 @@ TEST(TextureLoading, AJoinedPictureKeepsItsOwnSize) {
               "2 | [4, 1] | [rgb(255, 0, 0), rgb(255, 255, 255), 4, 1]")
         << load;
   }
+  // A render texture has the size that its script gave it, which a joined file naming it leaves as it was.
+  EXPECT_EQ(authored("n = new(#quellarin3d)\nr = n.newTexture(\"tiles\", #renderTexture, 32, 32)\n"
+                     "n.loadFile(kFile, FALSE)\nput [r.width, r.height]",
+                     {{"kFile", file}}),
+            "[32, 32]");
 }
 
 // Every pixel of an image reaches the texture in its place: the world file carries the image raw, rows from the

@@ -34,6 +34,14 @@ T attribute(QLXTextureObject& texture, int32_t key) {
   return value;
 }
 
+// Whether the texture shows the picture that its blocks bring, at that picture's size: a render target, a cube map or
+// a PVR texture has a size of its own. Asked of the texture itself, since reading its attributes would decode what
+// its source holds so far.
+bool showsItsBlocks(QLXTextureObject& texture) {
+  const auto* own = dynamic_cast<const CQLXTextureObject*>(&texture);
+  return !texture.HasPVRData() && !(own && (own->isRenderTarget() || own->isCube()));
+}
+
 // The first image of the texture, as its attribute table.
 Ref<QLXAttributes> firstImage(QLXTextureObject& texture) {
   Ref<QLXTextureChild> image;
@@ -202,7 +210,7 @@ QLXRESULT CQLXTextureLoader::decodeImage(QLXDataBlock& block, CQLXBitStream& in,
   }
   // A declaration begins a new picture, which a texture already in the world takes at its own size, not at the size
   // the old picture left.
-  if (qlxSucceeded(result) && type == block::kTextureDeclaration) {
+  if (qlxSucceeded(result) && type == block::kTextureDeclaration && showsItsBlocks(*texture)) {
     const uint32_t learn = 0;
     texture->SetAttribute(texture_key::kWidth, 4, &learn);
     texture->SetAttribute(texture_key::kHeight, 4, &learn);
