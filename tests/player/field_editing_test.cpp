@@ -116,13 +116,14 @@ TEST_F(FieldEditing, PointerClipboardAndComposition) {
   env.movie->settings.editShortcutsEnabled = true;
   type("xvv", kModifierCommand);
   EXPECT_EQ(shown(), "12 3434|");
-  EXPECT_EQ(fld_GetStyleAt(*field->text, 3).face, kFaceUnderline);
+  // A cut types nothing, so the pastes after it take the style where they land, not the style of what was cut.
+  EXPECT_EQ(fld_GetStyleAt(*field->text, 3).face, 0);
 
   send({.type = EventType::TextInput, .composing = true, .text = "ab"});
-  EXPECT_EQ(fld_GetStyleAt(*field->text, 7).face, kFaceUnderline | kFaceMarked);
+  EXPECT_EQ(fld_GetStyleAt(*field->text, 7).face, kFaceMarked);
   send({.type = EventType::TextInput, .text = "é"});
   EXPECT_EQ(shown(), "12 3434é|");
-  EXPECT_EQ(field->text->runs.size(), 2u);
+  EXPECT_EQ(field->text->runs.size(), 1u);
 }
 
 TEST_F(FieldEditing, AScrollingBoxFollowsTheCaret) {

@@ -174,7 +174,10 @@ bool typeOverSelection(EditedField& field, const EventRecord& event) {
   field.state().pendingStyle = fld_GetStyleAt(field.text(), range.start);
   field.deleteRange(range);
   if (shortcut == 'x') field.redraw();
-  return passOn(field, fld_KeyCaret, event);
+  const bool consumed = passOn(field, fld_KeyCaret, event);
+  // The style is for what this key types; a cut types nothing, and what is typed later elsewhere keeps its own.
+  field.state().pendingStyle.reset();
+  return consumed;
 }
 
 bool keyInSelection(EditedField& field, const EventRecord& event) {
