@@ -1006,10 +1006,62 @@ TEST(Events, TheSecondPressOfADoubleClickIsADoubleClick) {
   click(world, true);
   player.key(0, 'X');
   click(away, false);
-  EXPECT_EQ(player.output(), "\"down 0\"\n\"up 0 hello world\"\n\"down 0\"\n\"up 0 hello X\"");
+  EXPECT_EQ(player.output(),
+            "\"down 0\"\n\"up 0 hello world\"\n\"down 1\"\n\"up 1 hello world\"\n\"down 0\"\n\"up 0 hello X\"");
 }
 
-// What the in-place editor hands back changes only what was typed: the rest of the field keeps its styles, and a word
+// The field's own handlers take the presses and keys of the user: a word chosen by a double click gives way to the
+// caret one character past it on Right, a double click held and dragged takes whole words, and a shift-click before a
+// chosen word stretches the choice to that point. What is typed is the field's text at once, so a key's release
+// reads it, until Escape ends the editing. The field, "hello world" at (10, 10), has "e" at 18 and the "o" of "world"
+// at 48.
+TEST(Events, AnEditedFieldFollowsItsOwnRulesForPressesAndKeys) {
+  TestBundle bundle;
+  ASSERT_EQ(authorEditedField(bundle, R"(    f = new(#field)
+    f.text = "hello world")",
+                              {{"kMovie", "on keyUp\nput member(3).text\nend"}}),
+            "");
+  const GfxPoint e{18, 15};
+  const GfxPoint o{48, 15};
+  const struct Case {
+    const char* what;
+    std::function<void(HeadlessPlayer&)> steps;
+    const char* typed;
+  } cases[] = {
+      {"Right after a word",
+       [&](HeadlessPlayer& player) {
+         clickAt(player, e, true);
+         player.key(kKeyRight, 0);
+       },
+       "\"hello world\"\n\"hello 3world\""},
+      {"a double click dragged",
+       [&](HeadlessPlayer& player) {
+         player.post({.type = EventType::TouchBegan, .point = e, .doubleClick = true});
+         player.post({.type = EventType::TouchMoved, .point = o});
+         player.post({.type = EventType::TouchEnded, .point = o});
+       },
+       "\"3\""},
+      {"a shift-click before a word",
+       [&](HeadlessPlayer& player) {
+         clickAt(player, o, false);
+         clickAt(player, o, true);
+         player.post({.type = EventType::TouchBegan, .point = e, .modifiers = kModifierShift});
+         player.post({.type = EventType::TouchEnded, .point = e, .modifiers = kModifierShift});
+       },
+       "\"h3\""},
+      {"Escape, which ends the editing", [&](HeadlessPlayer& player) { player.key(kKeyEscape, 0); },
+       "\"hello world\"\n\"hello world\""},
+  };
+  for (const Case& each : cases) {
+    HeadlessPlayer player(bundle);
+    clickAt(player, e, false);
+    each.steps(player);
+    player.key(0, '3');
+    EXPECT_EQ(player.output(), each.typed) << each.what;
+  }
+}
+
+// Typing in a field changes only what was typed: the rest of the field keeps its styles, and a word
 // typed over takes the style of the word it replaced.
 TEST(Events, TypingInAFieldKeepsTheStylesOfWhatItLeaves) {
   TestBundle bundle;
@@ -1039,7 +1091,7 @@ TEST(Events, TypingInAFieldKeepsTheStylesOfWhatItLeaves) {
             "[\"hello X moreY\", 12, \"bold\", 20]");
 }
 
-// Several changes in one stay in the editor, at either end of the text and across a change of style, each keep the
+// Several changes in one edit, at either end of the text and across a change of style, each keep the
 // styles of the text that they leave: typed text takes the style of what it replaces, and a deletion or a paste
 // moves nothing else.
 TEST(Events, EachChangeOfOneEditKeepsTheStylesAroundIt) {
@@ -1092,8 +1144,8 @@ TEST(Events, EachChangeOfOneEditKeepsTheStylesAroundIt) {
             "\"ellZorldmoreYXh: 16p 16p 16p 16p 12b 12b 12b 12b 20p 20p 20p 20p 20p 20p 20p\"");
 }
 
-// A field limited to its box takes each change made in the in-place editor that fits, as it takes each key that
-// fits, and leaves out only those that do not: the text around them keeps its styles.
+// A field limited to its box takes each key that fits and leaves out those that do not: the text around them keeps
+// its styles.
 TEST(Events, ALimitedFieldTakesEachChangeOfAnEditThatFits) {
   TestBundle bundle;
   ASSERT_EQ(authorEditedField(bundle, R"(    f = new(#field)
@@ -1106,7 +1158,7 @@ TEST(Events, ALimitedFieldTakesEachChangeOfAnEditThatFits) {
   HeadlessPlayer player(bundle);
   player.click({20, 12});
   player.key(kKeyEnd, 0);
-  // The ninth digit fits and the tenth does not, and the editor wraps it; the first digit's place then takes a letter.
+  // The ninth digit fits and the tenth does not; the first digit's place then takes a letter.
   player.key(0, '9');
   player.key(0, '0');
   player.key(kKeyUp, 0);

@@ -158,11 +158,11 @@ TEST(DisplayTour, AnswersRealClicksDragsAndKeys) {
   // The name field, then the button; xdotool pauses between the steps of a gesture as a hand would, and a hand
   // waits for the movie to show before it clicks, which takes longer on a busy machine.
   ASSERT_EQ(act("sleep 2 mousemove --window %1 410 338 click 1 sleep 0.2 type --delay 100 mé"), 0);
-  // Home and End move the caret, and the command key with a letter selects, copies and pastes; none of them, nor
-  // a letter that is no command, nor a page key, is typed into the text.
-  ASSERT_EQ(act("key --delay 100 Home X End Y ctrl+a ctrl+c End ctrl+v ctrl+b Prior Next"), 0);
+  // Home and End move the caret, shift with Home selects back to the start, and the command key copies and pastes;
+  // neither they nor a page key is typed into the text, while a command letter that is no editing shortcut is.
+  ASSERT_EQ(act("key --delay 100 Home X End Y shift+Home ctrl+c End ctrl+v ctrl+b Prior Next"), 0);
   ASSERT_EQ(act("sleep 0.2 mousemove --window %1 318 395 click 1"), 0);
-  ASSERT_TRUE(waitForLine(folder, "player.out", " -- \"Welcome, XAdaméYXAdaméY\""))
+  ASSERT_TRUE(waitForLine(folder, "player.out", " -- \"Welcome, XAdaméYXAdaméYb\""))
       << folder.read("player.out") << folder.read("player.err");
   ASSERT_TRUE(waitForLine(folder, "player.out", " -- \"The bell rings again at its cue ring\""));
 
@@ -227,8 +227,8 @@ TEST(DisplayTour, EditsATextSpriteWithRealKeys) {
 }
 
 // Real double clicks: the second press is a double click to the scripts, a lone click and two slow ones are not, and
-// in an edited field a double click selects the word that typing then replaces. F1 has the movie show the text once a
-// click elsewhere has ended the editing.
+// in an edited field, whose scripts hear both presses, a double click selects the word that typing then replaces. F1
+// has the movie show the text once a click elsewhere has ended the editing.
 TEST(DisplayTour, TellsADoubleClickFromSingleOnes) {
   if (!toolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool or setxkbmap is not installed";
   TestBundle bundle;
@@ -265,7 +265,7 @@ TEST(DisplayTour, TellsADoubleClickFromSingleOnes) {
       {"sleep 1 click --repeat 2 1", " -- 0\n -- 1\n"},
       {"sleep 1 click 1", " -- 0\n"},
       {"sleep 1 click 1", " -- 0\n"},
-      {"sleep 1 mousemove --window %1 140 112 click --repeat 2 1", " -- 0\n"},
+      {"sleep 1 mousemove --window %1 140 112 click --repeat 2 1", " -- 0\n -- 1\n"},
       {"sleep 0.2 key X sleep 0.2 mousemove --window %1 400 300 click 1", " -- 0\n"},
       {"sleep 0.2 key F1", " -- \"hello X\"\n"},
   };

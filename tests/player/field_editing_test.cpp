@@ -2,12 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "graphics/fields/field_drawing.h"
-#include "graphics/fonts/font_record.h"
 #include "movie/cast/cast_table.h"
 #include "movie/media/field_data.h"
 #include "movie/member/member_store.h"
-#include "platform/input/text_view.h"
 #include "platform/text/text.h"
 #include "platform/window/display.h"
 #include "player/bridge/script_runtime.h"
@@ -134,47 +131,17 @@ TEST_F(FieldEditing, AScrollingBoxFollowsTheCaret) {
   EXPECT_EQ(field->scrollTop, 0);
 }
 
-// A change in the editor that the box has no room for is left out, as a key would be, and those that fit are taken
-// where they fall: "000" is left out, the three digits after it go, and three of the four letters typed there fit.
-TEST_F(FieldEditing, ALimitedBoxTakesTheChangesThatFitFromTheEditor) {
+// A limited box refuses what it has no room for, as a whole, and takes what fits: "000" typed at the start of a full
+// box is left out, and three of the four letters typed after three deletions fit.
+TEST_F(FieldEditing, ALimitedBoxTakesWhatFits) {
   focus("", BoxType::Limit);
   type("123456789012");
   EXPECT_EQ(shown(), "1234567890|");
   key(kKeyHome);
-  ASSERT_TRUE(fld_DrawEdited(*field->text, {0, 0}, 46, env));
-  TextView& editor = *font_GetEditor();
-  editor.handleEvent({.type = EventType::TextInput, .text = "000"});
-  for (int i = 0; i < 3; ++i) editor.handleEvent({.type = EventType::KeyDown, .keyCode = kKeyForwardDelete});
-  for (const char* letter : {"a", "b", "c", "d"}) editor.handleEvent({.type = EventType::TextInput, .text = letter});
-  editor.handleEvent({.type = EventType::KeyDown, .keyCode = kKeyEscape});
-  EXPECT_EQ(shown(), "abc4567890|");
-  EXPECT_EQ(font_GetEditor(), nullptr);
-  EXPECT_EQ(env.editKind, EditKind::None);
-  EXPECT_EQ(env.focusChannel, 0);
-}
-
-// What the box kept of a change it left out stays where that change was, whatever the editor does there later: "0"
-// typed over with "555" stays when the editor deletes the three, and a digit typed there and deleted again goes alone.
-TEST_F(FieldEditing, ALimitedBoxKeepsWhatItKeptWhereItWas) {
-  focus("", BoxType::Limit);
-  type("1234567890");
-  key(kKeyHome);
-  ASSERT_TRUE(fld_DrawEdited(*field->text, {0, 0}, 46, env));
-  TextView& editor = *font_GetEditor();
-  const auto press = [&](uint8_t code, uint8_t modifiers = 0) {
-    editor.handleEvent({.type = EventType::KeyDown, .modifiers = modifiers, .keyCode = code});
-  };
-  press(kKeyForwardDelete);
-  press(kKeyDown);
-  press(kKeyEnd);
-  press(kKeyLeft, kModifierShift);
-  editor.handleEvent({.type = EventType::TextInput, .text = "555"});
-  for (int i = 0; i < 3; ++i) press(kKeyBackspace);
-  editor.handleEvent({.type = EventType::TextInput, .text = "7"});
-  press(kKeyBackspace);
-  EXPECT_EQ(editor.text(), "23456789");
-  press(kKeyEscape);
-  EXPECT_EQ(shown(), "234567890|");
+  send({.type = EventType::TextInput, .text = "000"});
+  for (int i = 0; i < 3; ++i) key(kKeyForwardDelete);
+  for (const char* letter : {"a", "b", "c", "d"}) send({.type = EventType::TextInput, .text = letter});
+  EXPECT_EQ(shown(), "abc|4567890");
 }
 
 }  // namespace

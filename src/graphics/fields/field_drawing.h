@@ -12,8 +12,8 @@ struct MovieScriptEnv;
 // The box has the layout's width. A shadow is all black. Text ignores inks, and is clipped only by the port.
 bool fld_Draw(GfxPort& port, FieldText& text, GfxPoint origin, int32_t height, bool shadow = false);
 
-// In place of fld_Draw for the field that has the keyboard focus in `env`. The editor's text replaces the field's when
-// the editing ends.
+// In place of fld_Draw for the field that has the keyboard focus in `env`: the editor over the field shows its text and
+// selection as its key handlers leave them.
 bool fld_DrawEdited(const FieldText& text, GfxPoint origin, int32_t height, MovieScriptEnv& env);
 
 }  // namespace ruvi

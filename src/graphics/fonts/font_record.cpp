@@ -79,6 +79,7 @@ bool font_DrawEditableText(const EditableText& field) {
                             .lineHeight = field.lineHeight};
   if (!editor) {
     editor.emplace(field, look);
+    editor->view.setShowsOnly(true);
     return false;
   }
   editor->view.setLook(look);
@@ -88,12 +89,6 @@ bool font_DrawEditableText(const EditableText& field) {
 
 TextView* font_GetEditor() { return editor ? &editor->view : nullptr; }
 
-std::optional<EditedText> font_CloseEditor() {
-  if (!editor) return std::nullopt;
-  EditedText edited{editor->view.text(), editor->view.edits()};
-  const bool changed = edited.text != txt_RepairUtf8(editor->fieldText);
-  editor.reset();
-  return changed ? std::optional(std::move(edited)) : std::nullopt;
-}
+void font_CloseEditor() { editor.reset(); }
 
 }  // namespace ruvi

@@ -51,17 +51,11 @@ struct EditableText {
   std::function<void()> onFinished;  // told when the user ends the editing
 };
 
-// Opens the editor over the box, and answers whether it was open already. An open editor follows the box, and a text
-// that was changed behind it.
+// Opens the editor over the box, and answers whether it was open already. An open editor follows the box and the
+// field's text, which the field's own key handlers change: the editor shows it and changes nothing.
 bool font_DrawEditableText(const EditableText& field);
 // Null while it is closed.
 TextView* font_GetEditor();
-// What the user left in the editor, and the changes that made it of the text that the editor was given.
-struct EditedText {
-  std::string text;
-  std::vector<TextEdit> edits;
-};
-// Answers the editor's text when the user changed it.
-std::optional<EditedText> font_CloseEditor();
+void font_CloseEditor();
 
 }  // namespace ruvi

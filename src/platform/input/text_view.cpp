@@ -267,13 +267,26 @@ bool TextView::endsEditing(const EventRecord& event) const {
   return !composed_ && (event.keyCode == kKeyEscape || event.keyCode == kKeyEnter);
 }
 
+bool TextView::isPressOutside(const EventRecord& event) const {
+  const bool press = event.type == EventType::TouchBegan || event.type == EventType::MouseDown ||
+                     event.type == EventType::RightMouseDown || event.type == EventType::RightDoubleClick;
+  return press && !look_.frame.contains(event.point);
+}
+
 bool TextView::playerHearsFirst(const EventRecord& event) const {
+  if (showsOnly_) return !(event.type == EventType::KeyDown && endsEditing(event)) && !isPressOutside(event);
   if (ownsKeyboard_) return false;
   const bool key = event.type == EventType::KeyDown || event.type == EventType::KeyUp;
   return event.type == EventType::TextInput || (key && !endsEditing(event));
 }
 
 bool TextView::handleEvent(const EventRecord& event) {
+  if (showsOnly_) {
+    // The press goes on to the movie.
+    const bool ends = event.type == EventType::KeyDown && endsEditing(event);
+    if (ends || isPressOutside(event)) finish();
+    return ends;
+  }
   bool taken = false;
   switch (event.type) {
     case EventType::KeyDown:

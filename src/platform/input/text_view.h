@@ -49,6 +49,9 @@ class TextView final : public WindowOverlay {
   void setOnFinished(std::function<void()> onFinished) { onFinished_ = std::move(onFinished); }
   // A view that owns the keyboard takes the typing before the movie's key handlers can see it.
   void setOwnsKeyboard(bool owns) { ownsKeyboard_ = owns; }
+  // A view that only shows a text, which its owner edits and selects behind it: the player hears every key and press
+  // but those that end the editing, and the view changes nothing.
+  void setShowsOnly(bool showsOnly) { showsOnly_ = showsOnly; }
   // Stops taking the window's input and lying over it.
   void resign();
 
@@ -82,6 +85,7 @@ class TextView final : public WindowOverlay {
   bool handleShortcut(uint32_t character);
   bool handleKey(const EventRecord& event);
   bool endsEditing(const EventRecord& event) const;
+  bool isPressOutside(const EventRecord& event) const;
   std::optional<size_t> charAt(int line, int x) const;
   void selectWordAt(size_t offset);
   bool handlePointer(const EventRecord& event);
@@ -100,6 +104,7 @@ class TextView final : public WindowOverlay {
   bool dragging_ = false;
   bool keepsWord_ = false;  // the press was a double click, which selected a word
   bool ownsKeyboard_ = false;
+  bool showsOnly_ = false;
 };
 
 }  // namespace ruvi

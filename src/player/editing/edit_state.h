@@ -19,9 +19,8 @@ struct FieldEditState {
   std::optional<FieldRange> mark;
   TextStyle markStyle;
 
-  // Held while the in-place editor lies over this movie's field; letting go closes it.
+  // Held while the in-place editor shows this movie's field; letting go closes it.
   std::shared_ptr<void> editor;
-  std::optional<FieldRange> editorSelection;  // as the editor was last told
 };
 
 }  // namespace ruvi

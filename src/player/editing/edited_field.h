@@ -2,11 +2,8 @@
 // typing makes. Points and rectangles are those of its text as it is drawn, scaled with the stage.
 #pragma once
 
-#include <span>
-
 #include "movie/media/field_data.h"
 #include "movie/member/residency.h"
-#include "platform/input/text_view.h"
 #include "player/records/script_env.h"
 #include "stage/view/presentation.h"
 
@@ -48,17 +45,12 @@ class EditedField {
   bool type(std::string_view chars);
   // Widened to whole characters. The caret goes to its start.
   void deleteRange(FieldRange range);
-  // Makes the field's text `chars`, by `edits` where they lead there from it. A limited box takes the edits that fit.
-  void takeEdited(std::string_view chars, std::span<const TextEdit> edits);
   // From an input method: `composing` text replaces what was being composed, and other text ends the composition.
   void compose(std::string_view chars, bool composing);
 
  private:
   bool overflows() const;
   void textChanged();
-  // What replaces a part takes the style of that part, as typing over a selection does.
-  bool replace(int32_t start, int32_t count, std::string_view chars);
-  void replaceWhatDiffers(std::string_view chars);
 
   MovieScriptEnv& env_;
   Ref<StageContext> stage_;

@@ -48,11 +48,10 @@ void beginFieldEdit(MovieScriptEnv& env, bool selectAll) {
 
 // Answers whether the field must be drawn again.
 bool endFieldEdit(MovieScriptEnv& env) {
-  const std::optional<EditedText> typed = env.fieldEdit.editor ? font_CloseEditor() : std::nullopt;
+  if (env.fieldEdit.editor) font_CloseEditor();
   env.movie->editing.active = false;
   EditedField field(env);
   if (!field) return false;
-  if (typed) field.takeEdited(typed->text, typed->edits);
   field.select(0, 0);
   field.hideCaret();
   return stage_FindSpriteOfMember(env.root(), env.fieldEdit.member);
@@ -126,11 +125,8 @@ void fld_ShowEditor(MovieScriptEnv& env, EditableText& shown) {
     fld_DropSpriteEdit(env);
   };
   if (!font_DrawEditableText(shown)) state.editor.reset(&state, [](void*) { font_CloseEditor(); });
-
   const FieldRange selection = field.selection().empty() ? FieldRange{field.caret(), field.caret()} : field.selection();
-  if (std::exchange(state.editorSelection, selection) != selection) {
-    font_GetEditor()->select(selection.start, selection.end);
-  }
+  font_GetEditor()->select(selection.start, selection.end);
 }
 
 }  // namespace ruvi

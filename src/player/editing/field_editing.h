@@ -9,7 +9,7 @@ namespace ruvi {
 bool fld_BeginSpriteEdit(MovieScriptEnv& env, StageContext& stage, int channel, bool selectAll, EditKind kind);
 // Without `force`, only when the sprite no longer takes the focus.
 void fld_EndSpriteEdit(MovieScriptEnv& env, bool force);
-// What was typed into the in-place editor becomes the field's text. A module sprite hears of it unless `silently`.
+// Closes the in-place editor that shows a field. A module sprite hears of it unless `silently`.
 void fld_StopEditing(MovieScriptEnv& env, bool silently = false);
 
 // Records which channel shows a caret, if `on`, and moves its member's text position there.

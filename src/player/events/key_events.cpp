@@ -1,5 +1,3 @@
-#include "graphics/fonts/font_record.h"
-#include "platform/input/text_view.h"
 #include "player/bridge/system_services.h"
 #include "player/editing/field_editing.h"
 #include "player/events/delivery.h"
@@ -81,13 +79,7 @@ void evt_NoteKey(MovieScriptEnv& env, int16_t keyCode, uint32_t character) {
 }
 
 bool evt_PassToFieldEditor(MovieScriptEnv& env, const EventRecord& record) {
-  // Typing goes into the in-place editor while it shows the field, and its text becomes the field's at the end.
-  const bool typing =
-      record.type == EventType::KeyDown || record.type == EventType::KeyUp || record.type == EventType::TextInput;
-  TextView* const inPlace =
-      typing && env.editKind == EditKind::Field && env.fieldEdit.editor ? font_GetEditor() : nullptr;
-  if (inPlace) return inPlace->handleEvent(record);
-  // The editor may end the editing, and so replace itself.
+  // The handler may end the editing, and so replace itself.
   const auto editor = env.editKind == EditKind::None ? nullptr : env.editHandler;
   return editor && editor(env, record);
 }
