@@ -1061,6 +1061,29 @@ TEST(Events, AnEditedFieldFollowsItsOwnRulesForPressesAndKeys) {
   }
 }
 
+// Text that an input method is composing at the end of an edited field is underlined in the editor over it, and
+// the underline goes once the text is committed. The underline lies on the line's last row, 23, under "ab" from 64.
+TEST(Events, TextBeingComposedInAnEditedFieldIsUnderlined) {
+  TestBundle bundle;
+  ASSERT_EQ(authorEditedField(bundle, R"(    f = new(#field)
+    f.text = "hello world")",
+                              {{"kMovie", ""}}),
+            "");
+  HeadlessPlayer player(bundle);
+  const auto inkedUnderAb = [&player] {
+    int inked = 0;
+    for (int x = 64; x < 74; ++x) inked += player.pixel(x, 23) < 0x808080;
+    return inked;
+  };
+  clickAt(player, {75, 15}, false);
+  player.post({.type = EventType::TextInput, .composing = true, .text = "ab"});
+  player.tick();
+  EXPECT_EQ(inkedUnderAb(), 10);
+  player.post({.type = EventType::TextInput, .text = "ab"});
+  player.tick();
+  EXPECT_EQ(inkedUnderAb(), 0);
+}
+
 // Typing in a field changes only what was typed: the rest of the field keeps its styles, and a word
 // typed over takes the style of the word it replaced.
 TEST(Events, TypingInAFieldKeepsTheStylesOfWhatItLeaves) {

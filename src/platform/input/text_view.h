@@ -4,6 +4,7 @@
 // movie, as do Tab and the command keys that the editor does not know.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -45,6 +46,8 @@ class TextView final : public WindowOverlay {
   void setText(std::string_view text);
   void setLook(const Look& look);
   void select(size_t anchor, size_t caret);
+  // Underlines the bytes before the caret that an input method is still composing, for a view that only shows.
+  void showComposing(size_t bytes) { composed_ = std::min(bytes, caret_); }
   // Who is told when the editing ends, in place of the one given at the start.
   void setOnFinished(std::function<void()> onFinished) { onFinished_ = std::move(onFinished); }
   // A view that owns the keyboard takes the typing before the movie's key handlers can see it.

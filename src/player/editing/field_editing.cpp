@@ -126,7 +126,10 @@ void fld_ShowEditor(MovieScriptEnv& env, EditableText& shown) {
   };
   if (!font_DrawEditableText(shown)) state.editor.reset(&state, [](void*) { font_CloseEditor(); });
   const FieldRange selection = field.selection().empty() ? FieldRange{field.caret(), field.caret()} : field.selection();
-  font_GetEditor()->select(selection.start, selection.end);
+  TextView& view = *font_GetEditor();
+  view.select(selection.start, selection.end);
+  if (state.mark && selection.empty() && selection.end == state.mark->end)
+    view.showComposing(static_cast<size_t>(state.mark->end - state.mark->start));
 }
 
 }  // namespace ruvi
