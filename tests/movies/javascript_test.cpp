@@ -176,6 +176,42 @@ TEST(JavaScriptMovies, AChainOfNamesSetsTheComponentsOfA3DObjectsVectors) {
   EXPECT_NE(player.pixel(145, 175), kBackdrop);
 }
 
+// A component of a camera's fog colour or clear colour set through a chain of names sets that colour, as in Ormel: the
+// frame is cleared to (10, 200, 30), and a white face 250 from the eye shows halfway into the fog's blue, linear from
+// 100 to 400. Before, JavaScript set the component of a copy, and the clear stayed green 20 and the fog black.
+TEST(JavaScriptMovies, AChainOfNamesSetsTheComponentsOfACamerasColours) {
+  JavaScriptWorld world(R"(function beginSprite(me) {
+  var w = sprite(1).member;
+  var c = sprite(1).camera;
+  w.light("UIAmbient").color = color(0, 0, 0);
+  w.light("UIDirectional").color = color(0, 0, 0);
+  var s = w.newShader("s", symbol("standard"));
+  s.texture = undefined;
+  s.emissive = color(255, 255, 255);
+  var b = w.newModel("b", w.newModelResource("r", symbol("box")));
+  b.shaderList = s;
+  b.transform.position = vector(0, 0, -25);
+  c.colorBuffer.clearValue = color(10, 20, 30);
+  c.colorBuffer.clearValue.green = 200;
+  c.fog.color = color(0, 0, 0);
+  c.fog.color.blue = 255;
+  c.fog.enabled = 1;
+  c.fog.decayMode = symbol("linear");
+  c.fog.near = 100;
+  c.fog.far = 400;
+  var kept = c.fog.color;
+  put(c.colorBuffer.clearValue, kept, kept.blue);
+})",
+                        4);
+  HeadlessPlayer& player = world.player;
+  EXPECT_EQ(player.output(), "// <rgb(10, 200, 30)> <rgb(0, 0, 255)> 255 ");
+  EXPECT_EQ(player.pixel(101, 101), 0x0AC81Eu);
+  const uint32_t fogged = player.pixel(200, 175);
+  EXPECT_NEAR(int(fogged >> 16), 128, 2);
+  EXPECT_NEAR(int((fogged >> 8) & 0xFF), 128, 2);
+  EXPECT_EQ(fogged & 0xFF, 0xFFu);
+}
+
 TEST(JavaScriptMovies, StoredCodeOfAnotherPlayerIsCompiledAgainFromTheText) {
   TestBundle bundle;
   std::string movie = savedJavaScriptMovie(bundle, "function startMovie() { put('from the text'); }");

@@ -7,6 +7,7 @@
 #include "script/core/conversions.h"
 #include "script/core/script_call.h"
 #include "script/modules/module_value.h"
+#include "script/values/color.h"
 #include "script/values/vector.h"
 
 namespace ruvi {
@@ -14,13 +15,16 @@ namespace {
 
 ValueObject* objectIn(const JS::Value& held) { return static_cast<ValueObject*>(held.toPrivate()); }
 
-bool isVectorOrTransform(const ScriptValue& value) { return val_ToVector(value) || isModuleTransform(value); }
+// The values whose components a chain of names sets in Ormel.
+bool isPartValue(const ScriptValue& value) {
+  return val_ToVector(value) || isModuleTransform(value) || val_ToColorRecord(value);
+}
 
-// A vector or transform that JavaScript read from a property which a chain of names reaches in Ormel as a part of its
-// owner, such as a node's transform.position or a 3D member's cameraPosition. JavaScript reads a name at a time and
-// cannot tell a chain from a value that it keeps, so this object stands for the property itself, as JavaScript's own
-// objects do: it reads as the property reads now, and a component set or a method that changes it goes through the
-// owner's part, which sets the property whole again and is refused as that set is.
+// A vector, transform or colour that JavaScript read from a property which a chain of names reaches in Ormel as a part
+// of its owner, such as a node's transform.position, a 3D member's cameraPosition or a camera's fog.color. JavaScript
+// reads a name at a time and cannot tell a chain from a value that it keeps, so this object stands for the property
+// itself, as JavaScript's own objects do: it reads as the property reads now, and a component set or a method that
+// changes it goes through the owner's part, which sets the property whole again and is refused as that set is.
 class PropertyView final : public ValueObject {
  public:
   PropertyView(ValueObject& owner, Symbol name) : owner_(&owner), name_(name) {}
@@ -252,10 +256,11 @@ bool jsb_GenericGetProperty(JSContext* cx, const JS::Value& held, JS::HandleId i
       return jsb_ThrowHostError(cx, vm) && newValueOrMethod(cx, makeRef<ValueOrMethod>(object, name, value).get(), out);
     }
     if (!jsb_ThrowHostError(cx, vm)) return false;
-    // A vector or transform that the owner reaches as a part, one that is no plain value, stands for the property.
+    // A vector, transform or colour that the owner reaches as a part, one that is no plain value, stands for the
+    // property.
     ScriptValue part;
-    const bool reached = isVectorOrTransform(value) && object.getDotProperty(vm, name, part) && !vm.failed() &&
-                         part.isObject() && part.object() != value.object() && !isVectorOrTransform(part);
+    const bool reached = isPartValue(value) && object.getDotProperty(vm, name, part) && !vm.failed() &&
+                         part.isObject() && part.object() != value.object() && !isPartValue(part);
     forget();
     if (reached) value = makeRef<PropertyView>(object, name).get();
     return jsb_ToJsValue(cx, value, out);
