@@ -66,9 +66,10 @@ TEST(ExampleModule, IsMadeSavedReloadedDrawnAndClicked) {
   EXPECT_EQ(host_CanUnloadNow(), kOk);
 }
 
-// A click that the actor takes reaches the sprite's behaviour as any sprite message does: the behaviour's instance
-// first, then what the module sent, so the handler keeps its own properties from one click to the next.
-TEST(ExampleModule, ASpriteMessageReachesTheBehaviourWithItsInstance) {
+// A module's sprite message goes along the sprite's score scripts as a message to each script, not to an instance:
+// the handler takes the module's arguments as they stand, and the first script that handles it ends the delivery,
+// so the frame script, which has the handler too, hears nothing.
+TEST(ExampleModule, ASpriteMessageReachesTheBehaviourScriptWithTheModulesArguments) {
   const ExtraModule installed(kSwatchModule);
   TestBundle bundle;
   ASSERT_EQ(bundle.author("a.vmov", R"(
@@ -78,7 +79,7 @@ TEST(ExampleModule, ASpriteMessageReachesTheBehaviourWithItsInstance) {
     b.scriptText = kBehaviour
     f = new(#script)
     f.scriptType = #score
-    f.scriptText = "on exitFrame" & RETURN & "go the frame" & RETURN & "end"
+    f.scriptText = kFrame
     beginRecording
     sprite(1).member = m
     sprite(1).loc = point(100, 100)
@@ -86,15 +87,16 @@ TEST(ExampleModule, ASpriteMessageReachesTheBehaviourWithItsInstance) {
     set the frameScript to 3
     endRecording)",
                           {{"kBehaviour",
-                            "property pClicks\n"
-                            "on swatchClicked me, count\n"
-                            "  pClicks = pClicks + 1\n"
-                            "  put ilk(me), me.spriteNum, count, pClicks\n"
-                            "end\n"}}),
+                            "on swatchClicked count, more\n"
+                            "  put ilk(count), count, ilk(more)\n"
+                            "end\n"},
+                           {"kFrame",
+                            "on exitFrame\n  go the frame\nend\n"
+                            "on swatchClicked\n  put \"frame\"\nend\n"}}),
             "");
   HeadlessPlayer player(bundle);
   player.tick(2);
-  for (const char* expected : {"#instance 1 1 1", "#instance 1 2 2"}) {
+  for (const char* expected : {"#integer 1 #void", "#integer 2 #void"}) {
     player.click({110, 110});
     player.tick(2);
     EXPECT_EQ(player.output(), expected);

@@ -17,7 +17,6 @@
 #include "player/members/cast_libs.h"
 #include "player/playback/playback.h"
 #include "player/score/markers.h"
-#include "player/sprites/sprite_messages.h"
 #include "registry/module.h"
 #include "stage/upcalls.h"
 #include "stage/view/placement.h"
@@ -282,8 +281,9 @@ ZunResult host_SpriteSendMessage(StageContext* stage, int32_t channel, Symbol me
                                  ScriptValue* result, bool* handled) {
   if (handled) *handled = false;
   return inScriptEnv(stage, [&](MovieScriptEnv& env) {
-    return deliverMessage({message, args, result}, handled,
-                          [&](const ScriptMessage& sent) { return scr_SendSprite(env, *stage, channel, sent); });
+    return deliverMessage({message, args, result}, handled, [&](const ScriptMessage& sent) {
+      return evt_SendToChannelScripts(env, stage, channel, sent);
+    });
   });
 }
 

@@ -83,7 +83,6 @@ class IZunVtSpriteCallback : public virtual IZunUnknown {
 
   virtual ZunResult GetMovie(Ref<IZunVtMovie>& movie) = 0;
   virtual int32_t GetSpriteChannel() = 0;
-  // Delivered as a script's sendSprite delivers it: a behaviour's handler takes its instance ahead of the arguments.
   virtual ZunResult SendSpriteMessage(Symbol message, ValueSpan args, ScriptValue* result, bool* handled) = 0;
 };
 

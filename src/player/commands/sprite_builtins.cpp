@@ -73,8 +73,7 @@ ScriptValue sendSprite(MovieScriptEnv& env, ScriptCall& call) {
   const int64_t number =
       call[1].isString() ? scr_FindChannelByName(env, call[1].text(), NameOf::Sprite) : call.integer(1);
   const int channel = number >= 1 && number <= plr_ChannelCount(call.vm) ? static_cast<int>(number) : 0;
-  return sendMessage(call, 2,
-                     [&](const ScriptMessage& message) { scr_SendSprite(env, env.stage(), channel, message); });
+  return sendMessage(call, 2, [&](const ScriptMessage& message) { scr_SendSprite(env, channel, message); });
 }
 
 ScriptValue sendAllSprites(MovieScriptEnv& env, ScriptCall& call) {

@@ -282,7 +282,7 @@ void evt_DeliverCuePoint(MovieScriptEnv& env, int channel, int number, std::stri
   const int sound = channel < 0 && channel >= -kSoundChannelCount ? -channel : 1;
   const ScriptValue source = channel > 0 ? ScriptValue(channel) : sym_NameStoreFind(fmt::format("sound{}", sound));
   const ScriptValue arguments[] = {source, number, name};
-  scr_SendSprite(env, env.stage(), channel > 0 ? channel : kFrameScriptSpriteNumber, {sym::cuePassed, arguments});
+  scr_SendSprite(env, channel > 0 ? channel : kFrameScriptSpriteNumber, {sym::cuePassed, arguments});
 }
 
 bool evt_TakeSameFrameGo(MovieScriptEnv& env) { return std::exchange(env.sameFrameGo, false); }

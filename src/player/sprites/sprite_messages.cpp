@@ -99,8 +99,8 @@ bool scr_SendToInstances(MovieScriptEnv& env, ScriptValue instances, const Scrip
   return Delivery(env, message).toInstances(instances, channel);
 }
 
-bool scr_SendSprite(MovieScriptEnv& env, StageContext& given, int channel, const ScriptMessage& message) {
-  const Ref<StageContext> stage(&given);
+bool scr_SendSprite(MovieScriptEnv& env, int channel, const ScriptMessage& message) {
+  const Ref<StageContext> stage(&env.stage());
   Delivery delivery(env, message);
   // The message is the sprite's wherever it is handled: the movie's scripts too see that sprite as the current
   // one, whatever sprite the player was busy with when the message was sent.

@@ -10,8 +10,7 @@ namespace ruvi {
 struct ZunMmCallInfo;
 
 // The sprite's behaviours and member script, then the frame script and the movie scripts, until one handles it.
-// Behaviours receive their instance ahead of the message's arguments.
-bool scr_SendSprite(MovieScriptEnv& env, StageContext& stage, int channel, const ScriptMessage& message);
+bool scr_SendSprite(MovieScriptEnv& env, int channel, const ScriptMessage& message);
 // Every sprite; the frame and movie scripts only when no sprite handles it.
 bool scr_SendAllSprites(MovieScriptEnv& env, const ScriptMessage& message);
 bool scr_SendToInstances(MovieScriptEnv& env, ScriptValue instances, const ScriptMessage& message, int channel);
