@@ -212,6 +212,30 @@ TEST(JavaScriptMovies, AChainOfNamesSetsTheComponentsOfACamerasColours) {
   EXPECT_EQ(fogged & 0xFF, 0xFFu);
 }
 
+// A side of a camera's rect set through a chain of names, or through the rect kept in a variable, sets the camera's
+// rect, as in Ormel, and the rect kept reads as the camera's: the camera draws the left half of the sprite, and the
+// stage shows in the right half. A sprite's rect, which a chain does not reach in Ormel either, stays as it was.
+TEST(JavaScriptMovies, AChainOfNamesSetsASideOfACamerasRect) {
+  JavaScriptWorld world(R"(function beginSprite(me) {
+  var c = sprite(1).camera;
+  c.rect = rect(0, 0, 200, 150);
+  c.rect.right = 150;
+  var r = c.rect;
+  r.right = 100;
+  put(c.rect, r.right);
+  try { c.rect.left = 400; } catch (e) { put(e.message); }
+  sprite(1).rect.right = 250;
+  put(c.rect, sprite(1).rect);
+})",
+                        4);
+  HeadlessPlayer& player = world.player;
+  EXPECT_EQ(player.output(),
+            "// <rect(0, 0, 100, 150)> 100 \n// This value is not allowed here: #left \n"
+            "// <rect(0, 0, 100, 150)> <rect(100, 100, 300, 250)> ");
+  EXPECT_EQ(player.pixel(150, 120), kBackdrop);
+  EXPECT_EQ(player.pixel(250, 120), 0xFFFFFFu);
+}
+
 TEST(JavaScriptMovies, StoredCodeOfAnotherPlayerIsCompiledAgainFromTheText) {
   TestBundle bundle;
   std::string movie = savedJavaScriptMovie(bundle, "function startMovie() { put('from the text'); }");

@@ -112,8 +112,21 @@ class ValueOrMethod final : public ValueObject {
   bool getDotProperty(VmContext& vm, Symbol name, ScriptValue& out) override {
     return !indexedOnly() && value_.object()->getDotProperty(vm, name, out);
   }
+  // A rect that the owner reaches as a part, as a camera's rect, takes a component there, as Ormel's
+  // owner.name.right = v sets it, and in the rect read, which then reads as the property does.
   bool setProperty(VmContext& vm, Symbol name, const ScriptValue& value) override {
-    return !indexedOnly() && value_.object()->setProperty(vm, name, value);
+    if (indexedOnly()) return false;
+    if (holdsList()) {
+      ScriptValue part;
+      const bool reached =
+          owner_->getDotProperty(vm, name_, part) && !vm.failed() && part.isObject() && !part.as<ListObject>();
+      if (vm.failed() && vm.error != ScriptError::Interrupted) {
+        zvq_ClearError(vm);
+        vm.runState = vm.savedRunState;
+      }
+      if (reached && !part.object()->setProperty(vm, name, value)) return false;
+    }
+    return value_.object()->setProperty(vm, name, value);
   }
   bool handleMessage(ScriptCall& call) override {
     // list[i] and list[i] = v are Ormel's owner.name[i] and owner.name[i] = v, which the owner answers before its list
