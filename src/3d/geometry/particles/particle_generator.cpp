@@ -110,6 +110,10 @@ QLXRESULT CQLXParticleGenerator::Update(QLXModel* model, QLXModifierParam* param
   QLXRESULT result = simulationSeconds(&now);
   if (qlxSucceeded(result) && buffer_.empty() && numParticles_ != 0) result = qlx::kNullPointer;
   if (qlxSucceeded(result)) {
+    // Gravity, wind and drag act once a step, whatever its length; so a step is taken only when the world's time has
+    // moved on since the last, and the models' bounds, which update the chain whenever a script reads them, take
+    // none of their own. The first update takes one, at the time the particles start.
+    const bool stepped = firstUpdate_ || now != lastTime_;
     if (firstUpdate_) lastTime_ = now, firstUpdate_ = false;
     if (data_.paused) {
       uint32_t count = 0;
@@ -122,7 +126,7 @@ QLXRESULT CQLXParticleGenerator::Update(QLXModel* model, QLXModifierParam* param
         system_.ResetParticles(numParticles_);
         dt = 0;
       }
-      system_.Update(dt);
+      if (stepped) system_.Update(dt);
       result = gather();
       publish();
     }
