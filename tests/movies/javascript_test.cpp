@@ -176,9 +176,10 @@ TEST(JavaScriptMovies, AChainOfNamesSetsTheComponentsOfA3DObjectsVectors) {
   EXPECT_NE(player.pixel(145, 175), kBackdrop);
 }
 
-// A component of a camera's fog colour or clear colour set through a chain of names sets that colour, as in Ormel: the
-// frame is cleared to (10, 200, 30), and a white face 250 from the eye shows halfway into the fog's blue, linear from
-// 100 to 400. Before, JavaScript set the component of a copy, and the clear stayed green 20 and the fog black.
+// A component of a camera's fog colour or clear colour, or of a light's colour, set through a chain of names sets that
+// colour, as in Ormel: the frame is cleared to (10, 200, 30), and a white face 250 from the eye shows halfway into the
+// fog's blue, linear from 100 to 400. Before, JavaScript set the component of a copy, and the clear stayed green 20,
+// the fog black and the light black.
 TEST(JavaScriptMovies, AChainOfNamesSetsTheComponentsOfACamerasColours) {
   JavaScriptWorld world(R"(function beginSprite(me) {
   var w = sprite(1).member;
@@ -200,11 +201,14 @@ TEST(JavaScriptMovies, AChainOfNamesSetsTheComponentsOfACamerasColours) {
   c.fog.near = 100;
   c.fog.far = 400;
   var kept = c.fog.color;
-  put(c.colorBuffer.clearValue, kept, kept.blue);
+  var l = w.newLight("l", symbol("point"));
+  l.color = color(0, 0, 0);
+  l.color.blue = 3;
+  put(c.colorBuffer.clearValue, kept, kept.blue, l.color);
 })",
                         4);
   HeadlessPlayer& player = world.player;
-  EXPECT_EQ(player.output(), "// <rgb(10, 200, 30)> <rgb(0, 0, 255)> 255 ");
+  EXPECT_EQ(player.output(), "// <rgb(10, 200, 30)> <rgb(0, 0, 255)> 255 <rgb(0, 0, 3)> ");
   EXPECT_EQ(player.pixel(101, 101), 0x0AC81Eu);
   const uint32_t fogged = player.pixel(200, 175);
   EXPECT_NEAR(int(fogged >> 16), 128, 2);
