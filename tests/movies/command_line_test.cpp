@@ -709,6 +709,11 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
       {"m.newTexture(\"t\").renderFormat = #rgba9999",
        "Script error 121: #rgba9999 is not a render format of textures: #default, #rgba8888, #rgba8880, #rgba5650, "
        "#rgba5550, #rgba5551, #rgba4444\n  in s.orm, line 3\n"},
+      {"m.sendEvent(#collideAny)",
+       "Script error 97: #collideAny is raised by the 3D world itself and cannot be sent\n  in s.orm, line 3\n"},
+      {"m.sendEvent(#ping)",
+       "Script error 12: #ping names no event of this 3D world: registerForEvent gives it a handler first\n"
+       "  in s.orm, line 3\n"},
       {"m.newMesh(\"x\", 1, 3).generateNormals(#round)",
        "Script error 113: #round is not a way of generating normals: #flat or #smooth\n  in s.orm, line 3\n"},
       {"b = m.newModel(\"b\")\n  b.addModifier(#sphere)",

@@ -153,7 +153,11 @@ TEST(WorldFamilies, HandlersHearTheEventsThatScriptsSend) {
       {"m.sendEvent(#mouseUp, 10)", "error 23"},
       {"m.sendEvent(#mouseDown, 1, 2, 3)", "error 121"},
       {"m.sendEvent(#mouseDown, 1.5, 2)", "error 7"},
-      {"m.sendEvent(#timeMS)", "error 121"},
+      // The animation events reach their handlers when a script sends them, with no motion and no time; the
+      // world's own collisions and timers cannot be sent.
+      {"m.registerForEvent(#animationEnded, #hit, 3);put m.sendEvent(#animationEnded)", "\"hit 3\" | VOID"},
+      {"m.sendEvent(#timeMS)", "error 97"},
+      {"m.sendEvent(#collideAny)", "error 97"},
       {"m.sendEvent(#bang, 1)", "error 21"},
   };
   for (const auto& [statements, output] : cases) {

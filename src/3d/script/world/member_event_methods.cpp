@@ -118,9 +118,18 @@ ZunResult sendEvent(CZun3dWorld& world, ZunMmCallInfo& call) {
                                           static_cast<uint32_t>(argument(call, 1).integer()),
                                           static_cast<uint32_t>(argument(call, 2).integer())));
   }
-  if (event != Event3d::Custom) return kErrBadParam;
+  const std::string_view name = sym_GetName(argument(call, 0).symbol());
+  if (event != Event3d::Custom && event != Event3d::AnimationStarted && event != Event3d::AnimationEnded) {
+    // Collisions, timers and picks are the world's own: their managers take no event from outside.
+    call.failure = fmt::format("#{} is raised by the 3D world itself and cannot be sent", name);
+    return kErr3dNotSupported;
+  }
   if (argumentCount(call) != 1) return kErrArguments1;
-  return world.sendEvent(argument(call, 0).symbol());
+  const ZunResult result = world.sendEvent(argument(call, 0).symbol());
+  if (result == kErr3dNotFound) {
+    call.failure = fmt::format("#{} names no event of this 3D world: registerForEvent gives it a handler first", name);
+  }
+  return result;
 }
 
 }  // namespace ruvi::member_method
