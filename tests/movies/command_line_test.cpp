@@ -709,6 +709,22 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
       {"m.newTexture(\"t\").renderFormat = #rgba9999",
        "Script error 121: #rgba9999 is not a render format of textures: #default, #rgba8888, #rgba8880, #rgba5650, "
        "#rgba5550, #rgba5551, #rgba4444\n  in s.orm, line 3\n"},
+      // A model's modifiers held past a reset say that they are gone, each by the name it was added with.
+      {"b = m.newModel(\"b\", m.newModelResource(\"r\", #box))\n  b.addModifier(#collision)\n"
+       "  c = b.collision\n  m.resetWorld()\n  c.mode = #box",
+       "Script error 116: The collision is gone: it was deleted from its 3D world, or the world was reset\n"
+       "  in s.orm, line 7\n"},
+      {"b = m.newModel(\"b\", m.newModelResource(\"r\", #box))\n  b.addModifier(#keyframePlayer)\n"
+       "  k = b.keyframePlayer\n  m.resetWorld()\n  k.play()",
+       "Script error 116: The keyframePlayer is gone: it was deleted from its 3D world, or the world was reset\n"
+       "  in s.orm, line 7\n"},
+      {"b = m.newModel(\"b\", m.newModelResource(\"r\", #box))\n  b.addModifier(#meshDeform)\n"
+       "  d = b.meshDeform.mesh[1]\n  m.resetWorld()\n  put d.vertexList",
+       "Script error 116: The meshDeform is gone: it was deleted from its 3D world, or the world was reset\n"
+       "  in s.orm, line 7\n"},
+      {"b = m.newModel(\"b\", m.newModelResource(\"r\", #box))\n  t = b.toon\n  m.resetWorld()\n  t.style = #toon",
+       "Script error 116: The model is gone: it was deleted from its 3D world, or the world was reset\n"
+       "  in s.orm, line 6\n"},
       {"m.sendEvent(#collideAny)",
        "Script error 97: #collideAny is raised by the 3D world itself and cannot be sent\n  in s.orm, line 3\n"},
       {"m.sendEvent(#ping)",

@@ -336,6 +336,7 @@ class CZun3dDeformStep final : public ModuleObject<DefaultValue> {
 
   ZunResult StringRep(ScriptValue& text) override { return owner_->StringRep(text); }
   ZunResult GetIlk(Symbol& ilk) override { return ilk = KindSymbol(Kind3d::MeshDeform), kOk; }
+  std::string FailureText(ZunResult result, Symbol name) override { return owner_->FailureText(result, name); }
 
   // A step's number counts from 1 and is kept from 0; a step without exactly one number is the first.
   static ZunResult stepIndex(const ModuleServices& services, ValueSpan indexes, uint32_t& out) {

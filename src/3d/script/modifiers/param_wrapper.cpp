@@ -2,6 +2,7 @@
 
 #include "3d/base/shader.h"
 #include "3d/script/support/conversions.h"
+#include "3d/script/world/plain_wrapper.h"
 
 namespace ruvi {
 
@@ -69,6 +70,8 @@ ZunResult CZun3dModParamWrapper::GetIlk(Symbol& ilk) {
   ilk = KindSymbol(kind_);
   return kOk;
 }
+
+std::string CZun3dModParamWrapper::FailureText(ZunResult result, Symbol) { return GoneFailureText(result, kind_); }
 
 ZunResult CZun3dModParamWrapper::toFloat(const ScriptValue& value, float& out) const {
   const ZunResult result = ReadFiniteFloat(utils(), value, out);

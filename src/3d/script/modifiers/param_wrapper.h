@@ -35,6 +35,7 @@ class CZun3dModParamWrapper : public ModuleObject<DefaultValue, World3dWrapper, 
   ZunResult SetData(const void*) override { return kErrNotSupported; }
   ZunResult IsIlk(const ScriptValue& asked, ScriptValue& answer) override;
   ZunResult GetIlk(Symbol& ilk) override;
+  std::string FailureText(ZunResult result, Symbol name) override;
 
  protected:
   QLXModifierParam* param() const { return param_.get(); }

@@ -103,6 +103,7 @@ class CZun3dBoneReference final : public ModuleObject<DefaultValue> {
   ZunResult CallMethod(ZunMmCallInfo& call) override;
   ZunResult StringRep(ScriptValue& text) override;
   ZunResult GetIlk(Symbol& ilk) override { return ilk = KindSymbol(Kind3d::BonesPlayer), kOk; }
+  std::string FailureText(ZunResult result, Symbol name) override;
 
  private:
   Ref<CZun3dModSkeletonParam> owner_;
@@ -112,7 +113,7 @@ class CZun3dBoneReference final : public ModuleObject<DefaultValue> {
 class CZun3dModSkeletonParam final : public CZun3dModParamWrapper {
  public:
   CZun3dModSkeletonParam(CZun3dWorld& world, CQLXSkeletonModifierParam& param)
-      : CZun3dModParamWrapper(world, param, Kind3d::BonesPlayer) {}
+      : CZun3dModParamWrapper(world, param, Kind3d::BonesPlayer), madeKeyFrame_(param.IsKeyFrame()) {}
 
   CQLXSkeletonModifierParam* engine() const { return dynamic_cast<CQLXSkeletonModifierParam*>(param()); }
   bool keyFrame() const { return engine() && engine()->IsKeyFrame(); }
@@ -260,8 +261,13 @@ class CZun3dModSkeletonParam final : public CZun3dModParamWrapper {
            "( IZun3dModSkeleton::getName() is not implemented )";
     return kOk;
   }
+  // Both players share one kind; a player that is gone is named as the script added it.
+  std::string FailureText(ZunResult result, Symbol) override {
+    return result == kErr3dGone ? GoneText(madeKeyFrame_ ? "keyframePlayer" : "bonesPlayer") : std::string();
+  }
 
  private:
+  bool madeKeyFrame_;
   template <class Convert, class Apply>
   static ZunResult setFrom(Convert convert, Apply apply) {
     if (const ZunResult result = convert(); failed(result)) return result;
@@ -440,6 +446,9 @@ ZunResult CZun3dBoneReference::SetProp(Symbol property, ValueSpan, const ScriptV
 }
 
 ZunResult CZun3dBoneReference::StringRep(ScriptValue& text) { return owner_->StringRep(text); }
+std::string CZun3dBoneReference::FailureText(ZunResult result, Symbol name) {
+  return owner_->FailureText(result, name);
+}
 
 // The skeleton modifier in a resource's chain: the properties every modifier has, and nothing of its own.
 class CZun3dGenSkeleton final : public CZun3dGenerator {

@@ -85,6 +85,7 @@ class CZun3dModelReach final : public ModuleObject<DefaultValue> {
   }
   ZunResult StringRep(ScriptValue& text) override { return model_->StringRep(text); }
   ZunResult GetIlk(Symbol& ilk) override { return model_->GetIlk(ilk); }
+  std::string FailureText(ZunResult result, Symbol name) override { return model_->FailureText(result, name); }
 
  private:
   // A get stops at the first object that answers; a set goes to all and succeeds when any did. A set that none

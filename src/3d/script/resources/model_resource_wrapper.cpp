@@ -215,6 +215,7 @@ class CZun3dLodReference final : public ModuleObject<DefaultValue> {
   }
 
   ZunResult StringRep(ScriptValue& text) override { return owner_->StringRep(text); }
+  std::string FailureText(ZunResult result, Symbol name) override { return owner_->FailureText(result, name); }
   ZunResult GetIlk(Symbol& ilk) override {
     if (!owner_->alive()) return kErr3dGone;
     ilk = KindSymbol(Kind3d::Lod);
