@@ -551,6 +551,39 @@ TEST(HtmlDocuments, AQuotationIsExportedAsOneAndReadsBack) {
   EXPECT_EQ(said.substr(said.rfind('\n') + 1), "[1, 36, 36, 0]") << exported;
 }
 
+// A table's cells are drawn as wide as the page says, in points or as a share of the table, and the cells without a
+// width share what the others leave; widths that the text has no room for give way together. The widths are those
+// of the cells' fills, in the widest row of pixels of the first row. Before, every column had an equal share.
+TEST(HtmlDocuments, TableCellsAreAsWideAsThePageSays) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"<td width=50 bgcolor=red>a</td><td width=300 bgcolor=blue>b</td>", "[50, 300]"},
+      {"<td bgcolor=red>a</td><td bgcolor=blue>b</td>", "[200, 200]"},
+      {"<td width=20% bgcolor=red>a</td><td width=80% bgcolor=blue>b</td>", "[60, 240]"},
+      {"<td width=100 bgcolor=red>a</td><td bgcolor=blue>b</td>", "[100, 300]"},
+      {"<td width=300 bgcolor=red>a</td><td width=300 bgcolor=blue>b</td>", "[200, 200]"},
+  };
+  for (const auto& [cells, widths] : cases) {
+    EXPECT_EQ(authored(R"(m = new(#text)
+m.width = 400
+m.html = "<html><body><table width=300><tr>" & kCells & "</tr></table></body></html>"
+img = m.image
+most = [0, 0]
+repeat with y = 0 to 15
+  counts = [0, 0]
+  repeat with x = 0 to img.width - 1
+    c = img.getPixel(x, y)
+    if c = rgb(255, 0, 0) then counts[1] = counts[1] + 1
+    if c = rgb(0, 0, 255) then counts[2] = counts[2] + 1
+  end repeat
+  most = [max(most[1], counts[1]), max(most[2], counts[2])]
+end repeat
+put most)",
+                       {{"kCells", cells}}),
+              widths)
+        << cells;
+  }
+}
+
 // Blocks inside a cell are lines of the cell, and the cell's words stay apart; the row goes on after them. Before, a
 // centred block in a cell left its cell as it was and ended it with an empty line.
 TEST(HtmlDocuments, BlocksInACellAreLinesOfIt) {

@@ -1062,7 +1062,18 @@ int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
       SteTabRecord& cell = state.paragraph.tabs[static_cast<size_t>(state.cell++)];
       const int16_t alignment = attr(A::Align) ? html_AlignValue(attr(A::Align)->value) : state.cellAlignment - 1;
       cell.tabKind = (alignment + 1) | (columns > 1 ? columns << 24 : 0);
-      if (const auto* width = attr(A::Width)) cell.tabPosition = parseNumber(width->value) & 0xFFFF;
+      if (const auto* width = attr(A::Width)) {
+        // A share of the table, as percentages are, is the points of that share of the table's width: of its own in
+        // points, else of its share of the text's width.
+        int64_t points = parseNumber(width->value);
+        if (points < 0) {
+          const int64_t text = ste_TextAreaWidth(workingDocument());
+          const int64_t tableWidth = tables_[state.record].width;
+          const int64_t whole = tableWidth > 0 ? tableWidth : tableWidth < 0 ? text * -tableWidth / 100 : text;
+          points = whole * std::min<int64_t>(-points, 100) / 100;
+        }
+        cell.tabPosition = std::clamp<int64_t>(points, 0, 0xFFFF);
+      }
       if (const auto* bg = attr(A::Bgcolor)) {
         if (const auto rgb = rgbFrom(bg->value)) cell.tabRef = cellColor(*rgb);
       }

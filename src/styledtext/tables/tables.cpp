@@ -220,7 +220,10 @@ void ste_FitTableColumns(SteDocument& document, const SteRange& range, bool useA
       width[c] = kMinCellWidth;
       automatic[c] = true;
     }
-  // Content widths from the measured positions, cell by cell.
+  // Content widths from the measured positions, cell by cell. Where the text module lays the text out itself the
+  // positions measure embedded objects alone; a column whose characters they do not measure stays without a width,
+  // and the view shares out among such columns what the others leave.
+  std::vector<bool> measured(columns, false);
   for (int64_t row = range.start; row < range.end;) {
     const SteParagraphRecord format = ste_ParagraphFormatAtOffset(document, row);
     const int64_t end = ste_NextParagraphStart(document, row);
@@ -229,15 +232,19 @@ void ste_FitTableColumns(SteDocument& document, const SteRange& range, bool useA
       SteRange cell{cellStart, cellStart};
       ste_CellRange(document, cellStart, &cell);
       const SteInsets insets = ste_CellInsets(format, static_cast<int64_t>(column));
-      if (useAvailableWidth) {
-        const int64_t embedded = ste_MaxEmbedWidth(document, cell, false);
-        if (embedded > 0) minimum[column] = std::max(minimum[column], embedded + insets.left + insets.right);
-      }
+      const int64_t embedded = ste_MaxEmbedWidth(document, cell, false);
+      if (useAvailableWidth && embedded > 0)
+        minimum[column] = std::max(minimum[column], embedded + insets.left + insets.right);
       if (automatic[column] && spanOf(format.tabs[column]) < 2 && cell.end > cell.start) {
         SteTextBlock& block = ste_FindBlock(document, cell.start, nullptr, true);
         StePositionCacheEntry& positions = ste_GetBlockPositions(document, block);
-        const int64_t content =
-            positions.positions[cell.end - block.start()] - positions.positions[cell.start - block.start()];
+        const auto at = [&](int64_t offset) { return positions.positions[offset - block.start()]; };
+        const int64_t content = at(cell.end) - at(cell.start);
+        for (int64_t i = cell.start; i < cell.end && !measured[column]; ++i) {
+          const char byte = block.text[static_cast<size_t>(i - block.start())];
+          measured[column] =
+              static_cast<uint8_t>(byte) > ' ' && at(i + 1) > at(i) && !ste_StyleAtOffset(document, i).isEmbedded();
+        }
         ste_ReleasePositions(document, positions);
         width[column] =
             std::max(width[column], content + 2 * format.tableBlock[kTableCellMargin] + insets.left + insets.right + 2);
@@ -248,8 +255,15 @@ void ste_FitTableColumns(SteDocument& document, const SteRange& range, bool useA
     if (end <= row) break;
     row = end;
   }
+  for (size_t c = 0; c < columns; ++c) {
+    automatic[c] = automatic[c] && !measured[c];
+    if (automatic[c]) width[c] = 0;
+  }
   if (useAvailableWidth) {
-    const int64_t available = ste_CellWidth(document, range.start, true);
+    // A table in a cell fits the cell around it; one in the text fits the text's width.
+    const int64_t available = document.currentSubRef
+                                  ? ste_CellWidth(document, range.start, true)
+                                  : ste_TextAreaWidth(document) - first->leftIndent - first->rightIndent;
     const int64_t share = n == -1 ? -available : available / std::max<int64_t>(n, 1);
     int64_t total = 0, small = 0;
     for (size_t c = 0; c < columns; ++c) {
@@ -261,6 +275,7 @@ void ste_FitTableColumns(SteDocument& document, const SteRange& range, bool useA
       for (int pass = 0; pass < 2; ++pass) {
         int64_t sum = 0, minimums = 0;
         for (size_t c = 0; c < columns; ++c) {
+          if (automatic[c]) continue;
           int64_t e = width[c] & kCellWidthBits;
           if (fitting || e > share) e <<= 16;
           width[c] = std::max(e, minimum[c]) | (width[c] & ~kCellWidthBits & 0x7FFF0000);

@@ -278,17 +278,50 @@ LineParagraphStyle rendered(LineParagraphStyle style, const CTextRenderer::Optio
   return style;
 }
 
-// The width of the row's cell `cell`: its own, else its share of the table, as many columns as it spans.
-double columnWidth(const SteParagraphRecord& format, size_t cell, size_t columns, double width) {
+// The widths of a row's cells. A cell has a width of its own (a rich-text cell's edge, or one that the page gave), or,
+// in the form that the fitting of columns writes, the width it wants in the upper half of the value over its least
+// width in the lower; the wanted widths give way, down to the least, where the table has no room for them. The cells
+// with neither share what the others leave of the table, as many columns as each spans.
+std::vector<double> cellWidths(const SteParagraphRecord& format, size_t cells, size_t columns, double width) {
   constexpr int kSpanShift = 24;
-  double span = 1;
-  if (cell < static_cast<size_t>(std::clamp<int>(format.tabCount, 0, kMaxTabs))) {
-    const int64_t own = format.tabs[cell].tabPosition & 0xFFFF;
-    if (own > 0) return static_cast<double>(own);
-    span = static_cast<double>(std::max<int64_t>(format.tabs[cell].tabKind >> kSpanShift & 0xFF, 1));
-  }
+  constexpr int64_t kHalf = 0xFFFF;
+  constexpr double kLeastShare = 12;
   const double table = width > 0 ? width - static_cast<double>(format.leftIndent) : kDefaultColumnWidth * columns;
-  return std::max(1.0, table * span / static_cast<double>(std::max<size_t>(columns, 1)));
+  const size_t described = static_cast<size_t>(std::clamp<int>(format.tabCount, 0, kMaxTabs));
+  std::vector<double> widths(cells, 0), least(cells, 0), spans(cells, 1);
+  std::vector<bool> wants(cells, false);
+  double given = 0, wanted = 0, givenSpans = 0;
+  for (size_t c = 0; c < cells && c < described; ++c) {
+    const int64_t value = format.tabs[c].tabPosition;
+    spans[c] = static_cast<double>(std::max<int64_t>(format.tabs[c].tabKind >> kSpanShift & 0xFF, 1));
+    const int64_t upper = value >> 16 & 0x7FFF, lower = value & kHalf;
+    if (upper > 0) {
+      widths[c] = static_cast<double>(upper);
+      least[c] = static_cast<double>(lower);
+      wants[c] = true;
+      wanted += widths[c];
+    } else if (lower > 0) {
+      widths[c] = static_cast<double>(lower);
+      given += widths[c];
+    }
+    if (widths[c] > 0) givenSpans += spans[c];
+  }
+  const double room = std::max(0.0, table - given);
+  if (wanted > room) {
+    for (size_t c = 0; c < cells; ++c)
+      if (wants[c]) widths[c] = std::max(least[c], widths[c] * room / wanted);
+  }
+  double used = 0;
+  for (const double w : widths) used += w;
+  const double left = std::max(0.0, table - used);
+  const double sharing = std::max(1.0, static_cast<double>(columns) - givenSpans);
+  for (size_t c = 0; c < cells; ++c) {
+    if (widths[c] > 0) continue;
+    const double share =
+        givenSpans > 0 ? std::max(kLeastShare * spans[c], left * spans[c] / sharing) : table * spans[c] / sharing;
+    widths[c] = std::max(1.0, share);
+  }
+  return widths;
 }
 
 // A colour of a table record, 8-bit channels with red in the low byte, as an opaque pixel.
@@ -341,8 +374,9 @@ double CTextRenderer::layOutRow(SteDocument& document, const SteParagraphRecord&
   double left = static_cast<double>(format.leftIndent);
   int64_t cellChar = part.start;
   size_t cellByte = 0;
+  const std::vector<double> widths = cellWidths(format, cells.size(), columns, width);
   for (size_t c = 0; c < cells.size(); ++c) {
-    const double column = columnWidth(format, c, columns, width);
+    const double column = widths[c];
     LineParagraphStyle style = paragraphStyleOf(format, column - 2 * kCellMargin);
     style.leftIndent = style.rightIndent = style.firstIndent = 0;
     style.tabs.clear();
