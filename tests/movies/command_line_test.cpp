@@ -197,6 +197,25 @@ TEST(CommandLine, TheAuthoringProgramSaysWhyItSavedNoMovie) {
   EXPECT_TRUE(std::filesystem::exists(bundle / "good.vmov"));
 }
 
+// A member's property given a value of the wrong kind names that value, as a sprite's or a list's would, and not the
+// member, which was never in doubt.
+TEST(CommandLine, AMemberPropertyGivenAValueOfTheWrongKindNamesTheValue) {
+  TestBundle bundle;
+  const std::pair<std::string, std::string> cases[] = {
+      {"new(#field).font = 3", "Script error 10: String expected: 3"},
+      {"new(#field).fontStyle = 3", "Script error 10: String expected: 3"},
+      {"new(#field).fontSize = \"x\"", "Script error 7: Integer expected: \"x\""},
+      {"new(#bitmap).regPoint = \"x\"", "Script error 15: Point expected: \"x\""},
+      {"new(#bitmap).rect = 3", "Script error 14: Rect expected: 3"},
+  };
+  for (const auto& [statement, error] : cases) {
+    bundle.write("s.orm", "on main\n  " + statement + "\nend\n");
+    const Outcome outcome = runPlayer(bundle, "s.orm", RUVI_AUTHOR_PROGRAM);
+    EXPECT_EQ(outcome.status, 1) << statement;
+    EXPECT_EQ(outcome.errors.substr(0, outcome.errors.find('\n')), error) << statement;
+  }
+}
+
 // A table at the end of a text, as the navigation footer of a generated page is, lays out and draws without a word
 // from the layout on standard error.
 TEST(CommandLine, ATableAtTheEndOfATextLaysOutQuietly) {

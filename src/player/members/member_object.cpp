@@ -1,5 +1,7 @@
 #include "player/members/member_object.h"
 
+#include <algorithm>
+
 #include "interfaces/module/byte_array.h"
 #include "movie/preloading.h"
 #include "platform/text/text.h"
@@ -32,6 +34,12 @@ constexpr size_t kLongestTypeName = 64;
 // In the first, writing to a missing member does nothing; from the second on its methods are no properties.
 constexpr int kProductIgnoringMissingMembers = 0x800;
 constexpr int kProductWithMethodsOfMissingMembers = 0xA00;
+// The errors that a value of the wrong kind raises, which name that value, as every other object's setters do.
+constexpr ScriptError kWrongKindErrors[] = {
+    ScriptError::IntegerExpected, ScriptError::NumberExpected, ScriptError::FloatExpected, ScriptError::StringExpected,
+    ScriptError::SymbolExpected,  ScriptError::ObjectExpected, ScriptError::ListExpected,  ScriptError::RectExpected,
+    ScriptError::PointExpected,   ScriptError::WrongType,
+};
 
 class MemberObject final : public ValueObject {
  public:
@@ -264,6 +272,7 @@ bool MemberObject::handleMessage(ScriptCall& call) {
 // Properties.
 
 bool MemberObject::accessProperty(VmContext& vm, bool isSet, Symbol name, ScriptValue& value) {
+  const ScriptValue given = isSet ? value : ScriptValue();
   const ZunResult result = plr_AccessMemberProp(vm, plr_MemberRefToId(vm, ref), isSet, name, value);
   if (result == kOk || vm.failed()) return true;
   if (result == kErrNoSuchProperty) return false;
@@ -274,8 +283,10 @@ bool MemberObject::accessProperty(VmContext& vm, bool isSet, Symbol name, Script
   // A property that cannot be set, or not to this value, is named, as other objects name theirs.
   const bool namesProperty =
       error == ScriptError::CannotSetProperty || (isSet && error == ScriptError::ValueNotAllowed);
+  const bool namesValue = isSet && std::ranges::find(kWrongKindErrors, error) != std::end(kWrongKindErrors);
   zvq_SetError(vm, error,
-               namesProperty                         ? name
+               namesProperty                         ? ScriptValue(name)
+               : namesValue                          ? given
                : error == ScriptError::UnknownResult ? static_cast<int32_t>(result)
                                                      : ScriptValue(this));
   if (!words.empty()) zvq_SetErrorText(vm, std::move(words));
