@@ -553,6 +553,85 @@ TEST(Events, AMovieInASpriteReadsTheCharacterUnderThePointerInItsOwnField) {
   EXPECT_TRUE(output.starts_with("1 1 0\n2 ") && output.ends_with(" 1")) << output;
 }
 
+// A movie whose field of large letters fills a long line, and whose sprite puts the character under each click and
+// the character that pointToChar finds at the mouse. `startMovie` is its movie script's handler of that name.
+void authorFieldMovie(TestBundle& bundle, const std::string& name, const std::string& startMovie) {
+  ASSERT_EQ(bundle.author(name, R"(
+    f = new(#field)
+    f.text = "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz"
+    f.fontSize = 24
+    s = new(#script)
+    s.scriptType = #score
+    s.scriptText = kSprite
+    t = new(#script)
+    t.scriptType = #score
+    t.scriptText = kStay
+    u = new(#script)
+    u.scriptType = #movie
+    u.scriptText = kMovie
+    beginRecording
+    set the frameScript to t.number
+    sprite(1).member = f
+    sprite(1).loc = point(10, 10)
+    sprite(1).scriptNum = s.number
+    updateFrame
+    endRecording)",
+                          {{"kStay", kStay},
+                           {"kSprite", "on mouseUp me\nput the mouseChar, pointToChar(sprite(1), the mouseLoc)\nend"},
+                           {"kMovie", "on startMovie\n" + startMovie + "\nend\n"}}),
+            "");
+}
+
+// A movie that plays in a sprite half its size draws its field's text at half size, as the same movie drawn at half
+// size by its drawRect does, and finds the character under the pointer in the text as drawn, by the mouseChar and by
+// pointToChar alike; so does a movie drawn at half size away from the window's corner.
+TEST(Events, AMovieDrawnAtHalfSizeShowsAndFindsItsTextAtThatSize) {
+  TestBundle halved;
+  authorFieldMovie(halved, "a.vmov", "_movie.stage.drawRect = rect(0, 0, 320, 240)");
+  halved.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+  TestBundle inSprite;
+  authorFieldMovie(inSprite, "b.vmov", "");
+  ASSERT_EQ(authorMovieInASprite(inSprite, "rect(0, 0, 320, 240)", {}), "");
+  TestBundle moved;
+  authorFieldMovie(moved, "a.vmov", "_movie.stage.drawRect = rect(100, 50, 420, 290)");
+  moved.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+
+  HeadlessPlayer reference(halved);
+  HeadlessPlayer nested(inSprite);
+  HeadlessPlayer away(moved);
+  ASSERT_TRUE(reference.tick(10) && nested.tick(10) && away.tick(10));
+  const Frame expected = reference.engine().window().shown(), inner = nested.engine().window().shown(),
+              aside = away.engine().window().shown();
+  int differing = 0, inked = 0;
+  for (int y = 0; y < 60; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const uint32_t pixel = expected.at(x, y);
+      differing += inner.at(x, y) != pixel || aside.at(x + 100, y + 50) != pixel;
+      inked += (pixel & 0xFFFFFF) != 0xFFFFFF;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(inked, 500) << "the text is not drawn";
+
+  // Clicks along the first line, each answering the same character in all three, which pointToChar finds too.
+  std::string found;
+  for (int x = 6; x < 100; x += 7) {
+    for (auto* player : {&reference, &nested, &away}) {
+      player->click(player == &away ? GfxPoint{x + 100, 60} : GfxPoint{x, 10});
+      player->tick(2);
+    }
+    const std::string heard = reference.output();
+    const auto space = heard.find(' ');
+    ASSERT_NE(space, std::string::npos) << x;
+    EXPECT_EQ(heard.substr(0, space), heard.substr(space + 1)) << x;
+    EXPECT_EQ(nested.output(), heard) << x;
+    EXPECT_EQ(away.output(), heard) << x;
+    found += heard.substr(0, space) + " ";
+  }
+  // The characters come one after another along the line, as the picture shows them, not all at its end.
+  EXPECT_TRUE(found.starts_with("1 2 3 ")) << found;
+}
+
 // A movie that plays in a sprite owns the sounds it starts, by puppetSound or from its first frame's score: its own
 // sound object reports them, and hears of its sound command stopping them; the sound object of the movie around it
 // does not report them.

@@ -1,5 +1,8 @@
 #include "movie/media/field_data.h"
 
+#include <algorithm>
+#include <numeric>
+
 #include "graphics/fields/field_lines.h"
 #include "graphics/fonts/font_cache.h"
 #include "graphics/port/port_drawing.h"
@@ -226,11 +229,37 @@ GfxRect mbr_GetTextInsets(MemberRecord& member) {
   return {side, top, side + shadows, top + shadows};
 }
 
+StageScaling mbr_GetStageScaling(const StageContext* stage) {
+  StageScaling scaling;
+  // Each stage's ratio multiplies those of the stages inside it. The product is kept in lowest terms, and halved while
+  // it does not fit, which takes a few nestings of any scale and leaves a single stage's ratio as it is.
+  const auto compose = [](StageScaling::Ratio& ratio, int32_t drawn, int32_t authored) {
+    int64_t top = int64_t{ratio.drawn} * std::max(drawn, 1), bottom = int64_t{ratio.authored} * std::max(authored, 1);
+    const int64_t common = std::gcd(top, bottom);
+    top /= common;
+    bottom /= common;
+    while (top > INT32_MAX || bottom > INT32_MAX) {
+      top = std::max<int64_t>(top / 2, 1);
+      bottom = std::max<int64_t>(bottom / 2, 1);
+    }
+    ratio = {static_cast<int32_t>(top), static_cast<int32_t>(bottom)};
+  };
+  for (; stage; stage = stage->parent) {
+    if (!stage->isScaled) continue;
+    compose(scaling.across, stage->scaleDestination.width(), stage->scaleSource.width());
+    compose(scaling.down, stage->scaleDestination.height(), stage->scaleSource.height());
+  }
+  return scaling;
+}
+
+// A stage that plays in a sprite is drawn at the scale of that sprite times the scale of the stage around it, and so
+// on out to the window, and its texts are laid out for the size at which they are drawn.
 Ref<FieldText> mbr_GetStageScaledText(MemberRecord& member, const StageContext* stage) {
   FieldData& field = member.data<FieldData>();
-  if (!field.text || !stage || !stage->isScaled) return field.text;
-  const Ratio across(stage->scaleDestination.width(), stage->scaleSource.width());
-  const Ratio down(stage->scaleDestination.height(), stage->scaleSource.height());
+  const StageScaling scaling = mbr_GetStageScaling(stage);
+  if (!field.text || scaling.isUnscaled()) return field.text;
+  const Ratio across(scaling.across.drawn, scaling.across.authored);
+  const Ratio down(scaling.down.drawn, scaling.down.authored);
   const GfxPoint scale{across.of(kFixedOne), down.of(kFixedOne)};
   if (std::exchange(field.scale, scale) != scale || !field.scaledText) {
     field.scaledText = scaledCopy(*field.text, across, down);

@@ -78,6 +78,18 @@ bool fld_SetMemberScrollTop(MemberRecord& member, int32_t pixels);
 
 // How far the text lies inside each edge of the sprite.
 GfxRect mbr_GetTextInsets(MemberRecord& member);
+// How much larger than authored a stage's pixels are drawn, through every stage that holds it: the drawn length for
+// an authored one, across and down.
+struct StageScaling {
+  struct Ratio {
+    int32_t drawn = 1;
+    int32_t authored = 1;
+  };
+  Ratio across;
+  Ratio down;
+  bool isUnscaled() const { return across.drawn == across.authored && down.drawn == down.authored; }
+};
+StageScaling mbr_GetStageScaling(const StageContext* stage);
 // The member's own text unless the stage is drawn scaled. The member must be loaded, as it must for the next.
 Ref<FieldText> mbr_GetStageScaledText(MemberRecord& member, const StageContext* stage);
 // The rectangles of the selection in that text.

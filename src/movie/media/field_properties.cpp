@@ -1,6 +1,5 @@
 // The member properties of fields and buttons.
 #include "graphics/fonts/font_cache.h"
-#include "graphics/geometry/rect_mapping.h"
 #include "movie/media/field_chunk.h"
 #include "movie/media/field_data.h"
 #include "movie/media/handler_kit.h"
@@ -56,15 +55,23 @@ struct Access {
     if (value.color.isRgb()) return value.color;
     return clr_ColorToRGB(stage ? stage->movie->context->graphics : nullptr, value.color).value_or(kBlackColor);
   }
-  // Between the points of scripts and those of the scaled text.
+  // Between the points of scripts and those of the scaled text. Both are measured from the sprite's corner, so they
+  // are scaled as distances: wherever the stage is drawn, its corner is the text's.
   GfxPoint pointInText() const {
-    GfxPoint point = value.point;
-    if (stage && stage->isScaled) geo_MapPoint(point, stage->scaleSource, stage->scaleDestination);
-    return point - mbr_GetTextInsets(member).topLeft();
+    const StageScaling scaling = mbr_GetStageScaling(stage);
+    const auto scaled = [](int32_t length, StageScaling::Ratio ratio) {
+      return static_cast<int32_t>(int64_t{length} * ratio.drawn / ratio.authored);
+    };
+    return GfxPoint{scaled(value.point.x, scaling.across), scaled(value.point.y, scaling.down)} -
+           mbr_GetTextInsets(member).topLeft();
   }
   bool answerPoint(GfxPoint inText) const {
-    value.point = inText + mbr_GetTextInsets(member).topLeft();
-    if (stage && stage->isScaled) geo_MapPoint(value.point, stage->scaleDestination, stage->scaleSource);
+    const StageScaling scaling = mbr_GetStageScaling(stage);
+    const auto authored = [](int32_t length, StageScaling::Ratio ratio) {
+      return static_cast<int32_t>(int64_t{length} * ratio.authored / ratio.drawn);
+    };
+    const GfxPoint point = inText + mbr_GetTextInsets(member).topLeft();
+    value.point = {authored(point.x, scaling.across), authored(point.y, scaling.down)};
     return true;
   }
 };

@@ -3,6 +3,7 @@
 #include "player/members/member_props.h"
 #include "player/members/member_text.h"
 #include "player/properties/script_sounds.h"
+#include "player/records/script_env.h"
 #include "player/sprites/script_stage.h"
 #include "player/sprites/sprite_messages.h"
 #include "player/sprites/sprite_props.h"
@@ -63,8 +64,13 @@ ZunResult fieldMethod(const Method& m) {
   if (const ZunResult result = m.readPoint(point); failed(result)) return result;
   const auto rect = spriteProp<GfxRect>(m.stage, m.channel, SpritePropCode::Rect);
   if (!rect.contains(point)) return m.answer(-1);
-  const int32_t end =
-      getMemberProp(m.vm, m.member->ref, MemberPropertyCode::CharAtPoint, {.point = point - rect.topLeft()}).integer;
+  // Asked of the sprite's own stage, whose scale the text is drawn at, also in a movie that plays in a sprite.
+  const MovieScriptEnv* env = envOf(m.vm);
+  MemberPropertyValue at{.point = point - rect.topLeft()};
+  if (!env || !plr_GetMemberProp(*env->movieContext, &m.stage, m.member->ref, MemberPropertyCode::CharAtPoint, at)) {
+    at = {};
+  }
+  const int32_t end = at.integer;
   // The chunk of a character is the last one of the text up to it; a delimiter belongs to the chunk that it ends.
   const ScriptValue text = plr_FieldText(m.vm, m.member->ref).value_or("");
   ChunkedText head = chunkedText(m.vm, text);

@@ -39,10 +39,8 @@ MemberRecord* textMemberOf(StageContext& stage, SpriteRecord& sprite) {
 }
 
 int32_t spr_ScaleStageLength(StageContext& stage, int32_t length) {
-  const StageContext& top = stage_GetTopContext(stage);
-  if (!top.isScaled) return length;
-  return static_cast<int32_t>(int64_t{length} * std::max(top.scaleDestination.height(), 1) /
-                              std::max(top.scaleSource.height(), 1));
+  const StageScaling::Ratio down = mbr_GetStageScaling(&stage).down;
+  return static_cast<int32_t>(int64_t{length} * down.drawn / down.authored);
 }
 
 bool showsCaret(const StageContext& stage, const SpriteRecord& sprite) {
@@ -160,8 +158,7 @@ GfxRect shadowClipOf(const SpriteRecord& sprite, const FieldData& field, const G
 }
 
 void spr_DrawFieldText(StageContext& stage, GfxPort& port, const SpriteRecord& sprite, MemberRecord& member) {
-  const StageContext* top = &stage_GetTopContext(stage);
-  const Ref<FieldText> text = mbr_GetStageScaledText(member, top);
+  const Ref<FieldText> text = mbr_GetStageScaledText(member, &stage);
   if (!text) return;
   const FieldData& field = member.data<FieldData>();
   const GfxRect box = spr_GetFieldTextRect(sprite, member);
@@ -188,7 +185,7 @@ void spr_DrawFieldText(StageContext& stage, GfxPort& port, const SpriteRecord& s
       fld_Draw(port, *text, box.topLeft(), box.height());
     }
   }
-  for (const GfxRect& selected : fld_GetScaledHighlight(member, top)) {
+  for (const GfxRect& selected : fld_GetScaledHighlight(member, &stage)) {
     gfx_InvertFrameRect(port, selected.offset(box.topLeft()));
   }
 }
