@@ -621,8 +621,9 @@ TEST(HtmlDocuments, BlocksInACellAreLinesOfIt) {
 }
 
 // A page's text ends with its last line, whatever block closes it, as a browser shows it: the empty line after a
-// list or a heading, and the line end of a block closed before an empty named anchor, come only before something
-// that follows them. Before, such a page ended with one or two line ends, and a heading that ended a cell left two.
+// list or a heading, the line end after a quotation, as a mail ends, and the line end of a block closed before an
+// empty named anchor come only before something that follows them. Before, such a page ended with one or two line
+// ends, and a heading that ended a cell left two.
 TEST(HtmlDocuments, APageEndsWithItsLastLine) {
   const std::pair<const char*, const char*> cases[] = {
       {"<p>Intro</p><ul><li>one</li><li>two</li></ul>\n", "Intro\n\none\ntwo"},
@@ -632,6 +633,7 @@ TEST(HtmlDocuments, APageEndsWithItsLastLine) {
       {"<p>Intro</p><a name=\"end\"></a>", "Intro"},
       {"<h1>T</h1><a name=\"s\"></a><ul><li>a</li></ul>b<h3>c</h3> <p>d</p>", "T\n\na\n\nb\n\nc\n\nd"},
       {"<table><tr><td><h2>X</h2></td><td>y</td></tr></table>", "X\ty\n"},
+      {"<p>Intro</p><blockquote>Quoted<br>more</blockquote>\n", "Intro\nQuoted\nmore"},
   };
   for (const auto& [body, text] : cases) {
     EXPECT_EQ(imported(std::string("<html><body>") + body + "</body></html>"), text) << body;

@@ -621,7 +621,8 @@ int16_t SteHTMLImportFilter::styleTag(const HtmlTag& tag) {
         paragraph_.alignment = 0;
         flush();
         popIndents();
-        paragraphEnd();
+        // Its line end is owed, as a closed block's is: a quotation that ends the page ends the text.
+        if (!inTable) closeBlockLine();
       }
       break;
     case T::Pre:
