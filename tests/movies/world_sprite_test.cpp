@@ -270,6 +270,28 @@ TEST(WorldSprite, ASpritesCameraRefusesWhatIsNoCamera) {
   EXPECT_NE(log.find("Script error 19: A value has the wrong type: light(\"UIAmbient\")"), log.npos) << log;
 }
 
+// A value of no module leaves the sprite's camera as it was; the camera list's methods say what they refused.
+TEST(WorldSprite, ASpritesCameraListSaysWhatItRefused) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"s.camera = \"DefaultView\"\n  s.camera = [1, 2]\n  s.camera = 2.5\n  put s.camera, s.cameraCount()",
+       "camera(\"DefaultView\") 1"},
+      {"s.addCamera(s.member.light(1))",
+       "Script error 113: addCamera takes a camera of the sprite's 3D world, and a place in its list of cameras"},
+      {"s.deleteCamera(s.member.newCamera(\"c\"))",
+       "Script error 21: deleteCamera was given a camera that the sprite does not show"},
+      {"s.camera = VOID\n  s.getActorCamera()",
+       "Script error 116: getActorCamera finds no camera: the sprite shows none"},
+  };
+  for (const auto& [statements, words] : cases) {
+    TestBundle bundle;
+    authorWorldBehaviour(bundle, "on beginSprite me\n  s = sprite(me.spriteNum)\n  " + statements + "\nend\n");
+    testing::internal::CaptureStderr();
+    HeadlessPlayer player(bundle);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE((player.output() + log).find(words), std::string::npos) << statements << "\n" << log;
+  }
+}
+
 // A world of a blue background and a square of 40 that shows green whatever lights it.
 const std::string kGreenSquare =
     "m.bgColor = rgb(0, 0, 255)\n"

@@ -226,7 +226,11 @@ bool SpriteObject::handleMessage(ScriptCall& call) {
   ZunMmCallInfo method = moduleCallOf(call);
   const ZunResult result = scr_SpriteMethod(call.vm, number, method);
   if (result == kErrNoSuchMethod) return false;
-  if (failed(result)) zvq_SetErrorFromModuleResult(call.vm, result, call.message);
+  if (failed(result)) {
+    zvq_SetErrorFromModuleResult(call.vm, result, call.message);
+    // The sprite's module may name what it refused, in its own words.
+    if (!method.failure.empty()) zvq_SetErrorText(call.vm, std::move(method.failure));
+  }
   return call.answer(std::move(method.result));
 }
 

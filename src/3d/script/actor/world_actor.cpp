@@ -261,6 +261,9 @@ ZunResult CZun3dActor::propertyChanged(size_t row, PropertyChange change, Proper
       }
       if (!given || given->isVoid() || (given->isInteger() && given->integer() == 0)) return setCamera(nullptr), kOk;
       if (given->isInteger()) return kErrTypeMismatch;
+      // An object of a module that is no camera is refused; a value of any other kind leaves the camera as it is.
+      Ref<IZunMmXValue> object;
+      if (failed(unwrap(*given, object))) return kOk;
       Ref<CQLXView> view;
       if (const ZunResult found = viewOf(*given, view); failed(found)) return kErrTypeMismatch;
       setCamera(view.get());
@@ -389,7 +392,10 @@ ZunResult CZun3dActor::addCamera(ZunMmCallInfo& call) {
   call.result = 0;
   if (call.args.size() != 2 && call.args.size() != 3) return kErrArguments2;
   Ref<CQLXView> added;
-  if (failed(viewOf(call.args[1], added))) return kErrFailed;
+  if (failed(viewOf(call.args[1], added))) {
+    call.failure = "addCamera takes a camera of the sprite's 3D world, and a place in its list of cameras";
+    return kErrFailed;
+  }
   const int64_t position = call.args.size() == 3 && call.args[2].isNumber()
                                ? std::max<int64_t>(WholeNumber<int64_t>(call.args[2]), 1)
                                : kAtTheEnd;
@@ -432,6 +438,7 @@ ZunResult CZun3dActor::deleteCamera(ZunMmCallInfo& call) {
     before = at;
     at = next;
   }
+  if (!at && named) call.failure = "deleteCamera was given a camera that the sprite does not show";
   if (!at) return named ? kErrArguments1 : kErrOutOfRange;
   Ref<QLXView> next;
   at->GetChainedView(&next);
@@ -532,7 +539,10 @@ ZunResult CZun3dActor::renderToCubeMap(ZunMmCallInfo& call) {
 ZunResult CZun3dActor::actorCamera(ZunMmCallInfo& call) {
   CQLXView* view = camera();
   CZun3dWorld* world = asset_->ScriptWorld();
-  if (!view || !world) return kErr3dGone;
+  if (!view || !world) {
+    call.failure = "getActorCamera finds no camera: the sprite shows none";
+    return kErr3dGone;
+  }
   for (int32_t at = 0;; ++at) {
     Ref<QLXMarker> found;
     if (failed(world->byIndex(Family3d::Cameras, at, found))) return kErr3dGone;
