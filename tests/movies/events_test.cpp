@@ -390,6 +390,43 @@ TEST(Events, EveryBehaviourOfASpriteIsReadyForTheFirstsBeginSprite) {
   EXPECT_EQ(player.output(), "[1, 2]\n2");
 }
 
+// Stored values that cannot be evaluated are reported as a script error, to an alertHook as to the log, and the
+// behaviour begins without them; values that can are given to it.
+TEST(Events, ABehavioursStoredValuesThatCannotBeEvaluatedAreAScriptError) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov", R"ORM(
+    b = new(#script)
+    b.scriptType = #score
+    b.scriptText = kBehaviour
+    h = new(#script)
+    h.name = "hook"
+    h.scriptType = #parent
+    h.scriptText = kHook
+    m = new(#script)
+    m.scriptType = #movie
+    m.scriptText = "on prepareMovie" & RETURN & "the alertHook = new(script " & QUOTE & "hook" & QUOTE & ")" & RETURN & "end"
+    f = new(#script)
+    f.scriptType = #score
+    f.scriptText = "on exitFrame" & RETURN & "go the frame" & RETURN & "end"
+    s = new(#shape)
+    beginRecording
+    sprite(1).member = s
+    sprite(2).member = s
+    set the frameScript to 4
+    updateFrame
+    endRecording
+    go 1
+    setScriptList(sprite(1), [[member(1), "[#v: 2 * 3]"]])
+    setScriptList(sprite(2), [[member(1), "[#v: missing()]"]]))ORM",
+                          {{"kBehaviour", "property v\non beginSprite me\nput me.spriteNum, v\nend"},
+                           {"kHook", "on alertHook me, kind, message\nput kind, message\nreturn 1\nend"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  EXPECT_EQ(player.output(),
+            "1 6\n\"Script alert\" \"The behavior's stored parameters cannot be read\n[#v: missing()]\n\"\n2 VOID");
+}
+
 TEST(Events, AConstrainedSpriteStopsAtTheEdgeOfItsConstraint) {
   TestBundle bundle;
   authorTwoSprites(bundle, "on beginSprite me\nsprite(1).moveableSprite = 1\nsprite(1).constraint = 2\nend",

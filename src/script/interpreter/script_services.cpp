@@ -1,5 +1,6 @@
 #include "script/interpreter/script_services.h"
 
+#include "platform/base/scoped_value.h"
 #include "script/collections/prop_list.h"
 #include "script/compiler/compile.h"
 #include "script/core/conversions.h"
@@ -153,6 +154,8 @@ void evt_ApplyInitializerText(VmContext& vm, ValueObject& target, std::string_vi
   if (!pairs) {
     const ScriptValue list = zvq_EvaluatePropListText(vm, text);
     if (list.isVoid()) {
+      // The text was compiled, but what fails is a script's stored values, so the report is a script error's.
+      const ScopedValue failing(vm.runState, RunState::Error);
       zvq_ReportError(
           vm, {.number = static_cast<int>(ScriptError::BadInitializer), .sourceText = text, .additionalText = ""});
       return;
