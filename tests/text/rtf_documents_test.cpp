@@ -65,6 +65,14 @@ TEST(RtfDocuments, ReadTheirText) {
       // A document written in a PC's character set.
       {R"({\rtf1\pc{\fonttbl{\f0 Courier;}}\f0 caf\'82 \'9c\par})", "caf\u00E9 \u00A3\n"},
       {R"({\rtf1\pca{\fonttbl{\f0 Courier;}}\f0 caf\'82 \'d5\par})", "caf\u00E9 \u0131\n"},
+      // Footnotes, as a converter and a word processor write them, keep their words after the text, each a paragraph
+      // that its number begins, and their numbers stand where they are marked.
+      {R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}{\pard \ql \f0 \sa180 Text too.{\super\chftn}{\*\footnote\chftn\~\plain\pard )"
+       R"({\pard \ql \f0 \sa180 The footnote text.\par}}\par}})",
+       "Text too.1\n1\u00A0The footnote text.\n"},
+      {R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\pard\li720\f0 One{\super\chftn}{\footnote\pard\plain {\super\chftn} First)"
+       R"(\par note.} two.\par\pard Next{\super\chftn}{\*\footnote\pard {\super\chftn} Second.}\par})",
+       "One1 two.\nNext2\n1 First\nnote.\n2 Second.\n"},
       // Marks of direction and joiners choose how the letters beside them are set.
       {R"({\rtf1\ansi a\ltrmark b\rtlmark c\zwj d\zwnj e\par})", "a\u200Eb\u200Fc\u200Dd\u200Ce\n"},
   });
@@ -575,6 +583,17 @@ TEST(RtfDocuments, FacesEndWhereTheDocumentEndsThem) {
                      "s = []\nrepeat with i = 1 to 8\n  s.add(m.word[i].fontStyle = [#plain])\nend repeat\n"
                      "put [s, m.word[9].fontStyle = [#allCaps]]"),
             "[[1, 1, 1, 1, 1, 1, 1, 1], 1]");
+}
+
+// The paragraph that a footnote stands in keeps its format through the footnote's own, and its mark keeps its face.
+TEST(RtfDocuments, AFootnoteLeavesItsParagraphAsItWas) {
+  TempFolder folder;
+  AuthoringSession session;
+  folder.write("note.rtf", R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\pard\li720\qr\f0 One{\super\chftn})"
+                           R"({\*\footnote\pard\plain\chftn\~Said.\par} two.\par})");
+  EXPECT_EQ(imported(session, folder / "note.rtf",
+                     "put [m.paragraph[1].leftIndent, m.paragraph[1].alignment, m.char[4].fontStyle, m.line[2]]"),
+            "[36, #right, [#superscript], \"1\u00A0Said.\"]");
 }
 
 // Thick, dashed and wavy underlines, as word processors write them, underline their words as the plain underline does

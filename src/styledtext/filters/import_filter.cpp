@@ -65,6 +65,10 @@ int16_t SteImportFilter::AttachSource(SteGlobals& globals, SteFileProc* proc,
 }
 
 int16_t SteImportFilter::OutputChar(uint8_t byte) {
+  if (divert_) {
+    *divert_ += static_cast<char>(byte);
+    return 0;
+  }
   if ((features_ & kFeatureCollapseSpaces) != 0 && byte == ' ' && lastOutput_ <= ' ') return 0;
   output_ += static_cast<char>(byte);
   outputBefore_ = lastOutput_;

@@ -100,8 +100,9 @@ class SteImportFilter {
  protected:
   int16_t ReadChar(uint8_t& byte) { return source_.ReadChar(byte); }
   uint8_t PeekChar() { return source_.PeekChar(); }
-  // 0, or 1 when the output buffer is full.
+  // 0, or 1 when the output buffer is full. While `divert` is given, the text goes there instead of the document.
   int16_t OutputChar(uint8_t byte);
+  void DivertOutput(std::string* divert) { divert_ = divert; }
   int16_t OutputString(std::string_view text);
   // Outputs a character as its UTF-8 bytes.
   int16_t OutputScalar(char32_t scalar);
@@ -135,6 +136,7 @@ class SteImportFilter {
   std::string output_;
   size_t outputCapacity_ = kSteOutputCapacity;
   int64_t outputTotal_ = 0;
+  std::string* divert_ = nullptr;
   uint8_t lastOutput_ = 0;
   uint8_t outputBefore_ = 0;
 

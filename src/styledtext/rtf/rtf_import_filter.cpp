@@ -150,6 +150,9 @@ int16_t SteRTFImportFilter::BeginImport() {
   defaultFontNumber_ = currentFontNumber_ = groupFont_.familyNumber;
   scriptBaseSize_ = 0;
   pcCodePage_.reset();
+  footnoteDepth_ = 0;
+  footnotes_.clear();
+  footnotesDue_ = false;
   lineSpacingTwips_ = 0;
   inSheet_ = false;
   ste_GetPageInfo(workingDocument(), pageSettings_);
@@ -162,6 +165,7 @@ int16_t SteRTFImportFilter::BeginImport() {
 }
 
 int16_t SteRTFImportFilter::FinishImport() {
+  DivertOutput(nullptr);
   groupStack_.clear();
   rtfFonts_.clear();
   rtfColors_.clear();
@@ -287,6 +291,8 @@ void SteRTFImportFilter::PopGroup() {
   fallbackCount_ = groupStack_.back().fallbackCount;
   scriptBaseSize_ = groupStack_.back().scriptBaseSize;
   groupStack_.pop_back();
+  if (footnoteDepth_ > 0 && depth <= footnoteDepth_) endFootnote();
+  if (groupStack_.empty() && !footnotes_.empty()) footnotesDue_ = true;
   if (!fieldLink_.empty() && depth <= fieldDepth_) {
     // The field ends: its result text is the link's.
     SteLinkRecord link;
@@ -586,6 +592,9 @@ int16_t SteRTFImportFilter::OutputSpecial(uint16_t index) {
     case RtfSpecial::Bullet: return mac ? OutputString(g.bulletString.text()) : outputScalar(U'\u2022');
     case RtfSpecial::Emdash: return mac ? outputCodePage("\xD1") : outputScalar(U'\u2014');
     case RtfSpecial::Endash: return mac ? outputCodePage("\xD0") : outputScalar(U'\u2013');
+    case RtfSpecial::Chftn:
+      // The number of the footnote: the one being read, or the one that follows.
+      return OutputString(std::to_string(footnotes_.size() + 1));
     case RtfSpecial::Emspace: return outputScalar(U'\u2003');
     // Marks of direction and joiners draw nothing, but choose how the letters beside them are set.
     case RtfSpecial::Ltrmark: return outputScalar(U'\u200E');
@@ -633,6 +642,7 @@ int16_t SteRTFImportFilter::dispatch(const RtfControlWord& word) {
       return OutputSpecial(word.index);
     case RtfList::Destination:
       if (word.index == 0 && readFieldInstruction()) return 0;
+      if (beginFootnote(word)) return 0;
       SkipGroup();
       return 0;
     case RtfList::Document: return DocumentWord(word);
@@ -643,6 +653,44 @@ int16_t SteRTFImportFilter::dispatch(const RtfControlWord& word) {
     case RtfList::Info: InfoWord(word.index, word.number); return 0;
   }
   return 0;
+}
+
+bool SteRTFImportFilter::beginFootnote(const RtfControlWord& word) {
+  constexpr std::string_view kFootnoteWord = "\\footnote";
+  const auto announced = [&] {
+    for (size_t i = 0; i < kFootnoteWord.size(); ++i) {
+      if (source_.PeekAhead(i) != static_cast<uint8_t>(kFootnoteWord[i])) return false;
+    }
+    return !isLetter(source_.PeekAhead(kFootnoteWord.size()));
+  };
+  const bool named = word.index == static_cast<uint16_t>(RtfDestination::Footnote);
+  if (groupStack_.empty() || inSheet_ || (!named && !(word.index == 0 && announced()))) return false;
+  const auto depth = static_cast<int64_t>(groupStack_.size());
+  if (footnoteDepth_ == depth) return true;  // the word after the star that announced it
+  if (footnoteDepth_ > 0) return false;      // a footnote within one is passed over
+  // A footnote's words are kept, after the text, as a reader of the document finds them at the foot of its page.
+  footnoteDepth_ = depth;
+  footnoteHost_ = groupParagraph_;
+  footnoteText_.clear();
+  DivertOutput(&footnoteText_);
+  return true;
+}
+
+void SteRTFImportFilter::endFootnote() {
+  DivertOutput(nullptr);
+  footnoteDepth_ = 0;
+  // Paragraph formats are no part of a group: the footnote's own leave the paragraph around it as it was.
+  groupParagraph_ = footnoteHost_;
+  // Its paragraphs are lines of its one paragraph.
+  std::string text;
+  for (const char c : footnoteText_) {
+    const auto byte = static_cast<uint8_t>(c);
+    const bool lineEnd = byte == globals().paraBreakChar || byte == globals().lineBreakChar;
+    if (lineEnd && (text.empty() || text.back() == '\n')) continue;
+    text += lineEnd ? '\n' : c;
+  }
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  if (!text.empty()) footnotes_.push_back(std::move(text));
 }
 
 void SteRTFImportFilter::InfoWord(uint16_t, int16_t) { SkipGroup(); }
@@ -979,6 +1027,20 @@ int16_t SteRTFImportFilter::ReadNext() {
   currentStyle_ = groupStyle_;
   currentFont_ = groupFont_;
   if (picturePending_ && ReadPictureData() != 0) return 1;
+  if (std::exchange(footnotesDue_, false)) {
+    // The footnotes after the text, each a paragraph that its number begins.
+    const auto paragraphBreak = static_cast<uint8_t>(globals().paraBreakChar);
+    if (lastOutput_ != paragraphBreak && insertedCount_ + static_cast<int64_t>(output_.size()) > 0)
+      OutputChar(paragraphBreak);
+    for (size_t i = 0; i < footnotes_.size(); ++i) {
+      const std::string& note = footnotes_[i];
+      const std::string number = std::to_string(i + 1);
+      OutputString(note.starts_with(number) ? note : number + " " + note);
+      OutputChar(paragraphBreak);
+    }
+    footnotes_.clear();
+    return 1;
+  }
 
   bool stopped = false;
   uint8_t byte = 0;
@@ -1029,6 +1091,12 @@ int16_t SteRTFImportFilter::ReadNext() {
     }
   }
 
+  if (readResult != 0 && (footnoteDepth_ > 0 || !footnotes_.empty())) {
+    // A source cut short still has its footnotes.
+    if (footnoteDepth_ > 0) endFootnote();
+    footnotesDue_ = !footnotes_.empty();
+    if (footnotesDue_) return 1;
+  }
   if (!inTable()) paragraphChanged_ = paragraphChanged_ || !(currentParagraph_ == groupParagraph_);
   if (paragraphChanged_) {
     if (groupParagraph_.isTable()) {

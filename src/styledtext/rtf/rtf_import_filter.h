@@ -145,6 +145,16 @@ class SteRTFImportFilter : public SteImportFilter {
   int64_t entryStart_ = 0;
   std::string entryText_;
 
+  // Footnotes: the text of the one being read, kept aside, and the group depth of its group (0 when none); those read
+  // go after the document's text, a paragraph each, once its outermost group closes.
+  int64_t footnoteDepth_ = 0;
+  std::string footnoteText_;
+  SteParagraphRecord footnoteHost_;  // the format of the paragraph that the footnote stands in
+  std::vector<std::string> footnotes_;
+  bool footnotesDue_ = false;
+  bool beginFootnote(const RtfControlWord& word);
+  void endFootnote();
+
   // The paragraph format from before the group of a list item's mark, and the depth of that group; 0 when none.
   int64_t keptParagraphDepth_ = 0;
   SteParagraphRecord keptParagraph_;

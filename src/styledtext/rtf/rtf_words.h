@@ -15,28 +15,30 @@ namespace ruvi {
 enum class RtfList : uint16_t { None = 0, Special, Destination, Document, Page, Paragraph, Character, Table, Info };
 
 inline constexpr std::string_view kRtfSpecialWords =
-    "bullet emdash emspace endash enspace ldblquote line lquote ltrmark page par rdblquote rquote rtlmark sect tab u "
-    "zwj zwnj ";
+    "bullet chftn emdash emspace endash enspace ldblquote line lquote ltrmark page par rdblquote rquote rtlmark sect "
+    "tab "
+    "u zwj zwnj ";
 enum class RtfSpecial : uint16_t {
   Bullet = 1,
-  Emdash = 2,
-  Emspace = 3,
-  Endash = 4,
-  Enspace = 5,
-  Ldblquote = 6,
-  Line = 7,
-  Lquote = 8,
-  Ltrmark = 9,
-  Page = 10,
-  Par = 11,
-  Rdblquote = 12,
-  Rquote = 13,
-  Rtlmark = 14,
-  Sect = 15,
-  Tab = 16,
-  U = 17,
-  Zwj = 18,
-  Zwnj = 19,
+  Chftn = 2,  // the number of a footnote
+  Emdash = 3,
+  Emspace = 4,
+  Endash = 5,
+  Enspace = 6,
+  Ldblquote = 7,
+  Line = 8,
+  Lquote = 9,
+  Ltrmark = 10,
+  Page = 11,
+  Par = 12,
+  Rdblquote = 13,
+  Rquote = 14,
+  Rtlmark = 15,
+  Sect = 16,
+  Tab = 17,
+  U = 18,
+  Zwj = 19,
+  Zwnj = 20,
 };
 
 inline constexpr std::string_view kRtfDestinationWords =
