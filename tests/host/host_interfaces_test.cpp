@@ -554,8 +554,14 @@ TEST_F(Host, AChunkStreamReadsAndWritesOneChunkOrReadsTheWholeFile) {
     EXPECT_EQ(stream->Close(), kOk);
     ASSERT_EQ(host_NewChunkStream(*file, kNoChunk, size + 10, stream), kOk);
     ASSERT_EQ(stream->Open(StreamMode::Read, {}), kOk);
+    ASSERT_EQ(stream->SetPos(size + 8), kOk);
+    EXPECT_EQ(stream->Read(std::span(buffer).first(4), nullptr), kErrEndOfStream);
+    EXPECT_EQ(stream->GetPos(number), kOk);
+    EXPECT_EQ(number, size + 8) << "a read refused before it began moved the stream";
     ASSERT_EQ(stream->SetPos(size), kOk);
     EXPECT_EQ(stream->Read(std::span(buffer).first(4), &count), kErrEndOfStream) << "read past the file's end";
+    EXPECT_EQ(stream->GetPos(number), kOk);
+    EXPECT_EQ(number, size + 10) << "the end of the file leaves the stream at its given end";
     EXPECT_EQ(stream->Close(), kOk);
 
     // Without a container nothing opens.

@@ -36,6 +36,14 @@ class ChunkStreamObject final : public HostComponent<SeekableStream, IZunVtChunk
     if (succeeded(result)) opened_ = {mode, settings};
     return result;
   }
+  // A file that ends before the length it was given leaves the stream at that length, so that a reader that goes
+  // on meets the end at once rather than reading the same bytes again.
+  ZunResult Read(std::span<uint8_t> buffer, size_t* count) override {
+    fileEnded_ = false;
+    const ZunResult result = SeekableStream::Read(buffer, count);
+    if (std::exchange(fileEnded_, false)) (void)SetPos(length_);
+    return result;
+  }
   // What the stream was last opened with, open or not.
   ZunResult GetModeAndSettings(StreamMode& mode, StreamSettings& settings) override {
     std::tie(mode, settings) = opened_;
@@ -87,6 +95,7 @@ class ChunkStreamObject final : public HostComponent<SeekableStream, IZunVtChunk
     if (isWholeFile()) {
       // A length given beyond the file meets its end early.
       const ChunkError error = file_->access->read(position, buffer);
+      fileEnded_ = error == ChunkError::EndOfFile;
       return error == ChunkError::None ? kOk : error == ChunkError::EndOfFile ? kErrEndOfStream : kErrStreamPosition;
     }
     std::copy_n(data_->data() + position, buffer.size(), buffer.data());
@@ -104,6 +113,7 @@ class ChunkStreamObject final : public HostComponent<SeekableStream, IZunVtChunk
   std::string path_;  // of the file being written
   Ref<MemHandle> data_;
   bool writing_ = false;
+  bool fileEnded_ = false;  // the last read met the end of the file before the length given
   std::pair<StreamMode, StreamSettings> opened_{StreamMode::Read, StreamSettings::Sequential};
 };
 
