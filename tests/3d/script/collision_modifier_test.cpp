@@ -547,6 +547,43 @@ TEST(CollisionModifier, ARowOfBallsMeetsOnlyItsNeighbours) {
   EXPECT_EQ(output.find("[40,"), std::string::npos) << output;
 }
 
+// A ball made a hundred thousand times smaller meets a ball of radius 25 as a ball of its own size, and keeps that
+// size where the collision stops it. It moves 2 a frame from 26 to 24, taking 64 sub-steps of 1/32: the centres of
+// the two tessellated spheres, whose bounds reach 25.1153 and sit 0.1164 up z, come within reach at the 29th, at
+// 25.09375, and the back-off from the 28th, at 25.125, finds them apart at 0.2 of the way, at 25.11875. Before, the
+// stopped ball came back at scale 1, as the edit that put the scale back refused factors below 1e-4.
+TEST(CollisionModifier, AVerySmallBallKeepsItsSizeWhereItStops) {
+  TestBundle bundle;
+  authorCollisionMovie(bundle, {{"kMovie",
+                                 "global gBall\r"
+                                 "on setUp w\r"
+                                 "  r = w.newModelResource(\"r\", #sphere)\r"
+                                 "  a = w.newModel(\"a\", r)\r"
+                                 "  gBall = w.newModel(\"b\", r)\r"
+                                 "  repeat with factor in [0.01, 0.01, 0.1]\r"
+                                 "    gBall.scale(factor, factor, factor)\r"
+                                 "  end repeat\r"
+                                 "  gBall.translate(26, 0, 0)\r"
+                                 "  a.addModifier(#collision)\r"
+                                 "  gBall.addModifier(#collision)\r"
+                                 "end"},
+                                {"kFrame",
+                                 "global gBall, gFrames\r"
+                                 "on exitFrame\r"
+                                 "  if voidP(gBall) then setUp(member(1))\r"
+                                 "  else\r"
+                                 "    gFrames = gFrames + 1\r"
+                                 "    if gFrames = 1 then gBall.translate(-2, 0, 0)\r"
+                                 "    if gFrames = 3 then put [integer(gBall.transform.scale.x * 100000), "
+                                 "integer(gBall.boundingSphere[2] * 1000000), integer(gBall.worldPosition.x * 1000)]\r"
+                                 "  end if\r"
+                                 "  go the frame\r"
+                                 "end"}});
+  HeadlessPlayer player(bundle);
+  player.tick(12);
+  EXPECT_EQ(player.output(), "[1, 251, 25119]");
+}
+
 // The collision parameters of two models, linked through their `param,` property: a link that would lead back to the
 // first is refused, so that no walk along the chain goes on for ever.
 TEST(CollisionModifier, AParameterChainThatLeadsBackIsRefused) {

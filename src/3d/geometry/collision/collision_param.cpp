@@ -198,8 +198,11 @@ QLXRESULT CQLXPhysicsModifierParam::InterpolateTransform(const QLXSGMatrix& from
   const QLXSGVector& t0 = from.column(3);
   const QLXSGVector& t1 = to.column(3);
   result.setTranslation((1 - f) * t0.x + f * t1.x, (1 - f) * t0.y + f * t1.y, (1 - f) * t0.z + f * t1.z);
+  // The start's own scale goes back on the turn as it was read: the checked edit refuses scales below 1e-4, which
+  // would leave a very small model at scale 1 wherever a collision moved it.
+  result.postScaleUnchecked(sx, sy, sz);
   *out = result;
-  return out->setScale(sx, sy, sz);
+  return qlx::kOk;
 }
 
 }  // namespace ruvi
