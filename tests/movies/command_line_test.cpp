@@ -674,6 +674,13 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
        "Script error 115: The 3D world already holds a model named \"box\"\n  in s.orm, line 4\n"},
       {"m.newModelResource(\"r\", #box)\n  m.newModelResource(\"r\", #box)",
        "Script error 115: The 3D world already holds a model resource named \"r\"\n  in s.orm, line 4\n"},
+      // A name is told as held by the object that holds it, of whatever kind that shares its palette.
+      {"m.newGroup(\"g\")\n  m.newModel(\"g\")",
+       "Script error 115: The 3D world already holds a group named \"g\"\n  in s.orm, line 4\n"},
+      {"m.newModelResource(\"r\", #box)\n  m.newParticle(\"r\")",
+       "Script error 115: The 3D world already holds a model resource named \"r\"\n  in s.orm, line 4\n"},
+      {"m.newModel(\"x\")\n  m.newGroup(\"g\").clone(\"x\")",
+       "Script error 115: The 3D world already holds a model named \"x\"\n  in s.orm, line 4\n"},
       {"m.loadFile(\"gone.w3d\")", "Script error 122: The world file \"gone.w3d\" was not found\n  in s.orm, line 3\n"},
       {"m.loadFile(\"notes.w3d\")",
        "Script error 97: The file \"notes.w3d\" is no world file, or it is damaged\n  in s.orm, line 3\n"},

@@ -522,6 +522,21 @@ namespace {
 
 // The kind of object that a method of the member makes or copies, in words: newModelResource makes a "model
 // resource", cloneMotionFromCastmember copies a "motion".
+// The palettes that the member's methods make objects in, by the kind of object that each makes.
+constexpr std::pair<std::string_view, Family3d> kMadeFamilies[] = {
+    {"model", Family3d::Models},
+    {"group", Family3d::Groups},
+    {"light", Family3d::Lights},
+    {"camera", Family3d::Cameras},
+    {"model resource", Family3d::ModelResources},
+    {"mesh", Family3d::ModelResources},
+    {"particle", Family3d::ModelResources},
+    {"physics mesh", Family3d::ModelResources},
+    {"shader", Family3d::Shaders},
+    {"texture", Family3d::Textures},
+    {"motion", Family3d::Motions},
+};
+
 std::string kindMadeBy(std::string_view method) {
   for (const std::string_view prefix : {"new", "clone"}) {
     if (method.starts_with(prefix)) method.remove_prefix(prefix.size());
@@ -554,7 +569,7 @@ std::string readFailureText(std::string_view file, ZunResult result) {
 
 // What a script is told when one of the member's methods fails, in the member's own words: the file that could not be
 // read or written, the name that the world already holds, or a kind of shader that it does not make.
-std::string CZun3dAsset::describeFailure(const ZunMmCallInfo& call, ZunResult result, const CZun3dWorld* world) {
+std::string CZun3dAsset::describeFailure(const ZunMmCallInfo& call, ZunResult result, CZun3dWorld* world) {
   const std::string_view method = sym_GetName(call.method);
   const auto text = [&](size_t n) {
     return call.args.size() > n + 1 && call.args[n + 1].isString() ? std::string(call.args[n + 1].text()) : "";
@@ -567,7 +582,16 @@ std::string CZun3dAsset::describeFailure(const ZunMmCallInfo& call, ZunResult re
     return fmt::format("The world could not be saved to the file \"{}\", since {}", file, CZun3dWorld::describe(why));
   }
   if (method == "loadFile") return readFailureText(text(0), result);
-  if (result == kErr3dNameTaken && !text(0).empty()) return NameTakenText(kindMadeBy(method), text(0));
+  if (result == kErr3dNameTaken && !text(0).empty()) {
+    // The name may be held by an object of another kind that shares the palette: a group's name by a model.
+    const std::string made = kindMadeBy(method);
+    for (const auto& [word, family] : kMadeFamilies) {
+      if (word != made || !world) continue;
+      if (std::string holder = world->holderWord(family, text(0)); !holder.empty())
+        return NameTakenText(holder, text(0));
+    }
+    return NameTakenText(made, text(0));
+  }
   // The world finds no shader of a kind that it does not make.
   if (method == "newShader" && result == kErr3dNotFound && call.args.size() > 2 && call.args[2].isSymbol()) {
     return fmt::format("#{} is not a kind of shader", sym_GetName(call.args[2].symbol()));

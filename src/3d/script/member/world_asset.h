@@ -170,7 +170,7 @@ class CZun3dAsset final
   void tellOfUnsavedChanges();
   bool savesSceneOrPalettes() const;
   bool authoring();
-  static std::string describeFailure(const ZunMmCallInfo& call, ZunResult result, const CZun3dWorld* world);
+  static std::string describeFailure(const ZunMmCallInfo& call, ZunResult result, CZun3dWorld* world);
   std::string describeSetFailure(Symbol property, const ScriptValue& value, ZunResult result);
   bool savesToOwnFile(const ZunMmCallInfo& call) const;
   ZunResult saveToOwnFile(CZun3dWorld& world, ZunMmCallInfo& call);

@@ -636,7 +636,8 @@ std::string CZun3dNodeWrapper::describeFailure(const ZunMmCallInfo& call, ZunRes
   const int32_t index = LookupMethodIndex(kind(), call.method);
   const bool named = call.args.size() > 1 && call.args[1].isString() && !call.args[1].text().empty();
   if ((index == kClone || index == kCloneDeep) && result == kErr3dNameTaken && named) {
-    return NameTakenText(kindWord, call.args[1].text());
+    const std::string holder = world_->holderWord(family_, call.args[1].text());
+    return NameTakenText(holder.empty() ? std::string(kindWord) : holder, call.args[1].text());
   }
   if (index != kPointAt) return {};
   const std::string name = NameInWorld(*world_, family_, *object());

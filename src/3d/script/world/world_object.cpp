@@ -273,6 +273,19 @@ bool CZun3dWorld::holdsName(Family3d family, std::string_view name) {
          !qlxFailed(entries->GetResourcePtr(id, &held)) && held;
 }
 
+std::string CZun3dWorld::holderWord(Family3d family, std::string_view name) {
+  Ref<QLXPalette> entries;
+  uint32_t id = 0;
+  Ref<QLXUnknown> held;
+  if (failed(palette(family, entries)) || qlxFailed(entries->Find(std::string(name), &id)) ||
+      qlxFailed(entries->GetResourcePtr(id, &held)) || !held) {
+    return {};
+  }
+  if (const Ref<QLXNode> node = qlxQuery<QLXNode>(held.get())) family = NodeFamily(*node);
+  if (family == Family3d::ModelResources) return "model resource";
+  return std::string(sym_GetName(KindSymbol(FamilyKind(family))));
+}
+
 ZunResult CZun3dWorld::deleteEntry(QLXPalette& entries, uint32_t id) {
   if (id == 0) return MapEngineResult(qlx::kDefaultEntry);
   Ref<QLXMarker> object;

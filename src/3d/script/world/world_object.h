@@ -114,6 +114,9 @@ class CZun3dWorld final {
   // Whether an object of the family's palette goes by the name: for a node, one of any of the node families. A
   // deleted object's name is free again.
   bool holdsName(Family3d family, std::string_view name);
+  // A script's word for the kind of the object that holds the name in the family's palette: for a node its own
+  // family's, for a model resource of any kind "model resource"; empty when no object holds it.
+  std::string holderWord(Family3d family, std::string_view name);
   ZunResult byIndex(Family3d family, int32_t index, Ref<QLXMarker>& out);
   ZunResult deleteByName(Family3d family, std::string_view name);
   ZunResult deleteByIndex(Family3d family, int32_t index);
