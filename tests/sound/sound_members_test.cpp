@@ -189,7 +189,8 @@ TEST(SoundMembers, AWaveLabelThatNamesNoCuePointIsPassedOver) {
 
 // IMA ADPCM blocks of 256 bytes at 1,000 Hz: a block holds each channel's predictor and 8 frames for every 4 bytes of
 // each channel after the headers, 505 frames in one channel and 249 in two. A fact chunk counts the frames that were
-// encoded; without one the sound lasts as long as its blocks, not as many frames as it holds nibbles.
+// encoded; without one, or with one that counts more than the blocks hold, the sound lasts as long as its blocks, not
+// as many frames as it holds nibbles.
 TEST(SoundMembers, AnAdpcmWaveLastsAsLongAsItsFactChunkOrItsBlocks) {
   const auto adpcmWave = [](int channels, int fact) {
     constexpr int kBlock = 256;
@@ -208,7 +209,7 @@ TEST(SoundMembers, AnAdpcmWaveLastsAsLongAsItsFactChunkOrItsBlocks) {
     return "RIFF" + littleEndian(static_cast<uint32_t>(body.size()), 4) + body;
   };
   TempFolder folder;
-  const struct { int channels, fact, duration; } cases[] = {{1, 0, 1010}, {2, 0, 498}, {1, 700, 700}};
+  const struct { int channels, fact, duration; } cases[] = {{1, 0, 1010}, {2, 0, 498}, {1, 700, 700}, {1, 5000, 1010}};
   for (const auto& c : cases) {
     folder.write("a.wav", adpcmWave(c.channels, c.fact));
     EXPECT_EQ(authored("m = new(#sound)\nput m.importFileInto(\"" + folder / "a.wav" + "\"), m.duration"),

@@ -151,9 +151,11 @@ class WaveReader final : public SoundReader {
         return result;
       }
       d.iCompressionType = compressor;
-      // Without a fact chunk nothing counts the frames but the blocks: the data holds as many as they decode to.
+      // A fact chunk counts the frames that were encoded, and the blocks fill out the last one with more; without a
+      // fact chunk, or with one that counts past the blocks, the data holds as many frames as its blocks decode to.
       SoundDescription decoded;
-      if (factFrames <= 0 && succeeded(snd_SoundServices()->GetDecompressedFormat(compressor, d, decoded))) {
+      if (succeeded(snd_SoundServices()->GetDecompressedFormat(compressor, d, decoded)) &&
+          (factFrames <= 0 || decoded.iNumFrames < factFrames)) {
         d.iNumFrames = d.iPlaybackEndFrame = decoded.iNumFrames;
       }
     }
