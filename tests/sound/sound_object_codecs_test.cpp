@@ -125,6 +125,7 @@ std::string qlaFile(const Bytes& frames, uint32_t rate, uint16_t channels, uint3
 }
 
 constexpr int kIma4Packets = 60;
+constexpr int kLongIma4Packets = 180;  // a second at 11,025 Hz
 
 struct Codec {
   std::string name;
@@ -143,10 +144,12 @@ class SoundObjectCodecs : public testing::Test {
   std::vector<Frame> prepare(const Codec& codec) {
     EXPECT_TRUE(folder_.run(commands_.at(codec.name))) << codec.name;
     const bool ima4 = codec.name.ends_with("ima4");
+    const bool cut = codec.name.starts_with("cut");
+    const int packets = codec.name.starts_with("long") ? kLongIma4Packets : kIma4Packets;
     if (ima4) {
-      auto [aiff, wave] = ima4Files(codec.rate, codec.channels, kIma4Packets);
+      auto [aiff, wave] = ima4Files(codec.rate, codec.channels, packets);
       // A file that ends inside its last packet of the right channel holds one packet fewer of each.
-      if (codec.name != "ima4") aiff.resize(aiff.size() - 50);
+      if (cut) aiff.resize(aiff.size() - 50);
       folder_.write(codec.file, aiff);
       folder_.write("ima4.wav", wave);
       EXPECT_TRUE(folder_.run("sox ima4.wav -t raw -e signed -b 16 -L '" + codec.name + ".raw'"));
@@ -163,7 +166,7 @@ class SoundObjectCodecs : public testing::Test {
     if (ima4) {
       // Less the predictors that sox plays first in each block.
       for (size_t at = 0; at < frames.size(); at += 64) frames.erase(frames.begin() + static_cast<std::ptrdiff_t>(at));
-      if (codec.name != "ima4") frames.resize((kIma4Packets - 1) * 64);
+      if (cut) frames.resize((packets - 1) * 64);
     }
     return frames;
   }
@@ -223,6 +226,14 @@ class SoundObjectCodecs : public testing::Test {
        "sox l5.wav -t raw -e signed -b 16 -L 'cut stereo adpcm.raw' 2>/dev/null"},
       {"ima4", "true"},
       {"cut ima4", "true"},
+      {"long ima4", "true"},
+      // A second, long enough that the decoders run through several outputs to reach a place in the middle.
+      {"long adpcm",
+       "sox -n -r 44100 -c 1 -e ima-adpcm p.wav synth 1 sine 440 gain -3 && "
+       "sox p.wav -t raw -e signed -b 16 -L 'long adpcm.raw' trim 0 44100s"},
+      {"long stereo adpcm",
+       "sox -n -r 22050 -c 2 -e ima-adpcm q.wav synth 1 sine 300 sine 800 gain -3 && "
+       "sox q.wav -t raw -e signed -b 16 -L 'long stereo adpcm.raw' trim 0 22050s"},
       // Frames that carry a check word over their side information.
       {"crc",
        "sox -n -r 44100 -c 2 -b 16 n.wav synth 0.4 sine 300 sine 700 gain -3 && lame -t --quiet -p -b 128 n.wav n.mp3 "
@@ -295,6 +306,46 @@ TEST_F(SoundObjectCodecs, EveryCodecPlaysThroughPlayAndQueue) {
     EXPECT_EQ(session_.run(fmt::format("puppetSound 1, {}\nput sound(1).status", member)), "3");
     EXPECT_TRUE(holds(listen(1500), heardAs(reference, codec.rate), codec.tolerance));
     EXPECT_EQ(session_.run("put [sound(1).status, soundBusy(1)]"), "[0, 0]");
+  }
+}
+
+// A sound object goes back in a compressed sound as in a plain one: its loop repeats, a rewind starts it again and a
+// seek back goes on from there. The IMA decoders cannot seek: they decode the samples again from the start up to the
+// place, through many outputs that are not heard.
+TEST_F(SoundObjectCodecs, AnImaSoundLoopsRewindsAndSeeksBack) {
+  const Codec codecs[] = {
+      {"long adpcm", "p.wav", 44100, 1, 0},
+      {"long stereo adpcm", "q.wav", 22050, 2, 0},
+      {"long ima4", "r.aifc", 11025, 2, 0},
+  };
+  for (const Codec& codec : codecs) {
+    SCOPED_TRACE(codec.name);
+    const std::vector<Frame> reference = prepare(codec);
+    // A time falls on the frame that it reaches, or the next.
+    const auto at = [&](int milliseconds) { return reference.begin() + (codec.rate * milliseconds + 999) / 1000; };
+
+    session_.run(fmt::format(
+        "sound(1).play([#member: member(\"{}\"), #loopCount: 3, #loopStartTime: 500, #loopEndTime: 600])", codec.name));
+    std::vector<Frame> looped(reference.begin(), at(600));
+    looped.insert(looped.end(), at(500), at(600));
+    looped.insert(looped.end(), at(500), reference.end());
+    EXPECT_TRUE(holds(listen(2500), heardAs(looped, codec.rate), codec.tolerance));
+    EXPECT_EQ(session_.run("put sound(1).status"), "0");
+
+    // Rewound, the sound plays again from its start; sought back from beyond 400 ms, it goes on from 400 ms.
+    const struct {
+      int before;
+      std::string back;
+      int from;
+    } cases[] = {{400, "sound(1).rewind()", 0}, {800, "sound(1).currentTime = 400", 400}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.back);
+      session_.run(fmt::format("sound(1).play(member(\"{}\"))", codec.name));
+      listen(c.before);
+      session_.run(c.back);
+      EXPECT_TRUE(holds(listen(2000), heardAs({at(c.from), reference.end()}, codec.rate), codec.tolerance));
+      EXPECT_EQ(session_.run("put sound(1).status"), "0");
+    }
   }
 }
 

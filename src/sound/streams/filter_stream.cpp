@@ -174,6 +174,7 @@ ZunResult CSoundFilterStream::Read(MutableByteSpan buffer, size_t* count) {
   int idleCalls = 0;
   while (wanted_ > 0) {
     const size_t before = delivered_;
+    const int64_t skipBefore = skip_;
     const ZunResult result = filter_->Process(*source_, *this);
     if (result == kErrDataNotAvailable) break;
     if (result == kErrSoundExhausted) {
@@ -190,7 +191,8 @@ ZunResult CSoundFilterStream::Read(MutableByteSpan buffer, size_t* count) {
       break;
     }
     if (result == kOk && wanted_ < frameBytes) break;
-    idleCalls = delivered_ == before ? idleCalls + 1 : 0;
+    // Output dropped to reach a place sought is progress too: a filter that cannot seek decodes its way there.
+    idleCalls = delivered_ == before && skip_ == skipBefore ? idleCalls + 1 : 0;
     if (idleCalls >= kCallsWithoutProgress) break;
     if (time_Milliseconds() - began > kReadTimeLimitMs) break;
   }
