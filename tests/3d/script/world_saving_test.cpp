@@ -832,32 +832,39 @@ TEST(WorldSaving, SweepAnglesLoadBackAsTheyWereSet) {
 }
 
 // A primitive is built in the axes of the world that made it, and a world of other axes saves it in those: a half
-// sphere and a box come back with every vertex where it was, in a world of the engine's own axes. Before, they were
-// built again in the loading world's axes, the half sphere covering the other half.
+// sphere, a box, a cylinder of 200 degrees and a plane come back with every vertex where it was, in a world of the
+// engine's own axes. Before, they were built again in the loading world's axes, the half sphere covering the other
+// half.
 TEST(WorldSaving, PrimitivesComeBackInTheAxesTheyWereMadeIn) {
   for (const char* axes : {"#ZForwardYup", "#PreRelease", "#NegZForwardYUp"}) {
     TempFolder folder;
-    EXPECT_EQ(
-        authored(std::string("m = new(#quellarin3d)\nm.PrimitiveOrientation = ") + axes +
-                     "\nr = m.newModelResource(\"r\", #sphere)\nr.endAngle = 180\n"
-                     "a = m.newModel(\"a\", r)\nb = m.newModel(\"b\", m.newModelResource(\"q\", #box))\n"
-                     "m.savew3d(kFile)\nn = new(#quellarin3d)\nn.loadFile(kFile)\n"
-                     "repeat with k in [a, b, n.model(\"a\"), n.model(\"b\")]\nk.addModifier(#meshDeform)\n"
-                     "end repeat\nput a.meshDeform.mesh[1].vertexList = n.model(\"a\").meshDeform.mesh[1].vertexList, "
-                     "b.meshDeform.mesh[1].vertexList = n.model(\"b\").meshDeform.mesh[1].vertexList",
-                 {{"kFile", folder / "axes.w3d"}}),
-        "1 1")
+    EXPECT_EQ(authored(std::string("m = new(#quellarin3d)\nm.PrimitiveOrientation = ") + axes +
+                           "\ns = m.newModelResource(\"s\", #sphere)\ns.endAngle = 180\n"
+                           "c = m.newModelResource(\"c\", #cylinder)\nc.endAngle = 200\n"
+                           "kinds = [s, m.newModelResource(\"b\", #box), c, m.newModelResource(\"p\", #plane)]\n"
+                           "repeat with r in kinds\nm.newModel(r.name, r).addModifier(#meshDeform)\nend repeat\n"
+                           "m.savew3d(kFile)\nn = new(#quellarin3d)\nn.loadFile(kFile)\nsame = []\n"
+                           "repeat with r in kinds\nk = n.model(r.name)\nk.addModifier(#meshDeform)\n"
+                           "same.add(m.model(r.name).meshDeform.mesh[1].vertexList = k.meshDeform.mesh[1].vertexList)\n"
+                           "end repeat\nput same",
+                       {{"kFile", folder / "axes.w3d"}}),
+              "[1, 1, 1, 1]")
         << axes;
   }
 }
 
-// The axes travel above the facing in the field that begins a primitive's body, plus one; a field of the facing alone
-// builds in the loading world's axes. The 25th vertex of a half sphere of radius 25 (a 20 by 23 grid) lies on the
-// second meridian, at pi / 23, and the fourth parallel, 27 degrees from the pole: (-1.5455, -11.2441, 22.2752) as it
-// is swept, turned by the engine's axes to (x, z, -y) and by those of z forward and y up to (-x, z, y).
+// The axes travel above the facing in the field that begins a primitive's body, plus one, under a mark in the top
+// three bytes; other bits there, as another writer may leave them, build in the loading world's axes as a field of the
+// facing alone does. The 25th vertex of a half sphere of radius 25 (a 20 by 23 grid) lies on the second meridian, at
+// pi / 23, and the fourth parallel, 27 degrees from the pole: (-1.5455, -11.2441, 22.2752) as it is swept, turned by
+// the engine's axes to (x, z, -y) and by those of z forward and y up to (-x, z, y).
 TEST(WorldSaving, AFilesPrimitiveBuildsInTheAxesItsFacingFieldKeeps) {
-  const std::pair<uint32_t, const char*> cases[] = {{0, "vector(-1.5455, 22.2752, 11.2441)"},
-                                                    {(2 + 1) << 2, "vector(1.5455, 22.2752, -11.2441)"}};
+  const char* engines = "vector(-1.5455, 22.2752, 11.2441)";
+  const std::pair<uint32_t, const char*> cases[] = {{0, engines},
+                                                    {(2 + 1) << 2, engines},
+                                                    {0xFFFFFFFC, engines},
+                                                    {0x52A7E500 | (1 + 1) << 2, engines},
+                                                    {0x52A7E500 | (2 + 1) << 2, "vector(1.5455, 22.2752, -11.2441)"}};
   for (const auto& [field, vertex] : cases) {
     HandLaidPayload sphere;
     // name, chain place, facing field, radius, start and end angles, resolution, no shader lists

@@ -32,12 +32,15 @@ class QLXNeighborResController;
 class CQLXSkeletonModifier;
 struct QLXUpdatesGroup;
 
-// A primitive's body begins with a field whose low two bits are its facing, all that readers take of it. Above them a
-// primitive built under another axis convention than the engine's own keeps that convention, plus one, so that its
-// shape comes back as it was made; files of the engine's convention leave those bits clear, as they always have.
+// A primitive's body begins with a field whose low two bits are its facing, all that other readers take of it: they
+// leave the rest alone, whatever another writer put there. Above the facing a primitive built under another axis
+// convention than the engine's own keeps that convention, plus one, with a mark in the top three bytes. The mark
+// tells our field from another writer's bits, which must load as they always have; files of the engine's convention
+// carry the facing alone.
 namespace facing_field {
 inline constexpr uint32_t kFacingBits = 3;
-inline constexpr uint32_t kOrientationShift = 2, kOrientationBits = 7;
+inline constexpr uint32_t kOrientationShift = 2, kOrientationBits = 0x3F;
+inline constexpr uint32_t kMarkShift = 8, kMark = 0x52A7E5;
 inline constexpr uint32_t kEngineOrientation = 1, kLastOrientation = 3;
 }  // namespace facing_field
 

@@ -65,7 +65,8 @@ QLXRESULT readFacing(CQLXBitStream& in, QLXPrimitive& primitive) {
   using namespace facing_field;
   uint32_t facing = 0;
   QLX_TRY(in.ReadU32(&facing));
-  if (const uint32_t kept = facing >> kOrientationShift & kOrientationBits; kept != 0 && kept - 1 <= kLastOrientation) {
+  if (const uint32_t kept = facing >> kOrientationShift & kOrientationBits;
+      facing >> kMarkShift == kMark && kept != 0 && kept - 1 <= kLastOrientation) {
     QLX_TRY(primitive.SetPrimitiveOrientation(kept - 1));
   }
   return primitive.SetFacing(uint8_t(facing & kFacingBits));

@@ -35,7 +35,7 @@ QLXRESULT writeFacing(CQLXBitStream& out, QLXPrimitive& primitive) {
   value &= kFacingBits;
   if (const uint32_t orientation = primitive.GetPrimitiveOrientation();
       orientation != kEngineOrientation && orientation <= kLastOrientation) {
-    value |= (orientation + 1) << kOrientationShift;
+    value |= kMark << kMarkShift | (orientation + 1) << kOrientationShift;
   }
   return out.WriteU32(value);
 }
