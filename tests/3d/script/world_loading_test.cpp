@@ -98,11 +98,9 @@ std::vector<Damaged> damage(const Bytes& file) {
     // The name, the chain index, then the counts of faces, positions, normals, colours and coordinates.
     const size_t counts = frame.at + 8 + 2 + (file[frame.at + 8] | file[frame.at + 9] << 8) + 4;
     const uint32_t positions = get32(file, counts + 4);
-    for (const uint8_t layers : {9, 17, 200}) {
-      Damaged layered{"mesh of " + std::to_string(layers) + " layers", file};
-      layered.file[counts + 20] = layers;
-      out.push_back(layered);
-    }
+    Damaged layered{"mesh of 9 layers", file};
+    layered.file[counts + 20] = 9;
+    out.push_back(layered);
     Damaged corner{"face beyond the positions", file};
     put32(corner.file, counts + 21, positions);
     out.push_back(corner);
@@ -775,10 +773,10 @@ TEST(WorldLoading, TheMoviesFolderIsSearchedWhileSearchCurrentFolderIsOn) {
 }
 
 // A copy of a world file whose one mesh, of one face and one texture layer, carries `layers` of them as the format
-// lays them out: per face the three coordinate indices of each layer in turn, and after the colours the coordinates
-// of each layer in turn. The added layer l has the coordinates (l, i); the block's size and the file's length grow to
-// match.
-Bytes withTextureLayers(const Bytes& file, uint8_t layers) {
+// lays them out, and says `count` in its layer field: per face the three coordinate indices of each layer in turn, and
+// after the colours the coordinates of each layer in turn. The added layer l has the coordinates (l, i); no layers
+// leave out the one the mesh had. The block's size and the file's length follow.
+Bytes withTextureLayers(const Bytes& file, uint8_t layers, uint8_t count) {
   Bytes out = file;
   for (const Frame& frame : framesOf(file)) {
     if (frame.type != block::kMeshGenerator) continue;
@@ -801,8 +799,13 @@ Bytes withTextureLayers(const Bytes& file, uint8_t layers) {
     }
     out.insert(out.begin() + long(coordinatesEnd), coordinates.begin(), coordinates.end());
     out.insert(out.begin() + long(indicesEnd), indices.begin(), indices.end());
-    out[counts + 20] = layers;
-    const auto added = uint32_t(coordinates.size() + indices.size());
+    auto added = uint32_t(coordinates.size() + indices.size());
+    if (layers == 0) {
+      out.erase(out.begin() + long(coordinatesEnd - 8 * texCoords), out.begin() + long(coordinatesEnd));
+      out.erase(out.begin() + long(indicesEnd) - 12, out.begin() + long(indicesEnd));
+      added = -uint32_t(8 * texCoords + 12);
+    }
+    out[counts + 20] = count;
     put32(out, frame.at + 4, frame.size + added);
     put32(out, 12, get32(file, 12) + added);
   }
@@ -810,44 +813,43 @@ Bytes withTextureLayers(const Bytes& file, uint8_t layers) {
 }
 
 // A mesh may carry up to 16 texture layers in a file, and keeps the first eight, those that its render meshes draw,
-// with every field after them read in line; more than 16 is a damaged block, and its file makes no member.
+// with every field after them read in line. A count past 16 is not taken: a new mesh keeps its none, and no layer's
+// fields are in the block, so the positions and the rest that follow read as they stand.
 TEST(WorldLoading, AMeshOfUpToSixteenTextureLayersKeepsTheFirstEight) {
   TestBundle bundle;
   const std::string one = bundle / "one.w3d";
-  ASSERT_EQ(
-      bundle.author("a.vmov",
-                    "b = new(#quellarin3d)\nr = b.newMesh(\"tri\", 1, 3, 0, 0, 3)\n"
-                    "r.vertexList = [vector(0, 0, 0), vector(10, 0, 0), vector(0, 10, 0)]\n"
-                    "r.textureCoordinateList = [[0.5, 0.5], [1, 0.5], [0.5, 1]]\n"
-                    "r.face[1].vertices = [1, 2, 3]\nr.face[1].textureCoordinates = [1, 2, 3]\n"
-                    "r.generateNormals(#flat)\nr.build()\nb.newModel(\"t\", r)\nb.savew3d(kFile)\nb.erase()\n"
-                    "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovieScript",
-                    {{"kFile", one},
-                     {"kMovieScript",
-                      "on startMovie\n  repeat with n in [9, 16, 17]\n"
-                      "    put n, importFileInto(member(5 + n), \"l\" & n & \".w3d\")\n"
-                      "    if member(5 + n).type = #empty then next repeat\n"
-                      "    r = member(5 + n).modelResource(\"tri\")\n"
-                      "    put r.textureLayer.count, r.textureLayer[8].textureCoordinateList, r.vertexList\n"
-                      "    put r.face[1].textureLayer[8].textureCoordinates, member(5 + n).model(\"t\").resource.name\n"
-                      "  end repeat\nend"}}),
-      "");
+  const std::string vertices =
+      "[vector(0.0000, 0.0000, 0.0000), vector(10.0000, 0.0000, 0.0000), vector(0.0000, 10.0000, 0.0000)]";
+  ASSERT_EQ(bundle.author("a.vmov",
+                          "b = new(#quellarin3d)\nr = b.newMesh(\"tri\", 1, 3, 0, 0, 3)\n"
+                          "r.vertexList = [vector(0, 0, 0), vector(10, 0, 0), vector(0, 10, 0)]\n"
+                          "r.textureCoordinateList = [[0.5, 0.5], [1, 0.5], [0.5, 1]]\n"
+                          "r.face[1].vertices = [1, 2, 3]\nr.face[1].textureCoordinates = [1, 2, 3]\n"
+                          "r.generateNormals(#flat)\nr.build()\nb.newModel(\"t\", r)\nb.savew3d(kFile)\nb.erase()\n"
+                          "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovieScript",
+                          {{"kFile", one},
+                           {"kMovieScript",
+                            "on startMovie\n  repeat with n in [9, 16, 17]\n"
+                            "    put n, importFileInto(member(5 + n), \"l\" & n & \".w3d\")\n"
+                            "    r = member(5 + n).modelResource(\"tri\")\n"
+                            "    put r.textureLayer.count, r.vertexList, member(5 + n).model(\"t\").resource.name\n"
+                            "    if n < 17 then put r.textureLayer[8].textureCoordinateList, "
+                            "r.face[1].textureLayer[8].textureCoordinates\n"
+                            "  end repeat\nend"}}),
+            "");
   const std::optional<Bytes> file = file_ReadAll(path_FromText(one));
   ASSERT_TRUE(file);
-  for (const uint8_t layers : {9, 16, 17}) {
-    const Bytes layered = withTextureLayers(*file, layers);
-    std::ofstream(bundle / ("l" + std::to_string(layers) + ".w3d"), std::ios::binary)
+  const std::pair<uint8_t, uint8_t> files[] = {{9, 9}, {16, 16}, {0, 17}};
+  for (const auto& [layers, count] : files) {
+    const Bytes layered = withTextureLayers(*file, layers, count);
+    std::ofstream(bundle / ("l" + std::to_string(count) + ".w3d"), std::ios::binary)
         .write(reinterpret_cast<const char*>(layered.data()), std::streamsize(layered.size()));
   }
-  testing::internal::CaptureStderr();
   HeadlessPlayer player(bundle);
   player.tick(1);
-  const std::string said = testing::internal::GetCapturedStderr();
   const std::string kept =
-      " 1\n8 [[7.0000, 0.0000], [7.0000, 1.0000], [7.0000, 2.0000]] [vector(0.0000, 0.0000, 0.0000), "
-      "vector(10.0000, 0.0000, 0.0000), vector(0.0000, 10.0000, 0.0000)]\n[1, 2, 3] \"tri\"\n";
-  EXPECT_EQ(player.output(), "9" + kept + "16" + kept + "error 97");
-  EXPECT_NE(said.find("l17.w3d did not load: a model resource in it is damaged"), std::string::npos) << said;
+      " 1\n8 " + vertices + " \"tri\"\n[[7.0000, 0.0000], [7.0000, 1.0000], [7.0000, 2.0000]] [1, 2, 3]\n";
+  EXPECT_EQ(player.output(), "9" + kept + "16" + kept + "17 1\n0 " + vertices + " \"tri\"");
 }
 
 // A member linked to a file has its world still to load until its media is read: it shows state 0 and nothing

@@ -225,15 +225,15 @@ TEST(GeneratorBlocks, LayoutsThatDifferByTypeReadTheirOwnFields) {
   EXPECT_EQ(world.palette(QLXPaletteType::Shaders)->Find("Glow", &glow), qlx::kOk);
 
   // A triangle whose mesh block says how many texture layers its faces carry and which corners they join. A count of
-  // layers past what a file may carry, layers whose coordinates are not in the block, or a corner past the positions,
-  // is a damaged block, refused before its faces are read out of line or its mesh is built from nothing.
+  // layers past what a file may carry is not taken, and the new mesh reads no layer's fields; layers whose coordinates
+  // are not in the block, or a corner past the positions, is a damaged block, refused before its faces are read out
+  // of line or its mesh is built from nothing.
   struct MeshCase {
     uint8_t layers;
     uint32_t lastCorner;
     bool loads;
   };
-  for (const MeshCase c :
-       {MeshCase{17, 2, false}, MeshCase{9, 2, false}, MeshCase{0, 3, false}, MeshCase{0, 2, true}}) {
+  for (const MeshCase c : {MeshCase{17, 2, true}, MeshCase{9, 2, false}, MeshCase{0, 3, false}, MeshCase{0, 2, true}}) {
     World meshes;
     Payload mesh;
     mesh.head("M", 0).u32(1).u32(3).u32(1).u32(0).u32(5).u8(c.layers);
@@ -299,8 +299,6 @@ TEST(GeneratorBlocks, RefusedFieldsAndUnheldCountsEndTheBlock) {
       {"a path count the block cannot hold", emitterUpToPath({0, 1, 0}, 1000000), block::kParticleFirst,
        qlx::kBadGeometry},
       {"a mesh announcing a million faces", Payload().head("E", 0).u32(1000000).u32(3).u32(1).u32(0).u32(0).u8(0),
-       block::kMeshGenerator, qlx::kBadGeometry},
-      {"a mesh with seventeen texture layers", Payload().head("E", 0).u32(0).u32(0).u32(0).u32(0).u32(0).u8(17),
        block::kMeshGenerator, qlx::kBadGeometry},
       {"a text command that does not exist",
        Payload().head("E", 0).u32(0xFF).f32(1).u32(1).f32(1).u32(0).u32(0).u32(0).u32(2).u32(1).u32(9),

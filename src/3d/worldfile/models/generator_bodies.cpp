@@ -102,12 +102,12 @@ QLXRESULT qlxReadMeshBody(CQLXBitStream& in, CQLXMeshGenerator& mesh) {
   uint8_t layersField = 0;
   for (uint32_t* count : {&faces, &positions, &normals, &colors, &texCoords}) QLX_TRY(in.ReadU32(count));
   QLX_TRY(in.ReadU8(&layersField));
-  // Past the layers an authoring mesh can hold, the fields after the count could not be read as the writer laid them.
-  if (layersField > kMaxFileLayers) return qlx::kBadGeometry;
-  // Every layer in the file is read in line; the mesh keeps the first ones, as many as render meshes can draw.
-  const uint32_t layers = layersField;
-  const uint32_t kept = std::min(layers, kMaxRenderLayers);
   QLXAuthorMeshDesc desc = *mesh.GetMeshDesc();
+  // A count past the layers an authoring mesh can hold is not taken: the mesh keeps the layers it has, none for a new
+  // one, and no layer's indices or coordinates are in the block.
+  const uint32_t layers = layersField <= kMaxFileLayers ? layersField : desc.numTexLayers;
+  // Every layer in the file is read in line; the mesh keeps the first ones, as many as render meshes can draw.
+  const uint32_t kept = std::min(layers, kMaxRenderLayers);
   desc.numTexLayers = uint8_t(kept);
   // Every index and value that the counts announce must be in the block before the mesh is sized by them.
   const uint64_t faceWords = uint64_t(faces) * (3 + 3 + (colors ? 3 : 0) + 3 * uint64_t(layers) + 1);
