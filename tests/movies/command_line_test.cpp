@@ -681,6 +681,9 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
        "Script error 115: The 3D world already holds a model resource named \"r\"\n  in s.orm, line 4\n"},
       {"m.newModel(\"x\")\n  m.newGroup(\"g\").clone(\"x\")",
        "Script error 115: The 3D world already holds a model named \"x\"\n  in s.orm, line 4\n"},
+      {"m.newGroup(\"temp-unnamed-node\")\n  m.newGroup(\"g\").clone()",
+       "Script error 115: clone() without a name makes its copy under the name \"temp-unnamed-node\", which the 3D "
+       "world already holds\n  in s.orm, line 4\n"},
       {"m.loadFile(\"gone.w3d\")", "Script error 122: The world file \"gone.w3d\" was not found\n  in s.orm, line 3\n"},
       {"m.loadFile(\"notes.w3d\")",
        "Script error 97: The file \"notes.w3d\" is no world file, or it is damaged\n  in s.orm, line 3\n"},

@@ -20,8 +20,6 @@
 namespace ruvi {
 namespace {
 
-constexpr std::string_view kTemporaryName = "temp-unnamed-node";
-
 // The copies of a subtree use the light and model resources of their originals, node for node.
 void shareResources(QLXNode& original, QLXNode& copy) {
   std::vector<std::pair<QLXNode*, QLXNode*>> pending{{&original, &copy}};
@@ -166,7 +164,7 @@ ZunResult CZun3dNodeWrapper::clone(ZunMmCallInfo& call, bool deep) {
     newName = std::string(args[0].text());
   }
   const bool unnamed = newName.empty();
-  if (unnamed) newName = kTemporaryName;
+  if (unnamed) newName = kUnnamedCloneName;
   // A copy under the name of a node of another kind would take that node's place.
   if (world_->holdsName(family_, newName)) return kErr3dNameTaken;
   const std::string sourceName = NameInWorld(*world_, family_, *object());

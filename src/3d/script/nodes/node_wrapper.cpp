@@ -639,6 +639,10 @@ std::string CZun3dNodeWrapper::describeFailure(const ZunMmCallInfo& call, ZunRes
     const std::string holder = world_->holderWord(family_, call.args[1].text());
     return NameTakenText(holder.empty() ? std::string(kindWord) : holder, call.args[1].text());
   }
+  if (index == kClone && result == kErr3dNameTaken && !named) {
+    return fmt::format("clone() without a name makes its copy under the name \"{}\", which the 3D world already holds",
+                       kUnnamedCloneName);
+  }
   if (index != kPointAt) return {};
   const std::string name = NameInWorld(*world_, family_, *object());
   if (result == kErr3dOutsideClip) {

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "3d/base/sg_matrix.h"
@@ -16,6 +17,9 @@
 #include "platform/base/function_ref.h"
 
 namespace ruvi {
+
+// The name that a copy made without one is entered under while it is made, and left without.
+inline constexpr std::string_view kUnnamedCloneName = "temp-unnamed-node";
 
 class CZun3dTransform;
 
