@@ -759,6 +759,9 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
       {"m.sendEvent(#ping)",
        "Script error 12: #ping names no event of this 3D world: registerForEvent gives it a handler first\n"
        "  in s.orm, line 3\n"},
+      {"e = newppeffect(#ppglow)",
+       "Script error 11: #ppglow is not a kind of post effect: #ppblurmotion, #ppconvolution, #ppadjustcolor, "
+       "#ppbloom, #ppblendtextures, #ppdepthoffield or #ppnightvision\n  in s.orm, line 3\n"},
       {"m.newMesh(\"x\", 1, 3).generateNormals(#round)",
        "Script error 113: #round is not a way of generating normals: #flat or #smooth\n  in s.orm, line 3\n"},
       {"b = m.newModel(\"b\")\n  b.addModifier(#sphere)",

@@ -41,8 +41,11 @@ constexpr Symbol kValueMessages[] = {sym::getPropRef, sym::getProp, sym::setProp
   // Once a call has found itself in its stage's entry, the next ones see at once whether anything changed since.
   const ZunResult result =
       vm.inStageEntry() ? script.Call(info) : ctx_RunInStageContext(vm, [&] { return script.Call(info); });
-  if (failed(result)) [[unlikely]]
+  if (failed(result)) [[unlikely]] {
     raiseModuleFailure(vm, result, message);
+    // The module may name what it refused, in its own words.
+    if (!info.failure.empty()) zvq_SetErrorText(vm, std::move(info.failure));
+  }
   return std::move(info.result);
 }
 

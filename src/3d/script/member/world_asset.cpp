@@ -1024,7 +1024,14 @@ ZunResult CZun3dAsset::Call(ZunMmCallInfo& call) {
     return CZun3dTransform::Make(callback(), QLXSGMatrix::identityMatrix(), call.result);
   if (call.methodIndex == kNewPostEffect) {
     if (call.args.size() != 1) return kErrArgumentCount;
-    return CZun3dPPEffect::Make(callback(), call.args[0], call.result);
+    const ZunResult made = CZun3dPPEffect::Make(callback(), call.args[0], call.result);
+    if (failed(made) && call.args[0].isSymbol()) {
+      call.failure = fmt::format(
+          "#{} is not a kind of post effect: #ppblurmotion, #ppconvolution, #ppadjustcolor, #ppbloom, "
+          "#ppblendtextures, #ppdepthoffield or #ppnightvision",
+          sym_GetName(call.args[0].symbol()));
+    }
+    return made;
   }
   if (call.methodIndex != kGetRendererServices) return kErrNoSuchMethod;
   InitializeRenderer();
