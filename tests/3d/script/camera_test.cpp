@@ -121,12 +121,14 @@ TEST(Camera, RootNodeAndNextCamera) {
       {withCamera("d = m.newCamera(\"d\");c.nextCamera = d;put c.nextCamera;c.nextCamera = m.group(1);"
                   "put c.nextCamera;c.nextCamera = VOID;put c.nextCamera"),
        "camera(\"d\") | error 19"},
-      // A chain that would lead back to the camera is refused and stays as it was.
+      // A camera cannot follow itself. A chain that would lead back is taken, and the link that closed the loop is
+      // cut: c, d, e and then e to c leave e, c, d, with d at the end.
       {withCamera("c.nextCamera = c"), "error 121"},
       {withCamera("d = m.newCamera(\"d\");e = m.newCamera(\"e\");c.nextCamera = d;d.nextCamera = e;"
-                  "e.nextCamera = c"),
-       "error 121"},
-      {withCamera("d = m.newCamera(\"d\");c.nextCamera = d;d.nextCamera = c"), "error 121"},
+                  "e.nextCamera = c;put [c.nextCamera, d.nextCamera, e.nextCamera]"),
+       "[camera(\"d\"), 0, camera(\"DefaultView\")]"},
+      {withCamera("d = m.newCamera(\"d\");c.nextCamera = d;d.nextCamera = c;put [c.nextCamera, d.nextCamera]"),
+       "[0, camera(\"DefaultView\")]"},
       // The world goes with its cameras, here the one that another follows first, and none is left naming it.
       {withCamera("e = m.newCamera(\"e\");d = m.newCamera(\"d\");d.nextCamera = e;m.erase();put [d, e]"),
        "[VOID, VOID]"},

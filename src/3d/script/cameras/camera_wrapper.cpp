@@ -22,9 +22,6 @@ namespace {
 
 using namespace camera_index;
 
-// Longer chains of cameras than any world holds are taken as ended.
-constexpr int kMaxCameraChain = 4096;
-
 }  // namespace
 
 void CZun3dCamera::detach() {
@@ -231,14 +228,9 @@ ZunResult CZun3dCamera::setChainedCamera(const ScriptValue& value) {
     return value.isInteger() || value.isObject() ? result : kOk;
   }
   const Ref<QLXView> next = clear ? nullptr : qlxQuery<QLXView>(node.get());
-  // A camera that leads back to this one would draw for ever: refuse it and keep the chain.
-  Ref<QLXView> link = next;
-  for (int hops = 0; link && hops < kMaxCameraChain; ++hops) {
-    if (link.get() == view_.get()) return kErrBadParam;
-    Ref<QLXView> after;
-    if (qlxFailed(link->GetChainedView(&after))) break;
-    link = after;
-  }
+  // A camera drawn after itself would draw for ever. A longer chain that leads back is taken: the view cuts the link
+  // that closes it, so the camera set here follows this one and the camera that led back ends the chain.
+  if (next && next.get() == view_.get()) return kErrBadParam;
   return MapEngineResult(view_->SetChainedView(next.get()));
 }
 
