@@ -159,6 +159,52 @@ TEST(PlainMovie, ADamagedLabelListLeavesTheMovieWithoutLabels) {
   }
 }
 
+// Lists that were lost when the movie was read are saved again once something is put in them, and stay saved when
+// they are emptied after that.
+TEST(PlainMovie, ALostLabelListIsSavedOnceALabelIsPutInIt) {
+  TestBundle bundle;
+  authorSpriteMovie(bundle, "a.vmov",
+                    {{"kMovie",
+                      "on startMovie\n  saveMovie(the moviePath & \"lost.vmov\")\n"
+                      "  the frameLabel = \"new\"\n  channel(1).name = \"lid\"\n"
+                      "  saveMovie(the moviePath & \"given.vmov\")\n"
+                      "  the frameLabel = 0\n  channel(1).name = \"\"\n"
+                      "  saveMovie(the moviePath & \"emptied.vmov\")\nend"},
+                     {"kFrame", "on exitFrame\n  go the frame\nend"}});
+  std::optional<MovieBuilder> movie = MovieBuilder::copyOf(bundle / "a.vmov");
+  ASSERT_TRUE(movie);
+  std::erase_if(movie->chunks,
+                [](const auto& chunk) { return chunk.first == kLabelsChunk || chunk.first == kChannelNamesChunk; });
+  movie->chunks.emplace_back(kLabelsChunk, Bytes(1));
+  movie->chunks.emplace_back(kChannelNamesChunk, bigEndianWords({-1, 0, 0}));
+  movie->write(bundle / "a.vmov");
+
+  testing::internal::CaptureStderr();
+  {
+    HeadlessPlayer player(bundle);
+    player.tick(2);
+  }
+  const std::string log = testing::internal::GetCapturedStderr();
+  const struct {
+    const char* file;
+    std::optional<Bytes> labels, names;
+  } saves[] = {
+      {"lost.vmov", std::nullopt, std::nullopt},
+      {"given.vmov", bigEndianWords({1, 1, 0, 0, 3}, "new"), bigEndianWords({1, 1, 0, 0, 3}, "lid")},
+      {"emptied.vmov", bigEndianWords({0, 0, 0}), bigEndianWords({0, 0, 0})},
+  };
+  for (const auto& save : saves) {
+    const std::optional<MovieBuilder> saved = MovieBuilder::copyOf(bundle / save.file);
+    ASSERT_TRUE(saved) << save.file << log;
+    const auto savedChunk = [&](FourCC code) {
+      const auto chunk = std::ranges::find(saved->chunks, code, [](const auto& entry) { return entry.first; });
+      return chunk == saved->chunks.end() ? std::optional<Bytes>() : std::optional(chunk->second);
+    };
+    EXPECT_EQ(savedChunk(kLabelsChunk), save.labels) << save.file;
+    EXPECT_EQ(savedChunk(kChannelNamesChunk), save.names) << save.file;
+  }
+}
+
 // A wipe over the whole of a stage drawn at half size takes its time over the stage as drawn.
 TEST(PlainMovie, AWipeOnAScaledStageCoversTheStageAsDrawn) {
   TestBundle bundle;

@@ -70,17 +70,25 @@ int plr_ChannelOfName(const MovieRecord& movie, std::string_view name) {
   return numberOfText(movie.channelNames, name);
 }
 
+// A list that was lost when the movie was read is the movie's again once something is put in it, and is saved from
+// then on even when it is emptied.
 bool plr_SetFrameLabel(MovieRecord& movie, int frame, std::string_view label) {
   const TextChange change = setText(movie.labels, frame, label);
-  if (change == TextChange::Made) noteChanged(movie);
+  if (change == TextChange::Made) {
+    movie.labelsLost = false;
+    noteChanged(movie);
+  }
   return change != TextChange::TableFull;
 }
 
 void plr_SetChannelName(MovieRecord& movie, int channel, std::string_view name) {
-  if (setText(movie.channelNames, channel, name) == TextChange::Made) noteChanged(movie, kChannelNameChanged, channel);
+  if (setText(movie.channelNames, channel, name) != TextChange::Made) return;
+  movie.channelNamesLost = false;
+  noteChanged(movie, kChannelNameChanged, channel);
 }
 
 void plr_StoreMarkerTable(MovieRecord& movie, MarkerTable labels) {
+  if (!labels.empty()) movie.labelsLost = false;
   movie.labels = std::move(labels);
   noteChanged(movie);
 }
