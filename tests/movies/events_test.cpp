@@ -1,6 +1,8 @@
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "movie/modules/notifications.h"
 #include "movie/records/movie_context.h"
 #include "platform/engine/player_instance.h"
@@ -8,6 +10,7 @@
 #include "platform/input/input_state.h"
 #include "platform/input/system_events.h"
 #include "platform/system/timer.h"
+#include "platform/window/window.h"
 #include "player/bridge/input_queue.h"
 #include "shell/engine.h"
 #include "support/headless_player.h"
@@ -1174,6 +1177,34 @@ TEST(Events, AnEditedFieldFollowsItsOwnRulesForPressesAndKeys) {
     each.steps(player);
     player.key(0, '3');
     EXPECT_EQ(player.output(), each.typed) << each.what;
+  }
+}
+
+// The editor over an edited field shows the field's lines where the field puts them: broken where the field breaks
+// them, kept whole without wordWrap, centred, or scrolled part of a line. So the user sees, after a press in each,
+// the field as it was drawn before but for the caret's one column, and a press lands where it seems to.
+TEST(Events, AnEditedFieldShowsItsLinesWhereItDrawsThem) {
+  const char* const fields[] = {
+      "f.text = \"The quick brown fox jumps over the lazy dog again and again\"\n    f.rect = rect(0, 0, 90, 16)",
+      "f.text = \"one two three four\"\n    f.wordWrap = false\n    f.rect = rect(0, 0, 60, 16)",
+      "f.text = \"ab\" & RETURN & \"abcdef\"\n    f.alignment = \"center\"\n    f.rect = rect(0, 0, 100, 16)",
+      "f.text = \"a1\" & RETURN & \"b2\" & RETURN & \"c3\" & RETURN & \"d4\"\n    f.boxType = #scroll\n"
+      "    f.rect = rect(0, 0, 80, 30)\n    f.scrollTop = 7",
+  };
+  for (const char* const field : fields) {
+    TestBundle bundle;
+    ASSERT_EQ(authorEditedField(bundle, std::string("    f = new(#field)\n    ") + field, {{"kMovie", ""}}), "");
+    HeadlessPlayer player(bundle);
+    const Frame drawn = player.engine().window().shown();
+    clickAt(player, {11, 20}, false);
+    const Frame edited = player.engine().window().shown();
+    std::set<int> columns;
+    for (int y = 0; y < drawn.height; ++y) {
+      for (int x = 0; x < drawn.width; ++x) {
+        if (drawn.at(x, y) != edited.at(x, y)) columns.insert(x);
+      }
+    }
+    EXPECT_EQ(columns.size(), 1u) << field;
   }
 }
 

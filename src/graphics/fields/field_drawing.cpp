@@ -1,5 +1,6 @@
 #include "graphics/fields/field_drawing.h"
 
+#include "graphics/fields/field_geometry.h"
 #include "graphics/fields/field_lines.h"
 #include "graphics/fonts/font_record.h"
 #include "graphics/port/port_drawing.h"
@@ -54,16 +55,27 @@ bool fld_Draw(GfxPort& port, FieldText& text, GfxPoint origin, int32_t height, b
   return true;
 }
 
-bool fld_DrawEdited(const FieldText& text, GfxPoint origin, int32_t height, MovieScriptEnv& env) {
+bool fld_DrawEdited(FieldText& text, GfxPoint origin, int32_t height, MovieScriptEnv& env) {
   const TextStyle& style = fld_GetStyleAt(text, 0);
-  if (!style.font) return false;
+  if (!style.font || !fld_Layout(text)) return false;
   EditableText field{.box = boxOf(text, origin, height),
                      .font = style.font,
                      .text = text.chars,
                      .color = style.color,
                      .background = text.layout.background,
                      .lineHeight = text.layout.fixedLineHeight > 0 ? text.layout.fixedLineHeight
-                                                                   : font_MeasureText(*style.font, "").height};
+                                                                   : font_MeasureText(*style.font, "").height,
+                     .scrollTop = text.scrollTop};
+  // The editor shows the lines where the field breaks and places them, since presses and keys go by the field's.
+  for (const FieldLine& line : text.lines) {
+    field.lines.push_back({static_cast<size_t>(line.start), static_cast<size_t>(line.start + line.visible), line.x});
+  }
+  const int32_t length = text.length();
+  if (length > 0 && text.chars.view().back() == '\r' && (text.lines.empty() || text.lines.back().start < length)) {
+    // The empty line after a final return, which holds the caret there.
+    field.lines.push_back({static_cast<size_t>(length), static_cast<size_t>(length),
+                           fld_CaretRect(text, length).value_or(GfxRect{}).left});
+  }
   fld_ShowEditor(env, field);
   return true;
 }

@@ -14,6 +14,6 @@ bool fld_Draw(GfxPort& port, FieldText& text, GfxPoint origin, int32_t height, b
 
 // In place of fld_Draw for the field that has the keyboard focus in `env`: the editor over the field shows its text and
 // selection as its key handlers leave them.
-bool fld_DrawEdited(const FieldText& text, GfxPoint origin, int32_t height, MovieScriptEnv& env);
+bool fld_DrawEdited(FieldText& text, GfxPoint origin, int32_t height, MovieScriptEnv& env);
 
 }  // namespace ruvi

@@ -76,7 +76,9 @@ bool font_DrawEditableText(const EditableText& field) {
                             .font = field.font->font,
                             .color = blt_ColorToPixel32(field.color, nullptr),
                             .background = blt_ColorToPixel32(field.background, nullptr),
-                            .lineHeight = field.lineHeight};
+                            .lineHeight = field.lineHeight,
+                            .lines = field.lines,
+                            .scrollTop = field.scrollTop};
   if (!editor) {
     editor.emplace(field, look);
     editor->view.setShowsOnly(true);

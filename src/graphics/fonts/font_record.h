@@ -47,7 +47,9 @@ struct EditableText {
   std::string_view text;
   ColorRecord color;  // RGB, as is the next
   ColorRecord background;
-  int32_t lineHeight = 0;            // as the field's lines are laid out
+  int32_t lineHeight = 0;                   // as the field's lines are laid out
+  std::vector<TextView::Look::Line> lines;  // as the field lays them out, so that the editor shows what is hit
+  int32_t scrollTop = 0;
   std::function<void()> onFinished;  // told when the user ends the editing
 };
 

@@ -70,12 +70,15 @@ int TextView::lineHeight() const {
   return std::max(1, static_cast<int>(metrics.ascent + metrics.descent));
 }
 
+int TextView::scrollTop() const { return look_.lines.empty() ? firstLine_ * lineHeight() : look_.scrollTop; }
+
 double TextView::advanceAt(size_t offset) const {
   const char32_t character = txt_DecodeScalar(std::string_view(text_).substr(offset)).value_or(kReplacementCharacter);
   return look_.font.advance(character).value_or(look_.font.size());
 }
 
 double TextView::indentOf(const Line& line) const {
+  if (line.indent >= 0) return line.indent;
   if (look_.alignment == Look::Alignment::Left) return 0;
   double width = 0;
   for (size_t at = line.start; at < line.end; at = txt_NextChar(text_, at)) width += advanceAt(at);
@@ -123,6 +126,16 @@ std::optional<size_t> TextView::charAt(int line, int x) const {
 
 void TextView::wrap() {
   lines_.clear();
+  if (!look_.lines.empty()) {
+    // The owner's lines, kept within the text and in order, as the view relies on them.
+    size_t last = 0;
+    for (const Look::Line& line : look_.lines) {
+      const size_t start = std::clamp(line.start, last, text_.size());
+      lines_.push_back({start, std::clamp(line.end, start, text_.size()), std::max(0.0, 1.0 * line.x)});
+      last = start;
+    }
+    return;
+  }
   size_t start = 0;
   std::optional<size_t> lastSpace;
   double width = 0;
@@ -329,17 +342,19 @@ void TextView::draw(const Surface& window) {
   fill(context, look_.frame, look_.background);
   const int height = lineHeight();
   const int baseline = static_cast<int>(std::ceil(look_.font.metrics().ascent));
-  const int end = std::min<int>(lines_.size(), firstLine_ + look_.frame.height() / height + 1);
+  const int top = scrollTop();
+  const int first = std::clamp(top / height, 0, static_cast<int>(lines_.size()));
+  const int end = std::min<int>(lines_.size(), first + look_.frame.height() / height + 2);
   const auto span = [&](int index, size_t from, size_t to) {
     const GfxRect rect{xOf(lines_[index], from), 0, xOf(lines_[index], to), height};
-    return rect.offset(look_.frame.topLeft()).offset(0, (index - firstLine_) * height);
+    return rect.offset(look_.frame.topLeft()).offset(0, index * height - top);
   };
 
   // All the selection comes first, since descenders reach into the next line.
-  for (int index = firstLine_; index < end; ++index) {
+  for (int index = first; index < end; ++index) {
     fill(context, span(index, selectionStart(), selectionEnd()), kSelectionColor);
   }
-  for (int index = firstLine_; index < end; ++index) {
+  for (int index = first; index < end; ++index) {
     const Line& line = lines_[index];
     GfxRect underline = span(index, caret_ - composed_, caret_);
     const GfxPoint pen{look_.frame.left + xOf(line, line.start), underline.top + baseline};

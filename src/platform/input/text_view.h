@@ -31,6 +31,15 @@ class TextView final : public WindowOverlay {
     uint32_t background = 0xFFFFFF;
     enum class Alignment { Left, Center, Right } alignment = Alignment::Left;
     int lineHeight = 0;  // from one line's top to the next; 0 for the font's ascent and descent
+    // The lines as the owner of a view that only shows lays them out: each line's first byte, the end of the bytes
+    // that it draws and its left edge in the box. With none, the view breaks its text at the box's width itself.
+    struct Line {
+      size_t start = 0;
+      size_t end = 0;
+      int x = 0;
+    };
+    std::vector<Line> lines;
+    int scrollTop = 0;  // with the owner's lines, in pixels from the first line's top
   };
 
   // Lies over the window until it is destroyed, which `onFinished` may do.
@@ -66,12 +75,15 @@ class TextView final : public WindowOverlay {
  private:
   struct Line {
     size_t start;
-    size_t end;  // before its line end, or the space at which it was wrapped
+    size_t end;          // before its line end, or the space at which it was wrapped
+    double indent = -1;  // as its owner placed it; from the alignment when negative
   };
 
   size_t selectionStart() const { return std::min(anchor_, caret_); }
   size_t selectionEnd() const { return std::max(anchor_, caret_); }
   int lineHeight() const;
+  // In pixels from the first line's top.
+  int scrollTop() const;
   double advanceAt(size_t offset) const;
   // From the box's left edge, the line's alignment included; the first cuts the second's fraction off.
   int xOf(const Line& line, size_t offset) const;
