@@ -216,9 +216,10 @@ TEST(JavaScriptMovies, AChainOfNamesSetsTheComponentsOfACamerasColours) {
   EXPECT_EQ(fogged & 0xFF, 0xFFu);
 }
 
-// A side of a camera's rect set through a chain of names, or through the rect kept in a variable, sets the camera's
-// rect, as in Ormel, and the rect kept reads as the camera's: the camera draws the left half of the sprite, and the
-// stage shows in the right half. A sprite's rect, which a chain does not reach in Ormel either, stays as it was.
+// A side of a camera's rect set through a chain of names sets the camera's rect, as in Ormel: the camera draws the
+// left half of the sprite, and the stage shows in the right half. A rect kept in a variable stands for the camera's,
+// as a kept vector does: a side set through it sets the camera's, and it then reads as the camera's rect, even one
+// set whole after it was kept. A sprite's rect, which a chain does not reach in Ormel either, stays as it was.
 TEST(JavaScriptMovies, AChainOfNamesSetsASideOfACamerasRect) {
   JavaScriptWorld world(R"(function beginSprite(me) {
   var c = sprite(1).camera;
@@ -230,12 +231,17 @@ TEST(JavaScriptMovies, AChainOfNamesSetsASideOfACamerasRect) {
   try { c.rect.left = 400; } catch (e) { put(e.message); }
   sprite(1).rect.right = 250;
   put(c.rect, sprite(1).rect);
+  var kept = c.rect;
+  c.rect = rect(0, 0, 120, 160);
+  kept.right = 100;
+  put(kept, c.rect);
 })",
                         4);
   HeadlessPlayer& player = world.player;
   EXPECT_EQ(player.output(),
             "// <rect(0, 0, 100, 150)> 100 \n// This value is not allowed here: #left \n"
-            "// <rect(0, 0, 100, 150)> <rect(100, 100, 300, 250)> ");
+            "// <rect(0, 0, 100, 150)> <rect(100, 100, 300, 250)> \n"
+            "// <rect(0, 0, 100, 160)> <rect(0, 0, 100, 160)> ");
   EXPECT_EQ(player.pixel(150, 120), kBackdrop);
   EXPECT_EQ(player.pixel(250, 120), 0xFFFFFFu);
 }

@@ -113,7 +113,8 @@ class ValueOrMethod final : public ValueObject {
     return !indexedOnly() && value_.object()->getDotProperty(vm, name, out);
   }
   // A rect that the owner reaches as a part, as a camera's rect, takes a component there, as Ormel's
-  // owner.name.right = v sets it, and in the rect read, which then reads as the property does.
+  // owner.name.right = v sets it, and the rect read is read again, so that it reads as the property does even when
+  // the property was set whole since.
   bool setProperty(VmContext& vm, Symbol name, const ScriptValue& value) override {
     if (indexedOnly()) return false;
     if (holdsList()) {
@@ -124,7 +125,11 @@ class ValueOrMethod final : public ValueObject {
         zvq_ClearError(vm);
         vm.runState = vm.savedRunState;
       }
-      if (reached && !part.object()->setProperty(vm, name, value)) return false;
+      if (reached) {
+        if (!part.object()->setProperty(vm, name, value)) return false;
+        ScriptValue now;
+        if (owner_->getProperty(vm, name_, now) && !vm.failed() && now.as<ListObject>()) return value_ = now, true;
+      }
     }
     return value_.object()->setProperty(vm, name, value);
   }
