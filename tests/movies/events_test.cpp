@@ -594,9 +594,12 @@ TEST(Events, AMovieInASpriteReadsTheCharacterUnderThePointerInItsOwnField) {
 }
 
 // A movie whose field of large letters fills a long line, and whose sprite puts the character under each click and
-// the character that pointToChar finds at the mouse. `startMovie` is its movie script's handler of that name.
-void authorFieldMovie(TestBundle& bundle, const std::string& name, const std::string& startMovie) {
-  ASSERT_EQ(bundle.author(name, R"(
+// the character that pointToChar finds at the mouse, then `more`. `startMovie` is its movie script's handler of that
+// name.
+void authorFieldMovie(TestBundle& bundle, const std::string& name, const std::string& startMovie,
+                      const std::string& more = "") {
+  ASSERT_EQ(bundle.author(
+                name, R"(
     f = new(#field)
     f.text = "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz"
     f.fontSize = 24
@@ -616,9 +619,9 @@ void authorFieldMovie(TestBundle& bundle, const std::string& name, const std::st
     sprite(1).scriptNum = s.number
     updateFrame
     endRecording)",
-                          {{"kStay", kStay},
-                           {"kSprite", "on mouseUp me\nput the mouseChar, pointToChar(sprite(1), the mouseLoc)\nend"},
-                           {"kMovie", "on startMovie\n" + startMovie + "\nend\n"}}),
+                {{"kStay", kStay},
+                 {"kSprite", "on mouseUp me\nput the mouseChar, pointToChar(sprite(1), the mouseLoc)" + more + "\nend"},
+                 {"kMovie", "on startMovie\n" + startMovie + "\nend\n"}}),
             "");
 }
 
@@ -670,6 +673,44 @@ TEST(Events, AMovieDrawnAtHalfSizeShowsAndFindsItsTextAtThatSize) {
   }
   // The characters come one after another along the line, as the picture shows them, not all at its end.
   EXPECT_TRUE(found.starts_with("1 2 3 ")) << found;
+}
+
+// A movie that plays in a sprite reads the mouse in its own coordinates through every stage that holds it: at double
+// size in a stage drawn at half size by its drawRect, and at double size in a movie that plays at half size. A click
+// on the window's point (x, 25) is at that point in the movie, where pointToChar finds the character under the mouse.
+TEST(Events, AMovieInASpriteOfAScaledStageReadsTheMouseInItsOwnCoordinates) {
+  TestBundle inDrawRect;
+  authorFieldMovie(inDrawRect, "b.vmov", "", ", the mouseLoc, the clickLoc");
+  ASSERT_EQ(authorMovieInASprite(inDrawRect, "rect(0, 0, 1280, 960)",
+                                 {{"kScript", "on startMovie\n_movie.stage.drawRect = rect(0, 0, 320, 240)\nend"}}),
+            "");
+  TestBundle twice;
+  authorFieldMovie(twice, "c.vmov", "", ", the mouseLoc, the clickLoc");
+  ASSERT_EQ(
+      twice.author("b.vmov",
+                   "m = new(#movie)\nm.fileName = kPath\nm.scriptsEnabled = TRUE\nb = new(#script)\n"
+                   "b.scriptType = #score\nb.scriptText = kStay\nbeginRecording\nset the frameScript to b.number\n"
+                   "sprite(1).member = m\nsprite(1).rect = rect(0, 0, 1280, 960)\nupdateFrame\nendRecording",
+                   {{"kStay", kStay}, {"kPath", twice / "c.vmov"}}),
+      "");
+  ASSERT_EQ(authorMovieInASprite(twice, "rect(0, 0, 320, 240)", {}), "");
+
+  for (const TestBundle* bundle : {&inDrawRect, &twice}) {
+    HeadlessPlayer player(*bundle);
+    ASSERT_TRUE(player.tick(10));
+    for (const int x : {15, 60, 150}) {
+      player.click({x, 25});
+      player.tick(2);
+      const std::string heard = player.output();
+      const std::string where = fmt::format(" point({0}, 25) point({0}, 25)", x);
+      ASSERT_TRUE(heard.ends_with(where)) << x << ": " << heard;
+      const std::string chars = heard.substr(0, heard.size() - where.size());
+      const auto space = chars.find(' ');
+      ASSERT_NE(space, std::string::npos) << heard;
+      EXPECT_EQ(chars.substr(0, space), chars.substr(space + 1)) << x;
+      EXPECT_NE(chars.substr(0, space), "-1") << x;
+    }
+  }
 }
 
 // A movie that plays in a sprite owns the sounds it starts, by puppetSound or from its first frame's score: its own

@@ -1,6 +1,5 @@
 #include "player/facade/stage_functions.h"
 
-#include "graphics/geometry/rect_mapping.h"
 #include "platform/input/input_state.h"
 #include "player/editing/field_editing.h"
 #include "player/playback/playback.h"
@@ -15,15 +14,11 @@ namespace {
 
 constexpr int kAutomaticFocus = -1;
 
-GfxPoint toMovieCoordinates(const MovieScriptEnv& env, GfxPoint point) {
-  if (const auto scaling = stage_GetScaleRects(env.stage())) geo_MapPoint(point, scaling->destination, scaling->source);
-  return point;
-}
+// A movie that plays in a sprite reads the window's points through every stage that holds it, as its sprites are
+// placed through them.
+GfxPoint toMovieCoordinates(const MovieScriptEnv& env, GfxPoint point) { return stage_MapPointIn(env.stage(), point); }
 
-GfxPoint toStageCoordinates(const MovieScriptEnv& env, GfxPoint point) {
-  if (const auto scaling = stage_GetScaleRects(env.stage())) geo_MapPoint(point, scaling->source, scaling->destination);
-  return point;
-}
+GfxPoint toStageCoordinates(const MovieScriptEnv& env, GfxPoint point) { return stage_MapPointOut(env.stage(), point); }
 
 }  // namespace
 

@@ -148,6 +148,10 @@ GfxQuad stage_MapQuadOut(const StageContext& stage, GfxQuad quad) { return mapOu
 
 GfxQuad stage_MapQuadIn(const StageContext& stage, GfxQuad quad) { return mapIn(stage, quad, geo_MapQuad); }
 
+GfxPoint stage_MapPointOut(const StageContext& stage, GfxPoint point) { return mapOut(&stage, point, geo_MapPoint); }
+
+GfxPoint stage_MapPointIn(const StageContext& stage, GfxPoint point) { return mapIn(stage, point, geo_MapPoint); }
+
 GfxPoint stage_ScaleDistances(const StageContext& stage, GfxPoint distance) {
   return mapOut(&stage, distance, scaleDistance);
 }

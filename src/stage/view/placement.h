@@ -34,6 +34,8 @@ GfxRect stage_MapRectOut(const StageContext& stage, GfxRect rect);
 GfxRect stage_MapRectIn(const StageContext& stage, GfxRect rect);
 GfxQuad stage_MapQuadOut(const StageContext& stage, GfxQuad quad);
 GfxQuad stage_MapQuadIn(const StageContext& stage, GfxQuad quad);
+GfxPoint stage_MapPointOut(const StageContext& stage, GfxPoint point);
+GfxPoint stage_MapPointIn(const StageContext& stage, GfxPoint point);
 GfxPoint stage_ScaleDistances(const StageContext& stage, GfxPoint distance);
 
 }  // namespace ruvi
