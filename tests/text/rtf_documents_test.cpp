@@ -592,8 +592,9 @@ TEST(RtfDocuments, AFootnoteLeavesItsParagraphAsItWas) {
   folder.write("note.rtf", R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\pard\li720\qr\f0 One{\super\chftn})"
                            R"({\*\footnote\pard\plain\chftn\~Said.\par} two.\par})");
   EXPECT_EQ(imported(session, folder / "note.rtf",
-                     "put [m.paragraph[1].leftIndent, m.paragraph[1].alignment, m.char[4].fontStyle, m.line[2]]"),
-            "[36, #right, [#superscript], \"1\u00A0Said.\"]");
+                     "put [m.paragraph[1].leftIndent, m.paragraph[1].alignment, m.char[4].fontStyle = [#superscript], "
+                     "m.line[2]]"),
+            "[36, #right, 1, \"1\u00A0Said.\"]");
 }
 
 // Thick, dashed and wavy underlines, as word processors write them, underline their words as the plain underline does
