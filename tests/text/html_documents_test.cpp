@@ -584,6 +584,43 @@ put most)",
   }
 }
 
+// A cell that spans columns leaves the next cell's width to the column that cell stands in, so that the rows stay in
+// line; and where the widths a page gives are wider than the text, a column without a width keeps its share of the
+// room, its words in view. Before, the width of the cell after a spanning one went to the column spanned, and a column
+// without a width beside wide ones was pushed past the edge.
+TEST(HtmlDocuments, ColumnsStayInLineAndInView) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"<tr><td colspan=2 bgcolor=red>span two</td><td width=100 bgcolor=blue>c</td></tr>"
+       "<tr><td width=50 bgcolor=lime>a</td><td bgcolor=yellow>b</td><td bgcolor=fuchsia>c2</td></tr>",
+       "[300, 100, 50, 250, 100]"},
+      {"<tr><td width=400 bgcolor=red>wide one</td><td width=400 bgcolor=blue>wide two</td>"
+       "<td bgcolor=lime>auto</td></tr>",
+       "[171, 171, 58, 0, 0]"},
+  };
+  for (const auto& [rows, widths] : cases) {
+    EXPECT_EQ(authored(R"(m = new(#text)
+m.width = 400
+m.html = "<html><body><table>" & kRows & "</table></body></html>"
+img = m.image
+colours = [rgb(255, 0, 0), rgb(0, 0, 255), rgb(0, 255, 0), rgb(255, 255, 0), rgb(255, 0, 255)]
+most = [0, 0, 0, 0, 0]
+repeat with y = 0 to img.height - 1
+  counts = [0, 0, 0, 0, 0]
+  repeat with x = 0 to img.width - 1
+    k = colours.getPos(img.getPixel(x, y))
+    if k > 0 then counts[k] = counts[k] + 1
+  end repeat
+  repeat with k = 1 to 5
+    most[k] = max(most[k], counts[k])
+  end repeat
+end repeat
+put most)",
+                       {{"kRows", rows}}),
+              widths)
+        << rows;
+  }
+}
+
 // Blocks inside a cell are lines of the cell, and the cell's words stay apart; the row goes on after them. Before, a
 // centred block in a cell left its cell as it was and ended it with an empty line.
 TEST(HtmlDocuments, BlocksInACellAreLinesOfIt) {

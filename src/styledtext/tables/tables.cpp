@@ -206,11 +206,16 @@ void ste_FitTableColumns(SteDocument& document, const SteRange& range, bool useA
       static_cast<size_t>(std::clamp<int64_t>(std::max<int64_t>(first->tabCount, ste_Abs(n)), 1, kMaxTabs));
   std::vector<int64_t> width(columns, 0), minimum(columns, kMinCellWidth);
   std::vector<bool> automatic(columns, false);
+  // A row's tabs hold its cells, one each; the cells before one that spans several columns put it that many
+  // columns on.
+  const auto spanned = [&](const SteTabRecord& cell) { return useAvailableWidth ? spanOf(cell) : 1; };
   // Widths given by the cells that span one column.
   for (int64_t row = range.start; row < range.end;) {
     const SteParagraphRecord& format = ste_ParagraphFormatAtOffset(document, row);
-    for (size_t c = 0; c < columns && c < static_cast<size_t>(format.tabCount); ++c)
-      if (spanOf(format.tabs[c]) == 1) width[c] = std::max(width[c], cellWidth(format.tabs[c]));
+    for (size_t c = 0, column = 0; column < columns && c < static_cast<size_t>(format.tabCount); ++c) {
+      if (spanOf(format.tabs[c]) == 1) width[column] = std::max(width[column], cellWidth(format.tabs[c]));
+      column += static_cast<size_t>(spanned(format.tabs[c]));
+    }
     const int64_t next = ste_NextParagraphStart(document, row);
     if (next <= row) break;
     row = next;
@@ -227,15 +232,16 @@ void ste_FitTableColumns(SteDocument& document, const SteRange& range, bool useA
   for (int64_t row = range.start; row < range.end;) {
     const SteParagraphRecord format = ste_ParagraphFormatAtOffset(document, row);
     const int64_t end = ste_NextParagraphStart(document, row);
-    size_t column = 0;
-    for (int64_t cellStart = row; cellStart < end && column < columns;) {
+    size_t column = 0, cellIndex = 0;
+    for (int64_t cellStart = row; cellStart < end && column < columns; ++cellIndex) {
       SteRange cell{cellStart, cellStart};
       ste_CellRange(document, cellStart, &cell);
       const SteInsets insets = ste_CellInsets(format, static_cast<int64_t>(column));
       const int64_t embedded = ste_MaxEmbedWidth(document, cell, false);
       if (useAvailableWidth && embedded > 0)
         minimum[column] = std::max(minimum[column], embedded + insets.left + insets.right);
-      if (automatic[column] && spanOf(format.tabs[column]) < 2 && cell.end > cell.start) {
+      const SteTabRecord& tab = format.tabs[std::min<size_t>(cellIndex, kMaxTabs - 1)];
+      if (automatic[column] && spanOf(tab) < 2 && cell.end > cell.start) {
         SteTextBlock& block = ste_FindBlock(document, cell.start, nullptr, true);
         StePositionCacheEntry& positions = ste_GetBlockPositions(document, block);
         const auto at = [&](int64_t offset) { return positions.positions[offset - block.start()]; };
@@ -249,7 +255,7 @@ void ste_FitTableColumns(SteDocument& document, const SteRange& range, bool useA
         width[column] =
             std::max(width[column], content + 2 * format.tableBlock[kTableCellMargin] + insets.left + insets.right + 2);
       }
-      ++column;
+      column += static_cast<size_t>(spanned(tab));
       cellStart = cell.end + 1;
     }
     if (end <= row) break;
@@ -287,16 +293,21 @@ void ste_FitTableColumns(SteDocument& document, const SteRange& range, bool useA
       }
     }
   }
-  // Every cell takes the widths of the columns it spans.
+  // Every cell takes the widths of the columns it spans; one that spans a column without a width has none either,
+  // and takes its share as those columns do.
   for (int64_t row = range.start; row < range.end;) {
     const SteParagraphRecord old = ste_ParagraphFormatAtOffset(document, row);
     SteParagraphRecord format = old;
     size_t column = 0;
     for (int c = 0; c < format.tabCount && column < columns; ++c) {
-      const int64_t span = useAvailableWidth ? spanOf(format.tabs[c]) : 1;
+      const int64_t span = spanned(format.tabs[c]);
       int64_t sum = 0;
-      for (int64_t k = 0; k < span && column < columns; ++k) sum += width[column++];
-      format.tabs[c].tabPosition = sum;
+      bool shared = false;
+      for (int64_t k = 0; k < span && column < columns; ++k) {
+        shared = shared || automatic[column];
+        sum += width[column++];
+      }
+      format.tabs[c].tabPosition = shared ? 0 : sum;
     }
     if (!(format == old)) {
       SteParagraphMask mask;

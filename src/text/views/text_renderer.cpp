@@ -306,10 +306,23 @@ std::vector<double> cellWidths(const SteParagraphRecord& format, size_t cells, s
     }
     if (widths[c] > 0) givenSpans += spans[c];
   }
+  // Where the table has no room for the wanted widths, the cells without a width give way with them from an equal
+  // share of the table, so that their words stay in view.
+  double unsized = 0, leastUnsized = 0;
+  for (size_t c = 0; c < cells; ++c)
+    if (widths[c] <= 0) {
+      unsized += table * spans[c] / static_cast<double>(std::max<size_t>(columns, 1));
+      leastUnsized += kLeastShare * spans[c];
+    }
   const double room = std::max(0.0, table - given);
-  if (wanted > room) {
-    for (size_t c = 0; c < cells; ++c)
-      if (wants[c]) widths[c] = std::max(least[c], widths[c] * room / wanted);
+  if (wanted > 0 && wanted + leastUnsized > room) {
+    const double scale = room / (wanted + unsized);
+    for (size_t c = 0; c < cells; ++c) {
+      if (wants[c])
+        widths[c] = std::max(least[c], widths[c] * scale);
+      else if (widths[c] <= 0)
+        widths[c] = std::max(kLeastShare * spans[c], table * spans[c] / static_cast<double>(columns) * scale);
+    }
   }
   double used = 0;
   for (const double w : widths) used += w;
