@@ -73,6 +73,11 @@ TEST(RtfDocuments, ReadTheirText) {
       {R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\pard\li720\f0 One{\super\chftn}{\footnote\pard\plain {\super\chftn} First)"
        R"(\par note.} two.\par\pard Next{\super\chftn}{\*\footnote\pard {\super\chftn} Second.}\par})",
        "One1 two.\nNext2\n1 First\nnote.\n2 Second.\n"},
+      // A footnote marked with a sign of its own keeps it and takes no number; one without a mark in it takes the
+      // number that marked it in the text.
+      {R"({\rtf1\ansi A{\super *}{\footnote\pard {\super *} Starred.} B{\super\chftn}{\footnote\pard Plain.})"
+       R"( C{\super\chftn}{\footnote\pard {\super\chftn} Numbered.}\par})",
+       "A* B1 C2\n* Starred.\n1 Plain.\n2 Numbered.\n"},
       // Marks of direction and joiners choose how the letters beside them are set.
       {R"({\rtf1\ansi a\ltrmark b\rtlmark c\zwj d\zwnj e\par})", "a\u200Eb\u200Fc\u200Dd\u200Ce\n"},
   });

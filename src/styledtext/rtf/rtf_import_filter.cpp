@@ -151,6 +151,7 @@ int16_t SteRTFImportFilter::BeginImport() {
   scriptBaseSize_ = 0;
   pcCodePage_.reset();
   footnoteDepth_ = 0;
+  footnoteNumbers_ = markedNumber_ = 0;
   footnotes_.clear();
   footnotesDue_ = false;
   lineSpacingTwips_ = 0;
@@ -592,9 +593,12 @@ int16_t SteRTFImportFilter::OutputSpecial(uint16_t index) {
     case RtfSpecial::Bullet: return mac ? OutputString(g.bulletString.text()) : outputScalar(U'\u2022');
     case RtfSpecial::Emdash: return mac ? outputCodePage("\xD1") : outputScalar(U'\u2014');
     case RtfSpecial::Endash: return mac ? outputCodePage("\xD0") : outputScalar(U'\u2013');
-    case RtfSpecial::Chftn:
-      // The number of the footnote: the one being read, or the one that follows.
-      return OutputString(std::to_string(footnotes_.size() + 1));
+    case RtfSpecial::Chftn: {
+      // The number of the footnote: in the text, the next one; in a footnote, the one its mark in the text gave.
+      if (footnoteDepth_ == 0 || markedNumber_ == 0) markedNumber_ = footnoteNumbers_ + 1;
+      noteNumbered_ = noteNumbered_ || footnoteDepth_ > 0;
+      return OutputString(std::to_string(markedNumber_));
+    }
     case RtfSpecial::Emspace: return outputScalar(U'\u2003');
     // Marks of direction and joiners draw nothing, but choose how the letters beside them are set.
     case RtfSpecial::Ltrmark: return outputScalar(U'\u200E');
@@ -672,6 +676,7 @@ bool SteRTFImportFilter::beginFootnote(const RtfControlWord& word) {
   footnoteDepth_ = depth;
   footnoteHost_ = groupParagraph_;
   footnoteText_.clear();
+  noteNumbered_ = false;
   DivertOutput(&footnoteText_);
   return true;
 }
@@ -690,6 +695,13 @@ void SteRTFImportFilter::endFootnote() {
     text += lineEnd ? '\n' : c;
   }
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  // A numbered footnote begins with its number; one that its writer marked with a sign of its own, as an asterisk,
+  // carries that mark in its words and takes no number from the count.
+  const int64_t number = std::exchange(markedNumber_, 0);
+  if (number > 0) {
+    footnoteNumbers_ = number;
+    if (!noteNumbered_ && !text.empty()) text = std::to_string(number) + " " + text;
+  }
   if (!text.empty()) footnotes_.push_back(std::move(text));
 }
 
@@ -1028,14 +1040,12 @@ int16_t SteRTFImportFilter::ReadNext() {
   currentFont_ = groupFont_;
   if (picturePending_ && ReadPictureData() != 0) return 1;
   if (std::exchange(footnotesDue_, false)) {
-    // The footnotes after the text, each a paragraph that its number begins.
+    // The footnotes after the text, a paragraph each.
     const auto paragraphBreak = static_cast<uint8_t>(globals().paraBreakChar);
     if (lastOutput_ != paragraphBreak && insertedCount_ + static_cast<int64_t>(output_.size()) > 0)
       OutputChar(paragraphBreak);
-    for (size_t i = 0; i < footnotes_.size(); ++i) {
-      const std::string& note = footnotes_[i];
-      const std::string number = std::to_string(i + 1);
-      OutputString(note.starts_with(number) ? note : number + " " + note);
+    for (const std::string& note : footnotes_) {
+      OutputString(note);
       OutputChar(paragraphBreak);
     }
     footnotes_.clear();

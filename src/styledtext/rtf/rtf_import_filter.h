@@ -152,6 +152,9 @@ class SteRTFImportFilter : public SteImportFilter {
   SteParagraphRecord footnoteHost_;  // the format of the paragraph that the footnote stands in
   std::vector<std::string> footnotes_;
   bool footnotesDue_ = false;
+  int64_t footnoteNumbers_ = 0;  // the numbers given to footnotes so far
+  int64_t markedNumber_ = 0;     // the number of the mark in the text whose footnote is still to come, 0 when none
+  bool noteNumbered_ = false;    // the footnote being read has a number mark of its own
   bool beginFootnote(const RtfControlWord& word);
   void endFootnote();
 
