@@ -41,8 +41,9 @@ ZunResult plr_PlixMemberProp(VmContext& vm, PlayerMemberRef id, bool isSet, Symb
     if (std::ranges::count(kTypesWithImages, plr_MemberTypeSymbol(vm, id)) == 0 && !plr_GetMemberPixmap(vm, ref)) {
       return kErrNoSuchProperty;
     }
-    // A text member's image is drawn once, into pixels of the value's own.
-    if (plr_MemberTypeSymbol(vm, id) == sym::text) {
+    // A text member's image is drawn once, into pixels of the value's own, as is a 3D member's picture of its
+    // world: the image then keeps what a script writes into it, and reading it draws nothing again.
+    if (const Symbol type = plr_MemberTypeSymbol(vm, id); type == sym::text || type == sym::quellarin3d) {
       const Ref<Pixmap> drawn = plr_GetMemberPixmap(vm, ref);
       value = drawn ? img_NewImageValue({.pixmap = img_CopyPixmap(drawn)}) : ScriptValue();
       return kOk;

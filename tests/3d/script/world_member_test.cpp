@@ -74,6 +74,18 @@ TEST(WorldMember, ScriptsMakeThem) {
 }
 
 // The chunk holds its tag, its size, version 2 and the size of the world file behind it, each 32 bits big-endian.
+// The member's image is a picture of its world as it was when read, in pixels of its own: a box added after it does
+// not show in it, though it shows in the image read again, and a pixel set in it stays. Before, the image drew the
+// world again at every use, so it showed the box, lost the pixel and took a frame's drawing for each getPixel.
+TEST(WorldMember, ItsImageIsAPictureTakenOnce) {
+  expectAuthored({
+      {"m = new(#quellarin3d);i = m.image;put i.getPixel(120, 160);m.newModel(\"b\", m.newModelResource(\"r\", "
+       "#box));put i.getPixel(120, 160), m.image.getPixel(120, 160) <> i.getPixel(120, 160);"
+       "i.setPixel(1, 1, rgb(0, 0, 255));put i.getPixel(1, 1)",
+       "rgb(0, 0, 0) | rgb(0, 0, 0) 1 | rgb(0, 0, 255)"},
+  });
+}
+
 TEST(WorldMember, ASavedMovieKeepsTheWorldAsAMediaChunk) {
   TestBundle bundle;
   bundle.author("a.vmov", "new(#quellarin3d)");
