@@ -755,7 +755,9 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
        "Script error 116: The model is gone: it was deleted from its 3D world, or the world was reset\n"
        "  in s.orm, line 6\n"},
       {"m.sendEvent(#collideAny)",
-       "Script error 97: #collideAny is raised by the 3D world itself and cannot be sent\n  in s.orm, line 3\n"},
+       "Script error 121: #collideAny is raised by the 3D world itself and cannot be sent\n  in s.orm, line 3\n"},
+      {"m.sendEvent(#animationEnded)",
+       "Script error 121: #animationEnded is raised by the 3D world itself and cannot be sent\n  in s.orm, line 3\n"},
       {"m.sendEvent(#ping)",
        "Script error 12: #ping names no event of this 3D world: registerForEvent gives it a handler first\n"
        "  in s.orm, line 3\n"},

@@ -153,11 +153,12 @@ TEST(WorldFamilies, HandlersHearTheEventsThatScriptsSend) {
       {"m.sendEvent(#mouseUp, 10)", "error 23"},
       {"m.sendEvent(#mouseDown, 1, 2, 3)", "error 121"},
       {"m.sendEvent(#mouseDown, 1.5, 2)", "error 7"},
-      // The animation events reach their handlers when a script sends them, with no motion and no time; the
-      // world's own collisions and timers cannot be sent.
-      {"m.registerForEvent(#animationEnded, #hit, 3);put m.sendEvent(#animationEnded)", "\"hit 3\" | VOID"},
-      {"m.sendEvent(#timeMS)", "error 97"},
-      {"m.sendEvent(#collideAny)", "error 97"},
+      // The world raises its own collisions, timers and motion events: a script sends none of them, and the
+      // handlers registered for them do not run.
+      {"m.registerForEvent(#animationEnded, #hit, 3);put m.sendEvent(#animationEnded)", "error 121"},
+      {"m.registerForEvent(#animationStarted, #hit, 3);put m.sendEvent(#animationStarted)", "error 121"},
+      {"m.sendEvent(#timeMS)", "error 121"},
+      {"m.sendEvent(#collideAny)", "error 121"},
       {"m.sendEvent(#bang, 1)", "error 21"},
   };
   for (const auto& [statements, output] : cases) {

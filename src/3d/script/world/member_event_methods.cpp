@@ -119,10 +119,10 @@ ZunResult sendEvent(CZun3dWorld& world, ZunMmCallInfo& call) {
                                           static_cast<uint32_t>(argument(call, 2).integer())));
   }
   const std::string_view name = sym_GetName(argument(call, 0).symbol());
-  if (event != Event3d::Custom && event != Event3d::AnimationStarted && event != Event3d::AnimationEnded) {
-    // Collisions, timers and picks are the world's own: their managers take no event from outside.
+  if (event != Event3d::Custom) {
+    // Collisions, timers, picks and the starts and ends of motions are the world's own: it raises them itself.
     call.failure = fmt::format("#{} is raised by the 3D world itself and cannot be sent", name);
-    return kErr3dNotSupported;
+    return kErrBadParam;
   }
   if (argumentCount(call) != 1) return kErrArguments1;
   const ZunResult result = world.sendEvent(argument(call, 0).symbol());
