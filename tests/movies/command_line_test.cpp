@@ -756,6 +756,12 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
        "  in s.orm, line 6\n"},
       {"m.sendEvent(#collideAny)",
        "Script error 121: #collideAny is raised by the 3D world itself and cannot be sent\n  in s.orm, line 3\n"},
+      {"m.newGroup(\"g\").registerScript(#collideWith, #hit, 0)",
+       "Script error 121: The group \"g\" takes no #collideWith handler: only a model collides, and #collideAny hears "
+       "every collision\n  in s.orm, line 3\n"},
+      {"m.registerForEvent(#collideWith, #hit, 0, m.light(1))",
+       "Script error 121: #collideWith names the model whose collisions it reports: only a model collides\n"
+       "  in s.orm, line 3\n"},
       {"m.sendEvent(#animationEnded)",
        "Script error 121: #animationEnded is raised by the 3D world itself and cannot be sent\n  in s.orm, line 3\n"},
       {"m.sendEvent(#ping)",

@@ -109,8 +109,17 @@ ZunResult CZun3dNodeWrapper::registerScript(ZunMmCallInfo& call) {
       }
       break;
     }
-    case Event3d::CollideAny:
     case Event3d::CollideWith:
+      if (args.size() != 3) return kErrArguments3;
+      // Only models collide: a group, a light or a camera has no collisions of its own to report.
+      if (!qlxQuery<QLXModel>(node_.get())) {
+        call.failure = fmt::format(
+            "The {} \"{}\" takes no #collideWith handler: only a model collides, and #collideAny hears every collision",
+            sym_GetName(KindSymbol(kind())), NameInWorld(*world_, family_, *object()));
+        return kErrBadParam;
+      }
+      break;
+    case Event3d::CollideAny:
     case Event3d::AnimationStarted:
     case Event3d::AnimationEnded:
     case Event3d::Custom:

@@ -4,6 +4,7 @@
 
 #include <fmt/core.h>
 
+#include "3d/scene/models/model.h"
 #include "3d/scene/views/view.h"
 #include "3d/script/engine/input_events.h"
 #include "3d/script/support/conversions.h"
@@ -70,6 +71,10 @@ ZunResult registerForEvent(CZun3dWorld& world, ZunMmCallInfo& call) {
       model = object ? qlxQuery<QLXNode>(object) : nullptr;
       if (!model) {
         call.failure = "#collideWith names the model whose collisions it reports: its fourth argument is none";
+        return kErrBadParam;
+      }
+      if (!qlxQuery<QLXModel>(model.get())) {
+        call.failure = "#collideWith names the model whose collisions it reports: only a model collides";
         return kErrBadParam;
       }
       break;
