@@ -48,7 +48,7 @@ bool keyDown(MovieScriptEnv& env, const EventRecord& record) {
   env.runtime->lastEventTime = vm_Ticks();
   if (isQuitKey(record) && requestClose(env)) return true;
   tellStage(env, StageEventCode::KeyPress);
-  return menu_HandleKeyOrChoice(env, record) || evt_KeyDownEntry(env, record);
+  return menu_HandleKeyOrChoice(env, record) || evt_KeyDownEntry(evt_KeyFocusEnv(env), record);
 }
 
 bool shell_DeliverPlayerEvent(MovieScriptEnv& env, const EventRecord& record) {
@@ -66,8 +66,8 @@ bool shell_DeliverPlayerEvent(MovieScriptEnv& env, const EventRecord& record) {
   switch (record.type) {
     case KeyDown: return keyDown(env, record);
     case MenuChoice: return menu_HandleKeyOrChoice(env, record);
-    case KeyUp: return evt_KeyUpEntry(env, record);
-    case TextInput: return evt_TextInputEntry(env, record);
+    case KeyUp: return evt_KeyUpEntry(evt_KeyFocusEnv(env), record);
+    case TextInput: return evt_TextInputEntry(evt_KeyFocusEnv(env), record);
     case Activate: evt_SendAppActivation(env, record.active); return true;
     case OpenUrl: evt_SendOpenURL(env); return true;
     case Wheel: return evt_WheelEvent(env, record);

@@ -593,6 +593,44 @@ TEST(Events, AMovieInASpriteReadsTheCharacterUnderThePointerInItsOwnField) {
   EXPECT_TRUE(output.starts_with("1 1 0\n2 ") && output.ends_with(" 1")) << output;
 }
 
+// The field of a movie that plays in a sprite takes the keys once a press gives it the focus: that movie's field and
+// scripts have them, and the movie around it none, until a press outside the field ends the editing.
+TEST(Events, AFieldInAMovieInASpriteTakesTheKeys) {
+  TestBundle bundle;
+  ASSERT_EQ(
+      bundle.author("b.vmov", R"(
+    m = new(#script)
+    m.scriptType = #movie
+    m.scriptText = kInner
+    b = new(#script)
+    b.scriptType = #score
+    b.scriptText = kStay
+    f = new(#field)
+    f.text = "hello"
+    beginRecording
+    sprite(1).member = f
+    sprite(1).loc = point(10, 10)
+    sprite(1).editable = true
+    set the frameScript to 2
+    updateFrame
+    endRecording)",
+                    {{"kInner", "on keyUp\nput member(3).text && the keyboardFocusSprite\nend"}, {"kStay", kStay}}),
+      "");
+  ASSERT_EQ(
+      authorMovieInASprite(bundle, "rect(100, 50, 740, 530)", {{"kScript", "on keyDown\nput #outer && the key\nend"}}),
+      "");
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(5));
+  // Between the "h" and the "e".
+  clickAt(player, {115, 62}, false);
+  player.key(0, 'x');
+  player.key(kKeyLeft, 28);
+  player.key(0, 'y');
+  clickAt(player, {400, 400}, false);
+  player.key(0, 'z');
+  EXPECT_EQ(player.output(), "\"hxello 1\"\n\"hxello 1\"\n\"hyxello 1\"\n\"outer z\"");
+}
+
 // A movie whose field of large letters fills a long line, and whose sprite puts the character under each click and
 // the character that pointToChar finds at the mouse, then `more`. `startMovie` is its movie script's handler of that
 // name.

@@ -18,6 +18,9 @@ bool evt_KeyDownEntry(MovieScriptEnv& env, const EventRecord& record);
 bool evt_KeyUpEntry(MovieScriptEnv& env, const EventRecord& record);
 bool evt_TextInputEntry(MovieScriptEnv& env, const EventRecord& record);
 void evt_NoteKey(MovieScriptEnv& env, int16_t keyCode, uint32_t character);
+// Where the keys of `env`'s window go: the movie playing in a sprite, at any depth, whose field or module sprite has
+// the keyboard focus, while `env`'s own movie gives it to none; otherwise `env`.
+MovieScriptEnv& evt_KeyFocusEnv(MovieScriptEnv& env);
 
 // Picks the cursor of the frontmost sprite under the pointer that has one, or else the movie's.
 void evt_ChooseCursor(MovieScriptEnv& env);

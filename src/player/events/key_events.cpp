@@ -68,7 +68,24 @@ void evt_SendTypedChar(MovieScriptEnv& env, uint8_t character) {
   evt_HandleKeyDown(env, syntheticKey(character), KeySource::Synthetic);
 }
 
+MovieScriptEnv* focusedWithin(MovieScriptEnv& env, StageContext& stage) {
+  for (int index = 0; index < stage.channelCount; ++index) {
+    StageContext* nested = stage.sprites[index].hasNestedStage() ? stage.sprites[index].media.nested.get() : nullptr;
+    if (!nested || !nested->movie) continue;
+    MovieScriptEnv* movie = nested->movie->scriptEnv;
+    if (movie && movie != &env && movie->editKind != EditKind::None) return movie;
+    if (MovieScriptEnv* deeper = focusedWithin(env, *nested)) return deeper;
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+MovieScriptEnv& evt_KeyFocusEnv(MovieScriptEnv& env) {
+  if (env.editKind != EditKind::None) return env;
+  MovieScriptEnv* nested = focusedWithin(env, env.root());
+  return nested ? *nested : env;
+}
 
 void evt_NoteKey(MovieScriptEnv& env, int16_t keyCode, uint32_t character) {
   ScriptRuntime& runtime = *env.runtime;
