@@ -2,6 +2,9 @@
 // names it leaves to its material or passes on along its chain, whose first other kind also gives its type.
 #include <array>
 #include <string>
+#include <utility>
+
+#include <fmt/core.h>
 
 #include "3d/base/material.h"
 #include "3d/render/effects/material_effect.h"
@@ -82,6 +85,20 @@ class CZun3dShaderLitTexture final : public ShaderWrapper {
     return ShaderWrapper::getType(out);
   }
 
+  // A layer whose texture was deleted reads VOID through #texture, but textureList stops at it.
+  std::string FailureText(ZunResult result, Symbol name) override {
+    if (const uint32_t layer = std::exchange(deletedLayer_, 0);
+        layer != 0 && name == symbolFor("textureList") && alive()) {
+      std::string shader;
+      getName(shader);
+      return fmt::format(
+          "Layer {} of the textureList of the shader \"{}\" holds a texture that was deleted from its "
+          "3D world: set the layer to a texture, or to VOID",
+          layer, shader);
+    }
+    return ShaderWrapper::FailureText(result, name);
+  }
+
   ZunResult AccessPropRef(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) override {
     if (!alive()) return kErr3dGone;
     // Transforms change in place, each step of the chain on the layer itself.
@@ -127,7 +144,11 @@ class CZun3dShaderLitTexture final : public ShaderWrapper {
   }
 
   ZunResult getOwn(int32_t index, Symbol property, ValueSpan indexes, ScriptValue& out) override {
-    if (IsTextureLayerProperty(index)) return GetTextureLayerProperty(layers(), index, indexes, out);
+    if (IsTextureLayerProperty(index)) {
+      const ZunResult result = GetTextureLayerProperty(layers(), index, indexes, out);
+      if (failed(result) && property == symbolFor("textureList")) deletedLayer_ = LayerOfDeletedTexture(layers());
+      return result;
+    }
     for (const ColorRow& row : kColors) {
       if (row.property != index) continue;
       QLXVector3 color;
@@ -240,6 +261,9 @@ class CZun3dShaderLitTexture final : public ShaderWrapper {
 
  private:
   TextureLayerAccess layers() { return {*world_, *lit_, *this}; }
+
+  // The layer, from 1, that the last failed read of textureList met a deleted texture in; 0 for none.
+  uint32_t deletedLayer_ = 0;
 
   // The material that the shader's material id names, in the world's material palette.
   ZunResult lookUpMaterial(Ref<QLXMaterialResource>& out) {

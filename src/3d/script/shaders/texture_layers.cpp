@@ -427,6 +427,14 @@ ZunResult GetTextureLayerProperty(const TextureLayerAccess& access, int32_t inde
   return kOk;
 }
 
+uint32_t LayerOfDeletedTexture(const TextureLayerAccess& access) {
+  for (uint32_t layer = 0; layer < kLayers; ++layer) {
+    ScriptValue texture;
+    if (failed(getSetting(access, Setting::Texture, layer, true, texture))) return layer + 1;
+  }
+  return 0;
+}
+
 ZunResult SetTextureLayerProperty(const TextureLayerAccess& access, int32_t index, ValueSpan indexes,
                                   const ScriptValue& value) {
   if (const Shortcut* shortcut = shortcutOf(index)) {

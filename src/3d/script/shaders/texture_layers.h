@@ -26,6 +26,9 @@ ZunResult LayerTransformReference(const TextureLayerAccess& access, World3dWrapp
                                   ValueSpan indexes, ScriptValue& out);
 
 ZunResult GetTextureLayerProperty(const TextureLayerAccess& access, int32_t index, ValueSpan indexes, ScriptValue& out);
+// The first layer, from 1, that is in use with a texture id naming no texture of the palette, as a texture deleted
+// from the world leaves it; 0 when there is none.
+uint32_t LayerOfDeletedTexture(const TextureLayerAccess& access);
 ZunResult SetTextureLayerProperty(const TextureLayerAccess& access, int32_t index, ValueSpan indexes,
                                   const ScriptValue& value);
 
