@@ -551,6 +551,24 @@ TEST(HtmlDocuments, AQuotationIsExportedAsOneAndReadsBack) {
   EXPECT_EQ(said.substr(said.rfind('\n') + 1), "[1, 36, 36, 0]") << exported;
 }
 
+// Two tables that nothing stands between stay two through an export, each with its own rows, and read back as they
+// were. Before, the export wrote their rows as one table.
+TEST(HtmlDocuments, NeighbouringTablesStayApart) {
+  const std::string said = authored(
+      "m = new(#text)\nm.html = kPage\nput m.html\nn = new(#text)\nn.html = m.html\nput n.text = m.text",
+      {{"kPage",
+        "<html><body><table><tr><td>a</td><td>b</td></tr></table><table><tr><td>c</td><td>d</td><td>e</td></tr>"
+        "<tr><td>f</td></tr></table></body></html>"}});
+  const std::string exported = said.substr(0, said.rfind('\n'));
+  EXPECT_EQ(misnested(exported), "") << exported;
+  const size_t second = exported.find("<table", exported.find("<table") + 1);
+  ASSERT_NE(second, std::string::npos) << exported;
+  EXPECT_LT(exported.find("</table>"), second) << exported;
+  EXPECT_LT(exported.find("b</td>"), second) << exported;
+  EXPECT_GT(exported.find("c</td>"), second) << exported;
+  EXPECT_EQ(said.substr(said.rfind('\n') + 1), "1") << exported;
+}
+
 // A table's cells are drawn as wide as the page says, in points or as a share of the table, and the cells without a
 // width share what the others leave; widths that the text has no room for give way together. The widths are those
 // of the cells' fills, in the widest row of pixels of the first row. Before, every column had an equal share.

@@ -431,6 +431,7 @@ void SteHTMLExportFilter::openTable(const SteParagraphRecord& paragraph) {
   tag(HtmlTableTag::Table, false, true);
   tag(HtmlTableTag::Tr);
   inTable_ = true;
+  tableId_ = paragraph.tableBlock[kTableId];
   cellIndex_ = 0;
   openCell(paragraph);
 }
@@ -454,6 +455,11 @@ bool SteHTMLExportFilter::OutputTextRun() {
       style.auxValue15 >= 0 && style.auxValue15 < static_cast<int64_t>(kHtmlClassCount) ? style.auxValue15 : 0;
   closeCharacterTags(style, htmlClass);
   if (atParagraphStart_) {
+    // Rows of another table end the one open, as two tables that nothing stands between stay two.
+    if (inTable_ && paragraph.isTable() && paragraph.tableBlock[kTableId] != tableId_) {
+      tag(HtmlTableTag::Table, true, true);
+      inTable_ = false;
+    }
     if (inTable_ && paragraph.isTable()) {
       tag(HtmlTableTag::Tr);
       cellIndex_ = 0;

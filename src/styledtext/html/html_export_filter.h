@@ -91,6 +91,7 @@ class SteHTMLExportFilter : public SteExportFilter {
   void closeAlignment();
   bool atParagraphStart_ = true;
   bool inTable_ = false;
+  int64_t tableId_ = 0;  // of the rows of the open table
   int64_t cellIndex_ = 0;
   HtmlTableTag cellTag_ = HtmlTableTag::Td;  // the tag the open cell began with
   // The character tags closed with a cell open again before the next text, inside the next cell.

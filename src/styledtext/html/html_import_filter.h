@@ -107,6 +107,7 @@ class SteHTMLImportFilter : public SteImportFilter {
   };
   struct TableState {
     size_t record = 0;  // in tables_
+    int64_t id = 0;     // the rows' table id, which tells this table from one beside it
     SteParagraphRecord paragraph;
     int64_t rowStart = 0;
     int64_t column = 0;  // of the next cell, spans counted

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/text/text.h"
+#include "styledtext/blocks/block_table.h"
 #include "styledtext/document/document.h"
 #include "styledtext/embedded/embed_record.h"
 #include "styledtext/engine/globals.h"
@@ -918,6 +919,7 @@ void SteHTMLImportFilter::endRow() {
   // The row's format goes out with its closing break, before what follows the row can set another. Its tabs hold
   // its cells, one each, whatever columns a cell spans.
   state.paragraph.tableBlock[kTableColumns] = std::max<int64_t>(table.columns, 1);
+  state.paragraph.tableBlock[kTableId] = state.id;
   state.paragraph.tabCount = static_cast<int16_t>(std::min<int64_t>(state.cell, kMaxColumns));
   state.paragraph.tableBlock[kTableBorderFlags] = borderOnEverySide(table.border);
   state.paragraph.tableBlock[kTableShading] = table.background;
@@ -999,6 +1001,7 @@ int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
         lineEndChar_ = kLf;
         TableState state;
         state.record = nextTable_++;
+        state.id = ste_NextUniqueId(workingDocument());
         tables_[state.record].start = textPosition();
         state.paragraph = paragraph_;
         state.rowStart = textPosition();
