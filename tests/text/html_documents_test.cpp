@@ -146,6 +146,11 @@ TEST(HtmlDocuments, APageIsReadInTheCodePageItNames) {
       {"<?xml version=\"1.0\" encoding=\"EUC-JP\"?>\n<html><body>\xC6\xFC\xCB\xDC\xB8\xEC</body></html>",
        "\u65E5\u672C\u8A9E"},
       {head + "</head><body>\u65E5\u672C\u8A9E</body></html>", "\u65E5\u672C\u8A9E"},
+      // The name in a description's words is no declaration.
+      {"<html><head><meta name=\"description\" content=\"Which charset to use\"><meta charset=\"Shift_JIS\">"
+       "</head><body>" +
+           nihongo + "</body></html>",
+       "\u65E5\u672C\u8A9E"},
   };
   for (const auto& [page, text] : pages) {
     const std::string path = folder.write("page.html", page);

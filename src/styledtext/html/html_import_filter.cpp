@@ -134,15 +134,25 @@ std::optional<CodePage> declaredCodePage(std::string_view block) {
       return std::nullopt;
     return page;
   };
+  // Where `name` is given a value within [at, end): just after its "=", else npos. The word in other text, as a
+  // description's words, gives nothing.
+  const auto valueOf = [&](std::string_view name, size_t at, size_t end) {
+    for (size_t found = text.find(name, at); found < end; found = text.find(name, found + 1)) {
+      size_t after = found + name.size();
+      while (after < end && (text[after] == ' ' || static_cast<uint8_t>(text[after]) < ' ')) ++after;
+      if (after < end && text[after] == '=') return after;
+    }
+    return std::string::npos;
+  };
   if (text.starts_with("<?xml")) {
     const size_t end = std::min(text.find("?>"), text.size());
-    const size_t encoding = text.find("encoding", 0);
-    if (encoding < end) return nameAfter(encoding + std::string_view("encoding").size(), end);
+    const size_t encoding = valueOf("encoding", 0, end);
+    if (encoding != std::string::npos) return nameAfter(encoding, end);
   }
   for (size_t at = text.find("<meta"); at != std::string::npos; at = text.find("<meta", at + 1)) {
     const size_t end = std::min(text.find('>', at), text.size());
-    const size_t charset = text.find("charset", at);
-    if (charset < end) return nameAfter(charset + std::string_view("charset").size(), end);
+    const size_t charset = valueOf("charset", at, end);
+    if (charset != std::string::npos) return nameAfter(charset, end);
   }
   return std::nullopt;
 }
