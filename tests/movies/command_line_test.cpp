@@ -198,7 +198,7 @@ TEST(CommandLine, TheAuthoringProgramSaysWhyItSavedNoMovie) {
 }
 
 // A member's property given a value of the wrong kind names that value, as a sprite's or a list's would, and not the
-// member, which was never in doubt.
+// member, which was never in doubt; so does the same property set by the older words.
 TEST(CommandLine, AMemberPropertyGivenAValueOfTheWrongKindNamesTheValue) {
   TestBundle bundle;
   const std::pair<std::string, std::string> cases[] = {
@@ -207,6 +207,11 @@ TEST(CommandLine, AMemberPropertyGivenAValueOfTheWrongKindNamesTheValue) {
       {"new(#field).fontSize = \"x\"", "Script error 7: Integer expected: \"x\""},
       {"new(#bitmap).regPoint = \"x\"", "Script error 15: Point expected: \"x\""},
       {"new(#bitmap).rect = 3", "Script error 14: Rect expected: 3"},
+      {"new(#text).alignment = 3", "Script error 11: Symbol expected: 3"},
+      {"new(#shape).lineSize = \"x\"", "Script error 7: Integer expected: \"x\""},
+      {"new(#field)\n  set the fontSize of member 1 to \"x\"", "Script error 7: Integer expected: \"x\""},
+      {"new(#field)\n  set the fontStyle of member 1 to 3", "Script error 10: String expected: 3"},
+      {"new(#text)\n  set the alignment of member 1 to 3", "Script error 11: Symbol expected: 3"},
   };
   for (const auto& [statement, error] : cases) {
     bundle.write("s.orm", "on main\n  " + statement + "\nend\n");

@@ -1,7 +1,5 @@
 #include "player/members/member_object.h"
 
-#include <algorithm>
-
 #include "interfaces/module/byte_array.h"
 #include "movie/preloading.h"
 #include "platform/text/text.h"
@@ -34,12 +32,6 @@ constexpr size_t kLongestTypeName = 64;
 // In the first, writing to a missing member does nothing; from the second on its methods are no properties.
 constexpr int kProductIgnoringMissingMembers = 0x800;
 constexpr int kProductWithMethodsOfMissingMembers = 0xA00;
-// The errors that a value of the wrong kind raises, which name that value, as every other object's setters do.
-constexpr ScriptError kWrongKindErrors[] = {
-    ScriptError::IntegerExpected, ScriptError::NumberExpected, ScriptError::FloatExpected, ScriptError::StringExpected,
-    ScriptError::SymbolExpected,  ScriptError::ObjectExpected, ScriptError::ListExpected,  ScriptError::RectExpected,
-    ScriptError::PointExpected,   ScriptError::WrongType,
-};
 
 class MemberObject final : public ValueObject {
  public:
@@ -283,7 +275,7 @@ bool MemberObject::accessProperty(VmContext& vm, bool isSet, Symbol name, Script
   // A property that cannot be set, or not to this value, is named, as other objects name theirs.
   const bool namesProperty =
       error == ScriptError::CannotSetProperty || (isSet && error == ScriptError::ValueNotAllowed);
-  const bool namesValue = isSet && std::ranges::find(kWrongKindErrors, error) != std::end(kWrongKindErrors);
+  const bool namesValue = isSet && zvq_IsWrongKindError(error);
   zvq_SetError(vm, error,
                namesProperty                         ? ScriptValue(name)
                : namesValue                          ? given

@@ -100,8 +100,12 @@ void scriptTextStyle(const EntityAccess& a, Symbol name) {
 void accessByName(const EntityAccess& a, MovieMemberRef ref, Symbol name) {
   if (a.isSet && name == sym::duration) return;
   if (a.isSet && (name == sym::name || name == sym::text) && !val_CheckString(a.vm, a.value)) return;
+  const ScriptValue given = a.isSet ? a.value : ScriptValue();
   const ZunResult result = plr_AccessMemberProp(a.vm, plr_MemberRefToId(a.vm, ref), a.isSet, name, a.value);
-  if (!a.vm.failed()) raiseModuleFailure(a.vm, result, name);
+  if (a.vm.failed()) return;
+  // A value of the wrong kind is named, as the member object's setters name it; other failures name the property.
+  const bool namesValue = a.isSet && failed(result) && zvq_IsWrongKindError(zvq_ErrorFromResult(result));
+  raiseModuleFailure(a.vm, result, namesValue ? given : ScriptValue(name));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "script/core/script_error.h"
 
+#include <algorithm>
 #include <span>
 
 #include "platform/resources/resources.h"
@@ -20,6 +21,11 @@ struct ResultRow {
 };
 
 // clang-format off
+constexpr ScriptError kWrongKindErrors[] = {
+    IntegerExpected, NumberExpected, FloatExpected, StringExpected, SymbolExpected,
+    ObjectExpected,  ListExpected,   RectExpected,  PointExpected,  WrongType,
+};
+
 constexpr ResultRow kSharedResults[] = {
     {0x80040001, OperationFailed},        {0x80040006, FileNotFound},          {0x800407D6, CannotSetProperty},
     {0x800407D7, NoString},               {0x800407D8, ValueNotAllowed},       {0x800407D9, IntegerExpected},
@@ -100,6 +106,10 @@ ZunResult val_ErrorAndResult(VmContext& vm, ZunResult result, const ScriptValue&
 
 ScriptError zvq_ErrorFromResult(ZunResult result) {
   return result == kOk ? General : errorOf(result, kPlayerResults).value_or(UnknownResult);
+}
+
+bool zvq_IsWrongKindError(ScriptError error) {
+  return std::ranges::find(kWrongKindErrors, error) != std::end(kWrongKindErrors);
 }
 
 ZunResult zvq_SetErrorFromModuleResult(VmContext& vm, ZunResult result, Symbol method) {

@@ -122,6 +122,8 @@ void zvq_ClearError(VmContext& vm);
 ZunResult val_ErrorAndResult(VmContext& vm, ZunResult result, const ScriptValue& offender);
 
 ScriptError zvq_ErrorFromResult(ZunResult result);
+// The errors that a value of the wrong kind raises. A setter that fails with one names the value it was given.
+bool zvq_IsWrongKindError(ScriptError error);
 ZunResult zvq_SetErrorFromModuleResult(VmContext& vm, ZunResult result, Symbol method);
 
 struct ErrorReport {
