@@ -1,6 +1,7 @@
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
 
 #include "movie/modules/notifications.h"
@@ -1260,8 +1261,9 @@ TEST(Events, AnEditedFieldFollowsItsOwnRulesForPressesAndKeys) {
 }
 
 // The editor over an edited field shows the field's lines where the field puts them: broken where the field breaks
-// them, kept whole without wordWrap, centred, or scrolled part of a line. So the user sees, after a press in each,
-// the field as it was drawn before but for the caret's one column, and a press lands where it seems to.
+// them, kept whole without wordWrap, centred, or scrolled part of a line, and each run in its own font and colour. So
+// the user sees, after a press in each, the field as it was drawn before but for the caret's one column, and a press
+// lands where it seems to.
 TEST(Events, AnEditedFieldShowsItsLinesWhereItDrawsThem) {
   const char* const fields[] = {
       "f.text = \"The quick brown fox jumps over the lazy dog again and again\"\n    f.rect = rect(0, 0, 90, 16)",
@@ -1285,6 +1287,39 @@ TEST(Events, AnEditedFieldShowsItsLinesWhereItDrawsThem) {
     }
     EXPECT_EQ(columns.size(), 1u) << field;
   }
+
+  // A word in a larger size and one in a colour of its own show so: the ink of the edited field reaches as high, as
+  // low and as far as that of the field, give or take the rounding of a run's width, and some of it is red.
+  TestBundle bundle;
+  ASSERT_EQ(authorEditedField(bundle, R"(    f = new(#field)
+    f.text = "small BIG small"
+    f.word[2].fontSize = 24
+    f.word[3].color = rgb(255, 0, 0))",
+                              {{"kMovie", ""}}),
+            "");
+  HeadlessPlayer player(bundle);
+  // Left, top, right and lower edge of what is not white, and the red pixels, leaving out the caret's column at 10.
+  const auto ink = [&player] {
+    const Frame frame = player.engine().window().shown();
+    std::array<int, 5> found{frame.width, frame.height, 0, 0, 0};
+    for (int y = 0; y < 100; ++y) {
+      for (int x = 11; x < 300; ++x) {
+        const uint32_t pixel = frame.at(x, y) & 0xFFFFFF;
+        if (pixel == 0xFFFFFF) continue;
+        found = {std::min(found[0], x), std::min(found[1], y), std::max(found[2], x + 1), std::max(found[3], y + 1),
+                 found[4] + (pixel >> 16 > 0xC0 && (pixel >> 8 & 0xFF) < 0x40)};
+      }
+    }
+    return found;
+  };
+  const std::array<int, 5> drawn = ink();
+  clickAt(player, {11, 20}, false);
+  const std::array<int, 5> edited = ink();
+  EXPECT_EQ(edited[0], drawn[0]);
+  EXPECT_EQ(edited[1], drawn[1]);
+  EXPECT_NEAR(edited[2], drawn[2], 1);
+  EXPECT_EQ(edited[3], drawn[3]);
+  EXPECT_GT(edited[4], 0);
 }
 
 // Text that an input method is composing at the end of an edited field is underlined in the editor over it, and

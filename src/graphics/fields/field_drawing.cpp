@@ -66,15 +66,27 @@ bool fld_DrawEdited(FieldText& text, GfxPoint origin, int32_t height, MovieScrip
                      .lineHeight = text.layout.fixedLineHeight > 0 ? text.layout.fixedLineHeight
                                                                    : font_MeasureText(*style.font, "").height,
                      .scrollTop = text.scrollTop};
-  // The editor shows the lines where the field breaks and places them, since presses and keys go by the field's.
+  // The editor shows the lines where the field breaks and places them, and each run in its font and colour, since
+  // presses and keys go by the field's layout.
+  int32_t top = 0;
   for (const FieldLine& line : text.lines) {
-    field.lines.push_back({static_cast<size_t>(line.start), static_cast<size_t>(line.start + line.visible), line.x});
+    field.lines.push_back({static_cast<size_t>(line.start), static_cast<size_t>(line.start + line.visible), line.x, top,
+                           line.height, line.baseline});
+    top += line.height;
   }
   const int32_t length = text.length();
   if (length > 0 && text.chars.view().back() == '\r' && (text.lines.empty() || text.lines.back().start < length)) {
     // The empty line after a final return, which holds the caret there.
-    field.lines.push_back({static_cast<size_t>(length), static_cast<size_t>(length),
-                           fld_CaretRect(text, length).value_or(GfxRect{}).left});
+    const GfxRect caret = fld_CaretRect(text, length).value_or(GfxRect{});
+    const int32_t baseline = text.lines.empty() ? 0 : text.lines.back().baseline;
+    field.lines.push_back(
+        {static_cast<size_t>(length), static_cast<size_t>(length), caret.left, top, caret.height(), baseline});
+  }
+  for (const StyleRun& run : text.runs) {
+    const TextStyle& each = fld_GetStyleAt(text, run.start);
+    if (each.font) {
+      field.runs.push_back({static_cast<size_t>(run.start), each.font->font, blt_ColorToPixel32(each.color, nullptr)});
+    }
   }
   fld_ShowEditor(env, field);
   return true;

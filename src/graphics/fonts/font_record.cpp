@@ -78,7 +78,8 @@ bool font_DrawEditableText(const EditableText& field) {
                             .background = blt_ColorToPixel32(field.background, nullptr),
                             .lineHeight = field.lineHeight,
                             .lines = field.lines,
-                            .scrollTop = field.scrollTop};
+                            .scrollTop = field.scrollTop,
+                            .runs = field.runs};
   if (!editor) {
     editor.emplace(field, look);
     editor->view.setShowsOnly(true);

@@ -72,9 +72,23 @@ int TextView::lineHeight() const {
 
 int TextView::scrollTop() const { return look_.lines.empty() ? firstLine_ * lineHeight() : look_.scrollTop; }
 
+const TextView::Look::Run* TextView::runAt(size_t offset) const {
+  const auto after = std::ranges::upper_bound(look_.runs, offset, {}, &Look::Run::start);
+  return after == look_.runs.begin() ? nullptr : &*std::prev(after);
+}
+
 double TextView::advanceAt(size_t offset) const {
   const char32_t character = txt_DecodeScalar(std::string_view(text_).substr(offset)).value_or(kReplacementCharacter);
-  return look_.font.advance(character).value_or(look_.font.size());
+  const Look::Run* run = runAt(offset);
+  const PlatformFont& font = run ? run->font : look_.font;
+  return font.advance(character).value_or(font.size());
+}
+
+GfxRect TextView::rowOf(int index) const {
+  const Line& line = lines_[index];
+  const int top = line.top >= 0 ? line.top : index * lineHeight();
+  const int height = line.top >= 0 ? line.height : lineHeight();
+  return GfxRect{0, top, look_.frame.width(), top + height}.offset(look_.frame.topLeft()).offset(0, -scrollTop());
 }
 
 double TextView::indentOf(const Line& line) const {
@@ -131,7 +145,8 @@ void TextView::wrap() {
     size_t last = 0;
     for (const Look::Line& line : look_.lines) {
       const size_t start = std::clamp(line.start, last, text_.size());
-      lines_.push_back({start, std::clamp(line.end, start, text_.size()), std::max(0.0, 1.0 * line.x)});
+      lines_.push_back({start, std::clamp(line.end, start, text_.size()), std::max(0.0, 1.0 * line.x),
+                        std::max(0, line.top), std::max(0, line.height), line.baseline});
       last = start;
     }
     return;
@@ -340,27 +355,35 @@ void TextView::draw(const Surface& window) {
   DrawContext context(window);
   if (!context.clipToRect(look_.frame)) return;
   fill(context, look_.frame, look_.background);
-  const int height = lineHeight();
-  const int baseline = static_cast<int>(std::ceil(look_.font.metrics().ascent));
-  const int top = scrollTop();
-  const int first = std::clamp(top / height, 0, static_cast<int>(lines_.size()));
-  const int end = std::min<int>(lines_.size(), first + look_.frame.height() / height + 2);
+  const int ascent = static_cast<int>(std::ceil(look_.font.metrics().ascent));
   const auto span = [&](int index, size_t from, size_t to) {
-    const GfxRect rect{xOf(lines_[index], from), 0, xOf(lines_[index], to), height};
-    return rect.offset(look_.frame.topLeft()).offset(0, index * height - top);
+    const GfxRect row = rowOf(index);
+    return GfxRect{row.left + xOf(lines_[index], from), row.top, row.left + xOf(lines_[index], to), row.bottom};
   };
+  std::vector<int> shown;
+  for (int index = 0; index < std::ssize(lines_); ++index) {
+    const GfxRect row = rowOf(index);
+    if (row.bottom > look_.frame.top && row.top < look_.frame.bottom) shown.push_back(index);
+  }
 
   // All the selection comes first, since descenders reach into the next line.
-  for (int index = first; index < end; ++index) {
-    fill(context, span(index, selectionStart(), selectionEnd()), kSelectionColor);
-  }
-  for (int index = first; index < end; ++index) {
+  for (const int index : shown) fill(context, span(index, selectionStart(), selectionEnd()), kSelectionColor);
+  for (const int index : shown) {
     const Line& line = lines_[index];
     GfxRect underline = span(index, caret_ - composed_, caret_);
-    const GfxPoint pen{look_.frame.left + xOf(line, line.start), underline.top + baseline};
+    const int baseline = underline.top + (line.top >= 0 ? line.baseline : ascent);
     underline.top = underline.bottom - 1;
     fill(context, underline, look_.color);
-    look_.font.draw(context, pen, text_.substr(line.start, line.end - line.start));
+    // A piece for each run of one font and colour.
+    for (size_t from = line.start; from < line.end;) {
+      const Look::Run* run = runAt(from);
+      const auto next = std::ranges::upper_bound(look_.runs, from, {}, &Look::Run::start);
+      const size_t to = next == look_.runs.end() ? line.end : std::min(line.end, next->start);
+      if (run) context.state().fill = Paint::solid(run->color);
+      (run ? run->font : look_.font)
+          .draw(context, {look_.frame.left + xOf(line, from), baseline}, text_.substr(from, to - from));
+      from = to;
+    }
   }
   if (anchor_ != caret_) return;
   // An advance that ends part way through a column leaves that column to the glyph before, which inks it: the caret

@@ -37,9 +37,20 @@ class TextView final : public WindowOverlay {
       size_t start = 0;
       size_t end = 0;
       int x = 0;
+      int top = 0;  // from the first line's top
+      int height = 0;
+      int baseline = 0;  // from the line's top
     };
     std::vector<Line> lines;
     int scrollTop = 0;  // with the owner's lines, in pixels from the first line's top
+    // Where the text changes font or colour, in order, for a view that only shows; before the first, `font` and
+    // `color` hold.
+    struct Run {
+      size_t start = 0;
+      PlatformFont font;
+      uint32_t color = 0;
+    };
+    std::vector<Run> runs;
   };
 
   // Lies over the window until it is destroyed, which `onFinished` may do.
@@ -77,6 +88,10 @@ class TextView final : public WindowOverlay {
     size_t start;
     size_t end;          // before its line end, or the space at which it was wrapped
     double indent = -1;  // as its owner placed it; from the alignment when negative
+    // As its owner placed it, from the first line's top; one line height a line when negative.
+    int top = -1;
+    int height = 0;
+    int baseline = 0;
   };
 
   size_t selectionStart() const { return std::min(anchor_, caret_); }
@@ -84,7 +99,10 @@ class TextView final : public WindowOverlay {
   int lineHeight() const;
   // In pixels from the first line's top.
   int scrollTop() const;
+  const Look::Run* runAt(size_t offset) const;
   double advanceAt(size_t offset) const;
+  // The line's box in the window.
+  GfxRect rowOf(int index) const;
   // From the box's left edge, the line's alignment included; the first cuts the second's fraction off.
   int xOf(const Line& line, size_t offset) const;
   double exactXOf(const Line& line, size_t offset) const;
