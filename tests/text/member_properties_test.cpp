@@ -186,6 +186,26 @@ TEST(TextMemberProperties, ASavedBoxIsReadBackAsMadeBeforeItsTextIsRead) {
   }
 }
 
+// A size beyond what a saved member keeps is held at the largest it keeps, so that the movie played again reads the
+// size it was made with: a text member's 100000 points came back as 34464, a field's as -31072.
+TEST(TextMemberProperties, AFontSizeReadsTheSameOnceSaved) {
+  const std::string readSizes = "put [m.word[1].fontSize, m.word[2].fontSize, m.word[3].fontSize]";
+  for (const char* type : {"#text", "#field"}) {
+    SCOPED_TRACE(type);
+    TestBundle bundle;
+    const std::string made =
+        bundle.author("a.vmov",
+                      std::string("m = new(") + type +
+                          ")\nm.text = \"one two three\"\nm.word[1].fontSize = 100000\nm.word[2].fontSize = 40\n"
+                          "m.word[3].fontSize = 32767\n" +
+                          readSizes + "\ns = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovie",
+                      {{"kMovie", "on startMovie\nm = member(1)\n" + readSizes + "\nend"}});
+    EXPECT_EQ(made, "[32767, 40, 32767]");
+    HeadlessPlayer player(bundle);
+    EXPECT_EQ(player.output(), made);
+  }
+}
+
 // Whatever a movie first sets or reads of a saved member, the member reads its text first: a setting that changes
 // the text's layout, or the pre-rendering of a member whose bitmap is saved, set first, left the member with the
 // empty text it had before its media were read, and wrapping read first answered the empty text's.

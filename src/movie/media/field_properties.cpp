@@ -1,4 +1,7 @@
 // The member properties of fields and buttons.
+#include <algorithm>
+#include <cstdint>
+
 #include "graphics/fonts/font_cache.h"
 #include "movie/media/field_chunk.h"
 #include "movie/media/field_data.h"
@@ -207,7 +210,10 @@ bool setFont(const Access& a) {
 }
 
 bool getFontSize(const Access& a) { return a.answer(a.style().size); }
-bool setFontSize(const Access& a) { return a.restyle({Tag::Size, a.value.integer}); }
+// A saved field keeps each run's size in 16 bits, so the size is kept within them, as the saved movie reads it.
+bool setFontSize(const Access& a) {
+  return a.restyle({Tag::Size, std::clamp<int32_t>(a.value.integer, INT16_MIN, INT16_MAX)});
+}
 
 bool getFontStyle(const Access& a) {
   int32_t bits = 0;

@@ -21,6 +21,11 @@ namespace {
 
 constexpr int64_t kFixedOne = 65536;
 constexpr int64_t kDefaultPoints = 12;
+// A saved text keeps the low 32 bits of a 16.16 size, so a size holds at most this many whole points; a larger one
+// would read back as another size once the movie is saved and played again.
+constexpr int64_t kLargestPoints = 32767;
+
+int64_t fixedPoints(int64_t points) { return std::clamp(points, -kLargestPoints, kLargestPoints) * kFixedOne; }
 constexpr int kFaceEntries = 32;
 // What a face switched on by its bit stands for: small capitals at 75 percent, a shift of 3 points.
 constexpr int64_t kSmallCapsPercent = 75;
@@ -113,7 +118,7 @@ ZunResult CZunText::GetFontSize(const TextRange* range, int64_t& points, bool& u
 ZunResult CZunText::SetFontSize(const TextRange* range, int64_t points) {
   if (!document_) return kErrBadParam;
   SteStyleRecord style;
-  style.pointSize = (points != 0 ? points : kDefaultPoints) * kFixedOne;
+  style.pointSize = fixedPoints(points != 0 ? points : kDefaultPoints);
   SteStyleMask mask;
   mask.set(style_field::pointSize);
   applyStyle(range, style, mask);
@@ -350,7 +355,7 @@ ZunResult CZunTextStylesheet::SetStyleSize(std::string_view name, int64_t points
   CZunText& t = self();
   if (!t.document_) return kErrBadParam;
   return redefine(*t.document_, namedStyleIndex(name), t.drawMode_,
-                  [&](SteStyleRecord& style, SteFontRecord&) { style.pointSize = points * kFixedOne; });
+                  [&](SteStyleRecord& style, SteFontRecord&) { style.pointSize = fixedPoints(points); });
 }
 
 ZunResult CZunTextStylesheet::GetStyleFace(std::string_view name, uint32_t& bits) {
