@@ -767,10 +767,20 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
       {"m.registerForEvent(#collideWith, #hit, 0, m.light(1))",
        "Script error 121: #collideWith names the model whose collisions it reports: only a model collides\n"
        "  in s.orm, line 3\n"},
+      // A read of the list names the first layer whose texture was deleted, a read of one layer that layer, and a
+      // layer outside the eight is told as before.
       {"s = m.newShader(\"s\", #standard)\n  s.textureList[3] = m.newTexture(\"t\")\n  m.deleteTexture(\"t\")\n"
        "  put s.textureList",
-       "Script error 113: Layer 3 of the textureList of the shader \"s\" holds a "
-       "texture that was deleted from its 3D world: set the layer to a texture, or to VOID\n  in s.orm, line 6\n"},
+       "Script error 113: Layer 3 of the textureList of the shader \"s\" holds a texture that was deleted from its 3D "
+       "world: set the layer to a texture, or to VOID\n  in s.orm, line 6\n"},
+      {"s = m.newShader(\"s\", #standard)\n  s.textureList[3] = m.newTexture(\"t\")\n  s.textureList[5] = "
+       "m.newTexture(\"u\")\n"
+       "  m.deleteTexture(\"t\")\n  m.deleteTexture(\"u\")\n  put s.textureList[5]",
+       "Script error 113: Layer 5 of the textureList of the shader \"s\" holds a texture that was deleted from its 3D "
+       "world: set the layer to a texture, or to VOID\n  in s.orm, line 8\n"},
+      {"s = m.newShader(\"s\", #standard)\n  s.textureList[3] = m.newTexture(\"t\")\n  m.deleteTexture(\"t\")\n"
+       "  put s.textureList[9]",
+       "Script error 121: Invalid parameter: #getProp\n  in s.orm, line 6\n"},
       {"m.sendEvent(#animationEnded)",
        "Script error 121: #animationEnded is raised by the 3D world itself and cannot be sent\n  in s.orm, line 3\n"},
       {"m.sendEvent(#ping)",

@@ -146,7 +146,8 @@ class CZun3dShaderLitTexture final : public ShaderWrapper {
   ZunResult getOwn(int32_t index, Symbol property, ValueSpan indexes, ScriptValue& out) override {
     if (IsTextureLayerProperty(index)) {
       const ZunResult result = GetTextureLayerProperty(layers(), index, indexes, out);
-      if (failed(result) && property == symbolFor("textureList")) deletedLayer_ = LayerOfDeletedTexture(layers());
+      if (failed(result) && property == symbolFor("textureList"))
+        deletedLayer_ = LayerOfDeletedTexture(layers(), indexes);
       return result;
     }
     for (const ColorRow& row : kColors) {

@@ -427,10 +427,17 @@ ZunResult GetTextureLayerProperty(const TextureLayerAccess& access, int32_t inde
   return kOk;
 }
 
-uint32_t LayerOfDeletedTexture(const TextureLayerAccess& access) {
-  for (uint32_t layer = 0; layer < kLayers; ++layer) {
+uint32_t LayerOfDeletedTexture(const TextureLayerAccess& access, ValueSpan indexes) {
+  const auto deleted = [&](uint32_t layer) {
     ScriptValue texture;
-    if (failed(getSetting(access, Setting::Texture, layer, true, texture))) return layer + 1;
+    return failed(getSetting(access, Setting::Texture, layer, true, texture));
+  };
+  if (indexes.size() == 1) {
+    uint32_t layer = 0;
+    return succeeded(layerOf(access, indexes[0], kErrBadParam, layer)) && deleted(layer) ? layer + 1 : 0;
+  }
+  for (uint32_t layer = 0; indexes.empty() && layer < kLayers; ++layer) {
+    if (deleted(layer)) return layer + 1;
   }
   return 0;
 }

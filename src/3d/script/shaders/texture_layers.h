@@ -26,9 +26,10 @@ ZunResult LayerTransformReference(const TextureLayerAccess& access, World3dWrapp
                                   ValueSpan indexes, ScriptValue& out);
 
 ZunResult GetTextureLayerProperty(const TextureLayerAccess& access, int32_t index, ValueSpan indexes, ScriptValue& out);
-// The first layer, from 1, that is in use with a texture id naming no texture of the palette, as a texture deleted
-// from the world leaves it; 0 when there is none.
-uint32_t LayerOfDeletedTexture(const TextureLayerAccess& access);
+// The layer, from 1, that a read of textureList with these indexes meets in use with a texture id naming no texture
+// of the palette, as a texture deleted from the world leaves it: the one indexed, or the first of all eight; 0 when
+// there is none.
+uint32_t LayerOfDeletedTexture(const TextureLayerAccess& access, ValueSpan indexes);
 ZunResult SetTextureLayerProperty(const TextureLayerAccess& access, int32_t index, ValueSpan indexes,
                                   const ScriptValue& value);
 
