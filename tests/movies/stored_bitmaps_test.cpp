@@ -70,5 +70,39 @@ TEST(StoredBitmaps, TheMediaOfAnIndexedBitmapKeepsItsColours) {
   }
 }
 
+// A JPEG brought into a bitmap, from its file, as the member's file or from its bytes, keeps the quality it was saved
+// at, worked out from its first quantization table: cjpeg's quality 30 scales the table's first coefficient 16 to 27,
+// which reads back as 5000 / ((27 * 100 + 8) >> 4) = 29; 75 leaves 8, read as 75; 100 leaves 1, read as 97. The saved
+// movie plays with those qualities, and a PNG keeps the default.
+TEST(StoredBitmaps, AnImportedJpegKeepsItsQuality) {
+  TestBundle bundle;
+  ASSERT_TRUE(
+      bundle.run("ppmmake rgb:80/40/20 16 16 > a.ppm && cjpeg -quality 30 a.ppm > q30.jpg && "
+                 "cjpeg -quality 75 a.ppm > q75.jpg && cjpeg -quality 100 a.ppm > q100.jpg && "
+                 "pnmtopng a.ppm > a.png 2>/dev/null"));
+  bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+  EXPECT_EQ(
+      bundle.author("a.vmov", R"(a = new(#bitmap)
+a.importFileInto(kFolder & "q30.jpg")
+b = new(#bitmap)
+b.fileName = kFolder & "q75.jpg"
+f = plix("fileio").new()
+f.openFile(kFolder & "q100.jpg", 1)
+c = new(#bitmap)
+c.importByteArrayInto(f.readByteArray(f.getLength()), "jpeg")
+d = new(#bitmap)
+d.importFileInto(kFolder & "a.png")
+s = new(#script)
+s.scriptType = #movie
+s.scriptText = kMovie
+put a.imageQuality, b.imageQuality, c.imageQuality, d.imageQuality)",
+                    {{"kFolder", bundle.path() + "/"},
+                     {"kMovie", "on startMovie\nrepeat with i = 1 to 4\nput member(i).imageQuality\nend repeat\nend"}}),
+      "29 75 97 80");
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  EXPECT_EQ(player.output(), "29\n75\n97\n80");
+}
+
 }  // namespace
 }  // namespace ruvi

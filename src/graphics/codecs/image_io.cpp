@@ -68,7 +68,9 @@ constexpr ImageFormatHandler kHandlers[] = {
     {kImageKindJpeg,
      [](ByteReader& in, const BitdLayout&) {
        DecodedImage image;
-       image.pixmap = img_ReadJpeg(in.rest(), &image.cutShort);
+       const ByteSpan file = in.rest();
+       image.pixmap = img_ReadJpeg(file, &image.cutShort);
+       if (image.pixmap) image.quality = img_EstimateJpegQuality(file);
        return image;
      },
      nullptr},

@@ -36,6 +36,7 @@ struct DecodedImage {
   Ref<Pixmap> mask;
   Ref<ColorTable> colorTable;
   bool cutShort = false;  // the file ended inside the picture, and what it lost is filled in
+  int quality = -1;       // the quality setting that a JPEG was saved at, as far as its tables tell
 };
 
 // Recognises the kind when none is given or the given one fails. On failure the stream is left where it was.

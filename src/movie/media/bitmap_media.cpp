@@ -97,6 +97,8 @@ bool create(MediaMessage& message) {
   mbr_HandleCommonMessage(message);
   if (!image) return true;
   takeDecodedImage(member, {image, pixmapIn(message.source->valueA), nullptr});
+  if (message.source->imageQuality >= 0)
+    storeImageSetting(member, &ImageSettings::quality, message.source->imageQuality);
   member.set(kMemberLoaded);
   return true;
 }

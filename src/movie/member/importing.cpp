@@ -64,6 +64,7 @@ bool mbr_ReadImage(StageContext& stage, BufStream& in, FourCC typeCode, uint32_t
   source.media = image.pixmap;
   if (image.mask) source.valueA = image.mask;
   source.cutShort = image.cutShort;
+  source.imageQuality = image.quality;
   return true;
 }
 

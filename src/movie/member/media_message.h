@@ -110,6 +110,7 @@ struct MemberSource {
   Ref<IZunStream> sourceStream;
   uint32_t creationFlags = 0;  // for mmAfterCreate
   bool cutShort = false;       // the file ended inside its media, which is what the file held
+  int imageQuality = -1;       // bitmaps: the quality a JPEG was saved at, which the member remembers
 };
 
 struct MediaMessage {
