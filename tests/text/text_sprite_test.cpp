@@ -432,6 +432,23 @@ TEST(TextSprites, MoveByWordsPastBlanksAndPunctuation) {
             "[0, 0]\n[6, 6]\n[11, 11]\n[19, 19]\n[23, 23]\n[23, 23]\n[19, 19]\n[11, 11]\n[6, 6]\n[0, 0]\n[0, 0]");
 }
 
+// Dashes, curly quotes and no-break blanks part words as their ASCII kin do, across a line that wraps, and accented
+// letters stay within their words. Before, "na\u00EFve\u2014x" and "\u201Cok\u201D\u00A0yes" were each one word.
+TEST(TextSprites, MoveByWordsPastMarksBeyondAscii) {
+  TextInPlay movie(
+      "m.text = \"na\u00EFve\u2014x \u201Cok\u201D\u00A0yes caf\u00E9\"\nm.fontSize = 12\nm.width = 60\n"
+      "m.editable = 1",
+      "on keyUp\n  put member(\"note\").selection\nend");
+  HeadlessPlayer& player = movie.player;
+  player.click({22, 45});
+  player.tick(3);
+  player.key(kKeyHome, 1);
+  for (int i = 0; i < 5; ++i) player.key(kKeyRight, 29, kModifierOption);
+  for (int i = 0; i < 5; ++i) player.key(kKeyLeft, 28, kModifierOption);
+  EXPECT_EQ(player.output(),
+            "[0, 0]\n[6, 6]\n[9, 9]\n[13, 13]\n[17, 17]\n[21, 21]\n[17, 17]\n[13, 13]\n[9, 9]\n[6, 6]\n[0, 0]");
+}
+
 // Shift and option with the arrows move the end of the selection that they extended, back as well as on, so that
 // the way back undoes the way out; a move past the fixed end goes on to the other side of it. Before, a move back
 // kept the far end and went on from the near one. In "one  two, three" the words begin at 0, 5 and 10.

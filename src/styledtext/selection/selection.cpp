@@ -1,7 +1,9 @@
 #include "styledtext/selection/selection.h"
 
 #include <algorithm>
+#include <string>
 
+#include "platform/text/text.h"
 #include "styledtext/blocks/block_table.h"
 #include "styledtext/document/document.h"
 #include "styledtext/editing/caret_moves.h"
@@ -24,6 +26,27 @@
 
 namespace ruvi {
 namespace {
+
+// Whether the character whose byte stands at `offset` keeps words apart: a blank, a break or punctuation, the dashes,
+// quotes and blanks beyond ASCII among them, as a word's letters are none of these in any script.
+bool separatesWords(SteDocument& document, int64_t offset) {
+  constexpr uint8_t kContinuationMask = 0xC0, kContinuation = 0x80;
+  constexpr int64_t kLongestCharacter = 4;
+  if (ste_GetCharClass(document, offset, kClassWordSeparator)) return true;
+  const auto byte = [&](int64_t at) { return static_cast<uint8_t>(ste_ByteAt(document, at)); };
+  if (byte(offset) < kContinuation) return false;
+  int64_t start = offset;
+  while (start > 0 && offset - start < kLongestCharacter - 1 && (byte(start) & kContinuationMask) == kContinuation)
+    --start;
+  std::string character;
+  for (int64_t at = start; at < std::min(start + kLongestCharacter, document.textLength); ++at)
+    character += static_cast<char>(byte(at));
+  // Blanks that keep a line together part words as any blank does.
+  constexpr char32_t kNoBreakSpace = 0xA0, kNarrowNoBreakSpace = 0x202F;
+  const auto scalar = txt_DecodeScalar(character);
+  return scalar && (*scalar == kNoBreakSpace || *scalar == kNarrowNoBreakSpace ||
+                    (txt_CharClass(*scalar) & (kCharPunctuation | kCharSpace)) != 0);
+}
 
 constexpr uint64_t kClassRunUnit = 0x40;
 
@@ -546,14 +569,14 @@ void ste_CaretCommand(SteDocument& document, uint16_t command, int16_t drawMode)
     case kCaretNextWord: {
       const int64_t length = document.textLength;
       target = std::clamp<int64_t>(from, 0, length);
-      while (target < length && !ste_GetCharClass(document, target, kClassWordSeparator)) ++target;
-      while (target < length && ste_GetCharClass(document, target, kClassWordSeparator)) ++target;
+      while (target < length && !separatesWords(document, target)) ++target;
+      while (target < length && separatesWords(document, target)) ++target;
       break;
     }
     case kCaretWordStart: {
       target = std::clamp<int64_t>(from, 0, document.textLength);
-      while (target > 0 && ste_GetCharClass(document, target - 1, kClassWordSeparator)) --target;
-      while (target > 0 && !ste_GetCharClass(document, target - 1, kClassWordSeparator)) --target;
+      while (target > 0 && separatesWords(document, target - 1)) --target;
+      while (target > 0 && !separatesWords(document, target - 1)) --target;
       break;
     }
     case kCaretLineStart:
