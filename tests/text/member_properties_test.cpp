@@ -186,8 +186,9 @@ TEST(TextMemberProperties, ASavedBoxIsReadBackAsMadeBeforeItsTextIsRead) {
   }
 }
 
-// A size beyond what a saved member keeps is held at the largest it keeps, so that the movie played again reads the
-// size it was made with: a text member's 100000 points came back as 34464, a field's as -31072.
+// A size is held as a saved member keeps it, so that the movie played again reads the size it was made with: a text
+// member's 100000 points came back as 34464, a field's as -31072, and a field's 0 read 0 until it was saved and 12
+// after.
 TEST(TextMemberProperties, AFontSizeReadsTheSameOnceSaved) {
   const std::string readSizes = "put [m.word[1].fontSize, m.word[2].fontSize, m.word[3].fontSize]";
   for (const char* type : {"#text", "#field"}) {
@@ -196,11 +197,11 @@ TEST(TextMemberProperties, AFontSizeReadsTheSameOnceSaved) {
     const std::string made =
         bundle.author("a.vmov",
                       std::string("m = new(") + type +
-                          ")\nm.text = \"one two three\"\nm.word[1].fontSize = 100000\nm.word[2].fontSize = 40\n"
-                          "m.word[3].fontSize = 32767\n" +
+                          ")\nm.text = \"one two three\"\nm.word[1].fontSize = 100000\nm.word[2].fontSize = 0\n"
+                          "m.word[3].fontSize = 40\n" +
                           readSizes + "\ns = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovie",
                       {{"kMovie", "on startMovie\nm = member(1)\n" + readSizes + "\nend"}});
-    EXPECT_EQ(made, "[32767, 40, 32767]");
+    EXPECT_EQ(made, "[32767, 12, 40]");
     HeadlessPlayer player(bundle);
     EXPECT_EQ(player.output(), made);
   }

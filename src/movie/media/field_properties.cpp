@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "graphics/fonts/font_cache.h"
+#include "graphics/fonts/text_style.h"
 #include "movie/media/field_chunk.h"
 #include "movie/media/field_data.h"
 #include "movie/media/handler_kit.h"
@@ -210,9 +211,11 @@ bool setFont(const Access& a) {
 }
 
 bool getFontSize(const Access& a) { return a.answer(a.style().size); }
-// A saved field keeps each run's size in 16 bits, so the size is kept within them, as the saved movie reads it.
+// A saved field keeps each run's size in 16 bits and reads a size of 0 as 12, as the field draws it, so a size is
+// held as the saved movie will read it.
 bool setFontSize(const Access& a) {
-  return a.restyle({Tag::Size, std::clamp<int32_t>(a.value.integer, INT16_MIN, INT16_MAX)});
+  const int32_t size = a.value.integer != 0 ? a.value.integer : kDefaultFontSize;
+  return a.restyle({Tag::Size, std::clamp<int32_t>(size, INT16_MIN, INT16_MAX)});
 }
 
 bool getFontStyle(const Access& a) {
