@@ -290,11 +290,11 @@ bool Channel::setInteger(Code code, int32_t value) {
     case Code::LocV: setCoordinate(kLocV, &GfxPoint::y, value); break;
     case Code::Width:
     case Code::Height:
-      // The side that is not set keeps the size that shows.
+      // The side that is not set keeps the size that shows, upright: the box around a turned sprite is no side of it.
       if (!sizeIsStored()) {
-        const GfxRect shown = authoredRect();
-        set(kWidth, shown.width());
-        set(kHeight, shown.height());
+        const GfxPoint shown = sizeToFit();
+        set(kWidth, shown.x);
+        set(kHeight, shown.y);
       }
       set(code == Code::Width ? kWidth : kHeight, value);
       set(kStretch, true);
