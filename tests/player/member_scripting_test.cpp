@@ -58,7 +58,11 @@ TEST(MemberScripting, MembersAreCopiedMovedAndErased) {
               {{"put m.duplicate(); member(2).text = \"two\"; put m.text; put member(2).name", "2; \"one\"; \"a\""},
                {"put m.move(7, castLib(1)); put m.type; put member(\"a\").text", "7; #empty; \"one\""},
                {"put m.move(m); put m.text", "1; \"one\""},
-               {"put m.erase(); put m.erase(); put m.findEmpty()", "0; -1; 1"},
+               {"b = new(#bitmap); put m.erase(); put m.erase(); put m.findEmpty()", "0; -1; 1"},
+               // The cast ends at its last member, whatever slots were erased or found empty after it.
+               {"put m.duplicate(9); put member(9).erase(); put castLib(1).findEmpty(member(20)); "
+                "put [the number of members, _movie.member.count]",
+                "9; 0; 20; [1, 1]"},
                {"b = new(#bitmap); b.media = m.media; put b.type; put b.text", "#field; \"one\""},
                {"m.duplicate(32001)", "error 35"},
                {"m.duplicate(2, 5)", "error 35"},

@@ -1,6 +1,7 @@
 #include "movie/cast/cast_lib.h"
 
 #include <algorithm>
+#include <ranges>
 
 #include "movie/file/cast_reader.h"
 #include "movie/member/member_store.h"
@@ -81,8 +82,12 @@ int16_t cast_GetFirstMemberNumber(const CastLibRecord& cast) {
   return cast.members.empty() ? 0 : cast.members.front()->ref.member;
 }
 
+// An erased member, and a slot that a search for an empty one made, keep their records but hold no member: the cast
+// ends at its last member, as it does once saved and read again.
 int16_t cast_GetLastMemberNumber(const CastLibRecord& cast) {
-  return cast.members.empty() ? 0 : cast.members.back()->ref.member;
+  const auto last = std::ranges::find_if(cast.members | std::views::reverse,
+                                         [](const auto& member) { return member->type != MemberType::Empty; });
+  return last == std::ranges::rend(cast.members) ? 0 : (*last)->ref.member;
 }
 
 void cast_ResetLookupCache(CastLibRecord& cast) {

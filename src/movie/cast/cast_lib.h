@@ -28,7 +28,7 @@ void cast_Release(MovieRecord& movie, int32_t number);
 // Frees the members and scripts of the cast and closes its file.
 void emptyCast(MovieRecord& movie, CastLibRecord& cast);
 
-// Of its first and last slots; 0 when it has none.
+// The number of its first slot, and of its last member; 0 when it has none.
 int16_t cast_GetFirstMemberNumber(const CastLibRecord& cast);
 int16_t cast_GetLastMemberNumber(const CastLibRecord& cast);
 
