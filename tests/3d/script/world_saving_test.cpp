@@ -207,6 +207,34 @@ TEST(WorldSaving, AMaterialFromAFileKeepsWhatScriptsGaveItsOtherFields) {
   EXPECT_EQ(attributes, 0xBBu);
 }
 
+// A material block says whether the material is transparent only in its second kind, by the opaque bit; the first
+// kind leaves the flag as it was, even with that bit set. What a script reads after the load is what a save and a
+// load give again: a file's transparent material joined over an opaque one of its name reads transparent, and a
+// block of the first kind with the bit read over a new world's transparent material stays so. Before, the join kept
+// the world's opaque flag while the word it saved said transparent, and the first kind's bit was saved as opaque.
+TEST(WorldSaving, AMaterialsTransparencyIsWhatItsBlockKindSaysAndSavesSo) {
+  const auto file = [](uint32_t type, uint32_t attributes) {
+    HandLaidPayload material;
+    material.text("DefaultMaterial").u32(attributes);
+    for (const float channel : {0.0f, 0.0f, 1.0f, 1.0f}) material.f32(channel);
+    return HandLaidWorld().block(type, material).bytes();
+  };
+  TestBundle bundle;
+  const ScriptTexts texts = {{"kSecond", bundle.write("second.w3d", file(block::kMaterialSecond, 0x02))},
+                             {"kFirst", bundle.write("first.w3d", file(block::kMaterial, 0x102))},
+                             {"kSaved", bundle / "saved.w3d"}};
+  const char* again =
+      "w.savew3d(kSaved)\nw = new(#quellarin3d)\nw.loadFile(kSaved)\nput w.shader(\"DefaultShader\").transparent\n";
+  EXPECT_EQ(
+      authored(std::string("w = new(#quellarin3d)\nw.shader(\"DefaultShader\").transparent = FALSE\n"
+                           "w.loadFile(kSecond, FALSE)\ns = w.shader(\"DefaultShader\")\n"
+                           "put [s.diffuse, s.transparent]\n") +
+                   again + "w = new(#quellarin3d)\nw.loadFile(kFirst)\nput w.shader(\"DefaultShader\").transparent\n" +
+                   again,
+               texts),
+      "[rgb(0, 0, 255), 1]\n1\n1\n1");
+}
+
 // What scripts keep in a node's userData, by addProp or in brackets, comes back with the saved movie, as the text a
 // world file keeps of user properties: every value as a string, as `string` shows it. A value or a name that the text
 // cannot hold, an empty value or one holding ";", is left out and named, and the entries after it still come back.

@@ -63,6 +63,8 @@ QLXRESULT CQLXMaterialLoader::decode(QLXDataBlock& block, CQLXBitStream& in, QLX
     return found;
   uint32_t attributes = 0;
   if (const QLXRESULT read = in.ReadU32(&attributes); qlxFailed(read)) return read;
+  bool transparent = true;
+  material->GetTransparent(&transparent);
   material->SetAttributes(attributes);
   for (const ColourField& colour : kColours) {
     if (!(attributes & colour.bit)) continue;
@@ -83,10 +85,14 @@ QLXRESULT CQLXMaterialLoader::decode(QLXDataBlock& block, CQLXBitStream& in, QLX
   if (qlxSucceeded(result)) result = scalar(field::kReserved, nullptr);
   if (qlxSucceeded(result)) result = scalar(field::kAdditional, &QLXMaterialResource::SetElasticity);
   if (qlxFailed(result)) return result;
+  // Only the second kind of block says whether the material is transparent, and then by the opaque bit alone; the
+  // first keeps the flag the material had. Either way the bit is made to agree with the flag, since the writer
+  // carries the flag by that bit: a material joined over an opaque one of its name is no longer kept opaque while
+  // it saves as transparent.
   uint32_t type = 0;
   block.GetBlockType(&type);
-  if (type == block::kMaterialSecond && (attributes & kQlxMaterialOpaqueBit)) return material->SetTransparent(false);
-  return qlx::kOk;
+  if (type == block::kMaterialSecond) transparent = !(attributes & kQlxMaterialOpaqueBit);
+  return material->SetTransparent(transparent);
 }
 
 QLXRESULT CQLXWriterMaterial::Encode(QLXUnknown* object, const std::string& name) {
