@@ -193,6 +193,24 @@ TEST(WorldFamilies, RaysMeetModelsNearestFirst) {
   });
 }
 
+// A box 10 wide, turned 45 degrees inside a group that stretches y threefold, is a rhombus whose corners lie 7.07 out
+// along x and 21.21 along y: a ray near the top corner meets it, one beyond the edge between the corners does not,
+// and its bounding sphere, the box's radius of 8.66 stretched threefold, holds those corners. Before, the sphere
+// was stretched by the longest of the sheared matrix's axes, 2.24, and the ray near the corner passed it by.
+TEST(WorldFamilies, RaysMeetAModelShearedByItsParent) {
+  const std::string sheared =
+      "m = new(#quellarin3d);r = m.newModelResource(\"b\", #box);r.width = 10;r.height = 10;r.length = 10;"
+      "g = m.newGroup(\"g\");g.transform.scale = vector(1, 3, 1);k = m.newModel(\"k\", r);k.parent = g;"
+      "k.transform.rotate(0, 0, 45);d = vector(0, 0, -1);";
+  expectAuthored({
+      {sheared + "put [m.modelsUnderRay(vector(0, 21, 100), d), m.modelsUnderRay(vector(6.9, 0, 100), d)]",
+       "[[model(\"k\")], [model(\"k\")]]"},
+      {sheared + "put [m.modelsUnderRay(vector(3.6, 10.8, 100), d), m.modelsUnderRay(vector(0, 21.4, 100), d)]",
+       "[[], []]"},
+      {sheared + "put k.boundingSphere", "[vector(0.0000, 0.0000, 0.0000), 25.9808]"},
+  });
+}
+
 TEST(WorldFamilies, MemberPropertiesAndTheirDefaults) {
   expectAuthored({
       {"m = new(#quellarin3d);put [m.loop, m.startAnimation, m.regPoint, m.defaultRect, m.reflectivity]",

@@ -16,6 +16,35 @@ namespace ruvi {
 
 namespace {
 bool missing(QLXRESULT result) { return result == qlx::kOutOfRange || result == qlx::kPaletteEntryEmpty; }
+
+// How far the linear part of `world` stretches a vector at most, squared: the largest eigenvalue of its columns'
+// dot products, in closed form for a symmetric 3 by 3 matrix. Without shear this is the longest column's square;
+// under a parent's uneven scale a turned child's matrix stretches a diagonal further than any column.
+double largestStretch2(const QLXSGMatrix& world) {
+  double g[3][3];
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      const QLXSGVector a = world.column(i), b = world.column(j);
+      g[i][j] = double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z;
+    }
+  }
+  const double off = g[0][1] * g[0][1] + g[0][2] * g[0][2] + g[1][2] * g[1][2];
+  if (off == 0) return std::max({g[0][0], g[1][1], g[2][2]});
+  const double mean = (g[0][0] + g[1][1] + g[2][2]) / 3;
+  const double spread2 = (g[0][0] - mean) * (g[0][0] - mean) + (g[1][1] - mean) * (g[1][1] - mean) +
+                         (g[2][2] - mean) * (g[2][2] - mean) + 2 * off;
+  const double spread = std::sqrt(spread2 / 6);
+  if (!(spread > 0)) return mean;
+  double b[3][3];
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) b[i][j] = (g[i][j] - (i == j ? mean : 0)) / spread;
+  }
+  const double det = b[0][0] * (b[1][1] * b[2][2] - b[1][2] * b[2][1]) -
+                     b[0][1] * (b[1][0] * b[2][2] - b[1][2] * b[2][0]) +
+                     b[0][2] * (b[1][0] * b[2][1] - b[1][1] * b[2][0]);
+  const double angle = std::acos(std::clamp(det / 2, -1.0, 1.0)) / 3;
+  return mean + 2 * spread * std::cos(angle);
+}
 }  // namespace
 
 Ref<QLXModifier> CQLXModel::resource(uint32_t id) {
@@ -148,6 +177,13 @@ QLXRESULT CQLXModel::ComputeWorldBounds(QLXModelData* data) {
   const QLXSGVector centre = world * QLXSGVector{local.x, local.y, local.z, 1};
   float largest = 0;
   for (int axis = 0; axis < 3; ++axis) largest = std::max(largest, world.column(axis).dot(world.column(axis)));
+  // A sheared matrix stretches beyond its longest axis, and a sphere scaled by that axis alone leaves corners of
+  // the model outside it, where a ray or the view would pass the model by. Rounding of an unsheared matrix's
+  // columns never raises the stretch past the longest axis by this much, so such models keep their radius exactly.
+  constexpr double kShearMargin = 1e-5;
+  if (const double stretch2 = largestStretch2(world); stretch2 > double(largest) * (1 + kShearMargin)) {
+    largest = static_cast<float>(stretch2);
+  }
   worldSphere_ = {centre.x, centre.y, centre.z, local.radius * std::sqrt(largest)};
   if (std::isfinite(worldSphere_.radius) || !std::isfinite(local.radius)) return qlx::kOk;
   // An axis longer than 1.8e19 squares beyond single precision: its length is taken in double precision.
