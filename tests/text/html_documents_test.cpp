@@ -608,9 +608,10 @@ put most)",
 }
 
 // A cell that spans columns leaves the next cell's width to the column that cell stands in, so that the rows stay in
-// line; and where the widths a page gives are wider than the text, a column without a width keeps its share of the
-// room, its words in view. Before, the width of the cell after a spanning one went to the column spanned, and a column
-// without a width beside wide ones was pushed past the edge.
+// line, and one that spans columns of given widths is as wide as they are together; where the widths a page gives are
+// wider than the text, a column without a width keeps its share of the room, its words in view. Before, the width of
+// the cell after a spanning one went to the column spanned, a cell spanning a wide column and a narrow one left out
+// the narrow one, and a column without a width beside wide ones was pushed past the edge.
 TEST(HtmlDocuments, ColumnsStayInLineAndInView) {
   const std::pair<const char*, const char*> cases[] = {
       {"<tr><td colspan=2 bgcolor=red>span two</td><td width=100 bgcolor=blue>c</td></tr>"
@@ -619,6 +620,11 @@ TEST(HtmlDocuments, ColumnsStayInLineAndInView) {
       {"<tr><td width=400 bgcolor=red>wide one</td><td width=400 bgcolor=blue>wide two</td>"
        "<td bgcolor=lime>auto</td></tr>",
        "[171, 171, 58, 0, 0]"},
+      // A documentation generator's header gives the shares; a row that spans them all is as wide as the table.
+      {"<tr><th width=20% bgcolor=red>Modifier</th><th width=80% bgcolor=blue>Method</th></tr>"
+       "<tr><td colspan=2 bgcolor=yellow>Section</td></tr>"
+       "<tr><td bgcolor=lime>int</td><td bgcolor=fuchsia>count()</td></tr>",
+       "[80, 320, 80, 400, 320]"},
   };
   for (const auto& [rows, widths] : cases) {
     EXPECT_EQ(authored(R"(m = new(#text)

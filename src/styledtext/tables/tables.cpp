@@ -294,19 +294,27 @@ void ste_FitTableColumns(SteDocument& document, const SteRange& range, bool useA
     }
   }
   // Every cell takes the widths of the columns it spans; one that spans a column without a width has none either,
-  // and takes its share as those columns do.
+  // and takes its share as those columns do. Where the columns it spans want widths in the upper half, the width it
+  // wants is theirs with the others' own, over the sum of their least.
+  constexpr int64_t kWantedShift = 16, kWantedBits = 0x7FFF;
   for (int64_t row = range.start; row < range.end;) {
     const SteParagraphRecord old = ste_ParagraphFormatAtOffset(document, row);
     SteParagraphRecord format = old;
     size_t column = 0;
     for (int c = 0; c < format.tabCount && column < columns; ++c) {
       const int64_t span = spanned(format.tabs[c]);
-      int64_t sum = 0;
-      bool shared = false;
+      int64_t sum = 0, wanted = 0, least = 0;
+      bool shared = false, wants = false;
       for (int64_t k = 0; k < span && column < columns; ++k) {
+        const int64_t value = width[column];
+        const int64_t upper = value >> kWantedShift & kWantedBits, lower = value & kCellWidthBits;
         shared = shared || automatic[column];
+        wants = wants || upper > 0;
+        wanted += upper > 0 ? upper : lower;
+        least += lower;
         sum += width[column++];
       }
+      if (wants && span > 1) sum = std::min(wanted, kWantedBits) << kWantedShift | std::min(least, kCellWidthBits);
       format.tabs[c].tabPosition = shared ? 0 : sum;
     }
     if (!(format == old)) {
