@@ -686,6 +686,17 @@ TEST(HtmlDocuments, BlocksInACellAreLinesOfIt) {
   EXPECT_NE(pre.find("a       b</font></pre></td><td>x</td></tr>"), std::string::npos) << pre;
 }
 
+// Preformatted text keeps a tab or a line feed written as a reference as it keeps a typed one, a tab in a cell going
+// to the next stop; elsewhere such a reference is a blank. Before, a referenced tab in a code block was a blank.
+TEST(HtmlDocuments, PreformattedTextKeepsReferencedTabsAndLineFeeds) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"<html><body><pre>a&#9;b&#x9;c&#10;d</pre></body></html>", "a\tb\tc\nd\n"},
+      {"<html><body><p>a&#9;b&#10;c</p></body></html>", "a b c"},
+      {"<html><table><tr><td><pre>a&#9;b</pre></td><td>x</td></tr></table></html>", "a       b\tx\n"},
+  };
+  for (const auto& [page, text] : cases) EXPECT_EQ(imported(page), text) << page;
+}
+
 // A page's text ends with its last line, whatever block closes it, as a browser shows it: the empty line after a
 // list or a heading, the line end after a quotation, as a mail ends, and the line end of a block closed before an
 // empty named anchor come only before something that follows them. Before, such a page ended with one or two line

@@ -288,6 +288,11 @@ int16_t SteHTMLImportFilter::readEntity() {
     }
     return 0;
   }
+  // Preformatted text keeps a tab or a line feed that a reference writes as it keeps a typed one; elsewhere they
+  // are blanks like any other control.
+  if (keepWhiteSpace_ && !collectingTitle_ && !rawMode_ && (*scalar == kTab || *scalar == kLf)) {
+    return textByte(static_cast<uint8_t>(*scalar));
+  }
   if (*scalar < 0x20) scalar = U' ';
   if (ste_IsNoncharacter(*scalar)) scalar = U'\uFFFD';
   if (collectingTitle_) {
@@ -480,6 +485,43 @@ void SteHTMLImportFilter::skipContent(std::string_view name) {
   }
 }
 
+// A byte of text outside tags that is no blank, or any byte where blanks are kept; answers non-zero when the output
+// is full.
+int16_t SteHTMLImportFilter::textByte(uint8_t byte) {
+  if (!tableStack_.empty() && !tableStack_.back().rowOpen) {
+    if (!keepWhiteSpace_) OutputChar(' ');
+    return 0;
+  }
+  if (byte == kCr) byte = lineEndChar_;
+  if (byte == kLf) {
+    if (source_.previousChar() == kCr) return 0;
+    byte = lineEndChar_;
+  }
+  if (keepWhiteSpace_ && byte == kTab && !tableStack_.empty()) {
+    // A tab in a cell's text would be a cell break, so a tab of preformatted text in a cell is the blanks up to
+    // the next stop, as a browser shows it.
+    settleClosingBreak();
+    int16_t full = 0;
+    for (int64_t blank = kPreTabStop - cellColumn_ % kPreTabStop; blank > 0; --blank) {
+      lastOutput_ = '!';
+      full |= outputText(' ');
+    }
+    return full;
+  }
+  if (keepWhiteSpace_ && byte == ' ') {
+    lastOutput_ = '!';
+  }
+  // A control's blank goes only between words: none at a line's start or at the end of a cell.
+  // A blank after a closed block stands at the start of the line that the block's line end begins.
+  if (byte == ' ' && (closingBreakOwed_ || blankLineOwed_) && !keepWhiteSpace_) return 0;
+  if (byte > ' ' || keepWhiteSpace_) settleClosingBreak();
+  const bool owed = spaceAfterBody_ || (controlBlankOwed_ && lastOutput_ > ' ');
+  const bool spaceFirst = owed && byte > ' ' && OutputChar(' ') != 0;
+  if (byte > ' ') spaceAfterBody_ = false;
+  if (byte >= ' ') controlBlankOwed_ = false;
+  return outputText(byte) != 0 || spaceFirst ? 1 : 0;
+}
+
 int16_t SteHTMLImportFilter::ReadNext() {
   output_.clear();
   flushAsked_ = false;
@@ -512,37 +554,7 @@ int16_t SteHTMLImportFilter::ReadNext() {
     } else if (collectingTitle_) {
       if (byte >= ' ') title_ += static_cast<char>(byte);
     } else if (byte >= ' ' || keepWhiteSpace_) {
-      if (!tableStack_.empty() && !tableStack_.back().rowOpen) {
-        if (!keepWhiteSpace_) OutputChar(' ');
-        continue;
-      }
-      if (byte == kCr) byte = lineEndChar_;
-      if (byte == kLf) {
-        if (source_.previousChar() == kCr) continue;
-        byte = lineEndChar_;
-      }
-      if (keepWhiteSpace_ && byte == kTab && !tableStack_.empty()) {
-        // A tab in a cell's text would be a cell break, so a tab of preformatted text in a cell is the blanks up to
-        // the next stop, as a browser shows it.
-        settleClosingBreak();
-        for (int64_t blank = kPreTabStop - cellColumn_ % kPreTabStop; blank > 0; --blank) {
-          lastOutput_ = '!';
-          stop = outputText(' ') != 0 || stop;
-        }
-        continue;
-      }
-      if (keepWhiteSpace_ && byte == ' ') {
-        lastOutput_ = '!';
-      }
-      // A control's blank goes only between words: none at a line's start or at the end of a cell.
-      // A blank after a closed block stands at the start of the line that the block's line end begins.
-      if (byte == ' ' && (closingBreakOwed_ || blankLineOwed_) && !keepWhiteSpace_) continue;
-      if (byte > ' ' || keepWhiteSpace_) settleClosingBreak();
-      const bool owed = spaceAfterBody_ || (controlBlankOwed_ && lastOutput_ > ' ');
-      const bool spaceFirst = owed && byte > ' ' && OutputChar(' ') != 0;
-      if (byte > ' ') spaceAfterBody_ = false;
-      if (byte >= ' ') controlBlankOwed_ = false;
-      stop = outputText(byte) != 0 || spaceFirst;
+      stop = textByte(byte) != 0;
     } else if (lastOutput_ > ' ' && !closingBreakOwed_ && !blankLineOwed_) {
       if (bodyClosed_)
         spaceAfterBody_ = true;

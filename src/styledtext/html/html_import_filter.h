@@ -122,6 +122,7 @@ class SteHTMLImportFilter : public SteImportFilter {
   void parseAttributes(HtmlTag& tag, std::string_view rest);
   int16_t readEntity();
   int16_t outputText(uint8_t byte);
+  int16_t textByte(uint8_t byte);
   int16_t handleTag(const HtmlTag& tag);
   int16_t structureTag(const HtmlTag& tag);
   int16_t styleTag(const HtmlTag& tag);
