@@ -594,6 +594,43 @@ TEST(Events, AMovieInASpriteReadsTheCharacterUnderThePointerInItsOwnField) {
   EXPECT_TRUE(output.starts_with("1 1 0\n2 ") && output.ends_with(" 1")) << output;
 }
 
+// A click past the end of a line means that line's last character, by the mouseChar as by pointToChar: the return
+// that ends the first line, and the last character of the text past the end of the last line.
+TEST(Events, AClickPastTheEndOfALineFindsItsLastCharacter) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov", R"(
+    f = new(#field)
+    f.text = "abc" & RETURN & "defgh"
+    f.rect = rect(0, 0, 300, 60)
+    s = new(#script)
+    s.scriptType = #score
+    s.scriptText = kSprite
+    t = new(#script)
+    t.scriptType = #score
+    t.scriptText = kStay
+    beginRecording
+    set the frameScript to t.number
+    sprite(1).member = f
+    sprite(1).loc = point(10, 10)
+    sprite(1).scriptNum = s.number
+    updateFrame
+    endRecording)",
+                          {{"kStay", kStay},
+                           {"kSprite",
+                            "on mouseUp me\nput the mouseChar, pointToChar(sprite(1), the mouseLoc), "
+                            "the mouseLine\nend"}}),
+            "");
+  bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(5));
+  // Just inside the first character, past the end of the first line, and past the end of the second.
+  for (const GfxPoint point : {GfxPoint{13, 15}, GfxPoint{250, 15}, GfxPoint{250, 30}}) {
+    player.click(point);
+    player.tick(2);
+  }
+  EXPECT_EQ(player.output(), "1 1 1\n4 4 1\n9 9 2");
+}
+
 // The field of a movie that plays in a sprite takes the keys once a press gives it the focus: that movie's field and
 // scripts have them, and the movie around it none, until a press outside the field ends the editing.
 TEST(Events, AFieldInAMovieInASpriteTakesTheKeys) {

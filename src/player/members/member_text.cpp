@@ -105,8 +105,12 @@ std::optional<CharacterHit> plr_CharAtStagePoint(MovieContext& context, StageCon
                           : std::nullopt;
   if (!place) return std::nullopt;
 
-  // A point beyond the end of a line finds the start of the next.
-  const bool beyondLine = place->line < fld_LineOfOffset(*text, place->offset);
+  // A point beyond the end of a line finds the start of the next, or past the last line the end of the text, which
+  // is no character: either way it means the line's last character, as pointToChar takes it.
+  const auto line = static_cast<size_t>(place->line);
+  const bool atEnd =
+      place->offset == text->length() && line < text->lines.size() && place->offset > text->lines[line].start;
+  const bool beyondLine = atEnd || place->line < fld_LineOfOffset(*text, place->offset);
   const int32_t offset = beyondLine ? fld_PrevCharOffset(*text, place->offset) : place->offset;
   return CharacterHit{member->ref, static_cast<int32_t>(txt_CountChars(fld_GetChars(*text, 0, offset))), offset};
 }
