@@ -431,6 +431,22 @@ TEST(Events, ABehavioursStoredValuesThatCannotBeEvaluatedAreAScriptError) {
             "1 6\n\"Script alert\" \"The behavior's stored parameters cannot be read\n[#v: missing()]\n\"\n2 VOID");
 }
 
+// A behaviour list stores only where a sprite shows it: in prepareMovie no frame has been entered yet, and channel 5
+// is empty throughout, so both answer 0 and leave the behaviours as they were; in startMovie sprite 1 takes the list.
+TEST(Events, ASpriteScriptListIsStoredOnlyWhereTheFrameShowsTheSprite) {
+  TestBundle bundle;
+  const std::string set = "setScriptList([[member(2), \"\"]])";
+  ASSERT_EQ(authorSpriteMovie(bundle, "a.vmov",
+                              {{"kMovie", "on prepareMovie\nput the frame, sprite(1)." + set +
+                                              "\nend\non startMovie\nput sprite(1).scriptList\nput sprite(5)." + set +
+                                              ", sprite(1)." + set + ", sprite(1).scriptList\nend"},
+                               {"kFrame", kStay}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  EXPECT_EQ(player.output(), "0 0\n[[member(3, 1), 0]]\n0 1 [[member(2, 1), 0]]");
+}
+
 TEST(Events, AConstrainedSpriteStopsAtTheEdgeOfItsConstraint) {
   TestBundle bundle;
   authorTwoSprites(bundle, "on beginSprite me\nsprite(1).moveableSprite = 1\nsprite(1).constraint = 2\nend",

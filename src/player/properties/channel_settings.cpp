@@ -38,8 +38,10 @@ ScriptValue vm_SetScriptList(ScriptCall& call, int channel) {
     if (!behaviour) return call.fail(ScriptError::BadInitializer, element);
     behaviours.push_back(*behaviour);
   }
+  // A channel that shows no sprite in the current frame, as every channel before the first frame is entered (in
+  // prepareMovie), has no span to take the list.
   const SpanItem span = spriteProp(env->stage(), channel, SpritePropCode::Span);
-  score_SetSpanBehaviors(*env->stage().score->data, span, std::move(behaviours));
+  if (!score_SetSpanBehaviors(*env->stage().score->data, span, std::move(behaviours))) return 0;
   plr_SetMovieProp(*env->movie, MoviePropCode::Modified, 1);
   return 1;
 }
