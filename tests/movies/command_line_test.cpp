@@ -212,6 +212,11 @@ TEST(CommandLine, AMemberPropertyGivenAValueOfTheWrongKindNamesTheValue) {
       {"new(#field)\n  set the fontSize of member 1 to \"x\"", "Script error 7: Integer expected: \"x\""},
       {"new(#field)\n  set the fontStyle of member 1 to 3", "Script error 10: String expected: 3"},
       {"new(#text)\n  set the alignment of member 1 to 3", "Script error 11: Symbol expected: 3"},
+      {"new(#bitmap).picture = 3", "Script error 18: Picture expected: 3"},
+      {"new(#bitmap).image = 3", "Script error 114: Image expected: 3"},
+      // A wrong media has no error of its own, so the words say what was wanted.
+      {"new(#bitmap).media = VOID", "Script error 97: Media expected: VOID"},
+      {"new(#bitmap)\n  set the media of member 1 to \"x\"", "Script error 97: Media expected: \"x\""},
   };
   for (const auto& [statement, error] : cases) {
     bundle.write("s.orm", "on main\n  " + statement + "\nend\n");

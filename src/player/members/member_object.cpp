@@ -275,10 +275,9 @@ bool MemberObject::accessProperty(VmContext& vm, bool isSet, Symbol name, Script
   // A property that cannot be set, or not to this value, is named, as other objects name theirs.
   const bool namesProperty =
       error == ScriptError::CannotSetProperty || (isSet && error == ScriptError::ValueNotAllowed);
-  const bool namesValue = isSet && zvq_IsWrongKindError(error);
+  if (isSet && words.empty() && zvq_RaiseWrongKindError(vm, result, given)) return true;
   zvq_SetError(vm, error,
                namesProperty                         ? ScriptValue(name)
-               : namesValue                          ? given
                : error == ScriptError::UnknownResult ? static_cast<int32_t>(result)
                                                      : ScriptValue(this));
   if (!words.empty()) zvq_SetErrorText(vm, std::move(words));

@@ -104,8 +104,7 @@ void accessByName(const EntityAccess& a, MovieMemberRef ref, Symbol name) {
   const ZunResult result = plr_AccessMemberProp(a.vm, plr_MemberRefToId(a.vm, ref), a.isSet, name, a.value);
   if (a.vm.failed()) return;
   // A value of the wrong kind is named, as the member object's setters name it; other failures name the property.
-  const bool namesValue = a.isSet && failed(result) && zvq_IsWrongKindError(zvq_ErrorFromResult(result));
-  raiseModuleFailure(a.vm, result, namesValue ? given : ScriptValue(name));
+  if (!a.isSet || !zvq_RaiseWrongKindError(a.vm, result, given)) raiseModuleFailure(a.vm, result, name);
 }
 
 }  // namespace

@@ -22,8 +22,18 @@ struct ResultRow {
 
 // clang-format off
 constexpr ScriptError kWrongKindErrors[] = {
-    IntegerExpected, NumberExpected, FloatExpected, StringExpected, SymbolExpected,
-    ObjectExpected,  ListExpected,   RectExpected,  PointExpected,  WrongType,
+    IntegerExpected, NumberExpected, FloatExpected, StringExpected,  SymbolExpected, ObjectExpected,
+    ListExpected,    RectExpected,   PointExpected, PictureExpected, ImageExpected,  WrongType,
+};
+
+// Codes of a value of the wrong kind that have no error of their own, whose error's text would not say what was
+// wanted, with the words that say it.
+struct WrongKindWords {
+  uint32_t result;
+  std::string_view words;
+};
+constexpr WrongKindWords kWrongKindWords[] = {
+    {0x80040BB9, "Media expected"},
 };
 
 constexpr ResultRow kSharedResults[] = {
@@ -110,6 +120,19 @@ ScriptError zvq_ErrorFromResult(ZunResult result) {
 
 bool zvq_IsWrongKindError(ScriptError error) {
   return std::ranges::find(kWrongKindErrors, error) != std::end(kWrongKindErrors);
+}
+
+bool zvq_RaiseWrongKindError(VmContext& vm, ZunResult result, const ScriptValue& given) {
+  const ScriptError error = zvq_ErrorFromResult(result);
+  const auto* words = std::ranges::find(kWrongKindWords, static_cast<uint32_t>(result), &WrongKindWords::result);
+  const bool named = words != std::end(kWrongKindWords);
+  if (!failed(result) || (!named && !zvq_IsWrongKindError(error))) return false;
+  zvq_SetError(vm, error, given);
+  if (named) {
+    zvq_SetErrorText(vm, std::string(words->words));
+    zvq_KeepErrorValue(vm, given);
+  }
+  return true;
 }
 
 ZunResult zvq_SetErrorFromModuleResult(VmContext& vm, ZunResult result, Symbol method) {

@@ -124,6 +124,9 @@ ZunResult val_ErrorAndResult(VmContext& vm, ZunResult result, const ScriptValue&
 ScriptError zvq_ErrorFromResult(ZunResult result);
 // The errors that a value of the wrong kind raises. A setter that fails with one names the value it was given.
 bool zvq_IsWrongKindError(ScriptError error);
+// Raises the error of a setter's result when it says that the value was of the wrong kind, naming the value, and
+// answers whether it did. A code without an error of its own for that kind is given words that say what was wanted.
+bool zvq_RaiseWrongKindError(VmContext& vm, ZunResult result, const ScriptValue& given);
 ZunResult zvq_SetErrorFromModuleResult(VmContext& vm, ZunResult result, Symbol method);
 
 struct ErrorReport {
