@@ -374,6 +374,29 @@ TEST(WorldLoading, AFilesCollisionMeshIsDrawnPickedAndSaved) {
   EXPECT_EQ(player.pixel(235, 140), 0u);
 }
 
+// A physics mesh's type is its world file's: a script reads it, and a setting of it is refused saying so, the type
+// left as the file gave it. Before, the refusal said that the property it had just read was not found.
+TEST(WorldLoading, APhysicsMeshsTypeIsReadButNotSet) {
+  HandLaidPayload hull;
+  hull.text("hull").u32(0).u32(1).u32(3).u32(0).u32(1);
+  for (const float v : {0.0f, 0.0f, 0.0f, 40.0f, 0.0f, 0.0f, 0.0f, 40.0f, 0.0f}) hull.f32(v);
+  hull.u32(0).u32(1).u32(2).u8(1).u32(0).u32(1);
+  TestBundle bundle;
+  const ScriptTexts texts = {
+      {"kFile", bundle.write("hull.w3d", HandLaidWorld().block(block::kPhysicsMesh, hull).bytes())}};
+  AuthoringSession session;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(session.run("global r\nw = new(#quellarin3d)\nw.loadFile(kFile)\nr = w.modelResource(\"hull\")\n"
+                        "put r.meshtype\nr.meshtype = #convex",
+                        texts),
+            "#concave\nerror 55");
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find(
+                "Script error 55: The meshtype of the physicsmesh \"hull\" is the one its world file gives it, "
+                "#convex or #concave: scripts read it but do not set it"),
+            std::string::npos);
+  EXPECT_EQ(session.run("global r\nput r.meshtype", texts), "#concave");
+}
+
 // A world file as the authoring tool stores it, behind the movie's media header, loads by every door that takes a
 // world file: linked to a member, as it is set and as the movie plays, read by loadFile over the world or beside it,
 // and imported. A header that says its world file runs past the end of the file is refused by each, with the world

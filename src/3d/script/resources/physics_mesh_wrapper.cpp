@@ -1,5 +1,10 @@
 #include "3d/script/resources/physics_mesh_wrapper.h"
 
+#include <string>
+#include <utility>
+
+#include <fmt/core.h>
+
 #include "3d/geometry/physics/physics_modifier.h"
 #include "3d/script/common/modifier_manager.h"
 #include "3d/script/resources/generator_wrapper.h"
@@ -122,7 +127,21 @@ class CZun3dPhysicsMesh final : public CZun3dGenerator, public IZun3dPhysicsMesh
     const int32_t index = LookupPropertyIndex(kind(), property);
     if (!alive()) return kErr3dGone;
     if (index < kMeshTypeProperty) return CZun3dGenerator::SetProp(property, indexes, value);
+    meshTypeSet_ = index == kMeshTypeProperty;
     return kErr3dNotSupported;
+  }
+
+  // The mesh type reads as any property does, so a refused setting of it says why rather than that it is missing.
+  std::string FailureText(ZunResult result, Symbol name) override {
+    if (std::exchange(meshTypeSet_, false) && result == kErr3dNotSupported && alive()) {
+      std::string mesh;
+      getName(mesh);
+      return fmt::format(
+          "The meshtype of the physicsmesh \"{}\" is the one its world file gives it, #convex or #concave: scripts "
+          "read it but do not set it",
+          mesh);
+    }
+    return CZun3dGenerator::FailureText(result, name);
   }
 
   // While alive only the property list is answered; once dead the common methods are.
@@ -148,6 +167,7 @@ class CZun3dPhysicsMesh final : public CZun3dGenerator, public IZun3dPhysicsMesh
   CQLXPhysicsMesh* mesh_;
   std::vector<QLXPhysicsMeshDesc> descriptors_;
   bool haveTable_ = false;
+  bool meshTypeSet_ = false;
 };
 
 struct PhysicsMeshKind {
