@@ -668,6 +668,45 @@ put n.char[1].hyperlink)"),
 }
 
 // The other program reads our export of each document with the words the member shows, and with their faces.
+// A letter that a word processor wrote on a Cyrillic system: the document's code page is Cyrillic, and each font
+// names the set of its bytes, Western, Cyrillic, Central European or Greek. A Western font's bytes are Western
+// letters, though the document's code page would read them as Cyrillic ones. The other program reads every byte as
+// Western, so it agrees on the Western words and on our export, which writes each letter by its number.
+TEST(RtfDocuments, EachFontReadsItsBytesInTheSetItNames) {
+  TempFolder folder;
+  AuthoringSession session;
+  const std::string letter = document("word-cyrillic-letter.rtf");
+  const std::string text =
+      "\u041F\u0440\u0438\u0432\u0435\u0442, \u043C\u0438\u0440!\n"
+      "Caf\u00E9 d\u00E9j\u00E0 vu, na\u00EFve No\u00EBl \u2013 \u00E7\u00E0 et l\u00E0\n"
+      "\u0414\u0430 \u0438 Gr\u00FC\u00DFe aus K\u00F6ln \u0438 \u0435\u0449\u0451\n"
+      "\u0141\u00F3d\u017A \u0438 \u0391\u03B8\u03AE\u03BD\u03B1 \u20AC 5\n";
+  EXPECT_EQ(imported(session, letter, "put m.text"), "\"" + text + "\"");
+  // The words that the other program reads, in order.
+  auto pandocWords = [&](std::string_view rtf) {
+    std::vector<std::string> words;
+    const std::string read = wordsThatPandocReads(folder, rtf);
+    for (size_t at = 0; at < read.size(); at = read.find('\n', at) + 1) {
+      words.push_back(read.substr(at, read.find('\t', at) - at));
+      if (read.find('\n', at) == std::string::npos) break;
+    }
+    return words;
+  };
+  std::vector<std::string> ours;
+  for (size_t at = 0; at < text.size(); ++at) {
+    const size_t end = text.find_first_of(" \n", at);
+    if (end > at) ours.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  ASSERT_TRUE(folder.run("cp '" + letter + "' letter.rtf"));
+  const std::vector<std::string> source = pandocWords(folder.read("letter.rtf"));
+  ASSERT_EQ(source.size(), ours.size());
+  for (const size_t western : {2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 14, 15, 21, 22})
+    EXPECT_EQ(source[western], ours[western]) << western;
+  const std::string exported = imported(session, letter, "put m.rtf");
+  EXPECT_EQ(pandocWords(exported.substr(1, exported.size() - 2)), ours);
+}
+
 TEST(RtfDocuments, TheOtherProgramReadsOurExportsWordForWord) {
   TempFolder folder;
   AuthoringSession session;

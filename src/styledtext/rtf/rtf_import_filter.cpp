@@ -29,6 +29,7 @@ constexpr int64_t kCharsetAnsi = 2;
 constexpr CodePage kCodePagePc = 437;
 constexpr CodePage kCodePagePcMultilingual = 850;
 constexpr int64_t kCharsetSymbol = 2;  // a font's character set ("fcharset"), not the source's
+constexpr int64_t kCharsetWestern = 0;
 constexpr std::string_view kSymbolFont = "Symbol";
 constexpr uint32_t kDefaultRowBorder = 0x01010101;
 
@@ -141,6 +142,7 @@ int16_t SteRTFImportFilter::BeginImport() {
   if (workingDocument().formatVersion < kMinimumVersion) return kSteVersionTooOld;
   groupStack_.clear();
   rtfFonts_.clear();
+  rtfFontSetGiven_.clear();
   rtfColors_.clear();
   entryText_.clear();
   groupStyle_ = currentStyle_;
@@ -169,6 +171,7 @@ int16_t SteRTFImportFilter::FinishImport() {
   DivertOutput(nullptr);
   groupStack_.clear();
   rtfFonts_.clear();
+  rtfFontSetGiven_.clear();
   rtfColors_.clear();
   entryText_.clear();
   return kSteOk;
@@ -399,13 +402,27 @@ std::string SteRTFImportFilter::codePageText(std::string_view bytes) const {
   return inCodePage(bytes);
 }
 
-CodePage SteRTFImportFilter::textCodePage() const {
-  // The font's character set names the code page of its bytes, before the document's.
-  const std::optional<CodePage> fontPage = rtf_CharsetCodePage(groupFont_.charSet);
+CodePage SteRTFImportFilter::textCodePage() const { return codePageFor(groupFont_.charSet, setGivenFor(groupFont_)); }
+
+// The font's character set names the code page of its bytes, before the document's. The Western set is 0, as a
+// font that names none holds, so it counts only where the font table named it: a Western font in a document whose
+// code page is Cyrillic keeps its accented letters. A Mac source's Western fonts are in the Mac's own code page.
+CodePage SteRTFImportFilter::codePageFor(int64_t charSet, bool setGiven) const {
+  const std::optional<CodePage> fontPage = rtf_CharsetCodePage(charSet);
+  const bool western = setGiven && charSet == kCharsetWestern;
   return fontPage                        ? *fontPage
          : sourceCharset_ == kCharsetMac ? kCodePageMacRoman
+         : western                       ? kCodePageWindowsLatin
          : codePage_ > 0                 ? codePage_
                                          : pcCodePage_.value_or(kCodePageWindowsLatin);
+}
+
+// The group's font record holds no mark of a named set, so the font table's entry of its name and set answers.
+bool SteRTFImportFilter::setGivenFor(const SteFontRecord& font) const {
+  for (size_t i = 0; i < rtfFonts_.size() && i < rtfFontSetGiven_.size(); ++i) {
+    if (rtfFontSetGiven_[i] && rtfFonts_[i].charSet == font.charSet && rtfFonts_[i].name == font.name) return true;
+  }
+  return false;
 }
 
 std::string SteRTFImportFilter::inCodePage(std::string_view bytes) const {
@@ -880,6 +897,7 @@ int16_t SteRTFImportFilter::DocumentWord(const RtfControlWord& word) {
 void SteRTFImportFilter::readTable(bool fonts) {
   SteColor color;
   SteFontRecord font;
+  bool setGiven = false;
   std::string name;
   int depth = 1;
   int skipDepth = 0;
@@ -898,15 +916,12 @@ void SteRTFImportFilter::readTable(bool fonts) {
       if (skipDepth > depth) skipDepth = 0;
     } else if (byte == ';') {
       if (fonts) {
-        // The font's own character set names the code page of its name's bytes, before the document's.
-        const std::optional<CodePage> fontPage = rtf_CharsetCodePage(font.charSet);
-        const CodePage codePage = fontPage                        ? *fontPage
-                                  : sourceCharset_ == kCharsetMac ? kCodePageMacRoman
-                                  : codePage_ > 0                 ? codePage_
-                                                                  : pcCodePage_.value_or(kCodePageWindowsLatin);
-        ste_SetFontNameText(font.name, fontNameText(name, codePage));
+        // The font's own character set names the code page of its name's bytes, as of its text.
+        ste_SetFontNameText(font.name, fontNameText(name, codePageFor(font.charSet, setGiven)));
         rtfFonts_.push_back(font);
+        rtfFontSetGiven_.push_back(setGiven);
         font = SteFontRecord();
+        setGiven = false;
         name.clear();
       } else {
         rtfColors_.push_back(color);
@@ -919,7 +934,10 @@ void SteRTFImportFilter::readTable(bool fonts) {
       } else if (word.list == RtfList::None) {
         if (word.symbol > 0) takeNameByte(static_cast<uint8_t>(word.symbol));
         const auto charset = skipDepth == 0 ? rtf_CodePageCharset(word.fontCodePage) : std::nullopt;
-        if (charset) font.charSet = *charset;
+        if (charset) {
+          font.charSet = *charset;
+          setGiven = true;
+        }
       } else if (word.list == RtfList::Special && static_cast<RtfSpecial>(word.index) == RtfSpecial::U &&
                  word.hasNumber) {
         std::string letter;
@@ -934,7 +952,10 @@ void SteRTFImportFilter::readTable(bool fonts) {
           case RtfCharacter::Blue: color.blue = channel; break;
           case RtfCharacter::F: font.familyNumber = word.number; break;
           case RtfCharacter::Fcharset:
-          case RtfCharacter::Cchs: font.charSet = word.number; break;
+          case RtfCharacter::Cchs:
+            font.charSet = word.number;
+            setGiven = true;
+            break;
           default: break;
         }
       }

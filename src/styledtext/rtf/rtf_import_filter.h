@@ -77,6 +77,9 @@ class SteRTFImportFilter : public SteImportFilter {
   std::string codePageText(std::string_view bytes) const;
   std::string inCodePage(std::string_view bytes) const;
   CodePage textCodePage() const;  // the code page of the text's bytes, from its font or the document
+  // The code page of the source's bytes for a font whose set is `charSet`, `setGiven` when its table entry named one.
+  CodePage codePageFor(int64_t charSet, bool setGiven) const;
+  bool setGivenFor(const SteFontRecord& font) const;
   bool inSymbolFont() const;
   // The address of a hyperlink field's instruction, empty for another field.
   static std::string hyperlinkTarget(std::string_view instruction);
@@ -114,6 +117,7 @@ class SteRTFImportFilter : public SteImportFilter {
 
   std::vector<GroupEntry> groupStack_;
   std::vector<SteFontRecord> rtfFonts_;
+  std::vector<bool> rtfFontSetGiven_;  // for each of rtfFonts_, whether its entry named a character set
   std::vector<SteColor> rtfColors_;
   SteStyleRecord groupStyle_;
   SteParagraphRecord groupParagraph_;
