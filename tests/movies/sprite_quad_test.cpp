@@ -44,5 +44,26 @@ TEST(SpriteQuad, TheRectIsTheQuadsBoundsFromTheMomentItIsSet) {
   EXPECT_EQ(player.pixel(30, 30), 0xFFFFFFu);
 }
 
+// A puppet given its member, its loc and its quad in one handler, before the stage has shown it, is drawn in the quad.
+TEST(SpriteQuad, HoldsOnASpriteGivenItsMemberJustBefore) {
+  TestBundle bundle;
+  ASSERT_EQ(
+      authorSpriteMovie(bundle, "a.vmov",
+                        {{"kMovie",
+                          "on startMovie\n"
+                          "sprite(5).puppet = 1\n"
+                          "sprite(5).member = member(4)\n"
+                          "sprite(5).loc = point(300, 50)\n"
+                          "sprite(5).quad = [point(100, 100), point(200, 110), point(190, 150), point(100, 150)]\n"
+                          "end\n"},
+                         {"kFrame", "on exitFrame\nput sprite(5).rect\ngo the frame\nend\n"}}),
+      "");
+  HeadlessPlayer player(bundle);
+  player.tick(3);
+  EXPECT_EQ(player.output(), "rect(100, 100, 200, 150)");
+  EXPECT_EQ(player.pixel(150, 130), 0x000000u);
+  EXPECT_EQ(player.pixel(300, 50), 0xFFFFFFu);
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -251,8 +251,10 @@ void Channel::setPuppet(bool on) {
   sprite_.draw.locZChanged = stage_.frameDataChanged = true;
 }
 
-// The fields that the quad stands in for are marked, so that the score does not move the sprite from under it.
+// The fields that the quad stands in for are marked, so that the score does not move the sprite from under it. The
+// sprite takes in what the script changed before, first: a new member, applied later, would drop the quad.
 void Channel::setQuad(const GfxQuad& quad) {
+  catchUp();
   spr_SetQuad(sprite_, member(), quad);
   for (const ChannelField field : {kLocH, kLocV, kWidth, kHeight, kRotation, kSkew}) mark(field);
 }
