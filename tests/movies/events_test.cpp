@@ -1375,6 +1375,32 @@ TEST(Events, AnEditedFieldShowsItsLinesWhereItDrawsThem) {
   EXPECT_GT(edited[4], 0);
 }
 
+// A field drawn with a frame and a margin takes a press where its text is drawn inside them: a press between the
+// "e" and the first "l", 8 pixels in from the frame's edge, puts the caret there, and only the caret's column changes.
+TEST(Events, AFramedFieldTakesAPressWhereItsTextIsDrawn) {
+  TestBundle bundle;
+  ASSERT_EQ(authorEditedField(bundle, R"(    f = new(#field)
+    f.text = "hello world"
+    f.rect = rect(0, 0, 120, 20)
+    f.border = 3
+    f.margin = 5)",
+                              {{"kMovie", "on keyUp\nput member(3).text\nend"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  const Frame drawn = player.engine().window().shown();
+  clickAt(player, {30, 25}, false);
+  const Frame edited = player.engine().window().shown();
+  std::set<int> columns;
+  for (int y = 0; y < drawn.height; ++y) {
+    for (int x = 0; x < drawn.width; ++x) {
+      if (drawn.at(x, y) != edited.at(x, y)) columns.insert(x);
+    }
+  }
+  EXPECT_EQ(columns, std::set<int>{30});
+  player.key(0, 'X');
+  EXPECT_EQ(player.output(), "\"heXllo world\"");
+}
+
 // Text that an input method is composing at the end of an edited field is underlined in the editor over it, and
 // the underline goes once the text is committed. The underline lies on the line's last row, 23, under "ab" from 64.
 TEST(Events, TextBeingComposedInAnEditedFieldIsUnderlined) {

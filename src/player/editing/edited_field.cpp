@@ -26,7 +26,7 @@ void EditedField::select(int32_t from, int32_t to) {
 
 void EditedField::showCaret(int32_t offset) {
   plr_SetChannelEditing(*stage_, channel_, offset, true);
-  const GfxRect area = caretRect(offset).offset(spriteRect().topLeft()).intersection(spriteRect());
+  const GfxRect area = caretRect(offset).offset(textRect().topLeft()).intersection(textRect());
   gfx_SetUpdateArea(plr_GetStageView(*env_.movieContext), area);
 }
 
@@ -41,7 +41,7 @@ void EditedField::scroll(ScrollKind kind, bool up, int32_t amount) {
 
 void EditedField::scrollTo(int32_t offset) {
   if (caretRect(offset).top < 0) return scroll(ScrollKind::ToLine, false, fld_LineOfOffset(drawnText(), offset));
-  for (int32_t bottom = caretRect(offset).bottom; bottom > spriteRect().height();) {
+  for (int32_t bottom = caretRect(offset).bottom; bottom > textRect().height();) {
     scroll(ScrollKind::Line, false);
     const int32_t before = std::exchange(bottom, caretRect(offset).bottom);
     if (bottom >= before) break;
@@ -61,9 +61,9 @@ void EditedField::textChanged() { mbr_NoteMediaChange(stage_.get(), *member_); }
 bool EditedField::overflows() const {
   if (data_->boxType != BoxType::Limit) return false;
   FieldText& drawn = drawnText();
-  const int32_t room = std::max(fld_CountFullLinesInHeight(drawn, 0, true, spriteRect().height()), 1);
+  const int32_t room = std::max(fld_CountFullLinesInHeight(drawn, 0, true, textRect().height()), 1);
   const int32_t lines = fld_LineOfOffset(drawn, length()) + 1;
-  return lines > room || (lines == room && fld_PointOfOffset(drawn, length())->x > spriteRect().width());
+  return lines > room || (lines == room && fld_PointOfOffset(drawn, length())->x > textRect().width());
 }
 
 bool EditedField::insert(std::string_view chars, int32_t position) {

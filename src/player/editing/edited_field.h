@@ -5,6 +5,7 @@
 #include "movie/media/field_data.h"
 #include "movie/member/residency.h"
 #include "player/records/script_env.h"
+#include "stage/sprites/sprite_types.h"
 #include "stage/view/presentation.h"
 
 namespace ruvi {
@@ -22,7 +23,8 @@ class EditedField {
   int32_t length() const { return text().length(); }
   int32_t caret() const { return fld_CharStart(text(), data_->caret); }
   FieldRange selection() const { return data_->selection; }
-  GfxRect spriteRect() const { return stage_->sprites[channel_ - 1].rect; }
+  // Inside the sprite's frame and margin, where the text is drawn.
+  GfxRect textRect() const { return spr_GetFieldTextRect(stage_->sprites[channel_ - 1], *member_); }
   GfxRect caretRect(int32_t offset) const { return fld_CaretRect(drawnText(), offset).value_or(GfxRect{}); }
   // The nearest gap between characters.
   std::optional<int32_t> offsetAt(GfxPoint point) const;

@@ -43,7 +43,7 @@ bool passOn(EditedField& field, Handler state, const EventRecord& event) {
 }
 
 std::optional<int32_t> offsetOfPress(const EditedField& field, const EventRecord& event) {
-  return field.offsetAt(event.point - field.spriteRect().topLeft());
+  return field.offsetAt(event.point - field.textRect().topLeft());
 }
 
 void startSelection(EditedField& field, int32_t from, int32_t to, Handler state = fld_KeySelection) {
@@ -208,7 +208,7 @@ void pressInSelection(EditedField& field, const EventRecord& event) {
 
 // A pointer above or below a box that scrolls moves it by a line.
 std::optional<int32_t> offsetOfDrag(EditedField& field, GfxPoint point) {
-  const GfxRect rect = field.spriteRect();
+  const GfxRect rect = field.textRect();
   const auto inside = [](int32_t value, int32_t low, int32_t high) {
     return value < low ? low + 1 : value >= high ? high - 1 : value;
   };
