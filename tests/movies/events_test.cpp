@@ -1375,6 +1375,35 @@ TEST(Events, AnEditedFieldShowsItsLinesWhereItDrawsThem) {
   EXPECT_GT(edited[4], 0);
 }
 
+// An underlined word stays underlined while its field is edited: the row of the underline, the lowest inked in the
+// field as drawn (no letter reaches below the line), is inked as far in the edited field.
+TEST(Events, AnEditedFieldKeepsItsUnderline) {
+  TestBundle bundle;
+  ASSERT_EQ(authorEditedField(bundle, R"(    f = new(#field)
+    f.text = "abc under one"
+    f.word[2].fontStyle = "underline")",
+                              {{"kMovie", ""}}),
+            "");
+  HeadlessPlayer player(bundle);
+  // The dark pixels of each row, leaving out the caret's column at 10.
+  const auto inkedRows = [&player] {
+    const Frame frame = player.engine().window().shown();
+    std::vector<int> rows(40);
+    for (int y = 0; y < 40; ++y) {
+      for (int x = 11; x < 200; ++x) rows[y] += (frame.at(x, y) & 0xFF) < 0x80;
+    }
+    return rows;
+  };
+  const std::vector<int> drawn = inkedRows();
+  clickAt(player, {11, 20}, false);
+  const std::vector<int> edited = inkedRows();
+  const auto underline =
+      std::ranges::find_if(drawn.rbegin(), drawn.rend(), [](int inked) { return inked > 0; }).base() - drawn.begin() -
+      1;
+  EXPECT_GT(drawn[underline], 20);
+  EXPECT_NEAR(edited[underline], drawn[underline], 1);
+}
+
 // A field drawn with a frame and a margin takes a press where its text is drawn inside them: a press between the
 // "e" and the first "l", 8 pixels in from the frame's edge, puts the caret there, and only the caret's column changes.
 TEST(Events, AFramedFieldTakesAPressWhereItsTextIsDrawn) {

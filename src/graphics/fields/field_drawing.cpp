@@ -66,8 +66,8 @@ bool fld_DrawEdited(FieldText& text, GfxPoint origin, int32_t height, MovieScrip
                      .lineHeight = text.layout.fixedLineHeight > 0 ? text.layout.fixedLineHeight
                                                                    : font_MeasureText(*style.font, "").height,
                      .scrollTop = text.scrollTop};
-  // The editor shows the lines where the field breaks and places them, and each run in its font and colour, since
-  // presses and keys go by the field's layout.
+  // The editor shows the lines where the field breaks and places them, and each run in its font, colour and
+  // underline, since presses and keys go by the field's layout.
   int32_t top = 0;
   for (const FieldLine& line : text.lines) {
     field.lines.push_back({static_cast<size_t>(line.start), static_cast<size_t>(line.start + line.visible), line.x, top,
@@ -85,7 +85,8 @@ bool fld_DrawEdited(FieldText& text, GfxPoint origin, int32_t height, MovieScrip
   for (const StyleRun& run : text.runs) {
     const TextStyle& each = fld_GetStyleAt(text, run.start);
     if (each.font) {
-      field.runs.push_back({static_cast<size_t>(run.start), each.font->font, blt_ColorToPixel32(each.color, nullptr)});
+      field.runs.push_back({static_cast<size_t>(run.start), each.font->font, blt_ColorToPixel32(each.color, nullptr),
+                            (each.face & kFaceUnderline) != 0});
     }
   }
   fld_ShowEditor(env, field);

@@ -380,8 +380,16 @@ void TextView::draw(const Surface& window) {
       const auto next = std::ranges::upper_bound(look_.runs, from, {}, &Look::Run::start);
       const size_t to = next == look_.runs.end() ? line.end : std::min(line.end, next->start);
       if (run) context.state().fill = Paint::solid(run->color);
-      (run ? run->font : look_.font)
-          .draw(context, {look_.frame.left + xOf(line, from), baseline}, text_.substr(from, to - from));
+      const PlatformFont& font = run ? run->font : look_.font;
+      font.draw(context, {look_.frame.left + xOf(line, from), baseline}, text_.substr(from, to - from));
+      if (run && run->underline) {
+        // Placed as the field places it under the same run.
+        const FontMetrics metrics = font.metrics();
+        const int top = baseline + std::max(1, static_cast<int>(std::lround(metrics.underlineOffset)));
+        const int rows = std::max(1, static_cast<int>(std::lround(metrics.underlineThickness)));
+        fill(context, {look_.frame.left + xOf(line, from), top, look_.frame.left + xOf(line, to), top + rows},
+             run->color);
+      }
       from = to;
     }
   }

@@ -43,12 +43,13 @@ class TextView final : public WindowOverlay {
     };
     std::vector<Line> lines;
     int scrollTop = 0;  // with the owner's lines, in pixels from the first line's top
-    // Where the text changes font or colour, in order, for a view that only shows; before the first, `font` and
-    // `color` hold.
+    // Where the text changes font, colour or underline, in order, for a view that only shows; before the first,
+    // `font` and `color` hold, not underlined.
     struct Run {
       size_t start = 0;
       PlatformFont font;
       uint32_t color = 0;
+      bool underline = false;
     };
     std::vector<Run> runs;
   };
