@@ -104,5 +104,30 @@ put a.imageQuality, b.imageQuality, c.imageQuality, d.imageQuality)",
   EXPECT_EQ(player.output(), "29\n75\n97\n80");
 }
 
+// A palette set by script on a linked bitmap with colours of its own holds after the movie is saved and played again,
+// when the file is read again: member 1, given the palette before saving, draws as member 2, given it while the movie
+// plays, and neither in the file's blue. Before, the file's colours came back with it, though the palette read as set.
+TEST(StoredBitmaps, APaletteSetOnALinkedBitmapHoldsWhenItsFileIsReadAgain) {
+  TestBundle bundle;
+  ASSERT_TRUE(bundle.run("ppmmake rgb:00/80/ff 20 10 | pnmtopng > blue.png"));
+  ASSERT_EQ(bundle.author("a.vmov",
+                          "repeat with i = 1 to 2\n  b = new(#bitmap)\n  b.fileName = kPath\nend repeat\n"
+                          "member(1).paletteRef = #rainbow\n"
+                          "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovie\n"
+                          "beginRecording\nrepeat with i = 1 to 2\n  sprite(i).member = member(i)\n"
+                          "  sprite(i).loc = point(50 * i, 50)\nend repeat\nupdateFrame\nendRecording",
+                          {{"kPath", bundle / "blue.png"},
+                           {"kMovie",
+                            "on startMovie\n  member(2).paletteRef = #rainbow\n"
+                            "  put member(1).paletteRef, member(1).image.getPixel(3, 3).ilk\nend\n"
+                            "on exitFrame\n  go the frame\nend"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(3);
+  EXPECT_EQ(player.output(), "#rainbow #color");
+  EXPECT_EQ(player.pixel(50, 50), player.pixel(100, 50));
+  EXPECT_NE(player.pixel(50, 50), 0x0080FFu);
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -80,6 +80,7 @@ bool mbr_SetBitmapMedia(StageContext&, MemberRecord& member, Ref<Pixmap> image, 
   if (const auto* old = std::any_cast<BitmapData>(&previous)) data = *old;
   setBitmapImage(data, image);
   data.colorTable = image->isIndexed() ? image->colorTable : nullptr;
+  if (data.colorTable) data.set(kBitmapPaletteChosen, false);
   if (link) mbr_SetLinkedPath(member, *link);
   return true;
 }

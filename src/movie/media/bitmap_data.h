@@ -16,6 +16,8 @@ inline constexpr FourCC kBitmapColorsChunk = fourCC("CLUT");
 
 enum BitmapFlag : uint8_t {
   kBitmapDither = 0x01,
+  // The palette was chosen after the image came with colours of its own, which a linked file then no longer gives.
+  kBitmapPaletteChosen = 0x08,
   kBitmapUsesAlpha = 0x10,
   kBitmapCentered = 0x20,  // the registration point follows the middle of the image
   kBitmapWantsMatte = 0x40,

@@ -186,7 +186,10 @@ uint32_t setImage(MediaMessage& message) {
   BitmapData& data = message.member->data<BitmapData>();
   setBitmapImage(data, image);
   // Pixels that come with colours of their own are shown in them, as when they were imported.
-  if (image->isIndexed() && image->colorTable) data.colorTable = image->colorTable;
+  if (image->isIndexed() && image->colorTable) {
+    data.colorTable = image->colorTable;
+    data.set(kBitmapPaletteChosen, false);
+  }
   message.member->set(kMemberLoaded);
   mbr_LinkPurgeList(*message.member);
   return kChangedMedia | kChangedProperties;
@@ -197,6 +200,7 @@ uint32_t setPalette(MediaMessage& message) {
   const bool dropsColors = hasOwnColors(member) && loadedImage(message);
   member.data<BitmapData>().colorTable = nullptr;
   member.data<BitmapData>().matte = nullptr;
+  member.data<BitmapData>().set(kBitmapPaletteChosen);
   setBitmapPalette(member, message.value->member);
   return dropsColors ? kChangedMedia | kChangedProperties : kChangedProperties;
 }

@@ -57,6 +57,11 @@ bool readImageFile(StageContext* stage, MemberRecord& member, BufStream& file, F
     data.flags = before.flags;
     applyAlphaFlag(data);
   }
+  // Read again, the file brings back the colours that a palette set by script took the place of.
+  if (before.has(kBitmapPaletteChosen) && data.pixmap->isIndexed()) {
+    data.colorTable = nullptr;
+    data.set(kBitmapPaletteChosen);
+  }
   return true;
 }
 
