@@ -107,6 +107,55 @@ void clickAt(HeadlessPlayer& player, GfxPoint point, bool second, TouchId touch 
   player.post({.type = EventType::TouchEnded, .point = point, .touch = touch});
 }
 
+// Authors b.vmov, with the editable field "hello" at (10, 10) and `innerScript` as its movie script, and a.vmov, the
+// movie played, which shows b.vmov in sprite 1 over (100, 50, 740, 530) and the editable field "world" at (10, 10) in
+// sprite 2, and has `outerScript` as its movie script.
+void authorFieldsInAndAroundAMovieInASprite(TestBundle& bundle, std::string_view outerScript,
+                                            std::string_view innerScript) {
+  ASSERT_EQ(bundle.author("b.vmov", R"(
+    m = new(#script)
+    m.scriptType = #movie
+    m.scriptText = kInner
+    b = new(#script)
+    b.scriptType = #score
+    b.scriptText = kStay
+    f = new(#field)
+    f.text = "hello"
+    beginRecording
+    sprite(1).member = f
+    sprite(1).loc = point(10, 10)
+    sprite(1).editable = true
+    set the frameScript to 2
+    updateFrame
+    endRecording)",
+                          {{"kInner", std::string(innerScript)}, {"kStay", kStay}}),
+            "");
+  bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+  ASSERT_EQ(bundle.author("a.vmov", R"(
+    m = new(#movie)
+    m.fileName = kPath
+    m.scriptsEnabled = TRUE
+    b = new(#script)
+    b.scriptType = #score
+    b.scriptText = kStay
+    s = new(#script)
+    s.scriptType = #movie
+    s.scriptText = kScript
+    f = new(#field)
+    f.text = "world"
+    beginRecording
+    set the frameScript to b.number
+    sprite(1).member = m
+    sprite(1).rect = rect(100, 50, 740, 530)
+    sprite(2).member = f
+    sprite(2).loc = point(10, 10)
+    sprite(2).editable = true
+    updateFrame
+    endRecording)",
+                          {{"kScript", std::string(outerScript)}, {"kStay", kStay}, {"kPath", bundle / "b.vmov"}}),
+            "");
+}
+
 }  // namespace
 
 TEST(Events, ComeInOrderOverAMoviesLife) {
@@ -683,6 +732,50 @@ TEST(Events, AFieldInAMovieInASpriteTakesTheKeys) {
   clickAt(player, {400, 400}, false);
   player.key(0, 'z');
   EXPECT_EQ(player.output(), "\"hxello 1\"\n\"hxello 1\"\n\"hyxello 1\"\n\"outer z\"");
+}
+
+// The keyboard focus goes with each press between a field of the movie and one of a movie playing in its sprite, and
+// the keys follow it: each movie's keyUp reads its own field and focus.
+TEST(Events, TheFocusMovesByPressesBetweenAMoviesFieldAndOneInAMovieInItsSprite) {
+  TestBundle bundle;
+  authorFieldsInAndAroundAMovieInASprite(bundle,
+                                         "on keyUp\nput #outer && member(4).text && the keyboardFocusSprite\nend",
+                                         "on keyUp\nput #inner && member(3).text && the keyboardFocusSprite\nend");
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(5));
+  // Between the "h" and the "e" of the inner field, then between the "w" and the "o" of the outer one.
+  clickAt(player, {115, 62}, false);
+  player.key(0, 'x');
+  clickAt(player, {15, 14}, false);
+  player.key(0, 'y');
+  clickAt(player, {115, 62}, false);
+  player.key(0, 'z');
+  EXPECT_EQ(player.output(), "\"inner hxello 1\"\n\"outer wyorld 2\"\n\"inner hzxello 1\"");
+}
+
+// A movie's timeout is put off by the user's keys and presses that go to a movie playing in one of its sprites, as
+// by those that it takes itself: keys typed into the inner field, and presses on it, every 40 ticks for 240 ticks
+// with a timeoutLength of 60 bring no timeout, and the timeout comes once they stop.
+TEST(Events, InputToAMovieInASpritePutsOffTheTimeoutOfTheMovieAroundIt) {
+  for (const bool keys : {true, false}) {
+    TestBundle bundle;
+    authorFieldsInAndAroundAMovieInASprite(
+        bundle, "on startMovie\nthe timeoutLength = 60\nend\non timeout\nput #timeout\nend", "");
+    HeadlessPlayer player(bundle);
+    ASSERT_TRUE(player.tick(5));
+    clickAt(player, {115, 62}, false);
+    for (int i = 0; i < 6; ++i) {
+      player.tick(40);
+      if (keys) {
+        player.key(0, 'x');
+      } else {
+        clickAt(player, {115, 62}, false);
+      }
+    }
+    EXPECT_EQ(player.output(), "") << keys;
+    player.tick(90);
+    EXPECT_EQ(player.output(), "#timeout") << keys;
+  }
 }
 
 // A movie whose field of large letters fills a long line, and whose sprite puts the character under each click and

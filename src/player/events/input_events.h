@@ -18,6 +18,9 @@ bool evt_KeyDownEntry(MovieScriptEnv& env, const EventRecord& record);
 bool evt_KeyUpEntry(MovieScriptEnv& env, const EventRecord& record);
 bool evt_TextInputEntry(MovieScriptEnv& env, const EventRecord& record);
 void evt_NoteKey(MovieScriptEnv& env, int16_t keyCode, uint32_t character);
+// Puts off the timeout of the env's movie, whose input came on `stage`, and of each movie around that stage that it
+// plays in, as far as their setting `counts` says this kind of input does.
+void evt_NoteUserEvent(MovieScriptEnv& env, const StageContext& stage, bool MovieScriptEnv::*counts);
 // Where the keys of `env`'s window go: the movie playing in a sprite, at any depth, whose field or module sprite has
 // the keyboard focus, while `env`'s own movie gives it to none; otherwise `env`.
 MovieScriptEnv& evt_KeyFocusEnv(MovieScriptEnv& env);

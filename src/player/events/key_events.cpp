@@ -92,7 +92,17 @@ void evt_NoteKey(MovieScriptEnv& env, int16_t keyCode, uint32_t character) {
   runtime.lastKeyTime = vm_Ticks();
   runtime.lastKeyCode = keyCode;
   runtime.lastKeyCharacter = character;
-  if (env.timeoutKeydown) env.lastUserEventTime = runtime.lastKeyTime;
+  evt_NoteUserEvent(env, focusStage(env), &MovieScriptEnv::timeoutKeydown);
+}
+
+void evt_NoteUserEvent(MovieScriptEnv& env, const StageContext& stage, bool MovieScriptEnv::*counts) {
+  // Input that a movie in a sprite takes is the user's at the movies around it as well.
+  const auto now = vm_Ticks();
+  if (env.*counts) env.lastUserEventTime = now;
+  for (const StageContext* around = stage.parent; around; around = around->parent) {
+    MovieScriptEnv* movie = around->movie ? around->movie->scriptEnv : nullptr;
+    if (movie && movie->*counts) movie->lastUserEventTime = now;
+  }
 }
 
 bool evt_PassToFieldEditor(MovieScriptEnv& env, const EventRecord& record) {

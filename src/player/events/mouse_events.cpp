@@ -82,7 +82,7 @@ bool Click::hilite(int channel, bool on) {
 // Answers whether the press goes on to the other scripts.
 bool Click::runPrimaryPress(ScriptEvent event) {
   env_.mouseUpHandled = env_.movieChanged = env_.abort = false;
-  if (env_.timeoutMouse) env_.lastUserEventTime = vm_Ticks();
+  evt_NoteUserEvent(env_, stage_, &MovieScriptEnv::timeoutMouse);
   return !evt_RunPrimaryHandler(env_, event) && !env_.abort;
 }
 
