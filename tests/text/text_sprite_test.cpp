@@ -266,6 +266,24 @@ TEST(TextSprites, SelectTheWordThatADoubleClickFallsOn) {
   EXPECT_EQ(player.output(), "[0, 9]");
 }
 
+// A double click takes dashes, curly quotes and no-break blanks for what lies between words, as option with an arrow
+// does, and keeps accented letters within their words. At 40 points, "na\u00EFve\u2014x \u201Cok\u201D\u00A0yes"
+// has its \u00EF at x = 70 to 81 on the stage, its x at 169 to 193, its k at 248 to 271 and its last e at 328 to
+// 353. Before, "na\u00EFve\u2014x" and "\u201Cok\u201D\u00A0yes" were each one word.
+TEST(TextSprites, ADoubleClickSelectsAWordBetweenMarksBeyondAscii) {
+  constexpr uint8_t kF1Key = 122;
+  TextInPlay movie("m.text = \"na\u00EFve\u2014x \u201Cok\u201D\u00A0yes\"\nm.width = 600\nm.editable = 1",
+                   "on keyUp\n  put member(\"note\").selection\nend");
+  HeadlessPlayer& player = movie.player;
+  for (const int x : {75, 181, 259, 340}) {
+    player.click({x, 55});
+    player.post({.type = EventType::TouchBegan, .point = {x, 55}, .doubleClick = true});
+    player.post({.type = EventType::TouchEnded, .point = {x, 55}});
+    player.key(kF1Key, 0);
+  }
+  EXPECT_EQ(player.output(), "[0, 5]\n[6, 7]\n[9, 11]\n[13, 16]");
+}
+
 // A picture's two placeholder characters are one character to a click: a click on its left half puts the caret before
 // it and one on its right half after it, so typing leaves the picture whole. Before, a click over the middle of
 // either half put the caret between them and the typing split the picture. "ab" at 20 points is 22 pixels wide and

@@ -1,6 +1,9 @@
 #include "styledtext/runs/text_bounds.h"
 
 #include <algorithm>
+#include <string>
+
+#include "platform/text/text.h"
 
 #include "styledtext/blocks/block_table.h"
 #include "styledtext/document/document.h"
@@ -29,6 +32,24 @@ uint64_t classify(SteDocument& document, SteStyleWalker& walker, const SteTextBl
 bool isContinuation(uint64_t bits) { return (bits & kClassContinuation) != 0; }
 
 }  // namespace
+
+bool ste_SeparatesWordsBeyondAscii(SteDocument& document, int64_t offset) {
+  constexpr uint8_t kContinuationMask = 0xC0, kContinuation = 0x80;
+  constexpr int64_t kLongestCharacter = 4;
+  const auto byte = [&](int64_t at) { return static_cast<uint8_t>(ste_ByteAt(document, at)); };
+  if (offset < 0 || offset >= document.textLength || byte(offset) < kContinuation) return false;
+  int64_t start = offset;
+  while (start > 0 && offset - start < kLongestCharacter - 1 && (byte(start) & kContinuationMask) == kContinuation)
+    --start;
+  std::string character;
+  for (int64_t at = start; at < std::min(start + kLongestCharacter, document.textLength); ++at)
+    character += static_cast<char>(byte(at));
+  // Blanks that keep a line together part words as any blank does.
+  constexpr char32_t kNoBreakSpace = 0xA0, kNarrowNoBreakSpace = 0x202F;
+  const auto scalar = txt_DecodeScalar(character);
+  return scalar && (*scalar == kNoBreakSpace || *scalar == kNarrowNoBreakSpace ||
+                    (txt_CharClass(*scalar) & (kCharPunctuation | kCharSpace)) != 0);
+}
 
 void ste_GetParagraphBounds(SteDocument& document, int64_t offset, int64_t* start, int64_t* end) {
   offset = ste_NormalizeOffset(document, offset);
@@ -63,9 +84,13 @@ void ste_FindBounds(SteDocument& document, int64_t a, uint64_t flags, int64_t& s
   const SteTextBlock& block = ste_FindBlock(document, a, &index, true);
   const int64_t blockEnd = block.start() + block.length();
   start = block.start();
+  // A word also ends at a dash, quote or blank beyond ASCII, which the byte classes take for letters.
+  const auto partsWords = [&](int64_t p) {
+    return (flags & kBoundsWord) && ste_SeparatesWordsBeyondAscii(document, p);
+  };
   for (int64_t p = a - 1; p >= block.start(); --p) {
     const uint64_t bits = classify(document, walker, block, p, request | kBackwardExtra);
-    if (!isContinuation(bits) && (bits & request)) {
+    if ((!isContinuation(bits) && (bits & request)) || partsWords(p)) {
       start = p + 1;
       break;
     }
@@ -73,7 +98,7 @@ void ste_FindBounds(SteDocument& document, int64_t a, uint64_t flags, int64_t& s
   end = blockEnd;
   for (int64_t p = a; p < blockEnd; ++p) {
     const uint64_t bits = classify(document, walker, block, p, request | kForwardExtra);
-    if ((bits & request) && !isContinuation(bits)) {
+    if (((bits & request) && !isContinuation(bits)) || partsWords(p)) {
       const bool included = ((bits & kUnitEnd) && (flags & kBoundsWord) && walker.curStyle->charUnitStep != 0) ||
                             (flags & (kBoundsParagraph | kBoundsControl));
       end = included ? p + 1 : p;

@@ -27,6 +27,9 @@ void ste_FindBounds(SteDocument& document, int64_t offset, uint64_t flags, int64
                     bool preferBackward);
 int64_t ste_SkipContinuation(SteDocument& document, SteStyleWalker& walker, const char* text, int64_t blockStart,
                              int64_t blockLength, int64_t offset);
+// Whether the byte at `offset` is of a character beyond ASCII that keeps words apart, as a dash, a curly quote or a
+// no-break blank does; the byte classes judge ASCII alone.
+bool ste_SeparatesWordsBeyondAscii(SteDocument& document, int64_t offset);
 // The end of a range less its trailing blanks, keeping at least its first byte.
 int64_t ste_TrimTrailingBlanks(SteDocument& document, const SteRange& range);
 

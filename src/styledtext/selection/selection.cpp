@@ -1,9 +1,7 @@
 #include "styledtext/selection/selection.h"
 
 #include <algorithm>
-#include <string>
 
-#include "platform/text/text.h"
 #include "styledtext/blocks/block_table.h"
 #include "styledtext/document/document.h"
 #include "styledtext/editing/caret_moves.h"
@@ -27,25 +25,10 @@
 namespace ruvi {
 namespace {
 
-// Whether the character whose byte stands at `offset` keeps words apart: a blank, a break or punctuation, the dashes,
-// quotes and blanks beyond ASCII among them, as a word's letters are none of these in any script.
+// Whether the character whose byte stands at `offset` keeps words apart: a blank, a break or punctuation, in ASCII
+// or beyond it.
 bool separatesWords(SteDocument& document, int64_t offset) {
-  constexpr uint8_t kContinuationMask = 0xC0, kContinuation = 0x80;
-  constexpr int64_t kLongestCharacter = 4;
-  if (ste_GetCharClass(document, offset, kClassWordSeparator)) return true;
-  const auto byte = [&](int64_t at) { return static_cast<uint8_t>(ste_ByteAt(document, at)); };
-  if (byte(offset) < kContinuation) return false;
-  int64_t start = offset;
-  while (start > 0 && offset - start < kLongestCharacter - 1 && (byte(start) & kContinuationMask) == kContinuation)
-    --start;
-  std::string character;
-  for (int64_t at = start; at < std::min(start + kLongestCharacter, document.textLength); ++at)
-    character += static_cast<char>(byte(at));
-  // Blanks that keep a line together part words as any blank does.
-  constexpr char32_t kNoBreakSpace = 0xA0, kNarrowNoBreakSpace = 0x202F;
-  const auto scalar = txt_DecodeScalar(character);
-  return scalar && (*scalar == kNoBreakSpace || *scalar == kNarrowNoBreakSpace ||
-                    (txt_CharClass(*scalar) & (kCharPunctuation | kCharSpace)) != 0);
+  return ste_GetCharClass(document, offset, kClassWordSeparator) || ste_SeparatesWordsBeyondAscii(document, offset);
 }
 
 constexpr uint64_t kClassRunUnit = 0x40;
