@@ -798,6 +798,43 @@ TEST(HtmlDocuments, AListReadsBackFromItsExportWithoutAnEmptyItem) {
   }
 }
 
+// What a browser's parser makes of the paragraph tags of a page: a block's start tag ends the paragraph open before
+// it, and a closing paragraph tag with none open is an empty paragraph of its own. Prints one line for each such tag.
+constexpr const char* kParagraphReader = R"(import sys
+from html.parser import HTMLParser
+class Paragraphs(HTMLParser):
+    blocks = {"p", "div", "ul", "ol", "dl", "table", "pre", "blockquote", "hr", "h1", "h2", "h3", "h4", "h5", "h6"}
+    def __init__(self):
+        super().__init__()
+        self.open, self.empty = False, []
+    def handle_starttag(self, tag, attributes):
+        if tag in self.blocks: self.open = tag == "p"
+    def handle_endtag(self, tag):
+        if tag == "p" and not self.open: self.empty.append(self.getpos())
+        if tag in self.blocks: self.open = False
+page = Paragraphs()
+page.feed(open(sys.argv[1], encoding="utf-8").read())
+print("\n".join("empty paragraph at line %d" % line for line, _ in page.empty))
+)";
+
+// An aligned paragraph next to a list ends before the list's tags, so a browser reads no empty paragraph from its
+// closing tag. Before, a centred paragraph before a list wrote its closing tag after the list's opening one.
+TEST(HtmlDocuments, AnAlignedParagraphEndsBeforeTheListBesideIt) {
+  for (const char* page :
+       {"<html><body><p align=center>Title</p><ul><li>one</li><li>two</li></ul><p>after</p></body></html>",
+        "<html><body><ol><li>one</li><li>two</li></ol><p align=right>Signed</p><ul><li>three</li></ul></body></html>",
+        "<html><body><ul><li>one</li></ul><p align=center>middle</p><dl><dt>Term</dt><dd>Its definition.</dd></dl>"
+        "</body></html>"}) {
+    const std::string said = authored("m = new(#text)\nm.html = kPage\nput m.html", {{"kPage", page}});
+    TempFolder folder;
+    folder.write("paragraphs.py", kParagraphReader);
+    folder.write("page.html", said.substr(1, said.size() - 2));
+    EXPECT_TRUE(folder.run("python3 paragraphs.py page.html > empty.txt"));
+    EXPECT_EQ(folder.read("empty.txt"), "\n") << said;
+    EXPECT_EQ(misnested(said), "") << said;
+  }
+}
+
 // A preformatted block, as converters write code, reads back from its export with the lines around it as they were,
 // however often the page goes through the export: the block's tags end lines of their own.
 TEST(HtmlDocuments, APreformattedBlockKeepsItsLinesThroughTheExport) {

@@ -347,6 +347,14 @@ void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph, in
     closeTagsFrom(0);
     reopenTags_ = true;
   }
+  // An aligned paragraph is a block inside the lists open around it, so it ends before a list opens or closes; a
+  // reader would otherwise end it at the list's tag and take its late closing tag for an empty paragraph.
+  const bool listsChange =
+      static_cast<int64_t>(openLists_.size()) != place.keptLists || static_cast<int64_t>(openLists_.size()) < level;
+  if (listsChange && (alignment_ == kAlignCentre || alignment_ == kAlignRight)) {
+    closeAlignment();
+    alignment_ = kAlignLeft;
+  }
   closeLists(place.keptLists);
   while (static_cast<int64_t>(openLists_.size()) < level) {
     tag(listTag(kind), false, true);
