@@ -316,6 +316,21 @@ TEST(TextMemberMethods, ATabGoesToTheNearestStopWhateverTheirOrder) {
   });
 }
 
+// A decimal stop is where the number's point begins, at any size and at a second stop on the line; a number with no
+// point ends at the stop. Before, the point was centred on the stop, beginning at 98 for a stop at 100.
+TEST(TextMemberMethods, ADecimalStopIsWhereTheNumbersPointBegins) {
+  const std::string text =
+      "m = new(#text);m.width = 300;m.font = \"Liberation Sans\";"
+      "m.tabs = [[#type: #decimal, #position: 100], [#type: #decimal, #position: 200]];";
+  expectAuthored({
+      {text + "m.text = TAB & \"12.5\" & TAB & \"7.25\";put [m.charPosToLoc(4), m.charPosToLoc(8)]",
+       "[point(100, 16), point(200, 16)]"},
+      {text + "m.text = TAB & \"1234.5\";m.fontSize = 24;put m.charPosToLoc(6)", "point(100, 27)"},
+      {text + "m.text = TAB & \"12\" & RETURN & TAB & \"3.5\";put [m.charPosToLoc(4), m.charPosToLoc(7)]",
+       "[point(100, 16), point(100, 33)]"},
+  });
+}
+
 TEST(TextMemberMethods, MapPositionsAndLinesToPointsAndBack) {
   const std::string text = "m = new(#text);m.text = \"abc\" & RETURN & \"def\" & RETURN & \"ghi\";m.fontSize = 20;";
   expectAuthored({
