@@ -282,6 +282,16 @@ TEST(TextSprites, ADoubleClickSelectsAWordBetweenMarksBeyondAscii) {
     player.key(kF1Key, 0);
   }
   EXPECT_EQ(player.output(), "[0, 5]\n[6, 7]\n[9, 11]\n[13, 16]");
+  // An apostrophe ends a word where words are selected, curly as straight.
+  for (const char* word : {"don't", "don\u2019t"}) {
+    TextInPlay contraction(fmt::format("m.text = \"{} go\"\nm.editable = 1", word),
+                           "on keyUp\n  put member(\"note\").selection\nend");
+    contraction.player.click({30, 55});
+    contraction.player.post({.type = EventType::TouchBegan, .point = {30, 55}, .doubleClick = true});
+    contraction.player.post({.type = EventType::TouchEnded, .point = {30, 55}});
+    contraction.player.key(kF1Key, 0);
+    EXPECT_EQ(contraction.player.output(), "[0, 3]") << word;
+  }
 }
 
 // A picture's two placeholder characters are one character to a click: a click on its left half puts the caret before
