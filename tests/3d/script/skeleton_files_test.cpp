@@ -226,6 +226,39 @@ TEST(SkeletonFiles, ASkinDrawsAsItsBonesPoseIt) {
   }
 }
 
+// A vertex that hangs a quarter from the pelvis and three quarters from the thigh follows the thigh by three quarters
+// of its lift: half a second into the lift, the thigh half a unit up, the last corner rises 0.375 units, 9.05 pixels
+// from (248, 127) to (248, 117.95) on the stage; shared half and half it rises 6.04 pixels, and wholly the thigh's
+// 12.07. A column to the corner's left meets the triangle's upper edge 0.3 pixels below the corner.
+TEST(SkeletonFiles, AVertexSharedByTwoBonesFollowsEachByItsShare) {
+  struct Case {
+    uint32_t quarters;
+    int top;  // the highest row of the triangle at x = 247
+  };
+  for (const Case& c : {Case{3, 118}, Case{2, 121}, Case{4, 115}}) {
+    SCOPED_TRACE(c.quarters);
+    TestBundle bundle;
+    std::array<std::vector<SharedWeight>, 3> shared;
+    shared[2] = {{1, c.quarters}};
+    bundle.write("tri.w3d", skinnedTriangle(legBones(), {0, 1, 0}, {{{0, 1, 0}, {2, 1, 0}, {2, 2, 0}}}, shared));
+    bundle.write("lift.w3d", liftMotion("Bip R Thigh", 1));
+    EXPECT_EQ(authorWorldBehaviour(bundle, loadsRedTriangle({"lift"}) + "  k.addModifier(#bonesPlayer)\n"
+                                                                        "  k.bonesPlayer.play(\"lift\", 1)\n"
+                                                                        "  k.bonesPlayer.currentTime = 500\n"
+                                                                        "  k.bonesPlayer.pause()\n"
+                                                                        "end\n"
+                                                                        "on exitFrame me\n"
+                                                                        "  go the frame\n"
+                                                                        "end\n"),
+              "");
+    HeadlessPlayer player(bundle);
+    ASSERT_TRUE(player.tick(12));
+    EXPECT_EQ(player.output(), "");
+    EXPECT_EQ(player.pixel(247, c.top), 0xFF0000u);
+    EXPECT_EQ(player.pixel(247, c.top - 1), 0u);
+  }
+}
+
 // A bones player taken away stands its model at rest where the model stood before it played. The walk holds the
 // pelvis a unit up, at (0, 1, 0) from the (1, 0, 0) where it rests, and moves it along x a unit a second; as it
 // plays, the node carries that move, so that the triangle is drawn a pelvis's height up and travelling. Taken away

@@ -9,8 +9,9 @@
 
 namespace ruvi::laid_triangle {
 
-// The resource's declaration, its vertices holding `attributes`, and the sync table of its one step.
-inline void declare(CQLXBitStream& declaration, CQLXBitStream& sync, uint32_t attributes) {
+// The resource's declaration, its vertices holding `attributes`, and the sync table of its one step. Bone weights
+// after a vertex's first are counted in steps of `weightStep`.
+inline void declare(CQLXBitStream& declaration, CQLXBitStream& sync, uint32_t attributes, float weightStep = 1) {
   declaration.WriteString("tri");
   // No flags, one mesh: 3 vertices, 1 face, no face updates, 1 resolution change, volume 0.
   for (const uint32_t value : {0u, 1u, 3u, 1u, 0u, 1u}) declaration.WriteU32(value);
@@ -18,7 +19,8 @@ inline void declare(CQLXBitStream& declaration, CQLXBitStream& sync, uint32_t at
   declaration.WriteU32(attributes);
   declaration.WriteU32(0);                                                         // no shader lists
   for (const float value : {1.0f, 1.0f, 0.0f, 1.5f}) declaration.WriteF32(value);  // bounding sphere
-  for (int i = 0; i < 6; ++i) declaration.WriteF32(1);  // level-of-detail bias and the five steps
+  for (int i = 0; i < 5; ++i) declaration.WriteF32(1);  // level-of-detail bias and the first four steps
+  declaration.WriteF32(weightStep);
   declaration.WriteU32(1);
   sync.WriteString("tri");
   sync.WriteCompressedU32(1, 0);

@@ -27,13 +27,22 @@ struct LaidBone {
   std::vector<float> extra = {};
 };
 
+// A bone's share of a vertex beyond its first bone's, in quarters; the first bone takes what the others leave.
+struct SharedWeight {
+  uint32_t bone;
+  uint32_t quarters;
+};
+
 // The resource "tri": one mesh of 3 vertices and a face, which the resolution stream brings in one step: the
-// triangle (0, 1, 0), (1, 1, 0), (2, 1, 0), each vertex wholly weighted to its bone in `weights`.
-inline std::string skinnedTriangle(const std::vector<LaidBone>& bones, const uint32_t (&weights)[3],
-                                   const std::array<std::array<uint32_t, 3>, 3>& at = {
-                                       {{0, 1, 0}, {1, 1, 0}, {2, 1, 0}}}) {
+// triangle (0, 1, 0), (1, 1, 0), (2, 1, 0), each vertex weighted to its bone in `weights`, and to the bones that
+// `shared` gives it, if any, by their shares.
+inline std::string skinnedTriangle(
+    const std::vector<LaidBone>& bones, const uint32_t (&weights)[3],
+    const std::array<std::array<uint32_t, 3>, 3>& at = {{{0, 1, 0}, {1, 1, 0}, {2, 1, 0}}},
+    const std::array<std::vector<SharedWeight>, 3>& shared = {}) {
   CQLXBitStream declaration, sync, skeleton, stream;
-  laid_triangle::declare(declaration, sync, vertex::kPositions);
+  const bool sharing = !shared[0].empty() || !shared[1].empty() || !shared[2].empty();
+  laid_triangle::declare(declaration, sync, vertex::kPositions, sharing ? 0.25f : 1.0f);
   skeleton.WriteString("tri");
   skeleton.WriteU32(uint32_t(bones.size()));
   for (const LaidBone& bone : bones) {
@@ -54,14 +63,18 @@ inline std::string skinnedTriangle(const std::vector<LaidBone>& bones, const uin
       }
     }
   }
-  skeleton.WriteU32(3);  // the mesh's weights
+  skeleton.WriteU32(uint32_t(3 + shared[0].size() + shared[1].size() + shared[2].size()));  // the mesh's weights
   laid_triangle::beginStream(stream);
   for (uint32_t v = 0; v < 3; ++v) {
     stream.WriteCompressedU8(6, 4);  // predicted from the origin
     stream.WriteCompressedU8(7, 0);
     for (const uint32_t d : at[v]) stream.WriteCompressedU32(8, d);
-    stream.WriteCompressedU32(18, 1);  // one weight, the whole of it
+    stream.WriteCompressedU32(18, uint32_t(1 + shared[v].size()));
     stream.WriteCompressedU32(19, weights[v]);
+    for (const SharedWeight& weight : shared[v]) {
+      stream.WriteCompressedU32(19, weight.bone);
+      stream.WriteCompressedU32(20, weight.quarters);
+    }
   }
   laid_triangle::endStream(stream);
   return worldFile({{&declaration, block::kModelDeclaration},
