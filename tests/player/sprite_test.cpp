@@ -62,8 +62,8 @@ TEST(Sprites, Properties) {
             // Setting one side of a sprite that was never stretched keeps the other as it shows.
             {"s.height = 30\nupdateStage\nput [s.width, s.height, s.rect]", "[20, 30, rect(100, 50, 120, 80)]"},
             {"s.width = 5\nput [s.width, s.height]", "[5, 10]"},
-            // Of a turned sprite, the other side is the member's, not that of the box around it.
-            {"s.rotation = 90\ns.width = 40\nupdateStage\nput [s.width, s.height, s.rect]",
+            // Of a sprite shown turned, the other side is the member's, not that of the box around it.
+            {"s.rotation = 90\nupdateStage\ns.width = 40\nupdateStage\nput [s.width, s.height, s.rect]",
              "[40, 10, rect(90, 50, 100, 90)]"},
             {"put s.lineSize", "0"},
         });
