@@ -246,6 +246,12 @@ bool mbr_ImportFromFile(StageContext& stage, PlayerMemberRef ref, std::string_vi
   const auto& hostImport = hostCallbacksOf(playerOf(movie)).importFile;
   if (hostImport && hostImport(*movie.context, ref.packed(), path, link, flags)) return true;
 
+  // Media from a server arrives as the member plays, so it can only be linked there, never copied in: whatever
+  // member would have read it, a module's or one of the player's own, and whatever kind it turns out to be.
+  if (path.isUrl() && !link) {
+    logImport(stage, ref, path, ImportNote::NotLinked);
+    return false;
+  }
   const FileKind kind = file_GetKind(path);
   const MemberType moduleType = moduleTypeOfFile(playerOf(movie), path);
   const MemberType type = moduleType != MemberType::Empty ? moduleType : file_GetMemberTypeOfKind(kind);
@@ -254,11 +260,6 @@ bool mbr_ImportFromFile(StageContext& stage, PlayerMemberRef ref, std::string_vi
     // named as one that the member does not read, and into an empty slot or another member as one that none reads.
     const std::string_view word = mediaWordOf(heldType(movie, ref));
     logImport(stage, ref, path, word.empty() ? ImportNote::NotKnown : ImportNote::NotRead, word);
-    return false;
-  }
-  // Media from a server arrives as the member plays, so it can only be linked there, never copied in.
-  if (path.isUrl() && !link) {
-    if (!mediaWordOf(type).empty()) logImport(stage, ref, path, ImportNote::NotLinked);
     return false;
   }
   MemberSource source{.path = &path, .link = link};

@@ -1,0 +1,51 @@
+// Members that a playing movie fills from files on a server.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "support/headless_player.h"
+#include "support/loopback_servers.h"
+
+namespace ruvi {
+namespace {
+
+// Plays a movie whose startMovie runs `statements` against the server at `u`, and answers what it put and logged.
+std::pair<std::string, std::string> playImports(TestBundle& bundle, const std::string& u,
+                                                const std::string& statements) {
+  authorSpriteMovie(
+      bundle, "a.vmov",
+      {{"kMovie", fmt::format("on startMovie\n  u = \"{}\"\n{}\nend", u, statements)}, {"kFrame", kLoopOnFrame}});
+  testing::internal::CaptureStderr();
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  std::string log = testing::internal::GetCapturedStderr();
+  return {player.output(), log};
+}
+
+// Without #linked nothing on a server is imported, and the log says so for every member alike: a text member and a
+// field given a text file, and a bitmap given a file whose address names no kind, where the first two answered 0
+// without a word and the bitmap was said to be damaged though nothing had been fetched.
+TEST(ServerImports, AFileOnAServerImportsOnlyLinkedAndTheLogSaysSo) {
+  TestBundle bundle;
+  bundle.write("a.txt", "hello\r\nthere\r\n");
+  ASSERT_TRUE(bundle.run("pgmnoise 8 6 | pnmtopng > pic"));
+  const auto web = ServerProcess::web(bundle);
+  const auto [output, log] = playImports(bundle, web.url("/"),
+                                         "  t = new(#text, member 11)\n  f = new(#field, member 12)\n"
+                                         "  b = new(#bitmap, member 13)\n"
+                                         "  put t.importFileInto(u & \"a.txt\"), t.type, t.text\n"
+                                         "  put f.importFileInto(u & \"a.txt\"), f.type, f.text\n"
+                                         "  put b.importFileInto(u & \"pic\"), b.type, b.width\n"
+                                         "  put t.importFileInto(u & \"a.txt\", [#linked: 1]), t.text");
+  EXPECT_EQ(output, "0 #text \"\"\n0 #field \"\"\n0 #bitmap 0\n1 \"hello\nthere\n\"");
+  std::string expected;
+  for (const auto& [file, member] : {std::pair{"a.txt", 11}, {"a.txt", 12}, {"pic", 13}}) {
+    expected += fmt::format(
+        "{}: a file on a server imports into member {} of castLib 1 only linked, with #linked: 1, "
+        "and the member is as it was\n",
+        web.url(std::string("/") + file), member);
+  }
+  EXPECT_EQ(log, expected);
+}
+
+}  // namespace
+}  // namespace ruvi
