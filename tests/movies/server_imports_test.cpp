@@ -47,5 +47,30 @@ TEST(ServerImports, AFileOnAServerImportsOnlyLinkedAndTheLogSaysSo) {
   EXPECT_EQ(log, expected);
 }
 
+// An address that names no kind of file gets its kind from the bytes that come from it, as a file on the disk with a
+// bare name does: a PNG and a WAVE import linked, also as a bitmap's fileName, where each was said to be damaged
+// though nothing had been fetched. Bytes of no kind, and a file that does not come, are each named in the log with
+// what really failed.
+TEST(ServerImports, AnAddressThatNamesNoKindIsReadByWhatComes) {
+  TestBundle bundle;
+  bundle.write("words", "hello\r\nthere\r\n");
+  ASSERT_TRUE(bundle.run("pgmnoise 8 6 | pnmtopng > pic && sox -n -r 22050 -c 1 -b 16 -t wav tone synth 0.5 sine 440"));
+  const auto web = ServerProcess::web(bundle);
+  const auto [output, log] =
+      playImports(bundle, web.url("/"),
+                  "  b = new(#bitmap, member 11)\n  s = new(#sound, member 12)\n  f = new(#bitmap, member 13)\n"
+                  "  put b.importFileInto(u & \"pic\", [#linked: 1]), b.width, b.height, b.name\n"
+                  "  put s.importFileInto(u & \"tone\", [#linked: 1]), s.type, s.duration\n"
+                  "  f.fileName = u & \"pic\"\n  put f.width, f.linked\n"
+                  "  put f.importFileInto(u & \"words\", [#linked: 1]), f.width\n"
+                  "  put f.importFileInto(u & \"gone\", [#linked: 1]), f.width");
+  EXPECT_EQ(output, "1 8 6 \"pic\"\n1 #sound 500\n8 1\n0 8\n0 8");
+  EXPECT_EQ(log, fmt::format("{}: the file did not import into member 13 of castLib 1: it is damaged or of a kind that "
+                             "a bitmap member does not read\n"
+                             "{}: the file for member 13 of castLib 1 did not come from its server: its server did "
+                             "not send it, and the member is as it was\n",
+                             web.url("/words"), web.url("/gone")));
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -4,8 +4,10 @@
 
 #include "graphics/codecs/image_io.h"
 #include "graphics/port/port_copy.h"
+#include "interfaces/module/transfers.h"
 #include "movie/cast/cast_table.h"
 #include "movie/file/movie_file.h"
+#include "movie/file/net_wait.h"
 #include "movie/media/bitmap_data.h"
 #include "movie/member/linked_media.h"
 #include "movie/member/media_data.h"
@@ -167,7 +169,14 @@ std::string_view mediaWordOf(MemberType type) {
 
 // A file of the player's own kinds that did not import, or imported only in part, would otherwise leave no word of
 // it: the log names the file, the member and what happened, as it names a damaged member's file.
-enum class ImportNote { NotFound, NotOpened, NotRead, NotKnown, CutShort, NotLinked };
+enum class ImportNote { NotFound, NotOpened, NotRead, NotKnown, CutShort, NotLinked, NotArrived };
+
+// Why a file on a server did not come.
+std::string arrivalFailureText(ZunResult why) {
+  if (const std::string_view transfer = transferFailureText(why); !transfer.empty()) return std::string(transfer);
+  if (why == kErrWaitCancelled) return fmt::format("it did not come within {} seconds", kLongestLinkWait / 1000);
+  return "its transfer failed";
+}
 
 void logImport(const StageContext& stage, PlayerMemberRef ref, const PathRef& path, ImportNote note,
                std::string_view word = {}) {
@@ -187,6 +196,9 @@ void logImport(const StageContext& stage, PlayerMemberRef ref, const PathRef& pa
                      member);
     case ImportNote::CutShort:
       return logLine("{}: the media of {} is cut short: the member holds what the file held", file, member);
+    case ImportNote::NotArrived:
+      return logLine("{}: the file for {} did not come from its server: {}, and the member is as it was", file, member,
+                     word);
     case ImportNote::NotLinked:
       return logLine("{}: a file on a server imports into {} only linked, with #linked: 1, and the member is as it was",
                      file, member);
@@ -252,9 +264,26 @@ bool mbr_ImportFromFile(StageContext& stage, PlayerMemberRef ref, std::string_vi
     logImport(stage, ref, path, ImportNote::NotLinked);
     return false;
   }
-  const FileKind kind = file_GetKind(path);
+  FileKind kind = file_GetKind(path);
+  FourCC typeCode = file_GetTypeCode(path);
   const MemberType moduleType = moduleTypeOfFile(playerOf(movie), path);
-  const MemberType type = moduleType != MemberType::Empty ? moduleType : file_GetMemberTypeOfKind(kind);
+  MemberType type = moduleType != MemberType::Empty ? moduleType : file_GetMemberTypeOfKind(kind);
+  Ref<IZunStream2> fetched;
+  if (type == MemberType::Empty && path.isUrl()) {
+    // An address that names no kind leaves the kind to the bytes that come from it, as a bare file name does; the
+    // member then takes the file that came, not fetching it again.
+    if (const ZunResult why = mbr_FetchFromServer(playerOf(movie), path, fetched); failed(why)) {
+      logImport(stage, ref, path, ImportNote::NotArrived, arrivalFailureText(why));
+      return false;
+    }
+    const auto in = strm_OpenComponentStream(fetched, StreamAccess::Read);
+    Bytes head(kFileKindSignatureBytes);
+    head.resize(in ? in->readSome(head) : 0);
+    const FileKindRow arrived = file_KindOfBytes(head);
+    kind = arrived.kind;
+    typeCode = arrived.typeCode;
+    type = file_GetMemberTypeOfKind(kind);
+  }
   if (type == MemberType::Empty) {
     // A file whose name gives no kind that the player or a module reads: into one of the player's own members, it is
     // named as one that the member does not read, and into an empty slot or another member as one that none reads.
@@ -265,7 +294,7 @@ bool mbr_ImportFromFile(StageContext& stage, PlayerMemberRef ref, std::string_vi
   MemberSource source{.path = &path, .link = link};
   if (!path.isUrl()) {
     const auto file = strm_OpenFile(path, StreamAccess::Read);
-    const bool read = file && readMedia(stage, *file, type, file_GetTypeCode(path), flags, source);
+    const bool read = file && readMedia(stage, *file, type, typeCode, flags, source);
     if (const std::string_view word = mediaWordOf(type); !read && !word.empty()) {
       logImport(stage, ref, path, file ? ImportNote::NotRead : ImportNote::NotOpened, word);
     }
@@ -279,6 +308,7 @@ bool mbr_ImportFromFile(StageContext& stage, PlayerMemberRef ref, std::string_vi
   const bool holdsMedia = held && held->type != MemberType::Empty && (module || mbr_GetMediaSize(*held) > 0);
   ScratchPtr previous = (module || arrives) && holdsMedia ? mbr_DetachMember(stage, ref, true) : nullptr;
   MemberRecord* member = createImported(stage, ref, type, source);
+  if (member && fetched) mbr_SetLinkedStream(movie, *member, fetched);
   if (member && previous && arrives && !loadsFromServer(stage, *member)) member = nullptr;
   if (previous && !member) mbr_InstallMember(&stage, ref, previous, true, true);
   mbr_FreeScratchMember(&stage, previous);
@@ -290,7 +320,7 @@ bool mbr_ImportFromFile(StageContext& stage, PlayerMemberRef ref, std::string_vi
     name.resize(name.size() - path_GetExtension(path).size());
   }
   mbr_SetName(*member, name);
-  mbr_SetMediaFormatById(*member, file_GetTypeCode(path));
+  mbr_SetMediaFormatById(*member, typeCode);
   if (source.cutShort) logImport(stage, ref, path, ImportNote::CutShort);
   if (path.isUrl()) mbr_OpenLinkedStream(movie, *member, true);
   return true;

@@ -53,10 +53,6 @@ void startLinkDownload(MovieRecord& movie, MemberRecord& member) {
   if (!ready) trace_MemberEvent(*movie.stage, member, MemberTraceEvent::DownloadStarted);
 }
 
-// While a movie waits for a linked file on a server, every frame and script holds still; a server that sends nothing,
-// or a byte now and then, is given up on after this long, and the member stays as it was.
-constexpr uint32_t kLongestLinkWait = 10'000;
-
 // Names the file and the member in the log, once, with what became of it.
 void reportLink(MovieRecord& movie, MemberRecord& member, std::string_view outcome) {
   if (std::exchange(member.damageReported, true)) return;
@@ -136,6 +132,22 @@ bool networkLinkIsReady(MovieRecord& movie, MemberRecord& member, bool force) {
 }
 
 }  // namespace
+
+ZunResult mbr_FetchFromServer(PlayerRecord& player, const PathRef& url, Ref<IZunStream2>& stream) {
+  stream = newUrlStream(url);
+  if (!stream) return kErrFileNotFound;
+  if (const ZunResult opened = stream->Open(StreamMode::Read, StreamSettings::Random); failed(opened)) return opened;
+  const uint32_t begun = time_Milliseconds();
+  const ZunResult result = waitFor(player, [&]() -> ZunResult {
+    if (!path_IsStreamUrlAllowed(*stream)) return kErrFileNotFound;
+    bool ready = false;
+    const ZunResult polled = mbr_CheckStreamComplete(*stream, nullptr, ready);
+    if (failed(polled) || ready) return polled;
+    return time_Milliseconds() - begun < kLongestLinkWait ? kErrDataNotAvailable : kErrWaitCancelled;
+  });
+  // A network that has nothing more to do for a stream that has not come gives it up too.
+  return result == kErrDataNotAvailable ? kErrWaitCancelled : result;
+}
 
 bool mbr_AssetOpensOwnMedia(MemberRecord& member) {
   return assetCan(member, kAssetLoadsWhileStreaming | kAssetReadsOwnFile);

@@ -13,6 +13,7 @@
 namespace ruvi {
 
 struct MovieRecord;
+struct PlayerRecord;
 struct StageContext;
 class BufStream;
 struct DecodedImage;
@@ -47,6 +48,13 @@ bool mbr_SetLinkedStream(MovieRecord& movie, MemberRecord& member, Ref<IZunStrea
 // The network streams that the movie holds: those of its file and its casts while they arrive, and those of its
 // members' linked media.
 std::vector<Ref<IZunStream2>> mov_GetDownloadList(MovieRecord& movie);
+
+// While a movie waits for a file on a server, every frame and script holds still; a server that sends nothing, or a
+// byte now and then, is given up on after this long, and the member stays as it was.
+constexpr uint32_t kLongestLinkWait = 10'000;
+// Waits for the whole of a file on a server, which no member links to yet, as long as for a linked member's file.
+// The stream stays open, at its start, for the member that takes it.
+ZunResult mbr_FetchFromServer(PlayerRecord& player, const PathRef& url, Ref<IZunStream2>& stream);
 
 bool mbr_ChunksAvailable(const MemberRecord& member);
 // Whether the media could be loaded without waiting. With `force`, a download that has not begun is started.

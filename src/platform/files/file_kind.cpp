@@ -51,7 +51,7 @@ constexpr FileKindRow kKinds[] = {
 // The files that the sound and image readers take, by their first bytes: a form whose type follows its length (RIFF
 // of type WAVE, IFF of type AIFF or AIFC), or a mark that opens the file (an ID3 tag, PNG, GIF and JPEG signatures,
 // and the length of a device-independent bitmap's header, which a bitmap without its file header opens with).
-constexpr size_t kSignatureBytes = 18;
+constexpr size_t kSignatureBytes = kFileKindSignatureBytes;
 constexpr size_t kFormTypeAt = 8;
 
 struct Head {
@@ -99,20 +99,26 @@ bool isDeviceIndependentBitmap(const Head& head) {
   return std::ranges::count(kHeaderLengths, head.bytes[kHeaderLengthAt]) == 1;
 }
 
-// Without a type code that the file system keeps, a name that gives no kind leaves the kind to the file's own bytes.
-FileKindRow rowOfContents(const PathRef& path) {
-  constexpr FileKindRow kUnknown{"", FileKind::None, 0};
-  if (path.isUrl()) return kUnknown;
-  std::ifstream file(path_ToNative(path), std::ios::binary);
-  Head head;
-  file.read(reinterpret_cast<char*>(head.bytes.data()), head.bytes.size());
-  head.size = static_cast<size_t>(file.gcount());
+constexpr FileKindRow kUnknown{"", FileKind::None, 0};
+
+FileKindRow rowOfHead(const Head& head) {
   for (const SignatureRow& each : kSignatures) {
     if (startsWith(head, 0, each.lead) && startsWith(head, kFormTypeAt, each.formType)) return each.row;
   }
   if (isMpegFrame(head)) return {"", FileKind::Sound, fourCC("MPG3")};
   if (isDeviceIndependentBitmap(head)) return {"", FileKind::Bitmap, fourCC("DIBI")};
   return kUnknown;
+}
+
+// Without a type code that the file system keeps, a name that gives no kind leaves the kind to the file's own bytes.
+// Those of a file on a server are known only once it has come.
+FileKindRow rowOfContents(const PathRef& path) {
+  if (path.isUrl()) return kUnknown;
+  std::ifstream file(path_ToNative(path), std::ios::binary);
+  Head head;
+  file.read(reinterpret_cast<char*>(head.bytes.data()), head.bytes.size());
+  head.size = static_cast<size_t>(file.gcount());
+  return rowOfHead(head);
 }
 
 FileKindRow rowOf(const PathRef& path) {
@@ -128,6 +134,13 @@ FileKindRow rowOf(const PathRef& path) {
 std::span<const FileKindRow> file_KindTable() { return kKinds; }
 FileKind file_GetKind(const PathRef& path) { return rowOf(path).kind; }
 FourCC file_GetTypeCode(const PathRef& path) { return rowOf(path).typeCode; }
+
+FileKindRow file_KindOfBytes(ByteSpan first) {
+  Head head;
+  head.size = std::min(first.size(), head.bytes.size());
+  std::copy_n(first.begin(), head.size, head.bytes.begin());
+  return rowOfHead(head);
+}
 
 std::string path_GetBaseName(FileKind kind, const PathRef& path) {
   std::string name = path_GetLeafName(path);

@@ -4,6 +4,7 @@
 
 #include <span>
 
+#include "platform/base/bytes.h"
 #include "platform/base/four_cc.h"
 #include "platform/files/path_ref.h"
 
@@ -37,6 +38,9 @@ std::span<const FileKindRow> file_KindTable();
 FileKind file_GetKind(const PathRef& path);
 // Zero for a file of no known kind.
 FourCC file_GetTypeCode(const PathRef& path);
+// The kind that a file's first bytes show, as for a file whose name gives none; as many as this are looked at.
+constexpr size_t kFileKindSignatureBytes = 18;
+FileKindRow file_KindOfBytes(ByteSpan first);
 inline bool file_IsOfKind(FileKind kind, const PathRef& path) { return file_GetKind(path) == kind; }
 // The last component, without its extension when that is one of the kind's.
 std::string path_GetBaseName(FileKind kind, const PathRef& path);
