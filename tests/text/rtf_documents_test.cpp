@@ -482,6 +482,33 @@ TEST(RtfDocuments, AnExportTurnsOffTheFacesThatAWordLoses) {
             "one\tbold\ntwo\t\nthree\titalic\nfour\tbold\n");
 }
 
+// Once a link's style has become the first of the member's styles, the export's base formatting is the link's, and
+// each word says what it lacks of it as well as what it adds to its named style: a reader that keeps the formatting
+// of the group through a named style's number reads the same faces and colours as one that starts from the style.
+// Before, the words after the first were written as their named style alone, so such a reader read them all
+// underlined and blue.
+TEST(RtfDocuments, EachWordUndoesTheBaseFormattingItLacks) {
+  TempFolder folder;
+  AuthoringSession session;
+  const std::string exported = session.run(
+      "m = new(#text, member 5)\nm.html = \"<html><body>one <i>it</i> <a href=\" & QUOTE & \"http://x/\" & QUOTE & "
+      "\">link</a> end</body></html>\"\nm.char[1].fontStyle = [#bold, #underline]\nput m.rtf");
+  const std::string rtf = exported.substr(1, exported.size() - 2);
+  // The same document for a reader that keeps the group's formatting: the named styles' numbers are gone.
+  const size_t body = rtf.find("}}\\pard");
+  const std::string kept = rtf.substr(0, body) + std::regex_replace(rtf.substr(body), std::regex(R"(\\s\d+)"), "");
+  constexpr const char* kFaces =
+      "n = new(#text)\nn.rtf = kDocument\nrepeat with i in [1, 2, 5, 8, 14]\n"
+      "  put [n.char[i].fontStyle, n.char[i].color]\nend repeat";
+  const char* faces =
+      "[[#bold, #underline], rgb(0, 0, 0)]\n[[#plain], rgb(0, 0, 0)]\n[[#italic], rgb(0, 0, 0)]\n"
+      "[[#plain], rgb(0, 0, 0)]\n[[#plain], rgb(0, 0, 0)]";
+  for (const std::string& document : {rtf, kept}) {
+    EXPECT_EQ(authored(kFaces, {{"kDocument", document}}), faces) << document;
+  }
+  EXPECT_EQ(wordsThatPandocReads(folder, rtf), "o\tbold\nne\t\nit\titalic\nlink\tlink\nend\t\n");
+}
+
 // The colour that an export's first border colour word names in its colour table, as "r g b"; "none" without one.
 std::string borderColourOf(const std::string& rtf) {
   std::string flat;

@@ -124,6 +124,9 @@ size_t SteRTFExportFilter::colorIndex(SteColor color) const {
 void SteRTFExportFilter::PutCharFormat(const SteStyleRecord& given, const SteStyleRecord& givenBase, bool named) {
   const SteStyleRecord& style = given;
   SteStyleRecord base = givenBase;
+  // What a reader that keeps the group's formatting through a named style's number holds: after the number, words
+  // are written for what differs from either the named style or this, so readers of both kinds read the same.
+  SteStyleRecord inherited = givenBase;
   SteDocument& doc = document();
   if (named && style.namedStyleIndex != base.namedStyleIndex && style.namedStyleIndex > 0) {
     const int64_t index = style.namedStyleIndex;
@@ -133,19 +136,23 @@ void SteRTFExportFilter::PutCharFormat(const SteStyleRecord& given, const SteSty
   const auto& attrs = style.attributes;
   // A face that the base has and the style lacks is turned off by "plain", which sets every character format back
   // to its default; after it, what differs from that default is written, the font and size always.
-  const bool turnsOff = std::any_of(std::begin(kWrittenFaces), std::end(kWrittenFaces),
-                                    [&](int a) { return base.attributes[a] != 0 && attrs[a] == 0; });
+  const bool turnsOff = std::any_of(std::begin(kWrittenFaces), std::end(kWrittenFaces), [&](int a) {
+    return (base.attributes[a] != 0 || inherited.attributes[a] != 0) && attrs[a] == 0;
+  });
   if (turnsOff) {
     word(RtfCharacter::Plain);
     base = globals().defaultStyle;
     base.pointSize = 0;
     base.fontIndex = kFontForcingWords;
     base.charSpacing = 0;
+    inherited = base;
   }
+  auto differs = [&](auto field) { return field(style) != field(base) || field(style) != field(inherited); };
   // Some readers take a drop for a subscript only when "sub" says so; "sub" shrinks the size, which "dn" and "fs"
   // then set again as they were.
-  const bool lowered = attrs[kAttrSubscript] != 0 && attrs[kAttrSubscript] != base.attributes[kAttrSubscript];
-  auto on = [&](int a) { return attrs[a] != 0 && attrs[a] != base.attributes[a]; };
+  const bool lowered =
+      attrs[kAttrSubscript] != 0 && differs([](const SteStyleRecord& s) { return s.attributes[kAttrSubscript]; });
+  auto on = [&](int a) { return attrs[a] != 0 && differs([a](const SteStyleRecord& s) { return s.attributes[a]; }); };
   if (on(kAttrBold)) word(RtfCharacter::B);
   if (on(kAttrAllCaps)) word(RtfCharacter::Caps);
   if (lowered) {
@@ -163,13 +170,16 @@ void SteRTFExportFilter::PutCharFormat(const SteStyleRecord& given, const SteSty
   if (on(kAttrDoubleUnderline)) word(RtfCharacter::Uldb);
   if (on(kAttrDottedUnderline)) word(RtfCharacter::Uld);
   if (on(kAttrHidden)) word(RtfCharacter::V);
-  if (style.fontInUse() != base.fontInUse()) {
+  if (differs([](const SteStyleRecord& s) { return s.fontInUse(); })) {
     const auto font = static_cast<size_t>(style.fontInUse());
     if (font < rtfFonts_.size()) word(RtfCharacter::F, rtfFonts_[font].familyNumber);
   }
-  if (style.pointSize != base.pointSize || lowered) word(RtfCharacter::Fs, (style.pointSize >> 16) * 2);
-  if (!(style.textColor == base.textColor)) word(RtfCharacter::Cf, static_cast<int64_t>(colorIndex(style.textColor)));
-  if (style.charSpacing != base.charSpacing) word(RtfCharacter::Expnd, style.charSpacing >> 14);
+  if (differs([](const SteStyleRecord& s) { return s.pointSize; }) || lowered)
+    word(RtfCharacter::Fs, (style.pointSize >> 16) * 2);
+  if (!(style.textColor == base.textColor) || !(style.textColor == inherited.textColor))
+    word(RtfCharacter::Cf, static_cast<int64_t>(colorIndex(style.textColor)));
+  if (differs([](const SteStyleRecord& s) { return s.charSpacing; }))
+    word(RtfCharacter::Expnd, style.charSpacing >> 14);
 }
 
 void SteRTFExportFilter::putBorderKind(uint8_t side) {
