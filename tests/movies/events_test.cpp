@@ -778,14 +778,13 @@ TEST(Events, InputToAMovieInASpritePutsOffTheTimeoutOfTheMovieAroundIt) {
   }
 }
 
-// A movie whose field of large letters fills a long line, and whose sprite puts the character under each click and
-// the character that pointToChar finds at the mouse, then `more`. `startMovie` is its movie script's handler of that
-// name.
+// A movie whose field (or member of another `kind` of text) of large letters fills a long line, and whose sprite puts
+// the character under each click and the character that pointToChar finds at the mouse, then `more`. `startMovie` is
+// its movie script's handler of that name.
 void authorFieldMovie(TestBundle& bundle, const std::string& name, const std::string& startMovie,
-                      const std::string& more = "") {
+                      const std::string& more = "", const std::string& kind = "#field") {
   ASSERT_EQ(bundle.author(
-                name, R"(
-    f = new(#field)
+                name, "f = new(" + kind + ")" + R"(
     f.text = "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz"
     f.fontSize = 24
     s = new(#script)
@@ -858,6 +857,89 @@ TEST(Events, AMovieDrawnAtHalfSizeShowsAndFindsItsTextAtThatSize) {
   }
   // The characters come one after another along the line, as the picture shows them, not all at its end.
   EXPECT_TRUE(found.starts_with("1 2 3 ")) << found;
+}
+
+// The corners of what is not white in the window's picture.
+GfxRect inkedBounds(const Frame& frame) {
+  GfxRect bounds{INT32_MAX, INT32_MAX, -1, -1};
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      if ((frame.at(x, y) & 0xFFFFFF) == 0xFFFFFF) continue;
+      bounds = {std::min(bounds.left, x), std::min(bounds.top, y), std::max(bounds.right, x + 1),
+                std::max(bounds.bottom, y + 1)};
+    }
+  }
+  return bounds;
+}
+
+// A text member in a movie drawn at another size is drawn as the scaled picture of the unscaled movie, and
+// pointToChar finds the character that the unscaled movie finds at the same point of the movie: at half size by the
+// stage's drawRect or in a half-size sprite, at double size in a sprite, and at its own size in a double-size sprite
+// of a stage halved by its drawRect.
+TEST(Events, ATextInAMovieDrawnAtAnotherSizeIsDrawnAndFoundAtThatSize) {
+  TestBundle unscaled, halved, inHalfSprite, inDoubleSprite, inBoth;
+  authorFieldMovie(unscaled, "a.vmov", "", "", "#text");
+  unscaled.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+  authorFieldMovie(halved, "a.vmov", "_movie.stage.drawRect = rect(0, 0, 320, 240)", "", "#text");
+  halved.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+  for (TestBundle* bundle : {&inHalfSprite, &inDoubleSprite, &inBoth})
+    authorFieldMovie(*bundle, "b.vmov", "", "", "#text");
+  ASSERT_EQ(authorMovieInASprite(inHalfSprite, "rect(0, 0, 320, 240)", {}), "");
+  ASSERT_EQ(authorMovieInASprite(inDoubleSprite, "rect(0, 0, 1280, 960)", {}), "");
+  ASSERT_EQ(authorMovieInASprite(inBoth, "rect(0, 0, 1280, 960)",
+                                 {{"kScript", "on startMovie\n_movie.stage.drawRect = rect(0, 0, 320, 240)\nend"}}),
+            "");
+  struct Scaled {
+    HeadlessPlayer player;
+    int drawn, authored;  // the length in the window of an authored one
+  };
+  HeadlessPlayer reference(unscaled);
+  Scaled scaled[] = {{HeadlessPlayer(halved), 1, 2},
+                     {HeadlessPlayer(inHalfSprite), 1, 2},
+                     {HeadlessPlayer(inDoubleSprite), 2, 1},
+                     {HeadlessPlayer(inBoth), 1, 1}};
+  ASSERT_TRUE(reference.tick(10));
+  for (Scaled& each : scaled) ASSERT_TRUE(each.player.tick(10));
+
+  const Frame expected = reference.engine().window().shown();
+  const GfxRect text = inkedBounds(expected);
+  ASSERT_GT(text.width(), 300) << "the text is not drawn";
+  const Frame halfSize = scaled[0].player.engine().window().shown(),
+              halfSprite = scaled[1].player.engine().window().shown(),
+              bothWays = scaled[3].player.engine().window().shown();
+  int differing = 0;
+  for (int y = 0; y < 240; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      differing += halfSprite.at(x, y) != halfSize.at(x, y) || bothWays.at(x, y) != expected.at(x, y);
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  for (Scaled& each : scaled) {
+    const GfxRect drawn = inkedBounds(each.player.engine().window().shown());
+    const auto near = [&](int32_t length, int32_t authored) {
+      return std::abs(length - authored * each.drawn / each.authored) <= each.drawn;
+    };
+    EXPECT_TRUE(near(drawn.left, text.left) && near(drawn.top, text.top) && near(drawn.bottom, text.bottom) &&
+                (near(drawn.right, text.right) || drawn.right == 640))
+        << each.drawn << "/" << each.authored << ": " << drawn.left << " " << drawn.top << " " << drawn.right << " "
+        << drawn.bottom;
+  }
+
+  // Clicks along the first line, at the same points of the movie.
+  std::string found;
+  for (const int x : {14, 40, 80, 150, 200, 300}) {
+    reference.click({x, 20});
+    reference.tick(2);
+    const std::string heard = reference.output();
+    for (Scaled& each : scaled) {
+      each.player.click({x * each.drawn / each.authored, 20 * each.drawn / each.authored});
+      each.player.tick(2);
+      EXPECT_EQ(each.player.output(), heard) << x << " at " << each.drawn << "/" << each.authored;
+    }
+    found += heard + ";";
+  }
+  // A text is not a field, so the mouseChar does not read it.
+  EXPECT_EQ(found, "-1 1;-1 3;-1 6;-1 12;-1 15;-1 23;");
 }
 
 // A movie that plays in a sprite reads the mouse in its own coordinates through every stage that holds it: at double

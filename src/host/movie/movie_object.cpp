@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "graphics/geometry/rect_mapping.h"
 #include "host/cast/cast_objects.h"
 #include "host/graphics/draw_targets.h"
 #include "host/score/score_access_object.h"
@@ -203,8 +202,10 @@ class MovieObject final : public HostComponent<IZunVtMovie2, IZunVtMovieCoords, 
     });
   }
 
-  ZunResult MapPoint(GfxPoint& point) override { return map(point, &ScaleRects::source, &ScaleRects::destination); }
-  ZunResult UnmapPoint(GfxPoint& point) override { return map(point, &ScaleRects::destination, &ScaleRects::source); }
+  // Between the movie's own points and the window's, through every stage that holds the movie, as its sprites are
+  // placed.
+  ZunResult MapPoint(GfxPoint& point) override { return map(point, &stage_MapPointOut); }
+  ZunResult UnmapPoint(GfxPoint& point) override { return map(point, &stage_MapPointIn); }
 
   ZunResult EnterContext() override {
     const EngineLock lock;
@@ -241,11 +242,9 @@ class MovieObject final : public HostComponent<IZunVtMovie2, IZunVtMovieCoords, 
     return result;
   }
 
-  ZunResult map(GfxPoint& point, GfxRect ScaleRects::*from, GfxRect ScaleRects::*to) {
+  ZunResult map(GfxPoint& point, GfxPoint (*through)(const StageContext&, GfxPoint)) {
     return enter([&](MovieRecord&) {
-      const std::optional<ScaleRects> rects = stage_GetScaleRects(*stage_);
-      if (!rects) return kErrBadParam;
-      geo_MapPoint(point, (*rects).*from, (*rects).*to);
+      point = through(*stage_, point);
       return kOk;
     });
   }

@@ -195,12 +195,7 @@ ZunResult CTextSprite::CallFunction(ZunMmCallInfo& call) {
   GfxPoint point;
   if (const ZunResult result = asset_->utils().ValueToPoint(args[0], point); failed(result)) return result;
   // Scripts give stage points; the sprite's place is where a scaled stage draws it.
-  if (const auto vtSprite = query<IZunVtSpriteCallback>(sprite())) {
-    Ref<IZunVtMovie> movie;
-    if (succeeded(vtSprite->GetMovie(movie)) && movie) {
-      if (const auto coords = query<IZunVtMovieCoords>(movie.get())) (void)coords->MapPoint(point);
-    }
-  }
+  if (const Ref<IZunVtMovieCoords> coords = movieCoords()) (void)coords->MapPoint(point);
   const Unit unit = row->second;
   if (!inText(point)) return call.result = unit == Unit::Hyperlink ? 0 : -1, kOk;
   const SteRect box = asset_->box();
@@ -241,17 +236,19 @@ void CTextSprite::updateEditable(bool spriteEditable) {
   }
 }
 
-SteRect CTextSprite::textRect() const {
-  const SteRect box = asset_->box();
-  return {spriteRect_.top, spriteRect_.left, spriteRect_.top + (box.bottom - box.top),
-          spriteRect_.left + (box.right - box.left)};
-}
+SteRect CTextSprite::textRect() const { return {shownBox_.top, shownBox_.left, shownBox_.bottom, shownBox_.right}; }
 
 // The pointer comes in the coordinates of the sprite's rectangle; the text's box starts at that rectangle's corner,
-// or lies in the quad when the sprite is turned.
+// drawn at the scale of the stages that hold the sprite, or lies in the quad when the sprite is turned.
 StePoint CTextSprite::toText(GfxPoint point) const {
-  if (!turnedQuad_) return {point.y - spriteRect_.top, point.x - spriteRect_.left};
   const StePoint size = shownSize();
+  if (!turnedQuad_) {
+    const auto along = [](int64_t distance, int64_t boxLength, int32_t drawnLength) {
+      return drawnLength > 0 ? distance * boxLength / drawnLength : distance;
+    };
+    return {along(point.y - shownBox_.top, size.v, shownBox_.height()),
+            along(point.x - shownBox_.left, size.h, shownBox_.width())};
+  }
   const GfxRect unturned{0, 0, static_cast<int32_t>(size.h), static_cast<int32_t>(size.v)};
   const GfxPoint at = geo_MapPointQuadToRect(*turnedQuad_, unturned, point);
   return {at.y, at.x};
@@ -266,8 +263,14 @@ bool CTextSprite::inText(GfxPoint point) const {
   return at.h >= 0 && at.h < width && at.v >= 0 && at.v < size.v;
 }
 
+Ref<IZunVtMovieCoords> CTextSprite::movieCoords() const {
+  const auto vtSprite = query<IZunVtSpriteCallback>(sprite());
+  Ref<IZunVtMovie> movie;
+  if (!vtSprite || failed(vtSprite->GetMovie(movie)) || !movie) return nullptr;
+  return query<IZunVtMovieCoords>(movie.get());
+}
+
 StePoint CTextSprite::shownSize() const {
-  if (!turnedQuad_) return {spriteRect_.height(), spriteRect_.width()};
   const SteRect box = asset_->box();
   return {box.bottom - box.top, box.right - box.left};
 }
@@ -280,6 +283,19 @@ ZunResult CTextSprite::ContainsPoint(const SpriteInfo& sprite, GfxPoint point, b
 
 void CTextSprite::takePlace(const SpriteInfo& sprite) {
   spriteRect_ = sprite.rect;
+  // The box is as large as the member says in the movie's own points, which a scaled stage draws larger or smaller.
+  const SteRect box = asset_->box();
+  const GfxPoint size{static_cast<int32_t>(box.right - box.left), static_cast<int32_t>(box.bottom - box.top)};
+  shownBox_ = GfxRect{0, 0, size.x, size.y}.offset(sprite.rect.topLeft());
+  if (const Ref<IZunVtMovieCoords> coords = movieCoords()) {
+    GfxPoint corner = sprite.rect.topLeft();
+    (void)coords->UnmapPoint(corner);
+    GfxPoint farCorner = corner + size;
+    (void)coords->MapPoint(corner);
+    (void)coords->MapPoint(farCorner);
+    shownBox_ = GfxRect{sprite.rect.left, sprite.rect.top, sprite.rect.left + (farCorner.x - corner.x),
+                        sprite.rect.top + (farCorner.y - corner.y)};
+  }
   // Turned, skewed, flipped or given a quad by a script: the quad is not the rectangle's corners.
   GfxQuad quad;
   std::ranges::transform(sprite.quad, quad.begin(), [](BlitPoint corner) { return GfxPointD{corner.x, corner.y}; });
@@ -450,13 +466,11 @@ ZunResult CTextSprite::Image(const SpriteInfo& info, const ActorContext&, IZunMm
   // Every ink but the copy ink shows the stage around the letters, and through their smoothed edges.
   IZunMmGC* image = asset_->preRenderCopy(!editing_, ink.code != kCopyInk);
   if (!image) return kOk;
-  const SteRect rect = textRect();
+  // Making the image lays the text out, which can change the size of its box.
+  takePlace(info);
   const bool transformed = turnedQuad_.has_value();
   // A turned text goes to its quad, which the sprite's rectangle bounds.
-  const GfxRect destination = transformed
-                                  ? info.rect
-                                  : GfxRect{static_cast<int32_t>(rect.left), static_cast<int32_t>(rect.top),
-                                            static_cast<int32_t>(rect.right), static_cast<int32_t>(rect.bottom)};
+  const GfxRect destination = transformed ? info.rect : shownBox_;
   const auto quads = transformed ? query<IZunMmGC2>(&target) : nullptr;
   const ZunResult result =
       quads ? quads->BlitWithMask(destination, *image, asset_->copyImageRect(), ink, &info.quad, nullptr)

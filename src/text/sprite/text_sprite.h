@@ -17,6 +17,7 @@ namespace ruvi {
 
 class CTextAsset;
 class TextView;
+class IZunVtMovieCoords;
 class Window;
 
 inline constexpr ZunID kTextSpriteClassId = ZunID("30F91F98-E3DB-11D0-BFB4-01059A206D9E");
@@ -88,20 +89,23 @@ class CTextSprite final : public Component<DefaultActor> {
   void prepareUndo(TextUndoKind kind, IZunUnknown* source = nullptr);
   // Text replaced since the record was made, by a script say, holds nothing that the record could undo.
   void dropUndoOfReplacedText();
-  // The member's box at the sprite's place on the stage.
+  // The member's box as the stage draws it, at the sprite's place.
   SteRect textRect() const;
+  // Between the points of the sprite's movie and those of the window, where the sprite is drawn.
+  Ref<IZunVtMovieCoords> movieCoords() const;
   // A point of the stage in the text's box, mapped back through the quad when the sprite is turned.
   // Where the stage has put the sprite, as the last drawing or hit test said.
   void takePlace(const SpriteInfo& sprite);
   StePoint toText(GfxPoint point) const;
   bool inText(GfxPoint point) const;
-  // The height and width of the text as it lies on the stage, before any turn.
+  // The height and width of the member's box, before any turn or scaling of the stage.
   StePoint shownSize() const;
   void redraw();
 
   Ref<IZunCallback> host_;
   Ref<CTextAsset> asset_;
   GfxRect spriteRect_;
+  GfxRect shownBox_;                   // the member's box where the stage draws it, before any turn
   std::optional<GfxQuad> turnedQuad_;  // where the box's corners lie when the sprite is not drawn level
   bool editing_ = false;
   bool modified_ = false;
