@@ -1497,8 +1497,8 @@ TEST(Events, AnEditedFieldShowsItsLinesWhereItDrawsThem) {
       "f.text = \"The quick brown fox jumps over the lazy dog again and again\"\n    f.rect = rect(0, 0, 90, 16)",
       "f.text = \"one two three four\"\n    f.wordWrap = false\n    f.rect = rect(0, 0, 60, 16)",
       "f.text = \"ab\" & RETURN & \"abcdef\"\n    f.alignment = \"center\"\n    f.rect = rect(0, 0, 100, 16)",
-      "f.text = \"a1\" & RETURN & \"b2\" & RETURN & \"c3\" & RETURN & \"d4\"\n    f.boxType = #scroll\n"
-      "    f.rect = rect(0, 0, 80, 30)\n    f.scrollTop = 7",
+      ("f.text = \"a1\" & RETURN & \"b2\" & RETURN & \"c3\" & RETURN & \"d4\"\n    f.boxType = #scroll\n"
+       "    f.rect = rect(0, 0, 80, 30)\n    f.scrollTop = 7"),
   };
   for (const char* const field : fields) {
     TestBundle bundle;
