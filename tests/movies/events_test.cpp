@@ -107,11 +107,8 @@ void clickAt(HeadlessPlayer& player, GfxPoint point, bool second, TouchId touch 
   player.post({.type = EventType::TouchEnded, .point = point, .touch = touch});
 }
 
-// Authors b.vmov, with the editable field "hello" at (10, 10) and `innerScript` as its movie script, and a.vmov, the
-// movie played, which shows b.vmov in sprite 1 over (100, 50, 740, 530) and the editable field "world" at (10, 10) in
-// sprite 2, and has `outerScript` as its movie script.
-void authorFieldsInAndAroundAMovieInASprite(TestBundle& bundle, std::string_view outerScript,
-                                            std::string_view innerScript) {
+// Authors b.vmov, with the editable field "hello" at (10, 10) and `innerScript` as its movie script.
+void authorEditableHelloMovie(TestBundle& bundle, std::string_view innerScript) {
   ASSERT_EQ(bundle.author("b.vmov", R"(
     m = new(#script)
     m.scriptType = #movie
@@ -130,6 +127,14 @@ void authorFieldsInAndAroundAMovieInASprite(TestBundle& bundle, std::string_view
     endRecording)",
                           {{"kInner", std::string(innerScript)}, {"kStay", kStay}}),
             "");
+}
+
+// Authors b.vmov as authorEditableHelloMovie does, and a.vmov, the movie played, which shows b.vmov in sprite 1 over
+// (100, 50, 740, 530) and the editable field "world" at (10, 10) in sprite 2, and has `outerScript` as its movie
+// script.
+void authorFieldsInAndAroundAMovieInASprite(TestBundle& bundle, std::string_view outerScript,
+                                            std::string_view innerScript) {
+  authorEditableHelloMovie(bundle, innerScript);
   bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
   ASSERT_EQ(bundle.author("a.vmov", R"(
     m = new(#movie)
@@ -700,25 +705,7 @@ TEST(Events, AClickPastTheEndOfALineFindsItsLastCharacter) {
 // scripts have them, and the movie around it none, until a press outside the field ends the editing.
 TEST(Events, AFieldInAMovieInASpriteTakesTheKeys) {
   TestBundle bundle;
-  ASSERT_EQ(
-      bundle.author("b.vmov", R"(
-    m = new(#script)
-    m.scriptType = #movie
-    m.scriptText = kInner
-    b = new(#script)
-    b.scriptType = #score
-    b.scriptText = kStay
-    f = new(#field)
-    f.text = "hello"
-    beginRecording
-    sprite(1).member = f
-    sprite(1).loc = point(10, 10)
-    sprite(1).editable = true
-    set the frameScript to 2
-    updateFrame
-    endRecording)",
-                    {{"kInner", "on keyUp\nput member(3).text && the keyboardFocusSprite\nend"}, {"kStay", kStay}}),
-      "");
+  authorEditableHelloMovie(bundle, "on keyUp\nput member(3).text && the keyboardFocusSprite\nend");
   ASSERT_EQ(
       authorMovieInASprite(bundle, "rect(100, 50, 740, 530)", {{"kScript", "on keyDown\nput #outer && the key\nend"}}),
       "");

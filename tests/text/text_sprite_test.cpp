@@ -444,36 +444,37 @@ TEST(TextSprites, MoveTheCaretByWordsWithTheOptionKey) {
   }
 }
 
-// Option with an arrow goes to the start of the next word, or of this or the previous one, past the blanks and the
-// punctuation between words. Before, a move on stopped at a comma and just after it, and a move back stopped in the
-// blanks before a word.
-TEST(TextSprites, MoveByWordsPastBlanksAndPunctuation) {
-  TextInPlay movie("m.text = \"one   two, three.  four\"\nm.editable = 1",
-                   "on keyUp\n  put member(\"note\").selection\nend");
+namespace {
+
+// Plays `text` as an editable text member, presses at `press`, goes Home, then five moves on and five back by words
+// with option and an arrow, and answers the selection after each key.
+std::string wordStopsOnAndBack(const std::string& text, GfxPoint press) {
+  TextInPlay movie(text + "\nm.editable = 1", "on keyUp\n  put member(\"note\").selection\nend");
   HeadlessPlayer& player = movie.player;
-  player.click({22, 55});
+  player.click(press);
   player.tick(3);
   player.key(kKeyHome, 1);
   for (int i = 0; i < 5; ++i) player.key(kKeyRight, 29, kModifierOption);
   for (int i = 0; i < 5; ++i) player.key(kKeyLeft, 28, kModifierOption);
-  EXPECT_EQ(player.output(),
+  return player.output();
+}
+
+}  // namespace
+
+// Option with an arrow goes to the start of the next word, or of this or the previous one, past the blanks and the
+// punctuation between words. Before, a move on stopped at a comma and just after it, and a move back stopped in the
+// blanks before a word.
+TEST(TextSprites, MoveByWordsPastBlanksAndPunctuation) {
+  EXPECT_EQ(wordStopsOnAndBack("m.text = \"one   two, three.  four\"", {22, 55}),
             "[0, 0]\n[6, 6]\n[11, 11]\n[19, 19]\n[23, 23]\n[23, 23]\n[19, 19]\n[11, 11]\n[6, 6]\n[0, 0]\n[0, 0]");
 }
 
 // Dashes, curly quotes and no-break blanks part words as their ASCII kin do, across a line that wraps, and accented
 // letters stay within their words. Before, "na\u00EFve\u2014x" and "\u201Cok\u201D\u00A0yes" were each one word.
 TEST(TextSprites, MoveByWordsPastMarksBeyondAscii) {
-  TextInPlay movie(
-      "m.text = \"na\u00EFve\u2014x \u201Cok\u201D\u00A0yes caf\u00E9\"\nm.fontSize = 12\nm.width = 60\n"
-      "m.editable = 1",
-      "on keyUp\n  put member(\"note\").selection\nend");
-  HeadlessPlayer& player = movie.player;
-  player.click({22, 45});
-  player.tick(3);
-  player.key(kKeyHome, 1);
-  for (int i = 0; i < 5; ++i) player.key(kKeyRight, 29, kModifierOption);
-  for (int i = 0; i < 5; ++i) player.key(kKeyLeft, 28, kModifierOption);
-  EXPECT_EQ(player.output(),
+  EXPECT_EQ(wordStopsOnAndBack("m.text = \"na\u00EFve\u2014x \u201Cok\u201D\u00A0yes caf\u00E9\"\nm.fontSize = 12\n"
+                               "m.width = 60",
+                               {22, 45}),
             "[0, 0]\n[6, 6]\n[9, 9]\n[13, 13]\n[17, 17]\n[21, 21]\n[17, 17]\n[13, 13]\n[9, 9]\n[6, 6]\n[0, 0]");
 }
 
