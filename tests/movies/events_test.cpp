@@ -107,6 +107,26 @@ void clickAt(HeadlessPlayer& player, GfxPoint point, bool second, TouchId touch 
   player.post({.type = EventType::TouchEnded, .point = point, .touch = touch});
 }
 
+// Authors `name` with sprite 1 at (10, 10) the field `f` (or a member of another `kind` of text) that `field` sets
+// up, kSprite its score script, a frame script that stays, and kMovie, when given, its movie script.
+void authorScriptedField(TestBundle& bundle, const std::string& name, std::string_view field, ScriptTexts texts,
+                         std::string_view kind = "#field") {
+  const bool movieScript = texts.contains("kMovie");
+  texts.try_emplace("kStay", kStay);
+  ASSERT_EQ(
+      bundle.author(name,
+                    fmt::format("f = new({})\n{}\n"
+                                "s = new(#script)\ns.scriptType = #score\ns.scriptText = kSprite\n"
+                                "t = new(#script)\nt.scriptType = #score\nt.scriptText = kStay\n{}"
+                                "beginRecording\nset the frameScript to t.number\nsprite(1).member = f\n"
+                                "sprite(1).loc = point(10, 10)\nsprite(1).scriptNum = s.number\n"
+                                "updateFrame\nendRecording",
+                                kind, field,
+                                movieScript ? "u = new(#script)\nu.scriptType = #movie\nu.scriptText = kMovie\n" : ""),
+                    texts),
+      "");
+}
+
 // Authors b.vmov, with the editable field "hello" at (10, 10) and `innerScript` as its movie script.
 void authorEditableHelloMovie(TestBundle& bundle, std::string_view innerScript) {
   ASSERT_EQ(bundle.author("b.vmov", R"(
@@ -633,25 +653,8 @@ TEST(Events, AClickInAMovieInASpriteIsWhereItCameInThatMovie) {
 // whose line starts at (110, 60) on the stage: the first character just inside it, and the second word further on.
 TEST(Events, AMovieInASpriteReadsTheCharacterUnderThePointerInItsOwnField) {
   TestBundle bundle;
-  ASSERT_EQ(bundle.author("b.vmov", R"(
-    f = new(#field)
-    f.text = "ab cdefghijklmnopqrstuvwxyz"
-    s = new(#script)
-    s.scriptType = #score
-    s.scriptText = kSprite
-    t = new(#script)
-    t.scriptType = #score
-    t.scriptText = kStay
-    beginRecording
-    set the frameScript to t.number
-    sprite(1).member = f
-    sprite(1).loc = point(10, 10)
-    sprite(1).scriptNum = s.number
-    updateFrame
-    endRecording)",
-                          {{"kStay", kStay},
-                           {"kSprite", "on mouseUp me\nput the mouseWord, the mouseChar, the mouseChar > 3\nend"}}),
-            "");
+  authorScriptedField(bundle, "b.vmov", "f.text = \"ab cdefghijklmnopqrstuvwxyz\"",
+                      {{"kSprite", "on mouseUp me\nput the mouseWord, the mouseChar, the mouseChar > 3\nend"}});
   ASSERT_EQ(authorMovieInASprite(bundle, "rect(100, 50, 740, 530)", {}), "");
   HeadlessPlayer player(bundle);
   ASSERT_TRUE(player.tick(10));
@@ -668,28 +671,9 @@ TEST(Events, AMovieInASpriteReadsTheCharacterUnderThePointerInItsOwnField) {
 // that ends the first line, and the last character of the text past the end of the last line.
 TEST(Events, AClickPastTheEndOfALineFindsItsLastCharacter) {
   TestBundle bundle;
-  ASSERT_EQ(bundle.author("a.vmov", R"(
-    f = new(#field)
-    f.text = "abc" & RETURN & "defgh"
-    f.rect = rect(0, 0, 300, 60)
-    s = new(#script)
-    s.scriptType = #score
-    s.scriptText = kSprite
-    t = new(#script)
-    t.scriptType = #score
-    t.scriptText = kStay
-    beginRecording
-    set the frameScript to t.number
-    sprite(1).member = f
-    sprite(1).loc = point(10, 10)
-    sprite(1).scriptNum = s.number
-    updateFrame
-    endRecording)",
-                          {{"kStay", kStay},
-                           {"kSprite",
-                            "on mouseUp me\nput the mouseChar, pointToChar(sprite(1), the mouseLoc), "
-                            "the mouseLine\nend"}}),
-            "");
+  authorScriptedField(
+      bundle, "a.vmov", "f.text = \"abc\" & RETURN & \"defgh\"\nf.rect = rect(0, 0, 300, 60)",
+      {{"kSprite", "on mouseUp me\nput the mouseChar, pointToChar(sprite(1), the mouseLoc), the mouseLine\nend"}});
   bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
   HeadlessPlayer player(bundle);
   ASSERT_TRUE(player.tick(5));
@@ -770,30 +754,11 @@ TEST(Events, InputToAMovieInASpritePutsOffTheTimeoutOfTheMovieAroundIt) {
 // its movie script's handler of that name.
 void authorFieldMovie(TestBundle& bundle, const std::string& name, const std::string& startMovie,
                       const std::string& more = "", const std::string& kind = "#field") {
-  ASSERT_EQ(bundle.author(
-                name, "f = new(" + kind + ")" + R"(
-    f.text = "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz"
-    f.fontSize = 24
-    s = new(#script)
-    s.scriptType = #score
-    s.scriptText = kSprite
-    t = new(#script)
-    t.scriptType = #score
-    t.scriptText = kStay
-    u = new(#script)
-    u.scriptType = #movie
-    u.scriptText = kMovie
-    beginRecording
-    set the frameScript to t.number
-    sprite(1).member = f
-    sprite(1).loc = point(10, 10)
-    sprite(1).scriptNum = s.number
-    updateFrame
-    endRecording)",
-                {{"kStay", kStay},
-                 {"kSprite", "on mouseUp me\nput the mouseChar, pointToChar(sprite(1), the mouseLoc)" + more + "\nend"},
-                 {"kMovie", "on startMovie\n" + startMovie + "\nend\n"}}),
-            "");
+  authorScriptedField(
+      bundle, name, "f.text = \"abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz\"\nf.fontSize = 24",
+      {{"kSprite", "on mouseUp me\nput the mouseChar, pointToChar(sprite(1), the mouseLoc)" + more + "\nend"},
+       {"kMovie", "on startMovie\n" + startMovie + "\nend\n"}},
+      kind);
 }
 
 // A movie that plays in a sprite half its size draws its field's text at half size, as the same movie drawn at half
