@@ -310,8 +310,8 @@ TEST_F(SoundObjectCodecs, EveryCodecPlaysThroughPlayAndQueue) {
 }
 
 // A sound object goes back in a compressed sound as in a plain one: its loop repeats, a rewind starts it again and a
-// seek back goes on from there. The IMA decoders cannot seek: they decode the samples again from the start up to the
-// place, through many outputs that are not heard.
+// seek back goes on from there. The IMA decoders go to the block that holds the place and drop the samples before it
+// in that block.
 TEST_F(SoundObjectCodecs, AnImaSoundLoopsRewindsAndSeeksBack) {
   const Codec codecs[] = {
       {"long adpcm", "p.wav", 44100, 1, 0},
@@ -346,6 +346,37 @@ TEST_F(SoundObjectCodecs, AnImaSoundLoopsRewindsAndSeeksBack) {
       EXPECT_TRUE(holds(listen(2000), heardAs({at(c.from), reference.end()}, codec.rate), codec.tolerance));
       EXPECT_EQ(session_.run("put sound(1).status"), "0");
     }
+  }
+}
+
+// IMA ADPCM blocks stand alone, so a place in the sound is reached without decoding the blocks before it, which in a
+// long file would take longer than a read may. A block near the start that cannot be decoded shows it: the sound
+// still plays from a start time beyond it, and from a place sought back to beyond it.
+TEST_F(SoundObjectCodecs, AnImaSoundGoesToAPlaceWithoutDecodingTheBlocksBeforeIt) {
+  const Codec codecs[] = {
+      {"long adpcm", "p.wav", 44100, 1, 0},
+      {"long stereo adpcm", "q.wav", 22050, 2, 0},
+  };
+  for (const Codec& codec : codecs) {
+    SCOPED_TRACE(codec.name);
+    const std::vector<Frame> reference = prepare(codec);
+    const auto at = [&](int milliseconds) { return reference.begin() + (codec.rate * milliseconds + 999) / 1000; };
+    // The fifth block's first step index is past the table's end.
+    Bytes file = fileBytes(folder_ / codec.file);
+    const std::string bytes = text(file);
+    const size_t blockAlign = file[32] | file[33] << 8;
+    file.at(bytes.find("data") + 8 + 4 * blockAlign + 2) = 89;
+    const std::string damaged = "damaged " + codec.name;
+    folder_.write(damaged + ".wav", text(file));
+    session_.run(
+        fmt::format("m = new(#sound)\nm.importFileInto(\"{}.wav\")\nm.name = \"{}\"", folder_ / damaged, damaged));
+    session_.run(fmt::format("sound(1).play([#member: member(\"{}\"), #startTime: 500])", damaged));
+    EXPECT_TRUE(holds(listen(1000), heardAs({at(500), reference.end()}, codec.rate), codec.tolerance));
+    session_.run(fmt::format("sound(1).play([#member: member(\"{}\"), #startTime: 600])", damaged));
+    listen(200);
+    session_.run("sound(1).currentTime = 400");
+    EXPECT_TRUE(holds(listen(1000), heardAs({at(400), reference.end()}, codec.rate), codec.tolerance));
+    EXPECT_EQ(session_.run("put sound(1).status"), "0");
   }
 }
 

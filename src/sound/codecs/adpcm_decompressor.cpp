@@ -129,7 +129,9 @@ class AdpcmDecompressor final : public Component<IZunSoundDecompress, IZunCompre
     });
   }
 
-  ZunResult Seek(int64_t, IZunStream&, IZunStream&, int64_t&) override { return kErrNotImplemented; }
+  ZunResult Seek(int64_t position, IZunStream& source, IZunStream&, int64_t& skip) override {
+    return round_.seek(position, source, skip);
+  }
   ZunResult End(IZunStream*, IZunStream*) override { return kOk; }
 
  private:

@@ -25,7 +25,7 @@ class BlockRound {
   ZunResult begin(int64_t budget, size_t blockBytes, size_t blockSamples, PartSamples partSamples = nullptr,
                   size_t channels = 1) {
     if (blockBytes == 0 || blockBytes > kMaxBlockBytes || blockSamples == 0) return kErrBadParam;
-    budget_ = budget;
+    budget_ = whole_ = budget;
     blockBytes_ = blockBytes;
     blockSamples_ = blockSamples;
     partSamples_ = partSamples;
@@ -34,6 +34,21 @@ class BlockRound {
     output_.assign(std::max(kMinOutput, blockSamples), 0);
     inputStart_ = inputEnd_ = outputStart_ = outputEnd_ = 0;
     ended_ = false;
+    return kOk;
+  }
+
+  // Blocks stand alone: the block that holds the byte of output at `position` is read next, and the output before
+  // that byte is left to `skip`, so a place deep in a long sound is reached without decoding the blocks before it.
+  ZunResult seek(int64_t position, IZunStream& source, int64_t& skip) {
+    const auto blockOutput = static_cast<int64_t>(blockSamples_ * sizeof(int16_t));
+    if (blockOutput == 0) return kErrNoSource;
+    const int64_t block = std::max<int64_t>(position, 0) / blockOutput;
+    const int64_t at = std::min(block * static_cast<int64_t>(blockBytes_), std::max<int64_t>(whole_, 0));
+    if (const ZunResult result = source.SetPos(at); failed(result)) return result;
+    budget_ = whole_ - at;
+    inputStart_ = inputEnd_ = outputStart_ = outputEnd_ = 0;
+    ended_ = false;
+    skip = position - block * blockOutput;
     return kOk;
   }
 
@@ -95,6 +110,7 @@ class BlockRound {
   }
 
   int64_t budget_ = 0;
+  int64_t whole_ = 0;  // the budget at the start
   size_t blockBytes_ = 0;
   size_t blockSamples_ = 0;
   PartSamples partSamples_ = nullptr;
