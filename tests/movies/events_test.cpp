@@ -685,6 +685,45 @@ TEST(Events, AClickPastTheEndOfALineFindsItsLastCharacter) {
   EXPECT_EQ(player.output(), "1 1 1\n4 4 1\n9 9 2");
 }
 
+// The empty line after a final return holds no character: a click on it means the return before it, by the mouseChar
+// and pointToChar of a field and by pointToChar of a text, never one past the last character, while the line is
+// the second one under the pointer.
+TEST(Events, AClickOnTheEmptyLineAfterAFinalReturnFindsThatReturn) {
+  for (const auto& [kind, heard] : {std::pair{"#field", "4 4 2 2"}, {"#text", "-1 4 -1 2"}}) {
+    TestBundle bundle;
+    ASSERT_EQ(bundle.author("a.vmov",
+                            fmt::format(R"(
+      f = new({})
+      f.text = "abc" & RETURN
+      f.rect = rect(0, 0, 300, 60)
+      s = new(#script)
+      s.scriptType = #score
+      s.scriptText = kSprite
+      t = new(#script)
+      t.scriptType = #score
+      t.scriptText = kStay
+      beginRecording
+      set the frameScript to t.number
+      sprite(1).member = f
+      sprite(1).loc = point(10, 10)
+      sprite(1).scriptNum = s.number
+      updateFrame
+      endRecording)",
+                                        kind),
+                            {{"kStay", kStay},
+                             {"kSprite",
+                              "on mouseUp me\nput the mouseChar, pointToChar(sprite(1), the mouseLoc), the mouseLine, "
+                              "pointToLine(sprite(1), the mouseLoc)\nend"}}),
+              "");
+    bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+    HeadlessPlayer player(bundle);
+    ASSERT_TRUE(player.tick(5));
+    player.click({250, 30});
+    player.tick(2);
+    EXPECT_EQ(player.output(), heard) << kind;
+  }
+}
+
 // The field of a movie that plays in a sprite takes the keys once a press gives it the focus: that movie's field and
 // scripts have them, and the movie around it none, until a press outside the field ends the editing.
 TEST(Events, AFieldInAMovieInASpriteTakesTheKeys) {

@@ -112,7 +112,11 @@ std::optional<CharacterHit> plr_CharAtStagePoint(MovieContext& context, StageCon
       place->offset == text->length() && line < text->lines.size() && place->offset > text->lines[line].start;
   const bool beyondLine = atEnd || place->line < fld_LineOfOffset(*text, place->offset);
   const int32_t offset = beyondLine ? fld_PrevCharOffset(*text, place->offset) : place->offset;
-  return CharacterHit{member->ref, static_cast<int32_t>(txt_CountChars(fld_GetChars(*text, 0, offset))), offset};
+  // The empty line after a final return holds no character, and the nearest is that return; the line is still the
+  // one under the pointer.
+  const auto characters = static_cast<int32_t>(txt_CountChars(fld_GetChars(*text, 0, offset)));
+  const auto last = static_cast<int32_t>(txt_CountChars(fld_GetChars(*text, 0, text->length()))) - 1;
+  return CharacterHit{member->ref, std::max(std::min(characters, last), 0), offset};
 }
 
 std::optional<std::string> plr_FieldText(VmContext& vm, PlayerMemberRef id) {

@@ -208,6 +208,9 @@ ZunResult CTextSprite::CallFunction(ZunMmCallInfo& call) {
   if ((unit == Unit::Char || unit == Unit::Item) && succeeded(text->CharPosToLoc(position, 0, 1, character)) &&
       character.right > character.left && at.h >= character.right)
     ++position;
+  // Past the last line, also on the empty line after a final return, the nearest character is the last one.
+  if (int64_t length = 0; unit == Unit::Char && succeeded(text->GetCharLength(length)) && length > 0)
+    position = std::min(position, length - 1);
   if (unit == Unit::Char) return call.result = position + 1, kOk;
   // Count the chunks from the start of the text up to the character.
   int64_t byteOffset = 0;
