@@ -724,6 +724,21 @@ TEST(Events, AClickOnTheEmptyLineAfterAFinalReturnFindsThatReturn) {
   }
 }
 
+// A press past the end of an edited field's line puts the caret at the end of that line, before the return that
+// ends it, so that what is typed next goes on that line.
+TEST(Events, APressPastTheEndOfAnEditedLineStaysOnThatLine) {
+  TestBundle bundle;
+  ASSERT_EQ(authorEditedField(bundle, R"(    f = new(#field)
+    f.text = "abc" & RETURN & "de"
+    f.rect = rect(0, 0, 300, 60))",
+                              {{"kMovie", "on keyUp\nput member(3).line[1]\nend"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  clickAt(player, {250, 15}, false);
+  player.key(0, 'x');
+  EXPECT_EQ(player.output(), "\"abcx\"");
+}
+
 // The field of a movie that plays in a sprite takes the keys once a press gives it the focus: that movie's field and
 // scripts have them, and the movie around it none, until a press outside the field ends the editing.
 TEST(Events, AFieldInAMovieInASpriteTakesTheKeys) {

@@ -39,7 +39,8 @@ int32_t offsetOnLine(const FieldText& text, const FieldLine& line, int32_t x, bo
   if (x <= line.x || line.length == 0) return line.start;
   x = wrappingSub(x, line.x);
   const int32_t last = fld_PrevCharOffset(text, line.end());
-  const int32_t usableEnd = txt_CharClass(fld_CharAt(text, last)) & kCharSpace ? last : line.end();
+  // A point past a line's text stays on that line, before the space at which it wraps or the return that ends it.
+  const int32_t usableEnd = txt_CharClass(fld_CharAt(text, last)) & (kCharSpace | kCharLineEnd) ? last : line.end();
   const int32_t offset = std::min(usableEnd, line.start + fld_FitBytes(text, line.start, line.length, x));
   if (!nearest) return offset;
   const int32_t next = fld_NextCharOffset(text, offset);
