@@ -84,6 +84,10 @@ TEST(SoundMembers, ImportedFilesPlayInChannels) {
       folder.run("sox -n -r 22050 -c 2 -b 16 a.wav synth 0.5 sine 440 && lame -t --quiet -b 64 a.wav b.mp3 && "
                  "sox -n -r 11025 -c 1 -b 8 c.aiff synth 0.4 sine 300 && "
                  "sox -n -r 8000 -c 1 -e ima-adpcm d.wav synth 0.3 sine 300 && cp a.wav f.wave && cp b.mp3 g.mp2"));
+  // A sound resource of format 2 with a standard header: 1,000 bytes at 11,025 Hz, after one command.
+  folder.write("h.snd_", bigEndian(2, 2) + bigEndian(0, 2) + bigEndian(1, 2) + bigEndian(0x8051, 2) + bigEndian(0, 2) +
+                             bigEndian(20, 4) + bigEndian(0, 4) + bigEndian(1000, 4) + bigEndian(11025u << 16, 4) +
+                             std::string(8, '\0') + std::string("\0\x3C", 2) + std::string(1000, '\x90'));
   AuthoringSession session;
   const std::string folderText = folder.path() + "/";
   struct Case {
@@ -99,6 +103,7 @@ TEST(SoundMembers, ImportedFilesPlayInChannels) {
       // The other names of the readers' files.
       {"f.wave", "[22050, 16, 2, 500]"},
       {"g.mp2", "[22050, 16, 2, 574]"},
+      {"h.snd_", "[11025, 8, 1, 90]"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(session.run("m = new(#sound)\nput m.importFileInto(\"" + folderText + c.file +

@@ -26,6 +26,7 @@ constexpr FileKindRow kKinds[] = {
     // Names the sound readers take besides the usual ones; a bare name is given the usual ones first.
     {".wave", FileKind::Sound, fourCC("WAVE")},
     {".mp2", FileKind::Sound, fourCC("MPG3")},
+    {".snd_", FileKind::Sound, fourCC("sfil")},
     {".txt", FileKind::Text, fourCC("TEXT")},
     {".rtf", FileKind::Text, fourCC("RTF ")},
     {".htm", FileKind::Text, fourCC("HTML")},
