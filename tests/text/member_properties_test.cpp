@@ -328,6 +328,17 @@ TEST(TextMemberMethods, ADecimalStopIsWhereTheNumbersPointBegins) {
       {text + "m.text = TAB & \"1234.5\";m.fontSize = 24;put m.charPosToLoc(6)", "point(100, 27)"},
       {text + "m.text = TAB & \"12\" & RETURN & TAB & \"3.5\";put [m.charPosToLoc(4), m.charPosToLoc(7)]",
        "[point(100, 16), point(100, 33)]"},
+      // Each stop moves by the point that falls on it: after a left stop, after a number with no point, and in a
+      // size of its own.
+      {"m = new(#text);m.width = 300;m.font = \"Liberation Sans\";"
+       "m.tabs = [[#type: #left, #position: 50], [#type: #decimal, #position: 200]];"
+       "m.text = \"a\" & TAB & \"b\" & TAB & \"7.25\";put m.charPosToLoc(6)",
+       "point(200, 16)"},
+      {text + "m.text = TAB & \"12\" & TAB & \"7.25\";put [m.charPosToLoc(4), m.charPosToLoc(6)]",
+       "[point(100, 16), point(200, 16)]"},
+      {text + "m.text = TAB & \"12.5\" & TAB & \"7.25\";m.char[7..10].fontSize = 30;"
+              "put [m.charPosToLoc(4), m.charPosToLoc(8)]",
+       "[point(100, 33), point(200, 33)]"},
   });
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "platform/fonts/font_catalog.h"
 #include "platform/fonts/typeface.h"
@@ -259,31 +261,43 @@ LineLayout::LineLayout(std::string_view text, std::span<const LineStyleRun> runs
     pango_layout_set_justify(layout, style.alignment == LineAlignment::Justify);
   }
   if (!style.tabs.empty()) {
-    const auto setTabs = [&](double decimalShift) {
+    // Each stop's own shift, for decimal stops; 0 for the others.
+    const auto setTabs = [&](const std::vector<double>& shifts) {
       PangoTabArray* tabs = pango_tab_array_new(static_cast<int>(style.tabs.size()), FALSE);
       for (size_t i = 0; i < style.tabs.size(); ++i) {
-        const bool decimal = style.tabs[i].kind == LineTabKind::Decimal;
-        pango_tab_array_set_tab(
-            tabs, static_cast<int>(i), tabAlign(style.tabs[i].kind),
-            toPango(std::max(0.0, style.tabs[i].position - baseLeft + (decimal ? decimalShift : 0))));
-        if (decimal) pango_tab_array_set_decimal_point(tabs, static_cast<int>(i), '.');
+        pango_tab_array_set_tab(tabs, static_cast<int>(i), tabAlign(style.tabs[i].kind),
+                                toPango(std::max(0.0, style.tabs[i].position - baseLeft + shifts[i])));
+        if (style.tabs[i].kind == LineTabKind::Decimal)
+          pango_tab_array_set_decimal_point(tabs, static_cast<int>(i), '.');
       }
       pango_layout_set_tabs(layout, tabs);
       pango_tab_array_free(tabs);
     };
-    setTabs(0);
+    std::vector<double> shifts(style.tabs.size(), 0.0);
+    setTabs(shifts);
     // A decimal stop is where the decimal point begins, the text before it ending there; Pango centres the point on
-    // the stop instead, so the stops move on by half the point's width, measured on the point after the first tab.
-    // Text with no point after its tab ends at the stop, as Pango has it.
-    const bool decimalStops = std::any_of(style.tabs.begin(), style.tabs.end(),
-                                          [](const LineTabStop& t) { return t.kind == LineTabKind::Decimal; });
-    const size_t tab = decimalStops ? clean.find('\t') : std::string::npos;
-    const size_t point = tab != std::string::npos ? clean.find_first_of(".\t\n\r", tab + 1) : std::string::npos;
-    if (point != std::string::npos && clean[point] == '.') {
+    // the stop instead. So each decimal stop moves on by half the width of the point that Pango centred on it, in
+    // that point's own font and size; the stop is found by where the point's centre fell. Text with no point after
+    // its tab ends at the stop, as Pango has it.
+    constexpr double kSameStop = 0.5;
+    bool shifted = false;
+    for (size_t tab = clean.find('\t'); tab != std::string::npos; tab = clean.find('\t', tab + 1)) {
+      const size_t point = clean.find_first_of(".\t\n\r", tab + 1);
+      if (point == std::string::npos || clean[point] != '.') continue;
       PangoRectangle extents;
       pango_layout_index_to_pos(layout, static_cast<int>(point), &extents);
-      if (extents.width > 0) setTabs(fromPango(extents.width) / 2);
+      if (extents.width <= 0) continue;
+      const double centre = fromPango(extents.x) + fromPango(extents.width) / 2;
+      for (size_t i = 0; i < style.tabs.size(); ++i) {
+        const double stop = std::max(0.0, style.tabs[i].position - baseLeft);
+        if (style.tabs[i].kind == LineTabKind::Decimal && shifts[i] == 0 && std::abs(centre - stop) < kSameStop) {
+          shifts[i] = fromPango(extents.width) / 2;
+          shifted = true;
+          break;
+        }
+      }
     }
+    if (shifted) setTabs(shifts);
   }
 
   PangoLayoutIter* iter = pango_layout_get_iter(layout);
