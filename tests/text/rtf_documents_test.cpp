@@ -482,6 +482,28 @@ TEST(RtfDocuments, AnExportTurnsOffTheFacesThatAWordLoses) {
             "one\tbold\ntwo\t\nthree\titalic\nfour\tbold\n");
 }
 
+// A raised or lowered word says how far it moves in half points: the half of its size that a page's <sup> and <sub>
+// give, or the 3 points that a script's superscript gives. Before, a page's half was written as 50 points, which a
+// word processor draws far above the line.
+TEST(RtfDocuments, ARaiseOrDropIsWrittenInHalfPoints) {
+  struct Case {
+    const char* made;
+    const char* shifts;
+  };
+  for (const Case& test : {
+           Case{"m.html = \"<html><body>x<sup>2</sup> H<sub>2</sub>O</body></html>\"", "up12 dn12"},
+           Case{"m.html = \"<html><body><font size=6>x<sup>2</sup> H<sub>2</sub>O</font></body></html>\"", "up24 dn24"},
+           Case{"m.text = \"x2\"\nm.char[2].fontStyle = [#superscript]", "up6"},
+       }) {
+    const std::string rtf = authored(std::string("m = new(#text)\n") + test.made + "\nput m.rtf");
+    std::string shifts;
+    const std::regex shift(R"(\\(up|dn)(\d+))");
+    for (auto it = std::sregex_iterator(rtf.begin(), rtf.end(), shift); it != std::sregex_iterator(); ++it)
+      shifts += (shifts.empty() ? "" : " ") + (*it)[1].str() + (*it)[2].str();
+    EXPECT_EQ(shifts, test.shifts) << rtf;
+  }
+}
+
 // Once a link's style has become the first of the member's styles, the export's base formatting is the link's, and
 // each word says what it lacks of it as well as what it adds to its named style: a reader that keeps the formatting
 // of the group through a named style's number reads the same faces and colours as one that starts from the style.

@@ -539,7 +539,7 @@ int16_t SteHTMLImportFilter::styleTag(const HtmlTag& tag) {
         pushStyle();
         attributes[which == T::Sub ? kAttrSubscript : kAttrSuperscript] = 50;
         attributes[which == T::Sub ? kAttrSuperscript : kAttrSubscript] = 0;
-        baseStyle_.auxWord5 = 1;
+        baseStyle_.auxWord5 = kShiftInPercent;
       } else {
         popStyle();
       }

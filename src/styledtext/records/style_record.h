@@ -46,8 +46,8 @@ enum SteAttribute : uint8_t {
   kAttrDottedUnderline = 9,
   kAttrHidden = 10,
   kAttrStrikethrough = 11,
-  kAttrSuperscript = 12,  // raise in points
-  kAttrSubscript = 13,    // drop in points
+  kAttrSuperscript = 12,  // raise in points, or in percent of the size (kShiftInPercent)
+  kAttrSubscript = 13,    // drop in points, or in percent of the size
   kAttrAllCaps = 15,
   kAttrLowerCase = 16,
   kAttrSmallCaps = 17,  // size of the small letters in percent; -1 means 75
@@ -69,6 +69,9 @@ enum SteStyleClass : uint64_t {
   kClassNoCaseBuffer = 0x2000,
   kClassTransient = 0x80000,
 };
+
+// auxWord5 of a style whose raise or drop is in percent of its size, as the HTML reader gives it.
+inline constexpr int16_t kShiftInPercent = 1;
 
 // Bits of bookkeeping.
 inline constexpr int64_t kBookkeepingDefinition = 0x2;

@@ -46,6 +46,14 @@ SteColor unpack(int64_t packed) {
 
 int64_t twips(int64_t points) { return points * 20; }
 
+// How far a raised or lowered text moves, in the half points of "up" and "dn".
+constexpr int64_t kPercent = 100;
+int64_t shiftHalfPoints(const SteStyleRecord& style, int attribute) {
+  const int64_t shift = std::max<int64_t>(style.attributes[attribute], 0);
+  const int64_t points = style.auxWord5 == kShiftInPercent ? shift * (style.pointSize >> 16) / kPercent : shift;
+  return points * 2;
+}
+
 // The faces that character words turn on.
 constexpr int kWrittenFaces[] = {
     kAttrBold,          kAttrAllCaps,         kAttrSubscript,       kAttrItalic,    kAttrOutline,
@@ -157,7 +165,7 @@ void SteRTFExportFilter::PutCharFormat(const SteStyleRecord& given, const SteSty
   if (on(kAttrAllCaps)) word(RtfCharacter::Caps);
   if (lowered) {
     word(RtfCharacter::Sub);
-    word(RtfCharacter::Dn, std::max<int64_t>(attrs[kAttrSubscript], 0) * 2);
+    word(RtfCharacter::Dn, shiftHalfPoints(style, kAttrSubscript));
   }
   if (on(kAttrItalic)) word(RtfCharacter::I);
   if (on(kAttrOutline)) word(RtfCharacter::Outl);
@@ -165,7 +173,7 @@ void SteRTFExportFilter::PutCharFormat(const SteStyleRecord& given, const SteSty
   if (on(kAttrStrikethrough)) word(RtfCharacter::Strike);
   if (on(kAttrShadow)) word(RtfCharacter::Shad);
   if (on(kAttrUnderline)) word(RtfCharacter::Ul);
-  if (on(kAttrSuperscript)) word(RtfCharacter::Up, std::max<int64_t>(attrs[kAttrSuperscript], 0) * 2);
+  if (on(kAttrSuperscript)) word(RtfCharacter::Up, shiftHalfPoints(style, kAttrSuperscript));
   if (on(kAttrWordUnderline)) word(RtfCharacter::Ulw);
   if (on(kAttrDoubleUnderline)) word(RtfCharacter::Uldb);
   if (on(kAttrDottedUnderline)) word(RtfCharacter::Uld);
