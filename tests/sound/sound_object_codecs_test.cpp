@@ -262,6 +262,12 @@ class SoundObjectCodecs : public testing::Test {
       {"qla",
        "sox -n -r 44100 -c 1 -b 16 d.wav synth 0.4 sine 500 gain -3 && lame -t --quiet -b 96 -m m d.wav qla.mp3 && "
        "mpg123 -q -s qla.mp3 > qla.raw"},
+      // Frames at 22,050 Hz after frames at 44,100 Hz: the later ones decode to 576 samples each, as they would alone,
+      // heard at the rate of the first. mpg123 stops where the rate changes, so it decodes the two parts on their own.
+      {"joined",
+       "sox -n -r 44100 -c 2 -b 16 s1.wav synth 0.3 sine 440 gain -3 && sox -n -r 22050 -c 2 -b 16 s2.wav synth 0.3 "
+       "sine 660 gain -3 && lame -t --quiet -b 128 s1.wav s1.mp3 && lame -t --quiet -b 64 s2.wav s2.mp3 && "
+       "cat s1.mp3 s2.mp3 > s.mp3 && mpg123 -q -s s1.mp3 > joined.raw && mpg123 -q -s s2.mp3 >> joined.raw"},
   };
 };
 
@@ -281,6 +287,7 @@ TEST_F(SoundObjectCodecs, EveryCodecPlaysThroughPlayAndQueue) {
       {"qla", "d.qla", 44100, 1, 1},
       {"info", "i.mp3", 44100, 2, 1},
       {"cut info", "oc.mp3", 44100, 2, 1},
+      {"joined", "s.mp3", 44100, 2, 1},
   };
   for (const Codec& codec : codecs) {
     SCOPED_TRACE(codec.name);

@@ -77,16 +77,19 @@ class MpegReader final : public SoundReader {
       // header's own frame.
       if ((xing->flags & XingHeader::kHasFrames) && (xing->flags & XingHeader::kHasBytes) && xing->bytes > d.iSize) {
         MpegHeaderScanner frames{Ref<IZunStream>(&stream)};
-        const int64_t held = frame.samplesPerFrame * (frames.CountFrames(frame, end) - 1);
+        int64_t samples = 0;
+        frames.CountFrames(frame, end, &samples);
+        const int64_t held = samples - frame.samplesPerFrame;
         if (held < d.iNumFrames) {
           d.iNumFrames = std::max<int64_t>(held, 0);
           noteCutShort();
         }
       }
     } else if (movieFileVersion_ >= kFrameLengthVersion) {
-      // Without a Xing header the frames are counted, since their lengths vary with the rate of a variable-rate file.
+      // Without a Xing header the frames are counted, since their lengths vary with the rate of a variable-rate file;
+      // frames of another version, whose rate is another too, decode to a number of samples of their own.
       MpegHeaderScanner frames{Ref<IZunStream>(&stream)};
-      d.iNumFrames = frame.samplesPerFrame * frames.CountFrames(frame, end);
+      frames.CountFrames(frame, end, &d.iNumFrames);
     } else {
       d.iNumFrames = d.iByteRate > 0
                          ? static_cast<int64_t>(static_cast<double>(d.iSize) * kBitRateEstimate /

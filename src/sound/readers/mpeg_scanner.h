@@ -47,8 +47,9 @@ class MpegHeaderScanner {
   // and sampling frequency of `like` when that is given.
   static std::optional<MpegFrameInfo> ReadHeaderAt(ByteSpan bytes, const MpegFrameInfo* like = nullptr);
   // The frames of a stream whose first frame was just found, each looked for where the one before it ends, up to the
-  // stream's end; the reading position is left anywhere.
-  int64_t CountFrames(const MpegFrameInfo& first, int64_t endByte);
+  // stream's end, and the samples that they decode to, each frame its own number; the reading position is left
+  // anywhere.
+  int64_t CountFrames(const MpegFrameInfo& first, int64_t endByte, int64_t* samples = nullptr);
   bool FindSync(uint32_t pattern, int width);
   bool CheckSync(uint32_t pattern, int width);
   bool SeekBit(int64_t position);
