@@ -128,15 +128,19 @@ TEST(HtmlDocuments, APageInUtf8KeepsItsCharactersAroundAStrayByte) {
 }
 
 // A page in another code page that it names, as a browser saves one: a meta tag's content type or charset, or an XML
-// declaration, says how its bytes read, a character cut by the end of a block of the source read whole. A page whose
-// bytes are UTF-8 throughout is read in UTF-8 whatever it says, as is the text a script gives. Before, every such page
-// was read in the Windows Latin code page.
+// declaration, says how its bytes read, however long the head before the tag, a character cut by the end of a block
+// of the source read whole. A page whose bytes are UTF-8 throughout is read in UTF-8 whatever it says, as is the text
+// a script gives. Before, every such page was read in the Windows Latin code page, and so was one that named its code
+// page after a style sheet longer than a block of the source.
 TEST(HtmlDocuments, APageIsReadInTheCodePageItNames) {
   TempFolder folder;
   const std::string nihongo = "\x93\xFA\x96\x7B\x8C\xEA";  // three characters in Shift_JIS
   const std::string head = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">";
   std::string many, manyText;
   for (int i = 0; i < 1500; ++i) many += nihongo, manyText += "\u65E5\u672C\u8A9E";
+  std::string styleSheet = "<style>";
+  for (int i = 0; i < 300; ++i) styleSheet += "p.note { color: #336; margin: 0 }\n";
+  styleSheet += "</style>";
   const std::pair<std::string, std::string> pages[] = {
       {head + "</head><body>" + nihongo + " \xB6</body></html>", "\u65E5\u672C\u8A9E \uFF76"},
       {head + "</head><body>" + many + "</body></html>", manyText},
@@ -151,6 +155,11 @@ TEST(HtmlDocuments, APageIsReadInTheCodePageItNames) {
        "</head><body>" +
            nihongo + "</body></html>",
        "\u65E5\u672C\u8A9E"},
+      // A saved page's style sheet puts its declaration blocks into the source.
+      {"<html><head><title>\xCF\xF0\xE8\xE2\xE5\xF2</title>" + styleSheet +
+           "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\"></head><body>"
+           "\xCF\xF0\xE8\xE2\xE5\xF2</body></html>",
+       "\u041F\u0440\u0438\u0432\u0435\u0442"},
   };
   for (const auto& [page, text] : pages) {
     const std::string path = folder.write("page.html", page);

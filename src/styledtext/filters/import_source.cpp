@@ -13,6 +13,9 @@ constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LittleMark = "\xFF\xFE";
 constexpr std::string_view kUtf16BigMark = "\xFE\xFF";
 constexpr size_t kLongestCharacter = 4;  // bytes of one character in any code page a source may declare
+// How far into a source its declaration of a code page is looked for: a page's head, with the scripts and style
+// sheets that saved pages carry before their meta tags, and not a whole long document.
+constexpr size_t kDeclarationReach = 64 * 1024;
 
 // The bytes at the end of UTF-16 `block` that do not make a whole character: an odd byte, a lone high surrogate.
 size_t unfinishedUnits(std::string_view block, bool bigEndian) {
@@ -111,9 +114,13 @@ int16_t SteImportSource::ReadBlock(std::string& out, size_t length) {
       encoding_ = *page == kCodePageUtf16Big ? SteSourceEncoding::Utf16Big : SteSourceEncoding::Utf16Little;
     } else {
       encoding_ = SteSourceEncoding::Unmarked;
-      const Utf8Census census = utf8Census(text);
-      if (codePageFinder_ && !keepBytes_ && !unicodeSource_ && !(census.wide > 0 && census.strays == 0))
-        declaredPage_ = codePageFinder_(text);
+      if (codePageFinder_ && !keepBytes_ && !unicodeSource_) {
+        const std::string opening = openingBytes(text);
+        const std::string_view whole =
+            std::string_view(opening).substr(0, opening.size() - ste_UnfinishedTail(opening));
+        const Utf8Census census = utf8Census(whole);
+        if (!(census.wide > 0 && census.strays == 0)) declaredPage_ = codePageFinder_(opening);
+      }
     }
   }
 
@@ -168,6 +175,25 @@ int16_t SteImportSource::ReadBlock(std::string& out, size_t length) {
   std::replace(converted.begin(), converted.end(), '\0', ' ');
   out += converted;
   return result == kSteEndOfSource ? kSteOk : result;
+}
+
+std::string SteImportSource::openingBytes(std::string_view firstBlock) {
+  std::string opening(firstBlock);
+  int64_t position = sourcePosition_;
+  while (opening.size() < kDeclarationReach && position < endPosition_) {
+    const size_t wanted = std::min<size_t>(kSteImportBlockSize, kDeclarationReach - opening.size());
+    std::string block(std::min<int64_t>(static_cast<int64_t>(wanted), endPosition_ - position), '\0');
+    int64_t got = static_cast<int64_t>(block.size());
+    int64_t at = position;
+    const int16_t result = (*proc_)(block.data(), SteFileVerb::Transfer, at, got);
+    if (result != 0 && !(result == kSteEndOfSource && got > 0)) break;
+    const auto size = std::clamp<int64_t>(got, 0, static_cast<int64_t>(block.size()));
+    if (size == 0) break;
+    opening.append(block, 0, static_cast<size_t>(size));
+    position += size;
+  }
+  proc_->setPosition(sourcePosition_);
+  return opening;
 }
 
 int16_t SteImportSource::fillBuffer() {

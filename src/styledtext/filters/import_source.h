@@ -39,9 +39,9 @@ class SteImportSource {
   // may meet binary data, rather than converted from the system's encoding block by block.
   void KeepBytes(bool keep) { keepBytes_ = keep; }
 
-  // Asks `finder` for the code page that the first block of a source without a byte-order mark declares itself in,
-  // as a page names its character set; a source that declares one, and is not UTF-8, is read in it.
-  using CodePageFinder = std::optional<CodePage> (*)(std::string_view firstBlock);
+  // Asks `finder` for the code page that the opening bytes of a source without a byte-order mark declare it in, as a
+  // page names its character set; a source that declares one, and is not UTF-8, is read in it.
+  using CodePageFinder = std::optional<CodePage> (*)(std::string_view opening);
   void FindDeclaredCodePage(CodePageFinder finder) { codePageFinder_ = finder; }
 
   // The next byte, or -39 and 0 at the end of the source.
@@ -74,6 +74,9 @@ class SteImportSource {
 
  private:
   int16_t fillBuffer();
+  // `firstBlock` and the source bytes after it, as far as a declaration of a code page is looked for; the source
+  // position stays where it is.
+  std::string openingBytes(std::string_view firstBlock);
   // Reads blocks onto the unread bytes until `count` bytes wait or the source ends.
   void readAhead(size_t count);
 
