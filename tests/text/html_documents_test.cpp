@@ -844,6 +844,72 @@ TEST(HtmlDocuments, AnAlignedParagraphEndsBeforeTheListBesideIt) {
   }
 }
 
+// Each word of a page with the alignment a browser shows it in, one a line: a paragraph ends at the start of a block
+// or an item, as a browser's tree builder ends it, and an item at the next item.
+constexpr const char* kAlignmentReader = R"(import sys
+from html.parser import HTMLParser
+class Aligned(HTMLParser):
+    ends_p = {"p", "div", "ul", "ol", "li", "dl", "dt", "dd", "table", "pre", "blockquote", "center", "hr"}
+    empty = {"br", "hr", "img", "meta"}
+    def __init__(self):
+        super().__init__()
+        self.open, self.read = [], []
+    def close(self, tag):
+        while any(t == tag for t, _ in self.open):
+            if self.open.pop()[0] == tag: break
+    def handle_starttag(self, tag, attributes):
+        if tag in self.ends_p: self.close("p")
+        if tag == "li": self.close("li")
+        if tag in self.empty: return
+        align = "center" if tag == "center" else dict(attributes).get("align")
+        self.open.append((tag, align))
+    def handle_endtag(self, tag):
+        self.close(tag)
+    def handle_data(self, data):
+        if any(t == "title" for t, _ in self.open): return
+        align = next((a for _, a in reversed(self.open) if a), "left")
+        self.read += ["%s %s" % (word, align) for word in data.split()]
+page = Aligned()
+page.feed(open(sys.argv[1], encoding="utf-8").read())
+print("\n".join(page.read))
+)";
+
+// A list's items aligned by a paragraph or a division in the item, or by a block around the list, are aligned as a
+// browser shows them, and so are they in the export, each keeping its mark. Before, an item begun by an aligned
+// paragraph or division was not aligned, and the export of an aligned item opened its paragraph before the item's
+// tag, which ends it in a browser's reading, so the items showed unaligned.
+TEST(HtmlDocuments, AnAlignedItemIsShownAlignedAndExportedSo) {
+  const auto aligned = [](const std::string& page) {
+    TempFolder folder;
+    folder.write("aligned.py", kAlignmentReader);
+    folder.write("page.html", page);
+    EXPECT_TRUE(folder.run("python3 aligned.py page.html > aligned.txt"));
+    return folder.read("aligned.txt");
+  };
+  const std::pair<const char*, const char*> cases[] = {
+      {"<ul><li><p align=center>one</p></li><li>two</li></ul>", "[#center, #left]"},
+      {"<ol><li><div align=right>one</div></li><li>two</li></ol>", "[#right, #left]"},
+      {"<center><ul><li>one</li><li>two</li></ul></center><p>after</p>", "[#center, #center, #center, #left]"},
+  };
+  for (const auto& [list, alignments] : cases) {
+    const std::string page = std::string("<html><body>") + list + "</body></html>";
+    const std::string said = authored(R"(m = new(#text)
+m.html = kPage
+s = []
+repeat with i = 1 to m.paragraph.count
+  s.add(m.paragraph[i].alignment)
+end repeat
+put s
+put m.html)",
+                                      {{"kPage", page}});
+    const size_t split = said.find('\n');
+    EXPECT_EQ(said.substr(0, split), alignments) << list;
+    const std::string exported = said.substr(split + 2, said.size() - split - 3);
+    EXPECT_EQ(aligned(exported), aligned(page)) << exported;
+    EXPECT_NE(exported.find("<li>one"), std::string::npos) << exported;
+  }
+}
+
 // A preformatted block, as converters write code, reads back from its export with the lines around it as they were,
 // however often the page goes through the export: the block's tags end lines of their own.
 TEST(HtmlDocuments, APreformattedBlockKeepsItsLinesThroughTheExport) {

@@ -366,8 +366,9 @@ void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph, in
     if (paragraph.alignment == kAlignCentre || paragraph.alignment == kAlignRight) {
       const char* align = paragraph.alignment == kAlignCentre ? "center" : "right";
       // After a single line end a paragraph would read as a blank line before the aligned lines, where a
-      // division aligns them with none.
-      alignedByDivision_ = afterLineBreak;
+      // division aligns them with none; and a list's item ends a paragraph open before it, where a division holds
+      // its items.
+      alignedByDivision_ = afterLineBreak || !openLists_.empty();
       if (alignedByDivision_) {
         PutString(fmt::format("<{} align=\"{}\">", kDivisionTag, align));
         PutByte(kCr);

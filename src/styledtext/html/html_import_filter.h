@@ -143,6 +143,8 @@ class SteHTMLImportFilter : public SteImportFilter {
   void closeBlockWithBlankLine();
   void settleClosingBreak();
   void blankLine();
+  // Gives the list item whose first text has not come the alignment of the paragraph being built.
+  void alignWaitingItem();
   void paragraphEnd();
   void flush();
   void pushStyle();

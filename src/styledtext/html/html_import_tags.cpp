@@ -204,6 +204,13 @@ void SteHTMLImportFilter::paragraphEnd() {
   paragraph_.formatFlags &= ~kHtmlClearBreak;
 }
 
+void SteHTMLImportFilter::alignWaitingItem() {
+  // The item's format waits for its first text; it goes again with the alignment, and with the item's mark, which
+  // the first going took from the paragraph being built.
+  paragraph_.formatFlags |= kParagraphMarkWidth;
+  paragraphEnd();
+}
+
 void SteHTMLImportFilter::pushStyle() { styleStack_.push_back({baseStyle_, baseFont_, sizeIndex_}); }
 
 void SteHTMLImportFilter::popStyle() {
@@ -442,8 +449,10 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
         }
         flush();
         if (const auto* align = attr(A::Align)) paragraph_.alignment = html_AlignValue(align->value);
-        // A paragraph that opens a list item is the item's own: the item keeps its mark.
+        // A paragraph that opens a list item is the item's own: the item keeps its mark, and takes the paragraph's
+        // alignment.
         if (!inTable && !itemWaiting_) paragraphEnd();
+        if (!inTable && itemWaiting_ && attr(A::Align)) alignWaitingItem();
         return 1;
       }
       if (openParagraphs_ > 0) {
@@ -762,6 +771,8 @@ int16_t SteHTMLImportFilter::blockBreak(const HtmlTag& tag) {
   };
   if (collectingTitle_ || itemWaiting_) {
     align();
+    // A block that opens a list item aligns the item.
+    if (aligns && itemWaiting_) alignWaitingItem();
     return 0;
   }
   if (!tableStack_.empty()) {
