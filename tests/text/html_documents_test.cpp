@@ -518,6 +518,9 @@ put n.text, s)";
       // A closed block ends its line only when something follows it, here or in a page that another program wrote.
       {"m.html = \"<html><body><p align=center>one</p>\" & RETURN & \"<div>two</div><script>x</script></body>\"",
        "\"one\ntwo\" [#center, #left]"},
+      // The blank line after an aligned paragraph that a list follows is the list's, as a browser reads the page.
+      {"m.html = \"<html><body><p align=center>Title</p><ul><li>one</li></ul><p>after</p></body></html>\"",
+       "\"Title\n\none\n\nafter\" [#center, #left, #left, #left, #left]"},
   };
   for (const auto& [made, read] : cases) {
     SCOPED_TRACE(made);

@@ -438,7 +438,15 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
       return 1;
     case T::P:
       if (!closing) {
-        if (openParagraphs_ > 0) popAlignment();
+        if (openParagraphs_ > 0) {
+          const int16_t open = paragraph_.alignment;
+          popAlignment();
+          // The paragraph ends here, as a reader ends it, so the blank line after it has the alignment it leaves.
+          if (paragraph_.alignment != open && !inTable && !itemWaiting_ && !attr(A::Clear)) {
+            lineEndUnlessAtStart();
+            paragraphEnd();
+          }
+        }
         alignmentStack_.push_back(paragraph_.alignment);
         ++openParagraphs_;
         if (attr(A::Clear)) {
