@@ -986,6 +986,42 @@ TEST(Events, AMovieInASpriteOfAScaledStageReadsTheMouseInItsOwnCoordinates) {
   }
 }
 
+// The wheel over a scrolling field of a movie that plays in a sprite scrolls that field a line a notch, as it does a
+// field of the movie around it: three notches down over lines of 14 pixels make its scrollTop 42.
+TEST(Events, TheWheelScrollsAFieldOfAMovieInASprite) {
+  const std::string scrollingField = R"(
+    f = new(#field)
+    t = "1"
+    repeat with i = 2 to 30
+      put RETURN & i after t
+    end repeat
+    f.text = t
+    f.boxType = #scroll
+    f.rect = rect(0, 0, 100, 40)
+    s = new(#script)
+    s.scriptType = #score
+    s.scriptText = kStay
+    m = new(#script)
+    m.scriptType = #movie
+    m.scriptText = kScript
+    beginRecording
+    set the frameScript to s.number
+    sprite(1).member = f
+    sprite(1).loc = point(10, 10)
+    updateFrame
+    endRecording)";
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("b.vmov", scrollingField,
+                          {{"kStay", kStay}, {"kScript", "on mouseUp\nput member(1).scrollTop\nend"}}),
+            "");
+  ASSERT_EQ(authorMovieInASprite(bundle, "rect(100, 50, 740, 530)", {}), "");
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(5));
+  player.post({.type = EventType::Wheel, .point = {120, 70}, .value = -3});
+  player.click({120, 70});
+  EXPECT_EQ(player.output(), "42");
+}
+
 // A movie that plays in a sprite owns the sounds it starts, by puppetSound or from its first frame's score: its own
 // sound object reports them, and hears of its sound command stopping them; the sound object of the movie around it
 // does not report them.

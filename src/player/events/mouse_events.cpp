@@ -18,6 +18,7 @@
 #include "player/playback/sprite_input.h"
 #include "player/sprites/channel_cursors.h"
 #include "player/sprites/sprite_dragging.h"
+#include "stage/channels/channel_walks.h"
 #include "stage/sprites/sprite_media.h"
 #include "stage/view/placement.h"
 #include "stage/view/presentation.h"
@@ -333,8 +334,17 @@ void evt_TouchEvent(MovieScriptEnv& env, const EventRecord& record) {
 bool evt_WheelEvent(MovieScriptEnv& env, const EventRecord& record) {
   // However hard the wheel is spun, the text moves by a readable distance.
   constexpr double kMostLines = 100;
-  const Ref<StageContext> stage(&env.stage());
-  const int channel = plr_HitTestChannel(*stage, record.point, kHitAny, false).channel;
+  // Over a movie that plays in a sprite, what the wheel turns is that movie's sprite under the pointer.
+  Ref<StageContext> stage(&env.stage());
+  int channel = plr_HitTestChannel(*stage, record.point, kHitAny, false).channel;
+  for (SpriteRecord* shown = channel > 0 ? &stage->sprites[channel - 1] : nullptr;
+       shown && shown->events.animates && shown->media.nested;) {
+    const SpriteHit inner = stage_HitTest(*shown->media.nested, record.point, kHitAny, false);
+    if (!inner) break;
+    stage = shown->media.nested;
+    channel = inner.channelIndex + 1;
+    shown = &stage->sprites[inner.channelIndex];
+  }
   if (channel <= 0) return false;
   SpriteRecord& sprite = stage->sprites[channel - 1];
   MemberRecord* member = spr_GetMember(*stage, sprite);
