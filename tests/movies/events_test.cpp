@@ -1541,6 +1541,9 @@ TEST(Events, AnEditedFieldShowsItsLinesWhereItDrawsThem) {
       "f.text = \"ab\" & RETURN & \"abcdef\"\n    f.alignment = \"center\"\n    f.rect = rect(0, 0, 100, 16)",
       ("f.text = \"a1\" & RETURN & \"b2\" & RETURN & \"c3\" & RETURN & \"d4\"\n    f.boxType = #scroll\n"
        "    f.rect = rect(0, 0, 80, 30)\n    f.scrollTop = 7"),
+      // What follows a bold run starts where the run's width, cut to the pixel, ends it.
+      ("f.text = \"hello world again\"\n    f.font = \"Arial\"\n    f.fontSize = 12\n"
+       "    f.char[7..11].fontStyle = \"bold\""),
   };
   for (const char* const field : fields) {
     TestBundle bundle;
@@ -1559,7 +1562,7 @@ TEST(Events, AnEditedFieldShowsItsLinesWhereItDrawsThem) {
   }
 
   // A word in a larger size and one in a colour of its own show so: the ink of the edited field reaches as high, as
-  // low and as far as that of the field, give or take the rounding of a run's width, and some of it is red.
+  // low and as far as that of the field, and some of it is red.
   TestBundle bundle;
   ASSERT_EQ(authorEditedField(bundle, R"(    f = new(#field)
     f.text = "small BIG small"
@@ -1587,7 +1590,7 @@ TEST(Events, AnEditedFieldShowsItsLinesWhereItDrawsThem) {
   const std::array<int, 5> edited = ink();
   EXPECT_EQ(edited[0], drawn[0]);
   EXPECT_EQ(edited[1], drawn[1]);
-  EXPECT_NEAR(edited[2], drawn[2], 1);
+  EXPECT_EQ(edited[2], drawn[2]);
   EXPECT_EQ(edited[3], drawn[3]);
   EXPECT_GT(edited[4], 0);
 }

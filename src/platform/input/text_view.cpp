@@ -101,8 +101,20 @@ double TextView::indentOf(const Line& line) const {
 }
 
 double TextView::exactXOf(const Line& line, size_t offset) const {
+  const size_t end = std::min(offset, line.end);
   double x = indentOf(line);
-  for (size_t at = line.start; at < std::min(offset, line.end); at = txt_NextChar(text_, at)) x += advanceAt(at);
+  size_t from = line.start;
+  // The owner of the runs draws each one from the whole pixel where those before it on the line end, each as wide as
+  // its font measures the run's bytes, cut to the pixel; so does the view, or what follows a bold run would stand a
+  // pixel away from where the owner drew it.
+  for (auto next = std::ranges::upper_bound(look_.runs, from, {}, &Look::Run::start);
+       next != look_.runs.end() && next->start <= end; ++next) {
+    const Look::Run* run = runAt(from);
+    const std::string_view piece = std::string_view(text_).substr(from, next->start - from);
+    x += std::trunc((run ? run->font : look_.font).width(piece).value_or(0));
+    from = next->start;
+  }
+  for (size_t at = from; at < end; at = txt_NextChar(text_, at)) x += advanceAt(at);
   return x;
 }
 
