@@ -191,6 +191,25 @@ TEST(BitmapFilters, MatchTheirDefinitionPixelForPixel) {
                 2),
             "\"3556783052 4113444560 3849877638 3586310716 3372220160 3372220160 3372220160 3372220160 3372220160 "
             "3372220160 3602627396 3866128526 4129695448 3355460029 1509999419 671153920 \"");
+  // Shadows whose offset falls between pixels: at 30 degrees and 3 pixels the mask is read 2.6 columns to the left
+  // and 1.5 rows down, weighing four pixels; knocked out, only what lies outside the object remains. Blurred by
+  // several box passes, a shadow at 250 degrees reaches the rows below the object, and a glow spreads around it in its
+  // colour.
+  EXPECT_EQ(row("img.applyFilter(filter(#DropShadowFilter, [#blurX: 1, #blurY: 1, #angle: 30, #distance: 3, "
+                "#strength: 1.5, #knockout: 1, #color: rgb(0, 0, 255)]))\n",
+                3),
+            "\"0 0 0 0 0 0 2533359871 4278190335 4278190335 4278190335 4278190335 4278190335 4278190335 4278190335 "
+            "3841982719 0 \"");
+  EXPECT_EQ(row("img.applyFilter(filter(#DropShadowFilter, [#blurX: 7, #blurY: 2, #quality: 4, #angle: 250, "
+                "#distance: 2, #strength: 0.8, #color: rgb(9, 9, 9)]))\n",
+                13),
+            "\"470354185 638126345 805898505 973670665 1124665609 1242106121 1325992201 1342769417 1292437769 "
+            "1208551689 1074333961 923339017 738789641 571017481 420022537 269027593 \"");
+  EXPECT_EQ(row("img.applyFilter(filter(#GlowFilter, [#blurX: 5, #blurY: 3, #quality: 3, #strength: 1.3, "
+                "#color: rgb(0, 255, 0)]))\n",
+                2),
+            "\"33619712 100728576 218169088 318832384 453050112 587267840 671153920 704708352 704708352 671153920 "
+            "587267840 453050112 318832384 218169088 100728576 33619712 \"");
 }
 
 TEST(BitmapFilters, AdjustColourMapsEveryChannel) {
