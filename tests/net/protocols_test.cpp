@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <future>
+#include <memory>
 
 #include "net/inet/http_response.h"
 #include "net/inet/inet_factory.h"
@@ -254,6 +255,25 @@ TEST(Ftp, UploadsToARealServer) {
   EXPECT_EQ(ftp->PutFile(local, "stopped"), kFtpStopped);
   EXPECT_EQ(ftp->PutFile(folder / "missing", "y"), kFtpSendFailed);
   EXPECT_EQ(folder.read("in/up"), contents);
+}
+
+// A wrong password is refused by the real server too. A server that goes away while a file is on its way ends the
+// upload as not stored, and the next upload as refused, where either might wait for a reply that cannot come.
+TEST(Ftp, AnUploadToAServerThatGoesAwayEnds) {
+  const TempFolder folder;
+  const std::string local = folder.write("local", std::string(1'000'000, 'q'));
+  auto server = std::make_unique<ServerProcess>(ServerProcess::ftp(folder));
+  const auto ftp = query<IZunInetFtp>(makeRef<CZunInetUrl>());
+  EXPECT_EQ(ftp->Connect("127.0.0.1", "ann", "wrong", server->port()), kFtpPasswordRefused);
+  ASSERT_EQ(ftp->Connect("127.0.0.1", "ann", "secret", server->port()), kOk);
+  constexpr int64_t kSentBeforeTheCut = 9900;
+  ftp->SetOption([&](int64_t sent) {
+    if (sent >= kSentBeforeTheCut) server.reset();
+    return false;
+  });
+  EXPECT_EQ(ftp->PutFile(local, "cut"), kFtpNotStored);
+  EXPECT_EQ(ftp->PutFile(local, "again"), kFtpPutRefused);
+  ftp->Close();
 }
 
 // A control connection of the test's own making: the greeting, then for each command line the answer of `reply`, which
