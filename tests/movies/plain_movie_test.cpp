@@ -95,7 +95,8 @@ Bytes bigEndianWords(std::initializer_list<int> values, std::string_view tail = 
 }
 
 // A label or channel-name chunk that does not hold together leaves its list empty, and the movie plays on without it;
-// the log names the file and the list. Saved again, the movie carries no chunk for the list it lost.
+// the log names the file and the list. Saved again, the movie carries no chunk for the list it lost, and each list it
+// read as it was read, to the closing entry's number and any bytes past its offset.
 TEST(PlainMovie, ADamagedLabelListLeavesTheMovieWithoutLabels) {
   const Bytes labels = bigEndianWords({2, 1, 0, 2, 3, 0, 6}, "onetwo");
   const Bytes names = bigEndianWords({1, 1, 0, 0, 3}, "box");
@@ -106,6 +107,10 @@ TEST(PlainMovie, ADamagedLabelListLeavesTheMovieWithoutLabels) {
     const char* logged;
   } cases[] = {
       {"whole", labels, names, "\"2 one,two, box\"", nullptr},
+      {"closed by numbered entries with bytes past their offsets", bigEndianWords({2, 1, 0, 2, 3, 9, 6}, "onetwoxy"),
+       bigEndianWords({1, 1, 0, 4, 3}, "boxes"), "\"2 one,two, box\"", nullptr},
+      {"no labels, closed by a numbered entry", bigEndianWords({0, 7, 0}, "zz"), names, "\"0  box\"", nullptr},
+      {"no labels, closed beyond their text", bigEndianWords({0, 0, 1}), names, "\"0  box\"", "frame labels"},
       {"labels end beyond their text", bigEndianWords({2, 1, 0, 2, 3, 0, 7}, "onetwo"), names, "\"0  box\"",
        "frame labels"},
       {"one byte of labels", Bytes(1), names, "\"0  box\"", "frame labels"},
@@ -154,8 +159,8 @@ TEST(PlainMovie, ADamagedLabelListLeavesTheMovieWithoutLabels) {
     };
     const bool labelsLost = c.logged && std::string_view(c.logged) == "frame labels";
     const bool namesLost = c.logged && std::string_view(c.logged) == "channel names";
-    EXPECT_EQ(savedChunk(kLabelsChunk), labelsLost ? std::nullopt : std::optional(labels)) << c.name;
-    EXPECT_EQ(savedChunk(kChannelNamesChunk), namesLost ? std::nullopt : std::optional(names)) << c.name;
+    EXPECT_EQ(savedChunk(kLabelsChunk), labelsLost ? std::nullopt : std::optional(c.labels)) << c.name;
+    EXPECT_EQ(savedChunk(kChannelNamesChunk), namesLost ? std::nullopt : std::optional(c.names)) << c.name;
   }
 }
 

@@ -11,29 +11,36 @@ namespace {
 
 constexpr size_t kEntrySize = 4;
 
-std::optional<MarkerTable> parseMarkers(ByteSpan chunk) {
+struct StoredMarkers {
+  MarkerTable markers;
+  MarkerEnd end;
+};
+
+std::optional<StoredMarkers> parseMarkers(ByteSpan chunk) {
+  if (chunk.empty()) return StoredMarkers{};
   ByteReader in(chunk);
   const int16_t count = in.i16();
-  if (count == 0 && chunk.size() != 1 && (chunk.empty() || in.holds(1, kEntrySize))) return MarkerTable{};
-  if (count <= 0 || !in.holds(count + 1, kEntrySize)) return std::nullopt;
+  if (chunk.size() == 1 || count < 0 || !in.holds(count + 1, kEntrySize)) return std::nullopt;
   ByteReader entries = in.sub((count + 1) * kEntrySize);
   const std::string_view texts = asText(in.rest());
 
-  MarkerTable markers;
+  StoredMarkers stored;
   int16_t number = entries.i16();
   size_t start = entries.u16();
+  if (start > texts.size()) return std::nullopt;
   while (!entries.atEnd()) {
     const int16_t nextNumber = entries.i16();
     const size_t end = entries.u16();
     if (end < start || end > texts.size()) return std::nullopt;
-    markers.push_back({std::exchange(number, nextNumber), std::string(texts.substr(start, end - start))});
+    stored.markers.push_back({std::exchange(number, nextNumber), std::string(texts.substr(start, end - start))});
     start = end;
   }
-  return markers;
+  stored.end = {number, std::string(texts.substr(start))};
+  return stored;
 }
 
 // Nothing when the table is too large for the form.
-std::optional<Bytes> buildMarkers(const MarkerTable& markers) {
+std::optional<Bytes> buildMarkers(const MarkerTable& markers, const MarkerEnd& end) {
   ByteWriter out;
   std::string texts;
   out.u16(markers.size());
@@ -42,37 +49,45 @@ std::optional<Bytes> buildMarkers(const MarkerTable& markers) {
     out.u16(texts.size());
     texts += marker.text;
   }
-  out.i16(0);
+  out.i16(end.number);
   out.u16(texts.size());
+  texts += end.after;
   out.text(texts);
   return markers.size() <= INT16_MAX && texts.size() <= UINT16_MAX ? std::optional(out.take()) : std::nullopt;
 }
 
-bool readMarkers(MovieRecord& movie, MarkerTable& table, bool& lost, BufStream& stream, uint32_t length) {
+void convertOldText(MovieRecord& movie, std::string& text) {
+  font_MapCharsFromMac(movie.fontSubstMap.get(), text);
+  text = txt_SystemToUtf8(text);
+}
+
+bool readMarkers(MovieRecord& movie, MarkerTable& table, MarkerEnd& end, bool& lost, BufStream& stream,
+                 uint32_t length) {
   table.clear();
+  end = {};
   lost = true;
   const std::optional<Bytes> chunk = stream.readBytes(length);
-  std::optional<MarkerTable> markers = chunk ? parseMarkers(*chunk) : std::nullopt;
-  if (!markers) {
+  std::optional<StoredMarkers> stored = chunk ? parseMarkers(*chunk) : std::nullopt;
+  if (!stored) {
     err_SetPlayerError(*movie.context, chunk ? PlayerError::DamagedData : PlayerError::ReadFailed);
     return false;
   }
-  table = std::move(*markers);
+  table = std::move(stored->markers);
+  end = std::move(stored->end);
   lost = false;
   if (mov_GetProductVersion(movie.config) >= kProductWithUtf8) return true;
-  for (Marker& marker : table) {
-    font_MapCharsFromMac(movie.fontSubstMap.get(), marker.text);
-    marker.text = txt_SystemToUtf8(marker.text);
-  }
+  for (Marker& marker : table) convertOldText(movie, marker.text);
+  convertOldText(movie, end.after);
   return true;
 }
 
-bool writeMarkers(MovieRecord& movie, const MarkerTable& table, bool lost, BufStream* stream, uint32_t& length) {
+bool writeMarkers(MovieRecord& movie, const MarkerTable& table, const MarkerEnd& end, bool lost, BufStream* stream,
+                  uint32_t& length) {
   if (lost && table.empty()) {
     length = 0;
     return true;
   }
-  const std::optional<Bytes> chunk = buildMarkers(table);
+  const std::optional<Bytes> chunk = buildMarkers(table, end);
   const bool written = chunk && (!stream || stream->write(*chunk));
   length = written ? static_cast<uint32_t>(chunk->size()) : 0;
   if (!written) err_SetPlayerError(*movie.context, PlayerError::StreamFailed);
@@ -82,19 +97,19 @@ bool writeMarkers(MovieRecord& movie, const MarkerTable& table, bool lost, BufSt
 }  // namespace
 
 bool mov_ReadFrameLabels(MovieRecord& movie, BufStream& stream, uint32_t length) {
-  return readMarkers(movie, movie.labels, movie.labelsLost, stream, length);
+  return readMarkers(movie, movie.labels, movie.labelsEnd, movie.labelsLost, stream, length);
 }
 
 bool mov_WriteFrameLabels(MovieRecord& movie, BufStream* stream, uint32_t& length) {
-  return writeMarkers(movie, movie.labels, movie.labelsLost, stream, length);
+  return writeMarkers(movie, movie.labels, movie.labelsEnd, movie.labelsLost, stream, length);
 }
 
 bool mov_ReadChannelNames(MovieRecord& movie, BufStream& stream, uint32_t length) {
-  return readMarkers(movie, movie.channelNames, movie.channelNamesLost, stream, length);
+  return readMarkers(movie, movie.channelNames, movie.channelNamesEnd, movie.channelNamesLost, stream, length);
 }
 
 bool mov_WriteChannelNames(MovieRecord& movie, BufStream* stream, uint32_t& length) {
-  return writeMarkers(movie, movie.channelNames, movie.channelNamesLost, stream, length);
+  return writeMarkers(movie, movie.channelNames, movie.channelNamesEnd, movie.channelNamesLost, stream, length);
 }
 
 }  // namespace ruvi

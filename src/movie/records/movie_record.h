@@ -78,6 +78,12 @@ struct Marker {
   std::string text;
 };
 using MarkerTable = std::vector<Marker>;
+// The closing entry of a stored list: its number, and any text bytes past its offset, kept as they were read so that
+// the list is saved as it came.
+struct MarkerEnd {
+  int16_t number = 0;
+  std::string after;
+};
 
 // A fill pattern cut from a bitmap member.
 struct MovieTile {
@@ -157,6 +163,8 @@ struct MovieRecord {
   std::vector<int32_t> missingClasses;  // class keys, in rising order
   MarkerTable labels;
   MarkerTable channelNames;
+  MarkerEnd labelsEnd;
+  MarkerEnd channelNamesEnd;
   // A list whose chunk could not be read is dropped, and is saved again only once something is put in it.
   bool labelsLost = false;
   bool channelNamesLost = false;
