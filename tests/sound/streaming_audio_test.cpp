@@ -519,6 +519,21 @@ TEST_F(StreamingAudioMovie, CountsTheFramesOfAVariableRateStreamOnceItHasCome) {
   }
 }
 
+// Frames at 22,050 Hz after frames at 44,100 Hz decode to 576 samples each, heard at the first rate: a file of them is
+// as long as the samples of its two parts, which mpg123 decodes one by one since it stops where the rate changes.
+TEST_F(StreamingAudioMovie, AFileWhoseRateChangesIsAsLongAsTheSamplesOfItsFrames) {
+  ASSERT_TRUE(
+      bundle_.run("sox -n -r 44100 -c 2 -b 16 s1.wav synth 0.3 sine 440 && sox -n -r 22050 -c 2 -b 16 s2.wav synth 0.3 "
+                  "sine 660 && lame -t --quiet -b 128 s1.wav s1.mp3 && lame -t --quiet -b 64 s2.wav s2.mp3 && "
+                  "cat s1.mp3 s2.mp3 > s.mp3 && mpg123 -q -s s1.mp3 > s.raw && mpg123 -q -s s2.mp3 >> s.raw"));
+  const double seconds = static_cast<double>(bundle_.read("s.raw").size()) / 4 / 44100;
+  author(bundle_ / "s.mp3", "", puttingEachChange("member(\"stream\").duration"));
+  HeadlessPlayer player(bundle_);
+  player.tick(60);
+  const std::string output = player.output();
+  EXPECT_NEAR(std::stod(output.substr(output.rfind('\n') + 1)), seconds, 0.0001) << output;
+}
+
 TEST_F(StreamingAudioMovie, KeepsItsPropertiesAndReadsAPlainFilesTags) {
   author(bundle_ / "plain.mp3", "m.volume = 300\nm.preLoadTime = 7", R"(on startMovie
   m = member("stream")

@@ -758,7 +758,7 @@ void CQlaAsset::countMpegFrames(StreamFacts& facts, int64_t start, int64_t end) 
   MpegHeaderScanner scanner{Ref<IZunStream>(memory)};
   MpegFrameInfo first;
   if (scanner.SeekBit(facts.dataStart * 8) && succeeded(scanner.FindFrame(first))) {
-    facts.frames = first.samplesPerFrame * scanner.CountFrames(first, end - start);
+    scanner.CountFrames(first, end - start, &facts.frames);
     facts.framesEstimated = false;
   }
 }
