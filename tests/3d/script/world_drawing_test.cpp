@@ -192,6 +192,32 @@ TEST(WorldDrawing, OverlaysAndBackdropsCoverTheirTexturesAtTheirBlend) {
                       });
 }
 
+// A 4 by 4 texture, red on its left half and blue on its right, drawn eight times its size as a backdrop at the
+// sprite's corner and as an overlay 64 pixels right of it, shows each edge in that edge's own colour, as a picture
+// placed once; filtered as a repeating texture, the outer columns took nearly half of the other edge's colour.
+TEST(WorldDrawing, AScaledOverlayOrBackdropShowsEachEdgeInItsOwnColour) {
+  PlayedWorld world(
+      onBeginSprite("  i = image(4, 4, 32)\n"
+                    "  i.fill(rect(0, 0, 2, 4), rgb(255, 0, 0))\n"
+                    "  i.fill(rect(2, 0, 4, 4), rgb(0, 0, 255))\n"
+                    "  t = w.newTexture(\"t\", #fromImageObject, i)\n"
+                    "  c.addBackdrop(t, point(0, 0), 0)\n"
+                    "  c.backdrop[1].scale = 8\n"
+                    "  c.addOverlay(t, point(64, 0), 0)\n"
+                    "  c.overlay[1].scale = 8\n"));
+  constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF;
+  for (const int left : {100, 164}) {
+    SCOPED_TRACE(left);
+    expectPixels(world, {{left, 100, kRed},
+                         {left, 131, kRed},
+                         {left + 3, 116, kRed},
+                         {left + 28, 116, kBlue},
+                         {left + 31, 100, kBlue},
+                         {left + 31, 131, kBlue},
+                         {left + 32, 116, kBackdrop}});
+  }
+}
+
 // A world file keeps no overlays, so a behaviour adds them as its sprite begins, from textures saved with the world:
 // a blue 64 by 64 backdrop at the sprite's corner and a red overlay at (100, 40) cover 64 by 64 pixels each, as does
 // a green overlay of a texture made while the movie plays, beside them. The world is the member's own, or one that the

@@ -222,10 +222,14 @@ bool CQLXShaderLitTexture::bindLayer(QLXRenderLayer2* layer, QLXPalette* texture
   layer->SetTextureFunc(unit, static_cast<int32_t>(blendFunctions_[unit]));
   layer->SetTextureBlendSource(unit, static_cast<int32_t>(blendSources_[unit]));
   layer->SetTextureBlendConstant(unit, blendConstants_[unit]);
-  // A light map is laid once over the model, never repeated.
-  const bool lightMap = coordinates_.mapping(unit).mode == kUVDiffuse || coordinates_.mapping(unit).mode == kUVSpecular;
-  layer->SetTextureWrap(unit, 0, !lightMap && repeatU_[unit] ? 1 : 0);
-  layer->SetTextureWrap(unit, 1, !lightMap && repeatV_[unit] ? 1 : 0);
+  // A light map is laid once over the model, never repeated. So is the texture of an overlay or a backdrop that no
+  // transform moves, which covers its plane once as a 2D picture does: repeated, its edges would filter in the
+  // texels of the opposite ones wherever the item is drawn larger than its texture.
+  const QLXUVMapSettings& mapping = coordinates_.mapping(unit);
+  const bool lightMap = mapping.mode == kUVDiffuse || mapping.mode == kUVSpecular;
+  const bool once = lightMap || (layerItem_ && mapping.textureTransform == QLXMatrix4x4::identity());
+  layer->SetTextureWrap(unit, 0, !once && repeatU_[unit] ? 1 : 0);
+  layer->SetTextureWrap(unit, 1, !once && repeatV_[unit] ? 1 : 0);
   return true;
 }
 
