@@ -1636,8 +1636,33 @@ TEST(WorldDrawing, ATextureDrawnOnALaterFrameShowsWhatWasDrawn) {
   }
 }
 
-// A texture deleted while an overlay shows it leaves the overlay where it was, drawn without a texture, and a texture
-// made after it under its name takes its place there, which the overlay then shows and names as its source.
+// An overlay whose texture is deleted while it shows it draws nothing, where its plane showed the layer material's
+// white at the size of no picture, a pixel scaled by the overlay's own scale.
+TEST(WorldDrawing, AnOverlayWhoseTextureIsDeletedShowsNothing) {
+  PlayedWorld world(
+      "on beginSprite me\n"
+      "  w = sprite(1).member\n"
+      "  i = image(4, 4, 32)\n"
+      "  i.fill(i.rect, rgb(255, 0, 0))\n"
+      "  sprite(1).camera.addOverlay(w.newTexture(\"t\", #fromImageObject, i), point(20, 20), 0)\n"
+      "  sprite(1).camera.overlay[1].scale = 8\n"
+      "end\n"
+      "on exitFrame me\n"
+      "  global frames\n"
+      "  frames = frames + 1\n"
+      "  if frames = 2 then\n"
+      "    sprite(1).member.deleteTexture(\"t\")\n"
+      "    put sprite(1).camera.overlay.count\n"
+      "  end if\n"
+      "  go the frame\n"
+      "end\n",
+      8);
+  EXPECT_EQ(world.player->output(), "1");
+  expectPixels(world, {{120, 120, kBackdrop}, {127, 127, kBackdrop}, {140, 140, kBackdrop}});
+}
+
+// A texture deleted while an overlay shows it leaves the overlay where it was, showing nothing, and a texture made
+// after it under its name takes its place there, which the overlay then shows and names as its source.
 TEST(WorldDrawing, ATextureMadeUnderADeletedOnesNameShowsInItsOverlay) {
   PlayedWorld world(
       "on beginSprite me\n"

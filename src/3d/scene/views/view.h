@@ -296,6 +296,7 @@ class CQLXView final : public CQLXNode, public QLXView {
   QLXRESULT findItem(uint32_t layer, uint32_t n, LayerItem** item, Ref<QLXModel>* model);
   void setItemShader(QLXModel* model, uint32_t shaderId);
   Ref<QLXLayerShader> itemShader(const LayerItem& item);
+  Ref<QLXTextureSize> itemTexture(const LayerItem& item);
   std::pair<float, float> textureSizeOf(const LayerItem& item);
   QLXRESULT placeItem(uint32_t layer, uint32_t n);
   QLXRESULT placeAllItems();

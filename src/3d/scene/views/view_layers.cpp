@@ -189,20 +189,27 @@ QLXRESULT CQLXView::RemoveLayerItem(uint32_t layer, uint32_t n) {
   return model ? model->RemoveFromParent() : qlx::kOk;
 }
 
-// The size of the item's texture: its shader's first texture, asked for its size before scaling; 1 by 1 when any
-// step fails.
-std::pair<float, float> CQLXView::textureSizeOf(const LayerItem& item) {
+// The item's texture: its shader's first texture, as the texture palette holds it; null when any step fails, as
+// for a texture deleted from the world.
+Ref<QLXTextureSize> CQLXView::itemTexture(const LayerItem& item) {
   Ref<QLXSceneGraph> graph;
   Ref<QLXPalette> textures;
   Ref<QLXTextureSize> texture;
   const auto shader = itemShader(item);
-  uint32_t textureId = 0, width = 0, height = 0;
+  uint32_t textureId = 0;
   if (!shader || qlxFailed(shader->GetLayerTexture(&textureId)) || qlxFailed(GetSceneGraph(&graph)) ||
       qlxFailed(graph->GetPalette(QLXPaletteType::Textures, &textures)) ||
-      qlxFailed(textures->GetResourcePtr(textureId, &texture)) || !texture ||
-      qlxFailed(texture->GetOriginalSize(&width, &height))) {
-    return {1.0f, 1.0f};
+      qlxFailed(textures->GetResourcePtr(textureId, &texture))) {
+    return nullptr;
   }
+  return texture;
+}
+
+// The size of the item's texture before scaling; 1 by 1 when it has none.
+std::pair<float, float> CQLXView::textureSizeOf(const LayerItem& item) {
+  const auto texture = itemTexture(item);
+  uint32_t width = 0, height = 0;
+  if (!texture || qlxFailed(texture->GetOriginalSize(&width, &height))) return {1.0f, 1.0f};
   return {float(width), float(height)};
 }
 
@@ -376,13 +383,16 @@ QLXRESULT CQLXView::DrawBackdropsOrOverlays(uint32_t layer, QLXRenderLayer2* ren
   if (!qlxFailed(result)) result = renderLayer->SetGlobalAmbient(&white);
   QLXNode* child = nullptr;
   layerGroups_[layer]->GetFirstChild(&child);
-  for (uint32_t i = 0; child && !qlxFailed(result); ++i) {
-    if (layerMaterial_ && i < layerItems_[layer].size()) {
+  for (uint32_t i = 0; child && !qlxFailed(result); ++i, child->GetNextSibling(&child)) {
+    const bool listed = i < layerItems_[layer].size();
+    // An item whose texture was deleted shows nothing until a texture of that name comes back, where its plane would
+    // show the layer material's white at the size of no picture.
+    if (listed && !itemTexture(layerItems_[layer][i])) continue;
+    if (layerMaterial_ && listed) {
       layerMaterial_->SetOpacity(layerItems_[layer][i].blend * 0.01f);
       layerMaterial_->SetElasticity(0);
     }
     result = child->Render(renderLayer, 0, nullptr, this);
-    child->GetNextSibling(&child);
   }
   return result;
 }
