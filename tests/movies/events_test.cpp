@@ -1482,8 +1482,8 @@ TEST(Events, TheSecondPressOfADoubleClickIsADoubleClick) {
 // The field's own handlers take the presses and keys of the user: a word chosen by a double click gives way to the
 // caret one character past it on Right, a double click held and dragged takes whole words, and a shift-click before a
 // chosen word stretches the choice to that point. What is typed is the field's text at once, so a key's release
-// reads it, until Escape ends the editing. The field, "hello world" at (10, 10), has "e" at 18 and the "o" of "world"
-// at 48.
+// reads it, until Enter on the keypad ends the editing. The field, "hello world" at (10, 10), has "e" at 18 and the "o"
+// of "world" at 48.
 TEST(Events, AnEditedFieldFollowsItsOwnRulesForPressesAndKeys) {
   TestBundle bundle;
   ASSERT_EQ(authorEditedField(bundle, R"(    f = new(#field)
@@ -1518,7 +1518,7 @@ TEST(Events, AnEditedFieldFollowsItsOwnRulesForPressesAndKeys) {
          player.post({.type = EventType::TouchEnded, .point = e, .modifiers = kModifierShift});
        },
        "\"h3\""},
-      {"Escape, which ends the editing", [&](HeadlessPlayer& player) { player.key(kKeyEscape, 0); },
+      {"Enter on the keypad, which ends the editing", [&](HeadlessPlayer& player) { player.key(kKeyEnter, 3); },
        "\"hello world\"\n\"hello world\""},
   };
   for (const Case& each : cases) {
@@ -1527,6 +1527,50 @@ TEST(Events, AnEditedFieldFollowsItsOwnRulesForPressesAndKeys) {
     each.steps(player);
     player.key(0, '3');
     EXPECT_EQ(player.output(), each.typed) << each.what;
+  }
+}
+
+// Escape and Enter on the keypad reach the keyDown of the edited field's sprite, with their own key codes and
+// characters, and end the editing when it passes them on, so that the next key types nothing into the field; kept,
+// the editing goes on. Escape is the key that stops the player as ever, and with the exitLock the movie hears a
+// closeRequest before the key goes on.
+TEST(Events, EscapeAndEnterReachTheEditedFieldsSpriteAndThenEndTheEditing) {
+  const struct Case {
+    const char* what;
+    bool exitLock;
+    uint8_t keyCode;
+    uint32_t character;
+    const char* sprite;
+    const char* heard;
+  } cases[] = {
+      {"Enter", false, kKeyEnter, 3, "pass", "76 3\n\"hello\"\n\"hello\""},
+      {"Enter kept", false, kKeyEnter, 3, "if the keyCode <> 76 then pass", "76 3\n\"hello\"\n0 120\n\"hxello\""},
+      {"Escape with the exitLock", true, kKeyEscape, 27, "pass", "#closeRequest\n53 27\n\"hello\"\n\"hello\""},
+      {"Escape", false, kKeyEscape, 27, "pass", ""},
+  };
+  for (const Case& each : cases) {
+    TestBundle bundle;
+    ASSERT_EQ(
+        authorEditedField(
+            bundle, R"(    f = new(#field)
+    f.text = "hello"
+    k = new(#script)
+    k.scriptType = #score
+    k.scriptText = kSprite)",
+            {{"kMovie", fmt::format("on startMovie\nthe exitLock = {}\nend\non closeRequest\nput #closeRequest\n"
+                                    "end\non keyUp\nput member(3).text\nend",
+                                    each.exitLock)},
+             {"kSprite", fmt::format("on keyDown me\nput the keyCode, charToNum(the key)\n{}\nend", each.sprite)}},
+            "    sprite(1).scriptNum = k.number\n"),
+        "");
+    HeadlessPlayer player(bundle);
+    // Between the "h" and the "e".
+    clickAt(player, {15, 15}, false);
+    player.key(each.keyCode, each.character);
+    const bool plays = player.tick();
+    EXPECT_EQ(plays, each.exitLock || each.keyCode != kKeyEscape) << each.what;
+    if (plays) player.key(0, 'x');
+    EXPECT_EQ(player.output(), each.heard) << each.what;
   }
 }
 

@@ -314,7 +314,7 @@ bool TextView::isPressOutside(const EventRecord& event) const {
 }
 
 bool TextView::playerHearsFirst(const EventRecord& event) const {
-  if (showsOnly_) return !(event.type == EventType::KeyDown && endsEditing(event)) && !isPressOutside(event);
+  if (showsOnly_) return !isPressOutside(event);
   if (ownsKeyboard_) return false;
   const bool key = event.type == EventType::KeyDown || event.type == EventType::KeyUp;
   return event.type == EventType::TextInput || (key && !endsEditing(event));
@@ -323,9 +323,8 @@ bool TextView::playerHearsFirst(const EventRecord& event) const {
 bool TextView::handleEvent(const EventRecord& event) {
   if (showsOnly_) {
     // The press goes on to the movie.
-    const bool ends = event.type == EventType::KeyDown && endsEditing(event);
-    if (ends || isPressOutside(event)) finish();
-    return ends;
+    if (isPressOutside(event)) finish();
+    return false;
   }
   bool taken = false;
   switch (event.type) {

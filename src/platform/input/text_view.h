@@ -1,7 +1,8 @@
 // The in-place editor: a box of plain text in one font that lies over a window and takes its typing.
 //
 // Escape, Enter on the keypad and a press of either button outside the box end the editing. That press goes on to the
-// movie, as do Tab and the command keys that the editor does not know.
+// movie, as do Tab and the command keys that the editor does not know. A view that only shows hears of the press
+// alone: its owner has every key and ends the editing itself.
 #pragma once
 
 #include <algorithm>
@@ -73,8 +74,8 @@ class TextView final : public WindowOverlay {
   void setOnFinished(std::function<void()> onFinished) { onFinished_ = std::move(onFinished); }
   // A view that owns the keyboard takes the typing before the movie's key handlers can see it.
   void setOwnsKeyboard(bool owns) { ownsKeyboard_ = owns; }
-  // A view that only shows a text, which its owner edits and selects behind it: the player hears every key and press
-  // but those that end the editing, and the view changes nothing.
+  // A view that only shows a text, which its owner edits and selects behind it: the player hears every key and every
+  // press but one outside the box, which ends the editing, and the view changes nothing.
   void setShowsOnly(bool showsOnly) { showsOnly_ = showsOnly; }
   // Stops taking the window's input and lying over it.
   void resign();

@@ -5,6 +5,7 @@
 #include "platform/window/display.h"
 #include "player/editing/edited_field.h"
 #include "player/editing/field_editing.h"
+#include "stage/upcalls.h"
 
 namespace ruvi {
 namespace {
@@ -74,6 +75,14 @@ bool moves(uint8_t key) {
 }
 bool pages(uint8_t key) { return key == kKeyPageUp || key == kKeyPageDown; }
 bool deletes(uint8_t key) { return key == kKeyBackspace || key == kKeyForwardDelete; }
+// Escape and Enter on the keypad type nothing: they end the editing, as a press outside the field does, once no
+// script has kept them.
+bool endsEditing(uint8_t key) { return key == kKeyEscape || key == kKeyEnter; }
+
+bool endEditing(MovieScriptEnv& env) {
+  fld_DropSpriteEdit(env);
+  return true;
+}
 
 int32_t destinationOf(EditedField& field, uint8_t key, int32_t offset) {
   switch (key) {
@@ -259,7 +268,7 @@ bool fld_KeyCaret(MovieScriptEnv& env, const EventRecord& event) {
       if (!state.mouseDownInField || event.time - state.mouseDownTime < kDragDelayMs) return false;
       field.hideCaret();
       return passOn(field, fld_KeyDragChars, event);
-    case EventType::KeyDown: return keyAtCaret(field, event);
+    case EventType::KeyDown: return endsEditing(event.keyCode) ? endEditing(env) : keyAtCaret(field, event);
     case EventType::KeyUp: return true;
     case EventType::TextInput: field.compose(event.text, event.composing); return true;
     default: return false;
@@ -278,7 +287,7 @@ bool fld_KeySelection(MovieScriptEnv& env, const EventRecord& event) {
     case EventType::MouseUp: field.state().mouseDownInField = false; return false;
     case EventType::MouseDown: pressInSelection(field, event); return false;
     case EventType::MouseMoved: return field.state().mouseDownInField && passOn(field, fld_KeyDragWords, event);
-    case EventType::KeyDown: return keyInSelection(field, event);
+    case EventType::KeyDown: return endsEditing(event.keyCode) ? endEditing(env) : keyInSelection(field, event);
     case EventType::TextInput: field.compose(event.text, event.composing); return true;
     default: return false;
   }
