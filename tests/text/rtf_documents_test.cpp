@@ -78,6 +78,8 @@ TEST(RtfDocuments, ReadTheirText) {
       {R"({\rtf1\ansi A{\super *}{\footnote\pard {\super *} Starred.} B{\super\chftn}{\footnote\pard Plain.})"
        R"( C{\super\chftn}{\footnote\pard {\super\chftn} Numbered.}\par})",
        "A* B1 C2\n* Starred.\n1 Plain.\n2 Numbered.\n"},
+      // A footnote within a footnote keeps its words in the one around it.
+      {R"({\rtf1\ansi A{\super\chftn}{\footnote\pard Outer {\footnote inner} end.}\par})", "A1\n1 Outer inner end.\n"},
       // Marks of direction and joiners choose how the letters beside them are set.
       {R"({\rtf1\ansi a\ltrmark b\rtlmark c\zwj d\zwnj e\par})", "a\u200Eb\u200Fc\u200Dd\u200Ce\n"},
   });

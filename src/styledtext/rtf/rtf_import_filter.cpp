@@ -688,7 +688,8 @@ bool SteRTFImportFilter::beginFootnote(const RtfControlWord& word) {
   if (groupStack_.empty() || inSheet_ || (!named && !(word.index == 0 && announced()))) return false;
   const auto depth = static_cast<int64_t>(groupStack_.size());
   if (footnoteDepth_ == depth) return true;  // the word after the star that announced it
-  if (footnoteDepth_ > 0) return false;      // a footnote within one is passed over
+  // A footnote within one, which no word processor writes, keeps its words in the footnote around it.
+  if (footnoteDepth_ > 0) return true;
   // A footnote's words are kept, after the text, as a reader of the document finds them at the foot of its page.
   footnoteDepth_ = depth;
   footnoteHost_ = groupParagraph_;
