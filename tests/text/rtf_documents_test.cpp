@@ -287,6 +287,34 @@ TEST(RtfDocuments, APictureWrittenAsAnImageTakesItsRoom) {
   EXPECT_EQ(imported(session, folder / "shape.rtf", "put m.text"), "\"a [] b\n\"");
 }
 
+// An embedded object as word processors write one, its data and the picture that shows it, is one object of the
+// picture's size, 1200 twips wide; one with no data, as a link is written, is shown by that picture; one with data
+// and no picture takes the room that it gives itself; one with neither is nothing. Before, the picture of an object
+// without data was passed over with it.
+TEST(RtfDocuments, AnEmbeddedObjectTakesThePictureThatShowsIt) {
+  constexpr const char* kClass = "{\\*\\objclass Excel.Sheet.8}";
+  constexpr const char* kData = "{\\*\\objdata 01050000020000000b000000}";
+  constexpr const char* kResult =
+      "{\\result{\\pict\\wmetafile8\\picw3000\\pich1500\\picwgoal1200\\pichgoal600 0100090000}}";
+  const std::string kMeasure = "put [m.text, m.charPosToLoc(4).locH - m.charPosToLoc(2).locH]";
+  TempFolder folder;
+  AuthoringSession session;
+  struct Case {
+    std::string object;
+    const char* read;
+  };
+  for (const Case& test : {
+           Case{fmt::format("\\objemb\\objw2000\\objh1000{}{}{}", kClass, kData, kResult), "[\"a[]b\n\", 60]"},
+           Case{fmt::format("\\objlink\\objw2000\\objh1000{}{}", kClass, kResult), "[\"a[]b\n\", 60]"},
+           Case{fmt::format("\\objemb\\objw2000\\objh1000{}{}", kClass, kData), "[\"a[]b\n\", 100]"},
+       }) {
+    folder.write("object.rtf", "{\\rtf1\\ansi a{\\object" + test.object + "}b\\par}");
+    EXPECT_EQ(imported(session, folder / "object.rtf", kMeasure), test.read) << test.object;
+  }
+  folder.write("object.rtf", fmt::format("{{\\rtf1\\ansi a{{\\object\\objemb{}}}b\\par}}", kClass));
+  EXPECT_EQ(imported(session, folder / "object.rtf", "put m.text"), "\"ab\n\"");
+}
+
 // Text that a script puts beside a picture, before it at the start of the text or after it, is text: each letter as
 // wide as in the words around it, where it joined the picture's run and took a half of the picture's room.
 TEST(RtfDocuments, TextPutBesideAPictureIsNoPartOfIt) {

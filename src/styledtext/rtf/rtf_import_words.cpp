@@ -473,6 +473,11 @@ int16_t SteRTFImportFilter::BeginPicture(bool object) {
         objectMode = false;
         depth = 0;
       } else if (word.list == RtfList::Document && static_cast<RtfDocument>(word.index) == RtfDocument::Result) {
+        // An object whose data has not come is shown by its result alone, which is read as the text around it is.
+        if (objectMode) {
+          pictureKind_ = 0;
+          return 0;
+        }
         objectHasResult_ = lastObject_ != nullptr;
       } else if (word.list == RtfList::Document && static_cast<RtfDocument>(word.index) != RtfDocument::Pict &&
                  static_cast<RtfDocument>(word.index) != RtfDocument::Object) {
