@@ -387,6 +387,21 @@ TEST_F(SoundObjectCodecs, AnImaSoundGoesToAPlaceWithoutDecodingTheBlocksBeforeIt
   }
 }
 
+// A seek in an MPEG audio file whose rate changes part way counts each frame's own samples, and the last frame before
+// the change, which the decoder plays, as the sound's length does: it goes on from the place in either part.
+TEST_F(SoundObjectCodecs, AnMp3WhoseRateChangesIsSoughtByTheSamplesOfItsFrames) {
+  const Codec codec{"joined", "s.mp3", 44100, 2, 1};
+  const std::vector<Frame> reference = prepare(codec);
+  const auto at = [&](int milliseconds) { return reference.begin() + (codec.rate * milliseconds + 999) / 1000; };
+  for (const int to : {250, 345, 450}) {
+    SCOPED_TRACE(to);
+    session_.run("sound(1).play(member(\"joined\"))");
+    listen(50);
+    session_.run(fmt::format("sound(1).currentTime = {}", to));
+    EXPECT_TRUE(holds(listen(1500), heardAs({at(to), reference.end()}, codec.rate), codec.tolerance));
+  }
+}
+
 // A 24-bit sound queued after a 16-bit one takes the queue's format: it follows without the silence of a format
 // change, rounded to 16 bits.
 TEST_F(SoundObjectCodecs, ADeepSoundInAQueueTakesTheQueuesFormat) {

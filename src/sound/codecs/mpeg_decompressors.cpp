@@ -39,19 +39,6 @@ void qlaLoop(SoundDescription& d, double scale) {
   d.iLoopEnd = static_cast<int64_t>(end * frame / 1000);
 }
 
-// No header follows the last frame to confirm it, as the scanner wants: it is the frame of the same kind whose header
-// begins where the frame before it ends.
-std::optional<MpegFrameInfo> lastFrameAfter(IZunStream& source, const MpegFrameInfo& before) {
-  std::array<uint8_t, kHeaderBytes> header{};
-  size_t got = 0;
-  if (failed(source.SetPos(before.nextFrame / 8)) || failed(source.Read(header, &got))) return std::nullopt;
-  std::optional<MpegFrameInfo> frame = MpegHeaderScanner::ReadHeaderAt(std::span(header).first(got), &before);
-  if (!frame) return std::nullopt;
-  frame->frameStart += before.nextFrame;
-  frame->nextFrame += before.nextFrame;
-  return frame;
-}
-
 template <bool Qla>
 class MpegDecompressor final : public Component<IZunSoundDecompress, IZunCompressionInfo> {
  public:
@@ -124,26 +111,19 @@ class MpegDecompressor final : public Component<IZunSoundDecompress, IZunCompres
       if (xing && f.frameStart == 0) return int64_t{0};
       return f.samplesPerFrame * (f.channelMode == kMonoMode ? 2 : 4);
     };
+    int64_t end = 0;
+    if (const ZunResult result = source.GetEnd(end); failed(result)) return result;
     int64_t remaining = position;
     std::vector<MpegFrameInfo> frames;
-    bool atLast = false;
     while (frames.empty() || remaining >= bytesOf(frames.back())) {
       MpegFrameInfo next;
-      ZunResult found = atLast ? kErrEndOfStream : scanner.FindFrame(next);
-      if (failed(found) && !atLast && !frames.empty()) {
-        if (const std::optional<MpegFrameInfo> last = lastFrameAfter(source, frames.back())) {
-          next = *last;
-          found = kOk;
-          atLast = true;
-        }
-      }
+      const ZunResult found = frames.empty() ? scanner.FindFrame(next) : scanner.FollowFrame(frames.back(), end, next);
       if (failed(found)) {
         // The end of the sound is a place too: just past the last frame, whose samples are then skipped whole.
         if (!frames.empty() && remaining == bytesOf(frames.back())) break;
         return found;
       }
       if (!frames.empty()) remaining -= bytesOf(frames.back());
-      if (!atLast && !scanner.SeekBit(next.nextFrame)) return kErrEndOfStream;
       frames.push_back(next);
     }
     size_t restart = frames.size() - 1;

@@ -225,32 +225,30 @@ std::optional<int64_t> MpegFrameTally::frames(int64_t endByte) const {
   return count_ - (count_ > 0 && lastEnd_ > end ? 1 : 0);
 }
 
+ZunResult MpegHeaderScanner::FollowFrame(const MpegFrameInfo& previous, int64_t endByte, MpegFrameInfo& next) {
+  if (!SeekBit(previous.nextFrame)) return kErrEndOfStream;
+  int32_t versionBit2 = 0, layerBits = 0;
+  if (CheckSync(kSync, kSyncBits) && readHeader(next, versionBit2, layerBits) &&
+      next.versionBit1 == previous.versionBit1 && next.versionIndex == previous.versionIndex &&
+      next.layer == previous.layer && next.sampleRateIndex == previous.sampleRateIndex &&
+      next.nextFrame <= endByte * 8) {
+    return kOk;
+  }
+  if (!SeekBit(previous.nextFrame)) return kErrEndOfStream;
+  return FindFrame(next);
+}
+
 int64_t MpegHeaderScanner::CountFrames(const MpegFrameInfo& first, int64_t endByte, int64_t* samples) {
   int64_t count = 0;
   if (samples) *samples = 0;
-  const auto counted = [&](const MpegFrameInfo& frame) {
+  MpegFrameInfo frame = first;
+  MpegFrameInfo next;
+  while (true) {
     ++count;
     if (samples) *samples += frame.samplesPerFrame;
-    return frame;
-  };
-  MpegFrameInfo frame = counted(first);
-  while (SeekBit(frame.nextFrame)) {
-    // A frame where the one before it ends, of the same version, layer and sampling frequency, is decoded whole when
-    // the stream holds it, though the frame after it be of another rate or no frame at all, as at the end of the
-    // stream or before a tag there.
-    MpegFrameInfo next;
-    int32_t versionBit2 = 0, layerBits = 0;
-    if (CheckSync(kSync, kSyncBits) && readHeader(next, versionBit2, layerBits) &&
-        next.versionBit1 == frame.versionBit1 && next.versionIndex == frame.versionIndex && next.layer == frame.layer &&
-        next.sampleRateIndex == frame.sampleRateIndex && next.nextFrame <= endByte * 8) {
-      frame = counted(next);
-      continue;
-    }
-    // Anything else is looked past to a frame that the next one confirms.
-    if (!SeekBit(frame.nextFrame) || FindFrame(next) != kOk) break;
-    frame = counted(next);
+    if (FollowFrame(frame, endByte, next) != kOk) return count;
+    frame = next;
   }
-  return count;
 }
 
 std::optional<XingHeader> xing_ReadHeader(ByteSpan p) {

@@ -46,6 +46,10 @@ class MpegHeaderScanner {
   // The header at the start of the bytes given, when one is there whose length can be worked out, of the version, layer
   // and sampling frequency of `like` when that is given.
   static std::optional<MpegFrameInfo> ReadHeaderAt(ByteSpan bytes, const MpegFrameInfo* like = nullptr);
+  // The frame after `previous`. A frame where that one ends, of the same version, layer and sampling frequency, is
+  // decoded whole when the stream holds it, though the frame after it be of another rate or no frame at all, as at the
+  // end of the stream or before a tag there; anything else is looked past to a frame that the next one confirms.
+  ZunResult FollowFrame(const MpegFrameInfo& previous, int64_t endByte, MpegFrameInfo& next);
   // The frames of a stream whose first frame was just found, each looked for where the one before it ends, up to the
   // stream's end, and the samples that they decode to, each frame its own number; the reading position is left
   // anywhere.
