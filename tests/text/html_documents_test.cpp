@@ -587,14 +587,15 @@ TEST(HtmlDocuments, NeighbouringTablesStayApart) {
 }
 
 // A table's cells are drawn as wide as the page says, in points or as a share of the table, and the cells without a
-// width share what the others leave; widths that the text has no room for give way together. The widths are those
-// of the cells' fills, in the widest row of pixels of the first row. Before, every column had an equal share.
+// width share what the others leave of the table's width, which the widths of its cells widen; widths that the text
+// has no room for give way together. The widths are those of the cells' fills, in the widest row of pixels of the
+// first row. Before, every column had an equal share, and the table was as wide as the text whatever its width.
 TEST(HtmlDocuments, TableCellsAreAsWideAsThePageSays) {
   const std::pair<const char*, const char*> cases[] = {
       {"<td width=50 bgcolor=red>a</td><td width=300 bgcolor=blue>b</td>", "[50, 300]"},
-      {"<td bgcolor=red>a</td><td bgcolor=blue>b</td>", "[200, 200]"},
+      {"<td bgcolor=red>a</td><td bgcolor=blue>b</td>", "[150, 150]"},
       {"<td width=20% bgcolor=red>a</td><td width=80% bgcolor=blue>b</td>", "[60, 240]"},
-      {"<td width=100 bgcolor=red>a</td><td bgcolor=blue>b</td>", "[100, 300]"},
+      {"<td width=100 bgcolor=red>a</td><td bgcolor=blue>b</td>", "[100, 200]"},
       {"<td width=300 bgcolor=red>a</td><td width=300 bgcolor=blue>b</td>", "[200, 200]"},
   };
   for (const auto& [cells, widths] : cases) {
@@ -616,6 +617,51 @@ put most)",
                        {{"kCells", cells}}),
               widths)
         << cells;
+  }
+}
+
+// A table is drawn as wide as the page makes it, in points or as a share of the text, and its columns as wide as its
+// col and colgroup tags say where the cells give no width of their own. Before, every table was as wide as the text
+// and the column tags were not read, so every column had an equal share of the text.
+TEST(HtmlDocuments, TablesAndColumnsAreAsWideAsTheirTagsSay) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"<table width=200><tr><td bgcolor=red>a</td><td bgcolor=blue>b</td></tr></table>", "[100, 100, 0, 0, 0]"},
+      {"<table width=50%><tr><td bgcolor=red>a</td><td bgcolor=blue>b</td></tr></table>", "[100, 100, 0, 0, 0]"},
+      {"<table><colgroup><col width=100><col width=300></colgroup><tr><td bgcolor=red>a</td><td bgcolor=blue>b</td>"
+       "</tr></table>",
+       "[100, 300, 0, 0, 0]"},
+      {"<table width=200><col width=25%><tr><td bgcolor=red>a</td><td bgcolor=blue>b</td></tr></table>",
+       "[50, 150, 0, 0, 0]"},
+      // A group of columns gives its width to each, unless cols of its own describe them.
+      {"<table><colgroup width=60 span=2></colgroup><colgroup width=90><col width=100></colgroup><tr><td bgcolor=red>a"
+       "</td><td bgcolor=blue>b</td><td bgcolor=lime>c</td><td bgcolor=yellow>d</td></tr></table>",
+       "[60, 60, 100, 180, 0]"},
+      // A cell over two columns is as wide as the two, the second widened by the width of a cell below.
+      {"<table><col width=50><col width=70><tr><td colspan=2 bgcolor=red>a</td><td bgcolor=blue>b</td></tr>"
+       "<tr><td bgcolor=lime>c</td><td width=100 bgcolor=yellow>d</td><td bgcolor=fuchsia>e</td></tr></table>",
+       "[150, 250, 50, 100, 250]"},
+  };
+  for (const auto& [table, widths] : cases) {
+    EXPECT_EQ(authored(R"(m = new(#text)
+m.width = 400
+m.html = "<html><body>" & kTable & "</body></html>"
+img = m.image
+colours = [rgb(255, 0, 0), rgb(0, 0, 255), rgb(0, 255, 0), rgb(255, 255, 0), rgb(255, 0, 255)]
+most = [0, 0, 0, 0, 0]
+repeat with y = 0 to img.height - 1
+  counts = [0, 0, 0, 0, 0]
+  repeat with x = 0 to img.width - 1
+    k = colours.getPos(img.getPixel(x, y))
+    if k > 0 then counts[k] = counts[k] + 1
+  end repeat
+  repeat with k = 1 to 5
+    most[k] = max(most[k], counts[k])
+  end repeat
+end repeat
+put most)",
+                       {{"kTable", table}}),
+              widths)
+        << table;
   }
 }
 

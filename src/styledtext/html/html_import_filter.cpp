@@ -6,6 +6,7 @@
 
 #include "platform/text/encoding.h"
 #include "platform/text/text.h"
+#include "styledtext/blocks/block_table.h"
 #include "styledtext/document/document.h"
 #include "styledtext/embedded/embed_record.h"
 #include "styledtext/engine/globals.h"
@@ -14,6 +15,8 @@
 #include "styledtext/formats/filter_helpers.h"
 #include "styledtext/html/html_styles.h"
 #include "styledtext/links/links.h"
+#include "styledtext/runs/run_lookup.h"
+#include "styledtext/runs/table_entries.h"
 #include "styledtext/styles/named_styles.h"
 #include "styledtext/tables/tables.h"
 #include "styledtext/view/layout_bridge.h"
@@ -157,6 +160,43 @@ std::optional<CodePage> declaredCodePage(std::string_view block) {
   return std::nullopt;
 }
 
+// A table that a page gives a width narrower than the text ends short of the text's right edge, its rows indented
+// from it. It is as wide as the page says, in points or as a share of the text, or as the widest of its rows whose
+// cells the page gives widths, as a browser widens a table for the widths of its cells.
+void narrowTable(SteDocument& document, const SteRange& range, int64_t width) {
+  constexpr int64_t kCellPoints = 0xFFFF;
+  const int64_t text = ste_TextAreaWidth(document);
+  int64_t widest = width > 0 ? width : text * std::min<int64_t>(-width, 100) / 100;
+  for (int64_t row = range.start; row < range.end;) {
+    const SteParagraphRecord& format = ste_ParagraphFormatAtOffset(document, row);
+    int64_t given = 0;
+    for (int c = 0; c < std::clamp<int>(format.tabCount, 0, kMaxTabs); ++c)
+      given += format.tabs[c].tabPosition & kCellPoints;
+    widest = std::max(widest, given);
+    const int64_t next = ste_NextParagraphStart(document, row);
+    if (next <= row) break;
+    row = next;
+  }
+  for (int64_t row = range.start; row < range.end;) {
+    SteParagraphRecord format = ste_ParagraphFormatAtOffset(document, row);
+    const int64_t next = ste_NextParagraphStart(document, row);
+    const int64_t available = text - format.leftIndent - format.rightIndent;
+    if (widest < available) {
+      format.rightIndent += available - widest;
+      SteRunChange change;
+      change.document = &document;
+      change.paragraphs = true;
+      ste_ApplyOverRuns(
+          document, document.paragraphRuns, change,
+          [&](SteRunChange&, const SteRun&) { return ste_AddParagraphFormat(document, kReasonApply, nullptr, format); },
+          row, std::max(row, next));
+      ste_FinishRunChange(document, change, true, 0);
+    }
+    if (next <= row) break;
+    row = next;
+  }
+}
+
 }  // namespace
 
 const HtmlAttribute* HtmlTag::find(int16_t attribute) const {
@@ -220,6 +260,7 @@ void SteHTMLImportFilter::EndImport() {
   for (const TableRecord& table : tables_) {
     if (table.end <= table.start) continue;
     const SteRange range{streamOffset_ + table.start, streamOffset_ + table.end};
+    if (table.width != 0) narrowTable(workingDocument(), range, table.width);
     ste_FitTableColumns(workingDocument(), range, true);
   }
   tables_.clear();

@@ -91,6 +91,8 @@ class SteHTMLImportFilter : public SteImportFilter {
     int16_t alignment = 0;
     int64_t start = 0;
     int64_t end = 0;
+    // The widths that col and colgroup tags give the columns, as a cell's width attribute reads: 0 for none.
+    std::array<int64_t, 32> columnWidths{};
   };
   // The columns that cells of rows above reach down into, by their rowspan.
   struct RowCoverage {
@@ -116,6 +118,10 @@ class SteHTMLImportFilter : public SteImportFilter {
     int64_t openParagraphs = 0;
     int16_t cellAlignment = 1;
     RowCoverage coverage;
+    int64_t describedColumns = 0;  // columns that col and colgroup tags have described
+    // An open colgroup: the columns it spans and their width, given to them at its end when no col described them.
+    bool groupOpen = false, groupHasCols = false;
+    int64_t groupSpan = 0, groupWidth = 0;
   };
 
   std::optional<HtmlTag> readTag();
@@ -129,6 +135,12 @@ class SteHTMLImportFilter : public SteImportFilter {
   int16_t linkTag(const HtmlTag& tag);
   int16_t tableTag(const HtmlTag& tag);
   int16_t nestedTableTag(const HtmlTag& tag);
+  // Gives `span` columns from the next one not yet described the width `width`.
+  void describeColumns(TableState& state, int64_t span, int64_t width);
+  void endColumnGroup(TableState& state);
+  // A width as a cell's width attribute gives it, in points: a share of the table, as percentages are, of the
+  // table's width when it has one, else of the text's.
+  int64_t widthInPoints(int64_t width, const TableRecord& table);
   int16_t styleChangeAnswer();
   void prescanTable();
   void endRow();

@@ -922,6 +922,24 @@ void SteHTMLImportFilter::endLineText() {
   outputBefore_ = output_.size() >= 2 ? static_cast<uint8_t>(output_[output_.size() - 2]) : 0;
 }
 
+void SteHTMLImportFilter::describeColumns(TableState& state, int64_t span, int64_t width) {
+  TableRecord& table = tables_[state.record];
+  for (int64_t k = 0; k < span && state.describedColumns < kMaxColumns; ++k)
+    table.columnWidths[static_cast<size_t>(state.describedColumns++)] = width;
+}
+
+void SteHTMLImportFilter::endColumnGroup(TableState& state) {
+  if (!std::exchange(state.groupOpen, false)) return;
+  if (!std::exchange(state.groupHasCols, false)) describeColumns(state, state.groupSpan, state.groupWidth);
+}
+
+int64_t SteHTMLImportFilter::widthInPoints(int64_t width, const TableRecord& table) {
+  if (width >= 0) return std::min<int64_t>(width, 0xFFFF);
+  const int64_t text = ste_TextAreaWidth(workingDocument());
+  const int64_t whole = table.width > 0 ? table.width : table.width < 0 ? text * -table.width / 100 : text;
+  return std::min<int64_t>(whole * std::min<int64_t>(-width, 100) / 100, 0xFFFF);
+}
+
 void SteHTMLImportFilter::endRow() {
   if (tableStack_.empty() || !tableStack_.back().rowOpen) return;
   endLineText();
@@ -976,6 +994,8 @@ int16_t SteHTMLImportFilter::nestedTableTag(const HtmlTag& tag) {
     case T::Caption:
       if (!closing) breakLine();
       break;
+    case T::Col:
+    case T::Colgroup: break;
     case T::Td:
     case T::Th:
       if (!closing && !std::exchange(firstNestedCell_, false) && cellHasText_ && !pendingLineFeed_) OutputChar(' ');
@@ -1052,8 +1072,32 @@ int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
         state.column = state.cell = 1;  // its one cell
       }
       return 1;
+    case T::Col:
+    case T::Colgroup: {
+      if (tableStack_.empty()) return 0;
+      TableState& state = tableStack_.back();
+      const auto* span = attr(A::Span);
+      const int64_t columns = span ? std::clamp<int64_t>(parseNumber(span->value), 1, kMaxColumns) : 1;
+      // A relative width, "2*", is a share of what the others leave, as a column without a width has.
+      const auto* given = attr(A::Width);
+      const bool sized = given && !given->value.empty() && given->value.back() != '*';
+      const int64_t width = sized ? parseNumber(given->value) : 0;
+      if (which == T::Colgroup) {
+        endColumnGroup(state);
+        if (!closing) {
+          state.groupOpen = true;
+          state.groupSpan = columns;
+          state.groupWidth = width;
+        }
+      } else if (!closing) {
+        state.groupHasCols = state.groupOpen;
+        describeColumns(state, columns, sized || !state.groupOpen ? width : state.groupWidth);
+      }
+      return 0;
+    }
     case T::Tr:
       if (tableStack_.empty()) return 0;
+      endColumnGroup(tableStack_.back());
       if (!closing) {
         endRow();
         openRow(tableStack_.back());
@@ -1065,6 +1109,7 @@ int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
     case T::Th: {
       if (tableStack_.empty() || closing) return 0;
       TableState& state = tableStack_.back();
+      endColumnGroup(state);
       if (!state.rowOpen) openRow(state);
       endLineText();
       // A column that a cell above spans down into stays an empty cell of this row.
@@ -1085,17 +1130,22 @@ int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
       SteTabRecord& cell = state.paragraph.tabs[static_cast<size_t>(state.cell++)];
       const int16_t alignment = attr(A::Align) ? html_AlignValue(attr(A::Align)->value) : state.cellAlignment - 1;
       cell.tabKind = (alignment + 1) | (columns > 1 ? columns << 24 : 0);
+      const TableRecord& table = tables_[state.record];
       if (const auto* width = attr(A::Width)) {
-        // A share of the table, as percentages are, is the points of that share of the table's width: of its own in
-        // points, else of its share of the text's width.
-        int64_t points = parseNumber(width->value);
-        if (points < 0) {
-          const int64_t text = ste_TextAreaWidth(workingDocument());
-          const int64_t tableWidth = tables_[state.record].width;
-          const int64_t whole = tableWidth > 0 ? tableWidth : tableWidth < 0 ? text * -tableWidth / 100 : text;
-          points = whole * std::min<int64_t>(-points, 100) / 100;
+        cell.tabPosition = widthInPoints(parseNumber(width->value), table);
+      } else {
+        // A cell without a width of its own is as wide as the col tags make the columns it spans, when they give
+        // each a width.
+        int64_t points = 0;
+        for (int64_t c = state.column; c < state.column + columns; ++c) {
+          const int64_t given = c < kMaxColumns ? table.columnWidths[static_cast<size_t>(c)] : 0;
+          if (given == 0) {
+            points = 0;
+            break;
+          }
+          points += widthInPoints(given, table);
         }
-        cell.tabPosition = std::clamp<int64_t>(points, 0, 0xFFFF);
+        cell.tabPosition = std::min<int64_t>(points, 0xFFFF);
       }
       if (const auto* bg = attr(A::Bgcolor)) {
         if (const auto rgb = rgbFrom(bg->value)) cell.tabRef = cellColor(*rgb);

@@ -15,14 +15,14 @@ inline constexpr std::string_view kHtmlStyleTags =
     "address b big blink blockquote center cite code dd del dfn dt em font h1 h2 h3 h4 h5 h6 i nobr pre s small strike "
     "strong sub sup tt u var ";
 inline constexpr std::string_view kHtmlLinkTags = "a img ";
-inline constexpr std::string_view kHtmlTableTags = "caption table td th tr ";
+inline constexpr std::string_view kHtmlTableTags = "caption col colgroup table td th tr ";
 inline constexpr std::string_view kHtmlStructureAttributes =
     "align alink background bgcolor clear color href leftmargin link noshade size start text topmargin type vlink "
     "width ";
 inline constexpr std::string_view kHtmlStyleAttributes = "align clear color face size ";
 inline constexpr std::string_view kHtmlObjectAttributes =
-    "align alt bgcolor border cellpadding cellspacing colspan height hspace href ismap lowsrc name rowspan src valign "
-    "vspace width ";
+    "align alt bgcolor border cellpadding cellspacing colspan height hspace href ismap lowsrc name rowspan span src "
+    "valign vspace width ";
 // Tags that leave only a note, of the kinds in kHtmlNoteTagKinds.
 inline constexpr std::string_view kHtmlNoteTags = "applet form frame input ";
 // Blocks of newer pages that no group handles: each starts and ends a line, as a paragraph does, but adds no space.
@@ -97,10 +97,12 @@ enum class HtmlLinkTag : int16_t {
 
 enum class HtmlTableTag : int16_t {
   Caption = 1,
-  Table = 2,
-  Td = 3,
-  Th = 4,
-  Tr = 5,
+  Col = 2,
+  Colgroup = 3,
+  Table = 4,
+  Td = 5,
+  Th = 6,
+  Tr = 7,
 };
 
 enum class HtmlStructureAttr : int16_t {
@@ -146,10 +148,11 @@ enum class HtmlObjectAttr : int16_t {
   Lowsrc = 12,
   Name = 13,
   Rowspan = 14,
-  Src = 15,
-  Valign = 16,
-  Vspace = 17,
-  Width = 18,
+  Span = 15,
+  Src = 16,
+  Valign = 17,
+  Vspace = 18,
+  Width = 19,
 };
 
 // Alignment values: 0 left, 1 centre, 2 right for paragraphs; 6 middle, 7 bottom, 8 absolute middle, 9 baseline,

@@ -286,7 +286,9 @@ std::vector<double> cellWidths(const SteParagraphRecord& format, size_t cells, s
   constexpr int kSpanShift = 24;
   constexpr int64_t kHalf = 0xFFFF;
   constexpr double kLeastShare = 12;
-  const double table = width > 0 ? width - static_cast<double>(format.leftIndent) : kDefaultColumnWidth * columns;
+  const double table = width > 0 ? width - static_cast<double>(format.leftIndent) -
+                                       static_cast<double>(std::max<int64_t>(format.rightIndent, 0))
+                                 : kDefaultColumnWidth * columns;
   const size_t described = static_cast<size_t>(std::clamp<int>(format.tabCount, 0, kMaxTabs));
   std::vector<double> widths(cells, 0), least(cells, 0), spans(cells, 1);
   std::vector<bool> wants(cells, false);
