@@ -919,6 +919,61 @@ TEST(TextSprites, ReplaceComposedTextUntilTheInputMethodCommitsIt) {
   EXPECT_LT(offered->top, 40 + 70);
 }
 
+// The corners of what is not white in the window's picture.
+GfxRect inkedBounds(const Frame& frame) {
+  GfxRect bounds{frame.width, frame.height, 0, 0};
+  for (int y = 0; y < frame.height; ++y) {
+    for (int x = 0; x < frame.width; ++x) {
+      if (inked(frame.at(x, y) & 0xFFFFFF))
+        bounds = {std::min(bounds.left, x), std::min(bounds.top, y), std::max(bounds.right, x + 1),
+                  std::max(bounds.bottom, y + 1)};
+    }
+  }
+  return bounds;
+}
+
+// On a stage drawn at half size by its drawRect, the editor that a right press opens shows the text where and as
+// large as the stage draws it, half the editor at full size, and the input method offers its words at half the
+// place it does at full size: the stage's scale is taken once.
+TEST(TextSprites, OpenTheEditorAndOfferTheInputMethodAtTheScaleOfTheStage) {
+  struct Seen {
+    GfxRect drawn, edited;
+    GfxPoint offered;
+  };
+  const auto seen = [](const char* drawRect) {
+    TextInPlay movie(kEditableAb, fmt::format("on startMovie\n  _movie.stage.drawRect = {}\nend", drawRect));
+    HeadlessPlayer& player = movie.player;
+    Seen found{.drawn = inkedBounds(player.engine().window().shown())};
+    const GfxPoint middle{(found.drawn.left + found.drawn.right) / 2, (found.drawn.top + found.drawn.bottom) / 2};
+    player.post({.type = EventType::RightMouseDown, .point = middle});
+    player.post({.type = EventType::RightMouseUp, .point = middle});
+    player.tick(2);
+    EXPECT_NE(player.engine().window().overlay(), nullptr) << drawRect;
+    found.edited = inkedBounds(player.engine().window().shown());
+    player.key(kKeyEscape, 27);
+    player.click(middle);
+    player.tick(2);
+    player.post({.type = EventType::TextInput, .composing = true, .text = "k"});
+    player.tick(2);
+    const std::optional<GfxRect> offered = ui_GetTextInputRect();
+    EXPECT_TRUE(offered) << drawRect;
+    if (offered) found.offered = offered->topLeft();
+    return found;
+  };
+  const Seen full = seen("rect(0, 0, 640, 480)"), half = seen("rect(0, 0, 320, 240)");
+  // The caret, a column as high as the line, takes the edited picture's right, top and lower edge; the letters'
+  // advances at half the size are not quite half as wide.
+  for (const auto& [halved, whole] : {std::pair{half.drawn, full.drawn}, {half.edited, full.edited}}) {
+    EXPECT_NEAR(halved.left, whole.left / 2, 1);
+    EXPECT_NEAR(halved.top, whole.top / 2, 1);
+    EXPECT_NEAR(halved.right, whole.right / 2, 2);
+    EXPECT_NEAR(halved.bottom, whole.bottom / 2, 1);
+  }
+  EXPECT_NEAR(half.edited.left, half.drawn.left, 1);
+  EXPECT_NEAR(half.offered.x, full.offered.x / 2, 1);
+  EXPECT_NEAR(half.offered.y, full.offered.y / 2, 1);
+}
+
 TEST(TextSprites, MapStagePointsToCharactersWordsAndLines) {
   TextInPlay movie(R"script(m.text = "one two" & RETURN & "three"
     m.fontSize = 20)script",

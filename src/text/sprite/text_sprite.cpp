@@ -585,25 +585,16 @@ void CTextSprite::openOverlay() {
   int32_t alignment = 0;
   if (const auto paragraph = query<IZunTextParagraph>(text)) (void)paragraph->GetAlignment(&first, alignment, uniform);
   const FontTraits traits{(style & kFaceBold) != 0, (style & kFaceItalic) != 0};
-  const double points =
-      static_cast<double>(std::clamp<int64_t>(size, 1, static_cast<int64_t>(PlatformFont::kLargestSize)));
+  // The box is already where the window shows it, at the scale of every stage that holds the sprite; the letters
+  // take that scale too.
+  const SteRect rect = textRect();
+  const int64_t boxHeight = shownSize().v;
+  const double drawnScale = boxHeight > 0 ? static_cast<double>(rect.bottom - rect.top) / boxHeight : 1;
+  const double points = std::clamp(static_cast<double>(size) * drawnScale, 1.0, PlatformFont::kLargestSize);
   auto font = PlatformFont::named(fontName, points, traits);
   if (!font) font = PlatformFont::any(points, traits);
   if (!font) return;
 
-  // The sprite's box in the window, where the window shows its movie scaled.
-  const SteRect box = textRect();
-  GfxPoint topLeft{static_cast<int32_t>(box.left), static_cast<int32_t>(box.top)};
-  GfxPoint bottomRight{static_cast<int32_t>(box.right), static_cast<int32_t>(box.bottom)};
-  Ref<IZunVtMovie> movie;
-  if (const auto vtSprite = query<IZunVtSpriteCallback>(sprite());
-      vtSprite && succeeded(vtSprite->GetMovie(movie)) && movie) {
-    if (const auto coords = query<IZunVtMovieCoords>(movie)) {
-      (void)coords->MapPoint(topLeft);
-      (void)coords->MapPoint(bottomRight);
-    }
-  }
-  const SteRect rect{topLeft.y, topLeft.x, bottomRight.y, bottomRight.x};
   const double scale = ui_GetScreenScale();
   const auto scaled = [scale](int64_t value) { return static_cast<int32_t>(static_cast<double>(value) / scale); };
   const auto rgb = [](const TextRgb& c) { return uint32_t{c[0]} << 16 | uint32_t{c[1]} << 8 | c[2]; };
@@ -670,12 +661,13 @@ void CTextSprite::closeOverlay(void* caller, TextView& view) {
 
 void CTextSprite::mapRectToStage(void* sprite, SteRect& rect) {
   const auto& self = *static_cast<const CTextSprite*>(sprite);
-  rect.top += self.spriteRect_.top;
-  rect.bottom += self.spriteRect_.top;
-  rect.left += self.spriteRect_.left;
-  rect.right += self.spriteRect_.left;
-  const auto left = static_cast<int16_t>(rect.left);
-  const auto bottom = static_cast<int16_t>(rect.bottom);
+  // The text's points, in the box where the window shows it at the scale of the stages that hold the sprite.
+  const StePoint size = self.shownSize();
+  const auto along = [](int64_t distance, int32_t drawnLength, int64_t boxLength) {
+    return boxLength > 0 ? distance * drawnLength / boxLength : distance;
+  };
+  const auto left = static_cast<int16_t>(self.shownBox_.left + along(rect.left, self.shownBox_.width(), size.h));
+  const auto bottom = static_cast<int16_t>(self.shownBox_.top + along(rect.bottom, self.shownBox_.height(), size.v));
   rect = {bottom, left, bottom, left};
 }
 
