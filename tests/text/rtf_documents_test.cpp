@@ -786,6 +786,18 @@ TEST(RtfDocuments, EachFontReadsItsBytesInTheSetItNames) {
   EXPECT_EQ(pandocWords(exported.substr(1, exported.size() - 2)), ours);
 }
 
+// A named style whose font names the Western set reads its text in that set where the number alone is given, as
+// where the font's number follows it, also when the font is not installed here and another stands in for it. Before,
+// the stand-in's name hid the set that the font table gave, and the letters read in the document's Cyrillic.
+TEST(RtfDocuments, ANamedStyleReadsItsTextInItsFontsSet) {
+  expectTexts({
+      {R"({\rtf1\ansi\ansicpg1251\deff1{\fonttbl{\f0\froman\fcharset0 Zzyzx Garamond;}{\f1\fcharset204 Arial;}})"
+       R"({\stylesheet{\s0\f1 Normal;}{\s1\f0\b Heading;}}\pard\plain\f1 \'cf\'f0 {\s1 caf\'e9} {\s1\f0 caf\'e9})"
+       R"(\par\pard\plain\s1 d\'e9j\'e0\par})",
+       "\u041F\u0440 caf\u00E9 caf\u00E9\nd\u00E9j\u00E0\n"},
+  });
+}
+
 TEST(RtfDocuments, TheOtherProgramReadsOurExportsWordForWord) {
   TempFolder folder;
   AuthoringSession session;

@@ -1003,6 +1003,7 @@ void SteRTFImportFilter::startSheetFont() {
   SteDocument& document = workingDocument();
   if (!document.fontTable.empty()) groupFont_ = document.fontTable[0];
   selectFont(defaultFontNumber_);
+  sheetFontNumber_ = defaultFontNumber_;
 }
 
 void SteRTFImportFilter::EndStyleEntry() {
@@ -1023,6 +1024,7 @@ void SteRTFImportFilter::EndStyleEntry() {
     }
     styleMap_.back().number = sheetNumber_;
     styleMap_.back().namedIndex = index;
+    styleMap_.back().fontNumber = sheetFontNumber_;
     if (sheetNumber_ == 0 && index > 0 && !document.paragraphTable.empty()) {
       const int64_t uses = document.paragraphTable[0].useCount;
       document.paragraphTable[0] = paragraph;

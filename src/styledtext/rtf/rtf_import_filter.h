@@ -50,6 +50,7 @@ class SteRTFImportFilter : public SteImportFilter {
   struct StyleMapEntry {
     int16_t number = 0;
     int64_t namedIndex = 0;  // 1-based
+    int16_t fontNumber = 0;  // the font table's number of the font that the definition names
   };
 
   RtfControlWord ReadControlWord();
@@ -133,6 +134,7 @@ class SteRTFImportFilter : public SteImportFilter {
   bool inSheet_ = false;
   std::string sheetName_;
   int16_t sheetNumber_ = 0;
+  int16_t sheetFontNumber_ = 0;  // the font of the style being defined, by its number in the font table
   int16_t sheetDepth_ = 0;
   SteParagraphMask basedOnMask_;
   std::vector<StyleMapEntry> styleMap_;

@@ -88,7 +88,10 @@ int16_t SteRTFImportFilter::CharacterWord(const RtfControlWord& word) {
     case RtfCharacter::Cf:
       if (n >= 0 && static_cast<size_t>(n) < rtfColors_.size()) groupStyle_.textColor = rtfColors_[n];
       break;
-    case RtfCharacter::F: answer = takeFont(n); break;
+    case RtfCharacter::F:
+      if (inSheet_) sheetFontNumber_ = n;
+      answer = takeFont(n);
+      break;
     case RtfCharacter::Fs:
       // A negative size is none, and leaves the size as it was; no size is below a point.
       if (n >= 0) groupStyle_.pointSize = std::clamp<int64_t>(n / 2, 1, pointSizeLimit_) << 16;
@@ -104,6 +107,10 @@ int16_t SteRTFImportFilter::CharacterWord(const RtfControlWord& word) {
       if (!inSheet_) {
         if (const StyleMapEntry* entry = FindStyleEntry(n)) {
           ste_GetNamedStyle(workingDocument(), entry->namedIndex, &groupStyle_, &groupFont_, &groupParagraph_);
+          // The text is in the font table's entry that the definition named, as a word processor names it again
+          // after the number: its character set chooses how the bytes read, where the style's own font may be
+          // another that stands in for one not installed.
+          selectFont(entry->fontNumber);
           scriptBaseSize_ = 0;
         }
         fontChanged_ = fontChanged_ || !(currentFont_ == groupFont_);
