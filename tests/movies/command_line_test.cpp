@@ -783,6 +783,11 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
        "  m.deleteTexture(\"t\")\n  m.deleteTexture(\"u\")\n  put s.textureList[5]",
        "Script error 113: Layer 5 of the textureList of the shader \"s\" holds a texture that was deleted from its 3D "
        "world: set the layer to a texture, or to VOID\n  in s.orm, line 8\n"},
+      // An overlay whose texture was deleted says so; a backdrop reads VOID.
+      {"c = m.camera(1)\n  c.addBackdrop(m.newTexture(\"t\"), point(0, 0), 0)\n  c.addOverlay(m.texture(\"t\"), "
+       "point(0, 0), 0)\n  m.deleteTexture(\"t\")\n  put c.backdrop[1].source\n  put c.overlay[1].source",
+       "Script error 113: Overlay 1 of the camera \"DefaultView\" shows a texture that was deleted from its 3D world: "
+       "set its source to a texture\n  in s.orm, line 8\n"},
       {"s = m.newShader(\"s\", #standard)\n  s.textureList[3] = m.newTexture(\"t\")\n  m.deleteTexture(\"t\")\n"
        "  put s.textureList[9]",
        "Script error 121: Invalid parameter: #getProp\n  in s.orm, line 6\n"},

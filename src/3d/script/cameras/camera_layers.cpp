@@ -7,6 +7,7 @@
 #include "3d/scene/views/view.h"
 #include "3d/script/cameras/camera_object.h"
 #include "3d/script/support/results.h"
+#include "3d/script/world/plain_wrapper.h"
 #include "interfaces/host/rich_values.h"
 #include "interfaces/host/values.h"
 
@@ -36,9 +37,15 @@ ZunResult CZun3dCamera::getEntry(uint32_t layer, int32_t entry, int32_t sub, Scr
         found = world_->sceneGraph() ? kOk : kErr3dGone;
         if (!failed(found))
           found = MapEngineResult(world_->sceneGraph()->GetPalette(FamilyPalette(Family3d::Textures), &palette));
-        if (!failed(found)) found = MapEngineResult(palette->GetResourcePtr(id, &texture));
+        if (!failed(found) && failed(found = MapEngineResult(palette->GetResourcePtr(id, &texture)))) {
+          entryFailure_ = fmt::format(
+              "Overlay {} of the camera \"{}\" shows a texture that was deleted from its 3D world: set its source to "
+              "a texture",
+              n, NameInWorld(*world_, Family3d::Cameras, *object()));
+        }
       }
       // A backdrop whose texture is gone shows none; an overlay says so.
+      if (failed(found) && layer == 1) entryFailure_.clear();
       if (failed(found)) return layer == 1 ? (out = ScriptValue::makeVoid(), kOk) : found;
       return world_->valueOf(Family3d::Textures, texture.get(), out);
     }

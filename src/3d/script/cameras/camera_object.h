@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <string>
+#include <utility>
 
 #include "3d/scene/views/view.h"
 #include "3d/script/nodes/node_wrapper.h"
@@ -95,6 +97,8 @@ class CZun3dCamera final : public CZun3dNodeWrapper {
 
   // The steps below the camera's properties, for references.
   ZunResult getSub(const CameraPath& path, Symbol name, ValueSpan indexes, ScriptValue& out);
+  // The words for the last entry read that failed on a deleted texture, until scripts are told.
+  std::string takeEntryFailure() { return std::exchange(entryFailure_, {}); }
   ZunResult setSub(const CameraPath& path, Symbol name, const ScriptValue& value);
   ZunResult rectOf(std::array<int64_t, 4>& out);
   // Top, left, bottom, right.
@@ -136,6 +140,7 @@ class CZun3dCamera final : public CZun3dNodeWrapper {
   Ref<QLXView> view_;
   ScriptValue effects_;
   std::string refusedCall_;  // the words for a layer method given the wrong arguments, until scripts are told
+  std::string entryFailure_;
 };
 
 }  // namespace ruvi

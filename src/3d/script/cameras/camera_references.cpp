@@ -42,7 +42,9 @@ class CameraReference final : public ModuleObject<DefaultValue> {
 
   ZunResult GetProp(const ScriptValue&, Symbol property, ValueSpan indexes, ScriptValue& out) override {
     if (!camera_->alive()) return kErr3dGone;
-    return camera_->getSub(path_, property, indexes, out);
+    const ZunResult result = camera_->getSub(path_, property, indexes, out);
+    if (failed(result)) refused_ = camera_->takeEntryFailure();
+    return result;
   }
   ZunResult SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) override {
     if (!camera_->alive()) return kErr3dGone;
