@@ -227,6 +227,18 @@ put [m.char[1].hyperlink, m.char[7].hyperlink, m.char[10].hyperlink, m.paragraph
             "\"One TUp Find\"\n[\"Page.HTML\", \"#Top\", \"find?q=Ruvi&n=2\", #center]");
 }
 
+// A '>' inside a quoted value, as a title or a handler's comparison holds one, is the value's, as a browser reads it;
+// a quote left open ends at the tag's '>', so the text after it stays text. Before, every quoted value ended at a
+// '>', so the rest of the tag became text and the link was lost.
+TEST(HtmlDocuments, AQuotedValueKeepsItsAngleBracket) {
+  EXPECT_EQ(authored(R"(m = new(#text)
+m.html = "<html><body><a title='Home > News' href='news.html'>News</a> <img alt=" & QUOTE & "a > b" & QUOTE & \
+  "><a onclick=" & QUOTE & "return n > 0" & QUOTE & " href=go>Go</a> <a href=" & QUOTE & "open>Open</a> end</body></html>"
+put m.text
+put [m.word[1].hyperlink, m.word[2].hyperlink, m.word[3].hyperlink])"),
+            "\"News Go Open end\"\n[\"news.html\", \"go\", \"open\"]");
+}
+
 // Tags that close themselves, as pages written as XML do, act as the tags they are.
 TEST(HtmlDocuments, SelfClosingTagsBreakLines) {
   EXPECT_EQ(imported("<html><p>one<br/>two<br />three</p><p/>four<hr/>five"), "one\ntwo\nthree\n\nfour\n-\nfive");

@@ -347,6 +347,18 @@ int16_t SteHTMLImportFilter::readEntity() {
   return full;
 }
 
+bool SteHTMLImportFilter::quoteGoesOn(uint8_t quote) {
+  // A '>' in a quoted value, as a title or a script's comparison holds one, is the value's own when its closing quote
+  // follows before any '<'; a quote left open ends at the '>', so that the page's text after it stays text.
+  constexpr size_t kQuotedReach = 1024;
+  for (size_t ahead = 0; ahead < kQuotedReach; ++ahead) {
+    const uint8_t next = source_.PeekAhead(ahead);
+    if (next == quote) return true;
+    if (next == 0 || next == '<') return false;
+  }
+  return false;
+}
+
 std::optional<HtmlTag> SteHTMLImportFilter::readTag() {
   uint8_t byte = 0;
   if (rawMode_) {
@@ -399,7 +411,7 @@ std::optional<HtmlTag> SteHTMLImportFilter::readTag() {
       text += '"';
       while (PeekChar() != 0) {
         take();
-        if (byte == quote || byte == '>') break;
+        if (byte == quote || (byte == '>' && !quoteGoesOn(quote))) break;
         text += static_cast<char>(byte < ' ' ? ' ' : byte);
       }
       text += "\" ";

@@ -125,6 +125,8 @@ class SteHTMLImportFilter : public SteImportFilter {
   };
 
   std::optional<HtmlTag> readTag();
+  // Whether a quoted value that meets a '>' goes on past it.
+  bool quoteGoesOn(uint8_t quote);
   void parseAttributes(HtmlTag& tag, std::string_view rest);
   int16_t readEntity();
   int16_t outputText(uint8_t byte);
