@@ -52,18 +52,21 @@ Bytes contextChunk(const OldForm& form, size_t entries, size_t scriptEntry) {
   return out.take();
 }
 
-// A movie script whose startMovie handler is
-//   a local set from string literal 0, put; 300 as a two-byte push, put; float literal 1, put; point(float literal 1,
-//   1), put; integer(string literal 2), put
-// with operands that address locals and literals by byte offset, as the old files store them. The string is in the
-// old character set, and grows as UTF-8, so the float's data moves. Movies of these versions turn a float into an
-// integer by truncation, so the point is at 2, and read a point as a letter, yet integer("3.5") is 3.
-Bytes scriptChunk(const OldForm& form, size_t entry) {
+// A startMovie handler that sets a local from string literal 0, put; 300 as a two-byte push, put; float literal 1,
+// put; point(float literal 1, 1), put; integer(string literal 2), put, with operands that address locals and literals
+// by byte offset, as the old files store them. The string is in the old character set, and grows as UTF-8, so the
+// float's data moves. Movies of these versions turn a float into an integer by truncation, so the point is at 2, and
+// read a point as a letter, yet integer("3.5") is 3.
+Bytes literalsCode(const OldForm& form) {
   const uint8_t slot = form.beforeCastLibs ? 6 : 8;
   const uint8_t third = 2 * slot;
-  const Bytes code = {0x44, 0,    0x52, slot, 0x4C,  slot, 0x42, 1,    0x57, 1,    0x81, 0x01, 0x2C, 0x42, 1, 0x57,
-                      1,    0x44, slot, 0x42, 1,     0x57, 1,    0x44, slot, 0x41, 1,    0x43, 2,    0x57, 4, 0x42,
-                      1,    0x57, 1,    0x44, third, 0x43, 1,    0x57, 5,    0x42, 1,    0x57, 1,    0x01};
+  return {0x44, 0,    0x52, slot, 0x4C,  slot, 0x42, 1,    0x57, 1,    0x81, 0x01, 0x2C, 0x42, 1, 0x57,
+          1,    0x44, slot, 0x42, 1,     0x57, 1,    0x44, slot, 0x41, 1,    0x43, 2,    0x57, 4, 0x42,
+          1,    0x57, 1,    0x44, third, 0x43, 1,    0x57, 5,    0x42, 1,    0x57, 1,    0x01};
+}
+
+// A movie script whose startMovie handler is `code`, with the literals that literalsCode uses.
+Bytes scriptChunk(const OldForm& form, size_t entry, const Bytes& code) {
   const int eventSlot = form.beforeCastLibs ? kStartMovieSlot - kInsertedEvents : kStartMovieSlot;
   constexpr uint32_t kHandlers = 92, kCode = kHandlers + 42;
   const uint32_t locals = kCode + code.size();
@@ -128,29 +131,80 @@ Bytes scriptChunk(const OldForm& form, size_t entry) {
   return out.take();
 }
 
+// Puts the movie's one script, as an old file of the form lays it out, with `code` for its startMovie handler.
+bool layOutOldScript(TestBundle& bundle, const OldForm& form, const Bytes& code) {
+  std::optional<MovieBuilder> movie = MovieBuilder::copyOf(bundle / "a.vmov");
+  if (!movie || !movie->cast().scripts) return false;
+  BuiltCast::Scripts& scripts = *movie->cast().scripts;
+  const auto used = std::ranges::find_if(scripts.entries, [](const Bytes& entry) { return !entry.empty(); });
+  if (used == scripts.entries.end()) return false;
+  const auto entry = static_cast<size_t>(used - scripts.entries.begin());
+  scripts = {contextChunk(form, scripts.entries.size(), entry), namesChunk(), scripts.entries};
+  scripts.entries[entry] = scriptChunk(form, entry, code);
+  movie->setVersion(form.fileVersion);
+  movie->write(bundle / "a.vmov");
+  return true;
+}
+
+constexpr char kMovieScript[] = R"(
+  m = new(#script)
+  m.scriptType = #movie
+  m.scriptText = "on startMovie" & RETURN & "end")";
+
 TEST(OldScripts, RunAfterTheirCodeIsBroughtUpToDate) {
   for (const OldForm form : {OldForm{1218, false}, OldForm{1117, true}}) {
     SCOPED_TRACE(form.fileVersion);
     TestBundle bundle;
-    ASSERT_EQ(bundle.author("a.vmov", R"(
-      m = new(#script)
-      m.scriptType = #movie
-      m.scriptText = "on startMovie" & RETURN & "end")"),
-              "");
-    std::optional<MovieBuilder> movie = MovieBuilder::copyOf(bundle / "a.vmov");
-    ASSERT_TRUE(movie && movie->cast().scripts);
-    BuiltCast::Scripts& scripts = *movie->cast().scripts;
-    const auto used = std::ranges::find_if(scripts.entries, [](const Bytes& entry) { return !entry.empty(); });
-    ASSERT_NE(used, scripts.entries.end());
-    const auto entry = static_cast<size_t>(used - scripts.entries.begin());
-    scripts = {contextChunk(form, scripts.entries.size(), entry), namesChunk(), scripts.entries};
-    scripts.entries[entry] = scriptChunk(form, entry);
-    movie->setVersion(form.fileVersion);
-    movie->write(bundle / "a.vmov");
+    ASSERT_EQ(bundle.author("a.vmov", kMovieScript), "");
+    ASSERT_TRUE(layOutOldScript(bundle, form, literalsCode(form)));
 
     HeadlessPlayer player(bundle);
     player.tick(1);
     EXPECT_EQ(player.output(), "\"café\"\n300\n2.5000\npoint(2, 1)\n3");
+  }
+}
+
+// The property forms that only old code reaches: a sprite's time in its video, and a member taken as one of a given
+// type, whose errors tell a member that is missing from one of another type. The code puts `the P of E`: E's operands
+// and P's number pushed, then the property opcode with E's kind, in its form without a castLib operand for members.
+TEST(OldScripts, ReadPropertiesOfEntitiesThatOnlyOldCodeNames) {
+  constexpr uint8_t kGet = 0x5C, kGetWithoutCastLib = 0x6B;
+  constexpr uint8_t kSprite = 6, kVideo = 13, kBitmap = 14;
+  constexpr uint8_t kLocH = 13, kMovieTime = 16, kType = 19;
+  const auto put = [](uint8_t operand, uint8_t property, uint8_t opcode, uint8_t kind) {
+    return Bytes{0x41, operand, 0x41, property, opcode, kind, 0x42, 1, 0x57, 1, 0x01};
+  };
+  const struct {
+    const char* name;
+    Bytes code;
+    const char* output;
+  } cases[] = {
+      {"the locH of a bitmap sprite", put(1, kLocH, kGet, kSprite), "30"},
+      {"the movieTime of a bitmap sprite", put(1, kMovieTime, kGet, kSprite), "error 52"},
+      {"the type of a bitmap taken as a bitmap", put(2, kType, kGetWithoutCastLib, kBitmap), "#bitmap"},
+      {"a shape taken as a bitmap", put(3, kType, kGetWithoutCastLib, kBitmap), "error 82"},
+      {"a missing member taken as a bitmap", put(9, kType, kGetWithoutCastLib, kBitmap), "error 81"},
+      {"a bitmap taken as a video", put(2, kType, kGetWithoutCastLib, kVideo), "error 80"},
+  };
+  const OldForm form{1218, false};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestBundle bundle;
+    ASSERT_EQ(bundle.author("a.vmov", std::string(kMovieScript) + R"(
+      b = new(#bitmap)
+      b.image = image(8, 8, 32)
+      s = new(#shape)
+      beginRecording
+      sprite(1).member = b
+      sprite(1).loc = point(30, 40)
+      updateFrame
+      endRecording)"),
+              "");
+    ASSERT_TRUE(layOutOldScript(bundle, form, c.code));
+
+    HeadlessPlayer player(bundle);
+    player.tick(1);
+    EXPECT_EQ(player.output(), c.output);
   }
 }
 
