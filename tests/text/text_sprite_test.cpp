@@ -1301,6 +1301,36 @@ TEST(TextSprites, ScrollAScrollingBoxAsTheTouchMoves) {
   EXPECT_EQ(player.output(), "50\n80");
 }
 
+// The scroll indicator that a drag shows is the same at half size, on a stage drawn so by its drawRect, as half the
+// indicator at full size: the text's own scroll is drawn at the stage's scale like the box.
+TEST(TextSprites, ShowTheScrollIndicatorAtTheScaleOfTheStage) {
+  const auto indicator = [](const char* drawRect, int scale) {
+    TextInPlay movie(kScrollingLines, fmt::format("on startMovie\n  _movie.stage.drawRect = {}\nend", drawRect));
+    HeadlessPlayer& player = movie.player;
+    player.post({.type = EventType::TouchBegan, .point = {100 / scale, 200 / scale}});
+    player.tick(2);
+    player.post({.type = EventType::TouchMoved, .point = {100 / scale, 120 / scale}});
+    player.tick(2);
+    // Black at half strength, right of the column of numbers.
+    const Frame frame = player.engine().window().shown();
+    GfxRect bounds{frame.width, frame.height, 0, 0};
+    for (int y = 0; y < frame.height; ++y) {
+      for (int x = 120 / scale; x < frame.width; ++x) {
+        const uint32_t pixel = frame.at(x, y) & 0xFFFFFF;
+        if (pixel == 0xFFFFFF) continue;
+        bounds = {std::min(bounds.left, x), std::min(bounds.top, y), std::max(bounds.right, x + 1),
+                  std::max(bounds.bottom, y + 1)};
+      }
+    }
+    return bounds;
+  };
+  const GfxRect full = indicator("rect(0, 0, 640, 480)", 1), half = indicator("rect(0, 0, 320, 240)", 2);
+  ASSERT_GT(full.height(), 10);
+  EXPECT_NEAR(half.right, full.right / 2, 1);
+  EXPECT_NEAR(half.top, full.top / 2, 1);
+  EXPECT_NEAR(half.bottom, full.bottom / 2, 1);
+}
+
 // A right click on an editable sprite opens the in-place editor over it, which takes the keys and holds the text
 // that scripts read and write until Escape closes it; the member then has the view's text with returns for line
 // feeds, and draws it.

@@ -381,9 +381,12 @@ void CTextSprite::drawScrollIndicator(IZunMmGC& target) const {
   DrawContext* context = surface.context ? surface.context : surface.port ? &surface.port->context() : nullptr;
   int64_t h = 0, v = 0, maxH = 0, maxV = 0;
   if (!text || !context || failed(text->GetScrollValues(h, v, maxH, maxV))) return;
+  // In the window's pixels: the text scrolls by its own, which a scaled stage draws larger or smaller.
   const SteRect box = textRect();
   const double visible = double(box.bottom - box.top);
-  const double total = std::trunc(visible + double(maxV));
+  const double textVisible = double(shownSize().v);
+  const double scale = textVisible > 0 ? visible / textVisible : 1;
+  const double total = std::trunc(visible + double(maxV) * scale);
   if (visible <= 0 || total <= 0) return;
   double ratio = visible / total;
   double length = visible * ratio;
@@ -391,7 +394,7 @@ void CTextSprite::drawScrollIndicator(IZunMmGC& target) const {
     length = kShortestIndicator;
     ratio = (visible - kShortestIndicator) / total;
   }
-  const double top = double(box.top) + double(v) * ratio;
+  const double top = double(box.top) + double(v) * scale * ratio;
   const double right = double(box.right);
   context->saveState();
   context->state().fill = Paint{kIndicatorColor, nullptr};
