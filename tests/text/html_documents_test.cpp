@@ -633,8 +633,8 @@ put most)",
 }
 
 // A table is drawn as wide as the page makes it, in points or as a share of the text, and its columns as wide as its
-// col and colgroup tags say where the cells give no width of their own. Before, every table was as wide as the text
-// and the column tags were not read, so every column had an equal share of the text.
+// col and colgroup tags say where the cells give no width of their own; its export draws the same. Before, every
+// table was as wide as the text and the column tags were not read, so every column had an equal share of the text.
 TEST(HtmlDocuments, TablesAndColumnsAreAsWideAsTheirTagsSay) {
   const std::pair<const char*, const char*> cases[] = {
       {"<table width=200><tr><td bgcolor=red>a</td><td bgcolor=blue>b</td></tr></table>", "[100, 100, 0, 0, 0]"},
@@ -654,25 +654,31 @@ TEST(HtmlDocuments, TablesAndColumnsAreAsWideAsTheirTagsSay) {
        "[150, 250, 50, 100, 250]"},
   };
   for (const auto& [table, widths] : cases) {
+    // The member the export makes draws as the page does.
     EXPECT_EQ(authored(R"(m = new(#text)
 m.width = 400
 m.html = "<html><body>" & kTable & "</body></html>"
-img = m.image
+n = new(#text)
+n.width = 400
+n.html = m.html
 colours = [rgb(255, 0, 0), rgb(0, 0, 255), rgb(0, 255, 0), rgb(255, 255, 0), rgb(255, 0, 255)]
-most = [0, 0, 0, 0, 0]
-repeat with y = 0 to img.height - 1
-  counts = [0, 0, 0, 0, 0]
-  repeat with x = 0 to img.width - 1
-    k = colours.getPos(img.getPixel(x, y))
-    if k > 0 then counts[k] = counts[k] + 1
+repeat with drawn in [m, n]
+  img = drawn.image
+  most = [0, 0, 0, 0, 0]
+  repeat with y = 0 to img.height - 1
+    counts = [0, 0, 0, 0, 0]
+    repeat with x = 0 to img.width - 1
+      k = colours.getPos(img.getPixel(x, y))
+      if k > 0 then counts[k] = counts[k] + 1
+    end repeat
+    repeat with k = 1 to 5
+      most[k] = max(most[k], counts[k])
+    end repeat
   end repeat
-  repeat with k = 1 to 5
-    most[k] = max(most[k], counts[k])
-  end repeat
-end repeat
-put most)",
+  put most
+end repeat)",
                        {{"kTable", table}}),
-              widths)
+              std::string(widths) + "\n" + widths)
         << table;
   }
 }
