@@ -513,8 +513,8 @@ TEST(RtfDocuments, AnExportTurnsOffTheFacesThatAWordLoses) {
 }
 
 // A raised or lowered word says how far it moves in half points: the half of its size that a page's <sup> and <sub>
-// give, or the 3 points that a script's superscript gives. Before, a page's half was written as 50 points, which a
-// word processor draws far above the line.
+// give, or the 3 points that a script's superscript gives, also over a page's sub. Before, a page's half was written
+// as 50 points, which a word processor draws far above the line.
 TEST(RtfDocuments, ARaiseOrDropIsWrittenInHalfPoints) {
   struct Case {
     const char* made;
@@ -524,6 +524,7 @@ TEST(RtfDocuments, ARaiseOrDropIsWrittenInHalfPoints) {
            Case{"m.html = \"<html><body>x<sup>2</sup> H<sub>2</sub>O</body></html>\"", "up12 dn12"},
            Case{"m.html = \"<html><body><font size=6>x<sup>2</sup> H<sub>2</sub>O</font></body></html>\"", "up24 dn24"},
            Case{"m.text = \"x2\"\nm.char[2].fontStyle = [#superscript]", "up6"},
+           Case{"m.html = \"<html><body>H<sub>2</sub>O</body></html>\"\nm.char[2].fontStyle = [#superscript]", "up6"},
        }) {
     const std::string rtf = authored(std::string("m = new(#text)\n") + test.made + "\nput m.rtf");
     std::string shifts;

@@ -148,7 +148,12 @@ ZunResult CZunText::SetStyle(const TextRange* range, uint32_t bits, uint32_t cha
     int64_t value = requested ? 1 : 0;
     if (requested && uniform.has(style_field::attribute(i))) value = style.attributes[entry] != 0 ? 0 : 1;
     if (value != 0 && i == kAttrSmallCaps) value = kSmallCapsPercent;
-    if (value != 0 && (i == kAttrSuperscript || i == kAttrSubscript)) value = kScriptShiftPoints;
+    if (value != 0 && (i == kAttrSuperscript || i == kAttrSubscript)) {
+      // The shift is in points, not in the percent that a page's sup and sub give.
+      value = kScriptShiftPoints;
+      style.auxWord5 = 0;
+      mask.set(style_field::auxWord5);
+    }
     style.attributes[entry] = static_cast<int16_t>(value);
     if (changeMask >> i & 1) mask.set(style_field::attribute(i));
   }
