@@ -119,6 +119,41 @@ TEST(SoundMembers, ImportedFilesPlayInChannels) {
   EXPECT_EQ(session.run("m = new(#sound)\nput m.importFileInto(\"" + folderText + "e.wav\")\nput m.type"), "0\n#sound");
 }
 
+// A QLA file's header gives its loop in milliseconds: the member made of it loops when the header has a loop,
+// wherever in the file the loop lies, and plays it there.
+TEST(SoundMembers, AQlaFileLoopsWhereItsHeaderSays) {
+  TempFolder folder;
+  ASSERT_TRUE(
+      folder.run("sox -n -r 22050 -c 2 -b 16 a.wav synth 1 sine 300 && lame -t --quiet -b 64 a.wav a.mp3 && "
+                 "mpg123 -q -s a.mp3 > a.raw"));
+  const std::string frames = folder.read("a.mp3");
+  const auto sampleFrames = static_cast<uint32_t>(folder.read("a.raw").size() / 4);
+  AuthoringSession session;
+  struct Case {
+    int32_t loopStart, loopEnd;
+    std::string heard;  // loop, then the sound object's loop times
+  };
+  const Case cases[] = {
+      {100, 200, "[1, 100.0000, 200.0000]"},
+      {500, 900, "[1, 500.0000, 900.0000]"},
+      {0, 1000, "[1, 0.0000, 1000.0000]"},
+      {-1, -1, "0"},
+  };
+  for (const Case& c : cases) {
+    folder.write("a.qla", bigEndian(36, 4) + bigEndian(2, 4) + bigEndian(22050, 4) + bigEndian(64000, 4) +
+                              bigEndian(0, 4) + bigEndian(sampleFrames, 4) +
+                              bigEndian(static_cast<uint32_t>(c.loopStart), 4) +
+                              bigEndian(static_cast<uint32_t>(c.loopEnd), 4) + bigEndian(2, 2) + bigEndian(2, 2) +
+                              bigEndian(0, 4) + frames);
+    EXPECT_EQ(session.run("m = new(#sound)\nput m.importFileInto(\"" + folder / "a.qla" +
+                          "\")\nif m.loop then\nsound(1).play(m)\n"
+                          "put [m.loop, sound(1).loopStartTime, sound(1).loopEndTime]\nsound(1).stop()\n"
+                          "else\nput m.loop\nend if"),
+              "1\n" + c.heard)
+        << c.loopStart << " to " << c.loopEnd;
+  }
+}
+
 // A name that gives no kind leaves it to the file's first bytes, for a file imported and for one linked by fileName.
 TEST(SoundMembers, FilesWithoutAnExtensionAreKnownByTheirBytes) {
   TempFolder folder;

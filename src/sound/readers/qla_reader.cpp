@@ -86,17 +86,18 @@ class QlaReader final : public SoundReader {
     const int64_t words[3] = {d.iSize, loopStart, loopEnd};
     std::memcpy(d.uPlatformData.data(), words, sizeof words);
     if (frames > 0) {
+      // The byte fields of a compressed description count its compressed bytes, so a loop point in milliseconds
+      // lies where that share of the frames lies in them. Decoding places the loop again from the milliseconds.
       const double scale = static_cast<double>(rate) * static_cast<double>(d.iSize) / frames;
-      const double start = static_cast<double>(loopStart) * scale;
-      const double stop = static_cast<double>(loopEnd) * scale;
-      const auto bytesPerFrame = static_cast<double>(d.iBytesPerFrame);
-      const std::optional<int64_t> points[] = {wholePosition(start * bytesPerFrame / 1000), wholePosition(start / 1000),
-                                               wholePosition(stop * bytesPerFrame / 1000), wholePosition(stop / 1000)};
+      const std::optional<int64_t> points[] = {wholePosition(static_cast<double>(loopStart) * scale / 1000),
+                                               wholePosition(static_cast<double>(loopEnd) * scale / 1000)};
       if (std::ranges::any_of(points, [](const auto& point) { return !point; })) return kErrBadSoundFile;
       d.iLoopStart = *points[0];
-      d.iLoopStartFrame = *points[1];
-      d.iLoopEnd = *points[2];
-      d.iLoopEndFrame = *points[3];
+      d.iLoopEnd = *points[1];
+      if (d.iBytesPerFrame > 0) {
+        d.iLoopStartFrame = d.iLoopStart / d.iBytesPerFrame;
+        d.iLoopEndFrame = d.iLoopEnd / d.iBytesPerFrame;
+      }
     }
     ZunID compressor;
     if (const ZunResult result = snd_SoundServices()->FindCompressor(nullptr, 3, d, compressor); failed(result)) {
