@@ -265,20 +265,37 @@ TEST(WorldSaving, UserDataThatScriptsKeepComesBackAsText) {
 
 // A node's user properties that scripts only read are written again as the file had them, its own spacing and all;
 // those that a script changed are written as the script left them. The group comes from a file of another writer.
+// A text that reads as entries of our own text could not hold, a name with ";" or none at all, or names in capitals
+// that a script reads as symbols, is written as it came and names nothing as left out; before, such a text was
+// written again from the entries, without those entries and in the symbols' casing.
 TEST(WorldSaving, UserPropertiesThatScriptsOnlyReadAreWrittenAsTheyCame) {
   constexpr uint32_t kGroupBlock = 0xFFFFFF77;
-  const std::string kText = " a=1;\r\nb=two words;";
-  HandLaidPayload group;
-  group.text("g").text("World").text(kText).identity();
-  for (const float f : {0.0f, 0.0f, -1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f}) group.f32(f);
+  const auto file = [](const std::string& text) {
+    HandLaidPayload group;
+    group.text("g").text("World").text(text).identity();
+    for (const float f : {0.0f, 0.0f, -1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f}) group.f32(f);
+    return HandLaidWorld().block(kGroupBlock, group).bytes();
+  };
+  const std::pair<const char*, const char*> texts[] = {
+      {" a=1;\r\nb=two words;", "[#a: \"1\", #b: \"two words\"]"},
+      {"p;q=1;r=2", "[#p;q: \"1\"]"},
+      {"=v;w=1;", "[#: \"v\", #w: \"1\"]"},
+      {"Name=x;COLOR=y;", "[#name: \"x\", #color: \"y\"]"},
+  };
+  for (const auto& [text, read] : texts) {
+    TempFolder folder;
+    folder.write("in.w3d", file(text));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(authored("m = new(#quellarin3d)\nm.loadFile(kIn)\nput m.group(\"g\").userData\nm.savew3d(kRead)",
+                       {{"kIn", folder / "in.w3d"}, {"kRead", folder / "read.w3d"}}),
+              read);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << text;
+    EXPECT_NE(folder.read("read.w3d").find(text), std::string::npos) << text;
+  }
   TempFolder folder;
-  folder.write("in.w3d", HandLaidWorld().block(kGroupBlock, group).bytes());
-  EXPECT_EQ(
-      authored("m = new(#quellarin3d)\nm.loadFile(kIn)\nput m.group(\"g\").userData\nm.savew3d(kRead)\n"
-               "m.group(\"g\").userData.a = 3\nm.savew3d(kChanged)",
-               {{"kIn", folder / "in.w3d"}, {"kRead", folder / "read.w3d"}, {"kChanged", folder / "changed.w3d"}}),
-      "[#a: \"1\", #b: \"two words\"]");
-  EXPECT_NE(folder.read("read.w3d").find(kText), std::string::npos);
+  folder.write("in.w3d", file(" a=1;\r\nb=two words;"));
+  authored("m = new(#quellarin3d)\nm.loadFile(kIn)\nm.group(\"g\").userData.a = 3\nm.savew3d(kChanged)",
+           {{"kIn", folder / "in.w3d"}, {"kChanged", folder / "changed.w3d"}});
   EXPECT_NE(folder.read("changed.w3d").find("a=3;b=two words;"), std::string::npos);
 }
 

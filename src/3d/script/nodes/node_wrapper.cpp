@@ -360,7 +360,13 @@ std::optional<std::string> CZun3dNodeWrapper::userPropertyText(const std::string
                       text.front() == '\n');
   };
   const auto player = query<IZunVtPlayer>(callback());
-  std::vector<std::pair<std::string, std::string>> entries;
+  struct Entry {
+    std::string name, value;
+    bool writable;
+    // A name's symbol, which stands for every casing of the name as the file spells it.
+    std::optional<Symbol> symbol;
+  };
+  std::vector<Entry> entries;
   const int32_t count = lists().Count(userData_);
   for (int32_t i = 1; i <= count; ++i) {
     ScriptValue key, item;
@@ -376,14 +382,13 @@ std::optional<std::string> CZun3dNodeWrapper::userPropertyText(const std::string
     if (!item.isString() && (!player || failed(player->CallHandler(sym_NameStoreFind("string"), {&item, 1}, &shown)))) {
       shown = ScriptValue();
     }
-    if (unwritable(keyText, true) || failed(utils().ValueToString(shown, itemText)) || unwritable(itemText, false)) {
-      notes.push_back(
-          fmt::format("the userData entry \"{}\" of {} \"{}\"", keyText, vocab::kKindNames[size_t(kind_)], name));
-      continue;
-    }
-    entries.emplace_back(std::move(keyText), std::move(itemText));
+    const bool written = !failed(utils().ValueToString(shown, itemText));
+    const bool writable = written && !unwritable(keyText, true) && !unwritable(itemText, false);
+    entries.push_back({std::move(keyText), std::move(itemText), writable,
+                       key.isSymbol() ? std::optional(key.symbol()) : std::nullopt});
   }
-  // A list that still says what the node's own does keeps that text as it came, spacing and all.
+  // A list that still says what the node's own does keeps that text as it came, spacing and casing and all, and with
+  // it entries that a text of our making could not hold but that the file's own text holds as it was read.
   Ref<QLXUserPropertyList> properties;
   uint32_t own = 0;
   if (!qlxFailed(node_->GetUserPropertyList(&properties)) && properties && !qlxFailed(properties->GetCount(&own)) &&
@@ -392,12 +397,20 @@ std::optional<std::string> CZun3dNodeWrapper::userPropertyText(const std::string
     for (uint32_t i = 0; same && i < own; ++i) {
       std::string ownName, ownValue;
       same = !qlxFailed(properties->GetName(i, &ownName)) && !qlxFailed(properties->GetValueAt(i, &ownValue)) &&
-             ownName == entries[i].first && ownValue == entries[i].second;
+             (entries[i].symbol ? *entries[i].symbol == symbolFor(ownName) : ownName == entries[i].name) &&
+             ownValue == entries[i].value;
     }
     if (same) return std::nullopt;
   }
   std::string text;
-  for (const auto& [entryName, entryValue] : entries) text += entryName + "=" + entryValue + ";";
+  for (const Entry& entry : entries) {
+    if (entry.writable) {
+      text += entry.name + "=" + entry.value + ";";
+    } else {
+      notes.push_back(
+          fmt::format("the userData entry \"{}\" of {} \"{}\"", entry.name, vocab::kKindNames[size_t(kind_)], name));
+    }
+  }
   return text.empty() ? " " : text;
 }
 
