@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "3d/support/skinned_world.h"
+#include "3d/worldfile/hand_coded_stream.h"
 #include "3d/worldfile/second_decoder.h"
 #include "support/headless_player.h"
 #include "support/script_cases.h"
@@ -598,6 +599,93 @@ TEST(SkeletonFiles, MotionsOfManyKeysPlayBetweenTheirKeys) {
                        "put B.bone[2].transform.position, B.bone[2].transform.rotation",
                texts),
       "vector(0.8750, 0.3750, 0.0000) vector(0.0000, -0.0000, 75.0000)");
+}
+
+// The block of a motion "m" whose one track "k" is coded by the tests' own coder: a first key in plain values, and
+// each later key's time (plain for the last), move, turn and scale as signs and counts of steps.
+struct LaidKey {
+  std::optional<float> plainTime;
+  uint32_t timeSteps = 0;
+  uint8_t moveSigns = 0;
+  std::array<uint32_t, 3> move = {0, 0, 0};
+  uint8_t turnSigns = 0;
+  std::array<uint32_t, 3> turn = {0, 0, 0};
+  std::array<uint32_t, 3> grow = {0, 0, 0};
+};
+HandLaidPayload codedMotion(uint32_t limit, float timeStep, float positionStep, std::array<float, 3> first,
+                            const std::vector<LaidKey>& later) {
+  HandCodedStream m(limit);
+  m.text("m").u32(1).f32(timeStep).f32(1.0f / 256);
+  m.text("k").u32(uint32_t(later.size() + 1)).f32(positionStep).f32(1.0f / 32);
+  for (const float value : {0.0f, first[0], first[1], first[2], 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}) m.f32(value);
+  for (const LaidKey& key : later) {
+    if (key.plainTime) {
+      m.f32(*key.plainTime);
+    } else {
+      m.compressed8(1, 0).compressed(2, key.timeSteps);
+    }
+    m.compressed8(3, key.moveSigns);
+    for (const uint32_t d : key.move) m.compressed(4, d);
+    m.compressed8(5, key.turnSigns);
+    for (const uint32_t d : key.turn) m.compressed(6, d);
+    m.compressed8(7, 0);
+    for (const uint32_t d : key.grow) m.compressed(8, d);
+  }
+  m.u32(0);
+  return m.payload();
+}
+
+// A key-frame player plays a motion of another writer's coding between its keys. Four keys at 0, 0.5, 1.5 and 2
+// seconds (steps of 1/4 second, 1/4 unit, 1/256 of a turn's half sine and 1/32 of scale): from (1, 2, 3), by
+// (1, -2, 0), (-1, 0, 1) and (0, 1, 0); turned 60 degrees about x, then -60 about y from there, then not; scaled by
+// a quarter along x at the third key. Halfway between keys the place is halfway, the turn half of its own, the
+// scale halfway: at 1 second the axes are those of 60 degrees about x after -30 about y. A track of 600 keys, whose
+// tables are halved many times over at the 256 of the first block kind and not at all at the 8191 of the second,
+// ends where its moves add up to, 3595/64 and 400/64, at 20.98 seconds.
+TEST(SkeletonFiles, AMotionCodedByAnotherWriterPlaysBetweenItsKeys) {
+  constexpr uint32_t kMotionRead = 0xFFFFFF65, kMotionWritten = 0xFFFFFF67;
+  TestBundle bundle;
+  const std::vector<LaidKey> four = {
+      {.timeSteps = 2, .moveSigns = 2, .move = {4, 8, 0}, .turn = {128, 0, 0}},
+      {.timeSteps = 4, .moveSigns = 1, .move = {4, 0, 4}, .turnSigns = 4, .turn = {0, 128, 0}, .grow = {8, 0, 0}},
+      {.plainTime = 0.5f, .move = {0, 4, 0}}};
+  std::vector<LaidKey> many;
+  for (uint32_t k = 1; k < 600; ++k) {
+    many.push_back(
+        {.timeSteps = 2 + k % 4, .moveSigns = uint8_t(k % 3 == 0 ? 2 : 0), .move = {k * 7 % 13, k * k % 5, 0}});
+  }
+  many.back() = LaidKey{.plainTime = 0.05f, .move = many.back().move};
+  const auto manyFile = [&](uint32_t type, uint32_t limit) {
+    return HandLaidWorld().block(type, codedMotion(limit, 0.01f, 1.0f / 64, {0, 0, 0}, many)).bytes();
+  };
+  const ScriptTexts texts = {
+      {"kFour",
+       bundle.write("four.w3d",
+                    HandLaidWorld().block(kMotionRead, codedMotion(256, 0.25f, 0.25f, {1, 2, 3}, four)).bytes())},
+      {"kRead", bundle.write("read.w3d", manyFile(kMotionRead, 256))},
+      {"kWritten", bundle.write("written.w3d", manyFile(kMotionWritten, 8191))}};
+  const std::string played =
+      "b = w.newModel(\"k\", w.newModelResource(\"r\", #box))\nb.addModifier(#keyframePlayer)\n"
+      "b.keyframePlayer.play(\"m\", 0)\nb.keyframePlayer.pause()\nrepeat with t in times\n"
+      "  b.keyframePlayer.currentTime = t\n  b.update()\n  put b.transform.position, b.transform.xAxis, "
+      "b.transform.yAxis, b.transform.scale\nend repeat\n";
+  EXPECT_EQ(authored("w = new(#quellarin3d)\nw.loadFile(kFour)\ntimes = [250, 1000, 1750, 2500]\n" + played, texts),
+            "vector(1.5000, 1.0000, 3.0000) vector(1.0000, 0.0000, 0.0000) vector(0.0000, 0.8660, 0.5000) "
+            "vector(1.0000, 1.0000, 1.0000)\n"
+            "vector(1.5000, -0.0000, 3.5000) vector(0.8660, -0.4330, 0.2500) vector(-0.0000, 0.5000, 0.8660) "
+            "vector(1.1250, 1.0000, 1.0000)\n"
+            "vector(1.0000, 0.5000, 4.0000) vector(0.5000, -0.7500, 0.4330) vector(-0.0000, 0.5000, 0.8660) "
+            "vector(1.2500, 1.0000, 1.0000)\n"
+            "vector(1.0000, 1.0000, 4.0000) vector(0.5000, -0.7500, 0.4330) vector(-0.0000, 0.5000, 0.8660) "
+            "vector(1.2500, 1.0000, 1.0000)");
+  for (const char* file : {"kRead", "kWritten"}) {
+    EXPECT_EQ(authored(std::string("w = new(#quellarin3d)\nw.loadFile(") + file +
+                           ")\nput w.motion(\"m\").duration\ntimes = [100000]\n" + played,
+                       texts),
+              "20980\nvector(56.1719, 6.2500, 0.0000) vector(1.0000, 0.0000, 0.0000) vector(0.0000, 1.0000, 0.0000) "
+              "vector(1.0000, 1.0000, 1.0000)")
+        << file;
+  }
 }
 
 // A motion made of others by Map plays each on the part of the skeleton below the bone it names and below the bones
