@@ -51,6 +51,9 @@ TEST(RtfDocuments, ReadTheirText) {
       // The symbol font has an encoding of its own, in which list bullets are written.
       {R"({\rtf1\ansi{\fonttbl{\f0 Arial;}{\f1\fcharset2 Symbol;}}\f0 {\f1 a\'b3b p\'b7} a})",
        "\u03B1\u2265\u03B2 \u03C0\u2022 a"},
+      // A word processor writes the same characters as the font's private codes, U+F020 on.
+      {R"({\rtf1\ansi{\fonttbl{\f0 Arial;}{\f1\fcharset2 Symbol;}}\f0 {\f1\uc1\u-3913\'b7 \u61537?\u-3917?} a})",
+       "\u2022 \u03B1\u2265 a"},
       // A font table may give a font's code page instead of its character set.
       {R"({\rtf1\ansi\ansicpg1252{\fonttbl{\f0\fnil\cpg1251 Arial;}{\f1\fcharset238 Arial CE;}}\f0 \'cf\'f0 {\f1 \'b9\'e8}\par})",
        "\u041F\u0440 \u0105\u010D\n"},

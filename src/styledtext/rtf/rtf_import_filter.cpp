@@ -539,6 +539,12 @@ int16_t SteRTFImportFilter::outputUnicode(int16_t number) {
     outputScalar(U'\uFFFD');
   }
   highSurrogate_ = 0;
+  // Word processors write a character of the symbol font as the private code that the font's own byte takes in
+  // Unicode, U+F020 to U+F0FF; it is the character that the byte stands for.
+  constexpr char32_t kSymbolPrivateFirst = 0xF020, kSymbolPrivateLast = 0xF0FF;
+  if (scalar >= kSymbolPrivateFirst && scalar <= kSymbolPrivateLast && inSymbolFont()) {
+    if (const std::optional<char32_t> shown = rtf_SymbolFontChar(static_cast<uint8_t>(scalar & 0xFF))) scalar = *shown;
+  }
   const int16_t full = outputScalar(scalar);
   skipFallback();
   return full;
