@@ -73,7 +73,8 @@ TEST(StoredBitmaps, TheMediaOfAnIndexedBitmapKeepsItsColours) {
 // A JPEG brought into a bitmap, from its file, as the member's file or from its bytes, keeps the quality it was saved
 // at, worked out from its first quantization table: cjpeg's quality 30 scales the table's first coefficient 16 to 27,
 // which reads back as 5000 / ((27 * 100 + 8) >> 4) = 29; 75 leaves 8, read as 75; 100 leaves 1, read as 97. The saved
-// movie plays with those qualities, and a PNG keeps the default.
+// movie plays with those qualities, and a PNG keeps the default. A linked bitmap given another JPEG as its file takes
+// that file's quality, where it kept the one of the file it had.
 TEST(StoredBitmaps, AnImportedJpegKeepsItsQuality) {
   TestBundle bundle;
   ASSERT_TRUE(
@@ -92,16 +93,19 @@ c = new(#bitmap)
 c.importByteArrayInto(f.readByteArray(f.getLength()), "jpeg")
 d = new(#bitmap)
 d.importFileInto(kFolder & "a.png")
+e = new(#bitmap)
+e.fileName = kFolder & "q100.jpg"
+e.fileName = kFolder & "q30.jpg"
 s = new(#script)
 s.scriptType = #movie
 s.scriptText = kMovie
-put a.imageQuality, b.imageQuality, c.imageQuality, d.imageQuality)",
+put a.imageQuality, b.imageQuality, c.imageQuality, d.imageQuality, e.imageQuality)",
                     {{"kFolder", bundle.path() + "/"},
-                     {"kMovie", "on startMovie\nrepeat with i = 1 to 4\nput member(i).imageQuality\nend repeat\nend"}}),
-      "29 75 97 80");
+                     {"kMovie", "on startMovie\nrepeat with i = 1 to 5\nput member(i).imageQuality\nend repeat\nend"}}),
+      "29 75 97 80 29");
   HeadlessPlayer player(bundle);
   player.tick(2);
-  EXPECT_EQ(player.output(), "29\n75\n97\n80");
+  EXPECT_EQ(player.output(), "29\n75\n97\n80\n29");
 }
 
 // A palette set by script on a linked bitmap with colours of its own holds after the movie is saved and played again,

@@ -40,7 +40,8 @@ struct BitmapData {
   Ref<Pixmap> pixmap;
   Ref<ColorTable> colorTable;  // that came with an imported image, and stands in for the palette
   Ref<Pixmap> matte;
-  Ref<Pixmap> mask;  // the image as the mask of the member before it; outlives the pixmap
+  Ref<Pixmap> mask;      // the image as the mask of the member before it; outlives the pixmap
+  int fileQuality = -1;  // that the JPEG last read for it was saved at, -1 for another file; not the stored setting
 
   bool has(BitmapFlag flag) const { return (flags & flag) != 0; }
   void set(BitmapFlag flag, bool on = true) { flags = on ? flags | flag : flags & ~flag; }

@@ -52,6 +52,7 @@ bool readImageFile(StageContext* stage, MemberRecord& member, BufStream& file, F
     image.pixmap = trimmed;
   }
   takeDecodedImage(member, image);
+  data.fileQuality = image.quality;
   if (fits(*data.pixmap) && data.depth == before.depth) {
     data.rect = before.rect;
     data.flags = before.flags;

@@ -6,6 +6,7 @@
 
 #include "movie/cast/cast_table.h"
 #include "movie/file/movie_file.h"
+#include "movie/media/bitmap_data.h"
 #include "movie/member/linked_media.h"
 #include "movie/member/media_data.h"
 #include "movie/member/member_info.h"
@@ -148,6 +149,13 @@ void takeNewLink(MemberRecord& member, MemberRecord&& read) {
   mbr_LinkPurgeList(member);
 }
 
+// A bitmap given a JPEG remembers the quality that the file was saved at, as one that imports the file does.
+void keepFileQuality(StageContext& stage, MemberRecord& member) {
+  if (member.type != MemberType::Bitmap) return;
+  MemberPropertyValue quality{.integer = member.data<BitmapData>().fileQuality};
+  if (quality.integer >= 0) setMediaProperty(&stage, member, Code::ImageQuality, quality);
+}
+
 bool relink(const Access& a) {
   MemberRecord& member = a.member;
   MovieRecord& movie = *a.stage.movie;
@@ -179,6 +187,7 @@ bool relink(const Access& a) {
   mov_NotifyMovieChange(&a.stage, MovieChange::MemberMedia, member.ref);
   if (read) {
     takeNewLink(member, std::move(*read));
+    keepFileQuality(a.stage, member);
     return a.noted(kChangedProperties | kChangedMedia);
   }
 
