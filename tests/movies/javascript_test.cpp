@@ -602,4 +602,25 @@ m.scriptText = kText)",
   EXPECT_NE(report.find("Script error 115: " + words + "\n"), std::string::npos) << report;
 }
 
+// A member's property given a value of the wrong kind names the value in the message of the exception that a script
+// catches, as an Ormel error names it, also where the error has words of its own, as a media that is no media object.
+TEST(JavaScriptMovies, AMemberPropertyGivenAValueOfTheWrongKindNamesTheValue) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov", R"(new(#field)
+new(#bitmap)
+m = new(#script)
+m.scriptType = #movie
+m.scriptSyntax = #javascript
+m.scriptText = kText)",
+                          {{"kText",
+                            "function startMovie() {\n"
+                            "  [function() { member(1).fontSize = 'x'; }, function() { member(2).media = 3; },\n"
+                            "   function() { member(2).image = 4; }].forEach(function(set) {\n"
+                            "    try { set(); } catch (e) { put(e.message); } });\n}"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  EXPECT_EQ(player.output(), "// Integer expected: \"x\" \n// Media expected: 3 \n// Image expected: 4 ");
+}
+
 }  // namespace ruvi

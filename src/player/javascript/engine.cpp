@@ -196,9 +196,10 @@ bool jsb_ThrowHostError(JSContext* cx) {
   zvq_ClearError(vm);
   vm.runState = vm.savedRunState;
   const std::string detail = offender.isNone() ? "" : val_LiteralText(vm, offender);
-  const std::string text =
-      !words.empty() ? words
-                     : res_GetString(kRunErrorTexts + static_cast<int>(code)) + (detail.empty() ? "" : ": " + detail);
+  // Words of an error's own, as a value of the wrong kind without an error of its own has, stand for the error's text
+  // and are followed by the value, as in the report of an error that no script catches.
+  const std::string text = (!words.empty() ? words : res_GetString(kRunErrorTexts + static_cast<int>(code))) +
+                           (detail.empty() ? "" : ": " + detail);
   engine.hostError = {code, detail, wellFormed(text), std::move(words)};
   JS_ReportErrorUTF8(cx, "%s", engine.hostError->exceptionText.c_str());
   return false;
