@@ -683,6 +683,59 @@ end repeat)",
   }
 }
 
+// A cell's words stand as its tag or a rich-text document's paragraph in it aligns them, and a
+// centred or right-aligned table narrower than the text stands in the middle or at the right. Each case is one row of
+// one cell across the text: the left and right edges of its dark pixels, and of the red of a narrow table. Before,
+// every cell's words stood at its left and every table at the text's left edge.
+TEST(HtmlDocuments, CellsAndTablesStandWhereTheyAreAligned) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"m.html = kPage & \"<td>word</td>\" & kEnd", "left"},
+      {"m.html = kPage & \"<td align=right>word</td>\" & kEnd", "right"},
+      {"m.html = kPage & \"<td align=center>word</td>\" & kEnd", "centre"},
+      {"m.rtf = \"{\\rtf1\\ansi\\trowd\\cellx8000\\pard\\intbl\\qc word\\cell\\row}\"", "centre"},
+      {"m.rtf = \"{\\rtf1\\ansi\\trowd\\cellx8000\\pard\\intbl\\qr word\\cell\\row}\"", "right"},
+      {"m.html = \"<html><body><table width=100 align=center><tr><td bgcolor=red>w</td></tr></table></body></html>\"",
+       "red 150 250"},
+      {"m.html = \"<html><body><table width=100 align=right><tr><td bgcolor=red>w</td></tr></table></body></html>\"",
+       "red 300 400"},
+  };
+  for (const auto& [made, where] : cases) {
+    EXPECT_EQ(authored(std::string("m = new(#text)\nm.width = 400\n") + made + R"(
+img = m.image
+first = img.width
+last = -1
+redFirst = img.width
+redLast = -1
+repeat with y = 0 to img.height - 1
+  repeat with x = 0 to img.width - 1
+    c = img.getPixel(x, y)
+    if c.red < 100 then
+      first = min(first, x)
+      last = max(last, x)
+    end if
+    if c = rgb(255, 0, 0) then
+      redFirst = min(redFirst, x)
+      redLast = max(redLast, x + 1)
+    end if
+  end repeat
+end repeat
+if redLast >= 0 then
+  put "red" && redFirst && redLast
+else if first < 40 then
+  put "left"
+else if last > 360 then
+  put "right"
+else if abs(first + last - 400) < 20 then
+  put "centre"
+else
+  put first && last
+end if)",
+                       {{"kPage", "<html><body><table width=400><tr>"}, {"kEnd", "</tr></table></body></html>"}}),
+              "\"" + std::string(where) + "\"")
+        << made;
+  }
+}
+
 // A cell that spans columns leaves the next cell's width to the column that cell stands in, so that the rows stay in
 // line, and one that spans columns of given widths is as wide as they are together; where the widths a page gives are
 // wider than the text, a column without a width keeps its share of the room, its words in view. Before, the width of

@@ -339,6 +339,18 @@ std::vector<double> cellWidths(const SteParagraphRecord& format, size_t cells, s
   return widths;
 }
 
+// The alignment a cell gives its own text, which goes before the row's. Its record's kind holds it in the low byte,
+// in the codes both of a page's cells (1 left, 2 centre, 3 right) and of a rich-text document's (0 left, 2 centre,
+// 3 right, 4 justified); a cell at the left, or one that names no alignment, has the row's.
+std::optional<LineAlignment> cellAlignment(const SteTabRecord& cell) {
+  switch (cell.tabKind & 0xFF) {
+    case 2: return LineAlignment::Center;
+    case 3: return LineAlignment::Right;
+    case 4: return LineAlignment::Justify;
+    default: return std::nullopt;
+  }
+}
+
 // A colour of a table record, 8-bit channels with red in the low byte, as an opaque pixel.
 uint32_t pixelOf(int64_t packed) {
   return 0xFF000000u | static_cast<uint32_t>(packed & 0xFF) << 16 | static_cast<uint32_t>(packed & 0xFF00) |
@@ -386,13 +398,20 @@ double CTextRenderer::layOutRow(SteDocument& document, const SteParagraphRecord&
   }
   const size_t columns =
       std::max<size_t>(cells.size(), static_cast<size_t>(std::max<int64_t>(format.tableBlock[kTableColumns], 1)));
+  // A centred or right-aligned table narrower than the text stands in the middle, or at the right, of the room its
+  // indent leaves.
   double left = static_cast<double>(format.leftIndent);
+  const double room = static_cast<double>(std::max<int64_t>(format.rightIndent, 0));
+  if (format.alignment == kAlignCentre) left += room / 2;
+  if (format.alignment == kAlignRight || format.alignment == kAlignForcedRight) left += room;
   int64_t cellChar = part.start;
   size_t cellByte = 0;
   const std::vector<double> widths = cellWidths(format, cells.size(), columns, width);
   for (size_t c = 0; c < cells.size(); ++c) {
     const double column = widths[c];
     LineParagraphStyle style = paragraphStyleOf(format, column - 2 * kCellMargin);
+    if (const auto own = c < static_cast<size_t>(kMaxTabs) ? cellAlignment(format.tabs[c]) : std::nullopt)
+      style.alignment = *own;
     style.leftIndent = style.rightIndent = style.firstIndent = 0;
     style.tabs.clear();
     style.lineFeedBreaks = true;
