@@ -683,7 +683,7 @@ end repeat)",
   }
 }
 
-// A cell's words stand as its tag or a rich-text document's paragraph in it aligns them, and a
+// A cell's words stand as its tag, its row's tag or a rich-text document's paragraph in it aligns them, and a
 // centred or right-aligned table narrower than the text stands in the middle or at the right. Each case is one row of
 // one cell across the text: the left and right edges of its dark pixels, and of the red of a narrow table. Before,
 // every cell's words stood at its left and every table at the text's left edge.
@@ -692,6 +692,7 @@ TEST(HtmlDocuments, CellsAndTablesStandWhereTheyAreAligned) {
       {"m.html = kPage & \"<td>word</td>\" & kEnd", "left"},
       {"m.html = kPage & \"<td align=right>word</td>\" & kEnd", "right"},
       {"m.html = kPage & \"<td align=center>word</td>\" & kEnd", "centre"},
+      {"m.html = \"<html><body><table width=400><tr align=right><td>word</td></tr></table></body></html>\"", "right"},
       {"m.rtf = \"{\\rtf1\\ansi\\trowd\\cellx8000\\pard\\intbl\\qc word\\cell\\row}\"", "centre"},
       {"m.rtf = \"{\\rtf1\\ansi\\trowd\\cellx8000\\pard\\intbl\\qr word\\cell\\row}\"", "right"},
       {"m.html = \"<html><body><table width=100 align=center><tr><td bgcolor=red>w</td></tr></table></body></html>\"",
@@ -734,6 +735,28 @@ end if)",
               "\"" + std::string(where) + "\"")
         << made;
   }
+}
+
+// A row's colour fills the cells that have none of their own, as wide as the cell beside it that has its own. Before,
+// the colour of a row was not read.
+TEST(HtmlDocuments, ARowIsFilledWithItsColour) {
+  EXPECT_EQ(authored(R"(m = new(#text)
+m.width = 400
+m.html = "<html><body><table><tr bgcolor=yellow><td>a</td><td bgcolor=lime>b</td></tr><tr><td>c</td></tr>" & \
+  "</table></body></html>"
+img = m.image
+most = [0, 0]
+repeat with y = 0 to img.height - 1
+  counts = [0, 0]
+  repeat with x = 0 to img.width - 1
+    c = img.getPixel(x, y)
+    if c = rgb(255, 255, 0) then counts[1] = counts[1] + 1
+    if c = rgb(0, 255, 0) then counts[2] = counts[2] + 1
+  end repeat
+  most = [max(most[1], counts[1]), max(most[2], counts[2])]
+end repeat
+put most)"),
+            "[200, 200]");
 }
 
 // A cell that spans columns leaves the next cell's width to the column that cell stands in, so that the rows stay in

@@ -116,7 +116,8 @@ class SteHTMLImportFilter : public SteImportFilter {
     int64_t cell = 0;    // cells of the row so far
     bool rowOpen = false;
     int64_t openParagraphs = 0;
-    int16_t cellAlignment = 1;
+    int16_t cellAlignment = 1;  // of the row's cells that name none, plus 1
+    int64_t rowBackground = 0;  // the row's own colour over the table's, 0 for none
     RowCoverage coverage;
     int64_t describedColumns = 0;  // columns that col and colgroup tags have described
     // An open colgroup: the columns it spans and their width, given to them at its end when no col described them.

@@ -959,13 +959,15 @@ void SteHTMLImportFilter::endRow() {
   state.paragraph.tableBlock[kTableId] = state.id;
   state.paragraph.tabCount = static_cast<int16_t>(std::min<int64_t>(state.cell, kMaxColumns));
   state.paragraph.tableBlock[kTableBorderFlags] = borderOnEverySide(table.border);
-  state.paragraph.tableBlock[kTableShading] = table.background;
+  state.paragraph.tableBlock[kTableShading] = state.rowBackground != 0 ? state.rowBackground : table.background;
   state.paragraph.alignment = table.alignment;
   ApplyParagraph(state.paragraph, state.rowStart, false);
   flush();
   state.rowOpen = false;
   state.column = 0;
   state.paragraph.tabs = {};
+  state.cellAlignment = 1;
+  state.rowBackground = 0;
   cellHasText_ = pendingLineFeed_ = false;
 }
 
@@ -1100,7 +1102,14 @@ int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
       endColumnGroup(tableStack_.back());
       if (!closing) {
         endRow();
-        openRow(tableStack_.back());
+        TableState& state = tableStack_.back();
+        openRow(state);
+        // The row's alignment and colour go over the table's for its cells.
+        state.cellAlignment = static_cast<int16_t>((attr(A::Align) ? html_AlignValue(attr(A::Align)->value) : 0) + 1);
+        state.rowBackground = 0;
+        if (const auto* bg = attr(A::Bgcolor)) {
+          if (const auto rgb = rgbFrom(bg->value)) state.rowBackground = cellColor(*rgb);
+        }
       } else {
         endRow();
       }
