@@ -1695,7 +1695,8 @@ TEST(Events, AFramedFieldTakesAPressWhereItsTextIsDrawn) {
 }
 
 // Text that an input method is composing at the end of an edited field is underlined in the editor over it, and
-// the underline goes once the text is committed. The underline lies on the line's last row, 23, under "ab" from 64.
+// the underline goes once the text is committed. The underline lies on the line's last row, 23, under "ab" from 64,
+// where the input method is told the composed text is.
 TEST(Events, TextBeingComposedInAnEditedFieldIsUnderlined) {
   TestBundle bundle;
   ASSERT_EQ(authorEditedField(bundle, R"(    f = new(#field)
@@ -1712,6 +1713,13 @@ TEST(Events, TextBeingComposedInAnEditedFieldIsUnderlined) {
   player.post({.type = EventType::TextInput, .composing = true, .text = "ab"});
   player.tick();
   EXPECT_EQ(inkedUnderAb(), 10);
+  // The input method offers its words at the composed text: from its left, over the text's 12 points and 2 pixels
+  // more on either side of the line's baseline.
+  const std::optional<GfxRect> offered = ui_GetTextInputRect();
+  ASSERT_TRUE(offered);
+  EXPECT_EQ(offered->left, 64);
+  EXPECT_EQ(offered->height(), 16);
+  EXPECT_TRUE(offered->top < 15 && offered->bottom > 15 && offered->bottom <= 24) << offered->bottom;
   player.post({.type = EventType::TextInput, .text = "ab"});
   player.tick();
   EXPECT_EQ(inkedUnderAb(), 0);

@@ -2,6 +2,7 @@
 
 #include "graphics/port/window_port.h"
 #include "movie/member/member_store.h"
+#include "platform/input/system_events.h"
 #include "platform/text/text.h"
 #include "player/editing/field_editing.h"
 #include "player/playback/playback.h"
@@ -112,6 +113,18 @@ void EditedField::compose(std::string_view chars, bool composing) {
   edit.mark = composing ? std::optional(FieldRange{start, end}) : std::nullopt;
   select(end, end);
   moveCaret(end);
+  if (composing) offerInputPlace(start);
+}
+
+// The input method shows its words at the composed text, where the field draws it: from a line the height of the
+// text's size above its baseline to just below it.
+void EditedField::offerInputPlace(int32_t offset) {
+  FieldText& drawn = drawnText();
+  const std::optional<GfxPoint> pen = fld_PointOfOffset(drawn, offset);
+  if (!pen) return;
+  constexpr int32_t kRoom = 2;
+  const GfxPoint at = *pen + textRect().topLeft() - GfxPoint{0, drawn.scrollTop};
+  ui_SetTextInputRect({at.x, at.y - fld_GetStyleAt(drawn, offset).size - kRoom, at.x, at.y + kRoom});
 }
 
 }  // namespace ruvi

@@ -49,6 +49,7 @@ class EditedField {
   void deleteRange(FieldRange range);
   // From an input method: `composing` text replaces what was being composed, and other text ends the composition.
   void compose(std::string_view chars, bool composing);
+  void offerInputPlace(int32_t offset);
 
  private:
   bool overflows() const;
