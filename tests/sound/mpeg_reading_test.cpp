@@ -234,12 +234,11 @@ TEST(MpegFrameTally, CountsTheFramesOfAStreamAsItGoesBy) {
     MpegFrameTally tally(*first, 0);
     for (size_t at = 0, piece = 1; at < bytes.size(); at += piece, piece = piece * 3 % 1000 + 1) {
       if (at < file.size()) {
-        EXPECT_FALSE(tally.frames(std::ssize(bytes))) << "before the last frame";
+        EXPECT_FALSE(tally.samples(std::ssize(bytes))) << "before the last frame";
       }
       tally.take(bytes.subspan(at, std::min(piece, bytes.size() - at)));
     }
-    const std::optional<int64_t> frames = tally.frames(std::ssize(bytes));
-    EXPECT_EQ(frames ? std::optional(*frames * first->samplesPerFrame) : std::nullopt, c.samples);
+    EXPECT_EQ(tally.samples(std::ssize(bytes)), c.samples);
   }
 }
 

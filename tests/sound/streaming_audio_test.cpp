@@ -528,10 +528,32 @@ TEST_F(StreamingAudioMovie, AFileWhoseRateChangesIsAsLongAsTheSamplesOfItsFrames
                   "cat s1.mp3 s2.mp3 > s.mp3 && mpg123 -q -s s1.mp3 > s.raw && mpg123 -q -s s2.mp3 >> s.raw"));
   const double seconds = static_cast<double>(bundle_.read("s.raw").size()) / 4 / 44100;
   author(bundle_ / "s.mp3", "", puttingEachChange("member(\"stream\").duration"));
-  HeadlessPlayer player(bundle_);
-  player.tick(60);
-  const std::string output = player.output();
-  EXPECT_NEAR(std::stod(output.substr(output.rfind('\n') + 1)), seconds, 0.0001) << output;
+  {
+    HeadlessPlayer player(bundle_);
+    player.tick(60);
+    const std::string output = player.output();
+    EXPECT_NEAR(std::stod(output.substr(output.rfind('\n') + 1)), seconds, 0.0001) << output;
+  }
+  // The same file from a server, whole before its header is read and in two steps, counted as its frames go by.
+  const std::string file = bundle_.read("s.mp3");
+  const std::string reply = ScriptedServer::ok(file);
+  for (const size_t stall : {file.size(), size_t{5000}}) {
+    SCOPED_TRACE(stall);
+    const size_t cut = reply.size() - file.size() + stall;
+    ScriptedServer server(ScriptedServer::Reply{reply.substr(0, cut), reply.substr(cut)});
+    author(server.url("/s.mp3"), "",
+           puttingEachChange("member(\"stream\").duration", "member(\"stream\").duration > 0"));
+    HeadlessPlayer player(bundle_);
+    std::string last = stall < file.size() ? ticksUntil(player, ".") : "";
+    server.release();
+    eventually([&] {
+      player.tick();
+      const std::string more = player.output();
+      if (!more.empty()) last = more.substr(more.rfind('\n') + 1);
+      return !last.empty() && std::abs(std::stod(last) - seconds) < 0.0001;
+    });
+    EXPECT_EQ(last.substr(0, 6), fmt::format("{:.4f}", seconds));
+  }
 }
 
 TEST_F(StreamingAudioMovie, KeepsItsPropertiesAndReadsAPlainFilesTags) {

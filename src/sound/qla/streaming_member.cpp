@@ -445,21 +445,21 @@ void CQlaAsset::Idle() {
 void CQlaAsset::countTalliedFrames() {
   const std::optional<int64_t> end = streamEnd();
   if (!end || received() < *end) return;
-  std::optional<int64_t> frames = tally_->frames(*end);
-  if (int64_t at = 0; !frames && !std::exchange(aheadCounted_, true) && succeeded(source_->GetPos(at)) && at < *end) {
+  std::optional<int64_t> samples = tally_->samples(*end);
+  if (int64_t at = 0; !samples && !std::exchange(aheadCounted_, true) && succeeded(source_->GetPos(at)) && at < *end) {
     try {
       Bytes ahead(static_cast<size_t>(*end - at));
       size_t got = 0;
       if (succeeded(source_->ReadAhead(ahead, &got)) && got == ahead.size()) {
         MpegFrameTally rest = *tally_;
         rest.take(ahead);
-        frames = rest.frames(*end);
+        samples = rest.samples(*end);
       }
     } catch (const std::bad_alloc&) {
     }
   }
-  if (!frames) return;
-  facts_.frames = *frames * tally_->first().samplesPerFrame;
+  if (!samples) return;
+  facts_.frames = *samples;
   facts_.framesEstimated = false;
   description_ = describeSamples(facts_);
   tally_.reset();

@@ -201,12 +201,17 @@ void MpegFrameTally::take(ByteSpan bytes) {
   window_.insert(window_.end(), bytes.begin() + skip, bytes.end());
   while (nextFrame_ + int64_t{kHeaderBytes} <= taken_) {
     const auto at = static_cast<size_t>(nextFrame_ - windowStart_);
-    const std::optional<MpegFrameInfo> frame = MpegHeaderScanner::ReadHeaderAt(ByteSpan(window_).subspan(at), &first_);
+    const ByteSpan here = ByteSpan(window_).subspan(at);
+    std::optional<MpegFrameInfo> frame = MpegHeaderScanner::ReadHeaderAt(here, &previous_);
+    // The decoder finds its sync again on frames of another version or sampling frequency that begin where the last
+    // one ends, and each decodes to its own number of samples.
+    if (!frame && (frame = MpegHeaderScanner::ReadHeaderAt(here)) && frame->layer != previous_.layer) frame.reset();
     if (!frame) {
       ended_ = true;
       break;
     }
-    ++count_;
+    previous_ = *frame;
+    samples_ += frame->samplesPerFrame;
     lastEnd_ = nextFrame_ + frame->nextFrame / 8;
     nextFrame_ = lastEnd_;
   }
@@ -216,13 +221,13 @@ void MpegFrameTally::take(ByteSpan bytes) {
   if (ended_) window_ = {};
 }
 
-std::optional<int64_t> MpegFrameTally::frames(int64_t endByte) const {
+std::optional<int64_t> MpegFrameTally::samples(int64_t endByte) const {
   if (!ended_ && taken_ < endByte) return std::nullopt;
   // Where the frames stop before the stream does, only a tag at its end may follow them; any more is damage, past
   // which frames may go on that this count would leave out.
   if (ended_ && endByte - nextFrame_ > kMostAfterFrames) return std::nullopt;
   const int64_t end = std::min(endByte, taken_);
-  return count_ - (count_ > 0 && lastEnd_ > end ? 1 : 0);
+  return samples_ - (lastEnd_ > end ? previous_.samplesPerFrame : 0);
 }
 
 ZunResult MpegHeaderScanner::FollowFrame(const MpegFrameInfo& previous, int64_t endByte, MpegFrameInfo& next) {

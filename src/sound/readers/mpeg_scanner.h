@@ -86,24 +86,23 @@ class MpegFrameTally {
  public:
   // From the first frame's header, at this byte of the stream.
   MpegFrameTally(const MpegFrameInfo& first, int64_t firstByte)
-      : first_(first), taken_(firstByte), nextFrame_(firstByte) {}
+      : previous_(first), taken_(firstByte), nextFrame_(firstByte) {}
 
   // The stream's next bytes, in order.
   void take(ByteSpan bytes);
-  // The frames held whole before the stream's end, once its bytes up to there, or to where the frames end, were taken;
-  // nothing when more than a tag's bytes follow where they end.
-  std::optional<int64_t> frames(int64_t endByte) const;
-  const MpegFrameInfo& first() const { return first_; }
+  // The samples of the frames held whole before the stream's end, once its bytes up to there, or to where the frames
+  // end, were taken; nothing when more than a tag's bytes follow where they end.
+  std::optional<int64_t> samples(int64_t endByte) const;
 
  private:
-  MpegFrameInfo first_;
+  MpegFrameInfo previous_;   // the header of the last frame counted, or the first frame's
   Bytes window_;             // the bytes taken from the next frame's start on
   int64_t windowStart_ = 0;  // the stream's byte of window_[0]
   int64_t taken_ = 0;        // the stream's byte after the last one taken
   int64_t nextFrame_ = 0;
   int64_t lastEnd_ = 0;  // of the last frame counted
-  int64_t count_ = 0;
-  bool ended_ = false;  // where no frame was found
+  int64_t samples_ = 0;  // of the frames counted
+  bool ended_ = false;   // where no frame was found
 };
 
 struct XingHeader {
