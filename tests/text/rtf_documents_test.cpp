@@ -685,6 +685,21 @@ TEST(RtfDocuments, AFootnoteLeavesItsParagraphAsItWas) {
             "[36, #right, 1, \"1\u00A0Said.\"]");
 }
 
+// A footnote as a converter writes it, its mark raised in a group of its own and its words in paragraphs, leaves the
+// words after it as they were: plain and of the document's size, as is the footnote itself. Before, the end of the
+// mark's group went unheeded where the footnote's paragraph ended the read, and the rest of the document was raised
+// and small.
+TEST(RtfDocuments, TheWordsAfterAFootnoteKeepTheirFormatting) {
+  TempFolder folder;
+  AuthoringSession session;
+  folder.write("note.rtf", R"({\rtf1\ansi\deff0{\fonttbl{\f0 \fswiss Helvetica;}}{\pard \ql \f0 \sa180 One )"
+                           R"({\b two}{\super\chftn}{\*\footnote\chftn\~\plain\pard {\pard \ql \f0 \sa180 Said )"
+                           R"(so far.\par}} three\par}{\pard \ql \f0 \sa180 Four\par}})");
+  EXPECT_EQ(imported(session, folder / "note.rtf", std::string(kStyledWords) + "\nput m.char[8].fontStyle"),
+            "\"One [#plain]12\ntwo1 [#bold]12\nthree [#plain]12\nFour [#plain]12\n1\u00A0Said [#plain]12\n"
+            "so [#plain]12\nfar. [#plain]12\n [#plain]12\n\"\n[#SuperScript]");
+}
+
 // Thick, dashed and wavy underlines, as word processors write them, underline their words as the plain underline does
 // and end as it does, where their words read plain before.
 TEST(RtfDocuments, EveryKindOfUnderlineUnderlines) {

@@ -1147,6 +1147,12 @@ int16_t SteRTFImportFilter::ReadNext() {
     }
     currentParagraph_ = groupParagraph_;
   }
+  // A change of formatting holds until text takes it: a read that ends with nothing to insert, as one that ends
+  // at a paragraph of a footnote, which goes aside, hands it on to the next.
+  if (!outputWaiting()) {
+    carriedStyleChange_ = carriedStyleChange_ || styleChanged_;
+    carriedFontChange_ = carriedFontChange_ || fontChanged_;
+  }
   lastResult_ = stopped ? 0 : readResult;
   return stopped ? 1 : (outputWaiting() ? 1 : 0);
 }
