@@ -737,6 +737,28 @@ end if)",
   }
 }
 
+// A cell's words keep clear of its borders however wide they are, each drawn whole: the dark pixels of a word are as
+// many within thick borders as within none. Before, the words began a few points in whatever the borders' width, so
+// borders wider than that covered the tops and left edges of the letters.
+TEST(HtmlDocuments, ACellsWordsKeepClearOfItsBorders) {
+  EXPECT_EQ(authored(R"(m = new(#text)
+m.width = 400
+counts = []
+repeat with border in [0, 5]
+  m.html = "<html><body><table border=" & border & "><tr><td>Tall</td><td>Hj</td></tr></table></body></html>"
+  img = m.image
+  dark = 0
+  repeat with y = 0 to img.height - 1
+    repeat with x = 0 to img.width - 1
+      if img.getPixel(x, y).red < 60 then dark = dark + 1
+    end repeat
+  end repeat
+  counts.add(dark)
+end repeat
+put counts[1] = counts[2], counts[1] > 0)"),
+            "1 1");
+}
+
 // A row's colour fills the cells that have none of their own, as wide as the cell beside it that has its own. Before,
 // the colour of a row was not read.
 TEST(HtmlDocuments, ARowIsFilledWithItsColour) {

@@ -409,7 +409,15 @@ double CTextRenderer::layOutRow(SteDocument& document, const SteParagraphRecord&
   const std::vector<double> widths = cellWidths(format, cells.size(), columns, width);
   for (size_t c = 0; c < cells.size(); ++c) {
     const double column = widths[c];
-    LineParagraphStyle style = paragraphStyleOf(format, column - 2 * kCellMargin);
+    // The cell's own borders, else the row's, with the added ones; its words keep clear of them.
+    const SteTabRecord* own = c < static_cast<size_t>(kMaxTabs) ? &format.tabs[c] : nullptr;
+    const int64_t borders = (own && own->tabLeader != 0 ? own->tabLeader : format.tableBlock[kTableBorderFlags]) |
+                            format.tableBlock[kTableAddedBorders];
+    const auto margin = [&](int side) {
+      return std::max(kCellMargin, static_cast<double>(borders >> (8 * side) & 0x7) + 1);
+    };
+    const double marginLeft = margin(0), marginRight = margin(1), marginTop = margin(2), marginBottom = margin(3);
+    LineParagraphStyle style = paragraphStyleOf(format, column - marginLeft - marginRight);
     if (const auto own = c < static_cast<size_t>(kMaxTabs) ? cellAlignment(format.tabs[c]) : std::nullopt)
       style.alignment = *own;
     style.leftIndent = style.rightIndent = style.firstIndent = 0;
@@ -420,16 +428,16 @@ double CTextRenderer::layOutRow(SteDocument& document, const SteParagraphRecord&
     const std::string drawn = casedText(document, cellStart, cells[c]);
     Cell cell{cellChar, 0, left, column, LineLayout(drawn, runs, rendered(std::move(style), options, runs))};
     cell.end = cellChar + cell.layout.length();
-    // The column's own colour, else the row's; the cell's own borders, else the row's, with the added ones.
-    const SteTabRecord* own = c < static_cast<size_t>(kMaxTabs) ? &format.tabs[c] : nullptr;
+    cell.textLeft = marginLeft;
+    cell.textTop = marginTop;
+    // The column's own colour, else the row's.
     const int64_t color = own && own->tabRef != 0 ? own->tabRef : format.tableBlock[kTableShading];
     if (color != 0) cell.fill = pixelOf(color);
-    cell.borders = (own && own->tabLeader != 0 ? own->tabLeader : format.tableBlock[kTableBorderFlags]) |
-                   format.tableBlock[kTableAddedBorders];
+    cell.borders = borders;
     for (size_t side = 0; side < 4; ++side) {
       cell.borderPixels[side] = format.borderColors[side] != 0 ? pixelOf(format.borderColors[side]) : kBorderPixel;
     }
-    part.height = std::max(part.height, cell.layout.height() + 2 * kCellMargin);
+    part.height = std::max(part.height, cell.layout.height() + marginTop + marginBottom);
     cellChar = cell.end + 1;
     cellByte += cells[c].size() + 1;
     left += column;
@@ -634,9 +642,8 @@ SteRect CTextRenderer::GetLineRect(int64_t line) const {
   const Part& part = *parts_[found.part];
   const Cell& cell = part.cells[found.cell];
   const LineBox& box = cell.layout.lines()[found.line];
-  const double inset = part.tableRow ? kCellMargin : 0;
-  const double left = cell.left + inset;
-  return toRect(part.top + inset + box.top, left + box.left, part.top + inset + box.bottom, left + box.right, height_);
+  const double left = cell.left + cell.textLeft, top = part.top + cell.textTop;
+  return toRect(top + box.top, left + box.left, top + box.bottom, left + box.right, height_);
 }
 
 int64_t CTextRenderer::MoveLine(int64_t line, double h, int direction) const {
@@ -693,8 +700,7 @@ int64_t CTextRenderer::CharOffsetAtPoint(double x, double y) const {
   for (const Cell& candidate : part->cells) {
     if (candidate.left <= x) cell = &candidate;
   }
-  const double inset = part->tableRow ? kCellMargin : 0;
-  return cell->start + cell->layout.charAt(x - cell->left - inset, y - part->top - inset);
+  return cell->start + cell->layout.charAt(x - cell->left - cell->textLeft, y - part->top - cell->textTop);
 }
 
 SteRect CTextRenderer::GetCharRect(int64_t offset) const {
@@ -704,10 +710,9 @@ SteRect CTextRenderer::GetCharRect(int64_t offset) const {
   // After a break that ends the paragraph, the caret stands at the end of the last part.
   const Part& part = partOf(offset);
   const Cell& cell = cellOf(part, offset);
-  const double inset = part.tableRow ? kCellMargin : 0;
+  const double left = cell.left + cell.textLeft, top = part.top + cell.textTop;
   const LineRect r = cell.layout.caretRect(std::min(offset, cell.end) - cell.start);
-  caret_ = {offset, toRect(part.top + inset + r.top, cell.left + inset + r.left, part.top + inset + r.bottom,
-                           cell.left + inset + r.right, height_)};
+  caret_ = {offset, toRect(top + r.top, left + r.left, top + r.bottom, left + r.right, height_)};
   return caret_.rect;
 }
 
@@ -717,10 +722,9 @@ SteRect CTextRenderer::GetCharBox(int64_t offset) const {
   if (box_.offset == offset) return box_.rect;
   const Part& part = partOf(offset);
   const Cell& cell = cellOf(part, offset);
-  const double inset = part.tableRow ? kCellMargin : 0;
+  const double left = cell.left + cell.textLeft, top = part.top + cell.textTop;
   const LineRect r = cell.layout.charRect(std::min(offset, cell.end) - cell.start);
-  box_ = {offset, toRect(part.top + inset + r.top, cell.left + inset + r.left, part.top + inset + r.bottom,
-                         cell.left + inset + r.right, height_)};
+  box_ = {offset, toRect(top + r.top, left + r.left, top + r.bottom, left + r.right, height_)};
   return box_.rect;
 }
 
@@ -742,7 +746,7 @@ void CTextRenderer::Draw(uint8_t* pixels, int width, int height, int stride, dou
       const int clipLeft = static_cast<int>(std::clamp<double>(std::floor(left * scale), 0, clipRight));
       if (clipRight > clipLeft) {
         cell.layout.draw(pixels + static_cast<ptrdiff_t>(clipLeft) * 4, clipRight - clipLeft, height, stride,
-                         left - clipLeft / scale + kCellMargin, top + kCellMargin, scale);
+                         left - clipLeft / scale + cell.textLeft, top + cell.textTop, scale);
       }
       drawBorders(pixels, width, height, stride, top, left, top + part.height, left + cell.width, scale, cell.borders,
                   cell.borderPixels);
@@ -755,7 +759,7 @@ void CTextRenderer::Outline(double x, double y, std::vector<OutlineStep>& out) c
     const Part& part = *owned;
     for (const Cell& cell : part.cells) {
       if (part.tableRow) {
-        cell.layout.outline(x + cell.left + kCellMargin, y + part.top + kCellMargin, out);
+        cell.layout.outline(x + cell.left + cell.textLeft, y + part.top + cell.textTop, out);
       } else {
         cell.layout.outline(x, y + part.top, out);
       }

@@ -83,6 +83,7 @@ class CTextRenderer {
     double left = 0;  // of its column
     double width = 0;
     LineLayout layout;
+    double textLeft = 0, textTop = 0;  // where its words begin in its box, clear of its borders
     // A table cell's own fill (premultiplied 0xAARRGGBB, 0 for none) and its borders: one byte a side (left, right,
     // top, bottom) with the line width in bits 0..2, and a pixel a side (left, top, right, bottom).
     uint32_t fill = 0;
