@@ -399,7 +399,7 @@ TEST(SoundMembers, AFileOnAServerImportsOnlyLinked) {
 }
 
 // Each layout of samples that the readers take is heard at the level its bytes give, as 16-bit samples: the top 16
-// bits of wider ones, unsigned 8-bit WAVE and signed 8-bit AIFF samples alike, both byte orders.
+// bits of wider ones, unsigned 8-bit WAVE and signed 8-bit AIFF and 'twos' samples alike, both byte orders.
 TEST(SoundMembers, EachLayoutOfSamplesIsHeardAtItsLevel) {
   const struct {
     std::string name, file;
@@ -418,6 +418,8 @@ TEST(SoundMembers, EachLayoutOfSamplesIsHeardAtItsLevel) {
       {"8.snd", sndOf(0, 1, 8, "\xC0"), {16384, 16384}},
       {"16.snd", sndOf(0xFF, 2, 16, bigEndian(1000, 2) + bigEndian(-3000, 2)), {1000, -3000}},
       {"twos.snd", sndOf(0xFE, 2, 16, bigEndian(1000, 2) + bigEndian(-3000, 2), "twos"), {1000, -3000}},
+      // A byte of 'twos' is a signed sample, as in AIFF.
+      {"twos8.snd", sndOf(0xFE, 2, 8, "\x40\xE0", "twos"), {16384, -8192}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -266,8 +266,10 @@ class SndReader final : public SoundReader, public IZunWriter {
       ZunID compressor;
       const ZunResult found = snd_SoundServices()->FindCompressor(nullptr, code, d, compressor);
       if (found == kErrNoCompressor && compressionFormat == fourCC("twos")) {
+        // Plain samples of the sample size, two's complement at every size as the name says.
         const int64_t bytes = sampleSize / 8;
-        d.iSize = int64_t{packets} * channels * 2;
+        d.iSize = int64_t{packets} * channels * bytes;
+        setSignedBytes(true);
         d.iBitsPerSample = sampleSize;
         d.iBytesPerSample = bytes;
         d.iNumFrames = packets;

@@ -39,6 +39,8 @@ class SoundReader : public Component<IZunStreamReader, IZunRegister> {
 
   // For a file that says which order its samples are in.
   void setByteSwap(bool swap) { traits_.byteSwap = swap; }
+  // For a file whose 8-bit samples are signed where others of its kind are not.
+  void setSignedBytes(bool isSigned) { traits_.unsignedSamples = isSigned; }
   // For a file whose header counts more than the samples that it holds, and whose description gives what it holds.
   void noteCutShort() { headerCutShort_ = true; }
 
