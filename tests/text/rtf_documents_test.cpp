@@ -695,9 +695,10 @@ TEST(RtfDocuments, TheWordsAfterAFootnoteKeepTheirFormatting) {
   folder.write("note.rtf", R"({\rtf1\ansi\deff0{\fonttbl{\f0 \fswiss Helvetica;}}{\pard \ql \f0 \sa180 One )"
                            R"({\b two}{\super\chftn}{\*\footnote\chftn\~\plain\pard {\pard \ql \f0 \sa180 Said )"
                            R"(so far.\par}} three\par}{\pard \ql \f0 \sa180 Four\par}})");
-  EXPECT_EQ(imported(session, folder / "note.rtf", std::string(kStyledWords) + "\nput m.char[8].fontStyle"),
-            "\"One [#plain]12\ntwo1 [#bold]12\nthree [#plain]12\nFour [#plain]12\n1\u00A0Said [#plain]12\n"
-            "so [#plain]12\nfar. [#plain]12\n [#plain]12\n\"\n[#SuperScript]");
+  EXPECT_EQ(
+      imported(session, folder / "note.rtf", std::string(kStyledWords) + "\nput m.char[8].fontStyle = [#superscript]"),
+      "\"One [#plain]12\ntwo1 [#bold]12\nthree [#plain]12\nFour [#plain]12\n1\u00A0Said [#plain]12\n"
+      "so [#plain]12\nfar. [#plain]12\n [#plain]12\n\"\n1");
 }
 
 // Thick, dashed and wavy underlines, as word processors write them, underline their words as the plain underline does
