@@ -683,6 +683,27 @@ end repeat)",
   }
 }
 
+// A table keeps the width its page gives it when the member's width changes after the page is read. Before, the
+// table took the room the text had when the page was read, less what it lacked of the page's width, so a member made
+// narrower afterwards drew it narrower still.
+TEST(HtmlDocuments, ATableKeepsItsWidthWhenTheTextsChanges) {
+  EXPECT_EQ(authored(R"(m = new(#text)
+m.html = "<html><body><table width=200><tr><td bgcolor=red>a</td><td bgcolor=blue>b</td></tr></table></body></html>"
+repeat with w in [300, 600]
+  m.width = w
+  img = m.image
+  red = 0
+  blue = 0
+  repeat with x = 0 to img.width - 1
+    c = img.getPixel(x, 1)
+    if c = rgb(255, 0, 0) then red = red + 1
+    if c = rgb(0, 0, 255) then blue = blue + 1
+  end repeat
+  put red, blue
+end repeat)"),
+            "100 100\n100 100");
+}
+
 // A cell's words stand as its tag, its row's tag or a rich-text document's paragraph in it aligns them, and a
 // centred or right-aligned table narrower than the text stands in the middle or at the right. Each case is one row of
 // one cell across the text: the left and right edges of its dark pixels, and of the red of a narrow table. Before,

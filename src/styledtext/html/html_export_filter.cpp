@@ -12,7 +12,6 @@
 #include "styledtext/html/list_marks.h"
 #include "styledtext/runs/run_lookup.h"
 #include "styledtext/styles/named_styles.h"
-#include "styledtext/tables/tables.h"
 
 namespace ruvi {
 namespace {
@@ -435,11 +434,6 @@ void SteHTMLExportFilter::openTable(const SteParagraphRecord& paragraph) {
   }
   if (width > 2) width -= 2;
   attribute("border", std::to_string(width), true);
-  // A table that ends short of the text's right edge says how wide it is, as the page it came from did.
-  if (paragraph.rightIndent > 0) {
-    const int64_t tableWidth = ste_TextAreaWidth(document()) - paragraph.leftIndent - paragraph.rightIndent;
-    if (tableWidth > 0) attribute("width", std::to_string(tableWidth), true);
-  }
   if (paragraph.alignment == kAlignCentre || paragraph.alignment == kAlignRight) {
     attribute("align", paragraph.alignment == kAlignCentre ? "center" : "right");
   }

@@ -160,11 +160,13 @@ std::optional<CodePage> declaredCodePage(std::string_view block) {
   return std::nullopt;
 }
 
-// A table that a page gives a width narrower than the text ends short of the text's right edge, its rows indented
-// from it. It is as wide as the page says, in points or as a share of the text, or as the widest of its rows whose
-// cells the page gives widths, as a browser widens a table for the widths of its cells.
+// A table that a page gives a width narrower than the text is as wide as the page says, in points or as a share of the
+// text, or as the widest of its rows whose cells the page gives widths, as a browser widens a table for the widths of
+// its cells. Its cells without a width share what those with one leave of it, and where all have one they widen in
+// proportion; so every cell has a width of its own, and the table keeps its width when the text's changes.
 void narrowTable(SteDocument& document, const SteRange& range, int64_t width) {
   constexpr int64_t kCellPoints = 0xFFFF;
+  constexpr int kSpanShift = 24;
   const int64_t text = ste_TextAreaWidth(document);
   int64_t widest = width > 0 ? width : text * std::min<int64_t>(-width, 100) / 100;
   for (int64_t row = range.start; row < range.end;) {
@@ -180,9 +182,33 @@ void narrowTable(SteDocument& document, const SteRange& range, int64_t width) {
   for (int64_t row = range.start; row < range.end;) {
     SteParagraphRecord format = ste_ParagraphFormatAtOffset(document, row);
     const int64_t next = ste_NextParagraphStart(document, row);
-    const int64_t available = text - format.leftIndent - format.rightIndent;
-    if (widest < available) {
-      format.rightIndent += available - widest;
+    const int cells = std::clamp<int>(format.tabCount, 0, kMaxTabs);
+    int64_t given = 0, givenSpans = 0, spans = 0;
+    for (int c = 0; c < cells; ++c) {
+      const int64_t span = std::max<int64_t>(format.tabs[c].tabKind >> kSpanShift & 0xFF, 1);
+      spans += span;
+      if ((format.tabs[c].tabPosition & kCellPoints) == 0) continue;
+      given += format.tabs[c].tabPosition & kCellPoints;
+      givenSpans += span;
+    }
+    const int64_t columns = std::max(spans, format.tableBlock[kTableColumns]);
+    const int64_t unsized = columns - givenSpans;
+    if (widest < text - format.leftIndent - format.rightIndent && cells > 0 && widest > given) {
+      int64_t left = widest, share = unsized;
+      for (int c = 0; c < cells; ++c) {
+        SteTabRecord& cell = format.tabs[c];
+        const int64_t span = std::max<int64_t>(cell.tabKind >> kSpanShift & 0xFF, 1);
+        const int64_t own = cell.tabPosition & kCellPoints;
+        if (unsized > 0 && own == 0) {
+          // The last cell without a width takes what the others leave, so that the row is as wide as the table.
+          const int64_t points = share == span ? left - given : (widest - given) * span / unsized;
+          cell.tabPosition = std::clamp<int64_t>(points, 1, kCellPoints);
+          left -= cell.tabPosition;
+          share -= span;
+        } else if (unsized == 0 && own > 0) {
+          cell.tabPosition = std::clamp<int64_t>(own * widest / std::max<int64_t>(given, 1), 1, kCellPoints);
+        }
+      }
       SteRunChange change;
       change.document = &document;
       change.paragraphs = true;

@@ -398,15 +398,19 @@ double CTextRenderer::layOutRow(SteDocument& document, const SteParagraphRecord&
   }
   const size_t columns =
       std::max<size_t>(cells.size(), static_cast<size_t>(std::max<int64_t>(format.tableBlock[kTableColumns], 1)));
-  // A centred or right-aligned table narrower than the text stands in the middle, or at the right, of the room its
-  // indent leaves.
+  const std::vector<double> widths = cellWidths(format, cells.size(), columns, width);
+  // A centred or right-aligned table narrower than the text stands in the middle, or at the right, of the room it
+  // leaves.
   double left = static_cast<double>(format.leftIndent);
-  const double room = static_cast<double>(std::max<int64_t>(format.rightIndent, 0));
+  double used = 0;
+  for (const double w : widths) used += w;
+  const double room =
+      width > 0 ? std::max(0.0, width - left - static_cast<double>(std::max<int64_t>(format.rightIndent, 0)) - used)
+                : 0.0;
   if (format.alignment == kAlignCentre) left += room / 2;
   if (format.alignment == kAlignRight || format.alignment == kAlignForcedRight) left += room;
   int64_t cellChar = part.start;
   size_t cellByte = 0;
-  const std::vector<double> widths = cellWidths(format, cells.size(), columns, width);
   for (size_t c = 0; c < cells.size(); ++c) {
     const double column = widths[c];
     // The cell's own borders, else the row's, with the added ones; its words keep clear of them.
