@@ -253,6 +253,42 @@ TEST_F(MotionPlayers, HandlersHearWhichMotionStartedAndEnded) {
   }
 }
 
+// A node's handlers of motions hear the motions of its own model, and the member's hear every model's: "turn" on b
+// and the first 300 ms of "walk" on c each reach b's or c's handler and the member's. Before, a node's handler heard
+// every model's.
+TEST_F(MotionPlayers, ANodesHandlersHearTheMotionsOfItsOwnModel) {
+  EXPECT_EQ(played("on heard me, event, motion, time\n"
+                   "  put [#member, event, motion, time]\n"
+                   "end\n"
+                   "on heardB me, event, motion, time\n"
+                   "  put [#b, event, motion, time]\n"
+                   "end\n"
+                   "on heardC me, event, motion, time\n"
+                   "  put [#c, event, motion, time]\n"
+                   "end\n"
+                   "on exitFrame me\n"
+                   "  global b\n"
+                   "  m = sprite(1).member\n"
+                   "  if voidP(b) then\n"
+                   "    m.loadFile(kFile)\n"
+                   "    m.registerForEvent(#animationEnded, #heard, me)\n"
+                   "    b = m.newModel(\"b\", m.newModelResource(\"r\", #box))\n"
+                   "    c = m.newModel(\"c\", m.modelResource(\"r\"))\n"
+                   "    b.registerScript(#animationStarted, #heardB, me)\n"
+                   "    b.registerScript(#animationEnded, #heardB, me)\n"
+                   "    c.registerScript(#animationEnded, #heardC, me)\n"
+                   "    b.addModifier(#keyframePlayer)\n"
+                   "    c.addModifier(#keyframePlayer)\n"
+                   "    b.keyframePlayer.play(\"turn\", 0)\n"
+                   "    c.keyframePlayer.play(\"walk\", 0, 0, 300)\n"
+                   "  end if\n"
+                   "  go the frame\n"
+                   "end\n"),
+            "[#b, #animationStarted, \"turn\", 33]\n"
+            "[#member, #animationEnded, \"walk\", 300]\n[#c, #animationEnded, \"walk\", 300]\n"
+            "[#member, #animationEnded, \"turn\", 500]\n[#b, #animationEnded, \"turn\", 500]");
+}
+
 // A member whose animation is switched off holds every player of its world where it stands, the clock running on;
 // switched on again, the player goes on from there.
 TEST_F(MotionPlayers, AMemberWithoutAnimationHoldsItsPlayers) {

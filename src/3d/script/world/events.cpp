@@ -186,8 +186,12 @@ ZunResult CZun3dWorld::registerEvent(Symbol event, Symbol handler, const ScriptV
       uint32_t type = 0;
       result = scheduler_->GetNotificationManager(&notifications);
       if (!qlxFailed(result)) result = notificationType(event, true, type);
+      // A node's handler of motions hears those of its own model, the source of their notices; a name of the
+      // script's own has no source, since sendEvent raises it for the world, and is heard whoever registered it.
+      const bool ofNode = kind == Event3d::AnimationStarted || kind == Event3d::AnimationEnded;
+      QLXUnknown* source = ofNode ? model : nullptr;
       if (!qlxFailed(result)) {
-        result = notifications->RegisterHandler(handlerkind::kNotification, type, 0, task.get(), nullptr, 0, &id);
+        result = notifications->RegisterHandler(handlerkind::kNotification, type, 0, task.get(), source, 0, &id);
       }
       break;
     }
