@@ -135,17 +135,21 @@ TEST(ImageTools, RefusesWhatItCannotHold) {
   EXPECT_EQ(tools.Decompress(nullptr, &image, &decoded), qlx::kNullPointer);
 }
 
-TEST(LanguageTools, NamesFromAMacFileBecomeWindowsText) {
+// Names become the engine's UTF-8 as they are read: a Mac file's through Mac Roman's Windows bytes, a Windows file's
+// from the code page of the language it declares, or the system's; a file of UTF-8 names keeps them. Before, the
+// bytes stayed in the file's code page, so that a script could find no name with a letter beyond ASCII.
+TEST(LanguageTools, NamesFromAFileBecomeUtf8) {
   const struct {
     QLXTextEncoding file;
     std::string read;
     std::string expected;
   } kCases[] = {
-      {{textencoding::kMacRoman, 0}, "caf\x8E", "caf\xE9"},
-      {{textencoding::kMacRoman, 0}, "\xDB\xF0\xA5", "\xA4\xAD\x95"},
-      {{textencoding::kWindows, 0xFFFF}, "caf\xE9", "caf\xE9"},  // as the engine writes them
+      {{textencoding::kMacRoman, 0}, "caf\x8E", "caf\xC3\xA9"},
+      {{textencoding::kMacRoman, 0}, "\xDB\xF0\xA5", "\xC2\xA4\xC2\xAD\xE2\x80\xA2"},  // Windows' A4, AD and 95
+      {{textencoding::kWindows, 0xFFFF}, "caf\xE9", "caf\xC3\xA9"},  // a file that declares no encoding
       {{textencoding::kUnicode, 0}, "caf\xC3\xA9", "caf\xC3\xA9"},
-      {{textencoding::kWindows, 1041}, "\x93\xfa", "\x93\xfa"},  // a Japanese file keeps its bytes
+      {{textencoding::kWindows, 1041}, "\x93\xfa", "\xE6\x97\xA5"},                  // a Japanese file in Shift-JIS
+      {{textencoding::kWindows, 1049}, "\xEC\xE8\xF0", "\xD0\xBC\xD0\xB8\xD1\x80"},  // a Russian one
   };
   for (const auto& [file, read, expected] : kCases) {
     CQLXZunLanguageTools tools;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -936,8 +937,12 @@ TEST(WorldLoading, NamesLoadedBesideAWorldsOwnFoldAccentedCapitals) {
   // name, parent, properties, matrix, resource, shader list, visibility, shader
   model.text("ÉTÉ").text("World").text("").identity().text("ÉCRAN").text("").u32(1).text("");
   TestBundle bundle;
-  const std::string file =
-      bundle.write("f.w3d", HandLaidWorld().block(block::kPlaneGenerator, plane).block(kModelBlock, model).bytes());
+  // The names are UTF-8, as the file declares.
+  const std::string file = bundle.write("f.w3d", HandLaidWorld()
+                                                     .block(block::kTextEncoding, HandLaidPayload().u8(2).u8(0).u8(0))
+                                                     .block(block::kPlaneGenerator, plane)
+                                                     .block(kModelBlock, model)
+                                                     .bytes());
   EXPECT_EQ(authored("m = new(#quellarin3d)\nm.loadFile(kFile, FALSE, TRUE)\n"
                      "put m.model(1).name, m.model(1).resource.name\n"
                      "n = new(#quellarin3d)\nn.newModel(\"été\", n.newModelResource(\"écran\", #box))\n"
@@ -946,6 +951,44 @@ TEST(WorldLoading, NamesLoadedBesideAWorldsOwnFoldAccentedCapitals) {
                      "n.model(2).resource.type",
                      {{"kFile", file}}),
             "\"été\" \"écran\"\n2 #box \"été-copy1\" \"écran-copy1\" #plane");
+}
+
+// The names of a file of another writer are read in the encoding that it declares, and a script finds them by the
+// names it writes: a group "café" of a file that declares nothing, in the system's Windows Latin, of a Mac file, in
+// Mac Roman, and of a file that declares UTF-8; a group "日本" of a file that declares Japanese, in Shift-JIS. Saved,
+// each comes back by its name. Before, the bytes of every file but the last stayed as the file had them, no script's
+// name met them, and the name read back was no text.
+TEST(WorldLoading, NamesOfAFileAreReadInTheEncodingItDeclares) {
+  const auto file = [](std::optional<std::pair<uint8_t, uint16_t>> encoding, const std::string& name) {
+    HandLaidPayload group;
+    group.text(name).text("").text(" ").identity();
+    HandLaidWorld world;
+    if (encoding)
+      world.block(
+          block::kTextEncoding,
+          HandLaidPayload().u8(encoding->first).u8(uint8_t(encoding->second)).u8(uint8_t(encoding->second >> 8)));
+    return world.block(0xFFFFFF70, group).bytes();
+  };
+  const struct {
+    const char* label;
+    std::optional<std::pair<uint8_t, uint16_t>> encoding;
+    std::string bytes;
+    const char* name;
+  } cases[] = {
+      {"no encoding", std::nullopt, "caf\xE9", "café"},
+      {"Mac Roman", std::pair<uint8_t, uint16_t>{1, 0}, "caf\x8E", "café"},
+      {"UTF-8", std::pair<uint8_t, uint16_t>{2, 0}, "caf\xC3\xA9", "café"},
+      {"Japanese", std::pair<uint8_t, uint16_t>{0, 1041}, "\x93\xFA\x96\x7B", "日本"},
+  };
+  for (const auto& c : cases) {
+    TempFolder folder;
+    folder.write("in.w3d", file(c.encoding, c.bytes));
+    EXPECT_EQ(authored("m = new(#quellarin3d)\nm.loadFile(kIn)\nput m.group(kName).name = kName\nm.savew3d(kSaved)\n"
+                       "n = new(#quellarin3d)\nn.loadFile(kSaved)\nput n.group(kName).name = kName",
+                       {{"kIn", folder / "in.w3d"}, {"kSaved", folder / "saved.w3d"}, {"kName", c.name}}),
+              "1\n1")
+        << c.label;
+  }
 }
 
 }  // namespace

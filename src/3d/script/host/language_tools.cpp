@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/text/encoding.h"
+
 namespace ruvi {
 namespace {
 
@@ -19,12 +21,14 @@ constexpr std::array<uint8_t, 128> kMacRomanHigh = {
 
 struct KnownLanguage {
   int32_t script;
+  CodePage codePage;
   uint16_t language;
 };
 
-// Languages whose names a file may declare, by the script that writes them.
+// Languages whose names a file may declare, by the script that writes them and the code page of that script.
 constexpr KnownLanguage kKnownLanguages[] = {
-    {1, 1041}, {25, 2052}, {2, 1028}, {3, 1042}, {5, 1037}, {4, 1025}, {6, 1032}, {7, 1049},
+    {1, 932, 1041},  {25, 936, 2052}, {2, 950, 1028},  {3, 949, 1042},
+    {5, 1255, 1037}, {4, 1256, 1025}, {6, 1253, 1032}, {7, 1251, 1049},
 };
 
 // A script for the encoding's language, or 0 for text that Western encodings write.
@@ -35,6 +39,17 @@ int32_t scriptOf(const QLXTextEncoding& encoding) {
     if (known.language == encoding.language) return known.script;
   }
   return 0;
+}
+
+// The code page in which a file's names are written: that of the language a Windows file declares, else the
+// system's, in which Western names stand once Mac Roman has been turned into it.
+CodePage codePageOf(const QLXTextEncoding& encoding) {
+  if (encoding.encoding == textencoding::kWindows) {
+    for (const KnownLanguage& known : kKnownLanguages) {
+      if (known.language == encoding.language) return known.codePage;
+    }
+  }
+  return txt_GetSystemCodePage();
 }
 
 }  // namespace
@@ -51,6 +66,8 @@ QLXRESULT CQLXZunLanguageTools::ConvertName(const std::string& source, std::stri
       for (char& c : destination) c = static_cast<char>(qlxMacRomanToWindows(static_cast<uint8_t>(c)));
     }
   }
+  // The engine's names are UTF-8, as scripts give them and the writer declares them.
+  destination = txt_ToUtf8(destination, codePageOf(file_)).value_or(txt_SystemToUtf8(destination));
   return qlx::kOk;
 }
 

@@ -1,5 +1,5 @@
-// The text encoding of names in world files: a file declares its encoding and language, and names written on a
-// Mac in its Roman encoding are turned into the engine's Windows-1252 as they are read.
+// The text encoding of names in world files: a file declares its encoding and language, and names written in a code
+// page, or on a Mac in its Roman encoding, are turned into the engine's UTF-8 as they are read.
 #pragma once
 
 #include <cstdint>
