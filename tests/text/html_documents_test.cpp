@@ -239,6 +239,32 @@ put [m.word[1].hyperlink, m.word[2].hyperlink, m.word[3].hyperlink])"),
             "\"News Go Open end\"\n[\"news.html\", \"go\", \"open\"]");
 }
 
+// A page's title is its words with one blank between them, however the page breaks its lines, and keeps a '<' that
+// begins no tag; it goes to the export's head, where a strict parser reads it. Before, a line end between two words
+// of the title joined them, and such a '<' was lost.
+TEST(HtmlDocuments, APageTitleKeepsItsWordsApart) {
+  const std::string said = authored("m = new(#text)\nm.html = kPage\nput m.html",
+                                    {{"kPage",
+                                      "<html><head><title>\n  Release\nnotes &amp; a <b>bold</b> < 3\n</title>"
+                                      "</head><body>text</body></html>"}});
+  TempFolder folder;
+  folder.write("title.py", R"(import sys
+from html.parser import HTMLParser
+class Title(HTMLParser):
+    inside, text = False, ""
+    def handle_starttag(self, tag, attributes): self.inside = self.inside or tag == "title"
+    def handle_endtag(self, tag): self.inside = self.inside and tag != "title"
+    def handle_data(self, data): self.text += data if self.inside else ""
+page = Title()
+page.feed(open(sys.argv[1], encoding="utf-8").read())
+page.close()
+print("[%s]" % page.text)
+)");
+  folder.write("page.html", said.substr(1, said.size() - 2));
+  EXPECT_TRUE(folder.run("python3 title.py page.html > title.txt"));
+  EXPECT_EQ(folder.read("title.txt"), "[Release notes & a bold < 3]\n") << said;
+}
+
 // Tags that close themselves, as pages written as XML do, act as the tags they are.
 TEST(HtmlDocuments, SelfClosingTagsBreakLines) {
   EXPECT_EQ(imported("<html><p>one<br/>two<br />three</p><p/>four<hr/>five"), "one\ntwo\nthree\n\nfour\n-\nfive");

@@ -385,6 +385,21 @@ bool SteHTMLImportFilter::quoteGoesOn(uint8_t quote) {
   return false;
 }
 
+void SteHTMLImportFilter::addToTitle(uint8_t byte) {
+  // A title's white space, line ends among it, is one blank between its words, as a browser shows the title.
+  if (byte > ' ') {
+    title_ += static_cast<char>(byte);
+  } else if (!title_.empty() && title_.back() != ' ') {
+    title_ += ' ';
+  }
+}
+
+void SteHTMLImportFilter::endTitle() {
+  collectingTitle_ = false;
+  if (!title_.empty() && title_.back() == ' ') title_.pop_back();
+  workingDocument().title = title_;
+}
+
 std::optional<HtmlTag> SteHTMLImportFilter::readTag() {
   uint8_t byte = 0;
   if (rawMode_) {
@@ -417,7 +432,10 @@ std::optional<HtmlTag> SteHTMLImportFilter::readTag() {
   }
   const uint8_t first = lower(PeekChar());
   if (first != '/' && !isLetter(first)) {
-    if (!rawMode_) OutputChar('<');
+    if (collectingTitle_)
+      addToTitle('<');
+    else if (!rawMode_)
+      OutputChar('<');
     return std::nullopt;
   }
   // The tag text, normalised: lower case, one blank between tokens, quoted values in double quotes. An unquoted value
@@ -631,7 +649,7 @@ int16_t SteHTMLImportFilter::ReadNext() {
       if (TagHook(*tag) != 0) continue;
       stop = handleTag(*tag) != 0;
     } else if (collectingTitle_) {
-      if (byte >= ' ') title_ += static_cast<char>(byte);
+      addToTitle(byte);
     } else if (byte >= ' ' || keepWhiteSpace_) {
       stop = textByte(byte) != 0;
     } else if (lastOutput_ > ' ' && !closingBreakOwed_ && !blankLineOwed_) {

@@ -126,6 +126,8 @@ class SteHTMLImportFilter : public SteImportFilter {
   };
 
   std::optional<HtmlTag> readTag();
+  void addToTitle(uint8_t byte);
+  void endTitle();
   // Whether a quoted value that meets a '>' goes on past it.
   bool quoteGoesOn(uint8_t quote);
   void parseAttributes(HtmlTag& tag, std::string_view rest);

@@ -480,18 +480,14 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
         title_.clear();
         collectingTitle_ = true;
       } else if (collectingTitle_) {
-        collectingTitle_ = false;
-        workingDocument().title = title_;
+        endTitle();
       }
       return 0;
     case T::Html:
       if (closing) bodyClosed_ = true;
       return 0;
     case T::Head:
-      if (closing && collectingTitle_) {
-        collectingTitle_ = false;
-        workingDocument().title = title_;
-      }
+      if (closing && collectingTitle_) endTitle();
       return 0;
     default: return 0;
   }
