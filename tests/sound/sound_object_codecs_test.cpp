@@ -402,6 +402,23 @@ TEST_F(SoundObjectCodecs, AnMp3WhoseRateChangesIsSoughtByTheSamplesOfItsFrames) 
   }
 }
 
+// A variable-rate file's frames are short where the sound is simple and take much of their data from the frames
+// before them: a start in any frame goes back far enough that the frame before it decodes whole.
+TEST_F(SoundObjectCodecs, AVariableRateMp3StartsInAnyOfItsFrames) {
+  const Codec codec{"xing", "h.mp3", 44100, 2, 1};
+  const std::vector<Frame> reference = prepare(codec);
+  constexpr int kFrameSamples = 1152;
+  for (int frame = 0; (frame + 1) * kFrameSamples < std::ssize(reference); ++frame) {
+    SCOPED_TRACE(frame);
+    // The middle of the frame, as a time that falls on that sample.
+    const int sample = frame * kFrameSamples + kFrameSamples / 2;
+    const int to = sample * 1000 / codec.rate;
+    session_.run(fmt::format("sound(1).play([#member: member(\"xing\"), #startTime: {}])", to));
+    const auto from = reference.begin() + (codec.rate * to + 999) / 1000;
+    EXPECT_TRUE(holds(listen(1000), heardAs({from, reference.end()}, codec.rate), codec.tolerance));
+  }
+}
+
 // A 24-bit sound queued after a 16-bit one takes the queue's format: it follows without the silence of a format
 // change, rounded to 16 bits.
 TEST_F(SoundObjectCodecs, ADeepSoundInAQueueTakesTheQueuesFormat) {

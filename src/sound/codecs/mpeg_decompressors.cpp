@@ -1,5 +1,6 @@
 // The decompressors of MPEG audio files and of QLA files, whose data is MPEG audio frames too. The layer III module
 // decodes; these add the arithmetic of formats and seeking by the frames' headers.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
@@ -37,6 +38,14 @@ void qlaLoop(SoundDescription& d, double scale) {
   d.iLoopStart = static_cast<int64_t>(start * frame / 1000);
   d.iLoopEndFrame = static_cast<int64_t>(end / 1000);
   d.iLoopEnd = static_cast<int64_t>(end * frame / 1000);
+}
+
+// The bytes of a frame that go to the bits that later frames may take: all but its header, check word and side
+// information.
+int64_t mainDataBytes(const MpegFrameInfo& f) {
+  constexpr int64_t kSideBytes[2][2] = {{17, 32}, {9, 17}};  // MPEG-1, then the others; one channel, then two
+  const int64_t side = kSideBytes[f.versionIndex == 1 ? 0 : 1][f.channelMode == kMonoMode ? 0 : 1];
+  return std::max<int64_t>(0, (f.nextFrame - f.frameStart) / 8 - int64_t{kHeaderBytes} - side - (f.crcPresent ? 2 : 0));
 }
 
 template <bool Qla>
@@ -132,7 +141,7 @@ class MpegDecompressor final : public Component<IZunSoundDecompress, IZunCompres
       int64_t reservoir = 0;
       while (restart > 0 && reservoir < kMaxMainDataBegin) {
         --restart;
-        reservoir += (frames[restart].nextFrame - frames[restart].frameStart) / 8;
+        reservoir += mainDataBytes(frames[restart]);
       }
     }
     if (const ZunResult result = source.SetPos(frames[restart].frameStart / 8); failed(result)) return result;
