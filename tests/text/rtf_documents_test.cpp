@@ -54,6 +54,11 @@ TEST(RtfDocuments, ReadTheirText) {
       // A word processor writes the same characters as the font's private codes, U+F020 on.
       {R"({\rtf1\ansi{\fonttbl{\f0 Arial;}{\f1\fcharset2 Symbol;}}\f0 {\f1\uc1\u-3913\'b7 \u61537?\u-3917?} a})",
        "\u2022 \u03B1\u2265 a"},
+      // The bullets of a word processor's lists in Wingdings are the signs they show; its other pictures keep their
+      // bytes.
+      {R"({\rtf1\ansi{\fonttbl{\f0 Arial;}{\f10\fnil\fcharset2 Wingdings;}}\f0{\listtext\pard\plain\f10 \'a7\tab}One)"
+       R"(\par{\listtext\pard\plain\f10 \'d8\tab}Two\par{\f10 v\u-3929 ?J}\par})",
+       "\u25AA\tOne\n\u27A2\tTwo\n\u2756\u25AAJ\n"},
       // A font table may give a font's code page instead of its character set.
       {R"({\rtf1\ansi\ansicpg1252{\fonttbl{\f0\fnil\cpg1251 Arial;}{\f1\fcharset238 Arial CE;}}\f0 \'cf\'f0 {\f1 \'b9\'e8}\par})",
        "\u041F\u0440 \u0105\u010D\n"},

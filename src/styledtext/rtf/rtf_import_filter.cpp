@@ -30,7 +30,6 @@ constexpr CodePage kCodePagePc = 437;
 constexpr CodePage kCodePagePcMultilingual = 850;
 constexpr int64_t kCharsetSymbol = 2;  // a font's character set ("fcharset"), not the source's
 constexpr int64_t kCharsetWestern = 0;
-constexpr std::string_view kSymbolFont = "Symbol";
 constexpr uint32_t kDefaultRowBorder = 0x01010101;
 
 bool isLetter(uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -385,7 +384,7 @@ void SteRTFImportFilter::closeSheetGroup() {
 }
 
 bool SteRTFImportFilter::inSymbolFont() const {
-  return groupFont_.charSet == kCharsetSymbol && txt_EqualNoCaseAscii(ste_FontNameText(groupFont_.name), kSymbolFont);
+  return groupFont_.charSet == kCharsetSymbol && rtf_IsSymbolFont(ste_FontNameText(groupFont_.name));
 }
 
 std::string SteRTFImportFilter::codePageText(std::string_view bytes) const {
@@ -393,7 +392,8 @@ std::string SteRTFImportFilter::codePageText(std::string_view bytes) const {
     // Word processors write the bullets of their lists in the symbol font, in its own encoding.
     std::string text;
     for (const char byte : bytes) {
-      const std::optional<char32_t> shown = rtf_SymbolFontChar(static_cast<uint8_t>(byte));
+      const std::optional<char32_t> shown =
+          rtf_SymbolFontChar(ste_FontNameText(groupFont_.name), static_cast<uint8_t>(byte));
       if (!shown) return inCodePage(bytes);
       txt_AppendScalar(text, *shown);
     }
@@ -543,7 +543,8 @@ int16_t SteRTFImportFilter::outputUnicode(int16_t number) {
   // Unicode, U+F020 to U+F0FF; it is the character that the byte stands for.
   constexpr char32_t kSymbolPrivateFirst = 0xF020, kSymbolPrivateLast = 0xF0FF;
   if (scalar >= kSymbolPrivateFirst && scalar <= kSymbolPrivateLast && inSymbolFont()) {
-    if (const std::optional<char32_t> shown = rtf_SymbolFontChar(static_cast<uint8_t>(scalar & 0xFF))) scalar = *shown;
+    if (const auto shown = rtf_SymbolFontChar(ste_FontNameText(groupFont_.name), static_cast<uint8_t>(scalar & 0xFF)))
+      scalar = *shown;
   }
   const int16_t full = outputScalar(scalar);
   skipFallback();

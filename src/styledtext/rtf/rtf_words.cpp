@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
+
+#include "platform/text/text.h"
 
 #include "styledtext/formats/font_pattern.h"
 
@@ -129,11 +132,47 @@ constexpr char16_t kSymbolFontChars[] = {
 };
 static_assert(std::size(kSymbolFontChars) == 0x100 - 0x20);
 
-}  // namespace
-
-std::optional<char32_t> rtf_SymbolFontChar(uint8_t byte) {
+std::optional<char32_t> symbolFontChar(uint8_t byte) {
   if (byte < 0x20 || kSymbolFontChars[byte - 0x20] == 0) return std::nullopt;
   return kSymbolFontChars[byte - 0x20];
+}
+
+// The bullets of word processors' lists in the Wingdings font: the filled circle and square, the shadowed square,
+// the diamond, the small square, the arrowhead and the check mark. Its other pictures keep their bytes.
+constexpr std::pair<uint8_t, char16_t> kWingdingsBullets[] = {
+    {0x6C, 0x25CF}, {0x6E, 0x25A0}, {0x71, 0x2751}, {0x76, 0x2756}, {0xA7, 0x25AA}, {0xD8, 0x27A2}, {0xFC, 0x2713},
+};
+
+std::optional<char32_t> wingdingsChar(uint8_t byte) {
+  for (const auto& [at, shown] : kWingdingsBullets) {
+    if (at == byte) return shown;
+  }
+  return std::nullopt;
+}
+
+struct SymbolFontRow {
+  std::string_view name;
+  std::optional<char32_t> (*character)(uint8_t byte);
+};
+constexpr SymbolFontRow kSymbolFonts[] = {
+    {"Symbol", &symbolFontChar},
+    {"Wingdings", &wingdingsChar},
+};
+
+const SymbolFontRow* symbolFontNamed(std::string_view font) {
+  for (const SymbolFontRow& row : kSymbolFonts) {
+    if (txt_EqualNoCaseAscii(font, row.name)) return &row;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool rtf_IsSymbolFont(std::string_view font) { return symbolFontNamed(font) != nullptr; }
+
+std::optional<char32_t> rtf_SymbolFontChar(std::string_view font, uint8_t byte) {
+  const SymbolFontRow* row = symbolFontNamed(font);
+  return row ? row->character(byte) : std::nullopt;
 }
 
 std::optional<CodePage> rtf_CharsetCodePage(int64_t charset) {

@@ -277,8 +277,10 @@ std::optional<CodePage> rtf_CharsetCodePage(int64_t charset);
 // The character set whose text is in a code page, as a font's "cpg" names it; none for a code page of no set.
 std::optional<int64_t> rtf_CodePageCharset(CodePage codePage);
 
-// A byte of text in the symbol font, which has an encoding of its own: the character it shows, none where the font
-// has none there.
-std::optional<char32_t> rtf_SymbolFontChar(uint8_t byte);
+// Whether a font of the symbol character set, by its name, has an encoding of its own that the reader knows.
+bool rtf_IsSymbolFont(std::string_view font);
+// A byte of text in such a font: the character it shows, none where the font has none there or none that the reader
+// knows.
+std::optional<char32_t> rtf_SymbolFontChar(std::string_view font, uint8_t byte);
 
 }  // namespace ruvi
