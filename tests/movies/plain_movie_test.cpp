@@ -105,12 +105,14 @@ TEST(PlainMovie, ADamagedLabelListLeavesTheMovieWithoutLabels) {
     Bytes labels, names;
     const char* output;
     const char* logged;
+    std::optional<Bytes> savedLabels;  // when they are not saved as they were read
   } cases[] = {
       {"whole", labels, names, "\"2 one,two, box\"", nullptr},
       {"closed by numbered entries with bytes past their offsets", bigEndianWords({2, 1, 0, 2, 3, 9, 6}, "onetwoxy"),
        bigEndianWords({1, 1, 0, 4, 3}, "boxes"), "\"2 one,two, box\"", nullptr},
       {"no labels, closed by a numbered entry", bigEndianWords({0, 7, 0}, "zz"), names, "\"0  box\"", nullptr},
-      {"no labels, closed beyond their text", bigEndianWords({0, 0, 1}), names, "\"0  box\"", "frame labels"},
+      {"no labels, closed beyond their text", bigEndianWords({0, 0, 1}), names, "\"0  box\"", nullptr,
+       bigEndianWords({0, 0, 0})},
       {"labels end beyond their text", bigEndianWords({2, 1, 0, 2, 3, 0, 7}, "onetwo"), names, "\"0  box\"",
        "frame labels"},
       {"one byte of labels", Bytes(1), names, "\"0  box\"", "frame labels"},
@@ -159,7 +161,8 @@ TEST(PlainMovie, ADamagedLabelListLeavesTheMovieWithoutLabels) {
     };
     const bool labelsLost = c.logged && std::string_view(c.logged) == "frame labels";
     const bool namesLost = c.logged && std::string_view(c.logged) == "channel names";
-    EXPECT_EQ(savedChunk(kLabelsChunk), labelsLost ? std::nullopt : std::optional(c.labels)) << c.name;
+    EXPECT_EQ(savedChunk(kLabelsChunk), labelsLost ? std::nullopt : std::optional(c.savedLabels.value_or(c.labels)))
+        << c.name;
     EXPECT_EQ(savedChunk(kChannelNamesChunk), namesLost ? std::nullopt : std::optional(c.names)) << c.name;
   }
 }

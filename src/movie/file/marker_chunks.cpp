@@ -27,7 +27,8 @@ std::optional<StoredMarkers> parseMarkers(ByteSpan chunk) {
   StoredMarkers stored;
   int16_t number = entries.i16();
   size_t start = entries.u16();
-  if (start > texts.size()) return std::nullopt;
+  // A list without entries reads as empty whatever its closing entry says; that entry is kept only when it holds.
+  if (start > texts.size()) return count == 0 ? std::optional(StoredMarkers{}) : std::nullopt;
   while (!entries.atEnd()) {
     const int16_t nextNumber = entries.i16();
     const size_t end = entries.u16();
