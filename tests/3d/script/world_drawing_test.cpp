@@ -389,21 +389,27 @@ TEST(WorldDrawing, ATextureWhosePictureIsDamagedHasNoneAndTheLogSaysSo) {
   }
 }
 
-// A world file of another writer whose texture's picture is a PNG file, as netpbm writes it: its left half red, its
-// right half blue, shown as an overlay. The image import took no PNG that it was not told was one, so the texture
-// had no picture and the log called it damaged.
+// A world file of another writer whose texture's picture is a PNG file, as netpbm writes it: its upper left quarter
+// red, its upper right blue, its lower half green, shown as an overlay with its top row at the top. The image import
+// took no PNG that it was not told was one, so the texture had no picture and the log called it damaged; and the
+// picture's rows were then taken from the top down, where a texture's run from the bottom up, so that it showed
+// upside down.
 TEST(WorldDrawing, ATexturePictureThatIsAPngFileShows) {
   TestBundle bundle;
   std::string pixels = "P6 16 16 255\n";
-  for (int i = 0; i < 16 * 16; ++i) pixels += i % 16 < 8 ? std::string("\xFF\0\0", 3) : std::string("\0\0\xFF", 3);
-  bundle.write("halves.ppm", pixels);
-  ASSERT_TRUE(bundle.run("pnmtopng -force halves.ppm > halves.png"));
+  for (int i = 0; i < 16 * 16; ++i) {
+    pixels += i >= 8 * 16  ? std::string("\0\xFF\0", 3)
+              : i % 16 < 8 ? std::string("\xFF\0\0", 3)
+                           : std::string("\0\0\xFF", 3);
+  }
+  bundle.write("quarters.ppm", pixels);
+  ASSERT_TRUE(bundle.run("pnmtopng -force quarters.ppm > quarters.png"));
   constexpr uint32_t kDeclaration = 0xFFFFFF20, kPicture = 0xFFFFFF21;
   constexpr uint8_t kDeclared = 7, kImageFile = 1, kRgb = 3;
   HandLaidPayload declaration, picture;
   declaration.text("png").u8(kDeclared).u32(16).u32(16).u8(kRgb);
   picture.text("png").u8(kImageFile);
-  for (const char byte : bundle.read("halves.png")) picture.u8(uint8_t(byte));
+  for (const char byte : bundle.read("quarters.png")) picture.u8(uint8_t(byte));
   bundle.write("png.w3d", HandLaidWorld().block(kDeclaration, declaration).block(kPicture, picture).bytes());
   ASSERT_EQ(authorWorldBehaviour(bundle,
                                  onBeginSprite("  w.loadFile(the moviePath & \"png.w3d\")\n"
@@ -414,8 +420,10 @@ TEST(WorldDrawing, ATexturePictureThatIsAPngFileShows) {
   const std::string errors = playLogged(bundle, player, 4);
   EXPECT_EQ(player->output(), "16");
   EXPECT_EQ(errors.find("is damaged"), std::string::npos) << errors;
-  EXPECT_PRED2(near, player->pixel(103, 108), 0xFF0000u) << std::hex << player->pixel(103, 108);
-  EXPECT_PRED2(near, player->pixel(112, 108), 0x0000FFu) << std::hex << player->pixel(112, 108);
+  EXPECT_PRED2(near, player->pixel(103, 103), 0xFF0000u) << std::hex << player->pixel(103, 103);
+  EXPECT_PRED2(near, player->pixel(112, 103), 0x0000FFu) << std::hex << player->pixel(112, 103);
+  EXPECT_PRED2(near, player->pixel(103, 112), 0x00FF00u) << std::hex << player->pixel(103, 112);
+  EXPECT_PRED2(near, player->pixel(112, 112), 0x00FF00u) << std::hex << player->pixel(112, 112);
 }
 
 // A compressed PVR file of 32 by 32 pixels at 4 bits, laid by hand: a 52-byte header, then six levels of opaque

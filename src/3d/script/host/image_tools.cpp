@@ -163,8 +163,9 @@ QLXRESULT decodeImageFile(IZunCallback* host, PassImage& image) {
   if (failed(images->LockPixels(value, pixels)) || !pixels) return qlx::kOutOfRange;
   std::vector<uint8_t> out(*bytes);
   const size_t step = info.depth / 8;
+  // A texture's rows run from the picture's bottom up, as the raw kinds of a file keep them.
   for (uint32_t row = 0; row < height; ++row) {
-    const uint32_t from = info.topRowFirst ? row : height - 1 - row;
+    const uint32_t from = info.topRowFirst ? height - 1 - row : row;
     const uint8_t* in = pixels + static_cast<size_t>(from) * info.rowBytes;
     for (uint32_t x = 0; x < width; ++x) std::memcpy(&out[(size_t{row} * width + x) * 3], in + x * step, 3);
   }
