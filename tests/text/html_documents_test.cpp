@@ -871,6 +871,34 @@ put most)",
   }
 }
 
+// A table inside a list item or a run of faces leaves the list and the faces as they were when it began, as a browser
+// keeps them around it: the items after it are items of their own, and the words after it have the faces of the words
+// before it, not those of its last cell. Before, the cells ended the lists, so the items after the table ran together
+// as one word, and the words after the table took its last cell's faces.
+TEST(HtmlDocuments, TheTextAfterATableGoesOnAsBeforeIt) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"<ul><li>item<table><tr><td>a</td></tr></table></li><li>two</li><li>three</li></ul>",
+       "\"item\na\ntwo\nthree\"\n[0, 0, 0, 0]"},
+      {"<ol><li>item<table><tr><td>a</td></tr></table>more</li><li>two</li></ol>",
+       "\"item\na\nmore\ntwo\"\n[0, 0, 0, 0]"},
+      {"<b>bold <table><tr><td>a</td></tr></table>still</b> plain", "\"bold\na\nstill plain\"\n[1, 0, 1, 0]"},
+      {"<table><tr><td><b>x</td></tr></table>after", "\"x\nafter\"\n[1, 0]"},
+  };
+  for (const auto& [body, read] : cases) {
+    EXPECT_EQ(authored(R"(m = new(#text)
+m.html = "<html><body>" & kBody & "</body></html>"
+put m.text
+faces = []
+repeat with i = 1 to m.word.count
+  faces.add(m.word[i].fontStyle.getPos(#bold) > 0)
+end repeat
+put faces)",
+                       {{"kBody", body}}),
+              read)
+        << body;
+  }
+}
+
 // Blocks inside a cell are lines of the cell, and the cell's words stay apart; the row goes on after them. Before, a
 // centred block in a cell left its cell as it was and ended it with an empty line.
 TEST(HtmlDocuments, BlocksInACellAreLinesOfIt) {

@@ -212,6 +212,20 @@ class SteHTMLImportFilter : public SteImportFilter {
   std::vector<int64_t> itemCounts_;  // the items of each open list so far, which number an ordered list's in cells
   int64_t listDepth_ = 0;
   int64_t definitionDepth_ = 0;
+  // What the text around a table was in when the table began: its cells empty the stacks and end the lists, and the
+  // text after the table goes on in the lists, faces and paragraph it left.
+  struct TableSurroundings {
+    SteStyleRecord baseStyle;
+    SteFontRecord baseFont;
+    int16_t sizeIndex = 3;
+    SteParagraphRecord paragraph;
+    std::vector<StyleEntry> styleStack;
+    std::vector<SizeEntry> sizeStack;
+    std::vector<IndentEntry> indentStack;
+    int64_t listDepth = 0;
+    int64_t definitionDepth = 0;
+  };
+  TableSurroundings aroundTable_;
   int64_t openParagraphs_ = 0;
   int64_t openFonts_ = 0;
   bool keepWhiteSpace_ = false;

@@ -1036,6 +1036,10 @@ int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
           prescanTable();
         }
         lineEndChar_ = kLf;
+        if (tableStack_.empty()) {
+          aroundTable_ = {baseStyle_, baseFont_,    sizeIndex_, paragraph_,      styleStack_,
+                          sizeStack_, indentStack_, listDepth_, definitionDepth_};
+        }
         TableState state;
         state.record = nextTable_++;
         state.id = ste_NextUniqueId(workingDocument());
@@ -1052,6 +1056,15 @@ int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
       tableStack_.pop_back();
       if (tableStack_.empty()) {
         lineEndChar_ = kCr;
+        baseStyle_ = aroundTable_.baseStyle;
+        baseFont_ = aroundTable_.baseFont;
+        sizeIndex_ = aroundTable_.sizeIndex;
+        paragraph_ = aroundTable_.paragraph;
+        styleStack_ = std::move(aroundTable_.styleStack);
+        sizeStack_ = std::move(aroundTable_.sizeStack);
+        indentStack_ = std::move(aroundTable_.indentStack);
+        listDepth_ = aroundTable_.listDepth;
+        definitionDepth_ = aroundTable_.definitionDepth;
         paragraph_.tableBlock = {};
         paragraph_.tabs = {};
         paragraph_.tabCount = 0;
