@@ -419,6 +419,40 @@ TEST_F(SoundObjectCodecs, AVariableRateMp3StartsInAnyOfItsFrames) {
   }
 }
 
+// A streaming audio member is heard as mpg123 decodes its file: a plain file, a variable-rate one whose Xing frame
+// makes no sound, a single channel, and a QLA file whose header gives the decoded frames to drop at the start.
+TEST_F(SoundObjectCodecs, AStreamingMemberIsHeardAsItsFramesDecode) {
+  ASSERT_TRUE(
+      folder_.run("sox -n -r 22050 -c 2 -b 16 a.wav synth 0.6 sine 300 sine 700 gain -3 && "
+                  "lame -t --quiet -b 64 a.wav a.mp3 && mpg123 -q -s a.mp3 > a.raw && "
+                  "lame --quiet -V 4 a.wav x.mp3 && mpg123 -q --no-gapless -s x.mp3 > x.raw && "
+                  "sox -n -r 44100 -c 1 -b 16 m.wav synth 0.6 sine 500 gain -3 && "
+                  "lame -t --quiet -b 96 -m m m.wav m.mp3 && mpg123 -q -s m.mp3 > m.raw"));
+  const std::vector<Frame> plain = framesOf(fileBytes(folder_ / "a.raw"), 2);
+  constexpr uint32_t kPriming = 1000;
+  ByteWriter qla;
+  qla.u32(316), qla.u32(0), qla.u32(3), qla.u32(22050), qla.u32(64000), qla.u32(kPriming);
+  qla.u32(static_cast<uint32_t>(plain.size() - kPriming)), qla.u32(0xFFFFFFFF), qla.u32(0xFFFFFFFF);
+  qla.u16(2), qla.u16(2), qla.text("PELL"), qla.zeros(320 - qla.size()), qla.u32(0);
+  qla.bytes(fileBytes(folder_ / "a.mp3"));
+  folder_.write("p.qla", text(qla.data()));
+  const struct {
+    std::string file;
+    std::vector<Frame> decoded;
+    int rate;
+  } cases[] = {
+      {"a.mp3", plain, 22050},
+      {"x.mp3", framesOf(fileBytes(folder_ / "x.raw"), 2), 22050},
+      {"m.mp3", framesOf(fileBytes(folder_ / "m.raw"), 1), 44100},
+      {"p.qla", {plain.begin() + kPriming, plain.end()}, 22050},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    session_.run(fmt::format("m = new(#QLA)\nm.URL = \"{}\"\nm.Play()", folder_ / c.file));
+    EXPECT_TRUE(holds(listen(2000), heardAs(c.decoded, c.rate), 1));
+  }
+}
+
 // A 24-bit sound queued after a 16-bit one takes the queue's format: it follows without the silence of a format
 // change, rounded to 16 bits.
 TEST_F(SoundObjectCodecs, ADeepSoundInAQueueTakesTheQueuesFormat) {
