@@ -1356,6 +1356,64 @@ TEST(WorldDrawing, TheSpritesCameraDrawsInTheRectangleAScriptGivesIt) {
                {105, 240, kStage}});
 }
 
+// On a stage that its drawRect draws at half size, the sprite's camera keeps its rectangle in the movie's own pixels,
+// as on a stage drawn at its size: it reads the sprite's 200 by 150, a point at the sprite's middle picks the blue
+// plane there, and a click at the sprite's middle in the window is heard there. A camera given the sprite's upper 76
+// rows draws only those, in the upper 38 rows of the sprite's place in the window, with the stage below. The plane
+// of 100 units, 96.6 pixels of a 150-row camera and 48.9 of a 76-row one, shows at half those sizes. Before, the
+// camera took the window's 100 by 75 pixels for its rectangle, read so, picked there, and covered the whole sprite
+// whatever rectangle a script gave it.
+TEST(WorldDrawing, ACameraKeepsItsRectangleInTheMoviesPixelsOnAScaledStage) {
+  const std::string plane =
+      "  _movie.stage.drawRect = rect(0, 0, 320, 240)\n"
+      "  r = w.newModelResource(\"p\", #plane)\n"
+      "  r.width = 100\n"
+      "  r.length = 100\n"
+      "  s = w.newShader(\"s\", #standard)\n"
+      "  s.texture = VOID\n"
+      "  s.emissive = rgb(0, 0, 255)\n"
+      "  s.diffuse = rgb(0, 0, 0)\n"
+      "  s.specular = rgb(0, 0, 0)\n"
+      "  w.newModel(\"m\", r).shaderList = s\n"
+      "  w.registerForEvent(#mouseDown, #heard, me)\n";
+  const std::string readings =
+      "on heard me, a, b, c\n"
+      "  put [a, b, c]\n"
+      "end\n"
+      "on exitFrame me\n"
+      "  global frames\n"
+      "  frames = frames + 1\n"
+      "  c = sprite(1).camera\n"
+      "  if frames = 2 then put c.rect, c.modelUnderLoc(point(100, 75)), c.modelUnderLoc(point(150, 75))\n"
+      "  go the frame\n"
+      "end\n";
+  constexpr uint32_t kBlue = 0x0000FF;
+  {
+    PlayedWorld world("on beginSprite me\n  w = sprite(1).member\n" + plane + "end\n" + readings, 6);
+    world.player->click({100, 87});
+    expectShown(world, "rect(0, 0, 200, 150) model(\"m\") VOID\n[\"#mouseDown\", 100, 74]",
+                {{76, 63, kBlue},
+                 {123, 111, kBlue},
+                 {74, 87, kBackdrop},
+                 {125, 87, kBackdrop},
+                 {100, 50, kBackdrop},
+                 {149, 124, kBackdrop},
+                 {100, 126, kStage}});
+  }
+  {
+    PlayedWorld world("on beginSprite me\n  w = sprite(1).member\n" + plane +
+                          "  sprite(1).camera.rect = rect(0, 0, 200, 76)\nend\n" + readings,
+                      6);
+    EXPECT_TRUE(world.player->output().starts_with("rect(0, 0, 200, 76) "));
+    expectPixels(world, {{89, 58, kBlue},
+                         {110, 79, kBlue},
+                         {86, 69, kBackdrop},
+                         {100, 86, kBackdrop},
+                         {100, 90, kStage},
+                         {140, 120, kStage}});
+  }
+}
+
 // Reading the member's image draws the world at the member's size through the camera that the sprite shows, and
 // leaves that camera its rectangle: the 320 by 240 sprite keeps drawing the world over all of its rectangle, the
 // stage showing nowhere through it.

@@ -16,6 +16,8 @@
 #include "3d/script/world/world_object.h"
 #include "3d/worldfile/manager/load_manager.h"
 #include "graphics/color/color_record.h"
+#include "interfaces/host/callbacks.h"
+#include "interfaces/host/movie.h"
 #include "interfaces/host/player.h"
 #include "interfaces/host/rich_values.h"
 #include "platform/drawing/draw_context.h"
@@ -594,6 +596,7 @@ ZunResult CZun3dActor::Image(const SpriteInfo& sprite, const ActorContext&, IZun
   // A world still loading is not drawn until scripts could use it.
   if (!asset_->loadedFarEnough()) return kErrWorldNotReady;
   shownRect_ = rect;
+  shownSize_ = sizeInMovie(rect);
   CQLXView* view = camera();
   if (!view) return kOk;
   ApplyCameraPostEffects(*view);
@@ -626,8 +629,22 @@ ZunResult CZun3dActor::drawOnSurface(const SpriteInfo& sprite, IZunMmGC& target,
   return result;
 }
 
+GfxPoint CZun3dActor::sizeInMovie(const GfxRect& rect) const {
+  const GfxPoint size{rect.width(), rect.height()};
+  const auto vtSprite = query<IZunVtSpriteCallback>(sprite());
+  Ref<IZunVtMovie> movie;
+  if (!vtSprite || failed(vtSprite->GetMovie(movie)) || !movie) return size;
+  const auto coords = query<IZunVtMovieCoords>(movie.get());
+  GfxPoint topLeft = rect.topLeft(), bottomRight{rect.right, rect.bottom};
+  // Both fail on a stage that is not scaled.
+  if (!coords || failed(coords->UnmapPoint(topLeft)) || failed(coords->UnmapPoint(bottomRight))) return size;
+  const GfxPoint unscaled = bottomRight - topLeft;
+  return unscaled.x > 0 && unscaled.y > 0 ? unscaled : size;
+}
+
 ZunResult CZun3dActor::drawFrame(const SpriteInfo& sprite, IZunMmGC& target, CQLXView& view) {
   const GfxRect& rect = sprite.rect;
+  device_.setSpriteSize(sizeInMovie(rect));
   // The device is set up on its surface at the first draw, and again only when the renderer's settings change or
   // a draw could not go on.
   if (device_.checkSettings()) setUpAgain_ = true;
@@ -678,6 +695,7 @@ ZunResult CZun3dActor::showHeldFrame(const SpriteInfo& sprite, IZunMmGC& target)
   holdFrame();
   if (!frameHeld_ || target.GetSurface().kind != SurfaceKind::View) return kOk;
   shownRect_ = sprite.rect;
+  shownSize_ = sizeInMovie(sprite.rect);
   return blitFrame(sprite.rect, sprite.ink, target);
 }
 
@@ -711,7 +729,12 @@ ZunResult CZun3dActor::Event(const ActorEventRecord& event, const ActorContext& 
     }
   }
   if (const uint32_t bits = engineCode(kMouseEvents, event.code)) {
-    const GfxPoint at = event.pointer - shownRect_.topLeft();
+    // The world is picked in the camera's rectangle, which is in the movie's own pixels.
+    GfxPoint at = event.pointer - shownRect_.topLeft();
+    if (shownRect_.width() > 0 && shownRect_.height() > 0 && shownSize_.x > 0 && shownSize_.y > 0) {
+      at = {static_cast<int32_t>(int64_t(at.x) * shownSize_.x / shownRect_.width()),
+            static_cast<int32_t>(int64_t(at.y) * shownSize_.y / shownRect_.height())};
+    }
     world->SubmitMouse(bits, at.x, at.y);
     handled = false;
     return kOk;

@@ -43,6 +43,9 @@ class CZun3dActor final : public ModuleObject<DefaultActor>, private WindowGlLay
   void setCamera(CQLXView* view);
   ZunResult propertyChanged(size_t row, PropertyChange change, PropertyValue& value);
   bool directToStage() const;
+  // The size in the movie's own pixels of a rectangle in the coordinates of the sprite's events, which a stage
+  // scaled by its drawRect draws larger or smaller.
+  GfxPoint sizeInMovie(const GfxRect& rect) const;
   // One draw of the world on the sprite's surface, setting the device up on it first where the renderer's settings
   // changed or the last draw could not go on. A frame drawn straight into the window answers when the window shows
   // it, at the next draw.
@@ -82,6 +85,7 @@ class CZun3dActor final : public ModuleObject<DefaultActor>, private WindowGlLay
   int callbackDepth_ = 0;
   int64_t serial_;                // what getZunInterface answers: a number, never an address
   GfxRect shownRect_;             // where the last frame went, in the coordinates of the sprite's events
+  GfxPoint shownSize_;            // its size in the movie's own pixels
   Window* window_ = nullptr;      // that the world draws into straight
   bool keepBackground_ = false;   // the sprite's ink shows the stage where the world draws nothing
   ZunResult windowResult_ = kOk;  // of the last frame drawn straight into the window, which the next draw answers

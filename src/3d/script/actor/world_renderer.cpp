@@ -226,7 +226,7 @@ QLXRESULT CZun3dWorldRenderer::growTarget(uint32_t side) {
 }
 
 void CZun3dWorldRenderer::fitCamera(QLXView& first, int32_t width, int32_t height) {
-  const GfxPoint size{width, height};
+  const GfxPoint size = spriteSize_.x > 0 && spriteSize_.y > 0 ? spriteSize_ : GfxPoint{width, height};
   auto* view = dynamic_cast<CQLXView*>(&first);
   float w = 0, h = 0;
   first.GetViewportSizeF(&w, &h);
@@ -236,12 +236,18 @@ void CZun3dWorldRenderer::fitCamera(QLXView& first, int32_t width, int32_t heigh
   const bool resized = &first == fitted_.get() && size != fittedSize_;
   fitted_ = Ref<QLXView>(&first);
   fittedSize_ = size;
-  if (!untouched && !resized) return;
+  first.SetScaleX(static_cast<float>(width) / static_cast<float>(size.x));
+  first.SetScaleY(static_cast<float>(height) / static_cast<float>(size.y));
+  if (!untouched && !resized) {
+    // The views chained after it take its scale with its size.
+    first.SetViewportSize(w, h);
+    return;
+  }
   // Only a view's first fit is spared: a sprite whose size changes as it plays would have the world digested anew.
   const bool firstFit = view && view->fittedSize() == std::pair<float, float>{0, 0};
-  if (refit_ && firstFit && std::pair<float, float>{w, h} != std::pair<float, float>(width, height)) refit_();
-  first.SetViewportSize(static_cast<float>(width), static_cast<float>(height));
-  if (view) view->setFittedSize(static_cast<float>(width), static_cast<float>(height));
+  if (refit_ && firstFit && std::pair<float, float>{w, h} != std::pair<float, float>(size.x, size.y)) refit_();
+  first.SetViewportSize(static_cast<float>(size.x), static_cast<float>(size.y));
+  if (view) view->setFittedSize(static_cast<float>(size.x), static_cast<float>(size.y));
 }
 
 QLXRESULT CZun3dWorldRenderer::Render(QLXView& first, int32_t width, int32_t height) {

@@ -60,6 +60,10 @@ class CZun3dWorldRenderer {
   int32_t height() const { return height_; }
   // Called before the sprite first fits a camera to its own size.
   void onRefit(std::function<void()> hook) { refit_ = std::move(hook); }
+  // The sprite's size in the movie's own pixels, where a stage scaled by its drawRect draws the sprite's frames at
+  // another size: the cameras keep their rectangles in these pixels and draw them scaled to the frame. Empty: the
+  // frame's own size.
+  void SetSpriteSize(GfxPoint size) { spriteSize_ = size; }
   // Whether a frame has been drawn with the layer in use.
   bool Framed() const { return framed_; }
   // A render texture drawn before the first frame, with the pixels drawn, rows top first, each B, G, R, A: the layer
@@ -75,7 +79,8 @@ class CZun3dWorldRenderer {
   QLXRESULT prepareWindow(GfxPoint windowSize);
   void newDevice();
   // The first camera takes the sprite's size when it is new to the sprite, when the sprite's size changes, and
-  // while no script has given it a rectangle since a sprite last fitted it.
+  // while no script has given it a rectangle since a sprite last fitted it; it draws scaled to a frame of `width`
+  // by `height` pixels.
   void fitCamera(QLXView& first, int32_t width, int32_t height);
   // The layer goes in its own context, after a new device that keeps the chain of views has let go of it.
   void dropLayer();
@@ -95,6 +100,7 @@ class CZun3dWorldRenderer {
   bool framed_ = false;  // a frame has been drawn with the layer
   GlContext window_;
   GfxPoint windowSize_;
+  GfxPoint spriteSize_;
   std::vector<uint32_t> texture_;
   std::vector<uint32_t> frame_;
   int32_t width_ = 0, height_ = 0;

@@ -58,6 +58,9 @@ class ViewportScope {
     view_.GetViewportOrigin(&x_, &y_);
     view_.GetViewportSizeF(&width_, &height_);
     view_.SetViewportOrigin(0, 0);
+    // A target of its own is drawn pixel for pixel, whatever scale a scaled stage gave the sprite's frames.
+    view_.SetScaleX(1);
+    view_.SetScaleY(1);
     view_.SetViewportSize(width, height);
   }
   ~ViewportScope() {

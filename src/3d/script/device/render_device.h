@@ -93,6 +93,9 @@ class CZun3dDevice {
   void leaveWindow() { surface_.LeaveWindow(); }
   // Called before the sprite first fits a camera to its own size.
   void onRefit(std::function<void()> hook) { surface_.onRefit(std::move(hook)); }
+  // The sprite's size in the movie's own pixels, in which its cameras keep their rectangles however large a scaled
+  // stage draws the frames.
+  void setSpriteSize(GfxPoint size) { surface_.SetSpriteSize(size); }
 
   // There is no off-screen target on the OpenGL ES layer: the image is void, and the camera keeps its viewport.
   ZunResult renderViewToImage(QLXView* camera, uint32_t width, uint32_t height, ScriptValue* image);
