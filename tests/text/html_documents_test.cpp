@@ -361,9 +361,10 @@ print("\n".join(page.wrong))
 )";
 
 // Lists, indented paragraphs and tables are blocks, which an export opens and closes outside the font and face tags
-// of the text: those open close before them and open again after them. Before, a font that began inside a list and
-// went on after it was left open across the list's closing tag, and one that went on into a table was closed in the
-// table's first cell.
+// of the text: those open close before them and open again after them, and a block that a cell opens closes in it.
+// Before, a font that began inside a list and went on after it was left open across the list's closing tag, one that
+// went on into a table was closed in the table's first cell, and a quotation that a cell opened stayed open across the
+// cells after it.
 TEST(HtmlDocuments, AnExportClosesTheTagsOfTheTextAroundItsBlocks) {
   const std::pair<std::string, const char*> cases[] = {
       {"m.text = \"one\" & RETURN & \"two\" & RETURN & \"three\"\nm.font = \"Liberation Serif\"\n"
@@ -380,6 +381,11 @@ TEST(HtmlDocuments, AnExportClosesTheTagsOfTheTextAroundItsBlocks) {
       {"m.rtf = \"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 \\trowd\\cellx1440\\intbl a\\cell\\row}\"\n"
        "put \"more\" after m",
        "a Arial -\nmore Arial -\n"},
+      // A quotation's or a heading's tag that a cell opens closes in the cell; one open around the table goes on.
+      {"m.html = \"<html><body><blockquote><table><tr><td>a</td><td>b</td></tr></table></blockquote>after\" & "
+       "\"<blockquote>q<table><tr><td>c</td></tr></table>r</blockquote><table><tr><td><h3>d</h3></td><td>e</td>\" & "
+       "\"</tr></table></body></html>\"",
+       "a - -\nb - -\nafter - -\nq - -\nc - -\nr - -\nd - -\ne - -\n"},
   };
   for (const auto& [made, fonts] : cases) {
     const std::string said = authored("m = new(#text)\n" + made + "\nput m.html");

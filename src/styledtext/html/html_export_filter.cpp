@@ -208,12 +208,14 @@ void SteHTMLExportFilter::closeClass(int64_t htmlClass) {
 }
 
 void SteHTMLExportFilter::openClass(int64_t htmlClass) {
+  classInCell_ = false;
   if (htmlClass <= 0 || htmlClass > 14) return;
   if (htmlClass == 1) {
     if (preOpen_) return;
     preOpen_ = true;
   }
   tag(kClassTags[htmlClass - 1]);
+  classInCell_ = inTable_;
 }
 
 void SteHTMLExportFilter::closeTagsFrom(size_t index) {
@@ -416,6 +418,11 @@ void SteHTMLExportFilter::closeCell() {
   // the tags that wait to be opened again, and passes them on to the next.
   reopenTags_ = reopenTags_ || !openTags_.empty();
   closeTagsFrom(0);
+  // A class's tag that the cell opened closes in it too, as a block in a cell does; one open around the table goes on.
+  if (std::exchange(classInCell_, false)) {
+    closeClass(previousClass_);
+    previousClass_ = 0;
+  }
   tag(cellTag_, true);
 }
 

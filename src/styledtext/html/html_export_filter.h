@@ -77,6 +77,7 @@ class SteHTMLExportFilter : public SteExportFilter {
   SteStyleRecord referenceStyle_;
   SteStyleRecord previousRunStyle_;
   int64_t previousClass_ = 0;
+  bool classInCell_ = false;  // the open class's tag was opened in the cell open now, and closes with it
   bool fontOpen_ = false;
   // The character tags open now, the font tag among them, in the order they were opened: a tag closes only after
   // every tag opened inside it, so tags nest as readers expect.
