@@ -164,6 +164,43 @@ TEST(Xml, ParsesUrlsAsTheyArrive) {
   EXPECT_EQ(output, "0\n[\"arg\", VOID, \"list\"]\n5000");
 }
 
+// A slow server's piece may hold nothing but the start of a character of the declared set: a lead byte alone, or two
+// of three bytes. Each part is read before the next is sent, so the parser meets it as a piece of its own.
+TEST(Xml, ACharacterOfADeclaredSetArrivesWholeWhateverItsPieces) {
+  struct Case {
+    const char* declared;
+    std::vector<std::string> parts;  // the last ends the document
+    const char* text;
+  };
+  const Case cases[] = {
+      {"GBK", {"\xD6\xD0", "\xCE", "\xC4"}, "\xE4\xB8\xAD\xE6\x96\x87"},
+      {"EUC-JP", {"\xC6\xFC", "\x8F\xB0", "\xA1"}, "\xE6\x97\xA5\xE4\xB8\x82"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.declared);
+    const std::string start = fmt::format("<?xml version='1.0' encoding='{}'?><a>", c.declared);
+    const std::string body = start + c.parts[0] + c.parts[1] + c.parts[2] + "</a>";
+    const std::string head = fmt::format("HTTP/1.0 200 OK\r\nContent-Length: {}\r\n\r\n", body.size());
+    ScriptedServer server({.first = head + start + c.parts[0], .later = {c.parts[1], c.parts[2] + "</a>"}});
+    AuthoringSession session;
+    // Waits until `n` bytes of the body have come, and lets the parser read them.
+    const auto arrived = [&](size_t n) {
+      return session.run(
+          fmt::format("global p\nrepeat while getStreamStatus(\"{}\").bytesSoFar < {}\nend repeat\n"
+                      "p.doneParsing()",
+                      server.url(), n));
+    };
+    EXPECT_EQ(session.run("global p\np = plix(\"XmlParser\").new()\np.parseURL(\"" + server.url() + "\")"), "");
+    EXPECT_EQ(arrived(start.size() + c.parts[0].size()), "");
+    server.release();
+    EXPECT_EQ(arrived(start.size() + c.parts[0].size() + c.parts[1].size()), "");
+    server.release();
+    EXPECT_EQ(session.run("global p\nrepeat while not p.doneParsing()\nend repeat\nput [p.getError(), "
+                          "p.child[1].child[1].text]"),
+              fmt::format("[VOID, \"{}\"]", c.text));
+  }
+}
+
 // A body cut short by the server is an error, set before the handler runs. Whether the bytes before the cut were read
 // depends on when the reader looked: the failure of a transfer is the answer to every read after it is known.
 TEST(Xml, ATruncatedDownloadIsAnError) {

@@ -70,7 +70,11 @@ ScriptedServer::ScriptedServer(std::function<Reply(const std::string&)> answer)
 }
 
 ScriptedServer::~ScriptedServer() {
-  release();
+  {
+    const std::scoped_lock lock(mutex_);
+    stopping_ = true;
+    changed_.notify_all();
+  }
   shutdown(listener_.get(), SHUT_RDWR);
 }
 
@@ -85,7 +89,7 @@ std::vector<std::string> ScriptedServer::requests() {
 
 void ScriptedServer::release() {
   const std::scoped_lock lock(mutex_);
-  released_ = true;
+  ++releases_;
   changed_.notify_all();
 }
 
@@ -103,12 +107,14 @@ void ScriptedServer::serve(const Descriptor& connection) {
 
   sendAll(connection, reply.first);
   if (reply.releases) release();
-  if (reply.afterRelease) {
+  const auto sendOnceReleased = [&](int releases, const std::string& part) {
     lock.lock();
-    changed_.wait(lock, [this] { return released_; });
+    changed_.wait(lock, [&] { return releases_ >= releases || stopping_; });
     lock.unlock();
-    sendAll(connection, *reply.afterRelease);
-  }
+    sendAll(connection, part);
+  };
+  if (reply.afterRelease) sendOnceReleased(1, *reply.afterRelease);
+  for (int releases = 1; const std::string& part : reply.later) sendOnceReleased(releases++, part);
   const linger abortive = {.l_onoff = reply.reset};
   setsockopt(connection.get(), SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
 }

@@ -30,6 +30,7 @@ class ScriptedServer {
     std::optional<std::string> afterRelease;  // With this the server stalls until `release`.
     bool reset = false;                       // Ends the connection with a reset.
     bool releases = false;                    // Once sent, the replies that stall go on.
+    std::vector<std::string> later;           // Part i waits until `release` has been called i + 1 times.
   };
 
   explicit ScriptedServer(std::function<Reply(const std::string& request)> answer);
@@ -52,7 +53,8 @@ class ScriptedServer {
   Descriptor listener_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  bool released_ = false;
+  int releases_ = 0;
+  bool stopping_ = false;
   std::vector<std::string> requests_;
   std::jthread acceptor_;
 };

@@ -103,10 +103,11 @@ bool XmlLoader::parse(std::string_view bytes, bool last) {
 bool XmlLoader::feed(std::string_view bytes, bool last) {
   std::string utf8;
   if (converted_) {
-    // A piece may end inside a character: its start waits for the next piece.
+    // A piece may end inside a character: its start waits for the next piece. A piece that holds no more than such a
+    // start, as one byte of a slow server may, waits whole.
     std::string text = std::exchange(carried_, {}) + std::string(bytes);
     std::optional<std::string> whole;
-    for (size_t cut = 0; !whole && cut <= kLongestCharacter && cut < text.size() && !last; ++cut) {
+    for (size_t cut = 0; !whole && cut <= kLongestCharacter && cut <= text.size() && !last; ++cut) {
       whole = txt_ToUtf8(std::string_view(text).substr(0, text.size() - cut), *converted_, Unconvertible::Fail);
       if (whole) carried_ = text.substr(text.size() - cut);
     }
