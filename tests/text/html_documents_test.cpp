@@ -905,6 +905,17 @@ put faces)",
   }
 }
 
+// Words that a page puts in a table outside its cells, between its rows or in a row before its first cell, are kept
+// as a row of their own, as a browser shows them on their own before the table. Before, those between rows were lost
+// and those before a row's first cell ran into its first word.
+TEST(HtmlDocuments, WordsOutsideATablesCellsAreKept) {
+  for (const auto& [page, text] :
+       {std::pair{"a<table>loose text<tr><td>c</td></tr></table>b", "a\nloose text\nc\nb"},
+        std::pair{"<table><tr>row text<td>c</td><td>d</td></tr></table>", "row text\t\nc\td\n"}}) {
+    EXPECT_EQ(imported(std::string("<html><body>") + page + "</body></html>"), text) << page;
+  }
+}
+
 // Blocks inside a cell are lines of the cell, and the cell's words stay apart; the row goes on after them. Before, a
 // centred block in a cell left its cell as it was and ended it with an empty line.
 TEST(HtmlDocuments, BlocksInACellAreLinesOfIt) {

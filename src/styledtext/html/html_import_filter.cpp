@@ -586,8 +586,13 @@ void SteHTMLImportFilter::skipContent(std::string_view name) {
 // is full.
 int16_t SteHTMLImportFilter::textByte(uint8_t byte) {
   if (!tableStack_.empty() && !tableStack_.back().rowOpen) {
-    if (!keepWhiteSpace_) OutputChar(' ');
-    return 0;
+    if (byte <= ' ' || keepWhiteSpace_) {
+      if (!keepWhiteSpace_) OutputChar(' ');
+      return 0;
+    }
+    // Words that a page puts in a table outside its rows, which a browser shows before the table, are a row of their
+    // own, as a caption is.
+    openLooseRow(tableStack_.back());
   }
   if (byte == kCr) byte = lineEndChar_;
   if (byte == kLf) {

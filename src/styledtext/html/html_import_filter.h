@@ -141,6 +141,8 @@ class SteHTMLImportFilter : public SteImportFilter {
   int16_t tableTag(const HtmlTag& tag);
   int16_t nestedTableTag(const HtmlTag& tag);
   // Gives `span` columns from the next one not yet described the width `width`.
+  // Opens a row of one cell, for a caption or words outside the rows.
+  void openLooseRow(TableState& state);
   void describeColumns(TableState& state, int64_t span, int64_t width);
   void endColumnGroup(TableState& state);
   // A width as a cell's width attribute gives it, in points: a share of the table, as percentages are, of the

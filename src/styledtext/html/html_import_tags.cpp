@@ -907,6 +907,12 @@ void SteHTMLImportFilter::openRow(TableState& state) {
   state.coverage.nextRow();
 }
 
+void SteHTMLImportFilter::openLooseRow(TableState& state) {
+  openRow(state);
+  state.paragraph.tabs[0].tabKind = state.cellAlignment;
+  state.column = state.cell = 1;  // its one cell
+}
+
 // A cell, and a line still waiting to be inserted, ends at its last visible character, as a browser shows it: the
 // blank that the line end after a closing tag reads as would otherwise end every cell of a table written a cell a
 // line, and every paragraph in such a cell.
@@ -1076,12 +1082,7 @@ int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
       // The caption is a row of its own, so that its words are kept; text outside the rows is not.
       if (tableStack_.empty()) return 0;
       endRow();
-      if (!closing) {
-        TableState& state = tableStack_.back();
-        openRow(state);
-        state.paragraph.tabs[0].tabKind = state.cellAlignment;
-        state.column = state.cell = 1;  // its one cell
-      }
+      if (!closing) openLooseRow(tableStack_.back());
       return 1;
     case T::Col:
     case T::Colgroup: {
@@ -1129,6 +1130,17 @@ int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
       TableState& state = tableStack_.back();
       endColumnGroup(state);
       if (!state.rowOpen) openRow(state);
+      if (state.cell == 0 && textPosition() > state.rowStart) {
+        // Words of the row before its first cell, which a browser shows before the table, are a row of their own.
+        const int16_t alignment = state.cellAlignment;
+        const int64_t background = state.rowBackground;
+        state.column = state.cell = 1;
+        state.paragraph.tabs[0].tabKind = alignment;
+        endRow();
+        openRow(state);
+        state.cellAlignment = alignment;
+        state.rowBackground = background;
+      }
       endLineText();
       // A column that a cell above spans down into stays an empty cell of this row.
       for (const int64_t free = state.coverage.freeFrom(state.column); state.column < free; ++state.column) {
