@@ -108,6 +108,21 @@ TEST(HtmlDocuments, APageWithoutItsHtmlTagIsStillHypertext) {
 
 // A page's file is read in UTF-8 when its characters are, a stray byte of another code page among them showing as
 // the replacement character, in the first block read or in a later one; a page with no characters of several bytes
+
+// Text given to the html property is hypertext as soon as it holds a tag, a fragment of a page as much as a whole one;
+// text with no tag, and a source of another format, read as the import reads them. The rtf property, like a file,
+// keeps to what the format scan finds.
+TEST(HtmlDocuments, AFragmentGivenAsHtmlIsHypertext) {
+  for (const auto& [statement, said] : {
+           std::pair{"m.html = \"<p>a <b>b</b></p>\"\nput m.text, m.char[3].fontStyle", "\"a b\" [#bold]"},
+           std::pair{"m.html = \"one<br>two &amp; three\"\nput m.text", "\"one\ntwo & three\""},
+           std::pair{"m.html = \"a  b &amp; c\"\nput m.text", "\"a  b &amp; c\""},
+           std::pair{"m.html = \"{\\rtf1\\ansi {\\i x}}\"\nput m.text, m.char[1].fontStyle", "\"x\" [#italic]"},
+           std::pair{"m.rtf = \"<p>a</p>\"\nput m.text", "\"<p>a</p>\""},
+       }) {
+    EXPECT_EQ(authored(std::string("m = new(#text)\n") + statement), said) << statement;
+  }
+}
 // reads in the system's code page. Before, a block with one stray byte was read whole in that code page, so that each
 // of its characters became two or three.
 TEST(HtmlDocuments, APageInUtf8KeepsItsCharactersAroundAStrayByte) {

@@ -641,7 +641,7 @@ TEST_F(TextObjectTest, ImportsTellTheirFormatAndExportsWriteEach) {
   };
   for (const auto& [source, expected] : sources) {
     StringStream in(source);
-    ASSERT_EQ(text->Import(in), kOk) << source;
+    ASSERT_EQ(text->Import(in, TextUnmarkedSource::Plain), kOk) << source;
     std::string imported = all();
     // Paragraph tags may add breaks around the text.
     while (!imported.empty() && (imported.back() == '\r' || imported.back() == '\n')) imported.pop_back();
@@ -654,7 +654,7 @@ TEST_F(TextObjectTest, ImportsTellTheirFormatAndExportsWriteEach) {
     }
   }
   StringStream html("<html><body><i>slanted</i> words</body></html>");
-  ASSERT_EQ(text->Import(html), kOk);
+  ASSERT_EQ(text->Import(html, TextUnmarkedSource::Plain), kOk);
   const std::pair<TextExportFormat, std::string> formats[] = {
       {TextExportFormat::Plain, "slanted words"},
       {TextExportFormat::Rtf, "{\\rtf"},
@@ -997,7 +997,7 @@ TEST_F(TextObjectTest, AnImportedTableWithABorderDrawsItRoundEveryCell) {
   StringStream in(
       "<html><body bgcolor=#FFFFFF><table border=1><tr><td>north</td><td>south</td></tr>"
       "<tr><td>east</td><td>west</td></tr></table></body></html>");
-  ASSERT_EQ(text->Import(in), kOk);
+  ASSERT_EQ(text->Import(in, TextUnmarkedSource::Plain), kOk);
   const Ref<Pixmap> pixmap = pix_NewPixmap(kFormatRgb32, {}, 300, 100);
   pix_FillBlackOrWhite(*pixmap, FillShade::White);
   GfxPort port(pixmap);

@@ -64,6 +64,13 @@ enum class TextExportFormat : int32_t {
   Html = 4,
 };
 
+// What Import makes of a source that its format scan takes for plain text. A text given as hypertext, as an html
+// property is, is a page when it holds a tag, a fragment without html or body as much as a whole page.
+enum class TextUnmarkedSource : int32_t {
+  Plain,
+  HtmlWhenTagged,
+};
+
 // Values handed to the platform's glyph renderer; kept per object and as the module-wide current copy.
 struct TextRenderSettings {
   int64_t gamma = -1;
@@ -161,7 +168,7 @@ struct IZunText : virtual IZunUnknown {
   virtual ZunResult SetColor(const TextRange* range, const TextRgb& rgb) = 0;
   virtual ZunResult StreamOutNative(IZunStream& stream) = 0;
   virtual ZunResult StreamInNative(IZunStream& stream) = 0;
-  virtual ZunResult Import(IZunStream& stream) = 0;
+  virtual ZunResult Import(IZunStream& stream, TextUnmarkedSource unmarked) = 0;
   virtual ZunResult Export(IZunStream& stream, TextExportFormat format, int32_t flags) = 0;
   virtual ZunResult ScrollToSelection() = 0;
   virtual ZunResult GetScrollValues(int64_t& h, int64_t& v, int64_t& maxH, int64_t& maxV) = 0;

@@ -13,6 +13,7 @@
 #include "styledtext/filters/export_filter.h"
 #include "styledtext/filters/import_filter.h"
 #include "styledtext/formats/file_proc.h"
+#include "styledtext/formats/filter_helpers.h"
 #include "styledtext/html/html_export_filter.h"
 #include "styledtext/html/html_import_filter.h"
 #include "styledtext/links/links.h"
@@ -197,8 +198,12 @@ ZunResult CZunText::StreamInNative(IZunStream& stream) {
   return answer;
 }
 
-ZunResult CZunText::importBytes(std::string_view bytes) {
-  const SourceKind kind = kindOf(bytes);
+ZunResult CZunText::importBytes(std::string_view bytes, TextUnmarkedSource unmarked) {
+  SourceKind kind = kindOf(bytes);
+  if (kind == SourceKind::Plain && unmarked == TextUnmarkedSource::HtmlWhenTagged) {
+    SteMemoryReader reader(bytes);
+    if (ste_IsHtmlSource(0, reader) == kSteOk) kind = SourceKind::Html;
+  }
   // Refused before the document is emptied, so that the text that was there stays.
   if (kind == SourceKind::Rtf && !rtfGroupCloses(bytes)) return kErrUnknownFormat;
   // The reader of our own format fills the document as it goes, so a file with a damaged record is read aside
@@ -227,12 +232,12 @@ ZunResult CZunText::importBytes(std::string_view bytes) {
   return fromEngine(result);
 }
 
-ZunResult CZunText::Import(IZunStream& stream) {
+ZunResult CZunText::Import(IZunStream& stream, TextUnmarkedSource unmarked) {
   if (!document_ || !globals_) return kErrBadParam;
   const HoldReleased released(*this);
   const std::optional<std::string> bytes = readRest(stream);
   if (!bytes) return kErrEndOfStream;
-  if (const ZunResult result = importBytes(withoutByteOrderMark(*bytes)); result != kOk) return result;
+  if (const ZunResult result = importBytes(withoutByteOrderMark(*bytes), unmarked); result != kOk) return result;
   DropView();
   ste_ClampScroll(*document_, 0, true);
   return kOk;

@@ -204,7 +204,7 @@ class CZunText final : public ModuleObject<IZunText, CZunTextParagraphs, CZunTex
   ZunResult SetColor(const TextRange* range, const TextRgb& rgb) override;
   ZunResult StreamOutNative(IZunStream& stream) override;
   ZunResult StreamInNative(IZunStream& stream) override;
-  ZunResult Import(IZunStream& stream) override;
+  ZunResult Import(IZunStream& stream, TextUnmarkedSource unmarked) override;
   ZunResult Export(IZunStream& stream, TextExportFormat format, int32_t flags) override;
   ZunResult ScrollToSelection() override;
   ZunResult GetScrollValues(int64_t& h, int64_t& v, int64_t& maxH, int64_t& maxV) override;
@@ -297,7 +297,7 @@ class CZunText final : public ModuleObject<IZunText, CZunTextParagraphs, CZunTex
   ZunResult applyParagraph(const TextRange* range, const SteParagraphRecord& format, const SteParagraphMask& mask);
   SteStyleRecord styleOver(const TextRange* range, SteStyleMask& uniform);
   SteParagraphRecord formatOver(const TextRange* range, SteParagraphMask& uniform);
-  ZunResult importBytes(std::string_view bytes);
+  ZunResult importBytes(std::string_view bytes, TextUnmarkedSource unmarked);
   ZunResult exportBytes(TextExportFormat format, std::string& bytes);
 
   Ref<IZunTextManager> manager_;

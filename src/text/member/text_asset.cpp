@@ -462,7 +462,7 @@ ZunResult CTextAsset::ImportFromStream(IZunStream& stream) {
       (void)stream.Close();
       return arrived;
     }
-    const ZunResult result = text_->Import(stream);
+    const ZunResult result = text_->Import(stream, TextUnmarkedSource::Plain);
     (void)stream.Close();
     noteTextReplaced();
     if (failed(result)) return result;

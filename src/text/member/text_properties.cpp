@@ -653,7 +653,7 @@ struct TextAssetProperties {
     value = utils().StringToValue({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
     return kOk;
   }
-  ZunResult importText(const ScriptValue& value) {
+  ZunResult importText(const ScriptValue& value, TextUnmarkedSource unmarked) {
     std::string source;
     if (const ZunResult result = utils().ValueToString(value, source); failed(result)) return result;
     if (const ZunResult result = asset.ensureLoaded(); failed(result)) return result;
@@ -661,7 +661,7 @@ struct TextAssetProperties {
     IZunText* text = asset.text();
     if (!text) return kErrNotAvailable;
     ZunResult result = stream->Open(StreamMode::Read, StreamSettings::Random);
-    if (succeeded(result)) result = text->Import(*stream);
+    if (succeeded(result)) result = text->Import(*stream, unmarked);
     (void)stream->Close();
     asset.noteTextReplaced();
     if (failed(result)) return result;
@@ -671,6 +671,8 @@ struct TextAssetProperties {
     return kOk;
   }
   ZunResult getHtml(ScriptValue& value) { return exportText(TextExportFormat::Html, value); }
+  ZunResult setHtml(const ScriptValue& value) { return importText(value, TextUnmarkedSource::HtmlWhenTagged); }
+  ZunResult setRtf(const ScriptValue& value) { return importText(value, TextUnmarkedSource::Plain); }
   ZunResult getRtf(ScriptValue& value) { return exportText(TextExportFormat::Rtf, value); }
 
   Ref<IZunMmColor> colors() const { return query<IZunMmColor>(asset.callback()); }
@@ -1035,8 +1037,8 @@ struct TextAssetProperties {
       {"picture", &TextAssetProperties::getPicture, nullptr},
       {"alpha", &TextAssetProperties::getAlpha, nullptr},
       {"selectedText", &TextAssetProperties::getSelectedText, nullptr},
-      {"html", &TextAssetProperties::getHtml, &TextAssetProperties::importText},
-      {"rtf", &TextAssetProperties::getRtf, &TextAssetProperties::importText},
+      {"html", &TextAssetProperties::getHtml, &TextAssetProperties::setHtml},
+      {"rtf", &TextAssetProperties::getRtf, &TextAssetProperties::setRtf},
       {"backColor", &TextAssetProperties::getBackColor, &TextAssetProperties::setBackColor},
       {"bgColor", &TextAssetProperties::getBgColor, &TextAssetProperties::setBgColor},
   };
