@@ -323,6 +323,49 @@ TEST(RtfDocuments, AnEmbeddedObjectTakesThePictureThatShowsIt) {
   EXPECT_EQ(imported(session, folder / "object.rtf", "put m.text"), "\"ab\n\"");
 }
 
+// An embedded object read from a document is written to rich text again with its own words, its class among them,
+// and, inside its group, the picture that shows it, and it reads back as the same object. Before, it was written
+// with its size alone, so that a word processor knew no program for it, and without its picture.
+TEST(RtfDocuments, AnEmbeddedObjectIsWrittenWithItsClassAndPicture) {
+  constexpr const char* kObject =
+      "{\\object\\objemb\\objw2000\\objh1000{\\*\\objclass Excel.Sheet.8}{\\*\\objdata 01050000020000000b000000}"
+      "{\\result{\\pict\\wmetafile8\\picw3000\\pich1500\\picwgoal1200\\pichgoal600 0100090000}}}";
+  TempFolder folder;
+  AuthoringSession session;
+  const auto objectGroup = [](std::string rtf) {
+    std::erase_if(rtf, [](char c) { return c == '\r' || c == '\n'; });
+    const size_t start = rtf.find("{\\object");
+    if (start == std::string::npos) return rtf;
+    int depth = 0;
+    for (size_t at = start; at < rtf.size(); ++at) {
+      if (rtf[at] == '\\') {
+        ++at;
+      } else if (rtf[at] == '{') {
+        ++depth;
+      } else if (rtf[at] == '}' && --depth == 0) {
+        return rtf.substr(start, at + 1 - start);
+      }
+    }
+    return rtf.substr(start);
+  };
+  const std::pair<std::string, std::string> cases[] = {
+      {kObject,
+       "{\\object\\objemb\\objw2000\\objh1000{\\*\\objclass Excel.Sheet.8}{\\*\\objdata 01050000020000000b000000}"
+       "{\\result{\\pict\\macpict\\picw60\\pich30 }}}"},
+      {"{\\object\\objemb{\\*\\objclass Paint.Picture}\\objw400\\objh200 {\\*\\objdata 0a0b}}",
+       "{\\object\\objemb{\\*\\objclass Paint.Picture}\\objw400\\objh200 {\\*\\objdata 0a0b}}"},
+  };
+  for (const auto& [object, written] : cases) {
+    folder.write("object.rtf", "{\\rtf1\\ansi a" + object + "b\\par}");
+    const std::string exported = imported(session, folder / "object.rtf", "put m.rtf");
+    EXPECT_EQ(objectGroup(exported), written) << object;
+  }
+  folder.write("object.rtf", std::string("{\\rtf1\\ansi a") + kObject + "b\\par}");
+  EXPECT_EQ(imported(session, folder / "object.rtf",
+                     "n = new(#text)\nn.rtf = m.rtf\nput [n.text, n.charPosToLoc(4).locH - n.charPosToLoc(2).locH]"),
+            "[\"a[]b\n\", 60]");
+}
+
 // Text that a script puts beside a picture, before it at the start of the text or after it, is text: each letter as
 // wide as in the words around it, where it joined the picture's run and took a half of the picture's room.
 TEST(RtfDocuments, TextPutBesideAPictureIsNoPartOfIt) {

@@ -705,12 +705,17 @@ void SteRTFExportFilter::WriteEmbed(const SteEmbedRecord& object) {
       documentWord(RtfDocument::Picwgoal, twips(object.width));
       documentWord(RtfDocument::Pichgoal, twips(object.height));
     }
+  } else if (kind == kEmbedArray && !object.data2.empty()) {
+    // The object's own words, its class and size among them, as the document that it came from had them.
+    documentWord(RtfDocument::Object);
+    PutString(object.data2);
   } else if (kind == kEmbedObject || kind == kEmbedArray) {
     documentWord(RtfDocument::Object);
     documentWord(RtfDocument::Objw, twips(object.width));
     documentWord(RtfDocument::Objh, twips(object.height));
   }
-  PutByte(' ');
+  // A space ends the last word; after a group it would be text of the object's.
+  if (kind != kEmbedArray || object.data2.empty() || object.data2.back() != '}') PutByte(' ');
   // An object's data is a destination of its own, which readers that cannot show it skip.
   const bool ownData = kind == kEmbedObject || kind == kEmbedArray;
   if (data && ownData) {
@@ -726,13 +731,15 @@ void SteRTFExportFilter::WriteEmbed(const SteEmbedRecord& object) {
   }
   if (data && ownData) PutByte('}');
   ReleaseEmbedData(object);
-  CloseGroup();
+  // The picture that stands for an object goes in the object's group, where readers that cannot show the object
+  // look for it.
   if (object.next) {
     OpenGroup();
     documentWord(RtfDocument::Result);
     WriteEmbed(*object.next);
     CloseGroup();
   }
+  CloseGroup();
 }
 
 int16_t SteRTFExportFilter::FinishExport() {

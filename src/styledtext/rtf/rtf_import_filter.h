@@ -188,6 +188,7 @@ class SteRTFImportFilter : public SteImportFilter {
   bool picturePending_ = false;
   bool objectHasResult_ = false;
   std::shared_ptr<SteEmbedRecord> lastObject_;
+  std::string objectHeader_;  // an object's own words before its data, as its source has them
 };
 
 // Twentieths of a point to points, keeping the value's sign.

@@ -458,7 +458,15 @@ int16_t SteRTFImportFilter::BeginPicture(bool object) {
   pictureKind_ = object ? int64_t{kEmbedArray} : 0;
   binCount_ = 0;
   bool objectMode = object;
-  if (object) lastObject_.reset();
+  objectHeader_.clear();
+  if (object) {
+    lastObject_.reset();
+    source_.StartCapture();
+  }
+  // The capture ends however the object's words end.
+  const auto endCapture = [&] {
+    if (source_.capturing()) (void)source_.TakeCapture();
+  };
   int depth = 0;
   uint8_t byte = 0;
   while (true) {
@@ -467,22 +475,39 @@ int16_t SteRTFImportFilter::BeginPicture(bool object) {
     // A picture that ends here has no bytes: it may still hold its place, as the frame that an export writes does.
     const bool ends = next == '}' && pictureKind_ != 0;
     if (depth <= 0 && !objectMode && (hex || ends || binCount_ != 0)) break;
-    if (ReadChar(byte) != 0) return 0;
+    if (ReadChar(byte) != 0) {
+      endCapture();
+      return 0;
+    }
     if (byte == '{') {
       PushGroup();
       ++depth;
     } else if (byte == '}') {
       PopGroup();
-      if (--depth < 0) return 0;  // the group ended before any data
+      if (--depth < 0) {  // the group ended before any data
+        endCapture();
+        return 0;
+      }
     } else if (byte == '\\') {
       const RtfControlWord word = ReadControlWord();
       if (word.list == RtfList::Document && static_cast<RtfDocument>(word.index) == RtfDocument::Objdata) {
         objectMode = false;
         depth = 0;
+        // The object's words that name its class and size, as far as the group that holds its data, are kept to
+        // be written again with it.
+        if (source_.capturing()) {
+          const std::string words = source_.TakeCapture();
+          const size_t open = words.rfind('{');
+          const std::string_view data = open != std::string::npos ? std::string_view(words).substr(open) : "";
+          if (data.starts_with("{\\*\\objdata") || data.starts_with("{\\objdata"))
+            objectHeader_ = words.substr(0, open);
+          while (!objectHeader_.empty() && static_cast<uint8_t>(objectHeader_.back()) <= ' ') objectHeader_.pop_back();
+        }
       } else if (word.list == RtfList::Document && static_cast<RtfDocument>(word.index) == RtfDocument::Result) {
         // An object whose data has not come is shown by its result alone, which is read as the text around it is.
         if (objectMode) {
           pictureKind_ = 0;
+          endCapture();
           return 0;
         }
         objectHasResult_ = lastObject_ != nullptr;
@@ -492,6 +517,7 @@ int16_t SteRTFImportFilter::BeginPicture(bool object) {
       }
     }
   }
+  endCapture();
   picturePending_ = true;
   return outputWaiting() ? 1 : ReadPictureData();
 }
@@ -527,7 +553,15 @@ int16_t SteRTFImportFilter::ReadPictureData() {
   const bool frame = pictureKind_ != kEmbedArray && width > 0 && height > 0;
   const bool keep = (importFlags_ & kImportText) != 0 && pictureKind_ != 0 && (!data.empty() || frame);
   if (keep && objectHasResult_ && lastObject_) {
-    // The picture that shows an object stands for it: the object takes its size.
+    // The picture that shows an object stands for it: the object takes its size, and keeps it as the picture that
+    // readers which cannot show the object show in its place.
+    SteEmbedData shown;
+    shown.rect = {0, 0, height, width};
+    if (SteEmbedPtr result = ste_NewEmbed(globals(), kEmbedFrameOnly, &shown, 0, 0, 0, 0, false)) {
+      result->width = width;
+      result->height = height;
+      lastObject_->next = std::move(result);
+    }
     lastObject_->width = width;
     lastObject_->height = height;
     objectHasResult_ = false;
@@ -555,6 +589,7 @@ int16_t SteRTFImportFilter::ReadPictureData() {
   if (!object) return 0;
   object->width = width;
   object->height = height;
+  if (kind == kEmbedArray) object->data2 = std::exchange(objectHeader_, {});
   lastObject_ = object;
   ste_PrepareEmbedStyle(workingDocument(), 0, object, 0, 0, 0, groupStyle_, false);
   OutputChar('[');
