@@ -754,12 +754,16 @@ end repeat)"),
 // A cell's words stand as its tag, its row's tag or a rich-text document's paragraph in it aligns them, and a
 // centred or right-aligned table narrower than the text stands in the middle or at the right. Each case is one row of
 // one cell across the text: the left and right edges of its dark pixels, and of the red of a narrow table. Before,
-// every cell's words stood at its left and every table at the text's left edge.
+// every cell's words stood at its left and every table at the text's left edge, and a center tag after the words of
+// a cell set the whole cell centred.
 TEST(HtmlDocuments, CellsAndTablesStandWhereTheyAreAligned) {
   const std::pair<const char*, const char*> cases[] = {
       {"m.html = kPage & \"<td>word</td>\" & kEnd", "left"},
       {"m.html = kPage & \"<td align=right>word</td>\" & kEnd", "right"},
       {"m.html = kPage & \"<td align=center>word</td>\" & kEnd", "centre"},
+      // A center tag centres the cell that it begins, and no other: a cell's words have one alignment.
+      {"m.html = kPage & \"<td><center>word</center></td>\" & kEnd", "centre"},
+      {"m.html = kPage & \"<td>it<center>word</center></td>\" & kEnd", "left"},
       {"m.html = \"<html><body><table width=400><tr align=right><td>word</td></tr></table></body></html>\"", "right"},
       {"m.rtf = \"{\\rtf1\\ansi\\trowd\\cellx8000\\pard\\intbl\\qc word\\cell\\row}\"", "centre"},
       {"m.rtf = \"{\\rtf1\\ansi\\trowd\\cellx8000\\pard\\intbl\\qr word\\cell\\row}\"", "right"},

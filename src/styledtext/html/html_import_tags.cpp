@@ -679,10 +679,12 @@ int16_t SteHTMLImportFilter::styleTag(const HtmlTag& tag) {
         }
         paragraphEnd();
       } else {
-        // In a cell it centres the cell. It is a block of the cell's lines, whose line break is owed until something
-        // visible follows, so that a cell it begins or ends gains no empty line.
+        // In a cell it centres the cell when it begins the cell's words, at the cell's own level: one after other
+        // words, or in a table inside the cell, centres only its own lines in a browser, which the cell has no
+        // alignment for. It is a block of the cell's lines, whose line break is owed until something visible
+        // follows, so that a cell it begins or ends gains no empty line.
         TableState& state = tableStack_.back();
-        if (!closing && state.cell > 0) {
+        if (!closing && state.cell > 0 && !cellHasText_ && nestedTables_ == 0) {
           int64_t& kind = state.paragraph.tabs[static_cast<size_t>(state.cell - 1)].tabKind;
           kind = (kind & ~int64_t{0xFF}) | (kAlignCentre + 1);
         }
