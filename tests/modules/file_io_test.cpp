@@ -197,6 +197,30 @@ TEST(FileIo, ReadsCharactersWordsTokensAndLines) {
   });
 }
 
+// A token's sets may hold characters beyond ASCII, which end or begin it only where the file holds them whole: not at
+// a character that shares a byte with one of them, and in the file's own set.
+TEST(FileIo, ATokenEndsAtWholeCharactersOfItsSets) {
+  expectFileCases({
+      {"it\xE2\x80\x99s\xE2\x80\x94here",
+       "f.openFile(p, 1);put [f.readToken(\"\", \"\xE2\x80\x94\"), f.readToken(\"\", \"\xE2\x80\x94\")]",
+       "[\"it\xE2\x80\x99s\xE2\x80\x94\", \"here\"]"},
+      {"\xE2\x80\x94\xE2\x80\x94"
+       "a\xC3\xA0\xE2\x80\x94z",
+       "f.openFile(p, 1);put [f.readToken(\"\xE2\x80\x94\", \"\xE2\x80\x94\"), f.getPosition(), f.readChar()]",
+       "[\"a\xC3\xA0\", 9, \"\xE2\x80\x94\"]"},
+      {"a\0\xE0\0b\0\xE9\0c\0"s,
+       "f.openFile(p, 1);f.setCharSet(\"utf-16le\");put [f.readToken(\"\", \"\xC3\xA9\"), f.readToken(\"\", "
+       "\"\xC3\xA9\")]",
+       "[\"a\xC3\xA0"
+       "b\xC3\xA9\", \"c\"]"},
+      // In Shift_JIS the second byte of the first character is a backslash.
+      {"\x95\x5C\x8E\xA6|x",
+       "f.openFile(p, 1);f.setCharSet(\"shift_jis\");put [f.readToken(\"\", \"\xE7\xA4\xBA\"), f.readToken(\"\", "
+       "\"\xE7\xA4\xBA\")]",
+       "[\"\xE8\xA1\xA8\xE7\xA4\xBA\", \"|x\"]"},
+  });
+}
+
 TEST(FileIo, ReadsAndWritesByteArrays) {
   expectFileCases({
       {"abcdef", "f.openFile(p, 1);b = f.readByteArray(4);put [b.toHexString(1, 9), f.getPosition()]",

@@ -332,9 +332,16 @@ ZunResult FileIoScript::readChar(ZunMmCallInfo& call) {
   size_t count = 0;
   if (failed(readAt(asMutableBytes(bytes), count))) return status_ = FileStatus::IoError, kOk;
   if (newlineConversion_ && bytes[0] == kLf) bytes[0] = kCr;
-  // The rest of the character: its UTF-8 length, a whole UTF-16 unit or pair, or as many bytes as another set needs.
+  readRestOfCharacter(bytes);
+  answerDecoded(call, bytes);
+  return kOk;
+}
+
+// Its UTF-8 length, a whole UTF-16 unit or pair, or as many bytes as another set needs.
+void FileIoScript::readRestOfCharacter(std::string& bytes) {
   const auto more = [&](size_t wanted) {
     std::string tail(wanted, '\0');
+    size_t count = 0;
     readAt(asMutableBytes(tail), count);
     bytes += tail.substr(0, count);
   };
@@ -356,8 +363,6 @@ ZunResult FileIoScript::readChar(ZunMmCallInfo& call) {
   } else if (kind == CharsetKind::Other) {
     while (bytes.size() < 4 && !decodeText(charSet_, bytes) && position_ < fileLength()) more(1);
   }
-  answerDecoded(call, bytes);
-  return kOk;
 }
 
 // Reads units until one in `breaks`, after passing over those in `skip`. Units are two bytes in UTF-16, where only
@@ -367,6 +372,10 @@ ZunResult FileIoScript::readChar(ZunMmCallInfo& call) {
 // answered lies there, until the next read.
 std::string_view FileIoScript::readToken(std::string_view skip, std::string_view breaks) {
   passByteOrderMark();
+  const auto beyondAscii = [](char c) { return static_cast<uint8_t>(c) >= 0x80; };
+  if (std::ranges::any_of(skip, beyondAscii) || std::ranges::any_of(breaks, beyondAscii)) {
+    return readTokenByCharacter(skip, breaks);
+  }
   const size_t unitSize = isUtf16(readKind_) ? 2 : 1;
   TokenSets sets;
   // A line's one break, looked for a block at a time, where no line end is turned into another.
@@ -508,6 +517,53 @@ std::string_view FileIoScript::readTokenAhead(std::string_view skip, std::string
     used -= unitSize;
   }
   return finish();
+}
+
+// A set that holds a character beyond ASCII is compared with whole characters of the file, each as the file's set
+// decodes it: a byte of such a character may also be a byte of another, or the file's set may write it otherwise.
+// These sets are seldom used, so the file is read a character at a time.
+std::string_view FileIoScript::readTokenByCharacter(std::string_view skip, std::string_view breaks) {
+  constexpr char32_t kNoCharacter = 0xFFFFFFFF;
+  const auto charactersOf = [](std::string_view text) {
+    std::u32string characters;
+    for (size_t at = 0; at < text.size(); at += txt_CharLength(text[at])) {
+      if (const auto scalar = txt_DecodeScalar(text.substr(at))) characters += *scalar;
+    }
+    return characters;
+  };
+  const std::u32string skipping = charactersOf(skip), breaking = charactersOf(breaks);
+  const auto among = [](const std::u32string& set, char32_t c) { return set.find(c) != std::u32string::npos; };
+  std::string& token = characterToken_;
+  token.clear();
+  size_t last = 0;  // the bytes of the character taken last
+  bool started = false, endedOnBreak = false;
+  for (const int64_t length = fileLength(); position_ < length;) {
+    std::string bytes(1, '\0');
+    size_t count = 0;
+    if (failed(readAt(asMutableBytes(bytes), count)) || count == 0) break;
+    readRestOfCharacter(bytes);
+    const std::optional<std::string> text =
+        readKind_ == CharsetKind::Utf8 ? std::optional(bytes) : decodeText(textCharSet(), bytes);
+    char32_t c = text ? txt_DecodeScalar(*text).value_or(kNoCharacter) : kNoCharacter;
+    if (newlineConversion_ && c == kLf) {
+      c = kCr;
+      std::ranges::replace(bytes, kLf, kCr);
+    }
+    if (!started && among(skipping, c)) continue;
+    started = true;
+    token += bytes;
+    last = bytes.size();
+    if (among(breaking, c)) {
+      endedOnBreak = true;
+      break;
+    }
+  }
+  if (!skip.empty() && endedOnBreak) {
+    token.resize(token.size() - last);
+    position_ -= static_cast<int64_t>(last);
+    stream_->SetPos(position_);  // where a read would have left it
+  }
+  return token;
 }
 
 ZunResult FileIoScript::readLine(ZunMmCallInfo& call) {

@@ -144,6 +144,8 @@ class FileIoScript final : public ScriptClass<FileIoScript> {
   };
   std::string_view readToken(std::string_view skip, std::string_view breaks);  // valid until the next read
   std::string_view readTokenAhead(std::string_view skip, std::string_view breaks, const TokenSets& sets);
+  std::string_view readTokenByCharacter(std::string_view skip, std::string_view breaks);
+  void readRestOfCharacter(std::string& bytes);  // of the character whose first byte it holds
   void answerDecoded(ZunMmCallInfo& call, std::string_view bytes);
   // A UTF-16 file may begin with a byte-order mark, which says the order of its units and is no text. A set named
   // without an order reads and writes in the order its mark gives, so that text added to a file matches what it
@@ -169,6 +171,7 @@ class FileIoScript final : public ScriptClass<FileIoScript> {
   CharsetKind charsetKind_ = CharsetKind::Utf8;  // of charSet_
   CharsetKind readKind_ = CharsetKind::Utf8;     // charsetKind_, in the order that the open file's mark gives
   std::vector<char> readAhead_;                  // the bytes that readToken read ahead, with the token
+  std::string characterToken_;                   // the token that readToken read a character at a time
 };
 
 }  // namespace ruvi
