@@ -953,22 +953,23 @@ TEST(WorldLoading, NamesLoadedBesideAWorldsOwnFoldAccentedCapitals) {
             "\"été\" \"écran\"\n2 #box \"été-copy1\" \"écran-copy1\" #plane");
 }
 
+// A file of another writer that holds the group of the name's bytes, behind the encoding block given, if any.
+std::string groupFile(std::optional<std::pair<uint8_t, uint16_t>> encoding, const std::string& name) {
+  HandLaidPayload group;
+  group.text(name).text("").text(" ").identity();
+  HandLaidWorld world;
+  if (encoding)
+    world.block(block::kTextEncoding,
+                HandLaidPayload().u8(encoding->first).u8(uint8_t(encoding->second)).u8(uint8_t(encoding->second >> 8)));
+  return world.block(0xFFFFFF70, group).bytes();
+}
+
 // The names of a file of another writer are read in the encoding that it declares, and a script finds them by the
 // names it writes: a group "café" of a file that declares nothing, in the system's Windows Latin, of a Mac file, in
 // Mac Roman, and of a file that declares UTF-8; a group "日本" of a file that declares Japanese, in Shift-JIS. Saved,
 // each comes back by its name. Before, the bytes of every file but the last stayed as the file had them, no script's
 // name met them, and the name read back was no text.
 TEST(WorldLoading, NamesOfAFileAreReadInTheEncodingItDeclares) {
-  const auto file = [](std::optional<std::pair<uint8_t, uint16_t>> encoding, const std::string& name) {
-    HandLaidPayload group;
-    group.text(name).text("").text(" ").identity();
-    HandLaidWorld world;
-    if (encoding)
-      world.block(
-          block::kTextEncoding,
-          HandLaidPayload().u8(encoding->first).u8(uint8_t(encoding->second)).u8(uint8_t(encoding->second >> 8)));
-    return world.block(0xFFFFFF70, group).bytes();
-  };
   const struct {
     const char* label;
     std::optional<std::pair<uint8_t, uint16_t>> encoding;
@@ -982,12 +983,37 @@ TEST(WorldLoading, NamesOfAFileAreReadInTheEncodingItDeclares) {
   };
   for (const auto& c : cases) {
     TempFolder folder;
-    folder.write("in.w3d", file(c.encoding, c.bytes));
+    folder.write("in.w3d", groupFile(c.encoding, c.bytes));
     EXPECT_EQ(authored("m = new(#quellarin3d)\nm.loadFile(kIn)\nput m.group(kName).name = kName\nm.savew3d(kSaved)\n"
                        "n = new(#quellarin3d)\nn.loadFile(kSaved)\nput n.group(kName).name = kName",
                        {{"kIn", folder / "in.w3d"}, {"kSaved", folder / "saved.w3d"}, {"kName", c.name}}),
               "1\n1")
         << c.label;
+  }
+}
+
+// A file joined to a world is read in the encoding that it declares, whatever the file before it declared: the group
+// "café" of a file that declares nothing, joined after a file in UTF-8 or in Japanese, is found by its name. Before,
+// the first file's encoding held for the second, whose name was then no text or the wrong letters.
+TEST(WorldLoading, AJoinedFileIsReadInItsOwnEncoding) {
+  const struct {
+    const char* label;
+    std::pair<uint8_t, uint16_t> encoding;
+    std::string bytes;
+    const char* name;
+  } firsts[] = {
+      {"UTF-8", {2, 0}, "\xC3\xBC", "ü"},
+      {"Japanese", {0, 1041}, "\x93\xFA\x96\x7B", "日本"},
+  };
+  for (const auto& first : firsts) {
+    TempFolder folder;
+    folder.write("first.w3d", groupFile(first.encoding, first.bytes));
+    folder.write("plain.w3d", groupFile(std::nullopt, "caf\xE9"));
+    EXPECT_EQ(authored("m = new(#quellarin3d)\nm.loadFile(kFirst)\nm.loadFile(kPlain, FALSE)\n"
+                       "put m.group(kName).name = kName, m.group(\"café\").name = \"café\"",
+                       {{"kFirst", folder / "first.w3d"}, {"kPlain", folder / "plain.w3d"}, {"kName", first.name}}),
+              "1 1")
+        << first.label;
   }
 }
 

@@ -21,6 +21,9 @@ constexpr uint64_t kReadingTimer = 1, kDecodingTimer = 2;
 // A timer for every scheduler step: relative, counted in steps.
 constexpr uint32_t kEveryStepFlags = 0x21;
 constexpr char kStepUnit = '!';
+// The file encoding of a file that declares none: Windows text of no language of its own.
+constexpr uint8_t kUndeclaredEncodingKind = 0;
+constexpr uint16_t kUndeclaredLanguage = 0xFFFF;
 
 struct BlockRange {
   uint32_t first, last;
@@ -176,6 +179,8 @@ QLXRESULT CQLXLoadManager::dispatch(QLXDataBlock& block) {
     case block::kFileHeader: {
       state_ = loadstate::kLoading;
       error_ = loaderror::kNone;
+      // Each file declares its own encoding: one joined after another is not read in the encoding of the first.
+      forgetFileEncoding();
       CQLXBitStream in;
       in.SetDataBlock(&block);
       uint32_t version = 0;
@@ -293,13 +298,17 @@ QLXRESULT CQLXLoadManager::Execute(QLXTaskData*, QLXUnknown*, uint64_t userValue
   return qlxFailed(result) ? result : posted;
 }
 
+void CQLXLoadManager::forgetFileEncoding() {
+  Ref<QLXTextEncodingSink> tools;
+  services_->GetLanguageTools(&tools);
+  if (tools) tools->SetFileEncoding(kUndeclaredEncodingKind, kUndeclaredLanguage);
+}
+
 QLXRESULT CQLXLoadManager::Reload() {
   if (!services_) return qlx::kNotInitialised;
   const bool wasSynchronous = synchronous_;
   synchronous_ = true;
-  Ref<QLXTextEncodingSink> tools;
-  services_->GetLanguageTools(&tools);
-  if (tools) tools->SetFileEncoding(0, 0xFFFF);
+  forgetFileEncoding();
   QLXRESULT result = qlx::kOk;
   Ref<QLXDataBlockQueue> kept;
   services_->GetDataBlockQueue(&kept);

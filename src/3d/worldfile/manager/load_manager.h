@@ -77,6 +77,7 @@ class CQLXLoadManager final : public QLXTask {
   QLXLoader* loader(QLXLoaderKind kind) const { return loaders_[size_t(kind)].get(); }
   // A failed load stays failed: its timers go, and with them the scheduler's hold on this manager.
   void fail();
+  void forgetFileEncoding();
   // A handler of a notice that the step posted has stopped the load, as a script does that empties the world or
   // lets go of its member: the step ends there, neither complete nor failed, and says nothing more.
   bool stoppedDuringStep() const { return !reader_; }
