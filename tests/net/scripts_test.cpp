@@ -276,6 +276,21 @@ TEST(NetScript, AStalledTransferStaysInProgressUntilAborted) {
   }
 }
 
+// A transfer that the script stops by its net ID has failed, as one stopped by its address has; one that had ended
+// keeps what it ended with.
+TEST(NetScript, ATransferStoppedByItsIdHasFailed) {
+  const ScriptedServer stalled({"HTTP/1.0 200 OK\r\nContent-Length: 6\r\n\r\nabc", ""});
+  EXPECT_EQ(runWith(stalled.url(), R"(id = getNetText(u)
+                                      repeat while getStreamStatus(id).bytesSoFar < 3
+                                      end repeat
+                                      netAbort(id)
+                                      put [netDone(id), netError(id), netTextResult(id)])"),
+            "[1, 4242, \"\"]");
+  const ScriptedServer whole({ScriptedServer::ok("abc")});
+  EXPECT_EQ(runWith(whole.url(), "id = w(getNetText(u))\nnetAbort(id)\nput [netDone(id), netError(id)]"),
+            "[1, \"OK\"]");
+}
+
 TEST(NetScript, TheMovieHearsOfStreamsAndGoesToANetMovie) {
   TestBundle bundle;
   const auto web = ServerProcess::web(bundle);

@@ -102,6 +102,10 @@ ZunResult NetOrmelScript::netAbort(ZunMmCallInfo& call) {
   NetOperation* operation = operationOf(call);
   if (!operation) return kOk;
   if (operation->kind == OperationKind::External) net_StopExternal(*operation);
+  // Stopped before it ended, it has failed, as a transfer stopped by its address has: its freed slot keeps that.
+  if (operation->state == OperationState::InProgress && operation->result == kOk) {
+    operation->result = kErrTransferAborted;
+  }
   net_CancelMovieLoad(operation->load);
   operations_.net_FreeOperation(*operation);
   return kOk;
