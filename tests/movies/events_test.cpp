@@ -468,6 +468,41 @@ TEST(Events, EveryBehaviourOfASpriteIsReadyForTheFirstsBeginSprite) {
   EXPECT_EQ(player.output(), "[1, 2]\n2");
 }
 
+// A behaviour that takes an ancestor in beginSprite hears the events that the ancestor handles, whether the ancestor
+// is set as a property, by name or by its place among the properties.
+TEST(Events, ABehaviourHearsTheEventsOfTheAncestorItTakes) {
+  for (const char* setting : {"ancestor = new(script \"Base\")", "me.setaProp(#ancestor, new(script \"Base\"))",
+                              "me.setAt(1, new(script \"Base\"))"}) {
+    TestBundle bundle;
+    ASSERT_EQ(bundle.author("a.vmov", R"(
+    base = new(#script)
+    base.name = "Base"
+    base.scriptType = #parent
+    base.scriptText = kBase
+    kid = new(#script)
+    kid.scriptType = #score
+    kid.scriptText = kKid
+    frame = new(#script)
+    frame.scriptType = #score
+    frame.scriptText = "on exitFrame" & RETURN & "if the frame = 3 then halt" & RETURN & "end"
+    new(#bitmap).image = image(8, 8, 32)
+    beginRecording
+    repeat with n = 1 to 3
+      sprite(1).member = member(4)
+      sprite(1).scriptNum = 2
+      set the frameScript to 3
+      updateFrame
+    end repeat
+    endRecording)",
+                            {{"kBase", "on exitFrame me\nput the frame\nend"},
+                             {"kKid", fmt::format("property ancestor\non beginSprite me\n{}\nend", setting)}}),
+              "");
+    HeadlessPlayer player(bundle);
+    player.tick(12);
+    EXPECT_EQ(player.output(), "1\n2\n3") << setting;
+  }
+}
+
 // Stored values that cannot be evaluated are reported as a script error, to an alertHook as to the log, and the
 // behaviour begins without them; values that can are given to it.
 TEST(Events, ABehavioursStoredValuesThatCannotBeEvaluatedAreAScriptError) {

@@ -38,12 +38,17 @@ ScriptValue val_InstanceGetProp(Addressee& self, ScriptCall& call) {
   return value ? *value : kVoid;
 }
 
+// An ancestor given by name or by place may bring handlers for events, as one set as a property does.
 ScriptValue val_InstanceSetProp(Addressee& self, ScriptCall& call) {
   if (call.count() != 3) return call.decline();
   SymbolTable& properties = self.properties(call.vm);
   if (const auto position = val_ToInteger(call.vm, call[2])) {
-    if (auto* entry = entryAt(properties, *position, call)) entry->value = call[3];
+    auto* entry = entryAt(properties, *position, call);
+    if (!entry) return 0;
+    if (entry->symbol == sym::ancestor) plr_NoteAncestorChange(call.vm);
+    entry->value = call[3];
   } else if (const Symbol name = call.symbol(2); !call.failed()) {
+    if (name == sym::ancestor) plr_NoteAncestorChange(call.vm);
     properties[name] = call[3];
   }
   return 0;
