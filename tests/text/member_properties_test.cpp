@@ -490,6 +490,19 @@ TEST(TextMemberImports, ARichTextFileCutShortFailsAndLeavesTheText) {
   }
 }
 
+// Rich text cut short and given to the rtf property fails as the file does: the error says what went wrong, where
+// before it showed a bare number, and the member keeps its text.
+TEST(TextMemberImports, RichTextCutShortGivenToItsPropertyFailsAndSaysWhy) {
+  AuthoringSession session;
+  testing::internal::CaptureStderr();
+  std::string output =
+      session.run("m = new(#text, member 4)\nm.text = \"old\"\nm.rtf = \"{\\rtf1\\ansi new \\b word\"");
+  output += "\n" + session.run("put member(4).text");
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(output, "error 97\n\"old\"");
+  EXPECT_NE(log.find("Script error 97: The rtf given did not import: it is damaged, cut short"), log.npos) << log;
+}
+
 // A file in the member's own format whose text-block record ends before it starts is damaged: its import fails and
 // the member keeps its text, where the records before the damage would be all it held. The records are laid out by
 // hand: a 20-character header (key, length and count in hex) before each payload of numbers and blocks.

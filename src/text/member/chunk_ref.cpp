@@ -4,6 +4,7 @@
 
 #include "interfaces/host/movie.h"
 #include "interfaces/host/player.h"
+#include "interfaces/symbol.h"
 #include "text/member/chunks.h"
 #include "text/member/text_asset.h"
 #include "text/sprite/text_sprite.h"
@@ -198,6 +199,10 @@ ZunResult TextMemberChunkRef::SetProp(Symbol property, ValueSpan indexes, const 
 }
 
 // Hiliting a chunk selects it, as it does in a field.
+std::string TextMemberChunkRef::FailureText(ZunResult, Symbol name) {
+  return asset_->takeFailedImport(sym_GetName(name));
+}
+
 ZunResult TextMemberChunkRef::CallMethod(ZunMmCallInfo& call) {
   if (call.method != named("hilite")) return kErrNotSupported;
   IZunText* text = asset_->text();

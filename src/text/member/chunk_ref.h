@@ -48,6 +48,8 @@ class TextMemberChunkRef final : public Component<IZunMmPropertyReference> {
   ZunResult PutBefore(const ScriptValue& value) override;
   ZunResult PutAfter(const ScriptValue& value) override;
   ZunResult CallMethod(ZunMmCallInfo& call) override;
+  // The member's words for a property of its own that it could not set.
+  std::string FailureText(ZunResult result, Symbol name) override;
 
  private:
   bool valid() const { return span_.range.start >= 0; }

@@ -257,6 +257,12 @@ ZunResult CTextAsset::GetDefaultRect(GfxRect& rect) {
 }
 
 // Text in no named font is drawn in the system's own; imported text may be so.
+std::string CTextAsset::takeFailedImport(std::string_view name) {
+  if (failedImport_.property != name) return {};
+  failedImport_.property.clear();
+  return std::exchange(failedImport_.words, {});
+}
+
 void CTextAsset::nameUnnamedFonts() {
   const auto shown = PlatformFont::any(kNewTextFontSize);
   if (text_ && shown) (void)text_->SubstituteFont("", shown->family());

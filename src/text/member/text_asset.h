@@ -3,6 +3,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <string_view>
 #include "interfaces/kit/default_asset.h"
 #include "interfaces/kit/module_object.h"
 
@@ -132,6 +134,11 @@ class CTextAsset final : public ModuleObject<DefaultAsset, IZunMmXImport, IZunTe
   ZunResult selectFromScript(int64_t start, int64_t end);
   // Names the font that text in no named font is drawn in, so that the font properties read it.
   void nameUnnamedFonts();
+  // What scripts are told when setting the property `name` to a document failed: the words kept when it failed, once.
+  void noteFailedImport(std::string_view name, std::string words) {
+    failedImport_ = {std::string(name), std::move(words)};
+  }
+  std::string takeFailedImport(std::string_view name);
 
   // The pre-rendered image of the text on its background, at the member's size, which the member's sprites copy
   // to the stage with their inks. It lives while a sprite or the preRender property holds it.
@@ -145,6 +152,12 @@ class CTextAsset final : public ModuleObject<DefaultAsset, IZunMmXImport, IZunTe
   GfxRect copyImageRect() const { return {0, 0, copyWidth_, copyHeight_}; }
 
  private:
+  struct FailedImport {
+    std::string property;
+    std::string words;
+  };
+  FailedImport failedImport_;
+
   Bytes saveProps() override;
   ZunResult loadProps(ByteSpan bytes) override;
   ZunResult GetStreamOutPropsSize(int64_t& size) override;

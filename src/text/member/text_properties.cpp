@@ -1,5 +1,7 @@
 // The member-level properties of a text member: its box, rendering options and content, and the character and
 // paragraph formats of its first character (read) or whole text (set).
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -653,7 +655,7 @@ struct TextAssetProperties {
     value = utils().StringToValue({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
     return kOk;
   }
-  ZunResult importText(const ScriptValue& value, TextUnmarkedSource unmarked) {
+  ZunResult importText(const ScriptValue& value, TextUnmarkedSource unmarked, std::string_view property) {
     std::string source;
     if (const ZunResult result = utils().ValueToString(value, source); failed(result)) return result;
     if (const ZunResult result = asset.ensureLoaded(); failed(result)) return result;
@@ -664,15 +666,23 @@ struct TextAssetProperties {
     if (succeeded(result)) result = text->Import(*stream, unmarked);
     (void)stream->Close();
     asset.noteTextReplaced();
-    if (failed(result)) return result;
+    if (failed(result)) {
+      // As the import of a file says, where the code alone would tell a script nothing.
+      if (result == kErrUnknownFormat) {
+        asset.noteFailedImport(property, fmt::format("The {} given did not import: it is damaged, cut short or of "
+                                                     "another kind than its member reads",
+                                                     property));
+      }
+      return result;
+    }
     asset.nameUnnamedFonts();
     asset.updateHeight(false);
     asset.changed(kTextMediaChanged);
     return kOk;
   }
   ZunResult getHtml(ScriptValue& value) { return exportText(TextExportFormat::Html, value); }
-  ZunResult setHtml(const ScriptValue& value) { return importText(value, TextUnmarkedSource::HtmlWhenTagged); }
-  ZunResult setRtf(const ScriptValue& value) { return importText(value, TextUnmarkedSource::Plain); }
+  ZunResult setHtml(const ScriptValue& value) { return importText(value, TextUnmarkedSource::HtmlWhenTagged, "html"); }
+  ZunResult setRtf(const ScriptValue& value) { return importText(value, TextUnmarkedSource::Plain, "rtf"); }
   ZunResult getRtf(ScriptValue& value) { return exportText(TextExportFormat::Rtf, value); }
 
   Ref<IZunMmColor> colors() const { return query<IZunMmColor>(asset.callback()); }
