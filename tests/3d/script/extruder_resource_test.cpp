@@ -100,6 +100,22 @@ TEST(ExtruderResource, AnExtrudedOutlineMeetsARay) {
   });
 }
 
+// A bevelled square widens all round: each corner of the ring that the side walls stand on lies 5 out along both
+// edges, where the two walls that meet there both end; before, every wall's far end stayed on the outline, so the
+// chamfer left a gap at each corner. Printed are the ring's points at the front, two for each wall in turn.
+TEST(ExtruderResource, ABevelWidensTheOutlineAtEveryCorner) {
+  expectAuthored({
+      {withExtruder(
+           "e.vertexList = [[#vertex: [0, 0]], [#vertex: [10, 0]], [#vertex: [10, 10]], [#vertex: [0, 10]]];"
+           "e.bevelType = #miter;e.displayFace = [#tunnel];x = m.newModel(\"sq\", e);x.addModifier(#meshDeform);"
+           "w = x.meshDeform.mesh[1];put [w.vertexList.count, w.face.count];s = []\n"
+           "repeat with i = 0 to 7\nv = w.vertexList[17 + 2 * i];s.add(point(integer(v.x), integer(v.y)))\nend "
+           "repeat\nput s"),
+       "[48, 24] | [point(-5, -5), point(15, -5), point(15, -5), point(15, 15), point(15, 15), point(-5, 15), "
+       "point(-5, 15), point(-5, -5)]"},
+  });
+}
+
 // A text member's outlines, extruded into a 3D member's world, make an extruder resource with the text's extrusion
 // settings, whose model rays meet where the letter is and nowhere far from it; the 3D display mode shows them.
 TEST(ExtruderResource, TextMembersExtrudeTheirOutlines) {

@@ -55,7 +55,10 @@ QLXRESULT CQLXContourExtruder::ExtrudeContour(SQLXExtrudeParams* params, const C
     const float q = params->pass == 0 ? a.x * c.y - a.y * c.x : a.y * c.x - a.x * c.y;
     if (!(atStart ? q > 0 : q < 0)) return a * b;
     const double h = std::max(std::sqrt((1 + double(a.dot(c))) / 2), kShortestMitre);
-    QLXVector3 u = unit({a.x + c.x - (c.y - a.y), a.y + c.y + (c.x - a.x), 0});
+    // The expression takes the earlier segment's normal first: at a segment's end that is its own, so the two
+    // ends that meet at a corner find the same point, where taken as they stand they cancel at a right angle.
+    const QLXVector3 earlier = atStart ? c : a, later = atStart ? a : c;
+    QLXVector3 u = unit({later.x + earlier.x - (earlier.y - later.y), later.y + earlier.y + (earlier.x - later.x), 0});
     // In the left-facing pass that expression is the bisector only for gentle turns: take the bisector itself.
     if (params->pass == 0) u = unit(a + c);
     return u * float(b / h);
