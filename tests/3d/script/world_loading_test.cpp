@@ -966,9 +966,10 @@ std::string groupFile(std::optional<std::pair<uint8_t, uint16_t>> encoding, cons
 
 // The names of a file of another writer are read in the encoding that it declares, and a script finds them by the
 // names it writes: a group "café" of a file that declares nothing, in the system's Windows Latin, of a Mac file, in
-// Mac Roman, and of a file that declares UTF-8; a group "日本" of a file that declares Japanese, in Shift-JIS. Saved,
-// each comes back by its name. Before, the bytes of every file but the last stayed as the file had them, no script's
-// name met them, and the name read back was no text.
+// Mac Roman, and of a file that declares UTF-8; a group "日本" of a file that declares Japanese, in Shift-JIS. A file
+// that declares UTF-8 over a name in Windows Latin, as the player once saved the names of a file that declared none,
+// is read in Windows Latin. Saved, each comes back by its name. Before, the bytes of every file but the UTF-8 one
+// stayed as the file had them, no script's name met them, and the name read back was no text.
 TEST(WorldLoading, NamesOfAFileAreReadInTheEncodingItDeclares) {
   const struct {
     const char* label;
@@ -979,6 +980,7 @@ TEST(WorldLoading, NamesOfAFileAreReadInTheEncodingItDeclares) {
       {"no encoding", std::nullopt, "caf\xE9", "café"},
       {"Mac Roman", std::pair<uint8_t, uint16_t>{1, 0}, "caf\x8E", "café"},
       {"UTF-8", std::pair<uint8_t, uint16_t>{2, 0}, "caf\xC3\xA9", "café"},
+      {"UTF-8 declared over Windows Latin", std::pair<uint8_t, uint16_t>{2, 0}, "caf\xE9", "café"},
       {"Japanese", std::pair<uint8_t, uint16_t>{0, 1041}, "\x93\xFA\x96\x7B", "日本"},
   };
   for (const auto& c : cases) {

@@ -57,7 +57,12 @@ CodePage codePageOf(const QLXTextEncoding& encoding) {
 uint8_t qlxMacRomanToWindows(uint8_t byte) { return byte < 0x80 ? byte : kMacRomanHigh[byte - 0x80]; }
 
 QLXRESULT CQLXZunLanguageTools::ConvertName(const std::string& source, std::string& destination) {
-  if (file_.encoding == textencoding::kUnicode) return qlx::kOk;
+  if (file_.encoding == textencoding::kUnicode) {
+    // Names that the player once saved as another writer's file had them, in the system's code page, stand under
+    // the same declaration: text that is no UTF-8 is read in that code page.
+    if (!txt_ToUtf8(destination, kCodePageUtf8, Unconvertible::Fail)) destination = txt_SystemToUtf8(destination);
+    return qlx::kOk;
+  }
   if (scriptOf(engine_) != 0 || scriptOf(file_) != 0) {
     destination = source;
   } else if (engine_.encoding != file_.encoding) {
