@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/audio/audio_output.h"
+#include "platform/base/clock.h"
 #include "support/headless_player.h"
 #include "support/wave_file.h"
 
@@ -98,6 +99,35 @@ s.scriptText = movieScript)",
   HeadlessPlayer player(bundle);
   player.tick(60 * 2);
   EXPECT_EQ(player.output(), "[#sound3, 1, \"first\"]\n[#sound3, 2, \"second\"]");
+}
+
+// A cue that falls due while the channel reads the last of a sound is reported when it is heard, not at the sound's
+// end, whenever in the frame the reading ends.
+TEST(ScoreSound, ACueDueAsTheLastDataIsReadIsReportedOnTime) {
+  TestBundle bundle;
+  WaveCues cues;
+  for (int at = 100; at <= 400; at += 10) cues.emplace_back(at, fmt::format("c{}", at));
+  const std::string file = bundle.write("cues.wav", waveWithCues(500, cues));
+  authorFrameMovie(bundle, fmt::format("m = new(#sound)\nm.importFileInto(\"{}\")", file), "",
+                   {{"kMovie",
+                     "on startMovie\npuppetSound 1, member(1)\nend\n"
+                     "on cuePassed channel, number, name\nput number, the ticks\nend"}});
+  // The second player finds the output open, so its sound starts at another moment of the frame.
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    HeadlessPlayer player(bundle);
+    player.tick(60);
+    std::istringstream heard(player.output());
+    std::vector<std::pair<int, int>> reported;  // number, tick
+    for (int number, tick; heard >> number >> tick;) reported.emplace_back(number, tick);
+    ASSERT_EQ(reported.size(), cues.size());
+    // Each cue comes in its turn, within a frame or two of the first, ten milliseconds a cue on from it.
+    for (size_t i = 0; i < reported.size(); ++i) {
+      EXPECT_EQ(reported[i].first, static_cast<int>(i + 1));
+      const double expected = reported[0].second + static_cast<double>(i) * 10 * kTicksPerSecond / 1000;
+      EXPECT_NEAR(reported[i].second, expected, 2) << "cue " << i + 1;
+    }
+  }
 }
 
 // A queue whose first sound is shorter than what the channel reads ahead still plays the sounds after it, each

@@ -184,10 +184,16 @@ void CSoundChannel::arm(uint32_t channelTime) {
   setCallback(channelTime);
 }
 
-// Arms the next event from the present, after the current sound's times have changed.
+// Arms the next event from the present, after the current sound's times have changed. A callback whose moment has
+// come, with a cue or a loop point still to serve, runs first: it arms the next event itself, from the times as they
+// are now, and arming past it would leave that cue to the sound's end.
 void CSoundChannel::rearm() {
   if (idle()) return;
   const uint32_t now = link_.time();
+  if (callbackAt_ && now >= *callbackAt_) {
+    setCallback(*callbackAt_);
+    return;
+  }
   ArmTimer(now, whole(SoundTime(now)), cueIndex_, loopRunsOn(), copy_);
 }
 
