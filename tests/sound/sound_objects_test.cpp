@@ -29,6 +29,24 @@ std::string stereoWave(int milliseconds, const WaveCues& cues = {}) {
       [](int64_t frame, int channel) { return static_cast<int16_t>(channel ? -leftAt(frame) : leftAt(frame)); }, cues);
 }
 
+// What linear interpolation in 16.16 fixed point makes of one channel of 16-bit samples at `ratio` output frames to
+// an input frame: each output lies `fraction` of the way from the sample before to the next, the part added cut
+// toward zero, and the first starts from silence.
+std::vector<int> interpolated(const std::vector<int>& input, double ratio) {
+  constexpr int64_t kOne = 0x10000;
+  const auto step = static_cast<int64_t>(1.0 / ratio * static_cast<double>(kOne));
+  std::vector<int> output;
+  int64_t before = 0;
+  for (int64_t position = 0; position >> 16 < std::ssize(input); position += step) {
+    const int64_t index = position >> 16;
+    if (index > 0) before = input[static_cast<size_t>(index - 1)];
+    const int64_t part = (input[static_cast<size_t>(index)] - before) * (position & (kOne - 1));
+    const auto sample = static_cast<int>(before + (part < 0 ? -(-part >> 16) : part >> 16));
+    if (sample != 0) output.push_back(sample);  // as the heard frames leave silence out
+  }
+  return output;
+}
+
 class SoundObjects : public testing::Test {
  protected:
   SoundObjects() {
@@ -127,6 +145,42 @@ TEST_F(SoundObjects, ASoundOfAnotherFormatFollowsOnTheSameChannel) {
   std::vector<int> expected = frames(0, 500);
   for (int64_t frame = 0; frame < kRate * 300 / 1000; ++frame) expected.push_back(leftAt(frame + kRate));
   EXPECT_TRUE(heard_ == expected) << heard_.size() << " of " << expected.size();
+}
+
+// A sound played at a shifted rate, or following one of another rate in the queue, is heard as its samples
+// interpolated to the output's rate, sample for sample.
+TEST_F(SoundObjects, ShiftedAndConvertedSoundsAreHeardAsTheirSamplesInterpolated) {
+  const int monoFrames = 22050 * 300 / 1000;
+  const auto monoAt = [](int64_t frame) { return static_cast<int16_t>(1 + frame * 7919 % 20000); };
+  run(fmt::format(
+      "m = new(#sound)\nm.importFileInto(\"{}\")\nm.name = \"mono\"",
+      folder_.write("mono.wav", waveFile(22050, 1, monoFrames, [&](int64_t frame, int) { return monoAt(frame); }))));
+  std::vector<int> mono;
+  for (int64_t frame = 0; frame < monoFrames; ++frame) mono.push_back(monoAt(frame));
+  const std::vector<int> shortOne = frames(0, 500);
+  std::vector<int> queued = shortOne;
+  std::ranges::copy(interpolated(mono, 2.0), std::back_inserter(queued));
+  const struct {
+    std::string statements;
+    std::vector<int> heard;
+  } cases[] = {
+      // The second sound takes the first one's rate and channels.
+      {"sound(1).queue(member(\"short\"))\nsound(1).queue(member(\"mono\"))\nsound(1).play()", queued},
+      // An octave down plays the sound as if recorded at half its rate, an octave up at twice; a fifth up at 2^(7/12)
+      // times its rate, cut to a whole number of frames a second.
+      {"sound(1).play([#member: member(\"short\"), #rateShift: -12])", interpolated(shortOne, 2.0)},
+      {"sound(1).play([#member: member(\"short\"), #rateShift: 12])", interpolated(shortOne, 0.5)},
+      {"sound(1).play([#member: member(\"short\"), #rateShift: 7])",
+       interpolated(shortOne, kRate / std::trunc(kRate * std::pow(2.0, 7.0 / 12)))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statements);
+    heard_.clear();
+    run(c.statements);
+    play(2000);
+    ASSERT_EQ(heard_.size(), c.heard.size());
+    EXPECT_TRUE(heard_ == c.heard);
+  }
 }
 
 TEST_F(SoundObjects, PropertiesAndMethodsAnswerAsScriptsExpect) {
