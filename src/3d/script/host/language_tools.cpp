@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/text/encoding.h"
+#include "platform/text/text.h"
 
 namespace ruvi {
 namespace {
@@ -60,7 +61,7 @@ QLXRESULT CQLXZunLanguageTools::ConvertName(const std::string& source, std::stri
   if (file_.encoding == textencoding::kUnicode) {
     // Names that the player once saved as another writer's file had them, in the system's code page, stand under
     // the same declaration: text that is no UTF-8 is read in that code page.
-    if (!txt_ToUtf8(destination, kCodePageUtf8, Unconvertible::Fail)) destination = txt_SystemToUtf8(destination);
+    if (!txt_IsValidUtf8(destination)) destination = txt_SystemToUtf8(destination);
     return qlx::kOk;
   }
   if (scriptOf(engine_) != 0 || scriptOf(file_) != 0) {
