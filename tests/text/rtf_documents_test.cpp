@@ -59,6 +59,9 @@ TEST(RtfDocuments, ReadTheirText) {
       {R"({\rtf1\ansi{\fonttbl{\f0 Arial;}{\f10\fnil\fcharset2 Wingdings;}}\f0{\listtext\pard\plain\f10 \'a7\tab}One)"
        R"(\par{\listtext\pard\plain\f10 \'d8\tab}Two\par{\f10 v\u-3929 ?J}\par})",
        "\u25AA\tOne\n\u27A2\tTwo\n\u2756\u25AAJ\n"},
+      // Bytes written one after the other are each a sign of their own, those the table lacks beside them too.
+      {R"({\rtf1\ansi{\fonttbl{\f0 Arial;}{\f10\fnil\fcharset2 Wingdings;}}{\f10 \'a7\'4a\'d8}\par})",
+       "\u25AAJ\u27A2\n"},
       // A font table may give a font's code page instead of its character set.
       {R"({\rtf1\ansi\ansicpg1252{\fonttbl{\f0\fnil\cpg1251 Arial;}{\f1\fcharset238 Arial CE;}}\f0 \'cf\'f0 {\f1 \'b9\'e8}\par})",
        "\u041F\u0440 \u0105\u010D\n"},

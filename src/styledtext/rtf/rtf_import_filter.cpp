@@ -389,13 +389,17 @@ bool SteRTFImportFilter::inSymbolFont() const {
 
 std::string SteRTFImportFilter::codePageText(std::string_view bytes) const {
   if (inSymbolFont()) {
-    // Word processors write the bullets of their lists in the symbol font, in its own encoding.
+    // Word processors write the bullets of their lists in the symbol font, in its own encoding. Each byte is a sign
+    // of its own: one that the font's table lacks reads as the code page has it, and leaves its neighbours signs.
     std::string text;
-    for (const char byte : bytes) {
+    for (size_t at = 0; at < bytes.size(); ++at) {
       const std::optional<char32_t> shown =
-          rtf_SymbolFontChar(ste_FontNameText(groupFont_.name), static_cast<uint8_t>(byte));
-      if (!shown) return inCodePage(bytes);
-      txt_AppendScalar(text, *shown);
+          rtf_SymbolFontChar(ste_FontNameText(groupFont_.name), static_cast<uint8_t>(bytes[at]));
+      if (shown) {
+        txt_AppendScalar(text, *shown);
+      } else {
+        text += inCodePage(bytes.substr(at, 1));
+      }
     }
     return text;
   }
