@@ -272,5 +272,18 @@ TEST_F(RtfTest, RoundTripsTextStylesAndParagraphs) {
   EXPECT_NE(text(*copy).find("\nsoft"), std::string::npos);
 }
 
+// A raise under the mark that says it is a percent of the size is the page's half of the size; a raise of a script's
+// three points over a page's text, saved with that mark still on, is written as its points, as it was before the
+// mark was read, where it was written as nothing, up0.
+TEST_F(RtfTest, OnlyAPagesRaiseIsAPercentOfTheSize) {
+  SteDocPtr document = read("{\\rtf1\\ansi\\fs24 x{\\up100 2} y{\\up6 3}\\par}");
+  for (SteStyleRecord& style : document->styleTable) {
+    if (style.attributes[kAttrSuperscript] != 0) style.auxWord5 = kShiftInPercent;
+  }
+  const std::string rtf = write(*document);
+  EXPECT_NE(rtf.find("\\up12 2"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\up6 3"), std::string::npos) << rtf;
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -550,7 +550,7 @@ int16_t SteHTMLImportFilter::styleTag(const HtmlTag& tag) {
     case T::Sup:
       if (!closing) {
         pushStyle();
-        attributes[which == T::Sub ? kAttrSubscript : kAttrSuperscript] = 50;
+        attributes[which == T::Sub ? kAttrSubscript : kAttrSuperscript] = kPageShiftPercent;
         attributes[which == T::Sub ? kAttrSuperscript : kAttrSubscript] = 0;
         baseStyle_.auxWord5 = kShiftInPercent;
       } else {

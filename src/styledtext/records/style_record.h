@@ -72,6 +72,8 @@ enum SteStyleClass : uint64_t {
 
 // auxWord5 of a style whose raise or drop is in percent of its size, as the HTML reader gives it.
 inline constexpr int16_t kShiftInPercent = 1;
+// The raise or drop of a page's sup and sub, in percent of the size.
+inline constexpr int16_t kPageShiftPercent = 50;
 
 // Bits of bookkeeping.
 inline constexpr int64_t kBookkeepingDefinition = 0x2;

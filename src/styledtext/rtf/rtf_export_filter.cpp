@@ -46,12 +46,14 @@ SteColor unpack(int64_t packed) {
 
 int64_t twips(int64_t points) { return points * 20; }
 
-// How far a raised or lowered text moves, in the half points of "up" and "dn".
+// How far a raised or lowered text moves, in the half points of "up" and "dn". Only a page's shift is a percent:
+// a script's superscript over a page's text was saved in points under the page's mark of percent, before a script's
+// change cleared the mark, and is still in points.
 constexpr int64_t kPercent = 100;
 int64_t shiftHalfPoints(const SteStyleRecord& style, int attribute) {
   const int64_t shift = std::max<int64_t>(style.attributes[attribute], 0);
-  const int64_t points = style.auxWord5 == kShiftInPercent ? shift * (style.pointSize >> 16) / kPercent : shift;
-  return points * 2;
+  const bool percent = style.auxWord5 == kShiftInPercent && shift == kPageShiftPercent;
+  return percent ? shift * 2 * (style.pointSize >> 16) / kPercent : shift * 2;
 }
 
 // The faces that character words turn on.
