@@ -44,7 +44,8 @@ struct ScriptLocation {
 ScriptLocation win_LocateScriptInMovies(VmContext& vm, const ScriptBlock& script);
 std::optional<std::string> plr_GetScriptMemberText(VmContext& vm, int32_t memberWord);
 bool plr_ScriptMemberProperty(VmContext& vm, ScriptBlock& script, Symbol name, ScriptValue& out);
-void plr_NoteAncestorChange(VmContext& vm);
+// Told before the #ancestor of the instance is set.
+void plr_NoteAncestorChange(VmContext& vm, const ValueObject& instance);
 void plr_DisposeScriptHook(VmContext& vm, ScriptBlock& script);
 
 // JavaScript.

@@ -468,13 +468,24 @@ TEST(Events, EveryBehaviourOfASpriteIsReadyForTheFirstsBeginSprite) {
   EXPECT_EQ(player.output(), "[1, 2]\n2");
 }
 
-// A behaviour that takes an ancestor in beginSprite hears the events that the ancestor handles, whether the ancestor
-// is set as a property, by name or by its place among the properties.
-TEST(Events, ABehaviourHearsTheEventsOfTheAncestorItTakes) {
-  for (const char* setting : {"ancestor = new(script \"Base\")", "me.setaProp(#ancestor, new(script \"Base\"))",
-                              "me.setAt(1, new(script \"Base\"))"}) {
+// A behaviour that is given an ancestor hears the events that the ancestor handles, whether the ancestor is set as a
+// property, by name or by its place among the properties, and whether the behaviour's beginSprite sets it or the
+// frame script's enterFrame does.
+TEST(Events, ABehaviourHearsTheEventsOfItsAncestor) {
+  struct Case {
+    const char* inBehaviour;
+    const char* inFrameScript;
+  };
+  const Case cases[] = {
+      {"ancestor = new(script \"Base\")", ""},
+      {"me.setaProp(#ancestor, new(script \"Base\"))", ""},
+      {"me.setAt(1, new(script \"Base\"))", ""},
+      {"", "if the frame = 1 then sprite(1).scriptInstanceList[1].ancestor = new(script \"Base\")"},
+  };
+  for (const Case& c : cases) {
     TestBundle bundle;
-    ASSERT_EQ(bundle.author("a.vmov", R"(
+    ASSERT_EQ(
+        bundle.author("a.vmov", R"(
     base = new(#script)
     base.name = "Base"
     base.scriptType = #parent
@@ -484,7 +495,7 @@ TEST(Events, ABehaviourHearsTheEventsOfTheAncestorItTakes) {
     kid.scriptText = kKid
     frame = new(#script)
     frame.scriptType = #score
-    frame.scriptText = "on exitFrame" & RETURN & "if the frame = 3 then halt" & RETURN & "end"
+    frame.scriptText = kFrame
     new(#bitmap).image = image(8, 8, 32)
     beginRecording
     repeat with n = 1 to 3
@@ -494,12 +505,14 @@ TEST(Events, ABehaviourHearsTheEventsOfTheAncestorItTakes) {
       updateFrame
     end repeat
     endRecording)",
-                            {{"kBase", "on exitFrame me\nput the frame\nend"},
-                             {"kKid", fmt::format("property ancestor\non beginSprite me\n{}\nend", setting)}}),
-              "");
+                      {{"kBase", "on exitFrame me\nput the frame\nend"},
+                       {"kKid", fmt::format("property ancestor\non beginSprite me\n{}\nend", c.inBehaviour)},
+                       {"kFrame", fmt::format("on enterFrame\n{}\nend\non exitFrame\nif the frame = 3 then halt\nend",
+                                              c.inFrameScript)}}),
+        "");
     HeadlessPlayer player(bundle);
     player.tick(12);
-    EXPECT_EQ(player.output(), "1\n2\n3") << setting;
+    EXPECT_EQ(player.output(), "1\n2\n3") << c.inBehaviour << c.inFrameScript;
   }
 }
 

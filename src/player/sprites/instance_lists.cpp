@@ -1,5 +1,7 @@
 #include "player/sprites/instance_lists.h"
 
+#include <algorithm>
+
 #include "player/events/delivery.h"
 #include "player/javascript/bindings.h"
 #include "player/sprites/script_stage.h"
@@ -100,11 +102,21 @@ void plr_SpriteListChanged(VmContext& vm, ListObject& list) {
   }
 }
 
-// The new ancestor may bring handlers for any event.
-void plr_NoteAncestorChange(VmContext& vm) {
+// The new ancestor may bring handlers for any event, to the channel whose behaviours hold the instance, whatever script
+// gives it; an instance of no channel's list is taken to be one of the channel whose handler runs.
+void plr_NoteAncestorChange(VmContext& vm, const ValueObject& instance) {
   StageContext* stage = scriptStage(vm);
-  const ChannelScripts* entry = stage ? channelScriptsOf(*stage, envOf(vm)->currentChannel) : nullptr;
-  if (entry && entry->instances.isObject()) scr_SetInstanceListState(*stage, envOf(vm)->currentChannel, true);
+  if (!stage) return;
+  int channel = envOf(vm)->currentChannel;
+  for (int each = 0; const ChannelScripts* entry = channelScriptsOf(*stage, each); ++each) {
+    const ListObject* list = val_AsList(entry->instances);
+    if (list && std::ranges::any_of(list->elements, [&](const ScriptValue& e) { return e.object() == &instance; })) {
+      channel = each;
+      break;
+    }
+  }
+  const ChannelScripts* entry = channelScriptsOf(*stage, channel);
+  if (entry && entry->instances.isObject()) scr_SetInstanceListState(*stage, channel, true);
 }
 
 }  // namespace ruvi

@@ -45,10 +45,10 @@ ScriptValue val_InstanceSetProp(Addressee& self, ScriptCall& call) {
   if (const auto position = val_ToInteger(call.vm, call[2])) {
     auto* entry = entryAt(properties, *position, call);
     if (!entry) return 0;
-    if (entry->symbol == sym::ancestor) plr_NoteAncestorChange(call.vm);
+    if (entry->symbol == sym::ancestor) plr_NoteAncestorChange(call.vm, *self.instance);
     entry->value = call[3];
   } else if (const Symbol name = call.symbol(2); !call.failed()) {
-    if (name == sym::ancestor) plr_NoteAncestorChange(call.vm);
+    if (name == sym::ancestor) plr_NoteAncestorChange(call.vm, *self.instance);
     properties[name] = call[3];
   }
   return 0;
@@ -202,7 +202,7 @@ bool ScriptInstance::getProperty(VmContext& vm, Symbol name, ScriptValue& out) {
 }
 
 bool ScriptInstance::setProperty(VmContext& vm, Symbol name, const ScriptValue& value) {
-  if (name == sym::ancestor) plr_NoteAncestorChange(vm);
+  if (name == sym::ancestor) plr_NoteAncestorChange(vm, *this);
   if (ScriptValue* slot = properties.find(name)) {
     *slot = value;
     return true;

@@ -21,7 +21,7 @@ ScriptValue* zvq_GlobalOrMethodSlot(VmContext& vm, Symbol name, bool create) {
 
 ScriptValue* propertySlot(VmContext& vm, const CallFrame& frame, Symbol name, bool create) {
   if (!frame.receiver) return nullptr;
-  if (create && name == sym::ancestor) plr_NoteAncestorChange(vm);
+  if (create && name == sym::ancestor) plr_NoteAncestorChange(vm, *frame.receiver);
   return slotIn(frame.receiver->properties, name, create);
 }
 
