@@ -211,7 +211,7 @@ TEST_F(MpegFiles, DamagedFilesFailOrPlayOn) {
 }
 
 // The frames of a stream that goes by once are counted as mpg123 decodes them, in whatever pieces they come, behind a
-// tag at the end too; damage between them leaves the count unknown, where frames after it would go uncounted.
+// tag at the end too, and past damage between them or after them.
 TEST(MpegFrameTally, CountsTheFramesOfAStreamAsItGoesBy) {
   TempFolder folder;
   ASSERT_TRUE(
@@ -225,7 +225,10 @@ TEST(MpegFrameTally, CountsTheFramesOfAStreamAsItGoesBy) {
   const struct {
     std::string name, bytes;
     std::optional<int64_t> samples;
-  } cases[] = {{"whole", file, decoded}, {"tagged", file + tag, decoded}, {"damaged", damaged, std::nullopt}};
+  } cases[] = {{"whole", file, decoded},
+               {"tagged", file + tag, decoded},
+               {"damaged", damaged, decoded},
+               {"followed by damage", file + std::string(300, '\x55'), decoded}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const ByteSpan bytes(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size());

@@ -519,40 +519,46 @@ TEST_F(StreamingAudioMovie, CountsTheFramesOfAVariableRateStreamOnceItHasCome) {
   }
 }
 
-// Frames at 22,050 Hz after frames at 44,100 Hz decode to 576 samples each, heard at the first rate: a file of them is
-// as long as the samples of its two parts, which mpg123 decodes one by one since it stops where the rate changes.
-TEST_F(StreamingAudioMovie, AFileWhoseRateChangesIsAsLongAsTheSamplesOfItsFrames) {
+// A file is as long as the samples of its frames, from the disk and from a server alike, as mpg123 decodes them one by
+// one: frames at 22,050 Hz after frames at 44,100 Hz decode to 576 samples each, heard at the first rate, where mpg123
+// stops; frames go on past bytes of damage between them.
+TEST_F(StreamingAudioMovie, AFileIsAsLongAsTheSamplesOfItsFramesFromTheDiskAndFromAServer) {
   ASSERT_TRUE(
       bundle_.run("sox -n -r 44100 -c 2 -b 16 s1.wav synth 0.3 sine 440 && sox -n -r 22050 -c 2 -b 16 s2.wav synth 0.3 "
                   "sine 660 && lame -t --quiet -b 128 s1.wav s1.mp3 && lame -t --quiet -b 64 s2.wav s2.mp3 && "
-                  "cat s1.mp3 s2.mp3 > s.mp3 && mpg123 -q -s s1.mp3 > s.raw && mpg123 -q -s s2.mp3 >> s.raw"));
-  const double seconds = static_cast<double>(bundle_.read("s.raw").size()) / 4 / 44100;
-  author(bundle_ / "s.mp3", "", puttingEachChange("member(\"stream\").duration"));
-  {
-    HeadlessPlayer player(bundle_);
-    player.tick(60);
-    const std::string output = player.output();
-    EXPECT_NEAR(std::stod(output.substr(output.rfind('\n') + 1)), seconds, 0.0001) << output;
-  }
-  // The same file from a server, whole before its header is read and in two steps, counted as its frames go by.
-  const std::string file = bundle_.read("s.mp3");
-  const std::string reply = ScriptedServer::ok(file);
-  for (const size_t stall : {file.size(), size_t{5000}}) {
-    SCOPED_TRACE(stall);
-    const size_t cut = reply.size() - file.size() + stall;
-    ScriptedServer server(ScriptedServer::Reply{reply.substr(0, cut), reply.substr(cut)});
-    author(server.url("/s.mp3"), "",
-           puttingEachChange("member(\"stream\").duration", "member(\"stream\").duration > 0"));
-    HeadlessPlayer player(bundle_);
-    std::string last = stall < file.size() ? ticksUntil(player, ".") : "";
-    server.release();
-    eventually([&] {
-      player.tick();
-      const std::string more = player.output();
-      if (!more.empty()) last = more.substr(more.rfind('\n') + 1);
-      return !last.empty() && std::abs(std::stod(last) - seconds) < 0.0001;
-    });
-    EXPECT_EQ(last.substr(0, 6), fmt::format("{:.4f}", seconds));
+                  "cat s1.mp3 s2.mp3 > s.mp3 && mpg123 -q -s s1.mp3 > s.raw && mpg123 -q -s s2.mp3 >> s.raw && "
+                  "head -c 300 /dev/zero | tr '\\0' U > junk && cat s1.mp3 junk s1.mp3 > d.mp3 && "
+                  "mpg123 -q -s d.mp3 > d.raw"));
+  for (const std::string name : {"s", "d"}) {
+    SCOPED_TRACE(name);
+    const double seconds = static_cast<double>(bundle_.read(name + ".raw").size()) / 4 / 44100;
+    author(bundle_ / (name + ".mp3"), "", puttingEachChange("member(\"stream\").duration"));
+    {
+      HeadlessPlayer player(bundle_);
+      player.tick(60);
+      const std::string output = player.output();
+      EXPECT_NEAR(std::stod(output.substr(output.rfind('\n') + 1)), seconds, 0.0001) << output;
+    }
+    // The same file from a server, whole before its header is read and in two steps, counted as its frames go by.
+    const std::string file = bundle_.read(name + ".mp3");
+    const std::string reply = ScriptedServer::ok(file);
+    for (const size_t stall : {file.size(), size_t{5000}}) {
+      SCOPED_TRACE(stall);
+      const size_t cut = reply.size() - file.size() + stall;
+      ScriptedServer server(ScriptedServer::Reply{reply.substr(0, cut), reply.substr(cut)});
+      author(server.url("/" + name + ".mp3"), "",
+             puttingEachChange("member(\"stream\").duration", "member(\"stream\").duration > 0"));
+      HeadlessPlayer player(bundle_);
+      std::string last = stall < file.size() ? ticksUntil(player, ".") : "";
+      server.release();
+      eventually([&] {
+        player.tick();
+        const std::string more = player.output();
+        if (!more.empty()) last = more.substr(more.rfind('\n') + 1);
+        return !last.empty() && std::abs(std::stod(last) - seconds) < 0.0001;
+      });
+      EXPECT_EQ(last.substr(0, 6), fmt::format("{:.4f}", seconds));
+    }
   }
 }
 

@@ -11,7 +11,6 @@ constexpr uint32_t kSync = 0x7FF;
 constexpr int kSyncBits = 11;
 constexpr size_t kRefillBelow = 5;
 constexpr size_t kHeaderBytes = 4;
-constexpr int64_t kMostAfterFrames = 128;  // an ID3 tag of the first version
 
 // By version index (MPEG-2, MPEG-1, MPEG-2.5) and rate index.
 constexpr double kRates[3][4] = {{22.05, 24, 16, 0}, {44.1, 48, 32, 0}, {11.025, 12, 8, 0}};
@@ -194,40 +193,63 @@ std::optional<MpegFrameInfo> MpegHeaderScanner::ReadHeaderAt(ByteSpan bytes, con
 void MpegFrameTally::take(ByteSpan bytes) {
   const int64_t from = taken_;
   taken_ += std::ssize(bytes);
-  if (ended_ || taken_ <= nextFrame_) return;
-  // Only the bytes from the next frame's start on are kept.
-  const int64_t skip = std::max<int64_t>(0, nextFrame_ - from);
+  if (taken_ <= keptFrom()) return;
+  // Only the bytes from the next frame's start on, or from where the search for one stands, are kept.
+  const int64_t skip = std::max<int64_t>(0, keptFrom() - from);
   if (window_.empty()) windowStart_ = from + skip;
   window_.insert(window_.end(), bytes.begin() + skip, bytes.end());
-  while (nextFrame_ + int64_t{kHeaderBytes} <= taken_) {
-    const auto at = static_cast<size_t>(nextFrame_ - windowStart_);
-    const ByteSpan here = ByteSpan(window_).subspan(at);
+  while (searchFrom_ ? searchOn() : nextFrame_ + int64_t{kHeaderBytes} <= taken_) {
+    const ByteSpan here = held(nextFrame_);
     std::optional<MpegFrameInfo> frame = MpegHeaderScanner::ReadHeaderAt(here, &previous_);
     // The decoder finds its sync again on frames of another version or sampling frequency that begin where the last
     // one ends, and each decodes to its own number of samples.
     if (!frame && (frame = MpegHeaderScanner::ReadHeaderAt(here)) && frame->layer != previous_.layer) frame.reset();
     if (!frame) {
-      ended_ = true;
-      break;
+      searchFrom_ = nextFrame_;
+      continue;
     }
-    previous_ = *frame;
-    samples_ += frame->samplesPerFrame;
-    lastEnd_ = nextFrame_ + frame->nextFrame / 8;
-    nextFrame_ = lastEnd_;
+    count(*frame, nextFrame_);
   }
-  const auto drop = static_cast<size_t>(std::clamp<int64_t>(nextFrame_ - windowStart_, 0, std::ssize(window_)));
+  const auto drop = static_cast<size_t>(std::clamp<int64_t>(keptFrom() - windowStart_, 0, std::ssize(window_)));
   window_.erase(window_.begin(), window_.begin() + static_cast<ptrdiff_t>(drop));
   windowStart_ += static_cast<int64_t>(drop);
-  if (ended_) window_ = {};
+}
+
+void MpegFrameTally::count(const MpegFrameInfo& frame, int64_t at) {
+  previous_ = frame;
+  samples_ += frame.samplesPerFrame;
+  lastEnd_ = at + frame.nextFrame / 8;
+  nextFrame_ = lastEnd_;
+}
+
+ByteSpan MpegFrameTally::held(int64_t at) const {
+  return ByteSpan(window_).subspan(static_cast<size_t>(at - windowStart_));
+}
+
+// Past damage, as the decoder and the count of a file do, a frame is found again where a header is followed by a
+// header of the same layer, version and sampling frequency where that frame ends. Answers whether there are more
+// frames to follow; the search stands where it needs bytes that have not come yet.
+bool MpegFrameTally::searchOn() {
+  for (int64_t at = *searchFrom_; at + int64_t{kHeaderBytes} <= taken_; ++at) {
+    searchFrom_ = at;
+    const ByteSpan here = held(at);
+    if (here[0] != 0xFF || (here[1] & 0xE0) != 0xE0) continue;  // no sync word here
+    const std::optional<MpegFrameInfo> frame = MpegHeaderScanner::ReadHeaderAt(here);
+    if (!frame) continue;
+    const int64_t end = at + frame->nextFrame / 8;
+    if (end + int64_t{kHeaderBytes} > taken_) return false;
+    if (!MpegHeaderScanner::ReadHeaderAt(held(end), &*frame)) continue;
+    searchFrom_.reset();
+    count(*frame, at);
+    return true;
+  }
+  searchFrom_ = std::max(*searchFrom_, taken_ - int64_t{kHeaderBytes} + 1);
+  return false;
 }
 
 std::optional<int64_t> MpegFrameTally::samples(int64_t endByte) const {
-  if (!ended_ && taken_ < endByte) return std::nullopt;
-  // Where the frames stop before the stream does, only a tag at its end may follow them; any more is damage, past
-  // which frames may go on that this count would leave out.
-  if (ended_ && endByte - nextFrame_ > kMostAfterFrames) return std::nullopt;
-  const int64_t end = std::min(endByte, taken_);
-  return samples_ - (lastEnd_ > end ? previous_.samplesPerFrame : 0);
+  if (taken_ < endByte) return std::nullopt;
+  return samples_ - (lastEnd_ > endByte ? previous_.samplesPerFrame : 0);
 }
 
 ZunResult MpegHeaderScanner::FollowFrame(const MpegFrameInfo& previous, int64_t endByte, MpegFrameInfo& next) {

@@ -81,7 +81,7 @@ class MpegHeaderScanner {
 };
 
 // Counts the frames of a stream that is read once, as its bytes go by: each frame is looked for where the one before
-// it ends, as CountFrames looks for them, and the count ends where no frame is found.
+// it ends, and past damage found again, as CountFrames finds them.
 class MpegFrameTally {
  public:
   // From the first frame's header, at this byte of the stream.
@@ -90,19 +90,23 @@ class MpegFrameTally {
 
   // The stream's next bytes, in order.
   void take(ByteSpan bytes);
-  // The samples of the frames held whole before the stream's end, once its bytes up to there, or to where the frames
-  // end, were taken; nothing when more than a tag's bytes follow where they end.
+  // The samples of the frames held whole before the stream's end, once its bytes up to there were taken.
   std::optional<int64_t> samples(int64_t endByte) const;
 
  private:
+  void count(const MpegFrameInfo& frame, int64_t at);
+  ByteSpan held(int64_t at) const;
+  bool searchOn();
+  int64_t keptFrom() const { return searchFrom_ ? *searchFrom_ : nextFrame_; }
+
   MpegFrameInfo previous_;   // the header of the last frame counted, or the first frame's
-  Bytes window_;             // the bytes taken from the next frame's start on
+  Bytes window_;             // the bytes taken from keptFrom() on
   int64_t windowStart_ = 0;  // the stream's byte of window_[0]
   int64_t taken_ = 0;        // the stream's byte after the last one taken
   int64_t nextFrame_ = 0;
-  int64_t lastEnd_ = 0;  // of the last frame counted
-  int64_t samples_ = 0;  // of the frames counted
-  bool ended_ = false;   // where no frame was found
+  int64_t lastEnd_ = 0;                // of the last frame counted
+  int64_t samples_ = 0;                // of the frames counted
+  std::optional<int64_t> searchFrom_;  // where no frame was found: the byte that the search for the next stands at
 };
 
 struct XingHeader {
