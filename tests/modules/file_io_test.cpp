@@ -218,6 +218,20 @@ TEST(FileIo, ATokenEndsAtWholeCharactersOfItsSets) {
        "f.openFile(p, 1);f.setCharSet(\"shift_jis\");put [f.readToken(\"\", \"\xE7\xA4\xBA\"), f.readToken(\"\", "
        "\"\xE7\xA4\xBA\")]",
        "[\"\xE8\xA1\xA8\xE7\xA4\xBA\", \"|x\"]"},
+      // Breaks of ASCII that are also the second byte of a character before them: ポ in Shift_JIS, 功 in Big5, and
+      // the third byte of À, of four, in GB18030.
+      {"a\x83\x7C|b|",
+       "f.openFile(p, 1);f.setCharSet(\"Shift_JIS\");put [f.readToken(\"|\", \"|\"), f.getPosition(), "
+       "f.readToken(\"|\", \"|\")]",
+       "[\"a\xE3\x83\x9D\", 3, \"b\"]"},
+      {"\xA5\x5C\\x",
+       "f.openFile(p, 1);f.setCharSet(\"big5\");put [f.readToken(\"\", \"\\\"), f.readToken(\"\", \"\\\")]",
+       "[\"\xE5\x8A\x9F\\\", \"x\"]"},
+      {"\x81\x30\x86\x38"
+       "8x",
+       "f.openFile(p, 1);f.setCharSet(\"gb18030\");put [f.readToken(\"\", \"8\"), f.readToken(\"\", \"8\")]",
+       "[\"\xC3\x80"
+       "8\", \"x\"]"},
   });
 }
 

@@ -79,6 +79,30 @@ bool takesOrderFromMark(std::string_view charset) {
   });
 }
 
+namespace {
+
+constexpr CodePage kShiftJis = 932, kGb18030 = 54936;
+// Shift_JIS, GBK, Korean unified Hangul, Big5 and GB18030. The EUC sets keep every byte of such a character above
+// ASCII.
+constexpr std::array<CodePage, 5> kAsciiTrailPages = {kShiftJis, 936, 949, 950, kGb18030};
+
+bool within(uint8_t byte, uint8_t low, uint8_t high) { return byte >= low && byte <= high; }
+
+}  // namespace
+
+std::optional<CodePage> asciiTrailCodePage(std::string_view charset) {
+  const std::optional<CodePage> page = txt_LookupCharset(txt_FoldCaseAscii(charset));
+  if (!page || std::ranges::find(kAsciiTrailPages, *page) == kAsciiTrailPages.end()) return std::nullopt;
+  return page;
+}
+
+size_t asciiTrailCharacterLength(CodePage page, uint8_t first, uint8_t second) {
+  // Bytes that start no character of two count as one, as a reader that meets them passes on.
+  if (page == kShiftJis) return within(first, 0x81, 0x9F) || within(first, 0xE0, 0xFC) ? 2 : 1;
+  if (!within(first, 0x81, 0xFE)) return 1;
+  return page == kGb18030 && within(second, '0', '9') ? 4 : 2;
+}
+
 std::optional<std::string> encodeText(std::string_view charset, std::string_view utf8) {
   switch (charsetKind(charset)) {
     case CharsetKind::Utf8: return std::string(utf8);

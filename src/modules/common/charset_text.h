@@ -2,9 +2,13 @@
 // written without a byte-order mark, in the order its name gives.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/text/encoding.h"
 
 namespace ruvi {
 
@@ -16,6 +20,12 @@ inline bool isUtf16(CharsetKind kind) { return kind == CharsetKind::Utf16Little 
 // Whether the name is UTF-16 without an order of its own ("utf-16", "unicode"): little-endian unless text begins
 // with a byte-order mark that says otherwise.
 bool takesOrderFromMark(std::string_view charset);
+// The code page of a set whose characters of two or more bytes may go on with bytes of ASCII, as 0x95 0x5C in
+// Shift_JIS, so that a byte of ASCII in such text need not be that character; none for another set.
+std::optional<CodePage> asciiTrailCodePage(std::string_view charset);
+// In such a set, the bytes of the character that begins with these two (1, 2 or 4): a byte of ASCII is a character
+// of its own.
+size_t asciiTrailCharacterLength(CodePage page, uint8_t first, uint8_t second);
 
 // UTF-8 up to its first invalid or zero byte.
 std::string_view validUtf8Prefix(std::string_view bytes);

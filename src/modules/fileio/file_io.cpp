@@ -372,8 +372,12 @@ void FileIoScript::readRestOfCharacter(std::string& bytes) {
 // answered lies there, until the next read.
 std::string_view FileIoScript::readToken(std::string_view skip, std::string_view breaks) {
   passByteOrderMark();
-  const auto beyondAscii = [](char c) { return static_cast<uint8_t>(c) >= 0x80; };
-  if (std::ranges::any_of(skip, beyondAscii) || std::ranges::any_of(breaks, beyondAscii)) {
+  // In a set whose characters may go on with bytes of ASCII, such a byte of the sets (a digit, a letter, "\\" or
+  // "|", but no blank or line end) may lie inside a character, and so is compared with whole characters too.
+  constexpr uint8_t kLowestAsciiTrail = 0x30;  // the digits that a four-byte character of GB18030 holds
+  const uint8_t lowestWhole = readKind_ == CharsetKind::Other && asciiTrails_.has_value() ? kLowestAsciiTrail : 0x80;
+  const auto wholeOnly = [&](char c) { return static_cast<uint8_t>(c) >= lowestWhole; };
+  if (std::ranges::any_of(skip, wholeOnly) || std::ranges::any_of(breaks, wholeOnly)) {
     return readTokenByCharacter(skip, breaks);
   }
   const size_t unitSize = isUtf16(readKind_) ? 2 : 1;
@@ -520,7 +524,8 @@ std::string_view FileIoScript::readTokenAhead(std::string_view skip, std::string
 }
 
 // A set that holds a character beyond ASCII is compared with whole characters of the file, each as the file's set
-// decodes it: a byte of such a character may also be a byte of another, or the file's set may write it otherwise.
+// decodes it: a byte of such a character may also be a byte of another, or the file's set may write it otherwise. So
+// is one whose byte of ASCII the file's set may also use inside a character.
 // These sets are seldom used, so the file is read a character at a time.
 std::string_view FileIoScript::readTokenByCharacter(std::string_view skip, std::string_view breaks) {
   constexpr char32_t kNoCharacter = 0xFFFFFFFF;
@@ -533,6 +538,14 @@ std::string_view FileIoScript::readTokenByCharacter(std::string_view skip, std::
   };
   const std::u32string skipping = charactersOf(skip), breaking = charactersOf(breaks);
   const auto among = [](const std::u32string& set, char32_t c) { return set.find(c) != std::u32string::npos; };
+  const auto decodedScalar = [&](const std::string& bytes) {
+    const std::optional<std::string> text =
+        readKind_ == CharsetKind::Utf8 ? std::optional(bytes) : decodeText(textCharSet(), bytes);
+    return text ? txt_DecodeScalar(*text).value_or(kNoCharacter) : kNoCharacter;
+  };
+  const std::optional<CodePage> trails = readKind_ == CharsetKind::Other ? asciiTrails_ : std::nullopt;
+  const bool beyondAscii = std::ranges::any_of(skipping, [](char32_t c) { return c >= 0x80; }) ||
+                           std::ranges::any_of(breaking, [](char32_t c) { return c >= 0x80; });
   std::string& token = characterToken_;
   token.clear();
   size_t last = 0;  // the bytes of the character taken last
@@ -541,10 +554,26 @@ std::string_view FileIoScript::readTokenByCharacter(std::string_view skip, std::
     std::string bytes(1, '\0');
     size_t count = 0;
     if (failed(readAt(asMutableBytes(bytes), count)) || count == 0) break;
-    readRestOfCharacter(bytes);
-    const std::optional<std::string> text =
-        readKind_ == CharsetKind::Utf8 ? std::optional(bytes) : decodeText(textCharSet(), bytes);
-    char32_t c = text ? txt_DecodeScalar(*text).value_or(kNoCharacter) : kNoCharacter;
+    const auto first = static_cast<uint8_t>(bytes[0]);
+    char32_t c = kNoCharacter;
+    if (first < 0x80 && (readKind_ == CharsetKind::Utf8 || trails)) {
+      c = first;  // a character of its own, that needs no conversion
+    } else if (trails) {
+      // Its length is told by its lead byte, and only a set beyond ASCII needs it converted to be compared.
+      std::string second(1, '\0');
+      readAt(asMutableBytes(second), count);
+      const size_t length = asciiTrailCharacterLength(*trails, first, count ? static_cast<uint8_t>(second[0]) : 0);
+      position_ -= static_cast<int64_t>(count);
+      if (length > 1) {
+        std::string rest(length - 1, '\0');
+        readAt(asMutableBytes(rest), count);
+        bytes += rest.substr(0, count);
+      }
+      if (beyondAscii) c = decodedScalar(bytes);
+    } else {
+      readRestOfCharacter(bytes);
+      c = decodedScalar(bytes);
+    }
     if (newlineConversion_ && c == kLf) {
       c = kCr;
       std::ranges::replace(bytes, kLf, kCr);
@@ -663,6 +692,7 @@ ZunResult FileIoScript::setCharSet(ZunMmCallInfo& call) {
   if (kind == CharsetKind::Unknown) return status_ = FileStatus::BadCharset, kOk;
   charSet_ = txt_FoldCaseAscii(name);
   charsetKind_ = kind;
+  asciiTrails_ = asciiTrailCodePage(charSet_);
   learnByteOrder();
   status_ = FileStatus::Ok;
   return kOk;

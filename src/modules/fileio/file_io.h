@@ -170,6 +170,7 @@ class FileIoScript final : public ScriptClass<FileIoScript> {
   std::string charSet_ = "utf-8";
   CharsetKind charsetKind_ = CharsetKind::Utf8;  // of charSet_
   CharsetKind readKind_ = CharsetKind::Utf8;     // charsetKind_, in the order that the open file's mark gives
+  std::optional<CodePage> asciiTrails_;          // charSet_'s, when its characters may go on with bytes of ASCII
   std::vector<char> readAhead_;                  // the bytes that readToken read ahead, with the token
   std::string characterToken_;                   // the token that readToken read a character at a time
 };
