@@ -168,6 +168,60 @@ TEST(CollisionModifier, AHandlersMoveStands) {
   }
 }
 
+// The step meets each model where the frame's scripts left it, not where it was last drawn. Two octahedra of radius 25,
+// whose bounds are a sphere of 25 about their centres: "a" at the origin, bounded by its box, and "b" a sphere 200
+// away. Moved by 32 a frame, "b" reaches the box at 40, which puts the point of contact at its sphere's near side, 40 -
+// 25; it was taken at 72 - 25, where the ball stood the frame before. Scaled three times at 90, "b" reaches "a" in the
+// step after the script scaled it; it was met a frame late, at the size its last drawing left.
+TEST(CollisionModifier, TheStepMeetsModelsWhereTheFramesScriptsLeftThem) {
+  const struct {
+    const char* mode;
+    const char* start;
+    const char* move;
+    const char* hit;
+  } cases[] = {
+      {"#box", "200", "gBall.translate(-32, 0, 0)", "[5, vector(15.0000, 0.0000, 0.0000)]"},
+      // Spheres that did not move meet halfway between their centres.
+      {"#sphere", "90", "if gFrame = 3 then gBall.scale(3)", "[3, vector(45.0000, 0.0000, 0.0000)]"},
+  };
+  for (const auto& [mode, start, move, hit] : cases) {
+    TestBundle bundle;
+    authorCollisionMovie(bundle, {{"kMovie",
+                                   "global gFrame, gBall, gHit\r"
+                                   "on setUp w\r"
+                                   "  r = w.newModelResource(\"r\", #sphere)\r"
+                                   "  r.resolution = 1\r"
+                                   "  a = w.newModel(\"a\", r)\r"
+                                   "  gBall = w.newModel(\"b\", r)\r"
+                                   "  gBall.translate(" +
+                                       std::string(start) +
+                                       ", 0, 0)\r"
+                                       "  a.addModifier(#collision)\r"
+                                       "  gBall.addModifier(#collision)\r"
+                                       "  a.collision.mode = " +
+                                       std::string(mode) +
+                                       "\r"
+                                       "  a.collision.setCollisionCallback(#onHit, 0)\r"
+                                       "  gFrame = 0\r"
+                                       "end\r"
+                                       "on onHit me, data\r"
+                                       "  if voidP(gHit) then gHit = [gFrame, data.pointOfContact]\r"
+                                       "end"},
+                                  {"kFrame", std::string("global gFrame, gBall, gHit\r"
+                                                         "on exitFrame\r"
+                                                         "  if voidP(gFrame) then setUp(member(1))\r"
+                                                         "  gFrame = gFrame + 1\r  ") +
+                                                 move +
+                                                 "\r"
+                                                 "  if gFrame = 7 then put gHit\r"
+                                                 "  go the frame\r"
+                                                 "end"}});
+    HeadlessPlayer player(bundle);
+    player.tick(20);
+    EXPECT_EQ(player.output(), hit) << move;
+  }
+}
+
 // A world saved and read back by loadFile as the balls close in meets as the world that was never read: in the frame
 // they meet, the frame before or two before, replacing the world or reading into it, the collision comes in the same
 // frame and at the same place. A ball of radius 25 is a tessellated sphere whose bounds reach a little further, so the

@@ -111,6 +111,8 @@ void CQLXModelGroup::gather(size_t i) {
   Hot& hot = hot_[i];
   body.model = models_[i].get();
   body.params = stepParams_[i];
+  // The sphere that the last drawing left is where the model stood then: a script may have moved or scaled it since.
+  body.model->UpdateBounds(nullptr);
   QLXSphere sphere;
   body.model->GetBoundingSphere(&sphere);
   body.radius = hot.radius = sphere.radius;
