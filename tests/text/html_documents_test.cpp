@@ -751,6 +751,55 @@ end repeat)"),
             "100 100\n100 100");
 }
 
+// A table's columns give way together in a text too narrow for them, whether the text was narrowed after the page
+// was read or the page was read into it, and its export keeps the widths they want. Each case reads a page at one
+// width, draws it at the widths listed, then reads its export at the last of them. Before, a table that a page gave
+// a width kept its cells' widths in a text made narrower afterwards, so its last cell was cut at the text's edge, and
+// the widths of cells that had no room at the page's reading were left out of its export.
+TEST(HtmlDocuments, ATablesColumnsGiveWayInANarrowerText) {
+  struct Case {
+    const char* table;
+    int read;
+    const char* drawn;
+  };
+  const Case cases[] = {
+      {"<table width=300><tr><td bgcolor=red>alpha</td><td bgcolor=blue>beta</td></tr></table>", 400,
+       "[400, 150, 150]\n[200, 100, 100]\n[600, 150, 150]\n[600, 150, 150]"},
+      {"<table><tr><td width=150 bgcolor=red>alpha</td><td width=150 bgcolor=blue>beta</td></tr></table>", 200,
+       "[200, 100, 100]\n[400, 150, 150]\n[400, 150, 150]"},
+  };
+  for (const auto& [table, read, drawn] : cases) {
+    const std::string widths = read == 400 ? "[400, 200, 600]" : "[200, 400]";
+    EXPECT_EQ(authored(R"(m = new(#text)
+m.width = value(kRead)
+m.html = "<html><body>" & kTable & "</body></html>"
+widths = value(kWidths)
+n = new(#text)
+n.width = widths[widths.count]
+n.html = m.html
+steps = []
+repeat with w in widths
+  steps.add([m, w])
+end repeat
+steps.add([n, widths[widths.count]])
+repeat with step in steps
+  step[1].width = step[2]
+  img = step[1].image
+  red = 0
+  blue = 0
+  repeat with x = 0 to img.width - 1
+    c = img.getPixel(x, 1)
+    if c = rgb(255, 0, 0) then red = red + 1
+    if c = rgb(0, 0, 255) then blue = blue + 1
+  end repeat
+  put [step[2], red, blue]
+end repeat)",
+                       {{"kTable", table}, {"kRead", std::to_string(read)}, {"kWidths", widths}}),
+              drawn)
+        << table;
+  }
+}
+
 // A cell's words stand as its tag, its row's tag or a rich-text document's paragraph in it aligns them, and a
 // centred or right-aligned table narrower than the text stands in the middle or at the right. Each case is one row of
 // one cell across the text: the left and right edges of its dark pixels, and of the red of a narrow table. Before,

@@ -12,6 +12,7 @@
 #include "styledtext/html/list_marks.h"
 #include "styledtext/runs/run_lookup.h"
 #include "styledtext/styles/named_styles.h"
+#include "styledtext/tables/tables.h"
 
 namespace ruvi {
 namespace {
@@ -408,7 +409,7 @@ void SteHTMLExportFilter::openCell(const SteParagraphRecord& paragraph) {
     attribute("bgcolor", fmt::format("#{:02X}{:02X}{:02X}", cell.tabRef & 0xFF, (cell.tabRef >> 8) & 0xFF,
                                      (cell.tabRef >> 16) & 0xFF));
   }
-  if ((cell.tabPosition & 0xFFFF) != 0) attribute("width", std::to_string(cell.tabPosition & 0xFFFF), true);
+  if (const int64_t width = ste_CellAskedWidth(cell); width != 0) attribute("width", std::to_string(width), true);
   cellTag_ = runStyle_->attributes[kAttrBold] != 0 ? HtmlTableTag::Th : HtmlTableTag::Td;
   tag(cellTag_);
 }

@@ -223,6 +223,39 @@ void narrowTable(SteDocument& document, const SteRange& range, int64_t width) {
   }
 }
 
+// The cells of a table that a page gives a width keep their widths as widths they want, in the form that the fitting
+// of columns writes where the text has no room for them, so that in a text made narrower after the page is read they
+// give way together, as they would have had the page been read at that width, and keep their words in view.
+void letTableGiveWay(SteDocument& document, const SteRange& range) {
+  constexpr int64_t kCellPoints = 0xFFFF;
+  constexpr int kWantedShift = 16;
+  constexpr int64_t kWantedBits = 0x7FFF;
+  for (int64_t row = range.start; row < range.end;) {
+    SteParagraphRecord format = ste_ParagraphFormatAtOffset(document, row);
+    const int64_t next = ste_NextParagraphStart(document, row);
+    bool changed = false;
+    for (int c = 0; c < std::clamp<int>(format.tabCount, 0, kMaxTabs); ++c) {
+      SteTabRecord& cell = format.tabs[c];
+      const int64_t own = cell.tabPosition & kCellPoints;
+      if ((cell.tabPosition >> kWantedShift & kWantedBits) != 0 || own == 0) continue;
+      cell.tabPosition = std::min(own, kWantedBits) << kWantedShift;
+      changed = true;
+    }
+    if (changed) {
+      SteRunChange change;
+      change.document = &document;
+      change.paragraphs = true;
+      ste_ApplyOverRuns(
+          document, document.paragraphRuns, change,
+          [&](SteRunChange&, const SteRun&) { return ste_AddParagraphFormat(document, kReasonApply, nullptr, format); },
+          row, std::max(row, next));
+      ste_FinishRunChange(document, change, true, 0);
+    }
+    if (next <= row) break;
+    row = next;
+  }
+}
+
 }  // namespace
 
 const HtmlAttribute* HtmlTag::find(int16_t attribute) const {
@@ -288,6 +321,7 @@ void SteHTMLImportFilter::EndImport() {
     const SteRange range{streamOffset_ + table.start, streamOffset_ + table.end};
     if (table.width != 0) narrowTable(workingDocument(), range, table.width);
     ste_FitTableColumns(workingDocument(), range, true);
+    if (table.width != 0) letTableGiveWay(workingDocument(), range);
   }
   tables_.clear();
 }

@@ -310,7 +310,8 @@ void SteRTFExportFilter::PutRowFormat(const SteParagraphRecord& format) {
     }
     const int64_t color = cell.tabRef != 0 ? cell.tabRef : format.tableBlock[kTableShading];
     if (color != 0) word(RtfParagraph::Brdrcf, static_cast<int64_t>(colorIndex(unpack(color))));
-    const int64_t width = (cell.tabPosition & 0xFFFF) != 0 ? (cell.tabPosition & 0xFFFF) : format.paraValue9;
+    const int64_t asked = ste_CellAskedWidth(cell);
+    const int64_t width = asked != 0 ? asked : format.paraValue9;
     right += width > 0 ? width : share;
     word(RtfTable::Cellx, twips(right), true);
   }

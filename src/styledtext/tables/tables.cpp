@@ -117,6 +117,13 @@ int64_t ste_TextAreaWidth(const SteDocument& document) {
   return width;
 }
 
+int64_t ste_CellAskedWidth(const SteTabRecord& cell) {
+  constexpr int kWantedShift = 16;
+  constexpr int64_t kWantedBits = 0x7FFF;
+  const int64_t wanted = cell.tabPosition >> kWantedShift & kWantedBits;
+  return wanted > 0 ? wanted : cellWidth(cell);
+}
+
 int64_t ste_CellWidth(SteDocument& document, int64_t offset, bool fromParent) {
   offset = ste_NormalizeOffset(document, offset);
   SteParagraphRecord format = ste_ParagraphFormatAtOffset(document, offset);

@@ -38,6 +38,9 @@ SteInsets ste_CellInsets(const SteParagraphRecord& format, int64_t cell);
 // The width of the page within its margins.
 int64_t ste_TextAreaWidth(const SteDocument& document);
 int64_t ste_CellWidth(SteDocument& document, int64_t offset, bool fromParent);
+// The width a cell's record asks for: the width it wants where the fitting of columns wrote one in the upper half,
+// else its own; 0 for a cell that shares what the others leave.
+int64_t ste_CellAskedWidth(const SteTabRecord& cell);
 int64_t ste_ColumnContentWidth(SteDocument& document, int64_t offset, int64_t column);
 int64_t ste_TableContentWidth(SteDocument& document, int64_t offset);
 int64_t ste_MaxEmbedWidth(SteDocument& document, const SteRange& range, bool withNestedTables);
