@@ -175,6 +175,8 @@ TEST(Xml, ACharacterOfADeclaredSetArrivesWholeWhateverItsPieces) {
   const Case cases[] = {
       {"GBK", {"\xD6\xD0", "\xCE", "\xC4"}, "\xE4\xB8\xAD\xE6\x96\x87"},
       {"EUC-JP", {"\xC6\xFC", "\x8F\xB0", "\xA1"}, "\xE6\x97\xA5\xE4\xB8\x82"},
+      // A set with shift states: the later pieces are in the two-byte state that the first piece entered.
+      {"ISO-2022-JP", {"\x1B$BF|", "K\\", "8l\x1B(B"}, "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.declared);

@@ -13,7 +13,6 @@ namespace {
 constexpr std::string_view kUtf8 = "UTF-8";
 // The declaration must have ended within this many bytes.
 constexpr size_t kDeclarationWindow = 1024;
-constexpr size_t kLongestCharacter = 4;
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 bool startsAsUtf16(std::string_view bytes) {
@@ -61,7 +60,9 @@ bool XmlLoader::begin(bool last) {
   } else if (!startsAsUtf16(pending_)) {
     const std::string name = declaredEncoding(pending_);
     if (!name.empty() && charsetKind(name) == CharsetKind::Other) {
-      converted_ = txt_LookupCharset(txt_FoldCaseAscii(name));
+      if (const std::optional<CodePage> page = txt_LookupCharset(txt_FoldCaseAscii(name))) {
+        decoder_ = std::make_unique<TextDecoder>(*page);
+      }
       forced = kUtf8;
       // A UTF-8 mark only led the way to the declaration: it is no text of the set that the declaration names.
       if (pending_.starts_with(kUtf8Mark)) pending_.erase(0, kUtf8Mark.size());
@@ -102,17 +103,8 @@ bool XmlLoader::parse(std::string_view bytes, bool last) {
 
 bool XmlLoader::feed(std::string_view bytes, bool last) {
   std::string utf8;
-  if (converted_) {
-    // A piece may end inside a character: its start waits for the next piece. A piece that holds no more than such a
-    // start, as one byte of a slow server may, waits whole.
-    std::string text = std::exchange(carried_, {}) + std::string(bytes);
-    std::optional<std::string> whole;
-    for (size_t cut = 0; !whole && cut <= kLongestCharacter && cut <= text.size() && !last; ++cut) {
-      whole = txt_ToUtf8(std::string_view(text).substr(0, text.size() - cut), *converted_, Unconvertible::Fail);
-      if (whole) carried_ = text.substr(text.size() - cut);
-    }
-    utf8 = whole ? std::move(*whole) : txt_ToUtf8(text, *converted_).value_or(std::string());
-    if (!whole) carried_.clear();
+  if (decoder_) {
+    utf8 = decoder_->decode(bytes, last).value_or(std::string());
     bytes = utf8;
   }
   if (XML_Parse(parser_, bytes.data(), static_cast<int>(bytes.size()), last) == XML_STATUS_OK) return true;

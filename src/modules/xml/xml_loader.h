@@ -6,6 +6,7 @@
 
 #include <expat.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -56,9 +57,8 @@ class XmlLoader {
   bool ignoreWhitespace_;
   XmlDeclaration declaration_;
   XML_Parser parser_ = nullptr;
-  std::string pending_;                // bytes held back until the start of the text says how to read it
-  std::optional<CodePage> converted_;  // the set turned into UTF-8 before expat sees it
-  std::string carried_;                // the start of a character that a piece cut in two
+  std::string pending_;                   // bytes held back until the start of the text says how to read it
+  std::unique_ptr<TextDecoder> decoder_;  // of the set turned into UTF-8 before expat sees it
   XmlElement* current_ = nullptr;
   XmlText* openText_ = nullptr;  // the text that more character data joins
   std::string heldSpace_;

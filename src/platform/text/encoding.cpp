@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <memory>
+#include <utility>
 
 #include "platform/text/text.h"
 
@@ -257,6 +258,53 @@ std::optional<std::string> txt_ToUtf8(std::string_view text, CodePage from, Unco
     text.remove_prefix(std::min(unit, text.size()));
   }
   converter.finish(output);
+  return output;
+}
+
+struct TextDecoder::Converter {
+  iconv_t state;
+};
+
+TextDecoder::TextDecoder(CodePage from) : from_(from) {
+  if (byteSetOf(from)) return;
+  const Charset* charset = preferredCharset(from);
+  if (!charset) return;
+  const iconv_t state = iconv_open("UTF-8", charset->converter);
+  if (reinterpret_cast<intptr_t>(state) != -1) converter_ = std::make_unique<Converter>(Converter{state});
+}
+
+TextDecoder::~TextDecoder() {
+  if (converter_) iconv_close(converter_->state);
+}
+
+std::optional<std::string> TextDecoder::decode(std::string_view piece, bool last) {
+  if (!converter_) return byteSetOf(from_) ? txt_ToUtf8(piece, from_) : std::nullopt;
+  std::string text = std::exchange(carried_, {}) + std::string(piece);
+  char* in = text.data();
+  size_t left = text.size();
+  std::string output;
+  while (left > 0) {
+    char block[4096];
+    char* out = block;
+    size_t room = sizeof block;
+    const bool stopped = iconv(converter_->state, &in, &left, &out, &room) == SIZE_MAX;
+    output.append(block, out);
+    if (!stopped || errno == E2BIG) continue;
+    if (errno == EINVAL && !last) {  // a character cut short, whose rest is still to come
+      carried_.assign(in, left);
+      break;
+    }
+    txt_AppendScalar(output, kReplacementCharacter);
+    if (errno == EINVAL) break;
+    ++in, --left;
+  }
+  if (last) {  // back to the first shift state, for a text that follows
+    char block[64];
+    char* out = block;
+    size_t room = sizeof block;
+    iconv(converter_->state, nullptr, nullptr, &out, &room);
+    output.append(block, out);
+  }
   return output;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -38,6 +39,26 @@ std::optional<std::string> txt_ToUtf8(std::string_view text, CodePage from, Unco
 std::optional<std::string> txt_FromUtf8(std::string_view text, CodePage to, Unconvertible = Unconvertible::Replace);
 
 std::string txt_SystemToUtf8(std::string_view text);
+
+// Text of a code page that comes in pieces, turned into UTF-8 a piece at a time: a character cut at the end of a
+// piece waits for the next, and a set with shift states keeps the state that one piece leaves for the next. A byte
+// that starts no character reads as U+FFFD.
+class TextDecoder {
+ public:
+  explicit TextDecoder(CodePage from);
+  ~TextDecoder();
+  TextDecoder(const TextDecoder&) = delete;
+  TextDecoder& operator=(const TextDecoder&) = delete;
+
+  // None for a code page that we do not know. After the last piece, a character still cut short reads as U+FFFD.
+  std::optional<std::string> decode(std::string_view piece, bool last);
+
+ private:
+  struct Converter;
+  CodePage from_;
+  std::unique_ptr<Converter> converter_;  // none for a set of single bytes, which needs no state
+  std::string carried_;                   // the start of a character cut at the end of a piece
+};
 
 // UTF-16 that has no byte-order mark, told by its zero bytes: one byte of every unit of Latin text is zero, and the
 // other never is. Answers the order of the units, or none for text that does not look so.
