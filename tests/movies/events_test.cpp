@@ -516,6 +516,51 @@ TEST(Events, ABehaviourHearsTheEventsOfItsAncestor) {
   }
 }
 
+// Behaviours of two sprites that share an ancestor, given it as they are made, hear the events of an ancestor that
+// another script later gives that shared ancestor, each in its own sprite.
+TEST(Events, BehavioursHearTheEventsThatTheirAncestorsAncestorBrings) {
+  for (const char* setting : {"gMid.ancestor = new(script \"Base\")", "gMid.setaProp(#ancestor, new(script \"Base\"))",
+                              "sprite(2).scriptInstanceList[1].ancestor.setAt(1, new(script \"Base\"))"}) {
+    TestBundle bundle;
+    ASSERT_EQ(bundle.author("a.vmov", R"(
+    base = new(#script)
+    base.name = "Base"
+    base.scriptType = #parent
+    base.scriptText = "on exitFrame me" & RETURN & "put the frame && the currentSpriteNum" & RETURN & "end"
+    mid = new(#script)
+    mid.name = "Mid"
+    mid.scriptType = #parent
+    mid.scriptText = "property ancestor"
+    kid = new(#script)
+    kid.scriptType = #score
+    kid.scriptText = kKid
+    frame = new(#script)
+    frame.scriptType = #score
+    frame.scriptText = kFrame
+    new(#bitmap).image = image(8, 8, 32)
+    beginRecording
+    repeat with n = 1 to 3
+      repeat with s = 1 to 2
+        sprite(s).member = member(5)
+        sprite(s).scriptNum = 3
+      end repeat
+      set the frameScript to 4
+      updateFrame
+    end repeat
+    endRecording)",
+                            {{"kKid",
+                              "global gMid\nproperty ancestor\non new me\n"
+                              "if voidP(gMid) then gMid = new(script \"Mid\")\nancestor = gMid\nreturn me\nend"},
+                             {"kFrame", fmt::format("global gMid\non enterFrame\nif the frame = 1 then {}\nend\n"
+                                                    "on exitFrame\nif the frame = 3 then halt\nend",
+                                                    setting)}}),
+              "");
+    HeadlessPlayer player(bundle);
+    player.tick(12);
+    EXPECT_EQ(player.output(), "\"1 1\"\n\"1 2\"\n\"2 1\"\n\"2 2\"\n\"3 1\"\n\"3 2\"") << setting;
+  }
+}
+
 // Stored values that cannot be evaluated are reported as a script error, to an alertHook as to the log, and the
 // behaviour begins without them; values that can are given to it.
 TEST(Events, ABehavioursStoredValuesThatCannotBeEvaluatedAreAScriptError) {

@@ -8,6 +8,7 @@
 #include "player/sprites/sprite_props.h"
 #include "script/collections/list.h"
 #include "script/core/script_block.h"
+#include "script/core/script_instance.h"
 #include "script/upcalls.h"
 #include "script/values/upcalls.h"
 #include "stage/score/span_table.h"
@@ -16,6 +17,8 @@ namespace ruvi {
 namespace {
 
 constexpr uint32_t kAnyEvent = ~0u;
+// Deeper than any script goes; a chain that loops is cut there.
+constexpr int kLongestAncestry = 256;
 
 // Gives the instances that have no sprite number the channel's, as the score's behaviours have it whether or not
 // their script declares the property.
@@ -102,21 +105,38 @@ void plr_SpriteListChanged(VmContext& vm, ListObject& list) {
   }
 }
 
-// The new ancestor may bring handlers for any event, to the channel whose behaviours hold the instance, whatever script
-// gives it; an instance of no channel's list is taken to be one of the channel whose handler runs.
+namespace {
+
+// Whether the behaviour is the instance or has it among its ancestors, which it then takes handlers from.
+bool descendsFrom(ValueObject* behaviour, const ValueObject& instance) {
+  for (int depth = 0; behaviour && depth < kLongestAncestry; ++depth) {
+    if (behaviour == &instance) return true;
+    auto* own = dynamic_cast<ScriptInstance*>(behaviour);
+    behaviour = own ? own->ancestor() : nullptr;
+  }
+  return false;
+}
+
+}  // namespace
+
+// The new ancestor may bring handlers for any event, to every channel whose behaviours hold the instance or descend
+// from it, whatever script gives it; an instance of no channel's list is taken to be one of the channel whose handler
+// runs.
 void plr_NoteAncestorChange(VmContext& vm, const ValueObject& instance) {
   StageContext* stage = scriptStage(vm);
   if (!stage) return;
-  int channel = envOf(vm)->currentChannel;
+  bool held = false;
   for (int each = 0; const ChannelScripts* entry = channelScriptsOf(*stage, each); ++each) {
     const ListObject* list = val_AsList(entry->instances);
-    if (list && std::ranges::any_of(list->elements, [&](const ScriptValue& e) { return e.object() == &instance; })) {
-      channel = each;
-      break;
-    }
+    if (!list ||
+        !std::ranges::any_of(list->elements, [&](const ScriptValue& e) { return descendsFrom(e.object(), instance); }))
+      continue;
+    scr_SetInstanceListState(*stage, each, true);
+    held = true;
   }
-  const ChannelScripts* entry = channelScriptsOf(*stage, channel);
-  if (entry && entry->instances.isObject()) scr_SetInstanceListState(*stage, channel, true);
+  const int running = envOf(vm)->currentChannel;
+  const ChannelScripts* entry = channelScriptsOf(*stage, running);
+  if (!held && entry && entry->instances.isObject()) scr_SetInstanceListState(*stage, running, true);
 }
 
 }  // namespace ruvi
