@@ -199,6 +199,22 @@ TEST(Events, ComeInOrderOverAMoviesLife) {
             "#sprite_exitFrame\n#frame_exitFrame\n#movie_stopMovie\n#sprite_endSprite");
 }
 
+// A movie left for another hears stopMovie while its sprites are still there, as one that ends does, and they end
+// after it, whether the next movie is opened or was preloaded.
+TEST(Events, AMovieLeftForAnotherStopsBeforeItsSpritesEnd) {
+  for (const std::string leave : {"go to movie \"b\"", "play movie \"b\"", "preloadMovie \"b\"\ngo to movie \"b\""}) {
+    TestBundle bundle;
+    authorSpriteMovie(bundle, "a.vmov",
+                      {{"kMovie", "on stopMovie\nput #a_stopMovie, sprite(1).scriptInstanceList.count\nend"},
+                       {"kFrame", "on exitFrame\n" + leave + "\nend"},
+                       {"kSprite", announcing("a", {"endSprite"})}});
+    authorSpriteMovie(bundle, "b.vmov", {{"kFrame", kStay}, {"kMovie", announcing("b", {"prepareMovie"})}});
+    HeadlessPlayer player(bundle);
+    EXPECT_TRUE(player.tick(10));
+    EXPECT_EQ(player.output(), "#a_stopMovie 1\n#a_endSprite\n#b_prepareMovie") << leave;
+  }
+}
+
 // The first frame shown is the one that startMovie has set up, though the stage drew it before the handler ran.
 TEST(Events, TheFirstFrameShowsWhatStartMovieChanged) {
   SpriteMoviePlayer player({{"kMovie", "on startMovie\nsprite(1).loc = point(200, 100)\nend"}});

@@ -121,9 +121,11 @@ std::optional<PathRef> findMovie(MovieScriptEnv& env, std::string_view name) {
   return std::nullopt;
 }
 
+// The movie closes as it does when it ends: stopMovie still finds its sprites, which end after it.
 void leaveMovie(MovieScriptEnv& env) {
-  stage_EndAllSprites(*Ref(env.movie->stage), true);
+  const Ref<StageContext> stage(env.movie->stage);
   evt_StopMovie(env);
+  stage_EndAllSprites(*stage, true);
   scr_EndRecording(env);
   menu_Remove(*env.runtime);
 }
