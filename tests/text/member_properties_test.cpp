@@ -417,6 +417,28 @@ TEST(TextMemberMethods, ScrollByLineThroughTheLinesOfATableRow) {
   });
 }
 
+// Six lines of 12-point DejaVu Sans, 17 high, scroll a box 40 high at most 102 - 40 = 62. Text made shorter than
+// that leaves the box at its new end, and scrollTop says so: "l1" alone fits, two lines and an empty third scroll
+// 51 - 40 = 11, six lines of 6 points, 8 high, 48 - 40 = 8, and one line of 12 over five of 6, 57 - 40 = 17; a box
+// made 100 high scrolls 2, and six words, a line each in a narrow box, fit on one line of a wide one. Before,
+// scrollTop went on reading 62 while the box showed the text's top.
+TEST(TextMemberMethods, ScrollTopFollowsTextThatBecameShorter) {
+  expectAuthored(
+      "m = new(#text);m.font = \"DejaVu Sans\";m.fontSize = 12;m.boxType = #scroll;m.height = 40;"
+      "m.text = \"l1\" & RETURN & \"l2\" & RETURN & \"l3\" & RETURN & \"l4\" & RETURN & \"l5\" & RETURN & "
+      "\"l6\";m.scrollTop = 1000;put m.scrollTop;",
+      {
+          {"delete m.line[2..6];put m.scrollTop", "62 | 0"},
+          {"put \"\" into m.line[3..6];put m.scrollTop", "62 | 11"},
+          {"m.fontSize = 6;put m.scrollTop", "62 | 8"},
+          {"m.line[2..6].fontSize = 6;put m.scrollTop", "62 | 17"},
+          {"m.height = 100;put m.scrollTop", "62 | 2"},
+          {"m.text = \"l1 l2 l3 l4 l5 l6\";m.width = 20;m.scrollTop = 1000;put m.scrollTop;m.width = 600;put "
+           "m.scrollTop",
+           "62 | 62 | 0"},
+      });
+}
+
 TEST(TextMemberMethods, TakeStreamsOnlyAsModuleValuesNeverAsAddresses) {
   expectAuthored({
       {"m = new(#text);m.text = \"abc\";m.streamOut(123456)", "error 109"},

@@ -174,11 +174,22 @@ void CTextAsset::settleEdits() {
 
 void CTextAsset::updateHeight(bool always) {
   const int64_t height = measureHeight(always);
-  if (props_.boxType != 0 || props_.rectBottom - props_.rectTop == height || !text_) return;
+  if (props_.boxType != 0) return followShrunkText();
+  if (props_.rectBottom - props_.rectTop == height || !text_) return;
   props_.rectBottom = props_.rectTop + height;
   const SteRect rect = box();
   (void)text_->SetRects(&rect, &rect);
   resetMemberState();
+}
+
+// Text that an edit, a format or a width made shorter can leave a scrolling box beyond its end; the engine then
+// shows the text's end, and the box's scrollTop must say so, as it says where a scroll stopped.
+void CTextAsset::followShrunkText() {
+  if (!text_ || props_.scrollTop <= 0) return;
+  // How far the text scrolls is known once all of it is laid out.
+  (void)measureHeight(true);
+  int64_t h = 0, v = 0, maxH = 0, maxV = 0;
+  if (succeeded(text_->GetScrollValues(h, v, maxH, maxV))) props_.scrollTop = v;
 }
 
 void CTextAsset::setWidth(int64_t width) {
@@ -188,6 +199,7 @@ void CTextAsset::setWidth(int64_t width) {
     (void)text_->SetRects(&rect, &rect);
   }
   props_.rectBottom = props_.rectTop + measureHeight(false);
+  if (props_.boxType != 0) followShrunkText();
   resetMemberState();
 }
 

@@ -123,6 +123,7 @@ class CTextAsset final : public ModuleObject<DefaultAsset, IZunMmXImport, IZunTe
   // The height that the text takes when laid out in the member's width.
   int64_t measureHeight(bool always);
   void updateHeight(bool always);
+  void followShrunkText();
   // After a script's change: the images are stale and the host knows.
   void changed(uint32_t what);
   // Counts the times that something other than the editing sprite replaced text: a sprite's undo record made before

@@ -175,6 +175,7 @@ struct TextAssetProperties {
     if (const ZunResult result = asset.ensureLoaded(); failed(result)) return result;
     if (props.boxType == 0) return kOk;
     props.rectBottom = props.rectTop + std::clamp<int64_t>(height, 0, kTextMaxHeight);
+    asset.followShrunkText();
     asset.resetMemberState();
     asset.changed(kTextBothChanged);
     return kOk;
