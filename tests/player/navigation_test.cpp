@@ -213,6 +213,19 @@ TEST(Navigation, ASwitchToAPreloadedMovieKeepsTheStageSize) {
   }
 }
 
+// The player's settings carry over to the next movie, whether it is loaded or was preloaded.
+TEST(Navigation, TheNextMovieKeepsThePlayersSettings) {
+  const char* const other = "on startMovie\nput the soundEnabled, the checkBoxType, the centerStage\nend";
+  for (const std::string preload : {"", "preloadMovie \"b\"\n"}) {
+    EXPECT_EQ(played("on startMovie\n" + preload +
+                         "the soundEnabled = FALSE\nthe checkBoxType = 2\nthe centerStage = FALSE\nend\n"
+                         "on exitFrame\ngo movie \"b\"\nend",
+                     3, other),
+              "0 2 0")
+        << preload;
+  }
+}
+
 TEST(Navigation, ABlankMovieIsCentredUnlessTheStageSizeIsFixed) {
   const std::pair<const char*, const char*> cases[] = {
       {"the centerStage = FALSE", "rect(192, 144, 832, 624)"},

@@ -45,8 +45,11 @@ void plr_DisposePreloadedMovie(PlayerRecord& player, const MovieRecord* movie) {
 void mov_AdoptPreloadedMovie(MovieRecord& movie, PreloadedMovie preloaded) {
   MovieContext& context = *movie.context;
   const auto scaling = stage_GetScaleRects(*movie.stage);
+  // The player's settings stay with the player, as they do when a movie is loaded into this record.
   preloaded->settings = movie.settings;
   preloaded->settings.temporaryRecord = false;
+  preloaded->checkBoxType = movie.checkBoxType;
+  preloaded->scoreSoundOff = movie.scoreSoundOff;
   preloaded->context = &context;
   MovieScriptEnv* const outgoing = std::exchange(movie.scriptEnv, nullptr);
   plr_DisposeMovieRecord(movie, outgoing);
