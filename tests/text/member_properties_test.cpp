@@ -481,6 +481,99 @@ TEST(TextMemberImports, ReadFilesOfEachFormatAndScrollATextTallerThanTheStage) {
   EXPECT_EQ(session.run("put member(\"tall\").text contains \"line 60\""), "1");
 }
 
+// A document in the engine's own format, laid out item by item as each version of the format holds it: its text in
+// two blocks, two styles, a paragraph format with a stop and a font. A file of version 0x1000B holds a few 64-bit
+// fields as blocks of eight bytes; before, those blocks were read as numbers, which read nothing, so every item after
+// the first of them read as 0 and the second text block overlapped the first: the file did not import.
+TEST(TextMemberImports, ADocumentOfEachVersionOfTheOwnFormatReadsItsTextAndStyles) {
+  struct Payload {
+    int64_t version;
+    std::string bytes;
+    Payload& number(int64_t value, int kind = 2) {
+      bytes += static_cast<char>(kind);
+      if (value < 0) bytes += '-';
+      bytes += fmt::format("{:X}", value < 0 ? -value : value);
+      return *this;
+    }
+    Payload& small(int64_t value) { return number(value, 1); }
+    Payload& block(std::string_view data) {
+      bytes += fmt::format("{}{:X},{}", '\0', data.size(), data);
+      return *this;
+    }
+    // A 64-bit field that files of 0x1000B hold as its eight bytes.
+    Payload& wide(int64_t value) {
+      if (version != 0x1000B) return number(value);
+      std::string data;
+      for (int byte = 0; byte < 8; ++byte) data += static_cast<char>(value >> (8 * byte) & 0xFF);
+      return block(data);
+    }
+    Payload& repeat(int count, int64_t value, int kind = 2) {
+      for (int i = 0; i < count; ++i) number(value, kind);
+      return *this;
+    }
+  };
+  const auto record = [](int key, const Payload& payload, int64_t count) {
+    const std::string bytes = payload.bytes + '\x03';
+    return fmt::format("{:04X}{:08X}{:08X}", static_cast<uint16_t>(key), bytes.size(), count) + bytes;
+  };
+  const auto file = [&](int64_t version) {
+    const auto payload = [&] { return Payload{version, {}}; };
+    const auto textBlock = [&](Payload& p, int64_t start, int64_t end) {
+      p.number(start).number(end).small(0).number(0).small(0).number(0).small(0).wide(7);
+      p.repeat(4, 0).repeat(4, 0, 1).number(0).repeat(4, 0);  // bounds, then the end line record
+      p.number(0);                                            // one number where later files list sub-references
+    };
+    const auto style = [&](Payload& p, int64_t points, int64_t red) {
+      p.small(0).small(1).repeat(5, 0, 1).number(0).number(0);
+      p.small(red).small(0).small(0).small(0).small(0xFFFF).small(0xFFFF).small(0xFFFF).small(0);
+      p.number(0).number(points << 16).repeat(9, 0);
+      if (version >= 0x1000F) p.number(0);
+      p.wide(5).number(1).repeat(8, 0).repeat(32, 0, 1).number(0);
+      if (version >= 0x10010) p.number(0).repeat(3, 0, 1);
+    };
+    Payload header = payload(), blocks = payload(), first = payload(), second = payload(), runs = payload(),
+            paragraphRuns = payload(), styles = payload(), paragraphs = payload(), fonts = payload();
+    header.number(version).number(261);
+    textBlock(blocks, 0, 5);
+    textBlock(blocks, 5, 11);
+    first.block("hello");
+    second.block("\tworld");
+    runs.number(0).small(0).number(5).small(1).number(11).small(0);
+    paragraphRuns.number(0).small(0).number(11).small(0);
+    styles.small(0);
+    style(styles, 12, 0);
+    style(styles, 24, 0xFFFF);
+    paragraphs.repeat(3, 0, 1).repeat(6, 0).number(0).repeat(8, 0);
+    if (version >= 0x10010) paragraphs.small(0);
+    paragraphs.wide(3).number(1).repeat(8, 0).small(1);
+    paragraphs.number(0).number(100).number(0).wide(9);  // the stop: kind, position, leader, reference
+    paragraphs.number(0);
+    if (version >= 0x1000C) paragraphs.small(0);
+    if (version >= 0x10010) paragraphs.number(0).repeat(3, 0, 1);
+    const std::string name =
+        "\x0C"
+        "DejaVu Serif";
+    fonts.block(name + std::string(64 - name.size(), '\0')).repeat(4, 0, 1);
+    if (version >= 0x10010) fonts.small(0);
+    fonts.number(0).wide(11).repeat(8, 0).number(261).small(0);
+    Payload signature = payload();
+    signature.small(0x77AA);
+    return record(-1, signature, 0x40003) + record(0, header, 0) + record(1, blocks, 2) + record(2, first, 0) +
+           record(2, second, 5) + record(4, runs, 3) + record(5, paragraphRuns, 2) + record(6, styles, 2) +
+           record(7, paragraphs, 1) + record(8, fonts, 1) + record(-2, signature, 0x40003);
+  };
+  TempFolder folder;
+  AuthoringSession session;
+  for (const int64_t version : {0x10010, 0x1000C, 0x1000B}) {
+    const std::string path = folder.write(fmt::format("own{:X}.txt", version), file(version));
+    EXPECT_EQ(session.run("m = new(#text)\nput m.importFileInto(\"" + path +
+                          "\")\nput [m.text, m.char[1].fontSize, m.char[7].fontSize, m.char[7].color, m.char[7].font, "
+                          "m.paragraph[1].tabs]"),
+              "1\n[\"hello\tworld\", 12, 24, rgb(255, 0, 0), \"DejaVu Serif\", [[#type: #left, #position: 100]]]")
+        << fmt::format("{:X}", version);
+  }
+}
+
 // A file is rich text by its header, and one whose header's group never closes was cut short or is not rich text
 // at all: its import fails as a damaged file's does and the member keeps its text. A brace that is escaped or in
 // binary data closes nothing, and a source whose group closes imports, whatever words it holds.

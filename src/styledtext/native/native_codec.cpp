@@ -188,6 +188,16 @@ bool SteNativeReader::block(std::string& into, size_t maximum) {
   return true;
 }
 
+int64_t ste_GetByteLong(SteNativeReader& reader, int64_t version) {
+  if (version != kSteVersionWithByteLongs || !reader.nextIsBlock()) return reader.number();
+  constexpr size_t kLongBytes = 8;
+  std::string bytes;
+  reader.block(bytes, kLongBytes);
+  uint64_t value = 0;
+  for (size_t i = bytes.size(); i > 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[i - 1]);
+  return static_cast<int64_t>(value);
+}
+
 std::string ste_FormatKeyHeader(int16_t key, uint32_t length, uint32_t count) {
   return fmt::format("{:04X}{:08X}{:08X}", static_cast<uint16_t>(key), length, count);
 }

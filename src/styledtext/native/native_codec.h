@@ -90,6 +90,12 @@ inline bool ste_GetBlock(SteNativeReader& reader, std::string& into, size_t maxi
   return reader.block(into, maximum);
 }
 
+// Files of this one version hold a few 64-bit fields as a block of their eight bytes, low byte first, where every
+// other version has a number.
+inline constexpr int64_t kSteVersionWithByteLongs = 0x1000B;
+// One of those fields, read as the file of `version` holds it.
+int64_t ste_GetByteLong(SteNativeReader& reader, int64_t version);
+
 struct SteKeyHeader {
   int16_t key = 0;
   uint32_t length = 0;

@@ -429,7 +429,7 @@ bool readStyles(SteDocument& d, R& r, SteKeyRead& read) {
     }
     if (v < 0x1000B) s.classFlags = static_cast<uint64_t>(r.number());
     if (v >= 0x1000F) s.auxValue11 = r.number();
-    s.auxValue16 = r.number();
+    s.auxValue16 = ste_GetByteLong(r, v);
     s.useCount = r.number();
     for (int64_t* f :
          {&s.auxValue13, &s.auxValue14, &s.auxValue15, &s.embedHandler, &s.embedData, &s.embedWord1, &s.embedWord2}) {
@@ -523,7 +523,7 @@ bool readParagraphs(SteDocument& d, R& r, SteKeyRead& read) {
     p.spaceAfter = r.number();
     for (int64_t& f : p.paraValues3) f = r.number();
     if (v >= 0x10010) p.paraWord6 = static_cast<int16_t>(r.number());
-    r.number();  // user word 6, read again below
+    ste_GetByteLong(r, v);  // user word 6, read again below
     p.useCount = r.number();
     for (int64_t& f : p.paraUser) f = r.number();
     r.number();
@@ -534,7 +534,7 @@ bool readParagraphs(SteDocument& d, R& r, SteKeyRead& read) {
       tab.tabKind = r.number();
       tab.tabPosition = r.number();
       tab.tabLeader = r.number();
-      tab.tabRef = r.number();
+      tab.tabRef = ste_GetByteLong(r, v);
       if (t < kMaxTabsKept) p.tabs[t] = tab;
     }
     if (v >= 8) p.tabInterval = r.number();
@@ -618,7 +618,7 @@ bool readFonts(SteDocument& d, R& r, SteKeyRead& read) {
     f.defaultFace = static_cast<int16_t>(r.number());
     if (v >= 0x10010) f.auxNumber = static_cast<int16_t>(r.number());
     f.platformWord1 = r.number();
-    f.platformWord10 = r.number();
+    f.platformWord10 = ste_GetByteLong(r, v);
     for (int64_t* field : {&f.platformWord2, &f.platformWord3, &f.platformWord4, &f.charSet, &f.platformWord6,
                            &f.platformWord7, &f.platformWord8, &f.platformWord9}) {
       *field = r.number();

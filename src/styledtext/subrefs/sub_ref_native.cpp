@@ -106,7 +106,7 @@ void ste_GetBlockItems(R& r, int64_t version, SteTextBlock& b) {
   b.layoutWord1 = static_cast<int16_t>(r.number());
   b.layoutValue2 = r.number();
   b.layoutWord2 = static_cast<int16_t>(r.number());
-  b.layoutValue3 = r.number();
+  b.layoutValue3 = ste_GetByteLong(r, version);
   b.bounds = ste_GetRect(r);
   b.endLine = ste_GetLineRecord(r);
   if (version >= kVersionCharIndices) {
