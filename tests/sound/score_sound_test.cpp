@@ -101,6 +101,27 @@ s.scriptText = movieScript)",
   EXPECT_EQ(player.output(), "[#sound3, 1, \"first\"]\n[#sound3, 2, \"second\"]");
 }
 
+// Labels in the file's own encoding read as text, in the member and as they pass: UTF-8 as it stands, any other bytes
+// in the system's Windows Latin, a non-breaking space as a space.
+TEST(ScoreSound, ACuesLabelIsReadAsText) {
+  TestBundle bundle;
+  const WaveCues labels = {{100, "caf\xE9"},
+                           {200, "na\xC3\xAFve"},
+                           {300,
+                            "a\xA0"
+                            "b"}};
+  const std::string file = bundle.write("cues.wav", waveWithCues(500, labels));
+  authorFrameMovie(bundle, fmt::format("m = new(#sound)\nm.importFileInto(\"{}\")", file), "",
+                   {{"kMovie",
+                     "global gNames\non startMovie\ngNames = [\"caf\xC3\xA9\", \"na\xC3\xAFve\", \"a b\"]\n"
+                     "put member(1).cuePointNames = gNames\nsound(1).play(member(1))\nend\n"
+                     "on cuePassed channel, number, name\nglobal gNames\nput number, name = gNames[number]\n"
+                     "end"}});
+  HeadlessPlayer player(bundle);
+  player.tick(60);
+  EXPECT_EQ(player.output(), "1\n1 1\n2 1\n3 1");
+}
+
 // A cue that falls due while the channel reads the last of a sound is reported when it is heard, not at the sound's
 // end, whenever in the frame the reading ends.
 TEST(ScoreSound, ACueDueAsTheLastDataIsReadIsReportedOnTime) {

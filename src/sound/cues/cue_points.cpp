@@ -36,7 +36,7 @@ CueRing& ring() {
 }
 
 std::string storedName(std::string_view name) {
-  std::string text = txt_IsValidUtf8(name) ? std::string(name) : txt_SystemToUtf8(name);
+  std::string text = cue_NameAsText(name);
   return text.size() > kCueNameMax ? std::string() : text;
 }
 
@@ -85,10 +85,16 @@ Ref<CueList> cue_SelectRange(const CueList& list, uint32_t from, uint32_t to) {
 void cue_Sort(CueList& list) { std::ranges::stable_sort(list.entries, {}, &CueEntry::time); }
 
 void cue_CleanNames(CueList& list) {
-  for (CueEntry& entry : list.entries) {
-    for (size_t at = entry.name.find(kNoBreakSpace); at != std::string::npos; at = entry.name.find(kNoBreakSpace, at))
-      entry.name.replace(at, kNoBreakSpace.size(), " ");
-  }
+  for (CueEntry& entry : list.entries) cue_CleanName(entry.name);
+}
+
+std::string cue_NameAsText(std::string_view name) {
+  return txt_IsValidUtf8(name) ? std::string(name) : txt_SystemToUtf8(name);
+}
+
+void cue_CleanName(std::string& name) {
+  for (size_t at = name.find(kNoBreakSpace); at != std::string::npos; at = name.find(kNoBreakSpace, at))
+    name.replace(at, kNoBreakSpace.size(), " ");
 }
 
 std::string cue_NameFromMacRoman(std::string_view stored) {

@@ -24,6 +24,10 @@ bool cue_Set(CueList& list, size_t index, uint32_t time, const std::string_view*
 Ref<CueList> cue_SelectRange(const CueList& list, uint32_t from, uint32_t to);
 void cue_Sort(CueList& list);
 void cue_CleanNames(CueList& list);
+// A cue name as the readers give it, as text: UTF-8 as it stands, anything else read in the system's encoding.
+std::string cue_NameAsText(std::string_view name);
+// Its non-breaking spaces become spaces.
+void cue_CleanName(std::string& name);
 // A cue name as sound files store it: Mac Roman up to its first NUL, where 0xCA, the non-breaking space, is read as a
 // space.
 std::string cue_NameFromMacRoman(std::string_view stored);

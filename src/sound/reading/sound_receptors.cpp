@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/text/text.h"
 #include "registry/dictionary.h"
+#include "sound/cues/cue_points.h"
 #include "sound/formats/sound_ids.h"
 
 namespace ruvi {
@@ -75,8 +77,12 @@ ZunResult CueReceptor::AddAnchor(RegistryDict& anchor) {
   if (cues.size() >= kMaxCues) return kOk;
   CueItem cue;
   anchor.Get(key::kAnchorFrameStart, cue.milliseconds);
-  anchor.Get(key::kAnchorLabel, cue.name);
-  if (cue.name.size() > kLongestCueName) cue.name.resize(kLongestCueName);
+  std::string label;
+  anchor.Get(key::kAnchorLabel, label);
+  // Files keep labels in whatever encoding their writer used; a script reads them as text, and compares them with
+  // its own.
+  cue.name = txt_Truncate(cue_NameAsText(label), kLongestCueName);
+  cue_CleanName(cue.name);
   cues.push_back(std::move(cue));
   return kOk;
 }
