@@ -814,6 +814,9 @@ TEST(HtmlDocuments, CellsAndTablesStandWhereTheyAreAligned) {
       {"m.html = kPage & \"<td><center>word</center></td>\" & kEnd", "centre"},
       {"m.html = kPage & \"<td>it<center>word</center></td>\" & kEnd", "left"},
       {"m.html = \"<html><body><table width=400><tr align=right><td>word</td></tr></table></body></html>\"", "right"},
+      // A table's own alignment places the table; its cells' words stay at their left.
+      {"m.html = \"<html><body><table align=center><tr><td>word</td></tr></table></body></html>\"", "left"},
+      {"m.html = \"<html><body><table align=right><tr><td>word</td></tr></table></body></html>\"", "left"},
       {"m.rtf = \"{\\rtf1\\ansi\\trowd\\cellx8000\\pard\\intbl\\qc word\\cell\\row}\"", "centre"},
       {"m.rtf = \"{\\rtf1\\ansi\\trowd\\cellx8000\\pard\\intbl\\qr word\\cell\\row}\"", "right"},
       {"m.html = \"<html><body><table width=100 align=center><tr><td bgcolor=red>w</td></tr></table></body></html>\"",

@@ -341,9 +341,12 @@ std::vector<double> cellWidths(const SteParagraphRecord& format, size_t cells, s
 
 // The alignment a cell gives its own text, which goes before the row's. Its record's kind holds it in the low byte,
 // in the codes both of a page's cells (1 left, 2 centre, 3 right) and of a rich-text document's (0 left, 2 centre,
-// 3 right, 4 justified); a cell at the left, or one that names no alignment, has the row's.
+// 3 right, 4 justified). A page's cell always names one, so the alignment of a table that a page centres or sets
+// at the right places the table and leaves its cells' words at their left, as a browser does; a rich-text cell at
+// the left has the row's.
 std::optional<LineAlignment> cellAlignment(const SteTabRecord& cell) {
   switch (cell.tabKind & 0xFF) {
+    case 1: return LineAlignment::Left;
     case 2: return LineAlignment::Center;
     case 3: return LineAlignment::Right;
     case 4: return LineAlignment::Justify;
