@@ -475,6 +475,19 @@ put dark)"),
             "\"[]alpha\n[]beta\n\"\n11\n9");
 }
 
+// A list after a block closed in the same cell, as a menu's title above its items, begins each item on a line of its
+// own with its mark before its words. Before, the line end that the closed block owed came with the first item's
+// first word, so the first mark stood alone on a line and the word on the next.
+TEST(HtmlDocuments, AListAfterABlockInACellKeepsItsMarksWithTheirWords) {
+  for (const char* block : {"<center>Menu</center>", "<div>Menu</div>", "<h3>Menu</h3>"}) {
+    EXPECT_EQ(authored("m = new(#text)\nm.html = kPage\nput m.text",
+                       {{"kPage", std::string("<html><table><tr><td>") + block +
+                                      "<ul><li><a href=a.html>Home</a><li>Intro</ul></td></tr></table>"}}),
+              "\"Menu\n[]Home\n[]Intro\n\"")
+        << block;
+  }
+}
+
 // A list item's mark in a cell is exported as its bullet, which a page shows as text, where it was an image with no
 // source that a browser shows broken. A picture is one image, also when a style change cuts its two placeholder
 // characters into two runs, each of which wrote an image before.

@@ -382,8 +382,10 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
         itemWaiting_ = true;
       } else {
         // Inside a cell the list is drawn: blanks worth the indent, then the mark of the depth, or the item's number
-        // in an ordered list, as a page shows it.
+        // in an ordered list, as a page shows it. The item's line end is also the one that a block closed before it
+        // owes, which would otherwise come with the item's first word and leave its mark alone on a line.
         if (cellHasText_) lineEndUnlessAtStart();
+        pendingLineFeed_ = false;
         indentInCell();
         if (paragraph_.paraWord3 == kHtmlListOrdered && !itemCounts_.empty()) {
           OutputString(std::to_string(itemCounts_.back()) + ". ");
