@@ -208,23 +208,28 @@ TEST(SoundMembers, WavesWrittenToAPipeHoldTheirSamples) {
   }
 }
 
-// A label for a cue point that the file does not have is passed over, where it kept the whole sound from importing.
-TEST(SoundMembers, AWaveLabelThatNamesNoCuePointIsPassedOver) {
+// A label names its cue point whether it comes after the cue points or before them; a label for a cue point that the
+// file does not have is passed over, where it kept the whole sound from importing.
+TEST(SoundMembers, AWaveLabelNamesItsCuePointWhereverItLies) {
   const auto chunk = [](const std::string& id, const std::string& data) {
     return id + littleEndian(static_cast<uint32_t>(data.size()), 4) + data + (data.size() % 2 ? "\0"s : "");
   };
-  std::string wave = waveOf(1, 16, std::string(2, '\0'));
   // One cue point, at frame 2205, and labels for it and for a cue point 5 that is not there.
-  wave += chunk("cue ", littleEndian(1, 4) + littleEndian(1, 4) + littleEndian(2205, 4) + "data" + littleEndian(0, 4) +
-                            littleEndian(0, 4) + littleEndian(2205, 4)) +
-          chunk("LIST", "adtl" + chunk("labl", littleEndian(5, 4) + "five"s + '\0') +
-                            chunk("labl", littleEndian(1, 4) + "one"s + '\0'));
-  wave.replace(4, 4, littleEndian(static_cast<uint32_t>(wave.size() - 8), 4));
-  TempFolder folder;
-  folder.write("labels.wav", wave);
-  EXPECT_EQ(authored("m = new(#sound)\nput m.importFileInto(\"" + folder / "labels.wav" +
-                     "\"), m.duration, m.cuePointNames, m.cuePointTimes"),
-            "1 500 [\"one\"] [100]");
+  const std::string cues = chunk("cue ", littleEndian(1, 4) + littleEndian(1, 4) + littleEndian(2205, 4) + "data" +
+                                             littleEndian(0, 4) + littleEndian(0, 4) + littleEndian(2205, 4));
+  const std::string labels = chunk("LIST", "adtl" + chunk("labl", littleEndian(5, 4) + "five"s + '\0') +
+                                               chunk("labl", littleEndian(1, 4) + "one"s + '\0'));
+  for (const bool labelsFirst : {false, true}) {
+    SCOPED_TRACE(labelsFirst);
+    std::string wave = waveOf(1, 16, std::string(2, '\0'));
+    wave += labelsFirst ? labels + cues : cues + labels;
+    wave.replace(4, 4, littleEndian(static_cast<uint32_t>(wave.size() - 8), 4));
+    TempFolder folder;
+    folder.write("labels.wav", wave);
+    EXPECT_EQ(authored("m = new(#sound)\nput m.importFileInto(\"" + folder / "labels.wav" +
+                       "\"), m.duration, m.cuePointNames, m.cuePointTimes"),
+              "1 500 [\"one\"] [100]");
+  }
 }
 
 // IMA ADPCM blocks of 256 bytes at 1,000 Hz: a block holds each channel's predictor and 8 frames for every 4 bytes of

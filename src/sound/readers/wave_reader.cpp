@@ -2,6 +2,8 @@
 // their labels in "labl", and a loop in "smpl".
 #include <algorithm>
 #include <array>
+#include <map>
+#include <string>
 
 #include "platform/base/four_cc.h"
 #include "sound/readers/readers.h"
@@ -47,6 +49,7 @@ class WaveReader final : public SoundReader {
     uint16_t bits = 0;
     Ref<RegistryDict> cues;
     Ref<RegistryDict> loops;
+    std::map<int32_t, std::string> labels;  // by the id of the cue point that each names
 
     uint64_t dataAt = 0;
     uint64_t step = 0;
@@ -106,10 +109,7 @@ class WaveReader final : public SoundReader {
       } else if (id == fourCC("labl")) {
         const auto cueId = static_cast<int32_t>(in.u32());
         const std::string label = in.text(std::min<size_t>(std::max(size - 4, 0), kMaxLabel));
-        // A label that names no cue point, or comes before the cue points, has nothing to name; the sound is
-        // whole without it.
-        RegistryDict* cue = cues && in.ok() ? cues->subDict(std::to_string(cueId)) : nullptr;
-        if (cue) cue->Put(key::kAnchorLabel, std::string(label.c_str()));
+        if (in.ok()) labels.insert_or_assign(cueId, std::string(label.c_str()));
       } else if (id == fourCC("smpl")) {
         ParseLoops(in, loops);
       }
@@ -117,6 +117,11 @@ class WaveReader final : public SoundReader {
       dataAt += static_cast<uint32_t>(size) & 1;
     }
     if (!sawData || !sawFormat || !isWave) return kErrBadSoundFile;
+    // Writers put the labels after the cue points or before them. A label that names no cue point has nothing to
+    // name; the sound is whole without it.
+    for (const auto& [cueId, label] : labels) {
+      if (RegistryDict* cue = cues ? cues->subDict(std::to_string(cueId)) : nullptr) cue->Put(key::kAnchorLabel, label);
+    }
 
     ApplyLoop(d, cues.get(), loops.get());
     if (cues && anchors) {
