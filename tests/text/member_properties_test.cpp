@@ -316,6 +316,20 @@ TEST(TextMemberMethods, ATabGoesToTheNearestStopWhateverTheirOrder) {
   });
 }
 
+// A stop set millions of points away is beyond the line however far: the word after the tab goes to the next line,
+// as for a stop two million points away. Before, a stop past some two million points came to the renderer as a
+// negative length, which it refused with a warning on standard error, and the tab went where no stop was set.
+TEST(TextMemberMethods, AStopFarBeyondTheLineSendsTheWordAfterItToTheNextLine) {
+  const std::string text = "m = new(#text);m.text = \"a\" & TAB & \"b\";m.font = \"Liberation Sans\";";
+  testing::internal::CaptureStderr();
+  expectAuthored({
+      {text + "m.tabs = [[#position: 2000000]];put m.charPosToLoc(3)", "point(0, 33)"},
+      {text + "m.tabs = [[#position: 2100000]];put m.charPosToLoc(3)", "point(0, 33)"},
+      {text + "m.tabs = [[#position: 6553600]];put m.charPosToLoc(3)", "point(0, 33)"},
+  });
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 // A decimal stop is where the number's point begins, at any size and at a second stop on the line; a number with no
 // point ends at the stop. Before, the point was centred on the stop, beginning at 98 for a stop at 100.
 TEST(TextMemberMethods, ADecimalStopIsWhereTheNumbersPointBegins) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,12 @@ namespace ruvi {
 namespace {
 
 double fromPango(int value) { return static_cast<double>(value) / PANGO_SCALE; }
-int toPango(double value) { return static_cast<int>(std::lround(value * PANGO_SCALE)); }
+// Pango's units are ints: a length beyond them, as a stop or an indent an author may set millions of points away,
+// stops at the farthest one, where it would wrap round to a negative length that Pango refuses or draws backwards.
+int toPango(double value) {
+  constexpr double kFarthest = std::numeric_limits<int>::max();
+  return static_cast<int>(std::lround(std::clamp(value * PANGO_SCALE, -kFarthest, kFarthest)));
+}
 
 // Bytes of the UTF-8 character that starts with `lead`; 1 for a byte that starts none.
 size_t sequenceLength(std::string_view text, size_t at) {
