@@ -146,6 +146,28 @@ TEST(TextMemberProperties, DrawTheTextIntoAnImageOfTheBox) {
   }
 }
 
+// A face that changes the letters' case draws the letters so when it is given to text already laid out, and the
+// letters as typed once it is taken off: the image is that of the text written so. Before, the layout made before
+// the face was kept, since capitals are no part of a run's look, and the image showed the letters as typed.
+TEST(TextMemberProperties, DrawCapitalsAndSmallLettersGivenAfterTheTextWasLaidOut) {
+  const std::string same =
+      "on same a, b\n  repeat with y = 0 to a.height - 1\n    repeat with x = 0 to a.width - 1\n"
+      "      if a.getPixel(x, y) <> b.getPixel(x, y) then return 0\n    end repeat\n  end repeat\n  return 1\nend\n"
+      "on drawn t\n  m = new(#text)\n  m.width = 90\n  m.fontSize = 20\n  m.text = t\n  return m\nend\n"
+      "on main\n";
+  const std::pair<const char*, const char*> cases[] = {
+      {"m = drawn(\"Abc xy\")\nput m.image.width\nm.fontStyle = [#allCaps]", "ABC XY"},
+      {"m = drawn(\"ABC xy\")\nput m.image.width\nm.fontStyle = [#allLower]", "abc xy"},
+      {"m = drawn(\"Abc xy\")\nm.fontStyle = [#allCaps]\nput m.image.width\nm.fontStyle = [#plain]", "Abc xy"},
+  };
+  for (const auto& [faced, written] : cases) {
+    AuthoringSession session;
+    EXPECT_EQ(session.runScript(same + faced + fmt::format("\nput same(m.image, drawn(\"{}\").image)\nend", written)),
+              "90\n1")
+        << faced;
+  }
+}
+
 // A text whose first line mixes small and large letters is laid out at fractional heights; its box still holds the
 // whole of its last line: the descenders of the last line's first letter take as many rows as those of the line
 // above it, where the box was a row short.

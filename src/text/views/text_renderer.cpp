@@ -485,6 +485,10 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Optio
       if (old.tableRow || old.text != partText) continue;
       if (byRuns ? rendered(style, options, old.runs) != old.style : style != old.style) continue;
       if (!sameRuns(document, partStart, partText.size(), options, old.runs, scratch)) continue;
+      // Capitals and small letters are no part of a run: a face that makes them changes only the letters.
+      if (const std::string cased = casedText(document, partStart, partText);
+          old.cased ? cased != *old.cased : cased != partText)
+        continue;
       nextBefore = index + 1;
       return std::move(before[index]);
     }
@@ -552,6 +556,7 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Optio
         made->style = byRuns ? rendered(*style, options, made->runs) : *style;
         // Control characters other than tabs draw as blanks; each stays one byte, so offsets keep.
         std::string drawn = casedText(document, partStart, partText);
+        if (drawn != partText) made->cased = drawn;
         for (char& byte : drawn) {
           if (static_cast<uint8_t>(byte) < 0x20 && byte != '\t') byte = ' ';
         }

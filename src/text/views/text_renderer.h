@@ -102,6 +102,8 @@ class CTextRenderer {
     std::string text;
     std::vector<LineStyleRun> runs;
     LineParagraphStyle style;
+    // The letters laid out, where capitals or small letters made them other than the text.
+    std::optional<std::string> cased;
     std::optional<double> textRight;  // of its first line, once asked for
   };
   struct Line {
