@@ -111,8 +111,8 @@ namespace {
 bool descendsFrom(ValueObject* behaviour, const ValueObject& instance) {
   for (int depth = 0; behaviour && depth < kLongestAncestry; ++depth) {
     if (behaviour == &instance) return true;
-    auto* own = dynamic_cast<ScriptInstance*>(behaviour);
-    behaviour = own ? own->ancestor() : nullptr;
+    if (behaviour->kind() != ObjectKind::Instance) return false;
+    behaviour = static_cast<ScriptInstance*>(behaviour)->ancestor();
   }
   return false;
 }
@@ -121,18 +121,22 @@ bool descendsFrom(ValueObject* behaviour, const ValueObject& instance) {
 
 // The new ancestor may bring handlers for any event, to every channel whose behaviours hold the instance or descend
 // from it, whatever script gives it; an instance of no channel's list is taken to be one of the channel whose handler
-// runs.
+// runs. Objects take ancestors as they are made, far more often than a sprite's behaviours do, so the channels without
+// behaviours are passed over at once.
 void plr_NoteAncestorChange(VmContext& vm, const ValueObject& instance) {
   StageContext* stage = scriptStage(vm);
   if (!stage) return;
   bool held = false;
-  for (int each = 0; const ChannelScripts* entry = channelScriptsOf(*stage, each); ++each) {
-    const ListObject* list = val_AsList(entry->instances);
-    if (!list ||
-        !std::ranges::any_of(list->elements, [&](const ScriptValue& e) { return descendsFrom(e.object(), instance); }))
-      continue;
-    scr_SetInstanceListState(*stage, each, true);
-    held = true;
+  int each = 0;
+  for (const ChannelScripts& channel : stage->channelScripts) {
+    if (each > stage->channelCount) break;
+    const ListObject* list = channel.instances.isObject() ? val_AsList(channel.instances) : nullptr;
+    if (list &&
+        std::ranges::any_of(list->elements, [&](const ScriptValue& e) { return descendsFrom(e.object(), instance); })) {
+      scr_SetInstanceListState(*stage, each, true);
+      held = true;
+    }
+    ++each;
   }
   const int running = envOf(vm)->currentChannel;
   const ChannelScripts* entry = channelScriptsOf(*stage, running);
