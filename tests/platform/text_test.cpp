@@ -121,4 +121,41 @@ TEST(Text, FormatsAndParsesNumbers) {
   for (const char* bad : {"", "1x", "nan", "1 2", "-"}) EXPECT_FALSE(txt_ParseNumber(bad)) << bad;
 }
 
+// Text that comes in pieces reads as it does whole, wherever the pieces are cut: in a character, in a byte-order
+// mark, in a designation of ISO-2022-JP or a run of UTF-7, and with an empty piece between. After the last piece the
+// state is the first again, and a character that the last piece cut short reads as U+FFFD.
+TEST(Text, ADecoderReadsTextInPiecesAsItReadsItWhole) {
+  const struct {
+    CodePage codePage;
+    std::string bytes;
+  } cases[] = {
+      {kCodePageUtf16Little, std::string("A\0\xE9\0\x3D\xD8\x00\xDE", 8)},
+      {kCodePageUtf16Little, std::string("\xFF\xFE"
+                                         "A\0\xE9\0\x3D\xD8\x00\xDE",
+                                         10)},
+      {kCodePageUtf16Big, std::string("\xFE\xFF\0A\0\xE9\xD8\x3D\xDE\x00", 10)},
+      {*txt_LookupCharset("iso-2022-jp"), "a\x1B$BF|K\\\x1B(Bb"},
+      {*txt_LookupCharset("utf-7"), "a+ZeVnLA-b"},
+      {*txt_LookupCharset("gb18030"), "a\x81\x30\x86\x38\xD6\xD0"},
+  };
+  for (const auto& [codePage, bytes] : cases) {
+    const std::string whole = txt_ToUtf8(bytes, codePage).value();
+    for (size_t cut = 0; cut <= bytes.size(); ++cut) {
+      TextDecoder decoder(codePage);
+      std::string text = decoder.decode(bytes.substr(0, cut), false).value();
+      text += decoder.decode("", false).value();
+      text += decoder.decode(bytes.substr(cut), true).value();
+      EXPECT_EQ(text, whole) << codePage << " cut at " << cut;
+    }
+    TextDecoder decoder(codePage);
+    std::string text;
+    for (const char byte : bytes) text += decoder.decode(std::string(1, byte), false).value();
+    EXPECT_EQ(text + decoder.decode("", true).value(), whole) << codePage << " a byte at a time";
+    EXPECT_EQ(decoder.decode(bytes, true), whole) << codePage << " again";
+  }
+  TextDecoder jis(*txt_LookupCharset("iso-2022-jp"));
+  EXPECT_EQ(jis.decode("\x1B$BF|", true), "\xE6\x97\xA5");
+  EXPECT_EQ(jis.decode("F|\x1B$BF", true), "F|\uFFFD");
+}
+
 }  // namespace ruvi
