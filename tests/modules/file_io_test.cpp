@@ -235,6 +235,31 @@ TEST(FileIo, ATokenEndsAtWholeCharactersOfItsSets) {
   });
 }
 
+// In ISO-2022-JP a character is read in the state that the last designation before it sets, wherever a read starts:
+// after another read, or where the script set the position.
+TEST(FileIo, TextWithShiftStatesReadsInTheStateOfEachPosition) {
+  const std::string jis = "a\x1B$BF|K\\\x1B(Bb";  // a, 日本 in two-byte characters, b
+  expectFileCases({
+      {jis,
+       "f.openFile(p, 1);f.setCharSet(\"iso-2022-jp\");r = [];repeat with i = 1 to 5\nadd r, [f.readChar(), "
+       "f.status(), f.getPosition()]\nend repeat;put r",
+       "[[\"a\", 0, 1], [\"\xE6\x97\xA5\", 0, 6], [\"\xE6\x9C\xAC\", 0, 8], [\"b\", 0, 12], [\"\", -1, 12]]"},
+      {jis,
+       "f.openFile(p, 1);f.setCharSet(\"iso-2022-jp\");f.setPosition(6);a = f.readChar();f.setPosition(4);put [a, "
+       "f.readFile(), f.status()]",
+       "[\"\xE6\x9C\xAC\", \"\xE6\x97\xA5\xE6\x9C\xAC"
+       "b\", 0]"},
+      {jis, "f.openFile(p, 1);f.setCharSet(\"iso-2022-jp\");put [f.readToken(\"\", \"\xE6\x9C\xAC\"), f.readFile()]",
+       "[\"a\xE6\x97\xA5\xE6\x9C\xAC\", \"b\"]"},
+      // The | of 日 and the backslash of 本 are no breaks, and a word after a designation and a blank is read in the
+      // state that it sets.
+      {"\x1B$BF|\x1B(B|\x1B$B K\\\x1B(B \\x",
+       "f.openFile(p, 1);f.setCharSet(\"iso-2022-jp\");put [f.readToken(\"\", \"|\"), f.readWord(), f.readToken(\"\", "
+       "\"\\\"), f.readFile()]",
+       "[\"\xE6\x97\xA5|\", \"\xE6\x9C\xAC\", \" \\\", \"x\"]"},
+  });
+}
+
 TEST(FileIo, ReadsAndWritesByteArrays) {
   expectFileCases({
       {"abcdef", "f.openFile(p, 1);b = f.readByteArray(4);put [b.toHexString(1, 9), f.getPosition()]",

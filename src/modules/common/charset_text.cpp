@@ -103,6 +103,29 @@ size_t asciiTrailCharacterLength(CodePage page, uint8_t first, uint8_t second) {
   return page == kGb18030 && within(second, '0', '9') ? 4 : 2;
 }
 
+namespace {
+
+constexpr CodePage kIso2022Jp = 50220;
+// ASCII, JIS Roman, and the two editions of JIS X 0208; the converter reads any other escape as a byte of its own.
+constexpr Designation kDesignations[] = {
+    {"\x1B(B", false},
+    {"\x1B(J", false},
+    {"\x1B$@", true},
+    {"\x1B$B", true},
+};
+
+}  // namespace
+
+bool shiftsByDesignation(std::string_view charset) {
+  return txt_LookupCharset(txt_FoldCaseAscii(charset)) == kIso2022Jp;
+}
+
+const Designation* designationAt(std::string_view bytes) {
+  const auto found =
+      std::ranges::find_if(kDesignations, [&](const Designation& d) { return bytes.starts_with(d.escape); });
+  return found == std::end(kDesignations) ? nullptr : found;
+}
+
 std::optional<std::string> encodeText(std::string_view charset, std::string_view utf8) {
   switch (charsetKind(charset)) {
     case CharsetKind::Utf8: return std::string(utf8);

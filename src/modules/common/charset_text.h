@@ -26,6 +26,16 @@ std::optional<CodePage> asciiTrailCodePage(std::string_view charset);
 // In such a set, the bytes of the character that begins with these two (1, 2 or 4): a byte of ASCII is a character
 // of its own.
 size_t asciiTrailCharacterLength(CodePage page, uint8_t first, uint8_t second);
+// Whether the set is ISO-2022-JP, whose text is read in the state that the last designation before it sets. No byte of
+// a character is 0x1B, which begins every designation, so the state at any byte is found by looking back for one.
+bool shiftsByDesignation(std::string_view charset);
+// The designation that the bytes begin with, of 3 bytes; whether it enters the set of two-byte characters.
+struct Designation {
+  std::string_view escape;
+  bool doubleByte;
+};
+const Designation* designationAt(std::string_view bytes);
+inline constexpr size_t kDesignationSize = 3;
 
 // UTF-8 up to its first invalid or zero byte.
 std::string_view validUtf8Prefix(std::string_view bytes);

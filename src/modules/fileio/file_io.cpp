@@ -85,6 +85,7 @@ void FileIoScript::closeStream() {
   stream_->Close();
   stream_ = nullptr;
   ownStream_ = nullptr;
+  forgetShifts();
 }
 
 std::string FileIoScript::textArgument(const ZunMmCallInfo& call, size_t at) {
@@ -109,6 +110,7 @@ ZunResult FileIoScript::readAt(MutableByteSpan buffer, size_t& count) {
 }
 
 void FileIoScript::writeAt(ByteSpan bytes) {
+  forgetShifts();
   const bool overMark = position_ < kByteOrderMarkSize;
   bool written = succeeded(stream_->SetPos(position_)) && succeeded(stream_->Write(bytes, nullptr));
   // A write that fails partway has still written what it could: the position follows it, so that the next write
@@ -169,7 +171,52 @@ std::string_view FileIoScript::textCharSet() const {
   return charSet_;
 }
 
-void FileIoScript::answerDecoded(ZunMmCallInfo& call, std::string_view bytes) {
+// The designation in force at a byte is the last before it. The file is looked through once, from the start, as reads
+// go on; only a read before the last designation found looks through it again.
+std::string_view FileIoScript::shiftStateAt(int64_t at) {
+  if (at < shiftEscapeEnd_) forgetShifts();
+  if (at <= shiftScanned_) return shiftEscape_;
+  constexpr size_t kBlock = 64 * 1024;
+  const int64_t kept = position_;
+  int64_t streamAt = 0;
+  stream_->GetPos(streamAt);
+  // A designation that the last look cut in two begins in its last bytes.
+  int64_t from = std::max(shiftEscapeEnd_, shiftScanned_ - static_cast<int64_t>(kDesignationSize - 1));
+  std::string block;
+  while (from < at) {
+    block.assign(static_cast<size_t>(std::min<int64_t>(kBlock, at - from)), '\0');
+    position_ = from;
+    size_t count = 0;
+    if (failed(readAt(asMutableBytes(block), count)) || count == 0) break;
+    block.resize(count);
+    for (size_t i = block.find('\x1B'); i != std::string::npos; i = block.find('\x1B', i + 1)) {
+      const Designation* designation = designationAt(std::string_view(block).substr(i));
+      if (!designation || i + kDesignationSize > count) continue;
+      shiftEscape_ = designation->escape;
+      shiftEscapeEnd_ = from + static_cast<int64_t>(i + kDesignationSize);
+    }
+    shiftScanned_ = from + static_cast<int64_t>(count);
+    if (count < kDesignationSize) break;
+    from = shiftScanned_ < at ? shiftScanned_ - static_cast<int64_t>(kDesignationSize - 1) : shiftScanned_;
+  }
+  shiftScanned_ = std::max(shiftScanned_, at);
+  position_ = kept;
+  stream_->SetPos(streamAt);
+  return shiftEscape_;
+}
+
+void FileIoScript::forgetShifts() {
+  shiftScanned_ = shiftEscapeEnd_ = 0;
+  shiftEscape_.clear();
+}
+
+void FileIoScript::answerDecoded(ZunMmCallInfo& call, std::string_view bytes, int64_t from) {
+  std::string shifted;
+  if (designations_) {  // the bytes go first, since looking through the file may move what they lie in
+    shifted = bytes;
+    shifted.insert(0, shiftStateAt(from));
+    bytes = shifted;
+  }
   if (readKind_ == CharsetKind::Utf8) {  // nothing to convert; a byte that is no UTF-8 reads as U+FFFD
     call.result = ScriptValue(repairedUtf8(bytes));
     status_ = FileStatus::Ok;
@@ -328,13 +375,53 @@ ZunResult FileIoScript::readChar(ZunMmCallInfo& call) {
     call.result = ScriptValue("");
     return status_ = FileStatus::EndOfFile, kOk;
   }
+  const int64_t from = position_;
   std::string bytes(1, '\0');
   size_t count = 0;
   if (failed(readAt(asMutableBytes(bytes), count))) return status_ = FileStatus::IoError, kOk;
-  if (newlineConversion_ && bytes[0] == kLf) bytes[0] = kCr;
-  readRestOfCharacter(bytes);
-  answerDecoded(call, bytes);
+  if (designations_) {
+    // Designations only set the state of the character after them: the file may end with one.
+    if (!readShiftedCharacter(bytes, from)) return call.result = ScriptValue(""), status_ = FileStatus::EndOfFile, kOk;
+    if (newlineConversion_ && bytes.back() == kLf) bytes.back() = kCr;
+  } else {
+    if (newlineConversion_ && bytes[0] == kLf) bytes[0] = kCr;
+    readRestOfCharacter(bytes);
+  }
+  answerDecoded(call, bytes, from);
   return kOk;
+}
+
+// Reads the rest of the character whose first byte, read at `from`, it holds, with the designations that stand before
+// it: one byte or two, as the last designation says. Only graphic bytes make pairs; a line end or a blank is a byte of
+// its own in any state. False when the file ends after designations.
+bool FileIoScript::readShiftedCharacter(std::string& bytes, int64_t from) {
+  constexpr uint8_t kEscape = 0x1B, kFirstGraphic = 0x21, kDelete = 0x7F;
+  bool doubleByte = false;
+  if (const Designation* designation = designationAt(shiftStateAt(from))) doubleByte = designation->doubleByte;
+  const auto more = [&](size_t wanted) {
+    std::string tail(wanted, '\0');
+    size_t count = 0;
+    readAt(asMutableBytes(tail), count);
+    bytes += tail.substr(0, count);
+    return count;
+  };
+  for (size_t at = 0;; at = bytes.size() - 1) {
+    const auto first = static_cast<uint8_t>(bytes[at]);
+    if (first == kEscape) {
+      more(kDesignationSize - 1);
+      if (const Designation* designation = designationAt(std::string_view(bytes).substr(at))) {
+        doubleByte = designation->doubleByte;
+        if (more(1) == 0) return false;
+        continue;
+      }
+      // An escape of nothing that the set knows is a byte of its own.
+      position_ -= static_cast<int64_t>(bytes.size() - at - 1);
+      bytes.resize(at + 1);
+      return true;
+    }
+    if (doubleByte && first >= kFirstGraphic && first != kDelete) more(1);
+    return true;
+  }
 }
 
 // Its UTF-8 length, a whole UTF-16 unit or pair, or as many bytes as another set needs.
@@ -371,11 +458,31 @@ void FileIoScript::readRestOfCharacter(std::string& bytes) {
 // start small, since most tokens are short, and grow for a long one, which stays whole in the block: the token
 // answered lies there, until the next read.
 std::string_view FileIoScript::readToken(std::string_view skip, std::string_view breaks) {
+  std::string_view token = readTokenOnce(skip, breaks);
+  // A designation is no character: one that stands before a character of the skip set does not start the token, which
+  // the skip goes on to find after it.
+  const auto onlyDesignations = [](std::string_view bytes) {
+    for (; !bytes.empty(); bytes.remove_prefix(kDesignationSize)) {
+      if (!designationAt(bytes)) return false;
+    }
+    return true;
+  };
+  while (designations_ && !skip.empty() && !token.empty() && onlyDesignations(token) && position_ < fileLength()) {
+    token = readTokenOnce(skip, breaks);
+  }
+  return token;
+}
+
+std::string_view FileIoScript::readTokenOnce(std::string_view skip, std::string_view breaks) {
   passByteOrderMark();
   // In a set whose characters may go on with bytes of ASCII, such a byte of the sets (a digit, a letter, "\\" or
   // "|", but no blank or line end) may lie inside a character, and so is compared with whole characters too.
   constexpr uint8_t kLowestAsciiTrail = 0x30;  // the digits that a four-byte character of GB18030 holds
-  const uint8_t lowestWhole = readKind_ == CharsetKind::Other && asciiTrails_.has_value() ? kLowestAsciiTrail : 0x80;
+  // In ISO-2022-JP every graphic byte may be one of a pair.
+  constexpr uint8_t kLowestPaired = 0x21;
+  const uint8_t lowestWhole = designations_                                                 ? kLowestPaired
+                              : readKind_ == CharsetKind::Other && asciiTrails_.has_value() ? kLowestAsciiTrail
+                                                                                            : 0x80;
   const auto wholeOnly = [&](char c) { return static_cast<uint8_t>(c) >= lowestWhole; };
   if (std::ranges::any_of(skip, wholeOnly) || std::ranges::any_of(breaks, wholeOnly)) {
     return readTokenByCharacter(skip, breaks);
@@ -556,7 +663,14 @@ std::string_view FileIoScript::readTokenByCharacter(std::string_view skip, std::
     if (failed(readAt(asMutableBytes(bytes), count)) || count == 0) break;
     const auto first = static_cast<uint8_t>(bytes[0]);
     char32_t c = kNoCharacter;
-    if (first < 0x80 && (readKind_ == CharsetKind::Utf8 || trails)) {
+    if (designations_) {
+      const int64_t from = position_ - 1;
+      if (!readShiftedCharacter(bytes, from)) {
+        if (started) token += bytes;
+        break;
+      }
+      c = decodedScalar(std::string(shiftStateAt(from)) + bytes);
+    } else if (first < 0x80 && (readKind_ == CharsetKind::Utf8 || trails)) {
       c = first;  // a character of its own, that needs no conversion
     } else if (trails) {
       // Its length is told by its lead byte, and only a set beyond ASCII needs it converted to be compared.
@@ -609,14 +723,16 @@ ZunResult FileIoScript::readLine(ZunMmCallInfo& call) {
     }
   }
   if (position_ >= fileLength()) return call.result = ScriptValue(""), kOk;
-  answerDecoded(call, readToken("", "\r"));
+  const std::string_view line = readToken("", "\r");
+  answerDecoded(call, line, position_ - static_cast<int64_t>(line.size()));
   return kOk;
 }
 
 ZunResult FileIoScript::readWord(ZunMmCallInfo& call) {
   if (!checkOpen(true, false)) return kOk;
   if (position_ >= fileLength()) return call.result = ScriptValue(""), kOk;
-  answerDecoded(call, readToken(" \t\r\n", " \t\r"));
+  const std::string_view word = readToken(" \t\r\n", " \t\r");
+  answerDecoded(call, word, position_ - static_cast<int64_t>(word.size()));
   return kOk;
 }
 
@@ -624,7 +740,8 @@ ZunResult FileIoScript::readToken(ZunMmCallInfo& call) {
   if (!checkOpen(true, false)) return kOk;
   const std::string skip = textArgument(call, 1).substr(0, kMaxTokenSet);
   const std::string breaks = textArgument(call, 2).substr(0, kMaxTokenSet);
-  answerDecoded(call, readToken(skip, breaks));
+  const std::string_view token = readToken(skip, breaks);
+  answerDecoded(call, token, position_ - static_cast<int64_t>(token.size()));
   return kOk;
 }
 
@@ -641,13 +758,14 @@ ZunResult FileIoScript::readFile(ZunMmCallInfo& call) {
     call.result = ScriptValue("");
     return status_ = FileStatus::Memory, kOk;
   }
+  const int64_t from = position_;
   size_t count = 0;
   readAt(asMutableBytes(bytes), count);
   bytes.resize(count);
   if (newlineConversion_) std::ranges::replace(bytes, kLf, kCr);
   // Text in UTF-16 holds zero bytes; every other set ends at the first one.
   if (!isUtf16(readKind_)) bytes.resize(std::min(bytes.size(), bytes.find('\0')));
-  answerDecoded(call, bytes);
+  answerDecoded(call, bytes, from);
   return kOk;
 }
 
@@ -693,6 +811,8 @@ ZunResult FileIoScript::setCharSet(ZunMmCallInfo& call) {
   charSet_ = txt_FoldCaseAscii(name);
   charsetKind_ = kind;
   asciiTrails_ = asciiTrailCodePage(charSet_);
+  designations_ = shiftsByDesignation(charSet_);
+  forgetShifts();
   learnByteOrder();
   status_ = FileStatus::Ok;
   return kOk;

@@ -143,10 +143,16 @@ class FileIoScript final : public ScriptClass<FileIoScript> {
     bool oneBreak = false;  // breaks holds one byte, which no line end turned becomes
   };
   std::string_view readToken(std::string_view skip, std::string_view breaks);  // valid until the next read
+  std::string_view readTokenOnce(std::string_view skip, std::string_view breaks);
   std::string_view readTokenAhead(std::string_view skip, std::string_view breaks, const TokenSets& sets);
   std::string_view readTokenByCharacter(std::string_view skip, std::string_view breaks);
   void readRestOfCharacter(std::string& bytes);  // of the character whose first byte it holds
-  void answerDecoded(ZunMmCallInfo& call, std::string_view bytes);
+  bool readShiftedCharacter(std::string& bytes, int64_t from);
+  // The bytes were read from `from` on: in a set with shift states they are read in the state that the file is in
+  // there.
+  void answerDecoded(ZunMmCallInfo& call, std::string_view bytes, int64_t from);
+  std::string_view shiftStateAt(int64_t at);
+  void forgetShifts();
   // A UTF-16 file may begin with a byte-order mark, which says the order of its units and is no text. A set named
   // without an order reads and writes in the order its mark gives, so that text added to a file matches what it
   // holds; reading from the start passes over a mark in the order read. Many editors begin UTF-8 too with a mark
@@ -171,8 +177,12 @@ class FileIoScript final : public ScriptClass<FileIoScript> {
   CharsetKind charsetKind_ = CharsetKind::Utf8;  // of charSet_
   CharsetKind readKind_ = CharsetKind::Utf8;     // charsetKind_, in the order that the open file's mark gives
   std::optional<CodePage> asciiTrails_;          // charSet_'s, when its characters may go on with bytes of ASCII
-  std::vector<char> readAhead_;                  // the bytes that readToken read ahead, with the token
-  std::string characterToken_;                   // the token that readToken read a character at a time
+  bool designations_ = false;                    // charSet_ shifts its state by designations, as ISO-2022-JP
+  // The file has been looked through for designations up to shiftScanned_; the last of them ends at shiftEscapeEnd_.
+  int64_t shiftScanned_ = 0, shiftEscapeEnd_ = 0;
+  std::string shiftEscape_;
+  std::vector<char> readAhead_;  // the bytes that readToken read ahead, with the token
+  std::string characterToken_;   // the token that readToken read a character at a time
 };
 
 }  // namespace ruvi
