@@ -182,6 +182,14 @@ TEST(FileIo, ReadsCharactersWordsTokensAndLines) {
        "f.openFile(p, 1);f.setCharSet(\"iso-8859-1\");put [charToNum(f.readChar()), charToNum(f.readChar()), "
        "f.readChar()]",
        "[104, 233, \"!\"]"},
+      // A byte of no character, undefined in Windows Latin or a bad lead in EUC-JP, fails alone: what follows it reads.
+      {"a\x81"
+       "bc",
+       "f.openFile(p, 1);f.setCharSet(\"windows-1252\");f.readChar();a = f.readChar();put [a, f.status(), "
+       "f.getPosition(), f.readChar(), f.readChar()]",
+       "[VOID, -126, 2, \"b\", \"c\"]"},
+      {"\xFF\xA4\xA2x", "f.openFile(p, 1);f.setCharSet(\"euc-jp\");f.readChar();put [f.readChar(), f.readChar()]",
+       "[\"\xE3\x81\x82\", \"x\"]"},
       {"a\0b\0 \0c\0"s, "f.openFile(p, 1);f.setCharSet(\"utf-16le\");put [f.readWord(), f.readFile()]",
        "[\"ab\", \" c\"]"},
       {"a\0b"s, "f.openFile(p, 1);put f.readFile()", "\"a\""},

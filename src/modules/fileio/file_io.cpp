@@ -448,7 +448,13 @@ void FileIoScript::readRestOfCharacter(std::string& bytes) {
                                                                             : 0);
     if (high >= 0xD8 && high <= 0xDB) more(2);
   } else if (kind == CharsetKind::Other) {
-    while (bytes.size() < 4 && !decodeText(charSet_, bytes) && position_ < fileLength()) more(1);
+    constexpr size_t kLongestCharacter = 4;  // of GB18030
+    while (bytes.size() < kLongestCharacter && !decodeText(charSet_, bytes) && position_ < fileLength()) more(1);
+    // A byte that starts no character of the set reads alone, and the bytes read after it are read again as the next.
+    if (bytes.size() > 1 && !decodeText(charSet_, bytes)) {
+      position_ -= static_cast<int64_t>(bytes.size() - 1);
+      bytes.resize(1);
+    }
   }
 }
 
