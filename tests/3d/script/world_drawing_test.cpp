@@ -2034,5 +2034,53 @@ TEST(WorldDrawing, AColouredMeshWithoutTextureCoordinatesShowsItsColoursUnderATe
   }
 }
 
+// A model whose level of detail is automatic takes the share of its resource's twenty steps that its apparent size
+// reaches: viewport height 150 times its radius (32.0156, the square with its moved corner) times the bias times 2000,
+// over its distance times the field of view (34.516 degrees); or, seen orthographically, times 500 over the height the
+// view takes in. Its resource chooses for itself in the same way when no modifier of the model chooses for it.
+TEST(WorldDrawing, AnAutomaticLevelOfDetailFollowsTheModelsApparentSize) {
+  struct Case {
+    std::string settings;
+    const char* level;
+  };
+  const Case cases[] = {
+      // 150 * 32.0156 * 0.005 * 2000 / (250 * 34.516) = 5.5654 steps of 20.
+      {"  m.addModifier(#lod)\n  m.lod.bias = 0.5\n  gRead = #model\n", "27.8268"},
+      {"  m.addModifier(#lod)\n  m.lod.bias = 0.5\n  m.translate(0, 0, -250)\n  gRead = #model\n", "13.9134"},
+      // 150 * 32.0156 * 0.001 * 500 / 200 = 12.006 steps.
+      {"  m.addModifier(#lod)\n  m.lod.bias = 0.1\n  c.projection = #orthographic\n  c.orthoHeight = 200\n"
+       "  gRead = #model\n",
+       "60.0293"},
+      {"  m.addModifier(#lod)\n  m.lod.bias = 100\n  gRead = #model\n", "100.0000"},
+      {"  m.resource.lod.auto = TRUE\n  m.resource.lod.bias = 0.5\n  gRead = #resource\n", "27.8268"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings);
+    TestBundle bundle;
+    bundle.write("square.w3d", progressiveSquare({0, 10, 5}, 20));
+    ASSERT_EQ(authorWorldBehaviour(bundle,
+                                   "global gRead, gFrames\n"
+                                   "on beginSprite me\n"
+                                   "  w = sprite(1).member\n"
+                                   "  w.loadFile(the moviePath & \"square.w3d\")\n"
+                                   "  c = sprite(1).camera\n"
+                                   "  m = w.newModel(\"m\", w.modelResource(\"S\"))\n" +
+                                       c.settings +
+                                       "  gFrames = 0\n"
+                                       "end\n"
+                                       "on exitFrame me\n"
+                                       "  gFrames = gFrames + 1\n"
+                                       "  m = sprite(1).member.model(\"m\")\n"
+                                       "  if gFrames = 2 and gRead = #model then put m.lod.level\n"
+                                       "  if gFrames = 2 and gRead = #resource then put m.resource.lod.level\n"
+                                       "  go the frame\n"
+                                       "end\n"),
+              "");
+    HeadlessPlayer player(bundle);
+    ASSERT_TRUE(player.tick(8));
+    EXPECT_EQ(player.output(), c.level);
+  }
+}
+
 }  // namespace
 }  // namespace ruvi
