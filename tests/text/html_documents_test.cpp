@@ -488,6 +488,23 @@ TEST(HtmlDocuments, AListAfterABlockInACellKeepsItsMarksWithTheirWords) {
   }
 }
 
+// The words after a list in a cell begin a line of their own, and a list that ends the cell adds no line. Before,
+// they ran into the last item's words ("[]atail").
+TEST(HtmlDocuments, WordsAfterAListInACellBeginALine) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"<ul><li>a</ul>tail", "\"[]a\ntail\tN\n\""},
+      {"<ol><li>a</ol>tail", "\"1. a\ntail\tN\n\""},
+      {"<ul><li>a<ul><li>b</ul>c</ul>", "\"[]a\n[]b\nc\tN\n\""},
+      {"<ul><li>a</ul>", "\"[]a\tN\n\""},
+  };
+  for (const auto& [cell, text] : cases) {
+    EXPECT_EQ(authored("m = new(#text)\nm.html = kPage\nput m.text",
+                       {{"kPage", std::string("<html><table><tr><td>") + cell + "</td><td>N</td></tr></table>"}}),
+              text)
+        << cell;
+  }
+}
+
 // A list item's mark in a cell is exported as its bullet, which a page shows as text, where it was an image with no
 // source that a browser shows broken. A picture is one image, also when a style change cuts its two placeholder
 // characters into two runs, each of which wrote an image before.

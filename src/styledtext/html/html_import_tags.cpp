@@ -366,6 +366,9 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
           } else {
             closeBlockLine();
           }
+        } else if (cellHasText_) {
+          // In a cell the words after a list begin a line of their own, and do not run into its last item.
+          pendingLineFeed_ = true;
         }
       }
       return 1;
