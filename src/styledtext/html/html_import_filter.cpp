@@ -209,14 +209,7 @@ void narrowTable(SteDocument& document, const SteRange& range, int64_t width) {
           cell.tabPosition = std::clamp<int64_t>(own * widest / std::max<int64_t>(given, 1), 1, kCellPoints);
         }
       }
-      SteRunChange change;
-      change.document = &document;
-      change.paragraphs = true;
-      ste_ApplyOverRuns(
-          document, document.paragraphRuns, change,
-          [&](SteRunChange&, const SteRun&) { return ste_AddParagraphFormat(document, kReasonApply, nullptr, format); },
-          row, std::max(row, next));
-      ste_FinishRunChange(document, change, true, 0);
+      ste_SetRowFormat(document, row, format);
     }
     if (next <= row) break;
     row = next;
@@ -242,14 +235,7 @@ void letTableGiveWay(SteDocument& document, const SteRange& range) {
       changed = true;
     }
     if (changed) {
-      SteRunChange change;
-      change.document = &document;
-      change.paragraphs = true;
-      ste_ApplyOverRuns(
-          document, document.paragraphRuns, change,
-          [&](SteRunChange&, const SteRun&) { return ste_AddParagraphFormat(document, kReasonApply, nullptr, format); },
-          row, std::max(row, next));
-      ste_FinishRunChange(document, change, true, 0);
+      ste_SetRowFormat(document, row, format);
     }
     if (next <= row) break;
     row = next;

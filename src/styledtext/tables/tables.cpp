@@ -205,6 +205,17 @@ int64_t ste_TableContentWidth(SteDocument& document, int64_t offset) {
   return sum;
 }
 
+void ste_SetRowFormat(SteDocument& document, int64_t row, const SteParagraphRecord& format) {
+  SteRunChange change;
+  change.document = &document;
+  change.paragraphs = true;
+  ste_ApplyOverRuns(
+      document, document.paragraphRuns, change,
+      [&](SteRunChange&, const SteRun&) { return ste_AddParagraphFormat(document, kReasonApply, nullptr, format); },
+      row, std::max(row, ste_NextParagraphStart(document, row)));
+  ste_FinishRunChange(document, change, true, 0);
+}
+
 void ste_FitTableColumns(SteDocument& document, const SteRange& range, bool useAvailableWidth) {
   const SteParagraphRecord* first = ste_TableFormatAt(document, range.start);
   if (!first || first->tableBlock[kTableColumns] == 0 || first->tableBlock[kTableFixedWidths] != 0) return;
@@ -327,15 +338,7 @@ void ste_FitTableColumns(SteDocument& document, const SteRange& range, bool useA
     if (!(format == old)) {
       SteParagraphMask mask;
       for (int i = 0; i < kMaxTabs; ++i) mask.set(paragraph_field::tabs + i);
-      const SteRange at{row, row};
-      SteRunChange change;
-      change.document = &document;
-      change.paragraphs = true;
-      ste_ApplyOverRuns(
-          document, document.paragraphRuns, change,
-          [&](SteRunChange&, const SteRun&) { return ste_AddParagraphFormat(document, kReasonApply, nullptr, format); },
-          at.start, std::max(at.end, ste_NextParagraphStart(document, row)));
-      ste_FinishRunChange(document, change, true, 0);
+      ste_SetRowFormat(document, row, format);
     }
     const int64_t next = ste_NextParagraphStart(document, row);
     if (next <= row) break;

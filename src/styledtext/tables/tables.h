@@ -44,6 +44,8 @@ int64_t ste_CellAskedWidth(const SteTabRecord& cell);
 int64_t ste_ColumnContentWidth(SteDocument& document, int64_t offset, int64_t column);
 int64_t ste_TableContentWidth(SteDocument& document, int64_t offset);
 int64_t ste_MaxEmbedWidth(SteDocument& document, const SteRange& range, bool withNestedTables);
+// Gives the paragraph that begins at `row` the whole record `format`, as one change.
+void ste_SetRowFormat(SteDocument& document, int64_t row, const SteParagraphRecord& format);
 void ste_FitTableColumns(SteDocument& document, const SteRange& range, bool useAvailableWidth);
 void ste_MoveToCell(SteDocument& document, bool backwards);
 bool ste_PasteIntoCells(SteDocument& document, int64_t offset, std::string_view text);
