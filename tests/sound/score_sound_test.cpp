@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/audio/audio_output.h"
+#include "platform/base/byte_writer.h"
 #include "platform/base/clock.h"
 #include "support/headless_player.h"
 #include "support/wave_file.h"
@@ -111,6 +112,63 @@ TEST(ScoreSound, ACuesLabelIsReadAsText) {
                             "a\xA0"
                             "b"}};
   const std::string file = bundle.write("cues.wav", waveWithCues(500, labels));
+  authorFrameMovie(bundle, fmt::format("m = new(#sound)\nm.importFileInto(\"{}\")", file), "",
+                   {{"kMovie",
+                     "global gNames\non startMovie\ngNames = [\"caf\xC3\xA9\", \"na\xC3\xAFve\", \"a b\"]\n"
+                     "put member(1).cuePointNames = gNames\nsound(1).play(member(1))\nend\n"
+                     "on cuePassed channel, number, name\nglobal gNames\nput number, name = gNames[number]\n"
+                     "end"}});
+  HeadlessPlayer player(bundle);
+  player.tick(60);
+  EXPECT_EQ(player.output(), "1\n1 1\n2 1\n3 1");
+}
+
+// An AIFF file is a Mac file: its marker names are pascal strings in Mac Roman, where 0x8E is é and 0xCA the
+// non-breaking space, unless they are UTF-8. The file is laid out here field by field: 500 ms of 8-bit mono at
+// 8000 Hz, with a marker at 100, 200 and 300 ms.
+TEST(ScoreSound, AnAiffMarkersNameIsReadAsMacText) {
+  const std::vector<std::pair<uint32_t, std::string>> markers = {{800, "caf\x8E"},
+                                                                 {1600, "na\xC3\xAFve"},
+                                                                 {2400,
+                                                                  "a\xCA"
+                                                                  "b"}};
+  ByteWriter body;
+  auto chunk = [&](std::string_view id, const Bytes& data) {
+    body.text(id);
+    body.u32(static_cast<uint32_t>(data.size()));
+    body.bytes(data);
+    if (data.size() % 2) body.u8(0);
+  };
+  constexpr uint32_t kFrames = 4000;
+  ByteWriter comm;
+  comm.u16(1);
+  comm.u32(kFrames);
+  comm.u16(8);
+  comm.bytes(Bytes{0x40, 0x0B, 0xFA, 0, 0, 0, 0, 0, 0, 0});  // 8000 as an 80-bit extended number
+  chunk("COMM", comm.take());
+  ByteWriter mark;
+  mark.u16(static_cast<uint16_t>(markers.size()));
+  for (uint16_t id = 1; const auto& [frame, name] : markers) {
+    mark.u16(id++);
+    mark.u32(frame);
+    mark.u8(static_cast<uint8_t>(name.size()));
+    mark.text(name);
+    if (name.size() % 2 == 0) mark.u8(0);
+  }
+  chunk("MARK", mark.take());
+  ByteWriter ssnd;
+  ssnd.zeros(8);
+  for (uint32_t i = 0; i < kFrames; ++i) ssnd.u8(i % 2 ? 0x40 : 0xC0);
+  chunk("SSND", ssnd.take());
+  ByteWriter aiff;
+  aiff.text("FORM");
+  aiff.u32(static_cast<uint32_t>(body.size() + 4));
+  aiff.text("AIFF");
+  aiff.bytes(body.take());
+  const Bytes bytes = aiff.take();
+
+  TestBundle bundle;
+  const std::string file = bundle.write("cues.aif", {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
   authorFrameMovie(bundle, fmt::format("m = new(#sound)\nm.importFileInto(\"{}\")", file), "",
                    {{"kMovie",
                      "global gNames\non startMovie\ngNames = [\"caf\xC3\xA9\", \"na\xC3\xAFve\", \"a b\"]\n"

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "platform/base/four_cc.h"
+#include "platform/text/text.h"
+#include "sound/cues/cue_points.h"
 #include "sound/readers/readers.h"
 #include "sound/readers/sound_reader.h"
 #include "sound/readers/stream_fields.h"
@@ -137,9 +139,11 @@ class AiffReader final : public SoundReader {
       const auto id = static_cast<int16_t>(in.u16());
       const uint32_t position = in.u32();
       const uint8_t length = in.u8();
-      const std::string name = in.text(length);
+      const std::string stored = in.text(length);
       if (length % 2 == 0) in.u8();
       if (!in.ok()) break;
+      // AIFF comes from the Mac, and its writers keep names in the Mac's own character set unless they write UTF-8.
+      const std::string name = txt_IsValidUtf8(stored) ? stored : cue_NameFromMacRoman(stored);
       newAnchor(*markers, id, position).Put(key::kAnchorLabel, name);
     }
     if (!in.ok()) markers = nullptr;
