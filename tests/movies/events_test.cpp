@@ -484,6 +484,26 @@ TEST(Events, EveryBehaviourOfASpriteIsReadyForTheFirstsBeginSprite) {
   EXPECT_EQ(player.output(), "[1, 2]\n2");
 }
 
+// Authors a.vmov, three frames whose first `sprites` sprites show an 8 by 8 bitmap with the score script kKid and whose
+// frame script is kFrame, beside the parent script "Base" (kBase) and, when kMid is given, the parent script "Mid".
+std::string authorAncestorMovie(TestBundle& bundle, int sprites, ScriptTexts texts) {
+  const bool mid = texts.contains("kMid");
+  return bundle.author("a.vmov",
+                       fmt::format("base = new(#script)\nbase.name = \"Base\"\nbase.scriptType = #parent\n"
+                                   "base.scriptText = kBase\n{}"
+                                   "kid = new(#script)\nkid.scriptType = #score\nkid.scriptText = kKid\n"
+                                   "frame = new(#script)\nframe.scriptType = #score\nframe.scriptText = kFrame\n"
+                                   "pic = new(#bitmap)\npic.image = image(8, 8, 32)\nbeginRecording\n"
+                                   "repeat with n = 1 to 3\nrepeat with s = 1 to {}\nsprite(s).member = pic\n"
+                                   "sprite(s).scriptNum = kid.number\nend repeat\n"
+                                   "set the frameScript to frame.number\nupdateFrame\nend repeat\nendRecording",
+                                   mid ? "mid = new(#script)\nmid.name = \"Mid\"\nmid.scriptType = #parent\n"
+                                         "mid.scriptText = kMid\n"
+                                       : "",
+                                   sprites),
+                       texts);
+}
+
 // A behaviour that is given an ancestor hears the events that the ancestor handles, whether the ancestor is set as a
 // property, by name or by its place among the properties, and whether the behaviour's beginSprite sets it or the
 // frame script's enterFrame does.
@@ -500,32 +520,13 @@ TEST(Events, ABehaviourHearsTheEventsOfItsAncestor) {
   };
   for (const Case& c : cases) {
     TestBundle bundle;
-    ASSERT_EQ(
-        bundle.author("a.vmov", R"(
-    base = new(#script)
-    base.name = "Base"
-    base.scriptType = #parent
-    base.scriptText = kBase
-    kid = new(#script)
-    kid.scriptType = #score
-    kid.scriptText = kKid
-    frame = new(#script)
-    frame.scriptType = #score
-    frame.scriptText = kFrame
-    new(#bitmap).image = image(8, 8, 32)
-    beginRecording
-    repeat with n = 1 to 3
-      sprite(1).member = member(4)
-      sprite(1).scriptNum = 2
-      set the frameScript to 3
-      updateFrame
-    end repeat
-    endRecording)",
-                      {{"kBase", "on exitFrame me\nput the frame\nend"},
-                       {"kKid", fmt::format("property ancestor\non beginSprite me\n{}\nend", c.inBehaviour)},
-                       {"kFrame", fmt::format("on enterFrame\n{}\nend\non exitFrame\nif the frame = 3 then halt\nend",
-                                              c.inFrameScript)}}),
-        "");
+    ASSERT_EQ(authorAncestorMovie(
+                  bundle, 1,
+                  {{"kBase", "on exitFrame me\nput the frame\nend"},
+                   {"kKid", fmt::format("property ancestor\non beginSprite me\n{}\nend", c.inBehaviour)},
+                   {"kFrame", fmt::format("on enterFrame\n{}\nend\non exitFrame\nif the frame = 3 then halt\nend",
+                                          c.inFrameScript)}}),
+              "");
     HeadlessPlayer player(bundle);
     player.tick(12);
     EXPECT_EQ(player.output(), "1\n2\n3") << c.inBehaviour << c.inFrameScript;
@@ -538,38 +539,15 @@ TEST(Events, BehavioursHearTheEventsThatTheirAncestorsAncestorBrings) {
   for (const char* setting : {"gMid.ancestor = new(script \"Base\")", "gMid.setaProp(#ancestor, new(script \"Base\"))",
                               "sprite(2).scriptInstanceList[1].ancestor.setAt(1, new(script \"Base\"))"}) {
     TestBundle bundle;
-    ASSERT_EQ(bundle.author("a.vmov", R"(
-    base = new(#script)
-    base.name = "Base"
-    base.scriptType = #parent
-    base.scriptText = "on exitFrame me" & RETURN & "put the frame && the currentSpriteNum" & RETURN & "end"
-    mid = new(#script)
-    mid.name = "Mid"
-    mid.scriptType = #parent
-    mid.scriptText = "property ancestor"
-    kid = new(#script)
-    kid.scriptType = #score
-    kid.scriptText = kKid
-    frame = new(#script)
-    frame.scriptType = #score
-    frame.scriptText = kFrame
-    new(#bitmap).image = image(8, 8, 32)
-    beginRecording
-    repeat with n = 1 to 3
-      repeat with s = 1 to 2
-        sprite(s).member = member(5)
-        sprite(s).scriptNum = 3
-      end repeat
-      set the frameScript to 4
-      updateFrame
-    end repeat
-    endRecording)",
-                            {{"kKid",
-                              "global gMid\nproperty ancestor\non new me\n"
-                              "if voidP(gMid) then gMid = new(script \"Mid\")\nancestor = gMid\nreturn me\nend"},
-                             {"kFrame", fmt::format("global gMid\non enterFrame\nif the frame = 1 then {}\nend\n"
-                                                    "on exitFrame\nif the frame = 3 then halt\nend",
-                                                    setting)}}),
+    ASSERT_EQ(authorAncestorMovie(bundle, 2,
+                                  {{"kBase", "on exitFrame me\nput the frame && the currentSpriteNum\nend"},
+                                   {"kMid", "property ancestor"},
+                                   {"kKid",
+                                    "global gMid\nproperty ancestor\non new me\n"
+                                    "if voidP(gMid) then gMid = new(script \"Mid\")\nancestor = gMid\nreturn me\nend"},
+                                   {"kFrame", fmt::format("global gMid\non enterFrame\nif the frame = 1 then {}\nend\n"
+                                                          "on exitFrame\nif the frame = 3 then halt\nend",
+                                                          setting)}}),
               "");
     HeadlessPlayer player(bundle);
     player.tick(12);
@@ -800,30 +778,11 @@ TEST(Events, AClickPastTheEndOfALineFindsItsLastCharacter) {
 TEST(Events, AClickOnTheEmptyLineAfterAFinalReturnFindsThatReturn) {
   for (const auto& [kind, heard] : {std::pair{"#field", "4 4 2 2"}, {"#text", "-1 4 -1 2"}}) {
     TestBundle bundle;
-    ASSERT_EQ(bundle.author("a.vmov",
-                            fmt::format(R"(
-      f = new({})
-      f.text = "abc" & RETURN
-      f.rect = rect(0, 0, 300, 60)
-      s = new(#script)
-      s.scriptType = #score
-      s.scriptText = kSprite
-      t = new(#script)
-      t.scriptType = #score
-      t.scriptText = kStay
-      beginRecording
-      set the frameScript to t.number
-      sprite(1).member = f
-      sprite(1).loc = point(10, 10)
-      sprite(1).scriptNum = s.number
-      updateFrame
-      endRecording)",
-                                        kind),
-                            {{"kStay", kStay},
-                             {"kSprite",
-                              "on mouseUp me\nput the mouseChar, pointToChar(sprite(1), the mouseLoc), the mouseLine, "
-                              "pointToLine(sprite(1), the mouseLoc)\nend"}}),
-              "");
+    authorScriptedField(bundle, "a.vmov", "f.text = \"abc\" & RETURN\nf.rect = rect(0, 0, 300, 60)",
+                        {{"kSprite",
+                          "on mouseUp me\nput the mouseChar, pointToChar(sprite(1), the mouseLoc), the mouseLine, "
+                          "pointToLine(sprite(1), the mouseLoc)\nend"}},
+                        kind);
     bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
     HeadlessPlayer player(bundle);
     ASSERT_TRUE(player.tick(5));
