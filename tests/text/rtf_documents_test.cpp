@@ -908,6 +908,44 @@ put m.rtf)");
   EXPECT_EQ(linksThatPandocReads(folder, exported.substr(1, exported.size() - 2)), "a.html first\nb.html second\n");
 }
 
+// An exported table's cells keep their alignment in the document, each cell saying it before its words and a cell
+// at the left after an aligned one saying so, since a paragraph's alignment lasts into the next cell. Before, the
+// export wrote none, so every cell read back at its left. Each third of the row is one cell; its word's dark pixels
+// stand at the left, the middle or the right of it.
+TEST(RtfDocuments, ExportedCellsKeepTheirAlignment) {
+  EXPECT_EQ(authored(R"(m = new(#text)
+m.width = 300
+m.html = "<html><body><table width=300><tr><td align=right>r</td><td>l</td><td align=center>c</td><td>l</td></tr></table></body></html>"
+n = new(#text)
+n.width = 300
+n.rtf = m.rtf
+repeat with t in [m, n]
+  img = t.image
+  s = ""
+  repeat with c = 0 to 3
+    first = c * 75 + 75
+    last = c * 75
+    repeat with y = 0 to img.height - 1
+      repeat with x = c * 75 to c * 75 + 74
+        if img.getPixel(x, y).red < 100 then
+          first = min(first, x)
+          last = max(last, x)
+        end if
+      end repeat
+    end repeat
+    if first - c * 75 < 20 then
+      s = s && "left"
+    else if c * 75 + 75 - last < 20 then
+      s = s && "right"
+    else
+      s = s && "centre"
+    end if
+  end repeat
+  put s
+end repeat)"),
+            "\" right left centre left\"\n\" right left centre left\"");
+}
+
 // A line break that ends a cell stays in it through our export, which writes the cell's line breaks as such.
 TEST(RtfDocuments, ACellsLastLineBreakReadsBack) {
   EXPECT_EQ(authored("m = new(#text)\nm.rtf = \"{\\rtf1\\ansi\\trowd\\cellx2000\\cellx4000\\intbl "

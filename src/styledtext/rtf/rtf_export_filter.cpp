@@ -438,7 +438,24 @@ void SteRTFExportFilter::rowStart(bool table) {
   if (!rowOpened_) {
     word(RtfTable::Intbl, std::nullopt, true);
     rowOpened_ = true;
+    rowCell_ = 0;
+    cellAligned_ = false;
+    putCellAlignment();
   }
+}
+
+// A cell's alignment is its paragraph's in the document, which lasts into the next cell of the row: a centred,
+// right or justified cell says so before its words, and a cell at the left after one of them says so too.
+void SteRTFExportFilter::putCellAlignment() {
+  const int64_t cell = std::clamp<int64_t>(rowCell_, 0, kMaxTabs - 1);
+  const int kind = runParagraph_->tabs[static_cast<size_t>(cell)].tabKind & 0xFF;
+  const bool aligned = kind == 2 || kind == 3 || kind == 4;
+  if (aligned) {
+    word(kind == 2 ? RtfParagraph::Qc : kind == 3 ? RtfParagraph::Qr : RtfParagraph::Qj, std::nullopt, true);
+  } else if (cellAligned_) {
+    word(RtfParagraph::Ql, std::nullopt, true);
+  }
+  cellAligned_ = aligned;
 }
 
 void SteRTFExportFilter::putTextByte(uint8_t byte, bool table) {
@@ -448,6 +465,8 @@ void SteRTFExportFilter::putTextByte(uint8_t byte, bool table) {
       rowStart(table);
       if (table) {
         word(RtfTable::Cell, std::nullopt, true);
+        ++rowCell_;
+        putCellAlignment();
       } else {
         word(RtfSpecial::Tab, std::nullopt, false, true);
       }

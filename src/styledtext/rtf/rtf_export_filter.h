@@ -64,6 +64,7 @@ class SteRTFExportFilter : public SteExportFilter {
   void putName(std::string_view name);
   void putUnicode(char32_t c, std::string_view standIn, bool mayWrap = true);
   void rowStart(bool table);
+  void putCellAlignment();
 
   std::string defaultStyleName_ = "Normal Text";
   std::vector<Group> groupStack_;
@@ -83,6 +84,8 @@ class SteRTFExportFilter : public SteExportFilter {
   void closeLinkField();
   bool fieldOpen_ = false;
   bool rowOpened_ = false;
+  int64_t rowCell_ = 0;
+  bool cellAligned_ = false;
   bool afterPar_ = false;
 };
 
