@@ -709,6 +709,23 @@ put most)",
   }
 }
 
+// Statements that put, for red, blue, green, yellow and magenta in that order, the most pixels of that colour on any
+// one row of the image `img`: the widths that a table's coloured cells are drawn at.
+constexpr std::string_view kPutWidestColourRuns = R"(
+colours = [rgb(255, 0, 0), rgb(0, 0, 255), rgb(0, 255, 0), rgb(255, 255, 0), rgb(255, 0, 255)]
+most = [0, 0, 0, 0, 0]
+repeat with y = 0 to img.height - 1
+  counts = [0, 0, 0, 0, 0]
+  repeat with x = 0 to img.width - 1
+    k = colours.getPos(img.getPixel(x, y))
+    if k > 0 then counts[k] = counts[k] + 1
+  end repeat
+  repeat with k = 1 to 5
+    most[k] = max(most[k], counts[k])
+  end repeat
+end repeat
+put most)";
+
 // A table is drawn as wide as the page makes it, in points or as a share of the text, and its columns as wide as its
 // col and colgroup tags say where the cells give no width of their own; its export draws the same. Before, every
 // table was as wide as the text and the column tags were not read, so every column had an equal share of the text.
@@ -738,22 +755,10 @@ m.html = "<html><body>" & kTable & "</body></html>"
 n = new(#text)
 n.width = 400
 n.html = m.html
-colours = [rgb(255, 0, 0), rgb(0, 0, 255), rgb(0, 255, 0), rgb(255, 255, 0), rgb(255, 0, 255)]
 repeat with drawn in [m, n]
   img = drawn.image
-  most = [0, 0, 0, 0, 0]
-  repeat with y = 0 to img.height - 1
-    counts = [0, 0, 0, 0, 0]
-    repeat with x = 0 to img.width - 1
-      k = colours.getPos(img.getPixel(x, y))
-      if k > 0 then counts[k] = counts[k] + 1
-    end repeat
-    repeat with k = 1 to 5
-      most[k] = max(most[k], counts[k])
-    end repeat
-  end repeat
-  put most
-end repeat)",
+)" + std::string(kPutWidestColourRuns) +
+                           "\nend repeat",
                        {{"kTable", table}}),
               std::string(widths) + "\n" + widths)
         << table;
@@ -959,19 +964,7 @@ TEST(HtmlDocuments, ColumnsStayInLineAndInView) {
 m.width = 400
 m.html = "<html><body><table>" & kRows & "</table></body></html>"
 img = m.image
-colours = [rgb(255, 0, 0), rgb(0, 0, 255), rgb(0, 255, 0), rgb(255, 255, 0), rgb(255, 0, 255)]
-most = [0, 0, 0, 0, 0]
-repeat with y = 0 to img.height - 1
-  counts = [0, 0, 0, 0, 0]
-  repeat with x = 0 to img.width - 1
-    k = colours.getPos(img.getPixel(x, y))
-    if k > 0 then counts[k] = counts[k] + 1
-  end repeat
-  repeat with k = 1 to 5
-    most[k] = max(most[k], counts[k])
-  end repeat
-end repeat
-put most)",
+)" + std::string(kPutWidestColourRuns),
                        {{"kRows", rows}}),
               widths)
         << rows;
