@@ -1514,6 +1514,36 @@ TEST(Events, KeysInAnEditedFieldReachItsScriptsFirst) {
             "\"-\"\n\" 119\"\n\"up \"\n\"a 0\"\n\"up a\"\n\"x 7\"\n\"up x\"\n\"b 11\"\n\"up b\"\n\"-ab\"");
 }
 
+// The movie's keyDownScript hears each key first, also in an edited field; when it stops the key, neither the
+// field's behaviour nor the field has it. The keyUpScript comes before the keyUp handlers.
+TEST(Events, ThePrimaryKeyScriptsHearEachKeyFirst) {
+  TestBundle bundle;
+  ASSERT_EQ(
+      authorEditedField(bundle, R"(    s = new(#script)
+    s.scriptType = #score
+    s.scriptText = kField
+    f = new(#field)
+    f.text = "-")",
+                        {{"kMovie",
+                          "on startMovie\nthe keyDownScript = \"first\"\nthe keyUpScript = \"put #firstUp\"\nend\n"
+                          "on first\nput #first && the key\nif the key = \"x\" then stopEvent\nend\n"
+                          "on keyDown\nput #movie\nend\non keyUp\nput #movieUp\nend\n"
+                          "on mouseUp\nput member(4).text\nend"},
+                         {"kField", "on keyDown me\nput #sprite && the key\npass\nend"}},
+                        "    sprite(1).scriptNum = 3\n"),
+      "");
+  HeadlessPlayer player(bundle);
+  player.key(0, 'a');
+  EXPECT_EQ(player.output(), "\"first a\"\n#movie\n#firstUp\n#movieUp");
+  player.click({12, 12});
+  player.key(kKeyEnd, 0);
+  player.output();
+  player.key(0, 'b');
+  player.key(7, 'x');
+  player.click({300, 300});
+  EXPECT_EQ(player.output(), "\"first b\"\n\"sprite b\"\n#firstUp\n#movieUp\n\"first x\"\n#firstUp\n#movieUp\n\"-b\"");
+}
+
 // The mouse's second press of a double click comes as a touch that says so: a sprite's scripts see the doubleClick
 // in its mouseDown and mouseUp, and the press after a lone click and a finger's touch stay single. In an edited
 // field the double click selects the word under it, and typing replaces the word.
