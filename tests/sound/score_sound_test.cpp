@@ -102,6 +102,13 @@ s.scriptText = movieScript)",
   EXPECT_EQ(player.output(), "[#sound3, 1, \"first\"]\n[#sound3, 2, \"second\"]");
 }
 
+// A movie script that compares the cue point names of member 1, and the name of each cue as it passes, with the
+// texts "café", "naïve" and "a b".
+constexpr const char* kComparesEachLabel =
+    "global gNames\non startMovie\ngNames = [\"caf\xC3\xA9\", \"na\xC3\xAFve\", \"a b\"]\n"
+    "put member(1).cuePointNames = gNames\nsound(1).play(member(1))\nend\n"
+    "on cuePassed channel, number, name\nglobal gNames\nput number, name = gNames[number]\nend";
+
 // Labels in the file's own encoding read as text, in the member and as they pass: UTF-8 as it stands, any other bytes
 // in the system's Windows Latin, a non-breaking space as a space.
 TEST(ScoreSound, ACuesLabelIsReadAsText) {
@@ -113,11 +120,7 @@ TEST(ScoreSound, ACuesLabelIsReadAsText) {
                             "b"}};
   const std::string file = bundle.write("cues.wav", waveWithCues(500, labels));
   authorFrameMovie(bundle, fmt::format("m = new(#sound)\nm.importFileInto(\"{}\")", file), "",
-                   {{"kMovie",
-                     "global gNames\non startMovie\ngNames = [\"caf\xC3\xA9\", \"na\xC3\xAFve\", \"a b\"]\n"
-                     "put member(1).cuePointNames = gNames\nsound(1).play(member(1))\nend\n"
-                     "on cuePassed channel, number, name\nglobal gNames\nput number, name = gNames[number]\n"
-                     "end"}});
+                   {{"kMovie", kComparesEachLabel}});
   HeadlessPlayer player(bundle);
   player.tick(60);
   EXPECT_EQ(player.output(), "1\n1 1\n2 1\n3 1");
@@ -170,11 +173,7 @@ TEST(ScoreSound, AnAiffMarkersNameIsReadAsMacText) {
   TestBundle bundle;
   const std::string file = bundle.write("cues.aif", {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
   authorFrameMovie(bundle, fmt::format("m = new(#sound)\nm.importFileInto(\"{}\")", file), "",
-                   {{"kMovie",
-                     "global gNames\non startMovie\ngNames = [\"caf\xC3\xA9\", \"na\xC3\xAFve\", \"a b\"]\n"
-                     "put member(1).cuePointNames = gNames\nsound(1).play(member(1))\nend\n"
-                     "on cuePassed channel, number, name\nglobal gNames\nput number, name = gNames[number]\n"
-                     "end"}});
+                   {{"kMovie", kComparesEachLabel}});
   HeadlessPlayer player(bundle);
   player.tick(60);
   EXPECT_EQ(player.output(), "1\n1 1\n2 1\n3 1");
