@@ -1012,8 +1012,9 @@ TEST(Events, ATextInAMovieDrawnAtAnotherSizeIsDrawnAndFoundAtThatSize) {
     }
     found += heard + ";";
   }
-  // A text is not a field, so the mouseChar does not read it.
-  EXPECT_EQ(found, "-1 1;-1 3;-1 6;-1 12;-1 15;-1 23;");
+  // A text is not a field, so the mouseChar does not read it. The sprite stands at 10: a click at 80 is over "e",
+  // from 58 to 73 of the text, and one at 300 over "v", from 277 to 291, in the right half of each.
+  EXPECT_EQ(found, "-1 1;-1 3;-1 5;-1 12;-1 15;-1 22;");
 }
 
 // A movie that plays in a sprite reads the mouse in its own coordinates through every stage that holds it: at double

@@ -1049,6 +1049,34 @@ TEST(TextSprites, SendTheClickedLinkAndItsRangeToTheSpriteScript) {
   EXPECT_EQ(player.output(), "[\"say \"hi\"\", [4, 7], 1]");
 }
 
+// In DejaVu Sans of 40 points "aaaa " ends 111 from the box's left, the link "bbbb" then reaches 212 and the blank
+// after it 225. A click anywhere on the link's letters is on the link, the right half of its last letter too, and a
+// click on the blanks beside it is not; the point functions say the same of the letter under the point. Before, each
+// took the nearer edge of that letter for it: the right half of the blank before the link was on it, and the right
+// half of its last letter not.
+TEST(TextSprites, TakeAClickOnALinksLettersAndOnlyThoseForTheLink) {
+  TextInPlay movie(R"script(m.text = "aaaa bbbb cccc"
+    m.font = "DejaVu Sans"
+    m.word[2].hyperlink = "next"
+    b = new(#script)
+    b.scriptType = #score
+    b.scriptText = "on hyperlinkClicked me, data, range" & RETURN & "put [data, range]" & RETURN & "end")script",
+                   "on keyUp\n  repeat with x in [105, 112, 205, 215]\n"
+                   "    put [sprite(1).pointInHyperlink(point(x + 20, 60)), sprite(1).pointToChar(point(x + 20, 60))]\n"
+                   "  end repeat\nend",
+                   "sprite(1).scriptNum = b.number");
+  HeadlessPlayer& player = movie.player;
+  player.key(0, 0);
+  player.tick(2);
+  EXPECT_EQ(player.output(), "[0, 5]\n[1, 6]\n[1, 9]\n[0, 10]");
+  for (const auto& [x, clicked] :
+       {std::pair{105, ""}, {112, "[\"next\", [6, 9]]"}, {205, "[\"next\", [6, 9]]"}, {215, ""}}) {
+    player.click({20 + x, 60});
+    player.tick(3);
+    EXPECT_EQ(player.output(), clicked) << x;
+  }
+}
+
 // Each of two quick clicks on a link is a click on it, the second a double click that also selects the link's word.
 // Before, the double click selected the word alone: the engine took its press by words for the link's release, which
 // came without a press before it.

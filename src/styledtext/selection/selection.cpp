@@ -335,11 +335,27 @@ int64_t ste_ClickRun(SteDocument& document, SteSelectionPoint& point, void* data
   return result;
 }
 
+namespace {
+
+// A click puts the caret at the nearer edge of the character under the pointer; a link takes the character
+// itself, so that the right half of its last character is in it and that of the character before it is not.
+int64_t characterUnder(SteDocument& document, int64_t caret, StePoint pointer) {
+  SteRect after, before;
+  if (caret <= 0 || !ste_ViewCharRect(document, caret, after, true, 0) || pointer.h >= after.left) return caret;
+  const int64_t previous = ste_PrevCharStart(document, caret);
+  if (!ste_ViewCharRect(document, previous, before, true, 0) || before.top != after.top || pointer.h < before.left)
+    return caret;
+  return previous;
+}
+
+}  // namespace
+
 const SteLinkRecord* ste_ClickHyperlink(SteDocument& document, int16_t phase, uint16_t modifiers,
-                                        std::vector<SteLinkRecord>& links) {
+                                        std::vector<SteLinkRecord>& links, StePoint pointer) {
   if (modifiers & kClickNoHandlers) return nullptr;
-  int64_t start = 0;
-  ste_GetSelection(document, &start, nullptr);
+  int64_t start = 0, end = 0;
+  ste_GetSelection(document, &start, &end);
+  if (start == end) start = characterUnder(document, start, pointer);
   for (size_t i = 0; i + 1 < links.size(); ++i) {
     SteLinkRecord& link = links[i];
     if (!link.contains(start)) continue;
@@ -464,8 +480,8 @@ int64_t ste_TrackPointer(SteDocument& document, StePoint point, int16_t phase, u
                                  document.selectionPoints[document.selectionPairCount ? pair + 1 : pair]);
   ste_EndDrawing(document);
   if ((phase == kPointerPress || phase == kPointerRelease) && result == 0)
-    if (!ste_ClickHyperlink(document, phase, modifiers, document.linkSources))
-      ste_ClickHyperlink(document, phase, modifiers, document.linkTargets);
+    if (!ste_ClickHyperlink(document, phase, modifiers, document.linkSources, clamped))
+      ste_ClickHyperlink(document, phase, modifiers, document.linkTargets, clamped);
   return result;
 }
 

@@ -42,8 +42,9 @@ int64_t ste_TrackPointer(SteDocument& document, StePoint point, int16_t phase, u
                          bool autoScroll);
 void ste_TrackSelection(SteDocument& document, SteSelectionPoint point, uint16_t modifiers, bool extend);
 int64_t ste_ClickRun(SteDocument& document, SteSelectionPoint& point, void* data, uint16_t modifiers, int16_t phase);
+// The link under the pointer, for a caret; the one that holds the start of a range.
 const SteLinkRecord* ste_ClickHyperlink(SteDocument& document, int16_t phase, uint16_t modifiers,
-                                        std::vector<SteLinkRecord>& links);
+                                        std::vector<SteLinkRecord>& links, StePoint pointer);
 // The number of points to remove (0 none), with the index of the first.
 int ste_RemoveEmptyRange(SteDocument& document, size_t& index);
 void ste_SwapPoints(SteSelectionPoint& first, SteSelectionPoint& second);

@@ -96,7 +96,9 @@ void tmb_HyperlinkCallback(SteDocument& document, SteLinkRecord& link, int16_t v
   if (verb == kSteLinkRemoved) return;
   const auto found = owners().find(&document);
   if (found == owners().end()) return;
-  const int64_t position = document.selectionPoints.empty() ? link.start : document.selectionPoints.front().offset;
+  // The caret of a click on the right half of a link's last character stands after the link.
+  const int64_t caret = document.selectionPoints.empty() ? link.start : document.selectionPoints.front().offset;
+  const int64_t position = link.contains(caret) ? caret : link.start;
   found->second->HyperlinkEvent(verb, position, {link.start, link.end}, text);
 }
 

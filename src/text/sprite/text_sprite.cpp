@@ -202,7 +202,7 @@ ZunResult CTextSprite::CallFunction(ZunMmCallInfo& call) {
   (void)text->SetRects(&box, &box);
   const StePoint at = toText(point);
   int64_t position = 0;
-  if (const ZunResult result = text->LocToCharPos(at, 0, position); failed(result)) return result;
+  if (const ZunResult result = characterUnder(*text, at, position); failed(result)) return result;
   if (unit == Unit::Hyperlink) return call.result = linkAt(position) ? 1 : 0, kOk;
   SteRect character;
   if ((unit == Unit::Char || unit == Unit::Item) && succeeded(text->CharPosToLoc(position, 0, 1, character)) &&
@@ -304,6 +304,17 @@ void CTextSprite::takePlace(const SpriteInfo& sprite) {
   std::ranges::transform(sprite.quad, quad.begin(), [](BlitPoint corner) { return GfxPointD{corner.x, corner.y}; });
   turnedQuad_.reset();
   if (quad != geo_QuadFromRect(sprite.rect)) turnedQuad_ = quad;
+}
+
+// The engine answers a point with where a click puts the caret, the nearer edge of the character under it; the
+// character itself is the one before that edge when the point lies left of it on the same line.
+ZunResult CTextSprite::characterUnder(IZunText& text, const StePoint& at, int64_t& position) {
+  if (const ZunResult result = text.LocToCharPos(at, 0, position); failed(result)) return result;
+  SteRect after, before;
+  if (position > 0 && succeeded(text.CharPosToLoc(position, 0, 1, after)) && at.h < after.left &&
+      succeeded(text.CharPosToLoc(position - 1, 0, 1, before)) && before.top == after.top && at.h >= before.left)
+    --position;
+  return kOk;
 }
 
 bool CTextSprite::linkAt(int64_t position) const {
@@ -950,7 +961,7 @@ void CTextSprite::dispatch(const ActorEventRecord& event, bool& handled) {
         showCursor(overBar ? kResetCursor : kTextCursor);
       } else if (asset_->props().useHypertextStyles != 0) {
         int64_t position = 0;
-        const bool onLink = succeeded(text->LocToCharPos(toText(event.pointer), 0, position)) && linkAt(position);
+        const bool onLink = succeeded(characterUnder(*text, toText(event.pointer), position)) && linkAt(position);
         showCursor(onLink ? kLinkCursor : kResetCursor);
       }
       break;

@@ -64,6 +64,7 @@ class CTextSprite final : public Component<DefaultActor> {
   bool scrolls() const;
   void keepScrollTop();
   // Whether a hyperlink covers the character.
+  static ZunResult characterUnder(IZunText& text, const StePoint& at, int64_t& position);
   bool linkAt(int64_t position) const;
   void showCursor(int32_t cursor);
   void trackTo(GfxPoint point, bool ends);
