@@ -441,6 +441,34 @@ TEST(Recording, InsertsAndDeletesFramesWithTheirMarkers) {
         {{"kBehaviour", "property p"}});
 }
 
+// A frame that a script records is a frame of the score even when it holds nothing, or only a label.
+TEST(Recording, EmptyRecordedFramesArePlayed) {
+  const struct {
+    const char* name;
+    const char* each;
+  } cases[] = {
+      {"labelled", "  the frameLabel = \"f\" & i\n  updateFrame\n"},
+      {"labelled, the last left to endRecording", "  the frameLabel = \"f\" & i\n  if i < 3 then updateFrame\n"},
+      {"bare", "  updateFrame\n"},
+  };
+  for (const auto& each : cases) {
+    TestBundle bundle;
+    ASSERT_EQ(bundle.author("a.vmov",
+                            "h = new(#script)\nh.scriptType = #movie\nh.scriptText = kMovie\n"
+                            "beginRecording\nrepeat with i = 1 to 3\n" +
+                                std::string(each.each) + "end repeat\nendRecording\nput the lastFrame",
+                            {{"kMovie",
+                              "on exitFrame\nput the frame, the lastFrame, label(\"f2\")\n"
+                              "if the frame = 3 then halt\nend"}}),
+              "3")
+        << each.name;
+    HeadlessPlayer player(bundle);
+    player.tick(10);
+    const std::string label = std::string(each.name) == "bare" ? "0" : "2";
+    EXPECT_EQ(player.output(), "1 3 " + label + "\n2 3 " + label + "\n3 3 " + label) << each.name;
+  }
+}
+
 // Past the end of the score each new frame starts empty, and a change of member or of frame script starts a span.
 TEST(Recording, FramesPastTheEndStartEmptyAndChangesStartSpans) {
   check(kSprite + R"(n = new(#bitmap)

@@ -1,5 +1,7 @@
 #include "player/score/score_recording.h"
 
+#include <algorithm>
+
 #include "movie/movie_change.h"
 #include "movie/records/entry_scope.h"
 #include "movie/upcalls.h"
@@ -38,10 +40,10 @@ void updateFrame(StageContext& stage, ScoreRecord& score) {
 }
 
 // What the script wrote is the score's own from now on.
-void plr_ScoreFinishRecording(StageContext& stage, ScoreRecord& score) {
+void plr_ScoreFinishRecording(StageContext& stage, ScoreRecord& score, int keptFrames) {
   score_ClearEffectPuppets(score, kPuppetAllEffects);
   for (int index = 0; index < kMaxSpriteChannels; ++index) score_ClearScriptChanges(score, index);
-  plr_ScoreCommit(score, {});
+  plr_ScoreCommit(score, {.keptFrames = keptFrames});
   mov_NotifyMovieChange(&stage, MovieChange::ScoreReplaced);
 }
 
@@ -85,12 +87,18 @@ void scr_EndRecording(MovieScriptEnv& env) {
   whileRecording(env, [&env](StageContext& stage, ScoreRecord& score) {
     // The frame that changed is recorded first, since recording it may cut a span short, whose later frames are
     // then recorded until they all name the span that covers them; the update after them records one frame more.
+    // Every frame that the script updated stays in the score, also when it holds nothing, and so does a labelled
+    // frame among those recorded: the author made them, and the movie plays through them.
+    int keptFrames = score_LastRecordedFrame(score);
     while (stage.isPlayable() && (score_HasChangedChannels(score) || score_HasPendingSpans(score)))
       updateFrame(stage, score);
     updateFrame(stage, score);
+    const int recorded = score_LastRecordedFrame(score);
+    for (const Marker& label : env.movie->labels)
+      if (label.number <= recorded) keptFrames = std::max<int>(keptFrames, label.number);
     env.recordingStage = nullptr;
     if (!stage.isPlayable()) return;
-    plr_ScoreFinishRecording(stage, score);
+    plr_ScoreFinishRecording(stage, score, keptFrames);
     evt_EndAllChannelScripts(env, stage);
   });
 }

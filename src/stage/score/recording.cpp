@@ -185,6 +185,10 @@ bool score_BeginRecording(ScoreRecord& score, RecordingMode mode) {
 
 void score_CancelRecording(ScoreRecord& score) { score.recording.reset(); }
 
+int score_LastRecordedFrame(const ScoreRecord& score) {
+  return score.recording ? score.recording->startFrame - 1 + score.recording->frames.header.frameCount : 0;
+}
+
 bool score_EndRecording(ScoreRecord& score, const RecordingEnd& how) {
   if (!score.recording) return true;
   if (how.appendCurrent) score_EncodeRecordedFrame(score);
@@ -196,7 +200,7 @@ bool score_EndRecording(ScoreRecord& score, const RecordingEnd& how) {
 
   const int frame = score.head.frame;
   score.data->frames = splice(score.data->frames, recording->frames, recording->startFrame, replaced);
-  if (how.compact) score_Compact(*score.data);
+  if (how.compact) score_Compact(*score.data, how.keptFrames);
   const bool loaded = score_LoadData(score, score.takesSnapshots);
   score_GoToFrame(score, frame, Tracking::On);
   return loaded;

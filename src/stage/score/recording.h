@@ -38,7 +38,11 @@ struct RecordingEnd {
   bool appendCurrent = false;
   int replacedCount = kReplaceUpdatedFrames;
   bool compact = true;
+  int keptFrames = 0;  // frames that stay even when empty
 };
+
+// The last frame that the recording has written so far, in the numbering of the score that it makes.
+int score_LastRecordedFrame(const ScoreRecord& score);
 
 // Afterwards the score stands on the frame number that it stood on.
 bool score_EndRecording(ScoreRecord& score, const RecordingEnd& how = {});

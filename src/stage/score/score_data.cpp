@@ -46,8 +46,8 @@ uint32_t channelContent(const ChannelRecord& record, int channel) {
   return static_cast<uint32_t>(argument) << 16 | static_cast<uint8_t>(code);
 }
 
-void score_Compact(ScoreData& data) {
-  int lastSpanFrame = 0;
+void score_Compact(ScoreData& data, int keptFrames) {
+  int lastSpanFrame = std::max(keptFrames, 0);
   for (const auto& [item, span] : data.spans.records) lastSpanFrame = std::max(lastSpanFrame, span.lastFrame);
   if (lastSpanFrame >= data.frames.header.frameCount) return;
 

@@ -80,7 +80,7 @@ bool score_IsPlayable(const ScoreData& data);
 // What a channel shows, as one number that is 0 exactly when the channel is empty.
 uint32_t channelContent(const ChannelRecord& record, int channel);
 
-// Drops the empty frames that follow the end of the last span.
-void score_Compact(ScoreData& data);
+// Drops the empty frames that follow the end of the last span and the first keptFrames frames.
+void score_Compact(ScoreData& data, int keptFrames = 0);
 
 }  // namespace ruvi
