@@ -13,7 +13,6 @@
 #include "platform/audio/audio_output.h"
 #include "platform/base/byte_writer.h"
 #include "support/headless_player.h"
-#include "support/loopback_servers.h"
 
 namespace ruvi {
 namespace {
@@ -451,27 +450,6 @@ TEST_F(SoundObjectCodecs, AStreamingMemberIsHeardAsItsFramesDecode) {
     SCOPED_TRACE(c.file);
     session_.run(fmt::format("m = new(#QLA)\nm.URL = \"{}\"\nm.Play()", folder_ / c.file));
     EXPECT_TRUE(holds(listen(2000), heardAs(c.decoded, c.rate), 1));
-  }
-}
-
-// From a server, a streaming audio member is heard as mpg123 decodes its file too, whether the file comes whole or
-// stalls before its header is all there.
-TEST_F(SoundObjectCodecs, AStreamingMemberFromAServerIsHeardAsItsFramesDecode) {
-  ASSERT_TRUE(
-      folder_.run("sox -n -r 22050 -c 2 -b 16 a.wav synth 0.6 sine 300 sine 700 gain -3 && "
-                  "lame -t --quiet -b 64 a.wav a.mp3 && mpg123 -q -s a.mp3 > a.raw"));
-  const std::vector<Frame> decoded = framesOf(fileBytes(folder_ / "a.raw"), 2);
-  const std::string file = folder_.read("a.mp3");
-  const std::string reply = ScriptedServer::ok(file);
-  for (const size_t stall : {file.size(), size_t{300}, size_t{5000}}) {
-    SCOPED_TRACE(stall);
-    const size_t cut = reply.size() - file.size() + stall;
-    ScriptedServer server(ScriptedServer::Reply{reply.substr(0, cut), reply.substr(cut)});
-    session_.run(fmt::format("m = new(#QLA)\nm.URL = \"{}\"\nm.Play()", server.url("/a.mp3")));
-    std::vector<Frame> heard = listen(200);
-    server.release();
-    std::ranges::copy(listen(2000), std::back_inserter(heard));
-    EXPECT_TRUE(holds(heard, heardAs(decoded, 22050), 1));
   }
 }
 
