@@ -339,5 +339,34 @@ TEST(ScoreBytes, RecordsOfAnOlderListAreWidenedWithTheirSpans) {
   }
 }
 
+// The tempo channel's wait argument and code, as stored.
+Run tempo(int16_t argument, int8_t code) {
+  constexpr uint16_t kTempoArgument = 52;
+  return {kTempoArgument,
+          {static_cast<uint8_t>(argument >> 8), static_cast<uint8_t>(argument), static_cast<uint8_t>(code)}};
+}
+
+// A stored tempo channel's waits hold their frames as a movie plays: frame 1 sets 10 frames a second, frame 2 waits
+// a second, and frame 3 waits for a click or a key, which comes on tick 300; frame 4 keeps to the tempo again.
+TEST(ScoreBytes, TheTempoChannelsWaitsHoldTheirFrames) {
+  StoredScore score;
+  score.frames = {frame({tempo(10, -10), {kSprite1, spriteBytes(10, 20)}}), frame({tempo(1, -9)}),
+                  frame({tempo(0, -8)}), frame({tempo(0, 0)}), frame({})};
+  for (const bool click : {true, false}) {
+    const std::string output =
+        playChunk(score.chunk(), "m = new(#script)\n m.scriptType = #movie\n m.scriptText = kMovie",
+                  {{"kMovie", "on enterFrame\n  if the frame < 6 then put the frame, the ticks\nend"}}, 300,
+                  [&](HeadlessPlayer& player) {
+                    if (click) {
+                      player.click({5, 5});
+                    } else {
+                      player.key(0, 'a');
+                    }
+                    player.tick(12);
+                  });
+    EXPECT_EQ(output, "1 1\n2 6\n3 66\n4 301\n5 307") << click;
+  }
+}
+
 }  // namespace
 }  // namespace ruvi
