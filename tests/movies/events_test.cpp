@@ -1145,6 +1145,39 @@ TEST(Events, AMoveableSpriteFollowsThePointer) {
   EXPECT_EQ(player.pixel(30, 30), 0xFFFFFFu);
 }
 
+// A sprite that the score makes moveable and moves a pixel a frame stays where it was dropped in the frames after,
+// in the same span, while the score would have it elsewhere.
+TEST(Events, ASpriteDroppedStaysWhereItWasDroppedWhileTheScoreMovesIt) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov", R"(
+    m = new(#script)
+    m.scriptType = #movie
+    m.scriptText = "on exitFrame" & RETURN & "put the frame, sprite(1).loc" & RETURN & "end"
+    box = new(#shape)
+    box.shapeType = #rect
+    box.filled = 1
+    box.pattern = 1
+    beginRecording
+    repeat with i = 1 to 40
+      sprite(1).member = box
+      sprite(1).rect = rect(i, 10, i + 20, 30)
+      sprite(1).moveableSprite = 1
+      updateFrame
+    end repeat
+    endRecording)"),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(3);
+  player.post({.type = EventType::MouseDown, .point = {15, 20}});
+  player.post({.type = EventType::MouseMoved, .point = {215, 120}});
+  player.post({.type = EventType::MouseUp, .point = {215, 120}});
+  player.tick(6);
+  EXPECT_EQ(player.output(),
+            "1 point(1, 10)\n2 point(201, 110)\n3 point(201, 110)\n4 point(201, 110)\n5 point(201, 110)");
+  EXPECT_EQ(player.pixel(210, 120), 0u);
+  EXPECT_EQ(player.pixel(10, 20), 0xFFFFFFu);
+}
+
 // Taken, moved and let go before the stage draws again, a sprite still gets its mouseUp where it was dropped; the
 // drag, which puts the sprite in place at once over frames the playhead loops on, begins and ends no behaviour.
 TEST(Events, ASpriteDroppedBeforeTheStageDrawsGetsItsMouseUp) {
