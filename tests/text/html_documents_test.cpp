@@ -726,6 +726,18 @@ repeat with y = 0 to img.height - 1
 end repeat
 put most)";
 
+// What kPutWidestColourRuns puts for a 400-wide text member given the page that holds `table`, and, when `exported`,
+// then for another member given the first one's html.
+std::string colourWidthsDrawn(std::string_view table, bool exported = false) {
+  return authored(
+      "m = new(#text)\nm.width = 400\nm.html = \"<html><body>\" & kTable & \"</body></html>\"\n" +
+          std::string(exported ? "n = new(#text)\nn.width = 400\nn.html = m.html\nrepeat with drawn in [m, n]\n"
+                                 "img = drawn.image\n"
+                               : "img = m.image\n") +
+          std::string(kPutWidestColourRuns) + (exported ? "\nend repeat" : ""),
+      {{"kTable", std::string(table)}});
+}
+
 // A table is drawn as wide as the page makes it, in points or as a share of the text, and its columns as wide as its
 // col and colgroup tags say where the cells give no width of their own; its export draws the same. Before, every
 // table was as wide as the text and the column tags were not read, so every column had an equal share of the text.
@@ -749,19 +761,7 @@ TEST(HtmlDocuments, TablesAndColumnsAreAsWideAsTheirTagsSay) {
   };
   for (const auto& [table, widths] : cases) {
     // The member the export makes draws as the page does.
-    EXPECT_EQ(authored(R"(m = new(#text)
-m.width = 400
-m.html = "<html><body>" & kTable & "</body></html>"
-n = new(#text)
-n.width = 400
-n.html = m.html
-repeat with drawn in [m, n]
-  img = drawn.image
-)" + std::string(kPutWidestColourRuns) +
-                           "\nend repeat",
-                       {{"kTable", table}}),
-              std::string(widths) + "\n" + widths)
-        << table;
+    EXPECT_EQ(colourWidthsDrawn(table, true), std::string(widths) + "\n" + widths) << table;
   }
 }
 
@@ -960,14 +960,7 @@ TEST(HtmlDocuments, ColumnsStayInLineAndInView) {
        "[80, 320, 80, 400, 320]"},
   };
   for (const auto& [rows, widths] : cases) {
-    EXPECT_EQ(authored(R"(m = new(#text)
-m.width = 400
-m.html = "<html><body><table>" & kRows & "</table></body></html>"
-img = m.image
-)" + std::string(kPutWidestColourRuns),
-                       {{"kRows", rows}}),
-              widths)
-        << rows;
+    EXPECT_EQ(colourWidthsDrawn(std::string("<table>") + rows + "</table>"), widths) << rows;
   }
 }
 
