@@ -329,15 +329,21 @@ TEST(WorldLoading, AFilesTextureCoordinateGeneratorMapsTheMeshAsItIsDrawn) {
   }
 }
 
+// The physics mesh block "hull": one mesh of the 3 vertices (0, 0), (40, 0), (0, 40) without normals and one face,
+// concave; then no shader lists over its one mesh.
+HandLaidPayload concaveTriangleHull() {
+  HandLaidPayload hull;
+  hull.text("hull").u32(0).u32(1).u32(3).u32(0).u32(1);
+  for (const float v : {0.0f, 0.0f, 0.0f, 40.0f, 0.0f, 0.0f, 0.0f, 40.0f, 0.0f}) hull.f32(v);
+  hull.u32(0).u32(1).u32(2).u8(1).u32(0).u32(1);
+  return hull;
+}
+
 // A collision mesh that a file brings, with a physics modifier behind it, is a model resource like any other: its
 // triangle (0, 0), (40, 0), (0, 40) is drawn and picked where it stands, and a save read back keeps the mesh, its
 // concave type and the modifier.
 TEST(WorldLoading, AFilesCollisionMeshIsDrawnPickedAndSaved) {
-  HandLaidPayload hull;
-  // One mesh of 3 vertices without normals and one face, concave; then no shader lists over its one mesh.
-  hull.text("hull").u32(0).u32(1).u32(3).u32(0).u32(1);
-  for (const float v : {0.0f, 0.0f, 0.0f, 40.0f, 0.0f, 0.0f, 0.0f, 40.0f, 0.0f}) hull.f32(v);
-  hull.u32(0).u32(1).u32(2).u8(1).u32(0).u32(1);
+  const HandLaidPayload hull = concaveTriangleHull();
   TestBundle bundle;
   bundle.write("hull.w3d", HandLaidWorld()
                                .block(block::kPhysicsMesh, hull)
@@ -378,10 +384,7 @@ TEST(WorldLoading, AFilesCollisionMeshIsDrawnPickedAndSaved) {
 // A physics mesh's type is its world file's: a script reads it, and a setting of it is refused saying so, the type
 // left as the file gave it. Before, the refusal said that the property it had just read was not found.
 TEST(WorldLoading, APhysicsMeshsTypeIsReadButNotSet) {
-  HandLaidPayload hull;
-  hull.text("hull").u32(0).u32(1).u32(3).u32(0).u32(1);
-  for (const float v : {0.0f, 0.0f, 0.0f, 40.0f, 0.0f, 0.0f, 0.0f, 40.0f, 0.0f}) hull.f32(v);
-  hull.u32(0).u32(1).u32(2).u8(1).u32(0).u32(1);
+  const HandLaidPayload hull = concaveTriangleHull();
   TestBundle bundle;
   const ScriptTexts texts = {
       {"kFile", bundle.write("hull.w3d", HandLaidWorld().block(block::kPhysicsMesh, hull).bytes())}};
