@@ -128,10 +128,11 @@ TEST(ScoreSound, ACuesLabelIsReadAsText) {
 
 // An AIFF file is a Mac file: its marker names are pascal strings in Mac Roman, where 0x8E is é and 0xCA the
 // non-breaking space, unless they are UTF-8. The file is laid out here field by field: 500 ms of 8-bit mono at
-// 8000 Hz, with a marker at 100, 200 and 300 ms.
+// 8000 Hz, with a marker at 100, 200 and 300 ms. The second counts the NUL that ends its name in its length, as some
+// writers do; the name is what comes before it, in the member that the import makes and in the movie saved with it.
 TEST(ScoreSound, AnAiffMarkersNameIsReadAsMacText) {
   const std::vector<std::pair<uint32_t, std::string>> markers = {{800, "caf\x8E"},
-                                                                 {1600, "na\xC3\xAFve"},
+                                                                 {1600, std::string("na\xC3\xAFve\0", 7)},
                                                                  {2400,
                                                                   "a\xCA"
                                                                   "b"}};
@@ -172,8 +173,12 @@ TEST(ScoreSound, AnAiffMarkersNameIsReadAsMacText) {
 
   TestBundle bundle;
   const std::string file = bundle.write("cues.aif", {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
-  authorFrameMovie(bundle, fmt::format("m = new(#sound)\nm.importFileInto(\"{}\")", file), "",
-                   {{"kMovie", kComparesEachLabel}});
+  EXPECT_EQ(authorFrameMovie(bundle,
+                             fmt::format("m = new(#sound)\nm.importFileInto(\"{}\")\nput m.cuePointNames[2] = "
+                                         "\"na\xC3\xAFve\"",
+                                         file),
+                             "", {{"kMovie", kComparesEachLabel}}),
+            "1");
   HeadlessPlayer player(bundle);
   player.tick(60);
   EXPECT_EQ(player.output(), "1\n1 1\n2 1\n3 1");

@@ -1,5 +1,6 @@
 // AIFF and AIFF-C files: a FORM of chunks, big-endian, with the format in COMM, the samples in SSND, markers in MARK
 // and the sustain loop, which names two markers, in INST.
+#include <algorithm>
 #include <cmath>
 
 #include "platform/base/four_cc.h"
@@ -139,9 +140,11 @@ class AiffReader final : public SoundReader {
       const auto id = static_cast<int16_t>(in.u16());
       const uint32_t position = in.u32();
       const uint8_t length = in.u8();
-      const std::string stored = in.text(length);
+      std::string stored = in.text(length);
       if (length % 2 == 0) in.u8();
       if (!in.ok()) break;
+      // Some writers count the NUL that ends a name in its length; the name is what comes before it.
+      stored.resize(std::min(stored.find('\0'), stored.size()));
       // AIFF comes from the Mac, and its writers keep names in the Mac's own character set unless they write UTF-8.
       const std::string name = txt_IsValidUtf8(stored) ? stored : cue_NameFromMacRoman(stored);
       newAnchor(*markers, id, position).Put(key::kAnchorLabel, name);
