@@ -336,6 +336,33 @@ end)");
             "[#sound3, 1, \"first\"] 3 3\n[#sound3, 2, \"second\"] 3 3\n5 [#TIT2: \"Tagged\"] \"(c) Ruvi\"");
 }
 
+// A tag may be unsynchronised, a zero put after each 0xFF, as in the byte-order mark of a UTF-16 title; and its
+// extended header may hold a checksum, which makes it four bytes longer. The frames are read all the same.
+TEST_F(StreamingAudioMovie, ReadsTheFramesOfAnUnsynchronisedTagAndOfOneWithAChecksum) {
+  const std::string frames =
+      id3Frame("TIT2", std::string("\1\xFF\xFES\0o\0n\0g\0", 11)) + id3Frame("COMM", std::string("\0eng\0Nice", 9));
+  std::string unsynchronised = id3Tag(3, std::string("TIT2\0\0\0\x0B\0\0\1\xFF\0\xFES\0o\0n\0g\0", 22) +
+                                             id3Frame("COMM", std::string("\0eng\0Nice", 9)));
+  unsynchronised[5] = '\x80';
+  std::string checksum = id3Tag(3, std::string("\0\0\0\x0A\x80\0\0\0\0\0\x12\x34\x56\x78", 14) + frames);
+  checksum[5] = '\x40';
+  for (const std::string& tag : {unsynchronised, checksum}) {
+    bundle_.write("tagged.mp3", tag + bundle_.read("raw.mp3"));
+    author(bundle_ / "tagged.mp3", "", R"(on startMovie
+  member("stream").Play()
+end
+on half
+end
+on finale
+  put member("stream").state, member("stream").id3Tags
+end)");
+    HeadlessPlayer player(bundle_);
+    player.tick(60 * 2);
+    EXPECT_EQ(player.output(), "5 [#TIT2: \"Song\", #COMM: \"Nice\"]")
+        << (tag[5] == '\x40' ? "checksum" : "unsynchronised");
+  }
+}
+
 // A plain file behind a tag of another version than the one whose frames are read, longer than the search for its
 // first frames, plays as well, without tags.
 TEST_F(StreamingAudioMovie, PlaysAPlainFileBehindALongTagOfAnotherVersion) {

@@ -33,6 +33,7 @@ constexpr uint8_t kOldestId3Version = 2;
 constexpr uint8_t kNewestId3Version = 4;
 constexpr uint8_t kId3Footer = 0x10;  // a copy of the header follows the tag
 constexpr uint8_t kId3ExtendedHeader = 0x40;
+constexpr uint8_t kId3Unsynchronised = 0x80;  // each 0xFF of the tag is followed by a 0 that is not the tag's
 constexpr uint16_t kFrameCompressed = 0x80;
 constexpr uint16_t kFrameEncrypted = 0x40;
 constexpr uint16_t kFrameGrouped = 0x20;
@@ -227,15 +228,27 @@ std::vector<CueItem> SortCuePoints(std::vector<CueItem> cues) {
 }
 
 std::optional<Id3Frames> ReadId3Tags(ByteSpan tag) {
-  ByteReader in(tag);
-  const ByteSpan header = in.bytes(kId3HeaderSize);
-  if (!in.ok()) return std::nullopt;
+  ByteReader whole(tag);
+  const ByteSpan header = whole.bytes(kId3HeaderSize);
+  if (!whole.ok()) return std::nullopt;
   Id3Frames frames;
   if (GetId3TagSize(header) == 0) return frames;
   // The frames of other versions are laid out otherwise, and are not read.
   if (header[3] != kId3Version) return std::nullopt;
+  // The sizes in an unsynchronised tag count its bytes as they were before the zeros went in.
+  Bytes restored;
+  if (header[5] & kId3Unsynchronised) {
+    const ByteSpan stored = whole.rest();
+    restored.reserve(stored.size());
+    for (size_t at = 0; at < stored.size(); ++at) {
+      restored.push_back(stored[at]);
+      if (stored[at] == 0xFF && at + 1 < stored.size() && stored[at + 1] == 0) ++at;
+    }
+  }
+  ByteReader in = header[5] & kId3Unsynchronised ? ByteReader(restored) : whole.sub(whole.remaining());
+  // The extended header gives the size of what follows its size: six bytes, or ten with a checksum.
   if (header[5] & kId3ExtendedHeader) {
-    in.skip(10);
+    in.skip(in.u32());
     if (!in.ok()) return std::nullopt;
   }
   while (in.remaining() >= kId3HeaderSize) {
