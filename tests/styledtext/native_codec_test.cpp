@@ -80,7 +80,7 @@ TEST(NativeCodec, ReadsWhatItWrites) {
 
 TEST(NativeCodec, DamagedPayloadsReadAsZeros) {
   std::string into;
-  // A block longer than the room given, or than the payload holds, gives zeros and ends the payload.
+  // A block longer than the room given gives zeros and ends the payload.
   const std::string tooLongBytes(
       "\x00"
       "10,abc\x01"
@@ -98,6 +98,14 @@ TEST(NativeCodec, DamagedPayloadsReadAsZeros) {
   SteNativeReader past(pastBytes);
   ASSERT_TRUE(past.block(into, 2));
   EXPECT_EQ(into, std::string(2, '\0'));
+
+  // One that the payload holds only in part keeps what it holds.
+  SteNativeReader cutInside(
+      std::string("\x00"
+                  "5,hel",
+                  6));
+  ASSERT_TRUE(cutInside.block(into, 8));
+  EXPECT_EQ(into, std::string("hel\0\0", 5));
 
   // A number where a block is wanted reads nothing; a block where a number is wanted reads as 0.
   const std::string mixedBytes(

@@ -518,10 +518,9 @@ TEST(TextMemberImports, ReadFilesOfEachFormatAndScrollATextTallerThanTheStage) {
 }
 
 // A document in the engine's own format, laid out item by item as each version of the format holds it: its text in
-// two blocks, two styles, a paragraph format with a stop and a font. A file of version 0x1000B holds a few 64-bit
-// fields as blocks of eight bytes; before, those blocks were read as numbers, which read nothing, so every item after
-// the first of them read as 0 and the second text block overlapped the first: the file did not import.
-TEST(TextMemberImports, ADocumentOfEachVersionOfTheOwnFormatReadsItsTextAndStyles) {
+// two blocks, "hello" and "\tworld", two styles (12 points black, 24 points red), a paragraph format with a stop at
+// 100 and the font "DejaVu Serif".
+std::string ownFormatDocument(int64_t version) {
   struct Payload {
     int64_t version;
     std::string bytes;
@@ -598,16 +597,35 @@ TEST(TextMemberImports, ADocumentOfEachVersionOfTheOwnFormatReadsItsTextAndStyle
            record(2, second, 5) + record(4, runs, 3) + record(5, paragraphRuns, 2) + record(6, styles, 2) +
            record(7, paragraphs, 1) + record(8, fonts, 1) + record(-2, signature, 0x40003);
   };
+  return file(version);
+}
+
+// A file of version 0x1000B holds a few 64-bit
+// fields as blocks of eight bytes; before, those blocks were read as numbers, which read nothing, so every item after
+// the first of them read as 0 and the second text block overlapped the first: the file did not import.
+TEST(TextMemberImports, ADocumentOfEachVersionOfTheOwnFormatReadsItsTextAndStyles) {
   TempFolder folder;
   AuthoringSession session;
   for (const int64_t version : {0x10010, 0x1000C, 0x1000B}) {
-    const std::string path = folder.write(fmt::format("own{:X}.txt", version), file(version));
+    const std::string path = folder.write(fmt::format("own{:X}.txt", version), ownFormatDocument(version));
     EXPECT_EQ(session.run("m = new(#text)\nput m.importFileInto(\"" + path +
                           "\")\nput [m.text, m.char[1].fontSize, m.char[7].fontSize, m.char[7].color, m.char[7].font, "
                           "m.paragraph[1].tabs]"),
               "1\n[\"hello\tworld\", 12, 24, rgb(255, 0, 0), \"DejaVu Serif\", [[#type: #left, #position: 100]]]")
         << fmt::format("{:X}", version);
   }
+}
+
+// A document cut short inside its text keeps the characters that it holds, and the rest of the block reads as zeros:
+// "hel" and two zeros of the first block's five; the second block, whose text never came, holds none. Before, the
+// whole first block read as zeros.
+TEST(TextMemberImports, ADocumentOfTheOwnFormatCutShortKeepsTheTextThatItHolds) {
+  const std::string whole = ownFormatDocument(0x10010);
+  TempFolder folder;
+  const std::string path = folder.write("cut.txt", whole.substr(0, whole.find("hello") + 3));
+  EXPECT_EQ(authored("m = new(#text)\nput m.importFileInto(\"" + path +
+                     "\")\ns = []\nrepeat with n = 1 to m.char.count\ns.add(charToNum(m.char[n]))\nend repeat\nput s"),
+            "1\n[104, 101, 108, 0, 0]");
 }
 
 // A file is rich text by its header, and one whose header's group never closes was cut short or is not rich text

@@ -174,12 +174,20 @@ bool SteNativeReader::block(std::string& into, size_t maximum) {
   bool tooLong = false;
   for (int digit; at < payload_.size() && (digit = hexValue(payload_[at])) >= 0; ++at) {
     length = length * 16 + static_cast<uint64_t>(digit);
-    tooLong = tooLong || length > payload_.size();
+    tooLong = tooLong || length > maximum;
   }
   const bool comma = at < payload_.size() && payload_[at] == ',';
   ++at;
-  if (!comma || tooLong || length > maximum || length > payload_.size() - std::min(at, payload_.size())) {
+  if (!comma || tooLong) {
     into.assign(maximum, '\0');
+    at_ = payload_.size();
+    return true;
+  }
+  // A payload cut short inside the block keeps the bytes it holds; the rest of the block reads as zeros.
+  const size_t held = payload_.size() - std::min(at, payload_.size());
+  if (length > held) {
+    into.assign(payload_.substr(std::min(at, payload_.size())));
+    into.resize(length, '\0');
     at_ = payload_.size();
     return true;
   }

@@ -64,8 +64,8 @@ class SteNativeReader {
   explicit SteNativeReader(std::string_view payload) : payload_(payload) {}
 
   int64_t number();  // `ste_GetNumber`
-  // The next item when it is a block: copied into `into` when it fits `maximum`. A longer block, or one that the
-  // payload does not hold, gives `maximum` zero bytes and ends the payload.
+  // The next item when it is a block: copied into `into` when it fits `maximum`. A longer block gives `maximum` zero
+  // bytes and ends the payload; one that the payload holds only in part gives the bytes held, then zeros.
   bool block(std::string& into, size_t maximum);  // `ste_GetBlock`
   bool nextIsBlock() const;
   // Of the next item, a block: its length, and the offset of its bytes in the payload (0 when it is none).
