@@ -898,6 +898,40 @@ TEST(RtfDocuments, TheOtherProgramReadsOurExportsWordForWord) {
   }
 }
 
+// What the other program reads from rich text as headings: a line for each, its level and its words.
+std::string headingsThatPandocReads(const TempFolder& folder, std::string_view rtf) {
+  folder.write("export.rtf", rtf);
+  folder.write("headings.lua", "function Header(h) io.write(h.level, ' ', pandoc.utils.stringify(h), '\\n') end");
+  EXPECT_TRUE(folder.run("pandoc -f rtf -t plain --lua-filter headings.lua -o /dev/null export.rtf >headings.txt"));
+  return folder.read("headings.txt");
+}
+
+// A heading keeps its level through the export: a word processor's, given by its paragraph and by its style, one
+// that a style alone makes a heading, a converter's, and a page's h1 to h3. Before, no level was read or written, so
+// the other program read every heading as a bold paragraph.
+TEST(RtfDocuments, HeadingsKeepTheirLevelsInTheExport) {
+  TempFolder folder;
+  AuthoringSession session;
+  const std::pair<std::string, const char*> cases[] = {
+      {"importFileInto(m, \"" + document("word-report.rtf") + "\")", "1 Quarterly report\n"},
+      {R"(m.rtf = "{\rtf1\ansi{\stylesheet{Normal;}{\s1\outlinelevel0\b heading 1;}{\s2\outlinelevel1\i heading 2;}})"
+       R"(\pard\plain\s1 Intro\par\pard\plain Body\par\pard\plain\s2 Details\par}")",
+       "1 Intro\n2 Details\n"},
+      {R"(m.rtf = "{\rtf1\ansi\deff0{\fonttbl{\f0 \fswiss Helvetica;}}{\pard \ql \f0 \sa180 \li0 \fi0 \outlinelevel0 \b \fs36 Title\par})"
+       R"({\pard \ql \f0 \sa180 \li0 \fi0 Some text.\par}{\pard \ql \f0 \sa180 \li0 \fi0 \outlinelevel2 \b \fs28 Third\par}}")",
+       "1 Title\n3 Third\n"},
+      {R"(m.html = "<html><body><h1>Big</h1><p>one</p><h2>Sub</h2><p>two</p><h3>Small</h3></body></html>")",
+       "1 Big\n2 Sub\n3 Small\n"},
+  };
+  for (const auto& [made, headings] : cases) {
+    const std::string exported = session.run("m = new(#text)\n" + made + "\nput m.rtf");
+    EXPECT_EQ(headingsThatPandocReads(folder, exported.substr(1, exported.size() - 2)), headings) << made;
+    // Read back, the export is the same document again.
+    const std::string again = session.run("m = new(#text)\n" + made + "\nn = new(#text)\nn.rtf = m.rtf\nput n.rtf");
+    EXPECT_EQ(headingsThatPandocReads(folder, again.substr(1, again.size() - 2)), headings) << made;
+  }
+}
+
 // A link that begins a table's row or a line of its cell is written after the row's words and the cell's line end,
 // outside the field, where the row's definition went into the field's text and the other program lost the link.
 TEST(RtfDocuments, LinksInTableCellsReachTheOtherProgram) {

@@ -131,7 +131,7 @@ struct SteParagraphRecord {
   int16_t paraWord3 = 0;
   int16_t paraWord4 = 0;
   int16_t paraWord5 = 0;
-  int16_t paraWord6 = 0;  // heading level of the HTML named styles
+  int16_t paraWord6 = 0;  // heading level, 1 for the first; 0 for body text
   int16_t tabCount = 0;
   std::array<SteTabRecord, kMaxTabs> tabs{};
   std::array<int64_t, kTableBlockWords> tableBlock{};

@@ -269,6 +269,10 @@ void SteRTFExportFilter::PutParaFormat(const SteParagraphRecord& format, const S
       word(RtfParagraph::Sl, twips(format.lineSpacing1));
     }
   }
+  if (format.paraWord6 != base.paraWord6) {
+    const bool heading = format.paraWord6 > 0 && format.paraWord6 <= kRtfOutlineLevels;
+    word(RtfParagraph::Outlinelevel, heading ? format.paraWord6 - 1 : kRtfOutlineLevels);
+  }
   if (format.paraFlags & 0x0004) word(RtfParagraph::Pagebb);
   if (format.paraFlags & 0x0001) word(RtfParagraph::Keepn);
   if (!format.isTable()) {

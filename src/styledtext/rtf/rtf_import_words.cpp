@@ -249,6 +249,10 @@ int16_t SteRTFImportFilter::ParagraphWord(const RtfControlWord& word) {
       p.rightIndent = u;
       basedOnMask_.clear(f::rightIndent);
       break;
+    case RtfParagraph::Outlinelevel:
+      p.paraWord6 = word.number >= 0 && word.number < kRtfOutlineLevels ? static_cast<int16_t>(word.number + 1) : 0;
+      basedOnMask_.clear(f::paraWord6);
+      break;
     case RtfParagraph::Pard: {
       const SteDocument& document = workingDocument();
       p = document.paragraphTable.empty() ? globals().defaultParagraph : document.paragraphTable[0];

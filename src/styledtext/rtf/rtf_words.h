@@ -102,9 +102,13 @@ enum class RtfPage : uint16_t {
   Paperw = 6,
 };
 
+// "outlinelevel" 0 to 8 makes a paragraph a heading of that level less one, as the paragraph's heading level holds
+// it (1 to 9; 0 is body text, which the word writes as 9).
+inline constexpr int16_t kRtfOutlineLevels = 9;
+
 inline constexpr std::string_view kRtfParagraphWords =
-    "box brdrb brdrcf brdrdb brdrdot brdrl brdrr brdrs brdrsh brdrt brdrth brdrw brsp fi keepn li pagebb pard qc qj ql "
-    "qr ri sa sb shading sl slmult tldot tlhyph tqc tqdec tqr tx ";
+    "box brdrb brdrcf brdrdb brdrdot brdrl brdrr brdrs brdrsh brdrt brdrth brdrw brsp fi keepn li outlinelevel pagebb "
+    "pard qc qj ql qr ri sa sb shading sl slmult tldot tlhyph tqc tqdec tqr tx ";
 enum class RtfParagraph : uint16_t {
   Box = 1,
   Brdrb = 2,
@@ -122,24 +126,25 @@ enum class RtfParagraph : uint16_t {
   Fi = 14,
   Keepn = 15,
   Li = 16,
-  Pagebb = 17,
-  Pard = 18,
-  Qc = 19,
-  Qj = 20,
-  Ql = 21,
-  Qr = 22,
-  Ri = 23,
-  Sa = 24,
-  Sb = 25,
-  Shading = 26,
-  Sl = 27,
-  Slmult = 28,
-  Tldot = 29,
-  Tlhyph = 30,
-  Tqc = 31,
-  Tqdec = 32,
-  Tqr = 33,
-  Tx = 34,
+  Outlinelevel = 17,  // a heading's level, 0 for the first
+  Pagebb = 18,
+  Pard = 19,
+  Qc = 20,
+  Qj = 21,
+  Ql = 22,
+  Qr = 23,
+  Ri = 24,
+  Sa = 25,
+  Sb = 26,
+  Shading = 27,
+  Sl = 28,
+  Slmult = 29,
+  Tldot = 30,
+  Tlhyph = 31,
+  Tqc = 32,
+  Tqdec = 33,
+  Tqr = 34,
+  Tx = 35,
 };
 
 inline constexpr std::string_view kRtfCharacterWords =
