@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <limits>
 
 #include "interfaces/script_value.h"
+#include "platform/text/text.h"
 #include "script/compiler/upcalls.h"
 #include "script/core/vm_context.h"
 
@@ -105,10 +105,11 @@ void reject(Token& token, CompileError error) {
   token.error = error;
 }
 
+// The same reading as a string's at run time, so a number too large or too small for a float is infinite or 0.
 void readNumber(const ScannedWord& word, Token& token) {
-  const char* end = word.text.data() + word.text.size();
-  const auto parsed = std::from_chars(word.text.data(), end, token.number);
-  if (parsed.ec != std::errc() || parsed.ptr != end) return reject(token, CompileError::BadNumber);
+  const std::optional<double> number = txt_ParseNumber(word.text);
+  if (!number) return reject(token, CompileError::BadNumber);
+  token.number = *number;
   const bool integer = word.digits == word.text.size() && token.number <= std::numeric_limits<int32_t>::max();
   token.kind = integer ? Token::Kind::Integer : Token::Kind::Float;
   if (integer) token.integer = static_cast<int32_t>(token.number);

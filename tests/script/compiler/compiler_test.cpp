@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "script/compiler/compile.h"
+#include "support/headless_player.h"
 #include "support/script_runner.h"
 
 namespace ruvi {
@@ -192,6 +193,12 @@ TEST(Lexer, FollowsTheOptionsOfOldMovies) {
   EXPECT_EQ(wordsOf("a.b 1..5 a-3 - -y--z", {}), "a|.|b|1|..|5|a|-|3|-|-|y|");
   EXPECT_EQ(wordsOf("a.b 1.5", {.dotSyntax = false}), "a.b|1.5|");
   EXPECT_EQ(wordsOf("a¬\rb c\\\rd", {.backslashContinuation = false, .notSignContinuation = true}), "ab|c|\\|");
+}
+
+// A number in a script is read as the same text in a string is, even beyond the range of a float.
+TEST(Lexer, ReadsNumbersAsStringsAreRead) {
+  EXPECT_EQ(authored("put 1e400, float(\"1e400\"), -1e400 < -1e308\nput 1e-400, float(\"1e-400\"), 1e-400 = 0"),
+            "INF INF 1\n0.0000 0.0000 1");
 }
 
 // The reader passes over a continuation wherever it meets one: inside a word, and between a comment's two dashes.
