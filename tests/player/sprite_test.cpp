@@ -469,6 +469,35 @@ TEST(Recording, EmptyRecordedFramesArePlayed) {
   }
 }
 
+// Recording again keeps the frames of the score that it does not reach, empty or labelled ones too, and the frames it
+// replaces; only the empty frame that endRecording adds past the end of the score goes.
+TEST(Recording, ALaterRecordingKeepsTheFramesThatTheScoreHad) {
+  const struct {
+    const char* again;
+    const char* lastFrame;
+  } cases[] = {
+      {"go 1\nbeginRecording\nsprite(1).locH = 50\nupdateFrame\nendRecording", "5"},
+      {"go 2\nbeginRecording\nrepeat with i = 2 to 4\n  updateFrame\nend repeat\nendRecording", "5"},
+      {"go 5\nbeginRecording\nrepeat with i = 5 to 6\n  updateFrame\nend repeat\nendRecording", "6"},
+  };
+  for (const auto& each : cases) {
+    TestBundle bundle;
+    ASSERT_EQ(
+        bundle.author("a.vmov",
+                      "h = new(#script)\nh.scriptType = #movie\nh.scriptText = kMovie\nb = new(#shape)\n"
+                      "beginRecording\nsprite(1).member = b\nupdateFrame\nsprite(1).member = 0\n"
+                      "repeat with i = 2 to 5\n  if i = 4 then the frameLabel = \"f4\"\n  updateFrame\nend repeat\n"
+                      "endRecording\n" +
+                          std::string(each.again) + "\nput the lastFrame, label(\"f4\")",
+                      {{"kMovie", "on exitFrame\nput the frame\nif the frame = the lastFrame then halt\nend"}}),
+        std::string(each.lastFrame) + " 4")
+        << each.again;
+    HeadlessPlayer player(bundle);
+    player.tick(20);
+    EXPECT_EQ(player.output(), each.lastFrame == std::string("5") ? "1\n2\n3\n4\n5" : "1\n2\n3\n4\n5\n6") << each.again;
+  }
+}
+
 // Past the end of the score each new frame starts empty, and a change of member or of frame script starts a span.
 TEST(Recording, FramesPastTheEndStartEmptyAndChangesStartSpans) {
   check(kSprite + R"(n = new(#bitmap)

@@ -199,8 +199,12 @@ bool score_EndRecording(ScoreRecord& score, const RecordingEnd& how) {
   if (how.replacedCount == kReplaceAsManyAsRecorded) replaced = recording->frames.header.frameCount;
 
   const int frame = score.head.frame;
+  const int original = score.data->frames.header.frameCount;
+  const int behind = std::min(recording->startFrame - 1, original);
+  const bool endsInOriginal = original > behind + std::max(replaced, 0);
   score.data->frames = splice(score.data->frames, recording->frames, recording->startFrame, replaced);
-  if (how.compact) score_Compact(*score.data, how.keptFrames);
+  // Only frames that the recording added past the end of the score may go: the frames it had stay, empty or not.
+  if (how.compact && !endsInOriginal) score_Compact(*score.data, std::max(how.keptFrames, original));
   const bool loaded = score_LoadData(score, score.takesSnapshots);
   score_GoToFrame(score, frame, Tracking::On);
   return loaded;
