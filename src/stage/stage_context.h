@@ -102,6 +102,8 @@ struct ChannelScripts {
   int32_t firstFrame = 0;
   int32_t lastFrame = 0;
   uint32_t handlerMask = 0;
+  // An ancestor of one of the instances was replaced, so the mask is made again before it is next read.
+  bool maskStale = false;
   bool setByScript = false;
   // The list was kept while no sprite was in the channel, as a script that reads or sets it there leaves one.
   bool keptWithoutSprite = false;

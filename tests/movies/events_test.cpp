@@ -555,6 +555,70 @@ TEST(Events, BehavioursHearTheEventsThatTheirAncestorsAncestorBrings) {
   }
 }
 
+// Sprite 2 lies over sprite 1, whose behaviour takes mouseUp; sprite 2's behaviour descends from gMid and takes
+// clicks only while gMid's ancestor, given as the behaviour is made or by the frame script, handles one.
+TEST(Events, ASpriteTakesClicksByWhatItsAncestorsHandle) {
+  struct Case {
+    const char* inNew;
+    const char* inFrameScript;
+    const char* heard;
+  };
+  const Case cases[] = {
+      {"ancestor = new(script \"Quiet\")", "", "\"under\""},
+      {"ancestor = gMid", "if the frame = 1 then gMid.ancestor = new(script \"Quiet\")", "\"under\""},
+      {"ancestor = gMid", "if the frame = 1 then gMid.ancestor = new(script \"Loud\")", "\"over 2\""},
+      {"ancestor = gMid",
+       "if the frame = 1 then gMid.ancestor = new(script \"Loud\")\nif the frame = 2 then gMid.ancestor = 0",
+       "\"under\""},
+      {"ancestor = gMid",
+       "if the frame = 1 then gMid.ancestor = new(script \"Loud\")\n"
+       "if the frame = 2 then gMid.ancestor = new(script \"Quiet\")",
+       "\"under\""},
+  };
+  for (const Case& each : cases) {
+    TestBundle bundle;
+    ASSERT_EQ(bundle.author("a.vmov", R"(
+    repeat with kind in [["Quiet", "on keyUp me"], ["Loud", kLoud], ["Mid", "property ancestor"]]
+      parent = new(#script)
+      parent.name = kind[1]
+      parent.scriptType = #parent
+      parent.scriptText = kind[2]
+    end repeat
+    repeat with text in [kUnder, kOver, kFrame]
+      b = new(#script)
+      b.scriptType = #score
+      b.scriptText = text
+    end repeat
+    art = image(40, 40, 32)
+    art.fill(art.rect, rgb(0, 0, 0))
+    new(#bitmap).image = art
+    beginRecording
+    repeat with n = 1 to 3
+      repeat with s = 1 to 2
+        sprite(s).member = member(7)
+        sprite(s).loc = point(30, 30)
+        sprite(s).scriptNum = s + 3
+      end repeat
+      set the frameScript to 6
+      updateFrame
+    end repeat
+    endRecording)",
+                            {{"kLoud", "on mouseUp me\nput \"over\" && the currentSpriteNum\nend"},
+                             {"kUnder", "on mouseUp me\nput \"under\"\nend"},
+                             {"kOver", fmt::format("global gMid\nproperty ancestor\non new me\n"
+                                                   "if voidP(gMid) then gMid = new(script \"Mid\")\n{}\nreturn me\nend",
+                                                   each.inNew)},
+                             {"kFrame", fmt::format("global gMid\non enterFrame\n{}\nend\n"
+                                                    "on exitFrame\nif the frame = 3 then go 3\nend",
+                                                    each.inFrameScript)}}),
+              "");
+    HeadlessPlayer player(bundle);
+    player.tick(6);
+    player.click({20, 20});
+    EXPECT_EQ(player.output(), each.heard) << each.inNew << "; " << each.inFrameScript;
+  }
+}
+
 // Stored values that cannot be evaluated are reported as a script error, to an alertHook as to the log, and the
 // behaviour begins without them; values that can are given to it.
 TEST(Events, ABehavioursStoredValuesThatCannotBeEvaluatedAreAScriptError) {

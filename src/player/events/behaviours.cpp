@@ -78,6 +78,7 @@ bool beginSprite(MovieScriptEnv& env, StageContext& stage, int channel, const Sc
   ChannelScripts* entry = channelScriptsOf(stage, channel);
   if (!entry || !entry->instances.identical(instances)) return false;
   entry->handlerMask = evt_ListHandlerMask(instances);
+  entry->maskStale = false;
   return sendSystemEvent(env, instances, BeginSprite, channel);
 }
 
@@ -128,6 +129,7 @@ void evt_EndChannelScripts(MovieScriptEnv& env, StageContext& stage, int channel
   }
   entry->instances = {};
   entry->handlerMask = 0;
+  entry->maskStale = false;
   entry->setByScript = entry->keptWithoutSprite = entry->awaitsSprite = false;
   if (SpriteRecord* sprite = spriteOf(stage, channel)) {
     sprite->state.scriptListExposed = false;
@@ -168,11 +170,17 @@ uint32_t evt_ListHandlerMask(const ScriptValue& instances) {
   return mask;
 }
 
+uint32_t evt_ChannelHandlerMask(ChannelScripts& entry) {
+  if (entry.maskStale) entry.handlerMask = evt_ListHandlerMask(entry.instances);
+  entry.maskStale = false;
+  return entry.handlerMask;
+}
+
 int evt_SpriteMouseInterest(MovieScriptEnv& env, StageContext& stage, int channel) {
-  const ChannelScripts* entry = channelScriptsOf(stage, channel);
+  ChannelScripts* entry = channelScriptsOf(stage, channel);
   const ListObject* list = entry ? val_AsList(entry->instances) : nullptr;
   if (!list) return 0;
-  int interest = interestOfMask(entry->handlerMask);
+  int interest = interestOfMask(evt_ChannelHandlerMask(*entry));
   if (!env.legacyEvents && env.movieVersion >= kProductWithHandlerMasks) return interest;
   for (const ScriptValue& element : list->elements) {
     if (const auto* instance = element.as<ScriptInstance>()) interest |= interestOfScript(env, instance->script());

@@ -14,5 +14,7 @@ bool evt_SetScriptNum(MovieScriptEnv& env, StageContext& stage, int channel, Mov
                       std::string_view initializer = {});
 // The events that any of the instances, or of their ancestors, has a handler for.
 uint32_t evt_ListHandlerMask(const ScriptValue& instances);
+// The channel's mask, made again from its instances when an ancestor of theirs has changed since.
+uint32_t evt_ChannelHandlerMask(ChannelScripts& entry);
 
 }  // namespace ruvi

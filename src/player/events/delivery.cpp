@@ -4,6 +4,7 @@
 #include "movie/cast/cast_table.h"
 #include "movie/member/member_store.h"
 #include "platform/base/scoped_value.h"
+#include "player/events/behaviours.h"
 #include "player/events/member_scripts.h"
 #include "player/playback/sprite_input.h"
 #include "player/windows/movie_windows.h"
@@ -140,9 +141,10 @@ void plr_SendFrameEventToChannels(MovieScriptEnv& env, StageContext& stage, Scri
   const Ref<StageContext> hold(&stage);
   for (int index = stage.firstActiveChannel; index <= stage.lastActiveChannel && stage.hasChannel(index); ++index) {
     const int channel = index + 1;
-    const ChannelScripts& entry = stage.channelScripts[channel];
+    ChannelScripts& entry = stage.channelScripts[channel];
     if (entry.suspended) continue;
-    if ((entry.handlerMask & eventBit(event)) && evt_SendToInstances(env, entry.instances, event, channel)) continue;
+    if ((evt_ChannelHandlerMask(entry) & eventBit(event)) && evt_SendToInstances(env, entry.instances, event, channel))
+      continue;
     const SpriteRecord& sprite = stage.sprites[index];
     if (sprite.drawType != SpriteDrawType::None && sprite.memberType != MemberType::Script) {
       evt_SendToMemberScript(env, sprite.memberRef, event, channel);

@@ -45,6 +45,7 @@ void scr_SetInstanceListState(StageContext& stage, int channel, bool inUse) {
   if (!entry) return;
   entry->setByScript = inUse;
   entry->handlerMask = inUse ? kAnyEvent : 0;
+  entry->maskStale = false;
   if (SpriteRecord* sprite = spriteOf(stage, channel)) {
     sprite->state.scriptListExposed = inUse;
     sprite->state.scriptListChanged |= !inUse;
@@ -119,28 +120,35 @@ bool descendsFrom(ValueObject* behaviour, const ValueObject& instance) {
 
 }  // namespace
 
-// The new ancestor may bring handlers for any event, to every channel whose behaviours hold the instance or descend
-// from it, whatever script gives it; an instance of no channel's list is taken to be one of the channel whose handler
-// runs. Objects take ancestors as they are made, far more often than a sprite's behaviours do, so the channels without
-// behaviours are passed over at once.
+// The new ancestor may bring handlers for any event, or take them away, in every channel whose behaviours hold the
+// instance or descend from it, whatever script gives it; an instance of no channel's list is taken to be one of the
+// channel whose handler runs. The ancestor is not written yet, so each such channel makes its mask again when it is
+// next read, and its sprite takes clicks and rollovers by what the new chain handles. A list that a script set is
+// offered every event already. Objects take ancestors as they are made, far more often than a sprite's behaviours
+// do, so the channels without behaviours are passed over at once.
 void plr_NoteAncestorChange(VmContext& vm, const ValueObject& instance) {
   StageContext* stage = scriptStage(vm);
   if (!stage) return;
+  const auto renew = [stage](ChannelScripts& entry, int channel) {
+    if (entry.setByScript) return;
+    entry.maskStale = true;
+    if (SpriteRecord* sprite = spriteOf(*stage, channel)) sprite->state.scriptListChanged = true;
+  };
   bool held = false;
   int each = 0;
-  for (const ChannelScripts& channel : stage->channelScripts) {
+  for (ChannelScripts& channel : stage->channelScripts) {
     if (each > stage->channelCount) break;
     const ListObject* list = channel.instances.isObject() ? val_AsList(channel.instances) : nullptr;
     if (list &&
         std::ranges::any_of(list->elements, [&](const ScriptValue& e) { return descendsFrom(e.object(), instance); })) {
-      scr_SetInstanceListState(*stage, each, true);
+      renew(channel, each);
       held = true;
     }
     ++each;
   }
   const int running = envOf(vm)->currentChannel;
-  const ChannelScripts* entry = channelScriptsOf(*stage, running);
-  if (!held && entry && entry->instances.isObject()) scr_SetInstanceListState(*stage, running, true);
+  ChannelScripts* entry = channelScriptsOf(*stage, running);
+  if (!held && entry && entry->instances.isObject()) renew(*entry, running);
 }
 
 }  // namespace ruvi
