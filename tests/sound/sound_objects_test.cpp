@@ -47,6 +47,26 @@ std::vector<int> interpolated(const std::vector<int>& input, double ratio) {
   return output;
 }
 
+// A stereo AIFF file whose header counts `claimedMs` of frames while its samples end after `heldMs`, as in a file cut
+// short; its frames are those of stereoWave.
+std::string cutShortAiff(int claimedMs, int heldMs) {
+  std::string bytes;
+  auto big = [&](uint64_t value, int width) {
+    for (int shift = (width - 1) * 8; shift >= 0; shift -= 8) bytes.push_back(static_cast<char>(value >> shift));
+  };
+  const int64_t held = int64_t{kRate} * heldMs / 1000;
+  bytes = "FORM";
+  big(4 + 8 + 18 + 8 + 8 + held * 4, 4);
+  bytes += "AIFFCOMM";
+  big(18, 4), big(2, 2), big(static_cast<uint64_t>(kRate) * claimedMs / 1000, 4), big(16, 2);
+  big(0x400E, 2), big(0xAC44000000000000, 8);  // 44100 as an 80-bit extended number
+  bytes += "SSND";
+  big(8 + held * 4, 4), big(0, 8);
+  for (int64_t frame = 0; frame < held; ++frame)
+    big(static_cast<uint16_t>(leftAt(frame)), 2), big(static_cast<uint16_t>(-leftAt(frame)), 2);
+  return bytes;
+}
+
 class SoundObjects : public testing::Test {
  protected:
   SoundObjects() {
@@ -343,6 +363,33 @@ TEST_F(SoundObjects, ARewoundLoopStartsItsPassesOver) {
   std::ranges::copy(frames(1000, 3000), std::back_inserter(expected));
   ASSERT_GE(heard_.size(), expected.size());
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), heard_.end() - std::ssize(expected)));
+  EXPECT_EQ(run("put sound(1).status"), "0");
+}
+
+// A sound whose samples end before the end that its file gives ends there, and a loop that runs past that place is
+// the loop up to it: the sound's own time stays within the samples while the loop goes round, and the loop breaks.
+TEST_F(SoundObjects, ALoopPastWhereTheSamplesEndGoesRoundUpToThem) {
+  run(fmt::format("m = new(#sound)\nm.importFileInto(\"{}\")\nm.name = \"cut\"",
+                  folder_.write("cut.aif", cutShortAiff(1000, 500))));
+  run("sound(1).play([#member: member(\"cut\"), #loopCount: 3, #loopStartTime: 200, #loopEndTime: 900])");
+  std::vector<std::string> remaining;
+  for (int step = 0; step < 16; ++step) {
+    play(100);
+    EXPECT_LE(std::stod(run("put sound(1).currentTime")), 500) << step;
+    remaining.push_back(run("put sound(1).loopsRemaining"));
+  }
+  std::vector<int> expected = frames(0, 500);
+  for (int pass = 0; pass < 2; ++pass) std::ranges::copy(frames(200, 500), std::back_inserter(expected));
+  EXPECT_EQ(heard_, expected);
+  const auto [repeated, end] = std::ranges::unique(remaining);
+  remaining.erase(repeated, end);
+  EXPECT_EQ(remaining, (std::vector<std::string>{"3", "2", "1", "0"}));
+
+  run("sound(1).play([#member: member(\"cut\"), #loopCount: 0, #loopStartTime: 400, #loopEndTime: 900])");
+  play(1500);
+  EXPECT_LE(std::stod(run("put sound(1).currentTime")), 500);
+  EXPECT_EQ(run("sound(1).breakLoop()"), "");
+  play(500);
   EXPECT_EQ(run("put sound(1).status"), "0");
 }
 

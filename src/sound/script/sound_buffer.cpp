@@ -85,6 +85,7 @@ ZunResult CSoundBuffer::Restart() {
 }
 
 void CSoundBuffer::markRealEnd() {
+  realEndMarked_ = true;
   item_.endTime = timeOf(position_);
   item_.loopEndTime = std::min(item_.loopEndTime, item_.endTime);
   item_.loopStartTime = std::min(item_.loopStartTime, item_.loopEndTime);

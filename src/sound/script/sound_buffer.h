@@ -5,6 +5,7 @@
 // a restart hands the block out again.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "interfaces/script_value.h"
@@ -46,6 +47,8 @@ class CSoundBuffer {
   int64_t byteOf(double milliseconds) const;
 
   const QueueItem& item() const { return item_; }
+  // True once after the reads found the data ending before the end time and pulled the times in.
+  bool takeRealEnd() { return std::exchange(realEndMarked_, false); }
   int64_t loopsLeft() const { return loopsLeft_; }
   void breakLoop() {
     item_.loopCount = loopsLeft_ = 1;
@@ -74,6 +77,7 @@ class CSoundBuffer {
   int64_t waiting_ = 0;     // preloaded bytes not yet handed out: the last ones of the block
   int64_t passesRead_ = 0;  // times the reads went back to the loop start since the sound started
   bool loopBroken_ = false;
+  bool realEndMarked_ = false;
 };
 
 }  // namespace ruvi

@@ -87,21 +87,15 @@ ZunResult CSoundChannel::readSamples(MutableByteSpan into, size_t& count) {
     size_t got = 0;
     const ZunResult result = current_->Read(into.subspan(count), got);
     count += got;
+    // A loop that runs on past where the data ended goes round without the read ending: its times are taken now.
+    if (current_->takeRealEnd() && result != kErrEndOfStream) takeBufferTimes();
     if (succeeded(result) && got > 0) {
       drained_ = false;
       continue;
     }
     if (result != kErrEndOfStream) return count ? kOk : result;
     // The buffer may have pulled its end in to where the data ended: the sound keeps that end.
-    if (!std::exchange(drained_, true)) {
-      if (!ring_.empty()) {
-        ring_.back().item = current_->item();
-      } else {
-        // A loop broken while it played ends the sound after the passes that the reads had made of it by then.
-        const int64_t brokenPlays = current_->brokenLoopPlays();
-        refreshCopy(current_->item(), brokenPlays > 0 ? brokenPlays : copy_.loopCount);
-      }
-    }
+    if (!std::exchange(drained_, true)) takeBufferTimes();
     // The next sound follows when it is loaded; it begins on the channel's clock when the sound before has been
     // heard. One of another format makes the channel change format once what it holds has played, so this read ends
     // with the sound before. A sound read whole before the next was loaded, being short, has it loaded now, so that
@@ -128,6 +122,16 @@ ZunResult CSoundChannel::readSamples(MutableByteSpan into, size_t& count) {
   }
   if (count == 0) finished_ = true;
   return count ? kOk : kErrEndOfStream;
+}
+
+void CSoundChannel::takeBufferTimes() {
+  if (!ring_.empty()) {
+    ring_.back().item = current_->item();
+    return;
+  }
+  // A loop broken while it played ends the sound after the passes that the reads had made of it by then.
+  const int64_t brokenPlays = current_->brokenLoopPlays();
+  refreshCopy(current_->item(), brokenPlays > 0 ? brokenPlays : copy_.loopCount);
 }
 
 double CSoundChannel::bytesPerMillisecondOf(const SoundDescription& format) {

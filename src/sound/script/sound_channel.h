@@ -154,6 +154,8 @@ class CSoundChannel final : public ModuleObject<DefaultValue, IZunNotificationCl
   void postCue(size_t index);
   // The end and loop points of the sound being heard, once its data has ended, which it reached after its loop played
   // `loopPlays` times.
+  // The times of the sound being read, as its buffer has them, for the sound being heard or the one that follows.
+  void takeBufferTimes();
   void refreshCopy(const QueueItem& item, int64_t loopPlays);
   static double bytesPerMillisecondOf(const SoundDescription& format);
   void adjustAfterFlush(uint32_t droppedBytes, double before, double after);
