@@ -88,6 +88,15 @@ TEST(SoundMembers, ImportedFilesPlayInChannels) {
   folder.write("h.snd_", bigEndian(2, 2) + bigEndian(0, 2) + bigEndian(1, 2) + bigEndian(0x8051, 2) + bigEndian(0, 2) +
                              bigEndian(20, 4) + bigEndian(0, 4) + bigEndian(1000, 4) + bigEndian(11025u << 16, 4) +
                              std::string(8, '\0') + std::string("\0\x3C", 2) + std::string(1000, '\x90'));
+  // An AIFF file whose sustain loop names a marker that its markers lack: 3,200 frames of 8-bit mono at 8000 Hz.
+  const std::string mark = bigEndian(1, 2) + bigEndian(1, 2) + bigEndian(800, 4) + std::string("\3beg", 4);
+  const std::string inst =
+      std::string(8, '\0') + bigEndian(1, 2) + bigEndian(1, 2) + bigEndian(2, 2) + std::string(6, '\0');
+  const std::string aiff = std::string("COMM") + bigEndian(18, 4) + bigEndian(1, 2) + bigEndian(3200, 4) +
+                           bigEndian(8, 2) + std::string("\x40\x0B\xFA\0\0\0\0\0\0\0", 10) + "MARK" +
+                           bigEndian(static_cast<uint32_t>(mark.size()), 4) + mark + "INST" + bigEndian(20, 4) + inst +
+                           "SSND" + bigEndian(3208, 4) + std::string(8, '\0') + std::string(3200, '\x20');
+  folder.write("i.aiff", "FORM" + bigEndian(static_cast<uint32_t>(aiff.size() + 4), 4) + "AIFF" + aiff);
   AuthoringSession session;
   const std::string folderText = folder.path() + "/";
   struct Case {
@@ -104,6 +113,8 @@ TEST(SoundMembers, ImportedFilesPlayInChannels) {
       {"f.wave", "[22050, 16, 2, 500]"},
       {"g.mp2", "[22050, 16, 2, 574]"},
       {"h.snd_", "[11025, 8, 1, 90]"},
+      // Without the marker there is no loop, and the sound plays once to its end.
+      {"i.aiff", "[8000, 8, 1, 400]"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(session.run("m = new(#sound)\nput m.importFileInto(\"" + folderText + c.file +

@@ -1,6 +1,7 @@
 // AIFF and AIFF-C files: a FORM of chunks, big-endian, with the format in COMM, the samples in SSND, markers in MARK
 // and the sustain loop, which names two markers, in INST.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "platform/base/four_cc.h"
@@ -89,12 +90,16 @@ class AiffReader final : public SoundReader {
 
     d.iLoopStartFrame = d.iLoopEndFrame = 0;
     if (markers) {
+      const auto keyOf = [](uint16_t id) { return std::to_string(static_cast<int16_t>(id)); };
+      // A loop that names a marker the file does not hold is no loop; the sound and its other markers are whole.
+      const bool loopFound = std::ranges::all_of(std::array{loopBegin, loopEnd}, [&](uint16_t id) {
+        return id == kNoMarker || markers->subDict(keyOf(id)) != nullptr;
+      });
       for (const auto& [id, field] : {std::pair{loopBegin, &d.iLoopStartFrame}, std::pair{loopEnd, &d.iLoopEndFrame}}) {
-        if (id == kNoMarker) continue;
-        const std::string name = std::to_string(static_cast<int16_t>(id));
-        RegistryDict* marker = markers->subDict(name);
-        if (!marker) return kErrKeyNotFound;
-        if (const ZunResult result = marker->Get(key::kAnchorFrameStart, *field); failed(result)) return result;
+        if (id == kNoMarker || !loopFound) continue;
+        const std::string name = keyOf(id);
+        if (const ZunResult result = markers->subDict(name)->Get(key::kAnchorFrameStart, *field); failed(result))
+          return result;
         markers->Remove(name);
       }
       if (anchors) {
