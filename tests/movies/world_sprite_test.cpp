@@ -248,6 +248,32 @@ TEST(WorldSprite, ACameraChosenForTheSpriteTakesTheMembersBackground) {
   EXPECT_EQ(player.pixel(200, 175), 0x0000FFu) << std::hex << player.pixel(200, 175);
 }
 
+// A camera that a drawn sprite takes takes the sprite's rectangle at once, as the camera it replaces had it: the
+// handler that chose it picks the box at the sprite's middle and finds the world's origin there, where the camera
+// kept a rectangle of one pixel until the next frame. A rectangle that a script gave the camera is its own.
+TEST(WorldSprite, ACameraChosenForADrawnSpritePicksInItsRectangleAtOnce) {
+  TestBundle bundle;
+  const std::string behaviour =
+      "on beginSprite me\n"
+      "  w = sprite(1).member\n"
+      "  w.newModel(\"box\", w.newModelResource(\"cube\", #box))\n"
+      "end\n" +
+      exitFrameAt(2,
+                  "    s = sprite(1)\n"
+                  "    c = s.member.newCamera(\"near\")\n"
+                  "    c.transform.position = vector(0, 0, 125)\n"
+                  "    s.camera = c\n"
+                  "    put c.rect, c.modelUnderLoc(point(100, 75)), c.worldSpaceToSpriteSpace(vector(0, 0, 0))\n"
+                  "    k = s.member.newCamera(\"kept\")\n"
+                  "    k.rect = rect(0, 0, 50, 40)\n"
+                  "    s.camera = k\n"
+                  "    put k.rect");
+  authorWorldBehaviour(bundle, behaviour);
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(6));
+  EXPECT_EQ(player.output(), "rect(0, 0, 200, 150) model(\"box\") point(100, 75)\nrect(0, 0, 50, 40)");
+}
+
 // A sprite's camera is a camera of its world: a light, or a number, is refused as of the wrong type, as the sprite's
 // module refuses it, and the sprite keeps the camera it had.
 TEST(WorldSprite, ASpritesCameraRefusesWhatIsNoCamera) {

@@ -269,6 +269,9 @@ ZunResult CZun3dActor::propertyChanged(size_t row, PropertyChange change, Proper
       Ref<CQLXView> view;
       if (const ZunResult found = viewOf(*given, view); failed(found)) return kErrTypeMismatch;
       setCamera(view.get());
+      // The camera takes the place of the one the sprite drew through, and its rectangle in the sprite with it, so
+      // that the handler that chose it may pick and project through it before the next frame.
+      if (!shownRect_.empty()) device_.fitCamera(*view, shownRect_.width(), shownRect_.height());
       // A camera chosen anew takes the member's background, whatever the sprite's own was.
       copyMemberRow(symbolFor("bgColor"));
       return kOk;

@@ -225,7 +225,7 @@ QLXRESULT CZun3dWorldRenderer::growTarget(uint32_t side) {
   return qlx::kOk;
 }
 
-void CZun3dWorldRenderer::fitCamera(QLXView& first, int32_t width, int32_t height) {
+void CZun3dWorldRenderer::FitCamera(QLXView& first, int32_t width, int32_t height) {
   const GfxPoint size = spriteSize_.x > 0 && spriteSize_.y > 0 ? spriteSize_ : GfxPoint{width, height};
   auto* view = dynamic_cast<CQLXView*>(&first);
   float w = 0, h = 0;
@@ -262,7 +262,7 @@ QLXRESULT CZun3dWorldRenderer::Render(QLXView& first, int32_t width, int32_t hei
   drawn_.clear();
   width = std::min<int32_t>(width, static_cast<int32_t>(side_));
   height = std::min<int32_t>(height, static_cast<int32_t>(side_));
-  fitCamera(first, width, height);
+  FitCamera(first, width, height);
   device_->SetView(&first);
   QLXRESULT result = device_->BeginFrame();
   if (qlxSucceeded(result)) result = layer_->SetRenderTarget(target_);
@@ -327,7 +327,7 @@ QLXRESULT CZun3dWorldRenderer::RenderInWindow(QLXView& first, const GfxRect& are
   }
   framed_ = true;
   drawn_.clear();
-  fitCamera(first, area.width(), area.height());
+  FitCamera(first, area.width(), area.height());
   device_->SetView(&first);
   QLXRESULT result = device_->BeginFrame();
   if (qlxSucceeded(result)) {

@@ -64,6 +64,11 @@ class CZun3dWorldRenderer {
   // another size: the cameras keep their rectangles in these pixels and draw them scaled to the frame. Empty: the
   // frame's own size.
   void SetSpriteSize(GfxPoint size) { spriteSize_ = size; }
+  // The first camera takes the sprite's size when it is new to the sprite, when the sprite's size changes, and
+  // while no script has given it a rectangle since a sprite last fitted it; it draws scaled to a frame of `width`
+  // by `height` pixels. Each frame fits its first camera so; a camera that the sprite takes between frames is fitted
+  // at once, so that it picks and projects in the sprite's rectangle before it is drawn.
+  void FitCamera(QLXView& first, int32_t width, int32_t height);
   // Whether a frame has been drawn with the layer in use.
   bool Framed() const { return framed_; }
   // A render texture drawn before the first frame, with the pixels drawn, rows top first, each B, G, R, A: the layer
@@ -78,10 +83,6 @@ class CZun3dWorldRenderer {
   void restoreDrawn();
   QLXRESULT prepareWindow(GfxPoint windowSize);
   void newDevice();
-  // The first camera takes the sprite's size when it is new to the sprite, when the sprite's size changes, and
-  // while no script has given it a rectangle since a sprite last fitted it; it draws scaled to a frame of `width`
-  // by `height` pixels.
-  void fitCamera(QLXView& first, int32_t width, int32_t height);
   // The layer goes in its own context, after a new device that keeps the chain of views has let go of it.
   void dropLayer();
   void shutdown();

@@ -96,6 +96,8 @@ class CZun3dDevice {
   // The sprite's size in the movie's own pixels, in which its cameras keep their rectangles however large a scaled
   // stage draws the frames.
   void setSpriteSize(GfxPoint size) { surface_.SetSpriteSize(size); }
+  // A camera that the sprite takes is fitted to the sprite's frame of `width` by `height` pixels, as a frame fits it.
+  void fitCamera(QLXView& camera, int32_t width, int32_t height) { surface_.FitCamera(camera, width, height); }
 
   // There is no off-screen target on the OpenGL ES layer: the image is void, and the camera keeps its viewport.
   ZunResult renderViewToImage(QLXView* camera, uint32_t width, uint32_t height, ScriptValue* image);
