@@ -416,6 +416,36 @@ TEST(TextSprites, ExtendWithHomeAndEndFromTheAnchor) {
   }
 }
 
+// End on a line that wrapped inside a word puts the caret before the line's last letter, on that line, as it stops
+// before the blank of a line that wrapped at one: End again stays, Home goes back to the line's start, and typing
+// goes into that line. Shift+End takes in the whole line. At 40 points each "m" is 39 pixels wide, so a box 200 wide
+// holds four to a line. Before, End put the caret at the start of the next line, so each End went a line further
+// and Home stayed there.
+TEST(TextSprites, EndStaysOnALineThatWrappedInsideAWord) {
+  const struct {
+    std::vector<std::pair<uint8_t, uint8_t>> keys;  // key, modifiers
+    const char* selections;
+  } cases[] = {
+      {{{kKeyEnd, 0}, {kKeyEnd, 0}, {kKeyHome, 0}}, "[3, 3]\n[3, 3]\n[0, 0]"},
+      {{{kKeyEnd, kModifierShift}}, "[0, 4]"},
+  };
+  for (const auto& [keys, selections] : cases) {
+    SCOPED_TRACE(selections);
+    TextInPlay movie("m.text = \"mmmmmmmmmm\"\nm.width = 200\nm.editable = 1",
+                     "on keyUp\n  put member(\"note\").selection\nend");
+    HeadlessPlayer& player = movie.player;
+    player.click({22, 55});
+    player.tick(3);
+    for (const auto& [key, modifiers] : keys) player.key(key, key == kKeyEnd ? 4 : 1, modifiers);
+    EXPECT_EQ(player.output(), selections);
+  }
+  TextInPlay movie("m.text = \"mmmmmmmmmm\"\nm.width = 200\nm.editable = 1", kPutTextOnKeyUp);
+  movie.player.click({22, 55});
+  movie.player.key(kKeyEnd, 4);
+  movie.player.key(0, 'x');
+  EXPECT_EQ(movie.player.output(), "\"mmmmmmmmmm\"\n\"mmmxmmmmmmm\"");
+}
+
 // The option key with an arrow moves the caret by words, and with shift too extends the selection by words; the
 // arrows alone move by characters. Before, the option key never reached the editor and every arrow moved by one
 // character.

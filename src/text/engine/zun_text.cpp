@@ -523,9 +523,10 @@ ZunResult CZunText::NavigateKey(int32_t key, int32_t modifiers) {
       } else {
         GetLineBounds(extend ? moving : e, start, end);
         target = end;
-        // A line that another follows ends before what ended it: its break, or the blank at which it wrapped (a
-        // caret after that would stand at the start of the next line). The last line ends before a final break; the
-        // empty line after that break has nothing to end before.
+        // A line that another follows ends before what ended it: its break, the blank at which it wrapped, or, where
+        // it wrapped inside a word, its last character. A caret after that would stand at the start of the next
+        // line, from which End goes on to that line's end and Home stays. Extending takes in the whole word-wrapped
+        // line. The last line ends before a final break; the empty line after that break has nothing to end before.
         const auto endsWith = [&](bool blanksToo) {
           const int64_t byte = tmb_CharToByte(*document_, target) - 1;
           const std::string_view piece = byte >= 0 ? ste_GetTextPointer(*document_, byte) : std::string_view();
@@ -533,7 +534,8 @@ ZunResult CZunText::NavigateKey(int32_t key, int32_t modifiers) {
           const char c = piece.front();
           return c == '\r' || c == '\n' || (blanksToo && (c == ' ' || c == '\t'));
         };
-        if (target < textEnd ? endsWith(true) : target > start && endsWith(false)) --target;
+        if (target < textEnd ? target > start && (!extend || endsWith(true)) : target > start && endsWith(false))
+          --target;
       }
       break;
     }
