@@ -688,6 +688,37 @@ TEST(SkeletonFiles, AMotionCodedByAnotherWriterPlaysBetweenItsKeys) {
   }
 }
 
+// A bone that a motion scales carries its children at its scaled tip, where its skin reaches: the thigh, 2 long from
+// the pelvis's tip at (1, 0, 0) and scaled by 2, ends at (5, 0, 0); scaled by 2 along its length only and turned a
+// quarter about z, it ends at (1, 4, 0). The calf below it starts there. Before, the skeleton scaled a bone's length
+// by its scale twice over, after the turn, so that the calf started at (9, 0, 0) and at (1, 2, 0).
+TEST(SkeletonFiles, ABoneThatAMotionScalesCarriesItsChildrenAtItsTip) {
+  struct Case {
+    std::array<float, 4> turn;
+    std::array<float, 3> grow;  // the scale less 1
+    const char* tip;
+  };
+  const Case cases[] = {
+      {{1, 0, 0, 0}, {1, 1, 1}, "vector(5.0000, 0.0000, 0.0000)"},
+      {{0.70710678f, 0, 0, 0.70710678f}, {1, 0, 0}, "vector(1.0000, 4.0000, 0.0000)"},
+  };
+  for (const Case& c : cases) {
+    TestBundle bundle;
+    const ScriptTexts texts = {
+        {"kFile", bundle.write("tri.w3d", skinnedTriangle({{"Bip Pelvis"}, {"Bip R Thigh", 0, 2}, {"Bip R Calf", 1, 1}},
+                                                          {0, 1, 2}))},
+        {"kGrow", bundle.write("grow.w3d", keyedMotion("grow", "Bip R Thigh", {0, 0, 0}, {{}}, 1, 0.25f, 1.0f / 256,
+                                                       0.25f, c.turn, c.grow))}};
+    EXPECT_EQ(authored("m = new(#quellarin3d)\nm.loadFile(kFile)\nm.loadFile(kGrow, FALSE)\n"
+                       "k = m.newModel(\"k\", m.modelResource(\"tri\"))\nk.addModifier(#bonesPlayer)\n"
+                       "B = k.bonesPlayer\nB.blendTime = 0\nB.play(\"grow\")\nB.currentTime = 500\nk.update()\n"
+                       "put B.bone[2].worldTransform * vector(2, 0, 0), B.bone[3].worldTransform.position",
+                       texts),
+              std::string(c.tip) + " " + c.tip)
+        << c.tip;
+  }
+}
+
 // A motion made of others by Map plays each on the part of the skeleton below the bone it names and below the bones
 // that enclose it: the right thigh's lift mapped at the right thigh lifts it, half a unit at half a second, and so
 // does a motion that maps the lift at the pelvis, above, when it is itself mapped at the right thigh; mapped at the

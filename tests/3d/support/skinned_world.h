@@ -117,12 +117,13 @@ struct CodedKey {
   std::array<int32_t, 3> turn = {0, 0, 0};
 };
 
-// A motion `name` of one track, whose first key stands at `first` at time 0, turned by `firstTurn` (w, x, y, z), and
-// whose later keys follow as coded; the last key's time is plain seconds, `lastSeconds` after the key before it.
+// A motion `name` of one track, whose first key stands at `first` at time 0, turned by `firstTurn` (w, x, y, z) and
+// scaled by 1 + `firstGrow`, and whose later keys follow as coded, keeping that scale; the last key's time is plain
+// seconds, `lastSeconds` after the key before it.
 inline std::string keyedMotion(const std::string& name, const std::string& track, std::array<float, 3> first,
                                const std::vector<CodedKey>& later, float lastSeconds, float timeStep = 0.25f,
                                float rotationStep = 1.0f / 256, float positionStep = 0.25f,
-                               std::array<float, 4> firstTurn = {1, 0, 0, 0}) {
+                               std::array<float, 4> firstTurn = {1, 0, 0, 0}, std::array<float, 3> firstGrow = {}) {
   const auto signs = [](const std::array<int32_t, 3>& v, uint8_t firstBit) {
     uint8_t bits = 0;
     for (int a = 0; a < 3; ++a)
@@ -139,8 +140,8 @@ inline std::string keyedMotion(const std::string& name, const std::string& track
   motion.WriteF32(positionStep);
   motion.WriteF32(1.0f / 32);
   // Time, position, rotation w x y z, scale as deltas from 1.
-  for (const float value :
-       {0.0f, first[0], first[1], first[2], firstTurn[0], firstTurn[1], firstTurn[2], firstTurn[3], 0.0f, 0.0f, 0.0f}) {
+  for (const float value : {0.0f, first[0], first[1], first[2], firstTurn[0], firstTurn[1], firstTurn[2], firstTurn[3],
+                            firstGrow[0], firstGrow[1], firstGrow[2]}) {
     motion.WriteF32(value);
   }
   for (size_t k = 0; k < later.size(); ++k) {

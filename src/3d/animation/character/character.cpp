@@ -34,9 +34,7 @@ QLXQuaternion turnFromBack(QLXVector3 n) {
 void qlxTranslateEntry(QLXTransform& entry, QLXVector3 offset) {
   const QLXQuaternion q = entry.rotation();
   const QLXVector3 s = entry.scale();
-  const QLXVector3 turned = q.rotate(offset);
-  const QLXVector3 twice{s.x * s.x * turned.x, s.y * s.y * turned.y, s.z * s.z * turned.z};
-  entry.setTranslation(entry.translation() + twice);
+  entry.setTranslation(entry.translation() + q.rotate({s.x * offset.x, s.y * offset.y, s.z * offset.z}));
   entry.setRotation(q);  // marks the matrix stale
 }
 

@@ -251,8 +251,8 @@ class QLXCharacter : public QLXCoreNode {
   bool walking_ = false;
 };
 
-// translation += S (.) S (.) rotate(Q, offset): the entry's scale applies twice, which stored motions with scale
-// keys rely on.
+// Moves the entry to the point `offset` of its own frame as the entry's matrix T * R * S maps it, translation +=
+// rotate(Q, S (.) offset), so that the children of a scaled bone start at the tip that its skin is drawn to.
 void qlxTranslateEntry(QLXTransform& entry, QLXVector3 offset);
 
 // Brings one limited axis's angle into its limits taken round the circle. A held limit stays held unless the

@@ -83,15 +83,15 @@ TEST(Characters, AttachingRefusesCycles) {
 }
 
 // A child starts at its parent's tip: the parent's translation plus the parent's turn applied to
-// (parent length + child displacement), each offset scaled by the parent's scale twice.
+// (parent length + child displacement), scaled by the parent's scale, as the parent's matrix maps it.
 TEST(Characters, TransformedWalksPlaceChildrenFromTheirParentsTips) {
   struct Case {
     float scale;
     QLXVector3 child;
   };
   // Parent at (1, 2, 3) turned a quarter about z, length 2; child displacement (0.5, 1, 0).
-  // Unscaled: (1, 2, 3) + Rz(2.5, 1, 0) = (0, 4.5, 3). Scale 2: (1, 2, 3) + 4 Rz(2, 0, 0) + 4 Rz(0.5, 1, 0).
-  const Case cases[] = {{1, {0, 4.5f, 3}}, {2, {-3, 12, 3}}};
+  // Unscaled: (1, 2, 3) + Rz(2.5, 1, 0) = (0, 4.5, 3). Scale 2: (1, 2, 3) + Rz(2 (2, 0, 0) + 2 (0.5, 1, 0)).
+  const Case cases[] = {{1, {0, 4.5f, 3}}, {2, {-1, 7, 3}}};
   for (const Case& c : cases) {
     QLXCharacter character;
     QLXBoneNode* parent = addBone(character, character, "Upper", 0, 2, {1, 2, 3});
