@@ -30,10 +30,13 @@ std::optional<int64_t> val_ToIntegerValue(VmContext& vm, const ScriptValue& valu
   if (!vm.dotSyntax() && word.digits > 0 && isDigit(digits.front())) digits = digits.substr(0, digits.find('.'));
   if (!std::ranges::all_of(digits, isDigit)) return std::nullopt;
 
-  int64_t number = 0;
-  const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-  if (parsed.ec == std::errc::result_out_of_range) number = INT64_MAX;
-  return negative ? -number : number;
+  // The magnitude is read unsigned, so that the most negative integer, one more than the most positive, is read too;
+  // a number beyond the range stops at its end.
+  uint64_t magnitude = 0;
+  const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
+  const uint64_t largest = uint64_t{INT64_MAX} + (negative ? 1 : 0);
+  if (parsed.ec == std::errc::result_out_of_range || magnitude > largest) magnitude = largest;
+  return negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
 }
 
 }  // namespace ruvi

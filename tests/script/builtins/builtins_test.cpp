@@ -16,6 +16,9 @@ TEST(Builtins, Functions) {
       {"sin(0), cos(0), atan(1, 1) * 4, power(2, 10), log(exp(2)), pi", "0.0000 1.0000 3.1416 1024.0000 2.0000 3.1416"},
       {"atan()", "error 25"},
       {R"(integer("-12"), integer("12ab"), integer(2.5), integer(-2.5), integer(""))", "-12 VOID 3 -3 VOID"},
+      // The most negative integer is one more than the most positive; one beyond either end stops there.
+      {R"(integer("-9223372036854775808"), integer("- 9223372036854775809"), integer("9223372036854775808"))",
+       "-9223372036854775808 -9223372036854775808 9223372036854775807"},
       {R"(float(2), float("1.5"), float("x"))", R"(2.0000 1.5000 "x")"},
       {R"(max(1, 3, 2), min(), min(2, 1.5), max(1, 1.0), max("a", "b"))", R"(3 0 1.5000 1.0000 "b")"},
       {R"(length("añb"), length(5), offset("B", "äbc"), offset("x", "abc"), offset("", "a"))", "3 0 2 0 1"},
