@@ -274,6 +274,31 @@ TEST(WorldSprite, ACameraChosenForADrawnSpritePicksInItsRectangleAtOnce) {
   EXPECT_EQ(player.output(), "rect(0, 0, 200, 150) model(\"box\") point(100, 75)\nrect(0, 0, 50, 40)");
 }
 
+// A sprite made smaller as it plays shows its world at the new size, and its camera picks and projects in that size:
+// the box drawn at the middle of the 100 by 75 sprite is found there, and the world's origin projects there, where
+// the camera went on taking points in the 200 by 150 of its first frame.
+TEST(WorldSprite, AResizedSpritesCameraPicksAndProjectsInTheNewSize) {
+  TestBundle bundle;
+  const std::string behaviour =
+      "on beginSprite me\n"
+      "  w = sprite(1).member\n"
+      "  w.newModel(\"box\", w.newModelResource(\"cube\", #box))\n"
+      "end\n"
+      "on exitFrame me\n"
+      "  global frames\n"
+      "  frames = frames + 1\n"
+      "  c = sprite(1).camera\n"
+      "  if frames = 2 then sprite(1).rect = rect(100, 100, 200, 175)\n"
+      "  if frames = 4 then put c.rect, c.modelUnderLoc(point(50, 37)), c.worldSpaceToSpriteSpace(vector(0, 0, 0))\n"
+      "  go the frame\n"
+      "end\n";
+  authorWorldBehaviour(bundle, behaviour);
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(10));
+  EXPECT_EQ(player.output(), "rect(0, 0, 100, 75) model(\"box\") point(50, 37)");
+  EXPECT_EQ(player.pixel(150, 137), 0xC15D5Du) << std::hex << player.pixel(150, 137);
+}
+
 // A sprite's camera is a camera of its world: a light, or a number, is refused as of the wrong type, as the sprite's
 // module refuses it, and the sprite keeps the camera it had.
 TEST(WorldSprite, ASpritesCameraRefusesWhatIsNoCamera) {

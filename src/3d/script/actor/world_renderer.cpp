@@ -246,6 +246,9 @@ void CZun3dWorldRenderer::FitCamera(QLXView& first, int32_t width, int32_t heigh
   // Only a view's first fit is spared: a sprite whose size changes as it plays would have the world digested anew.
   const bool firstFit = view && view->fittedSize() == std::pair<float, float>{0, 0};
   if (refit_ && firstFit && std::pair<float, float>{w, h} != std::pair<float, float>(size.x, size.y)) refit_();
+  // The sprite's size is also the one that points are picked and projected in, which scripts give in the sprite's
+  // pixels, so a sprite drawn at another size than before takes its points at that size.
+  first.SetReferenceSize(static_cast<float>(size.x), static_cast<float>(size.y));
   first.SetViewportSize(static_cast<float>(size.x), static_cast<float>(size.y));
   if (view) view->setFittedSize(static_cast<float>(size.x), static_cast<float>(size.y));
 }
