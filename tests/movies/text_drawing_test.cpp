@@ -168,6 +168,30 @@ TEST(TextDrawing, LinksDrawInTheirLinkStyle) {
   }
 }
 
+// With hypertext styles off a link draws as the text around it, and with them on again in its link style, also once
+// the whole text has taken another size, so that no text uses the text's first style any more and the purge moves
+// the link styles down into its place. Before, the first link style was then left showing.
+TEST(TextDrawing, LinksShowTheirStyleOnlyWhileHypertextStylesAreOn) {
+  const char* const setUps[] = {
+      "m.html = \"<html><body><p>Go <a href=\" & QUOTE & \"http://example.com/\" & QUOTE & \">to the site</a> "
+      "now</p></body></html>\"",
+      "m.html = \"<html><body><p>Go <a href=\" & QUOTE & \"http://example.com/\" & QUOTE & \">to the site</a> "
+      "now</p></body></html>\"\nm.fontSize = 20",
+      "m.rtf = \"{\\rtf1\\ansi Go {\\field{\\*\\fldinst HYPERLINK \" & QUOTE & \"http://example.com/\" & QUOTE &"
+      " \"}{\\fldrslt to the site}} now\\par}\"\nm.fontSize = 20",
+      "m.text = \"Go to the site now\"\nm.word[2..4].hyperlink = \"http://example.com/\"\nm.fontSize = 20",
+  };
+  for (const char* setUp : setUps) {
+    SCOPED_TRACE(setUp);
+    AuthoringSession session;
+    const std::string shown = "\nm.width = 300\nsprite(1).member = m\nsprite(1).loc = point(100, 100)\nupdateStage";
+    ASSERT_EQ(session.run(std::string("m = new(#text)\n") + setUp + "\nm.useHypertextStyles = 0" + shown), "");
+    EXPECT_EQ(bluePixels(session.engine().window().contents(), 100, 100, 400, 140), 0);
+    ASSERT_EQ(session.run("m = member(1)\nm.useHypertextStyles = 1\nupdateStage"), "");
+    EXPECT_GT(bluePixels(session.engine().window().contents(), 100, 100, 400, 140), 40);
+  }
+}
+
 // A page that names the colour of its links has its links drawn in that colour.
 TEST(TextDrawing, APageNamesTheColourOfItsLinks) {
   AuthoringSession session;

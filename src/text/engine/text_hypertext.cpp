@@ -30,14 +30,16 @@ const SteLinkRecord* firstLink(const SteDocument& document) {
   return document.linkSources.size() > 1 ? &document.linkSources.front() : nullptr;
 }
 
-// Makes the link's three styles show nothing: each becomes the first one without underline or colour.
+// Makes the link's three styles show nothing: each becomes the first one without underline or colour. Any entry of
+// the table may be one of them, the first as well: once no text uses the first style, the purge takes it out and
+// the link styles move down.
 void hideLinkStyles(SteDocument& document, const SteLinkRecord& link) {
   if (link.normalStyle >= document.styleTable.size()) return;
   SteStyleRecord hidden = document.styleTable[link.normalStyle];
   hidden.attributes[kAttrUnderline] = 0;
   hidden.textColor.red = hidden.textColor.green = hidden.textColor.blue = 0;
   for (const uint16_t number : {link.normalStyle, link.activeStyle, link.visitedStyle}) {
-    if (number != 0 && number < document.styleTable.size()) document.styleTable[number] = hidden;
+    if (number < document.styleTable.size()) document.styleTable[number] = hidden;
   }
 }
 
