@@ -166,6 +166,8 @@ struct StageContext : RefCounted {
   int pendingFrame = 0;
   bool restartPending = false;    // the next step goes to frame 1
   bool priming = false;           // a new nested context is stepping to its first frame
+  int framesEntered = 0;          // counts the frame entries, so that a nested context knows the one it began in
+  int primedInEntry = -1;         // the parent's entry during which this nested context stepped to its first frame
   bool needsStartEvents = false;  // of a movie sprite
   bool startEventsSent = false;
   bool frameDataChanged = false;  // a script wrote to the current frame without marking it

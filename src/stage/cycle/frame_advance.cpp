@@ -151,6 +151,7 @@ void stage_RewindScore(StageContext& stage) {
 
 void stage_EnterFrame(StageContext& stage, bool withSounds) {
   const Ref<StageContext> hold(&stage);
+  ++stage.framesEntered;
   stage_ReadEffectChannels(stage);
   if (withSounds && stage.soundsOnEntry) stage_StartFrameSounds(stage);
   stage_UpdateSpriteChannels(stage);

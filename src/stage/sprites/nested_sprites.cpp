@@ -111,6 +111,7 @@ void layOut(StageContext& nested, const GfxRect& source, const GfxRect& destinat
 void prime(StageContext& nested) {
   const ScopedValue priming(nested.priming, true);
   stage_NextFrame(nested);
+  nested.primedInEntry = nested.parent ? nested.parent->framesEntered : -1;
 }
 
 bool prepareNested(StageContext& stage, SpriteRecord& sprite, MemberRecord& member, uint32_t changes) {
@@ -216,6 +217,8 @@ void spr_ReleaseMovie(StageContext& stage, SpriteRecord& sprite) {
 void spr_StepNested(StageContext& stage, SpriteRecord& sprite) {
   if (!sprite.draw.shown || !sprite.media.nested) return;
   if (sprite.drawType == SpriteDrawType::Movie) return spr_StepMovieSprite(stage, sprite);
+  // A loop that began while this frame was entered shows its first frame in it, and moves on with the next.
+  if (sprite.media.nested->primedInEntry == stage.framesEntered) return;
   stage_NextFrame(*sprite.media.nested);
 }
 

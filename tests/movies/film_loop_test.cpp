@@ -1,0 +1,88 @@
+// Film loops made from a recorded score, played in sprites of a movie.
+#include <gtest/gtest.h>
+
+#include "support/headless_player.h"
+
+namespace ruvi {
+namespace {
+
+// Member `a` is a loop of three frames, 40 by 10, in which a black square of 10 moves 15 pixels a frame from the left;
+// member `c` is a loop of three frames that shows `a` in one span.
+constexpr const char* kLoops = R"(art = image(10, 10, 32)
+art.fill(art.rect, rgb(0, 0, 0))
+b = new(#bitmap)
+b.image = art
+b.regPoint = point(0, 0)
+beginRecording
+repeat with i = 0 to 2
+  sprite(1).member = b
+  sprite(1).loc = point(i * 15, 0)
+  updateFrame
+end repeat
+endRecording
+a = new(#filmLoop)
+a.media = the score
+a.rect = rect(0, 0, 40, 10)
+go 1
+beginRecording
+repeat with i = 1 to 3
+  sprite(1).member = a
+  sprite(1).loc = point(20, 5)
+  updateFrame
+end repeat
+endRecording
+c = new(#filmLoop)
+c.media = the score
+c.rect = rect(0, 0, 40, 10)
+go 1
+beginRecording
+repeat with i = 1 to 3
+  deleteFrame
+end repeat
+endRecording
+)";
+
+// Where the square is in each of the first frames that the movie plays: its left edge, or -1 when it is not shown.
+std::vector<int> squareEachFrame(TestBundle& bundle, int frames) {
+  HeadlessPlayer player(bundle);
+  std::vector<int> lefts;
+  constexpr int kTicksPerFrame = 6;  // at 10 frames a second
+  player.tick(kTicksPerFrame / 2);
+  for (int frame = 1; frame <= frames; ++frame) {
+    int left = -1;
+    for (int x = 60; x < 140 && left < 0; ++x)
+      if (player.pixel(x, 100) == 0) left = x;
+    lefts.push_back(left);
+    player.tick(kTicksPerFrame);
+  }
+  return lefts;
+}
+
+// A loop shows its first frame in the frame where its sprite appears, and then one frame for each frame of the
+// movie, also when it appears after the movie's first frame and when it plays inside another loop.
+TEST(FilmLoops, StartAtTheirFirstFrameWhereverTheyAppear) {
+  const struct {
+    const char* name;
+    const char* member;
+    int firstFrame;
+    std::vector<int> lefts;
+  } cases[] = {
+      {"from the first frame", "a", 1, {80, 95, 110, 80, 95}},
+      {"from the second frame", "a", 2, {-1, 80, 95, 110, 80}},
+      {"inside another loop", "c", 1, {80, 95, 110, 80, 95}},
+  };
+  for (const auto& each : cases) {
+    TestBundle bundle;
+    ASSERT_EQ(bundle.author("a.vmov", std::string(kLoops) + "go 1\nbeginRecording\nthe frameTempo = 10\n" +
+                                          "repeat with i = 1 to 5\n  if i >= " + std::to_string(each.firstFrame) +
+                                          " then sprite(1).member = " + each.member +
+                                          "\n  sprite(1).loc = point(100, 100)\n  updateFrame\nend repeat\n"
+                                          "endRecording"),
+              "")
+        << each.name;
+    EXPECT_EQ(squareEachFrame(bundle, 5), each.lefts) << each.name;
+  }
+}
+
+}  // namespace
+}  // namespace ruvi
