@@ -17,10 +17,10 @@ struct OldForm {
 constexpr int kStartMovieSlot = 11;
 constexpr int kInsertedEvents = 5;  // the old files lack the event slots 5 to 9
 
-// Names: 0 startMovie, 1 put, 2 a, 3 b, 4 point, 5 integer.
+// Names: 0 startMovie, 1 put, 2 a, 3 b, 4 point, 5 integer, 6 do, 7 value.
 Bytes namesChunk() {
   ByteWriter names;
-  for (const std::string_view name : {"startMovie", "put", "a", "b", "point", "integer"}) {
+  for (const std::string_view name : {"startMovie", "put", "a", "b", "point", "integer", "do", "value"}) {
     names.u8(static_cast<uint8_t>(name.size()));
     names.bytes(ByteSpan(reinterpret_cast<const uint8_t*>(name.data()), name.size()));
   }
@@ -29,7 +29,7 @@ Bytes namesChunk() {
   out.u32(names.size());
   out.u32(names.size());
   out.u16(20);
-  out.u16(6);
+  out.u16(8);
   out.bytes(names.take());
   return out.take();
 }
@@ -65,8 +65,11 @@ Bytes literalsCode(const OldForm& form) {
           1,    0x57, 1,    0x44, third, 0x43, 1,    0x57, 5,    0x42, 1,    0x57, 1,    0x01};
 }
 
-// A movie script whose startMovie handler is `code`, with the literals that literalsCode uses.
-Bytes scriptChunk(const OldForm& form, size_t entry, const Bytes& code) {
+const Bytes kOldText = {'c', 'a', 'f', 0x8E, 0};
+
+// A movie script whose startMovie handler is `code`, with the literals that literalsCode uses: `text` (with its
+// terminator), 2.5 and "3.5".
+Bytes scriptChunk(const OldForm& form, size_t entry, const Bytes& code, const Bytes& text) {
   const int eventSlot = form.beforeCastLibs ? kStartMovieSlot - kInsertedEvents : kStartMovieSlot;
   constexpr uint32_t kHandlers = 92, kCode = kHandlers + 42;
   const uint32_t locals = kCode + code.size();
@@ -75,7 +78,6 @@ Bytes scriptChunk(const OldForm& form, size_t entry, const Bytes& code) {
   const uint32_t literalData = literals + 3 * literalRecord;
   const Bytes floating = form.beforeCastLibs ? Bytes{0x40, 0x00, 0xA0, 0, 0, 0, 0, 0, 0, 0}  // 2.5, 80 bits
                                              : Bytes{0x40, 0x04, 0, 0, 0, 0, 0, 0};
-  const Bytes text = {'c', 'a', 'f', 0x8E, 0};
   const Bytes number = {'3', '.', '5', 0};
   const uint32_t events = literalData + 4 + floating.size() + 4 + text.size() + 4 + number.size();
 
@@ -132,7 +134,7 @@ Bytes scriptChunk(const OldForm& form, size_t entry, const Bytes& code) {
 }
 
 // Puts the movie's one script, as an old file of the form lays it out, with `code` for its startMovie handler.
-bool layOutOldScript(TestBundle& bundle, const OldForm& form, const Bytes& code) {
+bool layOutOldScript(TestBundle& bundle, const OldForm& form, const Bytes& code, const Bytes& text = kOldText) {
   std::optional<MovieBuilder> movie = MovieBuilder::copyOf(bundle / "a.vmov");
   if (!movie || !movie->cast().scripts) return false;
   BuiltCast::Scripts& scripts = *movie->cast().scripts;
@@ -140,7 +142,7 @@ bool layOutOldScript(TestBundle& bundle, const OldForm& form, const Bytes& code)
   if (used == scripts.entries.end()) return false;
   const auto entry = static_cast<size_t>(used - scripts.entries.begin());
   scripts = {contextChunk(form, scripts.entries.size(), entry), namesChunk(), scripts.entries};
-  scripts.entries[entry] = scriptChunk(form, entry, code);
+  scripts.entries[entry] = scriptChunk(form, entry, code, text);
   movie->setVersion(form.fileVersion);
   movie->write(bundle / "a.vmov");
   return true;
@@ -205,6 +207,34 @@ TEST(OldScripts, ReadPropertiesOfEntitiesThatOnlyOldCodeNames) {
     HeadlessPlayer player(bundle);
     player.tick(1);
     EXPECT_EQ(player.output(), c.output);
+  }
+}
+
+// Text that such a movie gives `do` or `value` is read as all text given at run time is, with the dot and with the
+// backslash that joins two lines, though the movie's own scripts were written without them.
+TEST(OldScripts, ReadTheTextTheyRunWithDotsAndJoinedLines) {
+  constexpr uint8_t kDo = 6, kValue = 7;
+  const struct {
+    const char* name;
+    Bytes code;
+    std::string_view text;
+  } cases[] = {
+      {"do", {0x44, 0, 0x42, 1, 0x57, kDo, 0x01}, "put [1, 2].count + \\\r1"},
+      {"value", {0x44, 0, 0x43, 1, 0x57, kValue, 0x42, 1, 0x57, 1, 0x01}, "[4, 5, 6].count"},
+  };
+  for (const OldForm form : {OldForm{1218, false}, OldForm{1117, true}}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << form.fileVersion << " " << c.name);
+      TestBundle bundle;
+      ASSERT_EQ(bundle.author("a.vmov", kMovieScript), "");
+      Bytes text(c.text.begin(), c.text.end());
+      text.push_back(0);
+      ASSERT_TRUE(layOutOldScript(bundle, form, c.code, text));
+
+      HeadlessPlayer player(bundle);
+      player.tick(1);
+      EXPECT_EQ(player.output(), "3");
+    }
   }
 }
 

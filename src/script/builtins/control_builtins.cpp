@@ -1,4 +1,5 @@
 // The built-ins that steer the interpreter: returning, stopping, running text and sending messages.
+#include "platform/base/scoped_value.h"
 #include "script/builtins/language_builtins.h"
 #include "script/compiler/compile.h"
 #include "script/interpreter/invoke.h"
@@ -29,7 +30,7 @@ ScriptValue runText(ScriptCall& call) {
 
 ScriptValue evaluateText(ScriptCall& call) {
   if (!call[1].isString()) return call[1];
-  LexerState lexer = ocmp_OpenSourceText(call[1].text(), {.dotSyntax = call.vm.dotSyntax()});
+  LexerState lexer = ocmp_OpenSourceText(call[1].text(), {});
   const Token first = ocmp_NextToken(lexer);
   if (first.isEnd()) return 0;
   if (first.isNumber() && ocmp_NextToken(lexer).isEnd()) return tokenValue(first);
@@ -103,7 +104,14 @@ constexpr BuiltinRecord kBuiltins[] = {
 
 bool zvq_CompileAndEnter(ScriptCall& call, uint32_t flags, std::string_view text) {
   flags |= kScriptUnsaved | kScriptOwnsReceiver | kScriptFreeNamesByName;
-  const Ref<ScriptBlock> script = ocmp_Compile(call.vm, text, {kNoSymbol, flags}).script;
+  // Text given at run time is read with the dot and the backslash whatever the movie's version, which decides only
+  // how its own stored scripts were read and how its numbers turn into integers.
+  Ref<ScriptBlock> script;
+  {
+    const ScopedValue dot(call.vm.dotCharacter, '.');
+    const ScopedValue continuation(call.vm.continuationCharacter, '\\');
+    script = ocmp_Compile(call.vm, text, {kNoSymbol, flags}).script;
+  }
   if (script) {
     // An error in it shows its own line, which no member holds.
     if (!script->source) script->source = std::string(text);
