@@ -299,6 +299,34 @@ TEST(WorldSprite, AResizedSpritesCameraPicksAndProjectsInTheNewSize) {
   EXPECT_EQ(player.pixel(150, 137), 0xC15D5Du) << std::hex << player.pixel(150, 137);
 }
 
+// Two sprites of one member, of two sizes, share its camera: a click on either picks through it in the sprite that
+// was clicked, whichever of them drew last, so each finds the box at its middle; before, the camera kept the size of
+// the sprite drawn last, and the larger sprite's middle lay outside it.
+TEST(WorldSprite, EachOfTwoSpritesOfOneMemberPicksInItsOwnSizeWhenClicked) {
+  TestBundle bundle;
+  const std::string behaviour =
+      "on beginSprite me\n"
+      "  w = sprite(me.spriteNum).member\n"
+      "  if w.model.count = 0 then w.newModel(\"box\", w.newModelResource(\"cube\", #box))\n"
+      "end\n"
+      "on mouseDown me\n"
+      "  s = sprite(me.spriteNum)\n"
+      "  put me.spriteNum, s.camera.modelUnderLoc(the mouseLoc - point(s.left, s.top))\n"
+      "end\n"
+      "on exitFrame me\n"
+      "  go the frame\n"
+      "end\n";
+  authorWorldBehaviour(bundle, behaviour,
+                       {.recorded = "sprite(2).member = m\nsprite(2).rect = rect(350, 100, 450, 175)\n"
+                                    "sprite(2).scriptNum = b.number\n"});
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(4));
+  player.click({200, 175});
+  player.click({400, 137});
+  player.click({200, 175});
+  EXPECT_EQ(player.output(), "1 model(\"box\")\n2 model(\"box\")\n1 model(\"box\")");
+}
+
 // A sprite's camera is a camera of its world: a light, or a number, is refused as of the wrong type, as the sprite's
 // module refuses it, and the sprite keeps the camera it had.
 TEST(WorldSprite, ASpritesCameraRefusesWhatIsNoCamera) {

@@ -738,6 +738,11 @@ ZunResult CZun3dActor::Event(const ActorEventRecord& event, const ActorContext& 
       at = {static_cast<int32_t>(int64_t(at.x) * shownSize_.x / shownRect_.width()),
             static_cast<int32_t>(int64_t(at.y) * shownSize_.y / shownRect_.height())};
     }
+    // Sprites of one member share its cameras, which keep the size of the sprite drawn last: the clicked one's is
+    // the size that the world and the sprite's own handlers pick in.
+    if (CQLXView* view = camera(); view && !shownRect_.empty()) {
+      device_.fitCamera(*view, shownRect_.width(), shownRect_.height());
+    }
     world->SubmitMouse(bits, at.x, at.y);
     handled = false;
     return kOk;
