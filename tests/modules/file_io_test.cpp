@@ -361,6 +361,39 @@ end
 
 // A page in windows-1252 read as UTF-8, the default, reads whole, each byte that is no UTF-8 a U+FFFD, by readFile and
 // character by character; in its own set it reads as its letters.
+// In UTF-7 a character inside a run of base64 lies across bytes, and is read from the bits that the bytes before it
+// left: after another read, or where the script set the position. The "+" and "-" around a run are no characters.
+TEST(FileIo, Utf7TextReadsFromTheBitsThatTheBytesBeforeLeft) {
+  const std::string text = "a+ZeVnLA-b+-";  // a, 日本 in a run, b, and a plus sign
+  // As a common encoder writes 日本語 テキスト、カタカナ, 二行目 and 😀, which is two units in a run of its own.
+  const std::string page = "+ZeVnLIqe +MMYwrTC5MMgwATCrML8wqzDK end\n+ToyITHbu +2D3eAA-x";
+  expectFileCases({
+      {text,
+       "f.openFile(p, 1);f.setCharSet(\"utf-7\");r = [];repeat with i = 1 to 6\nadd r, [f.readChar(), "
+       "f.status(), f.getPosition()]\nend repeat;put r",
+       "[[\"a\", 0, 1], [\"\xE6\x97\xA5\", 0, 5], [\"\xE6\x9C\xAC\", 0, 8], [\"b\", 0, 10], [\"+\", 0, 12], "
+       "[\"\", -1, 12]]"},
+      {text,
+       "f.openFile(p, 1);f.setCharSet(\"utf-7\");f.setPosition(5);a = f.readChar();f.setPosition(2);put [a, "
+       "f.readFile(), f.status()];f.setPosition(0);put [f.readToken(\"\", \"\xE6\x9C\xAC\"), f.readWord()]",
+       "[\"\xE6\x9C\xAC\", \"\xE6\x97\xA5\xE6\x9C\xAC"
+       "b+\", 0] | [\"a\xE6\x97\xA5\xE6\x9C\xAC\", \"b+\"]"},
+      {page,
+       "f.openFile(p, 1);f.setCharSet(\"utf-7\");put [f.readToken(\"\", \"\xE8\xAA\x9E\"), f.readToken(\" \", "
+       "\"\xE3\x80\x81\"), f.readToken(\"\xE3\x80\x81\", \"e\"), f.readWord(), f.readWord(), f.readWord()]",
+       "[\"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\", \"\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88\", "
+       "\"\xE3\x82\xAB\xE3\x82\xBF\xE3\x82\xAB\xE3\x83\x8A \", \"end | \xE4\xBA\x8C\xE8\xA1\x8C\xE7\x9B\xAE\", "
+       "\"\xF0\x9F\x98\x80x\", \"\"]"},
+      // A character that the end of the file cuts short, and a byte that UTF-7 does not allow, fail alone.
+      {"+ZeVnL", "f.openFile(p, 1);f.setCharSet(\"utf-7\");put [f.readChar(), f.readChar(), f.status(), f.readChar()]",
+       "[\"\xE6\x97\xA5\", VOID, -126, \"\"]"},
+      {"a\x80~b",
+       "f.openFile(p, 1);f.setCharSet(\"utf-7\");put [f.readChar(), f.readChar(), f.status(), f.readChar(), "
+       "f.readChar()]",
+       "[\"a\", VOID, -126, VOID, \"b\"]"},
+  });
+}
+
 TEST(FileIo, TextInAnotherSetReadsWholeAsUtf8) {
   TestBundle bundle;
   std::string page = "caf\xE9 \x93q\x94 na\xEFve";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "platform/text/encoding.h"
 #include "platform/text/text.h"
@@ -124,6 +125,69 @@ const Designation* designationAt(std::string_view bytes) {
   const auto found =
       std::ranges::find_if(kDesignations, [&](const Designation& d) { return bytes.starts_with(d.escape); });
   return found == std::end(kDesignations) ? nullptr : found;
+}
+
+namespace {
+
+constexpr CodePage kUtf7 = 65000;
+
+// Bytes that stand for themselves outside a run: letters, digits, the blanks and line ends, and the punctuation that
+// UTF-7 allows directly or optionally, which leave out the backslash and the tilde.
+constexpr bool isDirectUtf7(uint8_t byte) {
+  return byte == '\t' || byte == '\n' || byte == '\r' || (byte >= ' ' && byte <= '}' && byte != '\\' && byte != '+');
+}
+
+// The six bits of a byte of base64, or -1.
+constexpr int base64Value(uint8_t byte) {
+  if (byte >= 'A' && byte <= 'Z') return byte - 'A';
+  if (byte >= 'a' && byte <= 'z') return byte - 'a' + 26;
+  if (byte >= '0' && byte <= '9') return byte - '0' + 52;
+  return byte == '+' ? 62 : byte == '/' ? 63 : -1;
+}
+
+constexpr char16_t kFirstHigh = 0xD800, kFirstLow = 0xDC00, kPastLow = 0xE000;
+constexpr uint8_t kUnitBits = 16, kBase64Bits = 6;
+
+}  // namespace
+
+bool isUtf7(std::string_view charset) { return txt_LookupCharset(txt_FoldCaseAscii(charset)) == kUtf7; }
+
+bool stepUtf7(Utf7State& state, uint8_t byte, std::string& text) {
+  if (state.inRun) {
+    if (const int value = base64Value(byte); value >= 0) {
+      state.justOpened = false;
+      state.bits = state.bits << kBase64Bits | static_cast<uint32_t>(value);
+      state.bitCount += kBase64Bits;
+      if (state.bitCount < kUnitBits) return true;
+      state.bitCount -= kUnitBits;
+      const auto unit = static_cast<char16_t>(state.bits >> state.bitCount);
+      state.bits &= (1u << state.bitCount) - 1;
+      const char16_t high = std::exchange(state.high, 0);
+      if (unit >= kFirstHigh && unit < kFirstLow && !high) return state.high = unit, true;
+      if ((unit >= kFirstLow && unit < kPastLow) != (high != 0)) return state = {}, false;
+      txt_AppendScalar(text, high ? 0x10000 + ((high - kFirstHigh) << 10) + (unit - kFirstLow) : unit);
+      return true;
+    }
+    // Any other byte ends the run, which must end with a whole character; "-" is taken with it.
+    const bool opened = state.justOpened, cut = state.cutsCharacter();
+    state = {};
+    if (cut) return false;
+    if (byte == '-') {
+      if (opened) text += '+';
+      return true;
+    }
+  }
+  if (byte == '+') return state.inRun = state.justOpened = true, true;
+  if (!isDirectUtf7(byte)) return false;
+  text += static_cast<char>(byte);
+  return true;
+}
+
+std::optional<std::string> decodeUtf7(Utf7State& state, std::string_view bytes) {
+  std::string text;
+  bool allowed = true;
+  for (const char byte : bytes) allowed = stepUtf7(state, static_cast<uint8_t>(byte), text) && allowed;
+  return allowed ? std::optional(std::move(text)) : std::nullopt;
 }
 
 std::optional<std::string> encodeText(std::string_view charset, std::string_view utf8) {

@@ -37,6 +37,25 @@ struct Designation {
 const Designation* designationAt(std::string_view bytes);
 inline constexpr size_t kDesignationSize = 3;
 
+// Whether the set is UTF-7, whose characters inside a run of base64 lie across bytes: each byte there carries six
+// bits, a character 16 or 32, so the state at a byte is the run it lies in and the bits that the bytes before it left.
+bool isUtf7(std::string_view charset);
+struct Utf7State {
+  bool inRun = false;
+  bool justOpened = false;  // the byte before was the "+" that opened the run, so that "-" now is a plus sign
+  uint8_t bitCount = 0;     // the bits of the unit begun, lowest in `bits`
+  uint32_t bits = 0;
+  char16_t high = 0;  // a high surrogate that waits for its low one
+  // Whether bytes stopped here would cut a character short, beyond the zero bits that end a run.
+  bool cutsCharacter() const { return high != 0 || bitCount >= 6 || bits != 0; }
+};
+// Takes one byte on from the state, appending to `text` the character that it completes: none for the "+" that
+// opens a run, a byte of base64 that ends no unit, or the "-" that closes the run. False for a byte that is not
+// allowed there, after which the state is outside any run.
+bool stepUtf7(Utf7State& state, uint8_t byte, std::string& text);
+// The text of the bytes read on from the state, which they leave as it is after them; none when a byte is not allowed.
+std::optional<std::string> decodeUtf7(Utf7State& state, std::string_view bytes);
+
 // UTF-8 up to its first invalid or zero byte.
 std::string_view validUtf8Prefix(std::string_view bytes);
 // UTF-8 up to its first zero byte, each ill-formed byte before it read as U+FFFD, so that text in another set still

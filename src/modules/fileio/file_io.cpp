@@ -208,9 +208,69 @@ std::string_view FileIoScript::shiftStateAt(int64_t at) {
 void FileIoScript::forgetShifts() {
   shiftScanned_ = shiftEscapeEnd_ = 0;
   shiftEscape_.clear();
+  utf7Scanned_ = utf7ReadStart_ = 0;
+  utf7State_ = utf7StartState_ = {};
+}
+
+// As for designations, the file is looked through once, forward, as reads go on, each leaving the state where it
+// stopped; only a read before that point looks again from the start.
+Utf7State FileIoScript::utf7StateAt(int64_t at) {
+  if (at < utf7Scanned_) {
+    const bool sinceStart = at >= utf7ReadStart_;
+    utf7Scanned_ = sinceStart ? utf7ReadStart_ : 0;
+    utf7State_ = sinceStart ? utf7StartState_ : Utf7State{};
+  }
+  constexpr size_t kBlock = 64 * 1024;
+  const int64_t kept = position_;
+  int64_t streamAt = 0;
+  stream_->GetPos(streamAt);
+  std::string block, text;
+  for (position_ = utf7Scanned_; position_ < at;) {
+    block.assign(static_cast<size_t>(std::min<int64_t>(kBlock, at - position_)), '\0');
+    size_t count = 0;
+    if (failed(readAt(asMutableBytes(block), count)) || count == 0) break;
+    for (size_t i = 0; i < count; ++i) stepUtf7(utf7State_, static_cast<uint8_t>(block[i]), text);
+    text.clear();
+    utf7Scanned_ = position_;
+  }
+  position_ = kept;
+  stream_->SetPos(streamAt);
+  return utf7State_;
+}
+
+FileIoScript::Utf7Read FileIoScript::readUtf7Character(std::string& bytes, int64_t from, std::string& text) {
+  Utf7State state = utf7StateAt(from);
+  Utf7Read read = Utf7Read::Character;
+  for (size_t at = 0; text.empty(); ++at) {
+    if (!stepUtf7(state, static_cast<uint8_t>(bytes[at]), text)) {
+      read = Utf7Read::NotAllowed;
+      break;
+    }
+    if (!text.empty()) break;
+    std::string next(1, '\0');
+    size_t count = 0;
+    if (failed(readAt(asMutableBytes(next), count)) || count == 0) {
+      // The file may end after the zero bits that close a run, but not inside a character.
+      read = state.cutsCharacter() ? Utf7Read::NotAllowed : Utf7Read::End;
+      break;
+    }
+    bytes += next;
+  }
+  utf7Scanned_ = position_;
+  utf7State_ = state;
+  return read;
 }
 
 void FileIoScript::answerDecoded(ZunMmCallInfo& call, std::string_view bytes, int64_t from) {
+  if (utf7_) {
+    const std::string kept(bytes);  // looking for the state may move what the bytes lie in
+    Utf7State state = utf7StateAt(from);
+    std::optional<std::string> text = decodeUtf7(state, kept);
+    if (text && from + static_cast<int64_t>(kept.size()) >= fileLength() && state.cutsCharacter()) text.reset();
+    if (text) call.result = ScriptValue(*text);
+    status_ = text ? FileStatus::Ok : FileStatus::ConversionFailed;
+    return;
+  }
   std::string shifted;
   if (designations_) {  // the bytes go first, since looking through the file may move what they lie in
     shifted = bytes;
@@ -379,6 +439,17 @@ ZunResult FileIoScript::readChar(ZunMmCallInfo& call) {
   std::string bytes(1, '\0');
   size_t count = 0;
   if (failed(readAt(asMutableBytes(bytes), count))) return status_ = FileStatus::IoError, kOk;
+  if (utf7_) {
+    std::string text;
+    switch (readUtf7Character(bytes, from, text)) {
+      case Utf7Read::End: return call.result = ScriptValue(""), status_ = FileStatus::EndOfFile, kOk;
+      case Utf7Read::NotAllowed: return status_ = FileStatus::ConversionFailed, kOk;
+      case Utf7Read::Character: break;
+    }
+    if (newlineConversion_ && text == "\n") text = "\r";
+    call.result = ScriptValue(text);
+    return status_ = FileStatus::Ok, kOk;
+  }
   if (designations_) {
     // Designations only set the state of the character after them: the file may end with one.
     if (!readShiftedCharacter(bytes, from)) return call.result = ScriptValue(""), status_ = FileStatus::EndOfFile, kOk;
@@ -464,6 +535,10 @@ void FileIoScript::readRestOfCharacter(std::string& bytes) {
 // start small, since most tokens are short, and grow for a long one, which stays whole in the block: the token
 // answered lies there, until the next read.
 std::string_view FileIoScript::readToken(std::string_view skip, std::string_view breaks) {
+  if (utf7_) {  // a token read goes on past its end, to the break that it gives back
+    utf7StartState_ = utf7StateAt(position_);
+    utf7ReadStart_ = position_;
+  }
   std::string_view token = readTokenOnce(skip, breaks);
   // A designation is no character: one that stands before a character of the skip set does not start the token, which
   // the skip goes on to find after it.
@@ -473,7 +548,15 @@ std::string_view FileIoScript::readToken(std::string_view skip, std::string_view
     }
     return true;
   };
-  while (designations_ && !skip.empty() && !token.empty() && onlyDesignations(token) && position_ < fileLength()) {
+  // So is the "-" that closes a run of UTF-7.
+  const auto noCharacters = [&](std::string_view bytes) {
+    if (designations_) return onlyDesignations(bytes);
+    Utf7State state = utf7StateAt(position_ - static_cast<int64_t>(bytes.size()));
+    const std::optional<std::string> text = decodeUtf7(state, bytes);
+    return text && text->empty();
+  };
+  while ((designations_ || utf7_) && !skip.empty() && !token.empty() && noCharacters(token) &&
+         position_ < fileLength()) {
     token = readTokenOnce(skip, breaks);
   }
   return token;
@@ -484,9 +567,9 @@ std::string_view FileIoScript::readTokenOnce(std::string_view skip, std::string_
   // In a set whose characters may go on with bytes of ASCII, such a byte of the sets (a digit, a letter, "\\" or
   // "|", but no blank or line end) may lie inside a character, and so is compared with whole characters too.
   constexpr uint8_t kLowestAsciiTrail = 0x30;  // the digits that a four-byte character of GB18030 holds
-  // In ISO-2022-JP every graphic byte may be one of a pair.
+  // In ISO-2022-JP every graphic byte may be one of a pair, and in UTF-7 a byte of base64 inside a run.
   constexpr uint8_t kLowestPaired = 0x21;
-  const uint8_t lowestWhole = designations_                                                 ? kLowestPaired
+  const uint8_t lowestWhole = designations_ || utf7_                                        ? kLowestPaired
                               : readKind_ == CharsetKind::Other && asciiTrails_.has_value() ? kLowestAsciiTrail
                                                                                             : 0x80;
   const auto wholeOnly = [&](char c) { return static_cast<uint8_t>(c) >= lowestWhole; };
@@ -669,7 +752,15 @@ std::string_view FileIoScript::readTokenByCharacter(std::string_view skip, std::
     if (failed(readAt(asMutableBytes(bytes), count)) || count == 0) break;
     const auto first = static_cast<uint8_t>(bytes[0]);
     char32_t c = kNoCharacter;
-    if (designations_) {
+    if (utf7_) {
+      std::string text;
+      const Utf7Read read = readUtf7Character(bytes, position_ - 1, text);
+      if (read == Utf7Read::End) {
+        if (started) token += bytes;
+        break;
+      }
+      if (read == Utf7Read::Character) c = txt_DecodeScalar(text).value_or(kNoCharacter);
+    } else if (designations_) {
       const int64_t from = position_ - 1;
       if (!readShiftedCharacter(bytes, from)) {
         if (started) token += bytes;
@@ -818,6 +909,7 @@ ZunResult FileIoScript::setCharSet(ZunMmCallInfo& call) {
   charsetKind_ = kind;
   asciiTrails_ = asciiTrailCodePage(charSet_);
   designations_ = shiftsByDesignation(charSet_);
+  utf7_ = isUtf7(charSet_);
   forgetShifts();
   learnByteOrder();
   status_ = FileStatus::Ok;

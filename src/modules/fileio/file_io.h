@@ -153,6 +153,11 @@ class FileIoScript final : public ScriptClass<FileIoScript> {
   void answerDecoded(ZunMmCallInfo& call, std::string_view bytes, int64_t from);
   std::string_view shiftStateAt(int64_t at);
   void forgetShifts();
+  // Reads on from the byte it holds, read at `from`, to the end of the UTF-7 character that the bytes there complete,
+  // which goes in `text`.
+  enum class Utf7Read { Character, NotAllowed, End };
+  Utf7Read readUtf7Character(std::string& bytes, int64_t from, std::string& text);
+  Utf7State utf7StateAt(int64_t at);
   // A UTF-16 file may begin with a byte-order mark, which says the order of its units and is no text. A set named
   // without an order reads and writes in the order its mark gives, so that text added to a file matches what it
   // holds; reading from the start passes over a mark in the order read. Many editors begin UTF-8 too with a mark
@@ -181,6 +186,11 @@ class FileIoScript final : public ScriptClass<FileIoScript> {
   // The file has been looked through for designations up to shiftScanned_; the last of them ends at shiftEscapeEnd_.
   int64_t shiftScanned_ = 0, shiftEscapeEnd_ = 0;
   std::string shiftEscape_;
+  bool utf7_ = false;  // charSet_ is UTF-7, whose state at a byte is utf7State_ at utf7Scanned_, or found from there
+  int64_t utf7Scanned_ = 0;
+  Utf7State utf7State_;
+  int64_t utf7ReadStart_ = 0;  // and utf7StartState_ where the last token began, which a token read goes back to
+  Utf7State utf7StartState_;
   std::vector<char> readAhead_;  // the bytes that readToken read ahead, with the token
   std::string characterToken_;   // the token that readToken read a character at a time
 };
