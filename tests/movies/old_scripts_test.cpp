@@ -210,17 +210,22 @@ TEST(OldScripts, ReadPropertiesOfEntitiesThatOnlyOldCodeNames) {
   }
 }
 
-// Text that such a movie gives `do` or `value` is read as all text given at run time is, with the dot and with the
-// backslash that joins two lines, though the movie's own scripts were written without them.
+// Text that such a movie gives `do`, `value` or an event script is read as all text given at run time is, with the
+// dot and with the backslash that joins two lines, though the movie's own scripts were written without them. The
+// mouseDownScript is set and read back: text that does not compile is reported and leaves it empty.
 TEST(OldScripts, ReadTheTextTheyRunWithDotsAndJoinedLines) {
-  constexpr uint8_t kDo = 6, kValue = 7;
+  constexpr uint8_t kDo = 6, kValue = 7, kMouseDownScript = 1, kSet = 0x5D, kGet = 0x5C;
   const struct {
     const char* name;
     Bytes code;
-    std::string_view text;
+    std::string_view text, output;
   } cases[] = {
-      {"do", {0x44, 0, 0x42, 1, 0x57, kDo, 0x01}, "put [1, 2].count + \\\r1"},
-      {"value", {0x44, 0, 0x43, 1, 0x57, kValue, 0x42, 1, 0x57, 1, 0x01}, "[4, 5, 6].count"},
+      {"do", {0x44, 0, 0x42, 1, 0x57, kDo, 0x01}, "put [1, 2].count + \\\r1", "3"},
+      {"value", {0x44, 0, 0x43, 1, 0x57, kValue, 0x42, 1, 0x57, 1, 0x01}, "[4, 5, 6].count", "3"},
+      {"the mouseDownScript",
+       {0x44, 0, 0x41, kMouseDownScript, kSet, 0, 0x41, kMouseDownScript, kGet, 0, 0x42, 1, 0x57, 1, 0x01},
+       "put [1, 2].count",
+       "\"put [1, 2].count\""},
   };
   for (const OldForm form : {OldForm{1218, false}, OldForm{1117, true}}) {
     for (const auto& c : cases) {
@@ -233,7 +238,7 @@ TEST(OldScripts, ReadTheTextTheyRunWithDotsAndJoinedLines) {
 
       HeadlessPlayer player(bundle);
       player.tick(1);
-      EXPECT_EQ(player.output(), "3");
+      EXPECT_EQ(player.output(), c.output);
     }
   }
 }

@@ -1,5 +1,4 @@
 // The built-ins that steer the interpreter: returning, stopping, running text and sending messages.
-#include "platform/base/scoped_value.h"
 #include "script/builtins/language_builtins.h"
 #include "script/compiler/compile.h"
 #include "script/interpreter/invoke.h"
@@ -104,14 +103,8 @@ constexpr BuiltinRecord kBuiltins[] = {
 
 bool zvq_CompileAndEnter(ScriptCall& call, uint32_t flags, std::string_view text) {
   flags |= kScriptUnsaved | kScriptOwnsReceiver | kScriptFreeNamesByName;
-  // Text given at run time is read with the dot and the backslash whatever the movie's version, which decides only
-  // how its own stored scripts were read and how its numbers turn into integers.
-  Ref<ScriptBlock> script;
-  {
-    const ScopedValue dot(call.vm.dotCharacter, '.');
-    const ScopedValue continuation(call.vm.continuationCharacter, '\\');
-    script = ocmp_Compile(call.vm, text, {kNoSymbol, flags}).script;
-  }
+  const Ref<ScriptBlock> script =
+      ocmp_Compile(call.vm, text, {.handlerKeyword = kNoSymbol, .flags = flags, .givenAtRunTime = true}).script;
   if (script) {
     // An error in it shows its own line, which no member holds.
     if (!script->source) script->source = std::string(text);

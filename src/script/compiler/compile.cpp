@@ -163,6 +163,7 @@ CompileResult ocmp_Compile(VmContext& vm, std::string_view source, const Compile
 
   CompileState state{vm, ocmp_OpenSourceText(source, lexerOptionsOf(vm)), *script};
   state.lexer.options.lineEndsInStrings = options.flags & kScriptQuiet;
+  if (options.givenAtRunTime) state.lexer.options.dotSyntax = state.lexer.options.backslashContinuation = true;
   if (options.flags & kScriptJavaScript) {
     jsb_CompileScript(state);
   } else {

@@ -16,6 +16,9 @@ struct CompileOptions {
   int32_t valueE = 0;
   int32_t precedence = 0;
   std::string_view fileName;  // where the source was read from, for a script that no member holds
+  // Text that a script gives while the movie plays is read with the dot and the backslash that joins lines, whatever
+  // the movie's version, which decides only how its own scripts were written and how its numbers become integers.
+  bool givenAtRunTime = false;
 };
 
 struct CompileResult {

@@ -24,8 +24,11 @@ void zvq_SetSlotScript(VmContext& vm, int position, std::string_view text) {
   if (const auto old = std::exchange(slot.eventScripts[position], nullptr)) zvq_MarkScriptUnsaved(*old);
   if (text.empty()) return;
   const CastLibScope scope(vm, slot.index);
-  slot.eventScripts[position] =
-      ocmp_Compile(vm, text, {kNoSymbol, kScriptKeepsSource | kScriptFreeNamesAreGlobal}).script;
+  slot.eventScripts[position] = ocmp_Compile(vm, text,
+                                             {.handlerKeyword = kNoSymbol,
+                                              .flags = kScriptKeepsSource | kScriptFreeNamesAreGlobal,
+                                              .givenAtRunTime = true})
+                                    .script;
 }
 
 ScriptValue zvq_ScriptSourceText(const ScriptBlock* script) { return script ? script->source.value_or("") : ""; }
