@@ -198,6 +198,12 @@ TEST(FileIo, ReadsCharactersWordsTokensAndLines) {
        "f.openFile(p, 1);put f.readFile()",
        "\"ab\xEF\xBF\xBD"
        "c\""},
+      // A noncharacter is one character, of three or four bytes, that one mark stands for.
+      {"a\xEF\xBF\xBE"
+       "b\xF4\x8F\xBF\xBF"
+       "c",
+       "f.openFile(p, 1);t = f.readFile();put [t.length, charToNum(t.char[2]), charToNum(t.char[4]), t.char[5]]",
+       "[5, 65533, 65533, \"c\"]"},
       {"abc", "f.openFile(p, 1);f.setPosition(-1);put [f.readFile(), f.status(), f.readChar(), f.readByteArray(1)]",
        "[VOID, -36, VOID, VOID]"},
       {"abc", "f.openFile(p, 1);f.setPosition(1);put [f.readFile(), f.getPosition(), f.readFile()]",

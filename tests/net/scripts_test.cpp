@@ -109,9 +109,14 @@ TEST(NetScript, GotoNetPageOpensThePageAndKeepsTheLoginOutOfTheLog) {
 TEST(NetScript, TextArrivesAsUtf8WithReturns) {
   using namespace std::string_literals;
   const std::pair<std::string, std::string> cases[] = {
-      {"a\nb\r\nc\n\rd", "a%0db%0dc%0dd"}, {"\xEF\xBB\xBFx", "x"},
-      {"\xFF\xFEx\0\xE9\0"s, "x%c3%a9"},   {"\xFE\xFF\0x"s, "x"},
-      {"x\xE9y", "x%ef%bf%bdy"},           {"", ""},
+      {"a\nb\r\nc\n\rd", "a%0db%0dc%0dd"},
+      {"\xEF\xBB\xBFx", "x"},
+      {"\xFF\xFEx\0\xE9\0"s, "x%c3%a9"},
+      {"\xFE\xFF\0x"s, "x"},
+      {"x\xE9y", "x%ef%bf%bdy"},
+      {"", ""},
+      // A noncharacter, U+FFFF or U+FDD0, is one character that one mark stands for.
+      {"x\xEF\xBF\xBFy\xEF\xB7\x90", "x%ef%bf%bdy%ef%bf%bd"},
   };
   for (const auto& [body, encoded] : cases) {
     ScriptedServer server({ScriptedServer::ok(body, "Content-Type: a/b\r\nLast-Modified: then\r\n")});

@@ -111,11 +111,15 @@ bool txt_IsValidUtf8(std::string_view text, size_t* stop) {
   return at == text.size();
 }
 
+// A noncharacter is one well-formed character, which one mark stands for; each byte of an ill-formed sequence is a
+// mark of its own.
 std::string txt_RepairUtf8(std::string_view text) {
   std::string repaired;
-  for (size_t stop = 0; !txt_IsValidUtf8(text, &stop); text.remove_prefix(stop + 1)) {
+  for (size_t stop = 0; !txt_IsValidUtf8(text, &stop);) {
     repaired += text.substr(0, stop);
     txt_AppendScalar(repaired, kReplacementCharacter);
+    const auto scalar = txt_DecodeScalar(text.substr(stop));
+    text.remove_prefix(stop + (scalar && isNoncharacter(*scalar) ? txt_CharLength(text[stop]) : 1));
   }
   return repaired.append(text);
 }

@@ -74,7 +74,7 @@ std::optional<char32_t> txt_DecodeScalar(std::string_view text);
 void txt_AppendScalar(std::string& text, char32_t scalar);
 // Noncharacters count as ill formed. `stop` receives the offset of the first bad byte.
 bool txt_IsValidUtf8(std::string_view text, size_t* stop = nullptr);
-// The text with each ill-formed byte replaced by U+FFFD.
+// The text with each ill-formed byte replaced by U+FFFD, and each noncharacter by one.
 std::string txt_RepairUtf8(std::string_view text);
 
 // A packed character holds the one to four bytes of its UTF-8 form, the first one highest.
