@@ -98,6 +98,27 @@ TEST(RtfDocuments, ReadTheirText) {
 
 std::string document(std::string_view name) { return std::string(RUVI_TEXT_DOCUMENTS "/") + std::string(name); }
 
+// A document ends with the brace that closes its outermost group: the NUL and line end that some programs write
+// after it, or anything else there, add no text, and the footnotes still follow the text. Before, a NUL there read
+// as a blank at the text's end, and words after the brace were joined to its last word.
+TEST(RtfDocuments, NothingAfterTheDocumentsLastBraceIsText) {
+  using namespace std::string_literals;
+  const std::pair<std::string, const char*> cases[] = {
+      {"{\\rtf1\\ansi Last words.\\par}\r\n\0"s, "\"Last words.\n\""},
+      {"{\\rtf1\\ansi Last words.}\0"s, "\"Last words.\""},
+      {"{\\rtf1\\ansi Last words.}\r\nmore", "\"Last words.\""},
+      {"{\\rtf1\\ansi Last words.}}", "\"Last words.\""},
+      {"{\\rtf1\\ansi Text{\\super\\chftn}{\\*\\footnote\\pard{\\super\\chftn} Note.\\par}.\\par}\0"s,
+       "\"Text1.\n1 Note.\n\""},
+  };
+  TempFolder folder;
+  AuthoringSession session;
+  for (const auto& [source, text] : cases) {
+    folder.write("case.rtf", source);
+    EXPECT_EQ(imported(session, folder / "case.rtf", "put m.text"), text) << source;
+  }
+}
+
 // The words of the member's text, each with its style and size.
 constexpr std::string_view kStyledWords = R"(
 s = ""

@@ -1090,9 +1090,10 @@ int16_t SteRTFImportFilter::ReadNext() {
   bool stopped = false;
   uint8_t byte = 0;
   int16_t readResult = 0;
-  while (!stopped && (readResult = ReadChar(byte)) == 0) {
+  while (!stopped && (readResult = documentClosed_ ? kSteEndOfSource : ReadChar(byte)) == 0) {
     if (cancelled_) break;
     if (byte == '}') {
+      documentClosed_ = groupStack_.size() == 1;
       PopGroup();
       if (inSheet_) {
         closeSheetGroup();

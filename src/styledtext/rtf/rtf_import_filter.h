@@ -117,6 +117,9 @@ class SteRTFImportFilter : public SteImportFilter {
   bool inEntry() const { return indexEntryDepth_ > 0 || contentsEntryDepth_ > 0; }
 
   std::vector<GroupEntry> groupStack_;
+  // The document's outermost group has closed: what follows it, as the NUL or the line end that some programs
+  // write after the last brace, is no part of the document.
+  bool documentClosed_ = false;
   std::vector<SteFontRecord> rtfFonts_;
   std::vector<bool> rtfFontSetGiven_;  // for each of rtfFonts_, whether its entry named a character set
   std::vector<SteColor> rtfColors_;
