@@ -1459,15 +1459,15 @@ TEST(WorldDrawing, ACameraRendersIntoATextureBeforeTheSpriteFirstDraws) {
 // A texture shows on the screen in the pixels of its render format, each channel cut to its bits and widened again:
 // 136, 40 and 10 keep 16 of 31 steps, 9 of 63 or 4 of 31, and 1 of 31 in 5:6:5 and 5:5:5:1, and 8, 2 and 0 of 15 in
 // 4:4:4:4. Its lower half is white at alphas of 155 and 55 over the black backdrop: 5:5:5:1 keeps the alpha of at
-// least half as opaque and the rest as clear, 4:4:4:4 keeps 9 and 3 of 15 steps, and 5:6:5 has no alpha.
+// least half as opaque and the rest as clear, 4:4:4:4 keeps 9 and 3 of 15 steps, and 5:6:5 and 8:8:8 have no alpha.
 TEST(WorldDrawing, ATextureShowsInThePixelsOfItsRenderFormat) {
   const struct {
     const char* format;
     uint32_t colour, moreOpaque, lessOpaque;
   } kCases[] = {
-      {"#rgba8888", 0x88280A, 0x9B9B9B, 0x373737}, {"#rgba5650", 0x842408, 0xFFFFFF, 0xFFFFFF},
-      {"#rgba5551", 0x842108, 0xFFFFFF, 0x000000}, {"#rgba5550", 0x842108, 0xFFFFFF, 0x000000},
-      {"#rgba4444", 0x882200, 0x999999, 0x333333},
+      {"#rgba8888", 0x88280A, 0x9B9B9B, 0x373737}, {"#rgba8880", 0x88280A, 0xFFFFFF, 0xFFFFFF},
+      {"#rgba5650", 0x842408, 0xFFFFFF, 0xFFFFFF}, {"#rgba5551", 0x842108, 0xFFFFFF, 0x000000},
+      {"#rgba5550", 0x842108, 0xFFFFFF, 0x000000}, {"#rgba4444", 0x882200, 0x999999, 0x333333},
   };
   for (const auto& [format, colour, moreOpaque, lessOpaque] : kCases) {
     SCOPED_TRACE(format);

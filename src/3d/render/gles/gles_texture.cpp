@@ -17,6 +17,7 @@ constexpr uint32_t kAllOnes = 0xFFFFFFFF;
 constexpr uint32_t kDefaultFormat = 9;
 constexpr uint32_t kCompressed4 = 6;
 constexpr uint32_t kCompressed2 = 7;
+constexpr uint32_t kStoredRgb = 1;
 constexpr GLenum kPvrtc4 = 0x8C02;
 constexpr GLenum kPvrtc2 = 0x8C03;
 // More levels than any texture of the largest size has.
@@ -264,6 +265,12 @@ QLXRESULT CQLXRenderLayerOpenGL::uploadPixels(IRLTextureObject& record, uint32_t
       logLine("Unsupported texture format");
       upload = internal = GL_RGBA;
     }
+  } else if (image.sourceLayout == 0 && format == kStoredRgb && image.sourceFlag != 0) {
+    // A texture stored without alpha shows opaque, whatever alpha its picture has.
+    upload = internal = GL_RGB;
+    converted.resize(count * 3);
+    ConvertToBytes(source, pixel::kBGRA, converted.data(), 3, image.height, image.width);
+    pixels = converted.data();
   } else if (image.sourceLayout == 0) {
     if (image.sourceFlag != 0) {
       // B, G, R, A in the order the hardware takes without an extension.

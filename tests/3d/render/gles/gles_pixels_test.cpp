@@ -663,8 +663,8 @@ TEST_F(GlesPixels, AFaceOfACubeTargetDrawsNowhere) {
   expectNear(at(pixels, kCentre, kCentre), {0, 1, 0, 1});
 }
 
-// Each format keeps as many bits of a channel as its pixel type holds (the packing truncates), alpha too: the
-// texture replaces the colour, and the target keeps what it gives.
+// Each format keeps as many bits of a channel as its pixel type holds (the packing truncates), alpha too where it
+// has alpha: the texture replaces the colour, and the target keeps what it gives.
 TEST_F(GlesPixels, UploadsEachFormatWithTheBitsItsPixelTypeKeeps) {
   const uint8_t blue = 50, green = 100, red = 200, alpha = 96;
   const auto bits = [](uint8_t value, int n) {
@@ -681,7 +681,7 @@ TEST_F(GlesPixels, UploadsEachFormatWithTheBitsItsPixelTypeKeeps) {
   };
   const Case cases[] = {
       {"bytes", 0, 0, bytes},
-      {"bytes too", 1, 0, bytes},
+      {"three bytes stored from four", 1, 0, opaque},
       {"bytes above the packed formats", 8, 0, bytes},
       {"the layer's default", 9, 0, bytes},
       {"three bytes", 0, 1, opaque},
