@@ -58,8 +58,25 @@ std::vector<int> squareEachFrame(TestBundle& bundle, int frames) {
   return lefts;
 }
 
+// The movie "b.vmov" of the same three frames, which a movie member `m` of a.vmov shows without its scripts; placed
+// about (420, 340), its stage of 640 by 480 puts the square's first place at (100, 100).
+constexpr const char* kFrames = R"(art = image(10, 10, 32)
+art.fill(art.rect, rgb(0, 0, 0))
+b = new(#bitmap)
+b.image = art
+b.regPoint = point(0, 0)
+beginRecording
+repeat with i = 0 to 2
+  sprite(1).member = b
+  sprite(1).loc = point(i * 15, 0)
+  updateFrame
+end repeat
+endRecording
+)";
+
 // A loop shows its first frame in the frame where its sprite appears, and then one frame for each frame of the
-// movie, also when it appears after the movie's first frame and when it plays inside another loop.
+// movie, also when it appears after the movie's first frame and when it plays inside another loop; so does a movie
+// in a sprite that plays without its scripts.
 TEST(FilmLoops, StartAtTheirFirstFrameWhereverTheyAppear) {
   const struct {
     const char* name;
@@ -70,16 +87,22 @@ TEST(FilmLoops, StartAtTheirFirstFrameWhereverTheyAppear) {
       {"from the first frame", "a", 1, {80, 95, 110, 80, 95}},
       {"from the second frame", "a", 2, {-1, 80, 95, 110, 80}},
       {"inside another loop", "c", 1, {80, 95, 110, 80, 95}},
+      {"a movie from the first frame", "m", 1, {100, 115, 130, 100, 115}},
+      {"a movie from the second frame", "m", 2, {-1, 100, 115, 130, 100}},
   };
   for (const auto& each : cases) {
     TestBundle bundle;
-    ASSERT_EQ(bundle.author("a.vmov", std::string(kLoops) + "go 1\nbeginRecording\nthe frameTempo = 10\n" +
-                                          "repeat with i = 1 to 5\n  if i >= " + std::to_string(each.firstFrame) +
-                                          " then sprite(1).member = " + each.member +
-                                          "\n  sprite(1).loc = point(100, 100)\n  updateFrame\nend repeat\n"
-                                          "endRecording"),
+    ASSERT_EQ(bundle.author("b.vmov", kFrames), "");
+    const std::string loc = each.member == std::string("m") ? "point(420, 340)" : "point(100, 100)";
+    ASSERT_EQ(bundle.author("a.vmov", std::string(kLoops) +
+                                          "m = new(#movie)\nm.fileName = \"b.vmov\"\nm.scriptsEnabled = 0\n"
+                                          "go 1\nbeginRecording\nthe frameTempo = 10\nrepeat with i = 1 to 5\n"
+                                          "  if i >= " +
+                                          std::to_string(each.firstFrame) + " then sprite(1).member = " + each.member +
+                                          "\n  sprite(1).loc = " + loc + "\n  updateFrame\nend repeat\nendRecording"),
               "")
         << each.name;
+    bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
     EXPECT_EQ(squareEachFrame(bundle, 5), each.lefts) << each.name;
   }
 }

@@ -164,13 +164,18 @@ void prepareLinkedMovie(const LinkedMovieScope& scope) {
   if (nested.isPlayable()) score_GoToFrame(*nested.score, 0, Tracking::On);
 }
 
+// A score that began while this frame was entered shows its first frame in it, and moves on with the next.
+bool beganInThisFrame(const StageContext& stage, const SpriteRecord& sprite) {
+  return sprite.media.nested->primedInEntry == stage.framesEntered;
+}
+
 void spr_StepMovieSprite(StageContext& stage, SpriteRecord& sprite) {
   MemberRecord* member = memberOfType(stage, sprite, MemberType::Movie);
   if (!member || member->has(kMemberNotReady)) return;
   const LinkedMovieScope scope(sprite.media);
   StageContext& nested = scope.stage();
   if (!member->data<NestedMediaData>().has(kMovieRunsScripts) || !scope.env()) {
-    stage_NextFrame(nested);
+    if (!beganInThisFrame(stage, sprite)) stage_NextFrame(nested);
     return;
   }
 
@@ -217,9 +222,7 @@ void spr_ReleaseMovie(StageContext& stage, SpriteRecord& sprite) {
 void spr_StepNested(StageContext& stage, SpriteRecord& sprite) {
   if (!sprite.draw.shown || !sprite.media.nested) return;
   if (sprite.drawType == SpriteDrawType::Movie) return spr_StepMovieSprite(stage, sprite);
-  // A loop that began while this frame was entered shows its first frame in it, and moves on with the next.
-  if (sprite.media.nested->primedInEntry == stage.framesEntered) return;
-  stage_NextFrame(*sprite.media.nested);
+  if (!beganInThisFrame(stage, sprite)) stage_NextFrame(*sprite.media.nested);
 }
 
 }  // namespace ruvi
