@@ -758,6 +758,15 @@ TEST(HtmlDocuments, TablesAndColumnsAreAsWideAsTheirTagsSay) {
       {"<table><col width=50><col width=70><tr><td colspan=2 bgcolor=red>a</td><td bgcolor=blue>b</td></tr>"
        "<tr><td bgcolor=lime>c</td><td width=100 bgcolor=yellow>d</td><td bgcolor=fuchsia>e</td></tr></table>",
        "[150, 250, 50, 100, 250]"},
+      // A converter gives the widths in the tags' own style, which goes over their attributes.
+      {"<table><colgroup><col style=\"width: 25%\" /><col style=\"width: 75%\" /></colgroup><tr><td bgcolor=red>a"
+       "</td><td bgcolor=blue>b</td></tr></table>",
+       "[100, 300, 0, 0, 0]"},
+      {"<table style=\"width:50%\"><tr><td width=150 style=\"color: red; width: 120px\" bgcolor=red>a</td>"
+       "<td bgcolor=blue>b</td></tr></table>",
+       "[120, 80, 0, 0, 0]"},
+      {"<table><tr><td style=\"width: 10em\" bgcolor=red>a</td><td bgcolor=blue>b</td></tr></table>",
+       "[200, 200, 0, 0, 0]"},
   };
   for (const auto& [table, widths] : cases) {
     // The member the export makes draws as the page does.
@@ -852,6 +861,11 @@ TEST(HtmlDocuments, CellsAndTablesStandWhereTheyAreAligned) {
       // A table's own alignment places the table; its cells' words stay at their left.
       {"m.html = \"<html><body><table align=center><tr><td>word</td></tr></table></body></html>\"", "left"},
       {"m.html = \"<html><body><table align=right><tr><td>word</td></tr></table></body></html>\"", "left"},
+      // The alignment given in a tag's own style, as a converter writes every aligned column, over its attribute.
+      {"m.html = kPage & \"<td style='text-align: right;'>word</td>\" & kEnd", "right"},
+      {"m.html = kPage & \"<td align=right style='TEXT-ALIGN:center !important'>word</td>\" & kEnd", "centre"},
+      {"m.html = \"<html><body><p style='text-align: right'>word</p></body></html>\"", "right"},
+      {"m.html = \"<html><body><div style='text-align: center'>word</div></body></html>\"", "centre"},
       {"m.rtf = \"{\\rtf1\\ansi\\trowd\\cellx8000\\pard\\intbl\\qc word\\cell\\row}\"", "centre"},
       {"m.rtf = \"{\\rtf1\\ansi\\trowd\\cellx8000\\pard\\intbl\\qr word\\cell\\row}\"", "right"},
       {"m.html = \"<html><body><table width=100 align=center><tr><td bgcolor=red>w</td></tr></table></body></html>\"",

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "platform/text/encoding.h"
@@ -31,6 +33,8 @@ constexpr uint8_t kLf = 10;
 constexpr uint8_t kTab = 9;
 constexpr int64_t kPreTabStop = 8;  // columns between the tab stops of preformatted text
 constexpr std::string_view kStyleSheetTag = "style";
+// The attribute that holds a tag's own style declarations; names in a tag are read in small letters.
+constexpr std::string_view kInlineStyleAttribute = "style";
 // The attributes whose values are the page's own words, as the normalised tag text has them before their '='.
 constexpr std::string_view kCaseKeepingAttributes[] = {" href ", " name "};
 constexpr SteColor kBodyBackground{0xCC00, 0xCC00, 0xCC00, 0};
@@ -573,6 +577,77 @@ void SteHTMLImportFilter::parseAttributes(HtmlTag& tag, std::string_view rest) {
       tag.attributes.push_back({code, std::move(decoded)});
     }
     if (valued) i += 2;
+  }
+  for (size_t i = 0; i + 2 < tokens.size(); ++i) {
+    if (tokens[i + 1] == "=" && tokens[i] == kInlineStyleAttribute) takeInlineStyle(tag, list, tokens[i + 2]);
+  }
+}
+
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+// A length as the attributes write it: whole points, or a whole percentage with its sign. Pixels are points here;
+// a length in other units has no such form and is left out.
+std::optional<std::string> attributeLength(std::string_view value) {
+  size_t at = 0;
+  double number = 0;
+  bool digits = false;
+  for (; at < value.size() && value[at] >= '0' && value[at] <= '9'; ++at, digits = true)
+    number = number * 10 + (value[at] - '0');
+  if (at < value.size() && value[at] == '.') {
+    for (double scale = 0.1; ++at < value.size() && value[at] >= '0' && value[at] <= '9'; scale /= 10, digits = true)
+      number += (value[at] - '0') * scale;
+  }
+  const std::string_view unit = trimmed(value.substr(at));
+  if (!digits || (unit != "%" && unit != "px" && unit != "pt" && !unit.empty())) return std::nullopt;
+  const auto whole = static_cast<int64_t>(std::min(number + 0.5, 1e6));
+  return std::to_string(whole) + (unit == "%" ? "%" : "");
+}
+
+std::optional<std::string> attributeWord(std::string_view value) { return std::string(value); }
+
+// The declarations of a tag's own style that say what one of its attributes says: the attribute's word, and its
+// value as the attribute writes it, or none where the attribute has no such value.
+struct InlineStyleRow {
+  std::string_view property;
+  std::string_view attribute;
+  std::optional<std::string> (*value)(std::string_view);
+};
+constexpr InlineStyleRow kInlineStyleRows[] = {
+    {"text-align", "align", &attributeWord},
+    {"width", "width", &attributeLength},
+};
+
+}  // namespace
+
+void SteHTMLImportFilter::takeInlineStyle(HtmlTag& tag, std::string_view list, std::string_view declarations) {
+  // As a browser reads it, the tag's own style goes over the attributes that say the same.
+  while (!declarations.empty()) {
+    const size_t end = std::min(declarations.find(';'), declarations.size());
+    const std::string_view declaration = declarations.substr(0, end);
+    declarations.remove_prefix(std::min(end + 1, declarations.size()));
+    const size_t colon = declaration.find(':');
+    if (colon == std::string_view::npos) continue;
+    std::string property(trimmed(declaration.substr(0, colon)));
+    std::string value(trimmed(declaration.substr(colon + 1)));
+    std::transform(property.begin(), property.end(), property.begin(), txt_ToLowerAscii);
+    std::transform(value.begin(), value.end(), value.begin(), txt_ToLowerAscii);
+    if (const size_t important = value.find('!'); important != std::string::npos)
+      value = std::string(trimmed(std::string_view(value).substr(0, important)));
+    for (const InlineStyleRow& row : kInlineStyleRows) {
+      if (property != row.property) continue;
+      const int16_t code = html_FindWord(list, row.attribute);
+      if (code == 0) break;
+      const std::optional<std::string> given = row.value(value);
+      if (!given) break;
+      std::erase_if(tag.attributes, [&](const HtmlAttribute& a) { return a.code == code; });
+      tag.attributes.push_back({code, *given});
+    }
   }
 }
 

@@ -131,6 +131,7 @@ class SteHTMLImportFilter : public SteImportFilter {
   // Whether a quoted value that meets a '>' goes on past it.
   bool quoteGoesOn(uint8_t quote);
   void parseAttributes(HtmlTag& tag, std::string_view rest);
+  void takeInlineStyle(HtmlTag& tag, std::string_view list, std::string_view declarations);
   int16_t readEntity();
   int16_t outputText(uint8_t byte);
   int16_t textByte(uint8_t byte);
