@@ -390,7 +390,8 @@ void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph, in
     } else if ((paragraph.formatFlags & kParagraphMarkWidth) != 0) {
       if (!itemBreak) PutByte(kCr);
       tag(HtmlStructureTag::Li);
-    } else if (itemBreak) {
+    } else if (itemBreak && !paragraph.isTable()) {
+      // A table begins a line of its own, so a paragraph before it would read as a blank line.
       tag(HtmlStructureTag::P, false, true);
     }
   }
