@@ -483,6 +483,36 @@ TEST(WorldDrawing, APvrTextureSamplesAsItsQualitySaysOnEveryFrame) {
   }
 }
 
+// A PVR texture reads the render format it was given on the frames after it is first drawn, where the upload had put
+// the code of its compressed format there, which no symbol names, so that reading it said the property was not found.
+TEST(WorldDrawing, APvrTextureReadsItsRenderFormatAfterItIsDrawn) {
+  TestBundle bundle;
+  bundle.write("levels.pvr", sixLevelPvr());
+  ASSERT_EQ(authorWorldBehaviour(bundle,
+                                 "property frames\n"
+                                 "on beginSprite me\n"
+                                 "  w = sprite(1).member\n"
+                                 "  t = w.newTexture(\"p\", #pvrTexture, the moviePath & \"levels.pvr\")\n"
+                                 "  w.newModel(\"b\", w.newModelResource(\"r\", #box)).shader.texture = t\n"
+                                 "  frames = 0\n"
+                                 "end\n"
+                                 "on exitFrame me\n"
+                                 "  frames = frames + 1\n"
+                                 "  t = sprite(1).member.texture(\"p\")\n"
+                                 "  if frames = 2 then put t.renderFormat\n"
+                                 "  if frames = 2 then t.renderFormat = #rgba4444\n"
+                                 "  if frames = 4 then put t.renderFormat\n"
+                                 "  go the frame\n"
+                                 "end\n"),
+            "");
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(12));
+  EXPECT_EQ(player.output(), "#default\n#rgba4444");
+  // The lit box still shows its red level.
+  const uint32_t shown = player.pixel(200, 175);
+  EXPECT_TRUE((shown & 0xFFFF) == 0 && (shown >> 16) > 0x80) << std::hex << shown;
+}
+
 // A primitive refuses, as a script sets it, a size from which no shape can be built, with a script error that names
 // the property, and the shape is left as it was: the sphere given a radius of 0 keeps showing the radius it had.
 TEST(WorldDrawing, APrimitiveRefusesASizeItCannotBuildWithAnErrorNamingTheProperty) {

@@ -15,6 +15,8 @@ namespace {
 
 constexpr uint32_t kNearest = 0x2600;
 constexpr uint32_t kLinear = 0x2601;
+// The "renderformat" codes of the two PVRTC formats.
+constexpr uint32_t kRenderFormatPvrtc4 = 7, kRenderFormatPvrtc2 = 8;
 
 uint32_t bytesPerPixel(uint32_t sourceFormat) {
   switch (sourceFormat) {
@@ -266,7 +268,6 @@ QLXRESULT TextureUpload::Flat(CQLXTextureObject& texture, QLXRenderLayer2& layer
   const auto fetch = [&]() -> QLXRESULT {
     map.reset();
     if (texture.pvr_) {
-      texture.renderFormat_ = texture.format_ == kPvrtc2Bits ? 8 : 7;
       pixels = texture.pvr_->levelList.empty() ? nullptr : texture.pvr_->levelList.data();
       width = texture.width_, height = texture.height_;
       return qlx::kOk;
@@ -291,7 +292,11 @@ QLXRESULT TextureUpload::Flat(CQLXTextureObject& texture, QLXRenderLayer2& layer
     image.pixels = pixels;
     image.minMode = texture.minMode_;
     image.magMode = texture.magMode_;
-    image.targetFormat = UploadTargetFormat(texture.renderFormat_, texture.pvr_ != nullptr, false);
+    // PVR levels go up in their own compressed format, whatever render format a script reads or sets.
+    const uint32_t renderFormat = texture.pvr_
+                                      ? (texture.format_ == kPvrtc2Bits ? kRenderFormatPvrtc2 : kRenderFormatPvrtc4)
+                                      : texture.renderFormat_;
+    image.targetFormat = UploadTargetFormat(renderFormat, texture.pvr_ != nullptr, false);
     image.mipMode = texture.mipMode_;
     return image;
   };

@@ -106,7 +106,8 @@ TEST(PvrFile, UploadsTheLevelListInOneCallWithoutSoftwareLevels) {
             (std::vector<std::string>{"SetTextureData 1 level 0 layout 9 flag 1 format 6 8x8"}));
   // Two levels stop short of 1 by 1, and a mipmapped filter would sample nothing: level 0 is sampled alone.
   EXPECT_EQ(layer->callsTo("SetTextureFilterMin"), (std::vector<std::string>{"SetTextureFilterMin 1 0x2601"}));
-  EXPECT_EQ(getWord<uint8_t>(*texture, texture_key::kRenderFormat), 7u);
+  // The compressed format goes to the layer alone: the texture keeps the render format that a script reads.
+  EXPECT_EQ(getWord<uint8_t>(*texture, texture_key::kRenderFormat), 0u);
   layer->clearCalls();
   texture->Bind(layer.get(), 0);
   EXPECT_TRUE(layer->callsTo("SetTextureData").empty());
