@@ -190,6 +190,16 @@ TEST(FileIo, ReadsCharactersWordsTokensAndLines) {
        "[VOID, -126, 2, \"b\", \"c\"]"},
       {"\xFF\xA4\xA2x", "f.openFile(p, 1);f.setCharSet(\"euc-jp\");f.readChar();put [f.readChar(), f.readChar()]",
        "[\"\xE3\x81\x82\", \"x\"]"},
+      // So does a high surrogate of UTF-16 that no low one follows, in either order.
+      {"a\0\x3D\xD8"
+       "b\0"s,
+       "f.openFile(p, 1);f.setCharSet(\"utf-16le\");f.readChar();a = f.readChar();put [a, f.status(), "
+       "f.getPosition(), f.readChar()]",
+       "[VOID, -126, 4, \"b\"]"},
+      {"\xD8\x3D\0b\xD8\x3D"s,
+       "f.openFile(p, 1);f.setCharSet(\"utf-16be\");f.readChar();put [f.readChar(), f.readChar(), f.status(), "
+       "f.getPosition()]",
+       "[\"b\", VOID, -126, 6]"},
       {"a\0b\0 \0c\0"s, "f.openFile(p, 1);f.setCharSet(\"utf-16le\");put [f.readWord(), f.readFile()]",
        "[\"ab\", \" c\"]"},
       {"a\0b"s, "f.openFile(p, 1);put f.readFile()", "\"a\""},

@@ -513,11 +513,21 @@ void FileIoScript::readRestOfCharacter(std::string& bytes) {
       bytes.resize(1);
     }
   } else if (isUtf16(kind)) {
+    // The high byte of each unit: a high surrogate goes on with a low one.
+    const auto highByte = [&](size_t unit) -> uint8_t {
+      const size_t at = 2 * unit + (kind == CharsetKind::Utf16Big ? 0 : 1);
+      return at < bytes.size() ? static_cast<uint8_t>(bytes[at]) : 0;
+    };
+    constexpr uint8_t kFirstHigh = 0xD8, kFirstLow = 0xDC, kLastLow = 0xDF;
     more(1);
-    const uint8_t high = static_cast<uint8_t>(kind == CharsetKind::Utf16Big ? bytes[0]
-                                              : bytes.size() > 1            ? bytes[1]
-                                                                            : 0);
-    if (high >= 0xD8 && high <= 0xDB) more(2);
+    if (highByte(0) >= kFirstHigh && highByte(0) < kFirstLow) {
+      more(2);
+      // A high surrogate that no low one follows is a unit of its own, and the unit after it is read again as the next.
+      if (bytes.size() > 2 && (highByte(1) < kFirstLow || highByte(1) > kLastLow)) {
+        position_ -= static_cast<int64_t>(bytes.size() - 2);
+        bytes.resize(2);
+      }
+    }
   } else if (kind == CharsetKind::Other) {
     constexpr size_t kLongestCharacter = 4;  // of GB18030
     while (bytes.size() < kLongestCharacter && !decodeText(charSet_, bytes) && position_ < fileLength()) more(1);
