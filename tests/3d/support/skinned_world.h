@@ -2,6 +2,7 @@
 // vertices hang from its bones, and motions that move one of its bones.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -77,6 +78,75 @@ inline std::string skinnedTriangle(
     }
   }
   laid_triangle::endStream(stream);
+  return worldFile({{&declaration, block::kModelDeclaration},
+                    {&sync, block::kSyncTables},
+                    {&skeleton, block::kBones},
+                    {&stream, block::kResolutionStream}});
+}
+
+// A vertex of a skinned mesh: its place in whole position steps of 1, and the one bone that carries it.
+struct LaidVertex {
+  std::array<int32_t, 3> at;
+  uint32_t bone;
+};
+
+// The resource "tri" as one mesh of any vertices and faces, which the resolution stream brings in one step, each
+// vertex wholly its bone's; a face's corners are vertex indices, counter-clockwise as seen from +z.
+inline std::string skinnedMesh(const std::vector<LaidBone>& bones, const std::vector<LaidVertex>& vertices,
+                               const std::vector<std::array<uint32_t, 3>>& faces) {
+  CQLXBitStream declaration, sync, skeleton, stream;
+  declaration.WriteString("tri");
+  // No flags, one mesh: its vertices and faces, no face updates, 1 resolution change, volume 0.
+  for (const uint32_t value : {0u, 1u, uint32_t(vertices.size()), uint32_t(faces.size()), 0u, 1u}) {
+    declaration.WriteU32(value);
+  }
+  declaration.WriteF32(0);
+  declaration.WriteU32(vertex::kPositions);
+  declaration.WriteU32(0);  // no shader lists
+  float reach = 0;
+  for (const LaidVertex& v : vertices) {
+    reach = std::max(reach, float(std::abs(v.at[0]) + std::abs(v.at[1]) + std::abs(v.at[2])));
+  }
+  for (const float value : {0.0f, 0.0f, 0.0f, reach}) declaration.WriteF32(value);  // bounding sphere
+  for (int i = 0; i < 6; ++i) declaration.WriteF32(1);  // level-of-detail bias, the first four steps, weights
+  declaration.WriteU32(1);
+  sync.WriteString("tri");
+  sync.WriteCompressedU32(1, 0);
+  skeleton.WriteString("tri");
+  skeleton.WriteU32(uint32_t(bones.size()));
+  for (const LaidBone& bone : bones) {
+    skeleton.WriteString(bone.name);
+    skeleton.WriteI32(bone.parent);
+    for (const float value :
+         {bone.length, bone.displacement[0], bone.displacement[1], bone.displacement[2], 1.0f, 0.0f, 0.0f, 0.0f}) {
+      skeleton.WriteF32(value);
+    }
+    skeleton.WriteU32(0);
+  }
+  skeleton.WriteU32(uint32_t(vertices.size()));
+  stream.WriteString("tri");
+  stream.WriteU32(1);
+  for (const auto& [context, value] :
+       {std::pair{1u, uint32_t(vertices.size())}, {3u, 0u}, {2u, uint32_t(faces.size())}, {4u, 0u}}) {
+    stream.WriteCompressedU32(context, value);  // new vertices, face updates, new faces, touched faces
+  }
+  for (const LaidVertex& v : vertices) {
+    stream.WriteCompressedU8(6, 4);  // predicted from the origin
+    uint8_t signs = 0;
+    for (int a = 0; a < 3; ++a)
+      if (v.at[a] < 0) signs |= uint8_t(1 << a);
+    stream.WriteCompressedU8(7, signs);
+    for (const int32_t d : v.at) stream.WriteCompressedU32(8, uint32_t(std::abs(d)));
+    stream.WriteCompressedU32(18, 1);
+    stream.WriteCompressedU32(19, v.bone);
+  }
+  for (const auto& face : faces) {
+    for (const uint32_t corner : face) {
+      stream.WriteCompressedU8(25, 1);  // one of this step's new vertices
+      stream.WriteCompressedU32(26, corner);
+    }
+  }
+  stream.WriteU32(0);
   return worldFile({{&declaration, block::kModelDeclaration},
                     {&sync, block::kSyncTables},
                     {&skeleton, block::kBones},

@@ -1,0 +1,74 @@
+// Skinned models of world files on the stage: a movie whose sprite shows a skeleton's skin as a motion poses it.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "3d/support/skinned_world.h"
+#include "support/headless_player.h"
+
+namespace ruvi {
+namespace {
+
+using namespace skinned_world;
+
+// A bone that a motion scales draws its skin out to its scaled tip, and its child's skin starts there: the skin is
+// drawn with each bone's own matrix, translation, turn and scale, so a child placed anywhere but where that matrix
+// puts the parent's tip tears the skin at the joint or folds it over. Pelvis 10 long, thigh and calf 20 each, the
+// thigh's skin the quad from x 10 to 30 and the calf's from 30 to 50, 12 high, each wholly its bone's; the sprite
+// shows some 0.975 pixels a unit about (200, 175). Scaled by 2 the thigh reaches from 10 to 50 and the calf from 50
+// to 90; scaled by 2 along its length from (10, -40, 0) and turned a quarter about z, the thigh stands from y -40 to
+// 0 and the calf from 0 to 40. Before, a child started where its parent's scale had been applied twice, after the
+// turn: a gap from 50 to 90, and a calf from -20 to 20 over the thigh.
+TEST(SkinnedWorld, AScaledBonesSkinMeetsItsChildsSkinAtItsTip) {
+  struct Case {
+    std::array<float, 3> at;
+    std::array<float, 4> turn;
+    std::array<float, 3> grow;  // the scale less 1
+    std::vector<std::pair<int, int>> covered;
+    std::pair<int, int> beyond;
+  };
+  const Case cases[] = {
+      {{0, 0, 0}, {1, 0, 0, 0}, {1, 1, 1}, {{220, 175}, {240, 175}, {258, 175}, {280, 175}}, {295, 175}},
+      {{0, -40, 0},
+       {0.70710678f, 0, 0, 0.70710678f},
+       {1, 0, 0},
+       {{210, 200}, {210, 180}, {210, 165}, {210, 142}},
+       {210, 128}},
+  };
+  const std::vector<LaidVertex> vertices = {{{10, -6, 0}, 1}, {{30, -6, 0}, 1}, {{30, 6, 0}, 1}, {{10, 6, 0}, 1},
+                                            {{30, -6, 0}, 2}, {{50, -6, 0}, 2}, {{50, 6, 0}, 2}, {{30, 6, 0}, 2}};
+  for (const Case& c : cases) {
+    TestBundle bundle;
+    const std::string file =
+        bundle.write("leg.w3d", skinnedMesh({{"Bip Pelvis", -1, 10}, {"Bip R Thigh", 0, 20}, {"Bip R Calf", 1, 20}},
+                                            vertices, {{0, 1, 2}, {0, 2, 3}, {4, 5, 6}, {4, 6, 7}}));
+    const std::string motion = bundle.write(
+        "grow.w3d", keyedMotion("grow", "Bip R Thigh", c.at, {{}}, 1, 0.25f, 1.0f / 256, 0.25f, c.turn, c.grow));
+    const std::string behaviour = fmt::format(
+        "on beginSprite me\n"
+        "  w = sprite(1).member\n"
+        "  w.bgColor = rgb(0, 0, 255)\n"
+        "  w.loadFile(\"{}\")\n"
+        "  w.loadFile(\"{}\", FALSE)\n"
+        "  k = w.newModel(\"k\", w.modelResource(\"tri\"))\n"
+        "  k.addModifier(#bonesPlayer)\n"
+        "  k.bonesPlayer.blendTime = 0\n"
+        "  k.bonesPlayer.play(\"grow\")\n"
+        "end\n",
+        file, motion);
+    authorWorldBehaviour(bundle, behaviour, {.frameScript = kLoopOnFrame});
+    HeadlessPlayer player(bundle);
+    ASSERT_TRUE(player.tick(6));
+    EXPECT_EQ(player.output(), "");
+    // The skin draws black under the world's lights, as its vertices carry no normals.
+    for (const auto& [x, y] : c.covered) EXPECT_EQ(player.pixel(x, y), 0x000000) << x << ", " << y;
+    EXPECT_EQ(player.pixel(c.beyond.first, c.beyond.second), 0x0000FF) << c.beyond.first << ", " << c.beyond.second;
+  }
+}
+
+}  // namespace
+}  // namespace ruvi
