@@ -502,6 +502,35 @@ TEST(RtfDocuments, BinaryPictureDataIsNoText) {
             "1 \"http://x.example/caf\u00E9\"");
 }
 
+// A row stands where the indents given for it and its \trleft place it, as a word processor draws it: the rows of a
+// table that follows a list, whose indents last past its end until a \pard, stand at the left and in line. Before,
+// the first row took the list's indent and the rows after it did not. Each row's word is put with its left edge.
+TEST(RtfDocuments, ARowStandsWhereItsOwnWordsPlaceIt) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"{\\rtf1\\ansi\\pard\\fi-360\\li720 item\\par\\trowd\\cellx2000\\pard\\intbl a\\cell\\row"
+       "\\pard\\trowd\\cellx2000\\pard\\intbl b\\cell\\row}",
+       "\" a 3 b 3\""},
+      {"{\\rtf1\\ansi\\trowd\\trleft720\\cellx2000\\pard\\intbl a\\cell\\row\\trowd\\trleft-108"
+       "\\cellx2000\\pard\\intbl b\\cell\\row}",
+       "\" a 39 b 3\""},
+      // Indents given before the rows, as our own export gives them, are the table's.
+      {"{\\rtf1\\ansi\\pard\\li720\\trowd\\cellx2000\\intbl a\\cell\\row\\trowd\\cellx2000\\intbl b"
+       "\\cell\\row}",
+       "\" a 39 b 39\""},
+  };
+  for (const auto& [document, where] : cases) {
+    EXPECT_EQ(authored(std::string("m = new(#text)\nm.width = 400\nm.rtf = \"") + document + R"("
+s = ""
+repeat with w in ["a", "b"]
+  p = offset(RETURN & w, RETURN & m.text)
+  s = s && w && m.charPosToLoc(p).locH
+end repeat
+put s)"),
+              where)
+        << document;
+  }
+}
+
 // A tab stop or a cell's edge beyond the 1638 points that the format's numbers hold is written at the farthest they
 // hold, and reads back there; before, its number wrapped, so a tab stop at 2000 points was written at -25536 twips
 // and read back at 0, and the second cell of a table 3000 points wide ended to the left of its first.

@@ -649,6 +649,7 @@ int16_t SteRTFImportFilter::OutputSpecial(uint16_t index) {
         return full;
       }
       OutputChar(static_cast<uint8_t>(g.paraBreakChar));
+      indentsEnded_ = true;
       return 1;  // every paragraph is inserted with its own format
     case RtfSpecial::Tab:
       // The tab character separates the cells of a row, so a tab within a cell keeps its words apart as a space.

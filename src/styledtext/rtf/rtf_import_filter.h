@@ -180,9 +180,10 @@ class SteRTFImportFilter : public SteImportFilter {
   int64_t textSinceRow_ = 1;
   int64_t borderSide_ = 0;
   int64_t textCell_ = 0;
-  int64_t cellParagraphEnd_ = -1;
-  int64_t lineSpacingTwips_ = 0;  // the number of the last "sl" since "pard", which "slmult" may make a multiple  //
-                                  // the text position after the line feed of a paragraph's end within a cell
+  int64_t cellParagraphEnd_ = -1;  // the text position after the line feed of a paragraph's end within a cell
+  int64_t lineSpacingTwips_ = 0;   // the number of the last "sl" since "pard", which "slmult" may make a multiple
+  // The paragraph whose indents the group's paragraph holds has ended, and none were given since.
+  bool indentsEnded_ = false;
 
   int64_t binCount_ = 0;
   int64_t pictureKind_ = 0;

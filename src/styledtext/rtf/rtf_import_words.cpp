@@ -239,14 +239,17 @@ int16_t SteRTFImportFilter::ParagraphWord(const RtfControlWord& word) {
       break;
     case RtfParagraph::Fi:
       p.firstIndent = u;
+      indentsEnded_ = false;
       basedOnMask_.clear(f::firstIndent);
       break;
     case RtfParagraph::Li:
       p.leftIndent = u;
+      indentsEnded_ = false;
       basedOnMask_.clear(f::leftIndent);
       break;
     case RtfParagraph::Ri:
       p.rightIndent = u;
+      indentsEnded_ = false;
       basedOnMask_.clear(f::rightIndent);
       break;
     case RtfParagraph::Outlinelevel:
@@ -260,6 +263,7 @@ int16_t SteRTFImportFilter::ParagraphWord(const RtfControlWord& word) {
       tableParagraphs_ = 0;
       lineSpacingTwips_ = 0;
       basedOnMask_ = {};
+      indentsEnded_ = false;
       return 0;
     }
     case RtfParagraph::Qc:
@@ -368,9 +372,13 @@ int16_t SteRTFImportFilter::beginRow() {
   textCell_ = 0;
   rowRecord_ = document.paragraphTable.empty() ? globals().defaultParagraph : document.paragraphTable[0];
   rowRecord_.useCount = 0;
-  rowRecord_.firstIndent = groupParagraph_.firstIndent;
-  rowRecord_.rightIndent = groupParagraph_.rightIndent;
-  rowRecord_.leftIndent = groupParagraph_.leftIndent;
+  // The row takes the indents given for what follows; those of a paragraph that ended before it, which last until a
+  // \pard, are none of the row's, or a table after a list would have its first row out of line with the rows after
+  // it.
+  const SteParagraphRecord& indents = indentsEnded_ ? rowRecord_ : groupParagraph_;
+  rowRecord_.firstIndent = indents.firstIndent;
+  rowRecord_.rightIndent = indents.rightIndent;
+  rowRecord_.leftIndent = indents.leftIndent;
   // The rows of a table touch: the space that the normal paragraphs of a style sheet put between them is none of
   // the table's.
   rowRecord_.spaceBefore = rowRecord_.spaceAfter = 0;
@@ -453,6 +461,7 @@ int16_t SteRTFImportFilter::TableWord(uint16_t index, int16_t number) {
       return 0;
     }
     case RtfTable::Trql: rowRecord_.alignment = kAlignLeft; return 0;
+    case RtfTable::Trleft: rowRecord_.leftIndent = std::max<int64_t>(u, 0); return 0;
     default: return 0;
   }
 }
