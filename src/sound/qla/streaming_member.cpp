@@ -17,6 +17,7 @@
 #include "registry/files/file_object.h"
 #include "registry/streams/mem_stream.h"
 #include "sound/channels/channel_access.h"
+#include "sound/formats/sound_ids.h"
 #include "sound/qla/streaming_actor.h"
 #include "sound/readers/mpeg_scanner.h"
 
@@ -730,6 +731,12 @@ ZunResult CQlaAsset::readHeader() {
     facts = readMpegStart(search, end ? std::optional(*end - start) : std::nullopt);
     if (facts && facts->framesEstimated && end && received() >= *end) countMpegFrames(*facts, start, *end);
     if (!facts) facts = readOtherFormat(search, end.has_value());
+    // Given the whole stream, the sound readers look on past the first bytes. What they find to be MPEG audio, as
+    // behind a second tag or bytes of something else, is a plain file whose first frame lies there, and its frames
+    // are decoded as such.
+    if (facts && end && facts->decompressor == kMpegSampleType) {
+      if (std::optional<StreamFacts> plain = readMpegFurtherIn(start, end)) facts = std::move(plain);
+    }
     if (!facts) return kErrUnknownStreamFormat;
     facts->dataStart += start;
   }
@@ -761,6 +768,28 @@ void CQlaAsset::countMpegFrames(StreamFacts& facts, int64_t start, int64_t end) 
     scanner.CountFrames(first, end - start, &facts.frames);
     facts.framesEstimated = false;
   }
+}
+
+// The first frame that the readers found is looked for again, in the whole stream after `start`, which could be
+// positioned since the readers read it so; the stream is put back where it was.
+std::optional<StreamFacts> CQlaAsset::readMpegFurtherIn(int64_t start, std::optional<int64_t> end) {
+  MpegFrameInfo frame;
+  bool found = false;
+  if (succeeded(source_->SetPos(start))) {
+    MpegHeaderScanner scanner{source_};
+    found = succeeded(scanner.FindFrame(frame));
+  }
+  const int64_t offset = frame.frameStart / 8;
+  Bytes window(kMpegSearchSize);
+  size_t got = 0;
+  const bool read = found && succeeded(source_->SetPos(start + offset)) && succeeded(source_->ReadAhead(window, &got));
+  if (failed(source_->SetPos(start)) || !read) return std::nullopt;
+  window.resize(got);
+  std::optional<StreamFacts> facts = readMpegStart(window, end ? std::optional(*end - start - offset) : std::nullopt);
+  if (!facts) return std::nullopt;
+  facts->dataStart += offset;
+  if (facts->framesEstimated && end && received() >= *end) countMpegFrames(*facts, start, *end);
+  return facts;
 }
 
 // Any other sound that the player's readers know. Only the whole stream gives its length; otherwise the first bytes

@@ -87,6 +87,7 @@ class CQlaAsset final : public ModuleObject<DefaultAsset, IZunNotificationClient
   void SetError(ZunResult code);
   ZunResult readHeader();
   std::optional<StreamFacts> readOtherFormat(ByteSpan start, bool endKnown);
+  std::optional<StreamFacts> readMpegFurtherIn(int64_t start, std::optional<int64_t> end);
   void countMpegFrames(StreamFacts& facts, int64_t start, int64_t end);
   void countTalliedFrames();
   ZunResult readCues();
