@@ -1271,11 +1271,14 @@ put m.html)",
 }
 
 // A preformatted block, as converters write code, reads back from its export with the lines around it as they were,
-// however often the page goes through the export: the block's tags end lines of their own.
+// however often the page goes through the export: the block's tags end lines of their own. A block in a quotation
+// keeps its lines in one block; before, each line was written as an item of the list that stood for the quotation's
+// indent, inside the block, and read back with a blank line after it.
 TEST(HtmlDocuments, APreformattedBlockKeepsItsLinesThroughTheExport) {
   for (const char* page : {"<html><body><p>Left</p><pre>code\nmore</pre><p>after</p></body></html>",
                            "<html><body>Left<br><pre>code <b>bold</b></pre>after</body></html>",
-                           "<html><body><pre>code</pre>after</body></html>"}) {
+                           "<html><body><pre>code</pre>after</body></html>",
+                           "<html><body><blockquote><pre>one\ntwo\nthree</pre></blockquote></body></html>"}) {
     EXPECT_EQ(authored("m = new(#text)\nm.html = kPage\nn = new(#text)\nn.html = m.html\nput n.text = m.text",
                        {{"kPage", page}}),
               "1")

@@ -338,6 +338,9 @@ void SteHTMLExportFilter::closeAlignment() {
 
 void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph, int64_t htmlClass) {
   const bool itemBreak = std::exchange(itemBreakPending_, false);
+  // A line of a preformatted block goes on in the block, whose line end is written as it stands: a list mark or a
+  // paragraph there would be a block inside it, and each line an item of its own.
+  if (preOpen_ && htmlClass == static_cast<int64_t>(HtmlClass::PreTag)) return;
   const ListPlace place = listPlace(paragraph, htmlClass);
   const int16_t kind = place.kind;
   const int64_t level = place.level;
