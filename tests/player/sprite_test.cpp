@@ -470,15 +470,20 @@ TEST(Recording, EmptyRecordedFramesArePlayed) {
 }
 
 // Recording again keeps the frames of the score that it does not reach, empty or labelled ones too, and the frames it
-// replaces; only the empty frame that endRecording adds past the end of the score goes.
+// replaces, less those it deletes and with those it inserts, at the end of the score too; only the empty frame that
+// endRecording adds past the end of the score goes.
 TEST(Recording, ALaterRecordingKeepsTheFramesThatTheScoreHad) {
   const struct {
     const char* again;
-    const char* lastFrame;
+    int lastFrame;
+    int labelled;
   } cases[] = {
-      {"go 1\nbeginRecording\nsprite(1).locH = 50\nupdateFrame\nendRecording", "5"},
-      {"go 2\nbeginRecording\nrepeat with i = 2 to 4\n  updateFrame\nend repeat\nendRecording", "5"},
-      {"go 5\nbeginRecording\nrepeat with i = 5 to 6\n  updateFrame\nend repeat\nendRecording", "6"},
+      {"go 1\nbeginRecording\nsprite(1).locH = 50\nupdateFrame\nendRecording", 5, 4},
+      {"go 2\nbeginRecording\nrepeat with i = 2 to 4\n  updateFrame\nend repeat\nendRecording", 5, 4},
+      {"go 5\nbeginRecording\nrepeat with i = 5 to 6\n  updateFrame\nend repeat\nendRecording", 6, 4},
+      {"go 5\nbeginRecording\ninsertFrame\nendRecording", 6, 4},
+      {"go 5\nbeginRecording\ndeleteFrame\nendRecording", 4, 4},
+      {"go 4\nbeginRecording\ndeleteFrame\ndeleteFrame\nendRecording", 3, 0},
   };
   for (const auto& each : cases) {
     TestBundle bundle;
@@ -490,11 +495,13 @@ TEST(Recording, ALaterRecordingKeepsTheFramesThatTheScoreHad) {
                       "endRecording\n" +
                           std::string(each.again) + "\nput the lastFrame, label(\"f4\")",
                       {{"kMovie", "on exitFrame\nput the frame\nif the frame = the lastFrame then halt\nend"}}),
-        std::string(each.lastFrame) + " 4")
+        std::to_string(each.lastFrame) + " " + std::to_string(each.labelled))
         << each.again;
     HeadlessPlayer player(bundle);
     player.tick(20);
-    EXPECT_EQ(player.output(), each.lastFrame == std::string("5") ? "1\n2\n3\n4\n5" : "1\n2\n3\n4\n5\n6") << each.again;
+    std::string played = "1";
+    for (int frame = 2; frame <= each.lastFrame; ++frame) played += "\n" + std::to_string(frame);
+    EXPECT_EQ(player.output(), played) << each.again;
   }
 }
 

@@ -186,7 +186,8 @@ bool score_BeginRecording(ScoreRecord& score, RecordingMode mode) {
 void score_CancelRecording(ScoreRecord& score) { score.recording.reset(); }
 
 int score_LastRecordedFrame(const ScoreRecord& score) {
-  return score.recording ? score.recording->startFrame - 1 + score.recording->frames.header.frameCount : 0;
+  // Counted from where the recording stands: a deleted frame was recorded before it went.
+  return score.recording ? recordedFrame(score) - 1 : 0;
 }
 
 bool score_EndRecording(ScoreRecord& score, const RecordingEnd& how) {
@@ -203,8 +204,10 @@ bool score_EndRecording(ScoreRecord& score, const RecordingEnd& how) {
   const int behind = std::min(recording->startFrame - 1, original);
   const bool endsInOriginal = original > behind + std::max(replaced, 0);
   score.data->frames = splice(score.data->frames, recording->frames, recording->startFrame, replaced);
-  // Only frames that the recording added past the end of the score may go: the frames it had stay, empty or not.
-  if (how.compact && !endsInOriginal) score_Compact(*score.data, std::max(how.keptFrames, original));
+  // Only frames that the recording added past the end of the score may go: the frames it had stay, empty or not, less
+  // those that it deleted and with those that it inserted.
+  const int kept = std::max(how.keptFrames, original + recording->frameShift);
+  if (how.compact && !endsInOriginal) score_Compact(*score.data, kept);
   const bool loaded = score_LoadData(score, score.takesSnapshots);
   score_GoToFrame(score, frame, Tracking::On);
   return loaded;

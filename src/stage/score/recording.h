@@ -41,7 +41,7 @@ struct RecordingEnd {
   int keptFrames = 0;  // frames that stay even when empty
 };
 
-// The last frame that the recording has written so far, in the numbering of the score that it makes.
+// The last frame that the recording has finished with so far, in the numbering of the score that it makes.
 int score_LastRecordedFrame(const ScoreRecord& score);
 
 // Afterwards the score stands on the frame number that it stood on.
