@@ -467,6 +467,17 @@ put m.state, m.GetError(), m.GetErrorString())",
   EXPECT_TRUE(server.requests().empty());
 }
 
+// A stream that cannot be opened is a new stream all the same: the member knows nothing of it, and nothing of the one
+// that it played before.
+TEST_F(StreamingAudioMovie, AStreamThatCannotOpenKeepsNothingOfTheOneBefore) {
+  bundle_.write("tagged.qla", id3Tag(3, id3Frame("TIT2", std::string("\0Tagged", 7))) + bundle_.read("cues.qla"));
+  const char* const facts = "put m.state, m.duration, m.bitrate, m.id3Tags, m.cuepointNames, m.copyrightInfo";
+  EXPECT_EQ(authored(fmt::format("m = new(#QLA)\nm.URL = \"{}\"\nm.ForcePreloadCuepoints()\n{}\nm.Stop()\n"
+                                 "m.URL = \"{}\"\nm.Play()\n{}",
+                                 bundle_ / "tagged.qla", facts, bundle_ / "missing.qla", facts)),
+            "1 1.0000 32000 [#TIT2: \"Tagged\"] [\"first\", \"second\"] \"(c) Ruvi\"\n9 0.0000 0 VOID [] VOID");
+}
+
 TEST_F(StreamingAudioMovie, WaitsForAStalledDownloadAndPlaysOn) {
   ASSERT_TRUE(
       bundle_.run("sox -n -r 22050 -c 1 -b 16 long.wav synth 6 sine 440 && lame -t --quiet -b 32 long.wav long.mp3"));

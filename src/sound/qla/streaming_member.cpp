@@ -475,13 +475,14 @@ void CQlaAsset::Reset() {
 
 ZunResult CQlaAsset::OpenStream() {
   if (state_ != MemberState::Closed) return kErrWrongState;
-  if (const ZunResult result = OpenSourceStream(); failed(result)) return result;
-  player_->GetActiveMovie(movie_);
+  // Nothing is known of the new stream, also when it cannot be opened: what is known is of the one before.
   infoKnown_ = false;
   id3Size_.reset();
   id3Buffer_.clear();
   id3Tags_.reset();
   cues_.clear();
+  if (const ZunResult result = OpenSourceStream(); failed(result)) return result;
+  player_->GetActiveMovie(movie_);
   state_ = MemberState::ReadingHeader;
   PostStreamStatus(StreamStatusNote::Kind::Opened);
   return kOk;
