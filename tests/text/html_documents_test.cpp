@@ -767,6 +767,10 @@ TEST(HtmlDocuments, TablesAndColumnsAreAsWideAsTheirTagsSay) {
        "[120, 80, 0, 0, 0]"},
       {"<table><tr><td style=\"width: 10em\" bgcolor=red>a</td><td bgcolor=blue>b</td></tr></table>",
        "[200, 200, 0, 0, 0]"},
+      // A word processor gives its cells' widths in points, of which three are four of the page's pixels.
+      {"<table><tr><td width=295 style='width:221.4pt;border:solid windowtext 1.0pt' bgcolor=red>a</td>"
+       "<td style='width:1in' bgcolor=blue>b</td></tr></table>",
+       "[295, 96, 0, 0, 0]"},
   };
   for (const auto& [table, widths] : cases) {
     // The member the export makes draws as the page does.

@@ -591,8 +591,25 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-// A length as the attributes write it: whole points, or a whole percentage with its sign. Pixels are points here;
-// a length in other units has no such form and is left out.
+// Units of a style's lengths, in the page's pixels, which an attribute's lengths are given in.
+struct LengthUnit {
+  std::string_view name;
+  double pixels;
+};
+constexpr double kPixelsPerInch = 96;
+constexpr LengthUnit kLengthUnits[] = {
+    {"", 1},
+    {"px", 1},
+    {"pt", kPixelsPerInch / 72},
+    {"pc", kPixelsPerInch / 6},
+    {"in", kPixelsPerInch},
+    {"cm", kPixelsPerInch / 2.54},
+    {"mm", kPixelsPerInch / 25.4},
+};
+constexpr std::string_view kPercentUnit = "%";
+
+// A length as the attributes write it: whole pixels, or a whole percentage with its sign. A length in units that
+// depend on the font, or no length, is left out.
 std::optional<std::string> attributeLength(std::string_view value) {
   size_t at = 0;
   double number = 0;
@@ -604,9 +621,13 @@ std::optional<std::string> attributeLength(std::string_view value) {
       number += (value[at] - '0') * scale;
   }
   const std::string_view unit = trimmed(value.substr(at));
-  if (!digits || (unit != "%" && unit != "px" && unit != "pt" && !unit.empty())) return std::nullopt;
-  const auto whole = static_cast<int64_t>(std::min(number + 0.5, 1e6));
-  return std::to_string(whole) + (unit == "%" ? "%" : "");
+  if (!digits) return std::nullopt;
+  const auto whole = [](double n) { return std::to_string(static_cast<int64_t>(std::min(n + 0.5, 1e6))); };
+  if (unit == kPercentUnit) return whole(number) + std::string(kPercentUnit);
+  for (const LengthUnit& row : kLengthUnits) {
+    if (unit == row.name) return whole(number * row.pixels);
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> attributeWord(std::string_view value) { return std::string(value); }
