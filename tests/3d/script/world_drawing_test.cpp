@@ -513,6 +513,74 @@ TEST(WorldDrawing, APvrTextureReadsItsRenderFormatAfterItIsDrawn) {
   EXPECT_TRUE((shown & 0xFFFF) == 0 && (shown >> 16) > 0x80) << std::hex << shown;
 }
 
+// A PVR file of 16 by 16 pixels at 4 bits laid by hand: its largest level red, its second, 8 by 8, green.
+std::string twoLevelPvr() {
+  std::string file;
+  const auto word = [&file](uint32_t v) {
+    for (int i = 0; i < 4; ++i) file.push_back(char(v >> (8 * i)));
+  };
+  constexpr uint32_t kPvrtc4 = 0x19, kTag = 0x21525650, kOpaqueA = 0x8000, kOpaqueB = 0x80000000;
+  constexpr uint32_t kRed = kOpaqueB | 31u << 26 | kOpaqueA | 31u << 10;
+  constexpr uint32_t kGreen = kOpaqueB | 31u << 21 | kOpaqueA | 31u << 5;
+  constexpr uint32_t kBlocks[] = {16, 4};
+  for (uint32_t v : {52u, 16u, 16u, 1u, kPvrtc4, (kBlocks[0] + kBlocks[1]) * 8, 4u, 0u, 0u, 0u, 0u, kTag, 1u}) word(v);
+  for (uint32_t level = 0; level < 2; ++level) {
+    for (uint32_t b = 0; b < kBlocks[level]; ++b) {
+      word(0);
+      word(level == 0 ? kRed : kGreen);
+    }
+  }
+  return file;
+}
+
+// A PVR texture halved shows the file's next level, as its compressed levels cannot be resampled, and a world saved
+// after the halving keeps that picture: the plane shows green. Before, the largest level was read as if it had the
+// halved size, so that its first blocks, a corner of the picture, filled the plane in red.
+TEST(WorldDrawing, AHalvedPvrTextureShowsItsNextLevel) {
+  const char* plane =
+      "  w.directionalPreset = #none\n"
+      "  w.newLight(\"white\", #ambient).color = rgb(255, 255, 255)\n"
+      "  s = w.newShader(\"flat\", #standard)\n"
+      "  s.ambient = rgb(255, 255, 255)\n"
+      "  s.diffuse = rgb(0, 0, 0)\n"
+      "  s.specular = rgb(0, 0, 0)\n"
+      "  s.texture = w.texture(\"p\")\n"
+      "  r = w.newModelResource(\"q\", #plane)\n"
+      "  r.width = 100\n"
+      "  r.length = 100\n"
+      "  w.newModel(\"p\", r).shaderList = s\n";
+  for (const bool saved : {false, true}) {
+    SCOPED_TRACE(saved ? "saved" : "made");
+    TestBundle bundle;
+    const std::string file = bundle.write("levels.pvr", twoLevelPvr());
+    const std::string made = "w.newTexture(\"p\", #pvrTexture, \"" + file + "\")\n";
+    BehaviourSprite sprite;
+    if (saved) sprite.setUp = "w = m\n" + made + "w.texture(\"p\").scaleDown()\nm.saveWorld()\n";
+    ASSERT_EQ(authorWorldBehaviour(bundle,
+                                   "property frames\n"
+                                   "on beginSprite me\n"
+                                   "  w = sprite(1).member\n" +
+                                       (saved ? std::string() : "  " + made) + plane +
+                                       "  frames = 0\n"
+                                       "end\n"
+                                       "on exitFrame me\n"
+                                       "  frames = frames + 1\n"
+                                       "  t = sprite(1).member.texture(\"p\")\n" +
+                                       (saved ? "" : "  if frames = 2 then t.scaleDown()\n") +
+                                       "  if frames = 4 then put t.width, t.height\n"
+                                       "  go the frame\n"
+                                       "end\n",
+                                   sprite),
+              "");
+    HeadlessPlayer player(bundle);
+    ASSERT_TRUE(player.tick(12));
+    EXPECT_EQ(player.output(), "8 8");
+    for (const auto& [x, y] : {std::pair{160, 130}, {240, 220}, {200, 175}}) {
+      EXPECT_PRED2(near, player.pixel(x, y), 0x00FF00u) << std::hex << player.pixel(x, y) << " at " << std::dec << x;
+    }
+  }
+}
+
 // A primitive refuses, as a script sets it, a size from which no shape can be built, with a script error that names
 // the property, and the shape is left as it was: the sphere given a radius of 0 keeps showing the radius it had.
 TEST(WorldDrawing, APrimitiveRefusesASizeItCannotBuildWithAnErrorNamingTheProperty) {

@@ -24,6 +24,18 @@ std::optional<PVRHeader> ReadPVRHeader(const uint8_t* file, uint32_t length) {
   return header;
 }
 
+PVRLevel ChoosePVRLevel(const PVRTextureInfo& pvr, uint32_t width, uint32_t height) {
+  const std::optional<PVRHeader> header = ReadPVRHeader(pvr.header.data(), static_cast<uint32_t>(pvr.header.size()));
+  if (!header) return {0, width, height};
+  uint32_t levelWidth = header->width, levelHeight = header->height;
+  for (uint32_t index = 0; index < pvr.levels.size(); ++index) {
+    if (levelWidth == width && levelHeight == height) return {index, width, height};
+    levelWidth = levelWidth <= 3 ? 1 : levelWidth / 2;
+    levelHeight = levelHeight <= 3 ? 1 : levelHeight / 2;
+  }
+  return {0, header->width, header->height};
+}
+
 void PVRTextureInfo::resetImageData() {
   levels.clear();
   levelList.clear();

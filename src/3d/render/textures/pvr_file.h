@@ -34,4 +34,12 @@ struct PVRTextureInfo {
   void resetAll();
 };
 
+// The level that a PVR texture shows at the size it now has, with that level's size. Halving the size steps down
+// through the file's levels, since compressed levels cannot be resampled; a size that no level has shows the largest
+// level at its own size.
+struct PVRLevel {
+  uint32_t index = 0, width = 0, height = 0;
+};
+PVRLevel ChoosePVRLevel(const PVRTextureInfo& pvr, uint32_t width, uint32_t height);
+
 }  // namespace ruvi

@@ -268,8 +268,9 @@ QLXRESULT TextureUpload::Flat(CQLXTextureObject& texture, QLXRenderLayer2& layer
   const auto fetch = [&]() -> QLXRESULT {
     map.reset();
     if (texture.pvr_) {
-      pixels = texture.pvr_->levelList.empty() ? nullptr : texture.pvr_->levelList.data();
-      width = texture.width_, height = texture.height_;
+      const PVRLevel level = ChoosePVRLevel(*texture.pvr_, texture.width_, texture.height_);
+      pixels = texture.pvr_->levelList.empty() ? nullptr : texture.pvr_->levelList.data() + level.index;
+      width = level.width, height = level.height;
       return qlx::kOk;
     }
     pixels = nullptr;

@@ -57,14 +57,15 @@ QLXRESULT pvrImageEncoder(QLXTextureObject& texture, const std::string& name, QL
   const auto* object = dynamic_cast<CQLXTextureObject*>(&texture);
   const PVRTextureInfo* pvr = object ? object->pvr() : nullptr;
   if (!pvr || pvr->levels.empty()) return qlx::kOk;
-  const auto width = attribute<uint32_t>(texture, texture_key::kWidth);
-  const auto height = attribute<uint32_t>(texture, texture_key::kHeight);
+  const PVRLevel level = ChoosePVRLevel(*pvr, attribute<uint32_t>(texture, texture_key::kWidth),
+                                        attribute<uint32_t>(texture, texture_key::kHeight));
+  const uint32_t width = level.width, height = level.height;
   const bool twoBits = attribute<uint8_t>(texture, texture_key::kFormat) == kPvrtc2Bits;
   const uint64_t pixels = uint64_t{width} * height;
   if (pixels == 0 || pixels > UINT32_MAX / kRgbaBytes) return qlx::kOutOfRange;
   std::vector<uint8_t> rgba(pixels * kRgbaBytes);
   const uint64_t levelSize = PvrtcLevelSize(width, height, twoBits);
-  if (QLXRESULT decoded = DecodePvrtc(pvr->levels.front().get(), levelSize, width, height, twoBits, rgba.data());
+  if (QLXRESULT decoded = DecodePvrtc(pvr->levels[level.index].get(), levelSize, width, height, twoBits, rgba.data());
       qlxFailed(decoded)) {
     return decoded;
   }
