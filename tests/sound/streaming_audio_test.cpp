@@ -410,6 +410,27 @@ TEST_F(StreamingAudioMovie, PlaysAPlainFileWhoseFirstFrameLiesFurtherIn) {
   }
 }
 
+// A tag with a picture is read as far as it has come at each step, so that the sound starts as soon as one without
+// a picture does; one too large to hold is passed over, and the sound plays without its tags.
+TEST_F(StreamingAudioMovie, PlaysSoonBehindATagWithAPicture) {
+  const std::pair<size_t, std::string_view> cases[] = {{300 << 10, "[#TIT2: \"Song\"]"}, {5 << 20, ""}};
+  for (const auto& [pictureSize, tags] : cases) {
+    SCOPED_TRACE(pictureSize);
+    const std::string picture = std::string("\0image/png\0\3\0", 14) + std::string(pictureSize, '\x89');
+    bundle_.write("pictured.mp3", id3Tag(3, id3Frame("TIT2", std::string("\0Song", 5)) + id3Frame("APIC", picture)) +
+                                      bundle_.read("raw.mp3"));
+    author(
+        bundle_ / "pictured.mp3", "",
+        puttingEachChange(R"(member("stream").state && member("stream").id3Tags)", R"(member("stream").state <> 1)"));
+    HeadlessPlayer player(bundle_);
+    // Playing by the 20th frame, as a file without a tag is.
+    player.tick(20);
+    EXPECT_EQ(player.output(), fmt::format("\"3 {}\"", tags));
+    player.tick(60 * 2);
+    EXPECT_EQ(player.output(), fmt::format("\"5 {}\"", tags));
+  }
+}
+
 TEST_F(StreamingAudioMovie, PlaysAUrlServedOnLoopback) {
   const std::string file = bundle_.read("cues.qla");
   ScriptedServer server(ScriptedServer::Reply{ScriptedServer::ok(file)});

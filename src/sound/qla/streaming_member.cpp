@@ -70,6 +70,9 @@ constexpr int64_t kIdleInterval = 75;  // milliseconds
 constexpr int64_t kStreamBuffer = 0x8000;
 constexpr int32_t kCacheInMemoryOnly = 2;
 constexpr int64_t kSkipStep = 1000;
+// A tag is read as far as it has come, and at least this far; one that is too large to hold, this far at most a step.
+constexpr int64_t kId3Step = 4096;
+constexpr int64_t kId3SkipStep = 8 << 20;
 constexpr int32_t kMaxVolume = 255;
 constexpr int64_t kMinPreload = 2;
 constexpr int64_t kMaxPreload = 100;
@@ -478,6 +481,7 @@ ZunResult CQlaAsset::OpenStream() {
   // Nothing is known of the new stream, also when it cannot be opened: what is known is of the one before.
   infoKnown_ = false;
   id3Size_.reset();
+  id3Taken_ = 0;
   id3Buffer_.clear();
   id3Tags_.reset();
   cues_.clear();
@@ -685,23 +689,32 @@ ZunResult CQlaAsset::readHeader() {
     const ZunResult result = source_->ReadAhead(first, &got);
     if (failed(result)) return result;
     const uint32_t size = got == first.size() ? GetId3TagSize(first) : 0;
-    if (size > kMaxId3TagSize) return kErrBadStreamHeader;
     id3Size_ = size;
-    id3Buffer_.reserve(size);
+    id3Taken_ = 0;
+    // A tag too large to hold, as one with a large picture, is passed over unread: it costs its tags, not the sound.
+    if (size <= kMaxId3TagSize) id3Buffer_.reserve(size);
   }
-  if (id3Buffer_.size() < *id3Size_) {
-    std::array<uint8_t, 4096> chunk;
-    const size_t want = std::min<size_t>(chunk.size(), *id3Size_ - id3Buffer_.size());
+  if (id3Taken_ < *id3Size_) {
+    // What has come of the tag is taken at once, so that a tag of some size does not hold the sound back for long.
+    const bool held = *id3Size_ <= kMaxId3TagSize;
+    const int64_t arrived = std::max(available, int64_t{kId3Step});
+    const int64_t most = held ? arrived : std::min(arrived, int64_t{kId3SkipStep});
+    const auto want = static_cast<size_t>(std::min<int64_t>(most, *id3Size_ - id3Taken_));
+    Bytes skipped;
+    Bytes& into = held ? id3Buffer_ : skipped;
+    const size_t before = into.size();
+    into.resize(before + want);
     size_t got = 0;
-    const ZunResult result = source_->Read(std::span(chunk).first(want), &got);
+    const ZunResult result = source_->Read(std::span(into).subspan(before), &got);
+    into.resize(before + got);
     if (failed(result) && result != kErrDataNotAvailable && !(result == kErrEndOfStream && got > 0)) return result;
     if (result == kErrEndOfStream && got == 0) return kErrShortStream;
-    id3Buffer_.insert(id3Buffer_.end(), chunk.begin(), chunk.begin() + static_cast<ptrdiff_t>(got));
-    if (id3Buffer_.size() < *id3Size_) return kOk;
+    id3Taken_ += static_cast<uint32_t>(got);
+    if (id3Taken_ < *id3Size_) return kOk;
     // A damaged tag costs its tags, not the sound.
-    id3Tags_ = ReadId3Tags(id3Buffer_);
+    if (held) id3Tags_ = ReadId3Tags(id3Buffer_);
     id3Buffer_ = {};
-    id3Size_ = 0;  // all of it has been taken, so that a later step goes on after it
+    id3Size_ = id3Taken_ = 0;  // all of it has been taken, so that a later step goes on after it
   }
 
   const int64_t start = position();

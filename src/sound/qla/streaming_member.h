@@ -212,6 +212,7 @@ class CQlaAsset final : public ModuleObject<DefaultAsset, IZunNotificationClient
   int32_t channel_ = 0;
   std::vector<CueItem> cues_;
   std::optional<uint32_t> id3Size_;  // once the start has been looked at
+  uint32_t id3Taken_ = 0;            // of the tag, held in the buffer or passed over
   Bytes id3Buffer_;
   std::optional<Id3Frames> id3Tags_;  // none without a readable tag
 };
