@@ -1022,13 +1022,17 @@ TEST(HtmlDocuments, WordsOutsideATablesCellsAreKept) {
 }
 
 // Blocks inside a cell are lines of the cell, and the cell's words stay apart; the row goes on after them. Before, a
-// centred block in a cell left its cell as it was and ended it with an empty line.
+// centred block in a cell left its cell as it was and ended it with an empty line, and a paragraph after a closed
+// block had two empty lines before it.
 TEST(HtmlDocuments, BlocksInACellAreLinesOfIt) {
   const struct {
     const char* cell;
     const char* text;
   } cases[] = {
       {"<p>one</p><p>two</p>", "one\n\ntwo"},
+      // A paragraph or a heading after a closed block or list is one blank line after it, not two.
+      {"<div>one</div><p>two</p>", "one\n\ntwo"},
+      {"<ol><li>one</ol><h3>two</h3>", "1. one\n\ntwo"},
       {"a<div>b</div>c", "a\nb\nc"},
       {"a<dl><dt>term<dd>said</dl>", "a\nterm\nsaid"},
       {"<div>alone</div>", "alone"},

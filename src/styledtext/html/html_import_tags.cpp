@@ -191,6 +191,8 @@ void SteHTMLImportFilter::settleClosingBreak() {
 void SteHTMLImportFilter::blankLine() {
   if (!anythingImported_) return;
   settleClosingBreak();
+  // The line feed that a block closed in a cell owes is the first of the two, not one more before them.
+  if (!tableStack_.empty() && std::exchange(pendingLineFeed_, false)) lineEnd();
   if (lastOutput_ != lineEndChar_) lineEnd();
   if (!(lastOutput_ == lineEndChar_ && outputBefore_ == lineEndChar_)) lineEnd();
 }
