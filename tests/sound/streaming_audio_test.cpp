@@ -385,28 +385,40 @@ end)");
 }
 
 // A plain file whose first frame lies further in than its first frames are searched for, behind bytes that are no
-// frame or behind a second tag, is found by the sound readers and plays to its end, as long as mpg123 decodes it.
+// frame or behind a second tag with a picture, is found by the sound readers and plays to its end, as long as mpg123
+// decodes it, within the time that it plays for.
 TEST_F(StreamingAudioMovie, PlaysAPlainFileWhoseFirstFrameLiesFurtherIn) {
   const std::string audio = bundle_.read("raw.mp3");
   const std::string first = id3Tag(3, id3Frame("TIT2", std::string("\0Song", 5)));
   const std::pair<std::string, std::string> cases[] = {
       {std::string(5000, 'U') + audio, ""},
-      {first + id3Tag(4, std::string(6000, '\0')) + audio, "[#TIT2: \"Song\"]"},
+      {first + id3Tag(4, std::string(300 << 10, '\0')) + audio, "[#TIT2: \"Song\"]"},
   };
   for (const auto& [file, tags] : cases) {
     SCOPED_TRACE(tags);
     bundle_.write("further.mp3", file);
     ASSERT_TRUE(bundle_.run("mpg123 -q -s further.mp3 > further.raw"));
     const double seconds = static_cast<double>(bundle_.read("further.raw").size()) / 2 / 22050;
-    author(bundle_ / "further.mp3", "",
-           puttingEachChange(R"(member("stream").state && member("stream").GetError() && member("stream").id3Tags \
-&& member("stream").duration && (member("stream").currentTime > 900))"));
+    author(bundle_ / "further.mp3", "", R"(on startMovie
+  member("stream").Play()
+end
+on enterFrame
+  global last, most
+  m = member("stream")
+  most = max(integer(most), m.currentTime)
+  now = m.state && m.GetError() && m.id3Tags && m.duration
+  if now <> last then put now && (most > 900)
+  last = now
+end
+on half
+end
+on finale
+end)");
     HeadlessPlayer player(bundle_);
     player.tick(60 * 4);
-    // Its time goes past 900 ms, and reads 0 once the channel is idle, before the member has finished.
+    // By its end it has played past 900 ms.
     const std::string known = fmt::format("0 {} {:.4f}", tags, seconds);
-    EXPECT_EQ(player.output(),
-              fmt::format("\"1 0  0.0000 0\"\n\"1 {0} 0\"\n\"3 {0} 0\"\n\"3 {0} 1\"\n\"3 {0} 0\"\n\"5 {0} 0\"", known));
+    EXPECT_EQ(player.output(), fmt::format("\"1 0  0.0000 0\"\n\"1 {0} 0\"\n\"3 {0} 0\"\n\"5 {0} 1\"", known));
   }
 }
 

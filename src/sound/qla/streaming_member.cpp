@@ -785,7 +785,7 @@ void CQlaAsset::countMpegFrames(StreamFacts& facts, int64_t start, int64_t end) 
 }
 
 // The first frame that the readers found is looked for again, in the whole stream after `start`, which could be
-// positioned since the readers read it so; the stream is put back where it was.
+// positioned since the readers read it so. The stream is left at the frame, or where it was when there is none.
 std::optional<StreamFacts> CQlaAsset::readMpegFurtherIn(int64_t start, std::optional<int64_t> end) {
   MpegFrameInfo frame;
   bool found = false;
@@ -803,6 +803,8 @@ std::optional<StreamFacts> CQlaAsset::readMpegFurtherIn(int64_t start, std::opti
   if (!facts) return std::nullopt;
   facts->dataStart += offset;
   if (facts->framesEstimated && end && received() >= *end) countMpegFrames(*facts, start, *end);
+  // What lies before the frame, which may be large, is passed over at once rather than in the steps of a skip.
+  source_->SetPos(start + offset);
   return facts;
 }
 
