@@ -8,6 +8,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "3d/support/skinned_world.h"
@@ -517,6 +518,53 @@ TEST(SkeletonFiles, APragmaChainTurnsABoneTowardsItsTracksPlaceWithinItsLimits) 
                      texts),
             "0\n[1, vector(-0.8944, 0.4472, -0.0000), vector(1.0000, 0.0000, 0.0000)]\n"
             "vector(28.6479, -0.0000, 0.0000)");
+}
+
+// An effector that a pragma chain puts into goal mode stays at its parent's tip, where it rests, and turns its tip
+// towards the place that its track gives, which the motion, already posing it once as it began, had taken for its
+// displacement. Thigh 2 long from (1, 0, 0), calf and foot 1 long from its tip, the foot a unit above; the calf
+// reaches for (1, 3, 0), the foot for (3, 1, 5). With the chain from the thigh, only the calf turns: along
+// (-2, 3, 0) / 3.606. From the pelvis, the thigh then turns too, the 60.07 degrees about z from the calf's turned
+// tip to the goal; serving both, it takes half of that and then half of the 41.81 degrees about (1, -2, 0) / 2.236
+// from the foot's turned tip (3, 1, 1) to its goal. Before, each effector stood off its parent's tip by its goal,
+// taken for its displacement, so that the calf of the first chain started from (4, 3, 0).
+TEST(SkeletonFiles, AnEffectorInGoalModeReachesFromItsParentsTip) {
+  TestBundle bundle;
+  const ScriptTexts texts = {
+      {"kFile", bundle.write("tri.w3d", skinnedTriangle({{"Bip Pelvis"},
+                                                         {"Bip R Thigh", 0, 2, {}, kTurnsFreely},
+                                                         {"Bip R Calf", 1, 1, {}, kTurnsFreely},
+                                                         {"Bip R Foot", 1, 1, {0, 1, 0}, kTurnsFreely}},
+                                                        {0, 1, 2}))},
+      {"kReach",
+       bundle.write("reach.w3d", heldMotion("reach", {{"Bip R Calf", {1, 3, 0}}, {"Bip R Foot", {3, 1, 5}}}))}};
+  struct Case {
+    const char* chains;
+    const char* bones;
+  };
+  const Case cases[] = {
+      {"B.play(\"pragma ikchain(Bip R Thigh,Bip R Calf)\")\n",
+       "[vector(1.0000, 0.0000, 0.0000), vector(3.0000, 0.0000, 0.0000), vector(-0.5547, 0.8321, 0.0000)]"},
+      {"B.play(\"pragma ikchain(Bip Pelvis,Bip R Calf)\")\n",
+       "[vector(0.4989, 0.8666, 0.0000), vector(1.9978, 1.7333, 0.0000), vector(-0.9978, -0.0656, 0.0000)]"},
+      {"B.play(\"pragma ikchain(Bip Pelvis,Bip R Calf)\")\nB.play(\"pragma ikchain(Bip Pelvis,Bip R Foot)\")\n",
+       "[vector(0.8333, 0.4514, 0.3192), vector(2.6666, 0.9028, 0.6383), vector(-0.8922, 0.4495, -0.0443), "
+       "vector(2.1499, 1.7439, 0.7979), vector(-0.1964, -0.2979, 0.9342)]"},
+  };
+  for (const Case& c : cases) {
+    const bool both = std::string_view(c.chains).find("Foot") != std::string_view::npos;
+    EXPECT_EQ(
+        authored(std::string("m = new(#quellarin3d)\nm.loadFile(kFile)\nm.loadFile(kReach, FALSE)\n"
+                             "k = m.newModel(\"k\", m.modelResource(\"tri\"))\nk.addModifier(#bonesPlayer)\n"
+                             "B = k.bonesPlayer\nB.play(\"reach\")\n") +
+                     c.chains +
+                     "B.currentTime = 0\nk.update()\nT = B.bone[3].worldTransform\n"
+                     "out = [B.bone[2].worldTransform.xAxis, T.position, T.xAxis]\n" +
+                     (both ? "F = B.bone[4].worldTransform\nout.add(F.position)\nout.add(F.xAxis)\n" : "") + "put out",
+                 texts),
+        c.bones)
+        << c.chains;
+  }
 }
 
 // A player that blends by its own factor, not by the time since the change, holds the thigh where the factor puts

@@ -178,6 +178,32 @@ inline std::string liftMotion(const std::string& track, uint32_t rise, const std
   return worldFile({{&motion, block::kMotionMixer}});
 }
 
+// A motion `name` whose tracks each hold their bone at one place, with no turn, for a second.
+inline std::string heldMotion(const std::string& name,
+                              const std::vector<std::pair<std::string, std::array<float, 3>>>& places) {
+  CQLXBitStream motion;
+  motion.WriteString(name);
+  motion.WriteU32(uint32_t(places.size()));
+  motion.WriteF32(0.25f);
+  motion.WriteF32(1.0f / 256);
+  for (const auto& [track, at] : places) {
+    motion.WriteString(track);
+    motion.WriteU32(2);
+    motion.WriteF32(0.25f);
+    motion.WriteF32(1.0f / 32);
+    for (const float value : {0.0f, at[0], at[1], at[2], 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}) {
+      motion.WriteF32(value);
+    }
+    motion.WriteF32(1);
+    for (uint32_t context = 3; context <= 7; context += 2) {
+      motion.WriteCompressedU8(context, 0);
+      for (int axis = 0; axis < 3; ++axis) motion.WriteCompressedU32(context + 1, 0);
+    }
+  }
+  motion.WriteU32(0);
+  return worldFile({{&motion, block::kMotionMixer}});
+}
+
 // A key of a motion's track as a file codes it after the first: the time since the key before in time steps, the
 // position's change in position steps and the turn from the key before as a quaternion whose x, y and z are counted
 // in rotation steps, w following from them; each count signed, as the file gives its sign apart.

@@ -50,7 +50,14 @@ void makeChain(const char* args, const QLXPragmaTarget& target) {
   if (qlxFailed(manager.GetBoneIndex(effectorName, &effector))) effector = -1;
   manager.CreateIKChain(root, effector);
   manager.SetBool(bones::kRunIK, true);
-  if (target.headMixer) target.headMixer->SetGoalMode(effector, true);
+  if (!target.headMixer || qlxFailed(target.headMixer->SetGoalMode(effector, true))) return;
+  // The playing motion has already posed the effector once, its track's place taken as its displacement; from now
+  // on that place is the goal that its tip reaches for, so the bone goes back to its rest pose at its parent's tip,
+  // where it would have stayed had the track been its goal from the start.
+  QLXCharacter* character = manager.GetCharacter();
+  if (QLXBoneNode* bone = character ? character->GetBone(effector) : nullptr) {
+    bone->pose = {bone->share().referenceDisplacement, bone->share().referenceRotation, {1, 1, 1}};
+  }
 }
 
 void limitJoint(const char* args, QLXBonesManagerInterface& manager) {
