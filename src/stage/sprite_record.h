@@ -115,6 +115,9 @@ struct SpriteStateFlags {
   // A script has its hands on the channel's instance list, so the sprite may want any event.
   bool scriptListExposed = false;
   bool scriptListChanged = false;
+  // The handlers that the channel's instances reach changed since the sprite's clicks and rollovers were worked out,
+  // so a hit test works them out again before the next channel update does.
+  bool interestStale = false;
 };
 
 struct SpriteEventFlags {

@@ -619,6 +619,63 @@ TEST(Events, ASpriteTakesClicksByWhatItsAncestorsHandle) {
   }
 }
 
+// Sprite 2 lies over sprite 1 and descends from gMid. A click's handler gives sprite 2 other behaviours, or gMid
+// another ancestor, and a second click in the same frame (the tempo is one frame a second) goes by the new ones.
+TEST(Events, AClickGoesByTheBehavioursThatTheClickBeforeItGave) {
+  struct Case {
+    const char* inUnder;
+    const char* inLoud;
+    const char* heard;
+  };
+  const Case cases[] = {
+      {"gMid.ancestor = new(script \"Loud\")", "", "\"under\"\n\"over\""},
+      {"sprite(2).scriptNum = 1", "", "\"under\"\n\"over\""},
+      {"sprite(2).scriptInstanceList = [new(script \"Loud\")]", "", "\"under\"\n\"over\""},
+      {"gMid.ancestor = new(script \"Loud\")", "gMid.ancestor = 0", "\"under\"\n\"over\"\n\"under\""},
+      {"gMid.ancestor = new(script \"Loud\")", "sprite(2).scriptNum = 2", "\"under\"\n\"over\"\n\"under\""},
+  };
+  for (const Case& each : cases) {
+    TestBundle bundle;
+    ASSERT_EQ(
+        bundle.author("a.vmov", R"(
+    repeat with kind in [["Loud", kLoud], ["Mid", "property ancestor"]]
+      parent = new(#script)
+      parent.name = kind[1]
+      parent.scriptType = #parent
+      parent.scriptText = kind[2]
+    end repeat
+    repeat with text in [kUnder, kOver, kFrame]
+      b = new(#script)
+      b.scriptType = #score
+      b.scriptText = text
+    end repeat
+    art = image(40, 40, 32)
+    art.fill(art.rect, rgb(0, 0, 0))
+    new(#bitmap).image = art
+    beginRecording
+    repeat with s = 1 to 2
+      sprite(s).member = member(6)
+      sprite(s).loc = point(30, 30)
+      sprite(s).scriptNum = s + 2
+    end repeat
+    set the frameScript to 5
+    updateFrame
+    endRecording)",
+                      {{"kLoud", fmt::format("global gMid\non mouseUp me\nput \"over\"\n{}\nend", each.inLoud)},
+                       {"kUnder", fmt::format("global gMid\non mouseUp me\nput \"under\"\n{}\nend", each.inUnder)},
+                       {"kOver",
+                        "global gMid\nproperty ancestor\non new me\n"
+                        "if voidP(gMid) then gMid = new(script \"Mid\")\nancestor = gMid\nreturn me\nend"},
+                       {"kFrame", "on exitFrame\npuppetTempo 1\ngo the frame\nend"}}),
+        "");
+    HeadlessPlayer player(bundle);
+    player.tick(70);
+    const int clicks = std::string_view(each.inLoud).empty() ? 2 : 3;
+    for (int n = 0; n < clicks; ++n) player.click({20, 20});
+    EXPECT_EQ(player.output(), each.heard) << each.inUnder << "; " << each.inLoud;
+  }
+}
+
 // Stored values that cannot be evaluated are reported as a script error, to an alertHook as to the log, and the
 // behaviour begins without them; values that can are given to it.
 TEST(Events, ABehavioursStoredValuesThatCannotBeEvaluatedAreAScriptError) {

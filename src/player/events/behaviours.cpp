@@ -79,6 +79,7 @@ bool beginSprite(MovieScriptEnv& env, StageContext& stage, int channel, const Sc
   if (!entry || !entry->instances.identical(instances)) return false;
   entry->handlerMask = evt_ListHandlerMask(instances);
   entry->maskStale = false;
+  if (SpriteRecord* sprite = spriteOf(stage, channel)) sprite->state.interestStale = true;
   return sendSystemEvent(env, instances, BeginSprite, channel);
 }
 
@@ -133,7 +134,7 @@ void evt_EndChannelScripts(MovieScriptEnv& env, StageContext& stage, int channel
   entry->setByScript = entry->keptWithoutSprite = entry->awaitsSprite = false;
   if (SpriteRecord* sprite = spriteOf(stage, channel)) {
     sprite->state.scriptListExposed = false;
-    sprite->state.scriptListChanged = true;
+    sprite->state.scriptListChanged = sprite->state.interestStale = true;
   }
 }
 

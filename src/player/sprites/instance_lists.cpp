@@ -49,6 +49,7 @@ void scr_SetInstanceListState(StageContext& stage, int channel, bool inUse) {
   if (SpriteRecord* sprite = spriteOf(stage, channel)) {
     sprite->state.scriptListExposed = inUse;
     sprite->state.scriptListChanged |= !inUse;
+    sprite->state.interestStale = true;
   }
 }
 
@@ -132,7 +133,8 @@ void plr_NoteAncestorChange(VmContext& vm, const ValueObject& instance) {
   const auto renew = [stage](ChannelScripts& entry, int channel) {
     if (entry.setByScript) return;
     entry.maskStale = true;
-    if (SpriteRecord* sprite = spriteOf(*stage, channel)) sprite->state.scriptListChanged = true;
+    if (SpriteRecord* sprite = spriteOf(*stage, channel))
+      sprite->state.scriptListChanged = sprite->state.interestStale = true;
   };
   bool held = false;
   int each = 0;

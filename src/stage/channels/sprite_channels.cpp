@@ -332,6 +332,7 @@ void stage_ApplyChannelRecord(StageContext& stage, int index) {
 }
 
 void stage_ComputeSpriteInteraction(StageContext& stage, SpriteRecord& sprite) {
+  sprite.state.interestStale = false;
   SpriteEventFlags& events = sprite.events = {};
   if (sprite.drawType == SpriteDrawType::None) return;
   events.moveable = sprite.moveable;

@@ -3,6 +3,7 @@
 #include "graphics/geometry/rect_mapping.h"
 #include "graphics/mask/mask.h"
 #include "stage/channels/channel_walks.h"
+#include "stage/channels/sprite_channels.h"
 #include "stage/sprites/sprite_types.h"
 
 namespace ruvi {
@@ -64,6 +65,9 @@ bool bothExist(StageContext& stage, SpriteRecord& a, SpriteRecord& b) {
 }  // namespace
 
 SpriteHit spr_HitTest(StageContext& stage, SpriteRecord& sprite, GfxPoint point, uint32_t mode, bool intoNested) {
+  // A handler that ran since the channel was last updated may have given the sprite other behaviours, or their
+  // instances other ancestors; a click right after it goes by the new ones.
+  if (sprite.state.interestStale) stage_ComputeSpriteInteraction(stage, sprite);
   if (isTested(sprite, mode)) {
     const auto wanted = static_cast<int>(modesWanted(sprite));
     return containsPoint(stage, sprite, point) ? SpriteHit{wanted != 0 ? wanted : kHitPassive} : SpriteHit{};
