@@ -502,6 +502,28 @@ TEST(RtfDocuments, BinaryPictureDataIsNoText) {
             "1 \"http://x.example/caf\u00E9\"");
 }
 
+// A line break breaks the line inside its paragraph, as a converter writes the lines of a code block and a word
+// processor a break in a list item: the line after it stands straight below, with no space between, at the
+// paragraph's left indent. Before, it was drawn as a paragraph of its own, the space after the paragraph below each
+// line and the hanging first line's indent before the next. Each row puts how far below the first line the second
+// stands and where it begins.
+TEST(RtfDocuments, ALineBreakGoesOnInItsParagraph) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"{\\rtf1\\ansi{\\pard\\sa180 first:\\line second\\par}{\\pard\\sa180 next\\par}}", "\"17 0 43\""},
+      {"{\\rtf1\\ansi\\pard\\li360\\fi-360 1.\\tab first\\line second\\par}", "\"17 18 0\""},
+  };
+  for (const auto& [document, where] : cases) {
+    EXPECT_EQ(authored(std::string("m = new(#text)\nm.width = 400\nm.rtf = \"") + document + R"("
+first = m.charPosToLoc(1)
+second = m.charPosToLoc(offset("second", m.text))
+third = 0
+if m.text contains "next" then third = m.charPosToLoc(offset("next", m.text)).locV - first.locV
+put second.locV - first.locV && second.locH && third)"),
+              where)
+        << document;
+  }
+}
+
 // A row stands where the indents given for it and its \trleft place it, as a word processor draws it: the rows of a
 // table that follows a list, whose indents last past its end until a \pard, stand at the left and in line. Before,
 // the first row took the list's indent and the rows after it did not. Each row's word is put with its left edge.

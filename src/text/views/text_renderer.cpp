@@ -502,6 +502,9 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Optio
   int64_t character = 0;
   size_t at = 0;
   double top = 0;
+  // A line feed outside a table breaks the line inside its paragraph: the line after it has no space above it and
+  // no first-line indent, and the line before it no space below.
+  bool afterLineFeed = false;
   while (true) {
     // A table's row ends only at a return: a line feed is a line break inside its cell.
     const SteParagraphRecord& startFormat = ste_ParagraphFormatAtOffset(
@@ -529,7 +532,7 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Optio
     // The first part of a block that goes on from the one before continues its line: no space above, and no
     // first-line indent of its own.
     const bool continued = at == 0 && lineStart > 0;
-    if (!continued) top += static_cast<double>(std::max<int64_t>(format.spaceBefore, 0));
+    if (!continued && !afterLineFeed) top += static_cast<double>(std::max<int64_t>(format.spaceBefore, 0));
     // The empty line after a final break is where typing goes on after a table, not a row of it.
     const bool tableRow =
         !options.plainOnly && format.isTable() && !(lastBlock && end == text.size() && at == end && at > 0);
@@ -543,9 +546,9 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Optio
         styledFormat = &format;
       }
       const LineParagraphStyle* style = &formatStyle;
-      if (continued) {
+      if (continued || afterLineFeed) {
         continuedStyle = formatStyle;
-        continuedStyle.firstIndent = lineStart - continuedStyle.leftIndent;
+        continuedStyle.firstIndent = continued ? lineStart - continuedStyle.leftIndent : 0;
         style = &continuedStyle;
       }
       made = earlier(partText, partStart, *style);
@@ -615,7 +618,9 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Optio
       }
     }
     const bool goesOn = !hasBreak && !lastBlock;  // the next block continues this part's last line
-    top += part.height + (goesOn ? 0 : static_cast<double>(std::max<int64_t>(format.spaceAfter, 0)));
+    const bool lineFeed = hasBreak && !inRow && text[end] == '\n';
+    top += part.height + (goesOn || lineFeed ? 0 : static_cast<double>(std::max<int64_t>(format.spaceAfter, 0)));
+    afterLineFeed = lineFeed;
     character = part.end + (hasBreak ? 1 : 0);
     parts_.push_back(std::move(made));
     if (!hasBreak) break;
