@@ -984,6 +984,13 @@ std::string headingsThatPandocReads(const TempFolder& folder, std::string_view r
 TEST(RtfDocuments, HeadingsKeepTheirLevelsInTheExport) {
   TempFolder folder;
   AuthoringSession session;
+  // "pard" alone gives the next paragraph the default style: it keeps the heading's faces, but is no heading. Before,
+  // its words kept the heading's style too, and the export wrote its number for them.
+  const std::string headingThenPard =
+      R"(m.rtf = "{\rtf1\ansi{\stylesheet{\s0 Normal;}{\s1\outlinelevel0\b\fs32 heading 1;}})"
+      R"(\pard\plain\s1 Title\par\pard Body after it\par}")";
+  EXPECT_EQ(session.run("m = new(#text)\n" + headingThenPard + "\nput m.word[2].fontStyle & m.word[2].fontSize"),
+            "\"[#bold]16\"");
   const std::pair<std::string, const char*> cases[] = {
       {"importFileInto(m, \"" + document("word-report.rtf") + "\")", "1 Quarterly report\n"},
       {R"(m.rtf = "{\rtf1\ansi{\stylesheet{Normal;}{\s1\outlinelevel0\b heading 1;}{\s2\outlinelevel1\i heading 2;}})"
@@ -992,6 +999,7 @@ TEST(RtfDocuments, HeadingsKeepTheirLevelsInTheExport) {
       {R"(m.rtf = "{\rtf1\ansi\deff0{\fonttbl{\f0 \fswiss Helvetica;}}{\pard \ql \f0 \sa180 \li0 \fi0 \outlinelevel0 \b \fs36 Title\par})"
        R"({\pard \ql \f0 \sa180 \li0 \fi0 Some text.\par}{\pard \ql \f0 \sa180 \li0 \fi0 \outlinelevel2 \b \fs28 Third\par}}")",
        "1 Title\n3 Third\n"},
+      {headingThenPard, "1 Title\n"},
       {R"(m.html = "<html><body><h1>Big</h1><p>one</p><h2>Sub</h2><p>two</p><h3>Small</h3></body></html>")",
        "1 Big\n2 Sub\n3 Small\n"},
   };

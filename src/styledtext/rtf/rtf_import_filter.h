@@ -99,6 +99,7 @@ class SteRTFImportFilter : public SteImportFilter {
   // Selects font `number` for the group, and for the text when none waits; 1 when waiting text must go first.
   int16_t takeFont(int16_t number);
   int16_t finishCharacterWord(int16_t answer);
+  int16_t leaveNamedStyle();
 
   int16_t CharacterWord(const RtfControlWord& word);
   int16_t ParagraphWord(const RtfControlWord& word);

@@ -37,6 +37,20 @@ int16_t SteRTFImportFilter::finishCharacterWord(int16_t answer) {
   return static_cast<int16_t>(answer | (styleChanged_ ? 1 : 0));
 }
 
+// The paragraph takes the document's default style again, and so does the text's link to a named style: its
+// formatting stays, now its own over the default style's, so that a paragraph after a heading is no heading.
+int16_t SteRTFImportFilter::leaveNamedStyle() {
+  const StyleMapEntry* normal = FindStyleEntry(0);
+  const int64_t index = normal ? normal->namedIndex : 0;
+  if (groupStyle_.namedStyleIndex == 0 || groupStyle_.namedStyleIndex == index) return 0;
+  SteStyleRecord definition;
+  if (normal) ste_GetNamedStyle(workingDocument(), index, &definition, nullptr, nullptr);
+  groupStyle_.namedStyleIndex = index;
+  groupStyle_.styleId = definition.styleId > 0 ? -definition.styleId : 0;
+  groupStyle_.bookkeeping &= ~int64_t{kBookkeepingDefinition};
+  return finishCharacterWord(0);
+}
+
 void SteRTFImportFilter::selectFont(int16_t number) {
   const auto found = std::find_if(rtfFonts_.begin(), rtfFonts_.end(),
                                   [&](const SteFontRecord& font) { return font.familyNumber == number; });
@@ -264,7 +278,7 @@ int16_t SteRTFImportFilter::ParagraphWord(const RtfControlWord& word) {
       lineSpacingTwips_ = 0;
       basedOnMask_ = {};
       indentsEnded_ = false;
-      return 0;
+      return inSheet_ ? 0 : leaveNamedStyle();
     }
     case RtfParagraph::Qc:
     case RtfParagraph::Qj:
