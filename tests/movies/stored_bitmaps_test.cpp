@@ -133,5 +133,28 @@ TEST(StoredBitmaps, APaletteSetOnALinkedBitmapHoldsWhenItsFileIsReadAgain) {
   EXPECT_NE(player.pixel(50, 50), 0x0080FFu);
 }
 
+// A linked bitmap shows its file as the file is when the movie plays, not as it was when the movie was made: a red
+// 20 by 20 picture replaced by a green 30 by 10 one shows green, 30 wide and 10 high about the same centre.
+TEST(StoredBitmaps, ALinkedBitmapShowsItsFileAsItIsWhenTheMoviePlays) {
+  TestBundle bundle;
+  ASSERT_TRUE(bundle.run("ppmmake red 20 20 | pnmtopng > a.png 2>/dev/null"));
+  ASSERT_EQ(bundle.author("a.vmov", R"(m = new(#bitmap)
+m.fileName = kFolder & "a.png"
+beginRecording
+sprite(1).member = m
+sprite(1).loc = point(50, 50)
+updateFrame
+endRecording
+put m.width, m.height)",
+                          {{"kFolder", bundle.path() + "/"}}),
+            "20 20");
+  ASSERT_TRUE(bundle.run("ppmmake green 30 10 | pnmtopng > a.png 2>/dev/null"));
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  EXPECT_EQ(player.pixel(36, 46), 0x00FF00u);
+  EXPECT_EQ(player.pixel(63, 53), 0x00FF00u);
+  EXPECT_EQ(player.pixel(50, 42), 0xFFFFFFu);
+}
+
 }  // namespace
 }  // namespace ruvi
