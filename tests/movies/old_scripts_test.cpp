@@ -17,10 +17,10 @@ struct OldForm {
 constexpr int kStartMovieSlot = 11;
 constexpr int kInsertedEvents = 5;  // the old files lack the event slots 5 to 9
 
-// Names: 0 startMovie, 1 put, 2 a, 3 b, 4 point, 5 integer, 6 do, 7 value.
+// Names: 0 startMovie, 1 put, 2 a, 3 b, 4 point, 5 integer, 6 do, 7 value, 8 n.
 Bytes namesChunk() {
   ByteWriter names;
-  for (const std::string_view name : {"startMovie", "put", "a", "b", "point", "integer", "do", "value"}) {
+  for (const std::string_view name : {"startMovie", "put", "a", "b", "point", "integer", "do", "value", "n"}) {
     names.u8(static_cast<uint8_t>(name.size()));
     names.bytes(ByteSpan(reinterpret_cast<const uint8_t*>(name.data()), name.size()));
   }
@@ -29,12 +29,12 @@ Bytes namesChunk() {
   out.u32(names.size());
   out.u32(names.size());
   out.u16(20);
-  out.u16(8);
+  out.u16(9);
   out.bytes(names.take());
   return out.take();
 }
 
-Bytes contextChunk(const OldForm& form, size_t entries, size_t scriptEntry) {
+Bytes contextChunk(const OldForm& form, size_t entries, const std::vector<size_t>& scriptEntries) {
   ByteWriter out;
   out.zeros(8);
   out.u32(entries);
@@ -45,7 +45,7 @@ Bytes contextChunk(const OldForm& form, size_t entries, size_t scriptEntry) {
   out.zeros(form.beforeCastLibs ? 82 - 36 : 96 - 36);
   for (size_t entry = 0; entry < entries; ++entry) {
     out.u32(0);
-    out.i32(entry == scriptEntry ? 0 : -1);
+    out.i32(std::ranges::count(scriptEntries, entry) ? 0 : -1);
     out.u16(0);
     out.i16(-1);
   }
@@ -67,9 +67,13 @@ Bytes literalsCode(const OldForm& form) {
 
 const Bytes kOldText = {'c', 'a', 'f', 0x8E, 0};
 
-// A movie script whose startMovie handler is `code`, with the literals that literalsCode uses: `text` (with its
-// terminator), 2.5 and "3.5".
-Bytes scriptChunk(const OldForm& form, size_t entry, const Bytes& code, const Bytes& text) {
+constexpr uint32_t kMovieScriptFlag = 0x0002;
+constexpr uint16_t kPropertyN = 8;
+
+// A script, by default a movie script, whose startMovie handler is `code`, with the literals that literalsCode uses:
+// `text` (with its terminator), 2.5 and "3.5". A score script declares the property n.
+Bytes scriptChunk(const OldForm& form, size_t entry, const Bytes& code, const Bytes& text,
+                  uint32_t flags = kMovieScriptFlag) {
   const int eventSlot = form.beforeCastLibs ? kStartMovieSlot - kInsertedEvents : kStartMovieSlot;
   constexpr uint32_t kHandlers = 92, kCode = kHandlers + 42;
   const uint32_t locals = kCode + code.size();
@@ -85,13 +89,14 @@ Bytes scriptChunk(const OldForm& form, size_t entry, const Bytes& code, const By
   out.zeros(18);
   out.u16(static_cast<uint16_t>(entry));
   out.zeros(18);
-  out.u32(0x0002);  // a movie script
+  out.u32(flags);
   out.zeros(8);
   out.i16(static_cast<int16_t>(eventSlot + 1));
   out.u32(events);
   out.u32(1u << eventSlot);
-  out.u16(0);
-  out.u32(0);
+  const bool movieScript = flags & kMovieScriptFlag;
+  out.u16(movieScript ? 0 : 1);
+  out.u32(movieScript ? 0 : events + 2 * (eventSlot + 1));
   out.i16(0);
   out.u32(0);
   out.i16(1);
@@ -130,19 +135,25 @@ Bytes scriptChunk(const OldForm& form, size_t entry, const Bytes& code, const By
   out.u32(number.size());
   out.bytes(number);
   for (int event = 0; event <= eventSlot; ++event) out.i16(event == eventSlot ? 0 : -1);
+  if (!movieScript) out.u16(kPropertyN);
   return out.take();
 }
 
-// Puts the movie's one script, as an old file of the form lays it out, with `code` for its startMovie handler.
-bool layOutOldScript(TestBundle& bundle, const OldForm& form, const Bytes& code, const Bytes& text = kOldText) {
+// Puts the movie's one script, as an old file of the form lays it out, with `code` for its startMovie handler. With
+// `behaviour`, the movie's second script becomes an old score script whose one handler only returns.
+bool layOutOldScript(TestBundle& bundle, const OldForm& form, const Bytes& code, const Bytes& text = kOldText,
+                     bool behaviour = false) {
   std::optional<MovieBuilder> movie = MovieBuilder::copyOf(bundle / "a.vmov");
   if (!movie || !movie->cast().scripts) return false;
   BuiltCast::Scripts& scripts = *movie->cast().scripts;
-  const auto used = std::ranges::find_if(scripts.entries, [](const Bytes& entry) { return !entry.empty(); });
-  if (used == scripts.entries.end()) return false;
-  const auto entry = static_cast<size_t>(used - scripts.entries.begin());
-  scripts = {contextChunk(form, scripts.entries.size(), entry), namesChunk(), scripts.entries};
-  scripts.entries[entry] = scriptChunk(form, entry, code, text);
+  std::vector<size_t> used;
+  for (size_t entry = 0; entry < scripts.entries.size(); ++entry) {
+    if (!scripts.entries[entry].empty()) used.push_back(entry);
+  }
+  if (used.size() != (behaviour ? 2 : 1)) return false;
+  scripts = {contextChunk(form, scripts.entries.size(), used), namesChunk(), scripts.entries};
+  scripts.entries[used[0]] = scriptChunk(form, used[0], code, text);
+  if (behaviour) scripts.entries[used[1]] = scriptChunk(form, used[1], {0x01}, text, 0);
   movie->setVersion(form.fileVersion);
   movie->write(bundle / "a.vmov");
   return true;
@@ -240,6 +251,37 @@ TEST(OldScripts, ReadTheTextTheyRunWithDotsAndJoinedLines) {
       player.tick(1);
       EXPECT_EQ(player.output(), c.output);
     }
+  }
+}
+
+// A behaviour's stored parameters that are not all literals are compiled as the movie plays, and so are read with the
+// dot and the backslash too: the movie's script puts what the parameters gave the sprite's behaviour.
+TEST(OldScripts, ReadTheirBehavioursStoredParametersWithDotsAndJoinedLines) {
+  constexpr uint8_t kDo = 6;
+  const Bytes code = {0x44, 0, 0x42, 1, 0x57, kDo, 0x01};
+  const std::string_view text = "put sprite(1).scriptInstanceList[1].n";
+  for (const OldForm form : {OldForm{1218, false}, OldForm{1117, true}}) {
+    SCOPED_TRACE(form.fileVersion);
+    TestBundle bundle;
+    ASSERT_EQ(bundle.author("a.vmov", std::string(kMovieScript) + R"(
+      b = new(#script)
+      b.scriptType = #score
+      b.scriptText = "property n"
+      s = new(#shape)
+      beginRecording
+      sprite(1).member = s
+      updateFrame
+      endRecording
+      go 1
+      setScriptList(sprite(1), [[b, "[#n: [1, 2, 3].count + \" & RETURN & "1]"]]))"),
+              "");
+    Bytes bytes(text.begin(), text.end());
+    bytes.push_back(0);
+    ASSERT_TRUE(layOutOldScript(bundle, form, code, bytes, true));
+
+    HeadlessPlayer player(bundle);
+    player.tick(1);
+    EXPECT_EQ(player.output(), "4");
   }
 }
 

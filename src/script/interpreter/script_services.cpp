@@ -119,7 +119,8 @@ ScriptBlock* zvq_GetContextScript(VmContext& vm, int contextNumber, int scriptNu
 ScriptValue zvq_EvaluatePropListText(VmContext& vm, std::string_view text) {
   const CastLibScope scope(vm, firstCastLibContext(vm).index);
   const uint32_t flags = kScriptQuiet | kScriptUnsaved | kScriptExpression | kScriptFreeNamesAreGlobal;
-  const Ref<ScriptBlock> script = ocmp_Compile(vm, text, {kNoSymbol, flags}).script;
+  const Ref<ScriptBlock> script =
+      ocmp_Compile(vm, text, {.handlerKeyword = kNoSymbol, .flags = flags, .givenAtRunTime = true}).script;
   if (!script) return kVoid;
   vm.result = kVoid;
   zvq_RunEntered(vm, vm.startState, script.get(), 0);
