@@ -70,5 +70,41 @@ TEST(SkinnedWorld, AScaledBonesSkinMeetsItsChildsSkinAtItsTip) {
   }
 }
 
+// A motion that has no track for the skeleton's root leaves the root where it rests: the model, which the player
+// moves by its root, keeps standing at the pelvis's resting place (-40, 0, 0), before the motion and while it plays,
+// and so does the skin, the thigh's from x -30 to -10. Before, the model went back to the origin two frames into the
+// motion and the skin with it, 40 units over.
+TEST(SkinnedWorld, AMotionWithoutARootTrackLeavesTheModelWhereItRests) {
+  TestBundle bundle;
+  const std::vector<LaidVertex> vertices = {{{-30, -6, 0}, 1}, {{-10, -6, 0}, 1}, {{-10, 6, 0}, 1}, {{-30, 6, 0}, 1}};
+  const std::string file = bundle.write(
+      "leg.w3d",
+      skinnedMesh({{"Bip Pelvis", -1, 10, {-40, 0, 0}}, {"Bip R Thigh", 0, 20}}, vertices, {{0, 1, 2}, {0, 2, 3}}));
+  const std::string motion = bundle.write("still.w3d", keyedMotion("still", "Bip R Thigh", {0, 0, 0}, {{}}, 1));
+  const std::string behaviour = fmt::format(
+      "on beginSprite me\n"
+      "  w = sprite(1).member\n"
+      "  w.bgColor = rgb(0, 0, 255)\n"
+      "  w.loadFile(\"{}\")\n"
+      "  w.loadFile(\"{}\", FALSE)\n"
+      "  w.newModel(\"k\", w.modelResource(\"tri\")).addModifier(#bonesPlayer)\n"
+      "end\n"
+      "on exitFrame me\n"
+      "  global frames\n"
+      "  frames = frames + 1\n"
+      "  k = sprite(1).member.model(\"k\")\n"
+      "  if frames = 3 then k.bonesPlayer.play(\"still\")\n"
+      "  if frames = 2 or frames = 6 then put k.transform.position\n"
+      "end\n",
+      file, motion);
+  authorWorldBehaviour(bundle, behaviour, {.frameScript = kLoopOnFrame});
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(16));
+  EXPECT_EQ(player.output(), "vector(-40.0000, 0.0000, 0.0000)\nvector(-40.0000, 0.0000, 0.0000)");
+  // Some 0.975 pixels a unit about (200, 175): the thigh's skin from 171 to 190.
+  for (const int x : {175, 185}) EXPECT_EQ(player.pixel(x, 175), 0x000000) << x;
+  for (const int x : {165, 200, 220}) EXPECT_EQ(player.pixel(x, 175), 0x0000FF) << x;
+}
+
 }  // namespace
 }  // namespace ruvi

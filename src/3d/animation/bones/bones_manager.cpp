@@ -297,6 +297,20 @@ void QLXBonesManagerImpl::accumulateRoots(bool snapshot) {
   }
 }
 
+// A root that the motion has no track for stands where it rests, as it stood when the motion began: the locks take
+// its place out to the model every frame, so that without this the next frame would find it at the origin and move
+// the model back by its resting place.
+void QLXBonesManagerImpl::standIdleRoots() {
+  for (QLXBoneNode* root : rootBones(*character_)) {
+    QLXMotionReader* reader = nullptr;
+    if (qlxSucceeded(current_->GetMotionReader(root->index(), &reader)) && reader &&
+        (reader->playsTrack() || reader->goalMode)) {
+      continue;
+    }
+    root->pose = {root->share().referenceDisplacement, root->share().referenceRotation, {1, 1, 1}};
+  }
+}
+
 void QLXBonesManagerImpl::lockRoots() {
   const bool lockTranslation = bools_[kLockTranslation];
   const bool lockRotation = bools_[kLockRotation];
@@ -361,6 +375,7 @@ QLXRESULT QLXBonesManagerImpl::Update(QLXMeshGroup* input, QLXMeshGroup** output
     stopTimer(kBlendSetUp);
     startTimer(kPosing);
     if (w > 0) current_->ApplyMotion(snapshot, incoming);
+    if (w > 0 && !snapshot) standIdleRoots();
     accumulateRoots(snapshot);
     stopTimer(kPosing);
     character_->ikModes = {bools_[kIKLimitAngularVelocity], floats_[kIKMaxAngularVelocity], bools_[kIKIncremental],
