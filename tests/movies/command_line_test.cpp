@@ -363,6 +363,31 @@ TEST(CommandLine, AWorldSavedByItsSceneOrPalettesKeepsWhatScriptsAdded) {
   }
 }
 
+// Each kind of toon that the authoring program gives a model, with a shader of its own, comes back in the movie played
+// again: the model lists it, and removing it takes away the shaders that it added.
+TEST(CommandLine, EveryKindOfToonComesBackFromTheAuthoringProgram) {
+  TestBundle bundle;
+  bundle.write("s.orm",
+               "on main\n  w = new(#quellarin3d)\n  repeat with kind in [#toon, #toon1, #toon2, #inker]\n"
+               "    k = w.newModel(string(kind), w.newModelResource(string(kind), #box))\n"
+               "    k.shaderList = w.newShader(string(kind), #standard)\n    k.addModifier(kind)\n  end repeat\n"
+               "  w.saveWorld()\n  s = new(#script)\n  s.scriptType = #movie\n"
+               "  s.scriptText = \"on startMovie\" & RETURN & \"  w = member(1)\" & RETURN & "
+               "\"  repeat with i = 1 to w.model.count\" & RETURN & \"    k = w.model(i)\" & RETURN & "
+               "\"    put k.name, k.modifier, k.shader.nextShader\" & RETURN & "
+               "\"    put k.removeModifier(k.modifier[1]), k.modifier, k.shader.nextShader\" & RETURN & "
+               "\"  end repeat\" & RETURN & \"end\"\n"
+               "end\n");
+  ASSERT_EQ(runPlayer(bundle, "s.orm s.vmov", RUVI_AUTHOR_PROGRAM).errors, "");
+  bundle.write("ruvi.ini", "[Movies]\n1=s.vmov\n");
+  HeadlessPlayer player(bundle);
+  EXPECT_EQ(player.output(),
+            "\"toon\" [#toon] shaderPainter(\"\")\n1 [] 0\n"
+            "\"toon1\" [#toon1] shaderEngraver(\"\")\n1 [] 0\n"
+            "\"toon2\" [#toon2] shaderNewsprint(\"\")\n1 [] 0\n"
+            "\"inker\" [#inker] shaderInker(\"\")\n1 [] 0");
+}
+
 // A played movie that saves itself says the same of each 3D member whose world a script changed without saveWorld,
 // whatever the change: here a model moved in one world and a shader recoloured in another.
 TEST(CommandLine, APlayedMovieSaysWhichWorldsChangesItsSaveDrops) {

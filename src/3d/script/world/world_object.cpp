@@ -133,10 +133,13 @@ class WrapperDetacher final : public QLXEngineFactory {
   }
 };
 
-// Modifiers read from a world file carry the symbols of the script constants that name their kinds.
+// Modifiers read from a world file carry the symbols of the script constants that name their kinds, or of the
+// modifier names that are no constants (the toons drawn by an engraver or a newsprint shader).
 uint32_t kindSymbolOf(std::string_view constant) {
   const int32_t index = LookupConstant(sym_NameStoreFind(constant));
-  return index == kNoSuchConstant ? 0 : uint32_t(ConstantSymbol(index));
+  if (index != kNoSuchConstant) return uint32_t(ConstantSymbol(index));
+  const Symbol name = sym_NameStoreFind(constant, false);
+  return name == kNoSymbol ? 0 : uint32_t(name);
 }
 
 void useEngineHooks() {

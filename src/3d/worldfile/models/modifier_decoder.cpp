@@ -546,7 +546,8 @@ QLXRESULT CQLXModifierDecoder::decodeInker(QLXDataBlock& block, CQLXBitStream& i
   uint32_t kind = qlxKindSymbol("inker");
   if (typeOf(block) == block::kInkerModifier) {
     // The stored kind is a symbol of the program that wrote it: taken where it is one of the kinds that an inker
-    // stands for here, so that a toon stays a toon, and the inker's own otherwise.
+    // stands for here, so that a toon stays a toon, and the inker's own otherwise. The toons' names are built-in
+    // words, whose numbers are the same in every run.
     uint32_t stored = 0;
     QLX_TRY(in.ReadU32(&stored));
     for (const std::string_view name : {"toon", "toon1", "toon2"}) {
