@@ -118,6 +118,11 @@ TEST(FileIo, ReadsCharactersWordsTokensAndLines) {
       {"a\rb", "f.openFile(p, 1);put [f.readLine(), f.readLine(), f.readLine(), f.status()]",
        "[\"a | \", \"b\", \"\", 0]"},
       {"a\nb\n", "f.openFile(p, 1);f.setNewlineConversion(1);put [f.readLine(), f.readLine()]", "[\"a | \", \"b | \"]"},
+      // A token left at its turned line end passes over it, so that a loop over the lines of LF ends reaches the end.
+      {"ab\ncd\n",
+       "f.openFile(p, 1);f.setNewlineConversion(1);put [f.readToken(RETURN, RETURN), f.readToken(RETURN, RETURN), "
+       "f.getPosition(), f.readToken(RETURN, RETURN), f.getPosition()]",
+       "[\"ab\", \"cd\", 5, \"\", 6]"},
       // Lines and runs of blanks longer than the file is read ahead at once, and a last unit cut short.
       {std::string(300, 'a') + "\nb",
        "f.openFile(p, 1);f.setNewlineConversion(1);put [length(f.readLine()), "

@@ -681,9 +681,15 @@ std::string_view FileIoScript::readTokenAhead(std::string_view skip, std::string
     return high == 0 && low < 0x80 ? low : uint8_t{0x80};
   };
 
+  // A line end turned is a CR to the skip as to the break, so that a token that the last read left at its break
+  // passes over it.
+  const auto skipped = [&](size_t at) {
+    const uint8_t c = current(at);
+    return inSkip[newlineConversion_ && c == kLf ? kCr : c];
+  };
   size_t at = next();
   if (at == kNone) return finish();
-  while (inSkip[current(at)]) {
+  while (skipped(at)) {
     if ((at = next()) == kNone) return finish();
   }
   start = end = at;
