@@ -286,6 +286,18 @@ TEST(FileIo, TextWithShiftStatesReadsInTheStateOfEachPosition) {
        "f.openFile(p, 1);f.setCharSet(\"iso-2022-jp\");put [f.readToken(\"\", \"|\"), f.readWord(), f.readToken(\"\", "
        "\"\\\"), f.readFile()]",
        "[\"\xE6\x97\xA5|\", \"\xE6\x9C\xAC\", \" \\\", \"x\"]"},
+      // Another instance writing over a designation, or over the + that opens a run of UTF-7, changes the state of
+      // the bytes after it for a reader that has read them already.
+      {"xxxx\x1B$BF|K\\\x1B(B",
+       "f.openFile(p, 1);f.setCharSet(\"iso-2022-jp\");f.setPosition(7);a = f.readChar();w = "
+       "plix(\"fileio\").new();w.openFile(p, 0);w.setPosition(4);w.writeString(\"yyy\");f.setPosition(7);put [a, "
+       "f.readChar(), f.readChar()]",
+       "[\"\xE6\x97\xA5\", \"F\", \"|\"]"},
+      {"a+ZeVnLA-b",
+       "f.openFile(p, 1);f.setCharSet(\"utf-7\");a = [f.readChar(), f.readChar()];w = "
+       "plix(\"fileio\").new();w.openFile(p, 0);w.setPosition(1);w.writeString(\"Z\");put [a, f.readChar(), "
+       "f.readChar()]",
+       "[[\"a\", \"\xE6\x97\xA5\"], \"n\", \"L\"]"},
   });
 }
 

@@ -66,6 +66,8 @@ class FileSupportStream final : public Component<IZunStream2> {
   // Up to `buffer`'s size of bytes from `position`, read from the file without moving the stream or changing the
   // window and length it holds, so that a look at a file's first bytes leaves the next read as it would have been.
   size_t peek(int64_t position, MutableByteSpan buffer);
+  // The writes to the open file by any stream on it so far, so that what was learnt of its bytes can be known stale.
+  uint64_t writeCount() const { return writesSoFar(); }
 
  private:
   uint64_t writesSoFar() const { return writes_->load(std::memory_order_relaxed); }
