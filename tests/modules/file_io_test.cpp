@@ -223,6 +223,11 @@ TEST(FileIo, ReadsCharactersWordsTokensAndLines) {
        "[VOID, -36, VOID, VOID]"},
       {"abc", "f.openFile(p, 1);f.setPosition(1);put [f.readFile(), f.getPosition(), f.readFile()]",
        "[\"bc\", 3, \"\"]"},
+      // A position that is no number is refused, and the position stays where it was.
+      {"abc",
+       "f.openFile(p, 1);f.setPosition(2);f.setPosition(\"1\");a = f.status();f.setPosition(#one);b = f.status();put "
+       "[a, b, f.readFile()]",
+       "[-127, -127, \"c\"]"},
   });
 }
 

@@ -388,7 +388,10 @@ ZunResult FileIoScript::createFile(ZunMmCallInfo& call) {
 
 ZunResult FileIoScript::setPosition(ZunMmCallInfo& call) {
   int64_t position = 0;
-  if (call.args.size() > 1) utils().ValueToInteger(call.args[1], position);
+  // A value that is no number, such as a string, says no position: it is refused rather than taken as 0.
+  if (call.args.size() > 1 && failed(utils().ValueToInteger(call.args[1], position))) {
+    return status_ = FileStatus::BadParameter, kOk;
+  }
   position_ = position;
   status_ = FileStatus::Ok;
   return kOk;
