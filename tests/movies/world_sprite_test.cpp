@@ -274,6 +274,41 @@ TEST(WorldSprite, ACameraChosenForADrawnSpritePicksInItsRectangleAtOnce) {
   EXPECT_EQ(player.output(), "rect(0, 0, 200, 150) model(\"box\") point(100, 75)\nrect(0, 0, 50, 40)");
 }
 
+// A world emptied as its sprite plays, by a reset or by a file read over it, hands the sprite its new "DefaultView" at
+// once, in the sprite's rectangle: the handler that emptied it picks the red ball that it then made at the sprite's
+// middle, and the white that it gave the camera to clear with stays. Before, the camera kept a rectangle of one pixel
+// until the next frame, when the sprite put its own background over the white.
+TEST(WorldSprite, AWorldEmptiedAsItsSpritePlaysShowsThroughItsNewCameraAtOnce) {
+  for (const char* emptying : {"w.resetWorld()", "w.loadFile(the moviePath & \"empty.w3d\", TRUE)"}) {
+    SCOPED_TRACE(emptying);
+    TestBundle bundle;
+    const std::string behaviour =
+        std::string(
+            "on beginSprite me\n"
+            "  w = sprite(1).member\n"
+            "  w.deleteLight(\"UIAmbient\")\n"
+            "  w.deleteLight(\"UIDirectional\")\n"
+            "  w.savew3d(the moviePath & \"empty.w3d\")\n"
+            "  w.newModel(\"box\", w.newModelResource(\"cube\", #box))\n"
+            "end\n") +
+        exitFrameAt(2, std::string("    w = sprite(1).member\n    ") + emptying +
+                           "\n"
+                           "    ball = w.newModel(\"ball\", w.newModelResource(\"round\", #sphere))\n"
+                           "    s = w.newShader(\"red\", #standard)\n"
+                           "    s.emissive = rgb(255, 0, 0)\n"
+                           "    ball.shaderList = s\n"
+                           "    w.camera(1).colorBuffer.clearValue = rgb(255, 255, 255)\n"
+                           "    c = sprite(1).camera\n"
+                           "    put c.rect, c.modelUnderLoc(point(100, 75))");
+    authorWorldBehaviour(bundle, behaviour);
+    HeadlessPlayer player(bundle);
+    ASSERT_TRUE(player.tick(8));
+    EXPECT_EQ(player.output(), "rect(0, 0, 200, 150) model(\"ball\")");
+    EXPECT_EQ(player.pixel(200, 175), 0xFF0000u) << std::hex << player.pixel(200, 175);
+    EXPECT_EQ(player.pixel(105, 105), 0xFFFFFFu) << std::hex << player.pixel(105, 105);
+  }
+}
+
 // A sprite made smaller as it plays shows its world at the new size, and its camera picks and projects in that size:
 // the box drawn at the middle of the 100 by 75 sprite is found there, and the world's origin projects there, where
 // the camera went on taking points in the 200 by 150 of its first frame.

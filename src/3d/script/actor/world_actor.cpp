@@ -175,6 +175,11 @@ void CZun3dActor::copyMemberRow(Symbol property) {
   if (const int32_t row = member.findRow(property); row >= 0) properties_->copyRow(member, static_cast<size_t>(row));
 }
 
+void CZun3dActor::worldRenewed() {
+  CQLXView* view = camera();
+  if (view && !shownRect_.empty()) device_.fitCamera(*view, shownRect_.width(), shownRect_.height());
+}
+
 CQLXView* CZun3dActor::camera() {
   CZun3dWorldEngine* world = asset_->World();
   if (!world) return nullptr;

@@ -34,6 +34,9 @@ class CZun3dActor final : public ModuleObject<DefaultActor>, private WindowGlLay
 
   // A script changed the member's row of that name: the sprite takes it on, when it has such a row.
   void copyMemberRow(Symbol property);
+  // The member's world was emptied or made anew: the sprite takes its new "DefaultView" up at once, fitted to where
+  // the sprite shows, so that the scripts of that frame pick and project through it, and what they set on it stays.
+  void worldRenewed();
   // The render device the sprite draws through.
   const CZun3dDevice& device() const { return device_; }
 

@@ -374,6 +374,7 @@ CZun3dWorld* CZun3dAsset::ScriptWorld() {
       properties_->worldEmptied();
       properties_->reset();
       properties_->worldRead();
+      for (CZun3dActor* actor : actors_) actor->worldRenewed();
     });
     scriptWorld_->setLoadState([this] { return loadState(); });
     scriptWorld_->setLoadFigures([this] {
