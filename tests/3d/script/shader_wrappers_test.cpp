@@ -109,6 +109,10 @@ TEST(ShaderWrappers, TextureLayersAndTheirShortcuts) {
        "s.texture = #x;put s.texture;s.texture = t;s.texture = 0;put s.texture;s.texture = 5",
        "[texture(\"t\"), #multiply] | [VOID, VOID] | VOID | VOID | error 19"},
       {"m = new(#quellarin3d);s = m.newShader(\"s\", #standard);s.glossMap = m.newModel(\"b\")", "error 19"},
+      // A list is not taken apart: given as a whole, it changes no layer.
+      {"m = new(#quellarin3d);s = m.newShader(\"s\", #standard);t = m.newTexture(\"t\");s.textureList = [t, t];"
+       "s.reflectionMap = [#map: t];put [s.textureList[1], s.textureList[2], s.reflectionMap]",
+       "[texture(\"DefaultTexture\"), VOID, VOID]"},
       // An empty map is no stand-in for the shader in a chain of names.
       {"m = new(#quellarin3d);s = m.newShader(\"s\", #standard);put s.texture.name;put s.glossMap.name",
        "\"DefaultTexture\" | error 55"},

@@ -111,7 +111,11 @@ ZunResult textureOf(const TextureLayerAccess& access, const ScriptValue& value, 
   write = TextureWrite::Ignore;
   if (value.isVoid() || (value.isInteger() && value.integer() == 0)) return write = TextureWrite::Clear, kOk;
   if (value.isInteger()) return kErrTypeMismatch;
-  if (!value.isObject()) return kOk;
+  // A list is not taken apart, so a textureList given a list of textures, as a whole, stays as it was.
+  if (!value.isObject() || value.object()->kind() == ObjectKind::PlainList ||
+      value.object()->kind() == ObjectKind::PropList) {
+    return kOk;
+  }
   Ref<IZunMmXValue> object;
   if (const ZunResult result = access.services.unwrap(value, object); failed(result)) return result;
   Symbol ilk{};
