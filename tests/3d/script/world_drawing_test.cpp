@@ -513,29 +513,45 @@ TEST(WorldDrawing, APvrTextureReadsItsRenderFormatAfterItIsDrawn) {
   EXPECT_TRUE((shown & 0xFFFF) == 0 && (shown >> 16) > 0x80) << std::hex << shown;
 }
 
-// A PVR file of 16 by 16 pixels at 4 bits laid by hand: its largest level red, its second, 8 by 8, green.
-std::string twoLevelPvr() {
+// A PVR file laid by hand of the size and bits given, with its levels in one colour each: every block of a level has
+// the modulation 0 and that colour at both ends.
+std::string laidPvr(uint32_t width, uint32_t height, bool twoBits, const std::vector<uint32_t>& colours) {
   std::string file;
   const auto word = [&file](uint32_t v) {
     for (int i = 0; i < 4; ++i) file.push_back(char(v >> (8 * i)));
   };
-  constexpr uint32_t kPvrtc4 = 0x19, kTag = 0x21525650, kOpaqueA = 0x8000, kOpaqueB = 0x80000000;
-  constexpr uint32_t kRed = kOpaqueB | 31u << 26 | kOpaqueA | 31u << 10;
-  constexpr uint32_t kGreen = kOpaqueB | 31u << 21 | kOpaqueA | 31u << 5;
-  constexpr uint32_t kBlocks[] = {16, 4};
-  for (uint32_t v : {52u, 16u, 16u, 1u, kPvrtc4, (kBlocks[0] + kBlocks[1]) * 8, 4u, 0u, 0u, 0u, 0u, kTag, 1u}) word(v);
-  for (uint32_t level = 0; level < 2; ++level) {
-    for (uint32_t b = 0; b < kBlocks[level]; ++b) {
+  constexpr uint32_t kPvrtc2 = 0x18, kPvrtc4 = 0x19, kTag = 0x21525650;
+  std::vector<uint32_t> blocks;
+  for (uint32_t w = width, h = height; blocks.size() < colours.size(); w = std::max(w / 2, 1u), h = std::max(h / 2, 1u))
+    blocks.push_back(std::max(w / (twoBits ? 8 : 4), 2u) * std::max(h / 4, 2u));
+  uint32_t data = 0;
+  for (const uint32_t count : blocks) data += count * 8;
+  const uint32_t mipmaps = static_cast<uint32_t>(colours.size()) - 1;
+  for (uint32_t v :
+       {52u, height, width, mipmaps, twoBits ? kPvrtc2 : kPvrtc4, data, twoBits ? 2u : 4u, 0u, 0u, 0u, 0u, kTag, 1u})
+    word(v);
+  for (size_t level = 0; level < colours.size(); ++level) {
+    for (uint32_t b = 0; b < blocks[level]; ++b) {
       word(0);
-      word(level == 0 ? kRed : kGreen);
+      word(colours[level]);
     }
   }
   return file;
 }
 
+// Opaque PVRTC colours, the same at both ends of a block.
+constexpr uint32_t kOpaqueA = 0x8000, kOpaqueB = 0x80000000;
+constexpr uint32_t kPvrRed = kOpaqueB | 31u << 26 | kOpaqueA | 31u << 10;
+constexpr uint32_t kPvrGreen = kOpaqueB | 31u << 21 | kOpaqueA | 31u << 5;
+constexpr uint32_t kPvrBlue = kOpaqueB | 31u << 16 | kOpaqueA | 15u << 1;
+
+// A PVR file of 16 by 16 pixels at 4 bits: its largest level red, its second, 8 by 8, green.
+std::string twoLevelPvr() { return laidPvr(16, 16, false, {kPvrRed, kPvrGreen}); }
+
 // A PVR texture halved shows the file's next level, as its compressed levels cannot be resampled, and a world saved
-// after the halving keeps that picture: the plane shows green. Before, the largest level was read as if it had the
-// halved size, so that its first blocks, a corner of the picture, filled the plane in red.
+// after the halving keeps that picture. Before, the largest level was read as if it had the halved size, so that its
+// first blocks, a corner of the picture, filled the plane in red. A world saved with a texture of 2 bits a pixel
+// keeps its picture too, where the writer read those levels as 4-bit ones and saved a smear of red and black.
 TEST(WorldDrawing, AHalvedPvrTextureShowsItsNextLevel) {
   const char* plane =
       "  w.directionalPreset = #none\n"
@@ -549,34 +565,50 @@ TEST(WorldDrawing, AHalvedPvrTextureShowsItsNextLevel) {
       "  r.width = 100\n"
       "  r.length = 100\n"
       "  w.newModel(\"p\", r).shaderList = s\n";
-  for (const bool saved : {false, true}) {
-    SCOPED_TRACE(saved ? "saved" : "made");
-    TestBundle bundle;
-    const std::string file = bundle.write("levels.pvr", twoLevelPvr());
-    const std::string made = "w.newTexture(\"p\", #pvrTexture, \"" + file + "\")\n";
-    BehaviourSprite sprite;
-    if (saved) sprite.setUp = "w = m\n" + made + "w.texture(\"p\").scaleDown()\nm.saveWorld()\n";
-    ASSERT_EQ(authorWorldBehaviour(bundle,
-                                   "property frames\n"
-                                   "on beginSprite me\n"
-                                   "  w = sprite(1).member\n" +
-                                       (saved ? std::string() : "  " + made) + plane +
-                                       "  frames = 0\n"
-                                       "end\n"
-                                       "on exitFrame me\n"
-                                       "  frames = frames + 1\n"
-                                       "  t = sprite(1).member.texture(\"p\")\n" +
-                                       (saved ? "" : "  if frames = 2 then t.scaleDown()\n") +
-                                       "  if frames = 4 then put t.width, t.height\n"
-                                       "  go the frame\n"
-                                       "end\n",
-                                   sprite),
-              "");
-    HeadlessPlayer player(bundle);
-    ASSERT_TRUE(player.tick(12));
-    EXPECT_EQ(player.output(), "8 8");
-    for (const auto& [x, y] : {std::pair{160, 130}, {240, 220}, {200, 175}}) {
-      EXPECT_PRED2(near, player.pixel(x, y), 0x00FF00u) << std::hex << player.pixel(x, y) << " at " << std::dec << x;
+  const struct {
+    const char* name;
+    std::string file;
+    int halvings;
+    const char *made, *saved;  // the size read while playing
+    uint32_t shown;
+  } kCases[] = {
+      {"4 bits", twoLevelPvr(), 1, "8 8", "8 8", 0x00FF00},
+      {"2 bits", laidPvr(32, 16, true, {kPvrRed, kPvrGreen}), 0, "32 16", "32 16", 0xFF0000},
+      {"2 bits halved", laidPvr(32, 16, true, {kPvrRed, kPvrGreen}), 1, "16 8", "16 8", 0x00FF00},
+  };
+  for (const auto& c : kCases) {
+    for (const bool saved : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (saved ? ", saved" : ", made"));
+      TestBundle bundle;
+      const std::string file = bundle.write("levels.pvr", c.file);
+      const std::string made = "w.newTexture(\"p\", #pvrTexture, \"" + file + "\")\n";
+      std::string halve;
+      for (int i = 0; i < c.halvings; ++i) halve += "  w.texture(\"p\").scaleDown()\n";
+      BehaviourSprite sprite;
+      if (saved) sprite.setUp = "w = m\n" + made + halve + "m.saveWorld()\n";
+      ASSERT_EQ(authorWorldBehaviour(bundle,
+                                     "property frames\n"
+                                     "on beginSprite me\n"
+                                     "  w = sprite(1).member\n" +
+                                         (saved ? std::string() : "  " + made) + plane +
+                                         "  frames = 0\n"
+                                         "end\n"
+                                         "on exitFrame me\n"
+                                         "  frames = frames + 1\n"
+                                         "  w = sprite(1).member\n"
+                                         "  t = w.texture(\"p\")\n" +
+                                         (saved ? "" : "  if frames = 2 then\n" + halve + "  end if\n") +
+                                         "  if frames = 4 then put t.width, t.height\n"
+                                         "  go the frame\n"
+                                         "end\n",
+                                     sprite),
+                "");
+      HeadlessPlayer player(bundle);
+      ASSERT_TRUE(player.tick(12));
+      EXPECT_EQ(player.output(), saved ? c.saved : c.made);
+      for (const auto& [x, y] : {std::pair{160, 130}, {240, 220}, {200, 175}}) {
+        EXPECT_PRED2(near, player.pixel(x, y), c.shown) << std::hex << player.pixel(x, y) << " at " << std::dec << x;
+      }
     }
   }
 }

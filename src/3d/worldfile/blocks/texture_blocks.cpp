@@ -49,7 +49,7 @@ Ref<QLXAttributes> firstImage(QLXTextureObject& texture) {
   return qlxQuery<QLXAttributes>(image);
 }
 
-// A texture of PVR levels keeps no image that blocks carry: its largest level goes into the file as the pixels it
+// A texture of PVR levels keeps no image that blocks carry: the level it shows goes into the file as the pixels it
 // stands for, through an image source of its own, so that the world read back shows the same picture. None for
 // any other texture.
 QLXRESULT pvrImageEncoder(QLXTextureObject& texture, const std::string& name, QLXCoreServices& services,
@@ -60,7 +60,7 @@ QLXRESULT pvrImageEncoder(QLXTextureObject& texture, const std::string& name, QL
   const PVRLevel level = ChoosePVRLevel(*pvr, attribute<uint32_t>(texture, texture_key::kWidth),
                                         attribute<uint32_t>(texture, texture_key::kHeight));
   const uint32_t width = level.width, height = level.height;
-  const bool twoBits = attribute<uint8_t>(texture, texture_key::kFormat) == kPvrtc2Bits;
+  const bool twoBits = attribute<uint32_t>(texture, texture_key::kFormat) == kPvrtc2Bits;
   const uint64_t pixels = uint64_t{width} * height;
   if (pixels == 0 || pixels > UINT32_MAX / kRgbaBytes) return qlx::kOutOfRange;
   std::vector<uint8_t> rgba(pixels * kRgbaBytes);
