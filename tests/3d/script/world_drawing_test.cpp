@@ -552,6 +552,8 @@ std::string twoLevelPvr() { return laidPvr(16, 16, false, {kPvrRed, kPvrGreen});
 // after the halving keeps that picture. Before, the largest level was read as if it had the halved size, so that its
 // first blocks, a corner of the picture, filled the plane in red. A world saved with a texture of 2 bits a pixel
 // keeps its picture too, where the writer read those levels as 4-bit ones and saved a smear of red and black.
+// Halved below the file's smallest level, it keeps showing that level (read back from a saved world, at that level's
+// size), where it went back to the largest.
 TEST(WorldDrawing, AHalvedPvrTextureShowsItsNextLevel) {
   const char* plane =
       "  w.directionalPreset = #none\n"
@@ -575,6 +577,9 @@ TEST(WorldDrawing, AHalvedPvrTextureShowsItsNextLevel) {
       {"4 bits", twoLevelPvr(), 1, "8 8", "8 8", 0x00FF00},
       {"2 bits", laidPvr(32, 16, true, {kPvrRed, kPvrGreen}), 0, "32 16", "32 16", 0xFF0000},
       {"2 bits halved", laidPvr(32, 16, true, {kPvrRed, kPvrGreen}), 1, "16 8", "16 8", 0x00FF00},
+      {"4 bits halved twice", twoLevelPvr(), 2, "4 4", "8 8", 0x00FF00},
+      {"not square, halved", laidPvr(32, 8, false, {kPvrRed, kPvrGreen, kPvrBlue}), 1, "16 4", "16 4", 0x00FF00},
+      {"not square, halved thrice", laidPvr(32, 8, false, {kPvrRed, kPvrGreen, kPvrBlue}), 3, "4 1", "8 2", 0x0000FF},
   };
   for (const auto& c : kCases) {
     for (const bool saved : {false, true}) {

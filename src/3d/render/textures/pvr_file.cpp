@@ -27,13 +27,12 @@ std::optional<PVRHeader> ReadPVRHeader(const uint8_t* file, uint32_t length) {
 PVRLevel ChoosePVRLevel(const PVRTextureInfo& pvr, uint32_t width, uint32_t height) {
   const std::optional<PVRHeader> header = ReadPVRHeader(pvr.header.data(), static_cast<uint32_t>(pvr.header.size()));
   if (!header) return {0, width, height};
-  uint32_t levelWidth = header->width, levelHeight = header->height;
-  for (uint32_t index = 0; index < pvr.levels.size(); ++index) {
-    if (levelWidth == width && levelHeight == height) return {index, width, height};
-    levelWidth = levelWidth <= 3 ? 1 : levelWidth / 2;
-    levelHeight = levelHeight <= 3 ? 1 : levelHeight / 2;
+  PVRLevel chosen{0, header->width, header->height};
+  const auto halved = [](uint32_t size) { return size <= 3 ? 1 : size / 2; };
+  while (chosen.index + size_t{1} < pvr.levels.size() && (chosen.width > width || chosen.height > height)) {
+    chosen = {chosen.index + 1, halved(chosen.width), halved(chosen.height)};
   }
-  return {0, header->width, header->height};
+  return chosen;
 }
 
 void PVRTextureInfo::resetImageData() {

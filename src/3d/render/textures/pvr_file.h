@@ -34,9 +34,9 @@ struct PVRTextureInfo {
   void resetAll();
 };
 
-// The level that a PVR texture shows at the size it now has, with that level's size. Halving the size steps down
-// through the file's levels, since compressed levels cannot be resampled; a size that no level has shows the largest
-// level at its own size.
+// The level that a PVR texture shows at the size it now has, with that level's size: the largest level that fits in
+// that size. Halving the size steps down through the file's levels, since compressed levels cannot be resampled; a
+// size beyond the largest level shows that level, and one below the smallest keeps showing the smallest.
 struct PVRLevel {
   uint32_t index = 0, width = 0, height = 0;
 };
