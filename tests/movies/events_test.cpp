@@ -676,6 +676,62 @@ TEST(Events, AClickGoesByTheBehavioursThatTheClickBeforeItGave) {
   }
 }
 
+// A film loop shows a square whose behaviour descends from gMid. Once the movie's frame script gives gMid an ancestor
+// that handles mouseUp, a click on the loop reaches it, as one reaches a mouseUp of the behaviour's own.
+TEST(Events, ABehaviourInAFilmLoopTakesClicksByWhatItsAncestorsHandle) {
+  const char* cases[][2] = {{"on mouseUp me\nput #own\nend", "#own"}, {"", "#loud"}};
+  for (const auto& [own, heard] : cases) {
+    TestBundle bundle;
+    ASSERT_EQ(bundle.author("a.vmov", R"(
+    repeat with kind in [["Loud", kLoud], ["Mid", "property ancestor"]]
+      parent = new(#script)
+      parent.name = kind[1]
+      parent.scriptType = #parent
+      parent.scriptText = kind[2]
+    end repeat
+    repeat with text in [kInLoop, kFrame]
+      b = new(#script)
+      b.scriptType = #score
+      b.scriptText = text
+    end repeat
+    art = image(40, 40, 32)
+    art.fill(art.rect, rgb(0, 0, 0))
+    square = new(#bitmap)
+    square.image = art
+    square.regPoint = point(0, 0)
+    beginRecording
+    sprite(1).member = square
+    sprite(1).scriptNum = 3
+    updateFrame
+    endRecording
+    loop = new(#filmLoop)
+    loop.media = the score
+    loop.rect = rect(0, 0, 40, 40)
+    go 1
+    beginRecording
+    sprite(1).member = loop
+    sprite(1).scriptNum = 0
+    sprite(1).loc = point(30, 30)
+    set the frameScript to 4
+    updateFrame
+    endRecording)",
+                            {{"kLoud", "on mouseUp me\nput #loud\nend"},
+                             {"kInLoop", std::string("global gMid\nproperty ancestor\non new me\n"
+                                                     "if voidP(gMid) then gMid = new(script \"Mid\")\n"
+                                                     "ancestor = gMid\nreturn me\nend\n") +
+                                             own},
+                             {"kFrame",
+                              "global gMid, gGiven\non enterFrame\nif objectP(gMid) and voidP(gGiven) then\n"
+                              "gMid.ancestor = new(script \"Loud\")\ngGiven = 1\nend if\nend\n"
+                              "on exitFrame\ngo the frame\nend"}}),
+              "");
+    HeadlessPlayer player(bundle);
+    player.tick(10);
+    player.click({30, 30});
+    EXPECT_EQ(player.output(), heard) << own;
+  }
+}
+
 // Stored values that cannot be evaluated are reported as a script error, to an alertHook as to the log, and the
 // behaviour begins without them; values that can are given to it.
 TEST(Events, ABehavioursStoredValuesThatCannotBeEvaluatedAreAScriptError) {

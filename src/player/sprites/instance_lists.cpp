@@ -19,6 +19,8 @@ namespace {
 constexpr uint32_t kAnyEvent = ~0u;
 // Deeper than any script goes; a chain that loops is cut there.
 constexpr int kLongestAncestry = 256;
+// Stages nest no deeper than this.
+constexpr int kDeepestNesting = 20;
 
 // Gives the instances that have no sprite number the channel's, as the score's behaviours have it whether or not
 // their script declares the property.
@@ -119,6 +121,35 @@ bool descendsFrom(ValueObject* behaviour, const ValueObject& instance) {
   return false;
 }
 
+void renew(StageContext& stage, ChannelScripts& entry, int channel) {
+  if (entry.setByScript) return;
+  entry.maskStale = true;
+  if (SpriteRecord* sprite = spriteOf(stage, channel))
+    sprite->state.scriptListChanged = sprite->state.interestStale = true;
+}
+
+// Film loops and movies shown in the stage keep behaviours of their own, which may descend from the instance too.
+bool renewHolders(StageContext& stage, const ValueObject& instance, int depth = 0) {
+  bool held = false;
+  int each = 0;
+  for (ChannelScripts& channel : stage.channelScripts) {
+    if (each > stage.channelCount) break;
+    const ListObject* list = channel.instances.isObject() ? val_AsList(channel.instances) : nullptr;
+    if (list &&
+        std::ranges::any_of(list->elements, [&](const ScriptValue& e) { return descendsFrom(e.object(), instance); })) {
+      renew(stage, channel, each);
+      held = true;
+    }
+    ++each;
+  }
+  if (depth >= kDeepestNesting) return held;
+  for (int index = stage.firstActiveChannel; index <= stage.lastActiveChannel && stage.hasChannel(index); ++index) {
+    const SpriteRecord& sprite = stage.sprites[index];
+    if (sprite.hasNestedStage() && sprite.media.nested) held |= renewHolders(*sprite.media.nested, instance, depth + 1);
+  }
+  return held;
+}
+
 }  // namespace
 
 // The new ancestor may bring handlers for any event, or take them away, in every channel whose behaviours hold the
@@ -130,27 +161,10 @@ bool descendsFrom(ValueObject* behaviour, const ValueObject& instance) {
 void plr_NoteAncestorChange(VmContext& vm, const ValueObject& instance) {
   StageContext* stage = scriptStage(vm);
   if (!stage) return;
-  const auto renew = [stage](ChannelScripts& entry, int channel) {
-    if (entry.setByScript) return;
-    entry.maskStale = true;
-    if (SpriteRecord* sprite = spriteOf(*stage, channel))
-      sprite->state.scriptListChanged = sprite->state.interestStale = true;
-  };
-  bool held = false;
-  int each = 0;
-  for (ChannelScripts& channel : stage->channelScripts) {
-    if (each > stage->channelCount) break;
-    const ListObject* list = channel.instances.isObject() ? val_AsList(channel.instances) : nullptr;
-    if (list &&
-        std::ranges::any_of(list->elements, [&](const ScriptValue& e) { return descendsFrom(e.object(), instance); })) {
-      renew(channel, each);
-      held = true;
-    }
-    ++each;
-  }
+  const bool held = renewHolders(*stage, instance);
   const int running = envOf(vm)->currentChannel;
   ChannelScripts* entry = channelScriptsOf(*stage, running);
-  if (!held && entry && entry->instances.isObject()) renew(*entry, running);
+  if (!held && entry && entry->instances.isObject()) renew(*stage, *entry, running);
 }
 
 }  // namespace ruvi
