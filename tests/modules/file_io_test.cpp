@@ -123,6 +123,12 @@ TEST(FileIo, ReadsCharactersWordsTokensAndLines) {
        "f.openFile(p, 1);f.setNewlineConversion(1);put [f.readToken(RETURN, RETURN), f.readToken(RETURN, RETURN), "
        "f.getPosition(), f.readToken(RETURN, RETURN), f.getPosition()]",
        "[\"ab\", \"cd\", 5, \"\", 6]"},
+      // A skip set that names the LF itself passes over it too, also when the sets are read a character at a time.
+      {"ab\n\ncd",
+       "f.openFile(p, 1);f.setNewlineConversion(1);l = numToChar(10);put [f.readToken(l, RETURN), f.readToken(l, "
+       "RETURN), f.getPosition()];f.setPosition(0);put [f.readToken(l, RETURN & \"\xC3\xA9\"), f.readToken(l, RETURN "
+       "& \"\xC3\xA9\")]",
+       "[\"ab\", \"cd\", 6] | [\"ab\", \"cd\"]"},
       // Lines and runs of blanks longer than the file is read ahead at once, and a last unit cut short.
       {std::string(300, 'a') + "\nb",
        "f.openFile(p, 1);f.setNewlineConversion(1);put [length(f.readLine()), "

@@ -694,11 +694,11 @@ std::string_view FileIoScript::readTokenAhead(std::string_view skip, std::string
     return high == 0 && low < 0x80 ? low : uint8_t{0x80};
   };
 
-  // A line end turned is a CR to the skip as to the break, so that a token that the last read left at its break
-  // passes over it.
+  // A line end turned is passed over as the CR it reads as, so that a token that the last read left at its break
+  // passes over it, and still as the LF it is.
   const auto skipped = [&](size_t at) {
     const uint8_t c = current(at);
-    return inSkip[newlineConversion_ && c == kLf ? kCr : c];
+    return inSkip[c] || (newlineConversion_ && c == kLf && inSkip[kCr]);
   };
   size_t at = next();
   if (at == kNone) return finish();
@@ -814,11 +814,12 @@ std::string_view FileIoScript::readTokenByCharacter(std::string_view skip, std::
       readRestOfCharacter(bytes);
       c = decodedScalar(bytes);
     }
+    const char32_t unturned = c;
     if (newlineConversion_ && c == kLf) {
       c = kCr;
       std::ranges::replace(bytes, kLf, kCr);
     }
-    if (!started && among(skipping, c)) continue;
+    if (!started && (among(skipping, c) || among(skipping, unturned))) continue;
     started = true;
     token += bytes;
     last = bytes.size();
