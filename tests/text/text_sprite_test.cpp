@@ -416,34 +416,51 @@ TEST(TextSprites, ExtendWithHomeAndEndFromTheAnchor) {
   }
 }
 
-// End on a line that wrapped inside a word puts the caret before the line's last letter, on that line, as it stops
-// before the blank of a line that wrapped at one: End again stays, Home goes back to the line's start, and typing
-// goes into that line. Shift+End takes in the whole line. At 40 points each "m" is 39 pixels wide, so a box 200 wide
-// holds four to a line. Before, End put the caret at the start of the next line, so each End went a line further
-// and Home stayed there.
-TEST(TextSprites, EndStaysOnALineThatWrappedInsideAWord) {
+// A line that wrapped inside a word ends after its last letter, where the caret stands at the line's right end
+// though its offset is the next line's first: End puts it there and End again leaves it, a click right of the line
+// puts it there too, and from there Home goes to the line's start, Down to the next line's end and typing into the
+// line's end. Shift+End takes in the whole line. At 40 points each "m" is 39 pixels wide, so a box 200 wide from
+// x = 20 holds four to a line, and the first line lies at y = 40 to 94. Before, End put the caret before the line's
+// last letter, and a click right of the line put it on the next line, so that Home stayed and Down skipped a line.
+TEST(TextSprites, ACaretAtTheEndOfALineThatWrappedInsideAWordStaysOnIt) {
+  const GfxPoint start{22, 55}, rightOfFirstLine{210, 55};
   const struct {
+    GfxPoint click;
     std::vector<std::pair<uint8_t, uint8_t>> keys;  // key, modifiers
     const char* selections;
   } cases[] = {
-      {{{kKeyEnd, 0}, {kKeyEnd, 0}, {kKeyHome, 0}}, "[3, 3]\n[3, 3]\n[0, 0]"},
-      {{{kKeyEnd, kModifierShift}}, "[0, 4]"},
+      {start, {{kKeyEnd, 0}, {kKeyEnd, 0}, {kKeyHome, 0}}, "[4, 4]\n[4, 4]\n[0, 0]"},
+      {start, {{kKeyEnd, kModifierShift}}, "[0, 4]"},
+      {rightOfFirstLine, {{kKeyHome, 0}}, "[0, 0]"},
+      {rightOfFirstLine, {{kKeyEnd, 0}}, "[4, 4]"},
+      {rightOfFirstLine, {{kKeyDown, 0}, {kKeyHome, 0}}, "[8, 8]\n[4, 4]"},
   };
-  for (const auto& [keys, selections] : cases) {
+  const auto characterOf = [](uint8_t key) -> uint32_t { return key == kKeyEnd ? 4 : key == kKeyHome ? 1 : 31; };
+  for (const auto& [click, keys, selections] : cases) {
     SCOPED_TRACE(selections);
     TextInPlay movie("m.text = \"mmmmmmmmmm\"\nm.width = 200\nm.editable = 1",
                      "on keyUp\n  put member(\"note\").selection\nend");
     HeadlessPlayer& player = movie.player;
-    player.click({22, 55});
+    player.click(click);
     player.tick(3);
-    for (const auto& [key, modifiers] : keys) player.key(key, key == kKeyEnd ? 4 : 1, modifiers);
+    for (const auto& [key, modifiers] : keys) player.key(key, characterOf(key), modifiers);
     EXPECT_EQ(player.output(), selections);
   }
-  TextInPlay movie("m.text = \"mmmmmmmmmm\"\nm.width = 200\nm.editable = 1", kPutTextOnKeyUp);
-  movie.player.click({22, 55});
-  movie.player.key(kKeyEnd, 4);
-  movie.player.key(0, 'x');
-  EXPECT_EQ(movie.player.output(), "\"mmmmmmmmmm\"\n\"mmmxmmmmmmm\"");
+  for (const bool byClick : {false, true}) {
+    TextInPlay movie("m.text = \"mmmmmmmmmm\"\nm.width = 200\nm.editable = 1", kPutTextOnKeyUp);
+    movie.player.click(byClick ? rightOfFirstLine : start);
+    if (!byClick) movie.player.key(kKeyEnd, 4);
+    movie.player.key(0, 'x');
+    EXPECT_EQ(movie.player.output(), byClick ? "\"mmmmxmmmmmm\"" : "\"mmmmmmmmmm\"\n\"mmmmxmmmmmm\"");
+  }
+  // The caret, the only black in red text, is drawn at the first line's right end, none at the second's start.
+  TextInPlay red("m.text = \"mmmmmmmmmm\"\nm.width = 200\nm.editable = 1\nm.color = rgb(200, 0, 0)");
+  red.player.click(rightOfFirstLine);
+  red.player.tick(2);
+  const auto black = [](uint32_t pixel) { return pixel == 0; };
+  const Frame frame = red.player.engine().window().contents();
+  EXPECT_GT(countPixels(frame, {176, 40, 220, 94}, black), 20);
+  EXPECT_EQ(countPixels(frame, {16, 96, 40, 148}, black), 0);
 }
 
 // The option key with an arrow moves the caret by words, and with shift too extends the selection by words; the

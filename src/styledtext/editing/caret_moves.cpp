@@ -182,7 +182,10 @@ void ste_MoveCaretVertically(SteDocument& document, uint16_t modifiers, int dire
   const size_t moving = extend ? movingPoint(document, modifiers, direction > 0)
                                : (direction > 0 && document.selectionPairCount > 0 ? 1 : 0);
   const int64_t from = p[moving].offset;
-  const int64_t line = ste_ViewLineOf(document, from, true);
+  // A caret at the right end of a line moves from there, not from the start of the next line.
+  const bool atLineEnd = ste_CaretAtLineEnd(document);
+  const int64_t lineOffset = atLineEnd ? ste_CaretLineOffset(document) : from;
+  const int64_t line = ste_ViewLineOf(document, lineOffset, true);
   const int64_t anchor = extend ? document.selectionAnchor : -1;
   const auto select = [&](int64_t offset) {
     if (extend) {
@@ -194,7 +197,8 @@ void ste_MoveCaretVertically(SteDocument& document, uint16_t modifiers, int dire
     }
   };
   SteRect caret;
-  ste_ViewCharRect(document, from, caret, true, 0);
+  ste_ViewCharRect(document, lineOffset, caret, true, 0);
+  if (atLineEnd) caret.left = caret.right;
   if (direction < 0 && line <= 1) return select(0);
   // The view goes through the lines of a table cell before it leaves the row, and enters a row at the line of the
   // cell under the caret; with no line above, the move goes to the text's start.
@@ -211,7 +215,10 @@ void ste_MoveCaretVertically(SteDocument& document, uint16_t modifiers, int dire
   // The middle of the line, clear of the caret.
   const int64_t v = direction > 0 ? (std::max(rect.top, caret.bottom) + rect.bottom) / 2
                                   : (std::min(caret.top, rect.bottom) + rect.top) / 2;
-  select(ste_ViewOffsetAtPoint(document, {v, caret.left}));
+  const StePoint goal{v, caret.left};
+  const int64_t offset = ste_NearerEdge(document, ste_ViewOffsetAtPoint(document, goal), goal);
+  select(offset);
+  if (!extend && ste_StandsAtLineEnd(document, offset, goal)) ste_MarkCaretAtLineEnd(document);
 }
 
 }  // namespace ruvi

@@ -292,7 +292,9 @@ void ste_HandleEditingKey(SteDocument& document, const char* key, int64_t index,
   const SteGlobals& g = *document.globals;
   const auto k = static_cast<uint8_t>(key[index]);
   const int64_t caret = ste_GetCaretOffset(document);
-  if (!document.selectionPoints.empty()) document.selectionPoints[0].state &= ~kPointAtLineEnd;
+  // Up and down move from the line that the caret stands on, which a caret at a line's right end keeps.
+  if (!document.selectionPoints.empty() && k != g.upArrowChar && k != g.downArrowChar)
+    document.selectionPoints[0].state &= ~kPointAtLineEnd;
   const bool extend = (modifiers & kKeyExtend) != 0;
   const bool range = document.selectionPairCount > 0;
   const auto finish = [&] {

@@ -32,6 +32,8 @@ bool separatesWords(SteDocument& document, int64_t offset) {
 }
 
 constexpr uint64_t kClassRunUnit = 0x40;
+// The characters that end a line, a caret after which stands on the next line.
+constexpr std::string_view kLineEndings = "\r\n\v";
 
 bool isActive(const SteDocument& document) { return (document.attributes & kDocInactive) == 0; }
 
@@ -111,6 +113,8 @@ void ste_SetSelection(SteDocument& document, int64_t start, int64_t end, uint16_
       stateEnd = keepCaret && endIsCaret ? kPointNeedsRedraw : kPointNeedsRedraw | kPointByUnit;
     }
   }
+  // The caret set again where it stands, as a measurement that puts the selection back does, stays on its line.
+  const bool keepsLineEnd = s == e && ste_CaretAtLineEnd(document) && caretOffset(document) == s;
   auto& points = document.selectionPoints;
   size_t pair = 0;
   if ((modifiers & kClickAddRange) && document.selectionPairCount > 0) {
@@ -123,6 +127,7 @@ void ste_SetSelection(SteDocument& document, int64_t start, int64_t end, uint16_
   }
   points[pair] = pointAt(document, s, stateStart);
   points[pair + 1] = pointAt(document, e, stateEnd);
+  if (keepsLineEnd) ste_MarkCaretAtLineEnd(document);
   if (document.selectionPairCount == 0) document.selectionAnchor = s;
   if (drew) {
     ste_UpdateHighlight(document, false, kHighlightRefresh);
@@ -186,9 +191,48 @@ StePoint ste_PointToDocument(const SteDocument& document, StePoint point, const 
 }
 
 bool ste_GetCaretRect(SteDocument& document, int64_t offset, SteRect& rect) {
-  ste_GetCharRect(document, offset == -1 ? caretOffset(document) : offset, false, rect);
-  rect.right = rect.left;
+  if (offset == -1 && ste_CaretAtLineEnd(document)) {
+    ste_GetCharRect(document, ste_CaretLineOffset(document), false, rect);
+    rect.left = rect.right;
+  } else {
+    ste_GetCharRect(document, offset == -1 ? caretOffset(document) : offset, false, rect);
+    rect.right = rect.left;
+  }
   return document.selectionPairCount == 0;
+}
+
+int64_t ste_NearerEdge(SteDocument& document, int64_t offset, StePoint pointer) {
+  if (!document.textView || offset >= document.textLength) return offset;
+  const int64_t next = ste_CharacterStep(document, offset, false);
+  const int64_t start = std::min(offset, ste_CharacterStep(document, next, true));
+  SteRect first, last;
+  if (ste_ViewCharRect(document, start, first, true, 0) &&
+      ste_ViewCharRect(document, ste_PrevCharStart(document, next), last, true, 0) && pointer.h <= last.right)
+    return (first.left + last.right) / 2 < pointer.h ? next : start;
+  return offset;
+}
+
+bool ste_CaretAtLineEnd(const SteDocument& document) {
+  return document.selectionPairCount == 0 && !document.selectionPoints.empty() &&
+         (document.selectionPoints.front().state & kPointAtLineEnd) != 0 && document.selectionPoints.front().offset > 0;
+}
+
+int64_t ste_CaretLineOffset(SteDocument& document) {
+  const int64_t caret = caretOffset(document);
+  return ste_CaretAtLineEnd(document) ? ste_PrevCharStart(document, caret) : caret;
+}
+
+bool ste_StandsAtLineEnd(SteDocument& document, int64_t offset, StePoint pointer) {
+  if (offset <= 0 || offset > document.textLength || !document.textView) return false;
+  const std::string_view before = ste_TextPointer(document, ste_PrevCharStart(document, offset));
+  if (before.empty() || kLineEndings.find(before.front()) != std::string_view::npos) return false;
+  SteRect caret;
+  return ste_ViewCharRect(document, offset, caret, true, 0) && pointer.v < caret.top;
+}
+
+void ste_MarkCaretAtLineEnd(SteDocument& document) {
+  if (document.selectionPairCount != 0) return;
+  for (SteSelectionPoint& point : document.selectionPoints) point.state |= kPointAtLineEnd;
 }
 
 bool ste_GetSelectionBounds(SteDocument& document, const SteRange* range, bool unscroll, bool scale, SteRect& rect) {
@@ -450,14 +494,10 @@ int64_t ste_TrackPointer(SteDocument& document, StePoint point, int16_t phase, u
     // character, whose middle is the middle of the whole object: a point is never put between them. A point right of
     // where a line or a table cell ends is over no character: the view answers the end, the return or the tab
     // after it, and the caret stays before that.
-    if (document.textView && hit.offset < document.textLength) {
-      const int64_t next = ste_CharacterStep(document, hit.offset, false);
-      const int64_t start = std::min(hit.offset, ste_CharacterStep(document, next, true));
-      SteRect first, last;
-      if (ste_ViewCharRect(document, start, first, true, 0) &&
-          ste_ViewCharRect(document, ste_PrevCharStart(document, next), last, true, 0) && clamped.h <= last.right)
-        hit.offset = (first.left + last.right) / 2 < clamped.h ? next : start;
-    }
+    hit.offset = ste_NearerEdge(document, hit.offset, clamped);
+    // Right of a line that wrapped without a break, the view answers the offset that starts the next line; the
+    // point stays on the line it was over.
+    if (ste_StandsAtLineEnd(document, hit.offset, clamped)) hit.state |= kPointAtLineEnd;
     document.cachedCaret[0] = document.cachedCaret[1] = 0;
     if ((ste_GetStyleClassAt(document, hit.offset, nullptr) & kClassSelectsRun) && hit.offset < document.textLength)
       modifiers |= kClickRun;
@@ -612,8 +652,7 @@ void ste_CaretCommand(SteDocument& document, uint16_t command, int16_t drawMode)
     extendTo(target);
   } else {
     placeCaret(target);
-    if (atLineEnd)
-      for (SteSelectionPoint& point : document.selectionPoints) point.state |= kPointAtLineEnd;
+    if (atLineEnd) ste_MarkCaretAtLineEnd(document);
   }
   ste_DeriveInsertionStyle(document);
   ste_EndDrawing(document);

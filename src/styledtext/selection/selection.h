@@ -50,6 +50,15 @@ int ste_RemoveEmptyRange(SteDocument& document, size_t& index);
 void ste_SwapPoints(SteSelectionPoint& first, SteSelectionPoint& second);
 StePoint ste_PointToDocument(const SteDocument& document, StePoint point, const StePoint* added);
 bool ste_GetCaretRect(SteDocument& document, int64_t offset, SteRect& rect);
+// The edge of the character at `offset` nearer to `pointer`, where the view answered the character under it.
+int64_t ste_NearerEdge(SteDocument& document, int64_t offset, StePoint pointer);
+// A caret at the right end of a line that ends without a break has the offset at which the next line starts; it
+// stands on its own line, after that line's last character. The offset whose line a caret stands on, and whether a
+// point over `pointer` at `offset` stands so.
+bool ste_CaretAtLineEnd(const SteDocument& document);
+int64_t ste_CaretLineOffset(SteDocument& document);
+bool ste_StandsAtLineEnd(SteDocument& document, int64_t offset, StePoint pointer);
+void ste_MarkCaretAtLineEnd(SteDocument& document);
 bool ste_GetSelectionBounds(SteDocument& document, const SteRange* range, bool unscroll, bool scale, SteRect& rect);
 
 int64_t ste_OffsetAtPoint(SteDocument& document, StePoint point, const StePoint* origin);

@@ -371,7 +371,12 @@ ZunResult CZunText::Draw(const TextRange*, int32_t flag) {
   // The caret blinks: it is drawn only in the phases in which the engine counts it shown.
   if (active && low == high && (document_->attributes & kDocCaretDrawn)) {
     SteRect caret;
-    view.charRect(low, true, 0, caret);
+    if (ste_CaretAtLineEnd(*document_)) {
+      view.charRect(low - 1, true, 0, caret);
+      caret.left = caret.right;
+    } else {
+      view.charRect(low, true, 0, caret);
+    }
     const int64_t x0 = std::clamp<int64_t>(caret.left - page.left - origin.h, 0, width - 1);
     for (int64_t y = std::max<int64_t>(caret.top - page.top - origin.v, 0);
          y < std::min<int64_t>(caret.bottom - page.top - origin.v, height); ++y) {
@@ -500,6 +505,10 @@ ZunResult CZunText::NavigateKey(int32_t key, int32_t modifiers) {
   // Extending, Home and End move the end of the selection that its anchor does not hold, as shift with an arrow does:
   // after shift+End, shift+Home selects from the line's start to where the selection began.
   const int64_t anchor = s == e || tmb_ByteToChar(*document_, document_->selectionAnchor) != e ? s : e;
+  // A caret at the right end of a line that wrapped stands on that line, though its offset starts the next.
+  const bool atLineEnd = ste_CaretAtLineEnd(*document_);
+  const int64_t onLine = atLineEnd ? s - 1 : s;
+  bool endsAtLineEnd = false;
   const int64_t moving = s == e ? s : anchor == s ? e : s;
   const auto lastIsBreak = [&] {
     const int64_t byte = tmb_CharToByte(*document_, textEnd) - 1;
@@ -517,16 +526,16 @@ ZunResult CZunText::NavigateKey(int32_t key, int32_t modifiers) {
       int64_t start = 0, end = 0;
       if (key == kTextKeyHome) {
         // The end of the text lies on its last line, or on the empty line after a final break.
-        const int64_t from = extend ? moving : s;
+        const int64_t from = extend && !atLineEnd ? moving : onLine;
         GetLineBounds(from == textEnd && from > 0 && !lastIsBreak() ? from - 1 : from, start, end);
         target = start;
       } else {
-        GetLineBounds(extend ? moving : e, start, end);
+        GetLineBounds(extend && !atLineEnd ? moving : onLine, start, end);
         target = end;
-        // A line that another follows ends before what ended it: its break, the blank at which it wrapped, or, where
-        // it wrapped inside a word, its last character. A caret after that would stand at the start of the next
-        // line, from which End goes on to that line's end and Home stays. Extending takes in the whole word-wrapped
-        // line. The last line ends before a final break; the empty line after that break has nothing to end before.
+        // A line that another follows ends before what ended it: its break or the blank at which it wrapped. One
+        // that wrapped inside a word ends after its last character, where the caret stands at the line's right end;
+        // extending takes in the whole line. The last line ends before a final break; the empty line after that
+        // break has nothing to end before.
         const auto endsWith = [&](bool blanksToo) {
           const int64_t byte = tmb_CharToByte(*document_, target) - 1;
           const std::string_view piece = byte >= 0 ? ste_GetTextPointer(*document_, byte) : std::string_view();
@@ -534,8 +543,11 @@ ZunResult CZunText::NavigateKey(int32_t key, int32_t modifiers) {
           const char c = piece.front();
           return c == '\r' || c == '\n' || (blanksToo && (c == ' ' || c == '\t'));
         };
-        if (target < textEnd ? target > start && (!extend || endsWith(true)) : target > start && endsWith(false))
+        if (target < textEnd ? target > start && endsWith(true) : target > start && endsWith(false)) {
           --target;
+        } else {
+          endsAtLineEnd = target < textEnd && target > start;
+        }
       }
       break;
     }
@@ -568,6 +580,7 @@ ZunResult CZunText::NavigateKey(int32_t key, int32_t modifiers) {
   }
   if (!extend) {
     SetSelection(target, target);
+    if (endsAtLineEnd) ste_MarkCaretAtLineEnd(*document_);
   } else if (key == kTextKeyHome || key == kTextKeyEnd) {
     SetSelection(std::min(anchor, target), std::max(anchor, target));
     document_->selectionAnchor = tmb_CharToByte(*document_, anchor);
