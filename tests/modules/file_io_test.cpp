@@ -515,6 +515,13 @@ end
                         "a\nb\xE4\xB8\xADz\n\"");
   // What is added to a file takes the order of its mark.
   EXPECT_EQ(bundle.read("be.txt").substr(12), "\0z\0\n"s);
+  // So does what a reader reads after another instance wrote a mark of the other order over the file's start.
+  expectFileCases(
+      {{"a\0b\0"s,
+        "f.openFile(p, 1);f.setCharSet(\"utf-16\");a = f.readFile();w = plix(\"fileio\").new();w.openFile(p, "
+        "0);b = byteArray();repeat with n in [254, 255, 0, 120, 0, 121]\nb.writeInt8(n)\nend "
+        "repeat;w.writeByteArray(b);f.setPosition(0);put [a, f.readFile()]",
+        "[\"ab\", \"xy\"]"}});
 }
 
 }  // namespace

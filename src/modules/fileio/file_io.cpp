@@ -155,6 +155,7 @@ void FileIoScript::learnByteOrder() {
 }
 
 void FileIoScript::passByteOrderMark() {
+  relearnOnceWritten();
   if (position_ != 0 || (readKind_ != CharsetKind::Utf8 && !isUtf16(readKind_))) return;
   if (byteOrderMark() != readKind_) return;
   position_ = readKind_ == CharsetKind::Utf8 ? static_cast<int64_t>(kUtf8Mark.size()) : kByteOrderMarkSize;
@@ -174,7 +175,7 @@ std::string_view FileIoScript::textCharSet() const {
 // The designation in force at a byte is the last before it. The file is looked through once, from the start, as reads
 // go on; only a read before the last designation found looks through it again.
 std::string_view FileIoScript::shiftStateAt(int64_t at) {
-  forgetShiftsOnceWritten();
+  relearnOnceWritten();
   if (at < shiftEscapeEnd_) forgetShifts();
   if (at <= shiftScanned_) return shiftEscape_;
   constexpr size_t kBlock = 64 * 1024;
@@ -213,18 +214,19 @@ void FileIoScript::forgetShifts() {
   utf7State_ = utf7StartState_ = {};
 }
 
-// Another instance writing the same file changes the bytes that the states were found from, as this one's own writes
-// do.
-void FileIoScript::forgetShiftsOnceWritten() {
-  if (!ownStream_ || ownStream_->writeCount() == shiftWrites_) return;
+// Another instance writing the same file changes the bytes that the mark and the states were found from, as this
+// one's own writes do.
+void FileIoScript::relearnOnceWritten() {
+  if (!ownStream_ || ownStream_->writeCount() == learntWrites_) return;
+  learntWrites_ = ownStream_->writeCount();
+  learnByteOrder();
   forgetShifts();
-  shiftWrites_ = ownStream_->writeCount();
 }
 
 // As for designations, the file is looked through once, forward, as reads go on, each leaving the state where it
 // stopped; only a read before that point looks again from the start.
 Utf7State FileIoScript::utf7StateAt(int64_t at) {
-  forgetShiftsOnceWritten();
+  relearnOnceWritten();
   if (at < utf7Scanned_) {
     const bool sinceStart = at >= utf7ReadStart_;
     utf7Scanned_ = sinceStart ? utf7ReadStart_ : 0;

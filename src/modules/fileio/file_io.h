@@ -153,7 +153,7 @@ class FileIoScript final : public ScriptClass<FileIoScript> {
   void answerDecoded(ZunMmCallInfo& call, std::string_view bytes, int64_t from);
   std::string_view shiftStateAt(int64_t at);
   void forgetShifts();
-  void forgetShiftsOnceWritten();  // by any instance, since the states were learnt
+  void relearnOnceWritten();  // the file's mark and states, when any instance has written it since
   // Reads on from the byte it holds, read at `from`, to the end of the UTF-7 character that the bytes there complete,
   // which goes in `text`.
   enum class Utf7Read { Character, NotAllowed, End };
@@ -187,7 +187,7 @@ class FileIoScript final : public ScriptClass<FileIoScript> {
   // The file has been looked through for designations up to shiftScanned_; the last of them ends at shiftEscapeEnd_.
   int64_t shiftScanned_ = 0, shiftEscapeEnd_ = 0;
   std::string shiftEscape_;
-  uint64_t shiftWrites_ = 0;  // the writes to the file before the states below were learnt
+  uint64_t learntWrites_ = 0;  // the writes to the file before its mark and the states below were learnt
   bool utf7_ = false;  // charSet_ is UTF-7, whose state at a byte is utf7State_ at utf7Scanned_, or found from there
   int64_t utf7Scanned_ = 0;
   Utf7State utf7State_;
