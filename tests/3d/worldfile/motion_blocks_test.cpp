@@ -15,6 +15,7 @@
 #include "3d/base/blocks/block_types.h"
 #include "3d/scene/core/services.h"
 #include "3d/scene/graph/scene_graph.h"
+#include "3d/worldfile/hand_coded_stream.h"
 #include "3d/worldfile/manager/load_manager.h"
 #include "3d/worldfile/manager/write_manager.h"
 #include "support/core_world.h"
@@ -114,6 +115,50 @@ TEST(MotionBlocks, APlainKeyLoadsWithAMixerOfTheMotionsName) {
     ASSERT_TRUE(mixer);
     EXPECT_EQ(mixer->GetMotionResource().get(), walk.get());
   }
+}
+
+// Keys after the first, coded by hand from the format alone: the middle key's time, and every later key's position,
+// rotation and scale, in steps from the key before under their sign bits. A rotation's three coded parts make up the
+// fourth to unit length and turn the key before from its right side, so the second key, a turn of 181/256 about z
+// followed by one about x with w negated, has y = z1 x1 where the other order gives -z1 x1.
+TEST(MotionBlocks, LaterKeysStepFromTheKeyBeforeUnderTheirSigns) {
+  HandCodedStream coded;
+  coded.text("Turn").u32(1).f32(0.0030003001f).f32(1.0f / 256).text("hip").u32(3).f32(1.0f / 64).f32(1.0f / 32);
+  coded.f32(0.5f).f32(1).f32(2).f32(3).f32(1).f32(0).f32(0).f32(0).f32(0).f32(0).f32(0);
+  // 100 time steps on; y back half a unit; a turn about z; z scaled down by a quarter
+  coded.compressed8(1, 0).compressed(2, 100).compressed8(3, 0b010).compressed(4, 64).compressed(4, 32).compressed(4, 0);
+  coded.compressed8(5, 0).compressed(6, 0).compressed(6, 0).compressed(6, 181);
+  coded.compressed8(7, 0b100).compressed(8, 16).compressed(8, 0).compressed(8, 8);
+  // the last key's time as it stands; x back two units; a turn about x with w negated; the same scale
+  coded.f32(0.25f).compressed8(3, 0b001).compressed(4, 128).compressed(4, 0).compressed(4, 0);
+  coded.compressed8(5, 0b0001).compressed(6, 181).compressed(6, 0).compressed(6, 0);
+  coded.compressed8(7, 0).compressed(8, 0).compressed(8, 0).compressed(8, 0);
+  Payload payload;
+  const HandLaidPayload laid = coded.payload();
+  payload.bytes.assign(laid.bytes.begin(), laid.bytes.end());
+
+  World world;
+  ASSERT_EQ(world.load(payload.block(block::kMotion)), qlx::kOk);
+  const auto turn = world.entry<QLXMotionResource>(QLXPaletteType::Motions, "Turn");
+  ASSERT_TRUE(turn);
+  const auto keys = keysOf(*turn, 0);
+  ASSERT_EQ(keys.size(), 3u);
+  // z1 = 181/256 and w1 = sqrt(1 - z1^2) = 0.7071823
+  const float z1 = 0.70703125f, w1 = 0.7071823f;
+  EXPECT_NEAR(keys[1].time, 0.80003f, 1e-6);
+  EXPECT_EQ(keys[1].location, (QLXVector3{2, 1.5f, 3}));
+  EXPECT_NEAR(keys[1].rotation.w, w1, 1e-6);
+  EXPECT_EQ(keys[1].rotation.x, 0);
+  EXPECT_EQ(keys[1].rotation.y, 0);
+  EXPECT_EQ(keys[1].rotation.z, z1);
+  EXPECT_EQ(keys[1].scale, (QLXVector3{1.5f, 1, 0.75f}));
+  EXPECT_NEAR(keys[2].time, 1.05003f, 1e-6);
+  EXPECT_EQ(keys[2].location, (QLXVector3{0, 1.5f, 3}));
+  EXPECT_NEAR(keys[2].rotation.w, -w1 * w1, 1e-6);
+  EXPECT_NEAR(keys[2].rotation.x, w1 * z1, 1e-6);
+  EXPECT_NEAR(keys[2].rotation.y, z1 * z1, 1e-6);
+  EXPECT_NEAR(keys[2].rotation.z, -z1 * w1, 1e-6);
+  EXPECT_EQ(keys[2].scale, (QLXVector3{1.5f, 1, 0.75f}));
 }
 
 TEST(MotionBlocks, CountsBeyondTheBlockEndIt) {
