@@ -69,8 +69,9 @@ end
 // Each world holds a model "a" drawn with the shader "s" and a model "b" beside it; it is saved whole with the
 // movie, and to a file of its own, and both come back with both models. A programmable shader is left out of the
 // file, its standard shader staying, and the author is told which, as of a render target, a motion, a camera's
-// overlays or effects, a texture filtered without mipmaps, or a shader that sorts its faces or turns multitexturing
-// off, that no block can carry, and of a texture made from a cast member or an image object, which comes back as one
+// overlays or effects, a texture filtered without mipmaps, a shader that sorts its faces or turns multitexturing
+// off, or a layer's repeat in one direction alone, its coordinates made from normals or an opacity map's texture,
+// that no block can carry, and of a texture made from a cast member or an image object, which comes back as one
 // imported from a file; a PVR texture travels as the picture it shows.
 TEST(WorldSaving, EveryKindOfShaderAndTextureComesBackWithItsModels) {
   const struct {
@@ -116,6 +117,15 @@ TEST(WorldSaving, EveryKindOfShaderAndTextureComesBackWithItsModels) {
        "the alphaSort 1 of shader \"s\" (it comes back 0)"},
       {"s = m.newShader(\"s\", #painter)\ns.multiTexturing = 0", "#painter",
        "the multiTexturing 0 of shader \"s\" (it comes back 1)"},
+      // A layer's record has one repeat flag for both directions and none for making coordinates, and no block
+      // names the opacity map's texture.
+      {"s = m.newShader(\"s\", #standard)\ns.textureRepeatV = 0", "#standard",
+       "the textureRepeatU 1 and textureRepeatV 0 of layer 1 of shader \"s\" (both come back 0)"},
+      {"s = m.newShader(\"s\", #standard)\ns.textureList[3] = m.newTexture(\"t\")\n"
+       "s.textureCoordGenModeList[3] = #normal",
+       "#standard", "the textureCoordGenMode #normal of layer 3 of shader \"s\" (it comes back #reflection)"},
+      {"s = m.newShader(\"s\", #standard)\ns.opacityMap = m.newTexture(\"o\")", "#standard",
+       "the opacityMap texture \"o\" of shader \"s\" (the world's default texture comes back)"},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.shader);

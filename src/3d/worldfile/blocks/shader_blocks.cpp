@@ -32,6 +32,8 @@ constexpr uint32_t kTextures = uint32_t(QLXPaletteType::Textures);
 constexpr uint32_t kMaterialBit = 1u << 0;
 constexpr uint32_t kFirstLayoutFlags = 0x10003;
 constexpr uint32_t kFirstLayerChannel = 0x10002;
+// The channel of the shader's own texture slot, the opacity map, and the flag that says it holds one.
+constexpr uint32_t kOpacityChannel = 0x4;
 // No chain in a file is longer than this; a longer walk means the chain loops.
 constexpr uint32_t kMaxChain = 4096;
 
@@ -553,6 +555,27 @@ QLXRESULT CQLXWriterShader::encodeStandard(QLXShader& shader, const std::string&
       << lit->GetStoredRepeat(layer, &stored);
     w.text(texture).f32(intensity).u8(uint8_t(blendFunction)).u8(uint8_t(blendSource)).f32(blendConstant);
     w.u8(uint8_t(mode)).matrix(textureTransform).matrix(wrapTransform).u8(repeat ? 1 : 0).u8(stored ? 1 : 0);
+    // A layer record holds one repeat flag for both directions and no way of making texture coordinates.
+    const std::string layerOf = " of layer " + std::to_string(layer + 1) + " of shader \"" + name + "\"";
+    bool repeatU = false, repeatV = false;
+    uint32_t coordinates = 0;
+    if (qlxSucceeded(lit->GetTextureRepeatU(layer, &repeatU)) &&
+        qlxSucceeded(lit->GetTextureRepeatV(layer, &repeatV)) && repeatU != repeatV) {
+      leftOut_.push_back(std::string("the textureRepeatU ") + (repeatU ? "1" : "0") + " and textureRepeatV " +
+                         (repeatV ? "1" : "0") + layerOf + " (both come back 0)");
+    }
+    if (qlxSucceeded(lit->GetTexCoordGenMode(layer, &coordinates)) && coordinates != 0) {
+      leftOut_.push_back("the textureCoordGenMode #normal" + layerOf + " (it comes back #reflection)");
+    }
+  }
+  // Nor has it a field that names the opacity map's texture: the flag alone comes back, with the default texture.
+  uint32_t opacity = 0;
+  if (qlxSucceeded(w.result) && (flags & kOpacityChannel) &&
+      qlxSucceeded(lit->GetChannelTexture(kOpacityChannel, &opacity)) && opacity != 0) {
+    std::string texture;
+    entryName(services(), kTextures, opacity, &texture);
+    leftOut_.push_back("the opacityMap texture \"" + texture + "\" of shader \"" + name +
+                       "\" (the world's default texture comes back)");
   }
   // The block has no field for sorting faces or for multitexturing: a shader comes back with neither changed.
   if (qlxSucceeded(w.result) && lit->GetAlphaSort()) {
