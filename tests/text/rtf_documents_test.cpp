@@ -1012,6 +1012,26 @@ TEST(RtfDocuments, HeadingsKeepTheirLevelsInTheExport) {
   }
 }
 
+// A paragraph keeps its own format over that of its named style through the export: a reader takes the style's
+// format at its number, then the paragraph's words, as it took them from the word processor. Before, the words
+// were written only where they differed from the document's first format, so a heading set left, unindented and
+// with no space after read back centred, indented and spaced as its style.
+TEST(RtfDocuments, AParagraphKeepsItsOwnFormatOverItsStyle) {
+  AuthoringSession session;
+  const std::string sheet = R"({\rtf1\ansi{\stylesheet{\s0 Normal;}{\s1\li720\sa240\qc\b heading 1;}})";
+  const std::pair<std::string, const char*> cases[] = {
+      {sheet + R"(\pard\plain\s1\li0\sa0\ql\b Own\par\pard\plain Body\par})", "[#left, 0, 0]"},
+      {sheet + R"(\pard\plain\s1\b Styled\par\pard\plain Body\par})", "[#center, 36, 12]"},
+  };
+  for (const auto& [source, format] : cases) {
+    const std::string read = fmt::format(
+        "m = new(#text)\nm.rtf = \"{}\"\nn = new(#text)\nn.rtf = m.rtf\n"
+        "put [n.paragraph[1].alignment, n.paragraph[1].leftIndent, n.paragraph[1].bottomSpacing]",
+        source);
+    EXPECT_EQ(session.run(read), format) << source;
+  }
+}
+
 // A link that begins a table's row or a line of its cell is written after the row's words and the cell's line end,
 // outside the field, where the row's definition went into the field's text and the other program lost the link.
 TEST(RtfDocuments, LinksInTableCellsReachTheOtherProgram) {

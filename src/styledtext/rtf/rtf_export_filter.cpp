@@ -579,7 +579,8 @@ bool SteRTFExportFilter::OutputTextRun() {
         CloseGroup();
         closed = true;
       }
-      const SteStyleRecord& top = groupStack_.empty() ? baseStyle_ : groupStack_.back().style;
+      // A copy: opening a group may move the stack.
+      const SteStyleRecord top = groupStack_.empty() ? baseStyle_ : groupStack_.back().style;
       if (!(style == top) || !(paragraph == baseParagraph_)) {
         curStyle_ = style;
         curFont_ = *runFont_;
@@ -589,7 +590,15 @@ bool SteRTFExportFilter::OutputTextRun() {
       PutCharFormat(style, top, true);
       if (closed || paragraphChanged_) {
         rowOpened_ = false;
-        PutParaFormat(paragraph, baseParagraph_);
+        // After a named style's number a reader holds that style's paragraph format, and the paragraph's own
+        // format is written against it. A heading level of 0 is left to the style, as text in a page's heading
+        // styles has none of its own.
+        SteParagraphRecord base = baseParagraph_;
+        if (style.namedStyleIndex > 0 && style.namedStyleIndex != top.namedStyleIndex) {
+          ste_GetNamedStyle(doc, style.namedStyleIndex, nullptr, nullptr, &base);
+          if (paragraph.paraWord6 == 0) base.paraWord6 = 0;
+        }
+        PutParaFormat(paragraph, base);
       }
       if (RunHook() != 0) ste_RaiseError(ste_DocMemGlobals(doc), kSteFileError, nullptr);
     }
