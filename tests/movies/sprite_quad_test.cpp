@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "support/headless_player.h"
 
 namespace ruvi {
@@ -63,6 +65,46 @@ TEST(SpriteQuad, HoldsOnASpriteGivenItsMemberJustBefore) {
   EXPECT_EQ(player.output(), "rect(100, 100, 200, 150)");
   EXPECT_EQ(player.pixel(150, 130), 0x000000u);
   EXPECT_EQ(player.pixel(300, 50), 0xFFFFFFu);
+}
+
+// A bitmap of four coloured quarters, 40 by 20 about its centre at (200, 150), turned by each pose: flips add half
+// turns (flipH to the rotation and the skew, flipV to the skew), and a point (x, y) from the centre goes to
+// (cos a * x - sin b * y, sin a * x + cos b * y) for a = the rotation and b = the rotation plus the skew. Each
+// quarter's centre, (-10, -5), (10, -5), (-10, 5) and (10, 5) from the registration point, is looked for there.
+TEST(SpriteQuad, FlipsRotationAndSkewTurnABitmapTogether) {
+  struct Pose {
+    const char* statements;
+    std::array<GfxPoint, 4> quarters;  // red, blue, green and yellow, as worked out by hand
+  };
+  const Pose poses[] = {
+      // a = 0, b = 180: (x, y) becomes (-x, y).
+      {"sprite(1).flipH = 1", {{{210, 145}, {190, 145}, {210, 155}, {190, 155}}}},
+      // a = 0, b = 45: (-10, -5) becomes (-6.5, -3.5).
+      {"sprite(1).skew = 45", {{{193, 146}, {213, 146}, {186, 153}, {206, 153}}}},
+      // a = 30 + 180 = 210 and b = a + 20 + 360: (-10, -5) becomes (4.8, 8.2) and (10, -5) becomes (-12.5, -1.8).
+      {"sprite(1).flipH = 1\nsprite(1).flipV = 1\nsprite(1).rotation = 30\nsprite(1).skew = 20",
+       {{{204, 158}, {187, 148}, {212, 151}, {195, 141}}}},
+  };
+  for (const Pose& pose : poses) {
+    SCOPED_TRACE(pose.statements);
+    TestBundle bundle;
+    ASSERT_EQ(
+        authorFrameMovie(bundle,
+                         "art = image(40, 20, 32)\n"
+                         "art.fill(rect(0, 0, 20, 10), rgb(255, 0, 0))\n"
+                         "art.fill(rect(20, 0, 40, 10), rgb(0, 0, 255))\n"
+                         "art.fill(rect(0, 10, 20, 20), rgb(0, 255, 0))\n"
+                         "art.fill(rect(20, 10, 40, 20), rgb(255, 255, 0))\n"
+                         "b = new(#bitmap)\nb.image = art",
+                         std::string("sprite(1).member = b\nsprite(1).loc = point(200, 150)\n") + pose.statements),
+        "");
+    HeadlessPlayer player(bundle);
+    player.tick(2);
+    const uint32_t colours[] = {0xFF0000, 0x0000FF, 0x00FF00, 0xFFFF00};
+    for (size_t i = 0; i < pose.quarters.size(); ++i) {
+      EXPECT_EQ(player.pixel(pose.quarters[i].x, pose.quarters[i].y), colours[i]) << i;
+    }
+  }
 }
 
 }  // namespace
