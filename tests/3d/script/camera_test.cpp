@@ -103,6 +103,14 @@ TEST(Camera, OverlaysAndBackdropsAreEditedByPlace) {
                             "c.backdrop[1].blend]"),
        "[2, point(3, 4), 2.0000, point(1, 2), 50.0000]"},
       {withCamera(texture + "c.insertBackdrop(1, t, point(0, 0))"), "error 113"},
+      // An entry inserted past the end goes after the last, as one inserted at 0 into an empty layer does; 0 before
+      // the first, or a negative place, is refused and the layer stays as it was.
+      {withCamera(texture + "c.insertOverlay(0, t, point(1, 1), 0);c.insertOverlay(5, t, point(2, 2), 0);"
+                            "c.insertOverlay(3, t, point(3, 3), 0);c.insertOverlay(1, t, point(4, 4), 0);"
+                            "put [c.overlay[1].loc, c.overlay[2].loc, c.overlay[3].loc, c.overlay[4].loc]"),
+       "[point(4, 4), point(1, 1), point(2, 2), point(3, 3)]"},
+      {withCamera(texture + "c.addBackdrop(t, point(0, 0), 0);c.insertBackdrop(0, t, point(1, 1), 0)"), "error 60"},
+      {withCamera(texture + "c.insertBackdrop(-1, t, point(1, 1), 0)"), "error 60"},
       {withCamera(texture + "c.addOverlay(5, point(0, 0), 0)"), "error 19"},
       {withCamera(texture + "c.addOverlay(t, point(0, 0), 0);c.overlay[1].source = 3"), "error 19"},
       {withCamera(texture + "c.addOverlay(t, point(0, 0), 0);put c.overlay[1].nothing"), "error 55"},

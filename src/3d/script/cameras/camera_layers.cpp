@@ -1,5 +1,9 @@
 // A camera's overlays and backdrops: the entries of the view's two layers, each a texture drawn over or under the
 // scene at a place, scale, rotation and blend.
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include <fmt/core.h>
 
 #include "3d/scene/graph/scene_graph.h"
@@ -124,11 +128,11 @@ ZunResult CZun3dCamera::layerEntry(ZunMmCallInfo& call, uint32_t layer, bool ins
   if (const ZunResult result = floatOf(args[2], rotation); failed(result)) return result;
   const auto x = static_cast<float>(loc.x), y = static_cast<float>(loc.y);
   if (!insert) return MapEngineResult(view_->AppendLayerItem(layer, id, x, y, rotation));
-  int32_t count = 0;
-  if (const ZunResult result = layerCount(layer, count); failed(result)) return result;
-  // An entry goes before an existing one, or right after the last.
-  if (index < 1 || index > int64_t{count} + 1) return kErr3dBadIndex;
-  return MapEngineResult(view_->InsertLayerItem(layer, static_cast<uint32_t>(index), id, x, y, rotation));
+  // An entry goes before an existing one; the view puts one past the end after the last, and one at 0 into an
+  // empty layer, and refuses 0 in a layer that has entries. A negative index names no place at all.
+  if (index < 0) return kErr3dBadIndex;
+  const auto place = static_cast<uint32_t>(std::min<int64_t>(index, std::numeric_limits<uint32_t>::max()));
+  return MapEngineResult(view_->InsertLayerItem(layer, place, id, x, y, rotation));
 }
 
 ZunResult CZun3dCamera::removeEntry(ZunMmCallInfo& call, uint32_t layer) {
