@@ -1,3 +1,4 @@
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -104,6 +105,31 @@ TEST(SpriteQuad, FlipsRotationAndSkewTurnABitmapTogether) {
     for (size_t i = 0; i < pose.quarters.size(); ++i) {
       EXPECT_EQ(player.pixel(pose.quarters[i].x, pose.quarters[i].y), colours[i]) << i;
     }
+  }
+}
+
+// A turned sprite lies within itself and within any sprite that covers the same square, as an upright one does:
+// sprite 1 is a 40 by 40 square turned by the angle and sprite 2 the same square upright at the same place. A
+// quarter turn covers the same square; an eighth of a turn reaches past it at its corners and leaves the square's
+// corners out.
+TEST(SpriteQuad, ATurnedSpriteLiesWithinItselfAndTheSquareItCovers) {
+  const std::pair<int, const char*> cases[] = {{0, "1 1 1 1"}, {90, "1 1 1 1"}, {180, "1 1 1 1"}, {45, "1 0 0 1"}};
+  for (const auto& [angle, within] : cases) {
+    SCOPED_TRACE(angle);
+    TestBundle bundle;
+    ASSERT_EQ(authorFrameMovie(
+                  bundle, "art = image(40, 40, 32)\nart.fill(art.rect, rgb(0, 0, 0))\nb = new(#bitmap)\nb.image = art",
+                  fmt::format("sprite(1).member = b\nsprite(1).loc = point(100, 100)\n"
+                              "sprite(1).rotation = {}\n"
+                              "sprite(2).member = b\nsprite(2).loc = point(100, 100)",
+                              angle),
+                  {{"kFrame",
+                    "on exitFrame\nput sprite 1 within 1, sprite 1 within 2, sprite 2 within 1, "
+                    "sprite 1 intersects 2\nhalt\nend"}}),
+              "");
+    HeadlessPlayer player(bundle);
+    player.tick(3);
+    EXPECT_EQ(player.output(), within);
   }
 }
 

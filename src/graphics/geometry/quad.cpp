@@ -14,6 +14,8 @@ constexpr double kIntMax = std::numeric_limits<int32_t>::max();
 constexpr double kEdgeNudge = 1e-9;
 // A smaller coefficient counts as zero.
 constexpr double kNegligible = 1e-5;
+// A point nearer an edge than this many pixels lies on it.
+constexpr double kOnEdge = 1e-6;
 
 int32_t truncated(double value) {
   return std::isnan(value) ? 0 : static_cast<int32_t>(std::clamp(value, kIntMin, kIntMax));
@@ -22,6 +24,13 @@ int32_t truncated(double value) {
 GfxPointD operator-(GfxPointD a, GfxPointD b) { return {a.x - b.x, a.y - b.y}; }
 double cross(GfxPointD a, GfxPointD b) { return a.x * b.y - a.y * b.x; }
 GfxPointD cornerBefore(const GfxQuad& quad, size_t i) { return quad[(i + quad.size() - 1) % quad.size()]; }
+
+bool liesOnEdge(GfxPointD point, GfxPointD from, GfxPointD to) {
+  const GfxPointD edge = to - from;
+  if (std::abs(cross(edge, point - from)) > kOnEdge * std::hypot(edge.x, edge.y)) return false;
+  return point.x >= std::min(from.x, to.x) - kOnEdge && point.x <= std::max(from.x, to.x) + kOnEdge &&
+         point.y >= std::min(from.y, to.y) - kOnEdge && point.y <= std::max(from.y, to.y) + kOnEdge;
+}
 
 bool edgesCross(GfxPointD p1, GfxPointD p2, GfxPointD p3, GfxPointD p4) {
   const auto overlap = [](double a1, double a2, double b1, double b2) {
@@ -108,8 +117,16 @@ bool geo_PointInQuad(const GfxQuad& quad, GfxPoint point) {
   return geo_PointInQuadD(quad, {point.x + kEdgeNudge, point.y + kEdgeNudge});
 }
 
+// Edges count as inside, as a rectangle's do when one lies within another, so that a quad lies within itself.
 bool geo_QuadInQuad(const GfxQuad& outer, const GfxQuad& inner) {
-  return std::ranges::all_of(inner, [&outer](GfxPointD corner) { return geo_PointInQuadD(outer, corner); });
+  const auto onOuterEdge = [&outer](GfxPointD corner) {
+    for (size_t i = 0; i < outer.size(); ++i) {
+      if (liesOnEdge(corner, cornerBefore(outer, i), outer[i])) return true;
+    }
+    return false;
+  };
+  return std::ranges::all_of(inner,
+                             [&](GfxPointD corner) { return geo_PointInQuadD(outer, corner) || onOuterEdge(corner); });
 }
 
 bool geo_QuadsIntersect(const GfxQuad& a, const GfxQuad& b) {
