@@ -158,6 +158,45 @@ TEST(WorldStream, ATransferCutShortEndsTheLoad) {
   }
 }
 
+// The member's state tells of a transfer that failed as soon as the log does: each frame from the one whose log names
+// the file reads -1, where the frames before it read 1 while the world decoded what had come.
+TEST(WorldStream, ALinkedWorldReadsFailedOnceItsLogSaysItDidNotLoad) {
+  TestBundle bundle;
+  AuthoringSession session;
+  session.run(
+      "b = new(#quellarin3d)\nrepeat with i = 1 to 40\nb.newModel(\"box\" & i, b.newModelResource(\"r\" & i, "
+      "#box))\nend repeat\nb.savew3d(kFile)",
+      {{"kFile", bundle / "world.w3d"}});
+  const std::string world = bundle.read("world.w3d");
+  const std::string head = fmt::format("HTTP/1.0 200 OK\r\nContent-Length: {}\r\n\r\n", world.size());
+  ScriptedServer server({.first = head + world.substr(0, world.size() / 2)});
+  ASSERT_EQ(bundle.author("a.vmov",
+                          "m = new(#quellarin3d, member 2)\nm.pathName = kUrl\ns = new(#script, member 3)\n"
+                          "s.scriptType = #movie\ns.scriptText = kMovieScript",
+                          {{"kUrl", server.url("/world.w3d")},
+                           {"kMovieScript",
+                            "on startMovie\n  member(2).preload()\nend\n"
+                            "on exitFrame\n  put member(2).state\n  go the frame\nend\n"}}),
+            "");
+  // The states put in the ticks after the one whose log said that the file did not load.
+  std::string after;
+  bool said = false;
+  {
+    HeadlessPlayer player(bundle);
+    eventually([&] {
+      testing::internal::CaptureStderr();
+      player.tick();
+      const bool saidNow = testing::internal::GetCapturedStderr().find("did not load") != std::string::npos;
+      const std::string states = player.output();
+      if (said && !states.empty()) after += states + "\n";
+      said = said || saidNow;
+      return after.size() >= 6;
+    });
+  }
+  ASSERT_TRUE(said);
+  EXPECT_EQ(after.substr(0, 6), "-1\n-1\n");
+}
+
 // A linked bitmap whose transfer is cut short fails as a damaged file does: the log names the file and the member,
 // which keeps the empty image that it had, and so for each file that the member is linked to in turn. One that arrives
 // whole shows its image.

@@ -239,6 +239,9 @@ QLXRESULT CZun3dWorldEngine::LoadFromStream(IZunStream* stream) {
 }
 
 int32_t CZun3dWorldEngine::LoadState() const {
+  // A stream that could not be read has ended the load, as the status task hears at once: the loader finds its data
+  // gone only at a later step.
+  if (streamTask_ && streamTask_->readFailed()) return loadstate::kFailed;
   if (loader_) return loader_->state();
   return loadFailed_ ? loadstate::kFailed : loadstate::kNothing;
 }
