@@ -384,6 +384,28 @@ TEST(WorldSprite, ASpritesCameraRefusesWhatIsNoCamera) {
   EXPECT_NE(log.find("Script error 19: A value has the wrong type: light(\"UIAmbient\")"), log.npos) << log;
 }
 
+// A camera shows a part of its own world: a group of another member's world is refused as its root, and the camera
+// goes on showing its world, whose box covers the sprite's middle.
+TEST(WorldSprite, ACamerasRootIsANodeOfItsOwnWorld) {
+  TestBundle bundle;
+  const std::string behaviour =
+      "on beginSprite me\n"
+      "  w = sprite(1).member\n"
+      "  w.newModel(\"box\", w.newModelResource(\"cube\", #box))\n"
+      "  sprite(1).camera.rootNode = member(\"other\").newGroup(\"elsewhere\")\n"
+      "end\n" +
+      exitFrameAt(2, "    c = sprite(1).camera\n    put c.rootNode, c.modelUnderLoc(point(100, 75))");
+  authorWorldBehaviour(bundle, behaviour, {.setUp = "o = new(#quellarin3d)\no.name = \"other\"\n"});
+  testing::internal::CaptureStderr();
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(6));
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(player.output(), "error 19\ngroup(\"World\") model(\"box\")");
+  EXPECT_NE(log.find("Script error 19: The camera \"DefaultView\" refuses that value for its rootNode"), log.npos)
+      << log;
+  EXPECT_EQ(player.pixel(200, 175), 0xC15D5Du) << std::hex << player.pixel(200, 175);
+}
+
 // A value of no module leaves the sprite's camera as it was; the camera list's methods say what they refused.
 TEST(WorldSprite, ASpritesCameraListSaysWhatItRefused) {
   const std::pair<std::string, std::string> cases[] = {

@@ -7,6 +7,7 @@
 
 #include "3d/base/marker.h"
 #include "3d/base/shader.h"
+#include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/nodes/node.h"
 #include "3d/scene/views/view.h"
 #include "3d/script/cameras/camera_object.h"
@@ -181,6 +182,12 @@ ZunResult CZun3dCamera::setOwnProp(int32_t index, ValueSpan indexes, const Scrip
       if (const ZunResult result = nodeOf(value, Family3d::Groups, node, clear); failed(result)) {
         // Values that are neither numbers nor objects change nothing.
         return value.isInteger() || value.isObject() ? result : kOk;
+      }
+      // A camera shows a part of its own world: a node of another member's is refused, and the root stays.
+      Ref<QLXSceneGraph> own, theirs;
+      if (node && (qlxFailed(view_->GetSceneGraph(&own)) || qlxFailed(node->GetSceneGraph(&theirs)) ||
+                   own.get() != theirs.get())) {
+        return kErrTypeMismatch;
       }
       return MapEngineResult(view_->SetSceneRoot(clear ? nullptr : node.get()));
     }
