@@ -133,5 +133,28 @@ TEST(SpriteQuad, ATurnedSpriteLiesWithinItselfAndTheSquareItCovers) {
   }
 }
 
+// A turned matte sprite holds another within it only where its own pixels show: sprite 1 is a 20 by 20 black square in
+// a white 40 by 40 bitmap, drawn matte and turned 45 degrees about (100, 100), so its black diamond reaches 14 pixels
+// from there along each axis and its whole bitmap 28. A 4 by 4 sprite over its middle lies within it; one at the
+// corner of its bounds lies outside even the turned bitmap; one 22 pixels above the middle lies on its clear white.
+TEST(SpriteQuad, ATurnedMatteSpriteHoldsOnlyWhatLiesOnItsPixels) {
+  TestBundle bundle;
+  ASSERT_EQ(
+      authorFrameMovie(bundle,
+                       "art = image(40, 40, 32)\nart.fill(art.rect, rgb(255, 255, 255))\n"
+                       "art.fill(rect(10, 10, 30, 30), rgb(0, 0, 0))\nb = new(#bitmap)\nb.image = art\n"
+                       "dot = image(4, 4, 32)\ndot.fill(dot.rect, rgb(0, 0, 255))\nd = new(#bitmap)\nd.image = dot",
+                       "sprite(1).member = b\nsprite(1).loc = point(100, 100)\nsprite(1).ink = 8\n"
+                       "sprite(1).rotation = 45\nsprite(2).member = d",
+                       {{"kFrame",
+                         "on exitFrame\nrepeat with p in [point(100, 100), point(84, 84), point(100, 78)]\n"
+                         "sprite(2).loc = p\nupdateStage\nput sprite 2 within 1, sprite 2 intersects 1\n"
+                         "end repeat\nhalt\nend"}}),
+      "");
+  HeadlessPlayer player(bundle);
+  player.tick(3);
+  EXPECT_EQ(player.output(), "1 1\n0 0\n0 0");
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -166,9 +166,10 @@ bool pix_MaskAnyInQuad(const Pixmap* mask, const GfxQuad& maskQuad, const GfxQua
   return isMask(mask) && touches(mask, maskQuad, nullptr, area);
 }
 
+// A pixel of the area beside the mask's quad, though inside its bounds, is as uncovered as one over a clear pixel.
 bool pix_MaskCoversQuad(const Pixmap* mask, const GfxQuad& maskQuad, const GfxQuad& area) {
   const GfxRect bounds = geo_QuadBoundsRect(area);
-  const auto isHole = [](const MappedMask& m, int x) { return m.spans(x) && !m.isSet(x); };
+  const auto isHole = [](const MappedMask& m, int x) { return !m.isSet(x); };
   return isMask(mask) && sharedBounds(maskQuad, area) == bounds &&
          !anyUnderB(mask, maskQuad, nullptr, area, bounds, isHole);
 }
