@@ -699,6 +699,25 @@ TEST(WorldLoading, AFileThatJoinsAWorldFindsWhatItNamesThere) {
   }
 }
 
+// A linked member's world that a reset empties is made again from its file, and reads as loaded, as it did before the
+// reset, whatever scripts added in between. Before, it read state 0, nothing loaded, with the file's box back in it.
+TEST(WorldLoading, ALinkedWorldMadeAgainByAResetStaysLoaded) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov",
+                          "b = new(#quellarin3d)\nb.newModel(\"box\", b.newModelResource(\"b\", #box))\n"
+                          "b.savew3d(kFile)\nb.erase()\nm = new(#quellarin3d)\nm.pathName = kFile\n"
+                          "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovieScript",
+                          {{"kFile", bundle / "box.w3d"},
+                           {"kMovieScript",
+                            "on startMovie\n  w = member(1)\n  w.preload()\n  put w.state, w.model.count\n"
+                            "  w.resetWorld()\n  put w.state, w.model.count, w.model(1)\n  w.newModel(\"extra\")\n"
+                            "  w.resetWorld()\n  put w.state, w.model.count\nend"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  EXPECT_EQ(player.output(), "4 1\n4 1 model(\"box\")\n4 1");
+}
+
 // A movie's member linked to a world file that has gone since plays no world, reports a failed load and names the
 // file it misses.
 TEST(WorldLoading, ALinkedWorldWhoseFileIsMissingSaysWhichFile) {

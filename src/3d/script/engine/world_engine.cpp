@@ -63,7 +63,7 @@ QLXRESULT CZun3dWorldEngine::adopt(Parts parts) {
   if (loader_) loader_->Stop();
   loader_.reset();
   streamTask_.reset();
-  loadFailed_ = false;
+  loadFailed_ = remadeWhole_ = false;
   services_ = std::move(parts.services);
   graph_ = std::move(parts.graph);
   scheduler_ = std::move(parts.scheduler);
@@ -127,6 +127,7 @@ QLXRESULT CZun3dWorldEngine::Clear(bool reload, const Fill& fill) {
   // it would have covered it in the old world, so that models that meet in that frame are found to meet there.
   auto* const before = dynamic_cast<CQLXScheduler*>(scheduler_.get());
   const uint32_t unstepped = before ? before->UnsteppedTime() : 0;
+  const bool wasWhole = LoadState() == loadstate::kComplete;
   Parts parts;
   if (const QLXRESULT result = makeParts(parts); qlxFailed(result)) return result;
   Ref<QLXDataBlockQueue> kept;
@@ -139,6 +140,8 @@ QLXRESULT CZun3dWorldEngine::Clear(bool reload, const Fill& fill) {
     if (const QLXRESULT filled = fill(*parts.services); qlxFailed(filled)) return filled;
   }
   if (const QLXRESULT result = adopt(std::move(parts)); qlxFailed(result)) return result;
+  // A world made again from what a completed load read is as loaded as that load left it.
+  remadeWhole_ = wasWhole && anyKept && reload && !fill && qlxSucceeded(reloaded);
   if (running) {
     SetClockRunning(true);
     if (auto* after = dynamic_cast<CQLXScheduler*>(scheduler_.get())) after->TakeOverUnsteppedTime(unstepped);
@@ -243,7 +246,8 @@ int32_t CZun3dWorldEngine::LoadState() const {
   // gone only at a later step.
   if (streamTask_ && streamTask_->readFailed()) return loadstate::kFailed;
   if (loader_) return loader_->state();
-  return loadFailed_ ? loadstate::kFailed : loadstate::kNothing;
+  if (loadFailed_) return loadstate::kFailed;
+  return remadeWhole_ ? loadstate::kComplete : loadstate::kNothing;
 }
 
 ZunResult CZun3dWorldEngine::StreamFailure() const { return streamTask_ ? streamTask_->readFailure() : kOk; }
@@ -283,6 +287,7 @@ QLXRESULT CZun3dWorldEngine::CancelLoad() {
   if (const Ref<CQLXLoadStreamTask> task = std::exchange(streamTask_, nullptr)) task->SetStream(nullptr);
   if (loader_) loader_->Stop();
   loader_.reset();
+  remadeWhole_ = false;
   if (status_) status_->SetLoadState(loadstate::kNothing);
   return qlx::kOk;
 }

@@ -130,7 +130,8 @@ class CZun3dWorldEngine final : public QLXUnknown {
   std::function<void(int32_t)> observer_;
   std::function<void()> stepObserver_;
   uint64_t generation_ = 0;
-  bool loadFailed_ = false;  // without a load manager
+  bool loadFailed_ = false;   // without a load manager
+  bool remadeWhole_ = false;  // made again from the blocks of a load that had completed
 };
 
 }  // namespace ruvi
