@@ -877,6 +877,10 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
       {"s = m.newShader(\"s\", #standard)\n  m.deleteShader(\"s\")\n  b = m.newModel(\"b\")\n  b.shaderList = s",
        "Script error 116: The model \"b\" refuses that value for its shaderList: it was deleted from its 3D world, or "
        "the world was reset\n  in s.orm, line 6\n"},
+      // One of another world is that world's, and is not gone.
+      {"s = m.newShader(\"s\", #standard)\n  s.textureList[2] = new(#quellarin3d).newTexture(\"t\")",
+       "Script error 116: The shader \"s\" refuses that value for its textureList[2]: it belongs to another 3D world\n"
+       "  in s.orm, line 4\n"},
       {"m.loadFile()",
        "Script error 22: loadFile takes the name of a world file, then whether it empties the world first and whether "
        "it renames what would clash\n  in s.orm, line 3\n"},

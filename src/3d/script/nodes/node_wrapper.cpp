@@ -559,8 +559,8 @@ ZunResult CZun3dNodeWrapper::SetProp(Symbol property, ValueSpan indexes, const S
   const ZunResult result = setProp(property, indexes, value);
   // What a property that the node has refused is told in its words; a name that is no property keeps the player's.
   if (failed(result) && alive() && LookupPropertyIndex(kind(), property) != kNoSuchName) {
-    refused_.note(result, sym_GetName(KindSymbol(kind())), NameInWorld(*world_, family_, *object()), property, indexes,
-                  value);
+    refused_.note(*this, result, sym_GetName(KindSymbol(kind())), NameInWorld(*world_, family_, *object()), property,
+                  indexes, value);
   }
   return result;
 }

@@ -53,7 +53,7 @@ ZunResult CZun3dGenMesh::SetProp(Symbol property, ValueSpan indexes, const Scrip
   // A list of the mesh that refused an item or a value says which, in the mesh's words.
   if (std::string name; failed(result) && alive() && LookupPropertyIndex(kind(), property) != kNoSuchName) {
     getName(name);
-    refused_.note(result, sym_GetName(KindSymbol(kind())), name, property, indexes, value);
+    refused_.note(*this, result, sym_GetName(KindSymbol(kind())), name, property, indexes, value);
   }
   return result;
 }

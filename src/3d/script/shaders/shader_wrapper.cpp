@@ -102,7 +102,7 @@ ZunResult ShaderWrapper::SetProp(Symbol property, ValueSpan indexes, const Scrip
   // The set of a property that the shader or its chain has, refused, is told in the shader's words.
   if (std::string name; failed(result) && alive() && LookupPropertyIndex(style_.kind, property) != kNoSuchName) {
     getName(name);
-    refused_.note(result, messageWord(), name, property, indexes, value);
+    refused_.note(*this, result, messageWord(), name, property, indexes, value);
   }
   return result;
 }

@@ -110,8 +110,8 @@ std::string ValueWords(const ScriptValue& value) {
   return "that value";
 }
 
-void RefusedSet::note(ZunResult result, std::string_view kind, std::string_view name, Symbol property,
-                      ValueSpan indexes, const ScriptValue& value) {
+void RefusedSet::note(const ModuleServices& services, ZunResult result, std::string_view kind, std::string_view name,
+                      Symbol property, ValueSpan indexes, const ScriptValue& value) {
   std::string item(sym_GetName(property)), items;
   for (const ScriptValue& index : indexes) {
     item += fmt::format("[{}]", ValueWords(index));
@@ -125,9 +125,15 @@ void RefusedSet::note(ZunResult result, std::string_view kind, std::string_view 
   } else if (result == kErrAccessNotSupported) {
     words_ = fmt::format("The {} lets no script set its {}", object, item);
   } else if (result == kErr3dGone && value.isObject()) {
-    // The object itself is there: what is gone is the object that the value stands for.
-    words_ = fmt::format(
-        "The {} refuses that value for its {}: it was deleted from its 3D world, or the world was reset", object, item);
+    // The object itself is there: what is gone is the object that the value stands for, from this world at least.
+    Ref<World3dWrapper> other;
+    const bool elsewhere = succeeded(services.unwrap(value, other)) && other->alive();
+    words_ = elsewhere
+                 ? fmt::format("The {} refuses that value for its {}: it belongs to another 3D world", object, item)
+                 : fmt::format(
+                       "The {} refuses that value for its {}: it was deleted from its 3D world, or the world "
+                       "was reset",
+                       object, item);
   } else {
     words_ = fmt::format("The {} refuses {} for its {}", object, ValueWords(value), item);
   }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "3d/script/world/world_object.h"
+#include "interfaces/kit/module_object.h"
 #include "interfaces/module/script_object.h"
 
 namespace ruvi {
@@ -31,9 +32,10 @@ std::string ValueWords(const ScriptValue& value);
 class RefusedSet {
  public:
   // Remembers what the set of `property` (with its `indexes`) to `value` failed on, in the words of the object's
-  // `kind` and `name`, for an object that is there: a result that says an object is gone speaks of the value's.
-  void note(ZunResult result, std::string_view kind, std::string_view name, Symbol property, ValueSpan indexes,
-            const ScriptValue& value);
+  // `kind` and `name`, for an object that is there: a result that says an object is gone speaks of the value's, or,
+  // when `services` find that object still alive, of its being another world's.
+  void note(const ModuleServices& services, ZunResult result, std::string_view kind, std::string_view name,
+            Symbol property, ValueSpan indexes, const ScriptValue& value);
   // The words for `property`, once; empty for another property.
   std::string take(Symbol property);
 
