@@ -555,6 +555,16 @@ TEST(Events, BehavioursHearTheEventsThatTheirAncestorsAncestorBrings) {
   }
 }
 
+// Authoring lines that make the parent scripts named in `parents` (a list of [name, text] pairs), then a score script
+// for each text of `scores` in turn, and leave a black 40 by 40 image in `art`.
+std::string parentsScoresAndArt(std::string_view parents, std::string_view scores) {
+  return fmt::format(
+      "repeat with kind in [{}]\nparent = new(#script)\nparent.name = kind[1]\nparent.scriptType = #parent\n"
+      "parent.scriptText = kind[2]\nend repeat\nrepeat with text in [{}]\nb = new(#script)\nb.scriptType = #score\n"
+      "b.scriptText = text\nend repeat\nart = image(40, 40, 32)\nart.fill(art.rect, rgb(0, 0, 0))\n",
+      parents, scores);
+}
+
 // Sprite 2 lies over sprite 1, whose behaviour takes mouseUp; sprite 2's behaviour descends from gMid and takes
 // clicks only while gMid's ancestor, given as the behaviour is made or by the frame script, handles one.
 TEST(Events, ASpriteTakesClicksByWhatItsAncestorsHandle) {
@@ -577,20 +587,11 @@ TEST(Events, ASpriteTakesClicksByWhatItsAncestorsHandle) {
   };
   for (const Case& each : cases) {
     TestBundle bundle;
-    ASSERT_EQ(bundle.author("a.vmov", R"(
-    repeat with kind in [["Quiet", "on keyUp me"], ["Loud", kLoud], ["Mid", "property ancestor"]]
-      parent = new(#script)
-      parent.name = kind[1]
-      parent.scriptType = #parent
-      parent.scriptText = kind[2]
-    end repeat
-    repeat with text in [kUnder, kOver, kFrame]
-      b = new(#script)
-      b.scriptType = #score
-      b.scriptText = text
-    end repeat
-    art = image(40, 40, 32)
-    art.fill(art.rect, rgb(0, 0, 0))
+    ASSERT_EQ(bundle.author("a.vmov",
+                            parentsScoresAndArt(
+                                "[\"Quiet\", \"on keyUp me\"], [\"Loud\", kLoud], [\"Mid\", \"property ancestor\"]",
+                                "kUnder, kOver, kFrame") +
+                                R"(
     new(#bitmap).image = art
     beginRecording
     repeat with n = 1 to 3
@@ -637,20 +638,9 @@ TEST(Events, AClickGoesByTheBehavioursThatTheClickBeforeItGave) {
   for (const Case& each : cases) {
     TestBundle bundle;
     ASSERT_EQ(
-        bundle.author("a.vmov", R"(
-    repeat with kind in [["Loud", kLoud], ["Mid", "property ancestor"]]
-      parent = new(#script)
-      parent.name = kind[1]
-      parent.scriptType = #parent
-      parent.scriptText = kind[2]
-    end repeat
-    repeat with text in [kUnder, kOver, kFrame]
-      b = new(#script)
-      b.scriptType = #score
-      b.scriptText = text
-    end repeat
-    art = image(40, 40, 32)
-    art.fill(art.rect, rgb(0, 0, 0))
+        bundle.author(
+            "a.vmov",
+            parentsScoresAndArt("[\"Loud\", kLoud], [\"Mid\", \"property ancestor\"]", "kUnder, kOver, kFrame") + R"(
     new(#bitmap).image = art
     beginRecording
     repeat with s = 1 to 2
@@ -661,12 +651,12 @@ TEST(Events, AClickGoesByTheBehavioursThatTheClickBeforeItGave) {
     set the frameScript to 5
     updateFrame
     endRecording)",
-                      {{"kLoud", fmt::format("global gMid\non mouseUp me\nput \"over\"\n{}\nend", each.inLoud)},
-                       {"kUnder", fmt::format("global gMid\non mouseUp me\nput \"under\"\n{}\nend", each.inUnder)},
-                       {"kOver",
-                        "global gMid\nproperty ancestor\non new me\n"
-                        "if voidP(gMid) then gMid = new(script \"Mid\")\nancestor = gMid\nreturn me\nend"},
-                       {"kFrame", "on exitFrame\npuppetTempo 1\ngo the frame\nend"}}),
+            {{"kLoud", fmt::format("global gMid\non mouseUp me\nput \"over\"\n{}\nend", each.inLoud)},
+             {"kUnder", fmt::format("global gMid\non mouseUp me\nput \"under\"\n{}\nend", each.inUnder)},
+             {"kOver",
+              "global gMid\nproperty ancestor\non new me\n"
+              "if voidP(gMid) then gMid = new(script \"Mid\")\nancestor = gMid\nreturn me\nend"},
+             {"kFrame", "on exitFrame\npuppetTempo 1\ngo the frame\nend"}}),
         "");
     HeadlessPlayer player(bundle);
     player.tick(70);
@@ -682,20 +672,9 @@ TEST(Events, ABehaviourInAFilmLoopTakesClicksByWhatItsAncestorsHandle) {
   const char* cases[][2] = {{"on mouseUp me\nput #own\nend", "#own"}, {"", "#loud"}};
   for (const auto& [own, heard] : cases) {
     TestBundle bundle;
-    ASSERT_EQ(bundle.author("a.vmov", R"(
-    repeat with kind in [["Loud", kLoud], ["Mid", "property ancestor"]]
-      parent = new(#script)
-      parent.name = kind[1]
-      parent.scriptType = #parent
-      parent.scriptText = kind[2]
-    end repeat
-    repeat with text in [kInLoop, kFrame]
-      b = new(#script)
-      b.scriptType = #score
-      b.scriptText = text
-    end repeat
-    art = image(40, 40, 32)
-    art.fill(art.rect, rgb(0, 0, 0))
+    ASSERT_EQ(bundle.author(
+                  "a.vmov",
+                  parentsScoresAndArt("[\"Loud\", kLoud], [\"Mid\", \"property ancestor\"]", "kInLoop, kFrame") + R"(
     square = new(#bitmap)
     square.image = art
     square.regPoint = point(0, 0)
@@ -715,15 +694,15 @@ TEST(Events, ABehaviourInAFilmLoopTakesClicksByWhatItsAncestorsHandle) {
     set the frameScript to 4
     updateFrame
     endRecording)",
-                            {{"kLoud", "on mouseUp me\nput #loud\nend"},
-                             {"kInLoop", std::string("global gMid\nproperty ancestor\non new me\n"
-                                                     "if voidP(gMid) then gMid = new(script \"Mid\")\n"
-                                                     "ancestor = gMid\nreturn me\nend\n") +
-                                             own},
-                             {"kFrame",
-                              "global gMid, gGiven\non enterFrame\nif objectP(gMid) and voidP(gGiven) then\n"
-                              "gMid.ancestor = new(script \"Loud\")\ngGiven = 1\nend if\nend\n"
-                              "on exitFrame\ngo the frame\nend"}}),
+                  {{"kLoud", "on mouseUp me\nput #loud\nend"},
+                   {"kInLoop", std::string("global gMid\nproperty ancestor\non new me\n"
+                                           "if voidP(gMid) then gMid = new(script \"Mid\")\n"
+                                           "ancestor = gMid\nreturn me\nend\n") +
+                                   own},
+                   {"kFrame",
+                    "global gMid, gGiven\non enterFrame\nif objectP(gMid) and voidP(gGiven) then\n"
+                    "gMid.ancestor = new(script \"Loud\")\ngGiven = 1\nend if\nend\n"
+                    "on exitFrame\ngo the frame\nend"}}),
               "");
     HeadlessPlayer player(bundle);
     player.tick(10);

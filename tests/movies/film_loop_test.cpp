@@ -1,14 +1,18 @@
 // Film loops made from a recorded score, played in sprites of a movie.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "support/headless_player.h"
 
 namespace ruvi {
 namespace {
 
-// Member `a` is a loop of three frames, 40 by 10, in which a black square of 10 moves 15 pixels a frame from the left;
-// member `c` is a loop of three frames that shows `a` in one span.
-constexpr const char* kLoops = R"(art = image(10, 10, 32)
+// Three frames in which a black square of 10 moves 15 pixels a frame from the left: the movie "b.vmov", which a
+// movie member `m` of a.vmov shows without its scripts (placed about (420, 340), its stage of 640 by 480 puts the
+// square's first place at (100, 100)), and the first frames that the loops below are made from.
+constexpr const char* kFrames = R"(art = image(10, 10, 32)
 art.fill(art.rect, rgb(0, 0, 0))
 b = new(#bitmap)
 b.image = art
@@ -20,7 +24,11 @@ repeat with i = 0 to 2
   updateFrame
 end repeat
 endRecording
-a = new(#filmLoop)
+)";
+
+// Member `a` is a loop of those three frames, 40 by 10; member `c` is a loop of three frames that shows `a` in one
+// span.
+const std::string kLoops = std::string(kFrames) + R"(a = new(#filmLoop)
 a.media = the score
 a.rect = rect(0, 0, 40, 10)
 go 1
@@ -57,22 +65,6 @@ std::vector<int> squareEachFrame(TestBundle& bundle, int frames) {
   }
   return lefts;
 }
-
-// The movie "b.vmov" of the same three frames, which a movie member `m` of a.vmov shows without its scripts; placed
-// about (420, 340), its stage of 640 by 480 puts the square's first place at (100, 100).
-constexpr const char* kFrames = R"(art = image(10, 10, 32)
-art.fill(art.rect, rgb(0, 0, 0))
-b = new(#bitmap)
-b.image = art
-b.regPoint = point(0, 0)
-beginRecording
-repeat with i = 0 to 2
-  sprite(1).member = b
-  sprite(1).loc = point(i * 15, 0)
-  updateFrame
-end repeat
-endRecording
-)";
 
 // A loop shows its first frame in the frame where its sprite appears, and then one frame for each frame of the
 // movie, also when it appears after the movie's first frame and when it plays inside another loop; so does a movie
