@@ -34,16 +34,9 @@ struct SharedWeight {
   uint32_t quarters;
 };
 
-// The resource "tri": one mesh of 3 vertices and a face, which the resolution stream brings in one step: the
-// triangle (0, 1, 0), (1, 1, 0), (2, 1, 0), each vertex weighted to its bone in `weights`, and to the bones that
-// `shared` gives it, if any, by their shares.
-inline std::string skinnedTriangle(
-    const std::vector<LaidBone>& bones, const uint32_t (&weights)[3],
-    const std::array<std::array<uint32_t, 3>, 3>& at = {{{0, 1, 0}, {1, 1, 0}, {2, 1, 0}}},
-    const std::array<std::vector<SharedWeight>, 3>& shared = {}) {
-  CQLXBitStream declaration, sync, skeleton, stream;
-  const bool sharing = !shared[0].empty() || !shared[1].empty() || !shared[2].empty();
-  laid_triangle::declare(declaration, sync, vertex::kPositions, sharing ? 0.25f : 1.0f);
+// The bones block's skeleton of the resource "tri": each bone's name, parent, length, displacement, a rotation of
+// none, its flags and what they bring.
+inline void writeBones(CQLXBitStream& skeleton, const std::vector<LaidBone>& bones) {
   skeleton.WriteString("tri");
   skeleton.WriteU32(uint32_t(bones.size()));
   for (const LaidBone& bone : bones) {
@@ -64,6 +57,19 @@ inline std::string skinnedTriangle(
       }
     }
   }
+}
+
+// The resource "tri": one mesh of 3 vertices and a face, which the resolution stream brings in one step: the
+// triangle (0, 1, 0), (1, 1, 0), (2, 1, 0), each vertex weighted to its bone in `weights`, and to the bones that
+// `shared` gives it, if any, by their shares.
+inline std::string skinnedTriangle(
+    const std::vector<LaidBone>& bones, const uint32_t (&weights)[3],
+    const std::array<std::array<uint32_t, 3>, 3>& at = {{{0, 1, 0}, {1, 1, 0}, {2, 1, 0}}},
+    const std::array<std::vector<SharedWeight>, 3>& shared = {}) {
+  CQLXBitStream declaration, sync, skeleton, stream;
+  const bool sharing = !shared[0].empty() || !shared[1].empty() || !shared[2].empty();
+  laid_triangle::declare(declaration, sync, vertex::kPositions, sharing ? 0.25f : 1.0f);
+  writeBones(skeleton, bones);
   skeleton.WriteU32(uint32_t(3 + shared[0].size() + shared[1].size() + shared[2].size()));  // the mesh's weights
   laid_triangle::beginStream(stream);
   for (uint32_t v = 0; v < 3; ++v) {
@@ -112,17 +118,7 @@ inline std::string skinnedMesh(const std::vector<LaidBone>& bones, const std::ve
   declaration.WriteU32(1);
   sync.WriteString("tri");
   sync.WriteCompressedU32(1, 0);
-  skeleton.WriteString("tri");
-  skeleton.WriteU32(uint32_t(bones.size()));
-  for (const LaidBone& bone : bones) {
-    skeleton.WriteString(bone.name);
-    skeleton.WriteI32(bone.parent);
-    for (const float value :
-         {bone.length, bone.displacement[0], bone.displacement[1], bone.displacement[2], 1.0f, 0.0f, 0.0f, 0.0f}) {
-      skeleton.WriteF32(value);
-    }
-    skeleton.WriteU32(0);
-  }
+  writeBones(skeleton, bones);
   skeleton.WriteU32(uint32_t(vertices.size()));
   stream.WriteString("tri");
   stream.WriteU32(1);
