@@ -110,17 +110,22 @@ TEST(WorldStream, APreloaderSeesTheFiguresRiseAsTheWorldArrives) {
   EXPECT_EQ(figures.back().percent, 100);
 }
 
-// A world whose transfer fails once its header has come, from a server that promised its length and closed the
-// connection at half or reset it, ends in state -1, and the log names the file and why. One that promised no length
-// and closed at half has sent less than its world file declares, and is cut short all the same.
-TEST(WorldStream, ATransferCutShortEndsTheLoad) {
-  TestBundle bundle;
+// The bytes of a world file of 40 boxes, each of its own resource, as a movie saves it.
+std::string fortyBoxes(TestBundle& bundle) {
   AuthoringSession session;
   session.run(
       "b = new(#quellarin3d)\nrepeat with i = 1 to 40\nb.newModel(\"box\" & i, b.newModelResource(\"r\" & i, "
       "#box))\nend repeat\nb.savew3d(kFile)",
       {{"kFile", bundle / "world.w3d"}});
-  const std::string world = bundle.read("world.w3d");
+  return bundle.read("world.w3d");
+}
+
+// A world whose transfer fails once its header has come, from a server that promised its length and closed the
+// connection at half or reset it, ends in state -1, and the log names the file and why. One that promised no length
+// and closed at half has sent less than its world file declares, and is cut short all the same.
+TEST(WorldStream, ATransferCutShortEndsTheLoad) {
+  TestBundle bundle;
+  const std::string world = fortyBoxes(bundle);
   ASSERT_GT(world.size(), 2000u);
   struct Cut {
     bool promised;
@@ -162,12 +167,7 @@ TEST(WorldStream, ATransferCutShortEndsTheLoad) {
 // the file reads -1, where the frames before it read 1 while the world decoded what had come.
 TEST(WorldStream, ALinkedWorldReadsFailedOnceItsLogSaysItDidNotLoad) {
   TestBundle bundle;
-  AuthoringSession session;
-  session.run(
-      "b = new(#quellarin3d)\nrepeat with i = 1 to 40\nb.newModel(\"box\" & i, b.newModelResource(\"r\" & i, "
-      "#box))\nend repeat\nb.savew3d(kFile)",
-      {{"kFile", bundle / "world.w3d"}});
-  const std::string world = bundle.read("world.w3d");
+  const std::string world = fortyBoxes(bundle);
   const std::string head = fmt::format("HTTP/1.0 200 OK\r\nContent-Length: {}\r\n\r\n", world.size());
   ScriptedServer server({.first = head + world.substr(0, world.size() / 2)});
   ASSERT_EQ(bundle.author("a.vmov",
