@@ -15,6 +15,15 @@ namespace {
 
 using namespace skinned_world;
 
+// The start of a sprite's beginSprite that shows the world on blue and reads the skin's file and then the motion's
+// file into it, leaving the member in `w`.
+std::string loadingSkinAndMotion(const std::string& file, const std::string& motion) {
+  return fmt::format(
+      "on beginSprite me\n  w = sprite(1).member\n  w.bgColor = rgb(0, 0, 255)\n  w.loadFile(\"{}\")\n"
+      "  w.loadFile(\"{}\", FALSE)\n",
+      file, motion);
+}
+
 // A bone that a motion scales draws its skin out to its scaled tip, and its child's skin starts there: the skin is
 // drawn with each bone's own matrix, translation, turn and scale, so a child placed anywhere but where that matrix
 // puts the parent's tip tears the skin at the joint or folds it over. Pelvis 10 long, thigh and calf 20 each, the
@@ -49,17 +58,13 @@ TEST(SkinnedWorld, AScaledBonesSkinMeetsItsChildsSkinAtItsTip) {
     const std::string motion = bundle.write(
         "grow.w3d", keyedMotion("grow", "Bip R Thigh", c.at, {{}}, 1, 0.25f, 1.0f / 256, 0.25f, c.turn, c.grow));
     const std::string behaviour = fmt::format(
-        "on beginSprite me\n"
-        "  w = sprite(1).member\n"
-        "  w.bgColor = rgb(0, 0, 255)\n"
-        "  w.loadFile(\"{}\")\n"
-        "  w.loadFile(\"{}\", FALSE)\n"
+        "{}"
         "  k = w.newModel(\"k\", w.modelResource(\"tri\"))\n"
         "  k.addModifier(#bonesPlayer)\n"
         "  k.bonesPlayer.blendTime = 0\n"
         "  k.bonesPlayer.play(\"grow\")\n"
         "end\n",
-        file, motion);
+        loadingSkinAndMotion(file, motion));
     authorWorldBehaviour(bundle, behaviour, {.frameScript = kLoopOnFrame});
     HeadlessPlayer player(bundle);
     ASSERT_TRUE(player.tick(6));
@@ -82,11 +87,7 @@ TEST(SkinnedWorld, AMotionWithoutARootTrackLeavesTheModelWhereItRests) {
       skinnedMesh({{"Bip Pelvis", -1, 10, {-40, 0, 0}}, {"Bip R Thigh", 0, 20}}, vertices, {{0, 1, 2}, {0, 2, 3}}));
   const std::string motion = bundle.write("still.w3d", keyedMotion("still", "Bip R Thigh", {0, 0, 0}, {{}}, 1));
   const std::string behaviour = fmt::format(
-      "on beginSprite me\n"
-      "  w = sprite(1).member\n"
-      "  w.bgColor = rgb(0, 0, 255)\n"
-      "  w.loadFile(\"{}\")\n"
-      "  w.loadFile(\"{}\", FALSE)\n"
+      "{}"
       "  w.newModel(\"k\", w.modelResource(\"tri\")).addModifier(#bonesPlayer)\n"
       "end\n"
       "on exitFrame me\n"
@@ -96,7 +97,7 @@ TEST(SkinnedWorld, AMotionWithoutARootTrackLeavesTheModelWhereItRests) {
       "  if frames = 3 then k.bonesPlayer.play(\"still\")\n"
       "  if frames = 2 or frames = 6 then put k.transform.position\n"
       "end\n",
-      file, motion);
+      loadingSkinAndMotion(file, motion));
   authorWorldBehaviour(bundle, behaviour, {.frameScript = kLoopOnFrame});
   HeadlessPlayer player(bundle);
   ASSERT_TRUE(player.tick(16));
