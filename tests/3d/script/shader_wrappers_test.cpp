@@ -139,6 +139,12 @@ TEST(ShaderWrappers, TextureLayersAndTheirShortcuts) {
        "put integer(s.textureTransformList[3].rotation.z), ilk(s.textureTransform.position);"
        "s.wrapTransform.position.y = sqrt(-1)",
        "[vector(5.0000, 0.0000, 0.0000), vector(1.0000, 2.0000, 1.0000), 0.0000] | 90 #vector | error 61"},
+      // A method that JavaScript calls on a layer's transform turns the layer, as a chain does in Ormel.
+      {"m = new(#quellarin3d);s = m.newShader(\"s\", #standard);j = new(#script);j.scriptType = #movie;"
+       "j.scriptSyntax = #javascript;j.scriptText = \"function go(s) { s.textureTransform.translate(1, 2, 3), "
+       "s.wrapTransform.rotate(0, 0, 90) }\";go(s);"
+       "put [s.textureTransform.position, integer(s.wrapTransform.rotation.z)]",
+       "[vector(1.0000, 2.0000, 3.0000), 90]"},
       // Transforms are read as copies and written whole.
       {"m = new(#quellarin3d);s = m.newShader(\"s\", #standard);t = s.textureTransform;t.position = vector(1, 2, 3);"
        "put s.textureTransform.position;s.textureTransformList[2] = t;put [s.textureTransformList[2].position, "

@@ -307,8 +307,17 @@ class LayerTransformPart final : public ModuleObject<DefaultValue> {
                     [&](IZunMmXValue& target, const ScriptValue&) { return target.SetProp(property, indexes, value); });
   }
   // A vector property of the transform, so that a component set through it reaches the layer.
+  // Only a name that a transform has a part for: a method's name, or one it lacks, is no part of the layer.
   ZunResult AccessPropRef(const ScriptValue&, Symbol property, ValueSpan indexes, ScriptValue& out) override {
     if (property_ != Symbol{} || !indexes.empty()) return kErrAccessNotSupported;
+    if (const ZunResult result = onTarget(false,
+                                          [&](IZunMmXValue& target, const ScriptValue& value) {
+                                            ScriptValue part;
+                                            return target.AccessPropRef(value, property, {}, part);
+                                          });
+        failed(result)) {
+      return result;
+    }
     const auto part = makeRef<LayerTransformPart>(callback(), *shader_, layer_, wrap_, property);
     return part->wrap(*part, out);
   }
