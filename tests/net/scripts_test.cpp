@@ -87,6 +87,28 @@ TEST(NetScript, TakesAPlainProxyFromTheEnvironment) {
   before ? setenv("http_proxy", restored.c_str(), 1) : unsetenv("http_proxy");
 }
 
+// A proxy that the script sets carries its queries and forms to the server, and once stopped the server is reached
+// straight.
+TEST(NetScript, AProxySetByTheScriptCarriesTransfersUntilStopped) {
+  ScriptedServer server({ScriptedServer::ok("here")});
+  const TempFolder proxyFolder;
+  const auto proxy = ServerProcess::proxy(proxyFolder);
+  EXPECT_EQ(runWith(server.url(), fmt::format(R"(proxyServer(#http, "127.0.0.1", {})
+                                                 a = netTextResult(w(getNetText(u & "a", ["q": "x y"])))
+                                                 b = netTextResult(w(postNetText(u & "b", ["f": "1&2"])))
+                                                 proxyServer(#stop)
+                                                 put [a, b, netTextResult(w(getNetText(u & "c")))])",
+                                              proxy.port())),
+            R"(["here", "here", "here"])");
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 3);
+  EXPECT_TRUE(requests[0].starts_with("GET /a?q=x+y HTTP")) << requests[0];
+  EXPECT_TRUE(requests[1].starts_with("POST /b HTTP") && bodyOf(requests[1]) == "f=1%262") << requests[1];
+  EXPECT_TRUE(requests[2].starts_with("GET /c HTTP")) << requests[2];
+  for (int i : {0, 1}) EXPECT_NE(requests[i].find("tinyproxy"), std::string::npos) << requests[i];
+  EXPECT_EQ(requests[2].find("tinyproxy"), std::string::npos) << requests[2];
+}
+
 // The page goes to the desktop's opener as it stands, as one argument, and the log names it without the login.
 TEST(NetScript, GotoNetPageOpensThePageAndKeepsTheLoginOutOfTheLog) {
   const TempFolder folder;
