@@ -553,6 +553,25 @@ put s)"),
   }
 }
 
+// A row's cells end where their \cellx places them, measured from the text's left edge whatever the \trleft, as a
+// word processor writes an indented table: the first cell is as wide as from the row's left to its edge. Before, the
+// edges were counted from the row's left, so an indented table's cells each stood the indent further right. Each
+// case puts the left edges of the words of the two cells.
+TEST(RtfDocuments, ACellEndsWhereItsEdgeIsWhateverTheRowsPlace) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"\\trowd\\trgaph108\\trleft612\\cellx2612\\cellx4612\\pard\\intbl a\\cell b\\cell\\row", "\"33 133\""},
+      {"\\trowd\\trgaph108\\trleft-108\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row", "\"3 103\""},
+      // Our own export gives the row's place as indents and its edges from there.
+      {"\\pard\\li720\\trowd\\cellx2000\\cellx4000\\intbl a\\cell b\\cell\\row", "\"39 139\""},
+  };
+  for (const auto& [row, where] : cases) {
+    EXPECT_EQ(authored(std::string("m = new(#text)\nm.width = 400\nm.rtf = \"{\\rtf1\\ansi") + row + R"(}"
+put m.charPosToLoc(offset("a", m.text)).locH && m.charPosToLoc(offset("b", m.text)).locH)"),
+              where)
+        << row;
+  }
+}
+
 // A tab stop or a cell's edge beyond the 1638 points that the format's numbers hold is written at the farthest they
 // hold, and reads back there; before, its number wrapped, so a tab stop at 2000 points was written at -25536 twips
 // and read back at 0, and the second cell of a table 3000 points wide ended to the left of its first.

@@ -475,7 +475,10 @@ int16_t SteRTFImportFilter::TableWord(uint16_t index, int16_t number) {
       return 0;
     }
     case RtfTable::Trql: rowRecord_.alignment = kAlignLeft; return 0;
-    case RtfTable::Trleft: rowRecord_.leftIndent = std::max<int64_t>(u, 0); return 0;
+    case RtfTable::Trleft:
+      // The cells' edges are measured from the text's left edge, so the first cell begins where the row does.
+      rowRecord_.leftIndent = lastCellRight_ = std::max<int64_t>(u, 0);
+      return 0;
     default: return 0;
   }
 }
