@@ -577,6 +577,24 @@ print("|".join(line for line in page.text.replace("\r", "\n").split("\n") if lin
   }
 }
 
+// Preformatted text and code keep their columns: their font, which the system may lack, is drawn in a fixed-pitch
+// stand-in, so five narrow letters are as wide as five wide ones. Before, the missing font fell back on the default
+// proportional one, and a code block's columns went out of line.
+TEST(HtmlDocuments, PreformattedTextAndCodeKeepTheirColumns) {
+  constexpr const char* kMade[] = {
+      "m.html = \"<html><body><pre>iiiii\" & RETURN & \"MMMMM</pre></body></html>\"",
+      "m.html = \"<html><body><p><code>iiiii</code><br><code>MMMMM</code></p></body></html>\"",
+      "m.text = \"iiiii\" & RETURN & \"MMMMM\"\nm.font = \"Monaco\"",
+  };
+  for (const char* made : kMade) {
+    EXPECT_EQ(authored(std::string("m = new(#text)\n") + made +
+                       "\nnarrow = charPosToLoc(m, 6).locH\nwide = charPosToLoc(m, 12).locH\n"
+                       "put narrow > 20, narrow = wide"),
+              "1 1")
+        << made;
+  }
+}
+
 // Alignment changes after a single line end read back with the lines and alignments they were: the aligned lines
 // stand in a division, where a paragraph tag read back as a blank line before them. After a blank line the paragraph
 // tag stands for it, and a page written by another program aligns a division's lines as a browser does.
@@ -1058,7 +1076,7 @@ TEST(HtmlDocuments, BlocksInACellAreLinesOfIt) {
       "m = new(#text)\nm.html = \"<html><table><tr><td><pre>a\" & TAB & \"b</pre></td>"
       "<td>x</td></tr></table>\"\nput m.html");
   EXPECT_EQ(pre.find("a</font></td>"), std::string::npos) << pre;
-  EXPECT_NE(pre.find("a       b</font></pre></td><td>x</td></tr>"), std::string::npos) << pre;
+  EXPECT_NE(pre.find("a       b</pre></td><td>x</td></tr>"), std::string::npos) << pre;
 }
 
 // Preformatted text keeps a tab or a line feed written as a reference as it keeps a typed one, a tab in a cell going

@@ -219,7 +219,7 @@ LineLayout::LineLayout(std::string_view text, std::span<const LineStyleRun> runs
     // An empty line is as tall as the font of its first run, which must reach past its end to be looked at.
     if (clean.empty() && i == 0) end = PANGO_ATTR_INDEX_TO_TEXT_END;
     if (start >= end) continue;
-    const std::string& family = run.family.empty() ? interfaceFamily : run.family;
+    const std::string family = run.family.empty() ? interfaceFamily : familiesToLookUp(run.family);
     addAttribute(attributes, pango_attr_family_new(family.c_str()), start, end);
     addAttribute(attributes, pango_attr_size_new_absolute(std::max(1, toPango(run.size))), start, end);
     addAttribute(attributes, pango_attr_weight_new(run.traits.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL), start,
@@ -333,7 +333,7 @@ LineLayout::LineLayout(std::string_view text, std::span<const LineStyleRun> runs
       // An empty line takes the font of the run it starts in.
       size_t k = 0;
       while (k + 1 < runs.size() && runs[k + 1].start <= static_cast<size_t>(line->start_index)) ++k;
-      const std::string& family = runs[k].family.empty() ? interfaceFamily : runs[k].family;
+      const std::string family = runs[k].family.empty() ? interfaceFamily : familiesToLookUp(runs[k].family);
       const GObjectPtr<PangoFont> font = fontOfRun(pango_layout_get_context(layout), runs[k], family);
       leading = heightsOf(font.get()).leading;
     }

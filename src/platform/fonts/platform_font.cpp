@@ -36,13 +36,6 @@ constexpr int32_t alignedStride(int32_t width) {
   return (width + kCoverageAlign - 1) / kCoverageAlign * kCoverageAlign;
 }
 
-// Families of the same measurements, which Fontconfig relates only weakly.
-constexpr std::pair<std::string_view, std::string_view> kEquivalents[] = {
-    {"Times", "Times New Roman"},
-    {"Helvetica", "Arial"},
-    {"Courier", "Courier New"},
-};
-
 // The coverage of a run, over an area that is relative to the pen.
 struct RenderedRun {
   GfxRect area;
@@ -274,9 +267,8 @@ PlatformFont::PlatformFont(Typeface& typeface, double size)
 
 std::optional<PlatformFont> PlatformFont::named(std::string_view family, double size, FontTraits traits) {
   Typeface* typeface = findTypeface(family, traits, true);
-  for (const auto& [name, equivalent] : kEquivalents) {
-    if (!typeface && txt_EqualNoCaseAscii(family, name)) typeface = findTypeface(equivalent, traits, true);
-  }
+  const std::string_view equivalent = equivalentFamily(family);
+  if (!typeface && !equivalent.empty()) typeface = findTypeface(equivalent, traits, true);
   return typeface ? std::optional(PlatformFont(*typeface, size)) : std::nullopt;
 }
 

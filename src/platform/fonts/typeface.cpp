@@ -4,6 +4,7 @@
 
 #include <map>
 #include <tuple>
+#include <utility>
 
 #include "platform/text/text.h"
 
@@ -14,6 +15,15 @@ namespace {
 constexpr double kReferenceSize = 2048;
 
 using PatternPtr = std::unique_ptr<FcPattern, FreeWith<FcPatternDestroy>>;
+
+// Families of the same measurements, which Fontconfig relates only weakly. Monaco is fixed-pitch with Courier's
+// advance, so text set in it, as preformatted text and code are, keeps its columns in Courier's stand-in.
+constexpr std::pair<std::string_view, std::string_view> kEquivalents[] = {
+    {"Times", "Times New Roman"},
+    {"Helvetica", "Arial"},
+    {"Courier", "Courier New"},
+    {"Monaco", "Courier New"},
+};
 
 PangoContext* newContext() {
   PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
@@ -119,6 +129,18 @@ FontDescriptionPtr Typeface::describe(double size) const {
   pango_font_description_set_style(description.get(), traits.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
   pango_font_description_set_absolute_size(description.get(), size * PANGO_SCALE);
   return description;
+}
+
+std::string_view equivalentFamily(std::string_view family) {
+  for (const auto& [name, equivalent] : kEquivalents) {
+    if (txt_EqualNoCaseAscii(family, name)) return equivalent;
+  }
+  return {};
+}
+
+std::string familiesToLookUp(std::string_view family) {
+  const std::string_view equivalent = equivalentFamily(family);
+  return equivalent.empty() ? std::string(family) : std::string(family) + "," + std::string(equivalent);
 }
 
 Typeface* findTypeface(std::string_view family, FontTraits traits, bool exact) {

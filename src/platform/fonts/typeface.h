@@ -44,6 +44,12 @@ struct Typeface {
   FontDescriptionPtr describe(double size) const;
 };
 
+// The family that the system takes for the same as `family` where it lacks it, or nothing.
+std::string_view equivalentFamily(std::string_view family);
+// `family` as Pango is to look it up: followed by its equivalent where it has one, so that a family the system lacks
+// is drawn in its equivalent rather than in whatever Fontconfig falls back on.
+std::string familiesToLookUp(std::string_view family);
+
 // With `exact`, null unless the family or an equivalent of it is installed.
 Typeface* findTypeface(std::string_view family, FontTraits traits, bool exact);
 
