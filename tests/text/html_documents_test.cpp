@@ -1178,11 +1178,14 @@ TEST(HtmlDocuments, AnExportedHeadingEndsBeforeItsParagraph) {
 // A list that a paragraph or the page's end follows reads back from its export as it was: each item ends at its last
 // word, the blank line after the list is the list's end, not an empty item, and the page exported again is written as
 // before. An item that holds a table reads back without a blank line before the table, which begins a line of its own;
-// before, the export put a paragraph there.
+// before, the export put a paragraph there. A paragraph after a list whose last item ends with a table stands one
+// blank line below it; before, the export wrote a line break for that blank line beside the list's end, and the
+// page read back with two.
 TEST(HtmlDocuments, AListReadsBackFromItsExportWithoutAnEmptyItem) {
   for (const char* items : {"<li>First<ul><li>nested</li></ul></li><li>Second</li></ol><p>After.</p>",
                             "<li>First<ul><li>nested</li></ul></li><li>Second</li></ol>",
-                            "<li>First<table><tr><td>x</td><td>y</td></tr></table></li><li>Second</li></ol>"}) {
+                            "<li>First<table><tr><td>x</td><td>y</td></tr></table></li><li>Second</li></ol>",
+                            "<li>First<table><tr><td>x</td></tr></table></li></ol><p>After.</p>"}) {
     const std::string page = std::string("<html><body><ol>") + items + "</body></html>";
     const std::string said = authored(
         "m = new(#text)\nm.html = kPage\nn = new(#text)\nn.html = m.html\nput n.text = m.text, n.html = m.html\n"

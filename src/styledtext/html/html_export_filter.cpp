@@ -361,6 +361,7 @@ void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph, in
     closeAlignment();
     alignment_ = kAlignLeft;
   }
+  listsClosed_ = static_cast<int64_t>(openLists_.size()) > place.keptLists;
   closeLists(place.keptLists);
   while (static_cast<int64_t>(openLists_.size()) < level) {
     tag(listTag(kind), false, true);
@@ -492,6 +493,9 @@ bool SteHTMLExportFilter::OutputTextRun() {
     paragraphStart(paragraph, htmlClass);
     if (paragraph.isTable() && !inTable_) openTable(paragraph);
   }
+  // An empty paragraph after a list, as after a table that ends the list's last item, is the blank line that the
+  // closing list tags already read as.
+  const bool emptyAfterLists = std::exchange(listsClosed_, false);
   if (!runIsEmbed_) {
     reopenTags_ = false;
     openCharacterTags(style, htmlClass);
@@ -569,7 +573,7 @@ bool SteHTMLExportFilter::OutputTextRun() {
             ++at;
           } else if (!openLists_.empty()) {
             itemBreakPending_ = true;
-          } else if (!preformattedAt(runStart_ + static_cast<int64_t>(at) + 1)) {
+          } else if (!preformattedAt(runStart_ + static_cast<int64_t>(at) + 1) && !(at == 0 && emptyAfterLists)) {
             tag(HtmlStructureTag::Br, false, true);
             afterLineBreak_ = true;
           }
@@ -607,6 +611,7 @@ bool SteHTMLExportFilter::OutputTextRun() {
         // A paragraph that begins inside the run: its list mark and alignment come first.
         if (atParagraphStart_ && !inTable_) paragraphStart(paragraph, htmlClass);
         atParagraphStart_ = false;
+        listsClosed_ = false;
         if (std::exchange(reopenTags_, false)) openCharacterTags(style, htmlClass);
         openSourceLink();
         const size_t length = byte >= 0x80 ? std::max<size_t>(txt_CharLength(text[at]), 1) : 1;

@@ -102,6 +102,8 @@ class SteHTMLExportFilter : public SteExportFilter {
   int64_t lineChars_ = 0;  // characters written on the current line of text, which tab stops count from
   // A line end inside a list waits for the next paragraph: a list mark there stands for it, else it is a "p".
   bool itemBreakPending_ = false;
+  // The paragraph just begun closed lists, whose closing tags a reader takes for a blank line.
+  bool listsClosed_ = false;
   int64_t imageCount_ = 0;
 };
 
