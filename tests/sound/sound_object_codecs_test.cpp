@@ -41,22 +41,21 @@ std::vector<Frame> framesOf(const Bytes& raw, int channels) {
 }
 
 // What the output makes of frames at `rate`: each output frame lies between two of the sound's, weighted by how far
-// it is from the first, and the last leads into silence.
+// it is past the first, the place moving on by the rate over the output's; the last leads into silence.
 std::vector<Frame> heardAs(const std::vector<Frame>& frames, int rate) {
-  const int perFrame = kOutputRate / rate;
+  const double step = static_cast<double>(rate) / kOutputRate;
   std::vector<Frame> out;
-  for (size_t at = 0; at < frames.size(); ++at) {
+  double fraction = 0;
+  for (size_t at = 0; at < frames.size();) {
     const Frame next = at + 1 < frames.size() ? frames[at + 1] : Frame{};
-    for (int step = 0; step < perFrame; ++step) {
-      const float fraction = static_cast<float>(step) / static_cast<float>(perFrame);
-      Frame mixed;
-      for (size_t side = 0; side < 2; ++side) {
-        const float here = static_cast<float>(frames[at][side]) / 32768.0f;
-        const float there = static_cast<float>(next[side]) / 32768.0f;
-        mixed[side] = static_cast<int>(std::lround((here + (there - here) * fraction) * 32768));
-      }
-      out.push_back(mixed);
+    Frame mixed;
+    for (size_t side = 0; side < 2; ++side) {
+      const float here = static_cast<float>(frames[at][side]) / 32768.0f;
+      const float there = static_cast<float>(next[side]) / 32768.0f;
+      mixed[side] = static_cast<int>(std::lround((here + (there - here) * static_cast<float>(fraction)) * 32768));
     }
+    out.push_back(mixed);
+    for (fraction += step; fraction >= 1.0; fraction -= 1.0) ++at;
   }
   return out;
 }
@@ -182,13 +181,16 @@ class SoundObjectCodecs : public testing::Test {
     return frames;
   }
 
-  // Whether the heard frames hold the expected ones, found by their first sound.
+  // Whether the heard frames hold the expected ones, found by their first sound clearly above the decoders' rounding:
+  // an encoder's quiet lead-in would match the silence before the sound as well.
   static testing::AssertionResult holds(const std::vector<Frame>& heard, const std::vector<Frame>& expected,
                                         int tolerance) {
     const auto near = [&](const Frame& a, const Frame& b) {
       return std::abs(a[0] - b[0]) <= tolerance && std::abs(a[1] - b[1]) <= tolerance;
     };
-    const auto first = std::ranges::find_if(expected, [](const Frame& frame) { return frame != Frame{}; });
+    const int audible = 16 * tolerance;
+    const auto first = std::ranges::find_if(
+        expected, [&](const Frame& frame) { return std::abs(frame[0]) > audible || std::abs(frame[1]) > audible; });
     const auto window = std::min<std::ptrdiff_t>(256, expected.end() - first);
     const auto found = std::search(heard.begin(), heard.end(), first, first + window, near);
     if (found == heard.end()) return testing::AssertionFailure() << "the sound is not heard";
@@ -450,6 +452,57 @@ TEST_F(SoundObjectCodecs, AStreamingMemberIsHeardAsItsFramesDecode) {
     SCOPED_TRACE(c.file);
     session_.run(fmt::format("m = new(#QLA)\nm.URL = \"{}\"\nm.Play()", folder_ / c.file));
     EXPECT_TRUE(holds(listen(2000), heardAs(c.decoded, c.rate), 1));
+  }
+}
+
+// A sound at any rate the readers take is heard at the output's rate, each output frame drawn between the two of the
+// sound's that it falls between, for each depth and codec.
+TEST_F(SoundObjectCodecs, EveryRateIsHeardAtTheOutputsRate) {
+  const std::string tone = " synth 0.3 sine 300 sine 700 gain -3";
+  const std::string plain = " -t raw -e signed -b 16 -L -D ";
+  const struct {
+    std::string file;
+    std::string make;  // the file, and in `x.raw` its samples as the reference decodes them
+    int rate;
+    int channels;
+    int sampleSize;
+  } cases[] = {
+      {"a.wav", "sox -n -r 8000 -c 1 -b 8 a.wav" + tone + " && sox a.wav" + plain + "x.raw", 8000, 1, 8},
+      {"b.wav", "sox -n -r 16000 -c 2 -b 16 b.wav" + tone + " && sox b.wav" + plain + "x.raw", 16000, 2, 16},
+      {"c.aiff", "sox -n -r 32000 -c 2 -b 24 c.aiff" + tone + " && sox c.aiff" + plain + "x.raw", 32000, 2, 24},
+      {"d.wav", "sox -n -r 48000 -c 1 -b 32 d.wav" + tone + " && sox d.wav" + plain + "x.raw", 48000, 1, 32},
+      {"f.wav", "sox -n -r 48000 -c 2 -e ima-adpcm f.wav" + tone + " && sox f.wav" + plain + "x.raw trim 0 14400s",
+       48000, 2, 16},
+      {"g.wav", "sox -n -r 8000 -c 1 -e ima-adpcm g.wav" + tone + " && sox g.wav" + plain + "x.raw trim 0 2400s", 8000,
+       1, 16},
+      {"h.mp3",
+       "sox -n -r 8000 -c 1 -b 16 h.wav" + tone + " && lame -t --quiet -b 32 h.wav h.mp3 && mpg123 -q -s h.mp3 > x.raw",
+       8000, 1, 16},
+      {"k.mp3",
+       "sox -n -r 11025 -c 2 -b 16 k.wav" + tone +
+           " && lame -t --quiet -b 32 k.wav k.mp3 && mpg123 -q -s k.mp3 > x.raw",
+       11025, 2, 16},
+      {"i.mp3",
+       "sox -n -r 24000 -c 2 -b 16 i.wav" + tone +
+           " && lame -t --quiet -b 64 i.wav i.mp3 && mpg123 -q -s i.mp3 > x.raw",
+       24000, 2, 16},
+      {"j.mp3",
+       "sox -n -r 48000 -c 2 -b 16 j.wav" + tone +
+           " && lame -t --quiet -b 128 j.wav j.mp3 && mpg123 -q -s j.mp3 > x.raw",
+       48000, 2, 16},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(folder_.run(c.make));
+    const std::vector<Frame> reference = framesOf(fileBytes(folder_ / "x.raw"), c.channels);
+    session_.run(fmt::format("m = new(#sound)\nm.importFileInto(\"{}\")\nm.name = \"{}\"", folder_ / c.file, c.file));
+    EXPECT_EQ(session_.run(fmt::format(
+                  "m = member(\"{}\")\nput [m.duration, m.sampleRate, m.sampleSize, m.channelCount]", c.file)),
+              fmt::format("[{}, {}, {}, {}]", reference.size() * 1000 / static_cast<size_t>(c.rate), c.rate,
+                          c.sampleSize, c.channels));
+    session_.run(fmt::format("sound(1).play(member(\"{}\"))", c.file));
+    EXPECT_TRUE(holds(listen(1000), heardAs(reference, c.rate), 1));
+    EXPECT_EQ(session_.run("put sound(1).status"), "0");
   }
 }
 
