@@ -1034,7 +1034,8 @@ TEST(RtfDocuments, HeadingsKeepTheirLevelsInTheExport) {
 // A paragraph keeps its own format over that of its named style through the export: a reader takes the style's
 // format at its number, then the paragraph's words, as it took them from the word processor. Before, the words
 // were written only where they differed from the document's first format, so a heading set left, unindented and
-// with no space after read back centred, indented and spaced as its style.
+// with no space after read back centred, indented and spaced as its style. A reader that takes nothing from the
+// style sheet (here, the export with its sheet cut out) reads the same format from the paragraph's own words.
 TEST(RtfDocuments, AParagraphKeepsItsOwnFormatOverItsStyle) {
   AuthoringSession session;
   const std::string sheet = R"({\rtf1\ansi{\stylesheet{\s0 Normal;}{\s1\li720\sa240\qc\b heading 1;}})";
@@ -1042,12 +1043,16 @@ TEST(RtfDocuments, AParagraphKeepsItsOwnFormatOverItsStyle) {
       {sheet + R"(\pard\plain\s1\li0\sa0\ql\b Own\par\pard\plain Body\par})", "[#left, 0, 0]"},
       {sheet + R"(\pard\plain\s1\b Styled\par\pard\plain Body\par})", "[#center, 36, 12]"},
   };
+  const std::string withoutSheet =
+      R"(chars(m.rtf, 1, offset("{\stylesheet", m.rtf) - 1) & chars(m.rtf, offset("\pard", m.rtf), m.rtf.length))";
   for (const auto& [source, format] : cases) {
-    const std::string read = fmt::format(
-        "m = new(#text)\nm.rtf = \"{}\"\nn = new(#text)\nn.rtf = m.rtf\n"
-        "put [n.paragraph[1].alignment, n.paragraph[1].leftIndent, n.paragraph[1].bottomSpacing]",
-        source);
-    EXPECT_EQ(session.run(read), format) << source;
+    for (const std::string& exported : {std::string("m.rtf"), withoutSheet}) {
+      const std::string read = fmt::format(
+          "m = new(#text)\nm.rtf = \"{}\"\nn = new(#text)\nn.rtf = {}\n"
+          "put [n.paragraph[1].alignment, n.paragraph[1].leftIndent, n.paragraph[1].bottomSpacing]",
+          source, exported);
+      EXPECT_EQ(session.run(read), format) << source << "\n" << exported;
+    }
   }
 }
 

@@ -207,9 +207,13 @@ void SteRTFExportFilter::putBorderKind(uint8_t side) {
   if (width != kPlainBorderWidth && width != kThickBorderWidth) word(RtfParagraph::Brdrw, twips(width));
 }
 
-void SteRTFExportFilter::PutParaFormat(const SteParagraphRecord& format, const SteParagraphRecord& givenBase) {
+void SteRTFExportFilter::PutParaFormat(const SteParagraphRecord& format, const SteParagraphRecord& givenBase,
+                                       const SteParagraphRecord* inherited) {
   const bool all = format.tableTag != 0 && format.isTable();
   const SteParagraphRecord base = all ? SteParagraphRecord() : givenBase;
+  const auto differs = [&](auto SteParagraphRecord::*field) {
+    return format.*field != base.*field || (inherited && format.*field != inherited->*field);
+  };
   const int64_t borders = format.tableBlock[kTableBorderFlags];
   if (borders != 0) {
     const uint8_t sides[4] = {static_cast<uint8_t>(borders), static_cast<uint8_t>(borders >> 8),
@@ -246,7 +250,7 @@ void SteRTFExportFilter::PutParaFormat(const SteParagraphRecord& format, const S
     if (format.tableBlock[kTableBorderSpacing] != 0)
       word(RtfParagraph::Brsp, twips(format.tableBlock[kTableBorderSpacing]));
   }
-  if (format.alignment != base.alignment || all) {
+  if (differs(&SteParagraphRecord::alignment) || all) {
     switch (format.alignment) {
       case kAlignCentre: word(RtfParagraph::Qc); break;
       case kAlignRight:
@@ -255,12 +259,12 @@ void SteRTFExportFilter::PutParaFormat(const SteParagraphRecord& format, const S
       default: word(RtfParagraph::Ql); break;
     }
   }
-  if (format.leftIndent != base.leftIndent) word(RtfParagraph::Li, twips(format.leftIndent));
-  if (format.rightIndent != base.rightIndent) word(RtfParagraph::Ri, twips(format.rightIndent));
-  if (format.firstIndent != base.firstIndent) word(RtfParagraph::Fi, twips(format.firstIndent));
-  if (format.spaceBefore != base.spaceBefore) word(RtfParagraph::Sb, twips(format.spaceBefore));
-  if (format.spaceAfter != base.spaceAfter) word(RtfParagraph::Sa, twips(format.spaceAfter));
-  if (format.lineSpacing1 != base.lineSpacing1 || format.lineSpacing2 != base.lineSpacing2) {
+  if (differs(&SteParagraphRecord::leftIndent)) word(RtfParagraph::Li, twips(format.leftIndent));
+  if (differs(&SteParagraphRecord::rightIndent)) word(RtfParagraph::Ri, twips(format.rightIndent));
+  if (differs(&SteParagraphRecord::firstIndent)) word(RtfParagraph::Fi, twips(format.firstIndent));
+  if (differs(&SteParagraphRecord::spaceBefore)) word(RtfParagraph::Sb, twips(format.spaceBefore));
+  if (differs(&SteParagraphRecord::spaceAfter)) word(RtfParagraph::Sa, twips(format.spaceAfter));
+  if (differs(&SteParagraphRecord::lineSpacing1) || differs(&SteParagraphRecord::lineSpacing2)) {
     if (format.lineSpacing2 != 0 && format.lineSpacing1 == 0) {
       // A multiple of the line, in 240ths of a single line.
       word(RtfParagraph::Sl, (format.lineSpacing2 * kSingleLineTwips + 0x8000) >> 16);
@@ -269,7 +273,7 @@ void SteRTFExportFilter::PutParaFormat(const SteParagraphRecord& format, const S
       word(RtfParagraph::Sl, twips(format.lineSpacing1));
     }
   }
-  if (format.paraWord6 != base.paraWord6) {
+  if (differs(&SteParagraphRecord::paraWord6)) {
     const bool heading = format.paraWord6 > 0 && format.paraWord6 <= kRtfOutlineLevels;
     word(RtfParagraph::Outlinelevel, heading ? format.paraWord6 - 1 : kRtfOutlineLevels);
   }
@@ -590,15 +594,18 @@ bool SteRTFExportFilter::OutputTextRun() {
       PutCharFormat(style, top, true);
       if (closed || paragraphChanged_) {
         rowOpened_ = false;
-        // After a named style's number a reader holds that style's paragraph format, and the paragraph's own
-        // format is written against it. A heading level of 0 is left to the style, as text in a page's heading
-        // styles has none of its own.
+        // After a named style's number one reader holds that style's paragraph format and another keeps the
+        // document's, so what differs from either is written. A heading level of 0 is left to the style, as text
+        // in a page's heading styles has none of its own.
         SteParagraphRecord base = baseParagraph_;
         if (style.namedStyleIndex > 0 && style.namedStyleIndex != top.namedStyleIndex) {
           ste_GetNamedStyle(doc, style.namedStyleIndex, nullptr, nullptr, &base);
-          if (paragraph.paraWord6 == 0) base.paraWord6 = 0;
+          SteParagraphRecord document = baseParagraph_;
+          if (paragraph.paraWord6 == 0) base.paraWord6 = document.paraWord6 = 0;
+          PutParaFormat(paragraph, base, &document);
+        } else {
+          PutParaFormat(paragraph, base);
         }
-        PutParaFormat(paragraph, base);
       }
       if (RunHook() != 0) ste_RaiseError(ste_DocMemGlobals(doc), kSteFileError, nullptr);
     }

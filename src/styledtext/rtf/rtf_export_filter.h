@@ -57,7 +57,10 @@ class SteRTFExportFilter : public SteExportFilter {
   void addColor(SteColor color);
   size_t colorIndex(SteColor color) const;
   void PutCharFormat(const SteStyleRecord& style, const SteStyleRecord& base, bool namedStyles);
-  void PutParaFormat(const SteParagraphRecord& format, const SteParagraphRecord& base);
+  // Words for what differs from `base`, and from `inherited` too when given: the format a reader holds that keeps
+  // the document's paragraph through a named style's number.
+  void PutParaFormat(const SteParagraphRecord& format, const SteParagraphRecord& base,
+                     const SteParagraphRecord* inherited = nullptr);
   void putBorderKind(uint8_t side);
   void PutRowFormat(const SteParagraphRecord& format);
   void putTextByte(uint8_t byte, bool table);
