@@ -1039,6 +1039,20 @@ TEST(HtmlDocuments, WordsOutsideATablesCellsAreKept) {
   }
 }
 
+// A cell's blocks read back from the cell's export with the lines they had: the line end after a heading in a cell
+// is written as the heading's closing tag, which a reader ends the line at. Before, a line break was written after
+// it too, so the words after a heading stood one line further down at each export.
+TEST(HtmlDocuments, ACellsBlocksReadBackFromItsExportAsTheyWere) {
+  for (const char* cell : {"<h3>Title</h3><p>words</p>", "<h3>Title</h3>words", "<p>a</p><h2>Title</h2>",
+                           "<div>a</div><div>b</div><p>c</p>"}) {
+    const std::string said = authored(
+        "m = new(#text)\nm.html = \"<html><table><tr><td>\" & kCell & \"</td><td>x</td></tr></table>\"\n"
+        "n = new(#text)\nn.html = m.html\nput n.text = m.text\nput m.text\nput n.text",
+        {{"kCell", cell}});
+    EXPECT_EQ(said.substr(0, said.find('\n')), "1") << cell << "\n" << said;
+  }
+}
+
 // Blocks inside a cell are lines of the cell, and the cell's words stay apart; the row goes on after them. Before, a
 // centred block in a cell left its cell as it was and ended it with an empty line, and a paragraph after a closed
 // block had two empty lines before it.

@@ -246,7 +246,11 @@ void SteHTMLExportFilter::closeCharacterTags(const SteStyleRecord& style, int64_
   // Closing the outermost tag that ends closes those inside it too; the next run opens again those that go on.
   const auto ends = std::find_if_not(openTags_.begin(), openTags_.end(), stays);
   closeTagsFrom(static_cast<size_t>(ends - openTags_.begin()));
-  if (classChanged) closeClass(previousClass_);
+  if (classChanged) {
+    closeClass(previousClass_);
+    headingClosedInCell_ = inTable_ && previousClass_ >= static_cast<int64_t>(HtmlClass::Heading1) &&
+                           previousClass_ <= static_cast<int64_t>(HtmlClass::Heading6);
+  }
 }
 
 void SteHTMLExportFilter::openCharacterTags(const SteStyleRecord& style, int64_t htmlClass) {
@@ -476,6 +480,7 @@ bool SteHTMLExportFilter::OutputTextRun() {
   const int64_t htmlClass =
       style.auxValue15 >= 0 && style.auxValue15 < static_cast<int64_t>(kHtmlClassCount) ? style.auxValue15 : 0;
   closeCharacterTags(style, htmlClass);
+  const bool afterHeading = std::exchange(headingClosedInCell_, false);
   if (atParagraphStart_) {
     // Rows of another table end the one open, as two tables that nothing stands between stay two.
     if (inTable_ && paragraph.isTable() && paragraph.tableBlock[kTableId] != tableId_) {
@@ -582,7 +587,10 @@ bool SteHTMLExportFilter::OutputTextRun() {
       } else if (byte == kLf) {
         // In a preformatted block the line end after the tag would be a second line break, and the block's last
         // line end is its closing tag's.
-        if (htmlClass != static_cast<int64_t>(HtmlClass::PreTag))
+        if (at == 0 && afterHeading) {
+          // The line end after a heading in a cell is the heading's closing tag's, as it is a block; a line end
+          // in the page would read as a blank.
+        } else if (htmlClass != static_cast<int64_t>(HtmlClass::PreTag))
           tag(HtmlStructureTag::Br, false, true);
         else if (at + 1 < text.size() || preformattedAt(runStart_ + static_cast<int64_t>(at) + 1))
           tag(HtmlStructureTag::Br);

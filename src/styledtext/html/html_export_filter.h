@@ -104,6 +104,8 @@ class SteHTMLExportFilter : public SteExportFilter {
   bool itemBreakPending_ = false;
   // The paragraph just begun closed lists, whose closing tags a reader takes for a blank line.
   bool listsClosed_ = false;
+  // A heading closed in a cell just now: a reader ends the cell's line at its closing tag.
+  bool headingClosedInCell_ = false;
   int64_t imageCount_ = 0;
 };
 
