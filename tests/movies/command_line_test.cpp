@@ -881,6 +881,23 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
       {"s = m.newShader(\"s\", #standard)\n  s.textureList[2] = new(#quellarin3d).newTexture(\"t\")",
        "Script error 116: The shader \"s\" refuses that value for its textureList[2]: it belongs to another 3D world\n"
        "  in s.orm, line 4\n"},
+      // A model given another world's shader keeps its own, where it took the default shader in their place.
+      {"b = m.newModel(\"b\", m.newModelResource(\"r\", #box))\n  b.shaderList = new(#quellarin3d).newShader(\"o\", "
+       "#standard)",
+       "Script error 116: The model \"b\" refuses that value for its shaderList: it belongs to another 3D world\n"
+       "  in s.orm, line 4\n"},
+      {"b = m.newModel(\"b\", m.newModelResource(\"r\", #box))\n  b.shader = new(#quellarin3d).newShader(\"o\", "
+       "#standard)",
+       "Script error 116: The model \"b\" refuses that value for its shader: it belongs to another 3D world\n"
+       "  in s.orm, line 4\n"},
+      {"b = m.newModel(\"b\", m.newModelResource(\"r\", #box))\n  o = new(#quellarin3d).newShader(\"o\", #standard)\n"
+       "  b.shaderList = [m.shader[1], o]",
+       "Script error 116: The model \"b\" refuses that value for its shaderList: it belongs to another 3D world\n"
+       "  in s.orm, line 5\n"},
+      {"s = m.newShader(\"s\", #standard)\n  m.deleteShader(\"s\")\n  b = m.newModel(\"b\", m.newModelResource(\"r\", "
+       "#box))\n  b.shaderList = [m.shader[1], s]",
+       "Script error 116: The model \"b\" refuses that value for its shaderList: it was deleted from its 3D world, or "
+       "the world was reset\n  in s.orm, line 6\n"},
       {"m.loadFile()",
        "Script error 22: loadFile takes the name of a world file, then whether it empties the world first and whether "
        "it renames what would clash\n  in s.orm, line 3\n"},

@@ -189,11 +189,13 @@ ZunResult CZun3dModelWrapper::setShaderSlot(uint32_t slot, const ScriptValue& va
   if (const ZunResult result = unwrap(value, wrapper); failed(result)) return result;
   Ref<QLXShader> shader;
   if (const ZunResult result = wrapper->getEngineObject(shader); failed(result)) return result;
+  // A shader that this world's palette lacks belongs to another world: taking it as the default shader would
+  // drop the model's own shaders while the script is told that its shader was set.
+  uint32_t id = 0;
+  if (failed(world()->entryId(Family3d::Shaders, *static_cast<QLXMarker*>(shader.get()), id))) return kErr3dGone;
   if (slot == kNoSlot) return kOk;
   const Ref<QLXStyle> list = ModelShaderList(*world(), *model());
   if (!list) return kErrBadParam;
-  uint32_t id = 0;
-  if (failed(world()->entryId(Family3d::Shaders, *static_cast<QLXMarker*>(shader.get()), id))) id = 0;
   return MapEngineResult(list->SetShaderId(slot, id));
 }
 

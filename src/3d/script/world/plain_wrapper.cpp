@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <optional>
 #include <utility>
 
 #include "3d/base/marker.h"
@@ -126,8 +127,23 @@ void RefusedSet::note(const ModuleServices& services, ZunResult result, std::str
     words_ = fmt::format("The {} lets no script set its {}", object, item);
   } else if (result == kErr3dGone && value.isObject()) {
     // The object itself is there: what is gone is the object that the value stands for, from this world at least.
-    Ref<World3dWrapper> other;
-    const bool elsewhere = succeeded(services.unwrap(value, other)) && other->alive();
+    // Of a list, the elements before the one refused were taken, so they are alive: the list speaks of a deleted
+    // object when it holds one, and otherwise of another world's.
+    const auto liveness = [&](const ScriptValue& element) {
+      Ref<World3dWrapper> other;
+      return succeeded(services.unwrap(element, other)) ? std::optional<bool>(other->alive()) : std::nullopt;
+    };
+    bool elsewhere = false;
+    if (value.object()->kind() == ObjectKind::PlainList) {
+      const int32_t count = services.lists().Count(value);
+      elsewhere = true;
+      for (int32_t k = 1; k <= count && elsewhere; ++k) {
+        ScriptValue element;
+        if (succeeded(services.lists().GetAt(value, k, element))) elsewhere = liveness(element).value_or(true);
+      }
+    } else {
+      elsewhere = liveness(value).value_or(false);
+    }
     words_ = elsewhere
                  ? fmt::format("The {} refuses that value for its {}: it belongs to another 3D world", object, item)
                  : fmt::format(
