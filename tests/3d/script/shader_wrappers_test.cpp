@@ -113,6 +113,11 @@ TEST(ShaderWrappers, TextureLayersAndTheirShortcuts) {
       {"m = new(#quellarin3d);s = m.newShader(\"s\", #standard);t = m.newTexture(\"t\");s.textureList = [t, t];"
        "s.reflectionMap = [#map: t];put [s.textureList[1], s.textureList[2], s.reflectionMap]",
        "[texture(\"DefaultTexture\"), VOID, VOID]"},
+      // Nor is any other value that is no module's object, such as a rect or a vector.
+      {"m = new(#quellarin3d);s = m.newShader(\"s\", #standard);s.textureList = rect(0, 0, 1, 1);"
+       "s.textureList[2] = vector(1, 2, 3);s.glossMap = point(1, 1);put [s.textureList[1], s.textureList[2], "
+       "s.glossMap]",
+       "[texture(\"DefaultTexture\"), VOID, VOID]"},
       // An empty map is no stand-in for the shader in a chain of names.
       {"m = new(#quellarin3d);s = m.newShader(\"s\", #standard);put s.texture.name;put s.glossMap.name",
        "\"DefaultTexture\" | error 55"},

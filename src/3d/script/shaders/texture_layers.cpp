@@ -111,11 +111,9 @@ ZunResult textureOf(const TextureLayerAccess& access, const ScriptValue& value, 
   write = TextureWrite::Ignore;
   if (value.isVoid() || (value.isInteger() && value.integer() == 0)) return write = TextureWrite::Clear, kOk;
   if (value.isInteger()) return kErrTypeMismatch;
-  // A list is not taken apart, so a textureList given a list of textures, as a whole, stays as it was.
-  if (!value.isObject() || value.object()->kind() == ObjectKind::PlainList ||
-      value.object()->kind() == ObjectKind::PropList) {
-    return kOk;
-  }
+  // Only a module's object can be a texture. Any other value, a list of textures given as a whole, a rect or a
+  // vector among them, leaves the layers as they were.
+  if (!value.isObject() || access.services.utils().ValueType(value) != MmValueType::Other) return kOk;
   Ref<IZunMmXValue> object;
   if (const ZunResult result = access.services.unwrap(value, object); failed(result)) return result;
   Symbol ilk{};
