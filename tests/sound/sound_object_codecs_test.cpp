@@ -471,6 +471,7 @@ TEST_F(SoundObjectCodecs, EveryRateIsHeardAtTheOutputsRate) {
       {"b.wav", "sox -n -r 16000 -c 2 -b 16 b.wav" + tone + " && sox b.wav" + plain + "x.raw", 16000, 2, 16},
       {"c.aiff", "sox -n -r 32000 -c 2 -b 24 c.aiff" + tone + " && sox c.aiff" + plain + "x.raw", 32000, 2, 24},
       {"d.wav", "sox -n -r 48000 -c 1 -b 32 d.wav" + tone + " && sox d.wav" + plain + "x.raw", 48000, 1, 32},
+      {"e.aiff", "sox -n -r 96000 -c 2 -b 16 e.aiff" + tone + " && sox e.aiff" + plain + "x.raw", 96000, 2, 16},
       {"f.wav", "sox -n -r 48000 -c 2 -e ima-adpcm f.wav" + tone + " && sox f.wav" + plain + "x.raw trim 0 14400s",
        48000, 2, 16},
       {"g.wav", "sox -n -r 8000 -c 1 -e ima-adpcm g.wav" + tone + " && sox g.wav" + plain + "x.raw trim 0 2400s", 8000,

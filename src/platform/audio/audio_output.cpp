@@ -232,10 +232,18 @@ class AudioMixer {
       const uint32_t bufferFrames = buffer.byteSize / frameBytes;
       const uint32_t audibleFrames = std::min(buffer.audibleBytes, buffer.byteSize) / frameBytes;
       if (queue.frame_ >= bufferFrames) {
+        // A sound faster than the output steps over more than one frame at a time, so the step that ends a buffer
+        // can reach into the next: those frames are passed over there too, or each buffer would start late.
+        const uint32_t carried = queue.frame_ - bufferFrames;
         queue.head_ = (queue.head_ + 1) % AudioOutputQueue::kMaxBuffers;
         --queue.count_;
         queue.frame_ = 0;
         queue.callback_(queue.user_, queue, buffer);
+        if (queue.count_ > 0) {
+          const AudioQueueBuffer& next = *queue.waiting_[queue.head_];
+          queue.frame_ = carried;
+          played += std::min(carried, std::min(next.audibleBytes, next.byteSize) / frameBytes);
+        }
         continue;
       }
       const uint8_t* here = buffer.data.data() + static_cast<size_t>(queue.frame_) * frameBytes;
