@@ -100,10 +100,11 @@ TEST(NativeCodec, DamagedPayloadsReadAsZeros) {
   EXPECT_EQ(into, std::string(2, '\0'));
 
   // One that the payload holds only in part keeps what it holds.
-  SteNativeReader cutInside(
-      std::string("\x00"
-                  "5,hel",
-                  6));
+  const std::string cutInsideBytes(
+      "\x00"
+      "5,hel",
+      6);
+  SteNativeReader cutInside(cutInsideBytes);
   ASSERT_TRUE(cutInside.block(into, 8));
   EXPECT_EQ(into, std::string("hel\0\0", 5));
 
