@@ -274,12 +274,15 @@ TEST(WorldSprite, ACameraChosenForADrawnSpritePicksInItsRectangleAtOnce) {
   EXPECT_EQ(player.output(), "rect(0, 0, 200, 150) model(\"box\") point(100, 75)\nrect(0, 0, 50, 40)");
 }
 
-// A world emptied as its sprite plays, by a reset or by a file read over it, hands the sprite its new "DefaultView" at
-// once, in the sprite's rectangle: the handler that emptied it picks the red ball that it then made at the sprite's
-// middle, and the white that it gave the camera to clear with stays. Before, the camera kept a rectangle of one pixel
-// until the next frame, when the sprite put its own background over the white.
+// A world emptied as its sprite plays, by a reset, by a file read over it or by a file it is linked to, hands the
+// sprite its new "DefaultView" at once, in the sprite's rectangle: the handler that emptied it picks the red ball that
+// it then made at the sprite's middle, and the white that it gave the camera to clear with stays. Before, the camera
+// kept a rectangle of one pixel until the next frame, when the sprite put its own background over the white; a link
+// also read the file a second time, after the member's sprites had let their actors go.
 TEST(WorldSprite, AWorldEmptiedAsItsSpritePlaysShowsThroughItsNewCameraAtOnce) {
-  for (const char* emptying : {"w.resetWorld()", "w.loadFile(the moviePath & \"empty.w3d\", TRUE)"}) {
+  for (const char* emptying :
+       {"w.resetWorld()", "w.loadFile(the moviePath & \"empty.w3d\", TRUE)",
+        "w.pathName = the moviePath & \"empty.w3d\"", "w.fileName = the moviePath & \"empty.w3d\""}) {
     SCOPED_TRACE(emptying);
     TestBundle bundle;
     const std::string behaviour =
@@ -300,12 +303,15 @@ TEST(WorldSprite, AWorldEmptiedAsItsSpritePlaysShowsThroughItsNewCameraAtOnce) {
                            "    w.camera(1).colorBuffer.clearValue = rgb(255, 255, 255)\n"
                            "    c = sprite(1).camera\n"
                            "    put c.rect, c.modelUnderLoc(point(100, 75))");
-    authorWorldBehaviour(bundle, behaviour);
+    authorWorldBehaviour(bundle, behaviour,
+                         {.recorded = "sprite(2).member = m\nsprite(2).rect = rect(350, 250, 550, 400)\n"});
     HeadlessPlayer player(bundle);
     ASSERT_TRUE(player.tick(8));
     EXPECT_EQ(player.output(), "rect(0, 0, 200, 150) model(\"ball\")");
-    EXPECT_EQ(player.pixel(200, 175), 0xFF0000u) << std::hex << player.pixel(200, 175);
-    EXPECT_EQ(player.pixel(105, 105), 0xFFFFFFu) << std::hex << player.pixel(105, 105);
+    for (const auto& [middle, corner] : {std::pair{GfxPoint{200, 175}, GfxPoint{105, 105}}, {{450, 325}, {355, 255}}}) {
+      EXPECT_EQ(player.pixel(middle.x, middle.y), 0xFF0000u) << std::hex << player.pixel(middle.x, middle.y);
+      EXPECT_EQ(player.pixel(corner.x, corner.y), 0xFFFFFFu) << std::hex << player.pixel(corner.x, corner.y);
+    }
   }
 }
 

@@ -11,7 +11,7 @@
 #include "movie/member/member_store.h"
 #include "movie/member/residency.h"
 #include "movie/modules/call_context.h"
-#include "player/members/member_props.h"
+#include "movie/movie_change.h"
 #include "registry/files/path_name.h"
 #include "registry/keys.h"
 #include "registry/module.h"
@@ -133,14 +133,21 @@ class AssetCallbackObject final
                  : kOk;
     });
   }
+  // The asset has read the file itself: the member only takes its name. Relinking it, as a script's fileName does,
+  // would let the actors of its sprites go and have the file read again over what the asset has just read.
   ZunResult SetLinkedFile(IZunPathName& path) override {
     return enter(kOk, [&](const KeyedMember& m) {
       const bool wasLinked = mbr_IsLinked(*m.member);
       mbr_SetInfoFlag(*m.member, MemberInfoFlag::Linked);
-      MemberPropertyValue name{.text = path.GetString()};
-      if (plr_SetMemberProp(*m.movie.context, &m.stage, m.id, MemberPropertyCode::FileName, name))
-        m.member->clear(kMemberLinkFound);
+      const bool named = mbr_SetLinkedPath(*m.member, path.path());
       if (!wasLinked) mbr_ClearInfoFlag(*m.member, MemberInfoFlag::Linked);
+      if (!named) return kOk;
+      m.member->clear(kMemberLinkFound);
+      // The damage that the log named was the old file's.
+      m.member->damageReported = false;
+      mbr_CloseLinkedStream(*m.member);
+      mov_NotifyMovieChange(&m.stage, MovieChange::MemberMedia, m.member->ref);
+      mbr_NoteChange(&m.stage, *m.member, kChangedProperties | kChangedMedia);
       return kOk;
     });
   }

@@ -187,7 +187,12 @@ ZunResult CZun3dAsset::loadLinkedFile(const PathRef& path) {
   // The script that named the file is told why it did not load.
   if (const ZunResult whole = CZun3dWorld::check(*file); failed(whole)) return whole;
   const auto stream = makeRef<CMemStream>(makeRef<MemHandle>(std::move(*bytes)));
-  return readWorld(*stream, true);
+  const ZunResult read = readWorld(*stream, true);
+  // The world is read whole: its sprites take its new "DefaultView" up at once, as after a reset.
+  if (!failed(read)) {
+    for (CZun3dActor* actor : actors_) actor->worldRenewed();
+  }
+  return read;
 }
 
 // The world is emptied and read again from `stream`; with `takeSettings` the member then takes the settings of the
