@@ -91,22 +91,27 @@ TEST(NativeCodec, DamagedPayloadsReadAsZeros) {
   EXPECT_EQ(into, std::string(4, '\0'));
   EXPECT_EQ(tooLong.number(), 0);
 
-  const std::string pastBytes(
-      "\x00"
-      "FFFFFFFFFFFFFFFFFFFF,ab",
-      24);
-  SteNativeReader past(pastBytes);
-  ASSERT_TRUE(past.block(into, 2));
-  EXPECT_EQ(into, std::string(2, '\0'));
-
-  // One that the payload holds only in part keeps what it holds.
-  const std::string cutInsideBytes(
-      "\x00"
-      "5,hel",
-      6);
-  SteNativeReader cutInside(cutInsideBytes);
-  ASSERT_TRUE(cutInside.block(into, 8));
-  EXPECT_EQ(into, std::string("hel\0\0", 5));
+  // So does one whose length runs past what any room holds; one that the payload holds only in part keeps what it
+  // holds, with zeros after it.
+  const struct {
+    std::string bytes;
+    size_t room;
+    std::string read;
+  } blocks[] = {
+      {std::string("\x00"
+                   "FFFFFFFFFFFFFFFFFFFF,ab",
+                   24),
+       2, std::string(2, '\0')},
+      {std::string("\x00"
+                   "5,hel",
+                   6),
+       8, std::string("hel\0\0", 5)},
+  };
+  for (const auto& each : blocks) {
+    SteNativeReader reader(each.bytes);
+    ASSERT_TRUE(reader.block(into, each.room));
+    EXPECT_EQ(into, each.read);
+  }
 
   // A number where a block is wanted reads nothing; a block where a number is wanted reads as 0.
   const std::string mixedBytes(

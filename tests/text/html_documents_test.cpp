@@ -796,6 +796,16 @@ TEST(HtmlDocuments, TablesAndColumnsAreAsWideAsTheirTagsSay) {
   }
 }
 
+// Script lines that count the red and the blue pixels of row 1 (the second) of the image `img` into `red` and `blue`.
+constexpr const char* kRedAndBlueOfRowOne = R"(  red = 0
+  blue = 0
+  repeat with x = 0 to img.width - 1
+    c = img.getPixel(x, 1)
+    if c = rgb(255, 0, 0) then red = red + 1
+    if c = rgb(0, 0, 255) then blue = blue + 1
+  end repeat
+)";
+
 // A table keeps the width its page gives it when the member's width changes after the page is read. Before, the
 // table took the room the text had when the page was read, less what it lacked of the page's width, so a member made
 // narrower afterwards drew it narrower still.
@@ -805,14 +815,8 @@ m.html = "<html><body><table width=200><tr><td bgcolor=red>a</td><td bgcolor=blu
 repeat with w in [300, 600]
   m.width = w
   img = m.image
-  red = 0
-  blue = 0
-  repeat with x = 0 to img.width - 1
-    c = img.getPixel(x, 1)
-    if c = rgb(255, 0, 0) then red = red + 1
-    if c = rgb(0, 0, 255) then blue = blue + 1
-  end repeat
-  put red, blue
+)" + std::string(kRedAndBlueOfRowOne) +
+                     R"(  put red, blue
 end repeat)"),
             "100 100\n100 100");
 }
@@ -851,14 +855,8 @@ steps.add([n, widths[widths.count]])
 repeat with step in steps
   step[1].width = step[2]
   img = step[1].image
-  red = 0
-  blue = 0
-  repeat with x = 0 to img.width - 1
-    c = img.getPixel(x, 1)
-    if c = rgb(255, 0, 0) then red = red + 1
-    if c = rgb(0, 0, 255) then blue = blue + 1
-  end repeat
-  put [step[2], red, blue]
+)" + std::string(kRedAndBlueOfRowOne) +
+                           R"(  put [step[2], red, blue]
 end repeat)",
                        {{"kTable", table}, {"kRead", std::to_string(read)}, {"kWidths", widths}}),
               drawn)
