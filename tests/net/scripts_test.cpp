@@ -230,6 +230,22 @@ for part in email.message_from_binary_file(open("message", "rb")).get_payload():
   EXPECT_EQ(folder.read("parts"), "n 1\nn two\nq%22%0D \n");
 }
 
+// A login before the host names no part of the server: the server is told its own name, as the connection reached it.
+TEST(NetScript, ALoginBeforeTheHostIsNotSentAsPartOfIt) {
+  ScriptedServer server({ScriptedServer::ok("here")});
+  const std::string url = fmt::format("http://ann@127.0.0.1:{}/", server.port());
+  EXPECT_EQ(runWith(url, R"(a = netTextResult(w(getNetText(u & "a")))
+                            put [a, netTextResult(w(postNetText(u & "b", "x")))])"),
+            R"(["here", "here"])");
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 2);
+  for (const auto& request : requests) {
+    EXPECT_NE(request.find(fmt::format("\r\nHost: 127.0.0.1:{}\r\n", server.port())), std::string::npos) << request;
+    EXPECT_NE(request.find("\r\nReferer: http://127.0.0.1/\r\n"), std::string::npos) << request;
+    EXPECT_EQ(request.find("ann"), std::string::npos) << request;
+  }
+}
+
 TEST(NetScript, DownloadsToFilesUnlessRestricted) {
   const TempFolder folder;
   const std::string contents(700'000, '\xA0');

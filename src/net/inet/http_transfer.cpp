@@ -17,12 +17,14 @@ constexpr int32_t kStatusesInClass = 100;
 
 std::string_view schemeOf(const UrlParts& url) { return url.secure ? "https://" : "http://"; }
 
-std::string hostAndPort(const UrlParts& url) {
-  return url.port == (url.secure ? kHttpsPort : kHttpPort) ? url.host : fmt::format("{}:{}", url.host, url.port);
-}
-
-// The host that a connection reaches, which its certificate must name: a login before it is no part of it.
+// The host that a connection reaches, which its certificate must name and the server is told: a login before it is
+// no part of it.
 std::string_view serverHost(const UrlParts& url) { return std::string_view(url.host).substr(url.host.rfind('@') + 1); }
+
+std::string hostAndPort(const UrlParts& url) {
+  const std::string_view host = serverHost(url);
+  return url.port == (url.secure ? kHttpsPort : kHttpPort) ? std::string(host) : fmt::format("{}:{}", host, url.port);
+}
 
 bool connectsToProxy(const HttpRequest& request) { return !request.proxy.host.empty() && request.proxy.port > 0; }
 
@@ -42,7 +44,7 @@ std::string requestPath(const UrlParts& url) {
 HeaderTable requestHeaders(const HttpRequest& request) {
   const Header host = {"Host", hostAndPort(request.url)};
   const Header connection = {"Connection", "close"};
-  const Header referer = {"Referer", fmt::format("{}{}/", schemeOf(request.url), request.url.host)};
+  const Header referer = {"Referer", fmt::format("{}{}/", schemeOf(request.url), serverHost(request.url))};
   const Header accept = {"Accept", kAcceptList};
   HeaderTable headers = request.headers;
   if (request.body) {
