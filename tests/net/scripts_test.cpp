@@ -195,6 +195,32 @@ TEST(NetScript, AReplyCutShortFailsWhereverItsLengthComes) {
   }
 }
 
+// The cache's size holds what it keeps, of the replies that come after it is set as of those it already held: the
+// oldest go first, and with a size of 0 every text is fetched again.
+TEST(NetScript, TheCacheKeepsNoMoreThanItsSize) {
+  constexpr int kBodyLength = 600;
+  int served = 0;
+  ScriptedServer server(
+      [&](const std::string&) { return Reply{ScriptedServer::ok(fmt::format("{:<{}}", ++served, kBodyLength))}; });
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "[1, 1, 2, 1]"},
+      {"cacheSize(1)", "[1, 1, 2, 3]"},
+      {"cacheSize(0)", "[1, 2, 3, 4]"},
+  };
+  for (const auto& [setting, expected] : cases) {
+    served = 0;
+    EXPECT_EQ(runWith(server.url(), fmt::format(R"({}
+                                                   t = []
+                                                   repeat with p in ["a", "a", "b", "a"]
+                                                     t.add(value(word 1 of netTextResult(w(getNetText(u & p)))))
+                                                   end repeat
+                                                   put t)",
+                                                setting)),
+              expected)
+        << setting;
+  }
+}
+
 TEST(NetScript, ResultsAreKeptThroughSixStartsOrUntilRead) {
   ScriptedServer server({ScriptedServer::ok("x")});
   EXPECT_EQ(runWith(server.url(), R"(repeat with i = 1 to 8

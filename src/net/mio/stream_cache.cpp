@@ -47,6 +47,11 @@ void CacheEntryObject::SetKeep(StreamCacheObject* cache, int32_t count) {
   if (count != 0 && !owner_ && cache) cache->makeNewest(*this);
 }
 
+void CacheEntryObject::countOpens(int32_t change) {
+  opens_ += change;
+  if (opens_ == 0 && owner_) owner_->keepToLimit();
+}
+
 ZunResult CacheEntryObject::BeginTransfer(NetDownload& download) {
   if (state_ != New && state_ != FetchAgain) return kErrCacheEntryState;
   download_ = &download;
@@ -75,6 +80,7 @@ void CacheEntryObject::commit(const RegistryDict& attributes, int64_t size) {
     if (real.isUrl()) url_ = std::move(real);
   }
   Finish();
+  if (owner_) owner_->keepToLimit();
 }
 
 void CacheEntryObject::keepCommitted() {
@@ -114,6 +120,10 @@ void StreamCacheObject::Close() {
 
 void StreamCacheObject::SetLimit(int64_t bytes) {
   limit_ = bytes;
+  keepToLimit();
+}
+
+void StreamCacheObject::keepToLimit() {
   int64_t total = 0;
   for (const auto& entry : entries_) total += entry->size_;
   for (const auto& entry : std::vector(entries_.rbegin(), entries_.rend())) {

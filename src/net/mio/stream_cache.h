@@ -29,7 +29,7 @@ class CacheEntryObject final : public RefCounted {
   int32_t GetKeep() const { return keep_; }
   void SetKeep(StreamCacheObject* cache, int32_t count);
   // An entry with open streams is safe from eviction too.
-  void countOpens(int32_t change) { opens_ += change; }
+  void countOpens(int32_t change);
 
   // The file to download into, or once complete the one to read.
   const CacheFile& file() const { return *(state_ == CacheEntryState::Complete ? committed_ : temporary_); }
@@ -76,7 +76,8 @@ class IZunStreamCache : public virtual IZunUnknown {
   // An empty folder stands for the temporary folder.
   virtual ZunResult Init(const PathRef& folder, int64_t limit, CacheVerification mode) = 0;
   virtual void Close() = 0;
-  // The only moment at which entries are evicted, the least recently used first.
+  // Entries are evicted, the least recently used first, as the limit is set and whenever one that could go is no
+  // longer in use: a later download is held to the limit as well as what the cache already held.
   virtual void SetLimit(int64_t bytes) = 0;
   virtual int64_t GetLimit() = 0;
   virtual ZunResult SetMode(CacheVerification mode) = 0;
@@ -116,6 +117,7 @@ class StreamCacheObject final : public Component<IZunStreamCache> {
     return mode_ == CacheVerification::Always && entry.keep_ == 0;
   }
   void makeNewest(CacheEntryObject& entry);
+  void keepToLimit();
   std::unique_ptr<CacheFile> newFile(const PathRef& url);
 
   std::list<Ref<CacheEntryObject>> entries_;  // Newest first.
