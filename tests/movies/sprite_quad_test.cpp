@@ -133,6 +133,40 @@ TEST(SpriteQuad, ATurnedSpriteLiesWithinItselfAndTheSquareItCovers) {
   }
 }
 
+// Sprites intersect where their insides overlap, turned or not: sprite 1 is a 40 by 40 square upright about
+// (100, 100), so it covers 80 to 120 on each axis, and sprite 2 the same square at each place and angle. A quarter turn
+// covers the same square, so sharing an edge or a corner gives 0 as it does upright, and a pixel's overlap gives 1.
+TEST(SpriteQuad, SquaresThatOnlyTouchDoNotIntersectTurnedOrNot) {
+  struct Case {
+    const char* placing;
+    const char* answer;  // sprite 1 intersects 2, then 2 intersects 1
+  };
+  const Case cases[] = {
+      {"sprite(2).loc = point(140, 100)", "0 0"},
+      {"sprite(2).loc = point(140, 100)\nsprite(2).rotation = 90", "0 0"},
+      {"sprite(2).loc = point(140, 100)\nsprite(2).rotation = 90\nsprite(1).rotation = 270", "0 0"},
+      {"sprite(2).loc = point(140, 140)\nsprite(2).rotation = 90", "0 0"},
+      {"sprite(2).loc = point(100, 60)\nsprite(2).rotation = 180", "0 0"},
+      {"sprite(2).loc = point(139, 100)\nsprite(2).rotation = 90", "1 1"},
+      {"sprite(2).loc = point(100, 100)\nsprite(2).rotation = 90", "1 1"},
+      {"sprite(2).loc = point(128, 100)\nsprite(2).rotation = 45", "1 1"},
+      {"sprite(2).loc = point(149, 100)\nsprite(2).rotation = 45", "0 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.placing);
+    TestBundle bundle;
+    ASSERT_EQ(
+        authorFrameMovie(
+            bundle, "art = image(40, 40, 32)\nart.fill(art.rect, rgb(0, 0, 0))\nb = new(#bitmap)\nb.image = art",
+            std::string("sprite(1).member = b\nsprite(1).loc = point(100, 100)\nsprite(2).member = b\n") + c.placing,
+            {{"kFrame", "on exitFrame\nput sprite 1 intersects 2, sprite 2 intersects 1\nhalt\nend"}}),
+        "");
+    HeadlessPlayer player(bundle);
+    player.tick(3);
+    EXPECT_EQ(player.output(), c.answer);
+  }
+}
+
 // A turned matte sprite holds another within it only where its own pixels show: sprite 1 is a 20 by 20 black square in
 // a white 40 by 40 bitmap, drawn matte and turned 45 degrees about (100, 100), so its black diamond reaches 14 pixels
 // from there along each axis and its whole bitmap 28. A 4 by 4 sprite over its middle lies within it; one at the

@@ -32,14 +32,48 @@ bool liesOnEdge(GfxPointD point, GfxPointD from, GfxPointD to) {
          point.y >= std::min(from.y, to.y) - kOnEdge && point.y <= std::max(from.y, to.y) + kOnEdge;
 }
 
+bool liesOnBoundary(const GfxQuad& quad, GfxPointD point) {
+  for (size_t i = 0; i < quad.size(); ++i) {
+    if (liesOnEdge(point, cornerBefore(quad, i), quad[i])) return true;
+  }
+  return false;
+}
+
+bool liesInside(const GfxQuad& quad, GfxPointD point) {
+  return geo_PointInQuadD(quad, point) && !liesOnBoundary(quad, point);
+}
+
+GfxPointD midpoint(GfxPointD a, GfxPointD b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2}; }
+
+// Each edge passes through the other away from its ends; edges that only touch, or run along each other, do not.
 bool edgesCross(GfxPointD p1, GfxPointD p2, GfxPointD p3, GfxPointD p4) {
-  const auto overlap = [](double a1, double a2, double b1, double b2) {
-    return std::max(a1, a2) >= std::min(b1, b2) && std::max(b1, b2) >= std::min(a1, a2);
+  const GfxPointD first = p2 - p1;
+  const GfxPointD second = p4 - p3;
+  const double firstLength = std::hypot(first.x, first.y);
+  const double secondLength = std::hypot(second.x, second.y);
+  const double denominator = cross(first, second);
+  if (std::abs(denominator) <= kNegligible * firstLength * secondLength) return false;
+  const auto awayFromEnds = [](double t, double length) { return t * length > kOnEdge && (1 - t) * length > kOnEdge; };
+  return awayFromEnds(cross(p3 - p1, second) / denominator, firstLength) &&
+         awayFromEnds(cross(p3 - p1, first) / denominator, secondLength);
+}
+
+// A point that lies inside both quads: a corner or an edge's middle of one inside the other, or the centre of one
+// inside both. Where convex quads overlap and no edges cross, one of these does.
+bool sharesAnInsidePoint(const GfxQuad& a, const GfxQuad& b) {
+  const auto centre = [](const GfxQuad& q) {
+    return GfxPointD{(q[0].x + q[1].x + q[2].x + q[3].x) / 4, (q[0].y + q[1].y + q[2].y + q[3].y) / 4};
   };
-  if (!overlap(p1.x, p2.x, p3.x, p4.x) || !overlap(p1.y, p2.y, p3.y, p4.y)) return false;
-  const double denominator = cross(p3 - p4, p2 - p1);
-  const auto isOnEdge = [=](double n) { return n >= std::min(0.0, denominator) && n <= std::max(0.0, denominator); };
-  return isOnEdge(cross(p1 - p3, p3 - p4)) && isOnEdge(cross(p2 - p1, p1 - p3));
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (liesInside(a, b[i]) || liesInside(b, a[i])) return true;
+    if (liesInside(a, midpoint(cornerBefore(b, i), b[i])) || liesInside(b, midpoint(cornerBefore(a, i), a[i]))) {
+      return true;
+    }
+  }
+  const GfxPointD middleOfA = centre(a);
+  const GfxPointD middleOfB = centre(b);
+  return (liesInside(a, middleOfA) && liesInside(b, middleOfA)) ||
+         (liesInside(a, middleOfB) && liesInside(b, middleOfB));
 }
 
 // point(u, v) = origin + u * alongU + v * alongV + u * v * twist.
@@ -119,24 +153,19 @@ bool geo_PointInQuad(const GfxQuad& quad, GfxPoint point) {
 
 // Edges count as inside, as a rectangle's do when one lies within another, so that a quad lies within itself.
 bool geo_QuadInQuad(const GfxQuad& outer, const GfxQuad& inner) {
-  const auto onOuterEdge = [&outer](GfxPointD corner) {
-    for (size_t i = 0; i < outer.size(); ++i) {
-      if (liesOnEdge(corner, cornerBefore(outer, i), outer[i])) return true;
-    }
-    return false;
-  };
-  return std::ranges::all_of(inner,
-                             [&](GfxPointD corner) { return geo_PointInQuadD(outer, corner) || onOuterEdge(corner); });
+  return std::ranges::all_of(
+      inner, [&](GfxPointD corner) { return geo_PointInQuadD(outer, corner) || liesOnBoundary(outer, corner); });
 }
 
+// The insides must overlap: quads that only touch along an edge or at a corner do not intersect, as rectangles that
+// only touch do not, so that a sprite's answer stays the same when it is turned onto the square it covered upright.
 bool geo_QuadsIntersect(const GfxQuad& a, const GfxQuad& b) {
   for (size_t i = 0; i < a.size(); ++i) {
-    if (geo_PointInQuadD(a, b[i]) || geo_PointInQuadD(b, a[i])) return true;
     for (size_t j = 0; j < b.size(); ++j) {
       if (edgesCross(cornerBefore(a, i), a[i], cornerBefore(b, j), b[j])) return true;
     }
   }
-  return false;
+  return sharesAnInsidePoint(a, b);
 }
 
 GfxPoint geo_MapPointRectToQuad(const GfxRect& rect, const GfxQuad& quad, GfxPoint point) {
