@@ -1056,6 +1056,23 @@ TEST(RtfDocuments, AParagraphKeepsItsOwnFormatOverItsStyle) {
   }
 }
 
+// A page's lists are lists of the export's list table, each item's paragraph naming its list and level, so that the
+// other program reads bulleted, nested and numbered lists; our own reading still takes each item's mark as its
+// text. Before, the marks were written as text only, and the other program read every item as a paragraph that
+// began with "1." or a bullet.
+TEST(RtfDocuments, ListsAreListsToTheOtherProgram) {
+  TempFolder folder;
+  AuthoringSession session;
+  const std::string exported = session.run(
+      "m = new(#text, member 5)\nm.html = \"<p>Before</p><ul><li>First</li><li>Second <b>bold</b><ul><li>Deep</li>"
+      "</ul></li></ul><ol><li>One</li><li>Two</li></ol><p>Mid</p><ol><li>Again</li></ol>\"\nput m.rtf");
+  folder.write("export.rtf", exported.substr(1, exported.size() - 2));
+  EXPECT_TRUE(folder.run("pandoc -f rtf -t markdown -o list.md export.rtf"));
+  EXPECT_EQ(folder.read("list.md"),
+            "Before\n\n-   First\n\n-   Second **bold**\n\n    -   Deep\n\n1.  One\n\n2.  Two\n\nMid\n\n1.  Again\n");
+  EXPECT_EQ(session.run("n = new(#text)\nn.rtf = member(5).rtf\nput n.line[4]"), "\"\u2022\tSecond bold\"");
+}
+
 // A link that begins a table's row or a line of its cell is written after the row's words and the cell's line end,
 // outside the field, where the row's definition went into the field's text and the other program lost the link.
 TEST(RtfDocuments, LinksInTableCellsReachTheOtherProgram) {

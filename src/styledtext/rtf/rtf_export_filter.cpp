@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "platform/text/text.h"
 #include "styledtext/blocks/block_table.h"
 #include "styledtext/document/document.h"
 #include "styledtext/embedded/embed_record.h"
 #include "styledtext/engine/globals.h"
+#include "styledtext/html/html_styles.h"
 #include "styledtext/html/list_marks.h"
 #include "styledtext/memory/error_frame.h"
 #include "styledtext/records/named_style.h"
@@ -32,6 +35,11 @@ constexpr uint8_t kBorderWidthBits = 0x07;
 // A side's width in points as the kind words leave it: 1 plain, 2 thick.
 constexpr uint8_t kPlainBorderWidth = 1;
 constexpr uint8_t kThickBorderWidth = 2;
+// The list table's levels and the numbering kinds of its level words.
+constexpr int kRtfListLevels = 9;
+constexpr int kRtfLevelDecimal = 0;
+constexpr int kRtfLevelBullet = 23;
+constexpr int64_t kRtfListMarkWidth = 18;  // points the first line hangs to the left for the mark
 
 bool sameRgb(const SteColor& a, const SteColor& b) {
   return (a.red >> 8) == (b.red >> 8) && (a.green >> 8) == (b.green >> 8) && (a.blue >> 8) == (b.blue >> 8);
@@ -45,6 +53,12 @@ SteColor unpack(int64_t packed) {
 }
 
 int64_t twips(int64_t points) { return points * 20; }
+
+bool isListItem(const SteParagraphRecord& format) {
+  return !format.isTable() && (format.formatFlags & kParagraphMarkWidth) != 0;
+}
+
+int listLevel(const SteParagraphRecord& format) { return std::clamp<int>(format.paraWord4, 1, kRtfListLevels); }
 
 // How far a raised or lowered text moves, in the half points of "up" and "dn". Only a page's shift is a percent:
 // a script's superscript over a page's text was saved in points under the page's mark of percent, before a script's
@@ -414,6 +428,8 @@ int16_t SteRTFExportFilter::PrepareExport() {
       entry(0, baseStyle_, baseParagraph_, defaultStyleName_);
     }
     CloseGroup();
+    gatherLists();
+    putListTable();
 
     const SteRect margins = docInfo_.rect(kPageMarginsAt);
     const std::pair<RtfPage, int64_t> sides[] = {{RtfPage::Margl, margins.left},
@@ -548,13 +564,77 @@ void SteRTFExportFilter::putName(std::string_view name) {
   }
 }
 
-// Rich text has no list items of the kind a paragraph format marks, so the mark that the item shows is written as
-// the text of an old-style numbering group, which readers that do not number paragraphs themselves show.
+void SteRTFExportFilter::gatherLists() {
+  lists_.clear();
+  SteDocument& doc = document();
+  for (int64_t at = position_; at < endPosition_;) {
+    const SteParagraphRecord& format = ste_ParagraphFormatAtOffset(doc, at);
+    const int64_t next = std::max(ste_NextParagraphStart(doc, at), at + 1);
+    if (isListItem(format)) {
+      if (lists_.empty() || lists_.back().end != at) lists_.push_back({at, next});
+      ListSpan& list = lists_.back();
+      list.end = next;
+      const uint16_t bit = static_cast<uint16_t>(1u << (listLevel(format) - 1));
+      if ((list.seenLevels & bit) == 0 && format.paraWord3 == kHtmlListOrdered) list.orderedLevels |= bit;
+      list.seenLevels |= bit;
+    }
+    at = next;
+  }
+}
+
+// The list table and its overrides, as word processors write them: list n is override n, every level of it
+// indented a step further and marked with a bullet or with its number and a stop. Readers that keep no lists skip
+// both groups and show the mark each item carries in its paragraph.
+void SteRTFExportFilter::putListTable() {
+  if (lists_.empty()) return;
+  OpenGroup();
+  PutString("\\*\\listtable");
+  for (size_t n = 1; n <= lists_.size(); ++n) {
+    OpenGroup();
+    PutString(fmt::format("\\list\\listtemplateid{}", n));
+    for (int level = 1; level <= kRtfListLevels; ++level) {
+      const bool ordered = (lists_[n - 1].orderedLevels & (1u << (level - 1))) != 0;
+      WrapLine(false);
+      PutString(fmt::format("{{\\listlevel\\levelnfc{}\\leveljc0\\levelfollow0\\levelstartat1",
+                            ordered ? kRtfLevelDecimal : kRtfLevelBullet));
+      if (ordered) {
+        PutString(fmt::format("{{\\leveltext\\'02\\'{:02x}.;}}{{\\levelnumbers\\'01;}}", level - 1));
+      } else {
+        const auto bullet = txt_DecodeScalar(ste_MarkerBullet(level)).value_or(U'?');
+        PutString(fmt::format("{{\\leveltext\\'01\\u{} ?;}}{{\\levelnumbers;}}", static_cast<uint32_t>(bullet)));
+      }
+      PutString(fmt::format("\\fi-{}\\li{}}}", twips(kRtfListMarkWidth), twips(kHtmlIndentStep * level)));
+    }
+    PutString(fmt::format("\\listid{}", n));
+    CloseGroup();
+  }
+  CloseGroup();
+  OpenGroup();
+  PutString("\\*\\listoverridetable");
+  for (size_t n = 1; n <= lists_.size(); ++n) {
+    OpenGroup();
+    PutString(fmt::format("\\listoverride\\listid{}\\listoverridecount0\\ls{}", n, n));
+    CloseGroup();
+  }
+  CloseGroup();
+}
+
+void SteRTFExportFilter::putListWords(const SteParagraphRecord& format) {
+  if (!isListItem(format)) return;
+  const auto list = std::find_if(lists_.begin(), lists_.end(),
+                                 [&](const ListSpan& span) { return span.start <= runStart_ && runStart_ < span.end; });
+  if (list == lists_.end()) return;
+  WrapLine(false);
+  PutString(fmt::format("\\ls{}\\ilvl{}", list - lists_.begin() + 1, listLevel(format) - 1));
+  lastClass_ = 2;
+}
+
+// The mark an item shows goes in the group that readers which number the paragraph themselves leave out.
 void SteRTFExportFilter::putListMark(int64_t paragraphStart) {
   const std::string mark = ste_ListMark(document(), paragraphStart);
   if (mark.empty()) return;
   WrapLine(false);
-  PutString("{\\pntext\\uc0 ");
+  PutString("{\\listtext\\uc0 ");
   for (size_t at = 0; at < mark.size();) {
     const size_t length = txt_CharLength(mark[at]);
     const char32_t c = txt_DecodeScalar(mark.substr(at, length)).value_or(U'?');
@@ -606,6 +686,7 @@ bool SteRTFExportFilter::OutputTextRun() {
         } else {
           PutParaFormat(paragraph, base);
         }
+        putListWords(paragraph);
       }
       if (RunHook() != 0) ste_RaiseError(ste_DocMemGlobals(doc), kSteFileError, nullptr);
     }

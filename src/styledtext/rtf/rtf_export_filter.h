@@ -80,6 +80,17 @@ class SteRTFExportFilter : public SteExportFilter {
   int64_t lastLineCount_ = 0;
   size_t baseDepth_ = 0;
   bool atParagraphStart_ = false;
+  // A run of list items one after the other is one list of the list table, numbered from 1, whose levels are
+  // ordered or bulleted as the first item at each level is.
+  struct ListSpan {
+    int64_t start = 0;
+    int64_t end = 0;
+    uint16_t orderedLevels = 0;  // bit n: level n + 1 is numbered
+    uint16_t seenLevels = 0;
+  };
+  void gatherLists();
+  void putListTable();
+  void putListWords(const SteParagraphRecord& format);
   void putListMark(int64_t paragraphStart);
   void putEmbedRun(const SteEmbedRecord& object, bool table);
   void putRunText(const SteParagraphRecord& paragraph, bool table);
@@ -90,6 +101,7 @@ class SteRTFExportFilter : public SteExportFilter {
   int64_t rowCell_ = 0;
   bool cellAligned_ = false;
   bool afterPar_ = false;
+  std::vector<ListSpan> lists_;
 };
 
 }  // namespace ruvi
