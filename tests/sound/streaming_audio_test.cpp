@@ -443,6 +443,53 @@ TEST_F(StreamingAudioMovie, PlaysSoonBehindATagWithAPicture) {
   }
 }
 
+// From a server, whose stream goes only forward, the first frame is looked for as the bytes before it come, whether
+// the server gives the length or not, and the file plays to its end as from the disk.
+TEST_F(StreamingAudioMovie, PlaysAServedFileWhoseFirstFrameLiesFurtherIn) {
+  const std::string audio = bundle_.read("raw.mp3");
+  const std::string first = id3Tag(3, id3Frame("TIT2", std::string("\0Song", 5)));
+  const std::pair<std::string, std::string> files[] = {
+      {std::string(5000, 'U') + audio, ""},
+      {first + id3Tag(4, std::string(300 << 10, '\0')) + audio, "[#TIT2: \"Song\"]"},
+  };
+  for (const auto& [file, tags] : files) {
+    bundle_.write("further.mp3", file);
+    ASSERT_TRUE(bundle_.run("mpg123 -q -s further.mp3 > further.raw"));
+    const double seconds = static_cast<double>(bundle_.read("further.raw").size()) / 2 / 22050;
+    for (const std::string& reply : {ScriptedServer::ok(file), "HTTP/1.0 200 OK\r\n\r\n" + file}) {
+      // Stalled before the frame, and whole at once.
+      for (const size_t stall : {file.size() - audio.size() - 500, file.size()}) {
+        SCOPED_TRACE(reply.substr(0, reply.find("\r\n\r\n")) + fmt::format(", {} of {} bytes", stall, file.size()));
+        const size_t cut = reply.size() - file.size() + stall;
+        ScriptedServer server(ScriptedServer::Reply{reply.substr(0, cut), reply.substr(cut)});
+        author(server.url("/further.mp3"), "", R"(on startMovie
+  member("stream").Play()
+end
+on enterFrame
+  global last, most
+  m = member("stream")
+  most = max(integer(most), m.currentTime)
+  now = m.state && m.GetError() && m.id3Tags && m.duration
+  if now <> last then put now && (most > 900)
+  last = now
+end
+on half
+end
+on finale
+end)");
+        HeadlessPlayer player(bundle_);
+        std::string output = ticksUntil(player, "\"1 0 ");
+        player.tick(30);
+        server.release();
+        output += "\n" + ticksUntil(player, "\"5 ");
+        const std::string known = fmt::format("0 {} {:.4f}", tags, seconds);
+        const std::string ending = fmt::format("\"3 {0} 0\"\n\"5 {0} 1\"", known);
+        EXPECT_TRUE(output.ends_with(ending)) << output;
+      }
+    }
+  }
+}
+
 TEST_F(StreamingAudioMovie, PlaysAUrlServedOnLoopback) {
   const std::string file = bundle_.read("cues.qla");
   ScriptedServer server(ScriptedServer::Reply{ScriptedServer::ok(file)});

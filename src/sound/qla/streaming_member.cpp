@@ -70,6 +70,8 @@ constexpr int64_t kIdleInterval = 75;  // milliseconds
 constexpr int64_t kStreamBuffer = 0x8000;
 constexpr int32_t kCacheInMemoryOnly = 2;
 constexpr int64_t kSkipStep = 1000;
+// A stream is looked through for its first frame this much at a time.
+constexpr int64_t kFrameSearchWindow = 64 * 1024;
 // A tag is read as far as it has come, and at least this far; one that is too large to hold, this far at most a step.
 constexpr int64_t kId3Step = 4096;
 constexpr int64_t kId3SkipStep = 8 << 20;
@@ -744,12 +746,18 @@ ZunResult CQlaAsset::readHeader() {
     search.resize(got);
     facts = readMpegStart(search, end ? std::optional(*end - start) : std::nullopt);
     if (facts && facts->framesEstimated && end && received() >= *end) countMpegFrames(*facts, start, *end);
-    if (!facts) facts = readOtherFormat(search, end.has_value());
+    // The readers move through what they are given, which a stream that goes only forward cannot give back.
+    const bool whole = end && sourceSeeks();
+    if (!facts) facts = readOtherFormat(search, whole);
     // Given the whole stream, the sound readers look on past the first bytes. What they find to be MPEG audio, as
     // behind a second tag or bytes of something else, is a plain file whose first frame lies there, and its frames
     // are decoded as such.
-    if (facts && end && facts->decompressor == kMpegSampleType) {
+    if (facts && whole && facts->decompressor == kMpegSampleType) {
       if (std::optional<StreamFacts> plain = readMpegFurtherIn(start, end)) facts = std::move(plain);
+    }
+    if (!facts && !whole) {
+      if (const ZunResult result = passOverToFrame(facts); failed(result) || !facts) return result;
+      facts->dataStart += position() - start;
     }
     if (!facts) return kErrUnknownStreamFormat;
     facts->dataStart += start;
@@ -806,6 +814,65 @@ std::optional<StreamFacts> CQlaAsset::readMpegFurtherIn(int64_t start, std::opti
   // What lies before the frame, which may be large, is passed over at once rather than in the steps of a skip.
   source_->SetPos(start + offset);
   return facts;
+}
+
+// Whether the source can be moved back to where it stands once read, as a file can and a download cannot.
+bool CQlaAsset::sourceSeeks() {
+  const int64_t at = position();
+  if (failed(source_->SetPos(at + 1))) return false;
+  return succeeded(source_->SetPos(at));
+}
+
+// A stream that goes only forward and whose first bytes show nothing known is looked through as it comes for the first
+// frame of a plain file, as the sound readers look through a file for one that lies behind a second tag or bytes of
+// something else. What lies before the frame is read as it is passed over, so that the download goes on, except the
+// last bytes, in which a frame may begin whose confirming header has not come yet. The frame's facts are given with
+// the stream standing at it, or none while neither a frame nor the stream's end has come.
+ZunResult CQlaAsset::passOverToFrame(std::optional<StreamFacts>& facts) {
+  const std::optional<int64_t> end = streamEnd();
+  Bytes window;
+  for (;;) {
+    const int64_t start = position();
+    const int64_t ready = received() - start;
+    const bool arrived = end && start + ready >= *end;
+    if (ready < int64_t{kMpegSearchSize} && !arrived) return kOk;
+    window.resize(static_cast<size_t>(std::min(ready, kFrameSearchWindow)));
+    size_t got = 0;
+    if (const ZunResult result = source_->ReadAhead(window, &got); failed(result)) return result;
+    window.resize(got);
+    const auto memory = makeRef<CMemStream>(ByteSpan(window));
+    if (failed(memory->Open(StreamMode::Read, StreamSettings::Random))) return kErrUnknownStreamFormat;
+    MpegHeaderScanner scanner{Ref<IZunStream>(memory)};
+    MpegFrameInfo frame;
+    if (succeeded(scanner.FindFrame(frame))) {
+      const auto offset = static_cast<size_t>(frame.frameStart / 8);
+      const ByteSpan from = ByteSpan(window).subspan(offset);
+      const std::optional<int64_t> after = end ? std::optional(*end - start - int64_t(offset)) : std::nullopt;
+      if (from.size() < kMpegSearchSize && !(after && int64_t(from.size()) >= *after)) {
+        return passOver(int64_t(offset));  // the next step reads the frame where the stream then stands
+      }
+      facts = readMpegStart(from, after);
+      if (!facts) return kErrUnknownStreamFormat;
+      if (const ZunResult result = passOver(int64_t(offset)); failed(result)) return result;
+      if (facts->framesEstimated && end && received() >= *end) countMpegFrames(*facts, position(), *end);
+      return kOk;
+    }
+    if (arrived && int64_t(got) >= ready) return kErrUnknownStreamFormat;
+    if (got <= kMpegSearchSize) return kOk;
+    if (const ZunResult result = passOver(int64_t(got - kMpegSearchSize)); failed(result)) return result;
+  }
+}
+
+ZunResult CQlaAsset::passOver(int64_t count) {
+  std::array<uint8_t, kSkipStep> skipped;
+  while (count > 0) {
+    size_t got = 0;
+    const ZunResult result = source_->Read(std::span(skipped).first(size_t(std::min(count, kSkipStep))), &got);
+    if (failed(result) && result != kErrEndOfStream) return result;
+    if (got == 0) return kErrShortStream;
+    count -= int64_t(got);
+  }
+  return kOk;
 }
 
 // Any other sound that the player's readers know. Only the whole stream gives its length; otherwise the first bytes

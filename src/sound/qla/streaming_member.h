@@ -89,6 +89,9 @@ class CQlaAsset final : public ModuleObject<DefaultAsset, IZunNotificationClient
   std::optional<StreamFacts> readOtherFormat(ByteSpan start, bool endKnown);
   std::optional<StreamFacts> readMpegFurtherIn(int64_t start, std::optional<int64_t> end);
   void countMpegFrames(StreamFacts& facts, int64_t start, int64_t end);
+  bool sourceSeeks();
+  ZunResult passOverToFrame(std::optional<StreamFacts>& facts);
+  ZunResult passOver(int64_t count);
   void countTalliedFrames();
   ZunResult readCues();
   ZunResult skipToData();
