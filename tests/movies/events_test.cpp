@@ -963,6 +963,36 @@ TEST(Events, APressPastTheEndOfAnEditedLineStaysOnThatLine) {
   EXPECT_EQ(player.output(), "\"abcx\"");
 }
 
+// A script that changes the text of the field being edited moves its caret to just after the change; the selStart
+// and selEnd read the caret where it now is, and the next key types there. A selected range stays selected.
+TEST(Events, AScriptsChangeToAnEditedFieldMovesTheCaretThatTheSelectionReads) {
+  const struct {
+    const char* change;
+    const char* heard;
+  } cases[] = {
+      {"put \"Z\" before field 3", "1 1 \"Zabcde1\"\n2 2 \"Zxabcde1\""},
+      {"delete char 1 to 2 of field 3", "0 0 \"cde1\"\n1 1 \"xcde1\""},
+      {"put \"QQ\" after char 3 of field 3", "5 5 \"abcQQde1\"\n6 6 \"abcQQxde1\""},
+      {"member(3).char[7] = \"!\"", "7 7 \"abcde1!\"\n8 8 \"abcde1!x\""},
+      {"the selStart = 1\nthe selEnd = 3\nput \"Z\" before field 3", "1 3 \"Zabcde1\"\n2 2 \"Zxcde1\""},
+  };
+  for (const auto& [change, heard] : cases) {
+    TestBundle bundle;
+    ASSERT_EQ(authorEditedField(bundle, R"(    f = new(#field)
+    f.text = "abcde"
+    f.rect = rect(0, 0, 300, 40))",
+                                {{"kMovie", fmt::format("on keyUp\nif the key = \"1\" then\n{}\nend if\n"
+                                                        "put the selStart, the selEnd, field 3\nend",
+                                                        change)}}),
+              "");
+    HeadlessPlayer player(bundle);
+    clickAt(player, {250, 15}, false);
+    player.key(0, '1');
+    player.key(0, 'x');
+    EXPECT_EQ(player.output(), heard) << change;
+  }
+}
+
 // The field of a movie that plays in a sprite takes the keys once a press gives it the focus: that movie's field and
 // scripts have them, and the movie around it none, until a press outside the field ends the editing.
 TEST(Events, AFieldInAMovieInASpriteTakesTheKeys) {

@@ -188,9 +188,18 @@ ScriptValue obj_GetFieldText(VmContext& vm, FieldRef field) { return textOrError
 
 void plr_ReplaceFieldRange(VmContext& vm, FieldRef field, ChunkRange range, std::string_view text) {
   if (!envOf(vm)) return;
+  const MovieScriptEnv& env = *envOf(vm);
   const PlayerMemberRef id = plr_MemberRefToId(vm, memberOfField(field));
-  plr_ReplaceMemberText(*envOf(vm)->movieContext, id, text, static_cast<int32_t>(range.start),
+  const std::optional<TextSelection> before = plr_GetMemberSelection(*env.movieContext, env.movie->stage, id);
+  plr_ReplaceMemberText(*env.movieContext, id, text, static_cast<int32_t>(range.start),
                         static_cast<int32_t>(range.end));
+  // The change puts the text position after it. In a field being edited an empty selection is the caret, and goes
+  // there too, so that the selStart reads where the caret shows and the next key types.
+  const bool edited = env.editKind == EditKind::Field && env.fieldEdit.member == id;
+  if (edited && before && before->start == before->end) {
+    const int32_t caret = plr_GetMemberTextPos(*env.movieContext, env.movie->stage, id);
+    plr_SetMemberSelection(*env.movieContext, env.movie->stage, id, caret, caret);
+  }
   refreshIfEdited(vm, id);
 }
 
