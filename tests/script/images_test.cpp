@@ -47,6 +47,11 @@ TEST(ScriptImages, Drawing) {
       {"i = image(9, 9, 32); i.draw(4, 9, 4, 0, [#lineSize: 2, #color: rgb(0, 0, 0)]); i.floodFill(0, 0, rgb(5, 5, "
        "5)); put i.getPixel(2, 8).red, i.getPixel(4, 4).red, i.getPixel(8, 0).red",
        "5 0 255"},
+      // A colour fills opaque, so the region shows when the image has an alpha channel.
+      {"i = image(3, 1, 32, 8); i.floodFill(0, 0, rgb(255, 0, 0)); d = image(3, 1, 32); d.fill(d.rect, rgb(0, 0, "
+       "255)); "
+       "d.copyPixels(i, d.rect, i.rect); put d.getPixel(2, 0), i.getPixel(2, 0, #integer)",
+       "rgb(255, 0, 0) 4294901760"},
       // Lines and outlines cover whole pixels, at odd widths and even ones.
       {"i = image(8, 4, 32); i.draw(2, 0, 2, 4, [#lineSize: 1, #color: rgb(0, 0, 0)]); put i.getPixel(1, 2).red, "
        "i.getPixel(2, 2).red, i.getPixel(3, 2).red",

@@ -6,6 +6,7 @@
 #include "graphics/mask/mask.h"
 #include "graphics/port/port_copy.h"
 #include "interfaces/module/byte_array.h"
+#include "platform/drawing/pixel_formats.h"
 #include "registry/registry.h"
 #include "script/image/flood_fill.h"
 #include "script/image/image_call.h"
@@ -46,10 +47,12 @@ const PixelByteOrder* takeByteOrder(ImageCall& call) {
 
 ScriptValue maskObject(Ref<Pixmap> mask) { return mask ? img_NewImageValue({.mask = std::move(mask)}) : kImageFailure; }
 
+// A colour has no alpha of its own: in 32 bits it is opaque, as a fill of that colour is, so that it shows in an image
+// that has an alpha channel.
 uint32_t rawPixelOf(ColorRecord color, int depth) {
   if (!color.isRgb()) return color.index();
   if (depth == 16) return (color.red >> 3) << 10 | (color.green >> 3) << 5 | color.blue >> 3;
-  return blt_ColorToPixel32(color, nullptr);
+  return kAlphaBits | blt_ColorToPixel32(color, nullptr);
 }
 
 // An index names a colour only through the palette that the image names, so an image whose pixels carry colours of
