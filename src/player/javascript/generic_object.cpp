@@ -20,18 +20,34 @@ bool isPartValue(const ScriptValue& value) {
   return val_ToVector(value) || isModuleTransform(value) || val_ToColorRecord(value);
 }
 
+// Clears an error that a question raised, one that only tells the answer.
+void forgetFailure(VmContext& vm) {
+  if (vm.failed() && vm.error != ScriptError::Interrupted) {
+    zvq_ClearError(vm);
+    vm.runState = vm.savedRunState;
+  }
+}
+
 // A vector, transform or colour that JavaScript read from a property which a chain of names reaches in Ormel as a part
-// of its owner, such as a node's transform.position, a 3D member's cameraPosition or a camera's fog.color. JavaScript
-// reads a name at a time and cannot tell a chain from a value that it keeps, so this object stands for the property
-// itself, as JavaScript's own objects do: it reads as the property reads now, and a component set or a method that
-// changes it goes through the owner's part, which sets the property whole again and is refused as that set is.
+// of its owner, such as a node's transform.position, a 3D member's cameraPosition, a camera's fog.color or a shader's
+// textureTransformList[2]. JavaScript reads a name at a time and cannot tell a chain from a value that it keeps, so
+// this object stands for the property itself, as JavaScript's own objects do: it reads as the property reads now, and
+// a component set or a method that changes it goes through the owner's part, which sets the property whole again and
+// is refused as that set is.
 class PropertyView final : public ValueObject {
  public:
-  PropertyView(ValueObject& owner, Symbol name) : owner_(&owner), name_(name) {}
+  PropertyView(ValueObject& owner, Symbol name, std::vector<ScriptValue> indexes = {})
+      : owner_(&owner), name_(name), indexes_(std::move(indexes)) {}
+
+  ValueObject& owner() const { return *owner_; }
+  Symbol name() const { return name_; }
+  // A transform's scale is its property and its method both, so what stands for a transform's part may be called.
+  bool callable(VmContext& vm) const { return indexes_.empty() && isModuleTransform(genericValue(vm, *owner_)); }
 
   ScriptValue value(VmContext& vm) const {
     ScriptValue out = kVoid;
-    return owner_->getProperty(vm, name_, out) && !out.isNone() ? out : kVoid;
+    if (indexes_.empty()) return owner_->getProperty(vm, name_, out) && !out.isNone() ? out : kVoid;
+    return askIndexed(vm, sym::getProp, out) ? out : kVoid;
   }
 
   Symbol ilk(VmContext& vm) const override { return val_IlkSymbol(vm, value(vm)); }
@@ -52,7 +68,7 @@ class PropertyView final : public ValueObject {
   // the value's kind, are asked of the value.
   bool handleMessage(ScriptCall& call) override {
     // v[1] = 5 is the owner's bracketed set, owner.name[1] = 5.
-    if (call.message == sym::setAt && call.count() == 3) {
+    if (call.message == sym::setAt && call.count() == 3 && indexes_.empty()) {
       const ScriptValue arguments[] = {owner_.get(), name_, call[2], call[3]};
       return zvq_SendNested(call.vm, *owner_, sym::setProp, arguments, &call.result);
     }
@@ -69,11 +85,20 @@ class PropertyView final : public ValueObject {
  private:
   ScriptValue part(VmContext& vm) const {
     ScriptValue out = kVoid;
-    return owner_->getDotProperty(vm, name_, out) ? out : kVoid;
+    if (indexes_.empty()) return owner_->getDotProperty(vm, name_, out) ? out : kVoid;
+    return askIndexed(vm, sym::getPropRef, out) ? out : kVoid;
+  }
+
+  // Ormel's owner.name[i], read as a value or as the place that the next step of a chain goes into.
+  bool askIndexed(VmContext& vm, Symbol message, ScriptValue& out) const {
+    std::vector<ScriptValue> arguments = {owner_.get(), name_};
+    arguments.insert(arguments.end(), indexes_.begin(), indexes_.end());
+    return zvq_SendNested(vm, *owner_, message, arguments, &out) && !out.isNone();
   }
 
   Ref<ValueObject> owner_;
   Symbol name_;
+  std::vector<ScriptValue> indexes_;
 };
 
 // A value that a property of an object reads, where Ormel's owner.name(...) is a call of the owner's method of that
@@ -143,7 +168,10 @@ class ValueOrMethod final : public ValueObject {
       for (int i = 2; i <= call.count(); ++i) arguments.push_back(call[i]);
       // What is read by index alone is a place that the next step goes into, as Ormel's owner.name[i].more reads it.
       const Symbol message = writes ? sym::setProp : indexedOnly() ? sym::getPropRef : sym::getProp;
-      if (zvq_SendNested(call.vm, *owner_, message, arguments, &call.result)) return true;
+      if (zvq_SendNested(call.vm, *owner_, message, arguments, &call.result)) {
+        if (reads && !indexedOnly() && isPartValue(call.result)) standForItem(call.vm, arguments, call.result);
+        return true;
+      }
       if (call.failed()) return false;
       // As Ormel's owner.name[i], which has no list to fall back on.
       if (indexedOnly()) return call.fail(ScriptError::MessageNotAccepted, message), false;
@@ -154,12 +182,24 @@ class ValueOrMethod final : public ValueObject {
   }
 
  private:
+  // An item that the owner reaches as a part, as a shader's textureTransformList[2], stands for that place, as the
+  // property itself does.
+  void standForItem(VmContext& vm, const std::vector<ScriptValue>& arguments, ScriptValue& item) const {
+    ScriptValue part;
+    const bool reached = zvq_SendNested(vm, *owner_, sym::getPropRef, arguments, &part) && !vm.failed() &&
+                         part.isObject() && part.object() != item.object() && !isPartValue(part);
+    forgetFailure(vm);
+    if (reached)
+      item = makeRef<PropertyView>(*owner_, name_, std::vector(arguments.begin() + 2, arguments.end())).get();
+  }
+
   Ref<ValueObject> owner_;
   Symbol name_;
   ScriptValue value_;
 };
 
 bool newValueOrMethod(JSContext* cx, ValueOrMethod* view, JS::MutableHandleValue out);
+bool newCallableView(JSContext* cx, PropertyView* view, JS::MutableHandleValue out);
 
 // A list that an object reads, or a module's object that another kind of object reads, as a 3D sprite's camera, may
 // be the method of that name as well; a list's own lists and a module's object's parts are values alone.
@@ -261,12 +301,7 @@ bool jsb_GenericGetProperty(JSContext* cx, const JS::Value& held, JS::HandleId i
     return jsb_SendMessage(cx, sym::getAt, arguments, out);
   }
 
-  const auto forget = [&] {
-    if (vm.failed() && vm.error != ScriptError::Interrupted) {
-      zvq_ClearError(vm);
-      vm.runState = vm.savedRunState;
-    }
-  };
+  const auto forget = [&] { forgetFailure(vm); };
   ScriptValue value = 0;
   if (object.getProperty(vm, name, value) && !vm.failed()) {
     if (isEmbeddedMethod(vm, value, name)) return getMethod(cx, name, out);
@@ -280,7 +315,11 @@ bool jsb_GenericGetProperty(JSContext* cx, const JS::Value& held, JS::HandleId i
     const bool reached = isPartValue(value) && object.getDotProperty(vm, name, part) && !vm.failed() &&
                          part.isObject() && part.object() != value.object() && !isPartValue(part);
     forget();
-    if (reached) value = makeRef<PropertyView>(object, name).get();
+    if (reached) {
+      const Ref<PropertyView> view = makeRef<PropertyView>(object, name);
+      if (view->callable(vm)) return newCallableView(cx, view.get(), out);
+      value = view.get();
+    }
     return jsb_ToJsValue(cx, value, out);
   }
   // A name that the object has, but cannot read now, as the name of a model deleted from its world, fails as in Ormel;
@@ -341,6 +380,24 @@ bool callValueOrMethod(JSContext* cx, const JS::Value& held, const JS::CallArgs&
 constexpr OpenObjectHooks kValueOrMethodHooks = {jsb_GenericGetProperty, jsb_GenericSetProperty, jsb_GenericFinalize,
                                                  callValueOrMethod};
 
+bool callPropertyView(JSContext* cx, const JS::Value& held, const JS::CallArgs& call) {
+  const auto& view = *static_cast<const PropertyView*>(objectIn(held));
+  std::vector<ScriptValue> arguments = {&view.owner()};
+  appendArguments(cx, call, arguments);
+  call.rval().setUndefined();
+  return jsb_SendMessage(cx, view.name(), arguments, call.rval());
+}
+
+constexpr OpenObjectHooks kPropertyViewHooks = {jsb_GenericGetProperty, jsb_GenericSetProperty, jsb_GenericFinalize,
+                                                callPropertyView};
+
+bool newCallableView(JSContext* cx, PropertyView* view, JS::MutableHandleValue out) {
+  out.setObjectOrNull(newOpenObject(cx, kPropertyViewHooks, JS::PrivateValue(view), engineOf(cx).genericPrototype));
+  if (!out.isObject()) return false;
+  view->AddRef();
+  return true;
+}
+
 bool newValueOrMethod(JSContext* cx, ValueOrMethod* view, JS::MutableHandleValue out) {
   out.setObjectOrNull(newOpenObject(cx, kValueOrMethodHooks, JS::PrivateValue(view), engineOf(cx).genericPrototype));
   if (!out.isObject()) return false;
@@ -359,6 +416,7 @@ JSObject* jsb_NewGenericObject(JSContext* cx, ValueObject* object) {
 ValueObject* unwrapGenericObject(JSObject* object) {
   JS::Value held = heldBy(object, kGenericHooks);
   if (held.isUndefined()) held = heldBy(object, kValueOrMethodHooks);
+  if (held.isUndefined()) held = heldBy(object, kPropertyViewHooks);
   return held.isUndefined() ? nullptr : objectIn(held);
 }
 

@@ -150,6 +150,14 @@ TEST(ShaderWrappers, TextureLayersAndTheirShortcuts) {
        "s.wrapTransform.rotate(0, 0, 90) }\";go(s);"
        "put [s.textureTransform.position, integer(s.wrapTransform.rotation.z)]",
        "[vector(1.0000, 2.0000, 3.0000), 90]"},
+      // So does one on a layer of the list, and a transform's scale, which is a method as well as a property.
+      {"m = new(#quellarin3d);s = m.newShader(\"s\", #standard);b = m.newModel(\"b\");j = new(#script);"
+       "j.scriptType = #movie;j.scriptSyntax = #javascript;j.scriptText = \"function go(s, b, t) { "
+       "return s.textureTransformList[2].translate(1, 2, 3), s.textureTransformList[3].position.x = 4, "
+       "s.textureTransform.scale(2, 3, 4), b.transform.scale(5, 5, 5), t.scale(2, 2, 2), "
+       "t.scale.y + ' ' + b.transform.scale.x }\";put go(s, b, transform());"
+       "put [s.textureTransformList[2].position, s.textureTransformList[3].position, s.textureTransform.scale]",
+       "\"2 5\" | [vector(1.0000, 2.0000, 3.0000), vector(4.0000, 0.0000, 0.0000), vector(2.0000, 3.0000, 4.0000)]"},
       // Transforms are read as copies and written whole.
       {"m = new(#quellarin3d);s = m.newShader(\"s\", #standard);t = s.textureTransform;t.position = vector(1, 2, 3);"
        "put s.textureTransform.position;s.textureTransformList[2] = t;put [s.textureTransformList[2].position, "
