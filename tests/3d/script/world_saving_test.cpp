@@ -126,6 +126,14 @@ TEST(WorldSaving, EveryKindOfShaderAndTextureComesBackWithItsModels) {
        "#standard", "the textureCoordGenMode #normal of layer 3 of shader \"s\" (it comes back #reflection)"},
       {"s = m.newShader(\"s\", #standard)\ns.opacityMap = m.newTexture(\"o\")", "#standard",
        "the opacityMap texture \"o\" of shader \"s\" (the world's default texture comes back)"},
+      // Nor has a layer that holds no texture any record at all.
+      {"s = m.newShader(\"s\", #standard)\ns.blendFunctionList[2] = #add\ns.textureTransformList[2].scale = "
+       "vector(2, 2, 1)\ns.textureRepeatList[2] = 0",
+       "#standard",
+       "the blendFunction, textureTransform, textureRepeat of layer 2 of shader \"s\", which holds no texture (a new "
+       "shader's come back)"},
+      {"s = m.newShader(\"s\", #standard)\ns.texture = m.newTexture(\"t\")\ns.blendConstant = 25\ns.texture = VOID",
+       "#standard", "the blendConstant of layer 1 of shader \"s\", which holds no texture (a new shader's come back)"},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.shader);

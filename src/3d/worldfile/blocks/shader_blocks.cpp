@@ -528,6 +528,73 @@ std::string CQLXWriterShader::describeLeftOut(QLXShader& shader, const std::stri
   return "the " + kind + " shader of shader \"" + entry + "\"";
 }
 
+namespace {
+
+// What a script can set on a layer, as the shader holds it.
+struct LayerSettings {
+  uint32_t blendFunction = 0, blendSource = 0, mode = 0, coordinates = 0;
+  float blendConstant = 0, intensity = 0;
+  QLXMatrix4x4 textureTransform, wrapTransform;
+  std::array<bool, 4> repeats{};
+};
+
+LayerSettings layerSettings(QLXShaderLitTexture& shader, uint32_t layer) {
+  LayerSettings out;
+  QLXMatrix4x4 *textureTransform = nullptr, *wrapTransform = nullptr;
+  shader.GetBlendFunction(layer, &out.blendFunction);
+  shader.GetBlendSource(layer, &out.blendSource);
+  shader.GetTextureMode(layer, &out.mode);
+  shader.GetTexCoordGenMode(layer, &out.coordinates);
+  shader.GetBlendConstant(layer, &out.blendConstant);
+  shader.GetTextureIntensity(layer, &out.intensity);
+  if (qlxSucceeded(shader.GetTextureTransform(layer, &textureTransform)) && textureTransform) {
+    out.textureTransform = *textureTransform;
+  }
+  if (qlxSucceeded(shader.GetWrapTransform(layer, &wrapTransform)) && wrapTransform) out.wrapTransform = *wrapTransform;
+  shader.GetTextureRepeatU(layer, &out.repeats[0]);
+  shader.GetTextureRepeatV(layer, &out.repeats[1]);
+  shader.GetStoredRepeatU(layer, &out.repeats[2]);
+  shader.GetStoredRepeatV(layer, &out.repeats[3]);
+  return out;
+}
+
+// The settings in the words that scripts set them by.
+constexpr struct {
+  const char* name;
+  bool (*same)(const LayerSettings&, const LayerSettings&);
+} kLayerSettings[] = {
+    {"blendFunction",
+     [](const LayerSettings& a, const LayerSettings& b) { return a.blendFunction == b.blendFunction; }},
+    {"blendSource", [](const LayerSettings& a, const LayerSettings& b) { return a.blendSource == b.blendSource; }},
+    {"blendConstant",
+     [](const LayerSettings& a, const LayerSettings& b) { return a.blendConstant == b.blendConstant; }},
+    {"textureMode", [](const LayerSettings& a, const LayerSettings& b) { return a.mode == b.mode; }},
+    {"textureCoordGenMode",
+     [](const LayerSettings& a, const LayerSettings& b) { return a.coordinates == b.coordinates; }},
+    {"textureTransform",
+     [](const LayerSettings& a, const LayerSettings& b) { return a.textureTransform == b.textureTransform; }},
+    {"wrapTransform",
+     [](const LayerSettings& a, const LayerSettings& b) { return a.wrapTransform == b.wrapTransform; }},
+    {"textureRepeat", [](const LayerSettings& a, const LayerSettings& b) { return a.repeats == b.repeats; }},
+    {"intensity", [](const LayerSettings& a, const LayerSettings& b) { return a.intensity == b.intensity; }},
+};
+
+}  // namespace
+
+// A layer that holds no texture has no record, and comes back as a new shader's layer: the settings that differ from
+// those are named.
+void CQLXWriterShader::noteUnusedLayer(QLXShaderLitTexture& shader, QLXShaderLitTexture& fresh, uint32_t layer,
+                                       const std::string& name) {
+  const LayerSettings own = layerSettings(shader, layer), other = layerSettings(fresh, layer);
+  std::string settings;
+  for (const auto& row : kLayerSettings) {
+    if (!row.same(own, other)) settings += (settings.empty() ? "the " : ", ") + std::string(row.name);
+  }
+  if (settings.empty()) return;
+  leftOut_.push_back(settings + " of layer " + std::to_string(layer + 1) + " of shader \"" + name +
+                     "\", which holds no texture (a new shader's come back)");
+}
+
 QLXRESULT CQLXWriterShader::encodeStandard(QLXShader& shader, const std::string& name) {
   const Ref<QLXShaderLitTexture> lit = qlxQuery<QLXShaderLitTexture>(&shader);
   CQLXBitStream out;
@@ -539,8 +606,12 @@ QLXRESULT CQLXWriterShader::encodeStandard(QLXShader& shader, const std::string&
     w << entryName(services(), kMaterials, lit->GetMaterialId(), &material);
     w.text(material);
   }
+  const Ref<CQLXShaderLitTexture> fresh = makeRef<CQLXShaderLitTexture>();
   for (uint32_t layer = 0; layer < kQlxTextureLayers; ++layer) {
-    if (!(flags & lit_flag::layer(layer))) continue;
+    if (!(flags & lit_flag::layer(layer))) {
+      noteUnusedLayer(*lit, *fresh, layer, name);
+      continue;
+    }
     uint32_t textureId = 0, blendFunction = 0, blendSource = 0, mode = 0;
     float intensity = 0, blendConstant = 0;
     QLXMatrix4x4 *textureTransform = nullptr, *wrapTransform = nullptr;

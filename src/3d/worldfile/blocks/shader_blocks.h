@@ -12,6 +12,7 @@
 namespace ruvi {
 
 class QLXShader;
+class QLXShaderLitTexture;
 
 class CQLXShaderLoader final : public CQLXLoaderBase {
  public:
@@ -45,6 +46,8 @@ class CQLXWriterShader final : public CQLXWriterBase {
   std::string describeLeftOut(QLXShader& shader, const std::string& entry);
   std::string describeFollowingStandard(QLXShader& shader, const std::string& entry);
   QLXRESULT encodeStandard(QLXShader& shader, const std::string& name);
+  void noteUnusedLayer(QLXShaderLitTexture& shader, QLXShaderLitTexture& fresh, uint32_t layer,
+                       const std::string& name);
   QLXRESULT encodeChained(QLXShader& shader, const std::string& name, uint32_t position);
 
   std::vector<std::string> leftOut_;
