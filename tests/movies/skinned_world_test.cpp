@@ -107,5 +107,43 @@ TEST(SkinnedWorld, AMotionWithoutARootTrackLeavesTheModelWhereItRests) {
   for (const int x : {165, 200, 220}) EXPECT_EQ(player.pixel(x, 175), 0x0000FF) << x;
 }
 
+// A root that the motion has no track for, posed by a script, stands where it was posed from then on, and the model
+// with it; before, the next frame stood it at its resting place again and the pose was lost.
+TEST(SkinnedWorld, ARootPosedByAScriptStaysWhereItWasPosed) {
+  TestBundle bundle;
+  const std::vector<LaidVertex> vertices = {{{-30, -6, 0}, 1}, {{-10, -6, 0}, 1}, {{-10, 6, 0}, 1}, {{-30, 6, 0}, 1}};
+  const std::string file = bundle.write(
+      "leg.w3d",
+      skinnedMesh({{"Bip Pelvis", -1, 10, {-40, 0, 0}}, {"Bip R Thigh", 0, 20}}, vertices, {{0, 1, 2}, {0, 2, 3}}));
+  const std::string motion = bundle.write("still.w3d", keyedMotion("still", "Bip R Thigh", {0, 0, 0}, {{}}, 1));
+  const std::string behaviour = fmt::format(
+      "{}"
+      "  w.newModel(\"k\", w.modelResource(\"tri\")).addModifier(#bonesPlayer)\n"
+      "end\n"
+      "on exitFrame me\n"
+      "  global frames\n"
+      "  frames = frames + 1\n"
+      "  k = sprite(1).member.model(\"k\")\n"
+      "  if frames = 3 then k.bonesPlayer.play(\"still\")\n"
+      "  if frames = 5 then\n"
+      "    t = transform()\n"
+      "    t.position = vector(-40, 30, 0)\n"
+      "    k.bonesPlayer.bone[1].transform = t\n"
+      "  end if\n"
+      "  if frames = 6 or frames = 7 then put k.transform.position, k.bonesPlayer.bone[1].worldTransform.position\n"
+      "end\n",
+      loadingSkinAndMotion(file, motion));
+  authorWorldBehaviour(bundle, behaviour, {.frameScript = kLoopOnFrame});
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(16));
+  const std::string raised = "vector(-40.0000, 30.0000, 0.0000) vector(-40.0000, 30.0000, 0.0000)";
+  EXPECT_EQ(player.output(), raised + "\n" + raised);
+  // 30 units, some 29 pixels, above the thigh's resting place.
+  for (const int x : {175, 185}) {
+    EXPECT_EQ(player.pixel(x, 146), 0x000000) << x;
+    EXPECT_EQ(player.pixel(x, 175), 0x0000FF) << x;
+  }
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -297,17 +297,19 @@ void QLXBonesManagerImpl::accumulateRoots(bool snapshot) {
   }
 }
 
-// A root that the motion has no track for stands where it rests, as it stood when the motion began: the locks take
-// its place out to the model every frame, so that without this the next frame would find it at the origin and move
-// the model back by its resting place.
+// A root that the motion has no track for stands where it rests, as it stood when the motion began, or where a script
+// posed it: the locks take its place out to the model every frame, so that without this the next frame would find it
+// at the origin and move the model back by that place.
 void QLXBonesManagerImpl::standIdleRoots() {
   for (QLXBoneNode* root : rootBones(*character_)) {
     QLXMotionReader* reader = nullptr;
-    if (qlxSucceeded(current_->GetMotionReader(root->index(), &reader)) && reader &&
-        (reader->playsTrack() || reader->goalMode)) {
-      continue;
+    const bool found = qlxSucceeded(current_->GetMotionReader(root->index(), &reader)) && reader;
+    if (found && (reader->playsTrack() || reader->goalMode)) continue;
+    if (found && reader->posedByHand) {
+      root->pose = {reader->handDisplacement, reader->handRotation, reader->handScale};
+    } else {
+      root->pose = {root->share().referenceDisplacement, root->share().referenceRotation, {1, 1, 1}};
     }
-    root->pose = {root->share().referenceDisplacement, root->share().referenceRotation, {1, 1, 1}};
   }
 }
 

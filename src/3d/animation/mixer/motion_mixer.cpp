@@ -193,6 +193,10 @@ QLXRESULT QLXMotionMixerImpl::SetPositionExplicitly(int32_t boneIndex, const QLX
   if (location) (goalMode ? bone->goal : bone->pose.displacement) = *location;
   if (rotation) bone->pose.rotation = *rotation;
   if (scale) bone->pose.scale = *scale;
+  reader.posedByHand = true;
+  reader.handDisplacement = bone->pose.displacement;
+  reader.handRotation = bone->pose.rotation;
+  reader.handScale = bone->pose.scale;
   return qlx::kOk;
 }
 

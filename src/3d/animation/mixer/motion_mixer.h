@@ -51,6 +51,11 @@ class QLXMotionReader {
   bool pingPong = false;
   bool goalMode = false;       // the track's location becomes the bone's goal
   bool referencePose = false;  // the bone holds its reference pose
+  // A bone posed by hand plays nothing and holds that pose: a root's place goes on moving out to the model from it.
+  bool posedByHand = false;
+  QLXVector3 handDisplacement;
+  QLXQuaternion handRotation;
+  QLXVector3 handScale{1, 1, 1};
   QLXMotion* motion = nullptr;
   uint32_t track = 0;
 };
