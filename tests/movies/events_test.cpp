@@ -711,6 +711,63 @@ TEST(Events, ABehaviourInAFilmLoopTakesClicksByWhatItsAncestorsHandle) {
   }
 }
 
+// The square in a film loop has a behaviour whose mouseUp gives gMid an ancestor that handles mouseUp; sprite 2 of the
+// movie's own stage descends from gMid, so once the loop is clicked a click on sprite 2 reaches it.
+TEST(Events, AnAncestorGivenInAFilmLoopReachesTheSpritesAroundIt) {
+  TestBundle bundle;
+  ASSERT_EQ(
+      bundle.author("a.vmov", R"(
+    repeat with kind in [["Loud", kLoud], ["Mid", "property ancestor"]]
+      parent = new(#script)
+      parent.name = kind[1]
+      parent.scriptType = #parent
+      parent.scriptText = kind[2]
+    end repeat
+    repeat with text in [kInLoop, kMid, kFrame]
+      b = new(#script)
+      b.scriptType = #score
+      b.scriptText = text
+    end repeat
+    art = image(40, 40, 32)
+    art.fill(art.rect, rgb(0, 0, 0))
+    square = new(#bitmap)
+    square.image = art
+    square.regPoint = point(0, 0)
+    beginRecording
+    sprite(1).member = square
+    sprite(1).scriptNum = 3
+    updateFrame
+    endRecording
+    loop = new(#filmLoop)
+    loop.media = the score
+    loop.rect = rect(0, 0, 40, 40)
+    go 1
+    beginRecording
+    sprite(1).member = loop
+    sprite(1).scriptNum = 0
+    sprite(1).loc = point(30, 30)
+    sprite(2).member = square
+    sprite(2).loc = point(200, 30)
+    sprite(2).scriptNum = 4
+    set the frameScript to 5
+    updateFrame
+    endRecording)",
+                    {{"kLoud", "on mouseUp me\nput #loud, the currentSpriteNum\nend"},
+                     {"kInLoop", "global gMid\non mouseUp me\nput #inLoop\ngMid.ancestor = new(script \"Loud\")\nend"},
+                     {"kMid",
+                      "global gMid\nproperty ancestor\non new me\nif voidP(gMid) then gMid = new(script \"Mid\")\n"
+                      "ancestor = gMid\nreturn me\nend"},
+                     {"kFrame", kStay}}),
+      "");
+  HeadlessPlayer player(bundle);
+  player.tick(10);
+  player.click({210, 40});
+  player.click({30, 30});
+  player.tick(7);
+  player.click({210, 40});
+  EXPECT_EQ(player.output(), "#inLoop\n#loud 2");
+}
+
 // Stored values that cannot be evaluated are reported as a script error, to an alertHook as to the log, and the
 // behaviour begins without them; values that can are given to it.
 TEST(Events, ABehavioursStoredValuesThatCannotBeEvaluatedAreAScriptError) {

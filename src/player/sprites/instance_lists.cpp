@@ -161,7 +161,8 @@ bool renewHolders(StageContext& stage, const ValueObject& instance, int depth = 
 void plr_NoteAncestorChange(VmContext& vm, const ValueObject& instance) {
   StageContext* stage = scriptStage(vm);
   if (!stage) return;
-  const bool held = renewHolders(*stage, instance);
+  // The handler may run in a film loop or a movie in a sprite, whose instances the stages around it may hold too.
+  const bool held = renewHolders(stage_GetTopContext(*stage), instance);
   const int running = envOf(vm)->currentChannel;
   ChannelScripts* entry = channelScriptsOf(*stage, running);
   if (!held && entry && entry->instances.isObject()) renew(*stage, *entry, running);
