@@ -15,6 +15,7 @@
 #include "player/upcalls.h"
 #include "player/windows/movie_windows.h"
 #include "stage/channels/channel_walks.h"
+#include "stage/cycle/frame_advance.h"
 #include "stage/movie_state.h"
 #include "stage/view/presentation.h"
 #include "stage/view/zoom_box.h"
@@ -111,6 +112,10 @@ bool shell_PlayerPrepareMovie(PlayerInstance& player, int frame) {
   if (stillHere()) plr_RestartStage(context, kUpdatePalette, frame);
   if (stillHere()) plr_StepStage(context, kDefaultSliceBudget, nullptr);
   if (stillHere()) evt_StartMovie(*plr_GetScriptEnv(context));
+  // The first frame is entered without the step that later frames give the movies playing in its sprites. A movie
+  // with scripts takes it here, once this movie has started, so that it starts in this frame as it would in any
+  // later one; film loops and movies without scripts have shown their first frame already and wait for the next.
+  if (stillHere()) stage_AdvanceNested(scope.stage());
   if (stillHere()) mov_PreloadMembersByMode(scope.stage(), kLoadAfterFrameOne);
   return true;
 }

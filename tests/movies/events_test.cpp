@@ -881,7 +881,8 @@ TEST(Events, DeliverySurvivesHandlersThatRemoveWhatItIsOn) {
   }
 }
 
-// The movie `b` plays in a sprite of frames 1 to 3 of `a`; its first enterFrame comes before its startMovie.
+// The movie `b` of two frames plays in a sprite of frames 1 to 3 of `a`, one frame of its own in each of them; its
+// first enterFrame comes before its startMovie.
 TEST(Events, AMovieInASpriteGetsItsOwnMovieEvents) {
   TestBundle bundle;
   authorSpriteMovie(
@@ -907,7 +908,8 @@ TEST(Events, AMovieInASpriteGetsItsOwnMovieEvents) {
   HeadlessPlayer player(bundle);
   player.tick(10);
   EXPECT_EQ(player.output(),
-            "#b_prepareMovie\n#b_enterFrame\n#b_startMovie\n#b_exitFrame\n#b_enterFrame\n#b_stopMovie\n#a_stopMovie");
+            "#b_prepareMovie\n#b_enterFrame\n#b_startMovie\n#b_exitFrame\n#b_enterFrame\n#b_exitFrame\n#b_enterFrame\n"
+            "#b_stopMovie\n#a_stopMovie");
 }
 
 // What the startMovie of a movie in a sprite changes shows with the frame of the stage around it, and only as that

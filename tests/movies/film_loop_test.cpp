@@ -68,7 +68,7 @@ std::vector<int> squareEachFrame(TestBundle& bundle, int frames) {
 
 // A loop shows its first frame in the frame where its sprite appears, and then one frame for each frame of the
 // movie, also when it appears after the movie's first frame and when it plays inside another loop; so does a movie
-// in a sprite that plays without its scripts.
+// in a sprite, `m` without its scripts and `s` with them.
 TEST(FilmLoops, StartAtTheirFirstFrameWhereverTheyAppear) {
   const struct {
     const char* name;
@@ -81,13 +81,17 @@ TEST(FilmLoops, StartAtTheirFirstFrameWhereverTheyAppear) {
       {"inside another loop", "c", 1, {80, 95, 110, 80, 95}},
       {"a movie from the first frame", "m", 1, {100, 115, 130, 100, 115}},
       {"a movie from the second frame", "m", 2, {-1, 100, 115, 130, 100}},
+      {"a movie with scripts from the first frame", "s", 1, {100, 115, 130, 100, 115}},
+      {"a movie with scripts from the second frame", "s", 2, {-1, 100, 115, 130, 100}},
   };
   for (const auto& each : cases) {
     TestBundle bundle;
     ASSERT_EQ(bundle.author("b.vmov", kFrames), "");
-    const std::string loc = each.member == std::string("m") ? "point(420, 340)" : "point(100, 100)";
+    const bool isMovie = each.member == std::string("m") || each.member == std::string("s");
+    const std::string loc = isMovie ? "point(420, 340)" : "point(100, 100)";
     ASSERT_EQ(bundle.author("a.vmov", std::string(kLoops) +
                                           "m = new(#movie)\nm.fileName = \"b.vmov\"\nm.scriptsEnabled = 0\n"
+                                          "s = new(#movie)\ns.fileName = \"b.vmov\"\ns.scriptsEnabled = 1\n"
                                           "go 1\nbeginRecording\nthe frameTempo = 10\nrepeat with i = 1 to 5\n"
                                           "  if i >= " +
                                           std::to_string(each.firstFrame) + " then sprite(1).member = " + each.member +
