@@ -174,14 +174,16 @@ TEST(ScoreBytes, ALengthOfZeroEndsTheFrames) {
   EXPECT_EQ(shown.find("point(50"), std::string::npos) << shown;
 }
 
-// The sprite channels in use: as stored from version 13, where 0 stands for all of them; 120 before.
+// The sprite channels in use: as stored from version 13, where 0 stands for all of them; 120 before, also in a list of
+// versions 8 to 10, which plays as it is stored.
 TEST(ScoreBytes, TheHeaderGivesTheSpriteChannels) {
   struct Case {
     int16_t version;
     int16_t stored;
     int channels;
   };
-  for (const Case test : {Case{14, 2, 2}, Case{14, 0, 1000}, Case{14, 150, 150}, Case{12, 0, 120}, Case{12, 7, 120}}) {
+  for (const Case test :
+       {Case{14, 2, 2}, Case{14, 0, 1000}, Case{14, 150, 150}, Case{12, 0, 120}, Case{12, 7, 120}, Case{9, 0, 120}}) {
     StoredScore score;
     score.version = test.version;
     score.spriteCount = test.stored;
