@@ -1031,6 +1031,49 @@ TEST(RtfDocuments, HeadingsKeepTheirLevelsInTheExport) {
   }
 }
 
+// What a strict HTML parser reads from a page as headings: a line for each, its level and its words.
+std::string headingsThatAParserReads(const TempFolder& folder, std::string_view html) {
+  folder.write("page.html", html);
+  folder.write("headings.py", R"(import sys
+from html.parser import HTMLParser
+class Headings(HTMLParser):
+    level = 0
+    def handle_starttag(self, tag, attributes):
+        if tag in ("h1", "h2", "h3", "h4", "h5", "h6"): self.level, self.words = int(tag[1]), ""
+    def handle_endtag(self, tag):
+        if self.level and tag == "h%d" % self.level: print(self.level, self.words.strip()); self.level = 0
+    def handle_data(self, data):
+        if self.level: self.words += data
+Headings().feed(open(sys.argv[1], encoding="utf-8").read())
+)");
+  EXPECT_TRUE(folder.run("python3 headings.py page.html > headings.txt"));
+  return folder.read("headings.txt");
+}
+
+// A word processor's headings, which a paragraph's level or its style's makes, are the page export's headings of
+// that level, and so are a page's headings read back from our rich text. Before, the page export wrote them as bold
+// text.
+TEST(RtfDocuments, HeadingsAreThePagesHeadings) {
+  TempFolder folder;
+  AuthoringSession session;
+  const std::pair<std::string, const char*> cases[] = {
+      {"importFileInto(m, \"" + document("word-report.rtf") + "\")", "1 Quarterly report\n"},
+      {R"(m.rtf = "{\rtf1\ansi{\stylesheet{\s0 Normal;}{\s1\outlinelevel0\b heading 1;}{\s2\outlinelevel1\i heading 2;}})"
+       R"(\pard\plain\s1 Intro\par\pard\plain Body\par\pard\plain\s2 Details\par}")",
+       "1 Intro\n2 Details\n"},
+      {R"(m.rtf = "{\rtf1\ansi\deff0{\fonttbl{\f0 \fswiss Helvetica;}}{\pard \ql \f0 \sa180 \outlinelevel0 \b \fs36 Title\par})"
+       R"({\pard \ql \f0 \sa180 Some text.\par}{\pard \ql \f0 \sa180 \outlinelevel2 \b \fs28 Third\par}}")",
+       "1 Title\n3 Third\n"},
+      {R"(m.html = "<h1>Big</h1><p>one</p><h2>Sub</h2><p>two</p>")", "1 Big\n2 Sub\n"},
+  };
+  for (const auto& [made, headings] : cases) {
+    for (const char* exported : {"put m.html", "n = new(#text)\nn.rtf = m.rtf\nput n.html"}) {
+      const std::string page = session.run("m = new(#text)\n" + made + "\n" + exported);
+      EXPECT_EQ(headingsThatAParserReads(folder, page.substr(1, page.size() - 2)), headings) << made << "\n" << page;
+    }
+  }
+}
+
 // A paragraph keeps its own format over that of its named style through the export: a reader takes the style's
 // format at its number, then the paragraph's words, as it took them from the word processor. Before, the words
 // were written only where they differed from the document's first format, so a heading set left, unindented and

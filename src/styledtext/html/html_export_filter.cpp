@@ -156,6 +156,16 @@ void SteHTMLExportFilter::escapeText(std::string_view text) {
   }
 }
 
+int64_t SteHTMLExportFilter::classOf(const SteStyleRecord& style, int64_t offset) {
+  const int64_t own =
+      style.auxValue15 >= 0 && style.auxValue15 < static_cast<int64_t>(kHtmlClassCount) ? style.auxValue15 : 0;
+  if (own != static_cast<int64_t>(HtmlClass::Body) || offset >= ste_GetTextLength(document())) return own;
+  const int64_t level = ste_HeadingLevelAt(document(), offset);
+  if (level <= 0) return own;
+  return std::min<int64_t>(static_cast<int64_t>(HtmlClass::Heading1) + level - 1,
+                           static_cast<int64_t>(HtmlClass::Heading6));
+}
+
 const SteStyleRecord& SteHTMLExportFilter::classStyle(int64_t htmlClass) {
   if (htmlClass <= 0 || static_cast<size_t>(htmlClass) >= classStyles_.size()) return referenceStyle_;
   return classStyles_[static_cast<size_t>(htmlClass)];
@@ -177,6 +187,10 @@ int16_t SteHTMLExportFilter::PrepareExport() {
   // Without the body's named style, text is written against what a reader takes untagged text for, the engine's
   // default style: the document's first style is its own base, which no reader knows.
   referenceStyle_ = styleIds_[0] != 0 ? classStyles_[0] : globals().defaultStyle;
+  // A class without its named style, as a heading that a paragraph's level makes, is written against the body.
+  for (size_t c = 0; c < kHtmlClassCount; ++c) {
+    if (styleIds_[c] == 0) classStyles_[c] = referenceStyle_;
+  }
   classStyles_[0] = referenceStyle_;
   previousRunStyle_ = referenceStyle_;
   pending_.clear();
@@ -477,8 +491,8 @@ void SteHTMLExportFilter::openSourceLink() {
 bool SteHTMLExportFilter::OutputTextRun() {
   const SteStyleRecord& style = *runStyle_;
   const SteParagraphRecord& paragraph = *runParagraph_;
-  const int64_t htmlClass =
-      style.auxValue15 >= 0 && style.auxValue15 < static_cast<int64_t>(kHtmlClassCount) ? style.auxValue15 : 0;
+  const int64_t htmlClass = classOf(style, runStart_);
+  const bool levelHeading = htmlClass != style.auxValue15;
   closeCharacterTags(style, htmlClass);
   const bool afterHeading = std::exchange(headingClosedInCell_, false);
   if (atParagraphStart_) {
@@ -571,11 +585,18 @@ bool SteHTMLExportFilter::OutputTextRun() {
             // A blank line that ends the lists is the closing list tags' own, which a reader takes for one;
             // written inside the last item as well, it would read as an empty item.
             const int64_t after = runStart_ + static_cast<int64_t>(at) + 2;
-            const bool endsLists = !openLists_.empty() && listPlace(ste_ParagraphFormatAtOffset(document(), after),
-                                                                    ste_StyleAtOffset(document(), after).auxValue15)
-                                                                  .keptLists == 0;
+            const bool endsLists =
+                !openLists_.empty() && listPlace(ste_ParagraphFormatAtOffset(document(), after),
+                                                 classOf(ste_StyleAtOffset(document(), after), after))
+                                               .keptLists == 0;
             if (!endsLists) tag(HtmlStructureTag::P, false, true);
             ++at;
+          } else if (levelHeading) {
+            // A heading is a paragraph of its own, which its closing tag ends.
+            reopenTags_ = !openTags_.empty() || at + 1 < text.size();
+            closeTagsFrom(0);
+            closeClass(htmlClass);
+            previousClass_ = 0;
           } else if (!openLists_.empty()) {
             itemBreakPending_ = true;
           } else if (!preformattedAt(runStart_ + static_cast<int64_t>(at) + 1) && !(at == 0 && emptyAfterLists)) {

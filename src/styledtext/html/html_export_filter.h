@@ -69,6 +69,9 @@ class SteHTMLExportFilter : public SteExportFilter {
   void openCell(const SteParagraphRecord& paragraph);
   void closeCell();
   const SteStyleRecord& classStyle(int64_t htmlClass);
+  // The class a run is written in: its style's, or for body text in a paragraph with a heading level, as a word
+  // processor's headings are, the heading of that level.
+  int64_t classOf(const SteStyleRecord& style, int64_t offset);
 
   std::vector<PendingAttribute> pending_;
   HtmlStyleIds styleIds_{};

@@ -1,7 +1,11 @@
 #include "styledtext/html/html_styles.h"
 
+#include <algorithm>
+
+#include "styledtext/blocks/block_table.h"
 #include "styledtext/document/document.h"
 #include "styledtext/engine/globals.h"
+#include "styledtext/runs/run_lookup.h"
 #include "styledtext/styles/named_styles.h"
 
 namespace ruvi {
@@ -84,6 +88,21 @@ int64_t MakeHTMLStyles(SteDocument& document, std::string_view fontName, HtmlSty
     last = id;
   }
   return last;
+}
+
+int64_t ste_HeadingLevelAt(SteDocument& document, int64_t offset) {
+  const SteParagraphRecord& paragraph = ste_ParagraphFormatAtOffset(document, offset);
+  if (paragraph.paraWord6 > 0 || paragraph.isTable()) return paragraph.isTable() ? 0 : paragraph.paraWord6;
+  const SteStyleRecord style = ste_StyleAtOffset(document, offset);
+  if (style.namedStyleIndex <= 0) return 0;
+  SteParagraphRecord named;
+  ste_GetNamedStyle(document, style.namedStyleIndex, nullptr, nullptr, &named);
+  if (named.paraWord6 <= 0) return 0;
+  const bool pageHeading = style.auxValue15 >= static_cast<int64_t>(HtmlClass::Heading1) &&
+                           style.auxValue15 <= static_cast<int64_t>(HtmlClass::Heading6);
+  const int64_t last = std::max(ste_NextParagraphStart(document, offset) - 1, offset);
+  return pageHeading || ste_StyleAtOffset(document, last).namedStyleIndex != style.namedStyleIndex ? named.paraWord6
+                                                                                                   : 0;
 }
 
 }  // namespace ruvi

@@ -39,6 +39,11 @@ int64_t MakeHTMLStyles(SteDocument& document, std::string_view fontName, HtmlSty
 int64_t MakeHTMLStyle(SteDocument& document, std::string_view name, HtmlClass htmlClass, uint64_t attributeBits,
                       int64_t points, std::string_view fontName, const SteParagraphRecord& paragraph);
 
+// The heading level of the text at `offset`, 0 for body text. A paragraph's own level holds. Without one, the level
+// of the text's named style holds where the style marks only the text, as a page's heading styles do, but not where
+// it covers the paragraph's end too: that paragraph was made body text in a heading's style.
+int64_t ste_HeadingLevelAt(SteDocument& document, int64_t offset);
+
 }  // namespace ruvi
 
 namespace ruvi {
