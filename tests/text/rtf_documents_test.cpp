@@ -1051,15 +1051,17 @@ Headings().feed(open(sys.argv[1], encoding="utf-8").read())
 }
 
 // A word processor's headings, which a paragraph's level or its style's makes, are the page export's headings of
-// that level, and so are a page's headings read back from our rich text. Before, the page export wrote them as bold
-// text.
+// that level, and so are a page's headings read back from our rich text; a paragraph that its own words make body
+// text in a heading's style is none, in the rich text read back too. Before, the page export wrote such headings as
+// bold text, and the rich-text export left out the body text's own level, so that it read back as its style's
+// heading.
 TEST(RtfDocuments, HeadingsAreThePagesHeadings) {
   TempFolder folder;
   AuthoringSession session;
   const std::pair<std::string, const char*> cases[] = {
       {"importFileInto(m, \"" + document("word-report.rtf") + "\")", "1 Quarterly report\n"},
       {R"(m.rtf = "{\rtf1\ansi{\stylesheet{\s0 Normal;}{\s1\outlinelevel0\b heading 1;}{\s2\outlinelevel1\i heading 2;}})"
-       R"(\pard\plain\s1 Intro\par\pard\plain Body\par\pard\plain\s2 Details\par}")",
+       R"(\pard\plain\s1 Intro\par\pard\plain Body\par\pard\plain\s2 Details\par\pard\plain\s2\outlinelevel9 Aside\par}")",
        "1 Intro\n2 Details\n"},
       {R"(m.rtf = "{\rtf1\ansi\deff0{\fonttbl{\f0 \fswiss Helvetica;}}{\pard \ql \f0 \sa180 \outlinelevel0 \b \fs36 Title\par})"
        R"({\pard \ql \f0 \sa180 Some text.\par}{\pard \ql \f0 \sa180 \outlinelevel2 \b \fs28 Third\par}}")",

@@ -675,13 +675,15 @@ bool SteRTFExportFilter::OutputTextRun() {
       if (closed || paragraphChanged_) {
         rowOpened_ = false;
         // After a named style's number one reader holds that style's paragraph format and another keeps the
-        // document's, so what differs from either is written. A heading level of 0 is left to the style, as text
-        // in a page's heading styles has none of its own.
+        // document's, so what differs from either is written. A heading that its style alone makes, as a page's
+        // are, is left to the style.
         SteParagraphRecord base = baseParagraph_;
         if (style.namedStyleIndex > 0 && style.namedStyleIndex != top.namedStyleIndex) {
           ste_GetNamedStyle(doc, style.namedStyleIndex, nullptr, nullptr, &base);
           SteParagraphRecord document = baseParagraph_;
-          if (paragraph.paraWord6 == 0) base.paraWord6 = document.paraWord6 = 0;
+          if (paragraph.paraWord6 == 0 && ste_HeadingLevelAt(doc, runStart_) != 0) {
+            base.paraWord6 = document.paraWord6 = 0;
+          }
           PutParaFormat(paragraph, base, &document);
         } else {
           PutParaFormat(paragraph, base);
