@@ -1052,9 +1052,10 @@ Headings().feed(open(sys.argv[1], encoding="utf-8").read())
 
 // A word processor's headings, which a paragraph's level or its style's makes, are the page export's headings of
 // that level, and so are a page's headings read back from our rich text; a paragraph that its own words make body
-// text in a heading's style is none, in the rich text read back too. Before, the page export wrote such headings as
-// bold text, and the rich-text export left out the body text's own level, so that it read back as its style's
-// heading.
+// text in a heading's style is none, in the rich text read back too, and a style sheet with no plain entry leaves the
+// text in no style body text. Before, the page export wrote such headings as bold text, the rich-text export left
+// out the body text's own level, so that it read back as its style's heading, and it numbered a sheet's first
+// entry 0, which readers give to text in no style.
 TEST(RtfDocuments, HeadingsAreThePagesHeadings) {
   TempFolder folder;
   AuthoringSession session;
@@ -1066,6 +1067,9 @@ TEST(RtfDocuments, HeadingsAreThePagesHeadings) {
       {R"(m.rtf = "{\rtf1\ansi\deff0{\fonttbl{\f0 \fswiss Helvetica;}}{\pard \ql \f0 \sa180 \outlinelevel0 \b \fs36 Title\par})"
        R"({\pard \ql \f0 \sa180 Some text.\par}{\pard \ql \f0 \sa180 \outlinelevel2 \b \fs28 Third\par}}")",
        "1 Title\n3 Third\n"},
+      {R"(m.rtf = "{\rtf1\ansi{\stylesheet{\s1\outlinelevel0\b heading 1;}}\pard\plain\s1 One\par\pard\plain Body\par)"
+       R"(\pard\plain\s1 Two\par}")",
+       "1 One\n1 Two\n"},
       {R"(m.html = "<h1>Big</h1><p>one</p><h2>Sub</h2><p>two</p>")", "1 Big\n2 Sub\n"},
   };
   for (const auto& [made, headings] : cases) {
@@ -1074,6 +1078,8 @@ TEST(RtfDocuments, HeadingsAreThePagesHeadings) {
       EXPECT_EQ(headingsThatAParserReads(folder, page.substr(1, page.size() - 2)), headings) << made << "\n" << page;
     }
   }
+  const std::string noPlainEntry = session.run("m = new(#text)\n" + cases[3].first + "\nput m.rtf");
+  EXPECT_EQ(headingsThatPandocReads(folder, noPlainEntry.substr(1, noPlainEntry.size() - 2)), "1 One\n1 Two\n");
 }
 
 // A paragraph keeps its own format over that of its named style through the export: a reader takes the style's

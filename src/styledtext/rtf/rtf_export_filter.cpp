@@ -154,7 +154,7 @@ void SteRTFExportFilter::PutCharFormat(const SteStyleRecord& given, const SteSty
   SteDocument& doc = document();
   if (named && style.namedStyleIndex != base.namedStyleIndex && style.namedStyleIndex > 0) {
     const int64_t index = style.namedStyleIndex;
-    word(RtfCharacter::S, index - 1 == doc.defaultNamedStyle ? 0 : index);
+    word(RtfCharacter::S, index - 1 == defaultSheetEntry_ ? 0 : index);
     ste_GetNamedStyle(doc, index, &base, nullptr, nullptr);
   }
   const auto& attrs = style.attributes;
@@ -414,14 +414,27 @@ int16_t SteRTFExportFilter::PrepareExport() {
     };
     if (!doc.namedStyles.empty()) {
       const auto count = static_cast<int64_t>(doc.namedStyles.size());
-      const int64_t first = std::clamp<int64_t>(doc.defaultNamedStyle, 0, count - 1);
+      // Readers give text that names no style the style numbered 0. Where some text here is in no named style and
+      // the default one is a heading or has faces, as the first entry of a sheet that had no plain one may, 0 is a
+      // plain entry of its own and every named style follows.
+      defaultSheetEntry_ = std::clamp<int64_t>(doc.defaultNamedStyle, 0, count - 1);
+      SteStyleRecord defaultStyle;
+      SteParagraphRecord defaultParagraph;
+      ste_GetNamedStyle(doc, defaultSheetEntry_ + 1, &defaultStyle, nullptr, &defaultParagraph);
+      const bool plainDefault = defaultParagraph.paraWord6 == 0 &&
+                                std::none_of(defaultStyle.attributes.begin(), defaultStyle.attributes.end(),
+                                             [](int64_t a) { return a != 0; });
+      if (!plainDefault && textWithoutNamedStyle()) {
+        defaultSheetEntry_ = -1;
+        entry(0, emptyStyle, emptyParagraph, defaultStyleName_);
+      }
       for (int64_t pass = 0; pass < 2; ++pass) {
         for (int64_t i = 0; i < count; ++i) {
-          if ((pass == 0) != (i == first)) continue;
+          if ((pass == 0) != (i == defaultSheetEntry_)) continue;
           SteStyleRecord style;
           SteParagraphRecord paragraph;
           ste_GetNamedStyle(doc, i + 1, &style, nullptr, &paragraph);
-          entry(i == first ? 0 : i + 1, style, paragraph, doc.namedStyles[i].nameText());
+          entry(i == defaultSheetEntry_ ? 0 : i + 1, style, paragraph, doc.namedStyles[i].nameText());
         }
       }
     } else {
@@ -562,6 +575,16 @@ void SteRTFExportFilter::putName(std::string_view name) {
     }
     at += length;
   }
+}
+
+bool SteRTFExportFilter::textWithoutNamedStyle() {
+  SteDocument& doc = document();
+  for (size_t i = ste_FindRunAtOffset(doc.styleRuns, position_); i + 1 < doc.styleRuns.size(); ++i) {
+    if (doc.styleRuns[i].start() >= endPosition_) break;
+    const size_t entry = doc.styleRuns[i].runIndex;
+    if (entry < doc.styleTable.size() && doc.styleTable[entry].namedStyleIndex <= 0) return true;
+  }
+  return false;
 }
 
 void SteRTFExportFilter::gatherLists() {

@@ -88,6 +88,7 @@ class SteRTFExportFilter : public SteExportFilter {
     uint16_t orderedLevels = 0;  // bit n: level n + 1 is numbered
     uint16_t seenLevels = 0;
   };
+  bool textWithoutNamedStyle();
   void gatherLists();
   void putListTable();
   void putListWords(const SteParagraphRecord& format);
@@ -102,6 +103,7 @@ class SteRTFExportFilter : public SteExportFilter {
   bool cellAligned_ = false;
   bool afterPar_ = false;
   std::vector<ListSpan> lists_;
+  int64_t defaultSheetEntry_ = -1;  // the named style numbered 0 in the sheet, -1 for a plain entry of its own
 };
 
 }  // namespace ruvi
