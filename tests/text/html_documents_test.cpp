@@ -66,6 +66,15 @@ TEST(HtmlDocuments, ASavedPageKeepsEveryWord) {
             "The launch went well.\nTimeline\t\nTime\tEvent\nT-10\tCount\n\n\u00A9 2026 Example");
 }
 
+// A quotation shows between quotation marks, single ones for a quotation inside it, as a browser shows it; a
+// template's content is markup a page copies by script, which a browser never shows, templates inside it too.
+// Before, a quotation had no marks and a template's words were read as the page's.
+TEST(HtmlDocuments, QuotationsShowTheirMarksAndTemplatesNothing) {
+  EXPECT_EQ(imported("<p>She said <q>go <q cite=x>now</q> please</q>, then</q> left.</p><template id=row><tr><td>"
+                     "hidden</td></tr><TEMPLATE>deeper</TEMPLATE>still hidden</template><p>After <q>it</q>.</p>"),
+            "She said \u201Cgo \u2018now\u2019 please\u201D, then left.\n\nAfter \u201Cit\u201D.");
+}
+
 // A search form as pages write one: each control is a box of its own on the page, so the words of the labels, the
 // options and the buttons stay apart, where they ran together as one word. No blank opens a line or ends a cell.
 TEST(HtmlDocuments, AFormKeepsTheWordsOfItsControlsApart) {

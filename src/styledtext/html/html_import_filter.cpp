@@ -33,6 +33,12 @@ constexpr uint8_t kLf = 10;
 constexpr uint8_t kTab = 9;
 constexpr int64_t kPreTabStop = 8;  // columns between the tab stops of preformatted text
 constexpr std::string_view kStyleSheetTag = "style";
+// Elements whose content is not text: a style sheet's rules, and a template's markup, which a page only copies.
+constexpr std::string_view kTemplateTag = "template";
+constexpr std::string_view kSkippedContentTags[] = {kStyleSheetTag, kTemplateTag};
+constexpr std::string_view kQuotationTag = "q";
+// The marks around an inline quotation, the outer pair and the pair of a quotation inside it.
+constexpr std::string_view kQuotationMarks[2][2] = {{"\xE2\x80\x9C", "\xE2\x80\x9D"}, {"\xE2\x80\x98", "\xE2\x80\x99"}};
 // The attribute that holds a tag's own style declarations; names in a tag are read in small letters.
 constexpr std::string_view kInlineStyleAttribute = "style";
 // The attributes whose values are the page's own words, as the normalised tag text has them before their '='.
@@ -517,11 +523,13 @@ std::optional<HtmlTag> SteHTMLImportFilter::readTag() {
   }
   if (tag.group != HtmlGroup::None && nameEnd < text.size())
     parseAttributes(tag, std::string_view(text).substr(nameEnd));
-  if (tag.group == HtmlGroup::None && tag.name == kStyleSheetTag && !closing) {
-    // A style sheet is read by no one here, and its rules are not text.
-    skipContent(kStyleSheetTag);
+  const bool skipped = std::find(std::begin(kSkippedContentTags), std::end(kSkippedContentTags), tag.name) !=
+                       std::end(kSkippedContentTags);
+  if (tag.group == HtmlGroup::None && skipped && !closing) {
+    skipContent(tag.name);
   } else if (tag.group == HtmlGroup::None) {
     tag.control = html_FindWord(kHtmlControlTags, tag.name) != 0;
+    tag.quotation = tag.name == kQuotationTag;
     if (UnknownTagHook(tag.name, text, closing) != 0) {
       styleChanged_ = !(baseStyle_ == currentStyle_);
       fontChanged_ = !(baseFont_ == currentFont_);
@@ -674,27 +682,32 @@ void SteHTMLImportFilter::takeInlineStyle(HtmlTag& tag, std::string_view list, s
 
 void SteHTMLImportFilter::skipContent(std::string_view name) {
   // A script or a style sheet is not markup: a '<' in it is an operator or a selector, and only the closing tag of
-  // its own element ends it.
+  // its own element ends it. A template holds markup, in which templates of its own may stand.
+  const bool nests = name == kTemplateTag;
+  int64_t depth = 1;
   uint8_t byte = 0;
   bool ended = ReadChar(byte) != 0;
   while (!ended) {
-    if (byte != '<' || PeekChar() != '/') {
+    const bool closes = byte == '<' && PeekChar() == '/';
+    if (byte != '<' || (!closes && !nests)) {
       ended = ReadChar(byte) != 0;
       continue;
     }
-    ReadChar(byte);
+    if (closes) ReadChar(byte);
     size_t matched = 0;
     while (matched < name.size() && !(ended = ReadChar(byte) != 0) && lower(byte) == name[matched]) ++matched;
     if (ended) return;
     if (matched < name.size()) continue;  // the byte that differs is looked at again: it may open the closing tag
     const uint8_t next = PeekChar();
-    if (next != '>' && next != '/' && next > ' ') {
+    if ((next != '>' && next != '/' && next > ' ') || !closes) {
+      if (next <= ' ' || next == '>' || next == '/') ++depth;  // an element of the same name opens inside
       ended = ReadChar(byte) != 0;
       continue;
     }
     while (ReadChar(byte) == 0 && byte != '>') {
     }
-    return;
+    if (--depth == 0) return;
+    ended = ReadChar(byte) != 0;
   }
 }
 
@@ -740,6 +753,17 @@ int16_t SteHTMLImportFilter::textByte(uint8_t byte) {
   return outputText(byte) != 0 || spaceFirst ? 1 : 0;
 }
 
+// Quotations alternate between double and single marks as they nest; a closing tag with no quotation open shows none.
+int16_t SteHTMLImportFilter::quotationMark(bool closing) {
+  if (closing && quotationDepth_ == 0) return 0;
+  if (closing) --quotationDepth_;
+  const std::string_view mark = kQuotationMarks[quotationDepth_ % 2][closing ? 1 : 0];
+  if (!closing) ++quotationDepth_;
+  int16_t full = 0;
+  for (const char c : mark) full |= textByte(static_cast<uint8_t>(c));
+  return full;
+}
+
 int16_t SteHTMLImportFilter::ReadNext() {
   output_.clear();
   flushAsked_ = false;
@@ -763,6 +787,7 @@ int16_t SteHTMLImportFilter::ReadNext() {
       if (tag && !rawMode_ && !collectingTitle_ && endsLine(*tag)) endLineText();
       if (tag && tag->block && !rawMode_) stop = blockBreak(*tag) != 0;
       if (tag && tag->control && !rawMode_) controlBlankOwed_ = true;
+      if (tag && tag->quotation && !rawMode_ && !collectingTitle_) stop = quotationMark(tag->closing) != 0;
       if (!tag || tag->group == HtmlGroup::None) continue;
       const bool listingEnd =
           tag->group == HtmlGroup::Structure && tag->code == -static_cast<int16_t>(HtmlStructureTag::Listing);

@@ -33,6 +33,7 @@ struct HtmlTag {
   bool block = false;           // a block that no group handles, which breaks the line
   int16_t blockAlignment = -1;  // the alignment such a block gives its lines, or none
   bool control = false;         // a form control, which keeps its words apart from those around it
+  bool quotation = false;       // an inline quotation, which a browser shows between quotation marks
 
   const HtmlAttribute* find(int16_t attribute) const;
 };
@@ -135,6 +136,7 @@ class SteHTMLImportFilter : public SteImportFilter {
   int16_t readEntity();
   int16_t outputText(uint8_t byte);
   int16_t textByte(uint8_t byte);
+  int16_t quotationMark(bool closing);
   int16_t handleTag(const HtmlTag& tag);
   int16_t structureTag(const HtmlTag& tag);
   int16_t styleTag(const HtmlTag& tag);
@@ -267,6 +269,7 @@ class SteHTMLImportFilter : public SteImportFilter {
   SteLinkRecord targetTemplate_;
   std::array<std::shared_ptr<SteEmbedRecord>, 4> bullets_;  // list marks inside tables, one for each depth
   bool anythingImported_ = false;
+  int64_t quotationDepth_ = 0;
   bool flushAsked_ = false;
 };
 
