@@ -544,6 +544,8 @@ constexpr uint32_t kOpaqueA = 0x8000, kOpaqueB = 0x80000000;
 constexpr uint32_t kPvrRed = kOpaqueB | 31u << 26 | kOpaqueA | 31u << 10;
 constexpr uint32_t kPvrGreen = kOpaqueB | 31u << 21 | kOpaqueA | 31u << 5;
 constexpr uint32_t kPvrBlue = kOpaqueB | 31u << 16 | kOpaqueA | 15u << 1;
+// Red at both ends, at an alpha of 6 in 15.
+constexpr uint32_t kPvrSeeThroughRed = 3u << 28 | 15u << 24 | 3u << 12 | 15u << 8;
 
 // A PVR file of 16 by 16 pixels at 4 bits: its largest level red, its second, 8 by 8, green.
 std::string twoLevelPvr() { return laidPvr(16, 16, false, {kPvrRed, kPvrGreen}); }
@@ -553,7 +555,9 @@ std::string twoLevelPvr() { return laidPvr(16, 16, false, {kPvrRed, kPvrGreen});
 // first blocks, a corner of the picture, filled the plane in red. A world saved with a texture of 2 bits a pixel
 // keeps its picture too, where the writer read those levels as 4-bit ones and saved a smear of red and black.
 // Halved below the file's smallest level, it keeps showing that level (read back from a saved world, at that level's
-// size), where it went back to the largest.
+// size), where it went back to the largest. A PVR texture draws opaque, as its format has no alpha, and a world saved
+// with one whose blocks decode to an alpha below one half draws it opaque too, where the saved picture kept that alpha
+// and drew nothing.
 TEST(WorldDrawing, AHalvedPvrTextureShowsItsNextLevel) {
   const char* plane =
       "  w.directionalPreset = #none\n"
@@ -580,6 +584,7 @@ TEST(WorldDrawing, AHalvedPvrTextureShowsItsNextLevel) {
       {"4 bits halved twice", twoLevelPvr(), 2, "4 4", "8 8", 0x00FF00},
       {"not square, halved", laidPvr(32, 8, false, {kPvrRed, kPvrGreen, kPvrBlue}), 1, "16 4", "16 4", 0x00FF00},
       {"not square, halved thrice", laidPvr(32, 8, false, {kPvrRed, kPvrGreen, kPvrBlue}), 3, "4 1", "8 2", 0x0000FF},
+      {"with alpha", laidPvr(16, 16, false, {kPvrSeeThroughRed}), 0, "16 16", "16 16", 0xFF0000},
   };
   for (const auto& c : kCases) {
     for (const bool saved : {false, true}) {

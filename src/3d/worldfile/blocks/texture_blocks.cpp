@@ -19,9 +19,9 @@ namespace {
 
 constexpr uint32_t kPalette = uint32_t(QLXPaletteType::Textures);
 constexpr uint8_t kDeclarationKind = 7;
-// Pixels of red, green, blue and alpha bytes.
-constexpr uint8_t kRgbaFormat = 4;
-constexpr uint32_t kRgbaBytes = 4;
+// Pixels of red, green, blue and alpha bytes, and of red, green and blue alone.
+constexpr uint8_t kRgbFormat = 3;
+constexpr uint32_t kRgbaBytes = 4, kRgbBytes = 3;
 
 bool knownKind(uint8_t kind) { return (kind >= 1 && kind <= 5) || kind == kDeclarationKind; }
 
@@ -50,8 +50,9 @@ Ref<QLXAttributes> firstImage(QLXTextureObject& texture) {
 }
 
 // A texture of PVR levels keeps no image that blocks carry: the level it shows goes into the file as the pixels it
-// stands for, through an image source of its own, so that the world read back shows the same picture. None for
-// any other texture.
+// stands for, through an image source of its own, so that the world read back shows the same picture. Its format has
+// no alpha, so the texture never makes its model see-through: the picture goes without the alpha that its blocks
+// decode to, which would read back as a see-through texture where this one drew opaque. None for any other texture.
 QLXRESULT pvrImageEncoder(QLXTextureObject& texture, const std::string& name, QLXCoreServices& services,
                           Ref<QLXEncoder>* out) {
   const auto* object = dynamic_cast<CQLXTextureObject*>(&texture);
@@ -70,10 +71,11 @@ QLXRESULT pvrImageEncoder(QLXTextureObject& texture, const std::string& name, QL
     return decoded;
   }
   // PVRTC data runs from the picture's top row, a texture image from its bottom one.
-  const size_t rowBytes = size_t{width} * kRgbaBytes;
-  for (size_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
-    std::swap_ranges(rgba.begin() + top * rowBytes, rgba.begin() + (top + 1) * rowBytes,
-                     rgba.begin() + bottom * rowBytes);
+  std::vector<uint8_t> rgb(pixels * kRgbBytes);
+  for (size_t row = 0; row < height; ++row) {
+    const uint8_t* from = rgba.data() + (height - 1 - row) * size_t{width} * kRgbaBytes;
+    uint8_t* to = rgb.data() + row * size_t{width} * kRgbBytes;
+    for (size_t x = 0; x < width; ++x, from += kRgbaBytes, to += kRgbBytes) std::copy_n(from, kRgbBytes, to);
   }
   const auto source = makeRef<CQLXCompressedTextureSource>();
   QLXRESULT result = source->InitializeDecoder(&services);
@@ -81,9 +83,9 @@ QLXRESULT pvrImageEncoder(QLXTextureObject& texture, const std::string& name, QL
   description.name = name;
   description.width = width;
   description.height = height;
-  description.byteCount = static_cast<uint32_t>(rgba.size());
-  description.format = kRgbaFormat;
-  if (qlxSucceeded(result)) result = source->SetImageData(&description, rgba.data());
+  description.byteCount = static_cast<uint32_t>(rgb.size());
+  description.format = kRgbFormat;
+  if (qlxSucceeded(result)) result = source->SetImageData(&description, rgb.data());
   if (qlxSucceeded(result)) result = source->Encode();
   if (qlxSucceeded(result)) *out = Ref<QLXEncoder>(source.get());
   return result;
