@@ -555,9 +555,9 @@ std::string twoLevelPvr() { return laidPvr(16, 16, false, {kPvrRed, kPvrGreen});
 // first blocks, a corner of the picture, filled the plane in red. A world saved with a texture of 2 bits a pixel
 // keeps its picture too, where the writer read those levels as 4-bit ones and saved a smear of red and black.
 // Halved below the file's smallest level, it keeps showing that level (read back from a saved world, at that level's
-// size), where it went back to the largest. A PVR texture draws opaque, as its format has no alpha, and a world saved
-// with one whose blocks decode to an alpha below one half draws it opaque too, where the saved picture kept that alpha
-// and drew nothing.
+// size, which the save names on standard error), where it went back to the largest. A PVR texture draws opaque, as
+// its format has no alpha, and a world saved with one whose blocks decode to an alpha below one half draws it opaque
+// too, where the saved picture kept that alpha and drew nothing.
 TEST(WorldDrawing, AHalvedPvrTextureShowsItsNextLevel) {
   const char* plane =
       "  w.directionalPreset = #none\n"
@@ -596,23 +596,30 @@ TEST(WorldDrawing, AHalvedPvrTextureShowsItsNextLevel) {
       for (int i = 0; i < c.halvings; ++i) halve += "  w.texture(\"p\").scaleDown()\n";
       BehaviourSprite sprite;
       if (saved) sprite.setUp = "w = m\n" + made + halve + "m.saveWorld()\n";
-      ASSERT_EQ(authorWorldBehaviour(bundle,
-                                     "property frames\n"
-                                     "on beginSprite me\n"
-                                     "  w = sprite(1).member\n" +
-                                         (saved ? std::string() : "  " + made) + plane +
-                                         "  frames = 0\n"
-                                         "end\n"
-                                         "on exitFrame me\n"
-                                         "  frames = frames + 1\n"
-                                         "  w = sprite(1).member\n"
-                                         "  t = w.texture(\"p\")\n" +
-                                         (saved ? "" : "  if frames = 2 then\n" + halve + "  end if\n") +
-                                         "  if frames = 4 then put t.width, t.height\n"
-                                         "  go the frame\n"
-                                         "end\n",
-                                     sprite),
-                "");
+      ::testing::internal::CaptureStderr();
+      const std::string authored =
+          authorWorldBehaviour(bundle,
+                               "property frames\n"
+                               "on beginSprite me\n"
+                               "  w = sprite(1).member\n" +
+                                   (saved ? std::string() : "  " + made) + plane +
+                                   "  frames = 0\n"
+                                   "end\n"
+                                   "on exitFrame me\n"
+                                   "  frames = frames + 1\n"
+                                   "  w = sprite(1).member\n"
+                                   "  t = w.texture(\"p\")\n" +
+                                   (saved ? "" : "  if frames = 2 then\n" + halve + "  end if\n") +
+                                   "  if frames = 4 then put t.width, t.height\n"
+                                   "  go the frame\n"
+                                   "end\n",
+                               sprite);
+      const std::string errors = ::testing::internal::GetCapturedStderr();
+      ASSERT_EQ(authored, "");
+      const auto by = [](std::string size) { return size.replace(size.find(' '), 1, " by "); };
+      const std::string sizeNote =
+          fmt::format("the size {} of texture \"p\" (it comes back {}, as its picture)", by(c.made), by(c.saved));
+      EXPECT_EQ(errors.find(sizeNote) != std::string::npos, saved && std::string(c.made) != c.saved) << errors;
       HeadlessPlayer player(bundle);
       ASSERT_TRUE(player.tick(12));
       EXPECT_EQ(player.output(), saved ? c.saved : c.made);

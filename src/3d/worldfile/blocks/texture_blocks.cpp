@@ -53,13 +53,15 @@ Ref<QLXAttributes> firstImage(QLXTextureObject& texture) {
 // stands for, through an image source of its own, so that the world read back shows the same picture. Its format has
 // no alpha, so the texture never makes its model see-through: the picture goes without the alpha that its blocks
 // decode to, which would read back as a see-through texture where this one drew opaque. None for any other texture.
+// A size that no level has, after scaleUp or halving below the smallest, is named in `leftOut`.
 QLXRESULT pvrImageEncoder(QLXTextureObject& texture, const std::string& name, QLXCoreServices& services,
-                          Ref<QLXEncoder>* out) {
+                          Ref<QLXEncoder>* out, std::vector<std::string>& leftOut) {
   const auto* object = dynamic_cast<CQLXTextureObject*>(&texture);
   const PVRTextureInfo* pvr = object ? object->pvr() : nullptr;
   if (!pvr || pvr->levels.empty()) return qlx::kOk;
-  const PVRLevel level = ChoosePVRLevel(*pvr, attribute<uint32_t>(texture, texture_key::kWidth),
-                                        attribute<uint32_t>(texture, texture_key::kHeight));
+  const uint32_t shownWidth = attribute<uint32_t>(texture, texture_key::kWidth);
+  const uint32_t shownHeight = attribute<uint32_t>(texture, texture_key::kHeight);
+  const PVRLevel level = ChoosePVRLevel(*pvr, shownWidth, shownHeight);
   const uint32_t width = level.width, height = level.height;
   const bool twoBits = attribute<uint32_t>(texture, texture_key::kFormat) == kPvrtc2Bits;
   const uint64_t pixels = uint64_t{width} * height;
@@ -76,6 +78,10 @@ QLXRESULT pvrImageEncoder(QLXTextureObject& texture, const std::string& name, QL
     const uint8_t* from = rgba.data() + (height - 1 - row) * size_t{width} * kRgbaBytes;
     uint8_t* to = rgb.data() + row * size_t{width} * kRgbBytes;
     for (size_t x = 0; x < width; ++x, from += kRgbaBytes, to += kRgbBytes) std::copy_n(from, kRgbBytes, to);
+  }
+  if (width != shownWidth || height != shownHeight) {
+    leftOut.push_back(fmt::format("the size {} by {} of texture \"{}\" (it comes back {} by {}, as its picture)",
+                                  shownWidth, shownHeight, name, width, height));
   }
   const auto source = makeRef<CQLXCompressedTextureSource>();
   QLXRESULT result = source->InitializeDecoder(&services);
@@ -258,7 +264,7 @@ QLXRESULT CQLXWriterTexture::Encode(QLXUnknown* object, const std::string& name)
   if (!texture) return qlx::kNullPointer;
   if (!services()) return qlx::kNotInitialised;
   Ref<QLXEncoder> pvr;
-  if (const QLXRESULT made = pvrImageEncoder(*texture, name, *services(), &pvr); qlxFailed(made)) return made;
+  if (const QLXRESULT made = pvrImageEncoder(*texture, name, *services(), &pvr, leftOut_); qlxFailed(made)) return made;
   if (pvr) pending_.push_back({name, pvr});
   if (const uint8_t kind = attribute<uint8_t>(*texture, texture_key::kSource);
       kind == texture_source_kind::kRenderTarget || kind == texture_source_kind::kCubeRenderTarget) {
