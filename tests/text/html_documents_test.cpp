@@ -684,6 +684,24 @@ TEST(HtmlDocuments, AQuotationIsExportedAsOneAndReadsBack) {
   EXPECT_EQ(said.substr(said.rfind('\n') + 1), "[1, 36, 36, 0]") << exported;
 }
 
+// A quotation after a table begins with its words in the export, the blank line before it written outside it, and
+// reads back as it was. Before, the blank line was a line break inside the quotation, which the other program read
+// as the quotation's first line.
+TEST(HtmlDocuments, AQuotationAfterATableBeginsWithItsWords) {
+  TempFolder folder;
+  folder.write("first.lua", "function BlockQuote(b) io.write(b.content[1].content[1].t, '\\n') end");
+  for (const char* quotation : {"<blockquote>quoted</blockquote>", "<blockquote><p>one</p><p>two</p></blockquote>"}) {
+    const std::string said =
+        authored("m = new(#text)\nm.html = kPage\nput m.html\nn = new(#text)\nn.html = m.html\nput n.text = m.text",
+                 {{"kPage", std::string("<table><tr><td>a</td></tr></table>") + quotation}});
+    const std::string exported = said.substr(1, said.rfind('\n') - 2);
+    EXPECT_EQ(said.substr(said.rfind('\n') + 1), "1") << exported;
+    folder.write("page.html", exported);
+    EXPECT_TRUE(folder.run("pandoc -f html -t plain -o /dev/null --lua-filter first.lua page.html >first.txt"));
+    EXPECT_EQ(folder.read("first.txt"), "Str\n") << exported;
+  }
+}
+
 // Two tables that nothing stands between stay two through an export, each with its own rows, and read back as they
 // were. Before, the export wrote their rows as one table.
 TEST(HtmlDocuments, NeighbouringTablesStayApart) {

@@ -515,13 +515,19 @@ bool SteHTMLExportFilter::OutputTextRun() {
   // An empty paragraph after a list, as after a table that ends the list's last item, is the blank line that the
   // closing list tags already read as.
   const bool emptyAfterLists = std::exchange(listsClosed_, false);
+  // A quotation whose first line is a blank one opens after it, as the blank line stands between the quotation and
+  // what precedes it: a line break that opens a block reads as one of its own lines.
+  const std::string_view runBytes = runText_;
+  const bool quotationAfterBlank =
+      !runIsEmbed_ && !inTable_ && htmlClass == static_cast<int64_t>(HtmlClass::Blockquote) &&
+      htmlClass != previousClass_ && !runBytes.empty() && (runBytes.front() == kCr || runBytes.front() == kLf);
   if (!runIsEmbed_) {
-    reopenTags_ = false;
-    openCharacterTags(style, htmlClass);
+    reopenTags_ = quotationAfterBlank;
+    if (!quotationAfterBlank) openCharacterTags(style, htmlClass);
   }
   StyleHook(style, previousRunStyle_, nestDepth_);
   previousRunStyle_ = style;
-  previousClass_ = htmlClass;
+  previousClass_ = quotationAfterBlank ? static_cast<int64_t>(HtmlClass::Body) : htmlClass;
 
   if (linkTargetStart_ && linkTarget_.data == kSteImportedTargetData && linkTarget_.start == runStart_) {
     attribute("name", linkTarget_.text);
@@ -641,7 +647,10 @@ bool SteHTMLExportFilter::OutputTextRun() {
         if (atParagraphStart_ && !inTable_) paragraphStart(paragraph, htmlClass);
         atParagraphStart_ = false;
         listsClosed_ = false;
-        if (std::exchange(reopenTags_, false)) openCharacterTags(style, htmlClass);
+        if (std::exchange(reopenTags_, false)) {
+          openCharacterTags(style, htmlClass);
+          previousClass_ = htmlClass;
+        }
         openSourceLink();
         const size_t length = byte >= 0x80 ? std::max<size_t>(txt_CharLength(text[at]), 1) : 1;
         escapeText(text.substr(at, length));
