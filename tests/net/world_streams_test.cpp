@@ -197,6 +197,33 @@ TEST(WorldStream, ALinkedWorldReadsFailedOnceItsLogSaysItDidNotLoad) {
   EXPECT_EQ(after.substr(0, 6), "-1\n-1\n");
 }
 
+// A world file joined whole to the world whose transfer failed ends that load, as one joined to a world whose file was
+// damaged does: the member reads 4 from then on.
+TEST(WorldStream, AFileJoinedAfterAFailedTransferLeavesTheWorldLoaded) {
+  TestBundle bundle;
+  const std::string world = fortyBoxes(bundle);
+  const std::string head = fmt::format("HTTP/1.0 200 OK\r\nContent-Length: {}\r\n\r\n", world.size());
+  ScriptedServer server({.first = head + world.substr(0, world.size() / 2)});
+  ASSERT_EQ(bundle.author("a.vmov",
+                          "m = new(#quellarin3d, member 2)\nm.pathName = kUrl\ns = new(#script, member 3)\n"
+                          "s.scriptType = #movie\ns.scriptText = kMovieScript",
+                          {{"kUrl", server.url("/world.w3d")},
+                           {"kMovieScript",
+                            "global joined\non startMovie\n  member(2).preload()\nend\n"
+                            "on exitFrame\n  m = member(2)\n  if m.state = -1 and not joined then\n"
+                            "    joined = TRUE\n    m.loadFile(the moviePath & \"world.w3d\", FALSE)\n  end if\n"
+                            "  if joined then put m.state, m.modelCount()\n  go the frame\nend\n"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  std::string states;
+  eventually([&] {
+    player.tick();
+    if (const std::string now = player.output(); !now.empty()) states += now + "\n";
+    return states.size() >= 10;
+  });
+  EXPECT_EQ(states.substr(0, 10), "4 40\n4 40\n");
+}
+
 // A linked bitmap whose transfer is cut short fails as a damaged file does: the log names the file and the member,
 // which keeps the empty image that it had, and so for each file that the member is linked to in turn. One that arrives
 // whole shows its image.

@@ -1041,5 +1041,26 @@ TEST(WorldLoading, AJoinedFileIsReadInItsOwnEncoding) {
   }
 }
 
+// A world file that a script joins whole to a linked world whose own file was damaged ends the failed load: the
+// member reads 4, as it does once a file has loaded, where before it went on reading -1 with the joined models there.
+TEST(WorldLoading, AFileJoinedToAWorldWhoseLoadFailedLeavesItLoaded) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov",
+                          "b = new(#quellarin3d)\nb.newModel(\"box\", b.newModelResource(\"b\", #box))\n"
+                          "b.savew3d(kFile)\nb.savew3d(kWhole)\nb.erase()\nm = new(#quellarin3d)\nm.pathName = kFile\n"
+                          "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovieScript",
+                          {{"kFile", bundle / "box.w3d"},
+                           {"kWhole", bundle / "whole.w3d"},
+                           {"kMovieScript",
+                            "on startMovie\n  m = member(1)\n  m.preload()\n  put m.state\n"
+                            "  m.loadFile(the moviePath & \"whole.w3d\", FALSE)\n  put m.state, m.modelCount()\nend"}}),
+            "");
+  const std::string bytes = bundle.read("box.w3d");
+  bundle.write("box.w3d", bytes.substr(0, bytes.size() - 30));
+  HeadlessPlayer player(bundle);
+  player.tick(3);
+  EXPECT_EQ(player.output(), "-1\n4 1");
+}
+
 }  // namespace
 }  // namespace ruvi

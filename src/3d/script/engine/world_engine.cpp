@@ -269,6 +269,12 @@ QLXRESULT CZun3dWorldEngine::GetTotalBytes(uint32_t* out) const {
 
 void CZun3dWorldEngine::NoteReadWhole(uint32_t bytes) {
   if (status_) status_->SetWhole(bytes);
+  // A world file read whole into a world whose own load failed ends that load: the world is as loaded as it will be.
+  if (LoadState() != loadstate::kFailed) return;
+  if (const Ref<CQLXLoadStreamTask> task = std::exchange(streamTask_, nullptr)) task->SetStream(nullptr);
+  if (loader_) loader_->Stop();
+  loader_.reset();
+  loadFailed_ = false;
 }
 
 QLXRESULT CZun3dWorldEngine::GetLoadProgress(uint32_t* out) const {
