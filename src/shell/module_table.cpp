@@ -7,6 +7,7 @@
 #include "host/host_module.h"
 #include "modules/bitmapfilters/filter_module.h"
 #include "modules/modules.h"
+#include "modules/palette/palette_agent.h"
 #include "modules/png/png_agent.h"
 #include "net/modules.h"
 #include "sound/channels/channel_access.h"
@@ -23,12 +24,31 @@ namespace {
 
 // A module comes after those whose classes it needs as it registers.
 const std::initializer_list<const ModuleRow*> kModules = {
-    &kHostModule,         &kBitmapFilterModule, &kSoundEngineModule,    &kSoundAccessModule,
-    &kSoundFormatsModule, &kMediaIoModule,      &kStreamingAudioModule, &kPngModule,
-    &kInetModule,         &kHostNetModule,      &kNetOrmelModule,       &kColorRatioModule,
-    &kByteArrayModule,    &kMatrixModule,       &kFileIoModule,         &kXmlModule,
-    &kGameCenterModule,   &kPurchaseModule,     &kBannerAdModule,       &kSoundChannelModule,
-    &kTextEngineModule,   &kTextMemberModule,   &kQuellarin3dModule,    &kServiceShutdownModule,
+    &kHostModule,
+    &kBitmapFilterModule,
+    &kSoundEngineModule,
+    &kSoundAccessModule,
+    &kSoundFormatsModule,
+    &kMediaIoModule,
+    &kStreamingAudioModule,
+    &kPngModule,
+    &kPaletteFileModule,
+    &kInetModule,
+    &kHostNetModule,
+    &kNetOrmelModule,
+    &kColorRatioModule,
+    &kByteArrayModule,
+    &kMatrixModule,
+    &kFileIoModule,
+    &kXmlModule,
+    &kGameCenterModule,
+    &kPurchaseModule,
+    &kBannerAdModule,
+    &kSoundChannelModule,
+    &kTextEngineModule,
+    &kTextMemberModule,
+    &kQuellarin3dModule,
+    &kServiceShutdownModule,
 };
 
 std::vector<const ModuleRow*> modules = kModules;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "support/headless_player.h"
 #include "support/movie_builder.h"
 
@@ -80,6 +82,72 @@ sprite(2).color = paletteIndex(21))",
     EXPECT_EQ(player.pixel(90, 40), 0x0505faU);
     EXPECT_EQ(player.pixel(140, 40), 0x0505faU);
     EXPECT_EQ(player.output(), "");
+  }
+}
+
+// Colour i of the palette files below: (i, 255 - i, 7i), or white and black at the ends when `standard`.
+std::array<uint8_t, 3> fileColor(int i, bool standard) {
+  if (standard && (i == 0 || i == 255))
+    return i == 0 ? std::array<uint8_t, 3>{255, 255, 255} : std::array<uint8_t, 3>{};
+  return {uint8_t(i), uint8_t(255 - i), uint8_t(7 * i)};
+}
+
+std::string little(uint32_t value, int width) {
+  std::string out;
+  for (int at = 0; at < width; ++at) out.push_back(char(value >> (8 * at)));
+  return out;
+}
+
+// A RIFF palette of 256 colours whose "data" chunk follows a chunk of odd length and its pad byte.
+std::string riffPalette() {
+  std::string data = little(0x300, 2) + little(256, 2);
+  for (int i = 0; i < 256; ++i) {
+    for (const uint8_t component : fileColor(i, false)) data.push_back(char(component));
+    data.push_back('\0');
+  }
+  const std::string chunks = "junk" + little(3, 4) + "abc" + '\0' + "data" + little(uint32_t(data.size()), 4) + data;
+  return "RIFF" + little(uint32_t(4 + chunks.size()), 4) + "PAL " + chunks;
+}
+
+// A table of 256 colours, and with `count` the two words after it that say how many of them count.
+std::string colorTable(bool standard, int count = 0) {
+  std::string table;
+  for (int i = 0; i < 256; ++i)
+    for (const uint8_t component : fileColor(i, standard)) table.push_back(char(component));
+  if (count) table += std::string{char(count >> 8), char(count), '\xFF', '\xFF'};
+  return table;
+}
+
+// A palette file imported into a palette member gives it the file's colours, in the order that the player keeps: a
+// palette whose first colour is not white, or that is not of 2, 4, 16 or 256 colours from white to black, is taken
+// last colour first. A square in colour 5 shows which, once the frame script asks for the palette.
+TEST(StagePalette, APaletteFileImportsItsColours) {
+  const struct {
+    std::string name, file, imported;
+    uint32_t color;  // of index 5
+  } cases[] = {
+      {"a.pal", riffPalette(), "1", 0xFA05D6},          // file colour 250
+      {"b.act", colorTable(true), "1", 0x05FA23},       // file colour 5
+      {"c.act", colorTable(false, 16), "1", 0x0AF546},  // file colour 10 of 16
+      {"d.pal", riffPalette().substr(0, 100), "0", 0},  // cut short: no palette
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestBundle bundle;
+    EXPECT_EQ(authorFrameMovie(bundle,
+                               "s = new(#shape)\ns.shapeType = #rect\ns.filled = 1\ns.pattern = 1\np = new(#palette)\n"
+                               "put p.importFileInto(\"" +
+                                   bundle.write(c.name, c.file) + "\")\np.name = \"pal\"",
+                               "sprite(1).member = s\nsprite(1).rect = rect(30, 30, 70, 70)\n"
+                               "sprite(1).color = paletteIndex(5)",
+                               {{"kFrame",
+                                 "on exitFrame\n  global n\n  n = n + 1\n  if n = 3 then puppetPalette "
+                                 "\"pal\"\n  go the frame\nend"}}),
+              c.imported);
+    if (!c.color) continue;
+    HeadlessPlayer player(bundle);
+    ASSERT_TRUE(player.tick(30));
+    EXPECT_EQ(player.pixel(40, 40), c.color);
   }
 }
 
