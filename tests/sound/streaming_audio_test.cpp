@@ -574,6 +574,32 @@ TEST_F(StreamingAudioMovie, WaitsForAStalledDownloadAndPlaysOn) {
   EXPECT_EQ(ticksUntil(player, "late"), "[#sound3, 2, \"late\"] 3 3");
 }
 
+// While a stream stalls, the share of it that has come is taken of the length that the server gave; a server that
+// gives none leaves the total unknown, which counts as 999,999,999 bytes, until the duration is known.
+TEST_F(StreamingAudioMovie, StreamsItsShareOfTheLengthThatTheServerGives) {
+  ASSERT_TRUE(
+      bundle_.run("sox -n -r 22050 -c 1 -b 16 long.wav synth 6 sine 440 && lame -t --quiet -b 32 long.wav long.mp3"));
+  const std::string file = bundle_.read("long.mp3");
+  constexpr size_t kCome = 12000;
+  const std::pair<std::string, double> cases[] = {
+      {ScriptedServer::ok(file), kCome * 100.0 / static_cast<double>(file.size())},
+      {"HTTP/1.0 200 OK\r\n\r\n" + file, kCome * 100.0 / 999999999},
+  };
+  for (const auto& [reply, share] : cases) {
+    SCOPED_TRACE(reply.substr(0, reply.find("\r\n\r\n")));
+    const size_t cut = reply.size() - file.size() + kCome;
+    ScriptedServer server(ScriptedServer::Reply{reply.substr(0, cut), reply.substr(cut)});
+    author(server.url("/long.mp3"), "",
+           puttingEachChange(R"(member("stream").state && member("stream").percentStreamed)"));
+    HeadlessPlayer player(bundle_);
+    // Playing, once what came before the stall has all come.
+    const std::string playing = fmt::format("\"3 {:.4f}\"", share);
+    const std::string output = ticksUntil(player, playing);
+    EXPECT_NE(output.find(playing), std::string::npos) << output;
+    server.release();
+  }
+}
+
 // A plain file is told from other sounds by its first frames, which it waits for when they come slowly.
 TEST_F(StreamingAudioMovie, WaitsForThePlainFramesOfASlowDownload) {
   ASSERT_TRUE(bundle_.run("sox -n -r 44100 -c 2 -b 16 b.wav synth 0.5 sine 440 && lame -t --quiet -b 128 b.wav b.mp3"));
