@@ -1235,6 +1235,25 @@ TEST(HtmlDocuments, AListReadsBackFromItsExportWithoutAnEmptyItem) {
   }
 }
 
+// Blank lines read back from the export as many as they were: after text, after a list, also one whose last item
+// ends with a table or holds a face or an alignment. Before, every two line ends after a list were taken for the
+// blank line that the list's closing tags stand for, and after a blank line a paragraph tag was written for two line
+// ends, which a reader takes for none, so from the third line end on they were lost.
+TEST(HtmlDocuments, BlankLinesReadBackFromTheExportAsManyAsTheyWere) {
+  for (const char* page :
+       {"a<br><br><br><br>b", "<ul><li>a</li></ul><br><br>x", "<ul><li>a</li></ul><br><p>x</p>",
+        "<ol><li>one<table><tr><td>c</td></tr></table></li></ol><br><br><p>out</p>",
+        "<ul><li><b>bold</b></li></ul><br>x", "<ul><li><p align=center>mid</p></li></ul><br><br>x"}) {
+    const std::string said = authored(
+        "m = new(#text)\nm.html = kPage\nn = new(#text)\nn.html = m.html\nput [n.text = m.text, n.line.count]\n"
+        "put m.html",
+        {{"kPage", page}});
+    const std::string exported = said.substr(said.find('\n') + 1);
+    EXPECT_EQ(said.substr(0, said.find(',')), "[1") << page << "\n" << said;
+    EXPECT_EQ(misnested(exported.substr(1, exported.size() - 2)), "") << exported;
+  }
+}
+
 // What a browser's parser makes of the paragraph tags of a page: a block's start tag ends the paragraph open before
 // it, and a closing paragraph tag with none open is an empty paragraph of its own. Prints one line for each such tag.
 constexpr const char* kParagraphReader = R"(import sys

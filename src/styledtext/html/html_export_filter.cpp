@@ -344,6 +344,20 @@ SteHTMLExportFilter::ListPlace SteHTMLExportFilter::listPlace(const SteParagraph
   return place;
 }
 
+// Lists that a blank line ends close at it, so that the line ends after it are written outside them; the
+// character tags and an alignment inside the last item close first, as before any block.
+void SteHTMLExportFilter::closeListsHere() {
+  if (!openTags_.empty() || sourceLinkOpen_) {
+    closeTagsFrom(0);
+    reopenTags_ = true;
+  }
+  if (alignment_ == kAlignCentre || alignment_ == kAlignRight) {
+    closeAlignment();
+    alignment_ = kAlignLeft;
+  }
+  closeLists(0);
+}
+
 void SteHTMLExportFilter::closeAlignment() {
   if (alignedByDivision_) {
     PutString(fmt::format("</{}>", kDivisionTag));
@@ -578,8 +592,9 @@ bool SteHTMLExportFilter::OutputTextRun() {
           // The block's last line end is its closing tag's, which a reader ends a line for.
           if (at + 1 < text.size() || preformattedAt(runStart_ + static_cast<int64_t>(at) + 1)) PutByte(kCr);
         } else {
-          // One tag a line end; a blank line, or a line end inside a list, makes a paragraph.
-          const bool blank = at + 1 < text.size() && (text[at + 1] == '\r' || text[at + 1] == '\n');
+          // One tag a line end; a blank line after text, or a line end inside a list, makes a paragraph. A reader
+          // takes a paragraph after a blank line for none, so the line ends after it are line breaks.
+          const bool blank = textWritten_ && at + 1 < text.size() && (text[at + 1] == '\r' || text[at + 1] == '\n');
           if (blank) {
             // A heading holds no paragraph: it ends before the paragraph tag and opens again if its text goes on.
             if (htmlClass >= static_cast<int64_t>(HtmlClass::Heading1)) {
@@ -595,7 +610,11 @@ bool SteHTMLExportFilter::OutputTextRun() {
                 !openLists_.empty() && listPlace(ste_ParagraphFormatAtOffset(document(), after),
                                                  classOf(ste_StyleAtOffset(document(), after), after))
                                                .keptLists == 0;
-            if (!endsLists) tag(HtmlStructureTag::P, false, true);
+            if (endsLists) {
+              closeListsHere();
+            } else {
+              tag(HtmlStructureTag::P, false, true);
+            }
             ++at;
           } else if (levelHeading) {
             // A heading is a paragraph of its own, which its closing tag ends.

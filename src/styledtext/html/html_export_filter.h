@@ -61,6 +61,7 @@ class SteHTMLExportFilter : public SteExportFilter {
     int64_t keptLists;
   };
   ListPlace listPlace(const SteParagraphRecord& paragraph, int64_t htmlClass) const;
+  void closeListsHere();
   // Whether the character at the offset is preformatted text, whose block's tags end lines of their own.
   bool preformattedAt(int64_t offset);
   void paragraphStart(const SteParagraphRecord& paragraph, int64_t htmlClass);
