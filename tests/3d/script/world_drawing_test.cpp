@@ -1561,6 +1561,35 @@ TEST(WorldDrawing, ACameraKeepsItsRectangleInTheMoviesPixelsOnAScaledStage) {
   }
 }
 
+// A sprite wider than the largest render target, 8,640 pixels with its middle at the stage's, draws its whole view
+// over all of its rectangle, smaller and stretched: the plane of 100 units, 96.6 pixels of its 150 rows, shows at the
+// sprite's middle, the backdrop on both sides of it to the stage's edges. Before, the frame was cut to the target's
+// 4,096 pixels and laid from the sprite's left edge, so the stage's middle showed the stage.
+TEST(WorldDrawing, ASpriteWiderThanTheLargestTargetShowsItsWholeView) {
+  BehaviourSprite wide;
+  wide.rect = "rect(-4000, 100, 4640, 250)";
+  PlayedWorld world(onBeginSprite("  w.directToStage = FALSE\n"
+                                  "  r = w.newModelResource(\"p\", #plane)\n"
+                                  "  r.width = 100\n"
+                                  "  r.length = 100\n"
+                                  "  s = w.newShader(\"s\", #standard)\n"
+                                  "  s.texture = VOID\n"
+                                  "  s.emissive = rgb(0, 0, 255)\n"
+                                  "  s.diffuse = rgb(0, 0, 0)\n"
+                                  "  s.specular = rgb(0, 0, 0)\n"
+                                  "  w.newModel(\"m\", r).shaderList = s\n"),
+                    4, wide);
+  constexpr uint32_t kBlue = 0x0000FF;
+  expectPixels(world, {{320, 175, kBlue},
+                       {276, 135, kBlue},
+                       {364, 215, kBlue},
+                       {266, 175, kBackdrop},
+                       {374, 175, kBackdrop},
+                       {320, 119, kBackdrop},
+                       {0, 175, kBackdrop},
+                       {639, 175, kBackdrop}});
+}
+
 // Reading the member's image draws the world at the member's size through the camera that the sprite shows, and
 // leaves that camera its rectangle: the 320 by 240 sprite keeps drawing the world over all of its rectangle, the
 // stage showing nowhere through it.

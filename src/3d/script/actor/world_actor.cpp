@@ -716,7 +716,8 @@ ZunResult CZun3dActor::blitFrame(const GfxRect& rect, const BlitInk& ink, IZunMm
       failed(result)) {
     return result;
   }
-  const GfxRect drawn = {rect.left, rect.top, rect.left + shown.width(), rect.top + shown.height()};
+  // A frame drawn smaller than the sprite it was drawn for, which no render target could hold, is stretched over it.
+  const GfxRect drawn = {rect.left, rect.top, rect.left + shown.drawnFor().x, rect.top + shown.drawnFor().y};
   return target.Blit(drawn, *source, {0, 0, shown.width(), shown.height()}, ink);
 }
 

@@ -263,8 +263,13 @@ QLXRESULT CZun3dWorldRenderer::Render(QLXView& first, int32_t width, int32_t hei
   }
   framed_ = true;
   drawn_.clear();
-  width = std::min<int32_t>(width, static_cast<int32_t>(side_));
-  height = std::min<int32_t>(height, static_cast<int32_t>(side_));
+  // A sprite larger than the largest target is drawn smaller by one factor across and down, so that its view keeps
+  // its proportions when the frame is stretched over the sprite.
+  const GfxPoint requested{width, height};
+  if (const int64_t largest = std::max(width, height); largest > static_cast<int64_t>(side_)) {
+    width = static_cast<int32_t>(std::max<int64_t>(1, width * int64_t{side_} / largest));
+    height = static_cast<int32_t>(std::max<int64_t>(1, height * int64_t{side_} / largest));
+  }
   FitCamera(first, width, height);
   device_->SetView(&first);
   QLXRESULT result = device_->BeginFrame();
@@ -282,6 +287,7 @@ QLXRESULT CZun3dWorldRenderer::Render(QLXView& first, int32_t width, int32_t hei
   // The texture holds B, G, R, A bytes: on this little-endian layout each pixel reads as 0xAARRGGBB.
   width_ = width;
   height_ = height;
+  drawnFor_ = requested;
   frame_.resize(static_cast<size_t>(width) * height);
   // The viewport lies at the texture's origin, which its read-back gives as its last rows.
   const size_t firstRow = side_ - static_cast<uint32_t>(height);

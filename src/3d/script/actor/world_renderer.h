@@ -58,6 +58,9 @@ class CZun3dWorldRenderer {
   const std::vector<uint32_t>& pixels() const { return frame_; }
   int32_t width() const { return width_; }
   int32_t height() const { return height_; }
+  // The size that the last frame was drawn for: its own, but for a sprite larger than the largest render target,
+  // whose frame is drawn smaller with the whole of the sprite's view in it.
+  GfxPoint drawnFor() const { return drawnFor_; }
   // Called before the sprite first fits a camera to its own size.
   void onRefit(std::function<void()> hook) { refit_ = std::move(hook); }
   // The sprite's size in the movie's own pixels, where a stage scaled by its drawRect draws the sprite's frames at
@@ -105,6 +108,7 @@ class CZun3dWorldRenderer {
   std::vector<uint32_t> texture_;
   std::vector<uint32_t> frame_;
   int32_t width_ = 0, height_ = 0;
+  GfxPoint drawnFor_;
   Ref<QLXView> fitted_;
   GfxPoint fittedSize_;
   struct Drawn {
