@@ -111,11 +111,13 @@ bool shell_PlayerPrepareMovie(PlayerInstance& player, int frame) {
   if (stillHere()) evt_ResetForPrepareMovie(*plr_GetScriptEnv(context));
   if (stillHere()) plr_RestartStage(context, kUpdatePalette, frame);
   if (stillHere()) plr_StepStage(context, kDefaultSliceBudget, nullptr);
+  const int entered = scope.stage().framesEntered;
   if (stillHere()) evt_StartMovie(*plr_GetScriptEnv(context));
   // The first frame is entered without the step that later frames give the movies playing in its sprites. A movie
   // with scripts takes it here, once this movie has started, so that it starts in this frame as it would in any
-  // later one; film loops and movies without scripts have shown their first frame already and wait for the next.
-  if (stillHere()) stage_AdvanceNested(scope.stage());
+  // later one; film loops and movies without scripts have shown their first frame already and wait for the next. A
+  // startMovie that went to a frame has given that frame its step already.
+  if (stillHere() && scope.stage().framesEntered == entered) stage_AdvanceNested(scope.stage());
   if (stillHere()) mov_PreloadMembersByMode(scope.stage(), kLoadAfterFrameOne);
   return true;
 }

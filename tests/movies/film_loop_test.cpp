@@ -68,13 +68,14 @@ std::vector<int> squareEachFrame(TestBundle& bundle, int frames) {
 
 // A loop shows its first frame in the frame where its sprite appears, and then one frame for each frame of the
 // movie, also when it appears after the movie's first frame and when it plays inside another loop; so does a movie
-// in a sprite, `m` without its scripts and `s` with them.
+// in a sprite, `m` without its scripts and `s` with them, also when the movie's startMovie goes to the frame again.
 TEST(FilmLoops, StartAtTheirFirstFrameWhereverTheyAppear) {
   const struct {
     const char* name;
     const char* member;
     int firstFrame;
     std::vector<int> lefts;
+    const char* startMovie = "";
   } cases[] = {
       {"from the first frame", "a", 1, {80, 95, 110, 80, 95}},
       {"from the second frame", "a", 2, {-1, 80, 95, 110, 80}},
@@ -83,13 +84,17 @@ TEST(FilmLoops, StartAtTheirFirstFrameWhereverTheyAppear) {
       {"a movie from the second frame", "m", 2, {-1, 100, 115, 130, 100}},
       {"a movie with scripts from the first frame", "s", 1, {100, 115, 130, 100, 115}},
       {"a movie with scripts from the second frame", "s", 2, {-1, 100, 115, 130, 100}},
+      {"a movie with scripts gone to from startMovie", "s", 1, {100, 115, 130, 100, 115}, "go 1"},
   };
   for (const auto& each : cases) {
     TestBundle bundle;
     ASSERT_EQ(bundle.author("b.vmov", kFrames), "");
     const bool isMovie = each.member == std::string("m") || each.member == std::string("s");
     const std::string loc = isMovie ? "point(420, 340)" : "point(100, 100)";
-    ASSERT_EQ(bundle.author("a.vmov", std::string(kLoops) +
+    const std::string movieScript =
+        "h = new(#script)\nh.scriptType = #movie\nh.scriptText = \"on startMovie\" & RETURN & \"" +
+        std::string(each.startMovie) + "\" & RETURN & \"end\"\n";
+    ASSERT_EQ(bundle.author("a.vmov", std::string(kLoops) + movieScript +
                                           "m = new(#movie)\nm.fileName = \"b.vmov\"\nm.scriptsEnabled = 0\n"
                                           "s = new(#movie)\ns.fileName = \"b.vmov\"\ns.scriptsEnabled = 1\n"
                                           "go 1\nbeginRecording\nthe frameTempo = 10\nrepeat with i = 1 to 5\n"
