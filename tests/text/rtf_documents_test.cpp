@@ -556,19 +556,28 @@ put s)"),
 // A row's cells end where their \cellx places them, measured from the text's left edge whatever the \trleft, as a
 // word processor writes an indented table: the first cell is as wide as from the row's left to its edge. Before, the
 // edges were counted from the row's left, so an indented table's cells each stood the indent further right. Each
-// case puts the left edges of the words of the two cells.
+// case puts the left edges of the words of the two cells, as read, as read from our export, and as read from it by
+// a reader that places a row by its own words alone, here the export without its indents. Before, the export gave
+// an indented row's place only as indents and its edges as if it stood at the left, so such a reader put the row
+// at the left.
 TEST(RtfDocuments, ACellEndsWhereItsEdgeIsWhateverTheRowsPlace) {
   const std::pair<const char*, const char*> cases[] = {
       {"\\trowd\\trgaph108\\trleft612\\cellx2612\\cellx4612\\pard\\intbl a\\cell b\\cell\\row", "\"33 133\""},
       {"\\trowd\\trgaph108\\trleft-108\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row", "\"3 103\""},
-      // Our own export gives the row's place as indents and its edges from there.
+      // Our own export gave the row's place as indents and its edges from there.
       {"\\pard\\li720\\trowd\\cellx2000\\cellx4000\\intbl a\\cell b\\cell\\row", "\"39 139\""},
   };
-  for (const auto& [row, where] : cases) {
-    EXPECT_EQ(authored(std::string("m = new(#text)\nm.width = 400\nm.rtf = \"{\\rtf1\\ansi") + row + R"(}"
-put m.charPosToLoc(offset("a", m.text)).locH && m.charPosToLoc(offset("b", m.text)).locH)"),
-              where)
-        << row;
+  const std::string where =
+      "put m.charPosToLoc(offset(\"a\", m.text)).locH && m.charPosToLoc(offset(\"b\", m.text)).locH";
+  for (const auto& [row, place] : cases) {
+    const std::string said = authored(std::string("m = new(#text)\nm.width = 400\nm.rtf = \"{\\rtf1\\ansi") + row +
+                                      "}\"\n" + where + "\nput m.rtf\nm.rtf = m.rtf\n" + where);
+    const std::string exported = said.substr(said.find('\n') + 2, said.rfind('\n') - said.find('\n') - 3);
+    EXPECT_EQ(said.substr(0, said.find('\n')), place) << row;
+    EXPECT_EQ(said.substr(said.rfind('\n') + 1), place) << exported;
+    const std::string withoutIndents = std::regex_replace(exported, std::regex(R"(\\li-?[0-9]+)"), "");
+    EXPECT_EQ(authored("m = new(#text)\nm.width = 400\nm.rtf = kRtf\n" + where, {{"kRtf", withoutIndents}}), place)
+        << withoutIndents;
   }
 }
 

@@ -319,7 +319,10 @@ void SteRTFExportFilter::PutRowFormat(const SteParagraphRecord& format) {
   int64_t textWidth = ste_TextAreaWidth(document()) - format.leftIndent - format.rightIndent;
   if (textWidth <= 0) textWidth = kUnsizedTableWidth;
   const int64_t share = columns > 0 ? std::max<int64_t>(textWidth / columns, 1) : 0;
-  int64_t right = 0;
+  // Cell edges are measured from the text's left edge, so an indented row says where it stands and its edges count
+  // from there.
+  int64_t right = std::max<int64_t>(format.leftIndent, 0);
+  if (right > 0) word(RtfTable::Trleft, twips(right), true);
   for (int64_t c = 0; c < columns; ++c) {
     const SteTabRecord& cell = format.tabs[c];
     const int64_t borders = cell.tabLeader != 0 ? cell.tabLeader : format.tableBlock[kTableAddedBorders];
