@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <map>
+#include <tuple>
 
 #include "platform/audio/audio_output.h"
 #include "support/headless_player.h"
@@ -342,6 +343,14 @@ TEST(SoundMembers, FilesThatDoNotImportWholeAreNamedInTheLog) {
                std::string("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\xFF\xFF\x22\x56\0\0\x44\xAC\0\0\x02\0\xFF\xFF"
                            "data\0\0\0\0",
                            44));
+  // Twenty silent MPEG-1 frames of layer I and of layer II at 44,100 Hz and 128 kbit/s, which mpg123 decodes to 7,680
+  // and 23,040 frames; no decompressor takes either layer.
+  for (const auto& [name, layerBits, rateIndex, length] : {std::tuple{"one.mp3", 3, 4, 136}, {"two.mp3", 2, 8, 417}}) {
+    const uint32_t header = 0xFFE00000u | 3u << 19 | uint32_t(layerBits) << 17 | 1u << 16 | uint32_t(rateIndex) << 12;
+    std::string frames;
+    for (int frame = 0; frame < 20; ++frame) frames += bigEndian(header, 4) + std::string(size_t(length - 4), '\0');
+    folder.write(name, frames);
+  }
   const std::string notRead = "the file did not import into member 1 of castLib 1: it is damaged or of a kind that a ";
   const struct {
     std::string file, type, read, log;
@@ -352,6 +361,8 @@ TEST(SoundMembers, FilesThatDoNotImportWholeAreNamedInTheLog) {
       {"video.wav", "sound", "[0, 0]", notRead + "sound member does not read"},
       {"extensible.wav", "sound", "[0, 0]", notRead + "sound member does not read"},
       {"wide.wav", "sound", "[0, 0]", notRead + "sound member does not read"},
+      {"one.mp3", "sound", "[0, 0]", notRead + "sound member does not read"},
+      {"two.mp3", "sound", "[0, 0]", notRead + "sound member does not read"},
       // The 21,956 bytes of samples that it holds, of 44,100.
       {"cut.wav", "sound", "[1, 497]",
        "the media of member 1 of castLib 1 is cut short: the member holds what the file held"},
