@@ -568,6 +568,34 @@ TEST(TextSprites, UndoBackspacesAfterADeletedSelectionInTheirOrder) {
   }
 }
 
+// A text that ends with a table goes whole when all of it is selected and deleted, cut or typed over, and an undo
+// brings back the text as it was, table and all. Before, the table's last row stayed behind as empty cells, with the
+// line before it, and the undo put the text back in front of them, three characters and two paragraphs too many.
+TEST(TextSprites, ATextEndingWithATableGoesWholeAndComesBackWhole) {
+  constexpr uint8_t kCtrl = kModifierControl | kModifierCommand;
+  const struct {
+    uint8_t code;
+    uint32_t character;
+    uint8_t modifiers;
+    const char* left;
+  } edits[] = {{kKeyBackspace, 8, 0, "\"\""}, {0, 'x', kCtrl, "\"\""}, {0, 'q', 0, "\"q\""}};
+  for (const auto& [code, character, modifiers, left] : edits) {
+    SCOPED_TRACE(left);
+    TextInPlay movie("m.html = \"<p>one</p><table border=1><tr><td>c1</td><td>c2</td></tr></table>\"\nm.editable = 1",
+                     "on keyUp\n  m = member(\"note\")\n  put m.text\n  put [m.paragraph.count, m.char.count]\nend");
+    HeadlessPlayer& player = movie.player;
+    player.click({30, 55});
+    player.tick(5);
+    player.key(0, 'a', kCtrl);
+    player.key(code, character, modifiers);
+    player.key(0, 'z', kCtrl);
+    player.tick(2);
+    const std::string output = player.output();
+    const std::string whole = "\"one\nc1\tc2\n\"\n[3, 10]";
+    EXPECT_EQ(output, whole + "\n" + left + "\n[1, " + std::to_string(std::strlen(left) - 2) + "]\n" + whole);
+  }
+}
+
 // Undo leaves alone text that a script replaced while the sprite edited, since the typing it would undo is no longer
 // where it was; a change of format alone leaves the typing to be undone. Before, the undo deleted as many characters
 // where the typing had been, of the script's text. A key's release runs the change after the second typed letter.

@@ -410,7 +410,10 @@ std::optional<std::vector<SteRange>> ste_SplitRangeByCells(SteDocument& document
   } else {
     ste_GetSelection(document, &s, &e);
   }
-  const bool startIn = ste_IsInTable(document, s), endIn = ste_IsInTable(document, e);
+  // A range that runs to the end of a text whose last row ends it takes in the whole of that row, and so ends in no
+  // cell: the rows it covers go with it, as no text after them is left to keep a row's delimiters for.
+  const bool endsText = e >= document.textLength && e > 0 && byteAt(document, e - 1) == kRowEnd;
+  const bool startIn = ste_IsInTable(document, s), endIn = ste_IsInTable(document, e) && !endsText;
   SteRange table;
   if (startIn) ste_TableRange(document, s, table);
   if ((!startIn && !endIn) || (startIn && !endIn && s == table.start)) {
