@@ -2267,6 +2267,41 @@ TEST(Events, ATimeoutComesAfterItsLengthWithoutInputAndATouchPutsItOff) {
   EXPECT_EQ(player.output(), "#timeout");
 }
 
+// The movie's events reach a timeout's target that has handlers for them, with the timeout as the argument. A target
+// without a handler for one takes nothing, and the movie's own handler runs once, as it does without timeouts.
+TEST(Events, ATimeoutsTargetHearsOnlyTheEventsItHasHandlersFor) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov", R"(
+    heard = new(#script)
+    heard.name = "Heard"
+    heard.scriptType = #parent
+    heard.scriptText = kHeard
+    deaf = new(#script)
+    deaf.name = "Deaf"
+    deaf.scriptType = #parent
+    deaf.scriptText = "on tick me" & RETURN & "end"
+    m = new(#script)
+    m.scriptType = #movie
+    m.scriptText = kMovie
+    s = new(#shape)
+    beginRecording
+    sprite(1).member = s
+    updateFrame
+    endRecording)",
+                          {{"kHeard", "on exitFrame me, t\nput #heard, t.name\nend"},
+                           {"kMovie",
+                            "global n\non prepareMovie\nn = 0\n"
+                            "timeout().new(\"deaf\", 0, #tick, new(script \"Deaf\"))\n"
+                            "timeout().new(\"heard\", 0, #tick, new(script \"Heard\"))\nend\n"
+                            "on startMovie\nput #startMovie\nend\n"
+                            "on prepareFrame\nn = n + 1\nend\n"
+                            "on exitFrame\nput #exitFrame, n\ngo the frame\nend"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(5);
+  EXPECT_EQ(player.output(), "#startMovie\n#heard \"heard\"\n#exitFrame 1\n#heard \"heard\"\n#exitFrame 2");
+}
+
 TEST(Events, IdleComesAsOftenAsItsPeriodAllows) {
   for (const auto& [period, least, most] : {std::tuple{0, 59, 61}, std::tuple{10, 5, 7}}) {
     SpriteMoviePlayer player(

@@ -97,7 +97,8 @@ ZunResult zvq_CallHandler(VmContext& vm, Symbol name, Arguments arguments, Scrip
   if (!options.reportErrors) globals.reportRunError = nullptr;
   ++globals.outsideCalls;
   const bool found = makeCall(vm, name, arguments, result, entry.outermost(), [&](ScriptCall& call) {
-    return options.builtinsOnly ? callBuiltinNamed(call) : offerToFirstArgument(call) || zvq_FindHandler(call, nullptr);
+    if (options.builtinsOnly) return callBuiltinNamed(call);
+    return offerToFirstArgument(call) || (!options.firstArgumentOnly && zvq_FindHandler(call, nullptr));
   });
   --globals.outsideCalls;
   globals.reportRunError = report;

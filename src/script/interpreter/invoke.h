@@ -27,6 +27,8 @@ constexpr uint32_t eventBit(ScriptEvent event) { return 1u << (static_cast<int>(
 struct CallOptions {
   bool reportErrors = false;
   bool builtinsOnly = false;
+  // The object in the first argument takes the call or no one does: no handler is looked up by the name.
+  bool firstArgumentOnly = false;
 };
 
 // Calls whatever the name means. No script error is left pending; the code tells what happened.

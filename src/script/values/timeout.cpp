@@ -96,9 +96,11 @@ void forEachTimeout(ListObject& timeouts, Step step) {
   }
 }
 
-void callTarget(VmContext& vm, TimeoutObject& timeout, Symbol handler) {
+// A due timeout's handler may be a movie handler; an event relayed to the target is for the target alone, since the
+// movie's own handlers hear it anyway.
+void callTarget(VmContext& vm, TimeoutObject& timeout, Symbol handler, bool targetOnly) {
   const ScriptValue arguments[] = {timeout.target, ScriptValue(&timeout)};
-  zvq_CallHandler(vm, handler, arguments, nullptr, {.reportErrors = true});
+  zvq_CallHandler(vm, handler, arguments, nullptr, {.reportErrors = true, .firstArgumentOnly = targetOnly});
 }
 
 }  // namespace
@@ -156,14 +158,14 @@ void tmo_FireDue(VmContext& vm, ListObject& timeouts) {
   const int32_t now = vm_Milliseconds(vm);
   forEachTimeout(timeouts, [&](TimeoutObject& timeout, size_t) {
     if (!isDue(timeout, now)) return;
-    callTarget(vm, timeout, timeout.handler);
+    callTarget(vm, timeout, timeout.handler, false);
     timeout.nextTime = timeAfter(now, timeout.period);
   });
 }
 
 void tmo_Relay(VmContext& vm, ListObject& timeouts, Symbol message) {
   forEachTimeout(timeouts, [&](TimeoutObject& timeout, size_t) {
-    if (timeout.target.isObject()) callTarget(vm, timeout, message);
+    if (timeout.target.isObject()) callTarget(vm, timeout, message, true);
   });
 }
 
