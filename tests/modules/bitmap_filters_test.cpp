@@ -229,6 +229,27 @@ TEST(BitmapFilters, AdjustColourMapsEveryChannel) {
       "rgb(200, 200, 200)");
   // Setting an adjustment builds the matrix anew, without what was set by hand.
   EXPECT_EQ(adjusted("f.SetMatrixVal(4, -20)\nf.hue = 0", "rgb(100, 50, 200)"), "rgb(100, 50, 200)");
+  // A quarter turn of hue weighs (100, 150, 200) into (200, 121.65, 185.9), and contrast -50 halves each channel
+  // about 63.5. The alpha row is a sum like the others: a clear pixel takes its offset, a negative alpha clears the
+  // pixel, and a partial one scales the colour's alpha.
+  const auto pixel = [](const std::string& settings, int64_t value) {
+    return authored(
+        fmt::format("img = image(1, 1, 32, 8)\nimg.setPixel(0, 0, {})\nf = filter(#AdjustColorFilter)\n{}\n"
+                    "img.applyFilter(f)\nput img.getPixel(0, 0, #integer)",
+                    value, settings));
+  };
+  const struct {
+    const char* settings;
+    int64_t pixel;
+    const char* output;
+  } alphaCases[] = {
+      {"f.hue = 90", 0xFF6496C8 - 0x100000000, "4291328441"},
+      {"f.contrast = -50", 0xFF6496C8 - 0x100000000, "4283525763"},
+      {"f.SetMatrixVal(19, 64)", 0, "1073741824"},
+      {"f.SetMatrixVal(18, -1)", 0xFF102030 - 0x100000000, "0"},
+      {"f.SetMatrixVal(18, 0.5)", 0x80FF0000 - 0x100000000, "1090453504"},
+  };
+  for (const auto& each : alphaCases) EXPECT_EQ(pixel(each.settings, each.pixel), each.output) << each.settings;
 }
 
 TEST(BitmapFilters, ConvolutionWeighsTheNeighboursAndKeepsItsRounding) {
@@ -250,6 +271,19 @@ TEST(BitmapFilters, ConvolutionWeighsTheNeighboursAndKeepsItsRounding) {
                      "f = filter(#ConvolutionMatrixFilter, [#bias: 50])\nf.Matrix = newMatrix(3, 3)\n"
                      "img.applyFilter(f)\nput img.getPixel(1, 1)"),
             "rgb(49, 49, 49)");
+  // The centre of a matrix of even size is at half its rows and columns, rounded down, and a kernel of one row reads
+  // across it only; the edge colour outside counts with its alpha when the alpha is not kept.
+  const std::string ramp =
+      "img = image(3, 1, 32)\nimg.setPixel(0, 0, rgb(90, 0, 0))\nimg.setPixel(1, 0, rgb(30, 0, 0))\n"
+      "img.setPixel(2, 0, rgb(60, 0, 0))\nf = filter(#ConvolutionMatrixFilter)\n";
+  EXPECT_EQ(authored(ramp + "f.Matrix = newMatrix(2, 2, [1, 0, 0, 0])" + put), "89 89 29");
+  EXPECT_EQ(authored(ramp + "f.Matrix = newMatrix(1, 3, [0, 0, 1])" + put), "29 59 59");
+  EXPECT_EQ(authored("img = image(3, 1, 32, 8)\nimg.fill(img.rect, rgb(0, 0, 0))\nimg.setAlpha(255)\n"
+                     "img.setPixel(0, 0, rgb(90, 0, 0))\nf = filter(#ConvolutionMatrixFilter, [#divisor: 3, #clamp: 0, "
+                     "#color: rgb(0, 0, 200), #alpha: 255, #preserveAlpha: 0])\n"
+                     "f.Matrix = newMatrix(1, 3, [1, 1, 1])\nimg.applyFilter(f)\n"
+                     "put img.getPixel(0, 0, #integer), img.getPixel(1, 0, #integer), img.getPixel(2, 0, #integer)"),
+            "4263313474 4263313408 4261412930");
   // A divisor is held to its range even when it is no number.
   EXPECT_EQ(authored("f = filter(#ConvolutionMatrixFilter)\nf.divisor = \"half\"\nput f.divisor"), "error 61");
 }
