@@ -91,6 +91,27 @@ TEST(Xml, ByteArraysAreReadInTheirDeclaredSet) {
   });
 }
 
+// A parse of a value that is no byte array fails, and has already let the document go: the next handler finds the
+// parse not done and no document, not the one that the parse before had left.
+TEST(Xml, AFailedByteArrayParseLeavesNoDocument) {
+  TestBundle bundle;
+  EXPECT_EQ(playMovieScript(bundle, R"(
+global p, n
+on startMovie
+  p = plix("XmlParser").new()
+  p.parseString("<old/>")
+end
+on exitFrame
+  n = n + 1
+  if n = 2 then p.parseByteArray(5)
+  if n = 3 then put [p.doneParsing(), p.makeList(), p.makePropList(), p.getError()]
+  go the frame
+end
+)",
+                            60),
+            "error 19\n[0, [:], [:], VOID]");
+}
+
 TEST(Xml, RefusesDeepNesting) {
   expectParses({
       {"t = \"\";repeat with i = 1 to 600\nput \"<a>\" after t\nend repeat;p.parseString(t);put p.getError();put "

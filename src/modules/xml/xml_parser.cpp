@@ -120,6 +120,10 @@ ZunResult XmlParserScript::parseString(ZunMmCallInfo& call) {
 ZunResult XmlParserScript::parseByteArray(ZunMmCallInfo& call) {
   Ref<IZunByteArray> array;
   if (call.args.size() < 2) return kErrArgumentCount + 1;
+  // The parse has begun, and let the document go, before its value is looked at: a value that is no byte array
+  // leaves it not done and without a document.
+  done_ = false;
+  document_ = nullptr;
   if (const ZunResult result = unwrap(call.args[1], array); failed(result)) return result;
   Bytes bytes(array->GetSize());
   array->GetBytes(0, bytes);
