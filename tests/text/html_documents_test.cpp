@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -1180,6 +1181,29 @@ TEST(HtmlDocuments, AnExportedPageNestsItsTags) {
   EXPECT_NE(exported.find("<dd>Its definition."), std::string::npos) << exported;
   EXPECT_NE(exported.find("charset=utf-8"), std::string::npos) << exported;
   EXPECT_NE(exported.find("caf\u00E9"), std::string::npos) << exported;
+}
+
+// A table whose rows are headed by a cell of their own, as pages of names and values are, keeps each cell's kind in
+// the export: a cell is a header by its own text. Before, the cell after a header took the header's face from the
+// tab that ends it, and was written as a header too.
+TEST(HtmlDocuments, ACellAfterAHeaderCellIsExportedAsTheCellItIs) {
+  const std::string page =
+      "<html><body><table><tr><th>Name</th><td>Ada</td><td></td></tr><tr><td>one</td><th>Two</th><td>"
+      "three</td></tr></table></body></html>";
+  const std::string said = authored(
+      "m = new(#text)\nm.html = kPage\nput m.html\nn = new(#text)\nn.html = m.html\n"
+      "put [m.word[2].fontStyle, n.word[2].fontStyle, n.word[4].fontStyle, n.word[5].fontStyle]",
+      {{"kPage", page}});
+  const std::string exported = said.substr(0, said.rfind('\n'));
+  std::string kinds;
+  const std::regex cell("<(t[dh])[ >]");
+  for (auto found = std::sregex_iterator(exported.begin(), exported.end(), cell); found != std::sregex_iterator();
+       ++found) {
+    kinds += (*found)[1].str() + " ";
+  }
+  EXPECT_EQ(kinds, "th td td td th td ") << exported;
+  EXPECT_EQ(misnested(exported), "") << exported;
+  EXPECT_EQ(said.substr(said.rfind('\n') + 1), "[[#plain], [#plain], [#bold], [#plain]]") << exported;
 }
 
 // A converter's code block puts an empty anchor before each of its lines; only the words that an anchor holds lead

@@ -433,7 +433,7 @@ void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph, in
   }
 }
 
-void SteHTMLExportFilter::openCell(const SteParagraphRecord& paragraph) {
+void SteHTMLExportFilter::openCell(const SteParagraphRecord& paragraph, int64_t firstOffset) {
   const int64_t index = std::min<int64_t>(cellIndex_, kMaxTabs - 1);
   const SteTabRecord& cell = paragraph.tabs[index];
   const int64_t alignment = (cell.tabKind & 0xFF) - 1;
@@ -447,7 +447,10 @@ void SteHTMLExportFilter::openCell(const SteParagraphRecord& paragraph) {
                                      (cell.tabRef >> 16) & 0xFF));
   }
   if (const int64_t width = ste_CellAskedWidth(cell); width != 0) attribute("width", std::to_string(width), true);
-  cellTag_ = runStyle_->attributes[kAttrBold] != 0 ? HtmlTableTag::Th : HtmlTableTag::Td;
+  // A cell is a header by its own text: the tab before it belongs to the cell it ends, and carries that one's face.
+  const SteStyleRecord& first =
+      firstOffset < ste_GetTextLength(document()) ? ste_StyleAtOffset(document(), firstOffset) : *runStyle_;
+  cellTag_ = first.attributes[kAttrBold] != 0 ? HtmlTableTag::Th : HtmlTableTag::Td;
   tag(cellTag_);
 }
 
@@ -487,7 +490,7 @@ void SteHTMLExportFilter::openTable(const SteParagraphRecord& paragraph) {
   inTable_ = true;
   tableId_ = paragraph.tableBlock[kTableId];
   cellIndex_ = 0;
-  openCell(paragraph);
+  openCell(paragraph, runStart_);
 }
 
 void SteHTMLExportFilter::openSourceLink() {
@@ -518,7 +521,7 @@ bool SteHTMLExportFilter::OutputTextRun() {
     if (inTable_ && paragraph.isTable()) {
       tag(HtmlTableTag::Tr);
       cellIndex_ = 0;
-      openCell(paragraph);
+      openCell(paragraph, runStart_);
     } else if (inTable_) {
       tag(HtmlTableTag::Table, true, true);
       inTable_ = false;
@@ -579,7 +582,7 @@ bool SteHTMLExportFilter::OutputTextRun() {
       if (atParagraphStart_ && inTable_ && paragraph.isTable() && byte != kCr) {
         tag(HtmlTableTag::Tr);
         cellIndex_ = 0;
-        openCell(paragraph);
+        openCell(paragraph, runStart_ + static_cast<int64_t>(at));
         atParagraphStart_ = false;
       }
       if (byte == kCr || byte == kLf || (byte == kTab && inTable_)) lineChars_ = 0;
@@ -644,7 +647,7 @@ bool SteHTMLExportFilter::OutputTextRun() {
         if (inTable_) {
           closeCell();
           ++cellIndex_;
-          openCell(paragraph);
+          openCell(paragraph, runStart_ + static_cast<int64_t>(at) + 1);
         } else {
           // The font as the text names it, not the one that stands in for it where it is missing.
           const std::string_view face = ste_FontNameText(runFont_->alternateName).empty()
