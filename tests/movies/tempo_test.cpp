@@ -243,6 +243,38 @@ TEST(Tempo, FramesAfterAGoLastAsTheTempoAsksWhereverTheGoCameFrom) {
   }
 }
 
+// An updateStage in exitFrame enters the frame again and keeps its time running; a go beside it, before or after, still
+// moves the playhead on to a frame of its own time. The frames are at tempo 10, six ticks each, and the exitFrame of
+// every one prints the ticks.
+TEST(Tempo, AnUpdateStageBesideAGoInExitFrameKeepsTheTempo) {
+  for (const char* statements : {"updateStage\ngo the frame", "go the frame\nupdateStage"}) {
+    SCOPED_TRACE(statements);
+    TestBundle bundle;
+    ASSERT_EQ(bundle.author(
+                  "a.vmov", R"(
+      f = new(#script)
+      f.scriptType = #score
+      f.scriptText = kFrame
+      box = new(#shape)
+      beginRecording
+      _movie.frameTempo = 10
+      sprite(1).member = box
+      set the frameScript to f.number
+      updateFrame
+      endRecording)",
+                  {{"kFrame", std::string("on exitFrame\nput #enter, the frame, the ticks\n") + statements + "\nend"}}),
+              "");
+    std::vector<int> ticks;
+    std::istringstream lines(playHeadless(bundle, 70).output);
+    for (std::string word; lines >> word;) {
+      int frame = 0, tick = 0;
+      if (word == "#enter" && lines >> frame >> tick) ticks.push_back(tick);
+    }
+    ASSERT_GE(ticks.size(), 10u) << ticks.size();
+    for (size_t i = 2; i < 10; ++i) EXPECT_EQ(ticks[i] - ticks[i - 1], 6) << i;
+  }
+}
+
 // Frame 2 waits a second in its enterFrame, in a loop that reads the ticks, with its box black over the white stage;
 // frame 1 shows nothing. The frames are at tempo 10, and each prints the ticks as it is entered.
 class BusyWaitMovie : public TestBundle {

@@ -94,6 +94,8 @@ bool plr_JumpToFrame(StageContext& stage, int frame) {
   const Ref<StageContext> hold(&stage);
   if (!stage.isPlayable()) return false;
   const uint8_t playing = stage.movie->latchValue;
+  // A jump begins the frame afresh, as the advance does, also after an updateStage entered the frame it leaves again.
+  stage.holdTimers = false;
   stage_GoToFrame(stage, frame);
   if (!stage.isPlayable()) return false;
   plr_SetMovieLatch(*stage.movie, true);
