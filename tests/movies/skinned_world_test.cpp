@@ -145,5 +145,50 @@ TEST(SkinnedWorld, ARootPosedByAScriptStaysWhereItWasPosed) {
   }
 }
 
+// A root that the locks move out to the model reads where it stands in its motion, as it is posed: a script that reads
+// the pelvis's transform, turns it in place and gives it back in two frames running turns the model by 20 degrees where
+// it stood at
+// (-40, 0, 0), and the skin with it about the pelvis. Before, the root read position 0 and rotation 0, so each round
+// trip stood the model at the origin and the turns did not add up.
+TEST(SkinnedWorld, ALockedRootReadTurnedAndGivenBackKeepsTheModelWhereItStood) {
+  TestBundle bundle;
+  const std::vector<LaidVertex> vertices = {{{-30, -6, 0}, 1}, {{-10, -6, 0}, 1}, {{-10, 6, 0}, 1}, {{-30, 6, 0}, 1}};
+  const std::string file = bundle.write(
+      "leg.w3d",
+      skinnedMesh({{"Bip Pelvis", -1, 10, {-40, 0, 0}}, {"Bip R Thigh", 0, 20}}, vertices, {{0, 1, 2}, {0, 2, 3}}));
+  const std::string motion = bundle.write("still.w3d", keyedMotion("still", "Bip R Thigh", {0, 0, 0}, {{}}, 1));
+  const std::string behaviour = fmt::format(
+      "{}"
+      "  w.newModel(\"k\", w.modelResource(\"tri\")).addModifier(#bonesPlayer)\n"
+      "end\n"
+      "on exitFrame me\n"
+      "  global frames\n"
+      "  frames = frames + 1\n"
+      "  k = sprite(1).member.model(\"k\")\n"
+      "  if frames = 3 then k.bonesPlayer.play(\"still\")\n"
+      "  if frames = 5 or frames = 6 then\n"
+      "    t = k.bonesPlayer.bone[1].transform\n"
+      "    t.preRotate(0, 0, 10)\n"
+      "    k.bonesPlayer.bone[1].transform = t\n"
+      "  end if\n"
+      "  if frames = 5 or frames = 7 then\n"
+      "    t = k.bonesPlayer.bone[1].transform\n"
+      "    put k.transform.position, k.transform.rotation, t.position, t.rotation\n"
+      "  end if\n"
+      "end\n",
+      loadingSkinAndMotion(file, motion));
+  authorWorldBehaviour(bundle, behaviour, {.frameScript = kLoopOnFrame});
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(16));
+  EXPECT_EQ(player.output(),
+            "vector(-40.0000, 0.0000, 0.0000) vector(0.0000, -0.0000, 0.0000) vector(-40.0000, 0.0000, 0.0000) "
+            "vector(0.0000, -0.0000, 10.0000)\n"
+            "vector(-40.0000, 0.0000, 0.0000) vector(0.0000, -0.0000, 20.0000) vector(-40.0000, 0.0000, 0.0000) "
+            "vector(0.0000, -0.0000, 20.0000)");
+  // The thigh's skin turned 20 degrees up about the pelvis: its far end covers (187, 166) and leaves (187, 178).
+  EXPECT_EQ(player.pixel(187, 166), 0x000000);
+  EXPECT_EQ(player.pixel(187, 178), 0x0000FF);
+}
+
 }  // namespace
 }  // namespace ruvi

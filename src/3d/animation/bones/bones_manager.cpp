@@ -314,11 +314,13 @@ void QLXBonesManagerImpl::standIdleRoots() {
 }
 
 void QLXBonesManagerImpl::lockRoots() {
+  unlockedPoses_.clear();
   const bool lockTranslation = bools_[kLockTranslation];
   const bool lockRotation = bools_[kLockRotation];
   const std::vector<QLXBoneNode*> roots = rootBones(*character_);
   if ((lockTranslation || lockRotation) && !roots.empty()) {
     const QLXBoneNode* first = roots.front();
+    for (const QLXBoneNode* root : roots) unlockedPoses_.emplace_back(uint32_t(root->index()), root->pose);
     modelTransform_ = QLXTransform{};
     if (lockTranslation) modelTransform_.setTranslation(first->pose.displacement);
     if (lockRotation) {
@@ -338,6 +340,17 @@ void QLXBonesManagerImpl::lockRoots() {
   } else if (bools_[kRootsAtReference]) {
     for (QLXBoneNode* root : roots) root->pose.displacement = root->share().referenceDisplacement;
   }
+}
+
+const QLXCoreNode::Pose* QLXBonesManagerImpl::UnlockedPose(uint32_t bone) const {
+  for (const auto& [index, pose] : unlockedPoses_) {
+    if (index == bone) return &pose;
+  }
+  return nullptr;
+}
+
+void QLXBonesManagerImpl::ForgetUnlockedPose(uint32_t bone) {
+  std::erase_if(unlockedPoses_, [bone](const auto& entry) { return entry.first == bone; });
 }
 
 QLXRESULT QLXBonesManagerImpl::Update(QLXMeshGroup* input, QLXMeshGroup** output) {

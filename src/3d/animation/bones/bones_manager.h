@@ -14,7 +14,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "3d/animation/character/character.h"
 #include "3d/animation/skin/skin.h"
 #include "3d/base/quaternion.h"
 #include "3d/base/result.h"
@@ -227,6 +230,11 @@ class QLXBonesManagerImpl final : public QLXBonesManagerInterface {
   void SetTimerFunction(std::function<float()> now) override { now_ = std::move(now); }
   QLXRESULT GetTimerAverage(uint32_t timer, float* out) override;
 
+  // The pose that a root had in the last update before the locks moved its place out to the model, which is where a
+  // script that poses it puts it; none for a bone the locks left alone, or one posed by hand since.
+  const QLXCoreNode::Pose* UnlockedPose(uint32_t bone) const;
+  void ForgetUnlockedPose(uint32_t bone);
+
   // Starts or stops a stage timer; the skin's phases come here through the process-wide stage hook.
   void OnStage(uint32_t timer, bool start) { start ? startTimer(timer) : stopTimer(timer); }
 
@@ -281,6 +289,7 @@ class QLXBonesManagerImpl final : public QLXBonesManagerInterface {
   float rateFactor_ = 1;
   QLXTransform modelTransform_;
   Accumulation accumulatedA_, accumulatedB_;
+  std::vector<std::pair<uint32_t, QLXCoreNode::Pose>> unlockedPoses_;
 };
 
 }  // namespace ruvi

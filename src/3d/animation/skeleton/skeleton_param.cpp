@@ -682,19 +682,24 @@ QLXRESULT CQLXSkeletonModifierParam::GetBoneLocalMatrix(uint32_t bone, QLXMatrix
   if (!out) return qlx::kNullPointer;
   QLXBoneNode* node = boneAt(bone);
   if (!node) return qlx::kBadArgument;
+  // A locked root reads where it stands before the locks move it out, so that a pose read, changed and given back
+  // keeps the model where it stood.
+  const QLXCoreNode::Pose* unlocked = bones_->UnlockedPose(bone);
+  const QLXCoreNode::Pose& pose = unlocked ? *unlocked : node->pose;
   QLXMatrix4x4 matrix;
-  matrix.SetRotation(node->pose.rotation);
-  const float scale[3] = {node->pose.scale.x, node->pose.scale.y, node->pose.scale.z};
+  matrix.SetRotation(pose.rotation);
+  const float scale[3] = {pose.scale.x, pose.scale.y, pose.scale.z};
   for (int column = 0; column < 3; ++column) {
     for (int row = 0; row < 3; ++row) matrix.at(row, column) *= scale[column];
   }
-  matrix.setTranslationPart(node->pose.displacement);
+  matrix.setTranslationPart(pose.displacement);
   *out = matrix;
   return qlx::kOk;
 }
 
 QLXRESULT CQLXSkeletonModifierParam::SetBoneLocalMatrix(uint32_t bone, const QLXMatrix4x4* in) {
   if (!in) return qlx::kNullPointer;
+  if (bones_) bones_->ForgetUnlockedPose(bone);
   if (!playList_.empty()) return playList_.front()->SetBoneLocalMatrix(bone, in);
   QLXVector3 translation, scale;
   QLXQuaternion rotation;
