@@ -41,8 +41,13 @@ class PropertyView final : public ValueObject {
 
   ValueObject& owner() const { return *owner_; }
   Symbol name() const { return name_; }
-  // A transform's scale is its property and its method both, so what stands for a transform's part may be called.
-  bool callable(VmContext& vm) const { return indexes_.empty() && isModuleTransform(genericValue(vm, *owner_)); }
+  // A transform's scale is its property and its method both, so what stands for it may be called; its other parts
+  // are values alone, and read as objects.
+  bool callable(VmContext& vm) const {
+    static const Symbol kPartsThatAreMethods[] = {sym_NameStoreFind("scale")};
+    return indexes_.empty() && std::ranges::find(kPartsThatAreMethods, name_) != std::end(kPartsThatAreMethods) &&
+           isModuleTransform(genericValue(vm, *owner_));
+  }
 
   ScriptValue value(VmContext& vm) const {
     ScriptValue out = kVoid;

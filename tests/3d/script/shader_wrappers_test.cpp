@@ -158,6 +158,12 @@ TEST(ShaderWrappers, TextureLayersAndTheirShortcuts) {
        "t.scale.y + ' ' + b.transform.scale.x }\";put go(s, b, transform());"
        "put [s.textureTransformList[2].position, s.textureTransformList[3].position, s.textureTransform.scale]",
        "\"2 5\" | [vector(1.0000, 2.0000, 3.0000), vector(4.0000, 0.0000, 0.0000), vector(2.0000, 3.0000, 4.0000)]"},
+      // Only scale is both: a transform's other parts are objects to JavaScript, as its vectors are anywhere else.
+      {"m = new(#quellarin3d);b = m.newModel(\"b\");j = new(#script);j.scriptType = #movie;"
+       "j.scriptSyntax = #javascript;j.scriptText = \"function go(m, b, t) { "
+       "return [typeof b.transform.position, typeof b.transform.rotation, typeof t.xAxis, typeof m.cameraPosition, "
+       "typeof b.transform.scale, b.transform.position.x + 1].join(' ') }\";put go(m, b, transform())",
+       "\"object object object object function 1\""},
       // Transforms are read as copies and written whole.
       {"m = new(#quellarin3d);s = m.newShader(\"s\", #standard);t = s.textureTransform;t.position = vector(1, 2, 3);"
        "put s.textureTransform.position;s.textureTransformList[2] = t;put [s.textureTransformList[2].position, "
