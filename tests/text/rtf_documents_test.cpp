@@ -812,16 +812,18 @@ TEST(RtfDocuments, FontNamesBeyondAsciiKeepTheirLetters) {
             "[1, 0]");
 }
 
-// A face word with the number 0 turns its face off, and "ulnone" every kind of underline.
+// A face word with the number 0 turns its face off, and "ulnone" or "ul" with the number 0 every kind of underline.
+// Before, "ul0" ended only the plain underline, so a double, dotted or word underline ran on to the document's end.
 TEST(RtfDocuments, FacesEndWhereTheDocumentEndsThem) {
   TempFolder folder;
   AuthoringSession session;
   folder.write("faces.rtf", R"({\rtf1\ansi {\caps\caps0 a} {\scaps\scaps0 b} {\ulw\ulw0 c} {\uld\uld0 d} )"
-                            R"({\uldb\uldb0 e} {\shad\shad0 f} {\uldb\ulnone g} {\ulw\ulnone h} {\caps i}})");
+                            R"({\uldb\uldb0 e} {\shad\shad0 f} {\uldb\ulnone g} {\ulw\ulnone h} {\uldb\ul0 i} )"
+                            R"({\ul\uld\ulw\ul0 j} {\caps k}})");
   EXPECT_EQ(imported(session, folder / "faces.rtf",
-                     "s = []\nrepeat with i = 1 to 8\n  s.add(m.word[i].fontStyle = [#plain])\nend repeat\n"
-                     "put [s, m.word[9].fontStyle = [#allCaps]]"),
-            "[[1, 1, 1, 1, 1, 1, 1, 1], 1]");
+                     "s = []\nrepeat with i = 1 to 10\n  s.add(m.word[i].fontStyle = [#plain])\nend repeat\n"
+                     "put [s, m.word[11].fontStyle = [#allCaps]]"),
+            "[[1, 1, 1, 1, 1, 1, 1, 1, 1, 1], 1]");
 }
 
 // The paragraph that a footnote stands in keeps its format through the footnote's own, and its mark keeps its face.

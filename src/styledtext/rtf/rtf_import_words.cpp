@@ -78,7 +78,13 @@ int16_t SteRTFImportFilter::CharacterWord(const RtfControlWord& word) {
     case RtfCharacter::Uc: fallbackCount_ = std::max<int16_t>(0, n); return 0;
     case RtfCharacter::B: attributes[kAttrBold] = onOff; break;
     case RtfCharacter::I: attributes[kAttrItalic] = onOff; break;
-    case RtfCharacter::Ul: attributes[kAttrUnderline] = onOff; break;
+    case RtfCharacter::Ul:
+      // With the number 0 it ends every kind of underline, as "ulnone" does.
+      if (onOff != 0) {
+        attributes[kAttrUnderline] = onOff;
+        break;
+      }
+      [[fallthrough]];
     case RtfCharacter::Ulnone:
       for (const int kind : {kAttrUnderline, kAttrDottedUnderline, kAttrDoubleUnderline, kAttrWordUnderline})
         attributes[kind] = 0;
