@@ -1,9 +1,12 @@
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "platform/engine/player_instance.h"
 #include "player/playback/movie_switching.h"
 #include "support/headless_player.h"
+#include "support/movie_builder.h"
 
 namespace ruvi {
 namespace {
@@ -143,6 +146,85 @@ TEST(Navigation, AMissingMovieLeavesThisOnePlaying) {
 end)",
                                     10);
   EXPECT_TRUE(output.starts_with("error") && output.ends_with("\n\"a.vmov\"")) << output;
+}
+
+// Movie files that cannot be played, laid out by hand: one cut short after its form, one that is no chunk file, and
+// one whose chunk map claims more bytes than the file holds.
+const std::pair<const char*, std::string> kDamagedMovies[] = {
+    {"cut short", std::string("RIFX\0\0\x10\0MV93", 12)},
+    {"wrong tag", std::string("RIFF\0\0\0\x04MV93", 12)},
+    {"chunk past the end",
+     std::string("RIFX\0\0\0\x20MV93imap\0\0\0\x08\0\0\0\x1c\0\0\x07\x9fmmap\0\0\x01\0\0\0\0\x03", 40)},
+};
+
+// The output with the number of each error report left out, since that is the last script error of any movie.
+std::string withoutErrorNumbers(const std::string& output) {
+  return std::regex_replace(output, std::regex("error \\d+"), "error");
+}
+
+// A movie whose file cannot be read is left as a good one is, with its stopMovie, and the error is reported once.
+// A blank movie takes its place: the handler that asked goes on, and a later go to a good movie plays that movie.
+TEST(Navigation, AMovieThatCannotBeReadGivesABlankMovie) {
+  const std::string leaves[] = {
+      "go to movie \"bad\"",
+      "play movie \"bad\"",
+      "preloadMovie \"bad\"\ngo to movie \"bad\"",
+  };
+  for (const auto& [damage, bytes] : kDamagedMovies) {
+    for (const std::string& leave : leaves) {
+      TestBundle bundle;
+      authorSpriteMovie(
+          bundle, "a.vmov",
+          {{"kMovie", "on stopMovie\nput #a_stop\nend"},
+           {"kFrame", "on exitFrame\n" + leave + "\nput #after, the lastFrame, the movie\ngo to movie \"b\"\nend"}});
+      authorSpriteMovie(bundle, "b.vmov", {{"kMovie", "on startMovie\nput #b\nend"}, {"kFrame", kLoopOnFrame}});
+      bundle.write("bad.vmov", bytes);
+      HeadlessPlayer player(bundle);
+      EXPECT_TRUE(player.tick(10)) << damage << ": " << leave;
+      EXPECT_EQ(withoutErrorNumbers(player.output()), "#a_stop\nerror\n#after 0 \"\"\n#b") << damage << ": " << leave;
+    }
+  }
+}
+
+// The same from a click, from JavaScript, and for a movie whose linked cast is damaged; with nothing more asked, the
+// blank movie ends as an empty movie does, and the movie list goes on.
+TEST(Navigation, AFailedSwitchFromAnyHandlerGoesOnWithTheMovieList) {
+  struct Case {
+    const char* name;
+    ScriptTexts scripts;
+    bool click;
+    std::string after;  // what the handler prints once the go has failed
+  };
+  const Case cases[] = {
+      {"click",
+       {{"kSprite", "on mouseUp\ngo to movie \"bad\"\nput #after\nend"}, {"kFrame", kLoopOnFrame}},
+       true,
+       "#after"},
+      {"javascript",
+       {{"kFrame", "//\nfunction exitFrame() { _movie.go(1, \"bad\"); put(\"after\"); }"}},
+       false,
+       "// after "},
+      {"linked cast", {{"kFrame", "on exitFrame\ngo to movie \"linked\"\nput #after\nend"}}, false, "#after"},
+  };
+  for (const Case& c : cases) {
+    TestBundle bundle;
+    ScriptTexts scripts = c.scripts;
+    scripts["kMovie"] = "on stopMovie\nput #a_stop\nend";
+    authorSpriteMovie(bundle, "a.vmov", scripts);
+    authorSpriteMovie(bundle, "b.vmov", {{"kMovie", "on startMovie\nput #b\nend"}, {"kFrame", kLoopOnFrame}});
+    authorSpriteMovie(bundle, "linked.vmov", {{"kMovie", "on startMovie\nput #linked\nend"}});
+    std::optional<MovieBuilder> linked = MovieBuilder::copyOf(bundle / "linked.vmov");
+    ASSERT_TRUE(linked);
+    linked->addCast("art", bundle / "art.vcst");
+    linked->write(bundle / "linked.vmov");
+    bundle.write("art.vcst", kDamagedMovies[2].second);
+    bundle.write("bad.vmov", kDamagedMovies[0].second);
+    bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n2=b.vmov\n");
+    HeadlessPlayer player(bundle);
+    if (c.click) player.click({30, 30});
+    EXPECT_TRUE(player.tick(10)) << c.name;
+    EXPECT_EQ(withoutErrorNumbers(player.output()), "#a_stop\nerror\n" + c.after + "\n#b") << c.name;
+  }
 }
 
 TEST(Navigation, AFailedSaveOnLeavingKeepsThisMoviePlaying) {

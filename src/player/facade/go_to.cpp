@@ -104,9 +104,16 @@ std::string failureText(PlayerRecord& player, const PathRef& path) {
   return error.text.empty() ? res_FormatString(kMovieDidNotStartText, path_ToString(path)) : error.text;
 }
 
-void stopWithAlert(MovieScriptEnv& env, const PathRef& path) {
+// The movie left has had its stopMovie and may be half replaced by the one that did not open, so a blank movie takes
+// its place. The handler that asked goes on in it; being empty, it ends as an empty movie does, and the player moves
+// on to its next movie. Only a player that cannot make even that stops.
+void replaceByBlankMovie(MovieScriptEnv& env, const PathRef& path) {
   showFailure(env, failureText(*env.runtime->player, path));
-  env.player->stopCode = StopCode::Halt;
+  if (!plr_NewBlankMovie(*env.movieContext)) {
+    env.player->stopCode = StopCode::Halt;
+    return;
+  }
+  env.abort = env.movieChanged = true;
 }
 
 // Nothing when the switch is off. A missing movie that the alertHook leaves to us fails later, as it is opened.
@@ -176,7 +183,7 @@ bool switchMovie(MovieScriptEnv& env, const PathRef& path, const GoTarget* targe
   std::optional<BusyCursor> busy(std::in_place, context);
   if (!openMovie(context, path)) {
     busy.reset();
-    return stopWithAlert(liveEnv(env), path), true;
+    return replaceByBlankMovie(liveEnv(env), path), true;
   }
   busy->opened();
 
