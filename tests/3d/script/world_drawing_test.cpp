@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "3d/worldfile/hand_coded_stream.h"
 #include "3d/worldfile/hand_laid_world.h"
@@ -2255,6 +2256,76 @@ TEST(WorldDrawing, AnAutomaticLevelOfDetailFollowsTheModelsApparentSize) {
     HeadlessPlayer player(bundle);
     ASSERT_TRUE(player.tick(8));
     EXPECT_EQ(player.output(), c.level);
+  }
+}
+
+// A texture's picture laid by hand as zlib data, which holds pixels of the declared format, compressed by another
+// program: of a colour format it is the picture itself, its first rows at the bottom; of the alpha format it is the
+// alpha that the raw colour beside it takes. Overlays of 16 by 16 pixels, red in their lower half and blue above, show
+// the colour where the alpha is 255 and the backdrop, cyan, where it is 0. Before, zlib colour was taken for an alpha
+// image that a colour picture takes no alpha from, so the texture showed the declaration's grey placeholder.
+TEST(WorldDrawing, ATexturePictureOfZlibDataShows) {
+  constexpr uint32_t kDeclaration = 0xFFFFFF20, kPicture = 0xFFFFFF21;
+  constexpr uint8_t kDeclared = 7, kRawColour = 4, kZlib = 3, kAlpha = 1, kRgb = 3;
+  constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF, kCyan = 0x00FFFF;
+  std::string colour, alpha;
+  for (int row = 0; row < 16; ++row) {
+    for (int column = 0; column < 16; ++column) {
+      colour += row < 8 ? std::string("\xFF\0\0", 3) : std::string("\0\0\xFF", 3);
+      alpha += column < 8 ? '\xFF' : '\0';
+    }
+  }
+  TestBundle bundle;
+  bundle.write("colour.raw", colour);
+  bundle.write("alpha.raw", alpha);
+  for (const char* half : {"colour", "alpha"}) {
+    ASSERT_TRUE(
+        bundle.run(fmt::format("python3 -c \"import sys, zlib; sys.stdout.buffer.write(zlib.compress("
+                               "open('{0}.raw', 'rb').read()))\" > {0}.z",
+                               half)));
+  }
+  struct Part {
+    uint8_t kind;
+    std::string data;
+  };
+  struct Case {
+    const char* name;
+    uint8_t declared;
+    std::vector<Part> parts;
+    std::array<uint32_t, 4> shown;  // upper left, upper right, lower left, lower right
+  };
+  const Case cases[] = {
+      {"colour", kRgb, {{kZlib, bundle.read("colour.z")}}, {kBlue, kBlue, kRed, kRed}},
+      {"alpha", kAlpha, {{kRawColour, colour}, {kZlib, bundle.read("alpha.z")}}, {kBlue, kCyan, kRed, kCyan}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HandLaidWorld world;
+    HandLaidPayload declaration;
+    declaration.text("p").u8(kDeclared).u32(16).u32(16).u8(c.declared);
+    world.block(kDeclaration, declaration);
+    for (const Part& part : c.parts) {
+      HandLaidPayload picture;
+      picture.text("p").u8(part.kind).u32(16).u32(16);
+      if (part.kind == kZlib) picture.u32(uint32_t(part.data.size()));
+      for (const char byte : part.data) picture.u8(uint8_t(byte));
+      world.block(kPicture, picture);
+    }
+    bundle.write("zlib.w3d", world.bytes());
+    ASSERT_EQ(authorWorldBehaviour(bundle, onBeginSprite("  w.bgColor = rgb(0, 255, 255)\n"
+                                                         "  w.loadFile(the moviePath & \"zlib.w3d\")\n"
+                                                         "  sprite(1).camera.addOverlay(w.texture(\"p\"), point(0, "
+                                                         "0), 0)\n")),
+              "");
+    std::optional<HeadlessPlayer> player;
+    const std::string errors = playLogged(bundle, player, 4);
+    EXPECT_EQ(errors.find("is damaged"), std::string::npos) << errors;
+    const std::pair<int, int> at[] = {{103, 103}, {112, 103}, {103, 112}, {112, 112}};
+    for (size_t k = 0; k < 4; ++k) {
+      EXPECT_PRED2(near, player->pixel(at[k].first, at[k].second), c.shown[k])
+          << std::hex << player->pixel(at[k].first, at[k].second) << " at " << std::dec << at[k].first << ", "
+          << at[k].second;
+    }
   }
 }
 

@@ -228,6 +228,7 @@ QLXRESULT CQLXZunImageTools::Decompress(QLXDataBlockQueue* blocks, QLXImageDescr
   // Whose pixels these are is known before they are decoded, and stays known if they fail to.
   description->name = name;
   if (declared.found) (declared.format == kAlphaFormat ? alpha : colour) = declared;
+  const bool colourRead = read.found;
   if (read.found) {
     // Raw colour keeps a declared format of its own size; an image file is read as B, G, R.
     const uint8_t own = read.kind == imagekind::kRawColour ? kRgbFormat : kRgbaFormat;
@@ -240,7 +241,8 @@ QLXRESULT CQLXZunImageTools::Decompress(QLXDataBlockQueue* blocks, QLXImageDescr
     const bool declaredBytes = alphaRead.kind == imagekind::kZlib && declared.found &&
                                (declared.format == kRgbFormat || declared.format == kRgbaFormat);
     alphaRead.format = declaredBytes ? declared.format : kAlphaFormat;
-    alpha = std::move(alphaRead);
+    // Such pixels are a colour picture, the picture itself where no other block gave one.
+    (declaredBytes && !colourRead ? colour : alpha) = std::move(alphaRead);
   }
   for (PassImage* image : {&colour, &alpha}) {
     if (!image->found) continue;
