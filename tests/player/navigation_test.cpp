@@ -205,6 +205,10 @@ TEST(Navigation, AFailedSwitchFromAnyHandlerGoesOnWithTheMovieList) {
        false,
        "// after "},
       {"linked cast", {{"kFrame", "on exitFrame\ngo to movie \"linked\"\nput #after\nend"}}, false, "#after"},
+      {"preloaded linked cast",
+       {{"kFrame", "on exitFrame\npreloadMovie \"linked\"\ngo to movie \"linked\"\nput #after\nend"}},
+       false,
+       "#after"},
   };
   for (const Case& c : cases) {
     TestBundle bundle;
