@@ -1259,6 +1259,31 @@ TEST(HtmlDocuments, AListReadsBackFromItsExportWithoutAnEmptyItem) {
   }
 }
 
+// A closing face tag gives back the face that its opening tag found, as a browser shows it: the words of a heading
+// after a bold word in it stay bold, as those of a quotation's title after an italic one stay italic. A closing tag
+// that opened nothing turns its face off. Before, every closing tag turned its face off.
+TEST(HtmlDocuments, AClosingFaceTagGivesBackTheFaceItFound) {
+  const struct {
+    const char* page;
+    const char* faces;  // of the words one by one
+  } cases[] = {
+      {"<h2>Two <strong>bold</strong> head</h2>", "[#bold] [#bold] [#bold]"},
+      {"<b>a <b>b</b> c</b> d", "[#bold] [#bold] [#bold] [#plain]"},
+      {"<cite>a <em>b</em> c</cite> d", "[#italic] [#italic] [#italic] [#plain]"},
+      {"<u>a <i>b <u>c</u> d</i> e</u> f",
+       "[#underline] [#italic, #underline] [#italic, #underline] "
+       "[#italic, #underline] [#underline] [#plain]"},
+      {"<b>a</i> b</b> c</b> d", "[#bold] [#bold] [#plain] [#plain]"},
+  };
+  for (const auto& test : cases) {
+    EXPECT_EQ(authored("m = new(#text)\nm.html = kPage\ns = string(m.word[1].fontStyle)\n"
+                       "repeat with i = 2 to m.word.count\n  s = s && string(m.word[i].fontStyle)\nend repeat\nput s",
+                       {{"kPage", test.page}}),
+              std::string("\"") + test.faces + "\"")
+        << test.page;
+  }
+}
+
 // Blank lines read back from the export as many as they were: after text, after a list, also one whose last item
 // ends with a table or holds a face or an alignment. Before, every two line ends after a list were taken for the
 // blank line that the list's closing tags stand for, and after a blank line a paragraph tag was written for two line

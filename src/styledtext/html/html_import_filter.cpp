@@ -274,6 +274,7 @@ int16_t SteHTMLImportFilter::BeginImport() {
   baseStyle_ = globals().defaultStyle;
   styleStack_.clear();
   sizeStack_.clear();
+  faceStack_.clear();
   preOpened_ = false;
   alignmentStack_.clear();
   blockAligned_.clear();

@@ -208,6 +208,13 @@ class SteHTMLImportFilter : public SteImportFilter {
     int64_t pointSize;
   };
   std::vector<SizeEntry> sizeStack_;
+  // A face as it stood before each open face tag, so that its closing tag gives back that face: bold closed inside
+  // a heading leaves the heading's words bold, as a browser shows them.
+  struct FaceEntry {
+    size_t attribute;
+    int64_t before;
+  };
+  std::vector<FaceEntry> faceStack_;
   // A preformatted block has just opened: a line end that comes first is not its text.
   bool preOpened_ = false;
   std::vector<int16_t> alignmentStack_;
@@ -229,6 +236,7 @@ class SteHTMLImportFilter : public SteImportFilter {
     std::vector<IndentEntry> indentStack;
     int64_t listDepth = 0;
     int64_t definitionDepth = 0;
+    std::vector<FaceEntry> faceStack;
   };
   TableSurroundings aroundTable_;
   int64_t openParagraphs_ = 0;

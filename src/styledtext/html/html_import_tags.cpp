@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <utility>
 
 #include "platform/text/text.h"
@@ -544,15 +545,31 @@ int16_t SteHTMLImportFilter::styleTag(const HtmlTag& tag) {
       popStyle();
     }
   };
+  // A closing face tag gives back the face its opening tag found; one that no tag opened turns the face off.
+  auto face = [&](size_t attribute) {
+    if (!closing) {
+      faceStack_.push_back({attribute, attributes[attribute]});
+      attributes[attribute] = on;
+      return;
+    }
+    const auto open = std::find_if(faceStack_.rbegin(), faceStack_.rend(),
+                                   [&](const FaceEntry& entry) { return entry.attribute == attribute; });
+    if (open == faceStack_.rend()) {
+      attributes[attribute] = on;
+      return;
+    }
+    attributes[attribute] = open->before;
+    faceStack_.erase(std::next(open).base());
+  };
   switch (which) {
     case T::B:
-    case T::Strong: attributes[kAttrBold] = on; break;
+    case T::Strong: face(kAttrBold); break;
     case T::I:
-    case T::Em: attributes[kAttrItalic] = on; break;
-    case T::U: attributes[kAttrUnderline] = on; break;
+    case T::Em: face(kAttrItalic); break;
+    case T::U: face(kAttrUnderline); break;
     case T::S:
     case T::Del:
-    case T::Strike: attributes[kAttrStrikethrough] = on; break;
+    case T::Strike: face(kAttrStrikethrough); break;
     case T::Sub:
     case T::Sup:
       if (!closing) {
@@ -1052,8 +1069,8 @@ int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
         }
         lineEndChar_ = kLf;
         if (tableStack_.empty()) {
-          aroundTable_ = {baseStyle_, baseFont_,    sizeIndex_, paragraph_,      styleStack_,
-                          sizeStack_, indentStack_, listDepth_, definitionDepth_};
+          aroundTable_ = {baseStyle_, baseFont_,    sizeIndex_, paragraph_,       styleStack_,
+                          sizeStack_, indentStack_, listDepth_, definitionDepth_, faceStack_};
         }
         TableState state;
         state.record = nextTable_++;
@@ -1080,6 +1097,7 @@ int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
         indentStack_ = std::move(aroundTable_.indentStack);
         listDepth_ = aroundTable_.listDepth;
         definitionDepth_ = aroundTable_.definitionDepth;
+        faceStack_ = std::move(aroundTable_.faceStack);
         paragraph_.tableBlock = {};
         paragraph_.tabs = {};
         paragraph_.tabCount = 0;
@@ -1160,6 +1178,7 @@ int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
       styleStack_.clear();
       sizeStack_.clear();
       indentStack_.clear();
+      faceStack_.clear();
       listDepth_ = definitionDepth_ = 0;
       const auto* span = attr(A::Colspan);
       const int64_t columns = span ? std::clamp<int64_t>(parseNumber(span->value), 1, kMaxColumns) : 1;
