@@ -1259,6 +1259,21 @@ TEST(HtmlDocuments, AListReadsBackFromItsExportWithoutAnEmptyItem) {
   }
 }
 
+// Each list stands one step in from the item that holds it, so that lists nested three and four deep are exported
+// at their own depth, and the other program reads every item where it was. Before, the third level stood two steps
+// in and the fourth three more, so the export nested them four and seven deep, and the other program read the item
+// after them as no item of the list.
+TEST(HtmlDocuments, ListsNestedDeepAreExportedAtTheirDepth) {
+  TempFolder folder;
+  const std::string page =
+      "<ul>\n<li>a1\n<ul>\n<li>b1\n<ul>\n<li>c1\n<ul>\n<li>d1</li>\n</ul></li>\n<li>c2</li>\n"
+      "</ul></li>\n</ul></li>\n<li>a2</li>\n</ul>";
+  const std::string said = authored("m = new(#text)\nm.html = kPage\nput m.html", {{"kPage", page}});
+  folder.write("page.html", said.substr(1, said.size() - 2));
+  EXPECT_TRUE(folder.run("pandoc -f html -t markdown -o list.md page.html"));
+  EXPECT_EQ(folder.read("list.md"), "-   a1\n    -   b1\n        -   c1\n            -   d1\n        -   c2\n-   a2\n");
+}
+
 // A closing face tag gives back the face that its opening tag found, as a browser shows it: the words of a heading
 // after a bold word in it stay bold, as those of a quotation's title after an italic one stay italic. A closing tag
 // that opened nothing turns its face off. Before, every closing tag turned its face off.

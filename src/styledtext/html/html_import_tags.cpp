@@ -345,7 +345,9 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
         flush();
         ++depth;
         pushIndents();
-        if (which != T::Dl) indentForDepth(depth > 1 ? depth - 1 : depth);
+        // Each list stands one step in from the item that holds it, so that a level is its indent's count of
+        // steps, as the export reads it back.
+        if (which != T::Dl) indentForDepth(1);
         enclosingListKinds_.push_back(paragraph_.paraWord3);
         itemCounts_.push_back(0);
         paragraph_.paraWord3 = listKind(which);
@@ -379,7 +381,7 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
     case T::Li:
       if (closing || listDepth_ == 0) return 0;
       flush();
-      indentForDepth(listDepth_ > 1 ? listDepth_ - 1 : listDepth_);
+      indentForDepth(1);
       if (!itemCounts_.empty()) ++itemCounts_.back();
       if (!inTable) {
         paragraph_.formatFlags |= kParagraphMarkWidth;
