@@ -190,5 +190,41 @@ TEST(SkinnedWorld, ALockedRootReadTurnedAndGivenBackKeepsTheModelWhereItStood) {
   EXPECT_EQ(player.pixel(187, 178), 0x0000FF);
 }
 
+// A motion played over one whose root a script posed fades from that pose: the model, raised 30 units by the pose,
+// comes down to the new motion's resting place over the blend, a step each frame. Before, the fade started from the
+// resting place, so the model dropped the 30 units in one frame.
+TEST(SkinnedWorld, AMotionPlayedOverARootPosedByAScriptFadesFromThePose) {
+  TestBundle bundle;
+  const std::vector<LaidVertex> vertices = {{{-30, -6, 0}, 1}, {{-10, -6, 0}, 1}, {{-10, 6, 0}, 1}, {{-30, 6, 0}, 1}};
+  const std::string file = bundle.write(
+      "leg.w3d",
+      skinnedMesh({{"Bip Pelvis", -1, 10, {-40, 0, 0}}, {"Bip R Thigh", 0, 20}}, vertices, {{0, 1, 2}, {0, 2, 3}}));
+  const std::string motion = bundle.write("still.w3d", keyedMotion("still", "Bip R Thigh", {0, 0, 0}, {{}}, 1));
+  const std::string other = bundle.write("other.w3d", keyedMotion("other", "Bip R Thigh", {0, 0, 0}, {{}}, 1));
+  const std::string behaviour = fmt::format(
+      "{}"
+      "  w.loadFile(\"{}\", FALSE)\n"
+      "  w.newModel(\"k\", w.modelResource(\"tri\")).addModifier(#bonesPlayer)\n"
+      "end\n"
+      "on exitFrame me\n"
+      "  global frames, shown\n"
+      "  frames = frames + 1\n"
+      "  k = sprite(1).member.model(\"k\")\n"
+      "  if frames = 3 then k.bonesPlayer.play(\"still\")\n"
+      "  if frames = 5 then\n"
+      "    t = transform()\n"
+      "    t.position = vector(-40, 30, 0)\n"
+      "    k.bonesPlayer.bone[1].transform = t\n"
+      "  end if\n"
+      "  if frames = 6 then k.bonesPlayer.play(\"other\")\n"
+      "  if [6, 7, 14, 21].getPos(frames) then put k.transform.position.y\n"
+      "end\n",
+      loadingSkinAndMotion(file, motion), other);
+  authorWorldBehaviour(bundle, behaviour, {.frameScript = kLoopOnFrame});
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(60));
+  EXPECT_EQ(player.output(), "30.0000\n28.0200\n13.9800\n0.0000");
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -299,16 +299,18 @@ void QLXBonesManagerImpl::accumulateRoots(bool snapshot) {
 
 // A root that the motion has no track for stands where it rests, as it stood when the motion began, or where a script
 // posed it: the locks take its place out to the model every frame, so that without this the next frame would find it
-// at the origin and move the model back by that place.
-void QLXBonesManagerImpl::standIdleRoots() {
+// at the origin and move the model back by that place. A motion that is fading out stands its roots so in the second
+// pose, which the fade starts from.
+void QLXBonesManagerImpl::standIdleRoots(QLXMotionMixerInterface& mixer, bool toSecondPose) {
   for (QLXBoneNode* root : rootBones(*character_)) {
     QLXMotionReader* reader = nullptr;
-    const bool found = qlxSucceeded(current_->GetMotionReader(root->index(), &reader)) && reader;
+    const bool found = qlxSucceeded(mixer.GetMotionReader(root->index(), &reader)) && reader;
     if (found && (reader->playsTrack() || reader->goalMode)) continue;
+    QLXCoreNode::Pose& pose = toSecondPose ? root->secondPose : root->pose;
     if (found && reader->posedByHand) {
-      root->pose = {reader->handDisplacement, reader->handRotation, reader->handScale};
+      pose = {reader->handDisplacement, reader->handRotation, reader->handScale};
     } else {
-      root->pose = {root->share().referenceDisplacement, root->share().referenceRotation, {1, 1, 1}};
+      pose = {root->share().referenceDisplacement, root->share().referenceRotation, {1, 1, 1}};
     }
   }
 }
@@ -383,6 +385,7 @@ QLXRESULT QLXBonesManagerImpl::Update(QLXMeshGroup* input, QLXMeshGroup** output
                         : elapsed > 0                         ? base + elapsed * rateFactor_
                                                               : base + elapsed;
         outgoing_->ApplyMotion(true, g);
+        standIdleRoots(*outgoing_, true);
       }
       snapshot = w > 0 && blend_.snapshotBlend;
       incoming = blend_.blendStart + blend_.duration - (blend_.duration - elapsed) * rateFactor_;
@@ -390,7 +393,7 @@ QLXRESULT QLXBonesManagerImpl::Update(QLXMeshGroup* input, QLXMeshGroup** output
     stopTimer(kBlendSetUp);
     startTimer(kPosing);
     if (w > 0) current_->ApplyMotion(snapshot, incoming);
-    if (w > 0 && !snapshot) standIdleRoots();
+    if (w > 0 && !snapshot) standIdleRoots(*current_, false);
     accumulateRoots(snapshot);
     stopTimer(kPosing);
     character_->ikModes = {bools_[kIKLimitAngularVelocity], floats_[kIKMaxAngularVelocity], bools_[kIKIncremental],

@@ -254,7 +254,7 @@ class QLXBonesManagerImpl final : public QLXBonesManagerInterface {
   QLXBoneNode* selectedBone() const;
   void calculateJoints();
   void accumulateRoots(bool snapshot);
-  void standIdleRoots();
+  void standIdleRoots(QLXMotionMixerInterface& mixer, bool toSecondPose);
   void lockRoots();
   void startTimer(uint32_t timer);
   void stopTimer(uint32_t timer);
