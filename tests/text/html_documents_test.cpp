@@ -1206,6 +1206,24 @@ TEST(HtmlDocuments, ACellAfterAHeaderCellIsExportedAsTheCellItIs) {
   EXPECT_EQ(said.substr(said.rfind('\n') + 1), "[[#plain], [#plain], [#bold], [#plain]]") << exported;
 }
 
+// A rule inside a cell, as documentation generators put one between a class's sections, stays a line of its cell in
+// the export, and the page reads back as it was. Before, the export opened a new row after the rule without closing
+// the cell or the row, so the words after it stood in a row of their own.
+TEST(HtmlDocuments, ARuleInACellStaysInItsCell) {
+  const std::string page =
+      "<html><body><table><tr><td>a<hr>b</td><td>c</td></tr><tr><td><hr></td><td>d</td></tr></table>"
+      "<p>x<hr>y</p></body></html>";
+  const std::string said =
+      authored("m = new(#text)\nm.html = kPage\nput m.html\nn = new(#text)\nn.html = m.html\nput n.text = m.text",
+               {{"kPage", page}});
+  const std::string exported = said.substr(0, said.rfind('\n'));
+  EXPECT_EQ(misnested(exported), "") << exported;
+  size_t rows = 0;
+  for (size_t at = exported.find("<tr>"); at != std::string::npos; at = exported.find("<tr>", at + 1)) ++rows;
+  EXPECT_EQ(rows, 2u) << exported;
+  EXPECT_EQ(said.substr(said.rfind('\n') + 1), "1") << exported;
+}
+
 // A converter's code block puts an empty anchor before each of its lines; only the words that an anchor holds lead
 // anywhere, so the code's lines are no links and the page's one link keeps its words.
 TEST(HtmlDocuments, AnAnchorAroundNoTextIsNoLink) {

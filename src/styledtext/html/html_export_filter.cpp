@@ -573,7 +573,14 @@ bool SteHTMLExportFilter::OutputTextRun() {
     }
   } else if (style.attributes[kAttrNotDrawn] != 0) {
     tag(HtmlStructureTag::Hr, false, true);
-    atParagraphStart_ = true;
+    // A rule in a cell is a line of the cell, which goes on after it; only a return ends the row.
+    if (inTable_ && runText_.find('\r') != std::string::npos) {
+      closeCell();
+      tag(HtmlTableTag::Tr, true, true);
+      atParagraphStart_ = true;
+    } else if (!inTable_) {
+      atParagraphStart_ = true;
+    }
   } else {
     const std::string_view text = runText_;
     for (size_t at = 0; at < text.size(); ++at) {
