@@ -226,5 +226,47 @@ TEST(SkinnedWorld, AMotionPlayedOverARootPosedByAScriptFadesFromThePose) {
   EXPECT_EQ(player.output(), "30.0000\n28.0200\n13.9800\n0.0000");
 }
 
+// A movie that loads world files plays them as the files give them: the vertices of a mesh and the keys of a motion
+// keep their values, whichever file came first, until a save rounds them to its steps. A save would code the mesh of
+// reach 10 at steps of 10 / 96.68, taking its vertex (7, 3, 0) to (7.0333, 2.9995, 0), and the motion that walks 4
+// units in 2 seconds at steps of 4 / 78.66, taking its 4 to 4.0172. Before, the player wrote the first file's world
+// once it had loaded, to tell later whether scripts had changed it, and that writing rounded the world as a save
+// does.
+TEST(SkinnedWorld, ALoadedWorldKeepsTheValuesOfItsFiles) {
+  TestBundle bundle;
+  const std::string mesh = bundle.write(
+      "mesh.w3d", skinnedMesh({{"root"}}, {{{7, 3, 0}, 0}, {{-5, 2, 0}, 0}, {{1, -6, 0}, 0}}, {{0, 1, 2}}));
+  const std::string motion =
+      bundle.write("walk.w3d", keyedMotion("walk", "key", {0, 0, 0}, {{.move = {4, 0, 0}}}, 2, 0.25f, 1.0f / 256, 1));
+  for (const auto& [first, joined] : {std::pair{mesh, motion}, std::pair{motion, mesh}}) {
+    const std::string behaviour = fmt::format(
+        "on exitFrame me\n"
+        "  global frames\n"
+        "  frames = frames + 1\n"
+        "  w = sprite(1).member\n"
+        "  if frames = 1 then\n"
+        "    w.loadFile(\"{}\")\n"
+        "    w.loadFile(\"{}\", FALSE)\n"
+        "    w.newModel(\"m\", w.modelResource(\"tri\")).addModifier(#meshDeform)\n"
+        "    w.newModel(\"b\", w.newModelResource(\"r\", #box)).addModifier(#keyframePlayer)\n"
+        "    w.model(\"b\").keyframePlayer.play(\"walk\")\n"
+        "  end if\n"
+        "  if frames = 3 then\n"
+        "    w.model(\"b\").keyframePlayer.playRate = 0\n"
+        "    w.model(\"b\").keyframePlayer.currentTime = 1000\n"
+        "  end if\n"
+        "  if frames = 5 then put w.model(\"m\").meshDeform.mesh[1].vertexList, w.model(\"b\").transform.position\n"
+        "end\n",
+        first, joined);
+    authorWorldBehaviour(bundle, behaviour, {.rect = "rect(0, 0, 32, 24)", .frameScript = kLoopOnFrame});
+    HeadlessPlayer player(bundle);
+    ASSERT_TRUE(player.tick(20));
+    EXPECT_EQ(player.output(),
+              "[vector(7.0000, 3.0000, 0.0000), vector(-5.0000, 2.0000, 0.0000), vector(1.0000, -6.0000, 0.0000)] "
+              "vector(2.0000, 0.0000, 0.0000)")
+        << first;
+  }
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -218,6 +218,8 @@ ZunResult CZun3dWorld::write(std::vector<uint8_t>& out, QLXMarker* only, uint32_
   CQLXWriteManager writer;
   if (const QLXRESULT result = writer.Initialize(services_.get()); qlxFailed(result)) return MapEngineResult(result);
   writer.SetCopyOfMarked(only != nullptr);
+  // A copy leaves the world it copies as it was.
+  writer.SetKeepWorld(true);
   writer.SetUserPropertySource(userDataOfWrappers());
   const auto file = makeRef<CQLXDataBlock>();
   leftOut_.clear();
@@ -270,6 +272,8 @@ ZunResult CZun3dWorld::writeWhole(QLXWriteBuffer& file) {
   writer.SetKeepBlocks(false);
   writer.SetWriteUnmarked(true);
   writer.SetUserPropertySource(userDataOfWrappers());
+  // A digest, or a copy to try a file on, leaves the world as it was: no author saved it.
+  writer.SetKeepWorld(true);
   return MapEngineResult(writer.Write(&file, savepalette::kAll));
 }
 

@@ -451,6 +451,7 @@ QLXRESULT CQLXWriterMotion::Encode(QLXUnknown* object, const std::string& name) 
       keys[k] = previous;
     }
     // The motion keeps what a reader of the block will have.
+    if (keepKeys_) continue;
     QLX_TRY(motion->ClearTrack(t));
     QLX_TRY(motion->InsertKeyFrames(t, count, keys.data()));
     if (held) held->SetPositionStep(steps.positionStep);

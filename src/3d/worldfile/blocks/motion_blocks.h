@@ -21,9 +21,12 @@ class CQLXWriterMotion final : public CQLXWriterBase, public QLXQualityFactor {
   // Held to 1000.
   void SetQualityFactor(uint32_t quality) override;
   uint32_t GetQualityFactor() const { return quality_; }
+  // Leaves the motion's keys as they are, where a save puts the quantised ones that it wrote in their place.
+  void SetKeepKeys(bool keep) { keepKeys_ = keep; }
 
  private:
   uint32_t quality_ = 100;
+  bool keepKeys_ = false;
 };
 
 }  // namespace ruvi

@@ -17,6 +17,7 @@
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/nodes/node.h"
 #include "3d/scene/palette/palette.h"
+#include "3d/worldfile/blocks/motion_blocks.h"
 #include "3d/worldfile/blocks/node_blocks.h"
 #include "3d/worldfile/blocks/shader_blocks.h"
 #include "3d/worldfile/blocks/texture_blocks.h"
@@ -141,6 +142,11 @@ QLXRESULT CQLXWriteManager::SetQualityFactor(uint32_t value, uint32_t flags) {
 
 void CQLXWriteManager::SetCopyOfMarked(bool copy) {
   if (auto* models = dynamic_cast<CQLXWriterModel*>(writer(QLXWriterKind::Model))) models->SetMarkedNodesOnly(copy);
+}
+
+void CQLXWriteManager::SetKeepWorld(bool keep) {
+  if (auto* models = dynamic_cast<CQLXWriterModel*>(writer(QLXWriterKind::Model))) models->SetKeepMeshes(keep);
+  if (auto* motions = dynamic_cast<CQLXWriterMotion*>(writer(QLXWriterKind::Motion))) motions->SetKeepKeys(keep);
 }
 
 void CQLXWriteManager::SetUserPropertySource(QLXUserPropertySource source) {

@@ -58,6 +58,9 @@ class CQLXWriteManager final : public QLXUnknown {
   // Writes a copy of what the world has marked: a model resource takes the shader lists of its marked models only,
   // not those of every model that shares it.
   void SetCopyOfMarked(bool copy);
+  // Leaves the world's meshes and motions as they are, where a save puts back into them the values that a reader of
+  // the file will have: for a digest or a copy of the world, which no author saved.
+  void SetKeepWorld(bool keep);
   // Where the nodes' blocks take their user property text from, when not from the nodes' own lists.
   void SetUserPropertySource(QLXUserPropertySource source);
   // The objects that its writes left out because no block can carry them, each described for the author.

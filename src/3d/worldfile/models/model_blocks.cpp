@@ -190,6 +190,7 @@ QLXRESULT CQLXWriterModel::Encode(QLXUnknown* object, const std::string& name) {
   const auto encoder = makeRef<CQLXModifierEncoder>();
   if (const QLXRESULT set = encoder->SetObject(head.get(), name); qlxFailed(set)) return set;
   if (qualitySet_) encoder->SetQualityFactor(quality_);
+  encoder->SetKeepMeshes(keepMeshes_);
   Ref<QLXSceneGraph> graph;
   Ref<QLXPalette> nodes;
   if (markedNodesOnly_ && !qlxFailed(services_->GetSceneGraph(&graph)) &&

@@ -42,6 +42,8 @@ class CQLXWriterModel final : public QLXWriter, public QLXQualityFactor {
   uint32_t GetQualityFactor() const { return quality_; }
   // A copy of what the world has marked writes the shader lists of the marked models only.
   void SetMarkedNodesOnly(bool only) { markedNodesOnly_ = only; }
+  // Every encoder made after it leaves the meshes it writes as they were.
+  void SetKeepMeshes(bool keep) { keepMeshes_ = keep; }
   // What scripts changed of a resource that no block carries, each described for the author.
   const std::vector<std::string>& LeftOut() const { return leftOut_; }
 
@@ -52,6 +54,7 @@ class CQLXWriterModel final : public QLXWriter, public QLXQualityFactor {
   uint32_t quality_ = 0;
   bool qualitySet_ = false;
   bool markedNodesOnly_ = false;
+  bool keepMeshes_ = false;
   std::vector<std::string> leftOut_;
 };
 

@@ -172,6 +172,9 @@ class CQLXModifierEncoder final : public QLXUnknown {
   // For a copy of what the world has marked: the resource's shader lists are written only for the nodes of `nodes`
   // that carry the mark, and for names that no node has, so that the other models of the resource stay behind.
   void SetMarkedNodesOnly(Ref<QLXPalette> nodes) { markedNodes_ = std::move(nodes); }
+  // A progressive mesh is coded as a save codes it, and then given back the values it had before the coding put
+  // the quantised ones in their place.
+  void SetKeepMeshes(bool keep) { keepMeshes_ = keep; }
   // Writes every block of the chain into the queue; the first GetNextBlock runs it.
   QLXRESULT Encode();
   // The next block; kLastBlock with the last one, kQueueEmpty when the chain gave none.
@@ -224,6 +227,7 @@ class CQLXModifierEncoder final : public QLXUnknown {
   std::vector<std::vector<QLXNeighborFace>> adjacency_;
   QLXNeighborResController* controller_ = nullptr;
   uint32_t quality_ = 100;
+  bool keepMeshes_ = false;
   Ref<QLXPalette> markedNodes_;
   bool done_ = true;
   bool encoded_ = false;

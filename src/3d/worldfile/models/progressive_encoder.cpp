@@ -5,10 +5,12 @@
 // will, and a saved mesh keeps its quantised values.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "3d/animation/skeleton/skeleton_modifier.h"
 #include "3d/base/blocks/block_types.h"
 #include "3d/mesh/group/mesh_group.h"
+#include "3d/mesh/interleaved/mesh.h"
 #include "3d/mesh/multires/neighbor_res_controller.h"
 #include "3d/mesh/multires/res_manager.h"
 #include "3d/mesh/multires/updates_group.h"
@@ -49,6 +51,32 @@ bool keepsDeclared(const QLXSphere& declared, const QLXSphere& computed) {
   return declared.radius >= computed.radius / kMostRatio && declared.radius <= computed.radius * kMostRatio;
 }
 
+// The vertices of a mesh as they were before the coding replaced their values with the quantised ones.
+struct KeptVertices {
+  QLXMeshInterleaved* mesh;
+  std::vector<uint8_t> bytes;
+
+  void putBack() const { std::copy(bytes.begin(), bytes.end(), mesh->GetVertexData()); }
+};
+
+std::vector<KeptVertices> keptVertices(QLXModifier& member) {
+  std::vector<KeptVertices> kept;
+  const Ref<QLXModelData> data = member.GetInput();
+  QLXMeshGroup* group = nullptr;
+  if (!data || qlxFailed(data->GetMeshGroup(&group)) || !group) return kept;
+  for (uint32_t m = 0; m < group->GetNumMeshes(); ++m) {
+    void* found = nullptr;
+    QLXMesh* mesh = group->GetMesh(m);
+    if (!mesh || qlxFailed(mesh->QueryImplementation(QLXMesh::kInterleavedId, &found)) || !found) continue;
+    auto* interleaved = static_cast<QLXMeshInterleaved*>(found);
+    const uint8_t* vertices = interleaved->GetVertexData();
+    if (!vertices) continue;
+    const size_t size = size_t(interleaved->GetMaxNumVertices()) * interleaved->GetVertexSize();
+    kept.push_back({interleaved, std::vector<uint8_t>(vertices, vertices + size)});
+  }
+  return kept;
+}
+
 }  // namespace
 
 // The steps the file declares are those the world holds: a load cut short leaves fewer than its file declared,
@@ -68,7 +96,9 @@ QLXRESULT CQLXModifierEncoder::encodeProgressive(QLXModelResource& resource, QLX
     const auto skeleton = qlxQuery<CQLXSkeletonModifier>(behind.get());
     if (skeleton && skeleton->restPose(pose)) posed = skeleton.get();
   }
+  const std::vector<KeptVertices> kept = keepMeshes_ ? keptVertices(member) : std::vector<KeptVertices>{};
   const QLXRESULT written = writeProgressive(resource, member);
+  for (const KeptVertices& mesh : kept) mesh.putBack();
   if (posed) posed->putBackPose(pose);
   if (manager_) manager_->SetResolution(ownManager_ && updates_ ? updates_->availableResolution : 0);
   ownManager_.reset();
