@@ -879,6 +879,21 @@ TEST(RtfDocuments, PlainGoesBackToTheDefaultFont) {
             R"(["Courier New", "Times New Roman", "Arial", "Times New Roman", "Courier New"])");
 }
 
+// A word in a font of its own after a named style whose font is missing keeps that font through the exports, as word
+// processors write a heading style in a font that this system lacks. Before, the word kept the missing font's name as
+// the one it stood in for, and both exports named that font, so the word read back in the default font.
+TEST(RtfDocuments, AFontChosenAfterAStyleInAMissingFontKeepsItsName) {
+  TempFolder folder;
+  AuthoringSession session;
+  folder.write("styled.rtf", R"({\rtf1\ansi\deff0{\fonttbl{\f0\fswiss Calibri Light;}{\f1\fswiss Arial;}})"
+                             R"({\stylesheet{\s0\f0 Normal;}{\s1\f0\fs32 heading 1;}}\pard\plain\s1\f0 Head\par)"
+                             R"(\pard\plain\s0\f0 Body {\f1 in Arial} end\par})");
+  EXPECT_EQ(imported(session, folder / "styled.rtf",
+                     "n = new(#text)\nn.rtf = m.rtf\nh = new(#text)\nh.html = m.html\n"
+                     "put [m.word[4].font, n.word[4].font, h.word[4].font, m.rtf contains \"Arial;\"]"),
+            R"(["Arial", "Arial", "Arial", 1])");
+}
+
 // Word processors give the spacing of their normal paragraphs as a multiple of a single line, which grows with the
 // text: a title's lines keep apart, where they were set 12 points apart and drawn over each other.
 TEST(RtfDocuments, LineSpacingAsAMultipleGrowsWithTheText) {

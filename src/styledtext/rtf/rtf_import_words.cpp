@@ -56,6 +56,9 @@ void SteRTFImportFilter::selectFont(int16_t number) {
                                   [&](const SteFontRecord& font) { return font.familyNumber == number; });
   if (found == rtfFonts_.end()) return;
   groupFont_.name = found->name;
+  // A font chosen by its number stands in for no other: the name that a named style's missing font left as the
+  // alternate would name the chosen one wherever the text is written out.
+  groupFont_.alternateName = found->alternateName;
   groupFont_.charSet = found->charSet;
 }
 
