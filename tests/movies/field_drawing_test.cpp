@@ -640,6 +640,38 @@ TEST(FieldSprites, AMoviesOwnFontMapNamesTheFontsItsFieldsShowIn) {
   }
 }
 
+// A font that the system has counts as installed for the movie's map: a later line that names one goes before an
+// earlier line that names a missing font, its size pairs apply, and a "_DEFAULT_" line serves every font, renaming
+// only those that are missing. A line whose font is missing still renames, but drops its sizes.
+TEST(FieldSprites, AMoviesOwnFontMapPrefersFontsThatAreInstalledAndMapsTheirSizes) {
+  const struct {
+    const char* map;
+    const char* shown;
+  } cases[] = {
+      {"Mac:Geneva => Linux:Missing\rMac:Geneva => Linux:\"Liberation Mono\"\r",
+       "Liberation Mono 12,Liberation Mono 14,Nofont 12,Liberation Serif 12"},
+      {"Mac:Geneva => Linux:'Liberation Serif' 12=>20 14=>9\r",
+       "Liberation Serif 20,Liberation Serif 9,Nofont 12,Liberation Serif 12"},
+      {"Mac:Geneva => Linux:Arial 12=>13\r", "Arial 13,Arial 14,Nofont 12,Liberation Serif 12"},
+      {"Mac:Geneva => Linux:Missing 12=>20\r", "Missing 12,Missing 14,Nofont 12,Liberation Serif 12"},
+      {"Mac:_DEFAULT_ => Linux:\"Liberation Mono\" 12=>16\r",
+       "Liberation Mono 16,Liberation Mono 14,Liberation Mono 16,Liberation Serif 16"},
+  };
+  for (const auto& [map, shown] : cases) {
+    SCOPED_TRACE(map);
+    std::vector<std::string> members;
+    for (const auto& [font, size] :
+         {std::pair{"Geneva", 12}, {"Geneva", 14}, {"Nofont", 12}, {"Liberation Serif", 12}}) {
+      members.push_back(member("#field", "Hamburg", size, fmt::format("m.font = \"{}\"\n", font)));
+    }
+    FieldMovie movie(members,
+                     "s = \"\"\nrepeat with i = 2 to 5\nput member(i).font && member(i).fontSize & \",\" after s\n"
+                     "end repeat\nput s.char[1..s.length - 1]",
+                     withFontMap(map));
+    EXPECT_EQ(movie.output(), fmt::format("\"{}\"", shown));
+  }
+}
+
 // A movie from before UTF-8 keeps its text in the character set of the machine that made it, and its own map gives
 // the codes of a Mac's upper half here ahead of the built-in one: byte 128 of a field shows as the built-in map's Ä,
 // or as the È that the movie's map makes of it.

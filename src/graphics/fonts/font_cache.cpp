@@ -33,8 +33,11 @@ void font_EnumNames(const std::function<void(std::string_view, int)>& visit) {
   for (int index = 0; index < std::ssize(installedNames); ++index) visit(installedNames[index], index);
 }
 
+// The system's families are not listed ahead of time: a name is installed when the system has that family, or one it
+// takes for it, as a style in that name is drawn in it.
 bool font_IsInstalledName(std::string_view name) {
-  return std::binary_search(installedNames.begin(), installedNames.end(), name, font_CompareNames);
+  if (std::binary_search(installedNames.begin(), installedNames.end(), name, font_CompareNames)) return true;
+  return !name.empty() && !font_IsDefaultName(name) && PlatformFont::named(name, TextStyle{}.size).has_value();
 }
 
 bool font_IsDefaultName(std::string_view name) { return txt_EqualNoCaseAscii(name, kDefaultFontName); }
