@@ -1184,15 +1184,17 @@ TEST(HtmlDocuments, AnExportedPageNestsItsTags) {
 }
 
 // A table whose rows are headed by a cell of their own, as pages of names and values are, keeps each cell's kind in
-// the export: a cell is a header by its own text. Before, the cell after a header took the header's face from the
-// tab that ends it, and was written as a header too.
+// the export: a cell is a header by its own text, bold throughout. Before, the cell after a header took the header's
+// face from the tab that ends it, and a cell that began with a bold word was written as a header, so both read back
+// bold throughout.
 TEST(HtmlDocuments, ACellAfterAHeaderCellIsExportedAsTheCellItIs) {
   const std::string page =
       "<html><body><table><tr><th>Name</th><td>Ada</td><td></td></tr><tr><td>one</td><th>Two</th><td>"
-      "three</td></tr></table></body></html>";
+      "three</td></tr><tr><td><b>Note</b> rest</td><td><b>all</b></td><td>y</td></tr></table></body></html>";
   const std::string said = authored(
       "m = new(#text)\nm.html = kPage\nput m.html\nn = new(#text)\nn.html = m.html\n"
-      "put [m.word[2].fontStyle, n.word[2].fontStyle, n.word[4].fontStyle, n.word[5].fontStyle]",
+      "put [m.word[2].fontStyle, n.word[2].fontStyle, n.word[4].fontStyle, n.word[5].fontStyle, "
+      "n.word[7].fontStyle]",
       {{"kPage", page}});
   const std::string exported = said.substr(0, said.rfind('\n'));
   std::string kinds;
@@ -1201,9 +1203,9 @@ TEST(HtmlDocuments, ACellAfterAHeaderCellIsExportedAsTheCellItIs) {
        ++found) {
     kinds += (*found)[1].str() + " ";
   }
-  EXPECT_EQ(kinds, "th td td td th td ") << exported;
+  EXPECT_EQ(kinds, "th td td td th td td th td ") << exported;
   EXPECT_EQ(misnested(exported), "") << exported;
-  EXPECT_EQ(said.substr(said.rfind('\n') + 1), "[[#plain], [#plain], [#bold], [#plain]]") << exported;
+  EXPECT_EQ(said.substr(said.rfind('\n') + 1), "[[#plain], [#plain], [#bold], [#plain], [#plain]]") << exported;
 }
 
 // A rule inside a cell, as documentation generators put one between a class's sections, stays a line of its cell in

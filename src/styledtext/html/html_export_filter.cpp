@@ -9,6 +9,7 @@
 #include "styledtext/document/document.h"
 #include "styledtext/embedded/embed_record.h"
 #include "styledtext/engine/globals.h"
+#include "styledtext/hooks/text_hooks.h"
 #include "styledtext/html/list_marks.h"
 #include "styledtext/runs/run_lookup.h"
 #include "styledtext/styles/named_styles.h"
@@ -447,11 +448,26 @@ void SteHTMLExportFilter::openCell(const SteParagraphRecord& paragraph, int64_t 
                                      (cell.tabRef >> 16) & 0xFF));
   }
   if (const int64_t width = ste_CellAskedWidth(cell); width != 0) attribute("width", std::to_string(width), true);
-  // A cell is a header by its own text: the tab before it belongs to the cell it ends, and carries that one's face.
-  const SteStyleRecord& first =
-      firstOffset < ste_GetTextLength(document()) ? ste_StyleAtOffset(document(), firstOffset) : *runStyle_;
-  cellTag_ = first.attributes[kAttrBold] != 0 ? HtmlTableTag::Th : HtmlTableTag::Td;
+  cellTag_ = headerCellAt(firstOffset) ? HtmlTableTag::Th : HtmlTableTag::Td;
   tag(cellTag_);
+}
+
+// A cell is a header by its own text, the tab before it belonging to the cell that it ends: a header when the text is
+// bold throughout, as a header cell makes it. A cell that only begins with a bold word is a plain cell with that word
+// bold, which as a header would be read back bold and centred throughout; an empty cell goes by its separator's face.
+bool SteHTMLExportFilter::headerCellAt(int64_t firstOffset) {
+  SteDocument& doc = document();
+  const int64_t length = ste_GetTextLength(doc);
+  if (firstOffset >= length) return runStyle_->attributes[kAttrBold] != 0;
+  bool visible = false;
+  for (int64_t at = firstOffset; at < length; ++at) {
+    const auto byte = static_cast<uint8_t>(ste_ByteAt(doc, at));
+    if (byte == kTab || byte == kCr) break;
+    if (byte <= ' ') continue;
+    if (ste_StyleAtOffset(doc, at).attributes[kAttrBold] == 0) return false;
+    visible = true;
+  }
+  return visible || ste_StyleAtOffset(doc, firstOffset).attributes[kAttrBold] != 0;
 }
 
 void SteHTMLExportFilter::closeCell() {

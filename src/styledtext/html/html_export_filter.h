@@ -68,6 +68,7 @@ class SteHTMLExportFilter : public SteExportFilter {
   void closeLists(int64_t toLevel);
   void openTable(const SteParagraphRecord& paragraph);
   void openCell(const SteParagraphRecord& paragraph, int64_t firstOffset);
+  bool headerCellAt(int64_t firstOffset);
   void closeCell();
   const SteStyleRecord& classStyle(int64_t htmlClass);
   // The class a run is written in: its style's, or for body text in a paragraph with a heading level, as a word
