@@ -231,7 +231,8 @@ TEST(SkinnedWorld, AMotionPlayedOverARootPosedByAScriptFadesFromThePose) {
 // reach 10 at steps of 10 / 96.68, taking its vertex (7, 3, 0) to (7.0333, 2.9995, 0), and the motion that walks 4
 // units in 2 seconds at steps of 4 / 78.66, taking its 4 to 4.0172. Before, the player wrote the first file's world
 // once it had loaded, to tell later whether scripts had changed it, and that writing rounded the world as a save
-// does.
+// does. A deep clone, copied through a world file as a save writes it, rounds its source with it, so that the two
+// keep one shape.
 TEST(SkinnedWorld, ALoadedWorldKeepsTheValuesOfItsFiles) {
   TestBundle bundle;
   const std::string mesh = bundle.write(
@@ -256,6 +257,10 @@ TEST(SkinnedWorld, ALoadedWorldKeepsTheValuesOfItsFiles) {
         "    w.model(\"b\").keyframePlayer.currentTime = 1000\n"
         "  end if\n"
         "  if frames = 5 then put w.model(\"m\").meshDeform.mesh[1].vertexList, w.model(\"b\").transform.position\n"
+        "  if frames = 6 then\n"
+        "    n = w.model(\"m\").cloneDeep(\"n\")\n"
+        "    put n.meshDeform.mesh[1].vertexList = w.model(\"m\").meshDeform.mesh[1].vertexList\n"
+        "  end if\n"
         "end\n",
         first, joined);
     authorWorldBehaviour(bundle, behaviour, {.rect = "rect(0, 0, 32, 24)", .frameScript = kLoopOnFrame});
@@ -263,7 +268,7 @@ TEST(SkinnedWorld, ALoadedWorldKeepsTheValuesOfItsFiles) {
     ASSERT_TRUE(player.tick(20));
     EXPECT_EQ(player.output(),
               "[vector(7.0000, 3.0000, 0.0000), vector(-5.0000, 2.0000, 0.0000), vector(1.0000, -6.0000, 0.0000)] "
-              "vector(2.0000, 0.0000, 0.0000)")
+              "vector(2.0000, 0.0000, 0.0000)\n1")
         << first;
   }
 }

@@ -218,8 +218,6 @@ ZunResult CZun3dWorld::write(std::vector<uint8_t>& out, QLXMarker* only, uint32_
   CQLXWriteManager writer;
   if (const QLXRESULT result = writer.Initialize(services_.get()); qlxFailed(result)) return MapEngineResult(result);
   writer.SetCopyOfMarked(only != nullptr);
-  // A copy leaves the world it copies as it was.
-  writer.SetKeepWorld(true);
   writer.SetUserPropertySource(userDataOfWrappers());
   const auto file = makeRef<CQLXDataBlock>();
   leftOut_.clear();
