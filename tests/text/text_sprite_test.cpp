@@ -596,6 +596,65 @@ TEST(TextSprites, ATextEndingWithATableGoesWholeAndComesBackWhole) {
   }
 }
 
+// A text of a line, a table of two rows and a line after it, whose key releases print its text, or its page export
+// for the key F1.
+constexpr std::string_view kLineTableLine =
+    "m.html = \"<p>one</p><table border=1><tr><td>c1</td><td>c2</td></tr><tr><td>d1</td><td>d2</td></tr></table>"
+    "<p>two</p>\"\nm.editable = 1";
+constexpr std::string_view kPutTextOrPage =
+    "on keyUp\n  m = member(\"note\")\n  if the keyCode = 122 then\n    put m.html\n  else\n    put m.text\n  end "
+    "if\nend";
+constexpr uint8_t kPageKey = 122;
+
+// Plays the keys over kLineTableLine, the caret first at its start moved `right` characters on and a selection then
+// drawn `selected` further; answers what each key's release printed, a line each. The text's page export after the keys
+// is the one before them, table and all.
+std::string editTheTable(int right, int selected, const std::function<void(HeadlessPlayer&)>& keys) {
+  TextInPlay movie(kLineTableLine, kPutTextOrPage);
+  HeadlessPlayer& player = movie.player;
+  player.click({22, 45});
+  player.tick(5);
+  player.key(kPageKey, 0);
+  const std::string page = player.output();
+  for (int i = 0; i < right; ++i) player.key(kKeyRight, 29);
+  for (int i = 0; i < selected; ++i) player.key(kKeyRight, 29, kModifierShift);
+  player.output();
+  keys(player);
+  const std::string said = player.output();
+  player.key(kPageKey, 0);
+  EXPECT_EQ(player.output(), page);
+  return said + "\n";
+}
+
+// A backspace or forward delete at a cell's edge, whose delimiter stays, leaves nothing to undo: an undo after it
+// adds no delimiter, and undoes the typing before it. Before, the key's undo record held the delimiter it did not
+// remove, and the undo put in a second one, a cell that the table had no column for.
+TEST(TextSprites, AKeyThatRemovesNoDelimiterLeavesNoneToPutBack) {
+  constexpr uint8_t kCtrl = kModifierControl | kModifierCommand;
+  const std::string original = "\"one\nc1\tc2\nd1\td2\n\ntwo\"\n";
+  const struct {
+    int right;  // the start of "c2", the end of "c1", the line after the table
+    uint8_t code;
+    uint32_t character;
+  } keys[] = {{7, kKeyBackspace, 8}, {6, kKeyForwardDelete, 127}, {16, kKeyBackspace, 8}};
+  for (const auto& [right, code, character] : keys) {
+    SCOPED_TRACE(right);
+    EXPECT_EQ(editTheTable(right, 0,
+                           [&](HeadlessPlayer& player) {
+                             player.key(code, character);
+                             player.key(0, 'z', kCtrl);
+                           }),
+              original + original);
+  }
+  EXPECT_EQ(editTheTable(6, 0,
+                         [&](HeadlessPlayer& player) {
+                           player.key(0, 'q');
+                           player.key(kKeyForwardDelete, 127);
+                           player.key(0, 'z', kCtrl);
+                         }),
+            "\"one\nc1q\tc2\nd1\td2\n\ntwo\"\n\"one\nc1q\tc2\nd1\td2\n\ntwo\"\n" + original);
+}
+
 // Undo leaves alone text that a script replaced while the sprite edited, since the typing it would undo is no longer
 // where it was; a change of format alone leaves the typing to be undone. Before, the undo deleted as many characters
 // where the typing had been, of the script's text. A key's release runs the change after the second typed letter.

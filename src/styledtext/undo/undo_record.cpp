@@ -16,6 +16,7 @@
 #include "styledtext/runs/text_bounds.h"
 #include "styledtext/selection/selection.h"
 #include "styledtext/subrefs/sub_ref.h"
+#include "styledtext/tables/tables.h"
 #include "styledtext/view/layout_bridge.h"
 
 namespace ruvi {
@@ -83,6 +84,15 @@ std::vector<SteRange> removalOf(SteDocument& document, const SteUndoRecord& reco
   if (record.undoFirstVerb == kUndoTyping) end = wholeCharacterEnd(document, end);
   if (end > record.undoStart) return {{record.undoStart, end}};
   return {};
+}
+
+// Whether a backspace or forward delete at `base` removes nothing, as at a cell's edge, whose delimiter stays.
+bool removesNothing(SteDocument& document, bool backspace, int64_t base) {
+  if (!document.typingBuffer.empty()) return false;
+  const int64_t from = backspace ? ste_CharacterStep(document, base, true) : base;
+  int64_t to = backspace ? base : ste_CharacterStep(document, base, false);
+  ste_ClipToCell(document, from, to);
+  return to <= from;
 }
 
 // A copy of the ranges; several are copied as a selection of them, so that the copy keeps them apart and a paste
@@ -217,7 +227,8 @@ SteUndoPtr prepareTyping(SteDocument& document, int16_t verb, SteUndoArgument& a
   }
   if (!selected && ((verb == kUndoBackspace && base == 0) ||
                     (verb == kUndoForwardDelete &&
-                     base >= document.textLength + static_cast<int64_t>(document.typingBuffer.size())))) {
+                     base >= document.textLength + static_cast<int64_t>(document.typingBuffer.size())) ||
+                    (verb != kUndoTyping && removesNothing(document, verb == kUndoBackspace, base)))) {
     return std::move(argument.typing);
   }
   SteUndoPtr record = std::move(argument.typing);
