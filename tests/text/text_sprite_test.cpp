@@ -626,6 +626,34 @@ std::string editTheTable(int right, int selected, const std::function<void(Headl
   return said + "\n";
 }
 
+// A selection that runs from outside a table into its cells, or out of them, leaves the cells' delimiters when it
+// goes, and an undo puts each piece of it back between them, so the text and its table are as they were, and again
+// after a redo and an undo. Before, the undo put the whole selection back in front of the delimiters: a row and three
+// characters too many, and the rows, which took the format of the line before them, were no table.
+TEST(TextSprites, AnUndoPutsASelectionAcrossATablesEdgeBackBetweenItsCells) {
+  constexpr uint8_t kCtrl = kModifierControl | kModifierCommand;
+  const std::string original = "\"one\nc1\tc2\nd1\td2\n\ntwo\"\n";
+  const struct {
+    int right, selected;  // "on|e" to "d|1", "d|2" to "t|wo", "c|1" to "d|1"
+    std::function<void(HeadlessPlayer&)> edit;
+    const char* left;
+  } cases[] = {
+      {2, 9, [](HeadlessPlayer& p) { p.key(kKeyBackspace, 8); }, "\"on\n\t\n1\td2\n\ntwo\"\n"},
+      {2, 9, [](HeadlessPlayer& p) { p.key(0, 'x', kCtrl); }, "\"on\n\t\n1\td2\n\ntwo\"\n"},
+      {2, 9, [](HeadlessPlayer& p) { p.key(0, 'X'); }, "\"onX\n\t\n1\td2\n\ntwo\"\n"},
+      {14, 4, [](HeadlessPlayer& p) { p.key(kKeyForwardDelete, 127); }, "\"one\nc1\tc2\nd1\td\nwo\"\n"},
+      {5, 6, [](HeadlessPlayer& p) { p.key(kKeyForwardDelete, 127); }, "\"one\nc\t\n1\td2\n\ntwo\"\n"},
+  };
+  for (const auto& [right, selected, edit, left] : cases) {
+    SCOPED_TRACE(left);
+    const std::string said = editTheTable(right, selected, [&](HeadlessPlayer& player) {
+      edit(player);
+      for (int i = 0; i < 3; ++i) player.key(0, 'z', kCtrl);  // undo, redo, undo
+    });
+    EXPECT_EQ(said, left + original + left + original) << said;
+  }
+}
+
 // A backspace or forward delete at a cell's edge, whose delimiter stays, leaves nothing to undo: an undo after it
 // adds no delimiter, and undoes the typing before it. Before, the key's undo record held the delimiter it did not
 // remove, and the undo put in a second one, a cell that the table had no column for.

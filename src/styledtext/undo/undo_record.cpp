@@ -86,6 +86,15 @@ std::vector<SteRange> removalOf(SteDocument& document, const SteUndoRecord& reco
   return {};
 }
 
+// What deleting the ranges removes: a range that crosses a table's cells goes a cell at a time and leaves the cells'
+// delimiters.
+std::vector<SteRange> removedPieces(SteDocument& document, const std::vector<SteRange>& ranges) {
+  if (ranges.size() != 1 || !(ste_IsInTable(document, ranges[0].start) || ste_IsInTable(document, ranges[0].end))) {
+    return ranges;
+  }
+  return ste_SplitRangeByCells(document, &ranges[0]).value_or(ranges);
+}
+
 // Whether a backspace or forward delete at `base` removes nothing, as at a cell's edge, whose delimiter stays.
 bool removesNothing(SteDocument& document, bool backspace, int64_t base) {
   if (!document.typingBuffer.empty()) return false;
@@ -109,6 +118,21 @@ SteDocPtr copyOf(SteDocument& document, const std::vector<SteRange>& ranges) {
   document.selectionPairCount = pairs;
   document.selectionAnchor = anchor;
   return copy;
+}
+
+// Saves a copy of what deleting the ranges takes away, with the pieces of it that the deletion leaves the cells'
+// delimiters between, so that each piece goes back to its place between them.
+void saveRemoval(SteDocument& document, const std::vector<SteRange>& ranges, SteUndoRecord& record) {
+  record.savedDoc = copyOf(document, ranges);
+  record.savedPieces.clear();
+  if (!record.savedDoc || ranges.size() != 1) return;
+  const std::vector<SteRange> pieces = removedPieces(document, ranges);
+  if (pieces.size() == 1 && pieces.front().start == ranges.front().start && pieces.front().end == ranges.front().end) {
+    return;
+  }
+  for (const SteRange& piece : pieces) {
+    record.savedPieces.push_back({piece.start - ranges.front().start, piece.end - ranges.front().start});
+  }
 }
 
 // A document that holds the formatting of another: its tables and runs.
@@ -243,7 +267,7 @@ SteUndoPtr prepareTyping(SteDocument& document, int16_t verb, SteUndoArgument& a
   record->undoGlobals = document.globals;
   if (selected) {
     record->undoRanges = selectedRanges(document);
-    record->savedDoc = ste_CopyRange(document, nullptr);
+    saveRemoval(document, record->undoRanges, *record);
     const int64_t start = record->undoRanges.front().start;
     if (verb == kUndoTyping) {
       record->undoStart = record->undoEnd = start;
@@ -283,7 +307,7 @@ SteUndoPtr reverseOf(SteDocument& document, const SteUndoRecord& record) {
   reverse->undoVerb = reverse->undoFirstVerb = static_cast<int16_t>(-kUndoPaste);
   const std::vector<SteRange> removal = removalOf(document, record);
   if (!removal.empty()) reverse->undoStart = removal.front().start;
-  reverse->savedDoc = copyOf(document, removal);
+  saveRemoval(document, removal, *reverse);
   reverse->undoEnd = reverse->undoStart + savedLength(record);
   if (record.savedDoc) {
     reverse->undoRanges =
@@ -309,27 +333,28 @@ SteUndoPtr prepare(SteDocument& document, int16_t verb, SteUndoArgument& argumen
       if (argument.range) range = *argument.range;
       record->undoRanges = ste_BuildRangeList(document, argument.range ? &range : nullptr, false, false);
       if (record->undoRanges.empty()) return nullptr;
-      record->savedDoc = ste_CopyRange(document, argument.range ? &range : nullptr);
+      saveRemoval(document, record->undoRanges, *record);
       record->undoStart = record->undoEnd = record->undoRanges.front().start;
       break;
     }
     case kUndoPaste: {
       if (!argument.pasted) return nullptr;
-      if (!record->undoRanges.empty()) record->savedDoc = ste_CopyRange(document, nullptr);
+      const std::vector<SteRange> removed = removedPieces(document, record->undoRanges);
+      saveRemoval(document, record->undoRanges, *record);
       record->undoStart = selectionStart;
       record->undoEnd = selectionStart + argument.pasted->textLength;
       // The paste takes the place of what is selected.
       record->undoRanges =
           record->undoRanges.empty()
               ? rangesOfSaved(*argument.pasted, selectionStart, document.textLength, &document)
-              : rangesOfSaved(*argument.pasted, selectionStart, document.textLength - totalLength(record->undoRanges));
+              : rangesOfSaved(*argument.pasted, selectionStart, document.textLength - totalLength(removed));
       break;
     }
     case kUndoFormat: record->savedDoc = formattingOf(document); break;
     case kUndoInsertLength:
     case kUndoInsertTwo:
     case kUndoInsertAt: {
-      if (!record->undoRanges.empty()) record->savedDoc = ste_CopyRange(document, nullptr);
+      saveRemoval(document, record->undoRanges, *record);
       int64_t start = selectionStart;
       if (verb == kUndoInsertAt && argument.offset >= 0) start = ste_NormalizeOffset(document, argument.offset);
       const int64_t length = verb == kUndoInsertTwo ? 2 : argument.length;
@@ -436,12 +461,23 @@ void removeRanges(SteDocument& document, std::vector<SteRange> ranges) {
   }
 }
 
-void pasteSaved(SteDocument& document, SteDocument& saved, int64_t at) {
+void pasteSaved(SteDocument& document, const SteUndoRecord& record, int64_t at) {
+  SteDocument& saved = *record.savedDoc;
   ste_PlaceCaret(document, at);
   const std::vector<SteRange> ranges = rangesOfSaved(saved, at, document.textLength, &document);
   const uint64_t flags = saved.stateFlags;
   saved.stateFlags |= kStateCopying;
-  ste_PasteDocument(document, saved, at, false, kDrawNone, true);
+  if (record.savedPieces.empty()) {
+    ste_PasteDocument(document, saved, at, false, kDrawNone, true);
+  } else {
+    // Each piece goes back between the delimiters that stayed, once those before it are back, with its own
+    // paragraphs' formats.
+    for (const SteRange& piece : record.savedPieces) {
+      const SteDocPtr part = ste_CopyRange(saved, &piece);
+      if (part)
+        ste_PasteDocument(document, *part, std::min(at + piece.start, document.textLength), false, kDrawNone, true);
+    }
+  }
   saved.stateFlags = flags;
   ste_SetSelection(document, ranges.front().start, ranges.back().end, 0, 0);
 }
@@ -485,7 +521,7 @@ void perform(SteDocument& document, SteUndoRecord& record, SteUndoPtr& reverse, 
                         static_cast<int64_t>(record.typedBytes.size()), 0, 0, 0, 0);
     if (record.savedDoc) {
       // The selection the first key removed lay after the bytes that the keys after it took away before it.
-      pasteSaved(document, *record.savedDoc, record.undoStart + static_cast<int64_t>(record.typedBytes.size()));
+      pasteSaved(document, record, record.undoStart + static_cast<int64_t>(record.typedBytes.size()));
     } else if (first == kUndoForwardDelete) {
       ste_PlaceCaret(document, record.undoStart);
     }
@@ -496,7 +532,7 @@ void perform(SteDocument& document, SteUndoRecord& record, SteUndoPtr& reverse, 
   removeRanges(document, removal);
   at = std::min(at, document.textLength);
   if (record.savedDoc && record.savedDoc->textLength > 0) {
-    pasteSaved(document, *record.savedDoc, at);
+    pasteSaved(document, record, at);
   } else {
     ste_PlaceCaret(document, at);
   }

@@ -42,6 +42,9 @@ struct SteUndoRecord {
   int16_t undoVerb = 0;
   int16_t undoFirstVerb = 0;
   SteDocPtr savedDoc;
+  // The parts of savedDoc, from its start, that a deletion across a table's cells took away one cell at a time,
+  // leaving the cells' delimiters between them; empty when it took the whole of it.
+  std::vector<SteRange> savedPieces;
   SteGlobals* undoGlobals = nullptr;
   std::vector<SteTypedByte> typedBytes;
   std::vector<SteStyleRecord> typedStyles;
