@@ -136,6 +136,23 @@ TEST(ImageShapes, OutlinesKeepTheirWidthAndCornersTheirShape) {
       EXPECT_EQ(shapeRows(fmt::format("draw(rect({}){}", corners, options)), drawn) << shape << " " << corners;
     }
   }
+
+  // An oval or round rectangle whose outline is half its size or wider is the outline's colour all over, filled or
+  // drawn, as it is when the outline is as wide as the shape.
+  for (const char* shape : {"#oval", "#roundRect"}) {
+    for (const char* method : {"fill", "draw"}) {
+      const auto rows = [&](int lineSize) {
+        return shapeRows(
+            fmt::format("{}(rect(2, 2, 10, 10), [#shapeType: {}, #lineSize: {}, #color: rgb({}, 0, 0), "
+                        "#bgColor: rgb(0, 0, 0)])",
+                        method, shape, lineSize, method == std::string("fill") ? 255 : 0));
+      };
+      const std::string whole = rows(8);
+      EXPECT_EQ(whole.substr(3 + 13 * 6 + 3, 6), "######") << shape << " " << method;
+      for (const int lineSize : {4, 5, 6, 7})
+        EXPECT_EQ(rows(lineSize), whole) << shape << " " << method << " " << lineSize;
+    }
+  }
 }
 
 // A filled oval or round rectangle with an outline, as a sprite of one colour and in an image of a red fill with a

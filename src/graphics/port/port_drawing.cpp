@@ -70,9 +70,12 @@ Shape insetShape(ShapeKind kind, const GfxRect& r, double inset, double cornerRa
   return {kind, r.left + inset, r.top + inset, r.right - inset, r.bottom - inset, cornerRadius};
 }
 
-// An outline whose middle has no area left, as one of half the shape's size, covers the whole shape: stroked, a path
-// with nothing inside it would draw nothing.
-bool isTurnedInsideOut(const Shape& shape) { return shape.right <= shape.left || shape.bottom <= shape.top; }
+// An outline of half the shape's size or wider covers the whole shape. Its stroke would not: its inner edge passes the
+// middle and turns over, which leaves a hole in a curve, and a path with nothing inside it draws nothing. `outline` is
+// the path that the stroke follows, half the line's width inside the shape's edge.
+bool coversWholeShape(const Shape& outline, int lineWidth) {
+  return outline.right - outline.left <= lineWidth || outline.bottom - outline.top <= lineWidth;
+}
 
 // Strokes cover whole pixels. An outline of width w covers the w pixels inside the rectangle's edge, so that the
 // shape stays within its rectangle. A line runs between the corners, moved onto pixel centres across its length when
@@ -114,7 +117,7 @@ bool gfx_FillShape(GfxPort& port, ShapeKind kind, const GfxRect& given, int corn
   const GfxRect rect = ordered(kind, given);
   lineWidth = std::max(lineWidth, 0);
   const Shape outline = strokedShape(kind, rect, lineWidth, cornerRadius);
-  if (lineWidth > 0 && isTurnedInsideOut(outline)) {
+  if (lineWidth > 0 && coversWholeShape(outline, lineWidth)) {
     gfx_SetContextColor(port, lineColor);
     port.context().fillShape(insetShape(kind, rect, 0, cornerRadius));
     return true;
@@ -135,7 +138,7 @@ bool gfx_FrameShape(GfxPort& port, ShapeKind kind, const GfxRect& given, int cor
   port.context().state().lineWidth = lineWidth;
   const GfxRect rect = ordered(kind, given);
   const Shape outline = strokedShape(kind, rect, lineWidth, cornerRadius);
-  if (kind == ShapeKind::Line || !isTurnedInsideOut(outline)) {
+  if (kind == ShapeKind::Line || !coversWholeShape(outline, lineWidth)) {
     port.context().strokeShape(outline);
   } else if (lineWidth > 0) {
     port.context().fillShape(insetShape(kind, rect, 0, cornerRadius));  // the line covers the whole shape
@@ -152,7 +155,7 @@ bool gfx_StrokeRectInset(GfxPort& port, const GfxRect& rect, int inset, ColorRec
   gfx_SetContextColor(port, color);
   context.state().lineWidth = inset;
   const Shape shape = strokedShape(ShapeKind::Rectangle, rect, inset, 0);
-  if (!isTurnedInsideOut(shape)) {
+  if (!coversWholeShape(shape, inset)) {
     context.strokeShape(shape);
   } else if (!rect.empty()) {
     context.fillShape(insetShape(ShapeKind::Rectangle, rect, 0));  // the frame covers the whole rectangle
