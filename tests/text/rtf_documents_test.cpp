@@ -1150,6 +1150,19 @@ TEST(RtfDocuments, ListsAreListsToTheOtherProgram) {
   EXPECT_EQ(session.run("n = new(#text)\nn.rtf = member(5).rtf\nput n.line[4]"), "\"\u2022\tSecond bold\"");
 }
 
+// A page's list read back from the export by a reader that keeps no lists, ours, has each item's mark and words once,
+// the mark hanging before the words as the list's level says, so that the words begin where they stood, at every
+// depth and for numbers. Before, the mark stood at the item's indent and its tab pushed the words on past it.
+TEST(RtfDocuments, ListItemsReadBackWithTheirWordsWhereTheyStood) {
+  EXPECT_EQ(authored("m = new(#text)\nm.html = \"<p>Before</p><ul><li>First<ul><li>Deep<ul><li>Third</li></ul></li>"
+                     "</ul></li></ul><ol><li>One</li><li>Two</li></ol><p>After</p>\"\nn = new(#text)\nn.rtf = m.rtf\n"
+                     "put n.text\nwords = [\"First\", \"Deep\", \"Third\", \"One\", \"Two\", \"After\"]\nstood = []\n"
+                     "stands = []\nrepeat with w in words\n  stood.add(m.charPosToLoc(offset(w, m.text)))\n"
+                     "  stands.add(n.charPosToLoc(offset(w, n.text)))\nend repeat\nput stands = stood, stood"),
+            "\"Before\n\n\u2022\tFirst\n\u25E6\tDeep\n\u25AA\tThird\n\n1.\tOne\n2.\tTwo\n\nAfter\"\n"
+            "1 [point(36, 50), point(72, 67), point(108, 84), point(36, 118), point(36, 135), point(0, 169)]");
+}
+
 // A link that begins a table's row or a line of its cell is written after the row's words and the cell's line end,
 // outside the field, where the row's definition went into the field's text and the other program lost the link.
 TEST(RtfDocuments, LinksInTableCellsReachTheOtherProgram) {

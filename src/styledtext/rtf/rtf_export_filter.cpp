@@ -650,6 +650,12 @@ void SteRTFExportFilter::putListWords(const SteParagraphRecord& format) {
   const auto list = std::find_if(lists_.begin(), lists_.end(),
                                  [&](const ListSpan& span) { return span.start <= runStart_ && runStart_ < span.end; });
   if (list == lists_.end()) return;
+  // An item's mark hangs before its text, as its list level says, with a stop where the text begins: a reader that
+  // keeps no lists takes the mark as the text of the first line, whose words then begin where they stood.
+  if (format.firstIndent == 0 && format.leftIndent >= kRtfListMarkWidth) {
+    word(RtfParagraph::Fi, -twips(kRtfListMarkWidth));
+    word(RtfParagraph::Tx, twips(format.leftIndent));
+  }
   WrapLine(false);
   PutString(fmt::format("\\ls{}\\ilvl{}", list - lists_.begin() + 1, listLevel(format) - 1));
   lastClass_ = 2;
