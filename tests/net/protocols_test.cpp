@@ -36,7 +36,8 @@ TEST(Url, SplitsIntoItsParts) {
       {"http://host:65616/", nullptr},
       {"http://host/a\r\nX: y", nullptr},
       {"ftp://a:%0d@host/", nullptr},
-      {"http://evil:80@good/", nullptr},
+      {"http://evil:80@good/", "2 :@good 80 / 1"},
+      {"http://ann:p@ss@host:81/a", "2 :@host 81 /a 1"},
       {"http://good#@evil/", nullptr},
   };
   for (const auto& [url, expected] : cases) {

@@ -256,19 +256,24 @@ for part in email.message_from_binary_file(open("message", "rb")).get_payload():
   EXPECT_EQ(folder.read("parts"), "n 1\nn two\nq%22%0D \n");
 }
 
-// A login before the host names no part of the server: the server is told its own name, as the connection reached it.
+// A login before the host names no part of the server: the connection reaches the host after it, and the server is
+// told that host's name and nothing of the login, a password with a colon or an at sign in it included.
 TEST(NetScript, ALoginBeforeTheHostIsNotSentAsPartOfIt) {
-  ScriptedServer server({ScriptedServer::ok("here")});
-  const std::string url = fmt::format("http://ann@127.0.0.1:{}/", server.port());
-  EXPECT_EQ(runWith(url, R"(a = netTextResult(w(getNetText(u & "a")))
-                            put [a, netTextResult(w(postNetText(u & "b", "x")))])"),
-            R"(["here", "here"])");
-  const auto requests = server.requests();
-  ASSERT_EQ(requests.size(), 2);
-  for (const auto& request : requests) {
-    EXPECT_NE(request.find(fmt::format("\r\nHost: 127.0.0.1:{}\r\n", server.port())), std::string::npos) << request;
-    EXPECT_NE(request.find("\r\nReferer: http://127.0.0.1/\r\n"), std::string::npos) << request;
-    EXPECT_EQ(request.find("ann"), std::string::npos) << request;
+  for (const char* login : {"ann@", "ann:secret@", "ann:se@cret@", "ann:8080@"}) {
+    SCOPED_TRACE(login);
+    ScriptedServer server({ScriptedServer::ok("here")});
+    const std::string url = fmt::format("http://{}127.0.0.1:{}/", login, server.port());
+    EXPECT_EQ(runWith(url, R"(a = netTextResult(w(getNetText(u & "a")))
+                              put [a, netTextResult(w(postNetText(u & "b", "x")))])"),
+              R"(["here", "here"])");
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2);
+    for (const auto& request : requests) {
+      EXPECT_NE(request.find(fmt::format("\r\nHost: 127.0.0.1:{}\r\n", server.port())), std::string::npos) << request;
+      EXPECT_NE(request.find("\r\nReferer: http://127.0.0.1/\r\n"), std::string::npos) << request;
+      for (const char* part : {"ann", "secret", "cret", "@"})
+        EXPECT_EQ(request.find(part), std::string::npos) << request;
+    }
   }
 }
 

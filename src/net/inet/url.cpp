@@ -50,6 +50,14 @@ void takeFtpLogin(std::string_view& authority, UrlParts& parts) {
   authority.remove_prefix(at + 1);
 }
 
+// An http login, "user:password@" before the host, is no part of the host that the connection reaches, and HTTP has
+// no place for it in the request, so it is left out. An authority with a '#' keeps it, so that the host holds the
+// '#' and is refused: a check of the URL would end the host there.
+void dropHttpLogin(std::string_view& authority) {
+  const size_t at = authority.rfind('@');
+  if (at != authority.npos && authority.find('#') == authority.npos) authority.remove_prefix(at + 1);
+}
+
 // Refuses the forms in which a check of the URL would see another host than the one we connect to.
 bool readHostAndPort(std::string_view authority, UrlParts& parts) {
   parts.host = authority.substr(0, authority.find(':'));
@@ -88,6 +96,7 @@ bool parse(std::string_view text, UrlParts& parts) {
   std::string_view authority = text.substr(0, text.find_first_of("/?"));
   text.remove_prefix(authority.size());
   if (parts.scheme == UrlScheme::Ftp) takeFtpLogin(authority, parts);
+  if (parts.scheme == UrlScheme::Http) dropHttpLogin(authority);
   if (!readHostAndPort(authority, parts)) return false;
 
   text.remove_prefix(text.starts_with('/'));
