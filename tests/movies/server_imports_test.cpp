@@ -72,5 +72,27 @@ TEST(ServerImports, AnAddressThatNamesNoKindIsReadByWhatComes) {
                              web.url("/words"), web.url("/gone")));
 }
 
+// An address with a login before its host reaches that host, and the log names the address without the login, whose
+// password is no one else's to read.
+TEST(ServerImports, AnAddressWithALoginReachesItsHostAndTheLogLeavesTheLoginOut) {
+  TestBundle bundle;
+  ASSERT_TRUE(bundle.run("pgmnoise 8 6 | pnmtopng > pic.png"));
+  const auto web = ServerProcess::web(bundle);
+  const std::string plain = web.url("/");
+  const std::string login = "http://ann:se@cret@" + plain.substr(std::string_view("http://").size());
+  const auto [output, log] = playImports(bundle, login,
+                                         "  b = new(#bitmap, member 11)\n"
+                                         "  put b.importFileInto(u & \"pic.png\", [#linked: 1]), b.width, b.height\n"
+                                         "  put b.importFileInto(u & \"gone.png\", [#linked: 1]), b.width\n"
+                                         "  put b.importFileInto(u & \"pic.png\"), b.width\n"
+                                         "  b.fileName = u & \"gone.png\"\n  put b.width");
+  EXPECT_EQ(output, "1 8 6\n0 8\n0 8\n8");
+  EXPECT_EQ(log, fmt::format("{0}gone.png: the media of member 11 of castLib 1 \"gone.png\" did not arrive whole\n"
+                             "{0}pic.png: a file on a server imports into member 11 of castLib 1 only linked, with "
+                             "#linked: 1, and the member is as it was\n"
+                             "{0}gone.png: the media of member 11 of castLib 1 \"pic\" did not arrive whole\n",
+                             plain));
+}
+
 }  // namespace
 }  // namespace ruvi

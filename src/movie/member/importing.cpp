@@ -182,7 +182,7 @@ void logImport(const StageContext& stage, PlayerMemberRef ref, const PathRef& pa
                std::string_view word = {}) {
   const MovieMemberRef place = plr_CastLibIdToPos(*stage.movie, ref);
   const std::string member = fmt::format("member {} of castLib {}", place.member, place.castLib);
-  const std::string file = path_ToString(path);
+  const std::string file = path_ToShownText(path);
   switch (note) {
     case ImportNote::NotFound:
       return logLine("{}: the file for {} was not found, and the member is as it was", file, member);

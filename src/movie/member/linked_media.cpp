@@ -59,7 +59,7 @@ void reportLink(MovieRecord& movie, MemberRecord& member, std::string_view outco
   PathRef file;
   mbr_ResolveLinkedFile(movie, member, file, LinkSearch::None);
   const std::string_view name = mbr_GetName(member);
-  logLine("{}: the media of member {} of castLib {}{} {}", path_ToString(file), member.ref.member,
+  logLine("{}: the media of member {} of castLib {}{} {}", path_ToShownText(file), member.ref.member,
           plr_CastLibIdToPos(movie, member.ref).castLib, name.empty() ? "" : fmt::format(" \"{}\"", name), outcome);
 }
 

@@ -68,7 +68,7 @@ void reportDamage(StageContext* stage, MemberRecord& member, const ErrorRecord& 
   }
   const int castLib = stage ? plr_CastLibIdToPos(*stage->movie, member.ref).castLib : member.ref.castLib;
   const std::string_view name = mbr_GetName(member);
-  logLine("{}: the media of member {} of castLib {}{} is damaged", path_ToString(file), member.ref.member, castLib,
+  logLine("{}: the media of member {} of castLib {}{} is damaged", path_ToShownText(file), member.ref.member, castLib,
           name.empty() ? "" : fmt::format(" \"{}\"", name));
 }
 

@@ -116,6 +116,17 @@ std::string path_ToString(const PathRef& path) {
   return path.rooted && !startsWithVolume ? separator + names : names;
 }
 
+std::string path_ToShownText(const PathRef& path) {
+  if (!path.isUrl()) return path_ToString(path);
+  PathRef shown = path;
+  const size_t host = shown.origin.find(kSchemeEnd);
+  const size_t at = shown.origin.rfind('@');
+  if (host != std::string::npos && at != std::string::npos && at > host) {
+    shown.origin.erase(host + kSchemeEnd.size(), at + 1 - host - kSchemeEnd.size());
+  }
+  return path_ToString(shown);
+}
+
 std::string path_ToNative(const PathRef& path) {
   if (path.empty()) return "";
   const PathRef absolute = path_MakeAbsolute(path);

@@ -31,6 +31,8 @@ bool path_Set(PathRef& path, std::string_view text, PathStyle style = PathStyle:
 PathRef path_FromText(std::string_view text);
 
 std::string path_ToString(const PathRef& path);
+// The path as the log names it: a URL without the login before its host, whose password is no one else's to read.
+std::string path_ToShownText(const PathRef& path);
 // The path as the operating system takes it.
 std::string path_ToNative(const PathRef& path);
 // The path from `base` when it lies beneath that folder, in the form "@/name"; else the whole path.

@@ -101,7 +101,7 @@ void sendEnterFrame(MovieScriptEnv& env) {
 // What the player last reported of the movie at `path`, which names it and why it did not open.
 std::string failureText(PlayerRecord& player, const PathRef& path) {
   const ErrorRecord error = plr_TakeLastError(player);
-  return error.text.empty() ? res_FormatString(kMovieDidNotStartText, path_ToString(path)) : error.text;
+  return error.text.empty() ? res_FormatString(kMovieDidNotStartText, path_ToShownText(path)) : error.text;
 }
 
 // The movie left has had its stopMovie and may be half replaced by the one that did not open, so a blank movie takes

@@ -13,6 +13,7 @@
 #include "movie/modules/hosting.h"
 #include "movie/preloading.h"
 #include "platform/base/log.h"
+#include "platform/files/path_ref.h"
 #include "platform/resources/resources.h"
 #include "platform/window/display.h"
 #include "player/bridge/system_services.h"
@@ -132,7 +133,8 @@ bool plr_ImportByteArrayIntoMember(VmContext& vm, std::string_view typeName, Mov
                 [&](StageContext& stage, PlayerMemberRef id) { return mbr_ImportFromStream(stage, id, stream, path); });
 }
 
-std::string importFailureText(std::string_view path, ZunResult why) {
+std::string importFailureText(std::string_view given, ZunResult why) {
+  const std::string path = path_ToShownText(path_FromText(given));
   const std::string_view transfer = transferFailureText(why);
   if (why == kErrFileNotFound) return fmt::format("The file \"{}\" was not found", path);
   if (!transfer.empty()) return fmt::format("The file \"{}\" did not import: {}", path, transfer);

@@ -168,8 +168,8 @@ bool relink(const Access& a) {
   if (!a.value.integer) {
     // As an import of a file that is not there is named, so is a link to one.
     const MovieMemberRef place = plr_CastLibIdToPos(movie, member.ref);
-    logLine("{}: the file for member {} of castLib {} was not found, and the member is as it was", path_ToString(path),
-            place.member, place.castLib);
+    logLine("{}: the file for member {} of castLib {} was not found, and the member is as it was",
+            path_ToShownText(path), place.member, place.castLib);
     return false;
   }
   // A file that does not arrive whole or does not read leaves a bitmap or a sound with the media and the link that it

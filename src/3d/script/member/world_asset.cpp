@@ -37,6 +37,7 @@
 #include "platform/base/log.h"
 #include "platform/base/scoped_value.h"
 #include "platform/files/files.h"
+#include "platform/files/path_ref.h"
 #include "registry/files/file_object.h"
 #include "registry/files/path_name.h"
 #include "registry/streams/mem_stream.h"
@@ -247,7 +248,8 @@ void CZun3dAsset::loadStateReached(int32_t state) {
   // A load that failed holds nothing back any more; one of the linked file says which file it was.
   if (state == loadstate::kFailed) loadPending_ = false;
   if (state == loadstate::kFailed && !linkedFile_.empty()) {
-    logLine("The linked world file {} did not load: {}", std::exchange(linkedFile_, {}),
+    logLine("The linked world file {} did not load: {}",
+            path_ToShownText(path_FromText(std::exchange(linkedFile_, {}))),
             loadFailureText(world_ ? world_->StreamFailure() : kOk));
   }
   if (state == loadstate::kComplete) linkedFile_.clear();
@@ -881,7 +883,7 @@ ZunResult CZun3dAsset::readLinkedFile() {
   Ref<IZunStream2> stream;
   const bool there = local.isUrl() || (local.rooted && file_Exists(local));
   if (!there || failed(newStreamForPath(callback(), *path, stream)) || !stream) {
-    logLine("The linked world file {} is missing", path->GetString());
+    logLine("The linked world file {} is missing", path_ToShownText(path_FromText(path->GetString())));
     startLoad(false);
     linkedFile_.clear();
     world_->SetLoadFailed();

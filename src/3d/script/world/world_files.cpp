@@ -114,7 +114,8 @@ ZunResult LoadAnswer(QLXRESULT loaded) {
 
 void ReportLoadFailure(std::string_view file, ZunResult why) {
   for (const LoadFailure& row : kLoadFailures) {
-    if (row.answer == why) return logLine("The world file {} did not load: {}", file, row.why);
+    if (row.answer == why)
+      return logLine("The world file {} did not load: {}", path_ToShownText(path_FromText(file)), row.why);
   }
 }
 
