@@ -180,6 +180,14 @@ TEST_F(SoundObjects, ShiftedAndConvertedSoundsAreHeardAsTheirSamplesInterpolated
   const std::vector<int> shortOne = frames(0, 500);
   std::vector<int> queued = shortOne;
   std::ranges::copy(interpolated(mono, 2.0), std::back_inserter(queued));
+  // A loop from output frame `start` to `end`: heard as the sound is up to the loop's end, then as it is from the
+  // loop's start on. The frames are counted from the first one output, though `all` leaves out the `silent` ones before
+  // its first sample: the one from silence, and an octave down the one half way to the first sample too.
+  const auto looped = [](const std::vector<int>& all, size_t silent, size_t start, size_t end) {
+    std::vector<int> heard(all.begin(), all.begin() + static_cast<ptrdiff_t>(end - silent));
+    heard.insert(heard.end(), all.begin() + static_cast<ptrdiff_t>(start - silent), all.end());
+    return heard;
+  };
   const struct {
     std::string statements;
     std::vector<int> heard;
@@ -192,6 +200,14 @@ TEST_F(SoundObjects, ShiftedAndConvertedSoundsAreHeardAsTheirSamplesInterpolated
       {"sound(1).play([#member: member(\"short\"), #rateShift: 12])", interpolated(shortOne, 0.5)},
       {"sound(1).play([#member: member(\"short\"), #rateShift: 7])",
        interpolated(shortOne, kRate / std::trunc(kRate * std::pow(2.0, 7.0 / 12)))},
+      // Shifted, a loop from 100 to 200 ms of the sound's own time lies at 50 to 100 ms of what is heard an octave up,
+      // and at 200 to 400 ms an octave down. No frame falls silent at its seam.
+      {"sound(1).play([#member: member(\"short\"), #rateShift: 12, #loopCount: 2, #loopStartTime: 100, "
+       "#loopEndTime: 200])",
+       looped(interpolated(shortOne, 0.5), 1, kRate / 20, kRate / 10)},
+      {"sound(1).play([#member: member(\"short\"), #rateShift: -12, #loopCount: 2, #loopStartTime: 100, "
+       "#loopEndTime: 200])",
+       looped(interpolated(shortOne, 2.0), 2, kRate / 5, kRate * 2 / 5)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.statements);

@@ -32,6 +32,7 @@ class CSoundFilterStream final : public Component<IZunStream> {
  private:
   ZunResult resample(ByteSpan input, MutableByteSpan output, size_t& consumed, size_t& produced);
   void resetResampler();
+  void takeFrameBeforeSource();
 
   uint8_t* destination_ = nullptr;  // of the read in progress
   size_t wanted_ = 0;
