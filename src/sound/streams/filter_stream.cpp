@@ -146,26 +146,18 @@ void CSoundFilterStream::resetResampler() {
 
 // After a seek the first output lies between the frame before the source's new place and the one at it, as it would
 // in a stream read through to there; the frame the resampler last saw lies elsewhere, and silence in its place would
-// be a click at every loop of a sound at a rate not the output's.
+// be a click at every loop of a sound at a rate not the output's. The source goes back one frame, which the first step
+// passes over and keeps as the frame before the next, so that a source that decodes does so only as it is read.
 void CSoundFilterStream::takeFrameBeforeSource() {
   resetResampler();
-  const auto frameBytes = static_cast<size_t>((bits_ + 7) / 8 * channels_);
+  const auto frameBytes = static_cast<int64_t>((bits_ + 7) / 8 * channels_);
   int64_t at = 0;
-  if (ratio_ == 1.0 || failed(source_->GetPos(at)) || at < static_cast<int64_t>(frameBytes)) return;
-  std::vector<uint8_t> frame(frameBytes);
-  size_t got = 0;
-  const bool read = succeeded(source_->SetPos(at - static_cast<int64_t>(frameBytes))) &&
-                    succeeded(source_->Read(frame, &got)) && got == frameBytes;
-  if (!read) {
+  if (ratio_ == 1.0 || failed(source_->GetPos(at)) || at < frameBytes) return;
+  if (succeeded(source_->SetPos(at - frameBytes))) {
+    carry_ = 1;
+  } else {
     (void)source_->SetPos(at);
-    return;
   }
-  // A step past the one frame leaves it as the frame before the next input.
-  std::vector<uint8_t> unused(frameBytes);
-  size_t consumed = 0;
-  size_t produced = 0;
-  carry_ = 1;
-  (void)resample(frame, unused, consumed, produced);
 }
 
 ZunResult CSoundFilterStream::Open(StreamMode, StreamSettings) {
