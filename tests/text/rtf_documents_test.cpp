@@ -666,6 +666,26 @@ TEST(RtfDocuments, AnExportTurnsOffTheFacesThatAWordLoses) {
             "one\tbold\ntwo\t\nthree\titalic\nfour\tbold\n");
 }
 
+// A word that loses the faces of its named style, as a plain word in a heading, is exported so that it stays in
+// that style: "plain", which ends the style in our reading, is followed by the style's number and the style's faces
+// turned off. The other program reads the word plain too. Before, the style's number came first, so our reading
+// took the word out of the heading, and the page export cut the heading before it.
+TEST(RtfDocuments, AWordThatLosesItsStylesFacesStaysInTheStyle) {
+  TempFolder folder;
+  AuthoringSession session;
+  const std::string exported = session.run(
+      "m = new(#text, member 5)\nm.html = \"<h2>Two <i>it</i> head</h2><p>x</p>\"\n"
+      "m.word[3].fontStyle = [#plain]\nput m.rtf");
+  const std::string page = session.run(
+      "n = new(#text)\nn.rtf = member(5).rtf\nput [n.word[2].fontStyle, n.word[3].fontStyle, n.word[3].fontSize]\n"
+      "put n.html");
+  EXPECT_EQ(page.substr(0, page.find('\n')), "[[#bold, #italic], [#plain], 18]");
+  EXPECT_NE(page.find("<h2>Two <i>it</i> head</h2>"), std::string::npos) << page;
+  folder.write("ours.rtf", exported.substr(1, exported.size() - 2));
+  EXPECT_TRUE(folder.run("pandoc -f rtf -t markdown -o ours.md ours.rtf"));
+  EXPECT_EQ(folder.read("ours.md"), "## **Two *it* **head\n\nx\n");
+}
+
 // A raised or lowered word says how far it moves in half points: the half of its size that a page's <sup> and <sub>
 // give, or the 3 points that a script's superscript gives, also over a page's sub. Before, a page's half was written
 // as 50 points, which a word processor draws far above the line.

@@ -71,6 +71,11 @@ int64_t shiftHalfPoints(const SteStyleRecord& style, int attribute) {
 }
 
 // The faces that character words turn on.
+// The faces whose words a number 0 turns off.
+constexpr std::pair<int, RtfCharacter> kFacesOffByZero[] = {{kAttrBold, RtfCharacter::B},
+                                                            {kAttrItalic, RtfCharacter::I},
+                                                            {kAttrOutline, RtfCharacter::Outl},
+                                                            {kAttrUnderline, RtfCharacter::Ul}};
 constexpr int kWrittenFaces[] = {
     kAttrBold,          kAttrAllCaps,         kAttrSubscript,       kAttrItalic,    kAttrOutline,
     kAttrSmallCaps,     kAttrStrikethrough,   kAttrShadow,          kAttrUnderline, kAttrSuperscript,
@@ -152,11 +157,13 @@ void SteRTFExportFilter::PutCharFormat(const SteStyleRecord& given, const SteSty
   // are written for what differs from either the named style or this, so readers of both kinds read the same.
   SteStyleRecord inherited = givenBase;
   SteDocument& doc = document();
-  if (named && style.namedStyleIndex != base.namedStyleIndex && style.namedStyleIndex > 0) {
-    const int64_t index = style.namedStyleIndex;
-    word(RtfCharacter::S, index - 1 == defaultSheetEntry_ ? 0 : index);
-    ste_GetNamedStyle(doc, index, &base, nullptr, nullptr);
-  }
+  const int64_t index = style.namedStyleIndex;
+  const bool inNamed = named && index > 0;
+  const int64_t sheetNumber = index - 1 == defaultSheetEntry_ ? 0 : index;
+  SteStyleRecord namedStyle;
+  if (inNamed) ste_GetNamedStyle(doc, index, &namedStyle, nullptr, nullptr);
+  const bool newNamed = inNamed && index != base.namedStyleIndex;
+  if (newNamed) base = namedStyle;
   const auto& attrs = style.attributes;
   // A face that the base has and the style lacks is turned off by "plain", which sets every character format back
   // to its default; after it, what differs from that default is written, the font and size always.
@@ -170,6 +177,17 @@ void SteRTFExportFilter::PutCharFormat(const SteStyleRecord& given, const SteSty
     base.fontIndex = kFontForcingWords;
     base.charSpacing = 0;
     inherited = base;
+    // "plain" also ends the named style in readers that hold the two together, so its number follows, and the
+    // faces of its own that the text lacks are turned off by their words with 0.
+    if (inNamed) {
+      word(RtfCharacter::S, sheetNumber);
+      base = namedStyle;
+      for (const auto& [attribute, face] : kFacesOffByZero) {
+        if (namedStyle.attributes[attribute] != 0 && attrs[attribute] == 0) word(face, 0);
+      }
+    }
+  } else if (newNamed) {
+    word(RtfCharacter::S, sheetNumber);
   }
   auto differs = [&](auto field) { return field(style) != field(base) || field(style) != field(inherited); };
   // Some readers take a drop for a subscript only when "sub" says so; "sub" shrinks the size, which "dn" and "fs"
