@@ -686,6 +686,26 @@ TEST(RtfDocuments, AWordThatLosesItsStylesFacesStaysInTheStyle) {
   EXPECT_EQ(folder.read("ours.md"), "## **Two *it* **head\n\nx\n");
 }
 
+// A page's text in its headings, quotations, code and preformatted blocks reads back from the page's rich-text
+// export in those styles, so the page export of what was read is the page's own, headings 5 and 6 too, whose style
+// carries no outline level for the rich text to keep. Before, the page export gave the classes only to the text the
+// page had tagged, so headings 5 and 6 read back as bold lines.
+TEST(RtfDocuments, APagesStylesReadBackFromItsRichTextExport) {
+  const std::string said = authored(
+      "m = new(#text)\nm.html = \"<h1>One</h1><h4>Four</h4><h5>Five</h5><h6>Six <i>six</i></h6><p>a "
+      "<cite>Book</cite> <code>x</code> c</p><blockquote>Quote</blockquote><pre>pre  text</pre><p>end</p>\"\n"
+      "n = new(#text)\nn.rtf = m.rtf\nput m.html\nput n.html");
+  // What follows the body's tag, whose colour is the page's and no part of the rich text.
+  const auto body = [](std::string_view page) {
+    const size_t at = page.find("<body");
+    return std::string(page.substr(page.find('>', at) + 1, page.find("</body>") - page.find('>', at) - 1));
+  };
+  const size_t second = said.find("<html>", said.find("</html>"));
+  ASSERT_NE(second, std::string::npos) << said;
+  EXPECT_EQ(body(std::string_view(said).substr(second)), body(said));
+  EXPECT_NE(body(said).find("<h5>Five</h5>"), std::string::npos) << said;
+}
+
 // A raised or lowered word says how far it moves in half points: the half of its size that a page's <sup> and <sub>
 // give, or the 3 points that a script's superscript gives, also over a page's sub. Before, a page's half was written
 // as 50 points, which a word processor draws far above the line.

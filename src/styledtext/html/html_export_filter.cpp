@@ -158,8 +158,14 @@ void SteHTMLExportFilter::escapeText(std::string_view text) {
 }
 
 int64_t SteHTMLExportFilter::classOf(const SteStyleRecord& style, int64_t offset) {
-  const int64_t own =
+  int64_t own =
       style.auxValue15 >= 0 && style.auxValue15 < static_cast<int64_t>(kHtmlClassCount) ? style.auxValue15 : 0;
+  // Text in a page's named style that another reading gave no class, as one of a page's rich-text export, is in
+  // that style's class.
+  if (own == static_cast<int64_t>(HtmlClass::Body) && style.namedStyleIndex > 0) {
+    const auto named = std::find(styleIds_.begin(), styleIds_.end(), style.namedStyleIndex);
+    if (named != styleIds_.end()) own = named - styleIds_.begin();
+  }
   if (own != static_cast<int64_t>(HtmlClass::Body) || offset >= ste_GetTextLength(document())) return own;
   const int64_t level = ste_HeadingLevelAt(document(), offset);
   if (level <= 0) return own;
