@@ -1183,6 +1183,20 @@ TEST(HtmlDocuments, AnExportedPageNestsItsTags) {
   EXPECT_NE(exported.find("caf\u00E9"), std::string::npos) << exported;
 }
 
+// An empty row of a one-column table, whose row is its line end alone, is exported with its row and cell opened as
+// any other's, so the page nests and reads back with the row. Before, a row that began with its line end inside the
+// run of the rows before it was written as closing tags alone, and the row was lost on reading.
+TEST(HtmlDocuments, AnEmptyRowIsExportedAsARow) {
+  for (const char* rows : {"<tr><td>a</td></tr><tr><td></td></tr><tr><td>b</td></tr>",
+                           "<tr><td>a</td></tr><tr><td></td></tr><tr><td></td></tr>"}) {
+    const std::string said =
+        authored("m = new(#text)\nm.html = kPage\nn = new(#text)\nn.html = m.html\nput n.text = m.text\nput m.html",
+                 {{"kPage", std::string("<table border=1>") + rows + "</table><p>after</p>"}});
+    EXPECT_EQ(said.substr(0, said.find('\n')), "1") << said;
+    EXPECT_EQ(misnested(said), "") << said;
+  }
+}
+
 // A table whose rows are headed by a cell of their own, as pages of names and values are, keeps each cell's kind in
 // the export: a cell is a header by its own text, bold throughout. Before, the cell after a header took the header's
 // face from the tab that ends it, and a cell that began with a bold word was written as a header, so both read back

@@ -607,8 +607,9 @@ bool SteHTMLExportFilter::OutputTextRun() {
     const std::string_view text = runText_;
     for (size_t at = 0; at < text.size(); ++at) {
       const auto byte = static_cast<uint8_t>(text[at]);
-      // A row that begins inside the run, as rows of one format do, opens as the run's first row did.
-      if (atParagraphStart_ && inTable_ && paragraph.isTable() && byte != kCr) {
+      // A row that begins inside the run, as rows of one format do, opens as the run's first row did, an empty one
+      // too.
+      if (atParagraphStart_ && inTable_ && paragraph.isTable()) {
         tag(HtmlTableTag::Tr);
         cellIndex_ = 0;
         openCell(paragraph, runStart_ + static_cast<int64_t>(at));
