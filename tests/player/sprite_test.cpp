@@ -505,6 +505,24 @@ TEST(Recording, ALaterRecordingKeepsTheFramesThatTheScoreHad) {
   }
 }
 
+// A recording that goes to each frame it makes, run twice, makes the same frames twice: the playhead that the first
+// leaves just after the score is not taken for a start past the end, so the second adds no empty frame there.
+TEST(Recording, ARecordingThatGoesToItsFramesCanBeRunAgain) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov",
+                          "h = new(#script)\nh.scriptType = #movie\nh.scriptText = kMovie\nb = new(#shape)\n"
+                          "repeat with step in [10, 20]\n  beginRecording\n  repeat with i = 1 to 3\n    go i\n"
+                          "    sprite(1).member = b\n    sprite(1).locH = i * step\n    updateFrame\n  end repeat\n"
+                          "  endRecording\n  put the frame, the lastFrame\nend repeat",
+                          {{"kMovie",
+                            "on exitFrame\nput the frame, sprite(1).locH, the lastFrame\n"
+                            "if the frame = the lastFrame then halt\nend"}}),
+            "4 3\n4 3");
+  HeadlessPlayer player(bundle);
+  player.tick(10);
+  EXPECT_EQ(player.output(), "1 20 3\n2 40 3\n3 60 3");
+}
+
 // Past the end of the score each new frame starts empty, and a change of member or of frame script starts a span.
 TEST(Recording, FramesPastTheEndStartEmptyAndChangesStartSpans) {
   check(kSprite + R"(n = new(#bitmap)

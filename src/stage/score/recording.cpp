@@ -209,7 +209,9 @@ bool score_EndRecording(ScoreRecord& score, const RecordingEnd& how) {
   const int kept = std::max(how.keptFrames, original + recording->frameShift);
   if (how.compact && !endsInOriginal) score_Compact(*score.data, kept);
   const bool loaded = score_LoadData(score, score.takesSnapshots);
-  score_GoToFrame(score, frame, Tracking::On);
+  // With the frames past the end gone, the playhead stands just after the score, where it would stand after them.
+  // Further on, a later recording started there would take the frames between for a gap and fill it with empty ones.
+  score_GoToFrame(score, std::min(frame, score_GetFrameCount(score) + 1), Tracking::On);
   return loaded;
 }
 
