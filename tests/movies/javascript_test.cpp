@@ -623,4 +623,32 @@ m.scriptText = kText)",
   EXPECT_EQ(player.output(), "// Integer expected: \"x\" \n// Media expected: 3 \n// Image expected: 4 ");
 }
 
+// Reading a name that an Ormel object neither has nor answers fails as in Ormel, with an error that the script can
+// catch; left uncaught, it stops the Ormel handler that called the script with its report, rather than ending both
+// without a word.
+TEST(JavaScriptMovies, ANameThatAnOrmelObjectLacksIsAnErrorTheScriptCanCatch) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov", R"(repeat with row in [[kOrmel, #ormel], [kScript, #javascript]]
+  m = new(#script)
+  m.scriptType = #movie
+  m.scriptSyntax = row[2]
+  m.scriptText = row[1]
+end repeat)",
+                          {{"kOrmel", "on startMovie\n  put \"before\"\n  x = missing()\n  put \"after\"\nend"},
+                           {"kScript",
+                            "function tried(read) { try { return typeof read(); } catch (e) { return e.message; } }\n"
+                            "function missing() {\n"
+                            "  var l = list(1, 2), p = propList(symbol('a'), 1);\n"
+                            "  put(tried(function() { return l.zz; }), tried(function() { return p.b; }),\n"
+                            "      tried(function() { return l.add; }), tried(function() { return p.a; }));\n"
+                            "  return l.zz;\n}"}}),
+            "");
+  testing::internal::CaptureStderr();
+  HeadlessPlayer player(bundle);
+  const std::string report = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(player.output(),
+            "\"before\"\n// Property not found: #zz Property not found: #b function number \nerror 55");
+  EXPECT_NE(report.find("Script error 55: Property not found: #zz\n"), std::string::npos) << report;
+}
+
 }  // namespace ruvi

@@ -349,7 +349,12 @@ bool jsb_GenericGetProperty(JSContext* cx, const JS::Value& held, JS::HandleId i
     return jsb_ToJsValue(cx, value, out);
   }
   forget();
-  return jsb_ThrowHostError(cx, vm) && object.respondsTo(vm, name) && getMethod(cx, name, out);
+  if (!jsb_ThrowHostError(cx, vm)) return false;
+  if (object.respondsTo(vm, name)) return getMethod(cx, name, out);
+  // A name that the object neither reads nor answers is an error that the script can catch, as in Ormel; a read that
+  // failed without one would end every script and handler under it without a word.
+  zvq_SetError(vm, ScriptError::NoSuchProperty, name);
+  return jsb_ThrowHostError(cx, vm);
 }
 
 bool jsb_GenericSetProperty(JSContext* cx, const JS::Value& held, JS::HandleId id, JS::HandleValue value) {
