@@ -92,6 +92,7 @@ class FieldMovie {
     return pitches;
   }
   const std::string& output() const { return output_; }
+  const TestBundle& bundle() const { return bundle_; }
   uint32_t pixel(int x, int y) const { return shown_.at(x, y) & 0xFFFFFF; }
 
   // The lowest row of dark pixels in the area, or -1.
@@ -669,6 +670,57 @@ TEST(FieldSprites, AMoviesOwnFontMapPrefersFontsThatAreInstalledAndMapsTheirSize
                      "end repeat\nput s.char[1..s.length - 1]",
                      withFontMap(map));
     EXPECT_EQ(movie.output(), fmt::format("\"{}\"", shown));
+  }
+}
+
+// A field in a font that the movie's map renames is stored, once edited, in the font that it shows in and at the size
+// that it shows at, so that it reads back as it was shown however often it is saved; a field in that font from the
+// first keeps its own size. The cast's font list gains the font shown, when it lacks it, at the first save, and nothing
+// after.
+TEST(FieldSprites, EditedFieldsInFontsThatTheMapRenamesReadBackAsTheyWereShown) {
+  const struct {
+    const char* map;
+    const char* shown;
+    std::vector<std::string> listed;
+  } cases[] = {
+      {"Mac:Geneva => Linux:'Liberation Serif' 12=>14 14=>18\r",
+       "Liberation Serif 14,Liberation Serif 12",
+       {"Geneva", "Liberation Serif"}},
+      {"Mac:Geneva => Linux:Arial 12=>14 14=>18\r",
+       "Arial 14,Liberation Serif 12",
+       {"Arial", "Geneva", "Liberation Serif"}},
+  };
+  for (const auto& [map, shown, listed] : cases) {
+    SCOPED_TRACE(map);
+    // Each time it starts, the movie notes its fields; it edits them, saves itself and starts again, twice.
+    const std::string started = R"(global g, seen
+if voidp(g) then
+  g = 0
+  seen = ""
+end if
+put member(2).font && member(2).fontSize & "," & member(3).font && member(3).fontSize & "|" after seen
+if g < 2 then
+  g = g + 1
+  put "x" after member(2)
+  put "x" after member(3)
+  saveMovie
+  go to movie "a.vmov"
+else
+  put seen
+end if)";
+    FieldMovie movie({member("#field", "Hamburg", 12, "m.font = \"Geneva\"\n"),
+                      member("#field", "Hamburg", 12, "m.font = \"Liberation Serif\"\n")},
+                     started, withFontMap(map), 12);
+    EXPECT_TRUE(movie.output().ends_with(fmt::format("\"{0}|{0}|{0}|\"", shown))) << movie.output();
+    std::optional<MovieBuilder> saved = MovieBuilder::copyOf(movie.bundle() / "a.vmov");
+    ASSERT_TRUE(saved);
+    const BuiltChunks& chunks = saved->cast().chunks;
+    const auto fmap = std::ranges::find(chunks, fourCC("Fmap"), &BuiltChunks::value_type::first);
+    ASSERT_NE(fmap, chunks.end());
+    std::vector<std::string> names;
+    for (const auto& [number, name] : fontNamesOf(fmap->second)) names.push_back(name);
+    std::ranges::sort(names);
+    EXPECT_EQ(names, listed);
   }
 }
 

@@ -121,10 +121,16 @@ FontList unpackList(const Ref<MemHandle>& list) {
   return fonts;
 }
 
+// A font that the substitution map renames is another platform's, even when it was stored under the code that this
+// platform reads as its own: text shown in the font it is renamed to is stored under that font's own name, as it is
+// shown. Stored under the renamed font's number, it would be renamed and have its size mapped once more each time the
+// movie is read, and so would text that was in the new font from the first.
 FontMap buildMap(const FontList& fonts, const FontSubstMap* movieMap) {
   FontMap map;
   for (const auto& [number, platform, name] : fonts) {
-    map.entries.push_back({font_Substitute(movieMap, platform, name), number, isNative(platform)});
+    FontSubstitute font = font_Substitute(movieMap, platform, name);
+    const bool native = isNative(platform) && txt_EqualNoCase(font.name, name);
+    map.entries.push_back({std::move(font), number, native});
   }
   return map;
 }
