@@ -11,10 +11,11 @@
 namespace ruvi {
 
 // `pass`, `abort` and `ilk` with arguments end the walk, `beep` takes as long as it is asked to, tracing would fill
-// the output, and the others reach outside the player or end the movie.
+// the output, and the others reach outside the player or end the movie. An alertHook that lets an alert be shown
+// sends a go to a missing movie on to open it, which fails and leaves a blank movie in place of the walk's.
 constexpr std::string_view kWalk = R"(
 var spared = ["pass", "abort", "ilk", "beep", "open", "openURL", "quit", "halt", "restart", "shutDown", "saveMovie",
-              "traceScript", "traceLoad", "traceLogFile"];
+              "traceScript", "traceLoad", "traceLogFile", "alertHook"];
 var unfit = [undefined, null, 0, -1, 2.5, 1e12, "", "x", [], {}, () => 1, symbol("a"), list(), point(1, 2)];
 function attempt(action) {
   try { action(); } catch (e) {}
