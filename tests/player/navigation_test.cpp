@@ -231,6 +231,38 @@ TEST(Navigation, AFailedSwitchFromAnyHandlerGoesOnWithTheMovieList) {
   }
 }
 
+// A go that prepareMovie or a beginSprite asks for, while the movie opens or its frame is entered, is taken as the
+// movie's first step begins, to a frame of this movie or to another movie, good or damaged.
+TEST(Navigation, AGoFromPrepareMovieOrBeginSpriteIsTakenAtTheNextStep) {
+  const std::string stop = "on stopMovie\nput #a_stop\nend\n";
+  const std::string b = "on startMovie\nput #b\nend";
+  {
+    const std::string output = played(stop + R"(on prepareMovie
+  go to frame "at6"
+end
+on exitFrame
+  put the frame
+  if the frame = 7 then halt
+end)",
+                                      10);
+    EXPECT_EQ(output, "6\n7\n#a_stop");
+  }
+  EXPECT_EQ(played(stop + "on prepareMovie\ngo to movie \"b\"\nput #after\nend", 4, b), "#after\n#a_stop\n#b");
+  const std::pair<const char*, const char*> gos[] = {{"b", "#b"}, {"bad", "error"}};
+  for (const auto& [movie, arrival] : gos) {
+    TestBundle bundle;
+    authorSpriteMovie(bundle, "a.vmov",
+                      {{"kMovie", stop},
+                       {"kSprite", fmt::format("on beginSprite\ngo to movie \"{}\"\nput #after\nend", movie)},
+                       {"kFrame", kLoopOnFrame}});
+    authorSpriteMovie(bundle, "b.vmov", {{"kMovie", b}, {"kFrame", kLoopOnFrame}});
+    bundle.write("bad.vmov", kDamagedMovies[0].second);
+    HeadlessPlayer player(bundle);
+    player.tick(4);
+    EXPECT_EQ(withoutErrorNumbers(player.output()), std::string("#after\n#a_stop\n") + arrival) << movie;
+  }
+}
+
 TEST(Navigation, AFailedSaveOnLeavingKeepsThisMoviePlaying) {
   TestBundle bundle;
   authorMovie(bundle, "a.vmov", R"(on startMovie

@@ -247,7 +247,9 @@ void scr_JumpToFrame(MovieScriptEnv& env, int frame) {
 
 bool plr_GoToFrame(VmContext& vm, const GoTarget& target) {
   MovieScriptEnv* env = envOf(vm);
-  if (!env || !mayMovePlayhead(*env)) return true;
+  if (!env || env->player->state == PlayState::Stopped) return true;
+  // prepareMovie, beginSprite and endSprite run while the movie opens or a frame is entered, and a handler that a
+  // module calls in the midst of a frame: the go that they ask for waits for the movie's next step.
   if (env->inSystemEvent) {
     // A label of this movie is looked up now, so that a missing one fails the go where it was asked for.
     if (!target.movie && frameOf(*env, target) == 0) return false;
