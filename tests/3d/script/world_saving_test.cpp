@@ -117,6 +117,10 @@ TEST(WorldSaving, EveryKindOfShaderAndTextureComesBackWithItsModels) {
        "the alphaSort 1 of shader \"s\" (it comes back 0)"},
       {"s = m.newShader(\"s\", #painter)\ns.multiTexturing = 0", "#painter",
        "the multiTexturing 0 of shader \"s\" (it comes back 1)"},
+      // An extruder's block keeps the outlines that its vertex list drew, as commands, not the list.
+      {"s = m.newShader(\"s\", #standard)\ne = m.newModelResource(\"e\", #extruder)\n"
+       "e.vertexList = [[#vertex: [0, 0]], [#vertex: [10, 0]], [#vertex: [10, 10]]]",
+       "#standard", "the vertexList of extruder \"e\" (it comes back VOID)"},
       // A layer's record has one repeat flag for both directions and none for making coordinates, and no block
       // names the opacity map's texture.
       {"s = m.newShader(\"s\", #standard)\ns.textureRepeatV = 0", "#standard",

@@ -98,6 +98,13 @@ class CZun3dExtruder final : public CZun3dGenerator {
   }
   ZunResult CallMethod(ZunMmCallInfo& call) override;
 
+  // The file keeps the outlines that the list drew, as commands, but not the list itself.
+  void describeUnsaved(std::vector<std::string>& notes) override {
+    std::string name;
+    if (!alive() || vertexList_.isNone() || failed(getName(name))) return;
+    notes.push_back(fmt::format("the vertexList of extruder \"{}\" (it comes back VOID)", name));
+  }
+
   // Once gone, an extruder still answers its own settings as zeros, and takes what scripts write without effect.
   ZunResult GetProp(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) override {
     const int32_t index = LookupPropertyIndex(kind(), property);

@@ -90,6 +90,19 @@ QLXUserPropertySource userDataOfWrappers() {
 
 }  // namespace
 
+// The model resources that the save wrote whose wrappers hold what no block carries.
+void CZun3dWorld::describeUnsavedOfWrappers(std::vector<std::string>& notes) {
+  const int32_t count = this->count(Family3d::ModelResources);
+  for (int32_t at = 0; at < count; ++at) {
+    Ref<QLXMarker> resource;
+    bool marked = false;
+    if (failed(byIndex(Family3d::ModelResources, at, resource)) || qlxFailed(resource->Marked(&marked)) || !marked) {
+      continue;
+    }
+    if (World3dWrapper* wrapper = WrapperOf(*resource)) wrapper->describeUnsaved(notes);
+  }
+}
+
 ZunResult CZun3dWorld::setSaveMode(int32_t mode) {
   if (!graph_) return kErr3dGone;
   if (mode < 1 || mode > 4) return saveMode_ = 0, kOk;
@@ -142,6 +155,7 @@ ZunResult CZun3dWorld::encodeInto(QLXWriteBuffer& file, const std::function<ZunR
       return kErrOutOfRange;
     }
     leftOut_ = writer.LeftOut();
+    describeUnsavedOfWrappers(leftOut_);
   } else {
     // The blocks kept from the load, after a header of our own in place of the loaded one; the kept queue itself
     // stays whole for a later reset.

@@ -65,6 +65,8 @@ class World3dWrapper : public virtual IZunUnknown {
   virtual ZunResult value(ScriptValue& out) = 0;
   // The engine object, or null once detached.
   virtual QLXMarker* object() const = 0;
+  // What of the wrapper's own script state no block of a world file carries, each described for the author.
+  virtual void describeUnsaved(std::vector<std::string>& /*notes*/) {}
 
   // Where its world keeps the wrapper in the list of every wrapper it made; only the world sets it.
   size_t placeInWorld = SIZE_MAX;
@@ -293,6 +295,7 @@ class CZun3dWorld final {
   ZunResult attach();
   // The whole world as a world file, each object whatever its mark, the world left as it was.
   ZunResult writeWhole(QLXWriteBuffer& file);
+  void describeUnsavedOfWrappers(std::vector<std::string>& notes);
   QLXRESULT notificationType(Symbol event, bool make, uint32_t& type);
 
   // One motion queued on one model's player at load.
