@@ -1240,6 +1240,24 @@ TEST(HtmlDocuments, ARuleInACellStaysInItsCell) {
   EXPECT_EQ(said.substr(said.rfind('\n') + 1), "1") << exported;
 }
 
+// Rules that follow one another share a run, and a rule before a paragraph takes on its blank line: each rule and
+// the blank line are exported, in a cell and in the page, so the page reads back as it was. Before, such a run gave
+// one rule alone.
+TEST(HtmlDocuments, RulesThatFollowOneAnotherAreEachExported) {
+  const std::string page =
+      "<html><body><table><tr><td><hr><hr>b</td><td>c</td></tr></table>x<hr><hr>y<div><hr></div><p>z</p>"
+      "</body></html>";
+  const std::string said =
+      authored("m = new(#text)\nm.html = kPage\nput m.html\nn = new(#text)\nn.html = m.html\nput n.text = m.text",
+               {{"kPage", page}});
+  const std::string exported = said.substr(0, said.rfind('\n'));
+  size_t rules = 0;
+  for (size_t at = exported.find("<hr>"); at != std::string::npos; at = exported.find("<hr>", at + 1)) ++rules;
+  EXPECT_EQ(rules, 5u) << exported;
+  EXPECT_EQ(misnested(exported), "") << exported;
+  EXPECT_EQ(said.substr(said.rfind('\n') + 1), "1") << exported;
+}
+
 // A converter's code block puts an empty anchor before each of its lines; only the words that an anchor holds lead
 // anywhere, so the code's lines are no links and the page's one link keeps its words.
 TEST(HtmlDocuments, AnAnchorAroundNoTextIsNoLink) {

@@ -594,7 +594,22 @@ bool SteHTMLExportFilter::OutputTextRun() {
       ++imageCount_;
     }
   } else if (style.attributes[kAttrNotDrawn] != 0) {
-    tag(HtmlStructureTag::Hr, false, true);
+    // Rules that follow one another share a run, each on a line of its own, and a run outside a table takes on the
+    // blank lines after its last rule: one tag for each line, so that none of them is lost.
+    bool lineHasRule = false;
+    for (const char c : runText_) {
+      if (c != '\r' && c != '\n') {
+        lineHasRule = true;
+        continue;
+      }
+      if (lineHasRule) {
+        tag(HtmlStructureTag::Hr, false, true);
+      } else if (!inTable_) {
+        tag(HtmlStructureTag::Br, false, true);
+      }
+      lineHasRule = false;
+    }
+    if (lineHasRule) tag(HtmlStructureTag::Hr, false, true);
     // A rule in a cell is a line of the cell, which goes on after it; only a return ends the row.
     if (inTable_ && runText_.find('\r') != std::string::npos) {
       closeCell();
