@@ -59,6 +59,11 @@ TEST(ModelModifiers, AStyleIsReachedThroughItsModifierAndItsShaders) {
               "d.addModifier(#sds);s = d.resource.modifier;put [voidP(e), voidP(s)];m.resetWorld();"
               "put [voidP(e), voidP(s), e = VOID, s = e]",
        "[0, 0] | [1, 1, 1, 1]"},
+      // A style kept from its model goes with the model, by an erase or a delete, and answers as the model does.
+      {kBox + "b.addModifier(#inker);d = b.inker;c = m.newModel(\"c\", m.newModelResource(\"s\", #box));"
+              "c.addModifier(#toon);t = c.toon;put [voidP(d), voidP(t)];m.deleteModel(\"c\");"
+              "put [voidP(d), voidP(t), t = VOID, t = c];m.erase();put [voidP(d), d = VOID, d = t];put d;d.foo()",
+       "[0, 0] | [0, 1, 1, 1] | [1, 1, 1] | VOID | error 116"},
   });
 }
 

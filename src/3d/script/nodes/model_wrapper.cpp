@@ -83,6 +83,10 @@ class CZun3dModelReach final : public ModuleObject<DefaultValue> {
   ZunResult SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) override {
     return reach(true, [&](IZunMmXValue& object) { return object.SetProp(property, indexes, value); });
   }
+  // Once the model is gone the style goes with it, and answers voidP and = as the model does.
+  ZunResult CallMethod(ZunMmCallInfo& call) override {
+    return model_->model() && model_->world() ? kErrNoSuchMethod : model_->CallMethod(call);
+  }
   ZunResult StringRep(ScriptValue& text) override { return model_->StringRep(text); }
   ZunResult GetIlk(Symbol& ilk) override { return model_->GetIlk(ilk); }
   std::string FailureText(ZunResult result, Symbol name) override { return model_->FailureText(result, name); }
