@@ -1109,6 +1109,9 @@ TEST(HtmlDocuments, BlocksInACellAreLinesOfIt) {
               std::string(c.text) + "\tx\n")
         << c.cell;
   }
+  // A rule that begins a cell is its first line, in a table after text and in a cell after a tab alike.
+  EXPECT_EQ(imported("<html>y<table><tr><td><hr>a</td><td><hr>b</td><td>c<hr></td></tr></table>"),
+            "y\n-\na\t-\nb\tc\n-\n\n");
   const std::string said = authored(
       "m = new(#text)\nm.html = \"<html><table><tr><td><center>mid</center></td><td>x</td></tr></table>\"\nput m.html");
   EXPECT_NE(said.find("<td align=\"center\">mid</td><td>x</td>"), std::string::npos) << said;

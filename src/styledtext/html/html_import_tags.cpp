@@ -412,7 +412,8 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
     case T::Hr: {
       if (closing) return 0;
       if (attr(A::Clear)) paragraph_.formatFlags |= kHtmlClearBreak;
-      lineEndUnlessAtStart();
+      // A cell's start is a line's start: a line end there, after its tab, would be an empty line above the rule.
+      if (!inTable || cellHasText_) lineEndUnlessAtStart();
       flush();
       const auto* size = attr(A::Size);
       int64_t rule = std::clamp<int64_t>(size ? parseNumber(size->value) - 2 : 1, 1, 7);
