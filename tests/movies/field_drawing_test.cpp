@@ -675,8 +675,8 @@ TEST(FieldSprites, AMoviesOwnFontMapPrefersFontsThatAreInstalledAndMapsTheirSize
 
 // A field in a font that the movie's map renames is stored, once edited, in the font that it shows in and at the size
 // that it shows at, so that it reads back as it was shown however often it is saved; a field in that font from the
-// first keeps its own size. The cast's font list gains the font shown, when it lacks it, at the first save, and nothing
-// after.
+// first keeps its own size, or the size that the map gives it. The cast's font list gains the font shown, when it lacks
+// it, at the first save, and nothing after.
 TEST(FieldSprites, EditedFieldsInFontsThatTheMapRenamesReadBackAsTheyWereShown) {
   const struct {
     const char* map;
@@ -688,6 +688,13 @@ TEST(FieldSprites, EditedFieldsInFontsThatTheMapRenamesReadBackAsTheyWereShown) 
        {"Geneva", "Liberation Serif"}},
       {"Mac:Geneva => Linux:Arial 12=>14 14=>18\r",
        "Arial 14,Liberation Serif 12",
+       {"Arial", "Geneva", "Liberation Serif"}},
+      // The font shown in has its sizes changed too: a size is stored as the map reads it back.
+      {"Mac:Geneva => Linux:Arial 12=>14 14=>18\rMac:'Liberation Serif' => Linux:'Liberation Serif' 12=>14 14=>18\r",
+       "Arial 14,Liberation Serif 14",
+       {"Arial", "Geneva", "Liberation Serif"}},
+      {"Mac:_DEFAULT_ => Linux:Arial 12=>14 14=>18\r",
+       "Arial 14,Liberation Serif 14",
        {"Arial", "Geneva", "Liberation Serif"}},
   };
   for (const auto& [map, shown, listed] : cases) {

@@ -125,10 +125,11 @@ FontList unpackList(const Ref<MemHandle>& list) {
 // platform reads as its own: text shown in the font it is renamed to is stored under that font's own name, as it is
 // shown. Stored under the renamed font's number, it would be renamed and have its size mapped once more each time the
 // movie is read, and so would text that was in the new font from the first.
-FontMap buildMap(const FontList& fonts, const FontSubstMap* movieMap) {
-  FontMap map;
+FontMap buildMap(const FontList& fonts, std::shared_ptr<const FontSubstMap> movieMap) {
+  FontMap map{.substitutions = std::move(movieMap),
+              .storedPlatform = platformOfCode(codeOfPlatform(shell_GetSystemName()))};
   for (const auto& [number, platform, name] : fonts) {
-    FontSubstitute font = font_Substitute(movieMap, platform, name);
+    FontSubstitute font = font_Substitute(map.substitutions.get(), platform, name);
     const bool native = isNative(platform) && txt_EqualNoCase(font.name, name);
     map.entries.push_back({std::move(font), number, native});
   }
@@ -174,7 +175,7 @@ Ref<MemHandle> font_ReadFmapChunk(MovieContext& context, const ChunkFileRef& fil
 }
 
 bool font_ReadFontList(MovieRecord& movie, const CastLibRecord& cast, std::shared_ptr<FontMap>& map) {
-  map = std::make_shared<FontMap>(buildMap(unpackList(cast.fontList), movie.fontSubstMap.get()));
+  map = std::make_shared<FontMap>(buildMap(unpackList(cast.fontList), movie.fontSubstMap));
   return true;
 }
 

@@ -75,7 +75,12 @@ const FontMapEntry* font_FindByName(const FontMap& map, std::string_view name) {
 const FontMapEntry* font_AddName(FontMap& map, std::string_view name) {
   if (const FontMapEntry* entry = font_FindByName(map, name)) return entry;
   const std::optional<int16_t> number = unusedNumber(map);
-  return number ? &map.entries.emplace_back(FontMapEntry{{storedName(name)}, *number, true, true}) : nullptr;
+  if (!number) return nullptr;
+  FontMapEntry& entry = map.entries.emplace_back(FontMapEntry{{storedName(name)}, *number, true, true});
+  if (!map.storedPlatform.empty()) {
+    entry.sizes = font_Substitute(map.substitutions.get(), map.storedPlatform, entry.name).sizes;
+  }
+  return &entry;
 }
 
 std::optional<int16_t> font_NumberOfName(FontMap& map, std::string_view name, std::span<char> chars) {
@@ -97,6 +102,8 @@ TextStyle font_StyleFromRecord(const FontMap& map, const StoredStyleRun& run, st
           .face = (run.face & kSharedFaceBits) | (run.face & kStoredCondense ? kFaceCondense : 0u)};
 }
 
+// A font of this platform whose sizes the substitution map changes has them changed each time the text is read, so a
+// size is stored as it reads back to: stored as shown, 12 shown at 14 by "12=>14 14=>18" would read back at 18.
 std::optional<StoredStyleRun> font_StyleToRecord(FontMap& map, const TextStyle& style) {
   const FontMapEntry* entry = font_AddName(map, style.fontName);
   if (!entry) return std::nullopt;
@@ -105,7 +112,7 @@ std::optional<StoredStyleRun> font_StyleToRecord(FontMap& map, const TextStyle& 
                         .ascent = static_cast<int16_t>(style.ascent),
                         .font = entry->number,
                         .face = static_cast<uint8_t>(face),
-                        .size = static_cast<int16_t>(style.size),
+                        .size = static_cast<int16_t>(entry->unmapSize(style.size)),
                         .red = widenComponent(style.color.red),
                         .green = widenComponent(style.color.green),
                         .blue = widenComponent(style.color.blue)};

@@ -19,6 +19,10 @@ struct FontMapEntry : FontSubstitute {
 
 struct FontMap {
   std::vector<FontMapEntry> entries;
+  // The map that the movie reads stored fonts through, and the platform that fonts added here are read back as: a
+  // font added takes the sizes that reading it back will change.
+  std::shared_ptr<const FontSubstMap> substitutions;
+  std::string storedPlatform;
 };
 
 struct StoredStyleRun {

@@ -52,6 +52,11 @@ int32_t FontSubstitute::mapSize(int32_t size) const {
   return pair == sizes.end() ? size : pair->to;
 }
 
+int32_t FontSubstitute::unmapSize(int32_t size) const {
+  const auto pair = std::ranges::find(sizes, size, &SizePair::to);
+  return pair == sizes.end() ? size : pair->from;
+}
+
 FontSubstitute font_Substitute(const FontSubstMap* movieMap, std::string_view platform, std::string_view name) {
   const FontSubstEntry* taken = nullptr;
   Match best = Match::None;

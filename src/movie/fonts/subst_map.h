@@ -56,6 +56,8 @@ struct FontSubstitute {
   std::shared_ptr<const CharMapTable> charTable;
 
   int32_t mapSize(int32_t size) const;
+  // The size that `mapSize` makes `size` of, where a pair makes it, so that a size is stored as it was read.
+  int32_t unmapSize(int32_t size) const;
 };
 
 // `movieMap` may be null here and below.
