@@ -423,7 +423,8 @@ TEST(Events, AnImmediateSpriteHasItsReleaseWithItsPress) {
   }
 }
 
-// Sprite 2 lies over sprite 1 and has handlers only for the pointer's coming and going, so it takes no clicks.
+// Sprite 2 lies over sprite 1 and has handlers only for the pointer's coming and going, so it takes no clicks: it hears
+// the pointer come with the press, and the click goes to sprite 1.
 TEST(Events, ASpriteThatOnlyWatchesThePointerLetsClicksThrough) {
   TestBundle bundle;
   ASSERT_EQ(
@@ -451,7 +452,7 @@ TEST(Events, ASpriteThatOnlyWatchesThePointerLetsClicksThrough) {
   HeadlessPlayer player(bundle);
   player.tick(2);
   player.click({20, 20});
-  EXPECT_EQ(player.output(), "1 #mouseUp");
+  EXPECT_EQ(player.output(), "2 #mouseEnter\n1 #mouseUp");
 }
 
 // beginSprite comes once every behaviour of the sprite exists with the values that the score gives it. The go that

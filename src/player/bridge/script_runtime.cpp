@@ -110,6 +110,8 @@ void evt_ResetEventState(MovieScriptEnv& env) {
   env.buttonStyle = ButtonStyle::List;
   env.clickChannel = env.clickOn = env.lastClickOn = 0;
   env.rolloverChannel = -1;
+  env.rollStage = nullptr;
+  env.rollChannel = 0;
   env.waitUntil = env.nextIdleTime = 0;
   env.exitLock = env.timeoutPlay = env.mouseIsDown = env.dragging = env.hiliteShown = env.stopEvent = false;
   env.timeoutKeydown = env.timeoutMouse = true;

@@ -3,6 +3,7 @@
 #include "movie/cast/cast_table.h"
 #include "platform/base/scoped_value.h"
 #include "player/events/delivery.h"
+#include "player/events/input_events.h"
 #include "player/javascript/bindings.h"
 #include "script/collections/list.h"
 #include "script/core/conversions.h"
@@ -126,6 +127,7 @@ void evt_EndChannelScripts(MovieScriptEnv& env, StageContext& stage, int channel
   // A handler of endSprite that moves the playhead ends this channel again.
   if (sendEnd && env.eventsEnabled && !entry->ending) {
     const ScopedValue ending(entry->ending, true);
+    evt_EndRollover(stage, channel);
     sendSystemEvent(env, entry->instances, EndSprite, channel);
   }
   entry->instances = {};

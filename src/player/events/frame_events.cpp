@@ -202,6 +202,14 @@ bool evt_PrepareFrame(MovieScriptEnv& env) {
 
 bool evt_EnterFrame(MovieScriptEnv& env) {
   if (env.enterFrameDepth >= kDeepestEnterFrame || !env.eventsEnabled) return false;
+  // The pointer that stays on a sprite tells it so once a frame; a sprite that came under it or went from it as the
+  // frame began hears that instead. The window's movie tracks the sprites of those that play in its sprites.
+  const ScriptRuntime& runtime = *env.runtime;
+  const StageContext* own = env.movie->stage;
+  if (env.enterFrameDepth == 0 && own && !own->parent && &env.stage() == own &&
+      runtime.pointerContext == env.movieContext) {
+    evt_TrackRollover(env, runtime.lastMousePoint, true);
+  }
   const ScopedValue depth(env.enterFrameDepth, env.enterFrameDepth + 1);
   if (env.legacyEvents) evt_SendToMovieScripts(env, ScriptEvent::StepMovie);
   return evt_SendFrameEvent(env, ScriptEvent::EnterFrame);

@@ -7,6 +7,13 @@ namespace ruvi {
 
 void evt_MouseEvent(MovieScriptEnv& env, const EventRecord& record);
 void evt_TouchEvent(MovieScriptEnv& env, const EventRecord& record);
+// The topmost sprite under the pointer that wants rollovers, on the window's stage or on a film loop or movie that a
+// sprite of it plays, hears mouseEnter as the pointer comes onto it, mouseWithin at each new frame while the pointer
+// stays, and mouseLeave as the pointer, or the sprite, goes, before the next one hears mouseEnter. `env` is the
+// window's movie's.
+void evt_TrackRollover(MovieScriptEnv& env, GfxPoint point, bool newFrame);
+// A sprite whose scripts are about to end hears mouseLeave first when it has the rollover.
+void evt_EndRollover(StageContext& stage, int channel);
 // Scrolls the scroll box under the pointer a line a notch, as its scroll bar would; answers whether there was one.
 bool evt_WheelEvent(MovieScriptEnv& env, const EventRecord& record);
 // Clamps a point into the rectangle of the channel's constraint.

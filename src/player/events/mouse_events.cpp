@@ -29,6 +29,9 @@ namespace {
 
 using enum ScriptEvent;
 
+// How many times one move looks again for the sprite under the pointer after handlers changed what lies there.
+constexpr int kMostRolloverTurns = 4;
+
 // One press, move or release, in the movie and on the stage that was pressed.
 class Click {
  public:
@@ -298,6 +301,57 @@ void moved(MovieScriptEnv& env, const EventRecord& record) {
   clickIn(env, record).move();
 }
 
+// Whether `nested` is the stage of a film loop or a movie that a sprite of `stage` plays, at any depth. A stage that
+// had the rollover may have gone with its sprite since.
+bool playsInside(StageContext& stage, const StageContext* nested) {
+  for (int index = 0; index < stage.channelCount && stage.hasChannel(index); ++index) {
+    StageContext* inner = stage.sprites[index].media.nested.get();
+    if (inner && (inner == nested || playsInside(*inner, nested))) return true;
+  }
+  return false;
+}
+
+// The sprite's own movie hears it, on its own stage, as a click there would.
+void sendRollover(StageContext& stage, int channel, ScriptEvent event, GfxPoint point) {
+  MovieScriptEnv* owner = stage.movie ? stage.movie->scriptEnv : nullptr;
+  if (!owner || !owner->eventsEnabled || !stage.isPlayable()) return;
+  const Ref<StageContext> hold(&stage);
+  const StageScope scope(*owner, stage);
+  evt_SendSpriteEvent(*owner, channel, {.type = EventType::MouseMoved, .point = point}, event, {});
+}
+
+// The rollover is given up before the sprite that had it hears mouseLeave, so that a handler that ends the sprite or
+// moves the pointer does not send it again.
+void leaveRollover(MovieScriptEnv& env, GfxPoint point) {
+  StageContext* root = env.movie->stage;
+  StageContext* stage = std::exchange(env.rollStage, nullptr);
+  const int channel = std::exchange(env.rollChannel, 0);
+  env.runtime->lastMouseTime = vm_Ticks();
+  if (root && stage && (stage == root || playsInside(*root, stage))) sendRollover(*stage, channel, MouseLeave, point);
+}
+
+// Answers whether to look again: a handler that went to another movie, or ended its sprite, has left the pointer
+// over sprites that have yet to hear it come.
+bool rollOnce(MovieScriptEnv& env, GfxPoint point, bool newFrame) {
+  StageContext* root = env.movie->stage;
+  if (!root || !root->isPlayable() || !env.eventsEnabled) return false;
+  const Ref<StageContext> holdRoot(root);
+  const ChannelHit hit = plr_HitTestChannel(*root, point, kHitRollover);
+  const Ref<StageContext> stage(hit.nested ? hit.nested : root);
+  if (hit.channel == env.rollChannel && (hit.channel == 0 || stage.get() == env.rollStage)) {
+    if (newFrame && hit.channel != 0) sendRollover(*stage, hit.channel, MouseWithin, point);
+    return false;
+  }
+  if (env.rollChannel != 0) leaveRollover(env, point);
+  if (env.movie->stage != root) return true;
+  if (hit.channel == 0 || !root->isPlayable()) return false;
+  env.rollStage = stage.get();
+  env.rollChannel = hit.channel;
+  env.runtime->lastMouseTime = vm_Ticks();
+  sendRollover(*stage, hit.channel, MouseEnter, point);
+  return env.rollChannel == 0;
+}
+
 void callGestureHandler(MovieScriptEnv& env, const EventRecord& record) {
   const ScriptValue value[] = {record.value};
   const Arguments arguments = record.type >= EventType::LongPress ? Arguments(value) : Arguments();
@@ -308,15 +362,19 @@ void callGestureHandler(MovieScriptEnv& env, const EventRecord& record) {
 
 }  // namespace
 
+// A sprite under a press hears mouseEnter before mouseDown; after a move, the rollover goes by where the move, or the
+// drag that it made, left the sprites.
 void evt_MouseEvent(MovieScriptEnv& env, const EventRecord& record) {
   switch (record.type) {
     case EventType::MouseUp:
-    case EventType::RightMouseUp: return released(env, record);
-    case EventType::MouseMoved: return moved(env, record);
+    case EventType::RightMouseUp: released(env, record); break;
+    case EventType::MouseMoved: moved(env, record); break;
     default:
       env.doubleClick = record.type == EventType::DoubleClick || record.type == EventType::RightDoubleClick;
+      evt_TrackRollover(env, record.point, false);
       return pressed(env, record);
   }
+  evt_TrackRollover(env, record.point, false);
 }
 
 void evt_TouchEvent(MovieScriptEnv& env, const EventRecord& record) {
@@ -324,11 +382,26 @@ void evt_TouchEvent(MovieScriptEnv& env, const EventRecord& record) {
     case EventType::TouchBegan:
       // The mouse's left button presses as a touch; a finger's touch is no double click.
       env.doubleClick = record.doubleClick;
+      evt_TrackRollover(env, record.point, false);
       return pressed(env, record);
-    case EventType::TouchMoved: return moved(env, record);
-    case EventType::TouchEnded: return released(env, record);
+    case EventType::TouchMoved: moved(env, record); break;
+    case EventType::TouchEnded: released(env, record); break;
     default: return callGestureHandler(env, record);
   }
+  evt_TrackRollover(env, record.point, false);
+}
+
+void evt_TrackRollover(MovieScriptEnv& env, GfxPoint point, bool newFrame) {
+  if (env.trackingRollover) return;
+  const ScopedValue tracking(env.trackingRollover, true);
+  for (int turn = 0; turn < kMostRolloverTurns && rollOnce(env, point, newFrame && turn == 0); ++turn) {
+  }
+}
+
+void evt_EndRollover(StageContext& stage, int channel) {
+  const MovieRecord* top = stage_GetTopContext(stage).movie;
+  MovieScriptEnv* env = top ? top->scriptEnv : nullptr;
+  if (env && env->rollChannel == channel && env->rollStage == &stage) leaveRollover(*env, env->runtime->lastMousePoint);
 }
 
 bool evt_WheelEvent(MovieScriptEnv& env, const EventRecord& record) {

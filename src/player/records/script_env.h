@@ -46,6 +46,8 @@ struct ScriptRuntime {
   int64_t lastMouseDownTime = 0;
   int64_t lastMouseTime = 0;
   GfxPoint lastMousePoint;
+  // The movie of the window that the pointer was last seen in; null before it was.
+  const MovieContext* pointerContext = nullptr;
   uint32_t lastKeyCharacter = 0;  // packed UTF-8
   int16_t lastKeyCode = 0;
   bool compositionPending = false;
@@ -170,6 +172,10 @@ struct MovieScriptEnv {
   int32_t clickOn = 0;
   int32_t lastClickOn = 0;
   int32_t rolloverChannel = -1;
+  // The sprite under the pointer that heard mouseEnter, on the window's stage or on one that a sprite of it plays.
+  StageContext* rollStage = nullptr;
+  int32_t rollChannel = 0;
+  bool trackingRollover = false;
   GfxPoint clickLoc;
   GfxPoint dragStartPoint;
   GfxPoint dragStartLoc;

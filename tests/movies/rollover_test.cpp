@@ -1,0 +1,251 @@
+#include <fmt/core.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "support/headless_player.h"
+
+namespace ruvi {
+namespace {
+
+// Each handler puts the sprite's number and the event.
+std::string announcing(std::initializer_list<std::string_view> events, std::string_view then = "") {
+  std::string script;
+  for (const std::string_view event : events)
+    script += fmt::format("on {0} me\nput me.spriteNum && \"{0}\"\n{1}\nend\n", event, then);
+  return script;
+}
+
+const std::initializer_list<std::string_view> kRollovers = {"mouseEnter", "mouseWithin", "mouseLeave"};
+const std::string kAnnouncesFrames = "on enterFrame\nput \"frame\"\nend\n";
+
+struct Sprite {
+  GfxPoint corner;
+  std::string behaviour;  // none when empty
+};
+
+// A movie of one frame that stays, whose sprites are the black 40 by 40 square `square` with their top left corners
+// where given, in channel order. `frame` adds to the frame script, `memberScript` is the square's own script.
+void authorSprites(TestBundle& bundle, const std::vector<Sprite>& sprites, const std::string& frame = kAnnouncesFrames,
+                   const std::string& memberScript = "") {
+  std::string statements = R"(
+    f = new(#script)
+    f.scriptType = #score
+    f.scriptText = kFrame
+    art = image(40, 40, 32)
+    art.fill(art.rect, rgb(0, 0, 0))
+    square = new(#bitmap)
+    square.image = art
+    square.regPoint = point(0, 0)
+    square.scriptText = kMember
+)";
+  ScriptTexts texts = {{"kFrame", "on exitFrame\ngo the frame\nend\n" + frame}, {"kMember", memberScript}};
+  std::string recorded;
+  for (size_t i = 0; i < sprites.size(); ++i) {
+    const int channel = static_cast<int>(i) + 1;
+    recorded += fmt::format("    sprite({0}).member = square\n    sprite({0}).loc = point({1}, {2})\n", channel,
+                            sprites[i].corner.x, sprites[i].corner.y);
+    if (sprites[i].behaviour.empty()) continue;
+    const std::string name = fmt::format("kBehaviour{}", channel);
+    statements += fmt::format("    b{0} = new(#script)\n    b{0}.scriptType = #score\n    b{0}.scriptText = {1}\n",
+                              channel, name);
+    recorded += fmt::format("    sprite({0}).scriptNum = b{0}.number\n", channel);
+    texts.emplace(name, sprites[i].behaviour);
+  }
+  ASSERT_EQ(bundle.author("a.vmov",
+                          statements + "    beginRecording\n" + recorded +
+                              "    set the frameScript to 1\n    updateFrame\n    endRecording",
+                          texts),
+            "");
+}
+
+// Moves the pointer to each point in turn, with a frame or more after each.
+std::string outputOfMoves(HeadlessPlayer& player, std::initializer_list<GfxPoint> points) {
+  player.tick(2);
+  player.output();
+  for (const GfxPoint point : points) {
+    player.post({.type = EventType::MouseMoved, .point = point});
+    player.tick(3);
+  }
+  return player.output();
+}
+
+// The sprite under the pointer hears mouseEnter once as the pointer comes, mouseWithin once a frame while it stays,
+// and mouseLeave once as it goes, before the next sprite's mouseEnter. Sprite 1 lies at (10, 10) to (50, 50), and in
+// the cases with two sprite 2 lies over its right half, to (70, 50).
+TEST(Rollover, TheSpriteUnderThePointerHearsItComeStayAndGo) {
+  struct Case {
+    const char* what;
+    std::vector<Sprite> sprites;
+    std::initializer_list<GfxPoint> points;
+    const char* heard;
+  };
+  const std::string rolls = announcing(kRollovers);
+  const Case cases[] = {
+      {"onto the sprite, about it and off to the stage",
+       {{{10, 10}, rolls}},
+       {{20, 20}, {25, 30}, {200, 200}},
+       "\"1 mouseEnter\"\n\"1 mouseWithin\"\n\"frame\"\n\"1 mouseWithin\"\n\"frame\"\n\"1 mouseWithin\"\n\"frame\"\n"
+       "\"1 mouseLeave\"\n\"frame\"\n\"frame\""},
+      {"from the front sprite to the one behind and back",
+       {{{10, 10}, rolls}, {{30, 10}, rolls}},
+       {{40, 20}, {20, 20}, {60, 20}},
+       "\"2 mouseEnter\"\n\"2 mouseWithin\"\n\"frame\"\n\"2 mouseWithin\"\n\"frame\"\n"
+       "\"2 mouseLeave\"\n\"1 mouseEnter\"\n\"1 mouseWithin\"\n\"frame\"\n"
+       "\"1 mouseLeave\"\n\"2 mouseEnter\"\n\"2 mouseWithin\"\n\"frame\"\n\"2 mouseWithin\"\n\"frame\""},
+      {"a front sprite that wants only clicks is passed over",
+       {{{10, 10}, rolls}, {{30, 10}, announcing({"mouseUp"})}},
+       {{40, 20}, {200, 200}},
+       "\"1 mouseEnter\"\n\"1 mouseWithin\"\n\"frame\"\n\"1 mouseWithin\"\n\"frame\"\n\"1 mouseLeave\"\n\"frame\""},
+      {"a sprite that wants only clicks hears none",
+       {{{10, 10}, announcing({"mouseUp"})}},
+       {{20, 20}, {200, 200}},
+       "\"frame\"\n\"frame\"\n\"frame\""},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.what);
+    TestBundle bundle;
+    authorSprites(bundle, each.sprites);
+    HeadlessPlayer player(bundle);
+    EXPECT_EQ(outputOfMoves(player, each.points), each.heard);
+  }
+}
+
+// Rollovers go as clicks do: to the behaviours, and to the member's script when none took it or one passed it on.
+TEST(Rollover, ABehaviourThatPassesItOnLetsTheMemberScriptHearIt) {
+  struct Case {
+    const char* behaviour;
+    const char* heard;
+  };
+  const Case cases[] = {
+      {"", "\"member 1\""},
+      {"on mouseUp me\nnothing\nend", "\"member 1\""},
+      {"on mouseEnter me\nput #behaviour\npass\nend", "#behaviour\n\"member 1\""},
+      {"on mouseEnter me\nput #behaviour\nend", "#behaviour"},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.behaviour);
+    TestBundle bundle;
+    authorSprites(bundle, {{{10, 10}, each.behaviour}}, "",
+                  "on mouseEnter\nput \"member\" && the currentSpriteNum\nend");
+    HeadlessPlayer player(bundle);
+    EXPECT_EQ(outputOfMoves(player, {{20, 20}}), each.heard);
+  }
+}
+
+// The pointer stays at (20, 20). At the third frame sprite 1 moves away from under it and sprite 2 comes there: at the
+// next frame sprite 1 hears mouseLeave and sprite 2 mouseEnter, and `the lastRoll` starts again, though the pointer has
+// not moved for frames.
+TEST(Rollover, ASpriteThatMovesFromUnderThePointerOrToItHearsIt) {
+  TestBundle bundle;
+  const std::string rolls = announcing({"mouseEnter", "mouseLeave"}, "put the lastRoll");
+  authorSprites(bundle, {{{10, 10}, rolls}, {{100, 10}, rolls}},
+                "global n\non enterFrame\nn = n + 1\nput \"frame\" && n\n"
+                "if n = 3 then\nsprite(1).loc = point(200, 10)\nsprite(2).loc = point(10, 10)\nend if\nend\n");
+  HeadlessPlayer player(bundle);
+  player.post({.type = EventType::MouseMoved, .point = {20, 20}});
+  player.tick(11);
+  EXPECT_EQ(player.output(),
+            "\"1 mouseEnter\"\n0\n\"frame 1\"\n\"frame 2\"\n\"frame 3\"\n\"1 mouseLeave\"\n0\n\"2 mouseEnter\"\n0\n"
+            "\"frame 4\"\n\"frame 5\"\n\"frame 6\"");
+}
+
+// Sprite 1 spans frame 1 alone. When the playhead moves on to frame 2 the sprite hears mouseLeave, and then endSprite.
+TEST(Rollover, ASpriteThatEndsUnderThePointerHearsItGoFirst) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov", R"(
+    f = new(#script)
+    f.scriptType = #score
+    f.scriptText = kFrame
+    b = new(#script)
+    b.scriptType = #score
+    b.scriptText = kRolls
+    art = image(40, 40, 32)
+    art.fill(art.rect, rgb(0, 0, 0))
+    square = new(#bitmap)
+    square.image = art
+    beginRecording
+    sprite(1).member = square
+    sprite(1).loc = point(30, 30)
+    sprite(1).scriptNum = b.number
+    set the frameScript to 1
+    updateFrame
+    sprite(1).member = 0
+    set the frameScript to 1
+    updateFrame
+    endRecording)",
+                          {{"kFrame",
+                            "global n\non exitFrame\nn = n + 1\nput \"exit\" && the frame\n"
+                            "if the frame = 2 or n < 3 then go the frame\nend"},
+                           {"kRolls", announcing({"mouseEnter", "mouseLeave", "endSprite"})}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.post({.type = EventType::MouseMoved, .point = {20, 20}});
+  player.tick(10);
+  EXPECT_EQ(player.output(),
+            "\"1 mouseEnter\"\n\"exit 1\"\n\"exit 1\"\n\"exit 1\"\n\"1 mouseLeave\"\n\"1 endSprite\"\n\"exit 2\"\n"
+            "\"exit 2\"");
+}
+
+// A text sprite with a link: its behaviour hears the pointer come and go, and the text itself shows the link's cursor
+// while the pointer is on the link and gives it up off the link, which it learns at each frame.
+TEST(Rollover, ATextSpriteAndItsBehaviourHearTheRollover) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov", R"(
+    f = new(#script)
+    f.scriptType = #score
+    f.scriptText = kFrame
+    b = new(#script)
+    b.scriptType = #score
+    b.scriptText = kRolls
+    m = new(#text)
+    m.text = "Go to the site now"
+    m.word[2..4].hyperlink = "http://example.com/"
+    m.width = 300
+    beginRecording
+    sprite(1).member = m
+    sprite(1).loc = point(100, 100)
+    sprite(1).scriptNum = b.number
+    set the frameScript to 1
+    updateFrame
+    endRecording)",
+                          {{"kFrame", "on exitFrame\nput sprite(1).cursor\ngo the frame\nend\n"},
+                           {"kRolls", announcing({"mouseEnter", "mouseLeave"})}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  player.output();
+  const auto lastLinesAt = [&player](int x) {
+    player.post({.type = EventType::MouseMoved, .point = {x, 108}});
+    player.tick(4);
+    const std::string output = player.output();
+    return output.substr(output.rfind('\n', output.size() - 3) + 1);
+  };
+  EXPECT_EQ(lastLinesAt(160), "280");
+  EXPECT_EQ(lastLinesAt(300), "-1");
+  EXPECT_EQ(lastLinesAt(160), "280");
+  EXPECT_EQ(lastLinesAt(500), "-1");
+}
+
+// Sprite 1 of a.vmov goes to b.vmov as the pointer comes onto it with a press. It hears mouseLeave as its movie ends,
+// and then b.vmov's sprite in the same place hears the pointer come, before the press.
+TEST(Rollover, AMouseEnterThatGoesToAnotherMovieLeavesItsSpriteToHearThePointer) {
+  TestBundle bundle;
+  bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+  const std::string stays = "on exitFrame\ngo the frame\nend";
+  authorSpriteMovie(bundle, "a.vmov",
+                    {{"kSprite", announcing({"mouseLeave", "mouseDown"}) +
+                                     "on mouseEnter me\nput #enter\ngo to movie \"b.vmov\"\nend"},
+                     {"kFrame", stays}});
+  authorSpriteMovie(bundle, "b.vmov",
+                    {{"kMovie", "on startMovie\nput #b\nend"},
+                     {"kSprite", announcing({"mouseEnter", "mouseDown"})},
+                     {"kFrame", stays}});
+  HeadlessPlayer player(bundle);
+  player.tick(3);
+  player.post({.type = EventType::MouseDown, .point = {20, 20}});
+  EXPECT_EQ(player.output(), "#enter\n\"1 mouseLeave\"\n#b\n\"1 mouseEnter\"\n\"1 mouseDown\"");
+}
+
+}  // namespace
+}  // namespace ruvi
