@@ -791,6 +791,9 @@ TEST(RtfDocuments, ABordersWidthAndColourSurviveAnExport) {
       {R"(\box\brdrs\brdrw40)", R"(\brdrs\brdrth\brdrt)", "none"},
       {R"(\brdrb\brdrs\brdrw60)", R"(\brdrs\brdrth\brdrw60)", "none"},
       {R"(\box\brdrs)", R"(\box\brdrs\brsp40)", "none"},
+      // A border thinner than a point, as word processors write their usual one, is a plain line, not none.
+      {R"(\brdrt\brdrs\brdrw10)", R"(\brdrt\brdrs\brsp40)", "none"},
+      {R"(\box\brdrs\brdrw15)", R"(\box\brdrs\brsp40)", "none"},
       {R"(\box\brdrdb\brdrcf1)", R"(\box\brdrdb\brdrcf)", "255 0 0"},
       {R"(\brdrt\brdrs\brdrw40\brdrcf2)", R"(\brdrs\brdrth\brdrcf)", "0 0 255"},
       // Four sides that differ in their colour or kind are no box, whose one kind and colour would stand for all.

@@ -245,7 +245,10 @@ int16_t SteRTFImportFilter::ParagraphWord(const RtfControlWord& word) {
       break;
     }
     case RtfParagraph::Brdrw: {
-      const int64_t w = std::min<int64_t>(std::max<int64_t>(u, 0), kMaxBorderWidth);
+      // A line thinner than a point, as word processors write their usual half-point border, is the thinnest line:
+      // a width of 0 would leave a plain side no border at all.
+      const int64_t thinnest = word.number > 0 ? 1 : 0;
+      const int64_t w = std::clamp<int64_t>(u, thinnest, kMaxBorderWidth);
       int64_t& target = inTable() ? definedCell().tabLeader : borders;
       if (borderSide_ == kEverySide) {
         target = (target & ~int64_t{0x07070707}) | (w * 0x01010101);
