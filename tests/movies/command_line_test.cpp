@@ -299,6 +299,7 @@ TEST(CommandLine, TheAuthoringProgramSaysWhenAWorldsChangesAreNotSaved) {
   const std::string made = "on main\n  m = new(#quellarin3d)\n  m.newModel(\"box\")\n";
   bundle.write("make.orm", made + "  m.savew3d(\"box.w3d\")\nend\n");
   ASSERT_EQ(runPlayer(bundle, "make.orm", RUVI_AUTHOR_PROGRAM).status, 0);
+  std::filesystem::copy_file(RUVI_FUZZ_CORPUS "/world_media/motions.w3d", bundle / "walk.w3d");
   const std::string imported = "on main\n  m = importFileInto(member(1), \"box.w3d\")\n  m = member(1)\n";
   // The imported member on the stage, as sprite 1 of frame 1, before any script reached its world.
   const std::string onStage =
@@ -320,6 +321,10 @@ TEST(CommandLine, TheAuthoringProgramSaysWhenAWorldsChangesAreNotSaved) {
       {onStage + "  put sprite(1).camera.fieldOfView > 0\nend\n", ""},
       {onStage + "  sprite(1).camera.fieldOfView = 10\nend\n", "Saving member 1 of castLib 1 (\"box\")" + lost},
       {"on main\n  m = new(#quellarin3d)\n  m.pathName = \"box.w3d\"\n  put m.model[1].name\nend\n", ""},
+      // A save of the world to a file changes nothing that the movie keeps, also in a world laid out by hand whose
+      // models take their shader lists only once something asks for them, as the save does.
+      {imported + "  m.savew3d(\"again.w3d\")\nend\n", ""},
+      {"on main\n  importFileInto(member(1), \"walk.w3d\")\n  member(1).savew3d(\"again.w3d\")\nend\n", ""},
       {"on main\n  m = new(#quellarin3d)\n  m.pathName = \"box.w3d\"\n  m.model[1].visibility = #none\nend\n",
        "Saving member 1 of castLib 1" + lost},
   };

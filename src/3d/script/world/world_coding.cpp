@@ -9,6 +9,7 @@
 #include "3d/base/exact_cast.h"
 #include "3d/scene/core/services.h"
 #include "3d/scene/graph/scene_graph.h"
+#include "3d/scene/models/model.h"
 #include "3d/scene/palette/palette.h"
 #include "3d/scene/views/view.h"
 #include "3d/script/cameras/camera_wrapper.h"
@@ -290,6 +291,15 @@ ZunResult CZun3dWorld::writeWhole(QLXWriteBuffer& file) {
 }
 
 ZunResult CZun3dWorld::wholeDigest(uint64_t& out) {
+  // A model makes its shader list in its resource's data the first time it is asked for one, as the marking of a
+  // save asks: the digest asks first, so that a save, or a draw, that asks later is no change of a script's.
+  const int32_t models = count(Family3d::Models);
+  for (int32_t at = 0; at < models; ++at) {
+    Ref<QLXMarker> marker;
+    uint32_t list = 0;
+    if (failed(byIndex(Family3d::Models, at, marker))) continue;
+    if (const Ref<QLXModel> model = qlxQuery<QLXModel>(marker)) (void)model->GetShaderListId(&list);
+  }
   const auto file = makeRef<CQLXDataBlock>();
   if (const ZunResult result = writeWhole(*file); failed(result)) return result;
   // FNV-1a over the file's bytes.
