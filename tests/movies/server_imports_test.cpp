@@ -85,12 +85,14 @@ TEST(ServerImports, AnAddressWithALoginReachesItsHostAndTheLogLeavesTheLoginOut)
                                          "  put b.importFileInto(u & \"pic.png\", [#linked: 1]), b.width, b.height\n"
                                          "  put b.importFileInto(u & \"gone.png\", [#linked: 1]), b.width\n"
                                          "  put b.importFileInto(u & \"pic.png\"), b.width\n"
-                                         "  b.fileName = u & \"gone.png\"\n  put b.width");
-  EXPECT_EQ(output, "1 8 6\n0 8\n0 8\n8");
+                                         "  b.fileName = u & \"gone.png\"\n  put b.width\n"
+                                         "  go movie u & \"pic.png\"");
+  EXPECT_EQ(output, "1 8 6\n0 8\n0 8\n8\nerror 0");
   EXPECT_EQ(log, fmt::format("{0}gone.png: the media of member 11 of castLib 1 \"gone.png\" did not arrive whole\n"
                              "{0}pic.png: a file on a server imports into member 11 of castLib 1 only linked, with "
                              "#linked: 1, and the member is as it was\n"
-                             "{0}gone.png: the media of member 11 of castLib 1 \"pic\" did not arrive whole\n",
+                             "{0}gone.png: the media of member 11 of castLib 1 \"pic\" did not arrive whole\n"
+                             "This is not a movie or cast file: {0}pic.png\n",
                              plain));
 }
 

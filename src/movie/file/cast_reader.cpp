@@ -87,7 +87,7 @@ bool readExternalCast(MovieRecord& movie, CastLibRecord& cast) {
 }  // namespace
 
 void reportFileError(PlayerRecord& player, PlayerError code, const PathRef& path) {
-  err_SetPlayerError(player, code, path_ToString(path));
+  err_SetPlayerError(player, code, path_ToShownText(path));
 }
 
 void reportFileStatus(PlayerRecord& player, ChunkFileStatus status, const PathRef& path) {

@@ -36,7 +36,7 @@ bool findDownloadedCast(const PlayerRecord& player, PathRef& path, const PathRef
 }
 
 void showNotFound(const PathRef& path) {
-  const std::string text = res_FormatString(kNotFoundString, path_ToString(path));
+  const std::string text = res_FormatString(kNotFoundString, path_ToShownText(path));
   ui_ShowAlert(text.empty() ? "File not found!" : text, res_GetString(kAlertTitleString));
 }
 

@@ -49,7 +49,7 @@ void readMarkers(MovieRecord& movie, FourCC code, bool (*read)(MovieRecord&, Buf
   const ChunkStream chunk = rif_OpenChildChunkStream(movie.file, code, kFileOwner);
   const bool whole = chunk.stream ? read(movie, *chunk.stream, chunk.length)
                                   : rif_FindChildChunk(*movie.file.file, code, kFileOwner) == kNoChunk;
-  if (!whole) logLine("{}: the {} are damaged and are left out", path_ToString(movie.path), list);
+  if (!whole) logLine("{}: the {} are damaged and are left out", path_ToShownText(movie.path), list);
 }
 
 bool readScore(MovieRecord& movie) {
