@@ -70,12 +70,12 @@ int64_t shiftHalfPoints(const SteStyleRecord& style, int attribute) {
   return percent ? shift * 2 * (style.pointSize >> 16) / kPercent : shift * 2;
 }
 
-// The faces that character words turn on.
 // The faces whose words a number 0 turns off.
 constexpr std::pair<int, RtfCharacter> kFacesOffByZero[] = {{kAttrBold, RtfCharacter::B},
                                                             {kAttrItalic, RtfCharacter::I},
                                                             {kAttrOutline, RtfCharacter::Outl},
                                                             {kAttrUnderline, RtfCharacter::Ul}};
+// The faces that character words turn on.
 constexpr int kWrittenFaces[] = {
     kAttrBold,          kAttrAllCaps,         kAttrSubscript,       kAttrItalic,    kAttrOutline,
     kAttrSmallCaps,     kAttrStrikethrough,   kAttrShadow,          kAttrUnderline, kAttrSuperscript,
