@@ -1,6 +1,8 @@
 #include "text/companion/text_buddy.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 #include "graphics/color/color_record.h"
 #include "interfaces/host/cast.h"
@@ -195,8 +197,50 @@ ZunResult TextBuddy::setOnExtruder(Symbol name, const ScriptValue& value) {
   return extruder->SetProp(name, {}, value);
 }
 
+void TextBuddy::refreshExtrusion() {
+  if (threeD() && hidden_ && asset_->looksChanged() != extrudedLooks_) showExtrusion();
+}
+
+void TextBuddy::requestRender() { (void)asset_->Notify(kNoticeRenderImages, this); }
+
+void TextBuddy::refitSprites() { (void)asset_->Notify(kNoticeSpritesFromCompanion, this); }
+
+// The extrusion stands with the member's top-left at the world's origin, y up and its front face in the plane z 0,
+// one unit a pixel of the 2D text. The camera looks down -z from where that plane fills the sprite's view at the
+// view's field of view, its view's top-left on that origin; as a point of the plane is shown at the pixel whose
+// corner it is, the 3D text is laid where the 2D text is drawn.
+bool TextBuddy::fitCamera(IZunMmXSpriteActor& actor, int32_t width, int32_t height) {
+  if (!hidden_ || cameraManual() || width <= 0 || height <= 0) return false;
+  const auto services = query<IZunMmXValueServices>(host_);
+  const auto vectors = query<IZunMmVectorServices>(host_);
+  ScriptValue camera, angle;
+  Ref<IZunMmXValue> view;
+  if (!services || !vectors || failed(actor.GetProp(named("camera"), camera)) || camera.isVoid() ||
+      failed(services->ValueToXValue(camera, view)) || failed(view->GetProp(camera, named("fieldOfView"), {}, angle)) ||
+      !angle.isNumber()) {
+    return false;
+  }
+  const double halfAngle = angle.number() / 2 * std::numbers::pi / 180;
+  if (!(halfAngle > 0 && halfAngle < std::numbers::pi / 2)) return false;
+  const double distance = height / 2.0 / std::tan(halfAngle);
+  const MmVector position{static_cast<float>(width / 2.0), static_cast<float>(-height / 2.0),
+                          static_cast<float>(distance), 1.0f};
+  const MmVector rotation{0, 0, 0, 1.0f};
+  for (const auto& [name, vector] : {std::pair{"cameraPosition", position}, {"cameraRotation", rotation}}) {
+    ScriptValue value;
+    if (succeeded(vectors->VectorToValue(vector, value))) (void)hidden_->SetProp(named(name), value);
+  }
+  return true;
+}
+
 void TextBuddy::showExtrusion() {
   if (!hidden_) return;
+  extrudedLooks_ = asset_->looksChanged();
+  // The sprites fit the camera to the extrusion as they next draw it.
+  struct Refit {
+    TextBuddy& companion;
+    ~Refit() { companion.refitSprites(); }
+  } refit{*this};
   const ScriptValue receiver = ScriptValue::makeVoid();
   const ScriptValue lookup[] = {receiver, "Text"};
   ZunMmCallInfo model{.method = named("model"), .args = lookup, .result = {}};
@@ -387,6 +431,7 @@ ZunResult TextBuddy::setProp(Symbol name, const ScriptValue& value) {
     int64_t automatic = 0;
     (void)utils.ValueToInteger(value, automatic);
     record_.cameraOverrides = automatic == 0 ? 3 : 0;
+    requestRender();
     changed();
     return kOk;
   }
@@ -409,6 +454,8 @@ ZunResult TextBuddy::callFunction(ZunMmCallInfo& call) {
   if (call.method == named("resetWorld") || call.method == named("revertToWorldDefaults")) {
     const ZunResult result = hidden_ ? hidden_->CallFunction(call) : kOk;
     record_.cameraOverrides = 0;
+    // The world made anew shows the text again, and the camera is fitted to it.
+    requestRender();
     return result;
   }
   return hidden_ ? hidden_->CallFunction(call) : kErrNoSuchMethod;

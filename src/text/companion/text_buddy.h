@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "interfaces/module/asset.h"
+#include "interfaces/module/sprite_actor.h"
 #include "interfaces/script_value.h"
 #include "registry/callback.h"
 #include "text/companion/buddy_record.h"
@@ -50,6 +51,12 @@ class TextBuddy {
   // Sets an extrusion setting on the extruder that the model "Text" shows, when there is one.
   ZunResult setOnExtruder(Symbol name, const ScriptValue& value);
   ZunResult setDisplayMode(TextDisplayMode mode);
+  // In 3D, a text that looks other than when it was last extruded is extruded again.
+  void refreshExtrusion();
+  // Moves the hidden member's camera so that the sprite of `actor`, `width` by `height`, shows the text where and
+  // as large as the 2D text: answers whether it did, which it does not while a script places the camera.
+  bool fitCamera(IZunMmXSpriteActor& actor, int32_t width, int32_t height);
+  bool cameraManual() const { return record_.cameraOverrides != 0; }
 
   // The actor that the member hands the player for each sprite.
   Ref<IZunUnknown> makeOuterActor();
@@ -62,6 +69,9 @@ class TextBuddy {
   void pushProperties();
   void pullProperties();
   void changed();
+  void refitSprites();
+  // The text is extruded again as its sprites next draw, and the camera fitted to it.
+  void requestRender();
 
   Ref<IZunCallback> host_;
   CTextAsset* asset_;  // owns this companion
@@ -69,6 +79,7 @@ class TextBuddy {
   TextDisplayMode mode_ = TextDisplayMode::Normal;
   Ref<IZunMmXAsset> hidden_;
   bool switching_ = false;
+  uint64_t extrudedLooks_ = 0;        // how the text looked when last extruded
   std::vector<CUberSprite*> actors_;  // each removes itself as it ends
 };
 

@@ -31,6 +31,7 @@ void CUberSprite::swapInner(TextDisplayMode mode) {
   // The new actor has the old one's sprite at once.
   if (callback_) (void)actor->SetCallback(callback_.get());
   inner_ = std::move(actor);
+  fittedSize_ = {};
   if (callback_) (void)callback_->ForceRedraw();
 }
 
@@ -62,7 +63,11 @@ ZunResult CUberSprite::Notify(int32_t code, void* data) {
   switch (code) {
     case kUberNoticeCompanion: companion_ = static_cast<TextBuddy*>(data); return kOk;
     case kUberNoticeMode: swapInner(static_cast<TextDisplayMode>(reinterpret_cast<uintptr_t>(data))); return kOk;
-    case kUberNoticeFit: return kOk;
+    case kUberNoticeFit:
+      if (positionLock_ || !companion_ || !data) return kOk;
+      fittedSize_ = {};
+      if (callback_) (void)callback_->ForceRedraw();
+      return kOk;
     default: return inner_ ? inner_->Notify(code, data) : kOk;
   }
 }
@@ -78,6 +83,11 @@ ZunResult CUberSprite::ContainsPoint(const SpriteInfo& sprite, GfxPoint point, b
 }
 
 ZunResult CUberSprite::Image(const SpriteInfo& sprite, const ActorContext& context, IZunMmGC& target) {
+  if (inner_ && companion_ && companion_->threeD()) {
+    companion_->refreshExtrusion();
+    const GfxPoint size{sprite.rect.width(), sprite.rect.height()};
+    if (!positionLock_ && size != fittedSize_ && companion_->fitCamera(*inner_, size.x, size.y)) fittedSize_ = size;
+  }
   return inner_ ? inner_->Image(sprite, context, target) : kErrNoSuchProperty;
 }
 

@@ -39,6 +39,7 @@ class CUberSprite final : public Component<IZunMmXSpriteActor> {
   Ref<IZunMmXSpriteActor> inner_;
   Ref<IZunMmSpriteCallback> callback_;
   bool positionLock_ = false;
+  GfxPoint fittedSize_{};  // the sprite's size when the camera was last fitted to it, none after a new extrusion
 };
 
 }  // namespace ruvi

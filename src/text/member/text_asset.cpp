@@ -123,7 +123,7 @@ void CTextAsset::notifySprites(int32_t code, void* data) const {
 }
 
 void CTextAsset::changed(uint32_t what) {
-  dirtyImages_ = kAllImagesStale;
+  markDirty(kAllImagesStale);
   noteChange(what);
   cachedMediaSize_ = -1;
 }
@@ -215,18 +215,18 @@ ZunResult CTextAsset::Notify(int32_t code, void* data) {
       }
       break;
     case kNoticeTextEdited:
-      dirtyImages_ = kAllImagesStale;
+      markDirty(kAllImagesStale);
       noteChange(kTextMediaChanged);
       cachedMediaSize_ = -1;
       break;
     case kNoticeSprites:
     case kNoticeSpritesFromCompanion: notifySprites(code, data); break;
     case kNoticeRenderImages:
-      if (data) dirtyImages_ |= kCompanionImageStale;
+      if (data) markDirty(kCompanionImageStale);
       if (copyImage_) (void)preRenderCopy(true, copyHasAlpha_);
       break;
     case kNoticeChanged:
-      if (reinterpret_cast<uintptr_t>(data) & kChangeMarksImagesStale) dirtyImages_ = kAllImagesStale;
+      if (reinterpret_cast<uintptr_t>(data) & kChangeMarksImagesStale) markDirty(kAllImagesStale);
       noteChange(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(data)));
       cachedMediaSize_ = -1;
       break;

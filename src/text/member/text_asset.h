@@ -145,7 +145,12 @@ class CTextAsset final : public ModuleObject<DefaultAsset, IZunMmXImport, IZunTe
   // to the stage with their inks. It lives while a sprite or the preRender property holds it.
   void addImageHold() { ++imageHolds_; }
   void dropImageHold();
-  void markDirty(uint32_t bits) { dirtyImages_ |= bits; }
+  void markDirty(uint32_t bits) {
+    dirtyImages_ |= bits;
+    if (bits & kCompanionImageStale) ++looksChanged_;
+  }
+  // Counts the changes to how the text looks, so that the 3D display mode knows when to extrude it again.
+  uint64_t looksChanged() const { return looksChanged_; }
   // Makes the copy image when missing and draws it when stale; null when it cannot be made. `inactive` shows the
   // selection as inactive. With alpha the background is left clear, for the inks that show the stage around the
   // letters.
@@ -200,6 +205,7 @@ class CTextAsset final : public ModuleObject<DefaultAsset, IZunMmXImport, IZunTe
   int32_t copyHeight_ = 0;
   bool copyHasAlpha_ = false;
   uint32_t dirtyImages_ = 0;
+  uint64_t looksChanged_ = 0;
   int64_t imageHolds_ = 0;
   bool imageHoldTaken_ = false;  // the preRender property's hold
   bool selectionInactive_ = true;

@@ -78,7 +78,7 @@ void CTextAsset::freeImages() {
 void CTextAsset::rebuildImages() {
   const bool hadCopy = copyImage_ != nullptr;
   freeImages();
-  dirtyImages_ = kAllImagesStale;
+  markDirty(kAllImagesStale);
   if (hadCopy) (void)preRenderCopy(selectionInactive_, copyHasAlpha_);
 }
 

@@ -1,0 +1,129 @@
+// A text member shown in its 3D display mode, beside the same text drawn in 2D, as a played movie shows them.
+#include <fmt/core.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <optional>
+
+#include "platform/window/window.h"
+#include "shell/engine.h"
+#include "support/headless_player.h"
+
+namespace ruvi {
+namespace {
+
+// The field of view of a new world's default camera, in degrees.
+constexpr float kDefaultFieldOfView = 34.516f;
+
+struct Ink {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  int width() const { return right - left; }
+};
+
+// The box of the dark pixels of the stage's rectangle (left, top) to (right, bottom), from that rectangle's
+// top-left.
+std::optional<Ink> inkIn(const Frame& shown, int left, int top, int right, int bottom) {
+  std::optional<Ink> ink;
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x) {
+      const uint32_t pixel = shown.at(x, y);
+      if ((pixel >> 16 & 0xFF) + (pixel >> 8 & 0xFF) + (pixel & 0xFF) >= 384) continue;
+      if (!ink) ink = Ink{x - left, y - top, x - left + 1, y - top + 1};
+      ink->left = std::min(ink->left, x - left), ink->right = std::max(ink->right, x - left + 1);
+      ink->top = std::min(ink->top, y - top), ink->bottom = std::max(ink->bottom, y - top + 1);
+    }
+  }
+  return ink;
+}
+
+struct Vector {
+  double x = 0, y = 0, z = 0;
+};
+
+// Where the camera stands for a sprite of `width` by `height` that shows its text as the 2D text stands.
+Vector fittedCamera(int width, int height) {
+  const double halfAngle = kDefaultFieldOfView / 2 * std::numbers::pi / 180;
+  return {width / 2.0, -height / 2.0, height / 2.0 / std::tan(halfAngle)};
+}
+
+// Member 1 in 2D in sprite 1 at (20, 20), and member 2, the same text in 3D, in sprite 2 at (20, 240). The 3D text
+// stands where and as large as the 2D text, one world unit a pixel, in a sprite of any size; the camera follows a
+// new size of the sprite and a world made anew, but stays where a script put it, and where it was for a sprite whose
+// position is locked.
+TEST(TextInThreeD, TheThreeDTextStandsWhereTheTwoDTextStands) {
+  struct Case {
+    const char* name;
+    int fontSize, width, height;
+    const char* setUp;  // for member 2, as it is made
+    const char* then;   // at the third frame
+    int shownWidth;     // of sprite 2 at the end
+    Vector camera;
+    bool fitted;
+  };
+  const Case cases[] = {
+      {"fitted", 48, 200, 80, "", "", 200, fittedCamera(200, 80), true},
+      {"another size", 30, 320, 130, "", "", 320, fittedCamera(320, 130), true},
+      {"the mode switched on as it plays", 48, 200, 80, "m.displayMode = #modeNormal",
+       "member(2).displayMode = #mode3D", 200, fittedCamera(200, 80), true},
+      {"a wider sprite", 48, 200, 80, "", "member(2).width = 300", 300, fittedCamera(300, 80), true},
+      {"a new text", 48, 200, 80, "", "member(1).text = \"Wide WW\"\nmember(2).text = \"Wide WW\"", 200,
+       fittedCamera(200, 80), true},
+      {"a world made anew", 48, 200, 80, "", "member(2).resetWorld()", 200, fittedCamera(200, 80), true},
+      {"a locked sprite", 48, 200, 80, "", "sprite(2).positionLock = 1\nmember(2).resetWorld()", 200, Vector{0, 0, 250},
+       false},
+      {"a camera a script placed", 48, 200, 80, "m.cameraPosition = vector(0, 0, 250)", "", 200, Vector{0, 0, 250},
+       false},
+      {"a camera placed and a new text", 48, 200, 80, "",
+       "member(2).cameraPosition = vector(0, 0, 250)\nmember(2).text = \"Hello\"", 200, Vector{0, 0, 250}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestBundle bundle;
+    const std::string members = fmt::format(
+        "repeat with i = 1 to 2\n  m = new(#text)\n  m.text = \"Hello\"\n  m.fontSize = {}\n  m.width = {}\n"
+        "  m.boxType = #fixed\n  m.height = {}\nend repeat\nm.displayFace = [#front]\nm.displayMode = #mode3D\n{}\n",
+        c.fontSize, c.width, c.height, c.setUp);
+    const std::string frame = fmt::format(
+        "on exitFrame\n  global n\n  n = n + 1\n  if n = 3 then\n{}\n  end if\n"
+        "  if n = 6 then put member(2).cameraPosition, member(2).cameraRotation\n  go the frame\nend\n",
+        c.then);
+    ASSERT_EQ(authorFrameMovie(bundle, members,
+                               "sprite(1).member = member(1)\nsprite(1).loc = point(20, 20)\n"
+                               "sprite(2).member = member(2)\nsprite(2).loc = point(20, 240)",
+                               {{"kFrame", frame}}),
+              "");
+    HeadlessPlayer player(bundle);
+    std::string said;
+    for (int ticks = 0; ticks < 60 && said.empty(); ++ticks) {
+      ASSERT_TRUE(player.tick());
+      said = player.output();
+    }
+    Vector position, rotation;
+    ASSERT_EQ(std::sscanf(said.c_str(), "vector(%lf, %lf, %lf) vector(%lf, %lf, %lf)", &position.x, &position.y,
+                          &position.z, &rotation.x, &rotation.y, &rotation.z),
+              6)
+        << said;
+    EXPECT_NEAR(position.x, c.camera.x, 0.01);
+    EXPECT_NEAR(position.y, c.camera.y, 0.01);
+    EXPECT_NEAR(position.z, c.camera.z, 0.01);
+    EXPECT_EQ(rotation.x + rotation.y + rotation.z, 0);
+    ASSERT_TRUE(player.tick(2));
+    const Frame shown = player.engine().window().shown();
+    const std::optional<Ink> flat = inkIn(shown, 20, 20, 20 + c.shownWidth, 20 + c.height);
+    const std::optional<Ink> deep = inkIn(shown, 20, 240, 20 + c.shownWidth, 240 + c.height);
+    ASSERT_TRUE(flat && deep);
+    if (!c.fitted) {
+      EXPECT_LT(deep->width(), flat->width() * 3 / 4);
+      continue;
+    }
+    EXPECT_NEAR(deep->left, flat->left, 2);
+    EXPECT_NEAR(deep->top, flat->top, 2);
+    EXPECT_NEAR(deep->bottom, flat->bottom, 2);
+    EXPECT_NEAR(deep->right, flat->right, 2);
+  }
+}
+
+}  // namespace
+}  // namespace ruvi
