@@ -2,6 +2,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "support/headless_player.h"
 #include "support/loopback_servers.h"
 
@@ -87,7 +89,8 @@ TEST(ServerImports, AnAddressWithALoginReachesItsHostAndTheLogLeavesTheLoginOut)
                                          "  put b.importFileInto(u & \"pic.png\"), b.width\n"
                                          "  b.fileName = u & \"gone.png\"\n  put b.width\n"
                                          "  go movie u & \"pic.png\"");
-  EXPECT_EQ(output, "1 8 6\n0 8\n0 8\n8\nerror 0");
+  // The number the alert shows is the last script error the process met, which depends on the tests run before.
+  EXPECT_EQ(std::regex_replace(output, std::regex("error \\d+"), "error"), "1 8 6\n0 8\n0 8\n8\nerror");
   EXPECT_EQ(log, fmt::format("{0}gone.png: the media of member 11 of castLib 1 \"gone.png\" did not arrive whole\n"
                              "{0}pic.png: a file on a server imports into member 11 of castLib 1 only linked, with "
                              "#linked: 1, and the member is as it was\n"
