@@ -24,6 +24,16 @@ std::string loadingSkinAndMotion(const std::string& file, const std::string& mot
       file, motion);
 }
 
+// The same start for a leg whose pelvis rests at (-40, 0, 0), the thigh's skin the quad from x -30 to -10, 12 high,
+// and a motion "still" that keys only the thigh, so it has no track for the root.
+std::string loadingTheLeg(TestBundle& bundle) {
+  const std::vector<LaidVertex> vertices = {{{-30, -6, 0}, 1}, {{-10, -6, 0}, 1}, {{-10, 6, 0}, 1}, {{-30, 6, 0}, 1}};
+  const std::string file = bundle.write(
+      "leg.w3d",
+      skinnedMesh({{"Bip Pelvis", -1, 10, {-40, 0, 0}}, {"Bip R Thigh", 0, 20}}, vertices, {{0, 1, 2}, {0, 2, 3}}));
+  return loadingSkinAndMotion(file, bundle.write("still.w3d", keyedMotion("still", "Bip R Thigh", {0, 0, 0}, {{}}, 1)));
+}
+
 // A bone that a motion scales draws its skin out to its scaled tip, and its child's skin starts there: the skin is
 // drawn with each bone's own matrix, translation, turn and scale, so a child placed anywhere but where that matrix
 // puts the parent's tip tears the skin at the joint or folds it over. Pelvis 10 long, thigh and calf 20 each, the
@@ -81,11 +91,6 @@ TEST(SkinnedWorld, AScaledBonesSkinMeetsItsChildsSkinAtItsTip) {
 // motion and the skin with it, 40 units over.
 TEST(SkinnedWorld, AMotionWithoutARootTrackLeavesTheModelWhereItRests) {
   TestBundle bundle;
-  const std::vector<LaidVertex> vertices = {{{-30, -6, 0}, 1}, {{-10, -6, 0}, 1}, {{-10, 6, 0}, 1}, {{-30, 6, 0}, 1}};
-  const std::string file = bundle.write(
-      "leg.w3d",
-      skinnedMesh({{"Bip Pelvis", -1, 10, {-40, 0, 0}}, {"Bip R Thigh", 0, 20}}, vertices, {{0, 1, 2}, {0, 2, 3}}));
-  const std::string motion = bundle.write("still.w3d", keyedMotion("still", "Bip R Thigh", {0, 0, 0}, {{}}, 1));
   const std::string behaviour = fmt::format(
       "{}"
       "  w.newModel(\"k\", w.modelResource(\"tri\")).addModifier(#bonesPlayer)\n"
@@ -97,7 +102,7 @@ TEST(SkinnedWorld, AMotionWithoutARootTrackLeavesTheModelWhereItRests) {
       "  if frames = 3 then k.bonesPlayer.play(\"still\")\n"
       "  if frames = 2 or frames = 6 then put k.transform.position\n"
       "end\n",
-      loadingSkinAndMotion(file, motion));
+      loadingTheLeg(bundle));
   authorWorldBehaviour(bundle, behaviour, {.frameScript = kLoopOnFrame});
   HeadlessPlayer player(bundle);
   ASSERT_TRUE(player.tick(16));
@@ -111,11 +116,6 @@ TEST(SkinnedWorld, AMotionWithoutARootTrackLeavesTheModelWhereItRests) {
 // with it; before, the next frame stood it at its resting place again and the pose was lost.
 TEST(SkinnedWorld, ARootPosedByAScriptStaysWhereItWasPosed) {
   TestBundle bundle;
-  const std::vector<LaidVertex> vertices = {{{-30, -6, 0}, 1}, {{-10, -6, 0}, 1}, {{-10, 6, 0}, 1}, {{-30, 6, 0}, 1}};
-  const std::string file = bundle.write(
-      "leg.w3d",
-      skinnedMesh({{"Bip Pelvis", -1, 10, {-40, 0, 0}}, {"Bip R Thigh", 0, 20}}, vertices, {{0, 1, 2}, {0, 2, 3}}));
-  const std::string motion = bundle.write("still.w3d", keyedMotion("still", "Bip R Thigh", {0, 0, 0}, {{}}, 1));
   const std::string behaviour = fmt::format(
       "{}"
       "  w.newModel(\"k\", w.modelResource(\"tri\")).addModifier(#bonesPlayer)\n"
@@ -132,7 +132,7 @@ TEST(SkinnedWorld, ARootPosedByAScriptStaysWhereItWasPosed) {
       "  end if\n"
       "  if frames = 6 or frames = 7 then put k.transform.position, k.bonesPlayer.bone[1].worldTransform.position\n"
       "end\n",
-      loadingSkinAndMotion(file, motion));
+      loadingTheLeg(bundle));
   authorWorldBehaviour(bundle, behaviour, {.frameScript = kLoopOnFrame});
   HeadlessPlayer player(bundle);
   ASSERT_TRUE(player.tick(16));
@@ -152,11 +152,6 @@ TEST(SkinnedWorld, ARootPosedByAScriptStaysWhereItWasPosed) {
 // trip stood the model at the origin and the turns did not add up.
 TEST(SkinnedWorld, ALockedRootReadTurnedAndGivenBackKeepsTheModelWhereItStood) {
   TestBundle bundle;
-  const std::vector<LaidVertex> vertices = {{{-30, -6, 0}, 1}, {{-10, -6, 0}, 1}, {{-10, 6, 0}, 1}, {{-30, 6, 0}, 1}};
-  const std::string file = bundle.write(
-      "leg.w3d",
-      skinnedMesh({{"Bip Pelvis", -1, 10, {-40, 0, 0}}, {"Bip R Thigh", 0, 20}}, vertices, {{0, 1, 2}, {0, 2, 3}}));
-  const std::string motion = bundle.write("still.w3d", keyedMotion("still", "Bip R Thigh", {0, 0, 0}, {{}}, 1));
   const std::string behaviour = fmt::format(
       "{}"
       "  w.newModel(\"k\", w.modelResource(\"tri\")).addModifier(#bonesPlayer)\n"
@@ -176,7 +171,7 @@ TEST(SkinnedWorld, ALockedRootReadTurnedAndGivenBackKeepsTheModelWhereItStood) {
       "    put k.transform.position, k.transform.rotation, t.position, t.rotation\n"
       "  end if\n"
       "end\n",
-      loadingSkinAndMotion(file, motion));
+      loadingTheLeg(bundle));
   authorWorldBehaviour(bundle, behaviour, {.frameScript = kLoopOnFrame});
   HeadlessPlayer player(bundle);
   ASSERT_TRUE(player.tick(16));
@@ -195,11 +190,6 @@ TEST(SkinnedWorld, ALockedRootReadTurnedAndGivenBackKeepsTheModelWhereItStood) {
 // resting place, so the model dropped the 30 units in one frame.
 TEST(SkinnedWorld, AMotionPlayedOverARootPosedByAScriptFadesFromThePose) {
   TestBundle bundle;
-  const std::vector<LaidVertex> vertices = {{{-30, -6, 0}, 1}, {{-10, -6, 0}, 1}, {{-10, 6, 0}, 1}, {{-30, 6, 0}, 1}};
-  const std::string file = bundle.write(
-      "leg.w3d",
-      skinnedMesh({{"Bip Pelvis", -1, 10, {-40, 0, 0}}, {"Bip R Thigh", 0, 20}}, vertices, {{0, 1, 2}, {0, 2, 3}}));
-  const std::string motion = bundle.write("still.w3d", keyedMotion("still", "Bip R Thigh", {0, 0, 0}, {{}}, 1));
   const std::string other = bundle.write("other.w3d", keyedMotion("other", "Bip R Thigh", {0, 0, 0}, {{}}, 1));
   const std::string behaviour = fmt::format(
       "{}"
@@ -219,7 +209,7 @@ TEST(SkinnedWorld, AMotionPlayedOverARootPosedByAScriptFadesFromThePose) {
       "  if frames = 6 then k.bonesPlayer.play(\"other\")\n"
       "  if [6, 7, 14, 21].getPos(frames) then put k.transform.position.y\n"
       "end\n",
-      loadingSkinAndMotion(file, motion), other);
+      loadingTheLeg(bundle), other);
   authorWorldBehaviour(bundle, behaviour, {.frameScript = kLoopOnFrame});
   HeadlessPlayer player(bundle);
   ASSERT_TRUE(player.tick(60));
