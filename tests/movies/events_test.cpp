@@ -716,21 +716,10 @@ TEST(Events, ABehaviourInAFilmLoopTakesClicksByWhatItsAncestorsHandle) {
 // movie's own stage descends from gMid, so once the loop is clicked a click on sprite 2 reaches it.
 TEST(Events, AnAncestorGivenInAFilmLoopReachesTheSpritesAroundIt) {
   TestBundle bundle;
-  ASSERT_EQ(
-      bundle.author("a.vmov", R"(
-    repeat with kind in [["Loud", kLoud], ["Mid", "property ancestor"]]
-      parent = new(#script)
-      parent.name = kind[1]
-      parent.scriptType = #parent
-      parent.scriptText = kind[2]
-    end repeat
-    repeat with text in [kInLoop, kMid, kFrame]
-      b = new(#script)
-      b.scriptType = #score
-      b.scriptText = text
-    end repeat
-    art = image(40, 40, 32)
-    art.fill(art.rect, rgb(0, 0, 0))
+  ASSERT_EQ(bundle.author(
+                "a.vmov",
+                parentsScoresAndArt("[\"Loud\", kLoud], [\"Mid\", \"property ancestor\"]", "kInLoop, kMid, kFrame") +
+                    R"(
     square = new(#bitmap)
     square.image = art
     square.regPoint = point(0, 0)
@@ -753,13 +742,13 @@ TEST(Events, AnAncestorGivenInAFilmLoopReachesTheSpritesAroundIt) {
     set the frameScript to 5
     updateFrame
     endRecording)",
-                    {{"kLoud", "on mouseUp me\nput #loud, the currentSpriteNum\nend"},
-                     {"kInLoop", "global gMid\non mouseUp me\nput #inLoop\ngMid.ancestor = new(script \"Loud\")\nend"},
-                     {"kMid",
-                      "global gMid\nproperty ancestor\non new me\nif voidP(gMid) then gMid = new(script \"Mid\")\n"
-                      "ancestor = gMid\nreturn me\nend"},
-                     {"kFrame", kStay}}),
-      "");
+                {{"kLoud", "on mouseUp me\nput #loud, the currentSpriteNum\nend"},
+                 {"kInLoop", "global gMid\non mouseUp me\nput #inLoop\ngMid.ancestor = new(script \"Loud\")\nend"},
+                 {"kMid",
+                  "global gMid\nproperty ancestor\non new me\nif voidP(gMid) then gMid = new(script \"Mid\")\n"
+                  "ancestor = gMid\nreturn me\nend"},
+                 {"kFrame", kStay}}),
+            "");
   HeadlessPlayer player(bundle);
   player.tick(10);
   player.click({210, 40});
