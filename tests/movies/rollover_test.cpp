@@ -187,6 +187,38 @@ TEST(Rollover, ASpriteThatEndsUnderThePointerHearsItGoFirst) {
             "\"exit 2\"");
 }
 
+// Sprite 1 spans frame 1 alone and has no behaviours; its member's script hears mouseLeave as the playhead moves on.
+TEST(Rollover, ASpriteWithOnlyAMemberScriptHearsItGoAsItEnds) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov", R"(
+    f = new(#script)
+    f.scriptType = #score
+    f.scriptText = kFrame
+    art = image(40, 40, 32)
+    art.fill(art.rect, rgb(0, 0, 0))
+    square = new(#bitmap)
+    square.image = art
+    square.scriptText = kRolls
+    beginRecording
+    sprite(1).member = square
+    sprite(1).loc = point(30, 30)
+    set the frameScript to 1
+    updateFrame
+    sprite(1).member = 0
+    set the frameScript to 1
+    updateFrame
+    endRecording)",
+                          {{"kFrame",
+                            "global n\non exitFrame\nn = n + 1\nput \"exit\" && the frame\n"
+                            "if the frame = 2 or n < 3 then go the frame\nend"},
+                           {"kRolls", "on mouseEnter\nput \"enter\"\nend\non mouseLeave\nput \"leave\"\nend\n"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.post({.type = EventType::MouseMoved, .point = {20, 20}});
+  player.tick(10);
+  EXPECT_EQ(player.output(), "\"enter\"\n\"exit 1\"\n\"exit 1\"\n\"exit 1\"\n\"leave\"\n\"exit 2\"\n\"exit 2\"");
+}
+
 // A text sprite with a link: its behaviour hears the pointer come and go, and the text itself shows the link's cursor
 // while the pointer is on the link and gives it up off the link, which it learns at each frame.
 TEST(Rollover, ATextSpriteAndItsBehaviourHearTheRollover) {

@@ -14,6 +14,8 @@ void evt_TouchEvent(MovieScriptEnv& env, const EventRecord& record);
 void evt_TrackRollover(MovieScriptEnv& env, GfxPoint point, bool newFrame);
 // A sprite whose scripts are about to end hears mouseLeave first when it has the rollover.
 void evt_EndRollover(StageContext& stage, int channel);
+// The channel on `stage` whose sprite has the rollover; 0 when none there has it.
+int evt_RolloverChannelOn(StageContext& stage);
 // Scrolls the scroll box under the pointer a line a notch, as its scroll bar would; answers whether there was one.
 bool evt_WheelEvent(MovieScriptEnv& env, const EventRecord& record);
 // Clamps a point into the rectangle of the channel's constraint.

@@ -404,6 +404,12 @@ void evt_EndRollover(StageContext& stage, int channel) {
   if (env && env->rollChannel == channel && env->rollStage == &stage) leaveRollover(*env, env->runtime->lastMousePoint);
 }
 
+int evt_RolloverChannelOn(StageContext& stage) {
+  const MovieRecord* top = stage_GetTopContext(stage).movie;
+  const MovieScriptEnv* env = top ? top->scriptEnv : nullptr;
+  return env && env->rollStage == &stage ? env->rollChannel : 0;
+}
+
 bool evt_WheelEvent(MovieScriptEnv& env, const EventRecord& record) {
   // However hard the wheel is spun, the text moves by a readable distance.
   constexpr double kMostLines = 100;
