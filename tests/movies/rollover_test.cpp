@@ -150,73 +150,44 @@ TEST(Rollover, ASpriteThatMovesFromUnderThePointerOrToItHearsIt) {
             "\"frame 4\"\n\"frame 5\"\n\"frame 6\"");
 }
 
-// Sprite 1 spans frame 1 alone. When the playhead moves on to frame 2 the sprite hears mouseLeave, and then endSprite.
-TEST(Rollover, ASpriteThatEndsUnderThePointerHearsItGoFirst) {
+// Plays a movie whose sprite 1, a black square under the pointer, spans frame 1 alone, its frame script holding the
+// playhead there for three frames; `attach` and `inRecording` give the square the script kRolls, as a behaviour or as
+// its member's script.
+std::string endingUnderThePointer(std::string_view attach, std::string_view inRecording, std::string_view rolls) {
   TestBundle bundle;
-  ASSERT_EQ(bundle.author("a.vmov", R"(
-    f = new(#script)
-    f.scriptType = #score
-    f.scriptText = kFrame
-    b = new(#script)
-    b.scriptType = #score
-    b.scriptText = kRolls
-    art = image(40, 40, 32)
-    art.fill(art.rect, rgb(0, 0, 0))
-    square = new(#bitmap)
-    square.image = art
-    beginRecording
-    sprite(1).member = square
-    sprite(1).loc = point(30, 30)
-    sprite(1).scriptNum = b.number
-    set the frameScript to 1
-    updateFrame
-    sprite(1).member = 0
-    set the frameScript to 1
-    updateFrame
-    endRecording)",
+  EXPECT_EQ(bundle.author("a.vmov",
+                          fmt::format("f = new(#script)\nf.scriptType = #score\nf.scriptText = kFrame\n"
+                                      "art = image(40, 40, 32)\nart.fill(art.rect, rgb(0, 0, 0))\n"
+                                      "square = new(#bitmap)\nsquare.image = art\n{}\n"
+                                      "beginRecording\nsprite(1).member = square\nsprite(1).loc = point(30, 30)\n{}\n"
+                                      "set the frameScript to 1\nupdateFrame\nsprite(1).member = 0\n"
+                                      "set the frameScript to 1\nupdateFrame\nendRecording",
+                                      attach, inRecording),
                           {{"kFrame",
                             "global n\non exitFrame\nn = n + 1\nput \"exit\" && the frame\n"
                             "if the frame = 2 or n < 3 then go the frame\nend"},
-                           {"kRolls", announcing({"mouseEnter", "mouseLeave", "endSprite"})}}),
+                           {"kRolls", std::string(rolls)}}),
             "");
   HeadlessPlayer player(bundle);
   player.post({.type = EventType::MouseMoved, .point = {20, 20}});
   player.tick(10);
-  EXPECT_EQ(player.output(),
-            "\"1 mouseEnter\"\n\"exit 1\"\n\"exit 1\"\n\"exit 1\"\n\"1 mouseLeave\"\n\"1 endSprite\"\n\"exit 2\"\n"
-            "\"exit 2\"");
+  return player.output();
 }
 
-// Sprite 1 spans frame 1 alone and has no behaviours; its member's script hears mouseLeave as the playhead moves on.
+// When the playhead moves on to frame 2 the sprite hears mouseLeave, and then endSprite.
+TEST(Rollover, ASpriteThatEndsUnderThePointerHearsItGoFirst) {
+  EXPECT_EQ(
+      endingUnderThePointer("b = new(#script)\nb.scriptType = #score\nb.scriptText = kRolls",
+                            "sprite(1).scriptNum = b.number", announcing({"mouseEnter", "mouseLeave", "endSprite"})),
+      "\"1 mouseEnter\"\n\"exit 1\"\n\"exit 1\"\n\"exit 1\"\n\"1 mouseLeave\"\n\"1 endSprite\"\n\"exit 2\"\n"
+      "\"exit 2\"");
+}
+
+// A sprite with no behaviours: its member's script hears mouseLeave as the playhead moves on.
 TEST(Rollover, ASpriteWithOnlyAMemberScriptHearsItGoAsItEnds) {
-  TestBundle bundle;
-  ASSERT_EQ(bundle.author("a.vmov", R"(
-    f = new(#script)
-    f.scriptType = #score
-    f.scriptText = kFrame
-    art = image(40, 40, 32)
-    art.fill(art.rect, rgb(0, 0, 0))
-    square = new(#bitmap)
-    square.image = art
-    square.scriptText = kRolls
-    beginRecording
-    sprite(1).member = square
-    sprite(1).loc = point(30, 30)
-    set the frameScript to 1
-    updateFrame
-    sprite(1).member = 0
-    set the frameScript to 1
-    updateFrame
-    endRecording)",
-                          {{"kFrame",
-                            "global n\non exitFrame\nn = n + 1\nput \"exit\" && the frame\n"
-                            "if the frame = 2 or n < 3 then go the frame\nend"},
-                           {"kRolls", "on mouseEnter\nput \"enter\"\nend\non mouseLeave\nput \"leave\"\nend\n"}}),
-            "");
-  HeadlessPlayer player(bundle);
-  player.post({.type = EventType::MouseMoved, .point = {20, 20}});
-  player.tick(10);
-  EXPECT_EQ(player.output(), "\"enter\"\n\"exit 1\"\n\"exit 1\"\n\"exit 1\"\n\"leave\"\n\"exit 2\"\n\"exit 2\"");
+  EXPECT_EQ(endingUnderThePointer("square.scriptText = kRolls", "",
+                                  "on mouseEnter\nput \"enter\"\nend\non mouseLeave\nput \"leave\"\nend\n"),
+            "\"enter\"\n\"exit 1\"\n\"exit 1\"\n\"exit 1\"\n\"leave\"\n\"exit 2\"\n\"exit 2\"");
 }
 
 // A text sprite with a link: its behaviour hears the pointer come and go, and the text itself shows the link's cursor
