@@ -629,12 +629,14 @@ std::string editTheTable(int right, int selected, const std::function<void(Headl
 // A selection that runs from outside a table into its cells, or out of them, leaves the cells' delimiters when it
 // goes, and an undo puts each piece of it back between them, so the text and its table are as they were, and again
 // after a redo and an undo. Before, the undo put the whole selection back in front of the delimiters: a row and three
-// characters too many, and the rows, which took the format of the line before them, were no table.
+// characters too many, and the rows, which took the format of the line before them, were no table. Backspaces at the
+// table's start that take the line end before it are redone with that line end: before, the redo left it, as a
+// deletion across cells does, and the undo after it added a second.
 TEST(TextSprites, AnUndoPutsASelectionAcrossATablesEdgeBackBetweenItsCells) {
   constexpr uint8_t kCtrl = kModifierControl | kModifierCommand;
   const std::string original = "\"one\nc1\tc2\nd1\td2\n\ntwo\"\n";
   const struct {
-    int right, selected;  // "on|e" to "d|1", "d|2" to "t|wo", "c|1" to "d|1"
+    int right, selected;  // "on|e" to "d|1", "d|2" to "t|wo", "c|1" to "d|1", "|c1" and "c1" at the table's start
     std::function<void(HeadlessPlayer&)> edit;
     const char* left;
   } cases[] = {
@@ -643,6 +645,19 @@ TEST(TextSprites, AnUndoPutsASelectionAcrossATablesEdgeBackBetweenItsCells) {
       {2, 9, [](HeadlessPlayer& p) { p.key(0, 'X'); }, "\"onX\n\t\n1\td2\n\ntwo\"\n"},
       {14, 4, [](HeadlessPlayer& p) { p.key(kKeyForwardDelete, 127); }, "\"one\nc1\tc2\nd1\td\nwo\"\n"},
       {5, 6, [](HeadlessPlayer& p) { p.key(kKeyForwardDelete, 127); }, "\"one\nc\t\n1\td2\n\ntwo\"\n"},
+      {4, 0, [](HeadlessPlayer& p) { p.key(kKeyBackspace, 8); }, "\"onec1\tc2\nd1\td2\n\ntwo\"\n"},
+      {4, 0,
+       [](HeadlessPlayer& p) {
+         for (int i = 0; i < 3; ++i) p.output(), p.key(kKeyBackspace, 8);
+       },
+       "\"oc1\tc2\nd1\td2\n\ntwo\"\n"},
+      {4, 2,
+       [](HeadlessPlayer& p) {
+         p.key(kKeyBackspace, 8);
+         p.output();
+         p.key(kKeyBackspace, 8);
+       },
+       "\"one\tc2\nd1\td2\n\ntwo\"\n"},
   };
   for (const auto& [right, selected, edit, left] : cases) {
     SCOPED_TRACE(left);

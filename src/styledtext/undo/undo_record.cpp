@@ -87,12 +87,21 @@ std::vector<SteRange> removalOf(SteDocument& document, const SteUndoRecord& reco
 }
 
 // What deleting the ranges removes: a range that crosses a table's cells goes a cell at a time and leaves the cells'
-// delimiters.
-std::vector<SteRange> removedPieces(SteDocument& document, const std::vector<SteRange>& ranges) {
-  if (ranges.size() != 1 || !(ste_IsInTable(document, ranges[0].start) || ste_IsInTable(document, ranges[0].end))) {
-    return ranges;
+// delimiters; the first `keyed` bytes go as they stand.
+std::vector<SteRange> removedPieces(SteDocument& document, const std::vector<SteRange>& ranges, int64_t keyed = 0) {
+  if (ranges.size() != 1) return ranges;
+  const SteRange keys{ranges[0].start, std::min(ranges[0].start + std::max<int64_t>(keyed, 0), ranges[0].end)};
+  const SteRange rest{keys.end, ranges[0].end};
+  std::vector<SteRange> pieces;
+  if (!keys.empty()) pieces.push_back(keys);
+  if (rest.empty()) return pieces;
+  if (!(ste_IsInTable(document, rest.start) || ste_IsInTable(document, rest.end))) {
+    pieces.push_back(rest);
+    return pieces;
   }
-  return ste_SplitRangeByCells(document, &ranges[0]).value_or(ranges);
+  const std::vector<SteRange> cells = ste_SplitRangeByCells(document, &rest).value_or(std::vector<SteRange>{rest});
+  pieces.insert(pieces.end(), cells.begin(), cells.end());
+  return pieces;
 }
 
 // Whether a backspace or forward delete at `base` removes nothing, as at a cell's edge, whose delimiter stays.
@@ -126,7 +135,7 @@ void saveRemoval(SteDocument& document, const std::vector<SteRange>& ranges, Ste
   record.savedDoc = copyOf(document, ranges);
   record.savedPieces.clear();
   if (!record.savedDoc || ranges.size() != 1) return;
-  const std::vector<SteRange> pieces = removedPieces(document, ranges);
+  const std::vector<SteRange> pieces = removedPieces(document, ranges, record.keyedLength);
   if (pieces.size() == 1 && pieces.front().start == ranges.front().start && pieces.front().end == ranges.front().end) {
     return;
   }
@@ -302,9 +311,11 @@ SteUndoPtr reverseOf(SteDocument& document, const SteUndoRecord& record) {
     reverse->undoVerb = reverse->undoFirstVerb = kUndoPaste;
     reverse->undoEnd = record.undoStart + static_cast<int64_t>(record.typedBytes.size()) + savedLength(record);
     if (reverse->undoEnd > reverse->undoStart) reverse->undoRanges = {{reverse->undoStart, reverse->undoEnd}};
+    reverse->keyedLength = static_cast<int64_t>(record.typedBytes.size());
     return reverse;
   }
   reverse->undoVerb = reverse->undoFirstVerb = static_cast<int16_t>(-kUndoPaste);
+  reverse->keyedLength = record.keyedLength;
   const std::vector<SteRange> removal = removalOf(document, record);
   if (!removal.empty()) reverse->undoStart = removal.front().start;
   saveRemoval(document, removal, *reverse);
@@ -461,6 +472,22 @@ void removeRanges(SteDocument& document, std::vector<SteRange> ranges) {
   }
 }
 
+// Removes what a record's ranges hold: the bytes keys took away as they stand, and after them the rest as a deletion
+// takes it, a cell at a time.
+void removeRecorded(SteDocument& document, const SteUndoRecord& record, const std::vector<SteRange>& ranges) {
+  if (record.keyedLength <= 0 || ranges.size() != 1) return removeRanges(document, ranges);
+  const int64_t from = ranges[0].start;
+  const int64_t keysEnd = std::min(from + record.keyedLength, ranges[0].end);
+  removeRanges(document, {{keysEnd, ranges[0].end}});
+  int64_t remaining = keysEnd - from;
+  while (remaining > 0) {
+    int64_t to = from + remaining;
+    ste_DeleteInBlock(document, from, to, nullptr, kDrawNone);
+    if (to <= from) break;
+    remaining -= to - from;
+  }
+}
+
 void pasteSaved(SteDocument& document, const SteUndoRecord& record, int64_t at) {
   SteDocument& saved = *record.savedDoc;
   ste_PlaceCaret(document, at);
@@ -529,7 +556,7 @@ void perform(SteDocument& document, SteUndoRecord& record, SteUndoPtr& reverse, 
   }
   const std::vector<SteRange> removal = removalOf(document, record);
   int64_t at = removal.empty() ? record.undoStart : removal.front().start;
-  removeRanges(document, removal);
+  removeRecorded(document, record, removal);
   at = std::min(at, document.textLength);
   if (record.savedDoc && record.savedDoc->textLength > 0) {
     pasteSaved(document, record, at);

@@ -59,6 +59,10 @@ struct SteUndoRecord {
   int64_t undoEnd = 0;
   SteRange undoSelection;
   int64_t undoData = 0;
+  // How many bytes at the start of the text to remove, or of savedDoc, keys took away one by one, each clipped to its
+  // cell as it went: they go and come back as they stand, never a cell at a time, since one may be the line end before
+  // a table, which a deletion across cells keeps.
+  int64_t keyedLength = 0;
 };
 
 using SteUndoPtr = std::unique_ptr<SteUndoRecord>;
