@@ -612,6 +612,12 @@ std::pair<std::string, std::string> authoredWith3DMember(const TestBundle& bundl
 TEST(CommandLine, ObjectsOfA3DWorldNameTheCauseOfARefusal) {
   TestBundle bundle;
   bundle.write("notes.pvr", "just some words, no texture");
+  // A PVR header of 12 by 12 pixels at 4 bits (0x19), its 72 bytes of data stated and given.
+  std::string odd(52, '\0');
+  for (const auto& [at, value] : {std::pair{0, 52}, {4, 12}, {8, 12}, {16, 0x19}, {20, 72}, {44, 0x21525650}}) {
+    for (int byte = 0; byte < 4; ++byte) odd[at + byte] = static_cast<char>(value >> (8 * byte));
+  }
+  bundle.write("odd.pvr", odd + std::string(72, '\x55'));
   const std::string mesh =
       "x = m.newMesh(\"x\", 1, 3);x.vertexList = [vector(0, 0, 0), vector(1, 0, 0), vector(0, 1, 0)];";
   const std::string meshNames =
@@ -637,6 +643,9 @@ TEST(CommandLine, ObjectsOfA3DWorldNameTheCauseOfARefusal) {
        " -- vector(0.0000, 0.0000, 1.0000)\n", ""},
       {"m.newTexture(\"t\", #pvrTexture, \"notes.pvr\")", "",
        "Script error 97: The file \"notes.pvr\" of texture \"t\" is no PVR file, or it is damaged"},
+      {"m.newTexture(\"t\", #pvrTexture, \"odd.pvr\")", "",
+       "Script error 121: The PVR file \"odd.pvr\" of texture \"t\" has sides that are not powers of two, which its "
+       "compressed data cannot have"},
       {"n = m.newShader(\"f\", #fresnel).nextShader;n.name = \"g\"", "",
        "Script error 108: The fresnel shader lets no script set its name"},
       {"n = m.newShader(\"f\", #fresnel).nextShader;p = m.newShader(\"p\", #painter).nextShader;m.resetWorld();"

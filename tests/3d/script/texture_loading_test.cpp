@@ -73,15 +73,15 @@ TEST(TextureLoading, CubeMapsTakeSquareFacesOfTheirEdge) {
   });
 }
 
-// A PVR file: a 52-byte header, then one level of 8 by 8 pixels at 4 bits, 32 bytes.
-std::string pvrFile(uint32_t format, uint32_t dataLength, size_t levelBytes) {
+// A PVR file: a 52-byte header, then one level of `side` by 8 pixels (8 by 8 at 4 bits is 32 bytes).
+std::string pvrFile(uint32_t format, uint32_t dataLength, size_t levelBytes, uint32_t side = 8) {
   std::string file(52, '\0');
   const auto put = [&](size_t at, uint32_t value) {
     for (int byte = 0; byte < 4; ++byte) file[at + byte] = static_cast<char>(value >> (8 * byte));
   };
   put(0, 52);
   put(4, 8);
-  put(8, 8);
+  put(8, side);
   put(16, format);
   put(20, dataLength);
   put(44, 0x21525650);
@@ -96,6 +96,7 @@ TEST(TextureLoading, PVRFilesGiveTheirSizeAndOthersAreRefused) {
       {"kShort", folder.write("short.pvr", pvrFile(0x19, 4096, 8))},
       {"kOther", folder.write("b.pvr", std::string(80, 'x'))},
       {"kFormat", folder.write("c.pvr", pvrFile(0x11, 32, 32))},
+      {"kOdd", folder.write("odd.pvr", pvrFile(0x19, 48, 48, 12))},
   };
   const std::pair<std::string, std::string> cases[] = {
       {"m = new(#quellarin3d);t = m.newTexture(\"p\", #pvrTexture, kPvr);put [t.type, t.width, t.height]",
@@ -105,6 +106,8 @@ TEST(TextureLoading, PVRFilesGiveTheirSizeAndOthersAreRefused) {
       // What is not PVR data is said to be so, and the texture is not made.
       {"m = new(#quellarin3d);n = m.textureCount();m.newTexture(\"p\", #pvrTexture, kOther)", "error 97"},
       {"m = new(#quellarin3d);m.newTexture(\"p\", #pvrTexture, kFormat)", "error 97"},
+      // Nor has compressed data a picture at sides other than powers of two: the texture is not made either.
+      {"m = new(#quellarin3d);n = m.textureCount();m.newTexture(\"p\", #pvrTexture, kOdd)", "error 121"},
       {"m = new(#quellarin3d);m.newTexture(\"p\", #pvrTexture, VOID)", "error 121"},
       {"m = new(#quellarin3d);m.newTexture(\"p\", #pvrTexture, kPvr, 1)", "error 25"},
       // Script text is no PVR data: the texture keeps its image, and its image and member are its own.

@@ -43,6 +43,9 @@ std::string pvrFile(uint32_t side) {
   return file;
 }
 
+// A model's name longer than the 65,535 bytes that a world file gives a name: a world that has it cannot be written.
+const std::string kUnwritableName(70000, 'n');
+
 // Makes the movie whose member 1 is the world that `statements` make and save with the movie, and whose movie
 // script is `report`; answers what the statements put.
 std::string authorSavedWorld(TestBundle& bundle, const std::string& statements, const std::string& report,
@@ -526,8 +529,8 @@ TEST(WorldSaving, AModelOfABuiltMeshKeepsItsOwnShader) {
 }
 
 // A save that cannot be finished fails and leaves the old file as it was, byte for byte: a write, a flush or a
-// rename that fails, a world whose file would not load again, and a world that cannot be written, for the texture of
-// a PVR file whose sides are no powers of two has no picture to give, fail savew3d. The author is told which of the
+// rename that fails, a world whose file would not load again, and a world that cannot be written, for a model's name
+// is longer than a world file holds, fail savew3d. The author is told which of the
 // three it was, of which member and which file. The movie's save fails only with the disk: a world that cannot be
 // written leaves the movie holding the world as it was last saved.
 // A world file has no room for a camera's overlays, so a movie adds its overlay again after each load; the overlay's
@@ -574,7 +577,7 @@ TEST(WorldSaving, AnOverlaysShaderThatAModelWearsIsSavedWithTheModel) {
 
 TEST(WorldSaving, ASaveThatFailsLeavesTheOldFileAsItWas) {
   TestBundle bundle;
-  const ScriptTexts texts = {{"kFile", bundle / "w.w3d"}, {"kOdd", bundle.write("odd.pvr", pvrFile(12))}};
+  const ScriptTexts texts = {{"kFile", bundle / "w.w3d"}, {"kLong", kUnwritableName}};
   AuthoringSession session;
   ASSERT_EQ(session.run("m = new(#quellarin3d)\nm.newModel(\"a\")\nm.savew3d(kFile)\nm.saveWorld()", texts), "");
   ASSERT_TRUE(session.save(bundle / "a.vmov"));
@@ -615,12 +618,12 @@ TEST(WorldSaving, ASaveThatFailsLeavesTheOldFileAsItWas) {
             "");
   failsAndKeepsTheOldFiles("error 61", "the file written of it would not load back", true, [] {});
   EXPECT_EQ(session.run("put member(1).deleteModelResource(\"e\")"), "1");
-  EXPECT_EQ(session.run("member(1).shader(1).texture = member(1).newTexture(\"odd\", #pvrTexture, kOdd)", texts), "");
+  EXPECT_EQ(session.run("member(1).newModel(kLong)", texts), "");
   failsAndKeepsTheOldFiles("error 61", "the world could not be written as a world file", true, [] {});
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(bundle.path())) names.push_back(entry.path().filename());
   std::ranges::sort(names);
-  EXPECT_EQ(names, (std::vector<std::string>{"a.vmov", "odd.pvr", "w.w3d"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"a.vmov", "w.w3d"}));
 }
 
 // A world that cannot be written costs the movie's save nothing but itself: the movie holds the world as it was
@@ -629,7 +632,7 @@ TEST(WorldSaving, AWorldThatCannotBeWrittenLeavesTheMovieSavedWithTheWorldAsItWa
   TestBundle bundle;
   bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
   const ScriptTexts texts = {
-      {"kOdd", bundle.write("odd.pvr", pvrFile(12))},
+      {"kLong", kUnwritableName},
       {"kReport", "on startMovie\n  m = member(1)\n  put m.modelCount(), m.model(m.modelCount()).name\nend"}};
   AuthoringSession session;
   ASSERT_EQ(session.run("m = new(#quellarin3d)\nm.newModel(\"a\")\nm.saveWorld()\n"
@@ -639,11 +642,7 @@ TEST(WorldSaving, AWorldThatCannotBeWrittenLeavesTheMovieSavedWithTheWorldAsItWa
   ASSERT_TRUE(session.save(bundle / "a.vmov"));
   EXPECT_EQ(reportOfSavedMovie(bundle), "1 \"a\"");
 
-  EXPECT_EQ(
-      session.run("m = member(1)\nm.newModel(\"b\")\nm.shader(1).texture = m.newTexture(\"odd\", #pvrTexture, kOdd)\n"
-                  "m.saveWorld()",
-                  texts),
-      "");
+  EXPECT_EQ(session.run("m = member(1)\nm.newModel(\"b\")\nm.newModel(kLong)\nm.saveWorld()", texts), "");
   testing::internal::CaptureStderr();
   EXPECT_TRUE(session.save(bundle / "a.vmov"));
   EXPECT_NE(testing::internal::GetCapturedStderr().find(
@@ -653,7 +652,7 @@ TEST(WorldSaving, AWorldThatCannotBeWrittenLeavesTheMovieSavedWithTheWorldAsItWa
   EXPECT_EQ(reportOfSavedMovie(bundle), "1 \"a\"");
   EXPECT_EQ(session.run("put member(1).FileSaveMode"), "#saveAll");
 
-  EXPECT_EQ(session.run("member(1).deleteTexture(\"odd\")"), "");
+  EXPECT_EQ(session.run("member(1).deleteModel(kLong)", texts), "");
   EXPECT_TRUE(session.save(bundle / "a.vmov"));
   EXPECT_EQ(reportOfSavedMovie(bundle), "2 \"b\"");
 }
@@ -662,11 +661,11 @@ TEST(WorldSaving, AWorldThatCannotBeWrittenLeavesTheMovieSavedWithTheWorldAsItWa
 // names the file and why.
 TEST(WorldSaving, ALinkedWorldThatCannotBeWrittenLeavesItsFileAndTheMovieIsSaved) {
   TestBundle bundle;
-  const ScriptTexts texts = {{"kFile", bundle / "box.w3d"}, {"kOdd", bundle.write("odd.pvr", pvrFile(12))}};
+  const ScriptTexts texts = {{"kFile", bundle / "box.w3d"}, {"kLong", kUnwritableName}};
   AuthoringSession session;
   ASSERT_EQ(session.run("b = new(#quellarin3d)\nb.newModel(\"box\")\nb.savew3d(kFile)\nb.erase()\n"
                         "m = new(#quellarin3d)\nm.pathName = kFile\nm.newModel(\"ball\")\n"
-                        "m.shader(1).texture = m.newTexture(\"odd\", #pvrTexture, kOdd)\nm.saveWorld()",
+                        "m.newModel(kLong)\nm.saveWorld()",
                         texts),
             "");
   const std::string before = bundle.read("box.w3d");

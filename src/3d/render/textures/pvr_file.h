@@ -3,6 +3,7 @@
 // a list of pointers that ends with null.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -18,6 +19,9 @@ inline constexpr uint32_t kPvrTag = 0x21525650;  // "PVR!"
 struct PVRHeader {
   uint32_t height = 0, width = 0, mipmapCount = 0, flags = 0, dataLength = 0, alphaMask = 0, tag = 0;
   uint8_t format() const { return static_cast<uint8_t>(flags & 0xFF); }
+  // PVRTC blocks are laid out in an order that only sides of powers of two have, so data of other sides has no
+  // picture that a device or a decoder could give.
+  bool sidesArePowersOfTwo() const { return std::has_single_bit(width) && std::has_single_bit(height); }
 };
 
 // The header of a file image of `length` bytes; none when it is shorter than a header.

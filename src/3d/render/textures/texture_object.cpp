@@ -315,6 +315,7 @@ QLXRESULT CQLXTextureObject::LoadPVR(uint32_t flags, uint32_t length, const void
   if (flags != 0 || !header || header->tag != kPvrTag) return qlx::kOk;
   const uint8_t format = header->format();
   if (format != kPvrtc2Bits && format != kPvrtc4Bits) return qlx::kOk;
+  if (!header->sidesArePowersOfTwo()) return qlx::kOk;
 
   pvr_->resetImageData();
   format_ = format;

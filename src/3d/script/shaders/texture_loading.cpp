@@ -281,6 +281,7 @@ ZunResult LoadPVRFile(CZun3dWorld& world, QLXTextureObject& texture, const Scrip
   if (!header || header->tag != kPvrTag || (header->format() != kPvrtc2Bits && header->format() != kPvrtc4Bits)) {
     return kErrUnknownFormat;
   }
+  if (!header->sidesArePowersOfTwo()) return kErrBadParam;
   if (const QLXRESULT loaded = texture.LoadPVR(0, length, bytes.data()); qlxFailed(loaded)) {
     return MapEngineResult(loaded);
   }

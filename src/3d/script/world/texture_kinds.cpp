@@ -179,6 +179,12 @@ std::string NewTextureFailureText(std::string_view name, Symbol kind, ValueSpan 
       return fmt::format("The file \"{}\" of texture \"{}\" is no PVR file, or it is damaged", arguments[0].text(),
                          name);
     }
+    if (result == kErrBadParam) {
+      return fmt::format(
+          "The PVR file \"{}\" of texture \"{}\" has sides that are not powers of two, which its "
+          "compressed data cannot have",
+          arguments[0].text(), name);
+    }
   }
   if (kindName == "fromCastMember" && result == kErrNoSuchMember) {
     return fmt::format(

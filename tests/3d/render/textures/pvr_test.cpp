@@ -90,6 +90,12 @@ TEST(PvrFile, ARefusedFileChangesNothingAndStillAnswersSuccess) {
   auto untagged = pvrFile(64, 64, 0, kPvrtc4Bits, 2048);
   untagged[44] = 'X';
   EXPECT_EQ(load(*texture, untagged), qlx::kOk);
+  // PVRTC data has no picture at sides other than powers of two.
+  for (const auto& [width, height] : {std::pair{12u, 12u}, {24u, 8u}, {8u, 0u}}) {
+    EXPECT_EQ(load(*texture, pvrFile(width, height, 0, kPvrtc4Bits, 128)), qlx::kOk);
+    EXPECT_EQ(getWord<uint32_t>(*texture, texture_key::kWidth) * getWord<uint32_t>(*texture, texture_key::kHeight), 64u)
+        << width << " by " << height;
+  }
   EXPECT_EQ(texture->LoadPVR(0, 10, refused.data()), qlx::kOk);
   EXPECT_EQ(texture->LoadPVR(1, static_cast<uint32_t>(refused.size()), refused.data()), qlx::kOk);
   EXPECT_EQ(getWord<uint32_t>(*texture, texture_key::kWidth), 8u);
