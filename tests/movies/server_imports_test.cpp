@@ -91,12 +91,16 @@ TEST(ServerImports, AnAddressWithALoginReachesItsHostAndTheLogLeavesTheLoginOut)
                                          "  go movie u & \"pic.png\"");
   // The number the alert shows is the last script error the process met, which depends on the tests run before.
   EXPECT_EQ(std::regex_replace(output, std::regex("error \\d+"), "error"), "1 8 6\n0 8\n0 8\n8\nerror");
-  EXPECT_EQ(log, fmt::format("{0}gone.png: the media of member 11 of castLib 1 \"gone.png\" did not arrive whole\n"
-                             "{0}pic.png: a file on a server imports into member 11 of castLib 1 only linked, with "
-                             "#linked: 1, and the member is as it was\n"
-                             "{0}gone.png: the media of member 11 of castLib 1 \"pic\" did not arrive whole\n"
-                             "This is not a movie or cast file: {0}pic.png\n",
-                             plain));
+  EXPECT_EQ(
+      log,
+      fmt::format("{0}gone.png: the media of member 11 of castLib 1 \"gone.png\" did not come from its server: its "
+                  "server did not send it\n"
+                  "{0}pic.png: a file on a server imports into member 11 of castLib 1 only linked, with "
+                  "#linked: 1, and the member is as it was\n"
+                  "{0}gone.png: the media of member 11 of castLib 1 \"pic\" did not come from its server: its server "
+                  "did not send it\n"
+                  "This is not a movie or cast file: {0}pic.png\n",
+                  plain));
 }
 
 }  // namespace

@@ -304,6 +304,10 @@ TEST(LinkedMedia, AFileThatDoesNotArriveWholeAndSoundLeavesTheMediaAsItWas) {
   constexpr std::string_view kCut = "{0}: the media of member 4 of castLib 1 \"{1}\" did not arrive whole";
   constexpr std::string_view kDamaged = "{0}: the media of member 4 of castLib 1 \"{1}\" is damaged";
   constexpr std::string_view kLinkCut = "{0}: the media of member 4 of castLib 1 did not arrive whole";
+  constexpr std::string_view kRefused =
+      "{0}: the media of member 4 of castLib 1 \"{1}\" did not come from its server: its server did not send it";
+  constexpr std::string_view kLinkRefused =
+      "{0}: the media of member 4 of castLib 1 did not come from its server: its server did not send it";
   constexpr std::string_view kLinkDamaged = "{0}: the media of member 4 of castLib 1 is damaged";
   constexpr std::string_view kStalled =
       "{0}: the media of member 4 of castLib 1 \"{1}\" was not waited for longer than 10 seconds: ";
@@ -320,28 +324,28 @@ TEST(LinkedMedia, AFileThatDoesNotArriveWholeAndSoundLeavesTheMediaAsItWas) {
       {bitmap, "/new.bmp", {ScriptedServer::ok(newPicture)}, "[16, 8, 1]", ""},
       {bitmap, "/new.bmp", {half(newPicture)}, "[40, 30, 1]", kCut},
       {bitmap, "/new.bmp", {.first = half(newPicture), .reset = true}, "[40, 30, 1]", kCut},
-      {bitmap, "/new.bmp", {refused}, "[40, 30, 1]", kCut},
+      {bitmap, "/new.bmp", {refused}, "[40, 30, 1]", kRefused},
       {bitmap, "/new.bmp", {damaged}, "[40, 30, 1]", kDamaged},
       {bitmap, "/new.bmp", stalled(half(newPicture)), "[40, 30, 1]", kStalled},
       {linkedBitmap, "/new.bmp", {ScriptedServer::ok(newPicture)}, "[16, 8, 0, 1]", ""},
       {linkedBitmap, "/new.bmp", {half(newPicture)}, "[40, 30, 1, 1]", kLinkCut},
       {linkedBitmap, "/new.bmp", {.first = half(newPicture), .reset = true}, "[40, 30, 1, 1]", kLinkCut},
-      {linkedBitmap, "/new.bmp", {refused}, "[40, 30, 1, 1]", kLinkCut},
+      {linkedBitmap, "/new.bmp", {refused}, "[40, 30, 1, 1]", kLinkRefused},
       {linkedBitmap, "/new.bmp", {damaged}, "[40, 30, 1, 1]", kLinkDamaged},
       {linkedBitmap, "damaged.bmp", {}, "[40, 30, 1, 1]", kLinkDamaged},
       {bitmapOnDisk, "/new.bmp", {ScriptedServer::ok(newPicture)}, "[16, 8, 0, 1]", ""},
       {bitmapOnDisk, "/new.bmp", {half(newPicture)}, "[40, 30, 1, 1]", kLinkCut},
       {bitmapOnDisk, "/new.bmp", {.first = half(newPicture), .reset = true}, "[40, 30, 1, 1]", kLinkCut},
-      {bitmapOnDisk, "/new.bmp", {refused}, "[40, 30, 1, 1]", kLinkCut},
+      {bitmapOnDisk, "/new.bmp", {refused}, "[40, 30, 1, 1]", kLinkRefused},
       {sound, "/new.wav", {ScriptedServer::ok(newSound)}, "[500, 1]", ""},
       {sound, "/new.wav", {half(newSound)}, "[1000, 1]", kCut},
       {sound, "/new.wav", {.first = half(newSound), .reset = true}, "[1000, 1]", kCut},
-      {sound, "/new.wav", {refused}, "[1000, 1]", kCut},
+      {sound, "/new.wav", {refused}, "[1000, 1]", kRefused},
       {sound, "/new.wav", {damaged}, "[1000, 1]", kDamaged},
       {sound, "/new.wav", stalled(head(newSound.size())), "[1000, 1]", kStalled},
       {linkedSound, "/new.wav", {ScriptedServer::ok(newSound)}, "[500, 0, 1]", ""},
       {linkedSound, "/new.wav", {half(newSound)}, "[1000, 1, 1]", kLinkCut},
-      {linkedSound, "/new.wav", {refused}, "[1000, 1, 1]", kLinkCut},
+      {linkedSound, "/new.wav", {refused}, "[1000, 1, 1]", kLinkRefused},
       {linkedSound, "/new.wav", {damaged}, "[1000, 1, 1]", kLinkDamaged},
       {soundOnDisk, "/new.wav", {.first = half(newSound), .reset = true}, "[1000, 1, 1]", kLinkCut},
       {text,

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "container/file_access.h"
+#include "interfaces/module/transfers.h"
 #include "movie/cast/cast_lib.h"
 #include "movie/cast/cast_table.h"
 #include "movie/file/movie_file.h"
@@ -63,9 +64,15 @@ void reportLink(MovieRecord& movie, MemberRecord& member, std::string_view outco
           plr_CastLibIdToPos(movie, member.ref).castLib, name.empty() ? "" : fmt::format(" \"{}\"", name), outcome);
 }
 
-// A transfer that fails, cut short or reset, leaves the member without its media as a damaged file does.
-void reportFailedTransfer(MovieRecord& movie, MemberRecord& member) {
-  reportLink(movie, member, "did not arrive whole");
+// A transfer that fails leaves the member without its media as a damaged file does. One that never began, as a server
+// that does not have the file or cannot be reached, is told apart from one cut short or reset on the way, since the
+// author mends the one at the address and the other at the server.
+void reportFailedTransfer(MovieRecord& movie, MemberRecord& member, ZunResult failure) {
+  const bool begun = failure == kErrTransferIncomplete || failure == kErrConnectionLost;
+  const std::string_view why = transferFailureText(failure);
+  reportLink(movie, member,
+             begun || why.empty() ? std::string("did not arrive whole")
+                                  : fmt::format("did not come from its server: {}", why));
 }
 
 void reportSlowTransfer(MovieRecord& movie, MemberRecord& member) {
@@ -89,7 +96,7 @@ ZunResult pollLink(MovieRecord& movie, MemberRecord& member, bool& ready) {
       allowed ? mbr_CheckStreamComplete(*member.linkStream, needsFile ? &member.linkCache : nullptr, ready)
               : kErrFileNotFound;
   if (failed(result)) mbr_CloseLinkedStream(member, result);
-  if (failed(result) && allowed) reportFailedTransfer(movie, member);
+  if (failed(result) && allowed) reportFailedTransfer(movie, member, result);
   return result;
 }
 
