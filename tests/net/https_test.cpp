@@ -146,6 +146,45 @@ TEST_F(Https, RefusesServersThatFailTheirChecks) {
   }
 }
 
+// A certificate that signs itself and is trusted by name in the settings is told out of date when it is, also when the
+// file trusts a newer one of the same subject beside it, as an author who made a new one and kept the old gets. The
+// old one, as `openssl x509 -signkey` writes it, carries no key identifier that would tell the two apart.
+TEST_F(Https, ATrustedCertificateOutOfDateIsToldSoBesideANewerOneOfItsName) {
+  ASSERT_TRUE(bundle.run(
+      "printf 'subjectAltName=DNS:localhost\\n' > own.ext && "
+      "openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout old.key -out old.csr "
+      "-subj /CN=localhost 2>/dev/null && "
+      "openssl x509 -req -in old.csr -signkey old.key -days -1 -extfile own.ext -out old.pem 2>/dev/null && "
+      "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout new.key -out new.pem -days 30 "
+      "-subj /CN=localhost -addext subjectAltName=DNS:localhost 2>/dev/null && "
+      "cat old.pem new.pem >> certificates/ours.pem"));
+  const struct {
+    const char* name;
+    const char* put;
+  } cases[] = {
+      {"old", "[4171, \"\", 4171]"},
+      {"new", "[\"OK\", \"over TLS\", \"OK\"]"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    const auto server = ServerProcess::secureWeb(
+        bundle, {bundle / fmt::format("{}.pem", row.name), bundle / fmt::format("{}.key", row.name)});
+    testing::internal::CaptureStderr();
+    const std::string output = play(fmt::format(R"(u = "{}"
+  put [netError(w(getNetText(u))), netTextResult(), netError(w(downloadNetThing(u, "{}")))])",
+                                                server.url("/note.txt"), bundle / "copy"));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(output, std::string(row.put) + "\n\"end\"");
+    if (row.put[1] == '4') {
+      EXPECT_NE(
+          log.find(fmt::format("No secure connection to localhost:{}: its certificate has expired", server.port())),
+          log.npos)
+          << log;
+    }
+    bundle.run("rm -f copy");
+  }
+}
+
 // Many servers close the connection without ending the TLS session: a reply without a length ends there whole, and one
 // shorter than its length fails as it would over plain HTTP.
 TEST_F(Https, AServerMayCloseWithoutSayingGoodbye) {

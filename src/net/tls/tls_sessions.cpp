@@ -121,6 +121,38 @@ bool isAddress(const std::string& host) {
   return inet_pton(AF_INET, host.c_str(), &address) == 1 || inet_pton(AF_INET6, host.c_str(), &address) == 1;
 }
 
+// Whether the store holds this very certificate, as a trusted file names a server's own.
+bool isTrustedItself(X509_STORE* store, X509* certificate) {
+  if (!store || !certificate) return false;
+  X509_STORE_lock(store);
+  const STACK_OF(X509_OBJECT)* objects = X509_STORE_get0_objects(store);
+  bool found = false;
+  for (int i = 0; !found && i < sk_X509_OBJECT_num(objects); ++i) {
+    const X509* held = X509_OBJECT_get0_X509(sk_X509_OBJECT_value(objects, i));
+    found = held && X509_cmp(held, certificate) == 0;
+  }
+  X509_STORE_unlock(store);
+  return found;
+}
+
+// A certificate that signs itself and carries no key identifier is checked against whichever trusted certificate of its
+// subject the library finds first. When that is another one, in date, the library reports the server's as signed by
+// itself and not trusted, though it is trusted and only out of date, which is what the author must be told.
+TlsVerdict untrustedVerdict(SSL* session, std::string why) {
+  // A check that failed leaves the certificate only in the chain that the server showed, where a client finds it first.
+  const STACK_OF(X509)* shown = SSL_get_peer_cert_chain(session);
+  X509* certificate = shown && sk_X509_num(shown) > 0 ? sk_X509_value(shown, 0) : nullptr;
+  if (isTrustedItself(SSL_CTX_get_cert_store(SSL_get_SSL_CTX(session)), certificate)) {
+    if (X509_cmp_current_time(X509_get0_notAfter(certificate)) < 0) {
+      return {kErrCertificateOutOfDate, "its certificate has expired"};
+    }
+    if (X509_cmp_current_time(X509_get0_notBefore(certificate)) > 0) {
+      return {kErrCertificateOutOfDate, "its certificate is not valid yet"};
+    }
+  }
+  return {kErrCertificateUntrusted, std::move(why)};
+}
+
 // What the server's certificate failed, or the handshake.
 TlsVerdict verdictOf(SSL* session) {
   switch (const long check = SSL_get_verify_result(session)) {
@@ -135,10 +167,10 @@ TlsVerdict verdictOf(SSL* session) {
     case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
     case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
     case X509_V_ERR_CERT_UNTRUSTED:
-      return {kErrCertificateUntrusted, "its certificate is not from an authority that is trusted"};
+      return untrustedVerdict(session, "its certificate is not from an authority that is trusted");
     default:
-      return {kErrCertificateUntrusted,
-              std::string("its certificate cannot be trusted: ") + X509_verify_cert_error_string(check)};
+      return untrustedVerdict(
+          session, std::string("its certificate cannot be trusted: ") + X509_verify_cert_error_string(check));
   }
   const char* detail = ERR_reason_error_string(ERR_peek_last_error());
   return {kErrSecureConnectionFailed,
