@@ -190,6 +190,44 @@ TEST(Rollover, ASpriteWithOnlyAMemberScriptHearsItGoAsItEnds) {
             "\"enter\"\n\"exit 1\"\n\"exit 1\"\n\"exit 1\"\n\"leave\"\n\"exit 2\"\n\"exit 2\"");
 }
 
+// A film loop steps without frame events of its own: the square of its first frame, which has only its member's
+// script, hears the pointer go as the loop moves on to its empty second frame, and come again as it returns.
+TEST(Rollover, ASpriteInAFilmLoopHearsItGoAsTheLoopMovesOn) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov", R"(
+    f = new(#script)
+    f.scriptType = #score
+    f.scriptText = kFrame
+    art = image(40, 40, 32)
+    art.fill(art.rect, rgb(0, 0, 0))
+    square = new(#bitmap)
+    square.image = art
+    square.regPoint = point(0, 0)
+    square.scriptText = kRolls
+    beginRecording
+    sprite(1).member = square
+    updateFrame
+    updateFrame
+    endRecording
+    loop = new(#filmLoop)
+    loop.media = the score
+    loop.rect = rect(0, 0, 40, 40)
+    go 1
+    beginRecording
+    sprite(1).member = loop
+    sprite(1).loc = point(50, 50)
+    set the frameScript to f.number
+    updateFrame
+    endRecording)",
+                          {{"kFrame", "on exitFrame\nput \"exit\"\ngo the frame\nend"},
+                           {"kRolls", "on mouseEnter\nput \"enter\"\nend\non mouseLeave\nput \"leave\"\nend\n"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.post({.type = EventType::MouseMoved, .point = {50, 50}});
+  player.tick(5);
+  EXPECT_EQ(player.output(), "\"enter\"\n\"exit\"\n\"leave\"\n\"exit\"\n\"enter\"\n\"exit\"\n\"leave\"");
+}
+
 // A text sprite with a link: its behaviour hears the pointer come and go, and the text itself shows the link's cursor
 // while the pointer is on the link and gives it up off the link, which it learns at each frame.
 TEST(Rollover, ATextSpriteAndItsBehaviourHearTheRollover) {

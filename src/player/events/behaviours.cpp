@@ -140,18 +140,22 @@ void evt_EndChannelScripts(MovieScriptEnv& env, StageContext& stage, int channel
   }
 }
 
+// A sprite with no behaviours keeps no frames of its own here, yet its member's script hears the pointer go before
+// the sprite does; one with behaviours hears it as they end.
+void evt_EndRolloverOutside(StageContext& stage, int frame) {
+  const int rolled = evt_RolloverChannelOn(stage);
+  if (rolled == 0 || !stage.isPlayable()) return;
+  const SpriteRecord* sprite = spriteOf(stage, rolled);
+  const ScoreData& data = *stage.score->data;
+  if (sprite && sprite->span != 0 &&
+      (frame < span_GetFirstFrame(data, sprite->span) || frame > span_GetLastFrame(data, sprite->span))) {
+    evt_EndRollover(stage, rolled);
+  }
+}
+
 void evt_EndSpritesOutside(MovieScriptEnv& env, StageContext& stage, int frame) {
   const Ref<StageContext> hold(&stage);
-  // A sprite with no behaviours keeps no frames of its own here, yet its member's script hears the pointer go before
-  // the sprite does; one with behaviours hears it as they end.
-  if (const int rolled = evt_RolloverChannelOn(stage); rolled != 0 && stage.isPlayable()) {
-    const SpriteRecord* sprite = spriteOf(stage, rolled);
-    const ScoreData& data = *stage.score->data;
-    if (sprite && sprite->span != 0 &&
-        (frame < span_GetFirstFrame(data, sprite->span) || frame > span_GetLastFrame(data, sprite->span))) {
-      evt_EndRollover(stage, rolled);
-    }
-  }
+  evt_EndRolloverOutside(stage, frame);
   for (int channel = 0; const ChannelScripts* entry = channelScriptsOf(stage, channel); ++channel) {
     const bool leaves = frame < entry->firstFrame || frame > entry->lastFrame;
     if (leaves && entry->instances.isObject()) evt_EndChannelScripts(env, stage, channel, true);

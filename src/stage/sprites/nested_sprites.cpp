@@ -222,7 +222,11 @@ void spr_ReleaseMovie(StageContext& stage, SpriteRecord& sprite) {
 void spr_StepNested(StageContext& stage, SpriteRecord& sprite) {
   if (!sprite.draw.shown || !sprite.media.nested) return;
   if (sprite.drawType == SpriteDrawType::Movie) return spr_StepMovieSprite(stage, sprite);
-  if (!beganInThisFrame(stage, sprite)) stage_NextFrame(*sprite.media.nested);
+  if (beganInThisFrame(stage, sprite)) return;
+  // A loop runs no frame events of its own, so its sprite under the pointer hears the pointer go as the loop steps.
+  const Ref<StageContext> nested = sprite.media.nested;
+  if (const int next = stage_NextFrameNumber(*nested); next > 0) evt_EndRolloverOutside(*nested, next);
+  if (nested == sprite.media.nested) stage_NextFrame(*nested);
 }
 
 }  // namespace ruvi
