@@ -125,5 +125,53 @@ TEST(TextInThreeD, TheThreeDTextStandsWhereTheTwoDTextStands) {
   }
 }
 
+// A member saved in 3D whose text is not read yet, as it is before its first sprite shows it, answers the mode it
+// will show in, and a mode a script gives it then is the one it shows in.
+TEST(TextInThreeD, AMemberNotYetShownKeepsTheModeAScriptGivesIt) {
+  struct Case {
+    const char* name;
+    const char* prepare;
+    const char* said;
+    bool shown3D;
+  };
+  const Case cases[] = {
+      {"read", "", "1 1", true},
+      {"set to the normal mode", "member(1).displayMode = #modeNormal", "0 0", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestBundle bundle;
+    const std::string movie =
+        fmt::format("on prepareMovie\n  {}\n  global said\n  said = member(1).displayMode = #mode3D\nend\n", c.prepare);
+    const std::string frame =
+        "on exitFrame\n  global n, said\n  n = n + 1\n  if n = 4 then put said, member(1).displayMode = #mode3D\n"
+        "  if the frame = 2 or n < 2 then go the frame\nend\n";
+    ASSERT_EQ(authorFrameMovie(bundle, "m = new(#text)\nm.text = \"Hello\"\nm.displayMode = #mode3D",
+                               "updateFrame\nset the frameScript to frameScriptMember.number\n"
+                               "sprite(1).member = member(1)\nsprite(1).loc = point(20, 20)",
+                               {{"kFrame", frame}, {"kMovie", movie}}),
+              "");
+    HeadlessPlayer player(bundle);
+    std::string said;
+    for (int ticks = 0; ticks < 60 && said.empty(); ++ticks) {
+      ASSERT_TRUE(player.tick());
+      said = player.output();
+    }
+    EXPECT_EQ(said, c.said);
+    ASSERT_TRUE(player.tick(2));
+    // The 2D text is black, darker than the lit faces of the 3D text.
+    const Frame shown = player.engine().window().shown();
+    ASSERT_TRUE(inkIn(shown, 20, 20, 220, 100));
+    int black = 0;
+    for (int y = 20; y < 100; ++y) {
+      for (int x = 20; x < 220; ++x) {
+        const uint32_t pixel = shown.at(x, y);
+        black += (pixel >> 16 & 0xFF) + (pixel >> 8 & 0xFF) + (pixel & 0xFF) < 3 * 40;
+      }
+    }
+    EXPECT_EQ(black == 0, c.shown3D) << black;
+  }
+}
+
 }  // namespace
 }  // namespace ruvi

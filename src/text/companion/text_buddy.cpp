@@ -303,7 +303,12 @@ void TextBuddy::pullProperties() {
 
 ZunResult TextBuddy::getProp(Symbol name, ScriptValue& value) {
   IZunMmUtils& utils = asset_->utils();
-  if (name == named("displayMode")) return value = named(threeD() ? "mode3D" : "modeNormal"), kOk;
+  // Until the stored text is read, the member shows in no mode yet: it answers the one it will show in.
+  if (name == named("displayMode")) {
+    const bool shown3D =
+        threeD() || (!asset_->mediaLoaded() && record_.displayMode == static_cast<int64_t>(TextDisplayMode::ThreeD));
+    return value = named(shown3D ? "mode3D" : "modeNormal"), kOk;
+  }
   if (name == named("vertexList")) return kErrNotImplemented;
   if (name == named("displayFace")) {
     (void)asset_->lists().NewList(value);
@@ -344,6 +349,11 @@ ZunResult TextBuddy::setProp(Symbol name, const ScriptValue& value) {
     if (mode == named("modeNormal")) result = setDisplayMode(TextDisplayMode::Normal);
     if (mode == named("mode3D")) result = setDisplayMode(TextDisplayMode::ThreeD);
     if (result == kErrNoSuchProperty) return result;
+    // The mode asked for is the one the member shows in once its text is read, even where it shows in it already
+    // or is not shown yet.
+    if (succeeded(result))
+      record_.displayMode =
+          static_cast<int64_t>(mode == named("mode3D") ? TextDisplayMode::ThreeD : TextDisplayMode::Normal);
     changed();
     return result;
   }
