@@ -42,10 +42,11 @@ struct Vector {
   double x = 0, y = 0, z = 0;
 };
 
-// Where the camera stands for a sprite of `width` by `height` that shows its text as the 2D text stands.
-Vector fittedCamera(int width, int height) {
+// Where the camera stands for a sprite of `width` by `height` that shows its text as the 2D text stands, or for an
+// orthographic view `unitsAPixel` times as large as the sprite, which shows the text from the same top-left.
+Vector fittedCamera(int width, int height, double unitsAPixel = 1) {
   const double halfAngle = kDefaultFieldOfView / 2 * std::numbers::pi / 180;
-  return {width / 2.0, -height / 2.0, height / 2.0 / std::tan(halfAngle)};
+  return {width / 2.0 * unitsAPixel, -height / 2.0 * unitsAPixel, height / 2.0 / std::tan(halfAngle)};
 }
 
 // Member 1 in 2D in sprite 1 at (20, 20), and member 2, the same text in 3D, in sprite 2 at (20, 240). The 3D text
@@ -61,6 +62,7 @@ TEST(TextInThreeD, TheThreeDTextStandsWhereTheTwoDTextStands) {
     int shownWidth;     // of sprite 2 at the end
     Vector camera;
     bool fitted;
+    double scale = 1;  // of the 3D text to the 2D, about their top-left
   };
   const Case cases[] = {
       {"fitted", 48, 200, 80, "", "", 200, fittedCamera(200, 80), true},
@@ -70,6 +72,14 @@ TEST(TextInThreeD, TheThreeDTextStandsWhereTheTwoDTextStands) {
       {"a wider sprite", 48, 200, 80, "", "member(2).width = 300", 300, fittedCamera(300, 80), true},
       {"a new text", 48, 200, 80, "", "member(1).text = \"Wide WW\"\nmember(2).text = \"Wide WW\"", 200,
        fittedCamera(200, 80), true},
+      {"an orthographic view twice the sprite's height", 48, 200, 80, "",
+       "sprite(2).camera.projection = #orthographic\nsprite(2).camera.orthoHeight = 160\n"
+       "member(2).autoCameraPosition = 1",
+       200, fittedCamera(200, 80, 2), true, 0.5},
+      {"an orthographic view as high as the sprite", 48, 200, 80, "",
+       "sprite(2).camera.projection = #orthographic\nsprite(2).camera.orthoHeight = 80\n"
+       "member(2).autoCameraPosition = 1",
+       200, fittedCamera(200, 80), true},
       {"a world made anew", 48, 200, 80, "", "member(2).resetWorld()", 200, fittedCamera(200, 80), true},
       {"a locked sprite", 48, 200, 80, "", "sprite(2).positionLock = 1\nmember(2).resetWorld()", 200, Vector{0, 0, 250},
        false},
@@ -118,10 +128,10 @@ TEST(TextInThreeD, TheThreeDTextStandsWhereTheTwoDTextStands) {
       EXPECT_LT(deep->width(), flat->width() * 3 / 4);
       continue;
     }
-    EXPECT_NEAR(deep->left, flat->left, 2);
-    EXPECT_NEAR(deep->top, flat->top, 2);
-    EXPECT_NEAR(deep->bottom, flat->bottom, 2);
-    EXPECT_NEAR(deep->right, flat->right, 2);
+    EXPECT_NEAR(deep->left, flat->left * c.scale, 2);
+    EXPECT_NEAR(deep->top, flat->top * c.scale, 2);
+    EXPECT_NEAR(deep->bottom, flat->bottom * c.scale, 2);
+    EXPECT_NEAR(deep->right, flat->right * c.scale, 2);
   }
 }
 

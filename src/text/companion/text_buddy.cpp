@@ -208,12 +208,14 @@ void TextBuddy::refitSprites() { (void)asset_->Notify(kNoticeSpritesFromCompanio
 // The extrusion stands with the member's top-left at the world's origin, y up and its front face in the plane z 0,
 // one unit a pixel of the 2D text. The camera looks down -z from where that plane fills the sprite's view at the
 // view's field of view, its view's top-left on that origin; as a point of the plane is shown at the pixel whose
-// corner it is, the 3D text is laid where the 2D text is drawn.
+// corner it is, the 3D text is laid where the 2D text is drawn. An orthographic view shows its orthoHeight in the
+// sprite's height wherever it stands, so there only the top-left is met, at the distance a perspective view takes,
+// and the text is as large as the ratio of the two heights makes it.
 bool TextBuddy::fitCamera(IZunMmXSpriteActor& actor, int32_t width, int32_t height) {
   if (!hidden_ || cameraManual() || width <= 0 || height <= 0) return false;
   const auto services = query<IZunMmXValueServices>(host_);
   const auto vectors = query<IZunMmVectorServices>(host_);
-  ScriptValue camera, angle;
+  ScriptValue camera, angle, projection;
   Ref<IZunMmXValue> view;
   if (!services || !vectors || failed(actor.GetProp(named("camera"), camera)) || camera.isVoid() ||
       failed(services->ValueToXValue(camera, view)) || failed(view->GetProp(camera, named("fieldOfView"), {}, angle)) ||
@@ -223,8 +225,18 @@ bool TextBuddy::fitCamera(IZunMmXSpriteActor& actor, int32_t width, int32_t heig
   const double halfAngle = angle.number() / 2 * std::numbers::pi / 180;
   if (!(halfAngle > 0 && halfAngle < std::numbers::pi / 2)) return false;
   const double distance = height / 2.0 / std::tan(halfAngle);
-  const MmVector position{static_cast<float>(width / 2.0), static_cast<float>(-height / 2.0),
-                          static_cast<float>(distance), 1.0f};
+  double unitsAPixel = 1;
+  if (succeeded(view->GetProp(camera, named("projection"), {}, projection)) && projection.isSymbol() &&
+      projection.symbol() == named("orthographic")) {
+    ScriptValue orthoHeight;
+    if (failed(view->GetProp(camera, named("orthoHeight"), {}, orthoHeight)) || !orthoHeight.isNumber() ||
+        !(orthoHeight.number() > 0)) {
+      return false;
+    }
+    unitsAPixel = orthoHeight.number() / height;
+  }
+  const MmVector position{static_cast<float>(width / 2.0 * unitsAPixel),
+                          static_cast<float>(-height / 2.0 * unitsAPixel), static_cast<float>(distance), 1.0f};
   const MmVector rotation{0, 0, 0, 1.0f};
   for (const auto& [name, vector] : {std::pair{"cameraPosition", position}, {"cameraRotation", rotation}}) {
     ScriptValue value;
