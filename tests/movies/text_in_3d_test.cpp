@@ -135,6 +135,28 @@ TEST(TextInThreeD, TheThreeDTextStandsWhereTheTwoDTextStands) {
   }
 }
 
+// The camera is fitted as the text is extruded, so a script reads it fitted at once: as it gives the camera back to
+// the member, and as it makes the world anew after placing the camera itself.
+TEST(TextInThreeD, AScriptReadsTheCameraFittedAtOnce) {
+  TestBundle bundle;
+  const std::string frame =
+      "on exitFrame\n  global n\n  n = n + 1\n  if n = 3 then\n"
+      "    member(1).cameraPosition = vector(0, 0, 300)\n    put member(1).cameraPosition\n"
+      "    member(1).autoCameraPosition = 1\n    put member(1).cameraPosition\n"
+      "    member(1).cameraPosition = vector(0, 0, 300)\n    member(1).resetWorld()\n"
+      "    put member(1).cameraPosition\n  end if\n  go the frame\nend\n";
+  ASSERT_EQ(authorFrameMovie(bundle,
+                             "m = new(#text)\nm.text = \"Hello\"\nm.fontSize = 48\nm.width = 200\n"
+                             "m.boxType = #fixed\nm.height = 80\nm.displayMode = #mode3D",
+                             "sprite(1).member = member(1)\nsprite(1).loc = point(20, 20)", {{"kFrame", frame}}),
+            "");
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(6));
+  const Vector fitted = fittedCamera(200, 80);
+  const std::string shown = fmt::format("vector({:.4f}, {:.4f}, {:.4f})", fitted.x, fitted.y, fitted.z);
+  EXPECT_EQ(player.output(), "vector(0.0000, 0.0000, 300.0000)\n" + shown + "\n" + shown);
+}
+
 // A member saved in 3D whose text is not read yet, as it is before its first sprite shows it, answers the mode it
 // will show in, and a mode a script gives it then is the one it shows in.
 TEST(TextInThreeD, AMemberNotYetShownKeepsTheModeAScriptGivesIt) {

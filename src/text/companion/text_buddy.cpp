@@ -201,7 +201,11 @@ void TextBuddy::refreshExtrusion() {
   if (threeD() && hidden_ && asset_->looksChanged() != extrudedLooks_) showExtrusion();
 }
 
-void TextBuddy::requestRender() { (void)asset_->Notify(kNoticeRenderImages, this); }
+void TextBuddy::requestRender() {
+  (void)asset_->Notify(kNoticeRenderImages, this);
+  // In 3D the text is extruded now, and its sprites' camera fitted to it, as a script that goes on reads them.
+  refreshExtrusion();
+}
 
 void TextBuddy::refitSprites() { (void)asset_->Notify(kNoticeSpritesFromCompanion, this); }
 

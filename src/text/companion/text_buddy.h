@@ -70,7 +70,7 @@ class TextBuddy {
   void pullProperties();
   void changed();
   void refitSprites();
-  // The text is extruded again as its sprites next draw, and the camera fitted to it.
+  // The text is extruded again, and the camera of its sprites fitted to it.
   void requestRender();
 
   Ref<IZunCallback> host_;

@@ -1,5 +1,10 @@
 #include "text/companion/uber_sprite.h"
 
+#include <fmt/core.h>
+
+#include "interfaces/host/callbacks.h"
+#include "interfaces/host/movie.h"
+#include "interfaces/host/values.h"
 #include "interfaces/kit/module_object.h"
 #include "text/member/text_asset.h"
 #include "text/sprite/text_sprite.h"
@@ -63,13 +68,40 @@ ZunResult CUberSprite::Notify(int32_t code, void* data) {
   switch (code) {
     case kUberNoticeCompanion: companion_ = static_cast<TextBuddy*>(data); return kOk;
     case kUberNoticeMode: swapInner(static_cast<TextDisplayMode>(reinterpret_cast<uintptr_t>(data))); return kOk;
-    case kUberNoticeFit:
+    case kUberNoticeFit: {
       if (positionLock_ || !companion_ || !data) return kOk;
+      // The camera follows the new extrusion at once, so that a script reads it fitted; a sprite that cannot be
+      // fitted now is fitted as it next draws.
       fittedSize_ = {};
+      GfxRect rect;
+      if (inner_ && companion_->threeD() && succeeded(spriteRect(rect)) &&
+          companion_->fitCamera(*inner_, rect.width(), rect.height())) {
+        fittedSize_ = {rect.width(), rect.height()};
+      }
       if (callback_) (void)callback_->ForceRedraw();
       return kOk;
+    }
     default: return inner_ ? inner_->Notify(code, data) : kOk;
   }
+}
+
+ZunResult CUberSprite::spriteRect(GfxRect& rect) {
+  rect = {};
+  const auto sprite = query<IZunVtSpriteCallback>(callback_);
+  if (!sprite) return kErrNotAvailable;
+  const int32_t channel = sprite->GetSpriteChannel();
+  if (channel == 0) return kErrBadIndex;
+  Ref<IZunVtMovie> movie;
+  if (const ZunResult result = sprite->GetMovie(movie); failed(result) || !movie) {
+    return failed(result) ? result : kErrNotAvailable;
+  }
+  const ScriptValue args[] = {ScriptValue(fmt::format("sprite({}).rect", channel))};
+  ScriptValue value;
+  if (const ZunResult result = movie->CallHandler(ModuleServices::symbolFor("value"), args, &value); failed(result)) {
+    return result;
+  }
+  if (const ZunResult result = asset_->utils().ValueToRect(value, rect); failed(result)) return rect = {}, result;
+  return kOk;
 }
 
 ZunResult CUberSprite::GetCaps(ActorCaps& caps) { return inner_ ? inner_->GetCaps(caps) : kErrNoSuchProperty; }

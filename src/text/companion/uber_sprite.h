@@ -33,6 +33,9 @@ class CUberSprite final : public Component<IZunMmXSpriteActor> {
   ZunResult Event(const ActorEventRecord& event, const ActorContext& context, bool& handled) override;
 
  private:
+  // The sprite's rectangle on the stage, as a script reads it.
+  ZunResult spriteRect(GfxRect& rect);
+
   TextBuddy* companion_;  // null once the member has gone
   Ref<IZunCallback> host_;
   Ref<CTextAsset> asset_;
