@@ -263,6 +263,26 @@ end)",
   }
 }
 
+// A go that an endSprite asks for as its movie is left goes with that movie: b.vmov, which keeps the environment,
+// starts at its first frame and stays.
+TEST(Navigation, AGoFromAnEndSpriteOfTheMovieBeingLeftIsDropped) {
+  for (const char* go : {"go to frame 3", "go to movie \"c\""}) {
+    TestBundle bundle;
+    authorSpriteMovie(bundle, "a.vmov",
+                      {{"kSprite", fmt::format("on endSprite\nput #end\n{}\nend", go)},
+                       {"kFrame", "on exitFrame\ngo to movie \"b\"\nend"}});
+    for (const char* other : {"b", "c"}) {
+      authorSpriteMovie(bundle, fmt::format("{}.vmov", other),
+                        {{"kMovie", fmt::format("on startMovie\nput #{}\nend", other)},
+                         {"kFrame", "on exitFrame\nput the frame\nend"}},
+                        3);
+    }
+    HeadlessPlayer player(bundle);
+    player.tick(20);
+    EXPECT_EQ(player.output(), "#end\n#b\n1\n2\n3") << go;
+  }
+}
+
 TEST(Navigation, AFailedSaveOnLeavingKeepsThisMoviePlaying) {
   TestBundle bundle;
   authorMovie(bundle, "a.vmov", R"(on startMovie

@@ -134,6 +134,9 @@ void leaveMovie(MovieScriptEnv& env) {
   const Ref<StageContext> stage(env.movie->stage);
   evt_StopMovie(env);
   stage_EndAllSprites(*stage, true);
+  // A go that the leaving movie asked for and that waits for its next step goes with it: the movie that comes may
+  // keep this environment, and would take the go as its own.
+  env.deferredGo.reset();
   scr_EndRecording(env);
   menu_Remove(*env.runtime);
 }
