@@ -1,5 +1,6 @@
 // Sound objects from scripts: queues, loops, properties and fades, heard through the sink.
 #include <fmt/core.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -423,6 +424,40 @@ TEST_F(SoundObjects, IsPastCuePointAnswersFromTheSoundsOwnTime) {
   EXPECT_EQ(run("put [the mostRecentCuePoint of sound 1, isPastCuePoint(sound 1, 3), isPastCuePoint(sound 1, 4), "
                 "isPastCuePoint(sound 1, \"b\"), isPastCuePoint(sound 1, \"tail\")]"),
             "[3, 1, 0, 1, 0]");
+}
+
+// playNext goes on to the sound after the one heard, though the reads, which run ahead of what is heard, may have gone
+// on into that sound or past it: it is heard whole from its start, then the sounds after it.
+TEST_F(SoundObjects, PlayNextGoesOnToTheSoundAfterTheOneHeard) {
+  run(fmt::format("m = new(#sound)\nm.importFileInto(\"{}\")\nm.name = \"tiny\"",
+                  folder_.write("tiny.wav", stereoWave(100))));
+  const std::vector<int> longOne = frames(0, 3000);
+  std::vector<int> tinyThenLong = frames(0, 100);
+  std::ranges::copy(longOne, std::back_inserter(tinyThenLong));
+  const struct {
+    std::vector<std::string> queued;
+    double at;  // ms of the first sound heard
+    std::vector<int> after;
+  } cases[] = {
+      {{"short", "long"}, 100, longOne},  // the reads are still in the first sound
+      {{"short", "long"}, 300, longOne},  // they have gone on into the second
+      {{"short", "long"}, 450, longOne},
+      {{"tiny", "tiny", "long"}, 50, tinyThenLong},  // and past it
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fmt::format("{} at {}", fmt::join(c.queued, " "), c.at));
+    heard_.clear();
+    for (const std::string& name : c.queued) run(fmt::format("sound(1).queue(member(\"{}\"))", name));
+    run("sound(1).play()");
+    playUntil(c.at);
+    const size_t cut = heard_.size();
+    run("sound(1).playNext()");
+    EXPECT_EQ(run("put sound(1).member.name"), "\"" + c.queued[1] + "\"");
+    play(4000);
+    const std::vector<int> after(heard_.begin() + static_cast<ptrdiff_t>(cut), heard_.end());
+    EXPECT_TRUE(after == c.after) << after.size() << " frames heard after the cut, " << c.after.size() << " expected";
+    EXPECT_EQ(run("put sound(1).status"), "0");
+  }
 }
 
 // playNext past the last sound of the queue leaves the object as stop does: its time is the channel's, read from no

@@ -439,6 +439,16 @@ ZunResult CSoundChannel::loadItem(const ScriptValue& entry, QueueItem& item, std
 // The reads may have ended before an entry was loaded, when the sound before is short: the entry still loads, and
 // follows once that sound has been heard.
 void CSoundChannel::loadNext() {
+  while (!next_ && !closed_ && !again_.empty()) {
+    RingItem sound = std::move(again_.front());
+    again_.pop_front();
+    auto buffer = std::make_unique<CSoundBuffer>(std::move(sound.item));
+    if (failed(buffer->Preload())) continue;
+    next_ = std::move(buffer);
+    nextFromList_ = false;
+    nextCues_ = std::move(sound.cues);
+    if (status_ == QueueStatus::Idle) status_ = QueueStatus::Loading;
+  }
   while (!next_ && !closed_ && !waiting_.empty()) {
     const ScriptValue entry = waiting_.front();
     QueueItem item;
@@ -517,10 +527,21 @@ ZunResult CSoundChannel::play() {
 
 void CSoundChannel::playNext() {
   const bool playing = status_ == QueueStatus::Playing || status_ == QueueStatus::Paused;
+  // The reads run ahead of what is heard, into the sounds after it: the first of those that has not begun is the one
+  // to go on to, read again from its start, then the others, before the sound loaded from the play list, which stays
+  // in the list until it is loaded again.
+  if (playing && !ring_.empty()) {
+    std::deque<RingItem> unheard = std::move(ring_);
+    if (next_ && !nextFromList_) unheard.push_back({next_->item(), nextCues_});
+    clearNext();
+    unheard.insert(unheard.end(), std::make_move_iterator(again_.begin()), std::make_move_iterator(again_.end()));
+    again_ = std::move(unheard);
+  }
   link_.stop();
   current_.reset();
   currentCues_.reset();
   ring_.clear();
+  if (!again_.empty()) loadNext();
   status_ = next_ ? QueueStatus::Loading : QueueStatus::Idle;
   if (playing || next_) play();
   // With nothing to go on to, the object is left as a stop leaves it: the sound that was cut short is no longer its
@@ -537,6 +558,7 @@ void CSoundChannel::stop() {
   nextCues_.reset();
   nextFromList_ = false;
   ring_.clear();
+  again_.clear();
   BeginSound({.item = {.loopCount = 0}, .cues = nullptr}, 0);
   finished_ = drained_ = heardWhole_ = false;
   // The next sound sets the format of the queue afresh.

@@ -208,6 +208,8 @@ class CSoundChannel final : public ModuleObject<DefaultValue, IZunNotificationCl
   std::unique_ptr<CSoundBuffer> next_;
   SharedCues nextCues_;
   std::deque<RingItem> ring_;  // oldest first
+  // Sounds that had been read but not yet heard when playNext went on to them, read again before the play list.
+  std::deque<RingItem> again_;
   SoundDescription handedFormat_;
   Ref<QueueStream> stream_;
   int64_t pan_ = 0;
