@@ -10,6 +10,7 @@
 #include "styledtext/rtf/rtf_export_filter.h"
 #include "styledtext/rtf/rtf_import_filter.h"
 #include "styledtext/styles/named_styles.h"
+#include "styledtext/subrefs/sub_ref.h"
 
 namespace ruvi {
 namespace {
@@ -142,6 +143,52 @@ TEST_F(HtmlTest, TablesBecomeRowsOfCells) {
   size_t rows = 0;
   for (size_t at = html.find("<tr>"); at != std::string::npos; at = html.find("<tr>", at + 1)) ++rows;
   EXPECT_EQ(rows, 2u) << html;
+}
+
+// A table in a cell, as pandoc writes a grid table that holds one, is the cell's nested text: the cell holds its
+// anchor on a line of its own, and the nested text holds the table's rows, a table of their own. Before, the nested
+// rows were words of the outer cell.
+TEST_F(HtmlTest, ATableInACellIsNestedTextOfTheCell) {
+  SteDocPtr document = read(
+      "<html><body><table><thead><tr class=\"header\"><th>Outer</th><th>Right</th></tr></thead><tbody>"
+      "<tr class=\"odd\"><td>before<table style=\"width:17%;\"><colgroup><col style=\"width: 8%\" />"
+      "<col style=\"width: 8%\" /></colgroup><thead><tr class=\"header\"><th>a</th><th>b</th></tr></thead>"
+      "<tbody><tr class=\"odd\"><td>c</td><td><table border=1><tr><td>deep</td></tr></table></td></tr></tbody>"
+      "</table>after</td><td>side</td></tr></tbody></table><p>end</p></body></html>");
+  const std::string outer = text(*document);
+  EXPECT_EQ(outer, "Outer\tRight\rbefore\n\x07\nafter\tside\r\rend") << outer;
+  const SteSubRefPtr nested = ste_SubRefAt(*document, static_cast<int64_t>(outer.find('\x07')));
+  ASSERT_TRUE(nested);
+  const int64_t outerId = paragraphOf(*document, "side").tableBlock[kTableId];
+  ste_EnterSubRef(*document, nested);
+  const std::string inner = text(*document);
+  EXPECT_EQ(inner, "a\tb\rc\t\x07\r") << inner;
+  for (const char* word : {"a", "c"}) {
+    const SteParagraphRecord& row = paragraphOf(*document, word);
+    EXPECT_TRUE(row.isTable()) << word;
+    EXPECT_EQ(row.tableBlock[kTableColumns], 2) << word;
+    EXPECT_NE(row.tableBlock[kTableId], outerId) << word;
+  }
+  EXPECT_NE(styleOf(*document, "a").attributes[kAttrBold], 0) << "a header cell";
+  EXPECT_EQ(styleOf(*document, "c").attributes[kAttrBold], 0);
+  // Two deep, the nested text has its own, whose parent is the text around it.
+  const SteSubRefPtr deeper = ste_SubRefAt(*document, static_cast<int64_t>(inner.find('\x07')));
+  ASSERT_TRUE(deeper);
+  EXPECT_EQ(deeper->records.front().parent.lock(), nested);
+  ste_EnterSubRef(*document, deeper);
+  EXPECT_EQ(text(*document), "deep\r");
+  EXPECT_EQ(paragraphOf(*document, "deep").tableBlock[kTableBorderFlags] & 0x7, 1) << "the border of its own tag";
+  ste_LeaveAllSubRefs(*document, true);
+  EXPECT_EQ(text(*document), outer);
+  // A page that ends inside a nested table keeps its words.
+  SteDocPtr cut = read("<table><tr><td>x<table><tr><td>y</td><td>z");
+  const std::string cutText = text(*cut);
+  ASSERT_NE(cutText.find('\x07'), std::string::npos) << cutText;
+  const SteSubRefPtr open = ste_SubRefAt(*cut, static_cast<int64_t>(cutText.find('\x07')));
+  ASSERT_TRUE(open);
+  ste_EnterSubRef(*cut, open);
+  EXPECT_EQ(text(*cut), "y\tz\r");
+  ste_LeaveSubRef(*cut);
 }
 
 // Each list item is marked: a bullet for its level in an unordered list, its number in an ordered one, counted

@@ -1097,8 +1097,9 @@ TEST(HtmlDocuments, BlocksInACellAreLinesOfIt) {
       // A centred block centres its cell, as older pages centre a cell's words.
       {"<center>mid</center>", "mid"},
       {"a<center>mid</center>b", "a\nmid\nb"},
-      // The text has no tables within tables: a table in a cell is lines of the cell, its cells words apart.
-      {"outer<table><tr><td>in1</td><td>in2</td></tr><tr><td>in3</td></tr></table>", "outer\nin1 in2\nin3"},
+      // A table in a cell is nested text, which the cell holds at its anchor, a line of its own.
+      {"outer<table><tr><td>in1</td><td>in2</td></tr><tr><td>in3</td></tr></table>", "outer\n\a"},
+      {"<table><tr><td>in</td></tr></table>after", "\a\nafter"},
       // An ordered list's items are numbered, as a page shows them; a bulleted list's marks are objects.
       {"<ol><li>one<li>two<ul><li>in</ul><li>three</ol>", "1. one\n2. two\n[]in\n3. three"},
       // A tab of preformatted text goes to the next stop of eight columns: a tab in a row is a cell break.

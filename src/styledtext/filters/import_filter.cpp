@@ -12,6 +12,7 @@
 #include "styledtext/memory/error_frame.h"
 #include "styledtext/streams/insert_stream.h"
 #include "styledtext/styles/named_styles.h"
+#include "styledtext/subrefs/sub_ref.h"
 #include "styledtext/view/layout_bridge.h"
 #include "styledtext/view/text_view.h"
 
@@ -273,6 +274,73 @@ void SteImportFilter::ApplyParagraph(SteParagraphRecord& paragraph, int64_t posi
   paragraph.formatFlags &= ~kParagraphMarkWidth;
 }
 
+void SteImportFilter::BeginNestedText() {
+  SteDocument& document = *working_;
+  const bool last = std::exchange(lastFlush_, true);
+  FlushText();
+  lastFlush_ = last;
+  NestedLevel level{ste_NewSubRef(ste_DocMemGlobals(document)),
+                    insertedCount_,
+                    insertionOffset_,
+                    lastParagraphStart_,
+                    std::move(pendingParagraph_),
+                    pendingParagraphStart_,
+                    endsWithBreak_,
+                    firstFlush_,
+                    lastOutput_,
+                    outputBefore_};
+  pendingParagraph_.reset();
+  pendingParagraphStart_ = -1;
+  insertedCount_ = insertionOffset_ = lastParagraphStart_ = 0;
+  endsWithBreak_ = false;
+  firstFlush_ = true;
+  lastOutput_ = outputBefore_ = 0;
+  // The nested text is streamed as the document's is, into the sub-reference entered for it.
+  level.subRef->records.front().parent = document.currentSubRef;
+  ste_EnterSubRef(document, level.subRef);
+  ste_BeginInsertStream(document, 0);
+  nested_.push_back(std::move(level));
+}
+
+bool SteImportFilter::EndNestedText() {
+  if (nested_.empty()) return false;
+  SteDocument& document = *working_;
+  const bool last = std::exchange(lastFlush_, true);
+  FlushText();
+  lastFlush_ = last;
+  // The runs of the text around it are still streamed and name entries of the tables as they are: nothing may purge
+  // them yet.
+  const uint64_t bulk = document.stateFlags & kStateBulkChange;
+  document.stateFlags |= kStateBulkChange;
+  ste_EndInsertStream(document, true, 0);
+  document.stateFlags = (document.stateFlags & ~static_cast<uint64_t>(kStateBulkChange)) | bulk;
+  ste_LeaveSubRef(document);
+  NestedLevel level = std::move(nested_.back());
+  nested_.pop_back();
+  insertedCount_ = level.insertedCount;
+  insertionOffset_ = level.insertionOffset;
+  lastParagraphStart_ = level.lastParagraphStart;
+  pendingParagraph_ = std::move(level.pendingParagraph);
+  pendingParagraphStart_ = level.pendingParagraphStart;
+  endsWithBreak_ = level.endsWithBreak;
+  firstFlush_ = level.firstFlush;
+  lastOutput_ = level.lastOutput;
+  outputBefore_ = level.outputBefore;
+  // The anchor goes in at once, with the style in force, and its stream hands it the nested text.
+  if (SteInsertStream* stream = ste_ActiveInsertStream(document)) stream->streamSubRefs.push_back(level.subRef);
+  styleChanged_ = fontChanged_ = true;
+  OutputChar(static_cast<uint8_t>(kSubRefAnchor));
+  FlushText();
+  return true;
+}
+
+void SteImportFilter::abandonNestedText(SteDocument& document) {
+  for (; !nested_.empty(); nested_.pop_back()) {
+    if (document.insertStream) document.insertStream = std::move(document.insertStream->nextStream);
+    ste_LeaveSubRef(document);
+  }
+}
+
 int16_t SteImportFilter::ImportInto(SteDocument& document, int64_t offset, uint64_t importFlags, int16_t endMode,
                                     int16_t drawMode) {
   // The text is built aside in a streamed insertion and goes into the document in one step at the end, so a
@@ -307,6 +375,9 @@ int16_t SteImportFilter::ImportInto(SteDocument& document, int64_t offset, uint6
       FlushText();
       if (more == 0) break;
     }
+    // Nested text that the source left open ends with it, its text kept.
+    while (!cancelled_ && EndNestedText()) {
+    }
     if (pageSettingsPresent_ && (importFlags_ & kImportPageSettings) != 0 && !cancelled_) {
       ste_SetPageInfo(document, pageSettings_, true, 0);
     }
@@ -330,6 +401,7 @@ int16_t SteImportFilter::ImportInto(SteDocument& document, int64_t offset, uint6
     EndImport();
     if ((importFlags_ & kImportNamedStylePass) != 0) ste_ApplyNamedParagraphs(document, 0, 0);
   });
+  abandonNestedText(document);
   if (streaming && document.insertStream) {
     document.insertStream = std::move(document.insertStream->nextStream);  // nothing goes in
   }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "styledtext/blocks/text_block.h"
 #include "styledtext/document/page_info.h"
 #include "styledtext/filters/import_source.h"
 #include "styledtext/links/link_record.h"
@@ -116,6 +117,13 @@ class SteImportFilter {
   // paragraph: it is cleared in `paragraph`.
   void ApplyParagraph(SteParagraphRecord& paragraph, int64_t position, bool addCr);
   void AddImportNote(int64_t kind, int64_t start, int64_t end, std::string_view name, bool unique);
+  // The text that follows, up to EndNestedText, is nested text of its own (a table inside a table's cell): what
+  // waits is inserted first, and positions count from the nested text's start until it ends.
+  void BeginNestedText();
+  // Ends the nested text begun last: the text around it goes on with the anchor that holds it. False when none was
+  // begun.
+  bool EndNestedText();
+  size_t nestedTextDepth() const { return nested_.size(); }
   void SaveOutput();
   void RestoreOutput();
   void ReplayBytes(std::optional<std::string> bytes) { source_.ReplayBytes(std::move(bytes)); }
@@ -183,6 +191,22 @@ class SteImportFilter {
   bool firstFlush_ = true;
   uint8_t lastLineEndByte_ = 0;
   SavedOutput saved_;
+  // What the text around each open nested text was at when that began.
+  struct NestedLevel {
+    SteSubRefPtr subRef;
+    int64_t insertedCount = 0;
+    int64_t insertionOffset = 0;
+    int64_t lastParagraphStart = 0;
+    std::optional<SteParagraphRecord> pendingParagraph;
+    int64_t pendingParagraphStart = -1;
+    bool endsWithBreak = false;
+    bool firstFlush = false;
+    uint8_t lastOutput = 0;
+    uint8_t outputBefore = 0;
+  };
+  std::vector<NestedLevel> nested_;
+  // Leaves every nested text still open, its text dropped, when an import stops.
+  void abandonNestedText(SteDocument& document);
   std::vector<SteImportNote> notes_;
   bool endsWithBreak_ = false;                          // the inserted text ends with a paragraph break
   bool lastFlush_ = false;                              // the flush after the last read, which takes every byte

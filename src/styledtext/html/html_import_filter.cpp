@@ -20,6 +20,7 @@
 #include "styledtext/runs/run_lookup.h"
 #include "styledtext/runs/table_entries.h"
 #include "styledtext/styles/named_styles.h"
+#include "styledtext/subrefs/sub_ref.h"
 #include "styledtext/tables/tables.h"
 #include "styledtext/view/layout_bridge.h"
 
@@ -313,12 +314,17 @@ int16_t SteHTMLImportFilter::FinishImport() {
 void SteHTMLImportFilter::EndImport() {
   collectingTitle_ = false;
   // Every table's columns are fitted to its content and the width at hand.
+  // A table in a cell is fitted in its nested text, to the cell around it, after the table of that cell.
+  SteDocument& document = workingDocument();
   for (const TableRecord& table : tables_) {
     if (table.end <= table.start) continue;
-    const SteRange range{streamOffset_ + table.start, streamOffset_ + table.end};
-    if (table.width != 0) narrowTable(workingDocument(), range, table.width);
-    ste_FitTableColumns(workingDocument(), range, true);
-    if (table.width != 0) letTableGiveWay(workingDocument(), range);
+    if (table.holder) ste_SetSubRefPath(document, table.holder, false);
+    const int64_t offset = table.holder ? 0 : streamOffset_;
+    const SteRange range{offset + table.start, offset + table.end};
+    if (table.width != 0) narrowTable(document, range, table.width);
+    ste_FitTableColumns(document, range, true);
+    if (table.width != 0) letTableGiveWay(document, range);
+    if (table.holder) ste_LeaveAllSubRefs(document, true);
   }
   tables_.clear();
 }
@@ -806,6 +812,9 @@ int16_t SteHTMLImportFilter::ReadNext() {
         stop = OutputChar(' ') != 0;
     }
   }
+  // Tables nested in cells that the page leaves open end with it, their words kept in them.
+  if (readResult != 0)
+    while (!nestedAround_.empty()) closeTable();
   if (outputWaiting()) styleChanged_ = fontChanged_ = true;
   lastResult_ = readResult;
   return outputWaiting() || flushAsked_ || stop ? 1 : 0;

@@ -92,6 +92,7 @@ class SteHTMLImportFilter : public SteImportFilter {
     int16_t alignment = 0;
     int64_t start = 0;
     int64_t end = 0;
+    SteSubRefPtr holder;  // the nested text that holds a table inside a cell; null for one in the text
     // The widths that col and colgroup tags give the columns, as a cell's width attribute reads: 0 for none.
     std::array<int64_t, 32> columnWidths{};
   };
@@ -142,7 +143,6 @@ class SteHTMLImportFilter : public SteImportFilter {
   int16_t styleTag(const HtmlTag& tag);
   int16_t linkTag(const HtmlTag& tag);
   int16_t tableTag(const HtmlTag& tag);
-  int16_t nestedTableTag(const HtmlTag& tag);
   // Gives `span` columns from the next one not yet described the width `width`.
   // Opens a row of one cell, for a caption or words outside the rows.
   void openLooseRow(TableState& state);
@@ -152,8 +152,12 @@ class SteHTMLImportFilter : public SteImportFilter {
   // table's width when it has one, else of the text's.
   int64_t widthInPoints(int64_t width, const TableRecord& table);
   int16_t styleChangeAnswer();
+  // A table's record from the attributes of its tag; the pre-scan gives each table inside it its own.
+  TableRecord tableRecordOf(const HtmlTag& tag);
   void prescanTable();
   void endRow();
+  // Ends the innermost open table; the text around it goes on.
+  void closeTable();
   void endLineText();
   void openRow(TableState& state);
 
@@ -266,8 +270,14 @@ class SteHTMLImportFilter : public SteImportFilter {
   std::vector<TableState> tableStack_;
   size_t nextTable_ = 0;
   bool prescanning_ = false;
-  int64_t nestedTables_ = 0;      // open tables inside a cell of the outermost one
-  bool firstNestedCell_ = false;  // the next cell of such a table begins its line
+  // For each open table inside a cell: the text of the cell around it.
+  struct NestedSurroundings {
+    TableSurroundings text;
+    int64_t cellContent = 0;
+    int64_t cellColumn = 0;
+    int64_t openParagraphs = 0;
+  };
+  std::vector<NestedSurroundings> nestedAround_;
 
   bool linkOpen_ = false;
   int64_t linkStart_ = 0;

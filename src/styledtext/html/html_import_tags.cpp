@@ -711,7 +711,7 @@ int16_t SteHTMLImportFilter::styleTag(const HtmlTag& tag) {
         // alignment for. It is a block of the cell's lines, whose line break is owed until something visible
         // follows, so that a cell it begins or ends gains no empty line.
         TableState& state = tableStack_.back();
-        if (!closing && state.cell > 0 && !cellHasText_ && nestedTables_ == 0) {
+        if (!closing && state.cell > 0 && !cellHasText_) {
           int64_t& kind = state.paragraph.tabs[static_cast<size_t>(state.cell - 1)].tabKind;
           kind = (kind & ~int64_t{0xFF}) | (kAlignCentre + 1);
         }
@@ -877,6 +877,21 @@ int64_t SteHTMLImportFilter::RowCoverage::coveredEnd() const {
   return 0;
 }
 
+SteHTMLImportFilter::TableRecord SteHTMLImportFilter::tableRecordOf(const HtmlTag& tag) {
+  using A = HtmlObjectAttr;
+  const auto attr = [&](A a) { return tag.find(static_cast<int16_t>(a)); };
+  TableRecord record;
+  if (const auto* border = attr(A::Border)) record.border = border->value.empty() ? 1 : parseNumber(border->value);
+  if (const auto* padding = attr(A::Cellpadding)) record.padding = parseNumber(padding->value);
+  if (const auto* spacing = attr(A::Cellspacing)) record.spacing = parseNumber(spacing->value);
+  if (const auto* width = attr(A::Width)) record.width = parseNumber(width->value);
+  if (const auto* align = attr(A::Align)) record.alignment = html_AlignValue(align->value);
+  if (const auto* bg = attr(A::Bgcolor)) {
+    if (const auto rgb = rgbFrom(bg->value)) record.background = cellColor(*rgb);
+  }
+  return record;
+}
+
 void SteHTMLImportFilter::prescanTable() {
   // Reads ahead to the closing table tag, keeping what it reads, to learn each table's column count before its rows
   // are read; then the bytes are read again.
@@ -901,7 +916,7 @@ void SteHTMLImportFilter::prescanTable() {
     TableRecord& table = tables_[open.back()];
     if (which == HtmlTableTag::Table) {
       if (tag->code > 0) {
-        tables_.push_back({});
+        tables_.push_back(tableRecordOf(*tag));
         open.push_back(tables_.size() - 1);
         rowCells.push_back(0);
         coverage.emplace_back();
@@ -1002,39 +1017,48 @@ void SteHTMLImportFilter::endRow() {
   cellHasText_ = pendingLineFeed_ = false;
 }
 
-// A table inside a table's cell is no table of its own: the cell shows its rows as lines and its cells as words
-// apart, as the text has no tables within tables.
-int16_t SteHTMLImportFilter::nestedTableTag(const HtmlTag& tag) {
-  using T = HtmlTableTag;
-  const bool closing = tag.code < 0;
-  const auto which = static_cast<T>(closing ? -tag.code : tag.code);
-  const auto breakLine = [&] {
-    if (cellHasText_ && lastOutput_ != lineEndChar_) pendingLineFeed_ = true;
-    firstNestedCell_ = true;
-  };
-  switch (which) {
-    case T::Table:
-      if (!closing) {
-        ++nestedTables_;
-        // Its record, read ahead with the table around it, is not used.
-        if (nextTable_ < tables_.size()) ++nextTable_;
-      } else {
-        --nestedTables_;
-      }
-      breakLine();
-      break;
-    case T::Tr:
-    case T::Caption:
-      if (!closing) breakLine();
-      break;
-    case T::Col:
-    case T::Colgroup: break;
-    case T::Td:
-    case T::Th:
-      if (!closing && !std::exchange(firstNestedCell_, false) && cellHasText_ && !pendingLineFeed_) OutputChar(' ');
-      break;
+void SteHTMLImportFilter::closeTable() {
+  endRow();
+  tables_[tableStack_.back().record].end = textPosition();
+  tableStack_.pop_back();
+  if (!nestedAround_.empty() && nestedAround_.size() >= tableStack_.size()) {
+    // The cell around a nested table goes on after it, on a line of its own.
+    EndNestedText();
+    NestedSurroundings around = std::move(nestedAround_.back());
+    nestedAround_.pop_back();
+    baseStyle_ = around.text.baseStyle;
+    baseFont_ = around.text.baseFont;
+    sizeIndex_ = around.text.sizeIndex;
+    paragraph_ = around.text.paragraph;
+    styleStack_ = std::move(around.text.styleStack);
+    sizeStack_ = std::move(around.text.sizeStack);
+    indentStack_ = std::move(around.text.indentStack);
+    listDepth_ = around.text.listDepth;
+    definitionDepth_ = around.text.definitionDepth;
+    faceStack_ = std::move(around.text.faceStack);
+    cellContent_ = around.cellContent;
+    cellColumn_ = around.cellColumn;
+    openParagraphs_ = around.openParagraphs;
+    cellHasText_ = pendingLineFeed_ = true;
+    return;
   }
-  return 0;
+  if (tableStack_.empty()) {
+    lineEndChar_ = kCr;
+    baseStyle_ = aroundTable_.baseStyle;
+    baseFont_ = aroundTable_.baseFont;
+    sizeIndex_ = aroundTable_.sizeIndex;
+    paragraph_ = aroundTable_.paragraph;
+    styleStack_ = std::move(aroundTable_.styleStack);
+    sizeStack_ = std::move(aroundTable_.sizeStack);
+    indentStack_ = std::move(aroundTable_.indentStack);
+    listDepth_ = aroundTable_.listDepth;
+    definitionDepth_ = aroundTable_.definitionDepth;
+    faceStack_ = std::move(aroundTable_.faceStack);
+    paragraph_.tableBlock = {};
+    paragraph_.tabs = {};
+    paragraph_.tabCount = 0;
+    ApplyParagraph(paragraph_, -1, false);
+  }
 }
 
 int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
@@ -1044,11 +1068,32 @@ int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
   const auto which = static_cast<T>(closing ? -tag.code : tag.code);
   auto attr = [&](A a) { return tag.find(static_cast<int16_t>(a)); };
   if (prescanning_) return 0;
-  if (!tableStack_.empty() && (nestedTables_ > 0 || (which == T::Table && !closing))) return nestedTableTag(tag);
   switch (which) {
     case T::Table: {
       if (!closing) {
-        lineEndUnlessAtStart();
+        // A table in a cell is nested text of the cell, a line of its own among the cell's lines; the cell's faces,
+        // lists and paragraph wait for what follows it.
+        const bool nested = !tableStack_.empty();
+        if (nested) {
+          TableState& around = tableStack_.back();
+          if (!around.rowOpen) {
+            openLooseRow(around);
+          } else if (around.cell == 0) {
+            around.paragraph.tabs[0].tabKind = around.cellAlignment;
+            around.column = around.cell = 1;
+          }
+          settleClosingBreak();
+          endLineText();
+          if (cellHasText_ && lastOutput_ != kLf) OutputChar(kLf);
+          nestedAround_.push_back({{baseStyle_, baseFont_, sizeIndex_, paragraph_, styleStack_, sizeStack_,
+                                    indentStack_, listDepth_, definitionDepth_, faceStack_},
+                                   cellContent_,
+                                   cellColumn_,
+                                   openParagraphs_});
+          BeginNestedText();
+        } else {
+          lineEndUnlessAtStart();
+        }
         flush();
         if (const auto* align = attr(A::Align)) {
           const int16_t value = html_AlignValue(align->value);
@@ -1057,17 +1102,7 @@ int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
           }
         }
         if (nextTable_ >= tables_.size()) {
-          TableRecord record;
-          if (const auto* border = attr(A::Border))
-            record.border = border->value.empty() ? 1 : parseNumber(border->value);
-          if (const auto* padding = attr(A::Cellpadding)) record.padding = parseNumber(padding->value);
-          if (const auto* spacing = attr(A::Cellspacing)) record.spacing = parseNumber(spacing->value);
-          if (const auto* width = attr(A::Width)) record.width = parseNumber(width->value);
-          if (const auto* align = attr(A::Align)) record.alignment = html_AlignValue(align->value);
-          if (const auto* bg = attr(A::Bgcolor)) {
-            if (const auto rgb = rgbFrom(bg->value)) record.background = cellColor(*rgb);
-          }
-          tables_.push_back(record);
+          tables_.push_back(tableRecordOf(tag));
           prescanTable();
         }
         lineEndChar_ = kLf;
@@ -1079,33 +1114,23 @@ int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
         state.record = nextTable_++;
         state.id = ste_NextUniqueId(workingDocument());
         tables_[state.record].start = textPosition();
+        tables_[state.record].holder = workingDocument().currentSubRef;
         state.paragraph = paragraph_;
+        if (nested) {
+          // Its rows stand in the cell, not in the indents of the text around the table.
+          state.paragraph.leftIndent = state.paragraph.firstIndent = state.paragraph.rightIndent = 0;
+          state.paragraph.tableBlock = {};
+          state.paragraph.tabs = {};
+          state.paragraph.tabCount = 0;
+          state.paragraph.formatFlags &= ~(kParagraphMarkWidth | kHtmlClearBreak);
+        }
         state.rowStart = textPosition();
         tableStack_.push_back(state);
         ApplyParagraph(paragraph_, -1, false);
         return 1;
       }
       if (tableStack_.empty()) return 0;
-      endRow();
-      tables_[tableStack_.back().record].end = textPosition();
-      tableStack_.pop_back();
-      if (tableStack_.empty()) {
-        lineEndChar_ = kCr;
-        baseStyle_ = aroundTable_.baseStyle;
-        baseFont_ = aroundTable_.baseFont;
-        sizeIndex_ = aroundTable_.sizeIndex;
-        paragraph_ = aroundTable_.paragraph;
-        styleStack_ = std::move(aroundTable_.styleStack);
-        sizeStack_ = std::move(aroundTable_.sizeStack);
-        indentStack_ = std::move(aroundTable_.indentStack);
-        listDepth_ = aroundTable_.listDepth;
-        definitionDepth_ = aroundTable_.definitionDepth;
-        faceStack_ = std::move(aroundTable_.faceStack);
-        paragraph_.tableBlock = {};
-        paragraph_.tabs = {};
-        paragraph_.tabCount = 0;
-        ApplyParagraph(paragraph_, -1, false);
-      }
+      closeTable();
       return 1;
     }
     case T::Caption:
