@@ -2,6 +2,7 @@
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/window/window.h"
@@ -130,6 +131,50 @@ TEST(TextDrawing, ACellThatSpansColumnsIsAsWideAsThey) {
   ASSERT_EQ(second.size(), first.size() + 1);
   // The spanning cell ends where the second row's second cell does.
   EXPECT_NEAR(first[1], second[2], 2);
+}
+
+// A table in a cell is drawn inside that cell, below the cell's words before it and above those after it, with its
+// own borders and cells. Before, its cells were words of the outer cell and it had no lines of its own.
+TEST(TextDrawing, ATableInACellIsDrawnInsideIt) {
+  AuthoringSession session;
+  ASSERT_EQ(session.run("m = new(#text)\nm.html = \"<html><body><table border=1><tr><td>outer<table border=1><tr>"
+                        "<td bgcolor=#00FF00>in1</td><td>in2</td></tr><tr><td>in3</td><td>in4</td></tr></table>"
+                        "after</td><td>x</td></tr></table></body></html>\"\nm.width = 300\nsprite(1).member = m\n"
+                        "sprite(1).loc = point(100, 100)\nupdateStage\nput m.text"),
+            "\"outer\n\a\nafter\tx\n\"");
+  const Frame shown = session.engine().window().contents();
+  int top = 1000, bottom = -1, left = 1000, right = -1;
+  for (int y = 100; y < 250; ++y) {
+    for (int x = 100; x < 400; ++x) {
+      if ((shown.at(x, y) & 0xFFFFFF) != 0x00FF00) continue;
+      top = std::min(top, y), bottom = std::max(bottom, y), left = std::min(left, x), right = std::max(right, x);
+    }
+  }
+  ASSERT_GT(bottom, top) << "the nested cell's own colour";
+  const auto greyLines = [&](int y) {
+    std::vector<int> at;
+    for (int x = 99; x < 402; ++x) {
+      if ((shown.at(x, y) & 0xFFFFFF) == 0x808080 && (at.empty() || x > at.back() + 1)) at.push_back(x);
+    }
+    return at;
+  };
+  // Across the nested table: the outer cell's left edge, the nested table's three lines, then the outer cell's
+  // right edge and the table's.
+  const std::vector<int> across = greyLines((top + bottom) / 2);
+  ASSERT_EQ(across.size(), 6u) << (top + bottom) / 2;
+  EXPECT_LT(across[0], left);
+  EXPECT_LE(across[1], left);
+  EXPECT_GE(across[2], right);
+  EXPECT_LT(across[3], across[4]) << "the nested table keeps inside its cell";
+  // The cell's words stand above and below it, in its column; the second cell's beside its first line.
+  const int outerWord = firstInkedRow(shown, across[0] + 2, across[4] - 1, 101, 250);
+  EXPECT_LT(outerWord, top);
+  EXPECT_NEAR(firstInkedRow(shown, across[4] + 2, across[5] - 1, 101, 250), outerWord, 2);
+  int nestedBottom = bottom;
+  while (nestedBottom < 250 && (shown.at(across[1], nestedBottom + 1) & 0xFFFFFF) == 0x808080) ++nestedBottom;
+  EXPECT_GT(firstInkedRow(shown, across[0] + 2, across[4] - 1, nestedBottom + 1, 250), nestedBottom);
+  // The nested table's second column holds its words.
+  EXPECT_GT(firstInkedRow(shown, across[2] + 2, across[3] - 1, top, nestedBottom), 0);
 }
 
 // Pixels of the link colour in the box: blue well above red and green.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/text/text.h"
 #include "styledtext/document/document.h"
 #include "styledtext/embedded/embed_record.h"
 #include "styledtext/links/link_record.h"
@@ -12,6 +13,7 @@
 #include "styledtext/records/paragraph_record.h"
 #include "styledtext/records/style_record.h"
 #include "styledtext/runs/run_lookup.h"
+#include "styledtext/subrefs/sub_ref.h"
 #include "styledtext/view/layout_bridge.h"
 
 namespace ruvi {
@@ -389,6 +391,46 @@ void drawBorders(uint8_t* pixels, int width, int height, int stride, double top,
 
 }  // namespace
 
+std::optional<CTextRenderer::Nested> CTextRenderer::layOutNested(SteDocument& document, int64_t offset, double width,
+                                                                 const Options& options) {
+  const SteSubRefPtr subRef = ste_SubRefAt(document, offset);
+  if (!subRef) return std::nullopt;
+  Nested nested;
+  Options inner = options;
+  inner.width = width;
+  double widest = 0;
+  // The nested text's paragraphs are laid out as the document's are, with its content swapped in.
+  ste_EnterSubRef(document, subRef);
+  for (size_t i = 0; i < document.textBlocks.size(); ++i) {
+    auto paragraph = std::make_unique<CTextRenderer>();
+    paragraph->Layout(document, i, inner);
+    nested.tops.push_back(nested.height);
+    nested.height += paragraph->height();
+    widest = std::max(widest, paragraph->width());
+    nested.paragraphs.push_back(std::move(paragraph));
+  }
+  ste_LeaveSubRef(document);
+  // An empty line after the nested table's last row is where the text after it would go on; it has no room here.
+  if (!nested.paragraphs.empty()) {
+    const CTextRenderer& last = *nested.paragraphs.back();
+    if (last.parts_.size() > 1 && !last.parts_.back()->tableRow && last.parts_.back()->text.empty())
+      nested.height -= last.parts_.back()->height;
+  }
+  if (nested.height <= 0 || widest <= 0) return std::nullopt;
+  return nested;
+}
+
+template <class Visit>
+void CTextRenderer::forEachNested(const Cell& cell, Visit&& visit) {
+  for (const Nested& nested : cell.nested) {
+    const std::vector<LineBox>& lines = cell.layout.lines();
+    if (lines.empty()) continue;
+    const LineBox& line = lines[std::min(cell.layout.lineOf(nested.index), lines.size() - 1)];
+    const LineRect box = cell.layout.charRect(nested.index);
+    visit(nested, box.left, line.baseline - nested.height);
+  }
+}
+
 // A table row's cells, split at tabs: each is a paragraph of its own in its column. Answers the row's right edge.
 double CTextRenderer::layOutRow(SteDocument& document, const SteParagraphRecord& format, std::string_view partText,
                                 int64_t partStart, double width, const Options& options, Part& part) {
@@ -431,9 +473,43 @@ double CTextRenderer::layOutRow(SteDocument& document, const SteParagraphRecord&
     style.tabs.clear();
     style.lineFeedBreaks = true;
     const int64_t cellStart = partStart + static_cast<int64_t>(cellByte);
-    const std::vector<LineStyleRun> runs = runsOf(document, cellStart, cells[c].size(), options);
-    const std::string drawn = casedText(document, cellStart, cells[c]);
+    std::vector<LineStyleRun> runs = runsOf(document, cellStart, cells[c].size(), options);
+    std::string drawn = casedText(document, cellStart, cells[c]);
+    // Each table nested in the cell takes the room of its anchor, as wide as the table and as high, on the baseline.
+    std::vector<Nested> nested;
+    const double inner = std::max(1.0, column - marginLeft - marginRight);
+    for (size_t at = cells[c].find(kSubRefAnchor); at != std::string_view::npos;
+         at = cells[c].find(kSubRefAnchor, at + 1)) {
+      std::optional<Nested> laid = layOutNested(document, cellStart + static_cast<int64_t>(at), inner, options);
+      if (!laid) continue;
+      double tableWidth = 0;
+      for (const auto& paragraph : laid->paragraphs) tableWidth = std::max(tableWidth, paragraph->width());
+      size_t k = 0;
+      while (k + 1 < runs.size() && runs[k + 1].start <= at) ++k;
+      LineStyleRun room = runs[k];
+      room.start = at;
+      room.inked = false;
+      room.underline = LineUnderline::None;
+      room.strikeout = room.overline = false;
+      room.object = LineObjectRoom{.width = std::min(tableWidth, inner), .ascent = laid->height, .descent = 0};
+      LineStyleRun after = runs[k];
+      after.start = at + 1;
+      const bool split = runs[k].start < at;
+      const bool resumes = at + 1 < cells[c].size() && (k + 1 == runs.size() || runs[k + 1].start > at + 1);
+      if (split) {
+        runs.insert(runs.begin() + static_cast<ptrdiff_t>(k + 1), room);
+        ++k;
+      } else {
+        runs[k] = room;
+      }
+      if (resumes) runs.insert(runs.begin() + static_cast<ptrdiff_t>(k + 1), after);
+      // A letter, which keeps to its line, stands for the anchor; it is never drawn.
+      drawn[at] = 'X';
+      laid->index = txt_CountChars(std::string_view(drawn).substr(0, at));
+      nested.push_back(std::move(*laid));
+    }
     Cell cell{cellChar, 0, left, column, LineLayout(drawn, runs, rendered(std::move(style), options, runs))};
+    cell.nested = std::move(nested);
     cell.end = cellChar + cell.layout.length();
     cell.textLeft = marginLeft;
     cell.textTop = marginTop;
@@ -765,6 +841,14 @@ void CTextRenderer::Draw(uint8_t* pixels, int width, int height, int stride, dou
         cell.layout.draw(pixels + static_cast<ptrdiff_t>(clipLeft) * 4, clipRight - clipLeft, height, stride,
                          left - clipLeft / scale + cell.textLeft, top + cell.textTop, scale);
       }
+      if (clipRight > clipLeft) {
+        forEachNested(cell, [&](const Nested& nested, double h, double v) {
+          for (size_t i = 0; i < nested.paragraphs.size(); ++i)
+            nested.paragraphs[i]->Draw(pixels + static_cast<ptrdiff_t>(clipLeft) * 4, clipRight - clipLeft, height,
+                                       stride, left - clipLeft / scale + cell.textLeft + h,
+                                       top + cell.textTop + v + nested.tops[i], scale);
+        });
+      }
       drawBorders(pixels, width, height, stride, top, left, top + part.height, left + cell.width, scale, cell.borders,
                   cell.borderPixels);
     }
@@ -777,6 +861,11 @@ void CTextRenderer::Outline(double x, double y, std::vector<OutlineStep>& out) c
     for (const Cell& cell : part.cells) {
       if (part.tableRow) {
         cell.layout.outline(x + cell.left + cell.textLeft, y + part.top + cell.textTop, out);
+        forEachNested(cell, [&](const Nested& nested, double h, double v) {
+          for (size_t i = 0; i < nested.paragraphs.size(); ++i)
+            nested.paragraphs[i]->Outline(x + cell.left + cell.textLeft + h,
+                                          y + part.top + cell.textTop + v + nested.tops[i], out);
+        });
       } else {
         cell.layout.outline(x, y + part.top, out);
       }

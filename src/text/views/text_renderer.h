@@ -1,9 +1,10 @@
 // The renderer of one engine paragraph: it turns the paragraph's text, style runs and paragraph formats into the
 // line layout's runs, one layout for each part between line breaks, and answers where characters and lines lie.
 // A part under a table format is a table row: its cells, split at tabs, lay out side by side in their columns
-// and the row is as high as its tallest cell. Lines are numbered through each cell of a row in turn, so that a
-// row's lines are those of its cells. Positions are characters from the paragraph's first character; coordinates
-// are points from its top left.
+// and the row is as high as its tallest cell. A table nested in a cell, the engine's nested text at an anchor
+// character, is laid out in the cell's width and stands in the room of its anchor, a line of the cell. Lines are
+// numbered through each cell of a row in turn, so that a row's lines are those of its cells. Positions are characters
+// from the paragraph's first character; coordinates are points from its top left.
 #pragma once
 
 #include <array>
@@ -77,6 +78,13 @@ class CTextRenderer {
   void Outline(double x, double y, std::vector<OutlineStep>& out) const;
 
  private:
+  // A table nested in a cell, laid out in the room of its anchor character: its paragraphs, one under the other.
+  struct Nested {
+    int64_t index = 0;  // the anchor's character in the cell
+    double height = 0;
+    std::vector<std::unique_ptr<CTextRenderer>> paragraphs;
+    std::vector<double> tops;
+  };
   struct Cell {
     int64_t start = 0;  // first character, from the paragraph's start
     int64_t end = 0;
@@ -89,6 +97,7 @@ class CTextRenderer {
     uint32_t fill = 0;
     int64_t borders = 0;
     std::array<uint32_t, 4> borderPixels{};
+    std::vector<Nested> nested;
   };
   struct Part {
     int64_t start = 0;  // first character, from the paragraph's start
@@ -114,6 +123,12 @@ class CTextRenderer {
     int64_t end = 0;  // a break, or the tab that ends a cell, included
   };
 
+  // Lays out the nested text anchored at `offset` of the document, `width` wide; none when no nested text is there.
+  static std::optional<Nested> layOutNested(SteDocument& document, int64_t offset, double width,
+                                            const Options& options);
+  // Where a cell's nested tables stand in its box, each given to `visit` with its top left.
+  template <class Visit>
+  static void forEachNested(const Cell& cell, Visit&& visit);
   static double layOutRow(SteDocument& document, const SteParagraphRecord& format, std::string_view partText,
                           int64_t partStart, double width, const Options& options, Part& part);
   const Part& partOf(int64_t offset) const;
