@@ -390,6 +390,22 @@ TEST(TextMemberMethods, MapPositionsAndLinesToPointsAndBack) {
   });
 }
 
+// Every line of a right-aligned paragraph ends at the right indent, 500 - 100 here, the line that its first-line or
+// hanging indent narrows too; a left-aligned line still begins at the left indent and the first line's indent after
+// it. Before, the narrowed line ended short of the others by its indent, where a click found the wrong character.
+TEST(TextMemberMethods, ARightAlignedLineEndsAtTheRightIndentWhateverItsOwnIndent) {
+  const std::string box = "m = new(#text);m.width = 500;m.leftIndent = 40;m.rightIndent = 100;";
+  const std::string words = "m.text = \"words that wrap onto a second line in this narrow box, as they must\";";
+  expectAuthored({
+      {box + "m.firstIndent = 20;m.alignment = #right;m.text = \"\";put m.charPosToLoc(1).locH", "400"},
+      {box + "m.firstIndent = 20;m.alignment = #right;m.text = \"x\";p = m.charPosToLoc(2);"
+             "put [p.locH, m.locToCharPos(point(395, p.locV - 4))]",
+       "[400, 1]"},
+      {box + words + "m.firstIndent = -20;m.alignment = #right;put [m.charPosToLoc(m.text.length + 1).locH]", "[400]"},
+      {box + words + "m.firstIndent = 20;m.alignment = #left;put [m.charPosToLoc(1).locH]", "[60]"},
+  });
+}
+
 // A line is as high as its ascent A, descent D and leading L make it, each rounded to whole points: A + D + L, or
 // with no leading A + D and a fifth of that. DejaVu Sans stands 0.928 of its size above the baseline and 0.236 below,
 // with no leading: 12 points are 11 + 3 + 3 = 17 high, 20 points 19 + 5 + 5 = 29, 28 points 26 + 7 + 7 = 40.

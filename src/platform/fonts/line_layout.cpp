@@ -306,6 +306,14 @@ LineLayout::LineLayout(std::string_view text, std::span<const LineStyleRun> runs
     if (shifted) setTabs(shifts);
   }
 
+  // Pango moves an indented line of right-aligned text left by its indent, where a paragraph's indent narrows the
+  // room its line has and nothing else: such a line ends at the right indent, as the lines beside it do.
+  const auto alignmentShift = [&](const PangoLayoutLine* line) {
+    const bool indented = line->is_paragraph_start ? firstLeft > style.leftIndent : firstLeft < style.leftIndent;
+    if (!indented || style.width < 0 || style.alignment != LineAlignment::Right) return 0.0;
+    return std::abs(firstLeft - style.leftIndent);
+  };
+  lineOffsets_.clear();
   PangoLayoutIter* iter = pango_layout_get_iter(layout);
   double top = 0;
   do {
@@ -345,9 +353,11 @@ LineLayout::LineLayout(std::string_view text, std::span<const LineStyleRun> runs
     box.top = top;
     box.bottom = top + height;
     box.baseline = top + std::min(ascent, height);
-    box.left = baseLeft + fromPango(logical.x);
+    const double offset = baseLeft + alignmentShift(line);
+    box.left = offset + fromPango(logical.x);
     box.right = box.left + fromPango(logical.width);
     lines_.push_back(box);
+    lineOffsets_.push_back(offset);
     pango_->lines.push_back(line);
     pango_->extents.push_back(logical);
     const std::string_view lineText = std::string_view(clean).substr(static_cast<size_t>(line->start_index),
@@ -360,7 +370,6 @@ LineLayout::LineLayout(std::string_view text, std::span<const LineStyleRun> runs
   pango_layout_iter_free(iter);
   height_ = top;
   if (!lines_.empty()) lines_.back().end = length();
-  lineOffsets_.assign(lines_.size(), baseLeft);
 }
 
 LineLayout::~LineLayout() = default;
@@ -420,7 +429,7 @@ LineRect LineLayout::caretRect(int64_t index) const {
   } else {
     pango_layout_get_cursor_pos(pango_->layout.get(), byte, &strong, nullptr);
   }
-  const double x = lineOffsets_.front() + fromPango(strong.x);
+  const double x = lineOffsets_[at] + fromPango(strong.x);
   return {line.top, x, line.bottom, x};
 }
 
@@ -441,7 +450,7 @@ LineRect LineLayout::charRect(int64_t index) const {
   } else {
     pango_layout_index_to_pos(pango_->layout.get(), byte, &box);
   }
-  const double a = lineOffsets_.front() + fromPango(box.x);
+  const double a = lineOffsets_[at] + fromPango(box.x);
   const double b = a + fromPango(box.width);
   return {line.top, std::min(a, b), line.bottom, std::max(a, b)};
 }
