@@ -460,6 +460,53 @@ TEST_F(SoundObjects, PlayNextGoesOnToTheSoundAfterTheOneHeard) {
   }
 }
 
+// The reads run ahead of what is heard, and near a sound's end they have gone on into the next: a rewind, a time set
+// and a broken loop still act on the sound being heard, and the next sound follows it as it was queued.
+TEST_F(SoundObjects, TheSoundHeardIsTheOneRewoundSoughtOrBrokenOutOfItsLoop) {
+  const std::vector<int> shortOne = frames(0, 500);
+  const std::vector<int> longOne = frames(0, 3000);
+  std::vector<int> longLooped = frames(0, 1000);
+  std::ranges::copy(frames(500, 1000), std::back_inserter(longLooped));
+  std::ranges::copy(frames(500, 3000), std::back_inserter(longLooped));
+  const auto then = [](std::vector<int> first, const std::vector<int>& second) {
+    std::ranges::copy(second, std::back_inserter(first));
+    return first;
+  };
+  const struct {
+    std::string statement;
+    std::vector<int> afterwards;  // heard from the statement on, after what is left of the short sound if it goes on
+    std::string loop;
+  } cases[] = {
+      {"sound(1).rewind()", then(shortOne, longOne), ""},
+      {"sound(1).currentTime = 100", then(frames(100, 500), longOne), ""},
+      {"sound(1).pause()\nsound(1).currentTime = 100", then(frames(100, 500), longOne), ""},
+      {"sound(1).breakLoop()", longLooped, ", #loopCount: 3, #loopStartTime: 500, #loopEndTime: 1000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statement);
+    heard_.clear();
+    run(
+        fmt::format("sound(1).queue(member(\"short\"))\nsound(1).queue([#member: member(\"long\"){}])\n"
+                    "sound(1).play()",
+                    c.loop));
+    playUntil(400);
+    const size_t cut = heard_.size();
+    run(c.statement);
+    EXPECT_EQ(run("put sound(1).member.name"), "\"short\"");
+    if (c.statement.starts_with("sound(1).pause()")) {
+      EXPECT_EQ(run("put sound(1).status"), "4");
+      run("sound(1).play()");
+    }
+    play(6000);
+    std::vector<int> expected = c.afterwards;
+    // A broken loop cuts nothing short: the rest of the short sound is heard first.
+    if (!c.loop.empty()) expected = then({shortOne.begin() + static_cast<ptrdiff_t>(cut), shortOne.end()}, expected);
+    const std::vector<int> after(heard_.begin() + static_cast<ptrdiff_t>(cut), heard_.end());
+    EXPECT_TRUE(after == expected) << after.size() << " frames heard after the cut, " << expected.size() << " expected";
+    EXPECT_EQ(run("put sound(1).status"), "0");
+  }
+}
+
 // playNext past the last sound of the queue leaves the object as stop does: its time is the channel's, read from no
 // sound of its own, while it is idle and while the next sound it is given loads; that sound's own time starts afresh.
 TEST_F(SoundObjects, PlayNextPastTheLastSoundLeavesTheObjectAsStopDoes) {

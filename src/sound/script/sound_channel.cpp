@@ -525,18 +525,24 @@ ZunResult CSoundChannel::play() {
   return kOk;
 }
 
+// The reads run ahead of what is heard, and may have gone on past the sound being heard into those after it. Those
+// sounds, read but not yet heard, are set aside to be read again from their starts, before the sound loaded from the
+// play list, which stays in the list until it is loaded again.
+void CSoundChannel::setAsideUnheard() {
+  std::deque<RingItem> unheard = std::move(ring_);
+  ring_.clear();
+  if (next_ && !nextFromList_) unheard.push_back({next_->item(), nextCues_});
+  clearNext();
+  unheard.insert(unheard.end(), std::make_move_iterator(again_.begin()), std::make_move_iterator(again_.end()));
+  again_ = std::move(unheard);
+  current_.reset();
+  currentCues_.reset();
+}
+
 void CSoundChannel::playNext() {
   const bool playing = status_ == QueueStatus::Playing || status_ == QueueStatus::Paused;
-  // The reads run ahead of what is heard, into the sounds after it: the first of those that has not begun is the one
-  // to go on to, read again from its start, then the others, before the sound loaded from the play list, which stays
-  // in the list until it is loaded again.
-  if (playing && !ring_.empty()) {
-    std::deque<RingItem> unheard = std::move(ring_);
-    if (next_ && !nextFromList_) unheard.push_back({next_->item(), nextCues_});
-    clearNext();
-    unheard.insert(unheard.end(), std::make_move_iterator(again_.begin()), std::make_move_iterator(again_.end()));
-    again_ = std::move(unheard);
-  }
+  // The first sound that has not begun is the one to go on to, and those after it follow.
+  if (readPastHeard()) setAsideUnheard();
   link_.stop();
   current_.reset();
   currentCues_.reset();
@@ -623,6 +629,7 @@ void CSoundChannel::applyAdjustment() {
 // Rewinding keeps what the channel holds, then goes back: the sound's time jumps to its start when the channel has
 // played what was kept.
 ZunResult CSoundChannel::Rewind() {
+  if (readPastHeard()) setAsideUnheard();
   if (!current_) return idle() ? kOk : requeue();
   const uint32_t dropped = link_.flush();
   const double before = current_->SourceTime();
@@ -633,11 +640,15 @@ ZunResult CSoundChannel::Rewind() {
   return kOk;
 }
 
-// The channel has read all its data already: the current sound is queued again from its start.
-ZunResult CSoundChannel::requeue() {
+// The channel has read all its data already: the current sound is queued again from its start, or from the place
+// sought, where its time then stands.
+ZunResult CSoundChannel::requeue(std::optional<double> soundTime) {
   if (!copy_.stream) return kOk;
   auto buffer = std::make_unique<CSoundBuffer>(copy_);
   if (failed(buffer->Restart())) return kErrFailed;
+  if (soundTime && failed(buffer->SetPos(buffer->byteOf(*soundTime)))) return kErrFailed;
+  const double from = buffer->SourceTime();
+  const bool paused = status_ == QueueStatus::Paused;
   std::unique_ptr<CSoundBuffer> following = std::move(next_);
   SharedCues followingCues = std::move(nextCues_);
   const bool followingFromList = std::exchange(nextFromList_, false);
@@ -650,10 +661,17 @@ ZunResult CSoundChannel::requeue() {
   nextCues_ = std::move(followingCues);
   nextFromList_ = followingFromList;
   if (failed(handed)) return handed;
-  return play();
+  if (const ZunResult result = play(); failed(result)) return result;
+  if (soundTime) adjustAfterFlush(0, published_.startTime, from);
+  if (paused && succeeded(link_.pause())) status_ = QueueStatus::Paused;
+  return kOk;
 }
 
 ZunResult CSoundChannel::Seek(double soundTime) {
+  if (readPastHeard()) {
+    setAsideUnheard();
+    return requeue(soundTime);
+  }
   if (!current_) return kOk;
   const int64_t byte = current_->byteOf(soundTime);
   if (byte == current_->GetPos()) return kOk;
@@ -685,7 +703,7 @@ ZunResult CSoundChannel::BreakLoop() {
     if (const ZunResult result = current_->breakLoopAt(current_->byteOf(resumeAt), lastPass); failed(result))
       return result;
     link_.refill();
-  } else {
+  } else if (ring_.empty()) {
     current_->breakLoop();
   }
   lastPass_ = lastPass;

@@ -164,7 +164,13 @@ class CSoundChannel final : public ModuleObject<DefaultValue, IZunNotificationCl
   ZunResult Seek(double soundTime);
   ZunResult BreakLoop();
   int64_t IsPastCuePoint(const ScriptValue& cue);
-  ZunResult requeue();
+  ZunResult requeue(std::optional<double> soundTime = std::nullopt);
+  void setAsideUnheard();
+  // Whether the reads have gone on past the sound being heard into sounds that have not begun.
+  bool readPastHeard() const {
+    return current_ && !ring_.empty() &&
+           (status_ == QueueStatus::Playing || status_ == QueueStatus::Paused || status_ == QueueStatus::Suspended);
+  }
   bool idle() const { return status_ == QueueStatus::Idle || status_ == QueueStatus::Loading; }
   // The channel's play time. The manager reads 0 for a channel that has played all it was given, until the sound
   // object hears that it has ended: the time the channel reached then is the end of its last sound.
