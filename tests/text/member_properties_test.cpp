@@ -391,9 +391,11 @@ TEST(TextMemberMethods, MapPositionsAndLinesToPointsAndBack) {
 }
 
 // Every line of a right-aligned paragraph ends at the right indent, 500 - 100 here, the line that its first-line or
-// hanging indent narrows too; a left-aligned line still begins at the left indent and the first line's indent after
-// it. Before, the narrowed line ended short of the others by its indent, where a click found the wrong character.
-TEST(TextMemberMethods, ARightAlignedLineEndsAtTheRightIndentWhateverItsOwnIndent) {
+// hanging indent narrows too, and a centred line stands in the middle of the room its indents leave it: the empty
+// first line between 40 + 20 and 400, or 40 - 20 and 400. A left-aligned line still begins at the left indent and the
+// first line's indent after it. Before, the narrowed line ended short of the others by its indent, where a click
+// found the wrong character, and a centred one was centred as if it had no indent, and not narrowed.
+TEST(TextMemberMethods, ALinesIndentNarrowsTheRoomItIsAlignedIn) {
   const std::string box = "m = new(#text);m.width = 500;m.leftIndent = 40;m.rightIndent = 100;";
   const std::string words = "m.text = \"words that wrap onto a second line in this narrow box, as they must\";";
   expectAuthored({
@@ -403,6 +405,9 @@ TEST(TextMemberMethods, ARightAlignedLineEndsAtTheRightIndentWhateverItsOwnInden
        "[400, 1]"},
       {box + words + "m.firstIndent = -20;m.alignment = #right;put [m.charPosToLoc(m.text.length + 1).locH]", "[400]"},
       {box + words + "m.firstIndent = 20;m.alignment = #left;put [m.charPosToLoc(1).locH]", "[60]"},
+      {box + "m.firstIndent = 20;m.alignment = #center;m.text = \"\";put m.charPosToLoc(1).locH", "230"},
+      {box + "m.firstIndent = -20;m.alignment = #center;m.text = \"\";put m.charPosToLoc(1).locH", "210"},
+      {box + words + "m.firstIndent = 200;m.alignment = #center;put m.charPosToLoc(1).locH >= 240", "1"},
   });
 }
 

@@ -256,14 +256,17 @@ LineLayout::LineLayout(std::string_view text, std::span<const LineStyleRun> runs
   // Pango indents the first line by a positive indent and the others by a negative one; the left edge is ours.
   const double firstLeft = style.leftIndent + style.firstIndent;
   const double baseLeft = std::min(style.leftIndent, firstLeft);
+  const bool centredByHand = style.alignment == LineAlignment::Center && firstLeft != style.leftIndent;
   pango_layout_set_indent(layout, toPango(firstLeft - style.leftIndent));
   if (style.width >= 0) {
     const double width = std::max(1.0, style.width - baseLeft - style.rightIndent);
     pango_layout_set_width(layout, toPango(width));
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-    pango_layout_set_alignment(layout, style.alignment == LineAlignment::Center  ? PANGO_ALIGN_CENTER
-                                       : style.alignment == LineAlignment::Right ? PANGO_ALIGN_RIGHT
-                                                                                 : PANGO_ALIGN_LEFT);
+    // Pango centres a line as if the paragraph had no indent, neither narrowing the line nor moving it: an indented
+    // paragraph is laid out flush left, each line then centred by hand in the room its indent leaves it.
+    pango_layout_set_alignment(layout, style.alignment == LineAlignment::Center && !centredByHand ? PANGO_ALIGN_CENTER
+                                       : style.alignment == LineAlignment::Right                  ? PANGO_ALIGN_RIGHT
+                                                                                                  : PANGO_ALIGN_LEFT);
     pango_layout_set_justify(layout, style.alignment == LineAlignment::Justify);
   }
   if (!style.tabs.empty()) {
@@ -307,11 +310,17 @@ LineLayout::LineLayout(std::string_view text, std::span<const LineStyleRun> runs
   }
 
   // Pango moves an indented line of right-aligned text left by its indent, where a paragraph's indent narrows the
-  // room its line has and nothing else: such a line ends at the right indent, as the lines beside it do.
-  const auto alignmentShift = [&](const PangoLayoutLine* line) {
+  // room its line has and nothing else: such a line ends at the right indent, as the lines beside it do, and a centred
+  // one stands in the middle of its room.
+  const double indent = std::abs(firstLeft - style.leftIndent);
+  const auto alignmentShift = [&](const PangoLayoutLine* line, const PangoRectangle& logical) {
+    if (style.width < 0) return 0.0;
     const bool indented = line->is_paragraph_start ? firstLeft > style.leftIndent : firstLeft < style.leftIndent;
-    if (!indented || style.width < 0 || style.alignment != LineAlignment::Right) return 0.0;
-    return std::abs(firstLeft - style.leftIndent);
+    if (centredByHand) {
+      const double room = std::max(1.0, style.width - baseLeft - style.rightIndent) - (indented ? indent : 0.0);
+      return (room - fromPango(logical.width)) / 2;
+    }
+    return indented && style.alignment == LineAlignment::Right ? indent : 0.0;
   };
   lineOffsets_.clear();
   PangoLayoutIter* iter = pango_layout_get_iter(layout);
@@ -353,7 +362,7 @@ LineLayout::LineLayout(std::string_view text, std::span<const LineStyleRun> runs
     box.top = top;
     box.bottom = top + height;
     box.baseline = top + std::min(ascent, height);
-    const double offset = baseLeft + alignmentShift(line);
+    const double offset = baseLeft + alignmentShift(line, logical);
     box.left = offset + fromPango(logical.x);
     box.right = box.left + fromPango(logical.width);
     lines_.push_back(box);
