@@ -507,6 +507,26 @@ TEST_F(SoundObjects, TheSoundHeardIsTheOneRewoundSoughtOrBrokenOutOfItsLoop) {
   }
 }
 
+// A loop near the end of a sound has been read round all its passes, and on into the next sound, while its first pass
+// is heard: broken then, the passes read are heard, and the clock goes on to the next sound only after them.
+TEST_F(SoundObjects, ALoopBrokenAfterItsPassesWereReadEndsAfterThem) {
+  run("sound(1).queue([#member: member(\"short\"), #loopCount: 3, #loopStartTime: 440, #loopEndTime: 490])\n"
+      "sound(1).queue(member(\"long\"))\nsound(1).play()");
+  playUntil(450);
+  run("sound(1).breakLoop()");
+  std::vector<int> shortOne = frames(0, 490);
+  std::ranges::copy(frames(440, 490), std::back_inserter(shortOne));
+  std::ranges::copy(frames(440, 500), std::back_inserter(shortOne));
+  std::string names;
+  for (int step = 0; step < 20 && heard_.size() < shortOne.size() + 5000; ++step) {
+    play(20);
+    if (heard_.size() < shortOne.size()) names += run("put sound(1).member.name") + " ";
+  }
+  EXPECT_EQ(names.find("long"), std::string::npos) << names;
+  ASSERT_GT(heard_.size(), shortOne.size());
+  EXPECT_TRUE(std::equal(shortOne.begin(), shortOne.end(), heard_.begin()));
+}
+
 // playNext past the last sound of the queue leaves the object as stop does: its time is the channel's, read from no
 // sound of its own, while it is idle and while the next sound it is given loads; that sound's own time starts afresh.
 TEST_F(SoundObjects, PlayNextPastTheLastSoundLeavesTheObjectAsStopDoes) {

@@ -705,6 +705,9 @@ ZunResult CSoundChannel::BreakLoop() {
     link_.refill();
   } else if (ring_.empty()) {
     current_->breakLoop();
+  } else if (copy_.loopCount > 1) {
+    // The reads went round every pass of the sound heard before they left it: all of them are heard.
+    lastPass = std::max(lastPass, copy_.loopCount - 1);
   }
   lastPass_ = lastPass;
   // The clock follows the loop through the passes still to be heard.
