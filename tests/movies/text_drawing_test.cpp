@@ -133,16 +133,13 @@ TEST(TextDrawing, ACellThatSpansColumnsIsAsWideAsThey) {
   EXPECT_NEAR(first[1], second[2], 2);
 }
 
-// A table in a cell is drawn inside that cell, below the cell's words before it and above those after it, with its
-// own borders and cells. Before, its cells were words of the outer cell and it had no lines of its own.
-TEST(TextDrawing, ATableInACellIsDrawnInsideIt) {
-  AuthoringSession session;
-  ASSERT_EQ(session.run("m = new(#text)\nm.html = \"<html><body><table border=1><tr><td>outer<table border=1><tr>"
-                        "<td bgcolor=#00FF00>in1</td><td>in2</td></tr><tr><td>in3</td><td>in4</td></tr></table>"
-                        "after</td><td>x</td></tr></table></body></html>\"\nm.width = 300\nsprite(1).member = m\n"
-                        "sprite(1).loc = point(100, 100)\nupdateStage\nput m.text"),
-            "\"outer\n\a\nafter\tx\n\"");
-  const Frame shown = session.engine().window().contents();
+constexpr const char* kNestedTablePage =
+    "<html><body><table border=1><tr><td>outer<table border=1><tr><td bgcolor=#00FF00>in1</td><td>in2</td></tr>"
+    "<tr><td>in3</td><td>in4</td></tr></table>after</td><td>x</td></tr></table></body></html>";
+
+// The page's table in a cell, drawn in a 300-point member at (100, 100): inside that cell, below the cell's words
+// before it and above those after it, with its own borders and cells.
+void expectNestedTableDrawn(const Frame& shown) {
   int top = 1000, bottom = -1, left = 1000, right = -1;
   for (int y = 100; y < 250; ++y) {
     for (int x = 100; x < 400; ++x) {
@@ -175,6 +172,26 @@ TEST(TextDrawing, ATableInACellIsDrawnInsideIt) {
   EXPECT_GT(firstInkedRow(shown, across[0] + 2, across[4] - 1, nestedBottom + 1, 250), nestedBottom);
   // The nested table's second column holds its words.
   EXPECT_GT(firstInkedRow(shown, across[2] + 2, across[3] - 1, top, nestedBottom), 0);
+}
+
+// Made by a script, and saved in a movie that plays it: the nested text goes with the member. Before, its cells were
+// words of the outer cell and it had no lines of its own.
+TEST(TextDrawing, ATableInACellIsDrawnInsideIt) {
+  const std::string made = "m = new(#text)\nm.html = kPage\nm.width = 300\n";
+  const std::string shown = "sprite(1).member = m\nsprite(1).loc = point(100, 100)\n";
+  {
+    SCOPED_TRACE("made");
+    AuthoringSession session;
+    ASSERT_EQ(session.run(made + shown + "updateStage\nput m.text", {{"kPage", kNestedTablePage}}),
+              "\"outer\n\a\nafter\tx\n\"");
+    expectNestedTableDrawn(session.engine().window().contents());
+  }
+  SCOPED_TRACE("saved");
+  TestBundle bundle;
+  authorFrameMovie(bundle, made, shown, {{"kPage", kNestedTablePage}});
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(2));
+  expectNestedTableDrawn(player.engine().window().contents());
 }
 
 // Pixels of the link colour in the box: blue well above red and green.
