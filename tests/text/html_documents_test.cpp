@@ -423,6 +423,72 @@ TEST(HtmlDocuments, AnExportClosesTheTagsOfTheTextAroundItsBlocks) {
   }
 }
 
+// What a strict parser reads of the tables in a page's body: each table, row and cell as its tag and a brace around
+// what it holds, and the words, all on one line.
+constexpr const char* kTableReader = R"(import sys
+from html.parser import HTMLParser
+class Tables(HTMLParser):
+    kept = {"table", "tr", "td", "th"}
+    def __init__(self):
+        super().__init__()
+        self.body, self.read = False, []
+    def handle_starttag(self, tag, attributes):
+        self.body = self.body or tag == "body"
+        if tag in self.kept: self.read.append(tag + "{")
+    def handle_endtag(self, tag):
+        if tag in self.kept: self.read.append("}")
+    def handle_data(self, data):
+        if self.body: self.read += data.split()
+page = Tables()
+page.feed(open(sys.argv[1], encoding="utf-8").read())
+print(" ".join(page.read))
+)";
+
+// A grid table that holds a table that holds one, as pandoc writes it from markdown.
+constexpr const char* kNestedGrid = R"(+-----------------------+-------+
+| Outer                 | Right |
++=======================+=======+
+| before                | side  |
+|                       |       |
+| +-----+-------------+ |       |
+| | a   | b           | |       |
+| +=====+=============+ |       |
+| | c   | +---------+ | |       |
+| |     | | deep    | | |       |
+| |     | +---------+ | |       |
+| +-----+-------------+ |       |
+|                       |       |
+| after                 |       |
++-----------------------+-------+
+)";
+
+// Tables in cells, two deep, are exported inside their cells, as the page had them: the parser reads the same tables,
+// rows, cells and words from the export as from the page, every tag closed in order, and the export read back is
+// exported as it was. Before, the nested rows were words of the outer cell.
+TEST(HtmlDocuments, TablesInCellsAreExportedInTheirCells) {
+  TempFolder folder;
+  folder.write("grid.md", kNestedGrid);
+  ASSERT_TRUE(folder.run("pandoc -s -f markdown -t html --metadata title=Grid grid.md -o page.html"));
+  const std::string said = authored(
+      "m = new(#text)\nm.width = 400\nm.html = kPage\nput m.html\nm.html = m.html\n"
+      "put m.html",
+      {{"kPage", folder.read("page.html")}});
+  const size_t second = said.find("\n\"<html>");
+  ASSERT_NE(second, std::string::npos) << said;
+  const std::string exported = said.substr(1, second - 2);
+  EXPECT_EQ(said.substr(second + 2, said.size() - second - 3), exported) << "read back";
+  folder.write("export.html", exported);
+  folder.write("tables.py", kTableReader);
+  folder.write("nesting.py", kNestingReader);
+  ASSERT_TRUE(folder.run("python3 tables.py page.html > page.txt && python3 tables.py export.html > export.txt"));
+  EXPECT_EQ(folder.read("page.txt"),
+            "Grid table{ tr{ th{ Outer } th{ Right } } tr{ td{ before table{ tr{ th{ a } th{ b } } tr{ td{ c } "
+            "td{ table{ tr{ td{ deep } } } } } } after } td{ side } } }\n");
+  EXPECT_EQ(folder.read("export.txt"), folder.read("page.txt")) << exported;
+  EXPECT_TRUE(folder.run("python3 nesting.py export.html > wrong.txt"));
+  EXPECT_EQ(folder.read("wrong.txt"), "\n") << exported;
+}
+
 // A link is written inside the font and face tags of each run of its text, and again in each run when it goes on
 // across a change of face or a paragraph of another alignment, so a strict parser finds every tag closed in order and
 // the other program reads every word with its link and its faces. Before, the link stayed open across the tags of

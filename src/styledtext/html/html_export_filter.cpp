@@ -527,7 +527,47 @@ void SteHTMLExportFilter::openSourceLink() {
   sourceLinkOpen_ = true;
 }
 
+void SteHTMLExportFilter::closeOpenTable() {
+  // Text added after a table's last row ends inside a row of its own, with no line end to close its cell.
+  if (inTable_ && !atParagraphStart_) {
+    closeCell();
+    tag(HtmlTableTag::Tr, true, true);
+  }
+  if (inTable_) tag(HtmlTableTag::Table, true, true);
+  inTable_ = false;
+}
+
+// Nested text (a table in a cell) is written inside the cell that holds its anchor, its tables nested in that cell's
+// table; the cell goes on after it.
+void SteHTMLExportFilter::followNestDepth() {
+  while (static_cast<int64_t>(outerCells_.size()) < nestDepth_) {
+    if (!openTags_.empty() || sourceLinkOpen_) {
+      closeTagsFrom(0);
+      reopenTags_ = true;
+    }
+    outerCells_.push_back({inTable_, tableId_, cellIndex_, cellTag_, textWritten_});
+    inTable_ = false;
+    atParagraphStart_ = true;
+    textWritten_ = false;
+  }
+  while (static_cast<int64_t>(outerCells_.size()) > nestDepth_) {
+    closeTagsFrom(0);
+    closeOpenTable();
+    const OuterCell outer = outerCells_.back();
+    outerCells_.pop_back();
+    inTable_ = outer.inTable;
+    tableId_ = outer.tableId;
+    cellIndex_ = outer.cellIndex;
+    cellTag_ = outer.cellTag;
+    textWritten_ = outer.textWritten;
+    atParagraphStart_ = false;
+    reopenTags_ = true;
+    afterNestedTable_ = true;
+  }
+}
+
 bool SteHTMLExportFilter::OutputTextRun() {
+  followNestDepth();
   const SteStyleRecord& style = *runStyle_;
   const SteParagraphRecord& paragraph = *runParagraph_;
   const int64_t htmlClass = classOf(style, runStart_);
@@ -678,6 +718,8 @@ bool SteHTMLExportFilter::OutputTextRun() {
           }
         }
         textWritten_ = false;
+      } else if (byte == kLf && at == 0 && std::exchange(afterNestedTable_, false)) {
+        // A table ends its line: the line end after its anchor is that of the table.
       } else if (byte == kLf) {
         // In a preformatted block the line end after the tag would be a second line break, and the block's last
         // line end is its closing tag's.
@@ -733,6 +775,7 @@ bool SteHTMLExportFilter::OutputTextRun() {
     tag(HtmlLinkTag::A, true);
     sourceLinkOpen_ = false;
   }
+  afterNestedTable_ = false;
   return true;
 }
 
@@ -742,6 +785,15 @@ int16_t SteHTMLExportFilter::FinishExport() {
   closeTagsFrom(0);
   closeCharacterTags(plain, 0);
   previousRunStyle_ = plain;
+  // Nested text that ends the document ends inside the cells that hold it.
+  while (!outerCells_.empty()) {
+    closeOpenTable();
+    const OuterCell outer = outerCells_.back();
+    outerCells_.pop_back();
+    inTable_ = outer.inTable;
+    cellTag_ = outer.cellTag;
+    atParagraphStart_ = false;
+  }
   // Text added after a table's last row ends inside a row of its own, with no line end to close its cell.
   if (inTable_ && !atParagraphStart_) {
     tag(cellTag_, true);

@@ -112,6 +112,20 @@ class SteHTMLExportFilter : public SteExportFilter {
   // A heading closed in a cell just now: a reader ends the cell's line at its closing tag.
   bool headingClosedInCell_ = false;
   int64_t imageCount_ = 0;
+  // The cell of each table that holds nested text being written, as it stood when the nested text began; the
+  // nested text's tables go inside that cell.
+  struct OuterCell {
+    bool inTable;
+    int64_t tableId;
+    int64_t cellIndex;
+    HtmlTableTag cellTag;
+    bool textWritten;
+  };
+  std::vector<OuterCell> outerCells_;
+  // A nested table just closed: the line end after its anchor is the table's own end of line.
+  bool afterNestedTable_ = false;
+  void followNestDepth();
+  void closeOpenTable();
 };
 
 }  // namespace ruvi
