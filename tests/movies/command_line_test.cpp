@@ -707,6 +707,13 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
       {"m.camera(1).fog.decayMode = #foo",
        "Script error 55: #foo is not a decay mode of fog: #linear, #exponential or #exponential2\n  in s.orm, line "
        "3\n"},
+      {"p = m.newModelResource(\"p\", #particle)\n  p.tweenMode = #foo",
+       "Script error 55: #foo is not a tween mode of particles: #age or #velocity\n  in s.orm, line 4\n"},
+      {"p = m.newModelResource(\"p\", #particle)\n  p.emitter.mode = #foo",
+       "Script error 55: #foo is not an emission mode of particles: #burst or #stream\n  in s.orm, line 4\n"},
+      {"p = m.newModelResource(\"p\", #particle)\n  p.blendFunction = 2",
+       "Script error 121: 2 is not a blend function of particles: #replace, #add, #multiply or #blend\n  in s.orm, "
+       "line 4\n"},
       {"b = m.newModel(\"b\", m.newModelResource(\"r\", #box))\n  b.addModifier(#sds)\n  b.sds.subdivision = #flat",
        "Script error 55: #flat is not a way of subdividing: #uniform or #adaptive\n  in s.orm, line 5\n"},
       {"m.newModel(\"a\", 5)",

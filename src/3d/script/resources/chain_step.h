@@ -2,6 +2,8 @@
 // holds the resource and the place the earlier steps reached, and hands each access back to the resource with it.
 #pragma once
 
+#include <string>
+
 #include "interfaces/kit/default_value.h"
 #include "interfaces/kit/module_object.h"
 #include "platform/base/ref.h"
@@ -38,6 +40,7 @@ class CZun3dChainStep final : public ModuleObject<DefaultValue> {
       return ModuleObject::CallMethod(call);
     }
   }
+  std::string FailureText(ZunResult result, Symbol name) override { return owner_->FailureText(result, name); }
   ZunResult StringRep(ScriptValue& text) override { return owner_->StringRep(text); }
   ZunResult GetIlk(Symbol& ilk) override { return owner_->GetIlk(ilk); }
 

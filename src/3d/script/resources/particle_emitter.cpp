@@ -106,7 +106,9 @@ ZunResult CZun3dGenParticle::setEmitter(int32_t index, ValueSpan indexes, const 
   switch (index) {
     case kMode: {
       const bool stream = value.isSymbol() && isIn("stream", value.symbol());
-      if (!stream && !(value.isSymbol() && isIn("burst", value.symbol()))) return kErrNoSuchProperty;
+      if (!stream && !(value.isSymbol() && isIn("burst", value.symbol()))) {
+        return refuseSymbol(value, "an emission mode", "#burst or #stream");
+      }
       return MapEngineResult(particles_->SetEmissionMode(stream ? kStream : kBurst));
     }
     case kMinSpeed:
@@ -139,7 +141,9 @@ ZunResult CZun3dGenParticle::setEmitter(int32_t index, ValueSpan indexes, const 
     case kRegion: return setPoints(true, indexes, value);
     case kDistribution: {
       const bool gaussian = value.isSymbol() && isIn("gaussian", value.symbol());
-      if (!gaussian && !(value.isSymbol() && isIn("linear", value.symbol()))) return kErrNoSuchProperty;
+      if (!gaussian && !(value.isSymbol() && isIn("linear", value.symbol()))) {
+        return refuseSymbol(value, "a distribution", "#linear or #gaussian");
+      }
       return MapEngineResult(particles_->SetAuxValue(gaussian ? kGaussian : kLinear));
     }
     default: return kOk;

@@ -2,6 +2,8 @@
 // chains into the emitter, the ranges and the vectors, and the emitter's and ranges' settings.
 #pragma once
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "3d/geometry/particles/particle_generator.h"
@@ -79,6 +81,7 @@ class CZun3dGenParticle final : public CZun3dGenerator {
   ZunResult SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) override;
   ZunResult AccessPropRef(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) override;
   ZunResult CallMethod(ZunMmCallInfo& call) override;
+  std::string FailureText(ZunResult result, Symbol name) override;
 
   ZunResult getAt(const ParticlePlace& place, Symbol property, ValueSpan indexes, ScriptValue& out);
   ZunResult setAt(const ParticlePlace& place, Symbol property, ValueSpan indexes, const ScriptValue& value);
@@ -119,8 +122,12 @@ class CZun3dGenParticle final : public CZun3dGenerator {
   ZunResult setRange(Group group, int32_t index, ValueSpan indexes, const ScriptValue& value);
 
   ZunResult propertyList(ZunMmCallInfo& call);
+  // A symbol that is none of a setting's answers is refused as a property not there would be; these words say what
+  // the setting takes instead.
+  ZunResult refuseSymbol(const ScriptValue& value, std::string_view setting, std::string_view takes);
 
   CQLXParticleGenerator* particles_;
+  std::string refused_;
 };
 
 }  // namespace ruvi

@@ -1,11 +1,15 @@
 #include "3d/script/resources/particle_wrapper.h"
 
 #include <algorithm>
+#include <utility>
+
+#include <fmt/core.h>
 
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/palette/palette.h"
 #include "3d/script/common/modifier_manager.h"
 #include "3d/script/resources/particle_object.h"
+#include "3d/script/world/plain_wrapper.h"
 #include "interfaces/host/results.h"
 
 namespace ruvi {
@@ -118,7 +122,9 @@ ZunResult CZun3dGenParticle::SetProp(Symbol property, ValueSpan indexes, const S
       return MapEngineResult(particles_->SetDrag(number * 0.01f));
     case kTweenMode: {
       const bool velocity = value.isSymbol() && isIn("velocity", value.symbol());
-      if (!velocity && !(value.isSymbol() && isIn("age", value.symbol()))) return kErrNoSuchProperty;
+      if (!velocity && !(value.isSymbol() && isIn("age", value.symbol()))) {
+        return refuseSymbol(value, "a tween mode", "#age or #velocity");
+      }
       return MapEngineResult(particles_->SetTweenMode(velocity ? particle::kTweenBySpeed : particle::kTweenByAge));
     }
     case kPaused:
@@ -138,10 +144,21 @@ ZunResult CZun3dGenParticle::SetProp(Symbol property, ValueSpan indexes, const S
           return MapEngineResult(particles_->SetBlendValue(blend));
         }
       }
+      (void)refuseSymbol(value, "a blend function", "#replace, #add, #multiply or #blend");
       return kErrBadParam;
     }
     default: return kErrNoSuchProperty;
   }
+}
+
+ZunResult CZun3dGenParticle::refuseSymbol(const ScriptValue& value, std::string_view setting, std::string_view takes) {
+  refused_ = fmt::format("{} is not {} of particles: {}", ValueWords(value), setting, takes);
+  return kErrNoSuchProperty;
+}
+
+std::string CZun3dGenParticle::FailureText(ZunResult result, Symbol name) {
+  std::string words = std::exchange(refused_, {});
+  return words.empty() ? CZun3dGenerator::FailureText(result, name) : words;
 }
 
 ZunResult CZun3dGenParticle::CallMethod(ZunMmCallInfo& call) {
