@@ -527,6 +527,26 @@ TEST_F(SoundObjects, ALoopBrokenAfterItsPassesWereReadEndsAfterThem) {
   EXPECT_TRUE(std::equal(shortOne.begin(), shortOne.end(), heard_.begin()));
 }
 
+// A rate shift moves the cue points with the sound's times: each lies at its own time times the shift's factor, cut to
+// a whole millisecond, and isPastCuePoint answers 1 once the sound's time has reached it.
+TEST_F(SoundObjects, ShiftedCuePointsLieAtTheirTimesScaled) {
+  double factor = 1;
+  for (int semitone = 0; semitone < 7; ++semitone) factor /= 1.0594630943592953;
+  const int cueTimes[] = {500, 1200, 1500, 2500};
+  run("sound(1).play([#member: member(\"cues\"), #rateShift: 7])");
+  std::string wrong;
+  for (int tick = 0; tick < 130; ++tick) {
+    session_.tick();
+    const long now = std::lround(std::stod(run("put sound(1).currentTime")));
+    for (size_t cue = 0; cue < std::size(cueTimes); ++cue) {
+      const bool past = now >= static_cast<long>(std::trunc(cueTimes[cue] * factor));
+      if (run(fmt::format("put sound(1).isPastCuePoint({})", cue + 1)) != (past ? "1" : "0"))
+        wrong += fmt::format("cue {} at {} ms; ", cue + 1, now);
+    }
+  }
+  EXPECT_EQ(wrong, "");
+}
+
 // playNext past the last sound of the queue leaves the object as stop does: its time is the channel's, read from no
 // sound of its own, while it is idle and while the next sound it is given loads; that sound's own time starts afresh.
 TEST_F(SoundObjects, PlayNextPastTheLastSoundLeavesTheObjectAsStopDoes) {

@@ -417,9 +417,10 @@ ZunResult CSoundChannel::timeEntry(const ScriptValue& entry, const SoundDescript
   item.loopEndTime = std::min(item.loopEndTime, length);
   if (item.loopStartTime > item.loopEndTime || item.startTime > item.loopEndTime || item.endTime < item.loopStartTime)
     item.loopCount = 1;
+  // The cues move with the sound, to the whole millisecond at or before their shifted times.
   if (factor != 1) {
     for (CueItem& cue : cues)
-      cue.milliseconds = static_cast<int64_t>(std::llround(static_cast<double>(cue.milliseconds) * factor));
+      cue.milliseconds = static_cast<int64_t>(std::trunc(static_cast<double>(cue.milliseconds) * factor));
   }
   item.loopEndTime = std::min(item.loopEndTime, item.endTime);
   item.loopStartTime = std::min(item.loopStartTime, item.loopEndTime);
