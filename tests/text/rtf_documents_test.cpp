@@ -275,6 +275,34 @@ std::string wordsThatPandocReads(const TempFolder& folder, std::string_view rtf)
   return folder.read("words.txt");
 }
 
+// Tables in cells, two deep, are exported to rich text as lines of the cells that hold them, their cells apart, since
+// readers know no tables in tables there: the other program reads the outer table whole, a row of two cells with
+// every word, and so does our own import. Before, the nested rows were written as rows of the outer table, which cut
+// the outer cell's row in three.
+TEST(RtfDocuments, TablesInCellsAreExportedAsLinesOfTheirCells) {
+  const std::string said = authored(
+      "m = new(#text)\nm.width = 400\nm.html = \"<html><body><table border=1><tr><td>outer<table><tr><td>in1</td>"
+      "<td>in2</td></tr><tr><td>in3<table><tr><td>deep</td></tr></table></td><td>in4</td></tr></table>after</td>"
+      "<td>x</td></tr></table><p>end</p></body></html>\"\nput m.rtf\nn = new(#text)\nn.rtf = m.rtf\nput n.text");
+  const size_t read = said.find("\n\"outer");
+  ASSERT_NE(read, std::string::npos) << said;
+  EXPECT_EQ(said.substr(read + 1), "\"outer\nin1 in2\nin3\ndeep in4\nafter\tx\n\nend\"");
+  TempFolder folder;
+  folder.write("export.rtf", said.substr(1, read - 2));
+  folder.write("rows.lua", R"(function Table(t)
+  local rows = {}
+  for _, row in ipairs(t.head.rows) do rows[#rows + 1] = row end
+  for _, body in ipairs(t.bodies) do for _, row in ipairs(body.body) do rows[#rows + 1] = row end end
+  for _, row in ipairs(rows) do
+    local cells = {}
+    for _, cell in ipairs(row.cells) do cells[#cells + 1] = pandoc.utils.stringify(cell.contents) end
+    io.write(table.concat(cells, " | "), "\n")
+  end
+end)");
+  EXPECT_TRUE(folder.run("pandoc -f rtf -t plain --lua-filter rows.lua -o /dev/null export.rtf >rows.txt"));
+  EXPECT_EQ(folder.read("rows.txt"), "outer in1 in2 in3 deep in4 after | x\n");
+}
+
 // A field's address may be a place in the document, given by a switch, and may hold letters beyond ASCII; switches
 // with words of their own are no address. The export writes such letters so that they read back as they were.
 // A picture, written as word processors write one in bold large text, takes the room of its goal size, 1440 by 960

@@ -704,7 +704,10 @@ bool SteRTFExportFilter::OutputTextRun() {
   SteDocument& doc = document();
   const int16_t raised = ste_WithFrame(ste_DocMemGlobals(doc), [&] {
     const SteStyleRecord& style = *runStyle_;
-    const SteParagraphRecord& paragraph = *runParagraph_;
+    if (nestDepth_ == 0) outerRow_ = *runParagraph_;
+    // Nested text goes on in the paragraph of the cell that holds it.
+    if (nestDepth_ > 0) paragraphChanged_ = false;
+    const SteParagraphRecord& paragraph = nestDepth_ > 0 ? outerRow_ : *runParagraph_;
     // A field holds text in one formatting: a change inside a link ends its field, and the next run opens another.
     if (fieldOpen_ && (paragraphChanged_ || styleChanged_ || fontChanged_)) closeLinkField();
     if (paragraphChanged_ || styleChanged_ || fontChanged_) {
@@ -809,7 +812,15 @@ void SteRTFExportFilter::putRunText(const SteParagraphRecord& paragraph, bool ta
       at += length;
       continue;
     }
-    putTextByte(byte, table);
+    if (nestDepth_ > 0 && byte == kTab) {
+      putTextByte(kTab, false);
+    } else if (nestDepth_ > 0 && byte == globals().paraBreakChar) {
+      // A nested row ends a line of the cell; the last one's end is the anchor's, whose own line end follows it.
+      if (runStart_ + static_cast<int64_t>(at) + 1 < ste_GetTextLength(document()))
+        putTextByte(globals().lineBreakChar, table);
+    } else {
+      putTextByte(byte, table);
+    }
     ++at;
   }
 }

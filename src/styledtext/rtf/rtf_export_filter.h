@@ -101,6 +101,9 @@ class SteRTFExportFilter : public SteExportFilter {
   bool rowOpened_ = false;
   int64_t rowCell_ = 0;
   bool cellAligned_ = false;
+  // The row that holds the nested text being written (a table in one of its cells), which readers know no tables
+  // in: the nested rows are lines of the cell, their cells apart as tabs.
+  SteParagraphRecord outerRow_;
   bool afterPar_ = false;
   std::vector<ListSpan> lists_;
   int64_t defaultSheetEntry_ = -1;  // the named style numbered 0 in the sheet, -1 for a plain entry of its own
