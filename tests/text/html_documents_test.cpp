@@ -1189,6 +1189,20 @@ TEST(HtmlDocuments, BlocksInACellAreLinesOfIt) {
   EXPECT_NE(pre.find("a       b</pre></td><td>x</td></tr>"), std::string::npos) << pre;
 }
 
+// A paragraph that begins a cell's words aligns the cell, as word processors write a column of figures; one after
+// other words leaves the cell as it was, since only its own lines are aligned in a browser. Before, the paragraph's
+// alignment was dropped in every cell, so the figures stood at the left.
+TEST(HtmlDocuments, AParagraphThatBeginsACellAlignsIt) {
+  const std::string said =
+      authored("m = new(#text)\nm.html = kPage\nput m.html",
+               {{"kPage",
+                 "<html><table><tr><td><p>Apples</p></td><td>\n  <p align=\"right\">2.40</p></td>"
+                 "<td><p align=center>mid</p></td><td>x<p align=\"right\">late</p></td></tr></table>"}});
+  EXPECT_NE(said.find("<tr><td>Apples</td><td align=\"right\">2.40</td><td align=\"center\">mid</td><td>x"),
+            std::string::npos)
+      << said;
+}
+
 // Preformatted text keeps a tab or a line feed written as a reference as it keeps a typed one, a tab in a cell going
 // to the next stop; elsewhere such a reference is a blank. Before, a referenced tab in a code block was a blank.
 TEST(HtmlDocuments, PreformattedTextKeepsReferencedTabsAndLineFeeds) {

@@ -163,6 +163,8 @@ class SteHTMLImportFilter : public SteImportFilter {
 
   void lineEnd();
   void lineEndUnlessAtStart();
+  // Gives the cell being read the alignment of a block that begins its words.
+  void alignCellAtItsStart(int16_t alignment);
   // The line end at a closing block, owed until something follows it (see closingBreakOwed_).
   void closeBlockLine();
   // A closed block's line end with the empty line after it, as a list or a heading ends.

@@ -276,6 +276,13 @@ int16_t SteHTMLImportFilter::handleTag(const HtmlTag& tag) {
   return 0;
 }
 
+void SteHTMLImportFilter::alignCellAtItsStart(int16_t alignment) {
+  TableState& state = tableStack_.back();
+  if (state.cell <= 0) return;
+  int64_t& kind = state.paragraph.tabs[static_cast<size_t>(state.cell - 1)].tabKind;
+  kind = (kind & ~int64_t{0xFF}) | (alignment + 1);
+}
+
 int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
   using T = HtmlStructureTag;
   using A = HtmlStructureAttr;
@@ -467,7 +474,12 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
           blankLine();
         }
         flush();
-        if (const auto* align = attr(A::Align)) paragraph_.alignment = html_AlignValue(align->value);
+        if (const auto* align = attr(A::Align)) {
+          paragraph_.alignment = html_AlignValue(align->value);
+          // A paragraph that begins a cell's words aligns the cell, as a browser aligns them: the row has no
+          // alignment of its own lines, and a word processor writes a column of figures as right-aligned paragraphs.
+          if (inTable && !cellHasText_) alignCellAtItsStart(paragraph_.alignment);
+        }
         // A paragraph that opens a list item is the item's own: the item keeps its mark, and takes the paragraph's
         // alignment.
         if (!inTable && !itemWaiting_) paragraphEnd();
@@ -710,11 +722,7 @@ int16_t SteHTMLImportFilter::styleTag(const HtmlTag& tag) {
         // words, or in a table inside the cell, centres only its own lines in a browser, which the cell has no
         // alignment for. It is a block of the cell's lines, whose line break is owed until something visible
         // follows, so that a cell it begins or ends gains no empty line.
-        TableState& state = tableStack_.back();
-        if (!closing && state.cell > 0 && !cellHasText_) {
-          int64_t& kind = state.paragraph.tabs[static_cast<size_t>(state.cell - 1)].tabKind;
-          kind = (kind & ~int64_t{0xFF}) | (kAlignCentre + 1);
-        }
+        if (!closing && !cellHasText_) alignCellAtItsStart(kAlignCentre);
         if (cellHasText_) pendingLineFeed_ = true;
       }
       break;
