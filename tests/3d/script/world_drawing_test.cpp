@@ -1504,6 +1504,40 @@ TEST(WorldDrawing, TheSpritesCameraDrawsInTheRectangleAScriptGivesIt) {
                {105, 240, kStage}});
 }
 
+// A camera whose rectangle lies inside its sprite, away from the sprite's corner, draws its whole view in that
+// rectangle whether the sprite is drawn straight to the stage or off it and then shown: around it, the stage shows
+// through the one and the sprite's background fills the other. Before, off the stage the view was cut to the
+// rectangle's size less its offset and laid at the sprite's lower rows.
+TEST(WorldDrawing, ACameraKeepsItsRectangleOnTheStageAndOffIt) {
+  constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF;
+  for (const auto& [direct, around] : {std::pair{"TRUE", kStage}, {"FALSE", kBlue}}) {
+    SCOPED_TRACE(direct);
+    PlayedWorld world(onBeginSprite(std::string("  w.directToStage = ") + direct +
+                                    "\n"
+                                    "  w.bgColor = rgb(0, 0, 255)\n"
+                                    "  c.rect = rect(20, 10, 120, 60)\n"
+                                    "  r = w.newModelResource(\"p\", #plane)\n"
+                                    "  r.width = 1000\n"
+                                    "  r.length = 1000\n"
+                                    "  s = w.newShader(\"s\", #standard)\n"
+                                    "  s.texture = VOID\n"
+                                    "  s.emissive = rgb(255, 0, 0)\n"
+                                    "  s.diffuse = rgb(0, 0, 0)\n"
+                                    "  s.specular = rgb(0, 0, 0)\n"
+                                    "  w.newModel(\"m\", r).shaderList = s\n"));
+    expectPixels(world, {{120, 110, kRed},
+                         {219, 110, kRed},
+                         {120, 159, kRed},
+                         {219, 159, kRed},
+                         {119, 130, around},
+                         {170, 109, around},
+                         {220, 130, around},
+                         {170, 160, around},
+                         {105, 240, around},
+                         {299, 249, around}});
+  }
+}
+
 // On a stage that its drawRect draws at half size, the sprite's camera keeps its rectangle in the movie's own pixels,
 // as on a stage drawn at its size: it reads the sprite's 200 by 150, a point at the sprite's middle picks the blue
 // plane there, and a click at the sprite's middle in the window is heard there. A camera given the sprite's upper 76

@@ -547,15 +547,16 @@ QLXRESULT CQLXRenderLayer2::SetViewport(int32_t x, int32_t y, int32_t width, int
   const int32_t oldWidth = cache_.deviceArea.width;
   const int32_t oldHeight = cache_.deviceArea.height;
   const auto& rect = cache_.windowRect;  // top, left, bottom, right
-  if ((cache_.windowKind == 3 || cache_.windowKind == 4) && cache_.windowRectKnown) {
+  if (cache_.renderingToWindow && (cache_.windowKind == 3 || cache_.windowKind == 4) && cache_.windowRectKnown) {
     cache_.deviceArea = {rect[1], rect[0], rect[3] - rect[1], rect[2] - rect[0]};
-  } else if (cache_.renderingToWindow) {
+  } else {
+    // Off the window the area is the target's, as switching to it or a window rectangle gave it: a viewport made
+    // the area itself would lie at the area's origin and be cut to its own size less its offset.
     cache_.deviceArea = cache_.windowArea;
   }
   if (x + width < 0 || cache_.windowArea.width < x || y + height < 0 || cache_.windowArea.height < y) {
     return qlx::kOutOfRange;
   }
-  if (!cache_.renderingToWindow) cache_.windowArea = cache_.deviceArea = {x, y, width, height};
   if (const QLXRESULT refused = ViewportArithmetic(x, y, width, height); qlxFailed(refused)) return refused;
   ViewportPlaced(HardwareViewport());
   const QLXRESULT rebuilt = RebuildProjection();

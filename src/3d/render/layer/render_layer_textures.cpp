@@ -1,5 +1,7 @@
 // The render layer's textures and render targets: ids, the texture state of each unit, texture data, and the
 // stack of targets that drawing goes into, the window's or a texture's.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -278,10 +280,15 @@ QLXRESULT CQLXRenderLayer2::SetRenderTargetId(QLXRenderTargetId id) {
   return begun;
 }
 
-QLXRESULT CQLXRenderLayer2::BeginRenderTarget(QLXRenderTargetId id, int32_t*, int32_t*) {
+// A texture drawn into gives its own size, the area that viewports are placed in while it is the target.
+QLXRESULT CQLXRenderLayer2::BeginRenderTarget(QLXRenderTargetId id, int32_t* width, int32_t* height) {
   if (lowWord(id) == kAllOnes) return BindWindowTarget();
   Ref<IRLTextureObject> record = textures_ ? textures_->find(lowWord(id)) : nullptr;
   if (!record || !record->renderTexture) return qlx::kNullPointer;
+  if (width && height && record->width > 0 && record->height > 0) {
+    *width = static_cast<int32_t>(std::min<uint32_t>(record->width, INT32_MAX));
+    *height = static_cast<int32_t>(std::min<uint32_t>(record->height, INT32_MAX));
+  }
   return BeginTexture(*record, highWord(id));
 }
 

@@ -1,5 +1,7 @@
 #include "3d/script/actor/world_renderer.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "3d/render/device/device.h"
@@ -253,6 +255,23 @@ void CZun3dWorldRenderer::FitCamera(QLXView& first, int32_t width, int32_t heigh
   if (view) view->setFittedSize(static_cast<float>(size.x), static_cast<float>(size.y));
 }
 
+// Where no view draws, the frame shows the first view's background, cleared as that view clears its own rectangle;
+// a view that keeps what it drew before keeps the rest of the frame as well.
+QLXRESULT CZun3dWorldRenderer::clearAsFirstView(QLXView& first) {
+  bool colour = false, depth = false;
+  first.GetClearEnabled(clearvalue::kColor, &colour);
+  first.GetClearEnabled(clearvalue::kDepth, &depth);
+  if (!colour && !depth) return qlx::kOk;
+  std::array<float, 4> background{0, 0, 0, 1};
+  if (colour) {
+    std::array<float, 3> rgb{};
+    if (qlxSucceeded(first.GetClearValue(clearvalue::kColor, &rgb)))
+      std::copy(rgb.begin(), rgb.end(), background.begin());
+    if (const QLXRESULT set = layer_->SetClearValue(kQlxColorBuffer, background.data()); qlxFailed(set)) return set;
+  }
+  return layer_->Clear((colour ? kQlxColorBuffer : 0) | (depth ? kQlxDepthBuffer : 0));
+}
+
 QLXRESULT CZun3dWorldRenderer::Render(QLXView& first, int32_t width, int32_t height) {
   if (width <= 0 || height <= 0) return qlx::kBadArgument;
   if (failed_) return qlx::kNotSupported;
@@ -274,7 +293,10 @@ QLXRESULT CZun3dWorldRenderer::Render(QLXView& first, int32_t width, int32_t hei
   device_->SetView(&first);
   QLXRESULT result = device_->BeginFrame();
   if (qlxSucceeded(result)) result = layer_->SetRenderTarget(target_);
+  // The frame takes the target's first rows, and the views their rectangles within it.
+  if (qlxSucceeded(result)) result = layer_->SetWindowRect(0, 0, width, height, false);
   if (qlxSucceeded(result)) result = layer_->SetViewport(0, 0, width, height);
+  if (qlxSucceeded(result)) result = clearAsFirstView(first);
   if (qlxSucceeded(result)) result = device_->Render();
   const QLXRESULT ended = device_->EndFrame();
   if (qlxSucceeded(result)) result = ended;

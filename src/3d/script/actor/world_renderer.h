@@ -82,6 +82,7 @@ class CZun3dWorldRenderer {
   QLXRESULT prepare(int32_t width, int32_t height);
   // The frames' render texture made anew at `side` pixels square in the renderer's own layer.
   QLXRESULT growTarget(uint32_t side);
+  QLXRESULT clearAsFirstView(QLXView& first);
   // Gives a new layer the render textures drawn before the first frame.
   void restoreDrawn();
   QLXRESULT prepareWindow(GfxPoint windowSize);

@@ -148,10 +148,17 @@ TEST(RenderLayerCore, SwitchesRenderTargetsAndComesBackToEachLevel) {
   }
   ASSERT_EQ(layer->SetRenderTarget(5), qlx::kOk);
   EXPECT_FALSE(layer->renderingToWindow());
+  // A viewport within the target keeps its place there, and the area stays the target's.
+  layer->SetViewport(16, 8, 32, 16);
+  EXPECT_EQ(layer->deviceArea(), (QLXRect{0, 0, 64, 64}));
+  EXPECT_EQ(layer->clippedViewport(), (QLXRect{16, 8, 32, 16}));
+  layer->SetViewport(48, 40, 32, 32);
+  EXPECT_EQ(layer->clippedViewport(), (QLXRect{48, 40, 16, 24}));
+  layer->SetWindowRect(0, 0, 64, 32, false);
   layer->SetViewport(0, 0, 64, 32);
   EXPECT_EQ(layer->deviceArea(), (QLXRect{0, 0, 64, 32}));
   ASSERT_EQ(layer->SetRenderTarget(6), qlx::kOk);
-  EXPECT_EQ(layer->deviceArea(), (QLXRect{0, 0, 64, 32}));
+  EXPECT_EQ(layer->deviceArea(), (QLXRect{0, 0, 64, 64}));
   EXPECT_EQ(layer->renderTargetDepth(), 2u);
 
   // A texture that is drawn into cannot be sampled.
