@@ -775,6 +775,31 @@ end)");
                                          bundle_ / "sub/later.mp3", bundle_ / "later.qla"));
 }
 
+// A stream played on a channel where a sound object plays stops that object, as a sound of the player's own would:
+// the object is idle, and a sound queued on it later plays.
+TEST_F(StreamingAudioMovie, TakesItsChannelFromTheSoundObjectThatPlaysThere) {
+  author(bundle_ / "raw.mp3",
+         fmt::format("t = new(#sound)\nt.importFileInto(\"{0}\")\nt.name = \"tone\"\n"
+                     "t = new(#sound)\nt.importFileInto(\"{0}\")\nt.name = \"later\"",
+                     bundle_ / "a.wav"),
+         R"(on startMovie
+  sound(3).play(member("tone"))
+  member("stream").Play()
+end
+on half
+  put member("stream").currentChannel, sound(3).status
+end
+on finale
+  put member("stream").state, sound(3).status
+  sound(3).queue(member("later"))
+  sound(3).play()
+  put sound(3).status, sound(3).member.name
+end)");
+  HeadlessPlayer player(bundle_);
+  player.tick(60 * 2);
+  EXPECT_EQ(player.output(), "3 0\n5 0\n3 \"later\"");
+}
+
 TEST_F(StreamingAudioMovie, ItsSpriteStartsItAndAnswersFromTheChannel) {
   author(bundle_ / "cues.qla", "", R"(on cuePassed channel, number, name
   put [channel, number, name]

@@ -180,10 +180,13 @@ class SoundServices final : public Service<IZunVtSound3> {
     return request.source ? kOk : kErrSoundRefused;
   }
 
-  // Queues the stream, read once to its end, with its cues, and starts the channel.
+  // Queues the stream, read once to its end, with its cues, and starts the channel. What plays there is stopped first,
+  // as the player stops a channel, so that a sound object playing there stops with its sound rather than going on
+  // as if it still played.
   static ZunResult queueAndPlay(int32_t channel, PlayRequest& request, const SoundDescription& description,
                                 FourCC format, std::span<const CueItem> cues) {
     const int index = channel - 1;
+    plr_SoundChannelStop(*request.record, index);
     const bool played =
         snd_QueueStream(index, description, request.source, format, PlayFlag::Once | PlayFlag::ReadToEnd) &&
         snd_SetChannelCuePoints(index, cue_FromItems(cues), request.cueTag, request.record->context) &&
