@@ -146,24 +146,30 @@ TEST_F(Https, RefusesServersThatFailTheirChecks) {
   }
 }
 
-// A certificate that signs itself and is trusted by name in the settings is told out of date when it is, also when the
-// file trusts a newer one of the same subject beside it, as an author who made a new one and kept the old gets. The
-// old one, as `openssl x509 -signkey` writes it, carries no key identifier that would tell the two apart.
-TEST_F(Https, ATrustedCertificateOutOfDateIsToldSoBesideANewerOneOfItsName) {
+// A certificate that signs itself and is trusted by the settings is checked as itself, also beside others of the same
+// subject in the file, as an author who made new ones and kept the old gets: the server that shows one in date is
+// spoken to, and the one that shows an old one is told that it has expired. The ones that `openssl x509 -signkey`
+// writes carry no key identifier that would tell them apart.
+TEST_F(Https, ACertificateThatSignsItselfIsTrustedAsItselfBesideOthersOfItsName) {
+  const auto signedBy = [](const std::string& name, int days) {
+    return fmt::format(
+        "openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout {0}.key -out {0}.csr "
+        "-subj /CN=localhost 2>/dev/null && "
+        "openssl x509 -req -in {0}.csr -signkey {0}.key -days {1} -extfile own.ext -out {0}.pem 2>/dev/null && ",
+        name, days);
+  };
   ASSERT_TRUE(bundle.run(
-      "printf 'subjectAltName=DNS:localhost\\n' > own.ext && "
-      "openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout old.key -out old.csr "
-      "-subj /CN=localhost 2>/dev/null && "
-      "openssl x509 -req -in old.csr -signkey old.key -days -1 -extfile own.ext -out old.pem 2>/dev/null && "
+      "printf 'subjectAltName=DNS:localhost\\n' > own.ext && " + signedBy("old", -1) +
       "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout new.key -out new.pem -days 30 "
-      "-subj /CN=localhost -addext subjectAltName=DNS:localhost 2>/dev/null && "
-      "cat old.pem new.pem >> certificates/ours.pem"));
+      "-subj /CN=localhost -addext subjectAltName=DNS:localhost 2>/dev/null && " +
+      signedBy("renewed", 30) + "cat old.pem new.pem renewed.pem >> certificates/ours.pem"));
   const struct {
     const char* name;
     const char* put;
   } cases[] = {
       {"old", "[4171, \"\", 4171]"},
       {"new", "[\"OK\", \"over TLS\", \"OK\"]"},
+      {"renewed", "[\"OK\", \"over TLS\", \"OK\"]"},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);

@@ -84,13 +84,39 @@ SharedContext& shared() {
   return instance;
 }
 
+// Whether the store holds this very certificate, as the settings' file holds a server's own.
+bool isTrustedItself(X509_STORE* store, X509* certificate) {
+  if (!store || !certificate) return false;
+  X509_STORE_lock(store);
+  const STACK_OF(X509_OBJECT)* objects = X509_STORE_get0_objects(store);
+  bool found = false;
+  for (int i = 0; !found && i < sk_X509_OBJECT_num(objects); ++i) {
+    const X509* held = X509_OBJECT_get0_X509(sk_X509_OBJECT_value(objects, i));
+    found = held && X509_cmp(held, certificate) == 0;
+  }
+  X509_STORE_unlock(store);
+  return found;
+}
+
+// A certificate that signs itself and carries no key identifier is checked against whichever trusted certificate of its
+// subject the library finds first, and beside another of the same subject it is taken for one that nobody trusts. A
+// server that shows one that is trusted as it is stands on it; its dates and its names are checked on from there.
+int trustSelfSignedItself(int verified, X509_STORE_CTX* check) {
+  if (verified || X509_STORE_CTX_get_error(check) != X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT ||
+      !isTrustedItself(X509_STORE_CTX_get0_store(check), X509_STORE_CTX_get_current_cert(check))) {
+    return verified;
+  }
+  X509_STORE_CTX_set_error(check, X509_V_OK);
+  return 1;
+}
+
 SSL_CTX* newContext(const std::optional<std::string>& trusted) {
   // Transfers run on threads that nobody joins, so the library must not be torn down under them at exit.
   OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT | OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
   SSL_CTX* context = SSL_CTX_new(TLS_client_method());
   if (!context) return nullptr;
   SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
-  SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+  SSL_CTX_set_verify(context, SSL_VERIFY_PEER, trustSelfSignedItself);
   // A reply cut short is told by its length, as over plain HTTP; many servers close without saying goodbye.
   SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF);
   // One receive takes as many records as have come, rather than a header and then its record.
@@ -121,38 +147,6 @@ bool isAddress(const std::string& host) {
   return inet_pton(AF_INET, host.c_str(), &address) == 1 || inet_pton(AF_INET6, host.c_str(), &address) == 1;
 }
 
-// Whether the store holds this very certificate, as a trusted file names a server's own.
-bool isTrustedItself(X509_STORE* store, X509* certificate) {
-  if (!store || !certificate) return false;
-  X509_STORE_lock(store);
-  const STACK_OF(X509_OBJECT)* objects = X509_STORE_get0_objects(store);
-  bool found = false;
-  for (int i = 0; !found && i < sk_X509_OBJECT_num(objects); ++i) {
-    const X509* held = X509_OBJECT_get0_X509(sk_X509_OBJECT_value(objects, i));
-    found = held && X509_cmp(held, certificate) == 0;
-  }
-  X509_STORE_unlock(store);
-  return found;
-}
-
-// A certificate that signs itself and carries no key identifier is checked against whichever trusted certificate of its
-// subject the library finds first. When that is another one, in date, the library reports the server's as signed by
-// itself and not trusted, though it is trusted and only out of date, which is what the author must be told.
-TlsVerdict untrustedVerdict(SSL* session, std::string why) {
-  // A check that failed leaves the certificate only in the chain that the server showed, where a client finds it first.
-  const STACK_OF(X509)* shown = SSL_get_peer_cert_chain(session);
-  X509* certificate = shown && sk_X509_num(shown) > 0 ? sk_X509_value(shown, 0) : nullptr;
-  if (isTrustedItself(SSL_CTX_get_cert_store(SSL_get_SSL_CTX(session)), certificate)) {
-    if (X509_cmp_current_time(X509_get0_notAfter(certificate)) < 0) {
-      return {kErrCertificateOutOfDate, "its certificate has expired"};
-    }
-    if (X509_cmp_current_time(X509_get0_notBefore(certificate)) > 0) {
-      return {kErrCertificateOutOfDate, "its certificate is not valid yet"};
-    }
-  }
-  return {kErrCertificateUntrusted, std::move(why)};
-}
-
 // What the server's certificate failed, or the handshake.
 TlsVerdict verdictOf(SSL* session) {
   switch (const long check = SSL_get_verify_result(session)) {
@@ -167,10 +161,10 @@ TlsVerdict verdictOf(SSL* session) {
     case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
     case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
     case X509_V_ERR_CERT_UNTRUSTED:
-      return untrustedVerdict(session, "its certificate is not from an authority that is trusted");
+      return {kErrCertificateUntrusted, "its certificate is not from an authority that is trusted"};
     default:
-      return untrustedVerdict(
-          session, std::string("its certificate cannot be trusted: ") + X509_verify_cert_error_string(check));
+      return {kErrCertificateUntrusted,
+              std::string("its certificate cannot be trusted: ") + X509_verify_cert_error_string(check)};
   }
   const char* detail = ERR_reason_error_string(ERR_peek_last_error());
   return {kErrSecureConnectionFailed,
