@@ -91,6 +91,12 @@ TEST(RtfDocuments, ReadTheirText) {
        "A* B1 C2\n* Starred.\n1 Plain.\n2 Numbered.\n"},
       // A footnote within a footnote keeps its words in the one around it.
       {R"({\rtf1\ansi A{\super\chftn}{\footnote\pard Outer {\footnote inner} end.}\par})", "A1\n1 Outer inner end.\n"},
+      // A tab character in the source is a tab, as a text editor writes one after each list mark and between words;
+      // in a cell it keeps the words apart as a tab word does. Before, it was dropped as a line end is, so the mark
+      // ran into the item's words.
+      {"{\\rtf1\\ansi {\\listtext\t\\uc0\\u8226 \t}Call Anna\\par a\tb\\par"
+       "\\trowd\\cellx1000\\cellx2000\\intbl c\td\\cell e\\cell\\row}",
+       "\t\u2022\tCall Anna\na\tb\nc d\te\n"},
       // Marks of direction and joiners choose how the letters beside them are set.
       {R"({\rtf1\ansi a\ltrmark b\rtlmark c\zwj d\zwnj e\par})", "a\u200Eb\u200Fc\u200Dd\u200Ce\n"},
   });

@@ -1124,6 +1124,11 @@ int16_t SteRTFImportFilter::ReadNext() {
       } else if (byte >= 0x20) {
         appendToSheetName(std::string_view(reinterpret_cast<const char*>(&byte), 1));
       }
+    } else if (byte == '\t' && !inEntry()) {
+      // A tab character of the source is a tab, as the programs that write one mean it: one follows each list mark
+      // that some write, and dropped as a line end is, it ran the mark into the item's words.
+      if ((importFlags_ & kImportHidden) == 0 && groupStyle_.attributes[kAttrHidden] != 0) continue;
+      stopped = OutputSpecial(static_cast<uint16_t>(RtfSpecial::Tab)) != 0;
     } else if (byte >= 0x20 && byte < 0x80 && inSymbolFont()) {
       if (!inTable()) textSinceRow_ += 1;
       stopped = outputCodePage(std::string(1, static_cast<char>(byte))) != 0;
