@@ -38,7 +38,7 @@ void notePointer(MovieScriptEnv& env, const EventRecord& record) {
   using enum EventType;
   ScriptRuntime& runtime = *env.runtime;
   runtime.lastEventTime = vm_Ticks();
-  runtime.pointerContext = env.movieContext;
+  evt_NotePointerIn(env);
   if (std::exchange(runtime.lastMousePoint, record.point) != record.point)
     runtime.lastMouseTime = runtime.lastEventTime;
   const EventType type = record.type;

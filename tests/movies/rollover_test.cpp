@@ -3,6 +3,9 @@
 
 #include <vector>
 
+#include "platform/window/window.h"
+#include "player/records/script_env.h"
+#include "player/windows/movie_window.h"
 #include "support/headless_player.h"
 
 namespace ruvi {
@@ -226,6 +229,39 @@ TEST(Rollover, ASpriteInAFilmLoopHearsItGoAsTheLoopMovesOn) {
   player.post({.type = EventType::MouseMoved, .point = {50, 50}});
   player.tick(5);
   EXPECT_EQ(player.output(), "\"enter\"\n\"exit\"\n\"leave\"\n\"exit\"\n\"enter\"\n\"exit\"\n\"leave\"");
+}
+
+// The square of a movie in a window hears the pointer come and go within that window, and go when the pointer moves
+// on into the stage's window.
+TEST(Rollover, ASpriteInAMovieWindowHearsThePointerGoToAnotherWindow) {
+  TestBundle bundle;
+  bundle.write("ruvi.ini", "[Movies]\n1=main.vmov\n");
+  ASSERT_EQ(bundle.author("main.vmov", R"(
+    s = new(#script)
+    s.scriptType = #movie
+    s.scriptText = kMovie
+    f = new(#script)
+    f.scriptType = #score
+    f.scriptText = "on exitFrame" & RETURN & "go the frame" & RETURN & "end"
+    beginRecording
+    set the frameScript to f.number
+    updateFrame
+    endRecording)",
+                          {{"kMovie", "global w\non startMovie\nw = window().new(\"a.vmov\")\nw.open()\nend"}}),
+            "");
+  authorSprites(bundle, {{{10, 10}, announcing({"mouseEnter", "mouseLeave"})}}, "");
+  HeadlessPlayer player(bundle);
+  player.tick(10);
+  ASSERT_FALSE(player.engine().env().runtime->windows->windows.empty());
+  Window* window = player.engine().env().runtime->windows->windows.back()->native.get();
+  player.output();
+  for (const auto& [in, point] :
+       {std::pair{window, GfxPoint{20, 20}}, std::pair{window, GfxPoint{200, 200}}, std::pair{window, GfxPoint{20, 20}},
+        std::pair<Window*, GfxPoint>{nullptr, {20, 20}}}) {
+    player.post({.type = EventType::MouseMoved, .window = in, .point = point});
+    player.tick(2);
+  }
+  EXPECT_EQ(player.output(), "\"1 mouseEnter\"\n\"1 mouseLeave\"\n\"1 mouseEnter\"\n\"1 mouseLeave\"");
 }
 
 // A text sprite with a link: its behaviour hears the pointer come and go, and the text itself shows the link's cursor

@@ -12,6 +12,8 @@ void evt_TouchEvent(MovieScriptEnv& env, const EventRecord& record);
 // stays, and mouseLeave as the pointer, or the sprite, goes, before the next one hears mouseEnter. `env` is the
 // window's movie's.
 void evt_TrackRollover(MovieScriptEnv& env, GfxPoint point, bool newFrame);
+// The pointer is in the window of `env`'s movie; a sprite of another window's movie that had the rollover hears it go.
+void evt_NotePointerIn(MovieScriptEnv& env);
 // A sprite whose scripts are about to end hears mouseLeave first when it has the rollover.
 void evt_EndRollover(StageContext& stage, int channel);
 // The channel on `stage` whose sprite has the rollover; 0 when none there has it.

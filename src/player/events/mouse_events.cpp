@@ -398,6 +398,20 @@ void evt_TrackRollover(MovieScriptEnv& env, GfxPoint point, bool newFrame) {
   }
 }
 
+void evt_NotePointerIn(MovieScriptEnv& env) {
+  ScriptRuntime& runtime = *env.runtime;
+  const MovieContext* left = std::exchange(runtime.pointerContext, env.movieContext);
+  if (left == env.movieContext) return;
+  // The pointer came from another window: the sprite that had the rollover there hears it go, before any sprite
+  // here hears it come.
+  MovieScriptEnv* held = nullptr;
+  for (VmContext* vm : runtime.globals.contexts) {
+    MovieScriptEnv* other = envOf(*vm);
+    if (other && other != &env && other->movieContext == left && other->rollChannel != 0) held = other;
+  }
+  if (held && !held->trackingRollover) leaveRollover(*held, runtime.lastMousePoint);
+}
+
 void evt_EndRollover(StageContext& stage, int channel) {
   const MovieRecord* top = stage_GetTopContext(stage).movie;
   MovieScriptEnv* env = top ? top->scriptEnv : nullptr;
