@@ -626,6 +626,52 @@ std::string editTheTable(int right, int selected, const std::function<void(Headl
   return said + "\n";
 }
 
+// A table in a cell is one character of the cell, its anchor: a backspace after it takes the table away, and an undo
+// brings it back as it was, again after a redo; a copy holds its words as lines, as text alone can. Before, the
+// table came back with its first cell in the style of another table entry (preformatted, read back from the page),
+// and a pasted copy had a stray control character where the table was.
+TEST(TextSprites, ATableInACellGoesAndComesBackAsOneCharacter) {
+  constexpr uint8_t kCtrl = kModifierControl | kModifierCommand;
+  TextInPlay movie(
+      "m.html = \"<html><body><table border=1><tr><td>outer<table border=1><tr><td>in1</td><td>in2</td></tr>"
+      "</table>after</td><td>x</td></tr></table><p>end</p></body></html>\"\nm.width = 300\nm.editable = 1",
+      kPutTextOrPage);
+  HeadlessPlayer& player = movie.player;
+  player.click({22, 45});
+  player.tick(5);
+  player.key(kPageKey, 0);
+  const std::string page = player.output();
+  ASSERT_NE(page.find("<tr><td>outer<br>\n<table border=1>\n<tr><td>in1</td><td>in2</td></tr>\n</table>\nafter"),
+            std::string::npos)
+      << page;
+  // Past "outer", its line end and the anchor.
+  for (int i = 0; i < 7; ++i) player.key(kKeyRight, 29);
+  for (const char* step : {"backspace", "redo"}) {
+    SCOPED_TRACE(step);
+    if (std::string_view(step) == "backspace") {
+      player.key(kKeyBackspace, 8);
+    } else {
+      player.key(0, 'z', kCtrl);
+    }
+    player.output();
+    player.key(kPageKey, 0);
+    const std::string without = player.output();
+    EXPECT_EQ(without.find("in1"), std::string::npos) << without;
+    EXPECT_NE(without.find("after</td><td>x</td>"), std::string::npos) << without;
+    player.key(0, 'z', kCtrl);
+    player.output();
+    player.key(kPageKey, 0);
+    EXPECT_EQ(player.output(), page);
+  }
+  player.key(0, 'a', kCtrl);
+  player.key(0, 'c', kCtrl);
+  for (int i = 0; i < 4; ++i) player.key(kKeyDown, 31);
+  player.key(0, 'v', kCtrl);
+  player.output();
+  player.key(0, ' ');
+  EXPECT_EQ(player.output(), "\"outer\n\a\nafter\tx\n\nendouter\nin1 in2\nafter\tx\n\nend \"");
+}
+
 // A selection that runs from outside a table into its cells, or out of them, leaves the cells' delimiters when it
 // goes, and an undo puts each piece of it back between them, so the text and its table are as they were, and again
 // after a redo and an undo. Before, the undo put the whole selection back in front of the delimiters: a row and three

@@ -310,6 +310,15 @@ SteSubRefPtr ste_CopySubRef(SteDocument* source, SteDocument* destination, const
         run.runIndex = ste_FindOrAddStyle(*destination, source, kReasonApply, style);
         ste_AdjustStyleUse(*destination, run.runIndex, 1);
       }
+      // Its paragraph formats go over as its styles do: an index into the source's table names another format, or
+      // none, in the destination's, and a nested table's rows would lose their cells.
+      for (size_t i = 0; i + 1 < record.paragraphRuns.size(); ++i) {
+        SteRun& run = record.paragraphRuns[i];
+        if (run.runIndex >= source->paragraphTable.size()) run.runIndex = 0;
+        const SteParagraphRecord format = source->paragraphTable[run.runIndex];
+        run.runIndex = ste_AddParagraphFormat(*destination, kReasonApply, source, format);
+        ++destination->paragraphTable[run.runIndex].useCount;
+      }
     }
     ste_CopySubRefsOfBlocks(source, destination, record.blocks, copy);
   }
@@ -335,6 +344,30 @@ void ste_CopySubRefsOfRange(SteDocument& source, SteDocument& destination, int64
     if (const SteSubRefPtr original = ste_SubRefAt(source, sourceStart + i))
       ste_PlaceSubRef(block, position, ste_CopySubRef(&source, &destination, original, destination.currentSubRef));
   }
+}
+
+std::string ste_SubRefLines(SteDocument& document, const SteSubRefPtr& subRef) {
+  std::string lines;
+  if (!subRef) return lines;
+  ste_EnterSubRef(document, subRef);
+  const int64_t length = document.textLength;
+  for (SteTextBlock& block : document.textBlocks) {
+    for (size_t i = 0; i < block.text.size(); ++i) {
+      const char byte = block.text[i];
+      const int64_t at = block.start() + static_cast<int64_t>(i);
+      if (byte == kSubRefAnchor && ste_HasSubRefAt(block, static_cast<int64_t>(i))) {
+        lines += ste_SubRefLines(document, block.subRefs[ste_SubRefIndexAt(block, static_cast<int64_t>(i))]);
+      } else if (byte == '\t') {
+        lines += ' ';
+      } else if (byte == '\r') {
+        if (at + 1 < length) lines += '\n';
+      } else {
+        lines += byte;
+      }
+    }
+  }
+  ste_LeaveSubRef(document);
+  return lines;
 }
 
 void ste_RenumberSubRefRuns(SteDocument& document, uint16_t removed, size_t newCount, bool paragraphs) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -111,6 +112,9 @@ void ste_CopySubRefsOfBlocks(SteDocument* source, SteDocument* destination, SteB
                              const SteSubRefPtr& parent);
 void ste_CopySubRefsOfRange(SteDocument& source, SteDocument& destination, int64_t sourceStart, int64_t sourceEnd,
                             int64_t destinationOffset);
+// The nested text as plain text, for a reader that knows no tables in tables: each row a line (the last one's end
+// left out), its cells a blank apart, text nested in it in its place.
+std::string ste_SubRefLines(SteDocument& document, const SteSubRefPtr& subRef);
 void ste_RenumberSubRefRuns(SteDocument& document, uint16_t removed, size_t newCount, bool paragraphs);
 
 }  // namespace ruvi

@@ -222,7 +222,8 @@ void saveRemovedCharacter(SteDocument& document, SteUndoRecord& record, bool bac
   if (length == 1 && bytes[0] == kSubRefAnchor) {
     // The nested text the anchor holds is kept, to be anchored again when the byte comes back.
     if (const SteSubRefPtr nested = ste_SubRefAt(document, from)) {
-      record.savedSubRefs.push_back(ste_CopySubRef(&document, &document, nested, nullptr));
+      if (!record.savedSubRefFormats) record.savedSubRefFormats = ste_NewDefaultDocument(*document.globals);
+      record.savedSubRefs.push_back(ste_CopySubRef(&document, record.savedSubRefFormats.get(), nested, nullptr));
     }
   }
   const SteStyleRecord& style = ste_StyleAtOffset(document, from);
@@ -447,8 +448,9 @@ void reinsertTyped(SteDocument& document, const SteUndoRecord& record) {
       if (text[k] != kSubRefAnchor || nextNested >= nested.size()) continue;
       SteTextBlock& block = ste_FindBlock(document, at + static_cast<int64_t>(k), nullptr, true);
       const int64_t position = at + static_cast<int64_t>(k) - block.start();
+      SteDocument* const formats = record.savedSubRefFormats ? record.savedSubRefFormats.get() : &document;
       ste_PlaceSubRef(block, position,
-                      ste_CopySubRef(&document, &document, nested[nextNested++], document.currentSubRef));
+                      ste_CopySubRef(formats, &document, nested[nextNested++], document.currentSubRef));
     }
     if (bytes[i].paragraph < record.typedParagraphs.size()) {
       giveFormat(document, record.typedParagraphs[bytes[i].paragraph], at);

@@ -54,6 +54,9 @@ struct SteUndoRecord {
   std::vector<std::shared_ptr<SteFloatingObject>> savedShapeRefs;
   std::optional<StePageInfo> savedPageInfo;
   std::vector<SteSubRefPtr> savedSubRefs;
+  // Holds the styles and paragraph formats that the runs of savedSubRefs name, by value: the document's tables drop
+  // and renumber entries as it changes, and the saved nested text is no part of it until it comes back.
+  SteDocPtr savedSubRefFormats;
   SteSubRefPtr undoSubRef;
   int64_t undoStart = 0;
   int64_t undoEnd = 0;

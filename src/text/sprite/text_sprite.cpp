@@ -26,6 +26,7 @@
 #include "styledtext/records/paragraph_record.h"
 #include "styledtext/records/style_record.h"
 #include "styledtext/runs/run_lookup.h"
+#include "styledtext/subrefs/sub_ref.h"
 #include "styledtext/tables/tables.h"
 #include "text/engine/zun_text.h"
 #include "text/member/arg_check.h"
@@ -772,7 +773,7 @@ bool CTextSprite::runShortcut(IZunText& text, char32_t c) {
   int64_t start = 0, end = 0;
   (void)text.GetSelectionBytes(start, end);
   // The clipboard holds text alone, so an embedded object's placeholder bytes stay behind: pasted, they would be
-  // brackets.
+  // brackets. A table nested in a cell goes as its lines, which is what text alone can hold of it.
   SteDocument* document = nullptr;
   if (auto* engineText = dynamic_cast<CZunText*>(&text)) document = engineText->document();
   const auto selected = [&] {
@@ -782,8 +783,14 @@ bool CTextSprite::runShortcut(IZunText& text, char32_t c) {
       if (failed(text.GetTextBlock(at, block)) || block.empty()) break;
       block = block.substr(0, static_cast<size_t>(std::max(start, end) - at));
       for (size_t index = 0; index < block.size(); ++index) {
-        if (!document || !ste_StyleAtOffset(*document, at + static_cast<int64_t>(index)).isEmbedded())
-          bytes += block[index];
+        const int64_t offset = at + static_cast<int64_t>(index);
+        if (document && block[index] == kSubRefAnchor) {
+          if (const SteSubRefPtr nested = ste_SubRefAt(*document, offset)) {
+            bytes += ste_SubRefLines(*document, nested);
+            continue;
+          }
+        }
+        if (!document || !ste_StyleAtOffset(*document, offset).isEmbedded()) bytes += block[index];
       }
       at += static_cast<int64_t>(block.size());
     }
