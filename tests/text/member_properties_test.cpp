@@ -229,6 +229,23 @@ TEST(TextMemberProperties, AFontSizeReadsTheSameOnceSaved) {
   }
 }
 
+// A link keeps the state a script gives it, active or visited, while other words change their faces and while the
+// link styles are turned off and on again; a word without a link reads normal. Before, turning the styles on again
+// gave every link its normal state.
+TEST(TextMemberProperties, ALinkKeepsItsStateWhenTheLinkStylesComeBack) {
+  expectAuthored(
+      "m = new(#text);m.text = \"one two three\";m.word[1].hyperlink = \"a\";m.word[3].hyperlink = \"b\";"
+      "m.word[1].hyperlinkState = #active;m.word[3].hyperlinkState = #visited;",
+      {
+          {"m.word[2].fontStyle = [#bold];put [m.word[1].hyperlinkState, m.word[2].hyperlinkState, "
+           "m.word[3].hyperlinkState]",
+           "[#active, #normal, #visited]"},
+          {"m.useHypertextStyles = 0;put [m.word[1].hyperlinkState, m.word[3].hyperlinkState];"
+           "m.useHypertextStyles = 1;put [m.word[1].hyperlinkState, m.word[3].hyperlinkState]",
+           "[#active, #visited] | [#active, #visited]"},
+      });
+}
+
 // Whatever a movie first sets or reads of a saved member, the member reads its text first: a setting that changes
 // the text's layout, or the pre-rendering of a member whose bitmap is saved, set first, left the member with the
 // empty text it had before its media were read, and wrapping read first answered the empty text's.

@@ -299,9 +299,13 @@ void ste_SetSourceLinkColors(SteDocument& document, SteColor normal, SteColor ac
   const uint16_t v = ste_MakeLinkStyle(document, visited, kSteLinkUnderline, SteLinkColorUse::Text);
   for (size_t i = 0; i + 1 < document.linkSources.size(); ++i) {
     SteLinkRecord& link = document.linkSources[i];
-    link.currentStyle = link.normalStyle = n;
+    // A link keeps its state, active or visited, in the new styles of that state.
+    const bool active = link.currentStyle == link.activeStyle && link.activeStyle != link.normalStyle;
+    const bool visited = !active && link.currentStyle == link.visitedStyle && link.visitedStyle != link.normalStyle;
+    link.normalStyle = n;
     link.activeStyle = a;
     link.visitedStyle = v;
+    link.currentStyle = active ? a : visited ? v : n;
   }
 }
 
