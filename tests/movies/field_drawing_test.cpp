@@ -805,5 +805,61 @@ TEST(FieldSprites, ChunksOfAPlayedFieldAreChangedInPlace) {
   EXPECT_EQ(player.output() + "\n", expected);
 }
 
+// A text member's chunks take a put and a delete as a field's do, in place: the style of the text beside the change
+// stays, and the sprite that shows the member draws the new text, as one given that text whole draws it.
+TEST(FieldSprites, ChunksOfAPlayedTextMemberChangeAsAFieldsDo) {
+  const struct {
+    const char* statement;
+    const char* after;  // `|` stands for a return
+    int three;          // the word "three" after the change
+  } cases[] = {
+      {"put \"QQ\" into char 2 of member \"t\"", "oQQe two|three four", 3},
+      {"put \"X\" before word 2 of line 2 of member \"t\"", "one two|three Xfour", 3},
+      {"put \"Y\" after line 1 of member 1", "one twoY|three four", 3},
+      {"delete word 2 of line 1 of member \"t\"", "one |three four", 2},
+      {"put \"Z\" into item 3 of field \"t\"", "one two|three four,,Z", 3},
+      {"put \"\xC3\xA9\" into char 5 to 7 of member \"t\"", "one \xC3\xA9|three four", 3},
+  };
+  std::string edits;
+  std::string expected;
+  for (const auto& test : cases) {
+    edits += fmt::format(
+        "member(\"t\").text = \"one two\" & RETURN & \"three four\"\nmember(\"t\").word[3].fontStyle = [#italic]\n"
+        "{}\nput member(\"t\").text\nput member(\"t\").word[{}].fontStyle\n",
+        test.statement, test.three);
+    expected += fmt::format("\"{}\"\n[#italic]\n", replacingAll(test.after, "|", "\n"));
+  }
+  // A chunk is hilited as it is in a field: "four" is characters 13 to 16 of the last text.
+  edits += "hilite word 2 of line 2 of member \"t\"\nput member(\"t\").selection\n";
+  expected += "[12, 16]\n";
+  // The member is drawn before the last change, and its sprite then shows what member "w" shows.
+  const std::string members =
+      "t = new(#text)\nt.name = \"t\"\nt.fontSize = 24\nt.width = 300\nt.text = kText\n"
+      "w = new(#text)\nw.name = \"w\"\nw.fontSize = 24\nw.width = 300\nw.text = kShown\nw.word[3].fontStyle = "
+      "[#italic]";
+  TestBundle bundle;
+  ASSERT_EQ(authorFrameMovie(bundle, members,
+                             "sprite(1).member = t\nsprite(1).loc = point(0, 0)\n"
+                             "sprite(2).member = w\nsprite(2).loc = point(0, 200)",
+                             {{"kFrame", exitFrameAt(2, edits)},
+                              {"kText", "one two\nthree four"},
+                              {"kShown", "one \xC3\xA9\nthree four"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  EXPECT_TRUE(player.tick(12));
+  EXPECT_EQ(player.output() + "\n", expected);
+  const Frame shown = player.engine().window().contents();
+  int inked = 0;
+  int differing = 0;
+  for (int y = 0; y < 150; ++y) {
+    for (int x = 0; x < 300; ++x) {
+      inked += (shown.at(x, y) & 0xFF) < 0x80 ? 1 : 0;
+      differing += shown.at(x, y) != shown.at(x, y + 200) ? 1 : 0;
+    }
+  }
+  EXPECT_GT(inked, 100);
+  EXPECT_EQ(differing, 0);
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -103,13 +103,6 @@ bool sendToFieldText(MemberObject& self, ScriptCall& call) {
   return handled;
 }
 
-Ref<IZunMmPropertyAccess> plr_GetPlixMemberValue(VmContext& vm, MovieMemberRef ref) {
-  if (plr_MemberType(vm, ref) != MemberType::Plix) return nullptr;
-  const auto object = getMemberProp(vm, plr_MemberRefToId(vm, ref), MemberPropertyCode::AssetSecondInterface).object;
-  if (const auto reference = query<IZunMmPropertyReference>(object)) return reference;
-  return query<IZunMmXValue>(object);
-}
-
 ScriptValue forwardToText(MemberObject& self, ScriptCall& call) {
   if (!plr_MemberRefExists(call.vm, self.ref)) {
     const bool countsMembers = call.message == sym::count && call.count() == 1;
@@ -338,6 +331,13 @@ OperatorResult MemberObject::applyOperator(VmContext&, Opcode op, const ScriptVa
 }
 
 }  // namespace
+
+Ref<IZunMmPropertyAccess> plr_GetPlixMemberValue(VmContext& vm, MovieMemberRef ref) {
+  if (plr_MemberType(vm, ref) != MemberType::Plix) return nullptr;
+  const auto object = getMemberProp(vm, plr_MemberRefToId(vm, ref), MemberPropertyCode::AssetSecondInterface).object;
+  if (const auto reference = query<IZunMmPropertyReference>(object)) return reference;
+  return query<IZunMmXValue>(object);
+}
 
 ScriptValue obj_NewMemberObject(MovieMemberRef ref) { return makeRef<MemberObject>(ref); }
 

@@ -4,6 +4,7 @@
 
 #include "interfaces/member_refs.h"
 #include "interfaces/script_value.h"
+#include "platform/base/ref.h"
 
 namespace ruvi {
 
@@ -15,5 +16,10 @@ ScriptValue obj_NewMemberObject(MovieMemberRef ref);
 inline ScriptValue obj_NewMemberAccessor() { return obj_NewMemberObject({0, kNoMember}); }
 // The reference of a member object, also behind context proxies.
 std::optional<MovieMemberRef> obj_IsMemberObject(const ScriptValue& value);
+
+class IZunMmPropertyAccess;
+class VmContext;
+// How a module's member takes properties and chunks of itself; null for the player's own kinds of member.
+Ref<IZunMmPropertyAccess> plr_GetPlixMemberValue(VmContext& vm, MovieMemberRef ref);
 
 }  // namespace ruvi

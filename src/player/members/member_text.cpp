@@ -1,5 +1,8 @@
 #include "player/members/member_text.h"
 
+#include <array>
+
+#include "interfaces/module/script_object.h"
 #include "movie/media/field_data.h"
 #include "movie/member/member_store.h"
 #include "movie/member/residency.h"
@@ -11,6 +14,8 @@
 #include "player/members/member_props.h"
 #include "player/members/script_entry.h"
 #include "script/chunks/upcalls.h"
+#include "script/modules/module_value.h"
+#include "script/modules/upcalls.h"
 #include "script/upcalls.h"
 #include "stage/channels/channel_walks.h"
 
@@ -29,9 +34,61 @@ Result withTextMember(MovieContext& context, StageContext* stage, PlayerMemberRe
   return member && isTextMember(*member) ? work(scope.stage(), *member) : otherwise;
 }
 
+// A module's member that keeps a text of its own, a text member, takes the chunk edits of a field. It counts in
+// characters, and edits its text in place, so that the styles around a change stay.
+std::optional<std::string> moduleTextOf(VmContext& vm, MovieMemberRef ref) {
+  const Ref<IZunMmPropertyAccess> access = plr_GetPlixMemberValue(vm, ref);
+  if (!access) return std::nullopt;
+  ScriptValue text;
+  const ZunResult result =
+      ctx_RunInStageContext(vm, [&] { return access->GetProp(obj_NewMemberObject(ref), sym::text, {}, text); });
+  if (failed(result) || !text.isString()) return std::nullopt;
+  return std::string(text.text());
+}
+
+// The characters, from 1, of a range of bytes of the member's text: the last below the first stands for the place
+// between them.
+std::optional<std::array<ScriptValue, 2>> moduleCharacters(VmContext& vm, MovieMemberRef ref, ChunkRange range) {
+  const std::optional<std::string> text = moduleTextOf(vm, ref);
+  if (!text) return std::nullopt;
+  const auto start = static_cast<int64_t>(txt_CountChars(std::string_view(*text).substr(0, range.start)));
+  const auto count = static_cast<int64_t>(txt_CountChars(std::string_view(*text).substr(range.start, range.size())));
+  return std::array<ScriptValue, 2>{start + 1, start + count};
+}
+
+bool replaceModuleText(VmContext& vm, MovieMemberRef ref, ChunkRange range, std::string_view text) {
+  const Ref<IZunMmPropertyAccess> access = plr_GetPlixMemberValue(vm, ref);
+  const auto characters = access ? moduleCharacters(vm, ref, range) : std::nullopt;
+  if (!characters) return false;
+  const ScriptValue value{text};
+  // Before the first character there is no place between two.
+  const bool atStart = range.start == 0 && range.size() == 0;
+  const ZunResult result = ctx_RunInStageContext(
+      vm, [&] { return atStart ? access->PutBefore(value) : access->SetProp(sym::char_, *characters, value); });
+  raiseModuleFailure(vm, result, obj_NewMemberObject(ref));
+  return true;
+}
+
+bool hiliteModuleText(VmContext& vm, MovieMemberRef ref, ChunkRange range) {
+  const Ref<IZunMmPropertyAccess> access = plr_GetPlixMemberValue(vm, ref);
+  const auto characters = access ? moduleCharacters(vm, ref, range) : std::nullopt;
+  if (!characters) return false;
+  const ZunResult result = ctx_RunInStageContext(vm, [&] {
+    ScriptValue reference;
+    const ZunResult found = access->AccessPropRef(obj_NewMemberObject(ref), sym::char_, *characters, reference);
+    IZunMmPropertyAccess* chunk = val_ToModuleInstance(reference);
+    if (failed(found) || !chunk) return failed(found) ? found : kErrNotAvailable;
+    ZunMmCallInfo call{.method = sym::hilite, .args = {}, .result = kVoid};
+    return chunk->CallMethod(call);
+  });
+  raiseModuleFailure(vm, result, obj_NewMemberObject(ref));
+  return true;
+}
+
 ScriptValue textOrError(VmContext& vm, MovieMemberRef ref) {
   const PlayerMemberRef id = plr_MemberRefToId(vm, ref);
   if (!isFieldOrButton(plr_MemberType(vm, id))) {
+    if (auto text = moduleTextOf(vm, ref)) return ScriptValue(std::move(*text));
     zvq_SetError(vm, kNotAField, obj_NewMemberObject(ref));
   } else if (const auto text = plr_FieldText(vm, id)) {
     return *text;
@@ -189,6 +246,7 @@ ScriptValue obj_GetFieldText(VmContext& vm, FieldRef field) { return textOrError
 void plr_ReplaceFieldRange(VmContext& vm, FieldRef field, ChunkRange range, std::string_view text) {
   if (!envOf(vm)) return;
   const MovieScriptEnv& env = *envOf(vm);
+  if (replaceModuleText(vm, memberOfField(field), range, text)) return;
   const PlayerMemberRef id = plr_MemberRefToId(vm, memberOfField(field));
   const std::optional<TextSelection> before = plr_GetMemberSelection(*env.movieContext, env.movie->stage, id);
   plr_ReplaceMemberText(*env.movieContext, id, text, static_cast<int32_t>(range.start),
@@ -207,6 +265,7 @@ void plr_HiliteFieldChunk(VmContext& vm, const TextChunkPath* chunk, FieldRef fi
   const ScriptValue text = obj_GetFieldText(vm, field);
   if (vm.failed()) return;
   const ChunkRange range = chunk ? zvq_ChunkToRange(vm, *chunk, text.text()) : ChunkRange{0, text.text().size()};
+  if (hiliteModuleText(vm, memberOfField(field), range)) return;
   plr_SetFieldSelection(vm, memberOfField(field), static_cast<int32_t>(range.start), static_cast<int32_t>(range.end));
 }
 
