@@ -676,8 +676,8 @@ TEST(TextSprites, ATableInACellGoesAndComesBackAsOneCharacter) {
 // goes, and an undo puts each piece of it back between them, so the text and its table are as they were, and again
 // after a redo and an undo. Before, the undo put the whole selection back in front of the delimiters: a row and three
 // characters too many, and the rows, which took the format of the line before them, were no table. Backspaces at the
-// table's start that take the line end before it are redone with that line end: before, the redo left it, as a
-// deletion across cells does, and the undo after it added a second.
+// table's start, or a forward delete before it, that take the line end before it are redone with that line end: before,
+// the redo left it, as a deletion across cells does, and the undo after it added a second.
 TEST(TextSprites, AnUndoPutsASelectionAcrossATablesEdgeBackBetweenItsCells) {
   constexpr uint8_t kCtrl = kModifierControl | kModifierCommand;
   const std::string original = "\"one\nc1\tc2\nd1\td2\n\ntwo\"\n";
@@ -692,6 +692,7 @@ TEST(TextSprites, AnUndoPutsASelectionAcrossATablesEdgeBackBetweenItsCells) {
       {14, 4, [](HeadlessPlayer& p) { p.key(kKeyForwardDelete, 127); }, "\"one\nc1\tc2\nd1\td\nwo\"\n"},
       {5, 6, [](HeadlessPlayer& p) { p.key(kKeyForwardDelete, 127); }, "\"one\nc\t\n1\td2\n\ntwo\"\n"},
       {4, 0, [](HeadlessPlayer& p) { p.key(kKeyBackspace, 8); }, "\"onec1\tc2\nd1\td2\n\ntwo\"\n"},
+      {3, 0, [](HeadlessPlayer& p) { p.key(kKeyForwardDelete, 127); }, "\"onec1\tc2\nd1\td2\n\ntwo\"\n"},
       {4, 0,
        [](HeadlessPlayer& p) {
          for (int i = 0; i < 3; ++i) p.output(), p.key(kKeyBackspace, 8);
