@@ -75,7 +75,8 @@ end
 // overlays or effects, a texture filtered without mipmaps, a shader that sorts its faces or turns multitexturing
 // off, or a layer's repeat in one direction alone, its coordinates made from normals or an opacity map's texture,
 // that no block can carry, and of a texture made from a cast member or an image object, which comes back as one
-// imported from a file; a PVR texture travels as the picture it shows.
+// imported from a file; a PVR texture travels as the picture it shows, and one whose file brought no level, which
+// once made its world unwritable, travels without one.
 TEST(WorldSaving, EveryKindOfShaderAndTextureComesBackWithItsModels) {
   const struct {
     std::string shader;  // makes `s`
@@ -89,6 +90,8 @@ TEST(WorldSaving, EveryKindOfShaderAndTextureComesBackWithItsModels) {
       {"s = m.newShader(\"s\", #fresnel)\ns.nextShader.nextShader = m.newShader(\"p\", #painter).nextShader",
        "#painter", "the fresnel shader of shader \"s\""},
       {"s = m.newShader(\"s\", #standard)\ns.texture = m.newTexture(\"t\", #pvrTexture, kPvr)", "#standard", ""},
+      {"s = m.newShader(\"s\", #standard)\ns.texture = m.newTexture(\"e\", #pvrTexture, kNoLevel)", "#standard",
+       "the size 8 by 8 of texture \"e\" (it comes back 0 by 0, since its PVR file brought no level)"},
       {"s = m.newShader(\"s\", #engraver)", "#engraver", ""},
       // A render target's frames are drawn where the world plays: the file keeps the texture without them.
       {"s = m.newShader(\"s\", #standard)\ns.texture = m.newTexture(\"rt\", #renderTexture, 64, 32)", "#standard",
@@ -154,7 +157,10 @@ TEST(WorldSaving, EveryKindOfShaderAndTextureComesBackWithItsModels) {
             "m.newModel(\"b\", m.newModelResource(\"rb\", #sphere))\n"
             "put m.savew3d(kFile)\nn = new(#quellarin3d)\nn.loadFile(kFile)\n"
             "put [n.modelCount(), n.model(\"a\").shaderList[1].name, n.shader(\"s\").type]\nn.erase()\nm.saveWorld()",
-        kReportWorld, {{"kPvr", bundle.write("t.pvr", pvrFile(8))}, {"kFile", file}});
+        kReportWorld,
+        {{"kPvr", bundle.write("t.pvr", pvrFile(8))},
+         {"kNoLevel", bundle.write("short.pvr", pvrFile(8).substr(0, 60))},
+         {"kFile", file}});
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ(output, "VOID\n[2, \"s\", " + test.type + "]");
     EXPECT_EQ(reportOfSavedMovie(bundle), "[2, \"a\", \"b\", \"s\", " + test.type + "]");

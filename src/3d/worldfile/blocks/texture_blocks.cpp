@@ -266,8 +266,8 @@ QLXRESULT CQLXWriterTexture::Encode(QLXUnknown* object, const std::string& name)
   Ref<QLXEncoder> pvr;
   if (const QLXRESULT made = pvrImageEncoder(*texture, name, *services(), &pvr, leftOut_); qlxFailed(made)) return made;
   if (pvr) pending_.push_back({name, pvr});
-  if (const uint8_t kind = attribute<uint8_t>(*texture, texture_key::kSource);
-      kind == texture_source_kind::kRenderTarget || kind == texture_source_kind::kCubeRenderTarget) {
+  const uint8_t kind = attribute<uint8_t>(*texture, texture_key::kSource);
+  if (kind == texture_source_kind::kRenderTarget || kind == texture_source_kind::kCubeRenderTarget) {
     leftOut_.push_back("the render target of texture \"" + name + "\"");
   } else if (kind == texture_source_kind::kCubeMap) {
     // Its faces travel as the pictures of one texture, which a reader takes as one.
@@ -278,7 +278,14 @@ QLXRESULT CQLXWriterTexture::Encode(QLXUnknown* object, const std::string& name)
                        " that texture \"" + name + "\" was made from (it comes back #importedFromFile)");
   }
   uint32_t images = 0;
-  if (!pvr) texture->GetImageSourceCount(&images);
+  // A PVR file whose levels all lay past its end brought no picture, and its image source has none to write.
+  if (kind == texture_source_kind::kPvr && !pvr) {
+    leftOut_.push_back(fmt::format(
+        "the size {} by {} of texture \"{}\" (it comes back 0 by 0, since its PVR file brought no level)",
+        attribute<uint32_t>(*texture, texture_key::kWidth), attribute<uint32_t>(*texture, texture_key::kHeight), name));
+  } else if (!pvr) {
+    texture->GetImageSourceCount(&images);
+  }
   // The picture travels at its own size, and a reader gives the texture the size of the picture: one that scaleUp,
   // scaleDown or the largest size a device takes gave another comes back at the picture's.
   if (const auto sized = qlxQuery<CQLXTextureObject>(texture.get()); sized && images > 0) {
