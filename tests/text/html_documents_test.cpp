@@ -489,6 +489,31 @@ TEST(HtmlDocuments, TablesInCellsAreExportedInTheirCells) {
   EXPECT_EQ(folder.read("wrong.txt"), "\n") << exported;
 }
 
+// A link open around a table in a cell holds the cell's words before the table and after it, and a link inside the
+// table its own words, as a browser shows them: a strict parser reads each address with its words from the export.
+// Before, the link around the table ended inside it, over a blank of the table's first cell, and its words had none.
+TEST(HtmlDocuments, ALinkAroundATableInACellHoldsTheWordsBesideIt) {
+  const std::string said = authored(
+      "m = new(#text)\nm.html = \"<html><body><table><tr><td>a <a href=o>open<table><tr><td>in <a href=i>inner</a> "
+      "z</td><td>q</td></tr></table>after</a> b</td><td>x</td></tr></table></body></html>\"\nput m.html");
+  TempFolder folder;
+  folder.write("page.html", said.substr(1, said.size() - 2));
+  folder.write("links.py", R"(import sys
+from html.parser import HTMLParser
+class Links(HTMLParser):
+    href = None
+    def handle_starttag(self, tag, attributes):
+        if tag == "a": self.href = dict(attributes).get("href")
+    def handle_endtag(self, tag):
+        if tag == "a": self.href = None
+    def handle_data(self, data):
+        if self.href: print(self.href, data)
+Links().feed(open(sys.argv[1], encoding="utf-8").read())
+)");
+  EXPECT_TRUE(folder.run("python3 links.py page.html > links.txt"));
+  EXPECT_EQ(folder.read("links.txt"), "o open\ni inner\no after\n") << said;
+}
+
 // A link is written inside the font and face tags of each run of its text, and again in each run when it goes on
 // across a change of face or a paragraph of another alignment, so a strict parser finds every tag closed in order and
 // the other program reads every word with its link and its faces. Before, the link stayed open across the tags of

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -278,6 +279,7 @@ class SteHTMLImportFilter : public SteImportFilter {
     int64_t cellContent = 0;
     int64_t cellColumn = 0;
     int64_t openParagraphs = 0;
+    std::optional<HtmlTag> link;  // open around the table, and again after it
   };
   std::vector<NestedSurroundings> nestedAround_;
 

@@ -1030,7 +1030,9 @@ void SteHTMLImportFilter::closeTable() {
   tables_[tableStack_.back().record].end = textPosition();
   tableStack_.pop_back();
   if (!nestedAround_.empty() && nestedAround_.size() >= tableStack_.size()) {
-    // The cell around a nested table goes on after it, on a line of its own.
+    // The cell around a nested table goes on after it, on a line of its own; a link left open in the table ends
+    // with it.
+    if (linkOpen_) closeLink(textPosition());
     EndNestedText();
     NestedSurroundings around = std::move(nestedAround_.back());
     nestedAround_.pop_back();
@@ -1048,6 +1050,11 @@ void SteHTMLImportFilter::closeTable() {
     cellColumn_ = around.cellColumn;
     openParagraphs_ = around.openParagraphs;
     cellHasText_ = pendingLineFeed_ = true;
+    if (around.link) {
+      linkOpen_ = true;
+      linkStart_ = outputAtLinkOpen_ = textPosition();
+      linkTag_ = std::move(*around.link);
+    }
     return;
   }
   if (tableStack_.empty()) {
@@ -1092,12 +1099,16 @@ int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
           }
           settleClosingBreak();
           endLineText();
+          // A link open around the table holds the words before it and those after it, in the cell's text.
+          const bool linkAround = std::exchange(linkOpen_, false);
+          if (linkAround) closeLink(textPosition());
           if (cellHasText_ && lastOutput_ != kLf) OutputChar(kLf);
           nestedAround_.push_back({{baseStyle_, baseFont_, sizeIndex_, paragraph_, styleStack_, sizeStack_,
                                     indentStack_, listDepth_, definitionDepth_, faceStack_},
                                    cellContent_,
                                    cellColumn_,
-                                   openParagraphs_});
+                                   openParagraphs_,
+                                   linkAround ? std::optional<HtmlTag>(linkTag_) : std::nullopt});
           BeginNestedText();
         } else {
           lineEndUnlessAtStart();
