@@ -527,6 +527,34 @@ TEST_F(SoundObjects, ALoopBrokenAfterItsPassesWereReadEndsAfterThem) {
   EXPECT_TRUE(std::equal(shortOne.begin(), shortOne.end(), heard_.begin()));
 }
 
+// Sought once the reads have gone round all its loop's passes and on into the next sound, a sound plays on from the
+// place sought to its end, past its loop, and its time stays within it.
+TEST_F(SoundObjects, ASoundSoughtPastItsLoopAfterItWasReadPlaysOnFromThere) {
+  for (const int to : {495, 1000}) {
+    SCOPED_TRACE(to);
+    heard_.clear();
+    run("sound(1).queue([#member: member(\"short\"), #loopCount: 3, #loopStartTime: 440, #loopEndTime: 490])\n"
+        "sound(1).queue(member(\"long\"))\nsound(1).play()");
+    playUntil(450);
+    const size_t cut = heard_.size();
+    run(fmt::format("sound(1).currentTime = {}", to));
+    double latest = 0;
+    for (int step = 0; step < 20; ++step) {
+      play(20);
+      if (run("put sound(1).member.name") == "\"short\"") latest = std::stod(run("put sound(1).currentTime"));
+    }
+    play(4000);
+    // A time falls on the frame that it reaches, or the next.
+    std::vector<int> expected;
+    for (int64_t frame = (int64_t{kRate} * std::min(to, 500) + 999) / 1000; frame < kRate / 2; ++frame)
+      expected.push_back(leftAt(frame));
+    std::ranges::copy(frames(0, 3000), std::back_inserter(expected));
+    const std::vector<int> after(heard_.begin() + static_cast<ptrdiff_t>(cut), heard_.end());
+    EXPECT_TRUE(after == expected) << after.size() << " frames heard after the cut, " << expected.size() << " expected";
+    EXPECT_LE(latest, 500);
+  }
+}
+
 // A rate shift moves the cue points with the sound's times: each lies at its own time times the shift's factor, cut to
 // a whole millisecond, and isPastCuePoint answers 1 once the sound's time has reached it.
 TEST_F(SoundObjects, ShiftedCuePointsLieAtTheirTimesScaled) {

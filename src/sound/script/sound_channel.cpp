@@ -647,6 +647,8 @@ ZunResult CSoundChannel::requeue(std::optional<double> soundTime) {
   if (!copy_.stream) return kOk;
   auto buffer = std::make_unique<CSoundBuffer>(copy_);
   if (failed(buffer->Restart())) return kErrFailed;
+  // The reads had gone round all the loop's passes before they left the sound: it plays on from the place once.
+  if (soundTime) buffer->breakLoop();
   if (soundTime && failed(buffer->SetPos(buffer->byteOf(*soundTime)))) return kErrFailed;
   const double from = buffer->SourceTime();
   const bool paused = status_ == QueueStatus::Paused;
