@@ -180,6 +180,8 @@ TEST_F(HtmlTest, ATableInACellIsNestedTextOfTheCell) {
   EXPECT_EQ(paragraphOf(*document, "deep").tableBlock[kTableBorderFlags] & 0x7, 1) << "the border of its own tag";
   ste_LeaveAllSubRefs(*document, true);
   EXPECT_EQ(text(*document), outer);
+  // An empty table leaves nothing in its cell.
+  EXPECT_EQ(text(*read("<table><tr><td>a<table></table>b</td></tr></table>")), "a\nb\r");
   // A page that ends inside a nested table keeps its words.
   SteDocPtr cut = read("<table><tr><td>x<table><tr><td>y</td><td>z");
   const std::string cutText = text(*cut);

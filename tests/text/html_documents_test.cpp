@@ -469,24 +469,33 @@ TEST(HtmlDocuments, TablesInCellsAreExportedInTheirCells) {
   TempFolder folder;
   folder.write("grid.md", kNestedGrid);
   ASSERT_TRUE(folder.run("pandoc -s -f markdown -t html --metadata title=Grid grid.md -o page.html"));
-  const std::string said = authored(
-      "m = new(#text)\nm.width = 400\nm.html = kPage\nput m.html\nm.html = m.html\n"
-      "put m.html",
-      {{"kPage", folder.read("page.html")}});
-  const size_t second = said.find("\n\"<html>");
-  ASSERT_NE(second, std::string::npos) << said;
-  const std::string exported = said.substr(1, second - 2);
-  EXPECT_EQ(said.substr(second + 2, said.size() - second - 3), exported) << "read back";
-  folder.write("export.html", exported);
   folder.write("tables.py", kTableReader);
   folder.write("nesting.py", kNestingReader);
-  ASSERT_TRUE(folder.run("python3 tables.py page.html > page.txt && python3 tables.py export.html > export.txt"));
+  ASSERT_TRUE(folder.run("python3 tables.py page.html > page.txt"));
   EXPECT_EQ(folder.read("page.txt"),
             "Grid table{ tr{ th{ Outer } th{ Right } } tr{ td{ before table{ tr{ th{ a } th{ b } } tr{ td{ c } "
             "td{ table{ tr{ td{ deep } } } } } } after } td{ side } } }\n");
-  EXPECT_EQ(folder.read("export.txt"), folder.read("page.txt")) << exported;
-  EXPECT_TRUE(folder.run("python3 nesting.py export.html > wrong.txt"));
-  EXPECT_EQ(folder.read("wrong.txt"), "\n") << exported;
+  // A row whose first cell begins with a table, and a table that is all of its cell, opens before it.
+  const std::string pages[] = {
+      folder.read("page.html"),
+      "<html><body><table><tr><td><table><tr><td>a</td></tr></table>b</td><td>c</td></tr></table></body></html>",
+      "<html><body><table><tr><td>x</td></tr><tr><td><table><tr><td>a</td><td>b</td></tr></table></td></tr>"
+      "</table>z</body></html>",
+  };
+  for (const std::string& page : pages) {
+    folder.write("page.html", page);
+    const std::string said = authored(
+        "m = new(#text)\nm.width = 400\nm.html = kPage\nput m.html\nm.html = m.html\nput m.html", {{"kPage", page}});
+    const size_t second = said.find("\n\"<html>");
+    ASSERT_NE(second, std::string::npos) << said;
+    const std::string exported = said.substr(1, second - 2);
+    EXPECT_EQ(said.substr(second + 2, said.size() - second - 3), exported) << "read back";
+    folder.write("export.html", exported);
+    ASSERT_TRUE(folder.run("python3 tables.py page.html > page.txt && python3 tables.py export.html > export.txt"));
+    EXPECT_EQ(folder.read("export.txt"), folder.read("page.txt")) << exported;
+    EXPECT_TRUE(folder.run("python3 nesting.py export.html > wrong.txt"));
+    EXPECT_EQ(folder.read("wrong.txt"), "\n") << exported;
+  }
 }
 
 // A link open around a table in a cell holds the cell's words before the table and after it, and a link inside the

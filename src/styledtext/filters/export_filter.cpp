@@ -240,6 +240,7 @@ void SteExportFilter::walk() {
       if (const SteSubRefPtr nested = ste_SubRefAt(doc, position_)) {
         const int64_t anchor = position_;
         const int64_t end = endPosition_;
+        NestedTextHook(true, anchor);
         ste_EnterSubRef(doc, nested);
         ++nestDepth_;
         position_ = 0;
@@ -247,6 +248,7 @@ void SteExportFilter::walk() {
         if (endPosition_ > 0) walk();
         ste_LeaveSubRef(doc);
         --nestDepth_;
+        NestedTextHook(false, anchor);
         position_ = anchor + 1;
         endPosition_ = end;
         first = true;
@@ -311,6 +313,18 @@ void SteExportFilter::walk() {
     position_ = end;
     if (position_ >= endPosition_) break;
   }
+}
+
+bool SteExportFilter::OutputEmptyRunAt(int64_t offset) {
+  SteDocument& doc = *document_;
+  runStyle_ = &ste_StyleAtOffset(doc, offset);
+  runParagraph_ = &ste_ParagraphFormatAtOffset(doc, offset);
+  runFont_ = &ste_FontOfStyle(doc, *runStyle_);
+  runStart_ = offset;
+  runText_.clear();
+  runIsEmbed_ = linkSourceStart_ = linkTargetStart_ = false;
+  styleChanged_ = paragraphChanged_ = fontChanged_ = true;
+  return OutputTextRun();
 }
 
 int16_t SteExportFilter::ExportDocument(SteDocument& document, const SteRange* range, uint64_t options, bool useRange) {

@@ -62,6 +62,12 @@ class SteExportFilter {
   // False ends the walk.
   virtual bool OutputTextRun();
   virtual int16_t FinishExport();
+  // Nested text anchored at `anchor` is about to be walked (`entering`, the document still at the level around it),
+  // or has been.
+  virtual void NestedTextHook(bool /*entering*/, int64_t /*anchor*/) {}
+  // Hands the derived filter an empty run of the style and paragraph at `offset`, as a paragraph that begins with
+  // nested text begins before it.
+  bool OutputEmptyRunAt(int64_t offset);
   // The data of an embedded object and its kind; an object that shares an image gives the image's. Null when the
   // object holds none.
   virtual const std::string* GetEmbedData(const SteEmbedRecord& object, int64_t& length, int64_t& kind);

@@ -314,6 +314,7 @@ bool SteImportFilter::EndNestedText() {
   document.stateFlags |= kStateBulkChange;
   ste_EndInsertStream(document, true, 0);
   document.stateFlags = (document.stateFlags & ~static_cast<uint64_t>(kStateBulkChange)) | bulk;
+  const bool empty = document.textLength == 0;
   ste_LeaveSubRef(document);
   NestedLevel level = std::move(nested_.back());
   nested_.pop_back();
@@ -326,6 +327,10 @@ bool SteImportFilter::EndNestedText() {
   firstFlush_ = level.firstFlush;
   lastOutput_ = level.lastOutput;
   outputBefore_ = level.outputBefore;
+  if (empty) {
+    ste_DisposeSubRef(level.subRef);
+    return false;
+  }
   // The anchor goes in at once, with the style in force, and its stream hands it the nested text.
   if (SteInsertStream* stream = ste_ActiveInsertStream(document)) stream->streamSubRefs.push_back(level.subRef);
   styleChanged_ = fontChanged_ = true;
@@ -376,8 +381,7 @@ int16_t SteImportFilter::ImportInto(SteDocument& document, int64_t offset, uint6
       if (more == 0) break;
     }
     // Nested text that the source left open ends with it, its text kept.
-    while (!cancelled_ && EndNestedText()) {
-    }
+    while (!cancelled_ && nestedTextDepth() > 0) EndNestedText();
     if (pageSettingsPresent_ && (importFlags_ & kImportPageSettings) != 0 && !cancelled_) {
       ste_SetPageInfo(document, pageSettings_, true, 0);
     }

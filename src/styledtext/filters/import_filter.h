@@ -120,8 +120,8 @@ class SteImportFilter {
   // The text that follows, up to EndNestedText, is nested text of its own (a table inside a table's cell): what
   // waits is inserted first, and positions count from the nested text's start until it ends.
   void BeginNestedText();
-  // Ends the nested text begun last: the text around it goes on with the anchor that holds it. False when none was
-  // begun.
+  // Ends the nested text begun last: the text around it goes on with the anchor that holds it. False when there is
+  // no anchor: none was begun, or the nested text is empty and goes.
   bool EndNestedText();
   size_t nestedTextDepth() const { return nested_.size(); }
   void SaveOutput();

@@ -539,8 +539,10 @@ void SteHTMLExportFilter::closeOpenTable() {
 
 // Nested text (a table in a cell) is written inside the cell that holds its anchor, its tables nested in that cell's
 // table; the cell goes on after it.
-void SteHTMLExportFilter::followNestDepth() {
-  while (static_cast<int64_t>(outerCells_.size()) < nestDepth_) {
+void SteHTMLExportFilter::NestedTextHook(bool entering, int64_t anchor) {
+  if (entering) {
+    // A row that the nested text begins opens first, and its cell.
+    if (atParagraphStart_) OutputEmptyRunAt(anchor);
     if (!openTags_.empty() || sourceLinkOpen_) {
       closeTagsFrom(0);
       reopenTags_ = true;
@@ -549,25 +551,24 @@ void SteHTMLExportFilter::followNestDepth() {
     inTable_ = false;
     atParagraphStart_ = true;
     textWritten_ = false;
+    return;
   }
-  while (static_cast<int64_t>(outerCells_.size()) > nestDepth_) {
-    closeTagsFrom(0);
-    closeOpenTable();
-    const OuterCell outer = outerCells_.back();
-    outerCells_.pop_back();
-    inTable_ = outer.inTable;
-    tableId_ = outer.tableId;
-    cellIndex_ = outer.cellIndex;
-    cellTag_ = outer.cellTag;
-    textWritten_ = outer.textWritten;
-    atParagraphStart_ = false;
-    reopenTags_ = true;
-    afterNestedTable_ = true;
-  }
+  if (outerCells_.empty()) return;
+  closeTagsFrom(0);
+  closeOpenTable();
+  const OuterCell outer = outerCells_.back();
+  outerCells_.pop_back();
+  inTable_ = outer.inTable;
+  tableId_ = outer.tableId;
+  cellIndex_ = outer.cellIndex;
+  cellTag_ = outer.cellTag;
+  textWritten_ = outer.textWritten;
+  atParagraphStart_ = false;
+  reopenTags_ = true;
+  afterNestedTable_ = true;
 }
 
 bool SteHTMLExportFilter::OutputTextRun() {
-  followNestDepth();
   const SteStyleRecord& style = *runStyle_;
   const SteParagraphRecord& paragraph = *runParagraph_;
   const int64_t htmlClass = classOf(style, runStart_);

@@ -124,7 +124,7 @@ class SteHTMLExportFilter : public SteExportFilter {
   std::vector<OuterCell> outerCells_;
   // A nested table just closed: the line end after its anchor is the table's own end of line.
   bool afterNestedTable_ = false;
-  void followNestDepth();
+  void NestedTextHook(bool entering, int64_t anchor) override;
   void closeOpenTable();
 };
 

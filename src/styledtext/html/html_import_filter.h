@@ -279,6 +279,7 @@ class SteHTMLImportFilter : public SteImportFilter {
     int64_t cellContent = 0;
     int64_t cellColumn = 0;
     int64_t openParagraphs = 0;
+    bool cellHasText = false;
     std::optional<HtmlTag> link;  // open around the table, and again after it
   };
   std::vector<NestedSurroundings> nestedAround_;

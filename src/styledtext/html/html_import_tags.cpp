@@ -1033,7 +1033,7 @@ void SteHTMLImportFilter::closeTable() {
     // The cell around a nested table goes on after it, on a line of its own; a link left open in the table ends
     // with it.
     if (linkOpen_) closeLink(textPosition());
-    EndNestedText();
+    const bool anchored = EndNestedText();
     NestedSurroundings around = std::move(nestedAround_.back());
     nestedAround_.pop_back();
     baseStyle_ = around.text.baseStyle;
@@ -1049,7 +1049,9 @@ void SteHTMLImportFilter::closeTable() {
     cellContent_ = around.cellContent;
     cellColumn_ = around.cellColumn;
     openParagraphs_ = around.openParagraphs;
-    cellHasText_ = pendingLineFeed_ = true;
+    // An empty table leaves nothing, not even a line.
+    cellHasText_ = anchored || around.cellHasText;
+    pendingLineFeed_ = anchored;
     if (around.link) {
       linkOpen_ = true;
       linkStart_ = outputAtLinkOpen_ = textPosition();
@@ -1108,6 +1110,7 @@ int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
                                    cellContent_,
                                    cellColumn_,
                                    openParagraphs_,
+                                   cellHasText_,
                                    linkAround ? std::optional<HtmlTag>(linkTag_) : std::nullopt});
           BeginNestedText();
         } else {

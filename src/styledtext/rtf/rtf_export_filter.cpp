@@ -700,11 +700,17 @@ void SteRTFExportFilter::putListMark(int64_t paragraphStart) {
   lastClass_ = 0;
 }
 
+void SteRTFExportFilter::NestedTextHook(bool entering, int64_t anchor) {
+  if (!entering || nestDepth_ > 0) return;
+  // A row that the nested text begins opens first, with its paragraph's words.
+  if (atParagraphStart_) OutputEmptyRunAt(anchor);
+  outerRow_ = ste_ParagraphFormatAtOffset(document(), anchor);
+}
+
 bool SteRTFExportFilter::OutputTextRun() {
   SteDocument& doc = document();
   const int16_t raised = ste_WithFrame(ste_DocMemGlobals(doc), [&] {
     const SteStyleRecord& style = *runStyle_;
-    if (nestDepth_ == 0) outerRow_ = *runParagraph_;
     // Nested text goes on in the paragraph of the cell that holds it.
     if (nestDepth_ > 0) paragraphChanged_ = false;
     const SteParagraphRecord& paragraph = nestDepth_ > 0 ? outerRow_ : *runParagraph_;

@@ -104,6 +104,7 @@ class SteRTFExportFilter : public SteExportFilter {
   // The row that holds the nested text being written (a table in one of its cells), which readers know no tables
   // in: the nested rows are lines of the cell, their cells apart as tabs.
   SteParagraphRecord outerRow_;
+  void NestedTextHook(bool entering, int64_t anchor) override;
   bool afterPar_ = false;
   std::vector<ListSpan> lists_;
   int64_t defaultSheetEntry_ = -1;  // the named style numbered 0 in the sheet, -1 for a plain entry of its own
