@@ -205,5 +205,29 @@ TEST(TextInThreeD, AMemberNotYetShownKeepsTheModeAScriptGivesIt) {
   }
 }
 
+// A member is saved with the settings its 3D world holds as it is saved, so that the movie plays it as it showed:
+// a world made anew drops the light and the reflectivity given to the member before.
+TEST(TextInThreeD, AMemberIsSavedWithTheSettingsItsWorldHolds) {
+  TestBundle bundle;
+  const std::string said = "put m.reflectivity, m.directionalPreset, m.ambientColor, m.textureType";
+  const std::string frame =
+      "on exitFrame\n  global n\n  n = n + 1\n  m = member(1)\n  if n = 2 then " + said + "\n  go the frame\nend\n";
+  const std::string made =
+      authorFrameMovie(bundle,
+                       "m = new(#text)\nm.text = \"Hello\"\nm.displayMode = #mode3D\n"
+                       "m.reflectivity = 55\nm.directionalPreset = #bottomRight\n"
+                       "m.ambientColor = rgb(10, 20, 30)\nm.resetWorld()\n" +
+                           said,
+                       "sprite(1).member = member(1)\nsprite(1).loc = point(20, 20)", {{"kFrame", frame}});
+  ASSERT_NE(made.find("#none"), std::string::npos) << made;
+  HeadlessPlayer player(bundle);
+  std::string played;
+  for (int ticks = 0; ticks < 60 && played.empty(); ++ticks) {
+    ASSERT_TRUE(player.tick());
+    played = player.output();
+  }
+  EXPECT_EQ(played, made);
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -285,6 +285,11 @@ void TextBuddy::showExtrusion() {
   (void)hidden_->CallFunction(create);
 }
 
+const TextBuddyRecord& TextBuddy::recordToStore() {
+  pullProperties();
+  return record_;
+}
+
 // What the 3D member may have changed, back into the stored settings.
 void TextBuddy::pullProperties() {
   if (!hidden_) return;

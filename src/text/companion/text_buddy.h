@@ -31,6 +31,9 @@ class TextBuddy {
   bool threeD() const { return mode_ == TextDisplayMode::ThreeD; }
   IZunMmXAsset* hiddenAsset() const { return hidden_.get(); }
   const TextBuddyRecord& record() const { return record_; }
+  // The record as the member stores it: the settings as its 3D member holds them now, where scripts and a world made
+  // anew may have changed them.
+  const TextBuddyRecord& recordToStore();
   void setRecord(const TextBuddyRecord& record) { record_ = record; }
   void reset();
   // Shows the member in the display mode it was saved in, or in the normal mode when that cannot be.

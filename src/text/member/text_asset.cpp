@@ -406,7 +406,7 @@ ZunResult CTextAsset::GetPropsSize(int64_t& size) {
 Bytes CTextAsset::saveProps() {
   settleEdits();
   Bytes bytes = txt_WriteProps(props_);
-  const Bytes companion = txt_WriteBuddyRecord(companion_ ? companion_->record() : TextBuddyRecord{});
+  const Bytes companion = txt_WriteBuddyRecord(companion_ ? companion_->recordToStore() : TextBuddyRecord{});
   bytes.insert(bytes.end(), companion.begin(), companion.end());
   return bytes;
 }
