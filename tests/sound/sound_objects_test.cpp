@@ -555,6 +555,25 @@ TEST_F(SoundObjects, ASoundSoughtPastItsLoopAfterItWasReadPlaysOnFromThere) {
   }
 }
 
+// Sought once the reads have gone on into the next sound, a sound posts the cues after the place sought, each once,
+// and none before it.
+TEST_F(SoundObjects, ASoundSoughtAfterItWasReadPostsTheCuesAfterThePlace) {
+  run(fmt::format("m = new(#sound)\nm.importFileInto(\"{}\")\nm.name = \"marked\"",
+                  folder_.write("marked.wav", stereoWave(500, {{0, "zero"}, {300, "mid"}, {450, "late"}}))));
+  const std::pair<int, std::string_view> cases[] = {
+      {350, "[3, \"late\", 450.0000]"},
+      {200, "[2, \"mid\", 300.0000]\n[3, \"late\", 450.0000]"},
+  };
+  for (const auto& [to, posted] : cases) {
+    SCOPED_TRACE(to);
+    run("sound(1).queue(member(\"marked\"))\nsound(1).queue(member(\"long\"))\nsound(1).play()");
+    playUntil(400);
+    run(fmt::format("sound(1).currentTime = {}", to));
+    EXPECT_EQ(session_.tick(kTicksPerSecond), posted);
+    run("sound(1).stop()");
+  }
+}
+
 // A rate shift moves the cue points with the sound's times: each lies at its own time times the shift's factor, cut to
 // a whole millisecond, and isPastCuePoint answers 1 once the sound's time has reached it.
 TEST_F(SoundObjects, ShiftedCuePointsLieAtTheirTimesScaled) {

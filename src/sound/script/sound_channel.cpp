@@ -652,12 +652,15 @@ ZunResult CSoundChannel::requeue(std::optional<double> soundTime) {
   if (soundTime && failed(buffer->SetPos(buffer->byteOf(*soundTime)))) return kErrFailed;
   const double from = buffer->SourceTime();
   const bool paused = status_ == QueueStatus::Paused;
+  const SharedCues cues = cues_;
+  const int32_t remembered = rememberedCue_;
   std::unique_ptr<CSoundBuffer> following = std::move(next_);
   SharedCues followingCues = std::move(nextCues_);
   const bool followingFromList = std::exchange(nextFromList_, false);
   link_.stop();
   next_ = std::move(buffer);
-  nextCues_ = cues_;
+  // Sought, the sound begins again without its cues, which go on from the place sought once its time stands there.
+  nextCues_ = soundTime ? nullptr : cues_;
   status_ = QueueStatus::Loading;
   const ZunResult handed = handOver();
   next_ = std::move(following);
@@ -665,9 +668,26 @@ ZunResult CSoundChannel::requeue(std::optional<double> soundTime) {
   nextFromList_ = followingFromList;
   if (failed(handed)) return handed;
   if (const ZunResult result = play(); failed(result)) return result;
-  if (soundTime) adjustAfterFlush(0, published_.startTime, from);
+  if (soundTime) goOnFrom(from, cues, remembered);
   if (paused && succeeded(link_.pause())) status_ = QueueStatus::Paused;
   return kOk;
+}
+
+// The sound queued again at a place, its loop broken, goes on from there on the clock: its time is that place, the
+// cues before it are passed over and one right at it is posted, unless it was the last one posted.
+void CSoundChannel::goOnFrom(double soundTime, SharedCues cues, int32_t remembered) {
+  adjustment_ = soundTime - published_.startTime;
+  published_.loopsRemaining = 0;
+  cues_ = std::move(cues);
+  rememberedCue_ = remembered;
+  cueIndex_ = 0;
+  const uint32_t at = whole(soundTime);
+  for (; cues_ && cueIndex_ < cues_->size() && wholeCue((*cues_)[cueIndex_]) <= at; ++cueIndex_) {
+    if (wholeCue((*cues_)[cueIndex_]) == at && rememberedCue_ != static_cast<int32_t>(cueIndex_ + 1))
+      postCue(cueIndex_);
+  }
+  arm(whole(ChannelEndOf(copy_.loopCount)));
+  rearm();
 }
 
 ZunResult CSoundChannel::Seek(double soundTime) {
