@@ -2292,6 +2292,37 @@ TEST(Events, ATimeoutsTargetHearsOnlyTheEventsItHasHandlersFor) {
   EXPECT_EQ(player.output(), "#startMovie\n#heard \"heard\"\n#exitFrame 1\n#heard \"heard\"\n#exitFrame 2");
 }
 
+// `_movie` and `_touches` pass a message they do not know to the movie's handlers. As a timeout's target they stand
+// for the movie, which hears its own events already, so each of its handlers still runs once a frame.
+TEST(Events, ATimeoutWhoseTargetIsTheMovieLeavesItsEventsHeardOnce) {
+  for (const char* target : {"_movie", "_touches"}) {
+    SCOPED_TRACE(target);
+    TestBundle bundle;
+    ASSERT_EQ(bundle.author("a.vmov", R"(
+      m = new(#script)
+      m.scriptType = #movie
+      m.scriptText = kMovie
+      s = new(#shape)
+      beginRecording
+      sprite(1).member = s
+      updateFrame
+      updateFrame
+      endRecording)",
+                            {{"kMovie", fmt::format("global n\non prepareMovie\nn = 0\n"
+                                                    "timeout().new(\"t\", 0, #tick, {})\nend\n"
+                                                    "on startMovie\nput #startMovie\nend\n"
+                                                    "on prepareFrame\nn = n + 1\nend\n"
+                                                    "on exitFrame\nput #exitFrame, the frame, n\n"
+                                                    "if the frame = 2 then go 1\nend",
+                                                    target)}}),
+              "");
+    HeadlessPlayer player(bundle);
+    player.tick(12);
+    EXPECT_EQ(player.output(),
+              "#startMovie\n#exitFrame 1 1\n#exitFrame 2 2\n#exitFrame 1 3\n#exitFrame 2 4\n#exitFrame 1 5");
+  }
+}
+
 TEST(Events, IdleComesAsOftenAsItsPeriodAllows) {
   for (const auto& [period, least, most] : {std::tuple{0, 59, 61}, std::tuple{10, 5, 7}}) {
     SpriteMoviePlayer player(

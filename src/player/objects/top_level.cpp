@@ -114,7 +114,7 @@ bool obj_ForwardToBuiltin(ScriptCall& call, Symbol name, int dropped) {
 }
 
 bool obj_ForwardToMovieHandler(ScriptCall& call) {
-  if (std::ranges::count(kLanguageMessages, call.message)) return false;
+  if (call.receiverAlone || std::ranges::count(kLanguageMessages, call.message)) return false;
   obj_DropLeadingArgs(call, 1);
   zvq_CallBySymbolNoObject(call);
   return true;

@@ -72,6 +72,9 @@ class ScriptCall {
   Symbol message;
   const bool wantsResult;
   bool declined = false;
+  // The receiver takes the call with its own handlers or no one does: an object that stands for the movie does not
+  // pass it on to the movie's handlers, which have heard the event already.
+  bool receiverAlone = false;
   int32_t subcode = 0;  // of the built-in's record
   ScriptValue result;
 

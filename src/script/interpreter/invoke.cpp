@@ -98,6 +98,7 @@ ZunResult zvq_CallHandler(VmContext& vm, Symbol name, Arguments arguments, Scrip
   ++globals.outsideCalls;
   const bool found = makeCall(vm, name, arguments, result, entry.outermost(), [&](ScriptCall& call) {
     if (options.builtinsOnly) return callBuiltinNamed(call);
+    call.receiverAlone = options.firstArgumentOnly;
     return offerToFirstArgument(call) || (!options.firstArgumentOnly && zvq_FindHandler(call, nullptr));
   });
   --globals.outsideCalls;
