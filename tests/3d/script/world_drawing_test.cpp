@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -1593,6 +1594,61 @@ TEST(WorldDrawing, ACameraKeepsItsRectangleInTheMoviesPixelsOnAScaledStage) {
                          {100, 86, kBackdrop},
                          {100, 90, kStage},
                          {140, 120, kStage}});
+  }
+}
+
+// A spot light's cone that a file of another program gives outside what a light draws, more than 90 degrees, NaN or
+// below 0, is taken as a script setting it would be: 90 degrees, or the narrowest cone. Two planes, each under a spot
+// light of its own, "a" of 20 degrees and "b" whose 45 in a saved file are laid over with the value: "b" lights its
+// plane through a cone of 90 degrees, 40 units off its axis too, or through none. Before, the file's value stood and
+// the layer, refusing it, drew "b" through the cone that its hardware light last drew, the 20 degrees of "a".
+TEST(WorldDrawing, ASpotAngleThatAFileGivesOutOfRangeIsTakenAsAScriptWouldSetIt) {
+  TestBundle made;
+  const std::string saved = made / "two.w3d";
+  ASSERT_EQ(
+      authored("w = new(#quellarin3d)\nw.directionalPreset = #none\nw.ambientColor = rgb(0, 0, 0)\n"
+               "repeat with k in [[\"a\", -60, 20], [\"b\", 60, 45]]\n"
+               "  l = w.newLight(k[1], #spot)\n  l.color = rgb(255, 255, 255)\n  l.spotAngle = k[3]\n"
+               "  l.transform.position = vector(k[2], 0, 100)\n"
+               "  r = w.newModelResource(\"p\" & k[1], #plane)\n  r.width = 100\n  r.length = 100\n"
+               "  r.widthVertices = 101\n  r.lengthVertices = 101\n"
+               "  s = w.newShader(\"s\" & k[1], #standard)\n  s.texture = VOID\n  s.ambient = rgb(0, 0, 0)\n"
+               "  s.diffuse = rgb(255, 255, 255)\n  s.specular = rgb(0, 0, 0)\n"
+               "  m = w.newModel(\"m\" & k[1], r)\n  m.shaderList = s\n  m.transform.position = vector(k[2], 0, 0)\n"
+               "end repeat\nw.savew3d(kFile)",
+               {{"kFile", saved}}),
+      "");
+  const std::string file = made.read("two.w3d");
+  // The light block of "b": its name, then its type, attributes, colour and attenuation, then the angle.
+  const std::string named = std::string("\x01\x00", 2) + "b";
+  size_t angleAt = std::string::npos;
+  for (size_t at = 16; at + 8 <= file.size();) {
+    uint32_t type = 0, size = 0;
+    std::memcpy(&type, file.data() + at, 4);
+    std::memcpy(&size, file.data() + at + 4, 4);
+    if (type == 0xFFFFFF50 && file.compare(at + 8, named.size(), named) == 0) angleAt = at + 8 + named.size() + 2 + 24;
+    at = (at + 8 + size + 3) / 4 * 4;
+  }
+  ASSERT_NE(angleAt, std::string::npos);
+  BehaviourSprite stage;
+  stage.rect = "rect(0, 0, 640, 480)";
+  const struct {
+    float angle;
+    const char* read;
+    bool lit;  // 40 units off the axis of "b", 21.8 degrees
+  } cases[] = {{120, "90.0000", true}, {std::nanf(""), "90.0000", true}, {-10, "0.0000", false}};
+  for (const auto& [angle, read, lit] : cases) {
+    SCOPED_TRACE(angle);
+    std::string patched = file;
+    std::memcpy(patched.data() + angleAt, &angle, 4);
+    const std::string path = made.write("patched.w3d", patched);
+    PlayedWorld world(onBeginSprite("  w.loadFile(\"" + path +
+                                    "\", TRUE)\n"
+                                    "  w.directionalPreset = #none\n"
+                                    "  put w.light(\"b\").spotAngle\n"),
+                      4, stage);
+    // 1 unit is 3.09 pixels: the plane of "a" at x 135, 40 units beside the axis of "b" at x 629.
+    expectShown(world, read, {{135, 240, 0xFFFFFF}, {629, 240, lit ? 0xEDEDEDu : 0x000000u}});
   }
 }
 

@@ -20,6 +20,16 @@ inline constexpr uint8_t kSpecular = 0x2;   // the specular colour is the light'
 inline constexpr uint8_t kSpotDecay = 0x4;  // the spot light fades towards its edge
 }  // namespace qlx_light
 
+// The cone of a spot light in degrees, as the render layer can draw it: what is no angle, NaN, an infinity or more
+// than 90, widens it all the way, and less than the narrowest narrows it that far. A cone outside the layer's range
+// would be refused there and keep the one that its hardware light last drew, another light's.
+inline constexpr float kNarrowestSpotAngle = 0.000001f, kWidestSpotAngle = 90;
+inline double ClampedSpotAngle(double degrees) {
+  return !(degrees <= kWidestSpotAngle)  ? kWidestSpotAngle
+         : degrees < kNarrowestSpotAngle ? kNarrowestSpotAngle
+                                         : degrees;
+}
+
 using QLXColor = std::array<float, 4>;        // red, green, blue, alpha
 using QLXAttenuation = std::array<float, 3>;  // constant, linear, quadratic
 

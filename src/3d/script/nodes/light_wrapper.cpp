@@ -13,7 +13,6 @@ namespace ruvi {
 namespace {
 
 enum LightProperty : int32_t { kType = 9, kColor, kAttenuation, kSpotAngle, kSpotDecay, kSpecular };
-constexpr float kNarrowestSpot = 0.000001f, kWidestSpot = 90;
 
 // The rest of a chained access into a light's colour (l.color.red) or attenuation (l.attenuation.x).
 class CZun3dLightPart final : public ModuleObject<DefaultValue> {
@@ -203,8 +202,7 @@ ZunResult CZun3dLightWrapper::setOwnProp(int32_t index, ValueSpan indexes, const
       // single precision are clamped in double precision as the rest are, not refused.
       double angle = 0;
       if (const ZunResult result = utils().ValueToFloat(value, angle); failed(result)) return result;
-      angle = !(angle <= kWidestSpot) ? kWidestSpot : angle < kNarrowestSpot ? kNarrowestSpot : angle;
-      light->SetSpotAngle(static_cast<float>(angle));
+      light->SetSpotAngle(static_cast<float>(ClampedSpotAngle(angle)));
       return kOk;
     }
     case kSpotDecay: return flag(qlx_light::kSpotDecay);

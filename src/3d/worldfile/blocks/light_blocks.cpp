@@ -32,7 +32,8 @@ QLXRESULT CQLXLightLoader::decode(QLXDataBlock&, CQLXBitStream& in, QLXSceneGrap
   }
   if (const QLXRESULT set = light->SetAttenuation(&attenuation); qlxFailed(set)) return set;
   if (const QLXRESULT read = in.ReadF32(&spotAngle); qlxFailed(read)) return read;
-  light->SetSpotAngle(spotAngle);
+  // A file of another program may give any number, which is taken as a script setting it would be.
+  light->SetSpotAngle(static_cast<float>(ClampedSpotAngle(spotAngle)));
   return in.ReadF32(&reserved);
 }
 
