@@ -186,6 +186,16 @@ TEST(TextDrawing, ATableInACellIsDrawnInsideIt) {
               "\"outer\n\a\nafter\tx\n\"");
     expectNestedTableDrawn(session.engine().window().contents());
   }
+  {
+    // Shown first, then given the page, whose import fits the nested table while the member is on the stage.
+    SCOPED_TRACE("shown");
+    AuthoringSession session;
+    ASSERT_EQ(session.run("m = new(#text)\nm.text = \"before\"\nm.width = 300\n" + shown +
+                              "updateStage\nm.html = kPage\nupdateStage\nput m.text",
+                          {{"kPage", kNestedTablePage}}),
+              "\"outer\n\a\nafter\tx\n\"");
+    expectNestedTableDrawn(session.engine().window().contents());
+  }
   SCOPED_TRACE("saved");
   TestBundle bundle;
   authorFrameMovie(bundle, made, shown, {{"kPage", kNestedTablePage}});
