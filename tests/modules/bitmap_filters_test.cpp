@@ -70,6 +70,10 @@ TEST(BitmapFilters, NameTheirPropertiesAndKeepThemInRange) {
        "[6, rgb(255, 0, 0), 2.0000, 200]"},
       {"f = filter(#DropShadowFilter)\nf.strengthPercent = 150\nf.alpha = 100\nput [f.strength, f.alpha, f.color]",
        "[1.5000, 100, rgb(0, 0, 0)]"},
+      // Hundredths that no binary fraction holds exactly read back as they were given, in either form.
+      {"f = filter(#BevelFilter)\nf.strengthPercent = 29\ng = filter(#GlowFilter, [#strength: 0.57])\n"
+       "put [f.strengthPercent, f.strength, g.strengthPercent]",
+       "[29, 0.2900, 57]"},
       {"f = filter(#BevelFilter)\nf.inner = 2\nf.distance = -32\nput [f.inner, f.distance]", "[2, -32]"},
       {"f = filter(#DisplacementMapFilter)\nf.componentX = #green\nput [f.componentX, f.componentY]",
        "[#green, #none]"},

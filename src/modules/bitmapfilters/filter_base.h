@@ -8,6 +8,8 @@
 //       {"blurX", PropertyKind::Integer, 256, &BlurFilter::blurX_}, ...};
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -57,6 +59,14 @@ inline constexpr int32_t kLongestBevel = 32;
 inline constexpr int32_t kHighestQuality = 15;
 inline constexpr int32_t kLargestBlurSize = 255;
 inline constexpr double kStrengthRecordFactor = 100;
+
+// A number held as a whole number of parts, as a record and a script read it. What was given in parts reads back the
+// same, although the division and the multiplication between may land a hair below the whole number.
+inline int32_t recordWord(double value, double factor) {
+  constexpr double kHair = 1e-9;
+  const double scaled = value * factor, nearest = std::round(scaled);
+  return truncToInt(std::abs(scaled - nearest) <= kHair * std::max(1.0, std::abs(nearest)) ? nearest : scaled);
+}
 
 // The 32-bit pixels of a bitmap surface; none for any other kind or depth.
 std::optional<Raster> bitmapOf(IZunMmGC& surface);
@@ -129,7 +139,7 @@ ZunResult FilterBase::getRow(Filter& filter, const FilterProperty<Filter>& row, 
   using enum PropertyKind;
   switch (row.kind) {
     case Strength: value = utils().FloatToValue(filter.*row.real); break;
-    case StrengthPercent: value = utils().IntegerToValue(truncToInt(filter.*row.real * kStrengthRecordFactor)); break;
+    case StrengthPercent: value = utils().IntegerToValue(recordWord(filter.*row.real, kStrengthRecordFactor)); break;
     case Color: value = colorValue(filter.*row.word); break;
     case Alpha: value = utils().IntegerToValue(filter.*row.word >> 24); break;
     case Float: value = utils().FloatToValue(filter.*row.single); break;

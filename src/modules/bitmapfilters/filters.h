@@ -37,13 +37,6 @@ inline int32_t clampedQuality(uint32_t word) { return std::clamp(static_cast<int
 inline int32_t clampedDistance(uint32_t word, int32_t longest) {
   return std::clamp(static_cast<int32_t>(word), -longest, longest);
 }
-// A number stored as a whole number of parts. What was read from a record is written back the same, although the
-// division and the multiplication between may land a hair below the whole number.
-inline int32_t recordWord(double value, double factor) {
-  constexpr double kHair = 1e-9;
-  const double scaled = value * factor, nearest = std::round(scaled);
-  return truncToInt(std::abs(scaled - nearest) <= kHair * std::max(1.0, std::abs(nearest)) ? nearest : scaled);
-}
 inline double storedStrength(uint32_t word) { return static_cast<int32_t>(word) / kStrengthRecordFactor; }
 inline int32_t strengthWord(double strength) { return recordWord(strength, kStrengthRecordFactor); }
 
