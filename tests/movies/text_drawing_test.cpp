@@ -204,6 +204,31 @@ TEST(TextDrawing, ATableInACellIsDrawnInsideIt) {
   expectNestedTableDrawn(player.engine().window().contents());
 }
 
+// The rows of the box from `top` down that hold a pixel darker than the page, as bands of consecutive rows.
+int inkedBands(const Frame& shown, int left, int right, int top, int bottom) {
+  int bands = 0;
+  bool inBand = false;
+  for (int y = top; y < bottom; ++y) {
+    bool inked = false;
+    for (int x = left; x < right && !inked; ++x) inked = (shown.at(x, y) & 0xFF) < 0x80;
+    if (inked && !inBand) ++bands;
+    inBand = inked;
+  }
+  return bands;
+}
+
+// A text set to the text of a member with a nested table keeps the anchor's character without its table, which draws
+// as a blank in its cell, as a control character does outside tables: the cell shows its two lines of words and
+// nothing between them. Before, the character drew as a box with its code in a cell.
+TEST(TextDrawing, AnAnchorWithoutItsTableDrawsAsABlank) {
+  AuthoringSession session;
+  ASSERT_EQ(session.run("m = new(#text)\nm.html = kPage\nm.width = 300\nm.text = m.text\nm.fontSize = 24\n"
+                        "sprite(1).member = m\nsprite(1).loc = point(100, 100)\nupdateStage\nput m.text",
+                        {{"kPage", kNestedTablePage}}),
+            "\"outer\n\a\nafter\tx\n\"");
+  EXPECT_EQ(inkedBands(session.engine().window().contents(), 102, 240, 101, 200), 2);
+}
+
 // Pixels of the link colour in the box: blue well above red and green.
 int bluePixels(const Frame& shown, int left, int top, int right, int bottom) {
   int blue = 0;

@@ -508,6 +508,10 @@ double CTextRenderer::layOutRow(SteDocument& document, const SteParagraphRecord&
       laid->index = txt_CountChars(std::string_view(drawn).substr(0, at));
       nested.push_back(std::move(*laid));
     }
+    // Control characters other than line breaks draw as blanks, as they do outside tables; each stays one byte.
+    for (char& byte : drawn) {
+      if (static_cast<uint8_t>(byte) < 0x20 && byte != '\n') byte = ' ';
+    }
     Cell cell{cellChar, 0, left, column, LineLayout(drawn, runs, rendered(std::move(style), options, runs))};
     cell.nested = std::move(nested);
     cell.end = cellChar + cell.layout.length();
