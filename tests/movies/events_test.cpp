@@ -2292,29 +2292,38 @@ TEST(Events, ATimeoutsTargetHearsOnlyTheEventsItHasHandlersFor) {
   EXPECT_EQ(player.output(), "#startMovie\n#heard \"heard\"\n#exitFrame 1\n#heard \"heard\"\n#exitFrame 2");
 }
 
-// `_movie` and `_touches` pass a message they do not know to the movie's handlers. As a timeout's target they stand
-// for the movie, which hears its own events already, so each of its handlers still runs once a frame.
+// `_movie` and `_touches` pass a message they do not know to the movie's handlers, and JavaScript's `_movie` shows
+// them as its functions. As a timeout's target each stands for the movie, which hears its own events already, so each
+// of its handlers still runs once a frame.
 TEST(Events, ATimeoutWhoseTargetIsTheMovieLeavesItsEventsHeardOnce) {
-  for (const char* target : {"_movie", "_touches"}) {
-    SCOPED_TRACE(target);
+  for (const auto& [syntax, setup] : {
+           std::pair{"ormel", "global n\non prepareMovie\nn = 0\ntimeout().new(\"t\", 0, #tick, _movie)\nend"},
+           std::pair{"ormel", "global n\non prepareMovie\nn = 0\ntimeout().new(\"t\", 0, #tick, _touches)\nend"},
+           std::pair{"javascript",
+                     "function prepareMovie() { _global.n = 0; new timeout('t', 0, symbol('tick'), _movie); }"},
+       }) {
+    SCOPED_TRACE(setup);
     TestBundle bundle;
     ASSERT_EQ(bundle.author("a.vmov", R"(
-      m = new(#script)
-      m.scriptType = #movie
-      m.scriptText = kMovie
+      repeat with row in [[kSetup, symbol(kSyntax)], [kMovie, #ormel]]
+        m = new(#script)
+        m.scriptType = #movie
+        m.scriptSyntax = row[2]
+        m.scriptText = row[1]
+      end repeat
       s = new(#shape)
       beginRecording
       sprite(1).member = s
       updateFrame
       updateFrame
       endRecording)",
-                            {{"kMovie", fmt::format("global n\non prepareMovie\nn = 0\n"
-                                                    "timeout().new(\"t\", 0, #tick, {})\nend\n"
-                                                    "on startMovie\nput #startMovie\nend\n"
-                                                    "on prepareFrame\nn = n + 1\nend\n"
-                                                    "on exitFrame\nput #exitFrame, the frame, n\n"
-                                                    "if the frame = 2 then go 1\nend",
-                                                    target)}}),
+                            {{"kSetup", setup},
+                             {"kSyntax", syntax},
+                             {"kMovie",
+                              "global n\non startMovie\nput #startMovie\nend\n"
+                              "on prepareFrame\nn = n + 1\nend\n"
+                              "on exitFrame\nput #exitFrame, the frame, n\n"
+                              "if the frame = 2 then go 1\nend"}}),
               "");
     HeadlessPlayer player(bundle);
     player.tick(12);

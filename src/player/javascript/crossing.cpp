@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "platform/text/text.h"
+#include "player/javascript/host_objects.h"
 #include "script/core/vocabulary.h"
 
 namespace ruvi {
@@ -65,6 +66,9 @@ class JsObjectRef final : public JsBackedObject {
     if (!entry) return false;
     const JS::RootedObject self(entry.cx(), object());
     if (call.message == sym::getAt || call.message == sym::setAt) return accessElement(entry, self, call);
+    // The movie's own handlers appear on the movie object; a message for the receiver alone, an event that the movie
+    // has heard already, is not theirs again.
+    if (call.receiverAlone && isHandlerObject(*self)) return false;
 
     JS::RootedId name(entry.cx());
     JS::RootedValue method(entry.cx());

@@ -14,5 +14,6 @@ bool jsb_InstallHostObjects(JSContext* cx);
 
 // An object on which the handlers of the owner's movie appear as they are asked for.
 JSObject* newHandlerObject(JSContext* cx);
+bool isHandlerObject(JSObject& object);
 
 }  // namespace ruvi

@@ -225,6 +225,7 @@ class JsInstance final : public JsBackedObject {
 }  // namespace
 
 JSObject* newHandlerObject(JSContext* cx) { return JS_NewObject(cx, &kHandlerClass); }
+bool isHandlerObject(JSObject& object) { return JS::GetClass(&object) == &kHandlerClass; }
 
 void compileScript(CompileState& state) {
   ScriptBlock& script = state.script;
