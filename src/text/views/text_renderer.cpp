@@ -480,6 +480,7 @@ double CTextRenderer::layOutRow(SteDocument& document, const SteParagraphRecord&
     const double inner = std::max(1.0, column - marginLeft - marginRight);
     for (size_t at = cells[c].find(kSubRefAnchor); at != std::string_view::npos;
          at = cells[c].find(kSubRefAnchor, at + 1)) {
+      if (runs.empty()) break;
       std::optional<Nested> laid = layOutNested(document, cellStart + static_cast<int64_t>(at), inner, options);
       if (!laid) continue;
       double tableWidth = 0;
