@@ -383,6 +383,29 @@ TEST_F(SoundObjects, ARewoundLoopStartsItsPassesOver) {
   EXPECT_EQ(run("put sound(1).status"), "0");
 }
 
+// A loop broken after a seek or a rewind goes on from what was heard: the reads that the seek or rewind dropped do not
+// count as read, so the pass being heard ends where it was heard, and nothing is skipped or heard twice.
+TEST_F(SoundObjects, ALoopBrokenAfterASeekOrARewindGoesOnFromWhatWasHeard) {
+  const struct {
+    std::string statement;
+    int64_t from;  // ms of the sound heard from the statement on
+  } cases[] = {{"sound(1).currentTime = 1500", 1500}, {"sound(1).rewind()", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statement);
+    heard_.clear();
+    run("sound(1).play([#member: member(\"long\"), #loopCount: 5, #loopStartTime: 1000, #loopEndTime: 2000])");
+    playUntil(500);
+    const size_t cut = heard_.size();
+    run(c.statement);
+    playUntil(1700);
+    run("sound(1).breakLoop()");
+    play(4000);
+    const std::vector<int> expected = frames(c.from, 3000);
+    const std::vector<int> after(heard_.begin() + static_cast<ptrdiff_t>(cut), heard_.end());
+    EXPECT_TRUE(after == expected) << after.size() << " frames heard after the cut, " << expected.size() << " expected";
+  }
+}
+
 // A sound whose samples end before the end that its file gives ends there, and a loop that runs past that place is
 // the loop up to it: the sound's own time stays within the samples while the loop goes round, and the loop breaks.
 TEST_F(SoundObjects, ALoopPastWhereTheSamplesEndGoesRoundUpToThem) {

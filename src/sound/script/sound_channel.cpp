@@ -597,6 +597,14 @@ void CSoundChannel::service() {
   }
 }
 
+// What the channel had been given but not yet played is dropped: the time handed out goes back to where what it keeps
+// ends, as later reads count on from there.
+uint32_t CSoundChannel::flush() {
+  const uint32_t dropped = link_.flush();
+  handedTime_ -= static_cast<double>(dropped) / bytesPerMillisecondOf(handedFormat_);
+  return dropped;
+}
+
 // The channel still plays what it kept before a flush; once that is heard, the sound's time moves from where the
 // kept data ends to where the source now stands.
 void CSoundChannel::adjustAfterFlush(uint32_t droppedBytes, double before, double after) {
@@ -632,7 +640,7 @@ void CSoundChannel::applyAdjustment() {
 ZunResult CSoundChannel::Rewind() {
   if (readPastHeard()) setAsideUnheard();
   if (!current_) return idle() ? kOk : requeue();
-  const uint32_t dropped = link_.flush();
+  const uint32_t dropped = flush();
   const double before = current_->SourceTime();
   if (const ZunResult result = current_->Restart(); failed(result)) return result;
   const double after = current_->SourceTime();
@@ -698,7 +706,7 @@ ZunResult CSoundChannel::Seek(double soundTime) {
   if (!current_) return kOk;
   const int64_t byte = current_->byteOf(soundTime);
   if (byte == current_->GetPos()) return kOk;
-  const uint32_t dropped = link_.flush();
+  const uint32_t dropped = flush();
   const double before = current_->SourceTime();
   if (const ZunResult result = current_->SetPos(byte); failed(result)) return result;
   const double after = current_->SourceTime();
@@ -716,9 +724,9 @@ ZunResult CSoundChannel::BreakLoop() {
   // Where the reads have gone on into a sound after the one heard, or a rewind or seek is pending, the loop ends after
   // the passes already read.
   if (ring_.empty() && copy_.loopCount != 1 && adjustmentMark_ == 0 && loopLength() > 0) {
-    const double dropped = static_cast<double>(link_.flush()) / bytesPerMillisecondOf(current_->item().description);
+    flush();
     // The sound time at which the kept data ends, counted on through the passes of the loop.
-    const double reached = adjustment_ + (handedTime_ - dropped - began_) + published_.startTime;
+    const double reached = adjustment_ + (handedTime_ - began_) + published_.startTime;
     const double loopEnd = published_.loopEndTime;
     if (reached > loopEnd) lastPass = static_cast<int64_t>(std::ceil((reached - loopEnd) / loopLength()));
     lastPass = std::max(lastPass, passes_);
