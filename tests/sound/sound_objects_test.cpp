@@ -406,6 +406,20 @@ TEST_F(SoundObjects, ALoopBrokenAfterASeekOrARewindGoesOnFromWhatWasHeard) {
   }
 }
 
+// Broken once all its passes have been heard, in the sound's tail, a loop leaves the sound to play on to its end.
+TEST_F(SoundObjects, ALoopBrokenAfterItsLastPassLeavesTheTailAsItIs) {
+  run("sound(1).play([#member: member(\"long\"), #loopCount: 3, #loopStartTime: 1000, #loopEndTime: 2000])");
+  play(4750);
+  EXPECT_EQ(run("put sound(1).loopsRemaining"), "0");
+  run("sound(1).breakLoop()");
+  play(2000);
+  std::vector<int> expected = frames(0, 2000);
+  std::ranges::copy(frames(1000, 2000), std::back_inserter(expected));
+  std::ranges::copy(frames(1000, 3000), std::back_inserter(expected));
+  EXPECT_TRUE(heard_ == expected) << heard_.size() << " frames heard, " << expected.size() << " expected";
+  EXPECT_EQ(run("put sound(1).status"), "0");
+}
+
 // A sound whose samples end before the end that its file gives ends there, and a loop that runs past that place is
 // the loop up to it: the sound's own time stays within the samples while the loop goes round, and the loop breaks.
 TEST_F(SoundObjects, ALoopPastWhereTheSamplesEndGoesRoundUpToThem) {

@@ -729,6 +729,8 @@ ZunResult CSoundChannel::BreakLoop() {
     const double reached = adjustment_ + (handedTime_ - began_) + published_.startTime;
     const double loopEnd = published_.loopEndTime;
     if (reached > loopEnd) lastPass = static_cast<int64_t>(std::ceil((reached - loopEnd) / loopLength()));
+    // A loop of a number of passes goes round no more than that: past its last, the sound is in its tail.
+    if (copy_.loopCount > 1) lastPass = std::min(lastPass, copy_.loopCount - 1);
     lastPass = std::max(lastPass, passes_);
     const double resumeAt = std::max<double>(reached - loopLength() * static_cast<double>(lastPass), copy_.startTime);
     if (const ZunResult result = current_->breakLoopAt(current_->byteOf(resumeAt), lastPass); failed(result))
