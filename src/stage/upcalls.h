@@ -25,8 +25,8 @@ bool evt_PrepareFrame(MovieScriptEnv& env);
 void evt_BeginChannelScripts(MovieScriptEnv& env, StageContext& stage, int channel, int32_t span, bool begin);
 void evt_EndAllChannelScripts(MovieScriptEnv& env, StageContext& stage);
 void evt_ForgetStage(MovieScriptEnv& env, StageContext& stage);
-// The sprite of the stage that has the rollover hears mouseLeave when `frame`, which the stage goes to next, lies
-// outside its span.
+// The sprite of the stage that has the rollover, or that plays the film loop or movie whose sprite has it, hears
+// mouseLeave, or lets that sprite hear it, when `frame`, which the stage goes to next, lies outside its span.
 void evt_EndRolloverOutside(StageContext& stage, int frame);
 // Whether a script went to the frame that it was already on; asking clears it.
 bool evt_TakeSameFrameGo(MovieScriptEnv& env);

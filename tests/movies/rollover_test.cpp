@@ -231,6 +231,65 @@ TEST(Rollover, ASpriteInAFilmLoopHearsItGoAsTheLoopMovesOn) {
   EXPECT_EQ(player.output(), "\"enter\"\n\"exit\"\n\"leave\"\n\"exit\"\n\"enter\"\n\"exit\"\n\"leave\"");
 }
 
+// The square of a film loop, which has only its member's script, hears the pointer go when the loop itself leaves
+// the stage: the loop spans frame 1, held for three frames, and frame 2 is empty. A behaviour of the loop's sprite
+// hears its endSprite after that (and once as the score is recorded).
+TEST(Rollover, ASpriteInAFilmLoopHearsThePointerGoAsTheLoopEnds) {
+  const struct {
+    const char* behaviour;
+    const char* authored;
+    const char* heard;
+  } cases[] = {
+      {"", "", "\"enter\"\n\"exit 1\"\n\"exit 1\"\n\"exit 1\"\n\"leave\"\n\"exit 2\""},
+      {"on endSprite me\nput \"loop ends\"\nend", "\"loop ends\"",
+       "\"enter\"\n\"exit 1\"\n\"exit 1\"\n\"exit 1\"\n\"leave\"\n\"loop ends\"\n\"exit 2\""},
+  };
+  for (const auto& [behaviour, authored, heard] : cases) {
+    TestBundle bundle;
+    ASSERT_EQ(bundle.author("a.vmov", R"(
+      f = new(#script)
+      f.scriptType = #score
+      f.scriptText = kFrame
+      art = image(40, 40, 32)
+      art.fill(art.rect, rgb(0, 0, 0))
+      square = new(#bitmap)
+      square.image = art
+      square.regPoint = point(0, 0)
+      square.scriptText = kRolls
+      b = new(#script)
+      b.scriptType = #score
+      b.scriptText = kBehaviour
+      beginRecording
+      sprite(1).member = square
+      updateFrame
+      endRecording
+      loop = new(#filmLoop)
+      loop.media = the score
+      loop.rect = rect(0, 0, 40, 40)
+      go 1
+      beginRecording
+      sprite(1).member = loop
+      sprite(1).loc = point(50, 50)
+      if kBehaviour <> "" then sprite(1).scriptNum = b.number
+      set the frameScript to f.number
+      updateFrame
+      sprite(1).member = 0
+      set the frameScript to f.number
+      updateFrame
+      endRecording)",
+                            {{"kFrame",
+                              "global n\non exitFrame\nn = n + 1\nput \"exit\" && the frame\n"
+                              "if the frame = 1 and n < 3 then go the frame\nif the frame = 2 then halt\nend"},
+                             {"kRolls", "on mouseEnter\nput \"enter\"\nend\non mouseLeave\nput \"leave\"\nend\n"},
+                             {"kBehaviour", behaviour}}),
+              authored);
+    HeadlessPlayer player(bundle);
+    player.post({.type = EventType::MouseMoved, .point = {60, 60}});
+    player.tick(12);
+    EXPECT_EQ(player.output(), heard) << behaviour;
+  }
+}
+
 // The square of a movie in a window hears the pointer come and go within that window, and go when the pointer moves
 // on into the stage's window.
 TEST(Rollover, ASpriteInAMovieWindowHearsThePointerGoToAnotherWindow) {

@@ -14,9 +14,11 @@ void evt_TouchEvent(MovieScriptEnv& env, const EventRecord& record);
 void evt_TrackRollover(MovieScriptEnv& env, GfxPoint point, bool newFrame);
 // The pointer is in the window of `env`'s movie; a sprite of another window's movie that had the rollover hears it go.
 void evt_NotePointerIn(MovieScriptEnv& env);
-// A sprite whose scripts are about to end hears mouseLeave first when it has the rollover.
+// A sprite whose scripts are about to end hears mouseLeave first when it has the rollover, as does the sprite of a
+// film loop or movie that it plays.
 void evt_EndRollover(StageContext& stage, int channel);
-// The channel on `stage` whose sprite has the rollover; 0 when none there has it.
+// The channel on `stage` whose sprite has the rollover, or plays the film loop or movie whose sprite has it; 0 when
+// none there does.
 int evt_RolloverChannelOn(StageContext& stage);
 // Scrolls the scroll box under the pointer a line a notch, as its scroll bar would; answers whether there was one.
 bool evt_WheelEvent(MovieScriptEnv& env, const EventRecord& record);

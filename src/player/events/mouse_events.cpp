@@ -415,13 +415,20 @@ void evt_NotePointerIn(MovieScriptEnv& env) {
 void evt_EndRollover(StageContext& stage, int channel) {
   const MovieRecord* top = stage_GetTopContext(stage).movie;
   MovieScriptEnv* env = top ? top->scriptEnv : nullptr;
-  if (env && env->rollChannel == channel && env->rollStage == &stage) leaveRollover(*env, env->runtime->lastMousePoint);
+  if (env && channel != 0 && evt_RolloverChannelOn(stage) == channel) leaveRollover(*env, env->runtime->lastMousePoint);
 }
 
 int evt_RolloverChannelOn(StageContext& stage) {
   const MovieRecord* top = stage_GetTopContext(stage).movie;
   const MovieScriptEnv* env = top ? top->scriptEnv : nullptr;
-  return env && env->rollStage == &stage ? env->rollChannel : 0;
+  if (!env || env->rollChannel == 0) return 0;
+  if (env->rollStage == &stage) return env->rollChannel;
+  // The sprite that plays the film loop or movie in which the rollover lies goes with it.
+  for (int index = 0; index < stage.channelCount && stage.hasChannel(index); ++index) {
+    StageContext* inner = stage.sprites[index].media.nested.get();
+    if (inner && (inner == env->rollStage || playsInside(*inner, env->rollStage))) return index + 1;
+  }
+  return 0;
 }
 
 bool evt_WheelEvent(MovieScriptEnv& env, const EventRecord& record) {
