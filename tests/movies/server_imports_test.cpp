@@ -103,5 +103,40 @@ TEST(ServerImports, AnAddressWithALoginReachesItsHostAndTheLogLeavesTheLoginOut)
                   plain));
 }
 
+// An address with a query reaches its server with the query, from a bitmap's fileName and from a linked import, and
+// the member keeps it: its fileName reads it, also in a movie saved with the link, which shows the picture.
+// The server here sends the picture only when it is asked with the query. Before, the member's link dropped the query,
+// so the server was asked for another thing, and the fileName read without it.
+TEST(ServerImports, AnAddressWithAQueryReachesItsServerWithTheQuery) {
+  TestBundle bundle;
+  ASSERT_TRUE(bundle.run("pgmnoise 8 6 | pnmtopng > pic"));
+  const std::string picture = bundle.read("pic");
+  ScriptedServer server([&picture](const std::string& request) {
+    const bool asked = request.starts_with("GET /pic.png?v=2 ") || request.starts_with("GET /art/thumb.png?id=3&s=8 ");
+    return ScriptedServer::Reply{asked ? ScriptedServer::ok(picture)
+                                       : std::string("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n")};
+  });
+  const std::string u = server.url("/");
+  const auto [output, log] =
+      playImports(bundle, u,
+                  "  b = new(#bitmap, member 11)\n  b.fileName = u & \"pic.png?v=2\"\n  put b.width, b.fileName\n"
+                  "  c = new(#bitmap, member 12)\n"
+                  "  put c.importFileInto(u & \"art/thumb.png?id=3&s=8\", [#linked: 1]), c.width, c.fileName");
+  EXPECT_EQ(output, fmt::format("8 \"{0}pic.png?v=2\"\n1 8 \"{0}art/thumb.png?id=3&s=8\"", u));
+  EXPECT_EQ(log, "");
+
+  TestBundle saved;
+  saved.author("a.vmov",
+               fmt::format("b = new(#bitmap)\nb.fileName = \"{}pic.png?v=2\"\nm = new(#script)\n"
+                           "m.scriptType = #movie\nm.scriptText = kMovie",
+                           u),
+               {{"kMovie", "on startMovie\n  put member(1).width, member(1).fileName\nend"}});
+  HeadlessPlayer player(saved);
+  player.tick(2);
+  EXPECT_EQ(player.output(), fmt::format("8 \"{}pic.png?v=2\"", u));
+  for (const std::string& request : server.requests())
+    EXPECT_TRUE(request.find("?") < request.find(" HTTP")) << request;
+}
+
 }  // namespace
 }  // namespace ruvi

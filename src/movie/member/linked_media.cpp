@@ -163,7 +163,8 @@ bool mbr_AssetOpensOwnMedia(MemberRecord& member) {
 bool mbr_SetLinkedPath(MemberRecord& member, const PathRef& path) {
   if (!mbr_IsLinked(member)) return false;
   member.info.setCountedText(MemberInfoItem::LinkedFolder, path_ToString(path_GetFolder(path)));
-  member.info.setCountedText(MemberInfoItem::LinkedFileName, path_GetLeafName(path));
+  // A server may answer by the query, so an address keeps it with its last name.
+  member.info.setCountedText(MemberInfoItem::LinkedFileName, path_GetLeafName(path) + path.query);
   member.linkPathStyle = static_cast<int32_t>(path_GetStyle(path));
   member.clear(kMemberLinkMissing);
   return true;
@@ -174,7 +175,10 @@ bool mbr_ResolveLinkedFile(MovieRecord& movie, MemberRecord& member, PathRef& pa
   const std::string_view name = member.info.countedText(MemberInfoItem::LinkedFileName);
   if (!mbr_IsLinked(member) || name.empty()) return false;
   path_Set(path, member.info.countedText(MemberInfoItem::LinkedFolder), static_cast<PathStyle>(member.linkPathStyle));
-  path_Combine(path, name);
+  // In an address a "?" or "#" begins its query, where on a disk it is a letter of the name.
+  const size_t query = path.isUrl() ? name.find_first_of("?#") : name.npos;
+  if (query > 0) path_Combine(path, name.substr(0, query));
+  if (query != name.npos) path.query = name.substr(query);
   if (search == LinkSearch::None) return true;
   if (member.has(kMemberLinkMissing | kMemberLinkFound)) return !member.has(kMemberLinkMissing);
 
