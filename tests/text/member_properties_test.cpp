@@ -428,6 +428,44 @@ TEST(TextMemberMethods, ALinesIndentNarrowsTheRoomItIsAlignedIn) {
   });
 }
 
+// A paragraph long enough to be kept in several blocks of text keeps its lines whole where the blocks meet: no word is
+// cut there, no character drawn over another, no space above or first-line indent comes between its lines, and every
+// line is aligned in the room its indents leave it (from 0, or 36 on the first line, to 400, or 380 with a right
+// indent). A centred or right-aligned one goes on on a line of its own there. Each row prints the lines that break a
+// word, the characters left of the one before them on a line, the lines further from the one above than the others,
+// and the lines out of their alignment. Before, a right-aligned line that the next block went on was given no room,
+// and a centred one half its room, so their words ran over each other or stood apart, and a block that began a line
+// of its own began it as a new paragraph.
+TEST(TextMemberMethods, AParagraphAcrossBlocksKeepsItsLinesWholeAndAligned) {
+  const std::string paragraph =
+      "s = \"\";repeat with i = 1 to 700;put \" word\" & (i mod 10) after s;end repeat;"
+      "m = new(#text);m.width = 400;m.rtf = \"{\\rtf1\\ansi\\f0\\fs24 \\sb480\\fi720\" & fmt & \" \" & s & \"\\par}\";";
+  // Where each line of the paragraph begins and where its words end, the blank after them left out.
+  const std::string measure =
+      "t = m.text;n = t.length - 1;first = 1;broken = 0;back = 0;uneven = 0;misaligned = 0;step = 0;"
+      "p = m.charPosToLoc(1);repeat with c = 1 to n;q = m.charPosToLoc(c + 1);"
+      "if q.locV <> p.locV or c = n then;"
+      "  if c = n then;r = q.locH;else if chars(t, c, c) = \" \" then;r = m.charPosToLoc(c).locH;"
+      "  else;broken = broken + 1;r = 0;end if;"
+      "  l = m.charPosToLoc(first).locH;from = 0;if first = 1 then from = 36;"
+      "  if r > 0 then;"
+      "    if align = #left and l <> from then misaligned = misaligned + 1;"
+      "    if align = #right and abs(r - right) > 1 then misaligned = misaligned + 1;"
+      "    if align = #center and abs(l + r - from - right) > 2 then misaligned = misaligned + 1;"
+      "  end if;"
+      "  if c < n then;if step = 0 and first > 1 then step = q.locV - p.locV;"
+      "  if first > 1 and q.locV - p.locV <> step then uneven = uneven + 1;end if;"
+      "  first = c + 1;"
+      "else if q.locH < p.locH then;back = back + 1;end if;p = q;end repeat;"
+      "put [broken, back, uneven, misaligned]";
+  expectAuthored({
+      {"fmt = \"\\ql\";align = #left;right = 400;" + paragraph + measure, "[0, 0, 0, 0]"},
+      {"fmt = \"\\qr\";align = #right;right = 400;" + paragraph + measure, "[0, 0, 0, 0]"},
+      {"fmt = \"\\qr\\ri400\";align = #right;right = 380;" + paragraph + measure, "[0, 0, 0, 0]"},
+      {"fmt = \"\\qc\";align = #center;right = 400;" + paragraph + measure, "[0, 0, 0, 0]"},
+  });
+}
+
 // A line is as high as its ascent A, descent D and leading L make it, each rounded to whole points: A + D + L, or
 // with no leading A + D and a fifth of that. DejaVu Sans stands 0.928 of its size above the baseline and 0.236 below,
 // with no leading: 12 points are 11 + 3 + 3 = 17 high, 20 points 19 + 5 + 5 = 29, 28 points 26 + 7 + 7 = 40.

@@ -362,7 +362,16 @@ LineLayout::LineLayout(std::string_view text, std::span<const LineStyleRun> runs
     box.top = top;
     box.bottom = top + height;
     box.baseline = top + std::min(ascent, height);
-    const double offset = baseLeft + alignmentShift(line, logical);
+    double offset = baseLeft + alignmentShift(line, logical);
+    if (style.goesOn && style.width >= 0 && pango_layout_iter_at_last_line(iter) &&
+        (style.alignment == LineAlignment::Right || style.alignment == LineAlignment::Center)) {
+      int blanks = line->start_index + line->length;
+      while (blanks > line->start_index && isBlank(clean, blanks - 1)) --blanks;
+      int x = logical.width;
+      if (blanks < line->start_index + line->length) pango_layout_line_index_to_x(line, blanks, FALSE, &x);
+      const double hanging = std::max(0.0, fromPango(logical.width - x));
+      offset += style.alignment == LineAlignment::Right ? hanging : hanging / 2;
+    }
     box.left = offset + fromPango(logical.x);
     box.right = box.left + fromPango(logical.width);
     lines_.push_back(box);

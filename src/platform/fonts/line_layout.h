@@ -86,6 +86,9 @@ struct LineParagraphStyle {
   LineHinting hinting = LineHinting::None;
   std::vector<LineTabStop> tabs;
   bool lineFeedBreaks = false;  // a line feed starts a new line, as in a table's cell; otherwise it is a character
+  // The text goes on after the last line, in text laid out apart: blanks at that line's end take no room where it is
+  // aligned, as a wrapped line's take none.
+  bool goesOn = false;
 
   bool operator==(const LineParagraphStyle&) const = default;
 };

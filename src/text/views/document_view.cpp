@@ -72,6 +72,11 @@ void CDocumentView::resync() {
 double CDocumentView::lineStartAfter(size_t i) const {
   const CTextRenderer& renderer = children_[i]->renderer;
   if (i + 1 >= children_.size() || renderer.endsWithBreak() || renderer.GetLineCount() == 0) return 0;
+  // A centred or right-aligned line is placed as a whole, which the two halves of a line that two blocks lay out
+  // each on its own cannot be: the next block begins a line of its own.
+  const SteTextBlock& block = document_.textBlocks[i];
+  const int16_t alignment = ste_ParagraphFormatAtOffset(document_, std::max<int64_t>(block.end() - 1, 0)).alignment;
+  if (alignment == kAlignCentre || alignment == kAlignRight || alignment == kAlignForcedRight) return 0;
   const double right = static_cast<double>(renderer.GetLineRect(renderer.GetLineCount()).right);
   // A line already full leaves the next block a line of its own.
   return layoutWidth_ < 0 || right < layoutWidth_ ? right : 0;

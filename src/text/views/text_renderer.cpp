@@ -586,6 +586,10 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Optio
   // A line feed outside a table breaks the line inside its paragraph: the line after it has no space above it and
   // no first-line indent, and the line before it no space below.
   bool afterLineFeed = false;
+  // A block that the paragraph of the block before goes on into, on a line of its own, begins with a later line of
+  // that paragraph: no space above it and no first-line indent.
+  const bool resumes = lineStart <= 0 && blockIndex > 0 && !document.textBlocks[blockIndex - 1].text.empty() &&
+                       !isBreak(document.textBlocks[blockIndex - 1].text.back());
   while (true) {
     // A table's row ends only at a return: a line feed is a line break inside its cell.
     const SteParagraphRecord& startFormat = ste_ParagraphFormatAtOffset(
@@ -613,7 +617,8 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Optio
     // The first part of a block that goes on from the one before continues its line: no space above, and no
     // first-line indent of its own.
     const bool continued = at == 0 && lineStart > 0;
-    if (!continued && !afterLineFeed) top += static_cast<double>(std::max<int64_t>(format.spaceBefore, 0));
+    const bool resumed = at == 0 && resumes;
+    if (!continued && !afterLineFeed && !resumed) top += static_cast<double>(std::max<int64_t>(format.spaceBefore, 0));
     // The empty line after a final break is where typing goes on after a table, not a row of it.
     const bool tableRow =
         !options.plainOnly && format.isTable() && !(lastBlock && end == text.size() && at == end && at > 0);
@@ -627,9 +632,15 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Optio
         styledFormat = &format;
       }
       const LineParagraphStyle* style = &formatStyle;
-      if (continued || afterLineFeed) {
+      if (continued || afterLineFeed || resumed) {
         continuedStyle = formatStyle;
         continuedStyle.firstIndent = continued ? lineStart - continuedStyle.leftIndent : 0;
+        style = &continuedStyle;
+      }
+      // The paragraph goes on in the next block.
+      if (end == text.size() && !lastBlock) {
+        if (style != &continuedStyle) continuedStyle = *style;
+        continuedStyle.goesOn = true;
         style = &continuedStyle;
       }
       made = earlier(partText, partStart, *style);
