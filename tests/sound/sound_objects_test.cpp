@@ -685,6 +685,30 @@ TEST_F(SoundObjects, SeekingAndRewindingGoOnFromTheNewPlace) {
   EXPECT_TRUE(heard_.size() >= half.size() && std::equal(half.begin(), half.end(), heard_.end() - std::ssize(half)));
 }
 
+// Sought to its end while another sound waits, a sound ends, and the next begins on the clock as it is heard, at each
+// moment within the ticks that the seek may fall at.
+TEST_F(SoundObjects, ASoundSoughtToItsEndGoesOnToTheNextOnItsClock) {
+  for (int lead = 0; lead < 4; ++lead) {
+    SCOPED_TRACE(lead);
+    heard_.clear();
+    run("sound(1).queue(member(\"long\"))\nsound(1).queue(member(\"short\"))\nsound(1).play()");
+    playUntil(1500);
+    play(lead * 1000 / kTicksPerSecond);
+    const size_t cut = heard_.size();
+    run("sound(1).currentTime = sound(1).endTime");
+    std::string clock;
+    for (int step = 0; step < 20; ++step) {
+      play(20);
+      clock += run("put [sound(1).member.name, sound(1).currentTime <= sound(1).endTime]") + " ";
+    }
+    EXPECT_EQ(clock.find("\"long\", 0"), std::string::npos) << clock;
+    EXPECT_NE(clock.find("\"short\", 1"), std::string::npos) << clock;
+    play(1000);
+    const std::vector<int> after(heard_.begin() + static_cast<ptrdiff_t>(cut), heard_.end());
+    EXPECT_TRUE(after == frames(0, 500)) << after.size() << " frames heard after the cut";
+  }
+}
+
 // An MP3 sought into its last frame, which no frame header follows, plays from there as a reference decoder gives it,
 // and one sought to its end ends; with and without the frame of an Info header before the others.
 TEST_F(SoundObjects, AnMp3SoughtIntoItsLastFrameOrToItsEndEnds) {

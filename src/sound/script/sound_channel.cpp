@@ -114,6 +114,11 @@ ZunResult CSoundChannel::readSamples(MutableByteSpan into, size_t& count) {
     currentCues_ = std::move(nextCues_);
     dropFirst();
     ring_.push_back({current_->item(), currentCues_});
+    // The channel may already have played up to the end of the sound before, as when it was sought to its end: the
+    // time callback there came before this sound was read, and this one begins at that end.
+    if (ring_.size() == 1 && !idle() && timeTarget_ <= link_.time() &&
+        whole(SoundTime(timeTarget_)) + 1 >= whole(published_.endTime))
+      setCallback(timeTarget_);
     if (!sameFormat(current_->item().description, handedFormat_)) {
       handedFormat_ = current_->item().description;
       link_.changeFormat(handedFormat_);
