@@ -263,23 +263,27 @@ end)",
   }
 }
 
-// A go that an endSprite asks for as its movie is left goes with that movie: b.vmov, which keeps the environment,
-// starts at its first frame and stays.
-TEST(Navigation, AGoFromAnEndSpriteOfTheMovieBeingLeftIsDropped) {
-  for (const char* go : {"go to frame 3", "go to movie \"c\""}) {
-    TestBundle bundle;
-    authorSpriteMovie(bundle, "a.vmov",
-                      {{"kSprite", fmt::format("on endSprite\nput #end\n{}\nend", go)},
-                       {"kFrame", "on exitFrame\ngo to movie \"b\"\nend"}});
-    for (const char* other : {"b", "c"}) {
-      authorSpriteMovie(bundle, fmt::format("{}.vmov", other),
-                        {{"kMovie", fmt::format("on startMovie\nput #{}\nend", other)},
-                         {"kFrame", "on exitFrame\nput the frame\nend"}},
-                        3);
+// A go that an endSprite or the stopMovie asks for as its movie is left goes with that movie, as one that they ask for
+// as the movie halts: b.vmov, which keeps the environment, starts at its first frame and stays, and c.vmov never
+// starts.
+TEST(Navigation, AGoAskedForAsTheMovieIsLeftIsDropped) {
+  for (const char* script : {"kSprite", "kMovie"}) {
+    for (const char* go : {"go to frame 3", "go to movie \"c\""}) {
+      TestBundle bundle;
+      const char* handler = script == std::string_view("kSprite") ? "endSprite" : "stopMovie";
+      authorSpriteMovie(bundle, "a.vmov",
+                        {{script, fmt::format("on {}\nput #end\n{}\nend", handler, go)},
+                         {"kFrame", "on exitFrame\ngo to movie \"b\"\nend"}});
+      for (const char* other : {"b", "c"}) {
+        authorSpriteMovie(bundle, fmt::format("{}.vmov", other),
+                          {{"kMovie", fmt::format("on startMovie\nput #{}\nend", other)},
+                           {"kFrame", "on exitFrame\nput the frame\nend"}},
+                          3);
+      }
+      HeadlessPlayer player(bundle);
+      player.tick(20);
+      EXPECT_EQ(player.output(), "#end\n#b\n1\n2\n3") << handler << ": " << go;
     }
-    HeadlessPlayer player(bundle);
-    player.tick(20);
-    EXPECT_EQ(player.output(), "#end\n#b\n1\n2\n3") << go;
   }
 }
 

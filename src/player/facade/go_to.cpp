@@ -132,8 +132,11 @@ std::optional<PathRef> findMovie(MovieScriptEnv& env, std::string_view name) {
 // The movie closes as it does when it ends: stopMovie still finds its sprites, which end after it.
 void leaveMovie(MovieScriptEnv& env) {
   const Ref<StageContext> stage(env.movie->stage);
-  evt_StopMovie(env);
-  stage_EndAllSprites(*stage, true);
+  {
+    const ScopedValue leaving(env.leavingMovie, true);
+    evt_StopMovie(env);
+    stage_EndAllSprites(*stage, true);
+  }
   // A go that the leaving movie asked for and that waits for its next step goes with it: the movie that comes may
   // keep this environment, and would take the go as its own.
   env.deferredGo.reset();
@@ -250,7 +253,8 @@ void scr_JumpToFrame(MovieScriptEnv& env, int frame) {
 
 bool plr_GoToFrame(VmContext& vm, const GoTarget& target) {
   MovieScriptEnv* env = envOf(vm);
-  if (!env || env->player->state == PlayState::Stopped) return true;
+  // A movie on its way out has stopped, as a halted one has: the movie it goes to is already chosen.
+  if (!env || env->player->state == PlayState::Stopped || env->leavingMovie) return true;
   // prepareMovie, beginSprite and endSprite run while the movie opens or a frame is entered, and a handler that a
   // module calls in the midst of a frame: the go that they ask for waits for the movie's next step.
   if (env->inSystemEvent) {

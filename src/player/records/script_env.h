@@ -135,6 +135,7 @@ struct MovieScriptEnv {
   bool inSystemEvent = false;
   bool inExitFrame = false;
   bool inStopMovie = false;
+  bool leavingMovie = false;  // from its stopMovie until its sprites have ended, on the way to another movie
   bool windowActive = true;
   bool exitLock = false;
   // The handlers that modules call, counted: a module's handler may call a module that calls another handler.
