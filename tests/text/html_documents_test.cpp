@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/headless_player.h"
@@ -495,6 +496,25 @@ TEST(HtmlDocuments, TablesInCellsAreExportedInTheirCells) {
     EXPECT_EQ(folder.read("export.txt"), folder.read("page.txt")) << exported;
     EXPECT_TRUE(folder.run("python3 nesting.py export.html > wrong.txt"));
     EXPECT_EQ(folder.read("wrong.txt"), "\n") << exported;
+  }
+}
+
+// A page cut off inside its tables, as a mail or a saved page can be, keeps them as a browser does: each table ends
+// with the page, a table in a cell inside that cell. Before, a table that the page left open lost its rows' formats,
+// so its words were exported as lines of the page.
+TEST(HtmlDocuments, TablesThatAPageLeavesOpenEndWithIt) {
+  TempFolder folder;
+  folder.write("tables.py", kTableReader);
+  const std::pair<const char*, const char*> cases[] = {
+      {"<table><tr><td>a<td>b", "table{ tr{ td{ a } td{ b } } }\n"},
+      {"<table><tr><td>Outer<table><tr><td>in one<td>in two<tr><td>last",
+       "table{ tr{ td{ Outer table{ tr{ td{ in one } td{ in two } } tr{ td{ last } td{ } } } } } }\n"},
+  };
+  for (const auto& [page, read] : cases) {
+    const std::string said = authored("m = new(#text)\nm.html = kPage\nput m.html", {{"kPage", page}});
+    folder.write("export.html", said.substr(1, said.size() - 2));
+    ASSERT_TRUE(folder.run("python3 tables.py export.html > export.txt"));
+    EXPECT_EQ(folder.read("export.txt"), read) << said;
   }
 }
 

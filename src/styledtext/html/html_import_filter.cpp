@@ -812,9 +812,9 @@ int16_t SteHTMLImportFilter::ReadNext() {
         stop = OutputChar(' ') != 0;
     }
   }
-  // Tables nested in cells that the page leaves open end with it, their words kept in them.
+  // Tables that the page leaves open end with it, as a browser ends them: their rows keep their words and formats.
   if (readResult != 0)
-    while (!nestedAround_.empty()) closeTable();
+    while (!tableStack_.empty()) closeTable();
   if (outputWaiting()) styleChanged_ = fontChanged_ = true;
   lastResult_ = readResult;
   return outputWaiting() || flushAsked_ || stop ? 1 : 0;
