@@ -204,6 +204,34 @@ TEST(TextDrawing, ATableInACellIsDrawnInsideIt) {
   expectNestedTableDrawn(player.engine().window().contents());
 }
 
+// The words after a table in a cell follow it as closely as a table of one row as of six: the line that holds the
+// table is as high as the table and what its font leaves below a line. Before, a fifth of the table's height was
+// added below it, so under a tall table a gap opened as high as a line or more.
+TEST(TextDrawing, TheWordsAfterATableInACellFollowItClosely) {
+  std::vector<int> gaps;
+  for (const int rows : {1, 6}) {
+    std::string page = "<html><body><table border=1><tr><td>outer<table border=1>";
+    for (int row = 0; row < rows; ++row) page += "<tr><td bgcolor=#00FF00>in</td></tr>";
+    page += "</table>after</td></tr></table></body></html>";
+    AuthoringSession session;
+    ASSERT_EQ(session.run("m = new(#text)\nm.html = kPage\nm.width = 300\nsprite(1).member = m\n"
+                          "sprite(1).loc = point(100, 100)\nupdateStage",
+                          {{"kPage", page}}),
+              "");
+    const Frame& shown = session.engine().window().contents();
+    int nestedBottom = -1;
+    for (int y = 100; y < 480; ++y) {
+      for (int x = 100; x < 400; ++x) {
+        if ((shown.at(x, y) & 0xFFFFFF) == 0x00FF00) nestedBottom = y;
+      }
+    }
+    ASSERT_GT(nestedBottom, 100) << rows;
+    // Past the nested table's bottom edge, to the first letter of "after".
+    gaps.push_back(firstInkedRow(shown, 104, 200, nestedBottom + 2, 480) - nestedBottom);
+  }
+  EXPECT_NEAR(gaps[1], gaps[0], 1);
+}
+
 // The rows of the box from `top` down that hold a pixel darker than the page, as bands of consecutive rows.
 int inkedBands(const Frame& shown, int left, int right, int top, int bottom) {
   int bands = 0;

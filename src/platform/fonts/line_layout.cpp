@@ -335,15 +335,28 @@ LineLayout::LineLayout(std::string_view text, std::span<const LineStyleRun> runs
     // The line's ascent and descent are those of its tallest parts, raised and lowered text and objects included;
     // its leading is the largest of its fonts'. A run of one font whose own line would be higher than that makes
     // the line as high as its own.
+    // An object stands in the line as high as it is: the room below a line that holds one is what its fonts leave
+    // below their own letters, not a fifth of the object, which for a table in a cell would open a gap under it
+    // as high as a fifth of the table.
     double leading = 0;
     double runHeight = 0;
+    double fontGap = 0;
     bool glyphs = false;
+    bool objects = false;
+    const auto gapOf = [](const FontHeights& own) {
+      return ruledLineHeight(own.ascent, own.descent, own.leading) - std::floor(own.ascent + 0.5) -
+             std::floor(std::abs(own.descent) + 0.5);
+    };
     for (GSList* item = line->runs; item; item = item->next) {
       const auto* run = static_cast<const PangoGlyphItem*>(item->data);
-      if (isObject(run)) continue;
+      if (isObject(run)) {
+        objects = true;
+        continue;
+      }
       const FontHeights own = heightsOf(run->item->analysis.font);
       leading = std::max(leading, own.leading);
       runHeight = std::max(runHeight, ruledLineHeight(own.ascent, own.descent, own.leading));
+      fontGap = std::max(fontGap, gapOf(own));
       glyphs = true;
     }
     if (!glyphs && !runs.empty()) {
@@ -352,9 +365,13 @@ LineLayout::LineLayout(std::string_view text, std::span<const LineStyleRun> runs
       while (k + 1 < runs.size() && runs[k + 1].start <= static_cast<size_t>(line->start_index)) ++k;
       const std::string family = runs[k].family.empty() ? interfaceFamily : familiesToLookUp(runs[k].family);
       const GObjectPtr<PangoFont> font = fontOfRun(pango_layout_get_context(layout), runs[k], family);
-      leading = heightsOf(font.get()).leading;
+      const FontHeights own = heightsOf(font.get());
+      leading = own.leading;
+      fontGap = gapOf(own);
     }
-    const double ruled = std::max(ruledLineHeight(ascent, descent, leading), runHeight);
+    const double ruled =
+        objects ? std::max(std::floor(ascent + 0.5) + std::floor(std::abs(descent) + 0.5) + fontGap, runHeight)
+                : std::max(ruledLineHeight(ascent, descent, leading), runHeight);
     const double height = style.fixedLineHeight > 0 ? style.fixedLineHeight : ruled * style.lineSpacingFactor;
     LineBox box;
     box.start = charOfByte(line->start_index);
