@@ -497,8 +497,9 @@ TEST_F(SoundObjects, PlayNextGoesOnToTheSoundAfterTheOneHeard) {
   }
 }
 
-// The reads run ahead of what is heard, and near a sound's end they have gone on into the next: a rewind, a time set
-// and a broken loop still act on the sound being heard, and the next sound follows it as it was queued.
+// The reads run ahead of what is heard, and near a sound's end they have gone on into the next: a rewind, a time set,
+// a broken loop and a new play list still act on the sound being heard, as they do earlier in it. The sound goes on at
+// once from its new place, its clock counting on, and the next sound follows it as it was queued, or as listed anew.
 TEST_F(SoundObjects, TheSoundHeardIsTheOneRewoundSoughtOrBrokenOutOfItsLoop) {
   const std::vector<int> shortOne = frames(0, 500);
   const std::vector<int> longOne = frames(0, 3000);
@@ -512,12 +513,14 @@ TEST_F(SoundObjects, TheSoundHeardIsTheOneRewoundSoughtOrBrokenOutOfItsLoop) {
   const struct {
     std::string statement;
     std::vector<int> afterwards;  // heard from the statement on, after what is left of the short sound if it goes on
+    bool goesOn;                  // the short sound plays on from where it was heard
     std::string loop;
   } cases[] = {
-      {"sound(1).rewind()", then(shortOne, longOne), ""},
-      {"sound(1).currentTime = 100", then(frames(100, 500), longOne), ""},
-      {"sound(1).pause()\nsound(1).currentTime = 100", then(frames(100, 500), longOne), ""},
-      {"sound(1).breakLoop()", longLooped, ", #loopCount: 3, #loopStartTime: 500, #loopEndTime: 1000"},
+      {"sound(1).rewind()", then(shortOne, longOne), false, ""},
+      {"sound(1).currentTime = 100", then(frames(100, 500), longOne), false, ""},
+      {"sound(1).pause()\nsound(1).currentTime = 100", then(frames(100, 500), longOne), false, ""},
+      {"sound(1).breakLoop()", longLooped, true, ", #loopCount: 3, #loopStartTime: 500, #loopEndTime: 1000"},
+      {"sound(1).setPlayList([member(\"short\")])", shortOne, true, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.statement);
@@ -528,16 +531,24 @@ TEST_F(SoundObjects, TheSoundHeardIsTheOneRewoundSoughtOrBrokenOutOfItsLoop) {
                     c.loop));
     playUntil(400);
     const size_t cut = heard_.size();
+    const double elapsed = std::stod(run("put sound(1).elapsedTime"));
     run(c.statement);
     EXPECT_EQ(run("put sound(1).member.name"), "\"short\"");
-    if (c.statement.starts_with("sound(1).pause()")) {
+    const bool paused = c.statement.starts_with("sound(1).pause()");
+    if (paused) {
       EXPECT_EQ(run("put sound(1).status"), "4");
       run("sound(1).play()");
+    } else {
+      play(100);
+      EXPECT_GE(heard_.size() - cut, size_t{kRate} * 100 / 1000 - kRate / kTicksPerSecond) << "a gap in what is heard";
+      // The sound heard keeps its clock: it began where it began.
+      if (!c.goesOn) {
+        EXPECT_GE(std::stod(run("put sound(1).elapsedTime")), elapsed + 100 - 1000.0 / kTicksPerSecond);
+      }
     }
     play(6000);
     std::vector<int> expected = c.afterwards;
-    // A broken loop cuts nothing short: the rest of the short sound is heard first.
-    if (!c.loop.empty()) expected = then({shortOne.begin() + static_cast<ptrdiff_t>(cut), shortOne.end()}, expected);
+    if (c.goesOn) expected = then({shortOne.begin() + static_cast<ptrdiff_t>(cut), shortOne.end()}, expected);
     const std::vector<int> after(heard_.begin() + static_cast<ptrdiff_t>(cut), heard_.end());
     EXPECT_TRUE(after == expected) << after.size() << " frames heard after the cut, " << expected.size() << " expected";
     EXPECT_EQ(run("put sound(1).status"), "0");
@@ -545,23 +556,24 @@ TEST_F(SoundObjects, TheSoundHeardIsTheOneRewoundSoughtOrBrokenOutOfItsLoop) {
 }
 
 // A loop near the end of a sound has been read round all its passes, and on into the next sound, while its first pass
-// is heard: broken then, the passes read are heard, and the clock goes on to the next sound only after them.
-TEST_F(SoundObjects, ALoopBrokenAfterItsPassesWereReadEndsAfterThem) {
+// is heard: broken then, the pass being heard is the last, as when the loop is broken earlier, and the clock goes on
+// to the next sound once the rest of the sound has been heard.
+TEST_F(SoundObjects, ALoopBrokenAfterItsPassesWereReadEndsWithThePassHeard) {
   run("sound(1).queue([#member: member(\"short\"), #loopCount: 3, #loopStartTime: 440, #loopEndTime: 490])\n"
       "sound(1).queue(member(\"long\"))\nsound(1).play()");
   playUntil(450);
   run("sound(1).breakLoop()");
-  std::vector<int> shortOne = frames(0, 490);
-  std::ranges::copy(frames(440, 490), std::back_inserter(shortOne));
-  std::ranges::copy(frames(440, 500), std::back_inserter(shortOne));
+  const std::vector<int> shortOne = frames(0, 500);
   std::string names;
   for (int step = 0; step < 20 && heard_.size() < shortOne.size() + 5000; ++step) {
     play(20);
     if (heard_.size() < shortOne.size()) names += run("put sound(1).member.name") + " ";
   }
   EXPECT_EQ(names.find("long"), std::string::npos) << names;
-  ASSERT_GT(heard_.size(), shortOne.size());
-  EXPECT_TRUE(std::equal(shortOne.begin(), shortOne.end(), heard_.begin()));
+  play(4000);
+  std::vector<int> expected = shortOne;
+  std::ranges::copy(frames(0, 3000), std::back_inserter(expected));
+  EXPECT_TRUE(heard_ == expected) << heard_.size() << " frames heard, " << expected.size() << " expected";
 }
 
 // Sought once the reads have gone round all its loop's passes and on into the next sound, a sound plays on from the
@@ -597,16 +609,36 @@ TEST_F(SoundObjects, ASoundSoughtPastItsLoopAfterItWasReadPlaysOnFromThere) {
 TEST_F(SoundObjects, ASoundSoughtAfterItWasReadPostsTheCuesAfterThePlace) {
   run(fmt::format("m = new(#sound)\nm.importFileInto(\"{}\")\nm.name = \"marked\"",
                   folder_.write("marked.wav", stereoWave(500, {{0, "zero"}, {300, "mid"}, {450, "late"}}))));
-  const std::pair<int, std::string_view> cases[] = {
-      {350, "[3, \"late\", 450.0000]"},
-      {200, "[2, \"mid\", 300.0000]\n[3, \"late\", 450.0000]"},
+  struct Cue {
+    int number;
+    std::string name;
+    int milliseconds;
+  };
+  const std::pair<int, std::vector<Cue>> cases[] = {
+      {350, {{3, "late", 450}}},
+      {200, {{2, "mid", 300}, {3, "late", 450}}},
   };
   for (const auto& [to, posted] : cases) {
     SCOPED_TRACE(to);
     run("sound(1).queue(member(\"marked\"))\nsound(1).queue(member(\"long\"))\nsound(1).play()");
     playUntil(400);
     run(fmt::format("sound(1).currentTime = {}", to));
-    EXPECT_EQ(session_.tick(kTicksPerSecond), posted);
+    // Each cue is posted at the tick that reaches it, and the sound's time is read as it is posted.
+    std::string output = session_.tick(kTicksPerSecond);
+    std::vector<std::string> lines;
+    for (size_t at = 0; at <= output.size();) {
+      const size_t end = std::min(output.find('\n', at), output.size());
+      lines.push_back(output.substr(at, end - at));
+      at = end + 1;
+    }
+    ASSERT_EQ(lines.size(), posted.size()) << output;
+    for (size_t cue = 0; cue < posted.size(); ++cue) {
+      const std::string head = fmt::format("[{}, \"{}\", ", posted[cue].number, posted[cue].name);
+      ASSERT_TRUE(lines[cue].starts_with(head)) << output;
+      const double time = std::stod(lines[cue].substr(head.size()));
+      EXPECT_GE(time, posted[cue].milliseconds - 0.5) << output;
+      EXPECT_LT(time, posted[cue].milliseconds + 1000.0 / kTicksPerSecond + 1) << output;
+    }
     run("sound(1).stop()");
   }
 }

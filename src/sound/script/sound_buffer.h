@@ -50,6 +50,8 @@ class CSoundBuffer {
   // True once after the reads found the data ending before the end time and pulled the times in.
   bool takeRealEnd() { return std::exchange(realEndMarked_, false); }
   int64_t loopsLeft() const { return loopsLeft_; }
+  // The passes through the loop region that the reads still make, this one included; 1 for the last.
+  void setLoopsLeft(int64_t passes) { loopsLeft_ = passes; }
   void breakLoop() {
     item_.loopCount = loopsLeft_ = 1;
     loopBroken_ = true;

@@ -545,6 +545,35 @@ void CSoundChannel::setAsideUnheard() {
   currentCues_.reset();
 }
 
+// What the channel has not played is dropped, and the reads go back into the sound heard, to where what the channel
+// keeps of it ends, with the passes of its loop still to be heard there; the sounds after it are read again after it.
+// Its clock goes on as it was, so that a rewind, a seek, a broken loop or a new play list finds the sound being read
+// the one heard, as it is earlier in a sound. False, with nothing dropped, where the reads cannot go back so: a sound
+// after it is of another format, which the channel has already been asked for, or a rewind or seek is still to take
+// effect.
+bool CSoundChannel::readHeardAgain() {
+  if (!readPastHeard() || !copy_.stream || adjustmentMark_ != 0 || published_.loopCount == 0) return false;
+  const auto heardFormat = [&](const RingItem& sound) { return sameFormat(sound.item.description, copy_.description); };
+  if (!sameFormat(copy_.description, handedFormat_) || !std::ranges::all_of(ring_, heardFormat)) return false;
+  flush();
+  // The passes that the kept data goes round, as the clock counts them: those of a broken loop too.
+  const int64_t passes = copy_.loopCount;
+  int64_t pass = passes_;
+  double place = SoundTime(handedTime_);
+  for (; loopLength() > 0 && pass + 1 < passes && place >= copy_.loopEndTime; ++pass) place -= loopLength();
+  place = std::clamp(place, copy_.startTime, copy_.endTime);
+  QueueItem item = copy_;
+  if (published_.loopCount == 1) item.loopCount = 1;
+  auto heard = std::make_unique<CSoundBuffer>(std::move(item));
+  if (failed(heard->SetPos(heard->byteOf(place)))) return false;
+  heard->setLoopsLeft(passes > 1 && place < copy_.loopEndTime ? passes - pass : 1);
+  setAsideUnheard();
+  current_ = std::move(heard);
+  currentCues_ = cues_;
+  drained_ = false;
+  return true;
+}
+
 void CSoundChannel::playNext() {
   const bool playing = status_ == QueueStatus::Playing || status_ == QueueStatus::Paused;
   // The first sound that has not begun is the one to go on to, and those after it follow.
@@ -643,7 +672,7 @@ void CSoundChannel::applyAdjustment() {
 // Rewinding keeps what the channel holds, then goes back: the sound's time jumps to its start when the channel has
 // played what was kept.
 ZunResult CSoundChannel::Rewind() {
-  if (readPastHeard()) setAsideUnheard();
+  if (readPastHeard() && !readHeardAgain()) setAsideUnheard();
   if (!current_) return idle() ? kOk : requeue();
   const uint32_t dropped = flush();
   const double before = current_->SourceTime();
@@ -704,7 +733,7 @@ void CSoundChannel::goOnFrom(double soundTime, SharedCues cues, int32_t remember
 }
 
 ZunResult CSoundChannel::Seek(double soundTime) {
-  if (readPastHeard()) {
+  if (readPastHeard() && !readHeardAgain()) {
     setAsideUnheard();
     return requeue(soundTime);
   }
@@ -725,9 +754,10 @@ ZunResult CSoundChannel::Seek(double soundTime) {
 // the last. The clock goes on counting the passes that the kept data completes.
 ZunResult CSoundChannel::BreakLoop() {
   if (!current_) return kOk;
+  const bool readAgain = readHeardAgain();
   int64_t lastPass = passes_;
-  // Where the reads have gone on into a sound after the one heard, or a rewind or seek is pending, the loop ends after
-  // the passes already read.
+  // Where the reads are still in a sound after the one heard, or a rewind or seek is pending, the loop ends after the
+  // passes already read.
   if (ring_.empty() && copy_.loopCount != 1 && adjustmentMark_ == 0 && loopLength() > 0) {
     flush();
     // The sound time at which the kept data ends, counted on through the passes of the loop.
@@ -747,6 +777,7 @@ ZunResult CSoundChannel::BreakLoop() {
     // The reads went round every pass of the sound heard before they left it: all of them are heard.
     lastPass = std::max(lastPass, copy_.loopCount - 1);
   }
+  if (readAgain) link_.refill();
   lastPass_ = lastPass;
   // The clock follows the loop through the passes still to be heard.
   copy_.loopCount = lastPass > passes_ ? lastPass + 1 : 1;

@@ -167,6 +167,7 @@ class CSoundChannel final : public ModuleObject<DefaultValue, IZunNotificationCl
   int64_t IsPastCuePoint(const ScriptValue& cue);
   ZunResult requeue(std::optional<double> soundTime = std::nullopt);
   void setAsideUnheard();
+  bool readHeardAgain();
   void goOnFrom(double soundTime, SharedCues cues, int32_t remembered);
   // Whether the reads have gone on past the sound being heard into sounds that have not begun.
   bool readPastHeard() const {

@@ -225,6 +225,9 @@ struct SoundObjectMethods {
 
   static ZunResult setPlayList(CSoundChannel& object, ValueSpan args, ScriptValue&) {
     if (object.utils().ValueType(args[0]) != MmValueType::List) return kErrTypeMismatch;
+    // The sounds after the one heard come from the new list, also where the reads had gone on into others.
+    const bool readAgain = object.readHeardAgain();
+    object.again_.clear();
     object.clearNext();
     object.waiting_.clear();
     const ScriptValue list = duplicate(object, args[0]);
@@ -234,6 +237,7 @@ struct SoundObjectMethods {
       object.waiting_.push_back(entry);
     }
     object.service();
+    if (readAgain) object.link_.refill();
     return kOk;
   }
 
