@@ -672,6 +672,43 @@ TEST(TextSprites, ATableInACellGoesAndComesBackAsOneCharacter) {
   EXPECT_EQ(player.output(), "\"outer\n\a\nafter\tx\n\nendouter\nin1 in2\nafter\tx\n\nend \"");
 }
 
+// A selection of the whole text, which begins with a table, taken away by a backspace or by a key typed over it,
+// comes back from the undo as it was: the table's rows, their cells apart, and the lines after them. Before, the
+// undo poured the rows into the one empty cell that the deletion had left, so the cells ran together as words of
+// one cell and the table after them lost its rows.
+TEST(TextSprites, AnUndoPutsAWholeTextThatBeginsWithATableBack) {
+  constexpr uint8_t kCtrl = kModifierControl | kModifierCommand;
+  const std::string_view pages[] = {
+      "m.html = \"<table border=1><tr><td>a</td><td>b</td></tr></table><p>c</p>\"\nm.editable = 1",
+      "m.html = \"<table border=1><tr><td>outer<table border=1><tr><td>in1</td><td>in2</td></tr></table>after</td>"
+      "<td>x</td></tr></table><p>end</p>\"\nm.width = 300\nm.editable = 1",
+  };
+  for (const std::string_view page : pages) {
+    SCOPED_TRACE(page);
+    TextInPlay movie(page, kPutTextOrPage);
+    HeadlessPlayer& player = movie.player;
+    player.click({22, 45});
+    player.tick(5);
+    const auto exported = [&] {
+      player.output();
+      player.key(kPageKey, 0);
+      return player.output();
+    };
+    const std::string original = exported();
+    player.key(0, 'a', kCtrl);
+    player.key(kKeyBackspace, 8);
+    player.key(0, 'z', kCtrl);
+    EXPECT_EQ(exported(), original) << "backspace undone";
+    player.key(0, 'z', kCtrl);
+    player.key(0, 'z', kCtrl);
+    EXPECT_EQ(exported(), original) << "redone and undone";
+    player.key(0, 'a', kCtrl);
+    player.key(0, 'q');
+    player.key(0, 'z', kCtrl);
+    EXPECT_EQ(exported(), original) << "typing undone";
+  }
+}
+
 // A selection that runs from outside a table into its cells, or out of them, leaves the cells' delimiters when it
 // goes, and an undo puts each piece of it back between them, so the text and its table are as they were, and again
 // after a redo and an undo. Before, the undo put the whole selection back in front of the delimiters: a row and three

@@ -53,9 +53,10 @@ void insertPieces(SteDocument& target, SteDocument& source, int64_t from, int64_
   forEachPiece(source, from, to, [&](const char* bytes, int64_t length) {
     pieces.assign(bytes, static_cast<size_t>(length));
     const int64_t before = target.textLength;
-    // Tab- and break-separated text pasted into a table fills its cells.
-    const bool intoCells = operation == kProgressPaste && ste_IsInTable(target, position) &&
-                           pieces.find_first_of("\t\r") != std::string::npos &&
+    // Tab- and break-separated text pasted into a table fills its cells; what an undo puts back goes back as it
+    // was, its own rows with it.
+    const bool intoCells = operation == kProgressPaste && !(source.stateFlags & kStateCopying) &&
+                           ste_IsInTable(target, position) && pieces.find_first_of("\t\r") != std::string::npos &&
                            ste_PasteIntoCells(target, position, pieces);
     if (!intoCells) ste_InsertText(target, pieces.data(), length, position, kInsertRaw, 0, kDrawNone);
     position += target.textLength - before;
