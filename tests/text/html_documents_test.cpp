@@ -522,11 +522,7 @@ TEST(HtmlDocuments, TablesThatAPageLeavesOpenEndWithIt) {
 // table its own words, as a browser shows them: a strict parser reads each address with its words from the export.
 // Before, the link around the table ended inside it, over a blank of the table's first cell, and its words had none.
 TEST(HtmlDocuments, ALinkAroundATableInACellHoldsTheWordsBesideIt) {
-  const std::string said = authored(
-      "m = new(#text)\nm.html = \"<html><body><table><tr><td>a <a href=o>open<table><tr><td>in <a href=i>inner</a> "
-      "z</td><td>q</td></tr></table>after</a> b</td><td>x</td></tr></table></body></html>\"\nput m.html");
   TempFolder folder;
-  folder.write("page.html", said.substr(1, said.size() - 2));
   folder.write("links.py", R"(import sys
 from html.parser import HTMLParser
 class Links(HTMLParser):
@@ -539,8 +535,21 @@ class Links(HTMLParser):
         if self.href: print(self.href, data)
 Links().feed(open(sys.argv[1], encoding="utf-8").read())
 )");
-  EXPECT_TRUE(folder.run("python3 links.py page.html > links.txt"));
-  EXPECT_EQ(folder.read("links.txt"), "o open\ni inner\no after\n") << said;
+  // The second page leaves its link open in the table: the link ends with the table, and the words after it have none.
+  const std::pair<const char*, const char*> cases[] = {
+      {"<html><body><table><tr><td>a <a href=o>open<table><tr><td>in <a href=i>inner</a> z</td><td>q</td></tr>"
+       "</table>after</a> b</td><td>x</td></tr></table></body></html>",
+       "o open\ni inner\no after\n"},
+      {"<html><body><table><tr><td>a<table><tr><td>in <a href=i>inner</td></tr></table>after</td><td>x</td></tr>"
+       "</table></body></html>",
+       "i inner\n"},
+  };
+  for (const auto& [page, links] : cases) {
+    const std::string said = authored("m = new(#text)\nm.html = kPage\nput m.html", {{"kPage", page}});
+    folder.write("page.html", said.substr(1, said.size() - 2));
+    EXPECT_TRUE(folder.run("python3 links.py page.html > links.txt"));
+    EXPECT_EQ(folder.read("links.txt"), links) << said;
+  }
 }
 
 // A link is written inside the font and face tags of each run of its text, and again in each run when it goes on
