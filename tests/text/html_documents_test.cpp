@@ -535,14 +535,19 @@ class Links(HTMLParser):
         if self.href: print(self.href, data)
 Links().feed(open(sys.argv[1], encoding="utf-8").read())
 )");
-  // The second page leaves its link open in the table: the link ends with the table, and the words after it have none.
+  // The other pages leave a link open in a cell: the link ends with its cell, as a browser ends it, and the words of
+  // the next cell, or after the table, have none. Before, such a link was lost in a table, and in a table in a cell
+  // it ran on over the next cell.
   const std::pair<const char*, const char*> cases[] = {
       {"<html><body><table><tr><td>a <a href=o>open<table><tr><td>in <a href=i>inner</a> z</td><td>q</td></tr>"
        "</table>after</a> b</td><td>x</td></tr></table></body></html>",
        "o open\ni inner\no after\n"},
-      {"<html><body><table><tr><td>a<table><tr><td>in <a href=i>inner</td></tr></table>after</td><td>x</td></tr>"
-       "</table></body></html>",
+      {"<html><body><table><tr><td>a<table><tr><td>in <a href=i>inner</td><td>q</td></tr></table>after</td>"
+       "<td>x</td></tr></table></body></html>",
        "i inner\n"},
+      {"<html><body><table><tr><td>in <a href=i>inner</td><td>q</td></tr><tr><td><a href=r>row</td></tr></table>"
+       "after</body></html>",
+       "i inner\nr row\n"},
   };
   for (const auto& [page, links] : cases) {
     const std::string said = authored("m = new(#text)\nm.html = kPage\nput m.html", {{"kPage", page}});

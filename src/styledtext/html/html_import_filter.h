@@ -157,6 +157,7 @@ class SteHTMLImportFilter : public SteImportFilter {
   TableRecord tableRecordOf(const HtmlTag& tag);
   void prescanTable();
   void endRow();
+  void closeLinkOfRow(const TableState& state);
   // Ends the innermost open table; the text around it goes on.
   void closeTable();
   void endLineText();

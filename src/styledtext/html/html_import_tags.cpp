@@ -994,10 +994,16 @@ int64_t SteHTMLImportFilter::widthInPoints(int64_t width, const TableRecord& tab
   return std::min<int64_t>(whole * std::min<int64_t>(-width, 100) / 100, 0xFFFF);
 }
 
+// A link that a cell opens and leaves open ends with the cell, as a browser ends it; one open around the table goes on.
+void SteHTMLImportFilter::closeLinkOfRow(const TableState& state) {
+  if (linkOpen_ && linkStart_ >= state.rowStart) closeLink(textPosition());
+}
+
 void SteHTMLImportFilter::endRow() {
   if (tableStack_.empty() || !tableStack_.back().rowOpen) return;
   endLineText();
   TableState& state = tableStack_.back();
+  closeLinkOfRow(state);
   const TableRecord& table = tables_[state.record];
   // Empty cells for the columns the row left out; a row without cells has its first.
   if (state.cell == 0) state.paragraph.tabs[0].tabKind = state.cellAlignment;
@@ -1225,6 +1231,7 @@ int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
         state.paragraph.tabs[static_cast<size_t>(state.cell++)].tabKind = state.cellAlignment;
       }
       if (state.column >= kMaxColumns) return 0;
+      closeLinkOfRow(state);
       styleStack_.clear();
       sizeStack_.clear();
       indentStack_.clear();
