@@ -104,7 +104,8 @@ TEST(ServerImports, AnAddressWithALoginReachesItsHostAndTheLogLeavesTheLoginOut)
 }
 
 // An address with a query reaches its server with the query, from a bitmap's fileName and from a linked import, and
-// the member keeps it: its fileName reads it, also in a movie saved with the link, which shows the picture.
+// the member keeps it, with the slash before it: its fileName reads it, also in a movie saved with the link, which
+// shows the picture.
 // The server here sends the picture only when it is asked with the query. Before, the member's link dropped the query,
 // so the server was asked for another thing, and the fileName read without it.
 TEST(ServerImports, AnAddressWithAQueryReachesItsServerWithTheQuery) {
@@ -112,7 +113,8 @@ TEST(ServerImports, AnAddressWithAQueryReachesItsServerWithTheQuery) {
   ASSERT_TRUE(bundle.run("pgmnoise 8 6 | pnmtopng > pic"));
   const std::string picture = bundle.read("pic");
   ScriptedServer server([&picture](const std::string& request) {
-    const bool asked = request.starts_with("GET /pic.png?v=2 ") || request.starts_with("GET /art/thumb.png?id=3&s=8 ");
+    const bool asked = request.starts_with("GET /pic.png?v=2 ") ||
+                       request.starts_with("GET /art/thumb.png?id=3&s=8 ") || request.starts_with("GET /thumbs/?id=4 ");
     return ScriptedServer::Reply{asked ? ScriptedServer::ok(picture)
                                        : std::string("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n")};
   });
@@ -121,8 +123,9 @@ TEST(ServerImports, AnAddressWithAQueryReachesItsServerWithTheQuery) {
       playImports(bundle, u,
                   "  b = new(#bitmap, member 11)\n  b.fileName = u & \"pic.png?v=2\"\n  put b.width, b.fileName\n"
                   "  c = new(#bitmap, member 12)\n"
-                  "  put c.importFileInto(u & \"art/thumb.png?id=3&s=8\", [#linked: 1]), c.width, c.fileName");
-  EXPECT_EQ(output, fmt::format("8 \"{0}pic.png?v=2\"\n1 8 \"{0}art/thumb.png?id=3&s=8\"", u));
+                  "  put c.importFileInto(u & \"art/thumb.png?id=3&s=8\", [#linked: 1]), c.width, c.fileName\n"
+                  "  d = new(#bitmap, member 13)\n  d.fileName = u & \"thumbs/?id=4\"\n  put d.width, d.fileName");
+  EXPECT_EQ(output, fmt::format("8 \"{0}pic.png?v=2\"\n1 8 \"{0}art/thumb.png?id=3&s=8\"\n8 \"{0}thumbs/?id=4\"", u));
   EXPECT_EQ(log, "");
 
   TestBundle saved;

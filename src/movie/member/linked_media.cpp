@@ -163,8 +163,11 @@ bool mbr_AssetOpensOwnMedia(MemberRecord& member) {
 bool mbr_SetLinkedPath(MemberRecord& member, const PathRef& path) {
   if (!mbr_IsLinked(member)) return false;
   member.info.setCountedText(MemberInfoItem::LinkedFolder, path_ToString(path_GetFolder(path)));
-  // A server may answer by the query, so an address keeps it with its last name.
-  member.info.setCountedText(MemberInfoItem::LinkedFileName, path_GetLeafName(path) + path.query);
+  // A server may answer by the query, so an address keeps it with its last name, and the slash before it: to a server
+  // "thumbs/?id=3" is not "thumbs?id=3".
+  const bool slashed = path.isUrl() && path.endsInSeparator && !path.components.empty();
+  member.info.setCountedText(MemberInfoItem::LinkedFileName,
+                             path_GetLeafName(path) + (slashed ? "/" : "") + path.query);
   member.linkPathStyle = static_cast<int32_t>(path_GetStyle(path));
   member.clear(kMemberLinkMissing);
   return true;
