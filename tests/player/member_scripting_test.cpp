@@ -558,6 +558,25 @@ TEST(MemberScripting, WhatScriptsMakeIsSavedWithTheMovie) {
   EXPECT_EQ(HeadlessPlayer(bundle).output(), "0\n[\"kept\", 18, 255]");
 }
 
+// A text written on this system ends its lines with line feeds alone, as one read from a file does; its handlers are
+// lines as a text with carriage returns has them, and one with carriage returns keeps its text as it was given.
+TEST(MemberScripting, AScriptTextWhoseLinesEndInLineFeedsIsCompiledLineByLine) {
+  const std::string lines = "\"on f\" & e & \"return 42\" & e & \"end\"";
+  expectCases(
+      "lf = numToChar(10); m = new(#script)",
+      {{"e = lf; m.scriptText = " + lines + "; put f(); put m.scriptText = " + replaced(lines, "e &", "RETURN &"),
+        "42; 1"},
+       {"e = RETURN & lf; m.scriptText = " + lines + "; put f(); put m.scriptText = " + lines, "42; 1"},
+       {"e = RETURN; m.scriptText = " + lines + "; put f(); put length(m.scriptText)", "42; 18"}});
+
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov",
+                          "lf = numToChar(10)\ns = new(#script)\n"
+                          "s.scriptText = \"on startMovie\" & lf & \"put 7\" & lf & \"end\""),
+            "");
+  EXPECT_EQ(HeadlessPlayer(bundle).output(), "7");
+}
+
 // The properties that the player answers for every member, whatever its type.
 TEST(MemberScripting, EveryMemberHasTheCommonProperties) {
   using Code = MemberPropertyCode;

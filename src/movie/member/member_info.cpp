@@ -6,6 +6,7 @@
 #include "movie/member/name_index.h"
 #include "movie/records/player_record.h"
 #include "platform/engine/host_callbacks.h"
+#include "platform/text/normalize.h"
 #include "platform/text/text.h"
 
 namespace ruvi {
@@ -41,7 +42,14 @@ void mbr_SetName(MemberRecord& member, std::string_view name) {
 
 void mbr_SetScriptText(MemberRecord& member, std::string_view text) {
   if (text.ends_with('\0')) text.remove_suffix(1);
-  if (!isReadOnlyScript(member)) member.info.setText(MemberInfoItem::ScriptText, text);
+  if (isReadOnlyScript(member)) return;
+  // The compiler ends lines only at carriage returns, so a text written with line feeds alone, as one read from a
+  // file of this system, is brought to them as a linked script's text is; a text with any carriage return stays.
+  if (text.find('\r') == text.npos && text.find('\n') != text.npos) {
+    member.info.setText(MemberInfoItem::ScriptText, txt_ConvertLineEnds(text, LineEnd::Lf, LineEnd::Cr));
+    return;
+  }
+  member.info.setText(MemberInfoItem::ScriptText, text);
 }
 
 void mbr_SetScriptStyles(MemberRecord& member, ByteSpan styles) {
