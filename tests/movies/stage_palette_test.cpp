@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 
 #include "support/headless_player.h"
 #include "support/movie_builder.h"
@@ -148,6 +149,36 @@ TEST(StagePalette, APaletteFileImportsItsColours) {
     HeadlessPlayer player(bundle);
     ASSERT_TRUE(player.tick(30));
     EXPECT_EQ(player.pixel(40, 40), c.color);
+  }
+}
+
+// A palette keeps its colours in the movie, so a palette file given to it linked, by a linked import or by its
+// fileName, is taken in as an unlinked import is: the member has the file's colours, saved and played.
+TEST(StagePalette, APaletteFileGivenLinkedIsTakenIn) {
+  const struct {
+    std::string statements, output;
+  } cases[] = {
+      {"put p.importFileInto(f, [#linked: 1])", "1"},
+      {"p.fileName = f\nput the result", "-43"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statements);
+    TestBundle bundle;
+    EXPECT_EQ(authorFrameMovie(bundle,
+                               "s = new(#shape)\ns.shapeType = #rect\ns.filled = 1\ns.pattern = 1\np = new(#palette)\n"
+                               "f = \"" +
+                                   bundle.write("a.pal", riffPalette()) + "\"\n" + c.statements +
+                                   "\np.name = \"pal\"\nput p.linked, ilk(p.media)",
+                               "sprite(1).member = s\nsprite(1).rect = rect(30, 30, 70, 70)\n"
+                               "sprite(1).color = paletteIndex(5)",
+                               {{"kFrame",
+                                 "on exitFrame\n  global n\n  n = n + 1\n  if n = 3 then puppetPalette "
+                                 "\"pal\"\n  go the frame\nend"}}),
+              c.output + "\n0 #media");
+    std::filesystem::remove(bundle / "a.pal");
+    HeadlessPlayer player(bundle);
+    ASSERT_TRUE(player.tick(30));
+    EXPECT_EQ(player.pixel(40, 40), 0xFA05D6u);
   }
 }
 

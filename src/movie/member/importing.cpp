@@ -73,6 +73,8 @@ bool mbr_ReadImage(StageContext& stage, BufStream& in, FourCC typeCode, uint32_t
 bool readPalette(BufStream& in, FourCC typeCode, MemberSource& source) {
   const Ref<ColorTable> table = clr_ReadColorTable(in, typeCode);
   source.media = table;
+  // A palette keeps its colours in the movie and never reads them from a file, so a linked import takes them in.
+  source.link = false;
   return static_cast<bool>(table);
 }
 
