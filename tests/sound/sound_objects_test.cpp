@@ -717,6 +717,31 @@ TEST_F(SoundObjects, SeekingAndRewindingGoOnFromTheNewPlace) {
   EXPECT_TRUE(heard_.size() >= half.size() && std::equal(half.begin(), half.end(), heard_.end() - std::ssize(half)));
 }
 
+// Sought while paused or suspended, early in the sound and late, where the reads have gone on into the next, a sound
+// goes on from the place sought as soon as it plays again, its time with it.
+TEST_F(SoundObjects, APausedSoundSoughtGoesOnFromThePlaceWhenPlayedAgain) {
+  const struct {
+    double at, to;
+    std::string hold, resume;
+  } cases[] = {{100, 300, "pause", "play"}, {400, 100, "pause", "play"}, {100, 300, "suspend", "resume"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fmt::format("{} at {}", c.hold, c.at));
+    heard_.clear();
+    run("sound(1).queue(member(\"short\"))\nsound(1).queue(member(\"long\"))\nsound(1).play()");
+    playUntil(c.at);
+    run(fmt::format("sound(1).{}()\nsound(1).currentTime = {}", c.hold, c.to));
+    play(200);
+    const size_t cut = heard_.size();
+    run(fmt::format("sound(1).{}()", c.resume));
+    play(100);
+    const std::vector<int> after(heard_.begin() + static_cast<ptrdiff_t>(cut), heard_.end());
+    const std::vector<int> expected = frames(static_cast<int64_t>(c.to), static_cast<int64_t>(c.to) + 100);
+    EXPECT_TRUE(after == expected) << after.size() << " frames heard, " << expected.size() << " expected";
+    EXPECT_NEAR(std::stod(run("put sound(1).currentTime")), c.to + 100, 1000.0 / kTicksPerSecond);
+    run("sound(1).stop()");
+  }
+}
+
 // Sought to its end while another sound waits, a sound ends, and the next begins on the clock as it is heard, at each
 // moment within the ticks that the seek may fall at.
 TEST_F(SoundObjects, ASoundSoughtToItsEndGoesOnToTheNextOnItsClock) {

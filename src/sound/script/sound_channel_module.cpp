@@ -250,8 +250,10 @@ struct SoundObjectMethods {
 
   static ZunResult resume(CSoundChannel& object, ValueSpan, ScriptValue&) {
     if (object.status_ == QueueStatus::Idle) object.link_.play();
-    if (object.status_ == QueueStatus::Suspended && succeeded(object.link_.play()))
+    if (object.status_ == QueueStatus::Suspended && succeeded(object.link_.play())) {
       object.status_ = QueueStatus::Playing;
+      object.link_.refill();
+    }
     return kOk;
   }
 
@@ -263,6 +265,8 @@ struct SoundObjectMethods {
     }
     if (object.status_ == QueueStatus::Paused && succeeded(object.link_.play())) {
       object.status_ = QueueStatus::Playing;
+      // What a seek or a rewind dropped while the channel was held is read again at once, not a buffer later.
+      object.link_.refill();
       return kOk;
     }
     return object.play();
