@@ -148,28 +148,35 @@ TEST_F(Https, RefusesServersThatFailTheirChecks) {
 
 // A certificate that signs itself and is trusted by the settings is checked as itself, also beside others of the same
 // subject in the file, as an author who made new ones and kept the old gets: the server that shows one in date is
-// spoken to, and the one that shows an old one is told that it has expired. The ones that `openssl x509 -signkey`
-// writes carry no key identifier that would tell them apart.
+// spoken to, the one that shows an old one is told that it has expired, and one for another host that it is for
+// another name. A certificate of the same subject that the file does not hold is trusted by nobody. The ones that
+// `openssl x509 -signkey` writes carry no key identifier that would tell them apart.
 TEST_F(Https, ACertificateThatSignsItselfIsTrustedAsItselfBesideOthersOfItsName) {
-  const auto signedBy = [](const std::string& name, int days) {
+  const auto signedBy = [](const std::string& name, int days, const char* names = "own.ext") {
     return fmt::format(
         "openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout {0}.key -out {0}.csr "
         "-subj /CN=localhost 2>/dev/null && "
-        "openssl x509 -req -in {0}.csr -signkey {0}.key -days {1} -extfile own.ext -out {0}.pem 2>/dev/null && ",
-        name, days);
+        "openssl x509 -req -in {0}.csr -signkey {0}.key -days {1} -extfile {2} -out {0}.pem 2>/dev/null && ",
+        name, days, names);
   };
   ASSERT_TRUE(bundle.run(
-      "printf 'subjectAltName=DNS:localhost\\n' > own.ext && " + signedBy("old", -1) +
+      "printf 'subjectAltName=DNS:localhost\\n' > own.ext && "
+      "printf 'subjectAltName=DNS:elsewhere.test\\n' > other.ext && " +
+      signedBy("old", -1) +
       "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout new.key -out new.pem -days 30 "
       "-subj /CN=localhost -addext subjectAltName=DNS:localhost 2>/dev/null && " +
-      signedBy("renewed", 30) + "cat old.pem new.pem renewed.pem >> certificates/ours.pem"));
+      signedBy("renewed", 30) + signedBy("elsewhere", 30, "other.ext") + signedBy("namesake", 30) +
+      "cat old.pem new.pem renewed.pem elsewhere.pem >> certificates/ours.pem"));
   const struct {
     const char* name;
     const char* put;
+    const char* logged;
   } cases[] = {
-      {"old", "[4171, \"\", 4171]"},
-      {"new", "[\"OK\", \"over TLS\", \"OK\"]"},
-      {"renewed", "[\"OK\", \"over TLS\", \"OK\"]"},
+      {"old", "[4171, \"\", 4171]", "its certificate has expired"},
+      {"new", "[\"OK\", \"over TLS\", \"OK\"]", nullptr},
+      {"renewed", "[\"OK\", \"over TLS\", \"OK\"]", nullptr},
+      {"elsewhere", "[4170, \"\", 4170]", "its certificate is for another host name"},
+      {"namesake", "[4169, \"\", 4169]", "its certificate is not from an authority that is trusted"},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
@@ -181,10 +188,8 @@ TEST_F(Https, ACertificateThatSignsItselfIsTrustedAsItselfBesideOthersOfItsName)
                                                 server.url("/note.txt"), bundle / "copy"));
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(output, std::string(row.put) + "\n\"end\"");
-    if (row.put[1] == '4') {
-      EXPECT_NE(
-          log.find(fmt::format("No secure connection to localhost:{}: its certificate has expired", server.port())),
-          log.npos)
+    if (row.logged) {
+      EXPECT_NE(log.find(fmt::format("No secure connection to localhost:{}: {}", server.port(), row.logged)), log.npos)
           << log;
     }
     bundle.run("rm -f copy");
