@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <regex>
 
 #include "net/inet/tls_channel.h"
 #include "support/headless_player.h"
@@ -120,21 +121,27 @@ TEST_F(Https, RefusesServersThatFailTheirChecks) {
     std::string path;
     const char* put;
     const char* logged;
+    const char* linked;  // why a bitmap given the address as its file is without its media
   } cases[] = {
-      {servers[0].port(), "/note.txt", "[4170, \"\", 4170]", "its certificate is for another host name"},
-      {servers[1].port(), "/note.txt", "[4171, \"\", 4171]", "its certificate has expired"},
-      {servers[2].port(), "/note.txt", "[4169, \"\", 4169]",
-       "its certificate is not from an authority that is trusted"},
-      {servers[3].port(), "/note.txt", "[4172, \"\", 4172]", "the handshake failed"},
-      {servers[4].port(), "/note.txt", "[4170, \"\", 4170]", "its certificate is for another host name"},
-      {web.port(), "/moved/", "[4165, \"\", 4165]", nullptr},
+      {servers[0].port(), "/note.txt", "[4170, \"\", 4170]", "its certificate is for another host name",
+       "its server's certificate is for another host name"},
+      {servers[1].port(), "/note.txt", "[4171, \"\", 4171]", "its certificate has expired",
+       "its server's certificate is out of date"},
+      {servers[2].port(), "/note.txt", "[4169, \"\", 4169]", "its certificate is not from an authority that is trusted",
+       "its server's certificate is not trusted"},
+      {servers[3].port(), "/note.txt", "[4172, \"\", 4172]", "the handshake failed",
+       "its server could not be spoken to securely"},
+      {servers[4].port(), "/note.txt", "[4170, \"\", 4170]", "its certificate is for another host name",
+       "its server's certificate is for another host name"},
+      {web.port(), "/moved/", "[4165, \"\", 4165]", nullptr, "its server did not send it"},
   };
   for (const auto& row : cases) {
     const std::string url = fmt::format("https://localhost:{}{}", row.port, row.path);
     SCOPED_TRACE(url);
     testing::internal::CaptureStderr();
     const std::string output = play(fmt::format(R"(u = "{}"
-  put [netError(w(getNetText(u))), netTextResult(), netError(w(downloadNetThing(u, "{}")))])",
+  put [netError(w(getNetText(u))), netTextResult(), netError(w(downloadNetThing(u, "{}")))]
+  new(#bitmap, member(7)).fileName = u)",
                                                 url, bundle / "copy"));
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(output, std::string(row.put) + "\n\"end\"");
@@ -142,6 +149,8 @@ TEST_F(Https, RefusesServersThatFailTheirChecks) {
       const std::string line = fmt::format("No secure connection to localhost:{}: {}", row.port, row.logged);
       EXPECT_NE(log.find(line), log.npos) << log;
     }
+    const std::regex linked(url + ".* did not (import|come from its server): " + row.linked + "(\n|,)");
+    EXPECT_TRUE(std::regex_search(log, linked)) << log;
     EXPECT_FALSE(bundle.run("test -e copy"));
   }
 }

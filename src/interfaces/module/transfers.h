@@ -43,6 +43,10 @@ inline constexpr TransferFailureRow kTransferFailures[] = {
     {kErrBadStatus, "its server did not send it"},
     {kErrCannotConnect, "its server could not be reached"},
     {kErrHostNotFound, "the name of its server is not known"},
+    {kErrCertificateUntrusted, "its server's certificate is not trusted"},
+    {kErrCertificateWrongName, "its server's certificate is for another host name"},
+    {kErrCertificateOutOfDate, "its server's certificate is out of date"},
+    {kErrSecureConnectionFailed, "its server could not be spoken to securely"},
 };
 
 // Why a transfer failed, for a message that names its file; empty for a failure that is not the transfer's own.
