@@ -973,5 +973,31 @@ m.URL = 3)"),
             "9 2 \". 80040006.\"\n0\nerror 10");
 }
 
+// A sound object that takes the stream's channel plays there until the member is stopped, which stops the channel as
+// the player stops it: the object is idle then, and a sound queued on it later plays.
+TEST_F(StreamingAudioMovie, StoppedOnAChannelASoundObjectTookStopsThatObject) {
+  author(bundle_ / "raw.mp3",
+         fmt::format("t = new(#sound)\nt.importFileInto(\"{0}\")\nt.name = \"tone\"\n"
+                     "t = new(#sound)\nt.importFileInto(\"{0}\")\nt.name = \"later\"",
+                     bundle_ / "a.wav"),
+         R"(on startMovie
+  member("stream").Play()
+end
+on half
+  sound(3).play([#member: member("tone"), #loopCount: 0])
+end
+on finale
+  put sound(3).status, sound(3).member.name
+  member("stream").Stop()
+  put member("stream").state, sound(3).status, soundBusy(3)
+  sound(3).queue(member("later"))
+  sound(3).play()
+  put sound(3).status, sound(3).member.name
+end)");
+  HeadlessPlayer player(bundle_);
+  player.tick(60 * 2);
+  EXPECT_EQ(player.output(), "3 \"tone\"\n0 0 0\n3 \"later\"");
+}
+
 }  // namespace
 }  // namespace ruvi

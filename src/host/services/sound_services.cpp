@@ -100,11 +100,15 @@ class SoundServices final : public Service<IZunVtSound3> {
     return queueAndPlay(channel, request, rawDescription(description), kRawSamples, cues);
   }
 
+  // Stopped as the player stops a channel, so that a sound object playing there stops with its sound rather than
+  // going on as if it still played.
   ZunResult StopChannel(int32_t channel) override {
     const EngineLock lock;
     const ErrorWordDropped dropped;
     if (!exists(channel)) return kErrNoSuchSoundChannel;
-    return snd_StopChannel(channel - 1) ? kOk : kErrSoundRefused;
+    MovieRecord* record = movieOf(nullptr);
+    const bool stopped = record ? plr_SoundChannelStop(*record, channel - 1) : snd_StopChannel(channel - 1);
+    return stopped ? kOk : kErrSoundRefused;
   }
 
   ZunResult SetVolume(int32_t channel, int32_t volume) override {
