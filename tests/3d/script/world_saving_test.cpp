@@ -816,6 +816,35 @@ TEST(WorldSaving, AMotionThatTravelsFarSavesAndLoadsBack) {
             "[0.0000, 3.0000, 6.0000, 9.0000]\n[0.0000, 3.0027, 6.0054, 9.0027]");
 }
 
+// A mesh and a motion read from files come back from a save as they were, to a few millionths, since a 3D member
+// saves at the best quality. The triangle's vertices lie on a sphere of radius 1, from which its position step
+// follows: 1 / 262144, where the writers' default quality gave about 1 / 96.68 and moved the vertex at x 1 to
+// 1.0033. The motion's last key stands at (1, 2, 0), turned twice by 2 asin(90/256) about z, 82.3317 degrees; the
+// default quality gave (0.9949, 1.9898, 0) and 82.3375.
+TEST(WorldSaving, AMeshAndAMotionFromFilesComeBackFromASaveAsTheyWere) {
+  TestBundle bundle;
+  const KeySteps move = {.moved = {4, 0, 0}, .turned = {0, 0, 90}}, rise = {.moved = {0, 8, 0}, .turned = {0, 0, 90}};
+  const ScriptTexts texts = {{"kMesh", bundle.write("tri.w3d", declaredTriangle({1, 1, 0, 1}))},
+                             {"kWalk", bundle.write("walk.w3d", threeKeyMotion("walk", 0.25f, 2, move, 1, rise))},
+                             {"kCopy", bundle / "copy.w3d"}};
+  // The triangle's vertices, and where the motion's end puts a new box.
+  const auto shown = [](const std::string& w) {
+    return "k = " + w + ".newModel(\"k\", " + w + ".modelResource(\"tri\"))\nk.addModifier(#meshDeform)\n" +
+           "put k.meshDeform.mesh[1].vertexList\nb = " + w + ".newModel(\"b\", " + w +
+           ".newModelResource(\"r\", #box))\nb.addModifier(#keyframePlayer)\nb.keyframePlayer.play(\"walk\")\n" +
+           "b.keyframePlayer.currentTime = 2500\nb.update()\nput b.transform.position, b.transform.rotation\n";
+  };
+  const std::string read = "m.loadFile(kMesh)\nm.loadFile(kWalk, FALSE)\n";
+  const std::string asRead =
+      "[vector(0.0000, 1.0000, 0.0000), vector(1.0000, 1.0000, 0.0000), "
+      "vector(2.0000, 1.0000, 0.0000)]\nvector(1.0000, 2.0000, 0.0000) "
+      "vector(0.0000, -0.0000, 82.3317)";
+  EXPECT_EQ(authored("m = new(#quellarin3d)\n" + read + shown("m") + "m = new(#quellarin3d)\n" + read +
+                         "m.savew3d(kCopy)\nn = new(#quellarin3d)\nn.loadFile(kCopy)\n" + shown("n"),
+                     texts),
+            asRead + "\n" + asRead);
+}
+
 // A motion of two keys, as another writer may lay it out, whose first key's rotation has components of 3e38: every
 // number in it is finite, but the second key, which turns from it by a whole unit about each axis, is carried past
 // every number. Each of the second key's coded magnitudes is 65535 or more, which every context escapes at no cost

@@ -321,6 +321,7 @@ QLXRESULT CZun3dWorldEngine::Write(std::vector<uint8_t>* out) {
   if (const QLXRESULT result = graph_->Mark(); qlxFailed(result)) return result;
   CQLXWriteManager writer;
   if (const QLXRESULT result = writer.Initialize(services_.get()); qlxFailed(result)) return result;
+  writer.SetQualityFactor(savequality::kBest, savequality::kAllWriters);
   const auto file = makeRef<CQLXDataBlock>();
   if (const QLXRESULT result = writer.Write(file.get(), savepalette::kAll); qlxFailed(result)) return result;
   out->assign(file->data(), file->data() + file->size());

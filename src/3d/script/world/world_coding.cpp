@@ -135,6 +135,7 @@ ZunResult CZun3dWorld::encodeInto(QLXWriteBuffer& file, const std::function<ZunR
     applyPostEffects(*graph_);
     CQLXWriteManager writer;
     if (const QLXRESULT result = writer.Initialize(services_.get()); qlxFailed(result)) return MapEngineResult(result);
+    writer.SetQualityFactor(savequality::kBest, savequality::kAllWriters);
     writer.SetWriteMode(static_cast<uint32_t>(saveMode_));
     writer.SetKeepBlocks(writeFlag_);
     writer.SetUserPropertySource(userDataOfWrappers());
@@ -232,6 +233,7 @@ ZunResult CZun3dWorld::write(std::vector<uint8_t>& out, QLXMarker* only, uint32_
   }
   CQLXWriteManager writer;
   if (const QLXRESULT result = writer.Initialize(services_.get()); qlxFailed(result)) return MapEngineResult(result);
+  writer.SetQualityFactor(savequality::kBest, savequality::kAllWriters);
   writer.SetCopyOfMarked(only != nullptr);
   writer.SetUserPropertySource(userDataOfWrappers());
   const auto file = makeRef<CQLXDataBlock>();
@@ -281,6 +283,7 @@ ZunResult CZun3dWorld::writeWhole(QLXWriteBuffer& file) {
   if (!graph_) return kErr3dGone;
   CQLXWriteManager writer;
   if (const QLXRESULT result = writer.Initialize(services_.get()); qlxFailed(result)) return MapEngineResult(result);
+  writer.SetQualityFactor(savequality::kBest, savequality::kAllWriters);
   writer.SetWriteMode(kQlxWriteEverything);
   writer.SetKeepBlocks(false);
   writer.SetWriteUnmarked(true);

@@ -135,8 +135,8 @@ QLXRESULT CQLXWriteManager::SetQualityFactor(uint32_t value, uint32_t flags) {
   const auto give = [value](QLXWriter* target) {
     if (const Ref<QLXQualityFactor> quality = qlxQuery<QLXQualityFactor>(target)) quality->SetQualityFactor(value);
   };
-  if (flags & 1) give(writer(QLXWriterKind::Motion));
-  if (flags & 2) give(writer(QLXWriterKind::Model));
+  if (flags & savequality::kMotions) give(writer(QLXWriterKind::Motion));
+  if (flags & savequality::kModels) give(writer(QLXWriterKind::Model));
   return qlx::kOk;
 }
 

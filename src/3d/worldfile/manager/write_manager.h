@@ -38,6 +38,15 @@ inline constexpr uint32_t kAll = 0xFFFF;
 // The mode that writes default entries too and keeps the blocks for a later reload.
 inline constexpr uint32_t kQlxWriteEverything = 4;
 
+// The writers that `SetQualityFactor` reaches, and the quality that a 3D member saves its worlds at: the best, at which
+// a saved mesh or motion comes back as it was to a few millionths of its size.
+namespace savequality {
+inline constexpr uint32_t kMotions = 0x01;
+inline constexpr uint32_t kModels = 0x02;
+inline constexpr uint32_t kAllWriters = 0xFFFF;
+inline constexpr uint32_t kBest = 1000;
+}  // namespace savequality
+
 // Passes a quality factor (0 to 1000) to the writers that quantise.
 class QLXQualityFactor : public virtual QLXUnknown {
  public:
