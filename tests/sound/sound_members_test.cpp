@@ -5,6 +5,7 @@
 #include <fmt/core.h>
 
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <tuple>
 
@@ -400,6 +401,28 @@ TEST(SoundMembers, FilesThatDoNotImportWholeAreNamedInTheLog) {
   EXPECT_EQ(session.run("m = new(#sound)\nput m.importFileInto(\"" + folder / "whole.wav" + "\"), m.duration"),
             "1 1000");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// A linked sound whose file is gone when the movie plays is heard as silence, so the log names its file, once however
+// often it is asked to play, as it names a damaged one; one whose file is there says nothing.
+TEST(SoundMembers, ALinkedSoundWhoseFileIsGoneIsNamedInTheLogAsItPlays) {
+  for (const bool gone : {true, false}) {
+    SCOPED_TRACE(gone ? "gone" : "there");
+    TestBundle bundle;
+    ASSERT_TRUE(bundle.run("sox -n -r 22050 -c 1 -b 16 tone.wav synth 0.5 sine 440"));
+    ASSERT_EQ(
+        authorFrameMovie(bundle, "s = new(#sound)\ns.name = \"tone\"\ns.fileName = \"" + bundle / "tone.wav" + "\"", "",
+                         {{"kFrame", "on exitFrame\n  puppetSound 1, \"tone\"\n  go the frame\nend"}}),
+        "");
+    if (gone) std::filesystem::remove(bundle / "tone.wav");
+    testing::internal::CaptureStderr();
+    HeadlessPlayer player(bundle);
+    ASSERT_TRUE(player.tick(5));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              gone ? bundle / "tone.wav" +
+                         ": the media of member 1 of castLib 1 \"tone\" is missing: its file was not found\n"
+                   : "");
+  }
 }
 
 // A file on a server is imported only linked: without #linked the member is as it was, and the log says why, where it

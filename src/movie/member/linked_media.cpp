@@ -190,6 +190,9 @@ bool mbr_ResolveLinkedFile(MovieRecord& movie, MemberRecord& member, PathRef& pa
       mov_LocateFile(movie, mbr_GetCastLib(member), path, kind, {.prompt = search == LinkSearch::WithPrompt});
   if (found) mbr_SetLinkedPath(member, path);
   member.set(found ? kMemberLinkFound : kMemberLinkMissing);
+  // A member whose file is gone plays without its media, a sound silent, so the log names the file, once, as it names
+  // a damaged one. A module's asset names the files it opens itself.
+  if (!found && !mbr_AssetOpensOwnMedia(member)) reportLink(movie, member, "is missing: its file was not found");
   return found;
 }
 
