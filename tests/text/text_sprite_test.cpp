@@ -14,6 +14,7 @@
 #include "stage/stage_context.h"
 #include "styledtext/geometry/shape.h"
 #include "support/headless_player.h"
+#include "support/temp_folder.h"
 
 namespace ruvi {
 namespace {
@@ -780,6 +781,86 @@ TEST(TextSprites, AKeyThatRemovesNoDelimiterLeavesNoneToPutBack) {
                            player.key(0, 'z', kCtrl);
                          }),
             "\"one\nc1q\tc2\nd1\td2\n\ntwo\"\n\"one\nc1q\tc2\nd1\td2\n\ntwo\"\n" + original);
+}
+
+// The faces that a browser shows the words of a page in, a line for each stretch of one face.
+constexpr std::string_view kFacesOfWords = R"(import sys
+from html.parser import HTMLParser
+class Faces(HTMLParser):
+    def __init__(self):
+        super().__init__()
+        self.faces, self.body, self.last = [], False, None
+    def handle_starttag(self, tag, attributes):
+        if tag == "body": self.body = True
+        if tag == "font": self.faces.append(dict(attributes).get("face") or (self.faces[-1] if self.faces else "-"))
+    def handle_endtag(self, tag):
+        if tag == "font" and self.faces: self.faces.pop()
+    def handle_data(self, data):
+        if not self.body or not data.strip(): return
+        face = self.faces[-1] if self.faces else "-"
+        if face != self.last: print(); print(face, end=": ")
+        self.last = face
+        print(data, end="")
+Faces().feed(open(sys.argv[1], encoding="utf-8").read())
+print()
+)";
+
+// An undo that puts a saved copy back, on a text that was given no font, brings its characters back in the font
+// they had, so that both exports and the stage read as before the edit. Before, the new text's default font record
+// took the name of the font its text was given, and the characters came back in that second record of one name:
+// the page export wrote them with no face, for a browser to show in its own.
+TEST(TextSprites, AnUndoPutsCharactersBackInTheirFont) {
+  constexpr uint8_t kCtrl = kModifierControl | kModifierCommand;
+  const struct {
+    const char* edit;
+    std::function<void(HeadlessPlayer&)> keys;
+  } cases[] = {
+      {"cut", [](HeadlessPlayer& p) { p.key(0, 'x', kCtrl); }},
+      {"backspace over the selection", [](HeadlessPlayer& p) { p.key(kKeyBackspace, 8); }},
+      {"typing over the selection", [](HeadlessPlayer& p) { p.key(0, 'X'); }},
+      {"the undo after a redo of backspaces",
+       [](HeadlessPlayer& p) {
+         p.key(kKeyRight, 29);
+         p.key(kKeyBackspace, 8);
+         p.key(kKeyBackspace, 8);
+         p.key(0, 'z', kCtrl);
+         p.key(0, 'z', kCtrl);
+       }},
+  };
+  for (const auto& [edit, keys] : cases) {
+    SCOPED_TRACE(edit);
+    TextInPlay movie("m.text = \"abcdef\"\nm.editable = 1",
+                     "on keyUp\n  if the keyCode = 122 then\n    put member(\"note\").rtf\n"
+                     "    put member(\"note\").html\n  end if\nend");
+    HeadlessPlayer& player = movie.player;
+    player.click({30, 55});
+    player.tick(5);
+    player.key(kKeyHome, 1);
+    player.key(kKeyRight, 29);
+    player.output();
+    player.key(kPageKey, 0);
+    const std::string before = player.output();
+    const Frame shown = player.engine().window().contents();
+    // "bc" selected, or the caret after it.
+    player.key(kKeyRight, 29, kModifierShift);
+    player.key(kKeyRight, 29, kModifierShift);
+    keys(player);
+    player.key(0, 'z', kCtrl);
+    player.key(kKeyLeft, 28);
+    player.key(kKeyRight, 29);
+    player.output();
+    player.key(kPageKey, 0);
+    const std::string after = player.output();
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(player.engine().window().contents().pixels == shown.pixels);
+    TempFolder folder;
+    const size_t page = after.find("<html>");
+    ASSERT_NE(page, std::string::npos) << after;
+    folder.write("page.html", after.substr(page, after.rfind('"') - page));
+    folder.write("faces.py", kFacesOfWords);
+    ASSERT_TRUE(folder.run("python3 faces.py page.html > faces.txt"));
+    EXPECT_EQ(folder.read("faces.txt"), "\nDejaVu Sans: abcdef\n");
+  }
 }
 
 // Undo leaves alone text that a script replaced while the sprite edited, since the typing it would undo is no longer

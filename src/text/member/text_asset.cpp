@@ -282,13 +282,14 @@ void CTextAsset::nameUnnamedFonts() {
 
 ZunResult CTextAsset::InitNewMedia(uint32_t) {
   // A new text is drawn in the system's own font when it names none; it names that font, so that the member's
-  // font property reads what is shown.
+  // font property reads what is shown. Its text takes a record of that name, and the default record stays unnamed:
+  // named too, it would be a second record of one font, the one that text copied and pasted back (as an undo does)
+  // is matched to, where the page export writes no face.
   std::string font;
   bool uniform = false;
   if (text_ && succeeded(text_->GetFont(nullptr, font, uniform)) && font.empty()) {
     if (const auto shown = PlatformFont::any(kNewTextFontSize)) (void)text_->SetFont(nullptr, shown->family());
   }
-  nameUnnamedFonts();
   newContent_ = true;
   mediaLoaded_ = true;
   return kOk;
