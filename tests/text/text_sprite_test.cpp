@@ -805,16 +805,27 @@ Faces().feed(open(sys.argv[1], encoding="utf-8").read())
 print()
 )";
 
-// An undo that puts a saved copy back, on a text that was given no font, brings its characters back in the font
-// they had, so that both exports and the stage read as before the edit. Before, the new text's default font record
-// took the name of the font its text was given, and the characters came back in that second record of one name:
-// the page export wrote them with no face, for a browser to show in its own.
+// An undo that puts a saved copy back brings its characters back in the font record they had, so that both exports
+// and the stage read as before the edit: on a text given no font, on a page that names for some of its words the
+// font that text naming none is drawn in, and on a text whose font was renamed to one it had. The last two hold two
+// records of one font name. Before, the characters came back in the first of them, and the page export wrote them
+// with no face or in a font tag of their own.
 TEST(TextSprites, AnUndoPutsCharactersBackInTheirFont) {
   constexpr uint8_t kCtrl = kModifierControl | kModifierCommand;
   const struct {
+    const char* setUp;
+    const char* faces;  // as a browser shows the page export
+  } members[] = {
+      {"m.text = \"abcdef\"", "\nDejaVu Sans: abcdef\n"},
+      {"m.html = \"<p><font face=\" & QUOTE & \"DejaVu Sans\" & QUOTE & \">abcd</font>ef</p>\"",
+       "\nDejaVu Sans: abcd\n-: ef\n"},
+      {"m.text = \"abcdef\"\nm.font = \"Liberation Serif\"\nm.substituteFont(\"Liberation Serif\", \"DejaVu Sans\")",
+       "\nDejaVu Sans: abcdef\n"},
+  };
+  const struct {
     const char* edit;
     std::function<void(HeadlessPlayer&)> keys;
-  } cases[] = {
+  } edits[] = {
       {"cut", [](HeadlessPlayer& p) { p.key(0, 'x', kCtrl); }},
       {"backspace over the selection", [](HeadlessPlayer& p) { p.key(kKeyBackspace, 8); }},
       {"typing over the selection", [](HeadlessPlayer& p) { p.key(0, 'X'); }},
@@ -827,39 +838,44 @@ TEST(TextSprites, AnUndoPutsCharactersBackInTheirFont) {
          p.key(0, 'z', kCtrl);
        }},
   };
-  for (const auto& [edit, keys] : cases) {
-    SCOPED_TRACE(edit);
-    TextInPlay movie("m.text = \"abcdef\"\nm.editable = 1",
-                     "on keyUp\n  if the keyCode = 122 then\n    put member(\"note\").rtf\n"
-                     "    put member(\"note\").html\n  end if\nend");
-    HeadlessPlayer& player = movie.player;
-    player.click({30, 55});
-    player.tick(5);
-    player.key(kKeyHome, 1);
-    player.key(kKeyRight, 29);
-    player.output();
-    player.key(kPageKey, 0);
-    const std::string before = player.output();
-    const Frame shown = player.engine().window().contents();
-    // "bc" selected, or the caret after it.
-    player.key(kKeyRight, 29, kModifierShift);
-    player.key(kKeyRight, 29, kModifierShift);
-    keys(player);
-    player.key(0, 'z', kCtrl);
-    player.key(kKeyLeft, 28);
-    player.key(kKeyRight, 29);
-    player.output();
-    player.key(kPageKey, 0);
-    const std::string after = player.output();
-    EXPECT_EQ(after, before);
-    EXPECT_TRUE(player.engine().window().contents().pixels == shown.pixels);
-    TempFolder folder;
-    const size_t page = after.find("<html>");
-    ASSERT_NE(page, std::string::npos) << after;
-    folder.write("page.html", after.substr(page, after.rfind('"') - page));
-    folder.write("faces.py", kFacesOfWords);
-    ASSERT_TRUE(folder.run("python3 faces.py page.html > faces.txt"));
-    EXPECT_EQ(folder.read("faces.txt"), "\nDejaVu Sans: abcdef\n");
+  for (const auto& [setUp, faces] : members) {
+    for (const auto& [edit, keys] : edits) {
+      SCOPED_TRACE(std::string(setUp) + ", " + edit);
+      TextInPlay movie(std::string(setUp) + "\nm.editable = 1",
+                       "on keyUp\n  if the keyCode = 122 then\n    put member(\"note\").rtf\n"
+                       "    put member(\"note\").html\n  end if\nend");
+      HeadlessPlayer& player = movie.player;
+      player.click({30, 55});
+      player.tick(5);
+      // An edited text takes its first character's format throughout: the edit measured follows one that did so.
+      player.key(kKeyHome, 1);
+      player.key(0, 'Q');
+      player.key(kKeyBackspace, 8);
+      player.key(kKeyRight, 29);
+      player.output();
+      player.key(kPageKey, 0);
+      const std::string before = player.output();
+      const Frame shown = player.engine().window().contents();
+      // "bc" selected, or the caret after it.
+      player.key(kKeyRight, 29, kModifierShift);
+      player.key(kKeyRight, 29, kModifierShift);
+      keys(player);
+      player.key(0, 'z', kCtrl);
+      player.key(kKeyLeft, 28);
+      player.key(kKeyRight, 29);
+      player.output();
+      player.key(kPageKey, 0);
+      const std::string after = player.output();
+      EXPECT_EQ(after, before);
+      EXPECT_TRUE(player.engine().window().contents().pixels == shown.pixels);
+      TempFolder folder;
+      const size_t page = after.find("<html>");
+      ASSERT_NE(page, std::string::npos) << after;
+      folder.write("page.html", after.substr(page, after.rfind('"') - page));
+      folder.write("faces.py", kFacesOfWords);
+      ASSERT_TRUE(folder.run("python3 faces.py page.html > faces.txt"));
+      EXPECT_EQ(folder.read("faces.txt"), faces);
+    }
   }
 }
 

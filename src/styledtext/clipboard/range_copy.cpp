@@ -95,7 +95,8 @@ void transferStyles(SteDocument& source, SteDocument& target, SteRange from, Ste
     } else {
       SteStyleRecord style = source.styleTable[run.runIndex];
       if (style.fontIndex != -1) {
-        style.fontIndex = static_cast<int16_t>(ste_FindOrAddFont(target, ste_FontOfStyle(source, style)));
+        style.fontIndex =
+            static_cast<int16_t>(ste_FindOrAddFont(target, ste_FontOfStyle(source, style), style.fontIndex));
       }
       index = ste_TransferStyle(target, source, reason, style);
       mapped.emplace_back(run.runIndex, index);
@@ -225,7 +226,7 @@ uint16_t ste_TransferStyle(SteDocument& target, SteDocument& source, int reason,
     if (const SteStyleRecord* definition = ste_FindStyleById(source, id, nullptr)) {
       const SteFontRecord font = ste_FontOfStyle(source, *definition);
       SteStyleRecord mapped = *definition;
-      mapped.fontIndex = static_cast<int16_t>(ste_FindOrAddFont(target, font));
+      mapped.fontIndex = static_cast<int16_t>(ste_FindOrAddFont(target, font, definition->fontIndex));
       int64_t targetId = ste_FindStyleDefinition(target, &mapped);
       if (targetId == 0) targetId = ste_AddStyleDefinition(target, *definition, &font);
       record.styleId = style.styleId < 0 ? -targetId : targetId;
@@ -248,6 +249,9 @@ SteDocPtr ste_CopyRange(SteDocument& document, const SteRange* range) {
     copy = ste_NewDefaultDocument(*document.globals);
     if (!copy) ste_RaiseError(memory, kSteOutOfMemory, nullptr);
     copy->stateFlags |= (document.stateFlags & kStateCopying) | kStateBulkChange;
+    // A copy that the undo machinery keeps to put back holds the document's fonts in their places, so that its
+    // styles name the records they named there, of two records of one font too.
+    if (document.stateFlags & kStateCopying) copy->fontTable = document.fontTable;
     copy->insertionStyle = kSteNoIndex;
     int64_t done = 0;
     for (SteRange& each : list) {

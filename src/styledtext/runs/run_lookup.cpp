@@ -74,14 +74,22 @@ const SteFontRecord& ste_FontOfStyle(const SteDocument& document, const SteStyle
   return document.fontTable[index < document.fontTable.size() ? index : 0];
 }
 
-int64_t ste_FindOrAddFont(SteDocument& document, const SteFontRecord& given) {
+int64_t ste_FindOrAddFont(SteDocument& document, const SteFontRecord& given, int64_t preferred) {
   SteFontRecord font = given;
   if (document.hooks.FontInitHook) document.hooks.FontInitHook(document, font);
   if (ste_FontNameText(font.name).empty() && ste_FontNameText(font.alternateName).empty()) return -1;
+  const auto sameNames = [&](const SteFontRecord& entry) {
+    return ste_FontNameText(entry.name) == ste_FontNameText(font.name) &&
+           ste_FontNameText(entry.alternateName) == ste_FontNameText(font.alternateName);
+  };
+  const auto table = static_cast<int64_t>(document.fontTable.size());
+  if (preferred >= 0 && preferred < table && sameNames(document.fontTable[static_cast<size_t>(preferred)])) {
+    document.fontTable[static_cast<size_t>(preferred)] = font;
+    return preferred;
+  }
   for (size_t i = 0; i < document.fontTable.size(); ++i) {
     SteFontRecord& entry = document.fontTable[i];
-    if (ste_FontNameText(entry.name) == ste_FontNameText(font.name) &&
-        ste_FontNameText(entry.alternateName) == ste_FontNameText(font.alternateName)) {
+    if (sameNames(entry)) {
       entry = font;
       return static_cast<int64_t>(i);
     }

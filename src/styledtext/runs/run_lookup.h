@@ -28,7 +28,9 @@ void ste_FillStyle(SteStyleRecord& style, uint8_t byte);
 // The font record of a style: font index -1 means font 0.
 const SteFontRecord& ste_FontOfStyle(const SteDocument& document, const SteStyleRecord& style);
 
-int64_t ste_FindOrAddFont(SteDocument& document, const SteFontRecord& font);
+// A table can hold two records of one font, as renaming a font makes them: the one at `preferred`, when it has the
+// same names, is the one found, so that text copied from a document and pasted back keeps the record it had.
+int64_t ste_FindOrAddFont(SteDocument& document, const SteFontRecord& font, int64_t preferred = -1);
 uint16_t ste_FindOrAddStyle(SteDocument& document, SteDocument* source, int reason, const SteStyleRecord& style);
 void ste_SetInsertionStyleFrom(SteDocument& document, const SteStyleRecord* style, const SteFontRecord* font);
 
