@@ -297,6 +297,10 @@ TEST(TextMemberProperties, ReadAndSetFontsOverTheWholeTextAndOverChunks) {
       {text + "m.font = \"Liberation Serif\";put m.font", "\"Liberation Serif\""},
       // A new member names the font that it is drawn in.
       {"m = new(#text);put m.font <> EMPTY;m.text = \"ab\";put m.font <> EMPTY", "1 | 1"},
+      // Its characters given that font again stay in it, and the page export writes it for them all.
+      {"m = new(#text);m.text = \"abcdef\";m.char[2..3].font = m.font;"
+       "put m.html contains \"<font face=\" & QUOTE & m.font & QUOTE & \">abcdef</font>\"",
+       "1"},
       {"m = new(#text);m.html = \"<p>ab</p>\";put m.font <> EMPTY;m.rtf = \"{\\rtf1 ab}\";put m.font <> EMPTY",
        "1 | 1"},
       {"m = new(#text);m.html = \"<html>a <font face='No Such Face, Liberation Mono'>b</font> c</html>\";put "
