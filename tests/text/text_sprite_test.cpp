@@ -710,6 +710,50 @@ TEST(TextSprites, AnUndoPutsAWholeTextThatBeginsWithATableBack) {
   }
 }
 
+// The arrows, Home and End go line by line over a cell whose second line is a table in it, from above and from
+// below, and a letter typed before the table, which takes a line of its own, keeps the caret after it. Before, the
+// caret after that letter stood at the start of the table's line, so Up went to the letter's line, not the one above
+// it, and Home stayed put; and the letter's line, as wide as the table, sent Up to the right end of the line above.
+TEST(TextSprites, TheArrowsGoLineByLineOverATableInACell) {
+  struct Key {
+    uint8_t code;
+    uint32_t character;
+  };
+  const Key down{kKeyDown, 31}, up{kKeyUp, 30}, home{kKeyHome, 1}, end{kKeyEnd, 4};
+  const auto letter = [](char c) { return Key{0, static_cast<uint32_t>(c)}; };
+  // The caret starts before "outer"; the table's anchor is the byte 7 on the cell's second line.
+  const struct {
+    std::vector<Key> keys;
+    const char* cell;
+  } cases[] = {
+      {{down, letter('D'), up, letter('U')}, "oUuter\nD\a\nafter"},
+      {{down, letter('D'), home, letter('H')}, "outer\nHD\a\nafter"},
+      {{down, letter('D'), end, letter('E')}, "outer\nDE\a\nafter"},
+      {{down, letter('D'), down, up, letter('U')}, "oUuter\nD\a\nafter"},
+      {{down, end, letter('E')}, "outer\n\aE\nafter"},
+      {{down, end, home, letter('H')}, "outer\nH\a\nafter"},
+      {{down, down, letter('A')}, "outer\n\a\nAafter"},
+      {{down, down, up, letter('D')}, "outer\nD\a\nafter"},
+      {{down, down, end, up, up, letter('U')}, "Uouter\n\a\nafter"},
+      {{down, down, up, up, letter('D'), down, down, letter('E')}, "Douter\n\a\nEafter"},
+  };
+  for (const auto& [keys, cell] : cases) {
+    SCOPED_TRACE(cell);
+    TextInPlay movie(
+        "m.html = \"<table border=1><tr><td>outer<table border=1><tr><td>in1</td><td>in2</td></tr></table>after</td>"
+        "<td>x</td></tr></table><p>end</p>\"\nm.width = 300\nm.editable = 1",
+        kPutTextOnKeyUp);
+    HeadlessPlayer& player = movie.player;
+    player.click({22, 45});
+    player.tick(5);
+    for (const Key& key : keys) {
+      player.output();
+      player.key(key.code, key.character);
+    }
+    EXPECT_EQ(player.output(), "\"" + std::string(cell) + "\tx\n\nend\"");
+  }
+}
+
 // A selection that runs from outside a table into its cells, or out of them, leaves the cells' delimiters when it
 // goes, and an undo puts each piece of it back between them, so the text and its table are as they were, and again
 // after a redo and an undo. Before, the undo put the whole selection back in front of the delimiters: a row and three

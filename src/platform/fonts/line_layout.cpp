@@ -248,7 +248,15 @@ LineLayout::LineLayout(std::string_view text, std::span<const LineStyleRun> runs
     if (run.overline) addAttribute(attributes, pango_attr_overline_new(PANGO_OVERLINE_SINGLE), start, end);
     // Made from the font's capitals where it has no small capitals of its own.
     if (run.smallCaps) addAttribute(attributes, pango_attr_variant_new(PANGO_VARIANT_SMALL_CAPS), start, end);
-    if (run.object) addObjectShapes(attributes, clean, start, end, run.size, *run.object);
+    if (run.object) {
+      addObjectShapes(attributes, clean, start, end, run.size, *run.object);
+      // Where a line must break beside an object, as before a table in a cell too wide to share its line, Pango
+      // marks the break with a hyphen, shaped as the object's room: the line before the object would be as wide as
+      // the object. No hyphen goes at either side of one.
+      size_t before = start > 0 ? start - 1 : 0;
+      while (before > 0 && (static_cast<uint8_t>(clean[before]) & 0xC0) == 0x80) --before;
+      addAttribute(attributes, pango_attr_insert_hyphens_new(FALSE), before, end);
+    }
   }
   pango_layout_set_attributes(layout, attributes);
   pango_attr_list_unref(attributes);

@@ -265,6 +265,7 @@ void ste_InsertTypedRun(SteDocument& document, const char* bytes, int64_t start,
   ste_InsertBytes(document, bytes + start, count, ste_GetCaretOffset(document), kInsertTyped);
   clearLineEnd(document);
   balanceIfDue(document);
+  ste_KeepCaretWithTyping(document);
   redraw(document, drawMode);
 }
 

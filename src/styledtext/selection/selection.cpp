@@ -235,6 +235,17 @@ void ste_MarkCaretAtLineEnd(SteDocument& document) {
   for (SteSelectionPoint& point : document.selectionPoints) point.state |= kPointAtLineEnd;
 }
 
+void ste_KeepCaretWithTyping(SteDocument& document) {
+  if (document.selectionPairCount != 0 || !document.textView) return;
+  const int64_t caret = caretOffset(document);
+  if (caret <= 0 || caret >= document.textLength) return;
+  // A line that wraps at a blank or ends at a break or a cell's end goes on after it, where the caret belongs.
+  const int64_t before = ste_PrevCharStart(document, caret);
+  const std::string_view typed = ste_TextPointer(document, before);
+  if (typed.empty() || static_cast<uint8_t>(typed.front()) <= ' ') return;
+  if (ste_ViewLineOf(document, caret, true) != ste_ViewLineOf(document, before, true)) ste_MarkCaretAtLineEnd(document);
+}
+
 bool ste_GetSelectionBounds(SteDocument& document, const SteRange* range, bool unscroll, bool scale, SteRect& rect) {
   std::vector<SteRange> ranges;
   if (range) {

@@ -59,6 +59,9 @@ bool ste_CaretAtLineEnd(const SteDocument& document);
 int64_t ste_CaretLineOffset(SteDocument& document);
 bool ste_StandsAtLineEnd(SteDocument& document, int64_t offset, StePoint pointer);
 void ste_MarkCaretAtLineEnd(SteDocument& document);
+// A caret just after typed text stays with it: where the line wrapped right after the last character typed, as
+// before a table too wide to share its line, the caret stands at that line's end.
+void ste_KeepCaretWithTyping(SteDocument& document);
 bool ste_GetSelectionBounds(SteDocument& document, const SteRange* range, bool unscroll, bool scale, SteRect& rect);
 
 int64_t ste_OffsetAtPoint(SteDocument& document, StePoint point, const StePoint* origin);
