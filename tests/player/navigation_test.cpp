@@ -287,6 +287,27 @@ TEST(Navigation, AGoAskedForAsTheMovieIsLeftIsDropped) {
   }
 }
 
+// A play that the stopMovie asks for as its movie is left goes as a go does, and leaves no return point: its handler
+// goes on, and the `play done` of b.vmov, which finds none, leaves b where it is. Before, the play was kept as a return
+// point to a.vmov and suspended its handler there, so b's `play done` went back to the movie that was left.
+TEST(Navigation, APlayAskedForAsTheMovieIsLeftLeavesNoWayBack) {
+  TestBundle bundle;
+  authorSpriteMovie(bundle, "a.vmov",
+                    {{"kMovie", "on stopMovie\nput #end\nplay movie \"c\"\nput #after\nend"},
+                     {"kFrame", "on exitFrame\ngo to movie \"b\"\nend"}});
+  for (const char* other : {"b", "c"}) {
+    authorSpriteMovie(bundle, fmt::format("{}.vmov", other),
+                      {{"kMovie", fmt::format("on startMovie\nput #{}\nend", other)},
+                       {"kFrame",
+                        "global done\non exitFrame\nput the frame\n"
+                        "if the frame = 3 and not done then\ndone = 1\nplay done\nend if\nend"}},
+                      3);
+  }
+  HeadlessPlayer player(bundle);
+  player.tick(20);
+  EXPECT_EQ(player.output(), "#end\n#after\n#b\n1\n2\n3");
+}
+
 TEST(Navigation, AFailedSaveOnLeavingKeepsThisMoviePlaying) {
   TestBundle bundle;
   authorMovie(bundle, "a.vmov", R"(on startMovie

@@ -10,10 +10,11 @@
 
 namespace ruvi {
 
-// Not once the player has stopped, nor from prepareMovie, beginSprite or endSprite. A handler that a module calls
-// may: its go waits for the step (see plr_TakeDeferredGo).
+// Not once the player has stopped, nor while the movie is left for another, nor from prepareMovie, beginSprite or
+// endSprite. A handler that a module calls may: its go waits for the step (see plr_TakeDeferredGo).
 inline bool mayMovePlayhead(const MovieScriptEnv& env) {
-  return env.player->state != PlayState::Stopped && (!env.inSystemEvent || env.reportsModuleCallErrors());
+  return env.player->state != PlayState::Stopped && !env.leavingMovie &&
+         (!env.inSystemEvent || env.reportsModuleCallErrors());
 }
 
 // False only for a label that the movie lacks. A movie that cannot be opened is reported in an alert.
