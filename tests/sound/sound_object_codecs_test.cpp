@@ -60,6 +60,26 @@ std::vector<Frame> heardAs(const std::vector<Frame>& frames, int rate) {
   return out;
 }
 
+// What the shift of a 44,100 Hz sound by whole octaves makes of its frames before the output: each frame lies
+// between two of the sound's in 16.16 fixed point, `ratio` output frames to one of the sound's, the part added cut
+// toward zero, and the first drawn from silence.
+std::vector<Frame> shiftedByOctaves(const std::vector<Frame>& frames, double ratio) {
+  constexpr int64_t kOne = 0x10000;
+  const auto step = static_cast<int64_t>(1.0 / ratio * static_cast<double>(kOne));
+  std::vector<Frame> out;
+  for (int64_t position = 0; position >> 16 < std::ssize(frames); position += step) {
+    const auto index = static_cast<size_t>(position >> 16);
+    Frame mixed;
+    for (size_t side = 0; side < 2; ++side) {
+      const int64_t before = index > 0 ? frames[index - 1][side] : 0;
+      const int64_t part = (frames[index][side] - before) * (position & (kOne - 1));
+      mixed[side] = static_cast<int>(before + (part < 0 ? -(-part >> 16) : part >> 16));
+    }
+    out.push_back(mixed);
+  }
+  return out;
+}
+
 // IMA codes for one packet: random, then the largest steps down, so that every packet ends on the lowest sample.
 // A decoder that goes on from the last sample and one that starts from the next packet's header then agree.
 std::array<uint8_t, 64> packetCodes(std::mt19937& random) {
@@ -503,6 +523,57 @@ TEST_F(SoundObjectCodecs, EveryRateIsHeardAtTheOutputsRate) {
                           c.sampleSize, c.channels));
     session_.run(fmt::format("sound(1).play(member(\"{}\"))", c.file));
     EXPECT_TRUE(holds(listen(1000), heardAs(reference, c.rate), 1));
+    EXPECT_EQ(session_.run("put sound(1).status"), "0");
+  }
+}
+
+// An MPEG audio sound loops as mpg123 decodes it: the frames up to the loop's end, the loop again, then from the
+// loop's start to the end, at each rate the layer's versions hold, in one channel and two, with and without the
+// encoder's tag frame; shifted by an octave either way too. The decoder that goes back to the loop's start begins a
+// few frames before it, so its first samples there may differ from the reference's, which ran on, by a little more.
+TEST_F(SoundObjectCodecs, AnMp3LoopsAsItsFramesDecode) {
+  const struct {
+    int rate;
+    int channels;
+    std::string tag;  // "-t" leaves the tag frame out
+    double shift;
+    int tolerance;
+  } cases[] = {
+      {44100, 1, "-t", 0, 1}, {44100, 2, "", 0, 1}, {32000, 1, "", 0, 1},    {32000, 2, "-t", 0, 1},
+      {22050, 1, "-t", 0, 1}, {22050, 2, "", 0, 1}, {44100, 1, "-t", 12, 3}, {44100, 2, "", -12, 3},
+  };
+  int made = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fmt::format("{} Hz, {} channels, '{}', shift {}", c.rate, c.channels, c.tag, c.shift));
+    const std::string name = fmt::format("loop{}", made++);
+    // 200 ms hold whole periods of both tones, so that the seams are smooth.
+    ASSERT_TRUE(
+        folder_.run(fmt::format("sox -D -n -r {0} -c {1} -b 16 {2}.wav synth 1 sine 300 sine 710 gain -3 && "
+                                "lame {3} --quiet -b 128 {2}.wav {2}.mp3 && "
+                                "mpg123 -q --no-gapless -s {2}.mp3 > {2}.raw",
+                                c.rate, c.channels, name, c.tag)));
+    const std::vector<Frame> reference = framesOf(fileBytes(folder_ / (name + ".raw")), c.channels);
+    const auto at = [&](int milliseconds) { return reference.begin() + (c.rate * milliseconds + 999) / 1000; };
+    std::vector<Frame> looped(reference.begin(), at(500));
+    looped.insert(looped.end(), at(300), at(500));
+    looped.insert(looped.end(), at(300), reference.end());
+    session_.run(fmt::format("m = new(#sound)\nm.importFileInto(\"{}.mp3\")\nm.name = \"{}\"", folder_ / name, name));
+    session_.run(
+        fmt::format("sound(1).play([#member: member(\"{}\"), #loopCount: 3, #loopStartTime: 300, "
+                    "#loopEndTime: 500, #rateShift: {}])",
+                    name, c.shift));
+    const std::vector<Frame> expected =
+        c.shift == 0 ? heardAs(looped, c.rate) : shiftedByOctaves(looped, c.shift > 0 ? 0.5 : 2.0);
+    const std::vector<Frame> heard = listen(6000);
+    EXPECT_TRUE(holds(heard, expected, c.tolerance));
+    // Nothing is heard after the sound's end.
+    const auto audible = [](const Frame& frame) { return frame[0] != 0 || frame[1] != 0; };
+    const auto lastHeard = std::find_if(heard.rbegin(), heard.rend(), audible);
+    const auto lastExpected = std::find_if(expected.rbegin(), expected.rend(), audible);
+    const auto firstHeard = std::ranges::find_if(heard, audible);
+    const auto firstExpected = std::ranges::find_if(expected, audible);
+    EXPECT_NEAR(static_cast<double>(heard.rend() - lastHeard - (firstHeard - heard.begin())),
+                static_cast<double>(expected.rend() - lastExpected - (firstExpected - expected.begin())), 2);
     EXPECT_EQ(session_.run("put sound(1).status"), "0");
   }
 }
