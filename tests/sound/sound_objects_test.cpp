@@ -305,6 +305,67 @@ TEST_F(SoundObjects, TheSoundCommandKeepsItsChannelsAndItsFadeLength) {
   EXPECT_EQ(fadeAfterHalfASecond("sound fadeOut 2"), given);
 }
 
+// A fade is heard buffer by buffer: the output scales each eighth of a second of frames by the volume that the channel
+// had when it was filled, each sample cut toward zero, and that volume lies on the fade's line from its start to its
+// target, moving on with the fade's time. A flat sound shows each buffer's volume on both sides.
+TEST_F(SoundObjects, AFadeIsHeardBufferByBufferAlongItsLine) {
+  constexpr int kLevel = 16384;
+  constexpr size_t kBufferFrames = kRate / 8;
+  run(fmt::format("m = new(#sound)\nm.importFileInto(\"{}\")\nm.name = \"flat\"",
+                  folder_.write("flat.wav", waveFile(kRate, 2, kRate * 3, [](int64_t, int channel) {
+                                  return static_cast<int16_t>(channel ? -kLevel : kLevel);
+                                }))));
+  const auto scaled = [](int sample, int32_t volume) {
+    const float gain = static_cast<float>(volume) / 65535.0f * (65535.0f / 65535.0f);
+    return static_cast<int>(std::trunc(static_cast<float>(sample) * gain));
+  };
+  const struct {
+    std::string statements;
+    VolumePair start, target;
+    int milliseconds;
+  } cases[] = {
+      {"sound(1).fadeIn(1000)", {0, 0}, {65535, 65535}, 1000},
+      // Panned half way right, the left side starts at half and both go to their share of 128.
+      {"sound(1).pan = 50\nsound(1).fadeTo(128, 500)", {32768, 65535}, {16448, 32896}, 500},
+      {"sound(1).fadeOut(700)", {65535, 65535}, {0, 0}, 700},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statements);
+    run("sound(1).play(member(\"flat\"))\n" + c.statements);
+    session_.tick(2 * kTicksPerSecond);
+    const std::vector<float> played = audio_TakeCapture();
+    run("sound(1).stop()\nsound(1).pan = 0\nsound(1).volume = 255");
+    // Runs of equal frames, from the first one heard.
+    std::vector<std::pair<std::array<int, 2>, size_t>> runs;
+    for (size_t at = 0; at + 1 < played.size(); at += 2) {
+      const std::array<int, 2> frame = {static_cast<int>(std::lround(played[at] * 32768)),
+                                        static_cast<int>(std::lround(played[at + 1] * 32768))};
+      if (runs.empty() && frame == std::array<int, 2>{}) continue;
+      if (!runs.empty() && runs.back().first == frame) {
+        ++runs.back().second;
+      } else {
+        runs.push_back({frame, 1});
+      }
+    }
+    ASSERT_GT(runs.size(), 3u);
+    const auto heardAt = [&](int64_t since) {
+      const auto side = [&](int32_t start, int32_t target) {
+        return std::clamp<int32_t>(static_cast<int32_t>(start + (target - start) * since / c.milliseconds), 0, 65535);
+      };
+      return std::array<int, 2>{scaled(kLevel, side(c.start.left, c.target.left)),
+                                scaled(-kLevel, side(c.start.right, c.target.right))};
+    };
+    int64_t since = 0;
+    for (size_t at = 0; at + 1 < runs.size(); ++at) {
+      SCOPED_TRACE(fmt::format("buffer {}: {}, {}", at, runs[at].first[0], runs[at].first[1]));
+      EXPECT_EQ(runs[at].second, kBufferFrames);
+      while (since <= c.milliseconds && heardAt(since) != runs[at].first) ++since;
+      EXPECT_LE(since, c.milliseconds) << "not on the fade's line, after the buffer before";
+    }
+    EXPECT_EQ(runs.back().first, heardAt(c.milliseconds));
+  }
+}
+
 TEST_F(SoundObjects, ALongQuietFadeStillMoves) {
   run("sound(1).volume = 2\nsound(1).play(member(\"long\"))\nsound(1).fadeIn(60000)");
   play(6000);
