@@ -49,6 +49,16 @@ Vector fittedCamera(int width, int height, double unitsAPixel = 1) {
   return {width / 2.0 * unitsAPixel, -height / 2.0 * unitsAPixel, height / 2.0 / std::tan(halfAngle)};
 }
 
+// What the movie first says, within its first second.
+std::string firstWords(HeadlessPlayer& player) {
+  std::string said;
+  for (int ticks = 0; ticks < 60 && said.empty(); ++ticks) {
+    if (!player.tick()) break;
+    said = player.output();
+  }
+  return said;
+}
+
 // Member 1 in 2D in sprite 1 at (20, 20), and member 2, the same text in 3D, in sprite 2 at (20, 240). The 3D text
 // stands where and as large as the 2D text, one world unit a pixel, in a sprite of any size; the camera follows a
 // new size of the sprite and a world made anew, but stays where a script put it, and where it was for a sprite whose
@@ -105,11 +115,7 @@ TEST(TextInThreeD, TheThreeDTextStandsWhereTheTwoDTextStands) {
                                {{"kFrame", frame}}),
               "");
     HeadlessPlayer player(bundle);
-    std::string said;
-    for (int ticks = 0; ticks < 60 && said.empty(); ++ticks) {
-      ASSERT_TRUE(player.tick());
-      said = player.output();
-    }
+    const std::string said = firstWords(player);
     Vector position, rotation;
     ASSERT_EQ(std::sscanf(said.c_str(), "vector(%lf, %lf, %lf) vector(%lf, %lf, %lf)", &position.x, &position.y,
                           &position.z, &rotation.x, &rotation.y, &rotation.z),
@@ -184,11 +190,7 @@ TEST(TextInThreeD, AMemberNotYetShownKeepsTheModeAScriptGivesIt) {
                                {{"kFrame", frame}, {"kMovie", movie}}),
               "");
     HeadlessPlayer player(bundle);
-    std::string said;
-    for (int ticks = 0; ticks < 60 && said.empty(); ++ticks) {
-      ASSERT_TRUE(player.tick());
-      said = player.output();
-    }
+    const std::string said = firstWords(player);
     EXPECT_EQ(said, c.said);
     ASSERT_TRUE(player.tick(2));
     // The 2D text is black, darker than the lit faces of the 3D text.
