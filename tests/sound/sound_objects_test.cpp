@@ -94,6 +94,7 @@ class SoundObjects : public testing::Test {
     for (size_t at = 0; at < played.size(); at += 2) {
       const auto value = static_cast<int>(std::lround(played[at] * 32768));
       if (value != 0) heard_.push_back(value);
+      sink_.push_back(value);
     }
   }
 
@@ -111,6 +112,7 @@ class SoundObjects : public testing::Test {
   TempFolder folder_;
   AuthoringSession session_;
   std::vector<int> heard_;
+  std::vector<int> sink_;  // the left side of every frame, silence included
 };
 
 TEST_F(SoundObjects, ALoopCountPlaysTheLoopThatManyTimes) {
@@ -831,39 +833,43 @@ TEST_F(SoundObjects, ASoundSoughtToItsEndGoesOnToTheNextOnItsClock) {
 // and one sought to its end ends; with and without the frame of an Info header before the others.
 TEST_F(SoundObjects, AnMp3SoughtIntoItsLastFrameOrToItsEndEnds) {
   ASSERT_TRUE(
-      folder_.run("sox -n -r 44100 -c 2 -b 16 noise.wav synth 0.51 whitenoise gain -6 && "
+      folder_.run("sox -R -n -r 44100 -c 2 -b 16 noise.wav synth 0.51 whitenoise gain -6 && "
                   "lame --quiet -b 128 noise.wav info.mp3 && lame --quiet -t -b 128 noise.wav bare.mp3 && "
                   "mpg123 -q --no-gapless -s info.mp3 > decoded.raw"));
   const std::string decoded = folder_.read("decoded.raw");
-  // 530 ms is frame 23,373, in the last of 21 frames of 1,152, which the sound fills; the left side of what follows,
-  // as heard.
-  std::vector<int> tail;
-  for (size_t at = 23373 * 4; at + 1 < decoded.size(); at += 4) {
-    if (const int value = static_cast<int16_t>(uint8_t(decoded[at]) | uint8_t(decoded[at + 1]) << 8)) {
-      tail.push_back(value);
-    }
-  }
   ASSERT_EQ(decoded.size(), 21u * 1152 * 4);
-  ASSERT_GT(tail.size(), 700u);
+  // 530 ms is frame 23,373, in the last of 21 frames of 1,152, which the sound fills; the left side of what follows,
+  // as heard. Its quiet samples are kept: a decoder may round one to 0 where the other rounds it to 1.
+  std::vector<int> tail;
+  for (size_t at = 23373 * 4; at + 1 < decoded.size(); at += 4)
+    tail.push_back(static_cast<int16_t>(uint8_t(decoded[at]) | uint8_t(decoded[at + 1]) << 8));
+  ASSERT_GT(std::ranges::count_if(tail, [](int value) { return value != 0; }), 700);
   for (const std::string name : {"info", "bare"}) {
     run(fmt::format("m = new(#sound)\nm.importFileInto(\"{}\")\nm.name = \"{}\"", folder_ / (name + ".mp3"), name));
     for (const std::string to : {"530", "sound(1).endTime"}) {
       SCOPED_TRACE(name + " " + to);
       heard_.clear();
+      sink_.clear();
       run("sound(1).play(member(\"" + name + "\"))");
       play(300);
       run("sound(1).currentTime = " + to);
       play(1000);
       EXPECT_EQ(run("put [sound(1).status, soundBusy(1)]"), "[0, 0]");
       if (to != "530") continue;
-      // Some 50 ms were heard before the seek, then the tail.
-      ASSERT_GE(heard_.size(), tail.size());
+      // Some 50 ms were heard before the seek, then the tail, then silence. The decoders may round a sample
+      // differently by one.
       EXPECT_LT(heard_.size(), tail.size() + 4410);
-      const std::vector<int> last(heard_.end() - std::ssize(tail), heard_.end());
-      // The decoders may round a sample differently by one.
-      int worst = 0;
-      for (size_t at = 0; at < tail.size(); ++at) worst = std::max(worst, std::abs(last[at] - tail[at]));
-      EXPECT_LE(worst, 1);
+      const auto matches = [&](size_t from) {
+        for (size_t at = 0; at < tail.size(); ++at)
+          if (std::abs(sink_[from + at] - tail[at]) > 1) return false;
+        return true;
+      };
+      std::vector<size_t> found;
+      for (size_t from = 0; from + tail.size() <= sink_.size(); ++from)
+        if (matches(from)) found.push_back(from);
+      ASSERT_EQ(found.size(), 1u);
+      EXPECT_TRUE(std::all_of(sink_.begin() + static_cast<std::ptrdiff_t>(found[0] + tail.size()), sink_.end(),
+                              [](int value) { return value == 0; }));
     }
   }
 }
