@@ -845,6 +845,31 @@ TEST(WorldSaving, AMeshAndAMotionFromFilesComeBackFromASaveAsTheyWere) {
             asRead + "\n" + asRead);
 }
 
+// A model cloned deep, a model cloned from another member and a motion cloned from another member are copied through
+// a save of what they hold, at the same best quality: the clones of the triangle and the motion above stand where the
+// originals stood, where the writers' default quality gave (0, 1.0033), (1.0033, 1.0033) and (1.9962, 1.0033), and
+// the motion's end (0.9949, 1.9898, 0) at 82.3375 degrees.
+TEST(WorldSaving, MeshesAndMotionsClonedFromFilesStandWhereTheOriginalsStood) {
+  TestBundle bundle;
+  const KeySteps move = {.moved = {4, 0, 0}, .turned = {0, 0, 90}}, rise = {.moved = {0, 8, 0}, .turned = {0, 0, 90}};
+  const ScriptTexts texts = {{"kMesh", bundle.write("tri.w3d", declaredTriangle({1, 1, 0, 1}))},
+                             {"kWalk", bundle.write("walk.w3d", threeKeyMotion("walk", 0.25f, 2, move, 1, rise))}};
+  const std::string vertices =
+      "[vector(0.0000, 1.0000, 0.0000), vector(1.0000, 1.0000, 0.0000), "
+      "vector(2.0000, 1.0000, 0.0000)]";
+  EXPECT_EQ(authored("m = new(#quellarin3d)\nm.loadFile(kMesh)\nm.loadFile(kWalk, FALSE)\n"
+                     "k = m.newModel(\"k\", m.modelResource(\"tri\"))\n"
+                     "c = k.cloneDeep(\"c\")\nc.addModifier(#meshDeform)\nput c.meshDeform.mesh[1].vertexList\n"
+                     "n = new(#quellarin3d)\nd = n.cloneModelFromCastmember(\"d\", \"k\", m)\n"
+                     "d.addModifier(#meshDeform)\nput d.meshDeform.mesh[1].vertexList\n"
+                     "n.cloneMotionFromCastmember(\"w\", \"walk\", m)\n"
+                     "b = n.newModel(\"b\", n.newModelResource(\"r\", #box))\nb.addModifier(#keyframePlayer)\n"
+                     "b.keyframePlayer.play(\"w\")\nb.keyframePlayer.currentTime = 2500\nb.update()\n"
+                     "put b.transform.position, b.transform.rotation",
+                     texts),
+            vertices + "\n" + vertices + "\nvector(1.0000, 2.0000, 0.0000) vector(0.0000, -0.0000, 82.3317)");
+}
+
 // A motion of two keys, as another writer may lay it out, whose first key's rotation has components of 3e38: every
 // number in it is finite, but the second key, which turns from it by a whole unit about each axis, is carried past
 // every number. Each of the second key's coded magnitudes is 65535 or more, which every context escapes at no cost
