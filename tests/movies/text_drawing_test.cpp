@@ -232,6 +232,30 @@ TEST(TextDrawing, TheWordsAfterATableInACellFollowItClosely) {
   EXPECT_NEAR(gaps[1], gaps[0], 1);
 }
 
+// A table in a cell keeps its height in a text whose lines are of a fixed height: the line that holds it is as high
+// as the table, under the line of the words before it, and the cell grows to hold it. Before, that line was cut to
+// the fixed height, so the table stood over the words above it and out of the top of its cell.
+TEST(TextDrawing, ATableInACellKeepsItsHeightAmongFixedLines) {
+  AuthoringSession session;
+  ASSERT_EQ(session.run("m = new(#text)\nm.html = kPage\nm.width = 300\nm.fixedLineSpace = 14\nsprite(1).member = m\n"
+                        "sprite(1).loc = point(100, 100)\nupdateStage",
+                        {{"kPage", kNestedTablePage}}),
+            "");
+  const Frame& shown = session.engine().window().contents();
+  int greenTop = -1;
+  for (int y = 480; y-- > 0;) {
+    for (int x = 100; x < 400; ++x) {
+      if ((shown.at(x, y) & 0xFFFFFF) == 0x00FF00) greenTop = y;
+    }
+  }
+  ASSERT_GT(greenTop, 0);
+  // The words of the first line, then a row clear of them and of the nested table, then its green cell.
+  const int wordsTop = firstInkedRow(shown, 100, 400, 90, 480);
+  bool clear = false;
+  for (int y = wordsTop + 1; y < greenTop && !clear; ++y) clear = firstInkedRow(shown, 100, 400, y, y + 1) < 0;
+  EXPECT_TRUE(clear) << wordsTop << " " << greenTop;
+}
+
 // The rows of the box from `top` down that hold a pixel darker than the page, as bands of consecutive rows.
 int inkedBands(const Frame& shown, int left, int right, int top, int bottom) {
   int bands = 0;

@@ -380,7 +380,15 @@ LineLayout::LineLayout(std::string_view text, std::span<const LineStyleRun> runs
     const double ruled =
         objects ? std::max(std::floor(ascent + 0.5) + std::floor(std::abs(descent) + 0.5) + fontGap, runHeight)
                 : std::max(ruledLineHeight(ascent, descent, leading), runHeight);
-    const double height = style.fixedLineHeight > 0 ? style.fixedLineHeight : ruled * style.lineSpacingFactor;
+    double height = style.fixedLineHeight > 0 ? style.fixedLineHeight : ruled * style.lineSpacingFactor;
+    // A table in a cell cut to a fixed line height would stand over the lines above it, out of its cell.
+    const auto lineStart = static_cast<size_t>(line->start_index);
+    const size_t lineEnd = lineStart + static_cast<size_t>(std::max(line->length, 0));
+    for (size_t k = 0; k < runs.size(); ++k) {
+      const size_t runEnd = k + 1 < runs.size() ? runs[k + 1].start : clean.size();
+      if (runs[k].object && runs[k].object->keepsItsHeight && runs[k].start < lineEnd && runEnd > lineStart)
+        height = std::max(height, std::floor(runs[k].object->ascent + runs[k].object->descent + 0.5));
+    }
     LineBox box;
     box.start = charOfByte(line->start_index);
     box.end = charOfByte(line->start_index + line->length);

@@ -36,6 +36,8 @@ struct LineObjectRoom {
   double descent = 0;
   LineMark mark = LineMark::None;
   double markSize = 0;
+  // The line that holds it is never lower than it, whatever line height its paragraph fixes.
+  bool keepsItsHeight = false;
 
   bool operator==(const LineObjectRoom&) const = default;
 };

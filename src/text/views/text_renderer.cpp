@@ -492,7 +492,8 @@ double CTextRenderer::layOutRow(SteDocument& document, const SteParagraphRecord&
       room.inked = false;
       room.underline = LineUnderline::None;
       room.strikeout = room.overline = false;
-      room.object = LineObjectRoom{.width = std::min(tableWidth, inner), .ascent = laid->height, .descent = 0};
+      room.object = LineObjectRoom{
+          .width = std::min(tableWidth, inner), .ascent = laid->height, .descent = 0, .keepsItsHeight = true};
       LineStyleRun after = runs[k];
       after.start = at + 1;
       const bool split = runs[k].start < at;
