@@ -192,8 +192,12 @@ bool mbr_ResolveLinkedFile(MovieRecord& movie, MemberRecord& member, PathRef& pa
   member.set(found ? kMemberLinkFound : kMemberLinkMissing);
   // A member whose file is gone plays without its media, a sound silent, so the log names the file, once, as it names
   // a damaged one. A module's asset names the files it opens itself.
-  if (!found && !mbr_AssetOpensOwnMedia(member)) reportLink(movie, member, "is missing: its file was not found");
+  if (!found && !mbr_AssetOpensOwnMedia(member)) mbr_ReportMissingLinkedFile(movie, member);
   return found;
+}
+
+void mbr_ReportMissingLinkedFile(MovieRecord& movie, MemberRecord& member) {
+  reportLink(movie, member, "is missing: its file was not found");
 }
 
 PathStyle mbr_GetLinkedPathKind(MovieRecord& movie, MemberRecord& member) {

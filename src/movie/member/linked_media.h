@@ -28,6 +28,8 @@ constexpr int32_t kAssetReadsOwnFile = 0x8000;
 bool mbr_SetLinkedPath(MemberRecord& member, const PathRef& path);
 // A search is made once for each link; its outcome is remembered.
 bool mbr_ResolveLinkedFile(MovieRecord& movie, MemberRecord& member, PathRef& path, LinkSearch search);
+// Names in the log, once for the member, a linked file that is not where its link says.
+void mbr_ReportMissingLinkedFile(MovieRecord& movie, MemberRecord& member);
 // A module's member whose asset opens its linked file itself, and says itself what is wrong with the file.
 bool mbr_AssetOpensOwnMedia(MemberRecord& member);
 PathStyle mbr_GetLinkedPathKind(MovieRecord& movie, MemberRecord& member);
