@@ -343,24 +343,20 @@ LineLayout::LineLayout(std::string_view text, std::span<const LineStyleRun> runs
     // The line's ascent and descent are those of its tallest parts, raised and lowered text and objects included;
     // its leading is the largest of its fonts'. A run of one font whose own line would be higher than that makes
     // the line as high as its own.
-    // An object stands in the line as high as it is: the room below a line that holds one is what its fonts leave
-    // below their own letters, not a fifth of the object, which for a table in a cell would open a gap under it
-    // as high as a fifth of the table.
+    // A table in a cell stands in its line as high as it is: the room below that line is what its fonts leave
+    // below their own letters, not a fifth of the table, which would open a gap under a tall table. Pictures and
+    // other objects keep the ruled height.
     double leading = 0;
     double runHeight = 0;
     double fontGap = 0;
     bool glyphs = false;
-    bool objects = false;
     const auto gapOf = [](const FontHeights& own) {
       return ruledLineHeight(own.ascent, own.descent, own.leading) - std::floor(own.ascent + 0.5) -
              std::floor(std::abs(own.descent) + 0.5);
     };
     for (GSList* item = line->runs; item; item = item->next) {
       const auto* run = static_cast<const PangoGlyphItem*>(item->data);
-      if (isObject(run)) {
-        objects = true;
-        continue;
-      }
+      if (isObject(run)) continue;
       const FontHeights own = heightsOf(run->item->analysis.font);
       leading = std::max(leading, own.leading);
       runHeight = std::max(runHeight, ruledLineHeight(own.ascent, own.descent, own.leading));
@@ -377,18 +373,23 @@ LineLayout::LineLayout(std::string_view text, std::span<const LineStyleRun> runs
       leading = own.leading;
       fontGap = gapOf(own);
     }
-    const double ruled =
-        objects ? std::max(std::floor(ascent + 0.5) + std::floor(std::abs(descent) + 0.5) + fontGap, runHeight)
-                : std::max(ruledLineHeight(ascent, descent, leading), runHeight);
-    double height = style.fixedLineHeight > 0 ? style.fixedLineHeight : ruled * style.lineSpacingFactor;
-    // A table in a cell cut to a fixed line height would stand over the lines above it, out of its cell.
     const auto lineStart = static_cast<size_t>(line->start_index);
     const size_t lineEnd = lineStart + static_cast<size_t>(std::max(line->length, 0));
+    bool holdsTable = false;
+    double tableHeight = 0;
     for (size_t k = 0; k < runs.size(); ++k) {
       const size_t runEnd = k + 1 < runs.size() ? runs[k + 1].start : clean.size();
-      if (runs[k].object && runs[k].object->keepsItsHeight && runs[k].start < lineEnd && runEnd > lineStart)
-        height = std::max(height, std::floor(runs[k].object->ascent + runs[k].object->descent + 0.5));
+      if (runs[k].object && runs[k].object->keepsItsHeight && runs[k].start < lineEnd && runEnd > lineStart) {
+        holdsTable = true;
+        tableHeight = std::max(tableHeight, std::floor(runs[k].object->ascent + runs[k].object->descent + 0.5));
+      }
     }
+    const double ruled =
+        holdsTable ? std::max(std::floor(ascent + 0.5) + std::floor(std::abs(descent) + 0.5) + fontGap, runHeight)
+                   : std::max(ruledLineHeight(ascent, descent, leading), runHeight);
+    double height = style.fixedLineHeight > 0 ? style.fixedLineHeight : ruled * style.lineSpacingFactor;
+    // A table in a cell cut to a fixed line height would stand over the lines above it, out of its cell.
+    height = std::max(height, tableHeight);
     LineBox box;
     box.start = charOfByte(line->start_index);
     box.end = charOfByte(line->start_index + line->length);
