@@ -193,20 +193,24 @@ TEST(Rollover, ASpriteWithOnlyAMemberScriptHearsItGoAsItEnds) {
             "\"enter\"\n\"exit 1\"\n\"exit 1\"\n\"exit 1\"\n\"leave\"\n\"exit 2\"\n\"exit 2\"");
 }
 
+// A score script of the text kFrame, and a black 40 by 40 square whose member's script, kRolls, hears the rollover.
+constexpr const char* kFrameScriptAndRollingSquare = R"(
+  f = new(#script)
+  f.scriptType = #score
+  f.scriptText = kFrame
+  art = image(40, 40, 32)
+  art.fill(art.rect, rgb(0, 0, 0))
+  square = new(#bitmap)
+  square.image = art
+  square.regPoint = point(0, 0)
+  square.scriptText = kRolls)";
+constexpr const char* kEnterAndLeave = "on mouseEnter\nput \"enter\"\nend\non mouseLeave\nput \"leave\"\nend\n";
+
 // A film loop steps without frame events of its own: the square of its first frame, which has only its member's
 // script, hears the pointer go as the loop moves on to its empty second frame, and come again as it returns.
 TEST(Rollover, ASpriteInAFilmLoopHearsItGoAsTheLoopMovesOn) {
   TestBundle bundle;
-  ASSERT_EQ(bundle.author("a.vmov", R"(
-    f = new(#script)
-    f.scriptType = #score
-    f.scriptText = kFrame
-    art = image(40, 40, 32)
-    art.fill(art.rect, rgb(0, 0, 0))
-    square = new(#bitmap)
-    square.image = art
-    square.regPoint = point(0, 0)
-    square.scriptText = kRolls
+  ASSERT_EQ(bundle.author("a.vmov", std::string(kFrameScriptAndRollingSquare) + R"(
     beginRecording
     sprite(1).member = square
     updateFrame
@@ -222,8 +226,7 @@ TEST(Rollover, ASpriteInAFilmLoopHearsItGoAsTheLoopMovesOn) {
     set the frameScript to f.number
     updateFrame
     endRecording)",
-                          {{"kFrame", "on exitFrame\nput \"exit\"\ngo the frame\nend"},
-                           {"kRolls", "on mouseEnter\nput \"enter\"\nend\non mouseLeave\nput \"leave\"\nend\n"}}),
+                          {{"kFrame", "on exitFrame\nput \"exit\"\ngo the frame\nend"}, {"kRolls", kEnterAndLeave}}),
             "");
   HeadlessPlayer player(bundle);
   player.post({.type = EventType::MouseMoved, .point = {50, 50}});
@@ -246,16 +249,7 @@ TEST(Rollover, ASpriteInAFilmLoopHearsThePointerGoAsTheLoopEnds) {
   };
   for (const auto& [behaviour, authored, heard] : cases) {
     TestBundle bundle;
-    ASSERT_EQ(bundle.author("a.vmov", R"(
-      f = new(#script)
-      f.scriptType = #score
-      f.scriptText = kFrame
-      art = image(40, 40, 32)
-      art.fill(art.rect, rgb(0, 0, 0))
-      square = new(#bitmap)
-      square.image = art
-      square.regPoint = point(0, 0)
-      square.scriptText = kRolls
+    ASSERT_EQ(bundle.author("a.vmov", std::string(kFrameScriptAndRollingSquare) + R"(
       b = new(#script)
       b.scriptType = #score
       b.scriptText = kBehaviour
@@ -280,7 +274,7 @@ TEST(Rollover, ASpriteInAFilmLoopHearsThePointerGoAsTheLoopEnds) {
                             {{"kFrame",
                               "global n\non exitFrame\nn = n + 1\nput \"exit\" && the frame\n"
                               "if the frame = 1 and n < 3 then go the frame\nif the frame = 2 then halt\nend"},
-                             {"kRolls", "on mouseEnter\nput \"enter\"\nend\non mouseLeave\nput \"leave\"\nend\n"},
+                             {"kRolls", kEnterAndLeave},
                              {"kBehaviour", behaviour}}),
               authored);
     HeadlessPlayer player(bundle);
