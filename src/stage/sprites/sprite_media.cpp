@@ -13,6 +13,7 @@
 #include "stage/sprites/sprite_filters.h"
 #include "stage/sprites/sprite_types.h"
 #include "stage/view/compositor.h"
+#include "stage/view/presentation.h"
 #include "stage/view/stage_view.h"
 
 namespace ruvi {
@@ -125,8 +126,16 @@ void spr_ForgetMembers(StageContext& stage) {
 void spr_Prepare(StageContext& stage, SpriteRecord& sprite, uint32_t changes) {
   const Ref<StageContext> hold(&stage);
   const MemberRecord* leaving = spr_GetMember(stage, sprite);
+  const bool wasInWindow = sprite.draw.windowDrawn;
+  const GfxRect wasDrawn = sprite.drawnRect;
   if ((leaving && leaving->has(kMemberLeaving)) || !prepareMedia(stage, sprite, changes)) spr_Release(stage, sprite);
   if (!stage.hasChannel(sprite.channelIndex)) return;
+  // A sprite that comes to draw into the window leaves its last picture in the stage's image and in the window, and
+  // may draw only parts of its rectangle: the area is composed without it and shown once. The request bypasses the
+  // sprite's own invalidation, which the setting that made the change holds off.
+  if (!wasInWindow && sprite.draw.windowDrawn && stage.view) {
+    stage_RevealArea(*stage.view, wasDrawn.united(sprite.rect));
+  }
 
   MemberRecord* member = spr_GetMember(stage, sprite);
   sprite.draw.mediaReady = spr_IsMediaReady(stage, sprite, member);

@@ -58,6 +58,8 @@ void stage_RebuildPaletteAndBackground(StageContext& stage, StageView& view) {
   stage_CompositeUpdates(stage_GetTopContext(stage), view.updates);
   view.dirty.insert(view.dirty.end(), view.updates.rects.begin(), view.updates.rects.end());
   view.updates.rects.clear();
+  view.revealed.insert(view.revealed.end(), view.updates.revealed.begin(), view.updates.revealed.end());
+  view.updates.revealed.clear();
 }
 
 void stage_InvalidateAndRebuild(StageContext& stage) {
@@ -77,6 +79,10 @@ void stage_Redraw(StageContext& stage, StageView& view) {
   for (const GfxRect& area : differsOnlyWhereDirty(view) ? view.dirty : RectList{view.bounds()}) {
     stage_PresentArea(stage, view, area);
   }
+  if (view.window) {
+    for (const GfxRect& area : view.revealed) win_CopyPortToWindow(view, area);
+  }
+  view.revealed.clear();
   err_Take();
   // The copy wipes out every window-drawn sprite, whether it changed or not.
   view.showsWindowSprites = false;
@@ -154,6 +160,13 @@ void stage_AddWindowSprite(StageView& view, SpriteRecord& sprite) {
   // Drawing works on copies of sprites; the list must name the one that stays.
   SpriteRecord* lasting = &sprite.stage->sprites[sprite.channelIndex];
   if (std::ranges::count(view.windowSprites, lasting) == 0) view.windowSprites.push_back(lasting);
+}
+
+void stage_RevealArea(StageView& view, const GfxRect& area) {
+  const GfxRect clipped = area.intersection(view.updates.bounds);
+  if (clipped.empty()) return;
+  stage_AddUpdateRect(view.updates, clipped, 0);
+  view.updates.revealed.push_back(clipped);
 }
 
 void stage_AddDirtyRect(StageView& view, const GfxRect& rect) {

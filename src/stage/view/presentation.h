@@ -30,6 +30,9 @@ void stage_RefreshWindow(StageContext& stage, StageView& view);
 
 // Copies an area of the stage's image to the window, unless window-drawn sprites hide all of it.
 void stage_PresentArea(StageContext& stage, StageView& view, const GfxRect& area);
+// Composes the area again and shows it at the next redraw even where window-drawn sprites cover it: a sprite that
+// comes to draw into the window may draw only parts of its rectangle, and the window still holds its last picture.
+void stage_RevealArea(StageView& view, const GfxRect& area);
 // Those that overlap the area; without one, all.
 void stage_DrawWindowSprites(StageContext& stage, StageView& view, const GfxRect* area);
 // Those listed: drawn whole where the dirty area of this redraw meets them, otherwise as a

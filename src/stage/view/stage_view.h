@@ -28,6 +28,7 @@ struct UpdateList {
   bool changed = false;         // since the last composite
   bool presentPending = false;  // the image was composed, and the window does not show it yet
   bool erased = false;          // the image is blank: nothing was composed since it was made
+  RectList revealed;            // to reach the window once composed, whatever window-drawn sprites cover them
   int compositeDepth = 0;
 };
 
@@ -43,6 +44,7 @@ struct StageView {
   bool dirtyMarked = false;
   bool redrawAll = false;
   std::vector<SpriteRecord*> windowSprites;  // window-drawn sprites that changed
+  RectList revealed;                         // composed, and shown at the next redraw though sprites cover them
   bool showsWindowSprites = false;
 
   PlayerMemberRef installedPalette;  // in the stage's colour table

@@ -1539,6 +1539,68 @@ TEST(WorldDrawing, ACameraKeepsItsRectangleOnTheStageAndOffIt) {
   }
 }
 
+// A sprite switched between drawing straight to the stage and drawing off it while it plays, by its member or by
+// itself, with its camera moved in the same frame or not, shows what it would have shown had it begun so: its view at
+// the camera's rectangle, and around it the sprite's background off the stage or, on it, the stage and the sprite
+// that the 3D sprite lies over. Before, a sprite that came onto the stage kept its last picture from off it, the old
+// view and the blue around it, wherever its cameras did not draw.
+TEST(WorldDrawing, ASpriteSwitchedOntoTheStageOrOffItShowsTheStageOrItsBackgroundAroundItsView) {
+  constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF, kGreen = 0x00FF00;
+  struct Case {
+    const char* from;
+    const char* switcher;
+    bool moved;
+  };
+  for (const auto& [from, switcher, moved] : {Case{"FALSE", "sprite(1).member", false},
+                                              {"FALSE", "sprite(1).member", true},
+                                              {"FALSE", "sprite(1)", true},
+                                              {"TRUE", "sprite(1).member", true},
+                                              {"TRUE", "sprite(1)", false}}) {
+    const bool direct = std::string_view(from) == "FALSE";
+    SCOPED_TRACE(fmt::format("{} by {}, moved {}", from, switcher, moved));
+    // The shape lies under the 3D sprite, along its lower rows and out below it.
+    const BehaviourSprite sprite{
+        .setUp = "g = new(#shape)\ng.shapeType = #rect\ng.filled = TRUE\ng.pattern = 1\n",
+        .recorded =
+            "sprite(2).member = g\nsprite(2).rect = rect(140, 200, 260, 270)\nsprite(2).color = rgb(0, 255, "
+            "0)\n"};
+    PlayedWorld world(
+        std::string("on beginSprite me\n"
+                    "  w = sprite(1).member\n"
+                    "  c = sprite(1).camera\n"
+                    "  sprite(1).locZ = 5\n"
+                    "  w.directToStage = ") +
+            from +
+            "\n"
+            "  w.bgColor = rgb(0, 0, 255)\n"
+            "  c.rect = rect(20, 10, 100, 70)\n"
+            "  r = w.newModelResource(\"p\", #plane)\n"
+            "  r.width = 1000\n"
+            "  r.length = 1000\n"
+            "  s = w.newShader(\"s\", #standard)\n"
+            "  s.texture = VOID\n"
+            "  s.emissive = rgb(255, 0, 0)\n"
+            "  s.diffuse = rgb(0, 0, 0)\n"
+            "  s.specular = rgb(0, 0, 0)\n"
+            "  w.newModel(\"m\", r).shaderList = s\n"
+            "end\n" +
+            exitFrameAt(3, fmt::format("    {}.directToStage = {}\n{}", switcher, direct ? "TRUE" : "FALSE",
+                                       moved ? "    sprite(1).camera.rect = rect(100, 0, 200, 40)\n" : "")),
+        8, sprite);
+    const uint32_t around = direct ? kStage : kBlue;
+    // The camera's place on the stage, and the one it left.
+    const int left = moved ? 200 : 120, top = moved ? 100 : 110, right = moved ? 299 : 199, bottom = moved ? 139 : 169;
+    expectPixels(world, {{left, top, kRed},
+                         {right, bottom, kRed},
+                         {moved ? 150 : 250, moved ? 130 : 130, around},
+                         {moved ? 199 : 200, 120, around},
+                         {105, 240, around},
+                         {200, 230, direct ? kGreen : kBlue},
+                         {200, 260, kGreen},
+                         {310, 200, kStage}});
+  }
+}
+
 // On a stage that its drawRect draws at half size, the sprite's camera keeps its rectangle in the movie's own pixels,
 // as on a stage drawn at its size: it reads the sprite's 200 by 150, a point at the sprite's middle picks the blue
 // plane there, and a click at the sprite's middle in the window is heard there. A camera given the sprite's upper 76
