@@ -1227,6 +1227,32 @@ TEST(TextSprites, KeepTheDescendersOfALineClearOfATableBelowIt) {
   EXPECT_EQ(countPixels(frame, {20, 55, 120, 57}, inked), 0);
 }
 
+// A cell's sides take the colour that the row's words give each of them, as word processors write it, black as well:
+// the sides of a 100-pixel cell at the sprite's top left are drawn in it, and no side in the default grey. Before, the
+// colour went to the paragraph that the row's cells then left behind, and every side was grey.
+TEST(TextSprites, DrawACellsSidesInTheColourTheRowGivesThem) {
+  const auto grey = [](uint32_t pixel) { return pixel == 0x808080; };
+  for (const auto& [colour, pixel] : {std::pair{1, 0xFF0000u}, {2, 0x000000u}}) {
+    std::string sides;
+    for (const char* side : {"t", "l", "b", "r"})
+      sides += fmt::format(R"(\clbrdr{}\brdrs\brdrw10\brdrcf{})", side, colour);
+    TestBundle bundle;
+    authorTextMovie(bundle, fmt::format(R"(m.rtf = "{{\rtf1\ansi{{\fonttbl{{\f0 DejaVu Sans;}}}}" & \
+      "{{\colortbl;\red255\green0\blue0;\red0\green0\blue0;}}\f0\fs24\trowd{}\cellx2000" & \
+      "\pard\intbl cell\cell\row\pard after\par}}"
+    m.width = 300)",
+                                        sides));
+    HeadlessPlayer player(bundle);
+    player.tick(3);
+    const Frame frame = player.engine().window().contents();
+    // Black is drawn as the darkest grey that is not the absence of a colour.
+    const auto same = [&](uint32_t p) { return (p & 0xFEFEFE) == (pixel & 0xFEFEFE); };
+    EXPECT_GE(countPixels(frame, {20, 40, 120, 41}, same), 98) << colour;
+    EXPECT_GE(countPixels(frame, {20, 40, 21, 60}, same), 19) << colour;
+    EXPECT_EQ(countPixels(frame, {18, 38, 122, 42}, grey) + countPixels(frame, {18, 38, 22, 70}, grey), 0) << colour;
+  }
+}
+
 // The room above a text's first line is part of its height. With 10 points of room above each paragraph, lines of
 // 12 points of DejaVu Sans lie 10 to 27 and 37 to 54 below the sprite's top at 40, so the descenders of "jpqy" reach
 // to about 92, and the box, 54 high, shows them. Before, the height was measured from the first line's top, 10 short,

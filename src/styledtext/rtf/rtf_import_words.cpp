@@ -17,6 +17,8 @@ constexpr int64_t kMaxBorderWidth = 7;
 constexpr int kMaxCells = kMaxTabs;
 constexpr int64_t kEverySide = -1;
 constexpr int64_t kSingleLineTwips = 240;
+// A cell colour of black, which a packed 0 cannot be: 0 is no colour of its own.
+constexpr int64_t kBlackCellColor = 0x010101;
 
 int64_t sideShift(int64_t side) { return side < 0 ? 0 : side; }
 
@@ -218,14 +220,21 @@ int16_t SteRTFImportFilter::ParagraphWord(const RtfControlWord& word) {
     case RtfParagraph::Brdrcf:
       if (word.number >= 0 && static_cast<size_t>(word.number) < rtfColors_.size()) {
         const SteColor& c = rtfColors_[word.number];
-        const int64_t packed = (c.red >> 8) | (c.green >> 8) << 8 | int64_t{c.blue >> 8} << 16;
-        switch (borderSide_) {
-          case kEverySide: p.borderColors.fill(packed); break;
-          case 0: p.borderColors[0] = packed; break;
-          case 16: p.borderColors[1] = packed; break;
-          case 8: p.borderColors[2] = packed; break;
-          case 24: p.borderColors[3] = packed; break;
-          default: break;
+        int64_t packed = (c.red >> 8) | (c.green >> 8) << 8 | int64_t{c.blue >> 8} << 16;
+        // A colour given as a row's cells are defined is the row's, which its cells' paragraphs take when they
+        // begin; black there is a colour, where none is the default grey.
+        const bool defining = rowOpen_ != 0 && tableParagraphs_ == 0;
+        if (defining && packed == 0) packed = kBlackCellColor;
+        for (SteParagraphRecord* format : {&p, defining ? &rowRecord_ : nullptr}) {
+          if (!format) continue;
+          switch (borderSide_) {
+            case kEverySide: format->borderColors.fill(packed); break;
+            case 0: format->borderColors[0] = packed; break;
+            case 16: format->borderColors[1] = packed; break;
+            case 8: format->borderColors[2] = packed; break;
+            case 24: format->borderColors[3] = packed; break;
+            default: break;
+          }
         }
       }
       break;
@@ -461,6 +470,14 @@ int16_t SteRTFImportFilter::TableWord(uint16_t index, int16_t number) {
       return 0;
     case RtfTable::Clshdng:
       if (const auto grey = ShadingGrey(number)) definedCell().tabRef = *grey;
+      return 0;
+    case RtfTable::Clcbpat:
+      // The cell's own colour from the colour table, as word processors give a cell's background.
+      if (number >= 0 && static_cast<size_t>(number) < rtfColors_.size()) {
+        const SteColor& c = rtfColors_[static_cast<size_t>(number)];
+        const int64_t packed = (c.red >> 8) | (c.green >> 8) << 8 | int64_t{c.blue >> 8} << 16;
+        definedCell().tabRef = packed == 0 ? kBlackCellColor : packed;
+      }
       return 0;
     case RtfTable::Intbl:
       groupParagraph_ = rowRecord_;

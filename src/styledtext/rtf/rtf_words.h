@@ -191,8 +191,8 @@ enum class RtfCharacter : uint16_t {
 };
 
 inline constexpr std::string_view kRtfTableWords =
-    "cell cellx clbrdrb clbrdrl clbrdrr clbrdrt clmgf clmrg clshdng intbl nestcell row trbrdrb trbrdrh trbrdrl trbrdrr "
-    "trbrdrv trbrdrt trgaph trhdr trkeep trleft trqc trql trqr trrh ";
+    "cell cellx clbrdrb clbrdrl clbrdrr clbrdrt clcbpat clmgf clmrg clshdng intbl nestcell row trbrdrb trbrdrh trbrdrl "
+    "trbrdrr trbrdrv trbrdrt trgaph trhdr trkeep trleft trqc trql trqr trrh ";
 enum class RtfTable : uint16_t {
   Cell = 1,
   Cellx = 2,
@@ -200,26 +200,27 @@ enum class RtfTable : uint16_t {
   Clbrdrl = 4,
   Clbrdrr = 5,
   Clbrdrt = 6,
-  Clmgf = 7,
-  Clmrg = 8,
-  Clshdng = 9,
-  Intbl = 10,
-  Nestcell = 11,
-  Row = 12,
-  Trbrdrb = 13,
-  Trbrdrh = 14,
-  Trbrdrl = 15,
-  Trbrdrr = 16,
-  Trbrdrv = 17,
-  Trbrdrt = 18,
-  Trgaph = 19,
-  Trhdr = 20,
-  Trkeep = 21,
-  Trleft = 22,
-  Trqc = 23,
-  Trql = 24,
-  Trqr = 25,
-  Trrh = 26,
+  Clcbpat = 7,
+  Clmgf = 8,
+  Clmrg = 9,
+  Clshdng = 10,
+  Intbl = 11,
+  Nestcell = 12,
+  Row = 13,
+  Trbrdrb = 14,
+  Trbrdrh = 15,
+  Trbrdrl = 16,
+  Trbrdrr = 17,
+  Trbrdrv = 18,
+  Trbrdrt = 19,
+  Trgaph = 20,
+  Trhdr = 21,
+  Trkeep = 22,
+  Trleft = 23,
+  Trqc = 24,
+  Trql = 25,
+  Trqr = 26,
+  Trrh = 27,
 };
 
 inline constexpr std::string_view kRtfInfoWords =
