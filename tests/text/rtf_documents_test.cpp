@@ -790,14 +790,15 @@ TEST(RtfDocuments, EachWordUndoesTheBaseFormattingItLacks) {
   EXPECT_EQ(wordsThatPandocReads(folder, rtf), "o\tbold\nne\t\nit\titalic\nlink\tlink\nend\t\n");
 }
 
-// The colour that an export's first border colour word names in its colour table, as "r g b"; "none" without one.
-std::string borderColourOf(const std::string& rtf) {
+// The colour that an export's first border colour word, or the first `colourWord`, names in its colour table, as
+// "r g b"; "none" without one.
+std::string borderColourOf(const std::string& rtf, const std::string& colourWord = "brdrcf") {
   std::string flat;
   for (const char c : rtf) {
     if (c != '\n') flat += c;
   }
   std::smatch word;
-  if (!std::regex_search(flat, word, std::regex(R"(\\brdrcf(\d+))"))) return "none";
+  if (!std::regex_search(flat, word, std::regex("\\\\" + colourWord + R"((\d+))"))) return "none";
   std::smatch table;
   if (!std::regex_search(flat, table, std::regex(R"(\{\\colortbl([^}]*)\})"))) return "no colour table";
   std::vector<std::string> entries;
@@ -852,6 +853,50 @@ TEST(RtfDocuments, ABordersWidthAndColourSurviveAnExport) {
       EXPECT_EQ(borderColourOf(exported), test.colour) << test.words << "\n" << exported;
     }
   }
+}
+
+// A table's borders and its cells' colours are written as word processors write them: each side of each cell after the
+// cell's word for it, with its kind and its colour, and a cell's own colour as its background. Our import reads them
+// back as they were, a reader that knows no borders reads the table whole, and what the export writes for a table read
+// from rich text is what that text said. Before, a page's bordered table went out as a box around the paragraphs of its
+// rows, which read back with no borders, and a cell's colour as the colour of its sides, which was lost.
+TEST(RtfDocuments, ATablesBordersAndCellColoursAreWrittenAsWordProcessorsWriteThem) {
+  const std::string said = authored(
+      "m = new(#text)\nm.width = 400\nm.html = \"<table border=1><tr><td>a</td><td bgcolor=#00FF00>b</td></tr>"
+      "</table>\"\nput m.rtf\nput \"--\"\nn = new(#text)\nn.rtf = m.rtf\nput n.html");
+  const size_t split = said.find("\"--\"");
+  ASSERT_NE(split, std::string::npos) << said;
+  const std::string rtf = said.substr(1, split - 3), html = said.substr(split);
+  const auto count = [](const std::string& text, const std::string& piece) {
+    size_t n = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+    return n;
+  };
+  for (const char* side : {"\\clbrdrl\\brdrs", "\\clbrdrt\\brdrs", "\\clbrdrr\\brdrs", "\\clbrdrb\\brdrs"})
+    EXPECT_EQ(count(rtf, side), 2u) << side << "\n" << rtf;
+  EXPECT_EQ(count(rtf, "\\box"), 0u) << rtf;
+  EXPECT_EQ(borderColourOf(rtf, "clcbpat"), "0 255 0") << rtf;
+  EXPECT_NE(html.find("<table border=1>"), std::string::npos) << html;
+  EXPECT_NE(html.find("bgcolor=\"#00FF00\""), std::string::npos) << html;
+  TempFolder folder;
+  folder.write("export.rtf", rtf);
+  folder.write("rows.lua", R"(function Table(t)
+  for _, body in ipairs(t.bodies) do for _, row in ipairs(body.body) do
+    local cells = {}
+    for _, cell in ipairs(row.cells) do cells[#cells + 1] = pandoc.utils.stringify(cell.contents) end
+    io.write(table.concat(cells, " | "), "\n")
+  end end
+end)");
+  EXPECT_TRUE(folder.run("pandoc -f rtf -t plain --lua-filter rows.lua -o /dev/null export.rtf >rows.txt"));
+  EXPECT_EQ(folder.read("rows.txt"), "a | b\n");
+  // Red sides and a green cell, as a word processor writes them, go out again in their colours.
+  const std::string again = authored(
+      "m = new(#text)\nm.rtf = \"{\\rtf1\\ansi{\\colortbl;\\red255\\green0\\blue0;\\red0\\green255\\blue0;}\\trowd"
+      "\\clbrdrt\\brdrs\\brdrw10\\brdrcf1\\clcbpat2\\cellx2000\\pard\\intbl a\\cell\\row\\pard after\\par}\"\nput "
+      "m.rtf");
+  EXPECT_NE(again.find("\\clbrdrt\\brdrs\\brdrcf"), std::string::npos) << again;
+  EXPECT_EQ(borderColourOf(again), "255 0 0") << again;
+  EXPECT_EQ(borderColourOf(again, "clcbpat"), "0 255 0") << again;
 }
 
 // A font's name beyond ASCII is written in Unicode words, which every reader takes whatever the header's code page,

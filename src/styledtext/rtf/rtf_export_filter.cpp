@@ -246,7 +246,8 @@ void SteRTFExportFilter::PutParaFormat(const SteParagraphRecord& format, const S
   const auto differs = [&](auto SteParagraphRecord::*field) {
     return format.*field != base.*field || (inherited && format.*field != inherited->*field);
   };
-  const int64_t borders = format.tableBlock[kTableBorderFlags];
+  // A table's borders are its cells', which its row's words give each cell.
+  const int64_t borders = format.isTable() ? 0 : format.tableBlock[kTableBorderFlags];
   if (borders != 0) {
     const uint8_t sides[4] = {static_cast<uint8_t>(borders), static_cast<uint8_t>(borders >> 8),
                               static_cast<uint8_t>(borders >> 16), static_cast<uint8_t>(borders >> 24)};
@@ -343,16 +344,27 @@ void SteRTFExportFilter::PutRowFormat(const SteParagraphRecord& format) {
   if (right > 0) word(RtfTable::Trleft, twips(right), true);
   for (int64_t c = 0; c < columns; ++c) {
     const SteTabRecord& cell = format.tabs[c];
-    const int64_t borders = cell.tabLeader != 0 ? cell.tabLeader : format.tableBlock[kTableAddedBorders];
-    const std::pair<RtfTable, int> sides[] = {
-        {RtfTable::Clbrdrl, 0}, {RtfTable::Clbrdrt, 16}, {RtfTable::Clbrdrr, 8}, {RtfTable::Clbrdrb, 24}};
-    for (const auto& [which, shift] : sides) {
-      if (((borders >> shift) & 0xFF) == 0) continue;
-      word(which);
-      word(RtfParagraph::Brdrs, std::nullopt, true);
+    // The sides a cell is drawn with: its own, else the table's, and those added to every cell. Each side is
+    // written as word processors write it, its kind, its width and its colour after its name.
+    const int64_t borders = (cell.tabLeader != 0 ? cell.tabLeader : format.tableBlock[kTableBorderFlags]) |
+                            format.tableBlock[kTableAddedBorders];
+    const struct {
+      RtfTable which;
+      int shift;
+      int64_t color;
+    } sides[] = {{RtfTable::Clbrdrl, 0, format.borderColors[0]},
+                 {RtfTable::Clbrdrt, 16, format.borderColors[1]},
+                 {RtfTable::Clbrdrr, 8, format.borderColors[2]},
+                 {RtfTable::Clbrdrb, 24, format.borderColors[3]}};
+    for (const auto& side : sides) {
+      const auto bits = static_cast<uint8_t>(borders >> side.shift);
+      if (bits == 0) continue;
+      word(side.which);
+      putBorderKind(bits);
+      if (side.color != 0) word(RtfParagraph::Brdrcf, static_cast<int64_t>(colorIndex(unpack(side.color))));
     }
     const int64_t color = cell.tabRef != 0 ? cell.tabRef : format.tableBlock[kTableShading];
-    if (color != 0) word(RtfParagraph::Brdrcf, static_cast<int64_t>(colorIndex(unpack(color))));
+    if (color != 0) word(RtfTable::Clcbpat, static_cast<int64_t>(colorIndex(unpack(color))));
     const int64_t asked = ste_CellAskedWidth(cell);
     const int64_t width = asked != 0 ? asked : format.paraValue9;
     right += width > 0 ? width : share;
