@@ -277,6 +277,29 @@ TEST(NetScript, ALoginBeforeTheHostIsNotSentAsPartOfIt) {
   }
 }
 
+// Transfers go through files in the temporary folder: one that cannot be used fails them, and the log says why.
+TEST(NetScript, ATemporaryFolderThatCannotBeUsedIsNamed) {
+  ScriptedServer server({ScriptedServer::ok("here")});
+  const TempFolder folder;
+  folder.write("file", "");
+  const char* const previous = std::getenv("TMPDIR");
+  const std::string restored = previous ? previous : "";
+  const std::pair<std::string, const char*> cases[] = {
+      {folder / "gone", "No such file or directory"},
+      {folder / "file", "Not a directory"},
+  };
+  for (const auto& [temporary, reason] : cases) {
+    setenv("TMPDIR", temporary.c_str(), 1);
+    testing::internal::CaptureStderr();
+    const std::string output = runWith(server.url(), "put netError(w(getNetText(u)))");
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(output, "900");
+    EXPECT_NE(log.find(fmt::format("The folder for downloads, {}, cannot be used: {}", temporary, reason)), log.npos)
+        << log;
+  }
+  previous ? setenv("TMPDIR", restored.c_str(), 1) : unsetenv("TMPDIR");
+}
+
 TEST(NetScript, DownloadsToFilesUnlessRestricted) {
   const TempFolder folder;
   const std::string contents(700'000, '\xA0');

@@ -3,9 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
-#include <filesystem>
+#include <cstring>
+#include <mutex>
 
+#include "platform/base/log.h"
 #include "registry/streams/file_stream.h"
 
 namespace ruvi {
@@ -19,13 +22,31 @@ std::string plainExtension(const PathRef& url) {
   return std::ranges::all_of(extension, [](uint8_t c) { return c == '.' || std::isalnum(c); }) ? extension : "";
 }
 
+// The folder the system names for temporary files, looked up as the standard library does.
+std::string temporaryFolder() {
+  for (const char* name : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"}) {
+    if (const char* folder = std::getenv(name); folder && *folder) return folder;
+  }
+  return "/tmp";
+}
+
+// Downloads go through files in this folder, so why it cannot be used is told, and told again only when that changes.
+void reportUnusableFolder(const std::string& folder, int error) {
+  static std::mutex lock;
+  static std::string reported;
+  std::string line = fmt::format("The folder for downloads, {}, cannot be used: {}", folder, std::strerror(error));
+  const std::scoped_lock guard(lock);
+  if (line != reported) logLine("{}", reported = std::move(line));
+}
+
 }  // namespace
 
 std::shared_ptr<CacheFolder> CacheFolder::make(const PathRef& parent) {
-  std::error_code error;
-  std::string path = parent.empty() ? std::filesystem::temp_directory_path(error).native() : path_ToNative(parent);
-  path += "/ruvi-cache-XXXXXX";
-  return !error && mkdtemp(path.data()) ? std::make_shared<CacheFolder>(std::move(path)) : nullptr;
+  const std::string folder = parent.empty() ? temporaryFolder() : path_ToNative(parent);
+  std::string path = folder + "/ruvi-cache-XXXXXX";
+  if (mkdtemp(path.data())) return std::make_shared<CacheFolder>(std::move(path));
+  reportUnusableFolder(folder, errno);
+  return nullptr;
 }
 
 CacheFolder::~CacheFolder() { rmdir(path_.c_str()); }
