@@ -1,5 +1,6 @@
 // PNG files that netpbm writes import to the pixels it was given, and what the agent writes pngcheck accepts and
 // netpbm reads back.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -373,6 +374,55 @@ TEST_F(PngAgent, OffersLayoutsByColourTypeAndWritesByOptions) {
               std::string::npos);
     EXPECT_EQ(readNetpbm(folder_.read("out.pnm")),
               (std::vector<int>{255, 0, 0, 255, 0, 0, 0, 255, 0, 0, 255, 0, 0, 0, 255, 0, 0, 255}));
+  }
+}
+
+// What the agent reads it writes again in the layout the file offers first, its pixels, alpha and resolution kept,
+// as pngcheck and netpbm read both files.
+TEST_F(PngAgent, WritesWhatItReadsInTheLayoutOfferedFirst) {
+  Ref<IZunAgentServices> agents;
+  ASSERT_EQ(reg_CreateInstance(kMediaServicesClassId, agents), kOk);
+  const auto writers = agents->EnumerateWriters(std::span(&IZunReceptorPixels::kId, 1));
+  ASSERT_FALSE(writers.empty());
+  const struct {
+    Samples samples;
+    std::string options;
+    std::string kind;  // as pngcheck names what is written
+  } cases[] = {
+      {pattern(4, 3, 255, 3), "", "8-bit palette"},
+      {pattern(5, 4, 255, 3), "-force -size='3780 3780 1'", "3780x3780 pixels/meter"},
+      {pattern(5, 4, 255, 3), "-force -size='11811 11811 1'", "11811x11811 pixels/meter"},
+      {pattern(5, 4, 31, 3), "-force", "red = 5"},
+      {withAlpha(pattern(5, 3, 65535, 3)), "-force", "64-bit RGB+alpha"},
+      {withAlpha(pattern(4, 3, 255, 3)), "", "12 transparency entries"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.kind);
+    const Samples& s = each.samples;
+    folder_.write("in.pnm", s.netpbm(s.values, s.channels));
+    folder_.write("alpha.pgm", s.netpbm(s.alpha.empty() ? s.values : s.alpha, 1));
+    ASSERT_TRUE(folder_.run("pnmtopng " + each.options + (s.alpha.empty() ? "" : " -alpha=alpha.pgm") +
+                            " in.pnm > in.png 2>/dev/null"));
+    const std::string file = folder_.read("in.png");
+    const auto data = makeRef<DataObject>();
+    data->SetBytes(kPng, Bytes(file.begin(), file.end()));
+    Ref<IZunReader> reader;
+    ASSERT_EQ(agents->FindReader(data, IZunReceptorPixels::kId, reader), kOk);
+    Ref<IZunWriter> writer;
+    ASSERT_EQ(agents->NewWriter(writers.front(), reader, writer), kOk);
+    const auto out = makeRef<CMemStream>();
+    ASSERT_EQ(out->Open(StreamMode::Write, StreamSettings::Random), kOk);
+    ASSERT_EQ(writer->WriteFrom(*out), kOk);
+    folder_.write("out.png", asText(out->handle()->bytes()));
+    ASSERT_TRUE(folder_.run("pngcheck -v out.png > check.txt")) << folder_.read("check.txt");
+    EXPECT_NE(folder_.read("check.txt").find(each.kind), std::string::npos) << folder_.read("check.txt");
+    for (const char* plane : {"", "-alpha"}) {
+      ASSERT_TRUE(
+          folder_.run(fmt::format("pngtopam {0} in.png > in.pam 2>/dev/null && pngtopam {0} out.png > "
+                                  "out.pam 2>/dev/null",
+                                  plane)));
+      EXPECT_EQ(folder_.read("out.pam"), folder_.read("in.pam")) << plane;
+    }
   }
 }
 

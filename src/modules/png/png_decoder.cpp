@@ -81,7 +81,7 @@ void readRaw(ReadContext& png, RawHeader& raw) {
 
 int32_t dpiOf(png_uint_32 perMetre, int unit) {
   if (unit != PNG_RESOLUTION_METER || perMetre == 0) return ImageInfo::kDefaultDpi;
-  return static_cast<int32_t>(std::min(perMetre * kInchesPerMetre, 1e9));
+  return static_cast<int32_t>(std::lround(std::min(perMetre * kInchesPerMetre, 1e9)));
 }
 
 std::vector<ReceptorColor> greyTable(int depth) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "graphics/pixmap/pixmap.h"
 #include "modules/png/png_session.h"
@@ -47,6 +48,11 @@ class WriteContext : public PngSession {
   IZunStream& output_;
 };
 
+// The nearest whole count, so that a resolution read back in dots per inch is the one written.
+png_uint_32 pixelsPerMetre(int32_t dpi) {
+  return static_cast<png_uint_32>(std::min(std::round(std::max(dpi, 0) / kInchesPerMetre), double{PNG_UINT_31_MAX}));
+}
+
 uint8_t high(uint16_t component) { return static_cast<uint8_t>(component >> kByteBits); }
 
 int colorTypeOf(PixelLayout layout, int components) {
@@ -61,6 +67,14 @@ int colorTypeOf(PixelLayout layout, int components) {
 
 int channelsOf(int colorType) {
   return colorType == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : colorType == PNG_COLOR_TYPE_RGB ? 3 : 1;
+}
+
+int depthOf(PixelLayout layout, const ImageInfo& info) {
+  switch (layout) {
+    case Indexed: return info.bitsPerComponent;
+    case Deep: return kDeepBits;
+    default: return kByteBits;
+  }
 }
 
 }  // namespace
@@ -101,7 +115,7 @@ ZunResult PngEncoder::ChoosePixelType(std::span<const PixelLayout> offered, Pixe
 
 ZunResult PngEncoder::BeginImage(const ImageInfo& info) {
   if (!chose_ || info.layout != chosen_ || info.width <= 0 || info.height <= 0) return kErrBadParam;
-  const int depth = chosen_ == Indexed ? info.bitsPerComponent : chosen_ == Deep ? kDeepBits : kByteBits;
+  const int depth = depthOf(chosen_, info);
   if (chosen_ == Indexed && depth != 1 && depth != 2 && depth != 4 && depth != kByteBits) return kErrBadParam;
   const int channels = channelsOf(colorTypeOf(chosen_, info.components));
   const int64_t rowBits = int64_t{info.width} * channels * depth;
@@ -157,7 +171,7 @@ ZunResult PngEncoder::EndImage() {
   WriteContext png(*output_);
   if (!png.ready()) return kErrOutOfMemory;
   const int colorType = colorTypeOf(chosen_, info_.components);
-  const int depth = chosen_ == Indexed ? info_.bitsPerComponent : chosen_ == Deep ? kDeepBits : kByteBits;
+  const int depth = depthOf(chosen_, info_);
   std::array<png_color, kMostColors> palette{};
   std::array<png_byte, kMostColors> alphas{};
   // A palette has no more entries than its pixels can name: a table beyond that is cut.
@@ -190,8 +204,8 @@ ZunResult PngEncoder::EndImage() {
       png_set_sBIT(png.png(), png.info(), &significant);
     }
     if (info_.horizontalDpi != ImageInfo::kDefaultDpi || info_.verticalDpi != ImageInfo::kDefaultDpi) {
-      png_set_pHYs(png.png(), png.info(), static_cast<png_uint_32>(std::max(info_.horizontalDpi, 0) / kInchesPerMetre),
-                   static_cast<png_uint_32>(std::max(info_.verticalDpi, 0) / kInchesPerMetre), PNG_RESOLUTION_METER);
+      png_set_pHYs(png.png(), png.info(), pixelsPerMetre(info_.horizontalDpi), pixelsPerMetre(info_.verticalDpi),
+                   PNG_RESOLUTION_METER);
     }
     png_set_rows(png.png(), png.info(), rows.data());
     png_write_png(png.png(), png.info(), PNG_TRANSFORM_IDENTITY, nullptr);
