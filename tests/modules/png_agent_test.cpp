@@ -389,6 +389,7 @@ TEST_F(PngAgent, WritesWhatItReadsInTheLayoutOfferedFirst) {
     std::string options;
     std::string kind;  // as pngcheck names what is written
   } cases[] = {
+      {pattern(11, 3, 1, 1), "", "1-bit grayscale"},
       {pattern(4, 3, 255, 3), "", "8-bit palette"},
       {pattern(5, 4, 255, 3), "-force -size='3780 3780 1'", "3780x3780 pixels/meter"},
       {pattern(5, 4, 255, 3), "-force -size='11811 11811 1'", "11811x11811 pixels/meter"},

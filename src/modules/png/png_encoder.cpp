@@ -61,6 +61,7 @@ int colorTypeOf(PixelLayout layout, int components) {
     case Indexed:
     case IndexedWithAlpha: return PNG_COLOR_TYPE_PALETTE;
     case Deep: return components >= 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
+    case TwoTone: return PNG_COLOR_TYPE_GRAY;
     default: return PNG_COLOR_TYPE_RGB;
   }
 }
@@ -73,6 +74,7 @@ int depthOf(PixelLayout layout, const ImageInfo& info) {
   switch (layout) {
     case Indexed: return info.bitsPerComponent;
     case Deep: return kDeepBits;
+    case TwoTone: return 1;
     default: return kByteBits;
   }
 }
@@ -208,7 +210,9 @@ ZunResult PngEncoder::EndImage() {
                    PNG_RESOLUTION_METER);
     }
     png_set_rows(png.png(), png.info(), rows.data());
-    png_write_png(png.png(), png.info(), PNG_TRANSFORM_IDENTITY, nullptr);
+    // A two-tone pixel is set where it is black, a grey one where it is white.
+    png_write_png(png.png(), png.info(), chosen_ == TwoTone ? PNG_TRANSFORM_INVERT_MONO : PNG_TRANSFORM_IDENTITY,
+                  nullptr);
   });
   rows_.clear();
   return written ? kOk : kErrOutOfMemory;
