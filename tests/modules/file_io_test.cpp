@@ -227,6 +227,10 @@ TEST(FileIo, ReadsCharactersWordsTokensAndLines) {
        "[5, 65533, 65533, \"c\"]"},
       {"abc", "f.openFile(p, 1);f.setPosition(-1);put [f.readFile(), f.status(), f.readChar(), f.readByteArray(1)]",
        "[VOID, -36, VOID, VOID]"},
+      {"abc",
+       "f.openFile(p, 1);f.setPosition(-1);put [f.readLine(), f.status(), f.getPosition(), f.readWord(), f.status(), "
+       "f.getPosition(), f.readToken(\"\", \"b\"), f.status()]",
+       "[VOID, -36, -1, VOID, -36, -1, VOID, -36]"},
       {"abc", "f.openFile(p, 1);f.setPosition(1);put [f.readFile(), f.getPosition(), f.readFile()]",
        "[\"bc\", 3, \"\"]"},
       // A position that is no number is refused, and the position stays where it was.

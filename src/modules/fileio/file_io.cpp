@@ -840,6 +840,7 @@ std::string_view FileIoScript::readTokenByCharacter(std::string_view skip, std::
 
 ZunResult FileIoScript::readLine(ZunMmCallInfo& call) {
   if (!checkOpen(true, false)) return kOk;
+  if (position_ < 0) return status_ = FileStatus::IoError, kOk;  // the stream cannot be moved there
   passByteOrderMark();
   // Most lines lie whole in the bytes that the stream holds, before the length it knows: one is taken from there, and
   // needs neither the length asked nor the read set up. The rest go the long way, which gives them the same answer.
@@ -859,6 +860,7 @@ ZunResult FileIoScript::readLine(ZunMmCallInfo& call) {
 
 ZunResult FileIoScript::readWord(ZunMmCallInfo& call) {
   if (!checkOpen(true, false)) return kOk;
+  if (position_ < 0) return status_ = FileStatus::IoError, kOk;
   if (position_ >= fileLength()) return call.result = ScriptValue(""), kOk;
   const std::string_view word = readToken(" \t\r\n", " \t\r");
   answerDecoded(call, word, position_ - static_cast<int64_t>(word.size()));
@@ -867,6 +869,7 @@ ZunResult FileIoScript::readWord(ZunMmCallInfo& call) {
 
 ZunResult FileIoScript::readToken(ZunMmCallInfo& call) {
   if (!checkOpen(true, false)) return kOk;
+  if (position_ < 0) return status_ = FileStatus::IoError, kOk;
   const std::string skip = textArgument(call, 1).substr(0, kMaxTokenSet);
   const std::string breaks = textArgument(call, 2).substr(0, kMaxTokenSet);
   const std::string_view token = readToken(skip, breaks);
