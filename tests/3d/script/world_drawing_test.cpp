@@ -1539,6 +1539,37 @@ TEST(WorldDrawing, ACameraKeepsItsRectangleOnTheStageAndOffIt) {
   }
 }
 
+// A red plane that fills the view of a camera at (20, 10) to (100, 70) of a 3D sprite at (100, 100) to (300, 250),
+// with its member's background blue and its directToStage as given, under a green shape that lies under the sprite
+// along its lower rows and out below it; the behaviour's exitFrame runs `third` at its third call.
+PlayedWorld redViewOverAShape(const char* directToStage, const std::string& third) {
+  const BehaviourSprite sprite{
+      .setUp = "g = new(#shape)\ng.shapeType = #rect\ng.filled = TRUE\ng.pattern = 1\n",
+      .recorded =
+          "sprite(2).member = g\nsprite(2).rect = rect(140, 200, 260, 270)\nsprite(2).color = rgb(0, 255, 0)\n"};
+  return PlayedWorld(std::string("on beginSprite me\n"
+                                 "  w = sprite(1).member\n"
+                                 "  c = sprite(1).camera\n"
+                                 "  sprite(1).locZ = 5\n"
+                                 "  w.directToStage = ") +
+                         directToStage +
+                         "\n"
+                         "  w.bgColor = rgb(0, 0, 255)\n"
+                         "  c.rect = rect(20, 10, 100, 70)\n"
+                         "  r = w.newModelResource(\"p\", #plane)\n"
+                         "  r.width = 1000\n"
+                         "  r.length = 1000\n"
+                         "  s = w.newShader(\"s\", #standard)\n"
+                         "  s.texture = VOID\n"
+                         "  s.emissive = rgb(255, 0, 0)\n"
+                         "  s.diffuse = rgb(0, 0, 0)\n"
+                         "  s.specular = rgb(0, 0, 0)\n"
+                         "  w.newModel(\"m\", r).shaderList = s\n"
+                         "end\n" +
+                         exitFrameAt(3, third),
+                     8, sprite);
+}
+
 // A sprite switched between drawing straight to the stage and drawing off it while it plays, by its member or by
 // itself, with its camera moved in the same frame or not, shows what it would have shown had it begun so: its view at
 // the camera's rectangle, and around it the sprite's background off the stage or, on it, the stage and the sprite
@@ -1558,35 +1589,9 @@ TEST(WorldDrawing, ASpriteSwitchedOntoTheStageOrOffItShowsTheStageOrItsBackgroun
                                               {"TRUE", "sprite(1)", false}}) {
     const bool direct = std::string_view(from) == "FALSE";
     SCOPED_TRACE(fmt::format("{} by {}, moved {}", from, switcher, moved));
-    // The shape lies under the 3D sprite, along its lower rows and out below it.
-    const BehaviourSprite sprite{
-        .setUp = "g = new(#shape)\ng.shapeType = #rect\ng.filled = TRUE\ng.pattern = 1\n",
-        .recorded =
-            "sprite(2).member = g\nsprite(2).rect = rect(140, 200, 260, 270)\nsprite(2).color = rgb(0, 255, "
-            "0)\n"};
-    PlayedWorld world(
-        std::string("on beginSprite me\n"
-                    "  w = sprite(1).member\n"
-                    "  c = sprite(1).camera\n"
-                    "  sprite(1).locZ = 5\n"
-                    "  w.directToStage = ") +
-            from +
-            "\n"
-            "  w.bgColor = rgb(0, 0, 255)\n"
-            "  c.rect = rect(20, 10, 100, 70)\n"
-            "  r = w.newModelResource(\"p\", #plane)\n"
-            "  r.width = 1000\n"
-            "  r.length = 1000\n"
-            "  s = w.newShader(\"s\", #standard)\n"
-            "  s.texture = VOID\n"
-            "  s.emissive = rgb(255, 0, 0)\n"
-            "  s.diffuse = rgb(0, 0, 0)\n"
-            "  s.specular = rgb(0, 0, 0)\n"
-            "  w.newModel(\"m\", r).shaderList = s\n"
-            "end\n" +
-            exitFrameAt(3, fmt::format("    {}.directToStage = {}\n{}", switcher, direct ? "TRUE" : "FALSE",
-                                       moved ? "    sprite(1).camera.rect = rect(100, 0, 200, 40)\n" : "")),
-        8, sprite);
+    PlayedWorld world =
+        redViewOverAShape(from, fmt::format("    {}.directToStage = {}\n{}", switcher, direct ? "TRUE" : "FALSE",
+                                            moved ? "    sprite(1).camera.rect = rect(100, 0, 200, 40)\n" : ""));
     const uint32_t around = direct ? kStage : kBlue;
     // The camera's place on the stage, and the one it left.
     const int left = moved ? 200 : 120, top = moved ? 100 : 110, right = moved ? 299 : 199, bottom = moved ? 139 : 169;
@@ -1599,6 +1604,21 @@ TEST(WorldDrawing, ASpriteSwitchedOntoTheStageOrOffItShowsTheStageOrItsBackgroun
                          {200, 260, kGreen},
                          {310, 200, kStage}});
   }
+}
+
+// A sprite drawn straight to the stage whose updates are suspended keeps showing the world as it stood, though a
+// script then takes the plane away, and around its view the stage and the shape beneath, as it showed them before.
+// Before, it showed its held picture whole, the blue around the view covering the stage and the shape.
+TEST(WorldDrawing, ASuspendedSpriteOnTheStageShowsTheStageAroundItsView) {
+  constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00;
+  PlayedWorld world = redViewOverAShape(
+      "TRUE", "    sprite(1).suspendUpdates = TRUE\n    sprite(1).member.model(1).translate(5000, 0, 0)\n");
+  expectPixels(world, {{120, 110, kRed},
+                       {199, 169, kRed},
+                       {250, 130, kStage},
+                       {105, 240, kStage},
+                       {200, 230, kGreen},
+                       {310, 200, kStage}});
 }
 
 // On a stage that its drawRect draws at half size, the sprite's camera keeps its rectangle in the movie's own pixels,

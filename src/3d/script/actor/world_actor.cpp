@@ -691,12 +691,40 @@ ZunResult CZun3dActor::drawFrame(const SpriteInfo& sprite, IZunMmGC& target, CQL
 // blitted already: that one is held.
 void CZun3dActor::holdFrame() {
   if (!window_) {
-    if (frameBlitted_ && directToStage()) frameHeld_ = true;
+    if (frameBlitted_ && directToStage()) {
+      frameHeld_ = true;
+      heldViews_.clear();
+    }
     return;
   }
   if (setUpAgain_ || shownRect_.empty()) return;
   leaveWindow();
   frameHeld_ = succeeded(device_.renderFrame(shownRect_.width(), shownRect_.height()));
+  // In the window the views drew only their own rectangles, over the stage's picture: the held frame shows there
+  // alone, and the stage and the sprites beneath stay around them.
+  heldViews_ = frameHeld_ ? viewRects() : std::vector<GfxRect>{};
+  if (heldViews_.empty()) frameHeld_ = false;
+}
+
+std::vector<GfxRect> CZun3dActor::viewRects() {
+  const CZun3dWorldRenderer& shown = device_.frame();
+  const GfxRect frame{0, 0, shown.width(), shown.height()};
+  std::vector<GfxRect> rects;
+  Ref<QLXView> view(camera());
+  for (QLXView* first = view.get(); view && rects.size() < 1000;) {
+    if (const auto* drawn = dynamic_cast<const CQLXView*>(view.get())) {
+      const ViewProjection& p = drawn->projection();
+      const auto left = static_cast<int32_t>(p.originX * p.scaleX), top = static_cast<int32_t>(p.originY * p.scaleY);
+      const GfxRect area =
+          GfxRect{left, top, left + static_cast<int32_t>(p.deviceWidth()), top + static_cast<int32_t>(p.deviceHeight())}
+              .intersection(frame);
+      if (!area.empty()) rects.push_back(area);
+    }
+    Ref<QLXView> next;
+    view->GetChainedView(&next);
+    view = next.get() == first ? nullptr : next;
+  }
+  return rects;
 }
 
 ZunResult CZun3dActor::showHeldFrame(const SpriteInfo& sprite, IZunMmGC& target) {
@@ -704,10 +732,14 @@ ZunResult CZun3dActor::showHeldFrame(const SpriteInfo& sprite, IZunMmGC& target)
   if (!frameHeld_ || target.GetSurface().kind != SurfaceKind::View) return kOk;
   shownRect_ = sprite.rect;
   shownSize_ = sizeInMovie(sprite.rect);
-  return blitFrame(sprite.rect, sprite.ink, target);
+  if (heldViews_.empty()) return blitFrame(sprite.rect, sprite.ink, target);
+  for (const GfxRect& area : heldViews_) {
+    if (const ZunResult result = blitFrame(sprite.rect, sprite.ink, target, &area); failed(result)) return result;
+  }
+  return kOk;
 }
 
-ZunResult CZun3dActor::blitFrame(const GfxRect& rect, const BlitInk& ink, IZunMmGC& target) {
+ZunResult CZun3dActor::blitFrame(const GfxRect& rect, const BlitInk& ink, IZunMmGC& target, const GfxRect* part) {
   const CZun3dWorldRenderer& shown = device_.frame();
   DrawContext frame(Surface{reinterpret_cast<uint8_t*>(const_cast<uint32_t*>(shown.pixels().data())),
                             static_cast<ptrdiff_t>(shown.width()) * 4, shown.width(), shown.height(), 32});
@@ -717,8 +749,11 @@ ZunResult CZun3dActor::blitFrame(const GfxRect& rect, const BlitInk& ink, IZunMm
     return result;
   }
   // A frame drawn smaller than the sprite it was drawn for, which no render target could hold, is stretched over it.
-  const GfxRect drawn = {rect.left, rect.top, rect.left + shown.drawnFor().x, rect.top + shown.drawnFor().y};
-  return target.Blit(drawn, *source, {0, 0, shown.width(), shown.height()}, ink);
+  const GfxRect whole{0, 0, shown.width(), shown.height()};
+  const GfxRect from = part ? *part : whole;
+  const auto across = [&](int32_t x) { return rect.left + int32_t(int64_t(x) * shown.drawnFor().x / shown.width()); };
+  const auto down = [&](int32_t y) { return rect.top + int32_t(int64_t(y) * shown.drawnFor().y / shown.height()); };
+  return target.Blit({across(from.left), down(from.top), across(from.right), down(from.bottom)}, *source, from, ink);
 }
 
 // Mouse and key events go on to the sprite's scripts after the world has them. The world's simulation time runs

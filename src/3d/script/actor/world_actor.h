@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "3d/script/device/render_device.h"
 #include "3d/script/properties/property_set.h"
@@ -61,8 +62,11 @@ class CZun3dActor final : public ModuleObject<DefaultActor>, private WindowGlLay
   void drawInWindow(const GfxRect& area, GfxPoint windowSize) override;
   void windowContextEnds() override;
   void applyBackground();
-  // The frame last read back, in `rect` of the target, with the ink given.
-  ZunResult blitFrame(const GfxRect& rect, const BlitInk& ink, IZunMmGC& target);
+  // The frame last read back, in `rect` of the target, with the ink given; with a part, only that part of the frame,
+  // where it lies in the rectangle.
+  ZunResult blitFrame(const GfxRect& rect, const BlitInk& ink, IZunMmGC& target, const GfxRect* part = nullptr);
+  // Where the views of the sprite's chain lie in the frame last read back.
+  std::vector<GfxRect> viewRects();
   // While updates are suspended: the picture the sprite showed last, kept as a frame read back once.
   void holdFrame();
   ZunResult showHeldFrame(const SpriteInfo& sprite, IZunMmGC& target);
@@ -86,14 +90,15 @@ class CZun3dActor final : public ModuleObject<DefaultActor>, private WindowGlLay
   bool cameraChosen_ = false;
   bool suspendUpdates_ = false;
   int callbackDepth_ = 0;
-  int64_t serial_;                // what getZunInterface answers: a number, never an address
-  GfxRect shownRect_;             // where the last frame went, in the coordinates of the sprite's events
-  GfxPoint shownSize_;            // its size in the movie's own pixels
-  Window* window_ = nullptr;      // that the world draws into straight
-  bool keepBackground_ = false;   // the sprite's ink shows the stage where the world draws nothing
-  ZunResult windowResult_ = kOk;  // of the last frame drawn straight into the window, which the next draw answers
-  bool frameHeld_ = false;        // the frame read back is the picture kept while updates are suspended
-  bool frameBlitted_ = false;     // the frame read back is the one last blitted to the stage
+  int64_t serial_;                  // what getZunInterface answers: a number, never an address
+  GfxRect shownRect_;               // where the last frame went, in the coordinates of the sprite's events
+  GfxPoint shownSize_;              // its size in the movie's own pixels
+  Window* window_ = nullptr;        // that the world draws into straight
+  bool keepBackground_ = false;     // the sprite's ink shows the stage where the world draws nothing
+  ZunResult windowResult_ = kOk;    // of the last frame drawn straight into the window, which the next draw answers
+  bool frameHeld_ = false;          // the frame read back is the picture kept while updates are suspended
+  std::vector<GfxRect> heldViews_;  // where its views drew, when the window showed only those; else empty
+  bool frameBlitted_ = false;       // the frame read back is the one last blitted to the stage
 };
 
 }  // namespace ruvi
