@@ -284,6 +284,68 @@ TEST(Rollover, ASpriteInAFilmLoopHearsThePointerGoAsTheLoopEnds) {
   }
 }
 
+// The pointer stays on the square, whose member's script hears it come; at the third frame a script changes the
+// sprite's member. A member taken away, or one put there that does not cover the pointer or has no script, leaves the
+// square's script to hear the pointer go, at the next frame. One with a script of its own that covers the pointer
+// takes the rollover over, and so does any member of a sprite whose behaviour heard the pointer come, so that a
+// behaviour or a member's script that swaps the member on mouseEnter does not hear the pointer go.
+TEST(Rollover, AMemberThatAScriptTakesFromUnderThePointerHearsItGo) {
+  const struct {
+    const char* change;
+    const char* behaviour;
+    const char* came;
+    const char* went;
+  } cases[] = {
+      {"sprite(1).member = 0", "", "\"enter\"", "\"leave\"\n"},
+      {"sprite(1).puppet = 1\nsprite(1).memberNum = 0", "", "\"enter\"", "\"leave\"\n"},
+      {"sprite(1).member = member(\"plain\")", "", "\"enter\"", "\"leave\"\n"},
+      {"sprite(1).member = member(\"tiny\")", "", "\"enter\"", "\"leave\"\n"},
+      {"sprite(1).member = member(\"other\")", "", "\"enter\"", ""},
+      {"sprite(1).member = member(\"plain\")", "on mouseEnter me\nput #behaviour\nend", "#behaviour", ""},
+      {"sprite(1).member = 0", "on mouseLeave me\nput #behaviour\nend", "\"enter\"", "#behaviour\n"},
+  };
+  for (const auto& [change, behaviour, came, went] : cases) {
+    SCOPED_TRACE(change);
+    TestBundle bundle;
+    ASSERT_EQ(bundle.author("a.vmov", std::string(kFrameScriptAndRollingSquare) + R"(
+      plain = new(#bitmap)
+      plain.name = "plain"
+      plain.image = art
+      plain.regPoint = point(0, 0)
+      other = new(#bitmap)
+      other.name = "other"
+      other.image = art
+      other.regPoint = point(0, 0)
+      other.scriptText = kOther
+      tiny = new(#bitmap)
+      tiny.name = "tiny"
+      tiny.image = image(4, 4, 32)
+      tiny.regPoint = point(0, 0)
+      b = new(#script)
+      b.scriptType = #score
+      b.scriptText = kBehaviour
+      beginRecording
+      sprite(1).member = square
+      sprite(1).loc = point(10, 10)
+      if kBehaviour <> "" then sprite(1).scriptNum = b.number
+      set the frameScript to f.number
+      updateFrame
+      endRecording)",
+                            {{"kFrame", fmt::format("global n\non enterFrame\nn = n + 1\nput \"frame\" && n\n"
+                                                    "if n = 3 then\n{}\nend if\nend\non exitFrame\ngo the frame\nend",
+                                                    change)},
+                             {"kRolls", kEnterAndLeave},
+                             {"kOther", "on mouseEnter\nput #otherEnter\nend\non mouseLeave\nput #otherLeave\nend"},
+                             {"kBehaviour", behaviour}}),
+              "");
+    HeadlessPlayer player(bundle);
+    player.post({.type = EventType::MouseMoved, .point = {20, 20}});
+    player.tick(8);
+    EXPECT_EQ(player.output(),
+              fmt::format("{}\n\"frame 1\"\n\"frame 2\"\n\"frame 3\"\n{}\"frame 4\"\n\"frame 5\"", came, went));
+  }
+}
+
 // The square of a movie in a window hears the pointer come and go within that window, and go when the pointer moves
 // on into the stage's window.
 TEST(Rollover, ASpriteInAMovieWindowHearsThePointerGoToAnotherWindow) {

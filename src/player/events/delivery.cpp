@@ -159,9 +159,11 @@ bool evt_SendSpriteEvent(MovieScriptEnv& env, int channel, const EventRecord& re
     const auto code = delivery.skipActor ? std::nullopt : actorEventOf(record.type, event);
     const bool actorLast = sprite->media.actorFlags & kActorComesAfterScripts;
     const auto actorTakesIt = [&] { return code && plr_SendActorEvent(*stage, channel, *code, record); };
+    const MovieMemberRef member = sprite->memberRef;
+    const MovieMemberRef earlier = delivery.earlierMember;
     if ((!actorLast && actorTakesIt()) || sendToEntry(env, *stage, channel, event) ||
-        evt_SendToMemberScript(env, memberOfChannel(*stage, channel), event, channel) ||
-        (actorLast && actorTakesIt())) {
+        evt_SendToMemberScript(env, member, event, channel) ||
+        (earlier != member && evt_SendToMemberScript(env, earlier, event, channel)) || (actorLast && actorTakesIt())) {
       return true;
     }
   }

@@ -36,6 +36,9 @@ void plr_SendFrameEventToChannels(MovieScriptEnv& env, StageContext& stage, Scri
 struct SpriteDelivery {
   bool fallThrough = false;  // to the frame and movie scripts
   bool skipActor = false;
+  // The member that was in the channel when the sprite heard the event that this one ends: when a script has put
+  // another there since, its script hears what the channel's member's script leaves.
+  MovieMemberRef earlierMember = {};
 };
 // A sprite's actor, its behaviours and its member's script.
 bool evt_SendSpriteEvent(MovieScriptEnv& env, int channel, const EventRecord& record, ScriptEvent event,

@@ -312,22 +312,24 @@ bool playsInside(StageContext& stage, const StageContext* nested) {
 }
 
 // The sprite's own movie hears it, on its own stage, as a click there would.
-void sendRollover(StageContext& stage, int channel, ScriptEvent event, GfxPoint point) {
+void sendRollover(StageContext& stage, int channel, ScriptEvent event, GfxPoint point, SpriteDelivery delivery = {}) {
   MovieScriptEnv* owner = stage.movie ? stage.movie->scriptEnv : nullptr;
   if (!owner || !owner->eventsEnabled || !stage.isPlayable()) return;
   const Ref<StageContext> hold(&stage);
   const StageScope scope(*owner, stage);
-  evt_SendSpriteEvent(*owner, channel, {.type = EventType::MouseMoved, .point = point}, event, {});
+  evt_SendSpriteEvent(*owner, channel, {.type = EventType::MouseMoved, .point = point}, event, delivery);
 }
 
 // The rollover is given up before the sprite that had it hears mouseLeave, so that a handler that ends the sprite or
-// moves the pointer does not send it again.
+// moves the pointer does not send it again. A script that took the sprite's member away, or put one there that has
+// nothing to say of the pointer, leaves the member that heard it come to hear it go.
 void leaveRollover(MovieScriptEnv& env, GfxPoint point) {
   StageContext* root = env.movie->stage;
   StageContext* stage = std::exchange(env.rollStage, nullptr);
   const int channel = std::exchange(env.rollChannel, 0);
   env.runtime->lastMouseTime = vm_Ticks();
-  if (root && stage && (stage == root || playsInside(*root, stage))) sendRollover(*stage, channel, MouseLeave, point);
+  if (root && stage && (stage == root || playsInside(*root, stage)))
+    sendRollover(*stage, channel, MouseLeave, point, {.earlierMember = env.rollMember});
 }
 
 // Answers whether to look again: a handler that went to another movie, or ended its sprite, has left the pointer
@@ -347,6 +349,8 @@ bool rollOnce(MovieScriptEnv& env, GfxPoint point, bool newFrame) {
   if (hit.channel == 0 || !root->isPlayable()) return false;
   env.rollStage = stage.get();
   env.rollChannel = hit.channel;
+  const SpriteRecord* sprite = spriteOf(*stage, hit.channel);
+  env.rollMember = sprite ? sprite->memberRef : MovieMemberRef{};
   env.runtime->lastMouseTime = vm_Ticks();
   sendRollover(*stage, hit.channel, MouseEnter, point);
   return env.rollChannel == 0;

@@ -176,6 +176,7 @@ struct MovieScriptEnv {
   // The sprite under the pointer that heard mouseEnter, on the window's stage or on one that a sprite of it plays.
   StageContext* rollStage = nullptr;
   int32_t rollChannel = 0;
+  MovieMemberRef rollMember;  // the member in that channel then
   bool trackingRollover = false;
   GfxPoint clickLoc;
   GfxPoint dragStartPoint;
