@@ -34,6 +34,12 @@ bool tellStage(MovieScriptEnv& env, StageEventCode code, GfxPoint values = {}) {
   return stage_HandleWindowEvent(*env.movie, {code, plr_GetStageView(*env.movieContext), values.x, values.y}).consumed;
 }
 
+bool isPointerEvent(const EventRecord& record) {
+  using enum EventType;
+  return (record.type >= MouseUp && record.type <= MouseMoved) ||
+         (record.type >= TouchEnded && record.type <= TouchMoved);
+}
+
 void notePointer(MovieScriptEnv& env, const EventRecord& record) {
   using enum EventType;
   ScriptRuntime& runtime = *env.runtime;
@@ -85,7 +91,16 @@ bool shell_PlayerHandleEvent(PlayerInstance& player, const EventRecord& record) 
     (record.type == EventType::Gyroscope ? sys_GetGyroscopeRecord() : sys_GetAccelerometerRecord()) = record.motion;
     return true;
   }
-  if (!player.context || player.state == PlayState::Stopped || player.stopCode != StopCode::None) return false;
+  if (!player.context) return false;
+  if (player.state == PlayState::Stopped || player.stopCode != StopCode::None) {
+    // The window of a stopped movie takes no part in the pointer's events, but the pointer is no longer in the window
+    // it came from, whose sprite under it hears it go.
+    if (isPointerEvent(record)) {
+      const EntryScope scope(*player.context);
+      evt_NotePointerIn(*plr_GetScriptEnv(*player.context));
+    }
+    return false;
+  }
   const Ref<StageContext> stage(player.context->movie->stage);
   const EntryScope scope(*player.context);
   MovieScriptEnv& env = *plr_GetScriptEnv(*player.context);

@@ -379,6 +379,48 @@ TEST(Rollover, ASpriteInAMovieWindowHearsThePointerGoToAnotherWindow) {
   EXPECT_EQ(player.output(), "\"1 mouseEnter\"\n\"1 mouseLeave\"\n\"1 mouseEnter\"\n\"1 mouseLeave\"");
 }
 
+// A movie in a window that has stopped takes no events, but the pointer that goes into its window has left the
+// stage: the stage's square hears it go, and hears no mouseWithin while the pointer stays there.
+TEST(Rollover, AStageSpriteHearsThePointerGoIntoTheWindowOfAStoppedMovie) {
+  TestBundle bundle;
+  bundle.write("ruvi.ini", "[Movies]\n1=main.vmov\n");
+  ASSERT_EQ(bundle.author("main.vmov", std::string(kFrameScriptAndRollingSquare) + R"(
+    s = new(#script)
+    s.scriptType = #movie
+    s.scriptText = kMovie
+    beginRecording
+    sprite(1).member = square
+    sprite(1).loc = point(10, 10)
+    set the frameScript to f.number
+    updateFrame
+    endRecording)",
+                          {{"kFrame", "on exitFrame\ngo the frame\nend"},
+                           {"kRolls", std::string(kEnterAndLeave) + "on mouseWithin\nput \"within\"\nend"},
+                           {"kMovie", "on startMovie\nw = window().new(\"w.vmov\")\nw.open()\nend"}}),
+            "");
+  ASSERT_EQ(bundle.author("w.vmov", R"(
+    f = new(#script)
+    f.scriptType = #score
+    f.scriptText = "on exitFrame" & RETURN & "halt" & RETURN & "end"
+    beginRecording
+    set the frameScript to f.number
+    updateFrame
+    endRecording)"),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(10);
+  ASSERT_FALSE(player.engine().env().runtime->windows->windows.empty());
+  Window* window = player.engine().env().runtime->windows->windows.back()->native.get();
+  player.output();
+  std::string heard;
+  for (Window* in : {static_cast<Window*>(nullptr), window, static_cast<Window*>(nullptr)}) {
+    player.post({.type = EventType::MouseMoved, .window = in, .point = {20, 20}});
+    player.tick(2);
+    heard += player.output() + "|";
+  }
+  EXPECT_EQ(heard, "\"enter\"\n\"within\"\n\"within\"|\"leave\"|\"enter\"\n\"within\"\n\"within\"|");
+}
+
 // A text sprite with a link: its behaviour hears the pointer come and go, and the text itself shows the link's cursor
 // while the pointer is on the link and gives it up off the link, which it learns at each frame.
 TEST(Rollover, ATextSpriteAndItsBehaviourHearTheRollover) {
