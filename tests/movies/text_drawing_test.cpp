@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/window/window.h"
@@ -267,6 +269,51 @@ int inkedBands(const Frame& shown, int left, int right, int top, int bottom) {
     inBand = inked;
   }
   return bands;
+}
+
+// A table's columns make room for the words of their cells, a table's nested in one of them too, as a browser's do:
+// each green cell's word stays whole on one line, and the columns beside it share what is left. Before, every column
+// without a width of its own took an equal share, so the long word, or the nested table's third of a third, broke
+// its words over lines.
+TEST(TextDrawing, AColumnHasTheRoomItsWordsNeed) {
+  constexpr const char* kGreen = "<td bgcolor=#00FF00>";
+  const std::vector<std::pair<const char*, std::string>> pages = {
+      {"flat", fmt::format("<table border=1><tr>{}Incomprehensibilities</td><td>x</td><td>y</td><td>z</td></tr>"
+                           "</table>",
+                           kGreen)},
+      {"nested", fmt::format("<table border=1><tr><td><table border=1><tr>{0}Remarkable</td>{0}Wonderful</td>{0}"
+                             "Delightful</td></tr></table></td><td>x</td><td>y</td></tr></table>",
+                             kGreen)},
+  };
+  for (const auto& [name, table] : pages) {
+    SCOPED_TRACE(name);
+    AuthoringSession session;
+    ASSERT_EQ(session.run("m = new(#text)\nm.html = kPage\nm.width = 300\nsprite(1).member = m\n"
+                          "sprite(1).loc = point(100, 100)\nupdateStage",
+                          {{"kPage", "<html><body>" + table + "</body></html>"}}),
+              "");
+    const Frame& shown = session.engine().window().contents();
+    int top = 1000, bottom = -1, left = 1000, right = -1;
+    for (int y = 100; y < 300; ++y) {
+      for (int x = 100; x < 400; ++x) {
+        if ((shown.at(x, y) & 0xFFFFFF) != 0x00FF00) continue;
+        top = std::min(top, y), bottom = std::max(bottom, y), left = std::min(left, x), right = std::max(right, x);
+      }
+    }
+    ASSERT_GT(bottom, top);
+    // The letters darken the green; the grey lines between the nested cells do not reach below half of it.
+    int lines = 0;
+    bool inLine = false;
+    for (int y = top; y <= bottom; ++y) {
+      bool inked = false;
+      for (int x = left; x <= right && !inked; ++x) inked = (shown.at(x, y) >> 8 & 0xFF) < 0x80;
+      lines += inked && !inLine;
+      inLine = inked;
+    }
+    EXPECT_EQ(lines, 1) << "rows " << top << " to " << bottom;
+    // The cells beside it keep their words, in view.
+    EXPECT_GT(firstInkedRow(shown, right + 4, 400, 100, 300), 0);
+  }
 }
 
 // A text set to the text of a member with a nested table keeps the anchor's character without its table, which draws

@@ -1,11 +1,16 @@
 #include "text/views/text_renderer.h"
 
+#include <fmt/core.h>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_map>
 
 #include "platform/text/text.h"
+#include "styledtext/blocks/block_table.h"
 #include "styledtext/document/document.h"
 #include "styledtext/embedded/embed_record.h"
 #include "styledtext/links/link_record.h"
@@ -14,6 +19,7 @@
 #include "styledtext/records/style_record.h"
 #include "styledtext/runs/run_lookup.h"
 #include "styledtext/subrefs/sub_ref.h"
+#include "styledtext/tables/tables.h"
 #include "styledtext/view/layout_bridge.h"
 
 namespace ruvi {
@@ -283,8 +289,11 @@ LineParagraphStyle rendered(LineParagraphStyle style, const CTextRenderer::Optio
 // The widths of a row's cells. A cell has a width of its own (a rich-text cell's edge, or one that the page gave), or,
 // in the form that the fitting of columns writes, the width it wants in the upper half of the value over its least
 // width in the lower; the wanted widths give way, down to the least, where the table has no room for them. The cells
-// with neither share what the others leave of the table, as many columns as each spans.
-std::vector<double> cellWidths(const SteParagraphRecord& format, size_t cells, size_t columns, double width) {
+// with neither share what the others leave of the table, as many columns as each spans; one whose words or nested
+// tables need more than its share (`leasts`, one a cell) takes what they need and the others share the rest, where
+// the table has room for that.
+std::vector<double> cellWidths(const SteParagraphRecord& format, size_t cells, size_t columns, double width,
+                               const std::vector<double>& leasts) {
   constexpr int kSpanShift = 24;
   constexpr int64_t kHalf = 0xFFFF;
   constexpr double kLeastShare = 12;
@@ -332,10 +341,32 @@ std::vector<double> cellWidths(const SteParagraphRecord& format, size_t cells, s
   for (const double w : widths) used += w;
   const double left = std::max(0.0, table - used);
   const double sharing = std::max(1.0, static_cast<double>(columns) - givenSpans);
+  double pool = givenSpans > 0 ? left : table, poolSpans = sharing;
+  std::vector<bool> held(cells, false);
+  const auto leastOf = [&](size_t c) { return c < leasts.size() ? leasts[c] : 0.0; };
+  for (bool again = true; again && poolSpans > 0;) {
+    again = false;
+    for (size_t c = 0; c < cells; ++c) {
+      if (widths[c] > 0 || held[c] || leastOf(c) <= pool * spans[c] / poolSpans) continue;
+      held[c] = again = true;
+      pool -= leastOf(c);
+      poolSpans -= spans[c];
+    }
+  }
+  // Where the others would be left less than their least, every cell keeps its share as if none needed more.
+  bool fits = pool >= 0;
+  for (size_t c = 0; c < cells && fits; ++c)
+    if (widths[c] <= 0 && !held[c]) fits = poolSpans > 0 && pool * spans[c] / poolSpans >= kLeastShare * spans[c];
+  if (!fits) {
+    pool = givenSpans > 0 ? left : table;
+    poolSpans = sharing;
+    held.assign(cells, false);
+  }
   for (size_t c = 0; c < cells; ++c) {
     if (widths[c] > 0) continue;
-    const double share =
-        givenSpans > 0 ? std::max(kLeastShare * spans[c], left * spans[c] / sharing) : table * spans[c] / sharing;
+    const double share = held[c]          ? leastOf(c)
+                         : givenSpans > 0 ? std::max(kLeastShare * spans[c], pool * spans[c] / poolSpans)
+                                          : pool * spans[c] / poolSpans;
     widths[c] = std::max(1.0, share);
   }
   return widths;
@@ -389,7 +420,186 @@ void drawBorders(uint8_t* pixels, int width, int height, int stride, double top,
     fillBox(pixels, width, height, stride, bottom - w, left, bottom, right, scale, colors[3]);
 }
 
+// A row's cells, its text split at tabs.
+std::vector<std::string_view> cellsOf(std::string_view rowText) {
+  std::vector<std::string_view> cells;
+  for (size_t from = 0;;) {
+    const size_t tab = rowText.find('\t', from);
+    cells.push_back(rowText.substr(from, tab == std::string::npos ? tab : tab - from));
+    if (tab == std::string::npos) break;
+    from = tab + 1;
+  }
+  return cells;
+}
+
+// A cell's own borders, else the row's, with the added ones; its words keep clear of them by its margins.
+int64_t bordersOf(const SteParagraphRecord& format, size_t cell) {
+  const SteTabRecord* own = cell < static_cast<size_t>(kMaxTabs) ? &format.tabs[cell] : nullptr;
+  return (own && own->tabLeader != 0 ? own->tabLeader : format.tableBlock[kTableBorderFlags]) |
+         format.tableBlock[kTableAddedBorders];
+}
+
+double marginOf(int64_t borders, int side) {
+  return std::max(kCellMargin, static_cast<double>(borders >> (8 * side) & 0x7) + 1);
+}
+
+// The style a cell's text is laid out in, `width` wide.
+LineParagraphStyle cellStyleOf(const SteParagraphRecord& format, size_t cell, double width) {
+  LineParagraphStyle style = paragraphStyleOf(format, width);
+  if (const auto own = cell < static_cast<size_t>(kMaxTabs) ? cellAlignment(format.tabs[cell]) : std::nullopt)
+    style.alignment = *own;
+  style.leftIndent = style.rightIndent = style.firstIndent = 0;
+  style.tabs.clear();
+  style.lineFeedBreaks = true;
+  return style;
+}
+
+// Makes the anchor's character at `at` of a cell of `size` bytes take `room` in its line, a run of its own.
+void giveRoom(std::vector<LineStyleRun>& runs, size_t at, size_t size, const LineObjectRoom& room) {
+  size_t k = 0;
+  while (k + 1 < runs.size() && runs[k + 1].start <= at) ++k;
+  LineStyleRun own = runs[k];
+  own.start = at;
+  own.inked = false;
+  own.underline = LineUnderline::None;
+  own.strikeout = own.overline = false;
+  own.object = room;
+  LineStyleRun after = runs[k];
+  after.start = at + 1;
+  const bool split = runs[k].start < at;
+  const bool resumes = at + 1 < size && (k + 1 == runs.size() || runs[k + 1].start > at + 1);
+  if (split) {
+    runs.insert(runs.begin() + static_cast<ptrdiff_t>(k + 1), own);
+    ++k;
+  } else {
+    runs[k] = own;
+  }
+  if (resumes) runs.insert(runs.begin() + static_cast<ptrdiff_t>(k + 1), after);
+}
+
+// The widest word of a layout of `drawn`: what the line must hold for no word to break.
+double widestWord(const LineLayout& layout, std::string_view drawn) {
+  double widest = 0;
+  int64_t index = 0, first = -1;
+  for (size_t i = 0; i <= drawn.size(); ++i) {
+    const bool end = i == drawn.size();
+    if (!end && (static_cast<uint8_t>(drawn[i]) & 0xC0) == 0x80) continue;
+    const bool blank = end || static_cast<uint8_t>(drawn[i]) <= ' ';
+    if (!blank && first < 0) first = index;
+    if (blank && first >= 0) {
+      const LineRect a = layout.charRect(first), b = layout.charRect(index - 1);
+      widest = std::max(widest, std::max(a.right, b.right) - std::min(a.left, b.left));
+      first = -1;
+    }
+    if (!end) ++index;
+  }
+  return widest;
+}
+
 }  // namespace
+
+double CTextRenderer::cellLeast(SteDocument& document, const SteParagraphRecord& format, size_t cell, int64_t cellStart,
+                                std::string_view text, const Options& options) {
+  const int64_t borders = bordersOf(format, cell);
+  const double margins = marginOf(borders, 0) + marginOf(borders, 1);
+  if (text.empty()) return margins;
+  std::vector<LineStyleRun> runs = runsOf(document, cellStart, text.size(), options);
+  if (runs.empty()) return margins;
+  std::string drawn = casedText(document, cellStart, text);
+  for (size_t at = text.find(kSubRefAnchor); at != std::string_view::npos; at = text.find(kSubRefAnchor, at + 1)) {
+    const double nested = nestedLeast(document, cellStart + static_cast<int64_t>(at), options);
+    if (nested <= 0) continue;
+    giveRoom(runs, at, text.size(), LineObjectRoom{.width = nested, .ascent = 1, .descent = 0});
+    drawn[at] = 'X';
+  }
+  for (char& byte : drawn) {
+    if (static_cast<uint8_t>(byte) < 0x20 && byte != '\n') byte = ' ';
+  }
+  // Every row of a table is measured again whenever a row is laid out, so what its words need is kept by what they
+  // are drawn of, which is all it depends on, for the texts that are laid out again and again.
+  struct Measured {
+    std::vector<LineStyleRun> runs;
+    double widest = 0;
+  };
+  thread_local std::unordered_map<std::string, std::vector<Measured>> known;
+  constexpr size_t kKnownTexts = 4096;
+  std::string key = fmt::format("{} {} {}|", options.antiAliasMode, options.antiAliasThreshold, options.hintingMode);
+  key += drawn;
+  std::vector<Measured>& alike = known[key];
+  const auto found = std::ranges::find_if(alike, [&](const Measured& entry) { return entry.runs == runs; });
+  double widest = 0;
+  if (found != alike.end()) {
+    widest = found->widest;
+  } else {
+    const LineLayout layout(drawn, runs, rendered(cellStyleOf(format, cell, -1), options, runs));
+    widest = widestWord(layout, drawn);
+    if (known.size() > kKnownTexts) {
+      known.clear();
+      known[key].push_back({std::move(runs), widest});
+    } else {
+      alike.push_back({std::move(runs), widest});
+    }
+  }
+  // A point over, so that no rounding of the width it is laid out in breaks the word.
+  return std::ceil(widest) + 1 + margins;
+}
+
+std::vector<double> CTextRenderer::tableLeasts(SteDocument& document, int64_t offset, const Options& options) {
+  SteRange table{offset, offset};
+  ste_TableRange(document, offset, table);
+  if (table.end <= table.start) table = {offset, ste_NextParagraphStart(document, offset)};
+  std::vector<double> leasts;
+  for (int64_t row = table.start; row < table.end;) {
+    // Copies: measuring a nested table swaps its text in.
+    const SteParagraphRecord format = ste_ParagraphFormatAtOffset(document, row);
+    const int64_t next = ste_NextParagraphStart(document, row);
+    const std::string_view inBlock = ste_TextPointer(document, row);
+    std::string text(
+        inBlock.substr(0, std::min<size_t>(inBlock.size(), static_cast<size_t>(std::max<int64_t>(next - row, 0)))));
+    while (!text.empty() && isBreak(text.back())) text.pop_back();
+    size_t column = 0, from = 0, c = 0;
+    for (const std::string_view cell : cellsOf(text)) {
+      const int64_t span =
+          c < static_cast<size_t>(kMaxTabs) ? std::max<int64_t>(format.tabs[c].tabKind >> 24 & 0xFF, 1) : 1;
+      if (span == 1) {
+        if (leasts.size() <= column) leasts.resize(column + 1, 0);
+        leasts[column] =
+            std::max(leasts[column], cellLeast(document, format, c, row + static_cast<int64_t>(from), cell, options));
+      }
+      column += static_cast<size_t>(span);
+      from += cell.size() + 1;
+      ++c;
+    }
+    if (next <= row) break;
+    row = next;
+  }
+  return leasts;
+}
+
+double CTextRenderer::nestedLeast(SteDocument& document, int64_t offset, const Options& options) {
+  const SteSubRefPtr subRef = ste_SubRefAt(document, offset);
+  if (!subRef) return 0;
+  double least = 0;
+  ste_EnterSubRef(document, subRef);
+  for (int64_t at = 0; at < document.textLength;) {
+    if (const SteParagraphRecord* format = ste_TableFormatAt(document, at)) {
+      double sum = static_cast<double>(std::max<int64_t>(format->leftIndent, 0));
+      for (const double w : tableLeasts(document, at, options)) sum += w;
+      least = std::max(least, sum);
+      SteRange table{at, at};
+      ste_TableRange(document, at, table);
+      if (table.end > at) {
+        at = table.end;
+        continue;
+      }
+    }
+    const int64_t next = ste_NextParagraphStart(document, at);
+    if (next <= at) break;
+    at = next;
+  }
+  ste_LeaveSubRef(document);
+  return least;
+}
 
 std::optional<CTextRenderer::Nested> CTextRenderer::layOutNested(SteDocument& document, int64_t offset, double width,
                                                                  const Options& options) {
@@ -433,17 +643,28 @@ void CTextRenderer::forEachNested(const Cell& cell, Visit&& visit) {
 
 // A table row's cells, split at tabs: each is a paragraph of its own in its column. Answers the row's right edge.
 double CTextRenderer::layOutRow(SteDocument& document, const SteParagraphRecord& format, std::string_view partText,
-                                int64_t partStart, double width, const Options& options, Part& part) {
-  std::vector<std::string_view> cells;
-  for (size_t from = 0;;) {
-    const size_t tab = partText.find('\t', from);
-    cells.push_back(partText.substr(from, tab == std::string::npos ? tab : tab - from));
-    if (tab == std::string::npos) break;
-    from = tab + 1;
-  }
+                                int64_t partStart, double width, const Options& options, TableLeasts& measured,
+                                Part& part) {
+  const std::vector<std::string_view> cells = cellsOf(partText);
   const size_t columns =
       std::max<size_t>(cells.size(), static_cast<size_t>(std::max<int64_t>(format.tableBlock[kTableColumns], 1)));
-  const std::vector<double> widths = cellWidths(format, cells.size(), columns, width);
+  // What the words and nested tables of each column need, over every row of the table, so that its rows keep
+  // their columns in line.
+  SteRange table{partStart, partStart};
+  ste_TableRange(document, partStart, table);
+  auto known = std::ranges::find_if(measured, [&](const auto& entry) { return entry.first == table.start; });
+  if (table.end <= table.start || known == measured.end()) {
+    measured.emplace_back(table.end > table.start ? table.start : -1, tableLeasts(document, partStart, options));
+    known = measured.end() - 1;
+  }
+  std::vector<double> leasts(cells.size(), 0);
+  for (size_t c = 0, column = 0; c < cells.size(); ++c) {
+    const size_t span =
+        c < static_cast<size_t>(kMaxTabs) ? std::max<size_t>(format.tabs[c].tabKind >> 24 & 0xFF, 1) : 1;
+    for (size_t k = column; k < column + span && k < known->second.size(); ++k) leasts[c] += known->second[k];
+    column += span;
+  }
+  const std::vector<double> widths = cellWidths(format, cells.size(), columns, width, leasts);
   // A centred or right-aligned table narrower than the text stands in the middle, or at the right, of the room it
   // leaves.
   double left = static_cast<double>(format.leftIndent);
@@ -458,20 +679,11 @@ double CTextRenderer::layOutRow(SteDocument& document, const SteParagraphRecord&
   size_t cellByte = 0;
   for (size_t c = 0; c < cells.size(); ++c) {
     const double column = widths[c];
-    // The cell's own borders, else the row's, with the added ones; its words keep clear of them.
     const SteTabRecord* own = c < static_cast<size_t>(kMaxTabs) ? &format.tabs[c] : nullptr;
-    const int64_t borders = (own && own->tabLeader != 0 ? own->tabLeader : format.tableBlock[kTableBorderFlags]) |
-                            format.tableBlock[kTableAddedBorders];
-    const auto margin = [&](int side) {
-      return std::max(kCellMargin, static_cast<double>(borders >> (8 * side) & 0x7) + 1);
-    };
-    const double marginLeft = margin(0), marginRight = margin(1), marginTop = margin(2), marginBottom = margin(3);
-    LineParagraphStyle style = paragraphStyleOf(format, column - marginLeft - marginRight);
-    if (const auto own = c < static_cast<size_t>(kMaxTabs) ? cellAlignment(format.tabs[c]) : std::nullopt)
-      style.alignment = *own;
-    style.leftIndent = style.rightIndent = style.firstIndent = 0;
-    style.tabs.clear();
-    style.lineFeedBreaks = true;
+    const int64_t borders = bordersOf(format, c);
+    const double marginLeft = marginOf(borders, 0), marginRight = marginOf(borders, 1),
+                 marginTop = marginOf(borders, 2), marginBottom = marginOf(borders, 3);
+    LineParagraphStyle style = cellStyleOf(format, c, column - marginLeft - marginRight);
     const int64_t cellStart = partStart + static_cast<int64_t>(cellByte);
     std::vector<LineStyleRun> runs = runsOf(document, cellStart, cells[c].size(), options);
     std::string drawn = casedText(document, cellStart, cells[c]);
@@ -485,26 +697,9 @@ double CTextRenderer::layOutRow(SteDocument& document, const SteParagraphRecord&
       if (!laid) continue;
       double tableWidth = 0;
       for (const auto& paragraph : laid->paragraphs) tableWidth = std::max(tableWidth, paragraph->width());
-      size_t k = 0;
-      while (k + 1 < runs.size() && runs[k + 1].start <= at) ++k;
-      LineStyleRun room = runs[k];
-      room.start = at;
-      room.inked = false;
-      room.underline = LineUnderline::None;
-      room.strikeout = room.overline = false;
-      room.object = LineObjectRoom{
-          .width = std::min(tableWidth, inner), .ascent = laid->height, .descent = 0, .keepsItsHeight = true};
-      LineStyleRun after = runs[k];
-      after.start = at + 1;
-      const bool split = runs[k].start < at;
-      const bool resumes = at + 1 < cells[c].size() && (k + 1 == runs.size() || runs[k + 1].start > at + 1);
-      if (split) {
-        runs.insert(runs.begin() + static_cast<ptrdiff_t>(k + 1), room);
-        ++k;
-      } else {
-        runs[k] = room;
-      }
-      if (resumes) runs.insert(runs.begin() + static_cast<ptrdiff_t>(k + 1), after);
+      giveRoom(runs, at, cells[c].size(),
+               LineObjectRoom{
+                   .width = std::min(tableWidth, inner), .ascent = laid->height, .descent = 0, .keepsItsHeight = true});
       // A letter, which keeps to its line, stands for the anchor; it is never drawn.
       drawn[at] = 'X';
       laid->index = txt_CountChars(std::string_view(drawn).substr(0, at));
@@ -550,6 +745,7 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Optio
   const std::string& text = block.text;
   endsWithBreak_ = !text.empty() && isBreak(text.back());
   const bool lastBlock = blockIndex + 1 == document.textBlocks.size();
+  TableLeasts measured;
 
   // A plain part that an edit left as it was keeps its layout: the parts before the edit are tried in order, from
   // the one after the last taken, for one of the same text whose runs and style are still those it was made of.
@@ -666,7 +862,7 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Optio
       made = std::make_unique<Part>();
       made->tableRow = true;
       made->start = character;
-      width_ = std::max(width_, layOutRow(document, format, partText, partStart, width, options, *made));
+      width_ = std::max(width_, layOutRow(document, format, partText, partStart, width, options, measured, *made));
     }
     Part& part = *made;
     part.start = character;

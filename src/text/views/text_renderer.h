@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/fonts/line_layout.h"
@@ -129,8 +130,17 @@ class CTextRenderer {
   // Where a cell's nested tables stand in its box, each given to `visit` with its top left.
   template <class Visit>
   static void forEachNested(const Cell& cell, Visit&& visit);
+  // The least widths of the columns of tables measured while laying a paragraph out, by where each table starts.
+  using TableLeasts = std::vector<std::pair<int64_t, std::vector<double>>>;
   static double layOutRow(SteDocument& document, const SteParagraphRecord& format, std::string_view partText,
-                          int64_t partStart, double width, const Options& options, Part& part);
+                          int64_t partStart, double width, const Options& options, TableLeasts& measured, Part& part);
+  // What a column needs for none of its words to break: of one cell (`cell` its index in the row), its widest
+  // word and the least widths of the tables nested in it, with its margins; of a table, the most of its cells'
+  // in each column; of the table nested at `offset`, the sum of its columns'.
+  static double cellLeast(SteDocument& document, const SteParagraphRecord& format, size_t cell, int64_t cellStart,
+                          std::string_view text, const Options& options);
+  static std::vector<double> tableLeasts(SteDocument& document, int64_t offset, const Options& options);
+  static double nestedLeast(SteDocument& document, int64_t offset, const Options& options);
   const Part& partOf(int64_t offset) const;
   static const Cell& cellOf(const Part& part, int64_t offset);
 
