@@ -527,7 +527,7 @@ TEST_F(SoundObjects, IsPastCuePointAnswersFromTheSoundsOwnTime) {
 }
 
 // playNext goes on to the sound after the one heard, though the reads, which run ahead of what is heard, may have gone
-// on into that sound or past it: it is heard whole from its start, then the sounds after it.
+// on into that sound or past it: it is heard whole from its start, at once, then the sounds after it.
 TEST_F(SoundObjects, PlayNextGoesOnToTheSoundAfterTheOneHeard) {
   run(fmt::format("m = new(#sound)\nm.importFileInto(\"{}\")\nm.name = \"tiny\"",
                   folder_.write("tiny.wav", stereoWave(100))));
@@ -551,11 +551,14 @@ TEST_F(SoundObjects, PlayNextGoesOnToTheSoundAfterTheOneHeard) {
     run("sound(1).play()");
     playUntil(c.at);
     const size_t cut = heard_.size();
+    const auto cutInSink = static_cast<ptrdiff_t>(sink_.size());
     run("sound(1).playNext()");
     EXPECT_EQ(run("put sound(1).member.name"), "\"" + c.queued[1] + "\"");
     play(4000);
     const std::vector<int> after(heard_.begin() + static_cast<ptrdiff_t>(cut), heard_.end());
     EXPECT_TRUE(after == c.after) << after.size() << " frames heard after the cut, " << c.after.size() << " expected";
+    const auto next = std::search(sink_.begin() + cutInSink, sink_.end(), c.after.begin(), c.after.begin() + 100);
+    EXPECT_EQ(next - (sink_.begin() + cutInSink), 0) << "frames before the next sound";
     EXPECT_EQ(run("put sound(1).status"), "0");
   }
 }

@@ -576,8 +576,15 @@ bool CSoundChannel::readHeardAgain() {
 
 void CSoundChannel::playNext() {
   const bool playing = status_ == QueueStatus::Playing || status_ == QueueStatus::Paused;
+  // The channel still reads the queue: it can go on into the next sound where it is heard.
+  const bool reading = playing && current_ && !finished_ && !heardWhole_;
   // The first sound that has not begun is the one to go on to, and those after it follow.
   if (readPastHeard()) setAsideUnheard();
+  if (reading && !next_) loadNext();
+  if (reading && next_) {
+    goOnToNext();
+    return;
+  }
   link_.stop();
   current_.reset();
   currentCues_.reset();
@@ -588,6 +595,25 @@ void CSoundChannel::playNext() {
   // With nothing to go on to, the object is left as a stop leaves it: the sound that was cut short is no longer its
   // own, and its clock no longer counts from where that sound began on the stopped channel.
   if (status_ == QueueStatus::Idle) stop();
+}
+
+// What the channel holds and has not played is dropped, and the next sound is read from there on, beginning on the
+// channel's clock at once: it follows what has been heard without the channel stopping and starting again.
+void CSoundChannel::goOnToNext() {
+  flush();
+  link_.breakLoop();
+  current_ = std::move(next_);
+  currentCues_ = std::move(nextCues_);
+  dropFirst();
+  ring_ = {{current_->item(), currentCues_}};
+  drained_ = false;
+  if (!sameFormat(current_->item().description, handedFormat_)) {
+    handedFormat_ = current_->item().description;
+    link_.changeFormat(handedFormat_);
+  }
+  status_ = QueueStatus::Queued;
+  play();
+  link_.refill();
 }
 
 void CSoundChannel::stop() {

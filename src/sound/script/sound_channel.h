@@ -195,6 +195,7 @@ class CSoundChannel final : public ModuleObject<DefaultValue, IZunNotificationCl
   ZunResult handOver();
   ZunResult play();
   void playNext();
+  void goOnToNext();
   void service();
   void postCues();
   void SetVolumePan(int64_t volume, int64_t pan);
