@@ -526,6 +526,32 @@ TEST_F(SoundObjects, IsPastCuePointAnswersFromTheSoundsOwnTime) {
             "[3, 1, 0, 1, 0]");
 }
 
+// A sound queued once the reads have reached the end of the last one, up to its last frames, follows it without a
+// frame of silence between them, and begins on the clock as it is heard.
+TEST_F(SoundObjects, ASoundQueuedLateFollowsWithoutAGap) {
+  std::vector<int> both = frames(0, 500);
+  std::ranges::copy(frames(0, 3000), std::back_inserter(both));
+  for (const double at : {300.0, 450.0, 480.0}) {
+    SCOPED_TRACE(at);
+    sink_.clear();
+    run("sound(1).play(member(\"short\"))");
+    playUntil(at);
+    run("sound(1).queue(member(\"long\"))");
+    EXPECT_EQ(run("put sound(1).member.name"), "\"short\"");
+    // A quarter of a second on, the new sound has played for what was left of it after the first ended.
+    const double left = 500 - std::stod(run("put sound(1).currentTime"));
+    play(250);
+    EXPECT_EQ(run("put sound(1).member.name"), "\"long\"");
+    EXPECT_EQ(std::stod(run("put sound(1).currentTime")), 250 - left);
+    play(3500);
+    const auto first = std::ranges::find_if(sink_, [](int value) { return value != 0; });
+    const auto last = std::find_if(sink_.rbegin(), sink_.rend(), [](int value) { return value != 0; }).base();
+    const std::vector<int> heard(first, last);
+    EXPECT_TRUE(heard == both) << heard.size() << " frames from the first heard to the last, " << both.size()
+                               << " expected";
+  }
+}
+
 // playNext goes on to the sound after the one heard, though the reads, which run ahead of what is heard, may have gone
 // on into that sound or past it: it is heard whole from its start, at once, then the sounds after it.
 TEST_F(SoundObjects, PlayNextGoesOnToTheSoundAfterTheOneHeard) {

@@ -551,8 +551,10 @@ void CSoundChannel::setAsideUnheard() {
 // the one heard, as it is earlier in a sound. False, with nothing dropped, where the reads cannot go back so: a sound
 // after it is of another format, which the channel has already been asked for, or a rewind or seek is still to take
 // effect.
-bool CSoundChannel::readHeardAgain() {
-  if (!readPastHeard() || !copy_.stream || adjustmentMark_ != 0 || published_.loopCount == 0) return false;
+bool CSoundChannel::readHeardAgain() { return readPastHeard() && readAgainFromHeard(); }
+
+bool CSoundChannel::readAgainFromHeard() {
+  if (!copy_.stream || adjustmentMark_ != 0 || published_.loopCount == 0) return false;
   const auto heardFormat = [&](const RingItem& sound) { return sameFormat(sound.item.description, copy_.description); };
   if (!sameFormat(copy_.description, handedFormat_) || !std::ranges::all_of(ring_, heardFormat)) return false;
   flush();
@@ -635,6 +637,11 @@ void CSoundChannel::stop() {
 void CSoundChannel::service() {
   if (closed_) return;
   if (!next_) loadNext();
+  // A sound that comes once the last has been read to its end would follow the silence that the output pads that end
+  // with: the end is read again from where it is heard, and the new sound straight after it.
+  if (next_ && drained_ && !heardWhole_ && current_ && ring_.empty() && status_ == QueueStatus::Playing &&
+      readAgainFromHeard())
+    link_.refill();
   if (next_) next_->PreloadMore();
   // The last sound, read whole, has been heard to its end (to the millisecond, as the clock counts): the stream ends
   // now, and the channel once the output has played the rest.

@@ -168,6 +168,7 @@ class CSoundChannel final : public ModuleObject<DefaultValue, IZunNotificationCl
   ZunResult requeue(std::optional<double> soundTime = std::nullopt);
   void setAsideUnheard();
   bool readHeardAgain();
+  bool readAgainFromHeard();
   void goOnFrom(double soundTime, SharedCues cues, int32_t remembered);
   // Whether the reads have gone on past the sound being heard into sounds that have not begun.
   bool readPastHeard() const {
