@@ -328,13 +328,15 @@ TEST(RtfDocuments, APictureTakesItsRoomAndLeavesTheStyleAroundIt) {
             "\"one [] two\n\"\n[20, 20, [#bold]]\n[36, 72, 1]");
 }
 
+// A PNG image of one pixel, as a picture's data.
+constexpr const char* kPng =
+    "89504e470d0a1a0a0000000d49484452000000010000000108000000003a7e9b550000000a49444154789c636000000002000148afa4"
+    "710000000049454e44ae426082";
+
 // A picture as converters and word processors write one today, its data a PNG image, takes its room as a metafile
 // does: 1440 by 720 twips is 72 points, half of it each placeholder character. Before, it was dropped with
 // its room. A word processor's picture written twice, as a shape and for readers without shapes, is one picture.
 TEST(RtfDocuments, APictureWrittenAsAnImageTakesItsRoom) {
-  constexpr const char* kPng =
-      "89504e470d0a1a0a0000000d49484452000000010000000108000000003a7e9b550000000a49444154789c636000000002000148afa4"
-      "710000000049454e44ae426082";
   TempFolder folder;
   AuthoringSession session;
   folder.write("picture.rtf",
@@ -351,6 +353,22 @@ TEST(RtfDocuments, APictureWrittenAsAnImageTakesItsRoom) {
                            "\\pichgoal720\\wmetafile8\n0100090000}}}} b\\par}}",
                            kPng));
   EXPECT_EQ(imported(session, folder / "shape.rtf", "put m.text"), "\"a [] b\n\"");
+}
+
+// A line that holds a picture is ruled as a line of text is: as high as the picture over the baseline and the font's
+// descent below it, 3 points, with a fifth of the two added below for a font that gives no leading. A 144-point
+// picture's line ends at 144 + 3 + 29 = 176, and the next line is a line of text, 17 points, lower. Before, the
+// picture's line was as high as a table's in a cell, whose fifth is the font's and not the picture's: it ended at 150.
+TEST(RtfDocuments, APicturesLineIsRuledAsALineOfText) {
+  TempFolder folder;
+  AuthoringSession session;
+  folder.write("picture.rtf",
+               fmt::format("{{\\rtf1\\ansi{{\\fonttbl{{\\f0 Arial;}}}}\\f0\\fs24 a {{\\pict\\pngblip\\picw1"
+                           "\\pich1\\picwgoal1440\\pichgoal2880\n{}}}\\par b\\par}}",
+                           kPng));
+  EXPECT_EQ(
+      imported(session, folder / "picture.rtf", "put [m.linePosToLocV(1), m.linePosToLocV(2) - m.linePosToLocV(1)]"),
+      "[176, 17]");
 }
 
 // An embedded object as word processors write one, its data and the picture that shows it, is one object of the
@@ -477,9 +495,6 @@ TEST(RtfDocuments, AnExportWritesPicturesAndMarksAsNoPlaceholderText) {
 // from a member's text when its rich text was exported and read again. Its bytes may be hex digits or binary, which
 // may hold braces and backslashes. A picture with no size is still nothing.
 TEST(RtfDocuments, APictureSurvivesAnExportAndAReading) {
-  constexpr const char* kPng =
-      "89504e470d0a1a0a0000000d49484452000000010000000108000000003a7e9b550000000a49444154789c636000000002000148afa4"
-      "710000000049454e44ae426082";
   const std::string head = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs40 a {\\pict";
   const std::string goal = "\\picwgoal1440\\pichgoal720";
   // What the member read again says: its text, whether it holds a picture of 72 by 36 points, and whether its export
