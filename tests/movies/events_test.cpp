@@ -2556,6 +2556,35 @@ TEST(Shell, ReportsErrorsInTheStartupScript) {
   }
 }
 
+// An editor's byte-order mark at the start of the file names its encoding: the script after it runs, its text read in
+// that encoding, with either line end.
+TEST(Shell, ReadsAStartupScriptThatBeginsWithAByteOrderMark) {
+  const auto utf16 = [](std::u16string_view text, bool bigEndian) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char16_t unit : text) {
+      const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+      bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+  };
+  const std::string files[] = {
+      "\xEF\xBB\xBFon startUp\nput \"caf\xC3\xA9\"\nend\n",
+      "\xEF\xBB\xBFon startUp\r\nput \"caf\xC3\xA9\"\r\nend\r\n",
+      utf16(u"on startUp\nput \"caf\u00E9\"\nend\n", false),
+      utf16(u"on startUp\r\nput \"caf\u00E9\"\r\nend\r\n", true),
+  };
+  for (const std::string& file : files) {
+    TestBundle bundle;
+    authorSpriteMovie(bundle, "a.vmov", {{"kMovie", "on startMovie\nput the movieName\nend"}});
+    bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+    bundle.write("ORMEL.INI", file);
+    HeadlessPlayer player(bundle);
+    EXPECT_FALSE(player.tick(20));
+    EXPECT_EQ(player.output(), "\"caf\xC3\xA9\"\n\"a.vmov\"") << file;
+    EXPECT_FALSE(player.engine().hasFailed()) << file;
+  }
+}
+
 // A behaviour's `abort` ends the handler that sent it the message, however it was sent and in either language: the
 // sender's line after the send never runs, nor does a second behaviour or the movie script get the message.
 TEST(Events, AbortInASentMessageEndsTheSender) {
