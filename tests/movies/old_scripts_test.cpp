@@ -1,6 +1,10 @@
-// Compiled scripts of movies from before the current script layout, laid out field by field from the format's
-// description, are brought up to date when the movie loads and run as they did.
+// Compiled scripts laid out field by field from the format's description: those of movies from before the current
+// script layout are brought up to date when the movie loads and run as they did, and hand-laid code in any layout runs
+// as its bytes say.
 #include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
 
 #include "platform/base/byte_writer.h"
 #include "support/headless_player.h"
@@ -11,7 +15,11 @@ namespace {
 
 struct OldForm {
   uint16_t fileVersion;
-  bool beforeCastLibs;  // 16-bit literal types, 6-byte slots, 80-bit floats, 18 events
+  bool beforeCastLibs;       // 16-bit literal types, 6-byte slots, 80-bit floats, 18 events
+  bool storesDepth = false;  // the current layout: handlers store their stack depth, and code addresses slots
+
+  // What an operand that names a variable or a literal counts in: bytes of its slot in old files, else slots.
+  uint8_t slotUnit() const { return storesDepth ? 1 : beforeCastLibs ? 6 : 8; }
 };
 
 constexpr int kStartMovieSlot = 11;
@@ -75,8 +83,9 @@ constexpr uint16_t kPropertyN = 8;
 Bytes scriptChunk(const OldForm& form, size_t entry, const Bytes& code, const Bytes& text,
                   uint32_t flags = kMovieScriptFlag) {
   const int eventSlot = form.beforeCastLibs ? kStartMovieSlot - kInsertedEvents : kStartMovieSlot;
-  constexpr uint32_t kHandlers = 92, kCode = kHandlers + 42;
-  const uint32_t locals = kCode + code.size();
+  constexpr uint32_t kHandlers = 92;
+  const uint32_t codeAt = kHandlers + (form.storesDepth ? 46 : 42);
+  const uint32_t locals = codeAt + code.size();
   const uint32_t literals = locals + 4;
   const uint32_t literalRecord = form.beforeCastLibs ? 6 : 8;
   const uint32_t literalData = literals + 3 * literalRecord;
@@ -109,7 +118,7 @@ Bytes scriptChunk(const OldForm& form, size_t entry, const Bytes& code, const By
   out.u16(0);  // startMovie
   out.i16(static_cast<int16_t>(eventSlot));
   out.u32(code.size());
-  out.u32(kCode);
+  out.u32(codeAt);
   out.i16(0);
   out.u32(0);
   out.i16(2);
@@ -117,6 +126,7 @@ Bytes scriptChunk(const OldForm& form, size_t entry, const Bytes& code, const By
   out.i16(0);
   out.u32(0);
   out.zeros(12);  // source position, first line, no line table
+  if (form.storesDepth) out.i32(16);
   out.bytes(code);
   out.u16(2);
   out.u16(3);
@@ -282,6 +292,105 @@ TEST(OldScripts, ReadTheirBehavioursStoredParametersWithDotsAndJoinedLines) {
     HeadlessPlayer player(bundle);
     player.tick(1);
     EXPECT_EQ(player.output(), "4");
+  }
+}
+
+// Hand-laid code in the current layout and in both old ones, with operands of each width. Old files address locals and
+// literals by byte offset in operands of one and two bytes only, and their two-byte pushint8 was a 16-bit push; code
+// cut short inside an operand runs up to it in a current file, and leaves an old one unreadable.
+TEST(OldScripts, ReadOperandsOfEachWidthAsTheirLayoutStoresThem) {
+  constexpr uint8_t kPushArgc = 0x42, kCall = 0x57, kPut = 1;
+  const auto put = [](Bytes code) {
+    code.insert(code.end(), {kPushArgc, 1, kCall, kPut});
+    return code;
+  };
+  const auto ended = [](Bytes code) {
+    code.push_back(0x01);
+    return code;
+  };
+  constexpr const char* kEdited = "\"3.5f\xC3\xA9\x33.5\"";
+  const struct {
+    const char* name;
+    std::function<Bytes(uint8_t unit)> code;
+    std::array<const char*, 3> outputs;  // current, old, oldest
+  } cases[] = {
+      {"pushint8, two bytes",
+       [&](uint8_t) {
+         return ended(put({0x81, 0x01, 0x80}));
+       },
+       {"-128", "384", "384"}},
+      {"pushint8, four bytes",
+       [&](uint8_t) {
+         return ended(put({0xC1, 0, 0, 1, 0x80}));
+       },
+       {"-128", "-128", "-128"}},
+      {"pushint16 and pushint32",
+       [&](uint8_t) {
+         Bytes code = put({0xAE, 0xFE, 0xD4});
+         const Bytes wide = put({0xEF, 0xFF, 0xFE, 0x79, 0x60});
+         code.insert(code.end(), wide.begin(), wide.end());
+         return ended(code);
+       },
+       {"-300\n-100000", "-300\n-100000", "-300\n-100000"}},
+      {"literal 2, two bytes",
+       [&](uint8_t unit) {
+         return ended(put({0x84, 0, uint8_t(2 * unit)}));
+       },
+       {"\"3.5\"", "\"3.5\"", "\"3.5\""}},
+      {"literal 2, four bytes",
+       [&](uint8_t unit) {
+         return ended(put({0xC4, 0, 0, 0, uint8_t(2 * unit)}));
+       },
+       {"\"3.5\"", "error 51", "error 51"}},
+      {"local b, two bytes",
+       [&](uint8_t unit) {
+         return ended(put({0x41, 9, 0x92, 0, unit, 0x8C, 0, unit}));
+       },
+       {"9", "9", "9"}},
+      {"local b, four bytes",
+       [&](uint8_t unit) {
+         return ended(put({0x41, 9, 0xD2, 0, 0, 0, unit, 0xCC, 0, 0, 0, unit}));
+       },
+       {"9", "error 51", "error 51"}},
+      {"b counts to 3 in a loop of two-byte jumps",
+       [&](uint8_t unit) {
+         return ended(put({0x03, 0x52, unit, 0x4C, unit, 0x41, 1,    0x05, 0x52, unit, 0x4C, unit,
+                           0x41, 3,    0x0C, 0x95, 0,    6,    0x94, 0,    15,   0x4C, unit}));
+       },
+       {"3", "3", "3"}},
+      {"b = the string, then put into char 2 of b, put after b, delete char 1 of b",
+       [&](uint8_t unit) {
+         const uint8_t three = 2 * unit;
+         return ended(put({0x44, 0,    0x52, unit, 0x44, three, 0x41, 2,     0x41, 2,    0x03, 0x03, 0x03, 0x03,
+                           0x03, 0x03, 0x41, unit, 0x5A, 0x15,  0x44, three, 0x41, unit, 0x59, 0x25, 0x41, 1,
+                           0x41, 1,    0x03, 0x03, 0x03, 0x03,  0x03, 0x03,  0x41, unit, 0x5B, 0x05, 0x4C, unit}));
+       },
+       {kEdited, kEdited, kEdited}},
+      {"cut short in an operand",
+       [&](uint8_t) {
+         Bytes code = put({0x41, 1});
+         code.insert(code.end(), {0x81, 0});
+         return code;
+       },
+       {"1\nerror 51", "", ""}},
+  };
+  const OldForm forms[] = {{1700, false, true}, {1218, false}, {1117, true}};
+  for (const auto& c : cases) {
+    for (size_t form = 0; form < std::size(forms); ++form) {
+      SCOPED_TRACE(testing::Message() << forms[form].fileVersion << " " << c.name);
+      TestBundle bundle;
+      ASSERT_EQ(bundle.author("a.vmov", kMovieScript), "");
+      ASSERT_TRUE(layOutOldScript(bundle, forms[form], c.code(forms[form].slotUnit())));
+
+      testing::internal::CaptureStderr();
+      HeadlessPlayer player(bundle);
+      player.tick(1);
+      const std::string log = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(player.output(), c.outputs[form]);
+      if (*c.outputs[form] == 0) {
+        EXPECT_NE(log.find("The data is damaged"), std::string::npos) << log;
+      }
+    }
   }
 }
 
