@@ -324,6 +324,25 @@ TEST(TextMemberProperties, ReadAndSetFontsOverTheWholeTextAndOverChunks) {
   });
 }
 
+// A font renamed to one the text already has takes that font's record: the page export writes the words in one face,
+// and the rich text's font table names the font once. Before, the renamed record was a second of that name, whose
+// words the page export wrote apart, in a font tag of their own, and the font table listed the name twice.
+TEST(TextMemberMethods, AFontRenamedToOneTheTextHasJoinsIt) {
+  const std::string twice =
+      "r = m.rtf;f = m.word[1].font;put [m.word[2].font = f, offset(f, chars(r, offset(f, r) + 1, r.length)),"
+      " m.html contains \"<font face=\" & QUOTE & f & QUOTE & \">abc def</font>\"]";
+  expectAuthored({
+      {"m = new(#text);m.text = \"abc def\";m.word[2].font = \"Liberation Serif\";"
+       "m.substituteFont(\"Liberation Serif\", m.font);" +
+           twice,
+       "[1, 0, 1]"},
+      {"m = new(#text);m.text = \"abc def\";m.word[1].font = \"Liberation Mono\";m.word[2].font = \"Liberation Serif\";"
+       "m.substituteFont(\"liberation serif\", \"Liberation Mono\");m.font = \"Liberation Mono\";" +
+           twice,
+       "[1, 0, 1]"},
+  });
+}
+
 TEST(TextMemberMethods, TabsPastTheLastStopGoToTheNextMultipleOfTheInterval) {
   // Stops every 24 points, whatever the size of the text, and on from the last stop that the paragraph sets. A line
   // of 24 points is 22 + 5 + 1 high (ascent, descent and leading rounded), one of 12 points 11 + 3 and a fifth of

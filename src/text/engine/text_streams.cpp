@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <vector>
 
 #include "interfaces/host/lists.h"
 #include "interfaces/host/text_services.h"
@@ -295,10 +296,24 @@ ZunResult CZunText::SubstituteFont(std::string_view oldName, std::string_view ne
            });
   };
   bool changed = false;
-  for (SteFontRecord& font : document_->fontTable) {
+  // A named record renamed to the name of another would make two records of one font, whose text the exports write
+  // apart and an undo may bring back in the other: the text in it takes the record that has the name instead. An
+  // unnamed record, the default that text given no font is in, keeps its text when it takes a name.
+  std::vector<int16_t> joined;
+  for (size_t i = 0; i < document_->fontTable.size(); ++i) {
+    SteFontRecord& font = document_->fontTable[i];
     if (same(ste_FontNameText(font.name), oldName)) {
-      ste_SetFontNameText(font.name, newName);
-      font.flags &= static_cast<uint16_t>(~1u);
+      const bool named = std::ranges::any_of(document_->fontTable, [&](const SteFontRecord& other) {
+        return &other != &font && ste_FontNameText(other.name) == newName &&
+               ste_FontNameText(other.alternateName) == ste_FontNameText(font.alternateName) &&
+               !same(ste_FontNameText(other.name), oldName);
+      });
+      if (named && !oldName.empty()) {
+        joined.push_back(static_cast<int16_t>(i));
+      } else {
+        ste_SetFontNameText(font.name, newName);
+        font.flags &= static_cast<uint16_t>(~1u);
+      }
       changed = true;
     }
     // An empty alternate name is no name: a font that has none keeps none.
@@ -308,6 +323,21 @@ ZunResult CZunText::SubstituteFont(std::string_view oldName, std::string_view ne
       font.flags &= static_cast<uint16_t>(~0x40u);
       changed = true;
     }
+  }
+  if (!joined.empty()) {
+    std::vector<SteRange> ranges;
+    const SteRunList& runs = document_->styleRuns;
+    for (size_t i = 0; i + 1 < runs.size() && runs[i].start() < document_->textLength; ++i) {
+      if (runs[i].runIndex >= document_->styleTable.size()) continue;
+      const int16_t font = document_->styleTable[runs[i].runIndex].fontInUse();
+      if (std::ranges::find(joined, font) != joined.end()) ranges.push_back({runs[i].start(), runs[i + 1].start()});
+    }
+    SteFontRecord font;
+    ste_SetFontNameText(font.name, newName);
+    font.flags &= static_cast<uint16_t>(~1u);
+    SteFontMask mask;
+    mask.set(font_field::name);
+    for (const SteRange& range : ranges) ste_SetFontInfo(*document_, &range, font, mask, drawMode_);
   }
   if (changed && view_) view_->stylesChanged();
   return kOk;
