@@ -973,8 +973,31 @@ m.URL = 3)"),
             "9 2 \". 80040006.\"\n0\nerror 10");
 }
 
-// A sound object that takes the stream's channel plays there until the member is stopped, which stops the channel as
-// the player stops it: the object is idle then, and a sound queued on it later plays.
+// A sound object that takes the stream's channel ends the stream there: the member finishes at its next step, as at
+// the end of its sound, and no longer holds the channel, so that stopping it leaves the object playing.
+TEST_F(StreamingAudioMovie, FinishesWhenASoundObjectTakesItsChannel) {
+  author(bundle_ / "raw.mp3",
+         fmt::format("t = new(#sound)\nt.importFileInto(\"{}\")\nt.name = \"tone\"", bundle_ / "a.wav"),
+         R"(on startMovie
+  member("stream").Play()
+end
+on half
+  put member("stream").state
+  sound(3).play([#member: member("tone"), #loopCount: 0])
+end
+on finale
+  m = member("stream")
+  put m.state, m.currentChannel, m.currentTime, m.percentPlayed
+  m.Stop()
+  put m.state, sound(3).status, sound(3).member.name, soundBusy(3)
+end)");
+  HeadlessPlayer player(bundle_);
+  player.tick(60 * 2);
+  EXPECT_EQ(player.output(), "3\n5 0 0 100.0000\n0 3 \"tone\" 1");
+}
+
+// Stopped before it has seen that a sound object took its channel, the member stops the channel as the player stops
+// it: the object is idle then, and a sound queued on it later plays.
 TEST_F(StreamingAudioMovie, StoppedOnAChannelASoundObjectTookStopsThatObject) {
   author(bundle_ / "raw.mp3",
          fmt::format("t = new(#sound)\nt.importFileInto(\"{0}\")\nt.name = \"tone\"\n"
@@ -985,11 +1008,11 @@ TEST_F(StreamingAudioMovie, StoppedOnAChannelASoundObjectTookStopsThatObject) {
 end
 on half
   sound(3).play([#member: member("tone"), #loopCount: 0])
-end
-on finale
   put sound(3).status, sound(3).member.name
   member("stream").Stop()
   put member("stream").state, sound(3).status, soundBusy(3)
+end
+on finale
   sound(3).queue(member("later"))
   sound(3).play()
   put sound(3).status, sound(3).member.name

@@ -2,6 +2,7 @@
 // from 0. A stream played here is taken as plain samples of its description and read until it ends.
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <span>
 
@@ -57,9 +58,12 @@ class SoundServices final : public Service<IZunVtSound3> {
     return snd_GetChannelCount();
   }
 
+  // A channel where this caller's stream played, and another sound has since taken, no longer plays for it: its
+  // sound has ended there, though the channel is busy with the other.
   ZunResult IsChannelPlaying(int32_t channel) override {
     const EngineLock lock;
     if (!exists(channel)) return kErrNoSuchSoundChannel;
+    if (takenSince(channel)) return kFalse;
     return snd_IsChannelBusy(channel - 1) ? kOk : kFalse;
   }
 
@@ -88,7 +92,7 @@ class SoundServices final : public Service<IZunVtSound3> {
     const int64_t start = request.source->position();
     std::optional<SoundMedia> info = snd_ReadSoundInfo(*request.source, format);
     if (!info || !info->description || !request.source->seek(start)) return kErrSoundRefused;
-    return queueAndPlay(channel, request, *info->description, format, info->cuePoints);
+    return noteStream(channel, queueAndPlay(channel, request, *info->description, format, info->cuePoints));
   }
 
   ZunResult PlayStream(int32_t channel, IZunStream& samples, const SoundDescription& description,
@@ -97,7 +101,7 @@ class SoundServices final : public Service<IZunVtSound3> {
     const ErrorWordDropped dropped;
     PlayRequest request;
     if (const ZunResult result = openForPlay(channel, samples, tag, movie, request); failed(result)) return result;
-    return queueAndPlay(channel, request, rawDescription(description), kRawSamples, cues);
+    return noteStream(channel, queueAndPlay(channel, request, rawDescription(description), kRawSamples, cues));
   }
 
   // Stopped as the player stops a channel, so that a sound object playing there stops with its sound rather than
@@ -146,6 +150,29 @@ class SoundServices final : public Service<IZunVtSound3> {
 
  private:
   static bool exists(int32_t channel) { return channel >= 1 && channel <= snd_GetChannelCount(); }
+
+  static Ref<IZunStream> channelStream(int32_t channel) {
+    Ref<IZunStream> stream;
+    snd_GetChannelStream(channel - 1, nullptr, &stream);
+    return stream;
+  }
+
+  // The stream that the channel reads for what this caller played there, kept to know it again.
+  ZunResult noteStream(int32_t channel, ZunResult played) {
+    played_[channel] = succeeded(played) ? channelStream(channel) : nullptr;
+    return played;
+  }
+
+  bool takenSince(int32_t channel) {
+    Ref<IZunStream>& mine = played_[channel];
+    if (!mine) return false;
+    const Ref<IZunStream> now = channelStream(channel);
+    if (!now || now == mine) return false;
+    mine = nullptr;
+    return true;
+  }
+
+  std::map<int32_t, Ref<IZunStream>> played_;
 
   // The given movie, else the one that called.
   static MovieRecord* movieOf(IZunVtMovie* movie) {
