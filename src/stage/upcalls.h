@@ -28,6 +28,9 @@ void evt_ForgetStage(MovieScriptEnv& env, StageContext& stage);
 // The sprite of the stage that has the rollover, or that plays the film loop or movie whose sprite has it, hears
 // mouseLeave, or lets that sprite hear it, when `frame`, which the stage goes to next, lies outside its span.
 void evt_EndRolloverOutside(StageContext& stage, int frame);
+// The sprite of the film loop or movie that `nested` plays, or of one inside it, that has the rollover hears mouseLeave
+// while it is still there: the sprite that plays `nested` is about to let it go.
+void evt_EndRolloverWithin(StageContext& nested);
 // Whether a script went to the frame that it was already on; asking clears it.
 bool evt_TakeSameFrameGo(MovieScriptEnv& env);
 // The text of a property list with the defaults that the behaviour describes; empty when it describes none.

@@ -284,6 +284,42 @@ TEST(Rollover, ASpriteInAFilmLoopHearsThePointerGoAsTheLoopEnds) {
   }
 }
 
+// The square of a film loop, which has only its member's script, hears the pointer go when a script takes the loop
+// from the sprite that plays it, or puts a bitmap there in its place, at the third frame.
+TEST(Rollover, ASpriteInAFilmLoopHearsThePointerGoAsAScriptTakesTheLoopAway) {
+  for (const char* change : {"sprite(1).member = 0", "sprite(1).member = member(\"plain\")"}) {
+    SCOPED_TRACE(change);
+    TestBundle bundle;
+    ASSERT_EQ(bundle.author("a.vmov", std::string(kFrameScriptAndRollingSquare) + R"(
+      plain = new(#bitmap)
+      plain.name = "plain"
+      plain.image = art
+      beginRecording
+      sprite(1).member = square
+      updateFrame
+      endRecording
+      loop = new(#filmLoop)
+      loop.media = the score
+      loop.rect = rect(0, 0, 40, 40)
+      go 1
+      beginRecording
+      sprite(1).member = loop
+      sprite(1).loc = point(50, 50)
+      set the frameScript to f.number
+      updateFrame
+      endRecording)",
+                            {{"kFrame", fmt::format("global n\non enterFrame\nn = n + 1\nput \"frame\" && n\n"
+                                                    "if n = 3 then\n{}\nend if\nend\non exitFrame\ngo the frame\nend",
+                                                    change)},
+                             {"kRolls", kEnterAndLeave}}),
+              "");
+    HeadlessPlayer player(bundle);
+    player.post({.type = EventType::MouseMoved, .point = {50, 50}});
+    player.tick(8);
+    EXPECT_EQ(player.output(), "\"enter\"\n\"frame 1\"\n\"frame 2\"\n\"frame 3\"\n\"leave\"\n\"frame 4\"\n\"frame 5\"");
+  }
+}
+
 // The pointer stays on the square, whose member's script hears it come; at the third frame a script changes the
 // sprite's member. A member taken away, or one put there that does not cover the pointer or has no script, leaves the
 // square's script to hear the pointer go, at the next frame. One with a script of its own that covers the pointer

@@ -20,6 +20,7 @@
 #include "player/sprites/sprite_dragging.h"
 #include "stage/channels/channel_walks.h"
 #include "stage/sprites/sprite_media.h"
+#include "stage/upcalls.h"
 #include "stage/view/placement.h"
 #include "stage/view/presentation.h"
 #include "stage/view/window_events.h"
@@ -420,6 +421,15 @@ void evt_EndRollover(StageContext& stage, int channel) {
   const MovieRecord* top = stage_GetTopContext(stage).movie;
   MovieScriptEnv* env = top ? top->scriptEnv : nullptr;
   if (env && channel != 0 && evt_RolloverChannelOn(stage) == channel) leaveRollover(*env, env->runtime->lastMousePoint);
+}
+
+void evt_EndRolloverWithin(StageContext& nested) {
+  const MovieRecord* top = stage_GetTopContext(nested).movie;
+  MovieScriptEnv* env = top ? top->scriptEnv : nullptr;
+  if (env && env->rollChannel != 0 && env->rollStage &&
+      (env->rollStage == &nested || playsInside(nested, env->rollStage))) {
+    leaveRollover(*env, env->runtime->lastMousePoint);
+  }
 }
 
 int evt_RolloverChannelOn(StageContext& stage) {

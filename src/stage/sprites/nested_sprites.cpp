@@ -86,6 +86,12 @@ void closeNested(StageContext& stage, const SpriteMedia& media) {
   }
 }
 
+// A sprite inside that has the rollover hears the pointer go while its stage is there; its handler may release the
+// sprite itself.
+void endRolloverWithin(SpriteRecord& sprite) {
+  if (const Ref<StageContext> nested = sprite.media.nested) evt_EndRolloverWithin(*nested);
+}
+
 // Takes the stage away first, since ending it runs scripts that may release the sprite again.
 SpriteMedia takeNested(SpriteRecord& sprite) {
   spr_InvalidateTree(sprite);
@@ -207,10 +213,12 @@ bool spr_PrepareMovie(StageContext& stage, SpriteRecord& sprite, uint32_t change
 }
 
 void spr_ReleaseFilmLoop(StageContext& stage, SpriteRecord& sprite) {
+  endRolloverWithin(sprite);
   if (sprite.media.nested) closeNested(stage, takeNested(sprite));
 }
 
 void spr_ReleaseMovie(StageContext& stage, SpriteRecord& sprite) {
+  endRolloverWithin(sprite);
   if (!sprite.media.nested) return;
   const SpriteMedia media = takeNested(sprite);
   const LinkedMovieScope scope(media);
