@@ -426,35 +426,39 @@ TEST(SoundMembers, ALinkedSoundWhoseFileIsGoneIsNamedInTheLogAsItPlays) {
 }
 
 // A linked sound whose file is taken away after it has played is named in the log when it is next asked to play, once
-// for the member: put back, it plays again, and gone again it is not named a second time.
+// for the member, whether the player or a sound object plays it: put back, it plays again, and gone again it is not
+// named a second time.
 TEST(SoundMembers, ALinkedSoundWhoseFileGoesAwayWhilePlayingIsNamedInTheLogOnce) {
-  TestBundle bundle;
-  ASSERT_TRUE(bundle.run("sox -n -r 22050 -c 1 -b 16 tone.wav synth 0.05 sine 440 && cp tone.wav kept.wav"));
-  ASSERT_EQ(authorFrameMovie(
-                bundle, "s = new(#sound)\ns.name = \"tone\"\ns.fileName = \"" + bundle / "tone.wav" + "\"", "",
-                {{"kFrame", "on exitFrame\n  puppetSound 1, \"tone\"\n  put soundBusy(1)\n  go the frame\nend"}}),
-            "");
-  const std::string line =
-      bundle / "tone.wav" + ": the media of member 1 of castLib 1 \"tone\" is missing: its file was not found\n";
-  const struct {
-    std::string step, log;
-    bool busy;
-  } steps[] = {
-      {"", "", true},
-      {"rm tone.wav", line, false},
-      {"cp kept.wav tone.wav", "", true},
-      {"rm tone.wav", "", false},
-  };
-  HeadlessPlayer player(bundle);
-  for (const auto& s : steps) {
-    SCOPED_TRACE(s.step);
-    if (!s.step.empty()) {
-      ASSERT_TRUE(bundle.run(s.step));
+  for (const std::string play : {"puppetSound 1, \"tone\"", "sound(1).play(member(\"tone\"))"}) {
+    SCOPED_TRACE(play);
+    TestBundle bundle;
+    ASSERT_TRUE(bundle.run("sox -n -r 22050 -c 1 -b 16 tone.wav synth 0.05 sine 440 && cp tone.wav kept.wav"));
+    ASSERT_EQ(
+        authorFrameMovie(bundle, "s = new(#sound)\ns.name = \"tone\"\ns.fileName = \"" + bundle / "tone.wav" + "\"", "",
+                         {{"kFrame", "on exitFrame\n  " + play + "\n  put soundBusy(1)\n  go the frame\nend"}}),
+        "");
+    const std::string line =
+        bundle / "tone.wav" + ": the media of member 1 of castLib 1 \"tone\" is missing: its file was not found\n";
+    const struct {
+      std::string step, log;
+      bool busy;
+    } steps[] = {
+        {"", "", true},
+        {"rm tone.wav", line, false},
+        {"cp kept.wav tone.wav", "", true},
+        {"rm tone.wav", "", false},
+    };
+    HeadlessPlayer player(bundle);
+    for (const auto& s : steps) {
+      SCOPED_TRACE(s.step);
+      if (!s.step.empty()) {
+        ASSERT_TRUE(bundle.run(s.step));
+      }
+      testing::internal::CaptureStderr();
+      ASSERT_TRUE(player.tick(60));
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), s.log);
+      EXPECT_TRUE(player.output().ends_with(s.busy ? "1" : "0"));
     }
-    testing::internal::CaptureStderr();
-    ASSERT_TRUE(player.tick(60));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), s.log);
-    EXPECT_TRUE(player.output().ends_with(s.busy ? "1" : "0"));
   }
 }
 

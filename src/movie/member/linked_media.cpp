@@ -213,7 +213,12 @@ PathStyle mbr_GetLinkedPathKind(MovieRecord& movie, MemberRecord& member) {
 std::unique_ptr<BufStream> openLinkedFile(MovieRecord& movie, MemberRecord& member) {
   PathRef path;
   if (!mbr_ResolveLinkedFile(movie, member, path, LinkSearch::WithPrompt)) return nullptr;
-  if (path_GetStyle(path) != PathStyle::Url) return strm_OpenFile(path, StreamAccess::Read);
+  if (path_GetStyle(path) != PathStyle::Url) {
+    std::unique_ptr<BufStream> file = strm_OpenFile(path, StreamAccess::Read);
+    // The search found the file once and keeps that answer, so one taken away since is found gone only here.
+    if (!file && !mbr_AssetOpensOwnMedia(member)) mbr_ReportMissingLinkedFile(movie, member);
+    return file;
+  }
   if (!member.linkStream || failed(member.linkStream->SetPos(0))) return nullptr;
   return strm_OpenComponentStream(member.linkStream, StreamAccess::Read);
 }

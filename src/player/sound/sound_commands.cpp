@@ -142,8 +142,6 @@ bool plr_PlaySoundFile(StageContext& stage, MemberRecord& member, int channel) {
   }
   std::unique_ptr<BufStream> file = openLinkedFile(movie, member);
   if (!file) {
-    // The search found the file once and keeps that answer, so one taken away since is found gone only here.
-    if (!path.isUrl()) mbr_ReportMissingLinkedFile(movie, member);
     err_Post(ErrorWord::NotFound);
     return false;
   }
