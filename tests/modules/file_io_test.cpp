@@ -59,6 +59,12 @@ TEST(FileIo, ReportsEveryOutcomeAsAStatus) {
       {"", "d = chars(p, 1, length(p) - 2);f.createFile(d);a = f.status();f.openFile(d, 1);put [a, f.status()]",
        "[-122, -43]"},
       {"x", "f.openFile(p, 0);f.delete();put f.status();f.openFile(p, 1);put f.status()", "0 | -43"},
+      // A write at a position before the start writes nothing and leaves the position alone, wherever the last read
+      // left the stream.
+      {"abc",
+       "f.openFile(p, 0);f.readFile();f.setPosition(-2);f.writeString(\"zz\");put [f.status(), f.getPosition()];"
+       "f.writeByteArray(byteArray(\"yy\"));f.writeReturn(#unix);put [f.status(), f.getPosition(), f.getLength()]",
+       "[-36, -2] | [-36, -2, 3]", "abc"},
       {"",
        "f.setCharSet(\"no-such-set\");put [f.status(), f.getCharSet()];f.setCharSet(\"UTF-16BE\");put "
        "[f.status(), f.getCharSet()]",

@@ -112,13 +112,15 @@ ZunResult FileIoScript::readAt(MutableByteSpan buffer, size_t& count) {
 void FileIoScript::writeAt(ByteSpan bytes) {
   forgetShifts();
   const bool overMark = position_ < kByteOrderMarkSize;
-  bool written = succeeded(stream_->SetPos(position_)) && succeeded(stream_->Write(bytes, nullptr));
+  const bool moved = succeeded(stream_->SetPos(position_));
+  bool written = moved && succeeded(stream_->Write(bytes, nullptr));
   // A write that fails partway has still written what it could: the position follows it, so that the next write
-  // goes after those bytes and not over them.
+  // goes after those bytes and not over them. One that could not reach the position has written nothing, and the
+  // stream is still where the last read or write left it.
   int64_t reached = 0;
   if (written) {
     position_ += static_cast<int64_t>(bytes.size());
-  } else if (succeeded(stream_->GetPos(reached))) {
+  } else if (moved && succeeded(stream_->GetPos(reached))) {
     position_ = std::max(position_, reached);
   }
   written = succeeded(stream_->Flush()) && written;
