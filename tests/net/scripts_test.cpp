@@ -277,6 +277,22 @@ TEST(NetScript, ALoginBeforeTheHostIsNotSentAsPartOfIt) {
   }
 }
 
+// A name with letters beyond ASCII goes in the request line as the escapes of its UTF-8 bytes, which servers decode
+// into that name, where its raw bytes were no valid request and a strict server found no such file.
+TEST(NetScript, LettersBeyondAsciiGoEscapedInTheRequestLine) {
+  ScriptedServer server({ScriptedServer::ok("here")});
+  EXPECT_EQ(runWith(server.url("/d\u00e9j\u00e0 vu.txt?q=\u00fc\t#\u00e9"),
+                    R"(a = netTextResult(w(getNetText(u)))
+                       put [a, netTextResult(w(postNetText(u, "x")))])"),
+            R"(["here", "here"])");
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 2);
+  for (const auto& [request, method] : {std::pair(requests[0], "GET"), std::pair(requests[1], "POST")}) {
+    EXPECT_EQ(request.substr(0, request.find("\r\n")),
+              fmt::format("{} /d%C3%A9j%C3%A0%20vu.txt?q=%C3%BC%09 HTTP/1.0", method));
+  }
+}
+
 // Transfers go through files in the temporary folder: one that cannot be used fails them, and the log says why.
 TEST(NetScript, ATemporaryFolderThatCannotBeUsedIsNamed) {
   ScriptedServer server({ScriptedServer::ok("here")});

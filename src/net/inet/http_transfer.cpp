@@ -32,11 +32,14 @@ bool connectsToProxy(const HttpRequest& request) { return !request.proxy.host.em
 // so that it sees neither the request nor the reply.
 bool asksProxy(const HttpRequest& request) { return !request.proxy.host.empty() && !request.url.secure; }
 
-// A blank would end the path in the request line. A fragment names a place in the answer and is never sent.
+// A blank would end the path in the request line, and a request line holds only visible ASCII: a letter beyond it
+// goes as the escapes of its UTF-8 bytes, which servers decode into the name the script gave. A fragment names a
+// place in the answer and is never sent.
 std::string requestPath(const UrlParts& url) {
   std::string path;
-  for (const char& c : std::string_view(url.path).substr(0, url.path.find('#'))) {
-    path += c == ' ' ? "%20" : std::string_view(&c, 1);
+  for (const char c : std::string_view(url.path).substr(0, url.path.find('#'))) {
+    const auto byte = static_cast<uint8_t>(c);
+    path += byte <= ' ' || byte >= 0x7F ? fmt::format("%{:02X}", byte) : std::string(1, c);
   }
   return path;
 }
