@@ -2540,6 +2540,7 @@ TEST(Shell, AsksBeforeARestrictedMovieReachesAnotherDomainAndRefusesHeadless) {
 TEST(Shell, ReportsErrorsInTheStartupScript) {
   const std::pair<const char*, const char*> cases[] = {
       {"on startUp\nx = = 1\nend\n", "Compile error"},
+      {"on startUp\r\nx = = 1\r\nend\r\n", "line 2\n    x = =<?> 1\n"},
       {"on startUp\nput 1\nx = 1 / 0\nput 2\nend\n", "Script error 6"},
   };
   for (const auto& [script, report] : cases) {

@@ -15,7 +15,9 @@ constexpr int kGoOnCompiling = 2;  // an answer of the player's report
 
 int ocmp_ReportErrorLine(VmContext& vm, ScriptBlock& script, const LexerState& lexer, CompileError error) {
   const size_t lineEndBefore = lexer.source.substr(0, lexer.position).rfind('\r');
-  const size_t start = lineEndBefore == std::string_view::npos ? 0 : lineEndBefore + 1;
+  size_t start = lineEndBefore == std::string_view::npos ? 0 : lineEndBefore + 1;
+  // In a text with CR LF line ends the line feed ends the line before, though the lexer reads it as a space.
+  if (start < lexer.position && lexer.source[start] == '\n') ++start;
   return zvq_ReportError(vm, {.script = &script,
                               .resourceBase = kCompileErrorTexts,
                               .number = static_cast<int>(error),
