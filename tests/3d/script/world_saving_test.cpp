@@ -423,15 +423,62 @@ TEST(WorldSaving, WhatAMeshDeformChangedIsNamedAsLeftOut) {
 }
 
 // A triangle "tri" laid out by hand, of one texture layer, its vertices holding `attributes`: a file's mesh brings no
-// colour values, only room for them.
-std::string laidTriangle(uint32_t attributes) {
+// colour values, only room for them. Its vertices' coordinates lie `uSteps` steps of 1 along u from (0.5, 0.5).
+std::string laidTriangle(uint32_t attributes, const std::array<uint32_t, 3>& uSteps = {}) {
   CQLXBitStream declaration, sync, stream;
   laid_triangle::declare(declaration, sync, attributes);
   laid_triangle::beginStream(stream);
-  laid_triangle::writePlainVertices(stream);
+  laid_triangle::writePlainVertices(stream, uSteps);
   laid_triangle::endStream(stream);
   return worldFile(
       {{&declaration, block::kModelDeclaration}, {&sync, block::kSyncTables}, {&stream, block::kResolutionStream}});
+}
+
+// Texture coordinates farther apart than 32 bits count in the best quality's steps of 1/16384, as a file of coarser
+// steps may hold them or a script write them, are saved where they are: the resolution stream codes them at a
+// coarser step, as a second reader of the saved file finds, and the player reads them back. Before, the stream's
+// count wrapped, and the vertex at u 300000.5 stood at 37856.5 in it.
+TEST(WorldSaving, TextureCoordinatesFarApartAreSavedWhereTheyAre) {
+  struct Case {
+    std::array<uint32_t, 3> uSteps;
+    const char* written;
+    std::array<second::Vec2, 3> coordinates;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {{300000, 0, 0},
+       "",
+       {{{300000.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}}},
+       "[[300000.5000, 0.5000], [0.5000, 0.5000], [0.5000, 0.5000]]"},
+      {{},
+       "k.meshDeform.mesh[1].textureLayer[1].textureCoordinateList = [[300000.5, 0.25], [0.5, 0.5], [-300000, 1]]\n",
+       {{{300000.5f, 0.25f}, {0.5f, 0.5f}, {-300000.0f, 1.0f}}},
+       "[[300000.5000, 0.2500], [0.5000, 0.5000], [-300000.0000, 1.0000]]"}};
+  // A new model of the file's mesh in the world `w`, with a mesh deform that shows its coordinates.
+  const auto deformed = [](const std::string& w) {
+    return "k = " + w + ".newModel(\"" + w + "\", " + w + ".modelResource(\"tri\"))\nk.addModifier(#meshDeform)\n";
+  };
+  const std::string shown = "put k.meshDeform.mesh[1].textureLayer[1].textureCoordinateList\n";
+  for (const Case& c : cases) {
+    TestBundle bundle;
+    const std::string file = bundle.write("f.w3d", laidTriangle(vertex::kPositions | 0x10, c.uSteps));
+    EXPECT_EQ(authored("w = new(#quellarin3d)\nw.loadFile(kFile)\n" + deformed("w") + c.written +
+                           "w.savew3d(kOut)\nn = new(#quellarin3d)\nn.loadFile(kOut)\n" + deformed("n") + shown,
+                       {{"kFile", file}, {"kOut", bundle / "out.w3d"}}),
+              c.shown)
+        << c.written;
+    const std::string saved = bundle.read("out.w3d");
+    const auto read =
+        second::ProgressiveMesh::read(second::splitFile(std::vector<uint8_t>(saved.begin(), saved.end())), "tri");
+    ASSERT_EQ(read.meshes.size(), 1u);
+    ASSERT_EQ(read.meshes[0].layers.size(), 1u);
+    const std::vector<second::Vec2>& stream = read.meshes[0].layers[0];
+    ASSERT_EQ(stream.size(), 3u);
+    for (size_t v = 0; v < 3; ++v) {
+      EXPECT_EQ(stream[v].u, c.coordinates[v].u) << c.written << " vertex " << v;
+      EXPECT_EQ(stream[v].v, c.coordinates[v].v) << c.written << " vertex " << v;
+    }
+  }
 }
 
 // A file's mesh is written from its meshes as they stand: a layer that a mesh-deform modifier added, the coordinates

@@ -2,6 +2,7 @@
 // stream brings in one step. The vertices' own fields are each file's to write, between the stream's opening and end.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <utility>
 
@@ -35,9 +36,9 @@ inline void beginStream(CQLXBitStream& stream) {
   }
 }
 
-// Three vertices of one texture layer, whose places are the stream's steps 0, 1 and 2 along x, its coordinates left at
-// (0.5, 0.5), and no bone weights.
-inline void writePlainVertices(CQLXBitStream& stream) {
+// Three vertices of one texture layer, whose places are the stream's steps 0, 1 and 2 along x, their coordinates
+// `uSteps` steps along u from (0.5, 0.5), and no bone weights.
+inline void writePlainVertices(CQLXBitStream& stream, const std::array<uint32_t, 3>& uSteps = {}) {
   const uint32_t at[3][3] = {{0, 1, 0}, {1, 1, 0}, {2, 1, 0}};
   for (uint32_t v = 0; v < 3; ++v) {
     stream.WriteCompressedU8(6, 4);
@@ -45,7 +46,7 @@ inline void writePlainVertices(CQLXBitStream& stream) {
     for (const uint32_t d : at[v]) stream.WriteCompressedU32(8, d);
     stream.WriteCompressedU8(14, 4);
     stream.WriteCompressedU8(16, 0);
-    stream.WriteCompressedU32(17, 0);
+    stream.WriteCompressedU32(17, uSteps[v]);
     stream.WriteCompressedU32(17, 0);
     stream.WriteCompressedU32(18, 0);
   }

@@ -64,9 +64,25 @@ inline Steps stepsFor(uint32_t quality, float radius) {
   return steps;
 }
 
-// The magnitude of a difference in steps, rounded to the nearest.
+// The magnitude of a difference in steps, rounded to the nearest. A difference that 32 bits cannot count, as an
+// infinite one, takes the most steps; one that is no number takes none, and so the prediction.
 inline uint32_t magnitude(float difference, float step) {
-  return static_cast<uint32_t>(std::fabs(double(difference)) / double(step) + 0.5);
+  constexpr double kPastMost = 4294967296.0;
+  const double size = std::fabs(double(difference)) / double(step) + 0.5;
+  if (size < kPastMost) return static_cast<uint32_t>(size);
+  return size >= kPastMost ? UINT32_MAX : 0;
+}
+
+// `step`, or where 32 bits cannot count the steps of a difference up to `spread` at it, the smallest power of two
+// that can with room to spare for the predictions' roundings: coordinates far apart are coded at a coarser step,
+// which a reader takes from the declaration, rather than wrapped. Coordinates read back from that step give the same
+// power again. A spread past every float leaves the step as it is.
+inline float countableStep(float step, float spread) {
+  constexpr float kMostSteps = 2147483648.0f;
+  if (!std::isfinite(spread) || !(spread / step >= kMostSteps)) return step;
+  const float least = spread / kMostSteps;
+  const float power = std::ldexp(1.0f, std::ilogb(least));
+  return power < least ? 2 * power : power;
 }
 
 inline float reconstruct(float prediction, uint32_t magnitude, float step, bool negative) {

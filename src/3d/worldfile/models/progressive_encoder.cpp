@@ -51,6 +51,30 @@ bool keepsDeclared(const QLXSphere& declared, const QLXSphere& computed) {
   return declared.radius >= computed.radius / kMostRatio && declared.radius <= computed.radius * kMostRatio;
 }
 
+// The widest spread of the texture coordinates of one layer of one mesh, along u or v, counting the middle of the
+// texture that a vertex without a touched face is predicted from.
+float textureSpread(QLXMeshGroup& group, uint32_t meshCount) {
+  constexpr float kMiddle = 0.5f;
+  float widest = 0;
+  for (uint32_t m = 0; m < meshCount; ++m) {
+    QLXMesh* mesh = group.GetMesh(m);
+    if (!mesh) continue;
+    for (uint32_t layer = 0; layer < vertex::layerCount(mesh->GetAttributes()); ++layer) {
+      QLXVector2Iter coordinates;
+      if (qlxFailed(mesh->GetTexCoordIter(coordinates, layer))) continue;
+      QLXVector2 low{kMiddle, kMiddle}, high{kMiddle, kMiddle};
+      for (uint32_t v = 0; v < mesh->GetMaxNumVertices(); ++v) {
+        const QLXVector2* uv = coordinates.Index(v);
+        if (!uv) break;
+        low = {std::min(low.u, uv->u), std::min(low.v, uv->v)};
+        high = {std::max(high.u, uv->u), std::max(high.v, uv->v)};
+      }
+      widest = std::max({widest, high.u - low.u, high.v - low.v});
+    }
+  }
+  return widest;
+}
+
 // The vertices of a mesh as they were before the coding replaced their values with the quantised ones.
 struct KeptVertices {
   QLXMeshInterleaved* mesh;
@@ -190,6 +214,7 @@ QLXRESULT CQLXModifierEncoder::writeDeclaration(QLXModelResource& resource, QLXM
   if (QLXSphere declared; data_->GetDeclaredSphere(&declared) && keepsDeclared(declared, sphere)) sphere = declared;
   for (const float value : {sphere.x, sphere.y, sphere.z, sphere.radius}) QLX_TRY(out.WriteF32(value));
   steps_ = pmesh::stepsFor(quality_, sphere.radius);
+  if (group_) steps_.texture = pmesh::countableStep(steps_.texture, textureSpread(*group_, meshCount_));
   float bias = 1;
   resource.GetLODBias(&bias);
   QLX_TRY(out.WriteF32(bias));
