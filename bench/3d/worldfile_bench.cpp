@@ -1,6 +1,7 @@
 // World files: the bit stream's compressed symbols a second each way; saving and loading a world that holds a
-// progressive mesh at two sizes turn about, whose ratio shows how the cost grows with the faces; and a world fed to
-// its loader a byte a step against the same world handed over whole, also turn about (`vs_whole` is the ratio).
+// progressive mesh at two sizes turn about, whose ratio shows how the cost grows with the faces, at the writers'
+// default quality and at the best, at which a 3D member saves; and a world fed to its loader a byte a step against
+// the same world handed over whole, also turn about (`vs_whole` is the ratio).
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -18,6 +19,8 @@ namespace ruvi {
 namespace {
 
 constexpr uint32_t kSymbols = 1 << 18;
+// The quality that the writers save at unless they are told another.
+constexpr uint32_t kDefaultQuality = 100;
 
 // Small values in a handful of adaptive contexts, as geometry writes them, and some in uniform contexts.
 struct Symbol {
@@ -84,10 +87,11 @@ struct World {
     }
     testing_pmesh::addResource(*graph, "Mesh", testing_pmesh::makeParts(plans));
   }
-  std::vector<uint8_t> save() {
+  std::vector<uint8_t> save(uint32_t quality = kDefaultQuality) {
     graph->Mark();
     CQLXWriteManager writer;
     writer.Initialize(services.get());
+    writer.SetQualityFactor(quality, savequality::kAllWriters);
     const auto file = makeRef<CQLXDataBlock>();
     writer.Write(file.get(), savepalette::kAll);
     return {file->data(), file->data() + file->size()};
@@ -116,22 +120,24 @@ struct World {
   }
 };
 
-// The world of 100,000 faces saved, or loaded, turn about with the one of 50,000: `vs_half` is the median
-// of the rounds' ratios.
+// The world of 100,000 faces saved at the quality of the argument, or loaded, turn about with the one of 50,000:
+// `vs_half` is the median of the rounds' ratios.
 void saveProgressive(benchmark::State& state) {
+  const auto quality = uint32_t(state.range(0));
   World large(100000), small(50000);
   AlternateTiming timing(state);
   size_t bytes = 0;
   for (auto _ : state) {
-    timing.time([&] { bytes = large.save().size(); }, [&] { small.save(); });
+    timing.time([&] { bytes = large.save(quality).size(); }, [&] { small.save(quality); });
   }
   timing.report("vs_half");
   state.counters["file_bytes"] = double(bytes);
 }
-BENCHMARK(saveProgressive)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(saveProgressive)->Arg(100)->Arg(1000)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 
 void loadProgressive(benchmark::State& state) {
-  const std::vector<uint8_t> large = World(100000).save(), small = World(50000).save();
+  const auto quality = uint32_t(state.range(0));
+  const std::vector<uint8_t> large = World(100000).save(quality), small = World(50000).save(quality);
   AlternateTiming timing(state);
   for (auto _ : state) {
     bool loaded = false, halfLoaded = false;
@@ -140,7 +146,7 @@ void loadProgressive(benchmark::State& state) {
   }
   timing.report("vs_half");
 }
-BENCHMARK(loadProgressive)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(loadProgressive)->Arg(100)->Arg(1000)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 
 // Each round makes two worlds and loads the file into one a byte a step and into the other whole.
 void loadByteAStep(benchmark::State& state) {

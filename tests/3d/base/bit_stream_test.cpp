@@ -11,6 +11,7 @@
 #include <fmt/core.h>
 
 #include "3d/base/blocks/bit_stream.h"
+#include "3d/worldfile/hand_coded_stream.h"
 
 namespace ruvi {
 namespace {
@@ -145,6 +146,35 @@ TEST(BitStream, CompressedValuesMakeTheBitsOfTheFormat) {
     std::string written;
     for (const uint8_t byte : bytesOf(out)) written += fmt::format("{:02x}", byte);
     EXPECT_EQ(written, hex) << "count limit " << limit;
+    roundTrip(fields, limit);
+  }
+}
+
+// Large values, as finely quantised geometry codes them, make the bits that the encoder written apart lays out: tables
+// that learn symbols in the tens of thousands, grow to hold them, and halve under both count limits that the files
+// use; 65535 and above escape every time.
+TEST(BitStream, LargeValuesMakeTheBitsOfTheFormat) {
+  std::mt19937 random(11);
+  std::vector<Field> fields;
+  for (int i = 0; i < 12000; ++i) {
+    // Values of one context cluster, so that they repeat and are learnt; some pass the largest counted symbol.
+    const uint32_t context = 1 + i % 3;
+    const uint32_t spread = context == 1 ? 70000 : context == 2 ? 3000 : 40;
+    fields.push_back({32, context, uint32_t(random() % spread) + (context == 1 ? 0 : 60000)});
+  }
+  for (const uint32_t limit : {kQlxGeometryCountLimit, kQlxDefaultCountLimit}) {
+    CQLXBitStream out;
+    out.SetCountLimit(limit);
+    HandCodedStream expected(limit);
+    for (const Field& f : fields) {
+      out.WriteCompressedU32(f.context, f.value);
+      expected.compressed(f.context, f.value);
+    }
+    out.WriteU32(0);
+    // The block ends at the last whole byte of its trailing word; the coder written apart keeps the bits past it.
+    std::vector<uint8_t> laid = expected.payload().bytes;
+    laid.resize(bytesOf(out).size());
+    EXPECT_TRUE(bytesOf(out) == laid) << "count limit " << limit;
     roundTrip(fields, limit);
   }
 }

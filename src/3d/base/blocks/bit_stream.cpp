@@ -330,9 +330,9 @@ QLXRESULT CQLXBitStream::readCompressed(uint32_t context, uint32_t* out, int wid
       *out = 0;
       return found;
     }
-    symbol = histogram->GetSymbolFromFrequency(target);
-    consume(histogram->GetCumulativeFrequency(symbol), histogram->GetSymbolFrequency(symbol),
-            histogram->GetTotalFrequency());
+    uint32_t cumulative = 0;
+    symbol = histogram->GetSymbolFromFrequency(target, &cumulative);
+    consume(cumulative, histogram->GetSymbolFrequency(symbol), histogram->GetTotalFrequency());
     if (const QLXRESULT added = histogram->AddSymbol(symbol); qlxFailed(added)) return added;
   }
   if (symbol != 0) {

@@ -1,76 +1,76 @@
 #include "3d/base/blocks/histogram.h"
 
+#include <algorithm>
+#include <bit>
 #include <new>
 
 namespace ruvi {
 
 namespace {
-constexpr uint32_t kInitialSymbols = 100;
-constexpr uint32_t kGrowth = 100;
+constexpr uint32_t kInitialSymbols = 32;
 constexpr uint32_t kLargestCounted = 65535;
 }  // namespace
 
 CHistogramDynamicSparse::CHistogramDynamicSparse(uint32_t countLimit)
-    : countLimit_(countLimit), counts_(kInitialSymbols), groups_(kInitialSymbols / 4 + 1) {
-  counts_[0] = 1;
-  groups_[0] = 1;
+    : countLimit_(countLimit), counts_(kInitialSymbols), sums_(kInitialSymbols + 1) {
+  count(0);
 }
 
 uint32_t CHistogramDynamicSparse::GetCumulativeFrequency(uint32_t symbol) const {
-  if (symbol > capacity()) return GetTotalFrequency();
-  const uint32_t group = symbol / 4;
-  uint32_t cumulative = GetTotalFrequency() - groups_[group];
-  for (uint32_t s = group * 4; s < symbol; ++s) cumulative += counts_[s];
+  if (symbol >= size()) return total_;
+  uint32_t cumulative = 0;
+  for (uint32_t i = symbol; i > 0; i &= i - 1) cumulative += sums_[i];
   return cumulative;
 }
 
-uint32_t CHistogramDynamicSparse::GetSymbolFromFrequency(uint32_t target) const {
-  const uint32_t total = GetTotalFrequency();
-  if (target >= total) return 0;
-  // The group sums fall as the group number rises: find the last group that starts at or below the target.
-  uint32_t low = 0, high = static_cast<uint32_t>(groups_.size()) - 1;
-  while (low < high) {
-    const uint32_t middle = (low + high + 1) / 2;
-    if (total - groups_[middle] <= target) {
-      low = middle;
-    } else {
-      high = middle - 1;
+uint32_t CHistogramDynamicSparse::GetSymbolFromFrequency(uint32_t target, uint32_t* cumulative) const {
+  if (cumulative) *cumulative = 0;
+  if (target >= total_) return 0;
+  // The most symbols whose counts together stay at or below the target: the next one spans it.
+  uint32_t below = 0, counted = 0;
+  for (uint32_t step = size(); step > 0; step >>= 1) {
+    if (below + step <= size() && counted + sums_[below + step] <= target) {
+      below += step;
+      counted += sums_[below];
     }
   }
-  uint32_t cumulative = total - groups_[low];
-  for (uint32_t s = low * 4; s < capacity(); ++s) {
-    cumulative += counts_[s];
-    if (target < cumulative) return s;
-  }
-  return 0;
+  if (cumulative) *cumulative = counted;
+  return below;
 }
 
-void CHistogramDynamicSparse::rebuildGroups() {
-  uint32_t sum = 0;
-  for (uint32_t s = capacity(); s-- > 0;) {
-    sum += counts_[s];
-    if (s % 4 == 0) groups_[s / 4] = static_cast<uint16_t>(sum);
+void CHistogramDynamicSparse::count(uint32_t symbol) {
+  ++counts_[symbol];
+  ++total_;
+  for (uint32_t i = symbol + 1; i <= size(); i += i & (~i + 1)) ++sums_[i];
+}
+
+void CHistogramDynamicSparse::rebuildSums() {
+  std::fill(sums_.begin(), sums_.end(), 0);
+  for (uint32_t i = 1; i <= size(); ++i) {
+    sums_[i] += counts_[i - 1];
+    if (const uint32_t parent = i + (i & (~i + 1)); parent <= size()) sums_[parent] += sums_[i];
   }
 }
 
 QLXRESULT CHistogramDynamicSparse::AddSymbol(uint32_t symbol) {
   if (symbol > kLargestCounted) return qlx::kOk;
-  if (GetTotalFrequency() >= countLimit_) {
-    for (uint16_t& count : counts_) count >>= 1;
-    rebuildGroups();
+  if (total_ >= countLimit_) {
+    total_ = 0;
+    for (uint16_t& n : counts_) total_ += n >>= 1;
     ++counts_[0];
-    ++groups_[0];
+    ++total_;
+    rebuildSums();
   }
-  if (symbol >= capacity()) {
+  if (symbol >= size()) {
     try {
-      counts_.resize(symbol + kGrowth);
-      groups_.resize((symbol + kGrowth) / 4 + 1);
+      counts_.resize(std::bit_ceil(symbol + 1));
+      sums_.resize(counts_.size() + 1);
     } catch (const std::bad_alloc&) {
       return qlx::kOutOfMemory;
     }
+    rebuildSums();
   }
-  ++counts_[symbol];
-  for (uint32_t group = 0; group <= symbol / 4; ++group) ++groups_[group];
+  count(symbol);
   return qlx::kOk;
 }
 
