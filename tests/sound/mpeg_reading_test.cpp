@@ -33,11 +33,16 @@ int maxDifference(ByteSpan a, ByteSpan b) {
   return worst;
 }
 
+// Reads to the end of the stream. A filter's read that runs out of time answers success with nothing, as on a
+// loaded machine; like the channel, which asks again at its next buffer, this asks again.
 Bytes readAll(IZunStream& stream) {
   Bytes all;
   uint8_t buffer[3000];
   size_t got = 0;
-  while (succeeded(stream.Read(buffer, &got)) && got > 0) all.insert(all.end(), buffer, buffer + got);
+  for (int emptyReads = 0; emptyReads < 100 && succeeded(stream.Read(buffer, &got));) {
+    emptyReads = got == 0 ? emptyReads + 1 : 0;
+    all.insert(all.end(), buffer, buffer + got);
+  }
   return all;
 }
 

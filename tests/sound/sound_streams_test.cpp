@@ -6,6 +6,7 @@
 #include "registry/streams/mem_stream.h"
 #include "sound/filters/conversion_filters.h"
 #include "sound/formats/sound_services.h"
+#include "support/arriving_stream.h"
 
 namespace ruvi {
 namespace {
@@ -16,11 +17,16 @@ Ref<IZunStream> openMemory(ByteSpan bytes) {
   return stream;
 }
 
+// Reads to the end of the stream. A filter's read that runs out of time answers success with nothing, as on a
+// loaded machine; like the channel, which asks again at its next buffer, this asks again.
 Bytes readAll(IZunStream& stream) {
   Bytes all;
   uint8_t buffer[1000];
   size_t got = 0;
-  while (succeeded(stream.Read(buffer, &got)) && got > 0) all.insert(all.end(), buffer, buffer + got);
+  for (int emptyReads = 0; emptyReads < 100 && succeeded(stream.Read(buffer, &got));) {
+    emptyReads = got == 0 ? emptyReads + 1 : 0;
+    all.insert(all.end(), buffer, buffer + got);
+  }
   return all;
 }
 
@@ -203,6 +209,25 @@ TEST(PreferredStream, ConvertsDepthThenChannels) {
       snd_SoundServices()->NewPreferredStream(pcm(8, 1, 8000, 4), source, kNoCompression, empty.get(), out, stream),
       kOk);
   EXPECT_EQ(stream, source);
+}
+
+// A chain over a source whose bytes are still arriving, as a sound that streams in: a read finds what has come, and
+// the rest once it comes. The inner stream answering "nothing yet" is no end of the sound.
+TEST(PreferredStream, WaitsForASourceStillArriving) {
+  const auto prefs = makeRef<RegistryDict>();
+  prefs->Put(key::kPrefBitsSample, int64_t{16});
+  prefs->Put(key::kPrefNumChannels, int64_t{1});
+  const auto source = makeRef<ArrivingStream>(Bytes{0x80, 0x80, 0x90, 0x90, 0xFF, 0xFF, 0x70, 0x70});
+  source->Open(StreamMode::Read, StreamSettings::Random);
+  source->arrived = 4;
+  SoundDescription out;
+  Ref<IZunStream> stream;
+  ASSERT_EQ(
+      snd_SoundServices()->NewPreferredStream(pcm(8, 2, 8000, 8), source, kNoCompression, prefs.get(), out, stream),
+      kOk);
+  EXPECT_EQ(valuesOf<int16_t>(readAll(*stream)), (std::vector<int16_t>{0, 8192}));
+  source->arrived = 8;
+  EXPECT_EQ(valuesOf<int16_t>(readAll(*stream)), (std::vector<int16_t>{32767, -8192}));
 }
 
 TEST(FormatDict, RoundTripsAndStopsAtAMissingKey) {

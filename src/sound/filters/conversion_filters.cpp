@@ -54,8 +54,9 @@ class CResampleFilter final : public Component<IZunSoundResample> {
       size_t got = 0;
       const ZunResult result = source.Read(std::span(buffer_).subspan(pending_), &got);
       if (result == kErrEndOfStream) return kErrSoundExhausted;
-      if (failed(result)) return result;
+      // Bytes that came with "no more yet" are kept for the next call.
       filled_ = pending_ += got;
+      if (failed(result)) return result;
       if (got == 0) return kOk;
     }
     size_t took = 0;
@@ -105,11 +106,11 @@ class ConversionFilter : public Component<Interface> {
       const size_t room = inputLimit() - inputEnd_;
       size_t got = 0;
       const ZunResult result = source.Read(std::span(input_).subspan(inputEnd_, room), &got);
-      if (result == kErrEndOfStream || (succeeded(result) && got == 0 && room > 0)) {
-        return outputPending_ > 0 ? kOk : kErrSoundExhausted;
-      }
-      if (failed(result)) return result;
+      if (result == kErrEndOfStream) return outputPending_ > 0 ? kOk : kErrSoundExhausted;
+      // A source with nothing yet, still decoding or waiting for its bytes, is not at its end; bytes that came
+      // with "no more yet" are kept.
       inputEnd_ += got;
+      if (failed(result)) return result;
       if (inputEnd_ < unit) return kOk;
     }
     const size_t units = std::min((inputEnd_ - inputStart_) / unit, (kOutputSize - outputPending_) / outputUnit());
