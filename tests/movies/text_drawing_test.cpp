@@ -281,6 +281,9 @@ TEST(TextDrawing, AColumnHasTheRoomItsWordsNeed) {
       {"flat", fmt::format("<table border=1><tr>{}Incomprehensibilities</td><td>x</td><td>y</td><td>z</td></tr>"
                            "</table>",
                            kGreen)},
+      {"spanning", std::string("<table border=1><tr><td colspan=2 bgcolor=#00FF00>Incomprehensibilities</td><td>x</td>"
+                               "<td>y</td><td>z</td></tr><tr><td>a</td><td>b</td><td>c</td><td>d</td><td>e</td></tr>"
+                               "</table>")},
       {"nested", fmt::format("<table border=1><tr><td><table border=1><tr>{0}Remarkable</td>{0}Wonderful</td>{0}"
                              "Delightful</td></tr></table></td><td>x</td><td>y</td></tr></table>",
                              kGreen)},

@@ -549,6 +549,12 @@ std::vector<double> CTextRenderer::tableLeasts(SteDocument& document, int64_t of
   ste_TableRange(document, offset, table);
   if (table.end <= table.start) table = {offset, ste_NextParagraphStart(document, offset)};
   std::vector<double> leasts;
+  // A cell that spans columns needs the room of its word from them together.
+  struct Spanning {
+    size_t column = 0, span = 0;
+    double least = 0;
+  };
+  std::vector<Spanning> spanning;
   for (int64_t row = table.start; row < table.end;) {
     // Copies: measuring a nested table swaps its text in.
     const SteParagraphRecord format = ste_ParagraphFormatAtOffset(document, row);
@@ -561,17 +567,26 @@ std::vector<double> CTextRenderer::tableLeasts(SteDocument& document, int64_t of
     for (const std::string_view cell : cellsOf(text)) {
       const int64_t span =
           c < static_cast<size_t>(kMaxTabs) ? std::max<int64_t>(format.tabs[c].tabKind >> 24 & 0xFF, 1) : 1;
-      if (span == 1) {
-        if (leasts.size() <= column) leasts.resize(column + 1, 0);
-        leasts[column] =
-            std::max(leasts[column], cellLeast(document, format, c, row + static_cast<int64_t>(from), cell, options));
-      }
+      const double least = cellLeast(document, format, c, row + static_cast<int64_t>(from), cell, options);
+      if (leasts.size() < column + static_cast<size_t>(span)) leasts.resize(column + static_cast<size_t>(span), 0);
+      if (span == 1)
+        leasts[column] = std::max(leasts[column], least);
+      else
+        spanning.push_back({column, static_cast<size_t>(span), least});
       column += static_cast<size_t>(span);
       from += cell.size() + 1;
       ++c;
     }
     if (next <= row) break;
     row = next;
+  }
+  // What the columns it spans lack of its room is shared among them.
+  for (const Spanning& cell : spanning) {
+    double together = 0;
+    for (size_t k = cell.column; k < cell.column + cell.span; ++k) together += leasts[k];
+    if (cell.least <= together) continue;
+    for (size_t k = cell.column; k < cell.column + cell.span; ++k)
+      leasts[k] += (cell.least - together) / static_cast<double>(cell.span);
   }
   return leasts;
 }
