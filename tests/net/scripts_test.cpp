@@ -256,6 +256,28 @@ for part in email.message_from_binary_file(open("message", "rb")).get_payload():
   EXPECT_EQ(folder.read("parts"), "n 1\nn two\nq%22%0D \n");
 }
 
+// A form's query joins a query the address has already, and goes before its fragment, so that a server reads every
+// field: a second "?" would make the form's first field part of the address's last, and a fragment is never sent.
+TEST(NetScript, AFormsQueryJoinsTheAddresssOwn) {
+  ScriptedServer server({ScriptedServer::ok("")});
+  runWith(server.url(), R"(w(getNetText(u & "find?lang=en", [#q: "x y", #n: 2]))
+                           w(getNetByteArray(u & "find#top", [#q: 1]))
+                           w(getNetText(u & "find?lang=en&", [#q: 3]))
+                           w(getNetText(u & "find?", [#q: 4])))");
+  const TempFolder folder;
+  std::string targets;
+  for (const std::string& request : server.requests()) targets += request.substr(4, request.find(' ', 4) - 4) + "\n";
+  folder.write("targets", targets);
+  folder.write("read.py", R"(import sys, urllib.parse
+for target in open("targets"):
+    split = urllib.parse.urlsplit(target.strip())
+    print(split.path, sorted(urllib.parse.parse_qsl(split.query))))");
+  ASSERT_TRUE(folder.run("python3 read.py > fields"));
+  EXPECT_EQ(folder.read("fields"),
+            "/find [('lang', 'en'), ('n', '2'), ('q', 'x y')]\n/find [('q', '1')]\n"
+            "/find [('lang', 'en'), ('q', '3')]\n/find [('q', '4')]\n");
+}
+
 // A login before the host names no part of the server: the connection reaches the host after it, and the server is
 // told that host's name and nothing of the login, a password with a colon or an at sign in it included.
 TEST(NetScript, ALoginBeforeTheHostIsNotSentAsPartOfIt) {

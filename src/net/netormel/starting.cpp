@@ -50,7 +50,14 @@ ZunResult NetOrmelScript::start(OperationKind kind, ValueSpan args) {
 ZunResult NetOrmelScript::startGet(OperationKind kind, std::string url, ValueSpan args) {
   FormArgs form;
   if (const ZunResult result = net_ParseFormArgs(args, FormMode::Get, form); failed(result)) return result;
-  if (form.body) url += '?' + *form.body;
+  // The form's query goes after any query the address has, and before its fragment, which is never sent.
+  if (form.body) {
+    const size_t fragment = std::min(url.find('#'), url.size());
+    const std::string_view address = std::string_view(url).substr(0, fragment);
+    const bool joins = address.find('?') != std::string_view::npos;
+    const bool joined = address.ends_with('?') || address.ends_with('&');
+    url.insert(fragment, (!joins ? "?" : joined ? "" : "&") + *form.body);
+  }
   net_StartTransfer({.kind = kind}, url);
   return kOk;
 }
