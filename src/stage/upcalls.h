@@ -31,6 +31,9 @@ void evt_EndRolloverOutside(StageContext& stage, int frame);
 // The sprite of the film loop or movie that `nested` plays, or of one inside it, that has the rollover hears mouseLeave
 // while it is still there: the sprite that plays `nested` is about to let it go.
 void evt_EndRolloverWithin(StageContext& nested);
+// The channel on `stage` whose sprite has the rollover, or plays the film loop or movie whose sprite has it; 0 when
+// none there does.
+int evt_RolloverChannelOn(StageContext& stage);
 // Whether a script went to the frame that it was already on; asking clears it.
 bool evt_TakeSameFrameGo(MovieScriptEnv& env);
 // The text of a property list with the defaults that the behaviour describes; empty when it describes none.

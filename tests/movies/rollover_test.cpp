@@ -497,6 +497,38 @@ TEST(Rollover, ATextSpriteAndItsBehaviourHearTheRollover) {
   EXPECT_EQ(lastLinesAt(500), "-1");
 }
 
+// The pointer rests on the text's link, which shows the link's cursor; at the sixth frame a script puts a bitmap in the
+// text's place, and the sprite gives the cursor back to the stage.
+TEST(Rollover, ATextSpriteGivesBackItsLinkCursorWhenAScriptTakesTheTextAway) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov", R"(
+    f = new(#script)
+    f.scriptType = #score
+    f.scriptText = kFrame
+    m = new(#text)
+    m.text = "Go to the site now"
+    m.word[2..4].hyperlink = "http://example.com/"
+    m.width = 300
+    picture = new(#bitmap)
+    picture.name = "picture"
+    picture.image = image(300, 40, 32)
+    beginRecording
+    sprite(1).member = m
+    sprite(1).loc = point(100, 100)
+    set the frameScript to 1
+    updateFrame
+    endRecording)",
+                          {{"kFrame",
+                            "global n\non exitFrame\nn = n + 1\nput n, sprite(1).cursor\n"
+                            "if n = 6 then sprite(1).member = member(\"picture\")\ngo the frame\nend\n"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  player.post({.type = EventType::MouseMoved, .point = {160, 108}});
+  player.tick(14);
+  EXPECT_EQ(player.output(), "1 0\n2 0\n3 280\n4 280\n5 280\n6 280\n7 -1\n8 -1");
+}
+
 // Sprite 1 of a.vmov goes to b.vmov as the pointer comes onto it with a press. It hears mouseLeave as its movie ends,
 // and then b.vmov's sprite in the same place hears the pointer come, before the press.
 TEST(Rollover, AMouseEnterThatGoesToAnotherMovieLeavesItsSpriteToHearThePointer) {

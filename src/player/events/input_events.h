@@ -17,9 +17,6 @@ void evt_NotePointerIn(MovieScriptEnv& env);
 // A sprite whose scripts are about to end hears mouseLeave first when it has the rollover, as does the sprite of a
 // film loop or movie that it plays.
 void evt_EndRollover(StageContext& stage, int channel);
-// The channel on `stage` whose sprite has the rollover, or plays the film loop or movie whose sprite has it; 0 when
-// none there does.
-int evt_RolloverChannelOn(StageContext& stage);
 // Scrolls the scroll box under the pointer a line a notch, as its scroll bar would; answers whether there was one.
 bool evt_WheelEvent(MovieScriptEnv& env, const EventRecord& record);
 // Clamps a point into the rectangle of the channel's constraint.

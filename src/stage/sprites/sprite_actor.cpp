@@ -133,6 +133,12 @@ void stage_ReleaseActor(SpriteRecord& sprite) {
     heldKeyboard = env && fld_IsEditingSprite(*env, sprite);
     stage_CallActorEvent(sprite, ActorEvent::FocusLost, true, kActorIsBeingReleased);
   }
+  // An actor under the pointer hears it go before the sprite lets it go, and takes back the cursor it showed.
+  if (wants(sprite, kActorWantsRollover) && sprite.stage &&
+      evt_RolloverChannelOn(*sprite.stage) == sprite.channelIndex + 1) {
+    sprite.media.actorCaps &= ~kActorWantsRollover;
+    stage_CallActorEvent(sprite, ActorEvent::MouseLeave, true, 0);
+  }
   if (has(sprite, kActorHasBegun) && wants(sprite, kActorWantsBeginEnd)) {
     sprite.media.actorCaps &= ~kActorWantsBeginEnd;
     stage_CallActorEvent(sprite, ActorEvent::EndSprite, true, 0);
