@@ -553,7 +553,8 @@ TEST_F(SoundObjects, ASoundQueuedLateFollowsWithoutAGap) {
 }
 
 // playNext goes on to the sound after the one heard, though the reads, which run ahead of what is heard, may have gone
-// on into that sound or past it: it is heard whole from its start, at once, then the sounds after it.
+// on into that sound or past it: it is heard whole from its start, at once, then the sounds after it. A suspended
+// sound goes on so too, and plays.
 TEST_F(SoundObjects, PlayNextGoesOnToTheSoundAfterTheOneHeard) {
   run(fmt::format("m = new(#sound)\nm.importFileInto(\"{}\")\nm.name = \"tiny\"",
                   folder_.write("tiny.wav", stereoWave(100))));
@@ -564,23 +565,30 @@ TEST_F(SoundObjects, PlayNextGoesOnToTheSoundAfterTheOneHeard) {
     std::vector<std::string> queued;
     double at;  // ms of the first sound heard
     std::vector<int> after;
+    bool suspended = false;
   } cases[] = {
       {{"short", "long"}, 100, longOne},  // the reads are still in the first sound
       {{"short", "long"}, 300, longOne},  // they have gone on into the second
-      {{"short", "long"}, 450, longOne},
-      {{"tiny", "tiny", "long"}, 50, tinyThenLong},  // and past it
+      {{"short", "long"}, 450, longOne},       {{"tiny", "tiny", "long"}, 50, tinyThenLong},  // and past it
+      {{"short", "long"}, 300, longOne, true}, {{"tiny", "tiny", "long"}, 50, tinyThenLong, true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(fmt::format("{} at {}", fmt::join(c.queued, " "), c.at));
+    SCOPED_TRACE(fmt::format("{} at {}{}", fmt::join(c.queued, " "), c.at, c.suspended ? ", suspended" : ""));
     heard_.clear();
     for (const std::string& name : c.queued) run(fmt::format("sound(1).queue(member(\"{}\"))", name));
     run("sound(1).play()");
     playUntil(c.at);
+    if (c.suspended) {
+      run("sound(1).suspend()");
+      play(100);
+    }
     const size_t cut = heard_.size();
     const auto cutInSink = static_cast<ptrdiff_t>(sink_.size());
     run("sound(1).playNext()");
     EXPECT_EQ(run("put sound(1).member.name"), "\"" + c.queued[1] + "\"");
-    play(4000);
+    play(50);
+    EXPECT_EQ(run("put sound(1).status, sound(1).currentTime"), "3 50.0000");
+    play(3950);
     const std::vector<int> after(heard_.begin() + static_cast<ptrdiff_t>(cut), heard_.end());
     EXPECT_TRUE(after == c.after) << after.size() << " frames heard after the cut, " << c.after.size() << " expected";
     const auto next = std::search(sink_.begin() + cutInSink, sink_.end(), c.after.begin(), c.after.begin() + 100);

@@ -578,8 +578,9 @@ bool CSoundChannel::readAgainFromHeard() {
 
 void CSoundChannel::playNext() {
   const bool playing = status_ == QueueStatus::Playing || status_ == QueueStatus::Paused;
-  // The channel still reads the queue: it can go on into the next sound where it is heard.
-  const bool reading = playing && current_ && !finished_ && !heardWhole_;
+  // The channel still reads the queue: it can go on into the next sound where it is heard. A suspended channel goes
+  // on so too, and plays.
+  const bool reading = (playing || status_ == QueueStatus::Suspended) && current_ && !finished_ && !heardWhole_;
   // The first sound that has not begun is the one to go on to, and those after it follow.
   if (readPastHeard()) setAsideUnheard();
   if (reading && !next_) loadNext();
