@@ -1022,25 +1022,82 @@ TEST(TextSprites, TellTheMemberOfALongEditNowAndThen) {
 }
 
 // Tab- and return-separated text pasted into a table's cell fills the cells from there on: a tab moves on to the next
-// cell and a return to the next row. Undo leaves such a paste as it is, since its text lies between the cells' own.
-// Before, the return broke the line inside the cell, and undo took away as many characters from the paste point, the
-// cell's own text and its tab among them.
+// cell and a return to the next row, and what no cell is left for joins the last. Undo takes the paste away and puts
+// back what the selection held, and undo again pastes it again, in a table with text after it or at the text's end.
+// Before, the return broke the line inside the cell, and then undo took away as many characters from the paste point,
+// the cell's own text and its tab among them; later such a paste could not be undone.
 TEST(TextSprites, PasteSeparatedTextIntoTheCellsOfATable) {
   constexpr uint8_t kCtrl = kModifierControl | kModifierCommand;
+  const struct {
+    const char* after;  // the page after the table
+    int selected;       // characters selected after the first
+    const char* pasted;
+    const char* original;  // the text as each key leaves it
+    const char* filled;
+  } cases[] = {
+      {"x", 0, "1\t2\r3", "\"ab\tcd\nef\tgh\nx\"", "\"1ab\t2cd\n3ef\tgh\nx\""},
+      {"", 0, "1\t2\r3", "\"ab\tcd\nef\tgh\n\"", "\"1ab\t2cd\n3ef\tgh\n\""},
+      {"x", 1, "1\t2\t3\t4\r5", "\"ab\tcd\nef\tgh\nx\"", "\"a1\t2cd\n3ef\t4\n5gh\nx\""},
+      {"", 4, "1\t2", "\"ab\tcd\nef\tgh\n\"", "\"a1\t2\nef\tgh\n\""},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.pasted);
+    TextInPlay movie(std::string("m.html = \"<html><body><table border=1><tr><td>ab</td><td>cd</td></tr><tr><td>ef</td>"
+                                 "<td>gh</td></tr></table>") +
+                         test.after + "</body></html>\"\nm.editable = 1",
+                     kPutTextOnKeyUp);
+    HeadlessPlayer& player = movie.player;
+    player.click({30, 55});
+    player.tick(5);
+    player.key(kKeyHome, 1, kCtrl);
+    if (test.selected > 0) player.key(kKeyRight, 29);
+    for (int i = 0; i < test.selected; ++i) player.key(kKeyRight, 29, kModifierShift);
+    player.output();
+    ui_ClipboardSetText(test.pasted);
+    player.key(0, 'v', kCtrl);
+    player.key(0, 'z', kCtrl);
+    player.key(0, 'z', kCtrl);
+    player.key(0, 'z', kCtrl);
+    player.tick(2);
+    EXPECT_EQ(player.output(), fmt::format("{1}\n{0}\n{1}\n{0}", test.original, test.filled));
+  }
+}
+
+// The undo of a paste that fills a table's cells brings back each cell's words in their faces and colours, the cells'
+// own colours and alignments, and the picture on the stage, as they were before the paste.
+TEST(TextSprites, AnUndoOfAPasteIntoCellsBringsBackTheirFormats) {
+  constexpr uint8_t kCtrl = kModifierControl | kModifierCommand;
   TextInPlay movie(
-      "m.html = \"<html><body><table border=1><tr><td>ab</td><td>cd</td></tr><tr><td>ef</td><td>gh</td></tr>"
-      "</table>x</body></html>\"\nm.editable = 1",
-      kPutTextOnKeyUp);
+      "m.html = \"<html><body><table border=1><tr><td><b>ab</b></td><td bgcolor=#FF0000><font "
+      "color=#00FF00>cd</font></td></tr><tr><td><i>ef</i></td><td align=right>gh</td></tr></table>x"
+      "</body></html>\"\nm.editable = 1",
+      "on keyUp\n  put member(\"note\").html\n  put member(\"note\").rtf\nend");
   HeadlessPlayer& player = movie.player;
   player.click({30, 55});
   player.tick(5);
   player.key(kKeyHome, 1, kCtrl);
+  player.key(kKeyRight, 29);
+  player.key(kKeyRight, 29, kModifierShift);
+  player.key(kKeyRight, 29, kModifierShift);
+  player.output();
+  player.key(kPageKey, 0);
+  const std::string before = player.output();
+  player.key(kKeyHome, 1, kCtrl);
+  player.tick(2);
+  const Frame shown = player.engine().window().contents();
+  player.key(kKeyRight, 29);
+  player.key(kKeyRight, 29, kModifierShift);
+  player.key(kKeyRight, 29, kModifierShift);
   ui_ClipboardSetText("1\t2\r3");
   player.key(0, 'v', kCtrl);
   player.key(0, 'z', kCtrl);
+  player.output();
+  player.key(kPageKey, 0);
+  const std::string after = player.output();
+  player.key(kKeyHome, 1, kCtrl);
   player.tick(2);
-  const std::string filled = "\"1ab\t2cd\n3ef\tgh\nx\"";
-  EXPECT_EQ(player.output(), "\"ab\tcd\nef\tgh\nx\"\n" + filled + "\n" + filled);
+  EXPECT_EQ(before, after);
+  EXPECT_TRUE(player.engine().window().contents().pixels == shown.pixels);
 }
 
 // Text with more cells or rows than the table has left keeps every word: what no cell is left for joins the last

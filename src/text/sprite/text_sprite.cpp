@@ -28,6 +28,8 @@
 #include "styledtext/runs/run_lookup.h"
 #include "styledtext/subrefs/sub_ref.h"
 #include "styledtext/tables/tables.h"
+#include "styledtext/undo/undo_record.h"
+#include "text/engine/text_undo.h"
 #include "text/engine/zun_text.h"
 #include "text/member/arg_check.h"
 #include "text/member/chunk_ref.h"
@@ -822,12 +824,14 @@ bool CTextSprite::runShortcut(IZunText& text, char32_t c) {
       // The clipboard's text takes the format where it goes in.
       (void)holder->SetViewFlag(true);
       // The undo record takes the length of what goes in from the text object that holds it, and undoes it as one
-      // run from the selection's start. Text that fills a table's cells goes in between the cells' own text, so no
-      // such run would undo it: that paste is not undone.
+      // run from the selection's start.
       const bool intoCells = document && ste_IsInTable(*document, std::min(start, end)) &&
                              pasted->find_first_of("\t\r") != std::string::npos;
-      prepareUndo(intoCells ? TextUndoKind::None : TextUndoKind::InsertLength, holder.get());
-      return succeeded(text.Paste(holder.get(), -1));
+      if (!intoCells) {
+        prepareUndo(TextUndoKind::InsertLength, holder.get());
+        return succeeded(text.Paste(holder.get(), -1));
+      }
+      return pasteIntoCells(text, *document, holder.get(), std::min(start, end), std::max(start, end));
     }
     case Shortcut::Undo: {
       // Undoing again redoes.
@@ -839,6 +843,37 @@ bool CTextSprite::runShortcut(IZunText& text, char32_t c) {
     }
   }
   return false;
+}
+
+// Text that fills a table's cells goes in between the cells' own text, from the selection's start on, and what no cell
+// is left for into the last, so no one run undoes it. It leaves every cell where it was, though, and the words of the
+// table from the selection's start to its last cell's end, taken away and put back a cell at a time as a deletion
+// across cells takes them, undo it: the record holds those words as they were and takes away those the paste leaves.
+bool CTextSprite::pasteIntoCells(IZunText& text, SteDocument& document, IZunText* pasted, int64_t start, int64_t end) {
+  prepareUndo(TextUndoKind::None);
+  SteRange table;
+  ste_TableRange(document, start, table);
+  // The last row's return is no part of a cell.
+  const int64_t cellsEnd = table.end > table.start && table.end <= document.textLength ? table.end - 1 : table.end;
+  SteUndoPtr record;
+  if (end <= cellsEnd && start < cellsEnd) {
+    const SteRange words{start, cellsEnd};
+    SteUndoArgument argument;
+    argument.range = &words;
+    record = ste_PrepareUndo(document, kUndoCut, std::move(argument));
+  }
+  const int64_t before = document.textLength;
+  const bool done = succeeded(text.Paste(pasted, -1));
+  if (record && done) {
+    const int64_t after = cellsEnd + document.textLength - before;
+    record->undoVerb = record->undoFirstVerb = kUndoPaste;
+    record->undoStart = start;
+    record->undoEnd = after;
+    record->undoRanges = {{start, after}};
+    if (auto* engineText = dynamic_cast<CZunText*>(&text))
+      undo_ = makeRef<CZunTextUndo>(engineText->callback(), std::move(record));
+  }
+  return done;
 }
 
 // Where a platform text view edits, it places its own caret; here the engine edits, so a press puts the caret at

@@ -16,6 +16,7 @@
 namespace ruvi {
 
 class CTextAsset;
+struct SteDocument;
 class TextView;
 class IZunVtMovieCoords;
 class Window;
@@ -82,6 +83,8 @@ class CTextSprite final : public Component<DefaultActor> {
   // The editor's answer to the command key with a letter.
   // Answers whether the shortcut changed the text.
   bool runShortcut(IZunText& text, char32_t c);
+  // Pastes text that fills the cells of the table the selection is in, with the record that undoes it.
+  bool pasteIntoCells(IZunText& text, SteDocument& document, IZunText* pasted, int64_t start, int64_t end);
   // A text object of its own that holds the bytes, made by the text manager.
   Ref<IZunText> textHolding(std::string_view bytes) const;
   void compose(const ActorEventRecord& event);
