@@ -1621,6 +1621,57 @@ TEST(WorldDrawing, ASuspendedSpriteOnTheStageShowsTheStageAroundItsView) {
                        {310, 200, kStage}});
 }
 
+// Under an ink that keeps the stage where the world draws nothing, a sprite drawn straight to the stage whose updates
+// are suspended goes on showing the stage and the shape beneath inside its view, where no model is, and around it;
+// the red square it held stays though a script takes it away, and a half-clear green square over it lets half of
+// the red, and half of the stage beside it, through. Before, the held picture showed the view's blue there.
+TEST(WorldDrawing, ASuspendedSpriteUnderAClearingInkShowsTheStageInsideItsView) {
+  for (const int ink : {36, 1, 32}) {
+    SCOPED_TRACE(ink);
+    const BehaviourSprite shape{
+        .setUp = "g = new(#shape)\ng.shapeType = #rect\ng.filled = TRUE\ng.pattern = 1\n",
+        .recorded =
+            "sprite(2).member = g\nsprite(2).rect = rect(110, 150, 150, 200)\nsprite(2).color = rgb(0, 255, 0)\n"};
+    PlayedWorld world(
+        fmt::format("on beginSprite me\n"
+                    "  w = sprite(1).member\n"
+                    "  sprite(1).locZ = 5\n"
+                    "  sprite(1).ink = {}\n"
+                    "  w.directToStage = TRUE\n"
+                    "  w.bgColor = rgb(0, 0, 255)\n"
+                    "  sprite(1).camera.rect = rect(0, 0, 200, 150)\n"
+                    "  sprite(1).camera.projectionAngle = 30\n"
+                    "  w.light(1).color = rgb(0, 0, 0)\n"
+                    "  r = w.newModelResource(\"p\", #plane)\n"
+                    "  r.width = 40\n"
+                    "  r.length = 40\n"
+                    "  repeat with c in [[\"r\", rgb(255, 0, 0), 100, 0], [\"g\", rgb(0, 255, 0), 50, 30]]\n"
+                    "    s = w.newShader(c[1], #standard)\n"
+                    "    s.texture = VOID\n"
+                    "    s.emissive = c[2]\n"
+                    "    s.diffuse = rgb(0, 0, 0)\n"
+                    "    s.ambient = rgb(0, 0, 0)\n"
+                    "    s.specular = rgb(0, 0, 0)\n"
+                    "    s.blend = c[3]\n"
+                    "    m = w.newModel(c[1], r)\n"
+                    "    m.shaderList = s\n"
+                    "    m.translate(c[4], 0, c[4])\n"
+                    "  end repeat\n"
+                    "end\n",
+                    ink) +
+            exitFrameAt(3,
+                        "    sprite(1).suspendUpdates = TRUE\n"
+                        "    sprite(1).member.model(\"r\").translate(5000, 0, 0)\n"),
+        8, shape);
+    expectPixels(world, {{200, 175, 0xFF0000},
+                         {125, 115, kStage},
+                         {130, 190, 0x00FF00},
+                         {280, 240, kStage},
+                         {215, 160, 0x807F00},
+                         {230, 160, 0x80FF80}});
+  }
+}
+
 // On a stage that its drawRect draws at half size, the sprite's camera keeps its rectangle in the movie's own pixels,
 // as on a stage drawn at its size: it reads the sprite's 200 by 150, a point at the sprite's middle picks the blue
 // plane there, and a click at the sprite's middle in the window is heard there. A camera given the sprite's upper 76

@@ -1,5 +1,7 @@
 #include "3d/script/actor/world_actor.h"
 
+#include <algorithm>
+#include <array>
 #include <utility>
 
 #include "3d/render/device/device.h"
@@ -694,16 +696,53 @@ void CZun3dActor::holdFrame() {
     if (frameBlitted_ && directToStage()) {
       frameHeld_ = true;
       heldViews_.clear();
+      heldMatte_.clear();
     }
     return;
   }
   if (setUpAgain_ || shownRect_.empty()) return;
   leaveWindow();
+  heldMatte_.clear();
+  heldViews_.clear();
+  // Under an ink that kept the stage, the views cleared nothing: the stage shows wherever the world drew nothing,
+  // inside the views as well as around them.
+  if (keepBackground_) {
+    frameHeld_ = holdMatte();
+    return;
+  }
   frameHeld_ = succeeded(device_.renderFrame(shownRect_.width(), shownRect_.height()));
   // In the window the views drew only their own rectangles, over the stage's picture: the held frame shows there
   // alone, and the stage and the sprites beneath stay around them.
   heldViews_ = frameHeld_ ? viewRects() : std::vector<GfxRect>{};
   if (heldViews_.empty()) frameHeld_ = false;
+}
+
+bool CZun3dActor::holdMatte() {
+  static constexpr std::array<float, 3> kBlack{0, 0, 0}, kWhite{1, 1, 1};
+  const int32_t width = shownRect_.width(), height = shownRect_.height();
+  if (failed(device_.renderFrame(width, height, &kBlack))) return false;
+  std::vector<uint32_t> overBlack = device_.frame().pixels();
+  if (failed(device_.renderFrame(width, height, &kWhite))) return false;
+  const CZun3dWorldRenderer& overWhite = device_.frame();
+  if (overWhite.pixels().size() != overBlack.size()) return false;
+  // Over black a pixel holds what the world drew there, weighed by how much of it covers the pixel; what it adds
+  // over white is the share of the pixel beneath that it lets through, which is alike in every channel of a blend.
+  for (size_t at = 0; at < overBlack.size(); ++at) {
+    const uint32_t drawn = overBlack[at], white = overWhite.pixels()[at];
+    uint32_t through = 255;
+    for (const int shift : {16, 8, 0}) {
+      const auto over = static_cast<int32_t>((white >> shift) & 0xFF) - static_cast<int32_t>((drawn >> shift) & 0xFF);
+      through = std::min(through, static_cast<uint32_t>(std::max(over, 0)));
+    }
+    const uint32_t alpha = 255 - through;
+    uint32_t pixel = alpha << 24;
+    for (const int shift : {16, 8, 0}) pixel |= std::min((drawn >> shift) & 0xFF, alpha) << shift;
+    overBlack[at] = pixel;
+  }
+  heldMatte_ = std::move(overBlack);
+  matteSize_ = {overWhite.width(), overWhite.height()};
+  matteDrawnFor_ = overWhite.drawnFor();
+  return true;
 }
 
 std::vector<GfxRect> CZun3dActor::viewRects() {
@@ -732,6 +771,7 @@ ZunResult CZun3dActor::showHeldFrame(const SpriteInfo& sprite, IZunMmGC& target)
   if (!frameHeld_ || target.GetSurface().kind != SurfaceKind::View) return kOk;
   shownRect_ = sprite.rect;
   shownSize_ = sizeInMovie(sprite.rect);
+  if (!heldMatte_.empty()) return blitMatte(sprite.rect, target);
   if (heldViews_.empty()) return blitFrame(sprite.rect, sprite.ink, target);
   for (const GfxRect& area : heldViews_) {
     if (const ZunResult result = blitFrame(sprite.rect, sprite.ink, target, &area); failed(result)) return result;
@@ -754,6 +794,22 @@ ZunResult CZun3dActor::blitFrame(const GfxRect& rect, const BlitInk& ink, IZunMm
   const auto across = [&](int32_t x) { return rect.left + int32_t(int64_t(x) * shown.drawnFor().x / shown.width()); };
   const auto down = [&](int32_t y) { return rect.top + int32_t(int64_t(y) * shown.drawnFor().y / shown.height()); };
   return target.Blit({across(from.left), down(from.top), across(from.right), down(from.bottom)}, *source, from, ink);
+}
+
+ZunResult CZun3dActor::blitMatte(const GfxRect& rect, IZunMmGC& target) {
+  DrawContext frame(Surface{.topRow = reinterpret_cast<uint8_t*>(heldMatte_.data()),
+                            .stride = static_cast<ptrdiff_t>(matteSize_.x) * 4,
+                            .width = matteSize_.x,
+                            .height = matteSize_.y,
+                            .depth = 32,
+                            .hasAlpha = true});
+  Ref<IZunMmGC> source;
+  if (const ZunResult result = utils().NewGC({.kind = SurfaceKind::Bitmap, .context = &frame}, source);
+      failed(result)) {
+    return result;
+  }
+  const GfxRect drawn{rect.left, rect.top, rect.left + matteDrawnFor_.x, rect.top + matteDrawnFor_.y};
+  return target.Blit(drawn, *source, {0, 0, matteSize_.x, matteSize_.y});
 }
 
 // Mouse and key events go on to the sprite's scripts after the world has them. The world's simulation time runs

@@ -65,6 +65,10 @@ class CZun3dActor final : public ModuleObject<DefaultActor>, private WindowGlLay
   // The frame last read back, in `rect` of the target, with the ink given; with a part, only that part of the frame,
   // where it lies in the rectangle.
   ZunResult blitFrame(const GfxRect& rect, const BlitInk& ink, IZunMmGC& target, const GfxRect* part = nullptr);
+  // The held picture of a sprite whose ink kept the stage where its world drew nothing, over the stage.
+  ZunResult blitMatte(const GfxRect& rect, IZunMmGC& target);
+  // Reads the world back over black and over white, and keeps what it drew and how much of the stage it let through.
+  bool holdMatte();
   // Where the views of the sprite's chain lie in the frame last read back.
   std::vector<GfxRect> viewRects();
   // While updates are suspended: the picture the sprite showed last, kept as a frame read back once.
@@ -98,7 +102,11 @@ class CZun3dActor final : public ModuleObject<DefaultActor>, private WindowGlLay
   ZunResult windowResult_ = kOk;    // of the last frame drawn straight into the window, which the next draw answers
   bool frameHeld_ = false;          // the frame read back is the picture kept while updates are suspended
   std::vector<GfxRect> heldViews_;  // where its views drew, when the window showed only those; else empty
-  bool frameBlitted_ = false;       // the frame read back is the one last blitted to the stage
+  // The held picture where the window kept the stage wherever the world drew nothing: premultiplied 0xAARRGGBB,
+  // clear where no model drew; empty for any other.
+  std::vector<uint32_t> heldMatte_;
+  GfxPoint matteSize_, matteDrawnFor_;
+  bool frameBlitted_ = false;  // the frame read back is the one last blitted to the stage
 };
 
 }  // namespace ruvi

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 
 #include "3d/render/device/device.h"
 #include "3d/render/gles/gles_layer.h"
@@ -272,7 +273,38 @@ QLXRESULT CZun3dWorldRenderer::clearAsFirstView(QLXView& first) {
   return layer_->Clear((colour ? kQlxColorBuffer : 0) | (depth ? kQlxDepthBuffer : 0));
 }
 
-QLXRESULT CZun3dWorldRenderer::Render(QLXView& first, int32_t width, int32_t height) {
+namespace {
+
+// While a frame is drawn over a colour of its own, no view of the chain clears its colour; each gets back what it had.
+class ColourClearsHeld {
+ public:
+  explicit ColourClearsHeld(QLXView& first) {
+    Ref<QLXView> view(&first);
+    for (int walked = 0; view && walked < 1000; ++walked) {
+      bool on = false;
+      if (qlxSucceeded(view->GetClearEnabled(clearvalue::kColor, &on)) && on) {
+        view->SetClearEnabled(clearvalue::kColor, false);
+        held_.push_back(view);
+      }
+      Ref<QLXView> next;
+      view->GetChainedView(&next);
+      view = next.get() == &first ? nullptr : next;
+    }
+  }
+  ~ColourClearsHeld() {
+    for (const Ref<QLXView>& view : held_) view->SetClearEnabled(clearvalue::kColor, true);
+  }
+  ColourClearsHeld(const ColourClearsHeld&) = delete;
+  ColourClearsHeld& operator=(const ColourClearsHeld&) = delete;
+
+ private:
+  std::vector<Ref<QLXView>> held_;
+};
+
+}  // namespace
+
+QLXRESULT CZun3dWorldRenderer::Render(QLXView& first, int32_t width, int32_t height,
+                                      const std::array<float, 3>* under) {
   if (width <= 0 || height <= 0) return qlx::kBadArgument;
   if (failed_) return qlx::kNotSupported;
   const CurrentContextScope scope(context_.get());
@@ -296,8 +328,17 @@ QLXRESULT CZun3dWorldRenderer::Render(QLXView& first, int32_t width, int32_t hei
   // The frame takes the target's first rows, and the views their rectangles within it.
   if (qlxSucceeded(result)) result = layer_->SetWindowRect(0, 0, width, height, false);
   if (qlxSucceeded(result)) result = layer_->SetViewport(0, 0, width, height);
-  if (qlxSucceeded(result)) result = clearAsFirstView(first);
+  std::optional<ColourClearsHeld> kept;
+  if (under) {
+    const std::array<float, 4> colour{(*under)[0], (*under)[1], (*under)[2], 1};
+    if (qlxSucceeded(result)) result = layer_->SetClearValue(kQlxColorBuffer, colour.data());
+    if (qlxSucceeded(result)) result = layer_->Clear(kQlxColorBuffer | kQlxDepthBuffer);
+    kept.emplace(first);
+  } else if (qlxSucceeded(result)) {
+    result = clearAsFirstView(first);
+  }
   if (qlxSucceeded(result)) result = device_->Render();
+  kept.reset();
   const QLXRESULT ended = device_->EndFrame();
   if (qlxSucceeded(result)) result = ended;
   layer_->SetRenderTarget(kWindowTarget);

@@ -6,6 +6,7 @@
 // starts OpenGL before the first frame.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,8 +34,9 @@ class CZun3dWorldRenderer {
   CZun3dWorldRenderer& operator=(const CZun3dWorldRenderer&) = delete;
 
   // A frame of `width` by `height` pixels through the chain of views from `first`, rows top first, each pixel
-  // 0xAARRGGBB; fails when OpenGL cannot start.
-  QLXRESULT Render(QLXView& first, int32_t width, int32_t height);
+  // 0xAARRGGBB; fails when OpenGL cannot start. With `under`, the frame is that colour where the world draws nothing,
+  // as a window drawn over with the background kept shows its own pixels there: no view clears its colour.
+  QLXRESULT Render(QLXView& first, int32_t width, int32_t height, const std::array<float, 3>* under = nullptr);
   // A frame through the chain from `first` into `area` of the window whose context is current, a window of
   // `windowSize` pixels; `keepBackground` leaves the window's pixels where the world draws nothing.
   QLXRESULT RenderInWindow(QLXView& first, const GfxRect& area, GfxPoint windowSize, bool keepBackground);
