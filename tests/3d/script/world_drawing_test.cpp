@@ -1621,13 +1621,14 @@ TEST(WorldDrawing, ASuspendedSpriteOnTheStageShowsTheStageAroundItsView) {
                        {310, 200, kStage}});
 }
 
-// Under an ink that keeps the stage where the world draws nothing, a sprite drawn straight to the stage whose updates
-// are suspended goes on showing the stage and the shape beneath inside its view, where no model is, and around it;
-// the red square it held stays though a script takes it away, and a half-clear green square over it lets half of
-// the red, and half of the stage beside it, through. Before, the held picture showed the view's blue there.
-TEST(WorldDrawing, ASuspendedSpriteUnderAClearingInkShowsTheStageInsideItsView) {
-  for (const int ink : {36, 1, 32}) {
-    SCOPED_TRACE(ink);
+// Under an ink that keeps the stage where the world draws nothing, or with a camera that clears no colour, a sprite
+// drawn straight to the stage whose updates are suspended goes on showing the stage and the shape beneath inside its
+// view, where no model is, and around it; the red square it held stays though a script takes it away, and a
+// half-clear green square over it lets half of the red, and half of the stage beside it, through. Before, the held
+// picture showed the view's blue there.
+TEST(WorldDrawing, ASuspendedSpriteShowsTheStageWhereItsViewKeptIt) {
+  for (const auto& [ink, clears] : {std::pair{36, "TRUE"}, {1, "TRUE"}, {32, "TRUE"}, {0, "FALSE"}}) {
+    SCOPED_TRACE(fmt::format("ink {}, clearAtRender {}", ink, clears));
     const BehaviourSprite shape{
         .setUp = "g = new(#shape)\ng.shapeType = #rect\ng.filled = TRUE\ng.pattern = 1\n",
         .recorded =
@@ -1641,6 +1642,7 @@ TEST(WorldDrawing, ASuspendedSpriteUnderAClearingInkShowsTheStageInsideItsView) 
                     "  w.bgColor = rgb(0, 0, 255)\n"
                     "  sprite(1).camera.rect = rect(0, 0, 200, 150)\n"
                     "  sprite(1).camera.projectionAngle = 30\n"
+                    "  sprite(1).camera.colorBuffer.clearAtRender = {}\n"
                     "  w.light(1).color = rgb(0, 0, 0)\n"
                     "  r = w.newModelResource(\"p\", #plane)\n"
                     "  r.width = 40\n"
@@ -1658,7 +1660,7 @@ TEST(WorldDrawing, ASuspendedSpriteUnderAClearingInkShowsTheStageInsideItsView) 
                     "    m.translate(c[4], 0, c[4])\n"
                     "  end repeat\n"
                     "end\n",
-                    ink) +
+                    ink, clears) +
             exitFrameAt(3,
                         "    sprite(1).suspendUpdates = TRUE\n"
                         "    sprite(1).member.model(\"r\").translate(5000, 0, 0)\n"),

@@ -695,7 +695,6 @@ void CZun3dActor::holdFrame() {
   if (!window_) {
     if (frameBlitted_ && directToStage()) {
       frameHeld_ = true;
-      heldViews_.clear();
       heldMatte_.clear();
     }
     return;
@@ -703,26 +702,19 @@ void CZun3dActor::holdFrame() {
   if (setUpAgain_ || shownRect_.empty()) return;
   leaveWindow();
   heldMatte_.clear();
-  heldViews_.clear();
-  // Under an ink that kept the stage, the views cleared nothing: the stage shows wherever the world drew nothing,
-  // inside the views as well as around them.
-  if (keepBackground_) {
-    frameHeld_ = holdMatte();
-    return;
-  }
-  frameHeld_ = succeeded(device_.renderFrame(shownRect_.width(), shownRect_.height()));
-  // In the window the views drew only their own rectangles, over the stage's picture: the held frame shows there
-  // alone, and the stage and the sprites beneath stay around them.
-  heldViews_ = frameHeld_ ? viewRects() : std::vector<GfxRect>{};
-  if (heldViews_.empty()) frameHeld_ = false;
+  frameHeld_ = holdMatte();
 }
 
+// In the window the world drew over the stage's picture: only its views' rectangles, where they clear their colour,
+// and its models. The held frame keeps that much, and the stage and the sprites beneath show through the rest.
 bool CZun3dActor::holdMatte() {
   static constexpr std::array<float, 3> kBlack{0, 0, 0}, kWhite{1, 1, 1};
   const int32_t width = shownRect_.width(), height = shownRect_.height();
-  if (failed(device_.renderFrame(width, height, &kBlack))) return false;
+  // Under an ink that keeps the stage the views clear no colour of their own.
+  const bool viewsClear = !keepBackground_;
+  if (failed(device_.renderFrame(width, height, &kBlack, viewsClear))) return false;
   std::vector<uint32_t> overBlack = device_.frame().pixels();
-  if (failed(device_.renderFrame(width, height, &kWhite))) return false;
+  if (failed(device_.renderFrame(width, height, &kWhite, viewsClear))) return false;
   const CZun3dWorldRenderer& overWhite = device_.frame();
   if (overWhite.pixels().size() != overBlack.size()) return false;
   // Over black a pixel holds what the world drew there, weighed by how much of it covers the pixel; what it adds
@@ -745,41 +737,15 @@ bool CZun3dActor::holdMatte() {
   return true;
 }
 
-std::vector<GfxRect> CZun3dActor::viewRects() {
-  const CZun3dWorldRenderer& shown = device_.frame();
-  const GfxRect frame{0, 0, shown.width(), shown.height()};
-  std::vector<GfxRect> rects;
-  Ref<QLXView> view(camera());
-  for (QLXView* first = view.get(); view && rects.size() < 1000;) {
-    if (const auto* drawn = dynamic_cast<const CQLXView*>(view.get())) {
-      const ViewProjection& p = drawn->projection();
-      const auto left = static_cast<int32_t>(p.originX * p.scaleX), top = static_cast<int32_t>(p.originY * p.scaleY);
-      const GfxRect area =
-          GfxRect{left, top, left + static_cast<int32_t>(p.deviceWidth()), top + static_cast<int32_t>(p.deviceHeight())}
-              .intersection(frame);
-      if (!area.empty()) rects.push_back(area);
-    }
-    Ref<QLXView> next;
-    view->GetChainedView(&next);
-    view = next.get() == first ? nullptr : next;
-  }
-  return rects;
-}
-
 ZunResult CZun3dActor::showHeldFrame(const SpriteInfo& sprite, IZunMmGC& target) {
   holdFrame();
   if (!frameHeld_ || target.GetSurface().kind != SurfaceKind::View) return kOk;
   shownRect_ = sprite.rect;
   shownSize_ = sizeInMovie(sprite.rect);
-  if (!heldMatte_.empty()) return blitMatte(sprite.rect, target);
-  if (heldViews_.empty()) return blitFrame(sprite.rect, sprite.ink, target);
-  for (const GfxRect& area : heldViews_) {
-    if (const ZunResult result = blitFrame(sprite.rect, sprite.ink, target, &area); failed(result)) return result;
-  }
-  return kOk;
+  return heldMatte_.empty() ? blitFrame(sprite.rect, sprite.ink, target) : blitMatte(sprite.rect, target);
 }
 
-ZunResult CZun3dActor::blitFrame(const GfxRect& rect, const BlitInk& ink, IZunMmGC& target, const GfxRect* part) {
+ZunResult CZun3dActor::blitFrame(const GfxRect& rect, const BlitInk& ink, IZunMmGC& target) {
   const CZun3dWorldRenderer& shown = device_.frame();
   DrawContext frame(Surface{reinterpret_cast<uint8_t*>(const_cast<uint32_t*>(shown.pixels().data())),
                             static_cast<ptrdiff_t>(shown.width()) * 4, shown.width(), shown.height(), 32});
@@ -789,11 +755,8 @@ ZunResult CZun3dActor::blitFrame(const GfxRect& rect, const BlitInk& ink, IZunMm
     return result;
   }
   // A frame drawn smaller than the sprite it was drawn for, which no render target could hold, is stretched over it.
-  const GfxRect whole{0, 0, shown.width(), shown.height()};
-  const GfxRect from = part ? *part : whole;
-  const auto across = [&](int32_t x) { return rect.left + int32_t(int64_t(x) * shown.drawnFor().x / shown.width()); };
-  const auto down = [&](int32_t y) { return rect.top + int32_t(int64_t(y) * shown.drawnFor().y / shown.height()); };
-  return target.Blit({across(from.left), down(from.top), across(from.right), down(from.bottom)}, *source, from, ink);
+  const GfxRect drawn = {rect.left, rect.top, rect.left + shown.drawnFor().x, rect.top + shown.drawnFor().y};
+  return target.Blit(drawn, *source, {0, 0, shown.width(), shown.height()}, ink);
 }
 
 ZunResult CZun3dActor::blitMatte(const GfxRect& rect, IZunMmGC& target) {

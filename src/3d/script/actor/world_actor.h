@@ -62,15 +62,12 @@ class CZun3dActor final : public ModuleObject<DefaultActor>, private WindowGlLay
   void drawInWindow(const GfxRect& area, GfxPoint windowSize) override;
   void windowContextEnds() override;
   void applyBackground();
-  // The frame last read back, in `rect` of the target, with the ink given; with a part, only that part of the frame,
-  // where it lies in the rectangle.
-  ZunResult blitFrame(const GfxRect& rect, const BlitInk& ink, IZunMmGC& target, const GfxRect* part = nullptr);
-  // The held picture of a sprite whose ink kept the stage where its world drew nothing, over the stage.
+  // The frame last read back, in `rect` of the target, with the ink given.
+  ZunResult blitFrame(const GfxRect& rect, const BlitInk& ink, IZunMmGC& target);
+  // The picture held from a frame drawn in the window, over the stage.
   ZunResult blitMatte(const GfxRect& rect, IZunMmGC& target);
   // Reads the world back over black and over white, and keeps what it drew and how much of the stage it let through.
   bool holdMatte();
-  // Where the views of the sprite's chain lie in the frame last read back.
-  std::vector<GfxRect> viewRects();
   // While updates are suspended: the picture the sprite showed last, kept as a frame read back once.
   void holdFrame();
   ZunResult showHeldFrame(const SpriteInfo& sprite, IZunMmGC& target);
@@ -94,16 +91,15 @@ class CZun3dActor final : public ModuleObject<DefaultActor>, private WindowGlLay
   bool cameraChosen_ = false;
   bool suspendUpdates_ = false;
   int callbackDepth_ = 0;
-  int64_t serial_;                  // what getZunInterface answers: a number, never an address
-  GfxRect shownRect_;               // where the last frame went, in the coordinates of the sprite's events
-  GfxPoint shownSize_;              // its size in the movie's own pixels
-  Window* window_ = nullptr;        // that the world draws into straight
-  bool keepBackground_ = false;     // the sprite's ink shows the stage where the world draws nothing
-  ZunResult windowResult_ = kOk;    // of the last frame drawn straight into the window, which the next draw answers
-  bool frameHeld_ = false;          // the frame read back is the picture kept while updates are suspended
-  std::vector<GfxRect> heldViews_;  // where its views drew, when the window showed only those; else empty
-  // The held picture where the window kept the stage wherever the world drew nothing: premultiplied 0xAARRGGBB,
-  // clear where no model drew; empty for any other.
+  int64_t serial_;                // what getZunInterface answers: a number, never an address
+  GfxRect shownRect_;             // where the last frame went, in the coordinates of the sprite's events
+  GfxPoint shownSize_;            // its size in the movie's own pixels
+  Window* window_ = nullptr;      // that the world draws into straight
+  bool keepBackground_ = false;   // the sprite's ink shows the stage where the world draws nothing
+  ZunResult windowResult_ = kOk;  // of the last frame drawn straight into the window, which the next draw answers
+  bool frameHeld_ = false;        // the frame read back is the picture kept while updates are suspended
+  // The picture held from a frame drawn in the window, premultiplied 0xAARRGGBB, clear where the world drew nothing;
+  // empty when the frame held is the one last blitted.
   std::vector<uint32_t> heldMatte_;
   GfxPoint matteSize_, matteDrawnFor_;
   bool frameBlitted_ = false;  // the frame read back is the one last blitted to the stage

@@ -303,8 +303,8 @@ class ColourClearsHeld {
 
 }  // namespace
 
-QLXRESULT CZun3dWorldRenderer::Render(QLXView& first, int32_t width, int32_t height,
-                                      const std::array<float, 3>* under) {
+QLXRESULT CZun3dWorldRenderer::Render(QLXView& first, int32_t width, int32_t height, const std::array<float, 3>* under,
+                                      bool viewsClear) {
   if (width <= 0 || height <= 0) return qlx::kBadArgument;
   if (failed_) return qlx::kNotSupported;
   const CurrentContextScope scope(context_.get());
@@ -333,7 +333,7 @@ QLXRESULT CZun3dWorldRenderer::Render(QLXView& first, int32_t width, int32_t hei
     const std::array<float, 4> colour{(*under)[0], (*under)[1], (*under)[2], 1};
     if (qlxSucceeded(result)) result = layer_->SetClearValue(kQlxColorBuffer, colour.data());
     if (qlxSucceeded(result)) result = layer_->Clear(kQlxColorBuffer | kQlxDepthBuffer);
-    kept.emplace(first);
+    if (!viewsClear) kept.emplace(first);
   } else if (qlxSucceeded(result)) {
     result = clearAsFirstView(first);
   }

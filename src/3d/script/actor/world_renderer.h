@@ -35,8 +35,10 @@ class CZun3dWorldRenderer {
 
   // A frame of `width` by `height` pixels through the chain of views from `first`, rows top first, each pixel
   // 0xAARRGGBB; fails when OpenGL cannot start. With `under`, the frame is that colour where the world draws nothing,
-  // as a window drawn over with the background kept shows its own pixels there: no view clears its colour.
-  QLXRESULT Render(QLXView& first, int32_t width, int32_t height, const std::array<float, 3>* under = nullptr);
+  // as a window drawn over shows its own pixels there: around the views, inside those that clear no colour, and
+  // inside every view unless `viewsClear`.
+  QLXRESULT Render(QLXView& first, int32_t width, int32_t height, const std::array<float, 3>* under = nullptr,
+                   bool viewsClear = true);
   // A frame through the chain from `first` into `area` of the window whose context is current, a window of
   // `windowSize` pixels; `keepBackground` leaves the window's pixels where the world draws nothing.
   QLXRESULT RenderInWindow(QLXView& first, const GfxRect& area, GfxPoint windowSize, bool keepBackground);

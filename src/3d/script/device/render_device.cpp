@@ -251,8 +251,8 @@ ZunResult CZun3dDevice::renderChain(Draw draw) {
   return MapEngineResult(result);
 }
 
-ZunResult CZun3dDevice::renderFrame(int32_t width, int32_t height, const std::array<float, 3>* under) {
-  return renderChain([&](QLXView& first) { return surface_.Render(first, width, height, under); });
+ZunResult CZun3dDevice::renderFrame(int32_t width, int32_t height, const std::array<float, 3>* under, bool viewsClear) {
+  return renderChain([&](QLXView& first) { return surface_.Render(first, width, height, under, viewsClear); });
 }
 
 ZunResult CZun3dDevice::renderInWindow(const GfxRect& area, GfxPoint windowSize, bool keepBackground) {

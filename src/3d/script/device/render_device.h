@@ -83,8 +83,9 @@ class CZun3dDevice {
   void setSurfaceRect(const std::array<int64_t, 4>& rect) { surfaceRect_ = rect; }
 
   // One frame of the chain, `width` by `height` pixels, which frame() then holds; with `under`, that colour where the
-  // world draws nothing, the views' own colours not cleared.
-  ZunResult renderFrame(int32_t width, int32_t height, const std::array<float, 3>* under = nullptr);
+  // world draws nothing, and where the views clear no colour of their own when they are not to.
+  ZunResult renderFrame(int32_t width, int32_t height, const std::array<float, 3>* under = nullptr,
+                        bool viewsClear = true);
   const CZun3dWorldRenderer& frame() const { return surface_; }
   // One frame of the chain into `area` of the window whose context is current; `keepBackground` leaves the window's
   // pixels where the world draws nothing.
