@@ -284,6 +284,10 @@ TEST(TextDrawing, AColumnHasTheRoomItsWordsNeed) {
       {"spanning", std::string("<table border=1><tr><td colspan=2 bgcolor=#00FF00>Incomprehensibilities</td><td>x</td>"
                                "<td>y</td><td>z</td></tr><tr><td>a</td><td>b</td><td>c</td><td>d</td><td>e</td></tr>"
                                "</table>")},
+      // A page's widths wider than the text give way for the word of the cell without one.
+      {"wider", fmt::format("<table border=1 width=600><tr><td width=250>a</td>{}Incomprehensibilities</td><td>x</td>"
+                            "</tr></table>",
+                            kGreen)},
       {"nested", fmt::format("<table border=1><tr><td><table border=1><tr>{0}Remarkable</td>{0}Wonderful</td>{0}"
                              "Delightful</td></tr></table></td><td>x</td><td>y</td></tr></table>",
                              kGreen)},

@@ -328,13 +328,55 @@ std::vector<double> cellWidths(const SteParagraphRecord& format, size_t cells, s
       leastUnsized += kLeastShare * spans[c];
     }
   const double room = std::max(0.0, table - given);
-  if (wanted > 0 && wanted + leastUnsized > room) {
+  const auto leastOf = [&](size_t c) { return c < leasts.size() ? leasts[c] : 0.0; };
+  // They give way too where the cells without a width would have less room than their words need.
+  double wordsUnsized = 0;
+  for (size_t c = 0; c < cells; ++c)
+    if (widths[c] <= 0) wordsUnsized += std::max(kLeastShare * spans[c], leastOf(c));
+  const bool tight = wanted > 0 && wanted + leastUnsized > room;
+  if (tight || (wanted > 0 && wanted + wordsUnsized > room)) {
+    const std::vector<double> asGiven = widths;
     const double scale = room / (wanted + unsized);
+    // What each cell that gives way would have at the table's width, and the least it gives way to.
+    std::vector<double> full(cells, 0), floor(cells, 0);
+    std::vector<bool> givesWay(cells, false);
+    bool breaks = false;
     for (size_t c = 0; c < cells; ++c) {
-      if (wants[c])
-        widths[c] = std::max(least[c], widths[c] * scale);
-      else if (widths[c] <= 0)
-        widths[c] = std::max(kLeastShare * spans[c], table * spans[c] / static_cast<double>(columns) * scale);
+      if (!wants[c] && widths[c] > 0) continue;
+      givesWay[c] = true;
+      full[c] = wants[c] ? widths[c] : table * spans[c] / static_cast<double>(columns);
+      floor[c] = wants[c] ? least[c] : kLeastShare * spans[c];
+      widths[c] = std::max(floor[c], full[c] * scale);
+      breaks = breaks || widths[c] < leastOf(c);
+    }
+    // A cell whose words would break keeps the room they need, and the others give way the more, in proportion,
+    // where the text has room for every cell's words; otherwise they give way alike, as if none needed more.
+    double needed = 0;
+    for (size_t c = 0; c < cells; ++c)
+      if (givesWay[c]) needed += std::max(floor[c], leastOf(c));
+    if (breaks && needed <= room) {
+      std::vector<bool> kept(cells, false);
+      for (bool again = true; again;) {
+        again = false;
+        double rest = room, fulls = 0;
+        for (size_t c = 0; c < cells; ++c) {
+          if (!givesWay[c]) continue;
+          if (kept[c])
+            rest -= std::max(floor[c], leastOf(c));
+          else
+            fulls += full[c];
+        }
+        const double share = fulls > 0 ? rest / fulls : 0;
+        for (size_t c = 0; c < cells; ++c) {
+          if (!givesWay[c] || kept[c] || full[c] * share >= std::max(floor[c], leastOf(c))) continue;
+          kept[c] = again = true;
+        }
+        if (again) continue;
+        for (size_t c = 0; c < cells; ++c)
+          if (givesWay[c]) widths[c] = kept[c] ? std::max(floor[c], leastOf(c)) : full[c] * share;
+      }
+    } else if (!tight) {
+      widths = asGiven;
     }
   }
   double used = 0;
@@ -343,7 +385,6 @@ std::vector<double> cellWidths(const SteParagraphRecord& format, size_t cells, s
   const double sharing = std::max(1.0, static_cast<double>(columns) - givenSpans);
   double pool = givenSpans > 0 ? left : table, poolSpans = sharing;
   std::vector<bool> held(cells, false);
-  const auto leastOf = [&](size_t c) { return c < leasts.size() ? leasts[c] : 0.0; };
   for (bool again = true; again && poolSpans > 0;) {
     again = false;
     for (size_t c = 0; c < cells; ++c) {
