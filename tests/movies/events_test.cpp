@@ -2557,9 +2557,9 @@ TEST(Shell, ReportsErrorsInTheStartupScript) {
   }
 }
 
-// An editor's byte-order mark at the start of the file names its encoding: the script after it runs, its text read in
-// that encoding, with either line end.
-TEST(Shell, ReadsAStartupScriptThatBeginsWithAByteOrderMark) {
+// The script runs with its text read in the file's encoding, with either line end: the one an editor's byte-order mark
+// at the start names, else UTF-8, or the system's when the file is not valid UTF-8, as a plain editor saves it.
+TEST(Shell, ReadsAStartupScriptInTheEncodingItWasSavedIn) {
   const auto utf16 = [](std::u16string_view text, bool bigEndian) {
     std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
     for (const char16_t unit : text) {
@@ -2573,6 +2573,8 @@ TEST(Shell, ReadsAStartupScriptThatBeginsWithAByteOrderMark) {
       "\xEF\xBB\xBFon startUp\r\nput \"caf\xC3\xA9\"\r\nend\r\n",
       utf16(u"on startUp\nput \"caf\u00E9\"\nend\n", false),
       utf16(u"on startUp\r\nput \"caf\u00E9\"\r\nend\r\n", true),
+      "on startUp\nput \"caf\xC3\xA9\"\nend\n",
+      "on startUp\r\nput \"caf\xE9\"\r\nend\r\n",
   };
   for (const std::string& file : files) {
     TestBundle bundle;

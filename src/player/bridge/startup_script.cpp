@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <string>
-#include <string_view>
 
 #include "platform/files/files.h"
 #include "platform/files/folders.h"
@@ -11,15 +10,6 @@
 #include "script/interpreter/script_services.h"
 
 namespace ruvi {
-namespace {
-
-// Editors often begin a text file with a byte-order mark. It tells the file's encoding and is no part of the script.
-bool startsWithByteOrderMark(std::string_view text) {
-  constexpr std::string_view kMarks[] = {"\xEF\xBB\xBF", "\xFE\xFF", "\xFF\xFE"};
-  return std::ranges::any_of(kMarks, [&](std::string_view mark) { return text.starts_with(mark); });
-}
-
-}  // namespace
 
 void evt_RunStartupScript(MovieScriptEnv& env) {
   PathRef path = path_GetBundleFolder();
@@ -27,8 +17,10 @@ void evt_RunStartupScript(MovieScriptEnv& env) {
   const std::optional<Bytes> bytes = file_Exists(path) ? file_ReadAll(path) : std::nullopt;
   if (!bytes || bytes->empty()) return;
   std::string text(asText(*bytes));
-  // Only the encoding is taken from the mark; the line ends are left to the rule below.
-  if (LineEnd asStored = LineEnd::Lf; startsWithByteOrderMark(text)) txt_NormalizeText(text, asStored, asStored);
+  // The file is brought to our encoding as any text file is: by its byte-order mark (which is no part of the script),
+  // else as UTF-8 when it is valid UTF-8, else from the system encoding. The line ends are left to the rule below.
+  LineEnd asStored = LineEnd::Lf;
+  txt_NormalizeText(text, asStored, asStored);
   // A file that has carriage returns needs no line ends converted from there on.
   std::replace(text.begin(), std::ranges::find(text, '\r'), '\n', '\r');
 
