@@ -930,6 +930,10 @@ TEST(HtmlDocuments, TablesAndColumnsAreAsWideAsTheirTagsSay) {
        "[100, 300, 0, 0, 0]"},
       {"<table width=200><col width=25%><tr><td bgcolor=red>a</td><td bgcolor=blue>b</td></tr></table>",
        "[50, 150, 0, 0, 0]"},
+      // A width that one row gives holds for its column in the rows below, which give none.
+      {"<table width=200><tr><td width=50 bgcolor=red>a</td><td bgcolor=blue>b</td></tr><tr><td bgcolor=lime>c</td>"
+       "<td bgcolor=yellow>d</td></tr></table>",
+       "[50, 150, 50, 150, 0]"},
       // A group of columns gives its width to each, unless cols of its own describe them.
       {"<table><colgroup width=60 span=2></colgroup><colgroup width=90><col width=100></colgroup><tr><td bgcolor=red>a"
        "</td><td bgcolor=blue>b</td><td bgcolor=lime>c</td><td bgcolor=yellow>d</td></tr></table>",

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/text/encoding.h"
 #include "platform/text/text.h"
@@ -173,55 +174,77 @@ std::optional<CodePage> declaredCodePage(std::string_view block) {
 
 // A table that a page gives a width narrower than the text is as wide as the page says, in points or as a share of the
 // text, or as the widest of its rows whose cells the page gives widths, as a browser widens a table for the widths of
-// its cells. Its cells without a width share what those with one leave of it, and where all have one they widen in
-// proportion; so every cell has a width of its own, and the table keeps its width when the text's changes.
+// its cells. A column is as wide as the widest of its cells that the page gives a width, in any row; the columns that
+// none gives one share what those leave of the table, and where all have one they widen in proportion. Every cell
+// then has a width of its own, its columns', so the table keeps its width when the text's changes.
 void narrowTable(SteDocument& document, const SteRange& range, int64_t width) {
   constexpr int64_t kCellPoints = 0xFFFF;
   constexpr int kSpanShift = 24;
+  const auto spanOf = [](const SteTabRecord& cell) {
+    return static_cast<size_t>(std::max<int64_t>(cell.tabKind >> kSpanShift & 0xFF, 1));
+  };
   const int64_t text = ste_TextAreaWidth(document);
   int64_t widest = width > 0 ? width : text * std::min<int64_t>(-width, 100) / 100;
+  std::vector<int64_t> columns;
   for (int64_t row = range.start; row < range.end;) {
     const SteParagraphRecord& format = ste_ParagraphFormatAtOffset(document, row);
     int64_t given = 0;
-    for (int c = 0; c < std::clamp<int>(format.tabCount, 0, kMaxTabs); ++c)
-      given += format.tabs[c].tabPosition & kCellPoints;
+    size_t column = 0;
+    for (int c = 0; c < std::clamp<int>(format.tabCount, 0, kMaxTabs); ++c) {
+      const int64_t own = format.tabs[c].tabPosition & kCellPoints;
+      const size_t span = spanOf(format.tabs[c]);
+      given += own;
+      if (columns.size() < column + span) columns.resize(column + span, 0);
+      if (span == 1) columns[column] = std::max(columns[column], own);
+      column += span;
+    }
+    columns.resize(
+        std::max(columns.size(), static_cast<size_t>(std::max<int64_t>(format.tableBlock[kTableColumns], 0))), 0);
     widest = std::max(widest, given);
     const int64_t next = ste_NextParagraphStart(document, row);
     if (next <= row) break;
     row = next;
   }
+  const SteParagraphRecord& first = ste_ParagraphFormatAtOffset(document, range.start);
+  int64_t given = 0, unsized = 0;
+  for (const int64_t w : columns) {
+    given += w;
+    unsized += w == 0 ? 1 : 0;
+  }
+  if (columns.empty() || widest >= text - first.leftIndent - first.rightIndent || widest <= given) return;
+  // The columns' widths: the last one without a width takes what the others leave, so that the table is as wide as
+  // the page says.
+  std::vector<int64_t> widths = columns;
+  int64_t left = widest;
+  for (size_t k = 0, shared = 0; k < widths.size(); ++k) {
+    if (unsized == 0) {
+      widths[k] = columns[k] * widest / given;
+    } else if (columns[k] == 0) {
+      widths[k] = ++shared == static_cast<size_t>(unsized) ? left - given : (widest - given) / unsized;
+      left -= widths[k];
+    }
+  }
   for (int64_t row = range.start; row < range.end;) {
-    SteParagraphRecord format = ste_ParagraphFormatAtOffset(document, row);
+    const SteParagraphRecord old = ste_ParagraphFormatAtOffset(document, row);
+    SteParagraphRecord format = old;
     const int64_t next = ste_NextParagraphStart(document, row);
-    const int cells = std::clamp<int>(format.tabCount, 0, kMaxTabs);
-    int64_t given = 0, givenSpans = 0, spans = 0;
-    for (int c = 0; c < cells; ++c) {
-      const int64_t span = std::max<int64_t>(format.tabs[c].tabKind >> kSpanShift & 0xFF, 1);
-      spans += span;
-      if ((format.tabs[c].tabPosition & kCellPoints) == 0) continue;
-      given += format.tabs[c].tabPosition & kCellPoints;
-      givenSpans += span;
+    size_t column = 0;
+    bool changed = false;
+    for (int c = 0; c < std::clamp<int>(format.tabCount, 0, kMaxTabs); ++c) {
+      SteTabRecord& cell = format.tabs[c];
+      const size_t span = spanOf(cell);
+      const int64_t own = cell.tabPosition & kCellPoints;
+      int64_t spanned = 0;
+      for (size_t k = column; k < column + span && k < widths.size(); ++k) spanned += widths[k];
+      column += span;
+      const int64_t before = cell.tabPosition;
+      if (own == 0)
+        cell.tabPosition = std::clamp<int64_t>(spanned, 1, kCellPoints);
+      else if (unsized == 0)
+        cell.tabPosition = std::clamp<int64_t>(own * widest / given, 1, kCellPoints);
+      changed = changed || cell.tabPosition != before;
     }
-    const int64_t columns = std::max(spans, format.tableBlock[kTableColumns]);
-    const int64_t unsized = columns - givenSpans;
-    if (widest < text - format.leftIndent - format.rightIndent && cells > 0 && widest > given) {
-      int64_t left = widest, share = unsized;
-      for (int c = 0; c < cells; ++c) {
-        SteTabRecord& cell = format.tabs[c];
-        const int64_t span = std::max<int64_t>(cell.tabKind >> kSpanShift & 0xFF, 1);
-        const int64_t own = cell.tabPosition & kCellPoints;
-        if (unsized > 0 && own == 0) {
-          // The last cell without a width takes what the others leave, so that the row is as wide as the table.
-          const int64_t points = share == span ? left - given : (widest - given) * span / unsized;
-          cell.tabPosition = std::clamp<int64_t>(points, 1, kCellPoints);
-          left -= cell.tabPosition;
-          share -= span;
-        } else if (unsized == 0 && own > 0) {
-          cell.tabPosition = std::clamp<int64_t>(own * widest / std::max<int64_t>(given, 1), 1, kCellPoints);
-        }
-      }
-      ste_SetRowFormat(document, row, format);
-    }
+    if (changed) ste_SetRowFormat(document, row, format);
     if (next <= row) break;
     row = next;
   }
