@@ -914,6 +914,28 @@ end)");
   EXPECT_EQ(borderColourOf(again, "clcbpat"), "0 255 0") << again;
 }
 
+// A cell that spans columns is written as one cell as wide as they are together, so that a reader puts its edge and
+// the next cell's where the page drew them. Before, every column was written a cell, so the spanning cell was read
+// one column wide, the cell after it stood under the second column, and an empty cell hung past the row's end.
+TEST(RtfDocuments, ACellOverTwoColumnsIsWrittenAsWideAsThey) {
+  const std::string said = authored(
+      "m = new(#text)\nm.width = 300\nm.html = \"<table border=1><tr><td>a</td><td>b</td><td>c</td></tr><tr>"
+      "<td colspan=2 bgcolor=#00FF00>spanning two</td><td>last</td></tr></table>\"\nput m.rtf\nput \"--\"\n"
+      "n = new(#text)\nn.width = 300\nn.rtf = m.rtf\nput n.html");
+  const size_t split = said.find("\"--\"");
+  ASSERT_NE(split, std::string::npos) << said;
+  const std::string rtf = said.substr(0, split), html = said.substr(split);
+  const size_t spanning = rtf.rfind("\\trowd");
+  ASSERT_NE(spanning, std::string::npos) << rtf;
+  std::vector<std::string> edges;
+  for (size_t at = rtf.find("\\cellx", spanning); at != std::string::npos; at = rtf.find("\\cellx", at + 1))
+    edges.push_back(rtf.substr(at + 6, rtf.find(' ', at) - at - 6));
+  EXPECT_EQ(edges, (std::vector<std::string>{"4000", "6000"})) << rtf;
+  EXPECT_NE(html.find("<td bgcolor=\"#00FF00\" width=200>spanning two</td><td width=100>last</td></tr>"),
+            std::string::npos)
+      << html;
+}
+
 // A font's name beyond ASCII is written in Unicode words, which every reader takes whatever the header's code page,
 // where its UTF-8 bytes went as escapes of that code page; a name read in the code page of the font's character set
 // goes out the same way.

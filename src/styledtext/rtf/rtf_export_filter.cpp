@@ -342,8 +342,12 @@ void SteRTFExportFilter::PutRowFormat(const SteParagraphRecord& format) {
   // from there.
   int64_t right = std::max<int64_t>(format.leftIndent, 0);
   if (right > 0) word(RtfTable::Trleft, twips(right), true);
-  for (int64_t c = 0; c < columns; ++c) {
+  // One cell for each of the row's cells, a cell that spans columns as wide as they are together, so that the edges
+  // stand where the cells' words are drawn.
+  for (int64_t c = 0, column = 0; c < kMaxTabs && column < columns; ++c) {
     const SteTabRecord& cell = format.tabs[c];
+    const int64_t span = std::max<int64_t>(cell.tabKind >> 24 & 0xFF, 1);
+    column += span;
     // The sides a cell is drawn with: its own, else the table's, and those added to every cell. Each side is
     // written as word processors write it, its kind, its width and its colour after its name.
     const int64_t borders = (cell.tabLeader != 0 ? cell.tabLeader : format.tableBlock[kTableBorderFlags]) |
@@ -367,7 +371,7 @@ void SteRTFExportFilter::PutRowFormat(const SteParagraphRecord& format) {
     if (color != 0) word(RtfTable::Clcbpat, static_cast<int64_t>(colorIndex(unpack(color))));
     const int64_t asked = ste_CellAskedWidth(cell);
     const int64_t width = asked != 0 ? asked : format.paraValue9;
-    right += width > 0 ? width : share;
+    right += asked != 0 ? asked : (width > 0 ? width : share) * span;
     word(RtfTable::Cellx, twips(right), true);
   }
 }
