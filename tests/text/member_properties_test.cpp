@@ -489,6 +489,30 @@ TEST(TextMemberMethods, AParagraphAcrossBlocksKeepsItsLinesWholeAndAligned) {
   });
 }
 
+// A paragraph no longer than a block of text is laid out whole, wherever in the text its ends lie: a justified one
+// of 3,700 bytes after a short one lays out as every line of equal words does, each line between its first and last
+// as wide, as far in and with gaps as even as the others. It prints the paragraph's lines and those that are not.
+// Before, the text was cut into blocks inside the long paragraph, since its ends lay outside the middle of the text,
+// and the line where the two halves met was made of two lines' words, one gap taking all its stretch.
+TEST(TextMemberMethods, AParagraphNotLongerThanABlockIsLaidOutWhole) {
+  const std::string measure =
+      "a = \"\";repeat with i = 1 to 83;put \" lead\" & (i mod 10) after a;end repeat;"
+      "s = \"\";repeat with i = 1 to 617;put \" word\" & (i mod 10) after s;end repeat;"
+      "m = new(#text);m.width = 400;"
+      "m.rtf = \"{\\rtf1\\ansi\\f0\\fs24 \\qj\" & a & \"\\par \\qj\" & s & \"\\par}\";"
+      "t = m.text;st = offset(RETURN, t) + 2;n = t.length - 1;first = \"\";odd = 0;lines = 0;gaps = [];"
+      "p = m.charPosToLoc(st);l = p.locH;"
+      "repeat with c = st to n;q = m.charPosToLoc(c + 1);"
+      "if chars(t, c, c) = \" \" and q.locV = p.locV then add gaps, q.locH - m.charPosToLoc(c).locH;"
+      "if q.locV <> p.locV and c < n then;"
+      "  lines = lines + 1;shape = string([l, m.charPosToLoc(c).locH, min(gaps), max(gaps)]);"
+      "  if lines = 2 then first = shape;if lines > 2 and shape <> first then odd = odd + 1;"
+      "  gaps = [];l = q.locH;"
+      "end if;p = q;end repeat;"
+      "put [lines, odd]";
+  expectAuthored({{measure, "[68, 0]"}});
+}
+
 // A line is as high as its ascent A, descent D and leading L make it, each rounded to whole points: A + D + L, or
 // with no leading A + D and a fifth of that. DejaVu Sans stands 0.928 of its size above the baseline and 0.236 below,
 // with no leading: 12 points are 11 + 3 + 3 = 17 high, 20 points 19 + 5 + 5 = 29, 28 points 26 + 7 + 7 = 40.

@@ -1,6 +1,7 @@
 #include "styledtext/blocks/block_table.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/text/text.h"
 #include "styledtext/document/document.h"
@@ -36,6 +37,23 @@ int64_t paragraphEndIn(const SteTextBlock& block, int64_t from, int64_t length) 
     return split;
   }
   return 0;
+}
+
+// The paragraph end nearest the block's middle that leaves text on both sides of it, and past the continuation bytes
+// after it; 0 when there is none. A block cut inside a paragraph lays that paragraph's lines out in two halves, which
+// a justified, centred or right-aligned line cannot be whole across, so a paragraph end anywhere is a better cut than
+// a blank.
+int64_t nearestParagraphEnd(const SteTextBlock& block) {
+  const std::string& text = block.text;
+  const auto n = static_cast<int64_t>(text.size());
+  int64_t best = 0;
+  for (int64_t i = 0; i + 1 < n; ++i) {
+    if (text[i] != kParagraphChar) continue;
+    int64_t split = i + 1;
+    while (split < n && txt_IsContinuation(text[split])) ++split;
+    if (split < n && (best == 0 || std::abs(2 * split - n) < std::abs(2 * best - n))) best = split;
+  }
+  return best;
 }
 
 // The first blank or control character, after which a line (and so a block) may break; 0 when there is none, -1
@@ -292,6 +310,7 @@ int64_t ste_FindSplitPoint(SteDocument& document, const SteTextBlock& block) {
   const int64_t quarter = n / 4, eighth = n / 8;
   int64_t split = paragraphEndIn(block, quarter + eighth, 2 * quarter - eighth);
   if (split <= 0) split = paragraphEndIn(block, quarter, 2 * quarter);
+  if (split <= 0) split = nearestParagraphEnd(block);
   if (split == 0) split = breakIn(document, block, quarter + eighth, 2 * quarter - eighth);
   if (split == 0) {
     for (int64_t at = n / 2; at < n; ++at) {
