@@ -324,9 +324,10 @@ TEST(TextMemberProperties, ReadAndSetFontsOverTheWholeTextAndOverChunks) {
   });
 }
 
-// A font renamed to one the text already has takes that font's record: the page export writes the words in one face,
-// and the rich text's font table names the font once. Before, the renamed record was a second of that name, whose
-// words the page export wrote apart, in a font tag of their own, and the font table listed the name twice.
+// A font renamed to one the text already has, in whatever case the name is given, takes that font's record: the page
+// export writes the words in one face, and the rich text's font table names the font once. Before, the renamed record
+// was a second of that name, whose words the page export wrote apart, in a font tag of their own, and the font table
+// listed the name twice.
 TEST(TextMemberMethods, AFontRenamedToOneTheTextHasJoinsIt) {
   const std::string twice =
       "r = m.rtf;f = m.word[1].font;put [m.word[2].font = f, offset(f, chars(r, offset(f, r) + 1, r.length)),"
@@ -338,6 +339,10 @@ TEST(TextMemberMethods, AFontRenamedToOneTheTextHasJoinsIt) {
        "[1, 0, 1]"},
       {"m = new(#text);m.text = \"abc def\";m.word[1].font = \"Liberation Mono\";m.word[2].font = \"Liberation Serif\";"
        "m.substituteFont(\"liberation serif\", \"Liberation Mono\");m.font = \"Liberation Mono\";" +
+           twice,
+       "[1, 0, 1]"},
+      {"m = new(#text);m.text = \"abc def\";m.word[1].font = \"Liberation Mono\";m.word[2].font = \"Liberation Serif\";"
+       "m.substituteFont(\"Liberation Serif\", \"liberation mono\");m.font = \"Liberation Mono\";" +
            twice,
        "[1, 0, 1]"},
   });

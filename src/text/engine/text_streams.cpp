@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "interfaces/host/lists.h"
@@ -299,16 +300,19 @@ ZunResult CZunText::SubstituteFont(std::string_view oldName, std::string_view ne
   // A named record renamed to the name of another would make two records of one font, whose text the exports write
   // apart and an undo may bring back in the other: the text in it takes the record that has the name instead. An
   // unnamed record, the default that text given no font is in, keeps its text when it takes a name.
+  // A name is the same font in any case, and the text takes the name as the record has it.
   std::vector<int16_t> joined;
+  std::string target;
   for (size_t i = 0; i < document_->fontTable.size(); ++i) {
     SteFontRecord& font = document_->fontTable[i];
     if (same(ste_FontNameText(font.name), oldName)) {
-      const bool named = std::ranges::any_of(document_->fontTable, [&](const SteFontRecord& other) {
-        return &other != &font && ste_FontNameText(other.name) == newName &&
+      const auto named = std::ranges::find_if(document_->fontTable, [&](const SteFontRecord& other) {
+        return &other != &font && same(ste_FontNameText(other.name), newName) &&
                ste_FontNameText(other.alternateName) == ste_FontNameText(font.alternateName) &&
                !same(ste_FontNameText(other.name), oldName);
       });
-      if (named && !oldName.empty()) {
+      if (named != document_->fontTable.end() && !oldName.empty()) {
+        target = ste_FontNameText(named->name);
         joined.push_back(static_cast<int16_t>(i));
       } else {
         ste_SetFontNameText(font.name, newName);
@@ -333,7 +337,7 @@ ZunResult CZunText::SubstituteFont(std::string_view oldName, std::string_view ne
       if (std::ranges::find(joined, font) != joined.end()) ranges.push_back({runs[i].start(), runs[i + 1].start()});
     }
     SteFontRecord font;
-    ste_SetFontNameText(font.name, newName);
+    ste_SetFontNameText(font.name, target);
     font.flags &= static_cast<uint16_t>(~1u);
     SteFontMask mask;
     mask.set(font_field::name);
