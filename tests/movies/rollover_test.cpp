@@ -321,10 +321,10 @@ TEST(Rollover, ASpriteInAFilmLoopHearsThePointerGoAsAScriptTakesTheLoopAway) {
 }
 
 // The pointer stays on the square, whose member's script hears it come; at the third frame a script changes the
-// sprite's member. A member taken away, or one put there that does not cover the pointer or has no script, leaves the
-// square's script to hear the pointer go, at the next frame. One with a script of its own that covers the pointer
-// takes the rollover over, and so does any member of a sprite whose behaviour heard the pointer come, so that a
-// behaviour or a member's script that swaps the member on mouseEnter does not hear the pointer go.
+// sprite's member. A member taken away, or one put there that does not cover the pointer, leaves the square's script
+// to hear the pointer go, at the next frame. One that covers the pointer keeps the rollover in the sprite, whether it
+// has a script of its own or none, and so does any member of a sprite whose behaviour heard the pointer come, so that
+// a behaviour or a member's script that swaps the member on mouseEnter does not hear the pointer go.
 TEST(Rollover, AMemberThatAScriptTakesFromUnderThePointerHearsItGo) {
   const struct {
     const char* change;
@@ -334,7 +334,7 @@ TEST(Rollover, AMemberThatAScriptTakesFromUnderThePointerHearsItGo) {
   } cases[] = {
       {"sprite(1).member = 0", "", "\"enter\"", "\"leave\"\n"},
       {"sprite(1).puppet = 1\nsprite(1).memberNum = 0", "", "\"enter\"", "\"leave\"\n"},
-      {"sprite(1).member = member(\"plain\")", "", "\"enter\"", "\"leave\"\n"},
+      {"sprite(1).member = member(\"plain\")", "", "\"enter\"", ""},
       {"sprite(1).member = member(\"tiny\")", "", "\"enter\"", "\"leave\"\n"},
       {"sprite(1).member = member(\"other\")", "", "\"enter\"", ""},
       {"sprite(1).member = member(\"plain\")", "on mouseEnter me\nput #behaviour\nend", "#behaviour", ""},
@@ -380,6 +380,56 @@ TEST(Rollover, AMemberThatAScriptTakesFromUnderThePointerHearsItGo) {
     EXPECT_EQ(player.output(),
               fmt::format("{}\n\"frame 1\"\n\"frame 2\"\n\"frame 3\"\n{}\"frame 4\"\n\"frame 5\"", came, went));
   }
+}
+
+// A button whose member's script shows a picture with no script of its own on mouseEnter, and its own again on
+// mouseLeave, shows the picture while the pointer stays on it, over a sprite behind it that wants the pointer too;
+// its script hears the pointer stay, and go when the pointer leaves the picture or a sprite in front of it takes the
+// pointer. Sprite 1 wants the rollover from (30, 10) to (70, 50), the button, sprite 2, lies from (10, 10) to (50, 50)
+// and sprite 3 from (45, 10) to (85, 50).
+TEST(Rollover, AButtonThatShowsAPictureWithNoScriptKeepsItUntilThePointerLeaves) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov", R"(
+    f = new(#script)
+    f.scriptType = #score
+    f.scriptText = "on exitFrame" & RETURN & "go the frame" & RETURN & "end"
+    art = image(40, 40, 32)
+    art.fill(art.rect, rgb(0, 0, 0))
+    button = new(#bitmap)
+    button.name = "button"
+    button.image = art
+    button.regPoint = point(0, 0)
+    button.scriptText = kButton
+    picture = new(#bitmap)
+    picture.name = "picture"
+    picture.image = art
+    picture.regPoint = point(0, 0)
+    b = new(#script)
+    b.scriptType = #score
+    b.scriptText = kBehaviour
+    beginRecording
+    repeat with n = 1 to 3
+      sprite(n).member = picture
+      sprite(n).scriptNum = b.number
+    end repeat
+    sprite(1).loc = point(30, 10)
+    sprite(2).member = button
+    sprite(2).loc = point(10, 10)
+    sprite(2).scriptNum = 0
+    sprite(3).loc = point(45, 10)
+    set the frameScript to f.number
+    updateFrame
+    endRecording)",
+                          {{"kButton",
+                            "on mouseEnter\nput \"enter\"\nsprite(2).member = member(\"picture\")\nend\n"
+                            "on mouseWithin\nput \"within\"\nend\n"
+                            "on mouseLeave\nput \"leave\"\nsprite(2).member = member(\"button\")\nend"},
+                           {"kBehaviour", announcing({"mouseEnter", "mouseLeave"})}}),
+            "");
+  HeadlessPlayer player(bundle);
+  EXPECT_EQ(outputOfMoves(player, {{20, 20}, {35, 20}, {48, 20}, {20, 20}, {100, 100}}),
+            "\"enter\"\n\"within\"\n\"within\"\n\"within\"\n\"leave\"\n\"3 mouseEnter\"\n\"3 mouseLeave\"\n"
+            "\"enter\"\n\"within\"\n\"within\"\n\"leave\"");
 }
 
 // The square of a movie in a window hears the pointer come and go within that window, and go when the pointer moves

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "interfaces/script_value.h"
 #include "movie/cast/cast_table.h"
@@ -333,16 +335,64 @@ void leaveRollover(MovieScriptEnv& env, GfxPoint point) {
     sendRollover(*stage, channel, MouseLeave, point, {.earlierMember = env.rollMember});
 }
 
+// Where a sprite lies among the window's sprites: the stage and channel of each sprite that it plays within, from the
+// window's stage inwards, and its own last.
+std::vector<std::pair<const StageContext*, int>> placeOf(const StageContext& stage, int channel) {
+  std::vector<std::pair<const StageContext*, int>> place;
+  for (const StageContext* at = &stage; at && channel != 0; at = at->parent) {
+    place.emplace_back(at, channel);
+    channel = plr_ParentSpriteOf(*at);
+  }
+  std::reverse(place.begin(), place.end());
+  return place;
+}
+
+size_t drawnAt(const StageContext& stage, int channel) {
+  const auto entry = std::find_if(stage.drawOrder.begin(), stage.drawOrder.end(),
+                                  [channel](const DrawOrderEntry& drawn) { return drawn.channel == channel - 1; });
+  return static_cast<size_t>(entry - stage.drawOrder.begin());
+}
+
+// Whether the first sprite is drawn in front of the second, on the same stage or on stages that sprites of one
+// stage play.
+bool drawnInFront(const StageContext& stage, int channel, const StageContext& other, int otherChannel) {
+  const auto place = placeOf(stage, channel);
+  const auto otherPlace = placeOf(other, otherChannel);
+  for (size_t level = 0; level < place.size() && level < otherPlace.size(); ++level) {
+    if (place[level] == otherPlace[level]) continue;
+    const auto& [at, held] = place[level];
+    return at == otherPlace[level].first && drawnAt(*at, held) > drawnAt(*at, otherPlace[level].second);
+  }
+  return false;
+}
+
+// A sprite whose member heard the pointer come, and which a script gave a member that has nothing to say of the
+// pointer, keeps the rollover while it covers the pointer and no sprite in front of it wants the pointer: the member
+// that heard the pointer come hears it stay and go. So a button's script that shows another picture on mouseEnter
+// and its own again on mouseLeave shows the other picture until the pointer leaves it.
+bool keepsRollover(MovieScriptEnv& env, StageContext& root, const ChannelHit& hit, GfxPoint point) {
+  StageContext* held = env.rollStage;
+  if (env.rollChannel == 0 || !held || (held != &root && !playsInside(root, held))) return false;
+  const SpriteRecord* sprite = spriteOf(*held, env.rollChannel);
+  if (!sprite || sprite->memberRef == env.rollMember || !plr_PointInSprite(*held, point, env.rollChannel)) {
+    return false;
+  }
+  return hit.channel == 0 || drawnInFront(*held, env.rollChannel, hit.nested ? *hit.nested : root, hit.channel);
+}
+
 // Answers whether to look again: a handler that went to another movie, or ended its sprite, has left the pointer
 // over sprites that have yet to hear it come.
 bool rollOnce(MovieScriptEnv& env, GfxPoint point, bool newFrame) {
   StageContext* root = env.movie->stage;
   if (!root || !root->isPlayable() || !env.eventsEnabled) return false;
   const Ref<StageContext> holdRoot(root);
-  const ChannelHit hit = plr_HitTestChannel(*root, point, kHitRollover);
+  ChannelHit hit = plr_HitTestChannel(*root, point, kHitRollover);
+  const bool kept = keepsRollover(env, *root, hit, point);
+  if (kept) hit = {env.rollChannel, env.rollStage == root ? nullptr : env.rollStage};
   const Ref<StageContext> stage(hit.nested ? hit.nested : root);
   if (hit.channel == env.rollChannel && (hit.channel == 0 || stage.get() == env.rollStage)) {
-    if (newFrame && hit.channel != 0) sendRollover(*stage, hit.channel, MouseWithin, point);
+    const SpriteDelivery delivery = {.earlierMember = kept ? env.rollMember : MovieMemberRef{}};
+    if (newFrame && hit.channel != 0) sendRollover(*stage, hit.channel, MouseWithin, point, delivery);
     return false;
   }
   if (env.rollChannel != 0) leaveRollover(env, point);
