@@ -320,6 +320,51 @@ TEST(Rollover, ASpriteInAFilmLoopHearsThePointerGoAsAScriptTakesTheLoopAway) {
   }
 }
 
+// So does the square of a movie that plays in a sprite, b.vmov, when a script takes the movie from that sprite or
+// puts a bitmap there in its place.
+TEST(Rollover, ASpriteInAMovieInASpriteHearsThePointerGoAsAScriptTakesTheMovieAway) {
+  for (const char* change : {"sprite(1).member = 0", "sprite(1).member = member(\"plain\")"}) {
+    SCOPED_TRACE(change);
+    TestBundle bundle;
+    ASSERT_EQ(bundle.author("b.vmov", std::string(kFrameScriptAndRollingSquare) + R"(
+      beginRecording
+      sprite(1).member = square
+      sprite(1).loc = point(0, 0)
+      set the frameScript to f.number
+      updateFrame
+      endRecording)",
+                            {{"kFrame", "on exitFrame\ngo the frame\nend"}, {"kRolls", kEnterAndLeave}}),
+              "");
+    ASSERT_EQ(bundle.author("a.vmov", R"(
+      f = new(#script)
+      f.scriptType = #score
+      f.scriptText = kFrame
+      m = new(#movie)
+      m.fileName = kPath
+      m.scriptsEnabled = TRUE
+      art = image(40, 40, 32)
+      plain = new(#bitmap)
+      plain.name = "plain"
+      plain.image = art
+      beginRecording
+      sprite(1).member = m
+      sprite(1).rect = rect(0, 0, 640, 480)
+      set the frameScript to f.number
+      updateFrame
+      endRecording)",
+                            {{"kFrame", fmt::format("global n\non enterFrame\nn = n + 1\nput \"frame\" && n\n"
+                                                    "if n = 3 then\n{}\nend if\nend\non exitFrame\ngo the frame\nend",
+                                                    change)},
+                             {"kPath", bundle / "b.vmov"}}),
+              "");
+    bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+    HeadlessPlayer player(bundle);
+    player.post({.type = EventType::MouseMoved, .point = {20, 20}});
+    player.tick(8);
+    EXPECT_EQ(player.output(), "\"enter\"\n\"frame 1\"\n\"frame 2\"\n\"frame 3\"\n\"leave\"\n\"frame 4\"\n\"frame 5\"");
+  }
+}
+
 // The pointer stays on the square, whose member's script hears it come; at the third frame a script changes the
 // sprite's member. A member taken away, or one put there that does not cover the pointer, leaves the square's script
 // to hear the pointer go, at the next frame. One that covers the pointer keeps the rollover in the sprite, whether it
