@@ -328,6 +328,44 @@ on exitFrame
 end
 )";
 
+// A sprite of background-transparent ink and a copy with that ink leave out their background colour, grey here, and
+// blend the rest as it is at any level: red (200, 10, 10) over the stage's blue at level 252 (blend 99) and 127
+// (blend 50), and a copy of blend 50 (level 128). The grey is not laid over the red as it would be for a colour.
+TEST(ImageCopies, KeyedBlendsKeepTheirColours) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov", R"(
+    art = image(10, 10, 32)
+    art.fill(art.rect, rgb(200, 10, 10))
+    art.fill(rect(0, 0, 5, 5), rgb(100, 100, 100))
+    new(#bitmap).image = art
+    copy = image(10, 10, 32)
+    copy.fill(copy.rect, rgb(0, 0, 255))
+    copy.copyPixels(art, copy.rect, art.rect, [#ink: #backgroundTransparent, #bgColor: rgb(100, 100, 100), #blend: 50])
+    new(#bitmap).image = copy
+    beginRecording
+    repeat with i = 1 to 4
+      sprite(i).member = member(1 + (i = 4))
+      sprite(i).loc = point(30 * i, 20)
+      if i < 4 then
+        sprite(i).ink = 36
+        sprite(i).bgColor = rgb(100, 100, 100)
+      end if
+      sprite(i).blend = [100, 99, 50, 100][i]
+    end repeat
+    updateFrame
+    endRecording
+    the stageColor = 210)"),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  const uint32_t reds[] = {0xC80A0A, 0xC4090D, 0x630485, 0x640584};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i + 1);
+    EXPECT_EQ(player.pixel(30 * (i + 1) - 3, 17), 0x0000FFu);
+    EXPECT_EQ(player.pixel(30 * (i + 1) + 3, 23), reds[i]);
+  }
+}
+
 // Each copy keeps the black and the white of its source, the red comes back as the palette's nearest (black in two
 // colours, the lighter grey of four as their colour cubes meet it first, a red in 16 and 256), and the stage shows
 // the copies as their pixels read.

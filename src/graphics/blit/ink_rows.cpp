@@ -132,7 +132,8 @@ const InkRoutines kInkRoutines[] = {
     routines<Ghost, kReads | kBack | kOnIndices>(),
     routines<NotGhost, kReads | kBack | kOnIndices>(),
     routines<Blend, kReads | kFore | kBack>(),
-    routines<BlendBackgroundTransparent, kReads | kFore | kBack>(),
+    // Its back colour is the key, as for the unblended ink, so only a fore colour colourises.
+    routines<BlendBackgroundTransparent, kReads | kFore>(),
     routines<Add, kReads>(),
     routines<Subtract, kReads>(),
     routines<AddPin, kReads>(),
