@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
 
 #include "registry/streams/mem_stream.h"
 #include "sound/filters/conversion_filters.h"
@@ -228,6 +230,39 @@ TEST(PreferredStream, WaitsForASourceStillArriving) {
   EXPECT_EQ(valuesOf<int16_t>(readAll(*stream)), (std::vector<int16_t>{0, 8192}));
   source->arrived = 8;
   EXPECT_EQ(valuesOf<int16_t>(readAll(*stream)), (std::vector<int16_t>{32767, -8192}));
+}
+
+// A change of rate over a source still arriving makes the sound that the whole source makes, whether what has come
+// ends inside a frame or between frames: bytes that come with "nothing more yet" wait for the rest of their frame.
+TEST(PreferredStream, ResamplesASourceStillArrivingAsAWholeOne) {
+  const Bytes samples = bytesOf<int16_t>({0, 1000, 2000, 3000, -4000, -5000, 6000, 7000});
+  for (const int64_t rate : {4000, 11025, 16000}) {
+    const auto prefs = makeRef<RegistryDict>();
+    prefs->Put(key::kPrefFrameRate, rate);
+    // What the chain gives before and after the rest of the source comes.
+    const auto heard = [&](const Ref<IZunStream>& source, const std::function<void()>& arrive) {
+      SoundDescription out;
+      Ref<IZunStream> stream;
+      EXPECT_EQ(snd_SoundServices()->NewPreferredStream(pcm(16, 1, 8000, 16), source, kNoCompression, prefs.get(), out,
+                                                        stream),
+                kOk);
+      if (!stream) return std::vector<int16_t>{};
+      Bytes all = readAll(*stream);
+      arrive();
+      const Bytes rest = readAll(*stream);
+      all.insert(all.end(), rest.begin(), rest.end());
+      return valuesOf<int16_t>(all);
+    };
+    const std::vector<int16_t> whole = heard(openMemory(samples), [] {});
+    ASSERT_GT(whole.size(), 2u);
+    for (const size_t first : {5, 6}) {
+      SCOPED_TRACE(std::to_string(rate) + " Hz, " + std::to_string(first) + " bytes first");
+      const auto source = makeRef<ArrivingStream>(samples);
+      source->Open(StreamMode::Read, StreamSettings::Random);
+      source->arrived = first;
+      EXPECT_EQ(heard(source, [&] { source->arrived = samples.size(); }), whole);
+    }
+  }
 }
 
 TEST(FormatDict, RoundTripsAndStopsAtAMissingKey) {
