@@ -129,6 +129,37 @@ TEST_F(SoundObjects, ALoopCountPlaysTheLoopThatManyTimes) {
   EXPECT_EQ(run("put sound(1).status"), "0");
 }
 
+// A loop whose points fall between whole milliseconds, as a rate shift or a loop in a file's frames puts them, keeps
+// the clock with what is heard pass after pass: currentTime goes back to the loop's start as the sound does, and
+// loopsRemaining counts each pass.
+TEST_F(SoundObjects, TheClockFollowsALoopBetweenWholeMilliseconds) {
+  for (const std::string loop : {"#loopCount: 9, #loopStartTime: 100, #loopEndTime: 433.3",
+                                 "#loopCount: 0, #loopStartTime: 250.5, #loopEndTime: 583.8"}) {
+    SCOPED_TRACE(loop);
+    run("sound(1).play([#member: member(\"long\"), " + loop + "])");
+    const bool counted = loop.starts_with("#loopCount: 9");
+    double before = 0;
+    int wraps = 0;
+    for (int step = 0; step < 40; ++step) {
+      play(100);
+      if (sink_.back() == 0) continue;  // not begun
+      const double heard = (sink_.back() - 1) * 1000.0 / kRate;
+      if (heard < before) ++wraps;
+      before = heard;
+      if (counted && wraps == 9) break;  // the loop is over, and the sound plays on to its end
+      // At the seam the clock may have gone round a part of a millisecond before the last frame heard.
+      const double off = std::abs(std::stod(run("put sound(1).currentTime")) - heard);
+      EXPECT_LE(std::min(off, std::abs(off - 333.3)), 2) << "pass " << wraps << " heard " << heard;
+      if (counted && heard > 102 && heard < 431) {
+        EXPECT_EQ(run("put sound(1).loopsRemaining"), std::to_string(std::max(0, 8 - wraps))) << "pass " << wraps;
+      }
+    }
+    EXPECT_GE(wraps, 9);
+    run("sound(1).stop()");
+    play(100);
+  }
+}
+
 TEST_F(SoundObjects, QueuedSoundsFollowWithoutAGapAndBeginWhenHeard) {
   run("sound(2).queue(member(\"short\"))\nsound(2).queue([#member: member(\"long\"), #startTime: 2500])\n"
       "sound(2).play()");

@@ -269,7 +269,14 @@ void CSoundChannel::OnTime(uint32_t channelTime) {
       }
     }
   }
-  const uint32_t f = whole(c);
+  uint32_t f = whole(c);
+  // A loop point between whole milliseconds is reached by a callback at its channel time rounded, where the sound's
+  // time, rounded again, may read a millisecond off the point: the callback there is at the point.
+  if (a == whole(ChannelTimeOf(published_.loopEndTime))) {
+    f = whole(published_.loopEndTime);
+  } else if (passes_ == 0 && a == whole(ChannelTimeOf(published_.loopStartTime))) {
+    f = whole(published_.loopStartTime);
+  }
   if (f == whole(published_.loopStartTime) && passes_ == 0 && published_.loopsRemaining > 0)
     --published_.loopsRemaining;
   const bool runsOn = loopRunsOn();
