@@ -1023,9 +1023,10 @@ TEST(TextSprites, TellTheMemberOfALongEditNowAndThen) {
 
 // Tab- and return-separated text pasted into a table's cell fills the cells from there on: a tab moves on to the next
 // cell and a return to the next row, and what no cell is left for joins the last. Undo takes the paste away and puts
-// back what the selection held, and undo again pastes it again, in a table with text after it or at the text's end.
-// Before, the return broke the line inside the cell, and then undo took away as many characters from the paste point,
-// the cell's own text and its tab among them; later such a paste could not be undone.
+// back what the selection held, and undo again pastes it again, in a table with text after it or at the text's end,
+// and from a selection that runs on past the table. Before, the return broke the line inside the cell, and then undo
+// took away as many characters from the paste point, the cell's own text and its tab among them; later such a paste
+// could not be undone, and then one from a selection past the table still could not.
 TEST(TextSprites, PasteSeparatedTextIntoTheCellsOfATable) {
   constexpr uint8_t kCtrl = kModifierControl | kModifierCommand;
   const struct {
@@ -1039,6 +1040,8 @@ TEST(TextSprites, PasteSeparatedTextIntoTheCellsOfATable) {
       {"", 0, "1\t2\r3", "\"ab\tcd\nef\tgh\n\"", "\"1ab\t2cd\n3ef\tgh\n\""},
       {"x", 1, "1\t2\t3\t4\r5", "\"ab\tcd\nef\tgh\nx\"", "\"a1\t2cd\n3ef\t4\n5gh\nx\""},
       {"", 4, "1\t2", "\"ab\tcd\nef\tgh\n\"", "\"a1\t2\nef\tgh\n\""},
+      {"xy", 12, "1\t2", "\"ab\tcd\nef\tgh\nxy\"", "\"a1\t2\n\t\ny\""},
+      {"", 11, "1\t2", "\"ab\tcd\nef\tgh\n\"", "\"a1\t2\n\t\n\""},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.pasted);

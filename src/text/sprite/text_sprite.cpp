@@ -849,15 +849,17 @@ bool CTextSprite::runShortcut(IZunText& text, char32_t c) {
 // is left for into the last, so no one run undoes it. It leaves every cell where it was, though, and the words of the
 // table from the selection's start to its last cell's end, taken away and put back a cell at a time as a deletion
 // across cells takes them, undo it: the record holds those words as they were and takes away those the paste leaves.
+// A selection that runs on past the table takes the record on to its own end, since the paste takes that text away.
 bool CTextSprite::pasteIntoCells(IZunText& text, SteDocument& document, IZunText* pasted, int64_t start, int64_t end) {
   prepareUndo(TextUndoKind::None);
   SteRange table;
   ste_TableRange(document, start, table);
   // The last row's return is no part of a cell.
   const int64_t cellsEnd = table.end > table.start && table.end <= document.textLength ? table.end - 1 : table.end;
+  const int64_t last = std::max(end, cellsEnd);
   SteUndoPtr record;
-  if (end <= cellsEnd && start < cellsEnd) {
-    const SteRange words{start, cellsEnd};
+  if (start < last) {
+    const SteRange words{start, last};
     SteUndoArgument argument;
     argument.range = &words;
     record = ste_PrepareUndo(document, kUndoCut, std::move(argument));
@@ -865,7 +867,7 @@ bool CTextSprite::pasteIntoCells(IZunText& text, SteDocument& document, IZunText
   const int64_t before = document.textLength;
   const bool done = succeeded(text.Paste(pasted, -1));
   if (record && done) {
-    const int64_t after = cellsEnd + document.textLength - before;
+    const int64_t after = last + document.textLength - before;
     record->undoVerb = record->undoFirstVerb = kUndoPaste;
     record->undoStart = start;
     record->undoEnd = after;
