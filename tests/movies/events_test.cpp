@@ -621,6 +621,59 @@ TEST(Events, ASpriteTakesClicksByWhatItsAncestorsHandle) {
   }
 }
 
+// A script gives a sprite of frames 1 and 2, which the score gave no behaviour, one through scriptNum as frame 1
+// begins: the behaviour stays while the playhead goes back to frame 1 and on to 2, and ends when the sprite ends at
+// frame 3, as one that the score gave it would; a sprite that a script made a puppet of, with no span, keeps it
+// until the movie stops.
+TEST(Events, ABehaviourThatAScriptGivesASpriteLastsAsLongAsTheSprite) {
+  const struct {
+    const char* sprite;
+    const char* heard;
+  } cases[] = {
+      {"sprite(1).member = square",
+       "#begin\n#exit\n\"frame 1\"\n#exit\n\"frame 2\"\n#exit\n\"frame 1\"\n#exit\n\"frame 2\"\n#end\n\"frame 3\""},
+      {"",
+       "#begin\n#exit\n\"frame 1\"\n#exit\n\"frame 2\"\n#exit\n\"frame 1\"\n#exit\n\"frame 2\"\n#exit\n\"frame "
+       "3\"\n#end"},
+  };
+  for (const auto& [sprite, heard] : cases) {
+    TestBundle bundle;
+    ASSERT_EQ(bundle.author("a.vmov", R"(
+      f = new(#script)
+      f.scriptType = #score
+      f.scriptText = kFrame
+      b = new(#script)
+      b.name = "b"
+      b.scriptType = #score
+      b.scriptText = kBehaviour
+      square = new(#bitmap)
+      square.name = "square"
+      square.image = image(20, 20, 32)
+      beginRecording
+      repeat with frame = 1 to 3
+        if frame < 3 and kSprite <> "" then sprite(1).member = square
+        if frame = 3 then sprite(1).member = 0
+        set the frameScript to f.number
+        updateFrame
+      end repeat
+      endRecording)",
+                            {{"kFrame",
+                              "global n\non enterFrame\nn = n + 1\nif n = 1 then\n"
+                              "if sprite(1).member.number = 0 then puppetSprite 1, TRUE\n"
+                              "sprite(1).member = member(\"square\")\nsprite(1).scriptNum = member(\"b\").number\n"
+                              "end if\nend\non exitFrame\nput \"frame\" && the frame\n"
+                              "if the frame = 2 and n < 4 then go 1\nif the frame = 3 then halt\nend"},
+                             {"kBehaviour",
+                              "on beginSprite me\nput #begin\nend\non exitFrame me\nput #exit\nend\n"
+                              "on endSprite me\nput #end\nend"},
+                             {"kSprite", sprite}}),
+              "");
+    HeadlessPlayer player(bundle);
+    player.tick(20);
+    EXPECT_EQ(player.output(), heard) << sprite;
+  }
+}
+
 // Sprite 2 lies over sprite 1 and descends from gMid. A click's handler gives sprite 2 other behaviours, or gMid
 // another ancestor, and a second click in the same frame (the tempo is one frame a second) goes by the new ones.
 TEST(Events, AClickGoesByTheBehavioursThatTheClickBeforeItGave) {

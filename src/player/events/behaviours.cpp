@@ -5,6 +5,7 @@
 #include "player/events/delivery.h"
 #include "player/events/input_events.h"
 #include "player/javascript/bindings.h"
+#include "player/sprites/instance_lists.h"
 #include "script/collections/list.h"
 #include "script/core/conversions.h"
 #include "script/interpreter/script_services.h"
@@ -175,6 +176,12 @@ bool evt_SetScriptNum(MovieScriptEnv& env, StageContext& stage, int channel, Mov
   if (!entry) return false;
   const ScriptValue instances = entry->instances = val_NewList(env.vm());
   entry->keptWithoutSprite = entry->awaitsSprite = false;
+  // The behaviour lasts as long as the sprite's span, as one that the score gave it does, even when the score gave
+  // the sprite none; a sprite without a span keeps it.
+  const SpriteRecord* sprite = spriteOf(stage, channel);
+  const SpanItem span = sprite && stage.score ? sprite->span : 0;
+  entry->firstFrame = span ? span_GetFirstFrame(*stage.score->data, span) : 1;
+  entry->lastFrame = span ? span_GetLastFrame(*stage.score->data, span) : kEndlessSpan;
   appendBehaviour(env, *val_AsList(instances), script, initializer, channel);
   return beginSprite(env, stage, channel, instances);
 }
