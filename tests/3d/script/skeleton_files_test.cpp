@@ -122,6 +122,38 @@ TEST(SkeletonFiles, WeightsAndLinksThatAPragmaLineMakesAreSaved) {
   }
 }
 
+// A weight that a file counts in steps of its own is saved as the reader takes it, also where the best quality's step
+// of 1/16384 cannot count it in 32 bits: the stream then counts the resource's weights at the smallest power of two
+// that can. A weight below 0, which a file of negative steps gives and no count of steps holds, is saved as none,
+// the vertex wholly its first bone's. Before, the count of a weight of 300,000 wrapped to 37,856 and one of -0.5 to
+// 262,143.5.
+TEST(SkeletonFiles, WeightsOutsideTheBestStepsReachAreSavedAsTheReaderTakesThem) {
+  struct Case {
+    uint32_t shares;
+    float step;
+    float saved;  // the thigh's weight of the last vertex in the saved file
+  };
+  for (const Case& c : {Case{3, 0.25f, 0.75f}, Case{1200000, 0.25f, 300000}, Case{2, -0.25f, 0}}) {
+    SCOPED_TRACE(c.shares);
+    TestBundle bundle;
+    std::array<std::vector<SharedWeight>, 3> shared;
+    shared[2] = {{1, c.shares}};
+    const ScriptTexts texts = {
+        {"kFile", bundle.write("tri.w3d", skinnedTriangle(legBones(), {0, 1, 0}, {}, shared, c.step))},
+        {"kSaved", bundle / "saved.w3d"}};
+    EXPECT_EQ(authored("m = new(#quellarin3d)\nm.loadFile(kFile)\nm.savew3d(kSaved)\nput m.state", texts), "4");
+    const std::string saved = bundle.read("saved.w3d");
+    const second::ProgressiveMesh mesh =
+        second::ProgressiveMesh::read(second::splitFile(std::vector<uint8_t>(saved.begin(), saved.end())), "tri");
+    ASSERT_EQ(mesh.meshes.size(), 1u);
+    ASSERT_EQ(mesh.meshes[0].weights.size(), 3u);
+    const auto& last = mesh.meshes[0].weights[2];
+    ASSERT_EQ(last.size(), 2u);
+    EXPECT_EQ(last[1], (std::pair<uint32_t, float>{1, c.saved}));
+    EXPECT_EQ(last[0], (std::pair<uint32_t, float>{0, 1 - c.saved}));
+  }
+}
+
 // Weights made anew by the bones' shapes, worked out by hand. Two bones stand apart, neither the other's parent: a
 // body of length 4 along x from the origin, and a limb from (0, 3, 0) along x. The nearest bone at first, with no
 // regard to shape, takes (1, 0, 0) for the body and (0, 3, 0) and (2, 2, 0) for the limb (2 from the body, 1.80

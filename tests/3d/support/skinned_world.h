@@ -61,14 +61,14 @@ inline void writeBones(CQLXBitStream& skeleton, const std::vector<LaidBone>& bon
 
 // The resource "tri": one mesh of 3 vertices and a face, which the resolution stream brings in one step: the
 // triangle (0, 1, 0), (1, 1, 0), (2, 1, 0), each vertex weighted to its bone in `weights`, and to the bones that
-// `shared` gives it, if any, by their shares.
+// `shared` gives it, if any, by their shares, counted in steps of `shareStep` (a quarter unless given).
 inline std::string skinnedTriangle(
     const std::vector<LaidBone>& bones, const uint32_t (&weights)[3],
     const std::array<std::array<uint32_t, 3>, 3>& at = {{{0, 1, 0}, {1, 1, 0}, {2, 1, 0}}},
-    const std::array<std::vector<SharedWeight>, 3>& shared = {}) {
+    const std::array<std::vector<SharedWeight>, 3>& shared = {}, float shareStep = 0.25f) {
   CQLXBitStream declaration, sync, skeleton, stream;
   const bool sharing = !shared[0].empty() || !shared[1].empty() || !shared[2].empty();
-  laid_triangle::declare(declaration, sync, vertex::kPositions, sharing ? 0.25f : 1.0f);
+  laid_triangle::declare(declaration, sync, vertex::kPositions, sharing ? shareStep : 1.0f);
   writeBones(skeleton, bones);
   skeleton.WriteU32(uint32_t(3 + shared[0].size() + shared[1].size() + shared[2].size()));  // the mesh's weights
   laid_triangle::beginStream(stream);

@@ -206,6 +206,7 @@ class CQLXModifierEncoder final : public QLXUnknown {
   struct ChangeWriter;
   QLXRESULT writeChange(CQLXBitStream& out, uint32_t mesh, uint32_t change);
   QLXRESULT writeWeights(CQLXBitStream& out, uint32_t mesh, uint32_t vertex);
+  float largestWeight();
   QLXRESULT writeBones(CQLXSkeletonModifier& skeleton);
 
   Ref<QLXModifier> head_;

@@ -85,6 +85,15 @@ inline float countableStep(float step, float spread) {
   return power < least ? 2 * power : power;
 }
 
+// The number of whole steps in a weight, truncated. A weight below 0, or one that is no number, has no count of
+// steps and takes none; one past what 32 bits count takes the most.
+inline uint32_t wholeSteps(float weight, float step) {
+  constexpr double kPastMost = 4294967296.0;
+  const double size = double(weight) / double(step);
+  if (!(size >= 0)) return 0;
+  return size < kPastMost ? static_cast<uint32_t>(size) : UINT32_MAX;
+}
+
 inline float reconstruct(float prediction, uint32_t magnitude, float step, bool negative) {
   const float offset = static_cast<float>(magnitude) * step;
   return negative ? prediction - offset : prediction + offset;

@@ -151,10 +151,6 @@ QLXRESULT CQLXModifierEncoder::writeProgressive(QLXModelResource& resource, QLXM
     manager_ = ownManager_.get();
     manager_->SetResolution(0);
   }
-  skeleton_ = nullptr;
-  for (Ref<QLXModifier> behind = member.GetNextModifier(); behind && !skeleton_; behind = behind->GetNextModifier()) {
-    if (const auto skeleton = qlxQuery<CQLXSkeletonModifier>(behind.get())) skeleton_ = skeleton.get();
-  }
   QLXRESULT status = qlx::kOk;
   for (uint32_t k = 0; status != qlx::kLastBlock; ++k) {
     const uint32_t limit = pmesh::kStepsPerBlock[std::min<size_t>(k, std::size(pmesh::kStepsPerBlock) - 1)];
@@ -172,6 +168,10 @@ QLXRESULT CQLXModifierEncoder::writeDeclaration(QLXModelResource& resource, QLXM
   data_->GetMeshGroup(&group_);
   data_->GetUpdatesGroup(&updates_);
   meshCount_ = group_ ? group_->GetNumMeshes() : 0;
+  skeleton_ = nullptr;
+  for (Ref<QLXModifier> behind = member.GetNextModifier(); behind && !skeleton_; behind = behind->GetNextModifier()) {
+    if (const auto skeleton = qlxQuery<CQLXSkeletonModifier>(behind.get())) skeleton_ = skeleton.get();
+  }
   QLX_TRY(countSteps());
   // Adjacency travels when the resource keeps its rings in step with its resolution; the records go as they stand
   // at the base, where a reader's controller starts.
@@ -215,6 +215,7 @@ QLXRESULT CQLXModifierEncoder::writeDeclaration(QLXModelResource& resource, QLXM
   for (const float value : {sphere.x, sphere.y, sphere.z, sphere.radius}) QLX_TRY(out.WriteF32(value));
   steps_ = pmesh::stepsFor(quality_, sphere.radius);
   if (group_) steps_.texture = pmesh::countableStep(steps_.texture, textureSpread(*group_, meshCount_));
+  steps_.weight = pmesh::countableStep(steps_.weight, largestWeight());
   float bias = 1;
   resource.GetLODBias(&bias);
   QLX_TRY(out.WriteF32(bias));
@@ -223,6 +224,25 @@ QLXRESULT CQLXModifierEncoder::writeDeclaration(QLXModelResource& resource, QLXM
   }
   QLX_TRY(out.WriteU32(totalSteps_));
   return finish(out, block::kModelDeclaration);
+}
+
+// The largest weight that the stream writes, one after a vertex's first.
+float CQLXModifierEncoder::largestWeight() {
+  float largest = 0;
+  if (!skeleton_ || !group_) return largest;
+  QLXSkeletonDescription& description = skeleton_->description();
+  for (uint32_t m = 0; m < meshCount_; ++m) {
+    const QLXMesh* mesh = group_->GetMesh(m);
+    for (uint32_t v = 0; mesh && v < mesh->GetMaxNumVertices(); ++v) {
+      uint32_t count = 0;
+      description.GetVertexWeightCount(v, m, &count);
+      std::vector<uint32_t> bones(count);
+      std::vector<float> weights(count);
+      if (count < 2 || qlxFailed(description.GetVertexWeights(v, m, count, bones.data(), weights.data()))) continue;
+      for (uint32_t k = 1; k < count; ++k) largest = std::max(largest, weights[k]);
+    }
+  }
+  return largest;
 }
 
 QLXRESULT CQLXModifierEncoder::writeWeights(CQLXBitStream& out, uint32_t m, uint32_t v) {
@@ -237,7 +257,7 @@ QLXRESULT CQLXModifierEncoder::writeWeights(CQLXBitStream& out, uint32_t m, uint
   for (uint32_t k = 0; k < count; ++k) {
     QLX_TRY(out.WriteCompressedU32(pmesh::kWeightBone, bones[k]));
     // The first weight is what the others leave of 1; the others are truncated to their step.
-    if (k > 0) QLX_TRY(out.WriteCompressedU32(pmesh::kWeightValue, uint32_t(weights[k] / steps_.weight)));
+    if (k > 0) QLX_TRY(out.WriteCompressedU32(pmesh::kWeightValue, pmesh::wholeSteps(weights[k], steps_.weight)));
   }
   return qlx::kOk;
 }
