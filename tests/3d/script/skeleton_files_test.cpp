@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -628,6 +630,53 @@ TEST(SkeletonFiles, ABonesPlayerCrossFadesByItsBlendFactor) {
                        texts),
               c.positions)
         << c.settings;
+  }
+}
+
+// A player that blends by the time since the change fades from the outgoing motion to the new one over its blend
+// time, the outgoing one playing on meanwhile: t into the slide, the slide's share is t over the blend time, the
+// thigh at (1 - w) times the lift's place t after where it stood at the change, (0, s + t, 0), plus w times the
+// slide's (0, 0, t), and once the blend time has passed the slide's alone. Frames fall where the clock puts them,
+// so s, the lift's time at the change, is taken from the first frame after it, and the player reads its time to
+// the whole millisecond below.
+TEST(SkeletonFiles, ABonesPlayerCrossFadesOverItsBlendTime) {
+  for (const int blend : {1000, 400}) {
+    SCOPED_TRACE(blend);
+    TestBundle bundle;
+    bundle.write("tri.w3d", skinnedTriangle(legBones(), {0, 1, 1}));
+    bundle.write("lift.w3d", liftMotion("Bip R Thigh", 1));
+    bundle.write("slide.w3d", liftMotion("Bip R Thigh", 1, "slide", 2));
+    EXPECT_EQ(authorWorldBehaviour(bundle, loadsRedTriangle({"lift", "slide"}) +
+                                               "  k.addModifier(#bonesPlayer)\n"
+                                               "  k.bonesPlayer.blendTime = " +
+                                               std::to_string(blend) +
+                                               "\n"
+                                               "  k.bonesPlayer.play(\"lift\", 1)\n"
+                                               "end\n"
+                                               "on exitFrame me\n"
+                                               "  gFrames = gFrames + 1\n"
+                                               "  B = sprite(1).member.model(\"k\").bonesPlayer\n"
+                                               "  if gFrames > 10 then\n"
+                                               "    p = B.bone[2].transform.position\n"
+                                               "    put B.currentTime, p.y, p.z\n"
+                                               "  end if\n"
+                                               "  if gFrames = 10 then B.play(\"slide\", 1)\n"
+                                               "  go the frame\n"
+                                               "end\n"),
+              "");
+    HeadlessPlayer player(bundle);
+    ASSERT_TRUE(player.tick(60));
+    std::istringstream lines(player.output());
+    std::optional<double> liftAtChange;
+    int frames = 0;
+    for (double t, y, z; lines >> t >> y >> z; ++frames) {
+      const double w = std::min(t / blend, 1.0);
+      if (!liftAtChange) liftAtChange = y / (1 - w) - t / 1000;
+      const double lift = std::fmod(*liftAtChange + t / 1000, 1.0);
+      EXPECT_NEAR(y, (1 - w) * lift, 0.003) << t;
+      EXPECT_NEAR(z, w * t / 1000, 0.003) << t;
+    }
+    EXPECT_GE(frames, 15);
   }
 }
 
