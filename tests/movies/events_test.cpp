@@ -674,6 +674,47 @@ TEST(Events, ABehaviourThatAScriptGivesASpriteLastsAsLongAsTheSprite) {
   }
 }
 
+// A frame script gives the bitmap that sprite 1 shows, under the pointer, a script of its own at the third frame: the
+// sprite takes the pointer and the click that the script handles from then on.
+TEST(Events, AMemberGivenAScriptWhileASpriteShowsItTakesWhatTheScriptHandles) {
+  const struct {
+    const char* script;
+    const char* heard;
+  } cases[] = {
+      {"on mouseEnter\nput #enter\nend\non mouseLeave\nput #leave\nend", "#enter\n#leave"},
+      {"on mouseUp\nput #up\nend", "#up"},
+  };
+  for (const auto& [script, heard] : cases) {
+    TestBundle bundle;
+    ASSERT_EQ(bundle.author("a.vmov", R"(
+      f = new(#script)
+      f.scriptType = #score
+      f.scriptText = "global n" & RETURN & "on enterFrame" & RETURN & "n = n + 1" & RETURN & "if n = 3 then member(" & QUOTE & "plain" & QUOTE & ").scriptText = member(" & QUOTE & "code" & QUOTE & ").text" & RETURN & "end" & RETURN & "on exitFrame" & RETURN & "go the frame" & RETURN & "end"
+      code = new(#field)
+      code.name = "code"
+      code.text = kScript
+      plain = new(#bitmap)
+      plain.name = "plain"
+      plain.image = image(40, 40, 32)
+      plain.regPoint = point(0, 0)
+      beginRecording
+      sprite(1).member = plain
+      sprite(1).loc = point(10, 10)
+      set the frameScript to f.number
+      updateFrame
+      endRecording)",
+                            {{"kScript", script}}),
+              "");
+    HeadlessPlayer player(bundle);
+    player.post({.type = EventType::MouseMoved, .point = {20, 20}});
+    player.tick(6);
+    player.click({20, 20});
+    player.post({.type = EventType::MouseMoved, .point = {200, 200}});
+    player.tick(2);
+    EXPECT_EQ(player.output(), heard) << script;
+  }
+}
+
 // Sprite 2 lies over sprite 1 and descends from gMid. A click's handler gives sprite 2 other behaviours, or gMid
 // another ancestor, and a second click in the same frame (the tempo is one frame a second) goes by the new ones.
 TEST(Events, AClickGoesByTheBehavioursThatTheClickBeforeItGave) {

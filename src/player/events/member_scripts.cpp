@@ -66,6 +66,16 @@ void evt_ClearMemberScript(MovieScriptEnv& env, PlayerMemberRef ref) {
 
 namespace {
 
+// The sprites that show the member, on the stage and in the film loops and movies that its sprites play, take the
+// clicks and the pointer that its new script handles from the next look under the pointer on.
+void reconsiderSpritesShowing(StageContext& stage, const MemberRecord* member) {
+  for (int index = 0; index < stage.channelCount && stage.hasChannel(index); ++index) {
+    SpriteRecord& sprite = stage.sprites[index];
+    if (sprite.member == member) sprite.state.interestStale = true;
+    if (sprite.media.nested) reconsiderSpritesShowing(*sprite.media.nested, member);
+  }
+}
+
 // Compiles the text in place of the member's script. An empty text leaves it without one.
 void compileMemberText(MovieScriptEnv& env, PlayerMemberRef ref, const std::string& text) {
   evt_ClearMemberScript(env, ref);
@@ -83,6 +93,7 @@ void compileMemberText(MovieScriptEnv& env, PlayerMemberRef ref, const std::stri
     member->info.setFlag(MemberInfoFlag::CompileFailed, !script);
   }
   if (type == CompileKind::Score) dropBehavioursOf(env, ref);
+  if (StageContext* stage = env.movie->stage; stage && stage->isPlayable()) reconsiderSpritesShowing(*stage, member);
 }
 
 // Stored JavaScript that this player did not write is compiled again from the member's text, which older movies keep
