@@ -1674,6 +1674,56 @@ TEST(WorldDrawing, ASuspendedSpriteShowsTheStageWhereItsViewKeptIt) {
   }
 }
 
+// A half-clear particle system drawn straight to the stage, whose sprite's updates are suspended, goes on blending,
+// adding or multiplying its colour (200, 60, 0) with the stage and the shape (0, 100, 50) beneath it, as it did while
+// it played, though a script takes the particle away. Before, the held picture took what the world let through of the
+// stage to be alike in every channel: an added particle showed (200, 82, 11) over the shape, where the window had
+// shown (200, 160, 50), and a multiplied one black.
+TEST(WorldDrawing, ASuspendedParticleSystemKeepsItsBlendFunctionOverTheStage) {
+  const struct {
+    const char* function;
+    uint32_t overShape, overStage;
+  } cases[] = {
+      {"#blend", 0x645019, 0xE49E80},
+      {"#add", 0xC8A032, 0xFFFFFF},
+      {"#multiply", 0x001800, 0xC83C00},
+  };
+  for (const auto& [function, overShape, overStage] : cases) {
+    SCOPED_TRACE(function);
+    const BehaviourSprite shape{
+        .setUp = "g = new(#shape)\ng.shapeType = #rect\ng.filled = TRUE\ng.pattern = 1\n",
+        .recorded =
+            "sprite(2).member = g\nsprite(2).rect = rect(110, 150, 200, 200)\nsprite(2).color = rgb(0, 100, 50)\n"};
+    PlayedWorld world(fmt::format("on beginSprite me\n"
+                                  "  w = sprite(1).member\n"
+                                  "  sprite(1).locZ = 5\n"
+                                  "  sprite(1).ink = 36\n"
+                                  "  w.directToStage = TRUE\n"
+                                  "  w.bgColor = rgb(0, 0, 255)\n"
+                                  "  p = w.newParticle(\"spark\")\n"
+                                  "  p.emitter.mode = #burst\n"
+                                  "  p.emitter.numParticles = 1\n"
+                                  "  p.emitter.minSpeed = 0\n"
+                                  "  p.emitter.maxSpeed = 0\n"
+                                  "  p.lifetime = 100000\n"
+                                  "  p.sizeRange.start = 60\n"
+                                  "  p.sizeRange.end = 60\n"
+                                  "  p.colorRange.start = rgb(200, 60, 0)\n"
+                                  "  p.colorRange.end = rgb(200, 60, 0)\n"
+                                  "  p.blendRange.start = 50\n"
+                                  "  p.blendRange.end = 50\n"
+                                  "  p.blendFunction = {}\n"
+                                  "  w.newModel(\"spark\", p)\n"
+                                  "end\n",
+                                  function) +
+                          exitFrameAt(3,
+                                      "    sprite(1).suspendUpdates = TRUE\n"
+                                      "    sprite(1).member.model(\"spark\").translate(5000, 0, 0)\n"),
+                      8, shape);
+    expectPixels(world, {{185, 175, overShape}, {215, 175, overStage}, {160, 175, 0x006432}, {250, 175, kStage}});
+  }
+}
+
 // On a stage that its drawRect draws at half size, the sprite's camera keeps its rectangle in the movie's own pixels,
 // as on a stage drawn at its size: it reads the sprite's 200 by 150, a point at the sprite's middle picks the blue
 // plane there, and a click at the sprite's middle in the window is heard there. A camera given the sprite's upper 76

@@ -132,6 +132,9 @@ constexpr int32_t kTransparentInk = 1;
 constexpr int32_t kBlendInk = 32;
 constexpr int32_t kBackgroundTransparentInk = 36;
 
+// The grey that a held picture is read back over, to learn how much of the stage the world lets through.
+constexpr int32_t kMatteGrey = 128;
+
 // Results of a draw after which the renderer gives way to the software renderer, and the device is set up on its
 // surface again at the next draw.
 constexpr ZunResult kResetupResults[] = {kErrOutOfMemory, kErr3dTimeout, kErr3dCancelled};
@@ -708,32 +711,38 @@ void CZun3dActor::holdFrame() {
 // In the window the world drew over the stage's picture: only its views' rectangles, where they clear their colour,
 // and its models. The held frame keeps that much, and the stage and the sprites beneath show through the rest.
 bool CZun3dActor::holdMatte() {
-  static constexpr std::array<float, 3> kBlack{0, 0, 0}, kWhite{1, 1, 1};
+  // What the world lets through of a grey beneath it, unlike what it lets through of white, is not lost where a model
+  // that adds its colour reaches full strength.
+  static constexpr std::array<float, 3> kBlack{0, 0, 0},
+      kGrey{kMatteGrey / 255.0f, kMatteGrey / 255.0f, kMatteGrey / 255.0f};
   const int32_t width = shownRect_.width(), height = shownRect_.height();
   // Under an ink that keeps the stage the views clear no colour of their own.
   const bool viewsClear = !keepBackground_;
   if (failed(device_.renderFrame(width, height, &kBlack, viewsClear))) return false;
   std::vector<uint32_t> overBlack = device_.frame().pixels();
-  if (failed(device_.renderFrame(width, height, &kWhite, viewsClear))) return false;
-  const CZun3dWorldRenderer& overWhite = device_.frame();
-  if (overWhite.pixels().size() != overBlack.size()) return false;
-  // Over black a pixel holds what the world drew there, weighed by how much of it covers the pixel; what it adds
-  // over white is the share of the pixel beneath that it lets through, which is alike in every channel of a blend.
+  if (failed(device_.renderFrame(width, height, &kGrey, viewsClear))) return false;
+  const CZun3dWorldRenderer& overGrey = device_.frame();
+  if (overGrey.pixels().size() != overBlack.size()) return false;
+  // Over black a pixel holds what the world added there; what grey adds to it is the share of the pixel beneath that
+  // the world lets through, channel by channel, as a model that multiplies lets a colour through. A channel that grey
+  // fills is one the world adds to and lets through whole.
+  std::vector<uint32_t> through(overBlack.size());
   for (size_t at = 0; at < overBlack.size(); ++at) {
-    const uint32_t drawn = overBlack[at], white = overWhite.pixels()[at];
-    uint32_t through = 255;
+    const uint32_t added = overBlack[at], grey = overGrey.pixels()[at];
+    uint32_t share = 0;
     for (const int shift : {16, 8, 0}) {
-      const auto over = static_cast<int32_t>((white >> shift) & 0xFF) - static_cast<int32_t>((drawn >> shift) & 0xFF);
-      through = std::min(through, static_cast<uint32_t>(std::max(over, 0)));
+      const int32_t drawn = static_cast<int32_t>((added >> shift) & 0xFF),
+                    over = static_cast<int32_t>((grey >> shift) & 0xFF);
+      const int32_t kept = over == 255 ? 255 : std::clamp((over - drawn) * 255 / kMatteGrey, 0, 255);
+      share |= static_cast<uint32_t>(kept) << shift;
     }
-    const uint32_t alpha = 255 - through;
-    uint32_t pixel = alpha << 24;
-    for (const int shift : {16, 8, 0}) pixel |= std::min((drawn >> shift) & 0xFF, alpha) << shift;
-    overBlack[at] = pixel;
+    overBlack[at] = added | 0xFF000000;
+    through[at] = share;
   }
   heldMatte_ = std::move(overBlack);
-  matteSize_ = {overWhite.width(), overWhite.height()};
-  matteDrawnFor_ = overWhite.drawnFor();
+  heldThrough_ = std::move(through);
+  matteSize_ = {overGrey.width(), overGrey.height()};
+  matteDrawnFor_ = overGrey.drawnFor();
   return true;
 }
 
@@ -759,20 +768,31 @@ ZunResult CZun3dActor::blitFrame(const GfxRect& rect, const BlitInk& ink, IZunMm
   return target.Blit(drawn, *source, {0, 0, shown.width(), shown.height()}, ink);
 }
 
+// The stage beneath, read back, is let through and added to as the world did in the window, and put back.
 ZunResult CZun3dActor::blitMatte(const GfxRect& rect, IZunMmGC& target) {
-  DrawContext frame(Surface{.topRow = reinterpret_cast<uint8_t*>(heldMatte_.data()),
-                            .stride = static_cast<ptrdiff_t>(matteSize_.x) * 4,
-                            .width = matteSize_.x,
-                            .height = matteSize_.y,
-                            .depth = 32,
-                            .hasAlpha = true});
+  const size_t count = static_cast<size_t>(matteSize_.x) * matteSize_.y;
+  if (heldMatte_.size() != count || heldThrough_.size() != count) return kErrInternal;
+  std::vector<uint32_t> beneath(count, 0xFF000000);
+  DrawContext frame(Surface{reinterpret_cast<uint8_t*>(beneath.data()), static_cast<ptrdiff_t>(matteSize_.x) * 4,
+                            matteSize_.x, matteSize_.y, 32});
   Ref<IZunMmGC> source;
   if (const ZunResult result = utils().NewGC({.kind = SurfaceKind::Bitmap, .context = &frame}, source);
       failed(result)) {
     return result;
   }
   const GfxRect drawn{rect.left, rect.top, rect.left + matteDrawnFor_.x, rect.top + matteDrawnFor_.y};
-  return target.Blit(drawn, *source, {0, 0, matteSize_.x, matteSize_.y});
+  const GfxRect whole{0, 0, matteSize_.x, matteSize_.y};
+  if (const ZunResult result = source->Blit(whole, target, drawn); failed(result)) return result;
+  for (size_t at = 0; at < count; ++at) {
+    const uint32_t stage = beneath[at], added = heldMatte_[at], share = heldThrough_[at];
+    uint32_t pixel = 0xFF000000;
+    for (const int shift : {16, 8, 0}) {
+      const uint32_t kept = ((stage >> shift) & 0xFF) * ((share >> shift) & 0xFF);
+      pixel |= std::min<uint32_t>(255, ((added >> shift) & 0xFF) + (kept + 127) / 255) << shift;
+    }
+    beneath[at] = pixel;
+  }
+  return target.Blit(drawn, *source, whole);
 }
 
 // Mouse and key events go on to the sprite's scripts after the world has them. The world's simulation time runs

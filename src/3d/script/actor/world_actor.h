@@ -66,7 +66,7 @@ class CZun3dActor final : public ModuleObject<DefaultActor>, private WindowGlLay
   ZunResult blitFrame(const GfxRect& rect, const BlitInk& ink, IZunMmGC& target);
   // The picture held from a frame drawn in the window, over the stage.
   ZunResult blitMatte(const GfxRect& rect, IZunMmGC& target);
-  // Reads the world back over black and over white, and keeps what it drew and how much of the stage it let through.
+  // Reads the world back over black and over grey, and keeps what it drew and how much of the stage it let through.
   bool holdMatte();
   // While updates are suspended: the picture the sprite showed last, kept as a frame read back once.
   void holdFrame();
@@ -98,9 +98,10 @@ class CZun3dActor final : public ModuleObject<DefaultActor>, private WindowGlLay
   bool keepBackground_ = false;   // the sprite's ink shows the stage where the world draws nothing
   ZunResult windowResult_ = kOk;  // of the last frame drawn straight into the window, which the next draw answers
   bool frameHeld_ = false;        // the frame read back is the picture kept while updates are suspended
-  // The picture held from a frame drawn in the window, premultiplied 0xAARRGGBB, clear where the world drew nothing;
-  // empty when the frame held is the one last blitted.
-  std::vector<uint32_t> heldMatte_;
+  // The picture held from a frame drawn in the window: what the world added to each pixel, 0xFFRRGGBB, and the share
+  // of each channel of the pixel beneath that it let through, 0x00RRGGBB, whole where the world drew nothing; empty
+  // when the frame held is the one last blitted.
+  std::vector<uint32_t> heldMatte_, heldThrough_;
   GfxPoint matteSize_, matteDrawnFor_;
   bool frameBlitted_ = false;  // the frame read back is the one last blitted to the stage
 };
