@@ -1,9 +1,12 @@
 // A 3D sprite's frame of a lit plane, 400 by 300 pixels on a 640 by 480 stage, drawn straight into the window's frame
 // over the stage's picture, turn about with the same frame drawn in a hidden context, read back and uploaded into the
 // window's picture as the sprite's pixels; the time shown is the straight frame's and `vs_read_back` the ratio of
-// the two. Each frame ends with the window's frame drawn, and the two must leave the same picture.
+// the two. Each frame ends with the window's frame drawn, and the two must leave the same picture. And the picture a
+// sprite straight to the stage holds when its updates are suspended: the same frame read back over two colours,
+// turn about with one frame read back.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <vector>
 
 #include "3d/script/actor/world_renderer.h"
@@ -93,6 +96,27 @@ void spriteFrameStraightToTheWindow(benchmark::State& state) {
   if (window.readBack().pixels != straightPicture.pixels) state.SkipWithError("the two frames differ");
 }
 BENCHMARK(spriteFrameStraightToTheWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+
+void heldFrameReadBackOverTwoColours(benchmark::State& state) {
+  const Ref<CZun3dWorldEngine> world = testing_world::litPlane(120);
+  const Ref<CQLXView> view = world->DefaultView();
+  if (!view) return state.SkipWithError("no default view");
+  CZun3dWorldRenderer hidden;
+  static constexpr std::array<float, 3> kBlack{0, 0, 0}, kGrey{0.5f, 0.5f, 0.5f};
+  const int32_t width = kSprite.width(), height = kSprite.height();
+  if (qlxFailed(hidden.Render(*view, width, height))) return state.SkipWithError("no OpenGL ES context");
+  const auto held = [&] {
+    hidden.Render(*view, width, height, &kBlack);
+    hidden.Render(*view, width, height, &kGrey);
+  };
+  const auto once = [&] { hidden.Render(*view, width, height); };
+  AlternateTiming timing(state);
+  for (auto _ : state) {
+    timing.time(held, once);
+  }
+  timing.report("vs_one_read_back");
+}
+BENCHMARK(heldFrameReadBackOverTwoColours)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
 }  // namespace
 }  // namespace ruvi
