@@ -934,6 +934,10 @@ TEST(HtmlDocuments, TablesAndColumnsAreAsWideAsTheirTagsSay) {
       {"<table width=200><tr><td width=50 bgcolor=red>a</td><td bgcolor=blue>b</td></tr><tr><td bgcolor=lime>c</td>"
        "<td bgcolor=yellow>d</td></tr></table>",
        "[50, 150, 50, 150, 0]"},
+      // A cell over two columns given a width gives it to them, in the rows below as in its own.
+      {"<table width=300><tr><td colspan=2 width=250 bgcolor=red>a</td><td bgcolor=blue>b</td></tr><tr>"
+       "<td bgcolor=lime>c</td><td bgcolor=yellow>d</td><td bgcolor=fuchsia>e</td></tr></table>",
+       "[250, 50, 125, 125, 50]"},
       // A group of columns gives its width to each, unless cols of its own describe them.
       {"<table><colgroup width=60 span=2></colgroup><colgroup width=90><col width=100></colgroup><tr><td bgcolor=red>a"
        "</td><td bgcolor=blue>b</td><td bgcolor=lime>c</td><td bgcolor=yellow>d</td></tr></table>",

@@ -186,6 +186,11 @@ void narrowTable(SteDocument& document, const SteRange& range, int64_t width) {
   const int64_t text = ste_TextAreaWidth(document);
   int64_t widest = width > 0 ? width : text * std::min<int64_t>(-width, 100) / 100;
   std::vector<int64_t> columns;
+  struct Spanning {
+    size_t column, span;
+    int64_t width;
+  };
+  std::vector<Spanning> spanning;
   for (int64_t row = range.start; row < range.end;) {
     const SteParagraphRecord& format = ste_ParagraphFormatAtOffset(document, row);
     int64_t given = 0;
@@ -196,6 +201,7 @@ void narrowTable(SteDocument& document, const SteRange& range, int64_t width) {
       given += own;
       if (columns.size() < column + span) columns.resize(column + span, 0);
       if (span == 1) columns[column] = std::max(columns[column], own);
+      if (span > 1 && own > 0) spanning.push_back({column, span, own});
       column += span;
     }
     columns.resize(
@@ -206,12 +212,39 @@ void narrowTable(SteDocument& document, const SteRange& range, int64_t width) {
     row = next;
   }
   const SteParagraphRecord& first = ste_ParagraphFormatAtOffset(document, range.start);
+  const auto sumOf = [](const std::vector<int64_t>& widths, int64_t& given, int64_t& unsized) {
+    given = unsized = 0;
+    for (const int64_t w : widths) {
+      given += w;
+      unsized += w == 0 ? 1 : 0;
+    }
+  };
   int64_t given = 0, unsized = 0;
-  for (const int64_t w : columns) {
-    given += w;
-    unsized += w == 0 ? 1 : 0;
-  }
+  sumOf(columns, given, unsized);
   if (columns.empty() || widest >= text - first.leftIndent - first.rightIndent || widest <= given) return;
+  // A cell over several columns that the page gives a width shares what its columns' own widths leave of it out
+  // among those of them that have none, so that the rows below draw its columns as wide as it is; unless that leaves
+  // nothing of the table to the columns still without a width.
+  for (const Spanning& cell : spanning) {
+    int64_t known = 0, zeros = 0;
+    for (size_t k = cell.column; k < cell.column + cell.span; ++k) {
+      known += columns[k];
+      zeros += columns[k] == 0 ? 1 : 0;
+    }
+    if (zeros == 0 || cell.width <= known) continue;
+    std::vector<int64_t> shared = columns;
+    const int64_t share = (cell.width - known) / zeros;
+    int64_t rest = cell.width - known;
+    for (size_t k = cell.column; k < cell.column + cell.span; ++k) {
+      if (shared[k] != 0) continue;
+      shared[k] = --zeros == 0 ? rest : share;
+      rest -= shared[k];
+    }
+    int64_t sharedGiven = 0, sharedUnsized = 0;
+    sumOf(shared, sharedGiven, sharedUnsized);
+    if (sharedGiven < widest || (sharedGiven == widest && sharedUnsized == 0)) columns = std::move(shared);
+  }
+  sumOf(columns, given, unsized);
   // The columns' widths: the last one without a width takes what the others leave, so that the table is as wide as
   // the page says.
   std::vector<int64_t> widths = columns;
