@@ -437,6 +437,39 @@ TEST_F(SoundObjects, CuesArriveOncePerPassOnTime) {
   EXPECT_TRUE(std::ranges::is_sorted(elapsed, {}, [](const std::string& text) { return std::stod(text); }));
 }
 
+// A cue just past a loop's end that falls between whole milliseconds is heard once, after the last pass, and the cues
+// after it follow on time; a cue at the loop's end, compared in whole milliseconds, comes in every pass.
+TEST_F(SoundObjects, CuesBesideALoopEndBetweenWholeMillisecondsArriveOnce) {
+  const std::pair<std::string_view, std::string_view> rows[] = {
+      {"1100.3, #loopEndTime: 1499.4", "a a a a a b tail"},
+      {"1100.3, #loopEndTime: 1499.6", "a b a b a b a b a b tail"},
+      {"1199.6, #loopEndTime: 1499.4", "a b tail"},
+  };
+  for (const auto& [loop, expected] : rows) {
+    SCOPED_TRACE(loop);
+    run(fmt::format("sound(1).play([#member: member(\"cues\"), #startTime: 700, #loopCount: 5, #loopStartTime: {}])",
+                    loop));
+    std::string names;
+    double tailAt = 0;
+    for (int step = 0; step < 300 && run("put sound(1).isBusy()") == "1"; ++step) {
+      const std::string output = session_.tick(3);
+      for (size_t from = 0, end; (end = output.find('\n', from)) != std::string::npos || from < output.size();
+           from = end + 1) {
+        if (end == std::string::npos) end = output.size();
+        char name[16] = {};
+        double time = 0;
+        ASSERT_EQ(std::sscanf(output.substr(from, end - from).c_str(), "[%*d, \"%15[a-z]\", %lf]", name, &time), 2);
+        names += (names.empty() ? "" : " ") + std::string(name);
+        if (std::string_view(name) == "tail") tailAt = time;
+      }
+    }
+    EXPECT_EQ(names, expected);
+    EXPECT_GE(tailAt, 2500);
+    EXPECT_LT(tailAt, 2600);
+    run("sound(1).stop()");
+  }
+}
+
 TEST_F(SoundObjects, TheLoopsAndTimesFollowThePasses) {
   run("sound(1).play([#member: member(\"long\"), #loopCount: 3, #loopStartTime: 1000, #loopEndTime: 2000])");
   const std::pair<int, std::string_view> checks[] = {

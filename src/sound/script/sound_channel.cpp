@@ -252,12 +252,19 @@ void CSoundChannel::OnTime(uint32_t channelTime) {
     d = SoundTime(a);
   }
   const double c = SoundTime(a);
+  // A loop point between whole milliseconds is reached by a callback at its channel time rounded, where the sound's
+  // time, rounded again, may read a millisecond off the point: the callback there is at the point.
+  const bool atLoopEnd = a == whole(ChannelTimeOf(published_.loopEndTime));
   size_t next = cueIndex_;
   if (cues_) {
     const std::vector<CueItem>& cues = *cues_;
+    // At the loop's end the cues up to it have been heard; where the loop goes round, none past it.
     const uint32_t upTo = whole(d);
+    const uint32_t loopEnd = whole(published_.loopEndTime);
+    uint32_t reach = upTo;
+    if (atLoopEnd && published_.loopCount != 1) reach = loopRunsOn() ? loopEnd : std::max(upTo, loopEnd);
     const uint32_t start = whole(published_.startTime);
-    for (; next < cues.size() && wholeCue(cues[next]) <= upTo; ++next) {
+    for (; next < cues.size() && wholeCue(cues[next]) <= reach; ++next) {
       if (passes_ == 0 && wholeCue(cues[next]) < start) continue;
       postCue(next);
     }
@@ -270,9 +277,7 @@ void CSoundChannel::OnTime(uint32_t channelTime) {
     }
   }
   uint32_t f = whole(c);
-  // A loop point between whole milliseconds is reached by a callback at its channel time rounded, where the sound's
-  // time, rounded again, may read a millisecond off the point: the callback there is at the point.
-  if (a == whole(ChannelTimeOf(published_.loopEndTime))) {
+  if (atLoopEnd) {
     f = whole(published_.loopEndTime);
   } else if (passes_ == 0 && a == whole(ChannelTimeOf(published_.loopStartTime))) {
     f = whole(published_.loopStartTime);
@@ -281,9 +286,12 @@ void CSoundChannel::OnTime(uint32_t channelTime) {
     --published_.loopsRemaining;
   const bool runsOn = loopRunsOn();
   if (f == whole(published_.loopEndTime) && (published_.loopCount != 1 || passes_ < lastPass_)) {
-    if (runsOn) ++passes_;
     if (published_.loopsRemaining > 0) --published_.loopsRemaining;
-    next = 0;
+    // The cues of the loop come again in the next pass; after the last, those already posted are not posted again.
+    if (runsOn) {
+      ++passes_;
+      next = 0;
+    }
   }
   ArmTimer(a, f, next, runsOn, copy_);
 }
