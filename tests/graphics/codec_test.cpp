@@ -155,18 +155,24 @@ TEST(Jpeg, QualityIsEstimated) {
 
 TEST(Dib, WrittenFilesShowThePixmapsColors) {
   const Ref<ColorTable> table = PaletteCache().get(kRainbowPalette, 8);
-  const std::pair<int, DibOptions> cases[] = {
-      {1, {}}, {4, {}}, {8, {.runLength = true}}, {16, {}}, {24, {.topDown = true}}};
+  const std::pair<int, DibOptions> cases[] = {{1, {}},
+                                              {4, {}},
+                                              {8, {.runLength = true}},
+                                              {16, {}},
+                                              {24, {.topDown = true}},
+                                              {8, {.runLength = true, .topDown = true}},
+                                              {32, {.topDown = true}}};
   for (const auto& [depth, options] : cases) {
     const Ref<Pixmap> pixmap = randomPixmap({depth}, 301, 3, 1);
     std::fill_n(pixmap->row(1), pixmap->rowBytes - 4, 7);
     const Bytes file = img_WriteDib(*pixmap, table.get(), options);
     const RawPixels expected = shownColors(*pixmap, table.get());
-    // The tool widens five bits in its own way.
-    EXPECT_TRUE(depth == 16 || colorsByTool("bmptopnm", file) == expected) << depth;
+    // The tool widens five bits in its own way, and refuses run-length rows from the top.
+    const bool toolReads = depth != 16 && !(options.runLength && options.topDown);
+    EXPECT_TRUE(!toolReads || colorsByTool("bmptopnm", file) == expected) << depth;
     const DecodedImage back = read(file);
-    ASSERT_EQ(bool(back.pixmap), !options.topDown);
-    EXPECT_TRUE(options.topDown || shownColors(*back.pixmap, back.colorTable.get()) == expected) << depth;
+    ASSERT_TRUE(back.pixmap) << depth;
+    EXPECT_EQ(shownColors(*back.pixmap, back.colorTable.get()), expected) << depth;
   }
 }
 

@@ -1,4 +1,5 @@
 // Members and casts as scripts see them.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "graphics/codecs/dib.h"
@@ -265,6 +266,123 @@ TEST(MemberScripting, IndexedPicturesReadAsTheColoursTheyShow) {
   EXPECT_EQ(player.output(), "rgb(255, 0, 0) rgb(0, 0, 255) rgb(0, 128, 0) paletteIndex(7)");
 }
 
+// Paint programs write the longer headers, often with bit-field masks, a gap before the bits and rows from the top;
+// laid out here from the format's description. Each file holds red, green, blue over white, black and a mid colour.
+TEST(MemberScripting, BitmapsAsPaintProgramsWriteThemShowTheirPixels) {
+  TestBundle bundle;
+  bundle.write("make.py", R"(import struct
+RED, GREEN, BLUE, WHITE, BLACK, MID = (255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 255), (0, 0, 0), (132, 134, 8)
+COLOURS = [[RED, GREEN, BLUE], [WHITE, BLACK, MID]]
+MONO = [[WHITE, BLACK, WHITE], [BLACK, WHITE, BLACK]]
+
+def field(value, mask):
+    if not mask:
+        return 0
+    shift = (mask & -mask).bit_length() - 1
+    width = bin(mask).count("1")
+    wide = value >> (8 - width) if width <= 8 else (value << (width - 8)) | (value >> (16 - width))
+    return wide << shift
+
+def bmp(name, bits, size, compression=0, masks=(0, 0, 0, 0), top=False, gap=0, image=COLOURS, alpha=None):
+    palette = []
+    for c in sum(image, []) if bits <= 8 else []:
+        palette += [] if c in palette else [c]
+    rows = []
+    for y, row in enumerate(image):
+        data, index = b"", 0
+        for x, c in enumerate(row):
+            a = alpha[y][x] if alpha else 255
+            if bits <= 8:
+                index = index << bits | palette.index(c)
+            elif compression == 3:
+                data += struct.pack("<H" if bits == 16 else "<I", sum(map(field, c + (a,), masks)))
+            elif bits == 24:
+                data += bytes((c[2], c[1], c[0]))
+            else:
+                data += bytes((c[2], c[1], c[0], 0))
+        if bits <= 8:
+            used = len(row) * bits
+            data = (index << (-used % 8)).to_bytes((used + 7) // 8, "big")
+        rows.append(data + bytes(-len(data) % 4))
+    bits_data = b"".join(rows if top else rows[::-1])
+    info = struct.pack("<IiiHHIIiiII", size, 3, -2 if top else 2, 1, bits, compression, len(bits_data), 2835, 2835,
+                       len(palette), 0)
+    if size >= 108:
+        info += struct.pack("<4I", *masks) + b"BGRs" + bytes(48) + bytes(size - 108)
+    elif compression == 3:
+        info += struct.pack("<3I", *masks[:3])
+    colours = b"".join(bytes((c[2], c[1], c[0], 0)) for c in palette)
+    offset = 14 + len(info) + len(colours) + gap
+    head = b"BM" + struct.pack("<IHHI", offset + len(bits_data), 0, 0, offset)
+    open(name, "wb").write(head + info + colours + b"\xA5" * gap + bits_data)
+
+bmp("1.bmp", 1, 124, image=MONO)
+bmp("4.bmp", 4, 108, top=True)
+bmp("8.bmp", 8, 124, gap=10)
+bmp("565.bmp", 16, 124, 3, (0xF800, 0x07E0, 0x001F, 0), top=True)
+bmp("555.bmp", 16, 108, 3, (0x7C00, 0x03E0, 0x001F, 0))
+bmp("565-40.bmp", 16, 40, 3, (0xF800, 0x07E0, 0x001F, 0))
+bmp("24.bmp", 24, 108, top=True, gap=6)
+bmp("32-40.bmp", 32, 40, top=True)
+bmp("rgbx.bmp", 32, 108, 3, (0x000000FF, 0x0000FF00, 0x00FF0000, 0), top=True)
+bmp("10-bit.bmp", 32, 124, 3, (0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000))
+bmp("argb.bmp", 32, 124, 3, (0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000), gap=2,
+    alpha=[[255, 255, 255], [255, 128, 255]])
+)");
+  ASSERT_TRUE(bundle.run("python3 make.py"));
+  // Sixteen bits keep five of each channel, which widen back by repeating their top bits.
+  constexpr uint32_t kMid = 0x848608, kMid15 = 0x848408;
+  constexpr uint32_t kColours[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, kMid};
+  const struct {
+    std::string file;
+    int depth;
+    uint32_t mid = kMid;
+    std::string alpha = "VOID";  // of the black pixel; the plain 32-bit form keeps its spare byte
+  } cases[] = {{"1", 1},
+               {"4", 4},
+               {"8", 8},
+               {"565", 16, kMid15},
+               {"555", 16, kMid15},
+               {"565-40", 16, kMid15},
+               {"24", 24},
+               {"32-40", 32, kMid, "0"},
+               {"rgbx", 32, kMid, "255"},
+               {"10-bit", 32, kMid, "255"},
+               {"argb", 32, kMid, "128"}};
+  std::string script = "the stageColor = 4\n";
+  std::string sprites = "beginRecording\n";
+  std::string expected;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string path = "\"" + bundle / (cases[i].file + ".bmp") + "\"";
+    // The member whose file is named and the one imported from it.
+    script += "m = new(#bitmap)\nm.fileName = " + path + "\nn = new(#bitmap)\nput n.importFileInto(" + path +
+              ")\nput m.image.depth, n.image.depth, n.image.extractAlpha().getPixel(1, 1, #integer)\n"
+              "m.regPoint = point(0, 0)\nn.regPoint = point(0, 0)\n";
+    for (int j = 0; j < 2; ++j) {
+      sprites += fmt::format("sprite({0}).member = member({0})\nsprite({0}).loc = point({1}, {2})\n", 2 * i + j + 1,
+                             10 + 10 * i, 10 + 10 * j);
+    }
+    expected += fmt::format("1\n{0} {0} {1}\n", cases[i].depth, cases[i].alpha);
+  }
+  EXPECT_EQ(bundle.author("a.vmov", script + sprites + "updateFrame\nendRecording"),
+            expected.substr(0, expected.size() - 1));
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    for (int j = 0; j < 2; ++j) {
+      std::vector<uint32_t> shown, wanted;
+      for (int k = 0; k < 6; ++k) {
+        // The half-clear black pixel is drawn over the stage.
+        if (cases[i].file == "argb" && k == 4) continue;
+        shown.push_back(player.pixel(10 + 10 * int(i) + k % 3, 10 + 10 * j + k / 3));
+        const uint32_t colour = k == 5 ? cases[i].mid : kColours[k];
+        wanted.push_back(cases[i].file == "1" ? k % 2 == 0 ? 0xFFFFFF : 0 : colour);
+      }
+      EXPECT_EQ(shown, wanted) << cases[i].file << (j == 0 ? " named" : " imported");
+    }
+  }
+}
+
 // An imported picture loses its white borders whatever the order of its colours: an indexed file may list black
 // before white, and its colours filled out to a whole table may hold white more than once.
 TEST(MemberScripting, ImportedPicturesLoseTheirWhiteBordersInTheirOwnColours) {
@@ -329,18 +447,17 @@ TEST(MemberScripting, FilesThatDoNotImportAreNamedInTheLog) {
   TestBundle bundle;
   const Ref<Pixmap> black = pix_NewPixmap(kFormatRgb32, {}, 4, 2);
   bundle.write("4.bmp", asText(img_WriteDib(*black, nullptr)));
-  // As image editors write a picture with alpha: 32 bits in bit fields under a 124-byte header, which is no form
-  // that the reader takes.
-  std::string withAlpha = "BM";
+  // A BMP whose pixels are JPEG data (compression 4) under a 124-byte header, which is no form that the reader takes.
+  std::string jpegInside = "BM";
   const auto field = [&](uint32_t value, int size) {
-    for (int i = 0; i < size; ++i) withAlpha.push_back(static_cast<char>(value >> 8 * i));
+    for (int i = 0; i < size; ++i) jpegInside.push_back(static_cast<char>(value >> 8 * i));
   };
   for (const auto& [value, size] : std::initializer_list<std::pair<uint32_t, int>>{
-           {14 + 124 + 4, 4}, {0, 4}, {14 + 124, 4}, {124, 4}, {1, 4}, {1, 4}, {1, 2}, {32, 2}, {3, 4}, {4, 4}})
+           {14 + 124 + 4, 4}, {0, 4}, {14 + 124, 4}, {124, 4}, {1, 4}, {1, 4}, {1, 2}, {24, 2}, {4, 4}, {4, 4}})
     field(value, size);
-  withAlpha.resize(14 + 124 + 4, '\0');
-  bundle.write("alpha.bmp", withAlpha);
-  bundle.write("photo.dat", withAlpha);  // a name that gives no kind of file
+  jpegInside.resize(14 + 124 + 4, '\0');
+  bundle.write("alpha.bmp", jpegInside);
+  bundle.write("photo.dat", jpegInside);  // a name that gives no kind of file
   bundle.write("notes.dat", "neither a name nor bytes of any kind");
   const std::string notFound = "the file for member 1 of castLib 1 was not found, and the member is as it was";
   const std::string notRead =

@@ -1,6 +1,7 @@
 #include "graphics/codecs/dib.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "graphics/color/builtin_palettes.h"
 #include "platform/base/byte_writer.h"
@@ -15,11 +16,24 @@ constexpr uint32_t kFileHeaderSize = 14;
 constexpr uint32_t kCoreHeaderSize = 12;
 constexpr uint32_t kInfoHeaderSize = 40;
 constexpr uint32_t kLongHeaderSize = 60;
+// The 40-byte header followed by the channel masks, a colour space and more; paint programs write these.
+constexpr uint32_t kMaskedHeaderSize = 108;
+constexpr uint32_t kProfiledHeaderSize = 124;
 constexpr int kLargestSide = 65535;
 constexpr uint32_t kMostPlanes = 4;
 constexpr uint32_t kPixelsPerMetre = 2834;  // 72 an inch.
 
-enum class Compression : uint32_t { None = 0, Rle8 = 1, Rle4 = 2 };
+enum class Compression : uint32_t { None = 0, Rle8 = 1, Rle4 = 2, BitFields = 3 };
+
+// Where each channel lies in a 16- or 32-bit pixel.
+struct ChannelMasks {
+  uint32_t red = 0;
+  uint32_t green = 0;
+  uint32_t blue = 0;
+  uint32_t alpha = 0;
+  bool operator==(const ChannelMasks&) const = default;
+};
+constexpr ChannelMasks kOwnMasks15 = {0x7C00, 0x03E0, 0x001F, 0};
 
 // What follows a count of 0 in run-length data; any larger value is a number of literal pixels.
 enum Escape : uint8_t { kEndOfLine = 0, kEndOfBitmap = 1, kDelta = 2 };
@@ -34,7 +48,22 @@ struct DibHeader {
   uint32_t paletteCount = 0;
   size_t paletteEntrySize = 4;
   uint32_t bitsOffset = 0;  // From the file's start; 0 when the bits simply follow.
+  bool topDown = false;
+  ChannelMasks masks;  // With bit-field compression only.
 };
+
+// A channel's bits must lie together.
+bool isChannelMask(uint32_t mask) {
+  const uint32_t bits = mask >> std::countr_zero(mask | 0x80000000u);
+  return (bits & (bits + 1)) == 0;
+}
+
+bool takesMasks(const DibHeader& header) {
+  if (header.depth != 16 && header.depth != 32) return false;
+  const ChannelMasks& m = header.masks;
+  return isChannelMask(m.red) && isChannelMask(m.green) && isChannelMask(m.blue) && isChannelMask(m.alpha) &&
+         (m.red & m.green) == 0 && ((m.red | m.green) & m.blue) == 0 && ((m.red | m.green | m.blue) & m.alpha) == 0;
+}
 
 DibHeader readLegacyHeader(ByteReader& in) {
   DibHeader header;
@@ -47,27 +76,42 @@ DibHeader readLegacyHeader(ByteReader& in) {
 }
 
 std::optional<DibHeader> readInfoHeader(ByteReader& in, uint32_t size) {
-  if (size != kCoreHeaderSize && size != kInfoHeaderSize && size != kLongHeaderSize) return std::nullopt;
+  const bool isMasked = size == kMaskedHeaderSize || size == kProfiledHeaderSize;
+  if (size != kCoreHeaderSize && size != kInfoHeaderSize && size != kLongHeaderSize && !isMasked) return std::nullopt;
+  const bool hasWideSides = size == kInfoHeaderSize || isMasked;
   const auto readSide = [&]() -> int32_t {
-    if (size == kInfoHeaderSize) return in.i32();
+    if (hasWideSides) return in.i32();
     return size == kCoreHeaderSize ? in.i16() : in.u16();
   };
   DibHeader header;
   header.width = readSide();
   header.height = readSide();
+  // A negative height says that the rows run from the top.
+  if (hasWideSides && header.height < 0 && header.height >= -kLargestSide) {
+    header.topDown = true;
+    header.height = -header.height;
+  }
   const uint32_t planes = in.u16();
   const uint32_t bits = in.u16();
-  header.depth = size == kInfoHeaderSize ? bits : bits * planes;
+  header.depth = hasWideSides ? bits : bits * planes;
   if (size == kCoreHeaderSize) {
     header.paletteEntrySize = 3;
   } else {
     header.compression = static_cast<Compression>(in.u32());
     in.skip(12);  // The image size and the resolution.
     header.paletteCount = in.u32();
-    in.skip(size == kInfoHeaderSize ? 4 : 28);
+    in.skip(size == kLongHeaderSize ? 28 : 4);
+  }
+  // The masks follow the 40-byte header, and lie inside the longer ones, which also give alpha's.
+  if (isMasked) {
+    header.masks = {in.u32(), in.u32(), in.u32(), in.u32()};
+    in.skip(size - kInfoHeaderSize - 16);
+  } else if (size == kInfoHeaderSize && header.compression == Compression::BitFields) {
+    header.masks = {in.u32(), in.u32(), in.u32(), 0};
   }
   if (std::max(header.width, header.height) > kLargestSide || planes > kMostPlanes) return std::nullopt;
   if (header.paletteCount == 0 && header.depth <= kMaxIndexedDepth) header.paletteCount = 1u << header.depth;
+  if (header.compression == Compression::BitFields) return takesMasks(header) ? std::optional(header) : std::nullopt;
   return header.compression <= Compression::Rle4 ? std::optional(header) : std::nullopt;
 }
 
@@ -99,22 +143,51 @@ Ref<ColorTable> readPalette(ByteReader& in, const DibHeader& header) {
 
 size_t fileRowBytes(int width, uint32_t depth) { return (static_cast<size_t>(width) * depth + 31) / 32 * 4; }
 
-bool readPlainRows(ByteReader& in, const Pixmap& pixmap) {
-  for (int y = pixmap.height - 1; y >= 0; --y) std::ranges::copy(in.bytes(pixmap.rowBytes), pixmap.row(y));
+bool readPlainRows(ByteReader& in, const Pixmap& pixmap, bool topDown) {
+  for (int i = 0; i < pixmap.height; ++i) {
+    std::ranges::copy(in.bytes(pixmap.rowBytes), pixmap.row(topDown ? i : pixmap.height - 1 - i));
+  }
   return in.ok();
 }
 
+// A channel as 8 bits: wider ones keep their top bits, narrower ones repeat theirs below, so that full stays full.
+uint32_t channelOf(uint32_t pixel, uint32_t mask) {
+  if (mask == 0) return 0;
+  const int width = std::popcount(mask);
+  const uint32_t value = (pixel & mask) >> std::countr_zero(mask);
+  if (width >= 8) return value >> (width - 8);
+  uint32_t wide = 0;
+  for (int filled = 0; filled < 8; filled += width) wide |= value << (8 - width) >> filled;
+  return wide & 0xFF;
+}
+
+// Bit-field pixels become the pixmap's own: 5 bits a channel in 16, and alpha on top in 32, opaque when not given.
+void convertMaskedPixels(const Pixmap& pixmap, const ChannelMasks& masks) {
+  if (pixmap.depth == 16 && masks == kOwnMasks15) return;
+  for (int y = 0; y < pixmap.height; ++y) {
+    uint8_t* row = pixmap.row(y);
+    for (int x = 0; x < pixmap.width; ++x) {
+      const uint32_t pixel = loadRawPixel(row, x, pixmap.depth);
+      const uint32_t color =
+          packRgb(channelOf(pixel, masks.red), channelOf(pixel, masks.green), channelOf(pixel, masks.blue));
+      const uint32_t alpha = masks.alpha == 0 ? 0xFF : channelOf(pixel, masks.alpha);
+      storeRawPixel(row, x, pixmap.depth, pixmap.depth == 16 ? narrowTo15(color) : alpha << 24 | color);
+    }
+  }
+}
+
 // Decodes into units of 8 or 4 bits, whatever the depth. What runs past the end of a row is dropped.
-bool readRunLengthRows(ByteReader& in, const Pixmap& pixmap, int unitBits) {
+bool readRunLengthRows(ByteReader& in, const Pixmap& pixmap, int unitBits, bool topDown) {
   const int perByte = 8 / unitBits;
   const int rowUnits = pixmap.rowBytes * perByte;
+  const int step = topDown ? 1 : -1;
   int x = 0;
-  int y = pixmap.height - 1;
+  int y = topDown ? 0 : pixmap.height - 1;
   bool endSeen = false;
   const auto put = [&](const uint8_t* units, int i) {
     if (x < rowUnits) storeIndex(pixmap.row(y), x++, unitBits, loadIndex(units, i, unitBits));
   };
-  while (y >= 0) {
+  while (y >= 0 && y < pixmap.height) {
     // Writers commonly end the data with the end of the bitmap before its last rows, which then stay blank.
     if (endSeen && in.ok() && in.atEnd()) return true;
     const uint8_t count = in.u8();
@@ -126,11 +199,11 @@ bool readRunLengthRows(ByteReader& in, const Pixmap& pixmap, int unitBits) {
       // The end of the bitmap ends its row; data that follows it is the next row's.
       endSeen = endSeen || value == kEndOfBitmap;
       x = 0;
-      --y;
+      y += step;
     } else if (value == kDelta) {
       if (unitBits != 8) return false;
       x = std::min(x + in.u8(), rowUnits);
-      y -= in.u8();
+      y += step * in.u8();
     } else {
       const int literalBytes = (value + perByte - 1) / perByte;
       const ByteSpan literal = in.bytes(literalBytes + literalBytes % 2);
@@ -141,12 +214,17 @@ bool readRunLengthRows(ByteReader& in, const Pixmap& pixmap, int unitBits) {
 }
 
 Ref<Pixmap> readPixels(ByteReader& in, const DibHeader& header) {
-  const bool isPlain = header.compression == Compression::None;
+  const bool isPlain = header.compression == Compression::None || header.compression == Compression::BitFields;
   if (isPlain && fileRowBytes(header.width, header.depth) * header.height > in.remaining()) return {};
   Ref<Pixmap> pixmap = pix_NewPixmap({static_cast<int>(header.depth)}, {}, header.width, header.height);
   if (!pixmap) return {};
   const int unitBits = header.compression == Compression::Rle8 ? 8 : 4;
-  return (isPlain ? readPlainRows(in, *pixmap) : readRunLengthRows(in, *pixmap, unitBits)) ? pixmap : Ref<Pixmap>();
+  if (!(isPlain ? readPlainRows(in, *pixmap, header.topDown)
+                : readRunLengthRows(in, *pixmap, unitBits, header.topDown))) {
+    return {};
+  }
+  if (header.compression == Compression::BitFields) convertMaskedPixels(*pixmap, header.masks);
+  return pixmap;
 }
 
 void appendLiteral(Bytes& out, ByteSpan literal) {
