@@ -1066,6 +1066,43 @@ TEST(TextSprites, PasteSeparatedTextIntoTheCellsOfATable) {
   }
 }
 
+// The undo of a paste that fills a table's cells leaves selected what was selected before the paste, as the undo of
+// any paste does, so the key typed next takes the place of that alone. Before, the undo selected every word from the
+// selection's start to the table's last cell, and a key typed then wiped the words of the cells after it.
+TEST(TextSprites, AnUndonePasteIntoCellsSelectsWhatWasSelected) {
+  constexpr uint8_t kCtrl = kModifierControl | kModifierCommand;
+  const struct {
+    int right;     // characters the caret moves on from the text's start
+    int selected;  // characters selected after it
+    const char* typed;
+  } cases[] = {
+      {0, 1, "\"kb\tcd\nef\tgh\nxy\""},
+      {1, 0, "\"akb\tcd\nef\tgh\nxy\""},
+      {0, 3, "\"k\tcd\nef\tgh\nxy\""},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.typed);
+    TextInPlay movie(
+        "m.html = \"<html><body><table border=1><tr><td>ab</td><td>cd</td></tr><tr><td>ef</td>"
+        "<td>gh</td></tr></table>xy</body></html>\"\nm.editable = 1",
+        kPutTextOnKeyUp);
+    HeadlessPlayer& player = movie.player;
+    player.click({30, 55});
+    player.tick(5);
+    player.key(kKeyHome, 1, kCtrl);
+    for (int i = 0; i < test.right; ++i) player.key(kKeyRight, 29);
+    for (int i = 0; i < test.selected; ++i) player.key(kKeyRight, 29, kModifierShift);
+    player.output();
+    ui_ClipboardSetText("1\t2");
+    player.key(0, 'v', kCtrl);
+    player.key(0, 'z', kCtrl);
+    player.output();
+    player.key(0, 'k');
+    player.tick(2);
+    EXPECT_EQ(player.output(), test.typed);
+  }
+}
+
 // The undo of a paste that fills a table's cells brings back each cell's words in their faces and colours, the cells'
 // own colours and alignments, and the picture on the stage, as they were before the paste.
 TEST(TextSprites, AnUndoOfAPasteIntoCellsBringsBackTheirFormats) {

@@ -562,6 +562,8 @@ void perform(SteDocument& document, SteUndoRecord& record, SteUndoPtr& reverse, 
   at = std::min(at, document.textLength);
   if (record.savedDoc && record.savedDoc->textLength > 0) {
     pasteSaved(document, record, at);
+    if (record.undoneSelection)
+      ste_SetSelection(document, record.undoneSelection->start, record.undoneSelection->end, 0, 0);
   } else {
     ste_PlaceCaret(document, at);
   }

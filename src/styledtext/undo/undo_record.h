@@ -61,6 +61,8 @@ struct SteUndoRecord {
   int64_t undoStart = 0;
   int64_t undoEnd = 0;
   SteRange undoSelection;
+  // What undoing selects in place of the saved text, when the saved text is more than the selection it undoes was.
+  std::optional<SteRange> undoneSelection;
   int64_t undoData = 0;
   // How many bytes at the start of the text to remove, or of savedDoc, keys took away one by one, each clipped to its
   // cell as it went: they go and come back as they stand, never a cell at a time, since one may be the line end before
