@@ -1067,18 +1067,19 @@ TEST(TextSprites, PasteSeparatedTextIntoTheCellsOfATable) {
 }
 
 // The undo of a paste that fills a table's cells leaves selected what was selected before the paste, as the undo of
-// any paste does, so the key typed next takes the place of that alone. Before, the undo selected every word from the
-// selection's start to the table's last cell, and a key typed then wiped the words of the cells after it.
+// any paste does, and the redo leaves the caret where the paste left it (after the first cell's words), so the key
+// typed next takes the place of that alone. Before, both selected every word from the selection's start to the table's
+// last cell, and a key typed then wiped the words of the cells after it.
 TEST(TextSprites, AnUndonePasteIntoCellsSelectsWhatWasSelected) {
   constexpr uint8_t kCtrl = kModifierControl | kModifierCommand;
   const struct {
     int right;     // characters the caret moves on from the text's start
     int selected;  // characters selected after it
+    int undos;     // Ctrl+Z after the paste: none, the undo, or the undo and the redo
     const char* typed;
   } cases[] = {
-      {0, 1, "\"kb\tcd\nef\tgh\nxy\""},
-      {1, 0, "\"akb\tcd\nef\tgh\nxy\""},
-      {0, 3, "\"k\tcd\nef\tgh\nxy\""},
+      {0, 1, 1, "\"kb\tcd\nef\tgh\nxy\""},   {1, 0, 1, "\"akb\tcd\nef\tgh\nxy\""},  {0, 3, 1, "\"k\tcd\nef\tgh\nxy\""},
+      {0, 1, 0, "\"1kb\t2cd\nef\tgh\nxy\""}, {0, 1, 2, "\"1kb\t2cd\nef\tgh\nxy\""},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.typed);
@@ -1095,7 +1096,7 @@ TEST(TextSprites, AnUndonePasteIntoCellsSelectsWhatWasSelected) {
     player.output();
     ui_ClipboardSetText("1\t2");
     player.key(0, 'v', kCtrl);
-    player.key(0, 'z', kCtrl);
+    for (int i = 0; i < test.undos; ++i) player.key(0, 'z', kCtrl);
     player.output();
     player.key(0, 'k');
     player.tick(2);

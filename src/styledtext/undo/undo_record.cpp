@@ -308,6 +308,8 @@ SteUndoPtr reverseOf(SteDocument& document, const SteUndoRecord& record) {
   auto reverse = std::make_unique<SteUndoRecord>();
   reverse->undoGlobals = document.globals;
   reverse->undoStart = record.undoStart;
+  reverse->undoneSelection = record.redoneSelection;
+  reverse->redoneSelection = record.undoneSelection;
   if (!record.typedBytes.empty()) {
     reverse->undoVerb = reverse->undoFirstVerb = kUndoPaste;
     reverse->undoEnd = record.undoStart + static_cast<int64_t>(record.typedBytes.size()) + savedLength(record);

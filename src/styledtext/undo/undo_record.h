@@ -61,8 +61,10 @@ struct SteUndoRecord {
   int64_t undoStart = 0;
   int64_t undoEnd = 0;
   SteRange undoSelection;
-  // What undoing selects in place of the saved text, when the saved text is more than the selection it undoes was.
+  // What performing the record selects in place of the saved text it puts back, and what its reverse selects, when
+  // that text is more than the selection was.
   std::optional<SteRange> undoneSelection;
+  std::optional<SteRange> redoneSelection;
   int64_t undoData = 0;
   // How many bytes at the start of the text to remove, or of savedDoc, keys took away one by one, each clipped to its
   // cell as it went: they go and come back as they stand, never a cell at a time, since one may be the line end before

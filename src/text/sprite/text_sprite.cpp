@@ -26,6 +26,7 @@
 #include "styledtext/records/paragraph_record.h"
 #include "styledtext/records/style_record.h"
 #include "styledtext/runs/run_lookup.h"
+#include "styledtext/selection/selection.h"
 #include "styledtext/subrefs/sub_ref.h"
 #include "styledtext/tables/tables.h"
 #include "styledtext/undo/undo_record.h"
@@ -850,7 +851,7 @@ bool CTextSprite::runShortcut(IZunText& text, char32_t c) {
 // table from the selection's start to its last cell's end, taken away and put back a cell at a time as a deletion
 // across cells takes them, undo it: the record holds those words as they were and takes away those the paste leaves.
 // A selection that runs on past the table takes the record on to its own end, since the paste takes that text away.
-// Undone, the paste leaves selected what was selected before it.
+// Undone, the paste leaves selected what was selected before it, and redone what it left selected.
 bool CTextSprite::pasteIntoCells(IZunText& text, SteDocument& document, IZunText* pasted, int64_t start, int64_t end) {
   prepareUndo(TextUndoKind::None);
   SteRange table;
@@ -873,8 +874,12 @@ bool CTextSprite::pasteIntoCells(IZunText& text, SteDocument& document, IZunText
     record->undoStart = start;
     record->undoEnd = after;
     record->undoRanges = {{start, after}};
-    // The undo puts the selection back as it was, not over every word the record holds.
+    // The undo puts the selection back as it was, and the redo as the paste left it, not over every word the
+    // record holds.
     record->undoneSelection = SteRange{start, end};
+    SteRange pastedSelection;
+    ste_GetSelection(document, &pastedSelection.start, &pastedSelection.end);
+    record->redoneSelection = pastedSelection;
     if (auto* engineText = dynamic_cast<CZunText*>(&text))
       undo_ = makeRef<CZunTextUndo>(engineText->callback(), std::move(record));
   }
