@@ -109,7 +109,8 @@ TEST(MemberScripting, FieldsHaveTextStylesAndChunks) {
 }
 
 // Five lines of 14 pixels in a scroll box that shows two of them whole, or two and a part of the third. Scrolled to
-// its end, the box shows the last line at its foot; a page keeps the last line that showed whole, or the part.
+// its end, the box shows the last line at its foot; a page keeps the last line that showed whole, or the part. A
+// line's place is the text's own, whatever the scroll.
 TEST(MemberScripting, AScrollingFieldEndsWithItsLastLineInView) {
   const std::string lines =
       "m = new(#field); m.name = \"f\"; m.text = \"a\" & RETURN & \"b\" & RETURN & \"c\" & "
@@ -117,7 +118,11 @@ TEST(MemberScripting, AScrollingFieldEndsWithItsLastLineInView) {
   expectCases(lines + "; m.rect = rect(0, 0, 100, 28)",
               {{"m.scrollByLine(100); put m.scrollTop", "14; 42"},
                {"m.scrollByPage(1); put m.scrollTop; m.scrollByPage(5); put m.scrollTop", "14; 14; 42"},
-               {"put \"X\" after line 5 of field \"f\"; put m.scrollTop", "14; 42"}});
+               {"put \"X\" after line 5 of field \"f\"; put m.scrollTop", "14; 42"},
+               // Lines count from 1: no line lies above the first, nor below the last, so both stand at the top.
+               {"m.scrollByLine(2); put [m.linePosToLocV(0), m.linePosToLocV(1), m.linePosToLocV(5), "
+                "m.linePosToLocV(6)]",
+                "14; [0, 0, 56, 0]"}});
   expectCases(lines + "; m.rect = rect(0, 0, 100, 34)",
               {{"m.scrollByLine(100); put m.scrollTop", "14; 42"}, {"m.scrollByPage(1); put m.scrollTop", "14; 28"}});
 }

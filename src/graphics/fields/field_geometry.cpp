@@ -82,7 +82,10 @@ int32_t fld_GetLinesHeight(FieldText& text, int32_t firstLine, int32_t count) {
   return text.defaultStyle.font ? font_MeasureText(*text.defaultStyle.font, "X").height : 0;
 }
 
-int32_t fld_LineTop(FieldText& text, int32_t line) { return line < lineCount(text) ? sumHeights(text, 0, line) : 0; }
+// No lines come before a line ahead of the first.
+int32_t fld_LineTop(FieldText& text, int32_t line) {
+  return line > 0 && line < lineCount(text) ? sumHeights(text, 0, line) : 0;
+}
 
 int32_t fld_CountFullLinesInHeight(FieldText& text, int32_t firstLine, bool forward, int32_t height) {
   return countLines(text, firstLine, forward, height, false);
