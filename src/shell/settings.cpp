@@ -8,6 +8,7 @@
 #include "platform/files/files.h"
 #include "platform/files/folders.h"
 #include "platform/system/user_defaults.h"
+#include "platform/text/encoding.h"
 #include "platform/text/text.h"
 
 namespace ruvi {
@@ -40,6 +41,28 @@ class IniFile {
   std::map<std::pair<std::string, std::string>, std::string> values_;
 };
 
+// A settings file as an editor saves it: UTF-8, or UTF-16 in either order after its byte-order mark. A key's line
+// may be indented, as a hand-written list often is, where the parser would take it for the value before continued.
+std::optional<std::string> settingsText(std::string_view bytes) {
+  std::optional<std::string> text;
+  if (bytes.starts_with("\xFF\xFE")) {
+    text = txt_ToUtf8(bytes.substr(2), kCodePageUtf16Little, Unconvertible::Fail);
+  } else if (bytes.starts_with("\xFE\xFF")) {
+    text = txt_ToUtf8(bytes.substr(2), kCodePageUtf16Big, Unconvertible::Fail);
+  } else {
+    text = std::string(bytes.starts_with("\xEF\xBB\xBF") ? bytes.substr(3) : bytes);
+  }
+  if (!text) return std::nullopt;
+  std::string lines;
+  for (size_t start = 0; start < text->size();) {
+    const size_t end = std::min(text->find('\n', start), text->size());
+    const size_t first = std::min(text->find_first_not_of(" \t", start), end);
+    lines.append(*text, first, end - first).push_back('\n');
+    start = end + 1;
+  }
+  return lines;
+}
+
 PathRef inBundle(std::string_view name) {
   PathRef path = path_GetBundleFolder();
   path_Combine(path, name);
@@ -52,10 +75,13 @@ Settings readSettings() {
   if (!file_IsFolder(path_GetBundleFolder()))
     return {.problem = path_ToString(path_GetBundleFolder()) + ": there is no such bundle"};
   const PathRef path = inBundle(bundle_GetInfo("ProjectorINIFile").value_or("ruvi.ini"));
-  const auto text = file_ReadAll(path);
-  if (!text) return {.problem = path_ToString(path) + ": the settings file cannot be read"};
+  if (!file_Exists(path)) return {.problem = path_ToString(path) + ": there is no settings file"};
+  const auto bytes = file_ReadAll(path);
+  if (!bytes) return {.problem = path_ToString(path) + ": the settings file cannot be read"};
+  const auto text = settingsText(asText(*bytes));
+  if (!text) return {.problem = path_ToString(path) + ": the settings file is not UTF-16 as its byte-order mark says"};
 
-  const IniFile file{std::string(asText(*text))};
+  const IniFile file{*text};
   Settings settings = {
       .sleepTime = file.number("Settings", "SleepTime", 0, kLongestSleep),
       .backgroundSleepTime = file.number("Settings", "BackgroundSleepTime", 0, kLongestBackgroundSleep),

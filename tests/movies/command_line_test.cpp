@@ -53,6 +53,8 @@ TEST(CommandLine, AnswersTheExitStatusOfEachKindOfRun) {
   bundle.write("unopened/ruvi.ini", "[Movies]\n1=../bad.vmov\n");
   bundle.write("missing/ruvi.ini", "[Movies]\n1=absent.vmov\n");
   bundle.write("nosettings/readme", "");
+  bundle.write("unreadable/ruvi.ini/readme", "");
+  bundle.write("badutf16/ruvi.ini", std::string("\xFF\xFE[\0\0\xD8", 6));
   const struct {
     std::string arguments;
     int status;
@@ -63,7 +65,9 @@ TEST(CommandLine, AnswersTheExitStatusOfEachKindOfRun) {
       {"--version", 0, ""},
       {"--headless --ticks 30 fails", 1, "Script error 6"},
       {"--headless nowhere", 1, "nowhere: "},
-      {"--headless nosettings", 1, "nosettings/ruvi.ini: "},
+      {"--headless nosettings", 1, "nosettings/ruvi.ini: there is no settings file"},
+      {"--headless unreadable", 1, "unreadable/ruvi.ini: the settings file cannot be read"},
+      {"--headless badutf16", 1, "badutf16/ruvi.ini: the settings file is not UTF-16 as its byte-order mark says"},
       {"--headless nomovies", 1, "nomovies/ruvi.ini: "},
       {"--headless unopened", 1, "bad.vmov"},
       {"--headless missing", 1, "missing/absent.vmov"},
@@ -83,6 +87,27 @@ TEST(CommandLine, AnswersTheExitStatusOfEachKindOfRun) {
     if (status == 0) {
       EXPECT_EQ(outcome.errors, "") << arguments;
     }
+  }
+}
+
+// A settings file as a user's editor saves it: a byte-order mark, UTF-16 in either order, CR LF lines, comments,
+// indented keys and blanks around "=". Each bundle plays both its movies in turn.
+TEST(CommandLine, ReadsASettingsFileAsAnEditorSavesIt) {
+  TestBundle bundle;
+  authorMovie(bundle, "one.vmov", "on startMovie\nput 1\nend");
+  authorMovie(bundle, "two.vmov", "on startMovie\nput 2\nend");
+  const std::string movies = "; the tour\r\n[Movies]\r\n  1 = ../one.vmov ; first\r\n  2 = ../two.vmov\r\n";
+  const auto utf16 = [&](bool little) {
+    std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (const char c : movies) bytes += little ? std::string{c, '\0'} : std::string{'\0', c};
+    return bytes;
+  };
+  const std::pair<std::string, std::string> cases[] = {
+      {"utf8", "\xEF\xBB\xBF" + movies}, {"little", utf16(true)}, {"big", utf16(false)}};
+  for (const auto& [name, bytes] : cases) {
+    bundle.write(name + "/ruvi.ini", bytes);
+    EXPECT_TRUE(bundle.run(fmt::format("'{}' --headless --ticks 30 {} >{}.txt", RUVI_PROGRAM, name, name))) << name;
+    EXPECT_EQ(bundle.read(name + ".txt"), " -- 1\n -- 2\n") << name;
   }
 }
 
