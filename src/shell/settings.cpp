@@ -1,7 +1,5 @@
 #include "shell/settings.h"
 
-#include <ini.h>
-
 #include <algorithm>
 #include <map>
 
@@ -20,7 +18,32 @@ constexpr int32_t kLongestBackgroundSleep = 5000;
 // Section and key names ignore case.
 class IniFile {
  public:
-  explicit IniFile(const std::string& text) { ini_parse_string(text.c_str(), &store, this); }
+  // Lines of "[section]" and "key = value", of any length and indented or not; a line that starts with ";" or "#"
+  // is a comment, as is the rest of a line from a ";" after a blank. A key given again keeps its last value.
+  explicit IniFile(std::string_view text) {
+    std::string section;
+    for (size_t start = 0; start <= text.size();) {
+      const size_t end = std::min(text.find('\n', start), text.size());
+      const std::string_view line = trimmed(text.substr(start, end - start));
+      start = end + 1;
+      if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+      if (line[0] == '[') {
+        if (const size_t close = line.find(']'); close != line.npos)
+          section = txt_FoldCase(trimmed(line.substr(1, close - 1)));
+        continue;
+      }
+      const size_t equals = line.find_first_of("=:");
+      if (equals == line.npos) continue;
+      std::string_view value = line.substr(equals + 1);
+      for (size_t at = value.find(';'); at != value.npos; at = value.find(';', at + 1)) {
+        if (at > 0 && (value[at - 1] == ' ' || value[at - 1] == '\t')) {
+          value = value.substr(0, at);
+          break;
+        }
+      }
+      values_[{section, txt_FoldCase(trimmed(line.substr(0, equals)))}] = trimmed(value);
+    }
+  }
 
   const std::string* find(std::string_view section, std::string_view key) const {
     const auto found = values_.find({txt_FoldCase(section), txt_FoldCase(key)});
@@ -33,34 +56,19 @@ class IniFile {
   }
 
  private:
-  static int store(void* file, const char* section, const char* key, const char* value) {
-    static_cast<IniFile*>(file)->values_[{txt_FoldCase(section), txt_FoldCase(key)}] = value;
-    return 1;
+  static std::string_view trimmed(std::string_view text) {
+    const size_t first = text.find_first_not_of(" \t\r");
+    return first == text.npos ? std::string_view{} : text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
   }
 
   std::map<std::pair<std::string, std::string>, std::string> values_;
 };
 
-// A settings file as an editor saves it: UTF-8, or UTF-16 in either order after its byte-order mark. A key's line
-// may be indented, as a hand-written list often is, where the parser would take it for the value before continued.
+// A settings file as an editor saves it: UTF-8, or UTF-16 in either order after its byte-order mark.
 std::optional<std::string> settingsText(std::string_view bytes) {
-  std::optional<std::string> text;
-  if (bytes.starts_with("\xFF\xFE")) {
-    text = txt_ToUtf8(bytes.substr(2), kCodePageUtf16Little, Unconvertible::Fail);
-  } else if (bytes.starts_with("\xFE\xFF")) {
-    text = txt_ToUtf8(bytes.substr(2), kCodePageUtf16Big, Unconvertible::Fail);
-  } else {
-    text = std::string(bytes.starts_with("\xEF\xBB\xBF") ? bytes.substr(3) : bytes);
-  }
-  if (!text) return std::nullopt;
-  std::string lines;
-  for (size_t start = 0; start < text->size();) {
-    const size_t end = std::min(text->find('\n', start), text->size());
-    const size_t first = std::min(text->find_first_not_of(" \t", start), end);
-    lines.append(*text, first, end - first).push_back('\n');
-    start = end + 1;
-  }
-  return lines;
+  if (bytes.starts_with("\xFF\xFE")) return txt_ToUtf8(bytes.substr(2), kCodePageUtf16Little, Unconvertible::Fail);
+  if (bytes.starts_with("\xFE\xFF")) return txt_ToUtf8(bytes.substr(2), kCodePageUtf16Big, Unconvertible::Fail);
+  return std::string(bytes.starts_with("\xEF\xBB\xBF") ? bytes.substr(3) : bytes);
 }
 
 PathRef inBundle(std::string_view name) {

@@ -91,12 +91,15 @@ TEST(CommandLine, AnswersTheExitStatusOfEachKindOfRun) {
 }
 
 // A settings file as a user's editor saves it: a byte-order mark, UTF-16 in either order, CR LF lines, comments,
-// indented keys and blanks around "=". Each bundle plays both its movies in turn.
+// indented keys, blanks around "=" and a long line. Each bundle plays both its movies in turn.
 TEST(CommandLine, ReadsASettingsFileAsAnEditorSavesIt) {
   TestBundle bundle;
   authorMovie(bundle, "one.vmov", "on startMovie\nput 1\nend");
   authorMovie(bundle, "two.vmov", "on startMovie\nput 2\nend");
-  const std::string movies = "; the tour\r\n[Movies]\r\n  1 = ../one.vmov ; first\r\n  2 = ../two.vmov\r\n";
+  const std::string folder = std::string(120, 'f') + "/" + std::string(120, 'f');
+  ASSERT_TRUE(bundle.run("mkdir -p " + folder + " && mv two.vmov " + folder));
+  const std::string movies =
+      "; the tour\r\n[Movies]\r\n  1 = ../one.vmov ; first\r\n  2 = ../" + folder + "/two.vmov\r\n";
   const auto utf16 = [&](bool little) {
     std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
     for (const char c : movies) bytes += little ? std::string{c, '\0'} : std::string{'\0', c};
