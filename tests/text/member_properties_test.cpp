@@ -430,6 +430,10 @@ TEST(TextMemberMethods, MapPositionsAndLinesToPointsAndBack) {
       {text + "put m.locToCharPos(point(1, 1))", "1"},
       {text + "a = m.linePosToLocV(1);b = m.linePosToLocV(2);put [a > 0, b > a, m.linePosToLocV(0)]", "[1, 1, 0]"},
       {text + "put [m.locVToLinePos(m.linePosToLocV(1) + 2), m.locVToLinePos(1)]", "[2, 1]"},
+      // The space above a paragraph is its own: a point there finds the paragraph's first line.
+      {text + "m.paragraph[2].topSpacing = 20;v = m.linePosToLocV(1) + 10;"
+              "put [m.locToCharPos(point(1, v)), m.locVToLinePos(v)]",
+       "[5, 2]"},
       {text + "put m.scrollByLine(0)", "0"},
       {text + "put m.charPosToLoc(\"x\")", "error 7"},
   });

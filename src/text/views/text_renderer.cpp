@@ -871,7 +871,9 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Optio
     // first-line indent of its own.
     const bool continued = at == 0 && lineStart > 0;
     const bool resumed = at == 0 && resumes;
-    if (!continued && !afterLineFeed && !resumed) top += static_cast<double>(std::max<int64_t>(format.spaceBefore, 0));
+    const double spaceAbove =
+        !continued && !afterLineFeed && !resumed ? static_cast<double>(std::max<int64_t>(format.spaceBefore, 0)) : 0;
+    top += spaceAbove;
     // The empty line after a final break is where typing goes on after a table, not a row of it.
     const bool tableRow =
         !options.plainOnly && format.isTable() && !(lastBlock && end == text.size() && at == end && at > 0);
@@ -923,6 +925,7 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Optio
     Part& part = *made;
     part.start = character;
     part.top = top;
+    part.spaceAbove = spaceAbove;
     part.end = part.cells.back().end;
     const bool hasBreak = end < text.size();
     if (part.tableRow) {
@@ -1056,7 +1059,7 @@ int64_t CTextRenderer::CharOffsetAtPoint(double x, double y) const {
   if (parts_.empty()) return 0;
   const Part* part = parts_.front().get();
   for (const auto& candidate : parts_) {
-    if (candidate->top <= y) part = candidate.get();
+    if (candidate->top - candidate->spaceAbove <= y) part = candidate.get();
   }
   const Cell* cell = &part->cells.front();
   for (const Cell& candidate : part->cells) {

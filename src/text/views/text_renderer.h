@@ -105,6 +105,7 @@ class CTextRenderer {
     int64_t end = 0;    // after the last, its line break excluded
     double top = 0;
     double height = 0;
+    double spaceAbove = 0;  // the paragraph's own space before it, which a point there lies in
     bool tableRow = false;
     std::vector<Cell> cells;  // one for a plain part
     // What a plain part's layout was made of (its text as it stands in the block), so that laying the paragraph
