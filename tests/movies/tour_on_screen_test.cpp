@@ -279,6 +279,58 @@ TEST(DisplayTour, TellsADoubleClickFromSingleOnes) {
   EXPECT_EQ(player.status(), 0) << folder.read("player.err");
 }
 
+// A sprite at the window's right edge hears the pointer go when the pointer leaves the window over that edge, and no
+// mouseWithin while it is away, though the desktop tells of no move outside the window; the mouseLoc is where the
+// pointer is. It hears the pointer come again as it comes back.
+TEST(DisplayTour, ASpriteAtTheWindowsEdgeHearsThePointerLeaveTheWindow) {
+  if (!toolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool or setxkbmap is not installed";
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("edge.vmov", R"(
+    f = new(#script)
+    f.scriptType = #score
+    f.scriptText = "on exitFrame" & RETURN & "go the frame" & RETURN & "end"
+    art = image(40, 40, 32)
+    art.fill(art.rect, rgb(0, 0, 0))
+    square = new(#bitmap)
+    square.image = art
+    square.regPoint = point(0, 0)
+    square.scriptText = kRolls
+    s = new(#script)
+    s.scriptType = #movie
+    s.scriptText = "on keyUp" & RETURN & "put the mouseLoc" & RETURN & "end"
+    beginRecording
+    sprite(1).member = square
+    sprite(1).loc = point(600, 200)
+    set the frameScript to f.number
+    updateFrame
+    endRecording)",
+                          {{"kRolls",
+                            "on mouseEnter\nput \"enter\"\nend\non mouseWithin\nput \"within\"\nend\n"
+                            "on mouseLeave\nput \"leave\"\nend"}}),
+            "");
+  TempFolder folder;
+  std::filesystem::copy(bundle.path(), folder / "edge");
+  std::unique_ptr<Background> display;
+  if (startDisplay(folder, display).empty()) GTEST_SKIP() << "Xvfb did not start: " << folder.read("xvfb.err");
+  ASSERT_EQ(std::system("setxkbmap us"), 0);
+  Background player({RUVI_PROGRAM, "edge"}, folder.path(), folder / "player");
+  const std::string window = "xdotool search --sync --name '^edge$' ";
+  auto act = [&](const std::string& actions) { return std::system(("timeout 60 " + window + actions).c_str()); };
+  ASSERT_EQ(act("sleep 2 mousemove --window %1 620 220"), 0);
+  ASSERT_TRUE(waitForLine(folder, "player.out", " -- \"within\"")) << folder.read("player.out");
+  ASSERT_EQ(act("mousemove --window %1 700 220"), 0);
+  ASSERT_TRUE(waitForLine(folder, "player.out", " -- \"leave\"")) << folder.read("player.out");
+  ASSERT_EQ(act("key F1"), 0);
+  ASSERT_TRUE(waitForLine(folder, "player.out", " -- point(700, 220)")) << folder.read("player.out");
+  ASSERT_EQ(act("mousemove --window %1 622 222"), 0);
+  ASSERT_TRUE(waitForLine(folder, "player.out", " -- \"enter\"\n -- \"within\"")) << folder.read("player.out");
+  ASSERT_EQ(act("key Escape"), 0);
+  EXPECT_EQ(player.status(), 0) << folder.read("player.err");
+  const std::string said = folder.read("player.out");
+  const size_t left = said.find(" -- \"leave\"\n");
+  EXPECT_EQ(said.substr(left, said.find("enter", left) - left), " -- \"leave\"\n -- point(700, 220)\n -- \"") << said;
+}
+
 // Each movie's first frame, the one that the player shows right after it starts on a display, where it loads the GL
 // driver while the movie opens. The colours are the scripts': row 2 of the welcome's sky, and row 204 of it through its
 // text box; the world's night sky above and below it, its floor, and what its script built.

@@ -215,6 +215,20 @@ void onFinger(EventType type, const SDL_TouchFingerEvent& finger) {
 // the task bar comes back maximised, not restored.
 std::set<uint32_t> minimisedWindows;
 
+// SDL keeps the pointer that leaves a window at the edge it crossed, and tells of no move beyond it while no button
+// is held; so a sprite at that edge would go on having the pointer. The pointer is where the desktop has it, outside
+// the window, unless it is already back, or over another of our windows, which tells of it itself.
+void onLeave(uint32_t windowId) {
+  SDL_Window* window = SDL_GetWindowFromID(windowId);
+  int x = 0, y = 0, left = 0, top = 0, width = 0, height = 0;
+  if (!window || SDL_GetGlobalMouseState(&x, &y) != 0) return;
+  SDL_GetWindowPosition(window, &left, &top);
+  SDL_GetWindowSize(window, &width, &height);
+  const GfxPoint point{x - left, y - top};
+  if (GfxRect{0, 0, width, height}.contains(point)) return;
+  ui_PostEvent(recordOf(EventType::MouseMoved, windowId, point));
+}
+
 void onWindow(const SDL_WindowEvent& change) {
   EventRecord event = recordOf(EventType::WindowClose, change.windowID);
   if (!event.window) return;
@@ -232,6 +246,7 @@ void onWindow(const SDL_WindowEvent& change) {
       break;
     case SDL_WINDOWEVENT_EXPOSED: event.window->refresh(); break;
     case SDL_WINDOWEVENT_CLOSE: ui_PostEvent(event); break;
+    case SDL_WINDOWEVENT_LEAVE: onLeave(change.windowID); break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
     case SDL_WINDOWEVENT_FOCUS_LOST:
       event.active = change.event == SDL_WINDOWEVENT_FOCUS_GAINED;
