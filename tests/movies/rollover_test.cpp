@@ -477,6 +477,41 @@ TEST(Rollover, AButtonThatShowsAPictureWithNoScriptKeepsItUntilThePointerLeaves)
             "\"enter\"\n\"within\"\n\"within\"\n\"leave\"");
 }
 
+// Such a button at the stage's right edge, lying from (620, 200) to (660, 240), loses the pointer as the pointer goes
+// past the edge, as a drag takes it off the window: what lies beyond the stage is out of sight.
+TEST(Rollover, AButtonThatShowsAPictureWithNoScriptLosesThePointerPastTheStagesEdge) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov", R"(
+    f = new(#script)
+    f.scriptType = #score
+    f.scriptText = "on exitFrame" & RETURN & "go the frame" & RETURN & "end"
+    art = image(40, 40, 32)
+    art.fill(art.rect, rgb(0, 0, 0))
+    button = new(#bitmap)
+    button.name = "button"
+    button.image = art
+    button.regPoint = point(0, 0)
+    button.scriptText = kButton
+    picture = new(#bitmap)
+    picture.name = "picture"
+    picture.image = art
+    picture.regPoint = point(0, 0)
+    beginRecording
+    sprite(1).member = button
+    sprite(1).loc = point(620, 200)
+    set the frameScript to f.number
+    updateFrame
+    endRecording)",
+                          {{"kButton",
+                            "on mouseEnter\nput \"enter\"\nsprite(1).member = member(\"picture\")\nend\n"
+                            "on mouseWithin\nput \"within\"\nend\n"
+                            "on mouseLeave\nput \"leave\"\nsprite(1).member = member(\"button\")\nend"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  EXPECT_EQ(outputOfMoves(player, {{630, 220}, {650, 220}, {635, 220}}),
+            "\"enter\"\n\"within\"\n\"within\"\n\"leave\"\n\"enter\"\n\"within\"\n\"within\"");
+}
+
 // The square of a movie in a window hears the pointer come and go within that window, and go when the pointer moves
 // on into the stage's window.
 TEST(Rollover, ASpriteInAMovieWindowHearsThePointerGoToAnotherWindow) {

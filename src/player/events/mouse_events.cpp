@@ -25,6 +25,7 @@
 #include "stage/upcalls.h"
 #include "stage/view/placement.h"
 #include "stage/view/presentation.h"
+#include "stage/view/stage_view.h"
 #include "stage/view/window_events.h"
 
 namespace ruvi {
@@ -373,6 +374,8 @@ bool drawnInFront(const StageContext& stage, int channel, const StageContext& ot
 bool keepsRollover(MovieScriptEnv& env, StageContext& root, const ChannelHit& hit, GfxPoint point) {
   StageContext* held = env.rollStage;
   if (env.rollChannel == 0 || !held || (held != &root && !playsInside(root, held))) return false;
+  // The part of a sprite that lies beyond the stage is out of sight, and no pointer there is on it.
+  if (!root.view->bounds().contains(point)) return false;
   const SpriteRecord* sprite = spriteOf(*held, env.rollChannel);
   if (!sprite || sprite->memberRef == env.rollMember || !plr_PointInSprite(*held, point, env.rollChannel)) {
     return false;
