@@ -103,6 +103,27 @@ class SoundObjects : public testing::Test {
     for (int step = 0; step < 200 && std::stod(run("put sound(1).currentTime")) < milliseconds; ++step) play(20);
   }
 
+  // Plays the sound of `statement` to its end; answers the names of the cues posted, in order, and the sound's time
+  // that the handler of the cue "tail" read.
+  std::pair<std::string, double> cuesHeard(std::string_view statement) {
+    run(statement);
+    std::string names;
+    double tailAt = 0;
+    for (int step = 0; step < 300 && run("put sound(1).isBusy()") == "1"; ++step) {
+      const std::string output = session_.tick(3);
+      for (size_t from = 0, end; (end = output.find('\n', from)) != std::string::npos || from < output.size();
+           from = end + 1) {
+        if (end == std::string::npos) end = output.size();
+        char name[16] = {};
+        double time = 0;
+        EXPECT_EQ(std::sscanf(output.substr(from, end - from).c_str(), "[%*d, \"%15[a-z]\", %lf]", name, &time), 2);
+        names += (names.empty() ? "" : " ") + std::string(name);
+        if (std::string_view(name) == "tail") tailAt = time;
+      }
+    }
+    return {names, tailAt};
+  }
+
   static std::vector<int> frames(int64_t fromMs, int64_t toMs) {
     std::vector<int> range;
     for (int64_t frame = kRate * fromMs / 1000; frame < kRate * toMs / 1000; ++frame) range.push_back(leftAt(frame));
@@ -447,25 +468,31 @@ TEST_F(SoundObjects, CuesBesideALoopEndBetweenWholeMillisecondsArriveOnce) {
   };
   for (const auto& [loop, expected] : rows) {
     SCOPED_TRACE(loop);
-    run(fmt::format("sound(1).play([#member: member(\"cues\"), #startTime: 700, #loopCount: 5, #loopStartTime: {}])",
-                    loop));
-    std::string names;
-    double tailAt = 0;
-    for (int step = 0; step < 300 && run("put sound(1).isBusy()") == "1"; ++step) {
-      const std::string output = session_.tick(3);
-      for (size_t from = 0, end; (end = output.find('\n', from)) != std::string::npos || from < output.size();
-           from = end + 1) {
-        if (end == std::string::npos) end = output.size();
-        char name[16] = {};
-        double time = 0;
-        ASSERT_EQ(std::sscanf(output.substr(from, end - from).c_str(), "[%*d, \"%15[a-z]\", %lf]", name, &time), 2);
-        names += (names.empty() ? "" : " ") + std::string(name);
-        if (std::string_view(name) == "tail") tailAt = time;
-      }
-    }
+    const auto [names, tailAt] = cuesHeard(fmt::format(
+        "sound(1).play([#member: member(\"cues\"), #startTime: 700, #loopCount: 5, #loopStartTime: {}])", loop));
     EXPECT_EQ(names, expected);
     EXPECT_GE(tailAt, 2500);
     EXPECT_LT(tailAt, 2600);
+    run("sound(1).stop()");
+  }
+}
+
+// A loop shorter than a millisecond, down to one frame, goes round as many times as asked, with the cues inside it in
+// every pass, and the cues after it come on time: none waits for the sound's end.
+TEST_F(SoundObjects, CuesInALoopShorterThanAMillisecondComeEveryPass) {
+  const std::pair<std::string_view, std::string_view> rows[] = {
+      {"1000, #loopEndTime: 1000.7", "a b tail"},
+      {"1000, #loopEndTime: 1000.0227", "a b tail"},
+      {"1199.45, #loopEndTime: 1200.05", "a a a a a b tail"},
+  };
+  for (const auto& [loop, expected] : rows) {
+    SCOPED_TRACE(loop);
+    const auto [names, tailAt] = cuesHeard(fmt::format(
+        "sound(1).play([#member: member(\"cues\"), #startTime: 700, #loopCount: 5, #loopStartTime: {}])", loop));
+    EXPECT_EQ(names, expected);
+    EXPECT_GE(tailAt, 2499);  // the channel's clock counts whole milliseconds
+    EXPECT_LT(tailAt, 2600);
+    EXPECT_EQ(run("put sound(1).loopsRemaining"), "0");
     run("sound(1).stop()");
   }
 }

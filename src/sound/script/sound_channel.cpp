@@ -284,13 +284,28 @@ void CSoundChannel::OnTime(uint32_t channelTime) {
   }
   if (f == whole(published_.loopStartTime) && passes_ == 0 && published_.loopsRemaining > 0)
     --published_.loopsRemaining;
-  const bool runsOn = loopRunsOn();
+  bool runsOn = loopRunsOn();
   if (f == whole(published_.loopEndTime) && (published_.loopCount != 1 || passes_ < lastPass_)) {
-    if (published_.loopsRemaining > 0) --published_.loopsRemaining;
-    // The cues of the loop come again in the next pass; after the last, those already posted are not posted again.
-    if (runsOn) {
+    const uint32_t loopEnd = whole(published_.loopEndTime);
+    const uint32_t loopStart = whole(published_.loopStartTime);
+    // Posts the cues from the next index up to `limit`, past those at or before the loop's start.
+    const auto post = [&](uint32_t limit) {
+      if (!cues_) return;
+      for (; next < cues_->size() && wholeCue((*cues_)[next]) <= limit; ++next) {
+        if (wholeCue((*cues_)[next]) > loopStart) postCue(next);
+      }
+    };
+    for (;;) {
+      if (published_.loopsRemaining > 0) --published_.loopsRemaining;
+      // After the last pass, the cues already posted are not posted again.
+      if (!runsOn) break;
       ++passes_;
       next = 0;
+      // A loop shorter than the channel's millisecond ends again before another callback can come: its passes are
+      // counted here, each with the cues it holds.
+      if (!(loopLength() > 0) || whole(ChannelTimeOf(published_.loopEndTime)) > a) break;
+      post(loopEnd);
+      runsOn = loopRunsOn();
     }
   }
   ArmTimer(a, f, next, runsOn, copy_);
