@@ -464,7 +464,7 @@ TEST_F(SoundObjects, CuesBesideALoopEndBetweenWholeMillisecondsArriveOnce) {
   const std::pair<std::string_view, std::string_view> rows[] = {
       {"1100.3, #loopEndTime: 1499.4", "a a a a a b tail"},
       {"1100.3, #loopEndTime: 1499.6", "a b a b a b a b a b tail"},
-      {"1199.6, #loopEndTime: 1499.4", "a b tail"},
+      {"1199.6, #loopEndTime: 1499.4", "a a a a a b tail"},
   };
   for (const auto& [loop, expected] : rows) {
     SCOPED_TRACE(loop);
@@ -477,13 +477,18 @@ TEST_F(SoundObjects, CuesBesideALoopEndBetweenWholeMillisecondsArriveOnce) {
   }
 }
 
-// A loop shorter than a millisecond, down to one frame, goes round as many times as asked, with the cues inside it in
-// every pass, and the cues after it come on time: none waits for the sound's end.
-TEST_F(SoundObjects, CuesInALoopShorterThanAMillisecondComeEveryPass) {
+// A cue at a loop's start, compared in whole milliseconds, is heard again each time the loop goes back to it. A loop
+// shorter than a millisecond, down to one frame, goes round as many times as asked, with the cues inside it in every
+// pass, and the cues after it come on time: none waits for the sound's end.
+TEST_F(SoundObjects, CuesAtALoopsStartAndInALoopShorterThanAMillisecondComeEveryPass) {
   const std::pair<std::string_view, std::string_view> rows[] = {
+      {"1200, #loopEndTime: 1300", "a a a a a b tail"},
+      {"1199.7, #loopEndTime: 1300", "a a a a a b tail"},
       {"1000, #loopEndTime: 1000.7", "a b tail"},
       {"1000, #loopEndTime: 1000.0227", "a b tail"},
       {"1199.45, #loopEndTime: 1200.05", "a a a a a b tail"},
+      {"1199.99, #loopEndTime: 1200.02", "a a a a a b tail"},
+      {"1499.98, #loopEndTime: 1500", "a b b b b b tail"},
   };
   for (const auto& [loop, expected] : rows) {
     SCOPED_TRACE(loop);

@@ -288,19 +288,21 @@ void CSoundChannel::OnTime(uint32_t channelTime) {
   if (f == whole(published_.loopEndTime) && (published_.loopCount != 1 || passes_ < lastPass_)) {
     const uint32_t loopEnd = whole(published_.loopEndTime);
     const uint32_t loopStart = whole(published_.loopStartTime);
-    // Posts the cues from the next index up to `limit`, past those at or before the loop's start.
+    // Posts the cues of the loop from the next index up to `limit`: those from its start on.
     const auto post = [&](uint32_t limit) {
       if (!cues_) return;
       for (; next < cues_->size() && wholeCue((*cues_)[next]) <= limit; ++next) {
-        if (wholeCue((*cues_)[next]) > loopStart) postCue(next);
+        if (wholeCue((*cues_)[next]) >= loopStart) postCue(next);
       }
     };
     for (;;) {
       if (published_.loopsRemaining > 0) --published_.loopsRemaining;
       // After the last pass, the cues already posted are not posted again.
       if (!runsOn) break;
+      // The next pass begins at the loop's start, where its cues are heard again.
       ++passes_;
       next = 0;
+      post(loopStart);
       // A loop shorter than the channel's millisecond ends again before another callback can come: its passes are
       // counted here, each with the cues it holds.
       if (!(loopLength() > 0) || whole(ChannelTimeOf(published_.loopEndTime)) > a) break;
