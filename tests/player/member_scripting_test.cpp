@@ -452,16 +452,21 @@ TEST(MemberScripting, FilesThatDoNotImportAreNamedInTheLog) {
   TestBundle bundle;
   const Ref<Pixmap> black = pix_NewPixmap(kFormatRgb32, {}, 4, 2);
   bundle.write("4.bmp", asText(img_WriteDib(*black, nullptr)));
-  // A BMP whose pixels are JPEG data (compression 4) under a 124-byte header, which is no form that the reader takes.
-  std::string jpegInside = "BM";
-  const auto field = [&](uint32_t value, int size) {
-    for (int i = 0; i < size; ++i) jpegInside.push_back(static_cast<char>(value >> 8 * i));
+  const auto bmp = [](std::initializer_list<std::pair<uint32_t, int>> fields, size_t length) {
+    std::string file = "BM";
+    for (const auto& [value, size] : fields) {
+      for (int i = 0; i < size; ++i) file.push_back(static_cast<char>(value >> 8 * i));
+    }
+    file.resize(length, '\0');
+    return file;
   };
-  for (const auto& [value, size] : std::initializer_list<std::pair<uint32_t, int>>{
-           {14 + 124 + 4, 4}, {0, 4}, {14 + 124, 4}, {124, 4}, {1, 4}, {1, 4}, {1, 2}, {24, 2}, {4, 4}, {4, 4}})
-    field(value, size);
-  jpegInside.resize(14 + 124 + 4, '\0');
+  // A BMP whose pixels are JPEG data (compression 4) under a 124-byte header, which is no form that the reader takes;
+  // nor are bit fields (compression 3) under the 60-byte header, which has no masks to read them by.
+  const std::string jpegInside =
+      bmp({{14 + 124 + 4, 4}, {0, 4}, {14 + 124, 4}, {124, 4}, {1, 4}, {1, 4}, {1, 2}, {24, 2}, {4, 4}, {4, 4}}, 142);
   bundle.write("alpha.bmp", jpegInside);
+  bundle.write("fields.bmp",
+               bmp({{14 + 60 + 4, 4}, {0, 4}, {14 + 60, 4}, {60, 4}, {1, 2}, {1, 2}, {1, 2}, {16, 2}, {3, 4}}, 78));
   bundle.write("photo.dat", jpegInside);  // a name that gives no kind of file
   bundle.write("notes.dat", "neither a name nor bytes of any kind");
   const std::string notFound = "the file for member 1 of castLib 1 was not found, and the member is as it was";
@@ -480,6 +485,7 @@ TEST(MemberScripting, FilesThatDoNotImportAreNamedInTheLog) {
       {"put m.importFileInto(d & f); put m.width", "none.png", "0; 3", notFound},
       {"put m.importFileInto(d & f); put m.width", "alpha.bmp", "0; 3", notRead},
       {"m.fileName = d & f; put [the result, m.width]", "alpha.bmp", "[-1, 3]", notRead},
+      {"put m.importFileInto(d & f); put m.width", "fields.bmp", "0; 3", notRead},
       {"put m.importFileInto(d & f); put m.width", "photo", "0; 3", notFound},
       {"put m.importFileInto(d & f); put m.width", "photo.dat", "0; 3", notRead},
       {"m.fileName = d & f; put m.width", "photo.dat", "3", notRead},

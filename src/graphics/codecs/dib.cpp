@@ -111,7 +111,10 @@ std::optional<DibHeader> readInfoHeader(ByteReader& in, uint32_t size) {
   }
   if (std::max(header.width, header.height) > kLargestSide || planes > kMostPlanes) return std::nullopt;
   if (header.paletteCount == 0 && header.depth <= kMaxIndexedDepth) header.paletteCount = 1u << header.depth;
-  if (header.compression == Compression::BitFields) return takesMasks(header) ? std::optional(header) : std::nullopt;
+  // Other headers carry no masks to read the pixels by.
+  if (header.compression == Compression::BitFields) {
+    return (size == kInfoHeaderSize || isMasked) && takesMasks(header) ? std::optional(header) : std::nullopt;
+  }
   return header.compression <= Compression::Rle4 ? std::optional(header) : std::nullopt;
 }
 
