@@ -288,7 +288,8 @@ def field(value, mask):
     wide = value >> (8 - width) if width <= 8 else (value << (width - 8)) | (value >> (16 - width))
     return wide << shift
 
-def bmp(name, bits, size, compression=0, masks=(0, 0, 0, 0), top=False, gap=0, image=COLOURS, alpha=None):
+def bmp(name, bits, size, compression=0, masks=(0, 0, 0, 0), top=False, gap=0, image=COLOURS, alpha=None,
+        bare=False):
     palette = []
     for c in sum(image, []) if bits <= 8 else []:
         palette += [] if c in palette else [c]
@@ -314,12 +315,14 @@ def bmp(name, bits, size, compression=0, masks=(0, 0, 0, 0), top=False, gap=0, i
                        len(palette), 0)
     if size >= 108:
         info += struct.pack("<4I", *masks) + b"BGRs" + bytes(48) + bytes(size - 108)
+    elif size > 40:
+        info += struct.pack("<%dI" % ((size - 40) // 4), *masks[:(size - 40) // 4])
     elif compression == 3:
         info += struct.pack("<3I", *masks[:3])
     colours = b"".join(bytes((c[2], c[1], c[0], 0)) for c in palette)
     offset = 14 + len(info) + len(colours) + gap
     head = b"BM" + struct.pack("<IHHI", offset + len(bits_data), 0, 0, offset)
-    open(name, "wb").write(head + info + colours + b"\xA5" * gap + bits_data)
+    open(name, "wb").write((b"" if bare else head) + info + colours + b"\xA5" * gap + bits_data)
 
 bmp("1.bmp", 1, 124, image=MONO)
 bmp("4.bmp", 4, 108, top=True)
@@ -327,6 +330,7 @@ bmp("8.bmp", 8, 124, gap=10)
 bmp("565.bmp", 16, 124, 3, (0xF800, 0x07E0, 0x001F, 0), top=True)
 bmp("555.bmp", 16, 108, 3, (0x7C00, 0x03E0, 0x001F, 0))
 bmp("565-40.bmp", 16, 40, 3, (0xF800, 0x07E0, 0x001F, 0))
+bmp("4444.bmp", 16, 108, 3, (0x0F00, 0x00F0, 0x000F, 0xF000), alpha=[[255, 255, 255], [255, 136, 255]])
 bmp("24.bmp", 24, 108, top=True, gap=6)
 bmp("32-40.bmp", 32, 40, top=True)
 bmp("rgbx.bmp", 32, 108, 3, (0x000000FF, 0x0000FF00, 0x00FF0000, 0), top=True)
@@ -335,30 +339,34 @@ bmp("argb.bmp", 32, 124, 3, (0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000), ga
     alpha=[[255, 255, 255], [255, 128, 255]])
 )");
   ASSERT_TRUE(bundle.run("python3 make.py"));
-  // Sixteen bits keep five of each channel, which widen back by repeating their top bits.
-  constexpr uint32_t kMid = 0x848608, kMid15 = 0x848408;
+  // Sixteen bits keep five of each channel, which widen back by repeating their top bits; a file with more bits than
+  // that, or with alpha, keeps them in 32. Four bits widen as five do.
+  constexpr uint32_t kMid = 0x848608, kMid15 = 0x848408, kMid12 = 0x888800;
   constexpr uint32_t kColours[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, kMid};
   const struct {
     std::string file;
     int depth;
     uint32_t mid = kMid;
     std::string alpha = "VOID";  // of the black pixel; the plain 32-bit form keeps its spare byte
+    bool halfClear = false;
+    std::string extension = ".bmp";
   } cases[] = {{"1", 1},
                {"4", 4},
                {"8", 8},
-               {"565", 16, kMid15},
+               {"565", 32, kMid, "255"},
                {"555", 16, kMid15},
-               {"565-40", 16, kMid15},
+               {"565-40", 32, kMid, "255"},
+               {"4444", 32, kMid12, "136", true},
                {"24", 24},
                {"32-40", 32, kMid, "0"},
                {"rgbx", 32, kMid, "255"},
                {"10-bit", 32, kMid, "255"},
-               {"argb", 32, kMid, "128"}};
+               {"argb", 32, kMid, "128", true}};
   std::string script = "the stageColor = 4\n";
   std::string sprites = "beginRecording\n";
   std::string expected;
   for (size_t i = 0; i < std::size(cases); ++i) {
-    const std::string path = "\"" + bundle / (cases[i].file + ".bmp") + "\"";
+    const std::string path = "\"" + bundle / (cases[i].file + cases[i].extension) + "\"";
     // The member whose file is named and the one imported from it.
     script += "m = new(#bitmap)\nm.fileName = " + path + "\nn = new(#bitmap)\nput n.importFileInto(" + path +
               ")\nput m.image.depth, n.image.depth, n.image.extractAlpha().getPixel(1, 1, #integer)\n"
@@ -378,7 +386,7 @@ bmp("argb.bmp", 32, 124, 3, (0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000), ga
       std::vector<uint32_t> shown, wanted;
       for (int k = 0; k < 6; ++k) {
         // The half-clear black pixel is drawn over the stage.
-        if (cases[i].file == "argb" && k == 4) continue;
+        if (cases[i].halfClear && k == 4) continue;
         shown.push_back(player.pixel(10 + 10 * int(i) + k % 3, 10 + 10 * j + k / 3));
         const uint32_t colour = k == 5 ? cases[i].mid : kColours[k];
         wanted.push_back(cases[i].file == "1" ? k % 2 == 0 ? 0xFFFFFF : 0 : colour);

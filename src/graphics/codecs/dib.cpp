@@ -164,19 +164,32 @@ uint32_t channelOf(uint32_t pixel, uint32_t mask) {
   return wide & 0xFF;
 }
 
-// Bit-field pixels become the pixmap's own: 5 bits a channel in 16, and alpha on top in 32, opaque when not given.
-void convertMaskedPixels(const Pixmap& pixmap, const ChannelMasks& masks) {
-  if (pixmap.depth == 16 && masks == kOwnMasks15) return;
-  for (int y = 0; y < pixmap.height; ++y) {
-    uint8_t* row = pixmap.row(y);
-    for (int x = 0; x < pixmap.width; ++x) {
-      const uint32_t pixel = loadRawPixel(row, x, pixmap.depth);
+// Five bits a channel and no alpha is what a 16-bit pixmap holds; any more of the file's bits need 32.
+bool fitsIn15(const ChannelMasks& masks) {
+  return masks.alpha == 0 && std::popcount(masks.red) <= 5 && std::popcount(masks.green) <= 5 &&
+         std::popcount(masks.blue) <= 5;
+}
+
+// Bit-field pixels become a pixmap's own: 5 bits a channel in 16 when they fit, else 32 with alpha on top, opaque
+// when the file gives none.
+Ref<Pixmap> convertMaskedPixels(const Ref<Pixmap>& file, const ChannelMasks& masks) {
+  const bool stays16 = file->depth == 16 && fitsIn15(masks);
+  if (stays16 && masks == kOwnMasks15) return file;
+  const Ref<Pixmap> pixmap =
+      stays16 || file->depth == 32 ? file : pix_NewPixmap(kFormatRgb32, {}, file->width, file->height);
+  if (!pixmap) return {};
+  for (int y = 0; y < pixmap->height; ++y) {
+    const uint8_t* from = file->row(y);
+    uint8_t* to = pixmap->row(y);
+    for (int x = 0; x < pixmap->width; ++x) {
+      const uint32_t pixel = loadRawPixel(from, x, file->depth);
       const uint32_t color =
           packRgb(channelOf(pixel, masks.red), channelOf(pixel, masks.green), channelOf(pixel, masks.blue));
       const uint32_t alpha = masks.alpha == 0 ? 0xFF : channelOf(pixel, masks.alpha);
-      storeRawPixel(row, x, pixmap.depth, pixmap.depth == 16 ? narrowTo15(color) : alpha << 24 | color);
+      storeRawPixel(to, x, pixmap->depth, stays16 ? narrowTo15(color) : alpha << 24 | color);
     }
   }
+  return pixmap;
 }
 
 // Decodes into units of 8 or 4 bits, whatever the depth. What runs past the end of a row is dropped.
@@ -226,8 +239,7 @@ Ref<Pixmap> readPixels(ByteReader& in, const DibHeader& header) {
                 : readRunLengthRows(in, *pixmap, unitBits, header.topDown))) {
     return {};
   }
-  if (header.compression == Compression::BitFields) convertMaskedPixels(*pixmap, header.masks);
-  return pixmap;
+  return header.compression == Compression::BitFields ? convertMaskedPixels(pixmap, header.masks) : pixmap;
 }
 
 void appendLiteral(Bytes& out, ByteSpan literal) {
