@@ -272,7 +272,8 @@ TEST(MemberScripting, IndexedPicturesReadAsTheColoursTheyShow) {
 }
 
 // Paint programs write the longer headers, often with bit-field masks, a gap before the bits and rows from the top;
-// laid out here from the format's description. Each file holds red, green, blue over white, black and a mid colour.
+// laid out here from the format's description, one without the file header. Each file holds red, green, blue over
+// white, black and a mid colour.
 TEST(MemberScripting, BitmapsAsPaintProgramsWriteThemShowTheirPixels) {
   TestBundle bundle;
   bundle.write("make.py", R"(import struct
@@ -330,7 +331,9 @@ bmp("8.bmp", 8, 124, gap=10)
 bmp("565.bmp", 16, 124, 3, (0xF800, 0x07E0, 0x001F, 0), top=True)
 bmp("555.bmp", 16, 108, 3, (0x7C00, 0x03E0, 0x001F, 0))
 bmp("565-40.bmp", 16, 40, 3, (0xF800, 0x07E0, 0x001F, 0))
+bmp("565-52.bmp", 16, 52, 3, (0xF800, 0x07E0, 0x001F, 0))
 bmp("4444.bmp", 16, 108, 3, (0x0F00, 0x00F0, 0x000F, 0xF000), alpha=[[255, 255, 255], [255, 136, 255]])
+bmp("bare.dat", 8, 124, top=True, bare=True)
 bmp("24.bmp", 24, 108, top=True, gap=6)
 bmp("32-40.bmp", 32, 40, top=True)
 bmp("rgbx.bmp", 32, 108, 3, (0x000000FF, 0x0000FF00, 0x00FF0000, 0), top=True)
@@ -356,12 +359,14 @@ bmp("argb.bmp", 32, 124, 3, (0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000), ga
                {"565", 32, kMid, "255"},
                {"555", 16, kMid15},
                {"565-40", 32, kMid, "255"},
+               {"565-52", 32, kMid, "255"},
                {"4444", 32, kMid12, "136", true},
                {"24", 24},
                {"32-40", 32, kMid, "0"},
                {"rgbx", 32, kMid, "255"},
                {"10-bit", 32, kMid, "255"},
-               {"argb", 32, kMid, "128", true}};
+               {"argb", 32, kMid, "128", true},
+               {"bare", 8, kMid, "VOID", false, ".dat"}};
   std::string script = "the stageColor = 4\n";
   std::string sprites = "beginRecording\n";
   std::string expected;

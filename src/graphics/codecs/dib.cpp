@@ -16,9 +16,9 @@ constexpr uint32_t kFileHeaderSize = 14;
 constexpr uint32_t kCoreHeaderSize = 12;
 constexpr uint32_t kInfoHeaderSize = 40;
 constexpr uint32_t kLongHeaderSize = 60;
-// The 40-byte header followed by the channel masks, a colour space and more; paint programs write these.
-constexpr uint32_t kMaskedHeaderSize = 108;
-constexpr uint32_t kProfiledHeaderSize = 124;
+// The 40-byte header followed by the channel masks, then alpha's, a colour space and more; paint programs write these.
+constexpr uint32_t kMaskedHeaderSizes[] = {52, 56, 108, 124};
+constexpr uint32_t kAlphaMaskedHeaderSize = 56;
 constexpr int kLargestSide = 65535;
 constexpr uint32_t kMostPlanes = 4;
 constexpr uint32_t kPixelsPerMetre = 2834;  // 72 an inch.
@@ -76,7 +76,7 @@ DibHeader readLegacyHeader(ByteReader& in) {
 }
 
 std::optional<DibHeader> readInfoHeader(ByteReader& in, uint32_t size) {
-  const bool isMasked = size == kMaskedHeaderSize || size == kProfiledHeaderSize;
+  const bool isMasked = std::ranges::count(kMaskedHeaderSizes, size) == 1;
   if (size != kCoreHeaderSize && size != kInfoHeaderSize && size != kLongHeaderSize && !isMasked) return std::nullopt;
   const bool hasWideSides = size == kInfoHeaderSize || isMasked;
   const auto readSide = [&]() -> int32_t {
@@ -102,10 +102,11 @@ std::optional<DibHeader> readInfoHeader(ByteReader& in, uint32_t size) {
     header.paletteCount = in.u32();
     in.skip(size == kLongHeaderSize ? 28 : 4);
   }
-  // The masks follow the 40-byte header, and lie inside the longer ones, which also give alpha's.
+  // The masks follow the 40-byte header, and lie inside the longer ones, which from 56 bytes on also give alpha's.
   if (isMasked) {
-    header.masks = {in.u32(), in.u32(), in.u32(), in.u32()};
-    in.skip(size - kInfoHeaderSize - 16);
+    const bool givesAlpha = size >= kAlphaMaskedHeaderSize;
+    header.masks = {in.u32(), in.u32(), in.u32(), givesAlpha ? in.u32() : 0};
+    in.skip(size - kInfoHeaderSize - (givesAlpha ? 16 : 12));
   } else if (size == kInfoHeaderSize && header.compression == Compression::BitFields) {
     header.masks = {in.u32(), in.u32(), in.u32(), 0};
   }
@@ -121,7 +122,10 @@ std::optional<DibHeader> readInfoHeader(ByteReader& in, uint32_t size) {
 std::optional<DibHeader> readHeader(ByteReader& in) {
   const uint16_t signature = in.u16();
   if (signature == kLegacySignature) return readLegacyHeader(in);
-  if (signature == kInfoHeaderSize) return in.u16() == 0 ? readInfoHeader(in, kInfoHeaderSize) : std::nullopt;
+  // Without a file header the stream opens with the info header's size, 40 or a longer one that carries masks.
+  if (signature == kInfoHeaderSize || std::ranges::count(kMaskedHeaderSizes, signature) == 1) {
+    return in.u16() == 0 ? readInfoHeader(in, signature) : std::nullopt;
+  }
   if (signature != kFileSignature) return std::nullopt;
   in.skip(8);
   const uint32_t bitsOffset = in.u32();

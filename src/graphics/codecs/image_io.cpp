@@ -43,6 +43,11 @@ constexpr ImageSignature kSignatures[] = {
     {kImageKindPicture, kPictureVersion2, kPictureVersionOffset, kSniffLength},
     {kImageKindPictureFile, kPictureVersion1, kPictureFileHeaderSize + kPictureVersionOffset, kSniffLength},
     {kImageKindPictureFile, kPictureVersion2, kPictureFileHeaderSize + kPictureVersionOffset, kSniffLength},
+    // The longer headers a bitmap may open with, after the pictures whose opening bytes they could also be.
+    {kImageKindDib, "\x34\0\0\0"sv},
+    {kImageKindDib, "\x38\0\0\0"sv},
+    {kImageKindDib, "\x6C\0\0\0"sv},
+    {kImageKindDib, "\x7C\0\0\0"sv},
 };
 
 struct ImageFormatHandler {

@@ -75,7 +75,12 @@ constexpr SignatureRow kSignatures[] = {
     {"GIF87a", "", {"", FileKind::Gif, fourCC("GIFF")}},
     {"GIF89a", "", {"", FileKind::Gif, fourCC("GIFF")}},
     {"\xFF\xD8\xFF", "", {"", FileKind::Jpeg, fourCC("JPEG")}},
+    // A bitmap with no file header opens with the size of its info header.
     {"\x28\0\0\0"sv, "", {"", FileKind::Bitmap, fourCC("DIBI")}},
+    {"\x34\0\0\0"sv, "", {"", FileKind::Bitmap, fourCC("DIBI")}},
+    {"\x38\0\0\0"sv, "", {"", FileKind::Bitmap, fourCC("DIBI")}},
+    {"\x6C\0\0\0"sv, "", {"", FileKind::Bitmap, fourCC("DIBI")}},
+    {"\x7C\0\0\0"sv, "", {"", FileKind::Bitmap, fourCC("DIBI")}},
 };
 
 bool startsWith(const Head& head, size_t at, std::string_view mark) {
