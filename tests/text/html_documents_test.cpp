@@ -335,24 +335,30 @@ TEST(HtmlDocuments, ListItemsParagraphsAndTermsEndWithTheirText) {
 }
 
 // What a strict parser reads from an exported page's body, one a line: its words, each with the face and size of the
-// innermost font tags around it when asked with --fonts, and in their place each image with its source and size.
+// innermost font tags around it when asked with --fonts, or the alignment of the innermost block around it with
+// --align, and in their place each image with its source and size.
 constexpr const char* kPageReader = R"(import sys
 from html.parser import HTMLParser
 class Body(HTMLParser):
-    def __init__(self, fonts):
+    blocks = {"p", "div", "td", "th"}
+    def __init__(self, fonts, aligns):
         super().__init__()
-        self.fonts, self.stack, self.body, self.read = fonts, [], False, []
+        self.fonts, self.aligns, self.stack, self.open, self.body, self.read = fonts, aligns, [], [], False, []
     def handle_starttag(self, tag, attributes):
         self.body = self.body or tag == "body"
         if tag == "font": self.stack.append(dict(attributes))
+        if tag in self.blocks: self.open.append((tag, dict(attributes).get("align", "-")))
         if tag == "img": self.read.append("img src=%s %sx%s" % tuple(dict(attributes).get(k) for k in ("src", "width", "height")))
     def handle_endtag(self, tag):
         if tag == "font" and self.stack: self.stack.pop()
+        if tag in self.blocks and self.open and self.open[-1][0] == tag: self.open.pop()
     def handle_data(self, data):
         if not self.body: return
         given = lambda key: next((f[key] for f in reversed(self.stack) if key in f), "-")
-        self.read += [f"{word} {given('face')} {given('size')}" if self.fonts else word for word in data.split()]
-page = Body("--fonts" in sys.argv)
+        if self.fonts: self.read += [f"{word} {given('face')} {given('size')}" for word in data.split()]
+        elif self.aligns: self.read += [f"{word} {self.open[-1][1] if self.open else '-'}" for word in data.split()]
+        else: self.read += data.split()
+page = Body("--fonts" in sys.argv, "--align" in sys.argv)
 page.feed(open(sys.argv[1], encoding="utf-8").read())
 print("\n".join(page.read))
 )";
@@ -772,11 +778,34 @@ put n.text, s)";
       // The blank line after an aligned paragraph that a list follows is the list's, as a browser reads the page.
       {"m.html = \"<html><body><p align=center>Title</p><ul><li>one</li></ul><p>after</p></body></html>\"",
        "\"Title\n\none\n\nafter\" [#center, #left, #left, #left, #left]"},
+      // Justified lines as well, made here or in a page that another program wrote.
+      {"m.text = \"one\" & RETURN & \"two\" & RETURN & \"three\"\nm.paragraph[1].alignment = #full\n"
+       "m.paragraph[2].alignment = #center",
+       "\"one\ntwo\nthree\" [#full, #center, #left]"},
+      {"m.html = \"<html><body><P ALIGN=JUSTIFY>one</P><div align=Justify>two</div>three</body></html>\"",
+       "\"one\ntwo\nthree\" [#full, #full, #left]"},
   };
   for (const auto& [made, read] : cases) {
     SCOPED_TRACE(made);
     EXPECT_EQ(authored(std::string("m = new(#text)\n") + made + "\nn = new(#text)\nn.html = m.html" + kAlignments),
               read);
+  }
+}
+
+// A browser shows justified lines justified: the export writes the alignment of justified paragraphs and cells as it
+// does that of centred and right ones. Before, it wrote none, and they read as left-aligned.
+TEST(HtmlDocuments, JustifiedLinesAreExportedJustified) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"m.text = \"one\" & RETURN & \"two\" & RETURN & \"three\"\nm.paragraph[1].alignment = #full\n"
+       "m.paragraph[2].alignment = #center",
+       "one justify\ntwo center\nthree -\n"},
+      {"m.html = \"<html><body>a<table><tr><td align=justify>x</td><td>y</td></tr></table></body></html>\"",
+       "a -\nx justify\ny -\n"},
+  };
+  for (const auto& [made, read] : cases) {
+    SCOPED_TRACE(made);
+    const std::string said = authored(std::string("m = new(#text)\n") + made + "\nput m.html");
+    EXPECT_EQ(readPage(said, "--align"), read) << said;
   }
 }
 

@@ -48,6 +48,16 @@ constexpr AttributeTag kAttributeTags[] = {{kAttrBold, HtmlStyleTag::B},        
                                            {kAttrSuperscript, HtmlStyleTag::Sup}, {kAttrStrikethrough, HtmlStyleTag::S},
                                            {kAttrBlink, HtmlStyleTag::Blink}};
 
+// The word a paragraph's or a cell's alignment is written with; none for the left, which needs none.
+const char* alignWord(int64_t alignment) {
+  switch (alignment) {
+    case kAlignCentre: return "center";
+    case kAlignRight: return "right";
+    case kAlignJustify: return "justify";
+    default: return nullptr;
+  }
+}
+
 std::string_view wordAt(std::string_view list, int16_t code) {
   size_t at = 0;
   for (int16_t i = 1; i < code; ++i) at = list.find(' ', at) + 1;
@@ -358,7 +368,7 @@ void SteHTMLExportFilter::closeListsHere() {
     closeTagsFrom(0);
     reopenTags_ = true;
   }
-  if (alignment_ == kAlignCentre || alignment_ == kAlignRight) {
+  if (alignWord(alignment_)) {
     closeAlignment();
     alignment_ = kAlignLeft;
   }
@@ -396,7 +406,7 @@ void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph, in
   // reader would otherwise end it at the list's tag and take its late closing tag for an empty paragraph.
   const bool listsChange =
       static_cast<int64_t>(openLists_.size()) != place.keptLists || static_cast<int64_t>(openLists_.size()) < level;
-  if (listsChange && (alignment_ == kAlignCentre || alignment_ == kAlignRight)) {
+  if (listsChange && alignWord(alignment_)) {
     closeAlignment();
     alignment_ = kAlignLeft;
   }
@@ -408,9 +418,8 @@ void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph, in
   }
   const bool afterLineBreak = std::exchange(afterLineBreak_, false);
   if (paragraph.alignment != alignment_) {
-    if (alignment_ == kAlignCentre || alignment_ == kAlignRight) closeAlignment();
-    if (paragraph.alignment == kAlignCentre || paragraph.alignment == kAlignRight) {
-      const char* align = paragraph.alignment == kAlignCentre ? "center" : "right";
+    if (alignWord(alignment_)) closeAlignment();
+    if (const char* align = alignWord(paragraph.alignment)) {
       // After a single line end a paragraph would read as a blank line before the aligned lines, where a
       // division aligns them with none; and a list's item ends a paragraph open before it, where a division holds
       // its items.
@@ -444,9 +453,7 @@ void SteHTMLExportFilter::openCell(const SteParagraphRecord& paragraph, int64_t 
   const int64_t index = std::min<int64_t>(cellIndex_, kMaxTabs - 1);
   const SteTabRecord& cell = paragraph.tabs[index];
   const int64_t alignment = (cell.tabKind & 0xFF) - 1;
-  if (alignment == kAlignCentre || alignment == kAlignRight) {
-    attribute("align", alignment == kAlignCentre ? "center" : "right");
-  }
+  if (const char* align = alignWord(alignment)) attribute("align", align);
   const int64_t span = (cell.tabKind >> 24) & 0xFF;
   if (span >= 2) attribute("colspan", std::to_string(span), true);
   if (cell.tabRef != 0) {
@@ -801,7 +808,7 @@ int16_t SteHTMLExportFilter::FinishExport() {
     tag(HtmlTableTag::Tr, true, true);
   }
   if (inTable_) tag(HtmlTableTag::Table, true, true);
-  if (alignment_ == kAlignCentre || alignment_ == kAlignRight) closeAlignment();
+  if (alignWord(alignment_)) closeAlignment();
   closeLists(0);
   tag(HtmlStructureTag::Body, true, true);
   tag(HtmlStructureTag::Html, true, true);

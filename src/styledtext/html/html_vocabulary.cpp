@@ -219,7 +219,7 @@ constexpr NamedColor kColorNames[] = {
     {"yellowgreen", 0x9ACD32},
 };
 
-constexpr int16_t kAlignValues[] = {7, 8, 9, 7, 1, 0, 6, 2, 10};
+constexpr int16_t kAlignValues[] = {7, 8, 9, 7, 1, 3, 0, 6, 2, 10};
 constexpr int16_t kNoteTagKinds[] = {7, 3, 2, 16};
 
 template <class Row, size_t N>

@@ -30,7 +30,8 @@ inline constexpr std::string_view kHtmlBlockTags =
     "article aside details dialog div figcaption figure footer header hgroup main nav section summary ";
 // Form controls, which a page shows as boxes of their own: their words and those around them stay apart.
 inline constexpr std::string_view kHtmlControlTags = "button input option select textarea ";
-inline constexpr std::string_view kHtmlAlignWords = "absbottom absmiddle baseline bottom center left middle right top ";
+inline constexpr std::string_view kHtmlAlignWords =
+    "absbottom absmiddle baseline bottom center justify left middle right top ";
 
 enum class HtmlGroup : uint8_t { None = 0, Structure = 1, Style = 2, Link = 3, Table = 4 };
 
