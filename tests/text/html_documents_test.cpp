@@ -809,6 +809,13 @@ TEST(HtmlDocuments, JustifiedLinesAreExportedJustified) {
   }
 }
 
+// A page break keeps the words on either side of it apart in the export, as the text draws them: a page has no page
+// breaks. Before, the export dropped it and ran the words together.
+TEST(HtmlDocuments, APageBreakKeepsTheWordsBesideItApart) {
+  const std::string said = authored("m = new(#text)\nm.rtf = \"{\\rtf1\\ansi one\\page two\\par}\"\nput m.html");
+  EXPECT_EQ(readPage(said), "one\ntwo\n") << said;
+}
+
 // The first end tag that closes another element than the innermost one open, with what was open; empty when every
 // element nests. Elements whose end tag a page may leave out are not counted.
 std::string misnested(std::string_view page) {

@@ -22,6 +22,7 @@ constexpr uint64_t kHtmlExportFeatures = 0x1120050F;
 constexpr uint8_t kCr = 13;
 constexpr uint8_t kLf = 10;
 constexpr uint8_t kTab = 9;
+constexpr uint8_t kFormFeed = 12;
 // The writer's tag lists are those the import reads by group; a division is read as a block of no group.
 constexpr const char* kDivisionTag = "div";
 constexpr int64_t kItemFontName = 257;
@@ -759,7 +760,7 @@ bool SteHTMLExportFilter::OutputTextRun() {
             ++lineChars_;
           }
         }
-      } else if (byte >= 32) {
+      } else if (byte >= 32 || byte == kFormFeed) {
         // A paragraph that begins inside the run: its list mark and alignment come first.
         if (atParagraphStart_ && !inTable_) paragraphStart(paragraph, htmlClass);
         atParagraphStart_ = false;
@@ -770,7 +771,11 @@ bool SteHTMLExportFilter::OutputTextRun() {
         }
         openSourceLink();
         const size_t length = byte >= 0x80 ? std::max<size_t>(txt_CharLength(text[at]), 1) : 1;
-        escapeText(text.substr(at, length));
+        // A page has no page breaks: the words on either side of one stay apart, as the text draws them.
+        if (byte == kFormFeed)
+          PutByte(' ');
+        else
+          escapeText(text.substr(at, length));
         at += length - 1;
         textWritten_ = true;
         ++lineChars_;
