@@ -335,28 +335,38 @@ TEST(HtmlDocuments, ListItemsParagraphsAndTermsEndWithTheirText) {
 }
 
 // What a strict parser reads from an exported page's body, one a line: its words, each with the face and size of the
-// innermost font tags around it when asked with --fonts, or the alignment of the innermost block around it with
-// --align, and in their place each image with its source and size.
+// innermost font tags around it when asked with --fonts, or with --align the alignment a browser gives it (that of the
+// innermost block around it that has one, up to its cell; a block's start ends an open paragraph), and in their place
+// each image with its source and size.
 constexpr const char* kPageReader = R"(import sys
 from html.parser import HTMLParser
 class Body(HTMLParser):
-    blocks = {"p", "div", "td", "th"}
+    blocks, cells = {"p", "div", "td", "th"}, {"td", "th"}
+    ending = {"p", "div", "table", "ul", "ol", "dl", "pre", "blockquote", "hr", "h1", "h2", "h3", "h4", "h5", "h6"}
     def __init__(self, fonts, aligns):
         super().__init__()
         self.fonts, self.aligns, self.stack, self.open, self.body, self.read = fonts, aligns, [], [], False, []
     def handle_starttag(self, tag, attributes):
         self.body = self.body or tag == "body"
         if tag == "font": self.stack.append(dict(attributes))
+        if tag in self.ending:
+            for at in range(len(self.open) - 1, -1, -1):
+                if self.open[at][0] in self.cells: break
+                if self.open[at][0] == "p":
+                    del self.open[at:]
+                    break
         if tag in self.blocks: self.open.append((tag, dict(attributes).get("align", "-")))
         if tag == "img": self.read.append("img src=%s %sx%s" % tuple(dict(attributes).get(k) for k in ("src", "width", "height")))
     def handle_endtag(self, tag):
         if tag == "font" and self.stack: self.stack.pop()
-        if tag in self.blocks and self.open and self.open[-1][0] == tag: self.open.pop()
+        named = [at for at, (t, _) in enumerate(self.open) if t == tag]
+        if tag in self.blocks and named: del self.open[named[-1]:]
     def handle_data(self, data):
         if not self.body: return
         given = lambda key: next((f[key] for f in reversed(self.stack) if key in f), "-")
+        align = next((a for t, a in reversed(self.open) if a != "-" or t in self.cells), "-")
         if self.fonts: self.read += [f"{word} {given('face')} {given('size')}" for word in data.split()]
-        elif self.aligns: self.read += [f"{word} {self.open[-1][1] if self.open else '-'}" for word in data.split()]
+        elif self.aligns: self.read += [f"{word} {align}" for word in data.split()]
         else: self.read += data.split()
 page = Body("--fonts" in sys.argv, "--align" in sys.argv)
 page.feed(open(sys.argv[1], encoding="utf-8").read())
@@ -778,6 +788,9 @@ put n.text, s)";
       // The blank line after an aligned paragraph that a list follows is the list's, as a browser reads the page.
       {"m.html = \"<html><body><p align=center>Title</p><ul><li>one</li></ul><p>after</p></body></html>\"",
        "\"Title\n\none\n\nafter\" [#center, #left, #left, #left, #left]"},
+      // Lines after a blank line keep the alignment they go on with; the blank line's own is none.
+      {"m.text = \"one\" & RETURN & RETURN & \"two\" & RETURN & \"three\"\nm.alignment = #right",
+       "\"one\n\ntwo\nthree\" [#right, #left, #right, #right]"},
       // Justified lines as well, made here or in a page that another program wrote.
       {"m.text = \"one\" & RETURN & \"two\" & RETURN & \"three\"\nm.paragraph[1].alignment = #full\n"
        "m.paragraph[2].alignment = #center",
@@ -792,13 +805,19 @@ put n.text, s)";
   }
 }
 
-// A browser shows justified lines justified: the export writes the alignment of justified paragraphs and cells as it
-// does that of centred and right ones. Before, it wrote none, and they read as left-aligned.
-TEST(HtmlDocuments, JustifiedLinesAreExportedJustified) {
+// A browser shows each exported line aligned as the member aligns it. Justified paragraphs and cells are written with
+// their alignment as centred and right ones are; a paragraph that a blank line begins in an aligned block says the
+// alignment again, since it ends the paragraph open. Before, justified lines were written with no alignment, and lines
+// after a blank line in a centred or right block read as left-aligned.
+TEST(HtmlDocuments, ABrowserShowsEachExportedLineAligned) {
   const std::pair<const char*, const char*> cases[] = {
       {"m.text = \"one\" & RETURN & \"two\" & RETURN & \"three\"\nm.paragraph[1].alignment = #full\n"
        "m.paragraph[2].alignment = #center",
        "one justify\ntwo center\nthree -\n"},
+      // A blank line between aligned lines goes on with their alignment.
+      {"m.text = \"one\" & RETURN & RETURN & \"two\" & RETURN & \"three\" & RETURN & RETURN & \"four\"\n"
+       "m.alignment = #center\nm.paragraph[6].alignment = #left",
+       "one center\ntwo center\nthree center\nfour -\n"},
       {"m.html = \"<html><body>a<table><tr><td align=justify>x</td><td>y</td></tr></table></body></html>\"",
        "a -\nx justify\ny -\n"},
   };

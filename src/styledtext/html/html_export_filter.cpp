@@ -710,6 +710,9 @@ bool SteHTMLExportFilter::OutputTextRun() {
             if (endsLists) {
               closeListsHere();
             } else {
+              // A paragraph ends the aligned one open, where a reader takes it up without its alignment: it says
+              // the alignment again. A division's goes on around it.
+              if (const char* align = alignWord(alignment_); align && !alignedByDivision_) attribute("align", align);
               tag(HtmlStructureTag::P, false, true);
             }
             ++at;
