@@ -1203,7 +1203,8 @@ put most)"),
 // line, and one that spans columns of given widths is as wide as they are together; where the widths a page gives are
 // wider than the text, a column without a width keeps its share of the room, its words in view. Before, the width of
 // the cell after a spanning one went to the column spanned, a cell spanning a wide column and a narrow one left out
-// the narrow one, and a column without a width beside wide ones was pushed past the edge.
+// the narrow one, a column without a width beside wide ones was pushed past the edge, and a cell over a column given a
+// width in another row and one without was shared out apart from the row that gives it, out of line with it.
 TEST(HtmlDocuments, ColumnsStayInLineAndInView) {
   const std::pair<const char*, const char*> cases[] = {
       {"<tr><td colspan=2 bgcolor=red>span two</td><td width=100 bgcolor=blue>c</td></tr>"
@@ -1217,6 +1218,18 @@ TEST(HtmlDocuments, ColumnsStayInLineAndInView) {
        "<tr><td colspan=2 bgcolor=yellow>Section</td></tr>"
        "<tr><td bgcolor=lime>int</td><td bgcolor=fuchsia>count()</td></tr>",
        "[80, 320, 80, 400, 320]"},
+      // A cell over a column that a cell below gives a width and one that none does is as wide as the two below,
+      // the one given a width narrower or wider than its share, and with a long word below in the other.
+      {"<tr><td colspan=2 bgcolor=red>a</td><td bgcolor=blue>b</td></tr>"
+       "<tr><td width=80 bgcolor=lime>c</td><td bgcolor=yellow>d</td><td bgcolor=fuchsia>e</td></tr>",
+       "[240, 160, 80, 160, 160]"},
+      {"<tr><td colspan=2 bgcolor=red>a</td><td bgcolor=blue>b</td></tr>"
+       "<tr><td width=200 bgcolor=lime>c</td><td bgcolor=yellow>Incomprehensibilities</td><td bgcolor=fuchsia>e</td>"
+       "</tr>",
+       "[336, 64, 200, 136, 64]"},
+      {"<tr><td bgcolor=red>a</td><td colspan=2 bgcolor=blue>b</td></tr>"
+       "<tr><td bgcolor=lime>c</td><td bgcolor=yellow>d</td><td width=300 bgcolor=fuchsia>e</td></tr>",
+       "[50, 350, 50, 50, 300]"},
   };
   for (const auto& [rows, widths] : cases) {
     EXPECT_EQ(colourWidthsDrawn(std::string("<table>") + rows + "</table>"), widths) << rows;

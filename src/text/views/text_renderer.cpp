@@ -286,27 +286,23 @@ LineParagraphStyle rendered(LineParagraphStyle style, const CTextRenderer::Optio
   return style;
 }
 
-// The widths of a row's cells. A cell has a width of its own (a rich-text cell's edge, or one that the page gave), or,
-// in the form that the fitting of columns writes, the width it wants in the upper half of the value over its least
-// width in the lower; the wanted widths give way, down to the least, where the table has no room for them. The cells
-// with neither share what the others leave of the table, as many columns as each spans; one whose words or nested
-// tables need more than its share (`leasts`, one a cell) takes what they need and the others share the rest, where
-// the table has room for that.
-std::vector<double> cellWidths(const SteParagraphRecord& format, size_t cells, size_t columns, double width,
-                               const std::vector<double>& leasts) {
-  constexpr int kSpanShift = 24;
+// The widths of a row's cells, each given as the value of its record (`values`), the columns it spans and what its
+// words need (`leasts`), in a table `table` wide of `columns` columns. A cell has a width of its own (a rich-text
+// cell's edge, or one that the page gave), or, in the form that the fitting of columns writes, the width it wants in
+// the upper half of the value over its least width in the lower; the wanted widths give way, down to the least, where
+// the table has no room for them. The cells with neither share what the others leave of the table, as many columns
+// as each spans; one whose words or nested tables need more than its share takes what they need and the others share
+// the rest, where the table has room for that.
+std::vector<double> shareRow(const std::vector<int64_t>& values, const std::vector<double>& spans,
+                             const std::vector<double>& leasts, size_t columns, double table) {
   constexpr int64_t kHalf = 0xFFFF;
   constexpr double kLeastShare = 12;
-  const double table = width > 0 ? width - static_cast<double>(format.leftIndent) -
-                                       static_cast<double>(std::max<int64_t>(format.rightIndent, 0))
-                                 : kDefaultColumnWidth * columns;
-  const size_t described = static_cast<size_t>(std::clamp<int>(format.tabCount, 0, kMaxTabs));
-  std::vector<double> widths(cells, 0), least(cells, 0), spans(cells, 1);
+  const size_t cells = values.size();
+  std::vector<double> widths(cells, 0), least(cells, 0);
   std::vector<bool> wants(cells, false);
   double given = 0, wanted = 0, givenSpans = 0;
-  for (size_t c = 0; c < cells && c < described; ++c) {
-    const int64_t value = format.tabs[c].tabPosition;
-    spans[c] = static_cast<double>(std::max<int64_t>(format.tabs[c].tabKind >> kSpanShift & 0xFF, 1));
+  for (size_t c = 0; c < cells; ++c) {
+    const int64_t value = values[c];
     const int64_t upper = value >> 16 & 0x7FFF, lower = value & kHalf;
     if (upper > 0) {
       widths[c] = static_cast<double>(upper);
@@ -410,6 +406,48 @@ std::vector<double> cellWidths(const SteParagraphRecord& format, size_t cells, s
                                           : pool * spans[c] / poolSpans;
     widths[c] = std::max(1.0, share);
   }
+  return widths;
+}
+
+// The widths of a row's cells in a text `width` wide (none: as many default columns as the table has). A cell without
+// a width that spans columns which one-column cells of other rows describe (`known`, one a cell: those cells' values,
+// 0 for a column that none describes) takes those columns as those rows do, and shares with the others only for the
+// rest, so that it stays in line with the rows below.
+std::vector<double> cellWidths(const SteParagraphRecord& format, size_t cells, size_t columns, double width,
+                               const std::vector<double>& leasts, const std::vector<std::vector<int64_t>>& known) {
+  constexpr int kSpanShift = 24;
+  const double table = width > 0 ? width - static_cast<double>(format.leftIndent) -
+                                       static_cast<double>(std::max<int64_t>(format.rightIndent, 0))
+                                 : kDefaultColumnWidth * static_cast<double>(columns);
+  const size_t described = static_cast<size_t>(std::clamp<int>(format.tabCount, 0, kMaxTabs));
+  // The cells as the rows below see them, each with the cell of this row it is part of.
+  std::vector<int64_t> values;
+  std::vector<double> spans, needs;
+  std::vector<size_t> of;
+  const auto add = [&](int64_t value, int64_t span, double need, size_t cell) {
+    values.push_back(value);
+    spans.push_back(static_cast<double>(span));
+    needs.push_back(need);
+    of.push_back(cell);
+  };
+  for (size_t c = 0; c < cells; ++c) {
+    const int64_t value = c < described ? format.tabs[c].tabPosition : 0;
+    const int64_t span = c < described ? std::max<int64_t>(format.tabs[c].tabKind >> kSpanShift & 0xFF, 1) : 1;
+    const double need = c < leasts.size() ? leasts[c] : 0.0;
+    const int64_t describedColumns =
+        c < known.size() ? std::ranges::count_if(known[c], [](int64_t v) { return v != 0; }) : 0;
+    if (value != 0 || describedColumns == 0 || describedColumns >= span) {
+      add(value, span, need, c);
+      continue;
+    }
+    // What its words need of the columns without a width, which the rest is.
+    add(0, span - describedColumns, need, c);
+    for (const int64_t v : known[c])
+      if (v != 0) add(v, 1, 0, c);
+  }
+  const std::vector<double> shared = shareRow(values, spans, needs, columns, table);
+  std::vector<double> widths(cells, 0);
+  for (size_t k = 0; k < shared.size(); ++k) widths[of[k]] += shared[k];
   return widths;
 }
 
@@ -594,6 +632,7 @@ std::vector<double> CTextRenderer::tableLeasts(SteDocument& document, int64_t of
   struct Spanning {
     size_t column = 0, span = 0;
     double least = 0;
+    bool unsized = false;
   };
   std::vector<Spanning> spanning;
   for (int64_t row = table.start; row < table.end;) {
@@ -613,7 +652,8 @@ std::vector<double> CTextRenderer::tableLeasts(SteDocument& document, int64_t of
       if (span == 1)
         leasts[column] = std::max(leasts[column], least);
       else
-        spanning.push_back({column, static_cast<size_t>(span), least});
+        spanning.push_back({column, static_cast<size_t>(span), least,
+                            c < static_cast<size_t>(kMaxTabs) && format.tabs[c].tabPosition == 0});
       column += static_cast<size_t>(span);
       from += cell.size() + 1;
       ++c;
@@ -621,15 +661,47 @@ std::vector<double> CTextRenderer::tableLeasts(SteDocument& document, int64_t of
     if (next <= row) break;
     row = next;
   }
-  // What the columns it spans lack of its room is shared among them.
+  // What the columns it spans lack of its room is shared among them; for a cell without a width, among those that
+  // no row gives a width, where there are any, since the others are as wide as given.
+  const std::vector<int64_t> given = givenColumns(document, offset);
   for (const Spanning& cell : spanning) {
-    double together = 0;
-    for (size_t k = cell.column; k < cell.column + cell.span; ++k) together += leasts[k];
+    const auto givenWidth = [&](size_t k) -> double {
+      const int64_t value = cell.unsized && k < given.size() ? given[k] : 0;
+      return static_cast<double>((value >> 16 & 0x7FFF) > 0 ? value >> 16 & 0x7FFF : value & 0xFFFF);
+    };
+    double together = 0, sharing = 0;
+    for (size_t k = cell.column; k < cell.column + cell.span; ++k) {
+      const double own = givenWidth(k);
+      together += own > 0 ? own : leasts[k];
+      sharing += own > 0 ? 0 : 1;
+    }
     if (cell.least <= together) continue;
     for (size_t k = cell.column; k < cell.column + cell.span; ++k)
-      leasts[k] += (cell.least - together) / static_cast<double>(cell.span);
+      if (sharing == 0 || givenWidth(k) == 0)
+        leasts[k] += (cell.least - together) / (sharing > 0 ? sharing : static_cast<double>(cell.span));
   }
   return leasts;
+}
+
+std::vector<int64_t> CTextRenderer::givenColumns(SteDocument& document, int64_t offset) {
+  SteRange table{offset, offset};
+  ste_TableRange(document, offset, table);
+  if (table.end <= table.start) table = {offset, ste_NextParagraphStart(document, offset)};
+  std::vector<int64_t> given;
+  for (int64_t row = table.start; row < table.end;) {
+    const SteParagraphRecord& format = ste_ParagraphFormatAtOffset(document, row);
+    size_t column = 0;
+    for (int c = 0; c < std::clamp<int>(format.tabCount, 0, kMaxTabs); ++c) {
+      const size_t span = static_cast<size_t>(std::max<int64_t>(format.tabs[c].tabKind >> 24 & 0xFF, 1));
+      if (given.size() < column + span) given.resize(column + span, 0);
+      if (span == 1 && given[column] == 0) given[column] = format.tabs[c].tabPosition;
+      column += span;
+    }
+    const int64_t next = ste_NextParagraphStart(document, row);
+    if (next <= row) break;
+    row = next;
+  }
+  return given;
 }
 
 double CTextRenderer::nestedLeast(SteDocument& document, int64_t offset, const Options& options) {
@@ -710,17 +782,27 @@ double CTextRenderer::layOutRow(SteDocument& document, const SteParagraphRecord&
   ste_TableRange(document, partStart, table);
   auto known = std::ranges::find_if(measured, [&](const auto& entry) { return entry.first == table.start; });
   if (table.end <= table.start || known == measured.end()) {
-    measured.emplace_back(table.end > table.start ? table.start : -1, tableLeasts(document, partStart, options));
+    measured.emplace_back(table.end > table.start ? table.start : -1,
+                          TableColumns{tableLeasts(document, partStart, options), givenColumns(document, partStart)});
     known = measured.end() - 1;
   }
+  const TableColumns& measures = known->second;
   std::vector<double> leasts(cells.size(), 0);
+  // A cell without a width over columns that other rows give widths: those columns' records, and what its words
+  // need of its columns without one.
+  std::vector<std::vector<int64_t>> given(cells.size());
   for (size_t c = 0, column = 0; c < cells.size(); ++c) {
     const size_t span =
         c < static_cast<size_t>(kMaxTabs) ? std::max<size_t>(format.tabs[c].tabKind >> 24 & 0xFF, 1) : 1;
-    for (size_t k = column; k < column + span && k < known->second.size(); ++k) leasts[c] += known->second[k];
+    const bool unsized = span > 1 && c < static_cast<size_t>(kMaxTabs) && format.tabs[c].tabPosition == 0;
+    for (size_t k = column; k < column + span; ++k) {
+      const int64_t own = unsized && k < measures.given.size() ? measures.given[k] : 0;
+      if (unsized) given[c].push_back(own);
+      if (own == 0 && k < measures.leasts.size()) leasts[c] += measures.leasts[k];
+    }
     column += span;
   }
-  const std::vector<double> widths = cellWidths(format, cells.size(), columns, width, leasts);
+  const std::vector<double> widths = cellWidths(format, cells.size(), columns, width, leasts, given);
   // A centred or right-aligned table narrower than the text stands in the middle, or at the right, of the room it
   // leaves.
   double left = static_cast<double>(format.leftIndent);

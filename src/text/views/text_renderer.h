@@ -131,8 +131,14 @@ class CTextRenderer {
   // Where a cell's nested tables stand in its box, each given to `visit` with its top left.
   template <class Visit>
   static void forEachNested(const Cell& cell, Visit&& visit);
-  // The least widths of the columns of tables measured while laying a paragraph out, by where each table starts.
-  using TableLeasts = std::vector<std::pair<int64_t, std::vector<double>>>;
+  // What is known of the columns of a table while laying a paragraph out: the least widths of their words, and the
+  // value of the record of a cell of one column that gives its column a width in some row (0 where none does).
+  struct TableColumns {
+    std::vector<double> leasts;
+    std::vector<int64_t> given;
+  };
+  // The columns of the tables measured while laying a paragraph out, by where each table starts.
+  using TableLeasts = std::vector<std::pair<int64_t, TableColumns>>;
   static double layOutRow(SteDocument& document, const SteParagraphRecord& format, std::string_view partText,
                           int64_t partStart, double width, const Options& options, TableLeasts& measured, Part& part);
   // What a column needs for none of its words to break: of one cell (`cell` its index in the row), its widest
@@ -141,6 +147,7 @@ class CTextRenderer {
   static double cellLeast(SteDocument& document, const SteParagraphRecord& format, size_t cell, int64_t cellStart,
                           std::string_view text, const Options& options);
   static std::vector<double> tableLeasts(SteDocument& document, int64_t offset, const Options& options);
+  static std::vector<int64_t> givenColumns(SteDocument& document, int64_t offset);
   static double nestedLeast(SteDocument& document, int64_t offset, const Options& options);
   const Part& partOf(int64_t offset) const;
   static const Cell& cellOf(const Part& part, int64_t offset);
