@@ -936,6 +936,32 @@ TEST(RtfDocuments, ACellOverTwoColumnsIsWrittenAsWideAsThey) {
       << html;
 }
 
+// Cells without a width are written as wide as the text draws them: they share what the cells with one leave of the
+// text, and one over a column that another row gives a width is as wide there as that row. Before, each took an equal
+// share of the whole text, so a reader drew the table narrower than it was shown (60, 100 and 100 of 300), and a cell
+// over a given column out of line with the row that gives it.
+TEST(RtfDocuments, CellsWithoutAWidthAreWrittenAsWideAsTheyAreDrawn) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"<tr><th width=60>a</th><th>b</th><th>c</th></tr><tr><td>d</td><td>e</td><td>f</td></tr>",
+       "1200 3600 6000 | 1200 3600 6000"},
+      {"<tr><td colspan=2>a</td><td>b</td></tr><tr><td width=80>c</td><td>d</td><td>e</td></tr>",
+       "3800 6000 | 1600 3800 6000"},
+      {"<tr><td>a</td><td>b</td></tr>", "3000 6000"},
+  };
+  for (const auto& [rows, edges] : cases) {
+    const std::string rtf =
+        authored(std::string("m = new(#text)\nm.width = 300\nm.html = \"<table>") + rows + "</table>\"\nput m.rtf");
+    std::string written;
+    for (size_t row = rtf.find("\\trowd"); row != std::string::npos; row = rtf.find("\\trowd", row + 1)) {
+      if (!written.empty()) written += " |";
+      const size_t end = rtf.find("\\intbl", row);
+      for (size_t at = rtf.find("\\cellx", row); at < end; at = rtf.find("\\cellx", at + 1))
+        written += " " + rtf.substr(at + 6, rtf.find(' ', at) - at - 6);
+    }
+    EXPECT_EQ(written.substr(std::min<size_t>(written.size(), 1)), edges) << rtf;
+  }
+}
+
 // A font's name beyond ASCII is written in Unicode words, which every reader takes whatever the header's code page,
 // where its UTF-8 bytes went as escapes of that code page; a name read in the code page of the font's character set
 // goes out the same way.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -333,11 +334,51 @@ void SteRTFExportFilter::PutParaFormat(const SteParagraphRecord& format, const S
 void SteRTFExportFilter::PutRowFormat(const SteParagraphRecord& format) {
   PutControlWord(RtfList::Document, static_cast<uint16_t>(RtfDocument::Trowd), std::nullopt, false, true);
   const int64_t columns = std::clamp<int64_t>(format.tableBlock[kTableColumns], 0, kMaxTabs);
-  // A cell that has no width of its own, as those of a hypertext table, takes an equal share of the text's width,
-  // so that a reader lays the columns side by side and not all at the left edge.
+  // A cell that has no width of its own, as those of a hypertext table, takes a share of the text's width, so that a
+  // reader lays the columns side by side and not all at the left edge.
   int64_t textWidth = ste_TextAreaWidth(document()) - format.leftIndent - format.rightIndent;
   if (textWidth <= 0) textWidth = kUnsizedTableWidth;
-  const int64_t share = columns > 0 ? std::max<int64_t>(textWidth / columns, 1) : 0;
+  // Each column's width as a cell of one column gives it in any row of the table, 0 where none does: a cell without
+  // a width over such a column is as wide there as the rows that give it.
+  std::vector<int64_t> known(static_cast<size_t>(columns), 0);
+  SteRange table{runStart_, runStart_};
+  ste_TableRange(document(), runStart_, table);
+  for (int64_t row = table.start; row < table.end;) {
+    const SteParagraphRecord& other = ste_ParagraphFormatAtOffset(document(), row);
+    for (int64_t c = 0, column = 0; c < std::clamp<int64_t>(other.tabCount, 0, kMaxTabs) && column < columns; ++c) {
+      const int64_t span = std::max<int64_t>(other.tabs[c].tabKind >> 24 & 0xFF, 1);
+      if (span == 1 && known[static_cast<size_t>(column)] == 0)
+        known[static_cast<size_t>(column)] = ste_CellAskedWidth(other.tabs[c]);
+      column += span;
+    }
+    const int64_t next = ste_NextParagraphStart(document(), row);
+    if (next <= row) break;
+    row = next;
+  }
+  // The cells without a width share what those with one leave of the text, as the text shows them, each as many
+  // shares as it spans columns that no row gives a width.
+  int64_t sized = 0, sizedColumns = 0;
+  for (int64_t c = 0, column = 0; c < kMaxTabs && column < columns; ++c) {
+    const SteTabRecord& cell = format.tabs[c];
+    const int64_t span = std::max<int64_t>(cell.tabKind >> 24 & 0xFF, 1);
+    const int64_t asked = ste_CellAskedWidth(cell);
+    if (asked != 0 || format.paraValue9 > 0) {
+      sized += asked != 0 ? asked : format.paraValue9 * span;
+      sizedColumns += span;
+    } else {
+      for (int64_t k = column; k < column + span && k < columns; ++k) {
+        sized += known[static_cast<size_t>(k)];
+        sizedColumns += known[static_cast<size_t>(k)] != 0 ? 1 : 0;
+      }
+    }
+    column += span;
+  }
+  constexpr int64_t kLeastShare = 12;
+  const int64_t share = columns <= 0        ? 0
+                        : sizedColumns == 0 ? std::max<int64_t>(textWidth / columns, 1)
+                        : sizedColumns >= columns
+                            ? kLeastShare
+                            : std::max(kLeastShare, (textWidth - sized) / (columns - sizedColumns));
   // Cell edges are measured from the text's left edge, so an indented row says where it stands and its edges count
   // from there.
   int64_t right = std::max<int64_t>(format.leftIndent, 0);
@@ -371,7 +412,12 @@ void SteRTFExportFilter::PutRowFormat(const SteParagraphRecord& format) {
     if (color != 0) word(RtfTable::Clcbpat, static_cast<int64_t>(colorIndex(unpack(color))));
     const int64_t asked = ste_CellAskedWidth(cell);
     const int64_t width = asked != 0 ? asked : format.paraValue9;
-    right += asked != 0 ? asked : (width > 0 ? width : share) * span;
+    if (asked != 0 || width > 0) {
+      right += asked != 0 ? asked : width * span;
+    } else {
+      for (int64_t k = column - span; k < column && k < columns; ++k)
+        right += known[static_cast<size_t>(k)] != 0 ? known[static_cast<size_t>(k)] : share;
+    }
     word(RtfTable::Cellx, twips(right), true);
   }
 }
