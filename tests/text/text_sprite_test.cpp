@@ -1104,6 +1104,46 @@ TEST(TextSprites, AnUndonePasteIntoCellsSelectsWhatWasSelected) {
   }
 }
 
+// An undone deletion gives back the links it cut short or took away, whole, whatever took their letters: a
+// selection over a link's edge, backspaces or forward deletes over part of it or all of it. Before, a link whose
+// start or end the deletion cut stayed short after the undo, and one whose letters keys removed was gone, though
+// its letters came back in its colours.
+TEST(TextSprites, AnUndoneDeletionGivesBackTheLinksItCut) {
+  constexpr uint8_t kCtrl = kModifierControl | kModifierCommand;
+  const struct {
+    int right;     // characters the caret moves on from the text's start
+    int selected;  // characters selected after it
+    std::vector<uint8_t> keys;
+    int undos;  // Ctrl+Z: the undo, or the undo, the redo and the undo again
+  } cases[] = {
+      {3, 3, {kKeyBackspace}, 1},
+      {12, 4, {kKeyBackspace}, 1},
+      {13, 0, std::vector<uint8_t>(9, kKeyBackspace), 1},
+      {13, 0, std::vector<uint8_t>(9, kKeyBackspace), 3},
+      {14, 4, std::vector<uint8_t>(5, kKeyBackspace), 1},
+      {3, 0, std::vector<uint8_t>(4, kKeyForwardDelete), 1},
+      {11, 0, std::vector<uint8_t>(5, kKeyForwardDelete), 3},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(testing::Message() << test.right << " " << test.selected << " " << test.keys.size());
+    TextInPlay movie("m.text = \"one two three four five\"\nm.char[5..13].hyperlink = \"http://x/\"\nm.editable = 1",
+                     "on keyUp\n  m = member(\"note\")\n  put [m.text, m.hyperlinks, m.char[5].hyperlink, "
+                     "m.char[13].hyperlink]\nend");
+    HeadlessPlayer& player = movie.player;
+    player.click({30, 55});
+    player.tick(5);
+    player.key(kKeyHome, 1, kCtrl);
+    for (int i = 0; i < test.right; ++i) player.key(kKeyRight, 29);
+    for (int i = 0; i < test.selected; ++i) player.key(kKeyRight, 29, kModifierShift);
+    for (const uint8_t key : test.keys) player.key(key, key == kKeyBackspace ? 8 : 127);
+    player.output();
+    for (int i = 0; i < test.undos; ++i) player.key(0, 'z', kCtrl);
+    const std::string said = player.output();
+    EXPECT_EQ(said.substr(said.rfind('\n') + 1),
+              "[\"one two three four five\", [[5, 13]], \"http://x/\", \"http://x/\"]");
+  }
+}
+
 // The undo of a paste that fills a table's cells brings back each cell's words in their faces and colours, the cells'
 // own colours and alignments, and the picture on the stage, as they were before the paste.
 TEST(TextSprites, AnUndoOfAPasteIntoCellsBringsBackTheirFormats) {

@@ -9,6 +9,7 @@
 #include "styledtext/editing/delete_text.h"
 #include "styledtext/editing/insert_text.h"
 #include "styledtext/engine/globals.h"
+#include "styledtext/links/links.h"
 #include "styledtext/memory/error_frame.h"
 #include "styledtext/redisplay/redisplay.h"
 #include "styledtext/runs/run_lookup.h"
@@ -129,9 +130,64 @@ SteDocPtr copyOf(SteDocument& document, const std::vector<SteRange>& ranges) {
   return copy;
 }
 
+// Keeps the links that removing `removed` cuts short or takes away, as the first removal of the record that touches
+// them finds them. A copy of the removed text keeps those inside it (`copied`), and one around the removal grows back
+// as its text comes back; the others would come back short or not at all. The record may already have removed the
+// `before` bytes from `at` on, which are back by the time it is performed, so positions from there on move by that.
+void saveCutLinks(SteDocument& document, SteUndoRecord& record, SteRange removed, bool copied, int64_t at = 0,
+                  int64_t before = 0) {
+  for (const SteLinkList list : {SteLinkList::Sources, SteLinkList::Targets}) {
+    std::vector<SteLinkRecord>& links = ste_LinkList(document, list);
+    for (size_t i = 0; i + 1 < links.size(); ++i) {
+      SteLinkRecord& link = links[i];
+      if (link.start >= removed.end || link.end <= removed.start) continue;
+      if (copied && link.start >= removed.start && link.end <= removed.end) continue;
+      if (link.start < removed.start && link.end > removed.end) continue;
+      const bool kept = std::any_of(record.savedLinks.begin(), record.savedLinks.end(), [&](const SteSavedLink& saved) {
+        return saved.list == list && saved.link.id == link.id;
+      });
+      if (kept) continue;
+      SteSavedLink saved{list, link, {}};
+      if (saved.link.start >= at) saved.link.start += before;
+      if (saved.link.end > at) saved.link.end += before;
+      const std::array<uint16_t*, 4> styles = link.styles();
+      for (size_t k = 0; k < styles.size(); ++k) {
+        if (*styles[k] < document.styleTable.size()) saved.styles[k] = document.styleTable[*styles[k]];
+      }
+      record.savedLinks.push_back(std::move(saved));
+    }
+  }
+}
+
+// Gives the links the record kept their extents back, once the text they cover is back, and those the removal took
+// away their places again.
+void restoreCutLinks(SteDocument& document, const SteUndoRecord& record) {
+  for (const SteSavedLink& saved : record.savedLinks) {
+    std::vector<SteLinkRecord>& links = ste_LinkList(document, saved.list);
+    if (links.empty() || saved.link.start >= document.textLength) continue;
+    const auto real = links.end() - 1;
+    const auto found =
+        std::find_if(links.begin(), real, [&](const SteLinkRecord& link) { return link.id == saved.link.id; });
+    SteLinkRecord link = found != real ? *found : saved.link;
+    if (found != real) {
+      links.erase(found);
+    } else {
+      const std::array<uint16_t*, 4> styles = link.styles();
+      for (size_t k = 0; k < styles.size(); ++k)
+        *styles[k] = ste_FindOrAddStyle(document, nullptr, kReasonFindOrAdd, saved.styles[k]);
+    }
+    link.start = saved.link.start;
+    link.end = std::min(saved.link.end, document.textLength);
+    const auto place = std::find_if(links.begin(), links.end() - 1,
+                                    [&](const SteLinkRecord& other) { return other.start > link.start; });
+    links.insert(place, std::move(link));
+  }
+}
+
 // Saves a copy of what deleting the ranges takes away, with the pieces of it that the deletion leaves the cells'
 // delimiters between, so that each piece goes back to its place between them.
 void saveRemoval(SteDocument& document, const std::vector<SteRange>& ranges, SteUndoRecord& record) {
+  for (const SteRange& range : ranges) saveCutLinks(document, record, range, true);
   record.savedDoc = copyOf(document, ranges);
   record.savedPieces.clear();
   if (!record.savedDoc || ranges.size() != 1) return;
@@ -216,6 +272,9 @@ void saveRemovedCharacter(SteDocument& document, SteUndoRecord& record, bool bac
   const int64_t to = backspace ? at : ste_CharacterStep(document, at, false);
   const int64_t length = to - from;
   if (length <= 0) return;
+  // What the record removed before lies from its end on, where the caret stands.
+  saveCutLinks(document, record, {from, to}, false, at,
+               static_cast<int64_t>(record.typedBytes.size()) + savedLength(record));
   std::string bytes(static_cast<size_t>(length), '\0');
   const SteRange range{from, to};
   ste_CopyTextToBuffer(document, &range, bytes.data());
@@ -556,6 +615,7 @@ void perform(SteDocument& document, SteUndoRecord& record, SteUndoPtr& reverse, 
     } else if (first == kUndoForwardDelete) {
       ste_PlaceCaret(document, record.undoStart);
     }
+    restoreCutLinks(document, record);
     return;
   }
   const std::vector<SteRange> removal = removalOf(document, record);
@@ -569,6 +629,7 @@ void perform(SteDocument& document, SteUndoRecord& record, SteUndoPtr& reverse, 
   } else {
     ste_PlaceCaret(document, at);
   }
+  restoreCutLinks(document, record);
 }
 
 }  // namespace

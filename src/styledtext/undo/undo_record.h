@@ -3,6 +3,7 @@
 // A typing record grows while the host keeps passing it back for the next keystroke.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -38,6 +39,14 @@ struct SteTypedByte {
   uint16_t following = kSteNoIndex;
 };
 
+// A link that removing text cut short or took away, as it was before: performing the record gives it back its
+// extent, or gives it back whole, in the style entries it showed through, kept by value.
+struct SteSavedLink {
+  SteLinkList list = SteLinkList::Sources;
+  SteLinkRecord link;
+  std::array<SteStyleRecord, 4> styles;
+};
+
 struct SteUndoRecord {
   int16_t undoVerb = 0;
   int16_t undoFirstVerb = 0;
@@ -53,6 +62,7 @@ struct SteUndoRecord {
   std::optional<SteShape> savedShape;
   std::vector<std::shared_ptr<SteFloatingObject>> savedShapeRefs;
   std::optional<StePageInfo> savedPageInfo;
+  std::vector<SteSavedLink> savedLinks;
   std::vector<SteSubRefPtr> savedSubRefs;
   // Holds the styles and paragraph formats that the runs of savedSubRefs name, by value: the document's tables drop
   // and renumber entries as it changes, and the saved nested text is no part of it until it comes back.
