@@ -28,7 +28,8 @@ Ref<ColorTable> findTable(StageContext& stage, PlayerMemberRef palette, int dept
   MemberRecord* member = findPaletteMember(stage, palette);
   // This lock is never dropped: a palette that was drawn with once stays resident.
   if (!member || (member->lockCount == 0 && !mbr_LockMedia(&stage, *member))) return nullptr;
-  return tableOf(stage, *member);
+  const Ref<ColorTable> table = tableOf(stage, *member);
+  return table ? stage.movie->builtInPalettes.covering(table, depth) : nullptr;
 }
 
 }  // namespace

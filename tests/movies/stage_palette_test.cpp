@@ -152,6 +152,35 @@ TEST(StagePalette, APaletteFileImportsItsColours) {
   }
 }
 
+// A bitmap of 4 bits whose palette is a member of 16 colours, imported from a file, names them all; a bitmap of 8 bits
+// on it shows them too, repeated over the indexes above them as the stage repeats them, and so does a picture copied
+// from an image of 8 bits on that palette. Index 3, and index 19 above it, is file colour 12 (the file's colours
+// are taken last first), (12, 243, 84).
+TEST(StagePalette, ABitmapOfEightBitsOnAPaletteOfSixteenColoursShowsThem) {
+  TestBundle bundle;
+  ASSERT_EQ(authorFrameMovie(bundle,
+                             "p = new(#palette)\np.importFileInto(\"" + bundle.write("c.act", colorTable(false, 16)) +
+                                 "\")\n"
+                                 "repeat with n in [[4, 3], [8, 3], [8, 19]]\n"
+                                 "  img = image(20, 20, n[1], p)\n"
+                                 "  img.fill(img.rect, paletteIndex(n[2]))\n"
+                                 "  b = new(#bitmap)\n"
+                                 "  b.image = img\n"
+                                 "  b.regPoint = point(0, 0)\n"
+                                 "end repeat\n"
+                                 "deep = image(20, 20, 32)\n"
+                                 "deep.copyPixels(img, deep.rect, deep.rect)\n"
+                                 "put deep.getPixel(5, 5)",
+                             "repeat with i = 1 to 3\n"
+                             "  sprite(i).member = member(i + 1)\n"
+                             "  sprite(i).loc = point(50 * i, 30)\n"
+                             "end repeat"),
+            "rgb(12, 243, 84)");
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(2));
+  for (const int x : {60, 110, 160}) EXPECT_EQ(player.pixel(x, 40), 0x0CF354u) << x;
+}
+
 // A palette keeps its colours in the movie, so a palette file given to it linked, by a linked import or by its
 // fileName, is taken in as an unlinked import is: the member has the file's colours, saved and played.
 TEST(StagePalette, APaletteFileGivenLinkedIsTakenIn) {

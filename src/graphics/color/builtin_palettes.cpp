@@ -190,6 +190,21 @@ void widenSmallPalette(std::vector<ColorSpec>& colors) {
   for (size_t i = kSmallPaletteSize; i < colors.size(); ++i) colors[i] = colors[i % kSmallPaletteSize];
 }
 
+Ref<ColorTable> PaletteCache::covering(const Ref<ColorTable>& table, int depth) {
+  if (depth < 1 || depth > 8) depth = 8;
+  const int wanted = 1 << depth;
+  const int count = table ? table->entries() : 0;
+  if (count == 0 || count >= wanted) return table;
+  Widened& kept = widened_[{table.get(), depth}];
+  if (kept.table && kept.seed == table->seed) return kept.table;
+  Colors colors(static_cast<size_t>(wanted));
+  for (size_t i = 0; i < colors.size(); ++i) colors[i] = table->colors[i % static_cast<size_t>(count)];
+  Ref<ColorTable> wide = clr_NewColorTable(wanted);
+  if (!wide || !clr_SetColors(*wide, 0, colors)) return table;
+  kept = {table, table->seed, wide};
+  return wide;
+}
+
 Ref<ColorTable> PaletteCache::get(int palette, int depth) {
   if (depth < 1 || depth > 8) depth = 8;
   // The greys do not depend on the palette.

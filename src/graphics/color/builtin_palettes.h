@@ -37,15 +37,29 @@ std::vector<ColorSpec> loadBuiltInPalette(int palette, int depth);
 // Repeats the first 16 entries of a palette that has no more, up to 256.
 void widenSmallPalette(std::vector<ColorSpec>& colors);
 
-// The tables of built-in palettes that one movie has asked for.
+// The tables of built-in palettes that one movie has asked for, and the palettes of its members widened to the depths
+// that they are drawn at.
 class PaletteCache {
  public:
   // The same table each time; null when the palette does not exist at that depth.
   Ref<ColorTable> get(int palette, int depth);
-  void clear() { tables_.clear(); }
+  // A palette of fewer colours than pixels of the depth can name, as one of 16 colours under 8-bit pixels, with its
+  // colours repeated in order over the rest: the same copy while the palette's colours stay as they are. A palette
+  // that has enough colours is its own answer.
+  Ref<ColorTable> covering(const Ref<ColorTable>& table, int depth);
+  void clear() {
+    tables_.clear();
+    widened_.clear();
+  }
 
  private:
+  struct Widened {
+    Ref<ColorTable> from;  // held, so that no other table comes to have its address
+    uint32_t seed;
+    Ref<ColorTable> table;
+  };
   std::map<std::pair<int, int>, Ref<ColorTable>> tables_;
+  std::map<std::pair<const ColorTable*, int>, Widened> widened_;
 };
 
 }  // namespace ruvi
