@@ -367,20 +367,30 @@ TEST(CommandLine, TheAuthoringProgramSaysWhenAWorldsChangesAreNotSaved) {
 
 // A member saving its scene or its palettes writes its world as scripts left it, a model added beside the imported
 // box included, so the authoring program warns of nothing and the movie played again holds both models; saving the
-// original blocks drops the added model and says so.
+// original blocks drops the added model and says so. Saving the marked objects keeps neither model, which no script
+// marked, and says so; before, it said that the movie kept the world as the member read it.
 TEST(CommandLine, AWorldSavedByItsSceneOrPalettesKeepsWhatScriptsAdded) {
   TestBundle bundle;
   bundle.write("make.orm", "on main\n  m = new(#quellarin3d)\n  m.newModel(\"box\")\n  m.savew3d(\"box.w3d\")\nend\n");
   ASSERT_EQ(runPlayer(bundle, "make.orm", RUVI_AUTHOR_PROGRAM).status, 0);
   bundle.write("ruvi.ini", "[Movies]\n1=s.vmov\n");
-  const std::pair<const char*, const char*> cases[] = {
-      {"#saveScene", ""},
-      {"#savePalettes", ""},
+  const struct {
+    const char* mode;
+    const char* errors;
+    const char* models;
+  } cases[] = {
+      {"#saveScene", "", "2"},
+      {"#savePalettes", "", "2"},
       {"#saveOriginal",
        "Saving member 1 of castLib 1 (\"box\"): what scripts changed in its world is not saved, since no saveWorld() "
-       "asked for the whole world; the movie keeps the world as the member read it\n"},
+       "asked for the whole world; the movie keeps the world as the member read it\n",
+       "1"},
+      {"#saveMarked",
+       "Saving member 1 of castLib 1 (\"box\"): its FileSaveMode is #saveMarked, so the movie keeps of its world only "
+       "the objects marked for saving since that was set; the rest of the world is not saved\n",
+       "0"},
   };
-  for (const auto& [mode, errors] : cases) {
+  for (const auto& [mode, errors, models] : cases) {
     bundle.write("s.orm", fmt::format("on main\n  m = importFileInto(member(1), \"box.w3d\")\n  m = member(1)\n"
                                       "  m.newModel(\"ball\", m.newModelResource(\"r\", #sphere))\n"
                                       "  m.FileSaveMode = {}\n"
@@ -392,7 +402,7 @@ TEST(CommandLine, AWorldSavedByItsSceneOrPalettesKeepsWhatScriptsAdded) {
     EXPECT_EQ(outcome.status, 0) << mode;
     EXPECT_EQ(outcome.errors, errors) << mode;
     HeadlessPlayer player(bundle);
-    EXPECT_EQ(player.output(), *errors ? "1" : "2") << mode;
+    EXPECT_EQ(player.output(), models) << mode;
   }
 }
 

@@ -439,10 +439,23 @@ ZunResult CZun3dAsset::StreamOutProps(IZunStream& stream) {
   if (whole) {
     const ZunResult result = saveLinkedWorld();
     if (failed(result) && scriptWorld_->saveFailure() == CZun3dWorld::SaveFailure::NotStored) return result;
+  } else if (savesMarkedOnly()) {
+    logLine(
+        "Saving {}: its FileSaveMode is #saveMarked, so the movie keeps of its world only the objects marked for "
+        "saving "
+        "since that was set; the rest of the world is not saved",
+        describeMember());
   } else if (!savesSceneOrPalettes()) {
     tellOfUnsavedChanges();
   }
   return writeWholeStream(stream, properties);
+}
+
+// A save of the marked objects writes only those into the movie, in place of the world that the member read; the
+// movie keeps no world of a linked member.
+bool CZun3dAsset::savesMarkedOnly() const {
+  constexpr int32_t kSaveMarked = 1;
+  return scriptWorld_ && scriptWorld_->saveMode() == kSaveMarked && !linked();
 }
 
 // A save of the scene or of the palettes writes the world as scripts left it into the movie, which keeps no world of a

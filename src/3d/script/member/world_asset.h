@@ -169,6 +169,7 @@ class CZun3dAsset final
   ZunResult keptDigest(CZun3dWorld& world, uint64_t& out);
   void tellOfUnsavedChanges();
   bool savesSceneOrPalettes() const;
+  bool savesMarkedOnly() const;
   bool authoring();
   static std::string describeFailure(const ZunMmCallInfo& call, ZunResult result, CZun3dWorld* world);
   std::string describeSetFailure(Symbol property, const ScriptValue& value, ZunResult result);
