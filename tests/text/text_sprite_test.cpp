@@ -374,6 +374,41 @@ TEST(TextSprites, MoveWithTheEditingKeysAndAnswerShortcutsWithoutTypingThem) {
   }
 }
 
+// The arrows step over what the text draws as one character: a flag's two letters, an emoji with its skin tone, a
+// letter with the accent set on it. So a letter typed next, a selection made with shift and a backspace take it whole.
+// Before, an arrow stopped between them: a letter typed there split the flag in two letters and took the accent.
+TEST(TextSprites, TheArrowsStepOverWhatIsDrawnAsOneCharacter) {
+  const struct {
+    std::vector<std::pair<uint8_t, uint8_t>> keys;  // a key and its modifiers, after the caret went to the start
+    const char* text;
+  } cases[] = {
+      {{{kKeyRight, 0}, {kKeyRight, 0}}, "a\U0001F1EB\U0001F1F7Xb\U0001F44D\U0001F3FDce\u0301f"},
+      {{{kKeyRight, 0}, {kKeyRight, 0}, {kKeyRight, 0}, {kKeyRight, 0}},
+       "a\U0001F1EB\U0001F1F7b\U0001F44D\U0001F3FDXce\u0301f"},
+      {{{kKeyEnd, 0}, {kKeyLeft, 0}, {kKeyLeft, 0}}, "a\U0001F1EB\U0001F1F7b\U0001F44D\U0001F3FDcXe\u0301f"},
+      {{{kKeyEnd, 0}, {kKeyLeft, 0}, {kKeyLeft, 0}, {kKeyLeft, 0}, {kKeyBackspace, 0}},
+       "a\U0001F1EB\U0001F1F7bXce\u0301f"},
+      {{{kKeyRight, 0}, {kKeyRight, kModifierShift}}, "aXb\U0001F44D\U0001F3FDce\u0301f"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.text);
+    TextInPlay movie("m.text = \"a\U0001F1EB\U0001F1F7b\U0001F44D\U0001F3FDce\u0301f\"\nm.editable = 1",
+                     kPutTextOnKeyUp);
+    HeadlessPlayer& player = movie.player;
+    player.click({30, 55});
+    player.tick(5);
+    player.key(kKeyHome, 1, kModifierControl | kModifierCommand);
+    for (const auto& [key, modifiers] : test.keys) {
+      const uint32_t character = key == kKeyRight ? 29 : key == kKeyLeft ? 28 : key == kKeyEnd ? 4 : 8;
+      player.key(key, character, modifiers);
+    }
+    player.key(0, 'X');
+    player.tick(2);
+    const std::string output = player.output();
+    EXPECT_EQ(output.substr(output.rfind('\n') + 1), fmt::format("\"{}\"", test.text));
+  }
+}
+
 // Shift with Home or End moves the end of the selection that its anchor does not hold, as shift with an arrow does,
 // and the caret on the empty line after a final return stays on it. Before, shift+Home after shift+End kept the far
 // end and selected the whole line, and Home or End on that empty line went back into the line above.

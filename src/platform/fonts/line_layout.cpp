@@ -437,6 +437,17 @@ int64_t LineLayout::charOfByte(int64_t byte) const {
   return std::max<int64_t>(0, found - charBytes_.begin() - 1);
 }
 
+void LineLayout::clusterBounds(int64_t index, int64_t& start, int64_t& end) const {
+  const int64_t count = length();
+  start = std::clamp<int64_t>(index, 0, count);
+  end = std::min(start + 1, count);
+  int attributeCount = 0;
+  const PangoLogAttr* attributes = pango_layout_get_log_attrs_readonly(pango_->layout.get(), &attributeCount);
+  if (!attributes || attributeCount <= count) return;
+  while (start > 0 && !attributes[start].is_cursor_position) --start;
+  while (end < count && !attributes[end].is_cursor_position) ++end;
+}
+
 size_t LineLayout::lineOf(int64_t index) const {
   for (size_t i = 0; i + 1 < lines_.size(); ++i) {
     if (index < lines_[i + 1].start) return i;

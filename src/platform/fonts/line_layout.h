@@ -144,6 +144,9 @@ class LineLayout {
 
   int64_t byteOf(int64_t index) const;
   int64_t charOfByte(int64_t byte) const;
+  // The characters around `index` that a caret never stands between: a letter and the marks set on it, the two
+  // letters of a flag, an emoji and what joins or modifies it. [start, end) holds `index`.
+  void clusterBounds(int64_t index, int64_t& start, int64_t& end) const;
 
  private:
   struct Pango;

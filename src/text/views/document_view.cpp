@@ -337,6 +337,15 @@ void CDocumentView::charBounds(int64_t index, int64_t& start, int64_t& end) {
   const int64_t length = document_.textBlocks.empty() ? 0 : document_.textBlocks.back().charEnd();
   start = std::clamp<int64_t>(index, 0, length);
   end = std::min(start + 1, length);
+  if (start >= length) return;
+  // The characters the paragraph's layout keeps together.
+  const size_t i = childOfChar(start);
+  ensurePlaced(i);
+  const int64_t base = document_.textBlocks[i].charStart();
+  int64_t first = 0, last = 0;
+  children_[i]->renderer.GetClusterBounds(start - base, first, last);
+  start = base + first;
+  end = std::max(base + last, start + 1);
 }
 
 int64_t CDocumentView::lineFrom(int64_t line, int64_t h, bool, int direction) {

@@ -1175,6 +1175,20 @@ SteRect CTextRenderer::GetCharBox(int64_t offset) const {
   return box_.rect;
 }
 
+void CTextRenderer::GetClusterBounds(int64_t offset, int64_t& start, int64_t& end) const {
+  start = std::clamp<int64_t>(offset, 0, length_);
+  end = std::min(start + 1, length_);
+  if (parts_.empty()) return;
+  const Part& part = partOf(start);
+  const Cell& cell = cellOf(part, start);
+  // A line break, or the tab that ends a cell, is a character of its own.
+  if (start < cell.start || start >= cell.end) return;
+  int64_t first = 0, last = 0;
+  cell.layout.clusterBounds(start - cell.start, first, last);
+  start = cell.start + first;
+  end = std::min(cell.start + last, cell.end);
+}
+
 void CTextRenderer::Draw(uint8_t* pixels, int width, int height, int stride, double x, double y, double scale) const {
   for (const auto& owned : parts_) {
     const Part& part = *owned;

@@ -66,6 +66,9 @@ class CTextRenderer {
   SteRect GetCharRect(int64_t offset) const;
   // The character's own box.
   SteRect GetCharBox(int64_t offset) const;
+  // The characters around `offset` that the caret steps over together (a letter and its marks, a flag, an emoji
+  // sequence): [start, end) holds it.
+  void GetClusterBounds(int64_t offset, int64_t& start, int64_t& end) const;
   // The line above or below a line (0 or past the last when there is none here). A table row is left from the
   // first or last line of a cell, and a row is entered at the line of the cell under `h` that is next to where
   // the move comes from.
