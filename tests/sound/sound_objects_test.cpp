@@ -181,6 +181,26 @@ TEST_F(SoundObjects, TheClockFollowsALoopBetweenWholeMilliseconds) {
   }
 }
 
+// A loop goes round at whole frames, so a pass of 100 to 150.01 ms lasts 2,206 frames, 50.0227 ms: played on and on,
+// the clock keeps with what is heard, where it moved away from it by the difference every pass.
+TEST_F(SoundObjects, TheClockKeepsWithALoopPlayedOnAndOn) {
+  run("sound(1).play([#member: member(\"long\"), #loopCount: 0, #loopStartTime: 100, #loopEndTime: 150.01])");
+  constexpr double kPass = 2206 * 1000.0 / kRate;
+  std::vector<double> offsets;
+  for (int step = 0; step < 200; ++step) {
+    play(100);
+    if (sink_.back() == 0) continue;  // not begun
+    const double heard = (sink_.back() - 1) * 1000.0 / kRate;
+    double offset = std::stod(run("put sound(1).currentTime")) - heard;
+    // At the seam the clock may have gone round before the last frame heard, or the other way.
+    if (offset > kPass / 2) offset -= kPass;
+    if (offset < -kPass / 2) offset += kPass;
+    offsets.push_back(offset);
+  }
+  ASSERT_GT(offsets.size(), 150u);
+  for (size_t at = 0; at < offsets.size(); ++at) EXPECT_NEAR(offsets[at], offsets.front(), 0.05) << "reading " << at;
+}
+
 TEST_F(SoundObjects, QueuedSoundsFollowWithoutAGapAndBeginWhenHeard) {
   run("sound(2).queue(member(\"short\"))\nsound(2).queue([#member: member(\"long\"), #startTime: 2500])\n"
       "sound(2).play()");

@@ -15,19 +15,21 @@ constexpr int64_t kMaxStepBytes = 192000 * 32;
 
 CSoundBuffer::CSoundBuffer(QueueItem item) : item_(std::move(item)), loopsLeft_(item_.loopCount) {}
 
-int64_t CSoundBuffer::byteOf(double milliseconds) const {
-  const SoundDescription& format = item_.description;
+int64_t snd_ByteOfTime(const SoundDescription& format, double milliseconds) {
   const int64_t frameBytes = std::max<int64_t>(format.iBytesPerFrame, 1);
   const auto byte = static_cast<int64_t>(
       std::trunc(milliseconds * static_cast<double>(format.iFrameRate * frameBytes) / kMillisecondsPerSecond));
   return (byte + frameBytes - 1) / frameBytes * frameBytes;
 }
 
-double CSoundBuffer::timeOf(int64_t byte) const {
-  const SoundDescription& format = item_.description;
+double snd_TimeOfByte(const SoundDescription& format, int64_t byte) {
   const double rate = static_cast<double>(format.iFrameRate) * static_cast<double>(format.iBytesPerFrame);
   return rate > 0 ? static_cast<double>(byte) * kMillisecondsPerSecond / rate : 0;
 }
+
+int64_t CSoundBuffer::byteOf(double milliseconds) const { return snd_ByteOfTime(item_.description, milliseconds); }
+
+double CSoundBuffer::timeOf(int64_t byte) const { return snd_TimeOfByte(item_.description, byte); }
 
 double CSoundBuffer::SourceTime() const { return timeOf(position_ - waiting_); }
 

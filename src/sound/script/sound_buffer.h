@@ -27,6 +27,11 @@ struct QueueItem {
   ScriptValue member;
 };
 
+// The byte of a sound time in samples of the format, rounded up to a whole frame, and the time of a byte: the reads
+// go round a loop at whole frames.
+int64_t snd_ByteOfTime(const SoundDescription& format, double milliseconds);
+double snd_TimeOfByte(const SoundDescription& format, int64_t byte);
+
 class CSoundBuffer {
  public:
   explicit CSoundBuffer(QueueItem item);

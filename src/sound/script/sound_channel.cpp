@@ -157,6 +157,16 @@ void CSoundChannel::refreshCopy(const QueueItem& item, int64_t loopPlays) {
   rearm();
 }
 
+// A pass lasts as long as the frames that the reads go round, its points each rounded up to a whole frame of the
+// queue: counted as the points' difference, the clock would move away from the sound by up to a frame each pass.
+double CSoundChannel::loopLength() const {
+  const SoundDescription& format = copy_.description;
+  if (format.iFrameRate <= 0 || format.iBytesPerFrame <= 0)
+    return static_cast<double>(published_.loopEndTime - published_.loopStartTime);
+  return snd_TimeOfByte(format, snd_ByteOfTime(format, copy_.loopEndTime)) -
+         snd_TimeOfByte(format, snd_ByteOfTime(format, copy_.loopStartTime));
+}
+
 double CSoundChannel::SoundTime(double channelTime) const {
   return adjustment_ + (channelTime - began_) + published_.startTime - loopLength() * static_cast<double>(passes_);
 }

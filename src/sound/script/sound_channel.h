@@ -143,7 +143,7 @@ class CSoundChannel final : public ModuleObject<DefaultValue, IZunNotificationCl
   double ChannelTimeOf(double soundTime) const;
   double ChannelEndOf(int64_t passes) const;
   bool loopRunsOn() const { return published_.loopCount == 0 || published_.loopsRemaining != 0 || passes_ < lastPass_; }
-  double loopLength() const { return static_cast<double>(published_.loopEndTime - published_.loopStartTime); }
+  double loopLength() const;
   void BeginSound(const RingItem& sound, uint32_t channelTime);
   void OnTime(uint32_t channelTime);
   void ArmTimer(uint32_t channelTime, uint32_t soundTime, size_t cueIndex, bool loopRunsOn, const QueueItem& copy);
