@@ -1491,6 +1491,52 @@ TEST(WorldDrawing, LayersMappedFromTheViewAndTheLightsTakeTheirCoordinatesAsTheM
             "[[0.0000, 0.0000], [0.0000, 0.0000], [0.0000, 0.0000], [0.0000, 0.0000]]");
 }
 
+// Layers projected from the vertices' places take their coordinates as the model is drawn, on the plane of 20 by 10
+// whose corners are (10, -5), (-10, -5), (10, 5), (-10, 5). Each axis is taken over its range: a = x / 20 + 0.5,
+// b = y / 10 + 0.5, and c = -0.5 where z has no range.
+// - Planar, through a wrap transform turned 90 degrees about z, whose inverse brings (x, y) to (y, -x): u and v span
+//   0.01 to 0.99 along the turned axes. The texture transform, scaled by (2, 4) and then turned 90 degrees, is undone:
+//   (u, v) goes to (v / 2, -u / 4).
+// - Cylindrical: u = 1 - (atan2(a - 0.5, b - 0.5) / 2 pi + 0.5), so 0.125 at the first corner; v = 0.01 along z.
+// - Spherical: u = 1 - atan2(a - 0.5, b - 0.5) / 2 pi, 0.625 at the first corner, and every corner's
+//   v = asin(-0.5 / |(0.5, 0.5, 0.5)|) / 2 pi + 0.5 = 0.4020.
+TEST(WorldDrawing, LayersProjectedFromThePlacesOfTheVerticesTakeTheirCoordinatesThroughTheirTransforms) {
+  PlayedWorld world(
+      "on beginSprite me\n"
+      "  w = sprite(1).member\n"
+      "  r = w.newModelResource(\"r\", #plane)\n"
+      "  r.width = 20\n"
+      "  r.length = 10\n"
+      "  k = w.newModel(\"p\", r)\n"
+      "  s = w.newShader(\"s\", #standard)\n"
+      "  t = w.newTexture(\"t\", #fromImageObject, image(4, 4, 32))\n"
+      "  modes = [#wrapPlanar, #wrapCylindrical, #wrapSpherical]\n"
+      "  repeat with i = 1 to 3\n"
+      "    s.textureList[i] = t\n"
+      "    s.textureModeList[i] = modes[i]\n"
+      "  end repeat\n"
+      "  s.wrapTransformList[1] = transform()\n"
+      "  s.wrapTransformList[1].rotate(0, 0, 90)\n"
+      "  s.textureTransformList[1].scale(2, 4, 1)\n"
+      "  s.textureTransformList[1].rotate(0, 0, 90)\n"
+      "  k.shaderList = s\n"
+      "  k.addModifier(#meshDeform)\n"
+      "  repeat with i = 2 to 3\n"
+      "    k.meshDeform.mesh[1].textureLayer[1].add()\n"
+      "  end repeat\n"
+      "end\n" +
+          exitFrameAt(3,
+                      "    k = sprite(1).member.model(\"p\")\n"
+                      "    repeat with i = 1 to 3\n"
+                      "      put k.meshDeform.mesh[1].textureLayer[i].textureCoordinateList\n"
+                      "    end repeat"),
+      8);
+  EXPECT_EQ(world.player->output(),
+            "[[0.0050, -0.0025], [0.4950, -0.0025], [0.0050, -0.2475], [0.4950, -0.2475]]\n"
+            "[[0.1250, 0.0100], [0.8750, 0.0100], [0.3750, 0.0100], [0.6250, 0.0100]]\n"
+            "[[0.6250, 0.4020], [1.3750, 0.4020], [0.8750, 0.4020], [1.1250, 0.4020]]");
+}
+
 // A camera given a rectangle by a script draws there, and the sprite shows the stage around it; played on, it keeps
 // that rectangle.
 TEST(WorldDrawing, TheSpritesCameraDrawsInTheRectangleAScriptGivesIt) {
