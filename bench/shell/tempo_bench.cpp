@@ -1,6 +1,7 @@
 // How long a movie's frames last on the real clock, with a window, beside the length that its tempo gives them. Run it
-// under a display, for instance with xvfb-run. The counter `of_tempo` is the time of 60 frames over 60 frames' worth
-// of the tempo, which is 1 when the movie keeps to its tempo.
+// under a display, for instance with xvfb-run. The counter `of_tempo` is the time of the frames timed over their worth
+// of the tempo, which is 1 when the movie keeps to its tempo: 60 frames once the movie plays, and the first 10 from the
+// frame that the player shows first.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -15,19 +16,16 @@ namespace ruvi {
 namespace {
 
 constexpr int kFramesTimed = 60;
+constexpr int kFirstFramesTimed = 10;
 
-constexpr const char* kTiming = R"(global gStart
-on enterFrame
-  if the frame = 2 then gStart = the milliseconds
-  if the frame = 62 then
-    put the milliseconds - gStart
-    halt
-  end if
-end)";
+// A movie at `tempo` whose script prints the milliseconds from entering frame `first` to entering the frame `frames`
+// later, and halts; it is made by `authoring`, whose kTiming is `timing`.
+struct TempoMovie {
+  std::string authoring, timing;
+};
 
-// The movie prints the milliseconds from entering frame 2 to entering frame 62, and halts.
-std::string tempoMovie(int tempo) {
-  return fmt::format(R"(
+TempoMovie tempoMovie(int tempo, int first, int frames) {
+  return {.authoring = fmt::format(R"(
     m = new(#script)
     m.scriptType = #movie
     m.scriptText = kTiming
@@ -37,13 +35,23 @@ std::string tempoMovie(int tempo) {
       updateFrame
     end repeat
     endRecording)",
-                     kFramesTimed + 3, tempo);
+                                   first + frames + 2, tempo),
+          .timing = fmt::format(R"(global gStart
+on enterFrame
+  if the frame = {} then gStart = the milliseconds
+  if the frame = {} then
+    put the milliseconds - gStart
+    halt
+  end if
+end)",
+                                first, first + frames)};
 }
 
-void framesAtTempo(benchmark::State& state) {
-  const auto tempo = static_cast<int>(state.range(0));
+// The time of `frames` frames from entering frame `first` on, and its counter `of_tempo`.
+void timeFrames(benchmark::State& state, int tempo, int first, int frames) {
+  const TempoMovie movie = tempoMovie(tempo, first, frames);
   TestBundle bundle;
-  bundle.author("a.vmov", tempoMovie(tempo), {{"kTiming", kTiming}});
+  bundle.author("a.vmov", movie.authoring, {{"kTiming", movie.timing}});
   bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
   double measured = 0;
   for (auto _ : state) {
@@ -54,8 +62,15 @@ void framesAtTempo(benchmark::State& state) {
     state.SetIterationTime(milliseconds / 1000);
     measured += milliseconds;
   }
-  const double expected = kFramesTimed * 1000.0 / tempo;
+  const double expected = frames * 1000.0 / tempo;
   state.counters["of_tempo"] = measured / static_cast<double>(state.iterations()) / expected;
+}
+
+void framesAtTempo(benchmark::State& state) { timeFrames(state, static_cast<int>(state.range(0)), 2, kFramesTimed); }
+
+// The first frames, from the one that the player shows first: the window's opening is not theirs to take.
+void firstFramesAtTempo(benchmark::State& state) {
+  timeFrames(state, static_cast<int>(state.range(0)), 1, kFirstFramesTimed);
 }
 
 BENCHMARK(framesAtTempo)
@@ -66,6 +81,7 @@ BENCHMARK(framesAtTempo)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(firstFramesAtTempo)->Arg(30)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ruvi

@@ -6,6 +6,7 @@
 #include "platform/base/clock.h"
 #include "platform/files/path_search.h"
 #include "platform/system/timer.h"
+#include "platform/window/window.h"
 #include "player/bridge/script_runtime.h"
 #include "player/core/lifecycle_steps.h"
 #include "player/core/player_core.h"
@@ -110,6 +111,8 @@ bool shell_PlayerPrepareMovie(PlayerInstance& player, int frame) {
   tellModules(context, NotificationKind::MovieRestarted);
   if (stillHere()) evt_ResetForPrepareMovie(*plr_GetScriptEnv(context));
   if (stillHere()) plr_RestartStage(context, kUpdatePalette, frame);
+  // The window is on the display before the first frame starts, so that its first frame lasts as long as any other.
+  if (player.window) player.window->openOnDisplay();
   if (stillHere()) plr_StepStage(context, kDefaultSliceBudget, nullptr);
   const int entered = scope.stage().framesEntered;
   if (stillHere()) evt_StartMovie(*plr_GetScriptEnv(context));

@@ -99,6 +99,10 @@ void Window::setVisible(bool visible) {
   windowChanged_ = true;
 }
 
+void Window::openOnDisplay() {
+  if (visible_ && !ui_IsHeadless()) openView();
+}
+
 void Window::setMinimized(bool minimized) {
   if (view_) view_->minimize(minimized);
 }

@@ -110,6 +110,10 @@ class Window {
   void setTitle(std::string title);
   bool visible() const { return visible_; }
   void setVisible(bool visible);
+  // A window shown opens on the display at the first present, which then takes as long as making its OpenGL context
+  // and mapping it do. This opens it now instead, so that the caller spends that time before what it times next.
+  // Nothing happens headless or while the window is hidden.
+  void openOnDisplay();
   // To the desktop's dock or task bar, and back. Nothing happens without a display.
   void setMinimized(bool minimized);
   enum class SizeState { Normal, Minimized, Maximized };
