@@ -326,6 +326,39 @@ TEST(Services, ANoticeShowsForAWhile) {
   EXPECT_EQ(player.pixel(8, 30), stage);
 }
 
+// The file as an editor saves it is read as the bundle's settings file is: a byte-order mark, UTF-16 in either order,
+// CR LF lines, indented keys and a line of other players' scores longer than 200 characters.
+TEST(Services, ReadsTheFileAsAnEditorSavesIt) {
+  std::string scores;
+  for (int player = 1; player <= 25; ++player)
+    scores += fmt::format("{}G:{} {}", scores.empty() ? "" : ", ", 2000 + player, player);
+  const std::string offers =
+      "[Player]\r\n  alias = Ann\r\n  id = G:1001\r\n[Leaderboard high]\r\ntitle = High\r\nscores = " + scores + "\r\n";
+  const auto utf16 = [&](bool little) {
+    std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (const char c : offers) bytes += little ? std::string{c, '\0'} : std::string{'\0', c};
+    return bytes;
+  };
+  const std::pair<std::string, std::string> cases[] = {
+      {"utf8", "\xEF\xBB\xBF" + offers}, {"little", utf16(true)}, {"big", utf16(false)}};
+  for (const auto& [name, bytes] : cases) {
+    TestBundle bundle;
+    bundle.write("services.ini", bytes);
+    EXPECT_EQ(play(bundle, R"(
+  if n = 1 then
+    gc = plix("GameCenter").new()
+    gc.authenticateLocalPlayer()
+  end if
+  if n = 3 then
+    put gc.getLocalPlayerInfo()
+    gc.retrieveScore("high", 1, 1, #show)
+  end if)"),
+              "[#displayName: \"Ann\", #playerId: \"G:1001\", #underage: 0]\n"
+              "[[#rank: 1, #playerId: \"G:2025\", #score: 25]]")
+        << name;
+  }
+}
+
 TEST(Services, WithoutTheFileNoServiceAnswers) {
   TestBundle bundle;
   EXPECT_EQ(play(bundle, R"(

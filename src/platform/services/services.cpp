@@ -1,7 +1,6 @@
 #include "platform/services/services.h"
 
 #include <fmt/format.h>
-#include <ini.h>
 
 #include <algorithm>
 #include <map>
@@ -11,6 +10,7 @@
 #include "platform/files/files.h"
 #include "platform/files/folders.h"
 #include "platform/services/service_screens.h"
+#include "platform/text/ini_text.h"
 
 namespace ruvi {
 namespace {
@@ -27,16 +27,12 @@ Offers readOffers() {
   Offers offers;
   PathRef path = path_GetBundleFolder();
   if (!path_Append(path, kOfferFile)) return offers;
-  const std::optional<Bytes> text = file_ReadAll(path);
-  if (!text) return offers;
-  const std::string contents(text->begin(), text->end());
-  ini_parse_string(
-      contents.c_str(),
-      [](void* user, const char* section, const char* name, const char* value) {
-        (*static_cast<Offers*>(user))[section][name] = value;
-        return 1;
-      },
-      &offers);
+  const std::optional<Bytes> bytes = file_ReadAll(path);
+  if (!bytes) return offers;
+  // Read as the bundle's settings file is; a key given again keeps its last value.
+  const auto entries = ini_ReadEntries(asText(*bytes));
+  for (const IniEntry& entry : entries.value_or(std::vector<IniEntry>{}))
+    offers[entry.section][entry.key] = entry.value;
   return offers;
 }
 
