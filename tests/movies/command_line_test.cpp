@@ -91,13 +91,14 @@ TEST(CommandLine, AnswersTheExitStatusOfEachKindOfRun) {
 }
 
 // A settings file as a user's editor saves it: a byte-order mark, UTF-16 in either order, CR LF lines, comments,
-// indented keys, blanks around "=" and a long line. Each bundle plays both its movies in turn.
+// indented keys, blanks around "=" and a long line; without a mark, in the system encoding; and with the lines of an
+// older editor, ended by CR alone. Each bundle plays both its movies in turn.
 TEST(CommandLine, ReadsASettingsFileAsAnEditorSavesIt) {
   TestBundle bundle;
   authorMovie(bundle, "one.vmov", "on startMovie\nput 1\nend");
   authorMovie(bundle, "two.vmov", "on startMovie\nput 2\nend");
   const std::string folder = std::string(120, 'f') + "/" + std::string(120, 'f');
-  ASSERT_TRUE(bundle.run("mkdir -p " + folder + " && mv two.vmov " + folder));
+  ASSERT_TRUE(bundle.run("mkdir -p " + folder + " café && cp two.vmov café && mv two.vmov " + folder));
   const std::string movies =
       "; the tour\r\n[Movies]\r\n  1 = ../one.vmov ; first\r\n  2 = ../" + folder + "/two.vmov\r\n";
   const auto utf16 = [&](bool little) {
@@ -106,7 +107,11 @@ TEST(CommandLine, ReadsASettingsFileAsAnEditorSavesIt) {
     return bytes;
   };
   const std::pair<std::string, std::string> cases[] = {
-      {"utf8", "\xEF\xBB\xBF" + movies}, {"little", utf16(true)}, {"big", utf16(false)}};
+      {"utf8", "\xEF\xBB\xBF" + movies},
+      {"little", utf16(true)},
+      {"big", utf16(false)},
+      {"system", "[Movies]\n1 = ../one.vmov\n2 = ../caf\xE9/two.vmov\n"},
+      {"older", "[Movies]\r1 = ../one.vmov\r2 = ../café/two.vmov\r"}};
   for (const auto& [name, bytes] : cases) {
     bundle.write(name + "/ruvi.ini", bytes);
     EXPECT_TRUE(bundle.run(fmt::format("'{}' --headless --ticks 30 {} >{}.txt", RUVI_PROGRAM, name, name))) << name;

@@ -3,19 +3,21 @@
 #include <algorithm>
 
 #include "platform/text/encoding.h"
+#include "platform/text/text.h"
 
 namespace ruvi {
 namespace {
 
 std::string_view trimmed(std::string_view text) {
-  const size_t first = text.find_first_not_of(" \t\r");
-  return first == text.npos ? std::string_view{} : text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+  const size_t first = text.find_first_not_of(" \t");
+  return first == text.npos ? std::string_view{} : text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 std::optional<std::string> decoded(std::string_view bytes) {
   if (bytes.starts_with("\xFF\xFE")) return txt_ToUtf8(bytes.substr(2), kCodePageUtf16Little, Unconvertible::Fail);
   if (bytes.starts_with("\xFE\xFF")) return txt_ToUtf8(bytes.substr(2), kCodePageUtf16Big, Unconvertible::Fail);
-  return std::string(bytes.starts_with("\xEF\xBB\xBF") ? bytes.substr(3) : bytes);
+  if (bytes.starts_with("\xEF\xBB\xBF")) return std::string(bytes.substr(3));
+  return txt_IsValidUtf8(bytes) ? std::string(bytes) : txt_SystemToUtf8(bytes);
 }
 
 }  // namespace
@@ -27,7 +29,7 @@ std::optional<std::vector<IniEntry>> ini_ReadEntries(std::string_view bytes) {
   std::vector<IniEntry> entries;
   std::string section;
   for (size_t start = 0; start <= text.size();) {
-    const size_t end = std::min(text.find('\n', start), text.size());
+    const size_t end = std::min(text.find_first_of("\r\n", start), text.size());
     const std::string_view line = trimmed(text.substr(start, end - start));
     start = end + 1;
     if (line.empty() || line[0] == ';' || line[0] == '#') continue;
