@@ -937,9 +937,9 @@ TEST(RtfDocuments, ACellOverTwoColumnsIsWrittenAsWideAsThey) {
 }
 
 // Cells without a width are written as wide as the text draws them: they share what the cells with one leave of the
-// text, and one over a column that another row gives a width is as wide there as that row. Before, each took an equal
-// share of the whole text, so a reader drew the table narrower than it was shown (60, 100 and 100 of 300), and a cell
-// over a given column out of line with the row that gives it.
+// text, never less than an equal share of it, and one over a column that another row gives a width is as wide there
+// as that row. Before, each took an equal share of the whole text, so a reader drew the table narrower than it was
+// shown (60, 100 and 100 of 300), and a cell over a given column out of line with the row that gives it.
 TEST(RtfDocuments, CellsWithoutAWidthAreWrittenAsWideAsTheyAreDrawn) {
   const std::pair<const char*, const char*> cases[] = {
       {"<tr><th width=60>a</th><th>b</th><th>c</th></tr><tr><td>d</td><td>e</td><td>f</td></tr>",
@@ -947,6 +947,8 @@ TEST(RtfDocuments, CellsWithoutAWidthAreWrittenAsWideAsTheyAreDrawn) {
       {"<tr><td colspan=2>a</td><td>b</td></tr><tr><td width=80>c</td><td>d</td><td>e</td></tr>",
        "3800 6000 | 1600 3800 6000"},
       {"<tr><td>a</td><td>b</td></tr>", "3000 6000"},
+      // Beside a cell that takes more than its share, the others keep theirs, so their words stay whole.
+      {"<tr><td width=200>a</td><td>Incomprehensibilities</td><td>b</td></tr>", "4000 6000 8000"},
   };
   for (const auto& [rows, edges] : cases) {
     const std::string rtf =

@@ -356,7 +356,8 @@ void SteRTFExportFilter::PutRowFormat(const SteParagraphRecord& format) {
     row = next;
   }
   // The cells without a width share what those with one leave of the text, as the text shows them, each as many
-  // shares as it spans columns that no row gives a width.
+  // shares as it spans columns that no row gives a width; never less than an equal share of the text, since a reader
+  // does not narrow a cell for its words as the text does where the others take most of the room.
   int64_t sized = 0, sizedColumns = 0;
   for (int64_t c = 0, column = 0; c < kMaxTabs && column < columns; ++c) {
     const SteTabRecord& cell = format.tabs[c];
@@ -373,12 +374,10 @@ void SteRTFExportFilter::PutRowFormat(const SteParagraphRecord& format) {
     }
     column += span;
   }
-  constexpr int64_t kLeastShare = 12;
-  const int64_t share = columns <= 0        ? 0
-                        : sizedColumns == 0 ? std::max<int64_t>(textWidth / columns, 1)
-                        : sizedColumns >= columns
-                            ? kLeastShare
-                            : std::max(kLeastShare, (textWidth - sized) / (columns - sizedColumns));
+  const int64_t equal = columns > 0 ? std::max<int64_t>(textWidth / columns, 1) : 0;
+  const int64_t share = sizedColumns == 0 || sizedColumns >= columns
+                            ? equal
+                            : std::max(equal, (textWidth - sized) / (columns - sizedColumns));
   // Cell edges are measured from the text's left edge, so an indented row says where it stands and its edges count
   // from there.
   int64_t right = std::max<int64_t>(format.leftIndent, 0);
