@@ -337,7 +337,7 @@ TEST(HtmlDocuments, ListItemsParagraphsAndTermsEndWithTheirText) {
 // What a strict parser reads from an exported page's body, one a line: its words, each with the face and size of the
 // innermost font tags around it when asked with --fonts, or with --align the alignment a browser gives it (that of the
 // innermost block around it that has one, up to its cell; a block's start ends an open paragraph), and in their place
-// each image with its source and size.
+// each image with its source and size and each named place as # and its name.
 constexpr const char* kPageReader = R"(import sys
 from html.parser import HTMLParser
 class Body(HTMLParser):
@@ -356,6 +356,7 @@ class Body(HTMLParser):
                     del self.open[at:]
                     break
         if tag in self.blocks: self.open.append((tag, dict(attributes).get("align", "-")))
+        if tag == "a" and dict(attributes).get("name"): self.read.append("#" + dict(attributes)["name"])
         if tag == "img": self.read.append("img src=%s %sx%s" % tuple(dict(attributes).get(k) for k in ("src", "width", "height")))
     def handle_endtag(self, tag):
         if tag == "font" and self.stack: self.stack.pop()
@@ -833,6 +834,24 @@ TEST(HtmlDocuments, ABrowserShowsEachExportedLineAligned) {
 TEST(HtmlDocuments, APageBreakKeepsTheWordsBesideItApart) {
   const std::string said = authored("m = new(#text)\nm.rtf = \"{\\rtf1\\ansi one\\page two\\par}\"\nput m.html");
   EXPECT_EQ(readPage(said), "one\ntwo\n") << said;
+}
+
+// A named place around no text, as pages write one before a heading or a word and as the export writes each one, names
+// the word after it, and is exported there again. Before, it was given the text read before it, back to the start of
+// the text or of the line, and exported there.
+TEST(HtmlDocuments, ANamedPlaceAroundNoTextNamesTheWordAfterIt) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"one <a name=t></a>three four", "one\n#t\nthree\nfour\n"},
+      {"one <b>two</b> <a name=t>three</a>", "one\ntwo\n#t\nthree\n"},
+      {"<a name=top></a><h2>Title</h2>one<br><a name=a></a>two <a name=b></a>three",
+       "#top\nTitle\none\n#a\ntwo\n#b\nthree\n"},
+  };
+  for (const auto& [body, read] : cases) {
+    SCOPED_TRACE(body);
+    const std::string said = authored("m = new(#text)\nm.html = \"<html><body>" + std::string(body) +
+                                      "</body></html>\"\nn = new(#text)\nn.html = m.html\nput n.html");
+    EXPECT_EQ(readPage(said), read) << said;
+  }
 }
 
 // The first end tag that closes another element than the innermost one open, with what was open; empty when every

@@ -195,13 +195,27 @@ void SteImportFilter::FlushText() {
     }
     streamLink(document, SteLinkList::Sources, pendingSourceLink_);
   }
+  // A named place around no text, as a page writes one before a heading or a line, names the character after it and
+  // waits until that character is read. Given the text before it, it would name a place above.
   if (targetLinkPending_) {
-    pendingTargetLink_.id = nextTargetLinkId_++;
     if (pendingTargetLink_.start >= pendingTargetLink_.end) {
-      pendingTargetLink_.start = insertedCount_;
-      pendingTargetLink_.end = insertedCount_ + static_cast<int64_t>(output_.size());
+      pendingTargetLink_.start = std::max(pendingTargetLink_.start, insertedCount_);
+      pendingTargetLink_.end = pendingTargetLink_.start + 1;
     }
-    streamLink(document, SteLinkList::Targets, pendingTargetLink_);
+    waitingTargetLinks_.push_back(pendingTargetLink_);
+  }
+  const int64_t flushedEnd = insertedCount_ + static_cast<int64_t>(output_.size());
+  for (auto link = waitingTargetLinks_.begin(); link != waitingTargetLinks_.end();) {
+    if (link->end > flushedEnd && !lastFlush_) {
+      ++link;
+      continue;
+    }
+    if (link->start < flushedEnd) {
+      link->id = nextTargetLinkId_++;
+      link->end = std::min(link->end, flushedEnd);
+      streamLink(document, SteLinkList::Targets, *link);
+    }
+    link = waitingTargetLinks_.erase(link);
   }
   if (!output_.empty()) {
     if (firstFlush_) {
