@@ -130,6 +130,7 @@ TEST(StagePalette, APaletteFileImportsItsColours) {
       {"a.pal", riffPalette(), "1", 0xFA05D6},          // file colour 250
       {"b.act", colorTable(true), "1", 0x05FA23},       // file colour 5
       {"c.act", colorTable(false, 16), "1", 0x0AF546},  // file colour 10 of 16
+      {"e.act", colorTable(false, 20), "1", 0x0EF162},  // file colour 14 of 20
       {"d.pal", riffPalette().substr(0, 100), "0", 0},  // cut short: no palette
   };
   for (const auto& c : cases) {

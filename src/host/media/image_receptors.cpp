@@ -116,11 +116,17 @@ class PaletteReceptor final : public HostComponent<IZunReceptorPalette> {
  public:
   ZunResult SetSourceInfo(void* target) override { return target_ = static_cast<Ref<ColorTable>*>(target), kOk; }
 
+  // A table in the standard order, white first and black last, has 2, 4, 16 or 256 colours; any other is taken last
+  // colour first. A table of another count has room for more colours than it was given, which stay where they are.
   ZunResult SetPalette(std::span<const ReceptorColor> colors) override {
     if (!target_) return kErrBadParam;
     const Ref<ColorTable> table = tableOf(colors, colors.size());
     if (!table) return kErrOutOfMemory;
-    if (table->entries() != std::ssize(colors) || !clr_IsWhiteToBlack(*table)) clr_ReverseEntries(*table);
+    const auto given = std::span(table->colors).first(colors.size());
+    if (table->entries() != std::ssize(colors) || !given.front().isWhite() || !given.back().isBlack()) {
+      std::vector<ColorSpec> reversed(given.rbegin(), given.rend());
+      clr_SetColors(*table, 0, reversed);
+    }
     *target_ = table;
     return kOk;
   }
