@@ -1537,6 +1537,52 @@ TEST(WorldDrawing, LayersProjectedFromThePlacesOfTheVerticesTakeTheirCoordinates
             "[[0.6250, 0.4020], [1.3750, 0.4020], [0.8750, 0.4020], [1.1250, 0.4020]]");
 }
 
+// A texture whose transform halves it is laid twice across each axis of the plane, 100 by 100 at the origin, which
+// covers (152, 127) to (248, 223) on the screen. Its 2 by 2 texels, blue but for the red one at the upper right, are
+// taken unfiltered: repeating, the red texel comes back in the upper right of each quarter of the plane; clamped,
+// coordinates past 1 take the texels at the texture's edge, so that the red one covers all of the plane above and to
+// the right of the middle of its lower left quarter.
+TEST(WorldDrawing, ATextureRepeatsOrClampsBeyondItsEdgeAsTheShaderSays) {
+  constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF;
+  const struct {
+    const char* repeat;
+    // At (164, 139), (188, 139), (212, 139), (236, 139), (188, 163), (212, 163), (236, 187), (164, 211).
+    std::array<uint32_t, 8> colours;
+  } cases[] = {
+      {"TRUE", {kBlue, kRed, kBlue, kRed, kBlue, kBlue, kRed, kBlue}},
+      {"FALSE", {kBlue, kRed, kRed, kRed, kRed, kRed, kRed, kBlue}},
+  };
+  constexpr std::array<std::pair<int, int>, 8> kPoints{
+      {{164, 139}, {188, 139}, {212, 139}, {236, 139}, {188, 163}, {212, 163}, {236, 187}, {164, 211}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.repeat);
+    PlayedWorld world(onBeginSprite(std::string("  i = image(2, 2, 32)\n"
+                                                "  i.fill(i.rect, rgb(0, 0, 255))\n"
+                                                "  i.setPixel(1, 0, rgb(255, 0, 0))\n"
+                                                "  t = w.newTexture(\"t\", #fromImageObject, i)\n"
+                                                "  t.renderFormat = #rgba8888\n"
+                                                "  t.nearFiltering = FALSE\n"
+                                                "  s = w.newShader(\"s\", #standard)\n"
+                                                "  s.emissive = rgb(255, 255, 255)\n"
+                                                "  s.ambient = rgb(0, 0, 0)\n"
+                                                "  s.diffuse = rgb(0, 0, 0)\n"
+                                                "  s.specular = rgb(0, 0, 0)\n"
+                                                "  s.texture = t\n"
+                                                "  s.textureTransformList[1].scale(0.5, 0.5, 1)\n"
+                                                "  s.textureRepeatList[1] = ") +
+                                    c.repeat +
+                                    "\n"
+                                    "  r = w.newModelResource(\"r\", #plane, #back)\n"
+                                    "  r.width = 100\n"
+                                    "  r.length = 100\n"
+                                    "  w.newModel(\"p\", r).shaderList = s\n"));
+    for (size_t n = 0; n < kPoints.size(); ++n) {
+      const auto [x, y] = kPoints[n];
+      EXPECT_EQ(world.pixel(x, y), c.colours[n]) << x << ", " << y;
+    }
+  }
+}
+
 // A camera given a rectangle by a script draws there, and the sprite shows the stage around it; played on, it keeps
 // that rectangle.
 TEST(WorldDrawing, TheSpritesCameraDrawsInTheRectangleAScriptGivesIt) {
