@@ -56,6 +56,23 @@ put [p.getError(), p.child[1].child.count])"),
             "\n[VOID, 0]");
 }
 
+// A writer that keeps a text's CR LF saves its CR as a reference and its LF as it is: the pair is one return, as a CR
+// LF read from the bytes is, in the text and in spaces held before it. An LF before a CR, or two LFs, stay two.
+TEST(Xml, AReturnGivenByReferenceBeforeALineEndMakesOneReturn) {
+  EXPECT_EQ(authored(R"(p = plix("XmlParser").new()
+p.parseString("<a>x&#xD;" & numToChar(10) & "y&#13;&#10;z&#13;" & numToChar(10) & numToChar(10) & "w&#10;&#13;v</a>")
+t = p.child[1].child[1].text
+p.parseString("<a><b/>&#13;" & numToChar(10) & "y</a>")
+repeat with t in [t, p.child[1].child[2].text]
+  c = []
+  repeat with i = 1 to length(t)
+    c.add(charToNum(t.char[i]))
+  end repeat
+  put c
+end repeat)"),
+            "[120, 13, 121, 13, 122, 13, 13, 119, 13, 13, 118]\n[13, 121]");
+}
+
 TEST(Xml, StringsSkipTheirDeclaration) {
   expectParses({
       {"p.parseString(\"<?xml version='1.0' encoding='ISO-8859-1'?><a>\" & numToChar(233) & \"</a>\");put "

@@ -25,9 +25,15 @@ XmlText::XmlText(XmlElement* parent, std::string_view text, std::pmr::memory_res
 
 void XmlText::AppendLines(std::string_view more) {
   const size_t start = text.size();
-  text += more;
-  const auto added = text.begin() + static_cast<ptrdiff_t>(start);
-  std::replace(added, text.end(), '\n', '\r');
+  text.reserve(start + more.size());
+  for (const char c : more) {
+    if (c != '\n') {
+      text += c;
+    } else if (!endsInReturn_) {
+      text += '\r';
+    }
+    endsInReturn_ = c == '\r';
+  }
   whitespaceOnly = whitespaceOnly && xml_IsWhitespace(std::string_view(text).substr(start));
 }
 

@@ -42,11 +42,16 @@ struct XmlElement final : XmlItem {
 
 struct XmlText final : XmlItem {
   XmlText(XmlElement* parent, std::string_view text, std::pmr::memory_resource* pool);
-  // With each LF turned into CR; expat has already made CR LF and a lone CR into LF.
+  // With each LF turned into CR. Expat has already made the CR LF and lone CR it reads into LF, but a CR given by
+  // reference (&#13;, as some writers save the CR of CR LF) stays, and comes in its own piece: a CR LF so made, in one
+  // piece or across two, becomes one CR.
   void AppendLines(std::string_view more);
 
   XmlString text;
   bool whitespaceOnly = true;  // tabs, line ends and spaces only, or empty
+
+ private:
+  bool endsInReturn_ = false;  // the last character given was a CR, not an LF made into one
 };
 
 struct XmlProcInst final : XmlItem {
