@@ -497,13 +497,17 @@ TEST_F(SoundObjects, CuesBesideALoopEndBetweenWholeMillisecondsArriveOnce) {
   }
 }
 
-// A cue at a loop's start, compared in whole milliseconds, is heard again each time the loop goes back to it. A loop
-// shorter than a millisecond, down to one frame, goes round as many times as asked, with the cues inside it in every
-// pass, and the cues after it come on time: none waits for the sound's end.
-TEST_F(SoundObjects, CuesAtALoopsStartAndInALoopShorterThanAMillisecondComeEveryPass) {
+// A cue at a loop's start, compared in whole milliseconds, is heard again each time the loop goes back to it, and so
+// is one less than a millisecond after it, which the channel may reach within the millisecond in which the loop went
+// round, in a loop whose passes fall between whole milliseconds. A loop shorter than a millisecond, down to one frame,
+// goes round as many times as asked, with the cues inside it in every pass, and the cues after it come on time: none
+// waits for the sound's end.
+TEST_F(SoundObjects, CuesAtOrJustAfterALoopsStartAndInALoopShorterThanAMillisecondComeEveryPass) {
   const std::pair<std::string_view, std::string_view> rows[] = {
       {"1200, #loopEndTime: 1300", "a a a a a b tail"},
       {"1199.7, #loopEndTime: 1300", "a a a a a b tail"},
+      {"1199.2, #loopEndTime: 1249.33", "a a a a a b tail"},
+      {"1199.4, #loopEndTime: 1299.45", "a a a a a b tail"},
       {"1000, #loopEndTime: 1000.7", "a b tail"},
       {"1000, #loopEndTime: 1000.0227", "a b tail"},
       {"1199.45, #loopEndTime: 1200.05", "a a a a a b tail"},

@@ -309,10 +309,11 @@ void CSoundChannel::OnTime(uint32_t channelTime) {
       if (published_.loopsRemaining > 0) --published_.loopsRemaining;
       // After the last pass, the cues already posted are not posted again.
       if (!runsOn) break;
-      // The next pass begins at the loop's start, where its cues are heard again.
+      // The next pass begins at the loop's start, where its cues are heard again: those that the channel reaches
+      // within this millisecond come now, as no callback can be armed at the millisecond it runs in.
       ++passes_;
       next = 0;
-      post(loopStart);
+      post(std::clamp(whole(SoundTime(a)), loopStart, loopEnd));
       // A loop shorter than the channel's millisecond ends again before another callback can come: its passes are
       // counted here, each with the cues it holds.
       if (!(loopLength() > 0) || whole(ChannelTimeOf(published_.loopEndTime)) > a) break;
