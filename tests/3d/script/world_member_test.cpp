@@ -103,6 +103,22 @@ TEST(WorldMember, ASavedMovieKeepsTheWorldAsAMediaChunk) {
   EXPECT_EQ(Bytes(chunk.begin() + 16, chunk.begin() + 20), (Bytes{'I', 'F', 'X', 0}));
 }
 
+// Points in a member's userData come back from the saved movie with the coordinates the script gave them, fractions
+// and all, whole ones still integers. Before, every coordinate came back rounded: point(1.5, -0.25) as point(2, 0).
+TEST(WorldMember, PointsInItsUserDataKeepTheirFractions) {
+  TestBundle bundle;
+  bundle.author("a.vmov",
+                "m = new(#quellarin3d)\n"
+                "m.userData = [point(1.5, -0.25), [#at: point(-2.5, 1e6)], point(7, 8)]\n"
+                "s = new(#script)\ns.scriptType = #movie\n"
+                "s.scriptText = \"on startMovie\" & RETURN & \"put member(1).userData\" & RETURN & "
+                "\"d = member(1).userData\" & RETURN & \"put ilk(d[3][1]), ilk(d[1][2])\" & "
+                "RETURN & \"end\"");
+  EXPECT_EQ(playedFirstFrames(bundle),
+            "[point(1.5000, -0.2500), [#at: point(-2.5000, 1000000)], point(7, 8)]\n"
+            "#integer #float");
+}
+
 // A member linked to a world file keeps only its link in the movie, and reads its world from the file when the movie
 // opens.
 TEST(WorldMember, ALinkedMemberReadsItsWorldFromItsFile) {

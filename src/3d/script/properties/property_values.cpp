@@ -1,6 +1,7 @@
 #include "3d/script/properties/property_values.h"
 
 #include <cmath>
+#include <utility>
 
 #include "graphics/color/color_record.h"
 
@@ -13,6 +14,40 @@ constexpr uint32_t kSymbolIndexBit = 0x80000000;
 // Lists in a stream nest no deeper than this; a deeper one ends the read.
 constexpr int kDeepestList = 64;
 constexpr std::string_view kUnreadableSymbol = "CantReadSym";
+
+// A point's coordinates as the stream keeps them, fractions and all: a script's point may hold floats, which the
+// host's point record would round to whole numbers.
+std::pair<float, float> pointCoordinates(const ScriptValue& value, HostValues& host) {
+  GfxPoint whole;
+  host.utils.ValueToPoint(value, whole);
+  float coordinates[] = {static_cast<float>(whole.x), static_cast<float>(whole.y)};
+  for (int i = 0; host.lists && i < 2; ++i) {
+    ScriptValue item;
+    double number = 0;
+    if (succeeded(host.lists->GetAt(value, i + 1, item)) && succeeded(host.utils.ValueToFloat(item, number))) {
+      coordinates[i] = static_cast<float>(number);
+    }
+  }
+  return {coordinates[0], coordinates[1]};
+}
+
+// A whole coordinate reads back as an integer, as the script wrote it; any other keeps its float.
+ScriptValue pointOf(float x, float y, HostValues& host) {
+  constexpr float kWidest = 2147483648.0f;
+  const auto whole = [](float coordinate) {
+    return std::trunc(coordinate) == coordinate && coordinate >= -kWidest && coordinate < kWidest;
+  };
+  const auto record = [&](float coordinate) {
+    const float near = std::round(coordinate);
+    return near >= -kWidest && near < kWidest ? static_cast<int32_t>(near) : 0;
+  };
+  ScriptValue point = host.utils.PointToValue({record(x), record(y)});
+  const float coordinates[] = {x, y};
+  for (int i = 0; host.lists && i < 2; ++i) {
+    if (!whole(coordinates[i])) host.lists->SetAt(point, i + 1, host.utils.FloatToValue(coordinates[i]));
+  }
+  return point;
+}
 
 }  // namespace
 
@@ -66,9 +101,8 @@ void writeValue(ByteWriter& out, const ScriptValue& value, HostValues& host, Sym
       return;
     }
     case MmValueType::Point: {
-      GfxPoint point;
-      host.utils.ValueToPoint(value, point);
-      tag(type), out.f32(static_cast<float>(point.x)), out.f32(static_cast<float>(point.y));
+      const auto [x, y] = pointCoordinates(value, host);
+      tag(type), out.f32(x), out.f32(y);
       return;
     }
     case MmValueType::Rect: {
@@ -167,7 +201,7 @@ ZunResult readValue(ByteReader& in, ScriptValue& out, HostValues& host, SymbolTa
     }
     case MmValueType::Point: {
       const float x = in.f32(), y = in.f32();
-      out = host.utils.PointToValue({static_cast<int32_t>(std::lround(x)), static_cast<int32_t>(std::lround(y))});
+      out = pointOf(x, y, host);
       break;
     }
     case MmValueType::Rect: {
