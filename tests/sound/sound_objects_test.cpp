@@ -526,6 +526,29 @@ TEST_F(SoundObjects, CuesAtOrJustAfterALoopsStartAndInALoopShorterThanAMilliseco
   }
 }
 
+// An endless loop of one frame over a cue goes round 44,100 times a second; its cue comes at most once a millisecond,
+// and every cue of another sound playing beside it arrives.
+TEST_F(SoundObjects, AnEndlessLoopOfAFrameLeavesRoomForTheCuesOfOtherSounds) {
+  run("sound(1).play([#member: member(\"cues\"), #startTime: 1100, #loopCount: 0, #loopStartTime: 1199.99, "
+      "#loopEndTime: 1200.02])\nsound(2).play(member(\"cues\"))");
+  std::map<std::string, int> counts;
+  for (int second = 0; second < 4; ++second) {
+    const std::string output = session_.tick(kTicksPerSecond);
+    for (size_t from = 0, end = 0; from < output.size(); from = end + 1) {
+      end = std::min(output.find('\n', from), output.size());
+      char name[16] = {};
+      ASSERT_EQ(std::sscanf(output.substr(from, end - from).c_str(), "[%*d, \"%15[a-z]\"", name), 1);
+      ++counts[name];
+    }
+  }
+  // The loop's, once a millisecond from 100 ms on, and the other sound's.
+  EXPECT_GT(counts["a"], 3500);
+  EXPECT_LE(counts["a"], 4000);
+  counts.erase("a");
+  EXPECT_EQ(counts, (std::map<std::string, int>{{"b", 1}, {"early", 1}, {"tail", 1}}));
+  EXPECT_EQ(run("put sound(1).isBusy()"), "1");
+}
+
 TEST_F(SoundObjects, TheLoopsAndTimesFollowThePasses) {
   run("sound(1).play([#member: member(\"long\"), #loopCount: 3, #loopStartTime: 1000, #loopEndTime: 2000])");
   const std::pair<int, std::string_view> checks[] = {

@@ -266,6 +266,19 @@ void CSoundChannel::OnTime(uint32_t channelTime) {
   // time, rounded again, may read a millisecond off the point: the callback there is at the point.
   const bool atLoopEnd = a == whole(ChannelTimeOf(published_.loopEndTime));
   size_t next = cueIndex_;
+  // An endless loop shorter than the channel's millisecond goes round many times between two callbacks; posted every
+  // pass, its cues would come tens of thousands of times a second and fill the queue that the cues of every sound
+  // share, so that those of other sounds were lost. In one callback it posts each cue once: the passes that go round
+  // within one millisecond of the channel's clock are heard together.
+  std::vector<bool> postedNow;
+  const auto heard = [&](size_t index) {
+    if (published_.loopCount == 0) {
+      postedNow.resize(cues_->size());
+      if (postedNow[index]) return;
+      postedNow[index] = true;
+    }
+    postCue(index);
+  };
   if (cues_) {
     const std::vector<CueItem>& cues = *cues_;
     // At the loop's end the cues up to it have been heard; where the loop goes round, none past it.
@@ -276,7 +289,7 @@ void CSoundChannel::OnTime(uint32_t channelTime) {
     const uint32_t start = whole(published_.startTime);
     for (; next < cues.size() && wholeCue(cues[next]) <= reach; ++next) {
       if (passes_ == 0 && wholeCue(cues[next]) < start) continue;
-      postCue(next);
+      heard(next);
     }
     if (whole(c) != upTo) {
       // An adjustment moved the sound's time: go on from there, posting a cue right at it once.
@@ -302,7 +315,7 @@ void CSoundChannel::OnTime(uint32_t channelTime) {
     const auto post = [&](uint32_t limit) {
       if (!cues_) return;
       for (; next < cues_->size() && wholeCue((*cues_)[next]) <= limit; ++next) {
-        if (wholeCue((*cues_)[next]) >= loopStart) postCue(next);
+        if (wholeCue((*cues_)[next]) >= loopStart) heard(next);
       }
     };
     for (;;) {
