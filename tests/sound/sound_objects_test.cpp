@@ -526,6 +526,24 @@ TEST_F(SoundObjects, CuesAtOrJustAfterALoopsStartAndInALoopShorterThanAMilliseco
   }
 }
 
+// A loop that holds no whole frame, its points equal or a fraction of a frame apart, is heard once through: the cues
+// after it come as the sound reaches them, whatever the loop count.
+TEST_F(SoundObjects, ALoopThatHoldsNoFrameIsHeardOnceThroughWithItsCuesOnTime) {
+  for (const std::string_view loopEnd : {"1000", "1000.005"}) {
+    for (const int loops : {5, 0}) {
+      SCOPED_TRACE(fmt::format("{} {}", loopEnd, loops));
+      const auto [names, tailAt] =
+          cuesHeard(fmt::format("sound(1).play([#member: member(\"cues\"), #startTime: 700, #loopCount: {}, "
+                                "#loopStartTime: 1000, #loopEndTime: {}])",
+                                loops, loopEnd));
+      EXPECT_EQ(names, "a b tail");
+      EXPECT_GE(tailAt, 2500);
+      EXPECT_LT(tailAt, 2600);
+      EXPECT_EQ(run("put sound(1).loopsRemaining"), "0");
+    }
+  }
+}
+
 // An endless loop of one frame over a cue goes round 44,100 times a second; its cue comes at most once a millisecond,
 // and every cue of another sound playing beside it arrives.
 TEST_F(SoundObjects, AnEndlessLoopOfAFrameLeavesRoomForTheCuesOfOtherSounds) {

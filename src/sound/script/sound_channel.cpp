@@ -318,6 +318,12 @@ void CSoundChannel::OnTime(uint32_t channelTime) {
         if (wholeCue((*cues_)[next]) >= loopStart) heard(next);
       }
     };
+    // A loop that holds no whole frame is read through once, as if it had no loop: its passes are all counted, and
+    // the cues after it come as the sound reaches them.
+    if (!(loopLength() > 0)) {
+      published_.loopsRemaining = 0;
+      runsOn = false;
+    }
     for (;;) {
       if (published_.loopsRemaining > 0) --published_.loopsRemaining;
       // After the last pass, the cues already posted are not posted again.
