@@ -615,6 +615,17 @@ TEST(HtmlDocuments, AnExportKeepsTheFontTheMemberWasGiven) {
   }
 }
 
+// Rich text whose default font is not its first, as LibreOffice writes it, keeps that font in the export: the words
+// in it stand in a font tag of its face, as those in another font do. Before, the default font took the document's
+// first entry, which the export took for a reader's own font, and named no face for it.
+TEST(HtmlDocuments, AnExportNamesTheDefaultFontOfRichText) {
+  const std::string said = authored(
+      "m = new(#text)\nm.rtf = \"{\\rtf1\\ansi\\deff4\\adeflang1025{\\fonttbl{\\f0\\froman Times New Roman;}"
+      "{\\f4\\fswiss Liberation Sans{\\*\\falt Arial};}}\\fs28 Title\\par\\fs24 one {\\f0 two}\\par}\"\nput m.html");
+  EXPECT_EQ(readPage(said, "--fonts"), "Title Liberation Sans 4\none Liberation Sans -\ntwo Times New Roman -\n")
+      << said;
+}
+
 // A list inside a table cell shows each item's mark in the room the mark takes, 5 beside its size of 6: a disc before
 // each item at the first level, where its two placeholder characters were drawn as brackets.
 TEST(HtmlDocuments, AListInACellDrawsItsMarks) {

@@ -645,7 +645,8 @@ TEST(RtfDocuments, FarTabStopsAndCellEdgesStayOnTheRight) {
 // paragraph does; before, the words came after the row's paragraph had been taken, and every cell was left aligned.
 TEST(RtfDocuments, EachCellOfARowKeepsItsAlignment) {
   const std::string cells =
-      "<td align=\"center\" width=72>A</td><td align=\"right\" width=72>B</td><td width=72>C</td>";
+      "<td align=\"center\" width=72><font face=\"DejaVu Sans\">A</font></td><td align=\"right\" width=72><font "
+      "face=\"DejaVu Sans\">B</font></td><td width=72><font face=\"DejaVu Sans\">C</font></td>";
   for (const char* row : {"\\intbl\\qc A\\cell\\qr B\\cell\\ql C\\cell\\row",
                           "\\pard\\intbl\\qc A\\cell\\pard\\intbl\\qr B\\cell\\pard\\intbl C\\cell\\row"}) {
     EXPECT_EQ(authored(std::string("m = new(#text)\nm.rtf = \"{\\rtf1\\ansi\\trowd\\cellx1440\\cellx2880\\cellx4320") +

@@ -290,10 +290,17 @@ void SteHTMLExportFilter::openCharacterTags(const SteStyleRecord& style, int64_t
   if (classChanged) openClass(htmlClass);
   const SteStyleRecord& reference = classStyle(htmlClass);
   SteDocument& doc = document();
-  if (!fontOpen_ && (style.fontInUse() != reference.fontInUse() || style.pointSize != reference.pointSize ||
-                     !(style.textColor == reference.textColor))) {
+  // Against the engine's default style, which no reader knows, the font of the document's first entry is written too
+  // when it has a name: rich text puts its default font there, which its words then name no more.
+  const bool againstDefault =
+      styleIds_[0] == 0 && (htmlClass <= 0 || static_cast<size_t>(htmlClass) >= styleIds_.size() ||
+                            styleIds_[static_cast<size_t>(htmlClass)] == 0);
+  const bool faceDiffers = style.fontInUse() != reference.fontInUse() ||
+                           (againstDefault && !ste_FontNameText(ste_FontOfStyle(doc, style).name).empty());
+  if (!fontOpen_ &&
+      (faceDiffers || style.pointSize != reference.pointSize || !(style.textColor == reference.textColor))) {
     const SteFontRecord& font = ste_FontOfStyle(doc, style);
-    if (style.fontInUse() != reference.fontInUse()) {
+    if (faceDiffers) {
       std::string face(ste_FontNameText(font.alternateName).empty() ? ste_FontNameText(font.name)
                                                                     : ste_FontNameText(font.alternateName));
       AddExportItem(kItemFontName, 0, 0, face, true);
