@@ -2682,6 +2682,28 @@ TEST(Shell, ReadsAStartupScriptInTheEncodingItWasSavedIn) {
   }
 }
 
+// A behaviour that sends its own message again on every level goes deep, and is stopped with the error of calls nested
+// too deeply before the stack runs out, however it sends and in either language: the player plays on.
+TEST(Events, AMessageSentAgainWithoutEndIsStoppedBeforeTheStackRunsOut) {
+  const struct {
+    const char* behaviour;
+    const char* deep;
+  } cases[] = {
+      {"on poke me, n\nif n = 20 then put n\nsendSprite(1, #poke, n + 1)\nend", "20"},
+      {"on poke me, n\nif n = 20 then put n\nsendAllSprites(#poke, n + 1)\nend", "20"},
+      {"on poke me, n\nif n = 20 then put n\ncall(#poke, sprite(1).scriptInstanceList, n + 1)\nend", "20"},
+      {"on poke me, n\nif n = 20 then put n\nsprite(1).poke(n + 1)\nend", "20"},
+      {"//\nfunction poke(me, n) { if (n == 20) trace(n); sprite(1).poke(n + 1); }", "// 20 "},
+  };
+  for (const auto& [behaviour, deep] : cases) {
+    SpriteMoviePlayer player(
+        {{"kSprite", behaviour},
+         {"kFrame", fmt::format("on enterFrame\nif the frame = 1 then sendSprite(1, #poke, 1)\nend\n{}", kStay)}});
+    EXPECT_TRUE(player.tick(3)) << behaviour;
+    EXPECT_TRUE(player.output().starts_with(deep)) << behaviour << "\n" << player.output();
+  }
+}
+
 // A behaviour's `abort` ends the handler that sent it the message, however it was sent and in either language: the
 // sender's line after the send never runs, nor does a second behaviour or the movie script get the message.
 TEST(Events, AbortInASentMessageEndsTheSender) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/base/engine_lock.h"
+#include "platform/base/stack_room.h"
 #include "script/core/script_error.h"
 #include "script/core/vm_globals.h"
 
@@ -170,24 +171,30 @@ class VmContext {
 };
 
 // Bounds native recursion (nested runs, nested lists, ancestor chains). When it is false, the error has been raised.
+// The stack left is judged too: a handler that sends itself a message goes through far more of it a level than a
+// nested list does, and more again in a build without optimisation or with checks, so a count alone would let a
+// deep enough chain of sends run off the end of the stack.
 class NestingGuard {
  public:
-  explicit NestingGuard(VmContext& vm, int cost = 1) : vm_(vm), cost_(cost) {
-    vm.nesting += cost;
-    if (!*this) [[unlikely]]
+  explicit NestingGuard(VmContext& vm, int cost = 1)
+      : vm_(vm), cost_(cost), fits_((vm.nesting += cost) <= kMaxNesting && sys_StackLeft() >= kStackKept) {
+    if (!fits_) [[unlikely]]
       tooDeep();
   }
   NestingGuard(const NestingGuard&) = delete;
   NestingGuard& operator=(const NestingGuard&) = delete;
   ~NestingGuard() { vm_.nesting -= cost_; }
-  explicit operator bool() const { return vm_.nesting <= kMaxNesting; }
+  explicit operator bool() const { return fits_; }
 
  private:
   static constexpr int kMaxNesting = 1000;
+  // Enough for the deepest level beneath a guard, and for reporting the error, in any build.
+  static constexpr size_t kStackKept = 1024 * 1024;
   void tooDeep() const;  // raises the error unless one is already raised
 
   VmContext& vm_;
   int cost_;
+  bool fits_;
 };
 
 // For opcodes that the player carries out. Popping more than the handler has pushed raises an error and gives none.
