@@ -2683,7 +2683,8 @@ TEST(Shell, ReadsAStartupScriptInTheEncodingItWasSavedIn) {
 }
 
 // A behaviour that sends its own message again on every level goes deep, and is stopped with the error of calls nested
-// too deeply before the stack runs out, however it sends and in either language: the player plays on.
+// too deeply before the stack runs out, however it sends and in either language: the error is reported, once, and
+// the player plays on.
 TEST(Events, AMessageSentAgainWithoutEndIsStoppedBeforeTheStackRunsOut) {
   const struct {
     const char* behaviour;
@@ -2698,9 +2699,12 @@ TEST(Events, AMessageSentAgainWithoutEndIsStoppedBeforeTheStackRunsOut) {
   for (const auto& [behaviour, deep] : cases) {
     SpriteMoviePlayer player(
         {{"kSprite", behaviour},
-         {"kFrame", fmt::format("on enterFrame\nif the frame = 1 then sendSprite(1, #poke, 1)\nend\n{}", kStay)}});
+         {"kFrame",
+          fmt::format(
+              "on enterFrame\nglobal sent\nif not sent then\nsent = 1\nsendSprite(1, #poke, 1)\nend if\nend\n{}",
+              kStay)}});
     EXPECT_TRUE(player.tick(3)) << behaviour;
-    EXPECT_TRUE(player.output().starts_with(deep)) << behaviour << "\n" << player.output();
+    EXPECT_EQ(player.output(), std::string(deep) + "\nerror 127") << behaviour;
   }
 }
 

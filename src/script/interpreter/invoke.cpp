@@ -42,6 +42,17 @@ bool makeCall(VmContext& vm, Symbol name, Arguments arguments, ScriptValue* resu
   return handled;
 }
 
+// An error raised before any handler ran, as when the calls are nested too deeply to enter one more, has been told
+// of by no run; the sender's line is where it arose.
+void reportUntold(VmContext& vm) {
+  if (!vm.failed() || vm.errorReported) return;
+  const ScriptError error = vm.error;
+  if (vm.globals.reportRunError) vm.globals.reportRunError(vm);
+  vm.error = error;  // reporting may clear it, or run scripts
+  vm.errorReported = true;
+  vm.runState = RunState::Error;
+}
+
 // The same for the player, which learns of an error by its number and gets its pending request carried out. A
 // handler that passes has not taken the message, so the player offers it to the next script. One that aborts ends
 // the running handlers that sent the message as well: the caller's state comes back as a stop.
@@ -53,6 +64,7 @@ bool enterFromPlayer(VmContext& vm, Symbol name, Arguments arguments, ScriptValu
   {
     const EntryState entry(vm);
     handled = makeCall(vm, name, arguments, result, entry.outermost(), dispatch);
+    reportUntold(vm);
     handled = handled && vm.runState != RunState::Pass;
     aborted = !entry.outermost() && !vm.failed() && vm.runState == RunState::Stop;
     if (error) *error = vm.failed() ? std::optional(vm.error) : std::nullopt;
