@@ -1005,7 +1005,8 @@ std::string colourWidthsDrawn(std::string_view table, bool exported = false) {
 
 // A table is drawn as wide as the page makes it, in points or as a share of the text, and its columns as wide as its
 // col and colgroup tags say where the cells give no width of their own; its export draws the same. Before, every
-// table was as wide as the text and the column tags were not read, so every column had an equal share of the text.
+// table was as wide as the text and the column tags were not read, so every column had an equal share of the text;
+// and a cell over several columns kept its width only in a table given a width, and over columns of which one had none.
 TEST(HtmlDocuments, TablesAndColumnsAreAsWideAsTheirTagsSay) {
   const std::pair<const char*, const char*> cases[] = {
       {"<table width=200><tr><td bgcolor=red>a</td><td bgcolor=blue>b</td></tr></table>", "[100, 100, 0, 0, 0]"},
@@ -1023,6 +1024,17 @@ TEST(HtmlDocuments, TablesAndColumnsAreAsWideAsTheirTagsSay) {
       {"<table width=300><tr><td colspan=2 width=250 bgcolor=red>a</td><td bgcolor=blue>b</td></tr><tr>"
        "<td bgcolor=lime>c</td><td bgcolor=yellow>d</td><td bgcolor=fuchsia>e</td></tr></table>",
        "[250, 50, 125, 125, 50]"},
+      // So it does in a table without a width, over columns without one or beside one, and over columns that the
+      // rows below give narrower widths, which widen in proportion.
+      {"<table><tr><td colspan=2 width=250 bgcolor=red>a</td><td bgcolor=blue>b</td></tr><tr><td bgcolor=lime>c</td>"
+       "<td bgcolor=yellow>d</td><td bgcolor=fuchsia>e</td></tr></table>",
+       "[250, 150, 125, 125, 150]"},
+      {"<table><tr><td colspan=2 width=250 bgcolor=red>a</td><td bgcolor=blue>b</td></tr><tr><td width=80 "
+       "bgcolor=lime>c</td><td bgcolor=yellow>d</td><td bgcolor=fuchsia>e</td></tr></table>",
+       "[250, 150, 80, 170, 150]"},
+      {"<table width=300><tr><td colspan=2 width=250 bgcolor=red>a</td><td bgcolor=blue>b</td></tr><tr><td width=100 "
+       "bgcolor=lime>c</td><td width=50 bgcolor=yellow>d</td><td bgcolor=fuchsia>e</td></tr></table>",
+       "[250, 50, 166, 84, 50]"},
       // A group of columns gives its width to each, unless cols of its own describe them.
       {"<table><colgroup width=60 span=2></colgroup><colgroup width=90><col width=100></colgroup><tr><td bgcolor=red>a"
        "</td><td bgcolor=blue>b</td><td bgcolor=lime>c</td><td bgcolor=yellow>d</td></tr></table>",

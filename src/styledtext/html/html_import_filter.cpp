@@ -172,12 +172,16 @@ std::optional<CodePage> declaredCodePage(std::string_view block) {
   return std::nullopt;
 }
 
+// The columns of a table as its cells give them widths. A column is as wide as the widest of its cells that the page
+// gives a width, in any row, and a cell over several columns that the page gives a width widens them to it, as a
+// browser does.
 // A table that a page gives a width narrower than the text is as wide as the page says, in points or as a share of the
 // text, or as the widest of its rows whose cells the page gives widths, as a browser widens a table for the widths of
-// its cells. A column is as wide as the widest of its cells that the page gives a width, in any row; the columns that
-// none gives one share what those leave of the table, and where all have one they widen in proportion. Every cell
-// then has a width of its own, its columns', so the table keeps its width when the text's changes.
-void narrowTable(SteDocument& document, const SteRange& range, int64_t width) {
+// its cells. The columns that no cell gives a width share what the others leave of the table, and where all have one
+// they widen in proportion. Every cell then has a width of its own, its columns', so the table keeps its width when
+// the text's changes. In any other table, the cells of the columns that a spanning cell widened take those widths, and
+// the others keep theirs.
+void sizeTable(SteDocument& document, const SteRange& range, int64_t width) {
   constexpr int64_t kCellPoints = 0xFFFF;
   constexpr int kSpanShift = 24;
   const auto spanOf = [](const SteTabRecord& cell) {
@@ -221,28 +225,54 @@ void narrowTable(SteDocument& document, const SteRange& range, int64_t width) {
   };
   int64_t given = 0, unsized = 0;
   sumOf(columns, given, unsized);
-  if (columns.empty() || widest >= text - first.leftIndent - first.rightIndent || widest <= given) return;
+  if (columns.empty()) return;
+  const int64_t room = text - first.leftIndent - first.rightIndent;
+  const bool narrowed = width != 0 && widest < room && widest > given;
+  const int64_t limit = narrowed ? widest : room;
   // A cell over several columns that the page gives a width shares what its columns' own widths leave of it out
-  // among those of them that have none, so that the rows below draw its columns as wide as it is; unless that leaves
-  // nothing of the table to the columns still without a width.
+  // among those of them that have none, or, where all have one, widens them in proportion, so that the rows below
+  // draw its columns as wide as it is; unless that leaves nothing of the table to the columns still without a width.
+  const std::vector<int64_t> read = columns;
   for (const Spanning& cell : spanning) {
     int64_t known = 0, zeros = 0;
     for (size_t k = cell.column; k < cell.column + cell.span; ++k) {
       known += columns[k];
       zeros += columns[k] == 0 ? 1 : 0;
     }
-    if (zeros == 0 || cell.width <= known) continue;
+    if (cell.width <= known) continue;
     std::vector<int64_t> shared = columns;
-    const int64_t share = (cell.width - known) / zeros;
+    const int64_t share = zeros > 0 ? (cell.width - known) / zeros : 0;
     int64_t rest = cell.width - known;
-    for (size_t k = cell.column; k < cell.column + cell.span; ++k) {
-      if (shared[k] != 0) continue;
-      shared[k] = --zeros == 0 ? rest : share;
-      rest -= shared[k];
+    for (size_t k = cell.column, widened = 0; k < cell.column + cell.span; ++k) {
+      if (zeros > 0 && shared[k] != 0) continue;
+      const int64_t more = zeros > 0 ? share : columns[k] * (cell.width - known) / known;
+      const bool last = zeros > 0 ? --zeros == 0 : ++widened == cell.span;
+      shared[k] += last ? rest : more;
+      rest -= last ? rest : more;
     }
     int64_t sharedGiven = 0, sharedUnsized = 0;
     sumOf(shared, sharedGiven, sharedUnsized);
-    if (sharedGiven < widest || (sharedGiven == widest && sharedUnsized == 0)) columns = std::move(shared);
+    if (sharedGiven < limit || (sharedGiven == limit && sharedUnsized == 0)) columns = std::move(shared);
+  }
+  if (!narrowed) {
+    if (columns == read) return;
+    for (int64_t row = range.start; row < range.end;) {
+      SteParagraphRecord format = ste_ParagraphFormatAtOffset(document, row);
+      const int64_t next = ste_NextParagraphStart(document, row);
+      bool changed = false;
+      for (int c = 0, column = 0; c < std::clamp<int>(format.tabCount, 0, kMaxTabs); ++c) {
+        SteTabRecord& cell = format.tabs[c];
+        const auto k = static_cast<size_t>(column);
+        column += static_cast<int>(spanOf(cell));
+        if (spanOf(cell) != 1 || k >= columns.size() || columns[k] == read[k]) continue;
+        cell.tabPosition = columns[k];
+        changed = true;
+      }
+      if (changed) ste_SetRowFormat(document, row, format);
+      if (next <= row) break;
+      row = next;
+    }
+    return;
   }
   sumOf(columns, given, unsized);
   // The columns' widths: the last one without a width takes what the others leave, so that the table is as wide as
@@ -269,9 +299,10 @@ void narrowTable(SteDocument& document, const SteRange& range, int64_t width) {
       const int64_t own = cell.tabPosition & kCellPoints;
       int64_t spanned = 0;
       for (size_t k = column; k < column + span && k < widths.size(); ++k) spanned += widths[k];
+      const bool widened = span == 1 && column < columns.size() && columns[column] != read[column];
       column += span;
       const int64_t before = cell.tabPosition;
-      if (own == 0)
+      if (own == 0 || widened)
         cell.tabPosition = std::clamp<int64_t>(spanned, 1, kCellPoints);
       else if (unsized == 0)
         cell.tabPosition = std::clamp<int64_t>(own * widest / given, 1, kCellPoints);
@@ -377,7 +408,7 @@ void SteHTMLImportFilter::EndImport() {
     if (table.holder) ste_SetSubRefPath(document, table.holder, false);
     const int64_t offset = table.holder ? 0 : streamOffset_;
     const SteRange range{offset + table.start, offset + table.end};
-    if (table.width != 0) narrowTable(document, range, table.width);
+    sizeTable(document, range, table.width);
     ste_FitTableColumns(document, range, true);
     if (table.width != 0) letTableGiveWay(document, range);
     if (table.holder) ste_LeaveAllSubRefs(document, true);
