@@ -1104,6 +1104,12 @@ TEST(HtmlDocuments, ATablesColumnsGiveWayInANarrowerText) {
        "[400, 150, 150]\n[200, 100, 100]\n[600, 150, 150]\n[600, 150, 150]"},
       {"<table><tr><td width=150 bgcolor=red>alpha</td><td width=150 bgcolor=blue>beta</td></tr></table>", 200,
        "[200, 100, 100]\n[400, 150, 150]\n[400, 150, 150]"},
+      // A table without a width gives way as one given a width does, a cell over columns given theirs too.
+      {"<table><tr><td width=120 bgcolor=red>alpha</td><td width=120 bgcolor=blue>beta</td><td>c</td></tr></table>",
+       400, "[400, 120, 120]\n[200, 78, 78]\n[600, 120, 120]\n[600, 120, 120]"},
+      {"<table><tr><td colspan=2 width=240 bgcolor=red>alpha</td><td bgcolor=blue>c</td></tr><tr><td>d</td><td>e</td>"
+       "<td>f</td></tr></table>",
+       400, "[400, 240, 160]\n[200, 156, 44]\n[600, 240, 360]\n[600, 240, 360]"},
   };
   for (const auto& [table, read, drawn] : cases) {
     const std::string widths = read == 400 ? "[400, 200, 600]" : "[200, 400]";

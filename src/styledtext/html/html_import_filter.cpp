@@ -314,9 +314,9 @@ void sizeTable(SteDocument& document, const SteRange& range, int64_t width) {
   }
 }
 
-// The cells of a table that a page gives a width keep their widths as widths they want, in the form that the fitting
-// of columns writes where the text has no room for them, so that in a text made narrower after the page is read they
-// give way together, as they would have had the page been read at that width, and keep their words in view.
+// The cells of a table that a page gives widths keep them as widths they want, in the form that the fitting of columns
+// writes where the text has no room for them, so that in a text made narrower after the page is read they give way
+// together, as they would have had the page been read at that width, and keep their words in view.
 void letTableGiveWay(SteDocument& document, const SteRange& range) {
   constexpr int64_t kCellPoints = 0xFFFF;
   constexpr int kWantedShift = 16;
@@ -410,7 +410,7 @@ void SteHTMLImportFilter::EndImport() {
     const SteRange range{offset + table.start, offset + table.end};
     sizeTable(document, range, table.width);
     ste_FitTableColumns(document, range, true);
-    if (table.width != 0) letTableGiveWay(document, range);
+    letTableGiveWay(document, range);
     if (table.holder) ste_LeaveAllSubRefs(document, true);
   }
   tables_.clear();
