@@ -18,6 +18,7 @@ class QLXRenderLayer2;
 class QLXLight;
 class QLXView;
 class QLXMeshInterleaved;
+class QLXMeshGroup;
 
 inline constexpr int kQlxTextureLayers = 8;
 
@@ -27,6 +28,13 @@ struct QLXTextureState {
   std::array<QLXMatrix4x4, kQlxTextureLayers> wrapTransforms;
   std::array<QLXMatrix4x4, kQlxTextureLayers> textureTransforms;
   std::array<uint32_t, kQlxTextureLayers> coordinateModes{};
+};
+
+// Where a draw's mesh is kept: its group and its index there. A shader that draws the mesh with more texture layers
+// than it has puts the wider mesh there in its place, for every later draw and every reader of the group.
+struct QLXMeshPlace {
+  QLXMeshGroup* group = nullptr;
+  uint32_t index = 0;
 };
 
 // The line lists of one draw's mesh that the inker draws: set 0 the silhouettes, 1 the creases, 2 the boundaries,
@@ -71,6 +79,9 @@ class QLXShaderData : public virtual QLXUnknown {
   // Each draw's mesh slot: a shader may put another mesh into it.
   virtual QLXRESULT GetMeshes(QLXMeshInterleaved** const** out) = 0;
   virtual QLXRESULT SetMeshes(QLXMeshInterleaved** const* meshes) = 0;
+  // Each draw's place of its mesh; null, or a place without a group, where the mesh is no group's.
+  virtual QLXRESULT GetMeshPlaces(const QLXMeshPlace* const** out) = 0;
+  virtual QLXRESULT SetMeshPlaces(const QLXMeshPlace* const* places) = 0;
   virtual QLXRESULT GetNeighbourData(const QLXInkLines* const** out) = 0;
   virtual QLXRESULT SetNeighbourData(const QLXInkLines* const* lines) = 0;
   virtual QLXRESULT GetParticleData(const QLXParticleData* const** out) = 0;
@@ -94,6 +105,8 @@ class CQLXShaderData final : public QLXShaderData {
   QLXRESULT SetModelMatrices(const QLXMatrix4x4* const* matrices) override;
   QLXRESULT GetMeshes(QLXMeshInterleaved** const** out) override;
   QLXRESULT SetMeshes(QLXMeshInterleaved** const* meshes) override;
+  QLXRESULT GetMeshPlaces(const QLXMeshPlace* const** out) override;
+  QLXRESULT SetMeshPlaces(const QLXMeshPlace* const* places) override;
   QLXRESULT GetNeighbourData(const QLXInkLines* const** out) override;
   QLXRESULT SetNeighbourData(const QLXInkLines* const* lines) override;
   QLXRESULT GetParticleData(const QLXParticleData* const** out) override;
@@ -111,6 +124,7 @@ class CQLXShaderData final : public QLXShaderData {
   uint32_t drawCount_ = 0;
   const QLXMatrix4x4* const* modelMatrices_ = nullptr;
   QLXMeshInterleaved** const* meshes_ = nullptr;
+  const QLXMeshPlace* const* meshPlaces_ = nullptr;
   const QLXInkLines* const* neighbourData_ = nullptr;
   const QLXParticleData* const* particleData_ = nullptr;
   QLXTextureState* const* textureStates_ = nullptr;

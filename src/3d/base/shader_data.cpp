@@ -28,6 +28,11 @@ QLXRESULT CQLXShaderData::SetModelMatrices(const QLXMatrix4x4* const* matrices) 
 }
 QLXRESULT CQLXShaderData::GetMeshes(QLXMeshInterleaved** const** out) { return hand(out, meshes_); }
 QLXRESULT CQLXShaderData::SetMeshes(QLXMeshInterleaved** const* meshes) { return keep(meshes_, meshes); }
+QLXRESULT CQLXShaderData::GetMeshPlaces(const QLXMeshPlace* const** out) { return hand(out, meshPlaces_); }
+QLXRESULT CQLXShaderData::SetMeshPlaces(const QLXMeshPlace* const* places) {
+  meshPlaces_ = places;
+  return qlx::kOk;
+}
 
 QLXRESULT CQLXShaderData::GetNeighbourData(const QLXInkLines* const** out) { return hand(out, neighbourData_); }
 

@@ -1319,6 +1319,112 @@ TEST(WorldDrawing, ATextureLayerAddedThroughAMeshDeformShowsTheCoordinatesWritte
   expectPixels(world, {{170, 145, 0xFF0000}, {200, 175, 0xFF0000}, {230, 205, 0xFF0000}});
 }
 
+// A plane of one texture layer drawn under a shader of two takes the second layer at its first draw, copied from the
+// first: a mesh deform then counts two layers, a list written into the second shows, and a layer added after them
+// leaves the second as it was drawn. The second texture, 2 by 2 texels unfiltered, blue but for the red one at the
+// upper right, lies over the plane (152, 127) to (248, 223) as the plane's own coordinates lay it, red in its upper
+// right quarter; with every corner at (0.75, 0.75) it is red all over.
+TEST(WorldDrawing, AMeshUnderAShaderOfMoreLayersTakesThemAtItsFirstDraw) {
+  constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF;
+  const struct {
+    const char* statements;
+    const char* output;
+    // At (176, 151), (224, 151), (176, 199) and (224, 199).
+    std::array<uint32_t, 4> colours;
+  } cases[] = {
+      {"    d.mesh[1].textureLayer[1].add()\n"
+       "    put d.mesh[1].textureLayer.count\n"
+       "    put d.mesh[1].textureLayer[2].textureCoordinateList\n"
+       "    put d.mesh[1].textureLayer[3].textureCoordinateList",
+       "2\n3\n"
+       "[[0.9999, 0.0001], [0.0001, 0.0001], [0.9999, 0.9999], [0.0001, 0.9999]]\n"
+       "[[0.0000, 0.0000], [0.0000, 0.0000], [0.0000, 0.0000], [0.0000, 0.0000]]",
+       {kBlue, kRed, kBlue, kBlue}},
+      {"    d.mesh[1].textureLayer[2].textureCoordinateList = [[0.75, 0.75], [0.75, 0.75], [0.75, 0.75], "
+       "[0.75, 0.75]]\n"
+       "    put d.mesh[1].textureLayer[2].textureCoordinateList",
+       "2\n[[0.7500, 0.7500], [0.7500, 0.7500], [0.7500, 0.7500], [0.7500, 0.7500]]",
+       {kRed, kRed, kRed, kRed}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statements);
+    PlayedWorld world(
+        "on beginSprite me\n"
+        "  w = sprite(1).member\n"
+        "  i = image(2, 2, 32)\n"
+        "  i.fill(i.rect, rgb(0, 0, 255))\n"
+        "  i.setPixel(1, 0, rgb(255, 0, 0))\n"
+        "  t = w.newTexture(\"t\", #fromImageObject, i)\n"
+        "  t.renderFormat = #rgba8888\n"
+        "  t.nearFiltering = FALSE\n"
+        "  s = w.newShader(\"s\", #standard)\n"
+        "  s.emissive = rgb(255, 255, 255)\n"
+        "  s.ambient = rgb(0, 0, 0)\n"
+        "  s.diffuse = rgb(0, 0, 0)\n"
+        "  s.specular = rgb(0, 0, 0)\n"
+        "  i.fill(i.rect, rgb(255, 255, 255))\n"
+        "  s.texture = w.newTexture(\"white\", #fromImageObject, i)\n"
+        "  s.textureList[2] = t\n"
+        "  r = w.newModelResource(\"r\", #plane, #back)\n"
+        "  r.width = 100\n"
+        "  r.length = 100\n"
+        "  p = w.newModel(\"p\", r)\n"
+        "  p.shaderList = s\n"
+        "  p.addModifier(#meshDeform)\n"
+        "end\n" +
+            exitFrameAt(3, std::string("    d = sprite(1).member.model(\"p\").meshDeform\n"
+                                       "    put d.mesh[1].textureLayer.count\n") +
+                               c.statements),
+        6);
+    EXPECT_EQ(world.player->output(), c.output);
+    constexpr std::array<std::pair<int, int>, 4> kPoints{{{176, 151}, {224, 151}, {176, 199}, {224, 199}}};
+    for (size_t n = 0; n < kPoints.size(); ++n) {
+      const auto [x, y] = kPoints[n];
+      EXPECT_EQ(world.pixel(x, y), c.colours[n])
+          << std::hex << world.pixel(x, y) << std::dec << " at " << x << ", " << y;
+    }
+  }
+}
+
+// A subdivided plane under the same two layers keeps the second texture where the plane's coordinates lay it, red in
+// the upper right quarter, at the depth it starts at and after its refinement changes: deeper, back to the plane's
+// own two faces, or adaptive, so that every draw writes its mesh anew.
+TEST(WorldDrawing, ASubdividedMeshKeepsTheLayersAShaderAddedAsItsRefinementChanges) {
+  for (const char* later : {"", "p.sds.depth = 2", "p.sds.depth = 0", "p.sds.subdivision = #adaptive"}) {
+    SCOPED_TRACE(later);
+    PlayedWorld world(
+        "on beginSprite me\n"
+        "  w = sprite(1).member\n"
+        "  i = image(2, 2, 32)\n"
+        "  i.fill(i.rect, rgb(0, 0, 255))\n"
+        "  i.setPixel(1, 0, rgb(255, 0, 0))\n"
+        "  t = w.newTexture(\"t\", #fromImageObject, i)\n"
+        "  t.renderFormat = #rgba8888\n"
+        "  t.nearFiltering = FALSE\n"
+        "  s = w.newShader(\"s\", #standard)\n"
+        "  s.emissive = rgb(255, 255, 255)\n"
+        "  s.ambient = rgb(0, 0, 0)\n"
+        "  s.diffuse = rgb(0, 0, 0)\n"
+        "  s.specular = rgb(0, 0, 0)\n"
+        "  i.fill(i.rect, rgb(255, 255, 255))\n"
+        "  s.texture = w.newTexture(\"white\", #fromImageObject, i)\n"
+        "  s.textureList[2] = t\n"
+        "  r = w.newModelResource(\"r\", #plane, #back)\n"
+        "  r.width = 100\n"
+        "  r.length = 100\n"
+        "  p = w.newModel(\"p\", r)\n"
+        "  p.shaderList = s\n"
+        "  p.addModifier(#sds)\n"
+        "  p.sds.subdivision = #uniform\n"
+        "  p.sds.depth = 1\n"
+        "end\n" +
+            exitFrameAt(3, std::string("    p = sprite(1).member.model(\"p\")\n    ") + later),
+        10);
+    EXPECT_EQ(world.player->output(), "");
+    expectPixels(world, {{176, 151, 0x0000FF}, {224, 151, 0xFF0000}, {176, 199, 0x0000FF}, {224, 199, 0x0000FF}});
+  }
+}
+
 // An open edge is placed by the boundary rule from the two vertices that continue the boundary either way: on a strip
 // of six faces whose lower edge dips from y = -10 to -30 and back, the middle of that edge moves from -30 to
 // 0.5625 (-30 - 30) - 0.0625 (-10 - 10) = -32.5, where the average of its ends would leave it.

@@ -151,6 +151,8 @@ class QLXSubdivisionManager {
     QLXMeshInterleaved* mesh = nullptr;
     QLXVector3Iter positions, normals;
     QLXVector2Iter texCoords;
+    // The layers that a shader added to the output mesh beyond those of its input, which copy layer 0.
+    std::vector<QLXVector2Iter> addedLayers;
     QLXMeshFace* faces = nullptr;
     uint32_t vertexCount = 0, faceCount = 0, vertexCapacity = 0, faceCapacity = 0;
   };

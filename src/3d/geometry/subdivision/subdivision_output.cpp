@@ -105,7 +105,13 @@ QLXRESULT QLXSubdivisionManager::GetOutput(QLXMeshGroup** out, bool* changed) {
         w.mesh->SetNumVertices(0);
         w.mesh->GetPositionIter(w.positions);
         w.mesh->GetNormalIter(w.normals);
-        if (vertex::layerCount(w.mesh->GetAttributes()) > 0) w.mesh->GetTexCoordIter(w.texCoords, 0);
+        const uint32_t layers = vertex::layerCount(w.mesh->GetAttributes());
+        if (layers > 0) w.mesh->GetTexCoordIter(w.texCoords, 0);
+        // A shader that maps more layers than the mesh has widens the output mesh once, its added layers copies of
+        // layer 0; written as layer 0 is, they stay so however the refinement changes.
+        for (uint32_t k = std::max(vertex::layerCount(meshFlags_[m]), 1u); k < layers; ++k) {
+          w.mesh->GetTexCoordIter(w.addedLayers.emplace_back(), k);
+        }
         w.faces = w.mesh->GetFaceData();
         w.vertexCapacity = w.mesh->GetMaxNumVertices();
         w.faceCapacity = w.mesh->GetMaxNumFaces();
@@ -152,6 +158,9 @@ bool QLXSubdivisionManager::emitVertex(uint32_t m, QLXSubdivVertex* v) {
   if (QLXVector3* p = w.positions.Index(i)) *p = v->position;
   if (QLXVector3* n = w.normals.Index(i)) *n = v->normal;
   if (QLXVector2* uv = w.texCoords.Index(i)) *uv = v->texCoord;
+  for (QLXVector2Iter& layer : w.addedLayers) {
+    if (QLXVector2* uv = layer.Index(i)) *uv = v->texCoord;
+  }
   v->outputIndex = int32_t(i);
   return true;
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <type_traits>
 
+#include "3d/mesh/group/mesh_group.h"
 #include "3d/mesh/interleaved/mesh.h"
 #include "3d/scene/models/model_data.h"
 
@@ -34,7 +35,8 @@ bool QLXLayerCoordinates::SetMode(uint32_t layer, uint32_t mode) {
   return true;
 }
 
-bool QLXLayerCoordinates::Generate(uint32_t layer, QLXMeshInterleaved** slot, QLXTextureState* state) {
+bool QLXLayerCoordinates::Generate(uint32_t layer, QLXMeshInterleaved** slot, const QLXMeshPlace* place,
+                                   QLXTextureState* state) {
   QLXUVMapSettings& mapping = mappings_[layer];
   // Without a render record there is nothing to restore: the mesh's own coordinates stand.
   if (!slot || !*slot || (!state && mapping.mode == kUVNone)) return true;
@@ -42,32 +44,23 @@ bool QLXLayerCoordinates::Generate(uint32_t layer, QLXMeshInterleaved** slot, QL
   // coordinates in.
   static_assert(std::is_standard_layout_v<QLXRenderRecord> && offsetof(QLXRenderRecord, state) == 0);
   mapping.record = state ? reinterpret_cast<QLXRenderRecord*>(state) : nullptr;
-  QLXMeshInterleaved* const own = *slot;
-  QLXMesh* mesh = own;
-  if (const auto wider = widened_.find(own); wider != widened_.end()) {
-    // The copy takes the model's vertices again when they may have changed since it last did, as a skin or a
-    // deformation moves them in place between draws.
-    Widened& copy = wider->second;
-    if (copy.stamp == own->GetChangeStamp() ||
-        (copy.mesh->GetNumVertices() == own->GetNumVertices() && qlxSucceeded(copy.mesh->Copy(*own)))) {
-      copy.stamp = own->GetChangeStamp();
-      mesh = copy.mesh.get();
+  QLXMesh* const own = *slot;
+  std::unique_ptr<QLXMesh> replacement;
+  bool generated = generators_[layer] && qlxSucceeded(generators_[layer]->MapMesh(own, &replacement, &mapping));
+  if (replacement) {
+    void* interleaved = nullptr;
+    const bool placed = place && place->group && place->group->GetMesh(place->index) == own;
+    if (generated && placed && qlxSucceeded(replacement->QueryImplementation(QLXMesh::kInterleavedId, &interleaved)) &&
+        interleaved) {
+      // The wider mesh takes the old one's place in its group, which frees the old one.
+      place->group->SetMesh(place->index, std::move(replacement));
+      *slot = static_cast<QLXMeshInterleaved*>(interleaved);
     } else {
-      // The render record names the copy as the mesh its coordinates were made for; it goes with the copy.
-      if (mapping.record && static_cast<QLXMesh*>(mapping.record->mesh) == copy.mesh.get()) {
+      // Nothing keeps the wider mesh: the draw keeps its own, and its record forgets the one that goes.
+      if (mapping.record && static_cast<QLXMesh*>(mapping.record->mesh) == replacement.get()) {
         mapping.record->mesh = nullptr;
       }
-      widened_.erase(wider);
-    }
-  }
-  std::unique_ptr<QLXMesh> replacement;
-  const bool generated = generators_[layer] && qlxSucceeded(generators_[layer]->MapMesh(mesh, &replacement, &mapping));
-  if (generated) {
-    // A mesh with too few layers is drawn as a wider copy kept here; the model keeps its own.
-    if (replacement) mesh = (widened_[own] = {std::move(replacement), own->GetChangeStamp()}).mesh.get();
-    void* interleaved = nullptr;
-    if (mesh != *slot && qlxSucceeded(mesh->QueryImplementation(QLXMesh::kInterleavedId, &interleaved))) {
-      *slot = static_cast<QLXMeshInterleaved*>(interleaved);
+      generated = false;
     }
   }
   if (state) {

@@ -1,12 +1,9 @@
 // The texture coordinates that a shader generates for its eight layers: one generator and one mapping record a
-// layer, and the wider copies of meshes that had too few layers for a generated one. The standard shader and the
-// programmable shader each keep one.
+// layer. The standard shader and the programmable shader each keep one.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <memory>
-#include <unordered_map>
 
 #include "3d/base/shader.h"
 #include "3d/geometry/mapping/uv_generator.h"
@@ -29,22 +26,15 @@ class QLXLayerCoordinates {
   // Chooses the layer's mapper for a texture mode, making its generator when it has none; a mode above the last
   // is refused and the mapper stays.
   bool SetMode(uint32_t layer, uint32_t mode);
-  // Fills the layer's coordinates of the draw's mesh, drawing a wider copy in its slot when the mesh has too few
-  // layers, and writes the layer's transforms and mapper into the draw's texture state. False when the generator
-  // failed.
-  bool Generate(uint32_t layer, QLXMeshInterleaved** slot, QLXTextureState* state);
+  // Fills the layer's coordinates of the draw's mesh and writes the layer's transforms and mapper into the draw's
+  // texture state. A mesh with too few layers is replaced in its place by a wider one, its added layers copied from
+  // the first, and the slot takes that. False when the generator failed, or when such a mesh has no place to be
+  // replaced in.
+  bool Generate(uint32_t layer, QLXMeshInterleaved** slot, const QLXMeshPlace* place, QLXTextureState* state);
 
  private:
   std::array<Ref<CQLXUVGenerator>, kQlxTextureLayers> generators_;
   std::array<QLXUVMapSettings, kQlxTextureLayers> mappings_;
-  // A copy of a mesh that had too few layers for a generated one, and the mesh's stamp when the copy last took its
-  // vertices.
-  struct Widened {
-    std::unique_ptr<QLXMesh> mesh;
-    uint64_t stamp = 0;
-  };
-  // By the mesh they stand for.
-  std::unordered_map<const QLXMesh*, Widened> widened_;
 };
 
 }  // namespace ruvi

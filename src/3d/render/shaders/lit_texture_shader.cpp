@@ -154,6 +154,7 @@ struct CQLXShaderLitTexture::DrawList {
   uint32_t count = 0;
   const QLXMatrix4x4* const* models = nullptr;
   QLXMeshInterleaved** const* meshes = nullptr;
+  const QLXMeshPlace* const* places = nullptr;
   QLXTextureState* const* states = nullptr;
 };
 
@@ -170,6 +171,7 @@ CQLXShaderLitTexture::DrawList CQLXShaderLitTexture::drawList(QLXShaderData* dat
   data->GetDrawCount(&draws.count);
   data->GetModelMatrices(&draws.models);
   data->GetMeshes(&draws.meshes);
+  data->GetMeshPlaces(&draws.places);
   data->GetTextureStates(&draws.states);
   if (!draws.models || !draws.meshes) draws.count = 0;
   return draws;
@@ -252,7 +254,8 @@ QLXRESULT CQLXShaderLitTexture::mapLayer(QLXRenderLayer2* layer, uint32_t unit, 
   mapping.textureTransform[10] = 1;
   for (uint32_t draw = 0; draw < draws.count; ++draw) {
     mapping.modelMatrix = draws.models[draw];
-    if (!coordinates_.Generate(unit, draws.meshes[draw], draws.states ? draws.states[draw] : nullptr)) {
+    if (!coordinates_.Generate(unit, draws.meshes[draw], draws.places ? draws.places[draw] : nullptr,
+                               draws.states ? draws.states[draw] : nullptr)) {
       layer->Disable(QLXFeature::TextureUnit, unit);
     }
   }

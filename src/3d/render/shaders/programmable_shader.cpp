@@ -155,12 +155,14 @@ void CQLXShaderProgrammable::generateCoordinates(uint32_t lightCount, QLXLight**
   uint32_t draws = 0;
   const QLXMatrix4x4* const* models = nullptr;
   QLXMeshInterleaved** const* meshes = nullptr;
+  const QLXMeshPlace* const* places = nullptr;
   QLXTextureState* const* states = nullptr;
   if (!source_ || !data || qlxFailed(data->GetDrawCount(&draws)) || qlxFailed(data->GetModelMatrices(&models)) ||
       qlxFailed(data->GetMeshes(&meshes)) || !models || !meshes) {
     return;
   }
   data->GetTextureStates(&states);
+  data->GetMeshPlaces(&places);
   for (uint32_t layer = 0; layer < kQlxTextureLayers; ++layer) {
     uint32_t texture = 0, mode = 0;
     if (!(source_->GetFlags() & lit_flag::layer(layer)) || qlxFailed(source_->GetTexture(layer, &texture)) ||
@@ -179,7 +181,7 @@ void CQLXShaderProgrammable::generateCoordinates(uint32_t lightCount, QLXLight**
     mapping.textureTransform[10] = 1;
     for (uint32_t draw = 0; draw < draws; ++draw) {
       mapping.modelMatrix = models[draw];
-      coordinates_.Generate(layer, meshes[draw], states ? states[draw] : nullptr);
+      coordinates_.Generate(layer, meshes[draw], places ? places[draw] : nullptr, states ? states[draw] : nullptr);
     }
   }
 }

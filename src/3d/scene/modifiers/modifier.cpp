@@ -308,6 +308,7 @@ QLXRESULT CQLXModifier::drawMeshes(QLXRenderLayer2* layer, QLXModel* model, uint
           if ((shader->IsTransparent() ? kBlendedPass : kOpaquePass) != pass) continue;
           currentMesh_ = group->GetInterleaved(mesh);
           if (!currentMesh_ || !shaderData_) continue;
+          currentPlace_ = {group, mesh};
           bool sorted = false;
           if (sortBlended && pass == kBlendedPass &&
               ((model->GetSortFlags() & kAlwaysSortBlended) || shader->GetAlphaSort())) {
@@ -319,6 +320,7 @@ QLXRESULT CQLXModifier::drawMeshes(QLXRenderLayer2* layer, QLXModel* model, uint
           step = shaderData_->SetDrawCount(1);
           if (qlxSucceeded(step)) step = shaderData_->SetTextureStates(&currentState_);
           if (qlxSucceeded(step)) step = shaderData_->SetMeshes(&currentMeshSlot_);
+          if (qlxSucceeded(step)) step = shaderData_->SetMeshPlaces(&currentPlacePtr_);
           if (qlxSucceeded(step)) step = shaderData_->SetModelMatrices(&worldPtr_);
           if (qlxSucceeded(step)) step = shaderData_->SetProgramMatrices(&previousWorldPtr_);
           if (qlxSucceeded(step) && viewPrevious) step = shaderData_->SetViewMatrix(viewPrevious);

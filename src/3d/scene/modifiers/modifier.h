@@ -97,10 +97,12 @@ class CQLXModifier : public CQLXMarker, virtual public QLXModifier {
   uint8_t flag_ = 0;
   uint32_t kind_ = 0;
   uint32_t wholeMark_ = 0;  // the mark with which every shader of every list was marked last
-  // During a draw, what the shader data points at: the mesh being drawn and the slot it is named through, its
-  // texture state and ink lines, and the model's world matrices.
+  // During a draw, what the shader data points at: the mesh being drawn, the slot it is named through and its place
+  // in the group, its texture state and ink lines, and the model's world matrices.
   QLXMeshInterleaved* currentMesh_ = nullptr;
   QLXMeshInterleaved** currentMeshSlot_ = &currentMesh_;
+  QLXMeshPlace currentPlace_;
+  const QLXMeshPlace* currentPlacePtr_ = &currentPlace_;
   QLXTextureState* currentState_ = nullptr;
   const QLXInkLines* currentLines_ = nullptr;
   QLXMatrix4x4 world_;
