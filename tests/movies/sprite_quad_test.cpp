@@ -190,5 +190,66 @@ TEST(SpriteQuad, ATurnedMatteSpriteHoldsOnlyWhatLiesOnItsPixels) {
   EXPECT_EQ(player.output(), "1 1\n0 0\n0 0");
 }
 
+// A quad reads its source halfway down each row that it draws, as it does halfway along it: a 10 by 10 bitmap whose
+// top left pixel alone is red, turned and made three times its size about its top left corner, shows that pixel as a
+// 3 by 3 block where the turn puts it, and an image copied into a quad that is a rectangle three or five times its
+// size is the image copied into that rectangle.
+TEST(SpriteQuad, AnEnlargedQuadGivesEachSourcePixelItsShare) {
+  const struct {
+    int rotation;
+    GfxRect red;  // from the sprite's loc, worked out by hand
+  } turns[] = {{90, {-3, 0, 0, 3}}, {180, {-3, -3, 0, 0}}, {270, {0, -3, 3, 0}}};
+  std::string sprites;
+  for (size_t i = 0; i < std::size(turns); ++i) {
+    sprites += fmt::format(
+        "sprite({0}).member = b\nsprite({0}).loc = point({1}, 50)\nsprite({0}).width = 30\n"
+        "sprite({0}).height = 30\nsprite({0}).rotation = {2}\n",
+        i + 1, 60 + 60 * i, turns[i].rotation);
+  }
+  TestBundle bundle;
+  ASSERT_EQ(authorFrameMovie(bundle,
+                             "art = image(10, 10, 32)\nart.fill(art.rect, rgb(0, 0, 255))\n"
+                             "art.setPixel(0, 0, rgb(255, 0, 0))\nb = new(#bitmap)\nb.image = art\n"
+                             "b.regPoint = point(0, 0)",
+                             sprites, {{"kFrame", R"(on exitFrame
+  art = member(1).image
+  repeat with n in [30, 50]
+    q = image(n, n, 32)
+    q.copyPixels(art, [point(0, 0), point(n, 0), point(n, n), point(0, n)], art.rect)
+    r = image(n, n, 32)
+    r.copyPixels(art, r.rect, art.rect)
+    differ = 0
+    repeat with y = 0 to n - 1
+      repeat with x = 0 to n - 1
+        if q.getPixel(x, y) <> r.getPixel(x, y) then differ = differ + 1
+      end repeat
+    end repeat
+    put n, differ
+  end repeat
+  halt
+end)"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(3);
+  EXPECT_EQ(player.output(), "30 0\n50 0");
+  const Frame shown = player.engine().window().shown();
+  for (size_t i = 0; i < std::size(turns); ++i) {
+    SCOPED_TRACE(turns[i].rotation);
+    const GfxPoint loc{60 + 60 * static_cast<int>(i), 50};
+    GfxRect red{};
+    int count = 0;
+    for (int y = loc.y - 40; y < loc.y + 40; ++y) {
+      for (int x = loc.x - 40; x < loc.x + 40; ++x) {
+        if ((shown.at(x, y) & 0xFFFFFF) != 0xFF0000) continue;
+        red = red.united({x - loc.x, y - loc.y, x - loc.x + 1, y - loc.y + 1});
+        ++count;
+      }
+    }
+    const GfxRect& wanted = turns[i].red;
+    EXPECT_EQ(fmt::format("{} {} {} {}, {}", red.left, red.top, red.right, red.bottom, count),
+              fmt::format("{} {} {} {}, 9", wanted.left, wanted.top, wanted.right, wanted.bottom));
+  }
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -75,6 +75,7 @@ struct AffineCrossing {
   int x;
   int64_t u, v;
   int64_t stepU, stepV;  // From row to row.
+  int64_t stepX;         // From row to row, in fixed point.
   int startVertex;
 };
 
@@ -93,14 +94,22 @@ AffineCrossing affineCrossing(const ResampleContext& walk, const EdgeWalker& edg
           from.y * kFixedOne + stepV * edge.row,
           stepU,
           stepV,
+          (x1 - x0) * kFixedOne / edge.rows,
           edge.startVertex};
 }
 
-// From an edge to the centre of the first pixel. A coordinate that stands still along the span, having started on the
-// source's far side, must still come inside.
-int64_t centerOffset(int64_t spanStep, int64_t edgeStep, bool startedOnFarSide) {
+// From where an edge crosses the top of a row to where the row is first drawn, half a pixel along. A coordinate that
+// stands still along the span, having started on the source's far side, must still come inside.
+int64_t topOffset(int64_t spanStep, int64_t edgeStep, bool startedOnFarSide) {
   if (spanStep != 0 || !startedOnFarSide) return spanStep >> 1;
   return edgeStep != 0 ? edgeStep >> 1 : -kFixedHalf;
+}
+
+// From there to the centre of the row's first pixel, half a pixel along and half a row down: the edge's own step, less
+// what its sideways travel along the span accounts for. A coordinate that stands still both ways keeps the top's.
+int64_t centerOffset(int64_t spanStep, const AffineCrossing& edge, int64_t edgeStep, bool startedOnFarSide) {
+  if (spanStep == 0 && edgeStep == 0) return topOffset(spanStep, edgeStep, startedOnFarSide);
+  return (spanStep + edgeStep - (edge.stepX * spanStep >> kFixedShift)) >> 1;
 }
 
 bool cutSpan(ResampleContext& walk, int left, int right) {
@@ -122,13 +131,18 @@ bool affineSpan(ResampleContext& walk) {
   SpanRun run{.count = walk.spanWidth()};
   run.stepU = fixedStep(right.u - left.u, width);
   run.stepV = fixedStep(right.v - left.v, width);
-  run.u = left.u + centerOffset(run.stepU, left.stepU, isRightCorner(left.startVertex)) +
-          clippedAway(right.u - left.u, run.stepU);
-  run.v = left.v + centerOffset(run.stepV, left.stepV, isBottomCorner(left.startVertex)) +
-          clippedAway(right.v - left.v, run.stepV);
+  // Whether the row is drawn is decided along its top.
+  const bool farU = isRightCorner(left.startVertex);
+  const bool farV = isBottomCorner(left.startVertex);
+  const int64_t u = left.u + clippedAway(right.u - left.u, run.stepU);
+  const int64_t v = left.v + clippedAway(right.v - left.v, run.stepV);
+  const int64_t topU = u + topOffset(run.stepU, left.stepU, farU);
+  const int64_t topV = v + topOffset(run.stepV, left.stepV, farV);
+  run.u = u + centerOffset(run.stepU, left, left.stepU, farU);
+  run.v = v + centerOffset(run.stepV, left, left.stepV, farV);
   walk.runs.push_back(run);
-  return run.u >= 0 && run.v >= 0 && run.u < walk.sourceRect.right * kFixedOne &&
-         run.v < walk.sourceRect.bottom * kFixedOne;
+  return topU >= 0 && topV >= 0 && topU < walk.sourceRect.right * kFixedOne &&
+         topV < walk.sourceRect.bottom * kFixedOne;
 }
 
 // Where an edge of a general quadrilateral crosses the current scanline.
