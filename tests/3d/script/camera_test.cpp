@@ -116,6 +116,12 @@ TEST(Camera, OverlaysAndBackdropsAreEditedByPlace) {
       {withCamera(texture + "c.addOverlay(t, point(0, 0), 0);put c.overlay[1].nothing"), "error 55"},
       {withCamera("c.removeOverlay(1)"), "error 60"},
       {withCamera("c.removeBackdrop()"), "error 21"},
+      // A removed entry's shader goes with it, unless a script gave it to a model too: then it stays the model's.
+      {withCamera(texture + "c.addOverlay(t, point(0, 0), 0);c.addOverlay(t, point(9, 9), 0);"
+                            "b = m.newModel(\"b\", m.newModelResource(\"r\", #box));b.shader = m.shader(2);"
+                            "c.removeOverlay(1);c.removeOverlay(1);m.newShader(\"x\", #standard);"
+                            "put [b.shader, m.shaderCount(), m.shader(3)]"),
+       "[shader(\"OverlayShader-copy1\"), 3, shader(\"x\")]"},
   });
 }
 

@@ -1,6 +1,9 @@
 #include "3d/scene/views/view_layers.h"
 
 #include <array>
+#include <cctype>
+#include <set>
+#include <string>
 
 #include "3d/base/material.h"
 #include "3d/base/render_layer.h"
@@ -35,6 +38,11 @@ QLXRESULT addUnique(QLXPalette* palette, const std::string& name, QLXUnknown* ob
   return palette->SetResourcePtr(*id, object);
 }
 
+std::string lowered(std::string text) {
+  for (char& c : text) c = char(std::tolower(uint8_t(c)));
+  return text;
+}
+
 }  // namespace
 
 QLXSGMatrix layerItemPlacement(const LayerItem& item, const ViewProjection& p, float tw, float th) {
@@ -47,6 +55,48 @@ QLXSGMatrix layerItemPlacement(const LayerItem& item, const ViewProjection& p, f
   m.postRotateZ(-item.rotation * kQlxDegreesToRadians);
   m.postScaleUnchecked(kx * item.scaleX * tw, ky * item.scaleY * th, 1);
   return m;
+}
+
+// Whether a shader list of some model, other than the models of overlays and backdrops, holds the shader.
+bool wornByAModel(QLXSceneGraph& graph, uint32_t shaderId) {
+  Ref<QLXPalette> resources, nodes;
+  if (qlxFailed(graph.GetPalette(QLXPaletteType::ModelResources, &resources)) ||
+      qlxFailed(graph.GetPalette(QLXPaletteType::Nodes, &nodes))) {
+    return false;
+  }
+  std::set<std::string> worn;
+  uint32_t node = 0;
+  for (QLXRESULT step = nodes->First(&node); !qlxFailed(step); step = nodes->Next(&node)) {
+    Ref<QLXModel> model;
+    std::string list;
+    if (qlxSucceeded(nodes->GetResourcePtr(node, &model)) && model && !model->IsLayerItemModel() &&
+        qlxSucceeded(model->GetShaderListName(&list))) {
+      worn.insert(lowered(list));
+    }
+  }
+  if (worn.empty()) return false;
+  uint32_t resource = 0;
+  for (QLXRESULT step = resources->First(&resource); !qlxFailed(step); step = resources->Next(&resource)) {
+    Ref<QLXModifier> head;
+    Ref<QLXPalette> lists;
+    if (qlxFailed(resources->GetResourcePtr(resource, &head)) || !head) continue;
+    const Ref<QLXModelData> held = head->GetInput();
+    if (!held || qlxFailed(held->GetShaderListPalette(&lists))) continue;
+    uint32_t list = 0;
+    for (QLXRESULT at = lists->First(&list); !qlxFailed(at); at = lists->Next(&list)) {
+      Ref<QLXStyle> style;
+      std::string listName;
+      if (qlxFailed(lists->GetName(list, &listName)) || !worn.contains(lowered(listName)) ||
+          qlxFailed(held->GetShaderList(list, &style)) || !style) {
+        continue;
+      }
+      for (uint32_t i = 0, count = style->GetShaderCount(); i < count; ++i) {
+        uint32_t id = 0;
+        if (qlxSucceeded(style->GetShaderId(i, &id)) && id == shaderId) return true;
+      }
+    }
+  }
+  return false;
 }
 
 QLXRESULT CQLXView::SetSceneGraph(QLXSceneGraph* graph) {
@@ -183,7 +233,9 @@ QLXRESULT CQLXView::RemoveLayerItem(uint32_t layer, uint32_t n) {
     graph->GetPalette(QLXPaletteType::Nodes, &nodes);
     graph->GetPalette(QLXPaletteType::Shaders, &shaders);
   }
-  if (shaders && item->shaderId) shaders->DeleteById(item->shaderId);
+  // A shader that a script also gave to a model stays the model's; freed, its id would go to the next shader made.
+  if (shaders && item->shaderId && !(graph && wornByAModel(*graph, item->shaderId)))
+    shaders->DeleteById(item->shaderId);
   if (nodes) nodes->DeleteById(item->modelId);
   layerItems_[layer].erase(layerItems_[layer].begin() + (n - 1));
   return model ? model->RemoveFromParent() : qlx::kOk;

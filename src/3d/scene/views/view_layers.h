@@ -43,6 +43,11 @@ class QLXTextureSize : virtual public QLXUnknown {
   virtual QLXRESULT GetOriginalSize(uint32_t* width, uint32_t* height) = 0;
 };
 
+class QLXSceneGraph;
+
+// Whether a shader list of some model, other than the models of overlays and backdrops, names the shader.
+bool wornByAModel(QLXSceneGraph& graph, uint32_t shaderId);
+
 // Where an item of a texture of that size stands: the model matrix that maps the unit square to its rectangle in
 // the view's device pixels, about the centre of the view.
 QLXSGMatrix layerItemPlacement(const LayerItem& item, const ViewProjection& projection, float textureWidth,

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
-#include <set>
 
 #include "3d/base/blocks/block_types.h"
 #include "3d/render/shaders/lit_texture_shader.h"
@@ -399,59 +397,6 @@ QLXRESULT CQLXShaderLoader::decodeChained(uint32_t type, CQLXBitStream& in, QLXS
   return f.result;
 }
 
-namespace {
-
-std::string lowered(std::string text) {
-  for (char& c : text) c = char(std::tolower(uint8_t(c)));
-  return text;
-}
-
-// Whether a shader list of some model, other than the models of overlays and backdrops, holds the shader of that name.
-bool inAModelsShaderList(QLXSceneGraph& graph, const std::string& name) {
-  Ref<QLXPalette> shaders, resources, nodes;
-  uint32_t shader = 0;
-  if (qlxFailed(graph.GetPalette(kShaders, &shaders)) || qlxFailed(shaders->Find(name, &shader)) ||
-      qlxFailed(graph.GetPalette(uint32_t(QLXPaletteType::ModelResources), &resources)) ||
-      qlxFailed(graph.GetPalette(uint32_t(QLXPaletteType::Nodes), &nodes))) {
-    return false;
-  }
-  std::set<std::string> worn;
-  uint32_t node = 0;
-  for (QLXRESULT step = nodes->First(&node); !qlxFailed(step); step = nodes->Next(&node)) {
-    Ref<QLXModel> model;
-    std::string list;
-    if (qlxSucceeded(nodes->GetResourcePtr(node, &model)) && model && !model->IsLayerItemModel() &&
-        qlxSucceeded(model->GetShaderListName(&list))) {
-      worn.insert(lowered(list));
-    }
-  }
-  if (worn.empty()) return false;
-  uint32_t resource = 0;
-  for (QLXRESULT step = resources->First(&resource); !qlxFailed(step); step = resources->Next(&resource)) {
-    Ref<QLXModifier> head;
-    Ref<QLXPalette> lists;
-    if (qlxFailed(resources->GetResourcePtr(resource, &head)) || !head) continue;
-    const Ref<QLXModelData> held = head->GetInput();
-    if (!held || qlxFailed(held->GetShaderListPalette(&lists))) continue;
-    uint32_t list = 0;
-    for (QLXRESULT at = lists->First(&list); !qlxFailed(at); at = lists->Next(&list)) {
-      Ref<QLXStyle> style;
-      std::string listName;
-      if (qlxFailed(lists->GetName(list, &listName)) || !worn.contains(lowered(listName)) ||
-          qlxFailed(held->GetShaderList(list, &style)) || !style) {
-        continue;
-      }
-      for (uint32_t i = 0, count = style->GetShaderCount(); i < count; ++i) {
-        uint32_t id = 0;
-        if (qlxSucceeded(style->GetShaderId(i, &id)) && id == shader) return true;
-      }
-    }
-  }
-  return false;
-}
-
-}  // namespace
-
 QLXRESULT CQLXWriterShader::Encode(QLXUnknown* object, const std::string& name) {
   const Ref<QLXShader> first = qlxQuery<QLXShader>(object);
   if (!first) return qlx::kNullPointer;
@@ -459,7 +404,12 @@ QLXRESULT CQLXWriterShader::Encode(QLXUnknown* object, const std::string& name) 
   // An overlay's or backdrop's shader is left out with its item, unless a script gave it to a model too.
   if (const auto layered = qlxQuery<QLXLayerShader>(first); layered && layered->IsLayerItemShader()) {
     Ref<QLXSceneGraph> graph;
-    if (qlxFailed(services()->GetSceneGraph(&graph)) || !graph || !inAModelsShaderList(*graph, name)) return qlx::kOk;
+    Ref<QLXPalette> shaders;
+    uint32_t id = 0;
+    if (qlxFailed(services()->GetSceneGraph(&graph)) || !graph || qlxFailed(graph->GetPalette(kShaders, &shaders)) ||
+        qlxFailed(shaders->Find(name, &id)) || !wornByAModel(*graph, id)) {
+      return qlx::kOk;
+    }
   }
   Ref<QLXShader> current = first;
   // A shader that no block can carry is left out, and the chain closes up behind it: the shaders after it keep
