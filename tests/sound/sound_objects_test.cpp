@@ -630,6 +630,37 @@ TEST_F(SoundObjects, ALoopBrokenAfterASeekOrARewindGoesOnFromWhatWasHeard) {
   }
 }
 
+// A time set or a rewind late in a pass, once the reads have gone back to the loop's start ahead of what is heard,
+// leaves the clock in the loop: an endless loop reads between its points, and a loop of five passes ends. Each is
+// tried at a few moments, so that the channel keeps more or less of what it holds. Before, the clock moved a whole
+// loop too far, so currentTime read 2150 just after 1100 was set, and after a time set or a rewind it ran on past the
+// sound's end without stopping; and after a time set the reads went round one pass fewer than the clock waited for.
+TEST_F(SoundObjects, ATimeSetOrARewindLateInALoopKeepsTheClockInTheLoop) {
+  for (const char* statement : {"sound(1).currentTime = 1100", "sound(1).rewind()"}) {
+    for (const int loops : {0, 5}) {
+      for (const int late : {1800, 1830, 1860, 1890, 1920}) {
+        SCOPED_TRACE(fmt::format("{} at {}, loopCount {}", statement, late, loops));
+        run(
+            fmt::format("sound(1).play([#member: member(\"long\"), #startTime: 1100, #loopCount: {}, "
+                        "#loopStartTime: 1000, #loopEndTime: 2000])",
+                        loops));
+        // The channel starts 250 ms after the call.
+        session_.tick((late - 1100 + 250) * kTicksPerSecond / 1000);
+        run(statement);
+        double latest = 0;
+        for (int step = 0; step < 80 && run("put sound(1).isBusy()") == "1"; ++step) {
+          play(100);
+          latest = std::max(latest, std::stod(run("put sound(1).currentTime")));
+        }
+        EXPECT_LE(latest, loops == 0 ? 2000 : 3000);
+        EXPECT_EQ(run("put sound(1).isBusy()"), loops == 0 ? "1" : "0");
+        run("sound(1).stop()");
+        session_.tick(3);
+      }
+    }
+  }
+}
+
 // Broken once all its passes have been heard, in the sound's tail, a loop leaves the sound to play on to its end.
 TEST_F(SoundObjects, ALoopBrokenAfterItsLastPassLeavesTheTailAsItIs) {
   run("sound(1).play([#member: member(\"long\"), #loopCount: 3, #loopStartTime: 1000, #loopEndTime: 2000])");

@@ -736,9 +736,10 @@ uint32_t CSoundChannel::flush() {
 }
 
 // The channel still plays what it kept before a flush; once that is heard, the sound's time moves from where the
-// kept data ends to where the source now stands.
-void CSoundChannel::adjustAfterFlush(uint32_t droppedBytes, double before, double after) {
-  const double kept = before - static_cast<double>(droppedBytes) / bytesPerMillisecondOf(current_->item().description);
+// kept data ends to where the source now stands. Where the kept data ends is read on the clock: the source's place
+// less what was dropped would be a whole loop early once the reads have gone back to the loop's start.
+void CSoundChannel::adjustAfterFlush(double after) {
+  const double kept = SoundTime(handedTime_);
   pendingAdjustment_ += after - kept;
   const uint32_t mark = whole(ChannelTimeOf(kept));
   if (mark == 0) {
@@ -770,12 +771,11 @@ void CSoundChannel::applyAdjustment() {
 ZunResult CSoundChannel::Rewind() {
   if (readPastHeard() && !readHeardAgain()) setAsideUnheard();
   if (!current_) return idle() ? kOk : requeue();
-  const uint32_t dropped = flush();
-  const double before = current_->SourceTime();
+  flush();
   if (const ZunResult result = current_->Restart(); failed(result)) return result;
   const double after = current_->SourceTime();
   pendingRestart_ = true;
-  adjustAfterFlush(dropped, before, after);
+  adjustAfterFlush(after);
   return kOk;
 }
 
@@ -836,12 +836,16 @@ ZunResult CSoundChannel::Seek(double soundTime) {
   if (!current_) return kOk;
   const int64_t byte = current_->byteOf(soundTime);
   if (byte == current_->GetPos()) return kOk;
-  const uint32_t dropped = flush();
-  const double before = current_->SourceTime();
+  flush();
   if (const ZunResult result = current_->SetPos(byte); failed(result)) return result;
+  // The flush may have dropped reads that had gone back to the loop's start: the reads make the passes that the
+  // clock has still to count, this one included.
+  if (copy_.loopCount > 1 && current_->brokenLoopPlays() == 0) {
+    current_->setLoopsLeft(std::max<int64_t>(copy_.loopCount - passes_, 1));
+  }
   const double after = current_->SourceTime();
   if (status_ == QueueStatus::Loading) return kOk;
-  adjustAfterFlush(dropped, before, after);
+  adjustAfterFlush(after);
   return kOk;
 }
 

@@ -159,7 +159,7 @@ class CSoundChannel final : public ModuleObject<DefaultValue, IZunNotificationCl
   void refreshCopy(const QueueItem& item, int64_t loopPlays);
   static double bytesPerMillisecondOf(const SoundDescription& format);
   uint32_t flush();
-  void adjustAfterFlush(uint32_t droppedBytes, double before, double after);
+  void adjustAfterFlush(double after);
   void applyAdjustment();
   ZunResult Rewind();
   ZunResult Seek(double soundTime);
