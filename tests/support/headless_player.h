@@ -15,6 +15,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "platform/base/clock.h"
 #include "shell/projector.h"
@@ -59,6 +61,23 @@ class AuthoringSession {
 
 // The output of the statements in a session of their own.
 std::string authored(std::string_view statements, const ScriptTexts& texts = {});
+
+// Statements that put, for red, blue, green, yellow and magenta in that order, the most pixels of that colour on any
+// one row of the image `img`: the widths that a table's coloured cells are drawn at.
+constexpr std::string_view kPutWidestColourRuns = R"(
+colours = [rgb(255, 0, 0), rgb(0, 0, 255), rgb(0, 255, 0), rgb(255, 255, 0), rgb(255, 0, 255)]
+most = [0, 0, 0, 0, 0]
+repeat with y = 0 to img.height - 1
+  counts = [0, 0, 0, 0, 0]
+  repeat with x = 0 to img.width - 1
+    k = colours.getPos(img.getPixel(x, y))
+    if k > 0 then counts[k] = counts[k] + 1
+  end repeat
+  repeat with k = 1 to 5
+    most[k] = max(most[k], counts[k])
+  end repeat
+end repeat
+put most)";
 
 class TestBundle : public TempFolder {
  public:

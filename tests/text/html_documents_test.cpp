@@ -974,23 +974,6 @@ put most)",
   }
 }
 
-// Statements that put, for red, blue, green, yellow and magenta in that order, the most pixels of that colour on any
-// one row of the image `img`: the widths that a table's coloured cells are drawn at.
-constexpr std::string_view kPutWidestColourRuns = R"(
-colours = [rgb(255, 0, 0), rgb(0, 0, 255), rgb(0, 255, 0), rgb(255, 255, 0), rgb(255, 0, 255)]
-most = [0, 0, 0, 0, 0]
-repeat with y = 0 to img.height - 1
-  counts = [0, 0, 0, 0, 0]
-  repeat with x = 0 to img.width - 1
-    k = colours.getPos(img.getPixel(x, y))
-    if k > 0 then counts[k] = counts[k] + 1
-  end repeat
-  repeat with k = 1 to 5
-    most[k] = max(most[k], counts[k])
-  end repeat
-end repeat
-put most)";
-
 // What kPutWidestColourRuns puts for a 400-wide text member given the page that holds `table`, and, when `exported`,
 // then for another member given the first one's html.
 std::string colourWidthsDrawn(std::string_view table, bool exported = false) {

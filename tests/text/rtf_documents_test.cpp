@@ -281,6 +281,23 @@ std::string wordsThatPandocReads(const TempFolder& folder, std::string_view rtf)
   return folder.read("words.txt");
 }
 
+// What the other program reads of the tables in rich text: a line for each row, its cells' words apart by bars.
+std::string rowsThatPandocReads(const TempFolder& folder, std::string_view rtf) {
+  folder.write("export.rtf", rtf);
+  folder.write("rows.lua", R"(function Table(t)
+  local rows = {}
+  for _, row in ipairs(t.head.rows) do rows[#rows + 1] = row end
+  for _, body in ipairs(t.bodies) do for _, row in ipairs(body.body) do rows[#rows + 1] = row end end
+  for _, row in ipairs(rows) do
+    local cells = {}
+    for _, cell in ipairs(row.cells) do cells[#cells + 1] = pandoc.utils.stringify(cell.contents) end
+    io.write(table.concat(cells, " | "), "\n")
+  end
+end)");
+  EXPECT_TRUE(folder.run("pandoc -f rtf -t plain --lua-filter rows.lua -o /dev/null export.rtf >rows.txt"));
+  return folder.read("rows.txt");
+}
+
 // Tables in cells, two deep, are exported to rich text as lines of the cells that hold them, their cells apart, since
 // readers know no tables in tables there: the other program reads the outer table whole, a row of two cells with
 // every word, and so does our own import. Before, the nested rows were written as rows of the outer table, which cut
@@ -294,19 +311,7 @@ TEST(RtfDocuments, TablesInCellsAreExportedAsLinesOfTheirCells) {
   ASSERT_NE(read, std::string::npos) << said;
   EXPECT_EQ(said.substr(read + 1), "\"outer\nin1 in2\nin3\ndeep in4\nafter\tx\n\nend\"");
   TempFolder folder;
-  folder.write("export.rtf", said.substr(1, read - 2));
-  folder.write("rows.lua", R"(function Table(t)
-  local rows = {}
-  for _, row in ipairs(t.head.rows) do rows[#rows + 1] = row end
-  for _, body in ipairs(t.bodies) do for _, row in ipairs(body.body) do rows[#rows + 1] = row end end
-  for _, row in ipairs(rows) do
-    local cells = {}
-    for _, cell in ipairs(row.cells) do cells[#cells + 1] = pandoc.utils.stringify(cell.contents) end
-    io.write(table.concat(cells, " | "), "\n")
-  end
-end)");
-  EXPECT_TRUE(folder.run("pandoc -f rtf -t plain --lua-filter rows.lua -o /dev/null export.rtf >rows.txt"));
-  EXPECT_EQ(folder.read("rows.txt"), "outer in1 in2 in3 deep in4 after | x\n");
+  EXPECT_EQ(rowsThatPandocReads(folder, said.substr(1, read - 2)), "outer in1 in2 in3 deep in4 after | x\n");
 }
 
 // A field's address may be a place in the document, given by a switch, and may hold letters beyond ASCII; switches
@@ -937,23 +942,81 @@ TEST(RtfDocuments, ACellOverTwoColumnsIsWrittenAsWideAsThey) {
       << html;
 }
 
-// Cells without a width are written as wide as the text draws them: they share what the cells with one leave of the
-// text, never less than an equal share of it, and one over a column that another row gives a width is as wide there
-// as that row. Before, each took an equal share of the whole text, so a reader drew the table narrower than it was
-// shown (60, 100 and 100 of 300), and a cell over a given column out of line with the row that gives it.
-TEST(RtfDocuments, CellsWithoutAWidthAreWrittenAsWideAsTheyAreDrawn) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"<tr><th width=60>a</th><th>b</th><th>c</th></tr><tr><td>d</td><td>e</td><td>f</td></tr>",
-       "1200 3600 6000 | 1200 3600 6000"},
-      {"<tr><td colspan=2>a</td><td>b</td></tr><tr><td width=80>c</td><td>d</td><td>e</td></tr>",
-       "3800 6000 | 1600 3800 6000"},
-      {"<tr><td>a</td><td>b</td></tr>", "3000 6000"},
-      // Beside a cell that takes more than its share, the others keep theirs, so their words stay whole.
-      {"<tr><td width=200>a</td><td>Incomprehensibilities</td><td>b</td></tr>", "4000 6000 8000"},
+// A table whose cells do not all give a width is written where the text draws it, each edge where its cell ends:
+// cells without a width take what those with one leave, one over a column that another row gives a width is as
+// wide there as that row, and where the words need it a cell keeps their room and the others give way. Our own
+// reader draws the export as the page (each cell's fill inset a point on either side), and the other program reads
+// every row and word. Before, a cell without a width was written no narrower than an equal share of the text, so
+// beside a cell that took more than its share the table was written wider than drawn (400 points of 300 beside a
+// cell of 200), and a reader cut its last column at the text's edge.
+TEST(RtfDocuments, ATableIsWrittenAsWideAsItIsDrawn) {
+  struct Case {
+    int width;
+    const char* table;
+    const char* edges;  // of each row's cells, in twentieths of a point
+    const char* drawn;  // kPutWidestColourRuns of the page
+    const char* rows;   // as the other program reads them, which pads a row with a cell over two columns
   };
-  for (const auto& [rows, edges] : cases) {
-    const std::string rtf =
-        authored(std::string("m = new(#text)\nm.width = 300\nm.html = \"<table>") + rows + "</table>\"\nput m.rtf");
+  const Case cases[] = {
+      {300,
+       "<table><tr><th width=60 bgcolor=red>a</th><th bgcolor=blue>b</th><th bgcolor=lime>c</th></tr><tr><td>d</td>"
+       "<td>e</td><td>f</td></tr></table>",
+       "1200 3600 6000 | 1200 3600 6000", "[60, 120, 120, 0, 0]", "a | b | c\nd | e | f\n"},
+      {300,
+       "<table><tr><td colspan=2 bgcolor=red>a</td><td bgcolor=blue>b</td></tr><tr><td width=80 bgcolor=lime>c</td>"
+       "<td bgcolor=yellow>d</td><td bgcolor=fuchsia>e</td></tr></table>",
+       "3800 6000 | 1600 3800 6000", "[190, 110, 80, 110, 110]", "a | b | \nc | d | e\n"},
+      // Beside a cell of 200 the two others share the 100 left.
+      {300, "<table><tr><td width=200 bgcolor=red>a</td><td bgcolor=blue>b</td><td bgcolor=lime>c</td></tr></table>",
+       "4000 5000 6000", "[200, 50, 50, 0, 0]", "a | b | c\n"},
+      // 40% of 400 is 160, the two below share 240 and the header over them spans it.
+      {400,
+       "<table width=100%><tr><th width=40% bgcolor=red>h</th><th colspan=2 bgcolor=blue>g</th></tr><tr>"
+       "<td bgcolor=lime>a</td><td bgcolor=yellow>b</td><td bgcolor=fuchsia>c</td></tr></table>",
+       "3200 8000 | 3200 5600 8000", "[160, 240, 160, 120, 120]", "h | g | \na | b | c\n"},
+      // A cell of 250 over two columns leaves the third 50 and gives the two below 125 each.
+      {300,
+       "<table><tr><td colspan=2 width=250 bgcolor=red>a</td><td bgcolor=blue>b</td></tr><tr><td bgcolor=lime>c</td>"
+       "<td bgcolor=yellow>d</td><td bgcolor=fuchsia>e</td></tr></table>",
+       "5000 6000 | 2500 5000 6000", "[250, 50, 125, 125, 50]", "a | b | \nc | d | e\n"},
+      // The long word keeps the 136 it needs; the cell of 200 and the last, an equal share of 100, give way to the
+      // 164 left in proportion: 109.33 and 54.67.
+      {300,
+       "<table><tr><td width=200 bgcolor=red>a</td><td bgcolor=blue>Incomprehensibilities</td><td bgcolor=lime>b</td>"
+       "</tr></table>",
+       "2187 4907 6000", "[109, 136, 55, 0, 0]", "a | Incomprehensibilities | b\n"},
+      // A nested table needs 83, which leaves the last cell 17.
+      {300,
+       "<table><tr><td width=200 bgcolor=red>a</td><td bgcolor=blue><table><tr><td>alpha</td><td>beta</td></tr>"
+       "</table></td><td bgcolor=lime>c</td></tr></table>",
+       "4000 5660 6000", "[200, 83, 17, 0, 0]", "a | alpha beta | c\n"},
+  };
+  // The widths our reader draws a cell's fill at, a point in from its edges on either side.
+  const auto inset = [](const std::string& widths) {
+    std::string out;
+    auto last = widths.cbegin();
+    const std::regex number("[0-9]+");
+    for (std::sregex_iterator it(widths.begin(), widths.end(), number), end; it != end; ++it) {
+      out.append(last, (*it)[0].first);
+      const int width = std::stoi(it->str());
+      out += std::to_string(width > 0 ? width - 2 : 0);
+      last = (*it)[0].second;
+    }
+    return out.append(last, widths.cend());
+  };
+  for (const Case& c : cases) {
+    const std::string said = authored(
+        "m = new(#text)\nm.width = value(kWidth)\nm.html = \"<html><body>\" & kTable & \"</body></html>\"\n"
+        "n = new(#text)\nn.width = m.width\nn.rtf = m.rtf\nrepeat with drawn in [m, n]\nimg = drawn.image\n" +
+            std::string(kPutWidestColourRuns) +
+            "\nend repeat\nwhole = 1\nrepeat with i = 1 to n.word.count\n  w = n.word[i].text\n"
+            "  at = offset(w, n.text)\n"
+            "  whole = whole and n.charPosToLoc(at).locV = n.charPosToLoc(at + w.length - 1).locV\nend repeat\n"
+            "put whole\nput m.rtf",
+        {{"kWidth", std::to_string(c.width)}, {"kTable", c.table}});
+    const size_t split = said.find("\n\"{");
+    ASSERT_NE(split, std::string::npos) << said;
+    const std::string rtf = said.substr(split + 2, said.size() - split - 3);
     std::string written;
     for (size_t row = rtf.find("\\trowd"); row != std::string::npos; row = rtf.find("\\trowd", row + 1)) {
       if (!written.empty()) written += " |";
@@ -961,7 +1024,11 @@ TEST(RtfDocuments, CellsWithoutAWidthAreWrittenAsWideAsTheyAreDrawn) {
       for (size_t at = rtf.find("\\cellx", row); at < end; at = rtf.find("\\cellx", at + 1))
         written += " " + rtf.substr(at + 6, rtf.find(' ', at) - at - 6);
     }
-    EXPECT_EQ(written.substr(std::min<size_t>(written.size(), 1)), edges) << rtf;
+    EXPECT_EQ(written.substr(std::min<size_t>(written.size(), 1)), c.edges) << c.table << "\n" << rtf;
+    // Read back, every cell is drawn as wide less its inset, and every word stays whole.
+    EXPECT_EQ(said.substr(0, split), std::string(c.drawn) + "\n" + inset(c.drawn) + "\n1") << c.table;
+    TempFolder folder;
+    EXPECT_EQ(rowsThatPandocReads(folder, rtf), c.rows) << c.table;
   }
 }
 

@@ -1,6 +1,7 @@
 #include "styledtext/rtf/rtf_export_filter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "styledtext/runs/run_lookup.h"
 #include "styledtext/styles/named_styles.h"
 #include "styledtext/tables/tables.h"
+#include "styledtext/view/layout_bridge.h"
 
 namespace ruvi {
 namespace {
@@ -53,7 +55,9 @@ SteColor unpack(int64_t packed) {
                              static_cast<uint8_t>(packed >> 16));
 }
 
-int64_t twips(int64_t points) { return points * 20; }
+constexpr int64_t kTwipsPerPoint = 20;
+
+int64_t twips(int64_t points) { return points * kTwipsPerPoint; }
 
 bool isListItem(const SteParagraphRecord& format) {
   return !format.isTable() && (format.formatFlags & kParagraphMarkWidth) != 0;
@@ -358,8 +362,9 @@ void SteRTFExportFilter::PutRowFormat(const SteParagraphRecord& format) {
   // The cells without a width share what those with one leave of the text, as the text shows them, each as many
   // shares as it spans columns that no row gives a width; never less than an equal share of the text, since a reader
   // does not narrow a cell for its words as the text does where the others take most of the room.
-  int64_t sized = 0, sizedColumns = 0;
-  for (int64_t c = 0, column = 0; c < kMaxTabs && column < columns; ++c) {
+  int64_t sized = 0, sizedColumns = 0, written = 0;
+  bool allSized = true;
+  for (int64_t c = 0, column = 0; c < kMaxTabs && column < columns; ++c, ++written) {
     const SteTabRecord& cell = format.tabs[c];
     const int64_t span = std::max<int64_t>(cell.tabKind >> 24 & 0xFF, 1);
     const int64_t asked = ste_CellAskedWidth(cell);
@@ -367,6 +372,7 @@ void SteRTFExportFilter::PutRowFormat(const SteParagraphRecord& format) {
       sized += asked != 0 ? asked : format.paraValue9 * span;
       sizedColumns += span;
     } else {
+      allSized = false;
       for (int64_t k = column; k < column + span && k < columns; ++k) {
         sized += known[static_cast<size_t>(k)];
         sizedColumns += known[static_cast<size_t>(k)] != 0 ? 1 : 0;
@@ -378,10 +384,24 @@ void SteRTFExportFilter::PutRowFormat(const SteParagraphRecord& format) {
   const int64_t share = sizedColumns == 0 || sizedColumns >= columns
                             ? equal
                             : std::max(equal, (textWidth - sized) / (columns - sizedColumns));
-  // Cell edges are measured from the text's left edge, so an indented row says where it stands and its edges count
-  // from there.
+  // A row that does not give every cell its width is written where the text draws it, as it is laid out: there its
+  // words were measured, which make a cell without a width give way to the others or take more than its share, and
+  // a table narrower than the text stands where its alignment puts it. The shares above stand in only where
+  // nothing is laid out.
+  std::vector<double> drawn;
+  if (allSized || nestDepth_ > 0 || !ste_ViewRowCellEdges(document(), writingAt_, drawn) ||
+      static_cast<int64_t>(drawn.size()) != written + 1) {
+    drawn.clear();
+  }
+  const auto drawnTwips = [&](size_t edge) { return std::llround(std::max(drawn[edge], 0.0) * kTwipsPerPoint); };
+  // Cell edges are measured from the text's left edge, so a row that does not begin there says where it stands
+  // and its edges count from there.
   int64_t right = std::max<int64_t>(format.leftIndent, 0);
-  if (right > 0) word(RtfTable::Trleft, twips(right), true);
+  if (!drawn.empty()) {
+    if (drawnTwips(0) > 0) word(RtfTable::Trleft, drawnTwips(0), true);
+  } else if (right > 0) {
+    word(RtfTable::Trleft, twips(right), true);
+  }
   // One cell for each of the row's cells, a cell that spans columns as wide as they are together, so that the edges
   // stand where the cells' words are drawn.
   for (int64_t c = 0, column = 0; c < kMaxTabs && column < columns; ++c) {
@@ -409,6 +429,10 @@ void SteRTFExportFilter::PutRowFormat(const SteParagraphRecord& format) {
     }
     const int64_t color = cell.tabRef != 0 ? cell.tabRef : format.tableBlock[kTableShading];
     if (color != 0) word(RtfTable::Clcbpat, static_cast<int64_t>(colorIndex(unpack(color))));
+    if (!drawn.empty()) {
+      word(RtfTable::Cellx, drawnTwips(static_cast<size_t>(c) + 1), true);
+      continue;
+    }
     const int64_t asked = ste_CellAskedWidth(cell);
     const int64_t width = asked != 0 ? asked : format.paraValue9;
     if (asked != 0 || width > 0) {
@@ -770,6 +794,7 @@ void SteRTFExportFilter::NestedTextHook(bool entering, int64_t anchor) {
 
 bool SteRTFExportFilter::OutputTextRun() {
   SteDocument& doc = document();
+  writingAt_ = runStart_;
   const int16_t raised = ste_WithFrame(ste_DocMemGlobals(doc), [&] {
     const SteStyleRecord& style = *runStyle_;
     // Nested text goes on in the paragraph of the cell that holds it.
@@ -864,6 +889,7 @@ void SteRTFExportFilter::putRunText(const SteParagraphRecord& paragraph, bool ta
       const bool opens = at > 0 ? text[at - 1] == breakChar : offset == 0 || before();
       if (opens) putListMark(offset);
     }
+    writingAt_ = runStart_ + static_cast<int64_t>(at);
     const auto byte = static_cast<uint8_t>(text[at]);
     const size_t length = byte >= 0x80 ? txt_CharLength(text[at]) : 1;
     const auto scalar = length >= 2 ? txt_DecodeScalar(text.substr(at, length)) : std::nullopt;

@@ -100,6 +100,7 @@ class SteRTFExportFilter : public SteExportFilter {
   bool fieldOpen_ = false;
   bool rowOpened_ = false;
   int64_t rowCell_ = 0;
+  int64_t writingAt_ = 0;  // the offset of the text being written, which a row's format is asked for at
   bool cellAligned_ = false;
   // The row that holds the nested text being written (a table in one of its cells), which readers know no tables
   // in: the nested rows are lines of the cell, their cells apart as tabs.

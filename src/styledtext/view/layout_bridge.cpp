@@ -117,6 +117,13 @@ bool ste_ViewLinksVisible(SteDocument& document) { return document.textView && d
 
 bool ste_ViewActive(SteDocument& document) { return document.textView && document.textView->wantsParagraphNotices(); }
 
+bool ste_ViewRowCellEdges(SteDocument& document, int64_t offset, std::vector<double>& edges) {
+  edges.clear();
+  if (!document.textView || document.currentSubRef) return false;
+  const int64_t index = tmb_ByteToChar(document, offset);
+  return index >= 0 && document.textView->rowCellEdges(index, edges);
+}
+
 void ste_ViewRefresh(SteDocument& document) {
   if (document.textView) document.textView->stylesChanged();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "styledtext/geometry/shape.h"
 #include "styledtext/view/text_view.h"
@@ -45,6 +46,9 @@ int64_t ste_ViewLineFrom(SteDocument& document, int64_t line, int64_t h, bool fl
 int64_t ste_ViewLineCount(SteDocument& document);
 bool ste_ViewLinksVisible(SteDocument& document);
 bool ste_ViewActive(SteDocument& document);
+// The edges of the cells of the table row at the offset as the view lays them out (the view's rowCellEdges); false
+// without a view, inside nested text (which the view lays out within its cell) or where the view lays out no row.
+bool ste_ViewRowCellEdges(SteDocument& document, int64_t offset, std::vector<double>& edges);
 void ste_ViewRefresh(SteDocument& document);
 
 // The start of the character that holds the offset.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "styledtext/geometry/shape.h"
 
@@ -59,6 +60,9 @@ class SteTextView {
   virtual bool wantsDecorations() = 0;
   // May put a substitute name into the record; answers whether the platform has the font.
   virtual bool fontAvailable(SteFontRecord& font, bool byAlternate) = 0;
+  // Where the table row that holds the character is laid out, in points from the text's left edge: the left edge of
+  // its first cell, then the right edge of each cell in turn. False where the view lays out no row there.
+  virtual bool rowCellEdges(int64_t /*index*/, std::vector<double>& /*edges*/) { return false; }
 
   // The engine's own drawing, in document coordinates: border and frame lines (a width, a colour 0x00BBGGRR and a
   // pattern word, 0x1000000 dotted), which also go to the document's line list, and marks. A view that draws

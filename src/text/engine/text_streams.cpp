@@ -256,6 +256,8 @@ ZunResult CZunText::exportBytes(TextExportFormat format, std::string& bytes) {
   }
   const int16_t opened = filter->InitExport(*globals_, nullptr, &bytes, 0);
   if (opened != kSteOk && opened != kSteCountsAsSuccess) return fromEngine(opened);
+  // Rich text gives a table's cell edges, which are written as the member draws them: its view answers for them.
+  if (format == TextExportFormat::Rtf) EnsureView();
   return fromEngine(filter->ExportDocument(*document_, nullptr, kExportTextMember, false));
 }
 

@@ -296,6 +296,14 @@ int64_t CDocumentView::charRect(int64_t index, bool noScroll, int64_t, SteRect& 
   return 1;
 }
 
+bool CDocumentView::rowCellEdges(int64_t index, std::vector<double>& edges) {
+  edges.clear();
+  if (document_.textBlocks.empty() || index < 0) return false;
+  const size_t i = childOfChar(index);
+  ensurePlaced(i);
+  return children_[i]->renderer.RowCellEdges(index - document_.textBlocks[i].charStart(), edges);
+}
+
 int64_t CDocumentView::lineOf(int64_t index, bool) {
   if (document_.textBlocks.empty()) return 1;
   const size_t i = childOfChar(index);

@@ -113,6 +113,7 @@ class CDocumentView final : public SteTextView {
   // The text object's render modes 7 and 8 draw no decorations.
   bool wantsDecorations() override { return antiAliasMode_ != kNoDecorationsMode && antiAliasMode_ != kDeferredMode; }
   bool fontAvailable(SteFontRecord& font, bool byAlternate) override;
+  bool rowCellEdges(int64_t index, std::vector<double>& edges) override;
   // The engine's own lines and marks, asked for while Draw runs, go into the bitmap being drawn; at any other time
   // there is nothing to draw them into.
   void drawSegment(StePoint from, StePoint to, int64_t width, int64_t color, int64_t pattern) override;

@@ -1069,6 +1069,18 @@ const CTextRenderer::Part& CTextRenderer::partOf(int64_t offset) const {
   return *parts_.back();
 }
 
+bool CTextRenderer::RowCellEdges(int64_t offset, std::vector<double>& edges) const {
+  edges.clear();
+  for (const auto& part : parts_) {
+    if (offset < part->start || offset > part->end) continue;
+    if (!part->tableRow || part->cells.empty()) return false;
+    edges.push_back(part->cells.front().left);
+    for (const Cell& cell : part->cells) edges.push_back(cell.left + cell.width);
+    return true;
+  }
+  return false;
+}
+
 const CTextRenderer::Cell& CTextRenderer::cellOf(const Part& part, int64_t offset) {
   for (const Cell& cell : part.cells) {
     if (offset <= cell.end) return cell;

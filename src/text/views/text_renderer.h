@@ -77,6 +77,10 @@ class CTextRenderer {
   // `h`. Any other line is its own.
   int64_t LineEntering(int64_t line, double h, int direction) const;
 
+  // The left edge of the first cell of the table row that holds `offset`, then each cell's right edge; false where
+  // no row holds it.
+  bool RowCellEdges(int64_t offset, std::vector<double>& edges) const;
+
   void Draw(uint8_t* pixels, int width, int height, int stride, double x, double y, double scale) const;
   // The outlines of the paragraph's glyphs at (x, y), in points, y downwards.
   void Outline(double x, double y, std::vector<OutlineStep>& out) const;
