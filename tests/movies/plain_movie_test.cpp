@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -210,6 +211,44 @@ TEST(PlainMovie, ALostLabelListIsSavedOnceALabelIsPutInIt) {
     };
     EXPECT_EQ(savedChunk(kLabelsChunk), save.labels) << save.file;
     EXPECT_EQ(savedChunk(kChannelNamesChunk), save.names) << save.file;
+  }
+}
+
+// Whether the editing shortcuts work is kept with the movie, in bit 15 of its file information flags: a movie saved
+// with them off plays with them off, in both languages, and a file that another program wrote has what its bit says.
+TEST(PlainMovie, KeepsItsEditShortcutsSettingWhenSaved) {
+  TestBundle bundle;
+  authorSpriteMovie(bundle, "a.vmov",
+                    {{"kMovie",
+                      "on startMovie\n  if the movieName = \"a.vmov\" then\n    the editShortcutsEnabled = 0\n"
+                      "    saveMovie(the moviePath & \"off.vmov\")\n  end if\n  show the editShortcutsEnabled\nend\n"
+                      "on show x\n  put x\nend"},
+                     {"kSprite", "// shown\nfunction beginSprite(me) { show(_movie.editShortCutsEnabled); }"}});
+  {
+    HeadlessPlayer player(bundle);
+    player.tick(2);
+    EXPECT_EQ(player.output(), "1\n0");
+  }
+  const auto withBit = [&](const char* from, const char* to, bool on) {
+    std::optional<MovieBuilder> movie = MovieBuilder::copyOf(bundle / from);
+    ASSERT_TRUE(movie);
+    const auto info = std::ranges::find(movie->chunks, kFileInfoChunk, [](const auto& chunk) { return chunk.first; });
+    ASSERT_NE(info, movie->chunks.end());
+    ASSERT_GE(info->second.size(), 4u);
+    info->second[2] = on ? info->second[2] | 0x80 : info->second[2] & ~0x80;  // the flags, big-endian
+    movie->write(bundle / to);
+  };
+  withBit("off.vmov", "written-on.vmov", true);
+  withBit("a.vmov", "written-off.vmov", false);
+  const struct {
+    const char* movie;
+    const char* shown;
+  } plays[] = {{"off.vmov", "0\n0"}, {"written-on.vmov", "1\n1"}, {"written-off.vmov", "0\n0"}};
+  for (const auto& play : plays) {
+    bundle.write("ruvi.ini", fmt::format("[Movies]\n1={}\n", play.movie));
+    HeadlessPlayer player(bundle);
+    player.tick(2);
+    EXPECT_EQ(player.output(), play.shown) << play.movie;
   }
 }
 

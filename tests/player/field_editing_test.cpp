@@ -107,10 +107,10 @@ TEST_F(FieldEditing, PointerClipboardAndComposition) {
   send({.type = EventType::MouseDown, .point = {36, 5}});
   send({.type = EventType::DoubleClick});
 
-  env.movie->settings.editShortcutsEnabled = false;
+  env.movie->info.setFlag(MovieInfoFlag::EditShortcuts, false);
   type("cxv", kModifierCommand);
   EXPECT_EQ(shown(), "12 [34]");
-  env.movie->settings.editShortcutsEnabled = true;
+  env.movie->info.setFlag(MovieInfoFlag::EditShortcuts, true);
   type("xvv", kModifierCommand);
   EXPECT_EQ(shown(), "12 3434|");
   // A cut types nothing, so the pastes after it take the style where they land, not the style of what was cut.

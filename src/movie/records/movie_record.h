@@ -35,10 +35,14 @@ enum class MovieInfoItem : int32_t {
 };
 
 // Bit numbers.
-enum class MovieInfoFlag : int32_t { Option = 0, NewScriptExecutionStyle = 16 };
+enum class MovieInfoFlag : int32_t { Option = 0, EditShortcuts = 15, NewScriptExecutionStyle = 16 };
 
+// A new movie takes the editing shortcuts and the current script execution style.
 struct MovieInfoList : InfoList<MovieInfoItem, MovieInfoFlag> {
-  MovieInfoList() { setFlag(MovieInfoFlag::NewScriptExecutionStyle, true); }
+  MovieInfoList() {
+    setFlag(MovieInfoFlag::EditShortcuts, true);
+    setFlag(MovieInfoFlag::NewScriptExecutionStyle, true);
+  }
 };
 
 // Bits of the flags that a movie is loaded with.
@@ -124,7 +128,6 @@ struct PlayerSettings {
   bool stageAtOrigin = false;
   bool switchColorDepth = false;
   bool useFastQuads = false;
-  bool editShortcutsEnabled = true;
   bool temporaryRecord = false;
 };
 

@@ -36,7 +36,7 @@ char shortcutOf(const EventRecord& event) {
                                                                                                              : 0;
 }
 
-bool shortcutsEnabled(const EditedField& field) { return field.env().movie->settings.editShortcutsEnabled; }
+bool shortcutsEnabled(const EditedField& field) { return field.env().movie->info.flag(MovieInfoFlag::EditShortcuts); }
 
 bool passOn(EditedField& field, Handler state, const EventRecord& event) {
   field.env().editHandler = state;

@@ -292,7 +292,10 @@ constexpr MovieRow kRows[] = {
     {ImageQuality, [](const Access& a) -> ScriptValue { return validQuality(a.movie.config.imageQuality); },
      [](const Access& a) { return a.movie.config.imageQuality = validQuality(a.integer()), true; }},
     setting<&PlayerSettings::hostPlayerSetting>(HostPlayerSetting),
-    setting<&PlayerSettings::editShortcutsEnabled>(EditShortcutsEnabled),
+    // Kept with the movie, so a saved movie and one switched to have their own.
+    {EditShortcutsEnabled,
+     [](const Access& a) -> ScriptValue { return a.movie.info.flag(MovieInfoFlag::EditShortcuts); },
+     [](const Access& a) { return a.movie.info.setFlag(MovieInfoFlag::EditShortcuts, a.integer() != 0), true; }},
     {Preferred3dRenderer, [](const Access& a) -> ScriptValue { return rendererName(a.movie.config.preferredRenderer); },
      &setPreferredRenderer},
     {Active3dRenderer, &getActiveRenderer},
