@@ -167,6 +167,45 @@ TEST(SpriteQuad, SquaresThatOnlyTouchDoNotIntersectTurnedOrNot) {
   }
 }
 
+// A sprite meets an enlarged upright matte sprite wherever it lies on the pixels that show: a 10 by 10 white bitmap
+// with a black block from (2, 3) to (6, 7), drawn matte three times its size from (100, 100), shows the block from
+// (106, 109) to (118, 121). A 1 by 1 sprite on its first and last pixels intersects it and lies within it; one beside
+// it on white does neither; a 4 by 4 sprite whose corner alone lies on the block intersects it but is not within it.
+TEST(SpriteQuad, ASpriteOnAnEnlargedMatteMeetsThePixelsThatShow) {
+  const struct {
+    const char* dot;
+    GfxPoint loc;
+    const char* answer;  // sprite 2 intersects 1, sprite 2 within 1
+  } cases[] = {
+      {"d1", {106, 109}, "1 1"}, {"d1", {117, 120}, "1 1"}, {"d1", {107, 110}, "1 1"},
+      {"d1", {118, 120}, "0 0"}, {"d1", {105, 109}, "0 0"}, {"d4", {103, 106}, "1 0"},
+  };
+  std::string placed;
+  for (const auto& c : cases) {
+    placed += fmt::format(
+        "sprite(2).member = member(\"{}\")\nsprite(2).loc = point({}, {})\nupdateStage\n"
+        "put sprite 2 intersects 1, sprite 2 within 1\n",
+        c.dot, c.loc.x, c.loc.y);
+  }
+  TestBundle bundle;
+  ASSERT_EQ(authorFrameMovie(bundle,
+                             "art = image(10, 10, 32)\nart.fill(art.rect, rgb(255, 255, 255))\n"
+                             "art.fill(rect(2, 3, 6, 7), rgb(0, 0, 0))\nb = new(#bitmap)\nb.image = art\n"
+                             "b.regPoint = point(0, 0)\n"
+                             "repeat with n in [1, 4]\n  dot = image(n, n, 32)\n  dot.fill(dot.rect, rgb(0, 0, 255))\n"
+                             "  d = new(#bitmap)\n  d.name = \"d\" & n\n  d.image = dot\n  d.regPoint = point(0, 0)\n"
+                             "end repeat",
+                             "sprite(1).member = b\nsprite(1).loc = point(100, 100)\nsprite(1).width = 30\n"
+                             "sprite(1).height = 30\nsprite(1).ink = 8\nsprite(2).member = member(\"d1\")",
+                             {{"kFrame", "on exitFrame\n" + placed + "halt\nend"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(3);
+  std::string wanted;
+  for (const auto& c : cases) wanted += std::string(wanted.empty() ? "" : "\n") + c.answer;
+  EXPECT_EQ(player.output(), wanted);
+}
+
 // A turned matte sprite holds another within it only where its own pixels show: sprite 1 is a 20 by 20 black square in
 // a white 40 by 40 bitmap, drawn matte and turned 45 degrees about (100, 100), so its black diamond reaches 14 pixels
 // from there along each axis and its whole bitmap 28. A 4 by 4 sprite over its middle lies within it; one at the

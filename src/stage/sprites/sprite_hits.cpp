@@ -1,6 +1,7 @@
 #include "stage/sprites/sprite_hits.h"
 
-#include "graphics/geometry/rect_mapping.h"
+#include <algorithm>
+
 #include "graphics/mask/mask.h"
 #include "stage/channels/channel_walks.h"
 #include "stage/channels/sprite_channels.h"
@@ -16,9 +17,20 @@ Ref<Pixmap> matteOf(StageContext& stage, SpriteRecord& sprite) {
 
 GfxRect imageRect(const SpriteRecord& sprite) { return sprite.memberRect.offset(-sprite.memberRect.topLeft()); }
 
-GfxRect inImageOf(const SpriteRecord& sprite, GfxRect rect) {
-  geo_MapRect(rect, sprite.rect, imageRect(sprite));
-  return rect;
+// The image pixels that the sprite shows under the stage pixels of `rect` (which overlaps it), each picked as a hit
+// test picks it, so that a small rect over an enlarged sprite still covers the pixel that it lies on.
+GfxRect inImageOf(const SpriteRecord& sprite, const GfxRect& rect) {
+  const GfxRect& shown = sprite.rect;
+  if (rect.empty() || shown.empty()) return {};
+  const auto pixelAt = [](int64_t offset, int32_t image, int32_t extent) {
+    return static_cast<int>(std::clamp<int64_t>(offset, 0, extent - 1) * image / extent);
+  };
+  const int32_t width = sprite.memberRect.width();
+  const int32_t height = sprite.memberRect.height();
+  return {pixelAt(int64_t{rect.left} - shown.left, width, shown.width()),
+          pixelAt(int64_t{rect.top} - shown.top, height, shown.height()),
+          pixelAt(int64_t{rect.right} - 1 - shown.left, width, shown.width()) + 1,
+          pixelAt(int64_t{rect.bottom} - 1 - shown.top, height, shown.height()) + 1};
 }
 
 bool spr_HitTestBitmap(StageContext& stage, SpriteRecord& sprite, GfxPoint point) {
