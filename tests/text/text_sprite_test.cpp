@@ -409,6 +409,39 @@ TEST(TextSprites, TheArrowsStepOverWhatIsDrawnAsOneCharacter) {
   }
 }
 
+// Option with an arrow steps by words over what the text draws as one character, and a letter typed next goes in
+// beside it: a heart with its variation selector and a family of emoji joined by joiners stand between words whole,
+// and a letter's accent stays in its word. Before, a word step stopped between the heart and its selector and at each
+// joiner, so a letter typed there split them.
+TEST(TextSprites, WordStepsKeepWhatIsDrawnAsOneCharacterWhole) {
+  const char* const text = "I \u2764\uFE0F e\u0301t\U0001F468\u200D\U0001F469\u200D\U0001F467y z";
+  const struct {
+    uint8_t start;
+    int steps;
+    uint8_t key;
+    const char* typed;
+  } cases[] = {
+      {kKeyHome, 1, kKeyRight, "I \u2764\uFE0F Xe\u0301t\U0001F468\u200D\U0001F469\u200D\U0001F467y z"},
+      {kKeyHome, 2, kKeyRight, "I \u2764\uFE0F e\u0301t\U0001F468\u200D\U0001F469\u200D\U0001F467Xy z"},
+      {kKeyEnd, 2, kKeyLeft, "I \u2764\uFE0F e\u0301t\U0001F468\u200D\U0001F469\u200D\U0001F467Xy z"},
+      {kKeyEnd, 3, kKeyLeft, "I \u2764\uFE0F Xe\u0301t\U0001F468\u200D\U0001F469\u200D\U0001F467y z"},
+      {kKeyEnd, 4, kKeyLeft, "XI \u2764\uFE0F e\u0301t\U0001F468\u200D\U0001F469\u200D\U0001F467y z"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.typed);
+    TextInPlay movie(fmt::format("m.text = \"{}\"\nm.width = 700\nm.editable = 1", text), kPutTextOnKeyUp);
+    HeadlessPlayer& player = movie.player;
+    player.click({30, 55});
+    player.tick(5);
+    player.key(test.start, test.start == kKeyEnd ? 4 : 1, kModifierControl | kModifierCommand);
+    for (int i = 0; i < test.steps; ++i) player.key(test.key, test.key == kKeyRight ? 29 : 28, kModifierOption);
+    player.key(0, 'X');
+    player.tick(2);
+    const std::string output = player.output();
+    EXPECT_EQ(output.substr(output.rfind('\n') + 1), fmt::format("\"{}\"", test.typed));
+  }
+}
+
 // Shift with Home or End moves the end of the selection that its anchor does not hold, as shift with an arrow does,
 // and the caret on the empty line after a final return stays on it. Before, shift+Home after shift+End kept the far
 // end and selected the whole line, and Home or End on that empty line went back into the line above.

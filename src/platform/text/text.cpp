@@ -144,6 +144,14 @@ uint16_t txt_CharClass(char32_t scalar) {
   return (g_unichar_ispunct(scalar) ? kCharPunctuation : 0) | breakClassOf(scalar);
 }
 
+bool txt_ExtendsCharacter(char32_t scalar) {
+  constexpr char32_t kJoiners[] = {0x200C, 0x200D};
+  if (std::ranges::find(kJoiners, scalar) != std::end(kJoiners)) return true;
+  if ((scalar >= 0x1F3FB && scalar <= 0x1F3FF) || (scalar >= 0xE0020 && scalar <= 0xE007F)) return true;
+  const GUnicodeType type = g_unichar_type(scalar);
+  return type == G_UNICODE_NON_SPACING_MARK || type == G_UNICODE_SPACING_MARK || type == G_UNICODE_ENCLOSING_MARK;
+}
+
 char32_t txt_ToLowerChar(char32_t scalar) { return g_unichar_tolower(scalar); }
 
 std::string txt_FoldCase(std::string_view text) {

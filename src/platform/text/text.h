@@ -91,6 +91,9 @@ enum CharClass : uint16_t {
   kCharPunctuation = 0x8000,
 };
 uint16_t txt_CharClass(char32_t scalar);
+// Whether the character is drawn as one with the character before it: a mark set on it, a joiner, a variation
+// selector, an emoji's skin tone or a tag.
+bool txt_ExtendsCharacter(char32_t scalar);
 char32_t txt_ToLowerChar(char32_t scalar);
 
 constexpr char txt_ToLowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }

@@ -9,6 +9,7 @@
 #include "styledtext/document/document.h"
 #include "styledtext/hooks/document_hooks.h"
 #include "styledtext/hooks/text_hooks.h"
+#include "styledtext/positions/position_cache.h"
 #include "styledtext/runs/style_walker.h"
 #include "styledtext/view/layout_bridge.h"
 
@@ -36,17 +37,30 @@ bool isContinuation(uint64_t bits) { return (bits & kClassContinuation) != 0; }
 bool ste_SeparatesWordsBeyondAscii(SteDocument& document, int64_t offset) {
   constexpr uint8_t kContinuationMask = 0xC0, kContinuation = 0x80;
   constexpr int64_t kLongestCharacter = 4;
+  // How many characters drawn as one with the one before them are looked back over.
+  constexpr int kLongestCluster = 32;
   const auto byte = [&](int64_t at) { return static_cast<uint8_t>(ste_ByteAt(document, at)); };
   if (offset < 0 || offset >= document.textLength || byte(offset) < kContinuation) return false;
+  // The character whose bytes hold `at`, and where they start.
   int64_t start = offset;
-  while (start > 0 && offset - start < kLongestCharacter - 1 && (byte(start) & kContinuationMask) == kContinuation)
-    --start;
-  std::string character;
-  for (int64_t at = start; at < std::min(start + kLongestCharacter, document.textLength); ++at)
-    character += static_cast<char>(byte(at));
+  const auto characterAt = [&](int64_t at) {
+    start = at;
+    while (start > 0 && at - start < kLongestCharacter - 1 && (byte(start) & kContinuationMask) == kContinuation)
+      --start;
+    std::string character;
+    for (int64_t next = start; next < std::min(start + kLongestCharacter, document.textLength); ++next)
+      character += static_cast<char>(byte(next));
+    return txt_DecodeScalar(character);
+  };
+  auto scalar = characterAt(offset);
+  // A mark, a joiner or a skin tone parts words as the character it is drawn with does, so that no word begins or
+  // ends inside what the text draws as one character.
+  for (int steps = 0; scalar && txt_ExtendsCharacter(*scalar) && start > 0 && steps < kLongestCluster; ++steps) {
+    if (byte(start - 1) < kContinuation) return ste_GetCharClass(document, start - 1, kClassWordSeparator) != 0;
+    scalar = characterAt(start - 1);
+  }
   // Blanks that keep a line together part words as any blank does.
   constexpr char32_t kNoBreakSpace = 0xA0, kNarrowNoBreakSpace = 0x202F;
-  const auto scalar = txt_DecodeScalar(character);
   return scalar && (*scalar == kNoBreakSpace || *scalar == kNarrowNoBreakSpace ||
                     (txt_CharClass(*scalar) & (kCharPunctuation | kCharSpace)) != 0);
 }
