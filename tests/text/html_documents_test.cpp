@@ -848,14 +848,19 @@ TEST(HtmlDocuments, APageBreakKeepsTheWordsBesideItApart) {
 }
 
 // A named place around no text, as pages write one before a heading or a word and as the export writes each one, names
-// the word after it, and is exported there again. Before, it was given the text read before it, back to the start of
-// the text or of the line, and exported there.
+// the word after it, and is exported there again; one at the very end names the last character. Before, it was given
+// the text read before it, back to the start of the text or of the line, and exported there; then it named only the
+// first byte of an accented letter or an emoji after it, which the export wrote as two or four other characters, and
+// one at the end was lost.
 TEST(HtmlDocuments, ANamedPlaceAroundNoTextNamesTheWordAfterIt) {
   const std::pair<const char*, const char*> cases[] = {
       {"one <a name=t></a>three four", "one\n#t\nthree\nfour\n"},
       {"one <b>two</b> <a name=t>three</a>", "one\ntwo\n#t\nthree\n"},
       {"<a name=top></a><h2>Title</h2>one<br><a name=a></a>two <a name=b></a>three",
        "#top\nTitle\none\n#a\ntwo\n#b\nthree\n"},
+      // The character it names is a whole one, of however many bytes, and one at the very end names the last.
+      {"one <a name=t></a>\u00E9t\u00E9 <a name=u></a>\U0001F44D x", "one\n#t\n\u00E9t\u00E9\n#u\n\U0001F44D\nx\n"},
+      {"<a href=#end>down</a> one tw\u00F6<a name=end></a>", "down\none\ntw\n#end\n\u00F6\n"},
   };
   for (const auto& [body, read] : cases) {
     SCOPED_TRACE(body);

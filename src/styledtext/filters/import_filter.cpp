@@ -53,7 +53,7 @@ SteImportFilter::~SteImportFilter() = default;
 int16_t SteImportFilter::AttachSource(SteGlobals& globals, SteFileProc* proc,
                                       std::optional<std::string_view> memorySource, int64_t start, int64_t end) {
   globals_ = &globals;
-  insertionOffset_ = insertedCount_ = 0;
+  insertionOffset_ = insertedCount_ = lastCharLength_ = 0;
   outputTotal_ = 0;
   output_.clear();
   currentStyle_ = globals.defaultStyle;
@@ -205,12 +205,23 @@ void SteImportFilter::FlushText() {
     waitingTargetLinks_.push_back(pendingTargetLink_);
   }
   const int64_t flushedEnd = insertedCount_ + static_cast<int64_t>(output_.size());
+  if (!output_.empty()) lastCharLength_ = static_cast<int64_t>(output_.size() - txt_PrevChar(output_, output_.size()));
   for (auto link = waitingTargetLinks_.begin(); link != waitingTargetLinks_.end();) {
     if (link->end > flushedEnd && !lastFlush_) {
       ++link;
       continue;
     }
+    // One after the last character names that character, the nearest there is.
+    if (link->start >= flushedEnd && flushedEnd >= lastCharLength_ && lastCharLength_ > 0) {
+      link->start = flushedEnd - lastCharLength_;
+      link->end = flushedEnd;
+    }
     if (link->start < flushedEnd) {
+      // It names the whole of a character of several bytes.
+      if (link->start >= insertedCount_) {
+        const auto at = static_cast<size_t>(link->start - insertedCount_);
+        link->end = std::max(link->end, link->start + static_cast<int64_t>(txt_NextChar(output_, at) - at));
+      }
       link->id = nextTargetLinkId_++;
       link->end = std::min(link->end, flushedEnd);
       streamLink(document, SteLinkList::Targets, *link);

@@ -211,6 +211,7 @@ class SteImportFilter {
   bool endsWithBreak_ = false;                          // the inserted text ends with a paragraph break
   bool lastFlush_ = false;                              // the flush after the last read, which takes every byte
   std::vector<SteLinkRecord> waitingTargetLinks_;       // named places the flush has not yet read the text of
+  int64_t lastCharLength_ = 0;                          // bytes of the last character flushed
   std::optional<SteParagraphRecord> pendingParagraph_;  // from ApplyParagraph, for the next text
   int64_t pendingParagraphStart_ = -1;                  // where it starts; -1 at the end of the text
   int64_t lastParagraphStart_ = 0;
