@@ -1319,6 +1319,33 @@ TEST(WorldDrawing, ATextureLayerAddedThroughAMeshDeformShowsTheCoordinatesWritte
   expectPixels(world, {{170, 145, 0xFF0000}, {200, 175, 0xFF0000}, {230, 205, 0xFF0000}});
 }
 
+// A script that lays a 100 by 100 plane under a shader of two layers, white in the first and in the second a 2 by 2
+// texture unfiltered, blue but for the red texel at its upper right, and then gives the plane `modifiers`.
+std::string planeUnderTwoLayers(const std::string& modifiers) {
+  return "on beginSprite me\n"
+         "  w = sprite(1).member\n"
+         "  i = image(2, 2, 32)\n"
+         "  i.fill(i.rect, rgb(0, 0, 255))\n"
+         "  i.setPixel(1, 0, rgb(255, 0, 0))\n"
+         "  t = w.newTexture(\"t\", #fromImageObject, i)\n"
+         "  t.renderFormat = #rgba8888\n"
+         "  t.nearFiltering = FALSE\n"
+         "  s = w.newShader(\"s\", #standard)\n"
+         "  s.emissive = rgb(255, 255, 255)\n"
+         "  s.ambient = rgb(0, 0, 0)\n"
+         "  s.diffuse = rgb(0, 0, 0)\n"
+         "  s.specular = rgb(0, 0, 0)\n"
+         "  i.fill(i.rect, rgb(255, 255, 255))\n"
+         "  s.texture = w.newTexture(\"white\", #fromImageObject, i)\n"
+         "  s.textureList[2] = t\n"
+         "  r = w.newModelResource(\"r\", #plane, #back)\n"
+         "  r.width = 100\n"
+         "  r.length = 100\n"
+         "  p = w.newModel(\"p\", r)\n"
+         "  p.shaderList = s\n" +
+         modifiers + "end\n";
+}
+
 // A plane of one texture layer drawn under a shader of two takes the second layer at its first draw, copied from the
 // first: a mesh deform then counts two layers, a list written into the second shows, and a layer added after them
 // leaves the second as it was drawn. The second texture, 2 by 2 texels unfiltered, blue but for the red one at the
@@ -1348,34 +1375,11 @@ TEST(WorldDrawing, AMeshUnderAShaderOfMoreLayersTakesThemAtItsFirstDraw) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.statements);
-    PlayedWorld world(
-        "on beginSprite me\n"
-        "  w = sprite(1).member\n"
-        "  i = image(2, 2, 32)\n"
-        "  i.fill(i.rect, rgb(0, 0, 255))\n"
-        "  i.setPixel(1, 0, rgb(255, 0, 0))\n"
-        "  t = w.newTexture(\"t\", #fromImageObject, i)\n"
-        "  t.renderFormat = #rgba8888\n"
-        "  t.nearFiltering = FALSE\n"
-        "  s = w.newShader(\"s\", #standard)\n"
-        "  s.emissive = rgb(255, 255, 255)\n"
-        "  s.ambient = rgb(0, 0, 0)\n"
-        "  s.diffuse = rgb(0, 0, 0)\n"
-        "  s.specular = rgb(0, 0, 0)\n"
-        "  i.fill(i.rect, rgb(255, 255, 255))\n"
-        "  s.texture = w.newTexture(\"white\", #fromImageObject, i)\n"
-        "  s.textureList[2] = t\n"
-        "  r = w.newModelResource(\"r\", #plane, #back)\n"
-        "  r.width = 100\n"
-        "  r.length = 100\n"
-        "  p = w.newModel(\"p\", r)\n"
-        "  p.shaderList = s\n"
-        "  p.addModifier(#meshDeform)\n"
-        "end\n" +
-            exitFrameAt(3, std::string("    d = sprite(1).member.model(\"p\").meshDeform\n"
-                                       "    put d.mesh[1].textureLayer.count\n") +
-                               c.statements),
-        6);
+    PlayedWorld world(planeUnderTwoLayers("  p.addModifier(#meshDeform)\n") +
+                          exitFrameAt(3, std::string("    d = sprite(1).member.model(\"p\").meshDeform\n"
+                                                     "    put d.mesh[1].textureLayer.count\n") +
+                                             c.statements),
+                      6);
     EXPECT_EQ(world.player->output(), c.output);
     constexpr std::array<std::pair<int, int>, 4> kPoints{{{176, 151}, {224, 151}, {176, 199}, {224, 199}}};
     for (size_t n = 0; n < kPoints.size(); ++n) {
@@ -1392,34 +1396,11 @@ TEST(WorldDrawing, AMeshUnderAShaderOfMoreLayersTakesThemAtItsFirstDraw) {
 TEST(WorldDrawing, ASubdividedMeshKeepsTheLayersAShaderAddedAsItsRefinementChanges) {
   for (const char* later : {"", "p.sds.depth = 2", "p.sds.depth = 0", "p.sds.subdivision = #adaptive"}) {
     SCOPED_TRACE(later);
-    PlayedWorld world(
-        "on beginSprite me\n"
-        "  w = sprite(1).member\n"
-        "  i = image(2, 2, 32)\n"
-        "  i.fill(i.rect, rgb(0, 0, 255))\n"
-        "  i.setPixel(1, 0, rgb(255, 0, 0))\n"
-        "  t = w.newTexture(\"t\", #fromImageObject, i)\n"
-        "  t.renderFormat = #rgba8888\n"
-        "  t.nearFiltering = FALSE\n"
-        "  s = w.newShader(\"s\", #standard)\n"
-        "  s.emissive = rgb(255, 255, 255)\n"
-        "  s.ambient = rgb(0, 0, 0)\n"
-        "  s.diffuse = rgb(0, 0, 0)\n"
-        "  s.specular = rgb(0, 0, 0)\n"
-        "  i.fill(i.rect, rgb(255, 255, 255))\n"
-        "  s.texture = w.newTexture(\"white\", #fromImageObject, i)\n"
-        "  s.textureList[2] = t\n"
-        "  r = w.newModelResource(\"r\", #plane, #back)\n"
-        "  r.width = 100\n"
-        "  r.length = 100\n"
-        "  p = w.newModel(\"p\", r)\n"
-        "  p.shaderList = s\n"
-        "  p.addModifier(#sds)\n"
-        "  p.sds.subdivision = #uniform\n"
-        "  p.sds.depth = 1\n"
-        "end\n" +
-            exitFrameAt(3, std::string("    p = sprite(1).member.model(\"p\")\n    ") + later),
-        10);
+    PlayedWorld world(planeUnderTwoLayers("  p.addModifier(#sds)\n"
+                                          "  p.sds.subdivision = #uniform\n"
+                                          "  p.sds.depth = 1\n") +
+                          exitFrameAt(3, std::string("    p = sprite(1).member.model(\"p\")\n    ") + later),
+                      10);
     EXPECT_EQ(world.player->output(), "");
     expectPixels(world, {{176, 151, 0x0000FF}, {224, 151, 0xFF0000}, {176, 199, 0x0000FF}, {224, 199, 0x0000FF}});
   }
