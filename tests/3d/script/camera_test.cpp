@@ -122,6 +122,10 @@ TEST(Camera, OverlaysAndBackdropsAreEditedByPlace) {
                             "c.removeOverlay(1);c.removeOverlay(1);m.newShader(\"x\", #standard);"
                             "put [b.shader, m.shaderCount(), m.shader(3)]"),
        "[shader(\"OverlayShader-copy1\"), 3, shader(\"x\")]"},
+      // A shader a script made in the place of the entry's deleted one, of its name, is the script's.
+      {withCamera(texture + "c.addOverlay(t, point(0, 0), 0);m.deleteShader(2);s = m.newShader(\"OverlayShader-copy1\","
+                            "#standard);c.removeOverlay(1);put [m.shaderCount(), s]"),
+       "[2, shader(\"OverlayShader-copy1\")]"},
   });
 }
 

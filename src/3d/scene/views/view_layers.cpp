@@ -234,7 +234,10 @@ QLXRESULT CQLXView::RemoveLayerItem(uint32_t layer, uint32_t n) {
     graph->GetPalette(QLXPaletteType::Shaders, &shaders);
   }
   // A shader that a script also gave to a model stays the model's; freed, its id would go to the next shader made.
-  if (shaders && item->shaderId && !(graph && wornByAModel(*graph, item->shaderId)))
+  // Nor is a shader deleted that is no longer the item's own: once a script deletes the item's shader, a shader it
+  // makes of the same name takes the same entry.
+  const auto own = itemShader(*item);
+  if (shaders && own && own->IsLayerItemShader() && !(graph && wornByAModel(*graph, item->shaderId)))
     shaders->DeleteById(item->shaderId);
   if (nodes) nodes->DeleteById(item->modelId);
   layerItems_[layer].erase(layerItems_[layer].begin() + (n - 1));
