@@ -136,6 +136,24 @@ TEST(CommandLine, AHeadlessRunEndsWhenItsTicksRunOutInAScriptThatNeverEnds) {
   }
 }
 
+// JavaScript that calls itself without end is stopped by its error of too much recursion within the stack that the
+// player was started with, a small one too, and the script that caught it goes on.
+TEST(CommandLine, JavaScriptCallingItselfWithoutEndStopsWithinTheStackThePlayerHas) {
+  TestBundle bundle;
+  bundle.author("deep.vmov",
+                "m = new(#script)\nm.scriptType = #movie\nm.scriptSyntax = #javascript\nm.scriptText = kMovie",
+                {{"kMovie",
+                  "function startMovie() { try { deeper(); } catch (e) { put(e); } put('after'); }\n"
+                  "function deeper() { return 1 + deeper(); }"}});
+  bundle.write("deep/ruvi.ini", "[Movies]\n1=../deep.vmov\n");
+  for (const int kilobytes : {2048, 8192}) {
+    EXPECT_TRUE(
+        bundle.run(fmt::format("ulimit -s {} && '{}' --headless --ticks 5 deep >out.txt", kilobytes, RUVI_PROGRAM)))
+        << kilobytes;
+    EXPECT_EQ(bundle.read("out.txt"), "// InternalError: too much recursion \n// after \n") << kilobytes;
+  }
+}
+
 // What only some movies need, JavaScript and secure connections, lies in modules beside the player, opened on first
 // use. A copy of the player that has none beside it plays the same movie on: its script in JavaScript fails to
 // compile with an error that names the missing module, and an https address fails as a secure connection that cannot

@@ -1,4 +1,5 @@
 #include "platform/base/stack_room.h"
+#include "platform/base/stack_size.h"
 
 #include <pthread.h>
 
@@ -9,25 +10,36 @@ namespace ruvi {
 
 namespace {
 
-// The lowest address of this thread's stack, 0 when it is not known. The main thread's stack is as large as its
-// limit allows, and is told so.
-uintptr_t stackLimit() {
+struct Stack {
+  uintptr_t lowest = 0;  // 0 when it is not known
+  size_t size = 0;
+};
+
+// This thread's stack. The main thread's stack is as large as its limit allows, and is told so.
+Stack threadStack() {
   pthread_attr_t attributes;
-  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return 0;
+  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return {};
   void* lowest = nullptr;
   size_t size = 0;
   const bool known = pthread_attr_getstack(&attributes, &lowest, &size) == 0;
   pthread_attr_destroy(&attributes);
-  return known ? reinterpret_cast<uintptr_t>(lowest) : 0;
+  return known ? Stack{reinterpret_cast<uintptr_t>(lowest), size} : Stack{};
+}
+
+const Stack& ownStack() {
+  thread_local const Stack stack = threadStack();
+  return stack;
 }
 
 }  // namespace
 
 size_t sys_StackLeft() {
-  thread_local const uintptr_t limit = stackLimit();
+  const uintptr_t limit = ownStack().lowest;
   const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   if (limit == 0) return std::numeric_limits<size_t>::max();
   return here > limit ? here - limit : 0;
 }
+
+size_t sys_StackSize() { return ownStack().lowest == 0 ? 0 : ownStack().size; }
 
 }  // namespace ruvi

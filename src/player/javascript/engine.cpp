@@ -3,12 +3,14 @@
 #include <js/Initialization.h>
 #include <jsfriendapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <thread>
 #include <utility>
 
 #include "platform/base/scoped_value.h"
+#include "platform/base/stack_size.h"
 #include "platform/resources/resources.h"
 #include "player/javascript/crossing.h"
 #include "player/javascript/host_objects.h"
@@ -22,7 +24,18 @@
 namespace ruvi {
 namespace {
 
-constexpr size_t kStackQuota = 2 << 20;
+constexpr size_t kStackQuotaUnknown = 2 << 20;
+
+// Half the room that the interpreter's nesting guard keeps at the end of the stack.
+constexpr size_t kStackKeptByEngine = 512 * 1024;
+
+// The engine's own limit on the thread's stack, counted from its top: JavaScript that calls itself is stopped
+// within the stack there is, and beyond the room the nesting guard keeps, so that calls that cross between the two
+// languages meet the guard first and report its error.
+size_t stackQuota() {
+  const size_t size = sys_StackSize();
+  return size == 0 ? kStackQuotaUnknown : size - std::min(size / 2, kStackKeptByEngine);
+}
 constexpr uint32_t kFirstCollectionMegabytes = 8;
 constexpr auto kInterruptPeriod = std::chrono::milliseconds(10);
 constexpr int kEngineErrorNumber = 4;
@@ -58,7 +71,7 @@ class JsProcessContext {
     auto process = shared.lock();
     if (JSContext* cx = process || !library.started ? nullptr : JS_NewContext(UINT32_MAX)) {
       shared = process = std::make_shared<JsProcessContext>(cx);
-      JS_SetNativeStackQuota(cx, kStackQuota);
+      JS_SetNativeStackQuota(cx, stackQuota());
       JS_SetGCParameter(cx, JSGC_ALLOCATION_THRESHOLD, kFirstCollectionMegabytes);
       if (!js::UseInternalJobQueues(cx) || !JS::InitSelfHostedCode(cx) ||
           !JS_AddInterruptCallback(cx, jsb_BranchCallback))
