@@ -1,6 +1,7 @@
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/window/window.h"
@@ -427,14 +428,9 @@ TEST(Rollover, AMemberThatAScriptTakesFromUnderThePointerHearsItGo) {
   }
 }
 
-// A button whose member's script shows a picture with no script of its own on mouseEnter, and its own again on
-// mouseLeave, shows the picture while the pointer stays on it, over a sprite behind it that wants the pointer too;
-// its script hears the pointer stay, and go when the pointer leaves the picture or a sprite in front of it takes the
-// pointer. Sprite 1 wants the rollover from (30, 10) to (70, 50), the button, sprite 2, lies from (10, 10) to (50, 50)
-// and sprite 3 from (45, 10) to (85, 50).
-TEST(Rollover, AButtonThatShowsAPictureWithNoScriptKeepsItUntilThePointerLeaves) {
-  TestBundle bundle;
-  ASSERT_EQ(bundle.author("a.vmov", R"(
+// The members of a button that shows a picture with no script of its own: a frame script that holds the playhead,
+// the button, 40 by 40 and black, with its script kButton, and the picture, alike but for its name.
+constexpr const char* kButtonAndItsPicture = R"(
     f = new(#script)
     f.scriptType = #score
     f.scriptText = "on exitFrame" & RETURN & "go the frame" & RETURN & "end"
@@ -448,7 +444,16 @@ TEST(Rollover, AButtonThatShowsAPictureWithNoScriptKeepsItUntilThePointerLeaves)
     picture = new(#bitmap)
     picture.name = "picture"
     picture.image = art
-    picture.regPoint = point(0, 0)
+    picture.regPoint = point(0, 0))";
+
+// A button whose member's script shows a picture with no script of its own on mouseEnter, and its own again on
+// mouseLeave, shows the picture while the pointer stays on it, over a sprite behind it that wants the pointer too;
+// its script hears the pointer stay, and go when the pointer leaves the picture or a sprite in front of it takes the
+// pointer. Sprite 1 wants the rollover from (30, 10) to (70, 50), the button, sprite 2, lies from (10, 10) to (50, 50)
+// and sprite 3 from (45, 10) to (85, 50).
+TEST(Rollover, AButtonThatShowsAPictureWithNoScriptKeepsItUntilThePointerLeaves) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov", std::string(kButtonAndItsPicture) + R"(
     b = new(#script)
     b.scriptType = #score
     b.scriptText = kBehaviour
@@ -481,21 +486,7 @@ TEST(Rollover, AButtonThatShowsAPictureWithNoScriptKeepsItUntilThePointerLeaves)
 // past the edge, as a drag takes it off the window: what lies beyond the stage is out of sight.
 TEST(Rollover, AButtonThatShowsAPictureWithNoScriptLosesThePointerPastTheStagesEdge) {
   TestBundle bundle;
-  ASSERT_EQ(bundle.author("a.vmov", R"(
-    f = new(#script)
-    f.scriptType = #score
-    f.scriptText = "on exitFrame" & RETURN & "go the frame" & RETURN & "end"
-    art = image(40, 40, 32)
-    art.fill(art.rect, rgb(0, 0, 0))
-    button = new(#bitmap)
-    button.name = "button"
-    button.image = art
-    button.regPoint = point(0, 0)
-    button.scriptText = kButton
-    picture = new(#bitmap)
-    picture.name = "picture"
-    picture.image = art
-    picture.regPoint = point(0, 0)
+  ASSERT_EQ(bundle.author("a.vmov", std::string(kButtonAndItsPicture) + R"(
     beginRecording
     sprite(1).member = button
     sprite(1).loc = point(620, 200)
