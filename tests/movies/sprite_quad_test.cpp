@@ -167,25 +167,32 @@ TEST(SpriteQuad, SquaresThatOnlyTouchDoNotIntersectTurnedOrNot) {
   }
 }
 
-// A sprite meets an enlarged upright matte sprite wherever it lies on the pixels that show: a 10 by 10 white bitmap
-// with a black block from (2, 3) to (6, 7), drawn matte three times its size from (100, 100), shows the block from
-// (106, 109) to (118, 121). A 1 by 1 sprite on its first and last pixels intersects it and lies within it; one beside
-// it on white does neither; a 4 by 4 sprite whose corner alone lies on the block intersects it but is not within it.
-TEST(SpriteQuad, ASpriteOnAnEnlargedMatteMeetsThePixelsThatShow) {
+// A sprite meets a scaled upright matte sprite wherever it lies on the pixels that show. Sprite 1 is a 10 by 10 white
+// bitmap with a black block from (2, 3) to (6, 7), drawn matte from (100, 100) at a size; each stage pixel shows the
+// bitmap pixel at its offset times 10 over the size, rounded down. At 30 by 30 the block shows from (106, 109) to (118,
+// 121), at 27 by 27 from (106, 109) to (117, 119), at 7 by 7 from (102, 103) to (105, 105). A 1 by 1 sprite, drawn
+// with copy ink or itself matte, on the block's first and last pixels intersects it and lies within it; one beside
+// them on white does neither; a 4 by 4 sprite whose corner alone lies on the block intersects it but is not within it.
+TEST(SpriteQuad, ASpriteOnAScaledMatteMeetsThePixelsThatShow) {
   const struct {
-    const char* dot;
+    int size;
+    const char* dot;  // "m1" is drawn matte
     GfxPoint loc;
     const char* answer;  // sprite 2 intersects 1, sprite 2 within 1
   } cases[] = {
-      {"d1", {106, 109}, "1 1"}, {"d1", {117, 120}, "1 1"}, {"d1", {107, 110}, "1 1"},
-      {"d1", {118, 120}, "0 0"}, {"d1", {105, 109}, "0 0"}, {"d4", {103, 106}, "1 0"},
+      {30, "d1", {106, 109}, "1 1"}, {30, "d1", {117, 120}, "1 1"}, {30, "d1", {107, 110}, "1 1"},
+      {30, "d1", {118, 120}, "0 0"}, {30, "d1", {105, 109}, "0 0"}, {30, "d4", {103, 106}, "1 0"},
+      {30, "m1", {106, 109}, "1 1"}, {30, "m1", {118, 121}, "0 0"}, {27, "m1", {106, 109}, "1 1"},
+      {27, "m1", {116, 118}, "1 1"}, {27, "m1", {105, 108}, "0 0"}, {27, "m1", {117, 118}, "0 0"},
+      {27, "m1", {116, 119}, "0 0"}, {7, "m1", {102, 103}, "1 1"},  {7, "m1", {104, 104}, "1 1"},
+      {7, "m1", {104, 103}, "1 1"},  {7, "m1", {101, 102}, "0 0"},  {7, "m1", {102, 105}, "0 0"},
   };
   std::string placed;
   for (const auto& c : cases) {
     placed += fmt::format(
-        "sprite(2).member = member(\"{}\")\nsprite(2).loc = point({}, {})\nupdateStage\n"
-        "put sprite 2 intersects 1, sprite 2 within 1\n",
-        c.dot, c.loc.x, c.loc.y);
+        "sprite(1).width = {0}\nsprite(1).height = {0}\nsprite(2).member = member(\"{1}\")\nsprite(2).ink = {2}\n"
+        "sprite(2).loc = point({3}, {4})\nupdateStage\nput sprite 2 intersects 1, sprite 2 within 1\n",
+        c.size, c.dot, c.dot[0] == 'm' ? 8 : 0, c.loc.x, c.loc.y);
   }
   TestBundle bundle;
   ASSERT_EQ(authorFrameMovie(bundle,
@@ -194,9 +201,11 @@ TEST(SpriteQuad, ASpriteOnAnEnlargedMatteMeetsThePixelsThatShow) {
                              "b.regPoint = point(0, 0)\n"
                              "repeat with n in [1, 4]\n  dot = image(n, n, 32)\n  dot.fill(dot.rect, rgb(0, 0, 255))\n"
                              "  d = new(#bitmap)\n  d.name = \"d\" & n\n  d.image = dot\n  d.regPoint = point(0, 0)\n"
-                             "end repeat",
-                             "sprite(1).member = b\nsprite(1).loc = point(100, 100)\nsprite(1).width = 30\n"
-                             "sprite(1).height = 30\nsprite(1).ink = 8\nsprite(2).member = member(\"d1\")",
+                             "end repeat\n"
+                             "dot = image(1, 1, 32)\ndot.fill(dot.rect, rgb(0, 0, 0))\nd = new(#bitmap)\n"
+                             "d.name = \"m1\"\nd.image = dot\nd.regPoint = point(0, 0)",
+                             "sprite(1).member = b\nsprite(1).loc = point(100, 100)\nsprite(1).ink = 8\n"
+                             "sprite(2).member = member(\"d1\")",
                              {{"kFrame", "on exitFrame\n" + placed + "halt\nend"}}),
             "");
   HeadlessPlayer player(bundle);

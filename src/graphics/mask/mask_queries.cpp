@@ -52,6 +52,35 @@ bool isUnscaled(const GfxRect& src, const GfxRect& dst) {
          int64_t{src.bottom} - src.top == int64_t{dst.bottom} - dst.top;
 }
 
+// A mask drawn upright from its source rectangle into its destination rectangle, as a scaled copy draws it: each
+// destination pixel shows the first source pixel of the group it stands for, which is also the pixel a point hit picks.
+class ScaledMask {
+ public:
+  ScaledMask(const Pixmap& mask, const GfxRect& src, const GfxRect& dst) : mask_(mask), src_(src), dst_(dst) {}
+
+  bool isSet(int x, int y) const {
+    if (!dst_.contains(GfxPoint{x, y})) return false;
+    const auto at = [](int64_t offset, int32_t from, int32_t to) { return offset * from / to; };
+    return pix_MaskPixel(&mask_, static_cast<int>(src_.left + at(int64_t{x} - dst_.left, src_.width(), dst_.width())),
+                         static_cast<int>(src_.top + at(int64_t{y} - dst_.top, src_.height(), dst_.height())));
+  }
+
+ private:
+  const Pixmap& mask_;
+  GfxRect src_, dst_;
+};
+
+// Whether `test(x, y)` holds at some pixel of the area.
+template <typename Test>
+bool anyPixelIn(const GfxRect& area, Test test) {
+  for (int y = area.top; y < area.bottom; ++y) {
+    for (int x = area.left; x < area.right; ++x) {
+      if (test(x, y)) return true;
+    }
+  }
+  return false;
+}
+
 // A mask drawn onto a quadrilateral, read from the top down. Without a mask the quadrilateral is solid.
 class MappedMask {
  public:
@@ -128,7 +157,8 @@ bool pix_MasksIntersect(const Pixmap* a, const Pixmap* b, const GfxRect& srcA, c
                         const GfxRect& dstB) {
   if (!isMask(a) || !isMask(b)) return false;
   if (!isUnscaled(srcA, dstA) || !isUnscaled(srcB, dstB)) {
-    return pix_MasksIntersectMapped(a, b, geo_QuadFromRect(dstA), geo_QuadFromRect(dstB));
+    const ScaledMask shownA(*a, srcA, dstA), shownB(*b, srcB, dstB);
+    return anyPixelIn(dstA.intersection(dstB), [&](int x, int y) { return shownA.isSet(x, y) && shownB.isSet(x, y); });
   }
   const Placement p(*a, *b, dstA, dstB);
   return anyBitIn(p.overlap, [&](int x, int y) { return windowAt(*b, x, y) & windowAt(*a, x + p.dx, y + p.dy); });
@@ -138,7 +168,9 @@ bool pix_MaskWithin(const Pixmap* a, const Pixmap* b, const GfxRect& srcA, const
                     const GfxRect& dstB) {
   if (!isMask(a) || !isMask(b)) return false;
   if (!isUnscaled(srcA, dstA) || !isUnscaled(srcB, dstB)) {
-    return pix_MaskWithinMapped(a, b, geo_QuadFromRect(dstA), geo_QuadFromRect(dstB));
+    const ScaledMask shownA(*a, srcA, dstA), shownB(*b, srcB, dstB);
+    return dstA.intersects(dstB) &&
+           !anyPixelIn(dstB, [&](int x, int y) { return shownB.isSet(x, y) && !shownA.isSet(x, y); });
   }
   const Placement p(*a, *b, dstA, dstB);
   return !p.overlap.empty() &&
