@@ -25,4 +25,9 @@ int32_t mov_GetInternalCastLoadMode(const MovieRecord& movie) {
   return mode.size() >= sizeof(uint16_t) ? be_ReadU16(mode.data()) : kLoadAfterFrameOne;
 }
 
+void mov_NewInfoList(MovieRecord& movie) {
+  movie.info = {};
+  movie.info.setFlag(MovieInfoFlag::EditShortcuts, false);
+}
+
 }  // namespace ruvi

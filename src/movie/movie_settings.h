@@ -18,7 +18,9 @@ void mov_SetStageRect(MovieRecord& movie, const GfxRect& rect);
 inline int16_t mov_GetColorDepth(const MovieRecord& movie) { return movie.config.colorDepth; }
 inline bool mov_GetConfigMark(const MovieRecord& movie) { return movie.config.isProtected; }
 int32_t mov_GetInternalCastLoadMode(const MovieRecord& movie);
-inline void mov_NewInfoList(MovieRecord& movie) { movie.info = {}; }
+// The list that a movie which stores none has: no texts, and of its flags only the current script execution style,
+// so its editing shortcuts are off as a stored list with that bit clear has them.
+void mov_NewInfoList(MovieRecord& movie);
 
 // Score data as the media blob of a film loop of that rectangle, and back. Null on failure.
 Ref<MemHandle> mov_ScoreToFilmLoopBlob(MovieRecord& movie, const ScoreData& data, const GfxRect& rect);

@@ -215,7 +215,8 @@ TEST(PlainMovie, ALostLabelListIsSavedOnceALabelIsPutInIt) {
 }
 
 // Whether the editing shortcuts work is kept with the movie, in bit 15 of its file information flags: a movie saved
-// with them off plays with them off, in both languages, and a file that another program wrote has what its bit says.
+// with them off plays with them off, in both languages, and a file that another program wrote has what its bit says,
+// or, when it stores no information, has them off.
 TEST(PlainMovie, KeepsItsEditShortcutsSettingWhenSaved) {
   TestBundle bundle;
   authorSpriteMovie(bundle, "a.vmov",
@@ -240,10 +241,16 @@ TEST(PlainMovie, KeepsItsEditShortcutsSettingWhenSaved) {
   };
   withBit("off.vmov", "written-on.vmov", true);
   withBit("a.vmov", "written-off.vmov", false);
+  // A file that stores no information has the flags of a list made on demand, the execution style's bit alone.
+  std::optional<MovieBuilder> bare = MovieBuilder::copyOf(bundle / "a.vmov");
+  ASSERT_TRUE(bare);
+  std::erase_if(bare->chunks, [](const auto& chunk) { return chunk.first == kFileInfoChunk; });
+  bare->write(bundle / "written-bare.vmov");
   const struct {
     const char* movie;
     const char* shown;
-  } plays[] = {{"off.vmov", "0\n0"}, {"written-on.vmov", "1\n1"}, {"written-off.vmov", "0\n0"}};
+  } plays[] = {
+      {"off.vmov", "0\n0"}, {"written-on.vmov", "1\n1"}, {"written-off.vmov", "0\n0"}, {"written-bare.vmov", "0\n0"}};
   for (const auto& play : plays) {
     bundle.write("ruvi.ini", fmt::format("[Movies]\n1={}\n", play.movie));
     HeadlessPlayer player(bundle);

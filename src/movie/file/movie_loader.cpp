@@ -86,6 +86,7 @@ bool readCasts(MovieRecord& movie) {
 
 bool readMovie(MovieRecord& movie) {
   ChunkFile& file = *movie.file.file;
+  mov_NewInfoList(movie);
   if (!readOptionalChunk(file, kFileInfoChunk, kFileOwner, &readFileInfo, movie.info) || !font_LoadSubstMaps(movie) ||
       !readOptionalChunk(file, kPlixListChunk, kFileOwner, &readPlixList, movie.plixList) || !readScore(movie))
     return false;
