@@ -611,21 +611,36 @@ TEST(WorldSaving, AnOverlayAddedAgainAtEachLoadLeavesNoShaderBehind) {
 }
 
 // An overlay's shader that a script also gave to a model is the model's as well: the file keeps it for the model,
-// though not the overlay.
+// though not the overlay. Once the overlay is removed, the shader is the world's like any other, and the file keeps
+// it after the model is deleted too.
 TEST(WorldSaving, AnOverlaysShaderThatAModelWearsIsSavedWithTheModel) {
-  TestBundle bundle;
-  testing::internal::CaptureStderr();
-  const std::string output = authored(
-      "w = new(#quellarin3d)\n"
-      "w.camera(1).addOverlay(w.newTexture(\"t\"), point(0, 0), 0)\n"
-      "w.newModel(\"b\", w.newModelResource(\"r\", #box)).shaderList = w.shader(2)\n"
-      "w.savew3d(kFile)\n"
-      "n = new(#quellarin3d)\n"
-      "n.loadFile(kFile)\n"
-      "put [n.shaderCount(), n.model(\"b\").shader, n.camera(1).overlay.count]",
-      {{"kFile", bundle / "w.w3d"}});
-  testing::internal::GetCapturedStderr();
-  EXPECT_EQ(output, "[2, shader(\"OverlayShader-copy1\"), 0]");
+  const struct {
+    std::string change;  // with the overlay on camera "c" and the box "b" wearing its shader
+    std::string output;  // of the world "n" read back
+  } cases[] = {
+      {"", "[2, shader(\"OverlayShader-copy1\"), [model(\"b\")], 0]"},
+      {"w.camera(\"c\").removeOverlay(1)\nw.deleteModel(\"b\")", "[2, shader(\"OverlayShader-copy1\"), [], 0]"},
+  };
+  for (const auto& test : cases) {
+    TestBundle bundle;
+    testing::internal::CaptureStderr();
+    const std::string output = authored(
+        "w = new(#quellarin3d)\n"
+        "w.newCamera(\"c\").addOverlay(w.newTexture(\"t\"), point(0, 0), 0)\n"
+        "w.newModel(\"b\", w.newModelResource(\"r\", #box)).shaderList = w.shader(2)\n" +
+            test.change +
+            "\nw.savew3d(kFile)\n"
+            "n = new(#quellarin3d)\n"
+            "n.loadFile(kFile)\n"
+            "wearing = []\n"
+            "repeat with i = 1 to n.modelCount()\n"
+            "  if n.model(i).shader = n.shader(2) then wearing.add(n.model(i))\n"
+            "end repeat\n"
+            "put [n.shaderCount(), n.shader(2), wearing, n.camera(\"c\").overlay.count]",
+        {{"kFile", bundle / "w.w3d"}});
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(output, test.output) << test.change;
+  }
 }
 
 TEST(WorldSaving, ASaveThatFailsLeavesTheOldFileAsItWas) {

@@ -127,7 +127,7 @@ class CQLXShaderLitTexture final : public QLXShaderLitTexture, public QLXLayerSh
   QLXRESULT GetLayerTexture(uint32_t* textureId) override { return GetTexture(0, textureId); }
   QLXRESULT SetLayerTexture(uint32_t textureId) override { return SetTexture(0, textureId); }
   void SetLayerMaterial(uint32_t materialId) override { SetMaterialId(materialId); }
-  void SetLayerItemShader() override { layerItem_ = true; }
+  void SetLayerItemShader(bool itemShader) override { layerItem_ = itemShader; }
   bool IsLayerItemShader() const override { return layerItem_; }
   QLXRESULT GetChannelTexture(uint32_t key, uint32_t* out) override;
   QLXRESULT SetChannelTexture(uint32_t key, uint32_t id) override;

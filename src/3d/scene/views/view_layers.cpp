@@ -203,7 +203,7 @@ QLXRESULT CQLXView::InsertLayerItem(uint32_t layer, uint32_t n, uint32_t texture
     LayerItem& kept = items[std::min<size_t>(at, items.size() - 1)];
     if (!qlxFailed(addUnique(shaders.get(), kShaderNames[layer], made.get(), &kept.shaderId))) {
       if (const auto layerShader = qlxQuery<QLXLayerShader>(made)) {
-        layerShader->SetLayerItemShader();
+        layerShader->SetLayerItemShader(true);
         layerShader->SetLayerTexture(textureId);
         if (layerMaterial_) layerShader->SetLayerMaterial(layerMaterialId_);
       }
@@ -233,12 +233,17 @@ QLXRESULT CQLXView::RemoveLayerItem(uint32_t layer, uint32_t n) {
     graph->GetPalette(QLXPaletteType::Nodes, &nodes);
     graph->GetPalette(QLXPaletteType::Shaders, &shaders);
   }
-  // A shader that a script also gave to a model stays the model's; freed, its id would go to the next shader made.
-  // Nor is a shader deleted that is no longer the item's own: once a script deletes the item's shader, a shader it
-  // makes of the same name takes the same entry.
-  const auto own = itemShader(*item);
-  if (shaders && own && own->IsLayerItemShader() && !(graph && wornByAModel(*graph, item->shaderId)))
-    shaders->DeleteById(item->shaderId);
+  // A shader that a script also gave to a model stays the model's, from then on a shader of the world like any other
+  // (kept by its world file whether a model wears it or not); freed, its id would go to the next shader made. Nor is
+  // a shader deleted that is no longer the item's own: once a script deletes the item's shader, a shader it makes of
+  // the same name takes the same entry.
+  if (const auto own = itemShader(*item); shaders && own && own->IsLayerItemShader()) {
+    if (graph && wornByAModel(*graph, item->shaderId)) {
+      own->SetLayerItemShader(false);
+    } else {
+      shaders->DeleteById(item->shaderId);
+    }
+  }
   if (nodes) nodes->DeleteById(item->modelId);
   layerItems_[layer].erase(layerItems_[layer].begin() + (n - 1));
   return model ? model->RemoveFromParent() : qlx::kOk;

@@ -32,8 +32,9 @@ class QLXLayerShader : virtual public QLXUnknown {
   virtual QLXRESULT GetLayerTexture(uint32_t* textureId) = 0;
   virtual QLXRESULT SetLayerTexture(uint32_t textureId) = 0;
   virtual void SetLayerMaterial(uint32_t materialId) = 0;
-  // The shader of an overlay or backdrop item goes with its item, which no world file keeps.
-  virtual void SetLayerItemShader() = 0;
+  // The shader of an overlay or backdrop item goes with its item, which no world file keeps. One that a model still
+  // wears when its item goes stays in the world as any other shader.
+  virtual void SetLayerItemShader(bool itemShader) = 0;
   virtual bool IsLayerItemShader() const = 0;
 };
 
