@@ -126,6 +126,12 @@ TEST(Camera, OverlaysAndBackdropsAreEditedByPlace) {
       {withCamera(texture + "c.addOverlay(t, point(0, 0), 0);m.deleteShader(2);s = m.newShader(\"OverlayShader-copy1\","
                             "#standard);c.removeOverlay(1);put [m.shaderCount(), s]"),
        "[2, shader(\"OverlayShader-copy1\")]"},
+      // A deleted camera's entries go with it, each as its removal takes it.
+      {withCamera(texture + "c = m.newCamera(\"c\");c.addOverlay(t, point(0, 0), 0);c.addBackdrop(t, point(0, 0), 0);"
+                            "c.addBackdrop(t, point(0, 0), 0);b = m.newModel(\"b\", m.newModelResource(\"r\", #box));"
+                            "b.shader = m.shader(3);put m.shaderCount();m.deleteCamera(\"c\");"
+                            "put [m.shaderCount(), m.shader(2), b.shader, m.model(\"Backdrop-copy3\")]"),
+       "4 | [2, shader(\"BackdropShader-copy2\"), shader(\"BackdropShader-copy2\"), VOID]"},
   });
 }
 

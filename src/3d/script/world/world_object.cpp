@@ -325,8 +325,14 @@ ZunResult CZun3dWorld::deleteNode(Family3d family, uint32_t id) {
       if (!shared) deleteEntry(*resources, resourceId);
     }
   }
-  // Every chain of cameras that went through a deleted camera goes on past it.
+  // Every chain of cameras that went through a deleted camera goes on past it. Its overlays and backdrops go with
+  // it, as each would go when removed, leaving a shader that a model wears.
   if (const auto gone = qlxQuery<QLXView>(node)) {
+    for (uint32_t layer = 0; layer < kLayerCount; ++layer) {
+      uint32_t count = 0;
+      gone->GetLayerItemCount(layer, &count);
+      for (; count > 0; --count) gone->RemoveLayerItem(layer, count);
+    }
     Ref<QLXView> after;
     gone->GetChainedView(&after);
     for (const uint32_t other : heldIds(*entries)) {
