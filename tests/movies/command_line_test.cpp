@@ -137,7 +137,8 @@ TEST(CommandLine, AHeadlessRunEndsWhenItsTicksRunOutInAScriptThatNeverEnds) {
 }
 
 // JavaScript that calls itself without end is stopped by its error of too much recursion within the stack that the
-// player was started with, a small one too, and the script that caught it goes on.
+// player was started with, a small one too, and the script that caught it goes on. A stack without a limit, which
+// would grow until the machine's memory ran out, is given a bounded room.
 TEST(CommandLine, JavaScriptCallingItselfWithoutEndStopsWithinTheStackThePlayerHas) {
   TestBundle bundle;
   bundle.author("deep.vmov",
@@ -146,11 +147,11 @@ TEST(CommandLine, JavaScriptCallingItselfWithoutEndStopsWithinTheStackThePlayerH
                   "function startMovie() { try { deeper(); } catch (e) { put(e); } put('after'); }\n"
                   "function deeper() { return 1 + deeper(); }"}});
   bundle.write("deep/ruvi.ini", "[Movies]\n1=../deep.vmov\n");
-  for (const int kilobytes : {2048, 8192}) {
+  for (const char* const limit : {"2048", "8192", "unlimited"}) {
     EXPECT_TRUE(
-        bundle.run(fmt::format("ulimit -s {} && '{}' --headless --ticks 5 deep >out.txt", kilobytes, RUVI_PROGRAM)))
-        << kilobytes;
-    EXPECT_EQ(bundle.read("out.txt"), "// InternalError: too much recursion \n// after \n") << kilobytes;
+        bundle.run(fmt::format("ulimit -s {} && '{}' --headless --ticks 30 deep >out.txt", limit, RUVI_PROGRAM)))
+        << limit;
+    EXPECT_EQ(bundle.read("out.txt"), "// InternalError: too much recursion \n// after \n") << limit;
   }
 }
 

@@ -2,6 +2,7 @@
 #include "platform/base/stack_size.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <limits>
@@ -15,6 +16,16 @@ struct Stack {
   size_t size = 0;
 };
 
+// The room taken for a stack that has no limit. Such a stack grows for as long as there is memory, and the system
+// tells as its size all the address space beneath it, so a script that calls itself without end would take every
+// byte the machine has before it met its end.
+constexpr size_t kUnlimitedStack = size_t{64} << 20;
+
+bool stackUnlimited() {
+  rlimit limit{};
+  return getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur == RLIM_INFINITY;
+}
+
 // This thread's stack. The main thread's stack is as large as its limit allows, and is told so.
 Stack threadStack() {
   pthread_attr_t attributes;
@@ -23,7 +34,10 @@ Stack threadStack() {
   size_t size = 0;
   const bool known = pthread_attr_getstack(&attributes, &lowest, &size) == 0;
   pthread_attr_destroy(&attributes);
-  return known ? Stack{reinterpret_cast<uintptr_t>(lowest), size} : Stack{};
+  if (!known) return {};
+  const uintptr_t top = reinterpret_cast<uintptr_t>(lowest) + size;
+  if (size > kUnlimitedStack && stackUnlimited()) size = kUnlimitedStack;
+  return {top - size, size};
 }
 
 const Stack& ownStack() {
