@@ -138,7 +138,8 @@ TEST(CommandLine, AHeadlessRunEndsWhenItsTicksRunOutInAScriptThatNeverEnds) {
 
 // JavaScript that calls itself without end is stopped by its error of too much recursion within the stack that the
 // player was started with, a small one too, and the script that caught it goes on. A stack without a limit, which
-// would grow until the machine's memory ran out, is given a bounded room.
+// would grow until the machine's memory ran out, is given a bounded room. A stack too small to enter the engine at
+// all plays no JavaScript, and the player says so, naming the script.
 TEST(CommandLine, JavaScriptCallingItselfWithoutEndStopsWithinTheStackThePlayerHas) {
   TestBundle bundle;
   bundle.author("deep.vmov",
@@ -147,11 +148,23 @@ TEST(CommandLine, JavaScriptCallingItselfWithoutEndStopsWithinTheStackThePlayerH
                   "function startMovie() { try { deeper(); } catch (e) { put(e); } put('after'); }\n"
                   "function deeper() { return 1 + deeper(); }"}});
   bundle.write("deep/ruvi.ini", "[Movies]\n1=../deep.vmov\n");
-  for (const char* const limit : {"2048", "8192", "unlimited"}) {
-    EXPECT_TRUE(
-        bundle.run(fmt::format("ulimit -s {} && '{}' --headless --ticks 30 deep >out.txt", limit, RUVI_PROGRAM)))
+  const std::string caught = "// InternalError: too much recursion \n// after \n";
+  const struct {
+    const char* limit;
+    std::string output, error;
+  } cases[] = {
+      {"1024", "", "Script error 127: Calls or values are nested too deeply\n  in member 1 of castLib 1\n"},
+      {"2048", caught, ""},
+      {"8192", caught, ""},
+      {"unlimited", caught, ""},
+  };
+  for (const auto& [limit, output, error] : cases) {
+    EXPECT_EQ(bundle.run(fmt::format("ulimit -s {} && '{}' --headless --ticks 30 deep >out.txt 2>errors.txt", limit,
+                                     RUVI_PROGRAM)),
+              error.empty())
         << limit;
-    EXPECT_EQ(bundle.read("out.txt"), "// InternalError: too much recursion \n// after \n") << limit;
+    EXPECT_EQ(bundle.read("out.txt"), output) << limit;
+    EXPECT_EQ(bundle.read("errors.txt"), error) << limit;
   }
 }
 

@@ -10,11 +10,13 @@
 #include <js/PropertyAndElement.h>
 #include <js/SourceText.h>
 
+#include "platform/resources/resources.h"
 #include "player/javascript/crossing.h"
 #include "player/javascript/host_objects.h"
 #include "script/compiler/compile.h"
 #include "script/compiler/emitter.h"
 #include "script/core/vocabulary.h"
+#include "script/trace/upcalls.h"
 #include "script/upcalls.h"
 
 namespace ruvi {
@@ -139,10 +141,24 @@ bool collectFunctions(JSContext* cx, JS::HandleObject scope, LoadedScript& scrip
   return true;
 }
 
+// An error raised on the way into the engine, as when too little of the stack is left to enter it, while the script
+// is loaded and no handler runs whose report would name its line: the script is named, or it would be lost unseen.
+void reportUnloaded(VmContext& vm, ScriptBlock& block) {
+  if (!vm.failed() || vm.errorReported || vm.runningScript()) return;
+  const int number = static_cast<int>(vm.error);
+  zvq_SetLastErrorNumber(number);
+  plr_ReportError(vm, kRunErrorTexts, number);
+  plr_ReportErrorText(vm, &block, res_GetString(kRunErrorTexts + number), "", "", true, number, -1);
+  vm.errorReported = true;
+}
+
 // Runs the source, and answers its functions.
 std::optional<std::vector<FoundFunction>> load(VmContext& vm, ScriptBlock& block, std::string_view source) {
   const JsEntry entry(vm);
-  if (!entry) return std::nullopt;
+  if (!entry) {
+    reportUnloaded(vm, block);
+    return std::nullopt;
+  }
   JSContext* cx = entry.cx();
   const JS::RootedObject movie(cx, jsb_MovieObject(vm, cx));
   const JS::RootedObject scope(cx, movie ? JS_NewPlainObject(cx) : nullptr);
