@@ -661,6 +661,51 @@ TEST_F(SoundObjects, ATimeSetOrARewindLateInALoopKeepsTheClockInTheLoop) {
   }
 }
 
+// A second time set, or a rewind, before the first has been heard leaves the clock with what is heard from the last
+// place on. Each is tried a tick apart, so that what the channel keeps ends before or after the millisecond it was
+// flushed in. Before, the first shift was counted again: currentTime read 350 ms ahead of the sound after 1100 and
+// then 1500 were set at 750, and the cues came that far early. After a rewind in the second pass and a time set, the
+// reads went round one pass fewer than the clock waited for, and the sound object never finished.
+TEST_F(SoundObjects, TwoTimeSetsInARowKeepTheClockWithWhatIsHeard) {
+  for (const char* statements :
+       {"sound(1).currentTime = 1100\nsound(1).currentTime = 1500", "sound(1).currentTime = 1500\nsound(1).rewind()",
+        "sound(1).rewind()\nsound(1).currentTime = 1500"}) {
+    for (int ticks = 60; ticks < 64; ++ticks) {
+      SCOPED_TRACE(fmt::format("{} after {} ticks", statements, ticks));
+      run("sound(1).play([#member: member(\"long\"), #loopCount: 3, #loopStartTime: 1000, #loopEndTime: 2000])");
+      session_.tick(ticks);
+      run(statements);
+      play(300);
+      // The frames count on from 1 and go round every 32,000: the clock's frame is compared on that round.
+      const auto clockFrame = static_cast<int64_t>(std::stod(run("put sound(1).currentTime")) * kRate / 1000);
+      int64_t off = (clockFrame - (sink_.back() - 1)) % 32000;
+      if (off < -16000) off += 32000;
+      if (off >= 16000) off -= 32000;
+      EXPECT_LE(std::abs(off) * 1000.0 / kRate, 2);
+      run("sound(1).stop()");
+      session_.tick(3);
+    }
+  }
+  std::vector<int> expected = frames(500, 2000);
+  std::ranges::copy(frames(1000, 2000), std::back_inserter(expected));
+  std::ranges::copy(frames(1000, 3000), std::back_inserter(expected));
+  for (int ticks = 160; ticks < 164; ++ticks) {
+    SCOPED_TRACE(fmt::format("a rewind and a time set after {} ticks", ticks));
+    run("sound(1).play([#member: member(\"long\"), #loopCount: 3, #loopStartTime: 1000, #loopEndTime: 2000])");
+    session_.tick(ticks);
+    play(0);
+    const size_t cut = heard_.size();
+    run("sound(1).rewind()\nsound(1).currentTime = 500");
+    for (int step = 0; step < 80 && run("put sound(1).isBusy()") == "1"; ++step) play(100);
+    EXPECT_TRUE(
+        std::equal(heard_.begin() + static_cast<ptrdiff_t>(cut), heard_.end(), expected.begin(), expected.end()))
+        << heard_.size() - cut << " frames heard after the rewind, " << expected.size() << " expected";
+    EXPECT_EQ(run("put sound(1).status"), "0");
+    run("sound(1).stop()");
+    session_.tick(3);
+  }
+}
+
 // Broken once all its passes have been heard, in the sound's tail, a loop leaves the sound to play on to its end.
 TEST_F(SoundObjects, ALoopBrokenAfterItsLastPassLeavesTheTailAsItIs) {
   run("sound(1).play([#member: member(\"long\"), #loopCount: 3, #loopStartTime: 1000, #loopEndTime: 2000])");

@@ -737,11 +737,14 @@ uint32_t CSoundChannel::flush() {
 
 // The channel still plays what it kept before a flush; once that is heard, the sound's time moves from where the
 // kept data ends to where the source now stands. Where the kept data ends is read on the clock: the source's place
-// less what was dropped would be a whole loop early once the reads have gone back to the loop's start.
+// less what was dropped would be a whole loop early once the reads have gone back to the loop's start. Where an
+// earlier rewind or seek has still to take effect, what is kept past its mark comes from the place it went to, which
+// its pending shift already counts: the new shift goes from there, and the one mark is moved to the later end.
 void CSoundChannel::adjustAfterFlush(double after) {
-  const double kept = SoundTime(handedTime_);
+  const double keptOnClock = SoundTime(handedTime_);
+  const double kept = adjustmentMark_ != 0 ? keptOnClock + pendingAdjustment_ : keptOnClock;
   pendingAdjustment_ += after - kept;
-  const uint32_t mark = whole(ChannelTimeOf(kept));
+  const uint32_t mark = whole(ChannelTimeOf(keptOnClock));
   if (mark == 0) {
     // Nothing was heard nor kept, as when a sound is sought before it has begun to sound: the time moves at once,
     // since a mark that waits for the channel to play on would never come to a sound sought to its end.
@@ -839,9 +842,9 @@ ZunResult CSoundChannel::Seek(double soundTime) {
   flush();
   if (const ZunResult result = current_->SetPos(byte); failed(result)) return result;
   // The flush may have dropped reads that had gone back to the loop's start: the reads make the passes that the
-  // clock has still to count, this one included.
+  // clock has still to count, this one included, all of them after a rewind that has still to take effect.
   if (copy_.loopCount > 1 && current_->brokenLoopPlays() == 0) {
-    current_->setLoopsLeft(std::max<int64_t>(copy_.loopCount - passes_, 1));
+    current_->setLoopsLeft(std::max<int64_t>(copy_.loopCount - (pendingRestart_ ? 0 : passes_), 1));
   }
   const double after = current_->SourceTime();
   if (status_ == QueueStatus::Loading) return kOk;
