@@ -409,6 +409,27 @@ TEST(TextSprites, TheArrowsStepOverWhatIsDrawnAsOneCharacter) {
   }
 }
 
+// A click over what the text draws as one character from several, an emoji with its skin tone or a flag, puts the
+// caret at its nearer edge, and a letter typed there goes in beside it whole. Without an emoji font each of its
+// characters is drawn as a box of its own: at 40 points the emoji's two run from x = 43 to 120 on the stage and the
+// flag's from 159 to 236. Before, the click was weighed against the first character's share of the width alone, so a
+// click just left of the emoji's middle went after it and one over its right quarter before it.
+TEST(TextSprites, AClickOverWhatIsDrawnAsOneCharacterTakesItsNearerEdge) {
+  const std::string_view text = "x\U0001F44D\U0001F3FDy \U0001F1EB\U0001F1F7z";
+  const std::pair<int, const char*> cases[] = {
+      {75, "xX\U0001F44D\U0001F3FDy \U0001F1EB\U0001F1F7z"},  {90, "x\U0001F44D\U0001F3FDXy \U0001F1EB\U0001F1F7z"},
+      {115, "x\U0001F44D\U0001F3FDXy \U0001F1EB\U0001F1F7z"}, {190, "x\U0001F44D\U0001F3FDy X\U0001F1EB\U0001F1F7z"},
+      {225, "x\U0001F44D\U0001F3FDy \U0001F1EB\U0001F1F7Xz"},
+  };
+  for (const auto& [x, typed] : cases) {
+    SCOPED_TRACE(x);
+    TextInPlay movie(fmt::format("m.text = \"{}\"\nm.width = 600\nm.editable = 1", text), kPutTextOnKeyUp);
+    movie.player.click({x, 55});
+    movie.player.key(0, 'X');
+    EXPECT_EQ(movie.player.output(), fmt::format("\"{}\"", typed));
+  }
+}
+
 // Option with an arrow steps by words over what the text draws as one character, and a letter typed next goes in
 // beside it: a heart with its variation selector and a family of emoji joined by joiners stand between words whole,
 // and a letter's accent stays in its word. Before, a word step stopped between the heart and its selector and at each
@@ -2161,4 +2182,5 @@ TEST(TextSprites, CloseTheKeyboardOverlayWhenTheSpriteGoes) {
 }
 
 }  // namespace
+
 }  // namespace ruvi

@@ -32,6 +32,30 @@ size_t sequenceLength(std::string_view text, size_t at) {
   return length;
 }
 
+// Where the glyphs of the bytes [first, end) are drawn on the line, in Pango units from its start: the leftmost and
+// the rightmost edge. Pango measures the characters of one glyph cluster as equal shares of it, which for an emoji with
+// its skin tone or a flag whose font draws its parts as glyphs of their own is only the first glyph: the glyphs say it
+// whole. False when none of them is on the line.
+bool glyphSpan(PangoLayoutLine* line, int first, int end, int& left, int& right) {
+  bool found = false;
+  int x = 0;
+  for (GSList* node = line->runs; node; node = node->next) {
+    const auto* run = static_cast<const PangoGlyphItem*>(node->data);
+    const PangoGlyphString* glyphs = run->glyphs;
+    for (int g = 0; g < glyphs->num_glyphs; ++g) {
+      const int width = glyphs->glyphs[g].geometry.width;
+      const int byte = run->item->offset + glyphs->log_clusters[g];
+      if (byte >= first && byte < end) {
+        left = found ? std::min(left, x) : x;
+        right = found ? std::max(right, x + width) : x + width;
+        found = true;
+      }
+      x += width;
+    }
+  }
+  return found;
+}
+
 PangoTabAlign tabAlign(LineTabKind kind) {
   switch (kind) {
     case LineTabKind::Center: return PANGO_TAB_CENTER;
@@ -471,7 +495,19 @@ int64_t LineLayout::charAt(double x, double y) const {
   PangoRectangle own;
   pango_layout_line_get_extents(pangoLine, nullptr, &own);
   const double origin = line.left - fromPango(own.x);
-  pango_layout_line_x_to_index(pangoLine, toPango(x - origin), &byte, &trailing);
+  const int at = toPango(x - origin);
+  pango_layout_line_x_to_index(pangoLine, at, &byte, &trailing);
+  // Over what is drawn as one character from several, the nearer of its edges.
+  int64_t first = 0, last = 0;
+  clusterBounds(charOfByte(byte), first, last);
+  int left = 0, right = 0;
+  if (last - first > 1 &&
+      glyphSpan(pangoLine, static_cast<int>(byteOf(first)), static_cast<int>(byteOf(last)), left, right)) {
+    int leading = 0;
+    pango_layout_line_index_to_x(pangoLine, static_cast<int>(byteOf(first)), FALSE, &leading);
+    const int far = std::abs(leading - left) <= std::abs(leading - right) ? right : left;
+    return std::clamp(std::abs(at - leading) <= std::abs(at - far) ? first : last, line.start, line.end);
+  }
   return std::clamp(charOfByte(byte) + trailing, line.start, line.end);
 }
 
@@ -512,6 +548,20 @@ LineRect LineLayout::charRect(int64_t index) const {
     box.width = pango_->extents[at].x + trailing - box.x;
   } else {
     pango_layout_index_to_pos(pango_->layout.get(), byte, &box);
+    // A character drawn as one with others has the box of all of them.
+    int64_t first = 0, last = 0;
+    clusterBounds(index, first, last);
+    int left = 0, right = 0;
+    if (last - first > 1 &&
+        glyphSpan(pango_->lines[at], static_cast<int>(byteOf(first)), static_cast<int>(byteOf(last)), left, right)) {
+      // The glyphs are measured from the line's start, the layout's boxes from its own: the cluster's leading edge,
+      // which both give, relates them.
+      int leading = 0;
+      pango_layout_line_index_to_x(pango_->lines[at], static_cast<int>(byteOf(first)), FALSE, &leading);
+      pango_layout_index_to_pos(pango_->layout.get(), static_cast<int>(byteOf(first)), &box);
+      box.x += left - leading;
+      box.width = right - left;
+    }
   }
   const double a = lineOffsets_[at] + fromPango(box.x);
   const double b = a + fromPango(box.width);
