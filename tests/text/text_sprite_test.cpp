@@ -430,6 +430,33 @@ TEST(TextSprites, AClickOverWhatIsDrawnAsOneCharacterTakesItsNearerEdge) {
   }
 }
 
+// A double click on a flag that stands after a blank or at the start selects the whole flag, as it does an emoji
+// with its skin tone there. Before, the one character taken where no word is found stopped inside the flag's first
+// letter and nothing was selected.
+TEST(TextSprites, ADoubleClickOnAFlagSelectsIt) {
+  constexpr uint8_t kF1Key = 122;
+  const struct {
+    const char* text;
+    int x;
+    const char* selection;
+  } cases[] = {
+      {"x\U0001F44D\U0001F3FDy \U0001F1EB\U0001F1F7z", 170, "[5, 7]"},
+      {"\U0001F1EB\U0001F1F7 z", 30, "[0, 2]"},
+      {"x \U0001F44D\U0001F3FD z", 70, "[2, 4]"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.text);
+    TextInPlay movie(fmt::format("m.text = \"{}\"\nm.width = 600\nm.editable = 1", test.text),
+                     "on keyUp\n  put member(\"note\").selection\nend");
+    HeadlessPlayer& player = movie.player;
+    player.click({test.x, 55});
+    player.post({.type = EventType::TouchBegan, .point = {test.x, 55}, .doubleClick = true});
+    player.post({.type = EventType::TouchEnded, .point = {test.x, 55}});
+    player.key(kF1Key, 0);
+    EXPECT_EQ(player.output(), test.selection);
+  }
+}
+
 // Option with an arrow steps by words over what the text draws as one character, and a letter typed next goes in
 // beside it: a heart with its variation selector and a family of emoji joined by joiners stand between words whole,
 // and a letter's accent stays in its word. Before, a word step stopped between the heart and its selector and at each

@@ -127,10 +127,24 @@ void ste_FindBounds(SteDocument& document, int64_t a, uint64_t flags, int64_t& s
     }
   }
   if (start == end) {
+    // The unit taken where no word was found is a whole character, all of what the text draws as one: a flag, an
+    // emoji with its skin tone, a letter with its accent, each of several characters of several bytes.
+    const auto drawnAsOne = [&](int64_t at, int64_t& first, int64_t& last) {
+      first = last = at;
+      ste_ViewCharBounds(document, at, first, last);
+      first = std::min(first, at);
+      last = std::max({last, at + static_cast<int64_t>(txt_CharLength(ste_ByteAt(document, at)))});
+    };
+    int64_t first = 0, last = 0;
     if (preferBackward) {
       if (a > 0) start = std::max<int64_t>(0, start - unit);
+      if (a > 0 && unit == 1) {
+        drawnAsOne(ste_CharStart(document, start), first, last);
+        start = first;
+      }
     } else if (a < length) {
-      end = std::min(length, end + unit);
+      if (unit == 1) drawnAsOne(end, first, last);
+      end = std::min(length, unit == 1 ? last : end + unit);
     }
   }
   start = ste_CharStart(
