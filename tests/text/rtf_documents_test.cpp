@@ -1032,6 +1032,39 @@ TEST(RtfDocuments, ATableIsWrittenAsWideAsItIsDrawn) {
   }
 }
 
+// A table narrower than the text whose cells all give their widths is written where the member draws it, centred or
+// put right, its cells as wide as they were given, and our reader draws it there again (its fill a point in from the
+// cell's edge). 200 points in 400 stand at 100 centred and at 200 put right. Before, every such row was written at the
+// left margin and read back there.
+TEST(RtfDocuments, ATableNarrowerThanTheTextIsWrittenWhereItIsDrawn) {
+  const struct {
+    const char* align;
+    const char* row;
+    const char* drawn;  // where the first cell's fill starts in the member and in one that read its export
+  } cases[] = {
+      {"center", "\\trowd \\trleft2000 \\clcbpat1\\cellx3600 \\clcbpat2\\cellx6000 \\intbl", "100\n101"},
+      {"right", "\\trowd \\trleft4000 \\clcbpat1\\cellx5600 \\clcbpat2\\cellx8000 \\intbl", "200\n201"},
+      {"left", "\\trowd \\clcbpat1\\cellx1600 \\clcbpat2\\cellx4000 \\intbl", "0\n1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.align);
+    const std::string said = authored(
+        "m = new(#text)\nm.width = 400\nm.html = \"<table width=200 align=\" & kAlign & \"><tr><td width=80 "
+        "bgcolor=red>a</td><td width=120 bgcolor=blue>b</td></tr></table>\"\n"
+        "n = new(#text)\nn.width = 400\nn.rtf = m.rtf\nrepeat with drawn in [m, n]\n  img = drawn.image\n"
+        "  x = 0\n  repeat while x < img.width and img.getPixel(x, 5) <> rgb(255, 0, 0)\n    x = x + 1\n"
+        "  end repeat\n  put x\nend repeat\nput m.rtf",
+        {{"kAlign", c.align}});
+    const size_t split = said.find("\n\"{");
+    ASSERT_NE(split, std::string::npos) << said;
+    EXPECT_EQ(said.substr(0, split), c.drawn);
+    const size_t row = said.find("\\trowd");
+    ASSERT_NE(row, std::string::npos) << said;
+    const size_t end = said.find("\\intbl", row);
+    EXPECT_EQ(said.substr(row, end + 6 - row), c.row);
+  }
+}
+
 // A font's name beyond ASCII is written in Unicode words, which every reader takes whatever the header's code page,
 // where its UTF-8 bytes went as escapes of that code page; a name read in the code page of the font's character set
 // goes out the same way.

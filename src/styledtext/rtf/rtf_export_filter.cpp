@@ -389,14 +389,17 @@ void SteRTFExportFilter::PutRowFormat(const SteParagraphRecord& format) {
   // a table narrower than the text stands where its alignment puts it. The shares above stand in only where
   // nothing is laid out.
   std::vector<double> drawn;
-  if (allSized || nestDepth_ > 0 || !ste_ViewRowCellEdges(document(), writingAt_, drawn) ||
+  if (nestDepth_ > 0 || !ste_ViewRowCellEdges(document(), writingAt_, drawn) ||
       static_cast<int64_t>(drawn.size()) != written + 1) {
     drawn.clear();
   }
-  const auto drawnTwips = [&](size_t edge) { return std::llround(std::max(drawn[edge], 0.0) * kTwipsPerPoint); };
   // Cell edges are measured from the text's left edge, so a row that does not begin there says where it stands
-  // and its edges count from there.
+  // and its edges count from there. A row whose cells all give their widths keeps them, and stands where the text
+  // draws it: a table narrower than the text, centred or put right, is not at the left indent.
   int64_t right = std::max<int64_t>(format.leftIndent, 0);
+  if (allSized && !drawn.empty()) right = std::max<int64_t>(right, std::llround(drawn.front()));
+  if (allSized) drawn.clear();
+  const auto drawnTwips = [&](size_t edge) { return std::llround(std::max(drawn[edge], 0.0) * kTwipsPerPoint); };
   if (!drawn.empty()) {
     if (drawnTwips(0) > 0) word(RtfTable::Trleft, drawnTwips(0), true);
   } else if (right > 0) {
