@@ -1106,6 +1106,26 @@ TEST(Events, APressPastTheEndOfAnEditedLineStaysOnThatLine) {
   EXPECT_EQ(player.output(), "\"abcx\"");
 }
 
+// A double click past the end of an edited line selects the return that ends it, a word by itself as a space is, and
+// the line is marked from its text to the field's right edge, so the key typed next, which takes the return's place
+// and joins the lines, replaces what shows as selected. Nothing of the next line is marked.
+TEST(Events, ADoubleClickPastALinesEndShowsItsReturnSelected) {
+  TestBundle bundle;
+  ASSERT_EQ(authorEditedField(bundle, R"(    f = new(#field)
+    f.text = "abc" & RETURN & "de"
+    f.rect = rect(0, 0, 300, 60))",
+                              {{"kMovie", "on keyUp\nput the selStart, the selEnd, member(3).line[1]\nend"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  clickAt(player, {250, 15}, false);
+  clickAt(player, {250, 15}, true);
+  player.tick(2);
+  for (const int x : {60, 250, 308}) EXPECT_NE(player.pixel(x, 15), 0xFFFFFFu) << x;
+  EXPECT_EQ(player.pixel(250, 40), 0xFFFFFFu);
+  player.key(0, 'x');
+  EXPECT_EQ(player.output(), "4 4 \"abcxde\"");
+}
+
 // A script that changes the text of the field being edited moves its caret to just after the change; the selStart
 // and selEnd read the caret where it now is, and the next key types there. A selected range stays selected.
 TEST(Events, AScriptsChangeToAnEditedFieldMovesTheCaretThatTheSelectionReads) {

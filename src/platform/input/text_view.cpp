@@ -377,8 +377,13 @@ void TextView::draw(const Surface& window) {
     if (row.bottom > look_.frame.top && row.top < look_.frame.bottom) shown.push_back(index);
   }
 
-  // All the selection comes first, since descenders reach into the next line.
-  for (const int index : shown) fill(context, span(index, selectionStart(), selectionEnd()), kSelectionColor);
+  // All the selection comes first, since descenders reach into the next line. A line whose end is selected is marked
+  // on to the right edge, so that a selected return, which has no width, shows where a key typed next would go.
+  for (const int index : shown) {
+    GfxRect mark = span(index, selectionStart(), selectionEnd());
+    if (selectionStart() <= lines_[index].end && selectionEnd() > lines_[index].end) mark.right = look_.frame.right;
+    fill(context, mark, kSelectionColor);
+  }
   for (const int index : shown) {
     const Line& line = lines_[index];
     GfxRect underline = span(index, caret_ - composed_, caret_);
