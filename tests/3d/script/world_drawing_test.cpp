@@ -132,6 +132,24 @@ TEST(WorldDrawing, FogBlendsTheLitColourClampedToOne) {
   }
 }
 
+// Fog switched on with its defaults, exponential to 1000, leaves exp(-ln 100 * 250 / 1000) = 0.3162 of the white
+// face 250 from the eye and gives the rest to the fog's blue, (80.6, 80.6, 255), as the camera made and as it reads
+// back from a world file. Before, the camera made drew no fog at all until a save and a load gave it its density.
+TEST(WorldDrawing, FogOnWithItsDefaultsShowsAsItDoesOnceSaved) {
+  const char* kWhite =
+      "  s = w.newShader(\"lit\", #standard)\n"
+      "  s.texture = void\n"
+      "  s.emissive = rgb(255, 255, 255)\n"
+      "  s.ambient = rgb(0, 0, 0)\n"
+      "  s.diffuse = rgb(0, 0, 0)\n"
+      "  s.specular = rgb(0, 0, 0)\n";
+  for (const std::string again : {"", "  w.savew3d(f)\n  w.resetWorld()\n  w.loadFile(f)\n"}) {
+    SCOPED_TRACE(again);
+    PlayedWorld world(litBoxUnderFog(kWhite, "  f = the moviePath & \"fog.w3d\"\n" + again));
+    expectShown(world, "", {{200, 175, 0x5151FF}});
+  }
+}
+
 // Passes drawn over the first under the same fog take the fog once: half of (100, 0, 0) lit plus (128, 128, 128)
 // added by the first layer, half of the fog's blue, is (114, 64, 191.5). A highlight's pass, drawn where the shader
 // shines, adds no blue where no light gives a highlight, and a white layer that modulates in a pass of its own changes

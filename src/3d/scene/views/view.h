@@ -136,7 +136,12 @@ class QLXView : virtual public QLXNode, virtual public QLXViewLink, virtual publ
 
 class CQLXView final : public CQLXNode, public QLXView {
  public:
-  CQLXView() { updateThroughObject(); }
+  // The fog's density follows its mode and far distance from the start, as after any change of them and as a view
+  // read from a world file has it: fog switched on with the defaults shows as it will once the world is saved.
+  CQLXView() {
+    updateThroughObject();
+    updateFogDensity();
+  }
   ~CQLXView() override;
 
   // QLXNode, where the view differs.

@@ -113,7 +113,7 @@ TEST_F(ViewWorld, ANewViewHasItsDefaults) {
   fresh->GetClearEnabled(clearvalue::kColor, &on);
   EXPECT_TRUE(on);
   EXPECT_EQ(fresh->GetFogMode(), fogmode::kExponential);
-  EXPECT_EQ(fresh->GetFogDensity(), 0);
+  EXPECT_FLOAT_EQ(fresh->GetFogDensity(), 4.6051702f / 1000);
   EXPECT_EQ(fresh->GetFogFar(), 1000);
   std::string label;
   EXPECT_EQ(fresh->GetViewLabel(&label), qlx::kNotInitialised);
