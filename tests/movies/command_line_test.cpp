@@ -168,6 +168,35 @@ TEST(CommandLine, JavaScriptCallingItselfWithoutEndStopsWithinTheStackThePlayerH
   }
 }
 
+// A handler in JavaScript that sends its own message again without end is stopped by the nesting guard, and the
+// error names the line of JavaScript that sent it, whichever language started the chain, and the player ends with a
+// failure.
+TEST(CommandLine, AMessageThatJavaScriptSendsWithoutEndIsReportedAtItsLine) {
+  const std::string ormelStart =
+      "on enterFrame\nglobal sent\nif not sent then\nsent = 1\nsendSprite(1, #poke, 1)\nend if\nend";
+  const std::string javaScriptStart =
+      "//\nfunction enterFrame() { if (!_global.sent) { _global.sent = 1; sprite(1).poke(1); } }";
+  const struct {
+    std::string start, send;
+  } cases[] = {
+      {ormelStart, "_movie.sendSprite(1, symbol('poke'), n + 1);"},
+      {javaScriptStart, "_movie.sendSprite(1, symbol('poke'), n + 1);"},
+      {javaScriptStart, "_movie.sendAllSprites(symbol('poke'), n + 1);"},
+  };
+  for (const auto& [start, send] : cases) {
+    SCOPED_TRACE(start + "\n" + send);
+    TestBundle bundle;
+    ASSERT_EQ(authorSpriteMovie(bundle, "a.vmov",
+                                {{"kFrame", start}, {"kSprite", "//\nfunction poke(me, n) {\n  " + send + "\n}"}}),
+              "");
+    bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+    EXPECT_FALSE(bundle.run(fmt::format("'{}' --headless --ticks 5 . >out.txt 2>errors.txt", RUVI_PROGRAM)));
+    EXPECT_EQ(bundle.read("errors.txt"),
+              "Script error 127: Calls or values are nested too deeply\n  in member 3 of castLib 1, line 3\n    " +
+                  send + "\n");
+  }
+}
+
 // What only some movies need, JavaScript and secure connections, lies in modules beside the player, opened on first
 // use. A copy of the player that has none beside it plays the same movie on: its script in JavaScript fails to
 // compile with an error that names the missing module, and an https address fails as a secure connection that cannot
