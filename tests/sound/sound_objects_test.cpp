@@ -706,6 +706,52 @@ TEST_F(SoundObjects, TwoTimeSetsInARowKeepTheClockWithWhatIsHeard) {
   }
 }
 
+// A time set that crosses the loop's start in its first pass begins the pass there, or takes it back: loopsRemaining
+// counts it as the sound playing there would have, the clock goes through the loop's three passes and on to the end,
+// and a sound queued after it begins and ends. Before, the pass was counted only when the clock met the loop's start:
+// set from 750 to 1500, loopsRemaining read 3 in the first pass and the clock stood a pass behind, so the queued sound
+// never began and the sound object never finished; set back to 1000 or 500 after the start, the pass was counted
+// twice and the clock ran past the sound's end, to 3,999 ms.
+TEST_F(SoundObjects, ATimeSetAcrossTheLoopsStartCountsTheFirstPassThere) {
+  const struct {
+    int ticks;  // the channel starts 250 ms after the call, and a tick is 16.7 ms
+    const char* statement;
+    std::vector<std::string> remaining;
+  } cases[] = {
+      {60, "sound(1).currentTime = 1500", {"2", "1", "0"}},
+      {100, "sound(1).currentTime = 1000", {"2", "1", "0"}},
+      {87, "sound(1).currentTime = 500", {"3", "2", "1", "0"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fmt::format("{} after {} ticks", c.statement, c.ticks));
+    run("sound(1).play([#member: member(\"long\"), #loopCount: 3, #loopStartTime: 1000, #loopEndTime: 2000])");
+    session_.tick(c.ticks);
+    run(c.statement);
+    run("sound(1).queue(member(\"short\"))");
+    std::vector<std::string> remaining;
+    double latest = 0;
+    bool followed = false;
+    for (int step = 0; step < 120 && run("put sound(1).isBusy()") == "1"; ++step) {
+      play(50);
+      if (run("put sound(1).member = member(\"short\")") == "1") {
+        followed = true;
+        continue;
+      }
+      remaining.push_back(run("put sound(1).loopsRemaining"));
+      latest = std::max(latest, std::stod(run("put sound(1).currentTime")));
+    }
+    const auto [repeated, end] = std::ranges::unique(remaining);
+    remaining.erase(repeated, end);
+    EXPECT_EQ(remaining, c.remaining);
+    EXPECT_GE(latest, 2900);
+    EXPECT_LE(latest, 3000);
+    EXPECT_TRUE(followed);
+    EXPECT_EQ(run("put sound(1).status"), "0");
+    run("sound(1).stop()");
+    session_.tick(3);
+  }
+}
+
 // Broken once all its passes have been heard, in the sound's tail, a loop leaves the sound to play on to its end.
 TEST_F(SoundObjects, ALoopBrokenAfterItsLastPassLeavesTheTailAsItIs) {
   run("sound(1).play([#member: member(\"long\"), #loopCount: 3, #loopStartTime: 1000, #loopEndTime: 2000])");

@@ -232,6 +232,7 @@ void CSoundChannel::BeginSound(const RingItem& sound, uint32_t channelTime) {
   cues_ = sound.cues;
   cueIndex_ = 0;
   passes_ = lastPass_ = 0;
+  firstPassBegun_ = false;
   adjustmentMark_ = 0;
   pendingAdjustment_ = adjustment_ = 0;
   pendingRestart_ = false;
@@ -251,7 +252,7 @@ void CSoundChannel::OnTime(uint32_t channelTime) {
   const uint32_t a = channelTime;
   double d = SoundTime(a);
   if (adjustmentMark_ != 0 && a == adjustmentMark_) {
-    applyAdjustment();
+    applyAdjustment(a);
     adjustmentMark_ = 0;
     if (copy_.loopCount > 0) arm(whole(ChannelEndOf(copy_.loopCount)));
   }
@@ -305,8 +306,10 @@ void CSoundChannel::OnTime(uint32_t channelTime) {
   } else if (passes_ == 0 && a == whole(ChannelTimeOf(published_.loopStartTime))) {
     f = whole(published_.loopStartTime);
   }
-  if (f == whole(published_.loopStartTime) && passes_ == 0 && published_.loopsRemaining > 0)
+  if (f == whole(published_.loopStartTime) && passes_ == 0 && published_.loopsRemaining > 0 && !firstPassBegun_) {
     --published_.loopsRemaining;
+    firstPassBegun_ = true;
+  }
   bool runsOn = loopRunsOn();
   if (f == whole(published_.loopEndTime) && (published_.loopCount != 1 || passes_ < lastPass_)) {
     const uint32_t loopEnd = whole(published_.loopEndTime);
@@ -749,7 +752,7 @@ void CSoundChannel::adjustAfterFlush(double after) {
     // Nothing was heard nor kept, as when a sound is sought before it has begun to sound: the time moves at once,
     // since a mark that waits for the channel to play on would never come to a sound sought to its end.
     adjustmentMark_ = 0;
-    applyAdjustment();
+    applyAdjustment(link_.time());
     if (copy_.loopCount > 0) arm(whole(ChannelEndOf(copy_.loopCount)));
     rearm();
   } else {
@@ -760,13 +763,22 @@ void CSoundChannel::adjustAfterFlush(double after) {
 }
 
 // A restarted sound plays its loop as many times again as a new one: the passes counted so far are folded into the
-// adjustment, so that the sound's time stays where the adjustment puts it.
-void CSoundChannel::applyAdjustment() {
+// adjustment, so that the sound's time stays where the adjustment puts it. In the first pass the time may move across
+// the loop's start, which the clock then never reaches: the pass counts as begun where the sound's time now is, at or
+// past that start, and as not begun before it, as it would have counted had the sound played there.
+void CSoundChannel::applyAdjustment(uint32_t channelTime) {
   adjustment_ += std::exchange(pendingAdjustment_, 0);
-  if (!std::exchange(pendingRestart_, false)) return;
-  adjustment_ -= loopLength() * static_cast<double>(passes_);
-  passes_ = lastPass_ = 0;
-  published_.loopsRemaining = published_.loopCount;
+  if (std::exchange(pendingRestart_, false)) {
+    adjustment_ -= loopLength() * static_cast<double>(passes_);
+    passes_ = lastPass_ = 0;
+    published_.loopsRemaining = published_.loopCount;
+    firstPassBegun_ = false;
+  }
+  if (passes_ != 0 || published_.loopCount <= 1 || !(loopLength() > 0)) return;
+  const bool begun = whole(SoundTime(channelTime)) >= whole(published_.loopStartTime);
+  if (begun == firstPassBegun_) return;
+  published_.loopsRemaining += begun ? -1 : 1;
+  firstPassBegun_ = begun;
 }
 
 // Rewinding keeps what the channel holds, then goes back: the sound's time jumps to its start when the channel has

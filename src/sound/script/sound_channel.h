@@ -160,7 +160,7 @@ class CSoundChannel final : public ModuleObject<DefaultValue, IZunNotificationCl
   static double bytesPerMillisecondOf(const SoundDescription& format);
   uint32_t flush();
   void adjustAfterFlush(double after);
-  void applyAdjustment();
+  void applyAdjustment(uint32_t channelTime);
   ZunResult Rewind();
   ZunResult Seek(double soundTime);
   ZunResult BreakLoop();
@@ -234,6 +234,7 @@ class CSoundChannel final : public ModuleObject<DefaultValue, IZunNotificationCl
   uint32_t adjustmentMark_ = 0;  // the channel time at which the pending adjustment takes effect; 0 for none
   bool pendingRestart_ = false;  // the pending adjustment is a rewind: the loop's passes start over
   int64_t passes_ = 0;           // of the loop played
+  bool firstPassBegun_ = false;  // loopsRemaining counts the first pass of the loop, begun at its start
   int64_t lastPass_ = 0;         // of a broken loop, the pass whose end the channel goes on to play past the loop
   uint32_t timeTarget_ = 0;      // where the current sound ends, or the next one begins
   std::optional<uint32_t> callbackAt_;  // the channel time of the callback that the manager holds, until it runs
