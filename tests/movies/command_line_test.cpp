@@ -197,6 +197,46 @@ TEST(CommandLine, AMessageThatJavaScriptSendsWithoutEndIsReportedAtItsLine) {
   }
 }
 
+// The sanitizers reserve far more address space than a bound that keeps the engine out would leave.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A JavaScript engine that cannot start, in a process that may not reserve the address space its compiled code
+// needs, says so, naming the script: the authoring program saves no movie, and the player ends with a failure.
+TEST(CommandLine, AJavaScriptEngineThatCannotStartSaysSo) {
+  if (kSanitized) GTEST_SKIP() << "a sanitizer cannot run within a bound on address space";
+  TestBundle bundle;
+  bundle.write("make.orm",
+               "on main\n  m = new(#script)\n  m.scriptType = #movie\n  m.scriptSyntax = #javascript\n"
+               "  m.scriptText = \"function startMovie() { put('played'); }\"\nend\n");
+  ASSERT_TRUE(bundle.run(fmt::format("'{}' make.orm a.vmov", RUVI_AUTHOR_PROGRAM)));
+  bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+  const std::string bound = "ulimit -v 1500000 && ";
+  const std::string cannotStart =
+      "Compile error 4: The JavaScript engine cannot start: its library failed to start\n  in member 1 of castLib 1\n";
+
+  EXPECT_FALSE(bundle.run(bound + fmt::format("'{}' make.orm b.vmov 2>author.txt", RUVI_AUTHOR_PROGRAM)));
+  EXPECT_EQ(bundle.read("author.txt"), cannotStart +
+                                           "  from make.orm, line 5\nb.vmov: no movie was saved, since a script "
+                                           "reported the error above\n");
+  EXPECT_FALSE(std::filesystem::exists(bundle / "b.vmov"));
+
+  EXPECT_FALSE(bundle.run(bound + fmt::format("'{}' --headless --ticks 5 . >out.txt 2>errors.txt", RUVI_PROGRAM)));
+  EXPECT_EQ(bundle.read("out.txt"), "");
+  EXPECT_NE(bundle.read("errors.txt").find(cannotStart), std::string::npos) << bundle.read("errors.txt");
+  EXPECT_TRUE(bundle.run(fmt::format("'{}' --headless --ticks 5 . >out.txt", RUVI_PROGRAM)));
+  EXPECT_EQ(bundle.read("out.txt"), "// played \n");
+}
+
 // What only some movies need, JavaScript and secure connections, lies in modules beside the player, opened on first
 // use. A copy of the player that has none beside it plays the same movie on: its script in JavaScript fails to
 // compile with an error that names the missing module, and an https address fails as a secure connection that cannot

@@ -141,9 +141,21 @@ bool collectFunctions(JSContext* cx, JS::HandleObject scope, LoadedScript& scrip
   return true;
 }
 
-// An error raised on the way into the engine, as when too little of the stack is left to enter it, while the script
-// is loaded and no handler runs whose report would name its line: the script is named, or it would be lost unseen.
+constexpr int kEngineCannotStartText = 5409;
+constexpr int kEngineErrorNumber = 4;
+
+// Why a script could not be compiled or loaded when the engine could not be entered, or it would be lost unseen: an
+// engine that did not start (its library cannot set itself up, as when the process may not reserve the memory it
+// needs), or an error raised on the way in, as when too little of the stack is left to enter it, while no handler
+// runs whose report would name its line.
 void reportUnloaded(VmContext& vm, ScriptBlock& block) {
+  if (!vm.globals.javaScript && !vm.failed()) {
+    zvq_SetLastErrorNumber(kEngineErrorNumber);
+    plr_ReportError(vm, kRunErrorTexts, kEngineErrorNumber);
+    plr_ReportErrorText(vm, &block, res_GetString(kEngineCannotStartText), "", "its library failed to start", true,
+                        kEngineErrorNumber, -1);
+    return;
+  }
   if (!vm.failed() || vm.errorReported || vm.runningScript()) return;
   const int number = static_cast<int>(vm.error);
   zvq_SetLastErrorNumber(number);
