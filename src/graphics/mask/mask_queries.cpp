@@ -52,30 +52,55 @@ bool isUnscaled(const GfxRect& src, const GfxRect& dst) {
          int64_t{src.bottom} - src.top == int64_t{dst.bottom} - dst.top;
 }
 
-// A mask drawn upright from its source rectangle into its destination rectangle, as a scaled copy draws it: each
-// destination pixel shows the first source pixel of the group it stands for, which is also the pixel a point hit picks.
+// A mask drawn upright from its source rectangle into its destination rectangle, as a scaled copy draws it, read row
+// by row across `area`: each destination pixel shows the first source pixel of the group it stands for, which is also
+// the pixel a point hit picks.
 class ScaledMask {
  public:
-  ScaledMask(const Pixmap& mask, const GfxRect& src, const GfxRect& dst) : mask_(mask), src_(src), dst_(dst) {}
+  ScaledMask(const Pixmap& mask, const GfxRect& src, const GfxRect& dst, const GfxRect& area)
+      : mask_(mask), src_(src), dst_(dst), area_(area) {
+    columns_.reserve(static_cast<size_t>(std::max(area.width(), 0)));
+    for (int x = area.left; x < area.right; ++x) {
+      columns_.push_back(x >= dst.left && x < dst.right
+                             ? sourceOf(x - int64_t{dst.left}, src.left, src.width(), dst.width(), mask.width)
+                             : -1);
+    }
+  }
 
-  bool isSet(int x, int y) const {
-    if (!dst_.contains(GfxPoint{x, y})) return false;
-    const auto at = [](int64_t offset, int32_t from, int32_t to) { return offset * from / to; };
-    return pix_MaskPixel(&mask_, static_cast<int>(src_.left + at(int64_t{x} - dst_.left, src_.width(), dst_.width())),
-                         static_cast<int>(src_.top + at(int64_t{y} - dst_.top, src_.height(), dst_.height())));
+  void moveTo(int y) {
+    const int row = y >= dst_.top && y < dst_.bottom
+                        ? sourceOf(y - int64_t{dst_.top}, src_.top, src_.height(), dst_.height(), mask_.height)
+                        : -1;
+    bits_ = row >= 0 ? mask_.row(row) : nullptr;
+  }
+  bool hasRow() const { return bits_ != nullptr; }
+  bool isSet(int x) const {
+    const int column = columns_[static_cast<size_t>(x - area_.left)];
+    return bits_ && column >= 0 && (bits_[column >> 3] & (0x80 >> (column & 7)));
   }
 
  private:
+  // The source pixel under a destination offset; -1 outside the mask.
+  static int sourceOf(int64_t offset, int32_t start, int32_t from, int32_t to, int size) {
+    const int64_t at = start + offset * from / to;
+    return at >= 0 && at < size ? static_cast<int>(at) : -1;
+  }
+
   const Pixmap& mask_;
-  GfxRect src_, dst_;
+  GfxRect src_, dst_, area_;
+  std::vector<int> columns_;
+  const uint8_t* bits_ = nullptr;
 };
 
-// Whether `test(x, y)` holds at some pixel of the area.
+// Whether `test(x)` holds at some pixel of the area, once both masks are on its row.
 template <typename Test>
-bool anyPixelIn(const GfxRect& area, Test test) {
+bool anyPixelIn(const GfxRect& area, ScaledMask& a, ScaledMask& b, Test test) {
   for (int y = area.top; y < area.bottom; ++y) {
+    a.moveTo(y);
+    b.moveTo(y);
+    if (!b.hasRow()) continue;
     for (int x = area.left; x < area.right; ++x) {
-      if (test(x, y)) return true;
+      if (test(x)) return true;
     }
   }
   return false;
@@ -157,8 +182,9 @@ bool pix_MasksIntersect(const Pixmap* a, const Pixmap* b, const GfxRect& srcA, c
                         const GfxRect& dstB) {
   if (!isMask(a) || !isMask(b)) return false;
   if (!isUnscaled(srcA, dstA) || !isUnscaled(srcB, dstB)) {
-    const ScaledMask shownA(*a, srcA, dstA), shownB(*b, srcB, dstB);
-    return anyPixelIn(dstA.intersection(dstB), [&](int x, int y) { return shownA.isSet(x, y) && shownB.isSet(x, y); });
+    const GfxRect area = dstA.intersection(dstB);
+    ScaledMask shownA(*a, srcA, dstA, area), shownB(*b, srcB, dstB, area);
+    return anyPixelIn(area, shownA, shownB, [&](int x) { return shownA.isSet(x) && shownB.isSet(x); });
   }
   const Placement p(*a, *b, dstA, dstB);
   return anyBitIn(p.overlap, [&](int x, int y) { return windowAt(*b, x, y) & windowAt(*a, x + p.dx, y + p.dy); });
@@ -168,9 +194,9 @@ bool pix_MaskWithin(const Pixmap* a, const Pixmap* b, const GfxRect& srcA, const
                     const GfxRect& dstB) {
   if (!isMask(a) || !isMask(b)) return false;
   if (!isUnscaled(srcA, dstA) || !isUnscaled(srcB, dstB)) {
-    const ScaledMask shownA(*a, srcA, dstA), shownB(*b, srcB, dstB);
+    ScaledMask shownA(*a, srcA, dstA, dstB), shownB(*b, srcB, dstB, dstB);
     return dstA.intersects(dstB) &&
-           !anyPixelIn(dstB, [&](int x, int y) { return shownB.isSet(x, y) && !shownA.isSet(x, y); });
+           !anyPixelIn(dstB, shownA, shownB, [&](int x) { return shownB.isSet(x) && !shownA.isSet(x); });
   }
   const Placement p(*a, *b, dstA, dstB);
   return !p.overlap.empty() &&
