@@ -1736,6 +1736,38 @@ TEST(WorldDrawing, ACameraKeepsItsRectangleOnTheStageAndOffIt) {
   }
 }
 
+// A camera that does not clear its depth, or neither its depth nor its colour, draws its first frame over its
+// background and an empty depth: a red plane moved by 60 units (58 pixels) shows at its new place, and the corner that
+// it never covered keeps the blue background. Before, a camera that kept its colour showed black there, what the new
+// frame's memory held, and never its background.
+TEST(WorldDrawing, ACameraThatKeepsItsDepthOrColourDrawsOverAnEmptyFrameAtFirst) {
+  constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF;
+  for (const std::string kept : {"", "  c.colorBuffer.clearAtRender = FALSE\n"}) {
+    SCOPED_TRACE(kept);
+    PlayedWorld world(std::string("on beginSprite me\n"
+                                  "  w = sprite(1).member\n"
+                                  "  c = sprite(1).camera\n"
+                                  "  w.directToStage = FALSE\n"
+                                  "  w.bgColor = rgb(0, 0, 255)\n"
+                                  "  c.depthBuffer.clearAtRender = FALSE\n") +
+                          kept +
+                          "  r = w.newModelResource(\"p\", #plane)\n"
+                          "  r.width = 60\n"
+                          "  r.length = 60\n"
+                          "  s = w.newShader(\"s\", #standard)\n"
+                          "  s.texture = VOID\n"
+                          "  s.emissive = rgb(255, 0, 0)\n"
+                          "  s.ambient = rgb(0, 0, 0)\n"
+                          "  s.diffuse = rgb(0, 0, 0)\n"
+                          "  s.specular = rgb(0, 0, 0)\n"
+                          "  w.newModel(\"m\", r).shaderList = s\n"
+                          "end\n" +
+                          exitFrameAt(3, "    sprite(1).member.model(\"m\").transform.position = vector(60, 0, 0)"),
+                      8);
+    expectPixels(world, {{258, 175, kRed}, {105, 105, kBlue}, {295, 245, kBlue}});
+  }
+}
+
 // A red plane that fills the view of a camera at (20, 10) to (100, 70) of a 3D sprite at (100, 100) to (300, 250),
 // with its member's background blue and its directToStage as given, under a green shape that lies under the sprite
 // along its lower rows and out below it; the behaviour's exitFrame runs `third` at its third call.

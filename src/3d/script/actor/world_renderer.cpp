@@ -180,6 +180,7 @@ QLXRESULT CZun3dWorldRenderer::prepare(int32_t width, int32_t height) {
   }
   device_->SetRenderLayer(layer_.get());
   side_ = side;
+  targetBlank_ = true;
   texture_.assign(static_cast<size_t>(side) * side, 0);
   restoreDrawn();
   return qlx::kOk;
@@ -224,6 +225,7 @@ QLXRESULT CZun3dWorldRenderer::growTarget(uint32_t side) {
     result = layer_->SetWindowRect(0, 0, static_cast<int32_t>(side), static_cast<int32_t>(side), false);
   if (qlxFailed(result)) return result;
   side_ = side;
+  targetBlank_ = true;
   texture_.assign(static_cast<size_t>(side) * side, 0);
   return qlx::kOk;
 }
@@ -271,6 +273,21 @@ QLXRESULT CZun3dWorldRenderer::clearAsFirstView(QLXView& first) {
     if (const QLXRESULT set = layer_->SetClearValue(kQlxColorBuffer, background.data()); qlxFailed(set)) return set;
   }
   return layer_->Clear((colour ? kQlxColorBuffer : 0) | (depth ? kQlxDepthBuffer : 0));
+}
+
+// A new render texture holds no picture: before its first frame it takes the first view's background and the
+// farthest depth everywhere, so that views that keep their colour or depth from frame to frame draw over an empty
+// frame, as over a cleared one, and not over whatever the texture's memory held.
+QLXRESULT CZun3dWorldRenderer::clearBlankTarget(QLXView& first) {
+  if (!std::exchange(targetBlank_, false)) return qlx::kOk;
+  std::array<float, 4> background{0, 0, 0, 1};
+  std::array<float, 3> rgb{};
+  if (qlxSucceeded(first.GetClearValue(clearvalue::kColor, &rgb)))
+    std::copy(rgb.begin(), rgb.end(), background.begin());
+  constexpr float kFarthest = 1;
+  QLXRESULT result = layer_->SetClearValue(kQlxColorBuffer, background.data());
+  if (qlxSucceeded(result)) result = layer_->SetClearValue(kQlxDepthBuffer, &kFarthest);
+  return qlxSucceeded(result) ? layer_->Clear(kQlxColorBuffer | kQlxDepthBuffer) : result;
 }
 
 namespace {
@@ -328,6 +345,7 @@ QLXRESULT CZun3dWorldRenderer::Render(QLXView& first, int32_t width, int32_t hei
   // The frame takes the target's first rows, and the views their rectangles within it.
   if (qlxSucceeded(result)) result = layer_->SetWindowRect(0, 0, width, height, false);
   if (qlxSucceeded(result)) result = layer_->SetViewport(0, 0, width, height);
+  if (qlxSucceeded(result)) result = clearBlankTarget(first);
   std::optional<ColourClearsHeld> kept;
   if (under) {
     const std::array<float, 4> colour{(*under)[0], (*under)[1], (*under)[2], 1};

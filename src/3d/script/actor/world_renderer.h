@@ -87,6 +87,7 @@ class CZun3dWorldRenderer {
   // The frames' render texture made anew at `side` pixels square in the renderer's own layer.
   QLXRESULT growTarget(uint32_t side);
   QLXRESULT clearAsFirstView(QLXView& first);
+  QLXRESULT clearBlankTarget(QLXView& first);
   // Gives a new layer the render textures drawn before the first frame.
   void restoreDrawn();
   QLXRESULT prepareWindow(GfxPoint windowSize);
@@ -102,7 +103,8 @@ class CZun3dWorldRenderer {
   std::function<void()> refit_;
   uint32_t target_ = 0;
   uint32_t textureFormat_ = kDefaultTextureRenderFormat;
-  uint32_t side_ = 0;  // of the square render texture
+  uint32_t side_ = 0;         // of the square render texture
+  bool targetBlank_ = false;  // the render texture is new and holds no colour or depth yet
   bool failed_ = false;
   bool inWindow_ = false;  // the layer draws in a window's context, not in the renderer's own
   bool windowFailed_ = false;
