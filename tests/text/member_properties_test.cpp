@@ -999,5 +999,21 @@ TEST(TextMemberCompanion, PushTheSettingsIntoTheThreeDMemberAndPullThemBack) {
             "[3, #miter, [#front], 12.0000]\n[3, #miter, [#front], 12.0000]");
 }
 
+// In 3D the models, cameras and lights of the 3D member that shows the text are reached by their place through the
+// text member, as through a 3D member, and set through it; the text's own chunks still answer as text. Back in the
+// normal mode the member has none. Before, a step on from a model or camera named by its place, as in
+// m.model[1].name, was taken for a chunk of the text and failed.
+TEST(TextMemberCompanion, ReachTheThreeDMembersObjectsByTheirPlace) {
+  AuthoringSession session;
+  ASSERT_EQ(session.run("m = new(#text)\nm.text = \"abc def\"\nm.displayMode = #mode3D"), "");
+  const std::pair<const char*, const char*> cases[] = {
+      {"put member(1).model[1].name", "\"Text\""},
+      {"put member(1).model[1].resource.type", "#extruder"},
+      {"member(1).camera[1].fieldOfView = 20\nput member(1).camera[1].fieldOfView", "20.0000"},
+      {"put [member(1).word[2].text, member(1).char[1..3], member(1).word.count]", "[\"def\", \"abc\", 2]"},
+      {"member(1).displayMode = #modeNormal\nput member(1).model[1].name", "error 55"},
+  };
+  for (const auto& [statements, said] : cases) EXPECT_EQ(session.run(statements), said) << statements;
+}
 }  // namespace
 }  // namespace ruvi

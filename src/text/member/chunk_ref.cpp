@@ -86,6 +86,12 @@ ZunResult narrowingFailure(CTextAsset& asset, Symbol kind, ValueSpan indexes) {
   return kErrNoSuchProperty;
 }
 
+// The kinds of chunk that a text has; any other is asked of the hidden 3D member where there is one.
+bool isTextChunk(Symbol kind) {
+  return kind == named("Char") || kind == named("Byte") || kind == named("Word") || kind == named("Item") ||
+         kind == named("Line") || kind == named("Paragraph");
+}
+
 }  // namespace
 
 TextMemberChunkRef::TextMemberChunkRef(CTextAsset& asset) : asset_(&asset) {
@@ -103,7 +109,10 @@ ZunResult TextMemberChunkRef::CountElements(Symbol kind, int32_t& count) {
   const int64_t end = toBytes(*text, span_.range.end);
   if (kind == named("Byte")) return count = static_cast<int32_t>(end - start), kOk;
   const auto split = splitOf(*asset_, kind);
-  if (!split) return kErrNoSuchProperty;
+  if (!split) {
+    const Ref<IZunMmPropertyReference> shown = isTextChunk(kind) ? nullptr : asset_->companionReference();
+    return shown ? shown->CountElements(kind, count) : kErrNoSuchProperty;
+  }
   const std::string all = wholeText(*text);
   const std::string_view part = std::string_view(all).substr(start, end - start);
   count = static_cast<int32_t>(txt_CountChunks(part, *split));
@@ -156,8 +165,12 @@ std::optional<ChunkSpan> TextMemberChunkRef::narrowed(Symbol kind, ValueSpan ind
   return chunk;
 }
 
-ZunResult TextMemberChunkRef::AccessPropRef(const ScriptValue&, Symbol kind, ValueSpan indexes,
+ZunResult TextMemberChunkRef::AccessPropRef(const ScriptValue& self, Symbol kind, ValueSpan indexes,
                                             ScriptValue& reference) {
+  if (!isTextChunk(kind)) {
+    if (const Ref<IZunMmPropertyReference> shown = asset_->companionReference())
+      return shown->AccessPropRef(self, kind, indexes, reference);
+  }
   auto chunk = narrowed(kind, indexes);
   if (!chunk) return narrowingFailure(*asset_, kind, indexes);
   const auto instances = query<IZunMmInstance>(asset_->callback());
@@ -167,6 +180,10 @@ ZunResult TextMemberChunkRef::AccessPropRef(const ScriptValue&, Symbol kind, Val
 }
 
 ZunResult TextMemberChunkRef::GetProp(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& value) {
+  if (!indexes.empty() && !isTextChunk(property)) {
+    if (const Ref<IZunMmPropertyReference> shown = asset_->companionReference())
+      return shown->GetProp(self, property, indexes, value);
+  }
   if (!indexes.empty()) {
     const auto chunk = narrowed(property, indexes);
     return chunk ? makeRef<TextMemberChunkRef>(*asset_, *chunk)->GetContents(value)
@@ -189,6 +206,10 @@ ZunResult TextMemberChunkRef::GetProp(const ScriptValue& self, Symbol property, 
 }
 
 ZunResult TextMemberChunkRef::SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) {
+  if (!indexes.empty() && !isTextChunk(property)) {
+    if (const Ref<IZunMmPropertyReference> shown = asset_->companionReference())
+      return shown->SetProp(property, indexes, value);
+  }
   if (!indexes.empty()) {
     const auto chunk = narrowed(property, indexes);
     return chunk ? makeRef<TextMemberChunkRef>(*asset_, *chunk)->PutInto(&value)

@@ -102,6 +102,11 @@ ZunResult CTextAsset::bindTarget(IZunMmGC& target, const SteRect& rect) {
 
 ZunResult CTextAsset::ensureLoaded() { return mediaLoaded_ ? kOk : ensureMedia(); }
 
+Ref<IZunMmPropertyReference> CTextAsset::companionReference() const {
+  IZunMmXAsset* shown = companion_ ? companion_->hiddenAsset() : nullptr;
+  return shown ? query<IZunMmPropertyReference>(shown) : nullptr;
+}
+
 ZunResult CTextAsset::selectFromScript(int64_t start, int64_t end) {
   if (!text_) return kErrNotAvailable;
   bool drawing = false;

@@ -152,6 +152,9 @@ class CTextAsset final : public ModuleObject<DefaultAsset, IZunMmXImport, IZunTe
   // Counts the changes to how the text looks, so that the 3D display mode knows when to extrude it again.
   uint64_t looksChanged() const { return looksChanged_; }
   bool mediaLoaded() const { return mediaLoaded_; }
+  // The member's reference to the hidden 3D member that shows it in the 3D display mode, which answers the chunks
+  // and properties that text has not: its models, cameras and lights. Null in the normal mode.
+  Ref<IZunMmPropertyReference> companionReference() const;
   // Makes the copy image when missing and draws it when stale; null when it cannot be made. `inactive` shows the
   // selection as inactive. With alpha the background is left clear, for the inks that show the stage around the
   // letters.
