@@ -129,6 +129,30 @@ TEST_F(DocumentViewTest, AParagraphLongerThanABlockGoesOnOnTheSameLine) {
   }
 }
 
+// A return that ends the text opens an empty last line below the paragraph it ends, wherever the blocks of that
+// paragraph meet: also where the last block holds no more than the end of a line that the block before began, as
+// it does once most of its words are deleted.
+TEST_F(DocumentViewTest, AReturnThatEndsTheTextOpensAnEmptyLastLine) {
+  std::string text;
+  for (int i = 0; i < 60; ++i) text += "word" + std::to_string(i) + " ";
+  insert(text + "end\r", 0);
+  const SteTextBlock& last = document->textBlocks.back();
+  const SteRange words{last.start() + 3, last.end() - 6};
+  ste_DeleteRange(*document, &words, 0);
+  ASSERT_LT(document->textBlocks.back().length(), 12);
+  const int64_t length = document->textLength;
+  CDocumentView& v = makeView(200);
+  for (int width = 150; width < 420; width += 7) {
+    v.SetLayoutWidth(width);
+    EXPECT_EQ(walkLines(v, [](int64_t, int64_t, const SteRect&) {}), length) << width;
+    int64_t first = 0, end = 0;
+    v.lineBounds(v.lineCount(), first, end);
+    EXPECT_EQ(first, length) << width;
+    EXPECT_EQ(v.lineOf(length, true), v.lineCount()) << width;
+    EXPECT_EQ(v.lineOf(length - 1, true), v.lineCount() - 1) << width;
+  }
+}
+
 TEST_F(DocumentViewTest, AfterEveryEditTheViewAnswersAsOneMadeAfresh) {
   std::string text;
   for (int i = 0; i < 80; ++i) text += "word" + std::to_string(i) + (i % 23 == 22 ? "\r" : " ");

@@ -460,42 +460,125 @@ TEST(TextMemberMethods, ALinesIndentNarrowsTheRoomItIsAlignedIn) {
   });
 }
 
-// A paragraph long enough to be kept in several blocks of text keeps its lines whole where the blocks meet: no word is
-// cut there, no character drawn over another, no space above or first-line indent comes between its lines, and every
-// line is aligned in the room its indents leave it (from 0, or 36 on the first line, to 400, or 380 with a right
-// indent). A centred or right-aligned one goes on on a line of its own there. Each row prints the lines that break a
-// word, the characters left of the one before them on a line, the lines further from the one above than the others,
-// and the lines out of their alignment. Before, a right-aligned line that the next block went on was given no room,
-// and a centred one half its room, so their words ran over each other or stood apart, and a block that began a line
-// of its own began it as a new paragraph.
-TEST(TextMemberMethods, AParagraphAcrossBlocksKeepsItsLinesWholeAndAligned) {
-  const std::string paragraph =
-      "s = \"\";repeat with i = 1 to 700;put \" word\" & (i mod 10) after s;end repeat;"
-      "m = new(#text);m.width = 400;m.rtf = \"{\\rtf1\\ansi\\f0\\fs24 \\sb480\\fi720\" & fmt & \" \" & s & \"\\par}\";";
-  // Where each line of the paragraph begins and where its words end, the blank after them left out.
-  const std::string measure =
-      "t = m.text;n = t.length - 1;first = 1;broken = 0;back = 0;uneven = 0;misaligned = 0;step = 0;"
-      "p = m.charPosToLoc(1);repeat with c = 1 to n;q = m.charPosToLoc(c + 1);"
-      "if q.locV <> p.locV or c = n then;"
-      "  if c = n then;r = q.locH;else if chars(t, c, c) = \" \" then;r = m.charPosToLoc(c).locH;"
-      "  else;broken = broken + 1;r = 0;end if;"
-      "  l = m.charPosToLoc(first).locH;from = 0;if first = 1 then from = 36;"
-      "  if r > 0 then;"
-      "    if align = #left and l <> from then misaligned = misaligned + 1;"
-      "    if align = #right and abs(r - right) > 1 then misaligned = misaligned + 1;"
-      "    if align = #center and abs(l + r - from - right) > 2 then misaligned = misaligned + 1;"
-      "  end if;"
-      "  if c < n then;if step = 0 and first > 1 then step = q.locV - p.locV;"
-      "  if first > 1 and q.locV - p.locV <> step then uneven = uneven + 1;end if;"
-      "  first = c + 1;"
-      "else if q.locH < p.locH then;back = back + 1;end if;p = q;end repeat;"
-      "put [broken, back, uneven, misaligned]";
+// A paragraph long enough to be kept in several blocks of text (about 4.2 and 8.4 kB of words of nine widths) is laid
+// out where the blocks meet as it would be in one: no word is cut there, no character drawn over another, no space
+// above or first-line indent comes between its lines, every line is aligned in the room its indents leave it (from 0,
+// or 36 on the first line, to 300, or 280 with a right indent), every line but the last is full (the next line's first
+// word would not have fitted after its words), and the blanks of a justified line all stretch alike. Each row prints
+// the lines that break a word, the characters left of the one before them on a line, the lines further from the one
+// above than the others, the lines out of their alignment, the lines not full and the justified lines whose gaps
+// differ by more than a pixel. Before, the two blocks each laid out half of the line where they met: a justified one
+// kept natural gaps in the first half and gave the second all the stretch (4 | 10), and a centred or right-aligned
+// paragraph began a short line of its own there.
+const std::string kLongParagraph =
+    "s = \"\";w = [\"a\", \"bb\", \"word\", \"longer\", \"sentence\", \"of\", \"many\", \"different\", \"widths\"];"
+    "repeat with i = 1 to count;put \" \" & w[1 + (i * 7) mod 9] after s;end repeat;"
+    "m = new(#text);m.width = 300;m.rtf = \"{\\rtf1\\ansi\\f0\\fs24 \\sb480\\fi720\" & fmt & \" \" & s & \"\\par}\";"
+    "b = new(#text);b.rtf = \"{\\rtf1\\ansi\\f0\\fs24 a b\\par}\";blank = b.charPosToLoc(3).locH - "
+    "b.charPosToLoc(2).locH;";
+// Where each line of the paragraph begins and where its words end, the blank after them left out.
+const std::string kMeasureLines =
+    "t = m.text;n = t.length - 1;first = 1;broken = 0;back = 0;uneven = 0;misaligned = 0;short = 0;gapsOff = 0;"
+    "step = 0;p = m.charPosToLoc(1);repeat with c = 1 to n;q = m.charPosToLoc(c + 1);"
+    "if q.locV <> p.locV or c = n then;"
+    "  if c = n then;r = q.locH;else if chars(t, c, c) = \" \" then;r = m.charPosToLoc(c).locH;"
+    "  else;broken = broken + 1;r = 0;end if;"
+    "  l = m.charPosToLoc(first).locH;from = 0;if first = 1 then from = 36;"
+    // The line's width with its blanks as wide as a blank is, and the least and most they are.
+    "  natural = r - l;least = 999;most = 0;"
+    "  repeat with k = first to c - 1;if chars(t, k, k) = \" \" then;"
+    "    g = m.charPosToLoc(k + 1).locH - m.charPosToLoc(k).locH;natural = natural - g + blank;"
+    "    least = min(least, g);most = max(most, g);end if;end repeat;"
+    "  if r > 0 then;"
+    "    if (align = #left or align = #justify) and l <> from then misaligned = misaligned + 1;"
+    "    if align = #right and abs(r - right) > 1 then misaligned = misaligned + 1;"
+    "    if align = #center and abs(l + r - from - right) > 2 then misaligned = misaligned + 1;"
+    "    if align = #justify and c < n and abs(r - right) > 1 then misaligned = misaligned + 1;"
+    "  end if;"
+    "  if align = #justify and c < n and most - least > 1 then gapsOff = gapsOff + 1;"
+    "  if c < n then;"
+    "    e = c + 1;repeat while chars(t, e, e) <> \" \" and e < n;e = e + 1;end repeat;"
+    "    if natural + blank + m.charPosToLoc(e).locH - q.locH < right - from then short = short + 1;"
+    "    if step = 0 and first > 1 then step = q.locV - p.locV;"
+    "    if first > 1 and q.locV - p.locV <> step then uneven = uneven + 1;"
+    "  end if;"
+    "  first = c + 1;"
+    "else if q.locH < p.locH then;back = back + 1;end if;p = q;end repeat;"
+    "put [broken, back, uneven, misaligned, short, gapsOff]";
+
+TEST(TextMemberMethods, AParagraphAcrossBlocksIsLaidOutAsIfInOne) {
+  for (const std::string count : {"count = 740;", "count = 1480;"}) {
+    const auto row = [&](const std::string& alignment) { return count + alignment + kLongParagraph + kMeasureLines; };
+    expectAuthored({
+        {row("fmt = \"\\ql\";align = #left;right = 300;"), "[0, 0, 0, 0, 0, 0]"},
+        {row("fmt = \"\\qr\";align = #right;right = 300;"), "[0, 0, 0, 0, 0, 0]"},
+        {row("fmt = \"\\qr\\ri400\";align = #right;right = 280;"), "[0, 0, 0, 0, 0, 0]"},
+        {row("fmt = \"\\qc\";align = #center;right = 300;"), "[0, 0, 0, 0, 0, 0]"},
+        {row("fmt = \"\\qj\";align = #justify;right = 300;"), "[0, 0, 0, 0, 0, 0]"},
+    });
+  }
+}
+
+// Larger letters just after where the blocks of a long paragraph meet make the line they are on higher as a whole:
+// every character of the line stands on one baseline, and the line's place is theirs. It prints how many places the
+// characters about the edge stand at, and how many lines they are on. Before, the two halves of the line stood on
+// baselines 17 points apart, the first half's as if it had no larger letters.
+TEST(TextMemberMethods, ALineWhereTheBlocksOfAParagraphMeetStandsOnOneBaseline) {
+  expectAuthored({{"count = 740;fmt = \"\\ql\";" + kLongParagraph +
+                       "m.char[1585..1600].fontSize = 24;places = [];lines = [];"
+                       "repeat with c = 1500 to 1700;v = m.charPosToLoc(c).locV;"
+                       "  if places.getPos(v) = 0 then add places, v;"
+                       "  if lines.getPos(m.locVToLinePos(v)) = 0 then add lines, m.locVToLinePos(v);"
+                       "end repeat;put [places.count, lines.count]",
+                   "[6, 6]"}});
+}
+
+// Typing, deleting, pasting and a return typed and taken away again about where the blocks of a long paragraph meet
+// (some 3,150 and 5,110 bytes in) move the words across those edges; after each edit the stretch of text around them is
+// laid out as a member given the same text afresh lays it out, character for character, and at the end the paragraph
+// is as one laid out in one block. It prints the characters placed elsewhere than in the fresh member, those that a
+// point at their place does not find and those whose line number their place gives otherwise, then the measures
+// above.
+TEST(TextMemberMethods, EditsWhereTheBlocksOfAParagraphMeetLayItOutAsIfAfresh) {
+  const std::string edits =
+      "differ = 0;missed = 0;lined = 0;f = new(#text);f.width = 300;"
+      "repeat with k = 1 to 8;at = [3146, 5112][1 + k mod 2] - 60 + (k * 17) mod 120;"
+      "  case k mod 4 of;"
+      "    0: m.char[at] = \"\";"
+      "    1: m.char[at] = \"zz\" & m.char[at];"
+      "    2: m.char[at] = m.char[at] & \" pasted words of different widths\";"
+      "    3: m.char[at] = RETURN & m.char[at];m.char[at] = \"\";"
+      "  end case;"
+      "  f.rtf = \"{\\rtf1\\ansi\\f0\\fs24 \\sb480\\fi720\" & fmt & \" \" & m.text & \"\\par}\";"
+      "  ln = m.locVToLinePos(m.charPosToLoc(2800).locV);v = m.charPosToLoc(2800).locV;"
+      "  t = m.text;repeat with c = 2800 to 5600;p = m.charPosToLoc(c);"
+      "    if p <> f.charPosToLoc(c) then differ = differ + 1;"
+      "    if p.locV <> v then;ln = ln + 1;v = p.locV;end if;"
+      "    if m.locToCharPos(p) <> c and chars(t, c, c) <> \" \" then missed = missed + 1;"
+      "    if m.locVToLinePos(p.locV) <> ln then lined = lined + 1;"
+      "  end repeat;"
+      "end repeat;put [differ, missed, lined];";
+  const auto row = [&](const std::string& alignment) {
+    return "count = 1480;" + alignment + kLongParagraph + edits + kMeasureLines;
+  };
   expectAuthored({
-      {"fmt = \"\\ql\";align = #left;right = 400;" + paragraph + measure, "[0, 0, 0, 0]"},
-      {"fmt = \"\\qr\";align = #right;right = 400;" + paragraph + measure, "[0, 0, 0, 0]"},
-      {"fmt = \"\\qr\\ri400\";align = #right;right = 380;" + paragraph + measure, "[0, 0, 0, 0]"},
-      {"fmt = \"\\qc\";align = #center;right = 400;" + paragraph + measure, "[0, 0, 0, 0]"},
+      {row("fmt = \"\\qj\";align = #justify;right = 300;"), "[0, 0, 0] | [0, 0, 0, 0, 0, 0]"},
+      {row("fmt = \"\\qc\";align = #center;right = 300;"), "[0, 0, 0] | [0, 0, 0, 0, 0, 0]"},
   });
+}
+
+// A paragraph of 4.7 kB whose lines end with line breaks is kept in two blocks, the second beginning after a break;
+// there each line still follows the one above it a line lower, at the left, as everywhere in the paragraph. It prints
+// the lines that do not. Before, the second block began as a new paragraph, 24 points lower and indented by 36.
+TEST(TextMemberMethods, ALineBreakWhereTheBlocksOfAParagraphMeetStartsALineOfIt) {
+  expectAuthored(
+      {{"s = \"\";repeat with i = 1 to 300;put \"line number \" & i & \"\\line \" after s;end repeat;"
+        "m = new(#text);m.width = 300;m.rtf = \"{\\rtf1\\ansi\\f0\\fs24 \\sb480\\fi720 \" & s & \"end\\par}\";"
+        "t = m.text;p = m.charPosToLoc(1);odd = 0;"
+        "repeat with c = 2 to t.length;q = m.charPosToLoc(c);"
+        "  if q.locV <> p.locV and (q.locV - p.locV <> 17 or q.locH <> 0) then odd = odd + 1;p = q;"
+        "end repeat;put [t.length, odd]",
+        "[4696, 0]"}});
 }
 
 // A paragraph no longer than a block of text is laid out whole, wherever in the text its ends lie: a justified one

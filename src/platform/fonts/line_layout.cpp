@@ -211,7 +211,8 @@ struct LineLayout::Pango {
   std::vector<bool> plain;
 };
 
-LineLayout::LineLayout(std::string_view text, std::span<const LineStyleRun> runs, const LineParagraphStyle& style)
+LineLayout::LineLayout(std::string_view text, std::span<const LineStyleRun> runs, const LineParagraphStyle& style,
+                       size_t ownBytes)
     : pango_(std::make_unique<Pango>()) {
   std::string& clean = pango_->text;
   clean.reserve(text.size());
@@ -420,16 +421,7 @@ LineLayout::LineLayout(std::string_view text, std::span<const LineStyleRun> runs
     box.top = top;
     box.bottom = top + height;
     box.baseline = top + std::min(ascent, height);
-    double offset = baseLeft + alignmentShift(line, logical);
-    if (style.goesOn && style.width >= 0 && pango_layout_iter_at_last_line(iter) &&
-        (style.alignment == LineAlignment::Right || style.alignment == LineAlignment::Center)) {
-      int blanks = line->start_index + line->length;
-      while (blanks > line->start_index && isBlank(clean, blanks - 1)) --blanks;
-      int x = logical.width;
-      if (blanks < line->start_index + line->length) pango_layout_line_index_to_x(line, blanks, FALSE, &x);
-      const double hanging = std::max(0.0, fromPango(logical.width - x));
-      offset += style.alignment == LineAlignment::Right ? hanging : hanging / 2;
-    }
+    const double offset = baseLeft + alignmentShift(line, logical);
     box.left = offset + fromPango(logical.x);
     box.right = box.left + fromPango(logical.width);
     lines_.push_back(box);
@@ -442,6 +434,12 @@ LineLayout::LineLayout(std::string_view text, std::span<const LineStyleRun> runs
         std::ranges::none_of(lineText, [](char byte) { return static_cast<uint8_t>(byte) >= 0x80; }));
     width_ = std::max(width_, box.right);
     top = box.bottom;
+    if (ownBytes < clean.size() && lineEnd >= ownBytes) {
+      // The line that holds the last byte of the text's own: what follows only decided where it ends.
+      cut_ = !pango_layout_iter_at_last_line(iter);
+      if (cut_) charBytes_.resize(static_cast<size_t>(charOfByte(static_cast<int64_t>(lineEnd))) + 1);
+      break;
+    }
   } while (pango_layout_iter_next_line(iter));
   pango_layout_iter_free(iter);
   height_ = top;
@@ -486,7 +484,7 @@ int64_t LineLayout::charAt(double x, double y) const {
   const LineBox& line = lines_[i];
   if (x <= line.left) return line.start;
   if (x >= line.right) {
-    const bool wrapped = i + 1 < lines_.size() && line.end > line.start;
+    const bool wrapped = (i + 1 < lines_.size() || cut_) && line.end > line.start;
     return wrapped && isBlank(pango_->text, charBytes_[line.end - 1]) ? line.end - 1 : line.end;
   }
   int byte = 0;
@@ -517,7 +515,8 @@ LineRect LineLayout::caretRect(int64_t index) const {
   const LineBox& line = lines_[at];
   const int byte = static_cast<int>(byteOf(index));
   PangoRectangle strong;
-  if (pango_->plain[at]) {
+  // After the last character kept, the caret ends its line, where Pango would put it at the start of the next.
+  if (pango_->plain[at] || (cut_ && index == length())) {
     // Left to right throughout, the caret stands at the leading edge of the character after it, or at the line's
     // end after its last.
     PangoLayoutLine* own = pango_->lines[at];

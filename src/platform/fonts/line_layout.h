@@ -88,9 +88,6 @@ struct LineParagraphStyle {
   LineHinting hinting = LineHinting::None;
   std::vector<LineTabStop> tabs;
   bool lineFeedBreaks = false;  // a line feed starts a new line, as in a table's cell; otherwise it is a character
-  // The text goes on after the last line, in text laid out apart: blanks at that line's end take no room where it is
-  // aligned, as a wrapped line's take none.
-  bool goesOn = false;
 
   bool operator==(const LineParagraphStyle&) const = default;
 };
@@ -115,13 +112,19 @@ struct LineBox {
 
 class LineLayout {
  public:
-  // `text` holds no paragraph break. Runs are in order; the first starts at 0.
-  LineLayout(std::string_view text, std::span<const LineStyleRun> runs, const LineParagraphStyle& style);
+  // `text` holds no paragraph break. Runs are in order; the first starts at 0. Only the lines up to the one that holds
+  // the last of the first `ownBytes` bytes are kept: the text after them is there to decide where that line ends,
+  // as it would in the whole paragraph, and is neither measured nor drawn.
+  LineLayout(std::string_view text, std::span<const LineStyleRun> runs, const LineParagraphStyle& style,
+             size_t ownBytes = std::string_view::npos);
   ~LineLayout();
   LineLayout(LineLayout&&) noexcept;
   LineLayout& operator=(LineLayout&&) noexcept;
 
+  // The characters of the lines kept.
   int64_t length() const { return static_cast<int64_t>(charBytes_.size()) - 1; }
+  // Whether lines of the text were left out after the last one kept.
+  bool cut() const { return cut_; }
   double height() const { return height_; }
   // The widest line's right edge.
   double width() const { return width_; }
@@ -156,6 +159,7 @@ class LineLayout {
   std::vector<double> lineOffsets_;  // horizontal shift of each line for the indents
   double height_ = 0;
   double width_ = 0;
+  bool cut_ = false;
 };
 
 }  // namespace ruvi

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string_view>
 
 #include "platform/fonts/line_layout.h"
 #include "platform/fonts/platform_font.h"
+#include "platform/text/text.h"
+#include "styledtext/blocks/block_table.h"
 #include "styledtext/document/document.h"
 #include "styledtext/engine/globals.h"
 #include "styledtext/floating/floating_objects.h"
@@ -69,19 +73,6 @@ void CDocumentView::resync() {
   placed_ = 0;
 }
 
-double CDocumentView::lineStartAfter(size_t i) const {
-  const CTextRenderer& renderer = children_[i]->renderer;
-  if (i + 1 >= children_.size() || renderer.endsWithBreak() || renderer.GetLineCount() == 0) return 0;
-  // A centred or right-aligned line is placed as a whole, which the two halves of a line that two blocks lay out
-  // each on its own cannot be: the next block begins a line of its own.
-  const SteTextBlock& block = document_.textBlocks[i];
-  const int16_t alignment = ste_ParagraphFormatAtOffset(document_, std::max<int64_t>(block.end() - 1, 0)).alignment;
-  if (alignment == kAlignCentre || alignment == kAlignRight || alignment == kAlignForcedRight) return 0;
-  const double right = static_cast<double>(renderer.GetLineRect(renderer.GetLineCount()).right);
-  // A line already full leaves the next block a line of its own.
-  return layoutWidth_ < 0 || right < layoutWidth_ ? right : 0;
-}
-
 void CDocumentView::ensurePlaced(size_t last) {
   if (outOfStep()) resync();
   if (children_.empty()) return;
@@ -90,9 +81,11 @@ void CDocumentView::ensurePlaced(size_t last) {
   // starts there: a question about a line costs nothing for the text before the last change.
   for (size_t i = placed_; i <= last; ++i) {
     CParagraphView& child = *children_[i];
-    // A block that the one before runs into is laid out again when that one's last line changes its end.
-    const double offered = i == 0 ? 0 : lineStartAfter(i - 1);
-    if (offered != child.offeredStart) child.laidOut = false;
+    const SteTextBlock& block = document_.textBlocks[i];
+    // A block goes on from where the layout before it ended, and is laid out again when that moves.
+    const int64_t offered =
+        i == 0 ? 0 : std::max<int64_t>(document_.textBlocks[i - 1].start() + children_[i - 1]->end - block.start(), 0);
+    if (offered != child.from) child.laidOut = false;
     if (!child.laidOut) {
       const CTextRenderer::Options options{.width = layoutWidth_,
                                            .links = linksVisible_,
@@ -104,13 +97,12 @@ void CDocumentView::ensurePlaced(size_t last) {
                                            .splitFormats = !plainView_,
                                            .plainOnly = plainView_};
       child.renderer.Layout(document_, i, options, offered);
-      child.lineStart = offered;
-      // A first word too long for the rest of the line starts a line of its own, as it would in one block.
-      if (offered > 0 && layoutWidth_ > 0 && child.renderer.firstLineTextRight() > layoutWidth_) {
-        child.renderer.Layout(document_, i, options, 0);
-        child.lineStart = 0;
-      }
-      child.offeredStart = offered;
+      child.from = offered;
+      child.end = child.renderer.rangeEnd();
+      child.readEnd = child.renderer.readEnd();
+      child.fromChars = static_cast<int64_t>(txt_CountChars(
+          std::string_view(block.text)
+              .substr(0, static_cast<size_t>(std::min<int64_t>(offered, static_cast<int64_t>(block.text.size()))))));
       child.laidOut = true;
       ++layoutCount_;
       placed_ = std::min(placed_, i);
@@ -120,15 +112,8 @@ void CDocumentView::ensurePlaced(size_t last) {
     child.firstLine = 1;
     if (i > 0) {
       const CParagraphView& before = *children_[i - 1];
-      const int64_t lines = before.renderer.GetLineCount();
       top = before.rect.bottom;
-      child.firstLine = before.firstLine + lines;
-      if (child.lineStart > 0) {
-        // It shares the last line of the one before.
-        const SteRect shared = before.renderer.GetLineRect(lines);
-        top -= shared.bottom - shared.top;
-        child.firstLine -= 1;
-      }
+      child.firstLine = before.firstLine + before.renderer.GetLineCount();
     }
     // As high as the pixels its last line reaches into, as the renderer's rectangles of that line are.
     const double height = child.renderer.height();
@@ -138,11 +123,30 @@ void CDocumentView::ensurePlaced(size_t last) {
   }
 }
 
-const CParagraphView* CDocumentView::continuation(size_t i, int64_t line) {
-  if (i + 1 >= children_.size()) return nullptr;
-  ensurePlaced(i + 1);
-  const CParagraphView& next = *children_[i + 1];
-  return next.lineStart > 0 && next.firstLine == line ? &next : nullptr;
+int64_t CDocumentView::firstCharOf(size_t i) const {
+  return document_.textBlocks[i].charStart() + children_[i]->fromChars;
+}
+
+int64_t CDocumentView::endCharOf(size_t i) const { return firstCharOf(i) + children_[i]->renderer.length(); }
+
+size_t CDocumentView::layoutOfChar(int64_t index) {
+  size_t i = childOfChar(index);
+  ensurePlaced(i);
+  if (children_.empty()) return 0;
+  // A character that the layout of a block before took, with the rest of the line its paragraph met this block on.
+  while (i > 0 && (!children_[i]->renderer.laidOut() || index < firstCharOf(i))) --i;
+  return i;
+}
+
+size_t CDocumentView::readersOf(size_t i) {
+  const auto& blocks = document_.textBlocks;
+  if (i >= blocks.size() || i > children_.size()) return i;
+  const int64_t start = blocks[i].start();
+  while (i > 0 && blocks[i - 1].start() + children_[i - 1]->readEnd > start) {
+    children_[i - 1]->laidOut = false;
+    --i;
+  }
+  return i;
 }
 
 void CDocumentView::paragraphChanged(int64_t blockIndex, SteParagraphNotice kind) {
@@ -157,21 +161,23 @@ void CDocumentView::paragraphChanged(int64_t blockIndex, SteParagraphNotice kind
     if (index > 0 && index - 1 < children_.size()) children_[index - 1]->laidOut = false;
     if (index < children_.size()) children_[index]->laidOut = false;
   };
+  // The layouts before a changed block that read its text, with the line their paragraph met it on, change too.
   switch (kind) {
     case kParagraphInserted:
       if (index <= children_.size()) {
         children_.insert(children_.begin() + static_cast<ptrdiff_t>(index), std::make_unique<CParagraphView>());
       }
       neighboursChanged();
-      placed_ = std::min(placed_, index > 0 ? index - 1 : 0);
+      placed_ = std::min(placed_, readersOf(index > 0 ? index - 1 : 0));
       return;
     case kParagraphRemoved:
       if (index < children_.size()) children_.erase(children_.begin() + static_cast<ptrdiff_t>(index));
       neighboursChanged();
-      placed_ = std::min(placed_, index > 0 ? index - 1 : 0);
+      placed_ = std::min(placed_, readersOf(index > 0 ? index - 1 : 0));
       return;
     case kParagraphChanged:
       if (index < children_.size()) children_[index]->laidOut = false;
+      placed_ = std::min(placed_, readersOf(index));
       break;
     case kParagraphsAll:
       // The engine says this when it scrolls or keeps the scroll inside the text: the paragraphs are placed
@@ -248,47 +254,29 @@ int64_t CDocumentView::hitTest(StePoint point, bool includesScroll) {
   const StePoint origin = pageOrigin();
   const double y = static_cast<double>(point.v - origin.v), x = static_cast<double>(point.h - origin.h);
   if (outOfStep()) resync();
+  // The first layout that reaches below the point, else the last: below it, the end of the text.
+  std::optional<size_t> found;
   for (size_t i = 0; i < children_.size(); ++i) {
     ensurePlaced(i);
-    const CParagraphView& child = *children_[i];
-    if (y < static_cast<double>(child.rect.bottom) || i + 1 == children_.size()) {
-      const int64_t base = document_.textBlocks[i].charStart();
-      if (y >= static_cast<double>(child.rect.bottom)) return document_.textBlocks[i].charEnd();
-      // Right of where the last line ends, on a line that the next block goes on: that block's characters.
-      const int64_t lines = child.renderer.GetLineCount();
-      const SteRect shared = child.renderer.GetLineRect(lines);
-      if (y >= static_cast<double>(child.rect.top + shared.top) && x >= static_cast<double>(shared.right)) {
-        if (const CParagraphView* next = continuation(i, child.firstLine + lines - 1)) {
-          const SteTextBlock& block = document_.textBlocks[i + 1];
-          return block.charStart() +
-                 std::min(next->renderer.CharOffsetAtPoint(x, std::max(0.0, y - static_cast<double>(next->rect.top))),
-                          block.charEnd() - block.charStart());
-        }
-      }
-      const SteTextBlock& block = document_.textBlocks[i];
-      const int64_t at =
-          base + std::min(child.renderer.CharOffsetAtPoint(x, std::max(0.0, y - static_cast<double>(child.rect.top))),
-                          block.charEnd() - base);
-      // The last line of a block that the next one does not go on from wrapped at the blank that ends the block:
-      // right of it is before that blank, as on any wrapped line.
-      const bool wrapped = i + 1 < children_.size() && !child.renderer.endsWithBreak() && !block.text.empty() &&
-                           (block.text.back() == ' ' || block.text.back() == '\t');
-      return at == block.charEnd() && wrapped ? at - 1 : at;
-    }
+    if (!children_[i]->renderer.laidOut()) continue;
+    found = i;
+    if (y < static_cast<double>(children_[i]->rect.bottom)) break;
   }
-  return 0;
+  if (!found) return 0;
+  const CParagraphView& child = *children_[*found];
+  if (y >= static_cast<double>(child.rect.bottom)) return endCharOf(*found);
+  const int64_t within = child.renderer.CharOffsetAtPoint(x, std::max(0.0, y - static_cast<double>(child.rect.top)));
+  return firstCharOf(*found) + std::min(within, child.renderer.length());
 }
 
 int64_t CDocumentView::charRect(int64_t index, bool noScroll, int64_t, SteRect& rect) {
   rect = {};
   if (document_.textBlocks.empty()) return 0;
-  const size_t i = childOfChar(index);
-  ensurePlaced(i);
-  const SteTextBlock& block = document_.textBlocks[i];
+  const size_t i = layoutOfChar(index < 0 ? document_.textBlocks.back().charEnd() : index);
   const CParagraphView& child = *children_[i];
-  const int64_t within = index < 0 ? -1 : std::min(index, block.charEnd()) - block.charStart();
+  const int64_t within = index < 0 ? -1 : std::min(index, endCharOf(i)) - firstCharOf(i);
   SteRect r = child.renderer.GetCharRect(within);
-  if (within >= 0 && within < block.charEnd() - block.charStart()) {
+  if (within >= 0 && within < child.renderer.length()) {
     const SteRect box = child.renderer.GetCharBox(within);
     if (box.top == r.top) r.right = std::max(r.right, box.right);
   }
@@ -299,17 +287,15 @@ int64_t CDocumentView::charRect(int64_t index, bool noScroll, int64_t, SteRect& 
 bool CDocumentView::rowCellEdges(int64_t index, std::vector<double>& edges) {
   edges.clear();
   if (document_.textBlocks.empty() || index < 0) return false;
-  const size_t i = childOfChar(index);
-  ensurePlaced(i);
-  return children_[i]->renderer.RowCellEdges(index - document_.textBlocks[i].charStart(), edges);
+  const size_t i = layoutOfChar(index);
+  return children_[i]->renderer.RowCellEdges(index - firstCharOf(i), edges);
 }
 
 int64_t CDocumentView::lineOf(int64_t index, bool) {
   if (document_.textBlocks.empty()) return 1;
-  const size_t i = childOfChar(index);
-  ensurePlaced(i);
-  const int64_t within = index < 0 ? document_.textBlocks[i].charEnd() : index;
-  return children_[i]->firstLine - 1 + children_[i]->renderer.LineOfChar(within - document_.textBlocks[i].charStart());
+  const int64_t at = index < 0 ? document_.textBlocks.back().charEnd() : index;
+  const size_t i = layoutOfChar(at);
+  return children_[i]->firstLine - 1 + children_[i]->renderer.LineOfChar(at - firstCharOf(i));
 }
 
 void CDocumentView::lineRect(int64_t line, bool noScroll, SteRect& rect) {
@@ -318,9 +304,7 @@ void CDocumentView::lineRect(int64_t line, bool noScroll, SteRect& rect) {
   line = std::clamp<int64_t>(line, 1, lineCount());
   const size_t i = childOfLine(line);
   const CParagraphView& child = *children_[i];
-  SteRect r = child.renderer.GetLineRect(line - child.firstLine + 1);
-  if (const CParagraphView* next = continuation(i, line)) r.right = next->renderer.GetLineRect(1).right;
-  rect = inDocument(r, child, noScroll);
+  rect = inDocument(child.renderer.GetLineRect(line - child.firstLine + 1), child, noScroll);
 }
 
 void CDocumentView::lineBounds(int64_t line, int64_t& first, int64_t& end) {
@@ -330,15 +314,8 @@ void CDocumentView::lineBounds(int64_t line, int64_t& first, int64_t& end) {
   const size_t i = childOfLine(line);
   const CParagraphView& child = *children_[i];
   child.renderer.GetLineRange(line - child.firstLine + 1, first, end);
-  const SteTextBlock& block = document_.textBlocks[i];
-  first = std::min(first + block.charStart(), block.charEnd());
-  end = std::min(end + block.charStart(), block.charEnd());
-  if (const CParagraphView* next = continuation(i, line)) {
-    int64_t nextFirst = 0, nextEnd = 0;
-    next->renderer.GetLineRange(1, nextFirst, nextEnd);
-    const SteTextBlock& after = document_.textBlocks[i + 1];
-    end = std::min(nextEnd + after.charStart(), after.charEnd());
-  }
+  first = std::min(first + firstCharOf(i), endCharOf(i));
+  end = std::min(end + firstCharOf(i), endCharOf(i));
 }
 
 void CDocumentView::charBounds(int64_t index, int64_t& start, int64_t& end) {
@@ -347,9 +324,8 @@ void CDocumentView::charBounds(int64_t index, int64_t& start, int64_t& end) {
   end = std::min(start + 1, length);
   if (start >= length) return;
   // The characters the paragraph's layout keeps together.
-  const size_t i = childOfChar(start);
-  ensurePlaced(i);
-  const int64_t base = document_.textBlocks[i].charStart();
+  const size_t i = layoutOfChar(start);
+  const int64_t base = firstCharOf(i);
   int64_t first = 0, last = 0;
   children_[i]->renderer.GetClusterBounds(start - base, first, last);
   start = base + first;
@@ -434,12 +410,12 @@ void CDocumentView::Draw(const TextBitmap& target, StePoint origin, uint32_t bac
     last = i + 1;
     const double x = static_cast<double>(-origin.h);
     const double y = static_cast<double>(child.rect.top - origin.v);
-    const SteTextBlock& block = document_.textBlocks[i];
-    if (low < high && low < block.charEnd() && high > block.charStart()) {
+    const int64_t base = firstCharOf(i);
+    if (low < high && low < endCharOf(i) && high > base) {
       for (int64_t line = 1; line <= child.renderer.GetLineCount(); ++line) {
         int64_t start = 0, end = 0;
         child.renderer.GetLineRange(line, start, end);
-        const int64_t from = std::max(start, low - block.charStart()), to = std::min(end, high - block.charStart());
+        const int64_t from = std::max(start, low - base), to = std::min(end, high - base);
         if (from >= to) continue;
         const SteRect a = child.renderer.GetCharRect(from);
         // To the line's end when the selection goes on past it, as past the tab that ends a table cell.
@@ -451,7 +427,14 @@ void CDocumentView::Draw(const TextBitmap& target, StePoint origin, uint32_t bac
     }
     child.renderer.Draw(target.pixels, target.width, target.height, target.stride, x, y, target.scale);
   }
-  drawEngineParts(first, last);
+  // From where the first paragraph drawn begins to where the last ends, which may be in a later block.
+  if (first < last) {
+    const auto& blocks = document_.textBlocks;
+    const int64_t from = blocks[first].start() + std::min<int64_t>(children_[first]->from, blocks[first].length());
+    drawEngineParts(from, blocks[last - 1].start() + children_[last - 1]->end);
+  } else {
+    drawEngineParts(0, 0);
+  }
   canvas_ = {};
 }
 
@@ -463,14 +446,17 @@ void CDocumentView::Outline(std::vector<OutlineStep>& out) {
   }
 }
 
-void CDocumentView::drawEngineParts(size_t first, size_t last) {
-  if (wantsDecorations() && document_.hooks.DrawDecorationsHook) {
+void CDocumentView::drawEngineParts(int64_t from, int64_t to) {
+  if (wantsDecorations() && document_.hooks.DrawDecorationsHook && from < to) {
     // Each piece of one style in one paragraph format, as the engine would have drawn it.
     const auto& formats = document_.paragraphRuns;
-    for (size_t i = first; i < last && i < document_.textBlocks.size(); ++i) {
+    size_t first = 0;
+    ste_FindBlock(document_, from, &first, false);
+    for (size_t i = first; i < document_.textBlocks.size(); ++i) {
       const SteTextBlock& block = document_.textBlocks[i];
-      const int64_t end = block.start() + static_cast<int64_t>(block.text.size());
-      for (int64_t at = block.start(); at < end;) {
+      if (block.start() >= to) break;
+      const int64_t end = std::min(to, block.start() + static_cast<int64_t>(block.text.size()));
+      for (int64_t at = std::max(from, block.start()); at < end;) {
         SteStyleWalker walker;
         ste_OpenWalker(document_, at, walker, true);
         int64_t next = std::min(end, walker.nextStyleRunStart());

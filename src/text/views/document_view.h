@@ -1,8 +1,9 @@
 // The view tree of a text engine object: the root lays the document out paragraph by paragraph (one child for
 // each engine text block), places the paragraphs one under the other, draws the visible ones into a 32-bit
-// bitmap and answers the engine's geometric questions. A block that ends without a line break is continued by
-// the next one on its last line. A paragraph is laid out again only when the engine says that it or a neighbour
-// changed, when the layout width changes, or when the block it continues ends elsewhere on its last line.
+// bitmap and answers the engine's geometric questions. A block that ends without a line break lays its last
+// paragraph out on into the next block, as far as the end of the line the two meet on, and the next block's layout
+// begins after that line. A paragraph is laid out again only when the engine says that it or a block its layout read
+// changed, when the layout width changes, or when the layout before it ends elsewhere in its block.
 #pragma once
 
 #include <cstdint>
@@ -23,10 +24,13 @@ class CParagraphView {
   bool laidOut = false;
   SteRect rect;  // from the page's top left
   int64_t firstLine = 1;
-  // Where its first line starts when it goes on from the last line of the paragraph before (0: a line of its own),
-  // and where that line ended when it was laid out.
-  double lineStart = 0;
-  double offeredStart = 0;
+  // In bytes from its block's start: where its layout begins (after what the layout before took of the block, past
+  // the block's end when that took all of it), where it ends and how far it read the text. And the characters of
+  // the block before its layout.
+  int64_t from = 0;
+  int64_t end = 0;
+  int64_t readEnd = 0;
+  int64_t fromChars = 0;
 };
 
 struct TextBitmap {
@@ -128,16 +132,19 @@ class CDocumentView final : public SteTextView {
   bool outOfStep() const;
   size_t childOfChar(int64_t index);
   size_t childOfLine(int64_t line);
-  // Where the child after `i` starts on i's last line, when it goes on from it; 0 when it starts a line.
-  double lineStartAfter(size_t i) const;
-  // The child after `i`, when it goes on from i's last line `line`.
-  const CParagraphView* continuation(size_t i, int64_t line);
+  // The child whose layout holds a character, laid out and placed.
+  size_t layoutOfChar(int64_t index);
+  // The character where child i's layout begins, and the one after it ends.
+  int64_t firstCharOf(size_t i) const;
+  int64_t endCharOf(size_t i) const;
+  // Marks for layout the children before block `i` whose layouts read its text; answers the first of them, or i.
+  size_t readersOf(size_t i);
   StePoint pageOrigin() const;
   // A rectangle of a child's renderer in the document, moved by the scroll unless told not to.
   SteRect inDocument(const SteRect& r, const CParagraphView& child, bool noScroll) const;
   StePoint scroll() const;
-  // The engine's drawing over the text of the paragraphs [first, last): decorations of each piece, page frames.
-  void drawEngineParts(size_t first, size_t last);
+  // The engine's drawing over the text drawn, the bytes [from, to): decorations of each piece; and page frames.
+  void drawEngineParts(int64_t from, int64_t to);
 
   static constexpr int64_t kNoDecorationsMode = 7;
   static constexpr int64_t kDeferredMode = 8;

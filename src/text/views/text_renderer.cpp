@@ -739,9 +739,12 @@ std::optional<CTextRenderer::Nested> CTextRenderer::layOutNested(SteDocument& do
   double widest = 0;
   // The nested text's paragraphs are laid out as the document's are, with its content swapped in.
   ste_EnterSubRef(document, subRef);
+  int64_t reached = 0;  // where the layouts so far end
   for (size_t i = 0; i < document.textBlocks.size(); ++i) {
     auto paragraph = std::make_unique<CTextRenderer>();
-    paragraph->Layout(document, i, inner);
+    const int64_t start = document.textBlocks[i].start();
+    paragraph->Layout(document, i, inner, std::max<int64_t>(reached - start, 0));
+    reached = start + paragraph->rangeEnd();
     nested.tops.push_back(nested.height);
     nested.height += paragraph->height();
     widest = std::max(widest, paragraph->width());
@@ -868,21 +871,74 @@ double CTextRenderer::layOutRow(SteDocument& document, const SteParagraphRecord&
   return left;
 }
 
-void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Options& options, double lineStart) {
+namespace {
+
+// The document's byte at `offset`, 0 outside the text.
+char byteAt(SteDocument& document, int64_t offset) {
+  if (offset < 0 || offset >= document.textLength) return 0;
+  const std::string_view text = ste_TextPointer(document, offset);
+  return text.empty() ? 0 : text.front();
+}
+
+// The text after `from` up to the first byte that ends a part (none beyond `limit` bytes), across blocks; `ended`
+// tells whether it reached that byte or the end of the text.
+std::string textOnFrom(SteDocument& document, int64_t from, size_t limit, bool inRow, bool& ended) {
+  std::string text;
+  ended = false;
+  while (text.size() < limit) {
+    if (from >= document.textLength) {
+      ended = true;
+      break;
+    }
+    const std::string_view piece = ste_TextPointer(document, from);
+    if (piece.empty()) {
+      ended = true;
+      break;
+    }
+    const std::string_view taken = piece.substr(0, limit - text.size());
+    const size_t stop = inRow ? taken.find('\r') : taken.find_first_of("\r\n");
+    text.append(taken.substr(0, stop));
+    if (stop != std::string_view::npos) {
+      ended = true;
+      break;
+    }
+    from += static_cast<int64_t>(taken.size());
+  }
+  return text;
+}
+
+// How much of the text after a block a paragraph that goes on into it is first laid out with: more than a line holds
+// at any usual size, so that the line the blocks meet on ends inside it. A line that does not is laid out again with
+// more.
+constexpr size_t kFirstLook = 512;
+
+}  // namespace
+
+void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Options& options, int64_t from) {
   const double width = options.width;
   std::vector<std::unique_ptr<Part>> before = std::move(parts_);
   parts_.clear();
   parts_.reserve(before.size());
   lines_.clear();
   caret_ = box_ = {};
-  firstLineTextRight_ = 0;
   height_ = width_ = 0;
   length_ = 0;
+  rangeEnd_ = readEnd_ = from;
   if (blockIndex >= document.textBlocks.size()) return;
   const SteTextBlock& block = document.textBlocks[blockIndex];
   const std::string& text = block.text;
-  endsWithBreak_ = !text.empty() && isBreak(text.back());
-  const bool lastBlock = blockIndex + 1 == document.textBlocks.size();
+  from = std::clamp<int64_t>(from, 0, static_cast<int64_t>(text.size()));
+  rangeEnd_ = readEnd_ = std::max(rangeEnd_, from);
+  const bool lastBlock = block.end() >= document.textLength;
+  // What comes before the layout: a return begins a paragraph; a line feed outside a table breaks the line inside its
+  // paragraph, so the line after it has no space above it and no first-line indent, and the line before it no space
+  // below; anything else is a later line of a paragraph that the layout before this one began.
+  const char previous = byteAt(document, block.start() + from - 1);
+  const bool resumes = block.start() + from > 0 && !isBreak(previous);
+  // A block that the layout before took the whole of lays nothing out, but for the empty line after a break that
+  // ends the text.
+  if (from >= static_cast<int64_t>(text.size()) && !(lastBlock && !resumes)) return;
+  rangeEnd_ = readEnd_ = static_cast<int64_t>(text.size());
   TableLeasts measured;
 
   // A plain part that an edit left as it was keeps its layout: the parts before the edit are tried in order, from
@@ -892,13 +948,13 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Optio
   LineStyleRun scratch;
   // Only the smoothing of anti-alias mode 1 depends on a part's runs.
   const bool byRuns = options.antiAliasMode == 1;
-  const auto earlier = [&](std::string_view partText, int64_t partStart,
+  const auto earlier = [&](std::string_view partText, size_t ownBytes, int64_t partStart,
                            const LineParagraphStyle& style) -> std::unique_ptr<Part> {
     for (size_t tried = 0; tried < before.size(); ++tried) {
       const size_t index = (nextBefore + tried) % before.size();
       if (!before[index]) continue;  // taken
       const Part& old = *before[index];
-      if (old.tableRow || old.text != partText) continue;
+      if (old.tableRow || old.text != partText || old.ownBytes != ownBytes) continue;
       if (byRuns ? rendered(style, options, old.runs) != old.style : style != old.style) continue;
       if (!sameRuns(document, partStart, partText.size(), options, old.runs, scratch)) continue;
       // Capitals and small letters are no part of a run: a face that makes them changes only the letters.
@@ -916,15 +972,10 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Optio
   LineParagraphStyle continuedStyle;
 
   int64_t character = 0;
-  size_t at = 0;
+  auto at = static_cast<size_t>(from);
   double top = 0;
-  // A line feed outside a table breaks the line inside its paragraph: the line after it has no space above it and
-  // no first-line indent, and the line before it no space below.
-  bool afterLineFeed = false;
-  // A block that the paragraph of the block before goes on into, on a line of its own, begins with a later line of
-  // that paragraph: no space above it and no first-line indent.
-  const bool resumes = lineStart <= 0 && blockIndex > 0 && !document.textBlocks[blockIndex - 1].text.empty() &&
-                       !isBreak(document.textBlocks[blockIndex - 1].text.back());
+  bool afterLineFeed = previous == '\n' && (options.plainOnly ||
+                                            !ste_ParagraphFormatAtOffset(document, block.start() + from - 1).isTable());
   while (true) {
     // A table's row ends only at a return: a line feed is a line break inside its cell.
     const SteParagraphRecord& startFormat = ste_ParagraphFormatAtOffset(
@@ -946,19 +997,31 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Optio
       end = at;
       while (end < text.size() && !endsPart(text[end])) ++end;
     }
-    const std::string_view partText = std::string_view(text).substr(at, end - at);
+    std::string_view partText = std::string_view(text).substr(at, end - at);
     const int64_t partStart = block.start() + static_cast<int64_t>(at);
     const SteParagraphRecord& format = startFormat;
-    // The first part of a block that goes on from the one before continues its line: no space above, and no
-    // first-line indent of its own.
-    const bool continued = at == 0 && lineStart > 0;
-    const bool resumed = at == 0 && resumes;
+    // The first part of a layout that begins inside a paragraph goes on from that paragraph's lines before it: no
+    // space above, and no first-line indent of its own.
+    const bool resumed = at == static_cast<size_t>(from) && resumes;
     const double spaceAbove =
-        !continued && !afterLineFeed && !resumed ? static_cast<double>(std::max<int64_t>(format.spaceBefore, 0)) : 0;
+        !afterLineFeed && !resumed ? static_cast<double>(std::max<int64_t>(format.spaceBefore, 0)) : 0;
     top += spaceAbove;
     // The empty line after a final break is where typing goes on after a table, not a row of it.
     const bool tableRow =
         !options.plainOnly && format.isTable() && !(lastBlock && end == text.size() && at == end && at > 0);
+    // A paragraph that goes on into the next block is laid out with the text it goes on with, as far as the line
+    // they meet on, so that the line breaks and is aligned as it would be in one block; the next layout begins
+    // after that line. A table row keeps to its block.
+    bool hasBreak = end < text.size();
+    std::string joined;
+    size_t ownBytes = std::string_view::npos;
+    bool joinedAll = false;
+    if (!tableRow && !hasBreak && !lastBlock) {
+      ownBytes = partText.size();
+      joined.assign(partText);
+      joined += textOnFrom(document, block.end(), width < 0 ? std::string::npos : kFirstLook, inRow, joinedAll);
+      partText = joined;
+    }
     std::unique_ptr<Part> made;
     if (!tableRow) {
       if (styledFormat != &format) {
@@ -969,35 +1032,46 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Optio
         styledFormat = &format;
       }
       const LineParagraphStyle* style = &formatStyle;
-      if (continued || afterLineFeed || resumed) {
+      if (afterLineFeed || resumed) {
         continuedStyle = formatStyle;
-        continuedStyle.firstIndent = continued ? lineStart - continuedStyle.leftIndent : 0;
+        continuedStyle.firstIndent = 0;
         style = &continuedStyle;
       }
-      // The paragraph goes on in the next block.
-      if (end == text.size() && !lastBlock) {
-        if (style != &continuedStyle) continuedStyle = *style;
-        continuedStyle.goesOn = true;
-        style = &continuedStyle;
-      }
-      made = earlier(partText, partStart, *style);
-      if (!made) {
-        made = std::make_unique<Part>();
-        made->text = partText;
-        made->runs = runsOf(document, partStart, partText.size(), options);
-        made->style = byRuns ? rendered(*style, options, made->runs) : *style;
-        // Control characters other than tabs draw as blanks; each stays one byte, so offsets keep.
-        std::string drawn = casedText(document, partStart, partText);
-        if (drawn != partText) made->cased = drawn;
-        for (char& byte : drawn) {
-          if (static_cast<uint8_t>(byte) < 0x20 && byte != '\t') byte = ' ';
+      for (size_t look = kFirstLook;; look *= 4) {
+        made = earlier(partText, ownBytes, partStart, *style);
+        if (!made) {
+          made = std::make_unique<Part>();
+          made->text = partText;
+          made->ownBytes = ownBytes;
+          made->runs = runsOf(document, partStart, partText.size(), options);
+          made->style = byRuns ? rendered(*style, options, made->runs) : *style;
+          // Control characters other than tabs draw as blanks; each stays one byte, so offsets keep.
+          std::string drawn = casedText(document, partStart, partText);
+          if (drawn != partText) made->cased = drawn;
+          for (char& byte : drawn) {
+            if (static_cast<uint8_t>(byte) < 0x20 && byte != '\t') byte = ' ';
+          }
+          made->cells.push_back({0, 0, 0, width, LineLayout(drawn, made->runs, made->style, ownBytes)});
         }
-        made->cells.push_back({0, 0, 0, width, LineLayout(drawn, made->runs, made->style)});
+        // The line the blocks meet on must end before the text it was laid out with does, or that text be all the
+        // paragraph has.
+        if (ownBytes == std::string_view::npos || joinedAll || made->cells.front().layout.cut()) break;
+        joined.resize(ownBytes);
+        joined += textOnFrom(document, block.end(), look * 4, inRow, joinedAll);
+        partText = joined;
       }
       Cell& cell = made->cells.front();
       cell.start = character;
       cell.end = character + cell.layout.length();
       made->height = cell.layout.height();
+      if (ownBytes != std::string_view::npos) {
+        // Up to where its last line ends, and the break after it when that line is the paragraph's last.
+        const auto kept = static_cast<int64_t>(cell.layout.byteOf(cell.layout.length()));
+        readEnd_ = static_cast<int64_t>(at + partText.size()) + (joinedAll ? 1 : 0);
+        hasBreak = !cell.layout.cut() && block.start() + static_cast<int64_t>(at) + kept < document.textLength;
+        end = at + static_cast<size_t>(kept);
+        rangeEnd_ = static_cast<int64_t>(end) + (hasBreak ? 1 : 0);
+      }
     } else {
       made = std::make_unique<Part>();
       made->tableRow = true;
@@ -1009,7 +1083,6 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Optio
     part.top = top;
     part.spaceAbove = spaceAbove;
     part.end = part.cells.back().end;
-    const bool hasBreak = end < text.size();
     if (part.tableRow) {
       for (size_t c = 0; c < part.cells.size(); ++c) {
         const Cell& cell = part.cells[c];
@@ -1017,9 +1090,9 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Optio
         for (size_t i = 0; i < boxes.size(); ++i) {
           // A line that a line feed ends holds it; the last takes the tab or the return after the cell.
           const bool last = i + 1 == boxes.size();
-          const int64_t end =
+          const int64_t lineEnd =
               last ? cell.end + (c + 1 < part.cells.size() || hasBreak ? 1 : 0) : cell.start + boxes[i + 1].start;
-          lines_.push_back({parts_.size(), c, i, cell.start + boxes[i].start, end});
+          lines_.push_back({parts_.size(), c, i, cell.start + boxes[i].start, lineEnd});
         }
       }
     } else {
@@ -1031,29 +1104,16 @@ void CTextRenderer::Layout(SteDocument& document, size_t blockIndex, const Optio
         lines_.push_back(line);
       }
       width_ = std::max(width_, layout.width());
-      if (parts_.empty() && !layout.lines().empty()) {
-        if (!part.textRight) {
-          // Where the first line's text ends, the blanks that may hang past the edge left out; control characters
-          // draw as blanks.
-          const LineBox& first = layout.lines().front();
-          int64_t last = first.end;
-          while (last > first.start) {
-            const auto byte = static_cast<uint8_t>(part.text[static_cast<size_t>(layout.byteOf(last - 1))]);
-            if (byte != ' ' && byte >= 0x20) break;
-            --last;
-          }
-          part.textRight = last > first.start ? layout.charRect(last - 1).right : first.left;
-        }
-        firstLineTextRight_ = *part.textRight;
-      }
     }
-    const bool goesOn = !hasBreak && !lastBlock;  // the next block continues this part's last line
-    const bool lineFeed = hasBreak && !inRow && text[end] == '\n';
+    // The next layout goes on with this part's paragraph.
+    const bool goesOn = !hasBreak && block.start() + static_cast<int64_t>(end) < document.textLength;
+    const char breakByte = hasBreak ? byteAt(document, block.start() + static_cast<int64_t>(end)) : 0;
+    const bool lineFeed = hasBreak && !inRow && breakByte == '\n';
     top += part.height + (goesOn || lineFeed ? 0 : static_cast<double>(std::max<int64_t>(format.spaceAfter, 0)));
     afterLineFeed = lineFeed;
     character = part.end + (hasBreak ? 1 : 0);
     parts_.push_back(std::move(made));
-    if (!hasBreak) break;
+    if (!hasBreak || ownBytes != std::string_view::npos) break;
     at = end + 1;
     // A break at the block's end opens an empty line only at the end of the text; otherwise the next block follows.
     if (at == text.size() && !lastBlock) break;

@@ -44,17 +44,20 @@ class CTextRenderer {
     // Tables are laid out as plain text, their cells one after the other.
     bool plainOnly = false;
   };
-  // Lays the paragraph (an engine text block) out. A block that goes on from the one before it, which ended
-  // without a line break, starts at `lineStart` on that one's last line.
-  void Layout(SteDocument& document, size_t blockIndex, const Options& options, double lineStart = 0);
+  // Lays the paragraph (an engine text block) out from its byte `from`: what comes before it was laid out with the
+  // block before, whose paragraph went on into this one as far as the end of the line they meet on. A paragraph that
+  // goes on into the next block is laid out in the same way with the text of that block, up to the end of that line;
+  // where the line is the paragraph's last, up to its break.
+  void Layout(SteDocument& document, size_t blockIndex, const Options& options, int64_t from = 0);
+  // Where the layout ends, and how far it read the text, in bytes from the block's start: past its end for a
+  // paragraph that went on into the blocks after it.
+  int64_t rangeEnd() const { return rangeEnd_; }
+  int64_t readEnd() const { return readEnd_; }
 
   bool laidOut() const { return !parts_.empty(); }
   double height() const { return height_; }
   double width() const { return width_; }
   int64_t length() const { return length_; }
-  bool endsWithBreak() const { return endsWithBreak_; }
-  // Where the text of the first line ends, without the blanks after it.
-  double firstLineTextRight() const { return firstLineTextRight_; }
 
   int64_t GetLineCount() const { return static_cast<int64_t>(lines_.size()); }
   // Lines count from 1 within the paragraph.
@@ -115,14 +118,14 @@ class CTextRenderer {
     double spaceAbove = 0;  // the paragraph's own space before it, which a point there lies in
     bool tableRow = false;
     std::vector<Cell> cells;  // one for a plain part
-    // What a plain part's layout was made of (its text as it stands in the block), so that laying the paragraph
-    // out again after an edit can keep the parts that the edit left as they were.
+    // What a plain part's layout was made of (its text as it stands in the document, and how much of it is its
+    // own), so that laying the paragraph out again after an edit can keep the parts that the edit left as they were.
     std::string text;
+    size_t ownBytes = std::string_view::npos;
     std::vector<LineStyleRun> runs;
     LineParagraphStyle style;
     // The letters laid out, where capitals or small letters made them other than the text.
     std::optional<std::string> cased;
-    std::optional<double> textRight;  // of its first line, once asked for
   };
   struct Line {
     size_t part = 0;
@@ -172,8 +175,8 @@ class CTextRenderer {
   double height_ = 0;
   double width_ = 0;
   int64_t length_ = 0;
-  bool endsWithBreak_ = false;
-  double firstLineTextRight_ = 0;
+  int64_t rangeEnd_ = 0;
+  int64_t readEnd_ = 0;
 };
 
 }  // namespace ruvi
