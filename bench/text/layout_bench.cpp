@@ -1,6 +1,7 @@
 // Laying out text members: 100 kB of paragraphs through the view tree beside Pango laying out the same paragraphs
 // alone (the counter "ratio" is ours over Pango's, measured in the same run), a typed character, which lays out
 // one paragraph again, and a draw of an unchanged text and scrolling through laid-out text, which lay out nothing.
+// Each runs with paragraphs of about 150 bytes and of about 8.4 kB, which are kept in more than one block of text.
 
 #include <benchmark/benchmark.h>
 #include <pango/pangocairo.h>
@@ -23,12 +24,15 @@ namespace {
 constexpr double kWidth = 400;
 constexpr int64_t kTextBytes = 100 * 1024;
 
-std::vector<std::string> paragraphs() {
+// Paragraphs of the words `repeats` times, and some more.
+std::vector<std::string> paragraphs(int64_t repeats) {
   const std::string words = "The quick brown fox jumps over the lazy dog and keeps on running through the field ";
   std::vector<std::string> list;
   int64_t total = 0;
   for (int i = 0; total < kTextBytes; ++i) {
-    std::string paragraph = words.substr(0, 40 + static_cast<size_t>(i * 37) % 40) + words + std::to_string(i);
+    std::string paragraph = words.substr(0, 40 + static_cast<size_t>(i * 37) % 40);
+    for (int64_t r = 0; r < repeats; ++r) paragraph += words;
+    paragraph += std::to_string(i);
     total += static_cast<int64_t>(paragraph.size()) + 1;
     list.push_back(std::move(paragraph));
   }
@@ -82,7 +86,7 @@ double pangoSeconds(const std::vector<std::string>& list) {
 }
 
 void BM_LayOut100kB(benchmark::State& state) {
-  const std::vector<std::string> list = paragraphs();
+  const std::vector<std::string> list = paragraphs(state.range(0));
   Document document(list);
   double ours = 0, peer = 0;
   for (auto _ : state) {
@@ -95,10 +99,10 @@ void BM_LayOut100kB(benchmark::State& state) {
   }
   state.counters["ratio"] = ours / peer;
 }
-BENCHMARK(BM_LayOut100kB)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LayOut100kB)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_TypeOneCharacter(benchmark::State& state) {
-  Document document(paragraphs());
+  Document document(paragraphs(state.range(0)));
   CDocumentView view(document.get());
   view.SetLayoutWidth(kWidth);
   view.lineCount();
@@ -111,10 +115,10 @@ void BM_TypeOneCharacter(benchmark::State& state) {
   }
   state.counters["paragraphs_per_character"] = static_cast<double>(view.layoutCount() - before) / typed;
 }
-BENCHMARK(BM_TypeOneCharacter)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypeOneCharacter)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 void BM_DrawUnchanged(benchmark::State& state) {
-  Document document(paragraphs());
+  Document document(paragraphs(state.range(0)));
   CDocumentView view(document.get());
   view.SetLayoutWidth(kWidth);
   std::vector<uint32_t> pixels(400 * 300);
@@ -124,10 +128,10 @@ void BM_DrawUnchanged(benchmark::State& state) {
   for (auto _ : state) view.Draw(target, {0, 0}, 0xFFFFFF, true, 0, 0, 0);
   state.counters["layouts"] = static_cast<double>(view.layoutCount() - before);
 }
-BENCHMARK(BM_DrawUnchanged)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawUnchanged)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 void BM_ScrollThroughLaidOutText(benchmark::State& state) {
-  Document document(paragraphs());
+  Document document(paragraphs(state.range(0)));
   const SteRect page{0, 0, 100000, static_cast<int64_t>(kWidth)}, shown{0, 0, 300, static_cast<int64_t>(kWidth)};
   ste_SetViewRects(document.get(), &page, &shown);
   CDocumentView view(document.get());
@@ -147,7 +151,7 @@ void BM_ScrollThroughLaidOutText(benchmark::State& state) {
   state.counters["layouts"] = static_cast<double>(view.layoutCount() - before);
   state.counters["scrolled"] = static_cast<double>(moved) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_ScrollThroughLaidOutText)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScrollThroughLaidOutText)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace ruvi
