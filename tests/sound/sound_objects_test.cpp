@@ -706,6 +706,51 @@ TEST_F(SoundObjects, TwoTimeSetsInARowKeepTheClockWithWhatIsHeard) {
   }
 }
 
+// A paused sound set to a time, or rewound, reads the new place while it stays paused, and the cue right at that
+// place is posted then; a time set and a rewind in one handler post that cue each time. Each is tried a tick apart,
+// so that what the channel kept ends early or late in its millisecond. Before, where it ended late the place was
+// taken only once the channel played on: paused, currentTime read 766 after 1500 was set, for as long as the sound
+// stayed paused, and the cue at 1500 came after a time set and a rewind in some ticks only.
+TEST_F(SoundObjects, APausedSoundSetToATimeReadsItThere) {
+  const struct {
+    const char* statement;
+    double place;
+    const char* remaining;
+    const char* cue;  // posted while paused
+  } cases[] = {
+      {"sound(1).currentTime = 1500", 1500, "2", "b"},
+      {"sound(1).currentTime = 2500", 2500, "0", "tail"},
+      {"sound(1).rewind()", 0, "3", ""},
+  };
+  for (const auto& c : cases) {
+    for (int ticks = 60; ticks < 64; ++ticks) {
+      SCOPED_TRACE(fmt::format("{} after {} ticks", c.statement, ticks));
+      run("sound(1).play([#member: member(\"cues\"), #loopCount: 3, #loopStartTime: 1000, #loopEndTime: 2000])");
+      session_.tick(ticks);
+      run("sound(1).pause()");
+      session_.tick(3);
+      run(c.statement);
+      const std::string posted = session_.tick(30);
+      // The clock reads whole milliseconds cut short: the place less what of its millisecond was heard.
+      const double current = std::stod(run("put sound(1).currentTime"));
+      EXPECT_GT(current, c.place - 1);
+      EXPECT_LE(current, c.place);
+      EXPECT_EQ(run("put sound(1).loopsRemaining"), c.remaining);
+      EXPECT_EQ(posted.find(fmt::format("\"{}\"", c.cue)) != std::string::npos, *c.cue != 0) << posted;
+      run("sound(1).stop()");
+      session_.tick(3);
+    }
+  }
+  for (int ticks = 40; ticks < 44; ++ticks) {
+    SCOPED_TRACE(fmt::format("a time set and a rewind after {} ticks", ticks));
+    run("sound(1).play(member(\"cues\"))");
+    session_.tick(ticks);
+    EXPECT_EQ(cuesHeard("sound(1).currentTime = 1500\nsound(1).rewind()").first, "b early a b tail");
+    run("sound(1).stop()");
+    session_.tick(3);
+  }
+}
+
 // A time set that crosses the loop's start in its first pass begins the pass there, or takes it back: loopsRemaining
 // counts it as the sound playing there would have, the clock goes through the loop's three passes and on to the end,
 // and a sound queued after it begins and ends. Before, the pass was counted only when the clock met the loop's start:

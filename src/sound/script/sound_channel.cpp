@@ -251,8 +251,10 @@ void CSoundChannel::postCue(size_t index) {
 void CSoundChannel::OnTime(uint32_t channelTime) {
   const uint32_t a = channelTime;
   double d = SoundTime(a);
+  bool adjusted = false;
   if (adjustmentMark_ != 0 && a == adjustmentMark_) {
-    applyAdjustment(a);
+    applyAdjustment();
+    adjusted = true;
     adjustmentMark_ = 0;
     if (copy_.loopCount > 0) arm(whole(ChannelEndOf(copy_.loopCount)));
   }
@@ -261,6 +263,7 @@ void CSoundChannel::OnTime(uint32_t channelTime) {
     ring_.pop_front();
     BeginSound(item, a);
     d = SoundTime(a);
+    adjusted = false;
   }
   const double c = SoundTime(a);
   // A loop point between whole milliseconds is reached by a callback at its channel time rounded, where the sound's
@@ -292,9 +295,9 @@ void CSoundChannel::OnTime(uint32_t channelTime) {
       if (passes_ == 0 && wholeCue(cues[next]) < start) continue;
       heard(next);
     }
-    if (whole(c) != upTo) {
-      // An adjustment moved the sound's time: go on from there, posting a cue right at it once.
-      const uint32_t now = whole(c);
+    if (adjusted || whole(c) != upTo) {
+      // An adjustment moved the sound's time: go on from the place it went to, posting a cue right at it once.
+      const uint32_t now = adjusted ? whole(adjustedPlace_) : whole(c);
       for (next = 0; next < cues.size() && wholeCue(cues[next]) <= now; ++next) {
         if (wholeCue(cues[next]) == now && rememberedCue_ != static_cast<int32_t>(next + 1)) postCue(next);
       }
@@ -743,16 +746,20 @@ uint32_t CSoundChannel::flush() {
 // less what was dropped would be a whole loop early once the reads have gone back to the loop's start. Where an
 // earlier rewind or seek has still to take effect, what is kept past its mark comes from the place it went to, which
 // its pending shift already counts: the new shift goes from there, and the one mark is moved to the later end.
+// The mark is the millisecond that the channel's clock, which reads whole milliseconds cut short, shows once the kept
+// data has played: rounded up, it would be reached only as the channel played on, and never while it is paused. At
+// the mark the clock reads the new place less the part of that millisecond already heard.
 void CSoundChannel::adjustAfterFlush(double after) {
   const double keptOnClock = SoundTime(handedTime_);
   const double kept = adjustmentMark_ != 0 ? keptOnClock + pendingAdjustment_ : keptOnClock;
   pendingAdjustment_ += after - kept;
-  const uint32_t mark = whole(ChannelTimeOf(keptOnClock));
+  adjustedPlace_ = after;
+  const uint32_t mark = whole(std::floor(ChannelTimeOf(keptOnClock)));
   if (mark == 0) {
     // Nothing was heard nor kept, as when a sound is sought before it has begun to sound: the time moves at once,
     // since a mark that waits for the channel to play on would never come to a sound sought to its end.
     adjustmentMark_ = 0;
-    applyAdjustment(link_.time());
+    applyAdjustment();
     if (copy_.loopCount > 0) arm(whole(ChannelEndOf(copy_.loopCount)));
     rearm();
   } else {
@@ -764,9 +771,9 @@ void CSoundChannel::adjustAfterFlush(double after) {
 
 // A restarted sound plays its loop as many times again as a new one: the passes counted so far are folded into the
 // adjustment, so that the sound's time stays where the adjustment puts it. In the first pass the time may move across
-// the loop's start, which the clock then never reaches: the pass counts as begun where the sound's time now is, at or
+// the loop's start, which the clock then never reaches: the pass counts as begun where the sound's time went, at or
 // past that start, and as not begun before it, as it would have counted had the sound played there.
-void CSoundChannel::applyAdjustment(uint32_t channelTime) {
+void CSoundChannel::applyAdjustment() {
   adjustment_ += std::exchange(pendingAdjustment_, 0);
   if (std::exchange(pendingRestart_, false)) {
     adjustment_ -= loopLength() * static_cast<double>(passes_);
@@ -775,7 +782,7 @@ void CSoundChannel::applyAdjustment(uint32_t channelTime) {
     firstPassBegun_ = false;
   }
   if (passes_ != 0 || published_.loopCount <= 1 || !(loopLength() > 0)) return;
-  const bool begun = whole(SoundTime(channelTime)) >= whole(published_.loopStartTime);
+  const bool begun = whole(adjustedPlace_) >= whole(published_.loopStartTime);
   if (begun == firstPassBegun_) return;
   published_.loopsRemaining += begun ? -1 : 1;
   firstPassBegun_ = begun;

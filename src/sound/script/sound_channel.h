@@ -160,7 +160,7 @@ class CSoundChannel final : public ModuleObject<DefaultValue, IZunNotificationCl
   static double bytesPerMillisecondOf(const SoundDescription& format);
   uint32_t flush();
   void adjustAfterFlush(double after);
-  void applyAdjustment(uint32_t channelTime);
+  void applyAdjustment();
   ZunResult Rewind();
   ZunResult Seek(double soundTime);
   ZunResult BreakLoop();
@@ -233,6 +233,7 @@ class CSoundChannel final : public ModuleObject<DefaultValue, IZunNotificationCl
   double pendingAdjustment_ = 0;
   uint32_t adjustmentMark_ = 0;  // the channel time at which the pending adjustment takes effect; 0 for none
   bool pendingRestart_ = false;  // the pending adjustment is a rewind: the loop's passes start over
+  double adjustedPlace_ = 0;     // the sound's time that the last rewind or seek went to, once what was kept is heard
   int64_t passes_ = 0;           // of the loop played
   bool firstPassBegun_ = false;  // loopsRemaining counts the first pass of the loop, begun at its start
   int64_t lastPass_ = 0;         // of a broken loop, the pass whose end the channel goes on to play past the loop
