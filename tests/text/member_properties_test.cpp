@@ -533,6 +533,19 @@ TEST(TextMemberMethods, ALineWhereTheBlocksOfAParagraphMeetStandsOnOneBaseline) 
                    "[6, 6]"}});
 }
 
+// A line of a text that does not wrap, 8.4 kB long and so kept in three blocks, finds every character at its place: a
+// point just inside a character's left edge names it, all along the line. It prints the characters of every seventh
+// that are not found and how far right the line reaches. Before, a point past the end of the second block's words,
+// some 31,000 points along, named the last character of that block.
+TEST(TextMemberMethods, ALineThatDoesNotWrapAcrossBlocksFindsEveryCharacterAtItsPlace) {
+  expectAuthored({{"count = 1480;fmt = \"\";" + kLongParagraph +
+                       "m.wordWrap = false;missed = 0;"
+                       "repeat with c = 7 to m.text.length - 1;if c mod 7 = 0 then;p = m.charPosToLoc(c);"
+                       "  if m.locToCharPos(p + point(1, 0)) <> c then missed = missed + 1;end if;end repeat;"
+                       "put [missed, m.charPosToLoc(m.text.length).locH > 50000]",
+                   "[0, 1]"}});
+}
+
 // Typing, deleting, pasting and a return typed and taken away again about where the blocks of a long paragraph meet
 // (some 3,150 and 5,110 bytes in) move the words across those edges; after each edit the stretch of text around them is
 // laid out as a member given the same text afresh lays it out, character for character, and at the end the paragraph
