@@ -424,6 +424,30 @@ TEST(CommandLine, AnErrorInAHandlerOfA3DWorldsEventIsReported) {
   }
 }
 
+// An error in a tell block is reported in the script that holds it, whichever movie the block tells: a statement of
+// the stage's movie that fails while it tells a movie in a window is named by the stage movie's castLib, as an error
+// in the window movie's handler that the block calls is by that movie's. Before, the first was named by the number
+// that the stage's castLib has in no movie, castLib 16385.
+TEST(CommandLine, AnErrorInATellBlockNamesTheScriptThatHoldsIt) {
+  const struct {
+    std::string told;
+    std::string error;
+  } cases[] = {
+      {"    nowhere\n", "Script error 4: Handler not defined: #nowhere\n  in member 1 of castLib 1, line 4\n"},
+      {"    failing\n", "Script error 6: Cannot divide by zero\n  in member 1 of castLib 1, line 3\n"},
+  };
+  for (const auto& [told, error] : cases) {
+    TestBundle bundle;
+    authorMovie(bundle, "b.vmov", "on failing\n  put 1\n  x = 1 / 0\nend\n");
+    authorMovie(bundle, "a.vmov",
+                "on startMovie\n  w = window().new(\"b.vmov\")\n  tell w\n" + told + "  end tell\nend\n");
+    bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+    const Outcome outcome = runPlayer(bundle, "--headless --ticks 10 .");
+    EXPECT_EQ(outcome.status, 1) << told;
+    EXPECT_EQ(outcome.errors.substr(0, outcome.errors.find("\n    ") + 1), error) << told << outcome.errors;
+  }
+}
+
 // A movie saved with a 3D member whose world scripts changed keeps the world as the member read it, or as its linked
 // file holds it, unless a script asked for the whole world with saveWorld: the authoring program says so, naming the
 // member, whether the change came through the member, through an object of its world or through a sprite's camera.

@@ -31,7 +31,9 @@ constexpr size_t kLongestErrorParts = kLongestErrorReport - 3;
 std::string nameOfScript(const MovieScriptEnv& env, const ScriptBlock& script) {
   const MemberRecord* member = mbr_FindMember(*env.runtime->player, memberOfWord(script.precedence));
   if (!member) return script.fileName.empty() ? "script" : script.fileName;
-  const MovieMemberRef ref = plr_CastLibIdToPos(*env.movie, member->ref);
+  // A script that runs in a tell block belongs to its own movie, not to the one that it told.
+  const CastLibRecord* cast = mbr_GetCastLib(*member);
+  const MovieMemberRef ref = plr_CastLibIdToPos(cast && cast->movie ? *cast->movie : *env.movie, member->ref);
   const std::string_view name = mbr_GetName(*member);
   return fmt::format("member {} of castLib {}{}", ref.member, ref.castLib,
                      name.empty() ? "" : fmt::format(" \"{}\"", name));
