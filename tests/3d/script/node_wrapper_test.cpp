@@ -24,6 +24,12 @@ TEST(NodeWrapper, NamesParentsAndChildren) {
        "put [g.parent, h.parent, g.child.count, count(g.child), h.child.count]",
        "[group(\"World\"), group(\"g\"), 1, 1, 0]"},
       {"m = new(#quellarin3d);g = m.newGroup(\"g\");g.name = \"x\"", "error 108"},
+      // A name of 131 bytes reads back cut to 126, in the string form too, and still finds its node.
+      {"m = new(#quellarin3d);n = \"\";repeat with i = 1 to 13;n = n & \"abcdefghij\";end repeat;"
+       "repeat with x in [m.newGroup(\"g\" & n), m.newModel(\"m\" & n), m.newLight(\"l\" & n, #point), "
+       "m.newCamera(\"c\" & n)];put [length(x.name), x.name = (x.name.char[1] & n).char[1..126], length(string(x))];"
+       "end repeat;put m.model(\"m\" & n) = m.model[1]",
+       "[126, 1, 135] | [126, 1, 135] | [126, 1, 135] | [126, 1, 136] | 1"},
       {"m = new(#quellarin3d);g = m.newGroup(\"g\");put g.isInWorld(1)", "error 21"},
   });
 }

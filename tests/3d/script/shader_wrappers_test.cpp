@@ -223,6 +223,9 @@ TEST(TextureWrappers, OptionsSizesAndQuality) {
        "#rgba5551;put t.renderFormat;t.renderFormat = #rgba1",
        "#low | #lowFiltered | #high | 1 | #rgba5551 | error 121"},
       {"m = new(#quellarin3d);t = m.newTexture(\"t\");put t.dbgPropList().count;t.width = 4", "11 | error 57"},
+      {"m = new(#quellarin3d);n = \"\";repeat with i = 1 to 13;n = n & \"abcdefghij\";end repeat;t = m.newTexture(n);"
+       "put [length(t.name), t.name = n.char[1..126], length(string(t)), m.texture(n) = t]",
+       "[126, 1, 137, 1]"},
       {"m = new(#quellarin3d);t = m.newTexture(\"n\");t.scaleDown();t.scaleUp();put [t.width, t.height];"
        "t.scaleUp(1)",
        "[0, 0] | error 20"},

@@ -566,40 +566,41 @@ TEST(WorldFamilies, HostileNamesAreMadeFoundDeletedMadeAgainSavedAndLoaded) {
       "[\"\xC4\xB0stanbul\", \"istanbul\"], [\"\xCE\xA3\xCE\x8A\xCE\xA3\", \"\xCF\x83\xCE\xAF\xCF\x83\"], "
       "[\"a\" & numToChar(0) & \"b\", \"A\" & numToChar(0) & \"B\"], [\"x-copy1\", \"X-COPY1\"], "
       "[q, \"q\" & q.char[2..300]]];";
-  EXPECT_EQ(
-      replacingAll(authored(replacingAll(kNames + "m = new(#quellarin3d);"
-                                                  "repeat with p in names;b = m.newModel(p[1]);"
-                                                  "put [length(b.name), b.name = p[1], m.model(p[1]) = b, "
-                                                  "m.model(p[2]) = b];end repeat;"
-                                                  "repeat with i = 1 to 5000;m.newModel(\"gone\" & i);"
-                                                  "m.deleteModel(\"GONE\" & i);end repeat;"
-                                                  "repeat with i = 1 to 7;p = names[i];"
-                                                  "put [m.deleteModel(p[2]), voidP(m.model(p[1])), m.modelCount()];"
-                                                  "b = m.newModel(p[1]);put [b.name = p[1], m.model(i) = b, "
-                                                  "m.model(p[2]) = b];end repeat;"
-                                                  "m.savew3d(kFile);n = new(#quellarin3d);n.loadFile(kFile);"
-                                                  "put n.modelCount();repeat with i = 1 to 7;p = names[i];"
-                                                  "put [n.model(i).name = p[1], n.model(p[2]) = n.model(i)];"
-                                                  "end repeat;put [n.newModel(\"Gone7\"), n.model(\"gone7\"), "
-                                                  "n.modelCount()]",
-                                         ";", "\n"),
-                            texts),
-                   "\n", " | "),
-      "[1, 1, 1, 1] | [7, 1, 1, 1] | [8, 1, 1, 1] | [3, 1, 1, 1] | [3, 1, 1, 1] | [7, 1, 1, 1] | "
-      "[300, 1, 1, 1] | "
-      "[1, 1, 6] | [1, 1, 1] | [1, 1, 6] | [1, 1, 1] | [1, 1, 6] | [1, 1, 1] | [1, 1, 6] | [1, 1, 1] | "
-      "[1, 1, 6] | [1, 1, 1] | [1, 1, 6] | [1, 1, 1] | [1, 1, 6] | [1, 1, 1] | "
-      "7 | [1, 1] | [1, 1] | [1, 1] | [1, 1] | [1, 1] | [1, 1] | [1, 1] | "
-      "[model(\"Gone7\"), model(\"Gone7\"), 8]");
-  // A name of 70,000 characters is kept whole while the world lives, but a world file's names hold at most 65,535
-  // bytes: the save fails and says so, where a cut name would come back as another.
+  EXPECT_EQ(replacingAll(
+                authored(replacingAll(kNames + "m = new(#quellarin3d);"
+                                               "repeat with p in names;b = m.newModel(p[1]);"
+                                               "put [length(b.name), b.name = p[1].char[1..126], m.model(p[1]) = b, "
+                                               "m.model(p[2]) = b];end repeat;"
+                                               "repeat with i = 1 to 5000;m.newModel(\"gone\" & i);"
+                                               "m.deleteModel(\"GONE\" & i);end repeat;"
+                                               "repeat with i = 1 to 7;p = names[i];"
+                                               "put [m.deleteModel(p[2]), voidP(m.model(p[1])), m.modelCount()];"
+                                               "b = m.newModel(p[1]);put [b.name = p[1].char[1..126], m.model(i) = b, "
+                                               "m.model(p[2]) = b];end repeat;"
+                                               "m.savew3d(kFile);n = new(#quellarin3d);n.loadFile(kFile);"
+                                               "put n.modelCount();repeat with i = 1 to 7;p = names[i];"
+                                               "put [n.model(i).name = p[1].char[1..126], n.model(p[2]) = n.model(i)];"
+                                               "end repeat;put [n.newModel(\"Gone7\"), n.model(\"gone7\"), "
+                                               "n.modelCount()]",
+                                      ";", "\n"),
+                         texts),
+                "\n", " | "),
+            "[1, 1, 1, 1] | [7, 1, 1, 1] | [8, 1, 1, 1] | [3, 1, 1, 1] | [3, 1, 1, 1] | [7, 1, 1, 1] | "
+            "[126, 1, 1, 1] | "
+            "[1, 1, 6] | [1, 1, 1] | [1, 1, 6] | [1, 1, 1] | [1, 1, 6] | [1, 1, 1] | [1, 1, 6] | [1, 1, 1] | "
+            "[1, 1, 6] | [1, 1, 1] | [1, 1, 6] | [1, 1, 1] | [1, 1, 6] | [1, 1, 1] | "
+            "7 | [1, 1] | [1, 1] | [1, 1] | [1, 1] | [1, 1] | [1, 1] | [1, 1] | "
+            "[model(\"Gone7\"), model(\"Gone7\"), 8]");
+  // A name of 70,000 characters is kept whole while the world lives (its `name` reads its first 126 bytes, as every
+  // wrapper's does), but a world file's names hold at most 65,535 bytes: the save fails and says so, where a cut name
+  // would come back as another.
   const std::string out = authored(replacingAll("big = \"\";repeat with i = 1 to 700;big = big & \"0123456789\";"
                                                 "end repeat;big = big & big & big & big & big & big & big & big & "
                                                 "big & big;m = new(#quellarin3d);b = m.newModel(big);"
                                                 "put [length(b.name), m.model(big) = b];m.savew3d(kFile & \"2\")",
                                                 ";", "\n"),
                                    texts);
-  EXPECT_EQ(out.substr(0, out.find('\n')), "[70000, 1]");
+  EXPECT_EQ(out.substr(0, out.find('\n')), "[126, 1]");
   EXPECT_NE(out.find("error 61"), std::string::npos) << out.substr(0, 300);
 }
 

@@ -22,6 +22,12 @@ class QLXShader;
 // Names are cut to this many bytes, as the engine's fixed name buffers did.
 inline constexpr size_t kWrapperNameLimit = 126;
 
+// A name as a wrapper reads it back and writes it in its string form: at most kWrapperNameLimit bytes.
+inline std::string WrapperName(std::string name) {
+  if (name.size() > kWrapperNameLimit) name.resize(kWrapperNameLimit);
+  return name;
+}
+
 // A wrapper of a model resource, a primitive or a modifier of a resource's chain.
 class IZun3dGenerator : public virtual IZunUnknown {
  public:

@@ -6,10 +6,12 @@
 #include <fmt/core.h>
 
 #include "3d/base/marker.h"
+#include "3d/base/shader.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/nodes/node.h"
 #include "3d/scene/nodes/user_property_list.h"
 #include "3d/scene/palette/palette.h"
+#include "3d/script/common/wrapper_common.h"
 #include "3d/script/nodes/light_wrapper.h"
 #include "3d/script/nodes/model_wrapper.h"
 #include "3d/script/support/chain_steps.h"
@@ -526,7 +528,7 @@ ZunResult CZun3dNodeWrapper::GetProp(const ScriptValue&, Symbol property, ValueS
     case kName:
       // A name has no items: an index goes to the value read.
       if (!indexes.empty()) return kErr3dNoItems;
-      out = NameInWorld(*world_, family_, *object());
+      out = WrapperName(NameInWorld(*world_, family_, *object()));
       return kOk;
     case kTransform: {
       if (indexes.empty()) return transformValue(out);
@@ -725,7 +727,7 @@ ZunResult CZun3dNodeWrapper::callMethod(ZunMmCallInfo& call) {
 
 ZunResult CZun3dNodeWrapper::StringRep(ScriptValue& text) {
   if (!alive()) return text = ScriptValue::makeVoid(), kOk;
-  text = KindAndName(sym_GetName(KindSymbol(kind())), NameInWorld(*world_, family_, *object()));
+  text = KindAndName(sym_GetName(KindSymbol(kind())), WrapperName(NameInWorld(*world_, family_, *object())));
   return kOk;
 }
 

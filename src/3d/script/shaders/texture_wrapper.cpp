@@ -7,6 +7,7 @@
 
 #include "3d/render/textures/compressed_source.h"
 #include "3d/render/textures/texture_object.h"
+#include "3d/script/common/wrapper_common.h"
 #include "3d/script/shaders/rendered_texture.h"
 #include "3d/script/shaders/shader_wrapper.h"
 #include "3d/script/shaders/texture_loading.h"
@@ -84,7 +85,7 @@ class CZun3dTexture final : public ModuleObject<DefaultValue, World3dWrapper>, p
     // None of a texture's properties has items: an index goes to the value read.
     if (!indexes.empty() && index != kNoSuchName) return kErr3dNoItems;
     switch (index) {
-      case kName: out = NameInWorld(*world_, Family3d::Textures, *texture_); return kOk;
+      case kName: out = WrapperName(NameInWorld(*world_, Family3d::Textures, *texture_)); return kOk;
       case kType: {
         const uint8_t source = byteOption(texture_key::kSource);
         if (source >= std::size(kSourceTypes) || (source != 0 && kSourceTypes[source].empty())) {
@@ -220,9 +221,7 @@ class CZun3dTexture final : public ModuleObject<DefaultValue, World3dWrapper>, p
 
   ZunResult StringRep(ScriptValue& text) override {
     if (!alive()) return text = ScriptValue::makeVoid(), kOk;
-    std::string name = NameInWorld(*world_, Family3d::Textures, *texture_);
-    if (name.size() > kWrapperNameLimit) name.resize(kWrapperNameLimit);
-    text = KindAndName("texture", name);
+    text = KindAndName("texture", WrapperName(NameInWorld(*world_, Family3d::Textures, *texture_)));
     return kOk;
   }
   ZunResult GetIlk(Symbol& ilk) override {
