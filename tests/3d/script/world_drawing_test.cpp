@@ -2181,6 +2181,50 @@ TEST(WorldDrawing, ATextureShowsInThePixelsOfItsRenderFormat) {
   }
 }
 
+// A blue texture whose alpha is a, shown flat over the world's red background, blends in once from the world's
+// first picture on: (255 - a, 0, a), on a plane and on a sphere, whose first mesh drawn is the one in sight. Before,
+// the first draw asked whether the shader was transparent before it had looked at its texture, and drew the mesh in
+// both passes, so that the first picture showed it blended over itself: (64, 0, 191) for an alpha of 127.
+TEST(WorldDrawing, ATextureWithAlphaBlendsOnceInTheFirstPicture) {
+  const struct {
+    const char* resource;
+    int alpha;
+    const char* shown;
+  } cases[] = {
+      {"r = w.newModelResource(\"q\", #plane, #back)\nr.width = 80\nr.length = 80", 127, "rgb(128, 0, 127)"},
+      {"r = w.newModelResource(\"q\", #plane, #back)\nr.width = 80\nr.length = 80", 191, "rgb(64, 0, 191)"},
+      {"r = w.newModelResource(\"q\", #sphere)", 127, "rgb(128, 0, 127)"},
+  };
+  for (const auto& [resource, alpha, shown] : cases) {
+    SCOPED_TRACE(fmt::format("{} {}", resource, alpha));
+    const std::string statements = fmt::format(
+        "w = new(#quellarin3d)\n"
+        "w.directionalPreset = #none\n"
+        "w.bgColor = rgb(255, 0, 0)\n"
+        "i = image(2, 2, 32)\n"
+        "i.useAlpha = TRUE\n"
+        "i.fill(i.rect, rgb(0, 0, 255))\n"
+        "a = image(2, 2, 8, #grayscale)\n"
+        "a.fill(a.rect, paletteIndex({}))\n"
+        "i.setAlpha(a)\n"
+        "t = w.newTexture(\"t\", #fromImageObject, i)\n"
+        "t.renderFormat = #rgba8888\n"
+        "s = w.newShader(\"s\", #standard)\n"
+        "s.emissive = rgb(255, 255, 255)\n"
+        "s.ambient = rgb(0, 0, 0)\n"
+        "s.diffuse = rgb(0, 0, 0)\n"
+        "s.specular = rgb(0, 0, 0)\n"
+        "s.texture = t\n"
+        "{}\n"
+        "w.newModel(\"p\", r).shaderList = s\n"
+        "repeat with n = 1 to 2\n"
+        "  put w.image.getPixel(120, 160)\n"
+        "end repeat",
+        alpha, resource);
+    EXPECT_EQ(authored(statements), fmt::format("{}\n{}", shown, shown));
+  }
+}
+
 // A camera drawn off the screen as the sprite begins, before the sprite has fitted it, into a texture, a cube face or
 // an image, is still fitted to the sprite: the sprite's 200 by 150 pixels show the backdrop at their corners and the
 // sphere at their middle. The drawing gave the camera a size of its own, as a script's rectangle would, so that the

@@ -1,6 +1,7 @@
 #include "3d/scene/modifiers/modifier.h"
 
 #include <optional>
+#include <vector>
 
 #include "3d/base/exact_cast.h"
 #include "3d/base/render_layer.h"
@@ -295,6 +296,9 @@ QLXRESULT CQLXModifier::drawMeshes(QLXRenderLayer2* layer, QLXModel* model, uint
       }
       const QLXVector3 camera = (world->inverse() * viewWorld).column(3).xyz();
       const uint32_t meshes = group->GetNumMeshes();
+      // Each mesh's pass, chosen when it is first asked: a draw can change what its shader answers (a texture with
+      // alpha is seen as it is bound), and a mesh is drawn once, in the pass chosen for it.
+      std::vector<std::optional<uint32_t>> passOf(meshes);
       for (uint32_t pass : {kOpaquePass, kBlendedPass}) {
         for (uint32_t mesh = meshes; mesh-- > 0;) {
           Ref<QLXShader> shader(view ? view->GetOverrideShader() : nullptr);
@@ -305,7 +309,8 @@ QLXRESULT CQLXModifier::drawMeshes(QLXRenderLayer2* layer, QLXModel* model, uint
             if (notFound(step)) continue;
             if (qlxFailed(step)) return step;
           }
-          if ((shader->IsTransparent() ? kBlendedPass : kOpaquePass) != pass) continue;
+          if (!passOf[mesh]) passOf[mesh] = shader->IsTransparent() ? kBlendedPass : kOpaquePass;
+          if (*passOf[mesh] != pass) continue;
           currentMesh_ = group->GetInterleaved(mesh);
           if (!currentMesh_ || !shaderData_) continue;
           currentPlace_ = {group, mesh};
