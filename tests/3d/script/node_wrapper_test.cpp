@@ -30,6 +30,12 @@ TEST(NodeWrapper, NamesParentsAndChildren) {
        "m.newCamera(\"c\" & n)];put [length(x.name), x.name = (x.name.char[1] & n).char[1..126], length(string(x))];"
        "end repeat;put m.model(\"m\" & n) = m.model[1]",
        "[126, 1, 135] | [126, 1, 135] | [126, 1, 135] | [126, 1, 136] | 1"},
+      // Cut, a name ends at a whole character: 62 of the 70 two-byte letters after the first, 125 bytes, for every
+      // kind of wrapper.
+      {"m = new(#quellarin3d);n = \"a\";repeat with i = 1 to 70;n = n & \"\xC3\xA9\";end repeat;"
+       "repeat with x in [m.newGroup(n), m.newShader(n, #standard), m.newTexture(n), m.newModelResource(n, #box)];"
+       "put [length(x.name), x.name = n.char[1..63], string(x) contains x.name];end repeat",
+       "[63, 1, 1] | [63, 1, 1] | [63, 1, 1] | [63, 1, 1]"},
       {"m = new(#quellarin3d);g = m.newGroup(\"g\");put g.isInWorld(1)", "error 21"},
   });
 }

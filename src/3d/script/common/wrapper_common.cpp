@@ -133,7 +133,7 @@ ZunResult ShaderCommonState::getName(QLXSceneGraph* graph, std::string& out) con
     out.clear();
     return kOk;
   }
-  if (out.size() > kWrapperNameLimit) out.resize(kWrapperNameLimit);
+  out = WrapperName(out);
   return kOk;
 }
 

@@ -22,9 +22,13 @@ class QLXShader;
 // Names are cut to this many bytes, as the engine's fixed name buffers did.
 inline constexpr size_t kWrapperNameLimit = 126;
 
-// A name as a wrapper reads it back and writes it in its string form: at most kWrapperNameLimit bytes.
+// A name as a wrapper reads it back and writes it in its string form: at most kWrapperNameLimit bytes, ending at a
+// whole character, so that a cut never leaves the first bytes of one behind.
 inline std::string WrapperName(std::string name) {
-  if (name.size() > kWrapperNameLimit) name.resize(kWrapperNameLimit);
+  if (name.size() <= kWrapperNameLimit) return name;
+  size_t end = kWrapperNameLimit;
+  while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+  name.resize(end);
   return name;
 }
 

@@ -105,7 +105,7 @@ class CZun3dMotionResource final : public ModuleObject<ListlessValue, World3dWra
   // The motion's name in its world, cut as every wrapper's is.
   std::string name() const {
     std::string found = NameInWorld(*world_, Family3d::Motions, *motion_);
-    if (found.size() > kWrapperNameLimit) found.resize(kWrapperNameLimit);
+    found = WrapperName(found);
     return found;
   }
   // Map(name[, bone]): the motion of that name in the world goes onto this one, at the bone or everywhere. A

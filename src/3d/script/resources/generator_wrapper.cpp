@@ -54,7 +54,7 @@ ZunResult CZun3dGenerator::getName(std::string& out) {
       qlxFailed(resources->GetName(id, &out))) {
     out.clear();
   }
-  if (out.size() > kWrapperNameLimit) out.resize(kWrapperNameLimit);
+  out = WrapperName(out);
   return kOk;
 }
 
