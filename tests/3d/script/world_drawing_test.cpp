@@ -1736,35 +1736,49 @@ TEST(WorldDrawing, ACameraKeepsItsRectangleOnTheStageAndOffIt) {
   }
 }
 
-// A camera that does not clear its depth, or neither its depth nor its colour, draws its first frame over its
-// background and an empty depth: a red plane moved by 60 units (58 pixels) shows at its new place, and the corner that
-// it never covered keeps the blue background. Before, a camera that kept its colour showed black there, what the new
-// frame's memory held, and never its background.
-TEST(WorldDrawing, ACameraThatKeepsItsDepthOrColourDrawsOverAnEmptyFrameAtFirst) {
+// A camera that keeps its depth, or its depth and its colour, from frame to frame, on the stage and off it, under a
+// red plane moved by 60 units (58 pixels) at the third frame. The plane shows at its new place, and the corner that it
+// never covered keeps the blue background, as the first frame began from it; straight to the stage a camera that keeps
+// its colour shows the stage's own picture there, which the frame is drawn over. Before, a camera that kept its colour
+// off the stage showed black there, what the new frame's memory held, and never its background; and straight to the
+// stage a camera that kept its depth showed no plane at all, hidden behind the depth that it had drawn before.
+TEST(WorldDrawing, ACameraThatKeepsItsDepthOrColourDrawsOverAnEmptyDepth) {
   constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF;
-  for (const std::string kept : {"", "  c.colorBuffer.clearAtRender = FALSE\n"}) {
-    SCOPED_TRACE(kept);
-    PlayedWorld world(std::string("on beginSprite me\n"
+  const char* kColour = "  c.colorBuffer.clearAtRender = FALSE\n";
+  const char* kDepth = "  c.depthBuffer.clearAtRender = FALSE\n";
+  const struct {
+    const char* directToStage;
+    std::string kept;
+    uint32_t oldPlace, corner;
+  } cases[] = {
+      {"FALSE", kDepth, kBlue, kBlue},
+      {"FALSE", std::string(kDepth) + kColour, kBlue, kBlue},
+      {"TRUE", kDepth, kBlue, kBlue},
+      {"TRUE", std::string(kDepth) + kColour, kStage, kStage},
+  };
+  for (const auto& [directToStage, kept, oldPlace, corner] : cases) {
+    SCOPED_TRACE(fmt::format("directToStage {}\n{}", directToStage, kept));
+    PlayedWorld world(fmt::format("on beginSprite me\n"
                                   "  w = sprite(1).member\n"
                                   "  c = sprite(1).camera\n"
-                                  "  w.directToStage = FALSE\n"
+                                  "  w.directToStage = {}\n"
                                   "  w.bgColor = rgb(0, 0, 255)\n"
-                                  "  c.depthBuffer.clearAtRender = FALSE\n") +
-                          kept +
-                          "  r = w.newModelResource(\"p\", #plane)\n"
-                          "  r.width = 60\n"
-                          "  r.length = 60\n"
-                          "  s = w.newShader(\"s\", #standard)\n"
-                          "  s.texture = VOID\n"
-                          "  s.emissive = rgb(255, 0, 0)\n"
-                          "  s.ambient = rgb(0, 0, 0)\n"
-                          "  s.diffuse = rgb(0, 0, 0)\n"
-                          "  s.specular = rgb(0, 0, 0)\n"
-                          "  w.newModel(\"m\", r).shaderList = s\n"
-                          "end\n" +
+                                  "{}"
+                                  "  r = w.newModelResource(\"p\", #plane)\n"
+                                  "  r.width = 60\n"
+                                  "  r.length = 60\n"
+                                  "  s = w.newShader(\"s\", #standard)\n"
+                                  "  s.texture = VOID\n"
+                                  "  s.emissive = rgb(255, 0, 0)\n"
+                                  "  s.ambient = rgb(0, 0, 0)\n"
+                                  "  s.diffuse = rgb(0, 0, 0)\n"
+                                  "  s.specular = rgb(0, 0, 0)\n"
+                                  "  w.newModel(\"m\", r).shaderList = s\n"
+                                  "end\n",
+                                  directToStage, kept) +
                           exitFrameAt(3, "    sprite(1).member.model(\"m\").transform.position = vector(60, 0, 0)"),
                       8);
-    expectPixels(world, {{258, 175, kRed}, {105, 105, kBlue}, {295, 245, kBlue}});
+    expectPixels(world, {{258, 175, kRed}, {200, 175, oldPlace}, {105, 105, corner}, {295, 245, corner}});
   }
 }
 

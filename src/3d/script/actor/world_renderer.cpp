@@ -290,6 +290,13 @@ QLXRESULT CZun3dWorldRenderer::clearBlankTarget(QLXView& first) {
   return qlxSucceeded(result) ? layer_->Clear(kQlxColorBuffer | kQlxDepthBuffer) : result;
 }
 
+// The farthest depth everywhere in the viewport.
+QLXRESULT CZun3dWorldRenderer::clearDepth() {
+  constexpr float kFarthest = 1;
+  const QLXRESULT result = layer_->SetClearValue(kQlxDepthBuffer, &kFarthest);
+  return qlxSucceeded(result) ? layer_->Clear(kQlxDepthBuffer) : result;
+}
+
 namespace {
 
 // While a frame is drawn over a colour of its own, no view of the chain clears its colour; each gets back what it had.
@@ -424,6 +431,10 @@ QLXRESULT CZun3dWorldRenderer::RenderInWindow(QLXView& first, const GfxRect& are
     result = layer_->SetWindowRect(area.left, area.top, area.width(), area.height(), keepBackground);
   }
   if (qlxSucceeded(result)) result = layer_->SetViewport(0, 0, area.width(), area.height());
+  // The window's depth holds what was last drawn in it, the last frame or this one drawn again: in its own area the
+  // world starts from an empty depth, whatever its cameras clear, so that a camera that keeps its depth sees its
+  // models again and does not find them hidden behind themselves.
+  if (qlxSucceeded(result)) result = clearDepth();
   if (qlxSucceeded(result)) result = device_->Render();
   const QLXRESULT ended = device_->EndFrame();
   if (qlxSucceeded(result)) result = ended;

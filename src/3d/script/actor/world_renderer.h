@@ -88,6 +88,7 @@ class CZun3dWorldRenderer {
   QLXRESULT growTarget(uint32_t side);
   QLXRESULT clearAsFirstView(QLXView& first);
   QLXRESULT clearBlankTarget(QLXView& first);
+  QLXRESULT clearDepth();
   // Gives a new layer the render textures drawn before the first frame.
   void restoreDrawn();
   QLXRESULT prepareWindow(GfxPoint windowSize);
