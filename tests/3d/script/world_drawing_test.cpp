@@ -1736,13 +1736,15 @@ TEST(WorldDrawing, ACameraKeepsItsRectangleOnTheStageAndOffIt) {
   }
 }
 
-// A camera that keeps its depth, or its depth and its colour, from frame to frame, on the stage and off it, under a
-// red plane moved by 60 units (58 pixels) at the third frame. The plane shows at its new place, and the corner that it
-// never covered keeps the blue background, as the first frame began from it; straight to the stage a camera that keeps
-// its colour shows the stage's own picture there, which the frame is drawn over. Before, a camera that kept its colour
-// off the stage showed black there, what the new frame's memory held, and never its background; and straight to the
-// stage a camera that kept its depth showed no plane at all, hidden behind the depth that it had drawn before.
-TEST(WorldDrawing, ACameraThatKeepsItsDepthOrColourDrawsOverAnEmptyDepth) {
+// A camera that keeps its depth, its colour or both from frame to frame, on the stage and off it, under a red plane
+// moved by 60 units (58 pixels) at the third frame. Each frame starts from an empty depth, so the plane shows at its
+// new place; off the stage a camera that keeps its colour keeps the plane's old place red, a trail, and the corner that
+// the plane never covered its blue background, as the first frame began from it. Straight to the stage the frame is
+// drawn over the stage's own picture, which shows where a camera that keeps its colour did not draw. Before, a camera
+// that kept its colour off the stage showed black there, what the new frame's memory held, and never its background;
+// the old place showed blue, since each frame off the stage cleared both; and straight to the stage a camera that
+// kept its depth showed no plane at all, hidden behind the depth that it had drawn before.
+TEST(WorldDrawing, ACameraThatKeepsItsDepthOrColourDrawsEachFrameOverAnEmptyDepth) {
   constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF;
   const char* kColour = "  c.colorBuffer.clearAtRender = FALSE\n";
   const char* kDepth = "  c.depthBuffer.clearAtRender = FALSE\n";
@@ -1752,7 +1754,8 @@ TEST(WorldDrawing, ACameraThatKeepsItsDepthOrColourDrawsOverAnEmptyDepth) {
     uint32_t oldPlace, corner;
   } cases[] = {
       {"FALSE", kDepth, kBlue, kBlue},
-      {"FALSE", std::string(kDepth) + kColour, kBlue, kBlue},
+      {"FALSE", std::string(kDepth) + kColour, kRed, kBlue},
+      {"FALSE", kColour, kRed, kBlue},
       {"TRUE", kDepth, kBlue, kBlue},
       {"TRUE", std::string(kDepth) + kColour, kStage, kStage},
   };

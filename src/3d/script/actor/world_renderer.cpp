@@ -259,27 +259,29 @@ void CZun3dWorldRenderer::FitCamera(QLXView& first, int32_t width, int32_t heigh
 }
 
 // Where no view draws, the frame shows the first view's background, cleared as that view clears its own rectangle;
-// a view that keeps what it drew before keeps the rest of the frame as well.
+// a view that keeps what it drew before keeps the rest of the frame as well. The depth of the last frame describes a
+// picture that this one draws again, so each frame starts from an empty depth whatever the first view clears.
 QLXRESULT CZun3dWorldRenderer::clearAsFirstView(QLXView& first) {
-  bool colour = false, depth = false;
+  bool colour = false;
   first.GetClearEnabled(clearvalue::kColor, &colour);
-  first.GetClearEnabled(clearvalue::kDepth, &depth);
-  if (!colour && !depth) return qlx::kOk;
-  std::array<float, 4> background{0, 0, 0, 1};
   if (colour) {
+    std::array<float, 4> background{0, 0, 0, 1};
     std::array<float, 3> rgb{};
     if (qlxSucceeded(first.GetClearValue(clearvalue::kColor, &rgb)))
       std::copy(rgb.begin(), rgb.end(), background.begin());
     if (const QLXRESULT set = layer_->SetClearValue(kQlxColorBuffer, background.data()); qlxFailed(set)) return set;
+    if (const QLXRESULT cleared = layer_->Clear(kQlxColorBuffer); qlxFailed(cleared)) return cleared;
   }
-  return layer_->Clear((colour ? kQlxColorBuffer : 0) | (depth ? kQlxDepthBuffer : 0));
+  return clearDepth();
 }
 
-// A new render texture holds no picture: before its first frame it takes the first view's background and the
-// farthest depth everywhere, so that views that keep their colour or depth from frame to frame draw over an empty
-// frame, as over a cleared one, and not over whatever the texture's memory held.
-QLXRESULT CZun3dWorldRenderer::clearBlankTarget(QLXView& first) {
-  if (!std::exchange(targetBlank_, false)) return qlx::kOk;
+// A new render texture holds no picture, nor does one whose frame changed its size or that last held a frame drawn
+// over a colour of its own: before such a frame it takes the first view's background and the farthest depth
+// everywhere, so that views that keep their colour from frame to frame draw over an empty frame, as over a cleared
+// one, and not over whatever the texture's memory held.
+QLXRESULT CZun3dWorldRenderer::clearBlankTarget(QLXView& first, GfxPoint size) {
+  if (!std::exchange(targetBlank_, false) && size == frameSize_) return qlx::kOk;
+  frameSize_ = size;
   std::array<float, 4> background{0, 0, 0, 1};
   std::array<float, 3> rgb{};
   if (qlxSucceeded(first.GetClearValue(clearvalue::kColor, &rgb)))
@@ -349,16 +351,22 @@ QLXRESULT CZun3dWorldRenderer::Render(QLXView& first, int32_t width, int32_t hei
   device_->SetView(&first);
   QLXRESULT result = device_->BeginFrame();
   if (qlxSucceeded(result)) result = layer_->SetRenderTarget(target_);
-  // The frame takes the target's first rows, and the views their rectangles within it.
-  if (qlxSucceeded(result)) result = layer_->SetWindowRect(0, 0, width, height, false);
+  // The frame takes the target's first rows, and the views their rectangles within it. The layer's window stays the
+  // whole target from frame to frame: a window of the frame's size would be a change of size to the layer at each
+  // switch to the target, which clears it, and a view that keeps its colour would keep nothing of the last frame.
+  if (qlxSucceeded(result)) {
+    result = layer_->SetWindowRect(0, 0, static_cast<int32_t>(side_), static_cast<int32_t>(side_), false);
+  }
   if (qlxSucceeded(result)) result = layer_->SetViewport(0, 0, width, height);
-  if (qlxSucceeded(result)) result = clearBlankTarget(first);
+  if (qlxSucceeded(result)) result = clearBlankTarget(first, {width, height});
   std::optional<ColourClearsHeld> kept;
   if (under) {
     const std::array<float, 4> colour{(*under)[0], (*under)[1], (*under)[2], 1};
     if (qlxSucceeded(result)) result = layer_->SetClearValue(kQlxColorBuffer, colour.data());
     if (qlxSucceeded(result)) result = layer_->Clear(kQlxColorBuffer | kQlxDepthBuffer);
     if (!viewsClear) kept.emplace(first);
+    // What the next frame keeps of this one would be drawn over the colour.
+    targetBlank_ = true;
   } else if (qlxSucceeded(result)) {
     result = clearAsFirstView(first);
   }
@@ -377,10 +385,9 @@ QLXRESULT CZun3dWorldRenderer::Render(QLXView& first, int32_t width, int32_t hei
   height_ = height;
   drawnFor_ = requested;
   frame_.resize(static_cast<size_t>(width) * height);
-  // The viewport lies at the texture's origin, which its read-back gives as its last rows.
-  const size_t firstRow = side_ - static_cast<uint32_t>(height);
+  // The viewport lies at the top of the layer's window, which the texture's read-back gives as its first rows.
   for (int32_t row = 0; row < height; ++row) {
-    std::memcpy(&frame_[static_cast<size_t>(row) * width], &texture_[(firstRow + row) * side_],
+    std::memcpy(&frame_[static_cast<size_t>(row) * width], &texture_[static_cast<size_t>(row) * side_],
                 static_cast<size_t>(width) * 4);
   }
   return qlx::kOk;

@@ -87,7 +87,7 @@ class CZun3dWorldRenderer {
   // The frames' render texture made anew at `side` pixels square in the renderer's own layer.
   QLXRESULT growTarget(uint32_t side);
   QLXRESULT clearAsFirstView(QLXView& first);
-  QLXRESULT clearBlankTarget(QLXView& first);
+  QLXRESULT clearBlankTarget(QLXView& first, GfxPoint size);
   QLXRESULT clearDepth();
   // Gives a new layer the render textures drawn before the first frame.
   void restoreDrawn();
@@ -105,7 +105,8 @@ class CZun3dWorldRenderer {
   uint32_t target_ = 0;
   uint32_t textureFormat_ = kDefaultTextureRenderFormat;
   uint32_t side_ = 0;         // of the square render texture
-  bool targetBlank_ = false;  // the render texture is new and holds no colour or depth yet
+  bool targetBlank_ = false;  // the render texture holds no frame that the next one may keep
+  GfxPoint frameSize_;        // of the frame that the render texture holds
   bool failed_ = false;
   bool inWindow_ = false;  // the layer draws in a window's context, not in the renderer's own
   bool windowFailed_ = false;
