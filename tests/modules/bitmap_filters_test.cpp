@@ -397,6 +397,46 @@ TEST(BitmapFilters, DisplacementOnAScaledStageReadsTheMapsAlpha) {
   }
 }
 
+// On a scaled stage a blur's size scales, and the box's end pixels take a fractional weight: a size of 4 at 1.5 is
+// 5.5 stage pixels, two whole on each side and the next a quarter of a whole one (4 of 16), which at 0.5 is 2.5 from
+// 6; each value is the weighted sum times 2^24 / 88 + 1 (2^24 / 112 + 1), cut. Across the black and white halves of
+// the sprite, which lie 40 stage pixels in at 1.5 and 20 at 0.5.
+TEST(BitmapFilters, ABlurOnAScaledStageWeighsTheEndsOfItsBox) {
+  const struct {
+    std::string drawRect, filter;
+    bool across;  // along a row; else down a column
+    int from;     // the first stage pixel of `values`
+    std::vector<int> values;
+  } cases[] = {
+      {"rect(0, 0, 960, 720)", "[#blurX: 4, #blurY: 1]", true, 56, {0, 11, 57, 104, 150, 197, 243, 255}},
+      {"rect(0, 0, 960, 720)", "[#blurX: 1, #blurY: 4]", false, 56, {255, 243, 197, 150, 104, 57, 11, 0}},
+      {"rect(0, 0, 320, 240)", "[#blurX: 6, #blurY: 1]", true, 17, {0, 18, 91, 163, 236, 255}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.drawRect + " " + c.filter);
+    TestBundle bundle;
+    // White at the top right, black elsewhere.
+    ASSERT_EQ(authorSpriteAt40(bundle,
+                               "art = image(40, 40, 32)\nart.fill(art.rect, rgb(0, 0, 0))\n"
+                               "art.fill(rect(20, 0, 40, 20), rgb(255, 255, 255))\nnew(#bitmap).image = art\n",
+                               "on startMovie\n_movie.stage.drawRect = " + c.drawRect +
+                                   "\nsprite(1).filterList.add(filter(#BlurFilter, " + c.filter +
+                                   "))\nend\non exitFrame\ngo the frame\nend\n"),
+              "");
+    HeadlessPlayer player(bundle);
+    player.tick(3);
+    EXPECT_EQ(player.output(), "");
+    // A row and a column through the top right quarter of the sprite.
+    const int scaled = c.drawRect.find("960") != std::string::npos ? 3 : 1;
+    std::vector<int> values;
+    for (int at = c.from; at < c.from + std::ssize(c.values); ++at) {
+      values.push_back(
+          static_cast<int>((c.across ? player.pixel(at, 15 * scaled) : player.pixel(25 * scaled, at)) & 0xFF));
+    }
+    EXPECT_EQ(values, c.values);
+  }
+}
+
 TEST(BitmapFilters, DrawOnSpritesThroughTheirFilterLists) {
   TestBundle bundle;
   ASSERT_EQ(authorSpriteAt40(bundle, squareMember("rgb(0, 0, 0)"),
