@@ -751,6 +751,27 @@ TEST_F(SoundObjects, APausedSoundSetToATimeReadsItThere) {
   }
 }
 
+// A sound set to a time in the handler that plays it, before any of it is heard, posts its cues from that place as it
+// reaches them: a cue right at it at once, none before it. Before, the cues were left where the sound began, so those
+// before the place came though they were never heard, and every cue came at the sound's end, all at once.
+TEST_F(SoundObjects, ASoundSetToATimeBeforeItIsHeardPostsItsCuesFromThere) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"sound(1).play(member(\"cues\"))\nsound(1).currentTime = 1500", "b tail"},
+      {"sound(1).play(member(\"cues\"))\nsound(1).currentTime = 1300", "b tail"},
+      {"sound(1).play(member(\"cues\"))\nsound(1).pause()\nsound(1).currentTime = 1200\nsound(1).play()", "a b tail"},
+  };
+  for (const auto& [statements, names] : cases) {
+    SCOPED_TRACE(statements);
+    const auto [heard, tailAt] = cuesHeard(statements);
+    EXPECT_EQ(heard, names);
+    // The sound's time when the handler of the cue at 2500 ran, on the tick that delivered it.
+    EXPECT_GE(tailAt, 2500);
+    EXPECT_LT(tailAt, 2550);
+    run("sound(1).stop()");
+    session_.tick(3);
+  }
+}
+
 // A time set that crosses the loop's start in its first pass begins the pass there, or takes it back: loopsRemaining
 // counts it as the sound playing there would have, the clock goes through the loop's three passes and on to the end,
 // and a sound queued after it begins and ends. Before, the pass was counted only when the clock met the loop's start:

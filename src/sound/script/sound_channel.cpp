@@ -246,6 +246,16 @@ void CSoundChannel::postCue(size_t index) {
   rememberedCue_ = static_cast<int32_t>(index + 1);
 }
 
+// The sound's time has moved to `place`: the cues before it are passed over, and one right at it is posted, unless it
+// was the last one posted. Answers the index of the first cue after it.
+size_t CSoundChannel::cuesFrom(uint32_t place) {
+  size_t next = 0;
+  for (; cues_ && next < cues_->size() && wholeCue((*cues_)[next]) <= place; ++next) {
+    if (wholeCue((*cues_)[next]) == place && rememberedCue_ != static_cast<int32_t>(next + 1)) postCue(next);
+  }
+  return next;
+}
+
 // Each time callback begins a sound that the channel has reached, posts the cues passed, counts the loop and arms
 // the next event: a cue, a loop point or the end.
 void CSoundChannel::OnTime(uint32_t channelTime) {
@@ -295,13 +305,8 @@ void CSoundChannel::OnTime(uint32_t channelTime) {
       if (passes_ == 0 && wholeCue(cues[next]) < start) continue;
       heard(next);
     }
-    if (adjusted || whole(c) != upTo) {
-      // An adjustment moved the sound's time: go on from the place it went to, posting a cue right at it once.
-      const uint32_t now = adjusted ? whole(adjustedPlace_) : whole(c);
-      for (next = 0; next < cues.size() && wholeCue(cues[next]) <= now; ++next) {
-        if (wholeCue(cues[next]) == now && rememberedCue_ != static_cast<int32_t>(next + 1)) postCue(next);
-      }
-    }
+    // An adjustment moved the sound's time: go on from the place it went to.
+    if (adjusted || whole(c) != upTo) next = cuesFrom(adjusted ? whole(adjustedPlace_) : whole(c));
   }
   uint32_t f = whole(c);
   if (atLoopEnd) {
@@ -757,9 +762,11 @@ void CSoundChannel::adjustAfterFlush(double after) {
   const uint32_t mark = whole(std::floor(ChannelTimeOf(keptOnClock)));
   if (mark == 0) {
     // Nothing was heard nor kept, as when a sound is sought before it has begun to sound: the time moves at once,
-    // since a mark that waits for the channel to play on would never come to a sound sought to its end.
+    // since a mark that waits for the channel to play on would never come to a sound sought to its end. The cues go
+    // on from the place, as they do where the time moves at a mark.
     adjustmentMark_ = 0;
     applyAdjustment();
+    cueIndex_ = cuesFrom(whole(adjustedPlace_));
     if (copy_.loopCount > 0) arm(whole(ChannelEndOf(copy_.loopCount)));
     rearm();
   } else {
@@ -840,12 +847,7 @@ void CSoundChannel::goOnFrom(double soundTime, SharedCues cues, int32_t remember
   published_.loopsRemaining = 0;
   cues_ = std::move(cues);
   rememberedCue_ = remembered;
-  cueIndex_ = 0;
-  const uint32_t at = whole(soundTime);
-  for (; cues_ && cueIndex_ < cues_->size() && wholeCue((*cues_)[cueIndex_]) <= at; ++cueIndex_) {
-    if (wholeCue((*cues_)[cueIndex_]) == at && rememberedCue_ != static_cast<int32_t>(cueIndex_ + 1))
-      postCue(cueIndex_);
-  }
+  cueIndex_ = cuesFrom(whole(soundTime));
   arm(whole(ChannelEndOf(copy_.loopCount)));
   rearm();
 }

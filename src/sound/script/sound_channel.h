@@ -152,6 +152,7 @@ class CSoundChannel final : public ModuleObject<DefaultValue, IZunNotificationCl
   void catchUp();
   void rearm();
   void postCue(size_t index);
+  size_t cuesFrom(uint32_t place);
   // The end and loop points of the sound being heard, once its data has ended, which it reached after its loop played
   // `loopPlays` times.
   // The times of the sound being read, as its buffer has them, for the sound being heard or the one that follows.
