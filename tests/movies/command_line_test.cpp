@@ -12,6 +12,7 @@
 
 #include "support/headless_player.h"
 #include "support/loopback_servers.h"
+#include "support/movie_builder.h"
 #include "support/script_cases.h"
 
 namespace ruvi {
@@ -425,22 +426,36 @@ TEST(CommandLine, AnErrorInAHandlerOfA3DWorldsEventIsReported) {
 }
 
 // An error in a tell block is reported in the script that holds it, whichever movie the block tells: a statement of
-// the stage's movie that fails while it tells a movie in a window is named by the stage movie's castLib, as an error
-// in the window movie's handler that the block calls is by that movie's. Before, the first was named by the number
-// that the stage's castLib has in no movie, castLib 16385.
+// the stage's movie that fails while it tells a movie in a window is named by the castLib that the stage's movie
+// gives its script, in its own cast or in a cast file that it links as castLib 2, as an error in the window movie's
+// handler that the block calls is by that movie's. Before, the first was named by a number that the script's castLib
+// has in no movie, castLib 16385.
 TEST(CommandLine, AnErrorInATellBlockNamesTheScriptThatHoldsIt) {
   const struct {
+    bool linked;  // the handler with the tell block lies in a cast file
     std::string told;
     std::string error;
   } cases[] = {
-      {"    nowhere\n", "Script error 4: Handler not defined: #nowhere\n  in member 1 of castLib 1, line 4\n"},
-      {"    failing\n", "Script error 6: Cannot divide by zero\n  in member 1 of castLib 1, line 3\n"},
+      {false, "    nowhere\n", "Script error 4: Handler not defined: #nowhere\n  in member 1 of castLib 1, line 4\n"},
+      {false, "    failing\n", "Script error 6: Cannot divide by zero\n  in member 1 of castLib 1, line 3\n"},
+      {true, "    nowhere\n", "Script error 4: Handler not defined: #nowhere\n  in member 1 of castLib 2, line 4\n"},
   };
-  for (const auto& [told, error] : cases) {
+  for (const auto& [linked, told, error] : cases) {
     TestBundle bundle;
     authorMovie(bundle, "b.vmov", "on failing\n  put 1\n  x = 1 / 0\nend\n");
-    authorMovie(bundle, "a.vmov",
-                "on startMovie\n  w = window().new(\"b.vmov\")\n  tell w\n" + told + "  end tell\nend\n");
+    const std::string telling = "on tellIt\n  w = window().new(\"b.vmov\")\n  tell w\n" + told + "  end tell\nend\n";
+    const std::string starting = "on startMovie\n  tellIt\nend\n";
+    authorMovie(bundle, "a.vmov", linked ? starting : telling + starting);
+    if (linked) {
+      authorMovie(bundle, "lib.vmov", telling);
+      std::optional<MovieBuilder> lib = MovieBuilder::copyOf(bundle / "lib.vmov");
+      std::optional<MovieBuilder> movie = MovieBuilder::copyOf(bundle / "a.vmov");
+      ASSERT_TRUE(lib && movie);
+      lib->castFile = true;
+      lib->write(bundle / "lib.vcst");
+      movie->addCast("lib", bundle / "lib.vcst");
+      movie->write(bundle / "a.vmov");
+    }
     bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
     const Outcome outcome = runPlayer(bundle, "--headless --ticks 10 .");
     EXPECT_EQ(outcome.status, 1) << told;

@@ -5,6 +5,7 @@
 #include "movie/cast/cast_table.h"
 #include "movie/member/member_info.h"
 #include "movie/member/member_store.h"
+#include "movie/records/player_record.h"
 #include "movie/trace_log.h"
 #include "platform/base/log.h"
 #include "platform/base/scoped_value.h"
@@ -31,9 +32,14 @@ constexpr size_t kLongestErrorParts = kLongestErrorReport - 3;
 std::string nameOfScript(const MovieScriptEnv& env, const ScriptBlock& script) {
   const MemberRecord* member = mbr_FindMember(*env.runtime->player, memberOfWord(script.precedence));
   if (!member) return script.fileName.empty() ? "script" : script.fileName;
-  // A script that runs in a tell block belongs to its own movie, not to the one that it told.
-  const CastLibRecord* cast = mbr_GetCastLib(*member);
-  const MovieMemberRef ref = plr_CastLibIdToPos(cast && cast->movie ? *cast->movie : *env.movie, member->ref);
+  // A script that runs in a tell block belongs to a movie of its own, whose castLib the told movie may not have.
+  const MovieRecord* owner = env.movie;
+  if (mov_FindCastEntry(*owner, member->ref.castLib) <= 0) {
+    forEachMovie(*env.runtime->player, [&](const MovieRecord& movie) {
+      if (owner == env.movie && mov_FindCastEntry(movie, member->ref.castLib) > 0) owner = &movie;
+    });
+  }
+  const MovieMemberRef ref = plr_CastLibIdToPos(*owner, member->ref);
   const std::string_view name = mbr_GetName(*member);
   return fmt::format("member {} of castLib {}{}", ref.member, ref.castLib,
                      name.empty() ? "" : fmt::format(" \"{}\"", name));
