@@ -167,12 +167,34 @@ TEST(SpriteQuad, SquaresThatOnlyTouchDoNotIntersectTurnedOrNot) {
   }
 }
 
-// A sprite meets a scaled upright matte sprite wherever it lies on the pixels that show. Sprite 1 is a 10 by 10 white
-// bitmap with a black block from (2, 3) to (6, 7), drawn matte from (100, 100) at a size; each stage pixel shows the
-// bitmap pixel at its offset times 10 over the size, rounded down. At 30 by 30 the block shows from (106, 109) to (118,
-// 121), at 27 by 27 from (106, 109) to (117, 119), at 7 by 7 from (102, 103) to (105, 105). A 1 by 1 sprite, drawn
-// with copy ink or itself matte, on the block's first and last pixels intersects it and lies within it; one beside
-// them on white does neither; a 4 by 4 sprite whose corner alone lies on the block intersects it but is not within it.
+// Sprite 1 is a 10 by 10 white bitmap with a black block from (2, 3) to (6, 7), drawn matte from (100, 100); sprite 2
+// is "d1" or "d4", a blue square of 1 or 4 pixels, or "m1", a black pixel drawn matte. The frame script runs
+// `placing` once and halts; the output is what it put.
+std::string answersBesideAScaledMatte(const std::string& placing) {
+  TestBundle bundle;
+  const std::string authored = authorFrameMovie(
+      bundle,
+      "art = image(10, 10, 32)\nart.fill(art.rect, rgb(255, 255, 255))\n"
+      "art.fill(rect(2, 3, 6, 7), rgb(0, 0, 0))\nb = new(#bitmap)\nb.image = art\nb.regPoint = point(0, 0)\n"
+      "repeat with n in [1, 4]\n  dot = image(n, n, 32)\n  dot.fill(dot.rect, rgb(0, 0, 255))\n"
+      "  d = new(#bitmap)\n  d.name = \"d\" & n\n  d.image = dot\n  d.regPoint = point(0, 0)\n"
+      "end repeat\n"
+      "dot = image(1, 1, 32)\ndot.fill(dot.rect, rgb(0, 0, 0))\nd = new(#bitmap)\n"
+      "d.name = \"m1\"\nd.image = dot\nd.regPoint = point(0, 0)",
+      "sprite(1).member = b\nsprite(1).loc = point(100, 100)\nsprite(1).ink = 8\nsprite(2).member = member(\"d1\")",
+      {{"kFrame", "on exitFrame\n" + placing + "halt\nend"}});
+  if (!authored.empty()) return authored;
+  HeadlessPlayer player(bundle);
+  player.tick(3);
+  return player.output();
+}
+
+// A sprite meets a scaled upright matte sprite wherever it lies on the pixels that show. Sprite 1 is drawn at a size;
+// each stage pixel shows the bitmap pixel at its offset times 10 over the size, rounded down. At 30 by 30 the block
+// shows from (106, 109) to (118, 121), at 27 by 27 from (106, 109) to (117, 119), at 7 by 7 from (102, 103) to (105,
+// 105). A 1 by 1 sprite, drawn with copy ink or itself matte, on the block's first and last pixels intersects it and
+// lies within it; one beside them on white does neither; a 4 by 4 sprite whose corner alone lies on the block
+// intersects it but is not within it.
 TEST(SpriteQuad, ASpriteOnAScaledMatteMeetsThePixelsThatShow) {
   const struct {
     int size;
@@ -188,31 +210,43 @@ TEST(SpriteQuad, ASpriteOnAScaledMatteMeetsThePixelsThatShow) {
       {7, "m1", {104, 103}, "1 1"},  {7, "m1", {101, 102}, "0 0"},  {7, "m1", {102, 105}, "0 0"},
   };
   std::string placed;
+  std::string wanted;
   for (const auto& c : cases) {
     placed += fmt::format(
         "sprite(1).width = {0}\nsprite(1).height = {0}\nsprite(2).member = member(\"{1}\")\nsprite(2).ink = {2}\n"
         "sprite(2).loc = point({3}, {4})\nupdateStage\nput sprite 2 intersects 1, sprite 2 within 1\n",
         c.size, c.dot, c.dot[0] == 'm' ? 8 : 0, c.loc.x, c.loc.y);
+    wanted += std::string(wanted.empty() ? "" : "\n") + c.answer;
   }
-  TestBundle bundle;
-  ASSERT_EQ(authorFrameMovie(bundle,
-                             "art = image(10, 10, 32)\nart.fill(art.rect, rgb(255, 255, 255))\n"
-                             "art.fill(rect(2, 3, 6, 7), rgb(0, 0, 0))\nb = new(#bitmap)\nb.image = art\n"
-                             "b.regPoint = point(0, 0)\n"
-                             "repeat with n in [1, 4]\n  dot = image(n, n, 32)\n  dot.fill(dot.rect, rgb(0, 0, 255))\n"
-                             "  d = new(#bitmap)\n  d.name = \"d\" & n\n  d.image = dot\n  d.regPoint = point(0, 0)\n"
-                             "end repeat\n"
-                             "dot = image(1, 1, 32)\ndot.fill(dot.rect, rgb(0, 0, 0))\nd = new(#bitmap)\n"
-                             "d.name = \"m1\"\nd.image = dot\nd.regPoint = point(0, 0)",
-                             "sprite(1).member = b\nsprite(1).loc = point(100, 100)\nsprite(1).ink = 8\n"
-                             "sprite(2).member = member(\"d1\")",
-                             {{"kFrame", "on exitFrame\n" + placed + "halt\nend"}}),
-            "");
-  HeadlessPlayer player(bundle);
-  player.tick(3);
+  EXPECT_EQ(answersBesideAScaledMatte(placed), wanted);
+}
+
+// A sprite placed by its quad, and so drawn as a turned sprite is, meets the scaled upright matte sprite on the same
+// pixels that show: the block shows at 27 by 27 over x 106 to 116 and y 109 to 118, and at 7 by 7 over x 102 to 104
+// and y 103 to 104. Sprite 2 covers the one pixel named, drawn with copy ink or matte.
+TEST(SpriteQuad, ASpriteGivenAQuadMeetsTheScaledMatteWhereItsPixelsShow) {
+  const struct {
+    int size;
+    const char* dot;
+    GfxPoint pixel;
+    const char* answer;  // sprite 2 intersects 1, sprite 2 within 1
+  } cases[] = {
+      {27, "d1", {105, 109}, "0 0"}, {27, "d1", {116, 118}, "1 1"}, {27, "m1", {106, 108}, "0 0"},
+      {27, "m1", {106, 109}, "1 1"}, {27, "m1", {116, 118}, "1 1"}, {27, "m1", {117, 118}, "0 0"},
+      {7, "m1", {101, 103}, "0 0"},  {7, "m1", {104, 104}, "1 1"},  {7, "d1", {101, 104}, "0 0"},
+  };
+  std::string placed;
   std::string wanted;
-  for (const auto& c : cases) wanted += std::string(wanted.empty() ? "" : "\n") + c.answer;
-  EXPECT_EQ(player.output(), wanted);
+  for (const auto& c : cases) {
+    const int x = c.pixel.x, y = c.pixel.y;
+    placed += fmt::format(
+        "sprite(1).width = {0}\nsprite(1).height = {0}\nsprite(2).member = member(\"{1}\")\nsprite(2).ink = {2}\n"
+        "sprite(2).quad = [point({3}, {4}), point({5}, {4}), point({5}, {6}), point({3}, {6})]\nupdateStage\n"
+        "put sprite 2 intersects 1, sprite 2 within 1\n",
+        c.size, c.dot, c.dot[0] == 'm' ? 8 : 0, x, y, x + 1, y + 1);
+    wanted += std::string(wanted.empty() ? "" : "\n") + c.answer;
+  }
+  EXPECT_EQ(answersBesideAScaledMatte(placed), wanted);
 }
 
 // A turned matte sprite holds another within it only where its own pixels show: sprite 1 is a 20 by 20 black square in

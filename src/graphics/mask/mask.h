@@ -30,11 +30,20 @@ bool pix_MasksIntersect(const Pixmap* a, const Pixmap* b, const GfxRect& srcA, c
 bool pix_MaskWithin(const Pixmap* a, const Pixmap* b, const GfxRect& srcA, const GfxRect& srcB, const GfxRect& dstA,
                     const GfxRect& dstB);
 
+// How a mask is drawn onto its quadrilateral: through the resampler, or, where the quadrilateral is an upright
+// rectangle, by a scaled copy of the whole mask into it, each pixel showing the first mask pixel of the group that it
+// stands for.
+enum class MaskDrawing { Mapped, Upright };
+
 // Masks drawn onto quadrilaterals.
-bool pix_MasksIntersectMapped(const Pixmap* a, const Pixmap* b, const GfxQuad& quadA, const GfxQuad& quadB);
-bool pix_MaskWithinMapped(const Pixmap* a, const Pixmap* b, const GfxQuad& quadA, const GfxQuad& quadB);
+bool pix_MasksIntersectMapped(const Pixmap* a, const Pixmap* b, const GfxQuad& quadA, const GfxQuad& quadB,
+                              MaskDrawing drawA = MaskDrawing::Mapped, MaskDrawing drawB = MaskDrawing::Mapped);
+bool pix_MaskWithinMapped(const Pixmap* a, const Pixmap* b, const GfxQuad& quadA, const GfxQuad& quadB,
+                          MaskDrawing drawA = MaskDrawing::Mapped, MaskDrawing drawB = MaskDrawing::Mapped);
 bool pix_MaskPixelMapped(const Pixmap* mask, const GfxQuad& quad, int x, int y);
-bool pix_MaskAnyInQuad(const Pixmap* mask, const GfxQuad& maskQuad, const GfxQuad& area);
-bool pix_MaskCoversQuad(const Pixmap* mask, const GfxQuad& maskQuad, const GfxQuad& area);
+bool pix_MaskAnyInQuad(const Pixmap* mask, const GfxQuad& maskQuad, const GfxQuad& area,
+                       MaskDrawing drawing = MaskDrawing::Mapped);
+bool pix_MaskCoversQuad(const Pixmap* mask, const GfxQuad& maskQuad, const GfxQuad& area,
+                        MaskDrawing drawing = MaskDrawing::Mapped);
 
 }  // namespace ruvi

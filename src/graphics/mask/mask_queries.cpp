@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -106,17 +107,25 @@ bool anyPixelIn(const GfxRect& area, ScaledMask& a, ScaledMask& b, Test test) {
   return false;
 }
 
-// A mask drawn onto a quadrilateral, read from the top down. Without a mask the quadrilateral is solid.
+// A mask drawn onto a quadrilateral, read from the top down. Without a mask the quadrilateral is solid. A mask drawn
+// upright fills the quadrilateral's bounds as a scaled copy fills them.
 class MappedMask {
  public:
-  MappedMask(const Pixmap* mask, const GfxQuad& quad, const GfxRect& clip) : mask_(mask) {
+  MappedMask(const Pixmap* mask, const GfxQuad& quad, const GfxRect& clip, MaskDrawing drawing) : mask_(mask) {
+    if (mask && drawing == MaskDrawing::Upright) {
+      const GfxRect shown = geo_QuadBoundsRect(quad);
+      area_ = shown.intersection(clip);
+      upright_.emplace(*mask, mask->bounds(), shown, area_);
+      return;
+    }
     walking_ = rsm_Setup(walk_, quad, clip, mask ? mask->bounds() : GfxRect{0, 0, 1, 1}, true);
   }
 
   // False once the quadrilateral has been passed.
   bool moveTo(int y) {
-    while (walking_ && walk_.scanline < y) walking_ = rsm_NextScanline(walk_);
     pixels_.clear();
+    if (upright_) return moveUprightTo(y);
+    while (walking_ && walk_.scanline < y) walking_ = rsm_NextScanline(walk_);
     if (walking_ && walk_.scanline == y && rsm_Span(walk_)) {
       pixels_.assign(static_cast<size_t>(walk_.spanWidth()), 1);
       if (mask_) rsm_FetchSpan(walk_, pixels_.data(), *mask_);
@@ -124,25 +133,33 @@ class MappedMask {
     return walking_;
   }
 
-  int scanline() const { return walk_.scanline; }
-  int left() const { return walk_.spanStart; }
+  int scanline() const { return upright_ ? area_.top : walk_.scanline; }
+  int left() const { return upright_ ? area_.left : walk_.spanStart; }
   int right() const { return left() + static_cast<int>(pixels_.size()); }
   bool spans(int x) const { return x >= left() && x < right(); }
   bool isSet(int x) const { return spans(x) && pixels_[static_cast<size_t>(x - left())]; }
 
  private:
+  bool moveUprightTo(int y) {
+    if (area_.empty() || y >= area_.bottom) return false;
+    if (y < area_.top) return true;
+    upright_->moveTo(y);
+    pixels_.resize(static_cast<size_t>(area_.width()));
+    for (int x = area_.left; x < area_.right; ++x) pixels_[static_cast<size_t>(x - area_.left)] = upright_->isSet(x);
+    return true;
+  }
+
   const Pixmap* mask_;
   ResampleContext walk_;
   bool walking_ = false;
+  std::optional<ScaledMask> upright_;
+  GfxRect area_;
   std::vector<uint8_t> pixels_;
 };
 
 // Whether `test(maskA, x)` holds under any set pixel of B inside the clip.
 template <typename Test>
-bool anyUnderB(const Pixmap* a, const GfxQuad& quadA, const Pixmap* b, const GfxQuad& quadB, const GfxRect& clip,
-               Test test) {
-  MappedMask mappedA(a, quadA, clip);
-  MappedMask mappedB(b, quadB, clip);
+bool anyUnderB(MappedMask&& mappedA, MappedMask&& mappedB, Test test) {
   for (int y = mappedB.scanline(); mappedB.moveTo(y); ++y) {
     mappedA.moveTo(y);
     for (int x = mappedB.left(); x < mappedB.right(); ++x) {
@@ -156,8 +173,10 @@ GfxRect sharedBounds(const GfxQuad& a, const GfxQuad& b) {
   return geo_QuadBoundsRect(a).intersection(geo_QuadBoundsRect(b));
 }
 
-bool touches(const Pixmap* a, const GfxQuad& quadA, const Pixmap* b, const GfxQuad& quadB) {
-  return anyUnderB(a, quadA, b, quadB, sharedBounds(quadA, quadB),
+bool touches(const Pixmap* a, const GfxQuad& quadA, MaskDrawing drawA, const Pixmap* b, const GfxQuad& quadB,
+             MaskDrawing drawB) {
+  const GfxRect clip = sharedBounds(quadA, quadB);
+  return anyUnderB(MappedMask(a, quadA, clip, drawA), MappedMask(b, quadB, clip, drawB),
                    [](const MappedMask& m, int x) { return m.isSet(x); });
 }
 
@@ -203,33 +222,37 @@ bool pix_MaskWithin(const Pixmap* a, const Pixmap* b, const GfxRect& srcA, const
          !anyBitIn(b->bounds(), [&](int x, int y) { return windowAt(*b, x, y) & ~windowAt(*a, x + p.dx, y + p.dy); });
 }
 
-bool pix_MasksIntersectMapped(const Pixmap* a, const Pixmap* b, const GfxQuad& quadA, const GfxQuad& quadB) {
-  return isMask(a) && isMask(b) && touches(a, quadA, b, quadB);
+bool pix_MasksIntersectMapped(const Pixmap* a, const Pixmap* b, const GfxQuad& quadA, const GfxQuad& quadB,
+                              MaskDrawing drawA, MaskDrawing drawB) {
+  return isMask(a) && isMask(b) && touches(a, quadA, drawA, b, quadB, drawB);
 }
 
-bool pix_MaskWithinMapped(const Pixmap* a, const Pixmap* b, const GfxQuad& quadA, const GfxQuad& quadB) {
+bool pix_MaskWithinMapped(const Pixmap* a, const Pixmap* b, const GfxQuad& quadA, const GfxQuad& quadB,
+                          MaskDrawing drawA, MaskDrawing drawB) {
+  const GfxRect clip = geo_QuadBoundsRect(quadB);
   return isMask(a) && isMask(b) && !sharedBounds(quadA, quadB).empty() &&
-         !anyUnderB(a, quadA, b, quadB, geo_QuadBoundsRect(quadB),
+         !anyUnderB(MappedMask(a, quadA, clip, drawA), MappedMask(b, quadB, clip, drawB),
                     [](const MappedMask& m, int x) { return !m.isSet(x); });
 }
 
 bool pix_MaskPixelMapped(const Pixmap* mask, const GfxQuad& quad, int x, int y) {
   const GfxRect bounds = geo_QuadBoundsRect(quad);
   if (!isMask(mask) || x >= bounds.right || y >= bounds.bottom) return false;
-  MappedMask mapped(mask, quad, {x, y, x + 1, y + 1});
+  MappedMask mapped(mask, quad, {x, y, x + 1, y + 1}, MaskDrawing::Mapped);
   return mapped.moveTo(y) && mapped.isSet(x);
 }
 
-bool pix_MaskAnyInQuad(const Pixmap* mask, const GfxQuad& maskQuad, const GfxQuad& area) {
-  return isMask(mask) && touches(mask, maskQuad, nullptr, area);
+bool pix_MaskAnyInQuad(const Pixmap* mask, const GfxQuad& maskQuad, const GfxQuad& area, MaskDrawing drawing) {
+  return isMask(mask) && touches(mask, maskQuad, drawing, nullptr, area, MaskDrawing::Mapped);
 }
 
 // A pixel of the area beside the mask's quad, though inside its bounds, is as uncovered as one over a clear pixel.
-bool pix_MaskCoversQuad(const Pixmap* mask, const GfxQuad& maskQuad, const GfxQuad& area) {
+bool pix_MaskCoversQuad(const Pixmap* mask, const GfxQuad& maskQuad, const GfxQuad& area, MaskDrawing drawing) {
   const GfxRect bounds = geo_QuadBoundsRect(area);
   const auto isHole = [](const MappedMask& m, int x) { return !m.isSet(x); };
   return isMask(mask) && sharedBounds(maskQuad, area) == bounds &&
-         !anyUnderB(mask, maskQuad, nullptr, area, bounds, isHole);
+         !anyUnderB(MappedMask(mask, maskQuad, bounds, drawing), MappedMask(nullptr, area, bounds, MaskDrawing::Mapped),
+                    isHole);
 }
 
 }  // namespace ruvi

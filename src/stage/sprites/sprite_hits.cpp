@@ -15,6 +15,11 @@ Ref<Pixmap> matteOf(StageContext& stage, SpriteRecord& sprite) {
   return matted ? spr_GetMaskPixmap(stage, sprite) : nullptr;
 }
 
+// An upright sprite is drawn by a scaled copy, a turned one through the resampler; its matte is read as it is drawn.
+MaskDrawing drawingOf(const SpriteRecord& sprite) {
+  return sprite.rectMode ? MaskDrawing::Upright : MaskDrawing::Mapped;
+}
+
 GfxRect imageRect(const SpriteRecord& sprite) { return sprite.memberRect.offset(-sprite.memberRect.topLeft()); }
 
 // The image pixels that the sprite shows under the stage pixels of `rect` (which overlaps it), each picked as a hit
@@ -95,10 +100,10 @@ bool spr_Within(StageContext& stage, SpriteRecord& a, SpriteRecord& b) {
   if (!outer) return upright ? b.rect.contains(a.rect) : geo_QuadInQuad(b.quad, a.quad);
   if (const Ref<Pixmap> inner = matteOf(stage, a)) {
     return upright ? pix_MaskWithin(outer.get(), inner.get(), imageRect(b), imageRect(a), b.rect, a.rect)
-                   : pix_MaskWithinMapped(outer.get(), inner.get(), b.quad, a.quad);
+                   : pix_MaskWithinMapped(outer.get(), inner.get(), b.quad, a.quad, drawingOf(b), drawingOf(a));
   }
   return upright ? b.rect.contains(a.rect) && pix_MaskAllInRect(outer.get(), inImageOf(b, a.rect))
-                 : pix_MaskCoversQuad(outer.get(), b.quad, a.quad);
+                 : pix_MaskCoversQuad(outer.get(), b.quad, a.quad, drawingOf(b));
 }
 
 bool spr_Intersects(StageContext& stage, SpriteRecord& a, SpriteRecord& b) {
@@ -110,10 +115,10 @@ bool spr_Intersects(StageContext& stage, SpriteRecord& a, SpriteRecord& b) {
   if (!matteB) return true;
   if (const Ref<Pixmap> matteA = matteOf(stage, a)) {
     return upright ? pix_MasksIntersect(matteA.get(), matteB.get(), imageRect(a), imageRect(b), a.rect, b.rect)
-                   : pix_MasksIntersectMapped(matteA.get(), matteB.get(), a.quad, b.quad);
+                   : pix_MasksIntersectMapped(matteA.get(), matteB.get(), a.quad, b.quad, drawingOf(a), drawingOf(b));
   }
   return upright ? pix_MaskAnyInRect(matteB.get(), inImageOf(b, a.rect))
-                 : pix_MaskAnyInQuad(matteB.get(), b.quad, a.quad);
+                 : pix_MaskAnyInQuad(matteB.get(), b.quad, a.quad, drawingOf(b));
 }
 
 }  // namespace ruvi
