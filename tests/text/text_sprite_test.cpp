@@ -457,6 +457,31 @@ TEST(TextSprites, ADoubleClickOnAFlagSelectsIt) {
   }
 }
 
+// The selection is marked over the characters selected where text drawn right to left meets text drawn left to
+// right, in pieces where they are not side by side: the alef with its qamats, selected after "x ", is marked from 80
+// to 106 and the bet before it on the stage is not; with the blank before the alef, centred, the blank and the alef
+// are marked and the bet between them is not. Before, the line was marked from the caret before the first character
+// selected to the caret after the last, over the bet.
+TEST(TextSprites, TheSelectionIsMarkedOverWhatIsSelectedInTextDrawnRightToLeft) {
+  const struct {
+    const char* setUp;
+    int x, steps;
+    std::vector<int> marked, clear;
+  } cases[] = {
+      {"", 55, 1, {85, 93, 100}, {60, 68, 76}},
+      {"m.alignment = #center", 185, 2, {188, 225, 240}, {200, 212}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.setUp);
+    TextInPlay movie(fmt::format("m.text = \"x \u05D0\u05B8\u05D1 y\"\nm.width = 400\nm.editable = 1\n{}", test.setUp));
+    movie.player.click({test.x, 55});
+    for (int i = 0; i < test.steps; ++i) movie.player.key(kKeyRight, 29, kModifierShift);
+    movie.player.tick(2);
+    for (const int x : test.marked) EXPECT_NE(movie.player.pixel(x, 44), 0xFFFFFFu) << x;
+    for (const int x : test.clear) EXPECT_EQ(movie.player.pixel(x, 44), 0xFFFFFFu) << x;
+  }
+}
+
 // Option with an arrow steps by words over what the text draws as one character, and a letter typed next goes in
 // beside it: a heart with its variation selector and a family of emoji joined by joiners stand between words whole,
 // and a letter's accent stays in its word. Before, a word step stopped between the heart and its selector and at each

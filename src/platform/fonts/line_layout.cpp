@@ -209,6 +209,8 @@ struct LineLayout::Pango {
   // Lines of ASCII text only, which run left to right throughout: their edges are read from the line itself, where
   // Pango's own questions walk the whole layout and measure every run on the way.
   std::vector<bool> plain;
+  // Lines some of whose text is drawn right to left.
+  std::vector<bool> mixed;
 };
 
 LineLayout::LineLayout(std::string_view text, std::span<const LineStyleRun> runs, const LineParagraphStyle& style,
@@ -432,6 +434,10 @@ LineLayout::LineLayout(std::string_view text, std::span<const LineStyleRun> runs
                                                                      static_cast<size_t>(std::max(line->length, 0)));
     pango_->plain.push_back(
         std::ranges::none_of(lineText, [](char byte) { return static_cast<uint8_t>(byte) >= 0x80; }));
+    bool mixed = false;
+    for (GSList* item = line->runs; item && !mixed; item = item->next)
+      mixed = (static_cast<const PangoGlyphItem*>(item->data)->item->analysis.level & 1) != 0;
+    pango_->mixed.push_back(mixed);
     width_ = std::max(width_, box.right);
     top = box.bottom;
     if (ownBytes < clean.size() && lineEnd >= ownBytes) {
@@ -565,6 +571,32 @@ LineRect LineLayout::charRect(int64_t index) const {
   const double a = lineOffsets_[at] + fromPango(box.x);
   const double b = a + fromPango(box.width);
   return {line.top, std::min(a, b), line.bottom, std::max(a, b)};
+}
+
+bool LineLayout::holdsRightToLeft(size_t line) const { return line < pango_->mixed.size() && pango_->mixed[line]; }
+
+std::vector<std::pair<double, double>> LineLayout::rangeSpans(size_t line, int64_t from, int64_t to) const {
+  std::vector<std::pair<double, double>> spans;
+  if (line >= pango_->lines.size()) return spans;
+  PangoLayoutLine* own = pango_->lines[line];
+  // Within the line only: Pango takes a range that goes on past the line's end to the edge of the layout.
+  const int64_t start = std::max<int64_t>(byteOf(from), own->start_index);
+  const int64_t end = std::min<int64_t>(byteOf(to), own->start_index + own->length);
+  if (start >= end) return spans;
+  int* ranges = nullptr;
+  int count = 0;
+  pango_layout_line_get_x_ranges(own, static_cast<int>(start), static_cast<int>(end), &ranges, &count);
+  for (int i = 0; i < count; ++i) {
+    const double left = lineOffsets_[line] + fromPango(ranges[2 * i]);
+    const double right = lineOffsets_[line] + fromPango(ranges[2 * i + 1]);
+    if (!spans.empty() && left <= spans.back().second) {
+      spans.back().second = std::max(spans.back().second, right);
+    } else {
+      spans.emplace_back(left, right);
+    }
+  }
+  g_free(ranges);
+  return spans;
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/fonts/platform_font.h"
@@ -139,6 +140,11 @@ class LineLayout {
   LineRect caretRect(int64_t index) const;
   // The character's own box; at the end of the text, the caret.
   LineRect charRect(int64_t index) const;
+  // Whether some of a line's text is drawn right to left.
+  bool holdsRightToLeft(size_t line) const;
+  // Where the characters [from, to) of a line are drawn, left to right: one (left, right) stretch for each run of
+  // them drawn in one direction, so several where text drawn right to left meets text drawn left to right.
+  std::vector<std::pair<double, double>> rangeSpans(size_t line, int64_t from, int64_t to) const;
 
   // Draws at (x, y) in points onto a bitmap of `scale` pixels a point.
   void draw(uint8_t* pixels, int width, int height, int stride, double x, double y, double scale) const;

@@ -417,6 +417,13 @@ void CDocumentView::Draw(const TextBitmap& target, StePoint origin, uint32_t bac
         child.renderer.GetLineRange(line, start, end);
         const int64_t from = std::max(start, low - base), to = std::min(end, high - base);
         if (from >= to) continue;
+        // Where some of the line runs right to left, the characters selected are drawn in several stretches.
+        const std::vector<SteRect> pieces = child.renderer.GetMixedRangeBoxes(line, from, to);
+        for (const SteRect& piece : pieces)
+          fillRect(target, y + static_cast<double>(piece.top), x + static_cast<double>(piece.left),
+                   y + static_cast<double>(piece.bottom), x + static_cast<double>(piece.right),
+                   0xFF000000u | highlight);
+        if (!pieces.empty()) continue;
         const SteRect a = child.renderer.GetCharRect(from);
         // To the line's end when the selection goes on past it, as past the tab that ends a table cell.
         SteRect b = child.renderer.GetCharRect(to);

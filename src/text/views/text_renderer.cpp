@@ -1247,6 +1247,21 @@ SteRect CTextRenderer::GetCharBox(int64_t offset) const {
   return box_.rect;
 }
 
+std::vector<SteRect> CTextRenderer::GetMixedRangeBoxes(int64_t line, int64_t from, int64_t to) const {
+  std::vector<SteRect> boxes;
+  if (line < 1 || line > GetLineCount()) return boxes;
+  const Line& found = lines_[static_cast<size_t>(line - 1)];
+  const Part& part = *parts_[found.part];
+  const Cell& cell = part.cells[found.cell];
+  if (!cell.layout.holdsRightToLeft(found.line)) return boxes;
+  const LineBox& box = cell.layout.lines()[found.line];
+  const double left = cell.left + cell.textLeft, top = part.top + cell.textTop;
+  for (const auto& [a, b] :
+       cell.layout.rangeSpans(found.line, std::max(from, cell.start) - cell.start, std::min(to, cell.end) - cell.start))
+    boxes.push_back(toRect(top + box.top, left + a, top + box.bottom, left + b, height_));
+  return boxes;
+}
+
 void CTextRenderer::GetClusterBounds(int64_t offset, int64_t& start, int64_t& end) const {
   start = std::clamp<int64_t>(offset, 0, length_);
   end = std::min(start + 1, length_);

@@ -69,6 +69,10 @@ class CTextRenderer {
   SteRect GetCharRect(int64_t offset) const;
   // The character's own box.
   SteRect GetCharBox(int64_t offset) const;
+  // Where the characters [from, to) of a line are drawn when some of its text runs right to left: a box for each
+  // stretch of them drawn in one direction, left to right. Empty for a line drawn left to right throughout, where
+  // they run from the caret before the first to the caret after the last.
+  std::vector<SteRect> GetMixedRangeBoxes(int64_t line, int64_t from, int64_t to) const;
   // The characters around `offset` that the caret steps over together (a letter and its marks, a flag, an emoji
   // sequence): [start, end) holds it.
   void GetClusterBounds(int64_t offset, int64_t& start, int64_t& end) const;
