@@ -457,6 +457,37 @@ TEST(TextSprites, ADoubleClickOnAFlagSelectsIt) {
   }
 }
 
+// A click over text drawn right to left, Hebrew or Arabic, puts the caret at the edge of the letter nearer the click,
+// and a letter typed there goes in beside it: such a letter begins at its right edge. In a paragraph that begins
+// with such text, which runs from the right, a click right of the line puts the caret at the paragraph's start.
+// At 40 points "x " ends at x = 56 on the stage, where the Hebrew bet is drawn to 80 and the alef with its qamats on
+// to 106, and the Arabic lam and alef drawn as one from 94 to 117 meet at 105; in the paragraph of Hebrew, the alef
+// is drawn from 98 to 124 and q from 20 to 44. Before, the right half of
+// the first of such letters put the caret after it, as on a letter that runs left to right, and a click right of a
+// paragraph that runs from the right gave its end.
+TEST(TextSprites, AClickOverTextDrawnRightToLeftTakesTheNearerEdge) {
+  const std::string_view mixed = "x \u05D0\u05B8\u05D1 y", hebrew = "\u05D0\u05D1\u05D2 q",
+                         arabic = "x \u0644\u0627\u0628 y";
+  const struct {
+    std::string_view text;
+    int x;
+    const char* typed;
+  } cases[] = {
+      {mixed, 100, "x X\u05D0\u05B8\u05D1 y"},  {mixed, 88, "x \u05D0\u05B8X\u05D1 y"},
+      {mixed, 76, "x \u05D0\u05B8X\u05D1 y"},   {mixed, 62, "x \u05D0\u05B8\u05D1X y"},
+      {hebrew, 118, "X\u05D0\u05D1\u05D2 q"},   {hebrew, 160, "X\u05D0\u05D1\u05D2 q"},
+      {hebrew, 104, "\u05D0X\u05D1\u05D2 q"},   {hebrew, 30, "\u05D0\u05D1\u05D2 Xq"},
+      {arabic, 116, "x X\u0644\u0627\u0628 y"}, {arabic, 108, "x \u0644X\u0627\u0628 y"},
+  };
+  for (const auto& [text, x, typed] : cases) {
+    SCOPED_TRACE(x);
+    TextInPlay movie(fmt::format("m.text = \"{}\"\nm.width = 400\nm.editable = 1", text), kPutTextOnKeyUp);
+    movie.player.click({x, 55});
+    movie.player.key(0, 'X');
+    EXPECT_EQ(movie.player.output(), fmt::format("\"{}\"", typed));
+  }
+}
+
 // The selection is marked over the characters selected where text drawn right to left meets text drawn left to
 // right, in pieces where they are not side by side: the alef with its qamats, selected after "x ", is marked from 80
 // to 106 and the bet before it on the stage is not; with the blank before the alef, centred, the blank and the alef

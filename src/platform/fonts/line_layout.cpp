@@ -488,14 +488,22 @@ int64_t LineLayout::charAt(double x, double y) const {
   size_t i = 0;
   while (i + 1 < lines_.size() && y >= lines_[i].bottom) ++i;
   const LineBox& line = lines_[i];
-  if (x <= line.left) return line.start;
-  if (x >= line.right) {
+  PangoLayoutLine* pangoLine = pango_->lines[i];
+  // A line of a paragraph that runs right to left begins at its right: its text is all embedded at odd levels or
+  // above, the paragraph's own being the lowest.
+  int lowest = -1;
+  for (GSList* item = pango_->mixed[i] ? pangoLine->runs : nullptr; item; item = item->next) {
+    const int level = static_cast<const PangoGlyphItem*>(item->data)->item->analysis.level;
+    lowest = lowest < 0 ? level : std::min(lowest, level);
+  }
+  const bool backwards = lowest >= 0 && (lowest & 1) != 0;
+  if (backwards ? x >= line.right : x <= line.left) return line.start;
+  if (backwards ? x <= line.left : x >= line.right) {
     const bool wrapped = (i + 1 < lines_.size() || cut_) && line.end > line.start;
     return wrapped && isBlank(pango_->text, charBytes_[line.end - 1]) ? line.end - 1 : line.end;
   }
   int byte = 0;
   int trailing = 0;
-  PangoLayoutLine* pangoLine = pango_->lines[i];
   PangoRectangle own;
   pango_layout_line_get_extents(pangoLine, nullptr, &own);
   const double origin = line.left - fromPango(own.x);
@@ -571,6 +579,18 @@ LineRect LineLayout::charRect(int64_t index) const {
   const double a = lineOffsets_[at] + fromPango(box.x);
   const double b = a + fromPango(box.width);
   return {line.top, std::min(a, b), line.bottom, std::max(a, b)};
+}
+
+bool LineLayout::rightToLeft(int64_t index) const {
+  if (index < 0 || index >= length()) return false;
+  const size_t at = lineOf(index);
+  if (!pango_->mixed[at]) return false;
+  const int64_t byte = byteOf(index);
+  for (GSList* item = pango_->lines[at]->runs; item; item = item->next) {
+    const PangoItem* run = static_cast<const PangoGlyphItem*>(item->data)->item;
+    if (byte >= run->offset && byte < run->offset + run->length) return (run->analysis.level & 1) != 0;
+  }
+  return false;
 }
 
 bool LineLayout::holdsRightToLeft(size_t line) const { return line < pango_->mixed.size() && pango_->mixed[line]; }

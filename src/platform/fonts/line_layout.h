@@ -140,6 +140,8 @@ class LineLayout {
   LineRect caretRect(int64_t index) const;
   // The character's own box; at the end of the text, the caret.
   LineRect charRect(int64_t index) const;
+  // Whether the character is drawn right to left, as in Hebrew or Arabic.
+  bool rightToLeft(int64_t index) const;
   // Whether some of a line's text is drawn right to left.
   bool holdsRightToLeft(size_t line) const;
   // Where the characters [from, to) of a line are drawn, left to right: one (left, right) stretch for each run of

@@ -203,6 +203,8 @@ bool ste_GetCaretRect(SteDocument& document, int64_t offset, SteRect& rect) {
 
 int64_t ste_NearerEdge(SteDocument& document, int64_t offset, StePoint pointer) {
   if (!document.textView || offset >= document.textLength) return offset;
+  // A character drawn right to left begins at its right edge: the view has already taken the nearer of its edges.
+  if (ste_ViewDrawnRightToLeft(document, offset)) return offset;
   const int64_t next = ste_CharacterStep(document, offset, false);
   const int64_t start = std::min(offset, ste_CharacterStep(document, next, true));
   SteRect first, last;

@@ -107,6 +107,10 @@ void ste_ViewCharBounds(SteDocument& document, int64_t offset, int64_t& start, i
   end = tmb_CharToByte(document, end);
 }
 
+bool ste_ViewDrawnRightToLeft(SteDocument& document, int64_t offset) {
+  return document.textView && document.textView->drawnRightToLeft(tmb_ByteToChar(document, offset));
+}
+
 int64_t ste_ViewLineFrom(SteDocument& document, int64_t line, int64_t h, bool flag, int direction) {
   return document.textView ? document.textView->lineFrom(line, h, flag, direction) : 0;
 }

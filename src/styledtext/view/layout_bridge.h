@@ -41,6 +41,8 @@ void ste_ViewLineRect(SteDocument& document, int64_t line, bool flag, SteRect& r
 void ste_ViewLineBounds(SteDocument& document, int64_t line, int64_t& first, int64_t& end);
 // Both the offset without a view.
 void ste_ViewCharBounds(SteDocument& document, int64_t offset, int64_t& start, int64_t& end);
+// Whether the view draws the character at the offset right to left; false without a view.
+bool ste_ViewDrawnRightToLeft(SteDocument& document, int64_t offset);
 // 0 without a view.
 int64_t ste_ViewLineFrom(SteDocument& document, int64_t line, int64_t h, bool flag, int direction);
 int64_t ste_ViewLineCount(SteDocument& document);

@@ -63,6 +63,8 @@ class SteTextView {
   // Where the table row that holds the character is laid out, in points from the text's left edge: the left edge of
   // its first cell, then the right edge of each cell in turn. False where the view lays out no row there.
   virtual bool rowCellEdges(int64_t /*index*/, std::vector<double>& /*edges*/) { return false; }
+  // Whether the character is drawn right to left, as in Hebrew or Arabic.
+  virtual bool drawnRightToLeft(int64_t /*index*/) { return false; }
 
   // The engine's own drawing, in document coordinates: border and frame lines (a width, a colour 0x00BBGGRR and a
   // pattern word, 0x1000000 dotted), which also go to the document's line list, and marks. A view that draws

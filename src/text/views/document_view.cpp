@@ -291,6 +291,12 @@ bool CDocumentView::rowCellEdges(int64_t index, std::vector<double>& edges) {
   return children_[i]->renderer.RowCellEdges(index - firstCharOf(i), edges);
 }
 
+bool CDocumentView::drawnRightToLeft(int64_t index) {
+  if (document_.textBlocks.empty() || index < 0) return false;
+  const size_t i = layoutOfChar(index);
+  return children_[i]->renderer.DrawnRightToLeft(index - firstCharOf(i));
+}
+
 int64_t CDocumentView::lineOf(int64_t index, bool) {
   if (document_.textBlocks.empty()) return 1;
   const int64_t at = index < 0 ? document_.textBlocks.back().charEnd() : index;

@@ -1247,6 +1247,13 @@ SteRect CTextRenderer::GetCharBox(int64_t offset) const {
   return box_.rect;
 }
 
+bool CTextRenderer::DrawnRightToLeft(int64_t offset) const {
+  if (parts_.empty() || offset < 0 || offset >= length_) return false;
+  const Part& part = partOf(offset);
+  const Cell& cell = cellOf(part, offset);
+  return offset >= cell.start && offset < cell.end && cell.layout.rightToLeft(offset - cell.start);
+}
+
 std::vector<SteRect> CTextRenderer::GetMixedRangeBoxes(int64_t line, int64_t from, int64_t to) const {
   std::vector<SteRect> boxes;
   if (line < 1 || line > GetLineCount()) return boxes;

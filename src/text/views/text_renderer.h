@@ -69,6 +69,8 @@ class CTextRenderer {
   SteRect GetCharRect(int64_t offset) const;
   // The character's own box.
   SteRect GetCharBox(int64_t offset) const;
+  // Whether the character is drawn right to left.
+  bool DrawnRightToLeft(int64_t offset) const;
   // Where the characters [from, to) of a line are drawn when some of its text runs right to left: a box for each
   // stretch of them drawn in one direction, left to right. Empty for a line drawn left to right throughout, where
   // they run from the caret before the first to the caret after the last.
