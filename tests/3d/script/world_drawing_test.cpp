@@ -2199,20 +2199,29 @@ TEST(WorldDrawing, ATextureShowsInThePixelsOfItsRenderFormat) {
 }
 
 // A blue texture whose alpha is a, shown flat over the world's red background, blends in once from the world's
-// first picture on: (255 - a, 0, a), on a plane and on a sphere, whose first mesh drawn is the one in sight. Before,
-// the first draw asked whether the shader was transparent before it had looked at its texture, and drew the mesh in
-// both passes, so that the first picture showed it blended over itself: (64, 0, 191) for an alpha of 127.
+// first picture on: (255 - a, 0, a), on a plane and on a sphere, whose first mesh drawn is the one in sight; over a
+// green box made after it, (0, 255 - a, a). Before, the first draw asked whether the shader was transparent before it
+// had looked at its texture: the mesh went into both passes, so that the first picture showed it blended over itself,
+// (64, 0, 191) for an alpha of 127; and the plane was drawn among the opaque models, so that the box behind it, drawn
+// after it, covered it.
 TEST(WorldDrawing, ATextureWithAlphaBlendsOnceInTheFirstPicture) {
+  constexpr const char* kPlane = "r = w.newModelResource(\"q\", #plane, #back)\nr.width = 80\nr.length = 80";
   const struct {
     const char* resource;
     int alpha;
+    const char* behind;
     const char* shown;
   } cases[] = {
-      {"r = w.newModelResource(\"q\", #plane, #back)\nr.width = 80\nr.length = 80", 127, "rgb(128, 0, 127)"},
-      {"r = w.newModelResource(\"q\", #plane, #back)\nr.width = 80\nr.length = 80", 191, "rgb(64, 0, 191)"},
-      {"r = w.newModelResource(\"q\", #sphere)", 127, "rgb(128, 0, 127)"},
+      {kPlane, 127, "", "rgb(128, 0, 127)"},
+      {kPlane, 191, "", "rgb(64, 0, 191)"},
+      {"r = w.newModelResource(\"q\", #sphere)", 127, "", "rgb(128, 0, 127)"},
+      {kPlane, 127,
+       "k = w.newShader(\"k\", #standard)\nk.emissive = rgb(0, 255, 0)\nk.texture = VOID\nk.diffuse = rgb(0, 0, 0)\n"
+       "k.ambient = rgb(0, 0, 0)\nk.specular = rgb(0, 0, 0)\nb = w.newModel(\"b\", w.newModelResource(\"b\", #box))\n"
+       "b.transform.position = vector(0, 0, -60)\nb.shaderList = k",
+       "rgb(0, 128, 127)"},
   };
-  for (const auto& [resource, alpha, shown] : cases) {
+  for (const auto& [resource, alpha, behind, shown] : cases) {
     SCOPED_TRACE(fmt::format("{} {}", resource, alpha));
     const std::string statements = fmt::format(
         "w = new(#quellarin3d)\n"
@@ -2234,10 +2243,11 @@ TEST(WorldDrawing, ATextureWithAlphaBlendsOnceInTheFirstPicture) {
         "s.texture = t\n"
         "{}\n"
         "w.newModel(\"p\", r).shaderList = s\n"
+        "{}\n"
         "repeat with n = 1 to 2\n"
         "  put w.image.getPixel(120, 160)\n"
         "end repeat",
-        alpha, resource);
+        alpha, resource, behind);
     EXPECT_EQ(authored(statements), fmt::format("{}\n{}", shown, shown));
   }
 }

@@ -138,7 +138,25 @@ void CQLXShaderLitTexture::detectAlpha(QLXPalette* palette, uint32_t layer, QLXT
   alphaLayers_ = alpha ? alphaLayers_ | lit_flag::layer(layer) : alphaLayers_ & ~lit_flag::layer(layer);
 }
 
-bool CQLXShaderLitTexture::IsTransparent() { return transparentWith(material(materialId_).get()); }
+// Asked before a model's pass is chosen, so it answers from the textures the layers have now rather than from the
+// last draw's. A texture whose image has not been read yet counts as having alpha: its first draw goes to the blended
+// pass, behind the opaque models, and draws opaque there once its image shows none.
+bool CQLXShaderLitTexture::IsTransparent() {
+  refreshAlphaLayers();
+  return transparentWith(material(materialId_).get());
+}
+
+void CQLXShaderLitTexture::refreshAlphaLayers() {
+  Ref<QLXPalette> textures;
+  if (!sceneGraph() || qlxFailed(sceneGraph()->GetPalette(QLXPaletteType::Textures, &textures))) return;
+  for (uint32_t unit = 0; unit < kQlxTextureLayers; ++unit) {
+    if (flags_ & lit_flag::layer(unit)) {
+      detectAlpha(textures.get(), unit, nullptr);
+    } else {
+      alphaLayers_ &= ~lit_flag::layer(unit);
+    }
+  }
+}
 
 bool CQLXShaderLitTexture::transparentWith(QLXMaterialResource* used) {
   if (!used) return false;

@@ -220,6 +220,8 @@ class CQLXShaderLitTexture final : public QLXShaderLitTexture, public QLXLayerSh
   Ref<QLXTextureObject> texture(QLXPalette* palette, uint32_t layer, QLXRESULT* found);
   // Looks the layer's texture up unless it was found already.
   void detectAlpha(QLXPalette* palette, uint32_t layer, QLXTextureObject* found);
+  // The alpha bits of the enabled layers as their textures are now, without drawing.
+  void refreshAlphaLayers();
   bool transparentWith(QLXMaterialResource* material);
 
   // A draw is its own pass: the material, then each layer's texture and coordinates, then the meshes.
