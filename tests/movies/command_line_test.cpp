@@ -171,30 +171,37 @@ TEST(CommandLine, JavaScriptCallingItselfWithoutEndStopsWithinTheStackThePlayerH
 
 // A handler in JavaScript that sends its own message again without end is stopped by the nesting guard, and the
 // error names the line of JavaScript that sent it, whichever language started the chain, and the player ends with a
-// failure.
+// failure. The error is the send's, as any error of a call that JavaScript makes: a handler that catches it goes on,
+// and so does the chain's first sender.
 TEST(CommandLine, AMessageThatJavaScriptSendsWithoutEndIsReportedAtItsLine) {
   const std::string ormelStart =
       "on enterFrame\nglobal sent\nif not sent then\nsent = 1\nsendSprite(1, #poke, 1)\nend if\nend";
   const std::string javaScriptStart =
-      "//\nfunction enterFrame() { if (!_global.sent) { _global.sent = 1; sprite(1).poke(1); } }";
+      "//\nfunction enterFrame() { if (!_global.sent) { _global.sent = 1; sprite(1).poke(1); trace('went on'); } }";
+  const std::string tooDeep = "Calls or values are nested too deeply";
+  const std::string caught = "try { _movie.sendSprite(1, symbol('poke'), n + 1); } catch (e) { trace(e.message); }";
   const struct {
-    std::string start, send;
+    std::string start, send, output;
+    std::string line;  // where the error is told; empty when none is
   } cases[] = {
-      {ormelStart, "_movie.sendSprite(1, symbol('poke'), n + 1);"},
-      {javaScriptStart, "_movie.sendSprite(1, symbol('poke'), n + 1);"},
-      {javaScriptStart, "_movie.sendAllSprites(symbol('poke'), n + 1);"},
+      {ormelStart, "_movie.sendSprite(1, symbol('poke'), n + 1);", "", "line 3"},
+      {javaScriptStart, "_movie.sendSprite(1, symbol('poke'), n + 1);", "", "line 3"},
+      {javaScriptStart, "_movie.sendAllSprites(symbol('poke'), n + 1);", "", "line 3"},
+      {javaScriptStart, caught, "// " + tooDeep + " \n// went on \n", ""},
   };
-  for (const auto& [start, send] : cases) {
+  for (const auto& [start, send, output, line] : cases) {
     SCOPED_TRACE(start + "\n" + send);
     TestBundle bundle;
     ASSERT_EQ(authorSpriteMovie(bundle, "a.vmov",
                                 {{"kFrame", start}, {"kSprite", "//\nfunction poke(me, n) {\n  " + send + "\n}"}}),
               "");
     bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
-    EXPECT_FALSE(bundle.run(fmt::format("'{}' --headless --ticks 5 . >out.txt 2>errors.txt", RUVI_PROGRAM)));
+    EXPECT_EQ(bundle.run(fmt::format("'{}' --headless --ticks 5 . >out.txt 2>errors.txt", RUVI_PROGRAM)), line.empty());
+    EXPECT_EQ(bundle.read("out.txt"), output);
     EXPECT_EQ(bundle.read("errors.txt"),
-              "Script error 127: Calls or values are nested too deeply\n  in member 3 of castLib 1, line 3\n    " +
-                  send + "\n");
+              line.empty()
+                  ? ""
+                  : "Script error 127: " + tooDeep + "\n  in member 3 of castLib 1, " + line + "\n    " + send + "\n");
   }
 }
 

@@ -88,11 +88,6 @@ ScriptBlock* jsb_InstanceScript(ValueObject& object) {
   return module ? module->instanceScript(object) : nullptr;
 }
 
-bool jsb_RunningPlace(VmContext& vm, ScriptBlock*& script, int& line) {
-  JsModule* module = openedModule();
-  return module && module->runningPlace(vm, script, line);
-}
-
 void jsb_SetDebugHooks(VmContext& vm, bool on) {
   if (JsModule* module = openedModule()) module->setDebugHooks(vm, on);
 }

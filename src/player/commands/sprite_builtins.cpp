@@ -1,6 +1,7 @@
 // Sprites and their channels: references, puppets, geometry, cursors and messages.
 #include <algorithm>
 
+#include "platform/base/scoped_value.h"
 #include "player/commands/builtin_tables.h"
 #include "player/facade/stage_functions.h"
 #include "player/members/value_conversions.h"
@@ -61,11 +62,21 @@ template <class Deliver>
 ScriptValue sendMessage(ScriptCall& call, int position, Deliver deliver) {
   const Symbol name = call.symbol(position);
   if (call.failed()) return {};
+  VmContext& vm = call.vm;
   ScriptValue result = kVoid;
   std::optional<ScriptError> error;
-  deliver(ScriptMessage{name, call.arguments(position + 1), &result, &error});
+  {
+    const ScopedValue fromScript(vm.sendingFromScript, true);
+    deliver(ScriptMessage{name, call.arguments(position + 1), &result, &error});
+  }
+  // An error that no handler told, as of calls nested too deeply to enter one, is the send's own.
+  if (auto untold = std::exchange(vm.untoldBySend, std::nullopt)) {
+    zvq_SetError(vm, untold->error, untold->value);
+    vm.errorText = std::move(untold->text);
+    return {};
+  }
   // It has been reported; the sender ends with it.
-  if (error) call.vm.runState = RunState::Stop;
+  if (error) vm.runState = RunState::Stop;
   return result;
 }
 

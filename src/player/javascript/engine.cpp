@@ -160,7 +160,6 @@ JsEntry::JsEntry(VmContext& vm) : vm_(vm), nesting_(vm, 2), engine_(vm.globals.j
   if (!engine_ || (creating && !jsb_CreateGlobal(*engine_))) return;
   realm_.emplace(cx(), engine_->global);
   previousOwner_ = std::exchange(engine_->owner, &vm);
-  previousOwnerFrames_ = std::exchange(engine_->ownerFrames, vm.frames.size());
   ++engine_->depth;
   engine_->process->enter();
   if (!creating) return;
@@ -174,7 +173,6 @@ JsEntry::~JsEntry() {
   crossToOwner(cx());
   engine_->process->leave();
   engine_->owner = previousOwner_;
-  engine_->ownerFrames = previousOwnerFrames_;
   realm_.reset();
   if (--engine_->depth == 0 && engine_->shutdownRequested) shutdownEngine(vm_);
 }
@@ -250,22 +248,6 @@ bool jsb_ReportError(JSContext* cx, ScriptBlock* script, bool compiling) {
   plr_ReportError(vm, kRunErrorTexts, number);
   plr_ReportErrorText(vm, script, message, script ? scriptSourceLine(vm, *script, line) : "", detail, true, number,
                       line);
-  return true;
-}
-
-bool runningPlace(VmContext& vm, ScriptBlock*& script, int& line) {
-  const JsEngineState* engine = vm.globals.javaScript.get();
-  if (!engine || engine->depth == 0 || engine->owner != &vm || vm.frames.size() != engine->ownerFrames) return false;
-  JS::AutoFilename file;
-  unsigned lineNumber = 0;
-  if (!JS::DescribeScriptedCaller(engine->cx, &file, &lineNumber) || !file.get()) return false;
-  const std::string_view name = file.get();
-  uint64_t serial = 0;
-  std::from_chars(name.begin(), name.end(), serial);
-  const auto loaded = engine->scripts.find(serial);
-  if (loaded == engine->scripts.end()) return false;
-  script = loaded->second->block;
-  line = static_cast<int>(lineNumber) - 1;
   return true;
 }
 

@@ -73,7 +73,6 @@ struct JsEngineState : std::enable_shared_from_this<JsEngineState> {
   std::vector<size_t> freeRoots;
 
   VmContext* owner = nullptr;  // on whose behalf JavaScript runs
-  size_t ownerFrames = 0;      // the owner's call frames when JavaScript was entered: JavaScript runs above them
   int depth = 0;
   bool shutdownRequested = false;
   int32_t languageVersion = 150;
@@ -114,7 +113,6 @@ class JsEntry {
   const NestingGuard nesting_;
   std::shared_ptr<JsEngineState> engine_;
   VmContext* previousOwner_ = nullptr;
-  size_t previousOwnerFrames_ = 0;
   std::optional<JSAutoRealm> realm_;
 };
 
@@ -147,7 +145,6 @@ ScriptValue callFunctionOp(VmContext& vm, const ScriptValue& scope, const Script
 ScriptValue newScriptInstance(VmContext& vm, ScriptBlock& script);
 void addInstanceProperty(VmContext& vm, ValueObject& object, Symbol name, const ScriptValue& value);
 ScriptBlock* instanceScript(ValueObject& object);
-bool runningPlace(VmContext& vm, ScriptBlock*& script, int& line);
 void setDebugHooks(VmContext& vm, bool on);
 // Once a script context leaves the engine: ends it when nothing uses it any more.
 void dropContext(VmContext& vm);

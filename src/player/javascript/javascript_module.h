@@ -11,7 +11,7 @@ struct CompileState;
 
 inline constexpr char kJsModuleFile[] = "ruvi-javascript.so";
 inline constexpr char kJsModuleEntry[] = "ruvi_javascript_module";
-inline constexpr int kJsModuleVersion = 2;
+inline constexpr int kJsModuleVersion = 1;
 
 // The entries of bindings.h and of the script upcalls that begin with `jsb_`, as the module carries them out.
 class JsModule {
@@ -23,7 +23,6 @@ class JsModule {
   virtual ScriptValue newScriptInstance(VmContext& vm, ScriptBlock& script) = 0;
   virtual void addInstanceProperty(VmContext& vm, ValueObject& object, Symbol name, const ScriptValue& value) = 0;
   virtual ScriptBlock* instanceScript(ValueObject& object) = 0;
-  virtual bool runningPlace(VmContext& vm, ScriptBlock*& script, int& line) = 0;
   virtual void setDebugHooks(VmContext& vm, bool on) = 0;
   virtual void dropContext(VmContext& vm) = 0;
   virtual void shutdown(VmContext& vm) = 0;

@@ -22,9 +22,6 @@ class EngineModule final : public JsModule {
     ruvi::addInstanceProperty(vm, object, name, value);
   }
   ScriptBlock* instanceScript(ValueObject& object) override { return ruvi::instanceScript(object); }
-  bool runningPlace(VmContext& vm, ScriptBlock*& script, int& line) override {
-    return ruvi::runningPlace(vm, script, line);
-  }
   void setDebugHooks(VmContext& vm, bool on) override { ruvi::setDebugHooks(vm, on); }
   void dropContext(VmContext& vm) override { ruvi::dropContext(vm); }
   void shutdown(VmContext& vm) override { shutdownEngine(vm); }

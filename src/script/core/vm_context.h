@@ -168,6 +168,17 @@ class VmContext {
   uint64_t stageEntrySerial = ~uint64_t{0};
   const ScriptEnvLink* stageEntryLink = nullptr;
   bool inStageEntry() const { return stageEntrySerial == lock_EntrySerial() && stageEntryLink == link; }
+
+  // While a script's send offers its message: an error that stopped the delivery before any handler ran, so that no
+  // run told of it, is kept for the send to raise again, where the sender's own line tells it, or JavaScript catches
+  // it.
+  bool sendingFromScript = false;
+  struct UntoldError {
+    ScriptError error;
+    ScriptValue value;
+    std::string text;
+  };
+  std::optional<UntoldError> untoldBySend;
 };
 
 // Bounds native recursion (nested runs, nested lists, ancestor chains). When it is false, the error has been raised.

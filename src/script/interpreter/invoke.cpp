@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/base/scoped_value.h"
 #include "script/interpreter/frames.h"
 #include "script/interpreter/run.h"
 
@@ -61,10 +62,17 @@ bool enterFromPlayer(VmContext& vm, Symbol name, Arguments arguments, ScriptValu
                      std::optional<ScriptError>* error, Dispatch dispatch) {
   bool handled = false;
   bool aborted = false;
+  // Only a script's send keeps what is untold, for its own offers; the handlers they run send on their own behalf.
+  const bool fromScript = vm.sendingFromScript;
+  const ScopedValue ownSends(vm.sendingFromScript, false);
   {
     const EntryState entry(vm);
     handled = makeCall(vm, name, arguments, result, entry.outermost(), dispatch);
-    reportUntold(vm);
+    if (fromScript && vm.failed() && !vm.errorReported) {
+      vm.untoldBySend = {vm.error, vm.errorValue, vm.errorText};
+    } else {
+      reportUntold(vm);
+    }
     handled = handled && vm.runState != RunState::Pass;
     aborted = !entry.outermost() && !vm.failed() && vm.runState == RunState::Stop;
     if (error) *error = vm.failed() ? std::optional(vm.error) : std::nullopt;

@@ -59,16 +59,13 @@ bool zvq_ReportCompileError(VmContext& vm, ScriptBlock& script, const LexerState
 void zvq_ReportRunError(VmContext& vm) {
   const ScriptError error = vm.error;
   if (error == ScriptError::General) return plr_ReportError(vm, 0, 0);
-  // JavaScript above the innermost frame, as a handler in JavaScript that sends a message, is where the error arose.
   ScriptBlock* script = vm.runningScript();
-  int line = -1;
-  const bool inJavaScript = vm.globals.javaScript && jsb_RunningPlace(vm, script, line);
   if (script && script->hasFlag(kScriptQuiet)) return;
   plr_ReportError(vm, kRunErrorTexts, static_cast<int>(error));
   if (error == ScriptError::Interrupted || error == ScriptError::OutOfMemory || error == ScriptError::Silent) return;
   if (!script && !vm.debuggerActive) return;
 
-  if (!inJavaScript) line = zvq_CurrentLine(vm);
+  const int line = zvq_CurrentLine(vm);
   const std::string valueText = errorValueText(vm);
   const std::string lineText = script ? scriptSourceLine(vm, *script, line) : std::string();
   zvq_ReportError(vm, {.script = script,

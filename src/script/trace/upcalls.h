@@ -19,9 +19,6 @@ RunState plr_DebuggerLine(VmContext& vm, RunState state, ScriptBlock& script, in
 
 // Called only once VmGlobals::javaScript exists.
 void jsb_SetDebugHooks(VmContext& vm, bool on);
-// When JavaScript runs above the innermost call frame, as a JavaScript handler that sends a message does: the script
-// and line (from 0) that it runs.
-bool jsb_RunningPlace(VmContext& vm, ScriptBlock*& script, int& line);
 void plr_JsDropContext(VmContext& vm);
 
 }  // namespace ruvi
