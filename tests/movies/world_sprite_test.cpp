@@ -274,6 +274,54 @@ TEST(WorldSprite, ACameraChosenForADrawnSpritePicksInItsRectangleAtOnce) {
   EXPECT_EQ(player.output(), "rect(0, 0, 200, 150) model(\"box\") point(100, 75)\nrect(0, 0, 50, 40)");
 }
 
+// In beginSprite, before the sprite first draws, its camera already has the sprite's rectangle, whether the handler
+// reads the sprite's own camera, in Ormel or in JavaScript, or chooses one: it picks the box at the sprite's middle,
+// and the world's origin projects there. Before, the camera kept a rectangle of one pixel until the first frame, so
+// the handler read rect(0, 0, 1, 1), picked nothing and projected the origin to point(0, 0).
+TEST(WorldSprite, ACamerasRectangleIsTheSpritesInBeginSprite) {
+  const char* kOrmel = "rect(0, 0, 200, 150) model(\"box\") point(100, 75)";
+  const struct {
+    const char* syntax;
+    const char* behaviour;
+    const char* output;
+  } cases[] = {
+      {"",
+       "on beginSprite me\n"
+       "  w = sprite(1).member\n"
+       "  w.newModel(\"box\", w.newModelResource(\"cube\", #box))\n"
+       "  c = sprite(1).camera\n"
+       "  put c.rect, c.modelUnderLoc(point(100, 75)), c.worldSpaceToSpriteSpace(vector(0, 0, 0))\n"
+       "end\n",
+       kOrmel},
+      {"",
+       "on beginSprite me\n"
+       "  w = sprite(1).member\n"
+       "  w.newModel(\"box\", w.newModelResource(\"cube\", #box))\n"
+       "  c = w.newCamera(\"near\")\n"
+       "  c.transform.position = vector(0, 0, 125)\n"
+       "  sprite(1).camera = c\n"
+       "  put c.rect, c.modelUnderLoc(point(100, 75)), c.worldSpaceToSpriteSpace(vector(0, 0, 0))\n"
+       "end\n",
+       kOrmel},
+      {"#javascript",
+       "function beginSprite(me) {\n"
+       "  var w = sprite(1).member;\n"
+       "  w.newModel(\"box\", w.newModelResource(\"cube\", symbol(\"box\")));\n"
+       "  var c = sprite(1).camera;\n"
+       "  put(c.rect, c.modelUnderLoc(point(100, 75)), c.worldSpaceToSpriteSpace(vector(0, 0, 0)));\n"
+       "}\n",
+       "// <rect(0, 0, 200, 150)> <model(\"box\")> <point(100, 75)> "},
+  };
+  for (const auto& [syntax, behaviour, output] : cases) {
+    SCOPED_TRACE(behaviour);
+    TestBundle bundle;
+    EXPECT_EQ(authorWorldBehaviour(bundle, behaviour, {.syntax = syntax}), "");
+    HeadlessPlayer player(bundle);
+    ASSERT_TRUE(player.tick(2));
+    EXPECT_EQ(player.output(), output);
+  }
+}
+
 // A world emptied as its sprite plays, by a reset, by a file read over it or by a file it is linked to, hands the
 // sprite its new "DefaultView" at once, in the sprite's rectangle: the handler that emptied it picks the red ball that
 // it then made at the sprite's middle, and the white that it gave the camera to clear with stays. Before, the camera

@@ -9,6 +9,7 @@
 #include "movie/records/player_record.h"
 #include "movie/upcalls.h"
 #include "player/sound/movie_sounds.h"
+#include "player/sprites/sprite_props.h"
 #include "registry/module.h"
 #include "stage/sprites/sprite_actor.h"
 #include "stage/sprites/sprite_media.h"
@@ -61,6 +62,14 @@ class SpriteCallbackObject final : public HostComponent<IZunMmSpriteCallback, IZ
   int32_t GetSpriteChannel() override { return channel_; }
   ZunResult SendSpriteMessage(Symbol message, ValueSpan args, ScriptValue* result, bool* handled) override {
     return host_SpriteSendMessage(stage_.get(), channel_, message, args, result, handled);
+  }
+
+  ZunResult GetSpriteRect(GfxRect& rect) override {
+    rect = {};
+    return enter([&](SpriteRecord& sprite) {
+      rect = spriteProp<GfxRect>(*sprite.stage, channel_, SpritePropCode::Rect);
+      return kOk;
+    });
   }
 
   ZunResult PostCuePoint(std::string_view name, int32_t index) override {

@@ -84,6 +84,8 @@ class IZunVtSpriteCallback : public virtual IZunUnknown {
   virtual ZunResult GetMovie(Ref<IZunVtMovie>& movie) = 0;
   virtual int32_t GetSpriteChannel() = 0;
   virtual ZunResult SendSpriteMessage(Symbol message, ValueSpan args, ScriptValue* result, bool* handled) = 0;
+  // The sprite's rectangle as scripts read it, in the movie's own pixels, also before the sprite is first drawn.
+  virtual ZunResult GetSpriteRect(GfxRect& rect) = 0;
 };
 
 class IZunMmCuePointCallback : public virtual IZunUnknown {

@@ -267,6 +267,7 @@ ZunResult CZun3dActor::propertyChanged(size_t row, PropertyChange change, Proper
         CQLXView* view = camera();
         CZun3dWorld* world = asset_->ScriptWorld();
         if (!view || !world) return value = ScriptValue::makeVoid(), kOk;
+        if (shownRect_.empty()) fitBeforeFirstDraw(*view);
         ScriptValue out;
         const ZunResult made = world->valueOf(NodeFamily(*view), static_cast<QLXNode*>(view), out);
         return value = out, made;
@@ -281,7 +282,11 @@ ZunResult CZun3dActor::propertyChanged(size_t row, PropertyChange change, Proper
       setCamera(view.get());
       // The camera takes the place of the one the sprite drew through, and its rectangle in the sprite with it, so
       // that the handler that chose it may pick and project through it before the next frame.
-      if (!shownRect_.empty()) device_.fitCamera(*view, shownRect_.width(), shownRect_.height());
+      if (!shownRect_.empty()) {
+        device_.fitCamera(*view, shownRect_.width(), shownRect_.height());
+      } else {
+        fitBeforeFirstDraw(*view);
+      }
       // A camera chosen anew takes the member's background, whatever the sprite's own was.
       copyMemberRow(symbolFor("bgColor"));
       return kOk;
@@ -640,6 +645,19 @@ ZunResult CZun3dActor::drawOnSurface(const SpriteInfo& sprite, IZunMmGC& target,
   const ZunResult result = drawFrame(sprite, target, view);
   setUpAgain_ = cannotGoOn(result);
   return result;
+}
+
+// Before the sprite first draws, the camera that a script takes from it is fitted to the sprite's rectangle as its
+// first frame will fit it, so that a handler such as beginSprite reads the camera's rectangle and projects through it
+// in the sprite's pixels.
+void CZun3dActor::fitBeforeFirstDraw(CQLXView& view) {
+  const auto vtSprite = query<IZunVtSpriteCallback>(sprite());
+  GfxRect rect;
+  if (!vtSprite || failed(vtSprite->GetSpriteRect(rect)) || rect.empty()) return;
+  device_.setSpriteSize({rect.width(), rect.height()});
+  device_.fitCamera(view, rect.width(), rect.height());
+  // The fit is the sprite's, not the script's: what the script changes next is told from the world as now fitted.
+  asset_->rememberUntouchedWorld();
 }
 
 GfxPoint CZun3dActor::sizeInMovie(const GfxRect& rect) const {
