@@ -437,6 +437,44 @@ TEST(BitmapFilters, ABlurOnAScaledStageWeighsTheEndsOfItsBox) {
   }
 }
 
+// On a stage drawn at 1.5 a bevel's distance of 3 is 4.5 stage pixels, so its two samples fall between pixels. A red
+// square seen from 30 to 90 is lit in blue from the left at 0 degrees, from below at 90, and shaded on the far side,
+// full over four pixels and in part on the fifth: there a sample reads 127 or 129 of 256 of the edge pixel, as the
+// offset's fractions give, and that share of blue or black is blended over the red.
+TEST(BitmapFilters, ABevelOnAScaledStageSamplesBetweenItsPixels) {
+  const struct {
+    int angle;
+    bool across;                              // along a row; else down a column
+    std::vector<uint32_t> nearEdge, farEdge;  // stage pixels 32 to 36 and 84 to 88
+  } cases[] = {
+      {0, true, {0x0000FF, 0x0000FF, 0x7E0081, 0xFF0000, 0xFF0000}, {0xFF0000, 0x7E0000, 0, 0, 0}},
+      {90, false, {0, 0, 0x800000, 0xFF0000, 0xFF0000}, {0xFF0000, 0x80007F, 0x0000FF, 0x0000FF, 0x0000FF}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.angle);
+    TestBundle bundle;
+    ASSERT_EQ(authorSpriteAt40(
+                  bundle, "art = image(40, 40, 32)\nart.fill(art.rect, rgb(255, 0, 0))\nnew(#bitmap).image = art\n",
+                  fmt::format("on startMovie\n_movie.stage.drawRect = rect(0, 0, 960, 720)\n"
+                              "sprite(1).filterList.add(filter(#BevelFilter, [#blurX: 1, #blurY: 1, "
+                              "#distance: 3, #angle: {}, #highlightColor: rgb(0, 0, 255)]))\nend\n"
+                              "on exitFrame\ngo the frame\nend\n",
+                              c.angle)),
+              "");
+    HeadlessPlayer player(bundle);
+    player.tick(3);
+    EXPECT_EQ(player.output(), "");
+    const auto read = [&](int from) {
+      std::vector<uint32_t> values;
+      for (int at = from; at < from + 5; ++at)
+        values.push_back((c.across ? player.pixel(at, 60) : player.pixel(60, at)) & 0xFFFFFF);
+      return values;
+    };
+    EXPECT_EQ(read(32), c.nearEdge);
+    EXPECT_EQ(read(84), c.farEdge);
+  }
+}
+
 TEST(BitmapFilters, DrawOnSpritesThroughTheirFilterLists) {
   TestBundle bundle;
   ASSERT_EQ(authorSpriteAt40(bundle, squareMember("rgb(0, 0, 0)"),
