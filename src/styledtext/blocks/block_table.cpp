@@ -40,9 +40,9 @@ int64_t paragraphEndIn(const SteTextBlock& block, int64_t from, int64_t length) 
 }
 
 // The paragraph end nearest the block's middle that leaves text on both sides of it, and past the continuation bytes
-// after it; 0 when there is none. A block cut inside a paragraph lays that paragraph's lines out in two halves, which
-// a justified, centred or right-aligned line cannot be whole across, so a paragraph end anywhere is a better cut than
-// a blank.
+// after it; 0 when there is none. A block cut inside a paragraph has the layout of the block before it read on into
+// this one as far as the line the two meet on, and an edit near the cut lays both out again, so a paragraph end
+// anywhere is a better cut than a blank.
 int64_t nearestParagraphEnd(const SteTextBlock& block) {
   const std::string& text = block.text;
   const auto n = static_cast<int64_t>(text.size());

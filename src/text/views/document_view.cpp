@@ -225,8 +225,8 @@ size_t CDocumentView::childOfChar(int64_t index) {
 
 size_t CDocumentView::childOfLine(int64_t line) {
   if (outOfStep()) resync();
-  // Where each placed child's lines end only grows from child to child (one that goes on from the child before
-  // shares a line with it but has one of its own), so the placed ones are halved.
+  // Where each placed child's lines end only grows from child to child (one whose block the layout before took
+  // whole has no lines and ends where that one does), so the placed ones are halved.
   const auto endLine = [&](size_t i) { return children_[i]->firstLine + children_[i]->renderer.GetLineCount(); };
   if (placed_ > 0 && line < endLine(placed_ - 1)) {
     size_t low = 0, high = placed_ - 1;
