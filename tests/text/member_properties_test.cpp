@@ -727,6 +727,10 @@ TEST(TextMemberImports, ReadFilesOfEachFormatAndScrollATextTallerThanTheStage) {
   }
   folder.write("little.txt", little);
   folder.write("big.txt", big);
+  // With U+0100 and U+1F600 (D83D DE00), whose units have a zero byte where Latin letters have theirs in the other
+  // order.
+  folder.write("little wide.txt", little + std::string("\0\x01\x3D\xD8\0\xDE", 6));
+  folder.write("big wide.txt", big + std::string("\x01\0\xD8\x3D\xDE\0", 6));
   AuthoringSession session;
   const auto imported = [&](const std::string& file) {
     return session.run("m = new(#text)\nput m.importFileInto(\"" + folder.path() + "/" + file +
@@ -736,6 +740,8 @@ TEST(TextMemberImports, ReadFilesOfEachFormatAndScrollATextTallerThanTheStage) {
   EXPECT_EQ(imported("short.htm"), "1\n[#text, #adjust, \"bold plain\", [#bold]]");
   EXPECT_EQ(imported("little.txt"), "1\n[#text, #adjust, \"bold plain\", [#plain]]");
   EXPECT_EQ(imported("big.txt"), "1\n[#text, #adjust, \"bold plain\", [#plain]]");
+  EXPECT_EQ(imported("little wide.txt"), "1\n[#text, #adjust, \"bold plain\u0100\U0001F600\", [#plain]]");
+  EXPECT_EQ(imported("big wide.txt"), "1\n[#text, #adjust, \"bold plain\u0100\U0001F600\", [#plain]]");
   // A file that is not there is refused, and leaves the member as it was.
   EXPECT_EQ(session.run("m = new(#text)\nm.importFileInto(\"" + folder.path() +
                         "/tall.html\")\nput [m.boxType, m.pageHeight, m.text contains \"line 60\", m.height > 480]\n"

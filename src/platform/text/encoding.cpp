@@ -337,9 +337,10 @@ std::optional<CodePage> txt_UnmarkedUtf16(std::string_view bytes) {
     zeroHigh += bytes[i + 1] == '\0';
   }
   const size_t units = bytes.size() / 2;
-  // At least half the units are Latin, and no unit is a zero of the other kind.
-  if (zeroHigh * 2 >= units && zeroLow == 0) return kCodePageUtf16Little;
-  if (zeroLow * 2 >= units && zeroHigh == 0) return kCodePageUtf16Big;
+  // At least half the units are Latin, and few have their zero byte on the other side: those are characters such as
+  // U+0100, or the second half of an emoji such as U+1F600, which text in the other order would hold in every letter.
+  if (zeroHigh * 2 >= units && zeroLow * 4 < zeroHigh) return kCodePageUtf16Little;
+  if (zeroLow * 2 >= units && zeroHigh * 4 < zeroLow) return kCodePageUtf16Big;
   return std::nullopt;
 }
 
