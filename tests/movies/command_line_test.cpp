@@ -434,34 +434,47 @@ TEST(CommandLine, AnErrorInAHandlerOfA3DWorldsEventIsReported) {
 
 // An error in a tell block is reported in the script that holds it, whichever movie the block tells: a statement of
 // the stage's movie that fails while it tells a movie in a window is named by the castLib that the stage's movie
-// gives its script, in its own cast or in a cast file that it links as castLib 2, as an error in the window movie's
-// handler that the block calls is by that movie's. Before, the first was named by a number that the script's castLib
-// has in no movie, castLib 16385.
+// gives its script, in its own cast or in a cast file that it links as castLib 2, also when the told movie links that
+// file too, as its castLib 3; an error in the window movie's handler that the block calls is named by that movie's.
+// Before, the first was named by a number that the script's castLib has in no movie, castLib 16385, and then, with
+// the file linked by both, by the told movie's castLib 3.
 TEST(CommandLine, AnErrorInATellBlockNamesTheScriptThatHoldsIt) {
+  enum Linked { None, ByStage, ByBoth };  // who links the cast file with the handler that tells
   const struct {
-    bool linked;  // the handler with the tell block lies in a cast file
+    Linked linked;
     std::string told;
     std::string error;
   } cases[] = {
-      {false, "    nowhere\n", "Script error 4: Handler not defined: #nowhere\n  in member 1 of castLib 1, line 4\n"},
-      {false, "    failing\n", "Script error 6: Cannot divide by zero\n  in member 1 of castLib 1, line 3\n"},
-      {true, "    nowhere\n", "Script error 4: Handler not defined: #nowhere\n  in member 1 of castLib 2, line 4\n"},
+      {None, "    nowhere\n", "Script error 4: Handler not defined: #nowhere\n  in member 1 of castLib 1, line 4\n"},
+      {None, "    failing\n", "Script error 6: Cannot divide by zero\n  in member 1 of castLib 1, line 3\n"},
+      {ByStage, "    nowhere\n", "Script error 4: Handler not defined: #nowhere\n  in member 1 of castLib 2, line 4\n"},
+      {ByBoth, "    nowhere\n", "Script error 4: Handler not defined: #nowhere\n  in member 1 of castLib 2, line 4\n"},
   };
   for (const auto& [linked, told, error] : cases) {
     TestBundle bundle;
     authorMovie(bundle, "b.vmov", "on failing\n  put 1\n  x = 1 / 0\nend\n");
     const std::string telling = "on tellIt\n  w = window().new(\"b.vmov\")\n  tell w\n" + told + "  end tell\nend\n";
     const std::string starting = "on startMovie\n  tellIt\nend\n";
-    authorMovie(bundle, "a.vmov", linked ? starting : telling + starting);
-    if (linked) {
+    authorMovie(bundle, "a.vmov", linked != None ? starting : telling + starting);
+    if (linked != None) {
       authorMovie(bundle, "lib.vmov", telling);
+      authorMovie(bundle, "other.vmov", "on other\nend\n");
       std::optional<MovieBuilder> lib = MovieBuilder::copyOf(bundle / "lib.vmov");
+      std::optional<MovieBuilder> other = MovieBuilder::copyOf(bundle / "other.vmov");
       std::optional<MovieBuilder> movie = MovieBuilder::copyOf(bundle / "a.vmov");
-      ASSERT_TRUE(lib && movie);
+      std::optional<MovieBuilder> window = MovieBuilder::copyOf(bundle / "b.vmov");
+      ASSERT_TRUE(lib && other && movie && window);
       lib->castFile = true;
       lib->write(bundle / "lib.vcst");
+      other->castFile = true;
+      other->write(bundle / "other.vcst");
       movie->addCast("lib", bundle / "lib.vcst");
       movie->write(bundle / "a.vmov");
+      if (linked == ByBoth) {
+        window->addCast("other", bundle / "other.vcst");
+        window->addCast("lib", bundle / "lib.vcst");
+        window->write(bundle / "b.vmov");
+      }
     }
     bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
     const Outcome outcome = runPlayer(bundle, "--headless --ticks 10 .");

@@ -29,11 +29,27 @@ constexpr size_t kLongestAlert = 1024;
 constexpr size_t kLongestErrorReport = 512;
 constexpr size_t kLongestErrorParts = kLongestErrorReport - 3;
 
-std::string nameOfScript(const MovieScriptEnv& env, const ScriptBlock& script) {
+// The movie whose statements a running script's frame holds: the one current when the frame was entered, which a
+// tell block begun in it or above it has since replaced, so the one that the first such block began in.
+const MovieRecord* movieOfFrame(VmContext& vm, const ScriptBlock& script) {
+  for (auto frame = vm.frames.rbegin(); frame != vm.frames.rend(); ++frame) {
+    if (frame->script.get() != &script) continue;
+    for (const TellBlock& block : vm.tells) {
+      if (block.mark > frame->base) return block.outer && block.outer->env ? block.outer->env->movie : nullptr;
+    }
+    break;
+  }
+  return envOf(vm)->movie;
+}
+
+std::string nameOfScript(VmContext& vm, const ScriptBlock& script) {
+  const MovieScriptEnv& env = *envOf(vm);
   const MemberRecord* member = mbr_FindMember(*env.runtime->player, memberOfWord(script.precedence));
   if (!member) return script.fileName.empty() ? "script" : script.fileName;
-  // A script that runs in a tell block belongs to a movie of its own, whose castLib the told movie may not have.
-  const MovieRecord* owner = env.movie;
+  // The castLib is named as the movie that holds the statement numbers it, when that movie lists it; a script that
+  // another movie handed over is named as the current movie, or else the first movie that lists it, numbers it.
+  const MovieRecord* owner = movieOfFrame(vm, script);
+  if (!owner || mov_FindCastEntry(*owner, member->ref.castLib) <= 0) owner = env.movie;
   if (mov_FindCastEntry(*owner, member->ref.castLib) <= 0) {
     forEachMovie(*env.runtime->player, [&](const MovieRecord& movie) {
       if (owner == env.movie && mov_FindCastEntry(movie, member->ref.castLib) > 0) owner = &movie;
@@ -113,8 +129,7 @@ int plr_ReportErrorText(VmContext& vm, ScriptBlock* script, std::string_view mes
   std::string report = fmt::format("{} error {}: {}", vm.failed() ? "Script" : "Compile", number, message);
   if (!additionalText.empty()) report += fmt::format(": {}", additionalText);
   if (script) {
-    report +=
-        fmt::format("\n  in {}{}", nameOfScript(*env, *script), line < 0 ? "" : fmt::format(", line {}", line + 1));
+    report += fmt::format("\n  in {}{}", nameOfScript(vm, *script), line < 0 ? "" : fmt::format(", line {}", line + 1));
   }
   if (!sourceText.empty() && env->runtime->engine->fullErrorText) report += fmt::format("\n    {}", sourceText);
   if (script) report += fileCaller(vm, script);

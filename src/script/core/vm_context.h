@@ -17,6 +17,7 @@ struct Instruction;
 struct JsMovieObject;
 struct MovieScriptEnv;
 struct PlayStack;
+struct ScriptEnvLink;
 
 enum class RunState : int32_t {
   Running = 0,
@@ -89,7 +90,8 @@ struct PreparedCall {
 struct TellBlock {
   Ref<ValueObject> target;
   void* token;
-  ScriptValue* mark;  // the stack top inside the block
+  ScriptValue* mark;     // the stack top inside the block
+  ScriptEnvLink* outer;  // the movie whose statements the block holds
 };
 
 // A jump that the player makes once the interpreter has stopped.

@@ -82,9 +82,10 @@ void jump(VmContext& vm, const Instruction& instruction) {
 void beginTell(VmContext& vm, const Instruction&) {
   const ScriptValue target = vm.stack.pop();
   if (!target.isObject()) return zvq_SetError(vm, ScriptError::TellTargetExpected, target);
+  ScriptEnvLink* const outer = vm.link;
   void* token = target.object()->tellBegin(vm);
   for (int i = 0; i < kTellSlots; ++i) vm.stack.push(0);
-  vm.tells.push_back({target.object(), token, vm.stack.top});
+  vm.tells.push_back({target.object(), token, vm.stack.top, outer});
 }
 
 void endTell(VmContext& vm, const Instruction&) {
