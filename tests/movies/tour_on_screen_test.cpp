@@ -331,6 +331,47 @@ TEST(DisplayTour, ASpriteAtTheWindowsEdgeHearsThePointerLeaveTheWindow) {
   EXPECT_EQ(said.substr(left, said.find("enter", left) - left), " -- \"leave\"\n -- point(700, 220)\n -- \"") << said;
 }
 
+// A stage window that the desktop moves, as the user dragging it does, tells its movie with moveWindow, and its rect
+// and the stage's edges read where it now is. A move that the movie makes itself by setting the rect is not told back
+// to it.
+TEST(DisplayTour, TheStageWindowMovedOnTheDesktopTellsItsMovie) {
+  if (!toolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool or setxkbmap is not installed";
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("moved.vmov", R"(
+    f = new(#script)
+    f.scriptType = #score
+    f.scriptText = "on exitFrame" & RETURN & "go the frame" & RETURN & "end"
+    s = new(#script)
+    s.scriptType = #movie
+    s.scriptText = kMovie
+    beginRecording
+    set the frameScript to f.number
+    updateFrame
+    endRecording)",
+                          {{"kMovie",
+                            "on moveWindow\nput \"moved\" && (the stage).rect && the stageLeft && the stageTop\nend\n"
+                            "on keyUp\n(the stage).rect = rect(50, 60, 690, 540)\n"
+                            "put (the stage).rect, the stageLeft, the stageTop\nend"}}),
+            "");
+  TempFolder folder;
+  std::filesystem::copy(bundle.path(), folder / "moved");
+  std::unique_ptr<Background> display;
+  if (startDisplay(folder, display).empty()) GTEST_SKIP() << "Xvfb did not start: " << folder.read("xvfb.err");
+  ASSERT_EQ(std::system("setxkbmap us"), 0);
+  Background player({RUVI_PROGRAM, "moved"}, folder.path(), folder / "player");
+  const std::string window = "xdotool search --sync --name '^moved$' ";
+  auto act = [&](const std::string& actions) { return std::system(("timeout 60 " + window + actions).c_str()); };
+  ASSERT_EQ(act("sleep 2 windowmove %1 300 200"), 0);
+  ASSERT_TRUE(waitForLine(folder, "player.out", " -- \"moved rect(300, 200, 940, 680) 300 200\""))
+      << folder.read("player.out");
+  ASSERT_EQ(act("key F1"), 0);
+  ASSERT_TRUE(waitForLine(folder, "player.out", " -- rect(50, 60, 690, 540) 50 60")) << folder.read("player.out");
+  ASSERT_EQ(act("sleep 1 key Escape"), 0);
+  EXPECT_EQ(player.status(), 0) << folder.read("player.err");
+  EXPECT_EQ(folder.read("player.out"),
+            " -- \"moved rect(300, 200, 940, 680) 300 200\"\n -- rect(50, 60, 690, 540) 50 60\n");
+}
+
 // Each movie's first frame, the one that the player shows right after it starts on a display, where it loads the GL
 // driver while the movie opens. The colours are the scripts': row 2 of the welcome's sky, and row 204 of it through its
 // text box; the world's night sky above and below it, its floor, and what its script built.

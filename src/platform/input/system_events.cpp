@@ -229,6 +229,16 @@ void onLeave(uint32_t windowId) {
   ui_PostEvent(recordOf(EventType::MouseMoved, windowId, point));
 }
 
+// The desktop tells where the window now is also after a move that the player asked for, which the movie has heard
+// of already; only a move of the desktop's own, such as the user dragging the window, is news to it.
+void onMoved(EventRecord event, GfxPoint place) {
+  if (event.window->frame().topLeft() == place) return;
+  event.window->movedTo(place);
+  event.type = EventType::WindowMove;
+  event.point = place;
+  ui_PostEvent(event);
+}
+
 void onWindow(const SDL_WindowEvent& change) {
   EventRecord event = recordOf(EventType::WindowClose, change.windowID);
   if (!event.window) return;
@@ -246,6 +256,7 @@ void onWindow(const SDL_WindowEvent& change) {
       break;
     case SDL_WINDOWEVENT_EXPOSED: event.window->refresh(); break;
     case SDL_WINDOWEVENT_CLOSE: ui_PostEvent(event); break;
+    case SDL_WINDOWEVENT_MOVED: onMoved(event, {change.data1, change.data2}); break;
     case SDL_WINDOWEVENT_LEAVE: onLeave(change.windowID); break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
     case SDL_WINDOWEVENT_FOCUS_LOST:

@@ -107,6 +107,8 @@ class Window {
   // On the screen.
   const GfxRect& frame() const { return frame_; }
   void setFrame(const GfxRect& frame);
+  // Where the desktop has put the window, which is already there.
+  void movedTo(GfxPoint place) { frame_ = frame_.offset(place - frame_.topLeft()); }
   void setTitle(std::string title);
   bool visible() const { return visible_; }
   void setVisible(bool visible);

@@ -85,6 +85,10 @@ bool stage_WindowRectChanged(StageContext& stage, bool minimal) {
   return resized;
 }
 
+void stage_WindowMoved(StageContext& stage, GfxPoint topLeft) {
+  if (stage.view) stage_SetRect(stage, movedTo(rectInPoints(*stage.view), topLeft.x, topLeft.y), false);
+}
+
 void stage_MoveWindow(StageView& view) {
   if (!view.window) return;
   const GfxRect frame = rectInPoints(view);

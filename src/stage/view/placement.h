@@ -12,6 +12,8 @@ std::optional<GfxRect> stage_GetMovieStageRect(const StageContext& stage);
 // The rectangle is in points. False when the stage's image could not be made that size.
 bool stage_SetRect(StageContext& stage, const GfxRect& rect, bool moveWindow);
 bool stage_WindowRectChanged(StageContext& stage, bool minimal);
+// The desktop moved the window to `topLeft` (in points): the stage lies where the window now is.
+void stage_WindowMoved(StageContext& stage, GfxPoint topLeft);
 // Places a movie that was opened: where it asks to be, or centred when that is off the screens.
 bool stage_PlaceOnScreen(StageContext& stage, bool moveWindow);
 void stage_MoveWindow(StageView& view);

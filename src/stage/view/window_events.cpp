@@ -123,8 +123,8 @@ StageEventResult stage_HandleWindowEvent(MovieRecord& movie, const StageEvent& e
   switch (event.code) {
     case PointerPress:
     case KeyPress: interruptCycle(stage); return {};
+    case Move: stage_WindowMoved(stage, {event.a, event.b}); return tellScripts(stage, Move);
     case Open:
-    case Move:
     case TrayMouseDown:
     case TrayDoubleClick:
     case TrayRightMouseDown:
