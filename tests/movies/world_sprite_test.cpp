@@ -1561,6 +1561,70 @@ TEST(WorldSprite, ShowsATextureMadeFromAnImageObject) {
   EXPECT_EQ(player.output(), "");
 }
 
+// A sprite drawing its world apart shows in its first frame, as in every later one, the models made as it begins,
+// each drawn in its pass: a blue plane at blend 50 whose middle lies far to the right, over a plane behind it whose
+// texture is opaque, a green image's or the world's default squares of white and pink (drawn (255, 123, 123)), shows
+// blue and the texture half and half (alpha 128): (0, 127, 128) over green, (127, 127, 255) over white and
+// (127, 61, 189) over pink. Before, a texture that had not been drawn yet counted as having alpha, so the plane behind
+// was drawn with the blended models, after the blue one, which is nearer by its middle, and covered it: the first
+// frame showed the texture bare.
+TEST(WorldSprite, AnOpaqueTextureBehindABlendedModelIsCoveredInTheFirstFrame) {
+  const struct {
+    const char* texture;
+    std::map<std::pair<int, int>, uint32_t> shown;
+  } cases[] = {
+      {"  i = image(2, 2, 24)\n  i.fill(i.rect, rgb(0, 255, 0))\n  t = w.newTexture(\"t\", #fromImageObject, i)\n",
+       {{{191, 166}, 0x007F80}, {{209, 184}, 0x007F80}}},
+      {"  t = w.texture(\"DefaultTexture\")\n", {{{191, 166}, 0x7F3DBD}, {{209, 166}, 0x7F7FFF}}},
+  };
+  for (const auto& [texture, shown] : cases) {
+    SCOPED_TRACE(texture);
+    TestBundle bundle;
+    const std::string behaviour = std::string(
+                                      "on beginSprite me\n"
+                                      "  w = sprite(1).member\n"
+                                      "  w.bgColor = rgb(0, 0, 0)\n"
+                                      "  s = w.newShader(\"blue\", #standard)\n"
+                                      "  s.emissive = rgb(0, 0, 255)\n"
+                                      "  s.diffuse = rgb(0, 0, 0)\n"
+                                      "  s.specular = rgb(0, 0, 0)\n"
+                                      "  s.texture = VOID\n"
+                                      "  s.blend = 50\n"
+                                      "  r = w.newModelResource(\"wide\", #plane, #back)\n"
+                                      "  r.width = 400\n"
+                                      "  r.length = 40\n"
+                                      "  p = w.newModel(\"blue\", r)\n"
+                                      "  p.transform.position = vector(180, 0, 0)\n"
+                                      "  p.shaderList = s\n") +
+                                  texture +
+                                  "  s = w.newShader(\"behind\", #standard)\n"
+                                  "  s.emissive = rgb(255, 255, 255)\n"
+                                  "  s.diffuse = rgb(0, 0, 0)\n"
+                                  "  s.specular = rgb(0, 0, 0)\n"
+                                  "  s.texture = t\n"
+                                  "  r = w.newModelResource(\"square\", #plane, #back)\n"
+                                  "  r.width = 40\n"
+                                  "  r.length = 40\n"
+                                  "  p = w.newModel(\"behind\", r)\n"
+                                  "  p.transform.position = vector(0, 0, -20)\n"
+                                  "  p.shaderList = s\n"
+                                  "end\n";
+    EXPECT_EQ(authorWorldBehaviour(
+                  bundle, behaviour,
+                  {.setUp = "m.directionalPreset = #none\nm.directToStage = 0\n", .frameScript = kLoopOnFrame}),
+              "");
+    HeadlessPlayer player(bundle);
+    for (int frame = 1; frame <= 2; ++frame) {
+      SCOPED_TRACE(frame);
+      for (const auto& [at, colour] : shown) {
+        EXPECT_EQ(player.pixel(at.first, at.second), colour) << std::hex << player.pixel(at.first, at.second);
+      }
+      ASSERT_TRUE(player.tick(4));
+    }
+    EXPECT_EQ(player.output(), "");
+  }
+}
+
 // Every number that the movie printed, in order.
 std::vector<int> printedNumbers(const std::string& output) {
   std::vector<int> numbers;

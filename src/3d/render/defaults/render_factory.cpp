@@ -65,6 +65,9 @@ QLXRESULT QLXRenderFactory::MakeDefaultTexture(QLXSceneGraph* graph, Ref<QLXUnkn
     image.byteCount = sizeof(kDefaultImage);
     image.format = 6;
     compressed->SetImageData(&image, kDefaultImage);
+    // Opaque from the start, as its first draw finds it.
+    const uint32_t format = image.format;
+    texture->SetAttribute(texture_key::kFormat, 4, &format);
     const uint8_t keep = 0;
     compressed->SetAttribute(source_key::kKeepCompressed, 1, &keep);
   }

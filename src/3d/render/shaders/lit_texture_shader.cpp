@@ -139,8 +139,9 @@ void CQLXShaderLitTexture::detectAlpha(QLXPalette* palette, uint32_t layer, QLXT
 }
 
 // Asked before a model's pass is chosen, so it answers from the textures the layers have now rather than from the
-// last draw's. A texture whose image has not been read yet counts as having alpha: its first draw goes to the blended
-// pass, behind the opaque models, and draws opaque there once its image shows none.
+// last draw's. A texture takes the format of the pixels it is given; one whose format only its draw learns, as a
+// render target's, counts as having alpha: its first draw goes to the blended pass, behind the opaque models, and
+// draws opaque there once its image shows none.
 bool CQLXShaderLitTexture::IsTransparent() {
   refreshAlphaLayers();
   return transparentWith(material(materialId_).get());

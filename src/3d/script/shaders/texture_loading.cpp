@@ -213,6 +213,12 @@ ZunResult store(CZun3dWorld& world, QLXTextureObject& texture, uint32_t face, co
   const QLXRESULT set =
       source->FillImageData(&description, [&](uint8_t* to, uint32_t size) { pixels.write(to, size); });
   if (qlxFailed(set)) return MapEngineResult(set);
+  // The texture's format is that of the pixels it now holds, not the last ones it drew, so that whether it has alpha
+  // is known before it is first drawn. A render target's format stays what it draws.
+  if (!isRenderTarget(byteOption(texture, texture_key::kSource))) {
+    const uint32_t format = pixels.format;
+    texture.SetAttribute(texture_key::kFormat, 4, &format);
+  }
   const uint8_t animated = 1;
   texture.SetAttribute(texture_key::kAnimated, 1, &animated);
   return kOk;
