@@ -202,7 +202,7 @@ void untexturedDraw(benchmark::State& state) {
       positions.Index(0)->z = height += 0.001f;
     }
     QLXMeshInterleaved* slot = mesh.get();
-    if (!coordinates.Generate(0, &slot, &record.state) || slot == mesh.get()) {
+    if (!coordinates.Generate(0, &slot, nullptr, &record.state) || slot == mesh.get()) {
       return state.SkipWithError("the mesh was not drawn from a wider copy");
     }
     benchmark::DoNotOptimize(slot);
