@@ -275,9 +275,10 @@ TEST(WorldSprite, ACameraChosenForADrawnSpritePicksInItsRectangleAtOnce) {
 }
 
 // In beginSprite, before the sprite first draws, its camera already has the sprite's rectangle, whether the handler
-// reads the sprite's own camera, in Ormel or in JavaScript, or chooses one: it picks the box at the sprite's middle,
-// and the world's origin projects there. Before, the camera kept a rectangle of one pixel until the first frame, so
-// the handler read rect(0, 0, 1, 1), picked nothing and projected the origin to point(0, 0).
+// reads the sprite's own camera, as its camera or its camera(1), in Ormel or in JavaScript, or chooses one: it picks
+// the box at the sprite's middle, and the world's origin projects there. Before, the camera kept a rectangle of one
+// pixel until the first frame, so the handler read rect(0, 0, 1, 1), picked nothing and projected the origin to
+// point(0, 0).
 TEST(WorldSprite, ACamerasRectangleIsTheSpritesInBeginSprite) {
   const char* kOrmel = "rect(0, 0, 200, 150) model(\"box\") point(100, 75)";
   const struct {
@@ -300,6 +301,14 @@ TEST(WorldSprite, ACamerasRectangleIsTheSpritesInBeginSprite) {
        "  c = w.newCamera(\"near\")\n"
        "  c.transform.position = vector(0, 0, 125)\n"
        "  sprite(1).camera = c\n"
+       "  put c.rect, c.modelUnderLoc(point(100, 75)), c.worldSpaceToSpriteSpace(vector(0, 0, 0))\n"
+       "end\n",
+       kOrmel},
+      {"",
+       "on beginSprite me\n"
+       "  w = sprite(1).member\n"
+       "  w.newModel(\"box\", w.newModelResource(\"cube\", #box))\n"
+       "  c = sprite(1).camera(1)\n"
        "  put c.rect, c.modelUnderLoc(point(100, 75)), c.worldSpaceToSpriteSpace(vector(0, 0, 0))\n"
        "end\n",
        kOrmel},

@@ -397,6 +397,8 @@ ZunResult CZun3dActor::cameraAt(ZunMmCallInfo& call) {
   const auto index = WholeNumber<int64_t>(call.args[1]);
   if (index < 1 || index > cameraCount()) return kErrOutOfRange;
   Ref<QLXView> view(camera());
+  // The first is the sprite's camera, as the sprite's camera property gives it.
+  if (index == 1 && shownRect_.empty()) fitBeforeFirstDraw(*camera());
   for (int64_t step = 1; step < index; ++step) {
     Ref<QLXView> next;
     view->GetChainedView(&next);

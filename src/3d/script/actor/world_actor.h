@@ -47,9 +47,9 @@ class CZun3dActor final : public ModuleObject<DefaultActor>, private WindowGlLay
   void setCamera(CQLXView* view);
   ZunResult propertyChanged(size_t row, PropertyChange change, PropertyValue& value);
   bool directToStage() const;
+  void fitBeforeFirstDraw(CQLXView& view);
   // The size in the movie's own pixels of a rectangle in the coordinates of the sprite's events, which a stage
   // scaled by its drawRect draws larger or smaller.
-  void fitBeforeFirstDraw(CQLXView& view);
   GfxPoint sizeInMovie(const GfxRect& rect) const;
   // One draw of the world on the sprite's surface, setting the device up on it first where the renderer's settings
   // changed or the last draw could not go on. A frame drawn straight into the window answers when the window shows
