@@ -3,8 +3,8 @@
 // turn about with its peer on the same rays; the time shown is ours and `vs_every_face` or `vs_irrlicht` the ratio
 // of the two. Build and sort run at two sizes, whose ratio shows how they grow. Also the texture coordinates that a
 // shader gives a draw of a mesh of 65,536 vertices without texture layers, as every untextured mesh of a world file
-// is, drawn from a wider copy: of a mesh that stays as it is, and of one whose vertices move between draws, as a
-// skin or a deformation moves them.
+// is, drawn from the wider copy its first draw leaves in its group: of a mesh that stays as it is, and of one whose
+// vertices move between draws, as a skin or a deformation moves them.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -187,25 +187,32 @@ void faceSort(benchmark::State& state) {
 }
 BENCHMARK(faceSort)->Arg(25000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// The mesh's first draw puts its wider copy in the group's place; the draws timed fill the layers of that copy.
 // Argument 1 moves a vertex of the mesh before each draw.
 void untexturedDraw(benchmark::State& state) {
   constexpr uint32_t kSide = 255;
-  const auto mesh = gridMesh(kSide, -0.5f, 1);
+  QLXMeshGroup group;
+  group.Allocate(1);
+  group.SetMesh(0, gridMesh(kSide, -0.5f, 1));
+  const QLXMeshPlace place{&group, 0};
   const bool moving = state.range(0) != 0;
   QLXLayerCoordinates coordinates;
   QLXRenderRecord record;
+  QLXMeshInterleaved* const first = group.GetInterleaved(0);
+  QLXMeshInterleaved* slot = first;
+  if (!coordinates.Generate(0, &slot, &place, &record.state) || slot == first || slot != group.GetInterleaved(0)) {
+    return state.SkipWithError("the mesh was not widened in its group");
+  }
   float height = 0;
   for (auto _ : state) {
     if (moving) {
       QLXVector3Iter positions;
-      mesh->GetPositionIter(positions);
+      slot->GetPositionIter(positions);
       positions.Index(0)->z = height += 0.001f;
     }
-    QLXMeshInterleaved* slot = mesh.get();
-    if (!coordinates.Generate(0, &slot, nullptr, &record.state) || slot == mesh.get()) {
-      return state.SkipWithError("the mesh was not drawn from a wider copy");
-    }
-    benchmark::DoNotOptimize(slot);
+    QLXMeshInterleaved* drawn = slot;
+    if (!coordinates.Generate(0, &drawn, &place, &record.state)) return state.SkipWithError("the draw failed");
+    benchmark::DoNotOptimize(drawn);
   }
 }
 BENCHMARK(untexturedDraw)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
