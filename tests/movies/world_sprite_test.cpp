@@ -281,37 +281,27 @@ TEST(WorldSprite, ACameraChosenForADrawnSpritePicksInItsRectangleAtOnce) {
 // point(0, 0).
 TEST(WorldSprite, ACamerasRectangleIsTheSpritesInBeginSprite) {
   const char* kOrmel = "rect(0, 0, 200, 150) model(\"box\") point(100, 75)";
+  // A handler that makes the box, takes its camera by the statements given and reads it.
+  const auto ormel = [](const char* takeCamera) {
+    return std::string(
+               "on beginSprite me\n"
+               "  w = sprite(1).member\n"
+               "  w.newModel(\"box\", w.newModelResource(\"cube\", #box))\n") +
+           takeCamera +
+           "  put c.rect, c.modelUnderLoc(point(100, 75)), c.worldSpaceToSpriteSpace(vector(0, 0, 0))\nend\n";
+  };
   const struct {
     const char* syntax;
-    const char* behaviour;
+    std::string behaviour;
     const char* output;
   } cases[] = {
+      {"", ormel("  c = sprite(1).camera\n"), kOrmel},
       {"",
-       "on beginSprite me\n"
-       "  w = sprite(1).member\n"
-       "  w.newModel(\"box\", w.newModelResource(\"cube\", #box))\n"
-       "  c = sprite(1).camera\n"
-       "  put c.rect, c.modelUnderLoc(point(100, 75)), c.worldSpaceToSpriteSpace(vector(0, 0, 0))\n"
-       "end\n",
+       ormel("  c = w.newCamera(\"near\")\n"
+             "  c.transform.position = vector(0, 0, 125)\n"
+             "  sprite(1).camera = c\n"),
        kOrmel},
-      {"",
-       "on beginSprite me\n"
-       "  w = sprite(1).member\n"
-       "  w.newModel(\"box\", w.newModelResource(\"cube\", #box))\n"
-       "  c = w.newCamera(\"near\")\n"
-       "  c.transform.position = vector(0, 0, 125)\n"
-       "  sprite(1).camera = c\n"
-       "  put c.rect, c.modelUnderLoc(point(100, 75)), c.worldSpaceToSpriteSpace(vector(0, 0, 0))\n"
-       "end\n",
-       kOrmel},
-      {"",
-       "on beginSprite me\n"
-       "  w = sprite(1).member\n"
-       "  w.newModel(\"box\", w.newModelResource(\"cube\", #box))\n"
-       "  c = sprite(1).camera(1)\n"
-       "  put c.rect, c.modelUnderLoc(point(100, 75)), c.worldSpaceToSpriteSpace(vector(0, 0, 0))\n"
-       "end\n",
-       kOrmel},
+      {"", ormel("  c = sprite(1).camera(1)\n"), kOrmel},
       {"#javascript",
        "function beginSprite(me) {\n"
        "  var w = sprite(1).member;\n"

@@ -1294,33 +1294,39 @@ TEST(WorldDrawing, AnInkersLineInThePlaneOfAFaceShowsOnlyWithItsLineOffset) {
   }
 }
 
+// Statements that make texture t, 2 by 2, blue but for the red texel at its upper right, and shader s, which shows
+// the textures of its layers unlit.
+constexpr const char* kRedTexelTexture =
+    "  i = image(2, 2, 32)\n"
+    "  i.fill(i.rect, rgb(0, 0, 255))\n"
+    "  i.setPixel(1, 0, rgb(255, 0, 0))\n"
+    "  t = w.newTexture(\"t\", #fromImageObject, i)\n"
+    "  t.renderFormat = #rgba8888\n";
+constexpr const char* kUnlitShader =
+    "  s = w.newShader(\"s\", #standard)\n"
+    "  s.emissive = rgb(255, 255, 255)\n"
+    "  s.ambient = rgb(0, 0, 0)\n"
+    "  s.diffuse = rgb(0, 0, 0)\n"
+    "  s.specular = rgb(0, 0, 0)\n";
+
 // A texture layer that a mesh deform adds to a mesh already drawn shows the coordinates written into it: with every
 // corner of the plane at (0.75, 0.75) in that layer, the red upper right texel of the texture that the shader's second
 // layer then takes covers the plane, over the white of its first. The mesh that the layer grew from is gone, and
 // nothing that draws the plane reads it again.
 TEST(WorldDrawing, ATextureLayerAddedThroughAMeshDeformShowsTheCoordinatesWrittenIntoIt) {
   PlayedWorld world(
-      "on beginSprite me\n"
-      "  w = sprite(1).member\n"
-      "  i = image(2, 2, 32)\n"
-      "  i.fill(i.rect, rgb(0, 0, 255))\n"
-      "  i.setPixel(1, 0, rgb(255, 0, 0))\n"
-      "  t = w.newTexture(\"t\", #fromImageObject, i)\n"
-      "  t.renderFormat = #rgba8888\n"
-      "  s = w.newShader(\"s\", #standard)\n"
-      "  s.emissive = rgb(255, 255, 255)\n"
-      "  s.ambient = rgb(0, 0, 0)\n"
-      "  s.diffuse = rgb(0, 0, 0)\n"
-      "  s.specular = rgb(0, 0, 0)\n"
-      "  i.fill(i.rect, rgb(255, 255, 255))\n"
-      "  s.texture = w.newTexture(\"white\", #fromImageObject, i)\n"
-      "  r = w.newModelResource(\"r\", #plane, #back)\n"
-      "  r.width = 100\n"
-      "  r.length = 100\n"
-      "  p = w.newModel(\"p\", r)\n"
-      "  p.shaderList = s\n"
-      "  p.addModifier(#meshDeform)\n"
-      "end\n" +
+      std::string("on beginSprite me\n"
+                  "  w = sprite(1).member\n") +
+          kRedTexelTexture + kUnlitShader +
+          "  i.fill(i.rect, rgb(255, 255, 255))\n"
+          "  s.texture = w.newTexture(\"white\", #fromImageObject, i)\n"
+          "  r = w.newModelResource(\"r\", #plane, #back)\n"
+          "  r.width = 100\n"
+          "  r.length = 100\n"
+          "  p = w.newModel(\"p\", r)\n"
+          "  p.shaderList = s\n"
+          "  p.addModifier(#meshDeform)\n"
+          "end\n" +
           exitFrameAt(2,
                       "    p = sprite(1).member.model(\"p\")\n"
                       "    p.meshDeform.mesh[1].textureLayer[1].add()\n"
@@ -1340,19 +1346,10 @@ TEST(WorldDrawing, ATextureLayerAddedThroughAMeshDeformShowsTheCoordinatesWritte
 // A script that lays a 100 by 100 plane under a shader of two layers, white in the first and in the second a 2 by 2
 // texture unfiltered, blue but for the red texel at its upper right, and then gives the plane `modifiers`.
 std::string planeUnderTwoLayers(const std::string& modifiers) {
-  return "on beginSprite me\n"
-         "  w = sprite(1).member\n"
-         "  i = image(2, 2, 32)\n"
-         "  i.fill(i.rect, rgb(0, 0, 255))\n"
-         "  i.setPixel(1, 0, rgb(255, 0, 0))\n"
-         "  t = w.newTexture(\"t\", #fromImageObject, i)\n"
-         "  t.renderFormat = #rgba8888\n"
-         "  t.nearFiltering = FALSE\n"
-         "  s = w.newShader(\"s\", #standard)\n"
-         "  s.emissive = rgb(255, 255, 255)\n"
-         "  s.ambient = rgb(0, 0, 0)\n"
-         "  s.diffuse = rgb(0, 0, 0)\n"
-         "  s.specular = rgb(0, 0, 0)\n"
+  return std::string(
+             "on beginSprite me\n"
+             "  w = sprite(1).member\n") +
+         kRedTexelTexture + "  t.nearFiltering = FALSE\n" + kUnlitShader +
          "  i.fill(i.rect, rgb(255, 255, 255))\n"
          "  s.texture = w.newTexture(\"white\", #fromImageObject, i)\n"
          "  s.textureList[2] = t\n"
@@ -1661,20 +1658,10 @@ TEST(WorldDrawing, ATextureRepeatsOrClampsBeyondItsEdgeAsTheShaderSays) {
       {{164, 139}, {188, 139}, {212, 139}, {236, 139}, {188, 163}, {212, 163}, {236, 187}, {164, 211}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.repeat);
-    PlayedWorld world(onBeginSprite(std::string("  i = image(2, 2, 32)\n"
-                                                "  i.fill(i.rect, rgb(0, 0, 255))\n"
-                                                "  i.setPixel(1, 0, rgb(255, 0, 0))\n"
-                                                "  t = w.newTexture(\"t\", #fromImageObject, i)\n"
-                                                "  t.renderFormat = #rgba8888\n"
-                                                "  t.nearFiltering = FALSE\n"
-                                                "  s = w.newShader(\"s\", #standard)\n"
-                                                "  s.emissive = rgb(255, 255, 255)\n"
-                                                "  s.ambient = rgb(0, 0, 0)\n"
-                                                "  s.diffuse = rgb(0, 0, 0)\n"
-                                                "  s.specular = rgb(0, 0, 0)\n"
-                                                "  s.texture = t\n"
-                                                "  s.textureTransformList[1].scale(0.5, 0.5, 1)\n"
-                                                "  s.textureRepeatList[1] = ") +
+    PlayedWorld world(onBeginSprite(std::string(kRedTexelTexture) + "  t.nearFiltering = FALSE\n" + kUnlitShader +
+                                    "  s.texture = t\n"
+                                    "  s.textureTransformList[1].scale(0.5, 0.5, 1)\n"
+                                    "  s.textureRepeatList[1] = " +
                                     c.repeat +
                                     "\n"
                                     "  r = w.newModelResource(\"r\", #plane, #back)\n"
