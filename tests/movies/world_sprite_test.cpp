@@ -275,10 +275,10 @@ TEST(WorldSprite, ACameraChosenForADrawnSpritePicksInItsRectangleAtOnce) {
 }
 
 // In beginSprite, before the sprite first draws, its camera already has the sprite's rectangle, whether the handler
-// reads the sprite's own camera, as its camera or its camera(1), in Ormel or in JavaScript, or chooses one: it picks
-// the box at the sprite's middle, and the world's origin projects there. Before, the camera kept a rectangle of one
-// pixel until the first frame, so the handler read rect(0, 0, 1, 1), picked nothing and projected the origin to
-// point(0, 0).
+// reads the sprite's own camera, as its camera or its camera(1), in Ormel or in JavaScript, or through the member, as
+// its camera(1) or camera[1], or chooses one: it picks the box at the sprite's middle, and the world's origin projects
+// there. Before, the camera kept a rectangle of one pixel until the first frame, so the handler read
+// rect(0, 0, 1, 1), picked nothing and projected the origin to point(0, 0).
 TEST(WorldSprite, ACamerasRectangleIsTheSpritesInBeginSprite) {
   const char* kOrmel = "rect(0, 0, 200, 150) model(\"box\") point(100, 75)";
   // A handler that makes the box, takes its camera by the statements given and reads it.
@@ -302,6 +302,8 @@ TEST(WorldSprite, ACamerasRectangleIsTheSpritesInBeginSprite) {
              "  sprite(1).camera = c\n"),
        kOrmel},
       {"", ormel("  c = sprite(1).camera(1)\n"), kOrmel},
+      {"", ormel("  c = w.camera(1)\n"), kOrmel},
+      {"", ormel("  c = w.camera[1]\n"), kOrmel},
       {"#javascript",
        "function beginSprite(me) {\n"
        "  var w = sprite(1).member;\n"

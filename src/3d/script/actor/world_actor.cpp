@@ -185,6 +185,12 @@ void CZun3dActor::worldRenewed() {
   if (view && !shownRect_.empty()) device_.fitCamera(*view, shownRect_.width(), shownRect_.height());
 }
 
+void CZun3dActor::cameraReached(const ScriptValue& value) {
+  Ref<CQLXView> view;
+  if (!shownRect_.empty() || failed(viewOf(value, view))) return;
+  if (view.get() == camera()) fitBeforeFirstDraw(*view);
+}
+
 CQLXView* CZun3dActor::camera() {
   CZun3dWorldEngine* world = asset_->World();
   if (!world) return nullptr;

@@ -38,6 +38,9 @@ class CZun3dActor final : public ModuleObject<DefaultActor>, private WindowGlLay
   // The member's world was emptied or made anew: the sprite takes its new "DefaultView" up at once, fitted to where
   // the sprite shows, so that the scripts of that frame pick and project through it, and what they set on it stays.
   void worldRenewed();
+  // A script reached a camera through the member: when the sprite shows the world through it and has not drawn yet,
+  // the camera takes the sprite's rectangle, as when the script reaches it through the sprite.
+  void cameraReached(const ScriptValue& camera);
   // The render device the sprite draws through.
   const CZun3dDevice& device() const { return device_; }
 

@@ -531,6 +531,7 @@ ZunResult CZun3dAsset::CallFunction(ZunMmCallInfo& call) {
   // What scripts did to the world exists only here now: the movie keeps it rather than reading the media again.
   if (!failed(result)) noteChange(kAssetMediaChanged);
   if (!failed(result) && call.method == symbolFor("loadFile")) scriptLoaded_ = true;
+  if (!failed(result) && call.method == symbolFor("camera")) cameraReached(call.result);
   if (!failed(result) && changesWorld(call.method)) scriptsChangedWorld_ = true;
   constexpr std::string_view kFilling[] = {"clearError", "stream", "saveWorld", "savew3d"};
   const bool filling =
@@ -765,6 +766,10 @@ ZunResult CZun3dAsset::keptDigest(CZun3dWorld& world, uint64_t& out) {
       properties_->withRowsAsBefore(untouchedRows_, [&] { return digestBesideMotions(world, out); });
   for (const auto& [view, size] : refitted) view->SetViewportSize(size.first, size.second);
   return result;
+}
+
+void CZun3dAsset::cameraReached(const ScriptValue& camera) {
+  for (CZun3dActor* actor : std::vector(actors_)) actor->cameraReached(camera);
 }
 
 void CZun3dAsset::spareSpriteFit() {
@@ -1170,7 +1175,9 @@ ZunResult CZun3dAsset::GetProp(const ScriptValue&, Symbol property, ValueSpan in
   if (place > world->count(*family)) return kOk;
   Ref<QLXMarker> object;
   if (failed(world->byIndex(*family, static_cast<int32_t>(place) - 1, object)) || !object) return kOk;
-  return world->valueOf(*family, object.get(), value);
+  const ZunResult made = world->valueOf(*family, object.get(), value);
+  if (!failed(made) && *family == Family3d::Cameras) cameraReached(value);
+  return made;
 }
 
 ZunResult CZun3dAsset::SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) {

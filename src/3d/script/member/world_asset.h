@@ -99,6 +99,9 @@ class CZun3dAsset final
   // A sprite is about to fit its camera to its own size: a world that scripts left as it was has its digest taken
   // again when they next reach it, so that the fit is not told as their change.
   void spareSpriteFit();
+  // A script took a camera from the member: a sprite that shows the world through it, and has not drawn yet, fits it
+  // to its rectangle first.
+  void cameraReached(const ScriptValue& camera);
   // The number of sprites that show the member, less those that an editor shows.
   int32_t actorCount() const { return actorCount_ - editorActorCount_; }
   // A sprite starts from the member's stored rows, and hears of each one that a script changes after.
