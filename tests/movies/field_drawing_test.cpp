@@ -396,6 +396,43 @@ TEST(FieldSprites, AButtonThatIsOnShowsItsMarkAfterASave) {
   EXPECT_EQ(movie.inkCount(inside(3)), 0);
 }
 
+// A field's box shadow lies below and right of its box. In an ink that paints no background there, background
+// transparent (36) and matte without a margin (8), the stage shows through the box and the shadow only past it, so
+// the text stands on the stage as it stands on white in copy ink, not on black.
+TEST(FieldSprites, ABoxShadowFallsOnlyPastTheBoxWhateverTheInk) {
+  constexpr int kInks[] = {0, 36, 8};
+  constexpr int kShadow = 3;
+  std::vector<std::string> shown;
+  std::string inks = "the stageColor = 210\n";
+  for (size_t i = 0; i < std::size(kInks); ++i) {
+    shown.push_back(member("#field", "Hello", 12, fmt::format("m.border = 1\nm.boxDropShadow = {}\n", kShadow)));
+    inks += fmt::format("sprite({}).ink = {}\n", i + 1, kInks[i]);
+  }
+  FieldMovie movie(shown, inks);
+  const GfxRect& first = movie.rect(0);
+  const uint32_t stage = movie.pixel(first.right + 5, first.top);
+  ASSERT_NE(stage, kWhite);
+  const int text = movie.inkCount(first.inset(1, 1));
+  EXPECT_GT(text, 20);
+  for (size_t i = 0; i < std::size(kInks); ++i) {
+    const GfxRect& rect = movie.rect(i);
+    const uint32_t inside = kInks[i] == 0 ? kWhite : stage;
+    // Across the box below the text, then along the shadow's bottom row.
+    const int y = rect.bottom - kShadow - 3;
+    EXPECT_EQ(std::vector<uint32_t>({movie.pixel(rect.right - kShadow - 2, y), movie.pixel(rect.right - kShadow, y),
+                                     movie.pixel(rect.right - 1, y)}),
+              std::vector<uint32_t>({inside, kBlack, kBlack}))
+        << kInks[i];
+    EXPECT_EQ(std::vector<uint32_t>({movie.pixel(rect.left + kShadow - 1, rect.bottom - 1),
+                                     movie.pixel(rect.left + kShadow, rect.bottom - 1)}),
+              std::vector<uint32_t>({stage, kBlack}))
+        << kInks[i];
+    if (kInks[i] != 0) {
+      EXPECT_EQ(movie.inkCount(rect.inset(1, 1)), text) << kInks[i];
+    }
+  }
+}
+
 // A check box that is on shows the style that the movie sets as it starts, within its square: a cross from corner
 // pixel to corner pixel, a square inset by 2, or the whole square.
 TEST(FieldSprites, ACheckBoxShowsTheStyleSetAsTheMovieStarts) {

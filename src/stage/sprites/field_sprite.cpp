@@ -79,10 +79,20 @@ void drawFieldBox(GfxPort& port, const SpriteRecord& sprite, const FieldData& fi
   const int shadow = field.boxDropShadow;
   const GfxRect shadowBox = sprite.rect.intersection(sprite.rect.offset(shadow, shadow));
   const GfxRect box = shadowBox.offset(-shadow, -shadow);
-  if (shadow > 0) gfx_FillRectWithColor(port, shadowBox, kBlackColor);
-
   const SpriteInk ink = inkOf(sprite);
   const bool filled = ink == SpriteInk::Copy || (field.border > 0 && (ink != SpriteInk::Matte || field.margin > 0));
+  if (shadow > 0 && filled && background) {
+    gfx_FillRectWithColor(port, shadowBox, kBlackColor);
+  } else if (shadow > 0) {
+    // With no background over it, the shadow shows only where it reaches past the box, or the text would stand on
+    // black.
+    gfx_FillRectWithColor(port, {std::max(box.right, shadowBox.left), shadowBox.top, shadowBox.right, shadowBox.bottom},
+                          kBlackColor);
+    gfx_FillRectWithColor(
+        port,
+        {shadowBox.left, std::max(box.bottom, shadowBox.top), std::max(box.right, shadowBox.left), shadowBox.bottom},
+        kBlackColor);
+  }
   if (filled && background) gfx_FillRectWithColor(port, box, *background);
   if (field.border > 0) gfx_StrokeRectInset(port, box, field.border, kBlackColor);
 }
