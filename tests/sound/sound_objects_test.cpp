@@ -201,6 +201,46 @@ TEST_F(SoundObjects, TheClockKeepsWithALoopPlayedOnAndOn) {
   for (size_t at = 0; at < offsets.size(); ++at) EXPECT_NEAR(offsets[at], offsets.front(), 0.05) << "reading " << at;
 }
 
+// Shifted, a loop of the sound's own frames may not last a whole number of the queue's: an octave up a loop of an odd
+// number of frames lasts half a frame more. Its passes then take a frame more or less in turn, so that played many
+// times the loop is heard as long as its frames are, and the clock keeps with it. The sound's 22,050 frames and 20
+// passes more of the loop's are heard at the shifted rate, at 44,100 frames a second.
+TEST_F(SoundObjects, AShiftedLoopOfAnOddNumberOfFramesKeepsItsLengthOverThePasses) {
+  const double fifthUp = std::trunc(kRate * std::pow(2.0, 7.0 / 12));
+  const struct {
+    std::string shiftAndLoop;
+    double loopFrames, shiftedRate;
+  } cases[] = {
+      {"#rateShift: 12, #loopStartTime: 50, #loopEndTime: 100", 2205, 2.0 * kRate},  // frames 2,205 to 4,410
+      {"#rateShift: 12, #loopStartTime: 100, #loopEndTime: 150", 2205, 2.0 * kRate},
+      {"#rateShift: 12, #loopStartTime: 100, #loopEndTime: 200", 4410, 2.0 * kRate},
+      {"#rateShift: 7, #loopStartTime: 100, #loopEndTime: 150", 2205, fifthUp},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shiftAndLoop);
+    heard_.clear();
+    run("sound(1).play([#member: member(\"short\"), #loopCount: 21, " + c.shiftAndLoop + "])");
+    for (int step = 0; step < 100 && run("put sound(1).isBusy()") == "1"; ++step) play(100);
+    // Within a frame at either end.
+    EXPECT_NEAR(static_cast<double>(heard_.size()), (22050 + 20 * c.loopFrames) * kRate / c.shiftedRate, 2);
+  }
+  // Round and round, the frame heard is the sound's frame (its value less one) at 88,200 frames a second, which
+  // currentTime reads within a frame of the queue, once the seam is allowed for.
+  run("sound(1).play([#member: member(\"short\"), #rateShift: 12, #loopCount: 0, #loopStartTime: 50, "
+      "#loopEndTime: 100])");
+  int readings = 0;
+  for (int step = 0; step < 200; ++step) {
+    play(100);
+    if (sink_.back() == 0) continue;  // not begun
+    double offset = std::stod(run("put sound(1).currentTime")) - (sink_.back() - 1) * 1000.0 / 88200;
+    if (offset > 12.5) offset -= 25;
+    if (offset < -12.5) offset += 25;
+    EXPECT_NEAR(offset, 0, 1000.0 / kRate) << "at " << step * 100 << " ms";
+    ++readings;
+  }
+  EXPECT_GT(readings, 150);
+}
+
 TEST_F(SoundObjects, QueuedSoundsFollowWithoutAGapAndBeginWhenHeard) {
   run("sound(2).queue(member(\"short\"))\nsound(2).queue([#member: member(\"long\"), #startTime: 2500])\n"
       "sound(2).play()");

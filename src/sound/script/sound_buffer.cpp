@@ -27,6 +27,23 @@ double snd_TimeOfByte(const SoundDescription& format, int64_t byte) {
   return rate > 0 ? static_cast<double>(byte) * kMillisecondsPerSecond / rate : 0;
 }
 
+double snd_LoopFrames(const QueueItem& item) {
+  const SoundDescription& format = item.description;
+  const int64_t frameBytes = std::max<int64_t>(format.iBytesPerFrame, 1);
+  const double whole =
+      static_cast<double>(snd_ByteOfTime(format, item.loopEndTime) - snd_ByteOfTime(format, item.loopStartTime)) /
+      static_cast<double>(frameBytes);
+  if (item.sourceRate <= 0 || format.iFrameRate <= 0 || item.sourceRate == format.iFrameRate) return whole;
+  // A time made from a frame lands back on that frame, whatever its last bits.
+  const auto sourceFrame = [&](double milliseconds) {
+    return std::ceil(milliseconds * static_cast<double>(item.sourceRate) / kMillisecondsPerSecond - 1e-6);
+  };
+  const double frames = (sourceFrame(item.loopEndTime) - sourceFrame(item.loopStartTime)) *
+                        static_cast<double>(format.iFrameRate) / static_cast<double>(item.sourceRate);
+  // Passes shorter than a frame of the queue would go round no frame at all in turn.
+  return frames >= 1 ? frames : whole;
+}
+
 int64_t CSoundBuffer::byteOf(double milliseconds) const { return snd_ByteOfTime(item_.description, milliseconds); }
 
 double CSoundBuffer::timeOf(int64_t byte) const { return snd_TimeOfByte(item_.description, byte); }
@@ -86,6 +103,14 @@ ZunResult CSoundBuffer::Restart() {
   return item_.stream ? item_.stream->SetPos(position_) : kErrStreamNotOpen;
 }
 
+// Pass n goes round the frames that n passes take less those that the n - 1 before took, back from the loop's end.
+int64_t CSoundBuffer::passStart(int64_t loopEnd) const {
+  const double frames = snd_LoopFrames(item_);
+  const auto framesBy = [&](int64_t passes) { return std::floor(frames * static_cast<double>(passes) + 1e-6); };
+  const auto taken = static_cast<int64_t>(framesBy(passesRead_) - framesBy(passesRead_ - 1));
+  return std::max<int64_t>(loopEnd - taken * std::max<int64_t>(item_.description.iBytesPerFrame, 1), 0);
+}
+
 void CSoundBuffer::markRealEnd() {
   realEndMarked_ = true;
   item_.endTime = timeOf(position_);
@@ -117,7 +142,7 @@ ZunResult CSoundBuffer::Read(MutableByteSpan into, size_t& count) {
       }
       if (loopsLeft_ > 1) --loopsLeft_;
       ++passesRead_;
-      position_ = byteOf(item_.loopStartTime);
+      position_ = passStart(loopEnd);
       if (const ZunResult result = item_.stream->SetPos(position_); failed(result)) return result;
       wrappedEmpty = true;
       continue;

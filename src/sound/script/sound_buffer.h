@@ -24,6 +24,7 @@ struct QueueItem {
   double endTime = 0;
   double rateShift = 0;     // semitones
   int64_t preloadTime = 0;  // ms of the sound kept in memory before it plays
+  int64_t sourceRate = 0;   // frames a second of the samples before `stream` converts them; 0 when it does not
   ScriptValue member;
 };
 
@@ -31,6 +32,10 @@ struct QueueItem {
 // go round a loop at whole frames.
 int64_t snd_ByteOfTime(const SoundDescription& format, double milliseconds);
 double snd_TimeOfByte(const SoundDescription& format, int64_t byte);
+// The frames of the item's format that a pass of its loop lasts. Samples converted from another rate go round the
+// whole frames of their own, which may end part of the way through a frame of the queue: their passes then take a
+// frame more or less in turn, so that on average each lasts as long as the frames it goes round.
+double snd_LoopFrames(const QueueItem& item);
 
 class CSoundBuffer {
  public:
@@ -73,6 +78,7 @@ class CSoundBuffer {
 
  private:
   double timeOf(int64_t byte) const;
+  int64_t passStart(int64_t loopEnd) const;
   void markRealEnd();
 
   QueueItem item_;

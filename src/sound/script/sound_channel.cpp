@@ -158,13 +158,13 @@ void CSoundChannel::refreshCopy(const QueueItem& item, int64_t loopPlays) {
 }
 
 // A pass lasts as long as the frames that the reads go round, its points each rounded up to a whole frame of the
-// queue: counted as the points' difference, the clock would move away from the sound by up to a frame each pass.
+// queue, or of the sound's own rate when it was converted: counted as the points' difference, the clock would move
+// away from the sound by up to a frame each pass.
 double CSoundChannel::loopLength() const {
   const SoundDescription& format = copy_.description;
   if (format.iFrameRate <= 0 || format.iBytesPerFrame <= 0)
     return static_cast<double>(published_.loopEndTime - published_.loopStartTime);
-  return snd_TimeOfByte(format, snd_ByteOfTime(format, copy_.loopEndTime)) -
-         snd_TimeOfByte(format, snd_ByteOfTime(format, copy_.loopStartTime));
+  return snd_LoopFrames(copy_) * kMillisecondsPerSecond / static_cast<double>(format.iFrameRate);
 }
 
 double CSoundChannel::SoundTime(double channelTime) const {
@@ -452,6 +452,7 @@ ZunResult CSoundChannel::toQueueFormat(const ScriptValue& entry, QueueItem& item
       stream) {
     item.description = converted;
     item.stream = stream;
+    if (converted.iFrameRate != sound.iFrameRate) item.sourceRate = sound.iFrameRate;
   }
   return kOk;
 }
