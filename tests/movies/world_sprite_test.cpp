@@ -248,37 +248,43 @@ TEST(WorldSprite, ACameraChosenForTheSpriteTakesTheMembersBackground) {
   EXPECT_EQ(player.pixel(200, 175), 0x0000FFu) << std::hex << player.pixel(200, 175);
 }
 
-// A camera that a drawn sprite takes takes the sprite's rectangle at once, as the camera it replaces had it: the
-// handler that chose it picks the box at the sprite's middle and finds the world's origin there, where the camera
-// kept a rectangle of one pixel until the next frame. A rectangle that a script gave the camera is its own.
+// A camera that a drawn sprite takes, as its camera, by addCamera at the front of its list, or as the next camera once
+// the first is deleted, takes the sprite's rectangle at once, as the camera it replaces had it: the handler that put
+// it there picks the box at the sprite's middle and finds the world's origin there. Before, the camera kept a
+// rectangle of one pixel until the next frame unless it was given as the sprite's camera. A rectangle that a script
+// gave the camera is its own.
 TEST(WorldSprite, ACameraChosenForADrawnSpritePicksInItsRectangleAtOnce) {
-  TestBundle bundle;
-  const std::string behaviour =
-      "on beginSprite me\n"
-      "  w = sprite(1).member\n"
-      "  w.newModel(\"box\", w.newModelResource(\"cube\", #box))\n"
-      "end\n" +
-      exitFrameAt(2,
-                  "    s = sprite(1)\n"
-                  "    c = s.member.newCamera(\"near\")\n"
-                  "    c.transform.position = vector(0, 0, 125)\n"
-                  "    s.camera = c\n"
-                  "    put c.rect, c.modelUnderLoc(point(100, 75)), c.worldSpaceToSpriteSpace(vector(0, 0, 0))\n"
-                  "    k = s.member.newCamera(\"kept\")\n"
-                  "    k.rect = rect(0, 0, 50, 40)\n"
-                  "    s.camera = k\n"
-                  "    put k.rect");
-  authorWorldBehaviour(bundle, behaviour);
-  HeadlessPlayer player(bundle);
-  ASSERT_TRUE(player.tick(6));
-  EXPECT_EQ(player.output(), "rect(0, 0, 200, 150) model(\"box\") point(100, 75)\nrect(0, 0, 50, 40)");
+  for (const char* choose :
+       {"    s.camera = c\n", "    s.addCamera(c, 1)\n", "    s.addCamera(c)\n    s.deleteCamera(1)\n"}) {
+    SCOPED_TRACE(choose);
+    TestBundle bundle;
+    const std::string behaviour =
+        "on beginSprite me\n"
+        "  w = sprite(1).member\n"
+        "  w.newModel(\"box\", w.newModelResource(\"cube\", #box))\n"
+        "end\n" +
+        exitFrameAt(2,
+                    std::string("    s = sprite(1)\n"
+                                "    c = s.member.newCamera(\"near\")\n"
+                                "    c.transform.position = vector(0, 0, 125)\n") +
+                        choose +
+                        "    put c.rect, c.modelUnderLoc(point(100, 75)), c.worldSpaceToSpriteSpace(vector(0, 0, 0))\n"
+                        "    k = s.member.newCamera(\"kept\")\n"
+                        "    k.rect = rect(0, 0, 50, 40)\n"
+                        "    s.camera = k\n"
+                        "    put k.rect");
+    authorWorldBehaviour(bundle, behaviour);
+    HeadlessPlayer player(bundle);
+    ASSERT_TRUE(player.tick(6));
+    EXPECT_EQ(player.output(), "rect(0, 0, 200, 150) model(\"box\") point(100, 75)\nrect(0, 0, 50, 40)");
+  }
 }
 
 // In beginSprite, before the sprite first draws, its camera already has the sprite's rectangle, whether the handler
 // reads the sprite's own camera, as its camera or its camera(1), in Ormel or in JavaScript, or through the member, as
-// its camera(1) or camera[1], or chooses one: it picks the box at the sprite's middle, and the world's origin projects
-// there. Before, the camera kept a rectangle of one pixel until the first frame, so the handler read
-// rect(0, 0, 1, 1), picked nothing and projected the origin to point(0, 0).
+// its camera(1) or camera[1], or chooses one, as its camera or by addCamera at the front: it picks the box at the
+// sprite's middle, and the world's origin projects there. Before, the camera kept a rectangle of one pixel until the
+// first frame, so the handler read rect(0, 0, 1, 1), picked nothing and projected the origin to point(0, 0).
 TEST(WorldSprite, ACamerasRectangleIsTheSpritesInBeginSprite) {
   const char* kOrmel = "rect(0, 0, 200, 150) model(\"box\") point(100, 75)";
   // A handler that makes the box, takes its camera by the statements given and reads it.
@@ -302,6 +308,11 @@ TEST(WorldSprite, ACamerasRectangleIsTheSpritesInBeginSprite) {
              "  sprite(1).camera = c\n"),
        kOrmel},
       {"", ormel("  c = sprite(1).camera(1)\n"), kOrmel},
+      {"",
+       ormel("  c = w.newCamera(\"near\")\n"
+             "  c.transform.position = vector(0, 0, 125)\n"
+             "  sprite(1).addCamera(c, 1)\n"),
+       kOrmel},
       {"", ormel("  c = w.camera(1)\n"), kOrmel},
       {"", ormel("  c = w.camera[1]\n"), kOrmel},
       {"#javascript",

@@ -217,10 +217,19 @@ CQLXView* CZun3dActor::camera() {
   return camera_.get();
 }
 
+// The camera takes the place of the one the sprite drew through, and its rectangle in the sprite with it, so that the
+// handler that put it there, by the sprite's camera, addCamera or deleteCamera, picks and projects through it before
+// the next frame.
 void CZun3dActor::setCamera(CQLXView* view) {
   camera();
   camera_ = Ref<CQLXView>(view);
   device_.setCamera(view);
+  if (!view) return;
+  if (!shownRect_.empty()) {
+    device_.fitCamera(*view, shownRect_.width(), shownRect_.height());
+  } else {
+    fitBeforeFirstDraw(*view);
+  }
 }
 
 void CZun3dActor::applyBackground() {
@@ -286,13 +295,6 @@ ZunResult CZun3dActor::propertyChanged(size_t row, PropertyChange change, Proper
       Ref<CQLXView> view;
       if (const ZunResult found = viewOf(*given, view); failed(found)) return kErrTypeMismatch;
       setCamera(view.get());
-      // The camera takes the place of the one the sprite drew through, and its rectangle in the sprite with it, so
-      // that the handler that chose it may pick and project through it before the next frame.
-      if (!shownRect_.empty()) {
-        device_.fitCamera(*view, shownRect_.width(), shownRect_.height());
-      } else {
-        fitBeforeFirstDraw(*view);
-      }
       // A camera chosen anew takes the member's background, whatever the sprite's own was.
       copyMemberRow(symbolFor("bgColor"));
       return kOk;
