@@ -1154,6 +1154,22 @@ TEST(RtfDocuments, EveryKindOfUnderlineUnderlines) {
             "[[#plain], [#underline], [#underline], [#underline], [#plain], [#underline], [#plain]]");
 }
 
+// Letter spacing is read in quarter points, as word processors write it beside its twips and as the export writes
+// it, and ends with its group or with plain. Before, it was dropped, so a member's spacing was lost on its way
+// through its own rich text.
+TEST(RtfDocuments, LetterSpacingIsReadBack) {
+  TempFolder folder;
+  AuthoringSession session;
+  folder.write("spaced.rtf",
+               R"({\rtf1\ansi a{\expnd12\expndtw60 bcd}{\expnd-4\expndtw-20 ef} g\expnd8 h\plain i\par})");
+  const std::string spacings = "s = []\nrepeat with i = 1 to 10\n  s.add(m.char[i].charSpacing)\nend repeat\nput s";
+  EXPECT_EQ(imported(session, folder / "spaced.rtf", spacings), "[0, 3, 3, 3, -1, -1, 0, 0, 2, 0]");
+  EXPECT_EQ(session.run("n = new(#text)\nn.text = \"abcdefghij\"\nn.char[2..4].charSpacing = 3\n"
+                        "n.char[5..6].charSpacing = -2\nm = new(#text)\nm.rtf = n.rtf\n" +
+                        spacings),
+            "[0, 3, 3, 3, -2, -2, 0, 0, 0, 0]");
+}
+
 // Plain resets the font with the faces and the size, to the document's default; a font word after it still
 // chooses its own, and a plain inside a group leaves the text after the group in the group's font.
 TEST(RtfDocuments, PlainGoesBackToTheDefaultFont) {

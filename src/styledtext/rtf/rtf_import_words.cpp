@@ -105,6 +105,8 @@ int16_t SteRTFImportFilter::CharacterWord(const RtfControlWord& word) {
     case RtfCharacter::V: attributes[kAttrHidden] = onOff; break;
     case RtfCharacter::Dn: attributes[kAttrSubscript] = static_cast<int16_t>(n / 2); break;
     case RtfCharacter::Up: attributes[kAttrSuperscript] = static_cast<int16_t>(n / 2); break;
+    // Letter spacing in quarter points, as the export writes it.
+    case RtfCharacter::Expnd: groupStyle_.charSpacing = int64_t{n} * (int64_t{1} << 14); break;
     case RtfCharacter::Cchs:
     case RtfCharacter::Fcharset:
       groupFont_.charSet = n;
