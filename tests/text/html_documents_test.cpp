@@ -535,6 +535,24 @@ TEST(HtmlDocuments, TablesThatAPageLeavesOpenEndWithIt) {
   }
 }
 
+// A link that a page leaves open, as a mail cut off after its signature or a page written by hand can, ends with the
+// page as a browser ends it, over its words; a named place left open names its words too, and the export writes both.
+// Before, each was lost, its words kept as plain text.
+TEST(HtmlDocuments, ALinkThatAPageLeavesOpenEndsWithIt) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"<html><body><p>See <a href=notes.html>the notes", "\"[[5, 13]] notes.html 0\""},
+      {"<html><body><a href=x.html>link</body></html>", "\"[[1, 4]] x.html 0\""},
+      {"<html><body><p>Top</p><a href=#end>down</a> <a name=end>Last words</body></html>", "\"[[5, 8]] #end 1\""},
+  };
+  for (const auto& [page, read] : cases) {
+    EXPECT_EQ(authored("m = new(#text)\nm.html = kPage\nl = m.hyperlinks\n"
+                       "put l && m.char[l[1][1]].hyperlink && (m.html contains \"<a name=\" & QUOTE & \"end\")",
+                       {{"kPage", page}}),
+              read)
+        << page;
+  }
+}
+
 // A link open around a table in a cell holds the cell's words before the table and after it, and a link inside the
 // table its own words, as a browser shows them: a strict parser reads each address with its words from the export.
 // Before, the link around the table ended inside it, over a blank of the table's first cell, and its words had none.

@@ -900,8 +900,14 @@ int16_t SteHTMLImportFilter::ReadNext() {
     }
   }
   // Tables that the page leaves open end with it, as a browser ends them: their rows keep their words and formats.
-  if (readResult != 0)
+  // So does a link left open: its words still lead where it said.
+  if (readResult != 0) {
     while (!tableStack_.empty()) closeTable();
+    if (linkOpen_) {
+      closeLink(textPosition());
+      flushAsked_ = true;
+    }
+  }
   if (outputWaiting()) styleChanged_ = fontChanged_ = true;
   lastResult_ = readResult;
   return outputWaiting() || flushAsked_ || stop ? 1 : 0;
