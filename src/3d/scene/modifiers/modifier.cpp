@@ -296,9 +296,11 @@ QLXRESULT CQLXModifier::drawMeshes(QLXRenderLayer2* layer, QLXModel* model, uint
       }
       const QLXVector3 camera = (world->inverse() * viewWorld).column(3).xyz();
       const uint32_t meshes = group->GetNumMeshes();
-      // Each mesh's pass, chosen when it is first asked: a draw can change what its shader answers (a texture with
-      // alpha is seen as it is bound), and a mesh is drawn once, in the pass chosen for it.
+      // Each mesh's pass, chosen when it is first asked, and drawn once, in that pass. The shader answers from its
+      // textures as they are; meshes that wear the same shader take the answer it gave the first of them.
       std::vector<std::optional<uint32_t>> passOf(meshes);
+      const QLXShader* askedShader = nullptr;
+      uint32_t askedPass = kOpaquePass;
       for (uint32_t pass : {kOpaquePass, kBlendedPass}) {
         for (uint32_t mesh = meshes; mesh-- > 0;) {
           Ref<QLXShader> shader(view ? view->GetOverrideShader() : nullptr);
@@ -309,7 +311,13 @@ QLXRESULT CQLXModifier::drawMeshes(QLXRenderLayer2* layer, QLXModel* model, uint
             if (notFound(step)) continue;
             if (qlxFailed(step)) return step;
           }
-          if (!passOf[mesh]) passOf[mesh] = shader->IsTransparent() ? kBlendedPass : kOpaquePass;
+          if (!passOf[mesh]) {
+            if (shader.get() != askedShader) {
+              askedShader = shader.get();
+              askedPass = shader->IsTransparent() ? kBlendedPass : kOpaquePass;
+            }
+            passOf[mesh] = askedPass;
+          }
           if (*passOf[mesh] != pass) continue;
           currentMesh_ = group->GetInterleaved(mesh);
           if (!currentMesh_ || !shaderData_) continue;

@@ -3,6 +3,7 @@
 // when its resource makes particles.
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "3d/base/render_layer.h"
 #include "3d/scene/core/engine_factory.h"
@@ -102,9 +103,12 @@ bool CQLXView::isBlended(QLXModel* model, QLXRESULT* result) {
   Ref<QLXPalette> shaders;
   GetSceneGraph(&graph);
   if (!graph || qlxFailed(graph->GetPalette(QLXPaletteType::Shaders, &shaders))) return false;
+  // A shader that several meshes wear in a row is asked once.
+  std::optional<uint32_t> asked;
   for (uint32_t slot = 0, count = list->GetShaderCount(); slot < count; ++slot) {
     uint32_t shaderId = 0;
-    if (qlxFailed(list->GetShaderId(slot, &shaderId))) continue;
+    if (qlxFailed(list->GetShaderId(slot, &shaderId)) || asked == shaderId) continue;
+    asked = shaderId;
     Ref<QLXShader> shader;
     if (qlxFailed(shaders->GetResourcePtr(shaderId, &shader)) || !shader) continue;
     if (shader->IsTransparent()) return true;
