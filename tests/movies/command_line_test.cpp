@@ -240,9 +240,26 @@ TEST(CommandLine, AJavaScriptEngineThatCannotStartSaysSo) {
 
   EXPECT_FALSE(bundle.run(bound + fmt::format("'{}' --headless --ticks 5 . >out.txt 2>errors.txt", RUVI_PROGRAM)));
   EXPECT_EQ(bundle.read("out.txt"), "");
-  EXPECT_NE(bundle.read("errors.txt").find(cannotStart), std::string::npos) << bundle.read("errors.txt");
+  EXPECT_EQ(bundle.read("errors.txt"), cannotStart);
   EXPECT_TRUE(bundle.run(fmt::format("'{}' --headless --ticks 5 . >out.txt", RUVI_PROGRAM)));
   EXPECT_EQ(bundle.read("out.txt"), "// played \n");
+}
+
+// A saved script in JavaScript whose source fails as the player loads it runs once and is told once: here its first
+// statement runs and its second throws, in the played movie only.
+TEST(CommandLine, AJavaScriptScriptThatFailsAsItLoadsRunsAndIsToldOnce) {
+  TestBundle bundle;
+  ASSERT_EQ(authorSpriteMovie(bundle, "a.vmov",
+                              {{"kMovie",
+                                "// loaded\ntrace('ran in ' + _movie.name);\n"
+                                "if (_movie.name == 'a.vmov') throw new Error('played');\n"
+                                "function startMovie() { trace('started'); }"}}),
+            "// ran in  ");
+  EXPECT_FALSE(bundle.run(fmt::format("'{}' --headless --ticks 5 . >out.txt 2>errors.txt", RUVI_PROGRAM)));
+  EXPECT_EQ(bundle.read("out.txt"), "// ran in a.vmov \n");
+  EXPECT_EQ(bundle.read("errors.txt"),
+            "Compile error 4: Error: played\n  in member 1 of castLib 1, line 3\n"
+            "    if (_movie.name == 'a.vmov') throw new Error('played');\n");
 }
 
 // What only some movies need, JavaScript and secure connections, lies in modules beside the player, opened on first

@@ -11,6 +11,7 @@
 #include "player/events/behaviours.h"
 #include "player/events/delivery.h"
 #include "player/facade/movie_chars.h"
+#include "player/javascript/javascript_module.h"
 #include "script/interpreter/script_services.h"
 #include "script/stored/context_file.h"
 #include "script/upcalls.h"
@@ -96,11 +97,19 @@ void compileMemberText(MovieScriptEnv& env, PlayerMemberRef ref, const std::stri
   if (StageContext* stage = env.movie->stage; stage && stage->isPlayable()) reconsiderSpritesShowing(*stage, member);
 }
 
+// Whether a stored script holds JavaScript as this player writes it: its source, which loading has run.
+bool storedByThisPlayer(const ScriptBlock& script) {
+  if (script.literals.empty() || !script.literals[0].value.isString()) return false;
+  return script.literals[0].value.text().starts_with(kJsSourceMark);
+}
+
 // Stored JavaScript that this player did not write is compiled again from the member's text, which older movies keep
-// in the character set of the machine that made them. Without a text the member has a script that failed.
-void recompileJavaScript(MovieScriptEnv& env, const CastLibRecord& cast, PlayerMemberRef ref) {
+// in the character set of the machine that made them. Without a text the member has a script that failed, as has one
+// that this player wrote and could not load: its loading ran the source and told why it failed, and compiling the
+// same text would run it and tell it again.
+void recompileJavaScript(MovieScriptEnv& env, const CastLibRecord& cast, PlayerMemberRef ref, bool ownFailed) {
   MemberRecord* member = mbr_FindMember(*env.runtime->player, ref);
-  std::string text(member ? mbr_GetScriptText(*member) : "");
+  std::string text(member && !ownFailed ? mbr_GetScriptText(*member) : "");
   if (mov_GetProductVersion(cast.config) < kProductWithUtf8) {
     // The loader read the stored text as the system's; it is mapped from the bytes that were stored.
     text = txt_FromUtf8(text, txt_GetSystemCodePage()).value_or(text);
@@ -108,7 +117,7 @@ void recompileJavaScript(MovieScriptEnv& env, const CastLibRecord& cast, PlayerM
       plr_MapMovieChars(*context, env.movie->stage, text, CharMapDirection::FromMac);
     text = txt_SystemToUtf8(text);
   }
-  if (!text.empty()) compileMemberText(env, ref, text);
+  if (!text.empty() || ownFailed) compileMemberText(env, ref, text);
   if (!(member = mbr_FindMember(*env.runtime->player, ref))) return;
   const ScriptBlock* script = scriptOfMember(env.vm(), member);
   if (!script || !script->hasFlag(kScriptJavaScript)) member->info.setFlag(MemberInfoFlag::CompileFailed, true);
@@ -136,17 +145,17 @@ int32_t evt_LoadScriptContext(MovieScriptEnv* env, CastLibRecord& cast, ChunkInd
     return 0;
   }
   // The scripts were stored under the id that the cast had then.
-  std::vector<PlayerMemberRef> foreign;
+  std::vector<std::pair<PlayerMemberRef, bool>> unloaded;  // and whether this player wrote it
   forEachMember(cast, [&](MemberRecord& member) {
     ScriptBlock* script = zvq_GetContextScript(env->vm(), context, member.info.scriptIndex);
     if (!script) return true;
     script->precedence = memberWordOf(member.ref);
     if (member.info.flag(MemberInfoFlag::JavaScript) && !script->hasFlag(kScriptJavaScript))
-      foreign.push_back(member.ref);
+      unloaded.emplace_back(member.ref, storedByThisPlayer(*script));
     return true;
   });
   cast.scriptContext = context;
-  for (const PlayerMemberRef ref : foreign) recompileJavaScript(*env, cast, ref);
+  for (const auto& [ref, own] : unloaded) recompileJavaScript(*env, cast, ref, own);
   return context;
 }
 

@@ -3,6 +3,8 @@
 // are built from this header, so that they agree on its class; the module's one C entry point hands out its factory.
 #pragma once
 
+#include <string_view>
+
 #include "script/core/vm_context.h"
 
 namespace ruvi {
@@ -12,6 +14,8 @@ struct CompileState;
 inline constexpr char kJsModuleFile[] = "ruvi-javascript.so";
 inline constexpr char kJsModuleEntry[] = "ruvi_javascript_module";
 inline constexpr int kJsModuleVersion = 1;
+// Before the source in literal 0 of every script in JavaScript that the module compiles, and so stores.
+inline constexpr std::string_view kJsSourceMark = "JSrc";
 
 // The entries of bindings.h and of the script upcalls that begin with `jsb_`, as the module carries them out.
 class JsModule {

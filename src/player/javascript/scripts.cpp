@@ -2,7 +2,7 @@
 // whole body calls that function. What is stored is the source, never the engine's own code, which could not be
 // checked.
 //
-// Literal 0 holds the source behind `kSourceMark`; literal 1 stands for the scope, and literal 2 + n for function n.
+// Literal 0 holds the source behind `kJsSourceMark`; literal 1 stands for the scope, and literal 2 + n for function n.
 #include <fmt/core.h>
 #include <js/CallAndConstruct.h>
 #include <js/CompilationAndEvaluation.h>
@@ -13,6 +13,7 @@
 #include "platform/resources/resources.h"
 #include "player/javascript/crossing.h"
 #include "player/javascript/host_objects.h"
+#include "player/javascript/javascript_module.h"
 #include "script/compiler/compile.h"
 #include "script/compiler/emitter.h"
 #include "script/core/vocabulary.h"
@@ -24,7 +25,6 @@ namespace {
 
 using LoadedScript = JsEngineState::LoadedScript;
 
-constexpr std::string_view kSourceMark = "JSrc";
 constexpr int kScopeLiteral = 1;
 constexpr int kFirstFunctionLiteral = 2;
 
@@ -263,7 +263,7 @@ void compileScript(CompileState& state) {
     state.error = CompileError::OutsideHandler;
     return;
   }
-  script.literals = {{LiteralType::Data, std::string(kSourceMark).append(state.lexer.source)},
+  script.literals = {{LiteralType::Data, std::string(kJsSourceMark).append(state.lexer.source)},
                      {LiteralType::Integer, kScopeLiteral}};
   for (const FoundFunction& function : *functions) emitHandler(state, function);
   script.flags |= kScriptModernSyntax;
@@ -271,7 +271,7 @@ void compileScript(CompileState& state) {
 
 void loadCompiledScript(VmContext& vm, ScriptBlock& script, int) {
   const std::string_view stored = script.literals.empty() ? "" : script.literals[0].value.text();
-  if (!stored.starts_with(kSourceMark) || !load(vm, script, stored.substr(kSourceMark.size())))
+  if (!stored.starts_with(kJsSourceMark) || !load(vm, script, stored.substr(kJsSourceMark.size())))
     script.flags &= ~kScriptJavaScript;
 }
 
