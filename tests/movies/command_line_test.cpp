@@ -140,21 +140,25 @@ TEST(CommandLine, AHeadlessRunEndsWhenItsTicksRunOutInAScriptThatNeverEnds) {
 // JavaScript that calls itself without end is stopped by its error of too much recursion within the stack that the
 // player was started with, a small one too, and the script that caught it goes on. A stack without a limit, which
 // would grow until the machine's memory ran out, is given a bounded room. A stack too small to enter the engine at
-// all plays no JavaScript, and the player says so, naming the script.
+// all plays no JavaScript, and the player says so, naming each script.
 TEST(CommandLine, JavaScriptCallingItselfWithoutEndStopsWithinTheStackThePlayerHas) {
   TestBundle bundle;
   bundle.author("deep.vmov",
-                "m = new(#script)\nm.scriptType = #movie\nm.scriptSyntax = #javascript\nm.scriptText = kMovie",
+                "repeat with text in [kMovie, kOther]\n  m = new(#script)\n  m.scriptType = #movie\n"
+                "  m.scriptSyntax = #javascript\n  m.scriptText = text\nend repeat",
                 {{"kMovie",
                   "function startMovie() { try { deeper(); } catch (e) { put(e); } put('after'); }\n"
-                  "function deeper() { return 1 + deeper(); }"}});
+                  "function deeper() { return 1 + deeper(); }"},
+                 {"kOther", "function stopMovie() {}"}});
   bundle.write("deep/ruvi.ini", "[Movies]\n1=../deep.vmov\n");
   const std::string caught = "// InternalError: too much recursion \n// after \n";
   const struct {
     const char* limit;
     std::string output, error;
   } cases[] = {
-      {"1024", "", "Script error 127: Calls or values are nested too deeply\n  in member 1 of castLib 1\n"},
+      {"1024", "",
+       "Script error 127: Calls or values are nested too deeply\n  in member 1 of castLib 1\n"
+       "Script error 127: Calls or values are nested too deeply\n  in member 2 of castLib 1\n"},
       {"2048", caught, ""},
       {"8192", caught, ""},
       {"unlimited", caught, ""},

@@ -161,7 +161,9 @@ void reportUnloaded(VmContext& vm, ScriptBlock& block) {
   zvq_SetLastErrorNumber(number);
   plr_ReportError(vm, kRunErrorTexts, number);
   plr_ReportErrorText(vm, &block, res_GetString(kRunErrorTexts + number), "", "", true, number, -1);
-  vm.errorReported = true;
+  // Told, it ends here: the next script to load meets the engine afresh, and is named in turn when it fails too.
+  zvq_ClearError(vm);
+  vm.errorReported = false;
 }
 
 // Runs the source, and answers its functions.
