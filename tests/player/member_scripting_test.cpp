@@ -38,7 +38,8 @@ void expectCases(const std::string& setup, std::initializer_list<Case> cases) {
 TEST(MemberScripting, ReferencesStandForPositions) {
   expectCases("m = new(#field); m.name = \"Title\"; b = new(#bitmap)",
               {{"put m; put m.ilk; put member(\"title\") = m; put m < b", "member(1, 1); #member; 1; 1"},
-               {"put b.number; put member(131075).castLibNum; put member(131075, 1).number", "2; 2; 3"},
+               {"put b.number; put member(131075).castLibNum; put member(131075, 1).number; put member(131075).number",
+                "2; 2; 3; 131075"},
                {"put m.type; put m.castType; put b.member = b", "#field; #text; 1"},
                {"put member(9).type; put member(9).name; put member(9).width", "#empty; \"\"; VOID"},
                {"put member(0, 1).count; put castLib(1).member[\"Title\"].number", "2; 1"},

@@ -282,8 +282,10 @@ bool MemberObject::getProperty(VmContext& vm, Symbol name, ScriptValue& out) {
     out = name == sym::castLibNum ? ref.castLib : ref.member;
     return true;
   }
-  if (name == sym::number || plr_MemberRefExists(vm, ref)) return accessProperty(vm, false, name, out);
+  if (plr_MemberRefExists(vm, ref)) return accessProperty(vm, false, name, out);
   switch (name) {
+    // The reference as an integer, whether its castLib exists or not.
+    case sym::number: out = plr_MemberRefToInt(ref); return true;
     case sym::count: out = plr_MemberCountOfCastLib(vm, ref.castLib); return true;
     case sym::type: out = sym::empty; return true;
     case sym::name: out = ""; return true;
