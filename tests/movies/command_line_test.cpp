@@ -5,11 +5,13 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
 
+#include "movie/file/stored_forms.h"
 #include "support/headless_player.h"
 #include "support/loopback_servers.h"
 #include "support/movie_builder.h"
@@ -501,6 +503,43 @@ TEST(CommandLine, AnErrorInATellBlockNamesTheScriptThatHoldsIt) {
     const Outcome outcome = runPlayer(bundle, "--headless --ticks 10 .");
     EXPECT_EQ(outcome.status, 1) << told;
     EXPECT_EQ(outcome.errors.substr(0, outcome.errors.find("\n    ") + 1), error) << told << outcome.errors;
+  }
+}
+
+// A movie whose cast file is not at the place it stored is found by the file's name in the movie's search base, and
+// found nowhere when the movie names no search base, though the file lies there; a file beside the movie is found
+// either way. A movie without its cast does not open.
+TEST(CommandLine, AMovieLooksForItsCastFileInItsSearchBase) {
+  const struct {
+    const char* castFolder;  // where the cast file lies, in the bundle
+    bool withBase;           // the movie's search base is that folder, or none
+    bool found;
+  } cases[] = {{"base/", true, true}, {"base/", false, false}, {"", false, true}};
+  for (const auto& [castFolder, withBase, found] : cases) {
+    SCOPED_TRACE(fmt::format("{} {}", castFolder, withBase));
+    TestBundle bundle;
+    bundle.author("lib.vmov", "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kScript",
+                  {{"kScript", "on hello\n  put \"from the cast\"\nend"}});
+    bundle.author("a.vmov", "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kScript",
+                  {{"kScript", "on startMovie\n  hello\nend"}});
+    std::optional<MovieBuilder> cast = MovieBuilder::copyOf(bundle / "lib.vmov");
+    std::optional<MovieBuilder> movie = MovieBuilder::copyOf(bundle / "a.vmov");
+    ASSERT_TRUE(cast && movie);
+    cast->castFile = true;
+    ASSERT_TRUE(bundle.run("mkdir -p base"));
+    cast->write(bundle / (castFolder + std::string("lib.cxt")));
+    movie->addCast("lib", "gone/lib.cxt");
+    const auto info = std::ranges::find(movie->chunks, kFileInfoChunk, [](const auto& chunk) { return chunk.first; });
+    ASSERT_NE(info, movie->chunks.end());
+    std::optional<MovieInfoList> list = readFileInfo(info->second);
+    ASSERT_TRUE(list);
+    list->setCountedText(MovieInfoItem::SearchBase, withBase ? bundle / castFolder : "");
+    info->second = writeFileInfo(*list);
+    movie->write(bundle / "a.vmov");
+    bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+    EXPECT_EQ(bundle.run(fmt::format("'{}' --headless --ticks 3 . >out.txt 2>errors.txt", RUVI_PROGRAM)), found);
+    EXPECT_EQ(bundle.read("out.txt"), found ? " -- \"from the cast\"\n" : "");
+    EXPECT_EQ(bundle.read("errors.txt"), found ? "" : bundle / "a.vmov: The file was not found: gone/lib.cxt\n");
   }
 }
 
