@@ -207,16 +207,21 @@ TEST_F(PngAgent, ImportsIntoMembersFromScripts) {
 }
 
 // A clear colour shows the stage through a sprite of the image, and an opaque one covers it, whether a palette's
-// transparency, an RGB image's clear colour or a grey image's alpha makes it clear.
+// transparency, an RGB image's clear colour, of 5, 8 or 16 bits a component, or a grey image's alpha makes it clear.
 TEST_F(PngAgent, ClearColoursShowTheStage) {
-  std::string rgb = "P6 20 20 255\n", grey = "P5 20 20 255\n", alpha = grey;
+  std::string rgb = "P6 20 20 255\n", deep = "P6 20 20 65535\n", five = "P6 20 20 31\n", grey = "P5 20 20 255\n";
+  std::string alpha = grey;
   for (int i = 0; i < 400; ++i) {
     const bool left = i % 20 < 10;
     rgb += left ? std::string("\xFF\0\0", 3) : std::string("\0\xFF\0", 3);
+    deep += left ? std::string("\xFF\xFF\0\0\0\0", 6) : std::string("\0\0\xFF\xFF\0\0", 6);
+    five += left ? std::string("\x1F\0\0", 3) : std::string("\0\x1F\0", 3);
     grey += left ? '\0' : '\x80';
     alpha += left ? '\xFF' : '\0';
   }
   folder_.write("rgb.ppm", rgb);
+  folder_.write("deep.ppm", deep);
+  folder_.write("five.ppm", five);
   folder_.write("grey.pgm", grey);
   folder_.write("alpha.pgm", alpha);
   const struct {
@@ -225,6 +230,8 @@ TEST_F(PngAgent, ClearColoursShowTheStage) {
   } cases[] = {
       {"pnmtopng -transparent=rgb:00/ff/00 rgb.ppm", "bit palette, non-interlaced|chunk tRNS", 0xFF0000},
       {"pnmtopng -force -transparent=rgb:00/ff/00 rgb.ppm", "24-bit RGB|chunk tRNS", 0xFF0000},
+      {"pnmtopng -force -transparent=rgb:00/ff/00 deep.ppm", "48-bit RGB|chunk tRNS", 0xFF0000},
+      {"pnmtopng -force -transparent=rgb:00/ff/00 five.ppm", "red = 5|chunk tRNS", 0xFF0000},
       {"pnmtopng -force -alpha=alpha.pgm grey.pgm", "grayscale+alpha|IDAT", 0},
   };
   for (const auto& c : cases) {

@@ -122,9 +122,11 @@ PngHeader headerOf(const RawHeader& raw) {
         header.offered = {Rgb16, Rgb};
         info.bitsPerComponent = kFiveBits;
       } else {
-        // A clear colour is kept as alpha.
-        header.offered = raw.hasTransparency ? std::vector{Rgba, Rgb} : std::vector{Rgb};
+        header.offered = {Rgb};
       }
+      // A clear colour is kept as alpha, offered before any layout without it but after the one of every bit.
+      if (raw.hasTransparency)
+        header.offered.insert(header.offered.begin() + (raw.bitDepth == kDeepDepth ? 1 : 0), Rgba);
       break;
     case PNG_COLOR_TYPE_PALETTE:
       header.offered =
