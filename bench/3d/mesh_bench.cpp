@@ -187,7 +187,8 @@ void faceSort(benchmark::State& state) {
 }
 BENCHMARK(faceSort)->Arg(25000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// The mesh's first draw puts its wider copy in the group's place; the draws timed fill the layers of that copy.
+// The mesh's first draw puts its wider copy in the group's place, its layers filled; each draw timed finds them there
+// and fills nothing again, whether or not a vertex moved, so it times what every draw after the first costs.
 // Argument 1 moves a vertex of the mesh before each draw.
 void untexturedDraw(benchmark::State& state) {
   constexpr uint32_t kSide = 255;
