@@ -62,6 +62,8 @@ void scr_MemberRemoved(MovieScriptEnv* env, PlayerMemberRef member);
 // The number of the new script context; 0 on failure.
 int32_t evt_LoadScriptContext(MovieScriptEnv* env, CastLibRecord& cast, ChunkIndex contextChunk);
 void evt_DisposeScriptContext(MovieScriptEnv* env, int32_t scriptContext);
+// Before the members of a closing cast go: its scripts that are still in use keep where they came from.
+void evt_KeepScriptsOfClosingContext(MovieScriptEnv* env, int32_t scriptContext);
 // `file` is new: the chunk indices that the context remembers are forgotten, and all its chunks added and written.
 bool evt_WriteScriptContext(MovieScriptEnv* env, int32_t scriptContext, ChunkFile& file, ChunkIndex contextChunk);
 void evt_EndScoreRecordingOnSave(MovieScriptEnv* env);

@@ -543,6 +543,49 @@ TEST(CommandLine, AMovieLooksForItsCastFileInItsSearchBase) {
   }
 }
 
+// A handler that goes on after its movie was left, as the one that asked for the switch does, and an instance that the
+// next movie took over in its actorList name their errors by the member that held them, with its line. Before, the
+// report named the member of the next movie that took the cast's number, "next", with a line of that member's, or,
+// when the next movie had been preloaded, no member and no line.
+TEST(CommandLine, AnErrorOfAScriptWhoseMovieWasLeftNamesTheMemberThatHeldIt) {
+  const std::string ticker = "property n\non stepFrame me\n  n = n + 1\n  if n = 3 then put getAt([], 9)\nend\n";
+  const struct {
+    std::string script;
+    std::string error;
+  } cases[] = {
+      {"on exitFrame\n  go to movie \"b.vmov\"\n  put getAt([], 5)\nend\n",
+       "Script error 60: Index out of range: 5\n"
+       "  in member 1 of castLib 1 \"first\", line 3\n    put getAt([], 5)\n"},
+      {"on startMovie\n  preloadMovie \"b.vmov\"\nend\n"
+       "on exitFrame\n  go to movie \"b.vmov\"\n  put getAt([], 5)\nend\n",
+       "Script error 60: Index out of range: 5\n"
+       "  in member 1 of castLib 1 \"first\", line 6\n    put getAt([], 5)\n"},
+      {"on exitFrame\n  go to frame \"nowhere\" of movie \"b.vmov\"\nend\n",
+       "Script error 41: No such frame, marker or movie to go to: \"nowhere\"\n"
+       "  in member 1 of castLib 1 \"first\", line 2\n    go to frame \"nowhere\" of movie \"b.vmov\"\n"},
+      {"on startMovie\n  add the actorList, new(script \"ticker\")\nend\n"
+       "on exitFrame\n  go to movie \"b.vmov\"\nend\n",
+       "Script error 60: Index out of range: 9\n"
+       "  in member 2 of castLib 1 \"ticker\", line 4\n    if n = 3 then put getAt([], 9)\n"},
+  };
+  for (const auto& [script, error] : cases) {
+    TestBundle bundle;
+    bundle.author("a.vmov",
+                  "m = new(#script)\nm.name = \"first\"\nm.scriptType = #movie\nm.scriptText = kMovie\n"
+                  "p = new(#script)\np.name = \"ticker\"\np.scriptType = #parent\np.scriptText = kTicker",
+                  {{"kMovie", script}, {"kTicker", ticker}});
+    bundle.author("b.vmov",
+                  "m = new(#script)\nm.name = \"next\"\nm.scriptType = #movie\nm.scriptText = kMovie\n"
+                  "f = new(#script)\nf.scriptType = #score\nf.scriptText = kFrame\n"
+                  "beginRecording\nset the frameScript to f.number\nupdateFrame\nendRecording",
+                  {{"kMovie", "on startMovie\n  nothing\nend\n-- 4\n-- 5\n-- 6\n-- 7\n"},
+                   {"kFrame", "on exitFrame\n  go the frame\nend\n"}});
+    const Outcome outcome = runPlayer(bundle, "--headless --ticks 10 .");
+    EXPECT_EQ(outcome.status, 1) << script;
+    EXPECT_EQ(outcome.errors, error) << script;
+  }
+}
+
 // A movie saved with a 3D member whose world scripts changed keeps the world as the member read it, or as its linked
 // file holds it, unless a script asked for the whole world with saveWorld: the authoring program says so, naming the
 // member, whether the change came through the member, through an object of its world or through a sprite's camera.

@@ -52,6 +52,7 @@ CastLibRecord* cast_FindByPath(PlayerRecord& player, const PathRef& path) {
 }
 
 void emptyCast(MovieRecord& movie, CastLibRecord& cast) {
+  if (cast.scriptContext) evt_KeepScriptsOfClosingContext(movie.scriptEnv, cast.scriptContext);
   cast.nameIndex.reset();
   forEachMember(cast, [&](MemberRecord& member) {
     member.set(kMemberLeaving);

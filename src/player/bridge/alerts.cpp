@@ -42,7 +42,10 @@ const MovieRecord* movieOfFrame(VmContext& vm, const ScriptBlock& script) {
   return envOf(vm)->movie;
 }
 
-std::string nameOfScript(VmContext& vm, const ScriptBlock& script) {
+}  // namespace
+
+std::string scr_NameOfScript(VmContext& vm, const ScriptBlock& script) {
+  if (!script.heldBy.empty()) return script.heldBy;
   const MovieScriptEnv& env = *envOf(vm);
   const MemberRecord* member = mbr_FindMember(*env.runtime->player, memberOfWord(script.precedence));
   if (!member) return script.fileName.empty() ? "script" : script.fileName;
@@ -60,6 +63,8 @@ std::string nameOfScript(VmContext& vm, const ScriptBlock& script) {
   return fmt::format("member {} of castLib {}{}", ref.member, ref.castLib,
                      name.empty() ? "" : fmt::format(" \"{}\"", name));
 }
+
+namespace {
 
 // Where a script read from a file stood when an error arose in another one that it called or made: the file and
 // its line, as a further line of the report.
@@ -129,7 +134,8 @@ int plr_ReportErrorText(VmContext& vm, ScriptBlock* script, std::string_view mes
   std::string report = fmt::format("{} error {}: {}", vm.failed() ? "Script" : "Compile", number, message);
   if (!additionalText.empty()) report += fmt::format(": {}", additionalText);
   if (script) {
-    report += fmt::format("\n  in {}{}", nameOfScript(vm, *script), line < 0 ? "" : fmt::format(", line {}", line + 1));
+    report +=
+        fmt::format("\n  in {}{}", scr_NameOfScript(vm, *script), line < 0 ? "" : fmt::format(", line {}", line + 1));
   }
   if (!sourceText.empty() && env->runtime->engine->fullErrorText) report += fmt::format("\n    {}", sourceText);
   if (script) report += fileCaller(vm, script);

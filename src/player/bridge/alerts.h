@@ -21,5 +21,7 @@ void vm_Alert(MovieScriptEnv& env, std::string_view message);
 void scr_AlertWithArrow(MovieScriptEnv& env, std::string_view message, std::string_view title = {});
 // Shows the alert, and makes the run count as failed.
 void showFailure(MovieScriptEnv& env, std::string_view message);
+// As an error report names the script: "member 2 of castLib 1", with the member's name when it has one.
+std::string scr_NameOfScript(VmContext& vm, const ScriptBlock& script);
 
 }  // namespace ruvi

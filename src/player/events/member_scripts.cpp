@@ -8,10 +8,12 @@
 #include "movie/records/movie_versions.h"
 #include "movie/upcalls.h"
 #include "platform/text/encoding.h"
+#include "player/bridge/alerts.h"
 #include "player/events/behaviours.h"
 #include "player/events/delivery.h"
 #include "player/facade/movie_chars.h"
 #include "player/javascript/javascript_module.h"
+#include "script/core/script_context.h"
 #include "script/interpreter/script_services.h"
 #include "script/stored/context_file.h"
 #include "script/upcalls.h"
@@ -161,6 +163,20 @@ int32_t evt_LoadScriptContext(MovieScriptEnv* env, CastLibRecord& cast, ChunkInd
 
 void evt_DisposeScriptContext(MovieScriptEnv* env, int32_t scriptContext) {
   if (env) zvq_ForgetScriptContext(env->vm(), scriptContext);
+}
+
+// Once the cast is gone its number may name another cast, whose member would be taken for the script's.
+void evt_KeepScriptsOfClosingContext(MovieScriptEnv* env, int32_t scriptContext) {
+  const ScriptContextSlot* slot = env && env->movie ? env->vm().globals.slotAt(scriptContext - 1) : nullptr;
+  if (!slot) return;
+  for (const ScriptEntry& entry : slot->context.entries) {
+    ScriptBlock* script = entry.script;
+    if (!script || script->refCount() <= (entry.held ? 1u : 0u) || !script->fileName.empty()) continue;
+    const MemberRecord* member = mbr_FindMember(*env->runtime->player, memberOfWord(script->precedence));
+    if (!member || scriptOfMember(env->vm(), member) != script) continue;
+    script->heldBy = scr_NameOfScript(env->vm(), *script);
+    if (!script->source) script->source = std::string(mbr_GetScriptText(*member));
+  }
 }
 
 bool evt_WriteScriptContext(MovieScriptEnv* env, int32_t scriptContext, ChunkFile& file, ChunkIndex contextChunk) {

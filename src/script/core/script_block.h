@@ -93,6 +93,9 @@ class ScriptBlock final : public ContainerObject {
   int64_t ownerWord = 0;   // the player's
   std::optional<std::string> source;
   std::string fileName;  // the file its source came from, when no member holds it; errors name it
+  // The member that held it, as errors name it, once its cast has closed while the script was still in use: by a
+  // handler that goes on after its movie was left, or by an instance that another movie took over.
+  std::string heldBy;
 
   uint32_t eventMask = 0;
   std::vector<int32_t> eventHandlers;  // by event slot: a handler index or -1
