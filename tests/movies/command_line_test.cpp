@@ -543,11 +543,12 @@ TEST(CommandLine, AMovieLooksForItsCastFileInItsSearchBase) {
   }
 }
 
-// A handler that goes on after its movie was left, as the one that asked for the switch does, and an instance that the
-// next movie took over in its actorList name their errors by the member that held them, with its line. Before, the
-// report named the member of the next movie that took the cast's number, "next", with a line of that member's, or,
-// when the next movie had been preloaded, no member and no line.
-TEST(CommandLine, AnErrorOfAScriptWhoseMovieWasLeftNamesTheMemberThatHeldIt) {
+// A handler that goes on after its movie was left, as the one that asked for the switch does, one that goes on after it
+// gave its own member another text, and an instance that the next movie took over in its actorList name their errors
+// by the member that held them, with the line they ran. Before, the report named the member of the next movie that
+// took the cast's number, "next", with a line of that member's, or, when the next movie had been preloaded, no member
+// and no line; and it showed the line of the member's new text.
+TEST(CommandLine, AnErrorOfAScriptNoLongerItsMembersNamesTheMemberThatHeldIt) {
   const std::string ticker = "property n\non stepFrame me\n  n = n + 1\n  if n = 3 then put getAt([], 9)\nend\n";
   const struct {
     std::string script;
@@ -563,6 +564,10 @@ TEST(CommandLine, AnErrorOfAScriptWhoseMovieWasLeftNamesTheMemberThatHeldIt) {
       {"on exitFrame\n  go to frame \"nowhere\" of movie \"b.vmov\"\nend\n",
        "Script error 41: No such frame, marker or movie to go to: \"nowhere\"\n"
        "  in member 1 of castLib 1 \"first\", line 2\n    go to frame \"nowhere\" of movie \"b.vmov\"\n"},
+      {"on exitFrame\n  member(\"first\").scriptText = \"-- 1\" & RETURN & \"-- 2\" & RETURN & \"-- 3\"\n"
+       "  put getAt([], 3)\nend\n",
+       "Script error 60: Index out of range: 3\n"
+       "  in member 1 of castLib 1 \"first\", line 3\n    put getAt([], 3)\n"},
       {"on startMovie\n  add the actorList, new(script \"ticker\")\nend\n"
        "on exitFrame\n  go to movie \"b.vmov\"\nend\n",
        "Script error 60: Index out of range: 9\n"

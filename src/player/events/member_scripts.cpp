@@ -69,6 +69,16 @@ void evt_ClearMemberScript(MovieScriptEnv& env, PlayerMemberRef ref) {
 
 namespace {
 
+// A script that is still in use when its member lets go of it, by more than the `own` references of its holders,
+// keeps the member's name and text as they are, so that its errors name the lines that it runs.
+void keepWhereItCameFrom(MovieScriptEnv& env, ScriptBlock& script, uint32_t own) {
+  if (script.refCount() <= own || !script.fileName.empty() || !env.movie) return;
+  const MemberRecord* member = mbr_FindMember(*env.runtime->player, memberOfWord(script.precedence));
+  if (!member || scriptOfMember(env.vm(), member) != &script) return;
+  script.heldBy = scr_NameOfScript(env.vm(), script);
+  if (!script.source) script.source = std::string(mbr_GetScriptText(*member));
+}
+
 // The sprites that show the member, on the stage and in the film loops and movies that its sprites play, take the
 // clicks and the pointer that its new script handles from the next look under the pointer on.
 void reconsiderSpritesShowing(StageContext& stage, const MemberRecord* member) {
@@ -170,13 +180,13 @@ void evt_KeepScriptsOfClosingContext(MovieScriptEnv* env, int32_t scriptContext)
   const ScriptContextSlot* slot = env && env->movie ? env->vm().globals.slotAt(scriptContext - 1) : nullptr;
   if (!slot) return;
   for (const ScriptEntry& entry : slot->context.entries) {
-    ScriptBlock* script = entry.script;
-    if (!script || script->refCount() <= (entry.held ? 1u : 0u) || !script->fileName.empty()) continue;
-    const MemberRecord* member = mbr_FindMember(*env->runtime->player, memberOfWord(script->precedence));
-    if (!member || scriptOfMember(env->vm(), member) != script) continue;
-    script->heldBy = scr_NameOfScript(env->vm(), *script);
-    if (!script->source) script->source = std::string(mbr_GetScriptText(*member));
+    if (entry.script) keepWhereItCameFrom(*env, *entry.script, entry.held ? 1 : 0);
   }
+}
+
+void evt_KeepMemberScriptInUse(MovieScriptEnv& env, PlayerMemberRef ref) {
+  const MemberRecord* member = mbr_FindMember(*env.runtime->player, ref);
+  if (ScriptBlock* script = member ? scriptOfMember(env.vm(), member) : nullptr) keepWhereItCameFrom(env, *script, 1);
 }
 
 bool evt_WriteScriptContext(MovieScriptEnv* env, int32_t scriptContext, ChunkFile& file, ChunkIndex contextChunk) {

@@ -19,5 +19,7 @@ int activeScriptContext(MovieScriptEnv& env);
 
 void evt_CompileMemberScript(MovieScriptEnv& env, PlayerMemberRef member);
 void evt_ClearMemberScript(MovieScriptEnv& env, PlayerMemberRef member);
+// Before the member's text changes: its script, when a handler still runs it, keeps the text it was made from.
+void evt_KeepMemberScriptInUse(MovieScriptEnv& env, PlayerMemberRef member);
 
 }  // namespace ruvi

@@ -168,6 +168,7 @@ int plr_SetMemberFileName(VmContext& vm, PlayerMemberRef id, std::optional<std::
 }
 
 void plr_SetMemberScriptText(VmContext& vm, PlayerMemberRef id, std::string_view text) {
+  evt_KeepMemberScriptInUse(*envOf(vm), id);
   if (setMemberProp(vm, id, Code::ScriptText, {.text = std::string(text)})) evt_CompileMemberScript(*envOf(vm), id);
 }
 
