@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "support/headless_player.h"
 #include "support/movie_builder.h"
@@ -154,6 +155,38 @@ put m.width, m.height)",
   EXPECT_EQ(player.pixel(36, 46), 0x00FF00u);
   EXPECT_EQ(player.pixel(63, 53), 0x00FF00u);
   EXPECT_EQ(player.pixel(50, 42), 0xFFFFFFu);
+}
+
+// A picture that is white all over, brought in with white space trimmed as by default, keeps its whole size: imported,
+// linked, as a member's file or given as another bitmap's picture, a 20 by 10 white panel shows over a blue stage from
+// (40, 45) to (60, 55) when the saved movie plays. Before, trimming left nothing, so each member was 0 by 0 and showed
+// nothing though the import had answered success.
+TEST(StoredBitmaps, AWhitePanelKeepsItsSizeWhenItsWhiteSpaceIsTrimmed) {
+  const char* kMade[] = {"m.importFileInto(kPath)", "m.importFileInto(kPath, [#linked: 1])", "m.fileName = kPath",
+                         "w = new(#bitmap)\nw.importFileInto(kPath, [#trimWhiteSpace: 0])\nm.picture = w.picture"};
+  for (const char* made : kMade) {
+    TestBundle bundle;
+    ASSERT_TRUE(bundle.run("ppmmake white 20 10 | pnmtopng > white.png"));
+    ASSERT_EQ(bundle.author("a.vmov",
+                            std::string("m = new(#bitmap)\n") + made +
+                                "\nput m.rect\ns = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovie\n"
+                                "beginRecording\nsprite(1).member = m\nsprite(1).loc = point(50, 50)\nupdateFrame\n"
+                                "endRecording",
+                            {{"kPath", bundle / "white.png"},
+                             {"kMovie",
+                              "on startMovie\n  the stageColor = 210\nend\n"
+                              "on exitFrame\n  go the frame\nend"}}),
+              "rect(0, 0, 20, 10)")
+        << made;
+    HeadlessPlayer player(bundle);
+    player.tick(3);
+    const uint32_t stage = player.pixel(5, 5);
+    ASSERT_NE(stage, 0xFFFFFFu) << made;
+    EXPECT_EQ(std::vector<uint32_t>({player.pixel(39, 50), player.pixel(40, 45), player.pixel(59, 54),
+                                     player.pixel(60, 50), player.pixel(50, 55)}),
+              std::vector<uint32_t>({stage, 0xFFFFFF, 0xFFFFFF, stage, stage}))
+        << made;
+  }
 }
 
 }  // namespace

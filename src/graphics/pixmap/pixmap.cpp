@@ -157,7 +157,8 @@ bool pix_TrimWhiteSpace(Ref<Pixmap>& pixmap, const ColorTable* colors, GfxRect* 
   if (!pixmap) return false;
   const GfxRect kept = nonWhiteBounds(*pixmap, colors ? colors : pixmap->colorTable.get());
   if (box) *box = kept;
-  if (kept == pixmap->bounds()) return true;
+  // A picture that is white all over keeps its pixels: a white panel imported or pasted is still a panel.
+  if (kept == pixmap->bounds() || kept.empty()) return true;
 
   Ref<Pixmap> cropped = pix_NewPixmap(pixmap->format(), pixmap->colorTable, kept.width(), kept.height());
   GfxPort target(cropped);

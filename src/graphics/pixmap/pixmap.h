@@ -87,7 +87,7 @@ enum class FillShade { White, Black };
 void pix_FillBlackOrWhite(Pixmap& pixmap, FillShade shade);
 // Index i becomes 2^depth - 1 - i; direct colour is left alone.
 void pix_InvertIndexes(const PixmapInfo& pixels);
-// Replaces the pixmap by a copy cropped to its non-white pixels (0 by 0 when there are none). An index is white when it
+// Replaces the pixmap by a copy cropped to its non-white pixels; one with none is left whole. An index is white when it
 // is 0, unless the colours given, or else the pixmap's own, have another colour there: then when its colour is white.
 bool pix_TrimWhiteSpace(Ref<Pixmap>& pixmap, const ColorTable* colors = nullptr, GfxRect* box = nullptr);
 

@@ -131,7 +131,11 @@ ScriptValue floodFill(ImageCall& call) {
 ScriptValue trimWhiteSpace(ImageCall& call) {
   Ref<Pixmap> copy = img_CopyPixmap(call.pixmap);
   const Ref<ColorTable> colors = copy && copy->isIndexed() ? call.colorTable() : nullptr;
-  return copy && pix_TrimWhiteSpace(copy, colors.get()) ? call.derivedImage(std::move(copy)) : kImageFailure;
+  GfxRect kept;
+  if (!copy || !pix_TrimWhiteSpace(copy, colors.get(), &kept)) return kImageFailure;
+  // The image asked for is what is left of the white, so nothing when it is white all over.
+  if (kept.empty()) copy = pix_NewPixmap(copy->format(), copy->colorTable, 0, 0);
+  return copy ? call.derivedImage(std::move(copy)) : kImageFailure;
 }
 
 ScriptValue extractAlpha(ImageCall& call) {
