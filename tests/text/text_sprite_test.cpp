@@ -488,6 +488,36 @@ TEST(TextSprites, AClickOverTextDrawnRightToLeftTakesTheNearerEdge) {
   }
 }
 
+// In a paragraph that runs right to left the caret is drawn at its start at the right edge of its first letter, and
+// at its end at the left edge of its last: a click right of the line puts it at the start, one left of it at the end.
+// At 40 points alef, bet, gimel, a blank and q are drawn 104 points wide, the alef at their right and the q at their
+// left, and without the blank and q 66 points: centred in 400, from 168 to 272 on the stage, and from 187 to 253.
+// Before, the caret stood where it does in a paragraph that runs left to right: at the line's left end at the start,
+// and at its right end at the end.
+TEST(TextSprites, TheCaretStandsAtTheEndsOfAParagraphThatRunsRightToLeft) {
+  constexpr const char* mixed = "\u05D0\u05D1\u05D2 q";
+  constexpr const char* hebrew = "\u05D0\u05D1\u05D2";
+  const struct {
+    const char *text, *alignment;
+    int click, caret;
+  } cases[] = {
+      {mixed, "#left", 200, 124},    {mixed, "#center", 350, 272},  {mixed, "#center", 100, 168},
+      {hebrew, "#center", 350, 253}, {hebrew, "#center", 100, 187},
+  };
+  const auto black = [](uint32_t pixel) { return pixel == 0; };
+  for (const auto& [text, alignment, click, caret] : cases) {
+    SCOPED_TRACE(click);
+    TextInPlay movie(fmt::format(
+        "m.text = \"{}\"\nm.width = 400\nm.alignment = {}\nm.editable = 1\nm.color = rgb(200, 0, 0)", text, alignment));
+    movie.player.click({click, 55});
+    movie.player.tick(2);
+    const Frame frame = movie.player.engine().window().contents();
+    EXPECT_GT(countPixels(frame, {caret - 2, 40, caret + 3, 94}, black), 20);
+    EXPECT_EQ(countPixels(frame, {0, 40, caret - 2, 94}, black) + countPixels(frame, {caret + 3, 40, 640, 94}, black),
+              0);
+  }
+}
+
 // The selection is marked over the characters selected where text drawn right to left meets text drawn left to
 // right, in pieces where they are not side by side: the alef with its qamats, selected after "x ", is marked from 80
 // to 106 and the bet before it on the stage is not; with the blank before the alef, centred, the blank and the alef

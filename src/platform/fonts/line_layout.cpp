@@ -489,14 +489,8 @@ int64_t LineLayout::charAt(double x, double y) const {
   while (i + 1 < lines_.size() && y >= lines_[i].bottom) ++i;
   const LineBox& line = lines_[i];
   PangoLayoutLine* pangoLine = pango_->lines[i];
-  // A line of a paragraph that runs right to left begins at its right: its text is all embedded at odd levels or
-  // above, the paragraph's own being the lowest.
-  int lowest = -1;
-  for (GSList* item = pango_->mixed[i] ? pangoLine->runs : nullptr; item; item = item->next) {
-    const int level = static_cast<const PangoGlyphItem*>(item->data)->item->analysis.level;
-    lowest = lowest < 0 ? level : std::min(lowest, level);
-  }
-  const bool backwards = lowest >= 0 && (lowest & 1) != 0;
+  // A line of a paragraph that runs right to left begins at its right.
+  const bool backwards = runsBackwards(i);
   if (backwards ? x >= line.right : x <= line.left) return line.start;
   if (backwards ? x <= line.left : x >= line.right) {
     const bool wrapped = (i + 1 < lines_.size() || cut_) && line.end > line.start;
@@ -523,6 +517,15 @@ int64_t LineLayout::charAt(double x, double y) const {
   return std::clamp(charOfByte(byte) + trailing, line.start, line.end);
 }
 
+bool LineLayout::runsBackwards(size_t line) const {
+  int lowest = -1;
+  for (GSList* item = pango_->mixed[line] ? pango_->lines[line]->runs : nullptr; item; item = item->next) {
+    const int level = static_cast<const PangoGlyphItem*>(item->data)->item->analysis.level;
+    lowest = lowest < 0 ? level : std::min(lowest, level);
+  }
+  return lowest >= 0 && (lowest & 1) != 0;
+}
+
 LineRect LineLayout::caretRect(int64_t index) const {
   index = std::clamp<int64_t>(index, 0, length());
   const size_t at = lineOf(index);
@@ -537,6 +540,23 @@ LineRect LineLayout::caretRect(int64_t index) const {
     const PangoRectangle& extents = pango_->extents[at];
     int x = extents.width;
     if (byte < own->start_index + own->length) pango_layout_line_index_to_x(own, byte, FALSE, &x);
+    strong.x = extents.x + x;
+  } else if (runsBackwards(at)) {
+    // Pango places the caret as in a paragraph that runs left to right, the layout keeping the author's alignment
+    // rather than the paragraph's direction, so at the ends of such a line it stood at the wrong side. Its own rule,
+    // with the paragraph running right to left: the caret stands at the trailing edge of the character before it
+    // where that runs right to left too (at the line's right edge at its start), and otherwise at the leading edge
+    // of the character after it (at the line's left edge at its end).
+    PangoLayoutLine* own = pango_->lines[at];
+    const PangoRectangle& extents = pango_->extents[at];
+    int x = 0;
+    if (byte == own->start_index) {
+      x = extents.width;
+    } else if (rightToLeft(index - 1)) {
+      pango_layout_line_index_to_x(own, static_cast<int>(byteOf(index - 1)), TRUE, &x);
+    } else if (byte < own->start_index + own->length) {
+      pango_layout_line_index_to_x(own, byte, FALSE, &x);
+    }
     strong.x = extents.x + x;
   } else {
     pango_layout_get_cursor_pos(pango_->layout.get(), byte, &strong, nullptr);

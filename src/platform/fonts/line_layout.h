@@ -168,6 +168,10 @@ class LineLayout {
   double height_ = 0;
   double width_ = 0;
   bool cut_ = false;
+
+  // Whether a line belongs to a paragraph that runs right to left: all its text is embedded at odd levels or above,
+  // the paragraph's own being the lowest.
+  bool runsBackwards(size_t line) const;
 };
 
 }  // namespace ruvi
