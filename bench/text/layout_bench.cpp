@@ -2,6 +2,7 @@
 // alone (the counter "ratio" is ours over Pango's, measured in the same run), a typed character, which lays out
 // one paragraph again, and a draw of an unchanged text and scrolling through laid-out text, which lay out nothing.
 // Each runs with paragraphs of about 150 bytes and of about 8.4 kB, which are kept in more than one block of text.
+// Last, a place asked on a long line that does not wrap.
 
 #include <benchmark/benchmark.h>
 #include <pango/pangocairo.h>
@@ -152,6 +153,27 @@ void BM_ScrollThroughLaidOutText(benchmark::State& state) {
   state.counters["scrolled"] = static_cast<double>(moved) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ScrollThroughLaidOutText)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+// Where a character stands on one line of the given kilobytes that does not wrap, asked at places all along it: the
+// layout library alone counts every character up to the one asked for.
+void BM_PlaceOnALineThatDoesNotWrap(benchmark::State& state) {
+  const std::string words = "The quick brown fox jumps over the lazy dog and keeps on running through the field ";
+  std::string line;
+  while (static_cast<int64_t>(line.size()) < state.range(0) * 1024) line += words;
+  Document document({line});
+  CDocumentView view(document.get());
+  view.SetLayoutWidth(-1);
+  view.lineCount();
+  const int64_t length = static_cast<int64_t>(line.size());
+  int64_t index = 0;
+  SteRect rect;
+  for (auto _ : state) {
+    index = (index + 7919) % length;
+    view.charRect(index, true, 0, rect);
+    benchmark::DoNotOptimize(rect);
+  }
+}
+BENCHMARK(BM_PlaceOnALineThatDoesNotWrap)->Arg(8)->Arg(96)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace ruvi

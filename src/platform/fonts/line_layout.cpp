@@ -211,6 +211,14 @@ struct LineLayout::Pango {
   std::vector<bool> plain;
   // Lines some of whose text is drawn right to left.
   std::vector<bool> mixed;
+  // For a line of ASCII text, where each character's edges lie from the line's start, taken once when first asked:
+  // Pango finds one by counting the layout's characters up to it and walking the glyphs of its run, which on a line
+  // that does not wrap grows with the line.
+  struct Edges {
+    bool taken = false;
+    std::vector<int> x;  // each character's leading edge, then the trailing edge of the last; empty where not kept
+  };
+  mutable std::vector<Edges> edges;
 };
 
 LineLayout::LineLayout(std::string_view text, std::span<const LineStyleRun> runs, const LineParagraphStyle& style,
@@ -517,6 +525,51 @@ int64_t LineLayout::charAt(double x, double y) const {
   return std::clamp(charOfByte(byte) + trailing, line.start, line.end);
 }
 
+int LineLayout::plainX(size_t line, int64_t byte, bool trailing) const {
+  PangoLayoutLine* own = pango_->lines[line];
+  if (pango_->edges.size() < pango_->lines.size()) pango_->edges.resize(pango_->lines.size());
+  Pango::Edges& edges = pango_->edges[line];
+  if (!edges.taken) {
+    edges.taken = true;
+    int attributeCount = 0;
+    const PangoLogAttr* attributes = pango_layout_get_log_attrs_readonly(pango_->layout.get(), &attributeCount);
+    const int64_t first = charOfByte(own->start_index);
+    bool kept = pango_->plain[line] && attributes && first + own->length <= attributeCount;
+    for (int i = 0; kept && i < own->length; ++i) kept = attributes[first + i].is_cursor_position;
+    // The glyphs run left to right; each cluster of them shares its width among its characters, as Pango shares it
+    // where every character is a place for the caret.
+    int at = own->start_index, x = 0;
+    for (GSList* item = kept ? own->runs : nullptr; item && kept; item = item->next) {
+      const auto* run = static_cast<const PangoGlyphItem*>(item->data);
+      const PangoGlyphString* glyphs = run->glyphs;
+      kept =
+          run->item->offset == at && (glyphs->num_glyphs == 0 ? run->item->length == 0 : glyphs->log_clusters[0] == 0);
+      for (int g = 0; kept && g < glyphs->num_glyphs;) {
+        const int start = glyphs->log_clusters[g];
+        int width = 0;
+        for (; g < glyphs->num_glyphs && glyphs->log_clusters[g] == start; ++g)
+          width += glyphs->glyphs[g].geometry.width;
+        const int end = g < glyphs->num_glyphs ? glyphs->log_clusters[g] : run->item->length;
+        kept = end > start;
+        const int64_t count = end - start;
+        for (int64_t j = 0; kept && j < count; ++j)
+          edges.x.push_back(static_cast<int>(((count - j) * x + j * (int64_t{x} + width)) / count));
+        x += width;
+      }
+      at += run->item->length;
+    }
+    edges.x.push_back(x);
+    if (!kept || at != own->start_index + own->length) edges.x.clear();
+  }
+  const int64_t offset = byte - own->start_index;
+  if (!edges.x.empty() && offset >= 0 && offset + 1 < static_cast<int64_t>(edges.x.size())) {
+    return edges.x[static_cast<size_t>(offset + (trailing ? 1 : 0))];
+  }
+  int x = 0;
+  pango_layout_line_index_to_x(own, static_cast<int>(byte), trailing ? TRUE : FALSE, &x);
+  return x;
+}
+
 bool LineLayout::runsBackwards(size_t line) const {
   int lowest = -1;
   for (GSList* item = pango_->mixed[line] ? pango_->lines[line]->runs : nullptr; item; item = item->next) {
@@ -539,7 +592,7 @@ LineRect LineLayout::caretRect(int64_t index) const {
     PangoLayoutLine* own = pango_->lines[at];
     const PangoRectangle& extents = pango_->extents[at];
     int x = extents.width;
-    if (byte < own->start_index + own->length) pango_layout_line_index_to_x(own, byte, FALSE, &x);
+    if (byte < own->start_index + own->length) x = plainX(at, byte, false);
     strong.x = extents.x + x;
   } else if (runsBackwards(at)) {
     // Pango places the caret as in a paragraph that runs left to right, the layout keeping the author's alignment
@@ -574,9 +627,7 @@ LineRect LineLayout::charRect(int64_t index) const {
   PangoRectangle box;
   if (pango_->plain[at]) {
     // From the character's leading edge to its trailing one, on its own line.
-    int leading = 0, trailing = 0;
-    pango_layout_line_index_to_x(pango_->lines[at], byte, FALSE, &leading);
-    pango_layout_line_index_to_x(pango_->lines[at], byte, TRUE, &trailing);
+    const int leading = plainX(at, byte, false), trailing = plainX(at, byte, true);
     box.x = pango_->extents[at].x + leading;
     box.width = pango_->extents[at].x + trailing - box.x;
   } else {

@@ -172,6 +172,9 @@ class LineLayout {
   // Whether a line belongs to a paragraph that runs right to left: all its text is embedded at odd levels or above,
   // the paragraph's own being the lowest.
   bool runsBackwards(size_t line) const;
+  // Where the leading or trailing edge of the character at the byte lies from the start of its line, as Pango places
+  // it.
+  int plainX(size_t line, int64_t byte, bool trailing) const;
 };
 
 }  // namespace ruvi
