@@ -59,6 +59,29 @@ TEST(StagePalette, APaletteChangeRedrawsTheStageInItsColours) {
   }
 }
 
+// The system palette is asked for by its names as the other built-in palettes are: a square in colour 5, yellow
+// (255, 255, 0) in the system palette, shows the palette "pal" once the frame script asks for it, and yellow again once
+// it asks for "System", "system - mac" or "System - Mac". Before, those names were refused as naming no palette
+// (error 44), and the square kept the colours of "pal".
+TEST(StagePalette, TheSystemPaletteIsFoundByItsNames) {
+  for (const char* name : {"System", "system - mac", "System - Mac"}) {
+    SCOPED_TRACE(name);
+    TestBundle bundle;
+    authorPaletteMovie(
+        bundle, "sprite(1).member = s\nsprite(1).rect = rect(30, 30, 70, 70)\nsprite(1).color = paletteIndex(5)",
+        std::string("puppetPalette \"pal\"\n  if n = 40 then puppetPalette \"") + name + "\"", paletteColors());
+
+    HeadlessPlayer player(bundle);
+    ASSERT_TRUE(player.tick(2));
+    EXPECT_EQ(player.pixel(40, 40), 0xffff00U);
+    ASSERT_TRUE(player.tick(30));
+    EXPECT_EQ(player.pixel(40, 40), 0x0505faU);
+    ASSERT_TRUE(player.tick(60));
+    EXPECT_EQ(player.pixel(40, 40), 0xffff00U);
+    EXPECT_EQ(player.output(), "");
+  }
+}
+
 // A movie of 4 bits draws in 16 colours, the built-in palettes' too, repeated over the indexes above them, where a
 // movie of more bits has 256; a palette member of 16 colours is repeated so at any depth. Squares of colours 5 and 21
 // show which, before and after the frame script asks for such a palette, laid out by hand.

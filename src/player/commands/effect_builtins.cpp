@@ -27,7 +27,8 @@ MovieMemberRef memberOfCastNumber(int64_t number) {
 
 MovieMemberRef memberNamed(ScriptCall& call, MemberType type, ScriptError notFound) {
   const MovieMemberRef ref = plr_FindMemberByName(call.vm, call[1].text(), 0, type);
-  if (ref.member == kNoMember) call.fail(notFound, call[1]);
+  // The system palette is member -1 of the built-in palettes, so only the whole reference says that none was found.
+  if (ref == kMemberNotFound) call.fail(notFound, call[1]);
   return ref;
 }
 
