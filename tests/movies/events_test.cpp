@@ -2406,6 +2406,52 @@ TEST(Events, ATimeoutsTargetHearsOnlyTheEventsItHasHandlersFor) {
   EXPECT_EQ(player.output(), "#startMovie\n#heard \"heard\"\n#exitFrame 1\n#heard \"heard\"\n#exitFrame 2");
 }
 
+// A target that forgets other timeouts as it hears an event leaves each timeout that remains heard once in that
+// frame: the one that forgets an earlier timeout does not hear the event again, and the earliest, which it left,
+// still hears it.
+TEST(Events, ATimeoutsTargetThatForgetsOthersLeavesTheRestHeardOnce) {
+  const struct {
+    const char* forgets;
+    const char* heard;
+  } cases[] = {
+      {"[\"a\"]", "\"c\"\n\"b\"\n#exitFrame\n\"c\"\n\"b\"\n#exitFrame"},
+      {"[\"c\", \"b\"]", "\"c\"\n\"a\"\n#exitFrame\n\"a\"\n#exitFrame"},
+  };
+  for (const auto& [forgets, heard] : cases) {
+    SCOPED_TRACE(forgets);
+    TestBundle bundle;
+    ASSERT_EQ(bundle.author("a.vmov", R"(
+      heard = new(#script)
+      heard.name = "Heard"
+      heard.scriptType = #parent
+      heard.scriptText = kHeard
+      m = new(#script)
+      m.scriptType = #movie
+      m.scriptText = kMovie
+      s = new(#shape)
+      beginRecording
+      sprite(1).member = s
+      updateFrame
+      endRecording)",
+                            {{"kHeard",
+                              "property pForgets\non new me, forgets\npForgets = forgets\nreturn me\nend\n"
+                              "on exitFrame me, t\nput t.name\n"
+                              "repeat with name in pForgets\ntimeout(name).forget()\nend repeat\n"
+                              "pForgets = []\nend"},
+                             {"kMovie", fmt::format("on prepareMovie\n"
+                                                    "repeat with name in [\"a\", \"b\", \"c\"]\n"
+                                                    "forgets = []\nif name = \"c\" then forgets = {}\n"
+                                                    "timeout().new(name, 0, #tick, new(script \"Heard\", forgets))\n"
+                                                    "end repeat\nend\n"
+                                                    "on exitFrame\nput #exitFrame\ngo the frame\nend",
+                                                    forgets)}}),
+              "");
+    HeadlessPlayer player(bundle);
+    player.tick(5);
+    EXPECT_EQ(player.output(), heard);
+  }
+}
+
 // `_movie` and `_touches` pass a message they do not know to the movie's handlers, and JavaScript's `_movie` shows
 // them as its functions. As a timeout's target each stands for the movie, which hears its own events already, so each
 // of its handlers still runs once a frame.

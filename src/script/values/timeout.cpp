@@ -1,5 +1,7 @@
 #include "script/values/timeout.h"
 
+#include <vector>
+
 #include "platform/text/text.h"
 #include "script/collections/list.h"
 #include "script/interpreter/invoke.h"
@@ -85,14 +87,22 @@ ScriptValue findTimeout(ScriptCall& call, const ListObject& timeouts, bool creat
   return create ? ScriptValue(makeRef<TimeoutObject>(call.vm, key)) : kVoid;
 }
 
-// A handler can change the list or let go of it; the walk ends when it has lost its place or its purpose.
+// A handler can change the list or let go of it. The walk visits the timeouts that the list held as it began, from
+// the last, each once and only while the list still holds it: a timeout that a handler forgets is not visited, one
+// that it adds waits for the next walk, and forgetting one moves none of the others into a second visit or out of
+// this one. The walk ends when the movie lets go of the list.
 template <typename Step>
 void forEachTimeout(ListObject& timeouts, Step step) {
   const ScriptValue keepAlive = ScriptValue(&timeouts);
-  for (size_t position = timeouts.elements.size(); position > 0; --position) {
-    if (position > timeouts.elements.size() || timeouts.refCount() < 2) return;
-    const ScriptValue item = timeouts.elements[position - 1];
-    if (auto* timeout = item.as<TimeoutObject>()) step(*timeout, position - 1);
+  const std::vector<ScriptValue> begun = timeouts.elements;
+  for (size_t position = begun.size(); position > 0 && timeouts.refCount() >= 2; --position) {
+    const ScriptValue& item = begun[position - 1];
+    auto* timeout = item.as<TimeoutObject>();
+    if (!timeout) continue;
+    // Where no handler changed the list, the timeout is where it was.
+    const bool inPlace = position <= timeouts.elements.size() && timeouts.elements[position - 1].identical(item);
+    const int64_t index = inPlace ? static_cast<int64_t>(position - 1) : val_ListFindIdentical(timeouts, item);
+    if (index >= 0) step(*timeout, static_cast<size_t>(index));
   }
 }
 
