@@ -268,6 +268,35 @@ TEST(CommandLine, AJavaScriptScriptThatFailsAsItLoadsRunsAndIsToldOnce) {
             "    if (_movie.name == 'a.vmov') throw new Error('played');\n");
 }
 
+// A copy of the player without its JavaScript module tells once why a script in JavaScript cannot be compiled, also
+// when another player stored the script, whose code is not used and whose text is compiled again.
+TEST(CommandLine, AScriptInJavaScriptThatAPlayerWithoutItsModuleCannotCompileIsToldOnce) {
+  for (const bool foreign : {false, true}) {
+    SCOPED_TRACE(foreign);
+    TestBundle bundle;
+    ASSERT_EQ(bundle.author("a.vmov",
+                            "m = new(#script)\nm.scriptType = #movie\nm.scriptSyntax = #javascript\n"
+                            "m.scriptText = \"function startMovie() { put('played'); }\"\n"
+                            "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kOrmel",
+                            {{"kOrmel", "on startMovie\n  put \"Ormel\"\nend"}}),
+              "");
+    std::string movie = bundle.read("a.vmov");
+    const size_t mark = movie.find("JSrc");
+    ASSERT_NE(mark, std::string::npos);
+    // Engine code of some other form.
+    if (foreign) bundle.write("a.vmov", movie.replace(mark, 4, std::string("\xCA\xFE\x00\x07", 4)));
+    bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+    ASSERT_TRUE(bundle.run(fmt::format("mkdir alone && cp '{}' alone/ruvi", RUVI_PROGRAM)));
+    EXPECT_FALSE(bundle.run("alone/ruvi --headless --ticks 5 . >out.txt 2>errors.txt"));
+    EXPECT_EQ(bundle.read("out.txt"), " -- \"Ormel\"\n");
+    const std::string errors = bundle.read("errors.txt");
+    const std::string told = "Compile error 4: The JavaScript engine cannot start: the module ruvi-javascript.so ";
+    EXPECT_EQ(errors.find(told), 0) << errors;
+    EXPECT_EQ(errors.find(told, 1), std::string::npos) << errors;
+    EXPECT_NE(errors.find("\n  in member 1 of castLib 1\n"), std::string::npos) << errors;
+  }
+}
+
 // What only some movies need, JavaScript and secure connections, lies in modules beside the player, opened on first
 // use. A copy of the player that has none beside it plays the same movie on: its script in JavaScript fails to
 // compile with an error that names the missing module, and an https address fails as a secure connection that cannot

@@ -58,8 +58,16 @@ void jsb_CompileScript(CompileState& state) {
   state.error = CompileError::OutsideHandler;
 }
 
+bool jsb_HoldsOwnSource(const ScriptBlock& script) {
+  return !script.literals.empty() && script.literals[0].value.isString() &&
+         script.literals[0].value.text().starts_with(kJsSourceMark);
+}
+
 void jsb_LoadCompiledScript(VmContext& vm, ScriptBlock& script, int version) {
-  if (JsModule* module = openModule(vm, script)) return module->loadCompiledScript(vm, script, version);
+  // Code that another player stored is never run: its member's text is compiled again, which opens the module, and
+  // says why it cannot be opened only then.
+  if (JsModule* module = jsb_HoldsOwnSource(script) ? openModule(vm, script) : nullptr)
+    return module->loadCompiledScript(vm, script, version);
   script.flags &= ~kScriptJavaScript;
 }
 

@@ -12,7 +12,7 @@
 #include "player/events/behaviours.h"
 #include "player/events/delivery.h"
 #include "player/facade/movie_chars.h"
-#include "player/javascript/javascript_module.h"
+#include "player/javascript/bindings.h"
 #include "script/core/script_context.h"
 #include "script/interpreter/script_services.h"
 #include "script/stored/context_file.h"
@@ -109,12 +109,6 @@ void compileMemberText(MovieScriptEnv& env, PlayerMemberRef ref, const std::stri
   if (StageContext* stage = env.movie->stage; stage && stage->isPlayable()) reconsiderSpritesShowing(*stage, member);
 }
 
-// Whether a stored script holds JavaScript as this player writes it: its source, which loading has run.
-bool storedByThisPlayer(const ScriptBlock& script) {
-  if (script.literals.empty() || !script.literals[0].value.isString()) return false;
-  return script.literals[0].value.text().starts_with(kJsSourceMark);
-}
-
 // Stored JavaScript that this player did not write is compiled again from the member's text, which older movies keep
 // in the character set of the machine that made them. Without a text the member has a script that failed, as has one
 // that this player wrote and could not load: its loading ran the source and told why it failed, and compiling the
@@ -163,7 +157,7 @@ int32_t evt_LoadScriptContext(MovieScriptEnv* env, CastLibRecord& cast, ChunkInd
     if (!script) return true;
     script->precedence = memberWordOf(member.ref);
     if (member.info.flag(MemberInfoFlag::JavaScript) && !script->hasFlag(kScriptJavaScript))
-      unloaded.emplace_back(member.ref, storedByThisPlayer(*script));
+      unloaded.emplace_back(member.ref, jsb_HoldsOwnSource(*script));
     return true;
   });
   cast.scriptContext = context;

@@ -13,6 +13,9 @@ ScriptBlock* jsb_InstanceScript(ValueObject& object);
 // JavaScript script takes it even when it has no such property.
 void jsb_AddInstanceProperty(VmContext& vm, ValueObject& object, Symbol name, const ScriptValue& value);
 
+// Whether a stored script in JavaScript holds its source as this player stores it, not the code of another player.
+bool jsb_HoldsOwnSource(const ScriptBlock& script);
+
 // For a script that is being freed.
 void jsb_UnloadScript(VmContext& vm, ScriptBlock& script);
 
