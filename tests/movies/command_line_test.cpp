@@ -573,15 +573,17 @@ TEST(CommandLine, AMovieLooksForItsCastFileInItsSearchBase) {
 }
 
 // A handler that goes on after its movie was left, as the one that asked for the switch does, one that goes on after it
-// gave its own member another text, and an instance that the next movie took over in its actorList name their errors
-// by the member that held them, with the line they ran. Before, the report named the member of the next movie that
-// took the cast's number, "next", with a line of that member's, or, when the next movie had been preloaded, no member
-// and no line; and it showed the line of the member's new text.
+// gave its own member another text, erased it or put another member in its place, and an instance that the next movie
+// took over in its actorList name their errors by the member that held them, with the line they ran. Before, the
+// report named the member of the next movie that took the cast's number, "next", with a line of that member's, or,
+// when the next movie had been preloaded, no member and no line; it showed the line of the member's new text, and no
+// name and no line once the member was erased.
 TEST(CommandLine, AnErrorOfAScriptNoLongerItsMembersNamesTheMemberThatHeldIt) {
   const std::string ticker = "property n\non stepFrame me\n  n = n + 1\n  if n = 3 then put getAt([], 9)\nend\n";
   const struct {
     std::string script;
     std::string error;
+    bool javaScript = false;
   } cases[] = {
       {"on exitFrame\n  go to movie \"b.vmov\"\n  put getAt([], 5)\nend\n",
        "Script error 60: Index out of range: 5\n"
@@ -601,12 +603,24 @@ TEST(CommandLine, AnErrorOfAScriptNoLongerItsMembersNamesTheMemberThatHeldIt) {
        "on exitFrame\n  go to movie \"b.vmov\"\nend\n",
        "Script error 60: Index out of range: 9\n"
        "  in member 2 of castLib 1 \"ticker\", line 4\n    if n = 3 then put getAt([], 9)\n"},
+      {"on exitFrame\n  erase member(\"first\")\n  put getAt([], 5)\nend\n",
+       "Script error 60: Index out of range: 5\n"
+       "  in member 1 of castLib 1 \"first\", line 3\n    put getAt([], 5)\n"},
+      {"on exitFrame\n  duplicate member(\"ticker\"), member(\"first\")\n  put getAt([], 5)\nend\n",
+       "Script error 60: Index out of range: 5\n"
+       "  in member 1 of castLib 1 \"first\", line 3\n    put getAt([], 5)\n"},
+      {"function exitFrame() {\n  member(\"first\").erase();\n  nothingHere.x = 1;\n}\n",
+       "Script error 4: ReferenceError: nothingHere is not defined\n"
+       "  in member 1 of castLib 1 \"first\", line 3\n    nothingHere.x = 1;\n",
+       true},
   };
-  for (const auto& [script, error] : cases) {
+  for (const auto& [script, error, javaScript] : cases) {
     TestBundle bundle;
     bundle.author("a.vmov",
-                  "m = new(#script)\nm.name = \"first\"\nm.scriptType = #movie\nm.scriptText = kMovie\n"
-                  "p = new(#script)\np.name = \"ticker\"\np.scriptType = #parent\np.scriptText = kTicker",
+                  std::string("m = new(#script)\nm.name = \"first\"\nm.scriptType = #movie\n") +
+                      (javaScript ? "m.scriptSyntax = #javascript\n" : "") +
+                      "m.scriptText = kMovie\n"
+                      "p = new(#script)\np.name = \"ticker\"\np.scriptType = #parent\np.scriptText = kTicker",
                   {{"kMovie", script}, {"kTicker", ticker}});
     bundle.author("b.vmov",
                   "m = new(#script)\nm.name = \"next\"\nm.scriptType = #movie\nm.scriptText = kMovie\n"

@@ -57,16 +57,6 @@ int activeScriptContext(MovieScriptEnv& env) {
   return cast ? ensureScriptContext(env.vm(), *cast) : 0;
 }
 
-void evt_ClearMemberScript(MovieScriptEnv& env, PlayerMemberRef ref) {
-  MemberRecord* member = mbr_FindMember(*env.runtime->player, ref);
-  if (!member) return;
-  // A member that was just copied or moved here still has the index of the script that it came with.
-  ScriptBlock* script = scriptOfMember(env.vm(), member);
-  if (script && script->precedence == memberWordOf(ref)) zvq_ReleaseScript(script);
-  member->info.scriptIndex = 0;
-  member->info.setFlag(MemberInfoFlag::CompileFailed, false);
-}
-
 namespace {
 
 // A script that is still in use when its member lets go of it, by more than the `own` references of its holders,
@@ -78,6 +68,24 @@ void keepWhereItCameFrom(MovieScriptEnv& env, ScriptBlock& script, uint32_t own)
   script.heldBy = scr_NameOfScript(env.vm(), script);
   if (!script.source) script.source = std::string(mbr_GetScriptText(*member));
 }
+
+}  // namespace
+
+void evt_ClearMemberScript(MovieScriptEnv& env, PlayerMemberRef ref) {
+  MemberRecord* member = mbr_FindMember(*env.runtime->player, ref);
+  if (!member) return;
+  // A member that was just copied or moved here still has the index of the script that it came with.
+  ScriptBlock* script = scriptOfMember(env.vm(), member);
+  if (script && script->precedence == memberWordOf(ref)) {
+    // A handler of it may still be running, as when it erased or moved its own member.
+    keepWhereItCameFrom(env, *script, 1);
+    zvq_ReleaseScript(script);
+  }
+  member->info.scriptIndex = 0;
+  member->info.setFlag(MemberInfoFlag::CompileFailed, false);
+}
+
+namespace {
 
 // The sprites that show the member, on the stage and in the film loops and movies that its sprites play, take the
 // clicks and the pointer that its new script handles from the next look under the pointer on.
