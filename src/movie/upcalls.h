@@ -59,6 +59,8 @@ int32_t plr_WalkFramesFromTop(MovieRecord& movie, StageContext& stage, bool nest
 // Scripts. A movie that is being disposed may have no environment left.
 void scr_MemberAdded(MovieScriptEnv* env, PlayerMemberRef member);
 void scr_MemberRemoved(MovieScriptEnv* env, PlayerMemberRef member);
+// Before a member takes another script text: a handler that still runs its script keeps the text it was made from.
+void scr_MemberScriptTextChanging(MovieScriptEnv* env, PlayerMemberRef member);
 // The number of the new script context; 0 on failure.
 int32_t evt_LoadScriptContext(MovieScriptEnv* env, CastLibRecord& cast, ChunkIndex contextChunk);
 void evt_DisposeScriptContext(MovieScriptEnv* env, int32_t scriptContext);

@@ -573,11 +573,11 @@ TEST(CommandLine, AMovieLooksForItsCastFileInItsSearchBase) {
 }
 
 // A handler that goes on after its movie was left, as the one that asked for the switch does, one that goes on after it
-// gave its own member another text, erased it or put another member in its place, and an instance that the next movie
-// took over in its actorList name their errors by the member that held them, with the line they ran. Before, the
-// report named the member of the next movie that took the cast's number, "next", with a line of that member's, or,
-// when the next movie had been preloaded, no member and no line; it showed the line of the member's new text, and no
-// name and no line once the member was erased.
+// gave its own member another text, erased it, gave it another member's media or put another member in its place, and
+// an instance that the next movie took over in its actorList name their errors by the member that held them, with the
+// line they ran. Before, the report named the member of the next movie that took the cast's number, "next", with a line
+// of that member's, or, when the next movie had been preloaded, no member and no line; it showed the line of the
+// member's new text, and no name and no line once the member was erased.
 TEST(CommandLine, AnErrorOfAScriptNoLongerItsMembersNamesTheMemberThatHeldIt) {
   const std::string ticker = "property n\non stepFrame me\n  n = n + 1\n  if n = 3 then put getAt([], 9)\nend\n";
   const struct {
@@ -607,6 +607,9 @@ TEST(CommandLine, AnErrorOfAScriptNoLongerItsMembersNamesTheMemberThatHeldIt) {
        "Script error 60: Index out of range: 5\n"
        "  in member 1 of castLib 1 \"first\", line 3\n    put getAt([], 5)\n"},
       {"on exitFrame\n  duplicate member(\"ticker\"), member(\"first\")\n  put getAt([], 5)\nend\n",
+       "Script error 60: Index out of range: 5\n"
+       "  in member 1 of castLib 1 \"first\", line 3\n    put getAt([], 5)\n"},
+      {"on exitFrame\n  member(\"first\").media = member(\"ticker\").media\n  put getAt([], 5)\nend\n",
        "Script error 60: Index out of range: 5\n"
        "  in member 1 of castLib 1 \"first\", line 3\n    put getAt([], 5)\n"},
       {"function exitFrame() {\n  member(\"first\").erase();\n  nothingHere.x = 1;\n}\n",

@@ -169,6 +169,7 @@ MediaStatus mbr_SetMediaBlob(StageContext& stage, PlayerMemberRef ref, const Ref
   }
 
   spr_RedrawMemberSprites(stage, ref, kRedrawMemberGone);
+  if (fresh.type == MemberType::Script) scr_MemberScriptTextChanging(stage.movie->scriptEnv, ref);
   mbr_ReleaseTypeData(&stage, *member, false);
   member->type = fresh.type;
   member->typeData = std::move(fresh.typeData);

@@ -152,6 +152,10 @@ void scr_MemberRemoved(MovieScriptEnv* env, PlayerMemberRef member) {
   if (env) evt_ClearMemberScript(*env, member);
 }
 
+void scr_MemberScriptTextChanging(MovieScriptEnv* env, PlayerMemberRef member) {
+  if (env) evt_KeepMemberScriptInUse(*env, member);
+}
+
 int32_t evt_LoadScriptContext(MovieScriptEnv* env, CastLibRecord& cast, ChunkIndex contextChunk) {
   int context = 0;
   if (!env || zvq_LoadScriptContext(env->vm(), *cast_GetFile(cast).file, cast.number, contextChunk, context,
