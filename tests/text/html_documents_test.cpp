@@ -1800,6 +1800,20 @@ put s)"),
             "\"a18 b24 c18 d14 e12 f14 g18 h24 i14 j24 \"");
 }
 
+// A font size that is not a number leaves the text at the size it had, as a browser ignores it, and one with blanks
+// before it is read after them; before, each was read as size 1, and a basefont of that kind left the rest of the page
+// at 9 points.
+TEST(HtmlDocuments, AFontSizeThatIsNoNumberLeavesTheSize) {
+  EXPECT_EQ(authored(R"(m = new(#text)
+m.html = "<html><body>a<font size=abc>b</font><font size=''>c</font><font size=' 5'>d</font><font size=+x>e</font><basefont size=zz>f<font size=-1>g</font></body></html>"
+s = ""
+repeat with i = 1 to m.char.count
+  put m.char[i] & m.char[i].fontSize & " " after s
+end repeat
+put s)"),
+            "\"a12 b12 c12 d18 e12 f12 g10 \"");
+}
+
 // A link left open, as older pages leave each link of a row, ends where the next one begins and keeps its last
 // letter; before, it ended a character short.
 TEST(HtmlDocuments, ALinkLeftOpenEndsWhereTheNextBegins) {

@@ -187,7 +187,7 @@ class SteHTMLImportFilter : public SteImportFilter {
   void applyNamedStyle(size_t which, bool style, bool font, bool paragraph, bool keepColor);
   void setSize(int16_t index);
   void chooseFace(std::string_view names);
-  int16_t sizeFrom(std::string_view value, int16_t base) const;
+  std::optional<int16_t> sizeFrom(std::string_view value, int16_t base) const;
   std::optional<SteColor> colorFrom(std::string_view value);
   // A colour attribute's 0xRRGGBB, or none with a note when the word is no colour.
   std::optional<uint32_t> rgbFrom(std::string_view value);

@@ -106,8 +106,13 @@ void SteHTMLImportFilter::setSize(int16_t index) {
   baseStyle_.pointSize = kHtmlSizeTable[sizeIndex_ - 1] << 16;
 }
 
-int16_t SteHTMLImportFilter::sizeFrom(std::string_view value, int16_t base) const {
+std::optional<int16_t> SteHTMLImportFilter::sizeFrom(std::string_view value, int16_t base) const {
+  while (!value.empty() && (value[0] == ' ' || value[0] == '\t' || value[0] == '\n' || value[0] == '\r'))
+    value.remove_prefix(1);
   const bool relative = !value.empty() && (value[0] == '+' || value[0] == '-');
+  // A value with no digits after its blanks and sign gives no size, as a browser ignores it: the text keeps its size.
+  const size_t digit = relative ? 1 : 0;
+  if (digit >= value.size() || value[digit] < '0' || value[digit] > '9') return std::nullopt;
   const auto n = static_cast<int16_t>(std::clamp<int64_t>(parseNumber(value), -100, 100));
   return std::clamp<int16_t>(relative ? static_cast<int16_t>(base + n) : n, 1, 7);
 }
@@ -302,7 +307,8 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
   switch (which) {
     case T::Basefont:
       if (!closing) {
-        if (const auto* size = attr(A::Size)) baseSizeIndex_ = sizeFrom(size->value, baseSizeIndex_);
+        if (const auto* size = attr(A::Size))
+          baseSizeIndex_ = sizeFrom(size->value, baseSizeIndex_).value_or(baseSizeIndex_);
         setSize(baseSizeIndex_);
         return styleChangeAnswer();
       }
@@ -611,7 +617,9 @@ int16_t SteHTMLImportFilter::styleTag(const HtmlTag& tag) {
       if (!closing) {
         pushStyle();
         ++openFonts_;
-        if (const auto* size = tag.find(static_cast<int16_t>(A::Size))) setSize(sizeFrom(size->value, baseSizeIndex_));
+        if (const auto* size = tag.find(static_cast<int16_t>(A::Size))) {
+          if (const auto index = sizeFrom(size->value, baseSizeIndex_)) setSize(*index);
+        }
         if (const auto* face = tag.find(static_cast<int16_t>(A::Face))) chooseFace(face->value);
         if (const auto* color = tag.find(static_cast<int16_t>(A::Color))) {
           if (const auto c = colorFrom(color->value)) baseStyle_.textColor = *c;
