@@ -1477,6 +1477,36 @@ put m.rtf)");
   EXPECT_EQ(linksThatPandocReads(folder, exported.substr(1, exported.size() - 2)), "a.html first\nb.html second\n");
 }
 
+// A page's named places go through rich text as bookmarks over their words: a member's own export reads back with
+// each place where it was, a word processor's contents line leads to its heading, and the other program reads each
+// place over its words. Before, the export wrote none and the reader read none, so a link to a place led nowhere.
+TEST(RtfDocuments, NamedPlacesGoThroughAsBookmarks) {
+  TempFolder folder;
+  AuthoringSession session;
+  const std::string places = session.run(R"(m = new(#text)
+m.html = "<html><body><p><a href=#here>go</a> <a href=#caf&eacute;>on</a></p><p>Some <a name=here>place</a> and <a name='caf&eacute;'>more</a></p><table><tr><td><a name=cell>in</a> a cell</td><td>b</td></tr></table></body></html>"
+n = new(#text)
+n.rtf = m.rtf
+put m.rtf
+put n.html)");
+  const size_t split = places.find("}\"\n\"");
+  ASSERT_NE(split, std::string::npos) << places;
+  const std::string page = places.substr(split + 3);
+  EXPECT_NE(page.find("Some <a name=\"here\"></a>place and <a name=\"caf\u00E9\"></a>more"), std::string::npos) << page;
+  EXPECT_NE(page.find("<a name=\"cell\"></a>in a cell"), std::string::npos) << page;
+  folder.write("places.rtf", places.substr(1, split));
+  ASSERT_TRUE(folder.run("pandoc -f rtf -t html -o places.html places.rtf"));
+  const std::string read = folder.read("places.html");
+  EXPECT_NE(read.find("Some <span id=\"here\">place</span>"), std::string::npos) << read;
+  EXPECT_NE(read.find("<span id=\"cell\">in</span> a cell"), std::string::npos) << read;
+  folder.write("contents.rtf", R"({\rtf1\ansi{\field{\*\fldinst{HYPERLINK \\l "_Toc1"}}{\fldrslt Intro}}\par)"
+                               R"(\pard{\*\bkmkstart _Toc1}{\b Intro}{\*\bkmkend _Toc1}\par Words\par})");
+  EXPECT_EQ(imported(session, folder / "contents.rtf",
+                     "put m.hyperlinks && m.char[1].hyperlink\n"
+                     "put m.html contains \"<a name=\" & QUOTE & \"_Toc1\" & QUOTE & \"></a>Intro\""),
+            "\"[[1, 5]] #_Toc1\"\n1");
+}
+
 // An exported table's cells keep their alignment in the document, each cell saying it before its words and a cell
 // at the left after an aligned one saying so, since a paragraph's alignment lasts into the next cell. Before, the
 // export wrote none, so every cell read back at its left. Each third of the row is one cell; its word's dark pixels

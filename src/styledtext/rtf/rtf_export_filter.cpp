@@ -841,6 +841,13 @@ bool SteRTFExportFilter::OutputTextRun() {
       if (RunHook() != 0) ste_RaiseError(ste_DocMemGlobals(doc), kSteFileError, nullptr);
     }
     const bool table = paragraph.isTable();
+    // A named place that a page gave is a bookmark over its words, so that a link to it still leads somewhere once
+    // read back, here and in other programs.
+    const bool namedPlace = linkTargetStart_ && linkTarget_.data == kSteImportedTargetData && !linkTarget_.text.empty();
+    if (namedPlace && linkTarget_.start == runStart_) {
+      if (!runText_.empty()) rowStart(table);
+      putBookmark("bkmkstart");
+    }
     // The row and its paragraph begin outside the field, whose result holds only the link's text.
     if (linkSourceStart_ && !fieldOpen_) {
       if (!runText_.empty()) rowStart(table);
@@ -854,6 +861,7 @@ bool SteRTFExportFilter::OutputTextRun() {
     if (fieldOpen_ && (!linkSourceStart_ || linkSource_.end <= runStart_ + static_cast<int64_t>(runText_.size()))) {
       closeLinkField();
     }
+    if (namedPlace && linkTarget_.end <= runStart_ + static_cast<int64_t>(runText_.size())) putBookmark("bkmkend");
   });
   return raised == kSteOk;
 }
@@ -953,6 +961,32 @@ void SteRTFExportFilter::openLinkField() {
   PutString("\"}}{\\fldrslt ");
   lastClass_ = 0;
   fieldOpen_ = true;
+}
+
+void SteRTFExportFilter::putBookmark(std::string_view destination) {
+  // The name's letters beyond ASCII go as Unicode words with one stand-in, its count given inside the group, and
+  // the bytes that would end the name or its group after a backslash.
+  const std::string_view name = linkTarget_.text;
+  PutString("{\\*\\");
+  PutString(destination);
+  // Readers take the name from the text after the word, which a word before it would hide from some.
+  const bool wide = std::any_of(name.begin(), name.end(), [](char c) { return static_cast<uint8_t>(c) >= 0x80; });
+  PutString(wide ? "\\uc1 " : " ");
+  for (size_t at = 0; at < name.size();) {
+    const auto byte = static_cast<uint8_t>(name[at]);
+    const size_t length = byte >= 0x80 ? txt_CharLength(name[at]) : 1;
+    if (const auto scalar = length >= 2 ? txt_DecodeScalar(name.substr(at, length)) : std::nullopt) {
+      putUnicode(*scalar, "?", false);
+    } else if (byte == '\\' || byte == '{' || byte == '}') {
+      PutByte('\\');
+      PutByte(byte);
+    } else if (byte >= ' ' && byte < 0x80) {
+      PutByte(byte);
+    }
+    at += length;
+  }
+  PutByte('}');
+  lastClass_ = 0;
 }
 
 void SteRTFExportFilter::closeLinkField() {

@@ -97,6 +97,8 @@ class SteRTFExportFilter : public SteExportFilter {
   void putRunText(const SteParagraphRecord& paragraph, bool table);
   void openLinkField();
   void closeLinkField();
+  // A bookmark's start or end, "bkmkstart" or "bkmkend", for the named place of the run.
+  void putBookmark(std::string_view destination);
   bool fieldOpen_ = false;
   bool rowOpened_ = false;
   int64_t rowCell_ = 0;

@@ -154,6 +154,7 @@ int16_t SteRTFImportFilter::BeginImport() {
   footnoteDepth_ = 0;
   footnoteNumbers_ = markedNumber_ = 0;
   footnotes_.clear();
+  bookmarks_.clear();
   footnotesDue_ = false;
   lineSpacingTwips_ = 0;
   inSheet_ = false;
@@ -675,6 +676,8 @@ int16_t SteRTFImportFilter::dispatch(const RtfControlWord& word) {
       return OutputSpecial(word.index);
     case RtfList::Destination:
       if (word.index == 0 && readFieldInstruction()) return 0;
+      // A named place's end asks for a flush before another can take its place.
+      if (word.index == 0 && readBookmark()) return targetLinkPending_ ? 1 : 0;
       if (beginFootnote(word)) return 0;
       SkipGroup();
       return 0;
@@ -756,7 +759,56 @@ bool SteRTFImportFilter::readFieldInstruction() {
     if (source_.PeekAhead(i) != static_cast<uint8_t>(kInstruction[i])) return false;
   }
   if (groupStack_.empty()) return false;
-  // The instruction's text up to the end of its group: its characters, escaped or not, without its control words.
+  std::string target = hyperlinkTarget(readGroupText());
+  if (target.empty()) return true;
+  fieldLink_ = std::move(target);
+  fieldDepth_ = static_cast<int64_t>(groupStack_.size());
+  fieldStart_ = textPosition();
+  return true;
+}
+
+bool SteRTFImportFilter::readBookmark() {
+  bool starts = false;
+  const auto announced = [&](std::string_view destination) {
+    for (size_t i = 0; i < destination.size(); ++i) {
+      if (source_.PeekAhead(i) != static_cast<uint8_t>(destination[i])) return false;
+    }
+    return !isLetter(source_.PeekAhead(destination.size()));
+  };
+  if (announced("\\bkmkstart")) {
+    starts = true;
+  } else if (!announced("\\bkmkend")) {
+    return false;
+  }
+  if (groupStack_.empty() || inSheet_) return false;
+  // The name is the group's text after the destination's word.
+  std::string name = readGroupText();
+  while (!name.empty() && name.front() == ' ') name.erase(0, 1);
+  // A bookmark in a footnote or an entry has no place in the text here.
+  if (name.empty() || footnoteDepth_ > 0 || inEntry()) return true;
+  if (starts) {
+    bookmarks_.emplace_back(std::move(name), textPosition());
+    return true;
+  }
+  const auto start = std::find_if(bookmarks_.begin(), bookmarks_.end(),
+                                  [&](const std::pair<std::string, int64_t>& b) { return b.first == name; });
+  if (start == bookmarks_.end()) return true;
+  // A named place over the words between the bookmark's start and its end, as a page's named anchor is.
+  SteLinkRecord link;
+  ste_InitTargetLinkTemplate(workingDocument(), link);
+  link.start = start->second;
+  link.end = textPosition();
+  link.currentStyle = link.normalStyle = targetLinkStyles_[0];
+  link.data = kSteImportedTargetData;
+  link.text = std::move(name);
+  bookmarks_.erase(start);
+  pendingTargetLink_ = std::move(link);
+  targetLinkPending_ = true;
+  return true;
+}
+
+std::string SteRTFImportFilter::readGroupText() {
+  // The text up to the end of the group: its characters, escaped or not, without its control words.
   std::string instruction;
   const int16_t fallbackOutside = fallbackCount_;
   int depth = 1;
@@ -792,12 +844,7 @@ bool SteRTFImportFilter::readFieldInstruction() {
   }
   fallbackCount_ = fallbackOutside;
   PopGroup();
-  std::string target = hyperlinkTarget(instruction);
-  if (target.empty()) return true;
-  fieldLink_ = std::move(target);
-  fieldDepth_ = static_cast<int64_t>(groupStack_.size());
-  fieldStart_ = textPosition();
-  return true;
+  return instruction;
 }
 
 std::string SteRTFImportFilter::hyperlinkTarget(std::string_view instruction) {

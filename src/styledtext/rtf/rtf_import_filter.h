@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "styledtext/filters/import_filter.h"
@@ -66,6 +67,10 @@ class SteRTFImportFilter : public SteImportFilter {
   void closeSheetGroup();
   // A field's instruction group, after "*": a hyperlink's target is kept for the field's result text.
   bool readFieldInstruction();
+  // A bookmark's start or end, after "*": the two make a named place over the text between them.
+  bool readBookmark();
+  // The text of the group being read up to its end, its control words left out; the group is closed.
+  std::string readGroupText();
   int16_t dispatch(const RtfControlWord& word);
   int16_t OutputSpecial(uint16_t index);
   int16_t OutputEscaped(uint8_t byte);
@@ -148,6 +153,7 @@ class SteRTFImportFilter : public SteImportFilter {
 
   int64_t indexEntryDepth_ = 0;
   // The target of the hyperlink field being read, the group depth of the field and where its result text starts.
+  std::vector<std::pair<std::string, int64_t>> bookmarks_;  // the bookmarks begun and not yet ended, by name
   std::string fieldLink_;
   int64_t fieldDepth_ = 0;
   int64_t fieldStart_ = 0;
