@@ -1772,18 +1772,21 @@ TEST(HtmlDocuments, APreformattedBlockKeepsItsLinesThroughTheExport) {
 }
 
 // Colours as pages write them: a table's and a cell's background by name or in the short #rgb form, as text colours
-// are, and the short form of a text colour. Before, a background given by name was lost and #00f read as 0x00000F.
+// are, the short form of a text colour, and a colour a digit or two short, its first digits red and green as a
+// browser reads them. Before, a background given by name was lost, #00f read as 0x00000F and #FF800 as 0x0FF800.
 TEST(HtmlDocuments, ColoursByNameAndInTheShortFormColourCellsAndText) {
   EXPECT_EQ(authored(R"(m = new(#text)
 m.width = 300
 m.html = "<html><body bgcolor=#FFFFFF><table bgcolor=Yellow><tr><td bgcolor=red>aa</td><td bgcolor=#00f>bb</td>" & \
-  "<td>cc</td><td bgcolor=nocolour>dd</td></tr></table><font color=navy>n</font><font color=#0F0>g</font></body></html>"
+  "<td>cc</td><td bgcolor=nocolour>dd</td><td bgcolor=#80FF>ee</td></tr></table><font color=navy>n</font>" & \
+  "<font color=#0F0>g</font><font color=#FF800>o</font></body></html>"
 img = m.image
-repeat with n in [1, 4, 7, 10]
+repeat with n in [1, 4, 7, 10, 13]
   put img.getPixel(m.charPosToLoc(n).locH + 1, 1)
 end repeat
-put m.char[13].color && m.char[14].color)"),
-            "rgb(255, 0, 0)\nrgb(0, 0, 255)\nrgb(255, 255, 0)\nrgb(255, 255, 0)\n\"rgb(0, 0, 128) rgb(0, 255, 0)\"");
+put m.char[16].color && m.char[17].color && m.char[18].color)"),
+            "rgb(255, 0, 0)\nrgb(0, 0, 255)\nrgb(255, 255, 0)\nrgb(255, 255, 0)\nrgb(128, 255, 0)\n"
+            "\"rgb(0, 0, 128) rgb(0, 255, 0) rgb(255, 128, 0)\"");
 }
 
 // The closing tags of big and small give back the size the text had before them, 18 points after a basefont of 5

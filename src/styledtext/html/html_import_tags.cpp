@@ -129,6 +129,8 @@ std::optional<uint32_t> SteHTMLImportFilter::rgbFrom(std::string_view value) {
       const uint32_t v = *rgb;
       rgb = (v >> 8 & 0xF) * 0x110000 | (v >> 4 & 0xF) * 0x1100 | (v & 0xF) * 0x11;
     }
+    // Four or five digits are the first of rrggbb, the rest taken as 0, as a browser reads them: #FF800 is orange.
+    if ((digits.size() == 4 || digits.size() == 5) && parseHex(digits)) *rgb <<= 4 * (6 - digits.size());
   } else if (const auto named = html_ColorByName(word)) {
     rgb = named;
   } else {
