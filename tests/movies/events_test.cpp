@@ -2408,19 +2408,21 @@ TEST(Events, ATimeoutsTargetHearsOnlyTheEventsItHasHandlersFor) {
 
 // A target that forgets other timeouts as it hears an event leaves each timeout that remains heard once in that
 // frame: the one that forgets an earlier timeout does not hear the event again, and the earliest, which it left,
-// still hears it.
+// still hears it. One that gives the movie another timeout list leaves none of the old list's timeouts to hear it.
 TEST(Events, ATimeoutsTargetThatForgetsOthersLeavesTheRestHeardOnce) {
   const struct {
-    const char* forgets;
+    const char* forgets;  // what the target of c does as it first hears exitFrame
     const char* heard;
   } cases[] = {
-      {"[\"a\"]", "\"c\"\n\"b\"\n#exitFrame\n\"c\"\n\"b\"\n#exitFrame"},
-      {"[\"c\", \"b\"]", "\"c\"\n\"a\"\n#exitFrame\n\"a\"\n#exitFrame"},
+      {"timeout(\"a\").forget()", "\"c\"\n\"b\"\n#exitFrame\n\"c\"\n\"b\"\n#exitFrame"},
+      {"timeout(\"c\").forget()\ntimeout(\"b\").forget()", "\"c\"\n\"a\"\n#exitFrame\n\"a\"\n#exitFrame"},
+      {"the timeoutList = []", "\"c\"\n#exitFrame\n#exitFrame"},
   };
   for (const auto& [forgets, heard] : cases) {
     SCOPED_TRACE(forgets);
     TestBundle bundle;
-    ASSERT_EQ(bundle.author("a.vmov", R"(
+    ASSERT_EQ(
+        bundle.author("a.vmov", R"(
       heard = new(#script)
       heard.name = "Heard"
       heard.scriptType = #parent
@@ -2433,19 +2435,17 @@ TEST(Events, ATimeoutsTargetThatForgetsOthersLeavesTheRestHeardOnce) {
       sprite(1).member = s
       updateFrame
       endRecording)",
-                            {{"kHeard",
-                              "property pForgets\non new me, forgets\npForgets = forgets\nreturn me\nend\n"
-                              "on exitFrame me, t\nput t.name\n"
-                              "repeat with name in pForgets\ntimeout(name).forget()\nend repeat\n"
-                              "pForgets = []\nend"},
-                             {"kMovie", fmt::format("on prepareMovie\n"
-                                                    "repeat with name in [\"a\", \"b\", \"c\"]\n"
-                                                    "forgets = []\nif name = \"c\" then forgets = {}\n"
-                                                    "timeout().new(name, 0, #tick, new(script \"Heard\", forgets))\n"
-                                                    "end repeat\nend\n"
-                                                    "on exitFrame\nput #exitFrame\ngo the frame\nend",
-                                                    forgets)}}),
-              "");
+                      {{"kHeard", fmt::format("property pName, pDone\non new me, name\npName = name\nreturn me\nend\n"
+                                              "on exitFrame me, t\nput t.name\n"
+                                              "if pName = \"c\" and not pDone then\npDone = 1\n{}\nend if\nend",
+                                              forgets)},
+                       {"kMovie",
+                        "on prepareMovie\n"
+                        "repeat with name in [\"a\", \"b\", \"c\"]\n"
+                        "timeout().new(name, 0, #tick, new(script \"Heard\", name))\n"
+                        "end repeat\nend\n"
+                        "on exitFrame\nput #exitFrame\ngo the frame\nend"}}),
+        "");
     HeadlessPlayer player(bundle);
     player.tick(5);
     EXPECT_EQ(player.output(), heard);

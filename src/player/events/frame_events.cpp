@@ -35,11 +35,11 @@ constexpr int kMillisecondsPerIdleTick = 16;
 constexpr int kDeepestEnterFrame = 2;
 constexpr int kSoundChannelCount = 16;
 
-// Holds the list, since a handler may replace it.
+// The walk holds the list while a handler may replace it, and ends once the movie has let go of it: no reference of
+// the list is taken here, which would keep it the movie's in the walk's eyes.
 template <class Action>
 void withTimeouts(MovieScriptEnv& env, Action action) {
-  const ScriptValue timeouts = env.timeoutList;
-  if (ListObject* list = val_AsList(timeouts)) action(env.vm(), *list);
+  if (ListObject* list = val_AsList(env.timeoutList)) action(env.vm(), *list);
 }
 
 void relayToTimeouts(MovieScriptEnv& env, Symbol message) {
