@@ -66,6 +66,44 @@ TEST(ShapeSprites, OutlinesCoverWholePixelsInsideTheRect) {
   }
 }
 
+// A sprite made from a shape member draws the member's outline: an unfilled rectangle whose member has a line size of
+// 3 is framed 3 pixels wide, whether the score recorded it or a JavaScript movie script puppeted it as the movie
+// started. A line size that the script gave the empty channel first stays, here 1. Before, every new sprite of a
+// shape had a line size of 0, so the outline drew nothing until the sprite's own line size was set.
+TEST(ShapeSprites, ANewSpriteDrawsItsShapesOutline) {
+  TestBundle bundle;
+  ASSERT_EQ(authorFrameMovie(bundle, R"(
+    r = new(#shape)
+    r.name = "r"
+    r.shapeType = #rect
+    r.filled = 0
+    r.lineSize = 3
+    j = new(#script)
+    j.scriptType = #movie
+    j.scriptSyntax = #javascript
+    j.scriptText = "function startMovie() { sprite(3).puppet = true; sprite(3).member = member('r'); " & \
+      "sprite(3).rect = rect(110, 10, 150, 40); }")",
+                             R"(
+    sprite(1).member = r
+    sprite(1).rect = rect(10, 10, 50, 40)
+    sprite(2).lineSize = 1
+    sprite(2).member = r
+    sprite(2).rect = rect(60, 10, 100, 40))"),
+            "");
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(3));
+  const struct {
+    int left;
+    std::string across;
+  } cases[] = {{10, "..###.."}, {60, "..#...."}, {110, "..###.."}};
+  for (const auto& [left, across] : cases) {
+    std::string drawn;
+    for (int x = left - 2; x < left + 5; ++x) drawn += player.pixel(x, 25) == 0 ? '#' : '.';
+    EXPECT_EQ(drawn, across) << left;
+  }
+  EXPECT_EQ(player.output(), "");
+}
+
 // Rows of a 12 by 12 image after one shape, '#' for black, 'r' for red, '.' for white and '?' for a mix.
 constexpr const char* kShowRows = R"(
 on rowsOf i

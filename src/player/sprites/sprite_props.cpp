@@ -240,6 +240,11 @@ void Channel::setMember(PlayerMemberRef id, bool setsType) {
   stage_.frameDataChanged = true;
   if (!wasEmpty) return;
   stage_InitScriptRecord(record());
+  // A new sprite of a shape is drawn with the shape's own outline, unless the script gave the channel one first.
+  MemberPropertyValue lineSize;
+  if (member()->type == MemberType::Shape && !get(kLineSizePlusOne) &&
+      getMediaProperty(&stage_, *member(), MemberPropertyCode::LineSize, lineSize))
+    record().set(kLineSizePlusOne, wrappingAdd(lineSize.integer, 1));
   if (mov_GetProductVersion(stage_.movie->config) > kProductWithDotSyntax) widenActiveRange(stage_, index_);
 }
 
