@@ -541,6 +541,8 @@ TEST_F(TextObjectTest, UndoPutsADeletionBackAndGivesItsRedo) {
   text->SetFontSize(nullptr, 40);
   EXPECT_GT(lineHeight(), plain * 2);
   text->SetSelection(0, 0);
+  // Laid out again after the highlight went, as a drawing of the caret does.
+  EXPECT_GT(lineHeight(), plain * 2);
   text->PerformUndo(format.get(), 0, redo);
   EXPECT_EQ(lineHeight(), plain);
 }

@@ -9,6 +9,7 @@
 #include "styledtext/editing/delete_text.h"
 #include "styledtext/editing/insert_text.h"
 #include "styledtext/engine/globals.h"
+#include "styledtext/layout/invalidation.h"
 #include "styledtext/links/links.h"
 #include "styledtext/memory/error_frame.h"
 #include "styledtext/redisplay/redisplay.h"
@@ -466,6 +467,8 @@ void restoreFormatting(SteDocument& document, const SteDocument& saved) {
   document.styleRuns = saved.styleRuns;
   document.paragraphRuns = saved.paragraphRuns;
   for (SteTextBlock& block : document.textBlocks) block.flags() |= kBlockRebuildLines;
+  // The runs restored are the whole text's: every paragraph is laid out again, also one laid out since the change.
+  ste_InvalidateRange(document, 0, document.textLength);
   ste_DeriveInsertionStyle(document);
 }
 
