@@ -1107,7 +1107,8 @@ TEST(TextSprites, AnUndoPutsCharactersBackInTheirFont) {
       player.key(kKeyRight, 29, kModifierShift);
       keys(player);
       player.key(0, 'z', kCtrl);
-      player.key(kKeyLeft, 28);
+      // The caret after "a", where the frame before the edit shows it.
+      player.key(kKeyHome, 1);
       player.key(kKeyRight, 29);
       player.output();
       player.key(kPageKey, 0);
@@ -1455,6 +1456,55 @@ TEST(TextSprites, BlinkTheCaretWhileEditing) {
   player.click({30, 305});
   player.tick(40);
   EXPECT_FALSE(caretShown());
+}
+
+// Each key that moves the caret or changes the text shows the caret where it now stands, for a whole phase: pressed
+// while the caret is hidden, it is seen in the next two ticks and 26 ticks on; pressed again just before the caret
+// would hide, it is still seen 20 ticks on; then the blink goes on. Before, the caret stayed hidden until the next
+// phase.
+TEST(TextSprites, ShowTheCaretAfterEachKey) {
+  TextInPlay movie(R"script(m.text = "mmmmmmmm"
+    m.color = rgb(200, 0, 0)
+    m.editable = 1)script");
+  HeadlessPlayer& player = movie.player;
+  const auto caret = [&] {
+    const auto black = [](uint32_t pixel) { return pixel == 0; };
+    return countPixels(player.engine().window().contents(), {0, 40, 640, 100}, black) > 10 ? '|' : '.';
+  };
+  const std::vector<std::pair<std::string, std::function<void()>>> keys = {
+      {"right", [&] { player.key(kKeyRight, 29); }},
+      {"left", [&] { player.key(kKeyLeft, 28); }},
+      {"end", [&] { player.key(kKeyEnd, 4); }},
+      {"home", [&] { player.key(kKeyHome, 1); }},
+      {"letter", [&] { player.key(0, 'x'); }},
+      {"backspace", [&] { player.key(kKeyBackspace, 8); }},
+      {"delete", [&] { player.key(kKeyForwardDelete, 127); }},
+      {"click",
+       [&] {
+         player.click({60, 55});
+       }},
+  };
+  player.click({30, 55});
+  player.tick(32);
+  std::string seen, expected;
+  for (const auto& [name, press] : keys) {
+    seen += name + ":" + caret();
+    press();
+    player.tick(1);
+    seen += caret();
+    player.tick(1);
+    seen += caret();
+    player.tick(24);
+    seen += caret();
+    press();
+    player.tick(20);
+    seen += caret();
+    player.tick(20);
+    seen += caret();
+    seen += " ";
+    expected += name + ":.||||. ";
+  }
+  EXPECT_EQ(seen, expected);
 }
 
 // A sprite that stops editing leaves its member's selection as it was, also one made backwards from its end.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/base/clock.h"
 #include "styledtext/blocks/block_table.h"
 #include "styledtext/document/document.h"
 #include "styledtext/engine/globals.h"
@@ -100,7 +101,14 @@ void ste_DrawCaret(SteDocument& document, SteSelectionPoint* point, int verb) {
     case kCaretToggle: document.attributes ^= kDocCaretDrawn; break;
     case kCaretShow:
       if (shown) return;
+      // A caret put in place stays a whole phase before it first hides, so it is seen while keys move it.
       document.attributes |= kDocCaretDrawn;
+      document.caretBlinkAt = time_Milliseconds();
+      break;
+    case kCaretRedraw:
+      // After a change the caret is shown where the change left it, for a whole phase, so it is seen while typing.
+      document.attributes |= kDocCaretDrawn;
+      document.caretBlinkAt = time_Milliseconds();
       break;
     case kCaretHide:
     case kCaretHideQuiet:

@@ -131,7 +131,11 @@ void ste_SetSelection(SteDocument& document, int64_t start, int64_t end, uint16_
   if (document.selectionPairCount == 0) document.selectionAnchor = s;
   if (drew) {
     ste_UpdateHighlight(document, false, kHighlightRefresh);
-    if (document.selectionPairCount == 0) document.cachedCaret[0] = document.cachedCaret[1] = 0;
+    if (document.selectionPairCount == 0) {
+      document.cachedCaret[0] = document.cachedCaret[1] = 0;
+      // The new caret is shown, as the new highlight is.
+      ste_DrawCaret(document, 3);
+    }
     ste_EndDrawing(document);
   }
   if (document.selectionPairCount == 0) ste_DeriveInsertionStyle(document);
