@@ -711,7 +711,8 @@ TEST(TextMemberMethods, TakeStreamsOnlyAsModuleValuesNeverAsAddresses) {
 }
 
 // A script's importFileInto hands the text module the files of its own kinds: rich text and hypertext become styled
-// text, UTF-16 without a byte-order mark reads whole, and a text taller than the stage scrolls in a box that fits it.
+// text, UTF-16 without a byte-order mark reads whole, also cut short, and a text taller than the stage scrolls in a box
+// that fits it.
 TEST(TextMemberImports, ReadFilesOfEachFormatAndScrollATextTallerThanTheStage) {
   TempFolder folder;
   std::string tall = "<html><body bgcolor=#FFFFFF>";
@@ -731,6 +732,9 @@ TEST(TextMemberImports, ReadFilesOfEachFormatAndScrollATextTallerThanTheStage) {
   // order.
   folder.write("little wide.txt", little + std::string("\0\x01\x3D\xD8\0\xDE", 6));
   folder.write("big wide.txt", big + std::string("\x01\0\xD8\x3D\xDE\0", 6));
+  // Cut short inside the last unit, as a file with a mark is read: up to the cut, marked there.
+  folder.write("little cut.txt", little.substr(0, little.size() - 1));
+  folder.write("big cut.txt", big.substr(0, big.size() - 1));
   AuthoringSession session;
   const auto imported = [&](const std::string& file) {
     return session.run("m = new(#text)\nput m.importFileInto(\"" + folder.path() + "/" + file +
@@ -742,6 +746,8 @@ TEST(TextMemberImports, ReadFilesOfEachFormatAndScrollATextTallerThanTheStage) {
   EXPECT_EQ(imported("big.txt"), "1\n[#text, #adjust, \"bold plain\", [#plain]]");
   EXPECT_EQ(imported("little wide.txt"), "1\n[#text, #adjust, \"bold plain\u0100\U0001F600\", [#plain]]");
   EXPECT_EQ(imported("big wide.txt"), "1\n[#text, #adjust, \"bold plain\u0100\U0001F600\", [#plain]]");
+  EXPECT_EQ(imported("little cut.txt"), "1\n[#text, #adjust, \"bold plai\uFFFD\", [#plain]]");
+  EXPECT_EQ(imported("big cut.txt"), "1\n[#text, #adjust, \"bold plai\uFFFD\", [#plain]]");
   // A file that is not there is refused, and leaves the member as it was.
   EXPECT_EQ(session.run("m = new(#text)\nm.importFileInto(\"" + folder.path() +
                         "/tall.html\")\nput [m.boxType, m.pageHeight, m.text contains \"line 60\", m.height > 480]\n"

@@ -326,11 +326,12 @@ std::optional<std::string> txt_FromUtf8(std::string_view text, CodePage to, Unco
 }
 
 std::optional<CodePage> txt_UnmarkedUtf16(std::string_view bytes) {
-  // The first units say; a few that are all outside Latin have no zero bytes and tell nothing.
+  // The first units say; a few that are all outside Latin have no zero bytes and tell nothing. A text cut short in
+  // its last unit is judged by its whole units, as one with a mark is read up to the cut.
   constexpr size_t kLookedAt = 512;
   constexpr size_t kFewestUnits = 2;
-  if (bytes.size() % 2 != 0 || bytes.size() < 2 * kFewestUnits) return std::nullopt;
-  bytes = bytes.substr(0, std::min(bytes.size(), kLookedAt));
+  if (bytes.size() < 2 * kFewestUnits) return std::nullopt;
+  bytes = bytes.substr(0, std::min(bytes.size() & ~size_t{1}, kLookedAt));
   size_t zeroLow = 0, zeroHigh = 0;  // zero bytes at even places, at odd ones
   for (size_t i = 0; i < bytes.size(); i += 2) {
     zeroLow += bytes[i] == '\0';
