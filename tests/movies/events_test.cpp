@@ -2452,6 +2452,55 @@ TEST(Events, ATimeoutsTargetThatForgetsOthersLeavesTheRestHeardOnce) {
   }
 }
 
+// An actor that takes itself or another out of the actorList as it steps leaves each that remains stepped once in
+// that frame, one that it adds steps in that frame too, and one that gives the movie another list leaves the rest of
+// the old list unstepped.
+TEST(Events, AnActorThatChangesTheActorListLeavesTheRestSteppedOnce) {
+  const struct {
+    const char* change;  // what actor a does as it first steps
+    const char* stepped;
+  } cases[] = {
+      {"(the actorList).deleteOne(me)", "\"a\"\n\"b\"\n\"c\"\n#exitFrame\n\"b\"\n\"c\"\n#exitFrame\n\"b\"\n\"c\""},
+      {"(the actorList).deleteOne(me)\n(the actorList).deleteAt(1)",
+       "\"a\"\n\"c\"\n#exitFrame\n\"c\"\n#exitFrame\n\"c\""},
+      {"(the actorList).add(new(script \"Actor\", \"d\"))",
+       "\"a\"\n\"b\"\n\"c\"\n\"d\"\n#exitFrame\n\"a\"\n\"b\"\n\"c\"\n\"d\"\n#exitFrame\n\"a\"\n\"b\"\n\"c\"\n\"d\""},
+      {"the actorList = []", "\"a\"\n#exitFrame\n#exitFrame"},
+  };
+  for (const auto& [change, stepped] : cases) {
+    SCOPED_TRACE(change);
+    TestBundle bundle;
+    ASSERT_EQ(
+        bundle.author("a.vmov", R"(
+      actor = new(#script)
+      actor.name = "Actor"
+      actor.scriptType = #parent
+      actor.scriptText = kActor
+      m = new(#script)
+      m.scriptType = #movie
+      m.scriptText = kMovie
+      s = new(#shape)
+      beginRecording
+      sprite(1).member = s
+      updateFrame
+      endRecording)",
+                      {{"kActor", fmt::format("property pName, pDone\non new me, name\npName = name\nreturn me\nend\n"
+                                              "on stepFrame me\nput pName\n"
+                                              "if pName = \"a\" and not pDone then\npDone = 1\n{}\nend if\nend",
+                                              change)},
+                       {"kMovie",
+                        "on prepareMovie\n"
+                        "repeat with name in [\"a\", \"b\", \"c\"]\n"
+                        "(the actorList).add(new(script \"Actor\", name))\n"
+                        "end repeat\nend\n"
+                        "on exitFrame\nput #exitFrame\ngo the frame\nend"}}),
+        "");
+    HeadlessPlayer player(bundle);
+    player.tick(5);
+    EXPECT_EQ(player.output(), stepped);
+  }
+}
+
 // `_movie` and `_touches` pass a message they do not know to the movie's handlers, and JavaScript's `_movie` shows
 // them as its functions. As a timeout's target each stands for the movie, which hears its own events already, so each
 // of its handlers still runs once a frame.

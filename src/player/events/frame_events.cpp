@@ -46,14 +46,27 @@ void relayToTimeouts(MovieScriptEnv& env, Symbol message) {
   withTimeouts(env, [&](VmContext& vm, ListObject& timeouts) { tmo_Relay(vm, timeouts, message); });
 }
 
-// The walk ends with an error, and when the movie lets go of the list.
+// Where the walk over the actors goes on once an actor has stepped: after it while it is still in its place, else at
+// the one that followed it, wherever that now is, else after it, so that an actor that takes itself or others out of
+// the list leaves each that remains stepped once.
+int64_t positionAfterStep(const ListObject& list, int64_t at, const ScriptValue& stepped,
+                          const ScriptValue& following) {
+  if (at < val_ListCount(list) && val_ListGetAt(list, at).identical(stepped)) return at + 1;
+  if (const int64_t next = following.isVoid() ? -1 : val_ListFindIdentical(list, following); next >= 0) return next;
+  const int64_t moved = val_ListFindIdentical(list, stepped);
+  return moved >= 0 ? moved + 1 : at;
+}
+
+// The walk goes through the list in order, and ends with an error and when the movie lets go of the list.
 void stepActors(MovieScriptEnv& env) {
   const ScriptValue actors = env.actorList;
   const ListObject* list = val_AsList(actors);
   std::optional<ScriptError> error;
-  for (int64_t i = 0; list && !error && list->refCount() > 1 && i < val_ListCount(*list); ++i) {
+  for (int64_t i = 0; list && !error && list->refCount() > 1 && i < val_ListCount(*list);) {
     const ScriptValue actor = val_ListGetAt(*list, i);
+    const ScriptValue following = i + 1 < val_ListCount(*list) ? val_ListGetAt(*list, i + 1) : kVoid;
     if (actor.isObject()) evt_SendMessageToInstance(env.vm(), actor.object(), sym::stepFrame, {}, nullptr, &error);
+    i = positionAfterStep(*list, i, actor, following);
   }
 }
 
