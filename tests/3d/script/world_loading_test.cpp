@@ -796,6 +796,54 @@ TEST(WorldLoading, ALinkedWorldWhoseFileIsMissingSaysWhichFile) {
 
 // A movie's file search takes a file's name in the movie's own folder, where the path it was given leads nowhere,
 // while searchCurrentFolder is on; off, it looks only where the path leads, along the search path and in the bundle,
+
+// A linked member whose file is gone, cut short or of another kind tells its first script why through getError, until
+// clearError; its world's own methods say that its media is not ready, and a file that a script loads is the way out.
+// Before, the first call raised "The operation failed" with a raw number, getError answered 0 whatever had happened,
+// and loadFile could not replace the world that never came.
+TEST(WorldLoading, ALinkedWorldThatDidNotLoadSaysWhyToScripts) {
+  const struct {
+    std::string_view name;
+    std::optional<std::string> bytes;  // none: the file is gone
+    std::string_view error;
+  } cases[] = {
+      {"gone", std::nullopt, "#fileNotFound"},
+      {"cut short", std::string("IFX\0\x08\0\0\0\x11\0\0\0\xff\0\0\0", 16), "#fileFormat"},
+      {"a picture", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16), "#fileFormat"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestBundle bundle;
+    const std::string file = bundle / "box.w3d";
+    ASSERT_EQ(bundle.author("a.vmov",
+                            "b = new(#quellarin3d)\nb.newModel(\"box\", b.newModelResource(\"b\", #box))\n"
+                            "b.savew3d(kGood)\nb.savew3d(kFile)\nb.erase()\nm = new(#quellarin3d)\n"
+                            "m.pathName = kFile\nm = new(#quellarin3d)\nm.pathName = kFile\n"
+                            "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovieScript",
+                            {{"kFile", file},
+                             {"kGood", bundle / "good.w3d"},
+                             {"kMovieScript",
+                              "on startMovie\n  w = member(1)\n  put w.getError(), w.state\n  w.clearError()\n"
+                              "  put w.getError()\n  w.loadFile(\"good.w3d\")\n  put w.state, w.modelCount()\n"
+                              "  put member(2).modelCount()\nend"}}),
+              "");
+    if (c.bytes) {
+      std::ofstream(file, std::ios::binary | std::ios::trunc).write(c.bytes->data(), std::streamsize(c.bytes->size()));
+    } else {
+      std::filesystem::remove(file);
+    }
+    testing::internal::CaptureStderr();
+    std::string output;
+    {
+      HeadlessPlayer player(bundle);
+      player.tick(2);
+      output = player.output();
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(output, std::string(c.error) + " -1\n0\n4 1\nerror 123");
+    EXPECT_NE(said.find("Script error 123: The member's media is not ready: #modelCount"), std::string::npos) << said;
+  }
+}
 // and the import that finds nothing answers 0 and names the file in the log, as any member's import of a missing file.
 TEST(WorldLoading, TheMoviesFolderIsSearchedWhileSearchCurrentFolderIsOn) {
   TestBundle bundle;

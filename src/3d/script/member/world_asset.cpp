@@ -246,7 +246,13 @@ void CZun3dAsset::loadStateReached(int32_t state) {
     if (world) world->capturePlayLists();
   }
   // A load that failed holds nothing back any more; one of the linked file says which file it was.
-  if (state == loadstate::kFailed) loadPending_ = false;
+  if (state == loadstate::kFailed) {
+    loadPending_ = false;
+    const ZunResult failure = world_ ? world_->StreamFailure() : kOk;
+    loadError_ = failure == kErrOutOfMemory              ? "memory"
+                 : !transferFailureText(failure).empty() ? "network"
+                                                         : "fileFormat";
+  }
   if (state == loadstate::kFailed && !linkedFile_.empty()) {
     logLine("The linked world file {} did not load: {}",
             path_ToShownText(path_FromText(std::exchange(linkedFile_, {}))),
@@ -519,9 +525,17 @@ ZunResult CZun3dAsset::CallFunction(ZunMmCallInfo& call) {
   // methods of the world's own table wait until it has loaded far enough.
   const bool ownMethod = LookupMethodIndex(Kind3d::CastMember, call.method) != kNoSuchName;
   const bool replacesWorld = call.method == symbolFor("loadFile");
-  if (const ZunResult result = ownMethod ? ensureWorldReady(replacesWorld) : readMediaOnce(); failed(result)) {
-    return result;
+  // A world whose load failed is there to answer the others, empty; one whose media could not be had otherwise is not.
+  if (const ZunResult result = ownMethod ? ensureWorldReady(replacesWorld) : readMediaOnce();
+      failed(result) && (ownMethod || loadState() != loadstate::kFailed)) {
+    return ownMethod ? result : kErrWorldNotReady;
   }
+  // The error of a load is known once the member has tried to read its media.
+  if (call.method == symbolFor("getError")) {
+    call.result = loadError_.empty() ? ScriptValue(int64_t{0}) : ScriptValue(symbolFor(loadError_));
+    return kOk;
+  }
+  if (call.method == symbolFor("clearError")) return loadError_ = {}, isEmpty_ = false, kOk;
   rememberUntouchedWorld();
   CZun3dWorld* world = ScriptWorld();
   const ZunResult result = !world                 ? kErrNoWorld
@@ -849,11 +863,12 @@ bool CZun3dAsset::loadedFarEnough() const {
 
 ZunResult CZun3dAsset::ensureWorldReady(bool replacing) {
   if (scriptLoaded_) return kOk;
-  if (const ZunResult result = readMediaOnce(); failed(result)) return result;
+  // Media that the player could not hand over leaves the world unready, whatever the player answered.
+  const ZunResult media = readMediaOnce();
   if (!ScriptWorld()) return kErrNoWorld;
   // A load that failed has ended: a world file read in its place is the way out of it.
   if (replacing && loadState() == loadstate::kFailed) return kOk;
-  return loadedFarEnough() ? kOk : kErrWorldNotReady;
+  return !failed(media) && loadedFarEnough() ? kOk : kErrWorldNotReady;
 }
 
 // The sprite's rectangle about its loc: the member's default rectangle, moved so that its registration point lies at
@@ -905,6 +920,7 @@ ZunResult CZun3dAsset::readLinkedFile() {
     startLoad(false);
     linkedFile_.clear();
     world_->SetLoadFailed();
+    loadError_ = "fileNotFound";
     return kErrFileNotFound;
   }
   linkedFile_ = path->GetString();

@@ -210,6 +210,8 @@ class CZun3dAsset final
   bool playListsPending_ = false;
   // The linked file that the member's load reads, named should the load fail.
   std::string linkedFile_;
+  // Why the world's last load failed, as getError names it, until clearError; empty for none.
+  std::string_view loadError_;
   // What the last failed set of a member property failed on, until scripts are told.
   struct FailedSet {
     Symbol property = kNoSymbol;

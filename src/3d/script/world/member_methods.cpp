@@ -115,8 +115,6 @@ ZunResult callOtherMethod(CZun3dWorld& world, ZunMmCallInfo& call) {
   if (is("get3dCastMember")) return call.result = world.handle(), kOk;
   if (is("is3dCastMember")) return kOk;
   if (is("stream")) return call.result = 0, kOk;
-  if (is("getError")) return call.result = 0, kOk;
-  if (is("clearError")) return kOk;
   if (is("savew3d")) return savew3d(world, call);
   // The whole world goes with the movie's next save; a file of its own is savew3d's.
   if (is("saveWorld")) return argumentCount(call) != 0 ? kErrArgumentCount : world.setSaveMode(4);
