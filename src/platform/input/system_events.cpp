@@ -239,6 +239,15 @@ void onMoved(EventRecord event, GfxPoint place) {
   ui_PostEvent(event);
 }
 
+// As with a move, a size that the player gave the window is not news to the movie; one that the desktop gave it is,
+// whether or not the stage follows it.
+void onResized(EventRecord event, GfxPoint size) {
+  if (GfxPoint{event.window->frame().width(), event.window->frame().height()} == size) return;
+  event.type = EventType::WindowResize;
+  event.point = size;
+  ui_PostEvent(event);
+}
+
 void onWindow(const SDL_WindowEvent& change) {
   EventRecord event = recordOf(EventType::WindowClose, change.windowID);
   if (!event.window) return;
@@ -257,6 +266,7 @@ void onWindow(const SDL_WindowEvent& change) {
     case SDL_WINDOWEVENT_EXPOSED: event.window->refresh(); break;
     case SDL_WINDOWEVENT_CLOSE: ui_PostEvent(event); break;
     case SDL_WINDOWEVENT_MOVED: onMoved(event, {change.data1, change.data2}); break;
+    case SDL_WINDOWEVENT_RESIZED: onResized(event, {change.data1, change.data2}); break;
     case SDL_WINDOWEVENT_LEAVE: onLeave(change.windowID); break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
     case SDL_WINDOWEVENT_FOCUS_LOST:
