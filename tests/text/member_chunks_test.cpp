@@ -339,5 +339,37 @@ TEST(TextMemberChunks, ItemsSplitAtAWholeCharacterOfSeveralBytes) {
   });
 }
 
+// An index after a property that is no chunk takes the item of the property's value, however many indexes follow it,
+// in a text member and a field, in Ormel and in JavaScript, in a movie that plays. Only the kinds of chunk narrow the
+// text; a property that the member lacks is still not found.
+TEST(TextMemberChunks, AnIndexAfterAPropertyThatIsNoChunkTakesAnItemOfItsValue) {
+  TestBundle bundle;
+  EXPECT_EQ(authorFrameMovie(bundle, R"(
+    m = new(#text)
+    m.name = "t"
+    m.html = "<html><body><a href=x.html>one</a> and <a href=y.html>two</a></body></html>"
+    f = new(#field)
+    f.name = "f"
+    f.text = "a b"
+    s = new(#script)
+    s.scriptType = #movie
+    s.scriptSyntax = #javascript
+    s.scriptText = kScript)",
+                             "",
+                             {{"kMovie",
+                               "on startMovie\n  m = member(\"t\")\n  f = member(\"f\")\n"
+                               "  put m.hyperlinks[2][1], member(1).hyperlinks[1][2], m.hyperlinks[2].count\n"
+                               "  put m.hyperlinks[1][2] + 1, m.word[3].hyperlinks[1][1], m.word[3].char[2]\n"
+                               "  put f.rect[3], f.rect[3] + 1, f.word[2].char[1], f.line[1]\n"
+                               "  put js(m, f)\n  put m.nosuch[1][1]\nend"},
+                              {"kScript",
+                               "function js(m, f) { return [m.hyperlinks[2][1], m.hyperlinks[1][2], "
+                               "f.rect[3], f.getPropRef('word', 2).getProp('char', 1)].join(' ') }"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  EXPECT_EQ(player.output(), "9 3 2\n4 9 \"w\"\n200 201 \"b\" \"a b\"\n\"9 3 200 b\"\nerror 55");
+}
+
 }  // namespace
 }  // namespace ruvi

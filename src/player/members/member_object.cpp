@@ -93,6 +93,13 @@ ScriptValue callTypeMethod(MemberObject& self, ScriptCall& call) {
 
 bool sendToFieldText(MemberObject& self, ScriptCall& call) {
   const Symbol message = call.message;
+  // An index after a property of the member, as in `f.rect[3]`, is left to the language, which reads the property and
+  // takes the item from its value: only the kinds of chunk are the text's.
+  const bool readsIndexed = (message == sym::getProp || message == sym::getPropRef) && call.count() == 3;
+  if (readsIndexed && call[2].isSymbol() && !chunk_IsChunkWord(call[2].symbol())) {
+    ScriptValue value;
+    if (self.getProperty(call.vm, call[2].symbol(), value) && !call.failed()) return false;
+  }
   const ScriptValue text = chunk_NewRef(TextTarget::ofField({self.ref.castLib, self.ref.member}));
   call.replaceArgument(1, text);
   const bool handled = call.forward(*text.object(), message == sym::prepend  ? sym::setContentsBefore

@@ -147,6 +147,8 @@ bool TextChunkRef::setProperty(VmContext& vm, Symbol name, const ScriptValue& va
   return true;
 }
 
+bool chunk_IsChunkWord(Symbol name) { return findRow(kChunkWords, name) != nullptr; }
+
 ScriptValue chunk_RefGetText(VmContext& vm, const TextChunkRef& ref) {
   const ScriptValue text = wholeText(vm, ref);
   if (text.isNone() || vm.failed() || !val_CheckString(vm, text)) return {};

@@ -30,5 +30,7 @@ inline Ref<TextChunkRef> chunk_NewRef(const TextTarget& target) { return makeRef
 
 // The chunk as a string; none when its variable does not exist, or after an error.
 ScriptValue chunk_RefGetText(VmContext& vm, const TextChunkRef& ref);
+// Whether `name` is a kind of chunk, as word or words, that a text's reference narrows to or counts.
+bool chunk_IsChunkWord(Symbol name);
 
 }  // namespace ruvi

@@ -165,11 +165,19 @@ std::optional<ChunkSpan> TextMemberChunkRef::narrowed(Symbol kind, ValueSpan ind
   return chunk;
 }
 
+// An index after a property that is no chunk, as in `m.hyperlinks[1]`, is taken in the property's value: the text
+// says it has no items of that name, and the language reads the property and takes the item from what it holds.
+ZunResult TextMemberChunkRef::indexedProperty(const ScriptValue& self, Symbol property) {
+  ScriptValue value;
+  return succeeded(GetProp(self, property, {}, value)) ? kErrNoSuchMethod : kErrNoSuchProperty;
+}
+
 ZunResult TextMemberChunkRef::AccessPropRef(const ScriptValue& self, Symbol kind, ValueSpan indexes,
                                             ScriptValue& reference) {
   if (!isTextChunk(kind)) {
     if (const Ref<IZunMmPropertyReference> shown = asset_->companionReference())
       return shown->AccessPropRef(self, kind, indexes, reference);
+    if (const ZunResult result = indexedProperty(self, kind); result != kErrNoSuchProperty) return result;
   }
   auto chunk = narrowed(kind, indexes);
   if (!chunk) return narrowingFailure(*asset_, kind, indexes);
@@ -183,6 +191,7 @@ ZunResult TextMemberChunkRef::GetProp(const ScriptValue& self, Symbol property, 
   if (!indexes.empty() && !isTextChunk(property)) {
     if (const Ref<IZunMmPropertyReference> shown = asset_->companionReference())
       return shown->GetProp(self, property, indexes, value);
+    if (const ZunResult result = indexedProperty(self, property); result != kErrNoSuchProperty) return result;
   }
   if (!indexes.empty()) {
     const auto chunk = narrowed(property, indexes);

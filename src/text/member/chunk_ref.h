@@ -55,6 +55,9 @@ class TextMemberChunkRef final : public Component<IZunMmPropertyReference> {
   bool valid() const { return span_.range.start >= 0; }
   // The narrower chunk, or nothing when the indexes or the kind do not name one.
   std::optional<ChunkSpan> narrowed(Symbol kind, ValueSpan indexes) const;
+  // kErrNoSuchMethod when `property` is one the chunk has, for the language to index its value; kErrNoSuchProperty
+  // when it has none.
+  ZunResult indexedProperty(const ScriptValue& self, Symbol property);
   ZunResult replace(int64_t start, int64_t end, std::string_view text);
   ZunResult textOf(const ScriptValue& value, std::string& text) const;
   std::string padding(int64_t count) const;
