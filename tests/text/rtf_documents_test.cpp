@@ -1507,6 +1507,28 @@ put n.html)");
             "\"[[1, 5]] #_Toc1\"\n1");
 }
 
+// Bookmarks that overlap, as a word processor writes them, each come back from the member's own rich text: a place
+// that another begins inside ends where that one begins, so that every bookmark written has its end, and both are
+// read back here and by another program.
+TEST(RtfDocuments, OverlappingBookmarksComeBackEachWithItsEnd) {
+  TempFolder folder;
+  AuthoringSession session;
+  folder.write("overlap.rtf",
+               R"({\rtf1\ansi {\*\bkmkstart one}x{\*\bkmkstart two}y{\*\bkmkend one}z{\*\bkmkend two} end\par})");
+  const std::string said =
+      imported(session, folder / "overlap.rtf",
+               "n = new(#text)\nn.rtf = m.rtf\nput n.html contains \"<a name=\" & QUOTE & \"one\" & "
+               "QUOTE & \"></a>x<a name=\" & QUOTE & \"two\" & QUOTE & \"></a>yz end\"\nput m.rtf");
+  ASSERT_EQ(said.substr(0, 2), "1\n") << said;
+  const std::string rtf = said.substr(3, said.size() - 4);
+  EXPECT_NE(rtf.find("bkmkstart one}x{\\*\\bkmkend one}{\\*\\bkmkstart two}yz{\\*\\bkmkend two}"), std::string::npos)
+      << rtf;
+  folder.write("back.rtf", rtf);
+  ASSERT_TRUE(folder.run("pandoc -f rtf -t html -o back.html back.rtf"));
+  const std::string read = folder.read("back.html");
+  EXPECT_NE(read.find("<span id=\"one\">x</span><span id=\"two\">yz</span> end"), std::string::npos) << read;
+}
+
 // An exported table's cells keep their alignment in the document, each cell saying it before its words and a cell
 // at the left after an aligned one saying so, since a paragraph's alignment lasts into the next cell. Before, the
 // export wrote none, so every cell read back at its left. Each third of the row is one cell; its word's dark pixels

@@ -457,6 +457,7 @@ int16_t SteRTFExportFilter::PrepareExport() {
   atParagraphStart_ = false;
   lastLineCount_ = outCount_;
   groupStack_.clear();
+  openBookmark_.clear();
   rtfFonts_.clear();
   rtfColors_.clear();
   baseStyle_ = curStyle_;
@@ -844,9 +845,17 @@ bool SteRTFExportFilter::OutputTextRun() {
     // A named place that a page gave is a bookmark over its words, so that a link to it still leads somewhere once
     // read back, here and in other programs.
     const bool namedPlace = linkTargetStart_ && linkTarget_.data == kSteImportedTargetData && !linkTarget_.text.empty();
-    if (namedPlace && linkTarget_.start == runStart_) {
+    // A bookmark still open ends where the next begins or where its place ended, so that every start has its end.
+    const bool starts = namedPlace && linkTarget_.start == runStart_;
+    if (!openBookmark_.empty() && (starts || openBookmarkEnd_ <= runStart_)) {
       if (!runText_.empty()) rowStart(table);
-      putBookmark("bkmkstart");
+      endBookmark();
+    }
+    if (starts) {
+      if (!runText_.empty()) rowStart(table);
+      openBookmark_ = linkTarget_.text;
+      openBookmarkEnd_ = linkTarget_.end;
+      putBookmark("bkmkstart", openBookmark_);
     }
     // The row and its paragraph begin outside the field, whose result holds only the link's text.
     if (linkSourceStart_ && !fieldOpen_) {
@@ -861,7 +870,7 @@ bool SteRTFExportFilter::OutputTextRun() {
     if (fieldOpen_ && (!linkSourceStart_ || linkSource_.end <= runStart_ + static_cast<int64_t>(runText_.size()))) {
       closeLinkField();
     }
-    if (namedPlace && linkTarget_.end <= runStart_ + static_cast<int64_t>(runText_.size())) putBookmark("bkmkend");
+    if (!openBookmark_.empty() && openBookmarkEnd_ <= runStart_ + static_cast<int64_t>(runText_.size())) endBookmark();
   });
   return raised == kSteOk;
 }
@@ -963,10 +972,14 @@ void SteRTFExportFilter::openLinkField() {
   fieldOpen_ = true;
 }
 
-void SteRTFExportFilter::putBookmark(std::string_view destination) {
+void SteRTFExportFilter::endBookmark() {
+  putBookmark("bkmkend", openBookmark_);
+  openBookmark_.clear();
+}
+
+void SteRTFExportFilter::putBookmark(std::string_view destination, std::string_view name) {
   // The name's letters beyond ASCII go as Unicode words with one stand-in, its count given inside the group, and
   // the bytes that would end the name or its group after a backslash.
-  const std::string_view name = linkTarget_.text;
   PutString("{\\*\\");
   PutString(destination);
   // Readers take the name from the text after the word, which a word before it would hide from some.
@@ -1061,6 +1074,7 @@ void SteRTFExportFilter::WriteEmbed(const SteEmbedRecord& object) {
 int16_t SteRTFExportFilter::FinishExport() {
   const int16_t raised = ste_WithFrame(ste_DocMemGlobals(document()), [&] {
     if (fieldOpen_) closeLinkField();
+    if (!openBookmark_.empty()) endBookmark();
     while (!groupStack_.empty()) CloseGroup();
     FlushOutput();
   });

@@ -97,8 +97,13 @@ class SteRTFExportFilter : public SteExportFilter {
   void putRunText(const SteParagraphRecord& paragraph, bool table);
   void openLinkField();
   void closeLinkField();
-  // A bookmark's start or end, "bkmkstart" or "bkmkend", for the named place of the run.
-  void putBookmark(std::string_view destination);
+  // A bookmark's start or end, "bkmkstart" or "bkmkend", of the named place `name`.
+  void putBookmark(std::string_view destination, std::string_view name);
+  // Ends the bookmark that is open.
+  void endBookmark();
+  // The named place whose bookmark was begun and not yet ended, and where its words end.
+  std::string openBookmark_;
+  int64_t openBookmarkEnd_ = 0;
   bool fieldOpen_ = false;
   bool rowOpened_ = false;
   int64_t rowCell_ = 0;

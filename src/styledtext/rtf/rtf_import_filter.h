@@ -152,8 +152,8 @@ class SteRTFImportFilter : public SteImportFilter {
   int16_t currentFontNumber_ = 0;
 
   int64_t indexEntryDepth_ = 0;
-  // The target of the hyperlink field being read, the group depth of the field and where its result text starts.
   std::vector<std::pair<std::string, int64_t>> bookmarks_;  // the bookmarks begun and not yet ended, by name
+  // The target of the hyperlink field being read, the group depth of the field and where its result text starts.
   std::string fieldLink_;
   int64_t fieldDepth_ = 0;
   int64_t fieldStart_ = 0;
