@@ -268,6 +268,30 @@ TEST(CommandLine, AJavaScriptScriptThatFailsAsItLoadsRunsAndIsToldOnce) {
             "    if (_movie.name == 'a.vmov') throw new Error('played');\n");
 }
 
+// A movie saved while its script in JavaScript could not be loaded keeps the script's text, and the next movie made
+// from it compiles the text as it loads: here the script throws only in the movie that saves the other.
+TEST(CommandLine, AJavaScriptScriptSavedWhileItCouldNotLoadLoadsFromItsText) {
+  TestBundle bundle;
+  ASSERT_EQ(
+      bundle.author("a.vmov",
+                    "repeat with row in [[kScript, #javascript], [kMovie, #ormel]]\n"
+                    "  m = new(#script)\n  m.scriptType = #movie\n  m.scriptSyntax = row[2]\n"
+                    "  m.scriptText = row[1]\nend repeat",
+                    {{"kScript",
+                      "function hello() { trace('hello from ' + _movie.name); }\n"
+                      "if (_movie.name == 'a.vmov') throw new Error('not here');"},
+                     {"kMovie",
+                      "on startMovie\n  if the movieName = \"a.vmov\" then saveMovie(the moviePath & \"b.vmov\")\n"
+                      "  else hello()\nend"}}),
+      "");
+  EXPECT_FALSE(bundle.run(fmt::format("'{}' --headless --ticks 3 . >out.txt 2>errors.txt", RUVI_PROGRAM)));
+  EXPECT_NE(bundle.read("errors.txt").find("Error: not here"), std::string::npos) << bundle.read("errors.txt");
+  bundle.write("ruvi.ini", "[Movies]\n1=b.vmov\n");
+  EXPECT_TRUE(bundle.run(fmt::format("'{}' --headless --ticks 3 . >out.txt 2>errors.txt", RUVI_PROGRAM)));
+  EXPECT_EQ(bundle.read("out.txt"), "// hello from b.vmov \n");
+  EXPECT_EQ(bundle.read("errors.txt"), "");
+}
+
 // A copy of the player without its JavaScript module tells once why a script in JavaScript cannot be compiled, also
 // when another player stored the script, whose code is not used and whose text is compiled again.
 TEST(CommandLine, AScriptInJavaScriptThatAPlayerWithoutItsModuleCannotCompileIsToldOnce) {

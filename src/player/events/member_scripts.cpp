@@ -166,6 +166,9 @@ int32_t evt_LoadScriptContext(MovieScriptEnv* env, CastLibRecord& cast, ChunkInd
   std::vector<std::pair<PlayerMemberRef, bool>> unloaded;  // and whether this player wrote it
   forEachMember(cast, [&](MemberRecord& member) {
     ScriptBlock* script = zvq_GetContextScript(env->vm(), context, member.info.scriptIndex);
+    // A script in JavaScript saved while it could not be loaded has its text alone, which is compiled as it loads.
+    if (!script && member.info.flag(MemberInfoFlag::JavaScript) && !mbr_GetScriptText(member).empty())
+      unloaded.emplace_back(member.ref, false);
     if (!script) return true;
     script->precedence = memberWordOf(member.ref);
     if (member.info.flag(MemberInfoFlag::JavaScript) && !script->hasFlag(kScriptJavaScript))
