@@ -2,7 +2,7 @@
 // alone (the counter "ratio" is ours over Pango's, measured in the same run), a typed character, which lays out
 // one paragraph again, and a draw of an unchanged text and scrolling through laid-out text, which lay out nothing.
 // Each runs with paragraphs of about 150 bytes and of about 8.4 kB, which are kept in more than one block of text.
-// Last, a place asked on a long line that does not wrap.
+// Last, a place asked on a long line that does not wrap, and the character at a point on it.
 
 #include <benchmark/benchmark.h>
 #include <pango/pangocairo.h>
@@ -174,6 +174,27 @@ void BM_PlaceOnALineThatDoesNotWrap(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PlaceOnALineThatDoesNotWrap)->Arg(8)->Arg(96)->Unit(benchmark::kMicrosecond);
+
+// The character at points all along one line of the given kilobytes that does not wrap, as a click or locToCharPos
+// asks: the layout library alone walks every glyph up to the point.
+void BM_CharacterAtAPointOnALineThatDoesNotWrap(benchmark::State& state) {
+  const std::string words = "The quick brown fox jumps over the lazy dog and keeps on running through the field ";
+  std::string line;
+  while (static_cast<int64_t>(line.size()) < state.range(0) * 1024) line += words;
+  Document document({line});
+  CDocumentView view(document.get());
+  view.SetLayoutWidth(-1);
+  view.lineCount();
+  SteRect last;
+  view.charRect(static_cast<int64_t>(line.size()), true, 0, last);
+  const int64_t width = std::max<int64_t>(last.left, 1);
+  int64_t h = 0;
+  for (auto _ : state) {
+    h = (h + 7919) % width;
+    benchmark::DoNotOptimize(view.hitTest({(last.top + last.bottom) / 2, h}, true));
+  }
+}
+BENCHMARK(BM_CharacterAtAPointOnALineThatDoesNotWrap)->Arg(8)->Arg(96)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace ruvi

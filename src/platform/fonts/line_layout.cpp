@@ -217,6 +217,7 @@ struct LineLayout::Pango {
   struct Edges {
     bool taken = false;
     std::vector<int> x;  // each character's leading edge, then the trailing edge of the last; empty where not kept
+    std::vector<bool> joined;  // whether a character is drawn in one cluster of glyphs with the one before it
   };
   mutable std::vector<Edges> edges;
 };
@@ -510,6 +511,9 @@ int64_t LineLayout::charAt(double x, double y) const {
   pango_layout_line_get_extents(pangoLine, nullptr, &own);
   const double origin = line.left - fromPango(own.x);
   const int at = toPango(x - origin);
+  // A line of ASCII text that does not wrap can be as long as the text: the edges of its characters, taken once, say
+  // where the point falls, as Pango would.
+  if (const std::optional<int64_t> found = plainCharAt(i, at)) return std::clamp(*found, line.start, line.end);
   pango_layout_line_x_to_index(pangoLine, at, &byte, &trailing);
   // Over what is drawn as one character from several, the nearer of its edges.
   int64_t first = 0, last = 0;
@@ -525,49 +529,92 @@ int64_t LineLayout::charAt(double x, double y) const {
   return std::clamp(charOfByte(byte) + trailing, line.start, line.end);
 }
 
-int LineLayout::plainX(size_t line, int64_t byte, bool trailing) const {
+void LineLayout::takeEdges(size_t line) const {
   PangoLayoutLine* own = pango_->lines[line];
   if (pango_->edges.size() < pango_->lines.size()) pango_->edges.resize(pango_->lines.size());
   Pango::Edges& edges = pango_->edges[line];
-  if (!edges.taken) {
-    edges.taken = true;
-    int attributeCount = 0;
-    const PangoLogAttr* attributes = pango_layout_get_log_attrs_readonly(pango_->layout.get(), &attributeCount);
-    const int64_t first = charOfByte(own->start_index);
-    bool kept = pango_->plain[line] && attributes && first + own->length <= attributeCount;
-    for (int i = 0; kept && i < own->length; ++i) kept = attributes[first + i].is_cursor_position;
-    // The glyphs run left to right; each cluster of them shares its width among its characters, as Pango shares it
-    // where every character is a place for the caret.
-    int at = own->start_index, x = 0;
-    for (GSList* item = kept ? own->runs : nullptr; item && kept; item = item->next) {
-      const auto* run = static_cast<const PangoGlyphItem*>(item->data);
-      const PangoGlyphString* glyphs = run->glyphs;
-      kept =
-          run->item->offset == at && (glyphs->num_glyphs == 0 ? run->item->length == 0 : glyphs->log_clusters[0] == 0);
-      for (int g = 0; kept && g < glyphs->num_glyphs;) {
-        const int start = glyphs->log_clusters[g];
-        int width = 0;
-        for (; g < glyphs->num_glyphs && glyphs->log_clusters[g] == start; ++g)
-          width += glyphs->glyphs[g].geometry.width;
-        const int end = g < glyphs->num_glyphs ? glyphs->log_clusters[g] : run->item->length;
-        kept = end > start;
-        const int64_t count = end - start;
-        for (int64_t j = 0; kept && j < count; ++j)
-          edges.x.push_back(static_cast<int>(((count - j) * x + j * (int64_t{x} + width)) / count));
-        x += width;
+  if (edges.taken) return;
+  edges.taken = true;
+  int attributeCount = 0;
+  const PangoLogAttr* attributes = pango_layout_get_log_attrs_readonly(pango_->layout.get(), &attributeCount);
+  const int64_t first = charOfByte(own->start_index);
+  bool kept = pango_->plain[line] && attributes && first + own->length <= attributeCount;
+  for (int i = 0; kept && i < own->length; ++i) kept = attributes[first + i].is_cursor_position;
+  // The glyphs run left to right; each cluster of them shares its width among its characters, as Pango shares it
+  // where every character is a place for the caret.
+  int at = own->start_index, x = 0;
+  for (GSList* item = kept ? own->runs : nullptr; item && kept; item = item->next) {
+    const auto* run = static_cast<const PangoGlyphItem*>(item->data);
+    const PangoGlyphString* glyphs = run->glyphs;
+    kept = run->item->offset == at && (glyphs->num_glyphs == 0 ? run->item->length == 0 : glyphs->log_clusters[0] == 0);
+    for (int g = 0; kept && g < glyphs->num_glyphs;) {
+      const int start = glyphs->log_clusters[g];
+      int width = 0;
+      for (; g < glyphs->num_glyphs && glyphs->log_clusters[g] == start; ++g) width += glyphs->glyphs[g].geometry.width;
+      const int end = g < glyphs->num_glyphs ? glyphs->log_clusters[g] : run->item->length;
+      kept = end > start;
+      const int64_t count = end - start;
+      for (int64_t j = 0; kept && j < count; ++j) {
+        edges.x.push_back(static_cast<int>(((count - j) * x + j * (int64_t{x} + width)) / count));
+        edges.joined.push_back(j > 0);
       }
-      at += run->item->length;
+      x += width;
     }
-    edges.x.push_back(x);
-    if (!kept || at != own->start_index + own->length) edges.x.clear();
+    at += run->item->length;
   }
+  edges.x.push_back(x);
+  if (!kept || at != own->start_index + own->length) {
+    edges.x.clear();
+    edges.joined.clear();
+  }
+}
+
+int LineLayout::plainX(size_t line, int64_t byte, bool trailing) const {
+  PangoLayoutLine* own = pango_->lines[line];
+  takeEdges(line);
+  const std::vector<int>& edges = pango_->edges[line].x;
   const int64_t offset = byte - own->start_index;
-  if (!edges.x.empty() && offset >= 0 && offset + 1 < static_cast<int64_t>(edges.x.size())) {
-    return edges.x[static_cast<size_t>(offset + (trailing ? 1 : 0))];
+  if (!edges.empty() && offset >= 0 && offset + 1 < static_cast<int64_t>(edges.size())) {
+    return edges[static_cast<size_t>(offset + (trailing ? 1 : 0))];
   }
   int x = 0;
   pango_layout_line_index_to_x(own, static_cast<int>(byte), trailing ? TRUE : FALSE, &x);
   return x;
+}
+
+std::optional<int64_t> LineLayout::plainCharAt(size_t line, int x) const {
+  takeEdges(line);
+  const Pango::Edges& edges = pango_->edges[line];
+  if (edges.x.empty()) return std::nullopt;
+  // Pango's rule over the edges taken: the cluster that holds the point shares its width evenly among its
+  // characters, and the point goes before the character it falls in or, past that character's middle, after it.
+  const auto count = static_cast<int64_t>(edges.x.size()) - 1;
+  int64_t offset = 0;
+  if (count > 0 && x >= edges.x.back()) {
+    offset = count;
+  } else if (count > 0 && x >= edges.x.front()) {
+    int64_t first = std::upper_bound(edges.x.begin(), edges.x.end() - 1, x) - edges.x.begin() - 1;
+    while (first > 0 && edges.joined[static_cast<size_t>(first)]) --first;
+    int64_t end = first + 1;
+    while (end < count && edges.joined[static_cast<size_t>(end)]) ++end;
+    const int start = edges.x[static_cast<size_t>(first)];
+    const int width = edges.x[static_cast<size_t>(end)] - start;
+    const int64_t shared = end - first;
+    const double place = width > 0 ? static_cast<double>(x - start) * static_cast<double>(shared) / width : 0;
+    if (place >= static_cast<double>(shared)) {
+      offset = end;
+    } else {
+      const auto whole = static_cast<int64_t>(place);
+      offset = first + whole + (place - static_cast<double>(whole) >= 0.5 ? 1 : 0);
+    }
+  }
+  // After the last character of a line that wrapped, the caret would stand at the start of the next line: Pango
+  // keeps a point over that character's right half before it.
+  if (count > 0 && offset == count) {
+    const PangoLayoutLine* next = pango_layout_get_line_readonly(pango_->layout.get(), static_cast<int>(line) + 1);
+    if (next && !next->is_paragraph_start) offset = count - 1;
+  }
+  return charOfByte(pango_->lines[line]->start_index) + offset;
 }
 
 bool LineLayout::runsBackwards(size_t line) const {

@@ -175,6 +175,11 @@ class LineLayout {
   // Where the leading or trailing edge of the character at the byte lies from the start of its line, as Pango places
   // it.
   int plainX(size_t line, int64_t byte, bool trailing) const;
+  // The character before which a point at `x` from the start of a line of ASCII text stands, as Pango finds it; none
+  // for a line whose edges are not kept.
+  std::optional<int64_t> plainCharAt(size_t line, int x) const;
+  // Takes the edges of a line's characters, once.
+  void takeEdges(size_t line) const;
 };
 
 }  // namespace ruvi
