@@ -2314,6 +2314,35 @@ TEST(Events, ALimitedFieldTakesEachChangeOfAnEditThatFits) {
   EXPECT_EQ(player.output(), "\"X23456789:ppppbbbbb\"");
 }
 
+// A paste over a selection that a field limited to its box cannot hold is refused whole: the selected text stays,
+// with its style and still selected, and the key typed next replaces it. Before, the selection was deleted and then
+// the paste refused, so the selected text was lost.
+TEST(Events, ALimitedFieldRefusesAPasteOverASelectionThatDoesNotFitWhole) {
+  TestBundle bundle;
+  ASSERT_EQ(authorEditedField(bundle, R"(    f = new(#field)
+    f.text = "12345678"
+    f.char[3..4].fontStyle = "bold"
+    f.boxType = #limit
+    f.rect = rect(0, 0, 56, 16))",
+                              {{"kMovie",
+                                "on keyUp\nf = member(3)\ns = \"\"\nrepeat with i = 1 to f.text.length\n"
+                                "put char 1 of f.char[i].fontStyle after s\nend repeat\n"
+                                "put f.text & \":\" & s, the selStart, the selEnd\nend"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.click({20, 12});
+  player.key(kKeyHome, 0);
+  player.key(kKeyEnd, 0, kModifierShift);
+  player.key(0, 'c', kModifierCommand);
+  player.key(kKeyHome, 0);
+  for (int i = 0; i < 2; ++i) player.key(kKeyRight, 0);
+  for (int i = 0; i < 2; ++i) player.key(kKeyRight, 0, kModifierShift);
+  player.output();
+  player.key(0, 'v', kModifierCommand);
+  player.key(0, 'X');
+  EXPECT_EQ(player.output(), "\"12345678:ppbbpppp\" 2 4\n\"12X5678:ppbpppp\" 3 3");
+}
+
 // The frontmost sprite under the pointer with a cursor of its own shows it, and elsewhere the movie's shows.
 TEST(Events, TheCursorFollowsThePointerOverSpritesWithTheirOwn) {
   SpriteMoviePlayer player({{"kMovie", "on startMovie\ncursor 2\nsprite(1).cursor = 1\nend"}});

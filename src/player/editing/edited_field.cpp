@@ -87,15 +87,24 @@ bool EditedField::type(std::string_view chars) {
   return true;
 }
 
+FieldRange EditedField::wholeChars(FieldRange range) const {
+  return {fld_CharStart(text(), range.start), fld_NextCharOffset(text(), fld_PrevCharOffset(text(), range.end))};
+}
+
 void EditedField::deleteRange(FieldRange range) {
   if (range.empty()) return;
-  const int32_t start = fld_CharStart(text(), range.start);
-  const int32_t end = fld_NextCharOffset(text(), fld_PrevCharOffset(text(), range.end));
+  const auto [start, end] = wholeChars(range);
   if (!fld_DeleteText(text(), start, end - start)) return;
   textChanged();
   select(start, start);
   scrollTo(start);
   showCaret(start);
+}
+
+void EditedField::putBack(const FieldText& taken, FieldRange range) {
+  if (!fld_InsertRange(text(), taken, range.start, 0, taken.length())) return;
+  textChanged();
+  select(range.start, range.end);
 }
 
 void EditedField::compose(std::string_view chars, bool composing) {

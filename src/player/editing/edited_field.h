@@ -45,8 +45,12 @@ class EditedField {
   bool insert(std::string_view chars, int32_t position);
   // Inserts at the caret and moves it on.
   bool type(std::string_view chars);
+  FieldRange wholeChars(FieldRange range) const;
   // Widened to whole characters. The caret goes to its start.
   void deleteRange(FieldRange range);
+  // Puts back, selected, the range that `taken` was copied from before it was deleted.
+  void putBack(const FieldText& taken, FieldRange range);
+  bool limited() const { return data_->boxType == BoxType::Limit; }
   // From an input method: `composing` text replaces what was being composed, and other text ends the composition.
   void compose(std::string_view chars, bool composing);
   void offerInputPlace(int32_t offset);

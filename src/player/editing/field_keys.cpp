@@ -181,11 +181,22 @@ bool typeOverSelection(EditedField& field, const EventRecord& event) {
   }
   if (shortcut == 'c') return true;
   field.state().pendingStyle = fld_GetStyleAt(field.text(), range.start);
+  const int32_t caret = field.caret();
+  const FieldRange whole = field.wholeChars(range);
+  const Ref<FieldText> taken =
+      shortcut == 'x' ? nullptr : fld_CopyText(field.text(), whole.start, whole.end - whole.start);
   field.deleteRange(range);
   if (shortcut == 'x') field.redraw();
+  const int32_t left = field.length();
   const bool consumed = passOn(field, fld_KeyCaret, event);
   // The style is for what this key types; a cut types nothing, and what is typed later elsewhere keeps its own.
   field.state().pendingStyle.reset();
+  // A box too small for what replaces the selection refuses the whole edit: the selected text stays, still selected.
+  if (taken && field.limited() && field.length() == left) {
+    field.putBack(*taken, whole);
+    field.setCaret(caret);
+    startSelection(field, whole.start, whole.end);
+  }
   return consumed;
 }
 
