@@ -2344,6 +2344,25 @@ TEST(TextSprites, CloseTheKeyboardOverlayWhenTheSpriteGoes) {
   EXPECT_EQ(player.output(), "\"ab\"");
 }
 
+// A table in a cell keeps its own format after a saved movie plays and an edit beside it takes a character away: its
+// cell is still 90 wide in the page export. Before, loading the movie counted no use of the nested rows' formats,
+// so the first deletion dropped them as unused and the nested row took the next format in the table, the outer
+// row's, which gives its cells no width.
+TEST(TextSprites, AnEditBesideATableInACellKeepsThatTablesFormat) {
+  TextInPlay movie(
+      "m.html = \"<table border=1><tr><td>a<table border=1 width=90><tr><td>inner</td></tr></table></td><td>x</td>"
+      "</tr></table>\"\nm.width = 300\nm.editable = 1",
+      kPutTextOrPage);
+  HeadlessPlayer& player = movie.player;
+  player.click({24, 50});
+  player.key(kKeyRight, 29, kModifierShift);
+  player.key(0, 'Q');
+  player.output();
+  player.key(kPageKey, 0);
+  const std::string page = player.output();
+  EXPECT_NE(page.find("<tr><td>Q<br>\n<table border=1>\n<tr><td width=90>inner</td></tr>"), std::string::npos) << page;
+}
+
 }  // namespace
 
 }  // namespace ruvi

@@ -911,7 +911,8 @@ bool skipped(const SteDocument& d, int16_t key, bool writing) {
 
 // The use counts a file gives are not trusted: an entry counted too low would be purged while runs still name it.
 // Each run names its entry once (the closing run too), a definition holds one use of its own, and a small-caps
-// style holds one on its companion for every use of its own; nested text counts its runs but not its closing one.
+// style holds one on its companion for every use of its own; nested text counts its runs but not its closing one,
+// of styles and of paragraph formats alike.
 void recountUses(SteDocument& d) {
   for (SteStyleRecord& style : d.styleTable) style.useCount = 0;
   for (SteParagraphRecord& paragraph : d.paragraphTable) paragraph.useCount = paragraph.isDefinition() ? 1 : 0;
@@ -929,6 +930,10 @@ void recountUses(SteDocument& d) {
         for (const SteSubRef& record : subRef->records) {
           for (size_t i = 0; i + 1 < record.styleRuns.size(); ++i)
             ste_AdjustStyleUse(d, record.styleRuns[i].runIndex, 1);
+          for (size_t i = 0; i + 1 < record.paragraphRuns.size(); ++i) {
+            const uint16_t index = record.paragraphRuns[i].runIndex;
+            if (index < d.paragraphTable.size()) ++d.paragraphTable[index].useCount;
+          }
           self(self, record.blocks);
         }
       }
