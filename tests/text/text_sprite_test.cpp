@@ -2363,6 +2363,143 @@ TEST(TextSprites, AnEditBesideATableInACellKeepsThatTablesFormat) {
   EXPECT_NE(page.find("<tr><td>Q<br>\n<table border=1>\n<tr><td width=90>inner</td></tr>"), std::string::npos) << page;
 }
 
+// A text whose first cell holds "a" and, under it, a table of one cell, "inner", as a page lays them out: sprite 1 at
+// (20, 40) draws "inner" on the line from y = 63 to 80, its "i" from x = 27 to 29; "a" is at (24, 50).
+constexpr std::string_view kTableInACell =
+    "m.html = \"<table border=1><tr><td>a<table border=1><tr><td>inner</td></tr></table></td><td>x</td></tr>"
+    "</table>\"\nm.width = 300\nm.editable = 1";
+
+// The words of a page as a browser reads them, one a line.
+constexpr std::string_view kWordsOfPage = R"(import sys
+from html.parser import HTMLParser
+class Words(HTMLParser):
+    def handle_data(self, data):
+        for word in data.split(): print(word)
+Words().feed(open(sys.argv[1], encoding="utf-8").read())
+)";
+
+// A click in the cell of a table nested in a cell puts the caret there, and typing, backspaces, the arrows with and
+// without shift, undo and redo then work on that cell's text, as they do in a cell of the outer table; a click in
+// the outer cell beside it goes back to typing there. The page and RTF exports, read by html.parser and pandoc, hold
+// the words typed where they were typed. Before, the click put the caret before or after the nested table's anchor
+// in the outer cell, so the letters went into the outer cell beside the table and a backspace took the whole table.
+TEST(TextSprites, EditTheTextOfATableNestedInACell) {
+  constexpr uint8_t kCtrl = kModifierControl | kModifierCommand;
+  TextInPlay movie(kTableInACell,
+                   "on keyUp\n  m = member(\"note\")\n  if the keyCode = 122 then put m.html\n"
+                   "  if the keyCode = 120 then put m.rtf\nend");
+  HeadlessPlayer& player = movie.player;
+  const auto exported = [&](uint8_t key) {
+    player.output();
+    player.key(key, 0);
+    const std::string said = player.output();
+    return said.substr(1, said.rfind('"') - 1);
+  };
+  const auto page = [&] { return exported(kPageKey); };
+  const auto letter = [&](char c) { player.key(0, static_cast<uint32_t>(c)); };
+  const struct {
+    const char* step;
+    std::function<void()> keys;
+    const char* outer;
+    const char* inner;
+  } steps[] = {
+      {"click after i, type",
+       [&] {
+         player.click({29, 70}), letter('Q');
+       },
+       "a", "iQnner"},
+      {"undo", [&] { player.key(0, 'z', kCtrl); }, "a", "inner"},
+      {"redo", [&] { player.key(0, 'z', kCtrl); }, "a", "iQnner"},
+      {"backspaces", [&] { player.key(kKeyBackspace, 8), player.key(kKeyBackspace, 8); }, "a", "nner"},
+      {"backspace at the start", [&] { player.key(kKeyBackspace, 8); }, "a", "nner"},
+      {"select two, type over",
+       [&] {
+         player.key(kKeyRight, 29);
+         player.key(kKeyRight, 29, kModifierShift);
+         player.key(kKeyRight, 29, kModifierShift);
+         letter('Z');
+       },
+       "a", "nZr"},
+      {"undo the typing over", [&] { player.key(0, 'z', kCtrl); }, "a", "nner"},
+      {"click in the outer cell",
+       [&] {
+         player.click({24, 50}), letter('O');
+       },
+       "Oa", "nner"},
+      {"back into the nested cell",
+       [&] {
+         player.click({27, 70}), letter('B');
+       },
+       "Oa", "Bnner"},
+  };
+  for (const auto& [step, keys, outer, inner] : steps) {
+    SCOPED_TRACE(step);
+    keys();
+    const std::string shown = page();
+    EXPECT_NE(shown.find(fmt::format("<tr><td>{}<br>\n<table border=1>\n<tr><td>{}</td></tr>\n</table>\n</td>"
+                                     "<td>x</td></tr>",
+                                     outer, inner)),
+              std::string::npos)
+        << shown;
+  }
+  TempFolder folder;
+  folder.write("page.html", page());
+  folder.write("words.py", kWordsOfPage);
+  ASSERT_TRUE(folder.run("python3 words.py page.html > words.txt"));
+  EXPECT_EQ(folder.read("words.txt"), "Untitled\nOa\nBnner\nx\n");
+  folder.write("text.rtf", exported(120));
+  ASSERT_TRUE(folder.run("pandoc -f rtf -t html text.rtf -o back.html && python3 words.py back.html > words.txt"));
+  EXPECT_EQ(folder.read("words.txt"), "Oa\nBnner\nx\n");
+}
+
+// The caret that a click puts in a nested table's cell is drawn there, in the line of its text, and a drag over
+// "in" fills the highlight behind those letters and nowhere else. Before, the caret stood at the nested table's
+// anchor, left of its box, and the drag selected the whole anchor.
+TEST(TextSprites, ShowTheCaretAndTheSelectionInATableNestedInACell) {
+  TextInPlay movie(kTableInACell);
+  HeadlessPlayer& player = movie.player;
+  const auto count = [&](GfxRect box, uint32_t colour) {
+    return countPixels(player.engine().window().contents(), box, [&](uint32_t pixel) { return pixel == colour; });
+  };
+  constexpr uint32_t kHighlight = 0xB4D5FE;
+  player.click({29, 70});
+  player.tick(2);
+  // Right of the "i", 17 pixels high, and no caret at the left of the nested table's box.
+  EXPECT_EQ(count({29, 58, 30, 84}, 0), 17);
+  EXPECT_EQ(count({20, 58, 26, 84}, 0), 0);
+  player.post({.type = EventType::TouchBegan, .point = {27, 70}});
+  player.post({.type = EventType::TouchEnded, .point = {40, 70}});
+  player.tick(2);
+  EXPECT_GT(count({24, 62, 35, 81}, kHighlight), 100);
+  EXPECT_EQ(count({37, 62, 160, 81}, kHighlight), 0);
+  EXPECT_EQ(count({20, 41, 300, 60}, kHighlight), 0);
+}
+
+// Three levels deep, a click in the innermost cell types there, and its backspace and undo work there too.
+TEST(TextSprites, EditATableNestedInANestedTable) {
+  constexpr uint8_t kCtrl = kModifierControl | kModifierCommand;
+  TextInPlay movie(
+      "m.html = \"<table border=1><tr><td>a<table border=1><tr><td>b<table border=1><tr><td>deep</td></tr></table>"
+      "</td></tr></table></td><td>x</td></tr></table>\"\nm.width = 300\nm.editable = 1",
+      kPutTextOrPage);
+  HeadlessPlayer& player = movie.player;
+  const auto innermost = [&] {
+    player.output();
+    player.key(kPageKey, 0);
+    const std::string page = player.output();
+    const size_t from = page.rfind("<tr><td>"), to = page.find("</td>", from);
+    return from == std::string::npos || to == std::string::npos ? page : page.substr(from + 8, to - from - 8);
+  };
+  player.click({34, 90});
+  player.key(0, 'Q');
+  EXPECT_EQ(innermost(), "dQeep");
+  player.key(kKeyBackspace, 8);
+  player.key(kKeyBackspace, 8);
+  EXPECT_EQ(innermost(), "eep");
+  player.key(0, 'z', kCtrl);
+  EXPECT_EQ(innermost(), "dQeep");
+}
+
 }  // namespace
 
 }  // namespace ruvi

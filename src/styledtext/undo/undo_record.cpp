@@ -664,6 +664,8 @@ SteUndoPtr ste_PerformUndo(SteDocument& document, SteUndoRecord& record, bool wa
     if (record.undoSubRef != document.currentSubRef) document.currentSubRef = record.undoSubRef;
     if (drawMode != kDrawNone && !(document.attributes & (kDocAttr1 | kDocAttr2))) ste_EraseCaret(document, true);
     perform(document, record, reverse, wantRedo, keepFormat);
+    // Its opposite is performed in the same text.
+    if (reverse) reverse->undoSubRef = record.undoSubRef;
     if (document.hooks.UndoHook) document.hooks.UndoHook(document, &record, nullptr, 1);
     if (drawMode != kDrawNone) {
       ste_RedrawDocument(document, nullptr, -1, nullptr, nullptr, nullptr, ste_EditDrawMode(drawMode), true);

@@ -20,6 +20,7 @@
 #include "styledtext/runs/text_bounds.h"
 #include "styledtext/scrolling/scrolling.h"
 #include "styledtext/selection/selection.h"
+#include "styledtext/subrefs/sub_ref.h"
 #include "styledtext/undo/undo_record.h"
 #include "styledtext/view/layout_bridge.h"
 #include "text/engine/text_manager.h"
@@ -88,6 +89,22 @@ const HostCharTables& hostCharTables() {
     return t;
   }();
   return tables;
+}
+
+SteSubRefPtr outermostOf(SteSubRefPtr level) {
+  while (level) {
+    SteSubRefPtr parent = level->records.front().parent.lock();
+    if (!parent) break;
+    level = std::move(parent);
+  }
+  return level;
+}
+
+SteSelectionPoint pointAt(int64_t offset, const SteSubRefPtr& level) {
+  SteSelectionPoint point;
+  point.offset = point.unitStart = point.unitEnd = point.hitOffset = offset;
+  point.subRef = level;
+  return point;
 }
 
 }  // namespace
@@ -357,26 +374,42 @@ ZunResult CZunText::Draw(const TextRange*, int32_t flag) {
   if (!(flag & 2) && !(flag & 1)) transparent_ = false;
   TextRgb back{255, 255, 255};
   GetBackColor(back);
-  int64_t start = 0, end = 0;
-  ste_GetSelection(*document_, &start, &end);
   const bool active = active_ && ste_IsActive(*document_);
-  const int64_t low = active ? tmb_ByteToChar(*document_, std::min(start, end)) : 0;
-  const int64_t high = active ? tmb_ByteToChar(*document_, std::max(start, end)) : 0;
-  const TextBitmap target{reinterpret_cast<uint8_t*>(bitmap_.data()), width, height, width * 4, 1.0};
-  // The bitmap's top left in the page's coordinates.
-  const StePoint origin{viewRect.top - page.top + document_->scroll.position.v,
-                        viewRect.left - page.left + document_->scroll.position.h};
-  view.Draw(target, origin, uint32_t{back[0]} << 16 | uint32_t{back[1]} << 8 | back[2], !transparent_, low, high,
-            kHighlightColor);
-  // The caret blinks: it is drawn only in the phases in which the engine counts it shown.
-  if (active && low == high && (document_->attributes & kDocCaretDrawn)) {
-    SteRect caret;
+  // The selection's characters, and the caret's place while it has no range, in the text that holds it.
+  int64_t low = 0, high = 0;
+  SteRect caret;
+  const auto measure = [&] {
+    int64_t start = 0, end = 0;
+    ste_GetSelection(*document_, &start, &end);
+    low = active ? tmb_ByteToChar(*document_, std::min(start, end)) : 0;
+    high = active ? tmb_ByteToChar(*document_, std::max(start, end)) : 0;
+    if (!active || low != high) return;
     if (ste_CaretAtLineEnd(*document_)) {
       view.charRect(low - 1, true, 0, caret);
       caret.left = caret.right;
     } else {
       view.charRect(low, true, 0, caret);
     }
+  };
+  // A selection in a table nested in a cell is drawn over the document's own text, where the cell shows it.
+  std::vector<SteRect> nestedHighlight;
+  if (active && enterSelectionLevel()) {
+    measure();
+    if (low != high) nestedHighlight = view.SelectionBoxes(low, high);
+    leaveSelectionLevel();
+    if (low != high) low = high = 0;
+  } else {
+    measure();
+  }
+  const TextBitmap target{reinterpret_cast<uint8_t*>(bitmap_.data()), width, height, width * 4, 1.0};
+  // The bitmap's top left in the page's coordinates.
+  const StePoint origin{viewRect.top - page.top + document_->scroll.position.v,
+                        viewRect.left - page.left + document_->scroll.position.h};
+  const bool caretShown = active && low == high && nestedHighlight.empty();
+  view.Draw(target, origin, uint32_t{back[0]} << 16 | uint32_t{back[1]} << 8 | back[2], !transparent_,
+            caretShown ? 0 : low, caretShown ? 0 : high, kHighlightColor, nestedHighlight);
+  // The caret blinks: it is drawn only in the phases in which the engine counts it shown.
+  if (caretShown && (document_->attributes & kDocCaretDrawn)) {
     const int64_t x0 = std::clamp<int64_t>(caret.left - page.left - origin.h, 0, width - 1);
     for (int64_t y = std::max<int64_t>(caret.top - page.top - origin.v, 0);
          y < std::min<int64_t>(caret.bottom - page.top - origin.v, height); ++y) {
@@ -613,10 +646,123 @@ ZunResult CZunText::TypeChar(uint64_t packed, int32_t modifiers) {
 ZunResult CZunText::DragSelect(const StePoint& point, int32_t modifiers, int32_t verb, bool extend) {
   if (!document_) return kErrBadParam;
   EnsureView();
+  // A press goes into the nested text under it, and the drag and release that follow stay in it; a shift-press
+  // extends the selection in the text that holds it.
+  bool entered = false;
+  if (verb == kPointerPress && !(modifiers & 1) && nestedDepth_ == 0) {
+    nested_.reset();
+    entered = enterLevelsAt(ste_PointToDocument(*document_, point, nullptr));
+  } else {
+    entered = enterSelectionLevel();
+  }
   ste_TrackPointer(*document_, point, static_cast<int16_t>(verb),
                    static_cast<uint16_t>((modifiers & 1) | (extend ? 2 : 0)), nullptr, true);
+  if (entered) leaveSelectionLevel();
   NotifySelection();
   return kOk;
+}
+
+bool CZunText::nestedSelected() {
+  if (!nested_ || !document_) return false;
+  if (nestedDepth_ > 0) return true;
+  const SteSubRefPtr outer = outermostOf(nested_->level);
+  const int64_t anchor = ste_SubRefAnchorOffset(*document_, outer);
+  int64_t start = 0, end = 0;
+  ste_GetSelection(*document_, &start, &end);
+  if (!document_->currentSubRef && document_->selectionPairCount == 1 && start == anchor && end == anchor + 1 &&
+      ste_SubRefAt(*document_, anchor) == outer)
+    return true;
+  nested_.reset();
+  return false;
+}
+
+bool CZunText::enterLevels(const SteSubRefPtr& level) {
+  if (!level || document_->currentSubRef) return false;
+  SteSubRefPath chain;
+  for (SteSubRefPtr at = level; at; at = at->records.front().parent.lock()) chain.insert(chain.begin(), at);
+  CDocumentView& view = EnsureView();
+  for (const SteSubRefPtr& subRef : chain) {
+    const auto box = view.NestedBoxOf(subRef);
+    if (!box) {
+      ste_LeaveAllSubRefs(*document_, true);
+      view.CloseLevels();
+      return false;
+    }
+    ste_EnterSubRef(*document_, subRef);
+    view.OpenLevel(*box);
+  }
+  return true;
+}
+
+bool CZunText::enterLevelsAt(const StePoint& point) {
+  if (document_->currentSubRef) return false;
+  CDocumentView& view = EnsureView();
+  SteSubRefPtr level;
+  while (const auto box = view.NestedAt(point)) {
+    ste_EnterSubRef(*document_, box->subRef);
+    view.OpenLevel(*box);
+    level = box->subRef;
+  }
+  if (!level) return false;
+  nested_ = NestedSelection{.level = level, .points = {pointAt(0, level), pointAt(0, level)}};
+  nestedDepth_ = 1;
+  nestedChanges_ = document_->changeCount;
+  document_->selectionPoints = nested_->points;
+  document_->selectionPairCount = 0;
+  document_->selectionAnchor = 0;
+  document_->cachedCaret[0] = document_->cachedCaret[1] = 0;
+  return true;
+}
+
+bool CZunText::enterSelectionLevel() {
+  if (!document_) return false;
+  if (nestedDepth_ > 0) {
+    ++nestedDepth_;
+    return true;
+  }
+  if (!nestedSelected()) return false;
+  if (!enterLevels(nested_->level)) {
+    nested_.reset();
+    return false;
+  }
+  nestedDepth_ = 1;
+  nestedChanges_ = document_->changeCount;
+  document_->selectionPoints = nested_->points;
+  document_->selectionPairCount = nested_->pairCount;
+  document_->selectionAnchor = nested_->anchor;
+  document_->cachedCaret[0] = document_->cachedCaret[1] = 0;
+  return true;
+}
+
+void CZunText::leaveSelectionLevel() {
+  if (nestedDepth_ == 0 || --nestedDepth_ > 0) return;
+  SteDocument& document = *document_;
+  nested_->points = document.selectionPoints;
+  nested_->pairCount = document.selectionPairCount;
+  nested_->anchor = document.selectionAnchor;
+  ste_LeaveAllSubRefs(document, true);
+  CDocumentView& view = EnsureView();
+  view.CloseLevels();
+  const SteSubRefPtr outer = outermostOf(nested_->level);
+  const int64_t anchor = ste_SubRefAnchorOffset(document, outer);
+  document.selectionPoints = {pointAt(anchor, nullptr), pointAt(anchor + 1, nullptr)};
+  document.selectionPairCount = 1;
+  document.selectionAnchor = anchor;
+  document.cachedCaret[0] = document.cachedCaret[1] = 0;
+  // The row that holds the nested table is laid out again with what changed in it.
+  if (document.changeCount != nestedChanges_) {
+    size_t index = 0;
+    ste_FindBlock(document, anchor, &index, false);
+    view.paragraphChanged(static_cast<int64_t>(index), kParagraphChanged);
+  }
+}
+
+CZunText::NestedScope::NestedScope(IZunText* text) : text_(dynamic_cast<CZunText*>(text)) {
+  entered_ = text_ && text_->enterSelectionLevel();
+}
+
+CZunText::NestedScope::~NestedScope() {
+  if (entered_) text_->leaveSelectionLevel();
 }
 
 ZunResult CZunText::GetSelection(int64_t& start, int64_t& end) {
@@ -875,10 +1021,30 @@ ZunResult CZunText::PerformUndo(IZunTextUndo* undo, int16_t, Ref<IZunTextUndo>& 
   redo = nullptr;
   auto* record = dynamic_cast<CZunTextUndo*>(undo);
   if (!document_ || !record || !record->record()) return kErrBadParam;
+  // A record of an edit in nested text is undone in that text, which the selection is then in.
+  const SteSubRefPtr level = record->record()->undoSubRef;
+  bool entered = false;
+  if (level) {
+    if (nestedDepth_ > 0 && nested_->level != level) return kErrBadParam;
+    if (!nestedSelected() || nested_->level != level) {
+      nested_ = NestedSelection{.level = level, .points = {pointAt(0, level), pointAt(0, level)}};
+      const SteSubRefPtr outer = outermostOf(level);
+      const int64_t anchor = ste_SubRefAnchorOffset(*document_, outer);
+      if (ste_SubRefAt(*document_, anchor) != outer) {
+        nested_.reset();
+        return kErrBadParam;
+      }
+      document_->selectionPoints = {pointAt(anchor, nullptr), pointAt(anchor + 1, nullptr)};
+      document_->selectionPairCount = 1;
+    }
+    entered = enterSelectionLevel();
+    if (!entered) return kErrBadParam;
+  }
   int64_t start = 0, end = 0;
   ste_GetSelection(*document_, &start, &end);
   if (start != end) ste_InvalidateRange(*document_, std::min(start, end), std::max(start, end));
   SteUndoPtr opposite = ste_PerformUndo(*document_, *record->mutableRecord(), true, drawMode_, viewFlag_);
+  if (entered) leaveSelectionLevel();
   if (drawMode_ != kTextDrawNone && client_) {
     ste_ClampScroll(*document_, drawMode_, false);
     NotifyScroll();

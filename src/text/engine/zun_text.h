@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -245,6 +246,21 @@ class CZunText final : public ModuleObject<IZunText, CZunTextParagraphs, CZunTex
   ZunResult GetWordBoundsInHandle(int64_t byteOffset, int64_t& start, int64_t& end, std::string_view text) override;
   ZunResult Initialize(int32_t version, const TextInitRecord& init) override;
 
+  // While one lives, the object's operations act on the text nested in a table's cell that holds the caret or the
+  // selection, if a click put them there; otherwise on the document's own text, as always. Outside one, the
+  // document's own text shows the nested table's anchor character selected.
+  class NestedScope {
+   public:
+    explicit NestedScope(IZunText* text);
+    ~NestedScope();
+    NestedScope(const NestedScope&) = delete;
+    NestedScope& operator=(const NestedScope&) = delete;
+
+   private:
+    CZunText* text_ = nullptr;
+    bool entered_ = false;
+  };
+
   // Tells the client the scroll position and its largest values.
   void NotifyScroll();
   // Lets the player run its sound for a moment during a long operation.
@@ -278,6 +294,25 @@ class CZunText final : public ModuleObject<IZunText, CZunTextParagraphs, CZunTex
     CZunText& text_;
     const bool held_;
   };
+
+  // The selection in nested text, kept while the document's own text is current.
+  struct NestedSelection {
+    SteSubRefPtr level;  // the innermost level entered
+    std::vector<SteSelectionPoint> points;
+    uint16_t pairCount = 0;
+    int64_t anchor = 0;
+  };
+  // Whether the nested selection still stands: the document's own selection is still its outermost anchor.
+  bool nestedSelected();
+  // Enters the levels from the outermost down to `level` and opens their views; false, and nothing entered, when one
+  // of them is not laid out where its parent draws it.
+  bool enterLevels(const SteSubRefPtr& level);
+  // Enters the nested selection's levels and puts its points in place; leaving keeps them and selects its outermost
+  // anchor again.
+  bool enterSelectionLevel();
+  void leaveSelectionLevel();
+  // A press on a nested table's box enters the nested text under it, level by level.
+  bool enterLevelsAt(const StePoint& point);
 
   // A character range as a byte range; null stays null (the selection).
   const SteRange* toBytes(const TextRange* range);
@@ -335,6 +370,9 @@ class CZunText final : public ModuleObject<IZunText, CZunTextParagraphs, CZunTex
   bool transparent_ = false;
   bool nativeReadFailed_ = false;
   bool active_ = false;  // between Activate and Deactivate: the caret and the highlight show
+  std::optional<NestedSelection> nested_;
+  int nestedDepth_ = 0;
+  int64_t nestedChanges_ = 0;  // the document's count of changes when the nested text was entered
   std::vector<uint32_t> bitmap_;
   int bitmapWidth_ = 0;
   int bitmapHeight_ = 0;

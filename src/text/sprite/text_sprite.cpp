@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "graphics/port/port.h"
@@ -739,16 +740,23 @@ void CTextSprite::typeKey(const ActorEventRecord& event) {
   (void)text->SetDrawEnabled(true);
   // Moving, selecting and copying leave the text as it was.
   bool changed = !navigation;
-  if (navigation) {
-    // Shift extends the selection; the command key goes to the ends of the text.
-    const int32_t modifiers =
-        ((event.modifiers & kActorShift) ? kTextModExtendSelection : 0) | (command ? kTextModDocumentEnds : 0);
-    (void)text->NavigateKey(key, modifiers);
-  } else if (shortcut) {
-    changed = runShortcut(*text, c);
-  } else {
-    prepareUndo(undoKindOf(c));
-    (void)text->TypeChar(packUtf8(c), static_cast<int32_t>(event.modifiers));
+  {
+    // A key acts in the text nested in a cell that a click put the caret in. Select All takes the whole text, and an
+    // undo goes to the text that its record was made in.
+    const char32_t letter = c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+    const std::optional<CZunText::NestedScope> nested =
+        shortcut && (letter == 'a' || letter == 'z') ? std::nullopt : std::make_optional<CZunText::NestedScope>(text);
+    if (navigation) {
+      // Shift extends the selection; the command key goes to the ends of the text.
+      const int32_t modifiers =
+          ((event.modifiers & kActorShift) ? kTextModExtendSelection : 0) | (command ? kTextModDocumentEnds : 0);
+      (void)text->NavigateKey(key, modifiers);
+    } else if (shortcut) {
+      changed = runShortcut(*text, c);
+    } else {
+      prepareUndo(undoKindOf(c));
+      (void)text->TypeChar(packUtf8(c), static_cast<int32_t>(event.modifiers));
+    }
   }
   (void)text->SetDrawEnabled(drawing);
   asset_->updateHeight(false);
@@ -920,6 +928,7 @@ void CTextSprite::compose(const ActorEventRecord& event) {
   bool drawing = false;
   (void)text->GetDrawEnabled(drawing);
   (void)text->SetDrawEnabled(true);
+  std::optional<CZunText::NestedScope> nested(std::in_place, text);
   if (!event.composing && !ime_->composing() && !event.text.empty()) {
     // Text input outside a composition is typing: a character undoes with the typing around it, a longer text
     // as one insertion.
@@ -943,6 +952,7 @@ void CTextSprite::compose(const ActorEventRecord& event) {
   if (ime_->composing() && succeeded(ime_->charRect(0, under, lineHeight)))
     ui_SetTextInputRect({static_cast<int32_t>(under.left), static_cast<int32_t>(under.top),
                          static_cast<int32_t>(under.right), static_cast<int32_t>(under.bottom)});
+  nested.reset();
   (void)text->SetDrawEnabled(drawing);
   asset_->updateHeight(false);
   keepScrollTop();

@@ -16,6 +16,7 @@
 #include "styledtext/records/style_record.h"
 #include "styledtext/runs/run_lookup.h"
 #include "styledtext/runs/style_walker.h"
+#include "styledtext/subrefs/sub_ref.h"
 #include "styledtext/view/layout_bridge.h"
 
 namespace ruvi {
@@ -150,6 +151,7 @@ size_t CDocumentView::readersOf(size_t i) {
 }
 
 void CDocumentView::paragraphChanged(int64_t blockIndex, SteParagraphNotice kind) {
+  if (CDocumentView* level = levelView()) return level->paragraphChanged(blockIndex, kind);
   // Not held, the view does not follow the blocks: it starts again from them when next asked.
   if (!held_) {
     stale_ = true;
@@ -190,6 +192,7 @@ void CDocumentView::paragraphChanged(int64_t blockIndex, SteParagraphNotice kind
 }
 
 void CDocumentView::stylesChanged() {
+  if (CDocumentView* level = levelView()) level->stylesChanged();
   for (auto& child : children_) child->laidOut = false;
   placed_ = 0;
 }
@@ -203,7 +206,73 @@ bool CDocumentView::fontAvailable(SteFontRecord& font, bool byAlternate) {
   return !name.empty() && PlatformFont::named(name, 12).has_value();
 }
 
-StePoint CDocumentView::pageOrigin() const { return document_.pageShape.bounds().topLeft(); }
+StePoint CDocumentView::pageOrigin() const {
+  const StePoint page = document_.pageShape.bounds().topLeft();
+  return {page.v + offset_.v, page.h + offset_.h};
+}
+
+CDocumentView* CDocumentView::levelView() const {
+  if (levels_.empty() || !document_.currentSubRef) return nullptr;
+  for (const Level& level : levels_) {
+    if (level.subRef == document_.currentSubRef) return level.view.get();
+  }
+  return nullptr;
+}
+
+void CDocumentView::OpenLevel(const NestedBox& box) {
+  if (!box.subRef || document_.currentSubRef != box.subRef) return;
+  auto view = std::make_unique<CDocumentView>(document_);
+  document_.textView = this;
+  const StePoint page = document_.pageShape.bounds().topLeft();
+  view->offset_ = {box.origin.v - page.v, box.origin.h - page.h};
+  view->SetLayoutWidth(box.width);
+  view->linksVisible_ = linksVisible_;
+  view->kerningOn_ = kerningOn_;
+  view->kerningThreshold_ = kerningThreshold_;
+  view->antiAliasMode_ = antiAliasMode_;
+  view->antiAliasThreshold_ = antiAliasThreshold_;
+  view->hintingMode_ = hintingMode_;
+  view->plainView_ = plainView_;
+  levels_.push_back({box.subRef, std::move(view)});
+}
+
+std::optional<CDocumentView::NestedBox> CDocumentView::boxOf(size_t i, const CTextRenderer::NestedPlace& place) {
+  const CParagraphView& child = *children_[i];
+  const int64_t byte = tmb_CharToByte(document_, firstCharOf(i) + place.index);
+  SteSubRefPtr subRef = ste_SubRefAt(document_, byte);
+  if (!subRef) return std::nullopt;
+  const StePoint origin = pageOrigin();
+  return NestedBox{.subRef = std::move(subRef),
+                   .origin = {origin.v + child.rect.top + std::lround(place.top), origin.h + std::lround(place.left)},
+                   .width = place.layoutWidth};
+}
+
+std::optional<CDocumentView::NestedBox> CDocumentView::NestedAt(StePoint point) {
+  if (CDocumentView* level = levelView()) return level->NestedAt(point);
+  const StePoint origin = pageOrigin();
+  const double y = static_cast<double>(point.v - origin.v), x = static_cast<double>(point.h - origin.h);
+  if (outOfStep()) resync();
+  for (size_t i = 0; i < children_.size(); ++i) {
+    ensurePlaced(i);
+    const CParagraphView& child = *children_[i];
+    if (!child.renderer.laidOut() || y >= static_cast<double>(child.rect.bottom)) continue;
+    if (y < static_cast<double>(child.rect.top)) break;
+    const auto place = child.renderer.NestedAtPoint(x, y - static_cast<double>(child.rect.top));
+    return place ? boxOf(i, *place) : std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::optional<CDocumentView::NestedBox> CDocumentView::NestedBoxOf(const SteSubRefPtr& subRef) {
+  if (CDocumentView* level = levelView()) return level->NestedBoxOf(subRef);
+  if (!subRef || document_.textBlocks.empty()) return std::nullopt;
+  const int64_t anchor = ste_SubRefAnchorOffset(document_, subRef);
+  if (ste_SubRefAt(document_, anchor) != subRef) return std::nullopt;
+  const int64_t index = tmb_ByteToChar(document_, anchor);
+  const size_t i = layoutOfChar(index);
+  const auto place = children_[i]->renderer.NestedAtChar(index - firstCharOf(i));
+  return place ? boxOf(i, *place) : std::nullopt;
+}
 
 SteRect CDocumentView::inDocument(const SteRect& r, const CParagraphView& child, bool noScroll) const {
   const StePoint origin = pageOrigin();
@@ -247,6 +316,7 @@ size_t CDocumentView::childOfLine(int64_t line) {
 }
 
 int64_t CDocumentView::hitTest(StePoint point, bool includesScroll) {
+  if (CDocumentView* level = levelView()) return level->hitTest(point, includesScroll);
   if (!includesScroll) {
     point.v += scroll().v;
     point.h += scroll().h;
@@ -270,6 +340,7 @@ int64_t CDocumentView::hitTest(StePoint point, bool includesScroll) {
 }
 
 int64_t CDocumentView::charRect(int64_t index, bool noScroll, int64_t, SteRect& rect) {
+  if (CDocumentView* level = levelView()) return level->charRect(index, noScroll, 0, rect);
   rect = {};
   if (document_.textBlocks.empty()) return 0;
   const size_t i = layoutOfChar(index < 0 ? document_.textBlocks.back().charEnd() : index);
@@ -285,6 +356,7 @@ int64_t CDocumentView::charRect(int64_t index, bool noScroll, int64_t, SteRect& 
 }
 
 bool CDocumentView::rowCellEdges(int64_t index, std::vector<double>& edges) {
+  if (CDocumentView* level = levelView()) return level->rowCellEdges(index, edges);
   edges.clear();
   if (document_.textBlocks.empty() || index < 0) return false;
   const size_t i = layoutOfChar(index);
@@ -292,12 +364,14 @@ bool CDocumentView::rowCellEdges(int64_t index, std::vector<double>& edges) {
 }
 
 bool CDocumentView::drawnRightToLeft(int64_t index) {
+  if (CDocumentView* level = levelView()) return level->drawnRightToLeft(index);
   if (document_.textBlocks.empty() || index < 0) return false;
   const size_t i = layoutOfChar(index);
   return children_[i]->renderer.DrawnRightToLeft(index - firstCharOf(i));
 }
 
 int64_t CDocumentView::lineOf(int64_t index, bool) {
+  if (CDocumentView* level = levelView()) return level->lineOf(index, true);
   if (document_.textBlocks.empty()) return 1;
   const int64_t at = index < 0 ? document_.textBlocks.back().charEnd() : index;
   const size_t i = layoutOfChar(at);
@@ -305,6 +379,7 @@ int64_t CDocumentView::lineOf(int64_t index, bool) {
 }
 
 void CDocumentView::lineRect(int64_t line, bool noScroll, SteRect& rect) {
+  if (CDocumentView* level = levelView()) return level->lineRect(line, noScroll, rect);
   rect = {};
   if (children_.empty() && document_.textBlocks.empty()) return;
   line = std::clamp<int64_t>(line, 1, lineCount());
@@ -314,6 +389,7 @@ void CDocumentView::lineRect(int64_t line, bool noScroll, SteRect& rect) {
 }
 
 void CDocumentView::lineBounds(int64_t line, int64_t& first, int64_t& end) {
+  if (CDocumentView* level = levelView()) return level->lineBounds(line, first, end);
   first = end = 0;
   if (document_.textBlocks.empty()) return;
   line = std::clamp<int64_t>(line, 1, lineCount());
@@ -325,6 +401,7 @@ void CDocumentView::lineBounds(int64_t line, int64_t& first, int64_t& end) {
 }
 
 void CDocumentView::charBounds(int64_t index, int64_t& start, int64_t& end) {
+  if (CDocumentView* level = levelView()) return level->charBounds(index, start, end);
   const int64_t length = document_.textBlocks.empty() ? 0 : document_.textBlocks.back().charEnd();
   start = std::clamp<int64_t>(index, 0, length);
   end = std::min(start + 1, length);
@@ -339,6 +416,7 @@ void CDocumentView::charBounds(int64_t index, int64_t& start, int64_t& end) {
 }
 
 int64_t CDocumentView::lineFrom(int64_t line, int64_t h, bool, int direction) {
+  if (CDocumentView* level = levelView()) return level->lineFrom(line, h, true, direction);
   if (document_.textBlocks.empty()) return 1;
   const int64_t count = lineCount();
   line = std::clamp<int64_t>(line, 1, count);
@@ -356,6 +434,7 @@ int64_t CDocumentView::lineFrom(int64_t line, int64_t h, bool, int direction) {
 }
 
 int64_t CDocumentView::lineCount() {
+  if (CDocumentView* level = levelView()) return level->lineCount();
   if (document_.textBlocks.empty()) return 1;
   placeAll();
   const CParagraphView& last = *children_.back();
@@ -395,8 +474,49 @@ double CDocumentView::InsertionLineHeight(int64_t index) {
   return static_cast<double>(rect.bottom - rect.top);
 }
 
+void CDocumentView::childSelectionBoxes(size_t i, int64_t low, int64_t high, std::vector<SteRect>& out) const {
+  const CParagraphView& child = *children_[i];
+  const int64_t base = firstCharOf(i);
+  if (!(low < high && low < endCharOf(i) && high > base)) return;
+  for (int64_t line = 1; line <= child.renderer.GetLineCount(); ++line) {
+    int64_t start = 0, end = 0;
+    child.renderer.GetLineRange(line, start, end);
+    const int64_t from = std::max(start, low - base), to = std::min(end, high - base);
+    if (from >= to) continue;
+    // Where some of the line runs right to left, the characters selected are drawn in several stretches.
+    const std::vector<SteRect> pieces = child.renderer.GetMixedRangeBoxes(line, from, to);
+    out.insert(out.end(), pieces.begin(), pieces.end());
+    if (!pieces.empty()) continue;
+    const SteRect a = child.renderer.GetCharRect(from);
+    // To the line's end when the selection goes on past it, as past the tab that ends a table cell.
+    SteRect b = child.renderer.GetCharRect(to);
+    if (b.top != a.top || to == end) b.left = child.renderer.GetLineRect(line).right;
+    out.push_back({a.top, a.left, a.bottom, b.left});
+  }
+}
+
+std::vector<SteRect> CDocumentView::SelectionBoxes(int64_t low, int64_t high) {
+  if (CDocumentView* level = levelView()) return level->SelectionBoxes(low, high);
+  std::vector<SteRect> boxes;
+  if (outOfStep()) resync();
+  if (low >= high || children_.empty()) return boxes;
+  const StePoint origin = pageOrigin();
+  for (size_t i = layoutOfChar(low); i < children_.size(); ++i) {
+    ensurePlaced(i);
+    if (firstCharOf(i) >= high) break;
+    std::vector<SteRect> own;
+    childSelectionBoxes(i, low, high, own);
+    const CParagraphView& child = *children_[i];
+    for (const SteRect& r : own)
+      boxes.push_back({r.top + child.rect.top + origin.v, r.left + origin.h, r.bottom + child.rect.top + origin.v,
+                       r.right + origin.h});
+  }
+  return boxes;
+}
+
 void CDocumentView::Draw(const TextBitmap& target, StePoint origin, uint32_t background, bool opaque,
-                         int64_t selectionStart, int64_t selectionEnd, uint32_t highlight) {
+                         int64_t selectionStart, int64_t selectionEnd, uint32_t highlight,
+                         const std::vector<SteRect>& underlay) {
   if (!target.pixels || target.width <= 0 || target.height <= 0) return;
   const StePoint page = pageOrigin();
   canvas_ = {&target, static_cast<double>(-page.h - origin.h), static_cast<double>(-page.v - origin.v)};
@@ -404,6 +524,10 @@ void CDocumentView::Draw(const TextBitmap& target, StePoint origin, uint32_t bac
   // One fill for the whole bitmap, before any paragraph: a paragraph never paints over another.
   fillRect(target, 0, 0, target.height / target.scale, target.width / target.scale,
            opaque ? (0xFF000000u | background) : 0);
+  for (const SteRect& box : underlay)
+    fillRect(target, static_cast<double>(box.top) + canvas_.dv, static_cast<double>(box.left) + canvas_.dh,
+             static_cast<double>(box.bottom) + canvas_.dv, static_cast<double>(box.right) + canvas_.dh,
+             0xFF000000u | highlight);
   if (outOfStep()) resync();
   const double bottom = static_cast<double>(origin.v) + target.height / target.scale;
   const int64_t low = std::min(selectionStart, selectionEnd), high = std::max(selectionStart, selectionEnd);
@@ -416,28 +540,11 @@ void CDocumentView::Draw(const TextBitmap& target, StePoint origin, uint32_t bac
     last = i + 1;
     const double x = static_cast<double>(-origin.h);
     const double y = static_cast<double>(child.rect.top - origin.v);
-    const int64_t base = firstCharOf(i);
-    if (low < high && low < endCharOf(i) && high > base) {
-      for (int64_t line = 1; line <= child.renderer.GetLineCount(); ++line) {
-        int64_t start = 0, end = 0;
-        child.renderer.GetLineRange(line, start, end);
-        const int64_t from = std::max(start, low - base), to = std::min(end, high - base);
-        if (from >= to) continue;
-        // Where some of the line runs right to left, the characters selected are drawn in several stretches.
-        const std::vector<SteRect> pieces = child.renderer.GetMixedRangeBoxes(line, from, to);
-        for (const SteRect& piece : pieces)
-          fillRect(target, y + static_cast<double>(piece.top), x + static_cast<double>(piece.left),
-                   y + static_cast<double>(piece.bottom), x + static_cast<double>(piece.right),
-                   0xFF000000u | highlight);
-        if (!pieces.empty()) continue;
-        const SteRect a = child.renderer.GetCharRect(from);
-        // To the line's end when the selection goes on past it, as past the tab that ends a table cell.
-        SteRect b = child.renderer.GetCharRect(to);
-        if (b.top != a.top || to == end) b.left = child.renderer.GetLineRect(line).right;
-        fillRect(target, y + static_cast<double>(a.top), x + static_cast<double>(a.left),
-                 y + static_cast<double>(a.bottom), x + static_cast<double>(b.left), 0xFF000000u | highlight);
-      }
-    }
+    std::vector<SteRect> boxes;
+    childSelectionBoxes(i, low, high, boxes);
+    for (const SteRect& box : boxes)
+      fillRect(target, y + static_cast<double>(box.top), x + static_cast<double>(box.left),
+               y + static_cast<double>(box.bottom), x + static_cast<double>(box.right), 0xFF000000u | highlight);
     child.renderer.Draw(target.pixels, target.width, target.height, target.stride, x, y, target.scale);
   }
   // From where the first paragraph drawn begins to where the last ends, which may be in a later block.

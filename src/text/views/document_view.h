@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "styledtext/blocks/text_block.h"
 #include "styledtext/view/text_view.h"
 #include "text/views/text_renderer.h"
 
@@ -83,8 +85,27 @@ class CDocumentView final : public SteTextView {
 
   // Draws what lies in the bitmap, whose top left is `origin` in the page's coordinates (scroll included).
   // Opaque: the bitmap is filled with `background` first; otherwise it is cleared.
+  // `underlay`: more boxes, in the page's coordinates without the scroll, filled with the highlight under the text.
   void Draw(const TextBitmap& target, StePoint origin, uint32_t background, bool opaque, int64_t selectionStart,
-            int64_t selectionEnd, uint32_t highlight);
+            int64_t selectionEnd, uint32_t highlight, const std::vector<SteRect>& underlay = {});
+  // The boxes that the highlight of the characters [low, high) fills, in the page's coordinates without the scroll.
+  std::vector<SteRect> SelectionBoxes(int64_t low, int64_t high);
+
+  // Text nested in a table's cell is worked on with its content swapped into the document (the engine enters it).
+  // While it is entered, the view answers the engine's questions about it from a view of its own, laid out as the
+  // cell lays it out and placed where the cell draws it: one for each level opened, from the outermost in.
+  struct NestedBox {
+    SteSubRefPtr subRef;
+    StePoint origin;   // its top left in the page's coordinates, without the scroll
+    double width = 0;  // what its text is laid out in
+  };
+  // At the level entered: the nested table whose box holds a point of the page (the scroll included), and the box of
+  // a nested table anchored in that level's text.
+  std::optional<NestedBox> NestedAt(StePoint point);
+  std::optional<NestedBox> NestedBoxOf(const SteSubRefPtr& subRef);
+  // Call with the nested text entered.
+  void OpenLevel(const NestedBox& box);
+  void CloseLevels() { levels_.clear(); }
 
   // The outlines of every paragraph's glyphs, in the page's points, y downwards.
   void Outline(std::vector<OutlineStep>& out);
@@ -110,7 +131,10 @@ class CDocumentView final : public SteTextView {
   int64_t lineCount() override;
   bool linksVisible() override { return linksVisible_; }
   void requestRedraw(int kind, bool refreshImage) override;
-  bool wantsParagraphNotices() const override { return held_; }
+  bool wantsParagraphNotices() const override {
+    const CDocumentView* level = levelView();
+    return level ? level->held_ : held_;
+  }
   void paragraphChanged(int64_t blockIndex, SteParagraphNotice kind) override;
   void textRemoved(int64_t) override {}
   void stylesChanged() override;
@@ -126,6 +150,12 @@ class CDocumentView final : public SteTextView {
   void drawListMark(std::string_view mark, const SteRect& place, const SteStyleRecord& style) override;
 
  private:
+  // The view of the level entered, when one is open for it.
+  CDocumentView* levelView() const;
+  // A nested table of child i's layout as a box of the page.
+  std::optional<NestedBox> boxOf(size_t i, const CTextRenderer::NestedPlace& place);
+  // The boxes child i's highlight fills for the characters [low, high), from the child's top left.
+  void childSelectionBoxes(size_t i, int64_t low, int64_t high, std::vector<SteRect>& out) const;
   // Lays out and places every paragraph up to `last` (an index; clamped).
   void ensurePlaced(size_t last);
   void placeAll() { ensurePlaced(children_.size()); }
@@ -159,6 +189,12 @@ class CDocumentView final : public SteTextView {
   Canvas canvas_;
 
   SteDocument& document_;
+  StePoint offset_;  // a level's view: where its text stands in the page
+  struct Level {
+    SteSubRefPtr subRef;
+    std::unique_ptr<CDocumentView> view;
+  };
+  std::vector<Level> levels_;
   std::vector<std::unique_ptr<CParagraphView>> children_;
   size_t placed_ = 0;  // children below this have their rect and first line
   double layoutWidth_ = -1;

@@ -772,6 +772,40 @@ void CTextRenderer::forEachNested(const Cell& cell, Visit&& visit) {
   }
 }
 
+template <class Visit>
+void CTextRenderer::forEachNestedPlace(Visit&& visit) const {
+  for (const auto& part : parts_) {
+    if (!part->tableRow) continue;
+    for (const Cell& cell : part->cells) {
+      forEachNested(cell, [&](const Nested& nested, double h, double v) {
+        visit(NestedPlace{.index = cell.start + nested.index,
+                          .left = cell.left + cell.textLeft + h,
+                          .top = part->top + cell.textTop + v,
+                          .width = nested.width,
+                          .height = nested.height,
+                          .layoutWidth = nested.layoutWidth});
+      });
+    }
+  }
+}
+
+std::optional<CTextRenderer::NestedPlace> CTextRenderer::NestedAtPoint(double x, double y) const {
+  std::optional<NestedPlace> found;
+  forEachNestedPlace([&](const NestedPlace& place) {
+    if (x >= place.left && x < place.left + place.width && y >= place.top && y < place.top + place.height)
+      found = place;
+  });
+  return found;
+}
+
+std::optional<CTextRenderer::NestedPlace> CTextRenderer::NestedAtChar(int64_t offset) const {
+  std::optional<NestedPlace> found;
+  forEachNestedPlace([&](const NestedPlace& place) {
+    if (place.index == offset) found = place;
+  });
+  return found;
+}
+
 // A table row's cells, split at tabs: each is a paragraph of its own in its column. Answers the row's right edge.
 double CTextRenderer::layOutRow(SteDocument& document, const SteParagraphRecord& format, std::string_view partText,
                                 int64_t partStart, double width, const Options& options, TableLeasts& measured,
@@ -838,9 +872,10 @@ double CTextRenderer::layOutRow(SteDocument& document, const SteParagraphRecord&
       if (!laid) continue;
       double tableWidth = 0;
       for (const auto& paragraph : laid->paragraphs) tableWidth = std::max(tableWidth, paragraph->width());
+      laid->width = std::min(tableWidth, inner);
+      laid->layoutWidth = inner;
       giveRoom(runs, at, cells[c].size(),
-               LineObjectRoom{
-                   .width = std::min(tableWidth, inner), .ascent = laid->height, .descent = 0, .keepsItsHeight = true});
+               LineObjectRoom{.width = laid->width, .ascent = laid->height, .descent = 0, .keepsItsHeight = true});
       // A letter, which keeps to its line, stands for the anchor; it is never drawn.
       drawn[at] = 'X';
       laid->index = txt_CountChars(std::string_view(drawn).substr(0, at));

@@ -90,6 +90,18 @@ class CTextRenderer {
   // no row holds it.
   bool RowCellEdges(int64_t offset, std::vector<double>& edges) const;
 
+  // A table nested in a cell, where it stands in the paragraph: its anchor character, the top left of its box and
+  // how high and wide it is drawn, and the width its text is laid out in.
+  struct NestedPlace {
+    int64_t index = 0;
+    double left = 0, top = 0;
+    double width = 0, height = 0;
+    double layoutWidth = 0;
+  };
+  // The nested table whose box holds the point, and the one anchored at a character.
+  std::optional<NestedPlace> NestedAtPoint(double x, double y) const;
+  std::optional<NestedPlace> NestedAtChar(int64_t offset) const;
+
   void Draw(uint8_t* pixels, int width, int height, int stride, double x, double y, double scale) const;
   // The outlines of the paragraph's glyphs at (x, y), in points, y downwards.
   void Outline(double x, double y, std::vector<OutlineStep>& out) const;
@@ -99,6 +111,8 @@ class CTextRenderer {
   struct Nested {
     int64_t index = 0;  // the anchor's character in the cell
     double height = 0;
+    double width = 0;        // as drawn: its widest paragraph, within the cell
+    double layoutWidth = 0;  // what its paragraphs were laid out in
     std::vector<std::unique_ptr<CTextRenderer>> paragraphs;
     std::vector<double> tops;
   };
@@ -147,6 +161,9 @@ class CTextRenderer {
   // Where a cell's nested tables stand in its box, each given to `visit` with its top left.
   template <class Visit>
   static void forEachNested(const Cell& cell, Visit&& visit);
+  // Each nested table of the paragraph with where it stands.
+  template <class Visit>
+  void forEachNestedPlace(Visit&& visit) const;
   // What is known of the columns of a table while laying a paragraph out: the least widths of their words, and the
   // value of the record of a cell of one column that gives its column a width in some row (0 where none does).
   struct TableColumns {
