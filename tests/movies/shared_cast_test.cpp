@@ -43,5 +43,51 @@ end)");
   EXPECT_EQ(player.output(), "\"shared\"\n\"child\" \"shared\"\n\"shared\" #palette #media");
 }
 
+// A cast file that a movie links is relinked to another file and back. A relink to a file that is not there, or a save
+// of the cast into a folder that is not there, is told and leaves the cast as it was, and the movie plays on, its
+// playhead going from frame to frame as before. The movie's own cast is not relinked.
+TEST(SharedCast, ARelinkOrSaveThatFailsLeavesTheMoviePlaying) {
+  TestBundle bundle;
+  authorWithCast(bundle, "a.vmov", R"(on startMovie
+  castLib(2).fileName = the moviePath & "missing.vcst"
+  put castLib(2).save(the moviePath & "nowhere/art.vcst")
+  castLib(1).fileName = the moviePath & "other.vcst"
+  put member(1, 2).name, member(1, 1).type
+end
+on exitFrame
+  global n
+  n = n + 1
+  if n = 3 then castLib(2).fileName = the moviePath & "other.vcst"
+  if n = 4 then castLib(2).fileName = the moviePath & "art.vcst"
+  if n < 6 then put n, member(1, 2).name, member(2, 2).name
+  go the frame
+end)");
+  MovieBuilder art;
+  art.castFile = true;
+  art.cast().add(1, MemberType::Palette, "shared").chunk(fourCC("CLUT"), Bytes(18, 7));
+  art.write(bundle / "art.vcst");
+  MovieBuilder other;
+  other.castFile = true;
+  other.cast().add(1, MemberType::Palette, "first").chunk(fourCC("CLUT"), Bytes(18, 9));
+  other.cast().add(2, MemberType::Palette, "second").chunk(fourCC("CLUT"), Bytes(18, 9));
+  other.write(bundle / "other.vcst");
+
+  testing::internal::CaptureStderr();
+  std::string output;
+  {
+    HeadlessPlayer player(bundle);
+    player.tick(40);
+    output = player.output();
+  }
+  const std::string folder = bundle.path() + "/";
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "castLib 2 keeps the file it had. The file was not found: " + folder +
+                "missing.vcst\ncastLib 2 was not saved. The file could not be written: " + folder +
+                "nowhere/art.vcst\n");
+  EXPECT_EQ(output,
+            "0\n\"shared\" #script\n1 \"shared\" \"\"\n2 \"shared\" \"\"\n3 \"first\" \"second\"\n4 \"shared\" \"\"\n"
+            "5 \"shared\" \"\"");
+}
+
 }  // namespace
 }  // namespace ruvi

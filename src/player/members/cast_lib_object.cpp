@@ -1,7 +1,9 @@
 #include "player/members/cast_lib_object.h"
 
 #include "movie/cast/cast_table.h"
+#include "platform/base/log.h"
 #include "player/bridge/system_services.h"
+#include "player/core/player_core.h"
 #include "player/members/cast_libs.h"
 #include "player/members/member_commands.h"
 #include "player/members/member_lookup.h"
@@ -63,7 +65,11 @@ ScriptValue save(CastLibObject& self, ScriptCall& call) {
   if (call.has(2) && !path_Set(path, call.text(2))) return 0;
   const CastEntry* entry = self.entry(call.vm);
   if (call.failed() || !entry) return 0;
-  return plr_SaveCastLib(*envOf(call.vm)->movieContext, entry->castLib, call.has(2) ? &path : nullptr);
+  MovieContext& context = *envOf(call.vm)->movieContext;
+  if (plr_SaveCastLib(context, entry->castLib, call.has(2) ? &path : nullptr)) return true;
+  // Taken here, or the error would stay pending and fail the player's next steps, as the playhead's move.
+  logLine("castLib {} was not saved. {}", self.position, plr_TakeLastError(*context.player).text);
+  return false;
 }
 
 constexpr MethodRow<CastLibObject> kMethods[] = {
@@ -76,8 +82,13 @@ ScriptValue getFileName(VmContext& vm, CastLibObject& self) {
 
 void setFileName(VmContext& vm, CastLibObject& self, const ScriptValue& value) {
   if (!val_CheckString(vm, value) || !self.entry(vm)) return;
-  plr_SetCastLibFileName(*envOf(vm)->movie, self.position, value.text());
-  plr_UpdateStage(*envOf(vm)->movieContext, kUpdateRedraw);
+  MovieContext& context = *envOf(vm)->movieContext;
+  if (!plr_SetCastLibFileName(*context.movie, self.position, value.text())) {
+    // A cast stored in the movie is refused without an error; a file that is not there is told and taken.
+    if (const ErrorRecord error = plr_TakeLastError(*context.player); error.code != PlayerError::None)
+      logLine("castLib {} keeps the file it had. {}", self.position, error.text);
+  }
+  plr_UpdateStage(context, kUpdateRedraw);
 }
 
 ScriptValue getName(VmContext& vm, CastLibObject& self) { return self.entry(vm) ? self.entry(vm)->name : ""; }
