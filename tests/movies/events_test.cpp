@@ -2530,6 +2530,48 @@ TEST(Events, AnActorThatChangesTheActorListLeavesTheRestSteppedOnce) {
   }
 }
 
+// A handler in JavaScript that gives the movie another actorList or timeoutList ends the walk over the old one, as one
+// in Ormel does, though the variable that read the old list keeps it until the engine collects it.
+TEST(Events, AJavaScriptHandlerThatReplacesTheListEndsTheWalkOverIt) {
+  const struct {
+    const char* setup;
+    const char* replace;  // what b does as it first hears its event
+    const char* heard;
+  } cases[] = {
+      {"_movie.actorList.add(new Heard(n));", "var old = _movie.actorList; _movie.actorList = list();",
+       "// a \n// b \n// #exitFrame \n// #exitFrame "},
+      {"new timeout(n, 0, symbol('tick'), new Heard(n));", "var old = _movie.timeoutList; _movie.timeoutList = list();",
+       "// c \n// b \n// #exitFrame \n// #exitFrame "},
+  };
+  for (const auto& [setup, replace, heard] : cases) {
+    SCOPED_TRACE(replace);
+    TestBundle bundle;
+    ASSERT_EQ(bundle.author("a.vmov", R"(
+      m = new(#script)
+      m.scriptType = #movie
+      m.scriptSyntax = #javascript
+      m.scriptText = kMovie
+      s = new(#shape)
+      beginRecording
+      sprite(1).member = s
+      updateFrame
+      endRecording)",
+                            {{"kMovie", fmt::format("function Heard(name) {{ this.name = name; }}\n"
+                                                    "Heard.prototype.stepFrame = Heard.prototype.exitFrame = "
+                                                    "function() {{\ntrace(this.name);\n"
+                                                    "if (this.name == 'b' && !this.done) {{ this.done = 1; {} }}\n}};\n"
+                                                    "function prepareMovie() {{\n"
+                                                    "['a', 'b', 'c'].forEach(function(n) {{ {} }});\n}}\n"
+                                                    "function exitFrame() {{ trace(symbol('exitFrame')); "
+                                                    "_movie.go(_movie.frame); }}",
+                                                    replace, setup)}}),
+              "");
+    HeadlessPlayer player(bundle);
+    player.tick(5);
+    EXPECT_EQ(player.output(), heard);
+  }
+}
+
 // `_movie` and `_touches` pass a message they do not know to the movie's handlers, and JavaScript's `_movie` shows
 // them as its functions. As a timeout's target each stands for the movie, which hears its own events already, so each
 // of its handlers still runs once a frame.

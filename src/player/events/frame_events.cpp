@@ -57,12 +57,14 @@ int64_t positionAfterStep(const ListObject& list, int64_t at, const ScriptValue&
   return moved >= 0 ? moved + 1 : at;
 }
 
-// The walk goes through the list in order, and ends with an error and when the movie lets go of the list.
+// The walk goes through the list in order, and ends with an error and when the movie lets go of the list, also
+// while something else, such as a variable of JavaScript that the engine has yet to collect, still holds it.
 void stepActors(MovieScriptEnv& env) {
   const ScriptValue actors = env.actorList;
   const ListObject* list = val_AsList(actors);
   std::optional<ScriptError> error;
-  for (int64_t i = 0; list && !error && list->refCount() > 1 && i < val_ListCount(*list);) {
+  const auto held = [&] { return list->refCount() > 1 && env.actorList.identical(actors); };
+  for (int64_t i = 0; list && !error && held() && i < val_ListCount(*list);) {
     const ScriptValue actor = val_ListGetAt(*list, i);
     const ScriptValue following = i + 1 < val_ListCount(*list) ? val_ListGetAt(*list, i + 1) : kVoid;
     if (actor.isObject()) evt_SendMessageToInstance(env.vm(), actor.object(), sym::stepFrame, {}, nullptr, &error);

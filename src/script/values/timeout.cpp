@@ -90,12 +90,17 @@ ScriptValue findTimeout(ScriptCall& call, const ListObject& timeouts, bool creat
 // A handler can change the list or let go of it. The walk visits the timeouts that the list held as it began, from
 // the last, each once and only while the list still holds it: a timeout that a handler forgets is not visited, one
 // that it adds waits for the next walk, and forgetting one moves none of the others into a second visit or out of
-// this one. The walk ends when the movie lets go of the list.
+// this one. The walk ends when the movie lets go of the list, also while something else, such as a variable of
+// JavaScript that the engine has yet to collect, still holds it.
 template <typename Step>
-void forEachTimeout(ListObject& timeouts, Step step) {
+void forEachTimeout(VmContext& vm, ListObject& timeouts, Step step) {
   const ScriptValue keepAlive = ScriptValue(&timeouts);
   const std::vector<ScriptValue> begun = timeouts.elements;
-  for (size_t position = begun.size(); position > 0 && timeouts.refCount() >= 2; --position) {
+  const auto held = [&] {
+    const ListObject* movies = vm_GetTimeoutList(vm);
+    return timeouts.refCount() >= 2 && (!movies || movies == &timeouts);
+  };
+  for (size_t position = begun.size(); position > 0 && held(); --position) {
     const ScriptValue& item = begun[position - 1];
     auto* timeout = item.as<TimeoutObject>();
     if (!timeout) continue;
@@ -166,7 +171,7 @@ ScriptValue bi_TimeoutLookup(ScriptCall& call, TimeoutLookup mode) {
 
 void tmo_FireDue(VmContext& vm, ListObject& timeouts) {
   const int32_t now = vm_Milliseconds(vm);
-  forEachTimeout(timeouts, [&](TimeoutObject& timeout, size_t) {
+  forEachTimeout(vm, timeouts, [&](TimeoutObject& timeout, size_t) {
     if (!isDue(timeout, now)) return;
     callTarget(vm, timeout, timeout.handler, false);
     timeout.nextTime = timeAfter(now, timeout.period);
@@ -174,13 +179,13 @@ void tmo_FireDue(VmContext& vm, ListObject& timeouts) {
 }
 
 void tmo_Relay(VmContext& vm, ListObject& timeouts, Symbol message) {
-  forEachTimeout(timeouts, [&](TimeoutObject& timeout, size_t) {
+  forEachTimeout(vm, timeouts, [&](TimeoutObject& timeout, size_t) {
     if (timeout.target.isObject()) callTarget(vm, timeout, message, true);
   });
 }
 
-void tmo_ForgetTransient(VmContext&, ListObject& timeouts) {
-  forEachTimeout(timeouts, [&](const TimeoutObject& timeout, size_t index) {
+void tmo_ForgetTransient(VmContext& vm, ListObject& timeouts) {
+  forEachTimeout(vm, timeouts, [&](const TimeoutObject& timeout, size_t index) {
     if (!timeout.persistent) val_ListDeleteAt(timeouts, index);
   });
 }
