@@ -1507,6 +1507,36 @@ TEST(TextSprites, ShowTheCaretAfterEachKey) {
   EXPECT_EQ(seen, expected);
 }
 
+// A key that scrolls a box to the caret shows the caret where it now stands, as one that does not scroll does: each
+// Down below lines 54 points high in a box 100 high scrolls it. Before, the scroll hid the caret until its next phase.
+TEST(TextSprites, ShowTheCaretAfterAKeyThatScrolls) {
+  TextInPlay movie(R"script(m.text = "a" & RETURN & "b" & RETURN & "c" & RETURN & "d" & RETURN & "e"
+    m.color = rgb(200, 0, 0)
+    m.boxType = #scroll
+    m.height = 100
+    m.editable = 1)script",
+                   "on keyUp\n  put member(\"note\").scrollTop > 0\nend");
+  HeadlessPlayer& player = movie.player;
+  const auto caret = [&] {
+    const auto black = [](uint32_t pixel) { return pixel == 0; };
+    return countPixels(player.engine().window().contents(), {0, 40, 600, 140}, black) > 10 ? '|' : '.';
+  };
+  player.click({30, 55});
+  std::string seen;
+  for (int key = 0; key < 3; ++key) {
+    player.tick(36);
+    seen += caret();
+    player.key(kKeyDown, 31);
+    player.tick(1);
+    seen += caret();
+    player.tick(1);
+    seen += caret();
+    seen += " ";
+  }
+  EXPECT_EQ(seen, ".|| .|| .|| ");
+  EXPECT_EQ(player.output(), "1\n1\n1");
+}
+
 // A sprite that stops editing leaves its member's selection as it was, also one made backwards from its end.
 TEST(TextSprites, KeepTheSelectionWhenTheEditEnds) {
   TextInPlay movie(R"script(m.text = "abcd"

@@ -279,9 +279,16 @@ void ste_ScrollRedraw(SteDocument& document, bool notify, int16_t drawMode, bool
       ste_RestoreSubRefPath(document, path);
     }
   }
-  if (!hasRange && drawMode != 0 && isActive(document) && document.selectionPairCount == 0 &&
-      (document.pageInfo.flags() & kPageKeepsCaret))
-    keepCaretOnScreen(document);
+  // The caret that the scroll hid is shown again, where it now stands.
+  if (!hasRange && drawMode != 0 && isActive(document) && document.selectionPairCount == 0) {
+    if (document.pageInfo.flags() & kPageKeepsCaret) {
+      keepCaretOnScreen(document);
+    } else {
+      ste_BeginDrawing(document, nullptr, nullptr, 0);
+      ste_DrawCaret(document, 8);
+      ste_EndDrawing(document);
+    }
+  }
 }
 
 void ste_ScrollByUnits(SteDocument& document, int16_t horizontal, int16_t vertical, int16_t drawMode) {
