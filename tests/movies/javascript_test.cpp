@@ -579,6 +579,50 @@ TEST(JavaScriptMovies, APropertyThatCannotBeReadFailsAndIsNoMethod) {
             "// string function \n// The model is gone: it was deleted from its 3D world, or the world was reset ");
 }
 
+// A 3D object that its world let go of, by a delete or a reset, answers voidP() with 1 from JavaScript as from Ormel,
+// while its properties and other methods still fail as gone.
+TEST(JavaScriptMovies, AnObjectGoneFromItsWorldAnswersVoidPAsInOrmel) {
+  const char* ormel = R"(on beginSprite me
+  w = sprite(1).member
+  r = w.newModelResource("b", #box)
+  m = w.newModel("m", r)
+  s = w.newShader("s", #standard)
+  c = w.newCamera("c")
+  w.deleteModel("m")
+  w.deleteShader("s")
+  put m.voidP(), s.voidP()
+  w.resetWorld()
+  put c.voidP(), r.voidP()
+end)";
+  const char* javaScript = R"(function beginSprite(me) {
+  var w = sprite(1).member;
+  var r = w.newModelResource("b", symbol("box"));
+  var m = w.newModel("m", r);
+  var s = w.newShader("s", symbol("standard"));
+  var c = w.newCamera("c");
+  w.deleteModel("m");
+  w.deleteShader("s");
+  put(m.voidP(), s.voidP());
+  w.resetWorld();
+  put(c.voidP(), r.voidP());
+  [function() { return m.name; }, function() { return m.pointAt(1, 2, 3); }].forEach(function(f) {
+    try { put(f()); } catch (e) { put(e.message); }
+  });
+})";
+  const auto play = [](const char* behaviour, const char* syntax) {
+    TestBundle bundle;
+    BehaviourSprite sprite;
+    sprite.syntax = syntax;
+    EXPECT_EQ(authorWorldBehaviour(bundle, behaviour, sprite), "");
+    HeadlessPlayer player(bundle);
+    player.tick(2);
+    return player.output();
+  };
+  EXPECT_EQ(play(ormel, "#ormel"), "1 1\n1 1");
+  const std::string gone = "\n// The model is gone: it was deleted from its 3D world, or the world was reset ";
+  EXPECT_EQ(play(javaScript, "#javascript"), "// 1 1 \n// 1 1 " + gone + gone);
+}
+
 TEST(JavaScriptMovies, AModulesFailureKeepsItsOwnWords) {
   TestBundle bundle;
   ASSERT_EQ(bundle.author("a.vmov", R"(w = new(#quellarin3d)

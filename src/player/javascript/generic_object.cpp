@@ -328,8 +328,13 @@ bool jsb_GenericGetProperty(JSContext* cx, const JS::Value& held, JS::HandleId i
     return jsb_ToJsValue(cx, value, out);
   }
   // A name that the object has, but cannot read now, as the name of a model deleted from its world, fails as in Ormel;
-  // only one that it lacks may be a part or a method.
-  if (vm.failed() && !isMissingName(vm.error)) return jsb_ThrowHostError(cx, vm);
+  // only one that it lacks may be a part or a method. A 3D object whose world let go of it refuses to read any name,
+  // yet answers whether it is void: voidP stays the method that Ormel's a.voidP() sends it.
+  if (vm.failed() && !isMissingName(vm.error)) {
+    if (name != sym::voidp) return jsb_ThrowHostError(cx, vm);
+    forget();
+    return getMethod(cx, name, out);
+  }
   forget();
   // Any other name of a list that the owner reads is Ormel's owner.name["key"], which the owner answers.
   if (const auto* view = dynamic_cast<ValueOrMethod*>(&object);
