@@ -794,9 +794,6 @@ TEST(WorldLoading, ALinkedWorldWhoseFileIsMissingSaysWhichFile) {
             "The linked world file " + file + " did not load: it is cut short or damaged, or it did not arrive\n");
 }
 
-// A movie's file search takes a file's name in the movie's own folder, where the path it was given leads nowhere,
-// while searchCurrentFolder is on; off, it looks only where the path leads, along the search path and in the bundle,
-
 // A linked member whose file is gone, cut short or of another kind tells its first script why through getError, until
 // clearError; its world's own methods say that its media is not ready, and a file that a script loads is the way out.
 // Before, the first call raised "The operation failed" with a raw number, getError answered 0 whatever had happened,
@@ -844,6 +841,9 @@ TEST(WorldLoading, ALinkedWorldThatDidNotLoadSaysWhyToScripts) {
     EXPECT_NE(said.find("Script error 123: The member's media is not ready: #modelCount"), std::string::npos) << said;
   }
 }
+
+// A movie's file search takes a file's name in the movie's own folder, where the path it was given leads nowhere,
+// while searchCurrentFolder is on; off, it looks only where the path leads, along the search path and in the bundle,
 // and the import that finds nothing answers 0 and names the file in the log, as any member's import of a missing file.
 TEST(WorldLoading, TheMoviesFolderIsSearchedWhileSearchCurrentFolderIsOn) {
   TestBundle bundle;
