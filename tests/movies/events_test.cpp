@@ -2314,10 +2314,10 @@ TEST(Events, ALimitedFieldTakesEachChangeOfAnEditThatFits) {
   EXPECT_EQ(player.output(), "\"X23456789:ppppbbbbb\"");
 }
 
-// A paste over a selection that a field limited to its box cannot hold is refused whole: the selected text stays,
-// with its style and still selected, and the key typed next replaces it. Before, the selection was deleted and then
-// the paste refused, so the selected text was lost.
-TEST(Events, ALimitedFieldRefusesAPasteOverASelectionThatDoesNotFitWhole) {
+// A paste, or an input method's text, over a selection that a field limited to its box cannot hold is refused whole:
+// the selected text stays, with its style and still selected, and the key typed next replaces it. Before, the
+// selection was deleted and then the text refused, so the selected text was lost.
+TEST(Events, ALimitedFieldKeepsASelectionThatTooLongATextWouldReplace) {
   TestBundle bundle;
   ASSERT_EQ(authorEditedField(bundle, R"(    f = new(#field)
     f.text = "12345678"
@@ -2341,6 +2341,12 @@ TEST(Events, ALimitedFieldRefusesAPasteOverASelectionThatDoesNotFitWhole) {
   player.key(0, 'v', kModifierCommand);
   player.key(0, 'X');
   EXPECT_EQ(player.output(), "\"12345678:ppbbpppp\" 2 4\n\"12X5678:ppbpppp\" 3 3");
+  // Text from an input method that the box cannot hold leaves the selection as it was too.
+  player.key(kKeyLeft, 0, kModifierShift);
+  player.output();
+  player.post({.type = EventType::TextInput, .text = "abcdefghijkl"});
+  player.key(kKeyRight, 0, kModifierShift);
+  EXPECT_EQ(player.output(), "\"12X5678:ppbpppp\" 2 4");
 }
 
 // The frontmost sprite under the pointer with a cursor of its own shows it, and elsewhere the movie's shows.

@@ -109,16 +109,30 @@ void EditedField::putBack(const FieldText& taken, FieldRange range) {
 
 void EditedField::compose(std::string_view chars, bool composing) {
   FieldEditState& edit = state();
+  const int32_t caretBefore = caret();
+  // The selection that the first text of a composition replaces, kept while a limited box may refuse that text.
+  const FieldRange selected = selection().empty() ? FieldRange{} : wholeChars(selection());
+  Ref<FieldText> taken;
   if (!edit.mark) {
     edit.mark = selection().empty() ? FieldRange{caret(), caret()} : selection();
     edit.markStyle = fld_GetStyleAt(text(), edit.mark->start);
+    if (limited() && !selected.empty()) taken = fld_CopyText(text(), selected.start, selected.end - selected.start);
   }
   deleteRange(*edit.mark);
   const int32_t start = caret();
   edit.pendingStyle = edit.markStyle;
   if (composing) edit.pendingStyle->face |= kFaceMarked;
-  const int32_t end = insert(chars, start) ? start + static_cast<int32_t>(chars.size()) : start;
+  const bool inserted = insert(chars, start);
+  const int32_t end = inserted ? start + static_cast<int32_t>(chars.size()) : start;
   edit.pendingStyle.reset();
+  // A box too small for the text refuses the whole edit: the selection stays, still selected.
+  if (taken && !inserted) {
+    edit.mark.reset();
+    putBack(*taken, selected);
+    setCaret(caretBefore);
+    hideCaret();
+    return redraw();
+  }
   edit.mark = composing ? std::optional(FieldRange{start, end}) : std::nullopt;
   select(end, end);
   moveCaret(end);
