@@ -373,12 +373,13 @@ TEST(DisplayTour, TheStageWindowMovedOnTheDesktopTellsItsMovie) {
 }
 
 // A stage window that the desktop gives another size tells its movie with resizeWindow, and the stage keeps its own
-// size, as a window that is not resizable does. A size that the movie gives the stage itself is not told back to it.
-// Before, the desktop's resize reached no script.
+// size in the window, as a window that is not resizable does, while the window's rect reads the size it has. A size
+// that the movie gives the stage itself is not told back to it. Before, the desktop's resize reached no script.
 TEST(DisplayTour, TheStageWindowResizedOnTheDesktopTellsItsMovie) {
   if (!toolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool or setxkbmap is not installed";
   TestBundle bundle;
-  ASSERT_EQ(bundle.author("resized.vmov", R"(
+  ASSERT_EQ(
+      bundle.author("resized.vmov", R"(
     f = new(#script)
     f.scriptType = #score
     f.scriptText = "on exitFrame" & RETURN & "go the frame" & RETURN & "end"
@@ -389,10 +390,10 @@ TEST(DisplayTour, TheStageWindowResizedOnTheDesktopTellsItsMovie) {
     set the frameScript to f.number
     updateFrame
     endRecording)",
-                          {{"kMovie",
-                            "on resizeWindow\nput \"resized\" && (the stage).rect\nend\n"
-                            "on keyUp\n(the stage).rect = rect(50, 60, 450, 360)\nput (the stage).rect\nend"}}),
-            "");
+                    {{"kMovie",
+                      "on resizeWindow\nput \"resized\" && (the stage).rect && the stageRight && the stageBottom\nend\n"
+                      "on keyUp\n(the stage).rect = rect(50, 60, 450, 360)\nput (the stage).rect\nend"}}),
+      "");
   TempFolder folder;
   std::filesystem::copy(bundle.path(), folder / "resized");
   std::unique_ptr<Background> display;
@@ -402,13 +403,14 @@ TEST(DisplayTour, TheStageWindowResizedOnTheDesktopTellsItsMovie) {
   const std::string window = "xdotool search --sync --name '^resized$' ";
   auto act = [&](const std::string& actions) { return std::system(("timeout 60 " + window + actions).c_str()); };
   ASSERT_EQ(act("sleep 2 windowsize %1 800 600"), 0);
-  ASSERT_TRUE(waitForLine(folder, "player.out", " -- \"resized rect(192, 144, 832, 624)\""))
+  ASSERT_TRUE(waitForLine(folder, "player.out", " -- \"resized rect(192, 144, 992, 744) 832 624\""))
       << folder.read("player.out");
   ASSERT_EQ(act("key F1"), 0);
   ASSERT_TRUE(waitForLine(folder, "player.out", " -- rect(50, 60, 450, 360)")) << folder.read("player.out");
   ASSERT_EQ(act("sleep 1 key Escape"), 0);
   EXPECT_EQ(player.status(), 0) << folder.read("player.err");
-  EXPECT_EQ(folder.read("player.out"), " -- \"resized rect(192, 144, 832, 624)\"\n -- rect(50, 60, 450, 360)\n");
+  EXPECT_EQ(folder.read("player.out"),
+            " -- \"resized rect(192, 144, 992, 744) 832 624\"\n -- rect(50, 60, 450, 360)\n");
 }
 
 // Each movie's first frame, the one that the player shows right after it starts on a display, where it loads the GL

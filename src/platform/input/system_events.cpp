@@ -243,6 +243,7 @@ void onMoved(EventRecord event, GfxPoint place) {
 // whether or not the stage follows it.
 void onResized(EventRecord event, GfxPoint size) {
   if (GfxPoint{event.window->frame().width(), event.window->frame().height()} == size) return;
+  event.window->resizedTo(size);
   event.type = EventType::WindowResize;
   event.point = size;
   ui_PostEvent(event);

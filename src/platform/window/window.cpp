@@ -76,13 +76,22 @@ Window* Window::withSystemId(uint32_t id) {
 
 void Window::setFrame(const GfxRect& frame) {
   if (frame == frame_) return;
+  takeFrame(frame);
+  if (view_) view_->place(bounds().offset(frame_.topLeft()));
+}
+
+void Window::resizedTo(GfxPoint size) {
+  const GfxRect frame{frame_.left, frame_.top, frame_.left + size.x, frame_.top + size.y};
+  if (frame != frame_) takeFrame(frame);
+}
+
+void Window::takeFrame(const GfxRect& frame) {
   frame_ = frame;
   const GfxPoint size = {std::clamp(frame.width(), 0, kLargestSide), std::clamp(frame.height(), 0, kLargestSide)};
   if (size != imageSize_) {
     imageSize_ = size;
     placeImage(false);
   }
-  if (view_) view_->place(bounds().offset(frame_.topLeft()));
   changed_ = textureChanged_ = {bounds()};
   windowChanged_ = true;
 }

@@ -109,6 +109,8 @@ class Window {
   void setFrame(const GfxRect& frame);
   // Where the desktop has put the window, which is already there.
   void movedTo(GfxPoint place) { frame_ = frame_.offset(place - frame_.topLeft()); }
+  // The size that the desktop has given the window, which already has it; its picture takes that size.
+  void resizedTo(GfxPoint size);
   void setTitle(std::string title);
   bool visible() const { return visible_; }
   void setVisible(bool visible);
@@ -179,6 +181,8 @@ class Window {
     GfxRect area;
   };
 
+  // Takes the frame, and a picture of its size, without asking the desktop for it.
+  void takeFrame(const GfxRect& frame);
   bool openView();
   void closeView();
   FrameView image() const { return {pixels_, imageSize_.x, imageSize_.y}; }
