@@ -413,6 +413,46 @@ TEST(DisplayTour, TheStageWindowResizedOnTheDesktopTellsItsMovie) {
             " -- \"resized rect(192, 144, 992, 744) 832 624\"\n -- rect(50, 60, 450, 360)\n");
 }
 
+// A resizable stage that the desktop gives another size takes it where the window is: its rect and edges read the
+// window's place with the new size, and placing the stage where it is leaves the window there. Before, the rect kept
+// the old size and the stage's edges were put at the screen's corner, where the window then jumped.
+TEST(DisplayTour, AResizableStageResizedOnTheDesktopStaysWhereItIs) {
+  if (!toolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool or setxkbmap is not installed";
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("grown.vmov", R"(
+    f = new(#script)
+    f.scriptType = #score
+    f.scriptText = "on exitFrame" & RETURN & "go the frame" & RETURN & "end"
+    s = new(#script)
+    s.scriptType = #movie
+    s.scriptText = kMovie
+    beginRecording
+    set the frameScript to f.number
+    updateFrame
+    endRecording)",
+                          {{"kMovie",
+                            "on startMovie\n(the stage).resizable = 1\nend\n"
+                            "on resizeWindow\nput (the stage).rect, the stageLeft, the stageTop, the stageRight\nend\n"
+                            "on keyUp\nthe fixStageSize = TRUE\nthe centerStage = FALSE\nput (the stage).rect\nend"}}),
+            "");
+  TempFolder folder;
+  std::filesystem::copy(bundle.path(), folder / "grown");
+  std::unique_ptr<Background> display;
+  if (startDisplay(folder, display).empty()) GTEST_SKIP() << "Xvfb did not start: " << folder.read("xvfb.err");
+  ASSERT_EQ(std::system("setxkbmap us"), 0);
+  Background player({RUVI_PROGRAM, "grown"}, folder.path(), folder / "player");
+  const std::string window = "xdotool search --sync --name '^grown$' ";
+  auto act = [&](const std::string& actions) { return std::system(("timeout 60 " + window + actions).c_str()); };
+  ASSERT_EQ(act("sleep 2 windowsize %1 800 600"), 0);
+  ASSERT_TRUE(waitForLine(folder, "player.out", " -- rect(192, 144, 992, 744) 192 144 992"))
+      << folder.read("player.out");
+  ASSERT_EQ(act("key F1"), 0);
+  ASSERT_TRUE(waitForLine(folder, "player.out", " -- rect(192, 144, 992, 744)")) << folder.read("player.out");
+  ASSERT_EQ(act("sleep 1 key Escape"), 0);
+  EXPECT_EQ(player.status(), 0) << folder.read("player.err");
+  EXPECT_EQ(folder.read("player.out"), " -- rect(192, 144, 992, 744) 192 144 992\n -- rect(192, 144, 992, 744)\n");
+}
+
 // Each movie's first frame, the one that the player shows right after it starts on a display, where it loads the GL
 // driver while the movie opens. The colours are the scripts': row 2 of the welcome's sky, and row 204 of it through its
 // text box; the world's night sky above and below it, its floor, and what its script built.

@@ -89,6 +89,12 @@ void stage_WindowMoved(StageContext& stage, GfxPoint topLeft) {
   if (stage.view) stage_SetRect(stage, movedTo(rectInPoints(*stage.view), topLeft.x, topLeft.y), false);
 }
 
+void stage_WindowResized(StageContext& stage, GfxPoint size) {
+  if (!stage.view) return;
+  const GfxPoint place = rectInPoints(*stage.view).topLeft();
+  stage_SetRect(stage, {place.x, place.y, place.x + size.x, place.y + size.y}, false);
+}
+
 void stage_MoveWindow(StageView& view) {
   if (!view.window) return;
   const GfxRect frame = rectInPoints(view);

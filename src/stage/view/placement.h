@@ -14,6 +14,8 @@ bool stage_SetRect(StageContext& stage, const GfxRect& rect, bool moveWindow);
 bool stage_WindowRectChanged(StageContext& stage, bool minimal);
 // The desktop moved the window to `topLeft` (in points): the stage lies where the window now is.
 void stage_WindowMoved(StageContext& stage, GfxPoint topLeft);
+// The stage takes the size that the window was given (in points), where the window is.
+void stage_WindowResized(StageContext& stage, GfxPoint size);
 // Places a movie that was opened: where it asks to be, or centred when that is off the screens.
 bool stage_PlaceOnScreen(StageContext& stage, bool moveWindow);
 void stage_MoveWindow(StageView& view);

@@ -40,7 +40,7 @@ StageEventResult resize(StageContext& stage, const StageEvent& event) {
   const uint32_t style = win_GetStyleFlagsOf(*stage.movie->context);
   const bool docked = (style & kStyleDocking) && runModeOf(stage) == RunMode::Author;
   const bool follows = (style & kStyleResizable) || (event.code == ZoomIn && !docked);
-  if (follows && runModeOf(stage) != RunMode::Plugin) stage_SetRect(stage, {0, 0, event.a, event.b}, false);
+  if (follows && runModeOf(stage) != RunMode::Plugin) stage_WindowResized(stage, {event.a, event.b});
   if (event.code == Resize) stage_Update(stage, kUpdateRedraw | kUpdateNotFirstDraw);
   return tellScripts(stage, event.code);
 }
