@@ -28,6 +28,19 @@ struct JavaScriptWorld {
   HeadlessPlayer player;
 };
 
+// Plays a new 3D world's sprite whose behaviour, in the syntax given, runs after the set-up given, for two ticks, and
+// answers what the movie put.
+std::string playedWorldBehaviour(const char* behaviour, const char* syntax, const char* setUp = "") {
+  TestBundle bundle;
+  BehaviourSprite sprite;
+  sprite.syntax = syntax;
+  sprite.setUp = setUp;
+  EXPECT_EQ(authorWorldBehaviour(bundle, behaviour, sprite), "");
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  return player.output();
+}
+
 // Makes a movie whose movie script is the JavaScript given, and answers the bytes of the saved movie.
 std::string savedJavaScriptMovie(TestBundle& bundle, const std::string& movieScript) {
   EXPECT_EQ(bundle.author("a.vmov",
@@ -514,17 +527,10 @@ end)";
   put(typeof sprite(1).camera.pointAt, sprite(1).camera.transform.position.z);
 })";
   const auto play = [](const char* behaviour, const char* syntax) {
-    TestBundle bundle;
-    BehaviourSprite sprite;
-    sprite.syntax = syntax;
-    sprite.setUp = R"(s = new(#script)
+    return playedWorldBehaviour(behaviour, syntax, R"(s = new(#script)
 s.scriptType = #movie
 s.scriptText = "on show a, b, c, d, e" & RETURN & "put a, b, c, d, e" & RETURN & "end"
-)";
-    EXPECT_EQ(authorWorldBehaviour(bundle, behaviour, sprite), "");
-    HeadlessPlayer player(bundle);
-    player.tick(2);
-    return player.output();
+)");
   };
   const std::string shown = "camera(\"second\") \"DefaultView\" model(\"m\") VOID 1";
   EXPECT_EQ(play(ormel, "#ormel"), shown);
@@ -551,15 +557,7 @@ end)";
   m.meshDeform.mesh[1].vertexList[1] = vector(1, 2, 3);
   put(m.meshDeform.mesh.count, m.meshDeform.mesh[1].vertexList.count, m.meshDeform.mesh[1].vertexList[1]);
 })";
-  const auto play = [](const char* behaviour, const char* syntax) {
-    TestBundle bundle;
-    BehaviourSprite sprite;
-    sprite.syntax = syntax;
-    EXPECT_EQ(authorWorldBehaviour(bundle, behaviour, sprite), "");
-    HeadlessPlayer player(bundle);
-    player.tick(2);
-    return player.output();
-  };
+  const auto play = [](const char* behaviour, const char* syntax) { return playedWorldBehaviour(behaviour, syntax); };
   EXPECT_EQ(play(ormel, "#ormel"), "2 4 vector(1.0000, 2.0000, 3.0000)");
   EXPECT_EQ(play(javaScript, "#javascript"), "// 2 4 <vector(1.0000, 2.0000, 3.0000)> ");
 }
@@ -609,15 +607,7 @@ end)";
     try { put(f()); } catch (e) { put(e.message); }
   });
 })";
-  const auto play = [](const char* behaviour, const char* syntax) {
-    TestBundle bundle;
-    BehaviourSprite sprite;
-    sprite.syntax = syntax;
-    EXPECT_EQ(authorWorldBehaviour(bundle, behaviour, sprite), "");
-    HeadlessPlayer player(bundle);
-    player.tick(2);
-    return player.output();
-  };
+  const auto play = [](const char* behaviour, const char* syntax) { return playedWorldBehaviour(behaviour, syntax); };
   EXPECT_EQ(play(ormel, "#ormel"), "1 1\n1 1");
   const std::string gone = "\n// The model is gone: it was deleted from its 3D world, or the world was reset ";
   EXPECT_EQ(play(javaScript, "#javascript"), "// 1 1 \n// 1 1 " + gone + gone);
