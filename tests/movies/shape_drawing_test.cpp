@@ -69,7 +69,8 @@ TEST(ShapeSprites, OutlinesCoverWholePixelsInsideTheRect) {
 // A sprite made from a shape member draws the member's outline: an unfilled rectangle whose member has a line size of
 // 3 is framed 3 pixels wide, whether the score recorded it or a JavaScript movie script puppeted it as the movie
 // started. A line size that the script gave the empty channel first stays, here 1. Before, every new sprite of a
-// shape had a line size of 0, so the outline drew nothing until the sprite's own line size was set.
+// shape had a line size of 0, so the outline drew nothing until the sprite's own line size was set. A member's outline
+// wider than a sprite keeps, 15 or 20, is drawn 14 wide; it once wrapped to none and to 4.
 TEST(ShapeSprites, ANewSpriteDrawsItsShapesOutline) {
   TestBundle bundle;
   ASSERT_EQ(authorFrameMovie(bundle, R"(
@@ -78,6 +79,12 @@ TEST(ShapeSprites, ANewSpriteDrawsItsShapesOutline) {
     r.shapeType = #rect
     r.filled = 0
     r.lineSize = 3
+    repeat with size in [15, 20]
+      w = new(#shape)
+      w.name = "w" & size
+      w.filled = 0
+      w.lineSize = size
+    end repeat
     j = new(#script)
     j.scriptType = #movie
     j.scriptSyntax = #javascript
@@ -88,17 +95,24 @@ TEST(ShapeSprites, ANewSpriteDrawsItsShapesOutline) {
     sprite(1).rect = rect(10, 10, 50, 40)
     sprite(2).lineSize = 1
     sprite(2).member = r
-    sprite(2).rect = rect(60, 10, 100, 40))"),
+    sprite(2).rect = rect(60, 10, 100, 40)
+    sprite(4).member = member("w15")
+    sprite(4).rect = rect(160, 10, 200, 40)
+    sprite(5).member = member("w20")
+    sprite(5).rect = rect(210, 10, 250, 40))"),
             "");
   HeadlessPlayer player(bundle);
   ASSERT_TRUE(player.tick(3));
   const struct {
     int left;
     std::string across;
-  } cases[] = {{10, "..###.."}, {60, "..#...."}, {110, "..###.."}};
+  } cases[] = {
+      {10, "..###.."}, {60, "..#...."}, {110, "..###.."}, {160, "..##############.."}, {210, "..##############.."}};
   for (const auto& [left, across] : cases) {
     std::string drawn;
-    for (int x = left - 2; x < left + 5; ++x) drawn += player.pixel(x, 25) == 0 ? '#' : '.';
+    for (int x = left - 2; x < left - 2 + static_cast<int>(across.size()); ++x) {
+      drawn += player.pixel(x, 25) == 0 ? '#' : '.';
+    }
     EXPECT_EQ(drawn, across) << left;
   }
   EXPECT_EQ(player.output(), "");

@@ -33,6 +33,8 @@ struct ColorFields {
 };
 constexpr ColorFields kForeFields{kForeColor, kForeGreen, kForeBlue, kForeIsRgb};
 constexpr ColorFields kBackFields{kBackColor, kBackGreen, kBackBlue, kBackIsRgb};
+// The channel keeps a line size plus one in four bits.
+constexpr int32_t kWidestSpriteLine = 14;
 
 // The field of the record that an integer property is kept in.
 constexpr std::optional<ChannelField> fieldOf(Code code) {
@@ -240,11 +242,12 @@ void Channel::setMember(PlayerMemberRef id, bool setsType) {
   stage_.frameDataChanged = true;
   if (!wasEmpty) return;
   stage_InitScriptRecord(record());
-  // A new sprite of a shape is drawn with the shape's own outline, unless the script gave the channel one first.
+  // A new sprite of a shape is drawn with the shape's own outline, unless the script gave the channel one first. An
+  // outline wider than the channel keeps is drawn at its widest, not wrapped to another width or to none.
   MemberPropertyValue lineSize;
   if (member()->type == MemberType::Shape && !get(kLineSizePlusOne) &&
       getMediaProperty(&stage_, *member(), MemberPropertyCode::LineSize, lineSize))
-    record().set(kLineSizePlusOne, wrappingAdd(lineSize.integer, 1));
+    record().set(kLineSizePlusOne, std::clamp(lineSize.integer, -1, kWidestSpriteLine) + 1);
   if (mov_GetProductVersion(stage_.movie->config) > kProductWithDotSyntax) widenActiveRange(stage_, index_);
 }
 
