@@ -141,5 +141,33 @@ TEST(ServerImports, AnAddressWithAQueryReachesItsServerWithTheQuery) {
     EXPECT_TRUE(request.find("?") < request.find(" HTTP")) << request;
 }
 
+// A movie that plays restricted asks once before its linked member reaches another server, and once the question is
+// refused the member is missing until its link changes, with nothing fetched. Before, the first look at the member
+// asked, and when refused asked the same again at once, as if the second question could find the file elsewhere.
+TEST(ServerImports, ARestrictedMovieAsksOnceBeforeALinkedMemberReachesItsServer) {
+  TestBundle bundle;
+  ASSERT_TRUE(bundle.run("pgmnoise 8 6 | pnmtopng > pic"));
+  const std::string picture = bundle.read("pic");
+  ScriptedServer server([&picture](const std::string&) { return ScriptedServer::Reply{ScriptedServer::ok(picture)}; });
+  const std::string u = server.url("/pic.png");
+  bundle.author("a.vmov",
+                fmt::format("b = new(#bitmap)\nb.fileName = \"{}\"\nm = new(#script)\n"
+                            "m.scriptType = #movie\nm.scriptText = kMovie",
+                            u),
+                {{"kMovie",
+                  "on startMovie\n  the safePlayer = TRUE\n  preloadMember member(1)\n  put member(1).width\n"
+                  "  preloadMember member(1)\n  put member(1).linked\nend"}});
+  const size_t fetched = server.requests().size();
+  testing::internal::CaptureStderr();
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            fmt::format("This movie wants to reach {0}. Allow it?\n"
+                        "{0}: the media of member 1 of castLib 1 is missing: its file was not found\n",
+                        u));
+  EXPECT_EQ(player.output(), "8\n1");
+  EXPECT_EQ(server.requests().size(), fetched);
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -200,10 +200,13 @@ void mbr_ReportMissingLinkedFile(MovieRecord& movie, MemberRecord& member) {
   reportLink(movie, member, "is missing: its file was not found");
 }
 
+// A second search, which may ask where the file is, is for a file on the disk: an address that the first could not
+// reach was refused by the user, who would only be asked the same again.
 PathStyle mbr_GetLinkedPathKind(MovieRecord& movie, MemberRecord& member) {
   PathRef path;
   if (mbr_IsLinked(member) && !member.has(kMemberLinkMissing | kMemberLinkFound) &&
-      !mbr_ResolveLinkedFile(movie, member, path, LinkSearch::Quietly)) {
+      !mbr_ResolveLinkedFile(movie, member, path, LinkSearch::Quietly) &&
+      static_cast<PathStyle>(member.linkPathStyle) != PathStyle::Url) {
     member.clear(kMemberLinkMissing);
     mbr_ResolveLinkedFile(movie, member, path, LinkSearch::WithPrompt);
   }
