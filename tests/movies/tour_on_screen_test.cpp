@@ -331,13 +331,65 @@ TEST(DisplayTour, ASpriteAtTheWindowsEdgeHearsThePointerLeaveTheWindow) {
   EXPECT_EQ(said.substr(left, said.find("enter", left) - left), " -- \"leave\"\n -- point(700, 220)\n -- \"") << said;
 }
 
-// A stage window that the desktop moves, as the user dragging it does, tells its movie with moveWindow, and its rect
-// and the stage's edges read where it now is. A move that the movie makes itself by setting the rect is not told back
-// to it.
-TEST(DisplayTour, TheStageWindowMovedOnTheDesktopTellsItsMovie) {
+// A stage window that the desktop moves or gives another size, as the user dragging it or its edge does, tells its
+// movie with moveWindow or resizeWindow, and its rect and the stage's edges read where it now is: a stage that is not
+// resizable keeps its own size in the window, while the window's rect reads the size it has, and a resizable one takes
+// the new size where the window lies, so that placing the stage where it is leaves the window there. A move or a size
+// that the movie gives the stage itself is not told back to it. Before, the desktop's resize reached no script, the
+// rect kept the old size, and a resizable stage's edges were put at the screen's corner, where the window then jumped.
+TEST(DisplayTour, TheStageWindowMovedOrResizedOnTheDesktopTellsItsMovie) {
   if (!toolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool or setxkbmap is not installed";
-  TestBundle bundle;
-  ASSERT_EQ(bundle.author("moved.vmov", R"(
+  struct Step {
+    std::string action;  // xdotool's, on the window
+    std::string heard;   // the line that the movie then puts
+  };
+  struct Row {
+    std::string name;
+    std::string handlers;
+    std::vector<Step> steps;
+  };
+  const std::string edges = "(the stage).rect && the stageLeft && the stageTop && the stageRight && the stageBottom";
+  const std::vector<Row> rows = {
+      {"moved",
+       "on moveWindow\nput \"moved\" && (the stage).rect && the stageLeft && the stageTop\nend\n"
+       "on keyUp\n(the stage).rect = rect(50, 60, 690, 540)\nput (the stage).rect, the stageLeft, the stageTop\nend",
+       {{"windowmove %1 300 200", " -- \"moved rect(300, 200, 940, 680) 300 200\""},
+        {"key F1", " -- rect(50, 60, 690, 540) 50 60"}}},
+      {"resized",
+       "on resizeWindow\nput \"resized\" && (the stage).rect && the stageRight && the stageBottom\nend\n"
+       "on keyUp\n(the stage).rect = rect(50, 60, 450, 360)\nput (the stage).rect\nend",
+       {{"windowsize %1 800 600", " -- \"resized rect(192, 144, 992, 744) 832 624\""},
+        {"key F1", " -- rect(50, 60, 450, 360)"}}},
+      {"grown",
+       "on startMovie\n(the stage).resizable = 1\nend\n"
+       "on resizeWindow\nput (the stage).rect, the stageLeft, the stageTop, the stageRight\nend\n"
+       "on keyUp\nthe fixStageSize = TRUE\nthe centerStage = FALSE\nput (the stage).rect\nend",
+       {{"windowsize %1 800 600", " -- rect(192, 144, 992, 744) 192 144 992"},
+        {"key F1", " -- rect(192, 144, 992, 744)"}}},
+      {"moved-and-grown",
+       "on startMovie\n(the stage).resizable = 1\nend\n"
+       "on moveWindow\nput \"moved\" && " +
+           edges +
+           "\nend\n"
+           "on resizeWindow\nput \"resized\" && " +
+           edges +
+           "\nend\n"
+           "on keyUp\n(the stage).rect = rect(100, 50, 500, 350)\nput \"set\" && " +
+           edges + "\nend",
+       {{"windowmove %1 300 200", " -- \"moved rect(300, 200, 940, 680) 300 200 940 680\""},
+        {"windowsize %1 800 600", " -- \"resized rect(300, 200, 1100, 800) 300 200 1100 800\""},
+        {"windowsize %1 500 400", " -- \"resized rect(300, 200, 800, 600) 300 200 800 600\""},
+        {"key F1", " -- \"set rect(100, 50, 500, 350) 100 50 500 350\""}}},
+  };
+  TempFolder folder;
+  std::unique_ptr<Background> display;
+  if (startDisplay(folder, display).empty()) GTEST_SKIP() << "Xvfb did not start: " << folder.read("xvfb.err");
+  ASSERT_EQ(std::system("setxkbmap us"), 0);
+  // Each row in a lambda of its own, so that a row that fails leaves the others played.
+  const auto play = [&](const Row& row) {
+    const auto& [name, handlers, steps] = row;
+    TestBundle bundle;
+    ASSERT_EQ(bundle.author(name + ".vmov", R"(
     f = new(#script)
     f.scriptType = #score
     f.scriptText = "on exitFrame" & RETURN & "go the frame" & RETURN & "end"
@@ -348,109 +400,26 @@ TEST(DisplayTour, TheStageWindowMovedOnTheDesktopTellsItsMovie) {
     set the frameScript to f.number
     updateFrame
     endRecording)",
-                          {{"kMovie",
-                            "on moveWindow\nput \"moved\" && (the stage).rect && the stageLeft && the stageTop\nend\n"
-                            "on keyUp\n(the stage).rect = rect(50, 60, 690, 540)\n"
-                            "put (the stage).rect, the stageLeft, the stageTop\nend"}}),
-            "");
-  TempFolder folder;
-  std::filesystem::copy(bundle.path(), folder / "moved");
-  std::unique_ptr<Background> display;
-  if (startDisplay(folder, display).empty()) GTEST_SKIP() << "Xvfb did not start: " << folder.read("xvfb.err");
-  ASSERT_EQ(std::system("setxkbmap us"), 0);
-  Background player({RUVI_PROGRAM, "moved"}, folder.path(), folder / "player");
-  const std::string window = "xdotool search --sync --name '^moved$' ";
-  auto act = [&](const std::string& actions) { return std::system(("timeout 60 " + window + actions).c_str()); };
-  ASSERT_EQ(act("sleep 2 windowmove %1 300 200"), 0);
-  ASSERT_TRUE(waitForLine(folder, "player.out", " -- \"moved rect(300, 200, 940, 680) 300 200\""))
-      << folder.read("player.out");
-  ASSERT_EQ(act("key F1"), 0);
-  ASSERT_TRUE(waitForLine(folder, "player.out", " -- rect(50, 60, 690, 540) 50 60")) << folder.read("player.out");
-  ASSERT_EQ(act("sleep 1 key Escape"), 0);
-  EXPECT_EQ(player.status(), 0) << folder.read("player.err");
-  EXPECT_EQ(folder.read("player.out"),
-            " -- \"moved rect(300, 200, 940, 680) 300 200\"\n -- rect(50, 60, 690, 540) 50 60\n");
-}
-
-// A stage window that the desktop gives another size tells its movie with resizeWindow, and the stage keeps its own
-// size in the window, as a window that is not resizable does, while the window's rect reads the size it has. A size
-// that the movie gives the stage itself is not told back to it. Before, the desktop's resize reached no script.
-TEST(DisplayTour, TheStageWindowResizedOnTheDesktopTellsItsMovie) {
-  if (!toolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool or setxkbmap is not installed";
-  TestBundle bundle;
-  ASSERT_EQ(
-      bundle.author("resized.vmov", R"(
-    f = new(#script)
-    f.scriptType = #score
-    f.scriptText = "on exitFrame" & RETURN & "go the frame" & RETURN & "end"
-    s = new(#script)
-    s.scriptType = #movie
-    s.scriptText = kMovie
-    beginRecording
-    set the frameScript to f.number
-    updateFrame
-    endRecording)",
-                    {{"kMovie",
-                      "on resizeWindow\nput \"resized\" && (the stage).rect && the stageRight && the stageBottom\nend\n"
-                      "on keyUp\n(the stage).rect = rect(50, 60, 450, 360)\nput (the stage).rect\nend"}}),
-      "");
-  TempFolder folder;
-  std::filesystem::copy(bundle.path(), folder / "resized");
-  std::unique_ptr<Background> display;
-  if (startDisplay(folder, display).empty()) GTEST_SKIP() << "Xvfb did not start: " << folder.read("xvfb.err");
-  ASSERT_EQ(std::system("setxkbmap us"), 0);
-  Background player({RUVI_PROGRAM, "resized"}, folder.path(), folder / "player");
-  const std::string window = "xdotool search --sync --name '^resized$' ";
-  auto act = [&](const std::string& actions) { return std::system(("timeout 60 " + window + actions).c_str()); };
-  ASSERT_EQ(act("sleep 2 windowsize %1 800 600"), 0);
-  ASSERT_TRUE(waitForLine(folder, "player.out", " -- \"resized rect(192, 144, 992, 744) 832 624\""))
-      << folder.read("player.out");
-  ASSERT_EQ(act("key F1"), 0);
-  ASSERT_TRUE(waitForLine(folder, "player.out", " -- rect(50, 60, 450, 360)")) << folder.read("player.out");
-  ASSERT_EQ(act("sleep 1 key Escape"), 0);
-  EXPECT_EQ(player.status(), 0) << folder.read("player.err");
-  EXPECT_EQ(folder.read("player.out"),
-            " -- \"resized rect(192, 144, 992, 744) 832 624\"\n -- rect(50, 60, 450, 360)\n");
-}
-
-// A resizable stage that the desktop gives another size takes it where the window is: its rect and edges read the
-// window's place with the new size, and placing the stage where it is leaves the window there. Before, the rect kept
-// the old size and the stage's edges were put at the screen's corner, where the window then jumped.
-TEST(DisplayTour, AResizableStageResizedOnTheDesktopStaysWhereItIs) {
-  if (!toolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool or setxkbmap is not installed";
-  TestBundle bundle;
-  ASSERT_EQ(bundle.author("grown.vmov", R"(
-    f = new(#script)
-    f.scriptType = #score
-    f.scriptText = "on exitFrame" & RETURN & "go the frame" & RETURN & "end"
-    s = new(#script)
-    s.scriptType = #movie
-    s.scriptText = kMovie
-    beginRecording
-    set the frameScript to f.number
-    updateFrame
-    endRecording)",
-                          {{"kMovie",
-                            "on startMovie\n(the stage).resizable = 1\nend\n"
-                            "on resizeWindow\nput (the stage).rect, the stageLeft, the stageTop, the stageRight\nend\n"
-                            "on keyUp\nthe fixStageSize = TRUE\nthe centerStage = FALSE\nput (the stage).rect\nend"}}),
-            "");
-  TempFolder folder;
-  std::filesystem::copy(bundle.path(), folder / "grown");
-  std::unique_ptr<Background> display;
-  if (startDisplay(folder, display).empty()) GTEST_SKIP() << "Xvfb did not start: " << folder.read("xvfb.err");
-  ASSERT_EQ(std::system("setxkbmap us"), 0);
-  Background player({RUVI_PROGRAM, "grown"}, folder.path(), folder / "player");
-  const std::string window = "xdotool search --sync --name '^grown$' ";
-  auto act = [&](const std::string& actions) { return std::system(("timeout 60 " + window + actions).c_str()); };
-  ASSERT_EQ(act("sleep 2 windowsize %1 800 600"), 0);
-  ASSERT_TRUE(waitForLine(folder, "player.out", " -- rect(192, 144, 992, 744) 192 144 992"))
-      << folder.read("player.out");
-  ASSERT_EQ(act("key F1"), 0);
-  ASSERT_TRUE(waitForLine(folder, "player.out", " -- rect(192, 144, 992, 744)")) << folder.read("player.out");
-  ASSERT_EQ(act("sleep 1 key Escape"), 0);
-  EXPECT_EQ(player.status(), 0) << folder.read("player.err");
-  EXPECT_EQ(folder.read("player.out"), " -- rect(192, 144, 992, 744) 192 144 992\n -- rect(192, 144, 992, 744)\n");
+                            {{"kMovie", handlers}}),
+              "");
+    std::filesystem::copy(bundle.path(), folder / name);
+    Background player({RUVI_PROGRAM, name}, folder.path(), folder / name);
+    const std::string window = "xdotool search --sync --name '^" + name + "$' ";
+    auto act = [&](const std::string& actions) { return std::system(("timeout 60 " + window + actions).c_str()); };
+    std::string heard;
+    for (size_t step = 0; step < steps.size(); ++step) {
+      ASSERT_EQ(act((step == 0 ? "sleep 2 " : "") + steps[step].action), 0) << steps[step].action;
+      ASSERT_TRUE(waitForLine(folder, name + ".out", steps[step].heard)) << folder.read(name + ".out");
+      heard += steps[step].heard + "\n";
+    }
+    ASSERT_EQ(act("sleep 1 key Escape"), 0);
+    EXPECT_EQ(player.status(), 0) << folder.read(name + ".err");
+    EXPECT_EQ(folder.read(name + ".out"), heard);
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    play(row);
+  }
 }
 
 // Each movie's first frame, the one that the player shows right after it starts on a display, where it loads the GL
