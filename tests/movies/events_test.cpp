@@ -2441,6 +2441,49 @@ TEST(Events, ATimeoutsTargetHearsOnlyTheEventsItHasHandlersFor) {
   EXPECT_EQ(player.output(), "#startMovie\n#heard \"heard\"\n#exitFrame 1\n#heard \"heard\"\n#exitFrame 2");
 }
 
+namespace {
+
+// The walk over a movie's timeouts or actors: three instances of one parent script, named a, b and c, each a
+// timeout's target or an actor, and each putting its name as it hears the event; the one named `changer` does `change`
+// the first time it hears it. Answers what five ticks of the movie put, the movie's exitFrame putting #exitFrame.
+struct ListWalk {
+  const char* heard;   // the handler's name and arguments
+  const char* put;     // what the handler puts
+  const char* enlist;  // how the movie takes the instance, which is `new(script "Walker", name)`
+};
+constexpr ListWalk kTimeoutWalk = {"exitFrame me, t", "t.name", "timeout().new(name, 0, #tick, {})"};
+constexpr ListWalk kActorWalk = {"stepFrame me", "pName", "(the actorList).add({})"};
+
+std::string playedListWalk(const ListWalk& walk, const char* changer, const char* change) {
+  TestBundle bundle;
+  const std::string added = bundle.author(
+      "a.vmov", R"(
+      walker = new(#script)
+      walker.name = "Walker"
+      walker.scriptType = #parent
+      walker.scriptText = kWalker
+      m = new(#script)
+      m.scriptType = #movie
+      m.scriptText = kMovie
+      s = new(#shape)
+      beginRecording
+      sprite(1).member = s
+      updateFrame
+      endRecording)",
+      {{"kWalker", fmt::format("property pName, pDone\non new me, name\npName = name\nreturn me\nend\n"
+                               "on {}\nput {}\nif pName = \"{}\" and not pDone then\npDone = 1\n{}\nend if\nend",
+                               walk.heard, walk.put, changer, change)},
+       {"kMovie", fmt::format("on prepareMovie\nrepeat with name in [\"a\", \"b\", \"c\"]\n{}\nend repeat\nend\n"
+                              "on exitFrame\nput #exitFrame\ngo the frame\nend",
+                              fmt::format(fmt::runtime(walk.enlist), "new(script \"Walker\", name)"))}});
+  if (!added.empty()) return "not authored: " + added;
+  HeadlessPlayer player(bundle);
+  player.tick(5);
+  return player.output();
+}
+
+}  // namespace
+
 // A target that forgets other timeouts as it hears an event leaves each timeout that remains heard once in that
 // frame: the one that forgets an earlier timeout does not hear the event again, and the earliest, which it left,
 // still hears it. One that gives the movie another timeout list leaves none of the old list's timeouts to hear it.
@@ -2454,36 +2497,7 @@ TEST(Events, ATimeoutsTargetThatForgetsOthersLeavesTheRestHeardOnce) {
       {"the timeoutList = []", "\"c\"\n#exitFrame\n#exitFrame"},
   };
   for (const auto& [forgets, heard] : cases) {
-    SCOPED_TRACE(forgets);
-    TestBundle bundle;
-    ASSERT_EQ(
-        bundle.author("a.vmov", R"(
-      heard = new(#script)
-      heard.name = "Heard"
-      heard.scriptType = #parent
-      heard.scriptText = kHeard
-      m = new(#script)
-      m.scriptType = #movie
-      m.scriptText = kMovie
-      s = new(#shape)
-      beginRecording
-      sprite(1).member = s
-      updateFrame
-      endRecording)",
-                      {{"kHeard", fmt::format("property pName, pDone\non new me, name\npName = name\nreturn me\nend\n"
-                                              "on exitFrame me, t\nput t.name\n"
-                                              "if pName = \"c\" and not pDone then\npDone = 1\n{}\nend if\nend",
-                                              forgets)},
-                       {"kMovie",
-                        "on prepareMovie\n"
-                        "repeat with name in [\"a\", \"b\", \"c\"]\n"
-                        "timeout().new(name, 0, #tick, new(script \"Heard\", name))\n"
-                        "end repeat\nend\n"
-                        "on exitFrame\nput #exitFrame\ngo the frame\nend"}}),
-        "");
-    HeadlessPlayer player(bundle);
-    player.tick(5);
-    EXPECT_EQ(player.output(), heard);
+    EXPECT_EQ(playedListWalk(kTimeoutWalk, "c", forgets), heard) << forgets;
   }
 }
 
@@ -2498,41 +2512,12 @@ TEST(Events, AnActorThatChangesTheActorListLeavesTheRestSteppedOnce) {
       {"(the actorList).deleteOne(me)", "\"a\"\n\"b\"\n\"c\"\n#exitFrame\n\"b\"\n\"c\"\n#exitFrame\n\"b\"\n\"c\""},
       {"(the actorList).deleteOne(me)\n(the actorList).deleteAt(1)",
        "\"a\"\n\"c\"\n#exitFrame\n\"c\"\n#exitFrame\n\"c\""},
-      {"(the actorList).add(new(script \"Actor\", \"d\"))",
+      {"(the actorList).add(new(script \"Walker\", \"d\"))",
        "\"a\"\n\"b\"\n\"c\"\n\"d\"\n#exitFrame\n\"a\"\n\"b\"\n\"c\"\n\"d\"\n#exitFrame\n\"a\"\n\"b\"\n\"c\"\n\"d\""},
       {"the actorList = []", "\"a\"\n#exitFrame\n#exitFrame"},
   };
   for (const auto& [change, stepped] : cases) {
-    SCOPED_TRACE(change);
-    TestBundle bundle;
-    ASSERT_EQ(
-        bundle.author("a.vmov", R"(
-      actor = new(#script)
-      actor.name = "Actor"
-      actor.scriptType = #parent
-      actor.scriptText = kActor
-      m = new(#script)
-      m.scriptType = #movie
-      m.scriptText = kMovie
-      s = new(#shape)
-      beginRecording
-      sprite(1).member = s
-      updateFrame
-      endRecording)",
-                      {{"kActor", fmt::format("property pName, pDone\non new me, name\npName = name\nreturn me\nend\n"
-                                              "on stepFrame me\nput pName\n"
-                                              "if pName = \"a\" and not pDone then\npDone = 1\n{}\nend if\nend",
-                                              change)},
-                       {"kMovie",
-                        "on prepareMovie\n"
-                        "repeat with name in [\"a\", \"b\", \"c\"]\n"
-                        "(the actorList).add(new(script \"Actor\", name))\n"
-                        "end repeat\nend\n"
-                        "on exitFrame\nput #exitFrame\ngo the frame\nend"}}),
-        "");
-    HeadlessPlayer player(bundle);
-    player.tick(5);
-    EXPECT_EQ(player.output(), stepped);
+    EXPECT_EQ(playedListWalk(kActorWalk, "a", change), stepped) << change;
   }
 }
 
