@@ -98,8 +98,10 @@ int play(Settings settings, const PlayOptions& options) {
     clock ? clock->advanceTicks() : link.waitForTick(projector.sleepMilliseconds(), projector.dueMilliseconds());
   }
   engine.endRunWhen(nullptr);
-  const bool shot =
-      options.screenshot.empty() || writePng(lastShown ? *lastShown : engine.window().readBack(), options.screenshot);
+  // On a display a frame without OpenGL layers goes into the window as the window holds it, and OpenGL's surface may
+  // still have the size the window had before the desktop resized it.
+  const auto lastFrame = [&] { return options.headless ? engine.window().readBack() : engine.window().shown(); };
+  const bool shot = options.screenshot.empty() || writePng(lastShown ? *lastShown : lastFrame(), options.screenshot);
   projector.finish();
   if (engine.hasFailed()) return EXIT_FAILURE;
   return shot ? EXIT_SUCCESS : fail(options.screenshot + ": the screenshot could not be written");

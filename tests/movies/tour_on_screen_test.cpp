@@ -337,16 +337,24 @@ TEST(DisplayTour, ASpriteAtTheWindowsEdgeHearsThePointerLeaveTheWindow) {
 // the new size where the window lies, so that placing the stage where it is leaves the window there. A move or a size
 // that the movie gives the stage itself is not told back to it. Before, the desktop's resize reached no script, the
 // rect kept the old size, and a resizable stage's edges were put at the screen's corner, where the window then jumped.
+// The screenshot of the grown stage is the window as it shows, its red sprite at the corner and the stage's white
+// beside and below it; it was once drawn again by OpenGL, whose surface still had the old size, so the stage lay at
+// the picture's foot with black above it and to its right.
 TEST(DisplayTour, TheStageWindowMovedOrResizedOnTheDesktopTellsItsMovie) {
   if (!toolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool or setxkbmap is not installed";
   struct Step {
     std::string action;  // xdotool's, on the window
     std::string heard;   // the line that the movie then puts
   };
+  struct Place {
+    int x, y;
+    uint32_t color;
+  };
   struct Row {
     std::string name;
     std::string handlers;
     std::vector<Step> steps;
+    std::vector<Place> shown = {};  // pixels of an 800 by 600 screenshot, when given
   };
   const std::string edges = "(the stage).rect && the stageLeft && the stageTop && the stageRight && the stageBottom";
   const std::vector<Row> rows = {
@@ -365,7 +373,8 @@ TEST(DisplayTour, TheStageWindowMovedOrResizedOnTheDesktopTellsItsMovie) {
        "on resizeWindow\nput (the stage).rect, the stageLeft, the stageTop, the stageRight\nend\n"
        "on keyUp\nthe fixStageSize = TRUE\nthe centerStage = FALSE\nput (the stage).rect\nend",
        {{"windowsize %1 800 600", " -- rect(192, 144, 992, 744) 192 144 992"},
-        {"key F1", " -- rect(192, 144, 992, 744)"}}},
+        {"key F1", " -- rect(192, 144, 992, 744)"}},
+       {{5, 5, 0xFF0000}, {315, 235, 0xFF0000}, {325, 5, 0xFFFFFF}, {5, 245, 0xFFFFFF}, {795, 595, 0xFFFFFF}}},
       {"moved-and-grown",
        "on startMovie\n(the stage).resizable = 1\nend\n"
        "on moveWindow\nput \"moved\" && " +
@@ -387,7 +396,7 @@ TEST(DisplayTour, TheStageWindowMovedOrResizedOnTheDesktopTellsItsMovie) {
   ASSERT_EQ(std::system("setxkbmap us"), 0);
   // Each row in a lambda of its own, so that a row that fails leaves the others played.
   const auto play = [&](const Row& row) {
-    const auto& [name, handlers, steps] = row;
+    const auto& [name, handlers, steps, shown] = row;
     TestBundle bundle;
     ASSERT_EQ(bundle.author(name + ".vmov", R"(
     f = new(#script)
@@ -396,14 +405,20 @@ TEST(DisplayTour, TheStageWindowMovedOrResizedOnTheDesktopTellsItsMovie) {
     s = new(#script)
     s.scriptType = #movie
     s.scriptText = kMovie
+    r = new(#shape)
+    r.filled = 1
+    r.pattern = 1
     beginRecording
     set the frameScript to f.number
+    sprite(1).member = r
+    sprite(1).rect = rect(0, 0, 320, 240)
+    sprite(1).color = rgb(255, 0, 0)
     updateFrame
     endRecording)",
                             {{"kMovie", handlers}}),
               "");
     std::filesystem::copy(bundle.path(), folder / name);
-    Background player({RUVI_PROGRAM, name}, folder.path(), folder / name);
+    Background player({RUVI_PROGRAM, name, "--screenshot", name + ".png"}, folder.path(), folder / name);
     const std::string window = "xdotool search --sync --name '^" + name + "$' ";
     auto act = [&](const std::string& actions) { return std::system(("timeout 60 " + window + actions).c_str()); };
     std::string heard;
@@ -415,6 +430,11 @@ TEST(DisplayTour, TheStageWindowMovedOrResizedOnTheDesktopTellsItsMovie) {
     ASSERT_EQ(act("sleep 1 key Escape"), 0);
     EXPECT_EQ(player.status(), 0) << folder.read(name + ".err");
     EXPECT_EQ(folder.read(name + ".out"), heard);
+    if (shown.empty()) return;
+    const Screenshot shot(folder / (name + ".png"));
+    ASSERT_EQ(shot.width, 800);
+    ASSERT_EQ(shot.rgb.size(), size_t{800 * 600 * 3});
+    for (const auto& [x, y, color] : shown) EXPECT_EQ(shot.at(x, y), color) << x << ", " << y;
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
