@@ -82,6 +82,57 @@ TEST(ScoreSound, ALoopingScoreSoundReportsItsCuesOncePerPass) {
   EXPECT_EQ(player.output(), "");
 }
 
+// However a sound is started, it is first heard a quarter of a second later, when the two buffers of silence that the
+// output starts with have played: on the score's channel or by a script, looping or not, and also when its loop is
+// broken, its place set or it is rewound before any of it is heard, as a wait in the tempo channel for the sound's end
+// breaks the loop of the frame's sound at once. What is heard after that is all of the sound that is to play.
+TEST(ScoreSound, ASoundIsFirstHeardAQuarterOfASecondAfterItStarts) {
+  constexpr int kOutputRate = 44100;
+  struct Case {
+    const char* name;
+    int loop;             // the member's
+    const char* score;    // the frame's sound channel, as recorded
+    const char* started;  // by the frame script at the first exitFrame
+    int heardMs;          // how much of the sound is heard; 0 for a loop that does not end
+  };
+  const Case kCases[] = {
+      {"frame sound", 0, "the frameSound1 = m", "", 1000},
+      {"looping frame sound", 1, "the frameSound1 = m", "", 0},
+      {"looping frame sound broken", 1, "the frameSound1 = m", "sound(1).breakLoop()", 1000},
+      {"puppet sound", 0, "", "puppetSound 1, member(1)", 1000},
+      {"looping puppet sound broken", 1, "", "puppetSound 1, member(1)\nsound(1).breakLoop()", 1000},
+      {"played, its place set", 0, "", "sound(1).play(member(1))\nsound(1).currentTime = 500", 500},
+      {"played with a loop count, rewound", 0, "",
+       "sound(1).play([#member: member(1), #loopCount: 2])\nsound(1).rewind()", 2000},
+      {"queued with a loop count, broken", 0, "",
+       "sound(1).queue([#member: member(1), #loopCount: 3])\nsound(1).play()\nsound(1).breakLoop()", 1000},
+  };
+  for (const Case& test : kCases) {
+    TestBundle bundle;
+    const std::string file =
+        bundle.write("tone.wav", waveFile(kOutputRate, 1, kOutputRate, [](int64_t, int) { return int16_t{8000}; }));
+    ASSERT_EQ(
+        authorFrameMovie(bundle, fmt::format("m = new(#sound)\nm.importFileInto(\"{}\")\nm.loop = {}", file, test.loop),
+                         test.score,
+                         {{"kFrame", fmt::format("global gStarted\non exitFrame\nif voidP(gStarted) then\n{}\n"
+                                                 "gStarted = 1\nend if\ngo the frame\nend",
+                                                 test.started)}}),
+        "");
+    // The sink opens as the first sound starts: the frames before the first that is not silent are the wait.
+    const auto [output, frames] = playCapturing(bundle, 60 * 3);
+    EXPECT_EQ(output, "") << test.name;
+    int silent = 0, heard = 0;
+    for (size_t at = 0; at < frames.size(); at += 2) {
+      if (frames[at] == 0 && heard == 0) ++silent;
+      heard += frames[at] != 0;
+    }
+    EXPECT_NEAR(silent, kOutputRate / 4, 2) << test.name;
+    if (test.heardMs) {
+      EXPECT_EQ(heard, kOutputRate * test.heardMs / 1000) << test.name;
+    }
+  }
+}
+
 TEST(ScoreSound, ASoundObjectsCuesReachTheMovie) {
   TestBundle bundle;
   const std::string file = bundle.write("cues.wav", waveWithCues(1000, {{200, "first"}, {600, "second"}}));

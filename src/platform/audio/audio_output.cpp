@@ -130,8 +130,13 @@ class AudioMixer {
     const std::scoped_lock lock(mutex_);
     const uint32_t frameBytes = std::max(queue.format_.bytesPerFrame(), 1u);
     uint64_t dropped = 0;
+    // The silence that a queue starts with, before any of its sound, stays: a sound begins as long after it was
+    // started whatever is done to it before it is heard.
+    bool leading = queue.playedFrames() == 0;
     for (size_t at = 0; at < queue.count_; ++at) {
       AudioQueueBuffer& buffer = *queue.waiting_[(queue.head_ + at) % AudioOutputQueue::kMaxBuffers];
+      leading = leading && buffer.audibleBytes == 0;
+      if (leading) continue;
       const uint32_t kept = at == 0 ? std::min(queue.frame_ * frameBytes, buffer.byteSize) : 0;
       if (buffer.audibleBytes > kept) dropped += (buffer.audibleBytes - kept) / frameBytes;
       buffer.audibleBytes = std::min(buffer.audibleBytes, kept);

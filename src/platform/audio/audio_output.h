@@ -48,7 +48,8 @@ class AudioOutputQueue {
   // Once it returns, the callback runs no more.
   void stop();
   // Drops the sound enqueued that has not been played yet, from the frame playing on: each buffer comes back through
-  // the callback when the device reaches it, to be filled afresh. Answers the frames of sound dropped.
+  // the callback when the device reaches it, to be filled afresh. The silence that the queue began with, before any
+  // sound, is kept. Answers the frames of sound dropped.
   uint64_t discardUnplayed();
   // A paused queue is not played: its buffers wait, and its time stands still.
   void setPaused(bool paused) { paused_.store(paused, std::memory_order_relaxed); }
