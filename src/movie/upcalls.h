@@ -69,6 +69,8 @@ void evt_KeepScriptsOfClosingContext(MovieScriptEnv* env, int32_t scriptContext)
 // `file` is new: the chunk indices that the context remembers are forgotten, and all its chunks added and written.
 bool evt_WriteScriptContext(MovieScriptEnv* env, int32_t scriptContext, ChunkFile& file, ChunkIndex contextChunk);
 void evt_EndScoreRecordingOnSave(MovieScriptEnv* env);
+// Before a save: the sprites' actors hand their members what they have changed in them.
+void stage_HandEditsToMembers(StageContext& stage);
 
 // Waiting. Answers whether a transfer is going on.
 bool shell_PollStatus(PlayerRecord& player, ZunResult& status);

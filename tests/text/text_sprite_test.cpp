@@ -1,6 +1,7 @@
 // Text members on the stage: saved with their text and formats, reloaded and drawn by their sprites.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <functional>
 
 #include "platform/input/system_events.h"
@@ -2528,6 +2529,46 @@ TEST(TextSprites, EditATableNestedInANestedTable) {
   EXPECT_EQ(innermost(), "eep");
   player.key(0, 'z', kCtrl);
   EXPECT_EQ(innermost(), "dQeep");
+}
+
+// A movie saved while its sprite is still editing the text holds what was typed, at the top level and in a table's
+// cell nested in a cell, saved in the turn of the key that typed or in that of a later key that types nothing, and
+// played again shows it. Before, the member heard of the typing only when the edit ended or every 1000 ticks, so the
+// saved movie held the text as it was before the typing.
+TEST(TextSprites, AMovieSavedWhileItsTextIsEditedHoldsWhatWasTyped) {
+  constexpr std::string_view kSaveOnSOrRight =
+      "on startMovie\n  put member(\"note\").html\nend\n"
+      "on keyUp\n  if the key = \"s\" or the keyCode = 124 then saveMovie(the moviePath & \"saved.vmov\")\nend";
+  const struct {
+    const char* name;
+    std::string_view setUp;
+    GfxPoint click;
+    std::pair<uint8_t, uint32_t> savingKey;
+    const char* saved;
+  } cases[] = {
+      {"top level, saved in the key's turn", kEditableAb, {30, 55}, {0, 's'}, ">Qsab<"},
+      {"top level, saved by a later arrow", kEditableAb, {30, 55}, {kKeyRight, 29}, ">Qab<"},
+      {"nested cell", kTableInACell, {29, 70}, {0, 's'}, ">iQsnner<"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestBundle bundle;
+    {
+      HeadlessPlayer player(authorTextMovie(bundle, c.setUp, kSaveOnSOrRight));
+      player.tick(10);
+      player.click(c.click);
+      player.tick(2);
+      player.key(0, 'Q');
+      player.tick(20);
+      player.key(c.savingKey.first, c.savingKey.second);
+      player.tick(2);
+    }
+    std::filesystem::rename(bundle / "saved.vmov", bundle / "a.vmov");
+    HeadlessPlayer again(bundle);
+    again.tick(2);
+    const std::string shown = again.output();
+    EXPECT_NE(shown.find(c.saved), std::string::npos) << shown;
+  }
 }
 
 }  // namespace

@@ -49,6 +49,9 @@ enum class ActorEvent : int32_t {
   Extended = 33,  // text input
   WindowAttached = 34,
   TouchBegan = 35,
+  // The movie or one of its casts is about to be saved: what the actor has changed in its member and not yet told it
+  // goes to the member now, so that the file holds it.
+  Saving = 36,
 };
 
 // The groups of events that an actor asks for.

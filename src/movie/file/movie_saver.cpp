@@ -255,6 +255,7 @@ bool mov_SaveMovieFile(MovieRecord& movie, CastLibRecord* cast, const PathRef* p
     return false;
   }
   if (!cast) evt_EndScoreRecordingOnSave(movie.scriptEnv);
+  if (movie.stage) stage_HandEditsToMembers(*movie.stage);
 
   ChunkFileRef saved;
   ChunkFileStatus status = rif_CreateSharedChunkFile(player, saved, target);

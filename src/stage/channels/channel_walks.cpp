@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "movie/cast/cast_table.h"
+#include "movie/upcalls.h"
 #include "stage/upcalls.h"
 
 namespace ruvi {
@@ -31,6 +32,8 @@ void stage_BroadcastActorEvent(StageContext& stage, ActorEvent event, int64_t da
     if (sprite.drawType == SpriteDrawType::Plix) stage_SendActorEvent(owner, sprite, event, data);
   });
 }
+
+void stage_HandEditsToMembers(StageContext& stage) { stage_BroadcastActorEvent(stage, ActorEvent::Saving, 0); }
 
 void stage_BroadcastActivation(StageContext& stage, bool on) {
   forEachActiveSprite(stage, [&](SpriteRecord& sprite) { spr_ModuleNotice(stage, sprite, on); });

@@ -1051,6 +1051,10 @@ void CTextSprite::dispatch(const ActorEventRecord& event, bool& handled) {
       endEditing(event.data != kActorIsBeingReleased);
       handled = true;
       break;
+    case ActorEvent::Saving:
+      // What is saved holds the typing of an edit that goes on.
+      if (editing_ && std::exchange(modified_, false)) (void)asset_->Notify(kNoticeTextEdited, nullptr);
+      break;
     case ActorEvent::WindowAttached:
       // The host refreshes the sprite. This platform makes no scroll bar object to drop.
       if (sprite()) (void)sprite()->InvalidateSprite();
