@@ -2571,6 +2571,48 @@ TEST(TextSprites, AMovieSavedWhileItsTextIsEditedHoldsWhatWasTyped) {
   }
 }
 
+// A click on a link in a table nested in a cell, two or three levels deep, sends #hyperlinkClicked with the link's
+// target and, for its range, the character of the text that anchors the outermost nested table, which is what
+// stands for the nested table in the text's own characters; a click on the text's own link beside it still sends
+// that link's range, and a click on a nested cell's words that are no link sends nothing. Before, a nested link
+// was never told of the click, and nothing was sent.
+TEST(TextSprites, AClickOnALinkInANestedTableSendsItsTarget) {
+  const struct {
+    const char* html;
+    GfxPoint click;
+    const char* sent;
+  } cases[] = {
+      {"<table border=1><tr><td>a<table border=1><tr><td><a href=deep>inner</a></td></tr></table></td>"
+       "<td><a href=top>x</a></td></tr></table>",
+       {29, 70},
+       "[\"deep\", [3, 3]]"},
+      {"<table border=1><tr><td>a<table border=1><tr><td><a href=deep>inner</a></td></tr></table></td>"
+       "<td><a href=top>x</a></td></tr></table>",
+       {178, 50},
+       "[\"top\", [5, 5]]"},
+      {"<table border=1><tr><td>a<table border=1><tr><td>inner</td></tr></table></td><td>x</td></tr></table>",
+       {29, 70},
+       ""},
+      {"<table border=1><tr><td>a<table border=1><tr><td>b<table border=1><tr><td><a href=deepest>deep</a>"
+       "</td></tr></table></td></tr></table></td><td>x</td></tr></table>",
+       {34, 90},
+       "[\"deepest\", [3, 3]]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.html);
+    TextInPlay movie(fmt::format(R"script(m.html = "{}"
+    m.width = 300
+    b = new(#script)
+    b.scriptType = #score
+    b.scriptText = "on hyperlinkClicked me, data, range" & RETURN & "put [data, range]" & RETURN & "end")script",
+                                 c.html),
+                     "", "sprite(1).scriptNum = b.number");
+    movie.player.click(c.click);
+    movie.player.tick(3);
+    EXPECT_EQ(movie.player.output(), c.sent);
+  }
+}
+
 }  // namespace
 
 }  // namespace ruvi

@@ -257,8 +257,23 @@ std::optional<std::string> ste_GetSourceLinkText(SteDocument& document, int64_t 
 }
 
 void ste_SetLinkCallbacks(SteDocument& document, SteLinkProc source, SteLinkProc target) {
-  for (SteLinkRecord& link : document.linkSources) link.procedure = source ? source : &ste_DefaultSourceLinkProc;
-  for (SteLinkRecord& link : document.linkTargets) link.procedure = target ? target : &ste_DefaultTargetLinkProc;
+  // Every link: the document's and those of every nested text.
+  const auto set = [&](std::vector<SteLinkRecord>& sources, std::vector<SteLinkRecord>& targets) {
+    for (SteLinkRecord& link : sources) link.procedure = source ? source : &ste_DefaultSourceLinkProc;
+    for (SteLinkRecord& link : targets) link.procedure = target ? target : &ste_DefaultTargetLinkProc;
+  };
+  set(document.linkSources, document.linkTargets);
+  const auto nested = [&](auto& self, SteBlockTable& blocks) -> void {
+    for (SteTextBlock& block : blocks)
+      for (const SteSubRefPtr& subRef : block.subRefs) {
+        if (!subRef) continue;
+        for (SteSubRef& record : subRef->records) {
+          set(record.linkSources, record.linkTargets);
+          self(self, record.blocks);
+        }
+      }
+  };
+  nested(nested, document.textBlocks);
 }
 
 void ste_ShiftLinks(SteDocument& document, SteLinkList list, int64_t position, int64_t delta) {

@@ -681,6 +681,7 @@ bool CZunText::enterLevels(const SteSubRefPtr& level) {
   SteSubRefPath chain;
   for (SteSubRefPtr at = level; at; at = at->records.front().parent.lock()) chain.insert(chain.begin(), at);
   CDocumentView& view = EnsureView();
+  nestedAnchor_ = tmb_ByteToChar(*document_, ste_SubRefAnchorOffset(*document_, chain.front()));
   for (const SteSubRefPtr& subRef : chain) {
     const auto box = view.NestedBoxOf(subRef);
     if (!box) {
@@ -699,6 +700,7 @@ bool CZunText::enterLevelsAt(const StePoint& point) {
   CDocumentView& view = EnsureView();
   SteSubRefPtr level;
   while (const auto box = view.NestedAt(point)) {
+    if (!level) nestedAnchor_ = tmb_ByteToChar(*document_, ste_SubRefAnchorOffset(*document_, box->subRef));
     ste_EnterSubRef(*document_, box->subRef);
     view.OpenLevel(*box);
     level = box->subRef;
@@ -755,6 +757,30 @@ void CZunText::leaveSelectionLevel() {
     ste_FindBlock(document, anchor, &index, false);
     view.paragraphChanged(static_cast<int64_t>(index), kParagraphChanged);
   }
+}
+
+namespace {
+
+bool linksIn(const SteBlockTable& blocks) {
+  return std::ranges::any_of(blocks, [](const SteTextBlock& block) {
+    return std::ranges::any_of(block.subRefs, [](const SteSubRefPtr& subRef) {
+      if (!subRef || subRef->records.empty()) return false;
+      const SteSubRef& content = subRef->active();
+      // A list of links ends with a record that is none.
+      return content.linkSources.size() > 1 || linksIn(content.blocks);
+    });
+  });
+}
+
+}  // namespace
+
+bool CZunText::HasNestedLinks() const {
+  return document_ && !document_->currentSubRef && linksIn(document_->textBlocks);
+}
+
+std::optional<int64_t> CZunText::EnteredAnchor() const {
+  if (!document_ || !document_->currentSubRef) return std::nullopt;
+  return nestedAnchor_;
 }
 
 CZunText::NestedScope::NestedScope(IZunText* text) : text_(dynamic_cast<CZunText*>(text)) {

@@ -249,6 +249,12 @@ class CZunText final : public ModuleObject<IZunText, CZunTextParagraphs, CZunTex
   // While one lives, the object's operations act on the text nested in a table's cell that holds the caret or the
   // selection, if a click put them there; otherwise on the document's own text, as always. Outside one, the
   // document's own text shows the nested table's anchor character selected.
+  // While an operation acts on nested text, the character of the document's own text that anchors it, which stands
+  // for it where the document's own offsets must be told.
+  std::optional<int64_t> EnteredAnchor() const;
+  // Whether text nested in the text's tables, at any depth, holds a link.
+  bool HasNestedLinks() const;
+
   class NestedScope {
    public:
     explicit NestedScope(IZunText* text);
@@ -373,6 +379,7 @@ class CZunText final : public ModuleObject<IZunText, CZunTextParagraphs, CZunTex
   std::optional<NestedSelection> nested_;
   int nestedDepth_ = 0;
   int64_t nestedChanges_ = 0;  // the document's count of changes when the nested text was entered
+  int64_t nestedAnchor_ = 0;   // the outermost level's anchor, as a character of the document's own text
   std::vector<uint32_t> bitmap_;
   int bitmapWidth_ = 0;
   int bitmapHeight_ = 0;

@@ -5,6 +5,7 @@
 #include "interfaces/host/callbacks.h"
 #include "interfaces/kit/vocabulary.h"
 #include "platform/text/text.h"
+#include "text/engine/zun_text.h"
 #include "text/member/arg_check.h"
 #include "text/member/chunk_ref.h"
 #include "text/member/text_asset.h"
@@ -202,7 +203,13 @@ ZunResult CTextAsset::HyperlinkEvent(int32_t event, int64_t position, std::strin
     const bool pressed = activeHyperlink_ >= 0;
     activeHyperlink_ = -1;
     int64_t start = 0, end = 0;
-    if (pressed && editingSprite_ && succeeded(hypertext_->GetHyperlinkRange(position, start, end)))
+    if (!pressed || !editingSprite_ || failed(hypertext_->GetHyperlinkRange(position, start, end))) return kOk;
+    // A link in a table nested in a cell has no characters of the text's own: the nested table's anchor stands for
+    // it, and the behaviours hear of it once the click has left the nested text.
+    const auto* engine = dynamic_cast<const CZunText*>(text_.get());
+    if (const std::optional<int64_t> anchor = engine ? engine->EnteredAnchor() : std::nullopt)
+      editingSprite_->linkClickedAfterTheClick(linkText, *anchor, *anchor + 1);
+    else
       editingSprite_->linkClicked(linkText, start, end);
   }
   return kOk;

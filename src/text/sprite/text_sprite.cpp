@@ -174,6 +174,10 @@ void CTextSprite::linkClicked(std::string_view linkText, int64_t start, int64_t 
   if (utilities) utilities->SetHandlerCallFlag(*movie, false);
 }
 
+void CTextSprite::linkClickedAfterTheClick(std::string_view linkText, int64_t start, int64_t end) {
+  clickedLink_ = ClickedLink{std::string(linkText), start, end};
+}
+
 ZunResult CTextSprite::SetCallback(IZunMmSpriteCallback* callback) { return DefaultActor::SetCallback(callback); }
 
 // The platform makes no scroll bar for a text sprite.
@@ -454,7 +458,10 @@ ZunResult CTextSprite::GetCaps(ActorCaps& caps) {
   caps = {};
   caps.events = kActorWantsControl;
   int64_t links = 0;
-  if (asset_->hypertext() && succeeded(asset_->hypertext()->GetHyperlinkCount(links)) && links > 0)
+  // Links in tables nested in cells take clicks too.
+  const auto* engine = dynamic_cast<const CZunText*>(asset_->text());
+  if ((asset_->hypertext() && succeeded(asset_->hypertext()->GetHyperlinkCount(links)) && links > 0) ||
+      (engine && engine->HasNestedLinks()))
     caps.events |= kActorWantsPointer | kActorWantsRollover;
   if (editable())
     caps.events |=
@@ -1007,6 +1014,7 @@ void CTextSprite::dispatch(const ActorEventRecord& event, bool& handled) {
         (void)asset_->hypertext()->SetHyperlinkState(asset_->activeHyperlink(), 0);
         asset_->clearActiveHyperlink();
       }
+      if (const auto link = std::exchange(clickedLink_, std::nullopt)) linkClicked(link->text, link->start, link->end);
       redraw();
       break;
     }

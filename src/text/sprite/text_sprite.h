@@ -48,6 +48,8 @@ class CTextSprite final : public Component<DefaultActor> {
   bool editing() const { return editing_; }
   // Sends the sprite's behaviours #hyperlinkClicked with the link's text and its characters [start + 1, end].
   void linkClicked(std::string_view linkText, int64_t start, int64_t end);
+  // The same once the click that is under way has ended, so that the behaviours read the text as it stands then.
+  void linkClickedAfterTheClick(std::string_view linkText, int64_t start, int64_t end);
   // The undo record that the current run of keys extends, for the member's undo method.
   IZunTextUndo* undoRecord() const { return undo_.get(); }
 
@@ -125,7 +127,12 @@ class CTextSprite final : public Component<DefaultActor> {
   std::unique_ptr<ZunTextIMEHelper> ime_;  // made on the first input-method event
   std::unique_ptr<TextView> overlay_;
   bool overlayShown_ = false;
-  uint32_t lastCommitTicks_ = 0;  // when the member was last told of the edits
+  struct ClickedLink {
+    std::string text;
+    int64_t start = 0, end = 0;
+  };
+  std::optional<ClickedLink> clickedLink_;  // a link clicked during the click being handled
+  uint32_t lastCommitTicks_ = 0;            // when the member was last told of the edits
 };
 
 }  // namespace ruvi
