@@ -154,44 +154,52 @@ void BM_ScrollThroughLaidOutText(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrollThroughLaidOutText)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond);
 
-// Where a character stands on one line of the given kilobytes that does not wrap, asked at places all along it: the
-// layout library alone counts every character up to the one asked for.
+// One line of the given kilobytes that does not wrap, laid out: the layout library alone walks it from its start for
+// every place or point asked on it.
+class UnwrappedLine {
+ public:
+  explicit UnwrappedLine(int64_t kilobytes) : document_({words(kilobytes)}), view_(document_.get()) {
+    view_.SetLayoutWidth(-1);
+    view_.lineCount();
+  }
+  CDocumentView& view() { return view_; }
+  int64_t length() { return ste_GetTextLength(document_.get()) - 1; }  // less the paragraph's end
+
+ private:
+  static std::string words(int64_t kilobytes) {
+    const std::string words = "The quick brown fox jumps over the lazy dog and keeps on running through the field ";
+    std::string line;
+    while (static_cast<int64_t>(line.size()) < kilobytes * 1024) line += words;
+    return line;
+  }
+  Document document_;
+  CDocumentView view_;
+};
+
+// Where a character stands, asked at places all along the line.
 void BM_PlaceOnALineThatDoesNotWrap(benchmark::State& state) {
-  const std::string words = "The quick brown fox jumps over the lazy dog and keeps on running through the field ";
-  std::string line;
-  while (static_cast<int64_t>(line.size()) < state.range(0) * 1024) line += words;
-  Document document({line});
-  CDocumentView view(document.get());
-  view.SetLayoutWidth(-1);
-  view.lineCount();
-  const int64_t length = static_cast<int64_t>(line.size());
+  UnwrappedLine line(state.range(0));
+  const int64_t length = line.length();
   int64_t index = 0;
   SteRect rect;
   for (auto _ : state) {
     index = (index + 7919) % length;
-    view.charRect(index, true, 0, rect);
+    line.view().charRect(index, true, 0, rect);
     benchmark::DoNotOptimize(rect);
   }
 }
 BENCHMARK(BM_PlaceOnALineThatDoesNotWrap)->Arg(8)->Arg(96)->Unit(benchmark::kMicrosecond);
 
-// The character at points all along one line of the given kilobytes that does not wrap, as a click or locToCharPos
-// asks: the layout library alone walks every glyph up to the point.
+// The character at points all along the line, as a click or locToCharPos asks.
 void BM_CharacterAtAPointOnALineThatDoesNotWrap(benchmark::State& state) {
-  const std::string words = "The quick brown fox jumps over the lazy dog and keeps on running through the field ";
-  std::string line;
-  while (static_cast<int64_t>(line.size()) < state.range(0) * 1024) line += words;
-  Document document({line});
-  CDocumentView view(document.get());
-  view.SetLayoutWidth(-1);
-  view.lineCount();
+  UnwrappedLine line(state.range(0));
   SteRect last;
-  view.charRect(static_cast<int64_t>(line.size()), true, 0, last);
+  line.view().charRect(line.length(), true, 0, last);
   const int64_t width = std::max<int64_t>(last.left, 1);
   int64_t h = 0;
   for (auto _ : state) {
     h = (h + 7919) % width;
-    benchmark::DoNotOptimize(view.hitTest({(last.top + last.bottom) / 2, h}, true));
+    benchmark::DoNotOptimize(line.view().hitTest({(last.top + last.bottom) / 2, h}, true));
   }
 }
 BENCHMARK(BM_CharacterAtAPointOnALineThatDoesNotWrap)->Arg(8)->Arg(96)->Unit(benchmark::kMicrosecond);
