@@ -361,6 +361,7 @@ TEST(TextMemberChunks, AnIndexAfterAPropertyThatIsNoChunkTakesAnItemOfItsValue) 
                                "  put m.hyperlinks[2][1], member(1).hyperlinks[1][2], m.hyperlinks[2].count\n"
                                "  put m.hyperlinks[1][2] + 1, m.word[3].hyperlinks[1][1], m.word[3].char[2]\n"
                                "  put f.rect[3], f.rect[3] + 1, f.word[2].char[1], f.line[1]\n"
+                               "  put m.rect[3].ilk, m.rect[3][1], m.regPoint[1][1], f.rect[3][1]\n"
                                "  put js(m, f)\n  put m.nosuch[1][1]\nend"},
                               {"kScript",
                                "function js(m, f) { return [m.hyperlinks[2][1], m.hyperlinks[1][2], "
@@ -368,7 +369,8 @@ TEST(TextMemberChunks, AnIndexAfterAPropertyThatIsNoChunkTakesAnItemOfItsValue) 
             "");
   HeadlessPlayer player(bundle);
   player.tick(2);
-  EXPECT_EQ(player.output(), "9 3 2\n4 9 \"w\"\n200 201 \"b\" \"a b\"\n\"9 3 200 b\"\nerror 55");
+  EXPECT_EQ(player.output(),
+            "9 3 2\n4 9 \"w\"\n200 201 \"b\" \"a b\"\n#integer VOID VOID VOID\n\"9 3 200 b\"\nerror 55");
 }
 
 }  // namespace

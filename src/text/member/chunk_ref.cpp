@@ -94,7 +94,7 @@ bool isTextChunk(Symbol kind) {
 
 }  // namespace
 
-TextMemberChunkRef::TextMemberChunkRef(CTextAsset& asset) : asset_(&asset) {
+TextMemberChunkRef::TextMemberChunkRef(CTextAsset& asset) : asset_(&asset), wholeMember_(true) {
   (void)asset.ensureLoaded();
   if (IZunText* text = asset.editedText()) (void)text->GetCharLength(span_.range.end);
 }
@@ -165,11 +165,14 @@ std::optional<ChunkSpan> TextMemberChunkRef::narrowed(Symbol kind, ValueSpan ind
   return chunk;
 }
 
-// An index after a property that is no chunk, as in `m.hyperlinks[1]`, is taken in the property's value: the text
-// says it has no items of that name, and the language reads the property and takes the item from what it holds.
+// An index after a property that is no chunk, as in `m.hyperlinks[1]` or `m.rect[3]`, is taken in the property's
+// value: the text says it has no items of that name, and the language reads the property and takes the item from
+// what it holds.
 ZunResult TextMemberChunkRef::indexedProperty(const ScriptValue& self, Symbol property) {
   ScriptValue value;
-  return succeeded(GetProp(self, property, {}, value)) ? kErrNoSuchMethod : kErrNoSuchProperty;
+  const bool has =
+      succeeded(GetProp(self, property, {}, value)) || (wholeMember_ && succeeded(asset_->GetProp(property, value)));
+  return has ? kErrNoSuchMethod : kErrNoSuchProperty;
 }
 
 ZunResult TextMemberChunkRef::AccessPropRef(const ScriptValue& self, Symbol kind, ValueSpan indexes,

@@ -64,6 +64,8 @@ class TextMemberChunkRef final : public Component<IZunMmPropertyReference> {
 
   Ref<CTextAsset> asset_;
   ChunkSpan span_;
+  // The member's own reference, which also has the member's properties.
+  bool wholeMember_ = false;
 };
 
 }  // namespace ruvi
