@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/headless_player.h"
+#include "support/page_tables.h"
 #include "support/temp_folder.h"
 
 namespace ruvi {
@@ -440,27 +441,6 @@ TEST(HtmlDocuments, AnExportClosesTheTagsOfTheTextAroundItsBlocks) {
     EXPECT_EQ(readPage(said, "--fonts"), fonts);
   }
 }
-
-// What a strict parser reads of the tables in a page's body: each table, row and cell as its tag and a brace around
-// what it holds, and the words, all on one line.
-constexpr const char* kTableReader = R"(import sys
-from html.parser import HTMLParser
-class Tables(HTMLParser):
-    kept = {"table", "tr", "td", "th"}
-    def __init__(self):
-        super().__init__()
-        self.body, self.read = False, []
-    def handle_starttag(self, tag, attributes):
-        self.body = self.body or tag == "body"
-        if tag in self.kept: self.read.append(tag + "{")
-    def handle_endtag(self, tag):
-        if tag in self.kept: self.read.append("}")
-    def handle_data(self, data):
-        if self.body: self.read += data.split()
-page = Tables()
-page.feed(open(sys.argv[1], encoding="utf-8").read())
-print(" ".join(page.read))
-)";
 
 // A grid table that holds a table that holds one, as pandoc writes it from markdown.
 constexpr const char* kNestedGrid = R"(+-----------------------+-------+

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/headless_player.h"
+#include "support/page_tables.h"
 #include "support/temp_folder.h"
 
 namespace ruvi {
@@ -238,13 +239,53 @@ TEST(RtfDocuments, ReadTheCellsOfAConvertersTable) {
   expectTexts({
       {R"({\rtf1\ansi\trowd\cellx2000\cellx4000\pard\intbl one\cell two\tab three\cell\row\pard after\par})",
        "one\ttwo three\nafter\n"},
-      // A table within a cell keeps its words apart.
-      {R"({\rtf1\ansi\trowd\cellx3000\cellx6000\pard\intbl outer\cell\pard\intbl\itap2 in1\nestcell in2\nestcell)"
-       R"({\*\nesttableprops\trowd\cellx1000\cellx2000\nestrow}{\nonesttables\par}\pard\intbl\itap1 \cell\row})",
-       "outer\tin1 in2 \n"},
       // A table of one column has lines in its cells too.
       {R"({\rtf1\ansi\trowd\cellx2000\pard\intbl one\par two\par\cell\row})", "one\ntwo\n"},
   });
+}
+
+// A word processor writes a table within a cell as paragraphs of a deeper level whose rows are each defined after
+// their cells, and a paragraph for readers that know no such tables. Each is read as a table within its cell, as a
+// page's is: a strict parser reads from the member's page the tables, rows, cells and words that it reads from the
+// same tables written as a page, three levels deep, and from the shorter forms. Before, the inner tables' words ran
+// into the cells around them.
+TEST(RtfDocuments, ReadATableWithinACellAsATableInThatCell) {
+  TempFolder folder;
+  folder.write("tables.py", kTableReader);
+  AuthoringSession session;
+  const auto tablesOf = [&](const std::string& said) {
+    folder.write("page.html", said.substr(1, said.size() - 2));
+    EXPECT_TRUE(folder.run("python3 tables.py page.html > page.txt"));
+    return folder.read("page.txt");
+  };
+  const std::string week =
+      "Plan table{ tr{ td{ Week one table{ tr{ td{ Mon } td{ Tue off } } tr{ td{ Wed Thu } td{ table{ tr{ td{ am } "
+      "td{ pm } } } } } } Review } td{ table{ tr{ td{ Fri } } } } } } Done\n";
+  EXPECT_EQ(tablesOf(imported(session, document("word-nested-table.rtf"), "put m.html")), week);
+  EXPECT_EQ(
+      tablesOf(session.run("m = new(#text)\nm.html = kPage\nput m.html",
+                           {{"kPage",
+                             "<p>Plan</p><table><tr><td>Week one<table><tr><td>Mon</td><td><b>Tue</b> off</td></tr>"
+                             "<tr><td>Wed<br>Thu</td><td><table><tr><td>am</td><td>pm</td></tr></table></td>"
+                             "</tr></table>Review</td><td><table><tr><td>Fri</td></tr></table></td></tr></table>"
+                             "<p>Done</p>"}})),
+      week);
+  const struct {
+    const char* source;
+    const char* tables;
+  } cases[] = {
+      {R"({\rtf1\ansi\trowd\cellx3000\cellx6000\pard\intbl outer\cell\pard\intbl\itap2 in1\nestcell in2\nestcell)"
+       R"({\*\nesttableprops\trowd\cellx1000\cellx2000\nestrow}{\nonesttables\par}\pard\intbl\itap1 \cell\row})",
+       "table{ tr{ td{ outer } td{ table{ tr{ td{ in1 } td{ in2 } } } } } }\n"},
+      // A table that begins its row's first cell, and words after it with no line between.
+      {R"({\rtf1\ansi\trowd\cellx3000\pard\intbl\itap2 a\nestcell{\*\nesttableprops\trowd\cellx1000\nestrow})"
+       R"(\pard\intbl\itap1 b\cell\row})",
+       "table{ tr{ td{ table{ tr{ td{ a } } } b } } }\n"},
+  };
+  for (const auto& test : cases) {
+    folder.write("cells.rtf", test.source);
+    EXPECT_EQ(tablesOf(imported(session, folder / "cells.rtf", "put m.html")), test.tables) << test.source;
+  }
 }
 
 // The system editor of another platform ends every paragraph with a backslash before the line end, and writes its

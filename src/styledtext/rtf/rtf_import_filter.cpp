@@ -160,6 +160,9 @@ int16_t SteRTFImportFilter::BeginImport() {
   inSheet_ = false;
   ste_GetPageInfo(workingDocument(), pageSettings_);
   tableId_ = rowOpen_ = tableParagraphs_ = 0;
+  tableLevels_.clear();
+  paragraphLevel_ = 0;
+  lineAfterTable_ = false;
   keptParagraphDepth_ = 0;
   cellParagraphEnd_ = -1;
   borderSide_ = contentsEntryDepth_ = indexEntryDepth_ = 0;
@@ -668,14 +671,17 @@ int16_t SteRTFImportFilter::dispatch(const RtfControlWord& word) {
         keptParagraph_ = groupParagraph_;
         keptTableParagraphs_ = tableParagraphs_;
       }
+      if (word.scalar != 0 || word.symbol > 0) settleTableLevel();
       if (word.scalar != 0) return outputScalar(word.scalar);
       if (word.symbol > 0) return OutputEscaped(static_cast<uint8_t>(word.symbol));
       return 0;
     case RtfList::Special:
+      settleTableLevel();
       if (static_cast<RtfSpecial>(word.index) == RtfSpecial::U && word.hasNumber) return outputUnicode(word.number);
       return OutputSpecial(word.index);
     case RtfList::Destination:
       if (word.index == 0 && readFieldInstruction()) return 0;
+      if (word.index == 0 && readNestedRowProperties()) return 0;
       // A named place's end asks for a flush before another can take its place.
       if (word.index == 0 && readBookmark()) return targetLinkPending_ ? 1 : 0;
       if (beginFootnote(word)) return 0;
@@ -692,15 +698,8 @@ int16_t SteRTFImportFilter::dispatch(const RtfControlWord& word) {
 }
 
 bool SteRTFImportFilter::beginFootnote(const RtfControlWord& word) {
-  constexpr std::string_view kFootnoteWord = "\\footnote";
-  const auto announced = [&] {
-    for (size_t i = 0; i < kFootnoteWord.size(); ++i) {
-      if (source_.PeekAhead(i) != static_cast<uint8_t>(kFootnoteWord[i])) return false;
-    }
-    return !isLetter(source_.PeekAhead(kFootnoteWord.size()));
-  };
   const bool named = word.index == static_cast<uint16_t>(RtfDestination::Footnote);
-  if (groupStack_.empty() || inSheet_ || (!named && !(word.index == 0 && announced()))) return false;
+  if (groupStack_.empty() || inSheet_ || (!named && !(word.index == 0 && wordAhead("\\footnote")))) return false;
   const auto depth = static_cast<int64_t>(groupStack_.size());
   if (footnoteDepth_ == depth) return true;  // the word after the star that announced it
   // A footnote within one, which no word processor writes, keeps its words in the footnote around it.
@@ -767,17 +766,23 @@ bool SteRTFImportFilter::readFieldInstruction() {
   return true;
 }
 
+bool SteRTFImportFilter::wordAhead(std::string_view word) {
+  for (size_t i = 0; i < word.size(); ++i) {
+    if (source_.PeekAhead(i) != static_cast<uint8_t>(word[i])) return false;
+  }
+  return !isLetter(source_.PeekAhead(word.size()));
+}
+
+bool SteRTFImportFilter::readNestedRowProperties() {
+  // Outside a table within a cell there is no row for them; they are skipped as any other destination.
+  return !tableLevels_.empty() && !inSheet_ && wordAhead("\\nesttableprops");
+}
+
 bool SteRTFImportFilter::readBookmark() {
   bool starts = false;
-  const auto announced = [&](std::string_view destination) {
-    for (size_t i = 0; i < destination.size(); ++i) {
-      if (source_.PeekAhead(i) != static_cast<uint8_t>(destination[i])) return false;
-    }
-    return !isLetter(source_.PeekAhead(destination.size()));
-  };
-  if (announced("\\bkmkstart")) {
+  if (wordAhead("\\bkmkstart")) {
     starts = true;
-  } else if (!announced("\\bkmkend")) {
+  } else if (!wordAhead("\\bkmkend")) {
     return false;
   }
   if (groupStack_.empty() || inSheet_) return false;
@@ -1171,22 +1176,26 @@ int16_t SteRTFImportFilter::ReadNext() {
       } else if (byte >= 0x20) {
         appendToSheetName(std::string_view(reinterpret_cast<const char*>(&byte), 1));
       }
-    } else if (byte == '\t' && !inEntry()) {
-      // A tab character of the source is a tab, as the programs that write one mean it: one follows each list mark
-      // that some write, and dropped as a line end is, it ran the mark into the item's words.
-      if ((importFlags_ & kImportHidden) == 0 && groupStyle_.attributes[kAttrHidden] != 0) continue;
-      stopped = OutputSpecial(static_cast<uint16_t>(RtfSpecial::Tab)) != 0;
-    } else if (byte >= 0x20 && byte < 0x80 && inSymbolFont()) {
-      if (!inTable()) textSinceRow_ += 1;
-      stopped = outputCodePage(std::string(1, static_cast<char>(byte))) != 0;
-    } else if (byte >= 0x20) {
-      if (inEntry()) {
-        if (byte < 0x80) entryText_ += static_cast<char>(byte);  // the others as their text, below
-      } else if (!inTable()) {
-        textSinceRow_ += 1;
+    } else {
+      // Text goes in at the level of tables that its paragraph stands at.
+      if (byte >= 0x20 || byte == '\t') settleTableLevel();
+      if (byte == '\t' && !inEntry()) {
+        // A tab character of the source is a tab, as the programs that write one mean it: one follows each list mark
+        // that some write, and dropped as a line end is, it ran the mark into the item's words.
+        if ((importFlags_ & kImportHidden) == 0 && groupStyle_.attributes[kAttrHidden] != 0) continue;
+        stopped = OutputSpecial(static_cast<uint16_t>(RtfSpecial::Tab)) != 0;
+      } else if (byte >= 0x20 && byte < 0x80 && inSymbolFont()) {
+        if (!inTable()) textSinceRow_ += 1;
+        stopped = outputCodePage(std::string(1, static_cast<char>(byte))) != 0;
+      } else if (byte >= 0x20) {
+        if (inEntry()) {
+          if (byte < 0x80) entryText_ += static_cast<char>(byte);  // the others as their text, below
+        } else if (!inTable()) {
+          textSinceRow_ += 1;
+        }
+        if ((importFlags_ & kImportHidden) == 0 && groupStyle_.attributes[kAttrHidden] != 0) continue;
+        stopped = (byte >= 0x80 ? outputHighByte(byte) : OutputChar(byte)) != 0;
       }
-      if ((importFlags_ & kImportHidden) == 0 && groupStyle_.attributes[kAttrHidden] != 0) continue;
-      stopped = (byte >= 0x80 ? outputHighByte(byte) : OutputChar(byte)) != 0;
     }
   }
 

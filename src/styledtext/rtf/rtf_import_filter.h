@@ -69,6 +69,11 @@ class SteRTFImportFilter : public SteImportFilter {
   bool readFieldInstruction();
   // A bookmark's start or end, after "*": the two make a named place over the text between them.
   bool readBookmark();
+  // Whether the control word `word` (its backslash included) comes next in the source, ending there.
+  bool wordAhead(std::string_view word);
+  // The properties of a row of a table within a cell, after "*": their words are read as a row's, for the row that
+  // they end.
+  bool readNestedRowProperties();
   // The text of the group being read up to its end, its control words left out; the group is closed.
   std::string readGroupText();
   int16_t dispatch(const RtfControlWord& word);
@@ -111,6 +116,12 @@ class SteRTFImportFilter : public SteImportFilter {
   int16_t PageWord(uint16_t index, int16_t number);
   int16_t TableWord(uint16_t index, int16_t number);
   int16_t beginRow();
+  // Tables within cells: the text goes down into a table in the cell being read, or up out of one, until it stands at
+  // `level` (1 for a table of the document's own text).
+  void goToTableLevel(int64_t level);
+  // The text of a paragraph goes in at the level that its paragraph's words gave; `text` when text follows.
+  void settleTableLevel(bool text = true);
+  int16_t endNestedRow();
   // Takes back the last byte of the text when it is `byte`, whether it waits or went out.
   void dropLastOutput(uint8_t byte);
   int16_t BeginPicture(bool object);
@@ -178,6 +189,26 @@ class SteRTFImportFilter : public SteImportFilter {
   int64_t keptParagraphDepth_ = 0;
   SteParagraphRecord keptParagraph_;
   int16_t keptTableParagraphs_ = 0;
+
+  // What the table around a table within one of its cells keeps while the inner table is read: the inner table is
+  // nested text of its own, with rows of its own.
+  struct TableLevel {
+    SteParagraphRecord rowRecord;
+    int16_t rowOpen;
+    int16_t tableParagraphs;
+    int64_t tableId;
+    int64_t lastCellRight;
+    int64_t textSinceRow;
+    int64_t textCell;
+    int64_t cellParagraphEnd;
+    SteParagraphRecord currentParagraph;
+    bool paragraphChanged;
+  };
+  std::vector<TableLevel> tableLevels_;
+  // The level of tables that the paragraph's words give: 0 outside tables, 1 in a table of the document's own text,
+  // 2 in a table within one of its cells, and so on.
+  int64_t paragraphLevel_ = 0;
+  bool lineAfterTable_ = false;  // a table within the cell being read ended, and nothing followed it yet
 
   SteParagraphRecord rowRecord_;
   int16_t rowOpen_ = 0;

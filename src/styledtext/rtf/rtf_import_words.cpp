@@ -15,6 +15,8 @@ namespace {
 constexpr int64_t kPlainPointSize = 0xC0000;
 constexpr int64_t kMaxBorderWidth = 7;
 constexpr int kMaxCells = kMaxTabs;
+// Tables within cells go this many tables deep below the document's own; a deeper level is read at the deepest.
+constexpr int64_t kMaxTableLevels = 16;
 constexpr int64_t kEverySide = -1;
 constexpr int64_t kSingleLineTwips = 240;
 // A cell colour of black, which a packed 0 cannot be: 0 is no colour of its own.
@@ -298,6 +300,7 @@ int16_t SteRTFImportFilter::ParagraphWord(const RtfControlWord& word) {
       p = document.paragraphTable.empty() ? globals().defaultParagraph : document.paragraphTable[0];
       p.useCount = 0;
       tableParagraphs_ = 0;
+      paragraphLevel_ = 0;
       lineSpacingTwips_ = 0;
       basedOnMask_ = {};
       indentsEnded_ = false;
@@ -431,19 +434,98 @@ int16_t SteRTFImportFilter::beginRow() {
   return outputWaiting() ? 1 : 0;
 }
 
+void SteRTFImportFilter::settleTableLevel(bool text) {
+  if (inSheet_ || footnoteDepth_ > 0) return;
+  goToTableLevel(paragraphLevel_);
+  // What follows a table within a cell, in that cell, goes on a line of its own.
+  if (text && std::exchange(lineAfterTable_, false)) OutputChar(static_cast<uint8_t>(globals().lineBreakChar));
+}
+
+void SteRTFImportFilter::goToTableLevel(int64_t level) {
+  const SteGlobals& g = globals();
+  const auto depth = static_cast<size_t>(std::clamp<int64_t>(level - 1, 0, kMaxTableLevels));
+  while (tableLevels_.size() > depth) {
+    const bool anchored = EndNestedText();
+    TableLevel around = std::move(tableLevels_.back());
+    tableLevels_.pop_back();
+    rowRecord_ = around.rowRecord;
+    rowOpen_ = around.rowOpen;
+    tableParagraphs_ = around.tableParagraphs;
+    tableId_ = around.tableId;
+    lastCellRight_ = around.lastCellRight;
+    textSinceRow_ = around.textSinceRow;
+    textCell_ = around.textCell;
+    currentParagraph_ = around.currentParagraph;
+    paragraphChanged_ = around.paragraphChanged;
+    // The cell around goes on; a cell that ends there ends with the table.
+    groupParagraph_ = rowRecord_;
+    cellParagraphEnd_ = around.cellParagraphEnd;
+    lineAfterTable_ = anchored;
+  }
+  // A table within a cell stands in a cell of the table around it, on a line of its own among the cell's lines.
+  while (tableLevels_.size() < depth && inTable()) {
+    lineAfterTable_ = false;  // a table after a table, as one that begins a row of one, stands right after it
+    const uint8_t last = lastOutput_;
+    if (textPosition() > 0 && last != g.lineBreakChar && last != g.tabChar && last != g.paraBreakChar)
+      OutputChar(static_cast<uint8_t>(g.lineBreakChar));
+    if (cellParagraphEnd_ == textPosition()) cellParagraphEnd_ = -1;  // the line is the table's
+    tableLevels_.push_back({rowRecord_, rowOpen_, tableParagraphs_, tableId_, lastCellRight_, textSinceRow_, textCell_,
+                            cellParagraphEnd_, currentParagraph_, paragraphChanged_});
+    BeginNestedText();
+    const SteDocument& document = workingDocument();
+    rowRecord_ = document.paragraphTable.empty() ? globals().defaultParagraph : document.paragraphTable[0];
+    rowRecord_.useCount = 0;
+    groupParagraph_ = rowRecord_;
+    rowOpen_ = 0;
+    tableParagraphs_ = 1;  // its rows are defined after their cells, at their ends
+    tableId_ = lastCellRight_ = textCell_ = 0;
+    textSinceRow_ = 1;
+    cellParagraphEnd_ = -1;
+    paragraphChanged_ = false;
+  }
+}
+
+// A row of a table within a cell ends after the words that define it, which the row takes as its format.
+int16_t SteRTFImportFilter::endNestedRow() {
+  if (tableLevels_.empty()) return 0;
+  const SteGlobals& g = globals();
+  lineAfterTable_ = false;
+  if (cellParagraphEnd_ == textPosition()) dropLastOutput(static_cast<uint8_t>(g.lineBreakChar));
+  dropLastOutput(static_cast<uint8_t>(g.tabChar));
+  OutputChar(static_cast<uint8_t>(g.paraBreakChar));
+  groupParagraph_ = rowRecord_;
+  rowOpen_ = tableParagraphs_ = 0;
+  textCell_ = 0;
+  cellParagraphEnd_ = -1;
+  currentParagraph_ = groupParagraph_;
+  paragraphChanged_ = true;
+  return 1;
+}
+
 int16_t SteRTFImportFilter::TableWord(uint16_t index, int16_t number) {
   const int16_t u = TwipsToUnits(number, false);
   int64_t& cells = rowRecord_.tableBlock[kTableColumns];
   const SteGlobals& g = globals();
   switch (static_cast<RtfTable>(index)) {
     case RtfTable::Cell:
+    case RtfTable::Nestcell:
+      if (static_cast<RtfTable>(index) == RtfTable::Cell) {
+        goToTableLevel(1);  // the cell of a table in the document's own text
+      } else if (settleTableLevel(false); tableLevels_.empty()) {
+        // A cell of a table within a cell that no level announced: its words stay apart within the cell around.
+        return OutputChar(' ');
+      }
+      lineAfterTable_ = false;
       if (cellParagraphEnd_ == textPosition()) dropLastOutput(static_cast<uint8_t>(g.lineBreakChar));
       cellParagraphEnd_ = -1;
       ++textCell_;
       return OutputChar(static_cast<uint8_t>(g.tabChar));
-    case RtfTable::Nestcell:
-      // A table within a cell has no place in the text: its cells' words stay apart within the outer cell.
-      return OutputChar(' ');
+    case RtfTable::Itap: paragraphLevel_ = number; return 0;
+    case RtfTable::Nestrow: return endNestedRow();
+    case RtfTable::Nonesttables:
+      // What a writer puts here for readers that know no tables within cells.
+      SkipGroup();
+      return 0;
     case RtfTable::Cellx:
       if (cells < kMaxCells) {
         const int64_t width = u - lastCellRight_;
@@ -484,8 +566,11 @@ int16_t SteRTFImportFilter::TableWord(uint16_t index, int16_t number) {
     case RtfTable::Intbl:
       groupParagraph_ = rowRecord_;
       ++tableParagraphs_;
+      paragraphLevel_ = std::max<int64_t>(paragraphLevel_, 1);
       return 0;
     case RtfTable::Row: {
+      goToTableLevel(1);
+      lineAfterTable_ = false;
       // The separator that ends the last cell goes: the row ends with its paragraph break.
       dropLastOutput(static_cast<uint8_t>(g.tabChar));
       OutputChar(static_cast<uint8_t>(g.paraBreakChar));

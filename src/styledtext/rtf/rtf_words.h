@@ -191,8 +191,9 @@ enum class RtfCharacter : uint16_t {
 };
 
 inline constexpr std::string_view kRtfTableWords =
-    "cell cellx clbrdrb clbrdrl clbrdrr clbrdrt clcbpat clmgf clmrg clshdng intbl nestcell row trbrdrb trbrdrh trbrdrl "
-    "trbrdrr trbrdrv trbrdrt trgaph trhdr trkeep trleft trqc trql trqr trrh ";
+    "cell cellx clbrdrb clbrdrl clbrdrr clbrdrt clcbpat clmgf clmrg clshdng intbl itap nestcell nestrow nonesttables "
+    "row "
+    "trbrdrb trbrdrh trbrdrl trbrdrr trbrdrv trbrdrt trgaph trhdr trkeep trleft trqc trql trqr trrh ";
 enum class RtfTable : uint16_t {
   Cell = 1,
   Cellx = 2,
@@ -205,22 +206,25 @@ enum class RtfTable : uint16_t {
   Clmrg = 9,
   Clshdng = 10,
   Intbl = 11,
-  Nestcell = 12,
-  Row = 13,
-  Trbrdrb = 14,
-  Trbrdrh = 15,
-  Trbrdrl = 16,
-  Trbrdrr = 17,
-  Trbrdrv = 18,
-  Trbrdrt = 19,
-  Trgaph = 20,
-  Trhdr = 21,
-  Trkeep = 22,
-  Trleft = 23,
-  Trqc = 24,
-  Trql = 25,
-  Trqr = 26,
-  Trrh = 27,
+  Itap = 12,
+  Nestcell = 13,
+  Nestrow = 14,
+  Nonesttables = 15,
+  Row = 16,
+  Trbrdrb = 17,
+  Trbrdrh = 18,
+  Trbrdrl = 19,
+  Trbrdrr = 20,
+  Trbrdrv = 21,
+  Trbrdrt = 22,
+  Trgaph = 23,
+  Trhdr = 24,
+  Trkeep = 25,
+  Trleft = 26,
+  Trqc = 27,
+  Trql = 28,
+  Trqr = 29,
+  Trrh = 30,
 };
 
 inline constexpr std::string_view kRtfInfoWords =
