@@ -231,5 +231,47 @@ TEST(TextInThreeD, AMemberIsSavedWithTheSettingsItsWorldHolds) {
   EXPECT_EQ(played, made);
 }
 
+// A colour a script gives the text while it shows in 3D is the colour of its 3D model too, for the whole text and for
+// a chunk of it: the extruded letters, red as the member was made, turn blue, and the 3D member's diffuse colour reads
+// blue. Before, the model kept the colour the text had when the mode was switched on.
+TEST(TextInThreeD, TheThreeDTextTakesAColourGivenToItsText) {
+  const struct {
+    const char* name;
+    const char* given;
+  } cases[] = {
+      {"the whole text", "member(1).color = rgb(0, 0, 255)"},
+      {"a chunk", "member(1).char[1..5].color = rgb(0, 0, 255)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestBundle bundle;
+    const std::string frame = fmt::format(
+        "on exitFrame\n  global n\n  n = n + 1\n  if n = 3 then\n    {}\n    put member(1).diffuseColor\n  end if\n"
+        "  go the frame\nend\n",
+        c.given);
+    ASSERT_EQ(authorFrameMovie(bundle,
+                               "m = new(#text)\nm.text = \"Hello\"\nm.fontSize = 48\nm.width = 200\n"
+                               "m.boxType = #fixed\nm.height = 80\nm.color = rgb(255, 0, 0)\nm.displayMode = #mode3D",
+                               "sprite(1).member = member(1)\nsprite(1).loc = point(20, 20)", {{"kFrame", frame}}),
+              "");
+    HeadlessPlayer player(bundle);
+    ASSERT_TRUE(player.tick(6));
+    EXPECT_EQ(player.output(), "rgb(0, 0, 255)");
+    // The lit letters: pixels far from the white background, each mostly blue or mostly red.
+    const Frame shown = player.engine().window().shown();
+    int blue = 0, red = 0;
+    for (int y = 20; y < 100; ++y) {
+      for (int x = 20; x < 220; ++x) {
+        const uint32_t pixel = shown.at(x, y);
+        const int r = static_cast<int>(pixel >> 16 & 0xFF), b = static_cast<int>(pixel & 0xFF);
+        blue += b > r + 64;
+        red += r > b + 64;
+      }
+    }
+    EXPECT_GT(blue, 200);
+    EXPECT_EQ(red, 0);
+  }
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -626,7 +626,18 @@ struct TextAssetProperties {
       if (const ZunResult result = colors->IndexToRGB(color.red, triple); failed(result)) return result;
       rgb = {triple.red, triple.green, triple.blue};
     }
+    if (const ZunResult result = colourIn3d(rgb); failed(result)) return result;
     return rangeChanged(asset.text()->SetColor(ptr(target()), rgb));
+  }
+  // In the 3D display mode the text's 3D model takes a colour given to the text, or to a chunk of it, first; not the
+  // colour that the 3D member's own colour gives the text back.
+  ZunResult colourIn3d(const TextRgb& rgb) {
+    IZunMmXAsset* shown = asset.companion_ && asset.companion_->threeD() ? asset.companion_->hiddenAsset() : nullptr;
+    if (!shown || asset.keepCompanionColour_) return kOk;
+    const auto colors = query<IZunMmColor>(asset.callback());
+    if (!colors) return kErrNotAvailable;
+    return shown->SetProp(sym_NameStoreFind("diffuseColor"),
+                          colors->ColorToValue(ColorRecord::fromRgb(rgb[0], rgb[1], rgb[2])));
   }
   ZunResult getAlignment(ScriptValue& value) {
     int32_t alignment = 0;
@@ -782,6 +793,7 @@ struct TextAssetProperties {
     const auto palette = colors();
     RgbTriple rgb;
     if (!palette || failed(palette->IndexToRGB(static_cast<int32_t>(index), rgb))) return kErrNotAvailable;
+    if (const ZunResult result = colourIn3d({rgb.red, rgb.green, rgb.blue}); failed(result)) return result;
     return rangeChanged(asset.text()->SetColor(ptr(target()), {rgb.red, rgb.green, rgb.blue}));
   }
   ZunResult getCharSpacing(ScriptValue& value) {
