@@ -286,6 +286,13 @@ TEST(RtfDocuments, ReadATableWithinACellAsATableInThatCell) {
     folder.write("cells.rtf", test.source);
     EXPECT_EQ(tablesOf(imported(session, folder / "cells.rtf", "put m.html")), test.tables) << test.source;
   }
+  // A link just after the table stands over its own words in the cell around the table.
+  folder.write("link.rtf",
+               R"({\rtf1\ansi\trowd\cellx3000\pard\intbl\itap2 in\nestcell{\*\nesttableprops\trowd\cellx900)"
+               R"(\nestrow}\pard\intbl\itap1 {\field{\*\fldinst{HYPERLINK "https://example.com/"}}{\fldrslt{top}}})"
+               R"(\cell\row})");
+  EXPECT_EQ(imported(session, folder / "link.rtf", "put m.hyperlinks, m.char[m.hyperlinks[1][1]..m.hyperlinks[1][2]]"),
+            "[[3, 5]] \"top\"");
 }
 
 // The system editor of another platform ends every paragraph with a backslash before the line end, and writes its

@@ -762,6 +762,7 @@ bool SteRTFImportFilter::readFieldInstruction() {
   if (target.empty()) return true;
   fieldLink_ = std::move(target);
   fieldDepth_ = static_cast<int64_t>(groupStack_.size());
+  settleTableLevel();  // the link's words go where its paragraph stands
   fieldStart_ = textPosition();
   return true;
 }
@@ -791,17 +792,23 @@ bool SteRTFImportFilter::readBookmark() {
   while (!name.empty() && name.front() == ' ') name.erase(0, 1);
   // A bookmark in a footnote or an entry has no place in the text here.
   if (name.empty() || footnoteDepth_ > 0 || inEntry()) return true;
+  settleTableLevel(false);
   if (starts) {
-    bookmarks_.emplace_back(std::move(name), textPosition());
+    bookmarks_.push_back({std::move(name), textPosition(), tableLevels_.size()});
     return true;
   }
-  const auto start = std::find_if(bookmarks_.begin(), bookmarks_.end(),
-                                  [&](const std::pair<std::string, int64_t>& b) { return b.first == name; });
+  const auto start =
+      std::find_if(bookmarks_.begin(), bookmarks_.end(), [&](const OpenBookmark& b) { return b.name == name; });
   if (start == bookmarks_.end()) return true;
+  // Positions count in the text of one level: a place that begins in one and ends in another names none.
+  if (start->level != tableLevels_.size()) {
+    bookmarks_.erase(start);
+    return true;
+  }
   // A named place over the words between the bookmark's start and its end, as a page's named anchor is.
   SteLinkRecord link;
   ste_InitTargetLinkTemplate(workingDocument(), link);
-  link.start = start->second;
+  link.start = start->start;
   link.end = textPosition();
   link.currentStyle = link.normalStyle = targetLinkStyles_[0];
   link.data = kSteImportedTargetData;
@@ -953,8 +960,10 @@ int16_t SteRTFImportFilter::DocumentWord(const RtfControlWord& word) {
     case RtfDocument::Result: objectHasResult_ = lastObject_ != nullptr; return 0;
     case RtfDocument::Picwgoal: pictureWidth_ = TwipsToUnits(number, true); return 0;
     case RtfDocument::Pichgoal: pictureHeight_ = TwipsToUnits(number, true); return 0;
-    case RtfDocument::Pict: return BeginPicture(false);
-    case RtfDocument::Object: return BeginPicture(true);
+    case RtfDocument::Pict:
+    case RtfDocument::Object:
+      settleTableLevel();
+      return BeginPicture(static_cast<RtfDocument>(word.index) == RtfDocument::Object);
     default: return 0;
   }
 }

@@ -163,7 +163,13 @@ class SteRTFImportFilter : public SteImportFilter {
   int16_t currentFontNumber_ = 0;
 
   int64_t indexEntryDepth_ = 0;
-  std::vector<std::pair<std::string, int64_t>> bookmarks_;  // the bookmarks begun and not yet ended, by name
+  // The bookmarks begun and not yet ended, by name, each where it began and in which level of tables within cells.
+  struct OpenBookmark {
+    std::string name;
+    int64_t start = 0;
+    size_t level = 0;
+  };
+  std::vector<OpenBookmark> bookmarks_;
   // The target of the hyperlink field being read, the group depth of the field and where its result text starts.
   std::string fieldLink_;
   int64_t fieldDepth_ = 0;

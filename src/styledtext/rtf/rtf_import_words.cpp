@@ -438,7 +438,10 @@ void SteRTFImportFilter::settleTableLevel(bool text) {
   if (inSheet_ || footnoteDepth_ > 0) return;
   goToTableLevel(paragraphLevel_);
   // What follows a table within a cell, in that cell, goes on a line of its own.
-  if (text && std::exchange(lineAfterTable_, false)) OutputChar(static_cast<uint8_t>(globals().lineBreakChar));
+  if (text && std::exchange(lineAfterTable_, false)) {
+    OutputChar(static_cast<uint8_t>(globals().lineBreakChar));
+    cellParagraphEnd_ = textPosition();  // a cell that ends here ends with the table
+  }
 }
 
 void SteRTFImportFilter::goToTableLevel(int64_t level) {
