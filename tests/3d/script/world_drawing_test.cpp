@@ -2070,6 +2070,49 @@ TEST(WorldDrawing, ASpotAngleThatAFileGivesOutOfRangeIsTakenAsAScriptWouldSetIt)
   }
 }
 
+// Each model takes the hardware lights in its own order, nearest first, so one light's slot holds a spot for one
+// model and a point light for the next, and a light changed between frames is drawn as it now is. Two planes 60
+// wide, 40 units either side of the axis, lit only by a red spot of 10 degrees 50 units above the left one and a green
+// point light 50 above the right one: a light at distance d beside its foot gives 200 × 50 / √(2500 + d²), the spot
+// nothing beyond 8.8 units, and with its decay cos¹²⁸ of the angle more. At 0.9657 pixels a unit, x 150, 156, 161, 220
+// and 238 lie 11.3, 5.0 and 0.1 units left of the spot's foot and 18.8 and 0.1 units left of the point light's.
+TEST(WorldDrawing, EachModelAndFrameProgramsTheLightsAsTheyAre) {
+  const struct {
+    const char* first;
+    const char* later;
+    std::initializer_list<PixelCase> pixels;
+  } cases[] = {
+      {"", "", {{161, 175, 0xC86A00}, {150, 175, 0x006000}, {220, 175, 0x00BB00}, {238, 175, 0x00C800}}},
+      {"", "la.type = #point", {{150, 175, 0xC36000}, {220, 175, 0x7EBB00}, {238, 175, 0x6AC800}}},
+      {"la.type = #point", "la.type = #spot", {{150, 175, 0x006000}, {161, 175, 0xC86A00}, {220, 175, 0x00BB00}}},
+      {"", "w.deleteLight(\"spot\")", {{161, 175, 0x006A00}, {238, 175, 0x00C800}}},
+      {"", "la.spotDecay = TRUE", {{156, 175, 0x686500}, {150, 175, 0x006000}}},
+  };
+  for (const auto& [first, later, pixels] : cases) {
+    SCOPED_TRACE(later);
+    PlayedWorld world(
+        "on beginSprite me\n"
+        "  w = sprite(1).member\n"
+        "  w.light(\"UIAmbient\").color = rgb(0, 0, 0)\n"
+        "  w.deleteLight(\"UIDirectional\")\n"
+        "  r = w.newModelResource(\"p\", #plane)\n"
+        "  r.width = 60\n  r.length = 60\n  r.widthVertices = 61\n  r.lengthVertices = 61\n"
+        "  s = w.newShader(\"s\", #standard)\n  s.texture = VOID\n  s.diffuse = rgb(255, 255, 255)\n"
+        "  s.ambient = rgb(0, 0, 0)\n  s.specular = rgb(0, 0, 0)\n"
+        "  repeat with k in [[\"left\", -40], [\"right\", 40]]\n"
+        "    m = w.newModel(k[1], r)\n    m.shaderList = s\n    m.transform.position = vector(k[2], 0, 0)\n"
+        "  end repeat\n"
+        "  la = w.newLight(\"spot\", #spot)\n  la.spotAngle = 10\n  la.color = rgb(200, 0, 0)\n"
+        "  la.transform.position = vector(-40, 0, 50)\n"
+        "  lb = w.newLight(\"point\", #point)\n  lb.color = rgb(0, 200, 0)\n"
+        "  lb.transform.position = vector(40, 0, 50)\n  " +
+            std::string(first) + "\nend\n" +
+            exitFrameAt(2, std::string("    w = sprite(1).member\n    la = w.light(\"spot\")\n    ") + later),
+        20);
+    expectShown(world, "", pixels);
+  }
+}
+
 // A sprite wider than the largest render target, 8,640 pixels with its middle at the stage's, draws its whole view
 // over all of its rectangle, smaller and stretched: the plane of 100 units, 96.6 pixels of its 150 rows, shows at the
 // sprite's middle, the backdrop on both sides of it to the stage's edges. Before, the frame was cut to the target's
