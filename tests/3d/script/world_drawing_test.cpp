@@ -994,8 +994,9 @@ TEST(WorldDrawing, AnInkerDrawsCreasesByItsCreaseAngleAndTheSilhouetteWhetherIts
 // face 0 of them; change 1 predicts vertex 3 from corners of face 0, vertex 1's tilted normal among them, and makes
 // face 1 of two of those corners and the new vertex; change 2 adds vertex 4 and moves face 0's corner 1 onto it.
 // The sync increments and the step count may be given: increments of 0, 10 and 5 of twenty steps place the changes at
-// steps 0, 10 and 15 and leave every other step empty.
-std::string progressiveSquare(std::array<uint32_t, 3> syncIncrements = {0, 3, 1}, uint32_t steps = 5) {
+// steps 0, 10 and 15 and leave every other step empty. Further blocks about the square may be laid beside it.
+std::string progressiveSquare(std::array<uint32_t, 3> syncIncrements = {0, 3, 1}, uint32_t steps = 5,
+                              const std::vector<std::pair<uint32_t, HandLaidPayload>>& besides = {}) {
   constexpr float kNormalStep = 1.0f / 64;
   enum : uint32_t { kDeclaration = 0xFFFFFF45, kSyncTables = 0xFFFFFF44, kStream = 0xFFFFFF46, kGeometryLimit = 256 };
   HandLaidPayload declaration;
@@ -1049,11 +1050,11 @@ std::string progressiveSquare(std::array<uint32_t, 3> syncIncrements = {0, 3, 1}
   vertex({0, 2, 40, 20, 0}, {4, 0, 64, 0}, {4, 2, 0, 8});  // (0, -30, 0), the pole, (0.5, 0)
   // face 0, corner 1, the first new vertex, in place of the vertex at corner 1
   s.compressed(21, 0).compressed8(22, 1).compressed(23, 1).compressed8(24, 1);
-  return HandLaidWorld()
-      .block(kDeclaration, declaration)
-      .block(kSyncTables, sync.payload())
-      .block(kStream, s.payload())
-      .bytes();
+  HandLaidWorld file;
+  file.block(kDeclaration, declaration).block(kSyncTables, sync.payload());
+  // Where the writer puts them, before the resolution stream.
+  for (const auto& [type, payload] : besides) file.block(type, payload);
+  return file.block(kStream, s.payload()).bytes();
 }
 
 // The square read back as the format reconstructs it, and drawn at the resolution its level of detail chooses: the
@@ -1110,6 +1111,78 @@ TEST(WorldDrawing, AProgressiveMeshCodedByHandShowsWhatItsStepsMake) {
     EXPECT_EQ(player.pixel(216, 192) != kBackdrop, lowerRight);
     EXPECT_EQ(player.pixel(189, 164) != kBackdrop, upperLeft);
     EXPECT_EQ(player.pixel(200, 200) != kBackdrop, movedCorner);
+  }
+}
+
+// Beside the square's stream, which codes its texture coordinates with loss, a block of layer coordinates gives the
+// exact ones, and a block of saved coordinates those that the mesh had before anything mapped it: the ones a layer
+// that a shader adds in the mode #none takes. Under a texture red on its left half and green on its right, the square
+// whose exact coordinates lie at u 0.75 shows green through its own layer, and through an added layer red where the
+// saved ones lie at u 0.25, green where no coordinates were saved.
+TEST(WorldDrawing, TextureCoordinatesLaidBesideAProgressiveMeshAreTheOnesItShows) {
+  enum : uint32_t { kSaved = 0xFFFFFF4C, kLayers = 0xFFFFFF4E };
+  constexpr uint32_t kVertices = 5;
+  // One mesh, of one layer of the five vertices' pairs, with the layer's flag byte.
+  const auto layerBlock = [&](const auto& uv) {
+    HandLaidPayload payload;
+    payload.text("S").u32(1).u32(1).u32(kVertices).u8(0);
+    for (uint32_t v = 0; v < kVertices; ++v) payload.f32(uv(v).first).f32(uv(v).second);
+    return std::pair(uint32_t(kLayers), payload);
+  };
+  HandLaidPayload saved;
+  saved.text("S").u32(1).u32(kVertices);
+  for (uint32_t v = 0; v < kVertices; ++v) saved.f32(0.25f).f32(0.5f);
+  const std::string loaded =
+      "  w.loadFile(the moviePath & \"square.w3d\")\n"
+      "  m = w.newModel(\"m\", w.modelResource(\"S\"))\n"
+      "  m.addModifier(#lod)\n"
+      "  m.lod.auto = FALSE\n"
+      "  m.lod.level = 100\n";
+  {
+    TestBundle bundle;
+    bundle.write(
+        "square.w3d",
+        progressiveSquare({0, 3, 1}, 5, {layerBlock([](uint32_t v) { return std::pair(0.125f * v, 0.75f); })}));
+    ASSERT_EQ(
+        authorWorldBehaviour(bundle, onBeginSprite(loaded + "  m.addModifier(#meshDeform)\n"
+                                                            "  put m.meshDeform.mesh[1].textureCoordinateList\n")),
+        "");
+    HeadlessPlayer player(bundle);
+    EXPECT_EQ(player.output(),
+              "[[0.0000, 0.7500], [0.1250, 0.7500], [0.2500, 0.7500], [0.3750, 0.7500], [0.5000, 0.7500]]");
+  }
+  const auto green = layerBlock([](uint32_t) { return std::pair(0.75f, 0.5f); });
+  const struct {
+    std::vector<std::pair<uint32_t, HandLaidPayload>> blocks;
+    const char* layers;
+    uint32_t shown;
+  } cases[] = {
+      {{{kSaved, saved}, green}, "  s.texture = t\n", 0x00FF00},
+      {{{kSaved, saved}, green},
+       "  s.texture = VOID\n  s.textureList[2] = t\n  s.textureModeList[2] = #none\n",
+       0xFF0000},
+      {{green}, "  s.texture = VOID\n  s.textureList[2] = t\n  s.textureModeList[2] = #none\n", 0x00FF00},
+  };
+  for (const auto& [blocks, layers, shown] : cases) {
+    SCOPED_TRACE(std::string(layers) + (blocks.size() > 1 ? "saved" : "none saved"));
+    TestBundle bundle;
+    bundle.write("square.w3d", progressiveSquare({0, 3, 1}, 5, blocks));
+    ASSERT_EQ(authorWorldBehaviour(bundle, onBeginSprite(loaded +
+                                                         "  i = image(8, 8, 32)\n"
+                                                         "  i.fill(rect(0, 0, 4, 8), rgb(255, 0, 0))\n"
+                                                         "  i.fill(rect(4, 0, 8, 8), rgb(0, 255, 0))\n"
+                                                         "  t = w.newTexture(\"rg\", #fromImageObject, i)\n"
+                                                         "  s = m.shaderList[1]\n"
+                                                         "  s.emissive = rgb(255, 255, 255)\n"
+                                                         "  s.diffuse = rgb(0, 0, 0)\n"
+                                                         "  s.ambient = rgb(0, 0, 0)\n" +
+                                                         layers)),
+              "");
+    HeadlessPlayer player(bundle);
+    ASSERT_TRUE(player.tick(4));
+    // (-10, 10) in face 1 and (0, -22) in face 0 at full detail, at 1.12 pixels a unit about the sprite's middle.
+    EXPECT_EQ(player.pixel(189, 164), shown);
+    EXPECT_EQ(player.pixel(200, 200), shown);
   }
 }
 
