@@ -97,6 +97,19 @@ TEST(Services, ScoresAndAchievementsSurviveARestart) {
             "#achievedDescription: \"You took them\", #unachievedDescription: \"Take your first steps\"]]");
 }
 
+// The store is asked for a set of products: one asked for twice comes once in the answer.
+TEST(Services, AProductAskedForTwiceComesOnce) {
+  TestBundle bundle;
+  bundle.write("services.ini", kOffers);
+  EXPECT_EQ(play(bundle, R"(
+  if n = 1 then
+    store = plix("IosStoreKit").new()
+    store.requestProductDetails(["level2", "level9", "level2"], #show)
+  end if)"),
+            "[[#localizedDescription: \"The second level\", #localizedTitle: \"Level 2\", #price: 0.9900, "
+            "#productIdentifier: \"level2\", #currencyString: \"$0.99\"]]");
+}
+
 // A purchase is confirmed on the store's sheet, and waits until a handler has heard of it, across a restart.
 TEST(Services, APurchaseWaitsForAHandlerAndSurvivesARestart) {
   TestBundle bundle;

@@ -3,6 +3,8 @@
 // again once a handler is set, so that no purchase is lost.
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "modules/common/service_module.h"
 #include "modules/modules.h"
 #include "platform/base/log.h"
@@ -35,10 +37,12 @@ class StoreKitScript final : public ScriptClass<StoreKitScript> {
     if (!store || call.args.size() < 3) return kOk;
     const int32_t count = lists().Count(call.args[1]);
     std::vector<std::string> identifiers;
+    // The store is asked for a set: an identifier given twice is one product.
     for (int32_t i = 1; i <= count; ++i) {
       ScriptValue item;
       lists().GetAt(call.args[1], i, item);
-      identifiers.push_back(svc_TextArgument(utils(), item, kMaxIdentifier));
+      std::string identifier = svc_TextArgument(utils(), item, kMaxIdentifier);
+      if (std::ranges::find(identifiers, identifier) == identifiers.end()) identifiers.push_back(std::move(identifier));
     }
     Symbol handler = kNoSymbol;
     if (identifiers.empty() || failed(utils().ValueToSymbol(call.args[2], handler))) return kOk;
