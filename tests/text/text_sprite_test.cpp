@@ -2531,24 +2531,31 @@ TEST(TextSprites, EditATableNestedInANestedTable) {
   EXPECT_EQ(innermost(), "dQeep");
 }
 
-// A movie saved while its sprite is still editing the text holds what was typed, at the top level and in a table's
-// cell nested in a cell, saved in the turn of the key that typed or in that of a later key that types nothing, and
-// played again shows it. Before, the member heard of the typing only when the edit ended or every 1000 ticks, so the
-// saved movie held the text as it was before the typing.
+// A movie saved while its sprite is still editing the text holds what was typed, at the top level, in a table's cell
+// nested in a cell and in the in-place editor that a right click opens, saved in the turn of the key that typed or in
+// that of a later key that types nothing, and played again shows it. Before, the member heard of the typing only
+// when the edit ended or every 1000 ticks, and of the editor's text only when it closed, so the saved movie held the
+// text as it was before the typing.
 TEST(TextSprites, AMovieSavedWhileItsTextIsEditedHoldsWhatWasTyped) {
   constexpr std::string_view kSaveOnSOrRight =
       "on startMovie\n  put member(\"note\").html\nend\n"
-      "on keyUp\n  if the key = \"s\" or the keyCode = 124 then saveMovie(the moviePath & \"saved.vmov\")\nend";
+      "on keyUp\n  if the key = \"s\" or the keyCode = 124 then saveMovie(the moviePath & \"saved.vmov\")\nend\n"
+      // The editor takes the keys from the movie: the movie saves ten ticks after the right click that opened it.
+      "on rightMouseUp\n  global gSaveAt\n  gSaveAt = the ticks + 10\nend\n"
+      "on idle\n  global gSaveAt\n  if gSaveAt > 0 and the ticks >= gSaveAt then\n    gSaveAt = 0\n"
+      "    saveMovie(the moviePath & \"saved.vmov\")\n  end if\nend";
   const struct {
     const char* name;
     std::string_view setUp;
     GfxPoint click;
+    bool inTheEditor;
     std::pair<uint8_t, uint32_t> savingKey;
     const char* saved;
   } cases[] = {
-      {"top level, saved in the key's turn", kEditableAb, {30, 55}, {0, 's'}, ">Qsab<"},
-      {"top level, saved by a later arrow", kEditableAb, {30, 55}, {kKeyRight, 29}, ">Qab<"},
-      {"nested cell", kTableInACell, {29, 70}, {0, 's'}, ">iQsnner<"},
+      {"top level, saved in the key's turn", kEditableAb, {30, 55}, false, {0, 's'}, ">Qsab<"},
+      {"top level, saved by a later arrow", kEditableAb, {30, 55}, false, {kKeyRight, 29}, ">Qab<"},
+      {"nested cell", kTableInACell, {29, 70}, false, {0, 's'}, ">iQsnner<"},
+      {"in-place editor", kEditableAb, {30, 55}, true, {0, 's'}, ">abQ<"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -2556,7 +2563,13 @@ TEST(TextSprites, AMovieSavedWhileItsTextIsEditedHoldsWhatWasTyped) {
     {
       HeadlessPlayer player(authorTextMovie(bundle, c.setUp, kSaveOnSOrRight));
       player.tick(10);
-      player.click(c.click);
+      if (c.inTheEditor) {
+        player.post({.type = EventType::RightMouseDown, .point = c.click});
+        player.post({.type = EventType::RightMouseUp, .point = c.click});
+        ASSERT_NE(player.engine().window().overlay(), nullptr);
+      } else {
+        player.click(c.click);
+      }
       player.tick(2);
       player.key(0, 'Q');
       player.tick(20);

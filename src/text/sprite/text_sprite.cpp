@@ -1060,8 +1060,16 @@ void CTextSprite::dispatch(const ActorEventRecord& event, bool& handled) {
       handled = true;
       break;
     case ActorEvent::Saving:
-      // What is saved holds the typing of an edit that goes on.
-      if (editing_ && std::exchange(modified_, false)) (void)asset_->Notify(kNoticeTextEdited, nullptr);
+      // What is saved holds the typing of an edit that goes on, and the text of an open in-place editor, which stays
+      // open: scripts already read that text as the member's.
+      if (const std::optional<std::string> shown = overlayShown_ ? overlayText() : std::nullopt) {
+        asset_->noteTextReplaced();
+        (void)text->SetText(*shown);
+        asset_->updateHeight(false);
+        (void)asset_->Notify(kNoticeTextEdited, nullptr);
+      } else if (editing_ && std::exchange(modified_, false)) {
+        (void)asset_->Notify(kNoticeTextEdited, nullptr);
+      }
       break;
     case ActorEvent::WindowAttached:
       // The host refreshes the sprite. This platform makes no scroll bar object to drop.
