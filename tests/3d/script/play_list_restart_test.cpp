@@ -40,8 +40,8 @@ struct Queued {
     *out << q.name << " " << q.start << "-" << q.end << " x" << q.rate << (q.loop ? " loop" : "");
   }
 };
-// A world file keeps each entry's start and rate; an entry read from one plays to the motion's end, which is what
-// its end reads once the player takes it.
+// A world file keeps each entry's start, end and rate; an entry without an end reads the motion's end once the player
+// takes it.
 
 std::vector<Queued> playList(CZun3dWorld& world, std::string_view model, std::string_view kind = "keyframePlayer") {
   Ref<QLXMarker> found;
@@ -94,8 +94,8 @@ class PlayListRestart : public ::testing::TestWithParam<const char*> {
   TestBundle bundle;
   AuthoringSession session;
   CZun3dWorld* world = nullptr;
-  const std::vector<Queued> atLoad = {{"walk", 0.1f, 2, 2, false}, {"turn", 0, 0.5f, 1, true}};
-  const std::vector<Queued> bonesAtLoad = {{"lift", 0, 2, 1, false}, {"lift", 0.5f, 2, 0.5f, true}};
+  const std::vector<Queued> atLoad = {{"walk", 0.1f, 1.5f, 2, false}, {"turn", 0, 0.4f, 1, true}};
+  const std::vector<Queued> bonesAtLoad = {{"lift", 0, 2, 1, false}, {"lift", 0.5f, 0, 0.5f, true}};
 };
 
 TEST_P(PlayListRestart, PlayersPlayedThroughGetTheirMotionsBack) {
@@ -105,7 +105,8 @@ TEST_P(PlayListRestart, PlayersPlayedThroughGetTheirMotionsBack) {
   ASSERT_EQ(world->advanceSimulationTo(3000), kOk);
   // The looping "turn" stays at the head once "walk" has played through.
   ASSERT_EQ(playList(*world, "b"), std::vector<Queued>(atLoad.begin() + 1, atLoad.end()));
-  ASSERT_EQ(playList(*world, "k", "bonesPlayer"), std::vector<Queued>(bonesAtLoad.begin() + 1, bonesAtLoad.end()));
+  // The looping "lift" that now plays ends where it starts, as its end lies before its start.
+  ASSERT_EQ(playList(*world, "k", "bonesPlayer"), (std::vector<Queued>{{"lift", 0.5f, 0.5f, 0.5f, true}}));
   ASSERT_GT(clock(*world), 0u);
 
   // A model cloned in from another member merges into the world and leaves what it remembers alone.

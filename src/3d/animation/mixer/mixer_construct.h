@@ -73,6 +73,8 @@ class QLXSkeletonMixer : virtual public QLXMarker {
   virtual float* GetOffset() = 0;  // minus the local time at which play begins or resumes
   virtual float* GetStartTime() = 0;
   virtual float* GetEndTime() = 0;  // negative: the end of the motion
+  // Whether the end is one that a script or a file gave, not one that playing set to the motion's own.
+  virtual bool* GetEndGiven() = 0;
   virtual uint32_t* GetPendingNotice() = 0;
   virtual float* GetRate() = 0;
   virtual bool* GetLoop() = 0;
@@ -108,6 +110,7 @@ class CQLXSkeletonMixer final : public CQLXMarker, public QLXSkeletonMixer {
   float* GetOffset() override { return &offset_; }
   float* GetStartTime() override { return &startTime_; }
   float* GetEndTime() override { return &endTime_; }
+  bool* GetEndGiven() override { return &endGiven_; }
   uint32_t* GetPendingNotice() override { return &pendingNotice_; }
   float* GetRate() override { return &rate_; }
   bool* GetLoop() override { return &loop_; }
@@ -134,6 +137,7 @@ class CQLXSkeletonMixer final : public CQLXMarker, public QLXSkeletonMixer {
   float offset_ = 0;
   float startTime_ = 0;
   float endTime_ = -0.001f;
+  bool endGiven_ = false;
   float rate_ = 1;
   bool loop_ = false;
   bool sync_ = false;

@@ -218,6 +218,7 @@ QLXRESULT CQLXSkeletonModifierParam::Play(const std::string& name, const QLXPlay
   *entry->GetOffset() = offset;
   if (options.start) *entry->GetStartTime() = *options.start;
   if (options.end) *entry->GetEndTime() = *options.end;
+  *entry->GetEndGiven() = options.end != nullptr;
   if (options.rate) *entry->GetRate() = *options.rate;
   if (options.loop) *entry->GetLoop() = *options.loop;
   if (options.sync) *entry->GetSync() = *options.sync;

@@ -60,6 +60,7 @@ ZunResult CZun3dWorld::capturePlayList(QLXModel& model, const std::string& model
                      .start = *entry->GetStartTime(),
                      .end = *entry->GetEndTime(),
                      .scale = *entry->GetRate(),
+                     .hasEnd = *entry->GetEndGiven(),
                      .hasOffset = !*entry->GetNoOffset(),
                      .offset = *entry->GetOffset(),
                      .loop = *entry->GetLoop(),
@@ -107,7 +108,7 @@ void CZun3dWorld::restorePlayLists(Symbol player, const PlayListCache& cache) {
     if (!queue) continue;
     QLXPlayOptions options;
     options.start = &member.start;
-    options.end = &member.end;
+    if (member.hasEnd) options.end = &member.end;
     options.rate = &member.scale;
     options.loop = &member.loop;
     options.sync = &member.synchronised;

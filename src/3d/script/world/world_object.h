@@ -302,6 +302,7 @@ class CZun3dWorld final {
   struct PlayListMember {
     std::string modelName, motionName;
     float start = 0, end = 0, scale = 1;
+    bool hasEnd = false;
     bool hasOffset = false;
     float offset = 0;
     bool loop = false, synchronised = false;

@@ -1,6 +1,7 @@
 #include "3d/worldfile/blocks/modifier_param_blocks.h"
 
 #include <array>
+#include <vector>
 
 #include "3d/animation/skeleton/skeleton_modifier.h"
 #include "3d/animation/skeleton/skeleton_param.h"
@@ -39,6 +40,8 @@ enum CollisionSwitch : uint32_t {
 
 enum PlayerFlag : uint8_t { kPlaying = 1u << 0, kRootLock = 1u << 1, kKeyFrames = 1u << 2, kAutoBlend = 1u << 3 };
 enum EntryFlag : uint8_t { kLoop = 1u << 0, kSync = 1u << 1 };
+// The end of an entry that plays to its motion's end.
+constexpr float kNoEnd = -1;
 // The smallest entry: an empty name, its flags and two values.
 constexpr uint64_t kSmallestEntryBytes = 2 + 1 + 4 + 4;
 
@@ -165,7 +168,8 @@ QLXRESULT CQLXModifierParamLoader::decode(QLXDataBlock& block, CQLXBitStream& in
     case block::kCollisionParam:
     case block::kPlayerParamFirst:
     case block::kPlayerParamSecond:
-    case block::kPlayerParam: break;
+    case block::kPlayerParam:
+    case block::kPlayListEnds: break;
     default: return qlx::kNotSupported;
   }
   Ref<QLXPalette> nodes;
@@ -181,6 +185,7 @@ QLXRESULT CQLXModifierParamLoader::decode(QLXDataBlock& block, CQLXBitStream& in
   if (!model) return qlx::kNotFound;
   if (type == block::kLevelOfDetailParam) return decodeLevelOfDetail(in, graph, *model);
   if (type == block::kCollisionParam) return decodeCollision(in, graph, *model);
+  if (type == block::kPlayListEnds) return decodePlayListEnds(in, *model);
   return decodePlayer(type, in, graph, *model);
 }
 
@@ -331,6 +336,53 @@ QLXRESULT CQLXModifierParamLoader::decodePlayer(uint32_t type, CQLXBitStream& in
   return in.ReadF32(&param->blendFactor);
 }
 
+QLXRESULT CQLXModifierParamLoader::decodePlayListEnds(CQLXBitStream& in, QLXModel& model) {
+  uint8_t flags = 0;
+  uint32_t count = 0;
+  QLX_TRY(in.ReadU8(&flags));
+  QLX_TRY(in.ReadU32(&count));
+  if (count > in.RemainingBits() / 32) return qlx::kBadGeometry;
+  std::vector<float> ends(count);
+  for (float& end : ends) QLX_TRY(in.ReadF32(&end));
+  const bool keyFrames = flags & kKeyFrames;
+  for (Ref<QLXModifierParam> at = model.GetModifierParams(); at; at = at->GetNext()) {
+    const Ref<CQLXSkeletonModifierParam> player = qlxQuery<CQLXSkeletonModifierParam>(at.get());
+    if (!player || playsKeyFrames(*player) != keyFrames) continue;
+    // Ends counted for another queue than the player's block gave are not this queue's: it keeps its own.
+    if (player->GetPlayListCount() != count) return qlx::kOk;
+    for (uint32_t i = 0; i < count; ++i) {
+      CQLXSkeletonMixer* entry = player->GetPlayListEntry(i);
+      if (!entry || ends[i] < 0) continue;
+      *entry->GetEndTime() = ends[i];
+      *entry->GetEndGiven() = true;
+    }
+    return qlx::kOk;
+  }
+  return qlx::kOk;
+}
+
+QLXRESULT qlxEncodePlayListEnds(QLXModifierParam& param, const std::string& modelName, CQLXBitStream& out) {
+  const Ref<CQLXSkeletonModifierParam> player = qlxQuery<CQLXSkeletonModifierParam>(&param);
+  if (!player) return qlx::kNotSupported;
+  const uint32_t count = player->GetPlayListCount();
+  bool ended = false;
+  for (uint32_t i = 0; i < count; ++i) {
+    CQLXSkeletonMixer* entry = player->GetPlayListEntry(i);
+    if (!entry) return qlx::kOutOfRange;
+    ended = ended || *entry->GetEndGiven();
+  }
+  if (!ended) return qlx::kNotSupported;
+  QLX_TRY(out.WriteString(modelName));
+  QLX_TRY(out.WriteU8(playsKeyFrames(*player) ? kKeyFrames : 0));
+  QLX_TRY(out.WriteU32(count));
+  // An entry without an end of its own plays to its motion's, whatever end playing gave it.
+  for (uint32_t i = 0; i < count; ++i) {
+    CQLXSkeletonMixer* entry = player->GetPlayListEntry(i);
+    QLX_TRY(out.WriteF32(*entry->GetEndGiven() ? *entry->GetEndTime() : kNoEnd));
+  }
+  return qlx::kOk;
+}
+
 QLXRESULT qlxEncodeModifierParam(QLXModifierParam& param, const std::string& modelName, CQLXBitStream& out,
                                  uint32_t* type) {
   if (const Ref<QLXMRMGeneratorParam> lod = qlxQuery<QLXMRMGeneratorParam>(&param)) {
@@ -400,7 +452,12 @@ QLXRESULT CQLXWriterModifierParam::Encode(QLXUnknown* object, const std::string&
   CQLXBitStream out;
   uint32_t type = 0;
   QLX_TRY(qlxEncodeModifierParam(*param, modelName, out, &type));
-  return finish(out, type, 0);
+  QLX_TRY(finish(out, type, 0));
+  CQLXBitStream ends;
+  const QLXRESULT encoded = qlxEncodePlayListEnds(*param, modelName, ends);
+  if (encoded == qlx::kNotSupported) return qlx::kOk;
+  QLX_TRY(encoded);
+  return finish(ends, block::kPlayListEnds, 0);
 }
 
 }  // namespace ruvi

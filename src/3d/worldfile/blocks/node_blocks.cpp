@@ -571,6 +571,11 @@ QLXRESULT CQLXWriterNode::Encode(QLXUnknown* object, const std::string& name) {
     if (encoded == qlx::kNotSupported) continue;
     if (qlxFailed(encoded)) return encoded;
     if (const QLXRESULT finished = finish(paramOut, paramType, 0); qlxFailed(finished)) return finished;
+    CQLXBitStream endsOut;
+    const QLXRESULT ended = qlxEncodePlayListEnds(*param, name, endsOut);
+    if (ended == qlx::kNotSupported) continue;
+    if (qlxFailed(ended)) return ended;
+    if (const QLXRESULT finished = finish(endsOut, block::kPlayListEnds, 0); qlxFailed(finished)) return finished;
   }
   return qlx::kOk;
 }

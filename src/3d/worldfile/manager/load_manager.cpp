@@ -39,7 +39,7 @@ constexpr BlockRange kDispatch[] = {
     {0xFFFFFF50, 0xFFFFFF50, QLXLoaderKind::Light},         {0xFFFFFF65, 0xFFFFFF65, QLXLoaderKind::Motion},
     {0xFFFFFF67, 0xFFFFFF67, QLXLoaderKind::Motion},        {0xFFFFFF70, 0xFFFFFF78, QLXLoaderKind::Node},
     {0xFFFFFF80, 0xFFFFFF89, QLXLoaderKind::Model},         {0xFFFFFF92, 0xFFFFFF92, QLXLoaderKind::ModifierParam},
-    {0xFFFFFF94, 0xFFFFFF97, QLXLoaderKind::ModifierParam}, {0xFFFFFFA0, 0xFFFFFFA1, QLXLoaderKind::Model},
+    {0xFFFFFF94, 0xFFFFFF98, QLXLoaderKind::ModifierParam}, {0xFFFFFFA0, 0xFFFFFFA1, QLXLoaderKind::Model},
     {0xFFFFFFA3, 0xFFFFFFA6, QLXLoaderKind::Model},
 };
 
