@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -69,6 +70,84 @@ TEST(SkeletonFiles, ALinkBoneThatAFileDescribesIsRead) {
                      "put [m.state, r.bone.count, r.getBoneId(\"Bip R Thigh Link0\")]",
                      {{"kFile", file}}),
             "[4, 3, 3]");
+}
+
+// Smoothing by a pragma line, worked out by hand from the rules alone. A square of two triangles hangs its lower edge
+// wholly from the root bone "a" and its upper edge from the root bone "b"; beside it, a third triangle whose first
+// corner lies on the square's (1, 0) hangs from "c" and, at (2, 1), from "d". No bone has more than two vertices to
+// fit its joints to, so each keeps half-axes of 0.1, and a weight moves to a neighbour only by what exceeds their
+// distance times the falloff over 0.1. Ten rounds, each one's weights made whole again; the last moves weights only
+// between coincident vertices, which end alike. The weights are read back from the saved file, by the vertices'
+// places.
+TEST(SkeletonFiles, SmoothedWeightsAreWhatTheRulesGiveByHand) {
+  using Weights = std::array<float, 4>;  // of "a", "b", "c" and "d"
+  struct Case {
+    const char* line;
+    bool third;
+    std::map<std::pair<long, long>, Weights> at;
+  };
+  const Case cases[] = {
+      {"pragma enhance(0,0,1,0,4,0,0.001,100)",
+       false,
+       {{{0, 0}, {0.50229f, 0.49771f}},
+        {{1, 0}, {0.50229f, 0.49771f}},
+        {{0, 1}, {0.50229f, 0.49771f}},
+        {{1, 1}, {0.50229f, 0.49771f}}}},
+      {"pragma enhance(0,0,1,0,4,0.02,0.001,100)",
+       false,
+       {{{0, 0}, {0.60996f, 0.39004f}},
+        {{1, 0}, {0.52398f, 0.47602f}},
+        {{0, 1}, {0.43935f, 0.56065f}},
+        {{1, 1}, {0.4303f, 0.5697f}}}},
+      {"pragma enhance(0,0,1,0,4,0.04,0.001,100)",
+       false,
+       {{{0, 0}, {0.70022f, 0.29978f}},
+        {{1, 0}, {0.65676f, 0.34324f}},
+        {{0, 1}, {0.30022f, 0.69978f}},
+        {{1, 1}, {0.34175f, 0.65825f}}}},
+      {"pragma enhance(0,0,1,0,4,0.02,0.001,100)",
+       true,
+       {{{0, 0}, {0.48565f, 0.39948f, 0.11487f, 0}},
+        {{1, 0}, {0.28399f, 0.25792f, 0.31495f, 0.14314f}},
+        {{0, 1}, {0.43703f, 0.53101f, 0.03195f, 0}},
+        {{1, 1}, {0.42625f, 0.45889f, 0.11487f, 0}},
+        {{2, 0}, {0.09106f, 0.06076f, 0.51669f, 0.33149f}},
+        {{2, 1}, {0.00476f, 0, 0.56868f, 0.42656f}}}},
+  };
+  for (const Case& c : cases) {
+    TestBundle bundle;
+    std::vector<LaidVertex> vertices = {{{0, 0, 0}, 0}, {{1, 0, 0}, 0}, {{0, 1, 0}, 1}, {{1, 1, 0}, 1}};
+    std::vector<std::array<uint32_t, 3>> faces = {{0, 1, 3}, {0, 3, 2}};
+    if (c.third) {
+      vertices.insert(vertices.end(), {{{1, 0, 0}, 2}, {{2, 0, 0}, 2}, {{2, 1, 0}, 3}});
+      faces.push_back({4, 5, 6});
+    }
+    const ScriptTexts texts = {
+        {"kFile", bundle.write("tri.w3d", skinnedMesh({{"a"}, {"b"}, {"c"}, {"d"}}, vertices, faces))},
+        {"kLine", c.line},
+        {"kSaved", bundle / "saved.w3d"}};
+    EXPECT_EQ(authored("m = new(#quellarin3d)\nm.loadFile(kFile)\nk = m.newModel(\"k\", m.modelResource(\"tri\"))\n"
+                       "k.addModifier(#bonesPlayer)\nput k.bonesPlayer.play(kLine)\nm.savew3d(kSaved)",
+                       texts),
+              "0")
+        << c.line;
+    const std::string saved = bundle.read("saved.w3d");
+    const second::ProgressiveMesh mesh =
+        second::ProgressiveMesh::read(second::splitFile(std::vector<uint8_t>(saved.begin(), saved.end())), "tri");
+    ASSERT_EQ(mesh.meshes.size(), 1u);
+    const auto& read = mesh.meshes[0];
+    ASSERT_EQ(read.weights.size(), vertices.size());
+    for (size_t v = 0; v < vertices.size(); ++v) {
+      const std::pair place{std::lround(read.positions[v].x), std::lround(read.positions[v].y)};
+      ASSERT_TRUE(c.at.count(place)) << c.line;
+      Weights weights{};
+      for (const auto& [bone, weight] : read.weights[v]) weights.at(bone) += weight;
+      for (size_t bone = 0; bone < 4; ++bone) {
+        EXPECT_NEAR(weights[bone], c.at.at(place)[bone], 0.002)
+            << c.line << " at " << place.first << ", " << place.second << " bone " << bone;
+      }
+    }
+  }
 }
 
 // A save of a world whose skin a pragma line made anew carries every weight the skin keeps, the weights of the new
