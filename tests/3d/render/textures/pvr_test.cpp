@@ -126,5 +126,25 @@ TEST(PvrFile, UploadsTheLevelListInOneCallWithoutSoftwareLevels) {
   EXPECT_EQ(layer->callsTo("SetTextureFilterMin"), (std::vector<std::string>{"SetTextureFilterMin 2 0x2701"}));
 }
 
+// A texture larger than the layer takes is sent again from its first level that fits: a 16 by 16 file at 4 bits a
+// pixel, levels of 128, 32, 32, 32 and 32 bytes, under a limit of 4 by 4 goes up from its third level, which with the
+// two after it reaches 1 by 1 and is sampled through mipmaps; the same file with its first three levels alone goes up
+// from its last, sampled alone.
+TEST(PvrFile, ATextureBeyondTheLayersLimitGoesUpFromItsFirstLevelThatFits) {
+  const struct {
+    uint32_t mipmaps, data;
+    const char* filter;
+  } cases[] = {{4, 256, "SetTextureFilterMin 1 0x2701"}, {2, 192, "SetTextureFilterMin 1 0x2601"}};
+  for (const auto& c : cases) {
+    auto layer = recordingLayer(4);
+    auto texture = pvrTexture();
+    ASSERT_EQ(load(*texture, pvrFile(16, 16, c.mipmaps, kPvrtc4Bits, c.data)), qlx::kOk);
+    ASSERT_EQ(texture->Bind(layer.get(), 0), qlx::kOk);
+    EXPECT_EQ(layer->callsTo("SetTextureData").back(), "SetTextureData 1 level 0 layout 9 flag 1 format 6 4x4");
+    EXPECT_EQ(layer->callsTo("SetTextureFilterMin").back(), c.filter) << c.mipmaps;
+    EXPECT_EQ(getWord<uint32_t>(*texture, texture_key::kWidth), 4u);
+  }
+}
+
 }  // namespace
 }  // namespace ruvi
