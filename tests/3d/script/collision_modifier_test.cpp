@@ -474,6 +474,29 @@ TEST(CollisionModifier, BoxesMeetAlongTheFaceBetweenThem) {
       << player.output();
 }
 
+// A ball that meets a box by its bounding sphere touches it where the sweep found the two touching: the ball's
+// sphere, of radius 25.1153 about a centre 0.1164 off its origin in z, touches the box of half-side 25 first with its
+// origin at x = 50, whether it stepped there 30 units a frame or crossed the whole box in one step, cut into 64
+// sub-steps of 6.25 units (the square of 400 over the sphere's diameter, rounded up). The contact lies one radius
+// ahead of the centre along the ball's way, on the box's face. Before, the one-step crossing placed it ahead of
+// where the script had put the ball, beyond the box at x = -225.1153.
+TEST(CollisionModifier, ABallMeetsABoxOnItsFaceHoweverFarItMovedInAStep) {
+  for (const char* move : {"    gBall.translate(-30, 0, 0)\r", "    if gHits = 0 then gBall.translate(-400, 0, 0)\r"}) {
+    TestBundle bundle;
+    authorCollisionMovie(bundle, {{"kMovie", twoBallsHitting("  if gHits = 1 then put data.pointOfContact\r")},
+                                  {"kFrame", std::string("global gHits, gBall\r"
+                                                         "on exitFrame\r"
+                                                         "  if voidP(gHits) then\r"
+                                                         "    setUp(member(1))\r"
+                                                         "    member(1).model(\"a\").collision.mode = #box\r"
+                                                         "  else\r") +
+                                                 move + "  end if\r  go the frame\rend"}});
+    HeadlessPlayer player(bundle);
+    player.tick(20);
+    EXPECT_EQ(player.output().substr(0, player.output().find('\n')), "vector(24.8847, 0.0000, 0.1164)") << move;
+  }
+}
+
 // Balls meet along the line of the moving one's travel, and what the handler is given cannot be written: writing a
 // property it has is refused as read-only, not as one it lacks.
 TEST(CollisionModifier, BallsMeetAlongTheLineOfTravel) {

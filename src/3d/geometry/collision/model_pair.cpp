@@ -227,10 +227,16 @@ QLXRESULT CQLXModelPair::ResolveByProximity(const QLXSGMatrix prev[2], const QLX
     if (near != 1) break;
   }
   motionNormals(prev, cur, displacement2);
+  // The contact lies on the sphere where the sweep found it touching: the model stands where the scripts left it,
+  // which a model that moved far in one step, its way cut into sub-steps, passed through the box to reach.
   QLXSphere sphere;
   model_[sphereIndex]->GetBoundingSphere(&sphere);
+  QLXSGMatrix world;
+  if (qlxFailed(model_[sphereIndex]->GetWorldMatrix(&world))) world = cur[sphereIndex];
+  const QLXSGVector shift = minus(translationOf(cur[sphereIndex]), translationOf(world));
   const QLXSGVector& n = normal_[sphereIndex];
-  contactPoint_ = {sphere.x + radius * n.x, sphere.y + radius * n.y, sphere.z + radius * n.z, 1};
+  contactPoint_ = {sphere.x + shift.x + radius * n.x, sphere.y + shift.y + radius * n.y,
+                   sphere.z + shift.z + radius * n.z, 1};
   return 1;
 }
 
