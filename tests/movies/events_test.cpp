@@ -2316,7 +2316,9 @@ TEST(Events, ALimitedFieldTakesEachChangeOfAnEditThatFits) {
 
 // A paste, or an input method's text, over a selection that a field limited to its box cannot hold is refused whole:
 // the selected text stays, with its style and still selected, and the key typed next replaces it. Before, the
-// selection was deleted and then the text refused, so the selected text was lost.
+// selection was deleted and then the text refused, so the selected text was lost. So is a composition whose first
+// text fits but a later one, still composing or final, does not: the selection it replaced comes back, where once
+// both it and the composed text were lost.
 TEST(Events, ALimitedFieldKeepsASelectionThatTooLongATextWouldReplace) {
   TestBundle bundle;
   ASSERT_EQ(authorEditedField(bundle, R"(    f = new(#field)
@@ -2347,6 +2349,16 @@ TEST(Events, ALimitedFieldKeepsASelectionThatTooLongATextWouldReplace) {
   player.post({.type = EventType::TextInput, .text = "abcdefghijkl"});
   player.key(kKeyRight, 0, kModifierShift);
   EXPECT_EQ(player.output(), "\"12X5678:ppbpppp\" 2 4");
+  // A composition whose first text fits and whose next does not, still composing or final. Each text that the field
+  // takes comes to the movie as a key; a key after the final one shows what the field then holds.
+  for (const bool composing : {true, false}) {
+    player.post({.type = EventType::TextInput, .composing = true, .text = "ab"});
+    player.post({.type = EventType::TextInput, .composing = composing, .text = "abcdefghijkl"});
+    if (!composing) player.key(kKeyRight, 0, kModifierShift);
+    EXPECT_EQ(player.output(), composing ? "\"12ab678:ppbbppp\" 4 4\n\"12X5678:ppbpppp\" 2 4"
+                                         : "\"12ab678:ppbbppp\" 4 4\n\"12X5678:ppbpppp\" 2 5")
+        << composing;
+  }
 }
 
 // The frontmost sprite under the pointer with a cursor of its own shows it, and elsewhere the movie's shows.

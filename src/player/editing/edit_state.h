@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "graphics/fields/field_geometry.h"
+#include "graphics/fields/field_text.h"
 #include "interfaces/member_refs.h"
 
 namespace ruvi {
@@ -18,6 +19,10 @@ struct FieldEditState {
   // Text that an input method is still composing, and the style in which it will end up.
   std::optional<FieldRange> mark;
   TextStyle markStyle;
+  // In a box limited to its size, the selection that the composition replaced, and the caret then: a text of the
+  // composition that the box cannot hold brings them back.
+  Ref<FieldText> composedOver;
+  int32_t caretBeforeComposing = 0;
 
   // Held while the in-place editor shows this movie's field; letting go closes it.
   std::shared_ptr<void> editor;

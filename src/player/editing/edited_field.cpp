@@ -109,14 +109,13 @@ void EditedField::putBack(const FieldText& taken, FieldRange range) {
 
 void EditedField::compose(std::string_view chars, bool composing) {
   FieldEditState& edit = state();
-  const int32_t caretBefore = caret();
-  // The selection that the first text of a composition replaces, kept while a limited box may refuse that text.
-  const FieldRange selected = selection().empty() ? FieldRange{} : wholeChars(selection());
-  Ref<FieldText> taken;
   if (!edit.mark) {
+    const FieldRange selected = selection().empty() ? FieldRange{} : wholeChars(selection());
     edit.mark = selection().empty() ? FieldRange{caret(), caret()} : selection();
     edit.markStyle = fld_GetStyleAt(text(), edit.mark->start);
-    if (limited() && !selected.empty()) taken = fld_CopyText(text(), selected.start, selected.end - selected.start);
+    edit.composedOver =
+        limited() && !selected.empty() ? fld_CopyText(text(), selected.start, selected.end - selected.start) : nullptr;
+    edit.caretBeforeComposing = caret();
   }
   deleteRange(*edit.mark);
   const int32_t start = caret();
@@ -125,15 +124,18 @@ void EditedField::compose(std::string_view chars, bool composing) {
   const bool inserted = insert(chars, start);
   const int32_t end = inserted ? start + static_cast<int32_t>(chars.size()) : start;
   edit.pendingStyle.reset();
-  // A box too small for the text refuses the whole edit: the selection stays, still selected.
-  if (taken && !inserted) {
+  // A box too small for a text of the composition refuses the whole composition: the selection that it replaced
+  // stays, still selected.
+  if (edit.composedOver && !inserted) {
+    const Ref<FieldText> taken = std::exchange(edit.composedOver, nullptr);
     edit.mark.reset();
-    putBack(*taken, selected);
-    setCaret(caretBefore);
+    putBack(*taken, {start, start + taken->length()});
+    setCaret(edit.caretBeforeComposing);
     hideCaret();
     return redraw();
   }
   edit.mark = composing ? std::optional(FieldRange{start, end}) : std::nullopt;
+  if (!composing) edit.composedOver = nullptr;
   select(end, end);
   moveCaret(end);
   if (composing) offerInputPlace(start);
