@@ -286,6 +286,19 @@ TEST(RtfDocuments, ReadATableWithinACellAsATableInThatCell) {
     folder.write("cells.rtf", test.source);
     EXPECT_EQ(tablesOf(imported(session, folder / "cells.rtf", "put m.html")), test.tables) << test.source;
   }
+  // A paragraph within the table aligns its own cell, though its words give the alignment before the level: the
+  // cells' alignments as the page has them, the outer cell's first.
+  folder.write("aligned.rtf", R"({\rtf1\ansi\trowd\cellx3000\pard\qc\intbl\itap2 a\nestcell\pard\qr\intbl\itap2 b)"
+                              R"(\nestcell{\*\nesttableprops\trowd\cellx1000\cellx2000\nestrow}\pard\intbl\itap2 c)"
+                              R"(\nestcell\pard\qc\intbl\itap2 d\nestcell{\*\nesttableprops\trowd\cellx1000\cellx2000)"
+                              R"(\nestrow}\pard\intbl\itap1\cell\row})");
+  const std::string page = imported(session, folder / "aligned.rtf", "put m.html");
+  std::string alignments;
+  const std::regex cell(R"re(<td( align="(\w+)")?)re");
+  for (auto at = std::sregex_iterator(page.begin(), page.end(), cell); at != std::sregex_iterator(); ++at) {
+    alignments += (*at)[2].matched ? (*at)[2].str() + " " : "- ";
+  }
+  EXPECT_EQ(alignments, "- center right - center ") << page;
   // A link just after the table stands over its own words in the cell around the table.
   folder.write("link.rtf",
                R"({\rtf1\ansi\trowd\cellx3000\pard\intbl\itap2 in\nestcell{\*\nesttableprops\trowd\cellx900)"

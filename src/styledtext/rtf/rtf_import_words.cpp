@@ -1,5 +1,6 @@
 // The character, paragraph, page and table words of the rich-text import, and its pictures.
 #include <algorithm>
+#include <array>
 
 #include "styledtext/blocks/block_table.h"
 #include "styledtext/document/document.h"
@@ -301,6 +302,7 @@ int16_t SteRTFImportFilter::ParagraphWord(const RtfControlWord& word) {
       p.useCount = 0;
       tableParagraphs_ = 0;
       paragraphLevel_ = 0;
+      cellKind_.reset();
       lineSpacingTwips_ = 0;
       basedOnMask_ = {};
       indentsEnded_ = false;
@@ -313,15 +315,10 @@ int16_t SteRTFImportFilter::ParagraphWord(const RtfControlWord& word) {
       const int16_t cellKinds[] = {2, 4, 0, 3};
       const int16_t alignments[] = {kAlignCentre, kAlignJustify, kAlignLeft, kAlignRight};
       const int i = static_cast<int>(which) - static_cast<int>(RtfParagraph::Qc);
-      if (inTable()) {
-        textCell().tabKind = cellKinds[i];
-        // The row's paragraph, taken from the row by "intbl", has its cells too: a row whose cells share one "intbl"
-        // aligns each as its words say, as one that gives each cell its own does.
-        if (tableParagraphs_ > 0 && groupParagraph_.isTable()) {
-          groupParagraph_.tabs[static_cast<size_t>(std::clamp<int64_t>(textCell_, 0, kMaxCells - 1))].tabKind =
-              cellKinds[i];
-        }
-      } else {
+      // In a table the paragraph aligns the cell its text stands in, which a table within a cell tells only once
+      // the text comes: its level's words may follow the alignment's.
+      cellKind_ = cellKinds[i];
+      if (!inTable()) {
         p.alignment = alignments[i];
         basedOnMask_.clear(f::alignment);
       }
@@ -407,6 +404,11 @@ int16_t SteRTFImportFilter::PageWord(uint16_t index, int16_t number) {
 
 int16_t SteRTFImportFilter::beginRow() {
   const SteDocument& document = workingDocument();
+  // A row of a table within a cell is defined after its cells, whose paragraphs have aligned them already.
+  std::array<int64_t, kMaxCells> kinds{};
+  if (!tableLevels_.empty()) {
+    for (size_t c = 0; c < kinds.size(); ++c) kinds[c] = rowRecord_.tabs[c].tabKind;
+  }
   rowOpen_ = 1;
   tableParagraphs_ = 0;
   textCell_ = 0;
@@ -431,12 +433,23 @@ int16_t SteRTFImportFilter::beginRow() {
   rowRecord_.tableBlock[kTableId] = tableId_;
   textSinceRow_ = 0;
   lastCellRight_ = 0;
+  if (!tableLevels_.empty()) {
+    for (size_t c = 0; c < kinds.size(); ++c) rowRecord_.tabs[c].tabKind = kinds[c];
+  }
   return outputWaiting() ? 1 : 0;
 }
 
 void SteRTFImportFilter::settleTableLevel(bool text) {
   if (inSheet_ || footnoteDepth_ > 0) return;
   goToTableLevel(paragraphLevel_);
+  if (const auto kind = std::exchange(cellKind_, std::nullopt); kind && inTable()) {
+    textCell().tabKind = *kind;
+    // The row's paragraph, taken from the row by "intbl", has its cells too: a row whose cells share one "intbl"
+    // aligns each as its words say, as one that gives each cell its own does.
+    if (tableParagraphs_ > 0 && groupParagraph_.isTable()) {
+      groupParagraph_.tabs[static_cast<size_t>(std::clamp<int64_t>(textCell_, 0, kMaxCells - 1))].tabKind = *kind;
+    }
+  }
   // What follows a table within a cell, in that cell, goes on a line of its own.
   if (text && std::exchange(lineAfterTable_, false)) {
     OutputChar(static_cast<uint8_t>(globals().lineBreakChar));
@@ -502,6 +515,7 @@ int16_t SteRTFImportFilter::endNestedRow() {
   cellParagraphEnd_ = -1;
   currentParagraph_ = groupParagraph_;
   paragraphChanged_ = true;
+  for (SteTabRecord& cell : rowRecord_.tabs) cell.tabKind = 0;  // the next row's paragraphs align its own cells
   return 1;
 }
 
@@ -513,7 +527,8 @@ int16_t SteRTFImportFilter::TableWord(uint16_t index, int16_t number) {
     case RtfTable::Cell:
     case RtfTable::Nestcell:
       if (static_cast<RtfTable>(index) == RtfTable::Cell) {
-        goToTableLevel(1);  // the cell of a table in the document's own text
+        paragraphLevel_ = std::min<int64_t>(paragraphLevel_, 1);  // the cell of a table in the document's own text
+        settleTableLevel(false);
       } else if (settleTableLevel(false); tableLevels_.empty()) {
         // A cell of a table within a cell that no level announced: its words stay apart within the cell around.
         return OutputChar(' ');
