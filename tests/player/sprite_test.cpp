@@ -505,6 +505,36 @@ TEST(Recording, ALaterRecordingKeepsTheFramesThatTheScoreHad) {
   }
 }
 
+// After a recording that deleted or inserted frames the movie plays on from the frame after the last one recorded, as
+// numbered in the new score: the sprite's place tells each frame's content (10 to 50 in frames 1 to 5 as made).
+TEST(Recording, AMovieThatDeletesOrInsertsFramesPlaysOnAfterTheFramesItRecorded) {
+  const struct {
+    const char* recording;
+    const char* played;
+  } cases[] = {
+      {"beginRecording\nupdateFrame", "3 5 30\n4 5 40\n5 5 50"},
+      {"beginRecording\ndeleteFrame", "2 4 30\n3 4 40\n4 4 50"},
+      {"beginRecording\ndeleteFrame\ndeleteFrame", "2 3 40\n3 3 50"},
+      {"beginRecording\ninsertFrame", "3 6 20\n4 6 30\n5 6 40\n6 6 50"},
+      {"go 3\nbeginRecording\ndeleteFrame", "4 4 50"},
+  };
+  for (const auto& each : cases) {
+    TestBundle bundle;
+    ASSERT_EQ(bundle.author("a.vmov",
+                            "h = new(#script)\nh.scriptType = #movie\nh.scriptText = kMovie\nb = new(#shape)\n"
+                            "beginRecording\nrepeat with i = 1 to 5\n  sprite(1).member = b\n"
+                            "  sprite(1).locH = i * 10\n  updateFrame\nend repeat\nendRecording",
+                            {{"kMovie", "on startMovie\n" + std::string(each.recording) +
+                                            "\nendRecording\nend\n"
+                                            "on exitFrame\nput the frame, the lastFrame, sprite(1).locH\n"
+                                            "if the frame >= the lastFrame then halt\nend"}}),
+              "");
+    HeadlessPlayer player(bundle);
+    player.tick(10);
+    EXPECT_EQ(player.output(), each.played) << each.recording;
+  }
+}
+
 // A recording that goes to each frame it makes, run twice, makes the same frames twice: the playhead that the first
 // leaves just after the score is not taken for a start past the end, so the second adds no empty frame there.
 TEST(Recording, ARecordingThatGoesToItsFramesCanBeRunAgain) {

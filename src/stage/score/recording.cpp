@@ -199,7 +199,9 @@ bool score_EndRecording(ScoreRecord& score, const RecordingEnd& how) {
   if (replaced == kReplaceUpdatedFrames) replaced = recording->updatedCount + (how.appendCurrent ? 1 : 0);
   if (how.replacedCount == kReplaceAsManyAsRecorded) replaced = recording->frames.header.frameCount;
 
-  const int frame = score.head.frame;
+  // The playhead stands on the frame that it stood on among the recorded frames, where the frames inserted or deleted
+  // before it have moved it.
+  const int frame = score.head.frame + recording->frameShift;
   const int original = score.data->frames.header.frameCount;
   const int behind = std::min(recording->startFrame - 1, original);
   const bool endsInOriginal = original > behind + std::max(replaced, 0);
