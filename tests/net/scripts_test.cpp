@@ -55,18 +55,23 @@ TEST(NetScript, HandlersThatNeedNoServer) {
 }
 
 // An operation on a local file tells its size once it has ended, whatever it keeps of the file, as the status of the
-// file's path does; a file that is not there is an error.
+// file's path does; a file that is not there is an error. The file is named by its path or by a file URL, with a host
+// or without one.
 TEST(NetScript, AnOperationOnALocalFileTellsItsSize) {
   const TempFolder folder;
   folder.write("eleven.txt", "eleven byte");
-  for (const char* operation : {"w(getNetText(u))", "w(getNetByteArray(u))", "w(preloadNetThing(u))",
-                                "w(downloadNetThing(u, u & \".copy\"))", "u"}) {
-    for (const char* name : {"eleven.txt", "missing.txt"}) {
-      SCOPED_TRACE(fmt::format("{} of {}", operation, name));
-      EXPECT_EQ(runWith(folder / name,
-                        fmt::format("s = getStreamStatus({})\nput [s.state, s.bytesSoFar, s.bytesTotal, s.error]",
-                                    operation)),
-                std::string_view(name) == "eleven.txt" ? R"(["Complete", 11, 11, "OK"])" : R"(["Error", 0, 0, 6])");
+  for (const char* scheme : {"", "file://", "FILE:"}) {
+    for (const char* operation : {"w(getNetText(u))", "w(getNetByteArray(u))", "w(preloadNetThing(u))",
+                                  "w(downloadNetThing(u, \"{}.copy\"))", "u"}) {
+      for (const char* name : {"eleven.txt", "missing.txt"}) {
+        const std::string path = folder / name;
+        const std::string started = fmt::format(fmt::runtime(operation), path);
+        SCOPED_TRACE(fmt::format("{} of {}{}", started, scheme, name));
+        EXPECT_EQ(runWith(scheme + path,
+                          fmt::format("s = getStreamStatus({})\nput [s.state, s.bytesSoFar, s.bytesTotal, s.error]",
+                                      started)),
+                  std::string_view(name) == "eleven.txt" ? R"(["Complete", 11, 11, "OK"])" : R"(["Error", 0, 0, 6])");
+      }
     }
   }
 }

@@ -13,7 +13,8 @@ namespace {
 constexpr std::string_view kMovieFolder = "@";
 constexpr std::string_view kParent = "..";
 constexpr std::string_view kSchemeEnd = "://";
-constexpr std::string_view kFileScheme = "file://";
+constexpr std::string_view kFileScheme = "file:/";
+constexpr std::string_view kAuthorityStart = "//";
 
 PathRef defaultFolder;
 
@@ -51,9 +52,13 @@ void parseUrl(PathRef& path, std::string_view text) {
   splitInto(path, names.substr(!names.empty()));
 }
 
+// A file URL names its path after the host, "file://host/path" or "file:///path", or without one, "file:/path".
 bool parseFileUrl(PathRef& path, std::string_view text) {
-  text.remove_prefix(kFileScheme.size());
-  text.remove_prefix(std::min(text.size(), text.find('/')));
+  text.remove_prefix(kFileScheme.size() - 1);
+  if (text.starts_with(kAuthorityStart)) {
+    text.remove_prefix(kAuthorityStart.size());
+    text.remove_prefix(std::min(text.size(), text.find('/')));
+  }
   char* plain = text.empty() ? nullptr : g_uri_unescape_segment(text.begin(), text.end(), nullptr);
   const bool parsed = plain && path_Set(path, plain);
   g_free(plain);
