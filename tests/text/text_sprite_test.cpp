@@ -2533,13 +2533,15 @@ TEST(TextSprites, EditATableNestedInANestedTable) {
 
 // A movie saved while its sprite is still editing the text holds what was typed, at the top level, in a table's cell
 // nested in a cell and in the in-place editor that a right click opens, saved in the turn of the key that typed or in
-// that of a later key that types nothing, and played again shows it. Before, the member heard of the typing only
-// when the edit ended or every 1000 ticks, and of the editor's text only when it closed, so the saved movie held the
-// text as it was before the typing.
+// that of a later key that types nothing, also once the script has hidden the sprite, and played again shows it.
+// Before, the member heard of the typing only when the edit ended or every 1000 ticks, and of the editor's text only
+// when it closed, so the saved movie held the text as it was before the typing.
 TEST(TextSprites, AMovieSavedWhileItsTextIsEditedHoldsWhatWasTyped) {
   constexpr std::string_view kSaveOnSOrRight =
       "on startMovie\n  put member(\"note\").html\nend\n"
-      "on keyUp\n  if the key = \"s\" or the keyCode = 124 then saveMovie(the moviePath & \"saved.vmov\")\nend\n"
+      "on keyUp\n  if the key = \"h\" then sprite(1).visible = 0\n"
+      "  if the key = \"s\" or the key = \"h\" or the keyCode = 124 then saveMovie(the moviePath & "
+      "\"saved.vmov\")\nend\n"
       // The editor takes the keys from the movie: the movie saves ten ticks after the right click that opened it.
       "on rightMouseUp\n  global gSaveAt\n  gSaveAt = the ticks + 10\nend\n"
       "on idle\n  global gSaveAt\n  if gSaveAt > 0 and the ticks >= gSaveAt then\n    gSaveAt = 0\n"
@@ -2554,6 +2556,7 @@ TEST(TextSprites, AMovieSavedWhileItsTextIsEditedHoldsWhatWasTyped) {
   } cases[] = {
       {"top level, saved in the key's turn", kEditableAb, {30, 55}, false, {0, 's'}, ">Qsab<"},
       {"top level, saved by a later arrow", kEditableAb, {30, 55}, false, {kKeyRight, 29}, ">Qab<"},
+      {"top level, the sprite hidden before the save", kEditableAb, {30, 55}, false, {0, 'h'}, ">Qhab<"},
       {"nested cell", kTableInACell, {29, 70}, false, {0, 's'}, ">iQsnner<"},
       {"in-place editor", kEditableAb, {30, 55}, true, {0, 's'}, ">abQ<"},
   };

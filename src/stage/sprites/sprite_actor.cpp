@@ -163,7 +163,9 @@ void stage_ReadActorCaps(SpriteRecord& sprite) {
 bool stage_CallActorEvent(SpriteRecord& sprite, ActorEvent event, bool withPointer, int64_t data,
                           const EventRecord* source) {
   const bool ends = event == ActorEvent::EndSprite || event == ActorEvent::PlayStopped;
-  if (!sprite.media.actor || (sprite.state.invisible && !(ends && has(sprite, kActorHasBegun)))) return false;
+  // A save is to hold what a hidden sprite still edits too.
+  const bool reachesHidden = event == ActorEvent::Saving || (ends && has(sprite, kActorHasBegun));
+  if (!sprite.media.actor || (sprite.state.invisible && !reachesHidden)) return false;
   ActorEventRecord record{.code = event, .data = data};
   if (withPointer) record.pointer = ui_GetMouseLoc() - actorOrigin(sprite);
   if (source) describeInput(record, *source);
