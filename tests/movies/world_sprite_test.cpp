@@ -375,6 +375,32 @@ TEST(WorldSprite, AWorldEmptiedAsItsSpritePlaysShowsThroughItsNewCameraAtOnce) {
   }
 }
 
+// A sprite given another 3D member by a script answers through the new member's world at once, in the same handler:
+// its camera, as a property and by place, picks the ball of the new world at the sprite's middle, and a field of
+// view given to it is the new camera's. Before, until the next frame the sprite's camera was still the old member's:
+// it picked that world's box, and the field of view went to the old camera.
+TEST(WorldSprite, ASpriteGivenAnotherMemberAnswersThroughTheNewWorldAtOnce) {
+  TestBundle bundle;
+  const std::string behaviour =
+      "on beginSprite me\n"
+      "  w = sprite(1).member\n"
+      "  w.newModel(\"box\", w.newModelResource(\"cube\", #box))\n"
+      "  w.camera(1).fieldOfView = 40\n"
+      "  o = member(\"other\")\n"
+      "  o.newModel(\"ball\", o.newModelResource(\"round\", #sphere))\n"
+      "end\n" +
+      exitFrameAt(
+          2,
+          "    sprite(1).member = member(\"other\")\n"
+          "    sprite(1).camera.fieldOfView = 50\n"
+          "    put sprite(1).camera.modelUnderLoc(point(100, 75)), sprite(1).camera(1).modelUnderLoc(point(100, 75))\n"
+          "    put member(\"other\").camera(1).fieldOfView, member(1).camera(1).fieldOfView");
+  authorWorldBehaviour(bundle, behaviour, {.setUp = "o = new(#quellarin3d)\no.name = \"other\"\n"});
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(8));
+  EXPECT_EQ(player.output(), "model(\"ball\") model(\"ball\")\n50.0000 40.0000");
+}
+
 // A sprite made smaller as it plays shows its world at the new size, and its camera picks and projects in that size:
 // the box drawn at the middle of the 100 by 75 sprite is found there, and the world's origin projects there, where
 // the camera went on taking points in the 200 by 150 of its first frame.

@@ -196,6 +196,7 @@ constexpr NamedProperty kNamed[] = {
 // Whether the sprite's module took the property; a value that it refused for a property it has is that failure, which
 // the behaviours and the player's own names do not get to answer as a property not found.
 std::optional<ZunResult> askActor(const Access& a, Symbol name) {
+  plr_CatchUpSpriteModule(a.stage, a.channel);
   SpriteRecord* sprite = spriteOf(a.stage, a.channel);
   if (!sprite || sprite->drawType != SpriteDrawType::Plix) return std::nullopt;
   const EntryScope scope(a.stage);

@@ -80,6 +80,7 @@ ZunResult fieldMethod(const Method& m) {
 }
 
 ZunResult plr_CallSpriteActor(const Method& m) {
+  plr_CatchUpSpriteModule(m.stage, m.channel);
   SpriteRecord* sprite = spriteOf(m.stage, m.channel);
   if (!sprite || sprite->drawType != SpriteDrawType::Plix) return kErrNoSuchMethod;
   const EntryScope scope(m.stage);

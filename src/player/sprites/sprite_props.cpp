@@ -354,6 +354,14 @@ bool Channel::write(Code code, const SpritePropValue& value) {
 
 }  // namespace
 
+void plr_CatchUpSpriteModule(StageContext& stage, int channel) {
+  if (!Channel::exists(stage, channel)) return;
+  const SpriteRecord& sprite = stage.sprites[channel - 1];
+  const MemberRecord* member = Channel(stage, channel).member();
+  const bool makesModuleSprite = (member && member->type == MemberType::Plix) || sprite.memberType == MemberType::Plix;
+  if (member != sprite.member && makesModuleSprite) stage_UpdateSpriteChannel(stage, channel - 1);
+}
+
 SpritePropValue plr_GetSpriteProp(StageContext& stage, int channel, SpritePropCode code) {
   const EntryScope scope(stage);
   if (!Channel::exists(stage, channel)) return {};

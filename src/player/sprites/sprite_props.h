@@ -65,6 +65,11 @@ T spriteProp(StageContext& stage, int channel, SpritePropCode code) {
   return std::holds_alternative<T>(value) ? std::get<T>(value) : T{};
 }
 
+// A sprite that a script gave another member since the stage last took in its channel still holds the module sprite of
+// the old member: when either member makes one, the stage takes the channel in now, so that the sprite's properties
+// and methods are the new member's.
+void plr_CatchUpSpriteModule(StageContext& stage, int channel);
+
 // The member that the channel's record names; null for none.
 MemberRecord* plr_GetChannelMember(StageContext& stage, int channel);
 MemberType channelMemberType(StageContext& stage, int channel);
