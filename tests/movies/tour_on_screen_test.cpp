@@ -340,6 +340,8 @@ TEST(DisplayTour, ASpriteAtTheWindowsEdgeHearsThePointerLeaveTheWindow) {
 // The screenshot of the grown stage is the window as it shows, its red sprite at the corner and the stage's white
 // beside and below it; it was once drawn again by OpenGL, whose surface still had the old size, so the stage lay at
 // the picture's foot with black above it and to its right.
+// The screenshot of a stage that kept its size shows it whole in the larger window; the window's new picture once held
+// none of it, and stayed black but where the stage changed afterwards.
 TEST(DisplayTour, TheStageWindowMovedOrResizedOnTheDesktopTellsItsMovie) {
   if (!toolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool or setxkbmap is not installed";
   struct Step {
@@ -368,6 +370,10 @@ TEST(DisplayTour, TheStageWindowMovedOrResizedOnTheDesktopTellsItsMovie) {
        "on keyUp\n(the stage).rect = rect(50, 60, 450, 360)\nput (the stage).rect\nend",
        {{"windowsize %1 800 600", " -- \"resized rect(192, 144, 992, 744) 832 624\""},
         {"key F1", " -- rect(50, 60, 450, 360)"}}},
+      {"kept",
+       "on resizeWindow\nput \"kept\" && (the stage).rect && the stageRight && the stageBottom\nend",
+       {{"windowsize %1 800 600", " -- \"kept rect(192, 144, 992, 744) 832 624\""}},
+       {{5, 5, 0xFF0000}, {315, 235, 0xFF0000}, {325, 5, 0xFFFFFF}, {5, 245, 0xFFFFFF}, {635, 475, 0xFFFFFF}}},
       {"grown",
        "on startMovie\n(the stage).resizable = 1\nend\n"
        "on resizeWindow\nput (the stage).rect, the stageLeft, the stageTop, the stageRight\nend\n"

@@ -41,7 +41,12 @@ StageEventResult resize(StageContext& stage, const StageEvent& event) {
   const bool docked = (style & kStyleDocking) && runModeOf(stage) == RunMode::Author;
   const bool follows = (style & kStyleResizable) || (event.code == ZoomIn && !docked);
   if (follows && runModeOf(stage) != RunMode::Plugin) stage_WindowResized(stage, {event.a, event.b});
-  if (event.code == Resize) stage_Update(stage, kUpdateRedraw | kUpdateNotFirstDraw);
+  if (event.code == Resize) {
+    // The window's picture has the new size and none of the stage in it, also where the stage keeps its own size:
+    // the whole stage is drawn into it again, not only what changed since the last frame.
+    stage_InvalidateAll(stage);
+    stage_Update(stage, kUpdateRedraw | kUpdateNotFirstDraw);
+  }
   return tellScripts(stage, event.code);
 }
 
