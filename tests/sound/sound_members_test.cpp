@@ -485,6 +485,35 @@ TEST(SoundMembers, AFileOnAServerImportsOnlyLinked) {
   }
 }
 
+// A copy of a sound linked to a file on a server is heard as the sound is, by itself once the sound is erased, and
+// reads its length. Before, the copy had no stream of its own to read the file through, yet counted as loaded, so it
+// never fetched the file: it read 0 and played silence.
+TEST(SoundMembers, ACopyOfASoundOnAServerIsHeard) {
+  TestBundle bundle;
+  bundle.write("level.wav", waveOf(1, 16, littleEndian(1000, 2)));
+  const auto web = ServerProcess::web(bundle);
+  bundle.author("a.vmov", "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovie",
+                {{"kMovie", fmt::format("on startMovie\n  m = new(#sound, member 5)\n"
+                                        "  put m.importFileInto(\"{}\", [#linked: 1])\n  m.duplicate(6)\n"
+                                        "  erase member 5\n  put member(6).duration, member(6).linked\n"
+                                        "  puppetSound 1, member(6)\nend\non exitFrame\n  go the frame\nend",
+                                        web.url("/level.wav"))}});
+  audio_CaptureSink(true);
+  std::string output;
+  {
+    HeadlessPlayer player(bundle);
+    player.tick(60);
+    output = player.output();
+  }
+  const std::vector<float> heard = audio_TakeCapture();
+  audio_CaptureSink(false);
+  EXPECT_EQ(output, "1\n500 1");
+  int loud = 0;
+  for (const float sample : heard) loud += std::lround(sample * 32768) == 1000;
+  // Half a second at the output's 44,100 Hz, both sides, but for the seams that the resampler smooths.
+  EXPECT_NEAR(loud, 2 * 22050, 16);
+}
+
 // Each layout of samples that the readers take is heard at the level its bytes give, as 16-bit samples: the top 16
 // bits of wider ones, unsigned 8-bit WAVE and signed 8-bit AIFF and 'twos' samples alike, both byte orders.
 TEST(SoundMembers, EachLayoutOfSamplesIsHeardAtItsLevel) {

@@ -237,6 +237,9 @@ bool mbr_SoundMedia(MediaMessage& message) {
     case mmDuplicate:
       sound.data = hdl_Duplicate(sound.data);
       mbr_SetSoundData(member, sound);
+      // A sound linked to an address is read through the stream that fetched its file, which stays with the
+      // original: the copy fetches the file again when it is next wanted.
+      if (member.linkStream) markLoaded(member, false);
       return true;
     case mmLoad: return load(message.stage, member);
     case mmReadChunk: {
