@@ -281,6 +281,11 @@ TEST(RtfDocuments, ReadATableWithinACellAsATableInThatCell) {
       {R"({\rtf1\ansi\trowd\cellx3000\pard\intbl\itap2 a\nestcell{\*\nesttableprops\trowd\cellx1000\nestrow})"
        R"(\pard\intbl\itap1 b\cell\row})",
        "table{ tr{ td{ table{ tr{ td{ a } } } b } } }\n"},
+      // Two levels of tables begun at once at the document's start, and paragraphs after them.
+      {R"({\rtf1\ansi\trowd\cellx3000\pard\intbl\itap3 x\nestcell{\*\nesttableprops\trowd\cellx500\nestrow})"
+       R"(\pard\intbl\itap2\nestcell{\*\nesttableprops\trowd\cellx900\nestrow}\pard\intbl\itap1 b\cell\row)"
+       R"(\pard z\par y\par})",
+       "table{ tr{ td{ table{ tr{ td{ table{ tr{ td{ x } } } } } } b } } } z y\n"},
   };
   for (const auto& test : cases) {
     folder.write("cells.rtf", test.source);

@@ -10,6 +10,7 @@
 #include "styledtext/formats/font_pattern.h"
 #include "styledtext/links/links.h"
 #include "styledtext/memory/error_frame.h"
+#include "styledtext/runs/table_entries.h"
 #include "styledtext/streams/insert_stream.h"
 #include "styledtext/styles/named_styles.h"
 #include "styledtext/subrefs/sub_ref.h"
@@ -299,6 +300,19 @@ void SteImportFilter::ApplyParagraph(SteParagraphRecord& paragraph, int64_t posi
   paragraph.formatFlags &= ~kParagraphMarkWidth;
 }
 
+// A new nested text opens with a style run and a paragraph run naming the first entries of the document's tables.
+// They are uses as any run's are (the closing runs aside, as nested text counts them): the text streamed in takes
+// their places and gives up their uses, which left uncounted took uses from the document's own text until its first
+// paragraph format was purged while its paragraphs still named it.
+void SteImportFilter::countOpeningRuns(SteDocument& document, const SteSubRef& text, int64_t delta) {
+  for (size_t i = 0; i + 1 < text.styleRuns.size(); ++i)
+    ste_AdjustStyleUse(document, text.styleRuns[i].runIndex, delta);
+  for (size_t i = 0; i + 1 < text.paragraphRuns.size(); ++i) {
+    const uint16_t index = text.paragraphRuns[i].runIndex;
+    if (index < document.paragraphTable.size()) document.paragraphTable[index].useCount += delta;
+  }
+}
+
 void SteImportFilter::BeginNestedText() {
   SteDocument& document = *working_;
   const bool last = std::exchange(lastFlush_, true);
@@ -322,6 +336,7 @@ void SteImportFilter::BeginNestedText() {
   lastOutput_ = outputBefore_ = 0;
   // The nested text is streamed as the document's is, into the sub-reference entered for it.
   level.subRef->records.front().parent = document.currentSubRef;
+  countOpeningRuns(document, level.subRef->active(), 1);
   ste_EnterSubRef(document, level.subRef);
   ste_BeginInsertStream(document, 0);
   nested_.push_back(std::move(level));
@@ -353,6 +368,8 @@ bool SteImportFilter::EndNestedText() {
   lastOutput_ = level.lastOutput;
   outputBefore_ = level.outputBefore;
   if (empty) {
+    // Nothing took the place of its opening runs: their uses go with it.
+    countOpeningRuns(document, level.subRef->active(), -1);
     ste_DisposeSubRef(level.subRef);
     return false;
   }

@@ -22,6 +22,7 @@
 namespace ruvi {
 
 struct SteDocument;
+struct SteSubRef;
 struct SteGlobals;
 
 // Source bytes 0x80 to 0xFF in the Windows Latin code page, as Mac OS Roman bytes; 0 where that set has no such
@@ -123,6 +124,8 @@ class SteImportFilter {
   // Ends the nested text begun last: the text around it goes on with the anchor that holds it. False when there is
   // no anchor: none was begun, or the nested text is empty and goes.
   bool EndNestedText();
+  // Counts the uses of the table entries that the runs of nested text name, its closing runs aside, by `delta`.
+  static void countOpeningRuns(SteDocument& document, const SteSubRef& text, int64_t delta);
   size_t nestedTextDepth() const { return nested_.size(); }
   void SaveOutput();
   void RestoreOutput();
