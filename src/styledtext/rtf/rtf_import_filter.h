@@ -214,9 +214,9 @@ class SteRTFImportFilter : public SteImportFilter {
   // The level of tables that the paragraph's words give: 0 outside tables, 1 in a table of the document's own text,
   // 2 in a table within one of its cells, and so on.
   int64_t paragraphLevel_ = 0;
-  bool lineAfterTable_ = false;
+  bool lineAfterTable_ = false;  // a table within the cell being read ended, and nothing followed it yet
   // The kind of cell (its alignment) that the paragraph's words give the cell its text stands in, until the text comes.
-  std::optional<int16_t> cellKind_;  // a table within the cell being read ended, and nothing followed it yet
+  std::optional<int16_t> cellKind_;
 
   SteParagraphRecord rowRecord_;
   int16_t rowOpen_ = 0;
