@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "platform/input/system_events.h"
 #include "platform/window/display.h"
@@ -2533,9 +2534,11 @@ TEST(TextSprites, EditATableNestedInANestedTable) {
 
 // A movie saved while its sprite is still editing the text holds what was typed, at the top level, in a table's cell
 // nested in a cell and in the in-place editor that a right click opens, saved in the turn of the key that typed or in
-// that of a later key that types nothing, also once the script has hidden the sprite, and played again shows it.
-// Before, the member heard of the typing only when the edit ended or every 1000 ticks, and of the editor's text only
-// when it closed, so the saved movie held the text as it was before the typing.
+// that of a later key that types nothing, also once the script has hidden the sprite or from the handler of a link
+// clicked in another text, and played again shows it. Before, the member heard of the typing only when the edit ended
+// or every 1000 ticks, and of the editor's text only when it closed, so the saved movie held the text as it was before
+// the typing; and a save from a link's handler did not reach the edited sprite, since no text sprite heard of events
+// while another one's were handled.
 TEST(TextSprites, AMovieSavedWhileItsTextIsEditedHoldsWhatWasTyped) {
   constexpr std::string_view kSaveOnSOrRight =
       "on startMovie\n  put member(\"note\").html\nend\n"
@@ -2553,18 +2556,36 @@ TEST(TextSprites, AMovieSavedWhileItsTextIsEditedHoldsWhatWasTyped) {
     bool inTheEditor;
     std::pair<uint8_t, uint32_t> savingKey;
     const char* saved;
+    // A second text whose link saves the movie, and the click on it that saves in place of the key.
+    std::string_view linkSprite = "";
+    std::optional<GfxPoint> savingClick = std::nullopt;
   } cases[] = {
       {"top level, saved in the key's turn", kEditableAb, {30, 55}, false, {0, 's'}, ">Qsab<"},
       {"top level, saved by a later arrow", kEditableAb, {30, 55}, false, {kKeyRight, 29}, ">Qab<"},
       {"top level, the sprite hidden before the save", kEditableAb, {30, 55}, false, {0, 'h'}, ">Qhab<"},
       {"nested cell", kTableInACell, {29, 70}, false, {0, 's'}, ">iQsnner<"},
       {"in-place editor", kEditableAb, {30, 55}, true, {0, 's'}, ">abQ<"},
+      {"saved by a link of another text",
+       R"script(m.text = "ab"
+       m.editable = 1
+       l = new(#text)
+       l.html = "<a href=go>link</a>"
+       b = new(#script)
+       b.scriptType = #score
+       b.scriptText = "on hyperlinkClicked" & RETURN & \
+         "saveMovie(the moviePath & " & QUOTE & "saved.vmov" & QUOTE & ")" & RETURN & "end")script",
+       {30, 55},
+       false,
+       {},
+       ">Qab<",
+       "sprite(2).member = l\nsprite(2).loc = point(20, 200)\nsprite(2).scriptNum = b.number",
+       GfxPoint{25, 205}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TestBundle bundle;
     {
-      HeadlessPlayer player(authorTextMovie(bundle, c.setUp, kSaveOnSOrRight));
+      HeadlessPlayer player(authorTextMovie(bundle, c.setUp, kSaveOnSOrRight, c.linkSprite));
       player.tick(10);
       if (c.inTheEditor) {
         player.post({.type = EventType::RightMouseDown, .point = c.click});
@@ -2576,7 +2597,11 @@ TEST(TextSprites, AMovieSavedWhileItsTextIsEditedHoldsWhatWasTyped) {
       player.tick(2);
       player.key(0, 'Q');
       player.tick(20);
-      player.key(c.savingKey.first, c.savingKey.second);
+      if (c.savingClick) {
+        player.click(*c.savingClick);
+      } else {
+        player.key(c.savingKey.first, c.savingKey.second);
+      }
       player.tick(2);
     }
     std::filesystem::rename(bundle / "saved.vmov", bundle / "a.vmov");

@@ -969,11 +969,13 @@ void CTextSprite::compose(const ActorEventRecord& event) {
 
 ZunResult CTextSprite::Event(const ActorEventRecord& event, const ActorContext&, bool& handled) {
   handled = false;
-  if (dispatching || !asset_->text()) return kOk;
+  // A save can come from a script that another text sprite's event runs, such as its link's handler: what this one
+  // has typed goes into the file all the same.
+  if ((dispatching && event.code != ActorEvent::Saving) || !asset_->text()) return kOk;
   const Ref<CTextSprite> self(this);
-  dispatching = true;
+  const bool outer = std::exchange(dispatching, true);
   dispatch(event, handled);
-  dispatching = false;
+  dispatching = outer;
   return kOk;
 }
 
