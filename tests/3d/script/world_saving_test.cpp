@@ -932,41 +932,48 @@ TEST(WorldSaving, MeshesAndMotionsClonedFromFilesStandWhereTheOriginalsStood) {
             vertices + "\n" + vertices + "\nvector(1.0000, 2.0000, 0.0000) vector(0.0000, -0.0000, 82.3317)");
 }
 
-// A queued motion's end, for which the player's block has no field, travels in a block of its own after it, which
-// the second reader reads whole by its layout: the entries come back with their ends from a save, and in every copy
-// of the model, each made through a save. An entry without an end is written without one and reads the motion's whole
-// length, 2000, once a copy has taken the motion, as it did before. Before, the saved world and every copy read 2000
-// for each entry.
-TEST(WorldSaving, AQueuedMotionsEndComesBackFromASaveAndInEveryCopy) {
+// A queued motion's end and offset, for which the player's block has no field, travel in a block of their own after
+// it, which the second reader reads whole by its layout: the entries come back with their ends and offsets from a
+// save, and in every copy of the model, each made through a save. The head starts 300 ms into its motion, and the
+// looping entry after it 200 ms in once it is played next. An entry without an end is written without one and reads
+// the motion's whole length, 2000, once a copy has taken the motion, as it did before. Before, the saved world and
+// every copy read 2000 for each entry and started each entry at its start.
+TEST(WorldSaving, AQueuedMotionsEndAndOffsetComeBackFromASaveAndInEveryCopy) {
   TestBundle bundle;
   const KeySteps move = {.moved = {4, 0, 0}, .turned = {0, 0, 90}}, rise = {.moved = {0, 8, 0}, .turned = {0, 0, 90}};
   const ScriptTexts texts = {{"kWalk", bundle.write("walk.w3d", threeKeyMotion("walk", 0.25f, 2, move, 1, rise))},
                              {"kCopy", bundle / "copy.w3d"}};
   EXPECT_EQ(authored("m = new(#quellarin3d)\nm.loadFile(kWalk)\n"
                      "b = m.newModel(\"b\", m.newModelResource(\"r\", #box))\nb.addModifier(#keyframePlayer)\n"
-                     "b.keyframePlayer.queue(\"walk\", FALSE, 100, 500, 2)\n"
-                     "b.keyframePlayer.queue(\"walk\", TRUE, 0, 700)\nb.keyframePlayer.queue(\"walk\")\n"
+                     "b.keyframePlayer.queue(\"walk\", FALSE, 100, 500, 2, 300)\n"
+                     "b.keyframePlayer.queue(\"walk\", TRUE, 0, 700, 1, 200)\nb.keyframePlayer.queue(\"walk\")\n"
                      "m.savew3d(kCopy)\nn = new(#quellarin3d)\nn.loadFile(kCopy)\no = new(#quellarin3d)\n"
-                     "repeat with c in [b.clone(\"c\"), b.cloneDeep(\"d\"), n.model(\"b\"), "
+                     "repeat with c in [b, b.clone(\"c\"), b.cloneDeep(\"d\"), n.model(\"b\"), "
                      "o.cloneModelFromCastmember(\"e\", \"b\", m)]\n"
                      "  ends = []\n  repeat with e in c.keyframePlayer.playList\n    ends.add(e.endTime)\n"
-                     "  end repeat\n  put ends\nend repeat",
+                     "  end repeat\n  t = c.keyframePlayer.currentTime\n  c.keyframePlayer.playNext()\n"
+                     "  put ends, t, c.keyframePlayer.currentTime\nend repeat",
                      texts),
-            "[500, 700, 2000]\n[500, 700, 2000]\n[500, 700, 2000]\n[500, 700, 2000]");
+            "[500, 700, -1] 300 200\n[500, 700, 2000] 300 200\n[500, 700, 2000] 300 200\n[500, 700, 2000] 300 200\n"
+            "[500, 700, 2000] 300 200");
   const std::string saved = bundle.read("copy.w3d");
-  std::vector<std::vector<second::PlainValue>> ends;
+  std::vector<std::vector<second::PlainValue>> times;
   for (const second::Block& b : second::splitFile(std::vector<uint8_t>(saved.begin(), saved.end()))) {
     if (b.type == block::kPlayerParam) {
       EXPECT_NO_THROW(second::readPlain(b));
     }
-    if (b.type == block::kPlayListEnds) ends.push_back(second::readPlain(b));
+    if (b.type == block::kPlayListTimes) times.push_back(second::readPlain(b));
   }
-  ASSERT_EQ(ends.size(), 1u);
-  ASSERT_EQ(ends[0].size(), 6u);
-  EXPECT_EQ(ends[0][0].s, "b");
-  EXPECT_EQ(ends[0][1].u, 4u);  // the key-frame player
-  EXPECT_EQ(ends[0][2].u, 3u);
-  EXPECT_EQ((std::array{ends[0][3].f, ends[0][4].f, ends[0][5].f}), (std::array{0.5f, 0.7f, -1.0f}));
+  ASSERT_EQ(times.size(), 1u);
+  ASSERT_EQ(times[0].size(), 13u);
+  EXPECT_EQ(times[0][0].s, "b");
+  EXPECT_EQ(times[0][1].u, 4u);  // the key-frame player
+  EXPECT_EQ(times[0][2].u, 3u);
+  EXPECT_EQ((std::array{times[0][3].f, times[0][4].f, times[0][5].f}), (std::array{0.5f, 0.7f, -1.0f}));
+  EXPECT_EQ(times[0][6].u, 3u);
+  // Each entry's offset is minus the local time at which it starts.
+  EXPECT_EQ((std::array{times[0][7].u, times[0][9].u, times[0][11].u}), (std::array{1u, 1u, 0u}));
+  EXPECT_EQ((std::array{times[0][8].f, times[0][10].f, times[0][12].f}), (std::array{-0.3f, -0.2f, 0.0f}));
 }
 
 // A motion of two keys, as another writer may lay it out, whose first key's rotation has components of 3e38: every

@@ -312,7 +312,7 @@ inline constexpr PlainLayout kPlainLayouts[] = {
     {0xFFFFFF95, "suuffffffffffffffff"},    // collision: switches, mode, matrix
     {0xFFFFFF96, "sbfu[sbff]fuu"},          // player parameters without the blend factor
     {0xFFFFFF97, "sbfu[sbff]fuuf"},         // player: flags, rate, entries, blending, locks, resets
-    {0xFFFFFF98, "sbu[f]"},                 // the ends of a player's entries: its kind, then each entry's end
+    {0xFFFFFF98, "sbu[f]u[bf]"},            // a player's kind, then each entry's end, then each entry's offset
     {0xFFFFFFA0, "suuuffffffffffffffffu"},  // coordinate generator: source, mapper, transform, layer
     {0xFFFFFFA1, "subuffb"},                // subdivision: on, depth, tension, error, adaptive
     {0xFFFFFFA3, "suf"},                    // inker: head and crease angle

@@ -73,6 +73,8 @@ class CQLXSkeletonModifierParam final : public CQLXModifierParam {
   uint32_t GetFinishedCount() const { return uint32_t(finished_.size()); }
   // The entry, mapped onto the skeleton first when its mapping waited; null past the end.
   CQLXSkeletonMixer* GetPlayListEntry(uint32_t i);
+  // The entry as it was queued, its mapping left waiting; null past the end.
+  CQLXSkeletonMixer* GetQueuedEntry(uint32_t i) { return i < playList_.size() ? playList_[i].get() : nullptr; }
   // The head's local time; kNotInitialised without a modifier, kOutOfRange past the play list.
   QLXRESULT GetCurrentTime(uint32_t index, float* out);
   QLXRESULT SetCurrentTime(uint32_t index, float t);

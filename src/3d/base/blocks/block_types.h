@@ -62,9 +62,9 @@ inline constexpr uint32_t kCollisionParam = 0xFFFFFF95;
 inline constexpr uint32_t kPlayerParamSecond = 0xFFFFFF96;  // without the blend factor
 inline constexpr uint32_t kPlayerParam = 0xFFFFFF97;
 inline constexpr uint32_t kLastModifierParam = 0xFFFFFF97;
-// The ends of a player's queued motions, which the player's block has no field for: it follows that block, and
-// readers that do not know it skip it, as they skip every type they do not know.
-inline constexpr uint32_t kPlayListEnds = 0xFFFFFF98;
+// The ends and offsets of a player's queued motions, which the player's block has no field for: it follows that
+// block, and readers that do not know it skip it, as they skip every type they do not know.
+inline constexpr uint32_t kPlayListTimes = 0xFFFFFF98;
 inline constexpr uint32_t kFirstModifier = 0xFFFFFFA0;
 inline constexpr uint32_t kUVModifier = 0xFFFFFFA0;
 inline constexpr uint32_t kSubdivModifier = 0xFFFFFFA1;

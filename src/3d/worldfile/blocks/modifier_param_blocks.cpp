@@ -169,7 +169,7 @@ QLXRESULT CQLXModifierParamLoader::decode(QLXDataBlock& block, CQLXBitStream& in
     case block::kPlayerParamFirst:
     case block::kPlayerParamSecond:
     case block::kPlayerParam:
-    case block::kPlayListEnds: break;
+    case block::kPlayListTimes: break;
     default: return qlx::kNotSupported;
   }
   Ref<QLXPalette> nodes;
@@ -185,7 +185,7 @@ QLXRESULT CQLXModifierParamLoader::decode(QLXDataBlock& block, CQLXBitStream& in
   if (!model) return qlx::kNotFound;
   if (type == block::kLevelOfDetailParam) return decodeLevelOfDetail(in, graph, *model);
   if (type == block::kCollisionParam) return decodeCollision(in, graph, *model);
-  if (type == block::kPlayListEnds) return decodePlayListEnds(in, *model);
+  if (type == block::kPlayListTimes) return decodePlayListTimes(in, *model);
   return decodePlayer(type, in, graph, *model);
 }
 
@@ -336,7 +336,7 @@ QLXRESULT CQLXModifierParamLoader::decodePlayer(uint32_t type, CQLXBitStream& in
   return in.ReadF32(&param->blendFactor);
 }
 
-QLXRESULT CQLXModifierParamLoader::decodePlayListEnds(CQLXBitStream& in, QLXModel& model) {
+QLXRESULT CQLXModifierParamLoader::decodePlayListTimes(CQLXBitStream& in, QLXModel& model) {
   uint8_t flags = 0;
   uint32_t count = 0;
   QLX_TRY(in.ReadU8(&flags));
@@ -344,12 +344,33 @@ QLXRESULT CQLXModifierParamLoader::decodePlayListEnds(CQLXBitStream& in, QLXMode
   if (count > in.RemainingBits() / 32) return qlx::kBadGeometry;
   std::vector<float> ends(count);
   for (float& end : ends) QLX_TRY(in.ReadF32(&end));
+  // The offsets follow the ends; a block that stops after the ends gives none.
+  std::vector<float> offsets;
+  std::vector<uint8_t> offsetGiven;
+  if (in.RemainingBits() >= 32) {
+    uint32_t offsetCount = 0;
+    QLX_TRY(in.ReadU32(&offsetCount));
+    if (offsetCount != count || offsetCount > in.RemainingBits() / 40) return qlx::kBadGeometry;
+    offsets.resize(count);
+    offsetGiven.resize(count);
+    for (uint32_t i = 0; i < count; ++i) {
+      QLX_TRY(in.ReadU8(&offsetGiven[i]));
+      QLX_TRY(in.ReadF32(&offsets[i]));
+    }
+  }
   const bool keyFrames = flags & kKeyFrames;
   for (Ref<QLXModifierParam> at = model.GetModifierParams(); at; at = at->GetNext()) {
     const Ref<CQLXSkeletonModifierParam> player = qlxQuery<CQLXSkeletonModifierParam>(at.get());
     if (!player || playsKeyFrames(*player) != keyFrames) continue;
-    // Ends counted for another queue than the player's block gave are not this queue's: it keeps its own.
+    // Times counted for another queue than the player's block gave are not this queue's: it keeps its own.
     if (player->GetPlayListCount() != count) return qlx::kOk;
+    // An offset is the entry's before its motion is mapped, since the head starts from it as it is mapped.
+    for (uint32_t i = 0; i < offsets.size(); ++i) {
+      CQLXSkeletonMixer* entry = player->GetQueuedEntry(i);
+      if (!entry || !offsetGiven[i]) continue;
+      *entry->GetOffset() = offsets[i];
+      *entry->GetNoOffset() = false;
+    }
     for (uint32_t i = 0; i < count; ++i) {
       CQLXSkeletonMixer* entry = player->GetPlayListEntry(i);
       if (!entry || ends[i] < 0) continue;
@@ -361,17 +382,17 @@ QLXRESULT CQLXModifierParamLoader::decodePlayListEnds(CQLXBitStream& in, QLXMode
   return qlx::kOk;
 }
 
-QLXRESULT qlxEncodePlayListEnds(QLXModifierParam& param, const std::string& modelName, CQLXBitStream& out) {
+QLXRESULT qlxEncodePlayListTimes(QLXModifierParam& param, const std::string& modelName, CQLXBitStream& out) {
   const Ref<CQLXSkeletonModifierParam> player = qlxQuery<CQLXSkeletonModifierParam>(&param);
   if (!player) return qlx::kNotSupported;
   const uint32_t count = player->GetPlayListCount();
-  bool ended = false;
+  bool given = false;
   for (uint32_t i = 0; i < count; ++i) {
     CQLXSkeletonMixer* entry = player->GetPlayListEntry(i);
     if (!entry) return qlx::kOutOfRange;
-    ended = ended || *entry->GetEndGiven();
+    given = given || *entry->GetEndGiven() || !*entry->GetNoOffset();
   }
-  if (!ended) return qlx::kNotSupported;
+  if (!given) return qlx::kNotSupported;
   QLX_TRY(out.WriteString(modelName));
   QLX_TRY(out.WriteU8(playsKeyFrames(*player) ? kKeyFrames : 0));
   QLX_TRY(out.WriteU32(count));
@@ -379,6 +400,15 @@ QLXRESULT qlxEncodePlayListEnds(QLXModifierParam& param, const std::string& mode
   for (uint32_t i = 0; i < count; ++i) {
     CQLXSkeletonMixer* entry = player->GetPlayListEntry(i);
     QLX_TRY(out.WriteF32(*entry->GetEndGiven() ? *entry->GetEndTime() : kNoEnd));
+  }
+  // Then each entry's offset, minus the local time at which it starts, after a byte that is 1 when the entry has one
+  // of its own; one without begins at its start.
+  QLX_TRY(out.WriteU32(count));
+  for (uint32_t i = 0; i < count; ++i) {
+    CQLXSkeletonMixer* entry = player->GetPlayListEntry(i);
+    const bool hasOffset = !*entry->GetNoOffset();
+    QLX_TRY(out.WriteU8(hasOffset ? 1 : 0));
+    QLX_TRY(out.WriteF32(hasOffset ? *entry->GetOffset() : 0));
   }
   return qlx::kOk;
 }
@@ -454,10 +484,10 @@ QLXRESULT CQLXWriterModifierParam::Encode(QLXUnknown* object, const std::string&
   QLX_TRY(qlxEncodeModifierParam(*param, modelName, out, &type));
   QLX_TRY(finish(out, type, 0));
   CQLXBitStream ends;
-  const QLXRESULT encoded = qlxEncodePlayListEnds(*param, modelName, ends);
+  const QLXRESULT encoded = qlxEncodePlayListTimes(*param, modelName, ends);
   if (encoded == qlx::kNotSupported) return qlx::kOk;
   QLX_TRY(encoded);
-  return finish(ends, block::kPlayListEnds, 0);
+  return finish(ends, block::kPlayListTimes, 0);
 }
 
 }  // namespace ruvi

@@ -2,7 +2,7 @@
 // of detail go to the head of the model's parameters, collision settings to its end, and a bones or key-frame
 // player to its place between them; collision and players also make sure that the model's resource has the
 // modifier that takes them. A player's queued motions are written first to last, so a load keeps their order, and
-// where one of them was given an end, a block of their ends follows.
+// where one of them was given an end or an offset, a block of their ends and offsets follows.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +22,7 @@ class CQLXModifierParamLoader final : public CQLXLoaderBase {
   QLXRESULT decodeLevelOfDetail(CQLXBitStream& in, QLXSceneGraph& graph, QLXModel& model);
   QLXRESULT decodeCollision(CQLXBitStream& in, QLXSceneGraph& graph, QLXModel& model);
   QLXRESULT decodePlayer(uint32_t type, CQLXBitStream& in, QLXSceneGraph& graph, QLXModel& model);
-  QLXRESULT decodePlayListEnds(CQLXBitStream& in, QLXModel& model);
+  QLXRESULT decodePlayListTimes(CQLXBitStream& in, QLXModel& model);
 };
 
 // Writes the block of one parameter object of the model `modelName` into `out` and answers its block type in
@@ -30,9 +30,10 @@ class CQLXModifierParamLoader final : public CQLXLoaderBase {
 QLXRESULT qlxEncodeModifierParam(QLXModifierParam& param, const std::string& modelName, CQLXBitStream& out,
                                  uint32_t* type);
 
-// Writes the ends of a player's queued motions, for the block that follows the player's own; kNotSupported for a
-// parameter that is no player or none of whose entries has an end of its own, which needs no such block.
-QLXRESULT qlxEncodePlayListEnds(QLXModifierParam& param, const std::string& modelName, CQLXBitStream& out);
+// Writes the ends and offsets of a player's queued motions, for the block that follows the player's own;
+// kNotSupported for a parameter that is no player or none of whose entries has an end or offset of its own, which
+// needs no such block.
+QLXRESULT qlxEncodePlayListTimes(QLXModifierParam& param, const std::string& modelName, CQLXBitStream& out);
 
 class CQLXWriterModifierParam final : public CQLXWriterBase {
  public:

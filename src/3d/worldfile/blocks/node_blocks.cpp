@@ -572,10 +572,10 @@ QLXRESULT CQLXWriterNode::Encode(QLXUnknown* object, const std::string& name) {
     if (qlxFailed(encoded)) return encoded;
     if (const QLXRESULT finished = finish(paramOut, paramType, 0); qlxFailed(finished)) return finished;
     CQLXBitStream endsOut;
-    const QLXRESULT ended = qlxEncodePlayListEnds(*param, name, endsOut);
+    const QLXRESULT ended = qlxEncodePlayListTimes(*param, name, endsOut);
     if (ended == qlx::kNotSupported) continue;
     if (qlxFailed(ended)) return ended;
-    if (const QLXRESULT finished = finish(endsOut, block::kPlayListEnds, 0); qlxFailed(finished)) return finished;
+    if (const QLXRESULT finished = finish(endsOut, block::kPlayListTimes, 0); qlxFailed(finished)) return finished;
   }
   return qlx::kOk;
 }
