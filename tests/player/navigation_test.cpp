@@ -402,6 +402,38 @@ TEST(Navigation, ABlankMovieIsCentredUnlessTheStageSizeIsFixed) {
   }
 }
 
+// Each frame that a go from enterFrame lands on hears its own enterFrame, also one that a go from the enterFrame of a
+// frame entered by a go reaches: such an enterFrame, nested too deep to be sent at once, comes on the next step, before
+// the frame can be left. Before, the frame was taken to have had it, so that in 1, 4, 2, 5, 3 frames 2 and 3 heard
+// none and were exited and left. A go that stays on its frame, which has heard its enterFrame, is not owed another.
+TEST(Navigation, EachFrameThatAGoFromEnterFrameLandsOnHearsItsEnterFrame) {
+  const auto chain = [](const char* steps) {
+    return fmt::format(R"(global steps, k
+on startMovie
+  steps = {}
+end
+on enterFrame
+  put "enter", the frame
+  k = k + 1
+  if k > steps.count then halt
+  else if steps[k] > 0 then go to frame steps[k]
+end
+on exitFrame
+  put "exit", the frame
+end)",
+                       steps);
+  };
+  const std::pair<std::string, const char*> cases[] = {
+      {chain("[4, 2, 5, 3]"), "\"enter\" 1\n\"enter\" 4\n\"enter\" 2\n\"enter\" 5\n\"enter\" 3"},
+      // Frames 2 and 4 are left by the advance, and exit.
+      {chain("[3, 2, 0, 5, 4, 0]"),
+       "\"enter\" 1\n\"enter\" 3\n\"enter\" 2\n\"exit\" 2\n\"enter\" 3\n\"enter\" 5\n\"enter\" 4\n\"exit\" 4\n"
+       "\"enter\" 5"},
+      {chain("[3, 3, 0]"), "\"enter\" 1\n\"enter\" 3\n\"exit\" 3\n\"enter\" 4\n\"exit\" 4\n\"enter\" 5"},
+  };
+  for (const auto& [script, expected] : cases) EXPECT_EQ(played(script, 30), expected) << script;
+}
+
 // The frame is neither left nor exited twice.
 TEST(Navigation, APauseInExitFrameHoldsTheFrameUntilContinue) {
   EXPECT_EQ(played(R"(global idles

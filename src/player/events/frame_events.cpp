@@ -95,8 +95,8 @@ void runEffects(MovieScriptEnv& env, uint32_t* wait) {
   if (mode & kIdleLoadEveryStep) mov_IdleLoadStep(player);
   if (!done) return;
   if (mode & kIdleLoadWhenFrameDone) mov_IdleLoadStep(player);
-  if (!env.enterFrameSent) evt_EnterFrame(env);
-  env.enterFrameSent = true;
+  // Marked first: a go from the handlers answers for the frame that it enters.
+  if (!std::exchange(env.enterFrameSent, true)) evt_EnterFrame(env);
 }
 
 // Answers whether the frame may be left: a handler that moved the playhead, or failed, keeps it.
@@ -107,8 +107,10 @@ bool sendExitFrameOnce(MovieScriptEnv& env) {
     return true;
   }
   const ScopedValue exiting(env.inExitFrame, true);
+  // A frame that the handlers keep has had its enterFrame, unless a go from them entered one that still owes it.
+  env.enterFrameSent = true;
   evt_ExitFrame(env);
-  env.enterFrameSent = env.abort;
+  if (!env.abort) env.enterFrameSent = false;
   return !env.abort;
 }
 
@@ -126,6 +128,9 @@ void replayKeptFrame(MovieScriptEnv& env, StageContext& stage) {
 // framesBegun: the stage's count of frame starts when the turn began.
 bool leaveFrame(MovieScriptEnv& env, uint32_t* wait, uint32_t framesBegun) {
   if (std::exchange(env.skipNextAdvance, false)) return false;
+  // A frame that a go entered from handlers nested too deep to send its enterFrame hears it on the next step, at the
+  // top, before it may be left.
+  if (!env.enterFrameSent) return true;
   const Ref<StageContext> stage(&env.stage());
   if (!sendExitFrameOnce(env)) {
     replayKeptFrame(env, *stage);
@@ -215,8 +220,10 @@ bool evt_PrepareFrame(MovieScriptEnv& env) {
   return evt_SendFrameEvent(env, ScriptEvent::PrepareFrame);
 }
 
+bool evt_EnterFrameNestsTooDeep(const MovieScriptEnv& env) { return env.enterFrameDepth >= kDeepestEnterFrame; }
+
 bool evt_EnterFrame(MovieScriptEnv& env) {
-  if (env.enterFrameDepth >= kDeepestEnterFrame || !env.eventsEnabled) return false;
+  if (evt_EnterFrameNestsTooDeep(env) || !env.eventsEnabled) return false;
   // The pointer that stays on a sprite tells it so once a frame; a sprite that came under it or went from it as the
   // frame began hears that instead. The window's movie tracks the sprites of those that play in its sprites.
   const ScriptRuntime& runtime = *env.runtime;

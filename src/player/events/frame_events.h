@@ -10,6 +10,8 @@ namespace ruvi {
 bool evt_Step(MovieScriptEnv& env, uint32_t* wait);
 
 bool evt_EnterFrame(MovieScriptEnv& env);
+// Whether enterFrame would come within the handlers of too many enterFrames already, and not be sent.
+bool evt_EnterFrameNestsTooDeep(const MovieScriptEnv& env);
 bool evt_ExitFrame(MovieScriptEnv& env);
 // Answers whether the stage may move on.
 bool evt_ExitFrameForNested(MovieScriptEnv& env);

@@ -90,12 +90,16 @@ void movePlayhead(MovieScriptEnv& env, StageContext& stage, int frame) {
   finishFrameEffects(env);
 }
 
-// The engine's step would not send it: it believes that this frame has had its own.
-void sendEnterFrame(MovieScriptEnv& env) {
+// The engine's step would not send it: it believes that this frame has had its own. But a frame that the go moved to
+// from handlers nested too deep for another enterFrame is left owing it, for the step to send. `moved`: the go left
+// the movie's frame that it was asked from, whose enterFrame has been sent.
+void sendEnterFrame(MovieScriptEnv& env, bool moved) {
   const ScopedValue exiting(env.inExitFrame, false);
   env.abort = false;
+  // Marked first: a go from the handlers answers for the frame that it enters.
+  env.enterFrameSent = !(moved && evt_EnterFrameNestsTooDeep(env));
   evt_EnterFrame(env);
-  env.abort = env.enterFrameSent = true;
+  env.abort = true;
 }
 
 // What the player last reported of the movie at `path`, which names it and why it did not open.
@@ -201,7 +205,7 @@ bool switchMovie(MovieScriptEnv& env, const PathRef& path, const GoTarget* targe
   shell_PlayerPrepareMovie(*context.instance, std::max(frame, 1));
   busy.reset();
   if (&liveEnv(entered) != &entered) return true;
-  if (entered.enterFrameDepth > 0 || entered.inExitFrame) sendEnterFrame(entered);
+  if (entered.enterFrameDepth > 0 || entered.inExitFrame) sendEnterFrame(entered, true);
   entered.abort = entered.movieChanged = true;
   return frame > 0;
 }
@@ -215,9 +219,12 @@ bool goToMovie(MovieScriptEnv& env, const GoTarget& target) {
 bool goToFrame(MovieScriptEnv& env, const GoTarget& target) {
   const int frame = frameOf(env, target);
   if (frame == 0) return false;
+  const int left = stage_GetCurrentFrame(env.stage());
   scr_JumpToFrame(env, frame);
   // A player that quit in the middle of the frame's effects, as a run that ends there does, does not enter it.
-  if (&liveEnv(env) == &env && env.player->stopCode != StopCode::Quit) sendEnterFrame(env);
+  if (&liveEnv(env) == &env && env.player->stopCode != StopCode::Quit) {
+    sendEnterFrame(env, !isNested(env) && stage_GetCurrentFrame(env.stage()) != left);
+  }
   return true;
 }
 
