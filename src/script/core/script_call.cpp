@@ -78,12 +78,14 @@ void ScriptCall::enter(ScriptBlock& script, int handlerIndex, ScriptInstance* re
   vm.runState = RunState::Call;
 }
 
+// The kinds that a value's tag names are answered without asking the value, so an object that can no longer tell
+// its own kind, as a 3D object deleted from its world, is still an object.
 ScriptValue bi_Ilk(ScriptCall& call) {
   const ScriptValue& value = call.value(1);
-  const Symbol own = val_IlkSymbol(call.vm, value);
-  if (call.count() < 2) return own;
+  if (call.count() < 2) return val_IlkSymbol(call.vm, value);
   const Symbol asked = call.symbol(2);
-  return asked == own || (asked == sym::object && value.isObject()) || (asked == sym::number && value.isNumber());
+  if ((asked == sym::object && value.isObject()) || (asked == sym::number && value.isNumber())) return 1;
+  return asked == val_IlkSymbol(call.vm, value);
 }
 
 }  // namespace ruvi

@@ -58,8 +58,8 @@ TEST(WorldFamilies, WrappersGoDeadWithTheirObjects) {
        "m.deleteModel(\"box\")];put [voidP(b), b = VOID];put b;put b.name",
        "1 | [1, 0] | [1, 1] | VOID | error 116"},
       {"m = new(#quellarin3d);b = m.newModel(\"box\");c = m.newGroup(\"g\");put b = c;m.deleteModel(1);"
-       "m.deleteGroup(2);put b = c;put ilk(b)",
-       "0 | 1 | error 116"},
+       "m.deleteGroup(2);put b = c;put ilk(b, #object);put ilk(b)",
+       "0 | 1 | 1 | error 116"},
       // A name freed by a deletion is taken again.
       {"m = new(#quellarin3d);b = m.newModel(\"a\");m.deleteModel(\"a\");put m.model(\"a\");put m.newModel(\"a\")",
        "VOID | model(\"a\")"},
