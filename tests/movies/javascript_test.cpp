@@ -358,8 +358,6 @@ TEST(JavaScriptMovies, ABonesPlayersBonesAreReachedByIndexAStepAtATime) {
             "// <vector(0.0000, 0.2500, 0.0000)> ");
 }
 
-// A failure that a module tells in its own words reaches JavaScript in those words: as the message of the exception
-// that a script catches, and in the report of one that it does not.
 // JavaScript reads mesh.face before the [1] after it, as two steps, where Ormel takes mesh.face[1] as one.
 TEST(JavaScriptMovies, AMeshsFacesAndLayersAreReachedByIndexAStepAtATime) {
   JavaScriptWorld world(R"(function beginSprite(me) {
@@ -613,6 +611,8 @@ end)";
   EXPECT_EQ(play(javaScript, "#javascript"), "// 1 1 \n// 1 1 " + gone + gone);
 }
 
+// A failure that a module tells in its own words reaches JavaScript in those words: as the message of the exception
+// that a script catches, and in the report of one that it does not.
 TEST(JavaScriptMovies, AModulesFailureKeepsItsOwnWords) {
   TestBundle bundle;
   ASSERT_EQ(bundle.author("a.vmov", R"(w = new(#quellarin3d)
