@@ -385,6 +385,7 @@ void SteImportFilter::abandonNestedText(SteDocument& document) {
   for (; !nested_.empty(); nested_.pop_back()) {
     if (document.insertStream) document.insertStream = std::move(document.insertStream->nextStream);
     ste_LeaveSubRef(document);
+    countOpeningRuns(document, nested_.back().subRef->active(), -1);  // nothing of it goes in
   }
 }
 
