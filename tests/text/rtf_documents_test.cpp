@@ -244,6 +244,14 @@ TEST(RtfDocuments, ReadTheCellsOfAConvertersTable) {
   });
 }
 
+// A table within a cell whose rows are each defined before their cells, at their level, and ended by the row word
+// alone, as some writers lay them out.
+constexpr const char* kRowsDefinedFirst =
+    R"({\rtf1\ansi\itap1\trowd\cellx3000\cellx6000\pard\intbl\itap1 outer\cell\pard\intbl\itap1 top\line)"
+    R"(\itap2\trowd\cellx1000\cellx2500\pard\intbl\itap2 in1\nestcell\pard\intbl\itap2 in2\nestcell\lastrow\nestrow)"
+    R"(\itap2\trowd\cellx1000\pard\intbl\itap2 in3\nestcell\lastrow\nestrow\pard\intbl\itap1 \cell\lastrow\row)"
+    R"(\pard after})";
+
 // A word processor writes a table within a cell as paragraphs of a deeper level whose rows are each defined after
 // their cells, and a paragraph for readers that know no such tables. Each is read as a table within its cell, as a
 // page's is: a strict parser reads from the member's page the tables, rows, cells and words that it reads from the
@@ -286,6 +294,9 @@ TEST(RtfDocuments, ReadATableWithinACellAsATableInThatCell) {
        R"(\pard\intbl\itap2\nestcell{\*\nesttableprops\trowd\cellx900\nestrow}\pard\intbl\itap1 b\cell\row)"
        R"(\pard z\par y\par})",
        "table{ tr{ td{ table{ tr{ td{ table{ tr{ td{ x } } } } } } b } } } z y\n"},
+      // Each inner row defined before its cells, at their level, and ended by its word alone.
+      {kRowsDefinedFirst,
+       "table{ tr{ td{ outer } td{ top table{ tr{ td{ in1 } td{ in2 } } tr{ td{ in3 } } } } } } after\n"},
   };
   for (const auto& test : cases) {
     folder.write("cells.rtf", test.source);
@@ -304,6 +315,15 @@ TEST(RtfDocuments, ReadATableWithinACellAsATableInThatCell) {
     alignments += (*at)[2].matched ? (*at)[2].str() + " " : "- ";
   }
   EXPECT_EQ(alignments, "- center right - center ") << page;
+  // Rows defined before their cells keep their own widths, the row around its own.
+  folder.write("defined.rtf", kRowsDefinedFirst);
+  const std::string defined = imported(session, folder / "defined.rtf", "put m.html");
+  std::string widths;
+  const std::regex width(R"re(<td width=(\d+))re");
+  for (auto at = std::sregex_iterator(defined.begin(), defined.end(), width); at != std::sregex_iterator(); ++at) {
+    widths += (*at)[1].str() + " ";
+  }
+  EXPECT_EQ(widths, "150 150 50 75 50 ") << defined;
   // A link just after the table stands over its own words in the cell around the table.
   folder.write("link.rtf",
                R"({\rtf1\ansi\trowd\cellx3000\pard\intbl\itap2 in\nestcell{\*\nesttableprops\trowd\cellx900)"

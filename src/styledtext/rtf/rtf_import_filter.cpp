@@ -942,7 +942,11 @@ int16_t SteRTFImportFilter::DocumentWord(const RtfControlWord& word) {
         ste_CopyMasked(groupParagraph_, based, basedOnMask_);
       }
       return 0;
-    case RtfDocument::Trowd: return beginRow();
+    case RtfDocument::Trowd:
+      // Some writers define a row of a table within a cell before its cells, after the words that give the
+      // paragraph its level: the row is that table's, not the one around it.
+      if (paragraphLevel_ > static_cast<int64_t>(tableLevels_.size()) + 1) settleTableLevel(false);
+      return beginRow();
     case RtfDocument::Macpict: pictureKind_ = 8; return 0;
     case RtfDocument::Wmetafile: pictureKind_ = 9; return 0;
     case RtfDocument::Picw:
