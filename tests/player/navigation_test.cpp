@@ -83,6 +83,35 @@ end)",
             "1\n6\n7\n\"back\"\n2");
 }
 
+// A `play done` heard as the played frame begins, in its prepareFrame or enterFrame, resumes the handler that played
+// it, which is still sending the frame its events, and then returns. Before, that handler was never resumed: the rest
+// of it was lost, and only the return was made.
+TEST(Navigation, PlayDoneAsThePlayedFrameBeginsResumesTheHandler) {
+  for (const std::string event : {"prepareFrame", "enterFrame"}) {
+    EXPECT_EQ(played(fmt::format(R"(global gDone
+on exitFrame
+  put the frame
+  if the frame = 1 then
+    play frame "at6"
+    put "back" && the frame
+  end if
+  if the frame = 3 then halt
+end
+on {0}
+  if the frame = 6 and not gDone then
+    gDone = 1
+    put "{0}"
+    play done
+    put "not here"
+  end if
+end)",
+                                 event),
+                     30),
+              fmt::format("1\n\"{}\"\n\"back 6\"\n2\n3", event))
+        << event;
+  }
+}
+
 // The done form returns once for each play; with nothing left to return to, it neither stops the handler nor moves
 // the playhead.
 TEST(Navigation, PlayDoneWithNothingToReturnToDoesNothing) {

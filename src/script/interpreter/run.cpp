@@ -13,6 +13,11 @@ using enum RunState;
 constexpr int kNestingCostOfRun = 4;
 constexpr FramePosition kBeyondAllFrames = INT64_MAX;
 
+// The handler that a run inside the one holding it asked to resume is the caller's, beneath the run that asked.
+bool waitsToResume(const VmContext& vm) {
+  return vm.resumeAt != kNoFrame && !vm.frames.empty() && vm.frames.back().position == vm.resumeAt;
+}
+
 bool isDebugging(RunState state) {
   return state == Debug || state == DebugOver || state == StepInto || state == StepOver;
 }
@@ -112,12 +117,17 @@ class Run {
     executeInstruction(vm_, *frame.next++);
   }
 
+  // A run inside the one that holds the frame cannot resume it: it stops, and leaves the frame to be resumed once the
+  // run that holds it has control again (see ~EntryState). A frame that is still running goes on.
   void resume() {
-    const auto target = frameAt(vm_, std::exchange(vm_.resumeAt, kNoFrame));
-    if (!maySuspend_ || target == vm_.frames.end()) {
+    const auto target = frameAt(vm_, vm_.resumeAt);
+    const bool running = target != vm_.frames.end() && std::next(target) == vm_.frames.end();
+    if (target == vm_.frames.end() || (!maySuspend_ && !running)) {
+      if (target == vm_.frames.end()) vm_.resumeAt = kNoFrame;
       vm_.runState = Stop;
       return;
     }
+    vm_.resumeAt = kNoFrame;
     while (&vm_.frames.back() != &*target) zvq_stk_PopFrame(vm_);
     target->position = kNoFrame;
     vm_.runState = Running;
@@ -244,14 +254,20 @@ EntryState::EntryState(VmContext& vm)
 }
 
 EntryState::~EntryState() {
-  vm_.runState = outermost_ ? Running : state_;
+  // A handler that was suspending as it sent the message, as `play` does as it enters the frame it goes to, is
+  // resumed when a handler that heard the message asked for it: `play done` from that frame's enterFrame. A frame
+  // that the caller does not hold is resumed by no one.
+  const bool callerWaits = !outermost_ && waitsToResume(vm_);
+  if (!callerWaits) vm_.resumeAt = kNoFrame;
+  vm_.runState = outermost_ ? Running : callerWaits && suspends(state_) ? Resume : state_;
   if (!vm_.failed()) return;
   vm_.error = error_;
   vm_.errorReported = errorReported_;
 }
 
+// The handler to be resumed goes there once it has ended.
 void runPendingRequest(VmContext& vm) {
-  if (vm.failed() || (!vm.pendingRequest.movie && vm.pendingRequest.frame <= 0)) return;
+  if (vm.failed() || (!vm.pendingRequest.movie && vm.pendingRequest.frame <= 0) || waitsToResume(vm)) return;
   vm.runState = Running;
   play_GoPending(vm);
 }
