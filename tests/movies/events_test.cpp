@@ -2318,7 +2318,8 @@ TEST(Events, ALimitedFieldTakesEachChangeOfAnEditThatFits) {
 // the selected text stays, with its style and still selected, and the key typed next replaces it. Before, the
 // selection was deleted and then the text refused, so the selected text was lost. So is a composition whose first
 // text fits but a later one, still composing or final, does not: the selection it replaced comes back, where once
-// both it and the composed text were lost.
+// both it and the composed text were lost. But a composition given up, its last text empty, is nothing the box
+// refuses: the selection stays replaced, as in a field of any other box, where it once came back in this one alone.
 TEST(Events, ALimitedFieldKeepsASelectionThatTooLongATextWouldReplace) {
   TestBundle bundle;
   ASSERT_EQ(authorEditedField(bundle, R"(    f = new(#field)
@@ -2359,6 +2360,10 @@ TEST(Events, ALimitedFieldKeepsASelectionThatTooLongATextWouldReplace) {
                                          : "\"12ab678:ppbbppp\" 4 4\n\"12X5678:ppbpppp\" 2 5")
         << composing;
   }
+  // A composition given up.
+  player.post({.type = EventType::TextInput, .composing = true, .text = "ab"});
+  player.post({.type = EventType::TextInput, .text = ""});
+  EXPECT_EQ(player.output(), "\"12ab78:ppbbpp\" 4 4\n\"1278:pppp\" 2 2");
 }
 
 // The frontmost sprite under the pointer with a cursor of its own shows it, and elsewhere the movie's shows.

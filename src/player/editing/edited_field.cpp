@@ -125,8 +125,8 @@ void EditedField::compose(std::string_view chars, bool composing) {
   const int32_t end = inserted ? start + static_cast<int32_t>(chars.size()) : start;
   edit.pendingStyle.reset();
   // A box too small for a text of the composition refuses the whole composition: the selection that it replaced
-  // stays, still selected.
-  if (edit.composedOver && !inserted) {
+  // stays, still selected. A composition given up, whose last text is empty, has nothing for the box to refuse.
+  if (edit.composedOver && !inserted && !chars.empty()) {
     const Ref<FieldText> taken = std::exchange(edit.composedOver, nullptr);
     edit.mark.reset();
     putBack(*taken, {start, start + taken->length()});
