@@ -154,5 +154,47 @@ end
   EXPECT_GT(std::abs(halfway.upperLean - halfway.lowerLean), 12) << halfway.lowerLean << " " << halfway.upperLean;
 }
 
+// A bone's world transform carries the bone into the world through every group above its model: the reed, 40 units
+// down in a group moved 100 units to the right, has its stem's foot at (100, -40, 0) and the tip's at (100, 0, 0),
+// the stem being 40 long; with the stem turned by 30 degrees, the tip's foot moves to 100 - 40 sin 30 = 80 and
+// -40 + 40 cos 30 = -5.359. Before, the group was left out, and every bone read 100 units to the left of where the
+// reed stood and was drawn.
+TEST(SampleWorlds, ABonesWorldTransformIsWhereItStandsInTheWorld) {
+  TestBundle bundle;
+  std::filesystem::copy_file(RUVI_REED_FILE, bundle / "reed.w3d");
+  const std::string setUp = reedSetUp(bundle) + R"(
+reed.bonesPlayer.pause()
+g = m.newGroup("g")
+g.translate(100, 0, 0)
+g.addChild(reed, #preserveParent)
+m.saveWorld()
+)";
+  const std::string watcher = R"(property pFrames
+on beginSprite me
+  pFrames = 0
+end
+on exitFrame me
+  pFrames = pFrames + 1
+  reed = sprite(me.spriteNum).member.model("reed")
+  p = reed.bonesPlayer
+  if pFrames = 5 or pFrames = 6 then
+    put reed.getWorldTransform().position, p.bone[1].worldTransform.position, p.bone[2].worldTransform.position
+  end if
+  if pFrames = 5 then
+    t = p.bone[1].transform
+    t.rotation = vector(0, 0, 30)
+    p.bone[1].transform = t
+  end if
+  go the frame
+end
+)";
+  EXPECT_EQ(authorWorldBehaviour(bundle, watcher, {.setUp = setUp, .rect = "rect(0, 0, 320, 240)"}), "");
+  HeadlessPlayer player(bundle);
+  player.tick(30);
+  EXPECT_EQ(player.output(),
+            "vector(100.0000, -40.0000, 0.0000) vector(100.0000, -40.0000, 0.0000) vector(100.0000, 0.0000, 0.0000)\n"
+            "vector(100.0000, -40.0000, 0.0000) vector(100.0000, -40.0000, 0.0000) vector(80.0000, -5.3590, 0.0000)");
+}
+
 }  // namespace
 }  // namespace ruvi

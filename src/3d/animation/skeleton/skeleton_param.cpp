@@ -721,10 +721,12 @@ QLXRESULT CQLXSkeletonModifierParam::GetBoneWorldMatrix(uint32_t bone, QLXMatrix
   if (!out) return qlx::kNullPointer;
   QLXBoneNode* node = boneAt(bone);
   if (!node) return qlx::kBadArgument;
+  // The bone's transform is the model's own space: the model's place in the world, under every group above it,
+  // carries it into the world.
   QLXMatrix4x4 model;
   if (auto* owner = static_cast<QLXNode*>(GetUserPointer())) {
-    QLXSGMatrix local;
-    if (qlxSucceeded(owner->GetLocalMatrix(&local))) model = local.toMatrix4x4();
+    QLXSGMatrix world;
+    if (qlxSucceeded(owner->GetWorldMatrix(&world))) model = world.toMatrix4x4();
   }
   *out = model * node->transform.matrix();
   return qlx::kOk;
