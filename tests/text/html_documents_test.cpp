@@ -66,7 +66,21 @@ constexpr const char* kSavedPage = R"(<!DOCTYPE html>
 TEST(HtmlDocuments, ASavedPageKeepsEveryWord) {
   EXPECT_EQ(imported(kSavedPage),
             "Home\nNews\n\nBig launch\n\nBy Jane\u00A0Doe \u00B7 1 Jan\nThe rocket on the pad.\n\n"
-            "The launch went well.\nTimeline\t\nTime\tEvent\nT-10\tCount\n\n\u00A9 2026 Example");
+            "The launch went well.\nTimeline\nTime\tEvent\nT-10\tCount\n\n\u00A9 2026 Example");
+}
+
+// A table's caption shows over the whole table, its words centred, as a browser shows it, and so its export writes
+// it. Before, the caption was the first column's cell, its words wrapped at that column's width beside empty cells.
+TEST(HtmlDocuments, ACaptionSpansItsTable) {
+  const std::string said =
+      authored("m = new(#text)\nm.width = 400\nm.html = kPage\nput m.text\nn = new(#text)\nn.html = m.html\nput n.html",
+               {{"kPage",
+                 "<table border=1><caption>Launch day</caption><tr><td width=60>T-10</td><td width=60>Count</td>"
+                 "<td width=60>Go</td></tr></table>"}});
+  EXPECT_NE(said.find("\"Launch day\nT-10\tCount\tGo\n"), std::string::npos) << said;
+  EXPECT_NE(said.find("<tr><td align=\"center\" colspan=3 width=180>Launch day</td></tr>\n<tr><td width=60>T-10"),
+            std::string::npos)
+      << said;
 }
 
 // A quotation shows between quotation marks, single ones for a quotation inside it, as a browser shows it; a

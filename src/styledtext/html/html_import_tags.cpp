@@ -1172,10 +1172,17 @@ int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
       return 1;
     }
     case T::Caption:
-      // The caption is a row of its own, so that its words are kept; text outside the rows is not.
+      // The caption is a row of its own, so that its words are kept; text outside the rows is not. Its one cell
+      // spans the table's columns and centres its words, as a browser shows a caption across the table.
       if (tableStack_.empty()) return 0;
       endRow();
-      if (!closing) openLooseRow(tableStack_.back());
+      if (!closing) {
+        TableState& state = tableStack_.back();
+        openLooseRow(state);
+        const int64_t columns = std::clamp<int64_t>(tables_[state.record].columns, 1, kMaxColumns);
+        state.paragraph.tabs[0].tabKind = (html_AlignValue("center") + 1) | (columns > 1 ? columns << 24 : 0);
+        state.column = columns;
+      }
       return 1;
     case T::Col:
     case T::Colgroup: {
