@@ -160,9 +160,9 @@ TEST(Blitter, MasksAndAlphaMixAsStated) {
   const struct {
     int depth;
     uint32_t value, expected;
-  } blackOverWhite[] = {{1, 0, 0x40FFFFFF},   {1, 1, 0xFF000000},    {2, 1, 0x40A9A9A9},
-                        {2, 2, 0x40545454},   {4, 5, 0x40A9A9A9},    {8, 128, 0x407E7E7E},
-                        {8, 255, 0x40000000}, {32, ~0u, 0x40FFFFFF}, {32, 0x00FF8000, 0xFFFF7F00}};
+  } blackOverWhite[] = {{1, 0, 0x40FFFFFF},   {1, 1, 0xFF000000},    {2, 1, 0x40AAAAAA},
+                        {2, 2, 0x40555555},   {4, 5, 0x40AAAAAA},    {8, 128, 0x407F7F7F},
+                        {8, 255, 0x40000000}, {32, ~0u, 0x40FFFFFF}, {32, 0x00FF8000, 0xFFFF8000}};
   for (const auto& [depth, value, expected] : blackOverWhite) {
     const Ref<Pixmap> mask = pixmapOf({depth}, 1, {value});
     EXPECT_EQ(copied(pixmapOf({32}, 1, {0x40FFFFFF}), pixmapOf({32}, 1, {0}), {.mask = mask.get()})[0], expected)
@@ -170,11 +170,11 @@ TEST(Blitter, MasksAndAlphaMixAsStated) {
   }
 
   const Ref<Pixmap> src = pixmapOf(kFormatArgb32, 3, {0x00FF0000, 0x80800000, 0xFFFF0000});
-  EXPECT_EQ(copied(pixmapOf({32}, 3, {0xFF, 0xFF, 0xFF}), src), (RawPixels{0xFF, 0xFF40007E, 0xFFFF0000}));
+  EXPECT_EQ(copied(pixmapOf({32}, 3, {0xFF, 0xFF, 0xFF}), src), (RawPixels{0xFF, 0xFF40007F, 0xFFFF0000}));
   EXPECT_EQ(copied(pixmapOf({16}, 3, {31, 31, 31}), src), (RawPixels{31, 0x200F, 0x7C00}));
   EXPECT_EQ(copied(pixmapOf(kFormatArgb32, 3, {1, 2, 3}), src), rawPixels(*src));
   src->premultiplied = true;
-  EXPECT_EQ(copied(pixmapOf({32}, 3, {0xFF, 0xFF, 0xFF}), src)[1], 0xFF7F007Eu);
+  EXPECT_EQ(copied(pixmapOf({32}, 3, {0xFF, 0xFF, 0xFF}), src)[1], 0xFF80007Fu);
 
   GfxPort dst(pixmapOf({32}, 3, {0, 0, 0}));
   const Ref<Pixmap> mask = maskOf({"#."});
@@ -183,19 +183,22 @@ TEST(Blitter, MasksAndAlphaMixAsStated) {
   EXPECT_EQ(shownColors(*dst.pixmap()), (RawPixels{0, 2, 0}));
 }
 
-// Alpha mixes a straight colour with 255ths of alpha but divides by 256 and cuts, so it lies at most 2 below the
-// exact mix, never above; a blend level is already in 256ths, and cutting leaves it at most 1 below. Libraries that
-// take premultiplied colours and round differ from us by as much.
-TEST(Blitter, AlphaAndBlendStayWithinTheirBoundOfTheExactMix) {
+// Alpha counts in 255ths and gives the exact mix, rounded, for straight and for premultiplied colour alike, so a
+// colour over itself stays as it is; a blend level is in 256ths, and cutting leaves it at most 1 below.
+TEST(Blitter, AlphaGivesTheExactMixAndBlendStaysWithinOne) {
   const int channels[] = {0, 1, 2, 63, 127, 128, 129, 200, 253, 254, 255};
   for (const int d : channels) {
     for (const int s : channels) {
       for (const int a : {1, 2, 64, 127, 128, 200, 254}) {
         const auto source = static_cast<uint32_t>(a << 24 | s << 16 | s << 8 | s);
-        const int ours = static_cast<int>(
-            copied(pixmapOf({32}, 1, {0x010101u * d}), pixmapOf(kFormatArgb32, 1, {source}))[0] & 0xFF);
-        const double exact = (s * a + d * (255 - a)) / 255.0;
-        EXPECT_TRUE(ours <= std::lround(exact) && ours >= std::lround(exact) - 2) << d << " " << s << " " << a;
+        const Ref<Pixmap> straight = pixmapOf(kFormatArgb32, 1, {source});
+        const auto ours = [&](const Ref<Pixmap>& src) {
+          return static_cast<int>(copied(pixmapOf({32}, 1, {0x010101u * d}), src)[0] & 0xFF);
+        };
+        EXPECT_EQ(ours(straight), std::lround((s * a + d * (255 - a)) / 255.0)) << d << " " << s << " " << a;
+        if (s > a) continue;
+        straight->premultiplied = true;
+        EXPECT_EQ(ours(straight), std::lround(s + d * (255 - a) / 255.0)) << d << " " << s << " " << a;
       }
       for (const int level : {1, 64, 100, 128, 255}) {
         const int ours = static_cast<int>(

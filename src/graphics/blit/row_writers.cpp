@@ -61,7 +61,7 @@ RUVI_ROW_ROUTINE void mixRow32(uint32_t* __restrict dst, const uint32_t* __restr
     const uint32_t s = src[i];
     const uint32_t a = coverage[i];
     const uint32_t whole = (s & ~keptBits) | (d & keptBits);
-    const uint32_t mixed = mixColors<kFull>(d, s, a) | (d & kAlphaBits);
+    const uint32_t mixed = mixColorsBy255(d, s, a) | (d & kAlphaBits);
     dst[i] = a == 0 ? d : a == kFull ? whole : mixed;
   }
 }
@@ -91,13 +91,13 @@ void mixByCoverage(uint16_t* dst, const uint16_t* src, const uint8_t* coverage, 
   for (int i = 0; i < count; ++i) {
     const uint32_t a = coverage[i];
     if (a == 0) continue;
-    dst[i] = a == kFull ? src[i] : narrowTo15(mixColors<kFull>(spreadFrom15(dst[i]), spreadFrom15(src[i]), a));
+    dst[i] = a == kFull ? src[i] : narrowTo15(mixColorsBy255(spreadFrom15(dst[i]), spreadFrom15(src[i]), a));
   }
 }
 
 void mixByChannelMask(uint32_t* dst, const uint32_t* src, const uint32_t* mask, int count) {
   const auto mix = [](uint32_t d, uint32_t s, uint32_t m) {
-    return m == kFull ? d : m == 0 ? s : (m * d + s * (kFull - m)) >> 8;
+    return m == kFull ? d : m == 0 ? s : divideBy255(m * d + s * (kFull - m));
   };
   for (int i = 0; i < count; ++i) {
     if (mask[i] != ~0u) dst[i] = eachChannel(mix, dst[i], src[i], mask[i]) | (src[i] & kAlphaBits);
@@ -109,8 +109,9 @@ RUVI_ROW_ROUTINE void compositeStraight(uint32_t* __restrict dst, const uint32_t
     const uint32_t d = dst[i];
     const uint32_t s = src[i];
     const uint32_t a = alphaOf(s);
-    const uint32_t mixed = mixColors<kFull>(d, s, a) | kAlphaBits;
-    dst[i] = a == 0 ? d : a == kFull ? s : mixed;
+    // At full alpha the mix is the source's colour itself.
+    const uint32_t mixed = mixColorsBy255(d, s, a) | kAlphaBits;
+    dst[i] = a == 0 ? d : mixed;
   }
 }
 
@@ -119,7 +120,7 @@ RUVI_ROW_ROUTINE void compositePremultiplied(uint32_t* __restrict dst, const uin
     const uint32_t d = dst[i];
     const uint32_t s = src[i];
     const uint32_t a = alphaOf(s);
-    const auto over = [a](uint32_t dc, uint32_t sc) { return std::min((sc * kFull + dc * (kFull - a)) >> 8, kFull); };
+    const auto over = [a](uint32_t dc, uint32_t sc) { return std::min(sc + divideBy255(dc * (kFull - a)), kFull); };
     const uint32_t mixed = eachChannel(over, d, s) | kAlphaBits;
     dst[i] = a == 0 ? d : a == kFull ? s : mixed;
   }

@@ -1,0 +1,108 @@
+#include <fmt/core.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/headless_player.h"
+
+namespace ruvi {
+namespace {
+
+constexpr int kAlphas[] = {0, 1, 127, 128, 254, 255};
+
+// A pixel of alpha a over the stage shows (colour x a + under x (255 - a)) / 255, rounded, worked out here by hand for
+// the alphas above: so white over white and grey over grey stay as they are, and one step of alpha moves black by
+// one step. A sprite blended at 50 first blends its black half way to the white under it, (255 x 129) >> 8 = 128 at
+// the level 127 of 256 that a blend of 50 gives, and that grey goes over the white by its alpha; a sprite that a
+// filter draws goes over by its alpha as the plain one, and so does an opaque one through an 8-bit mask. Before, the
+// mix was divided by 256 and cut: black at alpha 1 over white showed fd, at 254 showed 00, and white at any alpha
+// between over white fe. An image's copyPixels mixes the same way, and with #blendLevel 128, the level 129 of 256,
+// black becomes (255 x 127) >> 8 = 126 before its alpha.
+TEST(SpriteAlpha, APartlyClearPixelShowsTheExactMixWithWhatIsUnderIt) {
+  struct Row {
+    int under, color;
+    std::string sprite;  // a statement about sprite(c), or none
+    std::vector<int> shown;
+  };
+  // An opaque sprite in the mask ink, whose next member is an 8-bit mask of the alpha's level.
+  const std::string kMasked = "sprite(c).ink = 9";
+  const Row rows[] = {
+      {0, 0, "", {0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
+      {0, 255, "", {0x00, 0x01, 0x7F, 0x80, 0xFE, 0xFF}},
+      {0, 128, "", {0x00, 0x01, 0x40, 0x40, 0x7F, 0x80}},
+      {255, 0, "", {0xFF, 0xFE, 0x80, 0x7F, 0x01, 0x00}},
+      {255, 255, "", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+      {255, 128, "", {0xFF, 0xFF, 0xC0, 0xBF, 0x80, 0x80}},
+      {128, 0, "", {0x80, 0x7F, 0x40, 0x40, 0x01, 0x00}},
+      {128, 255, "", {0x80, 0x80, 0xBF, 0xC0, 0xFF, 0xFF}},
+      {128, 128, "", {0x80, 0x80, 0x80, 0x80, 0x80, 0x80}},
+      {255, 0, "sprite(c).blend = 50", {0xFF, 0xFF, 0xC0, 0xBF, 0x80, 0x80}},
+      {255, 0, "sprite(c).filterList.add(filter(#AdjustColorFilter))", {0xFF, 0xFE, 0x80, 0x7F, 0x01, 0x00}},
+      {255, 0, kMasked, {0xFF, 0xFE, 0x80, 0x7F, 0x01, 0x00}},
+  };
+  std::string made = "alphas = [0, 1, 127, 128, 254, 255]\nbeginRecording\n";
+  std::string started;
+  for (size_t r = 0; r < std::size(rows); ++r) {
+    const auto& row = rows[r];
+    const int y = 4 * static_cast<int>(r);
+    // A backdrop of the colour under, then a 2 by 2 sprite for each alpha.
+    made += fmt::format(
+        "c = {0} * 7 + 1\nb = new(#bitmap)\nim = image(20, 4, 32)\nim.fill(im.rect, rgb({1}, {1}, {1}))\n"
+        "b.image = im\nsprite(c).member = b\nsprite(c).loc = point(10, {2} + 2)\n"
+        "repeat with k = 1 to 6\n  c = {0} * 7 + 1 + k\n  b = new(#bitmap)\n  im = image(2, 2, 32, 8)\n"
+        "  im.fill(im.rect, rgb({3}, {3}, {3}))\n  b.image = im\n"
+        "  sprite(c).member = b\n  sprite(c).loc = point(3 * k, {2} + 1)\n",
+        r, row.under, y, row.color);
+    if (row.sprite == kMasked) {
+      made +=
+          "  mask = image(2, 2, 8, #grayscale)\n  mask.fill(mask.rect, paletteIndex(alphas[k]))\n"
+          "  new(#bitmap).image = mask\n";
+    } else {
+      made += "  im.setAlpha(alphas[k])\n  b.image = im\n";
+    }
+    if (row.sprite.find("filter") == std::string::npos) made += "  " + row.sprite + "\n";
+    made += "end repeat\n";
+    if (row.sprite.find("filter") != std::string::npos) {
+      started += fmt::format("repeat with c = {} to {}\n  {}\nend repeat\n", r * 7 + 2, r * 7 + 7, row.sprite);
+    }
+  }
+  made += R"(updateFrame
+endRecording
+m = new(#script)
+m.scriptType = #movie
+m.scriptText = kMovie
+repeat with level in [255, 128]
+  shown = []
+  repeat with a in alphas
+    src = image(1, 1, 32, 8)
+    src.fill(src.rect, rgb(0, 0, 0))
+    src.setAlpha(a)
+    dst = image(1, 1, 32)
+    dst.fill(dst.rect, rgb(255, 255, 255))
+    dst.copyPixels(src, dst.rect, src.rect, [#blendLevel: level])
+    shown.add(dst.getPixel(0, 0).red)
+  end repeat
+  put shown
+end repeat)";
+  TestBundle bundle;
+  EXPECT_EQ(bundle.author("a.vmov", made,
+                          {{"kMovie", "on startMovie\n" + started + "end\non exitFrame\n  go the frame\nend"}}),
+            "[255, 254, 128, 127, 1, 0]\n[255, 254, 191, 190, 127, 126]");
+  HeadlessPlayer player(bundle);
+  player.tick(3);
+  EXPECT_EQ(player.output(), "");
+  for (size_t r = 0; r < std::size(rows); ++r) {
+    std::vector<int> shown;
+    for (int k = 1; k <= std::ssize(kAlphas); ++k) {
+      const uint32_t pixel = player.pixel(3 * k, 4 * static_cast<int>(r) + 1);
+      EXPECT_EQ(pixel, (pixel & 0xFF) * 0x010101u) << r << " " << k;
+      shown.push_back(static_cast<int>(pixel & 0xFF));
+    }
+    EXPECT_EQ(shown, rows[r].shown) << "under " << rows[r].under << ", colour " << rows[r].color << " "
+                                    << rows[r].sprite;
+  }
+}
+
+}  // namespace
+}  // namespace ruvi
