@@ -61,7 +61,7 @@ void plr_DisposeMovieRecord(MovieRecord& movie, MovieScriptEnv* env);
 // The events of a movie that plays in a sprite. Its exitFrame answers whether the stage may move on.
 bool evt_ResetForPrepareMovie(MovieScriptEnv& env);
 void evt_StartMovie(MovieScriptEnv& env);
-bool evt_EnterFrame(MovieScriptEnv& env);
+bool evt_EnterNestedFrame(MovieScriptEnv& env);
 bool evt_ExitFrameForNested(MovieScriptEnv& env);
 void evt_StopMovie(MovieScriptEnv& env);
 

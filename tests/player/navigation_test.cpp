@@ -433,15 +433,14 @@ TEST(Navigation, ABlankMovieIsCentredUnlessTheStageSizeIsFixed) {
 
 // Each frame that a go from enterFrame lands on hears its own enterFrame, also one that a go from the enterFrame of a
 // frame entered by a go reaches: such an enterFrame, nested too deep to be sent at once, comes on the next step, before
-// the frame can be left. Before, the frame was taken to have had it, so that in 1, 4, 2, 5, 3 frames 2 and 3 heard
-// none and were exited and left. A go that stays on its frame, which has heard its enterFrame, is not owed another.
+// the frame can be left, also in a movie that plays in a sprite, on the next frame of the movie around it. Before, the
+// frame was taken to have had it, so that in 1, 4, 2, 5, 3 frames 2 and 3 heard none and were exited and left. A go
+// that stays on its frame, which has heard its enterFrame, is not owed another.
 TEST(Navigation, EachFrameThatAGoFromEnterFrameLandsOnHearsItsEnterFrame) {
   const auto chain = [](const char* steps) {
     return fmt::format(R"(global steps, k
-on startMovie
-  steps = {}
-end
 on enterFrame
+  if voidP(steps) then steps = {}
   put "enter", the frame
   k = k + 1
   if k > steps.count then halt
@@ -452,6 +451,27 @@ on exitFrame
 end)",
                        steps);
   };
+  const auto playedInASprite = [](const std::string& script, int ticks) {
+    TestBundle bundle;
+    authorMovie(bundle, "b.vmov", script);
+    EXPECT_EQ(bundle.author("a.vmov", R"(m = new(#movie)
+m.fileName = kPath
+m.scriptsEnabled = TRUE
+f = new(#script)
+f.scriptType = #score
+f.scriptText = "on exitFrame" & RETURN & "go the frame" & RETURN & "end"
+beginRecording
+set the frameScript to f.number
+sprite(1).member = m
+updateFrame
+endRecording)",
+                            {{"kPath", bundle / "b.vmov"}}),
+              "");
+    bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+    HeadlessPlayer player(bundle);
+    player.tick(ticks);
+    return player.output();
+  };
   const std::pair<std::string, const char*> cases[] = {
       {chain("[4, 2, 5, 3]"), "\"enter\" 1\n\"enter\" 4\n\"enter\" 2\n\"enter\" 5\n\"enter\" 3"},
       // Frames 2 and 4 are left by the advance, and exit.
@@ -460,7 +480,10 @@ end)",
        "\"enter\" 5"},
       {chain("[3, 3, 0]"), "\"enter\" 1\n\"enter\" 3\n\"exit\" 3\n\"enter\" 4\n\"exit\" 4\n\"enter\" 5"},
   };
-  for (const auto& [script, expected] : cases) EXPECT_EQ(played(script, 30), expected) << script;
+  for (const auto& [script, expected] : cases) {
+    EXPECT_EQ(played(script, 30), expected) << script;
+    EXPECT_EQ(playedInASprite(script, 30), expected) << "in a sprite\n" << script;
+  }
 }
 
 // The frame is neither left nor exited twice.

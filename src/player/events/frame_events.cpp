@@ -246,8 +246,17 @@ bool evt_ExitFrame(MovieScriptEnv& env) {
   return evt_SendFrameEvent(env, ScriptEvent::ExitFrame);
 }
 
+bool evt_EnterNestedFrame(MovieScriptEnv& env) {
+  // Marked first, as at the top: a go from the handlers answers for the frame that it enters.
+  env.enterFrameSent = true;
+  return evt_EnterFrame(env);
+}
+
 bool evt_ExitFrameForNested(MovieScriptEnv& env) {
-  if (isPaused(env) || !sendExitFrameOnce(env)) return false;
+  if (isPaused(env)) return false;
+  // A frame that a go entered from handlers nested too deep to send its enterFrame hears it now, before it is left.
+  if (!env.enterFrameSent) return evt_EnterNestedFrame(env), false;
+  if (!sendExitFrameOnce(env)) return false;
   evt_EndSpritesOutside(env, env.stage(), stage_GetCurrentFrame(env.stage()) + 1);
   return true;
 }

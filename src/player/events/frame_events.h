@@ -13,7 +13,8 @@ bool evt_EnterFrame(MovieScriptEnv& env);
 // Whether enterFrame would come within the handlers of too many enterFrames already, and not be sent.
 bool evt_EnterFrameNestsTooDeep(const MovieScriptEnv& env);
 bool evt_ExitFrame(MovieScriptEnv& env);
-// Answers whether the stage may move on.
+// For a movie in a sprite. The exitFrame answers whether the stage may move on.
+bool evt_EnterNestedFrame(MovieScriptEnv& env);
 bool evt_ExitFrameForNested(MovieScriptEnv& env);
 void evt_Idle(MovieScriptEnv& env);
 

@@ -92,7 +92,7 @@ void movePlayhead(MovieScriptEnv& env, StageContext& stage, int frame) {
 
 // The engine's step would not send it: it believes that this frame has had its own. But a frame that the go moved to
 // from handlers nested too deep for another enterFrame is left owing it, for the step to send. `moved`: the go left
-// the movie's frame that it was asked from, whose enterFrame has been sent.
+// the frame of the movie's own stage that it was asked from, whose enterFrame has been sent.
 void sendEnterFrame(MovieScriptEnv& env, bool moved) {
   const ScopedValue exiting(env.inExitFrame, false);
   env.abort = false;
@@ -223,7 +223,7 @@ bool goToFrame(MovieScriptEnv& env, const GoTarget& target) {
   scr_JumpToFrame(env, frame);
   // A player that quit in the middle of the frame's effects, as a run that ends there does, does not enter it.
   if (&liveEnv(env) == &env && env.player->stopCode != StopCode::Quit) {
-    sendEnterFrame(env, !isNested(env) && stage_GetCurrentFrame(env.stage()) != left);
+    sendEnterFrame(env, &env.stage() == env.movie->stage && stage_GetCurrentFrame(env.stage()) != left);
   }
   return true;
 }

@@ -195,7 +195,7 @@ void spr_StepMovieSprite(StageContext& stage, SpriteRecord& sprite) {
   }
   if (scope.env()) evt_PrepareFrame(*scope.env());
   // An inner movie hears its first enterFrame before its startMovie, as movies made for it expect.
-  if (scope.env()) evt_EnterFrame(*scope.env());
+  if (scope.env()) evt_EnterNestedFrame(*scope.env());
   nested.startEventsSent |= starts;
   if (starts && scope.env()) evt_StartMovie(*scope.env());
 }
