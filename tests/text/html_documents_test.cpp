@@ -466,6 +466,15 @@ TEST(HtmlDocuments, AnExportClosesTheTagsOfTheTextAroundItsBlocks) {
   }
 }
 
+// A link over a blank line is read back whole from the page, its bold words and all: the font and face tags that hold
+// it stay open around it across the blank line's paragraph.
+TEST(HtmlDocuments, ALinkOverABlankLineIsReadBackWhole) {
+  EXPECT_EQ(authored("m = new(#text)\nm.text = \"four\" & RETURN & RETURN & \"five\"\nm.char[1..10].hyperlink = \"x\"\n"
+                     "m.char[1..4].fontStyle = [#bold]\nn = new(#text)\nn.html = m.html\n"
+                     "put n.hyperlinks, n.text = m.text, n.char[4].fontStyle, n.char[7].fontStyle"),
+            "[[1, 10]] 1 [#bold] [#plain]");
+}
+
 // A grid table that holds a table that holds one, as pandoc writes it from markdown.
 constexpr const char* kNestedGrid = R"(+-----------------------+-------+
 | Outer                 | Right |

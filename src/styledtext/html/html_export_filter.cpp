@@ -719,8 +719,9 @@ bool SteHTMLExportFilter::OutputTextRun() {
             } else {
               // A paragraph is a block, which no character tag may hold open across, as a reader would otherwise
               // take it, and the text after it, into the paragraph before: those open close before it and open
-              // again with the text after it.
-              if (!openTags_.empty() || sourceLinkOpen_) {
+              // again with the text after it. A link that goes on across it stays whole, as the page's import
+              // reads it back, and so do the tags around it.
+              if (!openTags_.empty() && !sourceLinkOpen_) {
                 closeTagsFrom(0);
                 reopenTags_ = true;
               }
