@@ -976,6 +976,36 @@ TEST(WorldSaving, AQueuedMotionsEndAndOffsetComeBackFromASaveAndInEveryCopy) {
   EXPECT_EQ((std::array{times[0][8].f, times[0][10].f, times[0][12].f}), (std::array{-0.3f, -0.2f, 0.0f}));
 }
 
+// The block of a queue's ends and offsets has a type that the format leaves to every writer and tells readers to
+// skip: a file of another writer that holds a block of that type of its own, whatever it holds, loads as it does
+// without it, here a world of a group "g" and a model "b". Before, such a block was taken for one of ours, and one
+// that named no model of the world, or was cut short, made the whole file unreadable (error 12).
+TEST(WorldSaving, ABlockOfTheQueuesTimesTypeFromAnotherWriterIsSkipped) {
+  const auto world = [](const HandLaidPayload* foreign) {
+    HandLaidWorld file;
+    file.block(0xFFFFFF70, HandLaidPayload().text("g").text("").text("").identity());
+    file.block(0xFFFFFF72, HandLaidPayload().text("b").text("g").text("").identity().text("").text("").u32(3).text(""));
+    if (foreign) file.block(block::kPlayListTimes, *foreign);
+    return file.bytes();
+  };
+  const HandLaidPayload foreign[] = {
+      HandLaidPayload().text("zzz").u8(0).u32(0),             // names no node
+      HandLaidPayload().text("g").u8(4).u32(0),               // names a group
+      HandLaidPayload().u8(9).u8(0).u8(1),                    // cut short in its first string
+      HandLaidPayload().text("b").u8(0).u32(1000).f32(0.5f),  // counts more ends than it holds
+      HandLaidPayload().text("b").u8(0).u32(0).u32(7).u8(1),  // counts more offsets than it holds
+  };
+  const std::string report =
+      "m = new(#quellarin3d)\nm.loadFile(kWorld)\nput m.state, m.model(\"b\").parent, "
+      "m.model(\"b\").modifier, m.group.count";
+  TestBundle bundle;
+  const std::string plain = authored(report, {{"kWorld", bundle.write("plain.w3d", world(nullptr))}});
+  ASSERT_EQ(plain, "4 group(\"g\") [] 2");
+  for (const HandLaidPayload& payload : foreign) {
+    EXPECT_EQ(authored(report, {{"kWorld", bundle.write("foreign.w3d", world(&payload))}}), plain);
+  }
+}
+
 // A motion of two keys, as another writer may lay it out, whose first key's rotation has components of 3e38: every
 // number in it is finite, but the second key, which turns from it by a whole unit about each axis, is carried past
 // every number. Each of the second key's coded magnitudes is 65535 or more, which every context escapes at no cost

@@ -168,10 +168,16 @@ QLXRESULT CQLXModifierParamLoader::decode(QLXDataBlock& block, CQLXBitStream& in
     case block::kCollisionParam:
     case block::kPlayerParamFirst:
     case block::kPlayerParamSecond:
-    case block::kPlayerParam:
-    case block::kPlayListTimes: break;
+    case block::kPlayerParam: break;
+    // The format leaves this type to every writer, and a reader skips it: a block of it that is not one of ours, as
+    // another writer's file may hold, is skipped as before, whatever it holds.
+    case block::kPlayListTimes: decodeNamed(type, in, graph); return qlx::kOk;
     default: return qlx::kNotSupported;
   }
+  return decodeNamed(type, in, graph);
+}
+
+QLXRESULT CQLXModifierParamLoader::decodeNamed(uint32_t type, CQLXBitStream& in, QLXSceneGraph& graph) {
   Ref<QLXPalette> nodes;
   QLX_TRY(graph.GetPalette(kNodes, &nodes));
   std::string name;

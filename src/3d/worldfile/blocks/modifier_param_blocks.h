@@ -19,6 +19,8 @@ class CQLXModifierParamLoader final : public CQLXLoaderBase {
   QLXRESULT decode(QLXDataBlock& block, CQLXBitStream& in, QLXSceneGraph& graph) override;
 
  private:
+  // The block of a model named first in it.
+  QLXRESULT decodeNamed(uint32_t type, CQLXBitStream& in, QLXSceneGraph& graph);
   QLXRESULT decodeLevelOfDetail(CQLXBitStream& in, QLXSceneGraph& graph, QLXModel& model);
   QLXRESULT decodeCollision(CQLXBitStream& in, QLXSceneGraph& graph, QLXModel& model);
   QLXRESULT decodePlayer(uint32_t type, CQLXBitStream& in, QLXSceneGraph& graph, QLXModel& model);
