@@ -148,6 +148,8 @@ TEST(EveryMember, KeepsItsPropertiesAndMediaInEveryFormAndThroughASave) {
     ASSERT_TRUE(again);
     EXPECT_EQ(membersOf(*again), membersOf(*copy));
     EXPECT_EQ(again->cast().scripts.has_value(), copy->cast().scripts.has_value());
+    // A copy of the copy, whose first cast shares the file's owner id, holds each chunk once.
+    again->write(bundle / "a.vmov", form);
     EXPECT_EQ(play(bundle), made);
   }
 }

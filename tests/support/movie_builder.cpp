@@ -168,7 +168,10 @@ std::optional<MovieBuilder> MovieBuilder::copyOf(const std::filesystem::path& mo
   const auto casts = castBytes ? readCastList(*castBytes) : std::nullopt;
   if (!config || !readMovieConfig(*config) || !casts) return std::nullopt;
   builder.config = *readMovieConfig(*config);
-  builder.chunks = chunksOf(kFileOwner, {kConfigChunk, kOldConfigChunk, kCastListChunk});
+  // The first internal cast may be kept under the file's own owner id, as this builder and the player keep it: its
+  // member table and script context are the cast's, which the builder writes afresh, never the file's.
+  builder.chunks =
+      chunksOf(kFileOwner, {kConfigChunk, kOldConfigChunk, kCastListChunk, kMemberTableChunk, kScriptContextChunk});
   builder.casts_.clear();
   for (const StoredCastEntry& entry : *casts) {
     BuiltCast& cast = builder.addCast(entry.name, entry.cast.path);
