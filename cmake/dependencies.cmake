@@ -2,7 +2,7 @@
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 pkg_check_modules(COMMON REQUIRED IMPORTED_TARGET fmt zlib libpng libjpeg expat libplist-2.0 glib-2.0)
-pkg_check_modules(PLATFORM REQUIRED IMPORTED_TARGET sdl2 x11 xext cairo pangocairo fontconfig)
+pkg_check_modules(PLATFORM REQUIRED IMPORTED_TARGET sdl2 x11 xext cairo pangocairo pangoft2 fontconfig)
 pkg_check_modules(MOZJS REQUIRED IMPORTED_TARGET mozjs-102)
 pkg_check_modules(TLS REQUIRED IMPORTED_TARGET openssl)
 # CMake reads its -isystem option as a folder at first and as an option later, which would rebuild half of everything.

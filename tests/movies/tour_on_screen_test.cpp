@@ -489,8 +489,8 @@ TEST(DisplayTour, ShowsEachMoviesFirstFrameInAWindow) {
   }
 }
 
-// On a display a player that shows no window still ends, and says why: one whose movie is missing closes the display
-// while the GL driver may still be loading, and one whose driver cannot be loaded says so as its window fails.
+// On a display a player that shows no window still ends, and says why: one whose movie is missing tells it while the
+// GL driver and the fonts may still be loading, and one whose driver cannot be loaded says so as its window fails.
 TEST(DisplayTour, SaysWhyItShowsNoWindow) {
   if (!toolsInstalled()) GTEST_SKIP() << "Xvfb, xdotool or setxkbmap is not installed";
   TempFolder folder;

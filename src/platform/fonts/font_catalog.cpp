@@ -1,5 +1,7 @@
 #include "platform/fonts/font_catalog.h"
 
+#include <pango/pangofc-fontmap.h>
+
 #include "platform/fonts/typeface.h"
 #include "platform/text/text.h"
 
@@ -61,5 +63,8 @@ std::string fnt_InterfaceFontName() {
 
 // The default font map reads the configuration on a thread of its own from the moment it is made.
 void fnt_StartReadingFonts() { pango_cairo_font_map_get_default(); }
+
+// Asking for the configuration waits until the font map's thread has read it.
+void fnt_WaitForFonts() { pango_fc_font_map_get_config(PANGO_FC_FONT_MAP(pango_cairo_font_map_get_default())); }
 
 }  // namespace ruvi

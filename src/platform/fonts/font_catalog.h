@@ -27,5 +27,7 @@ std::string fnt_InterfaceFontName();
 // Starts reading the system's font configuration and returns at once, for a player that is about to open its window:
 // the reading goes on beside the window's start, and the first text laid out waits only for what is left of it.
 void fnt_StartReadingFonts();
+// Waits until that reading is done; starts it first if it had not been started.
+void fnt_WaitForFonts();
 
 }  // namespace ruvi

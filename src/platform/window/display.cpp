@@ -10,6 +10,7 @@
 
 #include "platform/audio/audio_output.h"
 #include "platform/base/log.h"
+#include "platform/fonts/font_catalog.h"
 #include "platform/input/cursor.h"
 #include "platform/text/normalize.h"
 #include "platform/window/clipboard_image.h"
@@ -69,8 +70,15 @@ int showMessage(std::string_view message, std::string_view title, std::span<cons
                                   .message = text.c_str(),
                                   .numbuttons = static_cast<int>(buttons.size()),
                                   .buttons = buttons.data()};
+  if (headless) return 0;
+  // The desktop's box is shown by a copy of this process made for it, in which only this thread goes on: a lock that
+  // another thread held as the copy was made stays held there for ever, and this process waits for the copy. The
+  // threads that the display starts with, which read the fonts and load the GL driver, are busiest in the first
+  // moments, when a movie that cannot be opened is told, so the box waits until they are done.
+  gl_WaitForDriver();
+  fnt_WaitForFonts();
   int chosen = 0;
-  return !headless && SDL_ShowMessageBox(&box, &chosen) == 0 ? chosen : 0;
+  return SDL_ShowMessageBox(&box, &chosen) == 0 ? chosen : 0;
 }
 
 }  // namespace
