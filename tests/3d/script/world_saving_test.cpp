@@ -323,11 +323,35 @@ TEST(WorldSaving, UserPropertiesThatScriptsOnlyReadAreWrittenAsTheyCame) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << text;
     EXPECT_NE(folder.read("read.w3d").find(text), std::string::npos) << text;
   }
-  TempFolder folder;
-  folder.write("in.w3d", file(" a=1;\r\nb=two words;"));
-  authored("m = new(#quellarin3d)\nm.loadFile(kIn)\nm.group(\"g\").userData.a = 3\nm.savew3d(kChanged)",
-           {{"kIn", folder / "in.w3d"}, {"kChanged", folder / "changed.w3d"}});
-  EXPECT_NE(folder.read("changed.w3d").find("a=3;b=two words;"), std::string::npos);
+  // Pairs after an empty value or a pair left unended, which no script reads, follow the changed ones as they came;
+  // before, a change lost them.
+  struct Change {
+    const char* text;
+    const char* statement;
+    const char* written;
+    const char* readBack;
+  };
+  const Change changes[] = {
+      {" a=1;\r\nb=two words;", "g.userData.a = 3", "a=3;b=two words;", "[#a: \"3\", #b: \"two words\"]"},
+      {"a=1;flag=;z=9;", "g.userData.a = 3", "a=3;flag=;z=9;", "[#a: \"3\"]"},
+      {"a=1;\r\n flag=;z=9;", "g.userData.addProp(#n, 5)", "a=1;n=5;\r\n flag=;z=9;", "[#a: \"1\", #n: \"5\"]"},
+      {"a=1;flag=;z=9;", "g.userData.deleteProp(#a)", "flag=;z=9;", "[:]"},
+      {"a=1;b=", "g.userData.a = 3", "a=3;b=", "[#a: \"3\"]"},
+  };
+  for (const Change& change : changes) {
+    TempFolder folder;
+    folder.write("in.w3d", file(change.text));
+    EXPECT_EQ(authored(std::string("m = new(#quellarin3d)\nm.loadFile(kIn)\ng = m.group(\"g\")\n") + change.statement +
+                           "\nm.savew3d(kChanged)\nn = new(#quellarin3d)\nn.loadFile(kChanged)\n"
+                           "put n.group(\"g\").userData",
+                       {{"kIn", folder / "in.w3d"}, {"kChanged", folder / "changed.w3d"}}),
+              change.readBack)
+        << change.text << " " << change.statement;
+    const std::string saved = folder.read("changed.w3d");
+    const std::string written(change.written);
+    EXPECT_NE(saved.find(std::string(1, char(written.size())) + '\0' + written), std::string::npos)
+        << change.text << " " << change.statement;
+  }
 }
 
 // A model's block has no room for how the model sorts its blended faces or for its debug display: a save names both,

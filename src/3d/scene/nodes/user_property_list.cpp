@@ -31,9 +31,10 @@ QLXRESULT CQLXUserPropertyList::GetValue(const std::string& name, std::string* v
 QLXRESULT CQLXUserPropertyList::Parse() {
   names_.clear();
   values_.clear();
+  unread_ = 0;
   if (!text_) return qlx::kOk;
   const std::string& text = *text_;
-  for (size_t at = 0;;) {
+  for (size_t at = 0;; unread_ = at) {
     while (at < text.size() && (text[at] == ' ' || text[at] == '\r' || text[at] == '\n')) ++at;
     const size_t equals = text.find('=', at);
     if (equals == std::string::npos) break;
@@ -43,6 +44,12 @@ QLXRESULT CQLXUserPropertyList::Parse() {
     values_.push_back(text.substr(equals + 1, end - equals - 1));
     at = end + 1;
   }
+  return qlx::kOk;
+}
+
+QLXRESULT CQLXUserPropertyList::GetUnreadText(std::string* out) {
+  if (!out) return qlx::kNullPointer;
+  *out = text_ && unread_ < text_->size() ? text_->substr(unread_) : std::string();
   return qlx::kOk;
 }
 

@@ -22,6 +22,9 @@ class QLXUserPropertyList : virtual public QLXUnknown {
   virtual QLXRESULT GetCount(uint32_t* count) = 0;
   virtual QLXRESULT GetName(uint32_t index, std::string* name) = 0;
   virtual QLXRESULT GetValueAt(uint32_t index, std::string* value) = 0;
+  // The text from where Parse stopped reading: pairs after an empty value or a pair left unended, which no name
+  // reaches but which are the node's all the same. Empty when every pair was read.
+  virtual QLXRESULT GetUnreadText(std::string* out) = 0;
 };
 
 class CQLXUserPropertyList final : public QLXUserPropertyList {
@@ -33,9 +36,11 @@ class CQLXUserPropertyList final : public QLXUserPropertyList {
   QLXRESULT GetCount(uint32_t* count) override;
   QLXRESULT GetName(uint32_t index, std::string* name) override;
   QLXRESULT GetValueAt(uint32_t index, std::string* value) override;
+  QLXRESULT GetUnreadText(std::string* out) override;
 
  private:
   std::optional<std::string> text_;
+  size_t unread_ = 0;
   std::vector<std::string> names_;
   std::vector<std::string> values_;
 };

@@ -393,8 +393,9 @@ std::optional<std::string> CZun3dNodeWrapper::userPropertyText(const std::string
   // it entries that a text of our making could not hold but that the file's own text holds as it was read.
   Ref<QLXUserPropertyList> properties;
   uint32_t own = 0;
-  if (!qlxFailed(node_->GetUserPropertyList(&properties)) && properties && !qlxFailed(properties->GetCount(&own)) &&
-      own == entries.size()) {
+  const bool hasOwn =
+      !qlxFailed(node_->GetUserPropertyList(&properties)) && properties && !qlxFailed(properties->GetCount(&own));
+  if (hasOwn && own == entries.size()) {
     bool same = true;
     for (uint32_t i = 0; same && i < own; ++i) {
       std::string ownName, ownValue;
@@ -412,6 +413,13 @@ std::optional<std::string> CZun3dNodeWrapper::userPropertyText(const std::string
       notes.push_back(
           fmt::format("the userData entry \"{}\" of {} \"{}\"", entry.name, vocab::kKindNames[size_t(kind_)], name));
     }
+  }
+  // The node's own pairs that no script could reach, those after an empty value, follow the script's as they came,
+  // so that they are not lost and still stand where a reader stops.
+  std::string unread;
+  if (hasOwn && !qlxFailed(properties->GetUnreadText(&unread)) &&
+      unread.find_first_not_of(" \r\n") != std::string::npos) {
+    text += unread;
   }
   return text.empty() ? " " : text;
 }
