@@ -322,6 +322,39 @@ TEST(SoundMembers, AConstantRateMp3LastsAsLongAsTheFramesAfterItsInfoHeader) {
   }
 }
 
+// A Xing header need not count the frames: one that gives only the count of bytes and the table of contents, or a count
+// of 0, leaves the file as long as its frames after the header's own, as a reference decoder gives them, and heard.
+TEST(SoundMembers, AnMp3WhoseXingHeaderCountsNoFramesLastsAsLongAsItsFrames) {
+  TempFolder folder;
+  ASSERT_TRUE(
+      folder.run("sox -n -r 44100 -c 2 -b 16 a.wav synth 1 sine 440 gain -3 && lame --quiet -b 128 a.wav a.mp3 && "
+                 "mpg123 -q --no-gapless -s a.mp3 > a.raw"));
+  const auto decoded = static_cast<int>(folder.read("a.raw").size() / 4);
+  const std::string encoded = folder.read("a.mp3");
+  constexpr size_t kTag = 36, kFlags = kTag + 4, kFrames = kFlags + 4;
+  ASSERT_EQ(encoded.substr(kTag, 8), "Info\0\0\0\x0f"s);
+  // The fields after the flags follow one another: without the count, the byte count and the table come first.
+  const std::string bytesAndTable = encoded.substr(kFrames + 4, 104);
+  const std::string noCount =
+      encoded.substr(0, kFlags) + "\0\0\0\x06"s + bytesAndTable + encoded.substr(kFrames + bytesAndTable.size());
+  const std::string countOfNone = encoded.substr(0, kFrames) + "\0\0\0\0"s + encoded.substr(kFrames + 4);
+  for (const auto& [name, file] : {std::pair{"bytes and table", noCount}, {"a count of 0", countOfNone}}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(file.size(), encoded.size());
+    folder.write("b.mp3", file);
+    AuthoringSession session;
+    const std::string duration = session.run("m = new(#sound)\nput m.importFileInto(\"" + folder / "b.mp3" +
+                                             "\")\nput m.duration\npuppetSound 1, m\nupdateStage");
+    ASSERT_EQ(duration.substr(0, 2), "1\n");
+    EXPECT_EQ(std::stoi(duration.substr(2)), decoded * 1000 / 44100);
+    // After the quarter of a second of silence that the output starts with, and the second of sound.
+    session.tick(70);
+    EXPECT_EQ(session.run("put soundBusy(1)"), "1");
+    session.tick(20);
+    EXPECT_EQ(session.run("put soundBusy(1)"), "0");
+  }
+}
+
 // A file of the player's own kinds that does not import leaves the member as it was, and one cut short gives what it
 // holds; either way the log names the file and what happened, by importFileInto and by fileName alike.
 TEST(SoundMembers, FilesThatDoNotImportWholeAreNamedInTheLog) {

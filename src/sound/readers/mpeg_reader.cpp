@@ -71,11 +71,12 @@ class MpegReader final : public SoundReader {
 
     uint8_t first[kXingBytes] = {};
     if (succeeded(stream.SetPos(d.iOffset))) stream.Read(first, &got);
-    if (const std::optional<XingHeader> xing = xing_ReadHeader(std::span(first, got))) {
-      d.iNumFrames = (xing->flags & XingHeader::kHasFrames) ? int64_t{xing->frames} * frame.samplesPerFrame : 0;
+    const std::optional<XingHeader> xing = xing_ReadHeader(std::span(first, got));
+    if (xing && (xing->flags & XingHeader::kHasFrames) && xing->frames > 0) {
+      d.iNumFrames = int64_t{xing->frames} * frame.samplesPerFrame;
       // A file that ends before the bytes that the header counts holds only the frames before its end, past the
       // header's own frame.
-      if ((xing->flags & XingHeader::kHasFrames) && (xing->flags & XingHeader::kHasBytes) && xing->bytes > d.iSize) {
+      if ((xing->flags & XingHeader::kHasBytes) && xing->bytes > d.iSize) {
         MpegHeaderScanner frames{Ref<IZunStream>(&stream)};
         int64_t samples = 0;
         frames.CountFrames(frame, end, &samples);
@@ -86,10 +87,12 @@ class MpegReader final : public SoundReader {
         }
       }
     } else if (movieFileVersion_ >= kFrameLengthVersion) {
-      // Without a Xing header the frames are counted, since their lengths vary with the rate of a variable-rate file;
-      // frames of another version, whose rate is another too, decode to a number of samples of their own.
+      // Without a count of them the frames are counted, since their lengths vary with the rate of a variable-rate
+      // file; frames of another version, whose rate is another too, decode to a number of samples of their own. A Xing
+      // header that gives no count is a frame that decodes to nothing.
       MpegHeaderScanner frames{Ref<IZunStream>(&stream)};
       frames.CountFrames(frame, end, &d.iNumFrames);
+      if (xing) d.iNumFrames = std::max<int64_t>(d.iNumFrames - frame.samplesPerFrame, 0);
     } else {
       d.iNumFrames = d.iByteRate > 0
                          ? static_cast<int64_t>(static_cast<double>(d.iSize) * kBitRateEstimate /
