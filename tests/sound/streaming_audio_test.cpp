@@ -691,15 +691,23 @@ TEST_F(StreamingAudioMovie, CountsTheFramesOfAVariableRateStreamOnceItHasCome) {
 
 // A file is as long as the samples of its frames, from the disk and from a server alike, as mpg123 decodes them one by
 // one: frames at 22,050 Hz after frames at 44,100 Hz decode to 576 samples each, heard at the first rate, where mpg123
-// stops; frames go on past bytes of damage between them.
+// stops; frames go on past bytes of damage between them; a first frame that holds a Xing header counting bytes but
+// not frames is counted with the others, but is no sound.
 TEST_F(StreamingAudioMovie, AFileIsAsLongAsTheSamplesOfItsFramesFromTheDiskAndFromAServer) {
   ASSERT_TRUE(
       bundle_.run("sox -n -r 44100 -c 2 -b 16 s1.wav synth 0.3 sine 440 && sox -n -r 22050 -c 2 -b 16 s2.wav synth 0.3 "
                   "sine 660 && lame -t --quiet -b 128 s1.wav s1.mp3 && lame -t --quiet -b 64 s2.wav s2.mp3 && "
                   "cat s1.mp3 s2.mp3 > s.mp3 && mpg123 -q -s s1.mp3 > s.raw && mpg123 -q -s s2.mp3 >> s.raw && "
                   "head -c 300 /dev/zero | tr '\\0' U > junk && cat s1.mp3 junk s1.mp3 > d.mp3 && "
-                  "mpg123 -q -s d.mp3 > d.raw"));
-  for (const std::string name : {"s", "d"}) {
+                  "mpg123 -q -s d.mp3 > d.raw && lame --quiet -b 128 s1.wav x.mp3 && "
+                  "mpg123 -q --no-gapless -s x.mp3 > x.raw"));
+  // The flags give the byte count and the table of contents, which then follow the flags.
+  const std::string tagged = bundle_.read("x.mp3");
+  constexpr size_t kFlags = 40, kFrames = kFlags + 4, kBytesAndTable = 104;
+  ASSERT_EQ(tagged.substr(kFlags - 4, 8), std::string("Info\0\0\0\x0f", 8));
+  bundle_.write("x.mp3", tagged.substr(0, kFlags) + std::string("\0\0\0\x06", 4) +
+                             tagged.substr(kFrames + 4, kBytesAndTable) + tagged.substr(kFrames + kBytesAndTable));
+  for (const std::string name : {"s", "d", "x"}) {
     SCOPED_TRACE(name);
     const double seconds = static_cast<double>(bundle_.read(name + ".raw").size()) / 4 / 44100;
     author(bundle_ / (name + ".mp3"), "", puttingEachChange("member(\"stream\").duration"));

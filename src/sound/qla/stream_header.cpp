@@ -201,6 +201,8 @@ std::optional<StreamFacts> readMpegStart(ByteSpan start, std::optional<int64_t> 
     // A stream that does not say how long it is has its frames counted once it has all come.
     facts.framesEstimated = true;
   }
+  // A Xing header that gives no count is a frame of its own, which is counted with the others but decodes to nothing.
+  if (xing && facts.framesEstimated) facts.silentFrames = frame.samplesPerFrame;
   return facts;
 }
 

@@ -47,6 +47,7 @@ struct StreamFacts {
   int64_t sampleRate = 0;
   int64_t frames = 0;
   bool framesEstimated = false;  // from the bit rate, or not known yet, with no count in the file
+  int64_t silentFrames = 0;      // counted with the frames, of a first frame that decodes to nothing
   int64_t loopStart = -1;
   int64_t loopEnd = -1;
   int64_t bytesPerSample = 2;

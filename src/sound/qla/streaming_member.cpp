@@ -465,7 +465,7 @@ void CQlaAsset::countTalliedFrames() {
     }
   }
   if (!samples) return;
-  facts_.frames = *samples;
+  facts_.frames = std::max<int64_t>(*samples - facts_.silentFrames, 0);
   facts_.framesEstimated = false;
   description_ = describeSamples(facts_);
   tally_.reset();
@@ -788,6 +788,7 @@ void CQlaAsset::countMpegFrames(StreamFacts& facts, int64_t start, int64_t end) 
   MpegFrameInfo first;
   if (scanner.SeekBit(facts.dataStart * 8) && succeeded(scanner.FindFrame(first))) {
     scanner.CountFrames(first, end - start, &facts.frames);
+    facts.frames = std::max<int64_t>(facts.frames - facts.silentFrames, 0);
     facts.framesEstimated = false;
   }
 }
