@@ -38,6 +38,29 @@ std::string played(const std::string& script, int ticks, const std::string& othe
   return player.output();
 }
 
+// `script` as the movie script of a movie that plays in a sprite of a movie looping on one frame.
+std::string playedInASprite(const std::string& script, int ticks) {
+  TestBundle bundle;
+  authorMovie(bundle, "b.vmov", script);
+  EXPECT_EQ(bundle.author("a.vmov", R"(m = new(#movie)
+m.fileName = kPath
+m.scriptsEnabled = TRUE
+f = new(#script)
+f.scriptType = #score
+f.scriptText = "on exitFrame" & RETURN & "go the frame" & RETURN & "end"
+beginRecording
+set the frameScript to f.number
+sprite(1).member = m
+updateFrame
+endRecording)",
+                          {{"kPath", bundle / "b.vmov"}}),
+            "");
+  bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+  HeadlessPlayer player(bundle);
+  player.tick(ticks);
+  return player.output();
+}
+
 TEST(Navigation, GoesToFramesLabelsAndMarkers) {
   EXPECT_EQ(played(R"(on startMovie
   go 4
@@ -451,27 +474,6 @@ on exitFrame
 end)",
                        steps);
   };
-  const auto playedInASprite = [](const std::string& script, int ticks) {
-    TestBundle bundle;
-    authorMovie(bundle, "b.vmov", script);
-    EXPECT_EQ(bundle.author("a.vmov", R"(m = new(#movie)
-m.fileName = kPath
-m.scriptsEnabled = TRUE
-f = new(#script)
-f.scriptType = #score
-f.scriptText = "on exitFrame" & RETURN & "go the frame" & RETURN & "end"
-beginRecording
-set the frameScript to f.number
-sprite(1).member = m
-updateFrame
-endRecording)",
-                            {{"kPath", bundle / "b.vmov"}}),
-              "");
-    bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
-    HeadlessPlayer player(bundle);
-    player.tick(ticks);
-    return player.output();
-  };
   const std::pair<std::string, const char*> cases[] = {
       {chain("[4, 2, 5, 3]"), "\"enter\" 1\n\"enter\" 4\n\"enter\" 2\n\"enter\" 5\n\"enter\" 3"},
       // Frames 2 and 4 are left by the advance, and exit.
@@ -484,6 +486,24 @@ endRecording)",
     EXPECT_EQ(played(script, 30), expected) << script;
     EXPECT_EQ(playedInASprite(script, 30), expected) << "in a sprite\n" << script;
   }
+}
+
+// The movie stops on the frame whose exitFrame halted it: the next frame is neither prepared nor entered, on the stage
+// as in a sprite.
+TEST(Navigation, AHaltFromExitFrameStopsOnTheFrame) {
+  const std::string script = R"(on prepareFrame
+  put "prepare", the frame
+end
+on enterFrame
+  put "enter", the frame
+end
+on exitFrame
+  put "exit", the frame
+  if the frame = 2 then halt
+end)";
+  const char* expected = "\"prepare\" 1\n\"enter\" 1\n\"exit\" 1\n\"prepare\" 2\n\"enter\" 2\n\"exit\" 2";
+  EXPECT_EQ(played(script, 30), expected);
+  EXPECT_EQ(playedInASprite(script, 30), expected);
 }
 
 // The frame is neither left nor exited twice.

@@ -257,6 +257,8 @@ bool evt_ExitFrameForNested(MovieScriptEnv& env) {
   // A frame that a go entered from handlers nested too deep to send its enterFrame hears it now, before it is left.
   if (!env.enterFrameSent) return evt_EnterNestedFrame(env), false;
   if (!sendExitFrameOnce(env)) return false;
+  // A movie that exitFrame halted, or quit, stays on its frame, as the stage's does.
+  if (env.player->stopCode != StopCode::None) return false;
   evt_EndSpritesOutside(env, env.stage(), stage_GetCurrentFrame(env.stage()) + 1);
   return true;
 }
