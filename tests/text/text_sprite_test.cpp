@@ -2612,6 +2612,60 @@ TEST(TextSprites, AMovieSavedWhileItsTextIsEditedHoldsWhatWasTyped) {
   }
 }
 
+// A save made while an input method is still composing holds the text as it stands with the composition given up,
+// as the text was before it: the composed text is provisional and marked as such. The composition goes on after the
+// save, and once committed, the next save holds it, unmarked.
+TEST(TextSprites, AMovieSavedWhileAnInputMethodComposesHoldsNoProvisionalText) {
+  constexpr std::string_view kSaveLater =
+      "on startMovie\n  put member(\"note\").html\nend\n"
+      "on keyUp\n  global gSaveAt\n  if the key = \"s\" then\n    saveMovie(the moviePath & \"after.vmov\")\n"
+      "  else\n    gSaveAt = the ticks + 10\n  end if\nend\n"
+      "on idle\n  global gSaveAt\n  if gSaveAt > 0 and the ticks >= gSaveAt then\n    gSaveAt = 0\n"
+      "    saveMovie(the moviePath & \"during.vmov\")\n    put member(\"note\").html\n  end if\nend";
+  const struct {
+    const char* name;
+    std::string_view setUp;
+    GfxPoint click;
+    const char* composing;
+    const char* during;
+    const char* after;
+  } cases[] = {
+      {"top level", kEditableAb, {30, 55}, ">Qkaab<", ">Qab<", ">Q\xE3\x81\x8B\xE3\x82\x93sab<"},
+      {"nested cell", kTableInACell, {29, 70}, ">iQkanner<", ">iQnner<", ">iQ\xE3\x81\x8B\xE3\x82\x93snner<"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestBundle bundle;
+    {
+      HeadlessPlayer player(authorTextMovie(bundle, c.setUp, kSaveLater));
+      player.tick(10);
+      (void)player.output();
+      player.click(c.click);
+      player.tick(2);
+      player.key(0, 'Q');
+      player.post({.type = EventType::TextInput, .composing = true, .text = "k"});
+      player.post({.type = EventType::TextInput, .composing = true, .text = "ka"});
+      player.tick(20);
+      // After the save the text still shows the composition, which goes on.
+      const std::string composing = player.output();
+      EXPECT_NE(composing.find(c.composing), std::string::npos) << composing;
+      player.post({.type = EventType::TextInput, .composing = true, .text = "kan"});
+      player.post({.type = EventType::TextInput, .text = "\xE3\x81\x8B\xE3\x82\x93"});
+      player.tick(2);
+      player.key(0, 's');
+      player.tick(2);
+    }
+    for (const auto& [file, shown] : {std::pair{"during.vmov", c.during}, std::pair{"after.vmov", c.after}}) {
+      SCOPED_TRACE(file);
+      std::filesystem::copy_file(bundle / file, bundle / "a.vmov", std::filesystem::copy_options::overwrite_existing);
+      HeadlessPlayer again(bundle);
+      again.tick(2);
+      const std::string said = again.output();
+      EXPECT_NE(said.find(shown), std::string::npos) << said;
+    }
+  }
+}
+
 // A click on a link in a table nested in a cell, two or three levels deep, sends #hyperlinkClicked with the link's
 // target and, for its range, the character of the text that anchors the outermost nested table, which is what
 // stands for the nested table in the text's own characters; a click on the text's own link beside it still sends

@@ -1,6 +1,7 @@
 #include "text/member/text_asset.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "container/file_access.h"
@@ -13,6 +14,7 @@
 #include "registry/files/file_object.h"
 #include "registry/streams/mem_stream.h"
 #include "registry/streams/whole_stream.h"
+#include "text/sprite/text_sprite.h"
 
 namespace ruvi {
 
@@ -305,7 +307,7 @@ ZunResult CTextAsset::StreamOutMedia(IZunStream& stream) {
   if (!text_) return kErrNotAvailable;
   const auto memory = makeRef<CMemStream>();
   ZunResult result = memory->Open(StreamMode::Write, StreamSettings::Random);
-  if (succeeded(result)) result = text_->StreamOutNative(*memory);
+  if (succeeded(result)) result = storing([&] { return text_->StreamOutNative(*memory); });
   const ZunResult closed = memory->Close();
   if (succeeded(result)) result = closed;
   if (failed(result)) return result;
@@ -401,7 +403,11 @@ ZunResult CTextAsset::GetStreamOutMediaSize(int64_t& size) {
   if (!text_) return size = 0, kOk;
   const SteRect rect = box();
   (void)text_->SetRects(&rect, &rect);
-  return text_->GetStreamOutSize(size);
+  return storing([&] { return text_->GetStreamOutSize(size); });
+}
+
+ZunResult CTextAsset::storing(const std::function<ZunResult()>& write) {
+  return editingSprite_ ? editingSprite_->withoutComposition(write) : write();
 }
 
 ZunResult CTextAsset::GetPropsSize(int64_t& size) {

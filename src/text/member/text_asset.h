@@ -2,6 +2,7 @@
 // sizes that the player asks of it. Sprites of the member draw through CTextSprite.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -115,6 +116,8 @@ class CTextAsset final : public ModuleObject<DefaultAsset, IZunMmXImport, IZunTe
   void noteChunkEdit(bool inserted);
   // Scrolls the caret of the last chunk edit into view and measures the height, when an edit is waiting for it.
   void settleEdits();
+  // Runs a write of the text as the member stores it, which leaves out what an input method is still composing.
+  ZunResult storing(const std::function<ZunResult()>& write);
   // The member box at the origin.
   SteRect box() const { return {props_.rectTop, props_.rectLeft, props_.rectBottom, props_.rectRight}; }
   // Binds the engine to `target` over `rect`, with the member's rendering options.

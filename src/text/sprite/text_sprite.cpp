@@ -925,6 +925,33 @@ void CTextSprite::placeCaret(const ActorEventRecord& event) {
   redraw();
 }
 
+ZunResult CTextSprite::withoutComposition(const std::function<ZunResult()>& write) {
+  IZunText* text = asset_->text();
+  const TextRange composed = ime_ && ime_->composing() ? ime_->composition() : TextRange{};
+  if (!text || composed.end <= composed.start) return write();
+  bool drawing = false;
+  (void)text->GetDrawEnabled(drawing);
+  (void)text->SetDrawEnabled(false);
+  int64_t h = 0, v = 0, maxH = 0, maxV = 0;
+  const bool scrolled = succeeded(text->GetScrollValues(h, v, maxH, maxV));
+  int64_t start = 0, end = 0;
+  Ref<IZunText> piece;
+  {
+    const CZunText::NestedScope nested(text);
+    (void)text->GetSelection(start, end);
+    (void)text->Cut(&composed, piece);
+  }
+  const ZunResult result = write();
+  {
+    const CZunText::NestedScope nested(text);
+    if (piece) (void)text->Paste(piece.get(), composed.start);
+    (void)text->SetSelection(start, end);
+  }
+  if (scrolled) (void)text->ScrollTo(h, v, false);
+  (void)text->SetDrawEnabled(drawing);
+  return result;
+}
+
 void CTextSprite::compose(const ActorEventRecord& event) {
   IZunText* text = asset_->text();
   if (!text || !editable()) return;
@@ -932,6 +959,8 @@ void CTextSprite::compose(const ActorEventRecord& event) {
     ime_ = std::make_unique<ZunTextIMEHelper>(*text);
     ime_->setRectHook(&CTextSprite::mapRectToStage, this);
   }
+  // The member asks this sprite for its composition when it stores its text.
+  asset_->setEditingSprite(this);
   bool drawing = false;
   (void)text->GetDrawEnabled(drawing);
   (void)text->SetDrawEnabled(true);

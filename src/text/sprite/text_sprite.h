@@ -2,6 +2,7 @@
 // member's text engine object.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,6 +59,9 @@ class CTextSprite final : public Component<DefaultActor> {
   bool hasOverlay() const { return overlay_ != nullptr; }
   std::optional<std::string> overlayText() const;
   void setOverlayText(std::string_view text);
+  // Runs the write with the text that an input method is still composing taken out, as though the composition were
+  // given up, and puts it back after: that text is provisional, and what the member stores holds none of it.
+  ZunResult withoutComposition(const std::function<ZunResult()>& write);
 
  private:
   void dispatch(const ActorEventRecord& event, bool& handled);
