@@ -135,6 +135,61 @@ end)",
   }
 }
 
+// A `play done` from a handler that a message sent by sendAllSprites reached, or in the played frame's prepareFrame
+// followed by a go from its enterFrame, still resumes the handler that played, once the handlers above it have ended:
+// it goes on before the return is made, or reads the frame that the go reached. Before, the handler was lost.
+TEST(Navigation, PlayDoneBeneathAnotherHandlerResumesTheHandler) {
+  const std::string playing = R"(global gDone
+on exitFrame
+  put the frame
+  if the frame = 1 then
+    play frame "at6"
+    put "back" && the frame
+  end if
+  if the frame = 3 or the frame = 10 then halt
+)";
+  struct Case {
+    std::string handlers, expected;
+  };
+  for (const auto& [handlers, expected] : std::vector<Case>{
+           {R"(  if the frame = 7 and not gDone then
+    gDone = 1
+    sendAllSprites(#finish)
+    put "goes on"
+  end if
+end
+on finish
+  play done
+  put "not here"
+end)",
+            "1\n6\n7\n\"goes on\"\n\"back 7\"\n2\n3"},
+           {R"(end
+on prepareFrame
+  if the frame = 6 then
+    sendAllSprites(#finish)
+    put "goes on"
+  end if
+end
+on finish
+  play done
+end)",
+            "1\n\"goes on\"\n\"back 6\"\n2\n3"},
+           {R"(end
+on prepareFrame
+  if the frame = 6 and not gDone then
+    gDone = 1
+    play done
+  end if
+end
+on enterFrame
+  if the frame = 6 then go 9
+end)",
+            "1\n\"back 9\"\n9\n10"},
+       }) {
+    EXPECT_EQ(played(playing + handlers, 30), expected) << handlers;
+  }
+}
+
 // The done form returns once for each play; with nothing left to return to, it neither stops the handler nor moves
 // the playhead.
 TEST(Navigation, PlayDoneWithNothingToReturnToDoesNothing) {

@@ -18,6 +18,13 @@ bool waitsToResume(const VmContext& vm) {
   return vm.resumeAt != kNoFrame && !vm.frames.empty() && vm.frames.back().position == vm.resumeAt;
 }
 
+auto frameAt(VmContext& vm, FramePosition position) {
+  return position == kNoFrame ? vm.frames.end() : std::ranges::find(vm.frames, position, &CallFrame::position);
+}
+
+// A handler asked to be resumed is still on the stack, beneath the runs that could not resume it.
+bool holdsResume(VmContext& vm) { return frameAt(vm, vm.resumeAt) != vm.frames.end(); }
+
 bool isDebugging(RunState state) {
   return state == Debug || state == DebugOver || state == StepInto || state == StepOver;
 }
@@ -34,10 +41,6 @@ size_t offsetOf(const CallFrame& frame, const Instruction* instruction) {
 
 RunState callLineHook(VmContext& vm, RunState state, int line) {
   return vm.lineHook(vm, state, *vm.runningScript(), zvq_CurrentHandlerIndex(vm), line);
-}
-
-auto frameAt(VmContext& vm, FramePosition position) {
-  return position == kNoFrame ? vm.frames.end() : std::ranges::find(vm.frames, position, &CallFrame::position);
 }
 
 // Takes the frames beneath vm.keepFrom out of the stack. Nothing may be running.
@@ -198,6 +201,13 @@ bool prepareToResume(VmContext& vm, RunState start, bool outermost) {
 ScriptValue runFrames(VmContext& vm, bool maySuspend) {
   const NestingGuard nesting(vm, kNestingCostOfRun);
   ScriptValue result = Run(vm, maySuspend).finish();
+  // A run that stopped because it could not resume a handler held beneath it passes the request on to its caller; a
+  // run that may resume it does so once the handler that it entered has ended, as after a message that sendAllSprites
+  // sent from it reached a handler that asked for it.
+  if (holdsResume(vm) && !vm.failed() && (vm.runState == Stop || maySuspend)) {
+    vm.runState = Resume;
+    if (maySuspend) Run(vm, true).finish();
+  }
   if (maySuspend) {
     if (vm.savedRunState >= StepInto && vm.runState != AtLine) vm.savedRunState = Running;
     dropOuterFrames(vm);
@@ -256,9 +266,10 @@ EntryState::EntryState(VmContext& vm)
 EntryState::~EntryState() {
   // A handler that was suspending as it sent the message, as `play` does as it enters the frame it goes to, is
   // resumed when a handler that heard the message asked for it: `play done` from that frame's enterFrame. A frame
-  // that the caller does not hold is resumed by no one.
+  // that the caller does not hold is resumed by no one; one held further down waits until the handlers above it have
+  // ended, as those of a go from that enterFrame.
   const bool callerWaits = !outermost_ && waitsToResume(vm_);
-  if (!callerWaits) vm_.resumeAt = kNoFrame;
+  if (outermost_ || !holdsResume(vm_)) vm_.resumeAt = kNoFrame;
   vm_.runState = outermost_ ? Running : callerWaits && suspends(state_) ? Resume : state_;
   if (!vm_.failed()) return;
   vm_.error = error_;
@@ -267,7 +278,7 @@ EntryState::~EntryState() {
 
 // The handler to be resumed goes there once it has ended.
 void runPendingRequest(VmContext& vm) {
-  if (vm.failed() || (!vm.pendingRequest.movie && vm.pendingRequest.frame <= 0) || waitsToResume(vm)) return;
+  if (vm.failed() || (!vm.pendingRequest.movie && vm.pendingRequest.frame <= 0) || holdsResume(vm)) return;
   vm.runState = Running;
   play_GoPending(vm);
 }
