@@ -70,7 +70,8 @@ TEST(ShapeSprites, OutlinesCoverWholePixelsInsideTheRect) {
 // 3 is framed 3 pixels wide, whether the score recorded it or a JavaScript movie script puppeted it as the movie
 // started. A line size that the script gave the empty channel first stays, here 1. Before, every new sprite of a
 // shape had a line size of 0, so the outline drew nothing until the sprite's own line size was set. A member's outline
-// wider than a sprite keeps, 15 or 20, is drawn 14 wide; it once wrapped to none and to 4.
+// wider than a sprite keeps, 15 or 20, is drawn 14 wide; it once wrapped to none and to 4. So is one given to the
+// sprite itself, 20 or 16, and one below -1 is no line; those once wrapped to 4, to none and to 13.
 TEST(ShapeSprites, ANewSpriteDrawsItsShapesOutline) {
   TestBundle bundle;
   ASSERT_EQ(authorFrameMovie(bundle, R"(
@@ -99,15 +100,26 @@ TEST(ShapeSprites, ANewSpriteDrawsItsShapesOutline) {
     sprite(4).member = member("w15")
     sprite(4).rect = rect(160, 10, 200, 40)
     sprite(5).member = member("w20")
-    sprite(5).rect = rect(210, 10, 250, 40))"),
+    sprite(5).rect = rect(210, 10, 250, 40)
+    repeat with row in [[6, 20], [7, 16], [8, -3]]
+      sprite(row[1]).member = r
+      sprite(row[1]).rect = rect(row[1] * 50 - 40, 10, row[1] * 50, 40)
+      sprite(row[1]).lineSize = row[2]
+    end repeat)"),
             "");
   HeadlessPlayer player(bundle);
   ASSERT_TRUE(player.tick(3));
   const struct {
     int left;
     std::string across;
-  } cases[] = {
-      {10, "..###.."}, {60, "..#...."}, {110, "..###.."}, {160, "..##############.."}, {210, "..##############.."}};
+  } cases[] = {{10, "..###.."},
+               {60, "..#...."},
+               {110, "..###.."},
+               {160, "..##############.."},
+               {210, "..##############.."},
+               {260, "..##############.."},
+               {310, "..##############.."},
+               {360, "......."}};
   for (const auto& [left, across] : cases) {
     std::string drawn;
     for (int x = left - 2; x < left - 2 + static_cast<int>(across.size()); ++x) {

@@ -295,7 +295,8 @@ bool Channel::setInteger(Code code, int32_t value) {
     case Code::Type:
       if (get(kType) == 0) score_MarkChannelChanged(*stage_.score, recordOfSprite(index_));
       break;
-    case Code::LineSize: set(kLineSizePlusOne, wrappingAdd(value, 1)); break;
+    // Four bits hold the line: a wider one is drawn as wide as they keep, not wrapped round to a thin one or none.
+    case Code::LineSize: set(kLineSizePlusOne, std::clamp(value, -1, kWidestSpriteLine) + 1); break;
     case Code::LocH: setCoordinate(kLocH, &GfxPoint::x, value); break;
     case Code::LocV: setCoordinate(kLocV, &GfxPoint::y, value); break;
     case Code::Width:
