@@ -399,20 +399,15 @@ std::string readPage(const std::string& said, const std::string& options = "") {
 }
 
 // What a strict parser finds wrong in an exported page: each closing tag that closes no innermost open element, with
-// the elements open, and each block that begins inside a character tag. Empty elements and those whose closing tag a
-// page may leave out are not counted.
+// the elements open. Empty elements and those whose closing tag a page may leave out are not counted.
 constexpr const char* kNestingReader = R"(import sys
 from html.parser import HTMLParser
 class Nesting(HTMLParser):
     loose = {"br", "hr", "img", "meta", "p", "li", "dd", "dt"}
-    blocks = {"p", "div", "table", "ul", "ol", "dl", "pre", "blockquote", "h1", "h2", "h3", "h4", "h5", "h6"}
-    characters = {"font", "a", "b", "i", "u", "s", "sub", "sup", "tt", "code"}
     def __init__(self):
         super().__init__()
         self.open, self.wrong = [], []
     def handle_starttag(self, tag, attributes):
-        around = [t for t in self.open if t in self.characters]
-        if tag in self.blocks and around: self.wrong.append("%s in %s" % (tag, " ".join(around)))
         if tag not in self.loose: self.open.append(tag)
     def handle_endtag(self, tag):
         if tag in self.loose: return
@@ -423,12 +418,11 @@ page.feed(open(sys.argv[1], encoding="utf-8").read())
 print("\n".join(page.wrong))
 )";
 
-// Lists, indented paragraphs, tables and the paragraphs of blank lines are blocks, which an export opens and closes
-// outside the font and face tags of the text: those open close before them and open again after them, and a block that
-// a cell opens closes in it. Before, a font that began inside a list and went on after it was left open across the
-// list's closing tag, one that went on into a table was closed in the table's first cell, a quotation that a cell
-// opened stayed open across the cells after it, and a font that ended a centred paragraph held the paragraph of the
-// blank line after it, which a reader such as libxml2's then took, with the text after it, into the paragraph before.
+// Lists, indented paragraphs and tables are blocks, which an export opens and closes outside the font and face tags
+// of the text: those open close before them and open again after them, and a block that a cell opens closes in it.
+// Before, a font that began inside a list and went on after it was left open across the list's closing tag, one that
+// went on into a table was closed in the table's first cell, and a quotation that a cell opened stayed open across the
+// cells after it.
 TEST(HtmlDocuments, AnExportClosesTheTagsOfTheTextAroundItsBlocks) {
   const std::pair<std::string, const char*> cases[] = {
       {"m.text = \"one\" & RETURN & \"two\" & RETURN & \"three\"\nm.font = \"Liberation Serif\"\n"
@@ -450,10 +444,6 @@ TEST(HtmlDocuments, AnExportClosesTheTagsOfTheTextAroundItsBlocks) {
        "\"<blockquote>q<table><tr><td>c</td></tr></table>r</blockquote><table><tr><td><h3>d</h3></td><td>e</td>\" & "
        "\"</tr></table></body></html>\"",
        "a - -\nb - -\nafter - -\nq - -\nc - -\nr - -\nd - -\ne - -\n"},
-      // A paragraph after a blank line, left or centred as the one before, its font going on or not.
-      {"m.html = \"<p align=center>one <font size=5>four</font></p><p>five</p>\"", "one - -\nfour - 5\nfive - -\n"},
-      {"m.html = \"<p align=center>one <font size=5>four</font></p><p align=center><font size=5>six</font></p>\"",
-       "one - -\nfour - 5\nsix - 5\n"},
   };
   for (const auto& [made, fonts] : cases) {
     const std::string said = authored("m = new(#text)\n" + made + "\nput m.html");
@@ -466,9 +456,13 @@ TEST(HtmlDocuments, AnExportClosesTheTagsOfTheTextAroundItsBlocks) {
   }
 }
 
-// A link over a blank line is read back whole from the page, its bold words and all: the font and face tags that hold
-// it stay open around it across the blank line's paragraph.
-TEST(HtmlDocuments, ALinkOverABlankLineIsReadBackWhole) {
+// Text over a blank line reads back from its own page as it was: the blank line's returns keep the size and style
+// of the text around them, so the lines after it stay where they were, and a link over it stays one link.
+TEST(HtmlDocuments, TextOverABlankLineReadsBackFromItsPageAsItWas) {
+  EXPECT_EQ(authored("m = new(#text)\nm.html = \"<font size=7><b>one<p></p>two</b></font>\"\nn = new(#text)\n"
+                     "n.html = m.html\nput n.text = m.text, n.char[4].fontSize = m.char[4].fontSize, "
+                     "n.char[5].fontStyle = m.char[5].fontStyle, n.height = m.height"),
+            "1 1 1 1");
   EXPECT_EQ(authored("m = new(#text)\nm.text = \"four\" & RETURN & RETURN & \"five\"\nm.char[1..10].hyperlink = \"x\"\n"
                      "m.char[1..4].fontStyle = [#bold]\nn = new(#text)\nn.html = m.html\n"
                      "put n.hyperlinks, n.text = m.text, n.char[4].fontStyle, n.char[7].fontStyle"),

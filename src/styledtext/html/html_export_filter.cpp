@@ -717,14 +717,6 @@ bool SteHTMLExportFilter::OutputTextRun() {
             if (endsLists) {
               closeListsHere();
             } else {
-              // A paragraph is a block, which no character tag may hold open across, as a reader would otherwise
-              // take it, and the text after it, into the paragraph before: those open close before it and open
-              // again with the text after it. A link that goes on across it stays whole, as the page's import
-              // reads it back, and so do the tags around it.
-              if (!openTags_.empty() && !sourceLinkOpen_) {
-                closeTagsFrom(0);
-                reopenTags_ = true;
-              }
               // A paragraph ends the aligned one open, where a reader takes it up without its alignment: it says
               // the alignment again. A division's goes on around it.
               if (const char* align = alignWord(alignment_); align && !alignedByDivision_) attribute("align", align);
