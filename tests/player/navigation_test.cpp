@@ -106,39 +106,11 @@ end)",
             "1\n6\n7\n\"back\"\n2");
 }
 
-// A `play done` heard as the played frame begins, in its prepareFrame or enterFrame, resumes the handler that played
-// it, which is still sending the frame its events, and then returns. Before, that handler was never resumed: the rest
-// of it was lost, and only the return was made.
-TEST(Navigation, PlayDoneAsThePlayedFrameBeginsResumesTheHandler) {
-  for (const std::string event : {"prepareFrame", "enterFrame"}) {
-    EXPECT_EQ(played(fmt::format(R"(global gDone
-on exitFrame
-  put the frame
-  if the frame = 1 then
-    play frame "at6"
-    put "back" && the frame
-  end if
-  if the frame = 3 then halt
-end
-on {0}
-  if the frame = 6 and not gDone then
-    gDone = 1
-    put "{0}"
-    play done
-    put "not here"
-  end if
-end)",
-                                 event),
-                     30),
-              fmt::format("1\n\"{}\"\n\"back 6\"\n2\n3", event))
-        << event;
-  }
-}
-
-// A `play done` from a handler that a message sent by sendAllSprites reached, or in the played frame's prepareFrame
-// followed by a go from its enterFrame, still resumes the handler that played, once the handlers above it have ended:
-// it goes on before the return is made, or reads the frame that the go reached. Before, the handler was lost.
-TEST(Navigation, PlayDoneBeneathAnotherHandlerResumesTheHandler) {
+// A `play done` heard as the played frame begins, in its prepareFrame or enterFrame, from a handler that a message
+// sent by sendAllSprites reached, or in the prepareFrame followed by a go from the enterFrame, resumes the handler
+// that played, once the handlers above it have ended: it goes on before the return is made, or reads the frame that
+// the go reached. Before, the handler was lost, and only the return was made.
+TEST(Navigation, PlayDoneHeardAsThePlayedFrameRunsResumesTheHandler) {
   const std::string playing = R"(global gDone
 on exitFrame
   put the frame
@@ -151,7 +123,21 @@ on exitFrame
   struct Case {
     std::string handlers, expected;
   };
-  for (const auto& [handlers, expected] : std::vector<Case>{
+  std::vector<Case> cases;
+  for (const std::string event : {"prepareFrame", "enterFrame"}) {
+    cases.push_back({fmt::format(R"(end
+on {0}
+  if the frame = 6 and not gDone then
+    gDone = 1
+    put "{0}"
+    play done
+    put "not here"
+  end if
+end)",
+                                 event),
+                     fmt::format("1\n\"{}\"\n\"back 6\"\n2\n3", event)});
+  }
+  for (Case& row : std::vector<Case>{
            {R"(  if the frame = 7 and not gDone then
     gDone = 1
     sendAllSprites(#finish)
@@ -186,6 +172,9 @@ on enterFrame
 end)",
             "1\n\"back 9\"\n9\n10"},
        }) {
+    cases.push_back(std::move(row));
+  }
+  for (const auto& [handlers, expected] : cases) {
     EXPECT_EQ(played(playing + handlers, 30), expected) << handlers;
   }
 }
