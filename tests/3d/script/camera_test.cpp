@@ -49,6 +49,15 @@ TEST(Camera, RectangleReadsBackAsSetAndRefusesReversedCorners) {
                   "put c.rect"),
        "rect(10, 5, 210, 105) 100 | rect(0, 0, 150, 100)"},
       {withCamera("c.rect = rect(0, 0, 200, 100);c.rect.setAt(3, -5);put c.rect"), "error 61"},
+      // A side beyond the integer's range reads as its limit, as a number made an integer does, whether the
+      // rounding of the stored size or the script's own number put it there.
+      {withCamera("c.rect = rect(0, 0, 2147483600, 100);put c.rect;put c.rect.getAt(3)"),
+       "rect(0, 0, 2147483647, 100) | 2147483647"},
+      {withCamera("c.rect = rect(-2147483647, -10, 2147483647, 10);put c.rect"),
+       "rect(-2147483648, -10, 2147483647, 10)"},
+      {withCamera("c.rect = rect(0, 0, 100, 1024);c.rect.right = 5000000000;c.rect.top = -3000000000;put c.rect;"
+                  "put [c.rect.right, c.rect.top]"),
+       "rect(0, -2147483648, 2147483647, 1024) | [5000000000, -3000000000]"},
   });
 }
 

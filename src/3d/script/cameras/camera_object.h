@@ -8,6 +8,7 @@
 
 #include "3d/scene/views/view.h"
 #include "3d/script/nodes/node_wrapper.h"
+#include "platform/base/geometry.h"
 
 namespace ruvi {
 
@@ -101,6 +102,8 @@ class CZun3dCamera final : public CZun3dNodeWrapper {
   std::string takeEntryFailure() { return std::exchange(entryFailure_, {}); }
   ZunResult setSub(const CameraPath& path, Symbol name, const ScriptValue& value);
   ZunResult rectOf(std::array<int64_t, 4>& out);
+  // The same as a script's rect, whose sides stop at the integer's limits.
+  ZunResult rectOf(GfxRect& out);
   // Top, left, bottom, right.
   ZunResult setRect(const std::array<int64_t, 4>& rect);
   ZunResult layerCount(uint32_t layer, int32_t& count);

@@ -108,12 +108,10 @@ class CameraReference final : public ModuleObject<DefaultValue> {
 ZunResult CameraReference::CallMethod(ZunMmCallInfo& call) {
   if (!camera_->alive()) return kErr3dGone;
   if (path_.property != kRect || call.args.empty()) return kErrNoSuchMethod;
-  std::array<int64_t, 4> sides{};
-  if (const ZunResult result = camera_->rectOf(sides); failed(result)) return result;
+  GfxRect rect;
+  if (const ZunResult result = camera_->rectOf(rect); failed(result)) return result;
   const auto player = query<IZunVtPlayer>(callback());
   if (!player) return kErrNoInterface;
-  const auto side = [](int64_t value) { return static_cast<int32_t>(value); };
-  const GfxRect rect{side(sides[1]), side(sides[0]), side(sides[3]), side(sides[2])};
   std::vector<ScriptValue> arguments(call.args.begin(), call.args.end());
   arguments[0] = utils().RectToValue(rect);
   if (const ZunResult result = player->CallHandler(call.method, arguments, &call.result); failed(result)) {

@@ -17,6 +17,7 @@
 #include "3d/script/world/plain_wrapper.h"
 #include "interfaces/host/rich_values.h"
 #include "interfaces/host/values.h"
+#include "platform/base/saturating.h"
 
 namespace ruvi {
 namespace {
@@ -66,6 +67,14 @@ ZunResult CZun3dCamera::rectOf(std::array<int64_t, 4>& out) {
   }
   out = {static_cast<int64_t>(y), static_cast<int64_t>(x), static_cast<int64_t>(y + height),
          static_cast<int64_t>(x + width)};
+  return kOk;
+}
+
+ZunResult CZun3dCamera::rectOf(GfxRect& out) {
+  std::array<int64_t, 4> sides{};
+  if (const ZunResult result = rectOf(sides); failed(result)) return result;
+  const auto side = [](int64_t value) { return truncateToInt32(static_cast<double>(value)); };
+  out = {.left = side(sides[1]), .top = side(sides[0]), .right = side(sides[3]), .bottom = side(sides[2])};
   return kOk;
 }
 
@@ -131,13 +140,9 @@ ZunResult CZun3dCamera::getOwnProp(int32_t index, ValueSpan indexes, ScriptValue
       return world_->valueOf(Family3d::Cameras, qlxQuery<QLXMarker>(next.get()).get(), out);
     }
     case kRect: {
-      std::array<int64_t, 4> rect{};
+      GfxRect rect;
       if (const ZunResult result = rectOf(rect); failed(result)) return result;
-      const auto [top, left, bottom, right] = rect;
-      out = values().RectToValue({.left = static_cast<int32_t>(left),
-                                  .top = static_cast<int32_t>(top),
-                                  .right = static_cast<int32_t>(right),
-                                  .bottom = static_cast<int32_t>(bottom)});
+      out = values().RectToValue(rect);
       return kOk;
     }
     case kColorBuffer:
