@@ -49,15 +49,34 @@ Vector fittedCamera(int width, int height, double unitsAPixel = 1) {
   return {width / 2.0 * unitsAPixel, -height / 2.0 * unitsAPixel, height / 2.0 / std::tan(halfAngle)};
 }
 
-// What the movie first says, within its first second.
-std::string firstWords(HeadlessPlayer& player) {
-  std::string said;
-  for (int ticks = 0; ticks < 60 && said.empty(); ++ticks) {
-    if (!player.tick()) break;
-    said = player.output();
+// Member 1 in sprite 1 at (20, 20).
+constexpr const char* kFirstSprite = "sprite(1).member = member(1)\nsprite(1).loc = point(20, 20)";
+
+// The movie of one frame that `members` makes and `sprites` places, with the scripts given (its frame script kFrame),
+// authored and opened; `made` is what authoring said.
+struct PlayedText {
+  PlayedText(std::string_view members, std::string_view sprites, const ScriptTexts& scripts)
+      : made(authorFrameMovie(bundle, members, sprites, scripts)), player(bundle) {}
+
+  // What the movie first says, within its first second.
+  std::string firstWords() {
+    std::string said;
+    for (int ticks = 0; ticks < 60 && said.empty(); ++ticks) {
+      if (!player.tick()) break;
+      said = player.output();
+    }
+    return said;
   }
-  return said;
-}
+  // The stage as shown after `ticks` more ticks.
+  Frame shownAfter(int ticks) {
+    EXPECT_TRUE(player.tick(ticks));
+    return player.engine().window().shown();
+  }
+
+  TestBundle bundle;
+  std::string made;
+  HeadlessPlayer player;
+};
 
 // Member 1 in 2D in sprite 1 at (20, 20), and member 2, the same text in 3D, in sprite 2 at (20, 240). The 3D text
 // stands where and as large as the 2D text, one world unit a pixel, in a sprite of any size; the camera follows a
@@ -100,7 +119,6 @@ TEST(TextInThreeD, TheThreeDTextStandsWhereTheTwoDTextStands) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TestBundle bundle;
     const std::string members = fmt::format(
         "repeat with i = 1 to 2\n  m = new(#text)\n  m.text = \"Hello\"\n  m.fontSize = {}\n  m.width = {}\n"
         "  m.boxType = #fixed\n  m.height = {}\nend repeat\nm.displayFace = [#front]\nm.displayMode = #mode3D\n{}\n",
@@ -109,13 +127,11 @@ TEST(TextInThreeD, TheThreeDTextStandsWhereTheTwoDTextStands) {
         "on exitFrame\n  global n\n  n = n + 1\n  if n = 3 then\n{}\n  end if\n"
         "  if n = 6 then put member(2).cameraPosition, member(2).cameraRotation\n  go the frame\nend\n",
         c.then);
-    ASSERT_EQ(authorFrameMovie(bundle, members,
-                               "sprite(1).member = member(1)\nsprite(1).loc = point(20, 20)\n"
-                               "sprite(2).member = member(2)\nsprite(2).loc = point(20, 240)",
-                               {{"kFrame", frame}}),
-              "");
-    HeadlessPlayer player(bundle);
-    const std::string said = firstWords(player);
+    PlayedText played(members,
+                      std::string(kFirstSprite) + "\nsprite(2).member = member(2)\nsprite(2).loc = point(20, 240)",
+                      {{"kFrame", frame}});
+    ASSERT_EQ(played.made, "");
+    const std::string said = played.firstWords();
     Vector position, rotation;
     ASSERT_EQ(std::sscanf(said.c_str(), "vector(%lf, %lf, %lf) vector(%lf, %lf, %lf)", &position.x, &position.y,
                           &position.z, &rotation.x, &rotation.y, &rotation.z),
@@ -125,8 +141,7 @@ TEST(TextInThreeD, TheThreeDTextStandsWhereTheTwoDTextStands) {
     EXPECT_NEAR(position.y, c.camera.y, 0.01);
     EXPECT_NEAR(position.z, c.camera.z, 0.01);
     EXPECT_EQ(rotation.x + rotation.y + rotation.z, 0);
-    ASSERT_TRUE(player.tick(2));
-    const Frame shown = player.engine().window().shown();
+    const Frame shown = played.shownAfter(2);
     const std::optional<Ink> flat = inkIn(shown, 20, 20, 20 + c.shownWidth, 20 + c.height);
     const std::optional<Ink> deep = inkIn(shown, 20, 240, 20 + c.shownWidth, 240 + c.height);
     ASSERT_TRUE(flat && deep);
@@ -144,23 +159,20 @@ TEST(TextInThreeD, TheThreeDTextStandsWhereTheTwoDTextStands) {
 // The camera is fitted as the text is extruded, so a script reads it fitted at once: as it gives the camera back to
 // the member, and as it makes the world anew after placing the camera itself.
 TEST(TextInThreeD, AScriptReadsTheCameraFittedAtOnce) {
-  TestBundle bundle;
-  const std::string frame =
-      "on exitFrame\n  global n\n  n = n + 1\n  if n = 3 then\n"
-      "    member(1).cameraPosition = vector(0, 0, 300)\n    put member(1).cameraPosition\n"
-      "    member(1).autoCameraPosition = 1\n    put member(1).cameraPosition\n"
-      "    member(1).cameraPosition = vector(0, 0, 300)\n    member(1).resetWorld()\n"
-      "    put member(1).cameraPosition\n  end if\n  go the frame\nend\n";
-  ASSERT_EQ(authorFrameMovie(bundle,
-                             "m = new(#text)\nm.text = \"Hello\"\nm.fontSize = 48\nm.width = 200\n"
-                             "m.boxType = #fixed\nm.height = 80\nm.displayMode = #mode3D",
-                             "sprite(1).member = member(1)\nsprite(1).loc = point(20, 20)", {{"kFrame", frame}}),
-            "");
-  HeadlessPlayer player(bundle);
-  ASSERT_TRUE(player.tick(6));
+  const std::string frame = exitFrameAt(3,
+                                        "member(1).cameraPosition = vector(0, 0, 300)\nput member(1).cameraPosition\n"
+                                        "member(1).autoCameraPosition = 1\nput member(1).cameraPosition\n"
+                                        "member(1).cameraPosition = vector(0, 0, 300)\nmember(1).resetWorld()\n"
+                                        "put member(1).cameraPosition");
+  PlayedText played(
+      "m = new(#text)\nm.text = \"Hello\"\nm.fontSize = 48\nm.width = 200\nm.boxType = #fixed\nm.height = 80\n"
+      "m.displayMode = #mode3D",
+      kFirstSprite, {{"kFrame", frame}});
+  ASSERT_EQ(played.made, "");
+  ASSERT_TRUE(played.player.tick(6));
   const Vector fitted = fittedCamera(200, 80);
   const std::string shown = fmt::format("vector({:.4f}, {:.4f}, {:.4f})", fitted.x, fitted.y, fitted.z);
-  EXPECT_EQ(player.output(), "vector(0.0000, 0.0000, 300.0000)\n" + shown + "\n" + shown);
+  EXPECT_EQ(played.player.output(), "vector(0.0000, 0.0000, 300.0000)\n" + shown + "\n" + shown);
 }
 
 // A member saved in 3D whose text is not read yet, as it is before its first sprite shows it, answers the mode it
@@ -178,23 +190,18 @@ TEST(TextInThreeD, AMemberNotYetShownKeepsTheModeAScriptGivesIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TestBundle bundle;
     const std::string movie =
         fmt::format("on prepareMovie\n  {}\n  global said\n  said = member(1).displayMode = #mode3D\nend\n", c.prepare);
     const std::string frame =
         "on exitFrame\n  global n, said\n  n = n + 1\n  if n = 4 then put said, member(1).displayMode = #mode3D\n"
         "  if the frame = 2 or n < 2 then go the frame\nend\n";
-    ASSERT_EQ(authorFrameMovie(bundle, "m = new(#text)\nm.text = \"Hello\"\nm.displayMode = #mode3D",
-                               "updateFrame\nset the frameScript to frameScriptMember.number\n"
-                               "sprite(1).member = member(1)\nsprite(1).loc = point(20, 20)",
-                               {{"kFrame", frame}, {"kMovie", movie}}),
-              "");
-    HeadlessPlayer player(bundle);
-    const std::string said = firstWords(player);
-    EXPECT_EQ(said, c.said);
-    ASSERT_TRUE(player.tick(2));
+    PlayedText played("m = new(#text)\nm.text = \"Hello\"\nm.displayMode = #mode3D",
+                      std::string("updateFrame\nset the frameScript to frameScriptMember.number\n") + kFirstSprite,
+                      {{"kFrame", frame}, {"kMovie", movie}});
+    ASSERT_EQ(played.made, "");
+    EXPECT_EQ(played.firstWords(), c.said);
     // The 2D text is black, darker than the lit faces of the 3D text.
-    const Frame shown = player.engine().window().shown();
+    const Frame shown = played.shownAfter(2);
     ASSERT_TRUE(inkIn(shown, 20, 20, 220, 100));
     int black = 0;
     for (int y = 20; y < 100; ++y) {
@@ -210,25 +217,15 @@ TEST(TextInThreeD, AMemberNotYetShownKeepsTheModeAScriptGivesIt) {
 // A member is saved with the settings its 3D world holds as it is saved, so that the movie plays it as it showed:
 // a world made anew drops the light and the reflectivity given to the member before.
 TEST(TextInThreeD, AMemberIsSavedWithTheSettingsItsWorldHolds) {
-  TestBundle bundle;
   const std::string said = "put m.reflectivity, m.directionalPreset, m.ambientColor, m.textureType";
-  const std::string frame =
-      "on exitFrame\n  global n\n  n = n + 1\n  m = member(1)\n  if n = 2 then " + said + "\n  go the frame\nend\n";
-  const std::string made =
-      authorFrameMovie(bundle,
-                       "m = new(#text)\nm.text = \"Hello\"\nm.displayMode = #mode3D\n"
-                       "m.reflectivity = 55\nm.directionalPreset = #bottomRight\n"
-                       "m.ambientColor = rgb(10, 20, 30)\nm.resetWorld()\n" +
-                           said,
-                       "sprite(1).member = member(1)\nsprite(1).loc = point(20, 20)", {{"kFrame", frame}});
-  ASSERT_NE(made.find("#none"), std::string::npos) << made;
-  HeadlessPlayer player(bundle);
-  std::string played;
-  for (int ticks = 0; ticks < 60 && played.empty(); ++ticks) {
-    ASSERT_TRUE(player.tick());
-    played = player.output();
-  }
-  EXPECT_EQ(played, made);
+  const std::string frame = exitFrameAt(2, "m = member(1)\n" + said);
+  PlayedText played(
+      "m = new(#text)\nm.text = \"Hello\"\nm.displayMode = #mode3D\nm.reflectivity = 55\n"
+      "m.directionalPreset = #bottomRight\nm.ambientColor = rgb(10, 20, 30)\nm.resetWorld()\n" +
+          said,
+      kFirstSprite, {{"kFrame", frame}});
+  ASSERT_NE(played.made.find("#none"), std::string::npos) << played.made;
+  EXPECT_EQ(played.firstWords(), played.made);
 }
 
 // A colour a script gives the text while it shows in 3D is the colour of its 3D model too, for the whole text and for
@@ -244,21 +241,15 @@ TEST(TextInThreeD, TheThreeDTextTakesAColourGivenToItsText) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TestBundle bundle;
-    const std::string frame = fmt::format(
-        "on exitFrame\n  global n\n  n = n + 1\n  if n = 3 then\n    {}\n    put member(1).diffuseColor\n  end if\n"
-        "  go the frame\nend\n",
-        c.given);
-    ASSERT_EQ(authorFrameMovie(bundle,
-                               "m = new(#text)\nm.text = \"Hello\"\nm.fontSize = 48\nm.width = 200\n"
-                               "m.boxType = #fixed\nm.height = 80\nm.color = rgb(255, 0, 0)\nm.displayMode = #mode3D",
-                               "sprite(1).member = member(1)\nsprite(1).loc = point(20, 20)", {{"kFrame", frame}}),
-              "");
-    HeadlessPlayer player(bundle);
-    ASSERT_TRUE(player.tick(6));
-    EXPECT_EQ(player.output(), "rgb(0, 0, 255)");
+    const std::string frame = exitFrameAt(3, std::string(c.given) + "\nput member(1).diffuseColor");
+    PlayedText played(
+        "m = new(#text)\nm.text = \"Hello\"\nm.fontSize = 48\nm.width = 200\nm.boxType = #fixed\nm.height = 80\n"
+        "m.color = rgb(255, 0, 0)\nm.displayMode = #mode3D",
+        kFirstSprite, {{"kFrame", frame}});
+    ASSERT_EQ(played.made, "");
+    const Frame shown = played.shownAfter(6);
+    EXPECT_EQ(played.player.output(), "rgb(0, 0, 255)");
     // The lit letters: pixels far from the white background, each mostly blue or mostly red.
-    const Frame shown = player.engine().window().shown();
     int blue = 0, red = 0;
     for (int y = 20; y < 100; ++y) {
       for (int x = 20; x < 220; ++x) {
