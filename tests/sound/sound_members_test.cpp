@@ -32,13 +32,15 @@ std::string bigEndian(uint32_t value, int bytes) {
   return out;
 }
 
-// A WAVE file of 22,050 Hz whose every frame is `frame`; the extensible format adds its sub-format, by its tag.
-std::string waveOf(int channels, int bits, const std::string& frame, bool extensible = false, int subFormat = 1) {
+// A WAVE file of 22,050 Hz whose every frame is `frame`; the extensible format adds its channel mask and its
+// sub-format, by its tag.
+std::string waveOf(int channels, int bits, const std::string& frame, bool extensible = false, int subFormat = 1,
+                   uint32_t mask = 0) {
   const int frameBytes = channels * bits / 8;
   std::string format = littleEndian(extensible ? 0xFFFE : 1, 2) + littleEndian(channels, 2) + littleEndian(22050, 4) +
                        littleEndian(22050 * frameBytes, 4) + littleEndian(frameBytes, 2) + littleEndian(bits, 2);
   if (extensible) {
-    format += littleEndian(22, 2) + littleEndian(bits, 2) + littleEndian(0, 4) + littleEndian(subFormat, 2) +
+    format += littleEndian(22, 2) + littleEndian(bits, 2) + littleEndian(mask, 4) + littleEndian(subFormat, 2) +
               std::string("\0\0\0\0\x10\0\x80\0\0\xAA\0\x38\x9B\x71", 14);
   }
   std::string data;
@@ -548,8 +550,15 @@ TEST(SoundMembers, ACopyOfASoundOnAServerIsHeard) {
 }
 
 // Each layout of samples that the readers take is heard at the level its bytes give, as 16-bit samples: the top 16
-// bits of wider ones, unsigned 8-bit WAVE and signed 8-bit AIFF and 'twos' samples alike, both byte orders.
+// bits of wider ones, unsigned 8-bit WAVE and signed 8-bit AIFF and 'twos' samples alike, both byte orders. More than
+// two channels are heard mixed down as sox mixes them: the left side the mean of the first, third and fifth, the right
+// of the second, fourth and sixth, rounded half up.
 TEST(SoundMembers, EachLayoutOfSamplesIsHeardAtItsLevel) {
+  std::string six16le, six16be;
+  for (const int level : {1001, -2003, 3007, 4013, -5021, 6029}) {
+    six16le += littleEndian(level, 2);
+    six16be += bigEndian(level, 2);
+  }
   const struct {
     std::string name, file;
     std::pair<int, int> heard;  // left and right
@@ -569,6 +578,19 @@ TEST(SoundMembers, EachLayoutOfSamplesIsHeardAtItsLevel) {
       {"twos.snd", sndOf(0xFE, 2, 16, bigEndian(1000, 2) + bigEndian(-3000, 2), "twos"), {1000, -3000}},
       // A byte of 'twos' is a signed sample, as in AIFF.
       {"twos8.snd", sndOf(0xFE, 2, 8, "\x40\xE0", "twos"), {16384, -8192}},
+      // (1001 + 3007 - 5021) / 3 and (-2003 + 4013 + 6029) / 3; front, centre, low and rear channels by their mask.
+      {"6.wav", waveOf(6, 16, six16le, true, 1, 0x3F), {-338, 2680}},
+      {"6.aiff", aiffOf(6, 16, six16be), {-338, 2680}},
+      // 0x200000 and -0xE0000 as 24-bit means.
+      {"4.wav",
+       waveOf(4, 24,
+              littleEndian(0x100000, 3) + littleEndian(-0x200000, 3) + littleEndian(0x300000, 3) +
+                  littleEndian(0x040000, 3),
+              true, 1, 0x33),
+       {8192, -3584}},
+      {"3.aiff", aiffOf(3, 8, "\x40\xE0\x20"), {12288, -8192}},
+      // (64 - 32 + 127) / 3 and (16 - 80) / 2 about 128.
+      {"5.wav", waveOf(5, 8, "\xC0\x90\x60\x30\xFF"), {13568, -8192}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
