@@ -41,15 +41,33 @@ struct TextInPlay {
     player.tick(10);
   }
 
+  // Clicks into the text, which puts the caret there, and lets the click settle.
+  HeadlessPlayer& clickedIn(GfxPoint at = {30, 55}) {
+    player.click(at);
+    player.tick(5);
+    return player;
+  }
+
   TestBundle bundle;
   HeadlessPlayer player;
 };
+
+// The last line of a run's output: what the last key's release printed.
+std::string lastLine(const std::string& output) { return output.substr(output.rfind('\n') + 1); }
 
 // A text "ab" that takes typing.
 constexpr std::string_view kEditableAb = "m.text = \"ab\"\nm.editable = 1";
 
 // Most editing tests read what each key did from the text that a key's release prints.
 constexpr std::string_view kPutTextOnKeyUp = "on keyUp\n  put member(\"note\").text\nend";
+
+// What typing X leaves after a click at `x` on the first line of an editable `text` in a box `width` wide.
+std::string typedAfterAClickAt(std::string_view text, int width, int x) {
+  TextInPlay movie(fmt::format("m.text = \"{}\"\nm.width = {}\nm.editable = 1", text, width), kPutTextOnKeyUp);
+  movie.player.click({x, 55});
+  movie.player.key(0, 'X');
+  return movie.player.output();
+}
 
 // The pixels of the box that `matches` accepts, as 0xRRGGBB.
 template <class Match>
@@ -358,9 +376,7 @@ TEST(TextSprites, MoveWithTheEditingKeysAndAnswerShortcutsWithoutTypingThem) {
   for (const auto& [keys, text] : cases) {
     SCOPED_TRACE(text);
     TextInPlay movie(kEditableAb, kPutTextOnKeyUp);
-    HeadlessPlayer& player = movie.player;
-    player.click({30, 55});
-    player.tick(5);
+    HeadlessPlayer& player = movie.clickedIn();
     player.key(kKeyEnd, 4);
     for (const Key& key : keys) {
       if (key.input) {
@@ -371,8 +387,7 @@ TEST(TextSprites, MoveWithTheEditingKeysAndAnswerShortcutsWithoutTypingThem) {
     }
     player.key(0, 0);  // changes nothing; its release shows the text
     player.tick(2);
-    const std::string output = player.output();
-    EXPECT_EQ(output.substr(output.rfind('\n') + 1), fmt::format("\"{}\"", text));
+    EXPECT_EQ(lastLine(player.output()), fmt::format("\"{}\"", text));
   }
 }
 
@@ -396,9 +411,7 @@ TEST(TextSprites, TheArrowsStepOverWhatIsDrawnAsOneCharacter) {
     SCOPED_TRACE(test.text);
     TextInPlay movie("m.text = \"a\U0001F1EB\U0001F1F7b\U0001F44D\U0001F3FDce\u0301f\"\nm.editable = 1",
                      kPutTextOnKeyUp);
-    HeadlessPlayer& player = movie.player;
-    player.click({30, 55});
-    player.tick(5);
+    HeadlessPlayer& player = movie.clickedIn();
     player.key(kKeyHome, 1, kModifierControl | kModifierCommand);
     for (const auto& [key, modifiers] : test.keys) {
       const uint32_t character = key == kKeyRight ? 29 : key == kKeyLeft ? 28 : key == kKeyEnd ? 4 : 8;
@@ -406,8 +419,7 @@ TEST(TextSprites, TheArrowsStepOverWhatIsDrawnAsOneCharacter) {
     }
     player.key(0, 'X');
     player.tick(2);
-    const std::string output = player.output();
-    EXPECT_EQ(output.substr(output.rfind('\n') + 1), fmt::format("\"{}\"", test.text));
+    EXPECT_EQ(lastLine(player.output()), fmt::format("\"{}\"", test.text));
   }
 }
 
@@ -425,10 +437,7 @@ TEST(TextSprites, AClickOverWhatIsDrawnAsOneCharacterTakesItsNearerEdge) {
   };
   for (const auto& [x, typed] : cases) {
     SCOPED_TRACE(x);
-    TextInPlay movie(fmt::format("m.text = \"{}\"\nm.width = 600\nm.editable = 1", text), kPutTextOnKeyUp);
-    movie.player.click({x, 55});
-    movie.player.key(0, 'X');
-    EXPECT_EQ(movie.player.output(), fmt::format("\"{}\"", typed));
+    EXPECT_EQ(typedAfterAClickAt(text, 600, x), fmt::format("\"{}\"", typed));
   }
 }
 
@@ -483,10 +492,7 @@ TEST(TextSprites, AClickOverTextDrawnRightToLeftTakesTheNearerEdge) {
   };
   for (const auto& [text, x, typed] : cases) {
     SCOPED_TRACE(x);
-    TextInPlay movie(fmt::format("m.text = \"{}\"\nm.width = 400\nm.editable = 1", text), kPutTextOnKeyUp);
-    movie.player.click({x, 55});
-    movie.player.key(0, 'X');
-    EXPECT_EQ(movie.player.output(), fmt::format("\"{}\"", typed));
+    EXPECT_EQ(typedAfterAClickAt(text, 400, x), fmt::format("\"{}\"", typed));
   }
 }
 
@@ -566,15 +572,12 @@ TEST(TextSprites, WordStepsKeepWhatIsDrawnAsOneCharacterWhole) {
   for (const auto& test : cases) {
     SCOPED_TRACE(test.typed);
     TextInPlay movie(fmt::format("m.text = \"{}\"\nm.width = 700\nm.editable = 1", text), kPutTextOnKeyUp);
-    HeadlessPlayer& player = movie.player;
-    player.click({30, 55});
-    player.tick(5);
+    HeadlessPlayer& player = movie.clickedIn();
     player.key(test.start, test.start == kKeyEnd ? 4 : 1, kModifierControl | kModifierCommand);
     for (int i = 0; i < test.steps; ++i) player.key(test.key, test.key == kKeyRight ? 29 : 28, kModifierOption);
     player.key(0, 'X');
     player.tick(2);
-    const std::string output = player.output();
-    EXPECT_EQ(output.substr(output.rfind('\n') + 1), fmt::format("\"{}\"", test.typed));
+    EXPECT_EQ(lastLine(player.output()), fmt::format("\"{}\"", test.typed));
   }
 }
 
@@ -684,15 +687,12 @@ TEST(TextSprites, MoveTheCaretByWordsWithTheOptionKey) {
   for (const auto& [start, key, character, modifiers, text] : cases) {
     SCOPED_TRACE(text);
     TextInPlay movie("m.text = \"one two three\"\nm.editable = 1", kPutTextOnKeyUp);
-    HeadlessPlayer& player = movie.player;
-    player.click({30, 55});
-    player.tick(5);
+    HeadlessPlayer& player = movie.clickedIn();
     player.key(start, start == kKeyEnd ? 4 : 1);
     player.key(key, character, modifiers);
     player.key(0, 'X');
     player.tick(2);
-    const std::string output = player.output();
-    EXPECT_EQ(output.substr(output.rfind('\n') + 1), fmt::format("\"{}\"", text));
+    EXPECT_EQ(lastLine(player.output()), fmt::format("\"{}\"", text));
   }
 }
 
@@ -756,9 +756,7 @@ TEST(TextSprites, UndoBackspacesAfterADeletedSelectionInTheirOrder) {
   for (const uint8_t first : {kKeyBackspace, kKeyForwardDelete}) {
     SCOPED_TRACE(first);
     TextInPlay movie("m.text = \"abcdef\"\nm.editable = 1", kPutTextOnKeyUp);
-    HeadlessPlayer& player = movie.player;
-    player.click({30, 55});
-    player.tick(5);
+    HeadlessPlayer& player = movie.clickedIn();
     player.key(kKeyHome, 1);
     for (int i = 0; i < 2; ++i) player.key(kKeyRight, 29);
     for (int i = 0; i < 2; ++i) player.key(kKeyRight, 29, kModifierShift);
@@ -788,9 +786,7 @@ TEST(TextSprites, ATextEndingWithATableGoesWholeAndComesBackWhole) {
     SCOPED_TRACE(left);
     TextInPlay movie("m.html = \"<p>one</p><table border=1><tr><td>c1</td><td>c2</td></tr></table>\"\nm.editable = 1",
                      "on keyUp\n  m = member(\"note\")\n  put m.text\n  put [m.paragraph.count, m.char.count]\nend");
-    HeadlessPlayer& player = movie.player;
-    player.click({30, 55});
-    player.tick(5);
+    HeadlessPlayer& player = movie.clickedIn();
     player.key(0, 'a', kCtrl);
     player.key(code, character, modifiers);
     player.key(0, 'z', kCtrl);
@@ -1092,9 +1088,7 @@ TEST(TextSprites, AnUndoPutsCharactersBackInTheirFont) {
       TextInPlay movie(std::string(setUp) + "\nm.editable = 1",
                        "on keyUp\n  if the keyCode = 122 then\n    put member(\"note\").rtf\n"
                        "    put member(\"note\").html\n  end if\nend");
-      HeadlessPlayer& player = movie.player;
-      player.click({30, 55});
-      player.tick(5);
+      HeadlessPlayer& player = movie.clickedIn();
       // An edited text takes its first character's format throughout: the edit measured follows one that did so.
       player.key(kKeyHome, 1);
       player.key(0, 'Q');
@@ -1147,16 +1141,13 @@ TEST(TextSprites, UndoNoTypingThatAScriptReplaced) {
                      fmt::format("global keys\non keyUp\n  m = member(\"note\")\n  keys = keys + 1\n"
                                  "  if keys = 3 then {}\n  put m.text\nend",
                                  change));
-    HeadlessPlayer& player = movie.player;
-    player.click({30, 55});
-    player.tick(5);
+    HeadlessPlayer& player = movie.clickedIn();
     player.key(kKeyEnd, 4);
     player.key(0, 'x');
     player.key(0, 'y');
     player.key(0, 'z', kCtrl);
     player.tick(2);
-    const std::string output = player.output();
-    EXPECT_EQ(output.substr(output.rfind('\n') + 1), undone);
+    EXPECT_EQ(lastLine(player.output()), undone);
   }
 }
 
@@ -1254,9 +1245,7 @@ TEST(TextSprites, PasteSeparatedTextIntoTheCellsOfATable) {
                                  "<td>gh</td></tr></table>") +
                          test.after + "</body></html>\"\nm.editable = 1",
                      kPutTextOnKeyUp);
-    HeadlessPlayer& player = movie.player;
-    player.click({30, 55});
-    player.tick(5);
+    HeadlessPlayer& player = movie.clickedIn();
     player.key(kKeyHome, 1, kCtrl);
     if (test.selected > 0) player.key(kKeyRight, 29);
     for (int i = 0; i < test.selected; ++i) player.key(kKeyRight, 29, kModifierShift);
@@ -1292,9 +1281,7 @@ TEST(TextSprites, AnUndonePasteIntoCellsSelectsWhatWasSelected) {
         "m.html = \"<html><body><table border=1><tr><td>ab</td><td>cd</td></tr><tr><td>ef</td>"
         "<td>gh</td></tr></table>xy</body></html>\"\nm.editable = 1",
         kPutTextOnKeyUp);
-    HeadlessPlayer& player = movie.player;
-    player.click({30, 55});
-    player.tick(5);
+    HeadlessPlayer& player = movie.clickedIn();
     player.key(kKeyHome, 1, kCtrl);
     for (int i = 0; i < test.right; ++i) player.key(kKeyRight, 29);
     for (int i = 0; i < test.selected; ++i) player.key(kKeyRight, 29, kModifierShift);
@@ -1334,18 +1321,14 @@ TEST(TextSprites, AnUndoneDeletionGivesBackTheLinksItCut) {
     TextInPlay movie("m.text = \"one two three four five\"\nm.char[5..13].hyperlink = \"http://x/\"\nm.editable = 1",
                      "on keyUp\n  m = member(\"note\")\n  put [m.text, m.hyperlinks, m.char[5].hyperlink, "
                      "m.char[13].hyperlink]\nend");
-    HeadlessPlayer& player = movie.player;
-    player.click({30, 55});
-    player.tick(5);
+    HeadlessPlayer& player = movie.clickedIn();
     player.key(kKeyHome, 1, kCtrl);
     for (int i = 0; i < test.right; ++i) player.key(kKeyRight, 29);
     for (int i = 0; i < test.selected; ++i) player.key(kKeyRight, 29, kModifierShift);
     for (const uint8_t key : test.keys) player.key(key, key == kKeyBackspace ? 8 : 127);
     player.output();
     for (int i = 0; i < test.undos; ++i) player.key(0, 'z', kCtrl);
-    const std::string said = player.output();
-    EXPECT_EQ(said.substr(said.rfind('\n') + 1),
-              "[\"one two three four five\", [[5, 13]], \"http://x/\", \"http://x/\"]");
+    EXPECT_EQ(lastLine(player.output()), "[\"one two three four five\", [[5, 13]], \"http://x/\", \"http://x/\"]");
   }
 }
 
@@ -1358,9 +1341,7 @@ TEST(TextSprites, AnUndoOfAPasteIntoCellsBringsBackTheirFormats) {
       "color=#00FF00>cd</font></td></tr><tr><td><i>ef</i></td><td align=right>gh</td></tr></table>x"
       "</body></html>\"\nm.editable = 1",
       "on keyUp\n  put member(\"note\").html\n  put member(\"note\").rtf\nend");
-  HeadlessPlayer& player = movie.player;
-  player.click({30, 55});
-  player.tick(5);
+  HeadlessPlayer& player = movie.clickedIn();
   player.key(kKeyHome, 1, kCtrl);
   player.key(kKeyRight, 29);
   player.key(kKeyRight, 29, kModifierShift);
@@ -1400,9 +1381,7 @@ TEST(TextSprites, PasteMoreCellsThanTheTableHasKeepsEveryWord) {
         "m.html = \"<html><body><table border=1><tr><td>ab</td><td>cd</td></tr></table>x</body></html>\"\n"
         "m.editable = 1",
         "on keyUp\n  m = member(\"note\")\n  put m.text\n  put m.paragraph.count\nend");
-    HeadlessPlayer& player = movie.player;
-    player.click({30, 55});
-    player.tick(5);
+    HeadlessPlayer& player = movie.clickedIn();
     player.key(kKeyHome, 1, kCtrl);
     ui_ClipboardSetText(pasted);
     player.key(0, 'v', kCtrl);
