@@ -272,6 +272,33 @@ TEST(TextMemberProperties, ASavedMemberKeepsItsTextWhateverTheMovieFirstSetsOrRe
             "\"words 7\"");
 }
 
+// Text given to a member whose page began with a table is a paragraph, drawn and written as one, at the place and
+// height of the same text in a new member (at the right where the table's first cell was aligned so). Before, it
+// stayed in a one-cell row of the old table, inset and taller, and the page and its rich text wrote it as a table.
+TEST(TextMemberProperties, TextGivenInPlaceOfATableIsAParagraph) {
+  const std::string readBack =
+      ";put [m.charPosToLoc(1), m.height, m.paragraph[1].alignment, offset(\"<table\", m.html), offset(\"trowd\", "
+      "m.rtf)]";
+  const std::string page =
+      "m = new(#text);m.width = 300;m.html = \"<table border=1><tr><td>a</td><td>b</td></tr>"
+      "</table><p>after</p>\"";
+  expectAuthored({
+      {"m = new(#text);m.width = 300;m.text = \"plain\"" + readBack, "[point(0, 16), 17, #left, 0, 0]"},
+      {page + ";m.text = \"plain\"" + readBack, "[point(0, 16), 17, #left, 0, 0]"},
+      {page + ";m.char[1..m.text.length].delete();m.text = \"plain\"" + readBack, "[point(0, 16), 17, #left, 0, 0]"},
+      {page + ";m.text = \"\";put m.html contains \"<table\";m.text = \"plain\"" + readBack,
+       "0 | [point(0, 16), 17, #left, 0, 0]"},
+      {"m = new(#text);m.width = 300;m.html = \"<table border=1 align=center><tr><td align=right>a</td></tr>"
+       "</table>\";m.text = \"plain\"" +
+           readBack,
+       "[point(271, 16), 17, #right, 0, 0]"},
+      {"m = new(#text);m.width = 300;m.rtf = \"{\\rtf1\\trowd\\cellx2000\\cellx4000\\intbl "
+       "a\\cell b\\cell\\row\\pard after\\par}\";m.text = \"plain\"" +
+           readBack,
+       "[point(0, 16), 17, #left, 0, 0]"},
+  });
+}
+
 // Media that begin with a header of their own, as older movies store them, are read from past it.
 TEST(TextMemberProperties, StoredMediaWithAHeaderAreReadPastIt) {
   TestBundle bundle;

@@ -1,6 +1,7 @@
 #include "styledtext/editing/delete_text.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/text/text.h"
 #include "styledtext/blocks/block_table.h"
@@ -83,6 +84,22 @@ void release(SteDocument& document, bool styles, uint16_t index) {
   } else {
     useParagraph(document, index, -1);
   }
+}
+
+// A text emptied of its rows is no table: the empty paragraph left keeps the first row's spacing and indents, and its
+// first cell's alignment, as the text in that cell was shown, but no cells. Text put there later is a paragraph.
+void leaveNoEmptyRow(SteDocument& document) {
+  SteRun& run = document.paragraphRuns.front();
+  if (run.runIndex >= document.paragraphTable.size() || !document.paragraphTable[run.runIndex].isTable()) return;
+  SteParagraphRecord plain = document.paragraphTable[run.runIndex];
+  plain.alignment = static_cast<int16_t>(std::max<int64_t>((plain.tabs[0].tabKind & 0xFF) - 1, 0));
+  plain.tabCount = 0;
+  plain.tabs.fill(SteTabRecord{});
+  plain.tableBlock.fill(0);
+  plain.borderColors.fill(0);
+  const uint16_t index = ste_AddParagraphFormat(document, kReasonApply, nullptr, plain);
+  useParagraph(document, index, 1);
+  useParagraph(document, std::exchange(run.runIndex, index), -1);
 }
 
 }  // namespace
@@ -183,6 +200,7 @@ int64_t ste_DeleteInBlock(SteDocument& document, int64_t from, int64_t& to, SteC
   // Only the runs around the deletion point can have become redundant.
   ste_PurgeRunsIn(document, true, false, from, from);
   if (from == document.textLength) ste_UpdateTrailingBreak(document);
+  if (document.textLength == 0) leaveNoEmptyRow(document);
   ste_PurgeRunsIn(document, false, true, from, from);
 
   int64_t result = 0;
