@@ -41,6 +41,12 @@ TEST(ProgrammableShaders, ABumpMapBecomesANormalMap) {
       // Nothing lies beyond the first row and the last column, so a raised pixel there leans out both ways.
       {"i = image(2, 1, 8);i.setPixel(1, 0, 255);put bumpMapToNormalMap(i, 1).getPixel(1, 0)", "rgb(201, 201, 201)"},
       {"put bumpMapToNormalMap(image(2, 2, 8))", "error 25"},
+      // Below 8 bits a pixel's height is the byte that holds it, so no pixel is read from another row or beyond the
+      // image: a white row above a black one, and a white map of 4 bits.
+      {"i = image(64, 2, 1);i.fill(rect(0, 1, 64, 2), rgb(0, 0, 0));o = bumpMapToNormalMap(i, 1);"
+       "put [o.getPixel(40, 0), o.getPixel(20, 1), o.getPixel(63, 1)]",
+       "[rgb(127, 127, 255), rgb(217, 127, 217), rgb(201, 201, 201)]"},
+      {"put bumpMapToNormalMap(image(640, 480, 4), 3).getPixel(600, 479)", "rgb(127, 127, 255)"},
   });
 }
 

@@ -1,6 +1,5 @@
 #include "3d/script/module/bump_map.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -11,10 +10,10 @@ namespace ruvi {
 
 namespace {
 
-// One pixel's first byte as a height from 0 to 1.
+// One pixel's first byte as a height from 0 to 1: in an image of fewer than 8 bits a pixel, the byte that holds it.
 double heightAt(const uint8_t* pixels, const MmImageInfo& info, int32_t x, int32_t row) {
-  const size_t step = static_cast<size_t>(std::max(info.depth / 8, 1));
-  return pixels[static_cast<size_t>(row) * static_cast<size_t>(info.rowBytes) + static_cast<size_t>(x) * step] / 255.0;
+  const size_t byte = static_cast<size_t>(x) * static_cast<size_t>(info.depth) / 8;
+  return pixels[static_cast<size_t>(row) * static_cast<size_t>(info.rowBytes) + byte] / 255.0;
 }
 
 // The image's row shown at `y` from the top.
