@@ -123,9 +123,10 @@ QLXRESULT CQLXSkeletonModifier::Render(QLXRenderLayer2* layer, QLXModel* model, 
     layer->GetCullMode(&cullMode);
     layer->SetPolygonMode(kLinePolygons);
     layer->Disable(QLXFeature::Culling, 0);
-    QLXSGMatrix local = QLXSGMatrix::identityMatrix();
-    model->GetLocalMatrix(&local);
-    const QLXMatrix4x4 matrix = local.toMatrix4x4();
+    // The bones stand in the model's space, and the layer's model matrix is world space, as for every other draw.
+    QLXSGMatrix world = QLXSGMatrix::identityMatrix();
+    model->GetWorldMatrix(&world);
+    const QLXMatrix4x4 matrix = world.toMatrix4x4();
     layer->SetModelMatrix(&matrix);
     QLXRenderLayerSkeletonDisplay display(layer);
     param->GetBonesManager()->SetDisplaySink(&display);

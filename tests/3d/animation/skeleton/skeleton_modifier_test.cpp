@@ -2,7 +2,10 @@
 // cursor, pragma command lines, and the meshes skinned at a draw.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "3d/animation/bones/bones_manager.h"
@@ -23,6 +26,7 @@
 #include "3d/scene/models/model.h"
 #include "3d/scene/models/model_data.h"
 #include "3d/scene/palette/palette.h"
+#include "3d/scene/scene_fixture.h"
 #include "3d/scene/schedule/scheduler.h"
 #include "support/progressive_mesh.h"
 
@@ -687,28 +691,44 @@ TEST(MotionQueue, TheModelNodeTravelsWithTheRootUnlessTheRootIsLocked) {
   }
 }
 
-// With the world's skeleton display on, a draw sends the bones as lines and leaves the layer's modes as it found
-// them.
-TEST(SkeletonModifier, TheSkeletonDisplayDrawsLinesAndRestoresTheLayer) {
-  QueueWorld world;
-  QLXBoneInfo tip = boneInfo("Tip", 0, {2, 0, 0});
-  tip.length = 2;
-  world.modifier->description().SetBoneInfo(1, tip);
-  world.param->SetOwner(nullptr);
-  ASSERT_EQ(world.param->SetOwner(static_cast<QLXModifier*>(world.modifier.get())), qlx::kOk);
-  world.graph->SetDebugFlags(0x4000);
-  Ref<CQLXRecordingRenderLayer> layer = CQLXRecordingRenderLayer::Create();
-  uint32_t polygonMode = 0, cullMode = 0;
-  layer->GetPolygonMode(&polygonMode);
-  layer->GetCullMode(&cullMode);
-  auto model = makeRef<CQLXModel>();
-  world.modifier->Render(layer.get(), model.get(), world.param.get(), 0, nullptr, nullptr);
-  EXPECT_FALSE(layer->callsTo("DrawLines").empty());
-  uint32_t after = 0;
-  layer->GetPolygonMode(&after);
-  EXPECT_EQ(after, polygonMode);
-  layer->GetCullMode(&after);
-  EXPECT_EQ(after, cullMode);
+// With the world's skeleton display on, a draw sends the bones as lines, placed by the model's place in the world,
+// and leaves the layer's modes as it found them: a model 3 along x stands 3 along, and in a group moved 5 along it
+// stands 8 along, the group's move included.
+TEST(SkeletonModifier, TheSkeletonDisplayDrawsLinesWhereTheModelStandsAndRestoresTheLayer) {
+  for (const float groupX : {0.0f, 5.0f}) {
+    const Ref<CQLXSceneGraph> graph = testing_scene::makeWorld();
+    QueueWorld world(Ref<QLXSceneGraph>(graph.get()));
+    QLXBoneInfo tip = boneInfo("Tip", 0, {2, 0, 0});
+    tip.length = 2;
+    world.modifier->description().SetBoneInfo(1, tip);
+    world.param->SetOwner(nullptr);
+    ASSERT_EQ(world.param->SetOwner(static_cast<QLXModifier*>(world.modifier.get())), qlx::kOk);
+    world.graph->SetDebugFlags(0x4000);
+    const Ref<QLXNode> root = testing_scene::worldRoot(graph.get());
+    const auto group = testing_scene::addNode<CQLXGroup>(graph.get(), "g", root.get());
+    const auto model = testing_scene::addNode<CQLXModel>(graph.get(), "m", group.get());
+    const QLXSGMatrix moved = testing_scene::translation(groupX, 0, 0), local = testing_scene::translation(3, 0, 0);
+    group->SetLocalMatrix(&moved);
+    model->SetLocalMatrix(&local);
+    Ref<CQLXRecordingRenderLayer> layer = CQLXRecordingRenderLayer::Create();
+    uint32_t polygonMode = 0, cullMode = 0;
+    layer->GetPolygonMode(&polygonMode);
+    layer->GetCullMode(&cullMode);
+    world.modifier->Render(layer.get(), model.get(), world.param.get(), 0, nullptr, nullptr);
+    // The model matrix in force at the first line drawn.
+    std::string matrix;
+    for (const std::string& call : layer->calls()) {
+      if (call.starts_with("DrawLines")) break;
+      if (call.starts_with("SetModelMatrix")) matrix = call;
+    }
+    EXPECT_FALSE(layer->callsTo("DrawLines").empty());
+    EXPECT_EQ(matrix, fmt::format("SetModelMatrix [1 0 0 0 0 1 0 0 0 0 1 0 {} 0 0 1]", groupX + 3)) << groupX;
+    uint32_t after = 0;
+    layer->GetPolygonMode(&after);
+    EXPECT_EQ(after, polygonMode);
+    layer->GetCullMode(&after);
+    EXPECT_EQ(after, cullMode);
+  }
 }
 
 // A looping walk that keeps the root's travel along x goes on travelling across the loop, at 2 a second.
