@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "3d/geometry/physics/physics_modifier.h"
 #include "3d/scene/models/model.h"
@@ -494,6 +496,63 @@ TEST(CollisionModifier, ABallMeetsABoxOnItsFaceHoweverFarItMovedInAStep) {
     HeadlessPlayer player(bundle);
     player.tick(20);
     EXPECT_EQ(player.output().substr(0, player.output().find('\n')), "vector(24.8847, 0.0000, 0.1164)") << move;
+  }
+}
+
+// A ball whose mesh stands off its model's origin swings round with the model: the mesh of radius 10 about (0, 0, 40)
+// on a model at (200, 0, -40) has its centre at (200, 0, 0). Moved 400 to the left in one step, 64 sub-steps of 6.25
+// (capped), it first comes within 10 + 25.1153 of the box's centre at sub-step 27, centre x 31.25, 6.25 from the
+// face, and touches there, the contact one radius ahead at x 21.25. Turned 90 degrees about y in the same step, the
+// centre at k/64 of the way is (200 - 400 f + 40 sin 90f, 0, -40 + 40 cos 90f): at 31/64 it is 35.59 from the box's
+// centre, too far, and at 32/64 (28.2843, 0, -11.7157), 3.28 from the face, so the contact is (18.2843, 0, -11.7157).
+// Before, the turn at the step's end was taken for the turn where the two touched, placing the contact at
+// (30, 0, -40), 15 units off the box.
+TEST(CollisionModifier, AnOffCentreBallThatTurnsAsItCrossesABoxMeetsItWhereItWas) {
+  const std::string setUp =
+      "global gHits, gBall\r"
+      "on setUp w\r"
+      "  a = w.newModel(\"a\", w.newModelResource(\"r\", #sphere))\r"
+      "  m = w.newMesh(\"off\", 8, 6, 0, 0)\r"
+      "  m.vertexList = [vector(10, 0, 40), vector(-10, 0, 40), vector(0, 10, 40), vector(0, -10, 40), "
+      "vector(0, 0, 50), vector(0, 0, 30)]\r"
+      "  faces = [[1, 3, 5], [3, 2, 5], [2, 4, 5], [4, 1, 5], [3, 1, 6], [2, 3, 6], [4, 2, 6], [1, 4, 6]]\r"
+      "  repeat with i = 1 to 8\r"
+      "    m.face[i].vertices = faces[i]\r"
+      "  end repeat\r"
+      "  m.build()\r"
+      "  gBall = w.newModel(\"b\", m)\r"
+      "  gBall.translate(200, 0, -40)\r"
+      "  a.addModifier(#collision)\r"
+      "  gBall.addModifier(#collision)\r"
+      "  a.collision.mode = #box\r"
+      "  a.collision.setCollisionCallback(#onHit, 0)\r"
+      "  gHits = 0\r"
+      "end\r"
+      "on onHit me, data\r"
+      "  gHits = gHits + 1\r"
+      "  if gHits = 1 then put data.pointOfContact\r"
+      "end";
+  const std::pair<int, const char*> cases[] = {{0, "vector(21.2500, 0.0000, 0.0000)"},
+                                               {90, "vector(18.2843, 0.0000, -11.7157)"}};
+  for (const auto& [turn, contact] : cases) {
+    TestBundle bundle;
+    authorCollisionMovie(bundle, {{"kMovie", setUp},
+                                  {"kFrame",
+                                   "global gHits, gBall\r"
+                                   "on exitFrame\r"
+                                   "  if voidP(gHits) then\r"
+                                   "    setUp(member(1))\r"
+                                   "  else if gHits = 0 then\r"
+                                   "    gBall.translate(-400, 0, 0)\r"
+                                   "    gBall.rotate(0, " +
+                                       std::to_string(turn) +
+                                       ", 0)\r"
+                                       "  end if\r"
+                                       "  go the frame\r"
+                                       "end"}});
+    HeadlessPlayer player(bundle);
+    player.tick(10);
+    EXPECT_EQ(player.output(), contact) << turn;
   }
 }
 

@@ -228,15 +228,16 @@ QLXRESULT CQLXModelPair::ResolveByProximity(const QLXSGMatrix prev[2], const QLX
   }
   motionNormals(prev, cur, displacement2);
   // The contact lies on the sphere where the sweep found it touching: the model stands where the scripts left it,
-  // which a model that moved far in one step, its way cut into sub-steps, passed through the box to reach.
+  // which a model that moved far in one step, its way cut into sub-steps, passed through the box to reach, and
+  // turned on the way. The sphere's centre is carried from where the model stands to where it was touching, turn
+  // and all, since a mesh off its model's origin swings round with the model.
   QLXSphere sphere;
   model_[sphereIndex]->GetBoundingSphere(&sphere);
   QLXSGMatrix world;
   if (qlxFailed(model_[sphereIndex]->GetWorldMatrix(&world))) world = cur[sphereIndex];
-  const QLXSGVector shift = minus(translationOf(cur[sphereIndex]), translationOf(world));
+  const QLXSGVector centre = cur[sphereIndex] * (world.inverse() * QLXSGVector{sphere.x, sphere.y, sphere.z, 1});
   const QLXSGVector& n = normal_[sphereIndex];
-  contactPoint_ = {sphere.x + shift.x + radius * n.x, sphere.y + shift.y + radius * n.y,
-                   sphere.z + shift.z + radius * n.z, 1};
+  contactPoint_ = {centre.x + radius * n.x, centre.y + radius * n.y, centre.z + radius * n.z, 1};
   return 1;
 }
 
