@@ -499,17 +499,20 @@ TEST(CollisionModifier, ABallMeetsABoxOnItsFaceHoweverFarItMovedInAStep) {
   }
 }
 
-// A ball whose mesh stands off its model's origin swings round with the model: the mesh of radius 10 about (0, 0, 40)
-// on a model at (200, 0, -40) has its centre at (200, 0, 0). Moved 400 to the left in one step, 64 sub-steps of 6.25
-// (capped), it first comes within 10 + 25.1153 of the box's centre at sub-step 27, centre x 31.25, 6.25 from the
-// face, and touches there, the contact one radius ahead at x 21.25. Turned 90 degrees about y in the same step, the
-// centre at k/64 of the way is (200 - 400 f + 40 sin 90f, 0, -40 + 40 cos 90f): at 31/64 it is 35.59 from the box's
-// centre, too far, and at 32/64 (28.2843, 0, -11.7157), 3.28 from the face, so the contact is (18.2843, 0, -11.7157).
-// Before, the turn at the step's end was taken for the turn where the two touched, placing the contact at
-// (30, 0, -40), 15 units off the box.
-TEST(CollisionModifier, AnOffCentreBallThatTurnsAsItCrossesABoxMeetsItWhereItWas) {
+// A ball whose mesh stands off its model's origin meets another model where its mesh is: the mesh of radius 10 about
+// (0, 0, 40) on a model at (200, 0, -40) has its centre at (200, 0, 0). Moved 400 to the left in one step, 64
+// sub-steps of 6.25 (capped), it first comes within 10 + 25.1153 of the other's centre, (0, 0, 0.1164), at sub-step
+// 27, centre x 31.25. Against a box of half-side 25 it touches there, 6.25 from the face, the contact one radius
+// ahead at x 21.25. Against the other's sphere the sweep backs off towards sub-step 26 and is apart at 36.25, and the
+// contact is half way between the spheres' near sides, ((25.1153, 0, 0.1164) + (26.25, 0, 0)) / 2. Turned 90
+// degrees about y in the same step, the centre at f of the way is (200 - 400 f + 40 sin 90f, 0, -40 + 40 cos 90f):
+// 35.62 from the other's centre at 31/64 and 30.66 at 32/64. The box is met at 32/64, (28.2843, 0, -11.7157), 3.28
+// from the face; the sphere is still touched at every back-off but the last, which leaves the centre at 31/64,
+// (33.8316, 0, -11.0301). Before, the box's contact kept the model's turn at the step's end, at (30, 0, -40), and
+// the spheres' contacts took each model's origin for its sphere's centre, 20 units below where they met.
+TEST(CollisionModifier, ABallOffItsOriginThatTurnsAsItMovesMeetsWhereItsMeshIs) {
   const std::string setUp =
-      "global gHits, gBall\r"
+      "global gHits, gBall, gMode\r"
       "on setUp w\r"
       "  a = w.newModel(\"a\", w.newModelResource(\"r\", #sphere))\r"
       "  m = w.newMesh(\"off\", 8, 6, 0, 0)\r"
@@ -524,7 +527,7 @@ TEST(CollisionModifier, AnOffCentreBallThatTurnsAsItCrossesABoxMeetsItWhereItWas
       "  gBall.translate(200, 0, -40)\r"
       "  a.addModifier(#collision)\r"
       "  gBall.addModifier(#collision)\r"
-      "  a.collision.mode = #box\r"
+      "  a.collision.mode = gMode\r"
       "  a.collision.setCollisionCallback(#onHit, 0)\r"
       "  gHits = 0\r"
       "end\r"
@@ -532,19 +535,29 @@ TEST(CollisionModifier, AnOffCentreBallThatTurnsAsItCrossesABoxMeetsItWhereItWas
       "  gHits = gHits + 1\r"
       "  if gHits = 1 then put data.pointOfContact\r"
       "end";
-  const std::pair<int, const char*> cases[] = {{0, "vector(21.2500, 0.0000, 0.0000)"},
-                                               {90, "vector(18.2843, 0.0000, -11.7157)"}};
-  for (const auto& [turn, contact] : cases) {
+  struct Case {
+    const char* mode;
+    int turn;
+    const char* contact;
+  };
+  const Case cases[] = {{"#box", 0, "vector(21.2500, 0.0000, 0.0000)"},
+                        {"#box", 90, "vector(18.2843, 0.0000, -11.7157)"},
+                        {"#sphere", 0, "vector(25.6827, 0.0000, 0.0582)"},
+                        {"#sphere", 90, "vector(24.4735, 0.0000, -5.4568)"}};
+  for (const auto& [mode, turn, contact] : cases) {
     TestBundle bundle;
     authorCollisionMovie(bundle, {{"kMovie", setUp},
                                   {"kFrame",
-                                   "global gHits, gBall\r"
+                                   "global gHits, gBall, gMode\r"
                                    "on exitFrame\r"
                                    "  if voidP(gHits) then\r"
-                                   "    setUp(member(1))\r"
-                                   "  else if gHits = 0 then\r"
-                                   "    gBall.translate(-400, 0, 0)\r"
-                                   "    gBall.rotate(0, " +
+                                   "    gMode = " +
+                                       std::string(mode) +
+                                       "\r"
+                                       "    setUp(member(1))\r"
+                                       "  else if gHits = 0 then\r"
+                                       "    gBall.translate(-400, 0, 0)\r"
+                                       "    gBall.rotate(0, " +
                                        std::to_string(turn) +
                                        ", 0)\r"
                                        "  end if\r"
@@ -552,7 +565,7 @@ TEST(CollisionModifier, AnOffCentreBallThatTurnsAsItCrossesABoxMeetsItWhereItWas
                                        "end"}});
     HeadlessPlayer player(bundle);
     player.tick(10);
-    EXPECT_EQ(player.output(), contact) << turn;
+    EXPECT_EQ(player.output(), contact) << mode << " " << turn;
   }
 }
 

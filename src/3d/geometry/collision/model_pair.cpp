@@ -200,8 +200,10 @@ QLXRESULT CQLXModelPair::ResolveBySpheres(const QLXSGMatrix prev[2], const QLXSG
     apart = squared(minus(a, b)) > reach;
   }
   motionNormals(prev, cur, displacement2);
-  const QLXSGVector a = plus(translationOf(matrix_[0]), scaled(normal_[0], radius[0]));
-  const QLXSGVector b = plus(translationOf(matrix_[1]), scaled(normal_[1], radius[1]));
+  // Each side's contact lies one radius out from its sphere's centre, which stands off the model's origin wherever
+  // the mesh does.
+  const QLXSGVector a = plus(matrix_[0] * fromVector(centre[0], 1), scaled(normal_[0], radius[0]));
+  const QLXSGVector b = plus(matrix_[1] * fromVector(centre[1], 1), scaled(normal_[1], radius[1]));
   contactPoint_ = {(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2, 1};
   return apart ? 1 : 0;
 }
