@@ -78,30 +78,38 @@ reed.bonesPlayer.play("sway", TRUE)
 )";
 }
 
+// Makes the movie whose sprite shows the reed of reedSetUp, copied into the bundle, readied further by `setUp`, and
+// watched by a behaviour that counts its frames in pFrames and runs `onFrame` on each with the model in `reed`,
+// holding the movie on its frame. Answers the authoring's output.
+std::string authorReedMovie(TestBundle& bundle, const std::string& setUp, const std::string& onFrame) {
+  std::filesystem::copy_file(RUVI_REED_FILE, bundle / "reed.w3d");
+  const std::string watcher =
+      "property pFrames\n"
+      "on beginSprite me\n"
+      "  pFrames = 0\n"
+      "end\n"
+      "on exitFrame me\n"
+      "  pFrames = pFrames + 1\n"
+      "  reed = sprite(me.spriteNum).member.model(\"reed\")\n" +
+      onFrame +
+      "  go the frame\n"
+      "end\n";
+  return authorWorldBehaviour(bundle, watcher, {.setUp = reedSetUp(bundle) + setUp, .rect = "rect(0, 0, 320, 240)"});
+}
+
 TEST(SampleWorlds, TheReedBendsOnItsBonesAsABonesPlayerPlaysSway) {
   TestBundle bundle;
-  std::filesystem::copy_file(RUVI_REED_FILE, bundle / "reed.w3d");
-  const std::string setUp = reedSetUp(bundle) + R"(
-put m.motion("sway").type, m.motion("sway").duration, m.model("reed").resource.type
-m.saveWorld()
-)";
   // A quarter and three quarters into the sway: the root bone's track turns the model, and the tip, which stands
   // at 90 degrees on the stem, leans on it.
-  const std::string watcher = R"(property pFrames
-on beginSprite me
-  pFrames = 0
-end
-on exitFrame me
-  pFrames = pFrames + 1
-  reed = sprite(me.spriteNum).member.model("reed")
-  p = reed.bonesPlayer
+  EXPECT_EQ(authorReedMovie(bundle, R"(
+put m.motion("sway").type, m.motion("sway").duration, m.model("reed").resource.type
+m.saveWorld()
+)",
+                            R"(  p = reed.bonesPlayer
   if pFrames = 15 or pFrames = 45 then
     put p.playing, p.playList[1].name, p.currentTime, integer(reed.transform.rotation.z), integer(p.bone[2].transform.rotation.z)
   end if
-  go the frame
-end
-)";
-  EXPECT_EQ(authorWorldBehaviour(bundle, watcher, {.setUp = setUp, .rect = "rect(0, 0, 320, 240)"}),
+)"),
             "#bones 2000 #fromFile");
   HeadlessPlayer player(bundle);
   const Report right = nextReport(player);
@@ -122,28 +130,17 @@ end
 // key-frame motion "hop" as it bends on its bones.
 TEST(SampleWorlds, TheReedBendsAndHopsWithAKeyFramePlayerBesideItsBonesPlayer) {
   TestBundle bundle;
-  std::filesystem::copy_file(RUVI_REED_FILE, bundle / "reed.w3d");
   std::filesystem::copy_file(RUVI_MOTIONS_FILE, bundle / "motions.w3d");
-  const std::string setUp = reedSetUp(bundle) + "m.loadFile(\"" + (bundle / "motions.w3d") + "\", FALSE)\n" + R"(
+  EXPECT_EQ(authorReedMovie(bundle, "m.loadFile(\"" + (bundle / "motions.w3d") + "\", FALSE)\n" + R"(
 reed.addModifier(#keyframePlayer)
 reed.keyframePlayer.play("hop", TRUE)
 put reed.modifier, reed.resource.bone.count
 m.saveWorld()
-)";
-  const std::string watcher = R"(property pFrames
-on beginSprite me
-  pFrames = 0
-end
-on exitFrame me
-  pFrames = pFrames + 1
-  reed = sprite(me.spriteNum).member.model("reed")
-  if pFrames = 15 then
+)",
+                            R"(  if pFrames = 15 then
     put reed.modifier, reed.resource.bone.count, reed.bonesPlayer.currentTime, reed.keyframePlayer.currentTime, integer(reed.bonesPlayer.bone[2].transform.rotation.z), reed.transform.position.y > -10
   end if
-  go the frame
-end
-)";
-  EXPECT_EQ(authorWorldBehaviour(bundle, watcher, {.setUp = setUp, .rect = "rect(0, 0, 320, 240)"}),
+)"),
             "[#bonesPlayer, #keyframePlayer] 2");
   HeadlessPlayer player(bundle);
   const Report halfway = nextReport(player);
@@ -161,22 +158,14 @@ end
 // reed stood and was drawn.
 TEST(SampleWorlds, ABonesWorldTransformIsWhereItStandsInTheWorld) {
   TestBundle bundle;
-  std::filesystem::copy_file(RUVI_REED_FILE, bundle / "reed.w3d");
-  const std::string setUp = reedSetUp(bundle) + R"(
+  EXPECT_EQ(authorReedMovie(bundle, R"(
 reed.bonesPlayer.pause()
 g = m.newGroup("g")
 g.translate(100, 0, 0)
 g.addChild(reed, #preserveParent)
 m.saveWorld()
-)";
-  const std::string watcher = R"(property pFrames
-on beginSprite me
-  pFrames = 0
-end
-on exitFrame me
-  pFrames = pFrames + 1
-  reed = sprite(me.spriteNum).member.model("reed")
-  p = reed.bonesPlayer
+)",
+                            R"(  p = reed.bonesPlayer
   if pFrames = 5 or pFrames = 6 then
     put reed.getWorldTransform().position, p.bone[1].worldTransform.position, p.bone[2].worldTransform.position
   end if
@@ -185,10 +174,8 @@ on exitFrame me
     t.rotation = vector(0, 0, 30)
     p.bone[1].transform = t
   end if
-  go the frame
-end
-)";
-  EXPECT_EQ(authorWorldBehaviour(bundle, watcher, {.setUp = setUp, .rect = "rect(0, 0, 320, 240)"}), "");
+)"),
+            "");
   HeadlessPlayer player(bundle);
   player.tick(30);
   EXPECT_EQ(player.output(),
