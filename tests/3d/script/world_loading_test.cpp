@@ -794,6 +794,31 @@ TEST(WorldLoading, ALinkedWorldWhoseFileIsMissingSaysWhichFile) {
             "The linked world file " + file + " did not load: it is cut short or damaged, or it did not arrive\n");
 }
 
+// A movie of worlds linked to a file: `kept` makes what the movie keeps; a world of the one model `model` of the
+// resource `resource` of `kind` is saved to each file named, in the bundle, and erased; `linked` new members are
+// linked to the first file; and `movieScript` is the movie script. Answers the authoring's output.
+struct LinkedWorldMovie {
+  std::string kept;
+  std::string model = "box", resource = "b", kind = "#box";
+  std::vector<std::string> files;
+  int linked = 1;
+  std::string movieScript;
+};
+std::string authorLinkedWorlds(TestBundle& bundle, const LinkedWorldMovie& movie) {
+  std::string statements = movie.kept + "b = new(#quellarin3d)\nb.newModel(\"" + movie.model +
+                           "\", b.newModelResource(\"" + movie.resource + "\", " + movie.kind + "))\n";
+  ScriptTexts texts = {{"kMovieScript", movie.movieScript}};
+  for (size_t i = 0; i < movie.files.size(); ++i) {
+    const std::string name = "kFile" + std::to_string(i);
+    statements += "b.savew3d(" + name + ")\n";
+    texts.emplace(name, bundle / movie.files[i]);
+  }
+  statements += "b.erase()\n";
+  for (int i = 0; i < movie.linked; ++i) statements += "m = new(#quellarin3d)\nm.pathName = kFile0\n";
+  return bundle.author("a.vmov", statements + "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovieScript",
+                       texts);
+}
+
 // A linked member whose file is gone, cut short or of another kind tells its first script why through getError, until
 // clearError; its world's own methods say that its media is not ready, and a file that a script loads is the way out.
 // Before, the first call raised "The operation failed" with a raw number, getError answered 0 whatever had happened,
@@ -812,18 +837,14 @@ TEST(WorldLoading, ALinkedWorldThatDidNotLoadSaysWhyToScripts) {
     SCOPED_TRACE(c.name);
     TestBundle bundle;
     const std::string file = bundle / "box.w3d";
-    ASSERT_EQ(bundle.author("a.vmov",
-                            "b = new(#quellarin3d)\nb.newModel(\"box\", b.newModelResource(\"b\", #box))\n"
-                            "b.savew3d(kGood)\nb.savew3d(kFile)\nb.erase()\nm = new(#quellarin3d)\n"
-                            "m.pathName = kFile\nm = new(#quellarin3d)\nm.pathName = kFile\n"
-                            "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovieScript",
-                            {{"kFile", file},
-                             {"kGood", bundle / "good.w3d"},
-                             {"kMovieScript",
-                              "on startMovie\n  w = member(1)\n  put w.getError(), w.state\n  w.clearError()\n"
-                              "  put w.getError()\n  w.loadFile(\"good.w3d\")\n  put w.state, w.modelCount()\n"
-                              "  put member(2).modelCount()\nend"}}),
-              "");
+    ASSERT_EQ(
+        authorLinkedWorlds(
+            bundle, {.files = {"box.w3d", "good.w3d"},
+                     .linked = 2,
+                     .movieScript = "on startMovie\n  w = member(1)\n  put w.getError(), w.state\n  w.clearError()\n"
+                                    "  put w.getError()\n  w.loadFile(\"good.w3d\")\n  put w.state, w.modelCount()\n"
+                                    "  put member(2).modelCount()\nend"}),
+        "");
     if (c.bytes) {
       std::ofstream(file, std::ios::binary | std::ios::trunc).write(c.bytes->data(), std::streamsize(c.bytes->size()));
     } else {
@@ -954,22 +975,22 @@ TEST(WorldLoading, AMeshOfUpToSixteenTextureLayersKeepsTheFirstEight) {
 TEST(WorldLoading, AMembersStateShowsHowFarItsWorldHasLoaded) {
   TestBundle bundle;
   const std::string file = bundle / "ball.w3d";
-  ASSERT_EQ(bundle.author("a.vmov",
-                          "m = new(#quellarin3d)\nm.newModel(\"box\", m.newModelResource(\"b\", #box))\n"
-                          "m.saveWorld()\nb = new(#quellarin3d)\nb.newModel(\"ball\", b.newModelResource(\"s\", "
-                          "#sphere))\nb.savew3d(kFile)\nb.erase()\nl = new(#quellarin3d)\nl.pathName = kFile\n"
-                          "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovieScript",
-                          {{"kFile", file},
-                           {"kMovieScript",
-                            "on startMovie\n  n = new(#quellarin3d)\n  repeat with m in [member(1), member(2), n]\n"
-                            "    put m.state, m.percentStreamed, m.bytesStreamed = m.streamSize, m.streamSize > 0\n"
-                            "    put m.model.count, m.state, m.percentStreamed, m.bytesStreamed = m.streamSize, "
-                            "m.streamSize > 0\n  end repeat\n  put member(2).streamSize\n"
-                            "  k = new(#quellarin3d)\n  k.loadFile(member(2).pathName)\n"
-                            "  put k.model.count, k.state, k.percentStreamed, k.bytesStreamed, k.streamSize\n"
-                            "  j = new(#quellarin3d)\n  j.newModel(\"mine\", j.newModelResource(\"p\", #plane))\n"
-                            "  j.loadFile(member(2).pathName, 0)\n"
-                            "  put j.model.count, j.state, j.percentStreamed, j.bytesStreamed, j.streamSize\nend"}}),
+  ASSERT_EQ(authorLinkedWorlds(
+                bundle,
+                {.kept = "k = new(#quellarin3d)\nk.newModel(\"box\", k.newModelResource(\"b\", #box))\nk.saveWorld()\n",
+                 .model = "ball",
+                 .resource = "s",
+                 .kind = "#sphere",
+                 .files = {"ball.w3d"},
+                 .movieScript = "on startMovie\n  n = new(#quellarin3d)\n  repeat with m in [member(1), member(2), n]\n"
+                                "    put m.state, m.percentStreamed, m.bytesStreamed = m.streamSize, m.streamSize > 0\n"
+                                "    put m.model.count, m.state, m.percentStreamed, m.bytesStreamed = m.streamSize, "
+                                "m.streamSize > 0\n  end repeat\n  put member(2).streamSize\n"
+                                "  k = new(#quellarin3d)\n  k.loadFile(member(2).pathName)\n"
+                                "  put k.model.count, k.state, k.percentStreamed, k.bytesStreamed, k.streamSize\n"
+                                "  j = new(#quellarin3d)\n  j.newModel(\"mine\", j.newModelResource(\"p\", #plane))\n"
+                                "  j.loadFile(member(2).pathName, 0)\n"
+                                "  put j.model.count, j.state, j.percentStreamed, j.bytesStreamed, j.streamSize\nend"}),
             "");
   HeadlessPlayer player(bundle);
   player.tick(1);
@@ -1093,15 +1114,10 @@ TEST(WorldLoading, AJoinedFileIsReadInItsOwnEncoding) {
 // member reads 4, as it does once a file has loaded, where before it went on reading -1 with the joined models there.
 TEST(WorldLoading, AFileJoinedToAWorldWhoseLoadFailedLeavesItLoaded) {
   TestBundle bundle;
-  ASSERT_EQ(bundle.author("a.vmov",
-                          "b = new(#quellarin3d)\nb.newModel(\"box\", b.newModelResource(\"b\", #box))\n"
-                          "b.savew3d(kFile)\nb.savew3d(kWhole)\nb.erase()\nm = new(#quellarin3d)\nm.pathName = kFile\n"
-                          "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovieScript",
-                          {{"kFile", bundle / "box.w3d"},
-                           {"kWhole", bundle / "whole.w3d"},
-                           {"kMovieScript",
-                            "on startMovie\n  m = member(1)\n  m.preload()\n  put m.state\n"
-                            "  m.loadFile(the moviePath & \"whole.w3d\", FALSE)\n  put m.state, m.modelCount()\nend"}}),
+  ASSERT_EQ(authorLinkedWorlds(bundle, {.files = {"box.w3d", "whole.w3d"},
+                                        .movieScript = "on startMovie\n  m = member(1)\n  m.preload()\n  put m.state\n"
+                                                       "  m.loadFile(the moviePath & \"whole.w3d\", FALSE)\n"
+                                                       "  put m.state, m.modelCount()\nend"}),
             "");
   const std::string bytes = bundle.read("box.w3d");
   bundle.write("box.w3d", bytes.substr(0, bytes.size() - 30));
