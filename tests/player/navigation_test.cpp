@@ -235,6 +235,35 @@ end)";
   }
 }
 
+// A movie that a go from a frame's prepareFrame or enterFrame reaches hears its first enterFrame once, however the
+// frame was reached (the advance, a go from enterFrame or from exitFrame), preloaded or not. Before, the go that
+// entered the frame sent the new movie's enterFrame again once the switch had sent it, and the environment of the
+// movie left sent it for a preloaded one, whose own environment sent it too.
+TEST(Navigation, AMovieThatAFrameGoesToHearsItsFirstEnterFrameOnce) {
+  const char* const other = R"(on enterFrame
+  put "enter", the frame
+end
+on exitFrame
+  if the frame = 2 then halt
+end)";
+  const std::string fromPrepareFrame = "on prepareFrame\n  if the frame = 4 then\n{}\n    put #after\n  end if\nend\n";
+  const std::string reaches[] = {
+      fromPrepareFrame,
+      fromPrepareFrame + "on enterFrame\n  if the frame = 1 then go 4\nend",
+      fromPrepareFrame + "on exitFrame\n  if the frame = 1 then go 4\nend",
+      "on enterFrame\n  if the frame = 1 then go 4\n  else if the frame = 4 then\n{}\n    put #after\n  end if\nend",
+  };
+  for (const std::string& reach : reaches) {
+    for (const char* leave : {"go to movie \"b\"", "preloadMovie \"b\"\ngo to movie \"b\""}) {
+      const std::string script = fmt::format(fmt::runtime(reach), leave);
+      std::string output = played(script, 20, other);
+      const size_t after = output.find("#after\n");
+      ASSERT_NE(after, std::string::npos) << script << "\n" << output;
+      EXPECT_EQ(output.erase(after, 7), "\"enter\" 1\n\"enter\" 2") << script;
+    }
+  }
+}
+
 TEST(Navigation, AMissingMovieLeavesThisOnePlaying) {
   const std::string output = played(R"(on exitFrame
   if the frame = 1 then go movie "none"

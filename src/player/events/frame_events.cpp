@@ -95,6 +95,9 @@ void runEffects(MovieScriptEnv& env, uint32_t* wait) {
   if (mode & kIdleLoadEveryStep) mov_IdleLoadStep(player);
   if (!done) return;
   if (mode & kIdleLoadWhenFrameDone) mov_IdleLoadStep(player);
+  // A prepareFrame that switched to a preloaded movie has handed the stage to that movie's environment, which sends
+  // its own enterFrame.
+  if (env.movie->scriptEnv != &env) return;
   // Marked first: a go from the handlers answers for the frame that it enters.
   if (!std::exchange(env.enterFrameSent, true)) evt_EnterFrame(env);
 }

@@ -130,8 +130,9 @@ struct MovieScriptEnv {
   bool eventsEnabled = true;
   bool legacyEvents = false;
   bool stopEvent = false;
-  bool abort = false;         // an error was reported or the playhead moved: delivery ends
-  bool movieChanged = false;  // the movie was switched: the click being handled ends
+  bool abort = false;          // an error was reported or the playhead moved: delivery ends
+  bool movieChanged = false;   // the movie was switched: the click being handled ends
+  uint32_t moviesStarted = 0;  // counted, so that a handler's caller learns that it left the movie
   bool inSystemEvent = false;
   bool inExitFrame = false;
   bool inStopMovie = false;
