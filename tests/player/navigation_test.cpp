@@ -561,6 +561,61 @@ end)",
   }
 }
 
+// A click whose go starts a chain of gos from enterFrame leaves the frame that the chain ends on owing its enterFrame,
+// which it hears before it is left, in a movie that plays in a sprite as on the stage; from Ormel and JavaScript.
+// Before, the movie in a sprite took its frame for one that a film loop shows, which owes nothing, so frame 8 was
+// exited and left unheard.
+TEST(Navigation, AFrameThatAClicksGoesLandOnHearsItsEnterFrame) {
+  const std::string movieScript = R"(on enterFrame
+  put "enter", the frame
+  if the frame = 5 then go 6
+  else if the frame = 6 then go 8
+end
+on exitFrame
+  put "exit", the frame
+  if the frame = 2 then go the frame
+  if the frame = 9 then halt
+end)";
+  const std::pair<std::string, const char*> clicks[] = {
+      {"on mouseUp\n  put \"click\", the frame\n  go 5\n  put \"after\", the frame\nend",
+       "\"click\" 2\n\"enter\" 5\n\"enter\" 6\n\"after\" 8\n"},
+      {"//\nfunction mouseUp() { put('click', _movie.frame); _movie.go(5); put('after', _movie.frame); }",
+       "// click 2 \n\"enter\" 5\n\"enter\" 6\n// after 8 \n"},
+  };
+  for (const auto& [click, heard] : clicks) {
+    for (const bool inASprite : {false, true}) {
+      TestBundle bundle;
+      ASSERT_EQ(
+          authorSpriteMovie(bundle, inASprite ? "b.vmov" : "a.vmov", {{"kMovie", movieScript}, {"kSprite", click}}, 10),
+          "");
+      if (inASprite) {
+        ASSERT_EQ(bundle.author("a.vmov", R"(m = new(#movie)
+m.fileName = kPath
+m.scriptsEnabled = TRUE
+f = new(#script)
+f.scriptType = #score
+f.scriptText = kLoop
+beginRecording
+set the frameScript to f.number
+sprite(1).member = m
+sprite(1).rect = rect(0, 0, 640, 480)
+updateFrame
+endRecording)",
+                                {{"kPath", bundle / "b.vmov"}, {"kLoop", kLoopOnFrame}}),
+                  "");
+        bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+      }
+      HeadlessPlayer player(bundle);
+      player.tick(6);
+      player.output();
+      player.click({30, 30});
+      player.tick(6);
+      EXPECT_EQ(player.output(), std::string(heard) + "\"enter\" 8\n\"exit\" 8\n\"enter\" 9\n\"exit\" 9")
+          << (inASprite ? "in a sprite\n" : "") << click;
+    }
+  }
+}
+
 // The movie stops on the frame whose exitFrame halted it: the next frame is neither prepared nor entered, on the stage
 // as in a sprite.
 TEST(Navigation, AHaltFromExitFrameStopsOnTheFrame) {

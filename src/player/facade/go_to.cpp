@@ -47,6 +47,13 @@ MovieScriptEnv& liveEnv(MovieScriptEnv& env) { return *env.movie->scriptEnv; }
 
 bool isNested(const MovieScriptEnv& env) { return &env.stage() != env.movieContext->movie->stage; }
 
+// Whether the frames that scripts address are the movie's own: those of its stage, or those of a sprite that plays it,
+// which a click there addresses, but not a film loop's, whose stage belongs to the movie that shows it.
+bool addressesOwnFrames(const MovieScriptEnv& env) {
+  const StageContext& stage = env.stage();
+  return &stage == env.movie->stage || (stage.movie == env.movie && stage.parent && stage.parent->movie != env.movie);
+}
+
 // 0 for a label that the movie lacks.
 int frameOf(const MovieScriptEnv& env, const GoTarget& target) {
   if (target.label) return std::max(plr_FrameOfLabel(*env.stage().movie, *target.label), 0);
@@ -225,7 +232,7 @@ bool goToFrame(MovieScriptEnv& env, const GoTarget& target) {
   // A player that quit in the middle of the frame's effects, as a run that ends there does, does not enter it; nor
   // does a go whose frame's prepareFrame went to another movie, which has entered that movie's frame.
   if (&liveEnv(env) == &env && env.moviesStarted == movies && env.player->stopCode != StopCode::Quit) {
-    sendEnterFrame(env, &env.stage() == env.movie->stage && stage_GetCurrentFrame(env.stage()) != left);
+    sendEnterFrame(env, addressesOwnFrames(env) && stage_GetCurrentFrame(env.stage()) != left);
   }
   return true;
 }
