@@ -550,7 +550,8 @@ TEST(SoundMembers, ACopyOfASoundOnAServerIsHeard) {
 }
 
 // Each layout of samples that the readers take is heard at the level its bytes give, as 16-bit samples: the top 16
-// bits of wider ones, unsigned 8-bit WAVE and signed 8-bit AIFF and 'twos' samples alike, both byte orders. More than
+// bits of wider ones, unsigned 8-bit WAVE and signed 8-bit AIFF and 'twos' samples alike, both byte orders, and AIFF
+// samples of 4, 12 or 20 bits as sox reads them. More than
 // two channels are heard mixed down as sox mixes them: the left side the mean of the first, third and fifth, the right
 // of the second, fourth and sixth, rounded half up.
 TEST(SoundMembers, EachLayoutOfSamplesIsHeardAtItsLevel) {
@@ -573,6 +574,10 @@ TEST(SoundMembers, EachLayoutOfSamplesIsHeardAtItsLevel) {
       {"24.aiff", aiffOf(1, 24, bigEndian(0x123456, 3)), {4660, 4660}},
       {"32.aiff", aiffOf(1, 32, bigEndian(0x12345678, 4)), {4660, 4660}},
       {"sowt.aifc", aiffOf(1, 16, littleEndian(12345, 2), "sowt"), {12345, 12345}},
+      // A size that is no whole number of bytes is kept left-justified in the bytes that hold it.
+      {"12.aiff", aiffOf(1, 12, bigEndian(0x1230, 2)), {4656, 4656}},
+      {"20.aiff", aiffOf(2, 20, bigEndian(0x123450, 3) + bigEndian(0xEDCBB0, 3)), {4660, -4660}},
+      {"4.aiff", aiffOf(1, 4, "\x70"), {28672, 28672}},
       {"8.snd", sndOf(0, 1, 8, "\xC0"), {16384, 16384}},
       {"16.snd", sndOf(0xFF, 2, 16, bigEndian(1000, 2) + bigEndian(-3000, 2)), {1000, -3000}},
       {"twos.snd", sndOf(0xFE, 2, 16, bigEndian(1000, 2) + bigEndian(-3000, 2), "twos"), {1000, -3000}},

@@ -106,7 +106,11 @@ class AiffReader final : public SoundReader {
         if (const ZunResult result = DeliverAnchors(*anchors, *markers); failed(result)) return result;
       }
     }
-    d.iBitsPerSample = bits;
+    // Plain samples of any size are kept left-justified in whole bytes, their low bits zero, so a 12-bit sample is
+    // read as the 16-bit sample that its two bytes hold and a 20-bit one as a 24-bit sample.
+    const bool plain = compression == 0 || compression == fourCC("NONE") || compression == fourCC("twos") ||
+                       compression == fourCC("sowt");
+    d.iBitsPerSample = plain ? (bits + 7) / 8 * 8 : bits;
     d.iNumChannels = channels;
     d.iBytesPerSample = (bits + 7) / 8;
     d.iBytesPerFrame = channels * d.iBytesPerSample;
