@@ -126,6 +126,33 @@ TEST(RtfDocuments, NothingAfterTheDocumentsLastBraceIsText) {
   }
 }
 
+// The footnotes after the text read as their own words give them, in the document's plain font and size, at the left,
+// whatever the text ends in: a centred heading, with its paragraph's end or without, a code block in another font, a
+// bold paragraph. Before, they took the look of the paragraph that ends the text, so a converter's notes after its
+// last code block were drawn as code, and after a heading as large, centred words.
+TEST(RtfDocuments, FootnotesAfterTheTextReadInPlainWords) {
+  const std::string note =
+      R"({\rtf1\ansi\deff0{\fonttbl{\f0\fswiss Helvetica;}{\f1\fmodern Courier;}}{\pard\f0 Text.{\super\chftn})"
+      R"({\*\footnote\chftn\~\plain\pard {\pard\ql\f0 The note.\par}}\par})";
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({\pard\qc\fs48 Big\par}})", "[\"Big\", \"Helvetica\", [#plain], 24, #center]"},
+      {R"({\pard\f1 code\par}})", "[\"code\", \"Courier\", [#plain], 12, #left]"},
+      {R"(\pard\qc\fs48 Big})", "[\"Big\", \"Helvetica\", [#plain], 24, #center]"},
+      {R"(\pard\f1\b\fs20 code\par})", "[\"code\", \"Courier\", [#bold], 10, #left]"},
+  };
+  TempFolder folder;
+  AuthoringSession session;
+  for (const auto& [ending, last] : cases) {
+    folder.write("case.rtf", note + ending);
+    EXPECT_EQ(
+        imported(session, folder / "case.rtf",
+                 "repeat with i = 2 to 3\n  put [m.paragraph[i].text, m.paragraph[i].font, m.paragraph[i].fontStyle, "
+                 "m.paragraph[i].fontSize, m.paragraph[i].alignment]\nend repeat"),
+        fmt::format("{}\n[\"1\u00A0The note.\", \"Helvetica\", [#plain], 12, #left]", last))
+        << ending;
+  }
+}
+
 // The words of the member's text, each with its style and size.
 constexpr std::string_view kStyledWords = R"(
 s = ""

@@ -24,6 +24,7 @@ constexpr size_t kLongestWord = 31;
 constexpr size_t kLongestSheetName = 63;
 constexpr size_t kLongestFontName = 62;
 constexpr int64_t kSheetPointSize = 0xC0000;
+constexpr int64_t kPlainPointSize = 0xC0000;  // the size \plain gives, 12 pt
 constexpr int64_t kCharsetMac = 1;
 constexpr int64_t kCharsetAnsi = 2;
 constexpr CodePage kCodePagePc = 437;
@@ -737,6 +738,23 @@ void SteRTFImportFilter::endFootnote() {
   if (!text.empty()) footnotes_.push_back(std::move(text));
 }
 
+// The footnotes follow the text in plain words and a plain paragraph, as each of them begins, and not in the look
+// of the paragraph that ends the text.
+void SteRTFImportFilter::takePlainForFootnotes() {
+  groupStyle_ = globals().defaultStyle;
+  groupStyle_.pointSize = kPlainPointSize;
+  scriptBaseSize_ = 0;
+  selectFont(defaultFontNumber_);
+  currentStyle_ = groupStyle_;
+  currentFont_ = groupFont_;
+  styleChanged_ = fontChanged_ = true;
+  const SteDocument& document = workingDocument();
+  groupParagraph_ = document.paragraphTable.empty() ? globals().defaultParagraph : document.paragraphTable[0];
+  groupParagraph_.useCount = 0;
+  currentParagraph_ = groupParagraph_;
+  paragraphChanged_ = true;
+}
+
 void SteRTFImportFilter::InfoWord(uint16_t, int16_t) { SkipGroup(); }
 
 void SteRTFImportFilter::dropLastOutput(uint8_t byte) {
@@ -1140,11 +1158,15 @@ int16_t SteRTFImportFilter::ReadNext() {
   currentStyle_ = groupStyle_;
   currentFont_ = groupFont_;
   if (picturePending_ && ReadPictureData() != 0) return 1;
-  if (std::exchange(footnotesDue_, false)) {
-    // The footnotes after the text, a paragraph each.
+  if (footnotesDue_) {
+    // The footnotes after the text, a paragraph each, once the text's last paragraph has ended in its own format.
     const auto paragraphBreak = static_cast<uint8_t>(globals().paraBreakChar);
-    if (lastOutput_ != paragraphBreak && insertedCount_ + static_cast<int64_t>(output_.size()) > 0)
+    if (lastOutput_ != paragraphBreak && insertedCount_ + static_cast<int64_t>(output_.size()) > 0) {
       OutputChar(paragraphBreak);
+      return 1;
+    }
+    footnotesDue_ = false;
+    takePlainForFootnotes();
     for (const std::string& note : footnotes_) {
       OutputString(note);
       OutputChar(paragraphBreak);

@@ -190,6 +190,7 @@ class SteRTFImportFilter : public SteImportFilter {
   bool noteNumbered_ = false;    // the footnote being read has a number mark of its own
   bool beginFootnote(const RtfControlWord& word);
   void endFootnote();
+  void takePlainForFootnotes();
 
   // The paragraph format from before the group of a list item's mark, and the depth of that group; 0 when none.
   int64_t keptParagraphDepth_ = 0;
