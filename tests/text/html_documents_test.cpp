@@ -741,16 +741,20 @@ put [m.word[1].fontSize, m.word[3].fontSize, m.paragraph[3].alignment])"),
             "[#italic]]\n[12, 9, #center]");
 }
 
-// A tab in monospaced text, as a code block holds them, is written as the blanks up to the next stop, which lie the
-// paragraph's tab interval of 24 points apart, three widths of a space, counted from the line's start; the page's
-// reader finds each line's words at those columns. Before, each tab was one blank in a block whose font stood in for
-// a missing one, and a fixed count of blanks elsewhere, wherever on the line it stood.
+// A tab in monospaced text, as a code block holds them, is written as the blanks up to the column nearest the next
+// stop, the stops lying the paragraph's tab interval of 24 points apart and a column as wide as a space of the text's
+// font and size: four columns in a code block's 10 points, 3.33 in 12 points, where "abcdefgh" goes on at column 10,
+// 72 points in, as the member draws it; the page's reader finds each line's words at those columns. Before, a space
+// was taken as 7 points wide at every size, so a code block's columns came out three wide where the member draws
+// them four wide.
 TEST(HtmlDocuments, TabsInMonospacedTextBecomeBlanksUpToTheNextStop) {
   const std::pair<const char*, const char*> cases[] = {
       {"m.html = \"<html><body><pre>int\" & TAB & \"x;\" & RETURN & \"double\" & TAB & \"y;\" & RETURN & \"a\" & TAB & "
        "\"b\" & TAB & \"c</pre></body></html>\"",
-       "int   x;|double   y;|a  b  c"},
-      {"m.text = \"ab\" & TAB & \"c\" & RETURN & TAB & \"d\"\nm.font = \"Courier New\"", "ab c|   d"},
+       "int x;|double  y;|a   b   c"},
+      {"m.text = \"ab\" & TAB & \"c\" & RETURN & TAB & \"d\" & RETURN & \"abcdefgh\" & TAB & \"e\"\n"
+       "m.font = \"Courier New\"",
+       "ab c|   d|abcdefgh  e"},
   };
   for (const auto& [made, lines] : cases) {
     const std::string said = authored(std::string("m = new(#text)\n") + made + "\nput m.html");

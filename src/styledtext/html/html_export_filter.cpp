@@ -1,10 +1,13 @@
 #include "styledtext/html/html_export_filter.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <utility>
 
 #include <fmt/format.h>
 
+#include "platform/fonts/platform_font.h"
 #include "platform/text/text.h"
 #include "styledtext/document/document.h"
 #include "styledtext/embedded/embed_record.h"
@@ -30,7 +33,7 @@ constexpr int64_t kItemOddSize = 258;
 constexpr int64_t kItemEmptyLink = 260;
 constexpr int64_t kItemByteEscaped = 10;
 constexpr int64_t kHtmlTabInterval = 28;
-constexpr int64_t kHtmlSpaceWidth = 7;  // points, of a monospaced space at the size that text is written in
+constexpr double kHtmlSpaceWidth = 7;  // points, of a space of monospaced text at 12 points, where no font is found
 constexpr std::string_view kCharsetDeclaration =
     R"(<meta http-equiv="Content-Type" content="text/html; charset=utf-8">)";
 
@@ -476,6 +479,19 @@ void SteHTMLExportFilter::openCell(const SteParagraphRecord& paragraph, int64_t 
 // A cell is a header by its own text, the tab before it belonging to the cell that it ends: a header when the text is
 // bold throughout, as a header cell makes it. A cell that only begins with a bold word is a plain cell with that word
 // bold, which as a header would be read back bold and centred throughout; an empty cell goes by its separator's face.
+// The width of a space of the face at the size, as the text is drawn; the last one measured is kept.
+double SteHTMLExportFilter::spaceWidth(std::string_view face, double points) {
+  if (face != spaceFace_ || points != spacePoints_) {
+    spaceFace_ = std::string(face);
+    spacePoints_ = points;
+    std::optional<PlatformFont> font = PlatformFont::named(face, points);
+    if (!font) font = PlatformFont::any(points);
+    const std::optional<double> advance = font ? font->advance(' ') : std::nullopt;
+    spaceWidth_ = advance && *advance > 0 ? *advance : kHtmlSpaceWidth;
+  }
+  return spaceWidth_;
+}
+
 bool SteHTMLExportFilter::headerCellAt(int64_t firstOffset) {
   SteDocument& doc = document();
   const int64_t length = ste_GetTextLength(doc);
@@ -760,11 +776,16 @@ bool SteHTMLExportFilter::OutputTextRun() {
                                             ? ste_FontNameText(runFont_->name)
                                             : ste_FontNameText(runFont_->alternateName);
           if (face.starts_with("Monaco") || face.starts_with("Courier")) {
-            // Blanks up to the next stop, the stops lying the paragraph's tab interval apart in widths of a space.
-            const int64_t interval = paragraph.tabInterval != 0 ? paragraph.tabInterval : kHtmlTabInterval;
-            const int64_t stop = std::max<int64_t>(interval / kHtmlSpaceWidth, 1);
-            for (int64_t i = lineChars_ % stop; i < stop; ++i) PutByte(' ');
-            lineChars_ += stop - lineChars_ % stop;
+            // Blanks up to the column nearest the next stop the text is drawn at, the stops lying the paragraph's
+            // tab interval apart and the columns a space of the run's font and size wide; at least one.
+            const auto interval =
+                static_cast<double>(paragraph.tabInterval != 0 ? paragraph.tabInterval : kHtmlTabInterval);
+            const double width = spaceWidth(face, static_cast<double>(runStyle_->pointSize) / 65536.0);
+            const double at = static_cast<double>(lineChars_) * width;
+            const double stop = (std::floor((at + 1) / interval) + 1) * interval;
+            const int64_t blanks = std::max<int64_t>(std::llround(stop / width) - lineChars_, 1);
+            for (int64_t i = 0; i < blanks; ++i) PutByte(' ');
+            lineChars_ += blanks;
           } else {
             PutByte(' ');
             ++lineChars_;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "styledtext/filters/export_filter.h"
@@ -105,6 +106,10 @@ class SteHTMLExportFilter : public SteExportFilter {
   bool sourceLinkOpen_ = false;
   bool textWritten_ = false;
   int64_t lineChars_ = 0;  // characters written on the current line of text, which tab stops count from
+  std::string spaceFace_;  // the face and size whose space was measured last, and its width
+  double spacePoints_ = 0;
+  double spaceWidth_ = 0;
+  double spaceWidth(std::string_view face, double points);
   // A line end inside a list waits for the next paragraph: a list mark there stands for it, else it is a "p".
   bool itemBreakPending_ = false;
   // The paragraph just begun closed lists, whose closing tags a reader takes for a blank line.
