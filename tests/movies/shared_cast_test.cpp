@@ -89,5 +89,38 @@ end)");
             "5 \"shared\" \"\"");
 }
 
+// A cast file written from a copy of a movie that the test builder laid, whose first cast shares the file's owner id,
+// is read as a cast: its members and scripts are the movie's, once each, and it holds no cast list of its own.
+TEST(SharedCast, ACastFileMadeFromACopyOfABuiltMovieIsReadAsACast) {
+  TestBundle bundle;
+  bundle.author("a.vmov", "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kScript",
+                {{"kScript", "on startMovie\n  hello\nend"}});
+  bundle.author("lib.vmov",
+                "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kScript\nb = new(#bitmap)\n"
+                "b.name = \"art\"",
+                {{"kScript", "on hello\n  put \"from the cast\", member(2, 2).name\nend"}});
+  std::optional<MovieBuilder> built = MovieBuilder::copyOf(bundle / "lib.vmov");
+  ASSERT_TRUE(built);
+  built->write(bundle / "lib.vmov");
+  std::optional<MovieBuilder> cast = MovieBuilder::copyOf(bundle / "lib.vmov");
+  ASSERT_TRUE(cast);
+  cast->castFile = true;
+  cast->write(bundle / "lib.vcst");
+  std::optional<MovieBuilder> movie = MovieBuilder::copyOf(bundle / "a.vmov");
+  ASSERT_TRUE(movie);
+  movie->addCast("lib", bundle / "lib.vcst");
+  movie->write(bundle / "a.vmov");
+
+  testing::internal::CaptureStderr();
+  std::string output;
+  {
+    HeadlessPlayer player(bundle);
+    player.tick(2);
+    output = player.output();
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(output, "\"from the cast\" \"art\"");
+}
+
 }  // namespace
 }  // namespace ruvi

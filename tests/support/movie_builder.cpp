@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 
 #include "container/chunk_file.h"
 #include "container/file_access.h"
@@ -177,7 +178,17 @@ std::optional<MovieBuilder> MovieBuilder::copyOf(const std::filesystem::path& mo
     BuiltCast& cast = builder.addCast(entry.name, entry.cast.path);
     cast.loadMode = entry.loadMode;
     if (!entry.cast.ownerId) continue;
-    cast.chunks = chunksOf(entry.cast.ownerId, {kMemberTableChunk, kScriptContextChunk});
+    if (entry.cast.ownerId == kFileOwner) {
+      // A cast under the file's own owner id shares it with the file's chunks, taken above: of those, the cast's own
+      // kinds go with the cast, and the file keeps the rest, so that each is written once.
+      const auto castKind = [](const auto& chunk) {
+        return chunk.first == kFontMapChunk || chunk.first == kCastRefsChunk;
+      };
+      std::ranges::copy_if(builder.chunks, std::back_inserter(cast.chunks), castKind);
+      std::erase_if(builder.chunks, castKind);
+    } else {
+      cast.chunks = chunksOf(entry.cast.ownerId, {kMemberTableChunk, kScriptContextChunk});
+    }
     if (const auto context = bytesOf(rif_FindChildChunk(*file, kScriptContextChunk, entry.cast.ownerId))) {
       ScriptContext read;
       if (lcontext_ReadContext(*context, read, builder.config.fileVersion) != 0) return std::nullopt;
