@@ -295,6 +295,35 @@ TEST(OldScripts, ReadTheirBehavioursStoredParametersWithDotsAndJoinedLines) {
   }
 }
 
+// A field is read and written by the oldest files' own opcodes, which name it by its member alone and are counted as
+// such when the handler's stack depth is measured; the later files name its cast library too.
+TEST(OldScripts, ReadAndWriteFieldsByTheirOwnOpcodes) {
+  constexpr uint8_t kField = 0x1B, kPut = 0x59, kIntoField = 0x16, kMember = 2;
+  for (const OldForm form : {OldForm{1218, false}, OldForm{1117, true}}) {
+    SCOPED_TRACE(form.fileVersion);
+    TestBundle bundle;
+    ASSERT_EQ(bundle.author("a.vmov", std::string(kMovieScript) + "\nf = new(#field)\nf.text = \"hello\""), "");
+    const Bytes field = form.beforeCastLibs ? Bytes{0x41, kMember} : Bytes{0x41, kMember, 0x41, 1};
+    Bytes code;
+    const auto add = [&](const Bytes& bytes) { code.insert(code.end(), bytes.begin(), bytes.end()); };
+    const auto putField = [&] {
+      add(field);
+      add({kField, 0x42, 1, 0x57, 1});
+    };
+    putField();
+    add({0x44, 0});
+    add(field);
+    add({kPut, kIntoField});
+    putField();
+    add({0x01});
+    ASSERT_TRUE(layOutOldScript(bundle, form, code));
+
+    HeadlessPlayer player(bundle);
+    player.tick(1);
+    EXPECT_EQ(player.output(), "\"hello\"\n\"caf\xC3\xA9\"");
+  }
+}
+
 // Hand-laid code in the current layout and in both old ones, with operands of each width. Old files address locals and
 // literals by byte offset in operands of one and two bytes only, and their two-byte pushint8 was a 16-bit push; code
 // cut short inside an operand runs up to it in a current file, and leaves an old one unreadable.
