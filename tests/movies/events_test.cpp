@@ -2176,34 +2176,56 @@ TEST(Events, AFramedFieldTakesAPressWhereItsTextIsDrawn) {
 }
 
 // Text that an input method is composing at the end of an edited field is underlined in the editor over it, and
-// the underline goes once the text is committed. The underline lies on the line's last row, 23, under "ab" from 64,
-// where the input method is told the composed text is.
+// the underline goes once the text is committed. The underline lies on the line's last row, 23, under "ab", where the
+// input method is told the composed text is: from 64 in a field aligned left, and where the line is drawn in one
+// centred or aligned right, whose "ab" ends at the box's right edge, 210. Before, the input method was told of the
+// place the text would have on a line aligned left.
 TEST(Events, TextBeingComposedInAnEditedFieldIsUnderlined) {
-  TestBundle bundle;
-  ASSERT_EQ(authorEditedField(bundle, R"(    f = new(#field)
-    f.text = "hello world")",
-                              {{"kMovie", ""}}),
-            "");
-  HeadlessPlayer player(bundle);
-  const auto inkedUnderAb = [&player] {
-    int inked = 0;
-    for (int x = 64; x < 74; ++x) inked += player.pixel(x, 23) < 0x808080;
-    return inked;
-  };
-  clickAt(player, {75, 15}, false);
-  player.post({.type = EventType::TextInput, .composing = true, .text = "ab"});
-  player.tick();
-  EXPECT_EQ(inkedUnderAb(), 10);
-  // The input method offers its words at the composed text: from its left, over the text's 12 points and 2 pixels
-  // more on either side of the line's baseline.
-  const std::optional<GfxRect> offered = ui_GetTextInputRect();
-  ASSERT_TRUE(offered);
-  EXPECT_EQ(offered->left, 64);
-  EXPECT_EQ(offered->height(), 16);
-  EXPECT_TRUE(offered->top < 15 && offered->bottom > 15 && offered->bottom <= 24) << offered->bottom;
-  player.post({.type = EventType::TextInput, .text = "ab"});
-  player.tick();
-  EXPECT_EQ(inkedUnderAb(), 0);
+  const struct {
+    std::string alignment;
+    int underlineLeft, underlineRight;  // 0 where the row does not fix it
+  } rows[] = {{"left", 64, 0}, {"center", 0, 0}, {"right", 0, 210}};
+  for (const auto& [alignment, underlineLeft, underlineRight] : rows) {
+    SCOPED_TRACE(alignment);
+    TestBundle bundle;
+    ASSERT_EQ(authorEditedField(bundle,
+                                fmt::format(R"(    f = new(#field)
+    f.text = "hello world"
+    f.rect = rect(0, 0, 200, 20)
+    f.alignment = "{}")",
+                                            alignment),
+                                {{"kMovie", ""}}),
+              "");
+    HeadlessPlayer player(bundle);
+    // The inked pixels of the line's last row from `left` on, up to the first blank one.
+    const auto inkedFrom = [&player](int left) {
+      int x = left;
+      while (x < 210 && player.pixel(x, 23) < 0x808080) ++x;
+      return x - left;
+    };
+    clickAt(player, {209, 15}, false);
+    player.post({.type = EventType::TextInput, .composing = true, .text = "ab"});
+    player.tick();
+    int left = 10;
+    while (left < 210 && inkedFrom(left) == 0) ++left;
+    EXPECT_EQ(inkedFrom(left), 11);
+    if (underlineLeft) {
+      EXPECT_EQ(left, underlineLeft);
+    }
+    if (underlineRight) {
+      EXPECT_EQ(left + 11, underlineRight);
+    }
+    // The input method offers its words at the composed text: from its left, over the text's 12 points and 2 pixels
+    // more on either side of the line's baseline.
+    const std::optional<GfxRect> offered = ui_GetTextInputRect();
+    ASSERT_TRUE(offered);
+    EXPECT_EQ(offered->left, left);
+    EXPECT_EQ(offered->height(), 16);
+    EXPECT_TRUE(offered->top < 15 && offered->bottom > 15 && offered->bottom <= 24) << offered->bottom;
+    player.post({.type = EventType::TextInput, .text = "ab"});
+    player.tick();
+    EXPECT_EQ(inkedFrom(left), 0);
+  }
 }
 
 // Typing in a field changes only what was typed: the rest of the field keeps its styles, and a word

@@ -146,9 +146,11 @@ void EditedField::compose(std::string_view chars, bool composing) {
 void EditedField::offerInputPlace(int32_t offset) {
   FieldText& drawn = drawnText();
   const std::optional<GfxPoint> pen = fld_PointOfOffset(drawn, offset);
-  if (!pen) return;
+  const int32_t line = fld_LineOfOffset(drawn, offset);
+  if (!pen || line < 0) return;
   constexpr int32_t kRoom = 2;
-  const GfxPoint at = *pen + textRect().topLeft() - GfxPoint{0, drawn.scrollTop};
+  // The pen is measured from the start of its line, which the field's alignment moves along.
+  const GfxPoint at = *pen + GfxPoint{drawn.lines[line].x, -drawn.scrollTop} + textRect().topLeft();
   ui_SetTextInputRect({at.x, at.y - fld_GetStyleAt(drawn, offset).size - kRoom, at.x, at.y + kRoom});
 }
 
