@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "3d/worldfile/hand_coded_payload.h"
 #include "3d/worldfile/hand_laid_world.h"
@@ -33,22 +34,35 @@ enum Context : uint32_t {
 };
 constexpr uint8_t kNoPredictor = 4, kAbsoluteCorner = 0, kNewCorner = 1;
 
-// "pm", a square of side 20 about its origin in the plane z = 0, facing +z, that comes in two halves: the first of
-// eight steps adds three corners and the lower right triangle, the second the fourth corner and the upper left one,
-// and the other six change nothing. The level of detail is the fraction of those eight steps shown.
-std::string progressiveSquare() {
+// A square of side 20 about (x, 0) in the plane z = 0, facing +z, that comes in two halves: its mesh's first change
+// adds three corners and the lower right triangle, its second the fourth corner and the upper left one. `sync` gives
+// the two changes' increments in the mesh's sync table.
+struct ProgressiveHalves {
+  int x = 0;
+  uint32_t sync[2] = {0, 1};
+};
+
+// "pm", a resource of eight steps whose meshes are the squares given, each one mesh, within a sphere of `radius` about
+// the origin, the steps no mesh's sync table names changing nothing. The level of detail is the fraction of those
+// eight steps shown.
+std::string progressiveSquares(const std::vector<ProgressiveHalves>& squares, float radius) {
   constexpr uint32_t kSteps = 8;
   HandLaidPayload declaration;
-  declaration.text("pm").u32(0).u32(1);                     // name, no neighbour mesh, one mesh
-  declaration.u32(4).u32(2).u32(0).u32(2).f32(0);           // 4 vertices, 2 faces, no face updates, 2 changes, volume
-  declaration.u32(0x03).u32(0);                             // positions and normals; no shader lists
-  declaration.f32(0).f32(0).f32(0).f32(14.142136f);         // bounding sphere
+  declaration.text("pm").u32(0).u32(uint32_t(squares.size()));  // name, no neighbour mesh, the meshes
+  for (size_t m = 0; m < squares.size(); ++m) {
+    declaration.u32(4).u32(2).u32(0).u32(2).f32(0);  // 4 vertices, 2 faces, no face updates, 2 changes, volume
+    declaration.u32(0x03);                           // positions and normals
+  }
+  declaration.u32(0);                                       // no shader lists
+  declaration.f32(0).f32(0).f32(0).f32(radius);             // bounding sphere
   declaration.f32(1);                                       // bias
   for (int step = 0; step < 5; ++step) declaration.f32(1);  // every quantisation step 1
   declaration.u32(kSteps);
 
   HandCodedPayload sync;
-  sync.text("pm").coded(kSyncIncrement, 0).coded(kSyncIncrement, 1);  // the changes above group resolutions 0 and 1
+  sync.text("pm");
+  for (const ProgressiveHalves& square : squares)
+    sync.coded(kSyncIncrement, square.sync[0]).coded(kSyncIncrement, square.sync[1]);
 
   HandCodedPayload stream;
   stream.text("pm").u32(kSteps);
@@ -61,14 +75,26 @@ std::string progressiveSquare() {
     stream.coded(kNormalKind, kNoPredictor, 1).coded(kNormalSigns, 0, 1).coded(kNormalPolar, 1);
     stream.coded(kStaticOfOne, 0).coded(kWeightCount, 0);
   };
-  stream.coded(kNewVertices, 3).coded(kFaceUpdates, 0).coded(kNewFaces, 1).coded(kTouched, 0);
-  corner(-10, -10), corner(10, -10), corner(10, 10);
-  for (uint32_t d = 0; d < 3; ++d) stream.coded(kCornerKind, kNewCorner, 1).coded(kCornerNew, d);
-  stream.coded(kNewVertices, 1).coded(kFaceUpdates, 0).coded(kNewFaces, 1).coded(kTouched, 0);
-  corner(-10, 10);
-  stream.coded(kCornerKind, kAbsoluteCorner, 1).u32(0);
-  stream.coded(kCornerKind, kAbsoluteCorner, 1).u32(2);
-  stream.coded(kCornerKind, kNewCorner, 1).coded(kCornerNew, 0);
+  // A mesh's change k comes in the first step n from its last change on with n + 1 at least its sync entry k.
+  std::vector<uint32_t> next(squares.size(), 0), entry(squares.size(), 0);
+  for (uint32_t n = 0; n < kSteps; ++n) {
+    for (size_t m = 0; m < squares.size(); ++m) {
+      const ProgressiveHalves& square = squares[m];
+      if (next[m] == 2 || n + 1 < entry[m] + square.sync[next[m]]) continue;
+      entry[m] += square.sync[next[m]];
+      const int x = square.x;
+      stream.coded(kNewVertices, next[m] == 0 ? 3 : 1).coded(kFaceUpdates, 0).coded(kNewFaces, 1).coded(kTouched, 0);
+      if (next[m]++ == 0) {
+        corner(x - 10, -10), corner(x + 10, -10), corner(x + 10, 10);
+        for (uint32_t d = 0; d < 3; ++d) stream.coded(kCornerKind, kNewCorner, 1).coded(kCornerNew, d);
+      } else {
+        corner(x - 10, 10);
+        stream.coded(kCornerKind, kAbsoluteCorner, 1).u32(0);
+        stream.coded(kCornerKind, kAbsoluteCorner, 1).u32(2);
+        stream.coded(kCornerKind, kNewCorner, 1).coded(kCornerNew, 0);
+      }
+    }
+  }
 
   return HandLaidWorld()
       .block(0xFFFFFF45, declaration)
@@ -76,6 +102,9 @@ std::string progressiveSquare() {
       .block(0xFFFFFF49, stream.finished())
       .bytes();
 }
+
+// "pm" as one square about its origin, its halves above group resolutions 0 and 1.
+std::string progressiveSquare() { return progressiveSquares({ProgressiveHalves{}}, 14.142136f); }
 
 // The sprite shows its world at (100, 100) to (300, 250), 150 pixels high, through the default camera at (0, 0, 250)
 // with its field of view of 34.516 degrees; the model "m" of "pm", of radius 10 * sqrt(2), stands at `z` with the level
@@ -157,6 +186,49 @@ TEST(LevelOfDetail, AModelsOwnLevelDrawsThatModelAtItsSteps) {
   EXPECT_FALSE(lit(156, 170));
   EXPECT_TRUE(lit(244, 180));
   EXPECT_TRUE(lit(234, 170));
+}
+
+// A resource of two meshes changes each at the group resolutions its own sync table gives: the left square's halves
+// come above resolutions 0 and 1 of eight, the right square's above 4 and 5. A model's level of 20 (1.6 of eight
+// steps, so 1) shows the left square's lower right half, 60 (4.8, so 4) the whole left square, 65 (5.2) the right
+// square's lower right half too, and 75 (6) both squares whole; a level set later raises or lowers each mesh to it.
+TEST(LevelOfDetail, EachMeshOfAResourceChangesAtItsOwnResolutions) {
+  const struct {
+    const char* levels;  // the first set as the sprite begins, the second, if any, in the third frame
+    bool leftLower, leftUpper, rightLower, rightUpper;
+  } cases[] = {
+      {"20", true, false, false, false},    {"60", true, true, false, false},   {"65", true, true, true, false},
+      {"75", true, true, true, true},       {"20 65", true, true, true, false}, {"100 65", true, true, true, false},
+      {"75 20", true, false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.levels);
+    const std::string levels = c.levels, first = levels.substr(0, levels.find(' '));
+    const std::string second = levels.size() > first.size() ? levels.substr(first.size() + 1) : first;
+    TestBundle bundle;
+    bundle.write("pm.w3d", progressiveSquares({{.x = -30, .sync = {0, 1}}, {.x = 30, .sync = {4, 1}}}, 41.231056f));
+    ASSERT_EQ(authorWorldBehaviour(bundle,
+                                   "on beginSprite me\n"
+                                   "  w = sprite(1).member\n"
+                                   "  w.loadFile(the moviePath & \"pm.w3d\")\n"
+                                   "  w.shader(1).emissive = rgb(255, 255, 255)\n"
+                                   "  m = w.newModel(\"m\", w.modelResource(\"pm\"))\n"
+                                   "  m.addModifier(#lod)\n"
+                                   "  m.lod.auto = 0\n"
+                                   "  m.lod.level = " +
+                                       first + "\nend\n" +
+                                       exitFrameAt(3, "sprite(1).member.model(\"m\").lod.level = " + second)),
+              "");
+    HeadlessPlayer player(bundle);
+    ASSERT_TRUE(player.tick(8));
+    // At 250 from the camera a unit is 0.966 pixels: the squares stand about (171, 175) and (229, 175), each half
+    // looked at 5 units from the diagonal.
+    const auto lit = [&](int x, int y) { return (player.pixel(x, y) & 0xFFFFFF) != 0; };
+    EXPECT_EQ(lit(176, 180), c.leftLower);
+    EXPECT_EQ(lit(166, 170), c.leftUpper);
+    EXPECT_EQ(lit(234, 180), c.rightLower);
+    EXPECT_EQ(lit(224, 170), c.rightUpper);
+  }
 }
 
 }  // namespace
