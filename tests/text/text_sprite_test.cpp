@@ -957,9 +957,7 @@ TEST(TextSprites, TheArrowsGoLineByLineOverATableInACell) {
 // A selection that runs from outside a table into its cells, or out of them, leaves the cells' delimiters when it
 // goes, and an undo puts each piece of it back between them, so the text and its table are as they were, and again
 // after a redo and an undo. Before, the undo put the whole selection back in front of the delimiters: a row and three
-// characters too many, and the rows, which took the format of the line before them, were no table. Backspaces at the
-// table's start, or a forward delete before it, that take the line end before it are redone with that line end: before,
-// the redo left it, as a deletion across cells does, and the undo after it added a second.
+// characters too many, and the rows, which took the format of the line before them, were no table.
 TEST(TextSprites, AnUndoPutsASelectionAcrossATablesEdgeBackBetweenItsCells) {
   constexpr uint8_t kCtrl = kModifierControl | kModifierCommand;
   const std::string original = "\"one\nc1\tc2\nd1\td2\n\ntwo\"\n";
@@ -973,20 +971,13 @@ TEST(TextSprites, AnUndoPutsASelectionAcrossATablesEdgeBackBetweenItsCells) {
       {2, 9, [](HeadlessPlayer& p) { p.key(0, 'X'); }, "\"onX\n\t\n1\td2\n\ntwo\"\n"},
       {14, 4, [](HeadlessPlayer& p) { p.key(kKeyForwardDelete, 127); }, "\"one\nc1\tc2\nd1\td\nwo\"\n"},
       {5, 6, [](HeadlessPlayer& p) { p.key(kKeyForwardDelete, 127); }, "\"one\nc\t\n1\td2\n\ntwo\"\n"},
-      {4, 0, [](HeadlessPlayer& p) { p.key(kKeyBackspace, 8); }, "\"onec1\tc2\nd1\td2\n\ntwo\"\n"},
-      {3, 0, [](HeadlessPlayer& p) { p.key(kKeyForwardDelete, 127); }, "\"onec1\tc2\nd1\td2\n\ntwo\"\n"},
-      {4, 0,
-       [](HeadlessPlayer& p) {
-         for (int i = 0; i < 3; ++i) p.output(), p.key(kKeyBackspace, 8);
-       },
-       "\"oc1\tc2\nd1\td2\n\ntwo\"\n"},
       {4, 2,
        [](HeadlessPlayer& p) {
          p.key(kKeyBackspace, 8);
          p.output();
          p.key(kKeyBackspace, 8);
        },
-       "\"one\tc2\nd1\td2\n\ntwo\"\n"},
+       "\"one\n\tc2\nd1\td2\n\ntwo\"\n"},
   };
   for (const auto& [right, selected, edit, left] : cases) {
     SCOPED_TRACE(left);
@@ -1000,7 +991,10 @@ TEST(TextSprites, AnUndoPutsASelectionAcrossATablesEdgeBackBetweenItsCells) {
 
 // A backspace or forward delete at a cell's edge, whose delimiter stays, leaves nothing to undo: an undo after it
 // adds no delimiter, and undoes the typing before it. Before, the key's undo record held the delimiter it did not
-// remove, and the undo put in a second one, a cell that the table had no column for.
+// remove, and the undo put in a second one, a cell that the table had no column for. The line end before the table's
+// first row stays as well, against a backspace at the row's start and a forward delete at the end of the line before,
+// and what is typed after the key goes into the first cell or that line. Before, either key joined the line and the
+// row: the row took the line's format and was no table, its words one line with the line's.
 TEST(TextSprites, AKeyThatRemovesNoDelimiterLeavesNoneToPutBack) {
   constexpr uint8_t kCtrl = kModifierControl | kModifierCommand;
   const std::string original = "\"one\nc1\tc2\nd1\td2\n\ntwo\"\n";
@@ -1008,7 +1002,11 @@ TEST(TextSprites, AKeyThatRemovesNoDelimiterLeavesNoneToPutBack) {
     int right;  // the start of "c2", the end of "c1", the line after the table
     uint8_t code;
     uint32_t character;
-  } keys[] = {{7, kKeyBackspace, 8}, {6, kKeyForwardDelete, 127}, {16, kKeyBackspace, 8}};
+  } keys[] = {{7, kKeyBackspace, 8},
+              {6, kKeyForwardDelete, 127},
+              {16, kKeyBackspace, 8},
+              {4, kKeyBackspace, 8},
+              {3, kKeyForwardDelete, 127}};
   for (const auto& [right, code, character] : keys) {
     SCOPED_TRACE(right);
     EXPECT_EQ(editTheTable(right, 0,
@@ -1025,6 +1023,26 @@ TEST(TextSprites, AKeyThatRemovesNoDelimiterLeavesNoneToPutBack) {
                            player.key(0, 'z', kCtrl);
                          }),
             "\"one\nc1q\tc2\nd1\td2\n\ntwo\"\n\"one\nc1q\tc2\nd1\td2\n\ntwo\"\n" + original);
+  const struct {
+    int right;  // the start of "c1", the end of "one"
+    uint8_t code;
+    uint32_t character;
+    const char *typed, *firstRow;
+  } before[] = {{4, kKeyBackspace, 8, "\"one\nqc1\tc2\nd1\td2\n\ntwo\"\n", "<tr><td>qc1</td><td>c2</td></tr>"},
+                {3, kKeyForwardDelete, 127, "\"oneq\nc1\tc2\nd1\td2\n\ntwo\"\n", "<tr><td>c1</td><td>c2</td></tr>"}};
+  for (const auto& [right, code, character, typed, firstRow] : before) {
+    SCOPED_TRACE(typed);
+    TextInPlay movie(kLineTableLine, kPutTextOrPage);
+    HeadlessPlayer& player = movie.clickedIn({22, 45});
+    for (int i = 0; i < right; ++i) player.key(kKeyRight, 29);
+    player.output();
+    player.key(code, character);
+    player.key(0, 'q');
+    EXPECT_EQ(player.output() + "\n", original + typed);
+    player.key(kPageKey, 0);
+    const std::string page = player.output();
+    EXPECT_NE(page.find(std::string("<table border=1>\n") + firstRow + "\n<tr><td>d1</td>"), std::string::npos) << page;
+  }
 }
 
 // The faces that a browser shows the words of a page in, a line for each stretch of one face.

@@ -306,6 +306,16 @@ void ste_DeriveInsertionStyle(SteDocument& document) {
   ste_ApplyInsertionStyleHook(document);
 }
 
+SteRange ste_KeyDeletionRange(SteDocument& document, bool backspace, int64_t caret) {
+  const int64_t from = backspace ? ste_CharacterStep(document, caret, true) : caret;
+  int64_t to = backspace ? caret : ste_CharacterStep(document, caret, false);
+  ste_ClipToCell(document, from, to);
+  // The line end before a table's first row stays, as it does when a selection across it goes: taken, it would join
+  // the line before into the row, whose cells would then take that line's format and be a table no more.
+  if (to > from && !ste_IsInTable(document, from) && ste_IsInTable(document, to)) to = from;
+  return {from, std::max(from, to)};
+}
+
 void ste_HandleEditingKey(SteDocument& document, const char* key, int64_t index, uint16_t modifiers, int16_t drawMode) {
   const SteGlobals& g = *document.globals;
   const auto k = static_cast<uint8_t>(key[index]);
@@ -355,9 +365,8 @@ void ste_HandleEditingKey(SteDocument& document, const char* key, int64_t index,
   }
   const bool backspace = k == g.backspaceChar;
   if ((backspace && caret == 0) || (!backspace && caret >= document.textLength)) return finish();
-  const int64_t from = backspace ? ste_CharacterStep(document, caret, true) : caret;
-  int64_t to = backspace ? caret : ste_CharacterStep(document, caret, false);
-  ste_ClipToCell(document, from, to);
+  const SteRange removed = ste_KeyDeletionRange(document, backspace, caret);
+  const int64_t from = removed.start, to = removed.end;
   if (to <= from) return finish();
   if ((document.attributes & kDocHideHidden) && ste_StyleAtOffset(document, from).attributes[kAttrHidden] != 0) {
     return finish();

@@ -109,10 +109,8 @@ std::vector<SteRange> removedPieces(SteDocument& document, const std::vector<Ste
 // Whether a backspace or forward delete at `base` removes nothing, as at a cell's edge, whose delimiter stays.
 bool removesNothing(SteDocument& document, bool backspace, int64_t base) {
   if (!document.typingBuffer.empty()) return false;
-  const int64_t from = backspace ? ste_CharacterStep(document, base, true) : base;
-  int64_t to = backspace ? base : ste_CharacterStep(document, base, false);
-  ste_ClipToCell(document, from, to);
-  return to <= from;
+  const SteRange removed = ste_KeyDeletionRange(document, backspace, base);
+  return removed.end <= removed.start;
 }
 
 // A copy of the ranges; several are copied as a selection of them, so that the copy keeps them apart and a paste
