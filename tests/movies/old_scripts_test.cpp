@@ -298,7 +298,7 @@ TEST(OldScripts, ReadTheirBehavioursStoredParametersWithDotsAndJoinedLines) {
 // A field is read and written by the oldest files' own opcodes, which name it by its member alone and are counted as
 // such when the handler's stack depth is measured; the later files name its cast library too.
 TEST(OldScripts, ReadAndWriteFieldsByTheirOwnOpcodes) {
-  constexpr uint8_t kField = 0x1B, kPut = 0x59, kIntoField = 0x16, kMember = 2;
+  constexpr uint8_t kField = 0x1B, kPut = 0x59, kPutChunk = 0x5A, kIntoField = 0x16, kMember = 2;
   for (const OldForm form : {OldForm{1218, false}, OldForm{1117, true}}) {
     SCOPED_TRACE(form.fileVersion);
     TestBundle bundle;
@@ -315,12 +315,17 @@ TEST(OldScripts, ReadAndWriteFieldsByTheirOwnOpcodes) {
     add(field);
     add({kPut, kIntoField});
     putField();
+    // put the literal into char 1 of the field: the value, the chunk's eight bounds, then the field
+    add({0x44, 0, 0x41, 1, 0x41, 1, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03});
+    add(field);
+    add({kPutChunk, kIntoField});
+    putField();
     add({0x01});
     ASSERT_TRUE(layOutOldScript(bundle, form, code));
 
     HeadlessPlayer player(bundle);
     player.tick(1);
-    EXPECT_EQ(player.output(), "\"hello\"\n\"caf\xC3\xA9\"");
+    EXPECT_EQ(player.output(), "\"hello\"\n\"caf\xC3\xA9\"\n\"caf\xC3\xA9\x61\x66\xC3\xA9\"");
   }
 }
 
