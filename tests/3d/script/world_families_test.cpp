@@ -688,6 +688,21 @@ TEST(WorldFamilies, AChainOfNamesMovesTheMembersDefaultCamera) {
             "[vector(7.0000, 3.0000, 250.0000), vector(0.0000, 1.0000, 0.0000)]\nvector(7.0000, 3.0000, 250.0000)");
 }
 
+// The member's camera position moves the default camera from where it stands and its rotation turns it there: a place,
+// a turn or a scale that a script gave the camera's transform stays through the other setting.
+TEST(WorldFamilies, TheMembersCameraSettingsKeepWhatAScriptGaveTheCamera) {
+  expectAuthored("m = new(#quellarin3d);c = m.camera(1);",
+                 {
+                     {"c.transform.position = vector(1, 2, 3);m.cameraRotation = vector(0, 90, 0);"
+                      "put [c.transform.position, c.transform.rotation.y]",
+                      "[vector(1.0000, 2.0000, 3.0000), 90.0000]"},
+                     {"c.transform.rotation = vector(0, 0, 30);c.transform.scale = vector(2, 2, 2);"
+                      "m.cameraPosition = vector(5, 0, 100);"
+                      "put [c.transform.position, c.transform.rotation.z, c.transform.scale]",
+                      "[vector(5.0000, 0.0000, 100.0000), 30.0000, vector(2.0000, 2.0000, 2.0000)]"},
+                 });
+}
+
 // Once the world has read the member's media, it takes the member's settings: a world kept as loaded shows the
 // texture and colour that a script gave the member.
 TEST(WorldFamilies, AMovieGivesItsWorldTheMembersSettings) {

@@ -98,19 +98,20 @@ ZunResult CZun3dMemberProperties::apply(size_t row) {
     }
     case kCameraPosition:
     case kCameraRotation: {
-      MmVector position, rotation;
+      // Each moves or turns the camera where it stands now, which a script may have changed through its transform:
+      // the position keeps the camera's rotation and scale, the rotation its position and scale.
+      MmVector vector;
       Ref<QLXMarker> camera;
-      if (!vectorOf(kCameraPosition, position) || !vectorOf(kCameraRotation, rotation) ||
-          failed(world->byName(Family3d::Cameras, kDefaultViewName, camera))) {
-        return kOk;
-      }
+      if (!vectorOf(row, vector) || failed(world->byName(Family3d::Cameras, kDefaultViewName, camera))) return kOk;
+      const auto node = qlxQuery<QLXNode>(camera);
       QLXSGMatrix placement;
-      placement.preRotateEuler(rotation[0] * kRadians, rotation[1] * kRadians, rotation[2] * kRadians);
-      placement.setTranslation(position[0], position[1], position[2]);
-      if (const ZunResult result = MapEngineResult(qlxQuery<QLXNode>(camera)->SetLocalMatrix(&placement));
-          failed(result)) {
-        return result;
+      if (const ZunResult result = MapEngineResult(node->GetLocalMatrix(&placement)); failed(result)) return result;
+      if (row == kCameraPosition) {
+        placement.setTranslation(vector[0], vector[1], vector[2]);
+      } else {
+        placement.setEulerAngles(vector[0] * kRadians, vector[1] * kRadians, vector[2] * kRadians);
       }
+      if (const ZunResult result = MapEngineResult(node->SetLocalMatrix(&placement)); failed(result)) return result;
       return applyDirectional();
     }
     case kDirectionalPreset:
