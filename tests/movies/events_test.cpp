@@ -85,6 +85,17 @@ std::string authorMovieInASprite(TestBundle& bundle, std::string_view rect, Scri
       texts);
 }
 
+// Authors a.vmov from `scripts`, statements that make its script members, with a shape in channel 1 of each of its
+// `frames` frames.
+std::string authorShapeMovie(TestBundle& bundle, std::string_view scripts, const ScriptTexts& texts, int frames = 1) {
+  std::string recorded;
+  for (int i = 0; i < frames; ++i) recorded += "updateFrame\n";
+  return bundle.author(
+      "a.vmov",
+      fmt::format("{}\ns = new(#shape)\nbeginRecording\nsprite(1).member = s\n{}endRecording", scripts, recorded),
+      texts);
+}
+
 // What the player prints from two ticks before a click on the sprite at (20, 20) to `after` ticks after it.
 std::string outputAroundAClick(HeadlessPlayer& player, int after) {
   player.tick(2);
@@ -761,43 +772,38 @@ TEST(Events, AClickGoesByTheBehavioursThatTheClickBeforeItGave) {
   }
 }
 
+// Authors a.vmov with the parent scripts Loud, of kLoud, and Mid, the score scripts of `scores` from member 3 on, and
+// a black square whose behaviour is member 3 shown in a film loop at (30, 30) in channel 1; `around` records the rest
+// of the movie's one frame, its frame script among it.
+std::string authorSquareInAFilmLoop(TestBundle& bundle, std::string_view scores, std::string_view around,
+                                    const ScriptTexts& texts) {
+  return bundle.author("a.vmov",
+                       parentsScoresAndArt("[\"Loud\", kLoud], [\"Mid\", \"property ancestor\"]", scores) +
+                           "square = new(#bitmap)\nsquare.image = art\nsquare.regPoint = point(0, 0)\n"
+                           "beginRecording\nsprite(1).member = square\nsprite(1).scriptNum = 3\nupdateFrame\n"
+                           "endRecording\nloop = new(#filmLoop)\nloop.media = the score\n"
+                           "loop.rect = rect(0, 0, 40, 40)\ngo 1\nbeginRecording\nsprite(1).member = loop\n"
+                           "sprite(1).scriptNum = 0\nsprite(1).loc = point(30, 30)\n" +
+                           std::string(around) + "\nupdateFrame\nendRecording",
+                       texts);
+}
+
 // A film loop shows a square whose behaviour descends from gMid. Once the movie's frame script gives gMid an ancestor
 // that handles mouseUp, a click on the loop reaches it, as one reaches a mouseUp of the behaviour's own.
 TEST(Events, ABehaviourInAFilmLoopTakesClicksByWhatItsAncestorsHandle) {
   const char* cases[][2] = {{"on mouseUp me\nput #own\nend", "#own"}, {"", "#loud"}};
   for (const auto& [own, heard] : cases) {
     TestBundle bundle;
-    ASSERT_EQ(bundle.author(
-                  "a.vmov",
-                  parentsScoresAndArt("[\"Loud\", kLoud], [\"Mid\", \"property ancestor\"]", "kInLoop, kFrame") + R"(
-    square = new(#bitmap)
-    square.image = art
-    square.regPoint = point(0, 0)
-    beginRecording
-    sprite(1).member = square
-    sprite(1).scriptNum = 3
-    updateFrame
-    endRecording
-    loop = new(#filmLoop)
-    loop.media = the score
-    loop.rect = rect(0, 0, 40, 40)
-    go 1
-    beginRecording
-    sprite(1).member = loop
-    sprite(1).scriptNum = 0
-    sprite(1).loc = point(30, 30)
-    set the frameScript to 4
-    updateFrame
-    endRecording)",
-                  {{"kLoud", "on mouseUp me\nput #loud\nend"},
-                   {"kInLoop", std::string("global gMid\nproperty ancestor\non new me\n"
-                                           "if voidP(gMid) then gMid = new(script \"Mid\")\n"
-                                           "ancestor = gMid\nreturn me\nend\n") +
-                                   own},
-                   {"kFrame",
-                    "global gMid, gGiven\non enterFrame\nif objectP(gMid) and voidP(gGiven) then\n"
-                    "gMid.ancestor = new(script \"Loud\")\ngGiven = 1\nend if\nend\n"
-                    "on exitFrame\ngo the frame\nend"}}),
+    ASSERT_EQ(authorSquareInAFilmLoop(bundle, "kInLoop, kFrame", "set the frameScript to 4",
+                                      {{"kLoud", "on mouseUp me\nput #loud\nend"},
+                                       {"kInLoop", std::string("global gMid\nproperty ancestor\non new me\n"
+                                                               "if voidP(gMid) then gMid = new(script \"Mid\")\n"
+                                                               "ancestor = gMid\nreturn me\nend\n") +
+                                                       own},
+                                       {"kFrame",
+                                        "global gMid, gGiven\non enterFrame\nif objectP(gMid) and voidP(gGiven) then\n"
+                                        "gMid.ancestor = new(script \"Loud\")\ngGiven = 1\nend if\nend\n"
+                                        "on exitFrame\ngo the frame\nend"}}),
               "");
     HeadlessPlayer player(bundle);
     player.tick(10);
@@ -810,32 +816,10 @@ TEST(Events, ABehaviourInAFilmLoopTakesClicksByWhatItsAncestorsHandle) {
 // movie's own stage descends from gMid, so once the loop is clicked a click on sprite 2 reaches it.
 TEST(Events, AnAncestorGivenInAFilmLoopReachesTheSpritesAroundIt) {
   TestBundle bundle;
-  ASSERT_EQ(bundle.author(
-                "a.vmov",
-                parentsScoresAndArt("[\"Loud\", kLoud], [\"Mid\", \"property ancestor\"]", "kInLoop, kMid, kFrame") +
-                    R"(
-    square = new(#bitmap)
-    square.image = art
-    square.regPoint = point(0, 0)
-    beginRecording
-    sprite(1).member = square
-    sprite(1).scriptNum = 3
-    updateFrame
-    endRecording
-    loop = new(#filmLoop)
-    loop.media = the score
-    loop.rect = rect(0, 0, 40, 40)
-    go 1
-    beginRecording
-    sprite(1).member = loop
-    sprite(1).scriptNum = 0
-    sprite(1).loc = point(30, 30)
-    sprite(2).member = square
-    sprite(2).loc = point(200, 30)
-    sprite(2).scriptNum = 4
-    set the frameScript to 5
-    updateFrame
-    endRecording)",
+  ASSERT_EQ(authorSquareInAFilmLoop(
+                bundle, "kInLoop, kMid, kFrame",
+                "sprite(2).member = square\nsprite(2).loc = point(200, 30)\n"
+                "sprite(2).scriptNum = 4\nset the frameScript to 5",
                 {{"kLoud", "on mouseUp me\nput #loud, the currentSpriteNum\nend"},
                  {"kInLoop", "global gMid\non mouseUp me\nput #inLoop\ngMid.ancestor = new(script \"Loud\")\nend"},
                  {"kMid",
@@ -2449,7 +2433,7 @@ TEST(Events, ATimeoutComesAfterItsLengthWithoutInputAndATouchPutsItOff) {
 // without a handler for one takes nothing, and the movie's own handler runs once, as it does without timeouts.
 TEST(Events, ATimeoutsTargetHearsOnlyTheEventsItHasHandlersFor) {
   TestBundle bundle;
-  ASSERT_EQ(bundle.author("a.vmov", R"(
+  ASSERT_EQ(authorShapeMovie(bundle, R"(
     heard = new(#script)
     heard.name = "Heard"
     heard.scriptType = #parent
@@ -2460,20 +2444,15 @@ TEST(Events, ATimeoutsTargetHearsOnlyTheEventsItHasHandlersFor) {
     deaf.scriptText = "on tick me" & RETURN & "end"
     m = new(#script)
     m.scriptType = #movie
-    m.scriptText = kMovie
-    s = new(#shape)
-    beginRecording
-    sprite(1).member = s
-    updateFrame
-    endRecording)",
-                          {{"kHeard", "on exitFrame me, t\nput #heard, t.name\nend"},
-                           {"kMovie",
-                            "global n\non prepareMovie\nn = 0\n"
-                            "timeout().new(\"deaf\", 0, #tick, new(script \"Deaf\"))\n"
-                            "timeout().new(\"heard\", 0, #tick, new(script \"Heard\"))\nend\n"
-                            "on startMovie\nput #startMovie\nend\n"
-                            "on prepareFrame\nn = n + 1\nend\n"
-                            "on exitFrame\nput #exitFrame, n\ngo the frame\nend"}}),
+    m.scriptText = kMovie)",
+                             {{"kHeard", "on exitFrame me, t\nput #heard, t.name\nend"},
+                              {"kMovie",
+                               "global n\non prepareMovie\nn = 0\n"
+                               "timeout().new(\"deaf\", 0, #tick, new(script \"Deaf\"))\n"
+                               "timeout().new(\"heard\", 0, #tick, new(script \"Heard\"))\nend\n"
+                               "on startMovie\nput #startMovie\nend\n"
+                               "on prepareFrame\nn = n + 1\nend\n"
+                               "on exitFrame\nput #exitFrame, n\ngo the frame\nend"}}),
             "");
   HeadlessPlayer player(bundle);
   player.tick(5);
@@ -2495,20 +2474,15 @@ constexpr ListWalk kActorWalk = {"stepFrame me", "pName", "(the actorList).add({
 
 std::string playedListWalk(const ListWalk& walk, const char* changer, const char* change) {
   TestBundle bundle;
-  const std::string added = bundle.author(
-      "a.vmov", R"(
+  const std::string added = authorShapeMovie(
+      bundle, R"(
       walker = new(#script)
       walker.name = "Walker"
       walker.scriptType = #parent
       walker.scriptText = kWalker
       m = new(#script)
       m.scriptType = #movie
-      m.scriptText = kMovie
-      s = new(#shape)
-      beginRecording
-      sprite(1).member = s
-      updateFrame
-      endRecording)",
+      m.scriptText = kMovie)",
       {{"kWalker", fmt::format("property pName, pDone\non new me, name\npName = name\nreturn me\nend\n"
                                "on {}\nput {}\nif pName = \"{}\" and not pDone then\npDone = 1\n{}\nend if\nend",
                                walk.heard, walk.put, changer, change)},
@@ -2576,26 +2550,22 @@ TEST(Events, AJavaScriptHandlerThatReplacesTheListEndsTheWalkOverIt) {
   for (const auto& [setup, replace, heard] : cases) {
     SCOPED_TRACE(replace);
     TestBundle bundle;
-    ASSERT_EQ(bundle.author("a.vmov", R"(
+    ASSERT_EQ(
+        authorShapeMovie(bundle, R"(
       m = new(#script)
       m.scriptType = #movie
       m.scriptSyntax = #javascript
-      m.scriptText = kMovie
-      s = new(#shape)
-      beginRecording
-      sprite(1).member = s
-      updateFrame
-      endRecording)",
-                            {{"kMovie", fmt::format("function Heard(name) {{ this.name = name; }}\n"
-                                                    "Heard.prototype.stepFrame = Heard.prototype.exitFrame = "
-                                                    "function() {{\ntrace(this.name);\n"
-                                                    "if (this.name == 'b' && !this.done) {{ this.done = 1; {} }}\n}};\n"
-                                                    "function prepareMovie() {{\n"
-                                                    "['a', 'b', 'c'].forEach(function(n) {{ {} }});\n}}\n"
-                                                    "function exitFrame() {{ trace(symbol('exitFrame')); "
-                                                    "_movie.go(_movie.frame); }}",
-                                                    replace, setup)}}),
-              "");
+      m.scriptText = kMovie)",
+                         {{"kMovie", fmt::format("function Heard(name) {{ this.name = name; }}\n"
+                                                 "Heard.prototype.stepFrame = Heard.prototype.exitFrame = "
+                                                 "function() {{\ntrace(this.name);\n"
+                                                 "if (this.name == 'b' && !this.done) {{ this.done = 1; {} }}\n}};\n"
+                                                 "function prepareMovie() {{\n"
+                                                 "['a', 'b', 'c'].forEach(function(n) {{ {} }});\n}}\n"
+                                                 "function exitFrame() {{ trace(symbol('exitFrame')); "
+                                                 "_movie.go(_movie.frame); }}",
+                                                 replace, setup)}}),
+        "");
     HeadlessPlayer player(bundle);
     player.tick(5);
     EXPECT_EQ(player.output(), heard);
@@ -2614,26 +2584,21 @@ TEST(Events, ATimeoutWhoseTargetIsTheMovieLeavesItsEventsHeardOnce) {
        }) {
     SCOPED_TRACE(setup);
     TestBundle bundle;
-    ASSERT_EQ(bundle.author("a.vmov", R"(
+    ASSERT_EQ(authorShapeMovie(bundle, R"(
       repeat with row in [[kSetup, symbol(kSyntax)], [kMovie, #ormel]]
         m = new(#script)
         m.scriptType = #movie
         m.scriptSyntax = row[2]
         m.scriptText = row[1]
-      end repeat
-      s = new(#shape)
-      beginRecording
-      sprite(1).member = s
-      updateFrame
-      updateFrame
-      endRecording)",
-                            {{"kSetup", setup},
-                             {"kSyntax", syntax},
-                             {"kMovie",
-                              "global n\non startMovie\nput #startMovie\nend\n"
-                              "on prepareFrame\nn = n + 1\nend\n"
-                              "on exitFrame\nput #exitFrame, the frame, n\n"
-                              "if the frame = 2 then go 1\nend"}}),
+      end repeat)",
+                               {{"kSetup", setup},
+                                {"kSyntax", syntax},
+                                {"kMovie",
+                                 "global n\non startMovie\nput #startMovie\nend\n"
+                                 "on prepareFrame\nn = n + 1\nend\n"
+                                 "on exitFrame\nput #exitFrame, the frame, n\n"
+                                 "if the frame = 2 then go 1\nend"}},
+                               2),
               "");
     HeadlessPlayer player(bundle);
     player.tick(12);
