@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "moving_sprites.h"
 #include "support/headless_player.h"
 
 namespace {
@@ -25,38 +26,14 @@ namespace ruvi {
 namespace {
 
 const ScriptTexts kScripts = {
-    {"kMover", R"(property spriteNum, own
-on beginSprite me
-  own = sprite(spriteNum)
-end
-on enterFrame me
-  own.locH = (own.locH + 1) mod 620
-end)"},
-    {"kLoop", "on exitFrame me\n  if sprite(1).locH > 0 then put 1\n  go to the frame\nend"},
+    {"kMover", kMover},
+    {"kLooper", "on exitFrame me\n  if sprite(1).locH > 0 then put 1\n  go to the frame\nend"},
 };
-
-constexpr const char* kMovie = R"(m = new(#bitmap)
-m.image = image(8, 8, 32)
-mover = new(#script)
-mover.scriptType = #score
-mover.scriptText = kMover
-looper = new(#script)
-looper.scriptType = #score
-looper.scriptText = kLoop
-beginRecording
-the frameScript = looper.number
-the frameTempo = 60
-repeat with i = 1 to {}
-  sprite(i).member = m
-  sprite(i).loc = point(i * 37 mod 620, i * 11 mod 470)
-  sprite(i).scriptNum = mover.number
-end repeat
-endRecording)";
 
 // With drawing. `heap_bytes` is what the heap holds with the movie playing, from which the cost of a sprite follows.
 void FrameOfMovingBehaviours(benchmark::State& state) {
   TestBundle bundle;
-  bundle.author("a.vmov", fmt::format(kMovie, state.range(0)), kScripts);
+  bundle.author("a.vmov", movingSpritesMovie(static_cast<int>(state.range(0)), "image(8, 8, 32)"), kScripts);
   HeadlessPlayer player(bundle);
   for (auto _ : state) {
     int ticks = 0;

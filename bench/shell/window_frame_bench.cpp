@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "moving_sprites.h"
 #include "printed_play.h"
 #include "support/headless_player.h"
 
@@ -30,28 +31,6 @@ double processorSeconds() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-constexpr const char* kMovie = R"(m = new(#bitmap)
-m.image = image(128, 128, 32)
-m.image.fill(0, 0, 128, 128, rgb(200, 40, 40))
-mover = new(#script)
-mover.scriptType = #score
-mover.scriptText = kMover
-looper = new(#script)
-looper.scriptType = #score
-looper.scriptText = kLooper
-counter = new(#script)
-counter.scriptType = #movie
-counter.scriptText = kCounter
-beginRecording
-the frameScript = looper.number
-the frameTempo = 60
-repeat with i = 1 to {}
-  sprite(i).member = m
-  sprite(i).loc = point(i * 37 mod 620, i * 11 mod 470)
-  sprite(i).scriptNum = mover.number
-end repeat
-endRecording)";
-
 // The frames drawn, printed as the movie stops.
 constexpr const char* kLooper = R"(global gFrames
 on exitFrame
@@ -64,20 +43,16 @@ on stopMovie
   put "frames" && gFrames
 end)";
 
-constexpr const char* kMover = R"(property spriteNum, own
-on beginSprite me
-  own = sprite(spriteNum)
-end
-on enterFrame me
-  own.locH = (own.locH + 1) mod 620
-end)";
-
 enum class Run { Headless, HeadlessPaced, Window };
 
 void movingSprites(benchmark::State& state, Run run) {
   TestBundle bundle;
-  bundle.author("a.vmov", fmt::format(kMovie, state.range(0)),
-                {{"kMover", kMover}, {"kLooper", kLooper}, {"kCounter", kCounter}});
+  bundle.author(
+      "a.vmov",
+      movingSpritesMovie(static_cast<int>(state.range(0)),
+                         "image(128, 128, 32)\nm.image.fill(0, 0, 128, 128, rgb(200, 40, 40))",
+                         "counter = new(#script)\ncounter.scriptType = #movie\ncounter.scriptText = kCounter\n"),
+      {{"kMover", kMover}, {"kLooper", kLooper}, {"kCounter", kCounter}});
   bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
   double started = 0;
   double busy = 0;
