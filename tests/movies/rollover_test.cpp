@@ -207,27 +207,38 @@ constexpr const char* kFrameScriptAndRollingSquare = R"(
   square.scriptText = kRolls)";
 constexpr const char* kEnterAndLeave = "on mouseEnter\nput \"enter\"\nend\non mouseLeave\nput \"leave\"\nend\n";
 
+// A frame script that counts and puts the frames it enters, doing `change` as it enters the third, and stays.
+std::string changedAtTheThirdFrame(std::string_view change) {
+  return fmt::format(
+      "global n\non enterFrame\nn = n + 1\nput \"frame\" && n\nif n = 3 then\n{}\nend if\nend\n"
+      "on exitFrame\ngo the frame\nend",
+      change);
+}
+
+// Authors a.vmov of kFrameScriptAndRollingSquare and the members that `members` makes, with the square alone in
+// channel 1 of the `loopFrames` frames of a film loop; the loop plays at (50, 50) in channel 1 of the movie's frame 1,
+// whose frame script is f, `inLoopFrame` adds to that frame and `after` records the frames after it.
+std::string authorRollingSquareInAFilmLoop(TestBundle& bundle, std::string_view members, int loopFrames,
+                                           std::string_view inLoopFrame, std::string_view after,
+                                           const ScriptTexts& texts) {
+  std::string loopScore;
+  for (int i = 0; i < loopFrames; ++i) loopScore += "updateFrame\n";
+  return bundle.author("a.vmov",
+                       fmt::format("{}\n{}\nbeginRecording\nsprite(1).member = square\n{}endRecording\n"
+                                   "loop = new(#filmLoop)\nloop.media = the score\nloop.rect = rect(0, 0, 40, 40)\n"
+                                   "go 1\nbeginRecording\nsprite(1).member = loop\nsprite(1).loc = point(50, 50)\n{}\n"
+                                   "set the frameScript to f.number\nupdateFrame\n{}\nendRecording",
+                                   kFrameScriptAndRollingSquare, members, loopScore, inLoopFrame, after),
+                       texts);
+}
+
 // A film loop steps without frame events of its own: the square of its first frame, which has only its member's
 // script, hears the pointer go as the loop moves on to its empty second frame, and come again as it returns.
 TEST(Rollover, ASpriteInAFilmLoopHearsItGoAsTheLoopMovesOn) {
   TestBundle bundle;
-  ASSERT_EQ(bundle.author("a.vmov", std::string(kFrameScriptAndRollingSquare) + R"(
-    beginRecording
-    sprite(1).member = square
-    updateFrame
-    updateFrame
-    endRecording
-    loop = new(#filmLoop)
-    loop.media = the score
-    loop.rect = rect(0, 0, 40, 40)
-    go 1
-    beginRecording
-    sprite(1).member = loop
-    sprite(1).loc = point(50, 50)
-    set the frameScript to f.number
-    updateFrame
-    endRecording)",
-                          {{"kFrame", "on exitFrame\nput \"exit\"\ngo the frame\nend"}, {"kRolls", kEnterAndLeave}}),
+  ASSERT_EQ(authorRollingSquareInAFilmLoop(
+                bundle, "", 2, "", "",
+                {{"kFrame", "on exitFrame\nput \"exit\"\ngo the frame\nend"}, {"kRolls", kEnterAndLeave}}),
             "");
   HeadlessPlayer player(bundle);
   player.post({.type = EventType::MouseMoved, .point = {50, 50}});
@@ -250,33 +261,15 @@ TEST(Rollover, ASpriteInAFilmLoopHearsThePointerGoAsTheLoopEnds) {
   };
   for (const auto& [behaviour, authored, heard] : cases) {
     TestBundle bundle;
-    ASSERT_EQ(bundle.author("a.vmov", std::string(kFrameScriptAndRollingSquare) + R"(
-      b = new(#script)
-      b.scriptType = #score
-      b.scriptText = kBehaviour
-      beginRecording
-      sprite(1).member = square
-      updateFrame
-      endRecording
-      loop = new(#filmLoop)
-      loop.media = the score
-      loop.rect = rect(0, 0, 40, 40)
-      go 1
-      beginRecording
-      sprite(1).member = loop
-      sprite(1).loc = point(50, 50)
-      if kBehaviour <> "" then sprite(1).scriptNum = b.number
-      set the frameScript to f.number
-      updateFrame
-      sprite(1).member = 0
-      set the frameScript to f.number
-      updateFrame
-      endRecording)",
-                            {{"kFrame",
-                              "global n\non exitFrame\nn = n + 1\nput \"exit\" && the frame\n"
-                              "if the frame = 1 and n < 3 then go the frame\nif the frame = 2 then halt\nend"},
-                             {"kRolls", kEnterAndLeave},
-                             {"kBehaviour", behaviour}}),
+    ASSERT_EQ(authorRollingSquareInAFilmLoop(
+                  bundle, "b = new(#script)\nb.scriptType = #score\nb.scriptText = kBehaviour", 1,
+                  "if kBehaviour <> \"\" then sprite(1).scriptNum = b.number",
+                  "sprite(1).member = 0\nset the frameScript to f.number\nupdateFrame",
+                  {{"kFrame",
+                    "global n\non exitFrame\nn = n + 1\nput \"exit\" && the frame\n"
+                    "if the frame = 1 and n < 3 then go the frame\nif the frame = 2 then halt\nend"},
+                   {"kRolls", kEnterAndLeave},
+                   {"kBehaviour", behaviour}}),
               authored);
     HeadlessPlayer player(bundle);
     player.post({.type = EventType::MouseMoved, .point = {60, 60}});
@@ -291,29 +284,10 @@ TEST(Rollover, ASpriteInAFilmLoopHearsThePointerGoAsAScriptTakesTheLoopAway) {
   for (const char* change : {"sprite(1).member = 0", "sprite(1).member = member(\"plain\")"}) {
     SCOPED_TRACE(change);
     TestBundle bundle;
-    ASSERT_EQ(bundle.author("a.vmov", std::string(kFrameScriptAndRollingSquare) + R"(
-      plain = new(#bitmap)
-      plain.name = "plain"
-      plain.image = art
-      beginRecording
-      sprite(1).member = square
-      updateFrame
-      endRecording
-      loop = new(#filmLoop)
-      loop.media = the score
-      loop.rect = rect(0, 0, 40, 40)
-      go 1
-      beginRecording
-      sprite(1).member = loop
-      sprite(1).loc = point(50, 50)
-      set the frameScript to f.number
-      updateFrame
-      endRecording)",
-                            {{"kFrame", fmt::format("global n\non enterFrame\nn = n + 1\nput \"frame\" && n\n"
-                                                    "if n = 3 then\n{}\nend if\nend\non exitFrame\ngo the frame\nend",
-                                                    change)},
-                             {"kRolls", kEnterAndLeave}}),
-              "");
+    ASSERT_EQ(
+        authorRollingSquareInAFilmLoop(bundle, "plain = new(#bitmap)\nplain.name = \"plain\"\nplain.image = art", 1, "",
+                                       "", {{"kFrame", changedAtTheThirdFrame(change)}, {"kRolls", kEnterAndLeave}}),
+        "");
     HeadlessPlayer player(bundle);
     player.post({.type = EventType::MouseMoved, .point = {50, 50}});
     player.tick(8);
@@ -353,10 +327,7 @@ TEST(Rollover, ASpriteInAMovieInASpriteHearsThePointerGoAsAScriptTakesTheMovieAw
       set the frameScript to f.number
       updateFrame
       endRecording)",
-                            {{"kFrame", fmt::format("global n\non enterFrame\nn = n + 1\nput \"frame\" && n\n"
-                                                    "if n = 3 then\n{}\nend if\nend\non exitFrame\ngo the frame\nend",
-                                                    change)},
-                             {"kPath", bundle / "b.vmov"}}),
+                            {{"kFrame", changedAtTheThirdFrame(change)}, {"kPath", bundle / "b.vmov"}}),
               "");
     bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
     HeadlessPlayer player(bundle);
@@ -413,9 +384,7 @@ TEST(Rollover, AMemberThatAScriptTakesFromUnderThePointerHearsItGo) {
       set the frameScript to f.number
       updateFrame
       endRecording)",
-                            {{"kFrame", fmt::format("global n\non enterFrame\nn = n + 1\nput \"frame\" && n\n"
-                                                    "if n = 3 then\n{}\nend if\nend\non exitFrame\ngo the frame\nend",
-                                                    change)},
+                            {{"kFrame", changedAtTheThirdFrame(change)},
                              {"kRolls", kEnterAndLeave},
                              {"kOther", "on mouseEnter\nput #otherEnter\nend\non mouseLeave\nput #otherLeave\nend"},
                              {"kBehaviour", behaviour}}),
