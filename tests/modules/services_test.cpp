@@ -3,6 +3,8 @@
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "platform/services/services.h"
 #include "support/headless_player.h"
 
@@ -41,6 +43,14 @@ s.scriptType = #movie
 s.scriptText = kMovieScript
 )";
 
+// First-frame steps that most runs begin with.
+constexpr const char* kSignIn = R"(
+    gc = plix("GameCenter").new()
+    gc.authenticateLocalPlayer())";
+constexpr const char* kBanner = R"(
+    ads = plix("IAdsManager").new()
+    ads.initBanner(point(0, -50)))";
+
 // Makes the bundle's movie with this movie script, and leaves the services as a new start of the application finds
 // them, for a player to open it.
 const TestBundle& freshStart(TestBundle& bundle, const std::string& movieScript) {
@@ -49,27 +59,37 @@ const TestBundle& freshStart(TestBundle& bundle, const std::string& movieScript)
   return bundle;
 }
 
-// Each step runs on a frame of its own, so that the answers of one have come before the next.
-std::string play(TestBundle& bundle, const std::string& steps, int ticks = 40) {
-  const std::string script = "global gc, store, ads, n\non startMovie\n  n = 0\nend\non exitFrame\n  n = n + 1\n" +
-                             steps +
-                             "\n  go the frame\nend\non show x\n  put x\nend\n"
-                             "on bannerViewDidLoadAd\n  put \"loaded\" && ads.getBannerSize()\nend\n"
-                             "on didFailToReceiveAdWithError why\n  put why\nend\n";
+// `first` runs on the first frame and `later` on each one, frame n, so that the answers of one step have come before
+// the next.
+std::string play(TestBundle& bundle, const std::string& first, const std::string& later = "", int ticks = 40) {
+  const std::string script =
+      "global gc, store, ads, n\non startMovie\n  n = 0\nend\non exitFrame\n  n = n + 1\n"
+      "  if n = 1 then\n" +
+      first + "\n  end if\n" + later +
+      "\n  go the frame\nend\non show x\n  put x\nend\n"
+      "on bannerViewDidLoadAd\n  put \"loaded\" && ads.getBannerSize()\nend\n"
+      "on didFailToReceiveAdWithError why\n  put why\nend\n";
   HeadlessPlayer player(freshStart(bundle, script));
   player.tick(ticks);
   return player.output();
+}
+
+// As `play`, in a bundle of its own whose services file holds `offers`, or that has none.
+std::string playOffered(const std::string& first, const std::string& later = "",
+                        std::optional<std::string> offers = kOffers) {
+  TestBundle bundle;
+  if (offers) bundle.write("services.ini", *offers);
+  return play(bundle, first, later);
 }
 
 TEST(Services, ScoresAndAchievementsSurviveARestart) {
   TestBundle bundle;
   bundle.write("services.ini", kOffers);
   EXPECT_EQ(play(bundle, R"(
-  if n = 1 then
     gc = plix("GameCenter").new()
     put gc.getLocalPlayerInfo()
-    gc.authenticateLocalPlayer()
-  end if
+    gc.authenticateLocalPlayer())",
+                 R"(
   if n = 3 then
     put gc.getLocalPlayerInfo()
     gc.reportscore("high", 50)
@@ -79,11 +99,7 @@ TEST(Services, ScoresAndAchievementsSurviveARestart) {
   if n = 5 then gc.getLeaderboardsInfo(#show))"),
             "VOID\n[#displayName: \"Ann\", #playerId: \"G:1001\", #underage: 0]\n"
             "[[#category: \"high\", #title: \"High scores\"]]");
-  EXPECT_EQ(play(bundle, R"(
-  if n = 1 then
-    gc = plix("GameCenter").new()
-    gc.authenticateLocalPlayer()
-  end if
+  EXPECT_EQ(play(bundle, kSignIn, R"(
   if n = 3 then gc.retrieveScore("high", 1, 10, #show)
   if n = 4 then gc.retrieveScore("high", 2, 10, #show)
   if n = 5 then gc.loadPlayerAchievements(#show)
@@ -99,13 +115,9 @@ TEST(Services, ScoresAndAchievementsSurviveARestart) {
 
 // The store is asked for a set of products: one asked for twice comes once in the answer.
 TEST(Services, AProductAskedForTwiceComesOnce) {
-  TestBundle bundle;
-  bundle.write("services.ini", kOffers);
-  EXPECT_EQ(play(bundle, R"(
-  if n = 1 then
+  EXPECT_EQ(playOffered(R"(
     store = plix("IosStoreKit").new()
-    store.requestProductDetails(["level2", "level9", "level2"], #show)
-  end if)"),
+    store.requestProductDetails(["level2", "level9", "level2"], #show))"),
             "[[#localizedDescription: \"The second level\", #localizedTitle: \"Level 2\", #price: 0.9900, "
             "#productIdentifier: \"level2\", #currencyString: \"$0.99\"]]");
 }
@@ -148,12 +160,10 @@ end
               "#productIdentifier: \"level2\"]");
   }
   EXPECT_EQ(play(bundle, R"(
-  if n = 1 then
     store = plix("IosStoreKit").new()
     store.setTransactionHandler(#show)
-    store.makePurchase("nothing")
-  end if
-  if n = 3 then store.restoreTransactions())"),
+    store.makePurchase("nothing"))",
+                 "  if n = 3 then store.restoreTransactions()"),
             "[#transactionState: #SKPaymentTransactionStateFailed, #transactionIdentifier: \"2\", "
             "#productIdentifier: \"nothing\"]\n"
             "[#transactionState: #SKPaymentTransactionStateRestored, #transactionIdentifier: \"1\", "
@@ -175,27 +185,14 @@ TEST(Services, TheBannerShowsWhenAnAdvertisementLoads) {
   TestBundle bundle;
   bundle.write("services.ini", kOffers);
   EXPECT_EQ(play(bundle, R"(
-  if n = 1 then
     ads = plix("IAdsManager").new()
     put ads.getBannerSize()
-    ads.initBanner(point(0, -50), point(0, 430))
-  end if)"),
+    ads.initBanner(point(0, -50), point(0, 430)))"),
             "point(0, 0)\n\"loaded point(320, 50)\"");
   bundle.write("Info.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0"><dict><key>UIInterfaceOrientation</key><string>UIInterfaceOrientationLandscapeLeft</string></dict></plist>)");
-  EXPECT_EQ(play(bundle, R"(
-  if n = 1 then
-    ads = plix("IAdsManager").new()
-    ads.initBanner(point(0, -50))
-  end if)"),
-            "\"loaded point(480, 32)\"");
-  bundle.write("services.ini", "[Banner]\navailable = 0\n");
-  EXPECT_EQ(play(bundle, R"(
-  if n = 1 then
-    ads = plix("IAdsManager").new()
-    ads.initBanner(point(0, -50))
-  end if)"),
-            "\"No advertisement is available\"");
+  EXPECT_EQ(play(bundle, kBanner), "\"loaded point(480, 32)\"");
+  EXPECT_EQ(playOffered(kBanner, "", "[Banner]\navailable = 0\n"), "\"No advertisement is available\"");
 }
 
 // Each answer goes to the movie that asked for it, the stage's or a window's, though both have handlers of the same
@@ -355,17 +352,12 @@ TEST(Services, ReadsTheFileAsAnEditorSavesIt) {
   const std::pair<std::string, std::string> cases[] = {
       {"utf8", "\xEF\xBB\xBF" + offers}, {"little", utf16(true)}, {"big", utf16(false)}};
   for (const auto& [name, bytes] : cases) {
-    TestBundle bundle;
-    bundle.write("services.ini", bytes);
-    EXPECT_EQ(play(bundle, R"(
-  if n = 1 then
-    gc = plix("GameCenter").new()
-    gc.authenticateLocalPlayer()
-  end if
+    EXPECT_EQ(playOffered(kSignIn, R"(
   if n = 3 then
     put gc.getLocalPlayerInfo()
     gc.retrieveScore("high", 1, 1, #show)
-  end if)"),
+  end if)",
+                          bytes),
               "[#displayName: \"Ann\", #playerId: \"G:1001\", #underage: 0]\n"
               "[[#rank: 1, #playerId: \"G:2025\", #score: 25]]")
         << name;
@@ -373,18 +365,12 @@ TEST(Services, ReadsTheFileAsAnEditorSavesIt) {
 }
 
 TEST(Services, WithoutTheFileNoServiceAnswers) {
-  TestBundle bundle;
-  EXPECT_EQ(play(bundle, R"(
-  if n = 1 then
-    gc = plix("GameCenter").new()
-    gc.authenticateLocalPlayer()
+  EXPECT_EQ(playOffered(std::string(kSignIn) + R"(
     store = plix("IosStoreKit").new()
     store.setTransactionHandler(#show)
     store.makePurchase("level2")
-    ads = plix("IAdsManager").new()
-    ads.initBanner(point(0, -50))
-  end if
-  if n = 3 then put [gc.getLocalPlayerInfo(), ads.getBannerSize()])"),
+)" + kBanner,
+                        "  if n = 3 then put [gc.getLocalPlayerInfo(), ads.getBannerSize()]", std::nullopt),
             "[VOID, point(0, 0)]");
 }
 
