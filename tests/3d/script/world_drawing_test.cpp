@@ -91,6 +91,15 @@ void expectShown(PlayedWorld& world, std::string_view output, std::initializer_l
   expectPixels(world, pixels);
 }
 
+// Script lines that make the plane model "m", `size` units square, whose shader shows only its emissive `colour`.
+std::string emissivePlane(int size, std::string_view colour) {
+  return fmt::format(
+      "  r = w.newModelResource(\"p\", #plane)\n  r.width = {0}\n  r.length = {0}\n"
+      "  s = w.newShader(\"s\", #standard)\n  s.texture = VOID\n  s.emissive = {1}\n  s.diffuse = rgb(0, 0, 0)\n"
+      "  s.specular = rgb(0, 0, 0)\n  w.newModel(\"m\", r).shaderList = s\n",
+      size, colour);
+}
+
 constexpr uint32_t kBackdrop = 0x000000, kStage = 0xFFFFFF;
 
 constexpr const char* kLinearFog = "  c.fog.decayMode = #linear\n  c.fog.near = 100\n  c.fog.far = 400\n";
@@ -1773,16 +1782,8 @@ TEST(WorldDrawing, ACameraKeepsItsRectangleOnTheStageAndOffIt) {
     PlayedWorld world(onBeginSprite(std::string("  w.directToStage = ") + direct +
                                     "\n"
                                     "  w.bgColor = rgb(0, 0, 255)\n"
-                                    "  c.rect = rect(20, 10, 120, 60)\n"
-                                    "  r = w.newModelResource(\"p\", #plane)\n"
-                                    "  r.width = 1000\n"
-                                    "  r.length = 1000\n"
-                                    "  s = w.newShader(\"s\", #standard)\n"
-                                    "  s.texture = VOID\n"
-                                    "  s.emissive = rgb(255, 0, 0)\n"
-                                    "  s.diffuse = rgb(0, 0, 0)\n"
-                                    "  s.specular = rgb(0, 0, 0)\n"
-                                    "  w.newModel(\"m\", r).shaderList = s\n"));
+                                    "  c.rect = rect(20, 10, 120, 60)\n" +
+                                    emissivePlane(1000, "rgb(255, 0, 0)")));
     expectPixels(world, {{120, 110, kRed},
                          {219, 110, kRed},
                          {120, 159, kRed},
@@ -1861,18 +1862,8 @@ PlayedWorld redViewOverAShape(const char* directToStage, const std::string& thir
                          directToStage +
                          "\n"
                          "  w.bgColor = rgb(0, 0, 255)\n"
-                         "  c.rect = rect(20, 10, 100, 70)\n"
-                         "  r = w.newModelResource(\"p\", #plane)\n"
-                         "  r.width = 1000\n"
-                         "  r.length = 1000\n"
-                         "  s = w.newShader(\"s\", #standard)\n"
-                         "  s.texture = VOID\n"
-                         "  s.emissive = rgb(255, 0, 0)\n"
-                         "  s.diffuse = rgb(0, 0, 0)\n"
-                         "  s.specular = rgb(0, 0, 0)\n"
-                         "  w.newModel(\"m\", r).shaderList = s\n"
-                         "end\n" +
-                         exitFrameAt(3, third),
+                         "  c.rect = rect(20, 10, 100, 70)\n" +
+                         emissivePlane(1000, "rgb(255, 0, 0)") + "end\n" + exitFrameAt(3, third),
                      8, sprite);
 }
 
@@ -2038,18 +2029,8 @@ TEST(WorldDrawing, ASuspendedParticleSystemKeepsItsBlendFunctionOverTheStage) {
 // camera took the window's 100 by 75 pixels for its rectangle, read so, picked there, and covered the whole sprite
 // whatever rectangle a script gave it.
 TEST(WorldDrawing, ACameraKeepsItsRectangleInTheMoviesPixelsOnAScaledStage) {
-  const std::string plane =
-      "  _movie.stage.drawRect = rect(0, 0, 320, 240)\n"
-      "  r = w.newModelResource(\"p\", #plane)\n"
-      "  r.width = 100\n"
-      "  r.length = 100\n"
-      "  s = w.newShader(\"s\", #standard)\n"
-      "  s.texture = VOID\n"
-      "  s.emissive = rgb(0, 0, 255)\n"
-      "  s.diffuse = rgb(0, 0, 0)\n"
-      "  s.specular = rgb(0, 0, 0)\n"
-      "  w.newModel(\"m\", r).shaderList = s\n"
-      "  w.registerForEvent(#mouseDown, #heard, me)\n";
+  const std::string plane = "  _movie.stage.drawRect = rect(0, 0, 320, 240)\n" + emissivePlane(100, "rgb(0, 0, 255)") +
+                            "  w.registerForEvent(#mouseDown, #heard, me)\n";
   const std::string readings =
       "on heard me, a, b, c\n"
       "  put [a, b, c]\n"
@@ -2193,17 +2174,7 @@ TEST(WorldDrawing, EachModelAndFrameProgramsTheLightsAsTheyAre) {
 TEST(WorldDrawing, ASpriteWiderThanTheLargestTargetShowsItsWholeView) {
   BehaviourSprite wide;
   wide.rect = "rect(-4000, 100, 4640, 250)";
-  PlayedWorld world(onBeginSprite("  w.directToStage = FALSE\n"
-                                  "  r = w.newModelResource(\"p\", #plane)\n"
-                                  "  r.width = 100\n"
-                                  "  r.length = 100\n"
-                                  "  s = w.newShader(\"s\", #standard)\n"
-                                  "  s.texture = VOID\n"
-                                  "  s.emissive = rgb(0, 0, 255)\n"
-                                  "  s.diffuse = rgb(0, 0, 0)\n"
-                                  "  s.specular = rgb(0, 0, 0)\n"
-                                  "  w.newModel(\"m\", r).shaderList = s\n"),
-                    4, wide);
+  PlayedWorld world(onBeginSprite("  w.directToStage = FALSE\n" + emissivePlane(100, "rgb(0, 0, 255)")), 4, wide);
   constexpr uint32_t kBlue = 0x0000FF;
   expectPixels(world, {{320, 175, kBlue},
                        {276, 135, kBlue},
