@@ -63,7 +63,24 @@ end)",
                      watched, also.empty() ? "" : " and " + std::string(also));
 }
 
-// A QLA file over the given audio.
+// Movie handlers that play the stream from the start and put its state, error, tags and duration in each frame where
+// they have changed, with whether it has played past 900 ms by then.
+constexpr const char* kPuttingStateTagsAndLength = R"(on startMovie
+  member("stream").Play()
+end
+on enterFrame
+  global last, most
+  m = member("stream")
+  most = max(integer(most), m.currentTime)
+  now = m.state && m.GetError() && m.id3Tags && m.duration
+  if now <> last then put now && (most > 900)
+  last = now
+end
+on half
+end
+on finale
+end)";
+
 // Ticks until the player has printed `text`, giving a loopback server real time to answer; what was printed.
 std::string ticksUntil(HeadlessPlayer& player, std::string_view text) {
   std::string output;
@@ -384,36 +401,34 @@ end)");
   }
 }
 
+// A plain file whose first frame lies further in than its first frames are searched for, with the tags a movie reads
+// from it and how long mpg123 decodes it to: behind bytes that are no frame, and behind a second tag with a picture.
+struct FurtherIn {
+  std::string file;
+  std::string tags;
+  double seconds = 0;
+};
+std::vector<FurtherIn> filesWhoseFirstFrameLiesFurtherIn(TestBundle& bundle) {
+  const std::string audio = bundle.read("raw.mp3");
+  const std::string first = id3Tag(3, id3Frame("TIT2", std::string("\0Song", 5)));
+  std::vector<FurtherIn> files = {{std::string(5000, 'U') + audio, ""},
+                                  {first + id3Tag(4, std::string(300 << 10, '\0')) + audio, "[#TIT2: \"Song\"]"}};
+  for (FurtherIn& each : files) {
+    bundle.write("further.mp3", each.file);
+    EXPECT_TRUE(bundle.run("mpg123 -q -s further.mp3 > further.raw"));
+    each.seconds = static_cast<double>(bundle.read("further.raw").size()) / 2 / 22050;
+  }
+  return files;
+}
+
 // A plain file whose first frame lies further in than its first frames are searched for, behind bytes that are no
 // frame or behind a second tag with a picture, is found by the sound readers and plays to its end, as long as mpg123
 // decodes it, within the time that it plays for.
 TEST_F(StreamingAudioMovie, PlaysAPlainFileWhoseFirstFrameLiesFurtherIn) {
-  const std::string audio = bundle_.read("raw.mp3");
-  const std::string first = id3Tag(3, id3Frame("TIT2", std::string("\0Song", 5)));
-  const std::pair<std::string, std::string> cases[] = {
-      {std::string(5000, 'U') + audio, ""},
-      {first + id3Tag(4, std::string(300 << 10, '\0')) + audio, "[#TIT2: \"Song\"]"},
-  };
-  for (const auto& [file, tags] : cases) {
+  for (const auto& [file, tags, seconds] : filesWhoseFirstFrameLiesFurtherIn(bundle_)) {
     SCOPED_TRACE(tags);
     bundle_.write("further.mp3", file);
-    ASSERT_TRUE(bundle_.run("mpg123 -q -s further.mp3 > further.raw"));
-    const double seconds = static_cast<double>(bundle_.read("further.raw").size()) / 2 / 22050;
-    author(bundle_ / "further.mp3", "", R"(on startMovie
-  member("stream").Play()
-end
-on enterFrame
-  global last, most
-  m = member("stream")
-  most = max(integer(most), m.currentTime)
-  now = m.state && m.GetError() && m.id3Tags && m.duration
-  if now <> last then put now && (most > 900)
-  last = now
-end
-on half
-end
-on finale
-end)");
+    author(bundle_ / "further.mp3", "", kPuttingStateTagsAndLength);
     HeadlessPlayer player(bundle_);
     player.tick(60 * 4);
     // By its end it has played past 900 ms.
@@ -446,37 +461,15 @@ TEST_F(StreamingAudioMovie, PlaysSoonBehindATagWithAPicture) {
 // From a server, whose stream goes only forward, the first frame is looked for as the bytes before it come, whether
 // the server gives the length or not, and the file plays to its end as from the disk.
 TEST_F(StreamingAudioMovie, PlaysAServedFileWhoseFirstFrameLiesFurtherIn) {
-  const std::string audio = bundle_.read("raw.mp3");
-  const std::string first = id3Tag(3, id3Frame("TIT2", std::string("\0Song", 5)));
-  const std::pair<std::string, std::string> files[] = {
-      {std::string(5000, 'U') + audio, ""},
-      {first + id3Tag(4, std::string(300 << 10, '\0')) + audio, "[#TIT2: \"Song\"]"},
-  };
-  for (const auto& [file, tags] : files) {
-    bundle_.write("further.mp3", file);
-    ASSERT_TRUE(bundle_.run("mpg123 -q -s further.mp3 > further.raw"));
-    const double seconds = static_cast<double>(bundle_.read("further.raw").size()) / 2 / 22050;
+  const size_t audio = bundle_.read("raw.mp3").size();
+  for (const auto& [file, tags, seconds] : filesWhoseFirstFrameLiesFurtherIn(bundle_)) {
     for (const std::string& reply : {ScriptedServer::ok(file), "HTTP/1.0 200 OK\r\n\r\n" + file}) {
       // Stalled before the frame, and whole at once.
-      for (const size_t stall : {file.size() - audio.size() - 500, file.size()}) {
+      for (const size_t stall : {file.size() - audio - 500, file.size()}) {
         SCOPED_TRACE(reply.substr(0, reply.find("\r\n\r\n")) + fmt::format(", {} of {} bytes", stall, file.size()));
         const size_t cut = reply.size() - file.size() + stall;
         ScriptedServer server(ScriptedServer::Reply{reply.substr(0, cut), reply.substr(cut)});
-        author(server.url("/further.mp3"), "", R"(on startMovie
-  member("stream").Play()
-end
-on enterFrame
-  global last, most
-  m = member("stream")
-  most = max(integer(most), m.currentTime)
-  now = m.state && m.GetError() && m.id3Tags && m.duration
-  if now <> last then put now && (most > 900)
-  last = now
-end
-on half
-end
-on finale
-end)");
+        author(server.url("/further.mp3"), "", kPuttingStateTagsAndLength);
         HeadlessPlayer player(bundle_);
         std::string output = ticksUntil(player, "\"1 0 ");
         player.tick(30);
