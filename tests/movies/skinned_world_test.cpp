@@ -34,6 +34,16 @@ std::string loadingTheLeg(TestBundle& bundle) {
   return loadingSkinAndMotion(file, bundle.write("still.w3d", keyedMotion("still", "Bip R Thigh", {0, 0, 0}, {{}}, 1)));
 }
 
+// A behaviour that loads the leg and gives it a bones player, which plays "still" from the third frame; `eachFrame`
+// follows in its exitFrame, where `frames` counts the frames and `k` is the leg's model.
+std::string theLegPlayingStill(TestBundle& bundle, std::string_view eachFrame) {
+  return loadingTheLeg(bundle) +
+         "  w.newModel(\"k\", w.modelResource(\"tri\")).addModifier(#bonesPlayer)\nend\non exitFrame me\n"
+         "  global frames\n  frames = frames + 1\n  k = sprite(1).member.model(\"k\")\n"
+         "  if frames = 3 then k.bonesPlayer.play(\"still\")\n" +
+         std::string(eachFrame) + "end\n";
+}
+
 // A bone that a motion scales draws its skin out to its scaled tip, and its child's skin starts there: the skin is
 // drawn with each bone's own matrix, translation, turn and scale, so a child placed anywhere but where that matrix
 // puts the parent's tip tears the skin at the joint or folds it over. Pelvis 10 long, thigh and calf 20 each, the
@@ -91,18 +101,8 @@ TEST(SkinnedWorld, AScaledBonesSkinMeetsItsChildsSkinAtItsTip) {
 // motion and the skin with it, 40 units over.
 TEST(SkinnedWorld, AMotionWithoutARootTrackLeavesTheModelWhereItRests) {
   TestBundle bundle;
-  const std::string behaviour = fmt::format(
-      "{}"
-      "  w.newModel(\"k\", w.modelResource(\"tri\")).addModifier(#bonesPlayer)\n"
-      "end\n"
-      "on exitFrame me\n"
-      "  global frames\n"
-      "  frames = frames + 1\n"
-      "  k = sprite(1).member.model(\"k\")\n"
-      "  if frames = 3 then k.bonesPlayer.play(\"still\")\n"
-      "  if frames = 2 or frames = 6 then put k.transform.position\n"
-      "end\n",
-      loadingTheLeg(bundle));
+  const std::string behaviour =
+      theLegPlayingStill(bundle, "  if frames = 2 or frames = 6 then put k.transform.position\n");
   authorWorldBehaviour(bundle, behaviour, {.frameScript = kLoopOnFrame});
   HeadlessPlayer player(bundle);
   ASSERT_TRUE(player.tick(16));
@@ -116,23 +116,14 @@ TEST(SkinnedWorld, AMotionWithoutARootTrackLeavesTheModelWhereItRests) {
 // with it; before, the next frame stood it at its resting place again and the pose was lost.
 TEST(SkinnedWorld, ARootPosedByAScriptStaysWhereItWasPosed) {
   TestBundle bundle;
-  const std::string behaviour = fmt::format(
-      "{}"
-      "  w.newModel(\"k\", w.modelResource(\"tri\")).addModifier(#bonesPlayer)\n"
-      "end\n"
-      "on exitFrame me\n"
-      "  global frames\n"
-      "  frames = frames + 1\n"
-      "  k = sprite(1).member.model(\"k\")\n"
-      "  if frames = 3 then k.bonesPlayer.play(\"still\")\n"
+  const std::string behaviour = theLegPlayingStill(
+      bundle,
       "  if frames = 5 then\n"
       "    t = transform()\n"
       "    t.position = vector(-40, 30, 0)\n"
       "    k.bonesPlayer.bone[1].transform = t\n"
       "  end if\n"
-      "  if frames = 6 or frames = 7 then put k.transform.position, k.bonesPlayer.bone[1].worldTransform.position\n"
-      "end\n",
-      loadingTheLeg(bundle));
+      "  if frames = 6 or frames = 7 then put k.transform.position, k.bonesPlayer.bone[1].worldTransform.position\n");
   authorWorldBehaviour(bundle, behaviour, {.frameScript = kLoopOnFrame});
   HeadlessPlayer player(bundle);
   ASSERT_TRUE(player.tick(16));
@@ -152,26 +143,17 @@ TEST(SkinnedWorld, ARootPosedByAScriptStaysWhereItWasPosed) {
 // trip stood the model at the origin and the turns did not add up.
 TEST(SkinnedWorld, ALockedRootReadTurnedAndGivenBackKeepsTheModelWhereItStood) {
   TestBundle bundle;
-  const std::string behaviour = fmt::format(
-      "{}"
-      "  w.newModel(\"k\", w.modelResource(\"tri\")).addModifier(#bonesPlayer)\n"
-      "end\n"
-      "on exitFrame me\n"
-      "  global frames\n"
-      "  frames = frames + 1\n"
-      "  k = sprite(1).member.model(\"k\")\n"
-      "  if frames = 3 then k.bonesPlayer.play(\"still\")\n"
-      "  if frames = 5 or frames = 6 then\n"
-      "    t = k.bonesPlayer.bone[1].transform\n"
-      "    t.preRotate(0, 0, 10)\n"
-      "    k.bonesPlayer.bone[1].transform = t\n"
-      "  end if\n"
-      "  if frames = 5 or frames = 7 then\n"
-      "    t = k.bonesPlayer.bone[1].transform\n"
-      "    put k.transform.position, k.transform.rotation, t.position, t.rotation\n"
-      "  end if\n"
-      "end\n",
-      loadingTheLeg(bundle));
+  const std::string behaviour =
+      theLegPlayingStill(bundle,
+                         "  if frames = 5 or frames = 6 then\n"
+                         "    t = k.bonesPlayer.bone[1].transform\n"
+                         "    t.preRotate(0, 0, 10)\n"
+                         "    k.bonesPlayer.bone[1].transform = t\n"
+                         "  end if\n"
+                         "  if frames = 5 or frames = 7 then\n"
+                         "    t = k.bonesPlayer.bone[1].transform\n"
+                         "    put k.transform.position, k.transform.rotation, t.position, t.rotation\n"
+                         "  end if\n");
   authorWorldBehaviour(bundle, behaviour, {.frameScript = kLoopOnFrame});
   HeadlessPlayer player(bundle);
   ASSERT_TRUE(player.tick(16));
