@@ -551,9 +551,8 @@ TEST(SoundMembers, ACopyOfASoundOnAServerIsHeard) {
 
 // Each layout of samples that the readers take is heard at the level its bytes give, as 16-bit samples: the top 16
 // bits of wider ones, unsigned 8-bit WAVE and signed 8-bit AIFF and 'twos' samples alike, both byte orders, and AIFF
-// samples of 4, 12 or 20 bits as sox reads them. More than
-// two channels are heard mixed down as sox mixes them: the left side the mean of the first, third and fifth, the right
-// of the second, fourth and sixth, rounded half up.
+// samples of 4, 12 or 20 bits as sox reads them. A sound of more than two channels is heard through its first two, at
+// their own levels: nothing of a centre, low or rear channel is added to either side.
 TEST(SoundMembers, EachLayoutOfSamplesIsHeardAtItsLevel) {
   std::string six16le, six16be;
   for (const int level : {1001, -2003, 3007, 4013, -5021, 6029}) {
@@ -583,19 +582,17 @@ TEST(SoundMembers, EachLayoutOfSamplesIsHeardAtItsLevel) {
       {"twos.snd", sndOf(0xFE, 2, 16, bigEndian(1000, 2) + bigEndian(-3000, 2), "twos"), {1000, -3000}},
       // A byte of 'twos' is a signed sample, as in AIFF.
       {"twos8.snd", sndOf(0xFE, 2, 8, "\x40\xE0", "twos"), {16384, -8192}},
-      // (1001 + 3007 - 5021) / 3 and (-2003 + 4013 + 6029) / 3; front, centre, low and rear channels by their mask.
-      {"6.wav", waveOf(6, 16, six16le, true, 1, 0x3F), {-338, 2680}},
-      {"6.aiff", aiffOf(6, 16, six16be), {-338, 2680}},
-      // 0x200000 and -0xE0000 as 24-bit means.
+      // Front, centre, low and rear channels by their mask.
+      {"6.wav", waveOf(6, 16, six16le, true, 1, 0x3F), {1001, -2003}},
+      {"6.aiff", aiffOf(6, 16, six16be), {1001, -2003}},
       {"4.wav",
        waveOf(4, 24,
               littleEndian(0x100000, 3) + littleEndian(-0x200000, 3) + littleEndian(0x300000, 3) +
                   littleEndian(0x040000, 3),
               true, 1, 0x33),
-       {8192, -3584}},
-      {"3.aiff", aiffOf(3, 8, "\x40\xE0\x20"), {12288, -8192}},
-      // (64 - 32 + 127) / 3 and (16 - 80) / 2 about 128.
-      {"5.wav", waveOf(5, 8, "\xC0\x90\x60\x30\xFF"), {13568, -8192}},
+       {4096, -8192}},
+      {"3.aiff", aiffOf(3, 8, "\x40\xE0\x20"), {16384, -8192}},
+      {"5.wav", waveOf(5, 8, "\xC0\x90\x60\x30\xFF"), {16384, 4096}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

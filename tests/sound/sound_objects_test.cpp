@@ -277,13 +277,9 @@ TEST_F(SoundObjects, ASoundOfAnotherFormatFollowsOnTheSameChannel) {
   // Busy from the first sound to the end of the second, which the object notices at its next service.
   ASSERT_NE(channelsHeard.find("[1, 8]"), std::string::npos) << channelsHeard;
   EXPECT_GT(channelsHeard.find("[0,"), channelsHeard.rfind("[1, 8]")) << channelsHeard;
-  // Its eight channels are heard mixed down: on the left the mean of the first, third, fifth and seventh, rounded half
-  // up.
+  // Of its eight channels the first is heard on the left, with nothing of the others.
   std::vector<int> expected = frames(0, 500);
-  for (int64_t frame = 0; frame < kRate * 300 / 1000; ++frame) {
-    const int sum = leftAt(frame + kRate) + 102 + 104 + 106;
-    expected.push_back(static_cast<int>(std::floor((sum + 2) / 4.0)));
-  }
+  for (int64_t frame = 0; frame < kRate * 300 / 1000; ++frame) expected.push_back(leftAt(frame + kRate));
   EXPECT_TRUE(heard_ == expected) << heard_.size() << " of " << expected.size();
 }
 

@@ -13,24 +13,8 @@ constexpr size_t kQueueRoom = 16;
 constexpr int kOutputBuffers = 2;
 constexpr uint64_t kMillisecondsPerSecond = 1000;
 
-// One sample of `bytes` bytes as a signed number: 8-bit samples are unsigned about 128, the others signed and little
-// endian.
-int64_t sampleAt(const uint8_t* from, uint32_t bytes) {
-  if (bytes == 1) return int64_t{from[0]} - 128;
-  uint32_t raw = 0;
-  for (uint32_t at = 0; at < bytes; ++at) raw |= uint32_t{from[at]} << (8 * at);
-  const uint32_t shift = 32 - 8 * bytes;
-  return static_cast<int32_t>(raw << shift) >> shift;
-}
-
-void putSample(uint8_t* to, uint32_t bytes, int64_t value) {
-  if (bytes == 1) value += 128;
-  for (uint32_t at = 0; at < bytes; ++at) to[at] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * at));
-}
-
-// A stereo copy of mono data, or of more channels mixed down: the left side is the mean of the first, third, fifth
-// and so on, the right the mean of the second, fourth and sixth, rounded to the nearest, half up. A centre or a rear
-// channel is heard on its side, and no sum can go past the samples' range.
+// A stereo copy of mono data, each sample heard on both sides, or the first two channels of more: a sound of three
+// or more channels is heard through its front pair, the channels after it are not played.
 Bytes toStereo(const uint8_t* data, uint32_t length, uint32_t sampleBytes, uint32_t channels) {
   const uint32_t frameBytes = sampleBytes * channels;
   const uint32_t frames = frameBytes ? length / frameBytes : 0;
@@ -38,20 +22,8 @@ Bytes toStereo(const uint8_t* data, uint32_t length, uint32_t sampleBytes, uint3
   for (uint32_t frame = 0; frame < frames; ++frame) {
     const uint8_t* from = data + static_cast<size_t>(frame) * frameBytes;
     uint8_t* to = copy.data() + static_cast<size_t>(frame) * sampleBytes * 2;
-    if (channels == 1) {
-      std::memcpy(to, from, sampleBytes);
-      std::memcpy(to + sampleBytes, from, sampleBytes);
-      continue;
-    }
-    for (uint32_t side = 0; side < 2; ++side) {
-      int64_t sum = 0, count = 0;
-      for (uint32_t channel = side; channel < channels; channel += 2, ++count)
-        sum += sampleAt(from + static_cast<size_t>(channel) * sampleBytes, sampleBytes);
-      // floor(sum / count + 1/2), in whole numbers.
-      const int64_t twice = 2 * sum + count, divisor = 2 * count;
-      const int64_t mean = twice >= 0 ? twice / divisor : -((-twice + divisor - 1) / divisor);
-      putSample(to + static_cast<size_t>(side) * sampleBytes, sampleBytes, mean);
-    }
+    std::memcpy(to, from, sampleBytes);
+    std::memcpy(to + sampleBytes, channels == 1 ? from : from + sampleBytes, sampleBytes);
   }
   return copy;
 }
