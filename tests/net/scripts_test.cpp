@@ -141,6 +141,9 @@ TEST(NetScript, TextArrivesAsUtf8WithReturns) {
       {"\xFF\xFEx\0\xE9\0"s, "x%c3%a9"},
       {"\xFE\xFF\0x"s, "x"},
       {"x\xE9y", "x%ef%bf%bdy"},
+      // The text is what comes before a zero byte, in UTF-8 or UTF-16: the bytes after it are no text.
+      {"x\0y"s, "x"},
+      {"\xFF\xFEx\0\0\0y\0"s, "x"},
       {"", ""},
       // A noncharacter, U+FFFF or U+FDD0, is one character that one mark stands for.
       {"x\xEF\xBF\xBFy\xEF\xB7\x90", "x%ef%bf%bdy%ef%bf%bd"},
