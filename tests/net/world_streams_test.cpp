@@ -120,6 +120,19 @@ std::string fortyBoxes(TestBundle& bundle) {
   return bundle.read("world.w3d");
 }
 
+// Authors a.vmov, whose member 2 is a world linked to `url` and member 3 the movie script `movieScript`.
+std::string authorLinkedWorld(TestBundle& bundle, const std::string& url, std::string_view movieScript) {
+  return bundle.author("a.vmov",
+                       "m = new(#quellarin3d, member 2)\nm.pathName = kUrl\ns = new(#script, member 3)\n"
+                       "s.scriptType = #movie\ns.scriptText = kMovieScript",
+                       {{"kUrl", url}, {"kMovieScript", std::string(movieScript)}});
+}
+
+// A reply that promises all of `world` and sends the first half of it.
+std::string halfOf(const std::string& world) {
+  return fmt::format("HTTP/1.0 200 OK\r\nContent-Length: {}\r\n\r\n", world.size()) + world.substr(0, world.size() / 2);
+}
+
 // A world whose transfer fails once its header has come, from a server that promised its length and closed the
 // connection at half or reset it, ends in state -1, and the log names the file and why. One that promised no length
 // and closed at half has sent less than its world file declares, and is cut short all the same.
@@ -139,11 +152,7 @@ TEST(WorldStream, ATransferCutShortEndsTheLoad) {
     const std::string length = cut.promised ? fmt::format("Content-Length: {}\r\n", world.size()) : "";
     const std::string head = "HTTP/1.0 200 OK\r\n" + length + "\r\n";
     ScriptedServer server({.first = head + world.substr(0, world.size() / 2), .reset = cut.reset});
-    ASSERT_EQ(bundle.author("a.vmov",
-                            "m = new(#quellarin3d, member 2)\nm.pathName = kUrl\ns = new(#script, member 3)\n"
-                            "s.scriptType = #movie\ns.scriptText = kMovieScript",
-                            {{"kUrl", server.url("/world.w3d")}, {"kMovieScript", std::string(kMovieScript)}}),
-              "");
+    ASSERT_EQ(authorLinkedWorld(bundle, server.url("/world.w3d"), kMovieScript), "");
     testing::internal::CaptureStderr();
     std::string output;
     {
@@ -168,15 +177,10 @@ TEST(WorldStream, ATransferCutShortEndsTheLoad) {
 TEST(WorldStream, ALinkedWorldReadsFailedOnceItsLogSaysItDidNotLoad) {
   TestBundle bundle;
   const std::string world = fortyBoxes(bundle);
-  const std::string head = fmt::format("HTTP/1.0 200 OK\r\nContent-Length: {}\r\n\r\n", world.size());
-  ScriptedServer server({.first = head + world.substr(0, world.size() / 2)});
-  ASSERT_EQ(bundle.author("a.vmov",
-                          "m = new(#quellarin3d, member 2)\nm.pathName = kUrl\ns = new(#script, member 3)\n"
-                          "s.scriptType = #movie\ns.scriptText = kMovieScript",
-                          {{"kUrl", server.url("/world.w3d")},
-                           {"kMovieScript",
-                            "on startMovie\n  member(2).preload()\nend\n"
-                            "on exitFrame\n  put member(2).state\n  go the frame\nend\n"}}),
+  ScriptedServer server({.first = halfOf(world)});
+  ASSERT_EQ(authorLinkedWorld(bundle, server.url("/world.w3d"),
+                              "on startMovie\n  member(2).preload()\nend\n"
+                              "on exitFrame\n  put member(2).state\n  go the frame\nend\n"),
             "");
   // The states put in the ticks after the one whose log said that the file did not load.
   std::string after;
@@ -202,17 +206,12 @@ TEST(WorldStream, ALinkedWorldReadsFailedOnceItsLogSaysItDidNotLoad) {
 TEST(WorldStream, AFileJoinedAfterAFailedTransferLeavesTheWorldLoaded) {
   TestBundle bundle;
   const std::string world = fortyBoxes(bundle);
-  const std::string head = fmt::format("HTTP/1.0 200 OK\r\nContent-Length: {}\r\n\r\n", world.size());
-  ScriptedServer server({.first = head + world.substr(0, world.size() / 2)});
-  ASSERT_EQ(bundle.author("a.vmov",
-                          "m = new(#quellarin3d, member 2)\nm.pathName = kUrl\ns = new(#script, member 3)\n"
-                          "s.scriptType = #movie\ns.scriptText = kMovieScript",
-                          {{"kUrl", server.url("/world.w3d")},
-                           {"kMovieScript",
-                            "global joined\non startMovie\n  member(2).preload()\nend\n"
-                            "on exitFrame\n  m = member(2)\n  if m.state = -1 and not joined then\n"
-                            "    joined = TRUE\n    m.loadFile(the moviePath & \"world.w3d\", FALSE)\n  end if\n"
-                            "  if joined then put m.state, m.modelCount()\n  go the frame\nend\n"}}),
+  ScriptedServer server({.first = halfOf(world)});
+  ASSERT_EQ(authorLinkedWorld(bundle, server.url("/world.w3d"),
+                              "global joined\non startMovie\n  member(2).preload()\nend\n"
+                              "on exitFrame\n  m = member(2)\n  if m.state = -1 and not joined then\n"
+                              "    joined = TRUE\n    m.loadFile(the moviePath & \"world.w3d\", FALSE)\n  end if\n"
+                              "  if joined then put m.state, m.modelCount()\n  go the frame\nend\n"),
             "");
   HeadlessPlayer player(bundle);
   std::string states;
