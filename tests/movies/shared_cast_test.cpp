@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "container/chunk_file.h"
+#include "container/file_access.h"
 #include "support/headless_player.h"
 #include "support/movie_builder.h"
 
@@ -89,12 +96,24 @@ end)");
             "5 \"shared\" \"\"");
 }
 
+// The chunks a file holds, by owner and kind.
+std::vector<std::pair<int32_t, std::string>> keysOf(const std::filesystem::path& path) {
+  ChunkError error = ChunkError::None;
+  Ref<ChunkFile> file;
+  const Ref<FileAccess> access = openLocalFileAccess(path, error);
+  std::vector<std::pair<int32_t, std::string>> keys;
+  if (!access || rif_OpenChunkFile(access, file) != ChunkError::None) return keys;
+  for (const KeyEntry& key : file->keys) keys.emplace_back(key.owner, fourCCText(key.code));
+  return keys;
+}
+
 // A cast file written from a copy of a movie that the test builder laid, whose first cast shares the file's owner id,
-// is read as a cast: its members and scripts are the movie's, once each, and it holds no cast list of its own.
+// is read as a cast: its members and scripts are the movie's, once each, and it holds no cast list of its own, nor the
+// movie's score, labels or channel names: the same chunks as the player writes when it saves that cast.
 TEST(SharedCast, ACastFileMadeFromACopyOfABuiltMovieIsReadAsACast) {
   TestBundle bundle;
   bundle.author("a.vmov", "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kScript",
-                {{"kScript", "on startMovie\n  hello\nend"}});
+                {{"kScript", "on startMovie\n  hello\n  castLib(2).save(the moviePath & \"saved.vcst\")\nend"}});
   bundle.author("lib.vmov",
                 "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kScript\nb = new(#bitmap)\n"
                 "b.name = \"art\"",
@@ -120,6 +139,7 @@ TEST(SharedCast, ACastFileMadeFromACopyOfABuiltMovieIsReadAsACast) {
   }
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(output, "\"from the cast\" \"art\"");
+  EXPECT_EQ(keysOf(bundle / "lib.vcst"), keysOf(bundle / "saved.vcst"));
 }
 
 }  // namespace

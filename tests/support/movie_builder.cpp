@@ -216,7 +216,12 @@ Bytes MovieBuilder::build(FileForm form) const {
   ContainerBuilder file;
   file.add(config.fileVersion == kCurrentFileVersion ? kConfigChunk : kOldConfigChunk, writeMovieConfig(config),
            kFileOwner);
-  for (const auto& [code, data] : chunks) file.add(code, data, kFileOwner);
+  // A cast file holds its configuration, its file information and the cast's own chunks, none of a movie's.
+  constexpr FourCC kMovieKinds[] = {kScoreChunk,    kLabelsChunk,   kChannelNamesChunk, kTilesChunk,
+                                    kLoadListChunk, kPlixListChunk, kFontSubstChunk};
+  for (const auto& [code, data] : chunks) {
+    if (!castFile || !std::ranges::count(kMovieKinds, code)) file.add(code, data, kFileOwner);
+  }
   if (castFile) {
     addCastChunks(file, casts_.front(), kFileOwner, mov_GetProductVersion(config));
     return file.build(form, config.fileVersion);
