@@ -339,6 +339,21 @@ TEST(TextMemberChunks, ItemsSplitAtAWholeCharacterOfSeveralBytes) {
   });
 }
 
+// With no item delimiter the whole text is one item of a text member, as of a field: the first item is all of it, a
+// later one is empty at its end, and a put into one adds the words there.
+TEST(TextMemberChunks, WithNoItemDelimiterTheWholeTextIsOneItem) {
+  const std::string field = "f = new(#field);f.text = \"a/b\";n = f.number;";
+  const std::string text = "m = new(#text);m.text = \"a/b\";";
+  expectAuthored("the itemDelimiter = \"\";",
+                 {
+                     {field + "put [item 1 of field n, item 2 of field n]", "[\"a/b\", \"\"]"},
+                     {text + "put [m.item[1], m.item[2], m.item.count]", "[\"a/b\", \"\", 1]"},
+                     {field + "put \"x\" into item 2 of field n;put f.text", "\"a/bx\""},
+                     {text + "m.item[2] = \"x\";put m.text", "\"a/bx\""},
+                     {text + "m.item[1].delete();put m.text", "\"\""},
+                 });
+}
+
 // An index after a property that is no chunk takes the item of the property's value, however many indexes follow it,
 // in a text member and a field, in Ormel and in JavaScript, in a movie that plays. Only the kinds of chunk narrow the
 // text; a property that the member lacks is still not found.

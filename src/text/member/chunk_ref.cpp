@@ -66,11 +66,8 @@ namespace {
 std::optional<ChunkSplit> splitOf(CTextAsset& asset, Symbol kind) {
   if (kind == named("Word")) return ChunkSplit{.words = true};
   if (kind == named("Line") || kind == named("Paragraph")) return ChunkSplit{kLineSeparator, false};
-  if (kind == named("Item")) {
-    const TextDelimiter delimiter = txt_ItemDelimiter(asset);
-    if (delimiter.empty()) return std::nullopt;
-    return ChunkSplit{delimiter, false};
-  }
+  // With no item delimiter, as after `the itemDelimiter = ""`, the whole text is one item, as in a field.
+  if (kind == named("Item")) return ChunkSplit{txt_ItemDelimiter(asset), false};
   return std::nullopt;
 }
 
