@@ -36,7 +36,7 @@ std::string bigEndian(uint32_t value, int bytes) {
 // sub-format, by its tag.
 std::string waveOf(int channels, int bits, const std::string& frame, bool extensible = false, int subFormat = 1,
                    uint32_t mask = 0) {
-  const int frameBytes = channels * bits / 8;
+  const int frameBytes = channels * ((bits + 7) / 8);
   std::string format = littleEndian(extensible ? 0xFFFE : 1, 2) + littleEndian(channels, 2) + littleEndian(22050, 4) +
                        littleEndian(22050 * frameBytes, 4) + littleEndian(frameBytes, 2) + littleEndian(bits, 2);
   if (extensible) {
@@ -550,9 +550,10 @@ TEST(SoundMembers, ACopyOfASoundOnAServerIsHeard) {
 }
 
 // Each layout of samples that the readers take is heard at the level its bytes give, as 16-bit samples: the top 16
-// bits of wider ones, unsigned 8-bit WAVE and signed 8-bit AIFF and 'twos' samples alike, both byte orders, and AIFF
-// samples of 4, 12 or 20 bits as sox reads them. A sound of more than two channels is heard through its first two, at
-// their own levels: nothing of a centre, low or rear channel is added to either side.
+// bits of wider ones, unsigned 8-bit WAVE and signed 8-bit AIFF and 'twos' samples alike, both byte orders, and WAVE
+// and AIFF samples of 4, 12 or 20 bits from the bytes that hold them, as python's wave module and sox read them. A
+// sound of more than two channels is heard through its first two, at their own levels: nothing of a centre, low or rear
+// channel is added to either side.
 TEST(SoundMembers, EachLayoutOfSamplesIsHeardAtItsLevel) {
   std::string six16le, six16be;
   for (const int level : {1001, -2003, 3007, 4013, -5021, 6029}) {
@@ -568,12 +569,14 @@ TEST(SoundMembers, EachLayoutOfSamplesIsHeardAtItsLevel) {
       {"24.wav", waveOf(1, 24, littleEndian(0x123456, 3)), {4660, 4660}},
       {"32.wav", waveOf(1, 32, littleEndian(0x12345678, 4)), {4660, 4660}},
       {"e.wav", waveOf(2, 24, littleEndian(0x123456, 3) + littleEndian(-0x123400, 3), true), {4660, -4660}},
+      // A size that is no whole number of bytes is kept left-justified in the bytes that hold it.
+      {"12.wav", waveOf(1, 12, littleEndian(0x1230, 2)), {4656, 4656}},
+      {"20.wav", waveOf(2, 20, littleEndian(0x123450, 3) + littleEndian(-0x123450, 3)), {4660, -4660}},
       {"8.aiff", aiffOf(1, 8, "\x40"), {16384, 16384}},
       {"16.aiff", aiffOf(2, 16, bigEndian(1000, 2) + bigEndian(-3000, 2)), {1000, -3000}},
       {"24.aiff", aiffOf(1, 24, bigEndian(0x123456, 3)), {4660, 4660}},
       {"32.aiff", aiffOf(1, 32, bigEndian(0x12345678, 4)), {4660, 4660}},
       {"sowt.aifc", aiffOf(1, 16, littleEndian(12345, 2), "sowt"), {12345, 12345}},
-      // A size that is no whole number of bytes is kept left-justified in the bytes that hold it.
       {"12.aiff", aiffOf(1, 12, bigEndian(0x1230, 2)), {4656, 4656}},
       {"20.aiff", aiffOf(2, 20, bigEndian(0x123450, 3) + bigEndian(0xEDCBB0, 3)), {4660, -4660}},
       {"4.aiff", aiffOf(1, 4, "\x70"), {28672, 28672}},

@@ -128,6 +128,10 @@ class WaveReader final : public SoundReader {
       if (const ZunResult result = DeliverAnchors(*anchors, *cues); failed(result)) return result;
     }
 
+    // Plain samples of a size that is no whole number of bytes are stored left-justified in the bytes that hold them,
+    // their low bits zero, as the block alignment counts them: a 12-bit sample is read as the 16-bit sample its two
+    // bytes make and a 20-bit one as a 24-bit sample.
+    if (tag == kTagPcm || tag == kTagExtensible) bits = static_cast<uint16_t>((bits + 7) / 8 * 8);
     const double frameBytes = static_cast<double>(bits) * channels * 0.125;
     d.iBitsPerSample = bits;
     d.iNumChannels = channels;
