@@ -1045,6 +1045,54 @@ TEST(TextSprites, AKeyThatRemovesNoDelimiterLeavesNoneToPutBack) {
   }
 }
 
+// An empty line just before a table goes with a forward delete on it or a backspace at the start of the first cell,
+// and the table's row stays a row, its words where they were: the line after "one" that a Return made, and an empty
+// first line. An undo puts the line back, again after a redo. Before, either key removed nothing there, so an empty
+// line above a table at the top of the text could not be taken away by a key.
+TEST(TextSprites, AnEmptyLineBeforeATableGoesWithAKeyAndTheRowStays) {
+  constexpr uint8_t kCtrl = kModifierControl | kModifierCommand;
+  const std::string_view atTop =
+      "m.html = \"<br><table border=1><tr><td>c1</td><td>c2</td></tr></table><p>two</p>\"\nm.editable = 1";
+  const struct {
+    std::string_view page;
+    int right;  // after the Return, when there is one
+    bool returnAfterOne;
+    uint8_t code;
+    uint32_t character;
+    const char* typed;
+  } cases[] = {
+      {kLineTableLine, 0, true, kKeyForwardDelete, 127, "\"one\nqc1\tc2\nd1\td2\n\ntwo\""},
+      {kLineTableLine, 1, true, kKeyBackspace, 8, "\"one\nqc1\tc2\nd1\td2\n\ntwo\""},
+      {atTop, 0, false, kKeyForwardDelete, 127, "\"qc1\tc2\n\ntwo\""},
+      {atTop, 1, false, kKeyBackspace, 8, "\"qc1\tc2\n\ntwo\""},
+  };
+  for (const auto& [text, right, returnAfterOne, code, character, typed] : cases) {
+    SCOPED_TRACE(typed);
+    TextInPlay movie(text, kPutTextOrPage);
+    HeadlessPlayer& player = movie.clickedIn({22, 45});
+    const auto exported = [&] {
+      player.output();
+      player.key(kPageKey, 0);
+      return player.output();
+    };
+    if (returnAfterOne) {
+      for (int i = 0; i < 3; ++i) player.key(kKeyRight, 29);
+      player.key(kKeyReturn, '\r');
+    }
+    for (int i = 0; i < right; ++i) player.key(kKeyRight, 29);
+    const std::string before = exported();
+    player.key(code, character);
+    const std::string after = exported();
+    EXPECT_NE(after.find("<table border=1>\n<tr><td>c1</td><td>c2</td></tr>"), std::string::npos) << after;
+    player.key(0, 'z', kCtrl);
+    EXPECT_EQ(exported(), before) << "undone";
+    player.key(0, 'z', kCtrl);
+    EXPECT_EQ(exported(), after) << "redone";
+    player.key(0, 'q');
+    EXPECT_EQ(player.output(), typed);
+  }
+}
+
 // The faces that a browser shows the words of a page in, a line for each stretch of one face.
 constexpr std::string_view kFacesOfWords = R"(import sys
 from html.parser import HTMLParser

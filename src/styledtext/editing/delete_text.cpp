@@ -311,8 +311,13 @@ SteRange ste_KeyDeletionRange(SteDocument& document, bool backspace, int64_t car
   int64_t to = backspace ? caret : ste_CharacterStep(document, caret, false);
   ste_ClipToCell(document, from, to);
   // The line end before a table's first row stays, as it does when a selection across it goes: taken, it would join
-  // the line before into the row, whose cells would then take that line's format and be a table no more.
-  if (to > from && !ste_IsInTable(document, from) && ste_IsInTable(document, to)) to = from;
+  // the line before into the row, whose cells would then take that line's format and be a table no more. An empty
+  // line goes whole, and the row after it keeps its own format.
+  if (to > from && !ste_IsInTable(document, from) && ste_IsInTable(document, to)) {
+    int64_t lineStart = 0;
+    ste_GetParagraphBounds(document, from, &lineStart, nullptr);
+    if (lineStart < from) to = from;
+  }
   return {from, std::max(from, to)};
 }
 

@@ -24,8 +24,8 @@ SteDocument& ste_DeleteRange(SteDocument& document, const SteRange* range, int16
 // Deletes from `from` towards `to`, but not past the end of the block holding `from`; `to` returns the end reached.
 int64_t ste_DeleteInBlock(SteDocument& document, int64_t from, int64_t& to, SteChangeRecord* change, int16_t drawMode);
 // The bytes that a backspace, or a forward delete, removes with the caret at `caret`: the character before it, or at
-// it, within its table cell; empty where the key removes nothing, as at a cell's edge or at the line end before a
-// table.
+// it, within its table cell; empty where the key removes nothing, as at a cell's edge or at the end of a line, not an
+// empty one, just before a table.
 SteRange ste_KeyDeletionRange(SteDocument& document, bool backspace, int64_t caret);
 void ste_HandleEditingKey(SteDocument& document, const char* key, int64_t index, uint16_t modifiers, int16_t drawMode);
 void ste_DeriveInsertionStyle(SteDocument& document);
