@@ -506,9 +506,11 @@ TEST(CollisionModifier, ABallMeetsABoxOnItsFaceHoweverFarItMovedInAStep) {
 // ahead at x 21.25. Against the other's sphere the sweep backs off towards sub-step 26 and is apart at 36.25, and the
 // contact is half way between the spheres' near sides, ((25.1153, 0, 0.1164) + (26.25, 0, 0)) / 2. Turned 90
 // degrees about y in the same step, the centre at f of the way is (200 - 400 f + 40 sin 90f, 0, -40 + 40 cos 90f):
-// 35.62 from the other's centre at 31/64 and 30.66 at 32/64. The box is met at 32/64, (28.2843, 0, -11.7157), 3.28
-// from the face; the sphere is still touched at every back-off but the last, which leaves the centre at 31/64,
-// (33.8316, 0, -11.0301). Before, the box's contact kept the model's turn at the step's end, at (30, 0, -40), and
+// 35.62 from the other's centre at 31/64 and 30.66 at 32/64, so that its way in that sub-step, n = (-5.5473, 0,
+// -0.6856) / 5.5895, leans off the line of its origin's. The box is met at 32/64, (28.2843, 0, -11.7157), 3.28 from
+// the face, the contact one radius along n; the sphere is still touched at every back-off but the last, which leaves
+// the centre at 31/64, (33.8316, 0, -11.0301), and the contact is half way between that centre + 10 n and the
+// other's centre - 25.1153 n. Before, the box's contact kept the model's turn at the step's end, at (30, 0, -40), and
 // the spheres' contacts took each model's origin for its sphere's centre, 20 units below where they met.
 TEST(CollisionModifier, ABallOffItsOriginThatTurnsAsItMovesMeetsWhereItsMeshIs) {
   const std::string setUp =
@@ -541,9 +543,9 @@ TEST(CollisionModifier, ABallOffItsOriginThatTurnsAsItMovesMeetsWhereItsMeshIs) 
     const char* contact;
   };
   const Case cases[] = {{"#box", 0, "vector(21.2500, 0.0000, 0.0000)"},
-                        {"#box", 90, "vector(18.2843, 0.0000, -11.7157)"},
+                        {"#box", 90, "vector(18.3598, 0.0000, -12.9423)"},
                         {"#sphere", 0, "vector(25.6827, 0.0000, 0.0582)"},
-                        {"#sphere", 90, "vector(24.4735, 0.0000, -5.4568)"}};
+                        {"#sphere", 90, "vector(24.4164, 0.0000, -4.5298)"}};
   for (const auto& [mode, turn, contact] : cases) {
     TestBundle bundle;
     authorCollisionMovie(bundle, {{"kMovie", setUp},
@@ -566,6 +568,66 @@ TEST(CollisionModifier, ABallOffItsOriginThatTurnsAsItMovesMeetsWhereItsMeshIs) 
     HeadlessPlayer player(bundle);
     player.tick(10);
     EXPECT_EQ(player.output(), contact) << mode << " " << turn;
+  }
+}
+
+// A paddle that only turns meets a ball along the way its mesh swings: a mesh of radius 10 about (50, 0, 0) on a
+// model at (0, 0, 70), turned 90 degrees about y in one step, swings its centre from (50, 0, 70) to (0, 0, 20), a way
+// of (-50, 0, -50), onto the still ball of radius 25.1153 about (0, 0, 0.1164). Met by its box, the contact is one of
+// the ball's radii towards the paddle, (0.7071, 0, 0.7071) from its centre. Met by the paddle's sphere (in #sphere or
+// #mesh mode, which meets a ball by its sphere), the back-off finds them apart at 0.6 of the turn, 54 degrees, the
+// paddle's centre at (50 cos 54, 0, 70 - 50 sin 54), and the contact is half way between that centre less 10 along
+// the way and the ball's near side. The normal is the paddle's way. Before, the paddle's origin did not move, so the
+// box gave the ball's centre and no normal at all, and the spheres the midpoint of the origins, (0, 0, 35), and
+// (0, 0, -1), as for models that stood still.
+TEST(CollisionModifier, APaddleThatOnlyTurnsMeetsABallAlongTheWayItsMeshSwings) {
+  const std::string setUp =
+      "global gHits, gPad, gMode\r"
+      "on setUp w\r"
+      "  a = w.newModel(\"a\", w.newModelResource(\"r\", #sphere))\r"
+      "  m = w.newMesh(\"pad\", 8, 6, 0, 0)\r"
+      "  m.vertexList = [vector(60, 0, 0), vector(40, 0, 0), vector(50, 10, 0), vector(50, -10, 0), "
+      "vector(50, 0, 10), vector(50, 0, -10)]\r"
+      "  faces = [[1, 3, 5], [3, 2, 5], [2, 4, 5], [4, 1, 5], [3, 1, 6], [2, 3, 6], [4, 2, 6], [1, 4, 6]]\r"
+      "  repeat with i = 1 to 8\r"
+      "    m.face[i].vertices = faces[i]\r"
+      "  end repeat\r"
+      "  m.build()\r"
+      "  gPad = w.newModel(\"p\", m)\r"
+      "  gPad.translate(0, 0, 70)\r"
+      "  a.addModifier(#collision)\r"
+      "  gPad.addModifier(#collision)\r"
+      "  gPad.collision.mode = gMode\r"
+      "  a.collision.setCollisionCallback(#onHit, 0)\r"
+      "  gHits = 0\r"
+      "end\r"
+      "on onHit me, data\r"
+      "  gHits = gHits + 1\r"
+      "  if gHits = 1 then put [data.modelB, data.pointOfContact, data.collisionNormal]\r"
+      "end";
+  const std::pair<const char*, const char*> cases[] = {
+      {"#box", "[model(\"p\"), vector(17.7592, 0.0000, 17.8757), vector(-0.7071, 0.0000, -0.7071)]"},
+      {"#sphere", "[model(\"p\"), vector(20.0387, 0.0000, 20.1769), vector(-0.7071, 0.0000, -0.7071)]"},
+      {"#mesh", "[model(\"p\"), vector(20.0387, 0.0000, 20.1769), vector(-0.7071, 0.0000, -0.7071)]"}};
+  for (const auto& [mode, seen] : cases) {
+    TestBundle bundle;
+    authorCollisionMovie(bundle, {{"kMovie", setUp},
+                                  {"kFrame",
+                                   "global gHits, gPad, gMode\r"
+                                   "on exitFrame\r"
+                                   "  if voidP(gHits) then\r"
+                                   "    gMode = " +
+                                       std::string(mode) +
+                                       "\r"
+                                       "    setUp(member(1))\r"
+                                       "  else if gHits = 0 then\r"
+                                       "    gPad.rotate(0, 90, 0)\r"
+                                       "  end if\r"
+                                       "  go the frame\r"
+                                       "end"}});
+    HeadlessPlayer player(bundle);
+    player.tick(8);
+    EXPECT_EQ(player.output(), seen) << mode;
   }
 }
 

@@ -41,6 +41,12 @@ bool nearZero(const QLXSGVector& v) {
 }
 QLXSGVector fromVector(const QLXVector3& v, float w) { return {v.x, v.y, v.z, w}; }
 
+// A model moves as its sphere does: as far as its origin for a model that does not turn, and round the origin for one
+// that turns, so that a paddle swung about a pivot off its mesh moves though its origin stays where it was.
+QLXSGVector wayOf(const QLXSGMatrix& prev, const QLXSGMatrix& cur, const QLXVector3& centre) {
+  return minus(cur * fromVector(centre, 1), prev * fromVector(centre, 1));
+}
+
 // The back-off factors 0.8, 0.6, ... 0.0, each the previous less 0.2.
 float factorOf(int test, bool snapSmall) {
   float f = 1;
@@ -174,24 +180,24 @@ QLXRESULT CQLXModelPair::placeAt(QLXPhysicsModifierParam* p[2], const QLXSGMatri
   return qlxFailed(result) ? result : second;
 }
 
-void CQLXModelPair::motionNormals(const QLXSGMatrix prev[2], const QLXSGMatrix cur[2], const float displacement2[2]) {
-  const QLXSGVector p0 = translationOf(prev[0]), c0 = translationOf(cur[0]);
-  const QLXSGVector p1 = translationOf(prev[1]), c1 = translationOf(cur[1]);
-  normal_[0] = unit(displacement2[0] > kStill ? minus(c0, p0) : minus(p1, c1));
-  normal_[1] = unit(displacement2[1] > kStill ? minus(c1, p1) : minus(p0, c0));
+void CQLXModelPair::motionNormals(const QLXSGMatrix prev[2], const QLXSGMatrix cur[2], const QLXVector3 centre[2]) {
+  const QLXSGVector way[2] = {wayOf(prev[0], cur[0], centre[0]), wayOf(prev[1], cur[1], centre[1])};
+  normal_[0] = unit(squared(way[0]) > kStill ? way[0] : scaled(way[1], -1));
+  normal_[1] = unit(squared(way[1]) > kStill ? way[1] : scaled(way[0], -1));
 }
 
-QLXRESULT CQLXModelPair::ResolveBySpheres(const QLXSGMatrix prev[2], const QLXSGMatrix cur[2],
-                                          const float displacement2[2], const float radius[2], float) {
+QLXRESULT CQLXModelPair::ResolveBySpheres(const QLXSGMatrix prev[2], const QLXSGMatrix cur[2], const float[2],
+                                          const float radius[2], float) {
   QLXPhysicsModifierParam* p[2];
   if (const QLXRESULT found = params(p); qlxFailed(found)) return found;
-  if (displacement2[0] < kStill && displacement2[1] < kStill) {
-    keepUnchanged(cur);
-    return 0;
-  }
   QLXVector3 centre[2];
   p[0]->GetSphereCentre(&centre[0]);
   p[1]->GetSphereCentre(&centre[1]);
+  // Spheres that stayed where they were are the unchanged case, however their models turned about them.
+  if (squared(wayOf(prev[0], cur[0], centre[0])) < kStill && squared(wayOf(prev[1], cur[1], centre[1])) < kStill) {
+    keepUnchanged(cur);
+    return 0;
+  }
   const float reach = (radius[0] + radius[1]) * (radius[0] + radius[1]);
   bool apart = false;
   for (int test = 0; test < kBackOffTests && !apart; ++test) {
@@ -199,7 +205,7 @@ QLXRESULT CQLXModelPair::ResolveBySpheres(const QLXSGMatrix prev[2], const QLXSG
     const QLXSGVector a = matrix_[0] * fromVector(centre[0], 1), b = matrix_[1] * fromVector(centre[1], 1);
     apart = squared(minus(a, b)) > reach;
   }
-  motionNormals(prev, cur, displacement2);
+  motionNormals(prev, cur, centre);
   // Each side's contact lies one radius out from its sphere's centre, which stands off the model's origin wherever
   // the mesh does.
   const QLXSGVector a = plus(matrix_[0] * fromVector(centre[0], 1), scaled(normal_[0], radius[0]));
@@ -208,8 +214,8 @@ QLXRESULT CQLXModelPair::ResolveBySpheres(const QLXSGMatrix prev[2], const QLXSG
   return apart ? 1 : 0;
 }
 
-QLXRESULT CQLXModelPair::ResolveByProximity(const QLXSGMatrix prev[2], const QLXSGMatrix cur[2],
-                                            const float displacement2[2], uint32_t sphereIndex, float radius) {
+QLXRESULT CQLXModelPair::ResolveByProximity(const QLXSGMatrix prev[2], const QLXSGMatrix cur[2], const float[2],
+                                            uint32_t sphereIndex, float radius) {
   QLXPhysicsModifierParam* p[2];
   if (const QLXRESULT found = params(p); qlxFailed(found)) return found;
   if (sphereIndex > 1) return qlx::kOutOfRange;
@@ -228,7 +234,10 @@ QLXRESULT CQLXModelPair::ResolveByProximity(const QLXSGMatrix prev[2], const QLX
     if (qlxFailed(near)) return near;
     if (near != 1) break;
   }
-  motionNormals(prev, cur, displacement2);
+  QLXVector3 centres[2];
+  p[0]->GetSphereCentre(&centres[0]);
+  p[1]->GetSphereCentre(&centres[1]);
+  motionNormals(prev, cur, centres);
   // The contact lies on the sphere where the sweep found it touching: the model stands where the scripts left it,
   // which a model that moved far in one step, its way cut into sub-steps, passed through the box to reach, and
   // turned on the way. The sphere's centre is carried from where the model stands to where it was touching, turn
