@@ -60,6 +60,14 @@ TEST(WorldFamilies, WrappersGoDeadWithTheirObjects) {
       {"m = new(#quellarin3d);b = m.newModel(\"box\");c = m.newGroup(\"g\");put b = c;m.deleteModel(1);"
        "m.deleteGroup(2);put b = c;put ilk(b, #object);put ilk(b)",
        "0 | 1 | 1 | error 116"},
+      // Not equal answers the other way from equal, of a dead model, shader, resource or texture alike, so that a
+      // script's guard skips a deleted object.
+      {"m = new(#quellarin3d);b = m.newModel(\"b\");s = m.newShader(\"s\", #standard);"
+       "r = m.newModelResource(\"r\", #sphere);t = m.newTexture(\"t\");"
+       "put [b <> VOID, s <> VOID, r <> VOID, t <> VOID];m.resetWorld();"
+       "put [b <> VOID, s <> VOID, r <> VOID, t <> VOID, VOID <> b, b <> s, b <> 1, m.camera(1) <> b];"
+       "if b <> VOID then put b.name;else put \"gone\"",
+       "[1, 1, 1, 1] | [0, 0, 0, 0, 0, 0, 1, 1] | \"gone\""},
       // A name freed by a deletion is taken again.
       {"m = new(#quellarin3d);b = m.newModel(\"a\");m.deleteModel(\"a\");put m.model(\"a\");put m.newModel(\"a\")",
        "VOID | model(\"a\")"},

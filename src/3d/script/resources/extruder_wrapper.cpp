@@ -390,7 +390,7 @@ ZunResult CZun3dExtruder::bounds(ScriptValue& out) {
 }
 
 ZunResult CZun3dExtruder::CallMethod(ZunMmCallInfo& call) {
-  const int32_t method = LookupMethodIndex(kind(), call.method);
+  const int32_t method = CommonMethodIndex(kind(), call.method);
   if (method <= kLastCommonGeneratorMethod) return CallGeneratorCommonMethod(callback(), *this, kind(), call);
   if (!alive()) return GoneMethod(kind(), call);
   const size_t count = call.args.empty() ? 0 : call.args.size() - 1;

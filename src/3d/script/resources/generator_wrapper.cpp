@@ -106,7 +106,7 @@ ZunResult CZun3dGenerator::SetProp(Symbol property, ValueSpan, const ScriptValue
 }
 
 ZunResult CZun3dGenerator::CallMethod(ZunMmCallInfo& call) {
-  const int32_t index = LookupMethodIndex(kind(), call.method);
+  const int32_t index = CommonMethodIndex(kind(), call.method);
   if (alive()) {
     if (call.method != kDbgPropList) return kErrNoSuchMethod;
     ScriptValue list;

@@ -146,7 +146,7 @@ class CZun3dPhysicsMesh final : public CZun3dGenerator, public IZun3dPhysicsMesh
 
   // While alive only the property list is answered; once dead the common methods are.
   ZunResult CallMethod(ZunMmCallInfo& call) override {
-    const int32_t index = LookupMethodIndex(kind(), call.method);
+    const int32_t index = CommonMethodIndex(kind(), call.method);
     if (!alive()) {
       return index <= kLastCommonGeneratorMethod ? CallGeneratorCommonMethod(callback(), *this, kind(), call)
                                                  : GoneMethod(kind(), call);

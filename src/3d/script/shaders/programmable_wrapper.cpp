@@ -16,6 +16,7 @@
 #include "3d/script/shaders/shader_wrapper.h"
 #include "3d/script/support/conversions.h"
 #include "3d/script/support/results.h"
+#include "3d/script/world/plain_wrapper.h"
 #include "graphics/color/color_record.h"
 #include "interfaces/host/rich_values.h"
 
@@ -65,7 +66,7 @@ class CZun3dShaderProgrammable final : public ShaderWrapper {
   }
 
   ZunResult CallMethod(ZunMmCallInfo& call) override {
-    const int32_t index = LookupMethodIndex(Kind3d::Shader, call.method);
+    const int32_t index = CommonMethodIndex(Kind3d::Shader, call.method);
     // A dead one answers as the other shaders do: `put` and `string` go on to the player, which shows it as void.
     if (!alive()) return IsCommonShaderMethod(index) ? common_.callMethod(callback(), call) : kErr3dGone;
     if (index != kDebugPropList) return kErrNoSuchMethod;

@@ -118,7 +118,7 @@ ZunResult ShaderWrapper::setProp(Symbol property, ValueSpan indexes, const Scrip
 }
 
 ZunResult ShaderWrapper::CallMethod(ZunMmCallInfo& call) {
-  const int32_t index = LookupMethodIndex(style_.kind, call.method);
+  const int32_t index = CommonMethodIndex(style_.kind, call.method);
   if (!alive()) {
     // `string` and `put` go on to the player, which shows a dead shader as it shows void.
     if (!IsCommonShaderMethod(index)) return GoneMethod(style_.kind, call);

@@ -166,18 +166,27 @@ ZunResult GoneMethod(Kind3d kind, ZunMmCallInfo& call) {
   return kErr3dGone;
 }
 
+int32_t CommonMethodIndex(Kind3d kind, Symbol method) {
+  return method == sym::opNotEqual ? kEquals : LookupMethodIndex(kind, method);
+}
+
 ZunResult DeadWrapperMethod(IZunCallback& callback, bool dead, Kind3d kind, ZunMmCallInfo& call) {
-  const int32_t index = LookupMethodIndex(kind, call.method);
+  const int32_t index = CommonMethodIndex(kind, call.method);
   if (index == kString || index == kPut || !dead) return kErrNoSuchMethod;
   if (index == kVoidP) return call.result = 1, kOk;
   if (index != kEquals) return GoneMethod(kind, call);
+  // Not equal answers the other way from equal, so that a script may ask either of a deleted object.
+  const bool unequal = call.method == sym::opNotEqual;
   // A dead wrapper equals void and any other dead wrapper.
   const ScriptValue other = call.args.size() > 1 ? call.args[1] : ScriptValue::makeVoid();
-  if (other.isVoid()) return call.result = 1, kOk;
-  Ref<IZunMmXValue> object;
-  const auto services = query<IZunMmXValueServices>(callback);
-  Symbol ilk{};
-  call.result = services && !failed(services->ValueToXValue(other, object)) && object->GetIlk(ilk) == kErr3dGone;
+  bool equal = other.isVoid();
+  if (!equal) {
+    Ref<IZunMmXValue> object;
+    const auto services = query<IZunMmXValueServices>(callback);
+    Symbol ilk{};
+    equal = services && !failed(services->ValueToXValue(other, object)) && object->GetIlk(ilk) == kErr3dGone;
+  }
+  call.result = equal != unequal;
   return kOk;
 }
 

@@ -16,9 +16,11 @@ ZunResult makePlainWrapper(CZun3dWorld& world, Family3d family, QLXMarker& objec
 // The name of a world's object in its palette; empty when it has none.
 std::string NameInWorld(CZun3dWorld& world, Family3d family, QLXMarker& object);
 
-// What a dead wrapper answers to `voidP` and `=`, and to any other method: kErrNoSuchMethod leaves the method to
-// the player. Other wrapper classes share these answers.
+// What a dead wrapper answers to `voidP`, `=` and `<>`, and to any other method: kErrNoSuchMethod leaves the method
+// to the player. Other wrapper classes share these answers.
 ZunResult DeadWrapperMethod(IZunCallback& callback, bool dead, Kind3d kind, ZunMmCallInfo& call);
+// The method's index in the kind's table, `<>` taking the index of `=`, which a dead wrapper answers the other way.
+int32_t CommonMethodIndex(Kind3d kind, Symbol method);
 // kErr3dGone for a method of a wrapper whose object is gone, with the words that scripts are told.
 ZunResult GoneMethod(Kind3d kind, ZunMmCallInfo& call);
 // The words that scripts are told of a property of a wrapper that failed with `result`: those of an object that is
