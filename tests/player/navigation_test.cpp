@@ -264,6 +264,60 @@ end)";
   }
 }
 
+// A frame that a go from a frame's prepareFrame lands on hears its enterFrame once, however the frame that goes was
+// reached: by the advance, by a go from enterFrame or exitFrame, from a click or from a timeout; also when the go
+// stays on that frame. Before, the go that entered the frame sent enterFrame once more after the go from its
+// prepareFrame had sent the new frame's, so that frame heard it twice.
+TEST(Navigation, AFrameThatAPrepareFrameGoesToHearsItsEnterFrameOnce) {
+  const char* const script = R"(global gLeft
+on prepareFrame
+  if the frame = 4 and voidP(gLeft) then
+    gLeft = 1
+    {}
+  end if
+end
+on enterFrame
+  if the frame >= 4 then put "enter", the frame
+  {}
+end
+on exitFrame
+  {}
+  if the frame = 8 then halt
+end
+)";
+  constexpr std::string_view kLoopOnTwo = "if the frame = 2 then go the frame";
+  const struct {
+    std::string_view enterFrame, exitFrame, more;
+    bool clicked;
+  } reaches[] = {
+      {"", "", "", false},
+      {"if the frame = 1 then go 4", "", "", false},
+      {"", "if the frame = 1 then go 4", "", false},
+      {"", kLoopOnTwo, "", true},
+      {"", kLoopOnTwo,
+       "on startMovie\n  timeout().new(\"t\", 50, #fire)\nend\non fire\n  timeout(\"t\").forget()\n  go 4\nend", false},
+  };
+  const std::pair<const char*, const char*> leaves[] = {
+      {"go 7", "\"enter\" 7\n\"enter\" 8"},
+      {"go 4", "\"enter\" 4\n\"enter\" 5\n\"enter\" 6\n\"enter\" 7\n\"enter\" 8"},
+  };
+  for (const auto& [leave, heard] : leaves) {
+    for (const auto& reach : reaches) {
+      const std::string movieScript =
+          fmt::format(fmt::runtime(script), leave, reach.enterFrame, reach.exitFrame) + std::string(reach.more);
+      TestBundle bundle;
+      ScriptTexts scripts{{"kMovie", movieScript}};
+      if (reach.clicked) scripts.emplace("kSprite", "on mouseUp\n  go 4\nend");
+      ASSERT_EQ(authorSpriteMovie(bundle, "a.vmov", scripts, 10), "");
+      HeadlessPlayer player(bundle);
+      player.tick(6);
+      if (reach.clicked) player.click({30, 30});
+      player.tick(30);
+      EXPECT_EQ(player.output(), heard) << movieScript;
+    }
+  }
+}
+
 TEST(Navigation, AMissingMovieLeavesThisOnePlaying) {
   const std::string output = played(R"(on exitFrame
   if the frame = 1 then go movie "none"

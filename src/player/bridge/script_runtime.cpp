@@ -87,7 +87,7 @@ void evt_ResetScriptEnvForMovie(MovieScriptEnv& env) {
   env.legacyEvents = env.movie->settings.legacyEvents;
   env.fileRecord = env.movie->path;
   env.movieChanged = true;
-  ++env.moviesStarted;
+  ++env.arrivals;
 }
 
 void evt_ResetInputState(MovieScriptEnv& env) {

@@ -227,11 +227,11 @@ bool goToFrame(MovieScriptEnv& env, const GoTarget& target) {
   const int frame = frameOf(env, target);
   if (frame == 0) return false;
   const int left = stage_GetCurrentFrame(env.stage());
-  const uint32_t movies = env.moviesStarted;
+  const uint32_t arrival = ++env.arrivals;
   scr_JumpToFrame(env, frame);
   // A player that quit in the middle of the frame's effects, as a run that ends there does, does not enter it; nor
-  // does a go whose frame's prepareFrame went to another movie, which has entered that movie's frame.
-  if (&liveEnv(env) == &env && env.moviesStarted == movies && env.player->stopCode != StopCode::Quit) {
+  // does a go whose frame's prepareFrame went on to another frame or movie: that go has entered its own.
+  if (&liveEnv(env) == &env && env.arrivals == arrival && env.player->stopCode != StopCode::Quit) {
     sendEnterFrame(env, addressesOwnFrames(env) && stage_GetCurrentFrame(env.stage()) != left);
   }
   return true;

@@ -130,9 +130,9 @@ struct MovieScriptEnv {
   bool eventsEnabled = true;
   bool legacyEvents = false;
   bool stopEvent = false;
-  bool abort = false;          // an error was reported or the playhead moved: delivery ends
-  bool movieChanged = false;   // the movie was switched: the click being handled ends
-  uint32_t moviesStarted = 0;  // counted, so that a handler's caller learns that it left the movie
+  bool abort = false;         // an error was reported or the playhead moved: delivery ends
+  bool movieChanged = false;  // the movie was switched: the click being handled ends
+  uint32_t arrivals = 0;      // movies started and frames gone to, so that a go learns that its frame was left
   bool inSystemEvent = false;
   bool inExitFrame = false;
   bool inStopMovie = false;
