@@ -550,10 +550,10 @@ TEST(SoundMembers, ACopyOfASoundOnAServerIsHeard) {
 }
 
 // Each layout of samples that the readers take is heard at the level its bytes give, as 16-bit samples: the top 16
-// bits of wider ones, unsigned 8-bit WAVE and signed 8-bit AIFF and 'twos' samples alike, both byte orders, and WAVE
-// and AIFF samples of 4, 12 or 20 bits from the bytes that hold them, as python's wave module and sox read them. A
-// sound of more than two channels is heard through its first two, at their own levels: nothing of a centre, low or rear
-// channel is added to either side.
+// bits of wider ones, unsigned 8-bit WAVE and signed 8-bit AIFF and 'twos' samples alike, both byte orders, and WAVE,
+// AIFF and sound resource samples of 4, 12 or 20 bits from the bytes that hold them, as python's wave module and sox
+// read the files. A sound of more than two channels is heard through its first two, at their own levels: nothing of a
+// centre, low or rear channel is added to either side.
 TEST(SoundMembers, EachLayoutOfSamplesIsHeardAtItsLevel) {
   std::string six16le, six16be;
   for (const int level : {1001, -2003, 3007, 4013, -5021, 6029}) {
@@ -585,6 +585,8 @@ TEST(SoundMembers, EachLayoutOfSamplesIsHeardAtItsLevel) {
       {"twos.snd", sndOf(0xFE, 2, 16, bigEndian(1000, 2) + bigEndian(-3000, 2), "twos"), {1000, -3000}},
       // A byte of 'twos' is a signed sample, as in AIFF.
       {"twos8.snd", sndOf(0xFE, 2, 8, "\x40\xE0", "twos"), {16384, -8192}},
+      {"12.snd", sndOf(0xFF, 1, 12, bigEndian(0x1230, 2)), {4656, 4656}},
+      {"twos20.snd", sndOf(0xFE, 2, 20, bigEndian(0x123450, 3) + bigEndian(-0x123450, 3), "twos"), {4660, -4660}},
       // Front, centre, low and rear channels by their mask.
       {"6.wav", waveOf(6, 16, six16le, true, 1, 0x3F), {1001, -2003}},
       {"6.aiff", aiffOf(6, 16, six16be), {1001, -2003}},

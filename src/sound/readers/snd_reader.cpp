@@ -213,9 +213,11 @@ class SndReader final : public SoundReader, public IZunWriter {
       if (!in.ok()) return in.result();
       const int64_t channels = length;
       if (channels < 1 || channels > kMaxSoundChannels) return kErrBadSoundFile;
+      // A sample of a size that is no whole number of bytes is held left-justified in the bytes that hold it: a 12-bit
+      // one is read as the 16-bit sample its two bytes make.
       const int64_t bytes = (sampleSize + 7) / 8;
       d.iOffset = in.position();
-      d.iBitsPerSample = sampleSize;
+      d.iBitsPerSample = bytes * 8;
       d.iBytesPerSample = bytes;
       d.iNumChannels = channels;
       d.iBytesPerFrame = bytes * channels;
@@ -266,11 +268,12 @@ class SndReader final : public SoundReader, public IZunWriter {
       ZunID compressor;
       const ZunResult found = snd_SoundServices()->FindCompressor(nullptr, code, d, compressor);
       if (found == kErrNoCompressor && compressionFormat == fourCC("twos")) {
-        // Plain samples of the sample size, two's complement at every size as the name says.
-        const int64_t bytes = sampleSize / 8;
+        // Plain samples of the sample size, two's complement at every size as the name says, each in the whole bytes
+        // that hold it, left-justified.
+        const int64_t bytes = (sampleSize + 7) / 8;
         d.iSize = int64_t{packets} * channels * bytes;
         setSignedBytes(true);
-        d.iBitsPerSample = sampleSize;
+        d.iBitsPerSample = bytes * 8;
         d.iBytesPerSample = bytes;
         d.iNumFrames = packets;
         d.iBytesPerFrame = bytes * channels;
