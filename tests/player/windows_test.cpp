@@ -103,6 +103,17 @@ TEST_F(Windows, ScriptsReachIntoTheirMovies) {
             "[rect(10, 20, 110, 70), rect(0, 0, 100, 50)]\n[640, rgb(255, 0, 0)]");
 }
 
+// A rect, a point or a colour read from a window's movie is a value like any other: it prints, compares and adds as
+// one made here does. Before, it came wrapped as an object of that movie, which printed as such, equalled nothing and
+// added up to 0.
+TEST_F(Windows, RectsPointsAndColoursOfAWindowsMovieAreValues) {
+  openChild();
+  EXPECT_EQ(run("s = w.movie.sprite(1)\ns.loc = point(30, 40)\ns.color = rgb(0, 128, 255)\n"
+                "put [s.loc, s.color, w.movie.stage.sourceRect]\n"
+                "put [s.loc + 5 = point(35, 45), s.color = rgb(0, 128, 255), string(w.movie.stage.sourceRect)]"),
+            "[point(30, 40), rgb(0, 128, 255), rect(0, 0, 640, 480)]\n[1, 1, \"rect(0, 0, 640, 480)\"]");
+}
+
 TEST_F(Windows, AMovieMayForgetItsOwnWindow) {
   openChild();
   Window* native = registry().windows[0]->native.get();

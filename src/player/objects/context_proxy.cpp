@@ -1,7 +1,9 @@
 #include "player/objects/context_proxy.h"
 
 #include "player/objects/top_level.h"
+#include "script/collections/list.h"
 #include "script/core/script_call.h"
+#include "script/values/color.h"
 
 namespace ruvi {
 namespace {
@@ -67,11 +69,17 @@ class ContextProxy final : public ValueObject {
   const ScriptValue inner_;
 };
 
+// Nothing of a rect, a point or a colour belongs to a movie, so what is done with one is the same in every movie.
+bool isPlainValue(const ScriptValue& value) {
+  const ListObject* list = val_AsList(value);
+  return (list && list->isGeometry()) || val_ToColorRecord(value);
+}
+
 }  // namespace
 
 ScriptValue obj_NewContextProxy(VmContext&, ValueObject& owner, ScriptValue inner) {
   // A proxy names its movie already.
-  if (!inner.isObject() || obj_ProxyInner(inner)) return inner;
+  if (!inner.isObject() || obj_ProxyInner(inner) || isPlainValue(inner)) return inner;
   return makeRef<ContextProxy>(owner, std::move(inner));
 }
 
