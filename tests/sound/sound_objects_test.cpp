@@ -420,6 +420,31 @@ TEST_F(SoundObjects, TheSoundCommandKeepsItsChannelsAndItsFadeLength) {
   EXPECT_EQ(fadeAfterHalfASecond("sound fadeOut 2"), given);
 }
 
+// A mono sound is heard on both sides, and faded in it ends on each at the volume that it was faded to, which the
+// channel reads: 200 is heard as 16384 · 200 · 257 / 65535 = 12850 left and right, however the sound was started and
+// whichever fade raised it. Before, the right side of a mono sound went on past its target in the step that the left
+// reached it, so a file faded in to 200 was heard at 13605 on the right and its volume read 209.
+TEST_F(SoundObjects, AMonoSoundFadedInIsHeardOnBothSidesAtItsVolume) {
+  const std::string mono =
+      folder_.write("mono.wav", waveFile(kRate, 1, kRate * 3, [](int64_t, int) { return int16_t{16384}; }));
+  run(fmt::format("m = new(#sound)\nm.importFileInto(\"{}\")\nm.name = \"mono\"", mono));
+  const std::string starts[] = {fmt::format("sound playFile 2, \"{}\"", mono), "puppetSound 2, member(\"mono\")"};
+  const std::pair<const char*, int> fades[] = {{"sound fadeIn 2, 30", 200}, {"sound(2).fadeTo(150, 500)", 150}};
+  for (const std::string& start : starts) {
+    for (const auto& [fade, volume] : fades) {
+      run(fmt::format("sound stop 2\n{}\nupdateStage\nthe volume of sound 2 = 200\n{}", start, fade));
+      session_.tick(kTicksPerSecond);
+      const std::vector<float> played = audio_TakeCapture();
+      ASSERT_GE(played.size(), 2u);
+      const int level = 16384 * volume * 257 / 65535;
+      EXPECT_EQ(std::lround(played[played.size() - 2] * 32768), level) << start << "\n" << fade;
+      EXPECT_EQ(std::lround(played.back() * 32768), level) << start << "\n" << fade;
+      EXPECT_EQ(run("put [the volume of sound 2, sound(2).volume]"), fmt::format("[{0}, {0}]", volume)) << start << "\n"
+                                                                                                        << fade;
+    }
+  }
+}
+
 // A fade is heard buffer by buffer: the output scales each eighth of a second of frames by the volume that the channel
 // had when it was filled, each sample cut toward zero, and that volume lies on the fade's line from its start to its
 // target, moving on with the fade's time. A flat sound shows each buffer's volume on both sides.

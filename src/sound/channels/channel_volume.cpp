@@ -57,10 +57,11 @@ void fadeTick() {
       next.left = channel.fadeTarget.left;
       reached = true;
     }
-    if (channel.description.iNumChannels > 1 &&
-        reachedTarget(channel.fadeChange.right, next.right, channel.fadeTarget.right)) {
+    // A mono sound is heard on both sides, so its right side stops at its target too, though only its left side ends
+    // the fade.
+    if (reachedTarget(channel.fadeChange.right, next.right, channel.fadeTarget.right)) {
       next.right = channel.fadeTarget.right;
-      reached = true;
+      reached = reached || channel.description.iNumChannels > 1;
     }
     setEngineVolume(channel, next);
     channel.current = next;
