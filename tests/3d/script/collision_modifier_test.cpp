@@ -573,16 +573,14 @@ TEST(CollisionModifier, ABallOffItsOriginThatTurnsAsItMovesMeetsWhereItsMeshIs) 
 
 // A paddle that only turns meets a ball along the way its mesh swings: a mesh of radius 10 about (50, 0, 0) on a
 // model at (0, 0, 70), turned 90 degrees about y in one step, swings its centre from (50, 0, 70) to (0, 0, 20), a way
-// of (-50, 0, -50), onto the still ball of radius 25.1153 about (0, 0, 0.1164). Met by its box, the contact is one of
-// the ball's radii towards the paddle, (0.7071, 0, 0.7071) from its centre. Met by the paddle's sphere (in #sphere or
-// #mesh mode, which meets a ball by its sphere), the back-off finds them apart at 0.6 of the turn, 54 degrees, the
-// paddle's centre at (50 cos 54, 0, 70 - 50 sin 54), and the contact is half way between that centre less 10 along
-// the way and the ball's near side. The normal is the paddle's way. Before, the paddle's origin did not move, so the
-// box gave the ball's centre and no normal at all, and the spheres the midpoint of the origins, (0, 0, 35), and
-// (0, 0, -1), as for models that stood still.
+// of (-50, 0, -50), onto the still ball of radius 25.1153 about (0, 0, 0.1164), and the normal is the paddle's way.
+// Met by the paddle's box, the contact is one of the ball's radii towards the paddle, (0.7071, 0, 0.7071) from the
+// ball's centre; the ball met by its box touches the paddle's sphere one of the paddle's radii along its way from
+// (0, 0, 20). Before, the paddle's origin did not move, so its way was none: the first gave the ball's centre and
+// no normal at all, the second the paddle's centre.
 TEST(CollisionModifier, APaddleThatOnlyTurnsMeetsABallAlongTheWayItsMeshSwings) {
   const std::string setUp =
-      "global gHits, gPad, gMode\r"
+      "global gHits, gPad, gModes\r"
       "on setUp w\r"
       "  a = w.newModel(\"a\", w.newModelResource(\"r\", #sphere))\r"
       "  m = w.newMesh(\"pad\", 8, 6, 0, 0)\r"
@@ -597,7 +595,8 @@ TEST(CollisionModifier, APaddleThatOnlyTurnsMeetsABallAlongTheWayItsMeshSwings) 
       "  gPad.translate(0, 0, 70)\r"
       "  a.addModifier(#collision)\r"
       "  gPad.addModifier(#collision)\r"
-      "  gPad.collision.mode = gMode\r"
+      "  a.collision.mode = gModes[1]\r"
+      "  gPad.collision.mode = gModes[2]\r"
       "  a.collision.setCollisionCallback(#onHit, 0)\r"
       "  gHits = 0\r"
       "end\r"
@@ -606,19 +605,18 @@ TEST(CollisionModifier, APaddleThatOnlyTurnsMeetsABallAlongTheWayItsMeshSwings) 
       "  if gHits = 1 then put [data.modelB, data.pointOfContact, data.collisionNormal]\r"
       "end";
   const std::pair<const char*, const char*> cases[] = {
-      {"#box", "[model(\"p\"), vector(17.7592, 0.0000, 17.8757), vector(-0.7071, 0.0000, -0.7071)]"},
-      {"#sphere", "[model(\"p\"), vector(20.0387, 0.0000, 20.1769), vector(-0.7071, 0.0000, -0.7071)]"},
-      {"#mesh", "[model(\"p\"), vector(20.0387, 0.0000, 20.1769), vector(-0.7071, 0.0000, -0.7071)]"}};
-  for (const auto& [mode, seen] : cases) {
+      {"#sphere, #box", "[model(\"p\"), vector(17.7592, 0.0000, 17.8757), vector(-0.7071, 0.0000, -0.7071)]"},
+      {"#box, #sphere", "[model(\"p\"), vector(-7.0711, 0.0000, 12.9289), vector(-0.7071, 0.0000, -0.7071)]"}};
+  for (const auto& [modes, seen] : cases) {
     TestBundle bundle;
     authorCollisionMovie(bundle, {{"kMovie", setUp},
                                   {"kFrame",
-                                   "global gHits, gPad, gMode\r"
+                                   "global gHits, gPad, gModes\r"
                                    "on exitFrame\r"
                                    "  if voidP(gHits) then\r"
-                                   "    gMode = " +
-                                       std::string(mode) +
-                                       "\r"
+                                   "    gModes = [" +
+                                       std::string(modes) +
+                                       "]\r"
                                        "    setUp(member(1))\r"
                                        "  else if gHits = 0 then\r"
                                        "    gPad.rotate(0, 90, 0)\r"
@@ -627,8 +625,31 @@ TEST(CollisionModifier, APaddleThatOnlyTurnsMeetsABallAlongTheWayItsMeshSwings) 
                                        "end"}});
     HeadlessPlayer player(bundle);
     player.tick(8);
-    EXPECT_EQ(player.output(), seen) << mode;
+    EXPECT_EQ(player.output(), seen) << modes;
   }
+}
+
+// A ball spun where it stands against another, their spheres overlapping, keeps turning: its sphere, 0.1164 off its
+// origin, swings a little with each turn, but balls whose origins stay are met as they stand.
+TEST(CollisionModifier, ABallSpunWhereItStandsAgainstAnotherKeepsItsSpin) {
+  TestBundle bundle;
+  authorCollisionMovie(bundle, {{"kMovie", twoBallsHitting("")},
+                                {"kFrame",
+                                 "global gHits, gBall\r"
+                                 "on exitFrame\r"
+                                 "  if voidP(gHits) then\r"
+                                 "    setUp(member(1))\r"
+                                 "    gBall.translate(-160, 0, 0)\r"
+                                 "  else\r"
+                                 "    gBall.rotate(0, 10, 0)\r"
+                                 "  end if\r"
+                                 "  if gHits = 3 then put [gBall.transform.rotation, gBall.worldPosition]\r"
+                                 "  go the frame\r"
+                                 "end"}});
+  HeadlessPlayer player(bundle);
+  player.tick(20);
+  EXPECT_EQ(player.output().substr(0, player.output().find('\n')),
+            "[vector(0.0000, 40.0000, 0.0000), vector(40.0000, 0.0000, 0.0000)]");
 }
 
 // Balls meet along the line of the moving one's travel, and what the handler is given cannot be written: writing a

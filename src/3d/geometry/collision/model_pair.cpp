@@ -186,18 +186,19 @@ void CQLXModelPair::motionNormals(const QLXSGMatrix prev[2], const QLXSGMatrix c
   normal_[1] = unit(squared(way[1]) > kStill ? way[1] : scaled(way[0], -1));
 }
 
-QLXRESULT CQLXModelPair::ResolveBySpheres(const QLXSGMatrix prev[2], const QLXSGMatrix cur[2], const float[2],
-                                          const float radius[2], float) {
+QLXRESULT CQLXModelPair::ResolveBySpheres(const QLXSGMatrix prev[2], const QLXSGMatrix cur[2],
+                                          const float displacement2[2], const float radius[2], float) {
   QLXPhysicsModifierParam* p[2];
   if (const QLXRESULT found = params(p); qlxFailed(found)) return found;
-  QLXVector3 centre[2];
-  p[0]->GetSphereCentre(&centre[0]);
-  p[1]->GetSphereCentre(&centre[1]);
-  // Spheres that stayed where they were are the unchanged case, however their models turned about them.
-  if (squared(wayOf(prev[0], cur[0], centre[0])) < kStill && squared(wayOf(prev[1], cur[1], centre[1])) < kStill) {
+  // Models whose origins stayed are the unchanged case, turned or not: a ball spun where it stands, whose sphere
+  // stands a little off its origin, keeps its spin.
+  if (displacement2[0] < kStill && displacement2[1] < kStill) {
     keepUnchanged(cur);
     return 0;
   }
+  QLXVector3 centre[2];
+  p[0]->GetSphereCentre(&centre[0]);
+  p[1]->GetSphereCentre(&centre[1]);
   const float reach = (radius[0] + radius[1]) * (radius[0] + radius[1]);
   bool apart = false;
   for (int test = 0; test < kBackOffTests && !apart; ++test) {
