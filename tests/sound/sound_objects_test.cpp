@@ -445,6 +445,37 @@ TEST_F(SoundObjects, AMonoSoundFadedInIsHeardOnBothSidesAtItsVolume) {
   }
 }
 
+// A fade in that a fade out cuts short leaves the channel at the volume that it was fading to: once the channel stops
+// its volume reads 200 again and the next sound on it is heard at 12850, whether the sounds are a file played by the
+// sound command, a sound object's or puppet sounds. Before, the fade in took the silence it began from as the volume
+// to come back to, so the channel stayed silent, its volume 0, until a script set it again.
+TEST_F(SoundObjects, AFadeInCutShortLeavesTheChannelAtItsVolume) {
+  const std::string mono =
+      folder_.write("mono.wav", waveFile(kRate, 1, kRate * 5, [](int64_t, int) { return int16_t{16384}; }));
+  run(fmt::format("m = new(#sound)\nm.importFileInto(\"{}\")\nm.name = \"mono\"", mono));
+  const struct {
+    std::string play, fadeIn, fadeOut, stop;
+  } cases[] = {
+      {fmt::format("sound playFile 2, \"{}\"", mono), "sound fadeIn 2, 60", "sound fadeOut 2, 30", "sound stop 2"},
+      {"sound(2).play(member(\"mono\"))", "sound(2).fadeIn(1000)", "sound(2).fadeOut(500)", "sound(2).stop()"},
+      {"puppetSound 2, member(\"mono\")\nupdateStage", "sound fadeIn 2, 60", "sound fadeOut 2, 30", "sound stop 2"},
+  };
+  for (const auto& [play, fadeIn, fadeOut, stop] : cases) {
+    run(play + "\nthe volume of sound 2 = 200\n" + fadeIn);
+    session_.tick(10);
+    run(fadeOut);
+    session_.tick(60);
+    EXPECT_EQ(run(stop + "\nput [the volume of sound 2, sound(2).volume]"), "[200, 200]") << play;
+    run(play);
+    session_.tick(60);
+    const std::vector<float> played = audio_TakeCapture();
+    ASSERT_GE(played.size(), 2u);
+    EXPECT_EQ(std::lround(played[played.size() - 2] * 32768), 12850) << play;
+    EXPECT_EQ(std::lround(played.back() * 32768), 12850) << play;
+    run(stop);
+  }
+}
+
 // A fade is heard buffer by buffer: the output scales each eighth of a second of frames by the volume that the channel
 // had when it was filled, each sample cut toward zero, and that volume lies on the fade's line from its start to its
 // target, moving on with the fade's time. A flat sound shows each buffer's volume on both sides.

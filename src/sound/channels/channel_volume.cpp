@@ -124,6 +124,9 @@ bool snd_FadeChannel(int channelIndex, int32_t milliseconds, VolumePair change, 
                                : VolumePair{channel->fadeChange.left <= 0 ? 0 : channel->fadeStart.left,
                                             channel->fadeChange.right <= 0 ? 0 : channel->fadeStart.right};
   channel->restoreAfterFade = restore && target && *target == VolumePair{};
+  // A fade to a volume, as a fade in from silence, leaves the channel at that volume, also when a fade out cuts it
+  // short and the channel takes back its volume as it stops.
+  if (target && *target != VolumePair{}) channel->resting = *target;
   snd_UpdateFadeTimer();
   return true;
 }
