@@ -1476,6 +1476,29 @@ TEST(HtmlDocuments, AnExportedPageNestsItsTags) {
   EXPECT_NE(exported.find("caf\u00E9"), std::string::npos) << exported;
 }
 
+// A row given an alignment or an indent of its own, other than the row before it, is exported as a row of the table
+// all the same: the blocks its format opens or closes stand around the table, so the page nests, and the line after
+// the table reads back from it where it stood. Before, the block was opened or closed inside the row's first cell,
+// and a reader that took the closing tag for a stray one kept the block open past the table: the line after it came
+// back centred or indented.
+TEST(HtmlDocuments, ARowFormattedApartFromTheRowBeforeStaysInItsTable) {
+  const std::string rows = "<tr><td>c1</td><td>c2</td></tr>\n<tr><td>d1</td><td>d2</td></tr>\n</table>";
+  for (const char* format : {"m.paragraph[2].alignment = #center", "m.paragraph[2].leftIndent = 40",
+                             "m.paragraph[3].leftIndent = 40", "m.paragraph[3].alignment = #right"}) {
+    SCOPED_TRACE(format);
+    const std::string said = authored(
+        std::string("m = new(#text)\nm.width = 300\nm.html = \"<p>one</p><table border=1><tr><td>c1</td><td>c2</td>"
+                    "</tr><tr><td>d1</td><td>d2</td></tr></table><p>two</p>\"\n") +
+        format +
+        "\nput m.html\nn = new(#text)\nn.width = 300\nn.html = m.html\nat = offset(\"two\", m.text)\n"
+        "put [m.charPosToLoc(at), n.charPosToLoc(at), m.paragraph[5].alignment, n.paragraph[5].alignment]");
+    const std::string page = said.substr(0, said.rfind('\n'));
+    EXPECT_NE(page.find(rows), std::string::npos) << page;
+    EXPECT_EQ(misnested(page), "") << page;
+    EXPECT_EQ(said.substr(said.rfind('\n') + 1), "[point(0, 96), point(0, 96), #left, #left]");
+  }
+}
+
 // An empty row of a one-column table, whose row is its line end alone, is exported with its row and cell opened as
 // any other's, so the page nests and reads back with the row. Before, a row that began with its line end inside the
 // run of the rows before it was written as closing tags alone, and the row was lost on reading.

@@ -612,7 +612,10 @@ bool SteHTMLExportFilter::OutputTextRun() {
       tag(HtmlTableTag::Table, true, true);
       inTable_ = false;
     }
-    if (inTable_ && paragraph.isTable()) {
+    // A later row of the open table goes on in it, as rows that share a run do: the blocks of alignment and lists
+    // that its own format would open or close stand around the table, not inside its cells.
+    const bool nextRow = inTable_ && paragraph.isTable();
+    if (nextRow) {
       tag(HtmlTableTag::Tr);
       cellIndex_ = 0;
       openCell(paragraph, runStart_);
@@ -620,7 +623,7 @@ bool SteHTMLExportFilter::OutputTextRun() {
       tag(HtmlTableTag::Table, true, true);
       inTable_ = false;
     }
-    paragraphStart(paragraph, htmlClass);
+    if (!nextRow) paragraphStart(paragraph, htmlClass);
     if (paragraph.isTable() && !inTable_) openTable(paragraph);
   }
   // An empty paragraph after a list, as after a table that ends the list's last item, is the blank line that the
