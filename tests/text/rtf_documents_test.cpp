@@ -1239,6 +1239,56 @@ TEST(RtfDocuments, AFootnoteLeavesItsParagraphAsItWas) {
             "[36, #right, 1, \"1\u00A0Said.\"]");
 }
 
+// A footnote in a table's cell, its words in paragraphs of their own, or holding a table, leaves the table it stands in
+// as it was: the cell's level, its neighbours, its alignment and the row's widths, and the note follows the text in
+// words. Before, the note's paragraph words took the cell out of the table within the cell, the note's row ended that
+// table there and sent the cell's words after the notes, its row's end took the separator between two cells, its row
+// definition gave the next row its widths, and its alignment the cell.
+TEST(RtfDocuments, AFootnoteInACellLeavesTheTableAsItWas) {
+  TempFolder folder;
+  folder.write("tables.py", kTableReader);
+  AuthoringSession session;
+  constexpr std::string_view kHead = R"({\rtf1\ansi\deff0{\fonttbl{\f0\fswiss Helvetica;}})";
+  const std::string inner =
+      R"(\trowd\cellx3000\cellx4000\pard\intbl outer\par\pard\intbl\itap2 in1{\super\chftn}{NOTE})"
+      R"(\nestcell in2\nestcell{\*\nesttableprops\trowd\cellx1000\cellx2000\nestrow})"
+      R"({\nonesttables\par}\pard\intbl\itap1 \cell x\cell\row\pard End.\par})";
+  const std::string twoRows = R"(\trowd\cellx1500\cellx3000\pard\intbl a1{\super\chftn}{NOTE} more\cell)"
+                              R"(\pard\intbl a2\cell\row\pard\intbl b1\cell b2\cell\row\pard End.\par})";
+  const std::string nested = "table{ tr{ td{ outer table{ tr{ td{ in1 1 } td{ in2 } } } } td{ x } } } End. 1 ";
+  const std::string rows = "table{ tr{ td{ a1 1 more } td{ a2 } } tr{ td{ b1 } td{ b2 } } } End. 1 ";
+  const struct {
+    std::string body;
+    const char* note;
+    std::string read;   // the page's tables and words, as the other program reads them
+    const char* cells;  // the cells' widths on the page, and which are aligned
+  } cases[] = {
+      {inner, R"(\*\footnote\chftn\~\pard\plain The note.)", nested + "The note.", "150 50 50 50"},
+      {inner, R"(\*\footnote\chftn\~ n1\cell n2\cell\row)", nested + "n1 n2", "150 50 50 50"},
+      {R"(\trowd\cellx1500\cellx3000\pard\intbl t1\cell{NOTE}t2\cell\row\pard End.\par})",
+       R"(\*\footnote\pard\plain\chftn\~n1\cell n2\cell\row)", "table{ tr{ td{ t1 } td{ t2 } } } End. 1 n1 n2",
+       "75 75"},
+      {twoRows, R"(\*\footnote\chftn\~\pard\plain\trowd\cellx500\cellx700\intbl n1\cell n2\cell\row)", rows + "n1 n2",
+       "75 75 75 75"},
+      {twoRows, R"(\*\footnote\chftn\~\pard\plain\qc\li720 The note.\par)", rows + "The note.", "75 75 75 75"},
+  };
+  for (const auto& [body, note, read, cells] : cases) {
+    std::string source = std::string(kHead) + body;
+    source.replace(source.find("NOTE"), 4, note);
+    folder.write("note.rtf", source);
+    const std::string said = imported(session, folder / "note.rtf", "put m.html");
+    folder.write("page.html", said.substr(1, said.size() - 2));
+    EXPECT_TRUE(folder.run("python3 tables.py page.html > page.txt"));
+    EXPECT_EQ(folder.read("page.txt"), read + "\n") << source;
+    std::string attributes;
+    const std::regex cell(R"re(<td( align="\w+")? width=(\d+))re");
+    for (auto at = std::sregex_iterator(said.begin(), said.end(), cell); at != std::sregex_iterator(); ++at) {
+      attributes += (attributes.empty() ? "" : " ") + std::string((*at)[1].matched ? "aligned " : "") + (*at)[2].str();
+    }
+    EXPECT_EQ(attributes, cells) << said;
+  }
+}
+
 // A footnote as a converter writes it, its mark raised in a group of its own and its words in paragraphs, leaves the
 // words after it as they were: plain and of the document's size, as is the footnote itself. Before, the end of the
 // mark's group went unheeded where the footnote's paragraph ended the read, and the rest of the document was raised

@@ -647,6 +647,7 @@ int16_t SteRTFImportFilter::OutputSpecial(uint16_t index) {
     case RtfSpecial::Page: return OutputChar(static_cast<uint8_t>(g.formFeedChar));
     case RtfSpecial::Sect:  // a section's end ends its last paragraph
     case RtfSpecial::Par:
+      if (footnoteDepth_ > 0) return OutputChar(static_cast<uint8_t>(g.paraBreakChar));
       if (inTable()) {
         // Paragraphs within a cell are its lines; the one that the cell's end closes is no line of its own.
         const int16_t full = OutputChar(static_cast<uint8_t>(g.lineBreakChar));
@@ -690,9 +691,9 @@ int16_t SteRTFImportFilter::dispatch(const RtfControlWord& word) {
       return 0;
     case RtfList::Document: return DocumentWord(word);
     case RtfList::Page: return PageWord(word.index, word.number);
-    case RtfList::Paragraph: return ParagraphWord(word);
+    case RtfList::Paragraph: return footnoteDepth_ > 0 ? 0 : ParagraphWord(word);
     case RtfList::Character: return CharacterWord(word);
-    case RtfList::Table: return TableWord(word.index, word.number);
+    case RtfList::Table: return footnoteDepth_ > 0 ? footnoteTableWord(word.index) : TableWord(word.index, word.number);
     case RtfList::Info: InfoWord(word.index, word.number); return 0;
   }
   return 0;
@@ -755,6 +756,23 @@ void SteRTFImportFilter::takePlainForFootnotes() {
   paragraphChanged_ = true;
 }
 
+// A footnote's paragraphs and tables are lines and words of its one paragraph after the text, so their words leave the
+// paragraph and the table that the footnote stands in as they were: a cell's end keeps its words apart, a row's end
+// ends a line.
+int16_t SteRTFImportFilter::footnoteTableWord(uint16_t index) {
+  const SteGlobals& g = globals();
+  switch (static_cast<RtfTable>(index)) {
+    case RtfTable::Cell:
+    case RtfTable::Nestcell: return OutputChar(static_cast<uint8_t>(g.tabChar));
+    case RtfTable::Row:
+    case RtfTable::Nestrow:
+      if (!footnoteText_.empty() && static_cast<uint8_t>(footnoteText_.back()) == g.tabChar) footnoteText_.pop_back();
+      return OutputChar(static_cast<uint8_t>(g.paraBreakChar));
+    case RtfTable::Nonesttables: SkipGroup(); return 0;
+    default: return 0;
+  }
+}
+
 void SteRTFImportFilter::InfoWord(uint16_t, int16_t) { SkipGroup(); }
 
 void SteRTFImportFilter::dropLastOutput(uint8_t byte) {
@@ -794,7 +812,7 @@ bool SteRTFImportFilter::wordAhead(std::string_view word) {
 
 bool SteRTFImportFilter::readNestedRowProperties() {
   // Outside a table within a cell there is no row for them; they are skipped as any other destination.
-  return !tableLevels_.empty() && !inSheet_ && wordAhead("\\nesttableprops");
+  return !tableLevels_.empty() && !inSheet_ && footnoteDepth_ == 0 && wordAhead("\\nesttableprops");
 }
 
 bool SteRTFImportFilter::readBookmark() {
@@ -961,6 +979,7 @@ int16_t SteRTFImportFilter::DocumentWord(const RtfControlWord& word) {
       }
       return 0;
     case RtfDocument::Trowd:
+      if (footnoteDepth_ > 0) return 0;  // a table in a footnote is words, below
       // Some writers define a row of a table within a cell before its cells, after the words that give the
       // paragraph its level: the row is that table's, not the one around it.
       if (paragraphLevel_ > static_cast<int64_t>(tableLevels_.size()) + 1) settleTableLevel(false);

@@ -191,6 +191,7 @@ class SteRTFImportFilter : public SteImportFilter {
   bool beginFootnote(const RtfControlWord& word);
   void endFootnote();
   void takePlainForFootnotes();
+  int16_t footnoteTableWord(uint16_t index);
 
   // The paragraph format from before the group of a list item's mark, and the depth of that group; 0 when none.
   int64_t keptParagraphDepth_ = 0;
