@@ -464,8 +464,8 @@ TEST(TextMemberMethods, MapPositionsAndLinesToPointsAndBack) {
       // A point on the right half of a letter stands after it, but not after the last of a line that wrapped inside a
       // word; the letters f, f and i drawn as one share its width, each a third: 18 to 49 points.
       {"m = new(#text);m.fontSize = 40;m.width = 200;m.text = \"mmmmmmmmmm\";"
-       "put [m.locToCharPos(point(100, 10)), m.locToCharPos(point(150, 10)), m.locToCharPos(point(40, 60))]",
-       "[4, 4, 6]"},
+       "put [m.locToCharPos(point(100, 10)), m.locToCharPos(point(190, 10)), m.locToCharPos(point(40, 60))]",
+       "[4, 5, 7]"},
       {"m = new(#text);m.font = \"DejaVu Serif\";m.fontSize = 30;m.text = \"office\";a = [];"
        "repeat with x = 4 to 9;a.add(m.locToCharPos(point(x * 5, 10)));end repeat;"
        "put [m.charPosToLoc(2).locH, m.charPosToLoc(5).locH, a]",

@@ -93,6 +93,29 @@ TEST(TextSprites, DrawTheSavedTextWithItsColourInsideTheMemberBox) {
   EXPECT_EQ(countPixels(frame, {0, 110, 640, 480}, inked), 0);
 }
 
+// A word too long for its line breaks between two letters with no hyphen drawn, as the text holds none: the letters
+// stand as they do where a return breaks them, the first line holding as many as fit. A soft hyphen in the text
+// still shows at the break it gives, as a hyphen typed there does. Before, a hyphen that the text did not hold was
+// drawn at the break, taking the room of a letter.
+TEST(TextSprites, AWordTooLongForItsLineBreaksWithNoHyphenDrawn) {
+  const auto frameOf = [](std::string_view text) {
+    TestBundle bundle;
+    authorTextMovie(bundle, fmt::format("m.text = {}\nm.fontSize = 12\nm.width = 110", text));
+    HeadlessPlayer player(bundle);
+    player.tick(3);
+    return player.engine().window().contents();
+  };
+  const std::pair<const char*, const char*> cases[] = {
+      {R"("abcdefghijklmnopqrstuvwxyz")", R"("abcdefghijklmnop" & RETURN & "qrstuvwxyz")"},
+      {R"("aaa bbbbbbbbb" & numToChar(173) & "ccc")", R"("aaa bbbbbbbbb-" & RETURN & "ccc")"},
+  };
+  for (const auto& [wrapped, broken] : cases) {
+    const Frame frame = frameOf(wrapped);
+    EXPECT_GT(countPixels(frame, {20, 40, 140, 80}, inked), 100) << wrapped;
+    EXPECT_TRUE(frame.pixels == frameOf(broken).pixels) << wrapped;
+  }
+}
+
 // A sprite whose member grows by a run of edits before the first frame shows what a member given the final text at
 // once shows, down to the lines that the edits put in.
 TEST(TextSprites, DrawAMemberGrownByARunOfEditsAsItsFinalText) {
@@ -628,20 +651,21 @@ TEST(TextSprites, ExtendWithHomeAndEndFromTheAnchor) {
 // though its offset is the next line's first: End puts it there and End again leaves it, a click right of the line
 // puts it there too, and from there Home goes to the line's start, Down to the next line's end and typing into the
 // line's end. Shift+End takes in the whole line. At 40 points each "m" is 39 pixels wide, so a box 200 wide from
-// x = 20 holds four to a line, and the first line lies at y = 40 to 94. Before, End put the caret before the line's
-// last letter, and a click right of the line put it on the next line, so that Home stayed and Down skipped a line.
+// x = 20 holds five to a line, ending at 215, and the first line lies at y = 40 to 94. Before, End put the caret before
+// the line's last letter, and a click right of the line put it on the next line, so that Home stayed and Down skipped a
+// line.
 TEST(TextSprites, ACaretAtTheEndOfALineThatWrappedInsideAWordStaysOnIt) {
-  const GfxPoint start{22, 55}, rightOfFirstLine{210, 55};
+  const GfxPoint start{22, 55}, rightOfFirstLine{218, 55};
   const struct {
     GfxPoint click;
     std::vector<std::pair<uint8_t, uint8_t>> keys;  // key, modifiers
     const char* selections;
   } cases[] = {
-      {start, {{kKeyEnd, 0}, {kKeyEnd, 0}, {kKeyHome, 0}}, "[4, 4]\n[4, 4]\n[0, 0]"},
-      {start, {{kKeyEnd, kModifierShift}}, "[0, 4]"},
+      {start, {{kKeyEnd, 0}, {kKeyEnd, 0}, {kKeyHome, 0}}, "[5, 5]\n[5, 5]\n[0, 0]"},
+      {start, {{kKeyEnd, kModifierShift}}, "[0, 5]"},
       {rightOfFirstLine, {{kKeyHome, 0}}, "[0, 0]"},
-      {rightOfFirstLine, {{kKeyEnd, 0}}, "[4, 4]"},
-      {rightOfFirstLine, {{kKeyDown, 0}, {kKeyHome, 0}}, "[8, 8]\n[4, 4]"},
+      {rightOfFirstLine, {{kKeyEnd, 0}}, "[5, 5]"},
+      {rightOfFirstLine, {{kKeyDown, 0}, {kKeyHome, 0}}, "[10, 10]\n[5, 5]"},
   };
   const auto characterOf = [](uint8_t key) -> uint32_t { return key == kKeyEnd ? 4 : key == kKeyHome ? 1 : 31; };
   for (const auto& [click, keys, selections] : cases) {
@@ -659,7 +683,7 @@ TEST(TextSprites, ACaretAtTheEndOfALineThatWrappedInsideAWordStaysOnIt) {
     movie.player.click(byClick ? rightOfFirstLine : start);
     if (!byClick) movie.player.key(kKeyEnd, 4);
     movie.player.key(0, 'x');
-    EXPECT_EQ(movie.player.output(), byClick ? "\"mmmmxmmmmmm\"" : "\"mmmmmmmmmm\"\n\"mmmmxmmmmmm\"");
+    EXPECT_EQ(movie.player.output(), byClick ? "\"mmmmmxmmmmm\"" : "\"mmmmmmmmmm\"\n\"mmmmmxmmmmm\"");
   }
   // The caret, the only black in red text, is drawn at the first line's right end, none at the second's start.
   TextInPlay red("m.text = \"mmmmmmmmmm\"\nm.width = 200\nm.editable = 1\nm.color = rgb(200, 0, 0)");

@@ -294,6 +294,16 @@ LineLayout::LineLayout(std::string_view text, std::span<const LineStyleRun> runs
       addAttribute(attributes, pango_attr_insert_hyphens_new(FALSE), before, end);
     }
   }
+  // A word too long for its line breaks between two of its letters and no hyphen is drawn there, as the text holds
+  // none; where the text has a soft hyphen the break there shows it. Each stretch that ends just after a soft hyphen
+  // leaves that break its hyphen.
+  constexpr std::string_view kSoftHyphen = "\xC2\xAD";
+  for (size_t from = 0; from < clean.size();) {
+    const size_t found = clean.find(kSoftHyphen, from);
+    const size_t to = found == std::string::npos ? clean.size() : found + kSoftHyphen.size();
+    addAttribute(attributes, pango_attr_insert_hyphens_new(FALSE), from, to);
+    from = to;
+  }
   pango_layout_set_attributes(layout, attributes);
   pango_attr_list_unref(attributes);
 
