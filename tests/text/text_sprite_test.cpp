@@ -93,17 +93,22 @@ TEST(TextSprites, DrawTheSavedTextWithItsColourInsideTheMemberBox) {
   EXPECT_EQ(countPixels(frame, {0, 110, 640, 480}, inked), 0);
 }
 
+// The first frame of a movie whose sprite shows the text member made by `setUp`.
+Frame firstFrameOf(std::string_view setUp) {
+  TestBundle bundle;
+  authorTextMovie(bundle, setUp);
+  HeadlessPlayer player(bundle);
+  player.tick(3);
+  return player.engine().window().contents();
+}
+
 // A word too long for its line breaks between two letters with no hyphen drawn, as the text holds none: the letters
 // stand as they do where a return breaks them, the first line holding as many as fit. A soft hyphen in the text
 // still shows at the break it gives, as a hyphen typed there does. Before, a hyphen that the text did not hold was
 // drawn at the break, taking the room of a letter.
 TEST(TextSprites, AWordTooLongForItsLineBreaksWithNoHyphenDrawn) {
   const auto frameOf = [](std::string_view text) {
-    TestBundle bundle;
-    authorTextMovie(bundle, fmt::format("m.text = {}\nm.fontSize = 12\nm.width = 110", text));
-    HeadlessPlayer player(bundle);
-    player.tick(3);
-    return player.engine().window().contents();
+    return firstFrameOf(fmt::format("m.text = {}\nm.fontSize = 12\nm.width = 110", text));
   };
   const std::pair<const char*, const char*> cases[] = {
       {R"("abcdefghijklmnopqrstuvwxyz")", R"("abcdefghijklmnop" & RETURN & "qrstuvwxyz")"},
@@ -113,6 +118,27 @@ TEST(TextSprites, AWordTooLongForItsLineBreaksWithNoHyphenDrawn) {
     const Frame frame = frameOf(wrapped);
     EXPECT_GT(countPixels(frame, {20, 40, 140, 80}, inked), 100) << wrapped;
     EXPECT_TRUE(frame.pixels == frameOf(broken).pixels) << wrapped;
+  }
+}
+
+// Rich text in capitals draws every letter as its capital where that is written in as many bytes: été, ǆ and ÿ as
+// ÉTÉ, Ǆ and Ÿ, Greek and Cyrillic letters too, drawn as the same capitals typed are; ß, whose capitals are longer,
+// stays. Before, only the letters a to z were drawn as capitals, so été was drawn éTé.
+TEST(TextSprites, CapitalsAreDrawnForEveryLetterThatHasOne) {
+  const auto frameOf = [](std::string_view words, bool capitals) {
+    return firstFrameOf(
+        fmt::format("m.rtf = \"{{\\rtf1\\ansi{{\\fonttbl{{\\f0 DejaVu Sans;}}}}\\f0\\fs40 {{{}{}}}\\par}}\"",
+                    capitals ? "\\caps " : "", words));
+  };
+  const std::pair<const char*, const char*> cases[] = {
+      {R"(\u233?t\u233? \u454? \u255?)", R"(\u201?T\u201? \u452? \u376?)"},
+      {R"(\u945?\u946? \u1076?\u1072?)", R"(\u913?\u914? \u1044?\u1040?)"},
+      {R"(stra\u223?e)", R"(STRA\u223?E)"},
+  };
+  for (const auto& [small, typed] : cases) {
+    const Frame frame = frameOf(small, true);
+    EXPECT_GT(countPixels(frame, {20, 40, 300, 100}, inked), 100) << small;
+    EXPECT_TRUE(frame.pixels == frameOf(typed, false).pixels) << small;
   }
 }
 

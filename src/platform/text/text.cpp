@@ -153,6 +153,7 @@ bool txt_ExtendsCharacter(char32_t scalar) {
 }
 
 char32_t txt_ToLowerChar(char32_t scalar) { return g_unichar_tolower(scalar); }
+char32_t txt_ToUpperChar(char32_t scalar) { return g_unichar_toupper(scalar); }
 
 std::string txt_FoldCase(std::string_view text) {
   std::string folded;

@@ -95,6 +95,7 @@ uint16_t txt_CharClass(char32_t scalar);
 // selector, an emoji's skin tone or a tag.
 bool txt_ExtendsCharacter(char32_t scalar);
 char32_t txt_ToLowerChar(char32_t scalar);
+char32_t txt_ToUpperChar(char32_t scalar);
 
 constexpr char txt_ToLowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 std::string txt_FoldCase(std::string_view text);

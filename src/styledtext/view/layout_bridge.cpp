@@ -1,6 +1,9 @@
 #include "styledtext/view/layout_bridge.h"
 
+#include <algorithm>
 #include <atomic>
+#include <optional>
+#include <string>
 
 #include "platform/fonts/platform_font.h"
 #include "platform/text/text.h"
@@ -181,14 +184,29 @@ const char* ste_CaseBuffer(SteDocument& document, const SteStyleRecord& style, c
   if ((style.classFlags & kClassNoCaseBuffer) ||
       (!style.attributes[kAttrAllCaps] && !style.attributes[kAttrLowerCase] && !style.attributes[kAttrSmallCaps]))
     return nullptr;
-  // Capitals keep every byte count: only ASCII letters change, so offsets and positions stay those of the text.
+  // Capitals keep every byte count, so that offsets and positions stay those of the text: each letter becomes its
+  // capital (or small letter) where that is written in as many bytes, as é, ü, ǆ, Greek and Cyrillic letters are, and
+  // stays as it is where it is not, as ß.
   const bool lower = style.attributes[kAttrLowerCase] != 0 && !style.attributes[kAttrAllCaps];
-  document.wordBuffer.assign(text, static_cast<size_t>(length));
-  for (char& c : document.wordBuffer) {
-    if (lower && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (!lower && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  std::string& cased = document.wordBuffer;
+  cased.assign(text, static_cast<size_t>(length));
+  for (size_t at = 0; at < cased.size();) {
+    const char c = cased[at];
+    if (static_cast<uint8_t>(c) < 0x80) {
+      if (lower && c >= 'A' && c <= 'Z') cased[at] = static_cast<char>(c - 'A' + 'a');
+      if (!lower && c >= 'a' && c <= 'z') cased[at] = static_cast<char>(c - 'a' + 'A');
+      ++at;
+      continue;
+    }
+    const size_t size = std::min(std::max<size_t>(txt_CharLength(c), 1), cased.size() - at);
+    if (const std::optional<char32_t> scalar = txt_DecodeScalar(std::string_view(cased).substr(at, size))) {
+      std::string other;
+      txt_AppendScalar(other, lower ? txt_ToLowerChar(*scalar) : txt_ToUpperChar(*scalar));
+      if (other.size() == size) cased.replace(at, size, other);
+    }
+    at += size;
   }
-  return document.wordBuffer.data();
+  return cased.data();
 }
 
 }  // namespace ruvi
