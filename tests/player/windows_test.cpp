@@ -42,6 +42,12 @@ on whoAmI
 end
 on resizeWindow
   put #resized
+end
+on values
+  return [vector(1, 2, 3), date(2020, 1, 2), [#at: [point(1, 2)], #n: 2.5], transform()]
+end
+on holdings
+  return [member(1), 3]
 end)";
 
 // A blank stage beside the movie child.vmov.
@@ -112,6 +118,20 @@ TEST_F(Windows, RectsPointsAndColoursOfAWindowsMovieAreValues) {
                 "put [s.loc, s.color, w.movie.stage.sourceRect]\n"
                 "put [s.loc + 5 = point(35, 45), s.color = rgb(0, 128, 255), string(w.movie.stage.sourceRect)]"),
             "[point(30, 40), rgb(0, 128, 255), rect(0, 0, 640, 480)]\n[1, 1, \"rect(0, 0, 640, 480)\"]");
+}
+
+// So are vectors, transforms, dates, and lists of such values however nested: they compare, add and are lists here.
+// A list that holds a member of the window's movie is still that movie's, and its member is the one named there.
+TEST_F(Windows, ListsOfPlainValuesOfAWindowsMovieAreValues) {
+  openChild();
+  EXPECT_EQ(
+      run("v = w.movie.values()\nput v\nput [listP(v), v[1] + 1, v[2] + 1, v[3].at = [point(1, 2)], v[4].position]\n"
+          "put v = [vector(1, 2, 3), date(2020, 1, 2), [#at: [point(1, 2)], #n: 2.5], v[4]]"),
+      "[vector(1.0000, 2.0000, 3.0000), date(2020, 1, 2), [#at: [point(1, 2)], #n: 2.5000], "
+      "transform(1.00000,0.00000,0.00000,0.00000, 0.00000,1.00000,0.00000,0.00000, "
+      "0.00000,0.00000,1.00000,0.00000, 0.00000,0.00000,0.00000,1.00000)]\n"
+      "[1, vector(2.0000, 3.0000, 4.0000), date(2020, 1, 3), 1, vector(0.0000, 0.0000, 0.0000)]\n1");
+  EXPECT_EQ(run("h = w.movie.holdings()\nput [listP(h), h.count, h[1].name, h[2] + 1]"), "[0, 2, \"main\", 4]");
 }
 
 TEST_F(Windows, AMovieMayForgetItsOwnWindow) {

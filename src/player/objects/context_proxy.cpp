@@ -1,9 +1,16 @@
 #include "player/objects/context_proxy.h"
 
+#include <algorithm>
+#include <unordered_set>
+
 #include "player/objects/top_level.h"
 #include "script/collections/list.h"
+#include "script/collections/prop_list.h"
 #include "script/core/script_call.h"
+#include "script/modules/module_value.h"
 #include "script/values/color.h"
+#include "script/values/date.h"
+#include "script/values/vector.h"
 
 namespace ruvi {
 namespace {
@@ -69,10 +76,34 @@ class ContextProxy final : public ValueObject {
   const ScriptValue inner_;
 };
 
-// Nothing of a rect, a point or a colour belongs to a movie, so what is done with one is the same in every movie.
+// A value that holds nothing of a movie does the same in every movie: a rect, a point, a colour, a vector, a transform,
+// a date, and a plain or property list of such values, however deeply nested. Lists that a movie watches, as a sprite's
+// scripts or filters, belong to it. `seen` holds the lists looked at already, so that a list held twice, or within
+// itself, is looked at once.
+bool holdsNothingOfAMovie(const ScriptValue& value, std::unordered_set<const ValueObject*>& seen) {
+  if (!value.isObject()) return true;
+  if (val_ToColorRecord(value) || val_ToVector(value) || isModuleTransform(value) || val_ToDateRecord(value)) {
+    return true;
+  }
+  if (const ListObject* list = val_AsList(value)) {
+    if (list->isGeometry()) return true;
+    if (list->listKind() != ListKind::Plain) return false;
+    if (!seen.insert(list).second) return true;
+    return std::ranges::all_of(list->elements,
+                               [&](const ScriptValue& item) { return holdsNothingOfAMovie(item, seen); });
+  }
+  if (const PropListObject* list = val_AsPropList(value)) {
+    if (!seen.insert(list).second) return true;
+    return std::ranges::all_of(list->pairs, [&](const PropPair& pair) {
+      return holdsNothingOfAMovie(pair.key, seen) && holdsNothingOfAMovie(pair.value, seen);
+    });
+  }
+  return false;
+}
+
 bool isPlainValue(const ScriptValue& value) {
-  const ListObject* list = val_AsList(value);
-  return (list && list->isGeometry()) || val_ToColorRecord(value);
+  std::unordered_set<const ValueObject*> seen;
+  return holdsNothingOfAMovie(value, seen);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // A proxy for an object of another movie: every use of it runs inside a tell block of its owner, which is a window or a
-// movie sprite. Objects that come out of it are wrapped in turn, but for rects, points and colours, which belong to no
-// movie.
+// movie sprite. Objects that come out of it are wrapped in turn, but for values that hold nothing of a movie, as rects,
+// points, colours, vectors, dates and lists of them.
 #pragma once
 
 #include "interfaces/script_value.h"
