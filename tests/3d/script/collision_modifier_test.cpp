@@ -652,6 +652,67 @@ TEST(CollisionModifier, ABallSpunWhereItStandsAgainstAnotherKeepsItsSpin) {
             "[vector(0.0000, 40.0000, 0.0000), vector(40.0000, 0.0000, 0.0000)]");
 }
 
+// A ball spun where it stands meets a ball coming at it head on, whichever way it spins: the mover, moved 30 to the
+// left a frame from x 200, meets it along its travel, the normal on its side (1, 0, 0). The spun ball's sphere, 0.1164
+// off its origin, turns with it. By its sphere at the 48 degrees the back-off leaves it (0.8 of the way from 40 to
+// 50), the contact is half way between (25.1153 + 0.1164 sin 48, 0, 0.1164 cos 48) and the mover's near side at
+// (30.8847, 0, 0.1164); met by the mover's box, it is 25.1153 along x from the spun sphere's centre, which at -60
+// degrees (the sphere a frame later within reach) stands at (-0.1008, 0, 0.0582). Before, the spun ball's normal was
+// the little swing of its sphere, so the contact lay round the ball as it spun, on its far side when spun the other
+// way.
+TEST(CollisionModifier, ABallSpunWhereItStandsMeetsABallComingAtItHeadOn) {
+  const std::string movie =
+      "global gHits, gBall, gA, gModes\r"
+      "on setUp w\r"
+      "  r = w.newModelResource(\"r\", #sphere)\r"
+      "  gA = w.newModel(\"a\", r)\r"
+      "  gBall = w.newModel(\"b\", r)\r"
+      "  gBall.translate(200, 0, 0)\r"
+      "  gA.addModifier(#collision)\r"
+      "  gBall.addModifier(#collision)\r"
+      "  gA.collision.mode = gModes[1]\r"
+      "  gBall.collision.mode = gModes[2]\r"
+      "  gBall.collision.setCollisionCallback(#onHit, 0)\r"
+      "  gHits = 0\r"
+      "end\r"
+      "on onHit me, data\r"
+      "  gHits = gHits + 1\r"
+      "  if gHits = 1 then put [data.pointOfContact, data.collisionNormal]\r"
+      "end";
+  struct Case {
+    const char* modes;
+    int spin;
+    const char* seen;
+  };
+  const Case cases[] = {
+      {"#sphere, #sphere", 10, "[vector(28.0433, 0.0000, 0.0972), vector(1.0000, -0.0000, -0.0000)]"},
+      {"#sphere, #sphere", -10, "[vector(27.9567, 0.0000, 0.0972), vector(1.0000, -0.0000, -0.0000)]"},
+      {"#sphere, #box", -10, "[vector(25.0145, 0.0000, 0.0582), vector(1.0000, -0.0000, -0.0000)]"}};
+  for (const auto& [modes, spin, seen] : cases) {
+    TestBundle bundle;
+    authorCollisionMovie(bundle, {{"kMovie", movie},
+                                  {"kFrame",
+                                   "global gHits, gBall, gA, gModes\r"
+                                   "on exitFrame\r"
+                                   "  if voidP(gHits) then\r"
+                                   "    gModes = [" +
+                                       std::string(modes) +
+                                       "]\r"
+                                       "    setUp(member(1))\r"
+                                       "  else\r"
+                                       "    gBall.translate(-30, 0, 0)\r"
+                                       "    gA.rotate(0, " +
+                                       std::to_string(spin) +
+                                       ", 0)\r"
+                                       "  end if\r"
+                                       "  go the frame\r"
+                                       "end"}});
+    HeadlessPlayer player(bundle);
+    player.tick(20);
+    EXPECT_EQ(player.output(), seen) << modes << " " << spin;
+  }
+}
+
 // Balls meet along the line of the moving one's travel, and what the handler is given cannot be written: writing a
 // property it has is refused as read-only, not as one it lacks.
 TEST(CollisionModifier, BallsMeetAlongTheLineOfTravel) {

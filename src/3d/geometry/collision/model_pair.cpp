@@ -180,10 +180,20 @@ QLXRESULT CQLXModelPair::placeAt(QLXPhysicsModifierParam* p[2], const QLXSGMatri
   return qlxFailed(result) ? result : second;
 }
 
-void CQLXModelPair::motionNormals(const QLXSGMatrix prev[2], const QLXSGMatrix cur[2], const QLXVector3 centre[2]) {
+void CQLXModelPair::motionNormals(const QLXSGMatrix prev[2], const QLXSGMatrix cur[2], const float displacement2[2],
+                                  const QLXVector3 centre[2]) {
   const QLXSGVector way[2] = {wayOf(prev[0], cur[0], centre[0]), wayOf(prev[1], cur[1], centre[1])};
-  normal_[0] = unit(squared(way[0]) > kStill ? way[0] : scaled(way[1], -1));
-  normal_[1] = unit(squared(way[1]) > kStill ? way[1] : scaled(way[0], -1));
+  // A model whose origin moved goes its own way and the other meets it head on. A model that only turns, as a ball
+  // spun where it stands, moves along its sphere's swing only when no origin moved, and then only the one that swung
+  // the farther: the little swing of a spun ball's sphere, which stands a little off its origin, says nothing of where
+  // a ball coming at it meets it.
+  bool moving[2] = {displacement2[0] > kStill, displacement2[1] > kStill};
+  if (!moving[0] && !moving[1]) {
+    const int farther = squared(way[1]) > squared(way[0]) ? 1 : 0;
+    moving[farther] = squared(way[farther]) > kStill;
+  }
+  normal_[0] = unit(moving[0] ? way[0] : scaled(way[1], -1));
+  normal_[1] = unit(moving[1] ? way[1] : scaled(way[0], -1));
 }
 
 QLXRESULT CQLXModelPair::ResolveBySpheres(const QLXSGMatrix prev[2], const QLXSGMatrix cur[2],
@@ -206,7 +216,7 @@ QLXRESULT CQLXModelPair::ResolveBySpheres(const QLXSGMatrix prev[2], const QLXSG
     const QLXSGVector a = matrix_[0] * fromVector(centre[0], 1), b = matrix_[1] * fromVector(centre[1], 1);
     apart = squared(minus(a, b)) > reach;
   }
-  motionNormals(prev, cur, centre);
+  motionNormals(prev, cur, displacement2, centre);
   // Each side's contact lies one radius out from its sphere's centre, which stands off the model's origin wherever
   // the mesh does.
   const QLXSGVector a = plus(matrix_[0] * fromVector(centre[0], 1), scaled(normal_[0], radius[0]));
@@ -215,8 +225,8 @@ QLXRESULT CQLXModelPair::ResolveBySpheres(const QLXSGMatrix prev[2], const QLXSG
   return apart ? 1 : 0;
 }
 
-QLXRESULT CQLXModelPair::ResolveByProximity(const QLXSGMatrix prev[2], const QLXSGMatrix cur[2], const float[2],
-                                            uint32_t sphereIndex, float radius) {
+QLXRESULT CQLXModelPair::ResolveByProximity(const QLXSGMatrix prev[2], const QLXSGMatrix cur[2],
+                                            const float displacement2[2], uint32_t sphereIndex, float radius) {
   QLXPhysicsModifierParam* p[2];
   if (const QLXRESULT found = params(p); qlxFailed(found)) return found;
   if (sphereIndex > 1) return qlx::kOutOfRange;
@@ -238,7 +248,7 @@ QLXRESULT CQLXModelPair::ResolveByProximity(const QLXSGMatrix prev[2], const QLX
   QLXVector3 centres[2];
   p[0]->GetSphereCentre(&centres[0]);
   p[1]->GetSphereCentre(&centres[1]);
-  motionNormals(prev, cur, centres);
+  motionNormals(prev, cur, displacement2, centres);
   // The contact lies on the sphere where the sweep found it touching: the model stands where the scripts left it,
   // which a model that moved far in one step, its way cut into sub-steps, passed through the box to reach, and
   // turned on the way. The sphere's centre is carried from where the model stands to where it was touching, turn

@@ -67,8 +67,10 @@ class CQLXModelPair final : public QLXModelPair {
   void keepUnchanged(const QLXSGMatrix cur[2]);
   // Places both models at factor f between prev and cur and sets the contact time.
   QLXRESULT placeAt(QLXPhysicsModifierParam* p[2], const QLXSGMatrix prev[2], const QLXSGMatrix cur[2], float f);
-  // Each model's way from prev to cur is its sphere's, and the normals lie along the ways of the models that moved.
-  void motionNormals(const QLXSGMatrix prev[2], const QLXSGMatrix cur[2], const QLXVector3 centre[2]);
+  // Each model's way from prev to cur is its sphere's, and the normals lie along the ways of the models that moved,
+  // by their origins' squared displacements.
+  void motionNormals(const QLXSGMatrix prev[2], const QLXSGMatrix cur[2], const float displacement2[2],
+                     const QLXVector3 centre[2]);
 
   void* userPointer_ = nullptr;
   QLXBoundTree* tree_[2] = {nullptr, nullptr};
