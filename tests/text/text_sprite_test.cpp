@@ -1093,6 +1093,30 @@ TEST(TextSprites, AKeyThatRemovesNoDelimiterLeavesNoneToPutBack) {
     const std::string page = player.output();
     EXPECT_NE(page.find(std::string("<table border=1>\n") + firstRow + "\n<tr><td>d1</td>"), std::string::npos) << page;
   }
+  // A selection of such a delimiter alone loses it neither, to a key, a key typed over it or a cut, and its undo puts
+  // nothing back, nor after a redo. Before, each undo put the delimiter in again: a line above the table, a cell.
+  const std::string oneQ = "\"oneq\nc1\tc2\nd1\td2\n\ntwo\"\n", c1Q = "\"one\nc1q\tc2\nd1\td2\n\ntwo\"\n";
+  const struct {
+    int right;  // the end of "one", the end of "c1"
+    uint8_t code;
+    uint32_t character;
+    uint8_t modifiers;
+    const std::string& keyed;
+  } selected[] = {{3, kKeyBackspace, 8, 0, original},
+                  {6, kKeyForwardDelete, 127, 0, original},
+                  {3, 0, 'q', 0, oneQ},
+                  {6, 0, 'q', 0, c1Q},
+                  {3, 0, 'x', kCtrl, original},
+                  {6, 0, 'x', kCtrl, original}};
+  for (const auto& [right, code, character, modifiers, keyed] : selected) {
+    SCOPED_TRACE(testing::Message() << right << " " << character);
+    EXPECT_EQ(editTheTable(right, 1,
+                           [&](HeadlessPlayer& player) {
+                             player.key(code, character, modifiers);
+                             for (int i = 0; i < 3; ++i) player.key(0, 'z', kCtrl);
+                           }),
+              keyed + original + keyed + original);
+  }
 }
 
 // An empty line just before a table goes with a forward delete on it or a backspace at the start of the first cell,

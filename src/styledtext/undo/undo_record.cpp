@@ -186,11 +186,18 @@ void restoreCutLinks(SteDocument& document, const SteUndoRecord& record) {
 // Saves a copy of what deleting the ranges takes away, with the pieces of it that the deletion leaves the cells'
 // delimiters between, so that each piece goes back to its place between them.
 void saveRemoval(SteDocument& document, const std::vector<SteRange>& ranges, SteUndoRecord& record) {
+  record.savedPieces.clear();
+  const std::vector<SteRange> pieces =
+      ranges.size() == 1 ? removedPieces(document, ranges, record.keyedLength) : std::vector<SteRange>{};
+  // A range of delimiters that stay and nothing else, as the line end before a table or the tab between two cells,
+  // loses nothing, and nothing of it goes back.
+  if (ranges.size() == 1 && pieces.empty()) {
+    record.savedDoc = nullptr;
+    return;
+  }
   for (const SteRange& range : ranges) saveCutLinks(document, record, range, true);
   record.savedDoc = copyOf(document, ranges);
-  record.savedPieces.clear();
   if (!record.savedDoc || ranges.size() != 1) return;
-  const std::vector<SteRange> pieces = removedPieces(document, ranges, record.keyedLength);
   if (pieces.size() == 1 && pieces.front().start == ranges.front().start && pieces.front().end == ranges.front().end) {
     return;
   }
