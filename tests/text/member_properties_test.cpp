@@ -475,6 +475,20 @@ TEST(TextMemberMethods, MapPositionsAndLinesToPointsAndBack) {
   });
 }
 
+// Letters are placed as the member draws them from the moment kerning is set, before anything draws it again: two
+// words kerned to fit one line of 245 points take two lines without kerning, and the second word's first letter
+// stands at the second line's start. Before, the box's height and every position still came from the kerned layout
+// until the next drawing, so the movie read one line of text that was shown on two.
+TEST(TextMemberMethods, PositionsFollowKerningAsSoonAsItIsSet) {
+  const std::string text = "m = new(#text);m.fontSize = 30;m.width = 245;m.text = \"AVAVAV AVAVAV\";";
+  const std::string read = "put [m.height, m.charPosToLoc(8), m.locToCharPos(point(2, 60)), m.linePosToLocV(2)];";
+  expectAuthored({
+      {text + read + "m.kerning = 0;" + read + "x = m.image;" + read,
+       "[42, point(123, 41), 14, 42] | [84, point(0, 83), 8, 84] | [84, point(0, 83), 8, 84]"},
+      {text + "m.kerning = 0;x = m.image;m.kerning = 1;" + read, "[42, point(123, 41), 14, 42]"},
+  });
+}
+
 // Every line of a right-aligned paragraph ends at the right indent, 500 - 100 here, the line that its first-line or
 // hanging indent narrows too, and a centred line stands in the middle of the room its indents leave it: the empty
 // first line between 40 + 20 and 400, or 40 - 20 and 400. A left-aligned line still begins at the left indent and the

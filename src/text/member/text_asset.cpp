@@ -139,6 +139,8 @@ int64_t CTextAsset::measureHeight(bool always) {
   if ((props_.boxType != 0 && !always) || !text_) return props_.rectBottom - props_.rectTop;
   const SteRect rect = box();
   (void)text_->SetRects(&rect, &rect);
+  // Measured as drawn: kerning, anti-aliasing and hinting set since the last drawing move the letters.
+  (void)applyRenderOptions();
   int64_t start = 0;
   int64_t end = 0;
   (void)text_->GetSelectionBytes(start, end);

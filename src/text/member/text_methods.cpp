@@ -120,6 +120,7 @@ struct TextAssetMethods {
 
   ZunResult locVToLinePos() {
     if (const ZunResult result = tmb_CheckArgs(utils(), args(), {MmValueType::Integer}); failed(result)) return result;
+    (void)asset.applyRenderOptions();
     asset.updateHeight(false);
     const SteRect view = viewRect();
     const StePoint at{view.top + integerAt(0) - 1 - (scrolls() ? asset.props_.scrollTop : 0), view.left + 1};
