@@ -467,6 +467,25 @@ TEST(HtmlDocuments, TextOverABlankLineReadsBackFromItsPageAsItWas) {
                      "m.char[1..4].fontStyle = [#bold]\nn = new(#text)\nn.html = m.html\n"
                      "put n.hyperlinks, n.text = m.text, n.char[4].fontStyle, n.char[7].fontStyle"),
             "[[1, 10]] 1 [#bold] [#plain]");
+  // Text in a size or face that ends before the blank line, as pages close their tags before a paragraph's end,
+  // leaves the blank line's returns out of it: each character reads back in its own size, face and colour, and the
+  // lines stand where they were. Before, the returns were written inside the text's open tags and read back big and
+  // italic, one blank line 17 points taller.
+  const char* const pages[] = {
+      "<p>plain <b>bold</b> <font color=red>red</font> <i><font size=6>big</font></i></p><p>second line</p>",
+      "<p align=center><font size=6>big</font></p><p align=center>c2</p>",
+      "<h1>Title</h1><p>para <b>bold</b></p><h2>Sub <i>it</i></h2>text",
+  };
+  for (const char* page : pages) {
+    EXPECT_EQ(authored("m = new(#text)\nm.html = kPage\nn = new(#text)\nn.html = m.html\nchanged = 0\n"
+                       "repeat with c = 1 to m.char.count\n"
+                       "  if [m.char[c].fontSize, m.char[c].fontStyle, m.char[c].color] <> "
+                       "[n.char[c].fontSize, n.char[c].fontStyle, n.char[c].color] then changed = changed + 1\n"
+                       "end repeat\nput n.text = m.text, changed, n.height = m.height",
+                       {{"kPage", page}}),
+              "1 0 1")
+        << page;
+  }
 }
 
 // A grid table that holds a table that holds one, as pandoc writes it from markdown.

@@ -292,6 +292,8 @@ void SteExportFilter::walk() {
       while (end < endPosition_) {
         const std::string next = textBetween(end, end + 1);
         if (next.empty() || (next[0] != '\r' && next[0] != '\n')) break;
+        // Line ends of another style are a run of their own, written in their style.
+        if (styleAt(end) != styleIndex) break;
         runText_ += '\r';
         ++end;
       }
