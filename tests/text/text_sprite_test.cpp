@@ -822,8 +822,10 @@ TEST(TextSprites, UndoBackspacesAfterADeletedSelectionInTheirOrder) {
 }
 
 // A text that ends with a table goes whole when all of it is selected and deleted, cut or typed over, and an undo
-// brings back the text as it was, table and all. Before, the table's last row stayed behind as empty cells, with the
-// line before it, and the undo put the text back in front of them, three characters and two paragraphs too many.
+// brings back the text as it was, table and all; so does one whose last row was typed at the text's end, which has no
+// row end yet. Before, the table's last row stayed behind as empty cells, with the line before it, and the undo put
+// the text back in front of them, three characters and two paragraphs too many; after a typed row, the first row
+// stayed so.
 TEST(TextSprites, ATextEndingWithATableGoesWholeAndComesBackWhole) {
   constexpr uint8_t kCtrl = kModifierControl | kModifierCommand;
   const struct {
@@ -832,18 +834,25 @@ TEST(TextSprites, ATextEndingWithATableGoesWholeAndComesBackWhole) {
     uint8_t modifiers;
     const char* left;
   } edits[] = {{kKeyBackspace, 8, 0, "\"\""}, {0, 'x', kCtrl, "\"\""}, {0, 'q', 0, "\"q\""}};
-  for (const auto& [code, character, modifiers, left] : edits) {
-    SCOPED_TRACE(left);
-    TextInPlay movie("m.html = \"<p>one</p><table border=1><tr><td>c1</td><td>c2</td></tr></table>\"\nm.editable = 1",
-                     "on keyUp\n  m = member(\"note\")\n  put m.text\n  put [m.paragraph.count, m.char.count]\nend");
-    HeadlessPlayer& player = movie.clickedIn();
-    player.key(0, 'a', kCtrl);
-    player.key(code, character, modifiers);
-    player.key(0, 'z', kCtrl);
-    player.tick(2);
-    const std::string output = player.output();
-    const std::string whole = "\"one\nc1\tc2\n\"\n[3, 10]";
-    EXPECT_EQ(output, whole + "\n" + left + "\n[1, " + std::to_string(std::strlen(left) - 2) + "]\n" + whole);
+  for (const bool typedRow : {false, true}) {
+    for (const auto& [code, character, modifiers, left] : edits) {
+      SCOPED_TRACE(left);
+      TextInPlay movie("m.html = \"<p>one</p><table border=1><tr><td>c1</td><td>c2</td></tr></table>\"\nm.editable = 1",
+                       "on keyUp\n  m = member(\"note\")\n  put m.text\n  put [m.paragraph.count, m.char.count]\nend");
+      HeadlessPlayer& player = movie.clickedIn();
+      if (typedRow) {
+        player.click({30, 90});
+        player.key(0, 'Z');
+      }
+      player.output();
+      player.key(0, 'a', kCtrl);
+      player.key(code, character, modifiers);
+      player.key(0, 'z', kCtrl);
+      player.tick(2);
+      const std::string output = player.output();
+      const std::string whole = typedRow ? "\"one\nc1\tc2\nZ\"\n[3, 11]" : "\"one\nc1\tc2\n\"\n[3, 10]";
+      EXPECT_EQ(output, whole + "\n" + left + "\n[1, " + std::to_string(std::strlen(left) - 2) + "]\n" + whole);
+    }
   }
 }
 

@@ -411,8 +411,10 @@ std::optional<std::vector<SteRange>> ste_SplitRangeByCells(SteDocument& document
     ste_GetSelection(document, &s, &e);
   }
   // A range that runs to the end of a text whose last row ends it takes in the whole of that row, and so ends in no
-  // cell: the rows it covers go with it, as no text after them is left to keep a row's delimiters for.
-  const bool endsText = e >= document.textLength && e > 0 && byteAt(document, e - 1) == kRowEnd;
+  // cell: the rows it covers go with it, as no text after them is left to keep a row's delimiters for. So does a last
+  // row that has no row end yet, as one typed at the text's end.
+  const bool endsText =
+      e >= document.textLength && e > 0 && (byteAt(document, e - 1) == kRowEnd || ste_IsInTable(document, e - 1));
   const bool startIn = ste_IsInTable(document, s), endIn = ste_IsInTable(document, e) && !endsText;
   SteRange table;
   if (startIn) ste_TableRange(document, s, table);
