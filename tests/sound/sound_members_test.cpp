@@ -549,6 +549,42 @@ TEST(SoundMembers, ACopyOfASoundOnAServerIsHeard) {
   EXPECT_NEAR(loud, 2 * 22050, 16);
 }
 
+// A sound linked to a file on a server when the movie was made, whose file comes slowly, is heard whole from the
+// movie's first frame by each way that waits for it: the score's sound channel tries it again each frame until it
+// has come, and a preload, of the member or of the whole cast before the first frame, waits for the download.
+TEST(SoundMembers, ASoundLinkedToAServerIsHeardWholeOnceItHasCome) {
+  const struct {
+    std::string how, authored, start;
+  } cases[] = {
+      {"score", "beginRecording\nthe frameSound1 = member 5\nupdateFrame\nendRecording", ""},
+      {"preloadMember", "", "preloadMember member 5\n  puppetSound 1, member 5"},
+      {"preload", "", "member(5).preload()\n  sound(1).play(member 5)"},
+      {"preLoadMode", "castLib(1).preLoadMode = 2", "sound(1).queue(member 5)\n  sound(1).play()"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    TestBundle bundle;
+    bundle.write("level.wav", waveOf(1, 16, littleEndian(1000, 2)));
+    const auto web = ServerProcess::web(bundle);
+    EXPECT_EQ(bundle.author("a.vmov",
+                            fmt::format("m = new(#sound, member 5)\nput m.importFileInto(\"{}\", [#linked: 1])\n"
+                                        "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovie\n{}",
+                                        web.url("/slow/level.wav"), c.authored),
+                            {{"kMovie", "on startMovie\n  " + c.start + "\nend\non exitFrame\n  go the frame\nend"}}),
+              "1");
+    audio_CaptureSink(true);
+    {
+      HeadlessPlayer player(bundle);
+      player.tick(90);
+    }
+    const std::vector<float> heard = audio_TakeCapture();
+    audio_CaptureSink(false);
+    int loud = 0;
+    for (const float sample : heard) loud += std::lround(sample * 32768) == 1000;
+    EXPECT_NEAR(loud, 2 * 22050, 16);
+  }
+}
+
 // Each layout of samples that the readers take is heard at the level its bytes give, as 16-bit samples: the top 16
 // bits of wider ones, unsigned 8-bit WAVE and signed 8-bit AIFF and 'twos' samples alike, both byte orders, and WAVE,
 // AIFF and sound resource samples of 4, 12 or 20 bits from the bytes that hold them, as python's wave module and sox
