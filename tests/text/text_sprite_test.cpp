@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <sstream>
 
 #include "platform/input/system_events.h"
 #include "platform/window/display.h"
@@ -362,6 +363,34 @@ TEST(TextSprites, ADoubleClickSelectsAWordBetweenMarksBeyondAscii) {
     contraction.player.key(kF1Key, 0);
     EXPECT_EQ(contraction.player.output(), "[0, 3]") << word;
   }
+}
+
+// A double click selects the whole word where the text's storage is cut inside it, as a paragraph of some 4,800 bytes
+// with no blank is cut near its middle, here inside "w1000267" at bytes 2394 to 2402: on either side of the cut, at
+// the places the member gives for its characters 2396 and 2400. Before, the word ended at the cut, and a double click
+// selected "w100" or "0267".
+TEST(TextSprites, ADoubleClickSelectsAWordThatTheTextsStorageCuts) {
+  constexpr uint8_t kF1Key = 122;
+  TextInPlay movie(
+      "t = \"\"\nrepeat with i = 1 to 533\n  put \"w\" & (1000000 + i) & \",\" after t\nend repeat\nm.text = t\n"
+      "m.fontSize = 9\nm.width = 600\nm.editable = 1",
+      "on startMovie\n  m = member(\"note\")\n  put m.charPosToLoc(2396)\n  put m.charPosToLoc(2400)\nend\non keyUp\n"
+      "  m = member(\"note\")\n  put m.selection && chars(m.text, m.selection[1] + 1, m.selection[2])\nend");
+  HeadlessPlayer& player = movie.player;
+  std::istringstream places(player.output());
+  int clicked = 0;
+  for (std::string place; std::getline(places, place); ++clicked) {
+    SCOPED_TRACE(place);
+    int x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(place.c_str(), "point(%d, %d)", &x, &y), 2);
+    const GfxPoint at{20 + x + 2, 40 + y - 4};
+    player.click(at);
+    player.post({.type = EventType::TouchBegan, .point = at, .doubleClick = true});
+    player.post({.type = EventType::TouchEnded, .point = at});
+    player.key(kF1Key, 0);
+    EXPECT_EQ(player.output(), "\"[2394, 2402] w1000267\"");
+  }
+  EXPECT_EQ(clicked, 2);
 }
 
 // A picture's two placeholder characters are one character to a click: a click on its left half puts the caret before

@@ -30,6 +30,12 @@ uint64_t classify(SteDocument& document, SteStyleWalker& walker, const SteTextBl
   return query(document, walker, block.text.data(), block.start(), block.length(), offset - block.start(), mask);
 }
 
+// The class of the byte at `offset`, asked of the block that holds it.
+uint64_t classifyAt(SteDocument& document, SteStyleWalker& walker, int64_t offset, uint64_t mask) {
+  size_t index = 0;
+  return classify(document, walker, ste_FindBlock(document, offset, &index, true), offset, mask);
+}
+
 bool isContinuation(uint64_t bits) { return (bits & kClassContinuation) != 0; }
 
 }  // namespace
@@ -94,24 +100,22 @@ void ste_FindBounds(SteDocument& document, int64_t a, uint64_t flags, int64_t& s
     return;
   }
   const uint64_t request = flags & ~uint64_t{kBoundsTrailingBlanks};
-  size_t index = 0;
-  const SteTextBlock& block = ste_FindBlock(document, a, &index, true);
-  const int64_t blockEnd = block.start() + block.length();
-  start = block.start();
+  // The search goes on into the blocks on either side: a block may end inside a word, where the text draws none.
+  start = 0;
   // A word also ends at a dash, quote or blank beyond ASCII, which the byte classes take for letters.
   const auto partsWords = [&](int64_t p) {
     return (flags & kBoundsWord) && ste_SeparatesWordsBeyondAscii(document, p);
   };
-  for (int64_t p = a - 1; p >= block.start(); --p) {
-    const uint64_t bits = classify(document, walker, block, p, request | kBackwardExtra);
+  for (int64_t p = a - 1; p >= 0; --p) {
+    const uint64_t bits = classifyAt(document, walker, p, request | kBackwardExtra);
     if ((!isContinuation(bits) && (bits & request)) || partsWords(p)) {
       start = p + 1;
       break;
     }
   }
-  end = blockEnd;
-  for (int64_t p = a; p < blockEnd; ++p) {
-    const uint64_t bits = classify(document, walker, block, p, request | kForwardExtra);
+  end = length;
+  for (int64_t p = a; p < length; ++p) {
+    const uint64_t bits = classifyAt(document, walker, p, request | kForwardExtra);
     if (((bits & request) && !isContinuation(bits)) || partsWords(p)) {
       const bool included = ((bits & kUnitEnd) && (flags & kBoundsWord) && walker.curStyle->charUnitStep != 0) ||
                             (flags & (kBoundsParagraph | kBoundsControl));
@@ -120,8 +124,8 @@ void ste_FindBounds(SteDocument& document, int64_t a, uint64_t flags, int64_t& s
     }
   }
   if (flags & kBoundsTrailingBlanks) {
-    while (end < blockEnd) {
-      const uint64_t bits = classify(document, walker, block, end, kBlankRequest);
+    while (end < length) {
+      const uint64_t bits = classifyAt(document, walker, end, kBlankRequest);
       if (!(((bits & kClassBlank) && !(bits & kClassControl)) || isContinuation(bits))) break;
       ++end;
     }
@@ -147,10 +151,15 @@ void ste_FindBounds(SteDocument& document, int64_t a, uint64_t flags, int64_t& s
       end = std::min(length, unit == 1 ? last : end + unit);
     }
   }
-  start = ste_CharStart(
-      document, ste_SkipContinuation(document, walker, block.text.data(), block.start(), block.length(), start));
-  end = ste_CharStart(document,
-                      ste_SkipContinuation(document, walker, block.text.data(), block.start(), block.length(), end));
+  const auto afterContinuation = [&](int64_t at) {
+    if (at >= length) return at;
+    size_t index = 0;
+    const SteTextBlock& block = ste_FindBlock(document, at, &index, true);
+    return ste_CharStart(document,
+                         ste_SkipContinuation(document, walker, block.text.data(), block.start(), block.length(), at));
+  };
+  start = afterContinuation(start);
+  end = afterContinuation(end);
   ste_CloseWalker(document, false);
 }
 
