@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "modules/fileio/support_file.h"
 #include "support/authored_cases.h"
@@ -411,6 +414,37 @@ end
   const std::string output = playMovieScript(bundle, kMovieScript, 2);
   EXPECT_EQ(output, "[0, 1]");
   EXPECT_EQ(bundle.read("saved.txt"), "kept");
+}
+
+// The folder that getOSDirectory() names ends with its separator, as the movie's folder does, so that a file's name
+// added to it names a file inside that folder.
+TEST(FileIo, ANameAddedToTheSystemFolderNamesAFileInsideIt) {
+  TestBundle bundle;
+  const TempFolder home;
+  const char* const before = std::getenv("XDG_DATA_HOME");
+  const std::string kept = before ? before : "";
+  setenv("XDG_DATA_HOME", home.path().c_str(), 1);
+  constexpr const char* kMovieScript = R"(
+on startMovie
+  f = plix("fileio").new()
+  f.createFile(getOSDirectory() & "notes.txt")
+  f.openFile(getOSDirectory() & "notes.txt", 0)
+  f.writeString("kept")
+  f.closeFile()
+  put getOSDirectory()
+end
+)";
+  const std::string output = playMovieScript(bundle, kMovieScript, 2);
+  if (before) {
+    setenv("XDG_DATA_HOME", kept.c_str(), 1);
+  } else {
+    unsetenv("XDG_DATA_HOME");
+  }
+  ASSERT_GT(output.size(), 2u);
+  const std::filesystem::path folder = output.substr(1, output.size() - 2);
+  EXPECT_TRUE(folder.string().starts_with(home.path())) << output;
+  std::ifstream file(folder / "notes.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "kept") << output;
 }
 
 // A page in windows-1252 read as UTF-8, the default, reads whole, each byte that is no UTF-8 a U+FFFD, by readFile and

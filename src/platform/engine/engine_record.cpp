@@ -19,9 +19,15 @@ ZunResult shell_GetEnvironmentString(const EngineRecord& engine, EnvironmentStri
     case EnvironmentString::Build: text = kBuildNumber; return kOk;
     case EnvironmentString::EngineLanguage: text = txt_GetLanguageName(Language::English); return kOk;
     case EnvironmentString::SystemLanguage: text = txt_GetLanguageName(txt_GetSystemLanguage()); return kOk;
-    case EnvironmentString::DataFolder:
-      text = path_ToString(path_GetAppFolder(AppFolder::Data));
-      return text.empty() ? kErrBadParam : kOk;
+    case EnvironmentString::DataFolder: {
+      // A folder is named with its closing separator, as the player names a movie's folder, so that a script that
+      // adds a file's name to it names a file inside it.
+      const PathRef folder = path_GetAppFolder(AppFolder::Data);
+      text = path_ToString(folder);
+      if (text.empty()) return kErrBadParam;
+      if (const char separator = path_Separator(folder.style); !text.ends_with(separator)) text += separator;
+      return kOk;
+    }
   }
   return kErrBadIndex;
 }
