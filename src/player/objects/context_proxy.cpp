@@ -21,6 +21,13 @@ class ContextProxy final : public ValueObject {
 
   const ScriptValue& inner() const { return inner_; }
 
+  void readInside(VmContext& vm, FunctionRef<void(const ScriptValue& inner)> read) {
+    withinOwner(vm, [&] {
+      read(inner_);
+      return true;
+    });
+  }
+
   Symbol ilk(VmContext& vm) const override { return object().ilk(vm); }
   void writeText(VmContext& vm, std::string& out) const override { obj_TopLevelWriteText(vm, *this, out); }
   std::optional<int64_t> toInteger(VmContext& vm) const override { return object().toInteger(vm); }
@@ -112,6 +119,12 @@ ScriptValue obj_NewContextProxy(VmContext&, ValueObject& owner, ScriptValue inne
   // A proxy names its movie already.
   if (!inner.isObject() || obj_ProxyInner(inner) || isPlainValue(inner)) return inner;
   return makeRef<ContextProxy>(owner, std::move(inner));
+}
+
+bool obj_ReadInsideProxy(VmContext& vm, const ScriptValue& value, FunctionRef<void(const ScriptValue& inner)> read) {
+  auto* proxy = value.as<ContextProxy>();
+  if (proxy) proxy->readInside(vm, read);
+  return proxy != nullptr;
 }
 
 const ScriptValue* obj_ProxyInner(const ScriptValue& value) {

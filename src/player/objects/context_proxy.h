@@ -4,10 +4,13 @@
 #pragma once
 
 #include "interfaces/script_value.h"
+#include "platform/base/function_ref.h"
 
 namespace ruvi {
 
 ScriptValue obj_NewContextProxy(VmContext& vm, ValueObject& owner, ScriptValue inner);
+// Runs `read` on what a proxy stands for, in the proxy's movie; false, without running it, for any other value.
+bool obj_ReadInsideProxy(VmContext& vm, const ScriptValue& value, FunctionRef<void(const ScriptValue& inner)> read);
 // What a proxy stands for; null for any other value.
 const ScriptValue* obj_ProxyInner(const ScriptValue& value);
 

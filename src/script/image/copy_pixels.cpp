@@ -64,7 +64,8 @@ int blendLevelOf(const ImageOptions& options) {
 }
 
 Ref<Pixmap> maskOf(VmContext& vm, const ScriptValue& value) {
-  const ImageObject* image = img_ValueToImage(value);
+  const ScriptValue readable = img_ReadableHere(vm, value);
+  const ImageObject* image = img_ValueToImage(readable);
   if (!image) return nullptr;
   if (image->isMask()) return image->source.mask;
   Ref<Pixmap> pixels = img_GetPixmap(vm, *image);
@@ -104,7 +105,8 @@ class AlphaHiddenScope {
 
 ScriptValue copyPixels(ImageCall& call) {
   if (call.count() < 4) return call.fail(ScriptError::ThreeArgumentsExpected);
-  ImageObject* sourceImage = img_ValueToImage(call[2]);
+  const ScriptValue readable = img_ReadableHere(call.vm, call[2]);
+  ImageObject* sourceImage = img_ValueToImage(readable);
   const auto destRect = call.rectAt(3);
   GfxQuad quad{};
   if (!sourceImage || !call.rectAt(4) || (!destRect && failed(val_GetQuad(call.vm, call[3], quad)))) {

@@ -131,7 +131,7 @@ ScriptValue newImageFromArguments(ScriptCall& call, int64_t width, int64_t heigh
 }
 
 ZunResult pixmapOfValue(VmContext& vm, const ScriptValue& value, Ref<Pixmap>& pixmap) {
-  const ImageObject* image = img_ValueToImage(value);
+  const ImageObject* image = img_ValueToImage(img_ReadableHere(vm, value));
   if (!image) return kErrImageExpected;
   pixmap = img_GetPixmap(vm, *image);
   return pixmap ? kOk : kErrFailed;
@@ -181,7 +181,8 @@ bool ImageObject::setProperty(VmContext& vm, Symbol name, const ScriptValue& val
 std::optional<ScriptValue> ImageObject::applyOperator(VmContext& vm, Opcode op, const ScriptValue& left,
                                                       const ScriptValue& right) {
   if (op != Opcode::Eq) return std::nullopt;
-  return imagesEqual(vm, img_ValueToImage(left), img_ValueToImage(right));
+  const ScriptValue first = img_ReadableHere(vm, left), second = img_ReadableHere(vm, right);
+  return imagesEqual(vm, img_ValueToImage(first), img_ValueToImage(second));
 }
 
 ScriptValue bi_Image(ScriptCall& call) {
@@ -206,6 +207,21 @@ ImageObject* img_ValueToImage(const ScriptValue& value) {
     if (auto* image = at->as<ImageObject>()) return image;
   }
   return nullptr;
+}
+
+ScriptValue img_ReadableHere(VmContext& vm, const ScriptValue& value) {
+  ScriptValue readable = value;
+  obj_ReadInsideProxy(vm, value, [&](const ScriptValue& inner) {
+    ImageObject* image = img_ValueToImage(inner);
+    if (!image || !image->isMemberImage()) return;
+    readable = kVoid;
+    Ref<Pixmap> pixels = img_GetPixmap(vm, *image);
+    if (!pixels) return;
+    Ref<ColorTable> colors = pixels->isIndexed() ? img_GetColorTable(vm, *image, pixels->depth) : nullptr;
+    readable = img_NewImageValue({.pixmap = std::move(pixels), .palette = img_GetPaletteRef(vm, *image)});
+    img_ValueToImage(readable)->colorTable = std::move(colors);
+  });
+  return readable;
 }
 
 Ref<Pixmap> img_GetPixmap(VmContext& vm, const ImageObject& image) {
@@ -251,7 +267,8 @@ void img_NotifyChanged(VmContext& vm, const ImageObject& image, std::optional<Gf
   if (image.isStageImage() && changed) stage_InvalidateObjectRect(vm, image.source.stage, *changed);
 }
 
-ZunResult img_SetMemberImage(VmContext& vm, const ScriptValue& value, MovieMemberRef member) {
+ZunResult img_SetMemberImage(VmContext& vm, const ScriptValue& given, MovieMemberRef member) {
+  const ScriptValue value = img_ReadableHere(vm, given);
   Ref<Pixmap> pixmap;
   if (const ZunResult result = pixmapOfValue(vm, value, pixmap); failed(result)) return result;
   if (std::max(pixmap->width, pixmap->height) >= kMemberSizeLimit || pixmap->rowBytes >= kMemberRowBytesLimit) {

@@ -57,6 +57,10 @@ ScriptValue img_NewStageImageValue(ScriptValue held, ScriptValue stage);
 
 // Looks through proxies; null when the value is no image.
 ImageObject* img_ValueToImage(const ScriptValue& value);
+// An image to read pixels from as the movie that it belongs to has them. A member's image is its member's in the
+// movie that runs: one of another movie, reached through the proxy of a window or movie sprite, becomes an own image
+// on that member's pixels and colours there (void when it has none). Any other value stays as it is.
+ScriptValue img_ReadableHere(VmContext& vm, const ScriptValue& value);
 
 // Null for a mask object, and when the owner has no pixels.
 Ref<Pixmap> img_GetPixmap(VmContext& vm, const ImageObject& image);

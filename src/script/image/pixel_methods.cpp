@@ -149,7 +149,8 @@ ScriptValue setAlpha(ImageCall& call) {
     pix_SetAlpha(*call.pixmap, static_cast<uint8_t>(alpha.integer()));
     return call.changed(true, std::nullopt);
   }
-  const ImageObject* image = img_ValueToImage(alpha);
+  const ScriptValue readable = img_ReadableHere(call.vm, alpha);
+  const ImageObject* image = img_ValueToImage(readable);
   const Ref<Pixmap> levels = image ? img_GetPixmap(call.vm, *image) : nullptr;
   return call.changed(levels && pix_SetAlphaFromPixmap(*call.pixmap, *levels), std::nullopt);
 }

@@ -7,6 +7,7 @@
 #include "graphics/pixmap/pixmap.h"
 #include "interfaces/member_refs.h"
 #include "interfaces/script_value.h"
+#include "platform/base/function_ref.h"
 #include "platform/base/result.h"
 
 namespace ruvi {
@@ -41,6 +42,9 @@ Ref<ColorTable> plr_ScriptPaletteColors(VmContext& vm, MovieMemberRef palette, i
 ZunResult val_ToPaletteRef(VmContext& vm, const ScriptValue& value, MovieMemberRef& palette);
 ZunResult val_FromPaletteRef(VmContext& vm, MovieMemberRef palette, ScriptValue& out);
 ZunResult val_ToSpriteRef(VmContext& vm, const ScriptValue& value, int16_t& channel);
+// Runs `read` on what a context proxy stands for, in the movie that the proxy names; false, without running it, for
+// any other value.
+bool obj_ReadInsideProxy(VmContext& vm, const ScriptValue& value, FunctionRef<void(const ScriptValue& inner)> read);
 // What a context proxy stands for; null for any other value.
 const ScriptValue* obj_ProxyInner(const ScriptValue& value);
 
