@@ -136,16 +136,17 @@ TEST_F(Windows, ListsOfPlainValuesOfAWindowsMovieAreValues) {
 
 // The image of a bitmap in a window's movie is that member's pixels wherever it is read: as the source or mask of a
 // copy, as a new image of a member here, and beside one in a comparison. Before, those read the member of the same
-// number in the movie that ran the script, here green.
+// number in the movie that ran the script, here green. Its media is data, which a member here takes.
 TEST_F(Windows, AnImageOfAWindowsMemberShowsThatMembersPixels) {
   openChild();
   EXPECT_EQ(run("g = image(4, 4, 32)\ng.fill(g.rect, rgb(0, 255, 0))\nnew(#bitmap).image = g\nnew(#bitmap).image = g\n"
                 "r = image(4, 4, 32)\nr.fill(r.rect, rgb(255, 0, 0))\nm = w.movie.newMember(#bitmap)\nm.image = r\n"
                 "d = image(2, 2, 32)\nd.copyPixels(m.image, d.rect, rect(0, 0, 2, 2))\n"
                 "e = image(2, 2, 32)\ne.copyPixels(g, e.rect, e.rect, [#maskImage: m.image])\n"
-                "member(1).image = m.image\n"
-                "put [m.number, d.getPixel(0, 0), e.getPixel(0, 0), member(1).image.getPixel(0, 0), m.image = r]"),
-            "[2, rgb(255, 0, 0), rgb(255, 255, 0), rgb(255, 0, 0), 1]");
+                "member(1).image = m.image\nmember(2).media = m.media\n"
+                "put [m.number, d.getPixel(0, 0), e.getPixel(0, 0), member(1).image.getPixel(0, 0), m.image = r]\n"
+                "put [member(2).image.getPixel(0, 0), m.media = member(2).media, ilk(m.picture)]"),
+            "[2, rgb(255, 0, 0), rgb(255, 255, 0), rgb(255, 0, 0), 1]\n[rgb(255, 0, 0), 1, #picture]");
 }
 
 TEST_F(Windows, AMovieMayForgetItsOwnWindow) {

@@ -10,6 +10,7 @@
 #include "script/modules/module_value.h"
 #include "script/values/color.h"
 #include "script/values/date.h"
+#include "script/values/media.h"
 #include "script/values/vector.h"
 
 namespace ruvi {
@@ -84,12 +85,13 @@ class ContextProxy final : public ValueObject {
 };
 
 // A value that holds nothing of a movie does the same in every movie: a rect, a point, a colour, a vector, a transform,
-// a date, and a plain or property list of such values, however deeply nested. Lists that a movie watches, as a sprite's
-// scripts or filters, belong to it. `seen` holds the lists looked at already, so that a list held twice, or within
-// itself, is looked at once.
+// a date, a member's media or picture data, and a plain or property list of such values, however deeply nested. Lists
+// that a movie watches, as a sprite's scripts or filters, belong to it. `seen` holds the lists looked at already, so
+// that a list held twice, or within itself, is looked at once.
 bool holdsNothingOfAMovie(const ScriptValue& value, std::unordered_set<const ValueObject*>& seen) {
   if (!value.isObject()) return true;
-  if (val_ToColorRecord(value) || val_ToVector(value) || isModuleTransform(value) || val_ToDateRecord(value)) {
+  if (val_ToColorRecord(value) || val_ToVector(value) || isModuleTransform(value) || val_ToDateRecord(value) ||
+      val_ToMediaObject(value) || val_ToPictureHandle(value)) {
     return true;
   }
   if (const ListObject* list = val_AsList(value)) {
