@@ -318,6 +318,34 @@ end
   }
 }
 
+// A movie playing in a sprite hears the enterFrame of the frame that its prepareFrame goes to once, as on the stage,
+// whether the go leaves the frame or stays on it. Before, the sprite's step sent enterFrame again after the go had.
+TEST(Navigation, AFrameThatAPrepareFrameGoesToInASpriteHearsItsEnterFrameOnce) {
+  const char* const script = R"(global gSeen
+on prepareFrame
+  if voidP(gSeen) then gSeen = []
+  if getPos(gSeen, the frame) > 0 then exit
+  gSeen.add(the frame)
+  if the frame = 4 then {}
+end
+on enterFrame
+  if the frame >= 4 then put "enter", the frame
+end
+on exitFrame
+  if the frame = 9 then halt
+end)";
+  const std::pair<const char*, const char*> cases[] = {
+      {"go 7", "\"enter\" 7\n\"enter\" 8\n\"enter\" 9"},
+      {"go next", "\"enter\" 6\n\"enter\" 7\n\"enter\" 8\n\"enter\" 9"},
+      {"go 4", "\"enter\" 4\n\"enter\" 5\n\"enter\" 6\n\"enter\" 7\n\"enter\" 8\n\"enter\" 9"},
+  };
+  for (const auto& [go, heard] : cases) {
+    const std::string movieScript = fmt::format(fmt::runtime(script), go);
+    EXPECT_EQ(played(movieScript, 30), heard) << go;
+    EXPECT_EQ(playedInASprite(movieScript, 30), heard) << "in a sprite\n" << go;
+  }
+}
+
 TEST(Navigation, AMissingMovieLeavesThisOnePlaying) {
   const std::string output = played(R"(on exitFrame
   if the frame = 1 then go movie "none"

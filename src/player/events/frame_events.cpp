@@ -250,8 +250,9 @@ bool evt_ExitFrame(MovieScriptEnv& env) {
 }
 
 bool evt_EnterNestedFrame(MovieScriptEnv& env) {
-  // Marked first, as at the top: a go from the handlers answers for the frame that it enters.
-  env.enterFrameSent = true;
+  // A go from the frame's prepareFrame has entered its own frame and sent its enterFrame. Marked first, as at the
+  // top: a go from the handlers answers for the frame that it enters.
+  if (std::exchange(env.enterFrameSent, true)) return false;
   return evt_EnterFrame(env);
 }
 
