@@ -476,6 +476,38 @@ TEST_F(SoundObjects, AFadeInCutShortLeavesTheChannelAtItsVolume) {
   }
 }
 
+// A sound panned to one side fades on the side that it is heard on, from the sound command as from a sound object: the
+// side at its target already, as the silent side of a sound panned hard right, does not end the fade while the other
+// still moves. Faded in to 200, the sound is heard at its pan's share of 16384 · 200 · 257 / 65535 = 12850; faded out,
+// at nothing. Before, the side that had nothing to move ended the fade at once, so the sound panned right stayed
+// heard at 11523 after its fade out, or came in at 1326 only; panned half way, it came in on the right at 7880.
+TEST_F(SoundObjects, APannedSoundFadesOnTheSideItIsHeard) {
+  const std::string files[] = {
+      folder_.write("mono.wav", waveFile(kRate, 1, kRate * 5, [](int64_t, int) { return int16_t{16384}; })),
+      folder_.write("stereo.wav", waveFile(kRate, 2, kRate * 5, [](int64_t, int) { return int16_t{16384}; }))};
+  const struct {
+    const char* pan;
+    const char* fade;
+    std::array<long, 2> heard;
+  } cases[] = {
+      {"100", "sound fadeIn 2, 30", {0, 12850}},    {"100", "sound fadeOut 2, 30", {0, 0}},
+      {"50", "sound fadeIn 2, 30", {6425, 12850}},  {"50", "sound fadeOut 2, 30", {0, 0}},
+      {"-100", "sound(2).fadeIn(500)", {12850, 0}}, {"100", "sound(2).fadeTo(150, 500)", {0, 9637}},
+  };
+  for (const std::string& file : files) {
+    for (const auto& [pan, fade, heard] : cases) {
+      run(fmt::format("sound stop 2\nsound playFile 2, \"{}\"\nsound(2).volume = 200\nsound(2).pan = {}\n{}", file, pan,
+                      fade));
+      session_.tick(2 * kTicksPerSecond);
+      const std::vector<float> played = audio_TakeCapture();
+      ASSERT_GE(played.size(), 2u);
+      EXPECT_EQ((std::array{std::lround(played[played.size() - 2] * 32768), std::lround(played.back() * 32768)}), heard)
+          << file << "\npan " << pan << "\n"
+          << fade;
+    }
+  }
+}
+
 // A fade is heard buffer by buffer: the output scales each eighth of a second of frames by the volume that the channel
 // had when it was filled, each sample cut toward zero, and that volume lies on the fade's line from its start to its
 // target, moving on with the fade's time. A flat sound shows each buffer's volume on both sides.

@@ -52,17 +52,20 @@ void fadeTick() {
     };
     VolumePair next = {sideAt(channel.fadeStart.left, channel.fadeChange.left),
                        sideAt(channel.fadeStart.right, channel.fadeChange.right)};
-    bool reached = false;
+    // Each side stops at its target, a mono sound's right side too, since it is heard on both. The fade ends once
+    // every side that moves is there: a side already at its target, as the silent side of a panned sound, ends
+    // nothing while the side that is heard still moves.
+    bool leftThere = channel.fadeChange.left == 0;
+    bool rightThere = channel.fadeChange.right == 0;
     if (reachedTarget(channel.fadeChange.left, next.left, channel.fadeTarget.left)) {
       next.left = channel.fadeTarget.left;
-      reached = true;
+      leftThere = true;
     }
-    // A mono sound is heard on both sides, so its right side stops at its target too, though only its left side ends
-    // the fade.
     if (reachedTarget(channel.fadeChange.right, next.right, channel.fadeTarget.right)) {
       next.right = channel.fadeTarget.right;
-      reached = reached || channel.description.iNumChannels > 1;
+      rightThere = true;
     }
+    const bool reached = leftThere && rightThere;
     setEngineVolume(channel, next);
     channel.current = next;
     // A side is done at the limit that it moves towards; a slow fade that has not left its start yet is not.
