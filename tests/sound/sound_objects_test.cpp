@@ -508,6 +508,30 @@ TEST_F(SoundObjects, APannedSoundFadesOnTheSideItIsHeard) {
   }
 }
 
+// A volume set during a fade in stops the fade there and is the channel's volume from then on: it reads 100 as 100
+// is heard, and after a stop the next sound is heard at it and reads it. Before, the channel kept the volume that the
+// fade was going to as its own, so it read 200 while 100 was heard, also for the next sound.
+TEST_F(SoundObjects, AVolumeSetDuringAFadeIsTheChannelsVolume) {
+  const std::string mono =
+      folder_.write("mono.wav", waveFile(kRate, 1, kRate * 5, [](int64_t, int) { return int16_t{16384}; }));
+  for (const char* fade : {"sound fadeIn 2, 120", "sound(2).fadeIn(2000)", "sound(2).fadeTo(250, 2000)"}) {
+    const std::string play = fmt::format("sound playFile 2, \"{}\"", mono);
+    run(play + "\nthe volume of sound 2 = 200\n" + fade);
+    session_.tick(20);
+    run("the volume of sound 2 = 100");
+    session_.tick(30);
+    for (const std::string& then : {std::string(), "sound stop 2\n" + play}) {
+      run(then);
+      session_.tick(30);
+      const std::vector<float> played = audio_TakeCapture();
+      ASSERT_GE(played.size(), 2u);
+      EXPECT_EQ(std::lround(played.back() * 32768), 6425) << fade << "\n" << then;
+      EXPECT_EQ(run("put [the volume of sound 2, sound(2).volume]"), "[100, 100]") << fade << "\n" << then;
+    }
+    run("sound stop 2");
+  }
+}
+
 // A fade is heard buffer by buffer: the output scales each eighth of a second of frames by the volume that the channel
 // had when it was filled, each sample cut toward zero, and that volume lies on the fade's line from its start to its
 // target, moving on with the fade's time. A flat sound shows each buffer's volume on both sides.

@@ -96,7 +96,8 @@ bool snd_SetChannelVolume(int channelIndex, VolumePair volume) {
   volume = {std::clamp(volume.left, 0, kFullVolume), std::clamp(volume.right, 0, kFullVolume)};
   setEngineVolume(*channel, volume);
   channel->current = volume;
-  if (channel->fadeChange == VolumePair{}) channel->resting = volume;
+  // The fade that this ends leaves no other volume to come back to: the channel rests at the one set.
+  channel->resting = volume;
   channel->fadeChange = {};
   channel->restoreAfterFade = false;
   snd_UpdateFadeTimer();
