@@ -71,6 +71,8 @@ bool snd_BreakLoop(int channel);
 
 bool snd_SetChannelVolume(int channel, VolumePair volume);
 bool snd_GetChannelVolume(int channel, VolumePair* engine, VolumePair* resting);
+// The volume that the channel comes back to, also while a fade runs: what a fade in goes to.
+bool snd_GetRestingVolume(int channel, VolumePair* resting);
 // Changes the volume by `change` every `milliseconds` until it reaches the target: the given one, or silence for a
 // fade out and the present volume for a fade in. Restores the resting volume when the channel stops, if asked to and
 // the fade goes to silence.

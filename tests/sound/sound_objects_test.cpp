@@ -476,6 +476,34 @@ TEST_F(SoundObjects, AFadeInCutShortLeavesTheChannelAtItsVolume) {
   }
 }
 
+// A fade in that cuts a fade out short brings the sound back to the volume that it had: a sound at 200 faded out half
+// way and faded in again is heard at 12850 and reads 200, and so does the next sound on the channel, from the sound
+// command and a sound object alike. Before, the fade in went to the volume that the fade out had reached, about 126,
+// and the channel kept that as its volume from then on.
+TEST_F(SoundObjects, AFadeOutCutShortByAFadeInComesBackToItsVolume) {
+  const std::string play = fmt::format(
+      "sound playFile 2, \"{}\"",
+      folder_.write("mono.wav", waveFile(kRate, 1, kRate * 5, [](int64_t, int) { return int16_t{16384}; })));
+  const std::pair<const char*, const char*> fades[] = {
+      {"sound fadeOut 2, 60", "sound fadeIn 2, 60"},
+      {"sound(2).fadeOut(1000)", "sound(2).fadeIn(1000)"},
+  };
+  for (const auto& [fadeOut, fadeIn] : fades) {
+    run(play + "\nthe volume of sound 2 = 200\n" + fadeOut);
+    session_.tick(30);
+    run(fadeIn);
+    for (const std::string& then : {std::string(), "sound stop 2\n" + play}) {
+      run(then);
+      session_.tick(2 * kTicksPerSecond);
+      const std::vector<float> played = audio_TakeCapture();
+      ASSERT_GE(played.size(), 2u);
+      EXPECT_EQ(std::lround(played.back() * 32768), 12850) << fadeIn << "\n" << then;
+      EXPECT_EQ(run("put [the volume of sound 2, sound(2).volume]"), "[200, 200]") << fadeIn << "\n" << then;
+    }
+    run("sound stop 2");
+  }
+}
+
 // A sound panned to one side fades on the side that it is heard on, from the sound command as from a sound object: the
 // side at its target already, as the silent side of a sound panned hard right, does not end the fade while the other
 // still moves. Faded in to 200, the sound is heard at its pan's share of 16384 · 200 · 257 / 65535 = 12850; faded out,

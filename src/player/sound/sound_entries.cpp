@@ -102,7 +102,8 @@ bool plr_FadeChannelLevel(MovieContext& context, int channel, int milliseconds, 
   VolumePair target;
   const bool in = change > 0;
   if (in) {
-    snd_GetChannelVolume(index, nullptr, &target);
+    // A fade out that this cuts short has not changed the volume to come back to.
+    snd_GetRestingVolume(index, &target);
     snd_SetChannelVolume(index, {});
   }
   const bool done = snd_FadeChannel(index, milliseconds, {change, change}, &target, !in);

@@ -114,6 +114,14 @@ bool snd_GetChannelVolume(int channelIndex, VolumePair* engineOut, VolumePair* r
   return true;
 }
 
+bool snd_GetRestingVolume(int channelIndex, VolumePair* resting) {
+  const EngineLock lock;
+  SoundChannel* channel = channelAt(channelIndex);
+  if (!channel) return false;
+  *resting = channel->resting;
+  return true;
+}
+
 bool snd_FadeChannel(int channelIndex, int32_t milliseconds, VolumePair change, const VolumePair* target,
                      bool restore) {
   const EngineLock lock;

@@ -52,6 +52,11 @@ ZunResult ChannelLink::volumes(VolumePair* current, VolumePair* resting) const {
   return available_ ? checked(snd_GetChannelVolume(channel_, current, resting)) : kOk;
 }
 
+ZunResult ChannelLink::restingVolume(VolumePair* resting) const {
+  *resting = lastVolume_;
+  return available_ ? checked(snd_GetRestingVolume(channel_, resting)) : kOk;
+}
+
 ZunResult ChannelLink::fade(int32_t milliseconds, VolumePair change, const VolumePair& target) {
   if (!available_) return kOk;
   lastVolume_ = target;

@@ -33,6 +33,8 @@ class ChannelLink {
   void refill() const;
   ZunResult setVolume(VolumePair volume);
   ZunResult volumes(VolumePair* current, VolumePair* resting) const;
+  // The volume the channel comes back to, while a fade runs too.
+  ZunResult restingVolume(VolumePair* resting) const;
   // A fade over the given milliseconds; a fade that restores the volume at its end fades out to silence.
   ZunResult fade(int32_t milliseconds, VolumePair change, const VolumePair& target);
   ZunResult fadeOut(int32_t milliseconds, VolumePair change);

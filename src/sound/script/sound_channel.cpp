@@ -967,6 +967,8 @@ ZunResult CSoundChannel::fade(bool in, int64_t milliseconds) {
   link_.volumes(nullptr, &resting);
   // A silent side, as on a channel panned to the other, has nothing to move: the side that is heard ends the fade.
   if (!in) return link_.fadeOut(duration, {-resting.left, -resting.right});
+  // A fade out that this cuts short has not changed the volume to come back to.
+  link_.restingVolume(&resting);
   link_.setVolume({});
   return link_.fade(duration, resting, resting);
 }
