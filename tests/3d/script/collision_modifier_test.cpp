@@ -713,6 +713,82 @@ TEST(CollisionModifier, ABallSpunWhereItStandsMeetsABallComingAtItHeadOn) {
   }
 }
 
+// A ball spun where it stands against a still box, or a box spun against a still ball, meets it as two balls standing
+// do, whichever way it spins: half way between their origins, the normals (0, 0, 1) and (0, 0, -1), and it keeps its
+// spin. Before, the contact lay round the spun primitive ball as its sphere, 0.1164 off its origin, swung, on its far
+// side when spun the other way, a ball centred on its origin read a normal of length 0 and its own centre as the
+// contact, and each step backed the spun model off to where it stood before its turn, so it never turned.
+TEST(CollisionModifier, AModelSpunWhereItStandsAgainstAStillOneMeetsItAsItStands) {
+  const std::string movie =
+      "global gHits, gA, gSpun\r"
+      "on setUp w, modes, centred\r"
+      "  r = w.newModelResource(\"r\", #sphere)\r"
+      "  if centred then\r"
+      "    r = w.newMesh(\"c\", 8, 6, 0, 0)\r"
+      "    r.vertexList = [vector(25, 0, 0), vector(-25, 0, 0), vector(0, 25, 0), vector(0, -25, 0), "
+      "vector(0, 0, 25), vector(0, 0, -25)]\r"
+      "    faces = [[1, 3, 5], [3, 2, 5], [2, 4, 5], [4, 1, 5], [3, 1, 6], [2, 3, 6], [4, 2, 6], [1, 4, 6]]\r"
+      "    repeat with i = 1 to 8\r"
+      "      r.face[i].vertices = faces[i]\r"
+      "    end repeat\r"
+      "    r.build()\r"
+      "  end if\r"
+      "  gA = w.newModel(\"a\", r)\r"
+      "  b = w.newModel(\"b\", w.newModelResource(\"s\", #sphere))\r"
+      "  b.translate(45, 0, 0)\r"
+      "  gA.addModifier(#collision)\r"
+      "  b.addModifier(#collision)\r"
+      "  gA.collision.mode = modes[1]\r"
+      "  b.collision.mode = modes[2]\r"
+      "  b.collision.setCollisionCallback(#onHit, 0)\r"
+      "  gHits = 0\r"
+      "  gSpun = 0\r"
+      "end\r"
+      "on onHit me, data\r"
+      "  gHits = gHits + 1\r"
+      "  if gHits = 1 then put [data.modelB, data.pointOfContact, data.collisionNormal]\r"
+      "end";
+  struct Case {
+    const char* modes;
+    bool centred;
+    int spin;
+  };
+  const Case cases[] = {{"#sphere, #box", false, 10},
+                        {"#sphere, #box", false, -10},
+                        {"#box, #sphere", false, -10},
+                        {"#sphere, #box", true, 10},
+                        {"#box, #sphere", true, 10}};
+  for (const auto& [modes, centred, spin] : cases) {
+    TestBundle bundle;
+    authorCollisionMovie(bundle, {{"kMovie", movie},
+                                  {"kFrame",
+                                   "global gHits, gA, gSpun\r"
+                                   "on exitFrame\r"
+                                   "  if voidP(gHits) then\r"
+                                   "    setUp(member(1), [" +
+                                       std::string(modes) + "], " + (centred ? "1" : "0") +
+                                       ")\r"
+                                       "  else if gSpun < 4 then\r"
+                                       "    gA.rotate(0, " +
+                                       std::to_string(spin) +
+                                       ", 0)\r"
+                                       "    gSpun = gSpun + 1\r"
+                                       "  else if gSpun = 4 then\r"
+                                       "    put gA.transform.rotation\r"
+                                       "    gSpun = 5\r"
+                                       "  end if\r"
+                                       "  go the frame\r"
+                                       "end"}});
+    HeadlessPlayer player(bundle);
+    player.tick(20);
+    EXPECT_EQ(player.output(),
+              "[model(\"a\"), vector(22.5000, 0.0000, 0.0000), vector(0.0000, 0.0000, 1.0000)]\n"
+              "vector(0.0000, " +
+                  std::string(spin > 0 ? "40" : "-40") + ".0000, 0.0000)")
+        << modes << " " << centred << " " << spin;
+  }
+}
+
 // Balls meet along the line of the moving one's travel, and what the handler is given cannot be written: writing a
 // property it has is refused as read-only, not as one it lacks.
 TEST(CollisionModifier, BallsMeetAlongTheLineOfTravel) {

@@ -236,14 +236,23 @@ QLXRESULT CQLXModelPair::ResolveByProximity(const QLXSGMatrix prev[2], const QLX
     return 0;
   }
   const uint32_t box = 1 - sphereIndex;
-  for (int test = 0; test < kBackOffTests; ++test) {
+  bool apart = false;
+  for (int test = 0; test < kBackOffTests && !apart; ++test) {
     placeAt(p, prev, cur, factorOf(test, true));
     tree_[box]->SetWorldTransform(0, &matrix_[box]);
     tree_[sphereIndex]->SetWorldTransform(1, &matrix_[sphereIndex]);
     float distance2 = 0;
     const QLXRESULT near = tree_[box]->TestRootProximity(tree_[sphereIndex], &distance2, radius * radius);
     if (qlxFailed(near)) return near;
-    if (near != 1) break;
+    apart = near != 1;
+  }
+  // Models whose origins stayed and that touched before they turned, as a ball spun where it stands against a box,
+  // meet as they stand, as two such spheres do: no turn brought them together, so none says where they meet, and the
+  // spun ball keeps its spin. A model that only turned onto the other, as a paddle swung onto a ball, was apart before
+  // its swing and meets along it.
+  if (!apart && displacement2[0] < kStill && displacement2[1] < kStill) {
+    keepUnchanged(cur);
+    return 0;
   }
   QLXVector3 centres[2];
   p[0]->GetSphereCentre(&centres[0]);
