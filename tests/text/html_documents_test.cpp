@@ -470,11 +470,13 @@ TEST(HtmlDocuments, TextOverABlankLineReadsBackFromItsPageAsItWas) {
   // Text in a size or face that ends before the blank line, as pages close their tags before a paragraph's end,
   // leaves the blank line's returns out of it: each character reads back in its own size, face and colour, and the
   // lines stand where they were. Before, the returns were written inside the text's open tags and read back big and
-  // italic, one blank line 17 points taller.
+  // italic, one blank line 17 points taller. A blank line whose first return is in the text's size and whose second
+  // is not keeps each in its own.
   const char* const pages[] = {
       "<p>plain <b>bold</b> <font color=red>red</font> <i><font size=6>big</font></i></p><p>second line</p>",
       "<p align=center><font size=6>big</font></p><p align=center>c2</p>",
       "<h1>Title</h1><p>para <b>bold</b></p><h2>Sub <i>it</i></h2>text",
+      "<font size=6>big<br></font><br>next",
   };
   for (const char* page : pages) {
     EXPECT_EQ(authored("m = new(#text)\nm.html = kPage\nn = new(#text)\nn.html = m.html\nchanged = 0\n"
