@@ -124,22 +124,23 @@ TEST(TextSprites, AWordTooLongForItsLineBreaksWithNoHyphenDrawn) {
 
 // Rich text in capitals draws every letter as its capital where that is written in as many bytes: été, ǆ and ÿ as
 // ÉTÉ, Ǆ and Ÿ, Greek and Cyrillic letters too, drawn as the same capitals typed are; ß, whose capitals are longer,
-// stays. Before, only the letters a to z were drawn as capitals, so été was drawn éTé.
+// stays. Before, only the letters a to z were drawn as capitals, so été was drawn éTé. A letter whose capital no font
+// here draws, as Georgian's, stays as typed, where it was drawn as boxes.
 TEST(TextSprites, CapitalsAreDrawnForEveryLetterThatHasOne) {
-  const auto frameOf = [](std::string_view words, bool capitals) {
+  const auto frameOf = [](std::string_view words) {
     return firstFrameOf(
-        fmt::format("m.rtf = \"{{\\rtf1\\ansi{{\\fonttbl{{\\f0 DejaVu Sans;}}}}\\f0\\fs40 {{{}{}}}\\par}}\"",
-                    capitals ? "\\caps " : "", words));
+        fmt::format("m.rtf = \"{{\\rtf1\\ansi{{\\fonttbl{{\\f0 DejaVu Sans;}}}}\\f0\\fs40 {}\\par}}\"", words));
   };
   const std::pair<const char*, const char*> cases[] = {
-      {R"(\u233?t\u233? \u454? \u255?)", R"(\u201?T\u201? \u452? \u376?)"},
-      {R"(\u945?\u946? \u1076?\u1072?)", R"(\u913?\u914? \u1044?\u1040?)"},
-      {R"(stra\u223?e)", R"(STRA\u223?E)"},
+      {R"({\caps \u233?t\u233? \u454? \u255?})", R"(\u201?T\u201? \u452? \u376?)"},
+      {R"({\caps \u945?\u946? \u1076?\u1072?})", R"(\u913?\u914? \u1044?\u1040?)"},
+      {R"({\caps stra\u223?e})", R"(STRA\u223?E)"},
+      {R"({\caps \u4304?\u4305?\u4306?})", R"(\u4304?\u4305?\u4306?)"},
   };
-  for (const auto& [small, typed] : cases) {
-    const Frame frame = frameOf(small, true);
-    EXPECT_GT(countPixels(frame, {20, 40, 300, 100}, inked), 100) << small;
-    EXPECT_TRUE(frame.pixels == frameOf(typed, false).pixels) << small;
+  for (const auto& [styled, typed] : cases) {
+    const Frame frame = frameOf(styled);
+    EXPECT_GT(countPixels(frame, {20, 40, 300, 100}, inked), 100) << styled;
+    EXPECT_TRUE(frame.pixels == frameOf(typed).pixels) << styled;
   }
 }
 

@@ -290,6 +290,8 @@ std::optional<double> PlatformFont::advance(char32_t character) const {
   return ems < 0 ? std::nullopt : std::optional(ems * size_);
 }
 
+bool PlatformFont::draws(char32_t character) const { return typeface_->drawnAs(character) == character; }
+
 std::optional<double> PlatformFont::width(std::string_view text) const {
   double ems = 0;
   for (size_t at = 0; at < text.size(); at += txt_CharLength(text[at])) {

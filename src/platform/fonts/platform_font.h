@@ -47,6 +47,8 @@ class PlatformFont {
   // A character that the font lacks comes from another; one that no font has is drawn as the replacement character,
   // and nothing only when no font has that either. Control characters are blank.
   std::optional<double> advance(char32_t character) const;
+  // Whether the font, or another that stands in for it, has a glyph for the character.
+  bool draws(char32_t character) const;
   // Nothing for ill-formed text, or for a character that has no glyph, not even a replacement.
   std::optional<double> width(std::string_view text) const;
   // Draws one line with the context's fill; `pen` lies on the baseline.

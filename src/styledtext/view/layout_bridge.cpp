@@ -10,6 +10,7 @@
 #include "styledtext/blocks/block_table.h"
 #include "styledtext/document/document.h"
 #include "styledtext/records/font_record.h"
+#include "styledtext/runs/run_lookup.h"
 #include "styledtext/runs/style_walker.h"
 
 namespace ruvi {
@@ -186,8 +187,10 @@ const char* ste_CaseBuffer(SteDocument& document, const SteStyleRecord& style, c
     return nullptr;
   // Capitals keep every byte count, so that offsets and positions stay those of the text: each letter becomes its
   // capital (or small letter) where that is written in as many bytes, as é, ü, ǆ, Greek and Cyrillic letters are, and
-  // stays as it is where it is not, as ß.
+  // stays as it is where it is not, as ß. A letter also stays where no font draws its capital, as Georgian's, which
+  // would otherwise be drawn as boxes.
   const bool lower = style.attributes[kAttrLowerCase] != 0 && !style.attributes[kAttrAllCaps];
+  std::optional<PlatformFont> font;
   std::string& cased = document.wordBuffer;
   cased.assign(text, static_cast<size_t>(length));
   for (size_t at = 0; at < cased.size();) {
@@ -200,9 +203,14 @@ const char* ste_CaseBuffer(SteDocument& document, const SteStyleRecord& style, c
     }
     const size_t size = std::min(std::max<size_t>(txt_CharLength(c), 1), cased.size() - at);
     if (const std::optional<char32_t> scalar = txt_DecodeScalar(std::string_view(cased).substr(at, size))) {
+      const char32_t mapped = lower ? txt_ToLowerChar(*scalar) : txt_ToUpperChar(*scalar);
       std::string other;
-      txt_AppendScalar(other, lower ? txt_ToLowerChar(*scalar) : txt_ToUpperChar(*scalar));
-      if (other.size() == size) cased.replace(at, size, other);
+      txt_AppendScalar(other, mapped);
+      if (mapped != *scalar && other.size() == size) {
+        if (!font) font = PlatformFont::named(ste_FontNameText(ste_FontOfStyle(document, style).name), 12);
+        if (!font) font = PlatformFont::any(12);
+        if (!font || font->draws(mapped)) cased.replace(at, size, other);
+      }
     }
     at += size;
   }
