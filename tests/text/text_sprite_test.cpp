@@ -125,7 +125,7 @@ TEST(TextSprites, AWordTooLongForItsLineBreaksWithNoHyphenDrawn) {
 // Rich text in capitals draws every letter as its capital where that is written in as many bytes: été, ǆ and ÿ as
 // ÉTÉ, Ǆ and Ÿ, Greek and Cyrillic letters too, drawn as the same capitals typed are; ß, whose capitals are longer,
 // stays. Before, only the letters a to z were drawn as capitals, so été was drawn éTé. A letter whose capital no font
-// here draws, as Georgian's, stays as typed, where it was drawn as boxes.
+// here draws, as Georgian's, stays as typed in capitals and small capitals alike, where it was drawn as boxes.
 TEST(TextSprites, CapitalsAreDrawnForEveryLetterThatHasOne) {
   const auto frameOf = [](std::string_view words) {
     return firstFrameOf(
@@ -136,6 +136,7 @@ TEST(TextSprites, CapitalsAreDrawnForEveryLetterThatHasOne) {
       {R"({\caps \u945?\u946? \u1076?\u1072?})", R"(\u913?\u914? \u1044?\u1040?)"},
       {R"({\caps stra\u223?e})", R"(STRA\u223?E)"},
       {R"({\caps \u4304?\u4305?\u4306?})", R"(\u4304?\u4305?\u4306?)"},
+      {R"({\scaps ab \u4304?\u4305?})", R"({\scaps ab }\u4304?\u4305?)"},
   };
   for (const auto& [styled, typed] : cases) {
     const Frame frame = frameOf(styled);

@@ -4,11 +4,13 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/fonts/font_catalog.h"
 #include "platform/fonts/typeface.h"
+#include "platform/text/text.h"
 
 namespace ruvi {
 namespace {
@@ -100,6 +102,23 @@ void drawObjectMark(cairo_t* cairo, PangoAttrShape* shape, gboolean pathOnly, gp
 }
 
 // Each character of an object's room as a shape of the room's measures; the opening bracket carries the mark.
+// Small capitals are made from the font's capitals where it has no small capitals of its own. A letter whose capital
+// no font has keeps its own form, as Georgian's, which would otherwise be drawn as boxes.
+void addSmallCaps(PangoAttrList* list, std::string_view text, size_t start, size_t end, Typeface* face) {
+  size_t from = start;
+  for (size_t at = start; at < end;) {
+    const size_t next = std::min(txt_NextChar(text, at), end);
+    const std::optional<char32_t> scalar = txt_DecodeScalar(text.substr(at, next - at));
+    const char32_t capital = scalar ? g_unichar_toupper(*scalar) : 0;
+    if (face && scalar && capital != *scalar && face->drawnAs(capital) != capital) {
+      if (from < at) addAttribute(list, pango_attr_variant_new(PANGO_VARIANT_SMALL_CAPS), from, at);
+      from = next;
+    }
+    at = next;
+  }
+  if (from < end) addAttribute(list, pango_attr_variant_new(PANGO_VARIANT_SMALL_CAPS), from, end);
+}
+
 void addObjectShapes(PangoAttrList* list, std::string_view text, size_t start, size_t end, double size,
                      const LineObjectRoom& room) {
   const PangoRectangle logical{0, toPango(-room.ascent), toPango(room.width), toPango(room.ascent + room.descent)};
@@ -282,8 +301,10 @@ LineLayout::LineLayout(std::string_view text, std::span<const LineStyleRun> runs
     }
     if (run.strikeout) addAttribute(attributes, pango_attr_strikethrough_new(TRUE), start, end);
     if (run.overline) addAttribute(attributes, pango_attr_overline_new(PANGO_OVERLINE_SINGLE), start, end);
-    // Made from the font's capitals where it has no small capitals of its own.
-    if (run.smallCaps) addAttribute(attributes, pango_attr_variant_new(PANGO_VARIANT_SMALL_CAPS), start, end);
+    if (run.smallCaps) {
+      addSmallCaps(attributes, clean, start, end,
+                   findTypeface(run.family.empty() ? interfaceFamily : run.family, run.traits, false));
+    }
     if (run.object) {
       addObjectShapes(attributes, clean, start, end, run.size, *run.object);
       // Where a line must break beside an object, as before a table in a cell too wide to share its line, Pango
