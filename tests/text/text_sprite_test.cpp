@@ -122,6 +122,26 @@ TEST(TextSprites, AWordTooLongForItsLineBreaksWithNoHyphenDrawn) {
   }
 }
 
+// A line or a paragraph separator in the text starts a new line, drawn and measured as a return there is. Before, each
+// was drawn as a symbol within the line.
+TEST(TextSprites, ALineOrParagraphSeparatorStartsANewLine) {
+  const auto frameOf = [](std::string_view text) {
+    TestBundle bundle;
+    authorTextMovie(bundle, fmt::format("m.text = \"ab\" & {} & \"cd\" & RETURN & \"ef\"\nm.fontSize = 24", text),
+                    "on startMovie\n  put member(\"note\").charPosToLoc(4), member(\"note\").height\nend");
+    HeadlessPlayer player(bundle);
+    player.tick(3);
+    return std::pair(player.engine().window().contents(), player.output());
+  };
+  const auto [returned, measured] = frameOf("RETURN");
+  EXPECT_EQ(measured, "point(0, 67) 102");
+  for (const char* separator : {"numToChar(8232)", "numToChar(8233)"}) {
+    const auto [frame, output] = frameOf(separator);
+    EXPECT_TRUE(frame.pixels == returned.pixels) << separator;
+    EXPECT_EQ(output, measured) << separator;
+  }
+}
+
 // Rich text in capitals draws every letter as its capital where that is written in as many bytes: été, ǆ and ÿ as
 // ÉTÉ, Ǆ and Ÿ, Greek and Cyrillic letters too, drawn as the same capitals typed are; ß, whose capitals are longer,
 // stays. Before, only the letters a to z were drawn as capitals, so été was drawn éTé. A letter whose capital no font

@@ -261,7 +261,11 @@ LineLayout::LineLayout(std::string_view text, std::span<const LineStyleRun> runs
   PangoLayout* layout = pango_layout_new(contextFor(style.smoothing, style.hinting));
   pango_->layout.reset(layout);
   pango_layout_set_auto_dir(layout, FALSE);
-  pango_layout_set_single_paragraph_mode(layout, style.lineFeedBreaks ? FALSE : TRUE);
+  // A line or paragraph separator in the text starts a new line, as a line feed in a cell does; laid out as one
+  // paragraph, they would be drawn as symbols within the line.
+  const bool separated =
+      clean.find("\xE2\x80\xA8") != std::string::npos || clean.find("\xE2\x80\xA9") != std::string::npos;
+  pango_layout_set_single_paragraph_mode(layout, style.lineFeedBreaks || separated ? FALSE : TRUE);
   pango_layout_set_text(layout, clean.data(), static_cast<int>(clean.size()));
 
   // A run in no family is drawn in the system's own font, as text that names none is.
