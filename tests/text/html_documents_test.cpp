@@ -765,9 +765,10 @@ put [m.word[1].fontSize, m.word[3].fontSize, m.paragraph[3].alignment])"),
 // A tab in monospaced text, as a code block holds them, is written as the blanks up to the column nearest the next
 // stop, the stops lying the paragraph's tab interval of 24 points apart and a column as wide as a space of the text's
 // font and size: four columns in a code block's 10 points, 3.33 in 12 points, where "abcdefgh" goes on at column 10,
-// 72 points in, as the member draws it; the page's reader finds each line's words at those columns. Before, a space
-// was taken as 7 points wide at every size, so a code block's columns came out three wide where the member draws
-// them four wide.
+// 72 points in, as the member draws it; the page's reader finds each line's words at those columns. In 9 points a tab
+// 0.6 points short of a stop goes to that stop, as the member draws it, one blank on. Before, a space was taken as 7
+// points wide at every size, so a code block's columns came out three wide where the member draws them four wide;
+// and a tab within a point of a stop was written on to the stop after it.
 TEST(HtmlDocuments, TabsInMonospacedTextBecomeBlanksUpToTheNextStop) {
   const std::pair<const char*, const char*> cases[] = {
       {"m.html = \"<html><body><pre>int\" & TAB & \"x;\" & RETURN & \"double\" & TAB & \"y;\" & RETURN & \"a\" & TAB & "
@@ -776,6 +777,8 @@ TEST(HtmlDocuments, TabsInMonospacedTextBecomeBlanksUpToTheNextStop) {
       {"m.text = \"ab\" & TAB & \"c\" & RETURN & TAB & \"d\" & RETURN & \"abcdefgh\" & TAB & \"e\"\n"
        "m.font = \"Courier New\"",
        "ab c|   d|abcdefgh  e"},
+      {"m.text = \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\" & TAB & \"x\"\nm.font = \"Courier New\"\nm.fontSize = 9",
+       "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa x"},
   };
   for (const auto& [made, lines] : cases) {
     const std::string said = authored(std::string("m = new(#text)\n") + made + "\nput m.html");

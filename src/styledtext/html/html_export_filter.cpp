@@ -785,7 +785,7 @@ bool SteHTMLExportFilter::OutputTextRun() {
                 static_cast<double>(paragraph.tabInterval != 0 ? paragraph.tabInterval : kHtmlTabInterval);
             const double width = spaceWidth(face, static_cast<double>(runStyle_->pointSize) / 65536.0);
             const double at = static_cast<double>(lineChars_) * width;
-            const double stop = (std::floor((at + 1) / interval) + 1) * interval;
+            const double stop = (std::floor(at / interval) + 1) * interval;
             const int64_t blanks = std::max<int64_t>(std::llround(stop / width) - lineChars_, 1);
             for (int64_t i = 0; i < blanks; ++i) PutByte(' ');
             lineChars_ += blanks;
