@@ -789,6 +789,60 @@ TEST(CollisionModifier, AModelSpunWhereItStandsAgainstAStillOneMeetsItAsItStands
   }
 }
 
+// A bar swung about its middle onto a ball meets it on the ball's side towards the bar, whichever model was made
+// first: the bar, 120 long, turned 10 degrees a frame in box mode, reaches the ball at z 45 in its fifth turn and is
+// backed off to 48 degrees, and the contact lies one radius (25.1153) from the ball's centre (0, 0, 45.1164) towards
+// the bar's, the bar's normal (0, 0, 1). Before, neither the bar's nor the ball's centre moved, so the normal had no
+// length and the contact was the ball's centre.
+TEST(CollisionModifier, ABarSwungAboutItsMiddleOntoABallMeetsItOnItsNearSide) {
+  const std::string movie =
+      "global gHits, gBar\r"
+      "on setUp w, barFirst\r"
+      "  r = w.newModelResource(\"bar\", #box)\r"
+      "  r.width = 120\r"
+      "  r.height = 10\r"
+      "  r.length = 10\r"
+      "  if barFirst then\r"
+      "    gBar = w.newModel(\"bar\", r)\r"
+      "    b = w.newModel(\"ball\", w.newModelResource(\"s\", #sphere))\r"
+      "  else\r"
+      "    b = w.newModel(\"ball\", w.newModelResource(\"s\", #sphere))\r"
+      "    gBar = w.newModel(\"bar\", r)\r"
+      "  end if\r"
+      "  b.translate(0, 0, 45)\r"
+      "  gBar.addModifier(#collision)\r"
+      "  b.addModifier(#collision)\r"
+      "  gBar.collision.mode = #box\r"
+      "  b.collision.setCollisionCallback(#onHit, 0)\r"
+      "  gHits = 0\r"
+      "end\r"
+      "on onHit me, data\r"
+      "  gHits = gHits + 1\r"
+      "  p = data.pointOfContact\r"
+      "  n = data.collisionNormal\r"
+      "  if gHits = 1 then put [data.modelB, p.z, n.z, abs(p.x) + abs(p.y) + abs(n.x) + abs(n.y) < 0.0001]\r"
+      "end";
+  for (const char* barFirst : {"1", "0"}) {
+    TestBundle bundle;
+    authorCollisionMovie(bundle, {{"kMovie", movie},
+                                  {"kFrame",
+                                   "global gHits, gBar\r"
+                                   "on exitFrame\r"
+                                   "  if voidP(gHits) then\r"
+                                   "    setUp(member(1), " +
+                                       std::string(barFirst) +
+                                       ")\r"
+                                       "  else if gHits = 0 then\r"
+                                       "    gBar.rotate(0, 10, 0)\r"
+                                       "  end if\r"
+                                       "  go the frame\r"
+                                       "end"}});
+    HeadlessPlayer player(bundle);
+    player.tick(25);
+    EXPECT_EQ(player.output(), "[model(\"bar\"), 20.0011, 1.0000, 1]") << barFirst;
+  }
+}
+
 // Balls meet along the line of the moving one's travel, and what the handler is given cannot be written: writing a
 // property it has is refused as read-only, not as one it lacks.
 TEST(CollisionModifier, BallsMeetAlongTheLineOfTravel) {

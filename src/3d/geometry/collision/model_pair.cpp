@@ -258,6 +258,19 @@ QLXRESULT CQLXModelPair::ResolveByProximity(const QLXSGMatrix prev[2], const QLX
   p[0]->GetSphereCentre(&centres[0]);
   p[1]->GetSphereCentre(&centres[1]);
   motionNormals(prev, cur, displacement2, centres);
+  // A box that turns about its sphere's centre, as a bar swung about its middle onto a ball, moves no centre: the ball
+  // is met from the box's side, along the line between their centres.
+  if (squared(normal_[sphereIndex]) < kStill) {
+    const QLXSGVector towards =
+        minus(matrix_[box] * fromVector(centres[box], 1), matrix_[sphereIndex] * fromVector(centres[sphereIndex], 1));
+    if (squared(towards) > kStill) {
+      normal_[sphereIndex] = unit(towards);
+      normal_[box] = scaled(normal_[sphereIndex], -1);
+    } else {
+      normal_[0] = {0, 0, 1, 0};
+      normal_[1] = {0, 0, -1, 0};
+    }
+  }
   // The contact lies on the sphere where the sweep found it touching: the model stands where the scripts left it,
   // which a model that moved far in one step, its way cut into sub-steps, passed through the box to reach, and
   // turned on the way. The sphere's centre is carried from where the model stands to where it was touching, turn
