@@ -560,6 +560,27 @@ TEST_F(SoundObjects, AVolumeSetDuringAFadeIsTheChannelsVolume) {
   }
 }
 
+// A fade to a volume of 0 leaves the channel at 0, as setting it would: once the fade ends the sound is silent and
+// both volumes read 0, and after a stop the next sound on the channel is silent and reads 0 too. Before, the channel
+// kept 200 as its volume, so the volume of sound 2 read 200 while nothing was heard, for the next sound as well.
+TEST_F(SoundObjects, AFadeToNothingLeavesTheChannelAtNothing) {
+  const std::string play = fmt::format(
+      "sound playFile 2, \"{}\"",
+      folder_.write("mono.wav", waveFile(kRate, 1, kRate * 5, [](int64_t, int) { return int16_t{16384}; })));
+  for (const char* fade : {"sound(2).fadeTo(0, 500)", "sound(2).fadeTo(0)"}) {
+    run(play + "\nthe volume of sound 2 = 200\n" + fade);
+    for (const std::string& then : {std::string(), "sound stop 2\n" + play}) {
+      run(then);
+      session_.tick(2 * kTicksPerSecond);
+      const std::vector<float> played = audio_TakeCapture();
+      ASSERT_GE(played.size(), 2u);
+      EXPECT_EQ(std::lround(played.back() * 32768), 0) << fade << "\n" << then;
+      EXPECT_EQ(run("put [the volume of sound 2, sound(2).volume]"), "[0, 0]") << fade << "\n" << then;
+    }
+    run("sound stop 2");
+  }
+}
+
 // A fade is heard buffer by buffer: the output scales each eighth of a second of frames by the volume that the channel
 // had when it was filled, each sample cut toward zero, and that volume lies on the fade's line from its start to its
 // target, moving on with the fade's time. A flat sound shows each buffer's volume on both sides.

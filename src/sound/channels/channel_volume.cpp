@@ -74,7 +74,8 @@ void fadeTick() {
     };
     if (reached ||
         (elapsed > 0 && atLimit(channel.fadeChange.left, next.left) && atLimit(channel.fadeChange.right, next.right))) {
-      if (next != VolumePair{}) channel.resting = next;
+      // Silence is the volume to come back to only for a fade to it that keeps none, as a fade to a volume of 0.
+      if (next != VolumePair{} || !channel.restoreAfterFade) channel.resting = next;
       channel.fadeChange = {};
       snd_UpdateFadeTimer();
     }
@@ -136,9 +137,9 @@ bool snd_FadeChannel(int channelIndex, int32_t milliseconds, VolumePair change, 
                                : VolumePair{channel->fadeChange.left <= 0 ? 0 : channel->fadeStart.left,
                                             channel->fadeChange.right <= 0 ? 0 : channel->fadeStart.right};
   channel->restoreAfterFade = restore && target && *target == VolumePair{};
-  // A fade to a volume, as a fade in from silence, leaves the channel at that volume, also when a fade out cuts it
-  // short and the channel takes back its volume as it stops.
-  if (target && *target != VolumePair{}) channel->resting = *target;
+  // A fade to a volume, as a fade in from silence or a fade to 0, leaves the channel at that volume, also when a fade
+  // out cuts it short and the channel takes back its volume as it stops. A fade out keeps the volume it comes back to.
+  if (target && !channel->restoreAfterFade) channel->resting = *target;
   snd_UpdateFadeTimer();
   return true;
 }
