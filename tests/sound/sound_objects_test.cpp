@@ -536,6 +536,40 @@ TEST_F(SoundObjects, APannedSoundFadesOnTheSideItIsHeard) {
   }
 }
 
+// The sound command's fade takes the time it is given on the side heard loudest: a sound panned hard right and faded
+// in over 30 ticks is heard at 12850 on the right 20 ticks after those 30, and one whose fade out a fade in of 60 ticks
+// cut short half way is back at 12850 on both sides 30 ticks after those 60 (its step of 3 levels a tick takes 67).
+// Before, the fade covered in that time only the mean of the two sides, or the volume the fade out had reached, so the
+// sound panned right took twice as long and was heard at 6984, and the other at 9954.
+TEST_F(SoundObjects, TheSoundCommandFadesForAsLongAsAsked) {
+  const std::string play = fmt::format(
+      "sound playFile 2, \"{}\"",
+      folder_.write("mono.wav", waveFile(kRate, 1, kRate * 5, [](int64_t, int) { return int16_t{16384}; })));
+  const struct {
+    const char* before;
+    int fadeAfter;
+    const char* fade;
+    int ticks;
+    std::array<long, 2> heard;
+  } cases[] = {
+      {"sound(2).pan = 100", 0, "sound fadeIn 2, 30", 50, {0, 12850}},
+      {"sound fadeOut 2, 60", 30, "sound fadeIn 2, 60", 90, {12850, 12850}},
+  };
+  for (const auto& [before, fadeAfter, fade, ticks, heard] : cases) {
+    run(fmt::format("sound stop 2\n{}\nthe volume of sound 2 = 200\n{}", play, before));
+    session_.tick(fadeAfter);
+    audio_TakeCapture();
+    run(fade);
+    session_.tick(ticks);
+    const std::vector<float> played = audio_TakeCapture();
+    ASSERT_GE(played.size(), 2u);
+    EXPECT_EQ((std::array{std::lround(played[played.size() - 2] * 32768), std::lround(played.back() * 32768)}), heard)
+        << before << "\n"
+        << fade;
+  }
+  run("sound stop 2");
+}
+
 // A volume set during a fade in stops the fade there and is the channel's volume from then on: it reads 100 as 100
 // is heard, and after a stop the next sound is heard at it and reads it. Before, the channel kept the volume that the
 // fade was going to as its own, so it read 200 while 100 was heard, also for the next sound.

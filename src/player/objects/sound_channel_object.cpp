@@ -94,7 +94,9 @@ void fadeSoundChannel(VmContext& vm, int channel, bool in, std::optional<int64_t
   if (!stage) return;
   const int64_t duration =
       std::clamp<int64_t>(ticks.value_or(frameTempoChannel(*stage) * kFadeTicksPerTempo), 1, INT32_MAX);
-  const int volume = std::max(vm_GetChannelVolume(*envOf(vm), channel), 1);
+  // The step covers the whole way of the side heard loudest in the time given, so that a panned sound, or one whose
+  // fade out this cuts short, fades for as long as asked.
+  const int volume = std::max(vm_GetChannelFadeLevel(*envOf(vm), channel, in), 1);
   const int64_t period = std::max<int64_t>(duration / volume, 1);
   const int step = std::max(static_cast<int>(volume * period / duration), 1);
   vm_SoundFade(*envOf(vm), channel, static_cast<int>(period), in ? step : -step);

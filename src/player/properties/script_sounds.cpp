@@ -57,6 +57,10 @@ int vm_GetChannelVolume(MovieScriptEnv& env, int channel) {
   return plr_GetChannelLevel(*env.movieContext, validChannel(channel));
 }
 
+int vm_GetChannelFadeLevel(MovieScriptEnv& env, int channel, bool in) {
+  return plr_GetChannelFadeLevel(*env.movieContext, validChannel(channel), in);
+}
+
 void vm_SetChannelVolume(MovieScriptEnv& env, int channel, int volume) {
   plr_SetChannelLevel(*env.movieContext, validChannel(channel), std::clamp(volume, 0, kFullLevel));
 }

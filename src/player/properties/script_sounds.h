@@ -18,6 +18,7 @@ bool vm_SoundBusy(MovieScriptEnv& env, int channel);
 
 // From 0 to 255.
 int vm_GetChannelVolume(MovieScriptEnv& env, int channel);
+int vm_GetChannelFadeLevel(MovieScriptEnv& env, int channel, bool in);
 void vm_SetChannelVolume(MovieScriptEnv& env, int channel, int volume);
 int vm_ChannelTime(int channel);
 int vm_MostRecentCuePoint(MovieScriptEnv& env, int channel);

@@ -95,6 +95,16 @@ int plr_GetChannelLevel(MovieContext& context, int channel) {
   return (resting.left + resting.right) / 2 >> 8;
 }
 
+int plr_GetChannelFadeLevel(MovieContext& context, int channel, bool in) {
+  const EntryScope scope(context);
+  const int index = managerChannel(channel);
+  // A fade in rises from silence to the volume the channel rests at, even while a fade out has it lower; a fade out
+  // falls from the volume heard now.
+  VolumePair volume;
+  if (!(in ? snd_GetRestingVolume(index, &volume) : snd_GetChannelVolume(index, &volume, nullptr))) return 0;
+  return std::max(volume.left, volume.right) >> 8;
+}
+
 bool plr_FadeChannelLevel(MovieContext& context, int channel, int milliseconds, int change) {
   if (change == 0) return false;
   const EntryScope scope(context);

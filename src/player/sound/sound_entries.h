@@ -15,6 +15,8 @@ bool plr_IsSoundBusy(StageContext& stage, int channel);
 // Levels go from 0 to 255; the change of a fade is a 16-bit volume, and negative to fade out.
 bool plr_SetChannelLevel(MovieContext& context, int channel, int level);
 int plr_GetChannelLevel(MovieContext& context, int channel);
+// The level, 0..255, of the louder side of the volume that a fade in rises to or a fade out falls from.
+int plr_GetChannelFadeLevel(MovieContext& context, int channel, bool in);
 bool plr_FadeChannelLevel(MovieContext& context, int channel, int milliseconds, int change);
 
 // How many cue points of that name were passed. The tag is a sprite channel, or minus a sound channel.
