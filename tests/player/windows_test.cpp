@@ -48,6 +48,9 @@ on values
 end
 on holdings
   return [member(1), 3]
+end
+on spritesByName
+  return [#first: sprite(1)]
 end)";
 
 // A blank stage beside the movie child.vmov.
@@ -131,7 +134,11 @@ TEST_F(Windows, ListsOfPlainValuesOfAWindowsMovieAreValues) {
       "transform(1.00000,0.00000,0.00000,0.00000, 0.00000,1.00000,0.00000,0.00000, "
       "0.00000,0.00000,1.00000,0.00000, 0.00000,0.00000,0.00000,1.00000)]\n"
       "[1, vector(2.0000, 3.0000, 4.0000), date(2020, 1, 3), 1, vector(0.0000, 0.0000, 0.0000)]\n1");
-  EXPECT_EQ(run("h = w.movie.holdings()\nput [listP(h), h.count, h[1].name, h[2] + 1]"), "[0, 2, \"main\", 4]");
+  EXPECT_EQ(run("h = w.movie.holdings()\nput [listP(h), h.count, h[1].name, h[2] + 1]"), "[1, 2, \"main\", 4]");
+  // Such a list, a property list of sprites and a sprite's scripts are lists to listP, as ilk says.
+  EXPECT_EQ(run("p = w.movie.spritesByName()\ns = w.movie.sprite(1).scriptInstanceList\n"
+                "put [listP(p), ilk(p), p.first.spriteNum, listP(s), ilk(s), listP(w.movie.sprite(1))]"),
+            "[1, #propList, 1, 1, #list, 0]");
 }
 
 // The image of a bitmap in a window's movie is that member's pixels wherever it is read: as the source or mask of a

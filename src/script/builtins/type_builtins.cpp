@@ -2,6 +2,7 @@
 #include "script/builtins/language_builtins.h"
 #include "script/compiler/lexer.h"
 #include "script/core/vocabulary.h"
+#include "script/image/upcalls.h"
 
 namespace ruvi {
 namespace {
@@ -16,7 +17,12 @@ ScriptValue bi_IlkTest(ScriptCall& call) {
   return call[1].isObject() && call[1].object()->ilk(call.vm) == ilk;
 }
 
-ScriptValue isList(ScriptCall& call) { return call[1].as<ListStorage>() || call[1].as<PropListStorage>(); }
+// A list of a movie playing in a window or a sprite, read from here, is a list too.
+ScriptValue isList(ScriptCall& call) {
+  const ScriptValue* inner = obj_ProxyInner(call[1]);
+  const ScriptValue& value = inner ? *inner : call[1];
+  return value.as<ListStorage>() || value.as<PropListStorage>();
+}
 
 ScriptValue factory(ScriptCall& call) {
   ScriptValue name = call[1];
