@@ -317,5 +317,20 @@ TEST(WindowObjects, LookUpAndOptions) {
   for (const auto& [statements, output] : cases) EXPECT_EQ(authored(statements), output) << statements;
 }
 
+// An image of a window's member held after the window is forgotten reaches nothing: using it stops the script and
+// leaves what it was drawn into as it was. Before, it read the member of the same number here, blue.
+TEST_F(Windows, AnImageHeldFromAForgottenWindowDrawsNothing) {
+  openChild();
+  run("global d, i\ng = image(4, 4, 32)\ng.fill(g.rect, rgb(0, 255, 0))\nnew(#bitmap).image = g\n"
+      "b = image(4, 4, 32)\nb.fill(b.rect, rgb(0, 0, 255))\nnew(#bitmap).image = b\n"
+      "r = image(4, 4, 32)\nr.fill(r.rect, rgb(255, 0, 0))\nm = w.movie.newMember(#bitmap)\nm.image = r\n"
+      "i = m.image\nw.forget()\nd = image(2, 2, 32)");
+  for (const char* use : {"d.copyPixels(i, d.rect, rect(0, 0, 2, 2))", "member(1).image = i",
+                          "d.copyPixels(member(1).image, d.rect, rect(0, 0, 2, 2), [#maskImage: i])"}) {
+    EXPECT_EQ(run(std::string("global d, i\n") + use), "error 54") << use;
+  }
+  EXPECT_EQ(run("global d\nput [d.getPixel(0, 0), member(1).image.getPixel(0, 0)]"),
+            "[rgb(255, 255, 255), rgb(0, 255, 0)]");
+}
 }  // namespace
 }  // namespace ruvi

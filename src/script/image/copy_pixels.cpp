@@ -117,6 +117,8 @@ ScriptValue copyPixels(ImageCall& call) {
 
   const ImageOptions options(call.vm, call[5]);
   const Ref<Pixmap> mask = maskOf(call.vm, options.value(sym::maskImage));
+  // A mask that could not be read, as one of a forgotten window's members, has stopped the script: nothing is drawn.
+  if (call.vm.failed()) return kImageFailure;
   const CopyOptions copy = copyOptionsOf(call.vm, options, mask.get());
   const GfxRect from = source.mapped(*call.rectAt(4));
   quad = call.mapped(quad);

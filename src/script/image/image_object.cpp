@@ -211,7 +211,9 @@ ImageObject* img_ValueToImage(const ScriptValue& value) {
 
 ScriptValue img_ReadableHere(VmContext& vm, const ScriptValue& value) {
   ScriptValue readable = value;
-  obj_ReadInsideProxy(vm, value, [&](const ScriptValue& inner) {
+  bool entered = false;
+  const bool proxied = obj_ReadInsideProxy(vm, value, [&](const ScriptValue& inner) {
+    entered = true;
     ImageObject* image = img_ValueToImage(inner);
     if (!image || !image->isMemberImage()) return;
     readable = kVoid;
@@ -221,7 +223,9 @@ ScriptValue img_ReadableHere(VmContext& vm, const ScriptValue& value) {
     readable = img_NewImageValue({.pixmap = std::move(pixels), .palette = img_GetPaletteRef(vm, *image)});
     img_ValueToImage(readable)->colorTable = std::move(colors);
   });
-  return readable;
+  // A movie that can no longer be entered, as a forgotten window's, has raised an error; its image is then nothing
+  // here, rather than the member of the same number in the movie that runs.
+  return proxied && !entered ? kVoid : readable;
 }
 
 Ref<Pixmap> img_GetPixmap(VmContext& vm, const ImageObject& image) {
