@@ -92,6 +92,35 @@ TEST(NetScript, TakesAPlainProxyFromTheEnvironment) {
   before ? setenv("http_proxy", restored.c_str(), 1) : unsetenv("http_proxy");
 }
 
+// A movie that no script takes to the network fetches its linked members through the environment's proxy as well,
+// where they went straight to their server until some script's network call had taken the proxy.
+TEST(NetScript, LinkedMediaComesThroughTheEnvironmentsProxy) {
+  TestBundle bundle;
+  ASSERT_TRUE(bundle.run("pgmnoise 8 6 | pnmtopng > pic.png"));
+  ScriptedServer server({ScriptedServer::ok(bundle.read("pic.png"), "Content-Type: image/png\r\n")});
+  const TempFolder proxyFolder;
+  const auto proxy = ServerProcess::proxy(proxyFolder);
+  bundle.author("a.vmov", fmt::format("b = new(#bitmap, member 5)\nput b.importFileInto(\"{}\", [#linked: 1])\n"
+                                      "beginRecording\nsprite(1).member = member 5\nupdateFrame\nendRecording",
+                                      server.url("/pic.png")));
+  const char* const before = std::getenv("http_proxy");
+  const std::string restored = before ? before : "";
+  setenv("http_proxy", fmt::format("http://127.0.0.1:{}/", proxy.port()).c_str(), 1);
+  {
+    HeadlessPlayer player(bundle);
+    EXPECT_TRUE(eventually([&] {
+      player.tick();
+      return server.requests().size() == 2;
+    })) << "made, then played";
+  }
+  before ? setenv("http_proxy", restored.c_str(), 1) : unsetenv("http_proxy");
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 2);
+  EXPECT_EQ(requests[0].find("tinyproxy"), std::string::npos) << requests[0];
+  EXPECT_TRUE(requests[1].starts_with("GET /pic.png HTTP")) << requests[1];
+  EXPECT_NE(requests[1].find("tinyproxy"), std::string::npos) << requests[1];
+}
+
 // A proxy that the script sets carries its queries and forms to the server, and once stopped the server is reached
 // straight.
 TEST(NetScript, AProxySetByTheScriptCarriesTransfersUntilStopped) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <ctime>
 
 #include "platform/text/text.h"
@@ -134,6 +135,15 @@ std::optional<char> leadingEscape(std::string_view text) {
   const char* end = text.data() + kEscapeLength;
   if (std::from_chars(text.data() + 1, end, byte, kHex).ptr != end) return std::nullopt;
   return static_cast<char>(byte);
+}
+
+Proxy inet_SystemHttpProxy() {
+  const char* variable = std::getenv("http_proxy");
+  std::string setting = variable ? variable : "";
+  if (setting.find("://") == setting.npos) setting = "http://" + setting;
+  UrlParts proxy;
+  if (failed(ParseInetUrl(setting, proxy)) || proxy.host.empty() || proxy.secure) return {};
+  return {proxy.host, proxy.port};
 }
 
 std::string hnet_FormatHttpDate(int64_t seconds) {

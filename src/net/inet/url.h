@@ -30,6 +30,10 @@ struct UrlParts {
 // kErrBadUrl leaves the parts empty.
 ZunResult ParseInetUrl(std::string_view url, UrlParts& parts);
 
+// The plain HTTP proxy that the environment's http_proxy names, as a URL or as "host:port"; no host when it names
+// none, or one spoken to over TLS, which no transfer can use.
+Proxy inet_SystemHttpProxy();
+
 // By the beginning of the text alone. An opaque URL has no host and path, like "mailto:".
 enum class UrlKind : int32_t { None, Opaque, Http, Ftp, File };
 UrlKind net_UrlKind(std::string_view url);

@@ -5,6 +5,7 @@
 
 #include "net/inet/host_net.h"
 #include "net/inet/inet_factory.h"
+#include "net/inet/url.h"
 #include "net/mio/net_download.h"
 #include "net/mio/stream_attributes.h"
 
@@ -54,7 +55,13 @@ class NetManagerObject::BrowserServices final : public Component<IZunBrowserServ
   Ref<NetManagerObject> manager_;
 };
 
-ZunResult NetManagerObject::init() { return callback_->CreateInstance(CInetFactory::kClassId, main_); }
+// The transfers start with the system's proxy, so that a linked member fetched before any script has reached the
+// network takes it as a script's transfer does.
+ZunResult NetManagerObject::init() {
+  if (const ZunResult result = callback_->CreateInstance(CInetFactory::kClassId, main_); failed(result)) return result;
+  if (const Proxy proxy = inet_SystemHttpProxy(); !proxy.host.empty()) main_->SetProxy(ProxyKind::Http, proxy);
+  return kOk;
+}
 
 void* NetManagerObject::QueryInterface(const ZunID& id, Ref<IZunUnknown>& holder) {
   if (id == IZunBrowserServices::kId) return makeRef<BrowserServices>(*this)->QueryInterface(id, holder);

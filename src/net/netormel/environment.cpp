@@ -1,5 +1,4 @@
 // The handlers that reach the browser, the proxies and the cache.
-#include <cstdlib>
 
 #include "interfaces/host/player.h"
 #include "net/inet/url.h"
@@ -54,13 +53,9 @@ ZunResult NetOrmelScript::net_IsSafePlayer() {
 }
 
 void NetOrmelScript::net_ReadSystemProxies() {
-  const char* variable = std::getenv("http_proxy");
-  const std::string setting = variable ? variable : "";
-  const std::string url = withoutLogin(setting.find("://") == setting.npos ? "http://" + setting : setting);
-  UrlParts proxy;
-  // A proxy that is itself spoken to over TLS is not one that the transfers can use.
-  if (failed(ParseInetUrl(url, proxy)) || proxy.host.empty() || proxy.secure) return;
-  if (const auto manager = reg_GetActiveNetManager()) manager->SetProxy(ProxyKind::Http, {proxy.host, proxy.port});
+  const Proxy proxy = inet_SystemHttpProxy();
+  if (proxy.host.empty()) return;
+  if (const auto manager = reg_GetActiveNetManager()) manager->SetProxy(ProxyKind::Http, proxy);
 }
 
 ZunResult NetOrmelScript::netPresent(ZunMmCallInfo& call) {
