@@ -577,6 +577,16 @@ TEST(SkeletonFiles, AModelUnderABonesPlayerStandsWhereItStoodThroughSavesReadBac
        {228, 148},
        {178, 136},
        true},
+      // Root locked, the node turns with the pelvis but never travels: it is written without the pelvis's turn at
+      // the walk's start, as its place is kept. Before, it was written with that turn, and each save read back
+      // turned it a further quarter.
+      {"walking, turned, root locked",
+       "  k.bonesPlayer.rootLock = 1\n  k.bonesPlayer.play(\"walk\", 1)\n",
+       3,
+       "vector(0.0000, 0.0000, 0.0000)\nvector(0.0000, 0.0000, 0.0000)\nvector(0.0000, 0.0000, 0.0000)",
+       {168, 168},
+       {232, 186},
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

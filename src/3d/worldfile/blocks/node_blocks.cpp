@@ -369,7 +369,8 @@ QLXRESULT nameIn(QLXSceneGraph& graph, uint32_t palette, QLXUnknown* object, std
 // The local matrix that a node block gives a node. A model under a player that has stepped carries the first bone's
 // place, which the player's steps moved it by: at rest, its place at rest; the player that a reader makes gives the
 // node that place again on its first step, so the block holds the model's place without it, as a model is written
-// before it plays. Saved with it, each save read back stood the model a further first bone's place along.
+// before it plays. Saved with it, each save read back stood the model a further first bone's place along. Root
+// locked, the player turns the node with the first bone but never moves it, so only that turn is taken away.
 QLXMatrix4x4 placeToWrite(QLXNode& node) {
   QLXSGMatrix local;
   node.GetLocalMatrix(&local);
@@ -380,9 +381,13 @@ QLXMatrix4x4 placeToWrite(QLXNode& node) {
     auto* player = dynamic_cast<CQLXSkeletonModifierParam*>(param.get());
     CQLXSkeletonModifier* modifier = player ? player->GetModifier() : nullptr;
     if (!modifier) continue;
-    // Root locked, the player moves the node by none of those places. A reader's player takes the offsets of the
-    // axes it holds from where its first step puts the node, so those axes are written as free ones are.
-    if ((player->phase != 1 && player->phase != 2) || player->rootLock) return place;
+    // A reader's player takes the offsets of the axes it holds from where its first step puts the node, so those
+    // axes are written as free ones are.
+    if (player->phase != 1 && player->phase != 2) return place;
+    const auto without = [&](QLXMatrix4x4 undone) {
+      if (player->rootLock) undone.setTranslationPart({0, 0, 0});
+      return place * undone;
+    };
     if (player->GetPlayListCount() > 0) {
       // A reader's player plays the queue again from its beginning: it rebases the root onto where the head motion
       // puts the first bone there, from a root at rest, and its first step moves the node by what that leaves of
@@ -401,14 +406,14 @@ QLXMatrix4x4 placeToWrite(QLXNode& node) {
       posed.setScale(scale);
       posed.setTranslation(start);
       QLXTransform rebased = player->RebasedRoot(QLXTransform(), start, turn, scale);
-      return place * posed.inverse() * rebased.matrix();
+      return without(posed.inverse() * rebased.matrix());
     }
     QLXBoneNode* first = modifier->GetCharacter() ? modifier->GetCharacter()->GetBone(0) : nullptr;
     if (!first) return place;
     QLXTransform rest;
     rest.setRotation(first->share().referenceRotation);
     rest.setTranslation(first->share().referenceDisplacement);
-    return place * rest.inverse();
+    return without(rest.inverse());
   }
   return place;
 }
