@@ -570,12 +570,22 @@ TEST(SoundMembers, ASoundLinkedToAServerIsHeardWholeOnceItHasCome) {
                             fmt::format("m = new(#sound, member 5)\nput m.importFileInto(\"{}\", [#linked: 1])\n"
                                         "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovie\n{}",
                                         web.url("/slow/level.wav"), c.authored),
-                            {{"kMovie", "on startMovie\n  " + c.start + "\nend\non exitFrame\n  go the frame\nend"}}),
+                            {{"kMovie", "on startMovie\n  " + c.start +
+                                            "\nend\non exitFrame\n  global busy\n  if soundBusy(1) <> busy then\n"
+                                            "    busy = soundBusy(1)\n    put busy\n  end if\n  go the frame\nend"}}),
               "1");
     audio_CaptureSink(true);
     {
+      // The sound starts once its file has come, however long the server takes, and is heard to its end.
       HeadlessPlayer player(bundle);
-      player.tick(90);
+      std::string busy;
+      EXPECT_TRUE(eventually([&] {
+        player.tick();
+        for (const char c : player.output()) {
+          if (c != '\n') busy += c;
+        }
+        return busy.ends_with("10");
+      })) << busy;
     }
     const std::vector<float> heard = audio_TakeCapture();
     audio_CaptureSink(false);
