@@ -19,7 +19,22 @@
 #include "support/world_fixture.h"
 
 namespace ruvi {
+
 namespace {
+
+// Script lines that make `var` the built mesh `name`, an octahedron whose corners stand `radius` from (x, y, z) along
+// each axis.
+std::string octahedron(const std::string& var, const std::string& name, int x, int y, int z, int radius) {
+  const auto at = [&](int dx, int dy, int dz) {
+    return "vector(" + std::to_string(x + dx) + ", " + std::to_string(y + dy) + ", " + std::to_string(z + dz) + ")";
+  };
+  return "  " + var + " = w.newMesh(\"" + name + "\", 8, 6, 0, 0)\r  " + var + ".vertexList = [" + at(radius, 0, 0) +
+         ", " + at(-radius, 0, 0) + ", " + at(0, radius, 0) + ", " + at(0, -radius, 0) + ", " + at(0, 0, radius) +
+         ", " + at(0, 0, -radius) +
+         "]\r  faces = [[1, 3, 5], [3, 2, 5], [2, 4, 5], [4, 1, 5], [3, 1, 6], [2, 3, 6], [4, 2, 6], [1, 4, 6]]\r"
+         "  repeat with i = 1 to 8\r    " +
+         var + ".face[i].vertices = faces[i]\r  end repeat\r  " + var + ".build()\r";
+}
 
 const std::string kBall =
     "m = new(#quellarin3d);b = m.newModel(\"b\", m.newModelResource(\"r\", #sphere));b.addModifier(#collision);";
@@ -516,15 +531,8 @@ TEST(CollisionModifier, ABallOffItsOriginThatTurnsAsItMovesMeetsWhereItsMeshIs) 
   const std::string setUp =
       "global gHits, gBall, gMode\r"
       "on setUp w\r"
-      "  a = w.newModel(\"a\", w.newModelResource(\"r\", #sphere))\r"
-      "  m = w.newMesh(\"off\", 8, 6, 0, 0)\r"
-      "  m.vertexList = [vector(10, 0, 40), vector(-10, 0, 40), vector(0, 10, 40), vector(0, -10, 40), "
-      "vector(0, 0, 50), vector(0, 0, 30)]\r"
-      "  faces = [[1, 3, 5], [3, 2, 5], [2, 4, 5], [4, 1, 5], [3, 1, 6], [2, 3, 6], [4, 2, 6], [1, 4, 6]]\r"
-      "  repeat with i = 1 to 8\r"
-      "    m.face[i].vertices = faces[i]\r"
-      "  end repeat\r"
-      "  m.build()\r"
+      "  a = w.newModel(\"a\", w.newModelResource(\"r\", #sphere))\r" +
+      octahedron("m", "off", 0, 0, 40, 10) +
       "  gBall = w.newModel(\"b\", m)\r"
       "  gBall.translate(200, 0, -40)\r"
       "  a.addModifier(#collision)\r"
@@ -582,15 +590,8 @@ TEST(CollisionModifier, APaddleThatOnlyTurnsMeetsABallAlongTheWayItsMeshSwings) 
   const std::string setUp =
       "global gHits, gPad, gModes\r"
       "on setUp w\r"
-      "  a = w.newModel(\"a\", w.newModelResource(\"r\", #sphere))\r"
-      "  m = w.newMesh(\"pad\", 8, 6, 0, 0)\r"
-      "  m.vertexList = [vector(60, 0, 0), vector(40, 0, 0), vector(50, 10, 0), vector(50, -10, 0), "
-      "vector(50, 0, 10), vector(50, 0, -10)]\r"
-      "  faces = [[1, 3, 5], [3, 2, 5], [2, 4, 5], [4, 1, 5], [3, 1, 6], [2, 3, 6], [4, 2, 6], [1, 4, 6]]\r"
-      "  repeat with i = 1 to 8\r"
-      "    m.face[i].vertices = faces[i]\r"
-      "  end repeat\r"
-      "  m.build()\r"
+      "  a = w.newModel(\"a\", w.newModelResource(\"r\", #sphere))\r" +
+      octahedron("m", "pad", 50, 0, 0, 10) +
       "  gPad = w.newModel(\"p\", m)\r"
       "  gPad.translate(0, 0, 70)\r"
       "  a.addModifier(#collision)\r"
@@ -723,15 +724,8 @@ TEST(CollisionModifier, AModelSpunWhereItStandsAgainstAStillOneMeetsItAsItStands
       "global gHits, gA, gSpun\r"
       "on setUp w, modes, centred\r"
       "  r = w.newModelResource(\"r\", #sphere)\r"
-      "  if centred then\r"
-      "    r = w.newMesh(\"c\", 8, 6, 0, 0)\r"
-      "    r.vertexList = [vector(25, 0, 0), vector(-25, 0, 0), vector(0, 25, 0), vector(0, -25, 0), "
-      "vector(0, 0, 25), vector(0, 0, -25)]\r"
-      "    faces = [[1, 3, 5], [3, 2, 5], [2, 4, 5], [4, 1, 5], [3, 1, 6], [2, 3, 6], [4, 2, 6], [1, 4, 6]]\r"
-      "    repeat with i = 1 to 8\r"
-      "      r.face[i].vertices = faces[i]\r"
-      "    end repeat\r"
-      "    r.build()\r"
+      "  if centred then\r" +
+      octahedron("r", "c", 0, 0, 0, 25) +
       "  end if\r"
       "  gA = w.newModel(\"a\", r)\r"
       "  b = w.newModel(\"b\", w.newModelResource(\"s\", #sphere))\r"
