@@ -156,6 +156,17 @@ TEST_F(Windows, AnImageOfAWindowsMemberShowsThatMembersPixels) {
             "[2, rgb(255, 0, 0), rgb(255, 255, 0), rgb(255, 0, 0), 1]\n[rgb(255, 0, 0), 1, #picture]");
 }
 
+// An image or a member of a window's movie compares as it does in the other order, whichever side decides: equal
+// pixels, equal numbers. Before, with such a value on the right, the two were compared as objects and never equal.
+TEST_F(Windows, ImagesAndMembersOfAWindowsMovieCompareTheSameEitherWayRound) {
+  openChild();
+  EXPECT_EQ(run("r = image(4, 4, 32)\nr.fill(r.rect, rgb(255, 0, 0))\nm = w.movie.newMember(#bitmap)\nm.image = r\n"
+                "put [r = m.image, m.image = r, r <> m.image, image(4, 4, 32) = m.image, image(4, 4, 32) <> m.image]\n"
+                "a = w.movie.member(1)\nb = w.movie.member(2)\n"
+                "put [member(1) = a, a = member(1), member(1) <> a, member(1) < b, b > member(1), member(2) = a]"),
+            "[1, 1, 0, 0, 1]\n[1, 1, 0, 1, 1, 0]");
+}
+
 TEST_F(Windows, AMovieMayForgetItsOwnWindow) {
   openChild();
   Window* native = registry().windows[0]->native.get();

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "player/members/member_object.h"
 #include "player/objects/top_level.h"
 #include "script/collections/list.h"
 #include "script/collections/prop_list.h"
 #include "script/core/script_call.h"
+#include "script/image/image_object.h"
 #include "script/modules/module_value.h"
 #include "script/values/color.h"
 #include "script/values/date.h"
@@ -54,6 +56,14 @@ class ContextProxy final : public ValueObject {
       if (handled) wrap(vm, out);
       return handled;
     });
+  }
+
+  // An image or a member compares as itself on either side, whichever operand decides: their own operators take a
+  // proxy for what it stands for. Other objects keep the default, identity.
+  std::optional<ScriptValue> applyOperator(VmContext& vm, Opcode op, const ScriptValue& left,
+                                           const ScriptValue& right) override {
+    if (!img_ValueToImage(inner_) && !obj_IsMemberObject(inner_)) return std::nullopt;
+    return object().applyOperator(vm, op, left, right);
   }
 
   bool setProperty(VmContext& vm, Symbol name, const ScriptValue& value) override {
