@@ -167,6 +167,18 @@ TEST_F(Windows, ImagesAndMembersOfAWindowsMovieCompareTheSameEitherWayRound) {
             "[1, 1, 0, 0, 1]\n[1, 1, 0, 1, 1, 0]");
 }
 
+// A module that reads an image's pixels in place reads those of the window's member, here a 4-by-4 white square with a
+// dark dot, whose normal map is that of the same square made here. Before, it read the member of that number in the
+// movie that ran the script, of another size or colour, past its end if smaller.
+TEST_F(Windows, AModuleReadsTheImageOfAWindowsMemberInPlace) {
+  openChild();
+  EXPECT_EQ(run("new(#bitmap).image = image(2, 2, 32)\nnew(#bitmap).image = image(2, 2, 32)\n"
+                "r = image(4, 4, 32)\nr.fill(r.rect, rgb(255, 255, 255))\nr.setPixel(1, 1, rgb(0, 0, 0))\n"
+                "m = w.movie.newMember(#bitmap)\nm.image = r\nn = bumpMapToNormalMap(m.image, 3)\n"
+                "put [m.number, n.width, n = bumpMapToNormalMap(r, 3), n.getPixel(0, 1) <> n.getPixel(2, 2)]"),
+            "[2, 4, 1, 1]");
+}
+
 TEST_F(Windows, AMovieMayForgetItsOwnWindow) {
   openChild();
   Window* native = registry().windows[0]->native.get();

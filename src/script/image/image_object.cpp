@@ -294,7 +294,12 @@ ZunResult img_SetMemberImage(VmContext& vm, const ScriptValue& given, MovieMembe
 ZunResult img_LockPixels(VmContext& vm, const ScriptValue& value, uint8_t*& pixels) {
   ImageObject* image = img_ValueToImage(value);
   if (!image) return kErrImageExpected;
-  if (image->lockCount == 0) image->lockedPixmap = img_GetPixmap(vm, *image);
+  if (image->lockCount == 0) {
+    // The image of a member of another movie is that movie's member, whose pixels are found inside it; a movie that
+    // can no longer be entered leaves none.
+    const auto lock = [&] { image->lockedPixmap = img_GetPixmap(vm, *image); };
+    if (!obj_ReadInsideProxy(vm, value, [&](const ScriptValue&) { lock(); })) lock();
+  }
   if (!image->lockedPixmap) return kErrFailed;
   ++image->lockCount;
   pixels = image->lockedPixmap->base;
