@@ -491,6 +491,56 @@ TEST(CollisionModifier, BoxesMeetAlongTheFaceBetweenThem) {
       << player.output();
 }
 
+// A box 60 high coming 60 a frame along x at a cube of side 50 meets it on the cube's face towards it, at its own
+// corner nearest that face, however it is turned about y: unturned or turned half round it is backed off from 20 to
+// x = 56, 6 from the face; turned -120 degrees it reaches 34.1506 towards the cube and is apart only at 68, its near
+// edge 8.8494 from the face. Before, the corner nearest beyond any face of the cube was taken: the box's top stands 5
+// above the cube's, so the contact was a top corner and the normal pointed down, from the corner on the far side at
+// x = 102.1506 when turned -120; turned half round, a corner standing a rounding's width off the cube's side gave the
+// normal (0, 0, 1).
+TEST(CollisionModifier, ATallerOrTurnedBoxMeetsABoxOnTheFaceItCameAt) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"0", "[31.0000, 30.0000, vector(-1.0000, 0.0000, 0.0000)]"},
+      {"-120", "[33.8494, 30.0000, vector(-1.0000, 0.0000, 0.0000)]"},
+      {"180", "[31.0000, 30.0000, vector(-1.0000, 0.0000, 0.0000)]"},
+  };
+  for (const auto& [turn, seen] : cases) {
+    TestBundle bundle;
+    authorCollisionMovie(bundle, {{"kMovie",
+                                   "global gHits, gBox\r"
+                                   "on setUp w, turn\r"
+                                   "  a = w.newModel(\"a\", w.newModelResource(\"r\", #box))\r"
+                                   "  q = w.newModelResource(\"q\", #box)\r"
+                                   "  q.height = 60\r"
+                                   "  gBox = w.newModel(\"b\", q)\r"
+                                   "  gBox.rotate(0, turn, 0)\r"
+                                   "  gBox.translate(200, 0, 0, #world)\r"
+                                   "  a.addModifier(#collision)\r"
+                                   "  gBox.addModifier(#collision)\r"
+                                   "  a.collision.mode = #box\r"
+                                   "  gBox.collision.mode = #box\r"
+                                   "  a.collision.setCollisionCallback(#onHit, 0)\r"
+                                   "  gHits = 0\r"
+                                   "end\r"
+                                   "on onHit me, data\r"
+                                   "  gHits = gHits + 1\r"
+                                   "  p = data.pointOfContact\r"
+                                   "  if gHits = 1 then put [p.x, p.y, data.collisionNormal]\r"
+                                   "end"},
+                                  {"kFrame", std::string("global gHits, gBox\r"
+                                                         "on exitFrame\r"
+                                                         "  if voidP(gHits) then setUp(member(1), ") +
+                                                 turn +
+                                                 ")\r"
+                                                 "  else gBox.translate(-60, 0, 0, #world)\r"
+                                                 "  go the frame\r"
+                                                 "end"}});
+    HeadlessPlayer player(bundle);
+    player.tick(12);
+    EXPECT_EQ(player.output().substr(0, player.output().find('\n')), seen) << turn;
+  }
+}
+
 // A ball that meets a box by its bounding sphere touches it where the sweep found the two touching: the ball's
 // sphere, of radius 25.1153 about a centre 0.1164 off its origin in z, touches the box of half-side 25 first with its
 // origin at x = 50, whether it stepped there 30 units a frame or crossed the whole box in one step, cut into 64

@@ -302,7 +302,7 @@ QLXRESULT CQLXModelPair::ResolveByBoxes(const QLXSGMatrix prev[2], const QLXSGMa
       if (overlap != 1) break;
     }
   }
-  // The corner of B nearest outside one of A's faces becomes the contact point.
+  // Both boxes' corners where the two were last placed.
   std::array<QLXSGVector, 8> corners[2];
   for (int b = 0; b < 2; ++b) {
     QLXSGVector lo = boxMin[b], hi = boxMax[b];
@@ -327,19 +327,36 @@ QLXRESULT CQLXModelPair::ResolveByBoxes(const QLXSGMatrix prev[2], const QLXSGMa
   for (int k = 0; k < 4; ++k)
     planes[1 + k] = planeThrough(cross(minus(c[(k + 1) % 4], c[k]), minus(c[k + 4], c[k])), c[k]);
   planes[5] = planeThrough(cross(minus(c[7], c[6]), minus(c[5], c[6])), c[6]);
-  float nearest = std::numeric_limits<float>::max();
+  const auto distanceTo = [](const Plane& plane, const QLXSGVector& corner) {
+    return plane.normal.x * corner.x + plane.normal.y * corner.y + plane.normal.z * corner.z + plane.offset;
+  };
+  // Boxes backed off until they part meet across the face of A that B lies wholly beyond, the farthest beyond where
+  // several do, at the corner of B nearest that face. A corner of B may stand nearer beyond another face of A, which
+  // is not between them: the top of a box taller than A that came at it from the side, or a corner standing a
+  // rounding's width off A's side in a box turned half round; taken for the contact, it put the point on the mover's
+  // far side and the normal across the way it came. Boxes that still overlap take B's corner nearest outside any face.
   const Plane* face = nullptr;
-  for (const Plane& plane : planes)
+  float farthest = 0;
+  for (const Plane& plane : planes) {
+    float least = std::numeric_limits<float>::max();
+    for (const QLXSGVector& corner : corners[1]) least = std::min(least, distanceTo(plane, corner));
+    if (least > farthest) farthest = least, face = &plane;
+  }
+  float nearest = std::numeric_limits<float>::max();
+  const Plane* cornerFace = nullptr;
+  for (const Plane& plane : planes) {
+    if (face && &plane != face) continue;
     for (const QLXSGVector& corner : corners[1]) {
-      const float distance =
-          plane.normal.x * corner.x + plane.normal.y * corner.y + plane.normal.z * corner.z + plane.offset;
+      const float distance = distanceTo(plane, corner);
       if (distance > 0 && distance < nearest) {
-        nearest = distance, face = &plane;
+        nearest = distance, cornerFace = &plane;
         contactPoint_ = {corner.x, corner.y, corner.z, 1};
       }
     }
-  // The face of A that the contact corner lies beyond is where the two meet: its normal points from A towards B,
-  // and B is met from the other way. Models that did not move keep the normals of the unchanged case.
+  }
+  face = cornerFace;
+  // The face's normal points from A towards B, and B is met from the other way. Models that did not move keep the
+  // normals of the unchanged case.
   if (face && !unchanged(prev, cur)) {
     // Adding to and taking from zero leaves no negative zeros.
     normal_[0] = {face->normal.x + 0.0f, face->normal.y + 0.0f, face->normal.z + 0.0f, 0};
