@@ -635,7 +635,10 @@ TEST(CollisionModifier, ABallOffItsOriginThatTurnsAsItMovesMeetsWhereItsMeshIs) 
 // Met by the paddle's box, the contact is one of the ball's radii towards the paddle, (0.7071, 0, 0.7071) from the
 // ball's centre; the ball met by its box touches the paddle's sphere one of the paddle's radii along its way from
 // (0, 0, 20). Before, the paddle's origin did not move, so its way was none: the first gave the ball's centre and
-// no normal at all, the second the paddle's centre.
+// no normal at all, the second the paddle's centre. Sphere against sphere, the swing is backed off to 54 degrees,
+// where the paddle's centre, (29.3893, 0, 29.5492), stands 41.59 from the ball's, beyond the 35.1153 at which they
+// touch, and the contact lies half way between the ball's side and the paddle's; before, the two counted as models
+// that had not moved, met half way between their origins, at (0, 0, 35), and the paddle swung on into the ball.
 TEST(CollisionModifier, APaddleThatOnlyTurnsMeetsABallAlongTheWayItsMeshSwings) {
   const std::string setUp =
       "global gHits, gPad, gModes\r"
@@ -657,7 +660,8 @@ TEST(CollisionModifier, APaddleThatOnlyTurnsMeetsABallAlongTheWayItsMeshSwings) 
       "end";
   const std::pair<const char*, const char*> cases[] = {
       {"#sphere, #box", "[model(\"p\"), vector(17.7592, 0.0000, 17.8757), vector(-0.7071, 0.0000, -0.7071)]"},
-      {"#box, #sphere", "[model(\"p\"), vector(-7.0711, 0.0000, 12.9289), vector(-0.7071, 0.0000, -0.7071)]"}};
+      {"#box, #sphere", "[model(\"p\"), vector(-7.0711, 0.0000, 12.9289), vector(-0.7071, 0.0000, -0.7071)]"},
+      {"#sphere, #sphere", "[model(\"p\"), vector(20.0387, 0.0000, 20.1769), vector(-0.7071, 0.0000, -0.7071)]"}};
   for (const auto& [modes, seen] : cases) {
     TestBundle bundle;
     authorCollisionMovie(bundle, {{"kMovie", setUp},

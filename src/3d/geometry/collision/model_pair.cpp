@@ -200,12 +200,6 @@ QLXRESULT CQLXModelPair::ResolveBySpheres(const QLXSGMatrix prev[2], const QLXSG
                                           const float displacement2[2], const float radius[2], float) {
   QLXPhysicsModifierParam* p[2];
   if (const QLXRESULT found = params(p); qlxFailed(found)) return found;
-  // Models whose origins stayed are the unchanged case, turned or not: a ball spun where it stands, whose sphere
-  // stands a little off its origin, keeps its spin.
-  if (displacement2[0] < kStill && displacement2[1] < kStill) {
-    keepUnchanged(cur);
-    return 0;
-  }
   QLXVector3 centre[2];
   p[0]->GetSphereCentre(&centre[0]);
   p[1]->GetSphereCentre(&centre[1]);
@@ -215,6 +209,13 @@ QLXRESULT CQLXModelPair::ResolveBySpheres(const QLXSGMatrix prev[2], const QLXSG
     placeAt(p, prev, cur, factorOf(test, false));
     const QLXSGVector a = matrix_[0] * fromVector(centre[0], 1), b = matrix_[1] * fromVector(centre[1], 1);
     apart = squared(minus(a, b)) > reach;
+  }
+  // Models whose origins stayed and that touched before they turned, as a ball spun where it stands against another,
+  // whose sphere stands a little off its origin, meet as they stand and keep their spin. A model that only turned onto
+  // the other, as a paddle swung about a pivot off its mesh onto a ball, was apart before its swing and meets along it.
+  if (!apart && displacement2[0] < kStill && displacement2[1] < kStill) {
+    keepUnchanged(cur);
+    return 0;
   }
   motionNormals(prev, cur, displacement2, centre);
   // Each side's contact lies one radius out from its sphere's centre, which stands off the model's origin wherever
