@@ -51,6 +51,9 @@ on holdings
 end
 on spritesByName
   return [#first: sprite(1)]
+end
+on firstPixel img
+  return img.getPixel(0, 0)
 end)";
 
 // A blank stage beside the movie child.vmov.
@@ -154,6 +157,20 @@ TEST_F(Windows, AnImageOfAWindowsMemberShowsThatMembersPixels) {
                 "put [m.number, d.getPixel(0, 0), e.getPixel(0, 0), member(1).image.getPixel(0, 0), m.image = r]\n"
                 "put [member(2).image.getPixel(0, 0), m.media = member(2).media, ilk(m.picture)]"),
             "[2, rgb(255, 0, 0), rgb(255, 255, 0), rgb(255, 0, 0), 1]\n[rgb(255, 0, 0), 1, #picture]");
+}
+
+// An image of a member here goes into a window's movie as that member's pixels: given to a member there, copied from
+// there, or handed to a handler there. Before, it named the member of its number in the window's movie, here red.
+TEST_F(Windows, AnImageOfAMemberHereGoesIntoAWindowsMovieAsThatMembersPixels) {
+  openChild();
+  EXPECT_EQ(
+      run("g = image(4, 4, 32)\ng.fill(g.rect, rgb(0, 255, 0))\nnew(#bitmap).image = g\nnew(#bitmap).image = g\n"
+          "r = image(4, 4, 32)\nr.fill(r.rect, rgb(255, 0, 0))\nm = w.movie.newMember(#bitmap)\nm.image = r\n"
+          "n = w.movie.newMember(#bitmap)\nn.image = member(2).image\nk = w.movie.newMember(#bitmap)\nk.image = r\n"
+          "k.image.copyPixels(member(2).image, rect(0, 0, 2, 2), rect(0, 0, 2, 2))\n"
+          "put [m.number, n.image.getPixel(0, 0), k.image.getPixel(0, 0), k.image.getPixel(3, 3)]\n"
+          "put w.movie.firstPixel(member(2).image)"),
+      "[2, rgb(0, 255, 0), rgb(0, 255, 0), rgb(255, 0, 0)]\nrgb(0, 255, 0)");
 }
 
 // An image or a member of a window's movie compares as it does in the other order, whichever side decides: equal

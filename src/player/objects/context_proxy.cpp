@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <vector>
 
 #include "player/members/member_object.h"
 #include "player/objects/top_level.h"
@@ -37,11 +38,13 @@ class ContextProxy final : public ValueObject {
   bool respondsTo(VmContext& vm, Symbol message) const override { return object().respondsTo(vm, message); }
 
   bool handleMessage(ScriptCall& call) override {
+    const std::vector<ScriptValue> given = goingIn(call);
     return withinOwner(call.vm, [&] {
       const bool isReceiver = call[1].object() == this;
       if (isReceiver) call.replaceArgument(1, inner_);
       if (!call.forward(object(), call.message)) {
-        if (isReceiver) call.replaceArgument(1, this);
+        for (int position = 1; position <= call.count(); ++position)
+          call.replaceArgument(position, given[position - 1]);
         return false;
       }
       call.complete();
@@ -67,9 +70,7 @@ class ContextProxy final : public ValueObject {
   }
 
   bool setProperty(VmContext& vm, Symbol name, const ScriptValue& value) override {
-    // What came out of the same movie goes back in as itself.
-    const auto* proxy = value.as<ContextProxy>();
-    const ScriptValue plain = proxy && proxy->owner_ == owner_ ? proxy->inner_ : value;
+    const ScriptValue plain = intoOwner(vm, value);
     return withinOwner(vm, [&] { return object().setProperty(vm, name, plain); });
   }
 
@@ -77,6 +78,26 @@ class ContextProxy final : public ValueObject {
   ValueObject& object() const { return *inner_.object(); }
 
   void wrap(VmContext& vm, ScriptValue& value) const { value = obj_NewContextProxy(vm, *owner_, value); }
+
+  // What came out of the same movie goes back in as itself. A member's image of the movie that runs names its member
+  // by number, which in the owner's movie is another member: it goes in as an image of its pixels here.
+  ScriptValue intoOwner(VmContext& vm, const ScriptValue& value) const {
+    const auto* proxy = value.as<ContextProxy>();
+    return proxy && proxy->owner_ == owner_ ? proxy->inner_ : img_DetachFromMember(vm, value);
+  }
+
+  // The arguments as they were given, the receiver first. A member's image here among those after it goes in as an
+  // image of its pixels, as `intoOwner` has it; a proxy goes in as it is.
+  std::vector<ScriptValue> goingIn(ScriptCall& call) const {
+    std::vector<ScriptValue> given;
+    for (int position = 1; position <= call.count(); ++position) {
+      given.push_back(call[position]);
+      if (position > 1 && !call[position].as<ContextProxy>()) {
+        call.replaceArgument(position, img_DetachFromMember(call.vm, call[position]));
+      }
+    }
+    return given;
+  }
 
   // An owner that cannot be entered has raised an error, which counts as handling the access.
   template <class Access>

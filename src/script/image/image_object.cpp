@@ -214,18 +214,22 @@ ScriptValue img_ReadableHere(VmContext& vm, const ScriptValue& value) {
   bool entered = false;
   const bool proxied = obj_ReadInsideProxy(vm, value, [&](const ScriptValue& inner) {
     entered = true;
-    ImageObject* image = img_ValueToImage(inner);
-    if (!image || !image->isMemberImage()) return;
-    readable = kVoid;
-    Ref<Pixmap> pixels = img_GetPixmap(vm, *image);
-    if (!pixels) return;
-    Ref<ColorTable> colors = pixels->isIndexed() ? img_GetColorTable(vm, *image, pixels->depth) : nullptr;
-    readable = img_NewImageValue({.pixmap = std::move(pixels), .palette = img_GetPaletteRef(vm, *image)});
-    img_ValueToImage(readable)->colorTable = std::move(colors);
+    if (img_ValueToImage(inner)) readable = img_DetachFromMember(vm, inner);
   });
   // A movie that can no longer be entered, as a forgotten window's, has raised an error; its image is then nothing
   // here, rather than the member of the same number in the movie that runs.
   return proxied && !entered ? kVoid : readable;
+}
+
+ScriptValue img_DetachFromMember(VmContext& vm, const ScriptValue& value) {
+  ImageObject* image = value.as<ImageObject>();
+  if (!image || !image->isMemberImage()) return value;
+  Ref<Pixmap> pixels = img_GetPixmap(vm, *image);
+  if (!pixels) return kVoid;
+  Ref<ColorTable> colors = pixels->isIndexed() ? img_GetColorTable(vm, *image, pixels->depth) : nullptr;
+  ScriptValue detached = img_NewImageValue({.pixmap = std::move(pixels), .palette = img_GetPaletteRef(vm, *image)});
+  img_ValueToImage(detached)->colorTable = std::move(colors);
+  return detached;
 }
 
 Ref<Pixmap> img_GetPixmap(VmContext& vm, const ImageObject& image) {

@@ -61,6 +61,9 @@ ImageObject* img_ValueToImage(const ScriptValue& value);
 // movie that runs: one of another movie, reached through the proxy of a window or movie sprite, becomes an own image
 // on that member's pixels and colours there (void when it has none). Any other value stays as it is.
 ScriptValue img_ReadableHere(VmContext& vm, const ScriptValue& value);
+// An own image on the pixels and colours that a member's image has in the movie that runs, for a value that goes into
+// another movie, where the member's number names another member (void when it has none); any other value as it is.
+ScriptValue img_DetachFromMember(VmContext& vm, const ScriptValue& value);
 
 // Null for a mask object, and when the owner has no pixels.
 Ref<Pixmap> img_GetPixmap(VmContext& vm, const ImageObject& image);
