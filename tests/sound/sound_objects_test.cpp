@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -612,6 +613,47 @@ TEST_F(SoundObjects, AFadeToNothingLeavesTheChannelAtNothing) {
       EXPECT_EQ(run("put [the volume of sound 2, sound(2).volume]"), "[0, 0]") << fade << "\n" << then;
     }
     run("sound stop 2");
+  }
+}
+
+// A fade out asked of a channel that plays nothing, as one whose sound has ended by itself or been stopped, leaves
+// the channel at its volume once the fade's time is over: the next sound on it is heard at 12850 for a volume of 200,
+// and both volumes read 200, from Ormel and JavaScript alike. Before, the channel stayed silent, since the volume
+// comes back only when a sound stops and none was left to stop, while the volume of sound 2 read 200.
+TEST_F(SoundObjects, AFadeOutOfASilentChannelLeavesItsVolume) {
+  const std::string mono =
+      folder_.write("mono.wav", waveFile(kRate, 1, kRate * 5, [](int64_t, int) { return int16_t{16384}; }));
+  session_.run(
+      fmt::format("m = new(#sound)\nm.importFileInto(\"{}\")\nm.name = \"mono\"\n"
+                  "m = new(#sound)\nm.importFileInto(\"{}\")\nm.name = \"brief\"\n"
+                  "s = new(#script)\ns.scriptType = #movie\ns.scriptSyntax = #javascript\ns.scriptText = js",
+                  mono,
+                  folder_.write("brief.wav", waveFile(kRate, 1, kRate / 4, [](int64_t, int) { return int16_t{1}; }))),
+      {{"js", "function fadeOutInScript() { sound(2).fadeOut(500); }"}});
+  const char* silences[] = {"sound(2).play(member(\"brief\"))", "sound(2).play(member(\"mono\"))\nsound stop 2"};
+  const char* fades[] = {"sound fadeOut 2, 30", "sound(2).fadeOut(500)", "fadeOutInScript()"};
+  const std::string plays[] = {"puppetSound 2, member(\"mono\")\nupdateStage", "sound(2).play(member(\"mono\"))",
+                               fmt::format("sound playFile 2, \"{}\"", mono)};
+  for (const char* silence : silences) {
+    for (const char* fade : fades) {
+      for (const std::string& play : plays) {
+        run(fmt::format("sound(2).volume = 200\n{}", silence));
+        session_.tick(60);
+        run(fade);
+        session_.tick(60);
+        run(play);
+        session_.tick(60);
+        const std::vector<float> played = audio_TakeCapture();
+        ASSERT_GE(played.size(), 2u);
+        EXPECT_EQ((std::array{std::lround(played[played.size() - 2] * 32768), std::lround(played.back() * 32768)}),
+                  (std::array{12850L, 12850L}))
+            << silence << "\n"
+            << fade << "\n"
+            << play;
+        EXPECT_EQ(run("put [the volume of sound 2, sound(2).volume]"), "[200, 200]") << silence << "\n" << fade;
+        run("sound stop 2");
+      }
+    }
   }
 }
 
