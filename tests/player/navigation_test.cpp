@@ -199,6 +199,66 @@ end)",
             "1\n2\n5\n\"back\"\n3\n\"on\"\n4");
 }
 
+// A play of a movie that is not there goes nowhere, as a go does: its handler goes on at once and leaves no return
+// point, so a later `play done` finds none. The same when an alertHook takes the alert, and in a movie that plays in a
+// sprite, which goes to no other movie. Before, the handler stayed suspended with its return point, and the next
+// `play done`, wherever it came, ran its last line and went back to the frame after the one that had played.
+TEST(Navigation, APlayThatGoesNowhereLeavesNoWayBack) {
+  struct Case {
+    std::string startMovie, play, heard;
+    bool inASprite = false;
+  };
+  const Case cases[] = {
+      {"", "play movie \"none\"", "error\n"},
+      {"", "play frame \"at3\" of movie \"none\"", "error\n"},
+      {"the alertHook = script(2)", "play movie \"none\"", "#movie\n"},
+      {"the alertHook = script(2)", "play frame \"at3\" of movie \"none\"", "#movie\n"},
+      {"", "play movie \"a\"", "", true},
+  };
+  for (const auto& [startMovie, play, heard, inASprite] : cases) {
+    const std::string script = fmt::format(R"(on startMovie
+  {}
+end
+on alertHook me, title, message, kind
+  put kind
+  return 1
+end
+on exitFrame
+  put the frame
+  if the frame = 2 then
+    {}
+    put "after", the frame
+  end if
+  if the frame = 4 then
+    play done
+    put "on", the frame
+  end if
+  if the frame = 5 then halt
+end)",
+                                           startMovie, play);
+    const std::string output = inASprite ? playedInASprite(script, 40) : played(script, 40);
+    EXPECT_EQ(std::regex_replace(output, std::regex("error \\d+"), "error"),
+              "1\n2\n" + heard + "\"after\" 2\n3\n4\n\"on\" 4\n5")
+        << (inASprite ? "in a sprite\n" : "") << startMovie << "\n"
+        << play;
+  }
+  // A handler that `play done` resumed still goes back where it was played from once it ends.
+  EXPECT_EQ(std::regex_replace(played(R"(on exitFrame
+  put the frame
+  case the frame of
+    1:
+      play frame "at6"
+      play movie "none"
+      put "still", the frame
+    7: play done
+    3: halt
+  end case
+end)",
+                                      40),
+                               std::regex("error \\d+"), "error"),
+            "1\n6\n7\nerror\n\"still\" 7\n2\n3");
+}
+
 TEST(Navigation, AFullPlayStackDropsItsOldestReturnPoints) {
   std::string expected;
   for (int k = 40; k >= 10; --k) expected += std::to_string(k) + (k > 10 ? "\n" : "");

@@ -48,6 +48,17 @@ void dropReturnPoint(VmContext& vm) {
   if (auto& points = returnPointsOf(vm); !points.empty()) points.pop_back();
 }
 
+void withdrawReturnPoint(VmContext& vm, PendingRequest pending) {
+  auto& points = returnPointsOf(vm);
+  if (points.empty()) return;
+  const bool suspended = points.back().handler != kNoFrame;
+  points.pop_back();
+  vm.pendingRequest = std::move(pending);
+  if (!suspended) return;
+  vm.frame()->position = kNoFrame;
+  vm.runState = RunState::Running;
+}
+
 void play_Done(VmContext& vm) {
   auto& points = returnPointsOf(vm);
   vm.runState = RunState::Stop;

@@ -9,6 +9,9 @@ namespace ruvi {
 void play_Push(VmContext& vm, bool withMovie);
 // Forgets the newest point.
 void dropReturnPoint(VmContext& vm);
+// Forgets the newest point, made by the running handler, which goes on as before it, with `pending` still to be gone
+// to.
+void withdrawReturnPoint(VmContext& vm, PendingRequest pending);
 // Ends the running handlers and returns to the newest point; without one, to frame 1.
 void play_Done(VmContext& vm);
 // Returns to the newest point, and answers whether there was one. `resume` is for callers outside any script.

@@ -45,9 +45,15 @@ ScriptValue play(MovieScriptEnv& env, ScriptCall& call) {
   const auto movie = plr_ReadGoArgs(call);
   if (call.failed() || !mayMovePlayhead(env)) return {};
   const bool returns = onStage && vm.tells.empty();
+  const PendingRequest pending = vm.pendingRequest;
+  const uint32_t arrivals = env.arrivals;
   if (returns) play_Push(vm, movie.has_value());
   play_GoToValue(vm, call[1], movie);
   if (call.failed() && returns) dropReturnPoint(vm);
+  // A movie that is not there, or that the alertHook or a failed save on leaving keeps away, is not gone to: the
+  // handler goes on, as after such a go, with nothing to come back to.
+  const bool nowhere = movie && env.movie->scriptEnv == &env && env.arrivals == arrivals && !env.deferredGo;
+  if (!call.failed() && returns && nowhere) withdrawReturnPoint(vm, pending);
   if (!call.failed() && !returns) vm.runState = RunState::Stop;
   return {};
 }
