@@ -432,6 +432,21 @@ TEST(TextSprites, PutTheCaretBesideAPictureNeverInsideIt) {
   EXPECT_EQ(player.output(), "\"abX[]cd\n\"\n\"abX[]Ycd\n\"");
 }
 
+// A click in a text that takes typing puts the caret where it falls, and a link's words are edited as any others:
+// the click follows no link, before text has come in through an input method as after it. Before, the link was
+// followed once the sprite had taken such text.
+TEST(TextSprites, AClickInATextThatTakesTypingFollowsNoLink) {
+  TextInPlay movie("m.text = \"ab cdefghij\"\nm.fontSize = 20\nm.word[2].hyperlink = \"L\"\nm.editable = 1",
+                   "on hyperlinkClicked data\n  put data\nend\non keyUp\n  put member(\"note\").text\nend");
+  HeadlessPlayer& player = movie.player;
+  for (const char* typed : {"x", "y"}) {
+    player.click({120, 50});
+    player.post({.type = EventType::TextInput, .text = typed});
+    player.key(0, 0);
+  }
+  EXPECT_EQ(player.output(), "\"ab cdefghxij\"\n\"ab cdefghyxij\"");
+}
+
 // Home, End and the page keys move the caret, and Ctrl with a letter edits through the shortcuts; neither is
 // typed. Ctrl+z undoes the last typing, keyed or from text input, cut or paste, and once more redoes it. Each case
 // starts from "ab" with the caret put at its end by End.

@@ -54,6 +54,8 @@ enum TextNavigationKey : int32_t {
 enum TextNavigationModifier : int32_t {
   kTextModExtendSelection = 1 << 0,
   kTextModDocumentEnds = 1 << 2,
+  // A pointer step of DragSelect that only places the caret or selects: no embedded object or link takes it.
+  kTextModNoHandlers = 1 << 3,
 };
 
 // Formats of Export.

@@ -655,8 +655,9 @@ ZunResult CZunText::DragSelect(const StePoint& point, int32_t modifiers, int32_t
   } else {
     entered = enterSelectionLevel();
   }
+  const uint16_t handlers = (modifiers & kTextModNoHandlers) ? kClickNoHandlers : 0;
   ste_TrackPointer(*document_, point, static_cast<int16_t>(verb),
-                   static_cast<uint16_t>((modifiers & 1) | (extend ? 2 : 0)), nullptr, true);
+                   static_cast<uint16_t>((modifiers & 1) | (extend ? 2 : 0) | handlers), nullptr, true);
   if (entered) leaveSelectionLevel();
   NotifySelection();
   return kOk;

@@ -904,11 +904,13 @@ bool CTextSprite::pasteIntoCells(IZunText& text, SteDocument& document, IZunText
 // Where a platform text view edits, it places its own caret; here the engine edits, so a press puts the caret at
 // the point (shift extends the selection to it) and the release drags the selection out to where it ends. A double
 // click selects the word it falls on, and its release drags the selection on by words. In a box that scrolls, a
-// drag scrolls the text instead.
+// drag scrolls the text instead. As in a text view, a picture or a link the press falls on does not take it: the
+// caret goes beside the picture, and a link's words are edited as any others.
 void CTextSprite::placeCaret(const ActorEventRecord& event) {
   IZunText* text = asset_->text();
   const StePoint point = toText(event.pointer);
-  const auto modifiers = static_cast<int32_t>(event.modifiers & kActorShift ? kTextModExtendSelection : 0);
+  const auto modifiers =
+      static_cast<int32_t>((event.modifiers & kActorShift ? kTextModExtendSelection : 0) | kTextModNoHandlers);
   const bool release = event.code == ActorEvent::MouseUp;
   const bool words = doubleClickOf(event) || (release && selectingWords_);
   selectingWords_ = doubleClickOf(event);
