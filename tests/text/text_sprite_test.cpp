@@ -432,6 +432,24 @@ TEST(TextSprites, PutTheCaretBesideAPictureNeverInsideIt) {
   EXPECT_EQ(player.output(), "\"abX[]cd\n\"\n\"abX[]Ycd\n\"");
 }
 
+// A click on a picture in a text that takes no typing selects the picture, on either half of it, and a link just
+// after it is not followed; a click on the link's own letters follows it and puts the caret there. Before, a click
+// on the right half of the picture put the caret after it, as though on nothing. "ab" at 20 points is 22 pixels wide
+// and the picture 72, so it spans x 42 to 114.
+TEST(TextSprites, AClickOnAPictureInATextThatTakesNoTypingSelectsIt) {
+  const std::pair<int, const char*> clicks[] = {
+      {44, "[2, 4]"}, {76, "[2, 4]"}, {80, "[2, 4]"}, {112, "[2, 4]"}, {118, "\"L\"\n[4, 4]"}};
+  for (const auto& [x, output] : clicks) {
+    TextInPlay movie(R"script(m.rtf = "{\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0\fs40 ab{\pict\picw423\pich423" & \
+      "\picwgoal1440\pichgoal960\wmetafile8 010009000003}cd\par}"
+    m.char[5..6].hyperlink = "L")script",
+                     "on hyperlinkClicked data\n  put data\nend\non keyUp\n  put member(\"note\").selection\nend");
+    movie.clickedIn({x, 55});
+    movie.player.key(0, 0);
+    EXPECT_EQ(movie.player.output(), output) << x;
+  }
+}
+
 // A click in a text that takes typing puts the caret where it falls, and a link's words are edited as any others:
 // the click follows no link, before text has come in through an input method as after it. Before, the link was
 // followed once the sprite had taken such text.

@@ -91,12 +91,18 @@ int64_t pieceWidth(const SteEmbedRecord& record) {
   return width + record.padLeft + record.padRight;
 }
 
+// The first placeholder byte of the object under the hit offset, in the run the walker is on.
+int64_t objectStart(SteStyleWalker& walker, int64_t hitOffset) {
+  const int64_t unit = walker.curStyle->charUnitStep + 1;
+  const int64_t runStart = walker.curStyleRunStart();
+  return runStart + std::max<int64_t>(hitOffset - runStart, 0) / unit * unit;
+}
+
 // The object's rectangle as the view lays it out, in document coordinates; without a view every point is on it.
 bool pointerOnObject(SteDocument& document, SteStyleWalker& walker, const SteSelectionPoint& hit) {
   if (!document.textView) return true;
   const int64_t unit = walker.curStyle->charUnitStep + 1;
-  const int64_t runStart = walker.curStyleRunStart();
-  const int64_t first = runStart + std::max<int64_t>(hit.offset - runStart, 0) / unit * unit;
+  const int64_t first = objectStart(walker, hit.hitOffset);
   SteRect opening, closing;
   ste_ViewCharRect(document, first, opening, true, 0);
   ste_ViewCharRect(document, std::min(first + unit - 1, document.textLength), closing, true, 0);
@@ -427,6 +433,7 @@ int64_t ste_EmbedClickHook(SteDocument& document, int phase, const SteSelectionP
                       : phase == 1 ? kEmbedDrag
                                    : kEmbedRelease;
   SteSelectionPoint pressed = point;
+  pressed.hitOffset = objectStart(walker, point.hitOffset);
   const int64_t answer = ste_SendEmbed(&document, style, *style.embedRef, message, &pressed, nullptr);
   for (SteSelectionPoint& each : document.selectionPoints) {
     each.state = answer ? (each.state | kPointInClickRun) : (each.state & ~kPointInClickRun);

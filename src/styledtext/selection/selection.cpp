@@ -35,6 +35,18 @@ constexpr uint64_t kClassRunUnit = 0x40;
 // The characters that end a line, a caret after which stands on the next line.
 constexpr std::string_view kLineEndings = "\r\n\v";
 
+// A click puts the caret at the nearer edge of the character under the pointer; a link and a run that takes clicks
+// take the character itself, so that the right half of a link's last character is in it and that of the character
+// before it is not.
+int64_t characterUnder(SteDocument& document, int64_t caret, StePoint pointer) {
+  SteRect after, before;
+  if (caret <= 0 || !ste_ViewCharRect(document, caret, after, true, 0) || pointer.h >= after.left) return caret;
+  const int64_t previous = ste_PrevCharStart(document, caret);
+  if (!ste_ViewCharRect(document, previous, before, true, 0) || before.top != after.top || pointer.h < before.left)
+    return caret;
+  return previous;
+}
+
 bool isActive(const SteDocument& document) { return (document.attributes & kDocInactive) == 0; }
 
 void ensurePoints(SteDocument& document) {
@@ -376,8 +388,11 @@ void ste_TrackSelection(SteDocument& document, SteSelectionPoint point, uint16_t
 }
 
 int64_t ste_ClickRun(SteDocument& document, SteSelectionPoint& point, void* data, uint16_t modifiers, int16_t phase) {
-  if (phase == kPointerPress && !(modifiers & kClickExtend))
+  if (phase == kPointerPress && !(modifiers & kClickExtend)) {
     ste_SetSelection(document, point.offset, point.offset, 0, 0);
+    // The caret stands at the nearer edge, but the run asked is the one under the pointer.
+    for (SteSelectionPoint& each : document.selectionPoints) each.hitOffset = point.hitOffset;
+  }
   const SteSelectionPoint first = document.selectionPoints[lastPair(document)];
   SteStyleWalker walker;
   ste_OpenWalker(document, first.hitOffset, walker, false);
@@ -395,21 +410,6 @@ int64_t ste_ClickRun(SteDocument& document, SteSelectionPoint& point, void* data
   ste_CloseWalker(document, false);
   return result;
 }
-
-namespace {
-
-// A click puts the caret at the nearer edge of the character under the pointer; a link takes the character
-// itself, so that the right half of its last character is in it and that of the character before it is not.
-int64_t characterUnder(SteDocument& document, int64_t caret, StePoint pointer) {
-  SteRect after, before;
-  if (caret <= 0 || !ste_ViewCharRect(document, caret, after, true, 0) || pointer.h >= after.left) return caret;
-  const int64_t previous = ste_PrevCharStart(document, caret);
-  if (!ste_ViewCharRect(document, previous, before, true, 0) || before.top != after.top || pointer.h < before.left)
-    return caret;
-  return previous;
-}
-
-}  // namespace
 
 const SteLinkRecord* ste_ClickHyperlink(SteDocument& document, int16_t phase, uint16_t modifiers,
                                         std::vector<SteLinkRecord>& links, StePoint pointer) {
@@ -510,7 +510,8 @@ int64_t ste_TrackPointer(SteDocument& document, StePoint point, int16_t phase, u
     // The pointer takes the nearer edge of the character it is over. An embedded object's placeholder bytes are one
     // character, whose middle is the middle of the whole object: a point is never put between them. A point right of
     // where a line or a table cell ends is over no character: the view answers the end, the return or the tab
-    // after it, and the caret stays before that.
+    // after it, and the caret stays before that. The hit offset stays that of the character under the pointer, whose
+    // run takes the click when it takes clicks itself, on either half.
     hit.offset = ste_NearerEdge(document, hit.offset, clamped);
     // Right of a line that wrapped without a break, the view answers the offset that starts the next line; the
     // point stays on the line it was over.
@@ -520,7 +521,8 @@ int64_t ste_TrackPointer(SteDocument& document, StePoint point, int16_t phase, u
       modifiers |= kClickRun;
     if (phase == kPointerPress) {
       const auto onLink = [&](const std::vector<SteLinkRecord>& links) {
-        return std::any_of(links.begin(), links.end(), [&](const SteLinkRecord& l) { return l.contains(hit.offset); });
+        return std::any_of(links.begin(), links.end(),
+                           [&](const SteLinkRecord& l) { return l.contains(hit.hitOffset); });
       };
       byRun = !onLink(document.linkSources) && !onLink(document.linkTargets) && (hit.state & kPointInClickRun);
       document.attributes |= kDocClickTaken;
@@ -545,6 +547,8 @@ int64_t ste_TrackPointer(SteDocument& document, StePoint point, int16_t phase, u
 void ste_DefaultPointToLine(SteDocument& document, StePoint point, bool, SteSelectionPoint& result) {
   const int64_t offset = ste_ViewOffsetAtPoint(document, point);
   result = pointAt(document, offset, 0);
+  // The view answers the caret position nearest the point; the hit offset is the character under it.
+  result.hitOffset = characterUnder(document, offset, point);
   size_t index = 0;
   SteTextBlock& block = ste_FindBlock(document, offset, &index, false);
   result.blockIndex = static_cast<int64_t>(index);
@@ -553,8 +557,8 @@ void ste_DefaultPointToLine(SteDocument& document, StePoint point, bool, SteSele
     if (block.start() + block.lines[i].offset <= offset) line = static_cast<int16_t>(i);
   result.lineIndex = line;
   // A run whose style has a click hook of its own (an embedded object's) takes clicks itself.
-  if (offset < document.textLength) {
-    const SteStyleRecord& style = ste_StyleAtOffset(document, offset);
+  if (result.hitOffset < document.textLength) {
+    const SteStyleRecord& style = ste_StyleAtOffset(document, result.hitOffset);
     if (style.hooks && style.hooks->click) result.state |= kPointInClickRun;
   }
 }
