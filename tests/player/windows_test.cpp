@@ -175,13 +175,15 @@ TEST_F(Windows, AnImageOfAMemberHereGoesIntoAWindowsMovieAsThatMembersPixels) {
 
 // An image or a member of a window's movie compares as it does in the other order, whichever side decides: equal
 // pixels, equal numbers. Before, with such a value on the right, the two were compared as objects and never equal.
+// Beside anything else, as VOID, it reads nothing of that movie, so an image of a forgotten window still compares.
 TEST_F(Windows, ImagesAndMembersOfAWindowsMovieCompareTheSameEitherWayRound) {
   openChild();
   EXPECT_EQ(run("r = image(4, 4, 32)\nr.fill(r.rect, rgb(255, 0, 0))\nm = w.movie.newMember(#bitmap)\nm.image = r\n"
                 "put [r = m.image, m.image = r, r <> m.image, image(4, 4, 32) = m.image, image(4, 4, 32) <> m.image]\n"
                 "a = w.movie.member(1)\nb = w.movie.member(2)\n"
-                "put [member(1) = a, a = member(1), member(1) <> a, member(1) < b, b > member(1), member(2) = a]"),
-            "[1, 1, 0, 0, 1]\n[1, 1, 0, 1, 1, 0]");
+                "put [member(1) = a, a = member(1), member(1) <> a, member(1) < b, b > member(1), member(2) = a]\n"
+                "i = m.image\nw.forget()\nput [i = VOID, i <> VOID, VOID = i]"),
+            "[1, 1, 0, 0, 1]\n[1, 1, 0, 1, 1, 0]\n#stop\n[0, 1, 0]");
 }
 
 // A module that reads an image's pixels in place reads those of the window's member, here a 4-by-4 white square with a

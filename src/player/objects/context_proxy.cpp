@@ -61,12 +61,15 @@ class ContextProxy final : public ValueObject {
     });
   }
 
-  // An image or a member compares as itself on either side, whichever operand decides: their own operators take a
-  // proxy for what it stands for. Other objects keep the default, identity.
+  // An image beside another image, or a member, compares as itself on either side, whichever operand decides: their
+  // own operators take a proxy for what it stands for. Anything else keeps the default, identity, which reads nothing
+  // of the owner's movie, so that an image of a forgotten window still compares with VOID.
   std::optional<ScriptValue> applyOperator(VmContext& vm, Opcode op, const ScriptValue& left,
                                            const ScriptValue& right) override {
-    if (!img_ValueToImage(inner_) && !obj_IsMemberObject(inner_)) return std::nullopt;
-    return object().applyOperator(vm, op, left, right);
+    const ScriptValue& other = left.object() == this ? right : left;
+    const bool compares =
+        img_ValueToImage(inner_) ? img_ValueToImage(other) != nullptr : obj_IsMemberObject(inner_).has_value();
+    return compares ? object().applyOperator(vm, op, left, right) : std::nullopt;
   }
 
   bool setProperty(VmContext& vm, Symbol name, const ScriptValue& value) override {
