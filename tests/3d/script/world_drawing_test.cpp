@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -771,6 +772,47 @@ TEST(WorldDrawing, AJoinedFileLeavesTheShadersOfTheModelsOfWhatItNames) {
   // The box is green, a little lit, where the default shader would show its red and white checks.
   const uint32_t box = player.pixel(200, 175);
   EXPECT_TRUE((box >> 8 & 0xFF) > 0xF0 && (box >> 16) < 0x20) << std::hex << box;
+}
+
+// A file's model names the shader that its plane wears, and the shader comes in either layout of the standard shader's
+// block: the first, of older writers, or the one written now. The plane shows the red that the shader's material
+// gives it, emissive alone. Before, a shader of the first layout was refused as damaged whenever a model named it,
+// since the model's block, read first, had taken the name without a shader, so such a file never loaded.
+TEST(WorldDrawing, AFilesShaderOfEitherLayoutNamedByItsModelShows) {
+  constexpr uint32_t kPlaneBlock = 0xFFFFFF81, kMaterialBlock = 0xFFFFFF11, kModelBlock = 0xFFFFFF72;
+  HandLaidPayload plane, material, model, first, last;
+  plane.text("pl").u32(0);                     // name, chain index
+  plane.u32(1).f32(60).f32(60).u32(2).u32(2);  // facing the front, length, width, vertices along each
+  plane.u32(1).u32(1).text("p").text("s");     // the shader list of model "p": shader "s"
+  material.text("red").u32(0x0B);              // ambient, diffuse and emissive follow
+  for (const float level : {0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 1}) material.f32(level);
+  model.text("p").text("World").text("").identity().text("pl").text("").u32(1).text("s");
+  first.text("s").u32(1).text("red");        // flags: a material and no texture
+  last.text("s").u32(1).u32(0).text("red");  // flags, layer mask, material
+  for (const auto& [type, shader] :
+       {std::pair{block::kLitTextureFirst, &first}, std::pair{block::kLitTexture, &last}}) {
+    SCOPED_TRACE(::testing::Message() << std::hex << type);
+    TestBundle bundle;
+    bundle.write("red.w3d", HandLaidWorld()
+                                .block(kPlaneBlock, plane)
+                                .block(type, *shader)
+                                .block(kMaterialBlock, material)
+                                .block(kModelBlock, model)
+                                .bytes());
+    ASSERT_EQ(
+        authorWorldBehaviour(bundle,
+                             onBeginSprite("  w.loadFile(the moviePath & \"red.w3d\")\n"
+                                           "  put w.state, w.model(\"p\").shaderList[1], w.shader(\"s\").emissive\n"),
+                             {.setUp = "m.directionalPreset = #none\n"}),
+        "");
+    HeadlessPlayer player(bundle);
+    ASSERT_TRUE(player.tick(4));
+    EXPECT_EQ(player.output(), "4 shader(\"s\") rgb(255, 0, 0)");
+    // 60 units at 250 from the camera span 58 of the sprite's 150 rows.
+    for (const auto& [x, y, colour] : {std::tuple{200, 175, 0xFF0000u}, {225, 150, 0xFF0000u}, {240, 175, kBackdrop}}) {
+      EXPECT_EQ(player.pixel(x, y), colour) << x << ", " << y;
+    }
+  }
 }
 
 // The faces of a mesh name the shaders they are drawn with, and every model of the mesh shows them: two models of one

@@ -257,9 +257,11 @@ QLXRESULT CQLXShaderLoader::decodeFirstStandard(CQLXBitStream& in, QLXSceneGraph
   uint32_t id = 0;
   Ref<QLXShaderLitTexture> shader;
   if (qlxSucceeded(shaders->Find(name, &id))) {
-    // An entry of that name must hold a standard shader already.
-    if (const QLXRESULT held = shaders->GetResourcePtr(id, &shader); qlxFailed(held)) return held;
-    if (!shader) return qlx::kPaletteEntryEmpty;
+    // An entry of that name must hold a standard shader, unless it holds nothing yet: the node blocks, read before
+    // the shaders, add the name of every model's shader without an object, and the block fills that entry.
+    QLXRESULT held = shaders->GetResourcePtr(id, &shader);
+    if (held == qlx::kPaletteEntryEmpty) held = standardShader(graph, name, true, &shader);
+    if (qlxFailed(held)) return held;
   } else {
     const auto made = makeRef<CQLXShaderLitTexture>();
     made->SetSceneGraph(&graph);
