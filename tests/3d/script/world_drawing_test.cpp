@@ -774,44 +774,85 @@ TEST(WorldDrawing, AJoinedFileLeavesTheShadersOfTheModelsOfWhatItNames) {
   EXPECT_TRUE((box >> 8 & 0xFF) > 0xF0 && (box >> 16) < 0x20) << std::hex << box;
 }
 
-// A file's model names the shader that its plane wears, and the shader comes in either layout of the standard shader's
-// block: the first, of older writers, or the one written now. The plane shows the red that the shader's material
-// gives it, emissive alone. Before, a shader of the first layout was refused as damaged whenever a model named it,
-// since the model's block, read first, had taken the name without a shader, so such a file never loaded.
-TEST(WorldDrawing, AFilesShaderOfEitherLayoutNamedByItsModelShows) {
+// A world file of a plane "pl" in front of the camera, 60 units square, worn by model "p" in shader "s" of the block
+// type and payload given, and, with `red`, the material "red", emissive red alone.
+std::string planeWearingShader(uint32_t type, const HandLaidPayload& shader, bool red) {
   constexpr uint32_t kPlaneBlock = 0xFFFFFF81, kMaterialBlock = 0xFFFFFF11, kModelBlock = 0xFFFFFF72;
-  HandLaidPayload plane, material, model, first, last;
+  HandLaidPayload plane, material, model;
   plane.text("pl").u32(0);                     // name, chain index
   plane.u32(1).f32(60).f32(60).u32(2).u32(2);  // facing the front, length, width, vertices along each
   plane.u32(1).u32(1).text("p").text("s");     // the shader list of model "p": shader "s"
   material.text("red").u32(0x0B);              // ambient, diffuse and emissive follow
   for (const float level : {0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 1}) material.f32(level);
   model.text("p").text("World").text("").identity().text("pl").text("").u32(1).text("s");
-  first.text("s").u32(1).text("red");        // flags: a material and no texture
-  last.text("s").u32(1).u32(0).text("red");  // flags, layer mask, material
-  for (const auto& [type, shader] :
-       {std::pair{block::kLitTextureFirst, &first}, std::pair{block::kLitTexture, &last}}) {
+  HandLaidWorld file;
+  file.block(kPlaneBlock, plane).block(type, shader);
+  if (red) file.block(kMaterialBlock, material);
+  return file.block(kModelBlock, model).bytes();
+}
+
+// The standard shader "s" naming the material given, with no texture, in the first block layout and the present one.
+std::vector<std::pair<uint32_t, HandLaidPayload>> shaderOfEitherLayout(const std::string& material) {
+  HandLaidPayload first, last;
+  first.text("s").u32(1).text(material);        // flags: a material and no texture
+  last.text("s").u32(1).u32(0).text(material);  // flags, layer mask, material
+  return {{block::kLitTextureFirst, first}, {block::kLitTexture, last}};
+}
+
+// Plays a movie whose sprite loads the file "red.w3d" as it begins and runs the statements after, on the world `w`
+// and the shader `s`; answers the output. The pixels are the player's.
+std::string playLoadedPlane(TestBundle& bundle, std::optional<HeadlessPlayer>& player, const std::string& statements) {
+  EXPECT_EQ(authorWorldBehaviour(bundle,
+                                 onBeginSprite("  w.loadFile(the moviePath & \"red.w3d\")\n"
+                                               "  s = w.shader(\"s\")\n" +
+                                               statements),
+                                 {.setUp = "m.directionalPreset = #none\n"}),
+            "");
+  player.emplace(bundle);
+  EXPECT_TRUE(player->tick(4));
+  return player->output();
+}
+
+// 60 units at 250 from the camera span 58 of the sprite's 150 rows: the plane is red about the middle.
+void expectRedPlane(HeadlessPlayer& player) {
+  for (const auto& [x, y, colour] : {std::tuple{200, 175, 0xFF0000u}, {225, 150, 0xFF0000u}, {240, 175, kBackdrop}}) {
+    EXPECT_EQ(player.pixel(x, y), colour) << x << ", " << y;
+  }
+}
+
+// A file's model names the shader that its plane wears, and the shader comes in either layout of the standard shader's
+// block: the first, of older writers, or the one written now. The plane shows the red that the shader's material
+// gives it, emissive alone. Before, a shader of the first layout was refused as damaged whenever a model named it,
+// since the model's block, read first, had taken the name without a shader, so such a file never loaded.
+TEST(WorldDrawing, AFilesShaderOfEitherLayoutNamedByItsModelShows) {
+  for (const auto& [type, shader] : shaderOfEitherLayout("red")) {
     SCOPED_TRACE(::testing::Message() << std::hex << type);
     TestBundle bundle;
-    bundle.write("red.w3d", HandLaidWorld()
-                                .block(kPlaneBlock, plane)
-                                .block(type, *shader)
-                                .block(kMaterialBlock, material)
-                                .block(kModelBlock, model)
-                                .bytes());
-    ASSERT_EQ(
-        authorWorldBehaviour(bundle,
-                             onBeginSprite("  w.loadFile(the moviePath & \"red.w3d\")\n"
-                                           "  put w.state, w.model(\"p\").shaderList[1], w.shader(\"s\").emissive\n"),
-                             {.setUp = "m.directionalPreset = #none\n"}),
-        "");
-    HeadlessPlayer player(bundle);
-    ASSERT_TRUE(player.tick(4));
-    EXPECT_EQ(player.output(), "4 shader(\"s\") rgb(255, 0, 0)");
-    // 60 units at 250 from the camera span 58 of the sprite's 150 rows.
-    for (const auto& [x, y, colour] : {std::tuple{200, 175, 0xFF0000u}, {225, 150, 0xFF0000u}, {240, 175, kBackdrop}}) {
-      EXPECT_EQ(player.pixel(x, y), colour) << x << ", " << y;
-    }
+    bundle.write("red.w3d", planeWearingShader(type, shader, true));
+    std::optional<HeadlessPlayer> player;
+    EXPECT_EQ(playLoadedPlane(bundle, player, "  put w.state, w.model(\"p\").shaderList[1], s.emissive\n"),
+              "4 shader(\"s\") rgb(255, 0, 0)");
+    expectRedPlane(*player);
+  }
+}
+
+// A file's shader that names a material the file does not hold has a material of that name all the same, new, which
+// scripts read and set: set emissive red, the plane shows red. Before, in the present layout the name stood for no
+// material, so reading or setting any of the shader's colours stopped the movie with error 113.
+TEST(WorldDrawing, AFilesShaderNamingAMaterialItDoesNotHoldHasANewOne) {
+  for (const auto& [type, shader] : shaderOfEitherLayout("absent")) {
+    SCOPED_TRACE(::testing::Message() << std::hex << type);
+    TestBundle bundle;
+    bundle.write("red.w3d", planeWearingShader(type, shader, false));
+    std::optional<HeadlessPlayer> player;
+    EXPECT_EQ(playLoadedPlane(bundle, player,
+                              "  put s.diffuse, s.ambient, s.emissive\n"
+                              "  s.diffuse = rgb(0, 0, 0)\n"
+                              "  s.ambient = rgb(0, 0, 0)\n"
+                              "  s.emissive = rgb(255, 0, 0)\n"
+                              "  put s.emissive\n"),
+              "rgb(127, 127, 127) rgb(63, 63, 63) rgb(0, 0, 0)\nrgb(255, 0, 0)");
+    expectRedPlane(*player);
   }
 }
 

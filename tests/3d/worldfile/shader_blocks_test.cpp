@@ -118,8 +118,9 @@ TEST_F(ShaderBlocks, AStandardBlockFillsItsLayersAndNamesItsMaterialAndTextures)
   EXPECT_FALSE(stored);
   shader->GetTexture(2, &texture);
   EXPECT_EQ(texture, idOf(QLXPaletteType::Textures, "shine"));
-  // Names alone: nothing is made for the material or the textures.
-  EXPECT_FALSE(entry<QLXMaterialResource>(QLXPaletteType::Materials, "metal"));
+  // The textures are names alone; the material is made, for its own block to fill, so that the shader has one.
+  EXPECT_TRUE(entry<QLXMaterialResource>(QLXPaletteType::Materials, "metal"));
+  EXPECT_FALSE(entry<QLXTextureObject>(QLXPaletteType::Textures, "base"));
 }
 
 TEST_F(ShaderBlocks, TheSecondLayoutLeavesTheStoredRepeatAndTheFirstMakesWhatItNames) {

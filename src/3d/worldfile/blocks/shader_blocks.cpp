@@ -113,6 +113,23 @@ QLXRESULT store(QLXPalette& palette, uint32_t id, QLXUnknown* object) {
   return id == 0 ? palette.SetDefaultResourcePtr(object) : palette.SetResourcePtr(id, object);
 }
 
+// The entry of the palette under the name, found or added; one that holds nothing yet is given an object of its kind
+// to hold, which the block of its own kind, coming later, fills in place.
+template <class Object>
+QLXRESULT placeholderEntry(QLXSceneGraph& graph, uint32_t palette, const std::string& name, uint32_t* id) {
+  Ref<QLXPalette> entries;
+  if (const QLXRESULT found = graph.GetPalette(palette, &entries); qlxFailed(found)) return found;
+  if (qlxSucceeded(entries->Find(name, id))) {
+    Ref<QLXUnknown> held;
+    if (entries->GetResourcePtr(*id, &held) != qlx::kPaletteEntryEmpty) return qlx::kOk;
+  } else if (const QLXRESULT added = entries->Add(name, id); qlxFailed(added)) {
+    return added;
+  }
+  const auto made = makeRef<Object>();
+  made->SetSceneGraph(&graph);
+  return store(*entries, *id, static_cast<QLXMarker*>(made.get()));
+}
+
 // The standard shader of the entry: the one there, or a new one stored there.
 QLXRESULT standardShader(QLXSceneGraph& graph, const std::string& name, bool drawsItsOwn,
                          Ref<QLXShaderLitTexture>* out) {
@@ -213,7 +230,7 @@ QLXRESULT CQLXShaderLoader::decodeStandard(CQLXBitStream& in, QLXSceneGraph& gra
     std::string material = f.text();
     f << mapName(kMaterials, &material);
     uint32_t id = 0;
-    if (f.ok()) f << qlxFindOrAdd(graph, kMaterials, material, &id);
+    if (f.ok()) f << placeholderEntry<CQLXMaterialResource>(graph, kMaterials, material, &id);
     if (f.ok()) shader->SetMaterialId(id);
   }
   for (uint32_t layer = 0; layer < kQlxTextureLayers && f.ok(); ++layer) {
@@ -273,34 +290,18 @@ QLXRESULT CQLXShaderLoader::decodeFirstStandard(CQLXBitStream& in, QLXSceneGraph
   }
   const uint32_t flags = f.u32();
   if (f.ok()) shader->SetFlags(flags & kFirstLayoutFlags);
-  // What the block names and the palettes lack is made here and filled by its own block later.
-  const auto entry = [&](uint32_t palette, const std::string& entryName, auto make, uint32_t* entryId) {
-    Ref<QLXPalette> entries;
-    QLXRESULT result = graph.GetPalette(palette, &entries);
-    if (qlxFailed(result) || qlxSucceeded(entries->Find(entryName, entryId))) return result;
-    const Ref<QLXMarker> made = make();
-    made->SetSceneGraph(&graph);
-    if (qlxSucceeded(result = entries->Add(entryName, entryId))) result = store(*entries, *entryId, made.get());
-    return result;
-  };
   if (f.ok() && (flags & kMaterialBit)) {
     std::string material = f.text();
     f << mapName(kMaterials, &material);
     uint32_t materialId = 0;
-    if (f.ok()) {
-      f << entry(
-          kMaterials, material, [] { return Ref<QLXMarker>(makeRef<CQLXMaterialResource>().get()); }, &materialId);
-    }
+    if (f.ok()) f << placeholderEntry<CQLXMaterialResource>(graph, kMaterials, material, &materialId);
     if (f.ok()) shader->SetMaterialId(materialId);
   }
   if (f.ok() && (flags & (1u << 1 | lit_flag::layer(0)))) {
     std::string texture = f.text();
     f << mapName(kTextures, &texture);
     uint32_t textureId = 0;
-    if (f.ok()) {
-      f << entry(
-          kTextures, texture, [] { return Ref<QLXMarker>(makeRef<CQLXTextureObject>().get()); }, &textureId);
-    }
+    if (f.ok()) f << placeholderEntry<CQLXTextureObject>(graph, kTextures, texture, &textureId);
     if (f.ok()) f << shader->SetChannelTexture(kFirstLayerChannel, textureId);
     const float intensity = f.f32();
     if (f.ok()) f << shader->SetChannelIntensity(kFirstLayerChannel, intensity);
