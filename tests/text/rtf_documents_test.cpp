@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/window/window.h"
+#include "shell/engine.h"
 #include "support/headless_player.h"
 #include "support/page_tables.h"
 #include "support/temp_folder.h"
@@ -1155,8 +1157,8 @@ TEST(RtfDocuments, ATableNarrowerThanTheTextIsWrittenWhereItIsDrawn) {
     const char* row;
     const char* drawn;  // where the first cell's fill starts in the member and in one that read its export
   } cases[] = {
-      {"center", "\\trowd \\trleft2000 \\clcbpat1\\cellx3600 \\clcbpat2\\cellx6000 \\intbl", "100\n101"},
-      {"right", "\\trowd \\trleft4000 \\clcbpat1\\cellx5600 \\clcbpat2\\cellx8000 \\intbl", "200\n201"},
+      {"center", "\\trowd \\trqc \\trleft2000 \\clcbpat1\\cellx3600 \\clcbpat2\\cellx6000 \\intbl", "100\n101"},
+      {"right", "\\trowd \\trqr \\trleft4000 \\clcbpat1\\cellx5600 \\clcbpat2\\cellx8000 \\intbl", "200\n201"},
       {"left", "\\trowd \\clcbpat1\\cellx1600 \\clcbpat2\\cellx4000 \\intbl", "0\n1"},
   };
   for (const auto& c : cases) {
@@ -1175,6 +1177,82 @@ TEST(RtfDocuments, ATableNarrowerThanTheTextIsWrittenWhereItIsDrawn) {
     ASSERT_NE(row, std::string::npos) << said;
     const size_t end = said.find("\\intbl", row);
     EXPECT_EQ(said.substr(row, end + 6 - row), c.row);
+  }
+}
+
+// A table narrower than the text, centred or put at the right, keeps its cells' words where they were drawn through
+// the export, which writes the row's alignment as the row's own word, placing the table, and each cell's alignment
+// before its words. Before, the row's alignment was written as the alignment of its paragraph, which a reader takes
+// for the alignment of its first cell's text: the cells of a centred hypertext table, drawn at their left, came back
+// centred, and of a table from a word processor's file whose row the author aligned, in which the cells follow the
+// row, the second cell came back at the left. Both members are shown on the stage, their cells' words in red.
+TEST(RtfDocuments, AnAlignedTableKeepsItsCellsWordsWhereTheyWereThroughAnExport) {
+  const std::string wordProcessorTable =
+      "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Liberation Sans;}}"
+      "{\\colortbl;\\red255\\green0\\blue0;}\n\\pard\\plain\\ql\\f0\\fs24 Before\\par\n"
+      "\\trowd\\trql\\trleft0\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10"
+      "\\clbrdrr\\brdrs\\brdrw10\\cellx1600\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb"
+      "\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\cellx4000\n\\pard\\plain\\intbl\\ql\\f0\\fs24\\cf1 a\\cell"
+      "\\pard\\plain\\intbl\\ql\\f0\\fs24\\cf1 b\\cell\\row\n\\pard\\plain\\ql\\f0\\fs24 After\\par\n}\n";
+  const struct {
+    const char* made;
+    const char* row;  // the row's words in the export
+    int a, b;         // where the words of the two cells begin on the stage, within a pixel
+  } cases[] = {
+      // The table stands at 100 to 300, its cells 80 and 120 wide, each drawing its word in its middle.
+      {"m.paragraph[2].alignment = #center", "\\trowd \\trqc \\trleft2000 ", 137, 237},
+      // At 200 to 400, each word at its cell's right.
+      {"m.paragraph[2].alignment = #right", "\\trowd \\trqr \\trleft4000 ", 271, 391},
+      // The page's table is centred and its cells' words are at their left.
+      {"m.html = \"<p>Before</p><table width=200 align=center><tr><td width=80><font color=red>a</font></td>"
+       "<td width=120><font color=red>b</font></td></tr></table>\"",
+       "\\trowd \\trqc \\trleft2000 ", 104, 184},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.made);
+    TestBundle bundle;
+    bundle.write("table.rtf", wordProcessorTable);
+    const std::string members = fmt::format(
+        "m = new(#text)\nput m.importFileInto(\"{}\")\nm.width = 400\n{}\nn = new(#text)\nn.width = 400\n"
+        "n.rtf = m.rtf\nput m.rtf",
+        bundle / "table.rtf", c.made);
+    const std::string said =
+        authorFrameMovie(bundle, members,
+                         "sprite(1).member = m\nsprite(1).loc = point(0, 0)\nsprite(2).member = n\n"
+                         "sprite(2).loc = point(0, 200)");
+    ASSERT_EQ(said.substr(0, 2), "1\n") << said;
+    const std::string rtf = said.substr(3, said.size() - 4);
+    EXPECT_NE(rtf.find(c.row), std::string::npos) << rtf;
+    HeadlessPlayer player(bundle);
+    player.tick(3);
+    const Frame frame = player.engine().window().contents();
+    // The left edge of the red word between `from` and `to` on the rows of the table of the member shown at `top`.
+    const auto redFrom = [&](int top, int from, int to) {
+      for (int x = from; x < to; ++x) {
+        for (int y = top + 16; y < top + 40; ++y) {
+          const uint32_t p = frame.at(x, y);
+          if ((p >> 16 & 0xFF) > 160 && (p >> 8 & 0xFF) < 120 && (p & 0xFF) < 120) return x;
+        }
+      }
+      return -1;
+    };
+    for (const int top : {0, 200}) {
+      SCOPED_TRACE(top);
+      EXPECT_NEAR(redFrom(top, 0, c.b - 30), c.a, 1);
+      EXPECT_NEAR(redFrom(top, c.b - 30, 400), c.b, 1);
+    }
+    // The other program reads the export's table with its words in their cells.
+    TempFolder folder;
+    folder.write("export.rtf", rtf);
+    folder.write("rows.lua", R"(function Table(t)
+  for _, body in ipairs(t.bodies) do for _, row in ipairs(body.body) do
+    local cells = {}
+    for _, cell in ipairs(row.cells) do cells[#cells + 1] = pandoc.utils.stringify(cell.contents) end
+    io.write(table.concat(cells, " | "), "\n")
+  end end
+end)");
+    EXPECT_TRUE(folder.run("pandoc -f rtf -t plain --lua-filter rows.lua -o /dev/null export.rtf >rows.txt"));
+    EXPECT_EQ(folder.read("rows.txt"), "a | b\n");
   }
 }
 

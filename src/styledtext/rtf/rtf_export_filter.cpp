@@ -288,7 +288,9 @@ void SteRTFExportFilter::PutParaFormat(const SteParagraphRecord& format, const S
     if (format.tableBlock[kTableBorderSpacing] != 0)
       word(RtfParagraph::Brsp, twips(format.tableBlock[kTableBorderSpacing]));
   }
-  if (differs(&SteParagraphRecord::alignment) || all) {
+  // A row's alignment places the table, which the row's own words say, and aligns the cells that give none, which
+  // each cell's words say: a paragraph's alignment word here would align the text of every cell of the row.
+  if ((differs(&SteParagraphRecord::alignment) || all) && !format.isTable()) {
     switch (format.alignment) {
       case kAlignCentre: word(RtfParagraph::Qc); break;
       case kAlignRight:
@@ -337,6 +339,9 @@ void SteRTFExportFilter::PutParaFormat(const SteParagraphRecord& format, const S
 
 void SteRTFExportFilter::PutRowFormat(const SteParagraphRecord& format) {
   PutControlWord(RtfList::Document, static_cast<uint16_t>(RtfDocument::Trowd), std::nullopt, false, true);
+  if (format.alignment == kAlignCentre) word(RtfTable::Trqc, std::nullopt, true);
+  if (format.alignment == kAlignRight || format.alignment == kAlignForcedRight)
+    word(RtfTable::Trqr, std::nullopt, true);
   const int64_t columns = std::clamp<int64_t>(format.tableBlock[kTableColumns], 0, kMaxTabs);
   // A cell that has no width of its own, as those of a hypertext table, takes a share of the text's width, so that a
   // reader lays the columns side by side and not all at the left edge.
@@ -592,10 +597,15 @@ void SteRTFExportFilter::rowStart(bool table) {
 }
 
 // A cell's alignment is its paragraph's in the document, which lasts into the next cell of the row: a centred,
-// right or justified cell says so before its words, and a cell at the left after one of them says so too.
+// right or justified cell says so before its words, and a cell at the left after one of them says so too. A cell
+// that gives none is drawn with its row's alignment.
 void SteRTFExportFilter::putCellAlignment() {
   const int64_t cell = std::clamp<int64_t>(rowCell_, 0, kMaxTabs - 1);
-  const int kind = runParagraph_->tabs[static_cast<size_t>(cell)].tabKind & 0xFF;
+  int kind = runParagraph_->tabs[static_cast<size_t>(cell)].tabKind & 0xFF;
+  if (kind == 0) {
+    const int16_t row = runParagraph_->alignment;
+    kind = row == kAlignCentre ? 2 : row == kAlignRight || row == kAlignForcedRight ? 3 : row == kAlignJustify ? 4 : 0;
+  }
   const bool aligned = kind == 2 || kind == 3 || kind == 4;
   if (aligned) {
     word(kind == 2 ? RtfParagraph::Qc : kind == 3 ? RtfParagraph::Qr : RtfParagraph::Qj, std::nullopt, true);
