@@ -202,6 +202,10 @@ struct SpriteRecord {
   int32_t drawnHeight = 0;
   GfxRect memberRect{};  // the member's own size at the sprite's loc
   GfxRect rect{};
+  // An upright sprite's rect in its own movie's pixels, and the `rect` it was scaled to on the outer stages: while
+  // `rect` is still that one, scripts read this, which scaling out and back in would round to the outer grid.
+  GfxRect ownRect{};
+  GfxRect ownRectScaled{};
   GfxQuad quad{};
   bool rectMode = true;  // upright: drawn into `rect`, not onto `quad`
   GfxRect drawnRect{};   // `rect` grown by the filters

@@ -337,6 +337,63 @@ end)"),
             "rect(0, 0, 20, 10) 20 rect(60, 40, 140, 80)");
 }
 
+// A movie shown at half size in a sprite keeps its sprites' rectangles in its own pixels: a rect given there, odd
+// places and all, reads back as given, beside its loc, and giving a sprite its own rect moves it nowhere, where
+// scaled to the half-size grid and back they read a pixel off. The square is drawn at half its place and size.
+TEST(Sprites, ASpriteOfAMovieShownAtHalfSizeReadsTheRectItWasGiven) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("b.vmov", R"(b = new(#bitmap)
+b.image = image(40, 40, 32)
+b.image.fill(b.image.rect, rgb(0, 0, 0))
+b.regPoint = point(0, 0)
+s = new(#script)
+s.scriptType = #movie
+s.scriptText = kScript
+beginRecording
+sprite(1).member = b
+sprite(1).loc = point(100, 100)
+updateFrame
+endRecording)",
+                          {{"kScript", R"(on enterFrame
+  global n
+  n = n + 1
+  if n = 2 then
+    sprite(1).rect = rect(5, 7, 25, 37)
+    put sprite(1).rect, sprite(1).loc, sprite(1).left, sprite(1).right
+    repeat with i = 1 to 3
+      sprite(1).rect = sprite(1).rect
+    end repeat
+    put sprite(1).rect, sprite(1).loc
+  end if
+end)"}}),
+            "");
+  ASSERT_EQ(bundle.author("a.vmov", R"(m = new(#movie)
+m.fileName = kPath
+m.scriptsEnabled = TRUE
+f = new(#script)
+f.scriptType = #score
+f.scriptText = "on exitFrame" & RETURN & "go the frame" & RETURN & "end"
+beginRecording
+set the frameScript to f.number
+sprite(1).member = m
+sprite(1).stretch = 1
+sprite(1).rect = rect(0, 0, 320, 240)
+updateFrame
+endRecording)",
+                          {{"kPath", bundle / "b.vmov"}}),
+            "");
+  bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+  HeadlessPlayer player(bundle);
+  player.tick(6);
+  EXPECT_EQ(player.output(),
+            "rect(5, 7, 25, 37) point(5, 7) 5 25\n"
+            "rect(5, 7, 25, 37) point(5, 7)");
+  // 5 to 25 across and 7 to 37 down, halved.
+  EXPECT_EQ(player.pixel(3, 5), 0x000000u);
+  EXPECT_EQ(player.pixel(11, 17), 0x000000u);
+  EXPECT_EQ(player.pixel(14, 20), 0xFFFFFFu);
+}
+
 // Whether two sprites meet is asked of where a script's changes put them, as their rect reads, before the stage has
 // drawn them there: a square moved to overlap another by a pixel meets it, and one moved onto it lies within it.
 TEST(Sprites, SpritesMeetWhereAScriptJustMovedThem) {

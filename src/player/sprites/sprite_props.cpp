@@ -102,7 +102,10 @@ class Channel {
   ChannelRecord& record() const { return stage_.score->sprite(index_); }
   int32_t get(ChannelField field) const { return record().get(field); }
   double degrees(ChannelField field) const { return get(field) / double{kAngleUnitsPerDegree}; }
-  GfxRect authoredRect() const { return stage_MapRectIn(stage_, sprite_.rect); }
+  GfxRect authoredRect() const {
+    if (sprite_.rectMode && sprite_.rect == sprite_.ownRectScaled) return sprite_.ownRect;
+    return stage_MapRectIn(stage_, sprite_.rect);
+  }
 
   void mark(ChannelField field) {
     if (marks_) return score_MarkChanged(*stage_.score, index_, field);

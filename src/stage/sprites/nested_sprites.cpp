@@ -139,7 +139,7 @@ bool prepareNested(StageContext& stage, SpriteRecord& sprite, MemberRecord& memb
   spr_ComputeGeometry(sprite, &member, false);
   const TimedData data = member.data<NestedMediaData>();
   const GfxRect destination = destinationOf(sprite, data);
-  sprite.drawnRect = sprite.rect = stage_MapRectOut(stage, sprite.rect);
+  sprite.drawnRect = sprite.rect = sprite.ownRectScaled = stage_MapRectOut(stage, sprite.rect);
   sprite.quad = geo_QuadFromRect(sprite.rect);
   markShown(sprite);
 

@@ -166,8 +166,9 @@ bool spr_ComputeGeometry(SpriteRecord& sprite, MemberRecord* member, bool mapAlw
   if (sprite.draw.scriptQuad) {
     sprite.quad = maps ? stage_MapQuadOut(*sprite.stage, sprite.scriptQuad) : sprite.scriptQuad;
   } else {
-    sprite.rect = rectAt(sprite.loc - registration, size);
-    if (maps) sprite.rect = stage_MapRectOut(*sprite.stage, sprite.rect);
+    sprite.ownRect = rectAt(sprite.loc - registration, size);
+    sprite.rect = maps ? stage_MapRectOut(*sprite.stage, sprite.ownRect) : sprite.ownRect;
+    sprite.ownRectScaled = sprite.rect;
     sprite.quad = geo_QuadFromRect(sprite.rect);
     turn(sprite, caps, registration);
   }
