@@ -261,6 +261,27 @@ TEST_F(SoundObjects, QueuedSoundsFollowWithoutAGapAndBeginWhenHeard) {
   EXPECT_EQ(run("put [sound(2).status, sound(2).isBusy()]"), "[0, 0]");
 }
 
+// A sound queued while none plays, or the rest of a list that a stop left, is loaded and then queued on the channel:
+// its status becomes 2, queued, once it is loaded, the channel busy with it, and a play starts it from its first
+// frame. Before, the status stayed at 1 and the channel idle, so a script that waited for 2 waited for ever.
+TEST_F(SoundObjects, ASoundQueuedWhileNonePlaysIsQueuedOnTheChannel) {
+  const char* queues[] = {
+      "sound(2).queue(member(\"short\"))",
+      "sound(2).setPlayList([[#member: member(\"long\")], [#member: member(\"short\")]])\nsound(2).play()\n"
+      "sound(2).stop()",
+  };
+  for (const char* queue : queues) {
+    run(queue);
+    session_.tick(20);
+    EXPECT_EQ(run("put [sound(2).status, sound(2).isBusy(), soundBusy(2)]"), "[2, 1, 1]") << queue;
+    heard_.clear();
+    run("sound(2).play()");
+    play(1000);
+    EXPECT_TRUE(heard_ == frames(0, 500)) << queue << "\n" << heard_.size();
+    EXPECT_EQ(run("put [sound(2).status, sound(2).isBusy()]"), "[0, 0]") << queue;
+  }
+}
+
 // A sound that cannot take the queue's format follows in its own: the channel changes format between the two and
 // stays busy throughout.
 TEST_F(SoundObjects, ASoundOfAnotherFormatFollowsOnTheSameChannel) {

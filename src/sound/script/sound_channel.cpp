@@ -717,7 +717,8 @@ void CSoundChannel::service() {
   if (next_ && drained_ && !heardWhole_ && current_ && ring_.empty() && status_ == QueueStatus::Playing &&
       readAgainFromHeard())
     link_.refill();
-  if (next_) next_->PreloadMore();
+  // A sound loaded whole while none plays is queued on the channel, ready for the play that starts it.
+  if (next_ && !next_->PreloadMore() && status_ == QueueStatus::Loading) handOver();
   // The last sound, read whole, has been heard to its end (to the millisecond, as the clock counts): the stream ends
   // now, and the channel once the output has played the rest.
   if (drained_ && !next_ && ring_.empty() && !heardWhole_ && status_ == QueueStatus::Playing &&
