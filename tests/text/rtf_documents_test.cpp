@@ -100,6 +100,8 @@ TEST(RtfDocuments, ReadTheirText) {
       {"{\\rtf1\\ansi {\\listtext\t\\uc0\\u8226 \t}Call Anna\\par a\tb\\par"
        "\\trowd\\cellx1000\\cellx2000\\intbl c\td\\cell e\\cell\\row}",
        "\t\u2022\tCall Anna\na\tb\nc d\te\n"},
+      // A word processor writes a space a quarter of an em wide as a word of its own, which keeps its words apart.
+      {R"({\rtf1\ansi 9\qmspace kg\par})", "9\u2005kg\n"},
       // Marks of direction and joiners choose how the letters beside them are set.
       {R"({\rtf1\ansi a\ltrmark b\rtlmark c\zwj d\zwnj e\par})", "a\u200Eb\u200Fc\u200Dd\u200Ce\n"},
   });

@@ -639,6 +639,7 @@ int16_t SteRTFImportFilter::OutputSpecial(uint16_t index) {
     case RtfSpecial::Zwj: return outputScalar(U'\u200D');
     case RtfSpecial::Zwnj: return outputScalar(U'\u200C');
     case RtfSpecial::Enspace: return outputScalar(U'\u2002');
+    case RtfSpecial::Qmspace: return outputScalar(U'\u2005');  // a quarter of an em
     case RtfSpecial::Ldblquote: return quote(kOpenDoubleQuote, U'\u201C');
     case RtfSpecial::Rdblquote: return quote(kCloseDoubleQuote, U'\u201D');
     case RtfSpecial::Lquote: return quote(kOpenSingleQuote, U'\u2018');

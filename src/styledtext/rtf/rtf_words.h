@@ -15,8 +15,8 @@ namespace ruvi {
 enum class RtfList : uint16_t { None = 0, Special, Destination, Document, Page, Paragraph, Character, Table, Info };
 
 inline constexpr std::string_view kRtfSpecialWords =
-    "bullet chftn emdash emspace endash enspace ldblquote line lquote ltrmark page par rdblquote rquote rtlmark sect "
-    "tab "
+    "bullet chftn emdash emspace endash enspace ldblquote line lquote ltrmark page par qmspace rdblquote rquote "
+    "rtlmark sect tab "
     "u zwj zwnj ";
 enum class RtfSpecial : uint16_t {
   Bullet = 1,
@@ -31,14 +31,15 @@ enum class RtfSpecial : uint16_t {
   Ltrmark = 10,
   Page = 11,
   Par = 12,
-  Rdblquote = 13,
-  Rquote = 14,
-  Rtlmark = 15,
-  Sect = 16,
-  Tab = 17,
-  U = 18,
-  Zwj = 19,
-  Zwnj = 20,
+  Qmspace = 13,
+  Rdblquote = 14,
+  Rquote = 15,
+  Rtlmark = 16,
+  Sect = 17,
+  Tab = 18,
+  U = 19,
+  Zwj = 20,
+  Zwnj = 21,
 };
 
 inline constexpr std::string_view kRtfDestinationWords =
