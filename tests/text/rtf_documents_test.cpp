@@ -663,6 +663,18 @@ TEST(RtfDocuments, BinaryPictureDataIsNoText) {
     EXPECT_EQ(imported(session, folder / "picture.rtf", "put m.text"), "\"before [] after\n\"")
         << picture.substr(0, 40);
   }
+  // Bytes given as they are outside a picture are data the reader passes over, braces and all, as another program
+  // does. Before, they were read as text, and the braces among them ended the document, so that only "a" was read.
+  const std::pair<const char*, const char*> passedOver[] = {
+      {"{\\rtf1\\ansi a{\\xdata\\bin3 }}}b} c\\par}", "\"ab c\n\""},
+      {"{\\rtf1\\ansi a\\bin2 xy b\\par}", "\"a b\n\""},
+  };
+  for (const auto& [source, text] : passedOver) {
+    folder.write("data.rtf", source);
+    EXPECT_EQ(imported(session, folder / "data.rtf", "put m.text"), text) << source;
+    EXPECT_TRUE(folder.run("pandoc -f rtf -t plain -o data.txt data.rtf"));
+    EXPECT_EQ("\"" + folder.read("data.txt") + "\"", text) << source;
+  }
   folder.write("letters.rtf", "{\\rtf1\\ansi\\ansicpg1251 \xCF\xF0\xE8 caf\xC3\xA9\\par}");
   EXPECT_EQ(imported(session, folder / "letters.rtf", "put m.text"), "\"\u041F\u0440\u0438 caf\u00E9\n\"");
   // So are those of a style's name and of a link's address.

@@ -967,7 +967,17 @@ int16_t SteRTFImportFilter::DocumentWord(const RtfControlWord& word) {
       sourceCharset_ = kCharsetAnsi;
       pcCodePage_ = static_cast<RtfDocument>(word.index) == RtfDocument::Pc ? kCodePagePc : kCodePagePcMultilingual;
       return 0;
-    case RtfDocument::Bin: binCount_ = word.count; return 0;
+    case RtfDocument::Bin:
+      binCount_ = word.count;
+      // Bytes given as they are belong to a picture; anywhere else they are data of a kind the reader does not take,
+      // and never text: a brace among them would end groups.
+      if (!pictureWords_) {
+        uint8_t byte = 0;
+        for (; binCount_ > 0 && ReadChar(byte) == 0; --binCount_) {
+        }
+        binCount_ = 0;
+      }
+      return 0;
     case RtfDocument::Colortbl: readTable(false); return 0;
     case RtfDocument::Fonttbl: readTable(true); return 0;
     case RtfDocument::Deff: defaultFontNumber_ = number; return 0;

@@ -234,6 +234,7 @@ class SteRTFImportFilter : public SteImportFilter {
   bool indentsEnded_ = false;
 
   int64_t binCount_ = 0;
+  bool pictureWords_ = false;  // the words before a picture's data are being read
   int64_t pictureKind_ = 0;
   int16_t pictureWidth_ = 0;
   int16_t pictureHeight_ = 0;

@@ -633,6 +633,11 @@ int16_t SteRTFImportFilter::BeginPicture(bool object) {
   };
   int depth = 0;
   uint8_t byte = 0;
+  pictureWords_ = true;
+  const struct WordsRead {
+    bool& reading;
+    ~WordsRead() { reading = false; }
+  } wordsRead{pictureWords_};
   while (true) {
     const uint8_t next = PeekChar();
     const bool hex = (next >= '0' && next <= '9') || (next >= 'a' && next <= 'f') || (next >= 'A' && next <= 'F');
