@@ -491,6 +491,59 @@ TEST(CollisionModifier, BoxesMeetAlongTheFaceBetweenThem) {
       << player.output();
 }
 
+// A box scaled three times, 150 across, meets a cube of side 50 by their boxes as soon as they overlap, whichever of
+// the two is scaled: coming 30 a frame along x from 300, the two overlap first with its centre at x = 90, 100 being
+// where they touch, and it is backed off to 102, its corner 2 from the cube's face. Before, the test on the moving
+// box's own axes measured it three times too small, so the scaled box went on to x = 30, two thirds of the way into
+// the cube, before the two met, and was left inside it at 36 with a corner beyond the cube's far side.
+TEST(CollisionModifier, AScaledBoxMeetsABoxWhereItsFacesReachIt) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"gBox",
+       "[vector(27.0000, 75.0000, -75.0000), vector(-1.0000, 0.0000, 0.0000)] | vector(102.0000, 0.0000, "
+       "0.0000)"},
+      {"a",
+       "[vector(77.0000, 25.0000, -25.0000), vector(-1.0000, 0.0000, 0.0000)] | vector(102.0000, 0.0000, "
+       "0.0000)"},
+  };
+  for (const auto& [scaled, seen] : cases) {
+    TestBundle bundle;
+    authorCollisionMovie(bundle, {{"kMovie", std::string("global gHits, gBox\r"
+                                                         "on setUp w\r"
+                                                         "  r = w.newModelResource(\"r\", #box)\r"
+                                                         "  a = w.newModel(\"a\", r)\r"
+                                                         "  gBox = w.newModel(\"b\", r)\r"
+                                                         "  ") +
+                                                 scaled +
+                                                 ".scale(3, 3, 3)\r"
+                                                 "  gBox.translate(300, 0, 0, #world)\r"
+                                                 "  a.addModifier(#collision)\r"
+                                                 "  gBox.addModifier(#collision)\r"
+                                                 "  a.collision.mode = #box\r"
+                                                 "  gBox.collision.mode = #box\r"
+                                                 "  a.collision.setCollisionCallback(#onHit, 0)\r"
+                                                 "  gHits = 0\r"
+                                                 "end\r"
+                                                 "on onHit me, data\r"
+                                                 "  gHits = gHits + 1\r"
+                                                 "  if gHits = 1 then put [data.pointOfContact, data.collisionNormal]\r"
+                                                 "end"},
+                                  {"kFrame",
+                                   "global gHits, gBox, gSaid\r"
+                                   "on exitFrame\r"
+                                   "  if voidP(gHits) then setUp(member(1))\r"
+                                   "  else if gHits = 0 then gBox.translate(-30, 0, 0, #world)\r"
+                                   "  else if voidP(gSaid) then\r"
+                                   "    put gBox.transform.position\r"
+                                   "    gSaid = 1\r"
+                                   "  end if\r"
+                                   "  go the frame\r"
+                                   "end"}});
+    HeadlessPlayer player(bundle);
+    player.tick(40);
+    EXPECT_EQ(replacingAll(player.output(), "\n", " | "), seen) << scaled;
+  }
+}
+
 // A box 60 high coming 60 a frame along x at a cube of side 50 meets it on the cube's face towards it, at its own
 // corner nearest that face, however it is turned about y: unturned or turned half round it is backed off from 20 to
 // x = 56, 6 from the face; turned -120 degrees it reaches 34.1506 towards the cube and is apart only at 68, its near

@@ -92,24 +92,20 @@ bool CQLXAxisAlignedBBox::TestBoxOverlap(const CQLXAxisAlignedBBox* other) const
   const QLXSGVector centreB = b.GetWorldMatrix(1) * other->centre;
   const QLXSGMatrix r = a.GetInverseLinear(0) * linearPart(b.GetWorldMatrix(1));
   const QLXSGVector t = a.GetInverseLinear(0) * direction(centreB - centreA);
-  float rows[3][3], slack[3][3];
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) {
-      rows[i][j] = r.at(i, j);
-      slack[i][j] = std::fabs(rows[i][j]) + kOverlapSlack;
-    }
   for (int i = 0; i < 3; ++i) {
     float reach = component(halfExtent, i);
-    for (int j = 0; j < 3; ++j) reach += component(other->halfExtent, j) * slack[i][j];
+    for (int j = 0; j < 3; ++j) reach += component(other->halfExtent, j) * (std::fabs(r.at(i, j)) + kOverlapSlack);
     if (std::fabs(component(t, i)) > reach) return false;
   }
+  // B's faces are tried in B's own space, as A's are in A's: there B is the axis-aligned box and A the placed one.
+  // For placements that only turn and move this is the first offset projected onto B's axes; under a scaled
+  // placement those axes are stretched, and the projection measured B as small as its scale is large.
+  const QLXSGMatrix back = b.GetInverseLinear(1) * linearPart(a.GetWorldMatrix(0));
+  const QLXSGVector u = b.GetInverseLinear(1) * direction(centreA - centreB);
   for (int j = 0; j < 3; ++j) {
-    float along = 0, reach = component(other->halfExtent, j);
-    for (int i = 0; i < 3; ++i) {
-      along += component(t, i) * rows[i][j];
-      reach += component(halfExtent, i) * slack[i][j];
-    }
-    if (std::fabs(along) > reach) return false;
+    float reach = component(other->halfExtent, j);
+    for (int i = 0; i < 3; ++i) reach += component(halfExtent, i) * (std::fabs(back.at(j, i)) + kOverlapSlack);
+    if (std::fabs(component(u, j)) > reach) return false;
   }
   return true;
 }
