@@ -492,34 +492,41 @@ TEST(CollisionModifier, BoxesMeetAlongTheFaceBetweenThem) {
 }
 
 // A box scaled three times, 150 across, meets a cube of side 50 by their boxes as soon as they overlap, whichever of
-// the two is scaled: coming 30 a frame along x from 300, the two overlap first with its centre at x = 90, 100 being
-// where they touch, and it is backed off to 102, its corner 2 from the cube's face. Before, the test on the moving
-// box's own axes measured it three times too small, so the scaled box went on to x = 30, two thirds of the way into
-// the cube, before the two met, and was left inside it at 36 with a corner beyond the cube's far side.
-TEST(CollisionModifier, AScaledBoxMeetsABoxWhereItsFacesReachIt) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"gBox",
-       "[vector(27.0000, 75.0000, -75.0000), vector(-1.0000, 0.0000, 0.0000)] | vector(102.0000, 0.0000, "
-       "0.0000)"},
-      {"a",
-       "[vector(77.0000, 25.0000, -25.0000), vector(-1.0000, 0.0000, 0.0000)] | vector(102.0000, 0.0000, "
-       "0.0000)"},
+// the two is scaled, and a ball of radius 25.1153 meets the scaled box as soon as it comes within its radius of the
+// box: coming 10 a frame along x from 300, each first touches with its centre at x = 100 and is backed off to 102, a
+// box's corner 2 from the other's face, the ball's centre 27 from the scaled box's face at 75, its contact one radius
+// ahead of where it touched. Before, the test on the moving box's own axes measured it three times too small, so the
+// scaled box went on to x = 30, two thirds of the way into the cube, before the two met, and was left inside it at 34
+// with a corner at x = -41, beyond the cube's far side; and the ball's distance from the scaled box was taken in the
+// box's own units, a third of the world's, so that the ball was met at x = 150, 50 short of the box's face.
+TEST(CollisionModifier, AScaledBoxMeetsAModelWhereItsFacesReachIt) {
+  struct Case {
+    const char* scaled;
+    const char* kind;
+    const char* seen;
   };
-  for (const auto& [scaled, seen] : cases) {
+  const Case cases[] = {
+      {"gBox", "#box",
+       "[vector(27.0000, 75.0000, -75.0000), vector(-1.0000, 0.0000, 0.0000)] | vector(102.0000, 0.0000, 0.0000)"},
+      {"a", "#box",
+       "[vector(77.0000, 25.0000, -25.0000), vector(-1.0000, 0.0000, 0.0000)] | vector(102.0000, 0.0000, 0.0000)"},
+      {"a", "#sphere",
+       "[vector(74.8847, 0.0000, 0.1164), vector(-1.0000, 0.0000, 0.0000)] | vector(102.0000, 0.0000, 0.0000)"},
+  };
+  for (const Case& c : cases) {
     TestBundle bundle;
     authorCollisionMovie(bundle, {{"kMovie", std::string("global gHits, gBox\r"
-                                                         "on setUp w\r"
-                                                         "  r = w.newModelResource(\"r\", #box)\r"
-                                                         "  a = w.newModel(\"a\", r)\r"
-                                                         "  gBox = w.newModel(\"b\", r)\r"
+                                                         "on setUp w, kind\r"
+                                                         "  a = w.newModel(\"a\", w.newModelResource(\"r\", #box))\r"
+                                                         "  gBox = w.newModel(\"b\", w.newModelResource(\"s\", kind))\r"
                                                          "  ") +
-                                                 scaled +
+                                                 c.scaled +
                                                  ".scale(3, 3, 3)\r"
                                                  "  gBox.translate(300, 0, 0, #world)\r"
                                                  "  a.addModifier(#collision)\r"
                                                  "  gBox.addModifier(#collision)\r"
                                                  "  a.collision.mode = #box\r"
-                                                 "  gBox.collision.mode = #box\r"
+                                                 "  gBox.collision.mode = kind\r"
                                                  "  a.collision.setCollisionCallback(#onHit, 0)\r"
                                                  "  gHits = 0\r"
                                                  "end\r"
@@ -527,20 +534,21 @@ TEST(CollisionModifier, AScaledBoxMeetsABoxWhereItsFacesReachIt) {
                                                  "  gHits = gHits + 1\r"
                                                  "  if gHits = 1 then put [data.pointOfContact, data.collisionNormal]\r"
                                                  "end"},
-                                  {"kFrame",
-                                   "global gHits, gBox, gSaid\r"
-                                   "on exitFrame\r"
-                                   "  if voidP(gHits) then setUp(member(1))\r"
-                                   "  else if gHits = 0 then gBox.translate(-30, 0, 0, #world)\r"
-                                   "  else if voidP(gSaid) then\r"
-                                   "    put gBox.transform.position\r"
-                                   "    gSaid = 1\r"
-                                   "  end if\r"
-                                   "  go the frame\r"
-                                   "end"}});
+                                  {"kFrame", std::string("global gHits, gBox, gSaid\r"
+                                                         "on exitFrame\r"
+                                                         "  if voidP(gHits) then setUp(member(1), ") +
+                                                 c.kind +
+                                                 ")\r"
+                                                 "  else if gHits = 0 then gBox.translate(-10, 0, 0, #world)\r"
+                                                 "  else if voidP(gSaid) then\r"
+                                                 "    put gBox.transform.position\r"
+                                                 "    gSaid = 1\r"
+                                                 "  end if\r"
+                                                 "  go the frame\r"
+                                                 "end"}});
     HeadlessPlayer player(bundle);
-    player.tick(40);
-    EXPECT_EQ(replacingAll(player.output(), "\n", " | "), seen) << scaled;
+    player.tick(90);
+    EXPECT_EQ(replacingAll(player.output(), "\n", " | "), c.seen) << c.scaled << " " << c.kind;
   }
 }
 

@@ -115,16 +115,19 @@ bool CQLXAxisAlignedBBox::TestBoxProximity(const CQLXAxisAlignedBBox* other, flo
   const QLXBoundTree& a = *owner;
   const QLXSGVector centreA = a.GetWorldMatrix(0) * centre;
   const QLXSGVector centreB = other->owner->GetWorldMatrix(1) * other->centre;
-  // The other centre relative to this one, in this box's axes, against this box's half extents.
+  // The other centre relative to this one, in this box's axes, against this box's half extents. The way out of the
+  // box is carried back into the world, so that the distance is the world's, which the limit is, however the box
+  // is scaled: taken in the box's own units, a ball was met three radii off a box scaled three times.
   const QLXSGVector p = a.GetInverseLinear(0) * direction(centreB - centreA);
-  float distance2 = 0;
+  float out[3];
   for (int axis = 0; axis < 3; ++axis) {
     float hi = component(halfExtent, axis), lo = -hi;
     if (lo == hi) lo = -kFlatProximity, hi = kFlatProximity;
     const float at = component(p, axis);
-    const float d = lo > at ? at - lo : hi < at ? at - hi : 0;
-    distance2 += d * d;
+    out[axis] = lo > at ? at - lo : hi < at ? at - hi : 0;
   }
+  const QLXSGVector way = linearPart(a.GetWorldMatrix(0)) * QLXSGVector{out[0], out[1], out[2], 0};
+  const float distance2 = way.x * way.x + way.y * way.y + way.z * way.z;
   if (outDistance2) *outDistance2 = distance2;
   return limit2 >= distance2;
 }
