@@ -533,6 +533,31 @@ end)",
 // A go that an endSprite or the stopMovie asks for as its movie is left goes with that movie, as one that they ask for
 // as the movie halts: b.vmov, which keeps the environment, starts at its first frame and stays, and c.vmov never
 // starts.
+// A play that prepareMovie or a beginSprite asks for goes as their go does, as the movie's next step begins, and the
+// handler goes on meanwhile; the way back is kept, so a later `play done` returns to the frame it was asked from.
+// Before, such a play was dropped without a word, and the movie stayed where it was.
+TEST(Navigation, APlayFromPrepareMovieOrBeginSpriteIsTakenAtTheNextStep) {
+  EXPECT_EQ(played(R"(on prepareMovie
+  play frame "at6"
+  put #after
+end
+on exitFrame
+  put the frame
+  if the frame = 7 then halt
+end)",
+                   10),
+            "#after\n6\n7");
+  TestBundle bundle;
+  authorSpriteMovie(
+      bundle, "a.vmov",
+      {{"kSprite", "global done\non beginSprite\nif not done then play frame 4\ndone = 1\nput #after\nend"},
+       {"kFrame", "on exitFrame\nput the frame\nif the frame = 5 then play done\nif the frame = 3 then halt\nend"}},
+      6);
+  HeadlessPlayer player(bundle);
+  player.tick(20);
+  EXPECT_EQ(player.output(), "#after\n4\n5\n1\n2\n3");
+}
+
 TEST(Navigation, AGoAskedForAsTheMovieIsLeftIsDropped) {
   for (const char* script : {"kSprite", "kMovie"}) {
     for (const char* go : {"go to frame 3", "go to movie \"c\""}) {

@@ -29,7 +29,7 @@ std::deque<PlayStack::ReturnPoint>& returnPointsOf(VmContext& vm) {
 
 }  // namespace
 
-void play_Push(VmContext& vm, bool withMovie) {
+void play_Push(VmContext& vm, bool withMovie, bool suspend) {
   // A handler that was resumed has not gone back yet; where it would go is where it stands.
   PendingRequest target = std::exchange(vm.pendingRequest, {});
   if (target.frame <= 0) target.frame = plr_CurrentFrame(vm);
@@ -41,7 +41,7 @@ void play_Push(VmContext& vm, bool withMovie) {
     points.pop_front();
     if (points.front().handler != kNoFrame) zvq_DropOuterFrames(vm, points.front().handler);
   }
-  points.push_back({std::move(target), zvq_SuspendAtFrame(vm)});
+  points.push_back({std::move(target), suspend ? zvq_SuspendAtFrame(vm) : kNoFrame});
 }
 
 void dropReturnPoint(VmContext& vm) {

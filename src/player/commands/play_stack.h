@@ -5,8 +5,8 @@
 
 namespace ruvi {
 
-// Remembers where the movie stands, and suspends the running handler until `play done`.
-void play_Push(VmContext& vm, bool withMovie);
+// Remembers where the movie stands, and suspends the running handler until `play done` when asked.
+void play_Push(VmContext& vm, bool withMovie, bool suspend = true);
 // Forgets the newest point.
 void dropReturnPoint(VmContext& vm);
 // Forgets the newest point, made by the running handler, which goes on as before it, with `pending` still to be gone

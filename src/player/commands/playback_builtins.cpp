@@ -43,11 +43,15 @@ ScriptValue play(MovieScriptEnv& env, ScriptCall& call) {
     return {};
   }
   const auto movie = plr_ReadGoArgs(call);
-  if (call.failed() || !mayMovePlayhead(env)) return {};
+  const bool mayMove = mayMovePlayhead(env);
+  // prepareMovie, beginSprite and endSprite run as the movie opens or a frame is entered, which cannot wait for them:
+  // their play goes as the next step begins, as their go does, and their handler goes on meanwhile.
+  const bool waits = !mayMove && env.inSystemEvent && env.player->state != PlayState::Stopped && !env.leavingMovie;
+  if (call.failed() || !(mayMove || waits)) return {};
   const bool returns = onStage && vm.tells.empty();
   const PendingRequest pending = vm.pendingRequest;
   const uint32_t arrivals = env.arrivals;
-  if (returns) play_Push(vm, movie.has_value());
+  if (returns) play_Push(vm, movie.has_value(), !waits);
   play_GoToValue(vm, call[1], movie);
   if (call.failed() && returns) dropReturnPoint(vm);
   // A movie that is not there, or that the alertHook or a failed save on leaving keeps away, is not gone to: the
