@@ -432,6 +432,30 @@ TEST(TextSprites, PutTheCaretBesideAPictureNeverInsideIt) {
   EXPECT_EQ(player.output(), "\"abX[]cd\n\"\n\"abX[]Ycd\n\"");
 }
 
+// A selection that a script sets with an end between a picture's two placeholder characters takes the whole picture
+// at that end, or stands before it for a caret, so that typing leaves it whole or replaces it whole. Before, the
+// letter went in between the two characters, and the picture was drawn in halves around it.
+TEST(TextSprites, ASelectionSetBetweenAPicturesCharactersTakesThePictureWhole) {
+  constexpr uint8_t kF1Key = 122;
+  const std::pair<const char*, const char*> cases[] = {
+      {"[3, 3]", "[2, 2]\n\"abX[]cd\n\""},
+      {"[3, 5]", "[2, 5]\n\"abXd\n\""},
+      {"[1, 3]", "[1, 4]\n\"aXcd\n\""},
+  };
+  for (const auto& [selection, output] : cases) {
+    TextInPlay movie(R"script(m.rtf = "{\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0\fs40 ab{\pict\picw423\pich423" & \
+      "\picwgoal1440\pichgoal960\wmetafile8 010009000003}cd\par}"
+    m.editable = 1)script",
+                     fmt::format("on keyUp\n  m = member(\"note\")\n  if the key = \"X\" then\n    put m.text\n"
+                                 "  else\n    m.selection = {}\n    put m.selection\n  end if\nend",
+                                 selection));
+    movie.clickedIn({25, 55});
+    movie.player.key(kF1Key, 0);
+    movie.player.key(0, 'X');
+    EXPECT_EQ(movie.player.output(), output) << selection;
+  }
+}
+
 // A click on a picture in a text that takes no typing selects the picture, on either half of it, and a link just
 // after it is not followed; a click on the link's own letters follows it and puts the caret there. Before, a click
 // on the right half of the picture put the caret after it, as though on nothing. "ab" at 20 points is 22 pixels wide

@@ -36,17 +36,6 @@ size_t movingPoint(SteDocument& document, uint16_t modifiers, bool forward) {
   return forward ? 2 * document.selectionPairCount - 1 : 0;
 }
 
-// The unit of a style whose characters take several bytes (an embedded object's two placeholder bytes) is one
-// character to the caret: the unit that holds the offset, as [start, start + size).
-std::pair<int64_t, int64_t> unitAt(SteDocument& document, int64_t offset) {
-  if (offset < 0 || offset >= document.textLength) return {offset, offset};
-  const SteRun& run = document.styleRuns[ste_StyleRunAt(document, offset)];
-  const int64_t step = run.runIndex < document.styleTable.size() ? document.styleTable[run.runIndex].charUnitStep : 0;
-  if (step <= 0) return {offset, offset};
-  const int64_t start = run.start() + (offset - run.start()) / (step + 1) * (step + 1);
-  return {start, std::min(start + step + 1, document.textLength)};
-}
-
 int64_t stepFrom(SteDocument& document, int64_t offset, int64_t count) {
   const bool backward = count < 0;
   for (int64_t i = 0; i < (backward ? -count : count); ++i) offset = ste_CharacterStep(document, offset, backward);
@@ -55,17 +44,26 @@ int64_t stepFrom(SteDocument& document, int64_t offset, int64_t count) {
 
 }  // namespace
 
+std::pair<int64_t, int64_t> ste_UnitAt(SteDocument& document, int64_t offset) {
+  if (offset < 0 || offset >= document.textLength) return {offset, offset};
+  const SteRun& run = document.styleRuns[ste_StyleRunAt(document, offset)];
+  const int64_t step = run.runIndex < document.styleTable.size() ? document.styleTable[run.runIndex].charUnitStep : 0;
+  if (step <= 0) return {offset, offset};
+  const int64_t start = run.start() + (offset - run.start()) / (step + 1) * (step + 1);
+  return {start, std::min(start + step + 1, document.textLength)};
+}
+
 int64_t ste_CharacterStep(SteDocument& document, int64_t offset, bool backward) {
   if (backward) {
     if (offset <= 0) return 0;
-    const int64_t before = unitAt(document, ste_PrevCharStart(document, offset)).first;
+    const int64_t before = ste_UnitAt(document, ste_PrevCharStart(document, offset)).first;
     int64_t start = before;
     int64_t end = before;
     ste_ViewCharBounds(document, before, start, end);
     return std::clamp<int64_t>(std::min(start, before), 0, offset);
   }
   if (offset >= document.textLength) return document.textLength;
-  const int64_t next = std::max(ste_NextCharStart(document, offset), unitAt(document, offset).second);
+  const int64_t next = std::max(ste_NextCharStart(document, offset), ste_UnitAt(document, offset).second);
   int64_t start = offset;
   int64_t end = next;
   ste_ViewCharBounds(document, offset, start, end);

@@ -10,6 +10,7 @@
 #include "styledtext/activation/activation.h"
 #include "styledtext/blocks/block_table.h"
 #include "styledtext/clipboard/range_copy.h"
+#include "styledtext/editing/caret_moves.h"
 #include "styledtext/editing/delete_text.h"
 #include "styledtext/editing/insert_text.h"
 #include "styledtext/engine/globals.h"
@@ -804,7 +805,20 @@ ZunResult CZunText::SetSelection(int64_t start, int64_t end) {
   if (!document_) return kErrBadParam;
   const TextRange range{start, end};
   const SteRange* bytes = toBytes(&range);
-  ste_SetSelection(*document_, bytes->start, bytes->end, 0, drawMode_);
+  // A picture's two placeholder characters are one character to the selection, as to a click or an arrow: an end
+  // given between them goes out to the picture's edge, and a caret before it, so that typing there leaves the picture
+  // whole or replaces it whole.
+  int64_t first = bytes->start, last = bytes->end;
+  int64_t& low = first <= last ? first : last;
+  int64_t& high = first <= last ? last : first;
+  const bool caret = low == high;
+  if (const int64_t unit = ste_UnitAt(*document_, low).first; unit < low) low = unit;
+  if (caret) {
+    high = low;
+  } else if (const auto [unit, unitEnd] = ste_UnitAt(*document_, high); unit < high) {
+    high = unitEnd;
+  }
+  ste_SetSelection(*document_, first, last, 0, drawMode_);
   return kOk;
 }
 
