@@ -998,13 +998,13 @@ TEST(Events, AMovieInASpriteStartsWithinTheFramesOfItsStage) {
 
 // A click on a sprite of a movie that plays in a sprite half its size, at (100, 50), reaches that movie's sprite, which
 // reads the point in its own stage, (115, 65) on the stage being (30, 30) in the movie, whether it was a double click,
-// and its own member under the mouse.
+// its own member under the mouse, and its own channel as the one clicked.
 TEST(Events, AClickInAMovieInASpriteIsWhereItCameInThatMovie) {
   TestBundle bundle;
   authorSpriteMovie(bundle, "b.vmov",
                     {{"kSprite",
                       "on mouseUp me\nput the mouseLoc, the clickLoc, the rollOver, the doubleClick, the mouseMember, "
-                      "the mouseCast\nend"},
+                      "the mouseCast, the clickOn\nend"},
                      {"kFrame", kStay}});
   ASSERT_EQ(authorMovieInASprite(bundle, "rect(100, 50, 420, 290)", {}), "");
   HeadlessPlayer player(bundle);
@@ -1016,7 +1016,7 @@ TEST(Events, AClickInAMovieInASpriteIsWhereItCameInThatMovie) {
   player.post({.type = EventType::MouseUp, .point = {117, 66}});
   player.tick(2);
   EXPECT_EQ(player.output(),
-            "point(30, 30) point(30, 30) 1 0 member(4, 1) 4\npoint(34, 32) point(34, 32) 1 1 member(4, 1) 4");
+            "point(30, 30) point(30, 30) 1 0 member(4, 1) 4 1\npoint(34, 32) point(34, 32) 1 1 member(4, 1) 4 1");
 }
 
 // A movie that plays in a sprite at (100, 50) reads the word and the character under the pointer in its own field,

@@ -287,6 +287,8 @@ void pressed(MovieScriptEnv& env, const EventRecord& record) {
     nested.clickChannel = hit.channel;
     nested.clickLoc = record.point;
     nested.doubleClick = env.doubleClick;
+    // A film loop plays in this movie, whose clickOn names the loop's own sprite.
+    if (&nested != &env) nested.clickOn = nested.lastClickOn = hit.channel;
   }
   clickIn(env, record).press(isRightButton(env, record));
 }
