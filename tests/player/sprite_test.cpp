@@ -338,7 +338,8 @@ end)"),
 }
 
 // A movie shown at half size in a sprite keeps its sprites' rectangles in its own pixels: a rect given there, odd
-// places and all, reads back as given, beside its loc, and giving a sprite its own rect moves it nowhere, where
+// places and all, reads back as given, beside its loc, and giving a sprite its own rect moves it nowhere; a field
+// placed at an odd loc has its box there, and a square given a quad of half pixels is bounded by that quad, where
 // scaled to the half-size grid and back they read a pixel off. The square is drawn at half its place and size.
 TEST(Sprites, ASpriteOfAMovieShownAtHalfSizeReadsTheRectItWasGiven) {
   TestBundle bundle;
@@ -346,12 +347,16 @@ TEST(Sprites, ASpriteOfAMovieShownAtHalfSizeReadsTheRectItWasGiven) {
 b.image = image(40, 40, 32)
 b.image.fill(b.image.rect, rgb(0, 0, 0))
 b.regPoint = point(0, 0)
+f = new(#field)
+f.text = "field"
 s = new(#script)
 s.scriptType = #movie
 s.scriptText = kScript
 beginRecording
 sprite(1).member = b
 sprite(1).loc = point(100, 100)
+sprite(2).member = b
+sprite(3).member = f
 updateFrame
 endRecording)",
                           {{"kScript", R"(on enterFrame
@@ -364,6 +369,9 @@ endRecording)",
       sprite(1).rect = sprite(1).rect
     end repeat
     put sprite(1).rect, sprite(1).loc
+    sprite(2).quad = [point(205.5, 7), point(245, 7), point(245, 47.5), point(205.5, 47.5)]
+    sprite(3).loc = point(301, 203)
+    put sprite(2).rect, sprite(3).rect.left, sprite(3).rect.top, sprite(3).loc
   end if
 end)"}}),
             "");
@@ -387,7 +395,8 @@ endRecording)",
   player.tick(6);
   EXPECT_EQ(player.output(),
             "rect(5, 7, 25, 37) point(5, 7) 5 25\n"
-            "rect(5, 7, 25, 37) point(5, 7)");
+            "rect(5, 7, 25, 37) point(5, 7)\n"
+            "rect(205, 7, 245, 48) 301 203 point(301, 203)");
   // 5 to 25 across and 7 to 37 down, halved.
   EXPECT_EQ(player.pixel(3, 5), 0x000000u);
   EXPECT_EQ(player.pixel(11, 17), 0x000000u);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "graphics/geometry/quad.h"
 #include "movie/cast/cast_table.h"
 #include "movie/member/linked_media.h"
 #include "movie/member/media_message.h"
@@ -102,10 +103,7 @@ class Channel {
   ChannelRecord& record() const { return stage_.score->sprite(index_); }
   int32_t get(ChannelField field) const { return record().get(field); }
   double degrees(ChannelField field) const { return get(field) / double{kAngleUnitsPerDegree}; }
-  GfxRect authoredRect() const {
-    if (sprite_.rectMode && sprite_.rect == sprite_.ownRectScaled) return sprite_.ownRect;
-    return stage_MapRectIn(stage_, sprite_.rect);
-  }
+  GfxRect authoredRect() const;
 
   void mark(ChannelField field) {
     if (marks_) return score_MarkChanged(*stage_.score, index_, field);
@@ -143,6 +141,21 @@ class Channel {
   SpriteRecord& sprite_;
   const bool marks_;
 };
+
+// A sprite of a movie shown scaled reads its rect in its own movie's pixels, as that movie placed it, and not scaled
+// onto the outer stage and back, which would round its edges to the outer grid: an upright sprite reads the rect it
+// was placed in, at its own place when its size was fitted after scaling (a field's box); one drawn onto a quad reads
+// the bounds of the quad mapped back.
+GfxRect Channel::authoredRect() const {
+  if (!sprite_.rectMode) {
+    if (sprite_.rect != geo_QuadBoundsRect(sprite_.quad)) return stage_MapRectIn(stage_, sprite_.rect);
+    return geo_QuadBoundsRect(stage_MapQuadIn(stage_, sprite_.quad));
+  }
+  if (sprite_.rect == sprite_.ownRectScaled) return sprite_.ownRect;
+  const GfxRect scaledBack = stage_MapRectIn(stage_, sprite_.rect);
+  if (sprite_.rect.topLeft() != sprite_.ownRectScaled.topLeft()) return scaledBack;
+  return scaledBack.offset(sprite_.ownRect.topLeft() - scaledBack.topLeft());
+}
 
 // The upright size that a new rectangle is fitted from. A sprite never stretched draws at its member's size, which its
 // width and height do not tell once it is turned: they read the box around it.
