@@ -1,6 +1,8 @@
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "support/headless_player.h"
 
 namespace ruvi {
@@ -490,6 +492,67 @@ TEST(BitmapFilters, DrawOnSpritesThroughTheirFilterLists) {
   EXPECT_GT(edge, 0u);
   EXPECT_LT(edge, 255u);
   EXPECT_EQ(player.pixel(10, 10), 0xFFFFFFu);
+}
+
+// A film loop and a movie shown in a sprite are filtered as the sprite's own drawing is: a blur of three across leaves
+// a third of the black square on the white pixel before it and two thirds on its first column. The square moves 15
+// pixels a frame, and where it and its blur were shows white again.
+TEST(BitmapFilters, FilterWhatALoopOrAMovieInASpriteShows) {
+  // Three frames of a square of 10 moving from the left: the movie "b.vmov", and the frames that the loop is made of.
+  const std::string frames = R"(art = image(10, 10, 32)
+art.fill(art.rect, rgb(0, 0, 0))
+b = new(#bitmap)
+b.image = art
+b.regPoint = point(0, 0)
+beginRecording
+repeat with i = 0 to 2
+  sprite(1).member = b
+  sprite(1).loc = point(i * 15, 0)
+  updateFrame
+end repeat
+endRecording
+)";
+  const struct {
+    const char* member;
+    const char* loc;
+    int firstLeft;  // of the square at row 100; its movie's stage of 640 by 480 puts the movie's (0, 0) at (100, 100)
+  } cases[] = {{"loop", "point(100, 100)", 80}, {"movie", "point(420, 340)", 100}};
+  for (const auto& each : cases) {
+    TestBundle bundle;
+    ASSERT_EQ(bundle.author("b.vmov", frames), "");
+    ASSERT_EQ(bundle.author("a.vmov", frames + R"(loop = new(#filmLoop)
+loop.media = the score
+loop.rect = rect(0, 0, 40, 10)
+movie = new(#movie)
+movie.fileName = "b.vmov"
+movie.scriptsEnabled = 0
+s = new(#script)
+s.scriptType = #movie
+s.scriptText = "on exitFrame" & RETURN & "go the frame" & RETURN & "end"
+go 1
+beginRecording
+the frameTempo = 10
+sprite(1).member = )" + std::string(each.member) +
+                                          "\nsprite(1).loc = " + each.loc + R"(
+sprite(1).filterList.add(filter(#BlurFilter, [#blurX: 3, #blurY: 1]))
+updateFrame
+endRecording)"),
+              "")
+        << each.member;
+    bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+    HeadlessPlayer player(bundle);
+    constexpr int kTicksPerFrame = 6;  // at 10 frames a second
+    player.tick(kTicksPerFrame / 2);
+    for (int frame = 0; frame < 3; ++frame) {
+      const int left = each.firstLeft + 15 * frame;
+      const std::vector<uint32_t> row = {player.pixel(left - 16, 100), player.pixel(left - 5, 100),
+                                         player.pixel(left - 1, 100),  player.pixel(left, 100),
+                                         player.pixel(left + 1, 100),  player.pixel(left + 10, 100)};
+      EXPECT_EQ(row, (std::vector<uint32_t>{0xFFFFFFu, 0xFFFFFFu, 0xAAAAAAu, 0x555555u, 0u, 0xAAAAAAu}))
+          << each.member << " in frame " << frame + 1;
+      player.tick(kTicksPerFrame);
+    }
+  }
 }
 
 TEST(BitmapFilters, RedrawTheirSpritesWhenWhatTheyHoldChanges) {

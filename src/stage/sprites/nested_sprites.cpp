@@ -10,6 +10,7 @@
 #include "stage/cycle/frame_advance.h"
 #include "stage/members/nested_media.h"
 #include "stage/movie_state.h"
+#include "stage/sprites/sprite_filters.h"
 #include "stage/sprites/sprite_media.h"
 #include "stage/sprites/sprite_types.h"
 #include "stage/upcalls.h"
@@ -141,6 +142,7 @@ bool prepareNested(StageContext& stage, SpriteRecord& sprite, MemberRecord& memb
   const GfxRect destination = destinationOf(sprite, data);
   sprite.drawnRect = sprite.rect = sprite.ownRectScaled = stage_MapRectOut(stage, sprite.rect);
   sprite.quad = geo_QuadFromRect(sprite.rect);
+  sprite.filterCount = evt_FilterBounds(sprite, sprite.drawnRect);
   markShown(sprite);
 
   const Ref<StageContext> nested = sprite.media.nested;

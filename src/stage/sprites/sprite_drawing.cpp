@@ -1,5 +1,7 @@
 #include "stage/sprites/sprite_drawing.h"
 
+#include <cstring>
+
 #include "graphics/port/port_copy.h"
 #include "graphics/port/port_drawing.h"
 #include "movie/member/member_store.h"
@@ -51,9 +53,35 @@ void drawUnfiltered(StageContext& stage, GfxPort& port, SpriteRecord& sprite) {
   if (sprite.state.hilite) drawHilite(stage, port, sprite);
 }
 
+// A loop's or a movie's sprites lie where the stage shows them. They are drawn into a pixmap that reaches from the
+// port's origin to the far corner of the part of the sprite that the port holds, and that part moves to the cache.
+void drawNestedAtOrigin(GfxPort& cache, SpriteRecord& sprite, const GfxRect& portBounds) {
+  const GfxRect area = sprite.drawnRect;
+  const GfxRect held = area.intersection(portBounds);
+  if (held.empty()) return;
+  const Ref<Pixmap> scratch = pix_NewPixmap(kFormatArgb32, cache.colorTable(), held.right, held.bottom);
+  if (!scratch) return;
+  pix_FillBlackOrWhite(*scratch, FillShade::Black);
+  pix_SetAlpha(*scratch, 0);
+  const auto port = makeRef<GfxPort>(scratch);
+  gfx_SetPortColors(*port, cache);
+  stage_DrawSpritesInRect(*sprite.media.nested, 0, *port, held);
+  const PixmapInfo& from = pix_LockTopDown(*scratch);
+  const PixmapInfo& to = pix_LockTopDown(*cache.pixmap());
+  const GfxPoint at = held.topLeft() - area.topLeft();
+  const size_t rowBytes = static_cast<size_t>(held.width()) * 4;
+  for (int row = 0; row < held.height(); ++row) {
+    std::memcpy(
+        to.base + static_cast<ptrdiff_t>(at.y + row) * to.rowBytes + static_cast<ptrdiff_t>(at.x) * 4,
+        from.base + static_cast<ptrdiff_t>(held.top + row) * from.rowBytes + static_cast<ptrdiff_t>(held.left) * 4,
+        rowBytes);
+  }
+}
+
 // An actor is told of the offset instead.
-void drawAtOrigin(StageContext& stage, GfxPort& port, SpriteRecord& sprite) {
+void drawAtOrigin(StageContext& stage, GfxPort& port, SpriteRecord& sprite, const GfxRect& portBounds) {
   const PortStateScope state(port);
+  if (sprite.media.nested) return drawNestedAtOrigin(port, sprite, portBounds);
   if (sprite.drawType == SpriteDrawType::Plix) return drawUnfiltered(stage, port, sprite);
   const GfxPoint origin = sprite.drawnRect.topLeft();
   SpriteRecord moved = sprite;
@@ -74,10 +102,11 @@ void drawFiltered(StageContext& stage, GfxPort& port, SpriteRecord& sprite) {
 
   const auto cache = makeRef<GfxPort>(sprite.filterCache);
   gfx_SetPortColors(*cache, port);
-  if (!fits || sprite.draw.changed) {
+  // What a loop or a movie shows changes with its own frames, which its sprite does not hear of.
+  if (!fits || sprite.draw.changed || sprite.media.nested) {
     pix_FillBlackOrWhite(*cache->pixmap(), FillShade::Black);
     pix_SetAlpha(*cache->pixmap(), 0);
-    drawAtOrigin(stage, *cache, sprite);
+    drawAtOrigin(stage, *cache, sprite, port.bounds());
     sprite.draw.changed = !applyFilters(stage, sprite, *cache, sprite.rect.offset(-area.topLeft()));
     if (sprite.draw.changed) return;
   }
@@ -91,11 +120,14 @@ void spr_Draw(StageContext& stage, GfxPort& port, SpriteRecord& sprite) {
   const PortStateScope state(port);
   if (!sprite.draw.mediaReady) return spr_DrawPlaceholder(stage, port, sprite);
 
-  if (sprite.media.nested) {
+  const bool filtered =
+      !sprite.draw.windowDrawn && spr_CanFilter(stage, sprite) && port.pixmap()->depth == kFormatArgb32.depth;
+  if (sprite.media.nested && !filtered) {
+    sprite.filterCache = nullptr;
     stage_DrawSpritesInRect(*sprite.media.nested, 0, port, GfxRect(port.clip()));
   } else if (sprite.draw.windowDrawn) {
     if (stage.view) stage_AddWindowSprite(*stage.view, sprite);
-  } else if (spr_CanFilter(stage, sprite) && port.pixmap()->depth == kFormatArgb32.depth) {
+  } else if (filtered) {
     drawFiltered(stage, port, sprite);
   } else {
     sprite.filterCache = nullptr;

@@ -88,7 +88,7 @@ int evt_FilterBounds(const SpriteRecord& sprite, GfxRect& rect) {
 }
 
 bool spr_CanFilter(StageContext& stage, SpriteRecord& sprite) {
-  if (sprite.filterCount == 0 || sprite.hasNestedStage()) return false;
+  if (sprite.filterCount == 0) return false;
   MemberRecord* member = memberOfType(stage, sprite, MemberType::Plix);
   return !member ||
          ((member->data<PlixData>().caps & kAssetTakesFilters) && !(sprite.media.actorFlags & kActorDrawsInWindow));

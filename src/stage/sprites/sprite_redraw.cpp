@@ -40,7 +40,7 @@ void spr_Invalidate(SpriteRecord& sprite, int slop) {
   if (!sprite.draw.shown || sprite.draw.trails || !sprite.stage->view) return;
   if (sprite.draw.windowDrawn) {
     stage_AddWindowSprite(*sprite.stage->view, sprite);
-  } else if (!sprite.hasNestedStage()) {
+  } else if (!sprite.hasNestedStage() || sprite.filterCount > 0) {
     spr_InvalidateRect(sprite, slop);
   }
 }
