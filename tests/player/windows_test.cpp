@@ -186,6 +186,17 @@ TEST_F(Windows, ImagesAndMembersOfAWindowsMovieCompareTheSameEitherWayRound) {
             "[1, 1, 0, 0, 1]\n[1, 1, 0, 1, 1, 0]\n#stop\n[0, 1, 0]");
 }
 
+// What a value held from a forgotten window is can still be asked: its kind, the type tests and its text form read
+// nothing of the window's movie. Only a use that needs that movie stops. Before, each of these stopped with error 54.
+TEST_F(Windows, AValueHeldFromAForgottenWindowStillSaysWhatItIs) {
+  openChild();
+  EXPECT_EQ(run("m = w.movie.newMember(#bitmap)\nm.image = image(2, 2, 32)\ni = m.image\nh = w.movie.holdings()\n"
+                "w.forget()\n"
+                "put [ilk(i), ilk(m), ilk(h), ilk(m, #member), voidP(i), objectP(m), listP(h), integerP(i)]\n"
+                "put [string(i).word[1..2], string(h).word[1..2], stringP(m)]\nput i.width"),
+            "#stop\n[#image, #member, #list, 1, 0, 1, 1, 0]\n[\"<Object image\", \"<Object list\", 0]\nerror 54");
+}
+
 // A module that reads an image's pixels in place reads those of the window's member, here a 4-by-4 white square with a
 // dark dot, whose normal map is that of the same square made here. Before, it read the member of that number in the
 // movie that ran the script, of another size or colour, past its end if smaller.

@@ -19,6 +19,11 @@
 namespace ruvi {
 namespace {
 
+// Calls that ask about the value itself: the language answers them from the proxy's own kind and text form, which read
+// nothing of the owner's movie, so that a value held from a window that has gone still answers them.
+constexpr Symbol kValueQuestions[] = {sym::ilk,     sym::voidp, sym::objectp,  sym::integerp, sym::floatp, sym::stringp,
+                                      sym::symbolp, sym::listp, sym::picturep, sym::vectorp,  sym::string, sym::put};
+
 class ContextProxy final : public ValueObject {
  public:
   ContextProxy(ValueObject& owner, ScriptValue inner) : owner_(&owner), inner_(std::move(inner)) {}
@@ -38,6 +43,7 @@ class ContextProxy final : public ValueObject {
   bool respondsTo(VmContext& vm, Symbol message) const override { return object().respondsTo(vm, message); }
 
   bool handleMessage(ScriptCall& call) override {
+    if (std::ranges::find(kValueQuestions, call.message) != std::end(kValueQuestions)) return false;
     const std::vector<ScriptValue> given = goingIn(call);
     return withinOwner(call.vm, [&] {
       const bool isReceiver = call[1].object() == this;
