@@ -640,7 +640,9 @@ TEST_F(SoundObjects, AFadeToNothingLeavesTheChannelAtNothing) {
 // A fade out asked of a channel that plays nothing, as one whose sound has ended by itself or been stopped, leaves
 // the channel at its volume once the fade's time is over: the next sound on it is heard at 12850 for a volume of 200,
 // and both volumes read 200, from Ormel and JavaScript alike. Before, the channel stayed silent, since the volume
-// comes back only when a sound stops and none was left to stop, while the volume of sound 2 read 200.
+// comes back only when a sound stops and none was left to stop, while the volume of sound 2 read 200. A sound queued
+// and not yet played is not playing either: the play that starts it after the fade is heard at the volume too, where
+// it was silent to its end.
 TEST_F(SoundObjects, AFadeOutOfASilentChannelLeavesItsVolume) {
   const std::string mono =
       folder_.write("mono.wav", waveFile(kRate, 1, kRate * 5, [](int64_t, int) { return int16_t{16384}; }));
@@ -675,6 +677,23 @@ TEST_F(SoundObjects, AFadeOutOfASilentChannelLeavesItsVolume) {
         run("sound stop 2");
       }
     }
+  }
+  for (const char* fade : fades) {
+    run("sound(2).volume = 200\nsound(2).queue(member(\"mono\"))");
+    session_.tick(60);
+    ASSERT_EQ(run("put sound(2).status"), "2");
+    run(fade);
+    session_.tick(60);
+    audio_TakeCapture();
+    run("sound(2).play()");
+    session_.tick(60);
+    const std::vector<float> played = audio_TakeCapture();
+    ASSERT_GE(played.size(), 2u);
+    EXPECT_EQ((std::array{std::lround(played[played.size() - 2] * 32768), std::lround(played.back() * 32768)}),
+              (std::array{12850L, 12850L}))
+        << fade;
+    EXPECT_EQ(run("put [the volume of sound 2, sound(2).volume]"), "[200, 200]") << fade;
+    run("sound stop 2");
   }
 }
 

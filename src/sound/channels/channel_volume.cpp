@@ -77,9 +77,10 @@ void fadeTick() {
       // Silence is the volume to come back to only for a fade to it that keeps none, as a fade to a volume of 0.
       if (next != VolumePair{} || !channel.restoreAfterFade) channel.resting = next;
       channel.fadeChange = {};
-      // A fade out on a channel that plays nothing has no sound to stop and bring the volume back when it ends: it
-      // comes back now, or every sound played next on the channel would be silent.
-      if (channel.restoreAfterFade && snd_IsChannelDone(channel)) {
+      // A fade out on a channel that plays nothing, its sound ended, stopped or queued and not yet started, has no
+      // sound to stop and bring the volume back when it ends: it comes back now, or the sound played next on the
+      // channel would be silent.
+      if (channel.restoreAfterFade && (snd_IsChannelDone(channel) || channel.state == ChannelState::Queued)) {
         setEngineVolume(channel, channel.resting);
         channel.current = channel.resting;
         channel.restoreAfterFade = false;
