@@ -32,7 +32,7 @@ ZunResult ChannelLink::stop() const { return available_ ? checked(snd_StopChanne
 
 ZunResult ChannelLink::pause() const { return available_ ? checked(snd_PauseChannel(channel_)) : kOk; }
 
-bool ChannelLink::notWaiting() const { return available_ && !snd_IsChannelWaiting(channel_); }
+bool ChannelLink::paused() const { return available_ && snd_GetChannelState(channel_) == ChannelState::Paused; }
 
 uint32_t ChannelLink::flush() const { return available_ ? snd_FlushChannel(channel_) : 0; }
 

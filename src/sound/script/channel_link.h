@@ -26,7 +26,8 @@ class ChannelLink {
   ZunResult breakLoop() const;
   ZunResult stop() const;
   ZunResult pause() const;
-  bool notWaiting() const;
+  // Whether the channel holds a sound paused: one queued and not yet played is not.
+  bool paused() const;
   // The bytes dropped from the channel's queue.
   uint32_t flush() const;
   // Reads into the channel at once, after a flush.
