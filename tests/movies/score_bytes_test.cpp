@@ -6,6 +6,7 @@
 #include "platform/base/byte_writer.h"
 #include "support/headless_player.h"
 #include "support/movie_builder.h"
+#include "support/wave_file.h"
 
 namespace ruvi {
 namespace {
@@ -93,9 +94,8 @@ constexpr const char* kEachFrame = "the frame, the lastFrame, sprite(1).loc, spr
 
 // Plays a movie whose score is `chunk`, with the members that `members` makes, for `ticks`; `look` sees the player
 // after them. Answers the output.
-std::string playChunk(const Bytes& chunk, std::string_view members, const ScriptTexts& texts, int ticks,
-                      const std::function<void(HeadlessPlayer&)>& look = {}) {
-  TestBundle bundle;
+std::string playChunk(TestBundle& bundle, const Bytes& chunk, std::string_view members, const ScriptTexts& texts,
+                      int ticks, const std::function<void(HeadlessPlayer&)>& look = {}) {
   EXPECT_EQ(bundle.author("a.vmov", std::string(members) + R"(
     beginRecording
     updateFrame
@@ -113,6 +113,12 @@ std::string playChunk(const Bytes& chunk, std::string_view members, const Script
   player.tick(ticks);
   if (look) look(player);
   return player.output();
+}
+
+std::string playChunk(const Bytes& chunk, std::string_view members, const ScriptTexts& texts, int ticks,
+                      const std::function<void(HeadlessPlayer&)>& look = {}) {
+  TestBundle bundle;
+  return playChunk(bundle, chunk, members, texts, ticks, look);
 }
 
 // What the movie puts at the end of each frame that it plays.
@@ -367,6 +373,45 @@ TEST(ScoreBytes, TheTempoChannelsWaitsHoldTheirFrames) {
                     player.tick(12);
                   });
     EXPECT_EQ(output, "1 1\n2 6\n3 66\n4 301\n5 307") << click;
+  }
+}
+
+// A stored wait in the tempo channel for the end of sound 1 holds its frame while the channel is busy: frame 14
+// waits, and frame 15 comes once the sound that the movie started as it began has been heard to its end, a quarter of
+// a second late and a second long, whichever way it was started. A sound queued and not played keeps the channel busy
+// too, and the frame waits until a click plays it and it has been heard.
+TEST(ScoreBytes, TheTempoChannelsWaitForASoundHoldsItsFrameWhileTheSoundIsBusy) {
+  StoredScore score;
+  score.frames.assign(13, frame({}));
+  score.frames.push_back(frame({tempo(-2, -1)}));
+  score.frames.push_back(frame({tempo(0, 0)}));
+  const struct {
+    const char* started;
+    const char* shown;
+  } cases[] = {
+      {"sound(1).queue(member(1))\n  sound(1).play()", "14 27 3\n15 76 0"},
+      {"sound(1).play(member(1))", "14 27 3\n15 77 0"},
+      {"puppetSound 1, member(1)", "14 27 3\n15 77 0"},
+      {"sound(1).queue(member(1))", "14 27 2\n15 277 0"},
+  };
+  for (const auto& test : cases) {
+    TestBundle bundle;
+    const std::string file =
+        bundle.write("tone.wav", waveFile(22050, 1, 22050, [](int64_t, int) { return int16_t{8000}; }));
+    const std::string output = playChunk(
+        bundle, score.chunk(),
+        fmt::format("m = new(#sound)\nm.importFileInto(\"{}\")\nm = new(#script)\nm.scriptType = #movie\n"
+                    "m.scriptText = kMovie",
+                    file),
+        {{"kMovie",
+          fmt::format("on startMovie\n  {}\nend\non mouseDown\n  sound(1).play()\nend\n"
+                      "on enterFrame\n  if the frame > 13 then put the frame, the ticks, sound(1).status\nend",
+                      test.started)}},
+        200, [](HeadlessPlayer& player) {
+          player.click({5, 5});
+          player.tick(100);
+        });
+    EXPECT_EQ(output, test.shown) << test.started;
   }
 }
 
