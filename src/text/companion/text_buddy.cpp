@@ -573,6 +573,9 @@ ZunResult TextBuddy::drawExtrusion(const ScriptValue& resource) {
   if (!services || failed(services->ValueToXValue(resource, extruder))) return kErrNoSuchMember;
   auto* text = dynamic_cast<CZunText*>(asset_->text());
   if (!text) return kErrNoSuchMember;
+  // The outlines are laid out with the options a render would give the engine: a kerning set since the last render
+  // has reached only the member.
+  (void)asset_->applyRenderOptions();
   std::vector<OutlineStep> steps;
   text->Outline(steps);
   ScriptValue vertexList;

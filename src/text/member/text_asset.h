@@ -122,6 +122,8 @@ class CTextAsset final : public ModuleObject<DefaultAsset, IZunMmXImport, IZunTe
   SteRect box() const { return {props_.rectTop, props_.rectLeft, props_.rectBottom, props_.rectRight}; }
   // Binds the engine to `target` over `rect`, with the member's rendering options.
   ZunResult bindTarget(IZunMmGC& target, const SteRect& rect);
+  // Hands the engine the member's anti-aliasing, kerning and hinting, as a render does before it lays the text out.
+  ZunResult applyRenderOptions();
   ZunResult ensureLoaded();
   // The height that the text takes when laid out in the member's width.
   int64_t measureHeight(bool always);
@@ -182,7 +184,6 @@ class CTextAsset final : public ModuleObject<DefaultAsset, IZunMmXImport, IZunTe
   void freeImages();
   // The text drawn on its background into a new pixmap of `depth` bits, stored as a picture.
   ZunResult makePicture(int depth, ScriptValue& value);
-  ZunResult applyRenderOptions();
   void setWidth(int64_t width);
   void resetMemberState() const;
   void notifySprites(int32_t code, void* data = nullptr) const;
