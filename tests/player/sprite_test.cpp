@@ -339,8 +339,9 @@ end)"),
 
 // A movie shown at half size in a sprite keeps its sprites' rectangles in its own pixels: a rect given there, odd
 // places and all, reads back as given, beside its loc, and giving a sprite its own rect moves it nowhere; a field
-// placed at an odd loc has its box there, and a square given a quad of half pixels is bounded by that quad, where
-// scaled to the half-size grid and back they read a pixel off. The square is drawn at half its place and size.
+// placed at an odd loc has its box there, a square given a quad of half pixels is bounded by that quad, and one
+// turned by 30 degrees about its corner at (101, 103) by its corners (101 - 20, 103 + 34.64) and (101 + 34.64, 123),
+// where scaled to the half-size grid and back they read a pixel off. The square is drawn at half its place and size.
 TEST(Sprites, ASpriteOfAMovieShownAtHalfSizeReadsTheRectItWasGiven) {
   TestBundle bundle;
   ASSERT_EQ(bundle.author("b.vmov", R"(b = new(#bitmap)
@@ -357,6 +358,7 @@ sprite(1).member = b
 sprite(1).loc = point(100, 100)
 sprite(2).member = b
 sprite(3).member = f
+sprite(4).member = b
 updateFrame
 endRecording)",
                           {{"kScript", R"(on enterFrame
@@ -372,6 +374,9 @@ endRecording)",
     sprite(2).quad = [point(205.5, 7), point(245, 7), point(245, 47.5), point(205.5, 47.5)]
     sprite(3).loc = point(301, 203)
     put sprite(2).rect, sprite(3).rect.left, sprite(3).rect.top, sprite(3).loc
+    sprite(4).loc = point(101, 103)
+    sprite(4).rotation = 30
+    put sprite(4).rect
   end if
 end)"}}),
             "");
@@ -396,7 +401,8 @@ endRecording)",
   EXPECT_EQ(player.output(),
             "rect(5, 7, 25, 37) point(5, 7) 5 25\n"
             "rect(5, 7, 25, 37) point(5, 7)\n"
-            "rect(205, 7, 245, 48) 301 203 point(301, 203)");
+            "rect(205, 7, 245, 48) 301 203 point(301, 203)\n"
+            "rect(81, 103, 136, 158)");
   // 5 to 25 across and 7 to 37 down, halved.
   EXPECT_EQ(player.pixel(3, 5), 0x000000u);
   EXPECT_EQ(player.pixel(11, 17), 0x000000u);

@@ -144,14 +144,14 @@ class Channel {
 
 // A sprite of a movie shown scaled reads its rect in its own movie's pixels, as that movie placed it, and not scaled
 // onto the outer stage and back, which would round its edges to the outer grid: an upright sprite reads the rect it
-// was placed in, at its own place when its size was fitted after scaling (a field's box); one drawn onto a quad reads
-// the bounds of the quad mapped back.
+// was placed in, at its own place when its size was fitted after scaling (a field's box); a turned one the bounds of
+// its quad turned in its own pixels; one drawn onto a quad the bounds of the quad mapped back.
 GfxRect Channel::authoredRect() const {
+  if (sprite_.rect == sprite_.ownRectScaled) return sprite_.ownRect;
   if (!sprite_.rectMode) {
     if (sprite_.rect != geo_QuadBoundsRect(sprite_.quad)) return stage_MapRectIn(stage_, sprite_.rect);
     return geo_QuadBoundsRect(stage_MapQuadIn(stage_, sprite_.quad));
   }
-  if (sprite_.rect == sprite_.ownRectScaled) return sprite_.ownRect;
   const GfxRect scaledBack = stage_MapRectIn(stage_, sprite_.rect);
   if (sprite_.rect.topLeft() != sprite_.ownRectScaled.topLeft()) return scaledBack;
   return scaledBack.offset(sprite_.ownRect.topLeft() - scaledBack.topLeft());

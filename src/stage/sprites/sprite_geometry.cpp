@@ -84,14 +84,14 @@ GfxPointD directionOf(int64_t angle) {
   return angle % kQuarterTurn == 0 ? GfxPointD{std::round(direction.x), std::round(direction.y)} : direction;
 }
 
-void turn(SpriteRecord& sprite, uint32_t caps, GfxPoint registration) {
-  if (!(caps & (kCanRotate | kCanSkew))) return;
+// Turns the quad about the pivot by the sprite's angles and flips; false for an upright sprite.
+bool turn(const SpriteRecord& sprite, uint32_t caps, GfxQuad& quad, GfxPoint pivot) {
+  if (!(caps & (kCanRotate | kCanSkew))) return false;
   const int64_t rotation = int64_t{caps & kCanRotate ? sprite.rotation : 0} + sprite.flipH * kHalfTurn;
   const int64_t skew = int64_t{caps & kCanSkew ? sprite.skew : 0} + (sprite.flipH + sprite.flipV) * kHalfTurn;
-  if (rotation % kFullTurn == 0 && skew % kFullTurn == 0) return;
-  const GfxPoint pivot = sprite.rect.topLeft() + stage_ScaleDistances(*sprite.stage, registration);
-  spr_RotateQuad(sprite.quad, {static_cast<double>(pivot.x), static_cast<double>(pivot.y)}, rotation, skew);
-  sprite.rectMode = false;
+  if (rotation % kFullTurn == 0 && skew % kFullTurn == 0) return false;
+  spr_RotateQuad(quad, {static_cast<double>(pivot.x), static_cast<double>(pivot.y)}, rotation, skew);
+  return true;
 }
 
 int32_t toInt32(double value) { return static_cast<int32_t>(std::fmin(std::fmax(value, INT32_MIN), INT32_MAX)); }
@@ -165,14 +165,21 @@ bool spr_ComputeGeometry(SpriteRecord& sprite, MemberRecord* member, bool mapAlw
   sprite.rectMode = !sprite.draw.scriptQuad;
   if (sprite.draw.scriptQuad) {
     sprite.quad = maps ? stage_MapQuadOut(*sprite.stage, sprite.scriptQuad) : sprite.scriptQuad;
+    sprite.ownRect = {};
   } else {
     sprite.ownRect = rectAt(sprite.loc - registration, size);
     sprite.rect = maps ? stage_MapRectOut(*sprite.stage, sprite.ownRect) : sprite.ownRect;
-    sprite.ownRectScaled = sprite.rect;
     sprite.quad = geo_QuadFromRect(sprite.rect);
-    turn(sprite, caps, registration);
+    const GfxPoint pivot = sprite.rect.topLeft() + stage_ScaleDistances(*sprite.stage, registration);
+    sprite.rectMode = !turn(sprite, caps, sprite.quad, pivot);
+    // Turned in its own movie's pixels too, for the bounds that its scripts read.
+    GfxQuad ownQuad = geo_QuadFromRect(sprite.ownRect);
+    if (!sprite.rectMode && (caps & kRectBoundsQuad) &&
+        turn(sprite, caps, ownQuad, sprite.ownRect.topLeft() + registration))
+      sprite.ownRect = geo_QuadBoundsRect(ownQuad);
   }
   if (!sprite.rectMode && (caps & kRectBoundsQuad)) sprite.rect = geo_QuadBoundsRect(sprite.quad);
+  sprite.ownRectScaled = sprite.draw.scriptQuad ? GfxRect{} : sprite.rect;
   if (member && isTextMember(*member)) spr_ComputeFieldBox(sprite, *member);
 
   sprite.drawnRect = sprite.rect;
