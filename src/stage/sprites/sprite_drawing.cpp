@@ -1,6 +1,6 @@
 #include "stage/sprites/sprite_drawing.h"
 
-#include <cstring>
+#include <algorithm>
 
 #include "graphics/port/port_copy.h"
 #include "graphics/port/port_drawing.h"
@@ -66,15 +66,9 @@ void drawNestedAtOrigin(GfxPort& cache, SpriteRecord& sprite, const GfxRect& por
   const auto port = makeRef<GfxPort>(scratch);
   gfx_SetPortColors(*port, cache);
   stage_DrawSpritesInRect(*sprite.media.nested, 0, *port, held);
-  const PixmapInfo& from = pix_LockTopDown(*scratch);
-  const PixmapInfo& to = pix_LockTopDown(*cache.pixmap());
   const GfxPoint at = held.topLeft() - area.topLeft();
-  const size_t rowBytes = static_cast<size_t>(held.width()) * 4;
   for (int row = 0; row < held.height(); ++row) {
-    std::memcpy(
-        to.base + static_cast<ptrdiff_t>(at.y + row) * to.rowBytes + static_cast<ptrdiff_t>(at.x) * 4,
-        from.base + static_cast<ptrdiff_t>(held.top + row) * from.rowBytes + static_cast<ptrdiff_t>(held.left) * 4,
-        rowBytes);
+    std::copy_n(scratch->row32(held.top + row) + held.left, held.width(), cache.pixmap()->row32(at.y + row) + at.x);
   }
 }
 
