@@ -559,18 +559,29 @@ TEST(CollisionModifier, AScaledBoxMeetsAModelWhereItsFacesReachIt) {
 // above the cube's, so the contact was a top corner and the normal pointed down, from the corner on the far side at
 // x = 102.1506 when turned -120; turned half round, a corner standing a rounding's width off the cube's side gave the
 // normal (0, 0, 1).
+// With the cube turned 45 degrees about y, its edge standing 35.3553 towards the box, the two part along the box's own
+// axis, beyond no face of the cube: backed off from 20 to 68, the box's near face 7.6447 from that edge, they meet
+// across the box's near face at the cube's corner nearest it, (35.3553, 25, 0), the normal (-1, 0, 0). Before, the
+// box's top corner, 5 above the cube's top, was taken with the normal (0, -1, 0).
 TEST(CollisionModifier, ATallerOrTurnedBoxMeetsABoxOnTheFaceItCameAt) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"0", "[31.0000, 30.0000, vector(-1.0000, 0.0000, 0.0000)]"},
-      {"-120", "[33.8494, 30.0000, vector(-1.0000, 0.0000, 0.0000)]"},
-      {"180", "[31.0000, 30.0000, vector(-1.0000, 0.0000, 0.0000)]"},
+  struct Case {
+    const char* cubeTurn;
+    const char* turn;
+    const char* seen;
   };
-  for (const auto& [turn, seen] : cases) {
+  const Case cases[] = {
+      {"0", "0", "[31.0000, 30.0000, vector(-1.0000, 0.0000, 0.0000)]"},
+      {"0", "-120", "[33.8494, 30.0000, vector(-1.0000, 0.0000, 0.0000)]"},
+      {"0", "180", "[31.0000, 30.0000, vector(-1.0000, 0.0000, 0.0000)]"},
+      {"45", "0", "[35.3553, 25.0000, vector(-1.0000, 0.0000, 0.0000)]"},
+  };
+  for (const auto& [cubeTurn, turn, seen] : cases) {
     TestBundle bundle;
     authorCollisionMovie(bundle, {{"kMovie",
                                    "global gHits, gBox\r"
-                                   "on setUp w, turn\r"
+                                   "on setUp w, cubeTurn, turn\r"
                                    "  a = w.newModel(\"a\", w.newModelResource(\"r\", #box))\r"
+                                   "  a.rotate(0, cubeTurn, 0)\r"
                                    "  q = w.newModelResource(\"q\", #box)\r"
                                    "  q.height = 60\r"
                                    "  gBox = w.newModel(\"b\", q)\r"
@@ -591,14 +602,14 @@ TEST(CollisionModifier, ATallerOrTurnedBoxMeetsABoxOnTheFaceItCameAt) {
                                   {"kFrame", std::string("global gHits, gBox\r"
                                                          "on exitFrame\r"
                                                          "  if voidP(gHits) then setUp(member(1), ") +
-                                                 turn +
+                                                 cubeTurn + ", " + turn +
                                                  ")\r"
                                                  "  else gBox.translate(-60, 0, 0, #world)\r"
                                                  "  go the frame\r"
                                                  "end"}});
     HeadlessPlayer player(bundle);
     player.tick(12);
-    EXPECT_EQ(player.output().substr(0, player.output().find('\n')), seen) << turn;
+    EXPECT_EQ(player.output().substr(0, player.output().find('\n')), seen) << cubeTurn << " " << turn;
   }
 }
 

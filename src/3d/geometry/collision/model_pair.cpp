@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include "3d/mesh/pick/bound_tree.h"
 #include "3d/scene/models/model.h"
@@ -314,7 +315,6 @@ QLXRESULT CQLXModelPair::ResolveByBoxes(const QLXSGMatrix prev[2], const QLXSGMa
                                   {hi.x, lo.y, hi.z, 1}, {lo.x, lo.y, hi.z, 1}};
     for (int c = 0; c < 8; ++c) corners[b][c] = matrix_[b] * local[c];
   }
-  const auto& c = corners[0];
   struct Plane {
     QLXSGVector normal;
     float offset;
@@ -323,45 +323,70 @@ QLXRESULT CQLXModelPair::ResolveByBoxes(const QLXSGMatrix prev[2], const QLXSGMa
     const QLXSGVector n = unit(normal);
     return Plane{n, -(n.x * at.x + n.y * at.y + n.z * at.z)};
   };
-  std::array<Plane, 6> planes;
-  planes[0] = planeThrough(cross(minus(c[0], c[1]), minus(c[2], c[1])), c[0]);
-  for (int k = 0; k < 4; ++k)
-    planes[1 + k] = planeThrough(cross(minus(c[(k + 1) % 4], c[k]), minus(c[k + 4], c[k])), c[k]);
-  planes[5] = planeThrough(cross(minus(c[7], c[6]), minus(c[5], c[6])), c[6]);
+  // A box's six face planes, each through three of its corners.
+  const auto facesOf = [&](const std::array<QLXSGVector, 8>& c) {
+    std::array<Plane, 6> planes;
+    planes[0] = planeThrough(cross(minus(c[0], c[1]), minus(c[2], c[1])), c[0]);
+    for (int k = 0; k < 4; ++k)
+      planes[1 + k] = planeThrough(cross(minus(c[(k + 1) % 4], c[k]), minus(c[k + 4], c[k])), c[k]);
+    planes[5] = planeThrough(cross(minus(c[7], c[6]), minus(c[5], c[6])), c[6]);
+    return planes;
+  };
   const auto distanceTo = [](const Plane& plane, const QLXSGVector& corner) {
     return plane.normal.x * corner.x + plane.normal.y * corner.y + plane.normal.z * corner.z + plane.offset;
   };
-  // Boxes backed off until they part meet across the face of A that B lies wholly beyond, the farthest beyond where
-  // several do, at the corner of B nearest that face. A corner of B may stand nearer beyond another face of A, which
-  // is not between them: the top of a box taller than A that came at it from the side, or a corner standing a
-  // rounding's width off A's side in a box turned half round; taken for the contact, it put the point on the mover's
-  // far side and the normal across the way it came. Boxes that still overlap take B's corner nearest outside any face.
-  const Plane* face = nullptr;
-  float farthest = 0;
-  for (const Plane& plane : planes) {
-    float least = std::numeric_limits<float>::max();
-    for (const QLXSGVector& corner : corners[1]) least = std::min(least, distanceTo(plane, corner));
-    if (least > farthest) farthest = least, face = &plane;
-  }
-  float nearest = std::numeric_limits<float>::max();
-  const Plane* cornerFace = nullptr;
-  for (const Plane& plane : planes) {
-    if (face && &plane != face) continue;
-    for (const QLXSGVector& corner : corners[1]) {
-      const float distance = distanceTo(plane, corner);
-      if (distance > 0 && distance < nearest) {
-        nearest = distance, cornerFace = &plane;
-        contactPoint_ = {corner.x, corner.y, corner.z, 1};
-      }
+  // The face that the other box lies wholly beyond, the farthest beyond where several do, or none.
+  const auto faceBeyond = [&](const std::array<Plane, 6>& planes, const std::array<QLXSGVector, 8>& others) {
+    const Plane* face = nullptr;
+    float farthest = 0;
+    for (const Plane& plane : planes) {
+      float least = std::numeric_limits<float>::max();
+      for (const QLXSGVector& corner : others) least = std::min(least, distanceTo(plane, corner));
+      if (least > farthest) farthest = least, face = &plane;
     }
+    return face;
+  };
+  // The corner nearest outside the faces given, the first at ties, or none.
+  const auto nearestCorner = [&](std::span<const Plane> planes, const std::array<QLXSGVector, 8>& others,
+                                 const QLXSGVector** corner) {
+    float nearest = std::numeric_limits<float>::max();
+    const Plane* face = nullptr;
+    for (const Plane& plane : planes)
+      for (const QLXSGVector& c : others) {
+        const float distance = distanceTo(plane, c);
+        if (distance > 0 && distance < nearest) nearest = distance, face = &plane, *corner = &c;
+      }
+    return face;
+  };
+  // Boxes backed off until they part meet across a face between them: the face of A that B lies wholly beyond, the
+  // farthest beyond where several do, at the corner of B nearest it; or, where B lies beyond no face of A, as when A
+  // is turned and the two part along B's axes, the face of B that A lies wholly beyond, at the corner of A nearest it.
+  // A corner of B may stand nearer beyond another face of A, which is not between them: the top of a box taller than
+  // A that came at it from the side, or a corner standing a rounding's width off A's side in a box turned half round;
+  // taken for the contact, it put the point on the mover's far side and the normal across the way it came. Boxes that
+  // still overlap take B's corner nearest outside any face of A.
+  const std::array<Plane, 6> facesA = facesOf(corners[0]);
+  const std::array<Plane, 6> facesB = facesOf(corners[1]);
+  const QLXSGVector* corner = nullptr;
+  const Plane* face = nullptr;
+  bool faceOfB = false;
+  if (const Plane* between = faceBeyond(facesA, corners[1])) {
+    face = nearestCorner({between, 1}, corners[1], &corner);
+  } else if (const Plane* behind = faceBeyond(facesB, corners[0])) {
+    face = nearestCorner({behind, 1}, corners[0], &corner);
+    faceOfB = true;
+  } else {
+    face = nearestCorner(facesA, corners[1], &corner);
   }
-  face = cornerFace;
-  // The face's normal points from A towards B, and B is met from the other way. Models that did not move keep the
-  // normals of the unchanged case.
+  if (corner) contactPoint_ = {corner->x, corner->y, corner->z, 1};
+  // A face's normal points from its box towards the other, which is met from the other way. Models that did not move
+  // keep the normals of the unchanged case.
   if (face && !unchanged(prev, cur)) {
     // Adding to and taking from zero leaves no negative zeros.
-    normal_[0] = {face->normal.x + 0.0f, face->normal.y + 0.0f, face->normal.z + 0.0f, 0};
-    normal_[1] = {0.0f - face->normal.x, 0.0f - face->normal.y, 0.0f - face->normal.z, 0};
+    const QLXSGVector out = {face->normal.x + 0.0f, face->normal.y + 0.0f, face->normal.z + 0.0f, 0};
+    const QLXSGVector in = {0.0f - face->normal.x, 0.0f - face->normal.y, 0.0f - face->normal.z, 0};
+    normal_[0] = faceOfB ? in : out;
+    normal_[1] = faceOfB ? out : in;
   }
   return 0;
 }
