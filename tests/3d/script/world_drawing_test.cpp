@@ -1086,9 +1086,11 @@ TEST(WorldDrawing, AnInkerDrawsCreasesByItsCreaseAngleAndTheSilhouetteWhetherIts
 // face 0 of them; change 1 predicts vertex 3 from corners of face 0, vertex 1's tilted normal among them, and makes
 // face 1 of two of those corners and the new vertex; change 2 adds vertex 4 and moves face 0's corner 1 onto it.
 // The sync increments and the step count may be given: increments of 0, 10 and 5 of twenty steps place the changes at
-// steps 0, 10 and 15 and leave every other step empty. Further blocks about the square may be laid beside it.
+// steps 0, 10 and 15 and leave every other step empty. Further blocks about the square may be laid beside it, and the
+// sync tables may come after the stream instead of before it.
 std::string progressiveSquare(std::array<uint32_t, 3> syncIncrements = {0, 3, 1}, uint32_t steps = 5,
-                              const std::vector<std::pair<uint32_t, HandLaidPayload>>& besides = {}) {
+                              const std::vector<std::pair<uint32_t, HandLaidPayload>>& besides = {},
+                              bool syncAfterStream = false) {
   constexpr float kNormalStep = 1.0f / 64;
   enum : uint32_t { kDeclaration = 0xFFFFFF45, kSyncTables = 0xFFFFFF44, kStream = 0xFFFFFF46, kGeometryLimit = 256 };
   HandLaidPayload declaration;
@@ -1143,23 +1145,29 @@ std::string progressiveSquare(std::array<uint32_t, 3> syncIncrements = {0, 3, 1}
   // face 0, corner 1, the first new vertex, in place of the vertex at corner 1
   s.compressed(21, 0).compressed8(22, 1).compressed(23, 1).compressed8(24, 1);
   HandLaidWorld file;
-  file.block(kDeclaration, declaration).block(kSyncTables, sync.payload());
+  file.block(kDeclaration, declaration);
+  if (!syncAfterStream) file.block(kSyncTables, sync.payload());
   // Where the writer puts them, before the resolution stream.
   for (const auto& [type, payload] : besides) file.block(type, payload);
-  return file.block(kStream, s.payload()).bytes();
+  file.block(kStream, s.payload());
+  if (syncAfterStream) file.block(kSyncTables, sync.payload());
+  return file.bytes();
 }
 
 // The square read back as the format reconstructs it, and drawn at the resolution its level of detail chooses: the
 // level times 0.01 in single precision, of the five steps, rounded down; a change whose sync entry is k shows from
-// resolution k + 1 on.
+// resolution k + 1 on. Sync tables laid after the stream place the changes all the same: until they come each change
+// stands at step 0, so the stream gives one a step, and the tables then put them where they belong. Before, such a
+// stream was passed over as steps at which nothing changed, and the square loaded without a face.
 TEST(WorldDrawing, AProgressiveMeshCodedByHandShowsWhatItsStepsMake) {
   const std::string loaded =
       "  w.loadFile(the moviePath & \"square.w3d\")\n"
       "  w.newLight(\"sun\", #ambient).color = rgb(255, 255, 255)\n"
       "  m = w.newModel(\"m\", w.modelResource(\"S\"))\n";
-  {
+  for (const bool syncAfterStream : {false, true}) {
+    SCOPED_TRACE(syncAfterStream ? "sync tables after the stream" : "sync tables first");
     TestBundle bundle;
-    bundle.write("square.w3d", progressiveSquare());
+    bundle.write("square.w3d", progressiveSquare({0, 3, 1}, 5, {}, syncAfterStream));
     ASSERT_EQ(authorWorldBehaviour(bundle, onBeginSprite(loaded + "  m.addModifier(#meshDeform)\n"
                                                                   "  k = m.meshDeform.mesh[1]\n"
                                                                   "  put k.vertexList\n"
@@ -1187,22 +1195,24 @@ TEST(WorldDrawing, AProgressiveMeshCodedByHandShowsWhatItsStepsMake) {
                                                                   {79, true, false, false},
                                                                   {90, true, true, false},
                                                                   {100, false, true, true}}) {
-    SCOPED_TRACE("level " + std::to_string(level));
-    TestBundle bundle;
-    bundle.write("square.w3d", progressiveSquare());
-    ASSERT_EQ(authorWorldBehaviour(bundle, onBeginSprite(loaded +
-                                                         "  m.addModifier(#lod)\n"
-                                                         "  m.lod.auto = FALSE\n"
-                                                         "  m.lod.level = " +
-                                                         std::to_string(level) + "\n")),
-              "");
-    HeadlessPlayer player(bundle);
-    ASSERT_TRUE(player.tick(4));
-    // About the sprite's middle, (200, 175), at 1.12 pixels a unit: (14, -15) lies in face 0 until its corner moves
-    // to (0, -30), (0, -22) only once it has, and (-10, 10) in face 1.
-    EXPECT_EQ(player.pixel(216, 192) != kBackdrop, lowerRight);
-    EXPECT_EQ(player.pixel(189, 164) != kBackdrop, upperLeft);
-    EXPECT_EQ(player.pixel(200, 200) != kBackdrop, movedCorner);
+    for (const bool syncAfterStream : {false, true}) {
+      SCOPED_TRACE("level " + std::to_string(level) + (syncAfterStream ? ", sync tables after the stream" : ""));
+      TestBundle bundle;
+      bundle.write("square.w3d", progressiveSquare({0, 3, 1}, 5, {}, syncAfterStream));
+      ASSERT_EQ(authorWorldBehaviour(bundle, onBeginSprite(loaded +
+                                                           "  m.addModifier(#lod)\n"
+                                                           "  m.lod.auto = FALSE\n"
+                                                           "  m.lod.level = " +
+                                                           std::to_string(level) + "\n")),
+                "");
+      HeadlessPlayer player(bundle);
+      ASSERT_TRUE(player.tick(4));
+      // About the sprite's middle, (200, 175), at 1.12 pixels a unit: (14, -15) lies in face 0 until its corner moves
+      // to (0, -30), (0, -22) only once it has, and (-10, 10) in face 1.
+      EXPECT_EQ(player.pixel(216, 192) != kBackdrop, lowerRight);
+      EXPECT_EQ(player.pixel(189, 164) != kBackdrop, upperLeft);
+      EXPECT_EQ(player.pixel(200, 200) != kBackdrop, movedCorner);
+    }
   }
 }
 

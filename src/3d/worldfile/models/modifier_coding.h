@@ -136,6 +136,7 @@ class CQLXModifierDecoder final : public QLXUnknown {
   // Decodes up to `*budget` steps of the open stream, closing it at its end or on a failure.
   QLXRESULT DecodeResolutionSteps(uint32_t* budget);
   uint32_t emptyStepsAhead() const;
+  uint32_t nextChangeSync(uint32_t mesh) const;
   // One resolution change of one mesh, read as the stream gives it.
   struct Change;
   QLXRESULT decodeChange(uint32_t mesh);

@@ -297,6 +297,9 @@ QLXRESULT CQLXModifierDecoder::decodeChange(uint32_t m) {
     if (p.neighbors) QLX_TRY(readAdjacency(change.in, m, change.w.faces - 1, change.touched));
   }
   record.changes.push_back({change.nv, change.nf, change.nu});
+  // Until the sync tables come, every change stands at step 0 of its mesh's table, so that the working meshes show
+  // each one as the next is read; the tables, when they come, take the place of these entries.
+  if (!p.syncRead) p.updates.sync[m].push_back(0);
   ++change.w.nextChange;
   return qlx::kOk;
 }

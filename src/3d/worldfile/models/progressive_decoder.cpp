@@ -218,6 +218,13 @@ void CQLXModifierDecoder::closeStream() {
   progressive_->streamSteps = progressive_->streamRead = 0;
 }
 
+// The sync entry of the mesh's next change: 0 while the sync tables have not come, since a stream laid before them
+// gives its changes one a step.
+uint32_t CQLXModifierDecoder::nextChangeSync(uint32_t m) const {
+  const Progressive& p = *progressive_;
+  return p.syncRead ? p.updates.SyncAt(m, p.meshes[m].nextChange) : 0;
+}
+
 // The steps from the current one on at which no mesh has a change due, up to the end of the open stream.
 uint32_t CQLXModifierDecoder::emptyStepsAhead() const {
   const Progressive& p = *progressive_;
@@ -227,7 +234,7 @@ uint32_t CQLXModifierDecoder::emptyStepsAhead() const {
     const Progressive::Mesh& mesh = p.meshes[m];
     if (mesh.nextChange >= mesh.changes) continue;
     // The change is due at the step n at which n + 1 reaches its sync entry.
-    const uint32_t sync = p.updates.SyncAt(m, mesh.nextChange);
+    const uint32_t sync = nextChangeSync(m);
     firstDue = std::min<uint64_t>(firstDue, std::max<uint64_t>(n, sync == 0 ? 0 : sync - 1));
   }
   return uint32_t(firstDue - n);
@@ -256,7 +263,7 @@ QLXRESULT CQLXModifierDecoder::DecodeResolutionSteps(uint32_t* budget) {
     p.manager->SetResolution(n);
     for (uint32_t m = 0; m < p.meshes.size() && qlxSucceeded(result); ++m) {
       const Progressive::Mesh& mesh = p.meshes[m];
-      if (mesh.nextChange < mesh.changes && n + 1 >= p.updates.SyncAt(m, mesh.nextChange)) result = decodeChange(m);
+      if (mesh.nextChange < mesh.changes && n + 1 >= nextChangeSync(m)) result = decodeChange(m);
     }
     p.updates.availableResolution = p.current;
     // A coder that failed has lost its place in the stream: nothing after it can be read.
