@@ -404,7 +404,8 @@ TEST(WorldLoading, APhysicsMeshsTypeIsReadButNotSet) {
 // A world file as the authoring tool stores it, behind the movie's media header, loads by every door that takes a
 // world file: linked to a member, as it is set and as the movie plays, read by loadFile over the world or beside it,
 // and imported. A header that says its world file runs past the end of the file is refused by each, with the world
-// as it was, as is one that ends within the header, and the import names the file cut short as the cause.
+// as it was, as is one that ends within the header or an empty file, and the import names the file cut short as the
+// cause.
 TEST(WorldLoading, AWorldFileBehindTheMediaHeaderLoadsByEveryDoor) {
   constexpr uint32_t kModelBlock = 0xFFFFFF72;
   HandLaidPayload plane, model;
@@ -423,6 +424,7 @@ TEST(WorldLoading, AWorldFileBehindTheMediaHeaderLoadsByEveryDoor) {
   const std::string whole = bundle.write("whole.w3d", wrapped(uint32_t(world.size())));
   const std::string overrun = bundle.write("overrun.w3d", wrapped(uint32_t(world.size() + 1)));
   const std::string cutInHeader = bundle.write("cut.w3d", wrapped(uint32_t(world.size())).substr(0, 8));
+  const std::string empty = bundle.write("empty.w3d", "");
   constexpr std::string_view kDoors =
       "m = new(#quellarin3d)\nm.loadFile(kFile)\nput m.modelCount(), m.model(1).name, m.state\n"
       "m.newModel(\"mine\")\nm.loadFile(kFile, FALSE, TRUE)\nput m.modelCount()\n"
@@ -440,7 +442,7 @@ TEST(WorldLoading, AWorldFileBehindTheMediaHeaderLoadsByEveryDoor) {
   AuthoringSession session;
   ASSERT_EQ(session.run("m = new(#quellarin3d)\nm.newModel(\"mine\")"), "");
   ::testing::internal::CaptureStderr();
-  for (const std::string& damaged : {overrun, cutInHeader}) {
+  for (const std::string& damaged : {overrun, cutInHeader, empty}) {
     for (const std::string_view door :
          {"m.loadFile(kFile)", "m.loadFile(kFile, FALSE)", "m.pathName = kFile", "put importFileInto(member(9), kFile)",
           "put importFileInto(member(1), kFile)"}) {
@@ -459,6 +461,9 @@ TEST(WorldLoading, AWorldFileBehindTheMediaHeaderLoadsByEveryDoor) {
         << said;
   }
   EXPECT_EQ(said.find("a model resource"), std::string::npos) << said;
+  // An empty file is no world file by every door: linking one was taken for a lack of memory.
+  EXPECT_NE(said.find("The file \"" + empty + "\" is no world file, or it is damaged"), std::string::npos) << said;
+  EXPECT_EQ(said.find("The operation failed"), std::string::npos) << said;
 }
 
 // The resource heads its chain whatever places the blocks claim: a modifier whose block claims the resource's place, or

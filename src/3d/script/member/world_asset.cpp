@@ -182,7 +182,9 @@ ZunResult CZun3dAsset::loadLinkedFile(const PathRef& path) {
   const std::optional<ByteSpan> within = WorldFileWithin(*bytes);
   if (!within) return kErrUnknownFormat;
   const auto file = makeRef<CQLXDataBlock>();
-  if (within->size() > UINT32_MAX || qlxFailed(file->Write(within->data(), 0, uint32_t(within->size())))) {
+  // An empty file has no bytes to copy: it stays an empty block, which the check takes for no world file.
+  if (within->size() > UINT32_MAX ||
+      (!within->empty() && qlxFailed(file->Write(within->data(), 0, uint32_t(within->size()))))) {
     return kErrOutOfMemory;
   }
   // The script that named the file is told why it did not load.
