@@ -284,6 +284,37 @@ TEST_F(SoundObjects, ASoundQueuedWhileNonePlaysIsQueuedOnTheChannel) {
   }
 }
 
+// A sound queued and not yet played has not begun: a new play list takes its place, an empty one leaves the channel
+// idle, and playNext plays it, then the sounds queued after it. Before, a new list was heard after the queued sound,
+// an empty one left it queued, and playNext dropped it for the sound after it or for nothing.
+TEST_F(SoundObjects, ASoundQueuedAndNotPlayedHasNotBegun) {
+  std::vector<int> longThenShort = frames(0, 3000);
+  std::ranges::copy(frames(0, 500), std::back_inserter(longThenShort));
+  const struct {
+    const char* then;
+    const char* state;  // status and isBusy after it
+    std::vector<int> heard;
+  } cases[] = {
+      {"sound(2).setPlayList([[#member: member(\"short\")]])", "[2, 1]", frames(0, 500)},
+      {"sound(2).setPlayList([])", "[0, 0]", {}},
+      {"sound(2).playNext()", "[3, 1]", frames(0, 3000)},
+      {"sound(2).queue(member(\"short\"))\nsound(2).playNext()", "[3, 1]", longThenShort},
+  };
+  for (const auto& test : cases) {
+    run("sound(2).queue(member(\"long\"))");
+    session_.tick(20);
+    ASSERT_EQ(run("put sound(2).status"), "2");
+    heard_.clear();
+    run(test.then);
+    session_.tick(20);
+    EXPECT_EQ(run("put [sound(2).status, sound(2).isBusy()]"), test.state) << test.then;
+    run("sound(2).play()");
+    play(4000);
+    EXPECT_TRUE(heard_ == test.heard) << test.then << "\n" << heard_.size();
+    run("sound(2).stop()");
+  }
+}
+
 // A sound that cannot take the queue's format follows in its own: the channel changes format between the two and
 // stays busy throughout.
 TEST_F(SoundObjects, ASoundOfAnotherFormatFollowsOnTheSameChannel) {

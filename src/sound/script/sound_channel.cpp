@@ -555,6 +555,11 @@ void CSoundChannel::dropFirst() {
 }
 
 void CSoundChannel::clearNext() {
+  // A sound queued on the channel and not yet played goes too, and the channel with it.
+  if (status_ == QueueStatus::Queued) {
+    stop();
+    return;
+  }
   next_.reset();
   nextFromList_ = false;
   nextCues_.reset();
@@ -651,6 +656,11 @@ bool CSoundChannel::readAgainFromHeard() {
 }
 
 void CSoundChannel::playNext() {
+  // Queued and not yet played, the first sound has not begun: it is the one to go on to.
+  if (status_ == QueueStatus::Queued) {
+    play();
+    return;
+  }
   const bool playing = status_ == QueueStatus::Playing || status_ == QueueStatus::Paused;
   // The channel still reads the queue: it can go on into the next sound where it is heard. A suspended channel goes
   // on so too, and plays.
