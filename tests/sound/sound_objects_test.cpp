@@ -262,9 +262,9 @@ TEST_F(SoundObjects, QueuedSoundsFollowWithoutAGapAndBeginWhenHeard) {
 }
 
 // A sound queued while none plays, or the rest of a list that a stop left, is loaded and then queued on the channel:
-// its status becomes 2, queued, once it is loaded, the channel busy with it but not paused, and a play starts it
-// from its first frame. Before, the status stayed at 1 and the channel idle, so a script that waited for 2 waited for
-// ever.
+// its status becomes 2, queued, once it is loaded, the channel busy with it but not paused, the play list still
+// holding it, and a play starts it from its first frame. Before, the status stayed at 1 and the channel idle, so a
+// script that waited for 2 waited for ever.
 TEST_F(SoundObjects, ASoundQueuedWhileNonePlaysIsQueuedOnTheChannel) {
   const char* queues[] = {
       "sound(2).queue(member(\"short\"))",
@@ -276,11 +276,12 @@ TEST_F(SoundObjects, ASoundQueuedWhileNonePlaysIsQueuedOnTheChannel) {
     session_.tick(20);
     EXPECT_EQ(run("put [sound(2).status, sound(2).isBusy(), soundBusy(2), sound(2).isPaused()]"), "[2, 1, 1, 0]")
         << queue;
+    EXPECT_EQ(run("put sound(2).getPlayList()"), "[[#member: member(2, 1)]]") << queue;
     heard_.clear();
     run("sound(2).play()");
     play(1000);
     EXPECT_TRUE(heard_ == frames(0, 500)) << queue << "\n" << heard_.size();
-    EXPECT_EQ(run("put [sound(2).status, sound(2).isBusy()]"), "[0, 0]") << queue;
+    EXPECT_EQ(run("put [sound(2).status, sound(2).isBusy(), sound(2).getPlayList()]"), "[0, 0, []]") << queue;
   }
 }
 

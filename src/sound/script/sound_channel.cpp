@@ -571,6 +571,8 @@ ZunResult CSoundChannel::handOver() {
   if (!next_) return kErrFailed;
   current_ = std::move(next_);
   currentCues_ = std::move(nextCues_);
+  queuedEntry_.reset();
+  if (nextFromList_ && !waiting_.empty()) queuedEntry_ = waiting_.front();
   dropFirst();
   handedFormat_ = current_->item().description;
   ring_ = {{current_->item(), currentCues_}};
@@ -606,6 +608,7 @@ ZunResult CSoundChannel::play() {
   }
   if (const ZunResult result = link_.play(); failed(result)) return result;
   status_ = QueueStatus::Playing;
+  queuedEntry_.reset();
   loadNext();
   return kOk;
 }
@@ -711,6 +714,7 @@ void CSoundChannel::stop() {
   next_.reset();
   nextCues_.reset();
   nextFromList_ = false;
+  queuedEntry_.reset();
   ring_.clear();
   again_.clear();
   BeginSound({.item = {.loopCount = 0}, .cues = nullptr}, 0);

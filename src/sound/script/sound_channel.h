@@ -215,6 +215,8 @@ class CSoundChannel final : public ModuleObject<DefaultValue, IZunNotificationCl
   // be read.
   std::vector<ScriptValue> waiting_;
   bool nextFromList_ = false;
+  // The entry of the sound queued on the channel and not yet played, which the play list still shows until it plays.
+  std::optional<ScriptValue> queuedEntry_;
   std::unique_ptr<CSoundBuffer> current_;
   SharedCues currentCues_;
   std::unique_ptr<CSoundBuffer> next_;

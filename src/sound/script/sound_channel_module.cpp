@@ -218,6 +218,7 @@ struct SoundObjectMethods {
   static ZunResult getPlayList(CSoundChannel& object, ValueSpan, ScriptValue& result) {
     ScriptValue list;
     object.lists().NewList(list);
+    if (object.status_ == QueueStatus::Queued && object.queuedEntry_) object.lists().Append(list, *object.queuedEntry_);
     for (const ScriptValue& entry : object.waiting_) object.lists().Append(list, entry);
     result = duplicate(object, list);
     return kOk;
