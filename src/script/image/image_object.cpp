@@ -131,7 +131,9 @@ ScriptValue newImageFromArguments(ScriptCall& call, int64_t width, int64_t heigh
 }
 
 ZunResult pixmapOfValue(VmContext& vm, const ScriptValue& value, Ref<Pixmap>& pixmap) {
-  const ImageObject* image = img_ValueToImage(img_ReadableHere(vm, value));
+  // A window's image is detached into a value of its own here, which must outlive the pixels read from it.
+  const ScriptValue readable = img_ReadableHere(vm, value);
+  const ImageObject* image = img_ValueToImage(readable);
   if (!image) return kErrImageExpected;
   pixmap = img_GetPixmap(vm, *image);
   return pixmap ? kOk : kErrFailed;
