@@ -562,25 +562,30 @@ TEST(CollisionModifier, AScaledBoxMeetsAModelWhereItsFacesReachIt) {
 // With the cube turned 45 degrees about y, its edge standing 35.3553 towards the box, the two part along the box's own
 // axis, beyond no face of the cube: backed off from 20 to 68, the box's near face 7.6447 from that edge, they meet
 // across the box's near face at the cube's corner nearest it, (35.3553, 25, 0), the normal (-1, 0, 0). Before, the
-// box's top corner, 5 above the cube's top, was taken with the normal (0, -1, 0).
+// box's top corner, 5 above the cube's top, was taken with the normal (0, -1, 0). The cube mirrored along x, as a
+// scale of -1 makes it, meets the box as the same cube unmirrored does; before, the faces of a mirrored box were taken
+// facing into it, and the box met the cube across a face on the cube's far side, at the box's top corner (43, 30).
 TEST(CollisionModifier, ATallerOrTurnedBoxMeetsABoxOnTheFaceItCameAt) {
   struct Case {
+    const char* cubeScale;
     const char* cubeTurn;
     const char* turn;
     const char* seen;
   };
   const Case cases[] = {
-      {"0", "0", "[31.0000, 30.0000, vector(-1.0000, 0.0000, 0.0000)]"},
-      {"0", "-120", "[33.8494, 30.0000, vector(-1.0000, 0.0000, 0.0000)]"},
-      {"0", "180", "[31.0000, 30.0000, vector(-1.0000, 0.0000, 0.0000)]"},
-      {"45", "0", "[35.3553, 25.0000, vector(-1.0000, 0.0000, 0.0000)]"},
+      {"1", "0", "0", "[31.0000, 30.0000, vector(-1.0000, 0.0000, 0.0000)]"},
+      {"1", "0", "-120", "[33.8494, 30.0000, vector(-1.0000, 0.0000, 0.0000)]"},
+      {"1", "0", "180", "[31.0000, 30.0000, vector(-1.0000, 0.0000, 0.0000)]"},
+      {"1", "45", "0", "[35.3553, 25.0000, vector(-1.0000, 0.0000, 0.0000)]"},
+      {"-1", "45", "0", "[35.3553, 25.0000, vector(-1.0000, 0.0000, 0.0000)]"},
   };
-  for (const auto& [cubeTurn, turn, seen] : cases) {
+  for (const auto& [cubeScale, cubeTurn, turn, seen] : cases) {
     TestBundle bundle;
     authorCollisionMovie(bundle, {{"kMovie",
                                    "global gHits, gBox\r"
-                                   "on setUp w, cubeTurn, turn\r"
+                                   "on setUp w, cubeScale, cubeTurn, turn\r"
                                    "  a = w.newModel(\"a\", w.newModelResource(\"r\", #box))\r"
+                                   "  a.scale(cubeScale, 1, 1)\r"
                                    "  a.rotate(0, cubeTurn, 0)\r"
                                    "  q = w.newModelResource(\"q\", #box)\r"
                                    "  q.height = 60\r"
@@ -602,14 +607,15 @@ TEST(CollisionModifier, ATallerOrTurnedBoxMeetsABoxOnTheFaceItCameAt) {
                                   {"kFrame", std::string("global gHits, gBox\r"
                                                          "on exitFrame\r"
                                                          "  if voidP(gHits) then setUp(member(1), ") +
-                                                 cubeTurn + ", " + turn +
+                                                 cubeScale + ", " + cubeTurn + ", " + turn +
                                                  ")\r"
                                                  "  else gBox.translate(-60, 0, 0, #world)\r"
                                                  "  go the frame\r"
                                                  "end"}});
     HeadlessPlayer player(bundle);
     player.tick(12);
-    EXPECT_EQ(player.output().substr(0, player.output().find('\n')), seen) << cubeTurn << " " << turn;
+    EXPECT_EQ(player.output().substr(0, player.output().find('\n')), seen)
+        << cubeScale << " " << cubeTurn << " " << turn;
   }
 }
 

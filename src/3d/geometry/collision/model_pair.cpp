@@ -323,17 +323,22 @@ QLXRESULT CQLXModelPair::ResolveByBoxes(const QLXSGMatrix prev[2], const QLXSGMa
     const QLXSGVector n = unit(normal);
     return Plane{n, -(n.x * at.x + n.y * at.y + n.z * at.z)};
   };
-  // A box's six face planes, each through three of its corners.
+  const auto distanceTo = [](const Plane& plane, const QLXSGVector& corner) {
+    return plane.normal.x * corner.x + plane.normal.y * corner.y + plane.normal.z * corner.z + plane.offset;
+  };
+  // A box's six face planes, each through three of its corners, their normals out of the box. A mirrored placement
+  // turns the corners' winding round, and the planes so made face into the box: a box coming at a mirrored one from
+  // its side then lay beyond the faces on its far side, and met it there.
   const auto facesOf = [&](const std::array<QLXSGVector, 8>& c) {
     std::array<Plane, 6> planes;
     planes[0] = planeThrough(cross(minus(c[0], c[1]), minus(c[2], c[1])), c[0]);
     for (int k = 0; k < 4; ++k)
       planes[1 + k] = planeThrough(cross(minus(c[(k + 1) % 4], c[k]), minus(c[k + 4], c[k])), c[k]);
     planes[5] = planeThrough(cross(minus(c[7], c[6]), minus(c[5], c[6])), c[6]);
+    const QLXSGVector middle = scaled(plus(c[0], c[6]), 0.5f);
+    for (Plane& plane : planes)
+      if (distanceTo(plane, middle) > 0) plane = {scaled(plane.normal, -1), -plane.offset};
     return planes;
-  };
-  const auto distanceTo = [](const Plane& plane, const QLXSGVector& corner) {
-    return plane.normal.x * corner.x + plane.normal.y * corner.y + plane.normal.z * corner.z + plane.offset;
   };
   // The face that the other box lies wholly beyond, the farthest beyond where several do, or none.
   const auto faceBeyond = [&](const std::array<Plane, 6>& planes, const std::array<QLXSGVector, 8>& others) {
