@@ -253,6 +253,37 @@ TEST_F(MotionPlayers, HandlersHearWhichMotionStartedAndEnded) {
   }
 }
 
+// A motion's name reaches its handlers cut to 127 bytes at a whole character: seventy "ä", two bytes each, arrive as
+// the first sixty-three, the last of them whole. Before, the cut fell inside the sixty-fourth and handed the script
+// its first byte alone, so the name ended in a broken character.
+TEST_F(MotionPlayers, HandlersHearALongMotionNameCutAtAWholeCharacter) {
+  std::string name;
+  for (int i = 0; i < 70; ++i) name += "\xC3\xA4";
+  {
+    const testing_core::CoreWorld world;
+    world.addMotion(name, 0.5f, {{"key", {0, 1, 0}}});
+    world.saveTo(bundle / "motions.w3d");
+  }
+  EXPECT_EQ(played("on heard me, event, motion, time\n"
+                   "  put event, length(motion), charToNum(motion.char[length(motion)])\n"
+                   "end\n"
+                   "on exitFrame me\n"
+                   "  global b\n"
+                   "  m = sprite(1).member\n"
+                   "  if voidP(b) then\n"
+                   "    m.loadFile(kFile)\n"
+                   "    m.registerForEvent(#animationStarted, #heard, me)\n"
+                   "    b = m.newModel(\"b\", m.newModelResource(\"r\", #box))\n"
+                   "    b.addModifier(#keyframePlayer)\n"
+                   "    b.keyframePlayer.play(\"" +
+                   name +
+                   "\")\n"
+                   "  end if\n"
+                   "  go the frame\n"
+                   "end\n"),
+            "#animationStarted 63 228");
+}
+
 // A node's handlers of motions hear the motions of its own model, and the member's hear every model's: "turn" on b
 // and the first 300 ms of "walk" on c each reach b's or c's handler and the member's. Before, a node's handler heard
 // every model's.

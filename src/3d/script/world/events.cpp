@@ -18,6 +18,7 @@
 #include "interfaces/host/movie.h"
 #include "interfaces/host/player.h"
 #include "interfaces/host/utilities.h"
+#include "platform/text/text.h"
 
 namespace ruvi {
 namespace {
@@ -109,7 +110,7 @@ class CZun3dScriptCallback final : public QLXTask {
         int64_t milliseconds = 0;
         if (notice.kind == taskkind::kNamedNotification) {
           const auto& named = static_cast<const NamedNotificationRecord&>(notice);
-          if (named.name) name = named.name->text().substr(0, kLongestMotionName);
+          if (named.name) name = std::string(txt_Truncate(named.name->text(), kLongestMotionName));
           if (notice.size >= sizeof(MotionNoticeRecord)) {
             milliseconds = static_cast<int64_t>(static_cast<const MotionNoticeRecord&>(notice).time * 1000.0f);
           }
@@ -122,6 +123,7 @@ class CZun3dScriptCallback final : public QLXTask {
     }
   }
 
+  // The bytes of a motion's name that its handlers hear, ending at a whole character.
   static constexpr size_t kLongestMotionName = 127;
 
   CZun3dWorld* world_;
