@@ -76,6 +76,10 @@ TEST(RtfDocuments, ReadTheirText) {
       {R"({\rtf1\ansi\ansicpg932{\fonttbl{\f0\fcharset128 MS Mincho;}}\f0 \ldblquote\'93\'fa\rdblquote\lquote a\rquote )"
        R"(\bullet\emdash\endash\par})",
        "\u201C\u65E5\u201D\u2018a\u2019\u2022\u2014\u2013\n"},
+      // A document's code page may have a number past the short numbers of other words, as UTF-8's and GB18030's.
+      {R"({\rtf1\ansi\ansicpg65001{\fonttbl{\f0\fswiss Arial;}}\f0 caf\'c3\'a9 \'e2\'82\'ac\par})",
+       "caf\u00E9 \u20AC\n"},
+      {R"({\rtf1\ansi\ansicpg54936{\fonttbl{\f0\fnil SimSun;}}\f0 \'d6\'d0\'81\'30\'81\'30\par})", "\u4E2D\u0080\n"},
       // A document written in a PC's character set.
       {R"({\rtf1\pc{\fonttbl{\f0 Courier;}}\f0 caf\'82 \'9c\par})", "caf\u00E9 \u00A3\n"},
       {R"({\rtf1\pca{\fonttbl{\f0 Courier;}}\f0 caf\'82 \'d5\par})", "caf\u00E9 \u0131\n"},

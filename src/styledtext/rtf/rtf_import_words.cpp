@@ -82,7 +82,10 @@ int16_t SteRTFImportFilter::CharacterWord(const RtfControlWord& word) {
   auto& attributes = groupStyle_.attributes;
   int16_t answer = 0;
   switch (static_cast<RtfCharacter>(word.index)) {
-    case RtfCharacter::Ansicpg: codePage_ = n; break;
+    case RtfCharacter::Ansicpg:
+      // Code pages run past the short numbers of the other words: UTF-8's is 65001, GB18030's 54936.
+      codePage_ = static_cast<int32_t>(std::clamp<int64_t>(word.count, 0, INT32_MAX));
+      break;
     case RtfCharacter::Uc: fallbackCount_ = std::max<int16_t>(0, n); return 0;
     case RtfCharacter::B: attributes[kAttrBold] = onOff; break;
     case RtfCharacter::I: attributes[kAttrItalic] = onOff; break;
