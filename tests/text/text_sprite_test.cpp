@@ -142,10 +142,11 @@ TEST(TextSprites, ALineOrParagraphSeparatorStartsANewLine) {
   }
 }
 
-// Rich text in capitals draws every letter as its capital where that is written in as many bytes: été, ǆ and ÿ as
-// ÉTÉ, Ǆ and Ÿ, Greek and Cyrillic letters too, drawn as the same capitals typed are; ß, whose capitals are longer,
-// stays. Before, only the letters a to z were drawn as capitals, so été was drawn éTé. A letter whose capital no font
-// here draws, as Georgian's, stays as typed in capitals and small capitals alike, where it was drawn as boxes.
+// Rich text in capitals draws every letter as its capital: été, ǆ and ÿ as ÉTÉ, Ǆ and Ÿ, Greek and Cyrillic letters
+// too, and ß, ı and ﬁ, whose capitals are other letters or more of them, as SS, I and FI, drawn as the same capitals
+// typed are. Before, only the letters a to z were drawn as capitals, so été was drawn éTé, and later ß, ı and ﬁ stayed
+// small. A letter whose capital no font here draws, as Georgian's, stays as typed in capitals and small capitals
+// alike, where it was drawn as boxes.
 TEST(TextSprites, CapitalsAreDrawnForEveryLetterThatHasOne) {
   const auto frameOf = [](std::string_view words) {
     return firstFrameOf(
@@ -154,7 +155,9 @@ TEST(TextSprites, CapitalsAreDrawnForEveryLetterThatHasOne) {
   const std::pair<const char*, const char*> cases[] = {
       {R"({\caps \u233?t\u233? \u454? \u255?})", R"(\u201?T\u201? \u452? \u376?)"},
       {R"({\caps \u945?\u946? \u1076?\u1072?})", R"(\u913?\u914? \u1044?\u1040?)"},
-      {R"({\caps stra\u223?e})", R"(STRA\u223?E)"},
+      {R"({\caps stra\u223?e})", R"(STRASSE)"},
+      {R"({\caps \u305?l\u305?k \u64257?x})", R"(ILIK FIX)"},
+      {R"({\caps \u4304?a\u223?})", R"(\u4304?ASS)"},
       {R"({\caps \u4304?\u4305?\u4306?})", R"(\u4304?\u4305?\u4306?)"},
       {R"({\scaps ab \u4304?\u4305?})", R"({\scaps ab }\u4304?\u4305?)"},
   };
@@ -162,6 +165,45 @@ TEST(TextSprites, CapitalsAreDrawnForEveryLetterThatHasOne) {
     const Frame frame = frameOf(styled);
     EXPECT_GT(countPixels(frame, {20, 40, 300, 100}, inked), 100) << styled;
     EXPECT_TRUE(frame.pixels == frameOf(typed).pixels) << styled;
+  }
+  // In small letters İ is drawn as its small letters, an i and a dot above.
+  const Frame lower = firstFrameOf("m.text = numToChar(304) & \"X\"\nm.fontStyle = [#allLower]");
+  EXPECT_GT(countPixels(lower, {20, 40, 300, 100}, inked), 100);
+  EXPECT_TRUE(lower.pixels == firstFrameOf("m.text = \"i\" & numToChar(775) & \"x\"").pixels);
+}
+
+// A letter drawn as capitals of another number of letters keeps the text's own letters: the caret after it stands
+// where it stands after those capitals typed, and a click there comes back to the same letter of the text. Before
+// such letters were drawn as capitals at all, the positions after them were those of the capitals, one letter on.
+TEST(TextSprites, ALetterDrawnAsOtherCapitalsKeepsTheTextsPositions) {
+  const auto measured = [](std::string_view words, int letter) {
+    TestBundle bundle;
+    authorTextMovie(
+        bundle, fmt::format("m.rtf = \"{{\\rtf1\\ansi{{\\fonttbl{{\\f0 DejaVu Sans;}}}}\\f0\\fs60 {}\\par}}\"", words),
+        fmt::format("on startMovie\n  n = member(\"note\")\n  p = n.charPosToLoc({})\n"
+                    "  put p.locH, n.locToCharPos(p + point(2, 0)), n.word[1]\nend",
+                    letter));
+    HeadlessPlayer player(bundle);
+    player.tick(3);
+    return player.output();
+  };
+  const struct {
+    const char* styled;
+    int letter;  // the letter after the one drawn as others, in the text
+    const char* typed;
+    int drawn;  // the same letter among the capitals typed
+    const char* word;
+  } cases[] = {
+      {R"({\caps stra\u223?e})", 6, "STRASSE", 7, "stra\u00DFe"},
+      {R"({\caps \u64257?x})", 2, "FIX", 3, "\uFB01x"},
+      {R"({\caps \u305?l\u305?k})", 4, "ILIK", 4, "\u0131l\u0131k"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.styled);
+    const std::string typed = measured(c.typed, c.drawn);
+    const std::string x = typed.substr(0, typed.find(' '));
+    EXPECT_EQ(typed, fmt::format("{} {} \"{}\"", x, c.drawn, c.typed));
+    EXPECT_EQ(measured(c.styled, c.letter), fmt::format("{} {} \"{}\"", x, c.letter, c.word));
   }
 }
 

@@ -119,6 +119,38 @@ void addSmallCaps(PangoAttrList* list, std::string_view text, size_t start, size
   if (from < end) addAttribute(list, pango_attr_variant_new(PANGO_VARIANT_SMALL_CAPS), from, end);
 }
 
+// Capitals or small letters drawn over stretches of the run, each character of the text keeping its own position:
+// one whose case form holds a letter that no font has keeps its own form, as Georgian's capitals would be boxes.
+void addLetterCase(PangoAttrList* list, std::string_view text, size_t start, size_t end, LineCase letterCase,
+                   Typeface* face) {
+  const PangoTextTransform transform =
+      letterCase == LineCase::Capitals ? PANGO_TEXT_TRANSFORM_UPPERCASE : PANGO_TEXT_TRANSFORM_LOWERCASE;
+  size_t from = start;
+  for (size_t at = start; at < end;) {
+    const size_t next = std::min(txt_NextChar(text, at), end);
+    const std::string_view letter = text.substr(at, next - at);
+    bool drawn = true;
+    // ASCII letters have their case forms in ASCII, which every font draws.
+    if (face && static_cast<uint8_t>(letter[0]) >= 0x80 && txt_DecodeScalar(letter)) {
+      gchar* changed = letterCase == LineCase::Capitals
+                           ? g_utf8_strup(letter.data(), static_cast<gssize>(letter.size()))
+                           : g_utf8_strdown(letter.data(), static_cast<gssize>(letter.size()));
+      const std::string_view formed(changed);
+      for (size_t i = 0; drawn && i < formed.size(); i = txt_NextChar(formed, i)) {
+        const std::optional<char32_t> scalar = txt_DecodeScalar(formed.substr(i, txt_NextChar(formed, i) - i));
+        drawn = !scalar || face->drawnAs(*scalar) == *scalar;
+      }
+      g_free(changed);
+    }
+    if (!drawn) {
+      if (from < at) addAttribute(list, pango_attr_text_transform_new(transform), from, at);
+      from = next;
+    }
+    at = next;
+  }
+  if (from < end) addAttribute(list, pango_attr_text_transform_new(transform), from, end);
+}
+
 void addObjectShapes(PangoAttrList* list, std::string_view text, size_t start, size_t end, double size,
                      const LineObjectRoom& room) {
   const PangoRectangle logical{0, toPango(-room.ascent), toPango(room.width), toPango(room.ascent + room.descent)};
@@ -308,6 +340,10 @@ LineLayout::LineLayout(std::string_view text, std::span<const LineStyleRun> runs
     if (run.smallCaps) {
       addSmallCaps(attributes, clean, start, end,
                    findTypeface(run.family.empty() ? interfaceFamily : run.family, run.traits, false));
+    }
+    if (run.letterCase != LineCase::AsWritten) {
+      addLetterCase(attributes, clean, start, end, run.letterCase,
+                    findTypeface(run.family.empty() ? interfaceFamily : run.family, run.traits, false));
     }
     if (run.object) {
       addObjectShapes(attributes, clean, start, end, run.size, *run.object);

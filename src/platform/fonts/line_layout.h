@@ -18,6 +18,9 @@ namespace ruvi {
 
 enum class LineUnderline { None, Single, Double, Dotted };
 
+// Letters drawn in another case than the text holds them, the text's positions staying those of its own letters.
+enum class LineCase { AsWritten, Capitals, SmallLetters };
+
 // One step of a glyph outline: a move, a line or a cubic curve to the last of its points, or the close of a contour.
 struct OutlineStep {
   enum class Kind : uint8_t { Move, Line, Curve, Close };
@@ -57,6 +60,9 @@ struct LineStyleRun {
   bool strikeout = false;
   bool overline = false;
   bool smallCaps = false;  // small letters drawn as smaller capitals, on the line of the full size
+  // Every letter drawn in that case where some font draws it so, also where the case takes other letters or another
+  // number of them, as ß drawn SS, ﬁ drawn FI and ı drawn I.
+  LineCase letterCase = LineCase::AsWritten;
   std::optional<LineObjectRoom> object;
 
   bool operator==(const LineStyleRun&) const = default;

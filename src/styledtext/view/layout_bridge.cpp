@@ -187,8 +187,8 @@ const char* ste_CaseBuffer(SteDocument& document, const SteStyleRecord& style, c
     return nullptr;
   // Capitals keep every byte count, so that offsets and positions stay those of the text: each letter becomes its
   // capital (or small letter) where that is written in as many bytes, as é, ü, ǆ, Greek and Cyrillic letters are, and
-  // stays as it is where it is not, as ß. A letter also stays where no font draws its capital, as Georgian's, which
-  // would otherwise be drawn as boxes.
+  // stays as it is where it is not, as ß, which the line's layout draws as its capitals over the letter's own bytes.
+  // A letter also stays where no font draws its capital, as Georgian's, which would otherwise be drawn as boxes.
   const bool lower = style.attributes[kAttrLowerCase] != 0 && !style.attributes[kAttrAllCaps];
   std::optional<PlatformFont> font;
   std::string& cased = document.wordBuffer;

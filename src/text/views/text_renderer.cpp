@@ -62,6 +62,11 @@ void fillRun(SteDocument& document, const SteStyleRecord& style, size_t start, c
   run.strikeout = style.attributes[kAttrStrikethrough] != 0;
   run.overline = style.attributes[kAttrOverline] != 0;
   run.smallCaps = style.attributes[kAttrSmallCaps] != 0 && style.attributes[kAttrAllCaps] == 0;
+  // The case buffer gives the capitals (or small letters) that take as many bytes; the line draws the others.
+  run.letterCase = (style.classFlags & kClassNoCaseBuffer) != 0 ? LineCase::AsWritten
+                   : style.attributes[kAttrAllCaps] != 0        ? LineCase::Capitals
+                   : style.attributes[kAttrLowerCase] != 0      ? LineCase::SmallLetters
+                                                                : LineCase::AsWritten;
   // An object's placeholder bytes take the object's room; its picture has nothing to draw here, a marker its mark.
   run.object.reset();
   if (const std::optional<SteEmbedExtent> extent = ste_EmbedExtent(document, style)) {
