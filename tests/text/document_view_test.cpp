@@ -651,7 +651,8 @@ TEST_F(DocumentViewTest, TheEnginesBordersAndMarksArePaintedWhereItPlacesThem) {
 }
 
 // A floating object's border is drawn with the text, in its colour, around its data rectangle (the wrap rectangle
-// inset by the object's inset), and moves with the scroll.
+// inset by the object's inset), and moves with the scroll as far as the text, the drawing's origin following the
+// scroll as the member draws it.
 TEST_F(DocumentViewTest, AFloatingObjectsBorderIsPaintedWithTheText) {
   constexpr uint32_t kBackground = 0xFFFFFF;
   std::vector<uint32_t> pixels(200 * 100);
@@ -673,8 +674,9 @@ TEST_F(DocumentViewTest, AFloatingObjectsBorderIsPaintedWithTheText) {
   EXPECT_EQ(at(50, 20), 0xFF000000u | kBackground);
   EXPECT_EQ(at(50, 40), 0xFF000000u | kBackground);  // nothing inside
   document->scroll.position.v = 10;
-  v.Draw(target, {0, 0}, kBackground, true, 0, 0, 0);
+  v.Draw(target, {10, 0}, kBackground, true, 0, 0, 0);
   EXPECT_EQ(at(50, 12), kRed);
+  EXPECT_EQ(at(50, 2), 0xFF000000u | kBackground);
 }
 
 }  // namespace

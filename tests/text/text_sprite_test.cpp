@@ -94,6 +94,31 @@ TEST(TextSprites, DrawTheSavedTextWithItsColourInsideTheMemberBox) {
   EXPECT_EQ(countPixels(frame, {0, 110, 640, 480}, inked), 0);
 }
 
+// A text in the member's own document format, laid out record by record as that format gives them: its lines, and a
+// floating object whose box, at (30, 20) to (90, 60) with its frame 2 within, is framed in red.
+std::string documentWithAFloatingObject() {
+  const auto number = [](int64_t value, char kind = '\x02') { return kind + fmt::format("{:X}", value); };
+  const auto rect = [&](int top, int left, int bottom, int right) {
+    return number(top) + number(left) + number(bottom) + number(right);
+  };
+  const auto record = [](int key, int64_t count, const std::string& payload) {
+    return fmt::format("{:04X}{:08X}{:08X}", key & 0xFFFF, payload.size() + 1, count) + payload + '\x03';
+  };
+  const std::string text = "Lines\r2\r3\r4\r5\r6\r7\r8";
+  const auto length = static_cast<int64_t>(text.size());
+  // One text block, laid out, ending where the text does; its line and bounds are zeros.
+  const std::string block = number(0) + number(length) + number(0x4081, '\x01') + number(0) +
+                            "\x81\x82\x81\xC2\x05\xC1\x04\xC2\x06" + number(length) + number(0);
+  const std::string floating = number(0, '\x01') + number(0) + number(2 << 16) + number(0x01010101) + number(0xFF) +
+                               rect(20, 30, 60, 90) + rect(20, 30, 60, 90) + number(0);
+  const std::string signature = number(0x77AA, '\x01');
+  return record(-1, 0x40003, signature) +
+         record(0, 0, number(0x40003) + number(0x105) + number(0x80809020) + number(0x10000000)) + record(1, 1, block) +
+         record(2, 0, '\0' + fmt::format("{:X},", length) + text) +
+         record(11, 2, rect(20, 30, 60, 90) + rect(20, 30, 60, 90)) + record(17, 1, floating) +
+         record(-2, 0x40003, signature);
+}
+
 // The first frame of a movie whose sprite shows the text member made by `setUp`.
 Frame firstFrameOf(std::string_view setUp) {
   TestBundle bundle;
@@ -101,6 +126,35 @@ Frame firstFrameOf(std::string_view setUp) {
   HeadlessPlayer player(bundle);
   player.tick(3);
   return player.engine().window().contents();
+}
+
+// A floating object's box scrolls with the text of a member that scrolls, as far as its lines. Before, it moved twice
+// as far: its place already stood where the scroll shows it, and the drawing took the scroll away from it again.
+TEST(TextSprites, AFloatingObjectScrollsWithItsText) {
+  for (const int scrolled : {0, 12, 20}) {
+    SCOPED_TRACE(scrolled);
+    TestBundle bundle;
+    bundle.write("floating.txt", documentWithAFloatingObject());
+    authorTextMovie(
+        bundle,
+        fmt::format("if m.importFileInto(\"{}\") <> 1 then put \"not imported\"\nm.width = 300\nm.boxType = #scroll\n"
+                    "m.height = 100\nm.scrollTop = {}",
+                    bundle / "floating.txt", scrolled));
+    HeadlessPlayer player(bundle);
+    player.tick(3);
+    const Frame frame = player.engine().window().contents();
+    int top = frame.height, bottom = -1;
+    for (int y = 0; y < frame.height; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        if (!red(frame.at(x, y) & 0xFFFFFF)) continue;
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    }
+    // The frame runs from 22 to 58 in the member, which stands at 40 on the stage.
+    EXPECT_EQ(top, 62 - scrolled);
+    EXPECT_EQ(bottom, 98 - scrolled);
+  }
 }
 
 // A word too long for its line breaks between two letters with no hyphen drawn, as the text holds none: the letters

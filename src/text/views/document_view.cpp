@@ -599,7 +599,13 @@ void CDocumentView::drawEngineParts(int64_t from, int64_t to) {
   SteDocument* const named = target;
   if (!named) target = &document_;
   if (document_.hooks.PageFramesHook) document_.hooks.PageFramesHook(document_, -1);
+  // Floating objects place themselves where the document's scroll shows them, and the canvas shows the page from
+  // the drawing's origin: the scroll is taken back for them, as it would otherwise count twice.
+  const Canvas page = canvas_;
+  canvas_.dh += static_cast<double>(document_.scroll.position.h);
+  canvas_.dv += static_cast<double>(document_.scroll.position.v);
   ste_DrawFloatingObjects(document_, kFloatDraw);
+  canvas_ = page;
   target = named;
 }
 
