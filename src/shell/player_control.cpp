@@ -109,6 +109,9 @@ bool shell_PlayerPrepareMovie(PlayerInstance& player, int frame) {
 
   // What modules keep of the movie starts over with it, before any of its scripts runs.
   tellModules(context, NotificationKind::MovieRestarted);
+  // The stage's colours are the movie's before any of its scripts runs, so that a colour named by its index in
+  // prepareMovie or a first beginSprite is the one it shows.
+  if (stillHere()) plr_UpdateStage(context, kUpdatePalette);
   if (stillHere()) evt_ResetForPrepareMovie(*plr_GetScriptEnv(context));
   if (stillHere()) plr_RestartStage(context, kUpdatePalette, frame);
   // The window is on the display before the first frame starts, so that its first frame lasts as long as any other.

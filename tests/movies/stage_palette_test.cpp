@@ -82,6 +82,25 @@ TEST(StagePalette, TheSystemPaletteIsFoundByItsNames) {
   }
 }
 
+// A colour named by its index in the movie's palette is the palette's colour from the movie's first script on:
+// colour 35 of the system palette is red in prepareMovie and in the first beginSprite, as it is once the movie has
+// started, beside white and black at the two ends.
+TEST(StagePalette, AColourByIndexIsThePalettesBeforeTheMovieStarts) {
+  TestBundle bundle;
+  const std::string colours =
+      "paletteIndex(35).hexString() && paletteIndex(0).hexString() && "
+      "paletteIndex(255).hexString()";
+  ASSERT_EQ(authorSpriteMovie(
+                bundle, "a.vmov",
+                {{"kMovie", "on prepareMovie\n  put " + colours + "\nend\non startMovie\n  put " + colours + "\nend"},
+                 {"kSprite", "on beginSprite me\n  put " + colours + "\nend"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(1));
+  const std::string line = "\"#FF0000 #FFFFFF #000000\"";
+  EXPECT_EQ(player.output(), line + "\n" + line + "\n" + line);
+}
+
 // A movie of 4 bits draws in 16 colours, the built-in palettes' too, repeated over the indexes above them, where a
 // movie of more bits has 256; a palette member of 16 colours is repeated so at any depth. Squares of colours 5 and 21
 // show which, before and after the frame script asks for such a palette, laid out by hand.

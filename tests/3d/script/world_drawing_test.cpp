@@ -2442,6 +2442,13 @@ TEST(WorldDrawing, ACameraDrawnOffTheScreenAsTheSpriteBeginsIsStillFittedToIt) {
   }
 }
 
+// A world whose backdrop is given as colour 35 of the movie's palette as the sprite begins, before the movie has
+// started, shows that colour, red, over the whole sprite, as it would given from any later handler.
+TEST(WorldDrawing, ABackdropGivenByPaletteIndexAsTheSpriteBeginsShowsThatColour) {
+  PlayedWorld world(onBeginSprite("  w.bgColor = paletteIndex(35)\n  put w.bgColor.hexString()\n"));
+  expectShown(world, "\"#FF0000\"", {{101, 101, 0xFF0000}, {200, 175, 0xFF0000}, {298, 248, 0xFF0000}});
+}
+
 // Spheres that glow by their emissive colour alone: a red one at 40 per cent, made first, in front of a larger blue
 // one made after it. The red one shows blended over the blue; around it the blue shows whole.
 TEST(WorldDrawing, ABlendedModelMadeFirstShowsInFrontOfAnOpaqueOne) {
