@@ -415,6 +415,33 @@ end)",
   EXPECT_TRUE(output.starts_with("error") && output.ends_with("\n\"a.vmov\"")) << output;
 }
 
+// An alertHook that answers 0 for a movie that is not there leaves the alert to the player, which shows it as it does
+// without a hook, and the movie plays on. Before, the switch went on as though the movie were there: the movie that
+// played was left, and a blank one took its place.
+TEST(Navigation, AMissingMovieWhoseAlertTheHookDeclinesIsNotGoneTo) {
+  for (const std::string go : {"go movie \"none\"", "go to frame \"at3\" of movie \"none\"", "play movie \"none\""}) {
+    const std::string output = played(fmt::format(R"(on startMovie
+  the alertHook = script(2)
+end
+on alertHook me, title, message, kind
+  put kind
+  return 0
+end
+on exitFrame
+  put the frame
+  if the frame = 2 then
+    {}
+    put "after", the frame
+  end if
+  if the frame = 4 then halt
+end)",
+                                                  go),
+                                      30);
+    EXPECT_EQ(std::regex_replace(output, std::regex("error \\d+"), "error"), "1\n2\n#movie\nerror\n\"after\" 2\n3\n4")
+        << go;
+  }
+}
+
 // Movie files that cannot be played, laid out by hand: one cut short after its form, one that is no chunk file, and
 // one whose chunk map claims more bytes than the file holds.
 const std::pair<const char*, std::string> kDamagedMovies[] = {

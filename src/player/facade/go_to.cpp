@@ -127,16 +127,14 @@ void replaceByBlankMovie(MovieScriptEnv& env, const PathRef& path) {
   env.abort = env.movieChanged = true;
 }
 
-// Nothing when the switch is off. A missing movie that the alertHook leaves to us fails later, as it is opened.
+// Nothing when the switch is off. A movie that is not there is not gone to: the alertHook may take the alert, and one
+// that leaves it to us has it shown as without a hook, while the movie plays on.
 std::optional<PathRef> findMovie(MovieScriptEnv& env, std::string_view name) {
   PathRef path = path_FromText(name);
   if (mov_LocateFile(*env.movie, nullptr, path, FileKind::Movie, {})) return path;
-  if (!env.runtime->alertHook.isObject()) {
+  if (!env.runtime->alertHook.isObject() || vm_CallAlertHook(env, AlertKind::MovieNotFound, name, sym::movie) == 0) {
     showFailure(env, res_FormatString(static_cast<int32_t>(PlayerError::FileNotFound), name));
-    return std::nullopt;
   }
-  if (vm_CallAlertHook(env, AlertKind::MovieNotFound, name, sym::movie) != 0) return std::nullopt;
-  if (path_IsAllowed(path)) return path;
   return std::nullopt;
 }
 
