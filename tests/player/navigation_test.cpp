@@ -179,6 +179,36 @@ end)",
   }
 }
 
+// A handler that plays while the frame it played is still being entered waits for its own `play done`, and the one
+// that played first waits behind it: both come back, the newer first, and the playhead returns where the first play
+// was asked from. Before, the second `play done` took the place of the first, whose handler never came back.
+TEST(Navigation, TwoHandlersWaitingToBeResumedBothComeBack) {
+  EXPECT_EQ(played(R"(on prepareFrame
+  if the frame = 6 then
+    put "done in 6"
+    play done
+  end if
+end
+on enterFrame
+  case the frame of
+    6:
+      play frame 4
+      put "back in 6's enterFrame", the frame
+    4: play done
+  end case
+end
+on exitFrame
+  put the frame
+  if the frame = 1 then
+    play frame "at6"
+    put "back in 1's exitFrame", the frame
+  end if
+  if the frame = 3 then halt
+end)",
+                   30),
+            "1\n\"done in 6\"\n\"back in 6's enterFrame\" 4\n\"back in 1's exitFrame\" 4\n2\n3");
+}
+
 // The done form returns once for each play; with nothing left to return to, it neither stops the handler nor moves
 // the playhead.
 TEST(Navigation, PlayDoneWithNothingToReturnToDoesNothing) {

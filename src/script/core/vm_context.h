@@ -163,7 +163,8 @@ class VmContext {
   int interruptBudget = 0;  // loop turns left until the player is asked whether to stop
   FramePosition nextPosition = 0;
   FramePosition resumeAt = kNoFrame;
-  FramePosition keepFrom = kNoFrame;  // suspended frames below this one are to be dropped
+  std::vector<FramePosition> resumeLater;  // marks that a newer one came in front of, oldest first
+  FramePosition keepFrom = kNoFrame;       // suspended frames below this one are to be dropped
 
   // Set when a module call found the thread already in an entry on behalf of its stage: the entry serial and the link
   // of that moment. While both still hold, so does the finding, and a call need not look again.

@@ -25,6 +25,18 @@ auto frameAt(VmContext& vm, FramePosition position) {
 // A handler asked to be resumed is still on the stack, beneath the runs that could not resume it.
 bool holdsResume(VmContext& vm) { return frameAt(vm, vm.resumeAt) != vm.frames.end(); }
 
+// A mark that a newer one came in front of is back once that one is taken: a handler that `play done` resumed, and
+// that played again as it ran, has the handler it was asked for resumed first, then the earlier one. Marks whose
+// handlers have ended meanwhile are passed over.
+void takeResumeMark(VmContext& vm) {
+  vm.resumeAt = kNoFrame;
+  while (vm.resumeAt == kNoFrame && !vm.resumeLater.empty()) {
+    vm.resumeAt = vm.resumeLater.back();
+    vm.resumeLater.pop_back();
+    if (!holdsResume(vm)) vm.resumeAt = kNoFrame;
+  }
+}
+
 bool isDebugging(RunState state) {
   return state == Debug || state == DebugOver || state == StepInto || state == StepOver;
 }
@@ -126,11 +138,11 @@ class Run {
     const auto target = frameAt(vm_, vm_.resumeAt);
     const bool running = target != vm_.frames.end() && std::next(target) == vm_.frames.end();
     if (target == vm_.frames.end() || (!maySuspend_ && !running)) {
-      if (target == vm_.frames.end()) vm_.resumeAt = kNoFrame;
+      if (target == vm_.frames.end()) takeResumeMark(vm_);
       vm_.runState = Stop;
       return;
     }
-    vm_.resumeAt = kNoFrame;
+    takeResumeMark(vm_);
     while (&vm_.frames.back() != &*target) zvq_stk_PopFrame(vm_);
     target->position = kNoFrame;
     vm_.runState = Running;
@@ -268,8 +280,13 @@ EntryState::~EntryState() {
   // resumed when a handler that heard the message asked for it: `play done` from that frame's enterFrame. A frame
   // that the caller does not hold is resumed by no one; one held further down waits until the handlers above it have
   // ended, as those of a go from that enterFrame.
+  if (outermost_) {
+    vm_.resumeAt = kNoFrame;
+    vm_.resumeLater.clear();
+  } else if (!holdsResume(vm_)) {
+    takeResumeMark(vm_);
+  }
   const bool callerWaits = !outermost_ && waitsToResume(vm_);
-  if (outermost_ || !holdsResume(vm_)) vm_.resumeAt = kNoFrame;
   vm_.runState = outermost_ ? Running : callerWaits && suspends(state_) ? Resume : state_;
   if (!vm_.failed()) return;
   vm_.error = error_;
@@ -327,6 +344,11 @@ FramePosition zvq_SuspendAtFrame(VmContext& vm) {
 
 void zvq_UnwindToFrame(VmContext& vm, FramePosition position) {
   const bool exists = frameAt(vm, position) != vm.frames.end();
+  if (!exists) {
+    vm.resumeLater.clear();
+  } else if (position != vm.resumeAt && holdsResume(vm)) {
+    vm.resumeLater.push_back(vm.resumeAt);
+  }
   vm.resumeAt = exists ? position : kNoFrame;
   vm.runState = exists ? Resume : Stop;
   if (!exists) zvq_DropOuterFrames(vm, kBeyondAllFrames);
