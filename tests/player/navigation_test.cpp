@@ -587,12 +587,11 @@ end)",
   }
 }
 
-// A go that an endSprite or the stopMovie asks for as its movie is left goes with that movie, as one that they ask for
-// as the movie halts: b.vmov, which keeps the environment, starts at its first frame and stays, and c.vmov never
-// starts.
 // A play that prepareMovie or a beginSprite asks for goes as their go does, as the movie's next step begins, and the
 // handler goes on meanwhile; the way back is kept, so a later `play done` returns to the frame it was asked from.
-// Before, such a play was dropped without a word, and the movie stayed where it was.
+// Before, such a play was dropped without a word, and the movie stayed where it was. A play of a movie that is not
+// there goes nowhere, as when it is not deferred, and leaves nothing for `play done` to return to; before, that
+// `play done` went to the movie itself, which started again and played the missing movie again, for ever.
 TEST(Navigation, APlayFromPrepareMovieOrBeginSpriteIsTakenAtTheNextStep) {
   EXPECT_EQ(played(R"(on prepareMovie
   play frame "at6"
@@ -613,8 +612,26 @@ end)",
   HeadlessPlayer player(bundle);
   player.tick(20);
   EXPECT_EQ(player.output(), "#after\n4\n5\n1\n2\n3");
+  for (const std::string play : {"play movie \"none\"", "play frame \"at6\" of movie \"none\""}) {
+    EXPECT_EQ(withoutErrorNumbers(played("on prepareMovie\n" + play + R"(
+end
+on exitFrame
+  put the frame
+  if the frame = 2 then
+    play done
+    put "on", the frame
+  end if
+  if the frame = 3 then halt
+end)",
+                                         20)),
+              "error\n1\n2\n\"on\" 2\n3")
+        << play;
+  }
 }
 
+// A go that an endSprite or the stopMovie asks for as its movie is left goes with that movie, as one that they ask for
+// as the movie halts: b.vmov, which keeps the environment, starts at its first frame and stays, and c.vmov never
+// starts.
 TEST(Navigation, AGoAskedForAsTheMovieIsLeftIsDropped) {
   for (const char* script : {"kSprite", "kMovie"}) {
     for (const char* go : {"go to frame 3", "go to movie \"c\""}) {

@@ -275,6 +275,7 @@ bool plr_GoToFrame(VmContext& vm, const GoTarget& target) {
     // A label of this movie is looked up now, so that a missing one fails the go where it was asked for.
     if (!target.movie && frameOf(*env, target) == 0) return false;
     env->deferredGo = target;
+    env->deferredGoReturns = false;
     return true;
   }
   const Ref<StageContext> stage(&env->stage());
@@ -292,7 +293,12 @@ bool plr_GoToFrame(VmContext& vm, const GoTarget& target) {
 void plr_TakeDeferredGo(MovieScriptEnv& env) {
   if (!env.deferredGo || env.inSystemEvent) return;
   const GoTarget target = *std::exchange(env.deferredGo, std::nullopt);
+  const bool returns = std::exchange(env.deferredGoReturns, false);
+  const uint32_t arrivals = env.arrivals;
   plr_GoToFrame(env.vm(), target);
+  // A play of a movie that is not there, or that the alertHook or a failed save on leaving keeps away, goes nowhere,
+  // as it does when it is not deferred, and leaves no way back.
+  if (returns && target.movie && env.movie->scriptEnv == &env && env.arrivals == arrivals) dropReturnPoint(env.vm());
 }
 
 void play_GoToValue(VmContext& vm, const ScriptValue& target, std::optional<std::string> movie) {

@@ -142,6 +142,7 @@ struct MovieScriptEnv {
   // The handlers that modules call, counted: a module's handler may call a module that calls another handler.
   int32_t moduleHandlerCalls = 0;
   std::optional<GoTarget> deferredGo;  // asked for by one of them
+  bool deferredGoReturns = false;      // it is a play's, which has kept a way back
   bool reportsModuleCallErrors() const { return moduleHandlerCalls > 0; }
 
   // Frames. Times are in ticks unless said otherwise.
