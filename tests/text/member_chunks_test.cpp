@@ -67,6 +67,25 @@ TEST(TextMemberChunks, PutIntoBeforeAndAfterChunksAndDeleteThem) {
   });
 }
 
+// A chunk that names one of a picture's two placeholder characters names the picture to an edit: a deletion or a
+// put into it takes the picture whole, and text put before or after it goes beside it, so the picture stays one
+// 72-pixel piece after the 25 pixels of "ab" (each of its characters 36 of them), or is gone, and its rich text
+// reads back the same. Before, the edit split it: "X" put after char 3 stood between two 36-pixel halves, and came
+// back after the picture from the rich text; a deletion left one half.
+TEST(TextMemberChunks, AnEditNamingHalfAPictureTakesThePictureWhole) {
+  const std::string setUp = R"(m = new(#text);m.rtf = "{\rtf1\ansi\fs40 ab{\pict\picw423\pich423\picwgoal1440)"
+                            R"(\pichgoal960\wmetafile8 010009000003}cd}";)";
+  const std::string readBack =
+      ";n = new(#text);n.rtf = m.rtf;put [m.text, n.text, m.charPosToLoc(3).locH, m.charPosToLoc(5).locH]";
+  expectAuthored(setUp, {
+                            {"put \"X\" after m.char[3]" + readBack, "[\"ab[]Xcd\", \"ab[]Xcd\", 25, 97]"},
+                            {"put \"X\" before m.char[4]" + readBack, "[\"abX[]cd\", \"abX[]cd\", 25, 75]"},
+                            {"put \"X\" into m.char[4]" + readBack, "[\"abXcd\", \"abXcd\", 25, 50]"},
+                            {"delete m.char[3]" + readBack, "[\"abcd\", \"abcd\", 25, 49]"},
+                            {"delete m.char[2..3]" + readBack, "[\"acd\", \"acd\", 23, 36]"},
+                        });
+}
+
 // Deleting an item or a line takes the delimiter after it, or the one before the last; putting after a chunk past the
 // end makes that chunk: in a text member as in a field and a string.
 TEST(TextMemberChunks, DeletingAndPuttingAfterItemsAndLinesActAsOnAFieldOrAString) {

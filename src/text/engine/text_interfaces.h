@@ -142,6 +142,9 @@ struct IZunText : virtual IZunUnknown {
   virtual ZunResult DragSelect(const StePoint& point, int32_t modifiers, int32_t verb, bool extend) = 0;
   virtual ZunResult GetSelection(int64_t& start, int64_t& end) = 0;
   virtual ZunResult SetSelection(int64_t start, int64_t end) = 0;
+  // Widens a character range whose end falls inside a character of several bytes (an embedded object's two
+  // placeholder characters) to hold that character whole; an empty range there moves before it.
+  virtual ZunResult GetWholeCharacters(TextRange& range) = 0;
   virtual ZunResult Cut(const TextRange* range, Ref<IZunText>& text) = 0;
   virtual ZunResult Copy(const TextRange* range, Ref<IZunText>& text) = 0;
   // Position -1: the selection.

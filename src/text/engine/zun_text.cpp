@@ -801,24 +801,36 @@ ZunResult CZunText::GetSelection(int64_t& start, int64_t& end) {
   return kOk;
 }
 
-ZunResult CZunText::SetSelection(int64_t start, int64_t end) {
-  if (!document_) return kErrBadParam;
-  const TextRange range{start, end};
-  const SteRange* bytes = toBytes(&range);
-  // A picture's two placeholder characters are one character to the selection, as to a click or an arrow: an end
-  // given between them goes out to the picture's edge, and a caret before it, so that typing there leaves the picture
-  // whole or replaces it whole.
-  int64_t first = bytes->start, last = bytes->end;
-  int64_t& low = first <= last ? first : last;
-  int64_t& high = first <= last ? last : first;
-  const bool caret = low == high;
+// A picture's two placeholder characters are one character to the selection and to edits, as to a click or an arrow:
+// an end given between them goes out to the picture's edge, and an empty range there stands before it, so that typing
+// or an edit there leaves the picture whole or takes it whole. The order the ends were given in is kept.
+SteRange CZunText::wholeUnits(SteRange bytes) const {
+  int64_t& low = bytes.start <= bytes.end ? bytes.start : bytes.end;
+  int64_t& high = bytes.start <= bytes.end ? bytes.end : bytes.start;
+  const bool empty = low == high;
   if (const int64_t unit = ste_UnitAt(*document_, low).first; unit < low) low = unit;
-  if (caret) {
+  if (empty) {
     high = low;
   } else if (const auto [unit, unitEnd] = ste_UnitAt(*document_, high); unit < high) {
     high = unitEnd;
   }
-  ste_SetSelection(*document_, first, last, 0, drawMode_);
+  return bytes;
+}
+
+ZunResult CZunText::SetSelection(int64_t start, int64_t end) {
+  if (!document_) return kErrBadParam;
+  const TextRange range{start, end};
+  const SteRange bytes = wholeUnits(*toBytes(&range));
+  ste_SetSelection(*document_, bytes.start, bytes.end, 0, drawMode_);
+  return kOk;
+}
+
+ZunResult CZunText::GetWholeCharacters(TextRange& range) {
+  if (!document_) return kErrBadParam;
+  const SteRange given = *toBytes(&range);
+  // A range that holds no part of such a character is left as it is, also where it lies past the end.
+  if (const SteRange bytes = wholeUnits(given); bytes.start != given.start || bytes.end != given.end)
+    range = {tmb_ByteToChar(*document_, bytes.start), tmb_ByteToChar(*document_, bytes.end)};
   return kOk;
 }
 

@@ -179,6 +179,7 @@ class CZunText final : public ModuleObject<IZunText, CZunTextParagraphs, CZunTex
   ZunResult DragSelect(const StePoint& point, int32_t modifiers, int32_t verb, bool extend) override;
   ZunResult GetSelection(int64_t& start, int64_t& end) override;
   ZunResult SetSelection(int64_t start, int64_t end) override;
+  ZunResult GetWholeCharacters(TextRange& range) override;
   ZunResult Cut(const TextRange* range, Ref<IZunText>& text) override;
   ZunResult Copy(const TextRange* range, Ref<IZunText>& text) override;
   ZunResult Paste(IZunText* source, int64_t position) override;
@@ -322,6 +323,7 @@ class CZunText final : public ModuleObject<IZunText, CZunTextParagraphs, CZunTex
 
   // A character range as a byte range; null stays null (the selection).
   const SteRange* toBytes(const TextRange* range);
+  SteRange wholeUnits(SteRange bytes) const;
   int16_t drawMode() const { return drawMode_; }
   void scrollAfterEdit();
   void clampOrScroll();

@@ -272,6 +272,13 @@ ZunResult TextMemberChunkRef::textOf(const ScriptValue& value, std::string& text
   return asset_->utils().ValueToString(converted, text);
 }
 
+// A chunk that names one of a picture's two placeholder characters names the picture to an edit: it is taken whole,
+// and text put before or after it goes beside it.
+TextRange TextMemberChunkRef::whole(TextRange range) const {
+  if (IZunText* text = asset_->editedText()) (void)text->GetWholeCharacters(range);
+  return range;
+}
+
 ZunResult TextMemberChunkRef::replace(int64_t start, int64_t end, std::string_view characters) {
   IZunText* text = asset_->editedText();
   if (!text) return kErrNotAvailable;
@@ -329,12 +336,14 @@ ZunResult TextMemberChunkRef::PutInto(const ScriptValue* value) {
         --range.start;
       }
     }
+    range = whole(range);
     return replace(range.start, range.end, {});
   }
   std::string characters;
   if (const ZunResult result = textOf(*value, characters); failed(result)) return result;
   characters.insert(0, padding(span_.padCount));
-  return replace(span_.range.start, span_.range.end, characters);
+  const TextRange range = whole(span_.range);
+  return replace(range.start, range.end, characters);
 }
 
 std::string TextMemberChunkRef::padding(int64_t count) const {
@@ -348,7 +357,8 @@ ZunResult TextMemberChunkRef::PutBefore(const ScriptValue& value) {
   std::string characters;
   if (const ZunResult result = textOf(value, characters); failed(result)) return result;
   characters.insert(0, padding(span_.padCount));
-  return replace(span_.range.start, span_.range.start, characters);
+  const int64_t start = whole(span_.range).start;
+  return replace(start, start, characters);
 }
 
 ZunResult TextMemberChunkRef::PutAfter(const ScriptValue& value) {
@@ -357,7 +367,8 @@ ZunResult TextMemberChunkRef::PutAfter(const ScriptValue& value) {
   if (const ZunResult result = textOf(value, characters); failed(result)) return result;
   // A chunk past the end is made to exist first, so that the text becomes its contents, as in a field.
   characters.insert(0, padding(span_.padCount));
-  return replace(span_.range.end, span_.range.end, characters);
+  const int64_t end = whole(span_.range).end;
+  return replace(end, end, characters);
 }
 
 }  // namespace ruvi

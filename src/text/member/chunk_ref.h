@@ -52,6 +52,7 @@ class TextMemberChunkRef final : public Component<IZunMmPropertyReference> {
   std::string FailureText(ZunResult result, Symbol name) override;
 
  private:
+  TextRange whole(TextRange range) const;
   bool valid() const { return span_.range.start >= 0; }
   // The narrower chunk, or nothing when the indexes or the kind do not name one.
   std::optional<ChunkSpan> narrowed(Symbol kind, ValueSpan indexes) const;
