@@ -86,6 +86,18 @@ TEST(TextMemberChunks, AnEditNamingHalfAPictureTakesThePictureWhole) {
                         });
 }
 
+// A link or a format given to one of a picture's placeholder characters is given to the picture, so that its rich
+// text keeps the link. Before, the link covered half the picture and was lost from the rich text.
+TEST(TextMemberChunks, AFormatGivenToHalfAPictureGoesToThePictureWhole) {
+  const std::string setUp = R"(m = new(#text);m.rtf = "{\rtf1\ansi\fs40 ab{\pict\picw423\pich423\picwgoal1440)"
+                            R"(\pichgoal960\wmetafile8 010009000003}cd}";n = new(#text);)";
+  expectAuthored(
+      setUp, {
+                 {"m.char[4].hyperlink = \"L\";n.rtf = m.rtf;put [m.hyperlinks, n.hyperlinks]", "[[[3, 4]], [[3, 4]]]"},
+                 {"m.char[3].fontSize = 10;put [m.char[3].fontSize, m.char[4].fontSize]", "[10, 10]"},
+             });
+}
+
 // Deleting an item or a line takes the delimiter after it, or the one before the last; putting after a chunk past the
 // end makes that chunk: in a text member as in a field and a string.
 TEST(TextMemberChunks, DeletingAndPuttingAfterItemsAndLinesActAsOnAFieldOrAString) {

@@ -225,7 +225,7 @@ ZunResult TextMemberChunkRef::SetProp(Symbol property, ValueSpan indexes, const 
                  : narrowingFailure(*asset_, property, indexes);
   }
   if (property == named("Range")) return kErrNoSuchProperty;
-  return asset_->SetRangeProp(span_.range, property, value);
+  return asset_->SetRangeProp(whole(span_.range), property, value);
 }
 
 // Hiliting a chunk selects it, as it does in a field.
