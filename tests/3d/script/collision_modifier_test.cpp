@@ -619,6 +619,47 @@ TEST(CollisionModifier, ATallerOrTurnedBoxMeetsABoxOnTheFaceItCameAt) {
   }
 }
 
+// A cube turned 45 degrees about z in a group scaled three times along x is a rhombus whose corners stand 106.0660
+// along x and 35.3553 along y, and a ball of radius 25.1153 coming down the diagonal a unit a frame from (150, 150)
+// meets it by its sphere once its centre (t, t) comes within its radius of the rhombus's upper right side, whose
+// normal is (1, 3) / sqrt(10): 1.2649 t - 33.5410 is 25.1153 at t = 46.3720, so the two are first met with the ball
+// at (46, 46), the contact one radius from it down the diagonal. Before, the way out of the box was the point clamped
+// to it in the box's own axes, which a placement that shears makes longer than the way to the nearest side: the ball
+// went on to (38, 38), 9 units into the rhombus, before the two met.
+TEST(CollisionModifier, ABallMeetsABoxTurnedInAnUnevenlyScaledGroupWhereItsSideIs) {
+  TestBundle bundle;
+  authorCollisionMovie(bundle, {{"kMovie",
+                                 "global gHits, gBall\r"
+                                 "on setUp w\r"
+                                 "  g = w.newGroup(\"g\")\r"
+                                 "  g.scale(3, 1, 1)\r"
+                                 "  a = w.newModel(\"a\", w.newModelResource(\"r\", #box))\r"
+                                 "  a.rotate(0, 0, 45)\r"
+                                 "  g.addChild(a, #preserveParent)\r"
+                                 "  gBall = w.newModel(\"b\", w.newModelResource(\"s\", #sphere))\r"
+                                 "  gBall.translate(150, 150, 0, #world)\r"
+                                 "  a.addModifier(#collision)\r"
+                                 "  gBall.addModifier(#collision)\r"
+                                 "  a.collision.mode = #box\r"
+                                 "  a.collision.setCollisionCallback(#onHit, 0)\r"
+                                 "  gHits = 0\r"
+                                 "end\r"
+                                 "on onHit me, data\r"
+                                 "  gHits = gHits + 1\r"
+                                 "  if gHits = 1 then put [data.pointOfContact, data.collisionNormal]\r"
+                                 "end"},
+                                {"kFrame",
+                                 "global gHits, gBall\r"
+                                 "on exitFrame\r"
+                                 "  if voidP(gHits) then setUp(member(1))\r"
+                                 "  else if gHits = 0 then gBall.translate(-1, -1, 0, #world)\r"
+                                 "  go the frame\r"
+                                 "end"}});
+  HeadlessPlayer player(bundle);
+  player.tick(400);
+  EXPECT_EQ(player.output(), "[vector(28.2408, 28.2408, 0.1164), vector(-0.7071, -0.7071, 0.0000)]");
+}
+
 // A ball that meets a box by its bounding sphere touches it where the sweep found the two touching: the ball's
 // sphere, of radius 25.1153 about a centre 0.1164 off its origin in z, touches the box of half-side 25 first with its
 // origin at x = 50, whether it stepped there 30 units a frame or crossed the whole box in one step, cut into 64

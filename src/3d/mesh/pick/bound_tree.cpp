@@ -31,6 +31,72 @@ QLXSGVector direction(const QLXSGVector& v) { return {v.x, v.y, v.z, 0}; }
 
 QLXSGMatrix linearPart(const QLXSGMatrix& m) { return QLXSGMatrix(m.column(0), m.column(1), m.column(2)); }
 
+// The world's squared length of a way given in a placement's own axes.
+float worldLength2(const QLXSGMatrix& linear, const std::array<float, 3>& way) {
+  const QLXSGVector w = linear * QLXSGVector{way[0], way[1], way[2], 0};
+  return w.x * w.x + w.y * w.y + w.z * w.z;
+}
+
+// The squared distance in the world from the point `at`, in a placement's own axes, to the box [lo, hi] there. Under a
+// placement that only turns, moves and scales along the box's axes the nearest point of the box is the point clamped
+// to it; a placement that shears, as a model turned in a group scaled unevenly, makes the box a slanted one, whose
+// nearest point may lie elsewhere on the face or edge the clamped point lies on. Each way of holding some coordinates
+// at a bound and freeing the others is tried: the nearest point is where the free ones come out within the box.
+float worldDistance2(const QLXSGMatrix& linear, const std::array<float, 3>& at, const std::array<float, 3>& lo,
+                     const std::array<float, 3>& hi) {
+  std::array<float, 3> clamped;
+  for (int i = 0; i < 3; ++i) clamped[i] = std::clamp(at[i], lo[i], hi[i]) - at[i];
+  const float nearest = worldLength2(linear, clamped);
+  if (nearest == 0) return 0;
+  // The Gram matrix of the placement's axes measures ways given in those axes.
+  float gram[3][3];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      const QLXSGVector& a = linear.column(i);
+      const QLXSGVector& b = linear.column(j);
+      gram[i][j] = a.x * b.x + a.y * b.y + a.z * b.z;
+    }
+  float best = nearest;
+  for (int code = 0; code < 27; ++code) {
+    // Per coordinate: 0 free, 1 at its low bound, 2 at its high bound.
+    const int hold[3] = {code % 3, code / 3 % 3, code / 9};
+    std::array<float, 3> way{};
+    int free[3], count = 0;
+    for (int i = 0; i < 3; ++i) {
+      if (hold[i] == 0)
+        free[count++] = i;
+      else
+        way[i] = (hold[i] == 1 ? lo[i] : hi[i]) - at[i];
+    }
+    if (count == 3) continue;  // the point lies outside the box, so some coordinate is held
+    // The free coordinates solve G_FF way_F = -G_FH way_H.
+    float rhs[2] = {0, 0};
+    for (int f = 0; f < count; ++f)
+      for (int i = 0; i < 3; ++i)
+        if (hold[i] != 0) rhs[f] -= gram[free[f]][i] * way[i];
+    if (count == 1) {
+      const float g = gram[free[0]][free[0]];
+      if (g <= 0) continue;
+      way[free[0]] = rhs[0] / g;
+    } else if (count == 2) {
+      const float a = gram[free[0]][free[0]], b = gram[free[0]][free[1]], d = gram[free[1]][free[1]];
+      const float det = a * d - b * b;
+      if (!(std::fabs(det) > 0)) continue;
+      way[free[0]] = (d * rhs[0] - b * rhs[1]) / det;
+      way[free[1]] = (a * rhs[1] - b * rhs[0]) / det;
+    }
+    bool inside = true;
+    for (int f = 0; f < count; ++f) {
+      const float u = at[free[f]] + way[free[f]];
+      inside = inside && u >= lo[free[f]] && u <= hi[free[f]];
+    }
+    if (!inside) continue;
+    // Nearer by more than rounding: under placements that do not shear the clamped point is the nearest.
+    if (const float length2 = worldLength2(linear, way); length2 < best * (1 - 1e-4f)) best = length2;
+  }
+  return best;
+}
+
 }  // namespace
 
 QLXRESULT QLXFaceHit::GetVertex(uint32_t corner, QLXSGVector* out) const {
@@ -115,19 +181,17 @@ bool CQLXAxisAlignedBBox::TestBoxProximity(const CQLXAxisAlignedBBox* other, flo
   const QLXBoundTree& a = *owner;
   const QLXSGVector centreA = a.GetWorldMatrix(0) * centre;
   const QLXSGVector centreB = other->owner->GetWorldMatrix(1) * other->centre;
-  // The other centre relative to this one, in this box's axes, against this box's half extents. The way out of the
-  // box is carried back into the world, so that the distance is the world's, which the limit is, however the box
-  // is scaled: taken in the box's own units, a ball was met three radii off a box scaled three times.
+  // The other centre relative to this one, in this box's axes, against this box's half extents. The distance is the
+  // world's, which the limit is, however the box is placed: taken in the box's own units, a ball was met three radii
+  // off a box scaled three times.
   const QLXSGVector p = a.GetInverseLinear(0) * direction(centreB - centreA);
-  float out[3];
+  std::array<float, 3> at, lo, hi;
   for (int axis = 0; axis < 3; ++axis) {
-    float hi = component(halfExtent, axis), lo = -hi;
-    if (lo == hi) lo = -kFlatProximity, hi = kFlatProximity;
-    const float at = component(p, axis);
-    out[axis] = lo > at ? at - lo : hi < at ? at - hi : 0;
+    hi[axis] = component(halfExtent, axis), lo[axis] = -hi[axis];
+    if (lo[axis] == hi[axis]) lo[axis] = -kFlatProximity, hi[axis] = kFlatProximity;
+    at[axis] = component(p, axis);
   }
-  const QLXSGVector way = linearPart(a.GetWorldMatrix(0)) * QLXSGVector{out[0], out[1], out[2], 0};
-  const float distance2 = way.x * way.x + way.y * way.y + way.z * way.z;
+  const float distance2 = worldDistance2(linearPart(a.GetWorldMatrix(0)), at, lo, hi);
   if (outDistance2) *outDistance2 = distance2;
   return limit2 >= distance2;
 }
