@@ -206,6 +206,7 @@ struct SpriteRecord {
   // `rect` is still that one, scripts read this, which scaling out and back in would round to the outer grid.
   GfxRect ownRect{};
   GfxRect ownRectScaled{};
+  GfxQuad ownQuad{};  // likewise the quad of a sprite placed by its loc, turned in its own movie's pixels
   GfxQuad quad{};
   bool rectMode = true;  // upright: drawn into `rect`, not onto `quad`
   GfxRect drawnRect{};   // `rect` grown by the filters

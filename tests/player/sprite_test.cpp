@@ -409,6 +409,73 @@ endRecording)",
   EXPECT_EQ(player.pixel(14, 20), 0xFFFFFFu);
 }
 
+// A movie shown scaled in a sprite gives its sprites' quads in its own pixels, as its rects: at half and at one and a
+// half times its size, as on a stage of its own, a square placed at point(3, 5) reads the corners of its rect, giving
+// it its own quad leaves it there, and a square turned by 30 degrees about its corner at (101, 103) reads that corner
+// and the others 40 away along the turned sides. Scaled onto the outer stage and back, the corners read a pixel or a
+// third of one off.
+TEST(Sprites, ASpriteOfAMovieShownScaledReadsTheQuadOfItsRect) {
+  // The rect of the sprite that shows the movie, or none for the movie alone.
+  for (const char* shownIn : {"rect(0, 0, 320, 240)", "rect(0, 0, 960, 720)", ""}) {
+    SCOPED_TRACE(shownIn);
+    TestBundle bundle;
+    ASSERT_EQ(bundle.author("b.vmov", R"(b = new(#bitmap)
+b.image = image(40, 40, 32)
+b.image.fill(b.image.rect, rgb(0, 0, 0))
+b.regPoint = point(0, 0)
+s = new(#script)
+s.scriptType = #movie
+s.scriptText = kScript
+beginRecording
+sprite(1).member = b
+sprite(1).loc = point(3, 5)
+sprite(2).member = b
+updateFrame
+endRecording)",
+                            {{"kScript", R"(on enterFrame
+  global n
+  n = n + 1
+  if n = 2 then
+    put sprite(1).quad
+    sprite(1).quad = sprite(1).quad
+    put sprite(1).rect
+    sprite(2).loc = point(101, 103)
+    sprite(2).rotation = 30
+    put sprite(2).quad
+  end if
+end
+on exitFrame
+  go the frame
+end)"}}),
+              "");
+    if (*shownIn) {
+      ASSERT_EQ(bundle.author("a.vmov", std::string(R"(m = new(#movie)
+m.fileName = kPath
+m.scriptsEnabled = TRUE
+f = new(#script)
+f.scriptType = #score
+f.scriptText = "on exitFrame" & RETURN & "go the frame" & RETURN & "end"
+beginRecording
+set the frameScript to f.number
+sprite(1).member = m
+sprite(1).stretch = 1
+sprite(1).rect = )") + shownIn + R"(
+updateFrame
+endRecording)",
+                              {{"kPath", bundle / "b.vmov"}}),
+                "");
+    }
+    bundle.write("ruvi.ini", *shownIn ? "[Movies]\n1=a.vmov\n" : "[Movies]\n1=b.vmov\n");
+    HeadlessPlayer player(bundle);
+    player.tick(6);
+    EXPECT_EQ(player.output(),
+              "[point(3.0000, 5.0000), point(43.0000, 5.0000), point(43.0000, 45.0000), point(3.0000, 45.0000)]\n"
+              "rect(3, 5, 43, 45)\n"
+              "[point(101.0000, 103.0000), point(135.6410, 123.0000), point(115.6410, 157.6410), "
+              "point(81.0000, 137.6410)]");
+  }
+}
+
 // Whether two sprites meet is asked of where a script's changes put them, as their rect reads, before the stage has
 // drawn them there: a square moved to overlap another by a pixel meets it, and one moved onto it lies within it.
 TEST(Sprites, SpritesMeetWhereAScriptJustMovedThem) {

@@ -104,6 +104,11 @@ class Channel {
   int32_t get(ChannelField field) const { return record().get(field); }
   double degrees(ChannelField field) const { return get(field) / double{kAngleUnitsPerDegree}; }
   GfxRect authoredRect() const;
+  // The quad in the sprite's own movie's pixels, as its rect reads.
+  GfxQuad authoredQuad() const {
+    if (!sprite_.draw.scriptQuad && sprite_.rect == sprite_.ownRectScaled) return sprite_.ownQuad;
+    return stage_MapQuadIn(stage_, sprite_.quad);
+  }
 
   void mark(ChannelField field) {
     if (marks_) return score_MarkChanged(*stage_.score, index_, field);
@@ -222,7 +227,7 @@ SpritePropValue Channel::read(Code code) const {
     case Code::LocZ: return sprite_.locZ;
     case Code::Visible: return int32_t{!sprite_.state.invisible};
     case Code::ActorEvents: return sprite_.drawType == SpriteDrawType::Plix ? int32_t{sprite_.media.actorFlags} : 0;
-    case Code::Quad: return stage_MapQuadIn(stage_, sprite_.quad);
+    case Code::Quad: return authoredQuad();
     case Code::Rotation: return degrees(kRotation);
     case Code::Skew: return degrees(kSkew);
     case Code::MediaReady: return int32_t{member() && plr_IsMemberMediaReady(*stage_.movie, *member(), false)};

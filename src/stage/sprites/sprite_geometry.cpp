@@ -172,11 +172,10 @@ bool spr_ComputeGeometry(SpriteRecord& sprite, MemberRecord* member, bool mapAlw
     sprite.quad = geo_QuadFromRect(sprite.rect);
     const GfxPoint pivot = sprite.rect.topLeft() + stage_ScaleDistances(*sprite.stage, registration);
     sprite.rectMode = !turn(sprite, caps, sprite.quad, pivot);
-    // Turned in its own movie's pixels too, for the bounds that its scripts read.
-    GfxQuad ownQuad = geo_QuadFromRect(sprite.ownRect);
-    if (!sprite.rectMode && (caps & kRectBoundsQuad) &&
-        turn(sprite, caps, ownQuad, sprite.ownRect.topLeft() + registration))
-      sprite.ownRect = geo_QuadBoundsRect(ownQuad);
+    // Turned in its own movie's pixels too, for the quad and the bounds that its scripts read.
+    sprite.ownQuad = geo_QuadFromRect(sprite.ownRect);
+    if (!sprite.rectMode) turn(sprite, caps, sprite.ownQuad, sprite.ownRect.topLeft() + registration);
+    if (!sprite.rectMode && (caps & kRectBoundsQuad)) sprite.ownRect = geo_QuadBoundsRect(sprite.ownQuad);
   }
   if (!sprite.rectMode && (caps & kRectBoundsQuad)) sprite.rect = geo_QuadBoundsRect(sprite.quad);
   sprite.ownRectScaled = sprite.draw.scriptQuad ? GfxRect{} : sprite.rect;
