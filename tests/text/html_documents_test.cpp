@@ -1,5 +1,6 @@
 // Pages that other programs wrote, imported into a text member of a movie: the member's text has the words that a
 // browser's parser reads from the page, line by line where the page breaks its lines.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -1520,6 +1521,41 @@ TEST(HtmlDocuments, ARowFormattedApartFromTheRowBeforeStaysInItsTable) {
     EXPECT_NE(page.find(rows), std::string::npos) << page;
     EXPECT_EQ(misnested(page), "") << page;
     EXPECT_EQ(said.substr(said.rfind('\n') + 1), "[point(0, 96), point(0, 96), #left, #left]");
+  }
+}
+
+// A cell that gives no alignment of its own is drawn with its row's, as in a word processor's table whose row the
+// author centred or put at the right by script; the page says that alignment on the cell, where the row's alignment
+// only places the table, so the cell's word stands where it was drawn when the page is read again. Before, such a cell
+// was written with no alignment and came back at its left.
+TEST(HtmlDocuments, ACellDrawnWithItsRowsAlignmentSaysSoOnThePage) {
+  TempFolder folder;
+  folder.write("table.rtf",
+               "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Liberation Sans;}}\n\\pard\\plain\\f0\\fs24 "
+               "Before\\par\n\\trowd\\trql\\trleft0\\cellx1600\\cellx4000\n\\pard\\plain\\intbl\\f0\\fs24 a\\cell"
+               "\\pard\\plain\\intbl\\qc\\f0\\fs24 b\\cell\\row\n\\pard\\plain\\f0\\fs24 After\\par\n}\n");
+  folder.write("cells.py", R"(import sys
+from html.parser import HTMLParser
+class Cells(HTMLParser):
+    def handle_starttag(self, tag, attributes):
+        if tag == "td": print(dict(attributes).get("align"))
+Cells().feed(open(sys.argv[1], encoding="utf-8").read())
+)");
+  const struct {
+    const char* alignment;
+    const char* cells;  // the alignment of each cell on the page
+  } cases[] = {{"center", "center\ncenter\n"}, {"right", "right\ncenter\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.alignment);
+    const std::string said = authored(
+        fmt::format("m = new(#text)\nif m.importFileInto(\"{}\") <> 1 then put \"not imported\"\nm.width = 400\n"
+                    "m.paragraph[2].alignment = #{}\nn = new(#text)\nn.width = 400\nn.html = m.html\n"
+                    "put m.charPosToLoc(8) = n.charPosToLoc(8), m.charPosToLoc(10) = n.charPosToLoc(10)\nput m.html",
+                    folder / "table.rtf", c.alignment));
+    EXPECT_EQ(said.substr(0, said.find('\n')), "1 1") << said;
+    folder.write("page.html", said.substr(said.find("<html>"), said.rfind('"') - said.find("<html>")));
+    EXPECT_TRUE(folder.run("python3 cells.py page.html > cells.txt"));
+    EXPECT_EQ(folder.read("cells.txt"), c.cells);
   }
 }
 

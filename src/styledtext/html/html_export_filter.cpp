@@ -463,7 +463,11 @@ void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph, in
 void SteHTMLExportFilter::openCell(const SteParagraphRecord& paragraph, int64_t firstOffset) {
   const int64_t index = std::min<int64_t>(cellIndex_, kMaxTabs - 1);
   const SteTabRecord& cell = paragraph.tabs[index];
-  const int64_t alignment = (cell.tabKind & 0xFF) - 1;
+  // A cell that gives no alignment of its own is drawn with its row's, which on the page only places the table.
+  const int64_t kind = cell.tabKind & 0xFF;
+  const int64_t alignment = kind != 0                                  ? kind - 1
+                            : paragraph.alignment == kAlignForcedRight ? int64_t{kAlignRight}
+                                                                       : paragraph.alignment;
   if (const char* align = alignWord(alignment)) attribute("align", align);
   const int64_t span = (cell.tabKind >> 24) & 0xFF;
   if (span >= 2) attribute("colspan", std::to_string(span), true);
