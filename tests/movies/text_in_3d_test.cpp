@@ -81,8 +81,9 @@ struct PlayedText {
 // Member 1 in 2D in sprite 1 at (20, 20), and member 2, the same text in 3D, in sprite 2 at (20, 240). The 3D text
 // stands where and as large as the 2D text, one world unit a pixel, in a sprite of any size; the camera follows a
 // new size of the sprite and a world made anew, but stays where a script put it, and where it was for a sprite whose
-// position is locked. Its letters are spaced as the 2D text's: kerning switched off as it plays spreads both alike
-// (before, the 3D letters kept the kerning the text had before, which only the next 2D render handed the engine).
+// position is locked. Its letters are spaced as the 2D text's: kerning switched off as it plays, or in the movie as
+// saved, spreads both alike (before, the 3D letters kept the kerning the text had before, which only the next 2D
+// render handed the engine).
 TEST(TextInThreeD, TheThreeDTextStandsWhereTheTwoDTextStands) {
   struct Case {
     const char* name;
@@ -112,6 +113,9 @@ TEST(TextInThreeD, TheThreeDTextStandsWhereTheTwoDTextStands) {
        200, fittedCamera(200, 80), true},
       {"kerning switched off as it plays", 48, 200, 80, "member(1).text = \"AVAVA\"\nm.text = \"AVAVA\"",
        "member(1).kerning = 0\nmember(2).kerning = 0", 200, fittedCamera(200, 80), true},
+      {"kerning switched off as it is made", 48, 200, 80,
+       "member(1).text = \"AVAVA\"\nm.text = \"AVAVA\"\nmember(1).kerning = 0\nm.kerning = 0", "", 200,
+       fittedCamera(200, 80), true},
       {"a world made anew", 48, 200, 80, "", "member(2).resetWorld()", 200, fittedCamera(200, 80), true},
       {"a locked sprite", 48, 200, 80, "", "sprite(2).positionLock = 1\nmember(2).resetWorld()", 200, Vector{0, 0, 250},
        false},
