@@ -327,6 +327,32 @@ TEST(TextSprites, TakeTypedCharactersAndBackspacesWhenEditable) {
   }
 }
 
+// A behaviour of an editable text's sprite hears each key before the text does: a key that it handles is not typed,
+// and one that it passes is. Before, the text took every key first and the behaviour never heard one.
+TEST(TextSprites, ABehaviourHearsAKeyBeforeTheTextTypesIt) {
+  // Each body of the behaviour's keyDown is given as the authoring script's text of it.
+  const struct {
+    const char* body;
+    const char* output;
+  } cases[] = {
+      {R"("if the key = " & QUOTE & "x" & QUOTE & " then put " & QUOTE & "kept x" & QUOTE & " else pass")",
+       "\"aba\"\n\"kept x\"\n\"aba\"\n\"abab\""},
+      {R"("put the key")", "\"a\"\n\"ab\"\n\"x\"\n\"ab\"\n\"b\"\n\"ab\""},
+      {R"("pass")", "\"aba\"\n\"abax\"\n\"abaxb\""},
+  };
+  for (const auto& [body, output] : cases) {
+    SCOPED_TRACE(body);
+    const std::string behaviour = fmt::format(
+        "\nb = new(#script)\nb.scriptType = #score\nb.scriptText = \"on keyDown me\" & RETURN & {} & RETURN & \"end\"",
+        body);
+    TextInPlay movie(std::string(kEditableAb) + behaviour, kPutTextOnKeyUp, "sprite(1).scriptNum = b.number");
+    HeadlessPlayer& player = movie.clickedIn({200, 55});
+    for (const char key : {'a', 'x', 'b'}) player.key(0, static_cast<uint32_t>(key));
+    player.tick(5);
+    EXPECT_EQ(player.output(), output);
+  }
+}
+
 // A click in an editable text puts the caret at the boundary nearest to it, a drag selects from the press to the
 // release, and shift extends the selection to the click; typing goes there, and undo takes back only what was typed
 // since the caret last moved. In "mmmm" at 40 points each letter is 39 pixels wide, from the text's left at x = 20.

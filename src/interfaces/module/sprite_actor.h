@@ -75,6 +75,8 @@ enum ActorSpriteFlag : uint32_t {
   // and bound it by that quad.
   kActorGeometryCaps = 0x3F << 2,
   kActorTakesBlendInk = 1 << 8,
+  // The sprite's behaviours hear its mouse and key events before the actor does, and may keep them from it.
+  kActorComesAfterScripts = 1 << 9,
 };
 
 enum class ActorDrawMode : uint32_t { Unset = 0, Offscreen = 1, Window = 2 };

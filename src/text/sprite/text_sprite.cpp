@@ -469,7 +469,9 @@ ZunResult CTextSprite::GetCaps(ActorCaps& caps) {
   if (asset_->props().boxType == static_cast<int64_t>(TextBoxType::Scroll))
     caps.events |= kActorWantsPointer | kActorWantsFrameStart;
   // A text drawn straight into the window keeps its rectangle.
-  caps.spriteFlags = kActorTakesBlendInk | (asset_->props().directToStage != 0 ? 0u : uint32_t{kActorGeometryCaps});
+  // A behaviour hears the sprite's keys and clicks first, so that it can keep a key from being typed.
+  caps.spriteFlags = kActorComesAfterScripts | kActorTakesBlendInk |
+                     (asset_->props().directToStage != 0 ? 0u : uint32_t{kActorGeometryCaps});
   if (asset_->props().autoTab != 0) caps.spriteFlags |= kActorFocusOption;
   caps.drawMode = ActorDrawMode::Offscreen;
   return kOk;
