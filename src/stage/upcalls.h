@@ -64,6 +64,8 @@ void evt_StartMovie(MovieScriptEnv& env);
 bool evt_EnterNestedFrame(MovieScriptEnv& env);
 bool evt_ExitFrameForNested(MovieScriptEnv& env);
 void evt_StopMovie(MovieScriptEnv& env);
+// A go that prepareMovie, a beginSprite or an endSprite asked for, taken at the movie's next step.
+void plr_TakeDeferredGo(MovieScriptEnv& env);
 
 void fld_EndSpriteEdit(MovieScriptEnv& env, bool force);
 // Whether keys go to that sprite, and ending that without telling the sprite.

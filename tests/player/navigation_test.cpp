@@ -593,16 +593,20 @@ end)",
 // there goes nowhere, as when it is not deferred, and leaves nothing for `play done` to return to; before, that
 // `play done` went to the movie itself, which started again and played the missing movie again, for ever.
 TEST(Navigation, APlayFromPrepareMovieOrBeginSpriteIsTakenAtTheNextStep) {
-  EXPECT_EQ(played(R"(on prepareMovie
-  play frame "at6"
+  // A movie playing in a sprite takes it at its own next step, as the stage does; before, it never took it.
+  for (const char* go : {"play frame \"at6\"", "go to frame \"at6\""}) {
+    const std::string script = fmt::format(R"(on prepareMovie
+  {}
   put #after
 end
 on exitFrame
   put the frame
   if the frame = 7 then halt
 end)",
-                   10),
-            "#after\n6\n7");
+                                           go);
+    EXPECT_EQ(played(script, 10), "#after\n6\n7") << go;
+    EXPECT_EQ(playedInASprite(script, 10), "#after\n6\n7") << "in a sprite: " << go;
+  }
   TestBundle bundle;
   authorSpriteMovie(
       bundle, "a.vmov",

@@ -189,6 +189,9 @@ void spr_StepMovieSprite(StageContext& stage, SpriteRecord& sprite) {
 
   const bool starts = std::exchange(nested.needsStartEvents, false);
   if (starts) prepareLinkedMovie(scope);
+  // A go that its prepareMovie or a beginSprite asked for goes as this step begins, as the stage's does; the frame it
+  // enters hears its enterFrame before it is left.
+  if (!starts && scope.env()) plr_TakeDeferredGo(*scope.env());
   if (!scope.env() || (stage_GetCurrentFrame(nested) >= 1 && !evt_ExitFrameForNested(*scope.env()))) return;
   if (const int frame = std::exchange(nested.pendingFrame, 0); frame != 0) {
     stage_GoToFrame(nested, frame);
