@@ -4,11 +4,14 @@
 
 #include <fmt/core.h>
 
+#include <cmath>
+
 #include "interfaces/host/notifications.h"
 #include "interfaces/module/asset.h"
 #include "interfaces/module/sprite_actor.h"
 #include "movie/modules/notifications.h"
 #include "movie/records/movie_context.h"
+#include "platform/audio/audio_output.h"
 #include "platform/engine/player_instance.h"
 #include "player/upcalls.h"
 #include "registry/keys.h"
@@ -21,6 +24,7 @@
 #include "sound/qla/streaming_actor.h"
 #include "support/headless_player.h"
 #include "support/loopback_servers.h"
+#include "support/wave_file.h"
 
 namespace ruvi {
 namespace {
@@ -799,6 +803,56 @@ end)");
   HeadlessPlayer player(bundle_);
   player.tick(60 * 2);
   EXPECT_EQ(player.output(), "3 0\n5 0\n3 \"later\"");
+}
+
+// A sound queued on the stream's channel, and not played, waits for the stream: the stream is heard to its end, the
+// queued sound is loaded onto the channel once the stream has left it, and a play then starts it. Before, the queued
+// sound was loaded onto the channel as soon as it was ready, which stopped the stream a few steps after the queue.
+TEST_F(StreamingAudioMovie, PlaysOnOverASoundQueuedOnItsChannel) {
+  author(bundle_ / "raw.mp3",
+         fmt::format("t = new(#sound)\nt.importFileInto(\"{}\")\nt.name = \"tone\"",
+                     bundle_.write("tone.wav", waveFile(44100, 1, 22050, [](int64_t, int) { return int16_t{8000}; }))),
+         R"(on startMovie
+  member("stream").Play()
+end
+on enterFrame
+  global frames
+  frames = frames + 1
+  if frames = 10 then sound(3).queue(member("tone"))
+  if frames = 30 or frames = 90 then put member("stream").state, sound(3).status, soundBusy(3)
+  if frames = 90 then sound(3).play()
+end
+on half
+end
+on finale
+end)");
+  audio_CaptureSink(true);
+  std::string output;
+  {
+    HeadlessPlayer player(bundle_);
+    player.tick(300);
+    output = player.output();
+  }
+  const std::vector<float> heard = audio_TakeCapture();
+  audio_CaptureSink(false);
+  // Still playing with the tone loaded and waiting; then ended, the tone queued on the channel.
+  EXPECT_EQ(output, "3 1 1\n5 2 1");
+  // The second of the stream, then the tone after it.
+  int64_t streamFrames = 0, toneFrames = 0, lastOfStream = 0, firstOfTone = -1;
+  for (size_t at = 0; at < heard.size(); at += 2) {
+    const auto level = std::lround(heard[at] * 32768);
+    const auto frame = static_cast<int64_t>(at / 2);
+    if (level == 8000) {
+      ++toneFrames;
+      if (firstOfTone < 0) firstOfTone = frame;
+    } else if (level != 0) {
+      ++streamFrames;
+      lastOfStream = frame;
+    }
+  }
+  EXPECT_GT(streamFrames, 44100 * 95 / 100);
+  EXPECT_EQ(toneFrames, 22050);
+  EXPECT_GT(firstOfTone, lastOfStream);
 }
 
 TEST_F(StreamingAudioMovie, ItsSpriteStartsItAndAnswersFromTheChannel) {

@@ -731,8 +731,10 @@ void CSoundChannel::service() {
   if (next_ && drained_ && !heardWhole_ && current_ && ring_.empty() && status_ == QueueStatus::Playing &&
       readAgainFromHeard())
     link_.refill();
-  // A sound loaded whole while none plays is queued on the channel, ready for the play that starts it.
-  if (next_ && !next_->PreloadMore() && status_ == QueueStatus::Loading) handOver();
+  // A sound loaded whole while none plays is queued on the channel, ready for the play that starts it. While another
+  // sound plays there, as a streaming member's, that sound plays on: queueing onto the channel would stop it, so the
+  // loaded sound waits for the channel to be free, or for a play.
+  if (next_ && !next_->PreloadMore() && status_ == QueueStatus::Loading && !link_.busy()) handOver();
   // The last sound, read whole, has been heard to its end (to the millisecond, as the clock counts): the stream ends
   // now, and the channel once the output has played the rest.
   if (drained_ && !next_ && ring_.empty() && !heardWhole_ && status_ == QueueStatus::Playing &&
