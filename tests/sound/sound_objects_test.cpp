@@ -316,6 +316,28 @@ TEST_F(SoundObjects, ASoundQueuedAndNotPlayedHasNotBegun) {
   }
 }
 
+// A stop of a sound queued and not yet played, by the object, the sound command or a puppet sound of no member, keeps
+// it in the play list, as it keeps the sounds after one being heard: it is loaded onto the channel again, and a play
+// then starts it. Before, the stop dropped it, so the list read [] and the play was silent.
+TEST_F(SoundObjects, AStoppedSoundThatWasQueuedAndNotPlayedStaysInThePlayList) {
+  for (const char* stop : {"sound(2).stop()", "sound stop 2", "puppetSound 2, 0"}) {
+    run("sound(2).queue(member(\"short\"))");
+    session_.tick(20);
+    ASSERT_EQ(run("put sound(2).status"), "2");
+    run(stop);
+    EXPECT_EQ(run("put [sound(2).status, sound(2).getPlayList()]"), "[0, [[#member: member(2, 1)]]]") << stop;
+    session_.tick(20);
+    EXPECT_EQ(run("put [sound(2).status, sound(2).isBusy(), sound(2).getPlayList()]"),
+              "[2, 1, [[#member: member(2, 1)]]]")
+        << stop;
+    heard_.clear();
+    run("sound(2).play()");
+    play(1000);
+    EXPECT_TRUE(heard_ == frames(0, 500)) << stop << "\n" << heard_.size();
+    EXPECT_EQ(run("put [sound(2).status, sound(2).getPlayList()]"), "[0, []]") << stop;
+  }
+}
+
 // A sound that cannot take the queue's format follows in its own: the channel changes format between the two and
 // stays busy throughout.
 TEST_F(SoundObjects, ASoundOfAnotherFormatFollowsOnTheSameChannel) {

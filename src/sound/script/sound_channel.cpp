@@ -557,6 +557,7 @@ void CSoundChannel::dropFirst() {
 void CSoundChannel::clearNext() {
   // A sound queued on the channel and not yet played goes too, and the channel with it.
   if (status_ == QueueStatus::Queued) {
+    queuedEntry_.reset();
     stop();
     return;
   }
@@ -707,6 +708,9 @@ void CSoundChannel::goOnToNext() {
 }
 
 void CSoundChannel::stop() {
+  // A sound queued on the channel and not yet played has not begun: it stays first in the play list, as the sounds
+  // after one being heard do, and is loaded again.
+  if (status_ == QueueStatus::Queued && queuedEntry_) waiting_.insert(waiting_.begin(), *queuedEntry_);
   link_.stop();
   status_ = QueueStatus::Idle;
   current_.reset();
