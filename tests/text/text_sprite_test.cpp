@@ -226,6 +226,24 @@ TEST(TextSprites, CapitalsAreDrawnForEveryLetterThatHasOne) {
   EXPECT_TRUE(lower.pixels == firstFrameOf("m.text = \"i\" & numToChar(775) & \"x\"").pixels);
 }
 
+// A text in capitals or small capitals whose last line is empty, or that holds nothing, is drawn as the same letters
+// typed in capitals. Before, the empty line's style, which reaches past the text's end to give the line its height,
+// was walked letter by letter past the end, and the player never drew the frame.
+TEST(TextSprites, AnEmptyLineInCapitalsIsDrawn) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"m.text = \"ab\" & RETURN\nm.fontStyle = [#allCaps]", "m.text = \"AB\" & RETURN"},
+      {"m.text = \"\"\nm.fontStyle = [#allCaps]", "m.text = \"\""},
+      {R"(m.rtf = "{\rtf1\ansi{\fonttbl{\f0 DejaVu Sans;}}\f0\fs40 {\scaps ab\par}}")",
+       R"(m.rtf = "{\rtf1\ansi{\fonttbl{\f0 DejaVu Sans;}}\f0\fs40 {\scaps ab}\par}")"},
+  };
+  for (const auto& [styled, typed] : cases) {
+    SCOPED_TRACE(styled);
+    const Frame frame = firstFrameOf(styled);
+    EXPECT_TRUE(frame.pixels == firstFrameOf(typed).pixels);
+  }
+  EXPECT_GT(countPixels(firstFrameOf(cases[0].first), {20, 40, 300, 100}, inked), 100);
+}
+
 // A letter drawn as capitals of another number of letters keeps the text's own letters: the caret after it stands
 // where it stands after those capitals typed, and a click there comes back to the same letter of the text. Before
 // such letters were drawn as capitals at all, the positions after them were those of the capitals, one letter on.

@@ -106,7 +106,8 @@ void drawObjectMark(cairo_t* cairo, PangoAttrShape* shape, gboolean pathOnly, gp
 // no font has keeps its own form, as Georgian's, which would otherwise be drawn as boxes.
 void addSmallCaps(PangoAttrList* list, std::string_view text, size_t start, size_t end, Typeface* face) {
   size_t from = start;
-  for (size_t at = start; at < end;) {
+  // The run of an empty line reaches past the text's end, where there are no letters to look at.
+  for (size_t at = start; at < std::min(end, text.size());) {
     const size_t next = std::min(txt_NextChar(text, at), end);
     const std::optional<char32_t> scalar = txt_DecodeScalar(text.substr(at, next - at));
     const char32_t capital = scalar ? g_unichar_toupper(*scalar) : 0;
@@ -126,7 +127,7 @@ void addLetterCase(PangoAttrList* list, std::string_view text, size_t start, siz
   const PangoTextTransform transform =
       letterCase == LineCase::Capitals ? PANGO_TEXT_TRANSFORM_UPPERCASE : PANGO_TEXT_TRANSFORM_LOWERCASE;
   size_t from = start;
-  for (size_t at = start; at < end;) {
+  for (size_t at = start; at < std::min(end, text.size());) {
     const size_t next = std::min(txt_NextChar(text, at), end);
     const std::string_view letter = text.substr(at, next - at);
     bool drawn = true;
