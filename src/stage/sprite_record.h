@@ -219,6 +219,7 @@ struct SpriteRecord {
 
   ScriptValue filterList;  // void for none
   Ref<Pixmap> filterCache;
+  Ref<Pixmap> filterSource;  // what a loop or a movie drew before the cache was filtered from it
   int filterCount = 0;
 
   bool hasNestedStage() const { return drawType == SpriteDrawType::FilmLoop || drawType == SpriteDrawType::Movie; }

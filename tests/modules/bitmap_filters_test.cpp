@@ -555,6 +555,92 @@ endRecording)"),
   }
 }
 
+// A loop or a movie that shows the same picture frame after frame keeps its filtered image, and a script that then
+// changes its filters, through the filter it holds or by a new one in its place, is seen as it would be on a bitmap:
+// a blur of three across reads 170 and 85 before the black square's edge, five across 204, 153, 102 and 51; the
+// matrix's centre set to a half halves the red square's red.
+TEST(BitmapFilters, FilterAgainALoopThatStandsStillWhenItsFiltersChange) {
+  const auto frames = [](const char* colour) {
+    return fmt::format(R"(art = image(10, 10, 32)
+art.fill(art.rect, {})
+b = new(#bitmap)
+b.image = art
+b.regPoint = point(0, 0)
+beginRecording
+repeat with i = 0 to 2
+  sprite(1).member = b
+  sprite(1).loc = point(15, 0)
+  updateFrame
+end repeat
+endRecording
+)",
+                       colour);
+  };
+  const struct {
+    const char* member;
+    const char* loc;
+    int left;  // of the square at row 100
+  } shown[] = {{"loop", "point(100, 100)", 95}, {"movie", "point(420, 340)", 115}};
+  const struct {
+    const char* colour;
+    const char* filter;
+    const char* change;
+    std::vector<uint32_t> before, after;  // from three before the square's left edge to two inside it
+  } changes[] = {
+      {"rgb(0, 0, 0)",
+       "filter(#BlurFilter, [#blurX: 3, #blurY: 1])",
+       "sprite(1).filterList[1].blurX = 5",
+       {0xFFFFFF, 0xFFFFFF, 0xAAAAAA, 0x555555, 0, 0},
+       {0xFFFFFF, 0xCCCCCC, 0x999999, 0x666666, 0x333333, 0}},
+      {"rgb(0, 0, 0)",
+       "filter(#BlurFilter, [#blurX: 3, #blurY: 1])",
+       "sprite(1).filterList[1] = filter(#BlurFilter, [#blurX: 5, #blurY: 1])",
+       {0xFFFFFF, 0xFFFFFF, 0xAAAAAA, 0x555555, 0, 0},
+       {0xFFFFFF, 0xCCCCCC, 0x999999, 0x666666, 0x333333, 0}},
+      {"rgb(200, 0, 0)",
+       "filter(#ConvolutionMatrixFilter)",
+       "sprite(1).filterList[1].Matrix.setVal(3, 3, 0.5)",
+       {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xC70000, 0xC70000, 0xC70000},
+       {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0x630000, 0x630000, 0x630000}},
+  };
+  for (const auto& each : shown) {
+    for (const auto& row : changes) {
+      SCOPED_TRACE(std::string(each.member) + ": " + row.change);
+      TestBundle bundle;
+      ASSERT_EQ(bundle.author("b.vmov", frames(row.colour)), "");
+      ASSERT_EQ(bundle.author("a.vmov", frames(row.colour) + R"(loop = new(#filmLoop)
+loop.media = the score
+loop.rect = rect(0, 0, 40, 10)
+movie = new(#movie)
+movie.fileName = "b.vmov"
+movie.scriptsEnabled = 0
+s = new(#script)
+s.scriptType = #movie
+s.scriptText = "global n" & RETURN & "on exitFrame" & RETURN & "n = n + 1" & RETURN & "if n = 6 then )" +
+                                            row.change + R"(" & RETURN & "go the frame" & RETURN & "end"
+go 1
+beginRecording
+the frameTempo = 10
+sprite(1).member = )" + each.member +
+                                            "\nsprite(1).loc = " + each.loc + "\nsprite(1).filterList.add(" +
+                                            row.filter + ")\nupdateFrame\nendRecording"),
+                "");
+      bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+      HeadlessPlayer player(bundle);
+      const auto edge = [&] {
+        std::vector<uint32_t> pixels;
+        for (int x = each.left - 3; x <= each.left + 2; ++x) pixels.push_back(player.pixel(x, 100));
+        return pixels;
+      };
+      player.tick(27);
+      EXPECT_EQ(edge(), row.before);
+      player.tick(30);
+      EXPECT_EQ(player.output(), "");
+      EXPECT_EQ(edge(), row.after);
+    }
+  }
+}
+
 TEST(BitmapFilters, RedrawTheirSpritesWhenWhatTheyHoldChanges) {
   // A matrix or a colour stop that a sprite's filter holds changes later, through the value that a script keeps.
   const auto redrawn = [](const std::string& filter, const std::string& change) {

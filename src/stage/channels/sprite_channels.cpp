@@ -157,7 +157,10 @@ void refreshUnchanged(SpriteRecord& sprite) {
 }
 
 void prepareChanged(StageContext& stage, SpriteRecord& sprite, uint32_t changes, bool keepsFilters) {
+  // A loop's or a movie's next frame alone leaves its filters as they were: what it draws tells whether it changed.
+  Ref<Pixmap> filtered = changes == kSpriteAnimates ? sprite.filterSource : nullptr;
   spr_Prepare(stage, sprite, changes);
+  sprite.filterSource = std::move(filtered);
   if (!stage.isPlayable()) return;
   if (sprite.drawType == SpriteDrawType::None && !keepsFilters) spr_ReleaseFilters(stage, sprite);
   sprite.draw.changed = true;

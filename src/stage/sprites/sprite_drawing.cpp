@@ -73,9 +73,8 @@ void drawNestedAtOrigin(GfxPort& cache, SpriteRecord& sprite, const GfxRect& por
 }
 
 // An actor is told of the offset instead.
-void drawAtOrigin(StageContext& stage, GfxPort& port, SpriteRecord& sprite, const GfxRect& portBounds) {
+void drawAtOrigin(StageContext& stage, GfxPort& port, SpriteRecord& sprite) {
   const PortStateScope state(port);
-  if (sprite.media.nested) return drawNestedAtOrigin(port, sprite, portBounds);
   if (sprite.drawType == SpriteDrawType::Plix) return drawUnfiltered(stage, port, sprite);
   const GfxPoint origin = sprite.drawnRect.topLeft();
   SpriteRecord moved = sprite;
@@ -84,6 +83,28 @@ void drawAtOrigin(StageContext& stage, GfxPort& port, SpriteRecord& sprite, cons
   moved.rect = sprite.rect.offset(-origin);
   geo_OffsetQuad(moved.quad, -static_cast<double>(origin.x), -static_cast<double>(origin.y));
   drawUnfiltered(stage, port, moved);
+}
+
+// What a loop or a movie shows changes with its own frames, which its sprite does not hear of, so it is drawn afresh
+// each time. It is filtered again only when that drawing differs from the one the cache was filtered from, or when
+// the sprite has been prepared since for anything but its next frame.
+bool refreshNestedCache(StageContext& stage, GfxPort& port, SpriteRecord& sprite, GfxPort& cache, bool fits) {
+  const GfxRect bounds = cache.bounds();
+  const Ref<Pixmap> drawn = pix_NewPixmap(kFormatArgb32, port.colorTable(), bounds.right, bounds.bottom);
+  if (!drawn) return false;
+  pix_FillBlackOrWhite(*drawn, FillShade::Black);
+  pix_SetAlpha(*drawn, 0);
+  const auto into = makeRef<GfxPort>(drawn);
+  gfx_SetPortColors(*into, port);
+  drawNestedAtOrigin(*into, sprite, port.bounds());
+  if (fits && pix_Equal(sprite.filterSource.get(), drawn.get())) return true;
+  sprite.filterSource = nullptr;
+  for (int row = 0; row < bounds.height(); ++row) {
+    std::copy_n(drawn->row32(row), bounds.width(), cache.pixmap()->row32(row));
+  }
+  if (!applyFilters(stage, sprite, cache, sprite.rect.offset(-sprite.drawnRect.topLeft()))) return false;
+  sprite.filterSource = drawn;
+  return true;
 }
 
 void drawFiltered(StageContext& stage, GfxPort& port, SpriteRecord& sprite) {
@@ -96,11 +117,13 @@ void drawFiltered(StageContext& stage, GfxPort& port, SpriteRecord& sprite) {
 
   const auto cache = makeRef<GfxPort>(sprite.filterCache);
   gfx_SetPortColors(*cache, port);
-  // What a loop or a movie shows changes with its own frames, which its sprite does not hear of.
-  if (!fits || sprite.draw.changed || sprite.media.nested) {
+  if (sprite.media.nested) {
+    sprite.draw.changed = !refreshNestedCache(stage, port, sprite, *cache, fits);
+    if (sprite.draw.changed) return;
+  } else if (!fits || sprite.draw.changed) {
     pix_FillBlackOrWhite(*cache->pixmap(), FillShade::Black);
     pix_SetAlpha(*cache->pixmap(), 0);
-    drawAtOrigin(stage, *cache, sprite, port.bounds());
+    drawAtOrigin(stage, *cache, sprite);
     sprite.draw.changed = !applyFilters(stage, sprite, *cache, sprite.rect.offset(-area.topLeft()));
     if (sprite.draw.changed) return;
   }
@@ -117,14 +140,14 @@ void spr_Draw(StageContext& stage, GfxPort& port, SpriteRecord& sprite) {
   const bool filtered =
       !sprite.draw.windowDrawn && spr_CanFilter(stage, sprite) && port.pixmap()->depth == kFormatArgb32.depth;
   if (sprite.media.nested && !filtered) {
-    sprite.filterCache = nullptr;
+    sprite.filterCache = sprite.filterSource = nullptr;
     stage_DrawSpritesInRect(*sprite.media.nested, 0, port, GfxRect(port.clip()));
   } else if (sprite.draw.windowDrawn) {
     if (stage.view) stage_AddWindowSprite(*stage.view, sprite);
   } else if (filtered) {
     drawFiltered(stage, port, sprite);
   } else {
-    sprite.filterCache = nullptr;
+    sprite.filterCache = sprite.filterSource = nullptr;
     drawUnfiltered(stage, port, sprite);
   }
 }

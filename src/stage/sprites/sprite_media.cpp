@@ -65,6 +65,7 @@ void resetFlags(SpriteRecord& sprite, uint32_t changes) {
   SpriteDrawFlags& draw = sprite.draw;
   draw.prepared = draw.windowDrawn = draw.scrollValueStale = draw.quadMoved = draw.filtersChanged = false;
   draw.changed = true;
+  sprite.filterSource = nullptr;
   sprite.state.scriptListChanged = false;
   if (changes & kSpriteType) sprite.state.hilite = false;
 }
@@ -162,7 +163,7 @@ void spr_Release(StageContext& stage, SpriteRecord& sprite) {
 }
 
 void spr_ReleaseFilters(StageContext&, SpriteRecord& sprite) {
-  sprite.filterCache = nullptr;
+  sprite.filterCache = sprite.filterSource = nullptr;
   sprite.filterList = {};
   sprite.filterCount = 0;
 }
