@@ -20,7 +20,8 @@ struct Source {
 
 const Source kSources[] = {
     {"Words",
-     "# Heading\n\nSome **bold** and *italic* text: caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xCE\xB1\xCE\xB2.\n\n"
+     "# Heading\n\nSome **bold** and *italic* text: caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xED\x95\x9C\xEA\xB5\xAD "
+     "\xCE\xB1\xCE\xB2.\n\n"
      "- one\n- two\n\n[a link](http://example.org/a?b=1)\n"},
     {"Report",
      "# Title here\n\nFirst paragraph with **bold words**, *italic words*, `code span` and ~~struck~~ text.\n\n"
