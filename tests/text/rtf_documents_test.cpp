@@ -837,6 +837,27 @@ TEST(RtfDocuments, HyperlinksKeepTheirAddresses) {
             "#_Toc1 Contents\nhttps://example.com/caf caf\u00E9\na.html#end end\n");
 }
 
+// An address with a character beyond U+FFFF, which rich text gives as the two halves of its UTF-16 form, reads
+// back whole, from our own export and as other writers give the halves; a half alone is no character.
+TEST(RtfDocuments, AnAddressKeepsACharacterBeyondTheFirstPlane) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"(http://x/\u-10179?\u-8704?z)", "http://x/\U0001F600z"},
+      {R"(\uc2 http://x/\u55357 ??\u56832 ??z)", "http://x/\U0001F600z"},
+      {R"(http://x/\u55357?z\u55357?)", "http://x/\uFFFDz\uFFFD"},
+  };
+  TempFolder folder;
+  AuthoringSession session;
+  for (const auto& [address, expected] : cases) {
+    folder.write("link.rtf", std::string(R"({\rtf1\ansi {\field{\*\fldinst {HYPERLINK ")") + address +
+                                 R"("}}{\fldrslt {go}}}\par})");
+    EXPECT_EQ(imported(session, folder / "link.rtf", "put m.word[1].hyperlink"), fmt::format("\"{}\"", expected))
+        << address;
+  }
+  EXPECT_EQ(session.run("m = new(#text)\nm.text = \"go\"\nm.word[1].hyperlink = \"http://x/\U0001F600z\"\n"
+                        "n = new(#text)\nn.rtf = m.rtf\nput n.word[1].hyperlink"),
+            "\"http://x/\U0001F600z\"");
+}
+
 // Each face that a word of other text loses is turned off in the export, also where its size or colour changes too,
 // so that our reading and the other program's see the faces that the member shows.
 TEST(RtfDocuments, AnExportTurnsOffTheFacesThatAWordLoses) {

@@ -860,6 +860,14 @@ std::string SteRTFImportFilter::readGroupText() {
   // The text up to the end of the group: its characters, escaped or not, without its control words.
   std::string instruction;
   const int16_t fallbackOutside = fallbackCount_;
+  // A character beyond U+FFFF comes as two Unicode words, its high half waiting here for the low one that must
+  // follow; anything else after a high half leaves it no character.
+  char16_t high = 0;
+  const auto add = [&](std::string_view text) {
+    if (high) txt_AppendScalar(instruction, U'\uFFFD');
+    high = 0;
+    instruction += text;
+  };
   int depth = 1;
   uint8_t byte = 0;
   while (depth > 0 && ReadChar(byte) == 0) {
@@ -869,16 +877,26 @@ std::string SteRTFImportFilter::readGroupText() {
         const RtfControlWord word = ReadControlWord();
         if (word.list == RtfList::None && word.symbol > 0) {
           std::string bytes(1, static_cast<char>(word.symbol));
-          instruction += word.symbol < 0x80 ? bytes : codePageText(bytes);
+          add(word.symbol < 0x80 ? bytes : codePageText(bytes));
         } else if (word.list == RtfList::Special && static_cast<RtfSpecial>(word.index) == RtfSpecial::U &&
                    word.hasNumber) {
-          txt_AppendScalar(instruction, static_cast<char16_t>(static_cast<uint16_t>(word.number)));
+          const auto unit = static_cast<char16_t>(static_cast<uint16_t>(word.number));
+          if (high && unit >= 0xDC00 && unit < 0xE000) {
+            txt_AppendScalar(instruction, 0x10000 + ((char32_t{high} - 0xD800) << 10) + (unit - 0xDC00));
+            high = 0;
+          } else if (unit >= 0xD800 && unit < 0xDC00) {
+            add("");
+            high = unit;
+          } else {
+            add("");
+            txt_AppendScalar(instruction, unit);
+          }
           skipFallback();
         } else if (word.list == RtfList::Character && static_cast<RtfCharacter>(word.index) == RtfCharacter::Uc) {
           fallbackCount_ = std::max<int16_t>(0, word.number);
         }
       } else if (ReadChar(byte) == 0) {
-        instruction += static_cast<char>(byte);
+        add(std::string(1, static_cast<char>(byte)));
       }
     } else if (byte == '{') {
       ++depth;
@@ -886,11 +904,12 @@ std::string SteRTFImportFilter::readGroupText() {
       --depth;
     } else if (byte >= 0x80) {
       const std::string letter = readUtf8Rest(byte);
-      instruction += letter.empty() ? codePageText(std::string(1, static_cast<char>(byte))) : letter;
+      add(letter.empty() ? codePageText(std::string(1, static_cast<char>(byte))) : letter);
     } else if (byte != 13 && byte != 10) {
-      instruction += static_cast<char>(byte);
+      add(std::string(1, static_cast<char>(byte)));
     }
   }
+  add("");
   fallbackCount_ = fallbackOutside;
   PopGroup();
   return instruction;
