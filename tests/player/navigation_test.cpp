@@ -38,8 +38,9 @@ std::string played(const std::string& script, int ticks, const std::string& othe
   return player.output();
 }
 
-// `script` as the movie script of a movie that plays in a sprite of a movie looping on one frame.
-std::string playedInASprite(const std::string& script, int ticks) {
+// `script` as the movie script of a movie that plays in a sprite of a movie looping on one frame, or in each of
+// `sprites` sprites.
+std::string playedInASprite(const std::string& script, int ticks, int sprites = 1) {
   TestBundle bundle;
   authorMovie(bundle, "b.vmov", script);
   EXPECT_EQ(bundle.author("a.vmov", R"(m = new(#movie)
@@ -50,10 +51,12 @@ f.scriptType = #score
 f.scriptText = "on exitFrame" & RETURN & "go the frame" & RETURN & "end"
 beginRecording
 set the frameScript to f.number
-sprite(1).member = m
+repeat with i = 1 to integer(kSprites)
+  sprite(i).member = m
+end repeat
 updateFrame
 endRecording)",
-                          {{"kPath", bundle / "b.vmov"}}),
+                          {{"kPath", bundle / "b.vmov"}, {"kSprites", std::to_string(sprites)}}),
             "");
   bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
   HeadlessPlayer player(bundle);
@@ -593,7 +596,9 @@ end)",
 // there goes nowhere, as when it is not deferred, and leaves nothing for `play done` to return to; before, that
 // `play done` went to the movie itself, which started again and played the missing movie again, for ever.
 TEST(Navigation, APlayFromPrepareMovieOrBeginSpriteIsTakenAtTheNextStep) {
-  // A movie playing in a sprite takes it at its own next step, as the stage does; before, it never took it.
+  // A movie playing in a sprite takes it at its own next step, as the stage does; before, it never took it. Two sprites
+  // showing one movie each take their own: before, the first sprite took the go asked for in the second, which stayed
+  // on its first frame.
   for (const char* go : {"play frame \"at6\"", "go to frame \"at6\""}) {
     const std::string script = fmt::format(R"(on prepareMovie
   {}
@@ -606,6 +611,7 @@ end)",
                                            go);
     EXPECT_EQ(played(script, 10), "#after\n6\n7") << go;
     EXPECT_EQ(playedInASprite(script, 10), "#after\n6\n7") << "in a sprite: " << go;
+    EXPECT_EQ(playedInASprite(script, 10, 2), "#after\n#after\n6\n6\n7") << "in two sprites: " << go;
   }
   TestBundle bundle;
   authorSpriteMovie(

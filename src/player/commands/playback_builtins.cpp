@@ -54,10 +54,10 @@ ScriptValue play(MovieScriptEnv& env, ScriptCall& call) {
   if (returns) play_Push(vm, movie.has_value(), !waits);
   play_GoToValue(vm, call[1], movie);
   if (call.failed() && returns) dropReturnPoint(vm);
-  if (!call.failed() && returns && waits && env.deferredGo) env.deferredGoReturns = true;
+  if (MovieScriptEnv::DeferredGo* go = env.deferredGo(); !call.failed() && returns && waits && go) go->returns = true;
   // A movie that is not there, or that the alertHook or a failed save on leaving keeps away, is not gone to: the
   // handler goes on, as after such a go, with nothing to come back to.
-  const bool nowhere = movie && env.movie->scriptEnv == &env && env.arrivals == arrivals && !env.deferredGo;
+  const bool nowhere = movie && env.movie->scriptEnv == &env && env.arrivals == arrivals && !env.deferredGo();
   if (!call.failed() && returns && nowhere) withdrawReturnPoint(vm, pending);
   if (!call.failed() && !returns) vm.runState = RunState::Stop;
   return {};

@@ -148,7 +148,7 @@ void leaveMovie(MovieScriptEnv& env) {
   }
   // A go that the leaving movie asked for and that waits for its next step goes with it: the movie that comes may
   // keep this environment, and would take the go as its own.
-  env.deferredGo.reset();
+  env.deferredGos.clear();
   scr_EndRecording(env);
   menu_Remove(*env.runtime);
 }
@@ -274,8 +274,11 @@ bool plr_GoToFrame(VmContext& vm, const GoTarget& target) {
   if (env->inSystemEvent) {
     // A label of this movie is looked up now, so that a missing one fails the go where it was asked for.
     if (!target.movie && frameOf(*env, target) == 0) return false;
-    env->deferredGo = target;
-    env->deferredGoReturns = false;
+    if (MovieScriptEnv::DeferredGo* go = env->deferredGo()) {
+      *go = {go->stage, target};
+    } else {
+      env->deferredGos.push_back({Ref<StageContext>(&env->stage()), target});
+    }
     return true;
   }
   const Ref<StageContext> stage(&env->stage());
@@ -291,9 +294,11 @@ bool plr_GoToFrame(VmContext& vm, const GoTarget& target) {
 }
 
 void plr_TakeDeferredGo(MovieScriptEnv& env) {
-  if (!env.deferredGo || env.inSystemEvent) return;
-  const GoTarget target = *std::exchange(env.deferredGo, std::nullopt);
-  const bool returns = std::exchange(env.deferredGoReturns, false);
+  MovieScriptEnv::DeferredGo* go = env.inSystemEvent ? nullptr : env.deferredGo();
+  if (!go) return;
+  const GoTarget target = std::move(go->target);
+  const bool returns = go->returns;
+  env.deferredGos.erase(env.deferredGos.begin() + (go - env.deferredGos.data()));
   const uint32_t arrivals = env.arrivals;
   plr_GoToFrame(env.vm(), target);
   // A play of a movie that is not there, or that the alertHook or a failed save on leaving keeps away, goes nowhere,

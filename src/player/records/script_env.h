@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "movie/records/movie_context.h"
 #include "movie/records/movie_record.h"
@@ -141,8 +142,19 @@ struct MovieScriptEnv {
   bool exitLock = false;
   // The handlers that modules call, counted: a module's handler may call a module that calls another handler.
   int32_t moduleHandlerCalls = 0;
-  std::optional<GoTarget> deferredGo;  // asked for by one of them
-  bool deferredGoReturns = false;      // it is a play's, which has kept a way back
+  // Asked for by one of them, for the stage that heard it: two sprites showing one movie each have their own.
+  struct DeferredGo {
+    Ref<StageContext> stage;
+    GoTarget target;
+    bool returns = false;  // it is a play's, which has kept a way back
+  };
+  std::vector<DeferredGo> deferredGos;
+  DeferredGo* deferredGo() {
+    for (DeferredGo& go : deferredGos) {
+      if (go.stage == &stage()) return &go;
+    }
+    return nullptr;
+  }
   bool reportsModuleCallErrors() const { return moduleHandlerCalls > 0; }
 
   // Frames. Times are in ticks unless said otherwise.
