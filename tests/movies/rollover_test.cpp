@@ -547,8 +547,8 @@ TEST(Rollover, AStageSpriteHearsThePointerGoIntoTheWindowOfAStoppedMovie) {
   EXPECT_EQ(heard, "\"enter\"\n\"within\"\n\"within\"|\"leave\"|\"enter\"\n\"within\"\n\"within\"|");
 }
 
-// A text sprite with a link: its behaviour hears the pointer come and go, and the text itself shows the link's cursor
-// while the pointer is on the link and gives it up off the link, which it learns at each frame.
+// A text sprite with a link: its behaviour hears the pointer come and go and passes it on, and the text itself shows
+// the link's cursor while the pointer is on the link and gives it up off the link, which it learns at each frame.
 TEST(Rollover, ATextSpriteAndItsBehaviourHearTheRollover) {
   TestBundle bundle;
   ASSERT_EQ(bundle.author("a.vmov", R"(
@@ -570,7 +570,7 @@ TEST(Rollover, ATextSpriteAndItsBehaviourHearTheRollover) {
     updateFrame
     endRecording)",
                           {{"kFrame", "on exitFrame\nput sprite(1).cursor\ngo the frame\nend\n"},
-                           {"kRolls", announcing({"mouseEnter", "mouseLeave"})}}),
+                           {"kRolls", announcing({"mouseEnter", "mouseLeave"}, "pass")}}),
             "");
   HeadlessPlayer player(bundle);
   player.tick(2);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/input/cursor.h"
 #include "platform/input/system_events.h"
 #include "platform/window/display.h"
 #include "platform/window/window.h"
@@ -2387,6 +2388,43 @@ TEST(TextSprites, ShowTheLinkCursorOverALinkAndTheTextCursorWhileEditing) {
   EXPECT_EQ(cursorsOf("", false), "280\n-1\n280\n-1");
   EXPECT_EQ(cursorsOf("m.useHypertextStyles = 0", false), "0\n0\n0\n0");
   EXPECT_EQ(cursorsOf("m.editable = 1", true), "1\n1\n1\n-1");
+}
+
+// A behaviour that sets its sprite's cursor while the pointer is within it keeps that cursor over the text, link or
+// not: the text hears the pointer only when the behaviour passes it on. Before, the text set its own cursor after
+// every such handler, so the watch asked for was never seen over the text.
+TEST(TextSprites, ABehaviourThatTakesThePointerKeepsItsOwnCursor) {
+  const struct {
+    const char* within;
+    const char* cursors;
+    int64_t shown;
+  } cases[] = {
+      {"sprite(me.spriteNum).cursor = 4", "4\n4", kCursorWatch},
+      {"sprite(me.spriteNum).cursor = 4\n  pass", "280\n-1", kCursorArrow},
+  };
+  for (const auto& [within, cursors, shown] : cases) {
+    SCOPED_TRACE(within);
+    std::string body = fmt::format("on mouseWithin me\n  {}\nend", within);
+    for (size_t at = body.find('\n'); at != std::string::npos; at = body.find('\n', at + 1)) {
+      body.replace(at, 1, "\" & RETURN & \"");
+    }
+    TextInPlay movie(fmt::format(R"(m.html = "<html><body>go <a href=" & QUOTE & "x" & QUOTE & ">here</a></body></html>"
+m.fontSize = 20
+b = new(#script)
+b.scriptType = #score
+b.scriptText = "{}")",
+                                 body),
+                     "on keyUp\n  put sprite(1).cursor\nend", "sprite(1).scriptNum = b.number");
+    HeadlessPlayer& player = movie.player;
+    // Over the link, then over "go".
+    for (const GfxPoint at : {GfxPoint{20 + 35, 50}, GfxPoint{22, 50}}) {
+      player.post({.type = EventType::MouseMoved, .point = at});
+      player.tick(2);
+      EXPECT_EQ(ui_GetCursor().id, shown);
+      player.key(0, 0);
+    }
+    EXPECT_EQ(player.output(), cursors);
+  }
 }
 
 // Over a blue text box with nothing in it, a text sprite shows its white background only with the copy ink at full

@@ -160,16 +160,11 @@ bool evt_SendSpriteEvent(MovieScriptEnv& env, int channel, const EventRecord& re
     const auto actorTakesIt = [&] { return code && plr_SendActorEvent(*stage, channel, *code, record); };
     const MovieMemberRef member = sprite->memberRef;
     const MovieMemberRef earlier = delivery.earlierMember;
-    if (!actorLast && actorTakesIt()) return true;
-    const bool scriptsTookIt = sendToEntry(env, *stage, channel, event) ||
-                               evt_SendToMemberScript(env, member, event, channel) ||
-                               (earlier != member && evt_SendToMemberScript(env, earlier, event, channel));
-    // An actor after the scripts still hears the pointer come and go when a behaviour takes the rollover, since
-    // what it shows under the pointer, as a text's link cursor, is its own.
-    const bool rollover =
-        event == ScriptEvent::MouseEnter || event == ScriptEvent::MouseLeave || event == ScriptEvent::MouseWithin;
-    if (actorLast && (!scriptsTookIt || rollover) && actorTakesIt()) return true;
-    if (scriptsTookIt) return true;
+    if ((!actorLast && actorTakesIt()) || sendToEntry(env, *stage, channel, event) ||
+        evt_SendToMemberScript(env, member, event, channel) ||
+        (earlier != member && evt_SendToMemberScript(env, earlier, event, channel)) || (actorLast && actorTakesIt())) {
+      return true;
+    }
   }
   return delivery.fallThrough && evt_SendEvent(env, event);
 }
