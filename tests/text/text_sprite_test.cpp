@@ -402,6 +402,31 @@ TEST(TextSprites, PutTheCaretWhereAClickInEditableTextFalls) {
   EXPECT_EQ(player.output(), "\"mmxmm\"\n\"mymxmm\"\n\"mmxmm\"\n\"axmm\"\n\"b\"");
 }
 
+// A behaviour that keeps a click's press from an editable text leaves its caret where it was, and the release alone
+// selects nothing; one that passes the press, or keeps only the release, has the click put the caret. Before, the
+// release of a press that the text never heard selected from the text's start to the click, and the first key
+// typed took the place of the letters before it.
+TEST(TextSprites, AReleaseWhosePressABehaviourKeptSelectsNothing) {
+  const struct {
+    const char* handler;
+    const char* output;
+  } cases[] = {
+      {"on mouseDown me", "\"mmmmx\""},
+      {"on mouseDown me\" & RETURN & \"pass", "\"mmxmm\""},
+      {"on mouseUp me", "\"mmxmm\""},
+  };
+  for (const auto& [handler, output] : cases) {
+    SCOPED_TRACE(handler);
+    TextInPlay movie(fmt::format("m.text = \"mmmm\"\nm.editable = 1\nb = new(#script)\nb.scriptType = #score\n"
+                                 "b.scriptText = \"{}\" & RETURN & \"end\"",
+                                 handler),
+                     kPutTextOnKeyUp, "sprite(1).scriptNum = b.number");
+    movie.player.click({20 + 70, 55});
+    movie.player.key(0, 'x');
+    EXPECT_EQ(movie.player.output(), output);
+  }
+}
+
 // Shift with an arrow moves the end of a dragged selection that the drag moved, whichever way it went. Before, the
 // caret that the press replaced stayed the fixed end, so the key selected from there. In "mmmmmm" at 40 points each
 // letter is 39 pixels wide, from the text's left at x = 20; the caret starts at the text's start.

@@ -914,6 +914,9 @@ void CTextSprite::placeCaret(const ActorEventRecord& event) {
   const auto modifiers =
       static_cast<int32_t>((event.modifiers & kActorShift ? kTextModExtendSelection : 0) | kTextModNoHandlers);
   const bool release = event.code == ActorEvent::MouseUp;
+  // A release whose press a behaviour kept from the text selects nothing: there is no press to drag from.
+  if (release && !std::exchange(pressed_, false)) return;
+  pressed_ = !release;
   const bool words = doubleClickOf(event) || (release && selectingWords_);
   selectingWords_ = doubleClickOf(event);
   bool drawing = false;

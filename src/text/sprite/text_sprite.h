@@ -124,6 +124,7 @@ class CTextSprite final : public Component<DefaultActor> {
   bool focused_ = false;         // the player gave the sprite the keyboard focus
   bool tracking_ = false;        // a touch on a scrolling box, which scrolls it as it moves
   bool selectingWords_ = false;  // the press was a double click, whose release drags the selection by words
+  bool pressed_ = false;         // the text heard the press of the click now being made, which its release ends
   GfxPoint trackPoint_;
   Ref<IZunTextUndo> undo_;
   TextUndoKind undoKind_ = TextUndoKind::None;
