@@ -837,18 +837,20 @@ end)");
   audio_CaptureSink(false);
   // Still playing with the tone loaded and waiting; then ended, the tone queued on the channel.
   EXPECT_EQ(output, "3 1 1\n5 2 1");
-  // The second of the stream, then the tone after it.
-  int64_t streamFrames = 0, toneFrames = 0, lastOfStream = 0, firstOfTone = -1;
-  for (size_t at = 0; at < heard.size(); at += 2) {
-    const auto level = std::lround(heard[at] * 32768);
-    const auto frame = static_cast<int64_t>(at / 2);
-    if (level == 8000) {
-      ++toneFrames;
-      if (firstOfTone < 0) firstOfTone = frame;
-    } else if (level != 0) {
-      ++streamFrames;
-      lastOfStream = frame;
-    }
+  // The second of the stream, then the tone after it. The tone is the one long run of its level: a decoded frame of
+  // the stream can meet that level by chance, and which one does depends on the machine's decoder.
+  const auto levelAt = [&](int64_t frame) { return std::lround(heard[static_cast<size_t>(frame) * 2] * 32768); };
+  const auto frames = static_cast<int64_t>(heard.size() / 2);
+  int64_t firstOfTone = -1, toneFrames = 0;
+  for (int64_t frame = 0, runStart = 0; frame <= frames; ++frame) {
+    if (frame < frames && levelAt(frame) == 8000) continue;
+    if (frame - runStart > toneFrames) firstOfTone = runStart, toneFrames = frame - runStart;
+    runStart = frame + 1;
+  }
+  int64_t streamFrames = 0, lastOfStream = 0;
+  for (int64_t frame = 0; frame < frames; ++frame) {
+    if (frame >= firstOfTone && frame < firstOfTone + toneFrames) continue;
+    if (levelAt(frame) != 0) ++streamFrames, lastOfStream = frame;
   }
   EXPECT_GT(streamFrames, 44100 * 95 / 100);
   EXPECT_EQ(toneFrames, 22050);
