@@ -985,6 +985,36 @@ TEST(SkeletonFiles, AMotionMappedOntoABonePlaysBelowIt) {
   }
 }
 
+// A track finds its bone by the first 255 characters of its name, however many bytes they take: a file that names a
+// bone and its track with 128 "ä" (in the system's code page, 256 bytes once read) lifts the bone, and a track
+// named with 300 lifts the bone named with the first 255 of them but not one named with 256. Before, the track's
+// name was cut at 255 bytes, inside its 128th character, and no bone of a name so long found its track.
+TEST(SkeletonFiles, ATrackFindsItsBoneByTheFirst255CharactersOfItsName) {
+  struct Case {
+    size_t track, bone;  // the lengths of their names, in "ä"
+    const char* position;
+  };
+  const Case cases[] = {
+      {128, 128, "vector(0.0000, 0.5000, 0.0000)"},
+      {300, 255, "vector(0.0000, 0.5000, 0.0000)"},
+      {300, 256, "vector(0.0000, 0.0000, 0.0000)"},
+  };
+  for (const Case& c : cases) {
+    TestBundle bundle;
+    const ScriptTexts texts = {
+        {"kFile",
+         bundle.write("tri.w3d", skinnedTriangle({{"Bip Pelvis"}, {std::string(c.bone, '\xE4'), 0, 2}}, {0, 1, 1}))},
+        {"kLift", bundle.write("lift.w3d", liftMotion(std::string(c.track, '\xE4'), 1))}};
+    EXPECT_EQ(authored("m = new(#quellarin3d)\nm.loadFile(kFile)\nm.loadFile(kLift, FALSE)\n"
+                       "k = m.newModel(\"k\", m.modelResource(\"tri\"))\nk.addModifier(#bonesPlayer)\n"
+                       "B = k.bonesPlayer\nB.blendTime = 0\nB.play(\"lift\")\nB.currentTime = 0\nk.update()\n"
+                       "B.currentTime = 500\nk.update()\nput B.bone[2].transform.position",
+                       texts),
+              c.position)
+        << c.track << " " << c.bone;
+  }
+}
+
 // The four links that a pragma line gives the thigh are placed by the player each frame once its links are switched
 // on: half a second into the lift, the thigh's base half a unit up, link i's base stands (i + 1) / 5 of the way
 // from the thigh's rest to where it is, the third link's at 0.3 and the fourth's at 0.4; the third, at the middle

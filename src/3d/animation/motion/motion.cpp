@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/text/text.h"
+
 namespace ruvi {
 
 namespace {
@@ -10,6 +12,7 @@ namespace {
 // Keys closer than this in time are one key.
 constexpr float kSameTime = 0.01f;
 constexpr float kScaleTolerance = 0.01f;
+// A track's name keeps this many characters.
 constexpr size_t kLongestName = 255;
 // A turn this wide between the outer keys keeps the middle one, which tells the way round.
 constexpr double kWidestInterpolatedTurn = 2.9670597054064274;
@@ -23,7 +26,7 @@ QLXInstant between(const QLXKeyFrame& a, const QLXKeyFrame& b, float time) {
   return out;
 }
 
-std::string cut(const std::string& name) { return name.substr(0, kLongestName); }
+std::string cut(const std::string& name) { return name.substr(0, txt_CharsToBytes(name, kLongestName)); }
 
 bool within(QLXVector3 a, QLXVector3 b, float tolerance) {
   return std::fabs(a.x - b.x) < tolerance && std::fabs(a.y - b.y) < tolerance && std::fabs(a.z - b.z) < tolerance;
