@@ -4,10 +4,12 @@
 #include <utility>
 
 #include "graphics/color/color_record.h"
+#include "platform/text/text.h"
 
 namespace ruvi::property_values {
 namespace {
 
+// The bytes of a symbol's name and of a string that a stream keeps, cut at a whole character.
 constexpr size_t kLongestSymbol = 255;
 constexpr size_t kLongestString = 32767;
 constexpr uint32_t kSymbolIndexBit = 0x80000000;
@@ -72,7 +74,7 @@ void writeValue(ByteWriter& out, const ScriptValue& value, HostValues& host, Sym
         out.u32(kSymbolIndexBit | static_cast<uint32_t>(index));
         return;
       }
-      const std::string name = host.utils.SymbolToString(value.symbol()).substr(0, kLongestSymbol);
+      const std::string name(txt_Truncate(host.utils.SymbolToString(value.symbol()), kLongestSymbol));
       writeText(out, name);
       symbols.add(value.symbol());
       return;
@@ -143,7 +145,7 @@ std::optional<std::string> readText(ByteReader& in, size_t keep) {
   const uint32_t length = in.u32();
   const ByteSpan bytes = in.bytes(length);
   if (!in.ok()) return std::nullopt;
-  return std::string(reinterpret_cast<const char*>(bytes.data()), std::min<size_t>(length, keep));
+  return std::string(txt_Truncate({reinterpret_cast<const char*>(bytes.data()), size_t(length)}, keep));
 }
 
 ZunResult readValue(ByteReader& in, ScriptValue& out, HostValues& host, SymbolTable& symbols, int depth) {
@@ -166,7 +168,8 @@ ZunResult readValue(ByteReader& in, ScriptValue& out, HostValues& host, SymbolTa
       } else {
         const ByteSpan bytes = in.bytes(word);
         if (!in.ok()) return kErrEndOfStream;
-        const std::string name(reinterpret_cast<const char*>(bytes.data()), std::min<size_t>(word, kLongestSymbol));
+        const std::string name(
+            txt_Truncate({reinterpret_cast<const char*>(bytes.data()), size_t(word)}, kLongestSymbol));
         host.utils.StringToSymbol(name, symbol);
         symbols.add(symbol);
       }
