@@ -476,6 +476,59 @@ endRecording)",
   }
 }
 
+// A movie shown scaled unevenly in a sprite stretches its turned sprites with it: a bar of 40 by 10 turned a quarter
+// about its corner at (101, 103) stands from (91, 103) to (101, 143) in its own pixels, so at half the width it is
+// drawn 5 wide and 40 tall from x 45.5, and at half the height 10 wide and 20 tall from y 51.5. Turned rigidly on the
+// outer stage it stood 10 wide and 20 tall at half the width, 5 wide and 40 tall at half the height.
+TEST(Sprites, ATurnedSpriteOfAMovieScaledUnevenlyIsStretchedWithIt) {
+  struct Case {
+    const char* shownIn;
+    GfxPoint inside, outside;
+  };
+  for (const Case& c :
+       {Case{"rect(0, 0, 320, 480)", {48, 140}, {42, 110}}, Case{"rect(0, 0, 640, 240)", {93, 69}, {99, 80}}}) {
+    SCOPED_TRACE(c.shownIn);
+    TestBundle bundle;
+    ASSERT_EQ(bundle.author("b.vmov", R"(b = new(#bitmap)
+b.image = image(40, 10, 32)
+b.image.fill(b.image.rect, rgb(0, 0, 0))
+b.regPoint = point(0, 0)
+s = new(#script)
+s.scriptType = #movie
+s.scriptText = "on enterFrame" & RETURN & "put sprite(1).quad" & RETURN & "halt" & RETURN & "end"
+beginRecording
+sprite(1).member = b
+sprite(1).loc = point(101, 103)
+sprite(1).rotation = 90
+updateFrame
+endRecording)"),
+              "");
+    ASSERT_EQ(bundle.author("a.vmov", std::string(R"(m = new(#movie)
+m.fileName = kPath
+m.scriptsEnabled = TRUE
+f = new(#script)
+f.scriptType = #score
+f.scriptText = "on exitFrame" & RETURN & "go the frame" & RETURN & "end"
+beginRecording
+set the frameScript to f.number
+sprite(1).member = m
+sprite(1).stretch = 1
+sprite(1).rect = )") + c.shownIn + R"(
+updateFrame
+endRecording)",
+                            {{"kPath", bundle / "b.vmov"}}),
+              "");
+    bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+    HeadlessPlayer player(bundle);
+    player.tick(4);
+    EXPECT_EQ(player.output(),
+              "[point(101.0000, 103.0000), point(101.0000, 143.0000), point(91.0000, 143.0000), "
+              "point(91.0000, 103.0000)]");
+    EXPECT_EQ(player.pixel(c.inside.x, c.inside.y), 0x000000u);
+    EXPECT_EQ(player.pixel(c.outside.x, c.outside.y), 0xFFFFFFu);
+  }
+}
+
 // Whether two sprites meet is asked of where a script's changes put them, as their rect reads, before the stage has
 // drawn them there: a square moved to overlap another by a pixel meets it, and one moved onto it lies within it.
 TEST(Sprites, SpritesMeetWhereAScriptJustMovedThem) {

@@ -174,7 +174,12 @@ bool spr_ComputeGeometry(SpriteRecord& sprite, MemberRecord* member, bool mapAlw
     sprite.rectMode = !turn(sprite, caps, sprite.quad, pivot);
     // Turned in its own movie's pixels too, for the quad and the bounds that its scripts read.
     sprite.ownQuad = geo_QuadFromRect(sprite.ownRect);
-    if (!sprite.rectMode) turn(sprite, caps, sprite.ownQuad, sprite.ownRect.topLeft() + registration);
+    if (!sprite.rectMode) {
+      turn(sprite, caps, sprite.ownQuad, sprite.ownRect.topLeft() + registration);
+      // A movie scaled unevenly stretches its turned sprites with it, so one is drawn as that movie turned it: its
+      // own quad mapped out, where turning it on the outer stage would turn it rigidly, out of its own place.
+      if (maps) sprite.quad = stage_MapQuadOut(*sprite.stage, sprite.ownQuad);
+    }
     if (!sprite.rectMode && (caps & kRectBoundsQuad)) sprite.ownRect = geo_QuadBoundsRect(sprite.ownQuad);
   }
   if (!sprite.rectMode && (caps & kRectBoundsQuad)) sprite.rect = geo_QuadBoundsRect(sprite.quad);
