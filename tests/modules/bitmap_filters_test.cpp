@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "support/headless_player.h"
+#include "support/recorded_frames.h"
 
 namespace ruvi {
 namespace {
@@ -494,24 +495,24 @@ TEST(BitmapFilters, DrawOnSpritesThroughTheirFilterLists) {
   EXPECT_EQ(player.pixel(10, 10), 0xFFFFFFu);
 }
 
+// Made after a score is recorded: member `loop`, a film loop of that score 40 by 10; member `movie`, the movie
+// "b.vmov" shown without its scripts; and `s`, a movie script whose text follows.
+constexpr const char* kLoopAndMovie = R"(loop = new(#filmLoop)
+loop.media = the score
+loop.rect = rect(0, 0, 40, 10)
+movie = new(#movie)
+movie.fileName = "b.vmov"
+movie.scriptsEnabled = 0
+s = new(#script)
+s.scriptType = #movie
+)";
+
 // A film loop and a movie shown in a sprite are filtered as the sprite's own drawing is: a blur of three across leaves
 // a third of the black square on the white pixel before it and two thirds on its first column. The square moves 15
 // pixels a frame, and where it and its blur were shows white again.
 TEST(BitmapFilters, FilterWhatALoopOrAMovieInASpriteShows) {
   // Three frames of a square of 10 moving from the left: the movie "b.vmov", and the frames that the loop is made of.
-  const std::string frames = R"(art = image(10, 10, 32)
-art.fill(art.rect, rgb(0, 0, 0))
-b = new(#bitmap)
-b.image = art
-b.regPoint = point(0, 0)
-beginRecording
-repeat with i = 0 to 2
-  sprite(1).member = b
-  sprite(1).loc = point(i * 15, 0)
-  updateFrame
-end repeat
-endRecording
-)";
+  const std::string frames = squareFrames();
   const struct {
     const char* member;
     const char* loc;
@@ -520,15 +521,8 @@ endRecording
   for (const auto& each : cases) {
     TestBundle bundle;
     ASSERT_EQ(bundle.author("b.vmov", frames), "");
-    ASSERT_EQ(bundle.author("a.vmov", frames + R"(loop = new(#filmLoop)
-loop.media = the score
-loop.rect = rect(0, 0, 40, 10)
-movie = new(#movie)
-movie.fileName = "b.vmov"
-movie.scriptsEnabled = 0
-s = new(#script)
-s.scriptType = #movie
-s.scriptText = "on exitFrame" & RETURN & "go the frame" & RETURN & "end"
+    ASSERT_EQ(bundle.author("a.vmov", frames + kLoopAndMovie +
+                                          R"(s.scriptText = "on exitFrame" & RETURN & "go the frame" & RETURN & "end"
 go 1
 beginRecording
 the frameTempo = 10
@@ -560,22 +554,7 @@ endRecording)"),
 // a blur of three across reads 170 and 85 before the black square's edge, five across 204, 153, 102 and 51; the
 // matrix's centre set to a half halves the red square's red.
 TEST(BitmapFilters, FilterAgainALoopThatStandsStillWhenItsFiltersChange) {
-  const auto frames = [](const char* colour) {
-    return fmt::format(R"(art = image(10, 10, 32)
-art.fill(art.rect, {})
-b = new(#bitmap)
-b.image = art
-b.regPoint = point(0, 0)
-beginRecording
-repeat with i = 0 to 2
-  sprite(1).member = b
-  sprite(1).loc = point(15, 0)
-  updateFrame
-end repeat
-endRecording
-)",
-                       colour);
-  };
+  const auto frames = [](const char* colour) { return squareFrames(colour, "15"); };
   const struct {
     const char* member;
     const char* loc;
@@ -608,23 +587,19 @@ endRecording
       SCOPED_TRACE(std::string(each.member) + ": " + row.change);
       TestBundle bundle;
       ASSERT_EQ(bundle.author("b.vmov", frames(row.colour)), "");
-      ASSERT_EQ(bundle.author("a.vmov", frames(row.colour) + R"(loop = new(#filmLoop)
-loop.media = the score
-loop.rect = rect(0, 0, 40, 10)
-movie = new(#movie)
-movie.fileName = "b.vmov"
-movie.scriptsEnabled = 0
-s = new(#script)
-s.scriptType = #movie
-s.scriptText = "global n" & RETURN & "on exitFrame" & RETURN & "n = n + 1" & RETURN & "if n = 6 then )" +
-                                            row.change + R"(" & RETURN & "go the frame" & RETURN & "end"
+      ASSERT_EQ(
+          bundle.author(
+              "a.vmov",
+              frames(row.colour) + kLoopAndMovie +
+                  R"(s.scriptText = "global n" & RETURN & "on exitFrame" & RETURN & "n = n + 1" & RETURN & "if n = 6 then )" +
+                  row.change + R"(" & RETURN & "go the frame" & RETURN & "end"
 go 1
 beginRecording
 the frameTempo = 10
-sprite(1).member = )" + each.member +
-                                            "\nsprite(1).loc = " + each.loc + "\nsprite(1).filterList.add(" +
-                                            row.filter + ")\nupdateFrame\nendRecording"),
-                "");
+sprite(1).member = )" +
+                  each.member + "\nsprite(1).loc = " + each.loc + "\nsprite(1).filterList.add(" + row.filter +
+                  ")\nupdateFrame\nendRecording"),
+          "");
       bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
       HeadlessPlayer player(bundle);
       const auto edge = [&] {

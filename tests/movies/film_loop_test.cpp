@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/headless_player.h"
+#include "support/recorded_frames.h"
 
 namespace ruvi {
 namespace {
@@ -12,23 +13,11 @@ namespace {
 // Three frames in which a black square of 10 moves 15 pixels a frame from the left: the movie "b.vmov", which a
 // movie member `m` of a.vmov shows without its scripts (placed about (420, 340), its stage of 640 by 480 puts the
 // square's first place at (100, 100)), and the first frames that the loops below are made from.
-constexpr const char* kFrames = R"(art = image(10, 10, 32)
-art.fill(art.rect, rgb(0, 0, 0))
-b = new(#bitmap)
-b.image = art
-b.regPoint = point(0, 0)
-beginRecording
-repeat with i = 0 to 2
-  sprite(1).member = b
-  sprite(1).loc = point(i * 15, 0)
-  updateFrame
-end repeat
-endRecording
-)";
+const std::string kFrames = squareFrames();
 
 // Member `a` is a loop of those three frames, 40 by 10; member `c` is a loop of three frames that shows `a` in one
 // span.
-const std::string kLoops = std::string(kFrames) + R"(a = new(#filmLoop)
+const std::string kLoops = kFrames + R"(a = new(#filmLoop)
 a.media = the score
 a.rect = rect(0, 0, 40, 10)
 go 1
