@@ -15,6 +15,7 @@
 #include "player/bridge/input_queue.h"
 #include "shell/engine.h"
 #include "support/headless_player.h"
+#include "support/movie_in_sprite.h"
 #include "support/wave_file.h"
 
 namespace ruvi {
@@ -66,23 +67,6 @@ std::string authorEditedField(TestBundle& bundle, std::string_view members, Scri
                                            "    set the frameScript to 2\n    updateFrame\n    endRecording",
                                            members, recorded),
                                std::move(texts));
-}
-
-// Authors a.vmov, the movie that the bundle plays, whose frame stays and shows b.vmov with its scripts enabled in
-// sprite 1 over `rect`; kScript, when given, is its movie script.
-std::string authorMovieInASprite(TestBundle& bundle, std::string_view rect, ScriptTexts texts) {
-  bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
-  const bool movieScript = texts.contains("kScript");
-  texts.try_emplace("kStay", kStay);
-  texts.try_emplace("kPath", bundle / "b.vmov");
-  return bundle.author(
-      "a.vmov",
-      fmt::format("m = new(#movie)\nm.fileName = kPath\nm.scriptsEnabled = TRUE\n{}"
-                  "b = new(#script)\nb.scriptType = #score\nb.scriptText = kStay\n"
-                  "beginRecording\nset the frameScript to b.number\nsprite(1).member = m\n"
-                  "sprite(1).rect = {}\nupdateFrame\nendRecording",
-                  movieScript ? "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kScript\n" : "", rect),
-      texts);
 }
 
 // Authors a.vmov from `scripts`, statements that make its script members, with a shape in channel 1 of each of its
@@ -986,7 +970,7 @@ TEST(Events, AMovieInASpriteStartsWithinTheFramesOfItsStage) {
   for (const bool locked : {false, true}) {
     TestBundle bundle;
     authorSpriteMovie(bundle, "b.vmov", {{"kMovie", "on startMovie\nsprite(1).loc = point(200, 100)\nend"}});
-    ASSERT_EQ(authorMovieInASprite(bundle, "rect(0, 0, 640, 480)",
+    ASSERT_EQ(authorMovieInASprite(bundle, "sprite(1).rect = rect(0, 0, 640, 480)",
                                    {{"kScript", fmt::format("on startMovie\nthe updateLock = {}\nend", int{locked})}}),
               "");
     HeadlessPlayer player(bundle);
@@ -1006,7 +990,7 @@ TEST(Events, AClickInAMovieInASpriteIsWhereItCameInThatMovie) {
                       "on mouseUp me\nput the mouseLoc, the clickLoc, the rollOver, the doubleClick, the mouseMember, "
                       "the mouseCast, the clickOn\nend"},
                      {"kFrame", kStay}});
-  ASSERT_EQ(authorMovieInASprite(bundle, "rect(100, 50, 420, 290)", {}), "");
+  ASSERT_EQ(authorMovieInASprite(bundle, "sprite(1).rect = rect(100, 50, 420, 290)", {}), "");
   HeadlessPlayer player(bundle);
   ASSERT_TRUE(player.tick(10));
   EXPECT_EQ(player.pixel(115, 65), 0u);
@@ -1025,7 +1009,7 @@ TEST(Events, AMovieInASpriteReadsTheCharacterUnderThePointerInItsOwnField) {
   TestBundle bundle;
   authorScriptedField(bundle, "b.vmov", "f.text = \"ab cdefghijklmnopqrstuvwxyz\"",
                       {{"kSprite", "on mouseUp me\nput the mouseWord, the mouseChar, the mouseChar > 3\nend"}});
-  ASSERT_EQ(authorMovieInASprite(bundle, "rect(100, 50, 740, 530)", {}), "");
+  ASSERT_EQ(authorMovieInASprite(bundle, "sprite(1).rect = rect(100, 50, 740, 530)", {}), "");
   HeadlessPlayer player(bundle);
   ASSERT_TRUE(player.tick(10));
   for (const GfxPoint point : {GfxPoint{112, 66}, GfxPoint{190, 66}}) {
@@ -1145,9 +1129,9 @@ TEST(Events, AScriptsChangeToAnEditedFieldMovesTheCaretThatTheSelectionReads) {
 TEST(Events, AFieldInAMovieInASpriteTakesTheKeys) {
   TestBundle bundle;
   authorEditableHelloMovie(bundle, "on keyUp\nput member(3).text && the keyboardFocusSprite\nend");
-  ASSERT_EQ(
-      authorMovieInASprite(bundle, "rect(100, 50, 740, 530)", {{"kScript", "on keyDown\nput #outer && the key\nend"}}),
-      "");
+  ASSERT_EQ(authorMovieInASprite(bundle, "sprite(1).rect = rect(100, 50, 740, 530)",
+                                 {{"kScript", "on keyDown\nput #outer && the key\nend"}}),
+            "");
   HeadlessPlayer player(bundle);
   ASSERT_TRUE(player.tick(5));
   // Between the "h" and the "e".
@@ -1225,7 +1209,7 @@ TEST(Events, AMovieDrawnAtHalfSizeShowsAndFindsItsTextAtThatSize) {
   halved.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
   TestBundle inSprite;
   authorFieldMovie(inSprite, "b.vmov", "");
-  ASSERT_EQ(authorMovieInASprite(inSprite, "rect(0, 0, 320, 240)", {}), "");
+  ASSERT_EQ(authorMovieInASprite(inSprite, "sprite(1).rect = rect(0, 0, 320, 240)", {}), "");
   TestBundle moved;
   authorFieldMovie(moved, "a.vmov", "_movie.stage.drawRect = rect(100, 50, 420, 290)");
   moved.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
@@ -1291,9 +1275,9 @@ TEST(Events, ATextInAMovieDrawnAtAnotherSizeIsDrawnAndFoundAtThatSize) {
   halved.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
   for (TestBundle* bundle : {&inHalfSprite, &inDoubleSprite, &inBoth})
     authorFieldMovie(*bundle, "b.vmov", "", "", "#text");
-  ASSERT_EQ(authorMovieInASprite(inHalfSprite, "rect(0, 0, 320, 240)", {}), "");
-  ASSERT_EQ(authorMovieInASprite(inDoubleSprite, "rect(0, 0, 1280, 960)", {}), "");
-  ASSERT_EQ(authorMovieInASprite(inBoth, "rect(0, 0, 1280, 960)",
+  ASSERT_EQ(authorMovieInASprite(inHalfSprite, "sprite(1).rect = rect(0, 0, 320, 240)", {}), "");
+  ASSERT_EQ(authorMovieInASprite(inDoubleSprite, "sprite(1).rect = rect(0, 0, 1280, 960)", {}), "");
+  ASSERT_EQ(authorMovieInASprite(inBoth, "sprite(1).rect = rect(0, 0, 1280, 960)",
                                  {{"kScript", "on startMovie\n_movie.stage.drawRect = rect(0, 0, 320, 240)\nend"}}),
             "");
   struct Scaled {
@@ -1356,7 +1340,7 @@ TEST(Events, ATextInAMovieDrawnAtAnotherSizeIsDrawnAndFoundAtThatSize) {
 TEST(Events, AMovieInASpriteOfAScaledStageReadsTheMouseInItsOwnCoordinates) {
   TestBundle inDrawRect;
   authorFieldMovie(inDrawRect, "b.vmov", "", ", the mouseLoc, the clickLoc");
-  ASSERT_EQ(authorMovieInASprite(inDrawRect, "rect(0, 0, 1280, 960)",
+  ASSERT_EQ(authorMovieInASprite(inDrawRect, "sprite(1).rect = rect(0, 0, 1280, 960)",
                                  {{"kScript", "on startMovie\n_movie.stage.drawRect = rect(0, 0, 320, 240)\nend"}}),
             "");
   TestBundle twice;
@@ -1368,7 +1352,7 @@ TEST(Events, AMovieInASpriteOfAScaledStageReadsTheMouseInItsOwnCoordinates) {
                    "sprite(1).member = m\nsprite(1).rect = rect(0, 0, 1280, 960)\nupdateFrame\nendRecording",
                    {{"kStay", kStay}, {"kPath", twice / "c.vmov"}}),
       "");
-  ASSERT_EQ(authorMovieInASprite(twice, "rect(0, 0, 320, 240)", {}), "");
+  ASSERT_EQ(authorMovieInASprite(twice, "sprite(1).rect = rect(0, 0, 320, 240)", {}), "");
 
   for (const TestBundle* bundle : {&inDrawRect, &twice}) {
     HeadlessPlayer player(*bundle);
@@ -1416,7 +1400,7 @@ TEST(Events, TheWheelScrollsAFieldOfAMovieInASprite) {
   ASSERT_EQ(bundle.author("b.vmov", scrollingField,
                           {{"kStay", kStay}, {"kScript", "on mouseUp\nput member(1).scrollTop\nend"}}),
             "");
-  ASSERT_EQ(authorMovieInASprite(bundle, "rect(100, 50, 740, 530)", {}), "");
+  ASSERT_EQ(authorMovieInASprite(bundle, "sprite(1).rect = rect(100, 50, 740, 530)", {}), "");
   HeadlessPlayer player(bundle);
   ASSERT_TRUE(player.tick(5));
   player.post({.type = EventType::Wheel, .point = {120, 70}, .value = -3});
@@ -1455,7 +1439,7 @@ TEST(Events, AMovieInASpriteHearsOfItsOwnSoundsInItsSoundObject) {
                                            "sound stop 1\n{1}\nend if\ngo the frame\nend",
                                            fromScore ? "" : "if gAsked = 0 then puppetSound 1, member(1)\n", asks)}}),
               "");
-    ASSERT_EQ(authorMovieInASprite(bundle, "rect(0, 0, 320, 240)",
+    ASSERT_EQ(authorMovieInASprite(bundle, "sprite(1).rect = rect(0, 0, 320, 240)",
                                    {{"kScript", fmt::format("global gOuterAsked\non enterFrame\nif gOuterAsked = 0 and "
                                                             "the ticks >= 22 then\ngOuterAsked = 1\n{}\nend if\nend",
                                                             asks)}}),

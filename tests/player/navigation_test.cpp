@@ -7,6 +7,7 @@
 #include "player/playback/movie_switching.h"
 #include "support/headless_player.h"
 #include "support/movie_builder.h"
+#include "support/movie_in_sprite.h"
 
 namespace ruvi {
 namespace {
@@ -43,22 +44,7 @@ std::string played(const std::string& script, int ticks, const std::string& othe
 std::string playedInASprite(const std::string& script, int ticks, int sprites = 1) {
   TestBundle bundle;
   authorMovie(bundle, "b.vmov", script);
-  EXPECT_EQ(bundle.author("a.vmov", R"(m = new(#movie)
-m.fileName = kPath
-m.scriptsEnabled = TRUE
-f = new(#script)
-f.scriptType = #score
-f.scriptText = "on exitFrame" & RETURN & "go the frame" & RETURN & "end"
-beginRecording
-set the frameScript to f.number
-repeat with i = 1 to integer(kSprites)
-  sprite(i).member = m
-end repeat
-updateFrame
-endRecording)",
-                          {{"kPath", bundle / "b.vmov"}, {"kSprites", std::to_string(sprites)}}),
-            "");
-  bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+  EXPECT_EQ(authorMovieInASprite(bundle, "", {}, sprites), "");
   HeadlessPlayer player(bundle);
   player.tick(ticks);
   return player.output();
@@ -840,21 +826,7 @@ end)";
           authorSpriteMovie(bundle, inASprite ? "b.vmov" : "a.vmov", {{"kMovie", movieScript}, {"kSprite", click}}, 10),
           "");
       if (inASprite) {
-        ASSERT_EQ(bundle.author("a.vmov", R"(m = new(#movie)
-m.fileName = kPath
-m.scriptsEnabled = TRUE
-f = new(#script)
-f.scriptType = #score
-f.scriptText = kLoop
-beginRecording
-set the frameScript to f.number
-sprite(1).member = m
-sprite(1).rect = rect(0, 0, 640, 480)
-updateFrame
-endRecording)",
-                                {{"kPath", bundle / "b.vmov"}, {"kLoop", kLoopOnFrame}}),
-                  "");
-        bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+        ASSERT_EQ(authorMovieInASprite(bundle, "sprite(1).rect = rect(0, 0, 640, 480)"), "");
       }
       HeadlessPlayer player(bundle);
       player.tick(6);

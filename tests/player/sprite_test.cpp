@@ -6,6 +6,7 @@
 #include "player/score/markers.h"
 #include "player/sprites/sprite_props.h"
 #include "support/headless_player.h"
+#include "support/movie_in_sprite.h"
 
 namespace ruvi {
 namespace {
@@ -380,22 +381,7 @@ endRecording)",
   end if
 end)"}}),
             "");
-  ASSERT_EQ(bundle.author("a.vmov", R"(m = new(#movie)
-m.fileName = kPath
-m.scriptsEnabled = TRUE
-f = new(#script)
-f.scriptType = #score
-f.scriptText = "on exitFrame" & RETURN & "go the frame" & RETURN & "end"
-beginRecording
-set the frameScript to f.number
-sprite(1).member = m
-sprite(1).stretch = 1
-sprite(1).rect = rect(0, 0, 320, 240)
-updateFrame
-endRecording)",
-                          {{"kPath", bundle / "b.vmov"}}),
-            "");
-  bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+  ASSERT_EQ(authorMovieInASprite(bundle, "sprite(1).stretch = 1\nsprite(1).rect = rect(0, 0, 320, 240)"), "");
   HeadlessPlayer player(bundle);
   player.tick(6);
   EXPECT_EQ(player.output(),
@@ -448,24 +434,10 @@ on exitFrame
   go the frame
 end)"}}),
               "");
-    if (*shownIn) {
-      ASSERT_EQ(bundle.author("a.vmov", std::string(R"(m = new(#movie)
-m.fileName = kPath
-m.scriptsEnabled = TRUE
-f = new(#script)
-f.scriptType = #score
-f.scriptText = "on exitFrame" & RETURN & "go the frame" & RETURN & "end"
-beginRecording
-set the frameScript to f.number
-sprite(1).member = m
-sprite(1).stretch = 1
-sprite(1).rect = )") + shownIn + R"(
-updateFrame
-endRecording)",
-                              {{"kPath", bundle / "b.vmov"}}),
-                "");
-    }
-    bundle.write("ruvi.ini", *shownIn ? "[Movies]\n1=a.vmov\n" : "[Movies]\n1=b.vmov\n");
+    if (*shownIn)
+      ASSERT_EQ(authorMovieInASprite(bundle, std::string("sprite(1).stretch = 1\nsprite(1).rect = ") + shownIn), "");
+    else
+      bundle.write("ruvi.ini", "[Movies]\n1=b.vmov\n");
     HeadlessPlayer player(bundle);
     player.tick(6);
     EXPECT_EQ(player.output(),
