@@ -1053,17 +1053,7 @@ TEST(RtfDocuments, ATablesBordersAndCellColoursAreWrittenAsWordProcessorsWriteTh
   EXPECT_EQ(borderColourOf(rtf, "clcbpat"), "0 255 0") << rtf;
   EXPECT_NE(html.find("<table border=1>"), std::string::npos) << html;
   EXPECT_NE(html.find("bgcolor=\"#00FF00\""), std::string::npos) << html;
-  TempFolder folder;
-  folder.write("export.rtf", rtf);
-  folder.write("rows.lua", R"(function Table(t)
-  for _, body in ipairs(t.bodies) do for _, row in ipairs(body.body) do
-    local cells = {}
-    for _, cell in ipairs(row.cells) do cells[#cells + 1] = pandoc.utils.stringify(cell.contents) end
-    io.write(table.concat(cells, " | "), "\n")
-  end end
-end)");
-  EXPECT_TRUE(folder.run("pandoc -f rtf -t plain --lua-filter rows.lua -o /dev/null export.rtf >rows.txt"));
-  EXPECT_EQ(folder.read("rows.txt"), "a | b\n");
+  EXPECT_EQ(rowsThatPandocReads(TempFolder(), rtf), "a | b\n");
   // Red sides and a green cell, as a word processor writes them, go out again in their colours.
   const std::string again = authored(
       "m = new(#text)\nm.rtf = \"{\\rtf1\\ansi{\\colortbl;\\red255\\green0\\blue0;\\red0\\green255\\blue0;}\\trowd"
@@ -1281,17 +1271,7 @@ TEST(RtfDocuments, AnAlignedTableKeepsItsCellsWordsWhereTheyWereThroughAnExport)
       EXPECT_NEAR(redFrom(top, c.b - 30, 400), c.b, 1);
     }
     // The other program reads the export's table with its words in their cells.
-    TempFolder folder;
-    folder.write("export.rtf", rtf);
-    folder.write("rows.lua", R"(function Table(t)
-  for _, body in ipairs(t.bodies) do for _, row in ipairs(body.body) do
-    local cells = {}
-    for _, cell in ipairs(row.cells) do cells[#cells + 1] = pandoc.utils.stringify(cell.contents) end
-    io.write(table.concat(cells, " | "), "\n")
-  end end
-end)");
-    EXPECT_TRUE(folder.run("pandoc -f rtf -t plain --lua-filter rows.lua -o /dev/null export.rtf >rows.txt"));
-    EXPECT_EQ(folder.read("rows.txt"), "a | b\n");
+    EXPECT_EQ(rowsThatPandocReads(TempFolder(), rtf), "a | b\n");
   }
 }
 
