@@ -338,6 +338,17 @@ end)"),
             "rect(0, 0, 20, 10) 20 rect(60, 40, 140, 80)");
 }
 
+// For the movie shown in a sprite below: `b`, a black square of 40 registered at its top left, and a movie script
+// whose text is kScript.
+constexpr const char* kSquareAndMovieScript = R"(b = new(#bitmap)
+b.image = image(40, 40, 32)
+b.image.fill(b.image.rect, rgb(0, 0, 0))
+b.regPoint = point(0, 0)
+s = new(#script)
+s.scriptType = #movie
+s.scriptText = kScript
+)";
+
 // A movie shown at half size in a sprite keeps its sprites' rectangles in its own pixels: a rect given there, odd
 // places and all, reads back as given, beside its loc, and giving a sprite its own rect moves it nowhere; a field
 // placed at an odd loc has its box there, a square given a quad of half pixels is bounded by that quad, and one
@@ -345,15 +356,8 @@ end)"),
 // where scaled to the half-size grid and back they read a pixel off. The square is drawn at half its place and size.
 TEST(Sprites, ASpriteOfAMovieShownAtHalfSizeReadsTheRectItWasGiven) {
   TestBundle bundle;
-  ASSERT_EQ(bundle.author("b.vmov", R"(b = new(#bitmap)
-b.image = image(40, 40, 32)
-b.image.fill(b.image.rect, rgb(0, 0, 0))
-b.regPoint = point(0, 0)
-f = new(#field)
+  ASSERT_EQ(bundle.author("b.vmov", std::string(kSquareAndMovieScript) + R"(f = new(#field)
 f.text = "field"
-s = new(#script)
-s.scriptType = #movie
-s.scriptText = kScript
 beginRecording
 sprite(1).member = b
 sprite(1).loc = point(100, 100)
@@ -405,14 +409,7 @@ TEST(Sprites, ASpriteOfAMovieShownScaledReadsTheQuadOfItsRect) {
   for (const char* shownIn : {"rect(0, 0, 320, 240)", "rect(0, 0, 960, 720)", ""}) {
     SCOPED_TRACE(shownIn);
     TestBundle bundle;
-    ASSERT_EQ(bundle.author("b.vmov", R"(b = new(#bitmap)
-b.image = image(40, 40, 32)
-b.image.fill(b.image.rect, rgb(0, 0, 0))
-b.regPoint = point(0, 0)
-s = new(#script)
-s.scriptType = #movie
-s.scriptText = kScript
-beginRecording
+    ASSERT_EQ(bundle.author("b.vmov", std::string(kSquareAndMovieScript) + R"(beginRecording
 sprite(1).member = b
 sprite(1).loc = point(3, 5)
 sprite(2).member = b
