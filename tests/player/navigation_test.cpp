@@ -218,6 +218,28 @@ end)",
             "1\n2\n5\n\"back\"\n3\n\"on\"\n4");
 }
 
+// A movie script whose frames print their numbers, the second running `go` and then saying "after", and whose
+// exitFrame ends with the lines `then`; its alertHook prints the alert's kind and answers `answer`, and its
+// startMovie runs `startMovie`.
+std::string goneFromFrameTwo(std::string_view startMovie, int answer, std::string_view go, std::string_view then) {
+  return fmt::format(R"(on startMovie
+  {}
+end
+on alertHook me, title, message, kind
+  put kind
+  return {}
+end
+on exitFrame
+  put the frame
+  if the frame = 2 then
+    {}
+    put "after", the frame
+  end if
+{}
+end)",
+                     startMovie, answer, go, then);
+}
+
 // A play of a movie that is not there goes nowhere, as a go does: its handler goes on at once and leaves no return
 // point, so a later `play done` finds none. The same when an alertHook takes the alert, and in a movie that plays in a
 // sprite, which goes to no other movie. Before, the handler stayed suspended with its return point, and the next
@@ -235,26 +257,11 @@ TEST(Navigation, APlayThatGoesNowhereLeavesNoWayBack) {
       {"", "play movie \"a\"", "", true},
   };
   for (const auto& [startMovie, play, heard, inASprite] : cases) {
-    const std::string script = fmt::format(R"(on startMovie
-  {}
-end
-on alertHook me, title, message, kind
-  put kind
-  return 1
-end
-on exitFrame
-  put the frame
-  if the frame = 2 then
-    {}
-    put "after", the frame
-  end if
-  if the frame = 4 then
+    const std::string script = goneFromFrameTwo(startMovie, 1, play, R"(  if the frame = 4 then
     play done
     put "on", the frame
   end if
-  if the frame = 5 then halt
-end)",
-                                           startMovie, play);
+  if the frame = 5 then halt)");
     const std::string output = inASprite ? playedInASprite(script, 40) : played(script, 40);
     EXPECT_EQ(std::regex_replace(output, std::regex("error \\d+"), "error"),
               "1\n2\n" + heard + "\"after\" 2\n3\n4\n\"on\" 4\n5")
@@ -439,23 +446,8 @@ end)",
 // played was left, and a blank one took its place.
 TEST(Navigation, AMissingMovieWhoseAlertTheHookDeclinesIsNotGoneTo) {
   for (const std::string go : {"go movie \"none\"", "go to frame \"at3\" of movie \"none\"", "play movie \"none\""}) {
-    const std::string output = played(fmt::format(R"(on startMovie
-  the alertHook = script(2)
-end
-on alertHook me, title, message, kind
-  put kind
-  return 0
-end
-on exitFrame
-  put the frame
-  if the frame = 2 then
-    {}
-    put "after", the frame
-  end if
-  if the frame = 4 then halt
-end)",
-                                                  go),
-                                      30);
+    const std::string output =
+        played(goneFromFrameTwo("the alertHook = script(2)", 0, go, "  if the frame = 4 then halt"), 30);
     EXPECT_EQ(std::regex_replace(output, std::regex("error \\d+"), "error"), "1\n2\n#movie\nerror\n\"after\" 2\n3\n4")
         << go;
   }
