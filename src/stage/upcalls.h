@@ -64,8 +64,9 @@ void evt_StartMovie(MovieScriptEnv& env);
 bool evt_EnterNestedFrame(MovieScriptEnv& env);
 bool evt_ExitFrameForNested(MovieScriptEnv& env);
 void evt_StopMovie(MovieScriptEnv& env);
-// A go that prepareMovie, a beginSprite or an endSprite asked for, taken at the movie's next step.
-void plr_TakeDeferredGo(MovieScriptEnv& env);
+// A go that prepareMovie, a beginSprite or an endSprite asked for, taken at the movie's next step. True when it entered
+// a frame of a movie in a sprite, which then hears its prepareFrame and enterFrame from the sprite's step.
+bool plr_TakeDeferredGo(MovieScriptEnv& env);
 
 void fld_EndSpriteEdit(MovieScriptEnv& env, bool force);
 // Whether keys go to that sprite, and ending that without telling the sprite.

@@ -617,6 +617,36 @@ end)",
   }
 }
 
+// Around a go that prepareMovie asks for, a movie in a sprite hears what it hears on the stage: frame 1 is left before
+// its enterFrame, and the frame gone to hears its prepareFrame, then its enterFrame. Before, in a sprite, frame 1 heard
+// its enterFrame and the frame gone to did not hear its prepareFrame.
+TEST(Navigation, AMovieInASpriteHearsAroundAGoFromPrepareMovieWhatTheStageHears) {
+  for (const char* go : {"play frame \"at6\"", "go to frame \"at6\""}) {
+    const std::string script = fmt::format(R"(on prepareMovie
+  {}
+end
+on startMovie
+  put #startMovie, the frame
+end
+on prepareFrame
+  put #prepareFrame, the frame
+end
+on enterFrame
+  put #enterFrame, the frame
+end
+on exitFrame
+  put #exitFrame, the frame
+  if the frame = 7 then halt
+end)",
+                                           go);
+    const std::string heard =
+        "#prepareFrame 1\n#startMovie 1\n#prepareFrame 6\n#enterFrame 6\n#exitFrame 6\n#prepareFrame 7\n#enterFrame "
+        "7\n#exitFrame 7";
+    EXPECT_EQ(played(script, 10), heard) << go;
+    EXPECT_EQ(playedInASprite(script, 10), heard) << "in a sprite: " << go;
+  }
+}
+
 // A go that an endSprite or the stopMovie asks for as its movie is left goes with that movie, as one that they ask for
 // as the movie halts: b.vmov, which keeps the environment, starts at its first frame and stays, and c.vmov never
 // starts.

@@ -293,17 +293,29 @@ bool plr_GoToFrame(VmContext& vm, const GoTarget& target) {
   return found;
 }
 
-void plr_TakeDeferredGo(MovieScriptEnv& env) {
+bool plr_TakeDeferredGo(MovieScriptEnv& env) {
   MovieScriptEnv::DeferredGo* go = env.inSystemEvent ? nullptr : env.deferredGo();
-  if (!go) return;
+  if (!go) return false;
   const GoTarget target = std::move(go->target);
   const bool returns = go->returns;
   env.deferredGos.erase(env.deferredGos.begin() + (go - env.deferredGos.data()));
+  // A movie in a sprite is taken to the frame as its sprite's step begins, and that step then runs the frame as the
+  // stage's cycle runs a frame that such a go enters: its prepareFrame, then its enterFrame. A go from its handlers
+  // sends the enterFrame alone.
+  if (isNested(env) && !target.movie) {
+    const int frame = frameOf(env, target);
+    if (frame == 0) return false;
+    ++env.arrivals;
+    scr_JumpToFrame(env, frame);
+    env.enterFrameSent = false;
+    return true;
+  }
   const uint32_t arrivals = env.arrivals;
   plr_GoToFrame(env.vm(), target);
   // A play of a movie that is not there, or that the alertHook or a failed save on leaving keeps away, goes nowhere,
   // as it does when it is not deferred, and leaves no way back.
   if (returns && target.movie && env.movie->scriptEnv == &env && env.arrivals == arrivals) dropReturnPoint(env.vm());
+  return false;
 }
 
 void play_GoToValue(VmContext& vm, const ScriptValue& target, std::optional<std::string> movie) {

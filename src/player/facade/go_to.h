@@ -24,8 +24,9 @@ void play_GoToValue(VmContext& vm, const ScriptValue& target, std::optional<std:
 // Leaves the current frame, and runs the new one up to its enterFrame.
 void scr_JumpToFrame(MovieScriptEnv& env, int frame);
 // A module calls its handlers in the midst of a frame, as a world steps: the go that one asks for is kept, and taken
-// here, where the movie's step begins. The last one asked for wins.
-void plr_TakeDeferredGo(MovieScriptEnv& env);
+// here, where the movie's step begins. The last one asked for wins. True when it took a movie in a sprite to a frame
+// that has yet to hear its prepareFrame and enterFrame.
+bool plr_TakeDeferredGo(MovieScriptEnv& env);
 
 // What a caller of plr_GoToMovieAsync keeps from one call to the next.
 using PreloadSlot = std::optional<PathRef>;

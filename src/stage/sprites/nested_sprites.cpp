@@ -189,14 +189,17 @@ void spr_StepMovieSprite(StageContext& stage, SpriteRecord& sprite) {
 
   const bool starts = std::exchange(nested.needsStartEvents, false);
   if (starts) prepareLinkedMovie(scope);
-  // A go that its prepareMovie or a beginSprite asked for goes as this step begins, as the stage's does; the frame it
-  // enters hears its enterFrame before it is left.
-  if (!starts && scope.env()) plr_TakeDeferredGo(*scope.env());
-  if (!scope.env() || (stage_GetCurrentFrame(nested) >= 1 && !evt_ExitFrameForNested(*scope.env()))) return;
-  if (const int frame = std::exchange(nested.pendingFrame, 0); frame != 0) {
-    stage_GoToFrame(nested, frame);
-  } else {
-    stage_NextFrame(nested);
+  // A go that its prepareMovie or a beginSprite asked for goes as this step begins, as the stage's does, in place of
+  // leaving the frame: the frame it enters is run as the step runs the next.
+  const bool entered = !starts && scope.env() && plr_TakeDeferredGo(*scope.env());
+  if (!scope.env()) return;
+  if (!entered) {
+    if (stage_GetCurrentFrame(nested) >= 1 && !evt_ExitFrameForNested(*scope.env())) return;
+    if (const int frame = std::exchange(nested.pendingFrame, 0); frame != 0) {
+      stage_GoToFrame(nested, frame);
+    } else {
+      stage_NextFrame(nested);
+    }
   }
   if (scope.env()) evt_PrepareFrame(*scope.env());
   // An inner movie hears its first enterFrame before its startMovie, as movies made for it expect.
