@@ -858,6 +858,29 @@ TEST(RtfDocuments, AnAddressKeepsACharacterBeyondTheFirstPlane) {
             "\"http://x/\U0001F600z\"");
 }
 
+// A font named with a letter beyond U+FFFF, which the font table gives as its two halves, keeps the letter: the
+// page export and the rich text written again name it. Before, each half read as a replacement mark of its own.
+TEST(RtfDocuments, AFontNameKeepsALetterBeyondTheFirstPlane) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"(A\u-10179?\u-8704?B)", "A\U0001F600B"},
+      {R"(\uc2 A\u55357 ??\u56832 ??B)", "A\U0001F600B"},
+      {R"(A\u55357?B\u55357?)", "A\uFFFDB\uFFFD"},
+  };
+  TempFolder folder;
+  AuthoringSession session;
+  for (const auto& [name, expected] : cases) {
+    folder.write("font.rtf",
+                 std::string(R"({\rtf1\ansi{\fonttbl{\f0 Liberation Serif;}{\f1 )") + name + R"(;}}\f1 go\par})");
+    EXPECT_NE(imported(session, folder / "font.rtf", "put m.html").find(fmt::format("face=\"{}\"", expected)),
+              std::string::npos)
+        << name;
+  }
+  folder.write("font.rtf", R"({\rtf1\ansi{\fonttbl{\f0 Liberation Serif;}{\f1 A\u-10179?\u-8704?B;}}\f1 go\par})");
+  EXPECT_NE(
+      imported(session, folder / "font.rtf", "n = new(#text)\nn.rtf = m.rtf\nput n.html").find("face=\"A\U0001F600B\""),
+      std::string::npos);
+}
+
 // Each face that a word of other text loses is turned off in the export, also where its size or colour changes too,
 // so that our reading and the other program's see the faces that the member shows.
 TEST(RtfDocuments, AnExportTurnsOffTheFacesThatAWordLoses) {

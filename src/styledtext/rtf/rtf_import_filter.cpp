@@ -1048,10 +1048,22 @@ void SteRTFImportFilter::readTable(bool fonts) {
   int skipDepth = 0;
   int nameDepth = 0;
   uint8_t byte = 0;
-  auto takeNameByte = [&](uint8_t b) {
+  // A letter beyond U+FFFF comes as two Unicode words, its high half waiting here for the low one that must follow;
+  // anything else after a high half leaves it no letter.
+  char16_t high = 0;
+  const auto takeNameByte = [&](uint8_t b) {
     if (!fonts || skipDepth > 0) return;
     if (nameDepth == 0) nameDepth = depth;
     if (depth == nameDepth && name.size() < kLongestFontName) name += static_cast<char>(b);
+  };
+  const auto takeLetter = [&](char32_t letter) {
+    std::string bytes;
+    txt_AppendScalar(bytes, letter);
+    for (const char c : bytes) takeNameByte(static_cast<uint8_t>(c));
+  };
+  const auto endHalf = [&] {
+    if (high) takeLetter(U'\uFFFD');
+    high = 0;
   };
   while (depth > 0 && ReadChar(byte) == 0) {
     if (byte == '{') {
@@ -1060,6 +1072,7 @@ void SteRTFImportFilter::readTable(bool fonts) {
       --depth;
       if (skipDepth > depth) skipDepth = 0;
     } else if (byte == ';') {
+      endHalf();
       if (fonts) {
         // The font's own character set names the code page of its name's bytes, as of its text.
         ste_SetFontNameText(font.name, fontNameText(name, codePageFor(font.charSet, setGiven)));
@@ -1077,7 +1090,10 @@ void SteRTFImportFilter::readTable(bool fonts) {
       if (word.list == RtfList::Destination) {
         skipDepth = depth;
       } else if (word.list == RtfList::None) {
-        if (word.symbol > 0) takeNameByte(static_cast<uint8_t>(word.symbol));
+        if (word.symbol > 0) {
+          endHalf();
+          takeNameByte(static_cast<uint8_t>(word.symbol));
+        }
         const auto charset = skipDepth == 0 ? rtf_CodePageCharset(word.fontCodePage) : std::nullopt;
         if (charset) {
           font.charSet = *charset;
@@ -1085,9 +1101,18 @@ void SteRTFImportFilter::readTable(bool fonts) {
         }
       } else if (word.list == RtfList::Special && static_cast<RtfSpecial>(word.index) == RtfSpecial::U &&
                  word.hasNumber) {
-        std::string letter;
-        txt_AppendScalar(letter, static_cast<char16_t>(static_cast<uint16_t>(word.number)));
-        for (const char c : letter) takeNameByte(static_cast<uint8_t>(c));
+        const auto unit = static_cast<char16_t>(static_cast<uint16_t>(word.number));
+        if (high && unit >= 0xDC00 && unit < 0xE000) {
+          takeLetter(0x10000 + ((char32_t{high} - 0xD800) << 10) + (unit - 0xDC00));
+          high = 0;
+        } else {
+          endHalf();
+          if (unit >= 0xD800 && unit < 0xDC00) {
+            high = unit;
+          } else {
+            takeLetter(unit);
+          }
+        }
         skipFallback();
       } else if (skipDepth == 0 && word.list == RtfList::Character) {
         const auto channel = static_cast<uint16_t>(word.number << 8);
@@ -1096,6 +1121,8 @@ void SteRTFImportFilter::readTable(bool fonts) {
           case RtfCharacter::Green: color.green = channel; break;
           case RtfCharacter::Blue: color.blue = channel; break;
           case RtfCharacter::F: font.familyNumber = word.number; break;
+          // Lasts to the end of the table, whose group gives back the count in force outside it.
+          case RtfCharacter::Uc: fallbackCount_ = std::max<int16_t>(0, word.number); break;
           case RtfCharacter::Fcharset:
           case RtfCharacter::Cchs:
             font.charSet = word.number;
@@ -1105,7 +1132,10 @@ void SteRTFImportFilter::readTable(bool fonts) {
         }
       }
     } else if (byte >= 0x20 || fonts) {
-      if (byte >= 0x20) takeNameByte(byte);
+      if (byte >= 0x20) {
+        endHalf();
+        takeNameByte(byte);
+      }
     }
   }
   PopGroup();
