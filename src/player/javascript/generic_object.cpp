@@ -133,11 +133,22 @@ class ValueOrMethod final : public ValueObject {
   bool respondsTo(VmContext& vm, Symbol message) const override {
     return !indexedOnly() && value_.object()->respondsTo(vm, message);
   }
+  // The count of a list that the owner reads is asked of the owner first, as Ormel's owner.name.count is: a 3D
+  // member counts the models of its world, whose model reads as an empty list. An owner that counts no such name
+  // leaves it to the list.
   bool getProperty(VmContext& vm, Symbol name, ScriptValue& out) override {
+    if (name == sym::count && (indexedOnly() || holdsList())) {
+      const ScriptValue arguments[] = {owner_.get(), name_};
+      if (indexedOnly()) return zvq_SendNested(vm, *owner_, sym::count, arguments, &out);
+      ScriptValue count;
+      if (zvq_SendNested(vm, *owner_, sym::count, arguments, &count) && !vm.failed() && count.isInteger()) {
+        out = count;
+        return true;
+      }
+      forgetFailure(vm);
+    }
     if (!indexedOnly()) return value_.object()->getProperty(vm, name, out);
-    if (name != sym::count) return false;
-    const ScriptValue arguments[] = {owner_.get(), name_};
-    return zvq_SendNested(vm, *owner_, sym::count, arguments, &out);
+    return false;
   }
   bool getDotProperty(VmContext& vm, Symbol name, ScriptValue& out) override {
     return !indexedOnly() && value_.object()->getDotProperty(vm, name, out);

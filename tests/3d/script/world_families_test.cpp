@@ -810,16 +810,17 @@ TEST(WorldFamilies, TheMembersIndexedPropertiesReachTheWorldsObjectsByPlace) {
       {"m = new(#quellarin3d);put m.model[0]", "error 61"},
       {"m = new(#quellarin3d);m.newLight(\"l\");m.light[1] = 5", "error 57"},
       {"m = new(#quellarin3d);m.newLight(\"l\");put m.getProp(#light, 1, 2)", "error 108"},
-      // Without an index, a family reads as the list of its objects, which count() counts as .count does.
+      // Without an index, a family reads as a new empty list, which count() counts as nothing; .count counts the
+      // world's objects, which a list kept from the family does not follow.
       {"m = new(#quellarin3d);m.newModel(\"a\", m.newModelResource(\"r\", #box));m.newModel(\"b\");"
        "put [count(m.model), count(m.camera), count(m.light), count(m.group), count(m.shader), count(m.texture), "
        "count(m.modelResource), count(m.motion)];"
        "put [m.model.count, m.camera.count, m.light.count, m.group.count, m.shader.count, m.texture.count, "
        "m.modelResource.count, m.motion.count];put m.model, m.light, m.modelResource",
-       "[2, 1, 2, 1, 1, 1, 2, 1] | [2, 1, 2, 1, 1, 1, 2, 1] | [model(\"a\"), model(\"b\")] "
-       "[light(\"UIAmbient\"), light(\"UIDirectional\")] [plane(\"DefaultModel\"), box(\"r\")]"},
-      {"m = new(#quellarin3d);l = m.light;m.deleteLight(\"UIAmbient\");put [count(l), count(m.light), m.light[1]]",
-       "[2, 1, light(\"UIDirectional\")]"},
+       "[0, 0, 0, 0, 0, 0, 0, 0] | [2, 1, 2, 1, 1, 1, 2, 1] | [] [] []"},
+      {"m = new(#quellarin3d);l = m.light;l.add(5);m.deleteLight(\"UIAmbient\");"
+       "put [count(l), count(m.light), m.light[1]]",
+       "[1, 0, light(\"UIDirectional\")]"},
   });
 }
 

@@ -1116,21 +1116,6 @@ std::optional<Family3d> indexedFamily(Symbol property) {
   return std::nullopt;
 }
 
-ZunResult familyList(CZun3dWorld& world, Family3d family, ScriptValue& out) {
-  const auto lists = query<IZunMmList>(world.callback());
-  if (!lists) return kErrNoInterface;
-  if (const ZunResult result = lists->NewList(out); failed(result)) return result;
-  const int32_t count = world.count(family);
-  for (int32_t at = 0; at < count; ++at) {
-    Ref<QLXMarker> object;
-    ScriptValue item;
-    if (failed(world.byIndex(family, at, object)) || !object) continue;
-    if (const ZunResult result = world.valueOf(family, object.get(), item); failed(result)) return result;
-    if (const ZunResult result = lists->Append(out, item); failed(result)) return result;
-  }
-  return kOk;
-}
-
 }  // namespace
 
 ZunResult CZun3dAsset::CountProps(int32_t& count) {
@@ -1150,8 +1135,8 @@ ZunResult CZun3dAsset::CountElements(Symbol property, int32_t& count) {
   return kOk;
 }
 
-// A family's name without an index reads as a new list of its objects in their order, which counts as the family
-// does; any other name reads as the member's own property.
+// A family's name without an index reads as a new empty list: its objects are reached by place or counted, as in
+// m.model[2] and m.model.count, so that a list kept from it holds nothing of the world that may go stale.
 ZunResult CZun3dAsset::GetProp(Symbol property, ScriptValue& value) {
   return indexedFamily(property) ? GetProp(ScriptValue(), property, {}, value) : getMemberProp(property, value);
 }
@@ -1171,19 +1156,16 @@ ZunResult CZun3dAsset::getMemberProp(Symbol property, ScriptValue& value) {
 
 ZunResult CZun3dAsset::GetProp(const ScriptValue&, Symbol property, ValueSpan indexes, ScriptValue& value) {
   const std::optional<Family3d> family = indexedFamily(property);
-  if (!family && indexes.empty()) return getMemberProp(property, value);
-  if (const ZunResult result = ensureWorldReady(); failed(result)) {
-    // A family read whole while the world is still arriving holds nothing yet, so that a movie can wait for
-    // m.model.count to rise.
-    if (result != kErrWorldNotReady || !indexes.empty()) return result;
+  if (indexes.empty()) {
+    if (!family) return getMemberProp(property, value);
     const auto lists = query<IZunMmList>(callback());
-    return lists ? lists->NewList(value) : result;
+    return lists ? lists->NewList(value) : kErrNoInterface;
   }
+  if (const ZunResult result = ensureWorldReady(); failed(result)) return result;
   CZun3dWorld* world = ScriptWorld();
   if (!world) return kErrNoWorld;
   rememberUntouchedWorld();
   value = ScriptValue();
-  if (indexes.empty()) return familyList(*world, *family, value);
   if (indexes.size() > 1) return kErrOneIndex;
   if (!family) return kErrNoSuchProperty;
   if (!indexes[0].isNumber()) return kErrBadPlace;
