@@ -198,6 +198,39 @@ end)",
             "1\n\"done in 6\"\n\"back in 6's enterFrame\" 4\n\"back in 1's exitFrame\" 4\n2\n3");
 }
 
+// Plays three deep, each from the enterFrame of the frame that the one before is entering, then a `play done` in each
+// frame that comes: the newest handler comes back, and so does the first. The middle one, which played while the first
+// play was still entering its frame, has ended with that play and is not resumed, but the playhead returns to its
+// frame. Before, the return to that frame also ended the first handler, which never came back.
+TEST(Navigation, AHandlerThatPlayedComesBackWhenOneThatPlayedAfterItHasEnded) {
+  EXPECT_EQ(played(R"(global gSeen
+on enterFrame
+  if gSeen.getPos(the frame) then exit
+  gSeen.add(the frame)
+  case the frame of
+    1:
+      play frame "at3"
+      put "back in 1", the frame
+    3:
+      play frame "at6"
+      put "back in 3", the frame
+    6:
+      play frame "at9"
+      put "back in 6", the frame
+    9, 7, 4: play done
+  end case
+end
+on startMovie
+  gSeen = []
+end
+on exitFrame
+  put the frame
+  if the frame = 2 then halt
+end)",
+                   40),
+            "\"back in 6\" 9\n6\n3\n\"back in 1\" 4\n1\n2");
+}
+
 // The done form returns once for each play; with nothing left to return to, it neither stops the handler nor moves
 // the playhead.
 TEST(Navigation, PlayDoneWithNothingToReturnToDoesNothing) {

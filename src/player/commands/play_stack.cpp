@@ -59,28 +59,46 @@ void withdrawReturnPoint(VmContext& vm, PendingRequest pending) {
   vm.runState = RunState::Running;
 }
 
-void play_Done(VmContext& vm) {
+namespace {
+
+// Answers whether a handler is to be resumed.
+bool returnToNewestPoint(VmContext& vm) {
   auto& points = returnPointsOf(vm);
   vm.runState = RunState::Stop;
   // The module that called into the script is waiting for its answer.
-  if (vm.globals.outsideCalls > 0) return;
+  if (vm.globals.outsideCalls > 0) return false;
   if (points.empty()) {
     vm.pendingRequest.frame = 1;
-    return zvq_UnwindToFrame(vm, kNoFrame);
+    zvq_UnwindToFrame(vm, kNoFrame);
+    return false;
   }
   const PlayStack::ReturnPoint point = std::move(points.back());
   points.pop_back();
   vm.pendingRequest = point.target;
-  if (point.handler != kNoFrame) zvq_UnwindToFrame(vm, point.handler);
+  // A handler that played from a frame that another play was entering has ended: the return is made as for a play that
+  // kept no handler, and the handlers that older points keep stay for their own `play done`.
+  if (point.handler == kNoFrame || std::ranges::find(vm.frames, point.handler, &CallFrame::position) == vm.frames.end())
+    return false;
+  zvq_UnwindToFrame(vm, point.handler);
+  return true;
 }
+
+}  // namespace
+
+void play_Done(VmContext& vm) { returnToNewestPoint(vm); }
 
 bool play_DoneIfAny(VmContext& vm, bool resume) {
   if (returnPointsOf(vm).empty()) return false;
   const RunState before = vm.runState;
-  play_Done(vm);
+  const bool resumes = returnToNewestPoint(vm);
   if (!resume) return true;
   vm.runState = before;
-  zvq_RunEntered(vm, RunState::Resume);
+  // Without a handler to resume, the frames left suspended belong to older points.
+  if (resumes) {
+    zvq_RunEntered(vm, RunState::Resume);
+  } else {
+    play_GoPending(vm);
+  }
   return true;
 }
 
