@@ -608,6 +608,10 @@ bool SteHTMLExportFilter::OutputTextRun() {
   const SteParagraphRecord& paragraph = *runParagraph_;
   const int64_t htmlClass = classOf(style, runStart_);
   const bool levelHeading = htmlClass != style.auxValue15;
+  // A quotation's closing tag ends its line, as a reader takes it: the line end straight after it is that tag's.
+  const bool afterQuotation = !inTable_ && !runIsEmbed_ &&
+                              previousClass_ == static_cast<int64_t>(HtmlClass::Blockquote) &&
+                              htmlClass != previousClass_;
   closeCharacterTags(style, htmlClass);
   const bool afterHeading = std::exchange(headingClosedInCell_, false);
   if (atParagraphStart_) {
@@ -754,6 +758,7 @@ bool SteHTMLExportFilter::OutputTextRun() {
             previousClass_ = 0;
           } else if (!openLists_.empty()) {
             itemBreakPending_ = true;
+          } else if (at == 0 && afterQuotation) {
           } else if (!preformattedAt(runStart_ + static_cast<int64_t>(at) + 1) && !(at == 0 && emptyAfterLists)) {
             tag(HtmlStructureTag::Br, false, true);
             afterLineBreak_ = true;
