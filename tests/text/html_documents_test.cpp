@@ -963,15 +963,17 @@ TEST(HtmlDocuments, AQuotationIsExportedAsOneAndReadsBack) {
   EXPECT_EQ(said.substr(said.rfind('\n') + 1), "[1, 36, 36, 0]") << exported;
 }
 
-// The line that follows a quotation straight after its closing tag, another quotation's too, reads back from the
-// export on the next line, as it was. Before, the export wrote a line break after the closing tag, which ends the line
-// itself, so each round trip put a blank line under the quotation.
+// The line that follows a quotation straight after its closing tag, another quotation's or a centred one too, reads
+// back from the export on the next line, as it was. Before, the export wrote a line break after the closing tag,
+// which ends the line itself, or opened the centred line as a paragraph, so each round trip put a blank line under
+// the quotation.
 TEST(HtmlDocuments, TheLineAfterAQuotationReadsBackWithNoBlankLineGained) {
   const std::pair<const char*, const char*> cases[] = {
       {"<blockquote>quoted</blockquote>after", "[1, 2]"},
       {"<p>before</p><blockquote>quoted</blockquote>after", "[1, 3]"},
       {"<blockquote>one</blockquote><blockquote>two</blockquote>after", "[1, 3]"},
       {"<blockquote>quoted</blockquote><br>after", "[1, 3]"},
+      {"<blockquote>quoted</blockquote><center>centred</center>", "[1, 3]"},
   };
   for (const auto& [page, said] : cases) {
     EXPECT_EQ(authored("m = new(#text)\nm.html = kPage\nn = new(#text)\nn.html = m.html\n"

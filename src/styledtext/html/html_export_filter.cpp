@@ -759,6 +759,7 @@ bool SteHTMLExportFilter::OutputTextRun() {
           } else if (!openLists_.empty()) {
             itemBreakPending_ = true;
           } else if (at == 0 && afterQuotation) {
+            afterLineBreak_ = true;
           } else if (!preformattedAt(runStart_ + static_cast<int64_t>(at) + 1) && !(at == 0 && emptyAfterLists)) {
             tag(HtmlStructureTag::Br, false, true);
             afterLineBreak_ = true;
