@@ -2600,6 +2600,37 @@ TEST(TextSprites, FollowTheScrollThatKeysAndTypingMake) {
   EXPECT_EQ(player.output(), "[[110, 110], 960]\n[[111, 111], 989]");
 }
 
+// An undo in a scrolling box brings into view what it puts back or takes away: the letter typed at the end of the 110
+// characters, undone and redone from the top, and two letters deleted at the start, put back from the end. Before,
+// the box stayed where it was, so the change was made out of sight and the caret left outside the box.
+TEST(TextSprites, AnUndoInAScrollingBoxShowsWhatItChanged) {
+  constexpr uint8_t kCtrl = kModifierControl | kModifierCommand;
+  struct Key {
+    uint8_t code;
+    uint32_t character;
+    uint8_t modifiers = 0;
+  };
+  const Key top{kKeyHome, 1, kCtrl}, bottom{kKeyEnd, 4, kCtrl}, undo{0, 'z', kCtrl}, x{0, 'x'},
+      forwardDelete{kKeyForwardDelete, 127};
+  const struct {
+    std::vector<Key> keys;
+    const char* output;
+  } cases[] = {
+      {{bottom, x, top, undo}, "[\"40\", [110, 110], 960]"},
+      {{bottom, x, undo, top, undo}, "[\"40x\", [110, 111], 960]"},
+      {{top, forwardDelete, forwardDelete, bottom, undo}, "[\"40\", [0, 0], 0]"},
+  };
+  for (const auto& [keys, output] : cases) {
+    SCOPED_TRACE(output);
+    TextInPlay movie(std::string(kScrollingLines) + "\nm.editable = 1",
+                     "on keyUp\n  m = member(\"note\")\n  put [m.line[40], m.selection, m.scrollTop]\nend");
+    HeadlessPlayer& player = movie.player;
+    player.click({21, 45});
+    for (const Key& key : keys) player.key(key.code, key.character, key.modifiers);
+    EXPECT_EQ(lastLine(player.output()), output);
+  }
+}
+
 // While the touch goes on, the text follows it from frame to frame.
 TEST(TextSprites, ScrollAScrollingBoxAsTheTouchMoves) {
   TextInPlay movie(kScrollingLines,

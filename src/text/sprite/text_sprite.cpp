@@ -852,11 +852,13 @@ bool CTextSprite::runShortcut(IZunText& text, char32_t c) {
       return pasteIntoCells(text, *document, holder.get(), std::min(start, end), std::max(start, end));
     }
     case Shortcut::Undo: {
-      // Undoing again redoes.
+      // Undoing again redoes. In a box that scrolls, the text that the undo put back or took away comes into view
+      // with the selection it leaves, as after a cut or a paste.
       dropUndoOfReplacedText();
       Ref<IZunTextUndo> redo;
       if (!undo_ || failed(text.PerformUndo(undo_.get(), 0, redo))) return false;
       undo_ = std::move(redo);
+      if (asset_->props().boxType != 0) (void)text.ScrollToSelection();
       return true;
     }
   }
