@@ -445,34 +445,40 @@ end)"}}),
   }
 }
 
-// A movie shown scaled unevenly in a sprite stretches its turned sprites with it: a bar of 40 by 10 turned a quarter
-// about its corner at (101, 103) stands from (91, 103) to (101, 143) in its own pixels, so at half the width it is
-// drawn 5 wide and 40 tall from x 45.5, and at half the height 10 wide and 20 tall from y 51.5. Turned rigidly on the
-// outer stage it stood 10 wide and 20 tall at half the width, 5 wide and 40 tall at half the height.
+// A movie shown scaled unevenly in a sprite, or on a stage drawn so, stretches its turned sprites with it: a bar of 40
+// by 10 turned a quarter about its corner at (101, 103) stands from (91, 103) to (101, 143) in its own pixels, so at
+// half the width it is drawn 5 wide and 40 tall from x 45.5, and at half the height 10 wide and 20 tall from y 51.5.
+// Turned rigidly on the outer stage it stood 10 wide and 20 tall at half the width, 5 wide and 40 tall at half the
+// height.
 TEST(Sprites, ATurnedSpriteOfAMovieScaledUnevenlyIsStretchedWithIt) {
   struct Case {
-    const char* shownIn;
+    const char* shownIn;  // the rect of the sprite that shows the movie, or none for the movie alone
     GfxPoint inside, outside;
   };
-  for (const Case& c :
-       {Case{"rect(0, 0, 320, 480)", {48, 140}, {42, 110}}, Case{"rect(0, 0, 640, 240)", {93, 69}, {99, 80}}}) {
+  for (const Case& c : {Case{"rect(0, 0, 320, 480)", {48, 140}, {42, 110}},
+                        Case{"rect(0, 0, 640, 240)", {93, 69}, {99, 80}}, Case{"", {48, 140}, {42, 110}}}) {
     SCOPED_TRACE(c.shownIn);
     TestBundle bundle;
+    const std::string script =
+        std::string(*c.shownIn ? "" : "on startMovie\n  (the stage).drawRect = rect(0, 0, 320, 480)\nend\n") +
+        "on enterFrame\n  put sprite(1).quad\n  halt\nend";
     ASSERT_EQ(bundle.author("b.vmov", R"(b = new(#bitmap)
 b.image = image(40, 10, 32)
 b.image.fill(b.image.rect, rgb(0, 0, 0))
 b.regPoint = point(0, 0)
 s = new(#script)
 s.scriptType = #movie
-s.scriptText = "on enterFrame" & RETURN & "put sprite(1).quad" & RETURN & "halt" & RETURN & "end"
+s.scriptText = kScript
 beginRecording
 sprite(1).member = b
 sprite(1).loc = point(101, 103)
 sprite(1).rotation = 90
 updateFrame
-endRecording)"),
+endRecording)",
+                            {{"kScript", script}}),
               "");
-    ASSERT_EQ(bundle.author("a.vmov", std::string(R"(m = new(#movie)
+    if (*c.shownIn) {
+      ASSERT_EQ(bundle.author("a.vmov", std::string(R"(m = new(#movie)
 m.fileName = kPath
 m.scriptsEnabled = TRUE
 f = new(#script)
@@ -485,9 +491,10 @@ sprite(1).stretch = 1
 sprite(1).rect = )") + c.shownIn + R"(
 updateFrame
 endRecording)",
-                            {{"kPath", bundle / "b.vmov"}}),
-              "");
-    bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+                              {{"kPath", bundle / "b.vmov"}}),
+                "");
+    }
+    bundle.write("ruvi.ini", *c.shownIn ? "[Movies]\n1=a.vmov\n" : "[Movies]\n1=b.vmov\n");
     HeadlessPlayer player(bundle);
     player.tick(4);
     EXPECT_EQ(player.output(),
