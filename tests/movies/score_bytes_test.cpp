@@ -379,7 +379,9 @@ TEST(ScoreBytes, TheTempoChannelsWaitsHoldTheirFrames) {
 // A stored wait in the tempo channel for the end of sound 1 holds its frame while the channel is busy: frame 14
 // waits, and frame 15 comes once the sound that the movie started as it began has been heard to its end, a quarter of
 // a second late and a second long, whichever way it was started. A sound queued and not played keeps the channel busy
-// too, and the frame waits until a click plays it and it has been heard.
+// too, and the frame waits until a click plays it and it has been heard; so does a sound queued while a streaming
+// member plays on the channel, which waits there for the stream to end. Before, the frame went on as the stream
+// ended, before the queued sound took the channel.
 TEST(ScoreBytes, TheTempoChannelsWaitForASoundHoldsItsFrameWhileTheSoundIsBusy) {
   StoredScore score;
   score.frames.assign(13, frame({}));
@@ -393,16 +395,19 @@ TEST(ScoreBytes, TheTempoChannelsWaitForASoundHoldsItsFrameWhileTheSoundIsBusy) 
       {"sound(1).play(member(1))", "14 27 3\n15 77 0"},
       {"puppetSound 1, member(1)", "14 27 3\n15 77 0"},
       {"sound(1).queue(member(1))", "14 27 2\n15 277 0"},
+      {"member(2).Play()\n  sound(1).queue(member(1))", "14 27 1\n15 277 0"},
   };
   for (const auto& test : cases) {
     TestBundle bundle;
     const std::string file =
         bundle.write("tone.wav", waveFile(22050, 1, 22050, [](int64_t, int) { return int16_t{8000}; }));
+    // A second of streamed sound, on the channel that the frame waits for.
+    ASSERT_TRUE(bundle.run("sox -n -r 22050 -c 1 -b 16 a.wav synth 1 sine 440 && lame -t --quiet -b 32 a.wav a.mp3"));
     const std::string output = playChunk(
         bundle, score.chunk(),
-        fmt::format("m = new(#sound)\nm.importFileInto(\"{}\")\nm = new(#script)\nm.scriptType = #movie\n"
-                    "m.scriptText = kMovie",
-                    file),
+        fmt::format("m = new(#sound)\nm.importFileInto(\"{}\")\nm = new(#QLA)\nm.URL = \"{}\"\nm.soundChannel = 1\n"
+                    "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kMovie",
+                    file, bundle / "a.mp3"),
         {{"kMovie",
           fmt::format("on startMovie\n  {}\nend\non mouseDown\n  sound(1).play()\nend\n"
                       "on enterFrame\n  if the frame > 13 then put the frame, the ticks, sound(1).status\nend",

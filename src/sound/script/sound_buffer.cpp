@@ -70,11 +70,17 @@ ZunResult CSoundBuffer::Preload() {
   return result;
 }
 
-bool CSoundBuffer::PreloadMore() {
-  if (!item_.stream || waiting_ != std::ssize(block_)) return false;
+size_t CSoundBuffer::preloadStep() const {
+  if (!item_.stream || waiting_ != std::ssize(block_)) return 0;
   const int64_t stop = loopsLeft_ != 1 ? byteOf(item_.loopEndTime) : byteOf(item_.endTime);
-  const auto wanted = static_cast<size_t>(
+  return static_cast<size_t>(
       std::clamp<int64_t>(stop - position_, 0, static_cast<int64_t>(std::min(step_, capacity_ - block_.size()))));
+}
+
+bool CSoundBuffer::preloaded() const { return preloadStep() == 0; }
+
+bool CSoundBuffer::PreloadMore() {
+  const size_t wanted = preloadStep();
   if (wanted == 0) return false;
   const size_t held = block_.size();
   block_.resize(held + wanted);

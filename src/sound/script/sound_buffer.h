@@ -45,6 +45,8 @@ class CSoundBuffer {
   ZunResult Preload();
   // Reads the next step into the block: false once the preload is complete.
   bool PreloadMore();
+  // True when the block holds all that the preload reads, so that PreloadMore would read nothing more.
+  bool preloaded() const;
   // Fills as much of the span as the sound gives; kErrEndOfStream once it has ended and nothing was read.
   ZunResult Read(MutableByteSpan into, size_t& count);
   // The sound time of the next byte to be read.
@@ -78,6 +80,8 @@ class CSoundBuffer {
 
  private:
   double timeOf(int64_t byte) const;
+  // The bytes that the next PreloadMore reads: 0 once the preload is complete.
+  size_t preloadStep() const;
   int64_t passStart(int64_t loopEnd) const;
   void markRealEnd();
 

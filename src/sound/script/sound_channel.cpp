@@ -727,6 +727,11 @@ void CSoundChannel::stop() {
   handedFormat_ = {};
 }
 
+bool CSoundChannel::busy() {
+  if (!closed_ && next_ && status_ == QueueStatus::Loading && !link_.busy() && next_->preloaded()) handOver();
+  return link_.busy();
+}
+
 void CSoundChannel::service() {
   if (closed_) return;
   if (!next_) loadNext();

@@ -130,6 +130,9 @@ class CSoundChannel final : public ModuleObject<DefaultValue, IZunNotificationCl
   ZunResult readSamples(MutableByteSpan into, size_t& count);
 
   void stop();
+  // Whether the channel plays or holds a queued sound. A sound loaded whole that waits for another sound to leave the
+  // channel takes it first, once that sound has gone, so that the channel never reads free between the two.
+  bool busy();
   ZunResult fade(bool in, int64_t milliseconds);
   ZunResult PlayFile(std::string_view file);
 

@@ -307,7 +307,7 @@ struct SoundObjectMethods {
       {"queue", 1, 1, [](CSoundChannel& o, ValueSpan args, ScriptValue&) { return o.QueueValue(args[0]); }},
       {"rewind", 0, 0, [](CSoundChannel& o, ValueSpan, ScriptValue&) { return o.Rewind(); }},
       {"stop", 0, 0, [](CSoundChannel& o, ValueSpan, ScriptValue&) { return o.stop(), kOk; }},
-      {"isBusy", 0, 0, [](CSoundChannel& o, ValueSpan, ScriptValue& r) { return answer(o, r, o.link_.busy()); }},
+      {"isBusy", 0, 0, [](CSoundChannel& o, ValueSpan, ScriptValue& r) { return answer(o, r, o.busy()); }},
       {"isPaused", 0, 0, [](CSoundChannel& o, ValueSpan, ScriptValue& r) { return answer(o, r, o.link_.paused()); }},
       {"isPastCuePoint", 1, 1,
        [](CSoundChannel& o, ValueSpan args, ScriptValue& r) { return answer(o, r, o.IsPastCuePoint(args[0])); }},
