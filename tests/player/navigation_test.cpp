@@ -650,16 +650,31 @@ end)",
   }
 }
 
-// Around a go that prepareMovie asks for, a movie in a sprite hears what it hears on the stage: frame 1 is left before
-// its enterFrame, and the frame gone to hears its prepareFrame, then its enterFrame. Before, in a sprite, frame 1 heard
-// its enterFrame and the frame gone to did not hear its prepareFrame.
-TEST(Navigation, AMovieInASpriteHearsAroundAGoFromPrepareMovieWhatTheStageHears) {
-  for (const char* go : {"play frame \"at6\"", "go to frame \"at6\""}) {
-    const std::string script = fmt::format(R"(on prepareMovie
-  {}
-end
-on startMovie
-  put #startMovie, the frame
+// Around a go that prepareMovie or a sprite's endSprite asks for, a movie in a sprite hears what it hears on the stage:
+// frame 1 is left for prepareMovie's go before its enterFrame, the frame after the sprite ends is entered before the
+// endSprite's go is taken, and the frame gone to hears its prepareFrame, then its enterFrame. Before, in a sprite,
+// frame 1 heard its enterFrame and the frame gone to did not hear its prepareFrame.
+TEST(Navigation, AMovieInASpriteHearsAroundAGoFromPrepareMovieOrEndSpriteWhatTheStageHears) {
+  const auto heard = [](const std::string& prepareMovie, const std::string& endSprite, bool inASprite) {
+    TestBundle bundle;
+    EXPECT_EQ(bundle.author("b.vmov", R"(b = new(#script)
+b.scriptType = #score
+b.scriptText = kEndSprite
+shape = new(#shape)
+beginRecording
+repeat with i = 1 to 10
+  if i <= 3 then sprite(1).member = shape
+  if i <= 3 then sprite(1).scriptNum = b.number
+  if i > 3 then sprite(1).member = member(0)
+  if i mod 3 = 0 then the frameLabel = "at" & i
+  updateFrame
+end repeat
+endRecording
+m = new(#script)
+m.scriptType = #movie
+m.scriptText = kScript)",
+                            {{"kEndSprite", "on endSprite\n" + endSprite + "\nend"},
+                             {"kScript", "on prepareMovie\n" + prepareMovie + R"(
 end
 on prepareFrame
   put #prepareFrame, the frame
@@ -669,14 +684,34 @@ on enterFrame
 end
 on exitFrame
   put #exitFrame, the frame
-  if the frame = 7 then halt
-end)",
-                                           go);
-    const std::string heard =
-        "#prepareFrame 1\n#startMovie 1\n#prepareFrame 6\n#enterFrame 6\n#exitFrame 6\n#prepareFrame 7\n#enterFrame "
-        "7\n#exitFrame 7";
-    EXPECT_EQ(played(script, 10), heard) << go;
-    EXPECT_EQ(playedInASprite(script, 10), heard) << "in a sprite: " << go;
+  if the frame = 7 or the frame = 10 then halt
+end)"}}),
+              "");
+    if (inASprite) {
+      EXPECT_EQ(authorMovieInASprite(bundle, ""), "");
+    } else {
+      bundle.write("ruvi.ini", "[Movies]\n1=b.vmov\n");
+    }
+    HeadlessPlayer player(bundle);
+    player.tick(20);
+    return player.output();
+  };
+  struct Case {
+    std::string prepareMovie, endSprite, expected;
+  };
+  const std::string from6 =
+      "#prepareFrame 6\n#enterFrame 6\n#exitFrame 6\n#prepareFrame 7\n#enterFrame 7\n#exitFrame 7";
+  const std::string to4 =
+      "#prepareFrame 1\n#enterFrame 1\n#exitFrame 1\n#prepareFrame 2\n#enterFrame 2\n#exitFrame "
+      "2\n#prepareFrame 3\n#enterFrame 3\n#exitFrame 3\n#prepareFrame 4\n#enterFrame 4\n";
+  for (const auto& [prepareMovie, endSprite, expected] : std::vector<Case>{
+           {"play frame \"at6\"", "", "#prepareFrame 1\n" + from6},
+           {"go to frame \"at6\"", "", "#prepareFrame 1\n" + from6},
+           {"", "go to frame \"at9\"",
+            to4 + "#prepareFrame 9\n#enterFrame 9\n#exitFrame 9\n#prepareFrame 10\n#enterFrame 10\n#exitFrame 10"},
+       }) {
+    EXPECT_EQ(heard(prepareMovie, endSprite, false), expected) << prepareMovie << endSprite;
+    EXPECT_EQ(heard(prepareMovie, endSprite, true), expected) << "in a sprite: " << prepareMovie << endSprite;
   }
 }
 

@@ -250,9 +250,9 @@ bool evt_ExitFrame(MovieScriptEnv& env) {
 }
 
 bool evt_EnterNestedFrame(MovieScriptEnv& env) {
-  // A frame that its beginSprites, or the prepareMovie before them, asked to leave is left for that go at the next
-  // step before it hears its enterFrame, as on the stage.
-  if (env.deferredGo()) return false;
+  // A first frame that its beginSprites, or the prepareMovie before them, asked to leave is left for that go at the
+  // next step before it hears its enterFrame, as on the stage, where the go is taken before the first enterFrame.
+  if (!env.stage().startEventsSent && env.deferredGo()) return false;
   // A go from the frame's prepareFrame has entered its own frame and sent its enterFrame. Marked first, as at the
   // top: a go from the handlers answers for the frame that it enters.
   if (std::exchange(env.enterFrameSent, true)) return false;
