@@ -985,33 +985,36 @@ TEST(SkeletonFiles, AMotionMappedOntoABonePlaysBelowIt) {
   }
 }
 
-// A track finds its bone by the first 255 characters of its name, however many bytes they take: a file that names a
-// bone and its track with 128 "ä" (in the system's code page, 256 bytes once read) lifts the bone, and a track
-// named with 300 lifts the bone named with the first 255 of them but not one named with 256. Before, the track's
-// name was cut at 255 bytes, inside its 128th character, and no bone of a name so long found its track.
-TEST(SkeletonFiles, ATrackFindsItsBoneByTheFirst255CharactersOfItsName) {
+// A track finds its bone by its name without regard to case, in any alphabet, and by the first 255 characters of
+// it, however many bytes they take. The file's names are in the system's code page: a bone "ÄRM" is lifted by the track
+// "ärm" as "ARM" is by "arm"; a bone and its track named with 128 "ä" (256 bytes once read) lift it, and a track
+// named with 300 lifts the bone named with the first 255 of them but not one named with 256. Before, only ASCII
+// letters were matched without regard to case, and the track's name was cut at 255 bytes, inside its 128th
+// character, so that no bone of a name so long found its track.
+TEST(SkeletonFiles, ATrackFindsItsBoneByItsNameInAnyCaseAndByItsFirst255Characters) {
   struct Case {
-    size_t track, bone;  // the lengths of their names, in "ä"
-    const char* position;
+    std::string bone, track;
+    bool lifted;
   };
   const Case cases[] = {
-      {128, 128, "vector(0.0000, 0.5000, 0.0000)"},
-      {300, 255, "vector(0.0000, 0.5000, 0.0000)"},
-      {300, 256, "vector(0.0000, 0.0000, 0.0000)"},
+      {"ARM", "arm", true},
+      {"\xC4RM", "\xE4rm", true},
+      {std::string(128, '\xE4'), std::string(128, '\xE4'), true},
+      {std::string(255, '\xE4'), std::string(300, '\xE4'), true},
+      {std::string(256, '\xE4'), std::string(300, '\xE4'), false},
   };
   for (const Case& c : cases) {
     TestBundle bundle;
     const ScriptTexts texts = {
-        {"kFile",
-         bundle.write("tri.w3d", skinnedTriangle({{"Bip Pelvis"}, {std::string(c.bone, '\xE4'), 0, 2}}, {0, 1, 1}))},
-        {"kLift", bundle.write("lift.w3d", liftMotion(std::string(c.track, '\xE4'), 1))}};
+        {"kFile", bundle.write("tri.w3d", skinnedTriangle({{"Bip Pelvis"}, {c.bone, 0, 2}}, {0, 1, 1}))},
+        {"kLift", bundle.write("lift.w3d", liftMotion(c.track, 1))}};
     EXPECT_EQ(authored("m = new(#quellarin3d)\nm.loadFile(kFile)\nm.loadFile(kLift, FALSE)\n"
                        "k = m.newModel(\"k\", m.modelResource(\"tri\"))\nk.addModifier(#bonesPlayer)\n"
                        "B = k.bonesPlayer\nB.blendTime = 0\nB.play(\"lift\")\nB.currentTime = 0\nk.update()\n"
                        "B.currentTime = 500\nk.update()\nput B.bone[2].transform.position",
                        texts),
-              c.position)
-        << c.track << " " << c.bone;
+              c.lifted ? "vector(0.0000, 0.5000, 0.0000)" : "vector(0.0000, 0.0000, 0.0000)")
+        << c.bone.size() << " " << c.track;
   }
 }
 

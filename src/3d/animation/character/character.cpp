@@ -1,10 +1,10 @@
 #include "3d/animation/character/character.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 #include "3d/animation/skin/skin.h"
+#include "platform/text/text.h"
 
 namespace ruvi {
 
@@ -13,11 +13,6 @@ namespace {
 constexpr size_t kInitialStack = 16;
 constexpr float kMovedDisplacement = 0.001f;
 constexpr float kAligned = 0.999999f;
-
-std::string upper(std::string text) {
-  for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 // The shortest turn of (-1, 0, 0) onto the unit vector n.
 QLXQuaternion turnFromBack(QLXVector3 n) {
@@ -256,13 +251,14 @@ void QLXCharacter::ForEachNodeTransformed(uint32_t flags, const VisitTransformed
 }
 
 QLXCoreNode* QLXCharacter::FindDescendentByName(const std::string& name) {
-  const std::string wanted = upper(name);
+  // Names match without regard to case, in every alphabet.
+  const std::string wanted = txt_FoldCase(name);
   QLXCoreNode* found = nullptr;
   std::vector<QLXCoreNode*> pending{this};
   while (!pending.empty() && !found) {
     QLXCoreNode* node = pending.back();
     pending.pop_back();
-    if (upper(node->name()) == wanted) found = node;
+    if (txt_FoldCase(node->name()) == wanted) found = node;
     const auto& kids = node->children();
     for (auto child = kids.rbegin(); child != kids.rend(); ++child) pending.push_back(*child);
   }
