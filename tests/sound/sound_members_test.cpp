@@ -169,6 +169,44 @@ TEST(SoundMembers, AQlaFileLoopsWhereItsHeaderSays) {
   }
 }
 
+// A QLA file whose header is damaged is read as the MPEG audio frames behind it, and a sound QLA file imported after
+// it still has its header's loop and cue point. Before, the reader that had found those frames was tried first for
+// every later QLA file and took it as plain frames, with no loop and no cue points.
+TEST(SoundMembers, AQlaFileReadAfterADamagedOneKeepsItsLoopAndCuePoints) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.run("sox -n -r 22050 -c 1 -b 16 a.wav synth 1 sine 300 && lame -t --quiet -b 32 a.wav a.mp3"));
+  const std::string frames = folder.read("a.mp3");
+  // Version, rate, bit rate, start frame, frame count, loop start and end, bytes per sample, channels.
+  const auto fields = [](uint32_t version, uint32_t loopStart, uint32_t loopEnd) {
+    return bigEndian(version, 4) + bigEndian(22050, 4) + bigEndian(32000, 4) + bigEndian(0, 4) + bigEndian(22050, 4) +
+           bigEndian(loopStart, 4) + bigEndian(loopEnd, 4) + bigEndian(2, 2) + bigEndian(1, 2);
+  };
+  const auto extended = [&](const std::string& tag) {
+    std::string header = fields(3, 500, 900) + tag;
+    header.resize(316, '\0');
+    header += bigEndian(1, 4) + bigEndian(100, 4) + bigEndian(0, 4) + std::string("near") + std::string(28, '\0');
+    return bigEndian(static_cast<uint32_t>(header.size()), 4) + header + frames;
+  };
+  folder.write("good.qla", extended("PELL"));
+  const struct {
+    const char* name;
+    std::string bytes;
+  } damaged[] = {
+      {"a plain header of 40 bytes", bigEndian(40, 4) + fields(2, 0xFFFFFFFF, 0xFFFFFFFF) + bigEndian(0, 4) + frames},
+      {"an extended header without its tag", extended("PELX")},
+  };
+  for (const auto& test : damaged) {
+    folder.write("damaged.qla", test.bytes);
+    AuthoringSession session;
+    const auto import = [&](const std::string& name) {
+      return session.run("m = new(#sound)\nput m.importFileInto(\"" + folder / name +
+                         "\")\nput m.loop, m.cuePointNames, m.cuePointTimes");
+    };
+    EXPECT_EQ(import("damaged.qla"), "1\n0 [] []") << test.name;
+    EXPECT_EQ(import("good.qla"), "1\n1 [\"near\"] [100]") << test.name;
+  }
+}
+
 // A name that gives no kind leaves it to the file's first bytes, for a file imported and for one linked by fileName.
 TEST(SoundMembers, FilesWithoutAnExtensionAreKnownByTheirBytes) {
   TempFolder folder;

@@ -25,6 +25,7 @@ constexpr FourCC kAnyFormat = 0xFFFFFFFF;
 
 struct ReaderEntry {
   ZunID classId;
+  bool scans = false;              // it searches the stream for its header
   FourCC lastFormat = kAnyFormat;  // the format this reader served last
 };
 
@@ -50,7 +51,8 @@ void rebuild(ReadersList& list, const RegCache& cache) {
       return kind == IZunReceptorSoundStream::kId || kind == IZunReceptorSoundSamples::kId;
     });
     if (!sound) continue;
-    (entry.dict->getOr<bool>(key::kWillScanForHeader, false) ? scanning : fixed).push_back({entry.classId});
+    const bool scans = entry.dict->getOr<bool>(key::kWillScanForHeader, false);
+    (scans ? scanning : fixed).push_back({entry.classId, scans});
   }
   std::ranges::reverse(fixed);
   fixed.insert(fixed.end(), scanning.begin(), scanning.end());
@@ -133,7 +135,11 @@ bool snd_RunReaders(IZunStream& source, FourCC format, ReadRequest& request) {
     if (succeeded(snd_TryReader(entry.classId, source, request))) served = &entry;
   }
   if (!served) return false;
-  if (format != kNoFormat && format != kAnyFormat) served->lastFormat = format;
+  // A reader that searches for its header can find one in a file of another kind, as MPEG audio frames behind a
+  // damaged QLA header: remembered for the format, it would be tried before that format's own reader, which then
+  // never read a sound of that format again, nor the loop and cue points in its header. Such a reader keeps its place
+  // after the others.
+  if (format != kNoFormat && format != kAnyFormat && !served->scans) served->lastFormat = format;
   return true;
 }
 
