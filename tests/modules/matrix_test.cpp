@@ -24,6 +24,12 @@ TEST(Matrix, ScriptsMakeAndCombineMatrices) {
       {"m = newMatrix(2, 3, [1, 2, 3, 4, 5, -6.5]);put m;put [m, newMatrix(1, 1)];put string(m) = m.string",
        "<Matrix [[1.0000, 2.0000, 3.0000], [4.0000, 5.0000, -6.5000]]> | [<Matrix [[1.0000, 2.0000, 3.0000], "
        "[4.0000, 5.0000, -6.5000]]>, <Matrix [[0.0000]]>] | 1"},
+      // A matrix with no rows or no columns is made, shown and combined like any other.
+      {"m = newMatrix(0, 0);put m;put [m.numRows, m.numColumns];put [newMatrix(2, 0), newMatrix(0, 3, [])]",
+       "<Matrix []> | [0, 0] | [<Matrix [[], []]>, <Matrix []>]"},
+      {"c = matrixMultiply(newMatrix(2, 0), newMatrix(0, 3));put [c.numRows, c.numColumns, c.getVal(2, 3)];put "
+       "matrixTranspose(newMatrix(0, 3)).numRows;put matrixMultiplyScalar(2, newMatrix(0, 0))",
+       "[2, 3, 0.0000] | 3 | <Matrix []>"},
       {"m = newMatrix(3, 4);put m.numRows;m.numRows = 2", "3 | error 108"},
       {"m = newMatrix(2, 2);m.setVal(0, 1, 5)", "error 61"},
       {"m = newMatrix(2, 2);m.getVal(3, 1)", "error 61"},

@@ -33,6 +33,7 @@ ZunResult CMatrix::SetData(int32_t rows, int32_t columns, std::span<const float>
   values_ = std::move(made);
   rows_ = rows;
   columns_ = columns;
+  sized_ = true;
   return kOk;
 }
 
@@ -141,7 +142,7 @@ ZunResult CMatrix::IsIlk(const ScriptValue&, ScriptValue& answer) {
 
 // Its rows of numbers, so that a matrix put by a script, alone or in a list, shows what it holds.
 ZunResult CMatrix::StringRep(ScriptValue& text) {
-  if (values_.empty()) return kErrOutOfMemory;
+  if (!sized_) return kErrOutOfMemory;
   std::string shown = "<Matrix [";
   for (int32_t row = 0; row < rows_; ++row) {
     shown += row ? ", [" : "[";

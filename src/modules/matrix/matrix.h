@@ -42,6 +42,7 @@ class CMatrix final : public ModuleObject<DefaultValue, IZunMatrix> {
   int32_t rows_ = 0;
   int32_t columns_ = 0;
   std::vector<float> values_;  // row by row
+  bool sized_ = false;         // a matrix of no rows or no columns has been given its sizes too
   Ref<IZunMmMemberChanged> owner_;
 };
 
