@@ -133,9 +133,6 @@ TEST(HtmlDocuments, APageWithoutItsHtmlTagIsStillHypertext) {
   }
 }
 
-// A page's file is read in UTF-8 when its characters are, a stray byte of another code page among them showing as
-// the replacement character, in the first block read or in a later one; a page with no characters of several bytes
-
 // Text given to the html property is hypertext as soon as it holds a tag, a fragment of a page as much as a whole one;
 // text with no tag, and a source of another format, read as the import reads them. The rtf property, like a file,
 // keeps to what the format scan finds.
@@ -150,6 +147,9 @@ TEST(HtmlDocuments, AFragmentGivenAsHtmlIsHypertext) {
     EXPECT_EQ(authored(std::string("m = new(#text)\n") + statement), said) << statement;
   }
 }
+
+// A page's file is read in UTF-8 when its characters are, a stray byte of another code page among them showing as
+// the replacement character, in the first block read or in a later one; a page with no characters of several bytes
 // reads in the system's code page. Before, a block with one stray byte was read whole in that code page, so that each
 // of its characters became two or three.
 TEST(HtmlDocuments, APageInUtf8KeepsItsCharactersAroundAStrayByte) {
