@@ -966,13 +966,14 @@ TEST(HtmlDocuments, AQuotationIsExportedAsOneAndReadsBack) {
 // The line that follows a quotation straight after its closing tag, another quotation's or a centred one too, reads
 // back from the export on the next line, as it was. Before, the export wrote a line break after the closing tag,
 // which ends the line itself, or opened the centred line as a paragraph, so each round trip put a blank line under
-// the quotation.
+// the quotation. A quotation whose own last line end comes before its closing tag ends no line with it.
 TEST(HtmlDocuments, TheLineAfterAQuotationReadsBackWithNoBlankLineGained) {
   const std::pair<const char*, const char*> cases[] = {
       {"<blockquote>quoted</blockquote>after", "[1, 2]"},
       {"<p>before</p><blockquote>quoted</blockquote>after", "[1, 3]"},
       {"<blockquote>one</blockquote><blockquote>two</blockquote>after", "[1, 3]"},
       {"<blockquote>quoted</blockquote><br>after", "[1, 3]"},
+      {"<blockquote>quoted<br></blockquote><br>after", "[1, 3]"},
       {"<blockquote>quoted</blockquote><center>centred</center>", "[1, 3]"},
   };
   for (const auto& [page, said] : cases) {

@@ -608,8 +608,9 @@ bool SteHTMLExportFilter::OutputTextRun() {
   const SteParagraphRecord& paragraph = *runParagraph_;
   const int64_t htmlClass = classOf(style, runStart_);
   const bool levelHeading = htmlClass != style.auxValue15;
-  // A quotation's closing tag ends its line, as a reader takes it: the line end straight after it is that tag's.
-  const bool afterQuotation = !inTable_ && !runIsEmbed_ &&
+  // A quotation's closing tag ends the line its last words are on, as a reader takes it: the line end straight after
+  // it is that tag's. One that closes after the quotation's own line end ends no line.
+  const bool afterQuotation = !inTable_ && !runIsEmbed_ && textWritten_ &&
                               previousClass_ == static_cast<int64_t>(HtmlClass::Blockquote) &&
                               htmlClass != previousClass_;
   closeCharacterTags(style, htmlClass);
