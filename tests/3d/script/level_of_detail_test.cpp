@@ -44,11 +44,11 @@ struct ProgressiveHalves {
 
 // "pm", a resource of eight steps whose meshes are the squares given, each one mesh, within a sphere of `radius` about
 // the origin, the steps no mesh's sync table names changing nothing. The level of detail is the fraction of those
-// eight steps shown.
-std::string progressiveSquares(const std::vector<ProgressiveHalves>& squares, float radius) {
+// eight steps shown. `flags` are the declaration's: 4 has the resource's mirrored models drawn corrected.
+std::string progressiveSquares(const std::vector<ProgressiveHalves>& squares, float radius, uint32_t flags = 0) {
   constexpr uint32_t kSteps = 8;
   HandLaidPayload declaration;
-  declaration.text("pm").u32(0).u32(uint32_t(squares.size()));  // name, no neighbour mesh, the meshes
+  declaration.text("pm").u32(flags).u32(uint32_t(squares.size()));  // name, no neighbour mesh, the meshes
   for (size_t m = 0; m < squares.size(); ++m) {
     declaration.u32(4).u32(2).u32(0).u32(2).f32(0);  // 4 vertices, 2 faces, no face updates, 2 changes, volume
     declaration.u32(0x03);                           // positions and normals
@@ -104,7 +104,9 @@ std::string progressiveSquares(const std::vector<ProgressiveHalves>& squares, fl
 }
 
 // "pm" as one square about its origin, its halves above group resolutions 0 and 1.
-std::string progressiveSquare() { return progressiveSquares({ProgressiveHalves{}}, 14.142136f); }
+std::string progressiveSquare(uint32_t flags = 0) {
+  return progressiveSquares({ProgressiveHalves{}}, 14.142136f, flags);
+}
 
 // The sprite shows its world at (100, 100) to (300, 250), 150 pixels high, through the default camera at (0, 0, 250)
 // with its field of view of 34.516 degrees; the model "m" of "pm", of radius 10 * sqrt(2), stands at `z` with the level
@@ -228,6 +230,44 @@ TEST(LevelOfDetail, EachMeshOfAResourceChangesAtItsOwnResolutions) {
     EXPECT_EQ(lit(166, 170), c.leftUpper);
     EXPECT_EQ(lit(234, 180), c.rightLower);
     EXPECT_EQ(lit(224, 170), c.rightUpper);
+  }
+}
+
+// A model mirrored by a scale of -1 along x, whose file asks for mirrored models to be drawn corrected, is drawn and
+// picked from the side it faces, the hit's normal towards the ray; one whose file does not ask for that shows its back
+// and is neither drawn nor picked from the front. Before, the corrected model was drawn but no ray or click met it:
+// picking took its triangles as turned away from the camera.
+TEST(LevelOfDetail, AMirroredModelIsPickedFromTheSideItIsDrawnFrom) {
+  struct Case {
+    uint32_t flags;
+    const char* picked;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {4, "[vector(0.0000, 0.0000, 1.0000), 200.0000]\nmodel(\"a\")", true},
+      {0, "[]\nVOID", false},
+  };
+  for (const Case& c : cases) {
+    TestBundle bundle;
+    bundle.write("pm.w3d", progressiveSquare(c.flags));
+    ASSERT_EQ(authorWorldBehaviour(bundle,
+                                   "on beginSprite me\n"
+                                   "  w = sprite(1).member\n"
+                                   "  w.loadFile(the moviePath & \"pm.w3d\")\n"
+                                   "  w.shader(1).emissive = rgb(255, 255, 255)\n"
+                                   "  w.newModel(\"a\", w.modelResource(\"pm\")).scale(-5, 5, 5)\n"
+                                   "end\n" +
+                                       exitFrameAt(3,
+                                                   "l = sprite(1).member.modelsUnderRay(vector(0, 0, 200), "
+                                                   "vector(0, 0, -1), #detailed)\n"
+                                                   "if l.count > 0 then put [l[1].isectNormal, l[1].distance]\n"
+                                                   "else put l\n"
+                                                   "put sprite(1).camera.modelUnderLoc(point(100, 75))")),
+              "");
+    HeadlessPlayer player(bundle);
+    ASSERT_TRUE(player.tick(6));
+    EXPECT_EQ(player.output(), c.picked) << c.flags;
+    EXPECT_EQ((player.pixel(200, 175) & 0xFFFFFF) != 0, c.drawn) << c.flags;
   }
 }
 

@@ -231,9 +231,12 @@ QLXRESULT CQLXAxisAlignedBBox::TestRayFaces(const QLXVector3& origin, const QLXV
   QLXRESULT result = qlx::kOk;
   for (uint32_t f = 0; f < faceCount; ++f) {
     const QLXBoundFace& face = faces[f];
-    const QLXSGVector placed[3] = {world * point(positions[face.vertex[0]]), world * point(positions[face.vertex[1]]),
-                                   world * point(positions[face.vertex[2]])};
+    QLXSGVector placed[3] = {world * point(positions[face.vertex[0]]), world * point(positions[face.vertex[1]]),
+                             world * point(positions[face.vertex[2]])};
     QLXRayHitParameters hit;
+    // Met from the other side, the triangle is given with its last two corners exchanged, so that its normal faces
+    // the ray as the face is shown.
+    if (tree.FrontFacesReversed()) std::swap(placed[1], placed[2]);
     if (!IntersectRayTriangle(origin, rayDirection, placed[0].xyz(), placed[1].xyz(), placed[2].xyz(), hit)) continue;
     result = tree.AddRayHit(face.meshIndex, face.faceIndex, placed, hit.u, hit.v, hit.t);
     if (qlxFailed(result)) return result;

@@ -103,7 +103,13 @@ QLXRESULT CQLXNode::Pick(QLXSimpleList* models, Ref<QLXSimpleList>* picks, const
       if (qlxSucceeded(result) && !tree) result = qlx::kNotInitialised;
       QLXFaceHit* nearest = nullptr;
       if (qlxSucceeded(result)) result = tree->SetWorldTransform(0, &world);
-      if (qlxSucceeded(result)) result = tree->PickRay(&ray.origin, &direction, &nearest);
+      // A mirrored model whose geometry asks for it is drawn from the faces that now turn the other way; the ray meets
+      // those it shows.
+      if (qlxSucceeded(result)) {
+        tree->SetFrontFacesReversed(data->GetMirrorCorrection() && world.toMatrix4x4().Determinant3x3() < 0);
+        result = tree->PickRay(&ray.origin, &direction, &nearest);
+        tree->SetFrontFacesReversed(false);
+      }
       if (qlxSucceeded(result) && nearest) {
         result = qlx::kOk;
         // Sorted by distance: the farther picks move up one place.
