@@ -823,7 +823,8 @@ TEST(HtmlDocuments, PreformattedTextAndCodeKeepTheirColumns) {
 
 // Alignment changes after a single line end read back with the lines and alignments they were: the aligned lines
 // stand in a division, where a paragraph tag read back as a blank line before them. After a blank line the paragraph
-// tag stands for it, and a page written by another program aligns a division's lines as a browser does.
+// tag stands for it, and a page written by another program aligns a division's lines as a browser does. After a
+// preformatted block or a table the aligned lines stand in a division too: before, they opened as a paragraph there.
 TEST(HtmlDocuments, AlignedLinesReadBackWithNoBlankLineGained) {
   constexpr const char* kAlignments = R"(
 s = []
@@ -844,6 +845,10 @@ put n.text, s)";
        "\"one\n\ntwo\nthree\" [#left, #left, #right, #left]"},
       {"m.html = \"<html><body>one<div align=right>two<div>three</div>four</div>five</body></html>\"",
        "\"one\ntwo\nthree\nfour\nfive\" [#left, #right, #right, #right, #left]"},
+      // A preformatted block and a table end their last line, as a single line end does.
+      {"m.html = \"<pre>one</pre><center>two</center>\"", "\"one\ntwo\n\" [#left, #center, #center]"},
+      {"m.html = \"<table><tr><td>one</td></tr></table><center>two</center>\"",
+       "\"one\ntwo\n\" [#left, #center, #center]"},
       // A last aligned paragraph gains no line end, nor loses one it has.
       {"m.text = \"one\"\nm.paragraph[1].alignment = #center", "\"one\" [#center]"},
       {"m.text = \"one\" & RETURN\nm.paragraph[1].alignment = #right", "\"one\n\" [#right, #right]"},

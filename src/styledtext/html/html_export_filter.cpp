@@ -631,6 +631,8 @@ bool SteHTMLExportFilter::OutputTextRun() {
     } else if (inTable_) {
       tag(HtmlTableTag::Table, true, true);
       inTable_ = false;
+      // The table ended its last line, as a single line end does.
+      afterLineBreak_ = true;
     }
     if (!nextRow) paragraphStart(paragraph, htmlClass);
     if (paragraph.isTable() && !inTable_) openTable(paragraph);
@@ -722,7 +724,11 @@ bool SteHTMLExportFilter::OutputTextRun() {
           tag(HtmlTableTag::Tr, true, true);
         } else if (htmlClass == static_cast<int64_t>(HtmlClass::PreTag)) {
           // The block's last line end is its closing tag's, which a reader ends a line for.
-          if (at + 1 < text.size() || preformattedAt(runStart_ + static_cast<int64_t>(at) + 1)) PutByte(kCr);
+          if (at + 1 < text.size() || preformattedAt(runStart_ + static_cast<int64_t>(at) + 1)) {
+            PutByte(kCr);
+          } else {
+            afterLineBreak_ = true;
+          }
         } else {
           // One tag a line end; a blank line after text, or a line end inside a list, makes a paragraph. A reader
           // takes a paragraph after a blank line for none, so the line ends after it are line breaks.
