@@ -30,6 +30,33 @@ m.scriptText = kScript)",
             "");
 }
 
+// Ten frames, with markers on the third, sixth and ninth, a sprite in channel 1 from frame `first` to `last` whose
+// behaviour is `behaviour`, and the movie script `script`.
+void authorMovieWithBehaviour(TestBundle& bundle, const std::string& name, int first, int last,
+                              const std::string& behaviour, const std::string& script) {
+  ASSERT_EQ(bundle.author(name, R"(b = new(#script)
+b.scriptType = #score
+b.scriptText = kBehaviour
+shape = new(#shape)
+beginRecording
+repeat with i = 1 to 10
+  sprite(1).member = member(0)
+  if i >= integer(kFirst) and i <= integer(kLast) then sprite(1).member = shape
+  if i >= integer(kFirst) and i <= integer(kLast) then sprite(1).scriptNum = b.number
+  if i mod 3 = 0 then the frameLabel = "at" & i
+  updateFrame
+end repeat
+endRecording
+m = new(#script)
+m.scriptType = #movie
+m.scriptText = kScript)",
+                          {{"kBehaviour", behaviour},
+                           {"kScript", script},
+                           {"kFirst", std::to_string(first)},
+                           {"kLast", std::to_string(last)}}),
+            "");
+}
+
 std::string played(const std::string& script, int ticks, const std::string& otherScript = "") {
   TestBundle bundle;
   authorMovie(bundle, "a.vmov", script);
@@ -229,6 +256,34 @@ on exitFrame
 end)",
                    40),
             "\"back in 6\" 9\n6\n3\n\"back in 1\" 4\n1\n2");
+}
+
+// At the end of the score the newest return point is taken: one that a play from a beginSprite left, which keeps no
+// handler, sends the playhead back to its frame, and the handler of the play made before it waits for its own return.
+// Before, that end of the score resumed the earlier handler at once, which then went back with the later play's return.
+TEST(Navigation, TheEndOfTheScoreReturnsToEachPlayInTurn) {
+  TestBundle bundle;
+  authorMovieWithBehaviour(bundle, "a.vmov", 7, 7, R"(global gBegun
+on beginSprite me
+  if gBegun then exit
+  gBegun = 1
+  play frame "at9"
+end)",
+                           R"(global gPlayed
+on enterFrame
+  put the frame
+  if the frame = 3 and gPlayed then halt
+end
+on exitFrame
+  if the frame = 1 and not gPlayed then
+    gPlayed = 1
+    play frame "at6"
+    put "back in 1", the frame
+  end if
+end)");
+  HeadlessPlayer player(bundle);
+  player.tick(40);
+  EXPECT_EQ(player.output(), "1\n6\n7\n9\n10\n7\n8\n9\n10\n\"back in 1\" 10\n2\n3");
 }
 
 // The done form returns once for each play; with nothing left to return to, it neither stops the handler nor moves
@@ -657,24 +712,8 @@ end)",
 TEST(Navigation, AMovieInASpriteHearsAroundAGoFromPrepareMovieOrEndSpriteWhatTheStageHears) {
   const auto heard = [](const std::string& prepareMovie, const std::string& endSprite, bool inASprite) {
     TestBundle bundle;
-    EXPECT_EQ(bundle.author("b.vmov", R"(b = new(#script)
-b.scriptType = #score
-b.scriptText = kEndSprite
-shape = new(#shape)
-beginRecording
-repeat with i = 1 to 10
-  if i <= 3 then sprite(1).member = shape
-  if i <= 3 then sprite(1).scriptNum = b.number
-  if i > 3 then sprite(1).member = member(0)
-  if i mod 3 = 0 then the frameLabel = "at" & i
-  updateFrame
-end repeat
-endRecording
-m = new(#script)
-m.scriptType = #movie
-m.scriptText = kScript)",
-                            {{"kEndSprite", "on endSprite\n" + endSprite + "\nend"},
-                             {"kScript", "on prepareMovie\n" + prepareMovie + R"(
+    authorMovieWithBehaviour(bundle, "b.vmov", 1, 3, "on endSprite\n" + endSprite + "\nend",
+                             "on prepareMovie\n" + prepareMovie + R"(
 end
 on prepareFrame
   put #prepareFrame, the frame
@@ -685,8 +724,7 @@ end
 on exitFrame
   put #exitFrame, the frame
   if the frame = 7 or the frame = 10 then halt
-end)"}}),
-              "");
+end)");
     if (inASprite) {
       EXPECT_EQ(authorMovieInASprite(bundle, ""), "");
     } else {
