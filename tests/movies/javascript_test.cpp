@@ -538,28 +538,38 @@ s.scriptText = "on show a, b, c, d, e" & RETURN & "put a, b, c, d, e" & RETURN &
                 "\n// function 250 ");
 }
 
-// A 3D member's family read whole is a new empty list, in a world the movie kept as in one a script added to: its
-// objects are reached by place, by name or by count, never through a list kept from it. Before, the read listed the
-// world's objects, so count(w.model) counted them and a list kept in a variable went stale as the world changed.
-TEST(JavaScriptMovies, AMembersFamilyReadWholeIsAnEmptyListAndItsCountIsTheWorlds) {
-  const char* setUp = "m.newModel(\"a\", m.newModelResource(\"r\", #box))\nm.newModel(\"b\")\nm.saveWorld()\n";
+// A 3D member's family or a node's children read whole are a new empty list, in a world the movie kept as in one a
+// script added to: the objects are reached by place, by name or by count, never through a list kept from them.
+// Before, the read listed them, so count(w.model) counted them and a list kept in a variable went stale as the world
+// changed.
+TEST(JavaScriptMovies, AFamilyOrChildrenReadWholeAreAnEmptyListAndTheirCountIsTheWorlds) {
+  const char* setUp =
+      "m.newModel(\"a\", m.newModelResource(\"r\", #box))\nm.newModel(\"b\")\n"
+      "m.newGroup(\"g\").addChild(m.model(\"b\"))\nm.saveWorld()\n";
   const char* ormel = R"(on beginSprite me
   w = sprite(1).member
   w.newLight("l", #point)
+  g = w.group("g")
+  g.addChild(w.light("l"))
   kept = w.model
-  put w.model, w.light, kept.count, count(w.modelResource), w.model.count, w.light.count, w.modelResource.count
-  put w.model[2], w.model("a"), w.count(#model), w.light[w.light.count], w.group.count, w.camera.count
+  put w.model, w.light, g.child, kept.count, count(w.modelResource), count(g.child)
+  put w.model.count, w.light.count, w.modelResource.count, w.group.count, w.camera.count, g.child.count
+  put w.model[2], w.model("a"), w.count(#model), w.light[w.light.count], g.child[2], g.child("b")
 end)";
   const char* javaScript = R"(function beginSprite(me) {
   var w = sprite(1).member;
   w.newLight("l", symbol("point"));
-  put(w.model.toString(), w.light.toString(), w.model.count, w.light.count, w.modelResource.count);
-  put(w.model[2], w.model("a"), w.count("model"), w.light[w.light.count], w.group.count, w.camera.count);
+  var g = w.group("g");
+  g.addChild(w.light("l"));
+  put(w.model.toString(), w.light.toString(), g.child.toString());
+  put(w.model.count, w.light.count, w.modelResource.count, w.group.count, w.camera.count, g.child.count);
+  put(w.model[2], w.model("a"), w.count("model"), w.light[w.light.count], g.child[2], g.child("b"));
 })";
-  EXPECT_EQ(playedWorldBehaviour(ormel, "#ormel", setUp),
-            "[] [] 0 0 2 3 2\nmodel(\"b\") model(\"a\") 2 light(\"l\") 1 1");
+  const std::string last = "model(\"b\") model(\"a\") 2 light(\"l\") light(\"l\") model(\"b\")";
+  EXPECT_EQ(playedWorldBehaviour(ormel, "#ormel", setUp), "[] [] [] 0 0 0\n2 3 2 2 1 2\n" + last);
   EXPECT_EQ(playedWorldBehaviour(javaScript, "#javascript", setUp),
-            "// <[]> <[]> 2 3 2 \n// <model(\"b\")> <model(\"a\")> 2 <light(\"l\")> 1 1 ");
+            "// <[]> <[]> <[]> \n// 2 3 2 2 1 2 \n// <model(\"b\")> <model(\"a\")> 2 <light(\"l\")> <light(\"l\")> "
+            "<model(\"b\")> ");
 }
 
 // A mesh deform modifier's meshes are reached by index alone, and their lists a step further, from JavaScript as from

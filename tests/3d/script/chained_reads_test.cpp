@@ -150,8 +150,7 @@ TEST(ChainedReads, AnswerAsReadsThroughVariables) {
     const char* stepwise;
     const char* output;
   } kCases[] = {
-      {"put c.rootNode.name, c.rootNode.child.count", "r = c.rootNode\nk = r.child\nput r.name, k.count",
-       "\"World\" 4"},
+      {"put c.rootNode.name, c.rootNode.child.count", "r = c.rootNode\nput r.name, r.child.count", "\"World\" 4"},
       {"put a.nextCamera.name, c.nextCamera.nextCamera.name",
        "n = a.nextCamera\nk = c.nextCamera\nk = k.nextCamera\n"
        "put n.name, k.name",

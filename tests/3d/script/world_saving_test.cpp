@@ -190,13 +190,15 @@ TEST(WorldSaving, ChildrenComeBackInTheOrderOfTheirGroup) {
                              "  g.addChild(m.model(name))\n"
                              "end repeat\n"
                              "m.model(\"b\").addChild(m.newGroup(\"inner\"))\n"
-                             "put g.clone(\"k\").child\n"
+                             "k = g.clone(\"k\")\n"
+                             "put [k.child[1], k.child[2], k.child[3], k.child.count]\n"
                              "m.deleteGroup(\"k\")\n"
                              "m.saveWorld()",
                              "on startMovie\n  g = member(1).group(\"g\")\n"
-                             "  put g.child, member(1).group(\"inner\").parent\nend\n"),
-            "[model(\"a-copy1\"), model(\"b-copy2\"), model(\"c-copy3\")]");
-  EXPECT_EQ(reportOfSavedMovie(bundle), "[model(\"a\"), model(\"b\"), model(\"c\")] model(\"b\")");
+                             "  put [g.child[1], g.child[2], g.child[3], g.child.count], "
+                             "member(1).group(\"inner\").parent\nend\n"),
+            "[model(\"a-copy1\"), model(\"b-copy2\"), model(\"c-copy3\"), 3]");
+  EXPECT_EQ(reportOfSavedMovie(bundle), "[model(\"a\"), model(\"b\"), model(\"c\"), 3] model(\"b\")");
 }
 
 // A material read from a file whose block carried its diffuse colour alone keeps what scripts give its other

@@ -287,7 +287,6 @@ ZunResult CZun3dNodeWrapper::childAt(int64_t index, ScriptValue& out) {
   return world_->valueOf(NodeFamily(*child), dynamic_cast<QLXMarker*>(child), out);
 }
 
-// Without an index, a new list of the children in their order, which counts them as the node does.
 // A number that names a place, a child, an element or an entry is made whole as the movie's scripts make one, so
 // that child[1.6] is the second child as a list's [1.6] is its second entry; before the host can be asked, toward zero.
 int64_t CZun3dNodeWrapper::placeOf(const ScriptValue& index) {
@@ -295,22 +294,12 @@ int64_t CZun3dNodeWrapper::placeOf(const ScriptValue& index) {
   return failed(utils().ValueToInteger(index, place)) ? indexOf(index) : place;
 }
 
+// Without an index, a new empty list: the children are reached by place, by name or by count, as in child[2],
+// child("k") and child.count.
 ZunResult CZun3dNodeWrapper::childValue(ValueSpan indexes, ScriptValue& out) {
   if (indexes.size() > 1) return kErrAccessNotSupported;
   if (indexes.size() == 1) return childAt(placeOf(indexes[0]), out);
-  if (const ZunResult result = lists().NewList(out); failed(result)) return result;
-  QLXNode* child = nullptr;
-  node_->GetFirstChild(&child);
-  while (child) {
-    ScriptValue value;
-    if (const ZunResult result = world_->valueOf(NodeFamily(*child), dynamic_cast<QLXMarker*>(child), value);
-        failed(result)) {
-      return result;
-    }
-    if (const ZunResult result = lists().Append(out, value); failed(result)) return result;
-    if (qlxFailed(child->GetNextSibling(&child))) break;
-  }
-  return kOk;
+  return lists().NewList(out);
 }
 
 int32_t CZun3dNodeWrapper::childCount() const {
