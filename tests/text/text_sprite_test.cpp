@@ -656,8 +656,9 @@ TEST(TextSprites, AClickInATextThatTakesTypingFollowsNoLink) {
 }
 
 // Home, End and the page keys move the caret, and Ctrl with a letter edits through the shortcuts; neither is
-// typed. Ctrl+z undoes the last typing, keyed or from text input, cut or paste, and once more redoes it. Each case
-// starts from "ab" with the caret put at its end by End.
+// typed, nor is Enter on the keypad. Ctrl+z undoes the last typing, keyed or from text input, cut or paste, and once
+// more redoes it. Each case starts from "ab" with the caret put at its end by End. Before, Enter went into the text
+// as a character that drew as a gap and that the rich text left out.
 TEST(TextSprites, MoveWithTheEditingKeysAndAnswerShortcutsWithoutTypingThem) {
   struct Key {
     uint8_t code;
@@ -692,6 +693,7 @@ TEST(TextSprites, MoveWithTheEditingKeysAndAnswerShortcutsWithoutTypingThem) {
       {{ctrl('a'), ctrl('x'), letter('q'), ctrl('a'), ctrl('v'), ctrl('z')}, "q"},
       {{ctrl('a'), ctrl('c'), end, ctrl('v'), input("Z"), ctrl('z')}, "abab"},
       {{ctrl('b'), ctrl('k'), ctrl('1'), {0, 2}, {0, 22}}, "ab"},
+      {{{kKeyEnter, 3}, letter('x')}, "abx"},
       // With an arrow or a backspace the command key still edits.
       {{{kKeyLeft, 28, kCtrl}, letter('X'), {kKeyBackspace, 8, kCtrl}}, "ab"},
       {{{kKeyBackspace, 8, kCtrl}}, "a"},

@@ -62,7 +62,6 @@ constexpr char32_t kTab = 9;
 constexpr char32_t kReturn = 13;
 constexpr char32_t kDelete = 127;
 constexpr char32_t kFirstPrintable = 32;
-constexpr char32_t kEnter = 3;
 constexpr char32_t kFirstArrow = 28;
 constexpr char32_t kLastArrow = 31;
 
@@ -77,11 +76,10 @@ constexpr std::pair<char32_t, Shortcut> kShortcuts[] = {
     {'v', Shortcut::Paste},     {'z', Shortcut::Undo},
 };
 
-// The characters that the engine takes as typing or as its editing keys; other control characters are the
-// platform's names of keys and never go into the text.
+// The characters that the engine takes as typing or as its editing keys; other control characters, Enter on the
+// keypad among them, are the platform's names of keys and never go into the text.
 bool typeable(char32_t c) {
-  return c >= kFirstPrintable || c == kBackspace || c == kTab || c == kReturn || c == kEnter ||
-         (c >= kFirstArrow && c <= kLastArrow);
+  return c >= kFirstPrintable || c == kBackspace || c == kTab || c == kReturn || (c >= kFirstArrow && c <= kLastArrow);
 }
 
 bool oneCharacter(std::string_view utf8) {
