@@ -1693,6 +1693,24 @@ TEST(HtmlDocuments, AnExportedHeadingEndsBeforeItsParagraph) {
   EXPECT_EQ(said.substr(said.rfind('\n') + 1), "1") << exported;
 }
 
+// A heading whose own line ends inside it, as with a line break before its closing tag, reads back from the export
+// with the lines after it as they were. Before, the export wrote a line break for the blank line that the heading's
+// closing tag already leaves, so each round trip put one more blank line under the heading.
+TEST(HtmlDocuments, AHeadingEndedByALineBreakReadsBackWithNoBlankLineGained) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"<h1>Title<br></h1>after", "[1, 3]"},
+      {"<h1>Title<br></h1><br>after", "[1, 4]"},
+      {"<h2>One<br></h2><h2>Two</h2>", "[1, 3]"},
+  };
+  for (const auto& [page, said] : cases) {
+    EXPECT_EQ(authored("m = new(#text)\nm.html = kPage\nn = new(#text)\nn.html = m.html\n"
+                       "put [n.text = m.text, n.line.count]",
+                       {{"kPage", page}}),
+              said)
+        << page;
+  }
+}
+
 // A list that a paragraph or the page's end follows reads back from its export as it was: each item ends at its last
 // word, the blank line after the list is the list's end, not an empty item, and the page exported again is written as
 // before. An item that holds a table reads back without a blank line before the table, which begins a line of its own;

@@ -613,6 +613,11 @@ bool SteHTMLExportFilter::OutputTextRun() {
   const bool afterQuotation = !inTable_ && !runIsEmbed_ && textWritten_ &&
                               previousClass_ == static_cast<int64_t>(HtmlClass::Blockquote) &&
                               htmlClass != previousClass_;
+  // A heading's closing tag ends its line and leaves a blank one: after the heading's own line end, that blank line
+  // is the line end straight after the tag.
+  const bool afterHeadingsLine =
+      !inTable_ && !runIsEmbed_ && !textWritten_ && previousClass_ >= static_cast<int64_t>(HtmlClass::Heading1) &&
+      previousClass_ <= static_cast<int64_t>(HtmlClass::Heading6) && htmlClass != previousClass_;
   closeCharacterTags(style, htmlClass);
   const bool afterHeading = std::exchange(headingClosedInCell_, false);
   if (atParagraphStart_) {
@@ -729,6 +734,7 @@ bool SteHTMLExportFilter::OutputTextRun() {
           } else {
             afterLineBreak_ = true;
           }
+        } else if (at == 0 && afterHeadingsLine) {
         } else {
           // One tag a line end; a blank line after text, or a line end inside a list, makes a paragraph. A reader
           // takes a paragraph after a blank line for none, so the line ends after it are line breaks.
