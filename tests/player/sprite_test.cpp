@@ -399,6 +399,38 @@ end)"}}),
   EXPECT_EQ(player.pixel(14, 20), 0xFFFFFFu);
 }
 
+// What a script of the movie around changes in a movie playing in a sprite is drawn there: the pixels of a member of
+// that movie, given anew, painted in place, painted by a handler of that movie, or painted inside `tell sprite`.
+// Before, each change was drawn nowhere, and the square stayed black while its image read red.
+TEST(Sprites, AMemberOfAMovieInASpriteChangedFromTheMovieAroundIsDrawnChanged) {
+  const char* const cases[] = {
+      "i = image(40, 40, 32)\ni.fill(i.rect, rgb(255, 0, 0))\nsprite(1).movie.member(1).image = i",
+      "sprite(1).movie.member(1).image.fill(rect(0, 0, 40, 40), rgb(255, 0, 0))",
+      "sprite(1).movie.paint(rgb(255, 0, 0))",
+      "tell sprite 1\n  member(1).image.setPixel(5, 5, rgb(255, 0, 0))\nend tell",
+  };
+  for (const char* change : cases) {
+    TestBundle bundle;
+    ASSERT_EQ(bundle.author("b.vmov", std::string(kSquareAndMovieScript) + R"(beginRecording
+sprite(1).member = b
+sprite(1).loc = point(10, 10)
+updateFrame
+endRecording)",
+                            {{"kScript", "on paint c\n  member(1).image.fill(rect(0, 0, 40, 40), c)\nend"}}),
+              "");
+    ASSERT_EQ(authorMovieInASprite(
+                  bundle, "sprite(1).rect = rect(0, 0, 640, 480)",
+                  {{"kScript", std::string("on enterFrame\n  global n\n  n = n + 1\n  if n = 2 then\n") + change +
+                                   "\n    put sprite(1).movie.member(1).image.getPixel(5, 5)"
+                                   "\n  end if\nend"}}),
+              "");
+    HeadlessPlayer player(bundle);
+    player.tick(12);
+    EXPECT_EQ(player.output(), "rgb(255, 0, 0)") << change;
+    EXPECT_EQ(player.pixel(15, 15), 0xFF0000u) << change;
+  }
+}
+
 // A movie shown scaled in a sprite gives its sprites' quads in its own pixels, as its rects: at half and at one and a
 // half times its size, as on a stage of its own, a square placed at point(3, 5) reads the corners of its rect, giving
 // it its own quad leaves it there, and a square turned by 30 degrees about its corner at (101, 103) reads that corner

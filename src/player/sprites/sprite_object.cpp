@@ -1,6 +1,10 @@
 #include "player/sprites/sprite_object.h"
 
+#include <optional>
+
 #include "movie/cast/cast_table.h"
+#include "movie/records/movie_record.h"
+#include "platform/base/scoped_value.h"
 #include "player/members/member_lookup.h"
 #include "player/members/member_object.h"
 #include "player/objects/context_proxy.h"
@@ -110,7 +114,11 @@ constexpr PropertyRow<Sprite> kProperties[] = {
 class NestedTell {
  public:
   NestedTell(VmContext& vm, StageContext& nested, const MemberRecord* member)
-      : vm_(vm), outer_(vm.link), movie_(linkedMovieOf(member)), scope_(*nested.movie->scriptEnv, nested) {
+      : vm_(vm),
+        outer_(vm.link),
+        movie_(linkedMovieOf(member)),
+        shown_(pointAt(movie_, nested)),
+        scope_(*nested.movie->scriptEnv, nested) {
     enter(nested.movie->scriptEnv->link);
   }
   NestedTell(const NestedTell&) = delete;
@@ -123,6 +131,14 @@ class NestedTell {
     return media ? media->linkedMovie : nullptr;
   }
 
+  // A linked movie is played by the sprite's stage, as while that stage steps it: what the script changes there, a
+  // member's pixels among them, is redrawn in the sprite.
+  static std::optional<ScopedValue<StageContext*>> pointAt(const std::shared_ptr<MovieRecord>& movie,
+                                                           StageContext& nested) {
+    if (!movie) return std::nullopt;
+    return std::optional<ScopedValue<StageContext*>>(std::in_place, movie->stage, &nested);
+  }
+
   void enter(ScriptEnvLink& link) {
     vm_.link = &link;
     vm_.channelCount = plr_ChannelCount(vm_);
@@ -131,6 +147,7 @@ class NestedTell {
   VmContext& vm_;
   ScriptEnvLink* const outer_;
   const std::shared_ptr<MovieRecord> movie_;  // the block may unload its member
+  const std::optional<ScopedValue<StageContext*>> shown_;
   const StageScope scope_;
 };
 
