@@ -616,6 +616,52 @@ sprite(1).member = )" +
   }
 }
 
+// A loop or a movie that reaches past an edge of the stage is blurred from all it shows, as a bitmap is: the square of
+// 10 that the edge cuts 5 in stays black to the edge, and a blur of three reads two thirds of black on its last pixel
+// inside and a third just beyond it.
+TEST(BitmapFilters, FilterALoopOrAMovieCutByAnEdgeOfTheStageFromAllItShows) {
+  const std::vector<uint32_t> nearEdge = {0, 0, 0, 0, 0x555555, 0xAAAAAA, 0xFFFFFF};
+  const std::vector<uint32_t> farEdge(nearEdge.rbegin(), nearEdge.rend());
+  const struct {
+    const char* member;
+    const char* loc;
+    bool across;  // read along row 100 with a blur across; else along column 100 with a blur down
+    int from;     // the first pixel read, of seven
+    const std::vector<uint32_t>& expected;
+  } cases[] = {
+      // The loop is 40 by 10, the square at its top left; the movie's stage of 640 by 480 puts the movie's (0, 0),
+      // where its square is, at loc - (320, 240).
+      {"loop", "point(15, 100)", true, 0, nearEdge},    {"loop", "point(120, 0)", false, 0, nearEdge},
+      {"loop", "point(655, 100)", true, 633, farEdge},  {"loop", "point(120, 480)", false, 473, farEdge},
+      {"movie", "point(315, 340)", true, 0, nearEdge},  {"movie", "point(420, 235)", false, 0, nearEdge},
+      {"movie", "point(955, 340)", true, 633, farEdge}, {"movie", "point(420, 715)", false, 473, farEdge},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(std::string(each.member) + " at " + each.loc);
+    TestBundle bundle;
+    const std::string frames = squareFrames("rgb(0, 0, 0)", "0");
+    ASSERT_EQ(bundle.author("b.vmov", frames), "");
+    ASSERT_EQ(bundle.author("a.vmov", frames + kLoopAndMovie +
+                                          R"(s.scriptText = "on exitFrame" & RETURN & "go the frame" & RETURN & "end"
+go 1
+beginRecording
+sprite(1).member = )" + std::string(each.member) +
+                                          "\nsprite(1).loc = " + each.loc +
+                                          "\nsprite(1).filterList.add(filter(#BlurFilter, " +
+                                          (each.across ? "[#blurX: 3, #blurY: 1]" : "[#blurX: 1, #blurY: 3]") +
+                                          "))\nupdateFrame\nendRecording"),
+              "");
+    bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+    HeadlessPlayer player(bundle);
+    player.tick(3);
+    std::vector<uint32_t> pixels;
+    for (int at = each.from; at < each.from + 7; ++at) {
+      pixels.push_back((each.across ? player.pixel(at, 100) : player.pixel(100, at)) & 0xFFFFFF);
+    }
+    EXPECT_EQ(pixels, each.expected);
+  }
+}
+
 TEST(BitmapFilters, RedrawTheirSpritesWhenWhatTheyHoldChanges) {
   // A matrix or a colour stop that a sprite's filter holds changes later, through the value that a script keeps.
   const auto redrawn = [](const std::string& filter, const std::string& change) {

@@ -235,6 +235,20 @@ void spr_ReleaseMovie(StageContext& stage, SpriteRecord& sprite) {
   closeNested(stage, media);
 }
 
+bool spr_MoveNestedLayout(StageContext& stage, SpriteRecord& sprite, GfxPoint by) {
+  const Ref<StageContext> nested = sprite.media.nested;
+  if (!nested) return false;
+  const GfxRect destination = nested->scaleDestination, moved = destination.offset(by);
+  if (stage_MapRectOut(stage, moved) != stage_MapRectOut(stage, destination).offset(by)) return false;
+  nested->scaleDestination = moved;
+  nested->isScaled = nested->scaleSource != moved;
+  nested->clipRect = nested->clipRect.offset(by);
+  forEachActiveSprite(*nested, [&nested](SpriteRecord& inner) {
+    if (inner.draw.shown) spr_Prepare(*nested, inner, kSpriteScaling);
+  });
+  return true;
+}
+
 void spr_StepNested(StageContext& stage, SpriteRecord& sprite) {
   if (!sprite.draw.shown || !sprite.media.nested) return;
   if (sprite.drawType == SpriteDrawType::Movie) return spr_StepMovieSprite(stage, sprite);

@@ -54,22 +54,28 @@ void drawUnfiltered(StageContext& stage, GfxPort& port, SpriteRecord& sprite) {
 }
 
 // A loop's or a movie's sprites lie where the stage shows them. They are drawn into a pixmap that reaches from the
-// port's origin to the far corner of the part of the sprite that the port holds, and that part moves to the cache.
-void drawNestedAtOrigin(GfxPort& cache, SpriteRecord& sprite, const GfxRect& portBounds) {
+// port's origin to the far corner of the sprite's drawn area, and that area moves to the cache. When the area reaches
+// past the port, they are laid out for the moment as if it began at the origin, so that the filters see all of it.
+void drawNestedAtOrigin(StageContext& stage, GfxPort& cache, SpriteRecord& sprite, const GfxRect& portBounds) {
   const GfxRect area = sprite.drawnRect;
-  const GfxRect held = area.intersection(portBounds);
-  if (held.empty()) return;
-  const Ref<Pixmap> scratch = pix_NewPixmap(kFormatArgb32, cache.colorTable(), held.right, held.bottom);
-  if (!scratch) return;
-  pix_FillBlackOrWhite(*scratch, FillShade::Black);
-  pix_SetAlpha(*scratch, 0);
-  const auto port = makeRef<GfxPort>(scratch);
-  gfx_SetPortColors(*port, cache);
-  stage_DrawSpritesInRect(*sprite.media.nested, 0, *port, held);
-  const GfxPoint at = held.topLeft() - area.topLeft();
-  for (int row = 0; row < held.height(); ++row) {
-    std::copy_n(scratch->row32(held.top + row) + held.left, held.width(), cache.pixmap()->row32(at.y + row) + at.x);
+  const GfxPoint shift = -area.topLeft();
+  const bool moves = !portBounds.contains(area) && spr_MoveNestedLayout(stage, sprite, shift);
+  const GfxRect held = moves ? area.offset(shift) : area.intersection(portBounds);
+  if (!held.empty()) {
+    const Ref<Pixmap> scratch = pix_NewPixmap(kFormatArgb32, cache.colorTable(), held.right, held.bottom);
+    if (scratch) {
+      pix_FillBlackOrWhite(*scratch, FillShade::Black);
+      pix_SetAlpha(*scratch, 0);
+      const auto port = makeRef<GfxPort>(scratch);
+      gfx_SetPortColors(*port, cache);
+      stage_DrawSpritesInRect(*sprite.media.nested, 0, *port, held);
+      const GfxPoint at = moves ? GfxPoint{} : held.topLeft() - area.topLeft();
+      for (int row = 0; row < held.height(); ++row) {
+        std::copy_n(scratch->row32(held.top + row) + held.left, held.width(), cache.pixmap()->row32(at.y + row) + at.x);
+      }
+    }
   }
+  if (moves) spr_MoveNestedLayout(stage, sprite, -shift);
 }
 
 // An actor is told of the offset instead.
@@ -96,7 +102,7 @@ bool refreshNestedCache(StageContext& stage, GfxPort& port, SpriteRecord& sprite
   pix_SetAlpha(*drawn, 0);
   const auto into = makeRef<GfxPort>(drawn);
   gfx_SetPortColors(*into, port);
-  drawNestedAtOrigin(*into, sprite, port.bounds());
+  drawNestedAtOrigin(stage, *into, sprite, port.bounds());
   if (fits && pix_Equal(sprite.filterSource.get(), drawn.get())) return true;
   sprite.filterSource = nullptr;
   for (int row = 0; row < bounds.height(); ++row) {

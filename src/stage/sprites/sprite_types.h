@@ -42,6 +42,10 @@ bool spr_PrepareFilmLoop(StageContext& stage, SpriteRecord& sprite, uint32_t cha
 void spr_ReleaseFilmLoop(StageContext& stage, SpriteRecord& sprite);
 bool spr_PrepareMovie(StageContext& stage, SpriteRecord& sprite, uint32_t changes);
 void spr_ReleaseMovie(StageContext& stage, SpriteRecord& sprite);
+// Lays a loop's or a movie's sprites out again `by` further in the sprite's stage, asking for nothing to be drawn
+// again, so that all of it can be drawn into an image of its own and then laid back. False when the sprite's stage
+// would not move them by exactly that.
+bool spr_MoveNestedLayout(StageContext& stage, SpriteRecord& sprite, GfxPoint by);
 
 // Null unless the sprite shows a member of one of the two types.
 MemberRecord* memberOfType(StageContext& stage, SpriteRecord& sprite, MemberType type,
