@@ -233,21 +233,26 @@ TEST(LevelOfDetail, EachMeshOfAResourceChangesAtItsOwnResolutions) {
   }
 }
 
-// A model mirrored by a scale of -1 along x, whose file asks for mirrored models to be drawn corrected, is drawn and
-// picked from the side it faces, the hit's normal towards the ray; one whose file does not ask for that shows its back
-// and is neither drawn nor picked from the front. Before, the corrected model was drawn but no ray or click met it:
-// picking took its triangles as turned away from the camera.
-TEST(LevelOfDetail, AMirroredModelIsPickedFromTheSideItIsDrawnFrom) {
+// A model is picked on the sides of its faces that it draws: the square, facing the camera, scaled by 5 or mirrored by
+// -5 along x, and seen from the front by a ray along -z, is met where it shows its front, or its back when its
+// visibility is #both, the hit's normal towards the ray; a mirrored model whose file asks for mirrors to be drawn
+// corrected shows its front; one showing only its back from behind, or the side turned away, is neither drawn nor met.
+// Before, the ray met only the sides facing it as the triangles' corners turn in the world, so the corrected mirror
+// and the two-sided square seen from behind were drawn but not met, and a square drawing its back only was met from
+// the front, where nothing showed.
+TEST(LevelOfDetail, AModelIsPickedOnTheSidesOfItsFacesThatItDraws) {
   struct Case {
     uint32_t flags;
-    const char* picked;
-    bool drawn;
+    int scale;
+    const char* visibility;
+    bool met;
   };
   const Case cases[] = {
-      {4, "[vector(0.0000, 0.0000, 1.0000), 200.0000]\nmodel(\"a\")", true},
-      {0, "[]\nVOID", false},
+      {4, -5, "#front", true}, {0, -5, "#front", false}, {0, -5, "#both", true},
+      {0, 5, "#back", false},  {4, -5, "#back", false},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.flags) + " " + std::to_string(c.scale) + " " + c.visibility);
     TestBundle bundle;
     bundle.write("pm.w3d", progressiveSquare(c.flags));
     ASSERT_EQ(authorWorldBehaviour(bundle,
@@ -255,8 +260,14 @@ TEST(LevelOfDetail, AMirroredModelIsPickedFromTheSideItIsDrawnFrom) {
                                    "  w = sprite(1).member\n"
                                    "  w.loadFile(the moviePath & \"pm.w3d\")\n"
                                    "  w.shader(1).emissive = rgb(255, 255, 255)\n"
-                                   "  w.newModel(\"a\", w.modelResource(\"pm\")).scale(-5, 5, 5)\n"
-                                   "end\n" +
+                                   "  a = w.newModel(\"a\", w.modelResource(\"pm\"))\n"
+                                   "  a.scale(" +
+                                       std::to_string(c.scale) +
+                                       ", 5, 5)\n"
+                                       "  a.visibility = " +
+                                       c.visibility +
+                                       "\n"
+                                       "end\n" +
                                        exitFrameAt(3,
                                                    "l = sprite(1).member.modelsUnderRay(vector(0, 0, 200), "
                                                    "vector(0, 0, -1), #detailed)\n"
@@ -266,8 +277,8 @@ TEST(LevelOfDetail, AMirroredModelIsPickedFromTheSideItIsDrawnFrom) {
               "");
     HeadlessPlayer player(bundle);
     ASSERT_TRUE(player.tick(6));
-    EXPECT_EQ(player.output(), c.picked) << c.flags;
-    EXPECT_EQ((player.pixel(200, 175) & 0xFFFFFF) != 0, c.drawn) << c.flags;
+    EXPECT_EQ(player.output(), c.met ? "[vector(0.0000, 0.0000, 1.0000), 200.0000]\nmodel(\"a\")" : "[]\nVOID");
+    EXPECT_EQ((player.pixel(200, 175) & 0xFFFFFF) != 0, c.met);
   }
 }
 

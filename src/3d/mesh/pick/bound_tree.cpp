@@ -234,10 +234,15 @@ QLXRESULT CQLXAxisAlignedBBox::TestRayFaces(const QLXVector3& origin, const QLXV
     QLXSGVector placed[3] = {world * point(positions[face.vertex[0]]), world * point(positions[face.vertex[1]]),
                              world * point(positions[face.vertex[2]])};
     QLXRayHitParameters hit;
-    // Met from the other side, the triangle is given with its last two corners exchanged, so that its normal faces
-    // the ray as the face is shown.
-    if (tree.FrontFacesReversed()) std::swap(placed[1], placed[2]);
-    if (!IntersectRayTriangle(origin, rayDirection, placed[0].xyz(), placed[1].xyz(), placed[2].xyz(), hit)) continue;
+    const auto meets = [&] {
+      return IntersectRayTriangle(origin, rayDirection, placed[0].xyz(), placed[1].xyz(), placed[2].xyz(), hit);
+    };
+    const uint32_t sides = tree.GetPickedSides();
+    // Met on its back, the triangle is given with its last two corners exchanged, so that its normal faces the ray.
+    if (!((sides & QLXBoundTree::kFrontSides) && meets()) &&
+        !((sides & QLXBoundTree::kBackSides) && (std::swap(placed[1], placed[2]), meets()))) {
+      continue;
+    }
     result = tree.AddRayHit(face.meshIndex, face.faceIndex, placed, hit.u, hit.v, hit.t);
     if (qlxFailed(result)) return result;
     tree.hitFlag = 1;

@@ -115,13 +115,14 @@ class QLXBoundTree {
 
   // Slot 0 places the tree when it is the first (or only) party of a query, slot 1 when it is the second.
   QLXRESULT SetWorldTransform(uint32_t slot, const QLXSGMatrix* world);
-  // Every front-facing triangle the ray hits, nearest first; answers whether anything was hit. The direction is
-  // used as given. The list lasts until the next query on this tree.
+  // Every triangle the ray meets on the sides picked (below), nearest first; answers whether anything was hit. The
+  // direction is used as given. The list lasts until the next query on this tree.
   QLXRESULT PickRay(const QLXVector3* origin, const QLXVector3* direction, QLXFaceHit** outList);
-  // Whether a ray meets the triangles from the side their corners turn clockwise on, as a mirrored model that draws
-  // its faces corrected shows them.
-  void SetFrontFacesReversed(bool reversed) { frontReversed_ = reversed; }
-  bool FrontFacesReversed() const { return frontReversed_; }
+  // The sides of the triangles a ray meets, as a model draws them: its front faces, where the corners turn
+  // counter-clockwise towards the ray, its back faces, or both.
+  static constexpr uint32_t kFrontSides = 1, kBackSides = 2;
+  void SetPickedSides(uint32_t sides) { pickedSides_ = sides; }
+  uint32_t GetPickedSides() const { return pickedSides_; }
   // Contacts between this tree (slot 0) and another (slot 1): this tree's list 0 and the other's list 1.
   QLXRESULT CollideTrees(QLXBoundTree* other);
   // Overlap of the two root boxes; when they overlap, their bounds (this tree's first).
@@ -172,7 +173,7 @@ class QLXBoundTree {
   QLXSGVector scale_[2] = {{1, 1, 1}, {1, 1, 1}};
   uint32_t splitMethod_ = kSplitMidpoint;
   uint32_t currentSlot_ = 0;
-  bool frontReversed_ = false;
+  uint32_t pickedSides_ = kFrontSides;
   uint32_t vertexCount_ = 0;
   uint32_t faceCount_ = 0;
 };

@@ -43,6 +43,23 @@ QLXRESULT preparePickList(Ref<QLXSimpleList>& picks, uint32_t models) {
   picks = Ref<QLXSimpleList>(list.get());
   return qlx::kOk;
 }
+
+// The sides of its triangles that a model draws, which the ray meets: by its visibility, front, back or both (a
+// model drawn without depth test or colour writes keeps its sides; one not drawn is met on its front), each turned
+// over when a mirrored model's geometry asks for mirrors to be drawn corrected.
+uint32_t drawnSides(QLXModel& model, QLXModelData& data, const QLXSGMatrix& world) {
+  constexpr uint32_t kBoth = QLXBoundTree::kFrontSides | QLXBoundTree::kBackSides;
+  constexpr uint32_t kNoDepthTest = 3, kNoColourWrites = 6;
+  uint32_t sides = model.GetVisibility();
+  if (sides > kNoColourWrites && sides <= kNoColourWrites + kBoth) {
+    sides -= kNoColourWrites;
+  } else if (sides > kNoDepthTest && sides <= kNoDepthTest + kBoth) {
+    sides -= kNoDepthTest;
+  }
+  if (sides == 0 || sides > kBoth) sides = QLXBoundTree::kFrontSides;
+  if (data.GetMirrorCorrection() && world.toMatrix4x4().Determinant3x3() < 0 && sides != kBoth) sides ^= kBoth;
+  return sides;
+}
 }  // namespace
 
 QLXRESULT CQLXNode::Pick(QLXSimpleList* models, Ref<QLXSimpleList>* picks, const QLXRay& ray, float maximumDistance) {
@@ -103,12 +120,10 @@ QLXRESULT CQLXNode::Pick(QLXSimpleList* models, Ref<QLXSimpleList>* picks, const
       if (qlxSucceeded(result) && !tree) result = qlx::kNotInitialised;
       QLXFaceHit* nearest = nullptr;
       if (qlxSucceeded(result)) result = tree->SetWorldTransform(0, &world);
-      // A mirrored model whose geometry asks for it is drawn from the faces that now turn the other way; the ray meets
-      // those it shows.
       if (qlxSucceeded(result)) {
-        tree->SetFrontFacesReversed(data->GetMirrorCorrection() && world.toMatrix4x4().Determinant3x3() < 0);
+        tree->SetPickedSides(drawnSides(*model, *data, world));
         result = tree->PickRay(&ray.origin, &direction, &nearest);
-        tree->SetFrontFacesReversed(false);
+        tree->SetPickedSides(QLXBoundTree::kFrontSides);
       }
       if (qlxSucceeded(result) && nearest) {
         result = qlx::kOk;
