@@ -618,31 +618,41 @@ sprite(1).member = )" +
 
 // A loop or a movie that reaches past an edge of the stage is blurred from all it shows, as a bitmap is: the square of
 // 10 that the edge cuts 5 in stays black to the edge, and a blur of three reads two thirds of black on its last pixel
-// inside and a third just beyond it.
+// inside and a third just beyond it. On a stage drawn twice as wide the square is 20 wide, cut 10 in.
 TEST(BitmapFilters, FilterALoopOrAMovieCutByAnEdgeOfTheStageFromAllItShows) {
   const std::vector<uint32_t> nearEdge = {0, 0, 0, 0, 0x555555, 0xAAAAAA, 0xFFFFFF};
   const std::vector<uint32_t> farEdge(nearEdge.rbegin(), nearEdge.rend());
+  const std::vector<uint32_t> black(7, 0);
   const struct {
     const char* member;
     const char* loc;
     bool across;  // read along row 100 with a blur across; else along column 100 with a blur down
     int from;     // the first pixel read, of seven
     const std::vector<uint32_t>& expected;
+    const char* drawRect = nullptr;  // of the stage, when it is not drawn as it is
   } cases[] = {
       // The loop is 40 by 10, the square at its top left; the movie's stage of 640 by 480 puts the movie's (0, 0),
       // where its square is, at loc - (320, 240).
-      {"loop", "point(15, 100)", true, 0, nearEdge},    {"loop", "point(120, 0)", false, 0, nearEdge},
-      {"loop", "point(655, 100)", true, 633, farEdge},  {"loop", "point(120, 480)", false, 473, farEdge},
-      {"movie", "point(315, 340)", true, 0, nearEdge},  {"movie", "point(420, 235)", false, 0, nearEdge},
-      {"movie", "point(955, 340)", true, 633, farEdge}, {"movie", "point(420, 715)", false, 473, farEdge},
+      {"loop", "point(15, 100)", true, 0, nearEdge},
+      {"loop", "point(120, 0)", false, 0, nearEdge},
+      {"loop", "point(655, 100)", true, 633, farEdge},
+      {"loop", "point(120, 480)", false, 473, farEdge},
+      {"movie", "point(315, 340)", true, 0, nearEdge},
+      {"movie", "point(420, 235)", false, 0, nearEdge},
+      {"movie", "point(955, 340)", true, 633, farEdge},
+      {"movie", "point(420, 715)", false, 473, farEdge},
+      {"loop", "point(15, 100)", true, 0, black, "rect(0, 0, 1280, 480)"},
   };
   for (const auto& each : cases) {
     SCOPED_TRACE(std::string(each.member) + " at " + each.loc);
     TestBundle bundle;
     const std::string frames = squareFrames("rgb(0, 0, 0)", "0");
     ASSERT_EQ(bundle.author("b.vmov", frames), "");
-    ASSERT_EQ(bundle.author("a.vmov", frames + kLoopAndMovie +
-                                          R"(s.scriptText = "on exitFrame" & RETURN & "go the frame" & RETURN & "end"
+    const std::string drawn = each.drawRect ? std::string("\"on startMovie\" & RETURN & \"(the stage).drawRect = ") +
+                                                  each.drawRect + "\" & RETURN & \"end\" & RETURN & "
+                                            : "";
+    ASSERT_EQ(bundle.author("a.vmov", frames + kLoopAndMovie + "s.scriptText = " + drawn +
+                                          R"("on exitFrame" & RETURN & "go the frame" & RETURN & "end"
 go 1
 beginRecording
 sprite(1).member = )" + std::string(each.member) +

@@ -115,6 +115,16 @@ void layOut(StageContext& nested, const GfxRect& source, const GfxRect& destinat
   });
 }
 
+// Without asking for anything to be drawn again.
+void layOutAt(StageContext& nested, const NestedLayout& layout) {
+  nested.scaleDestination = layout.destination;
+  nested.clipRect = layout.clip;
+  nested.isScaled = layout.scaled;
+  forEachActiveSprite(nested, [&nested](SpriteRecord& inner) {
+    if (inner.draw.shown) spr_Prepare(nested, inner, kSpriteScaling);
+  });
+}
+
 void prime(StageContext& nested) {
   const ScopedValue priming(nested.priming, true);
   stage_NextFrame(nested);
@@ -235,18 +245,22 @@ void spr_ReleaseMovie(StageContext& stage, SpriteRecord& sprite) {
   closeNested(stage, media);
 }
 
-bool spr_MoveNestedLayout(StageContext& stage, SpriteRecord& sprite, GfxPoint by) {
+std::optional<NestedLayout> spr_MoveNestedLayout(StageContext& stage, SpriteRecord& sprite, GfxPoint by) {
   const Ref<StageContext> nested = sprite.media.nested;
-  if (!nested) return false;
-  const GfxRect destination = nested->scaleDestination, moved = destination.offset(by);
-  if (stage_MapRectOut(stage, moved) != stage_MapRectOut(stage, destination).offset(by)) return false;
-  nested->scaleDestination = moved;
-  nested->isScaled = nested->scaleSource != moved;
-  nested->clipRect = nested->clipRect.offset(by);
-  forEachActiveSprite(*nested, [&nested](SpriteRecord& inner) {
-    if (inner.draw.shown) spr_Prepare(*nested, inner, kSpriteScaling);
-  });
-  return true;
+  if (!nested) return std::nullopt;
+  const NestedLayout was{nested->scaleDestination, nested->clipRect, nested->isScaled};
+  const GfxRect shown = stage_MapRectOut(stage, was.destination).offset(by);
+  const GfxRect moved = stage_MapRectIn(stage, shown);
+  if (moved.width() != was.destination.width() || moved.height() != was.destination.height() ||
+      stage_MapRectOut(stage, moved) != shown) {
+    return std::nullopt;
+  }
+  layOutAt(*nested, {moved, was.clip.offset(by), nested->scaleSource != moved});
+  return was;
+}
+
+void spr_RestoreNestedLayout(SpriteRecord& sprite, const NestedLayout& layout) {
+  if (const Ref<StageContext> nested = sprite.media.nested) layOutAt(*nested, layout);
 }
 
 void spr_StepNested(StageContext& stage, SpriteRecord& sprite) {

@@ -59,7 +59,9 @@ void drawUnfiltered(StageContext& stage, GfxPort& port, SpriteRecord& sprite) {
 void drawNestedAtOrigin(StageContext& stage, GfxPort& cache, SpriteRecord& sprite, const GfxRect& portBounds) {
   const GfxRect area = sprite.drawnRect;
   const GfxPoint shift = -area.topLeft();
-  const bool moves = !portBounds.contains(area) && spr_MoveNestedLayout(stage, sprite, shift);
+  const std::optional<NestedLayout> laidOut =
+      portBounds.contains(area) ? std::nullopt : spr_MoveNestedLayout(stage, sprite, shift);
+  const bool moves = laidOut.has_value();
   const GfxRect held = moves ? area.offset(shift) : area.intersection(portBounds);
   if (!held.empty()) {
     const Ref<Pixmap> scratch = pix_NewPixmap(kFormatArgb32, cache.colorTable(), held.right, held.bottom);
@@ -75,7 +77,7 @@ void drawNestedAtOrigin(StageContext& stage, GfxPort& cache, SpriteRecord& sprit
       }
     }
   }
-  if (moves) spr_MoveNestedLayout(stage, sprite, -shift);
+  if (laidOut) spr_RestoreNestedLayout(sprite, *laidOut);
 }
 
 // An actor is told of the offset instead.

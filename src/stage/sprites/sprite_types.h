@@ -1,6 +1,8 @@
 // What each draw type does for its sprites. A preparation answers false when the sprite cannot be shown.
 #pragma once
 
+#include <optional>
+
 #include "stage/stage_context.h"
 
 namespace ruvi {
@@ -42,10 +44,17 @@ bool spr_PrepareFilmLoop(StageContext& stage, SpriteRecord& sprite, uint32_t cha
 void spr_ReleaseFilmLoop(StageContext& stage, SpriteRecord& sprite);
 bool spr_PrepareMovie(StageContext& stage, SpriteRecord& sprite, uint32_t changes);
 void spr_ReleaseMovie(StageContext& stage, SpriteRecord& sprite);
-// Lays a loop's or a movie's sprites out again `by` further in the sprite's stage, asking for nothing to be drawn
-// again, so that all of it can be drawn into an image of its own and then laid back. False when the sprite's stage
-// would not move them by exactly that.
-bool spr_MoveNestedLayout(StageContext& stage, SpriteRecord& sprite, GfxPoint by);
+// Where a loop's or a movie's sprites are laid out, in its sprite's stage and in the window.
+struct NestedLayout {
+  GfxRect destination;
+  GfxRect clip;
+  bool scaled = false;
+};
+// Lays a loop's or a movie's sprites out again `by` further in the window, asking for nothing to be drawn again, so
+// that all of it can be drawn into an image of its own; answers the layout to put back. Nothing when the sprite's
+// stage cannot move them by exactly that.
+std::optional<NestedLayout> spr_MoveNestedLayout(StageContext& stage, SpriteRecord& sprite, GfxPoint by);
+void spr_RestoreNestedLayout(SpriteRecord& sprite, const NestedLayout& layout);
 
 // Null unless the sprite shows a member of one of the two types.
 MemberRecord* memberOfType(StageContext& stage, SpriteRecord& sprite, MemberType type,
