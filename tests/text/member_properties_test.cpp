@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
 #include "interfaces/kit/default_actor.h"
 #include "interfaces/kit/default_asset.h"
@@ -809,8 +810,10 @@ TEST(TextMemberImports, ReadFilesOfEachFormatAndScrollATextTallerThanTheStage) {
 
 // A document in the engine's own format, laid out item by item as each version of the format holds it: its text in
 // two blocks, "hello" and "\tworld", two styles (12 points black, 24 points red), a paragraph format with a stop at
-// 100 and the font "DejaVu Serif".
-std::string ownFormatDocument(int64_t version) {
+// 100 and the font "DejaVu Serif". With an object number, the red text is "[]", the two characters that stand for
+// embedded object 1 of its style, and an object 40 by 20 with no data, framed on every side by the border block of
+// these versions, is given that number.
+std::string ownFormatDocument(int64_t version, std::optional<int64_t> objectNumber = std::nullopt) {
   struct Payload {
     int64_t version;
     std::string bytes;
@@ -848,26 +851,29 @@ std::string ownFormatDocument(int64_t version) {
       p.repeat(4, 0).repeat(4, 0, 1).number(0).repeat(4, 0);  // bounds, then the end line record
       p.number(0);                                            // one number where later files list sub-references
     };
-    const auto style = [&](Payload& p, int64_t points, int64_t red) {
-      p.small(0).small(1).repeat(5, 0, 1).number(0).number(0);
+    // A style that holds an object has the class of one that draws an object in place of its text.
+    const auto style = [&](Payload& p, int64_t points, int64_t red, int64_t object) {
+      p.small(0).small(1).repeat(5, 0, 1).number(object ? 0x102004 : 0).number(0);
       p.small(red).small(0).small(0).small(0).small(0xFFFF).small(0xFFFF).small(0xFFFF).small(0);
       p.number(0).number(points << 16).repeat(9, 0);
       if (version >= 0x1000F) p.number(0);
-      p.wide(5).number(1).repeat(8, 0).repeat(32, 0, 1).number(0);
+      p.wide(5).number(1).repeat(7, 0).number(object).repeat(32, 0, 1).number(0);
       if (version >= 0x10010) p.number(0).repeat(3, 0, 1);
     };
     Payload header = payload(), blocks = payload(), first = payload(), second = payload(), runs = payload(),
             paragraphRuns = payload(), styles = payload(), paragraphs = payload(), fonts = payload();
     header.number(version).number(261);
+    const std::string red = objectNumber ? "[]" : "\tworld";
+    const auto end = static_cast<int64_t>(5 + red.size());
     textBlock(blocks, 0, 5);
-    textBlock(blocks, 5, 11);
+    textBlock(blocks, 5, end);
     first.block("hello");
-    second.block("\tworld");
-    runs.number(0).small(0).number(5).small(1).number(11).small(0);
-    paragraphRuns.number(0).small(0).number(11).small(0);
+    second.block(red);
+    runs.number(0).small(0).number(5).small(1).number(end).small(0);
+    paragraphRuns.number(0).small(0).number(end).small(0);
     styles.small(0);
-    style(styles, 12, 0);
-    style(styles, 24, 0xFFFF);
+    style(styles, 12, 0, 0);
+    style(styles, 24, 0xFFFF, objectNumber ? 1 : 0);
     paragraphs.repeat(3, 0, 1).repeat(6, 0).number(0).repeat(8, 0);
     if (version >= 0x10010) paragraphs.small(0);
     paragraphs.wide(3).number(1).repeat(8, 0).small(1);
@@ -881,11 +887,21 @@ std::string ownFormatDocument(int64_t version) {
     fonts.block(name + std::string(64 - name.size(), '\0')).repeat(4, 0, 1);
     if (version >= 0x10010) fonts.small(0);
     fonts.number(0).wide(11).repeat(8, 0).number(261).small(0);
+    Payload object = payload();
+    if (objectNumber) {
+      // Number, record version, kind 8 (a frame alone), width, height; descent, value, size, reference and no data;
+      // the pads.
+      object.number(*objectNumber).number(6).number(8).number(40).number(20).repeat(5, 0).repeat(5, 0, 1);
+      object.block(std::string(44, '\0'));
+      // The border block: every side, double, 2 wide, in red.
+      object.block(std::string("\x01\x01\x02\0\0\0\xFF\xFF\0\0\0\0\0\0", 14));
+    }
     Payload signature = payload();
     signature.small(0x77AA);
     return record(-1, signature, 0x40003) + record(0, header, 0) + record(1, blocks, 2) + record(2, first, 0) +
            record(2, second, 5) + record(4, runs, 3) + record(5, paragraphRuns, 2) + record(6, styles, 2) +
-           record(7, paragraphs, 1) + record(8, fonts, 1) + record(-2, signature, 0x40003);
+           record(7, paragraphs, 1) + record(8, fonts, 1) + (objectNumber ? record(20, object, 0) : "") +
+           record(-2, signature, 0x40003);
   };
   return file(version);
 }
@@ -903,6 +919,27 @@ TEST(TextMemberImports, ADocumentOfEachVersionOfTheOwnFormatReadsItsTextAndStyle
                           "m.paragraph[1].tabs]"),
               "1\n[\"hello\tworld\", 12, 24, rgb(255, 0, 0), \"DejaVu Serif\", [[#type: #left, #position: 100]]]")
         << fmt::format("{:X}", version);
+  }
+}
+
+// An embedded object is given to the styles that hold its number: the red "[]" becomes the object, 40 wide after the
+// 30 of "hello", which the rich text keeps as a picture of its size. Number 0 is that of the styles that hold none, so
+// an object of that number goes to no style and "[]" stays two letters. Before, every style without an object took
+// it: "hello" was drawn as objects in place of its letters, and the rich text, which writes an object in place of its
+// characters, lost the letters.
+TEST(TextMemberImports, AnEmbeddedObjectGoesToTheStylesThatHoldItsNumber) {
+  TempFolder folder;
+  const std::pair<int64_t, const char*> cases[] = {
+      {1, "1\n[\"hello[]\", 70, \"hello[]\", 70, 1]"},
+      {0, "1\n[\"hello[]\", 48, \"hello[]\", 48, 0]"},
+  };
+  for (const auto& [number, expected] : cases) {
+    const std::string path = folder.write("object.txt", ownFormatDocument(0x10010, number));
+    EXPECT_EQ(authored("m = new(#text)\nput m.importFileInto(\"" + path +
+                       "\")\nn = new(#text)\nn.rtf = m.rtf\nput [m.text, m.charPosToLoc(8).locH, n.text, "
+                       "n.charPosToLoc(8).locH, m.rtf contains \"picw40\"]"),
+              expected)
+        << number;
   }
 }
 

@@ -67,6 +67,8 @@ int64_t oldBorderFlags(const std::string& block, int64_t& color) {
 }
 
 void attach(SteDocument& document, const SteEmbedPtr& record, int64_t number) {
+  // Styles and floating objects that hold no object keep the number 0, so an object of that number is nobody's.
+  if (number == 0) return;
   SteGlobals& globals = *document.globals;
   for (size_t i = 0; i < document.styleTable.size() && i < document.styleEmbedNumbers.size(); ++i) {
     SteStyleRecord& style = document.styleTable[i];
