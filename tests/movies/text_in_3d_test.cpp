@@ -221,6 +221,35 @@ TEST(TextInThreeD, AMemberNotYetShownKeepsTheModeAScriptGivesIt) {
   }
 }
 
+// A member saved in 3D whose text is not read yet has its world's properties there at once, read or set, from
+// Ormel as from JavaScript, as its methods have: before, they were missing ("Property not found") until something
+// read the text, and JavaScript counted no models.
+TEST(TextInThreeD, AMemberNotYetShownHasItsWorldsPropertiesAtOnce) {
+  const struct {
+    const char* syntax;
+    const char* script;
+    const char* said;
+  } cases[] = {
+      {"#ormel",
+       "on startMovie\n  m = member(1)\n  put m.loop, m.model, m.model.count\n  m.userData = [#a: 1]\n"
+       "  put m.userData, m.model[1]\nend\n",
+       "1 [] 1\n[#a: 1] model(\"Text\")"},
+      {"#javascript",
+       "function startMovie() {\n  var m = member(1);\n  put(m.model.count, m.loop);\n  m.userData = 5;\n"
+       "  put(m.userData, m.model[1]);\n}\n",
+       "// 1 1 \n// 5 <model(\"Text\")> "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.syntax);
+    PlayedText played(std::string("m = new(#text)\nm.text = \"Hello\"\nm.displayMode = #mode3D\ns = new(#script)\n"
+                                  "s.scriptType = #movie\ns.scriptSyntax = ") +
+                          c.syntax + "\ns.scriptText = kStart",
+                      "", {{"kStart", c.script}});
+    ASSERT_EQ(played.made, "");
+    EXPECT_EQ(played.firstWords(), c.said);
+  }
+}
+
 // A member is saved with the settings its 3D world holds as it is saved, so that the movie plays it as it showed:
 // a world made anew drops the light and the reflectivity given to the member before.
 TEST(TextInThreeD, AMemberIsSavedWithTheSettingsItsWorldHolds) {

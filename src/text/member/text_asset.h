@@ -125,6 +125,10 @@ class CTextAsset final : public ModuleObject<DefaultAsset, IZunMmXImport, IZunTe
   // Hands the engine the member's anti-aliasing, kerning and hinting, as a render does before it lays the text out.
   ZunResult applyRenderOptions();
   ZunResult ensureLoaded();
+  // A text kept in 3D has its 3D member once its media are read: before a name goes to the companion, they are read,
+  // as a method's call reads them, so that the 3D member's properties are there. Whether they are ready, and what the
+  // host asks while it reads them, is answered as it stands.
+  void loadForThreeD(Symbol name);
   // The height that the text takes when laid out in the member's width.
   int64_t measureHeight(bool always);
   void updateHeight(bool always);
@@ -200,6 +204,7 @@ class CTextAsset final : public ModuleObject<DefaultAsset, IZunMmXImport, IZunTe
   // Made with the engine object; it carries the 3D display mode.
   std::unique_ptr<TextBuddy> companion_;
   bool mediaLoaded_ = false;
+  bool loadingForThreeD_ = false;
   bool newContent_ = false;
   bool keepCompanionColour_ = false;
   int64_t cachedMediaSize_ = -1;

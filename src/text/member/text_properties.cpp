@@ -1107,14 +1107,25 @@ ZunResult CTextAsset::SetRangeProp(const TextRange& range, Symbol name, const Sc
   return setNamed<TextAssetProperties::kRangeRows>(properties, name, value);
 }
 
+void CTextAsset::loadForThreeD(Symbol name) {
+  if (!companion_ || mediaLoaded_ || loadingForThreeD_ || companion_->hiddenAsset()) return;
+  if (name == sym_NameStoreFind("mediaReady")) return;
+  if (companion_->record().displayMode != static_cast<int64_t>(TextDisplayMode::ThreeD)) return;
+  loadingForThreeD_ = true;
+  (void)ensureLoaded();
+  loadingForThreeD_ = false;
+}
+
 ZunResult CTextAsset::GetProp(Symbol name, ScriptValue& value) {
   settleEdits();
   TextAssetProperties properties{*this, props_};
   if (const ZunResult result = getNamed<TextAssetProperties::kRows>(properties, name, value);
       result != kErrNoSuchProperty)
     return result;
-  if (!text_ || !findNamed<TextAssetProperties::kRangeRows>(name))
+  if (!text_ || !findNamed<TextAssetProperties::kRangeRows>(name)) {
+    loadForThreeD(name);
     return companion_ ? companion_->getProp(name, value) : kErrNoSuchProperty;
+  }
   if (const ZunResult result = ensureLoaded(); failed(result)) return result;
   // The member's hyperlinks are those of its whole text; other formats are those of its first character.
   if (name == sym_NameStoreFind("hyperlinks")) properties.getRange = properties.whole();
@@ -1127,8 +1138,10 @@ ZunResult CTextAsset::SetProp(Symbol name, const ScriptValue& value) {
   if (const ZunResult result = setNamed<TextAssetProperties::kRows>(properties, name, value);
       result != kErrNoSuchProperty)
     return result;
-  if (!text_ || !findNamed<TextAssetProperties::kRangeRows>(name))
+  if (!text_ || !findNamed<TextAssetProperties::kRangeRows>(name)) {
+    loadForThreeD(name);
     return companion_ ? companion_->setProp(name, value) : kErrNoSuchProperty;
+  }
   if (const ZunResult result = ensureLoaded(); failed(result)) return result;
   return setNamed<TextAssetProperties::kRangeRows>(properties, name, value);
 }
