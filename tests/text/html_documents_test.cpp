@@ -1437,9 +1437,13 @@ TEST(HtmlDocuments, BlocksInACellAreLinesOfIt) {
               std::string(c.text) + "\tx\n")
         << c.cell;
   }
-  // A rule that begins a cell is its first line, in a table after text and in a cell after a tab alike.
+  // A rule, a quotation or a definition list that begins a cell is its first line, in a table after text and in a
+  // cell after a tab alike. Before, a quotation or a list there began with an empty line, one more at each export.
   EXPECT_EQ(imported("<html>y<table><tr><td><hr>a</td><td><hr>b</td><td>c<hr></td></tr></table>"),
             "y\n-\na\t-\nb\tc\n-\n\n");
+  EXPECT_EQ(imported("<html>y<table><tr><td><blockquote>a</blockquote></td><td><dl><dt>b</dl></td>"
+                     "<td>c<blockquote>d</blockquote></td></tr></table>"),
+            "y\na\tb\tc\nd\n");
   const std::string said = authored(
       "m = new(#text)\nm.html = \"<html><table><tr><td><center>mid</center></td><td>x</td></tr></table>\"\nput m.html");
   EXPECT_NE(said.find("<td align=\"center\">mid</td><td>x</td>"), std::string::npos) << said;

@@ -161,6 +161,8 @@ void SteHTMLImportFilter::lineEnd() {
 
 void SteHTMLImportFilter::lineEndUnlessAtStart() {
   settleClosingBreak();
+  // A cell's start is a line's start: a line end there, after its tab or the row before, would be an empty first line.
+  if (!tableStack_.empty() && !cellHasText_) return;
   if (outputWaiting() ? lastOutput_ != lineEndChar_ : anythingImported_ && lastOutput_ != lineEndChar_) lineEnd();
 }
 
