@@ -825,6 +825,8 @@ TEST(HtmlDocuments, PreformattedTextAndCodeKeepTheirColumns) {
 // stand in a division, where a paragraph tag read back as a blank line before them. After a blank line the paragraph
 // tag stands for it, and a page written by another program aligns a division's lines as a browser does. After a
 // preformatted block or a table the aligned lines stand in a division too: before, they opened as a paragraph there.
+// A line after an aligned quotation says its alignment again, which a reader ends with the quotation: before, a
+// centred line after a centred quotation read back at the left.
 TEST(HtmlDocuments, AlignedLinesReadBackWithNoBlankLineGained) {
   constexpr const char* kAlignments = R"(
 s = []
@@ -849,6 +851,9 @@ put n.text, s)";
       {"m.html = \"<pre>one</pre><center>two</center>\"", "\"one\ntwo\n\" [#left, #center, #center]"},
       {"m.html = \"<table><tr><td>one</td></tr></table><center>two</center>\"",
        "\"one\ntwo\n\" [#left, #center, #center]"},
+      // A reader leaves a quotation at the left: a line after an aligned one says its alignment again.
+      {"m.html = \"<center><blockquote>one</blockquote></center><center>two</center>\"",
+       "\"one\ntwo\n\" [#center, #center, #center]"},
       // A last aligned paragraph gains no line end, nor loses one it has.
       {"m.text = \"one\"\nm.paragraph[1].alignment = #center", "\"one\" [#center]"},
       {"m.text = \"one\" & RETURN\nm.paragraph[1].alignment = #right", "\"one\n\" [#right, #right]"},
@@ -879,7 +884,8 @@ put n.text, s)";
 // A browser shows each exported line aligned as the member aligns it. Justified paragraphs and cells are written with
 // their alignment as centred and right ones are; a paragraph that a blank line begins in an aligned block says the
 // alignment again, since it ends the paragraph open. Before, justified lines were written with no alignment, and lines
-// after a blank line in a centred or right block read as left-aligned.
+// after a blank line in a centred or right block read as left-aligned. An aligned quotation stands in a division,
+// which may hold it: before, it stood in a paragraph, which a quotation ends, so it showed at the left.
 TEST(HtmlDocuments, ABrowserShowsEachExportedLineAligned) {
   const std::pair<const char*, const char*> cases[] = {
       {"m.text = \"one\" & RETURN & \"two\" & RETURN & \"three\"\nm.paragraph[1].alignment = #full\n"
@@ -891,6 +897,9 @@ TEST(HtmlDocuments, ABrowserShowsEachExportedLineAligned) {
        "one center\ntwo center\nthree center\nfour -\n"},
       {"m.html = \"<html><body>a<table><tr><td align=justify>x</td><td>y</td></tr></table></body></html>\"",
        "a -\nx justify\ny -\n"},
+      // A quotation ends a paragraph open around it: a division holds it, and the line after it.
+      {"m.html = \"<center>zero<blockquote>one</blockquote></center><center>two</center>\"",
+       "zero center\none center\ntwo center\n"},
   };
   for (const auto& [made, read] : cases) {
     SCOPED_TRACE(made);

@@ -283,6 +283,12 @@ void SteHTMLExportFilter::closeCharacterTags(const SteStyleRecord& style, int64_
   closeTagsFrom(static_cast<size_t>(ends - openTags_.begin()));
   if (classChanged) {
     closeClass(previousClass_);
+    // A reader takes the lines after a quotation for left-aligned ones: the alignment open around the quotation ends
+    // with it, and a line after it that keeps that alignment says it again.
+    if (previousClass_ == static_cast<int64_t>(HtmlClass::Blockquote) && !inTable_ && alignWord(alignment_)) {
+      closeAlignment();
+      alignment_ = kAlignLeft;
+    }
     headingClosedInCell_ = inTable_ && previousClass_ >= static_cast<int64_t>(HtmlClass::Heading1) &&
                            previousClass_ <= static_cast<int64_t>(HtmlClass::Heading6);
   }
@@ -290,6 +296,16 @@ void SteHTMLExportFilter::closeCharacterTags(const SteStyleRecord& style, int64_
 
 void SteHTMLExportFilter::openCharacterTags(const SteStyleRecord& style, int64_t htmlClass) {
   const bool classChanged = htmlClass != previousClass_;
+  // A quotation ends a paragraph open around it, where a division holds it: the lines it shares the alignment with
+  // go on in one.
+  if (classChanged && htmlClass == static_cast<int64_t>(HtmlClass::Blockquote) && !inTable_ && !alignedByDivision_) {
+    if (const char* align = alignWord(alignment_)) {
+      closeAlignment();
+      PutString(fmt::format("<{} align=\"{}\">", kDivisionTag, align));
+      PutByte(kCr);
+      alignedByDivision_ = true;
+    }
+  }
   if (classChanged) openClass(htmlClass);
   const SteStyleRecord& reference = classStyle(htmlClass);
   SteDocument& doc = document();
@@ -432,9 +448,10 @@ void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph, in
     if (alignWord(alignment_)) closeAlignment();
     if (const char* align = alignWord(paragraph.alignment)) {
       // After a single line end a paragraph would read as a blank line before the aligned lines, where a
-      // division aligns them with none; and a list's item ends a paragraph open before it, where a division holds
-      // its items.
-      alignedByDivision_ = afterLineBreak || !openLists_.empty();
+      // division aligns them with none; and a list's item or a quotation ends a paragraph open before it, where a
+      // division holds them.
+      alignedByDivision_ =
+          afterLineBreak || !openLists_.empty() || htmlClass == static_cast<int64_t>(HtmlClass::Blockquote);
       if (alignedByDivision_) {
         PutString(fmt::format("<{} align=\"{}\">", kDivisionTag, align));
         PutByte(kCr);
