@@ -1401,12 +1401,15 @@ TEST(HtmlDocuments, WordsOutsideATablesCellsAreKept) {
   }
 }
 
-// A cell's blocks read back from the cell's export with the lines they had: the line end after a heading in a cell
-// is written as the heading's closing tag, which a reader ends the line at. Before, a line break was written after
-// it too, so the words after a heading stood one line further down at each export.
+// A cell's blocks read back from the cell's export with the lines they had: the line end after a heading or a
+// preformatted block in a cell is written as its closing tag, which a reader ends the line at, and the one before a
+// preformatted block after words as its opening tag; the block's own last line end is a line break. Before, a line
+// break was written beside those tags too, so the words after a heading, and those on either side of a preformatted
+// block, stood one line further away at each export; and a preformatted block's last line end was lost.
 TEST(HtmlDocuments, ACellsBlocksReadBackFromItsExportAsTheyWere) {
   for (const char* cell : {"<h3>Title</h3><p>words</p>", "<h3>Title</h3>words", "<p>a</p><h2>Title</h2>",
-                           "<div>a</div><div>b</div><p>c</p>"}) {
+                           "<div>a</div><div>b</div><p>c</p>", "a<pre>code</pre>z", "<pre>code\n</pre>",
+                           "<b>a</b><br><pre>one\ntwo\n</pre><br>z"}) {
     const std::string said = authored(
         "m = new(#text)\nm.html = \"<html><table><tr><td>\" & kCell & \"</td><td>x</td></tr></table>\"\n"
         "n = new(#text)\nn.html = m.html\nput n.text = m.text\nput m.text\nput n.text",

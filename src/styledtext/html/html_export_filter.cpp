@@ -282,6 +282,7 @@ void SteHTMLExportFilter::closeCharacterTags(const SteStyleRecord& style, int64_
   const auto ends = std::find_if_not(openTags_.begin(), openTags_.end(), stays);
   closeTagsFrom(static_cast<size_t>(ends - openTags_.begin()));
   if (classChanged) {
+    const bool preWasOpen = preOpen_;
     closeClass(previousClass_);
     // A reader takes the lines after a quotation for left-aligned ones: the alignment open around the quotation ends
     // with it, and a line after it that keeps that alignment says it again.
@@ -289,8 +290,9 @@ void SteHTMLExportFilter::closeCharacterTags(const SteStyleRecord& style, int64_
       closeAlignment();
       alignment_ = kAlignLeft;
     }
-    headingClosedInCell_ = inTable_ && previousClass_ >= static_cast<int64_t>(HtmlClass::Heading1) &&
-                           previousClass_ <= static_cast<int64_t>(HtmlClass::Heading6);
+    blockClosedInCell_ = inTable_ && ((previousClass_ >= static_cast<int64_t>(HtmlClass::Heading1) &&
+                                       previousClass_ <= static_cast<int64_t>(HtmlClass::Heading6)) ||
+                                      (previousClass_ == static_cast<int64_t>(HtmlClass::PreTag) && preWasOpen));
   }
 }
 
@@ -495,6 +497,7 @@ void SteHTMLExportFilter::openCell(const SteParagraphRecord& paragraph, int64_t 
   if (const int64_t width = ste_CellAskedWidth(cell); width != 0) attribute("width", std::to_string(width), true);
   cellTag_ = headerCellAt(firstOffset) ? HtmlTableTag::Th : HtmlTableTag::Td;
   tag(cellTag_);
+  cellTextWritten_ = false;
 }
 
 // A cell is a header by its own text, the tab before it belonging to the cell that it ends: a header when the text is
@@ -615,6 +618,8 @@ void SteHTMLExportFilter::NestedTextHook(bool entering, int64_t anchor) {
   cellIndex_ = outer.cellIndex;
   cellTag_ = outer.cellTag;
   textWritten_ = outer.textWritten;
+  // The nested text stands in the cell, as its words do.
+  cellTextWritten_ = inTable_;
   atParagraphStart_ = false;
   reopenTags_ = true;
   afterNestedTable_ = true;
@@ -636,7 +641,7 @@ bool SteHTMLExportFilter::OutputTextRun() {
       !inTable_ && !runIsEmbed_ && !textWritten_ && previousClass_ >= static_cast<int64_t>(HtmlClass::Heading1) &&
       previousClass_ <= static_cast<int64_t>(HtmlClass::Heading6) && htmlClass != previousClass_;
   closeCharacterTags(style, htmlClass);
-  const bool afterHeading = std::exchange(headingClosedInCell_, false);
+  const bool afterBlock = std::exchange(blockClosedInCell_, false);
   if (atParagraphStart_) {
     // Rows of another table end the one open, as two tables that nothing stands between stay two.
     if (inTable_ && paragraph.isTable() && paragraph.tableBlock[kTableId] != tableId_) {
@@ -693,6 +698,7 @@ bool SteHTMLExportFilter::OutputTextRun() {
     } else if (object.kind() == kEmbedMarker) {
       escapeText(ste_MarkerBullet(object.value1) + " ");
       textWritten_ = true;
+      cellTextWritten_ = inTable_;
     } else {
       attribute("src", object.image ? object.image->name : std::string());
       attribute("width", std::to_string(object.width), true);
@@ -799,15 +805,21 @@ bool SteHTMLExportFilter::OutputTextRun() {
       } else if (byte == kLf && at == 0 && std::exchange(afterNestedTable_, false)) {
         // A table ends its line: the line end after its anchor is that of the table.
       } else if (byte == kLf) {
-        // In a preformatted block the line end after the tag would be a second line break, and the block's last
-        // line end is its closing tag's.
-        if (at == 0 && afterHeading) {
-          // The line end after a heading in a cell is the heading's closing tag's, as it is a block; a line end
-          // in the page would read as a blank.
-        } else if (htmlClass != static_cast<int64_t>(HtmlClass::PreTag))
+        const bool beforePre = htmlClass != static_cast<int64_t>(HtmlClass::PreTag) && cellTextWritten_ &&
+                               at + 1 == text.size() && preformattedAt(runStart_ + static_cast<int64_t>(at) + 1);
+        if (at == 0 && afterBlock) {
+          // The line end after a heading or a preformatted block in a cell is its closing tag's, as it is a block;
+          // a line end in the page would read as a blank.
+        } else if (beforePre) {
+          // A preformatted block after words of the cell begins on a line of its own: the line end before it is
+          // its tag's.
+        } else if (htmlClass != static_cast<int64_t>(HtmlClass::PreTag)) {
           tag(HtmlStructureTag::Br, false, true);
-        else if (at + 1 < text.size() || preformattedAt(runStart_ + static_cast<int64_t>(at) + 1))
+        } else {
+          // In a preformatted block the line end after the tag would be a second line break. Its last line end is
+          // one too: in a cell the closing tag ends no line but before words that follow it.
           tag(HtmlStructureTag::Br);
+        }
       } else if (byte == kTab) {
         if (inTable_) {
           closeCell();
@@ -852,6 +864,7 @@ bool SteHTMLExportFilter::OutputTextRun() {
           escapeText(text.substr(at, length));
         at += length - 1;
         textWritten_ = true;
+        if (byte > ' ') cellTextWritten_ = inTable_;
         ++lineChars_;
       }
     }

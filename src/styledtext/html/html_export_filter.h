@@ -114,8 +114,10 @@ class SteHTMLExportFilter : public SteExportFilter {
   bool itemBreakPending_ = false;
   // The paragraph just begun closed lists, whose closing tags a reader takes for a blank line.
   bool listsClosed_ = false;
-  // A heading closed in a cell just now: a reader ends the cell's line at its closing tag.
-  bool headingClosedInCell_ = false;
+  // A heading or a preformatted block closed in a cell just now: a reader ends the cell's line at its closing tag.
+  bool blockClosedInCell_ = false;
+  // Visible text written in the open cell, after which a reader begins a preformatted block on a line of its own.
+  bool cellTextWritten_ = false;
   int64_t imageCount_ = 0;
   // The cell of each table that holds nested text being written, as it stood when the nested text began; the
   // nested text's tables go inside that cell.
