@@ -14,6 +14,7 @@
 #include "player/playback/playback.h"
 #include "sound/sound_channels.h"
 #include "support/headless_player.h"
+#include "support/loopback_servers.h"
 #include "support/wave_file.h"
 
 namespace ruvi {
@@ -1698,6 +1699,54 @@ TEST_F(SoundObjects, HaltingTheMovieSuspendsAndResumesTheSoundObject) {
   EXPECT_EQ(run("put [sound(1).status, sound(1).isPaused()]"), "[5, 1]");
   ASSERT_TRUE(plr_SetHalted(movie, false));
   EXPECT_EQ(run("put [sound(1).status, sound(1).isPaused()]"), "[3, 0]");
+}
+
+// A file on a server that a movie has preloaded plays by playFile, as a file on the disk does: the tone is heard whole
+// on channel 1, asked by the sound command, by the sound object and from JavaScript. Before, playFile opened files on
+// the disk only, and a file from a server, preloaded or not, was not heard, without a word.
+TEST(PlayedFiles, APreloadedFileOnAServerPlays) {
+  const ScriptedServer server(ScriptedServer::Reply{
+      ScriptedServer::ok(waveFile(kRate / 2, 1, kRate / 4, [](int64_t, int) { return int16_t{8000}; }))});
+  for (const char* play : {"sound playFile 1, u", "sound(1).playFile(u)", "playFromScript(u)"}) {
+    SCOPED_TRACE(play);
+    TestBundle bundle;
+    bundle.author("a.vmov", R"(
+      m = new(#script)
+      m.scriptType = #movie
+      m.scriptText = kMovie
+      m = new(#script)
+      m.scriptType = #movie
+      m.scriptSyntax = #javascript
+      m.scriptText = "function playFromScript(u) { sound(1).playFile(u); }"
+      m = new(#script)
+      m.scriptType = #score
+      m.scriptText = kFrame
+      beginRecording
+      set the frameScript to m.number
+      updateFrame
+      endRecording)",
+                  {{"kMovie", fmt::format("global u, id\non startMovie\n  u = \"{}\"\n  id = preloadNetThing(u)\nend",
+                                          server.url("/tone.wav"))},
+                   {"kFrame", fmt::format("global u, id, played\non exitFrame\n  if netDone(id) and not played then\n"
+                                          "    played = 1\n    {}\n    put soundBusy(1)\n  end if\n  go the frame\nend",
+                                          play)}});
+    audio_CaptureSink(true);
+    HeadlessPlayer player(bundle);
+    std::string output;
+    EXPECT_TRUE(eventually([&] {
+      player.tick();
+      output += player.output();
+      return !output.empty();
+    }));
+    player.tick(60);
+    const std::vector<float> heard = audio_TakeCapture();
+    audio_CaptureSink(false);
+    EXPECT_EQ(output, "1");
+    // The tone's frames at its level: all but the last, which leads into the silence after it.
+    int64_t toneFrames = 0;
+    for (size_t at = 0; at < heard.size(); at += 2) toneFrames += std::lround(heard[at] * 32768) == 8000;
+    EXPECT_EQ(toneFrames, kRate / 2 - 1);
+  }
 }
 
 }  // namespace

@@ -16,8 +16,10 @@
 #include "interfaces/kit/default_value.h"
 #include "interfaces/kit/script_class.h"
 #include "platform/files/file_kind.h"
-#include "platform/files/files.h"
+#include "platform/files/path_ref.h"
 #include "registry/dictionary.h"
+#include "registry/files/file_object.h"
+#include "registry/files/path_name.h"
 #include "sound/formats/sound_services.h"
 #include "sound/script/channel_link.h"
 #include "sound/script/sound_buffer.h"
@@ -1024,7 +1026,11 @@ ZunResult CSoundChannel::PlayFile(std::string_view file) {
   std::string path;
   if (!player || failed(player->ResolveFileName(file, path))) return kErrFailed;
   const PathRef located = path_FromText(path);
-  std::unique_ptr<BufStream> source = strm_OpenFile(located, StreamAccess::Read);
+  // Through the file services, which read an address on a server as well as a file: one that has come whole, as a
+  // preloaded one, plays; one still to come has no sound to read yet.
+  Ref<IZunStream2> stream;
+  if (failed(newStreamForPath(callback(), *newPathName(located), stream))) return kErrFailed;
+  std::unique_ptr<BufStream> source = strm_OpenComponentStream(stream, StreamAccess::Read);
   std::optional<DecodedSound> decoded = source ? snd_OpenSoundStream(*source, file_GetTypeCode(located)) : std::nullopt;
   if (!decoded || !decoded->samples) return kErrFailed;
   QueueItem item;
