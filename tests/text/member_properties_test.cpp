@@ -810,10 +810,12 @@ TEST(TextMemberImports, ReadFilesOfEachFormatAndScrollATextTallerThanTheStage) {
 
 // A document in the engine's own format, laid out item by item as each version of the format holds it: its text in
 // two blocks, "hello" and "\tworld", two styles (12 points black, 24 points red), a paragraph format with a stop at
-// 100 and the font "DejaVu Serif". With an object number, the red text is "[]", the two characters that stand for
+// 100 and the font "DejaVu Serif", its name in 16-bit units when the document says its names are held so. With an
+// object number, the red text is "[]", the two characters that stand for
 // embedded object 1 of its style, and an object 40 by 20 with no data, framed on every side by the border block of
 // these versions, is given that number.
-std::string ownFormatDocument(int64_t version, std::optional<int64_t> objectNumber = std::nullopt) {
+std::string ownFormatDocument(int64_t version, std::optional<int64_t> objectNumber = std::nullopt,
+                              bool namesInUnits = false) {
   struct Payload {
     int64_t version;
     std::string bytes;
@@ -863,6 +865,7 @@ std::string ownFormatDocument(int64_t version, std::optional<int64_t> objectNumb
     Payload header = payload(), blocks = payload(), first = payload(), second = payload(), runs = payload(),
             paragraphRuns = payload(), styles = payload(), paragraphs = payload(), fonts = payload();
     header.number(version).number(261);
+    if (namesInUnits) header.number(0).number(0x4000);  // no attributes; the state of names held in units
     const std::string red = objectNumber ? "[]" : "\tworld";
     const auto end = static_cast<int64_t>(5 + red.size());
     textBlock(blocks, 0, 5);
@@ -884,7 +887,11 @@ std::string ownFormatDocument(int64_t version, std::optional<int64_t> objectNumb
     const std::string name =
         "\x0C"
         "DejaVu Serif";
-    fonts.block(name + std::string(64 - name.size(), '\0')).repeat(4, 0, 1);
+    std::string units;
+    for (const char c : name.substr(1)) units += std::string{c, '\0'};
+    fonts.block(namesInUnits ? units + std::string(130 - units.size(), '\0')
+                             : name + std::string(64 - name.size(), '\0'));
+    fonts.repeat(4, 0, 1);
     if (version >= 0x10010) fonts.small(0);
     fonts.number(0).wide(11).repeat(8, 0).number(261).small(0);
     Payload object = payload();
@@ -908,17 +915,21 @@ std::string ownFormatDocument(int64_t version, std::optional<int64_t> objectNumb
 
 // A file of version 0x1000B holds a few 64-bit
 // fields as blocks of eight bytes; before, those blocks were read as numbers, which read nothing, so every item after
-// the first of them read as 0 and the second text block overlapped the first: the file did not import.
+// the first of them read as 0 and the second text block overlapped the first: the file did not import. A file whose
+// names are held in 16-bit units names its font in 130 bytes of them; before, that block was taken for a name of at
+// most 64 bytes, which read as nothing and ended the font table, so the text was drawn in the default font.
 TEST(TextMemberImports, ADocumentOfEachVersionOfTheOwnFormatReadsItsTextAndStyles) {
   TempFolder folder;
   AuthoringSession session;
-  for (const int64_t version : {0x10010, 0x1000C, 0x1000B}) {
-    const std::string path = folder.write(fmt::format("own{:X}.txt", version), ownFormatDocument(version));
+  for (const auto& [version, namesInUnits] :
+       {std::pair{0x10010, false}, {0x1000C, false}, {0x1000B, false}, {0x10010, true}}) {
+    const std::string path =
+        folder.write(fmt::format("own{:X}.txt", version), ownFormatDocument(version, std::nullopt, namesInUnits));
     EXPECT_EQ(session.run("m = new(#text)\nput m.importFileInto(\"" + path +
                           "\")\nput [m.text, m.char[1].fontSize, m.char[7].fontSize, m.char[7].color, m.char[7].font, "
                           "m.paragraph[1].tabs]"),
               "1\n[\"hello\tworld\", 12, 24, rgb(255, 0, 0), \"DejaVu Serif\", [[#type: #left, #position: 100]]]")
-        << fmt::format("{:X}", version);
+        << fmt::format("{:X}", version) << (namesInUnits ? " in units" : "");
   }
 }
 

@@ -610,7 +610,13 @@ bool readFonts(SteDocument& d, R& r, SteKeyRead& read) {
   const bool convert = v < 0x1000E || v <= 0x40002;
   for (int64_t i = 0; i < count; ++i) {
     SteFontRecord f;
-    readFontName(r, f.name, convert);
+    if (d.stateFlags & kStateNames16) {
+      std::string units;
+      r.block(units, kNameUnitsBytes);
+      ste_SetFontNameText(f.name, namesText(d, units));
+    } else {
+      readFontName(r, f.name, convert);
+    }
     if (v >= 0x1000E) readFontName(r, f.alternateName, convert);
     f.flags = static_cast<uint16_t>(r.number());
     f.kind = static_cast<int16_t>(r.number());
