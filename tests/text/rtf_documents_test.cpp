@@ -859,7 +859,9 @@ TEST(RtfDocuments, AnAddressKeepsACharacterBeyondTheFirstPlane) {
 }
 
 // A font named with a letter beyond U+FFFF, which the font table gives as its two halves, keeps the letter: the
-// page export and the rich text written again name it. Before, each half read as a replacement mark of its own.
+// page export and the rich text written again name it. Before, each half read as a replacement mark of its own. A
+// fallback count that one font's group gives ends with that group: before, it went on into the fonts after it, whose
+// own letters after a Unicode word were passed over as fallbacks ("C\u233 ?D" read "Cé").
 TEST(RtfDocuments, AFontNameKeepsALetterBeyondTheFirstPlane) {
   const std::pair<const char*, const char*> cases[] = {
       {R"(A\u-10179?\u-8704?B)", "A\U0001F600B"},
@@ -879,6 +881,10 @@ TEST(RtfDocuments, AFontNameKeepsALetterBeyondTheFirstPlane) {
   EXPECT_NE(
       imported(session, folder / "font.rtf", "n = new(#text)\nn.rtf = m.rtf\nput n.html").find("face=\"A\U0001F600B\""),
       std::string::npos);
+  folder.write("font.rtf", R"({\rtf1\ansi{\fonttbl{\f0\uc2 A\u55357 ??\u56832 ??B;}{\f1 C\u233 ?D;}}\f0 x\f1 y\par})");
+  const std::string said = imported(session, folder / "font.rtf", "put m.html");
+  EXPECT_NE(said.find("face=\"A\U0001F600B\""), std::string::npos) << said;
+  EXPECT_NE(said.find("face=\"C\u00E9D\""), std::string::npos) << said;
 }
 
 // Each face that a word of other text loses is turned off in the export, also where its size or colour changes too,

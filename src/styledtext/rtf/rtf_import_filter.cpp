@@ -1065,12 +1065,19 @@ void SteRTFImportFilter::readTable(bool fonts) {
     if (high) takeLetter(U'\uFFFD');
     high = 0;
   };
+  // A fallback count lasts to the end of the group that gives it, as in the text: one font's does not reach the next.
+  std::vector<int16_t> outerCounts;
   while (depth > 0 && ReadChar(byte) == 0) {
     if (byte == '{') {
       ++depth;
+      outerCounts.push_back(fallbackCount_);
     } else if (byte == '}') {
       --depth;
       if (skipDepth > depth) skipDepth = 0;
+      if (!outerCounts.empty()) {
+        fallbackCount_ = outerCounts.back();
+        outerCounts.pop_back();
+      }
     } else if (byte == ';') {
       endHalf();
       if (fonts) {
@@ -1121,7 +1128,6 @@ void SteRTFImportFilter::readTable(bool fonts) {
           case RtfCharacter::Green: color.green = channel; break;
           case RtfCharacter::Blue: color.blue = channel; break;
           case RtfCharacter::F: font.familyNumber = word.number; break;
-          // Lasts to the end of the table, whose group gives back the count in force outside it.
           case RtfCharacter::Uc: fallbackCount_ = std::max<int16_t>(0, word.number); break;
           case RtfCharacter::Fcharset:
           case RtfCharacter::Cchs:
