@@ -826,7 +826,8 @@ TEST(HtmlDocuments, PreformattedTextAndCodeKeepTheirColumns) {
 // tag stands for it, and a page written by another program aligns a division's lines as a browser does. After a
 // preformatted block or a table the aligned lines stand in a division too: before, they opened as a paragraph there.
 // A line after an aligned quotation says its alignment again, which a reader ends with the quotation: before, a
-// centred line after a centred quotation read back at the left.
+// centred line after a centred quotation read back at the left. A paragraph that a centred or aligned block holds
+// ends with it: before, the block's end gave back the paragraph's alignment, so the lines after it kept the block's.
 TEST(HtmlDocuments, AlignedLinesReadBackWithNoBlankLineGained) {
   constexpr const char* kAlignments = R"(
 s = []
@@ -847,6 +848,10 @@ put n.text, s)";
        "\"one\n\ntwo\nthree\" [#left, #left, #right, #left]"},
       {"m.html = \"<html><body>one<div align=right>two<div>three</div>four</div>five</body></html>\"",
        "\"one\ntwo\nthree\nfour\nfive\" [#left, #right, #right, #right, #left]"},
+      // A paragraph left open in a block ends with it, as a browser ends it, and the line after the block is not
+      // aligned by it.
+      {"m.html = \"x<center>q<p>r</center>y<div align=right>s<p>t</div>z\"",
+       "\"x\nq\n\nr\ny\ns\n\nt\nz\" [#left, #center, #center, #center, #left, #right, #right, #right, #left]"},
       // A preformatted block and a table end their last line, as a single line end does.
       {"m.html = \"<pre>one</pre><center>two</center>\"", "\"one\ntwo\n\" [#left, #center, #center]"},
       {"m.html = \"<table><tr><td>one</td></tr></table><center>two</center>\"",

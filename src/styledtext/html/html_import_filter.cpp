@@ -366,6 +366,7 @@ int16_t SteHTMLImportFilter::BeginImport() {
   preOpened_ = false;
   alignmentStack_.clear();
   blockAligned_.clear();
+  paragraphsAtBlock_.clear();
   itemCounts_.clear();
   controlBlankOwed_ = false;
   closingBreakOwed_ = blankLineOwed_ = false;

@@ -200,7 +200,10 @@ class SteHTMLImportFilter : public SteImportFilter {
   // The line break at either end of a block that no group handles, and the alignment it gives its lines.
   int16_t blockBreak(const HtmlTag& tag);
   std::vector<bool> blockAligned_;  // for each open block, whether it pushed an alignment
-  bool controlBlankOwed_ = false;   // a form control stood since the last text: a blank before the next word
+  // For each open block and centring, the paragraphs open when it began: those it holds end with it.
+  std::vector<int64_t> paragraphsAtBlock_;
+  void closeParagraphsOfBlock();
+  bool controlBlankOwed_ = false;  // a form control stood since the last text: a blank before the next word
 
   std::array<int64_t, kHtmlStyleCount> styleIds_{};
   SteStyleRecord baseStyle_;

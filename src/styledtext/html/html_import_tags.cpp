@@ -249,6 +249,16 @@ void SteHTMLImportFilter::popIndents() {
   if (restoreIndents()) indentStack_.pop_back();
 }
 
+void SteHTMLImportFilter::closeParagraphsOfBlock() {
+  // A paragraph that a block holds ends with the block, as a browser ends it: the alignment it kept goes with it.
+  if (paragraphsAtBlock_.empty()) return;
+  while (openParagraphs_ > paragraphsAtBlock_.back()) {
+    --openParagraphs_;
+    popAlignment();
+  }
+  paragraphsAtBlock_.pop_back();
+}
+
 void SteHTMLImportFilter::popAlignment() {
   if (alignmentStack_.empty()) return;
   paragraph_.alignment = alignmentStack_.back();
@@ -724,8 +734,10 @@ int16_t SteHTMLImportFilter::styleTag(const HtmlTag& tag) {
         flush();
         if (!closing) {
           alignmentStack_.push_back(paragraph_.alignment);
+          paragraphsAtBlock_.push_back(openParagraphs_);
           paragraph_.alignment = kAlignCentre;
         } else {
+          closeParagraphsOfBlock();
           popAlignment();
         }
         paragraphEnd();
@@ -813,7 +825,9 @@ int16_t SteHTMLImportFilter::blockBreak(const HtmlTag& tag) {
   const bool aligns = !tag.closing && tag.blockAlignment >= 0 && tableStack_.empty() && !collectingTitle_;
   if (!tag.closing) {
     blockAligned_.push_back(aligns);
+    paragraphsAtBlock_.push_back(openParagraphs_);
   } else if (!blockAligned_.empty()) {
+    closeParagraphsOfBlock();
     if (blockAligned_.back()) popAlignment();
     blockAligned_.pop_back();
   }
