@@ -125,6 +125,35 @@ void layOutAt(StageContext& nested, const NestedLayout& layout) {
   });
 }
 
+// How far to move a rectangle of `stage` so that it moves in the window by a whole number of pixels, at least `least`
+// on each axis, and every pixel in it moves as far: a whole number of the steps of each scaling it is drawn through.
+// Nothing when those steps are too long to find.
+std::optional<GfxPoint> wholeStep(const StageContext& stage, GfxPoint least) {
+  constexpr int64_t kLongestStep = 1 << 14;
+  const auto along = [&stage](int64_t least, bool across) -> std::optional<int32_t> {
+    const auto shown = [&stage, across](int64_t by) -> std::optional<int64_t> {
+      for (const StageContext* level = &stage; level; level = level->parent) {
+        if (!level->isScaled) continue;
+        const int64_t from = across ? level->scaleSource.width() : level->scaleSource.height();
+        const int64_t to = across ? level->scaleDestination.width() : level->scaleDestination.height();
+        if (from <= 0 || to <= 0 || (by * to) % from != 0) return std::nullopt;
+        by = by * to / from;
+      }
+      return by;
+    };
+    for (int64_t step = 1; step <= kLongestStep; ++step) {
+      const std::optional<int64_t> out = shown(step);
+      if (!out) continue;
+      const int64_t steps = least >= 0 ? (least + *out - 1) / *out : -(-least / *out);
+      return static_cast<int32_t>(steps * step);
+    }
+    return std::nullopt;
+  };
+  const std::optional<int32_t> x = along(least.x, true), y = along(least.y, false);
+  if (!x || !y) return std::nullopt;
+  return GfxPoint{*x, *y};
+}
+
 void prime(StageContext& nested) {
   const ScopedValue priming(nested.priming, true);
   stage_NextFrame(nested);
@@ -245,16 +274,14 @@ void spr_ReleaseMovie(StageContext& stage, SpriteRecord& sprite) {
   closeNested(stage, media);
 }
 
-std::optional<NestedLayout> spr_MoveNestedLayout(StageContext& stage, SpriteRecord& sprite, GfxPoint by) {
+std::optional<NestedLayout> spr_MoveNestedLayout(StageContext& stage, SpriteRecord& sprite, GfxPoint& by) {
   const Ref<StageContext> nested = sprite.media.nested;
   if (!nested) return std::nullopt;
+  const std::optional<GfxPoint> step = wholeStep(stage, by);
+  if (!step) return std::nullopt;
   const NestedLayout was{nested->scaleDestination, nested->clipRect, nested->isScaled};
-  const GfxRect shown = stage_MapRectOut(stage, was.destination).offset(by);
-  const GfxRect moved = stage_MapRectIn(stage, shown);
-  if (moved.width() != was.destination.width() || moved.height() != was.destination.height() ||
-      stage_MapRectOut(stage, moved) != shown) {
-    return std::nullopt;
-  }
+  const GfxRect moved = was.destination.offset(step->x, step->y);
+  by = stage_MapRectOut(stage, moved).topLeft() - stage_MapRectOut(stage, was.destination).topLeft();
   layOutAt(*nested, {moved, was.clip.offset(by), nested->scaleSource != moved});
   return was;
 }

@@ -55,10 +55,11 @@ void drawUnfiltered(StageContext& stage, GfxPort& port, SpriteRecord& sprite) {
 
 // A loop's or a movie's sprites lie where the stage shows them. They are drawn into a pixmap that reaches from the
 // port's origin to the far corner of the sprite's drawn area, and that area moves to the cache. When the area reaches
-// past the port, they are laid out for the moment as if it began at the origin, so that the filters see all of it.
+// past the port, they are laid out for the moment as if it began at the origin, or as near past it as a stage drawn
+// at another size lets every pixel move alike, so that the filters see all of it.
 void drawNestedAtOrigin(StageContext& stage, GfxPort& cache, SpriteRecord& sprite, const GfxRect& portBounds) {
   const GfxRect area = sprite.drawnRect;
-  const GfxPoint shift = -area.topLeft();
+  GfxPoint shift = -area.topLeft();
   const std::optional<NestedLayout> laidOut =
       portBounds.contains(area) ? std::nullopt : spr_MoveNestedLayout(stage, sprite, shift);
   const bool moves = laidOut.has_value();

@@ -50,10 +50,10 @@ struct NestedLayout {
   GfxRect clip;
   bool scaled = false;
 };
-// Lays a loop's or a movie's sprites out again `by` further in the window, asking for nothing to be drawn again, so
-// that all of it can be drawn into an image of its own; answers the layout to put back. Nothing when the sprite's
-// stage cannot move them by exactly that.
-std::optional<NestedLayout> spr_MoveNestedLayout(StageContext& stage, SpriteRecord& sprite, GfxPoint by);
+// Lays a loop's or a movie's sprites out again further in the window, asking for nothing to be drawn again, so that
+// all of it can be drawn into an image of its own: `by` at least on each axis, and then how far they moved, a whole
+// number of pixels for each of theirs. Answers the layout to put back; nothing when they cannot be moved so.
+std::optional<NestedLayout> spr_MoveNestedLayout(StageContext& stage, SpriteRecord& sprite, GfxPoint& by);
 void spr_RestoreNestedLayout(SpriteRecord& sprite, const NestedLayout& layout);
 
 // Null unless the sprite shows a member of one of the two types.
