@@ -400,34 +400,60 @@ end)"}}),
 }
 
 // What a script of the movie around changes in a movie playing in a sprite is drawn there: the pixels of a member of
-// that movie, given anew, painted in place, painted by a handler of that movie, or painted inside `tell sprite`.
-// Before, each change was drawn nowhere, and the square stayed black while its image read red.
+// that movie, given anew, painted in place, painted by a handler of that movie, or painted inside `tell sprite`, and
+// the text of its text member or its field. Before, each change was drawn nowhere: the square stayed black while its
+// image read red, and the words stayed blank.
 TEST(Sprites, AMemberOfAMovieInASpriteChangedFromTheMovieAroundIsDrawnChanged) {
-  const char* const cases[] = {
-      "i = image(40, 40, 32)\ni.fill(i.rect, rgb(255, 0, 0))\nsprite(1).movie.member(1).image = i",
-      "sprite(1).movie.member(1).image.fill(rect(0, 0, 40, 40), rgb(255, 0, 0))",
-      "sprite(1).movie.paint(rgb(255, 0, 0))",
-      "tell sprite 1\n  member(1).image.setPixel(5, 5, rgb(255, 0, 0))\nend tell",
+  struct Case {
+    const char* change;
+    const char* read;
+    const char* expected;
+    GfxRect where;  // on the stage: some pixel there shows the change
+    uint32_t shown;
   };
-  for (const char* change : cases) {
+  const GfxRect square{10, 10, 50, 50};
+  const Case cases[] = {
+      {"i = image(40, 40, 32)\ni.fill(i.rect, rgb(255, 0, 0))\nsprite(1).movie.member(1).image = i",
+       "member(1).image.getPixel(5, 5)", "rgb(255, 0, 0)", square, 0xFF0000},
+      {"sprite(1).movie.member(1).image.fill(rect(0, 0, 40, 40), rgb(255, 0, 0))", "member(1).image.getPixel(5, 5)",
+       "rgb(255, 0, 0)", square, 0xFF0000},
+      {"sprite(1).movie.paint(rgb(255, 0, 0))", "member(1).image.getPixel(5, 5)", "rgb(255, 0, 0)", square, 0xFF0000},
+      {"tell sprite 1\n  member(1).image.setPixel(5, 5, rgb(255, 0, 0))\nend tell", "member(1).image.getPixel(5, 5)",
+       "rgb(255, 0, 0)", square, 0xFF0000},
+      {"sprite(1).movie.member(3).text = \"WWWW\"", "member(3).text", "\"WWWW\"", {0, 60, 200, 100}, 0x000000},
+      {"sprite(1).movie.member(4).text = \"WWWW\"", "member(4).text", "\"WWWW\"", {0, 120, 200, 160}, 0x000000},
+  };
+  for (const Case& test : cases) {
     TestBundle bundle;
-    ASSERT_EQ(bundle.author("b.vmov", std::string(kSquareAndMovieScript) + R"(beginRecording
+    ASSERT_EQ(bundle.author("b.vmov", std::string(kSquareAndMovieScript) + R"(t = new(#text)
+t.fontSize = 24
+f = new(#field)
+f.fontSize = 24
+beginRecording
 sprite(1).member = b
 sprite(1).loc = point(10, 10)
+sprite(2).member = t
+sprite(2).loc = point(0, 60)
+sprite(3).member = f
+sprite(3).loc = point(0, 120)
 updateFrame
 endRecording)",
                             {{"kScript", "on paint c\n  member(1).image.fill(rect(0, 0, 40, 40), c)\nend"}}),
               "");
     ASSERT_EQ(authorMovieInASprite(
                   bundle, "sprite(1).rect = rect(0, 0, 640, 480)",
-                  {{"kScript", std::string("on enterFrame\n  global n\n  n = n + 1\n  if n = 2 then\n") + change +
-                                   "\n    put sprite(1).movie.member(1).image.getPixel(5, 5)"
-                                   "\n  end if\nend"}}),
+                  {{"kScript", std::string("on enterFrame\n  global n\n  n = n + 1\n  if n = 2 then\n") + test.change +
+                                   "\n    put sprite(1).movie." + test.read + "\n  end if\nend"}}),
               "");
     HeadlessPlayer player(bundle);
     player.tick(12);
-    EXPECT_EQ(player.output(), "rgb(255, 0, 0)") << change;
-    EXPECT_EQ(player.pixel(15, 15), 0xFF0000u) << change;
+    EXPECT_EQ(player.output(), test.expected) << test.change;
+    const Frame frame = player.engine().window().shown();
+    int shown = 0;
+    for (int y = test.where.top; y < test.where.bottom; ++y) {
+      for (int x = test.where.left; x < test.where.right; ++x) shown += (frame.at(x, y) & 0xFFFFFF) == test.shown;
+    }
+    EXPECT_GT(shown, 0) << test.change;
   }
 }
 
