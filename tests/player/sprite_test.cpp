@@ -401,8 +401,9 @@ end)"}}),
 
 // What a script of the movie around changes in a movie playing in a sprite is drawn there: the pixels of a member of
 // that movie, given anew, painted in place, painted by a handler of that movie, or painted inside `tell sprite`, and
-// the text of its text member or its field. Before, each change was drawn nowhere: the square stayed black while its
-// image read red, and the words stayed blank.
+// the text of its text member or its field; and a second sprite showing the same movie, half the stage to the right,
+// shows it too. Before, each change was drawn nowhere: the square stayed black while its image read red, and the words
+// stayed blank; and then the second sprite went on showing them so.
 TEST(Sprites, AMemberOfAMovieInASpriteChangedFromTheMovieAroundIsDrawnChanged) {
   struct Case {
     const char* change;
@@ -441,19 +442,24 @@ endRecording)",
                             {{"kScript", "on paint c\n  member(1).image.fill(rect(0, 0, 40, 40), c)\nend"}}),
               "");
     ASSERT_EQ(authorMovieInASprite(
-                  bundle, "sprite(1).rect = rect(0, 0, 640, 480)",
+                  bundle, "sprite(1).rect = rect(0, 0, 640, 480)\nsprite(2).rect = rect(320, 0, 960, 480)",
                   {{"kScript", std::string("on enterFrame\n  global n\n  n = n + 1\n  if n = 2 then\n") + test.change +
-                                   "\n    put sprite(1).movie." + test.read + "\n  end if\nend"}}),
+                                   "\n    put sprite(1).movie." + test.read + "\n  end if\nend"}},
+                  2),
               "");
     HeadlessPlayer player(bundle);
     player.tick(12);
     EXPECT_EQ(player.output(), test.expected) << test.change;
     const Frame frame = player.engine().window().shown();
-    int shown = 0;
-    for (int y = test.where.top; y < test.where.bottom; ++y) {
-      for (int x = test.where.left; x < test.where.right; ++x) shown += (frame.at(x, y) & 0xFFFFFF) == test.shown;
+    for (const int across : {0, 320}) {
+      int shown = 0;
+      for (int y = test.where.top; y < test.where.bottom; ++y) {
+        for (int x = test.where.left; x < test.where.right; ++x) {
+          shown += (frame.at(across + x, y) & 0xFFFFFF) == test.shown;
+        }
+      }
+      EXPECT_GT(shown, 0) << test.change << " in the sprite at " << across;
     }
-    EXPECT_GT(shown, 0) << test.change;
   }
 }
 

@@ -29,6 +29,13 @@ uint32_t redrawFlagsFor(uint32_t changes) {
   return (changes & kChangedDisplay ? kChangedWholly : changes & kChangedWholly) << kRedrawChangeShift;
 }
 
+// A movie played by two sprites shows its members in the nested stage of each: a change is drawn wherever the window
+// shows the member, whichever of its stages noted it.
+StageContext* outermost(StageContext* stage) {
+  while (stage && stage->parent) stage = stage->parent;
+  return stage;
+}
+
 void markCastModified(const MemberRecord& member) {
   CastLibRecord* cast = mbr_GetCastLib(member);
   if (!cast) return;
@@ -282,7 +289,7 @@ void mbr_NoteChange(StageContext* stage, MemberRecord& member, uint32_t flags) {
 
   if (member.type == MemberType::Field || member.type == MemberType::Button) fld_UpdateLineCache(stage, member);
   if (media && (member.type == MemberType::Bitmap || member.type == MemberType::Ole)) mbr_DropBitmapCaches(member);
-  redraw(stage, member.ref, redrawFlagsFor(flags));
+  redraw(outermost(stage), member.ref, redrawFlagsFor(flags));
 }
 
 void mbr_MarkPlixSprites(StageContext& stage, const MemberRecord& member, bool guarded) {
