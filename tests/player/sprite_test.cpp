@@ -463,6 +463,71 @@ endRecording)",
   }
 }
 
+// A movie playing in a sprite of a movie that plays in a sprite, or in a window, is reached from the movie around
+// through that movie: `sprite(1).movie.sprite(4).movie` is the movie in sprite 4 of the movie in sprite 1, and
+// `w.movie.sprite(1).movie` the one in the window's sprite 1, whose member is painted, read, copied from and listed
+// there. Before, the second sprite was looked for on the stage of the movie that read it: the chain failed or painted
+// the square of the movie in this stage's own sprite 1.
+TEST(Sprites, AMovieInASpriteReachedThroughAnotherMovieIsThatMoviesOwn) {
+  TestBundle bundle;
+  const ScriptTexts listing{{"kScript", "on values\n  return [member(1)]\nend"}};
+  ASSERT_EQ(bundle.author(
+                "c.vmov",
+                std::string(kSquareAndMovieScript) + "beginRecording\nsprite(1).member = b\nupdateFrame\nendRecording",
+                listing),
+            "");
+  ASSERT_EQ(bundle.author("b.vmov", std::string(kSquareAndMovieScript) + R"(m = new(#movie)
+m.fileName = kPath
+m.scriptsEnabled = TRUE
+beginRecording
+sprite(1).member = b
+sprite(1).loc = point(10, 10)
+sprite(4).member = m
+sprite(4).rect = rect(100, 0, 740, 480)
+updateFrame
+endRecording)",
+                          {{"kScript", listing.at("kScript")}, {"kPath", bundle / "c.vmov"}}),
+            "");
+  ASSERT_EQ(bundle.author("w.vmov", R"(m = new(#movie)
+m.fileName = kPath
+m.scriptsEnabled = TRUE
+s = new(#script)
+s.scriptType = #movie
+s.scriptText = kScript
+beginRecording
+sprite(1).member = m
+sprite(1).rect = rect(0, 0, 640, 480)
+updateFrame
+endRecording)",
+                          {{"kScript", "on probe\n  return sprite(1).movie.member(1).image.getPixel(5, 5)\nend"},
+                           {"kPath", bundle / "b.vmov"}}),
+            "");
+  ASSERT_EQ(authorMovieInASprite(bundle, "sprite(1).rect = rect(0, 0, 640, 480)", {{"kScript", R"(global w, n
+on startMovie
+  w = window().new("w.vmov")
+  w.open()
+end
+on enterFrame
+  n = n + 1
+  if n <> 2 then exit
+  m = sprite(1).movie.sprite(4).movie
+  m.member(1).image.fill(rect(0, 0, 40, 40), rgb(255, 0, 0))
+  i = image(40, 40, 32)
+  i.copyPixels(m.member(1).image, i.rect, i.rect)
+  put i.getPixel(5, 5), listP(m.values()), m.values()[1].image.getPixel(5, 5)
+  w.movie.sprite(1).movie.member(1).image.fill(rect(0, 0, 40, 40), rgb(0, 0, 255))
+  put w.movie.probe(), sprite(1).movie.member(1).image.getPixel(5, 5)
+end)"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(12);
+  EXPECT_EQ(player.output(),
+            "rgb(255, 0, 0) 1 rgb(255, 0, 0)\n"
+            "rgb(0, 0, 255) rgb(0, 0, 0)");
+  EXPECT_EQ(player.pixel(105, 5), 0xFF0000u);
+  EXPECT_EQ(player.pixel(15, 15), 0x000000u);
+}
+
 // A movie shown scaled in a sprite gives its sprites' quads in its own pixels, as its rects: at half and at one and a
 // half times its size, as on a stage of its own, a square placed at point(3, 5) reads the corners of its rect, giving
 // it its own quad leaves it there, and a square turned by 30 degrees about its corner at (101, 103) reads that corner

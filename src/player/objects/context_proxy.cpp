@@ -30,12 +30,19 @@ class ContextProxy final : public ValueObject {
 
   const ScriptValue& inner() const { return inner_; }
 
+  // A proxy of a movie nested in another movie's sprite or window, read from here, is entered through each in turn.
   void readInside(VmContext& vm, FunctionRef<void(const ScriptValue& inner)> read) {
     withinOwner(vm, [&] {
-      read(inner_);
+      if (auto* nested = inner_.as<ContextProxy>()) {
+        nested->readInside(vm, read);
+      } else {
+        read(inner_);
+      }
       return true;
     });
   }
+
+  const ValueObject* owner() const { return owner_.get(); }
 
   Symbol ilk(VmContext& vm) const override { return object().ilk(vm); }
   void writeText(VmContext& vm, std::string& out) const override { obj_TopLevelWriteText(vm, *this, out); }
@@ -158,8 +165,11 @@ bool isPlainValue(const ScriptValue& value) {
 }  // namespace
 
 ScriptValue obj_NewContextProxy(VmContext&, ValueObject& owner, ScriptValue inner) {
-  // A proxy names its movie already.
-  if (!inner.isObject() || obj_ProxyInner(inner) || isPlainValue(inner)) return inner;
+  // A proxy of the same owner names its movie already. One of another owner is entered from this owner's movie, since
+  // a sprite names the sprite of its number on the stage it is used from: the movie of a window's sprite 1 is then the
+  // one that the window's sprite plays, not the one in sprite 1 of the movie that reads it.
+  const auto* proxy = inner.as<ContextProxy>();
+  if (!inner.isObject() || (proxy && proxy->owner() == &owner) || (!proxy && isPlainValue(inner))) return inner;
   return makeRef<ContextProxy>(owner, std::move(inner));
 }
 

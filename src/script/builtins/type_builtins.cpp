@@ -19,9 +19,9 @@ ScriptValue bi_IlkTest(ScriptCall& call) {
 
 // A list of a movie playing in a window or a sprite, read from here, is a list too.
 ScriptValue isList(ScriptCall& call) {
-  const ScriptValue* inner = obj_ProxyInner(call[1]);
-  const ScriptValue& value = inner ? *inner : call[1];
-  return value.as<ListStorage>() || value.as<PropListStorage>();
+  const ScriptValue* value = &call[1];
+  while (const ScriptValue* inner = obj_ProxyInner(*value)) value = inner;
+  return value->as<ListStorage>() || value->as<PropListStorage>();
 }
 
 ScriptValue factory(ScriptCall& call) {
