@@ -1646,6 +1646,21 @@ TEST(HtmlDocuments, ACellAfterAHeaderCellIsExportedAsTheCellItIs) {
   EXPECT_EQ(said.substr(said.rfind('\n') + 1), "[[#plain], [#plain], [#bold], [#plain], [#plain]]") << exported;
 }
 
+// A preformatted block that a table follows closes before the table, and one that the table's first cell begins opens
+// again in that cell, so that a strict parser finds every tag closed where it was opened, and the page reads back as
+// it was. Before, the block's tag stayed open across the table's start and was closed in its first cell.
+TEST(HtmlDocuments, APreformattedBlockThatATableFollowsClosesBeforeIt) {
+  for (const char* page : {"<pre>a</pre><table><tr><td><pre>b</pre>c</td></tr></table>",
+                           "<pre>a\nb</pre><table><tr><td><pre>c</pre></td></tr></table>"}) {
+    const std::string said =
+        authored("m = new(#text)\nm.html = kPage\nput m.html\nn = new(#text)\nn.html = m.html\nput n.text = m.text",
+                 {{"kPage", page}});
+    const std::string exported = said.substr(0, said.rfind('\n'));
+    EXPECT_EQ(misnested(exported), "") << exported;
+    EXPECT_EQ(said.substr(said.rfind('\n') + 1), "1") << exported;
+  }
+}
+
 // A rule inside a cell, as documentation generators put one between a class's sections, stays a line of its cell in
 // the export, and the page reads back as it was. Before, the export opened a new row after the rule without closing
 // the cell or the row, so the words after it stood in a row of their own.

@@ -545,10 +545,16 @@ void SteHTMLExportFilter::closeCell() {
 }
 
 void SteHTMLExportFilter::openTable(const SteParagraphRecord& paragraph) {
-  // A table is a block, which no character tag of the text before it may hold open across.
+  // A table is a block, which no character tag of the text before it may hold open across, nor a preformatted block,
+  // whose closing tag ends its last line as the table does: a cell that goes on in the block opens it again, as a
+  // class that begins in a cell.
   if (!openTags_.empty() || sourceLinkOpen_) {
     closeTagsFrom(0);
     reopenTags_ = true;
+  }
+  if (previousClass_ == static_cast<int64_t>(HtmlClass::PreTag)) {
+    closeClass(previousClass_);
+    previousClass_ = 0;
   }
   int64_t flags = paragraph.tableBlock[kTableBorderFlags];
   for (int c = 0; c < std::min<int>(paragraph.tabCount, kMaxTabs); ++c) flags |= paragraph.tabs[c].tabLeader;
@@ -751,8 +757,11 @@ bool SteHTMLExportFilter::OutputTextRun() {
           closeCell();
           tag(HtmlTableTag::Tr, true, true);
         } else if (htmlClass == static_cast<int64_t>(HtmlClass::PreTag)) {
-          // The block's last line end is its closing tag's, which a reader ends a line for.
-          if (at + 1 < text.size() || preformattedAt(runStart_ + static_cast<int64_t>(at) + 1)) {
+          // The block's last line end is its closing tag's, which a reader ends a line for; a table after it ends
+          // the block.
+          const int64_t next = runStart_ + static_cast<int64_t>(at) + 1;
+          if (at + 1 < text.size() ||
+              (preformattedAt(next) && !ste_ParagraphFormatAtOffset(document(), next).isTable())) {
             PutByte(kCr);
           } else {
             afterLineBreak_ = true;
