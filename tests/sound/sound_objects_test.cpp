@@ -1749,5 +1749,55 @@ TEST(PlayedFiles, APreloadedFileOnAServerPlays) {
   }
 }
 
+// A file that is still coming from its server plays by playFile as it comes: every frame that has come is heard, in
+// order, then the rest once the server sends it. Before, the frames that had come by the time the sound was first
+// read, read with the answer that more was still to come, were dropped.
+TEST(PlayedFiles, AFileStillComingPlaysEveryFrameInOrder) {
+  const int64_t frames = kRate / 2;
+  const std::string wave = waveFile(kRate, 1, frames, [](int64_t frame, int) { return leftAt(frame); });
+  // The header and 2,478 frames come first: the sound is played once they have all come.
+  const size_t first = 5000;
+  ScriptedServer server(ScriptedServer::Reply{
+      fmt::format("HTTP/1.0 200 OK\r\nContent-Length: {}\r\n\r\n{}", wave.size(), wave.substr(0, first)),
+      wave.substr(first)});
+  TestBundle bundle;
+  authorSpriteMovie(
+      bundle, "a.vmov",
+      {{"kMovie", fmt::format("global u, id\non startMovie\n  u = \"{}\"\n  id = preloadNetThing(u)\nend",
+                              server.url("/ramp.wav"))},
+       {"kFrame",
+        "global u, id, played\non exitFrame\n  if not played and getStreamStatus(id).bytesSoFar >= 5000 then\n"
+        "    played = 1\n    sound playFile 1, u\n    put soundBusy(1)\n  else if played = 1 and netDone(id) then\n"
+        "    played = 2\n    put #come\n  end if\n  go the frame\nend"}});
+  audio_CaptureSink(true);
+  HeadlessPlayer player(bundle);
+  std::string output;
+  EXPECT_TRUE(eventually([&] {
+    player.tick();
+    output += player.output();
+    return !output.empty();
+  }));
+  // What has come plays out, and the channel waits for the rest; then the rest comes, and plays.
+  player.tick(60);
+  server.release();
+  EXPECT_TRUE(eventually([&] {
+    player.tick();
+    output += player.output();
+    return output.ends_with("#come");
+  }));
+  player.tick(60);
+  std::vector<float> heard = audio_TakeCapture();
+  audio_CaptureSink(false);
+  EXPECT_EQ(output, "1#come");
+  std::vector<int> sounded;
+  for (size_t at = 0; at < heard.size(); at += 2) {
+    if (const auto value = static_cast<int>(std::lround(heard[at] * 32768)); value != 0) sounded.push_back(value);
+  }
+  std::vector<int> expected;
+  for (int64_t frame = 0; frame < frames; ++frame) expected.push_back(leftAt(frame));
+  EXPECT_EQ(sounded.size(), expected.size());
+  EXPECT_TRUE(sounded == expected);
+}
+
 }  // namespace
 }  // namespace ruvi

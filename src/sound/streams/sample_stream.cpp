@@ -79,15 +79,17 @@ ZunResult CSoundSampleStream::read(MutableByteSpan buffer, size_t* count, bool k
   size_t got = 0;
   const MutableByteSpan into = buffer.first(wanted);
   const ZunResult result = keepPosition ? inner_->ReadAhead(into, &got) : inner_->Read(into, &got);
-  if (failed(result)) return result;
+  // A source that is still arriving gives what has come with its answer: those samples are read all the same.
+  const bool arriving = result == kErrDataNotAvailable;
+  if (failed(result) && !arriving) return result;
   got -= got % sampleWidth();
   snd_ConvertSamples(buffer.first(got), conversion_);
   if (count) {
     *count = got;
   } else if (got < buffer.size()) {
-    return kErrEndOfStream;
+    return arriving ? result : kErrEndOfStream;
   }
-  return kOk;
+  return arriving ? result : kOk;
 }
 
 ZunResult CSoundSampleStream::Read(MutableByteSpan buffer, size_t* count) { return read(buffer, count, false); }
