@@ -619,7 +619,7 @@ sprite(1).member = )" +
 // A loop or a movie that reaches past an edge of the stage is blurred from all it shows, as a bitmap is: the square of
 // 10 that the edge cuts 5 in stays black to the edge, and a blur of three reads two thirds of black on its last pixel
 // inside and a third just beyond it. On a stage drawn twice as wide the square is 20 wide, cut 10 in; on one drawn
-// 1000 wide it reaches 11 in, and on one drawn 700 wide 5 in.
+// 1000 wide it reaches 11 in, on one drawn 960 wide 8 in, and on one drawn 700 wide 5 in.
 TEST(BitmapFilters, FilterALoopOrAMovieCutByAnEdgeOfTheStageFromAllItShows) {
   const std::vector<uint32_t> nearEdge = {0, 0, 0, 0, 0x555555, 0xAAAAAA, 0xFFFFFF};
   const std::vector<uint32_t> farEdge(nearEdge.rbegin(), nearEdge.rend());
@@ -643,8 +643,10 @@ TEST(BitmapFilters, FilterALoopOrAMovieCutByAnEdgeOfTheStageFromAllItShows) {
       {"movie", "point(955, 340)", true, 633, farEdge},
       {"movie", "point(420, 715)", false, 473, farEdge},
       {"loop", "point(15, 100)", true, 0, black, "rect(0, 0, 1280, 480)"},
-      // Drawn at 25/16 and 35/32 of its size, the loop moves for the filter by whole steps of that scale.
+      // Drawn at 25/16 and 35/32 of its size, the loop moves for the filter by whole steps of that scale; drawn at 3/2,
+      // its left edge lies half a pixel off, and the square still ends at 8 as it does where nothing cuts it.
       {"loop", "point(17, 100)", true, 0, black, "rect(0, 0, 1000, 480)"},
+      {"loop", "point(15, 100)", true, 0, black, "rect(0, 0, 960, 480)"},
       {"loop", "point(15, 100)", true, 0, nearEdge, "rect(0, 0, 700, 480)"},
   };
   for (const auto& each : cases) {

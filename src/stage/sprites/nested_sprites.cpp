@@ -1,6 +1,8 @@
 // Film loops and movies in sprites. Each plays in a stage of its own, which is scaled and clipped to the sprite and
 // lives until the sprite is released or shows another member. That long the member's media stays locked.
 
+#include <utility>
+
 #include "movie/member/linked_media.h"
 #include "movie/member/member_store.h"
 #include "movie/member/residency.h"
@@ -125,12 +127,14 @@ void layOutAt(StageContext& nested, const NestedLayout& layout) {
   });
 }
 
-// How far to move a rectangle of `stage` so that it moves in the window by a whole number of pixels, at least `least`
-// on each axis, and every pixel in it moves as far: a whole number of the steps of each scaling it is drawn through.
-// Nothing when those steps are too long to find.
-std::optional<GfxPoint> wholeStep(const StageContext& stage, GfxPoint least) {
+// How far to move a rectangle of `stage` so that every pixel in it moves as far in the window, a whole number of
+// pixels and at least `least` on each axis: a whole number of the steps of each scaling it is drawn through. Answers
+// the move in the stage and in the window, which is worked out from the steps: mapping the rectangle would round an
+// edge that lies half a pixel off differently on each side of the window's origin. Nothing when the steps are too
+// long to find.
+std::optional<std::pair<GfxPoint, GfxPoint>> wholeStep(const StageContext& stage, GfxPoint least) {
   constexpr int64_t kLongestStep = 1 << 14;
-  const auto along = [&stage](int64_t least, bool across) -> std::optional<int32_t> {
+  const auto along = [&stage](int64_t least, bool across) -> std::optional<std::pair<int32_t, int32_t>> {
     const auto shown = [&stage, across](int64_t by) -> std::optional<int64_t> {
       for (const StageContext* level = &stage; level; level = level->parent) {
         if (!level->isScaled) continue;
@@ -145,13 +149,13 @@ std::optional<GfxPoint> wholeStep(const StageContext& stage, GfxPoint least) {
       const std::optional<int64_t> out = shown(step);
       if (!out) continue;
       const int64_t steps = least >= 0 ? (least + *out - 1) / *out : -(-least / *out);
-      return static_cast<int32_t>(steps * step);
+      return std::pair(static_cast<int32_t>(steps * step), static_cast<int32_t>(steps * *out));
     }
     return std::nullopt;
   };
-  const std::optional<int32_t> x = along(least.x, true), y = along(least.y, false);
+  const auto x = along(least.x, true), y = along(least.y, false);
   if (!x || !y) return std::nullopt;
-  return GfxPoint{*x, *y};
+  return std::pair(GfxPoint{x->first, y->first}, GfxPoint{x->second, y->second});
 }
 
 void prime(StageContext& nested) {
@@ -277,11 +281,11 @@ void spr_ReleaseMovie(StageContext& stage, SpriteRecord& sprite) {
 std::optional<NestedLayout> spr_MoveNestedLayout(StageContext& stage, SpriteRecord& sprite, GfxPoint& by) {
   const Ref<StageContext> nested = sprite.media.nested;
   if (!nested) return std::nullopt;
-  const std::optional<GfxPoint> step = wholeStep(stage, by);
+  const auto step = wholeStep(stage, by);
   if (!step) return std::nullopt;
   const NestedLayout was{nested->scaleDestination, nested->clipRect, nested->isScaled};
-  const GfxRect moved = was.destination.offset(step->x, step->y);
-  by = stage_MapRectOut(stage, moved).topLeft() - stage_MapRectOut(stage, was.destination).topLeft();
+  const GfxRect moved = was.destination.offset(step->first);
+  by = step->second;
   layOutAt(*nested, {moved, was.clip.offset(by), nested->scaleSource != moved});
   return was;
 }
