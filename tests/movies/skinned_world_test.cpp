@@ -245,5 +245,57 @@ TEST(SkinnedWorld, ALoadedWorldKeepsTheValuesOfItsFiles) {
   }
 }
 
+// Two models of one skinned resource, each shown in the pose of its own player, are met by rays and clicks where each
+// shows, whichever is drawn last: "a", 30 above, grows its thigh to twice its length, so that its calf reaches from
+// x 50 to 90, while "b", 30 below, stands still, its calf ending at 50; and a bone that a script moves is met where it
+// now stands by a ray in the same handler. Before, a ray met every model of the resource in the pose in which the
+// last one was drawn, or a script's pose only once it had been drawn.
+TEST(SkinnedWorld, EachModelOfASharedSkinIsMetInItsOwnPose) {
+  const std::vector<LaidVertex> vertices = {{{10, -6, 0}, 1}, {{30, -6, 0}, 1}, {{30, 6, 0}, 1}, {{10, 6, 0}, 1},
+                                            {{30, -6, 0}, 2}, {{50, -6, 0}, 2}, {{50, 6, 0}, 2}, {{30, 6, 0}, 2}};
+  for (const std::string first : {"a", "b"}) {
+    SCOPED_TRACE(first + " made first");
+    TestBundle bundle;
+    const std::string file =
+        bundle.write("leg.w3d", skinnedMesh({{"Bip Pelvis", -1, 10}, {"Bip R Thigh", 0, 20}, {"Bip R Calf", 1, 20}},
+                                            vertices, {{0, 1, 2}, {0, 2, 3}, {4, 5, 6}, {4, 6, 7}}));
+    const std::string grow = bundle.write("grow.w3d", keyedMotion("grow", "Bip R Thigh", {0, 0, 0}, {{}}, 1, 0.25f,
+                                                                  1.0f / 256, 0.25f, {1, 0, 0, 0}, {1, 1, 1}));
+    const std::string still = bundle.write("still.w3d", keyedMotion("still", "Bip R Thigh", {0, 0, 0}, {{}}, 1));
+    std::string models;
+    for (const std::string& name : {first, std::string(first == "a" ? "b" : "a")}) {
+      models += fmt::format("  w.newModel(\"{0}\", w.modelResource(\"tri\")).addModifier(#bonesPlayer)\n", name);
+    }
+    const std::string behaviour =
+        loadingSkinAndMotion(file, grow) + "  w.loadFile(\"" + still + "\", FALSE)\n" + models +
+        "  w.model(\"a\").transform.position = vector(0, 30, 0)\n"
+        "  w.model(\"b\").transform.position = vector(0, -30, 0)\n"
+        "  w.model(\"a\").bonesPlayer.play(\"grow\")\n"
+        "  w.model(\"b\").bonesPlayer.play(\"still\")\n"
+        "end\n"
+        "on exitFrame me\n"
+        "  global frames\n"
+        "  frames = frames + 1\n"
+        "  if frames <> 3 then exit\n"
+        "  w = sprite(1).member\n"
+        "  d = vector(0, 0, -1)\n"
+        "  put w.modelsUnderRay(vector(70, 30, 200), d), w.modelsUnderRay(vector(70, -30, 200), d), "
+        "w.modelsUnderRay(vector(20, -30, 200), d), sprite(1).camera.modelUnderLoc(point(168, 46))\n"
+        "  p = w.model(\"b\").bonesPlayer\n"
+        "  t = p.bone[2].transform\n"
+        "  t.position = t.position + vector(0, 30, 0)\n"
+        "  p.bone[2].transform = t\n"
+        "  put w.modelsUnderRay(vector(20, 0, 200), d), w.modelsUnderRay(vector(20, -30, 200), d)\n"
+        "end\n";
+    ASSERT_EQ(authorWorldBehaviour(bundle, behaviour, {.frameScript = kLoopOnFrame}), "");
+    HeadlessPlayer player(bundle);
+    ASSERT_TRUE(player.tick(12));
+    EXPECT_EQ(player.output(), "[model(\"a\")] [] [model(\"b\")] model(\"a\")\n[model(\"b\")] []");
+    // Some 0.975 pixels a unit about (200, 175): a's calf at x 70 is drawn, where b shows nothing.
+    EXPECT_EQ(player.pixel(268, 146), 0x000000);
+    EXPECT_EQ(player.pixel(268, 204), 0x0000FF);
+  }
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -107,6 +107,23 @@ QLXRESULT CQLXSkeletonModifier::Update(QLXModel* model, QLXModifierParam* params
   return CQLXModifier::Update(model, handed.get());
 }
 
+void CQLXSkeletonModifier::ShapeFor(QLXModel* model, QLXModifierParam* params) {
+  if (IsKeyFramePlayer() || GetBoneCount() == 0 || !inputMeshes()) return CQLXModifier::ShapeFor(model, params);
+  CQLXSkeletonModifierParam* own = nullptr;
+  for (Ref<QLXModifierParam> param(params); param && !own; param = param->GetNext()) {
+    auto* skeleton = dynamic_cast<CQLXSkeletonModifierParam*>(param.get());
+    if (skeleton && skeleton->GetModifier() == this && skeleton->GetBonesManager()) own = skeleton;
+  }
+  if (own) {
+    SkinPose(own->GetBonesManager());
+  } else if (meshDeformed_) {
+    ResetMesh(inputMeshes());
+    meshDeformed_ = false;
+    meshesChanged();
+  }
+  CQLXModifier::ShapeFor(model, params);
+}
+
 QLXRESULT CQLXSkeletonModifier::Render(QLXRenderLayer2* layer, QLXModel* model, QLXModifierParam* params,
                                        uint32_t lightCount, QLXLight** lights, QLXViewLink* view) {
   Ref<QLXModifierParam> handed(params);

@@ -49,6 +49,8 @@ class CQLXSkeletonModifier final : public CQLXModifier {
   QLXRESULT Update(QLXModel* model, QLXModifierParam* params) override;
   QLXRESULT Render(QLXRenderLayer2* layer, QLXModel* model, QLXModifierParam* params, uint32_t lightCount,
                    QLXLight** lights, QLXViewLink* view) override;
+  // Skins the input meshes in the pose of the model's own player, or in the reference pose when it has none here.
+  void ShapeFor(QLXModel* model, QLXModifierParam* params) override;
 
   QLXSkeletonDescription& description() { return description_; }
   QLXBonesManagerInterface* GetBonesManager();

@@ -152,6 +152,10 @@ QLXRESULT CQLXModifier::updateNext(QLXModel* model, QLXModifierParam* params) {
   return CQLXModifier::Update(model, params);
 }
 
+void CQLXModifier::ShapeFor(QLXModel* model, QLXModifierParam* params) {
+  if (auto* next = dynamic_cast<CQLXModifier*>(GetNextModifier().get())) next->ShapeFor(model, params);
+}
+
 QLXRESULT CQLXModifier::renderNext(QLXRenderLayer2* layer, QLXModel* model, QLXModifierParam* params,
                                    uint32_t lightCount, QLXLight** lights, QLXViewLink* view) {
   if (const Ref<QLXModifier> next = GetNextModifier()) {

@@ -63,6 +63,10 @@ class CQLXModifier : public CQLXMarker, virtual public QLXModifier {
   QLXRESULT GetChainIndex(int32_t* out) override;
   QLXRESULT SetChainIndex(int32_t index) override;
   uint8_t GetFlag() override { return flag_; }
+  // Gives the chain's geometry the shape in which it draws `model`, where the chain shares its geometry among models
+  // that each change it as they are drawn, so that a ray meets that model as it shows, not as the last one drawn
+  // left it. An update runs first; this hands on to the next modifier.
+  virtual void ShapeFor(QLXModel* model, QLXModifierParam* params);
 
  protected:
   CQLXModifier();

@@ -9,6 +9,7 @@
 #include "3d/scene/models/model.h"
 #include "3d/scene/models/model_data.h"
 #include "3d/scene/models/model_resource.h"
+#include "3d/scene/modifiers/modifier.h"
 #include "3d/scene/modifiers/modifier_param.h"
 #include "3d/scene/nodes/node.h"
 #include "3d/scene/nodes/simple_list.h"
@@ -102,7 +103,7 @@ QLXRESULT CQLXNode::Pick(QLXSimpleList* models, Ref<QLXSimpleList>* picks, const
     const Ref<QLXModelData> data = head->GetInput();
     if (!data) continue;
 
-    // Full resolution for the test, and the model's bounds as they are now, not as last drawn.
+    // Full resolution for the test, and the model's bounds and shape as they are now, not as last drawn.
     const auto resource = qlxQuery<QLXModelResource>(head);
     float level = 1;
     if (resource) {
@@ -111,6 +112,9 @@ QLXRESULT CQLXNode::Pick(QLXSimpleList* models, Ref<QLXSimpleList>* picks, const
     }
     const auto params = model->GetModifierParams();
     QLXRESULT result = head->Update(model.get(), params.get());
+    if (auto* chain = dynamic_cast<CQLXModifier*>(head.get()); chain && qlxSucceeded(result)) {
+      chain->ShapeFor(model.get(), params.get());
+    }
     QLXSphere sphere;
     if (qlxSucceeded(result)) result = model->ComputeWorldBounds(data.get());
     if (qlxSucceeded(result)) result = model->GetWorldBoundingSphere(&sphere);
