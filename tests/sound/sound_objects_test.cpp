@@ -1799,5 +1799,134 @@ TEST(PlayedFiles, AFileStillComingPlaysEveryFrameInOrder) {
   EXPECT_TRUE(sounded == expected);
 }
 
+// A file of `bits`-bit samples of `channels` channels at kRate, as WAVE or as AIFF, each sample given by `sample`.
+std::string pcmFile(bool aiff, int bits, int channels, int64_t frames,
+                    const std::function<int32_t(int64_t, int)>& sample) {
+  const int width = bits / 8;
+  const int64_t dataBytes = frames * channels * width;
+  std::string bytes;
+  auto put = [&](uint64_t value, int size, bool big) {
+    for (int at = 0; at < size; ++at) bytes.push_back(static_cast<char>(value >> (big ? size - 1 - at : at) * 8));
+  };
+  if (aiff) {
+    bytes = "FORM";
+    put(4 + 26 + 16 + dataBytes, 4, true);
+    bytes += "AIFFCOMM";
+    put(18, 4, true), put(channels, 2, true), put(frames, 4, true), put(bits, 2, true);
+    put(0x400E, 2, true), put(0xAC44000000000000, 8, true);  // 44100 as an 80-bit extended number
+    bytes += "SSND";
+    put(8 + dataBytes, 4, true), put(0, 8, true);
+  } else {
+    bytes = "RIFF";
+    put(36 + dataBytes, 4, false);
+    bytes += "WAVEfmt ";
+    put(16, 4, false), put(1, 2, false), put(channels, 2, false), put(kRate, 4, false);
+    put(int64_t{kRate} * channels * width, 4, false), put(channels * width, 2, false), put(bits, 2, false);
+    bytes += "data";
+    put(dataBytes, 4, false);
+  }
+  for (int64_t frame = 0; frame < frames; ++frame) {
+    for (int channel = 0; channel < channels; ++channel) {
+      const int32_t value = sample(frame, channel);
+      // A WAVE file's 8-bit samples are unsigned.
+      put(static_cast<uint32_t>(width == 1 && !aiff ? value + 128 : value), width, aiff);
+    }
+  }
+  return bytes;
+}
+
+// A file that comes from its server in pieces, each cut inside a frame and, where a sample has more than one byte,
+// inside a sample, plays by playFile with every frame heard as the file holds it, whatever its depth and channels, as
+// WAVE and as AIFF. Before, the first bytes of a frame cut where a piece ended were lost, and every frame after was
+// heard a byte or two out of step, as noise, or with its sides crossed.
+TEST(PlayedFiles, AFileComingInPiecesCutInsideSamplesPlaysEveryFrame) {
+  struct Case {
+    bool aiff;
+    int bits;
+    int channels;
+    bool rewind = false;  // the sound is rewound while it waits inside a frame for the second piece
+  };
+  const int64_t frames = kRate / 4;
+  for (const Case& row : {Case{false, 8, 1}, Case{false, 8, 2}, Case{false, 16, 1}, Case{false, 16, 2},
+                          Case{false, 24, 1}, Case{false, 24, 2}, Case{true, 8, 2}, Case{false, 16, 1, true}}) {
+    SCOPED_TRACE(fmt::format("{} {} bits {} channels{}", row.aiff ? "AIFF" : "WAVE", row.bits, row.channels,
+                             row.rewind ? ", rewound" : ""));
+    const int width = row.bits / 8;
+    const int frameBytes = width * row.channels;
+    // Values that use every byte of a sample, never 0, and the right side the left's negative.
+    const int64_t scale = int64_t{1} << (row.bits - 1);
+    const auto left = [&](int64_t frame) {
+      return static_cast<int32_t>(row.bits == 8 ? frame % 100 + 1 : (frame % 30000 + 1) * (scale / 32768) + frame % 7);
+    };
+    const std::string file = pcmFile(row.aiff, row.bits, row.channels, frames,
+                                     [&](int64_t frame, int channel) { return channel ? -left(frame) : left(frame); });
+    const size_t header = row.aiff ? 54 : 44;
+    // Each cut falls that many bytes into a frame: one, the last, and one further on.
+    std::vector<size_t> cuts;
+    for (const auto& [frame, into] : {std::pair{2000, 1}, std::pair{5000, frameBytes - 1}, std::pair{8000, 2}})
+      cuts.push_back(header + static_cast<size_t>(frame * frameBytes + into % frameBytes));
+    ScriptedServer::Reply reply{
+        fmt::format("HTTP/1.0 200 OK\r\nContent-Length: {}\r\n\r\n{}", file.size(), file.substr(0, cuts[0]))};
+    for (size_t at = 0; at < cuts.size(); ++at)
+      reply.later.push_back(file.substr(cuts[at], at + 1 < cuts.size() ? cuts[at + 1] - cuts[at] : std::string::npos));
+    ScriptedServer server(reply);
+    TestBundle bundle;
+    authorSpriteMovie(
+        bundle, "a.vmov",
+        {{"kMovie", fmt::format("global u, id\non startMovie\n  u = \"{}\"\n  id = preloadNetThing(u)\nend\n"
+                                "on mouseDown\n  sound(1).rewind()\nend",
+                                server.url(row.aiff ? "/ramp.aif" : "/ramp.wav"))},
+         {"kFrame", fmt::format("global u, id, played\non exitFrame\n  if not played and "
+                                "getStreamStatus(id).bytesSoFar >= {} then\n"
+                                "    played = 1\n    sound playFile 1, u\n    put soundBusy(1)\n"
+                                "  else if played = 1 and netDone(id) then\n"
+                                "    played = 2\n    put #come\n  end if\n  go the frame\nend",
+                                cuts[0])}});
+    audio_CaptureSink(true);
+    HeadlessPlayer player(bundle);
+    std::string output;
+    EXPECT_TRUE(eventually([&] {
+      player.tick();
+      output += player.output();
+      return !output.empty();
+    }));
+    // Each piece plays out, and the channel waits inside a frame for the next.
+    for (size_t piece = 0; piece < cuts.size(); ++piece) {
+      player.tick(40);
+      if (row.rewind && piece == 0) {
+        player.click({20, 20});
+        player.tick();
+      }
+      server.release();
+    }
+    EXPECT_TRUE(eventually([&] {
+      player.tick();
+      output += player.output();
+      return output.ends_with("#come");
+    }));
+    player.tick(60);
+    const std::vector<float> heard = audio_TakeCapture();
+    audio_CaptureSink(false);
+    EXPECT_EQ(output, "1#come");
+    std::vector<std::pair<int64_t, int64_t>> sounded;
+    for (size_t at = 0; at + 1 < heard.size(); at += 2) {
+      const auto side = [&](float value) {
+        return std::llround(static_cast<double>(value) * static_cast<double>(scale));
+      };
+      if (side(heard[at]) != 0 || side(heard[at + 1]) != 0) sounded.emplace_back(side(heard[at]), side(heard[at + 1]));
+    }
+    std::vector<std::pair<int64_t, int64_t>> expected;
+    // A sound rewound plays the frames of the first piece, then all of them from the start.
+    for (int64_t frame = 0; row.rewind && frame < 2000; ++frame)
+      expected.emplace_back(left(frame), row.channels == 1 ? left(frame) : -left(frame));
+    for (int64_t frame = 0; frame < frames; ++frame)
+      expected.emplace_back(left(frame), row.channels == 1 ? left(frame) : -left(frame));
+    EXPECT_EQ(sounded.size(), expected.size());
+    const auto differs = std::ranges::mismatch(sounded, expected);
+    EXPECT_TRUE(differs.in1 == sounded.end()) << "frame " << differs.in1 - sounded.begin() << " heard as "
+                                              << differs.in1->first << ", " << differs.in1->second;
+  }
+}
+
 }  // namespace
 }  // namespace ruvi

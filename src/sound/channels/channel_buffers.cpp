@@ -93,6 +93,7 @@ void snd_ResetChannel(SoundChannel& channel, bool force) {
     channel.finished = true;
     channel.decoder = nullptr;
     channel.readPosition = 0;
+    channel.heldFrame.clear();
   }
   channel.cues = nullptr;
   if (channel.restoreAfterFade) {
@@ -146,10 +147,15 @@ void finishDecoder(SoundChannel& channel) {
 
 // Fills the slot from the read position, going round the loop as often as it takes: a buffer that stopped short at
 // the loop start or end would run dry before the next refill, and the loop would be heard with a gap.
+// A slot that ends where the data that has come ends is handed over in whole frames: the engine plays each buffer's
+// frames alone, so the first bytes of a frame cut there are held and begin the next slot, joined with the rest.
 size_t readIntoSlot(SoundChannel& channel, BufferSlot& slot) {
   SoundDescription& format = channel.description;
   const size_t capacity = slot.data.size();
-  size_t got = 0;
+  size_t got = std::min(channel.heldFrame.size(), capacity);
+  std::copy_n(channel.heldFrame.begin(), got, slot.data.begin());
+  channel.heldFrame.clear();
+  bool waiting = false;
   while (got < capacity && !channel.finished) {
     const int64_t p = channel.readPosition;
     int64_t limit = static_cast<int64_t>(capacity - got);
@@ -192,11 +198,21 @@ size_t readIntoSlot(SoundChannel& channel, BufferSlot& slot) {
       }
       continue;
     }
-    if (result == kErrDataNotAvailable || (succeeded(result) && count == 0)) break;
+    if (result == kErrDataNotAvailable || (succeeded(result) && count == 0)) {
+      waiting = true;
+      break;
+    }
     if (failed(result) && result != kErrEndOfStream) {
       finishDecoder(channel);
       break;
     }
+  }
+  const auto frameBytes = static_cast<size_t>(std::max<int64_t>(format.iNumChannels * (format.iBitsPerSample / 8), 1));
+  if (waiting && !channel.finished && !channel.formatChangePending && got % frameBytes != 0) {
+    const size_t partial = got % frameBytes;
+    got -= partial;
+    channel.heldFrame.assign(slot.data.begin() + static_cast<std::ptrdiff_t>(got),
+                             slot.data.begin() + static_cast<std::ptrdiff_t>(got + partial));
   }
   return got;
 }

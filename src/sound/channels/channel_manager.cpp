@@ -76,6 +76,7 @@ bool startChannel(SoundChannel& channel, const SoundDescription& description, Re
   channel.formatChangePending = false;
   channel.timeOffset = 0;
   channel.decoder = decoded;
+  channel.heldFrame.clear();
   if (!decoded) {
     channel.finished = true;
     snd_ResetChannel(channel, true);
@@ -264,7 +265,8 @@ bool snd_BreakLoop(int channelIndex) {
 uint32_t snd_FlushChannel(int channelIndex) {
   SoundChannel* channel = channelAt(channelIndex);
   if (!channel) return 0;
-  int64_t bytes = 0;
+  // The start of a frame held for the rest of it goes too: the reads after a flush begin elsewhere.
+  auto bytes = static_cast<int64_t>(std::exchange(channel->heldFrame, {}).size());
   for (BufferSlot& slot : channel->slots) {
     if (std::exchange(slot.submitPending, false)) bytes += slot.length;
   }

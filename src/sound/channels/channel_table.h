@@ -51,6 +51,7 @@ struct SoundChannel {
   uint32_t fadeLastTick = 0;
   uint32_t fadeStartTick = 0;
   int64_t readPosition = 0;
+  Bytes heldFrame;  // the first bytes of a frame whose rest the decoder has not had yet
   std::array<BufferSlot, kSlotCount> slots;
   bool slotsAllocated = false;
   int index = 0;
