@@ -1847,8 +1847,10 @@ TEST(PlayedFiles, AFileComingInPiecesCutInsideSamplesPlaysEveryFrame) {
     bool rewind = false;  // the sound is rewound while it waits inside a frame for the second piece
   };
   const int64_t frames = kRate / 4;
-  for (const Case& row : {Case{false, 8, 1}, Case{false, 8, 2}, Case{false, 16, 1}, Case{false, 16, 2},
-                          Case{false, 24, 1}, Case{false, 24, 2}, Case{true, 8, 2}, Case{false, 16, 1, true}}) {
+  for (const Case& row :
+       {Case{false, 8, 1}, Case{false, 8, 2}, Case{false, 16, 1}, Case{false, 16, 2}, Case{false, 24, 1},
+        Case{false, 24, 2}, Case{true, 8, 2}, Case{true, 16, 1}, Case{true, 16, 2}, Case{true, 24, 1},
+        Case{true, 24, 2}, Case{false, 16, 1, true}, Case{true, 24, 2, true}}) {
     SCOPED_TRACE(fmt::format("{} {} bits {} channels{}", row.aiff ? "AIFF" : "WAVE", row.bits, row.channels,
                              row.rewind ? ", rewound" : ""));
     const int width = row.bits / 8;

@@ -54,6 +54,7 @@ ZunResult CSoundSampleStream::Open(StreamMode mode, StreamSettings settings) {
   if (failed(result) && result != kErrStreamAlreadyOpen) return result;
   openedInner_ = result != kErrStreamAlreadyOpen;
   open_ = true;
+  heldCount_ = 0;
   return kOk;
 }
 
@@ -71,18 +72,27 @@ ZunResult CSoundSampleStream::read(MutableByteSpan buffer, size_t* count, bool k
   if (!open_) return kErrStreamNotOpen;
   int64_t position = 0;
   if (const ZunResult result = inner_->GetPos(position); failed(result)) return result;
-  position -= start_;
+  position -= start_ + static_cast<int64_t>(heldCount_);
   if (position >= length_ || position < 0) return kErrEndOfStream;
   size_t wanted = static_cast<size_t>(std::min<int64_t>(std::ssize(buffer), length_ - position));
   wanted -= wanted % sampleWidth();
   if (wanted == 0) return kErrEndOfStream;
+  // A sample that the last read ended inside begins this one.
+  std::copy_n(held_.begin(), heldCount_, buffer.begin());
   size_t got = 0;
-  const MutableByteSpan into = buffer.first(wanted);
+  const MutableByteSpan into = buffer.subspan(heldCount_, wanted - heldCount_);
   const ZunResult result = keepPosition ? inner_->ReadAhead(into, &got) : inner_->Read(into, &got);
   // A source that is still arriving gives what has come with its answer: those samples are read all the same.
   const bool arriving = result == kErrDataNotAvailable;
   if (failed(result) && !arriving) return result;
-  got -= got % sampleWidth();
+  got += heldCount_;
+  const size_t partial = got % sampleWidth();
+  got -= partial;
+  if (!keepPosition) {
+    // The bytes of a sample cut where the source stopped are kept, to be joined with the rest that comes next.
+    std::copy_n(buffer.begin() + static_cast<std::ptrdiff_t>(got), partial, held_.begin());
+    heldCount_ = partial;
+  }
   snd_ConvertSamples(buffer.first(got), conversion_);
   if (count) {
     *count = got;
@@ -124,13 +134,14 @@ ZunResult CSoundSampleStream::GetPos(int64_t& position) {
   if (!inner_) return kErrNoSource;
   if (!open_) return kErrStreamNotOpen;
   const ZunResult result = inner_->GetPos(position);
-  position -= start_;
+  position -= start_ + static_cast<int64_t>(heldCount_);
   return result;
 }
 
 ZunResult CSoundSampleStream::SetPos(int64_t position) {
   if (!inner_) return kErrNoSource;
   if (!open_) return kErrStreamNotOpen;
+  heldCount_ = 0;
   return inner_->SetPos(position + start_);
 }
 

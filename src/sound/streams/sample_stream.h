@@ -2,6 +2,8 @@
 // byte order and with unsigned 8-bit samples whatever the file stored.
 #pragma once
 
+#include <array>
+
 #include "interfaces/sound_description.h"
 #include "platform/streams/zun_stream.h"
 
@@ -42,6 +44,9 @@ class CSoundSampleStream final : public Component<IZunStream> {
   int64_t start_ = 0;
   int64_t length_ = 0;
   Ref<IZunStream> inner_;
+  // The first bytes of a sample that a read ended inside, read from the inner stream but not yet given.
+  std::array<uint8_t, 4> held_{};
+  size_t heldCount_ = 0;
   bool open_ = false;
   bool openedInner_ = false;
 };
