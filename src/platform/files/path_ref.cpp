@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "platform/text/text.h"
 
@@ -75,6 +76,17 @@ void parseLocal(PathRef& path, std::string_view text) {
   splitInto(path, text.substr(leadingSeparator));
 }
 
+// A path from the movie's folder says by the separator after its "@" how the rest of it is written, so that a movie
+// names its files alike wherever it was made.
+std::optional<PathStyle> movieFolderStyle(std::string_view text) {
+  if (!text.starts_with(kMovieFolder) || text.size() == kMovieFolder.size()) return std::nullopt;
+  const char separator = text[kMovieFolder.size()];
+  for (const PathStyle style : {PathStyle::Colon, PathStyle::Backslash}) {
+    if (separator == path_Separator(style)) return style;
+  }
+  return std::nullopt;
+}
+
 bool startsFromMovieFolder(const PathRef& path) {
   return !path.rooted && !path.components.empty() && path.components[0] == kMovieFolder;
 }
@@ -98,6 +110,7 @@ bool path_Set(PathRef& path, std::string_view text, PathStyle style) {
     parseUrl(path, text);
   } else {
     if (style == PathStyle::Colon || style == PathStyle::Backslash) path.style = style;
+    path.style = movieFolderStyle(text).value_or(path.style);
     parseLocal(path, text);
   }
   return true;

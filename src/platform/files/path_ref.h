@@ -25,8 +25,9 @@ struct PathRef {
 
 inline constexpr size_t kMaxPathText = 4096;
 
-// URLs are recognised in every style, and a file URL becomes a local path. Fails, leaving the path empty, for a text
-// that is too long or holds a zero byte.
+// URLs are recognised in every style, and a file URL becomes a local path. A text from the movie's folder takes the
+// style of the separator after its "@": "@:a:b" and "@\a\b" name what "@/a/b" does. Fails, leaving the path empty,
+// for a text that is too long or holds a zero byte.
 bool path_Set(PathRef& path, std::string_view text, PathStyle style = PathStyle::Slash);
 PathRef path_FromText(std::string_view text);
 
