@@ -1701,6 +1701,16 @@ TEST_F(SoundObjects, HaltingTheMovieSuspendsAndResumesTheSoundObject) {
   EXPECT_EQ(run("put [sound(1).status, sound(1).isPaused()]"), "[3, 0]");
 }
 
+// Plays the movie a step at a time, adding what it says to `output`, until it has said something, or something that
+// ends with `ending`.
+void playUntilItSays(HeadlessPlayer& player, std::string& output, std::string_view ending = "") {
+  EXPECT_TRUE(eventually([&] {
+    player.tick();
+    output += player.output();
+    return ending.empty() ? !output.empty() : output.ends_with(ending);
+  })) << output;
+}
+
 // A file on a server that a movie has preloaded plays by playFile, as a file on the disk does: the tone is heard whole
 // on channel 1, asked by the sound command, by the sound object and from JavaScript. Before, playFile opened files on
 // the disk only, and a file from a server, preloaded or not, was not heard, without a word.
@@ -1733,11 +1743,7 @@ TEST(PlayedFiles, APreloadedFileOnAServerPlays) {
     audio_CaptureSink(true);
     HeadlessPlayer player(bundle);
     std::string output;
-    EXPECT_TRUE(eventually([&] {
-      player.tick();
-      output += player.output();
-      return !output.empty();
-    }));
+    playUntilItSays(player, output);
     player.tick(60);
     const std::vector<float> heard = audio_TakeCapture();
     audio_CaptureSink(false);
@@ -1772,19 +1778,11 @@ TEST(PlayedFiles, AFileStillComingPlaysEveryFrameInOrder) {
   audio_CaptureSink(true);
   HeadlessPlayer player(bundle);
   std::string output;
-  EXPECT_TRUE(eventually([&] {
-    player.tick();
-    output += player.output();
-    return !output.empty();
-  }));
+  playUntilItSays(player, output);
   // What has come plays out, and the channel waits for the rest; then the rest comes, and plays.
   player.tick(60);
   server.release();
-  EXPECT_TRUE(eventually([&] {
-    player.tick();
-    output += player.output();
-    return output.ends_with("#come");
-  }));
+  playUntilItSays(player, output, "#come");
   player.tick(60);
   std::vector<float> heard = audio_TakeCapture();
   audio_CaptureSink(false);
@@ -1887,11 +1885,7 @@ TEST(PlayedFiles, AFileComingInPiecesCutInsideSamplesPlaysEveryFrame) {
     audio_CaptureSink(true);
     HeadlessPlayer player(bundle);
     std::string output;
-    EXPECT_TRUE(eventually([&] {
-      player.tick();
-      output += player.output();
-      return !output.empty();
-    }));
+    playUntilItSays(player, output);
     // Each piece plays out, and the channel waits inside a frame for the next.
     for (size_t piece = 0; piece < cuts.size(); ++piece) {
       player.tick(40);
@@ -1901,11 +1895,7 @@ TEST(PlayedFiles, AFileComingInPiecesCutInsideSamplesPlaysEveryFrame) {
       }
       server.release();
     }
-    EXPECT_TRUE(eventually([&] {
-      player.tick();
-      output += player.output();
-      return output.ends_with("#come");
-    }));
+    playUntilItSays(player, output, "#come");
     player.tick(60);
     const std::vector<float> heard = audio_TakeCapture();
     audio_CaptureSink(false);
