@@ -813,9 +813,10 @@ TEST(TextMemberImports, ReadFilesOfEachFormatAndScrollATextTallerThanTheStage) {
 // 100 and the font "DejaVu Serif", its name in 16-bit units when the document says its names are held so. With an
 // object number, the red text is "[]", the two characters that stand for
 // embedded object 1 of its style, and an object 40 by 20 with no data, framed on every side by the border block of
-// these versions, is given that number.
+// these versions, is given that number. With a named style, the document also names one style, "Body", whose
+// character style and paragraph format are numbered 1, which no style or format here carries.
 std::string ownFormatDocument(int64_t version, std::optional<int64_t> objectNumber = std::nullopt,
-                              bool namesInUnits = false) {
+                              bool namesInUnits = false, bool namedStyle = false) {
   struct Payload {
     int64_t version;
     std::string bytes;
@@ -903,12 +904,14 @@ std::string ownFormatDocument(int64_t version, std::optional<int64_t> objectNumb
       // The border block: every side, double, 2 wide, in red.
       object.block(std::string("\x01\x01\x02\0\0\0\xFF\xFF\0\0\0\0\0\0", 14));
     }
+    Payload named = payload();
+    named.block("Body" + std::string(60, '\0')).small(1).small(1);
     Payload signature = payload();
     signature.small(0x77AA);
     return record(-1, signature, 0x40003) + record(0, header, 0) + record(1, blocks, 2) + record(2, first, 0) +
            record(2, second, 5) + record(4, runs, 3) + record(5, paragraphRuns, 2) + record(6, styles, 2) +
            record(7, paragraphs, 1) + record(8, fonts, 1) + (objectNumber ? record(20, object, 0) : "") +
-           record(-2, signature, 0x40003);
+           (namedStyle ? record(23, named, 1) : "") + record(-2, signature, 0x40003);
   };
   return file(version);
 }
@@ -951,6 +954,22 @@ TEST(TextMemberImports, AnEmbeddedObjectGoesToTheStylesThatHoldItsNumber) {
                        "n.charPosToLoc(8).locH, m.rtf contains \"picw40\"]"),
               expected)
         << number;
+  }
+}
+
+// The rich text of a document whose paragraph format holds a stop keeps the stop, whether or not the document names
+// styles: "world" after the tab stands at 100, and so it does in the text read back from the rich text. Before, with
+// a named style the sheet's first entry was that style, which holds no stop, and the text's own words were written
+// only where they differed from the document's format, so the stop was written nowhere and "world" moved to 48.
+TEST(TextMemberImports, TheRichTextOfADocumentThatNamesStylesKeepsItsTabStops) {
+  TempFolder folder;
+  for (const bool named : {false, true}) {
+    const std::string path = folder.write("stop.txt", ownFormatDocument(0x10010, std::nullopt, false, named));
+    EXPECT_EQ(authored("m = new(#text)\nput m.importFileInto(\"" + path +
+                       "\")\nn = new(#text)\nn.rtf = m.rtf\nput [m.charPosToLoc(7).locH, n.charPosToLoc(7).locH, "
+                       "n.paragraph[1].tabs, n.text = m.text]"),
+              "1\n[100, 100, [[#type: #left, #position: 100]], 1]")
+        << (named ? "with a named style" : "without named styles");
   }
 }
 

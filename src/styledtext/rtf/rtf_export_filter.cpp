@@ -323,7 +323,10 @@ void SteRTFExportFilter::PutParaFormat(const SteParagraphRecord& format, const S
     const SteDocument& doc = document();
     for (int i = 0; i < std::min<int>(format.tabCount, kMaxTabs); ++i) {
       const SteTabRecord& tab = format.tabs[i];
-      if (i < base.tabCount && base.tabs[i].tabPosition == tab.tabPosition) continue;
+      const auto holds = [&](const SteParagraphRecord& held) {
+        return i < held.tabCount && held.tabs[i].tabPosition == tab.tabPosition;
+      };
+      if (holds(base) && (!inherited || holds(*inherited))) continue;
       if (tab.tabKind == 4) word(RtfParagraph::Tqdec);
       if (tab.tabKind == 3) word(RtfParagraph::Tqr);
       if (tab.tabKind == 2) word(RtfParagraph::Tqc);
@@ -539,8 +542,10 @@ int16_t SteRTFExportFilter::PrepareExport() {
       const bool plainDefault = defaultParagraph.paraWord6 == 0 &&
                                 std::none_of(defaultStyle.attributes.begin(), defaultStyle.attributes.end(),
                                              [](int64_t a) { return a != 0; });
+      sheetParagraph_ = defaultParagraph;
       if (!plainDefault && textWithoutNamedStyle()) {
         defaultSheetEntry_ = -1;
+        sheetParagraph_ = emptyParagraph;
         entry(0, emptyStyle, emptyParagraph, defaultStyleName_);
       }
       for (int64_t pass = 0; pass < 2; ++pass) {
@@ -553,6 +558,7 @@ int16_t SteRTFExportFilter::PrepareExport() {
         }
       }
     } else {
+      sheetParagraph_ = baseParagraph_;
       entry(0, baseStyle_, baseParagraph_, defaultStyleName_);
     }
     CloseGroup();
@@ -835,17 +841,18 @@ bool SteRTFExportFilter::OutputTextRun() {
         rowOpened_ = false;
         // After a named style's number one reader holds that style's paragraph format and another keeps the
         // document's, so what differs from either is written. A heading that its style alone makes, as a page's
-        // are, is left to the style.
+        // are, is left to the style. The document's paragraph is the sheet's entry 0 to a reader, which the base
+        // format is not when named styles fill the sheet, so what differs from that entry is written too.
         SteParagraphRecord base = baseParagraph_;
         if (style.namedStyleIndex > 0 && style.namedStyleIndex != top.namedStyleIndex) {
           ste_GetNamedStyle(doc, style.namedStyleIndex, nullptr, nullptr, &base);
-          SteParagraphRecord document = baseParagraph_;
+          SteParagraphRecord document = sheetParagraph_;
           if (paragraph.paraWord6 == 0 && ste_HeadingLevelAt(doc, runStart_) != 0) {
             base.paraWord6 = document.paraWord6 = 0;
           }
           PutParaFormat(paragraph, base, &document);
         } else {
-          PutParaFormat(paragraph, base);
+          PutParaFormat(paragraph, base, &sheetParagraph_);
         }
         putListWords(paragraph);
       }

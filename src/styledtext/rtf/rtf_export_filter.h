@@ -116,6 +116,9 @@ class SteRTFExportFilter : public SteExportFilter {
   bool afterPar_ = false;
   std::vector<ListSpan> lists_;
   int64_t defaultSheetEntry_ = -1;  // the named style numbered 0 in the sheet, -1 for a plain entry of its own
+  // The paragraph format of the sheet's entry 0, which a reader takes for the document's: its paragraph after each
+  // "pard". It is the base format's unless the document has named styles.
+  SteParagraphRecord sheetParagraph_;
 };
 
 }  // namespace ruvi
