@@ -528,6 +528,37 @@ end)"}}),
   EXPECT_EQ(player.pixel(15, 15), 0x000000u);
 }
 
+// A member read through a movie in a sprite or a window is that movie's: it compares equal with the same member read
+// again, through another sprite playing that movie too, and unequal with this movie's member of the same number, or
+// with the member of a second copy of that movie playing in a window. Before, members compared by their numbers alone,
+// so the other movie's square was this movie's member 1, a #movie member.
+TEST(Sprites, AMemberOfAMovieInASpriteComparesAsThatMoviesOwn) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("b.vmov", std::string(kSquareAndMovieScript) + R"(beginRecording
+sprite(1).member = b
+updateFrame
+endRecording)",
+                          {{"kScript", "on values\n  return [member(1)]\nend"}}),
+            "");
+  ASSERT_EQ(authorMovieInASprite(bundle, "sprite(2).rect = rect(320, 0, 960, 480)", {{"kScript", R"(global w, n
+on startMovie
+  w = window().new("b.vmov")
+  w.open()
+end
+on enterFrame
+  n = n + 1
+  if n <> 2 then exit
+  m = sprite(1).movie
+  put m.member(1) = member(1), member(1) = m.member(1), m.member(1) <> member(1), m.member(1) = w.movie.member(1)
+  put m.member(1) = m.member(1), m.member(1) = sprite(2).movie.member(1), member(1) = member(1), m.member(1) = member(2)
+end)"}},
+                                 2),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(6);
+  EXPECT_EQ(player.output(), "0 0 1 0\n1 1 1 0");
+}
+
 // A movie shown scaled in a sprite gives its sprites' quads in its own pixels, as its rects: at half and at one and a
 // half times its size, as on a stage of its own, a square placed at point(3, 5) reads the corners of its rect, giving
 // it its own quad leaves it there, and a square turned by 30 degrees about its corner at (101, 103) reads that corner

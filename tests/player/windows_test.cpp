@@ -173,17 +173,19 @@ TEST_F(Windows, AnImageOfAMemberHereGoesIntoAWindowsMovieAsThatMembersPixels) {
       "[2, rgb(0, 255, 0), rgb(0, 255, 0), rgb(255, 0, 0)]\nrgb(0, 255, 0)");
 }
 
-// An image or a member of a window's movie compares as it does in the other order, whichever side decides: equal
-// pixels, equal numbers. Before, with such a value on the right, the two were compared as objects and never equal.
-// Beside anything else, as VOID, it reads nothing of that movie, so an image of a forgotten window still compares.
+// An image or a member of a window's movie compares as it does in the other order, whichever side decides: images by
+// their pixels; a member of that movie is another member than this movie's of the same number, and equal to itself read
+// again. Before, with such a value on the right, the two were compared as objects and never equal. Beside anything
+// else, as VOID, it reads nothing of that movie, so an image of a forgotten window still compares.
 TEST_F(Windows, ImagesAndMembersOfAWindowsMovieCompareTheSameEitherWayRound) {
   openChild();
   EXPECT_EQ(run("r = image(4, 4, 32)\nr.fill(r.rect, rgb(255, 0, 0))\nm = w.movie.newMember(#bitmap)\nm.image = r\n"
                 "put [r = m.image, m.image = r, r <> m.image, image(4, 4, 32) = m.image, image(4, 4, 32) <> m.image]\n"
                 "a = w.movie.member(1)\nb = w.movie.member(2)\n"
-                "put [member(1) = a, a = member(1), member(1) <> a, member(1) < b, b > member(1), member(2) = a]\n"
+                "put [member(1) = a, a = member(1), member(1) <> a, member(1) < b, b > member(1), member(2) = a, a = "
+                "w.movie.member(1)]\n"
                 "i = m.image\nw.forget()\nput [i = VOID, i <> VOID, VOID = i]"),
-            "[1, 1, 0, 0, 1]\n[1, 1, 0, 1, 1, 0]\n#stop\n[0, 1, 0]");
+            "[1, 1, 0, 0, 1]\n[0, 0, 1, 1, 1, 0, 1]\n#stop\n[0, 1, 0]");
 }
 
 // What a value held from a forgotten window is can still be asked: its kind, the type tests and its text form read

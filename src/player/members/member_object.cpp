@@ -332,10 +332,28 @@ bool MemberObject::setProperty(VmContext& vm, Symbol name, const ScriptValue& va
   return true;
 }
 
-OperatorResult MemberObject::applyOperator(VmContext&, Opcode op, const ScriptValue& left, const ScriptValue& right) {
+// The member a value stands for, in the player's numbering: read through a movie playing in a window or a sprite, it
+// is that movie's.
+std::optional<PlayerMemberRef> playerMemberOf(VmContext& vm, const ScriptValue& value) {
+  std::optional<PlayerMemberRef> id;
+  const auto read = [&](const ScriptValue& inner) {
+    if (const auto* member = inner.as<MemberObject>()) id = plr_MemberRefToId(vm, member->ref);
+  };
+  if (!obj_ReadInsideProxy(vm, value, read)) read(value);
+  return id;
+}
+
+// Members of one movie compare by their numbers there. A member of another movie of the same numbers is another
+// member, unless both movies hold the same cast.
+OperatorResult MemberObject::applyOperator(VmContext& vm, Opcode op, const ScriptValue& left,
+                                           const ScriptValue& right) {
   const auto a = obj_IsMemberObject(left), b = obj_IsMemberObject(right);
   if (!a || !b || !isComparison(op)) return std::nullopt;
-  const int difference = a->castLib != b->castLib ? a->castLib - b->castLib : a->member - b->member;
+  int difference = a->castLib != b->castLib ? a->castLib - b->castLib : a->member - b->member;
+  if (difference == 0 && (obj_ProxyInner(left) || obj_ProxyInner(right))) {
+    const auto first = playerMemberOf(vm, left), second = playerMemberOf(vm, right);
+    if (first && second && *first != *second) difference = first->castLib - second->castLib;
+  }
   return comparisonResult(op, std::clamp(difference, -1, 1));
 }
 
