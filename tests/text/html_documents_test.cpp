@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <regex>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,16 @@ std::string imported(const std::string& page) {
   const std::string said = authored("m = new(#text)\nm.width = 400\nm.html = kPage\nput m.text", {{"kPage", page}});
   return said.size() >= 2 && said.front() == '"' && said.back() == '"' ? said.substr(1, said.size() - 2) : said;
 }
+
+// Reads each page of the cases into a new text member, runs the script after that, and checks what it says.
+void expectEachPageSays(std::span<const std::pair<const char*, const char*>> cases, const std::string& script) {
+  for (const auto& [page, said] : cases) {
+    EXPECT_EQ(authored("m = new(#text)\nm.html = kPage\n" + script, {{"kPage", page}}), said) << page;
+  }
+}
+
+// What a page read back from its own export says: whether its text is the same, and how many lines it has.
+constexpr const char* kReadBackLines = "n = new(#text)\nn.html = m.html\nput [n.text = m.text, n.line.count]";
 
 // An index as documentation generators write them, after the scripts and style sheets of a saved page.
 constexpr const char* kIndexPage = R"(<!DOCTYPE html>
@@ -573,13 +584,9 @@ TEST(HtmlDocuments, ALinkThatAPageLeavesOpenEndsWithIt) {
       {"<html><body><a href=x.html>link</body></html>", "\"[[1, 4]] x.html 0\""},
       {"<html><body><p>Top</p><a href=#end>down</a> <a name=end>Last words</body></html>", "\"[[5, 8]] #end 1\""},
   };
-  for (const auto& [page, read] : cases) {
-    EXPECT_EQ(authored("m = new(#text)\nm.html = kPage\nl = m.hyperlinks\n"
-                       "put l && m.char[l[1][1]].hyperlink && (m.html contains \"<a name=\" & QUOTE & \"end\")",
-                       {{"kPage", page}}),
-              read)
-        << page;
-  }
+  expectEachPageSays(
+      cases,
+      "l = m.hyperlinks\nput l && m.char[l[1][1]].hyperlink && (m.html contains \"<a name=\" & QUOTE & \"end\")");
 }
 
 // A link open around a table in a cell holds the cell's words before the table and after it, and a link inside the
@@ -995,13 +1002,7 @@ TEST(HtmlDocuments, TheLineAfterAQuotationReadsBackWithNoBlankLineGained) {
       {"<blockquote>quoted<br></blockquote><br>after", "[1, 3]"},
       {"<blockquote>quoted</blockquote><center>centred</center>", "[1, 3]"},
   };
-  for (const auto& [page, said] : cases) {
-    EXPECT_EQ(authored("m = new(#text)\nm.html = kPage\nn = new(#text)\nn.html = m.html\n"
-                       "put [n.text = m.text, n.line.count]",
-                       {{"kPage", page}}),
-              said)
-        << page;
-  }
+  expectEachPageSays(cases, kReadBackLines);
 }
 
 // A quotation after a table begins with its words in the export, the blank line before it written outside it, and
@@ -1738,13 +1739,7 @@ TEST(HtmlDocuments, AHeadingEndedByALineBreakReadsBackWithNoBlankLineGained) {
       {"<h1>Title<br></h1><br>after", "[1, 4]"},
       {"<h2>One<br></h2><h2>Two</h2>", "[1, 3]"},
   };
-  for (const auto& [page, said] : cases) {
-    EXPECT_EQ(authored("m = new(#text)\nm.html = kPage\nn = new(#text)\nn.html = m.html\n"
-                       "put [n.text = m.text, n.line.count]",
-                       {{"kPage", page}}),
-              said)
-        << page;
-  }
+  expectEachPageSays(cases, kReadBackLines);
 }
 
 // A list that a paragraph or the page's end follows reads back from its export as it was: each item ends at its last
