@@ -1720,26 +1720,16 @@ TEST(PlayedFiles, APreloadedFileOnAServerPlays) {
   for (const char* play : {"sound playFile 1, u", "sound(1).playFile(u)", "playFromScript(u)"}) {
     SCOPED_TRACE(play);
     TestBundle bundle;
-    bundle.author("a.vmov", R"(
-      m = new(#script)
-      m.scriptType = #movie
-      m.scriptText = kMovie
-      m = new(#script)
-      m.scriptType = #movie
-      m.scriptSyntax = #javascript
-      m.scriptText = "function playFromScript(u) { sound(1).playFile(u); }"
-      m = new(#script)
-      m.scriptType = #score
-      m.scriptText = kFrame
-      beginRecording
-      set the frameScript to m.number
-      updateFrame
-      endRecording)",
-                  {{"kMovie", fmt::format("global u, id\non startMovie\n  u = \"{}\"\n  id = preloadNetThing(u)\nend",
-                                          server.url("/tone.wav"))},
-                   {"kFrame", fmt::format("global u, id, played\non exitFrame\n  if netDone(id) and not played then\n"
-                                          "    played = 1\n    {}\n    put soundBusy(1)\n  end if\n  go the frame\nend",
-                                          play)}});
+    authorFrameMovie(
+        bundle,
+        "m = new(#script)\nm.scriptType = #movie\nm.scriptSyntax = #javascript\n"
+        "m.scriptText = \"function playFromScript(u) { sound(1).playFile(u); }\"",
+        "",
+        {{"kMovie", fmt::format("global u, id\non startMovie\n  u = \"{}\"\n  id = preloadNetThing(u)\nend",
+                                server.url("/tone.wav"))},
+         {"kFrame", fmt::format("global u, id, played\non exitFrame\n  if netDone(id) and not played then\n"
+                                "    played = 1\n    {}\n    put soundBusy(1)\n  end if\n  go the frame\nend",
+                                play)}});
     audio_CaptureSink(true);
     HeadlessPlayer player(bundle);
     std::string output;
