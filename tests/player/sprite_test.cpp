@@ -622,13 +622,8 @@ TEST(Sprites, ATurnedSpriteOfAMovieScaledUnevenlyIsStretchedWithIt) {
     const std::string script =
         std::string(*c.shownIn ? "" : "on startMovie\n  (the stage).drawRect = rect(0, 0, 320, 480)\nend\n") +
         "on enterFrame\n  put sprite(1).quad\n  halt\nend";
-    ASSERT_EQ(bundle.author("b.vmov", R"(b = new(#bitmap)
-b.image = image(40, 10, 32)
-b.image.fill(b.image.rect, rgb(0, 0, 0))
+    ASSERT_EQ(bundle.author("b.vmov", std::string(kSquareAndMovieScript) + R"(b.image = b.image.crop(rect(0, 0, 40, 10))
 b.regPoint = point(0, 0)
-s = new(#script)
-s.scriptType = #movie
-s.scriptText = kScript
 beginRecording
 sprite(1).member = b
 sprite(1).loc = point(101, 103)
