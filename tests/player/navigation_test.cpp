@@ -12,37 +12,23 @@
 namespace ruvi {
 namespace {
 
-// Ten frames, with markers on the third, sixth and ninth, and one movie script.
-void authorMovie(TestBundle& bundle, const std::string& name, const std::string& script) {
-  ASSERT_EQ(bundle.author(name, R"(
-shape = new(#shape)
-beginRecording
-repeat with i = 1 to 10
-  sprite(1).member = shape
-  if i mod 3 = 0 then the frameLabel = "at" & i
-  updateFrame
-end repeat
-endRecording
-m = new(#script)
-m.scriptType = #movie
-m.scriptText = kScript)",
-                          {{"kScript", script}}),
-            "");
-}
-
-// Ten frames, with markers on the third, sixth and ninth, a sprite in channel 1 from frame `first` to `last` whose
-// behaviour is `behaviour`, and the movie script `script`.
+// Ten frames, with markers on the third, sixth and ninth, a shape in channel 1 from frame `first` to `last` with the
+// behaviour `behaviour` where there is one, and the movie script `script`.
 void authorMovieWithBehaviour(TestBundle& bundle, const std::string& name, int first, int last,
                               const std::string& behaviour, const std::string& script) {
-  ASSERT_EQ(bundle.author(name, R"(b = new(#script)
-b.scriptType = #score
-b.scriptText = kBehaviour
-shape = new(#shape)
+  ASSERT_EQ(bundle.author(name, R"(shape = new(#shape)
+if kBehaviour <> "" then
+  b = new(#script)
+  b.scriptType = #score
+  b.scriptText = kBehaviour
+end if
 beginRecording
 repeat with i = 1 to 10
   sprite(1).member = member(0)
-  if i >= integer(kFirst) and i <= integer(kLast) then sprite(1).member = shape
-  if i >= integer(kFirst) and i <= integer(kLast) then sprite(1).scriptNum = b.number
+  if i >= integer(kFirst) and i <= integer(kLast) then
+    sprite(1).member = shape
+    if kBehaviour <> "" then sprite(1).scriptNum = b.number
+  end if
   if i mod 3 = 0 then the frameLabel = "at" & i
   updateFrame
 end repeat
@@ -55,6 +41,11 @@ m.scriptText = kScript)",
                            {"kFirst", std::to_string(first)},
                            {"kLast", std::to_string(last)}}),
             "");
+}
+
+// Ten frames, with markers on the third, sixth and ninth, a shape in channel 1 throughout, and one movie script.
+void authorMovie(TestBundle& bundle, const std::string& name, const std::string& script) {
+  authorMovieWithBehaviour(bundle, name, 1, 10, "", script);
 }
 
 std::string played(const std::string& script, int ticks, const std::string& otherScript = "") {
