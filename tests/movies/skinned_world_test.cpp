@@ -272,21 +272,17 @@ TEST(SkinnedWorld, EachModelOfASharedSkinIsMetInItsOwnPose) {
         "  w.model(\"b\").transform.position = vector(0, -30, 0)\n"
         "  w.model(\"a\").bonesPlayer.play(\"grow\")\n"
         "  w.model(\"b\").bonesPlayer.play(\"still\")\n"
-        "end\n"
-        "on exitFrame me\n"
-        "  global frames\n"
-        "  frames = frames + 1\n"
-        "  if frames <> 3 then exit\n"
-        "  w = sprite(1).member\n"
-        "  d = vector(0, 0, -1)\n"
-        "  put w.modelsUnderRay(vector(70, 30, 200), d), w.modelsUnderRay(vector(70, -30, 200), d), "
-        "w.modelsUnderRay(vector(20, -30, 200), d), sprite(1).camera.modelUnderLoc(point(168, 46))\n"
-        "  p = w.model(\"b\").bonesPlayer\n"
-        "  t = p.bone[2].transform\n"
-        "  t.position = t.position + vector(0, 30, 0)\n"
-        "  p.bone[2].transform = t\n"
-        "  put w.modelsUnderRay(vector(20, 0, 200), d), w.modelsUnderRay(vector(20, -30, 200), d)\n"
-        "end\n";
+        "end\n" +
+        exitFrameAt(3,
+                    "  w = sprite(1).member\n"
+                    "  d = vector(0, 0, -1)\n"
+                    "  put w.modelsUnderRay(vector(70, 30, 200), d), w.modelsUnderRay(vector(70, -30, 200), d), "
+                    "w.modelsUnderRay(vector(20, -30, 200), d), sprite(1).camera.modelUnderLoc(point(168, 46))\n"
+                    "  p = w.model(\"b\").bonesPlayer\n"
+                    "  t = p.bone[2].transform\n"
+                    "  t.position = t.position + vector(0, 30, 0)\n"
+                    "  p.bone[2].transform = t\n"
+                    "  put w.modelsUnderRay(vector(20, 0, 200), d), w.modelsUnderRay(vector(20, -30, 200), d)");
     ASSERT_EQ(authorWorldBehaviour(bundle, behaviour, {.frameScript = kLoopOnFrame}), "");
     HeadlessPlayer player(bundle);
     ASSERT_TRUE(player.tick(12));
