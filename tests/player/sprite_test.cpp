@@ -349,6 +349,10 @@ s.scriptType = #movie
 s.scriptText = kScript
 )";
 
+// A movie of `b`, the square above, alone in sprite 1, whose script lists the square by a handler `values`.
+constexpr const char* kListedSquare = "beginRecording\nsprite(1).member = b\nupdateFrame\nendRecording";
+const ScriptTexts kListingTheSquare{{"kScript", "on values\n  return [member(1)]\nend"}};
+
 // A movie shown at half size in a sprite keeps its sprites' rectangles in its own pixels: a rect given there, odd
 // places and all, reads back as given, beside its loc, and giving a sprite its own rect moves it nowhere; a field
 // placed at an odd loc has its box there, a square given a quad of half pixels is bounded by that quad, and one
@@ -470,12 +474,7 @@ endRecording)",
 // the square of the movie in this stage's own sprite 1.
 TEST(Sprites, AMovieInASpriteReachedThroughAnotherMovieIsThatMoviesOwn) {
   TestBundle bundle;
-  const ScriptTexts listing{{"kScript", "on values\n  return [member(1)]\nend"}};
-  ASSERT_EQ(bundle.author(
-                "c.vmov",
-                std::string(kSquareAndMovieScript) + "beginRecording\nsprite(1).member = b\nupdateFrame\nendRecording",
-                listing),
-            "");
+  ASSERT_EQ(bundle.author("c.vmov", std::string(kSquareAndMovieScript) + kListedSquare, kListingTheSquare), "");
   ASSERT_EQ(bundle.author("b.vmov", std::string(kSquareAndMovieScript) + R"(m = new(#movie)
 m.fileName = kPath
 m.scriptsEnabled = TRUE
@@ -486,7 +485,7 @@ sprite(4).member = m
 sprite(4).rect = rect(100, 0, 740, 480)
 updateFrame
 endRecording)",
-                          {{"kScript", listing.at("kScript")}, {"kPath", bundle / "c.vmov"}}),
+                          {{"kScript", kListingTheSquare.at("kScript")}, {"kPath", bundle / "c.vmov"}}),
             "");
   ASSERT_EQ(bundle.author("w.vmov", R"(m = new(#movie)
 m.fileName = kPath
@@ -534,12 +533,7 @@ end)"}}),
 // so the other movie's square was this movie's member 1, a #movie member.
 TEST(Sprites, AMemberOfAMovieInASpriteComparesAsThatMoviesOwn) {
   TestBundle bundle;
-  ASSERT_EQ(bundle.author("b.vmov", std::string(kSquareAndMovieScript) + R"(beginRecording
-sprite(1).member = b
-updateFrame
-endRecording)",
-                          {{"kScript", "on values\n  return [member(1)]\nend"}}),
-            "");
+  ASSERT_EQ(bundle.author("b.vmov", std::string(kSquareAndMovieScript) + kListedSquare, kListingTheSquare), "");
   ASSERT_EQ(authorMovieInASprite(bundle, "sprite(2).rect = rect(320, 0, 960, 480)", {{"kScript", R"(global w, n
 on startMovie
   w = window().new("b.vmov")
