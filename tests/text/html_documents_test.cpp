@@ -7,6 +7,7 @@
 #include <regex>
 #include <span>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -1003,6 +1004,29 @@ TEST(HtmlDocuments, TheLineAfterAQuotationReadsBackWithNoBlankLineGained) {
       {"<blockquote>quoted</blockquote><center>centred</center>", "[1, 3]"},
   };
   expectEachPageSays(cases, kReadBackLines);
+}
+
+// A quotation inside a list's item is exported inside the item and reads back as it was, its lines and the item's
+// words after it in their places. Before, the export closed the list around the quotation and opened it again after,
+// which a reader takes for a blank line on each side: two lines more on the first round trip.
+TEST(HtmlDocuments, AQuotationInAListItemStaysInTheItem) {
+  // The page, the line its quotation begins on, and what the copy read from its export says.
+  const std::tuple<const char*, int, const char*> cases[] = {
+      {"<ul><li>a<blockquote>q</blockquote>b</li></ul>z", 2, "[1, 5, 36]"},
+      {"<ul><li>a<blockquote>q</blockquote></li><li>c</li></ul>z", 2, "[1, 5, 36]"},
+      {"<ol><li>a<ul><li>b<blockquote>q1<br>q2</blockquote>c</li></ul></li></ol>z", 3, "[1, 7, 36]"},
+      {"<ul><li>a<blockquote>q1<br><br>q2</blockquote></li></ul>", 2, "[1, 4, 36]"},
+  };
+  for (const auto& [page, line, said] : cases) {
+    const std::string out = authored(fmt::format("m = new(#text)\nm.html = kPage\nput m.html\nn = new(#text)\n"
+                                                 "n.html = m.html\nput [n.text = m.text, n.line.count, "
+                                                 "n.paragraph[{}].leftIndent]",
+                                                 line),
+                                     {{"kPage", page}});
+    const std::string exported = out.substr(0, out.rfind('\n'));
+    EXPECT_EQ(misnested(exported), "") << exported;
+    EXPECT_EQ(out.substr(out.rfind('\n') + 1), said) << page << "\n" << exported;
+  }
 }
 
 // A quotation after a table begins with its words in the export, the blank line before it written outside it, and

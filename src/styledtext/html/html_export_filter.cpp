@@ -374,6 +374,12 @@ SteHTMLExportFilter::ListPlace SteHTMLExportFilter::listPlace(const SteParagraph
                           : 0;
   const int64_t indent = paragraph.leftIndent >= own ? paragraph.leftIndent - own : paragraph.leftIndent;
   ListPlace place{paragraph.paraWord3, indent / kHtmlIndentStep, false, 0};
+  // A reader gives a quotation inside a list's item the quotation's indent in place of the item's, and keeps the
+  // list's kind and level: it stands in the list at that level, which its indent no longer tells.
+  if (own > 0 && paragraph.leftIndent == own && paragraph.paraWord4 > 0 && place.kind != kHtmlListNone &&
+      place.kind != kHtmlListDefinitions) {
+    place.level = paragraph.paraWord4;
+  }
   if (place.kind == kHtmlListNone && place.level > 0) place.kind = kHtmlListDefinitions;
   // A definition list's terms stand at its indent and their definitions one step in, as the import places them;
   // a term at the margin is in the list too.
@@ -472,8 +478,9 @@ void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph, in
     } else if ((paragraph.formatFlags & kParagraphMarkWidth) != 0) {
       if (!itemBreak) PutByte(kCr);
       tag(HtmlStructureTag::Li);
-    } else if (itemBreak && !paragraph.isTable()) {
-      // A table begins a line of its own, so a paragraph before it would read as a blank line.
+    } else if (itemBreak && !paragraph.isTable() &&
+               !(htmlClass == static_cast<int64_t>(HtmlClass::Blockquote) && htmlClass != previousClass_)) {
+      // A table or a quotation begins a line of its own, so a paragraph before it would read as a blank line.
       tag(HtmlStructureTag::P, false, true);
     }
   }
@@ -801,10 +808,13 @@ bool SteHTMLExportFilter::OutputTextRun() {
             closeTagsFrom(0);
             closeClass(htmlClass);
             previousClass_ = 0;
-          } else if (!openLists_.empty()) {
-            itemBreakPending_ = true;
           } else if (at == 0 && afterQuotation) {
             afterLineBreak_ = true;
+          } else if (!openLists_.empty() &&
+                     !(htmlClass == static_cast<int64_t>(HtmlClass::Blockquote) &&
+                       classOf(ste_StyleAtOffset(document(), runStart_ + at + 1), runStart_ + at + 1) == htmlClass)) {
+            // A line of a quotation in an item goes on in the quotation, as outside a list.
+            itemBreakPending_ = true;
           } else if (!preformattedAt(runStart_ + static_cast<int64_t>(at) + 1) && !(at == 0 && emptyAfterLists)) {
             tag(HtmlStructureTag::Br, false, true);
             afterLineBreak_ = true;
