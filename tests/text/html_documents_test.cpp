@@ -1435,11 +1435,14 @@ TEST(HtmlDocuments, WordsOutsideATablesCellsAreKept) {
 // preformatted block in a cell is written as its closing tag, which a reader ends the line at, and the one before a
 // preformatted block after words as its opening tag; the block's own last line end is a line break. Before, a line
 // break was written beside those tags too, so the words after a heading, and those on either side of a preformatted
-// block, stood one line further away at each export; and a preformatted block's last line end was lost.
+// block, stood one line further away at each export; and a preformatted block's last line end was lost. A quotation
+// in a cell is such a block too, and the blank line before one after a heading is written before its tag: it stood
+// one line further from the heading at each export.
 TEST(HtmlDocuments, ACellsBlocksReadBackFromItsExportAsTheyWere) {
   for (const char* cell : {"<h3>Title</h3><p>words</p>", "<h3>Title</h3>words", "<p>a</p><h2>Title</h2>",
                            "<div>a</div><div>b</div><p>c</p>", "a<pre>code</pre>z", "<pre>code\n</pre>",
-                           "<b>a</b><br><pre>one\ntwo\n</pre><br>z"}) {
+                           "<b>a</b><br><pre>one\ntwo\n</pre><br>z", "<blockquote>q</blockquote>z",
+                           "a<blockquote>q</blockquote><br>z", "x<h3>h</h3><blockquote>r</blockquote>"}) {
     const std::string said = authored(
         "m = new(#text)\nm.html = \"<html><table><tr><td>\" & kCell & \"</td><td>x</td></tr></table>\"\n"
         "n = new(#text)\nn.html = m.html\nput n.text = m.text\nput m.text\nput n.text",
@@ -1466,6 +1469,9 @@ TEST(HtmlDocuments, BlocksInACellAreLinesOfIt) {
       // A centred block centres its cell, as older pages centre a cell's words.
       {"<center>mid</center>", "mid"},
       {"a<center>mid</center>b", "a\nmid\nb"},
+      // A quotation ends its line, as a browser shows it. Before, the words after it ran on in its line.
+      {"<blockquote>q</blockquote>z", "q\nz"},
+      {"a<blockquote>q</blockquote>b", "a\nq\nb"},
       // A table in a cell is nested text, which the cell holds at its anchor, a line of its own.
       {"outer<table><tr><td>in1</td><td>in2</td></tr><tr><td>in3</td></tr></table>", "outer\n\a"},
       {"<table><tr><td>in</td></tr></table>after", "\a\nafter"},

@@ -292,6 +292,7 @@ void SteHTMLExportFilter::closeCharacterTags(const SteStyleRecord& style, int64_
     }
     blockClosedInCell_ = inTable_ && ((previousClass_ >= static_cast<int64_t>(HtmlClass::Heading1) &&
                                        previousClass_ <= static_cast<int64_t>(HtmlClass::Heading6)) ||
+                                      previousClass_ == static_cast<int64_t>(HtmlClass::Blockquote) ||
                                       (previousClass_ == static_cast<int64_t>(HtmlClass::PreTag) && preWasOpen));
   }
 }
@@ -683,9 +684,9 @@ bool SteHTMLExportFilter::OutputTextRun() {
   // A quotation whose first line is a blank one opens after it, as the blank line stands between the quotation and
   // what precedes it: a line break that opens a block reads as one of its own lines.
   const std::string_view runBytes = runText_;
-  const bool quotationAfterBlank =
-      !runIsEmbed_ && !inTable_ && htmlClass == static_cast<int64_t>(HtmlClass::Blockquote) &&
-      htmlClass != previousClass_ && !runBytes.empty() && (runBytes.front() == kCr || runBytes.front() == kLf);
+  const bool quotationAfterBlank = !runIsEmbed_ && htmlClass == static_cast<int64_t>(HtmlClass::Blockquote) &&
+                                   htmlClass != previousClass_ && !runBytes.empty() &&
+                                   (runBytes.front() == kCr || runBytes.front() == kLf);
   if (!runIsEmbed_) {
     reopenTags_ = quotationAfterBlank;
     if (!quotationAfterBlank) openCharacterTags(style, htmlClass);
@@ -827,8 +828,8 @@ bool SteHTMLExportFilter::OutputTextRun() {
         const bool beforePre = htmlClass != static_cast<int64_t>(HtmlClass::PreTag) && cellTextWritten_ &&
                                at + 1 == text.size() && preformattedAt(runStart_ + static_cast<int64_t>(at) + 1);
         if (at == 0 && afterBlock) {
-          // The line end after a heading or a preformatted block in a cell is its closing tag's, as it is a block;
-          // a line end in the page would read as a blank.
+          // The line end after a heading, a quotation or a preformatted block in a cell is its closing tag's, as it is
+          // a block; a line end in the page would read as a blank.
         } else if (beforePre) {
           // A preformatted block after words of the cell begins on a line of its own: the line end before it is
           // its tag's.

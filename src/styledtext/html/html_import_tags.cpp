@@ -696,8 +696,13 @@ int16_t SteHTMLImportFilter::styleTag(const HtmlTag& tag) {
         paragraph_.alignment = 0;
         flush();
         popIndents();
-        // Its line end is owed, as a closed block's is: a quotation that ends the page ends the text.
-        if (!inTable) closeBlockLine();
+        // Its line end is owed, as a closed block's is: a quotation that ends the page ends the text, and one that
+        // ends a cell adds no empty line to it, while words after it in the cell begin a line of their own.
+        if (!inTable) {
+          closeBlockLine();
+        } else if (cellHasText_) {
+          pendingLineFeed_ = true;
+        }
       }
       break;
     case T::Pre:
