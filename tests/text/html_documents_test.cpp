@@ -1029,6 +1029,29 @@ TEST(HtmlDocuments, AQuotationInAListItemStaysInTheItem) {
   }
 }
 
+// A preformatted block inside a quotation is exported inside it and reads back as it was, at the quotation's indent
+// and in its own font, the quotation's words after it in the quotation. Before, the block's indent was written as a
+// definition list between two quotations, which a reader ends with a blank line: one line more on the first trip.
+TEST(HtmlDocuments, APreformattedBlockInAQuotationStaysInIt) {
+  // The page, the line its block begins on, and what the copy read from its export says.
+  const std::tuple<const char*, int, const char*> cases[] = {
+      {"<blockquote>q<pre>p1\np2</pre>r</blockquote>z", 2, "[1, 5, 36, \"Monaco\"]"},
+      {"<blockquote>q<pre>p1</pre></blockquote><pre>p2</pre>z", 2, "[1, 5, 36, \"Monaco\"]"},
+      {"a<blockquote><pre>p1</pre></blockquote>z", 3, "[1, 4, 36, \"Monaco\"]"},
+  };
+  for (const auto& [page, line, said] : cases) {
+    const std::string out = authored(fmt::format("m = new(#text)\nm.html = kPage\nput m.html\nn = new(#text)\n"
+                                                 "n.html = m.html\nput [n.text = m.text, n.line.count, "
+                                                 "n.paragraph[{0}].leftIndent, n.paragraph[{0}].font]",
+                                                 line),
+                                     {{"kPage", page}});
+    const std::string exported = out.substr(0, out.rfind('\n'));
+    EXPECT_EQ(misnested(exported), "") << exported;
+    EXPECT_EQ(exported.find("<d"), std::string::npos) << exported;
+    EXPECT_EQ(out.substr(out.rfind('\n') + 1), said) << page << "\n" << exported;
+  }
+}
+
 // A quotation after a table begins with its words in the export, the blank line before it written outside it, and
 // reads back as it was. Before, the blank line was a line break inside the quotation, which the other program read
 // as the quotation's first line.

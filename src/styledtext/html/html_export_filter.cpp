@@ -234,20 +234,37 @@ int16_t SteHTMLExportFilter::PrepareExport() {
   return kSteOk;
 }
 
-void SteHTMLExportFilter::closeClass(int64_t htmlClass) {
+bool SteHTMLExportFilter::preInQuotation(int64_t htmlClass, const SteParagraphRecord& paragraph) const {
+  const int64_t quoteIndent = classIndents_[static_cast<size_t>(HtmlClass::Blockquote)];
+  return htmlClass == static_cast<int64_t>(HtmlClass::PreTag) && !inTable_ && quoteIndent > 0 &&
+         paragraph.leftIndent == quoteIndent && paragraph.paraWord3 == kHtmlListNone;
+}
+
+void SteHTMLExportFilter::closeClass(int64_t htmlClass, bool keepQuotation) {
   if (htmlClass <= 0 || htmlClass > 14) return;
-  if (htmlClass == 1) {
-    if (!preOpen_) return;
+  if (htmlClass == 1 && preOpen_) {
     preOpen_ = false;
+    tag(kClassTags[htmlClass - 1], true);
+  } else if (htmlClass != 1) {
+    tag(kClassTags[htmlClass - 1], true);
   }
-  tag(kClassTags[htmlClass - 1], true);
+  if (quotationHeld_ && !keepQuotation) {
+    quotationHeld_ = false;
+    tag(HtmlStyleTag::Blockquote, true);
+  }
 }
 
 void SteHTMLExportFilter::openClass(int64_t htmlClass) {
   classInCell_ = false;
   if (htmlClass <= 0 || htmlClass > 14) return;
+  // The quotation held open around a preformatted block goes on after it.
+  if (htmlClass == static_cast<int64_t>(HtmlClass::Blockquote) && std::exchange(quotationHeld_, false)) return;
   if (htmlClass == 1) {
     if (preOpen_) return;
+    if (!quotationHeld_ && preInQuotation(htmlClass, *runParagraph_)) {
+      tag(HtmlStyleTag::Blockquote);
+      quotationHeld_ = true;
+    }
     preOpen_ = true;
   }
   tag(kClassTags[htmlClass - 1]);
@@ -283,7 +300,15 @@ void SteHTMLExportFilter::closeCharacterTags(const SteStyleRecord& style, int64_
   closeTagsFrom(static_cast<size_t>(ends - openTags_.begin()));
   if (classChanged) {
     const bool preWasOpen = preOpen_;
-    closeClass(previousClass_);
+    // A quotation goes on around a preformatted block in it, and after the block when its words go on.
+    const bool intoPre =
+        previousClass_ == static_cast<int64_t>(HtmlClass::Blockquote) && preInQuotation(htmlClass, *runParagraph_);
+    if (intoPre) {
+      quotationHeld_ = true;
+      previousClass_ = 0;
+    } else {
+      closeClass(previousClass_, quotationHeld_ && htmlClass == static_cast<int64_t>(HtmlClass::Blockquote));
+    }
     // A reader takes the lines after a quotation for left-aligned ones: the alignment open around the quotation ends
     // with it, and a line after it that keeps that alignment says it again.
     if (previousClass_ == static_cast<int64_t>(HtmlClass::Blockquote) && !inTable_ && alignWord(alignment_)) {
@@ -373,7 +398,10 @@ SteHTMLExportFilter::ListPlace SteHTMLExportFilter::listPlace(const SteParagraph
   const int64_t own = htmlClass > 0 && static_cast<size_t>(htmlClass) < classIndents_.size()
                           ? classIndents_[static_cast<size_t>(htmlClass)]
                           : 0;
-  const int64_t indent = paragraph.leftIndent >= own ? paragraph.leftIndent - own : paragraph.leftIndent;
+  const int64_t quoteIndent =
+      preInQuotation(htmlClass, paragraph) ? classIndents_[static_cast<size_t>(HtmlClass::Blockquote)] : own;
+  const int64_t indent =
+      paragraph.leftIndent >= quoteIndent ? paragraph.leftIndent - quoteIndent : paragraph.leftIndent;
   ListPlace place{paragraph.paraWord3, indent / kHtmlIndentStep, false, 0};
   // A reader gives a quotation inside a list's item the quotation's indent in place of the item's, and keeps the
   // list's kind and level: it stands in the list at that level, which its indent no longer tells.

@@ -50,7 +50,10 @@ class SteHTMLExportFilter : public SteExportFilter {
   void escapeAttribute(std::string_view value);
   void escapeByte(uint8_t byte);
   void openClass(int64_t htmlClass);
-  void closeClass(int64_t htmlClass);
+  // Closes the class's tag, and the quotation that holds a preformatted block unless it goes on after the block.
+  void closeClass(int64_t htmlClass, bool keepQuotation = false);
+  // A preformatted block at a quotation's indent stands in the quotation, whose tag is open around it.
+  bool preInQuotation(int64_t htmlClass, const SteParagraphRecord& paragraph) const;
   void closeCharacterTags(const SteStyleRecord& style, int64_t htmlClass);
   void openCharacterTags(const SteStyleRecord& style, int64_t htmlClass);
   // Where a paragraph stands among the lists: its list kind and level, whether it is a definition list's term, and
@@ -91,6 +94,7 @@ class SteHTMLExportFilter : public SteExportFilter {
   void closeTagsFrom(size_t index);
   void openSourceLink();  // the link of the run, unless it is open
   bool preOpen_ = false;
+  bool quotationHeld_ = false;      // a quotation's tag is open around the preformatted block in it
   std::vector<int16_t> openLists_;  // the kinds of the open list levels
   int16_t alignment_ = 0;
   bool alignedByDivision_ = false;  // the open alignment's tag is a division's, not a paragraph's
