@@ -789,6 +789,8 @@ bool SteHTMLExportFilter::OutputTextRun() {
       if (byte == kCr || byte == kLf || (byte == kTab && inTable_)) lineChars_ = 0;
       if (byte == kCr || (byte == kLf && !inTable_)) {
         atParagraphStart_ = true;
+        const bool leading = runStart_ + static_cast<int64_t>(at) == leadingLineEnds_;
+        if (leading) ++leadingLineEnds_;
         if (inTable_) {
           closeCell();
           tag(HtmlTableTag::Tr, true, true);
@@ -844,7 +846,10 @@ bool SteHTMLExportFilter::OutputTextRun() {
                        classOf(ste_StyleAtOffset(document(), runStart_ + at + 1), runStart_ + at + 1) == htmlClass)) {
             // A line of a quotation in an item goes on in the quotation, as outside a list.
             itemBreakPending_ = true;
-          } else if (!preformattedAt(runStart_ + static_cast<int64_t>(at) + 1) && !(at == 0 && emptyAfterLists)) {
+          } else if ((!preformattedAt(runStart_ + static_cast<int64_t>(at) + 1) || leading) &&
+                     !(at == 0 && emptyAfterLists)) {
+            // A preformatted block begins a line of its own, whose line end is its tag's; under the empty lines
+            // that a page begins with it adds none, and the last of them is a line break too.
             tag(HtmlStructureTag::Br, false, true);
             afterLineBreak_ = true;
           }

@@ -95,6 +95,7 @@ class SteHTMLExportFilter : public SteExportFilter {
   void openSourceLink();  // the link of the run, unless it is open
   bool preOpen_ = false;
   bool quotationHeld_ = false;      // a quotation's tag is open around the preformatted block in it
+  int64_t leadingLineEnds_ = 0;     // the line ends that the page begins with, written so far
   std::vector<int16_t> openLists_;  // the kinds of the open list levels
   int16_t alignment_ = 0;
   bool alignedByDivision_ = false;  // the open alignment's tag is a division's, not a paragraph's
