@@ -15,6 +15,7 @@
 #include "sound/sound_channels.h"
 #include "support/headless_player.h"
 #include "support/loopback_servers.h"
+#include "support/served_sounds.h"
 #include "support/wave_file.h"
 
 namespace ruvi {
@@ -1701,16 +1702,6 @@ TEST_F(SoundObjects, HaltingTheMovieSuspendsAndResumesTheSoundObject) {
   EXPECT_EQ(run("put [sound(1).status, sound(1).isPaused()]"), "[3, 0]");
 }
 
-// Plays the movie a step at a time, adding what it says to `output`, until it has said something, or something that
-// ends with `ending`.
-void playUntilItSays(HeadlessPlayer& player, std::string& output, std::string_view ending = "") {
-  EXPECT_TRUE(eventually([&] {
-    player.tick();
-    output += player.output();
-    return ending.empty() ? !output.empty() : output.ends_with(ending);
-  })) << output;
-}
-
 // A file on a server that a movie has preloaded plays by playFile, as a file on the disk does: the tone is heard whole
 // on channel 1, asked by the sound command, by the sound object and from JavaScript. Before, playFile opened files on
 // the disk only, and a file from a server, preloaded or not, was not heard, without a word.
@@ -1751,31 +1742,13 @@ TEST(PlayedFiles, APreloadedFileOnAServerPlays) {
 TEST(PlayedFiles, AFileStillComingPlaysEveryFrameInOrder) {
   const int64_t frames = kRate / 2;
   const std::string wave = waveFile(kRate, 1, frames, [](int64_t frame, int) { return leftAt(frame); });
-  // The header and 2,478 frames come first: the sound is played once they have all come.
-  const size_t first = 5000;
-  ScriptedServer server(ScriptedServer::Reply{
-      fmt::format("HTTP/1.0 200 OK\r\nContent-Length: {}\r\n\r\n{}", wave.size(), wave.substr(0, first)),
-      wave.substr(first)});
+  // The header and 2,478 frames come first: the sound is played once they have all come; what has come plays out, and
+  // the channel waits for the rest; then the rest comes, and plays.
+  ScriptedServer server(replyInPieces(wave, {5000}));
   TestBundle bundle;
-  authorSpriteMovie(
-      bundle, "a.vmov",
-      {{"kMovie", fmt::format("global u, id\non startMovie\n  u = \"{}\"\n  id = preloadNetThing(u)\nend",
-                              server.url("/ramp.wav"))},
-       {"kFrame",
-        "global u, id, played\non exitFrame\n  if not played and getStreamStatus(id).bytesSoFar >= 5000 then\n"
-        "    played = 1\n    sound playFile 1, u\n    put soundBusy(1)\n  else if played = 1 and netDone(id) then\n"
-        "    played = 2\n    put #come\n  end if\n  go the frame\nend"}});
-  audio_CaptureSink(true);
-  HeadlessPlayer player(bundle);
+  authorPlayingWhenCome(bundle, server.url("/ramp.wav"), 5000);
   std::string output;
-  playUntilItSays(player, output);
-  // What has come plays out, and the channel waits for the rest; then the rest comes, and plays.
-  player.tick(60);
-  server.release();
-  playUntilItSays(player, output, "#come");
-  player.tick(60);
-  std::vector<float> heard = audio_TakeCapture();
-  audio_CaptureSink(false);
+  std::vector<float> heard = hearArrivingFile(bundle, server, 1, output);
   EXPECT_EQ(output, "1#come");
   std::vector<int> sounded;
   for (size_t at = 0; at < heard.size(); at += 2) {
@@ -1855,40 +1828,19 @@ TEST(PlayedFiles, AFileComingInPiecesCutInsideSamplesPlaysEveryFrame) {
     std::vector<size_t> cuts;
     for (const auto& [frame, into] : {std::pair{2000, 1}, std::pair{5000, frameBytes - 1}, std::pair{8000, 2}})
       cuts.push_back(header + static_cast<size_t>(frame * frameBytes + into % frameBytes));
-    ScriptedServer::Reply reply{
-        fmt::format("HTTP/1.0 200 OK\r\nContent-Length: {}\r\n\r\n{}", file.size(), file.substr(0, cuts[0]))};
-    for (size_t at = 0; at < cuts.size(); ++at)
-      reply.later.push_back(file.substr(cuts[at], at + 1 < cuts.size() ? cuts[at + 1] - cuts[at] : std::string::npos));
-    ScriptedServer server(reply);
+    ScriptedServer server(replyInPieces(file, cuts));
     TestBundle bundle;
-    authorSpriteMovie(
-        bundle, "a.vmov",
-        {{"kMovie", fmt::format("global u, id\non startMovie\n  u = \"{}\"\n  id = preloadNetThing(u)\nend\n"
-                                "on mouseDown\n  sound(1).rewind()\nend",
-                                server.url(row.aiff ? "/ramp.aif" : "/ramp.wav"))},
-         {"kFrame", fmt::format("global u, id, played\non exitFrame\n  if not played and "
-                                "getStreamStatus(id).bytesSoFar >= {} then\n"
-                                "    played = 1\n    sound playFile 1, u\n    put soundBusy(1)\n"
-                                "  else if played = 1 and netDone(id) then\n"
-                                "    played = 2\n    put #come\n  end if\n  go the frame\nend",
-                                cuts[0])}});
-    audio_CaptureSink(true);
-    HeadlessPlayer player(bundle);
+    authorPlayingWhenCome(bundle, server.url(row.aiff ? "/ramp.aif" : "/ramp.wav"), cuts[0],
+                          "on mouseDown\n  sound(1).rewind()\nend");
     std::string output;
-    playUntilItSays(player, output);
     // Each piece plays out, and the channel waits inside a frame for the next.
-    for (size_t piece = 0; piece < cuts.size(); ++piece) {
-      player.tick(40);
-      if (row.rewind && piece == 0) {
-        player.click({20, 20});
-        player.tick();
-      }
-      server.release();
-    }
-    playUntilItSays(player, output, "#come");
-    player.tick(60);
-    const std::vector<float> heard = audio_TakeCapture();
-    audio_CaptureSink(false);
+    const std::vector<float> heard =
+        hearArrivingFile(bundle, server, cuts.size(), output, [&](auto& player, size_t piece) {
+          if (row.rewind && piece == 0) {
+            player.click({20, 20});
+            player.tick();
+          }
+        });
     EXPECT_EQ(output, "1#come");
     std::vector<std::pair<int64_t, int64_t>> sounded;
     for (size_t at = 0; at + 1 < heard.size(); at += 2) {
