@@ -25,9 +25,12 @@ Bytes readAll(IZunStream& stream) {
   Bytes all;
   uint8_t buffer[1000];
   size_t got = 0;
-  for (int emptyReads = 0; emptyReads < 100 && succeeded(stream.Read(buffer, &got));) {
+  for (int emptyReads = 0; emptyReads < 100;) {
+    const ZunResult result = stream.Read(buffer, &got);
     emptyReads = got == 0 ? emptyReads + 1 : 0;
     all.insert(all.end(), buffer, buffer + got);
+    // A source still arriving gives what has come with its answer, which ends the read for now.
+    if (failed(result)) break;
   }
   return all;
 }

@@ -24,6 +24,7 @@
 #include "sound/qla/streaming_actor.h"
 #include "support/headless_player.h"
 #include "support/loopback_servers.h"
+#include "support/served_sounds.h"
 #include "support/wave_file.h"
 
 namespace ruvi {
@@ -1077,6 +1078,87 @@ end)");
   HeadlessPlayer player(bundle_);
   player.tick(60 * 2);
   EXPECT_EQ(player.output(), "3 \"tone\"\n0 0 0\n3 \"later\"");
+}
+
+// A compressed file that comes from its server in pieces, each cut inside a frame, plays by playFile as the same file
+// does when it comes whole, and that as mpg123 decodes it: plain MPEG audio as lame writes it, and the same frames
+// behind a QLA header. Before, a file still arriving was heard not at all, and a plain one would have ended where its
+// frames had come when it was started.
+TEST(PlayedFiles, ACompressedFileComingInPiecesCutInsideFramesPlaysAsItDoesWhole) {
+  TestBundle bundle;
+  // At the output's rate, so that what is heard at each wait is not a resampling of the silence there.
+  ASSERT_TRUE(
+      bundle.run("sox -n -r 44100 -c 1 -b 16 a.wav synth 1 sine 440 gain -3 && lame -t --quiet -b 64 a.wav a.mp3 && "
+                 "mpg123 -q -s a.mp3 > a.raw"));
+  const std::string mp3 = bundle.read("a.mp3");
+  // What plays when the file arrives in pieces cut at these places, each frame's sides as 16-bit values.
+  const auto heard = [&](const std::string& file, const std::vector<size_t>& cuts) {
+    ScriptedServer server(replyInPieces(file, cuts));
+    authorPlayingWhenCome(bundle, server.url("/a.snd"), cuts.empty() ? file.size() : cuts[0]);
+    std::string output;
+    const std::vector<float> samples = hearArrivingFile(bundle, server, cuts.size(), output);
+    EXPECT_EQ(output, "1#come");
+    std::vector<std::pair<long, long>> frames;
+    for (size_t at = 0; at + 1 < samples.size(); at += 2)
+      frames.emplace_back(std::lround(samples[at] * 32768), std::lround(samples[at + 1] * 32768));
+    return frames;
+  };
+  // Those frames but the silent ones, as at the waits.
+  const auto sounding = [](std::vector<std::pair<long, long>> frames) {
+    std::erase(frames, std::pair<long, long>{0, 0});
+    return frames;
+  };
+  const std::string raw = bundle.read("a.raw");
+  std::vector<long> decoded(raw.size() / 2);
+  for (size_t at = 0; at < decoded.size(); ++at) {
+    int16_t value;
+    std::memcpy(&value, raw.data() + 2 * at, 2);
+    decoded[at] = value;
+  }
+  // The first loud sample, where what is heard and what mpg123 decodes are lined up.
+  const auto loud = [](auto begin, auto end, auto level) {
+    return std::find_if(begin, end, [&](const auto& value) { return std::abs(level(value)) > 1000; }) - begin;
+  };
+  // Where each frame begins: at 64 kbit/s and 44.1 kHz a frame is 208 bytes, and one more when its header's padding
+  // bit is set.
+  std::vector<size_t> frame = {0};
+  while (frame.back() + 4 < mp3.size())
+    frame.push_back(frame.back() + 208 + (static_cast<uint8_t>(mp3[frame.back() + 2]) >> 1 & 1));
+  ASSERT_GT(frame.size(), 30u);
+  // The QLA header gives the length, a second.
+  const std::string qla = qlaFile({.later = false, .rate = 44100}, {}, mp3);
+  struct Case {
+    std::string name;
+    const std::string& file;
+    size_t header;
+    size_t frames;
+  };
+  for (const Case& row : {Case{"plain", mp3, 0, std::string::npos}, Case{"QLA", qla, qla.size() - mp3.size(), 44100}}) {
+    SCOPED_TRACE(row.name);
+    // Heard whole, it is mpg123's samples, the length that the file gives, then silence.
+    const auto whole = heard(row.file, {});
+    const size_t length = std::min(row.frames, decoded.size());
+    const ptrdiff_t first = loud(decoded.begin(), decoded.end(), [](long value) { return value; });
+    const ptrdiff_t start = loud(whole.begin(), whole.end(), [](const auto& frame) { return frame.first; }) - first;
+    ASSERT_GE(start, 0);
+    ASSERT_GE(whole.size(), start + length + 1000);
+    for (size_t at = 0; at < whole.size() - start; ++at) {
+      const auto [left, right] = whole[start + at];
+      ASSERT_LE(std::abs(left - (at < length ? decoded[at] : 0)), 1) << at;
+      ASSERT_EQ(left, right) << at;
+    }
+    // Cut inside the second frame, so that only the first has come whole; then 2 bytes into a frame's header, 50
+    // bytes into a frame and a byte before the next.
+    for (const std::vector<size_t>& cuts :
+         {std::vector<size_t>{frame[1] + 30}, {frame[7] + 2, frame[16] + 50, frame[26] - 1}}) {
+      SCOPED_TRACE(cuts.front());
+      std::vector<size_t> at;
+      for (const size_t cut : cuts) at.push_back(row.header + cut);
+      const auto pieces = sounding(heard(row.file, at));
+      EXPECT_EQ(pieces.size(), sounding(whole).size());
+      EXPECT_TRUE(pieces == sounding(whole));
+    }
+  }
 }
 
 }  // namespace

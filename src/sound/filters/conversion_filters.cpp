@@ -54,9 +54,9 @@ class CResampleFilter final : public Component<IZunSoundResample> {
       size_t got = 0;
       const ZunResult result = source.Read(std::span(buffer_).subspan(pending_), &got);
       if (result == kErrEndOfStream) return kErrSoundExhausted;
-      // Bytes that came with "no more yet" are kept for the next call.
+      // Bytes that came with "no more yet" are passed on now; "no more yet" is the answer only when none came.
       filled_ = pending_ += got;
-      if (failed(result)) return result;
+      if (failed(result) && (result != kErrDataNotAvailable || got == 0)) return result;
       if (got == 0) return kOk;
     }
     size_t took = 0;
@@ -108,10 +108,11 @@ class ConversionFilter : public Component<Interface> {
       const ZunResult result = source.Read(std::span(input_).subspan(inputEnd_, room), &got);
       if (result == kErrEndOfStream) return outputPending_ > 0 ? kOk : kErrSoundExhausted;
       // A source with nothing yet, still decoding or waiting for its bytes, is not at its end; bytes that came
-      // with "no more yet" are kept.
+      // with "no more yet" are converted now, and "no more yet" is the answer only when no whole sample came.
       inputEnd_ += got;
-      if (failed(result)) return result;
-      if (inputEnd_ < unit) return kOk;
+      const bool arriving = result == kErrDataNotAvailable;
+      if (failed(result) && !arriving) return result;
+      if (inputEnd_ < unit) return arriving ? result : kOk;
     }
     const size_t units = std::min((inputEnd_ - inputStart_) / unit, (kOutputSize - outputPending_) / outputUnit());
     if (units == 0) return kOk;

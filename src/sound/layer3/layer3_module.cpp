@@ -114,7 +114,8 @@ class L3StreamDecompressState {
     }
     consumed_ += got;
     decoder_->feed(std::span(bytes).first(got));
-    return result;
+    // Bytes that came with "more still to come" are decoded now; with none the source is asked again later.
+    return got > 0 ? kOk : result;
   }
 
   std::unique_ptr<Layer3Decoder> decoder_;

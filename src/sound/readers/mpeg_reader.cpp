@@ -92,6 +92,11 @@ class MpegReader final : public SoundReader {
       // header that gives no count is a frame that decodes to nothing.
       MpegHeaderScanner frames{Ref<IZunStream>(&stream)};
       frames.CountFrames(frame, end, &d.iNumFrames);
+      // Frames not yet come from a server cannot be counted: the file's length is the first frame's times as many
+      // as fit in it.
+      const int64_t frameBytes = (frame.nextFrame - frame.frameStart) / 8;
+      if (frames.stillArriving() && frameBytes > 0)
+        d.iNumFrames = std::max(d.iNumFrames, d.iSize / frameBytes * frame.samplesPerFrame);
       if (xing) d.iNumFrames = std::max<int64_t>(d.iNumFrames - frame.samplesPerFrame, 0);
     } else {
       d.iNumFrames = d.iByteRate > 0

@@ -42,6 +42,7 @@ void MpegHeaderScanner::refill() {
   size_t got = 0;
   const ZunResult result = stream_->Read(std::span(buffer_).subspan(unread_), &got);
   if (failed(result) || got == 0) endOfInput_ = true;
+  if (result == kErrDataNotAvailable) arriving_ = true;
   unread_ += got;
 }
 

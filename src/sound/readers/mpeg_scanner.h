@@ -58,6 +58,8 @@ class MpegHeaderScanner {
   bool CheckSync(uint32_t pattern, int width);
   bool SeekBit(int64_t position);
   int64_t bitPosition() const { return position_; }
+  // Whether a read found the stream's data not yet come, as from a server still sending it.
+  bool stillArriving() const { return arriving_; }
 
  private:
   uint32_t readBits(int count);
@@ -78,6 +80,7 @@ class MpegHeaderScanner {
   int64_t bufferStart_ = 0;  // bit position of buffer_[0]
   bool endOfInput_ = false;
   bool exhausted_ = false;
+  bool arriving_ = false;
 };
 
 // Counts the frames of a stream that is read once, as its bytes go by: each frame is looked for where the one before

@@ -192,7 +192,11 @@ ZunResult CSoundFilterStream::Read(MutableByteSpan buffer, size_t* count) {
     const size_t before = delivered_;
     const int64_t skipBefore = skip_;
     const ZunResult result = filter_->Process(*source_, *this);
-    if (result == kErrDataNotAvailable) break;
+    if (result == kErrDataNotAvailable) {
+      // The source is still arriving: what was made is given, with that answer, so that the reader waits for more.
+      outcome = result;
+      break;
+    }
     if (result == kErrSoundExhausted) {
       atEnd_ = true;
       break;
