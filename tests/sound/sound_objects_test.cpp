@@ -1798,22 +1798,24 @@ std::string pcmFile(bool aiff, int bits, int channels, int64_t frames,
 
 // A file that comes from its server in pieces, each cut inside a frame and, where a sample has more than one byte,
 // inside a sample, plays by playFile with every frame heard as the file holds it, whatever its depth and channels, as
-// WAVE and as AIFF. Before, the first bytes of a frame cut where a piece ended were lost, and every frame after was
-// heard a byte or two out of step, as noise, or with its sides crossed.
+// WAVE and as AIFF, from a server that gives its length and from one that does not. Before, the first bytes of a frame
+// cut where a piece ended were lost, and every frame after was heard a byte or two out of step, as noise, or with its
+// sides crossed; and a file whose length the server did not give could not be played until it had all come.
 TEST(PlayedFiles, AFileComingInPiecesCutInsideSamplesPlaysEveryFrame) {
   struct Case {
     bool aiff;
     int bits;
     int channels;
     bool rewind = false;  // the sound is rewound while it waits inside a frame for the second piece
+    bool length = true;   // the server gives the file's length
   };
   const int64_t frames = kRate / 4;
-  for (const Case& row :
-       {Case{false, 8, 1}, Case{false, 8, 2}, Case{false, 16, 1}, Case{false, 16, 2}, Case{false, 24, 1},
-        Case{false, 24, 2}, Case{true, 8, 2}, Case{true, 16, 1}, Case{true, 16, 2}, Case{true, 24, 1},
-        Case{true, 24, 2}, Case{false, 16, 1, true}, Case{true, 24, 2, true}}) {
-    SCOPED_TRACE(fmt::format("{} {} bits {} channels{}", row.aiff ? "AIFF" : "WAVE", row.bits, row.channels,
-                             row.rewind ? ", rewound" : ""));
+  for (const Case& row : {Case{false, 8, 1}, Case{false, 8, 2}, Case{false, 16, 1}, Case{false, 16, 2},
+                          Case{false, 24, 1}, Case{false, 24, 2}, Case{true, 8, 2}, Case{true, 16, 1},
+                          Case{true, 16, 2}, Case{true, 24, 1}, Case{true, 24, 2}, Case{false, 16, 1, true},
+                          Case{true, 24, 2, true}, Case{false, 16, 2, false, false}, Case{true, 24, 1, false, false}}) {
+    SCOPED_TRACE(fmt::format("{} {} bits {} channels{}{}", row.aiff ? "AIFF" : "WAVE", row.bits, row.channels,
+                             row.rewind ? ", rewound" : "", row.length ? "" : ", no length"));
     const int width = row.bits / 8;
     const int frameBytes = width * row.channels;
     // Values that use every byte of a sample, never 0, and the right side the left's negative.
@@ -1828,7 +1830,7 @@ TEST(PlayedFiles, AFileComingInPiecesCutInsideSamplesPlaysEveryFrame) {
     std::vector<size_t> cuts;
     for (const auto& [frame, into] : {std::pair{2000, 1}, std::pair{5000, frameBytes - 1}, std::pair{8000, 2}})
       cuts.push_back(header + static_cast<size_t>(frame * frameBytes + into % frameBytes));
-    ScriptedServer server(replyInPieces(file, cuts));
+    ScriptedServer server(replyInPieces(file, cuts, row.length));
     TestBundle bundle;
     authorPlayingWhenCome(bundle, server.url(row.aiff ? "/ramp.aif" : "/ramp.wav"), cuts[0],
                           "on mouseDown\n  sound(1).rewind()\nend");

@@ -15,8 +15,9 @@ void playUntilItSays(HeadlessPlayer& player, std::string& output, std::string_vi
   })) << output;
 }
 
-ScriptedServer::Reply replyInPieces(const std::string& file, const std::vector<size_t>& cuts) {
-  ScriptedServer::Reply reply{fmt::format("HTTP/1.0 200 OK\r\nContent-Length: {}\r\n\r\n{}", file.size(),
+ScriptedServer::Reply replyInPieces(const std::string& file, const std::vector<size_t>& cuts, bool withLength) {
+  ScriptedServer::Reply reply{fmt::format("HTTP/1.0 200 OK\r\n{}\r\n{}",
+                                          withLength ? fmt::format("Content-Length: {}\r\n", file.size()) : "",
                                           file.substr(0, cuts.empty() ? file.size() : cuts[0]))};
   for (size_t at = 0; at < cuts.size(); ++at)
     reply.later.push_back(file.substr(cuts[at], at + 1 < cuts.size() ? cuts[at + 1] - cuts[at] : std::string::npos));

@@ -16,8 +16,9 @@ namespace ruvi {
 // ends with `ending`.
 void playUntilItSays(HeadlessPlayer& player, std::string& output, std::string_view ending = "");
 
-// Status 200 with the file's length and the file up to the first cut; each piece after it waits for one more release.
-ScriptedServer::Reply replyInPieces(const std::string& file, const std::vector<size_t>& cuts);
+// Status 200 with the file's length (or none, the file ending where the connection does) and the file up to the first
+// cut; each piece after it waits for one more release.
+ScriptedServer::Reply replyInPieces(const std::string& file, const std::vector<size_t>& cuts, bool withLength = true);
 
 // The movie "a.vmov", which preloads `url`, plays it on channel 1 by playFile once `start` of its bytes have come and
 // puts soundBusy(1) then, and puts #come once all have come. `handlers` go in its movie script.

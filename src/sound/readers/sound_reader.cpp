@@ -57,10 +57,12 @@ ZunResult SoundReader::deliver(IZunStream& stream, int64_t start) {
     description_.iSize = end - start;
   } else {
     description_.iOffset += start;
-    // A file cut short plays what it has.
+    // A file cut short plays what it has. One still coming from a server that gave no length has no end yet: its
+    // samples are those its header counts, and reading them finds where they stop.
     int64_t end = 0;
-    if (const ZunResult result = stream.GetEnd(end); failed(result)) return result;
-    const int64_t held = std::max<int64_t>(0, end - description_.iOffset);
+    const ZunResult ended = stream.GetEnd(end);
+    if (failed(ended) && ended != kErrDataNotAvailable) return ended;
+    const int64_t held = succeeded(ended) ? std::max<int64_t>(0, end - description_.iOffset) : description_.iSize;
     cutShort_ = description_.iSize > held;
     if (cutShort_) {
       description_.iSize = held;
