@@ -1810,10 +1810,28 @@ TEST(PlayedFiles, AFileComingInPiecesCutInsideSamplesPlaysEveryFrame) {
     bool length = true;   // the server gives the file's length
   };
   const int64_t frames = kRate / 4;
-  for (const Case& row : {Case{false, 8, 1}, Case{false, 8, 2}, Case{false, 16, 1}, Case{false, 16, 2},
-                          Case{false, 24, 1}, Case{false, 24, 2}, Case{true, 8, 2}, Case{true, 16, 1},
-                          Case{true, 16, 2}, Case{true, 24, 1}, Case{true, 24, 2}, Case{false, 16, 1, true},
-                          Case{true, 24, 2, true}, Case{false, 16, 2, false, false}, Case{true, 24, 1, false, false}}) {
+  for (const Case& row : {Case{false, 8, 1},
+                          Case{false, 8, 2},
+                          Case{false, 16, 1},
+                          Case{false, 16, 2},
+                          Case{false, 24, 1},
+                          Case{false, 24, 2},
+                          Case{true, 8, 2},
+                          Case{true, 16, 1},
+                          Case{true, 16, 2},
+                          Case{true, 24, 1},
+                          Case{true, 24, 2},
+                          Case{false, 32, 1},
+                          Case{false, 32, 2},
+                          Case{true, 32, 2},
+                          Case{false, 8, 3},
+                          Case{false, 16, 6},
+                          Case{false, 24, 6},
+                          Case{true, 16, 6},
+                          Case{false, 16, 1, true},
+                          Case{true, 24, 2, true},
+                          Case{false, 16, 2, false, false},
+                          Case{true, 24, 1, false, false}}) {
     SCOPED_TRACE(fmt::format("{} {} bits {} channels{}{}", row.aiff ? "AIFF" : "WAVE", row.bits, row.channels,
                              row.rewind ? ", rewound" : "", row.length ? "" : ", no length"));
     const int width = row.bits / 8;
@@ -1821,10 +1839,15 @@ TEST(PlayedFiles, AFileComingInPiecesCutInsideSamplesPlaysEveryFrame) {
     // Values that use every byte of a sample, never 0, and the right side the left's negative.
     const int64_t scale = int64_t{1} << (row.bits - 1);
     const auto left = [&](int64_t frame) {
-      return static_cast<int32_t>(row.bits == 8 ? frame % 100 + 1 : (frame % 30000 + 1) * (scale / 32768) + frame % 7);
+      // What is heard keeps 24 bits of a 32-bit sample.
+      const int64_t low = row.bits == 32 ? 256 : 1;
+      return static_cast<int32_t>(row.bits == 8 ? frame % 100 + 1
+                                                : (frame % 30000 + 1) * (scale / 32768) + frame % 7 * low);
     };
-    const std::string file = pcmFile(row.aiff, row.bits, row.channels, frames,
-                                     [&](int64_t frame, int channel) { return channel ? -left(frame) : left(frame); });
+    // The channels after the front pair, which are not heard, hold values of their own.
+    const std::string file = pcmFile(row.aiff, row.bits, row.channels, frames, [&](int64_t frame, int channel) {
+      return channel == 0 ? left(frame) : channel == 1 ? -left(frame) : left(frame) / 2 + channel;
+    });
     const size_t header = row.aiff ? 54 : 44;
     // Each cut falls that many bytes into a frame: one, the last, and one further on.
     std::vector<size_t> cuts;
