@@ -10,6 +10,7 @@
 #include "platform/window/window.h"
 #include "shell/engine.h"
 #include "support/headless_player.h"
+#include "support/loopback_servers.h"
 
 namespace ruvi {
 namespace {
@@ -247,6 +248,52 @@ TEST(TextInThreeD, AMemberNotYetShownHasItsWorldsPropertiesAtOnce) {
                       "", {{"kStart", c.script}});
     ASSERT_EQ(played.made, "");
     EXPECT_EQ(played.firstWords(), c.said);
+  }
+}
+
+// A movie played from a server whose 3D text has not come when a script reads or sets a property of its world, or calls
+// one of its methods, says that the member's media is not ready, as a 3D member does, where it said "Property not
+// found" or "The operation failed" with a raw number. The server stalls before the text's media, and the run ends in
+// the player's wait for them.
+TEST(TextInThreeD, AMemberWhoseMediaHaveNotComeSaysSo) {
+  // The reply that sends the movie up to its text's media and then stalls.
+  const auto stalled = [](const std::string& movie) {
+    size_t at = 12;  // the chunks after the file's own header, each a code, a length and its bytes
+    while (at + 8 <= movie.size() && movie.compare(at, 4, "XMED") != 0) {
+      const auto byte = [&](size_t i) { return uint32_t(uint8_t(movie[at + i])); };
+      const uint32_t length = byte(4) << 24 | byte(5) << 16 | byte(6) << 8 | byte(7);
+      at += 8 + length + (length & 1);
+    }
+    return ScriptedServer::Reply{
+        .first = fmt::format("HTTP/1.0 200 OK\r\nContent-Length: {}\r\n\r\n", movie.size()) + movie.substr(0, at),
+        .afterRelease = ""};
+  };
+  const std::pair<const char*, const char*> cases[] = {
+      {"put member(1).loop", "member(1, 1)"},
+      {"member(1).loop = 0", "member(1, 1)"},
+      {"member(1).resetWorld()", "#resetWorld"},
+  };
+  for (const auto& [statement, named] : cases) {
+    SCOPED_TRACE(statement);
+    TestBundle source;
+    ASSERT_EQ(source.author("b.vmov",
+                            "m = new(#text)\nm.text = \"Hello\"\nm.displayMode = #mode3D\ns = new(#script)\n"
+                            "s.scriptType = #movie\ns.scriptText = kStart",
+                            {{"kStart", fmt::format("on startMovie\n  put #started\n  {}\nend\n", statement)}}),
+              "");
+    ScriptedServer server(stalled(source.read("b.vmov")));
+    TestBundle bundle;
+    ASSERT_EQ(bundle.author("a.vmov", "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kText",
+                            {{"kText", fmt::format("on startMovie\n  gotoNetMovie(\"{}\")\nend\non exitFrame\n"
+                                                   "  go the frame\nend",
+                                                   server.url("/b.vmov"))}}),
+              "");
+    EXPECT_FALSE(bundle.run(fmt::format("'{}' --headless --ticks 60 . >out.txt 2>errors.txt", RUVI_PROGRAM)));
+    EXPECT_EQ(bundle.read("out.txt"), " -- #started\n");
+    const std::string errors = bundle.read("errors.txt");
+    EXPECT_NE(errors.find(fmt::format("Script error 123: The member's media is not ready: {}\n", named)), errors.npos)
+        << errors;
+    server.release();
   }
 }
 

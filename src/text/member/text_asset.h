@@ -56,6 +56,9 @@ inline constexpr ZunID kTextAssetClassId = ZunID("1C073EC6-E3DB-11D0-BFB4-01059A
 inline constexpr uint64_t kTextMemberCreationFlags = 0x20;
 inline constexpr int64_t kTextScrollBarWidth = 16;
 
+// What a 3D member answers before its media have come.
+inline constexpr ZunResult kErrMediaNotReady = 0x80040bd6;
+
 class CTextAsset final : public ModuleObject<DefaultAsset, IZunMmXImport, IZunTextHyperlinkCallback> {
  public:
   static constexpr ZunID kClassId = kTextAssetClassId;
@@ -126,9 +129,12 @@ class CTextAsset final : public ModuleObject<DefaultAsset, IZunMmXImport, IZunTe
   ZunResult applyRenderOptions();
   ZunResult ensureLoaded();
   // A text kept in 3D has its 3D member once its media are read: before a name goes to the companion, they are read,
-  // as a method's call reads them, so that the 3D member's properties are there. Whether they are ready, and what the
-  // host asks while it reads them, is answered as it stands.
-  void loadForThreeD(Symbol name);
+  // as a method's call reads them, so that the 3D member's properties are there. What the host asks while it reads
+  // them is answered as it stands. Answers whether the media were asked for and have not come, as in a movie still
+  // arriving: a name the companion does not know is then one the 3D member may know once they come.
+  bool loadForThreeD(Symbol name);
+  // Kept in 3D, with the 3D member still to be made from the media.
+  bool threeDToCome() const;
   // The height that the text takes when laid out in the member's width.
   int64_t measureHeight(bool always);
   void updateHeight(bool always);

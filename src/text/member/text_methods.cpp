@@ -186,7 +186,10 @@ ZunResult CTextAsset::CallFunction(ZunMmCallInfo& call) {
   settleEdits();
   if (!text_) return kErrNotAvailable;
   const auto* row = findNamed<TextAssetMethods::kMethods>(call.method);
-  if (const ZunResult result = ensureLoaded(); failed(result)) return result;
+  if (const ZunResult result = ensureLoaded(); failed(result)) {
+    // The methods of the 3D member wait for the media as its properties do.
+    return !row && threeDToCome() ? kErrMediaNotReady : result;
+  }
   if (!row) return companion_ ? companion_->callFunction(call) : kErrNoSuchMethod;
   TextAssetMethods methods{*this, *text_, call};
   return (methods.*row->run)();

@@ -1107,13 +1107,17 @@ ZunResult CTextAsset::SetRangeProp(const TextRange& range, Symbol name, const Sc
   return setNamed<TextAssetProperties::kRangeRows>(properties, name, value);
 }
 
-void CTextAsset::loadForThreeD(Symbol name) {
-  if (!companion_ || mediaLoaded_ || loadingForThreeD_ || companion_->hiddenAsset()) return;
-  if (name == sym_NameStoreFind("mediaReady")) return;
-  if (companion_->record().displayMode != static_cast<int64_t>(TextDisplayMode::ThreeD)) return;
+bool CTextAsset::threeDToCome() const {
+  return companion_ && !companion_->hiddenAsset() &&
+         companion_->record().displayMode == static_cast<int64_t>(TextDisplayMode::ThreeD);
+}
+
+bool CTextAsset::loadForThreeD(Symbol name) {
+  if (mediaLoaded_ || loadingForThreeD_ || !threeDToCome() || name == sym_NameStoreFind("mediaReady")) return false;
   loadingForThreeD_ = true;
-  (void)ensureLoaded();
+  const ZunResult loaded = ensureLoaded();
   loadingForThreeD_ = false;
+  return failed(loaded) || !mediaLoaded_;
 }
 
 ZunResult CTextAsset::GetProp(Symbol name, ScriptValue& value) {
@@ -1123,8 +1127,9 @@ ZunResult CTextAsset::GetProp(Symbol name, ScriptValue& value) {
       result != kErrNoSuchProperty)
     return result;
   if (!text_ || !findNamed<TextAssetProperties::kRangeRows>(name)) {
-    loadForThreeD(name);
-    return companion_ ? companion_->getProp(name, value) : kErrNoSuchProperty;
+    const bool notCome = loadForThreeD(name);
+    const ZunResult result = companion_ ? companion_->getProp(name, value) : kErrNoSuchProperty;
+    return notCome && result == kErrNoSuchProperty ? kErrMediaNotReady : result;
   }
   if (const ZunResult result = ensureLoaded(); failed(result)) return result;
   // The member's hyperlinks are those of its whole text; other formats are those of its first character.
@@ -1139,8 +1144,9 @@ ZunResult CTextAsset::SetProp(Symbol name, const ScriptValue& value) {
       result != kErrNoSuchProperty)
     return result;
   if (!text_ || !findNamed<TextAssetProperties::kRangeRows>(name)) {
-    loadForThreeD(name);
-    return companion_ ? companion_->setProp(name, value) : kErrNoSuchProperty;
+    const bool notCome = loadForThreeD(name);
+    const ZunResult result = companion_ ? companion_->setProp(name, value) : kErrNoSuchProperty;
+    return notCome && result == kErrNoSuchProperty ? kErrMediaNotReady : result;
   }
   if (const ZunResult result = ensureLoaded(); failed(result)) return result;
   return setNamed<TextAssetProperties::kRangeRows>(properties, name, value);
