@@ -274,20 +274,36 @@ TEST(Events, AFrameThatLoopsKeepsItsTempoAndGetsEveryFrameEvent) {
 }
 
 // An exitFrame that fails keeps its frame, which plays again at its tempo: the stage shows where the behaviour moved
-// the square before it failed, as it would after a `go the frame`.
+// the square before it failed, as it would after a `go the frame`. So it is when the failure comes inside a `tell` to
+// the movie of a window, which plays on beside it. Before, such a failure was charged to the window's movie: the
+// stage's frame was left as if its exitFrame had gone well, so this movie of one frame ended after it, and the window's
+// movie with it.
 TEST(Events, AFrameWhoseExitFrameFailsPlaysAgainAtItsTempo) {
-  SpriteMoviePlayer player(
-      {{"kSprite", "on exitFrame me\nsprite(1).locH = sprite(1).locH + 10\nput #moved\nnoSuch()\nend"},
-       {"kFrame", "--"}});
-  player.tick(20);
-  const std::string output = player.output();
-  const auto frames = static_cast<int>(std::ranges::count(output, '#'));
-  EXPECT_NEAR(frames, 10, 1) << output;
-  // The square, from 10 to 50 at first, is drawn where the last move put it.
-  const int left = 10 + 10 * frames;
-  EXPECT_EQ(player.pixel(left - 2, 30), 0xFFFFFFu);
-  EXPECT_EQ(player.pixel(left + 2, 30), 0u);
-  EXPECT_EQ(player.pixel(left + 38, 30), 0u);
+  for (const char* failing : {"noSuch()", "tell w\n  noSuch()\nend tell"}) {
+    TestBundle bundle;
+    authorSpriteMovie(bundle, "a.vmov",
+                      {{"kMovie", "global w\non startMovie\nw = window().new(\"w.vmov\")\nw.open()\nend"},
+                       {"kSprite", "on exitFrame me\nglobal w\nsprite(1).locH = sprite(1).locH + 10\nput #moved\n" +
+                                       std::string(failing) + "\nend"},
+                       {"kFrame", "--"}});
+    authorSpriteMovie(bundle, "w.vmov", {{"kFrame", "on exitFrame\nput #window\ngo the frame\nend"}});
+    HeadlessPlayer player(bundle);
+    player.tick(20);
+    const std::string output = player.output();
+    const auto count = [&](std::string_view word) {
+      int found = 0;
+      for (size_t at = output.find(word); at != std::string::npos; at = output.find(word, at + 1)) ++found;
+      return found;
+    };
+    const int frames = count("#moved");
+    EXPECT_NEAR(frames, 10, 1) << failing << "\n" << output;
+    EXPECT_NEAR(count("#window"), 10, 1) << failing << "\n" << output;
+    // The square, from 10 to 50 at first, is drawn where the last move put it.
+    const int left = 10 + 10 * frames;
+    EXPECT_EQ(player.pixel(left - 2, 30), 0xFFFFFFu) << failing;
+    EXPECT_EQ(player.pixel(left + 2, 30), 0u) << failing;
+    EXPECT_EQ(player.pixel(left + 38, 30), 0u) << failing;
+  }
 }
 
 TEST(Events, AClickGoesOnUntilAHandlerKeepsIt) {
