@@ -248,6 +248,30 @@ TEST(WorldDrawing, AScaledOverlayOrBackdropShowsEachEdgeInItsOwnColour) {
   }
 }
 
+// A layer item shows its texture at the texture's own size also when the texture changes under it: a backdrop of a
+// 64 by 32 red texture whose image is then replaced by a green one of 16 by 48, and one whose texture is deleted, the
+// item changed meanwhile, and made again of the green image, each cover 16 by 48 pixels at the sprite's corner.
+// Before, the first stayed 64 by 32, the new picture squeezed into it, and the second kept the size of no picture.
+TEST(WorldDrawing, ABackdropShowsItsTexturesNewPictureAtItsOwnSize) {
+  const std::string images =
+      "  i = image(64, 32, 32)\n"
+      "  i.fill(i.rect, rgb(255, 0, 0))\n"
+      "  j = image(16, 48, 32)\n"
+      "  j.fill(j.rect, rgb(0, 255, 0))\n"
+      "  t = w.newTexture(\"t\", #fromImageObject, i)\n"
+      "  c.addBackdrop(t, point(0, 0), 0)\n";
+  for (const char* change : {"  t.image = j\n",
+                             "  w.deleteTexture(\"t\")\n  c.backdrop[1].blend = 100\n"
+                             "  w.newTexture(\"t\", #fromImageObject, j)\n"}) {
+    SCOPED_TRACE(change);
+    PlayedWorld world(onBeginSprite(images + change));
+    constexpr uint32_t kGreen = 0x00FF00;
+    expectPixels(
+        world,
+        {{100, 100, kGreen}, {115, 147, kGreen}, {116, 120, kBackdrop}, {140, 116, kBackdrop}, {108, 148, kBackdrop}});
+  }
+}
+
 // A world file keeps no overlays, so a behaviour adds them as its sprite begins, from textures saved with the world:
 // a blue 64 by 64 backdrop at the sprite's corner and a red overlay at (100, 40) cover 64 by 64 pixels each, as does
 // a green overlay of a texture made while the movie plays, beside them. The world is the member's own, or one that the

@@ -279,6 +279,7 @@ QLXRESULT CQLXView::placeItem(uint32_t layer, uint32_t n) {
   if (QLXRESULT result = findItem(layer, n, &item, &model); qlxFailed(result)) return result;
   if (!model) return qlx::kNotFound;
   const auto [tw, th] = textureSizeOf(*item);
+  item->placedWidth = tw, item->placedHeight = th;
   QLXSGMatrix placement = layerItemPlacement(*item, projection_, tw, th);
   uint32_t resourceId = 0;
   model->GetResourceId(&resourceId);
@@ -448,6 +449,14 @@ QLXRESULT CQLXView::DrawBackdropsOrOverlays(uint32_t layer, QLXRenderLayer2* ren
     // An item whose texture was deleted shows nothing until a texture of that name comes back, where its plane would
     // show the layer material's white at the size of no picture.
     if (listed && !itemTexture(layerItems_[layer][i])) continue;
+    // A texture given another picture since the item was placed, or deleted and made again, is shown at its own
+    // size, as it would be by any change of the item.
+    if (listed) {
+      const LayerItem& item = layerItems_[layer][i];
+      if (const auto [tw, th] = textureSizeOf(item); tw != item.placedWidth || th != item.placedHeight) {
+        if (result = placeItem(layer, i + 1); qlxFailed(result)) break;
+      }
+    }
     if (layerMaterial_ && listed) {
       layerMaterial_->SetOpacity(layerItems_[layer][i].blend * 0.01f);
       layerMaterial_->SetElasticity(0);

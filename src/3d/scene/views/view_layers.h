@@ -23,6 +23,8 @@ struct LayerItem {
   float blend = 100;  // percent
   uint32_t modelId = 0;
   uint32_t shaderId = 0;
+  // The size of the texture that the item was last placed by, before scaling.
+  float placedWidth = 0, placedHeight = 0;
 };
 
 // What an item needs of its shader: the texture of its first layer, and the material that carries the item's blend.
