@@ -98,6 +98,78 @@ end)",
   EXPECT_EQ(output, "\"pexpexpex\" 1 1");
 }
 
+// Ten frames at the default tempo but for frame 6, labelled "at6", which lasts half a second. Sprite 1's behaviour
+// puts each frame event with the frame and the milliseconds; sprite 2's behaviour and the frame script are `first`
+// and `second`, each in Ormel or, when it begins with "//", JavaScript.
+std::string playedWithTwoGos(const std::string& first, const std::string& second, int ticks) {
+  TestBundle bundle;
+  EXPECT_EQ(bundle.author("a.vmov", R"(
+    repeat with text in [kLog, kFirst, kSecond]
+      m = new(#script)
+      m.scriptType = #score
+      if text starts "//" then m.scriptSyntax = #javascript
+      m.scriptText = text
+    end repeat
+    shape = new(#shape)
+    beginRecording
+    repeat with i = 1 to 10
+      _movie.frameTempo = 30
+      if i = 6 then
+        _movie.frameTempo = 2
+        the frameLabel = "at6"
+      end if
+      set the frameScript to 3
+      repeat with c = 1 to 2
+        sprite(c).member = shape
+        sprite(c).scriptNum = c
+      end repeat
+      updateFrame
+    end repeat
+    endRecording)",
+                          {{"kLog",
+                            "on prepareFrame me\nput #p, the frame, the milliseconds\nend\n"
+                            "on enterFrame me\nput #e, the frame, the milliseconds\nend\n"
+                            "on exitFrame me\nput #x, the frame, the milliseconds\nend"},
+                           {"kFirst", first},
+                           {"kSecond", second}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(ticks);
+  return player.output();
+}
+
+// Each go of one exitFrame enters its frame whole: the frame hears its prepareFrame and then its enterFrame, and
+// keeps the tempo from the moment that the frame left ended, the frame 6 that the second go reaches its half second.
+// Frames of 33 and 34 ms on turns of 16.7 ms: frame 2 ends at 67, seen on the turn at 83; each time it is entered
+// twice it reads 34 ms, from the end before (101, 135, 169: the turns at 116, 150, 183). Before, the second go
+// entered the frame without its prepareFrame and with the time of the frame that the first go reached, so frame 6
+// lasted 50 ms, and a frame that looped by two gos was timed from the turn that saw its end.
+TEST(Navigation, EachGoOfOneExitFrameEntersItsFrameWhole) {
+  std::string looping = "#p 1 0\n#e 1 16\n#x 1 33\n#p 2 33\n#e 2 33\n";
+  for (const int at : {83, 116, 150}) looping += fmt::format("#x 2 {0}\n#p 2 {0}\n#e 2 {0}\n#p 2 {0}\n#e 2 {0}\n", at);
+  looping += "#x 2 183";
+  const std::string onward =
+      "#p 1 0\n#e 1 16\n#x 1 33\n#p 4 33\n#e 4 33\n#p 6 33\n#e 6 33\n#x 6 533\n#p 7 533\n#e 7 533";
+  struct Case {
+    std::string first, second, heard;
+  };
+  const Case cases[] = {
+      {"on exitFrame me\nif the frame > 1 then go the frame\nend",
+       "on exitFrame\nif the frame > 1 then go the frame\nend", looping},
+      {"//\nfunction exitFrame(me) { if (_movie.frame > 1) _movie.go(_movie.frame); }",
+       "//\nfunction exitFrame() { if (_movie.frame > 1) _movie.go(_movie.frame); }", looping},
+      {"on exitFrame me\nif the frame = 1 then go 4\nend", "on exitFrame\nif the frame = 4 then go 6\nend", onward},
+      {"//\nfunction exitFrame(me) { if (_movie.frame == 1) _movie.go(4); }",
+       "//\nfunction exitFrame() { if (_movie.frame == 4) _movie.go(\"at6\"); }", onward},
+      {"on exitFrame me\nif the frame = 1 then go 4\nend", "on exitFrame\nif the frame = 4 then go \"at6\"\nend",
+       onward},
+  };
+  for (const auto& [first, second, heard] : cases) {
+    const std::string output = playedWithTwoGos(first, second, heard == looping ? 12 : 33);
+    EXPECT_EQ(output.substr(0, heard.size()), heard) << first << "\n" << second << "\n" << output;
+  }
+}
+
 TEST(Navigation, PlayDoneResumesTheHandlerAndReturns) {
   EXPECT_EQ(played(R"(on exitFrame
   put the frame

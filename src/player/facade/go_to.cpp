@@ -83,10 +83,14 @@ void finishFrameEffects(MovieScriptEnv& env) {
 
 void movePlayhead(MovieScriptEnv& env, StageContext& stage, int frame) {
   // A go from between the halves of the cycle, as a timeout's or a click's, leaves the frame as the playhead does:
-  // its waits end, and the new frame has its prepareFrame, transition and palette. exitFrame comes once the cycle is
-  // complete, and finds it otherwise only after an earlier go of its own, whose frame this one takes the place of, or
-  // after an updateStage, which went through the frame's first half again: its waits end too.
-  if (!env.inExitFrame || stage.holdTimers) stage_FinishCycle(stage);
+  // its waits end, and the new frame has its prepareFrame, transition, palette and tempo. exitFrame comes once the
+  // cycle is complete, and finds it otherwise only after an earlier go of its own or after an updateStage, which went
+  // through the frame's first half again: the waits end too. A frame that takes the place of one that an earlier go
+  // of the same exitFrame entered begins when that one began, as the frame left ended.
+  if (!stage_IsAtFrameStart(stage)) {
+    if (env.inExitFrame && !stage.holdTimers) stage.frameStartTime = stage.frameTimer.startTime();
+    stage_FinishCycle(stage);
+  }
   // The movie may have run off its end, as before a `play done`, or an empty score may have, on which startMovie
   // recorded the frames to go to. It plays again from the frame that it enters, whose sprites begin as they enter it.
   plr_SetMovieLatch(*env.movie, true);
