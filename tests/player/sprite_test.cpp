@@ -51,7 +51,8 @@ TEST(Sprites, Properties) {
             {"s.cursor = 200\nput s.cursor\ns.cursor = [m]\nput s.cursor\ns.cursor = \"a\"", "200\n-1\nerror 64"},
             {"put [s.within(1), sprite 1 intersects 2, s = sprite(1), sprite(\"none\")]", "[1, 0, 1, VOID]"},
             {"s.member = \"none\"", "error 36"},
-            {"s.name = \"hero\"", "error 108"},
+            // A sprite that no span of the score shows names nothing.
+            {"s.name = \"hero\"\nput [s.name, sprite(\"hero\")]", "[\"\", VOID]"},
             {"s.endFrame = 3", "error 57"},
             {"s.locH = \"a\"", "error 7"},
             {"put sprite(0).ink", "error 55"},
@@ -898,6 +899,9 @@ end repeat
              "put [sprite(0).startFrame, sprite(0).endFrame]\nput sprite(0).ink",
              "[1, 2]\n[3, 5]\nerror 55"},
             {"endRecording\ngo 2\nsprite(0).endFrame = 4", "error 57"},
+            // Nor does one recorded before the frame that begins its span is.
+            {"s.member = m\ns.name = \"hero\"\nput s.name\nupdateFrame\nendRecording\nput sprite(\"hero\")",
+             "\"\"\nVOID"},
         });
 }
 

@@ -217,10 +217,10 @@ std::string scr_GetSpriteSpanName(MovieScriptEnv& env, int channel) {
 
 bool scr_SetSpriteSpanName(MovieScriptEnv& env, int channel, std::string_view name) {
   StageContext& stage = env.stage();
-  if (!stage.scoreAttached) return false;
-  // A sprite that no span of the score shows has nowhere to keep a name.
-  if (!span_SetName(*stage.score->data, spriteProp(stage, channel, Stored::Span), name)) return false;
-  stage.movie->modified = true;
+  if (!stage.scoreAttached || !stage.score->data) return false;
+  // A sprite that no span of the score shows, as one set by a script or recorded before its first frame is, names
+  // nothing.
+  if (span_SetName(*stage.score->data, spriteProp(stage, channel, Stored::Span), name)) stage.movie->modified = true;
   return true;
 }
 
