@@ -2127,8 +2127,8 @@ put m.paragraph[1].alignment && m.word[2].fontSize && m.word[3].fontSize)"),
 // line end, so a page that began with one began with an empty line, and one under a heading stood two empty lines
 // below it. A block at the start of a table's cell begins the cell's first line, and its lines read back through the
 // export one for one, the last ending the cell; before, it began with an empty line and each of its line ends came back
-// as two. An empty line before a block that the page begins with was dropped by the export, which wrote the line end
-// as the block's tag, whose reader adds none at the page's start.
+// as two. An empty line just before a block was dropped by the export, which wrote the line end before the block as
+// the block's tag, whose reader adds none under an empty line or at the page's start.
 TEST(HtmlDocuments, APreformattedBlockBeginsALineOfItsOwn) {
   const std::pair<const char*, const char*> cases[] = {
       {"<pre>code</pre>after", "code\nafter"},
@@ -2137,9 +2137,12 @@ TEST(HtmlDocuments, APreformattedBlockBeginsALineOfItsOwn) {
       {"text<pre>code</pre>", "text\ncode\n"},
       {"<table><tr><td><pre>a\nb</pre></td><td>c</td></tr></table>z", "a\nb\tc\nz"},
       {"<h2>Synopsis</h2><table><tr><td><pre>   /a\n   /b</pre></td></tr></table>", "Synopsis\n\n   /a\n   /b\n"},
-      // An empty line before a block at the page's start is a line of the page.
+      // An empty line before a block is a line of the page, at its start, after a paragraph, a heading or a list.
       {"<br><pre>code</pre>z", "\ncode\nz"},
       {"<br><br><pre>code</pre>z", "\n\ncode\nz"},
+      {"a<p><br><pre>code</pre>", "a\n\n\ncode\n"},
+      {"<h3>h</h3><br><pre>code</pre>", "h\n\n\ncode\n"},
+      {"<ol><li>i</ol><br><pre>code</pre>", "i\n\n\ncode\n"},
   };
   for (const auto& [body, text] : cases) {
     const std::string page = std::string("<html><body>") + body + "</body></html>";

@@ -9,6 +9,7 @@
 
 #include "platform/fonts/platform_font.h"
 #include "platform/text/text.h"
+#include "styledtext/blocks/block_table.h"
 #include "styledtext/document/document.h"
 #include "styledtext/embedded/embed_record.h"
 #include "styledtext/engine/globals.h"
@@ -375,6 +376,12 @@ void SteHTMLExportFilter::openCharacterTags(const SteStyleRecord& style, int64_t
       openTags_.push_back(a.tag);
     }
   }
+}
+
+bool SteHTMLExportFilter::endsEmptyLine(int64_t offset) {
+  if (offset <= 0) return true;
+  const std::string_view before = ste_TextPointer(document(), offset - 1);
+  return !before.empty() && (before.front() == kCr || before.front() == kLf);
 }
 
 bool SteHTMLExportFilter::preformattedAt(int64_t offset) {
@@ -789,8 +796,6 @@ bool SteHTMLExportFilter::OutputTextRun() {
       if (byte == kCr || byte == kLf || (byte == kTab && inTable_)) lineChars_ = 0;
       if (byte == kCr || (byte == kLf && !inTable_)) {
         atParagraphStart_ = true;
-        const bool leading = runStart_ + static_cast<int64_t>(at) == leadingLineEnds_;
-        if (leading) ++leadingLineEnds_;
         if (inTable_) {
           closeCell();
           tag(HtmlTableTag::Tr, true, true);
@@ -846,10 +851,11 @@ bool SteHTMLExportFilter::OutputTextRun() {
                        classOf(ste_StyleAtOffset(document(), runStart_ + at + 1), runStart_ + at + 1) == htmlClass)) {
             // A line of a quotation in an item goes on in the quotation, as outside a list.
             itemBreakPending_ = true;
-          } else if ((!preformattedAt(runStart_ + static_cast<int64_t>(at) + 1) || leading) &&
+          } else if ((!preformattedAt(runStart_ + static_cast<int64_t>(at) + 1) ||
+                      endsEmptyLine(runStart_ + static_cast<int64_t>(at))) &&
                      !(at == 0 && emptyAfterLists)) {
-            // A preformatted block begins a line of its own, whose line end is its tag's; under the empty lines
-            // that a page begins with it adds none, and the last of them is a line break too.
+            // A preformatted block begins a line of its own, whose line end is its tag's; under an empty line, or
+            // at the start of the page, it adds none, and the line end before it is a line break too.
             tag(HtmlStructureTag::Br, false, true);
             afterLineBreak_ = true;
           }

@@ -68,6 +68,7 @@ class SteHTMLExportFilter : public SteExportFilter {
   void closeListsHere();
   // Whether the character at the offset is preformatted text, whose block's tags end lines of their own.
   bool preformattedAt(int64_t offset);
+  bool endsEmptyLine(int64_t offset);  // the line end at the offset ends an empty line, or the page begins with it
   void paragraphStart(const SteParagraphRecord& paragraph, int64_t htmlClass);
   void closeLists(int64_t toLevel);
   void openTable(const SteParagraphRecord& paragraph);
@@ -95,7 +96,6 @@ class SteHTMLExportFilter : public SteExportFilter {
   void openSourceLink();  // the link of the run, unless it is open
   bool preOpen_ = false;
   bool quotationHeld_ = false;      // a quotation's tag is open around the preformatted block in it
-  int64_t leadingLineEnds_ = 0;     // the line ends that the page begins with, written so far
   std::vector<int16_t> openLists_;  // the kinds of the open list levels
   int16_t alignment_ = 0;
   bool alignedByDivision_ = false;  // the open alignment's tag is a division's, not a paragraph's
