@@ -1031,13 +1031,15 @@ TEST(HtmlDocuments, AQuotationInAListItemStaysInTheItem) {
 
 // A preformatted block inside a quotation is exported inside it and reads back as it was, at the quotation's indent
 // and in its own font, the quotation's words after it in the quotation. Before, the block's indent was written as a
-// definition list between two quotations, which a reader ends with a blank line: one line more on the first trip.
+// definition list between two quotations, which a reader ends with a blank line: one line more on the first trip, and
+// in a list's item the quotations closed the list around the block, a blank line on each side.
 TEST(HtmlDocuments, APreformattedBlockInAQuotationStaysInIt) {
   // The page, the line its block begins on, and what the copy read from its export says.
   const std::tuple<const char*, int, const char*> cases[] = {
       {"<blockquote>q<pre>p1\np2</pre>r</blockquote>z", 2, "[1, 5, 36, \"Monaco\"]"},
       {"<blockquote>q<pre>p1</pre></blockquote><pre>p2</pre>z", 2, "[1, 5, 36, \"Monaco\"]"},
       {"a<blockquote><pre>p1</pre></blockquote>z", 3, "[1, 4, 36, \"Monaco\"]"},
+      {"<ul><li>a<blockquote>q<pre>p1</pre>r</blockquote></ul>z", 3, "[1, 6, 36, \"Monaco\"]"},
   };
   for (const auto& [page, line, said] : cases) {
     const std::string out = authored(fmt::format("m = new(#text)\nm.html = kPage\nput m.html\nn = new(#text)\n"

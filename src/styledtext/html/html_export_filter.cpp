@@ -237,8 +237,10 @@ int16_t SteHTMLExportFilter::PrepareExport() {
 
 bool SteHTMLExportFilter::preInQuotation(int64_t htmlClass, const SteParagraphRecord& paragraph) const {
   const int64_t quoteIndent = classIndents_[static_cast<size_t>(HtmlClass::Blockquote)];
+  // In a list's item the quotation keeps the list's kind and level, as the block in it does.
+  const bool inItem = paragraph.paraWord4 > 0 && paragraph.paraWord3 != kHtmlListDefinitions;
   return htmlClass == static_cast<int64_t>(HtmlClass::PreTag) && !inTable_ && quoteIndent > 0 &&
-         paragraph.leftIndent == quoteIndent && paragraph.paraWord3 == kHtmlListNone;
+         paragraph.leftIndent == quoteIndent && (paragraph.paraWord3 == kHtmlListNone || inItem);
 }
 
 void SteHTMLExportFilter::closeClass(int64_t htmlClass, bool keepQuotation) {
@@ -402,13 +404,11 @@ SteHTMLExportFilter::ListPlace SteHTMLExportFilter::listPlace(const SteParagraph
                                                               int64_t htmlClass) const {
   // The indent that a class such as a quotation gives its paragraphs is its tag's, which a reader indents for: only
   // what lies beyond it is a list's.
-  const int64_t own = htmlClass > 0 && static_cast<size_t>(htmlClass) < classIndents_.size()
+  const int64_t own = preInQuotation(htmlClass, paragraph) ? classIndents_[static_cast<size_t>(HtmlClass::Blockquote)]
+                      : htmlClass > 0 && static_cast<size_t>(htmlClass) < classIndents_.size()
                           ? classIndents_[static_cast<size_t>(htmlClass)]
                           : 0;
-  const int64_t quoteIndent =
-      preInQuotation(htmlClass, paragraph) ? classIndents_[static_cast<size_t>(HtmlClass::Blockquote)] : own;
-  const int64_t indent =
-      paragraph.leftIndent >= quoteIndent ? paragraph.leftIndent - quoteIndent : paragraph.leftIndent;
+  const int64_t indent = paragraph.leftIndent >= own ? paragraph.leftIndent - own : paragraph.leftIndent;
   ListPlace place{paragraph.paraWord3, indent / kHtmlIndentStep, false, 0};
   // A reader gives a quotation inside a list's item the quotation's indent in place of the item's, and keeps the
   // list's kind and level: it stands in the list at that level, which its indent no longer tells.
@@ -848,8 +848,10 @@ bool SteHTMLExportFilter::OutputTextRun() {
             afterLineBreak_ = true;
           } else if (!openLists_.empty() &&
                      !(htmlClass == static_cast<int64_t>(HtmlClass::Blockquote) &&
-                       classOf(ste_StyleAtOffset(document(), runStart_ + at + 1), runStart_ + at + 1) == htmlClass)) {
-            // A line of a quotation in an item goes on in the quotation, as outside a list.
+                       (classOf(ste_StyleAtOffset(document(), runStart_ + at + 1), runStart_ + at + 1) == htmlClass ||
+                        preformattedAt(runStart_ + at + 1)))) {
+            // A line of a quotation in an item goes on in the quotation, as outside a list, a preformatted block
+            // in it too.
             itemBreakPending_ = true;
           } else if ((!preformattedAt(runStart_ + static_cast<int64_t>(at) + 1) ||
                       endsEmptyLine(runStart_ + static_cast<int64_t>(at))) &&
