@@ -1762,7 +1762,7 @@ TEST(PlayedFiles, AFileStillComingPlaysEveryFrameInOrder) {
 
 // A file of `bits`-bit samples of `channels` channels at kRate, as WAVE or as AIFF, each sample given by `sample`.
 std::string pcmFile(bool aiff, int bits, int channels, int64_t frames,
-                    const std::function<int32_t(int64_t, int)>& sample) {
+                    const std::function<int32_t(int64_t, int)>& sample, int64_t soundOffset = 0) {
   const int width = bits / 8;
   const int64_t dataBytes = frames * channels * width;
   std::string bytes;
@@ -1771,12 +1771,14 @@ std::string pcmFile(bool aiff, int bits, int channels, int64_t frames,
   };
   if (aiff) {
     bytes = "FORM";
-    put(4 + 26 + 16 + dataBytes, 4, true);
+    put(4 + 26 + 16 + soundOffset + dataBytes, 4, true);
     bytes += "AIFFCOMM";
     put(18, 4, true), put(channels, 2, true), put(frames, 4, true), put(bits, 2, true);
     put(0x400E, 2, true), put(0xAC44000000000000, 8, true);  // 44100 as an 80-bit extended number
+    // The samples begin `soundOffset` bytes into the sound chunk's data, after bytes of no sound.
     bytes += "SSND";
-    put(8 + dataBytes, 4, true), put(0, 8, true);
+    put(8 + soundOffset + dataBytes, 4, true), put(soundOffset, 4, true), put(0, 4, true);
+    bytes.append(static_cast<size_t>(soundOffset), '\x55');
   } else {
     bytes = "RIFF";
     put(36 + dataBytes, 4, false);
@@ -1884,6 +1886,50 @@ TEST(PlayedFiles, AFileComingInPiecesCutInsideSamplesPlaysEveryFrame) {
     const auto differs = std::ranges::mismatch(sounded, expected);
     EXPECT_TRUE(differs.in1 == sounded.end()) << "frame " << differs.in1 - sounded.begin() << " heard as "
                                               << differs.in1->first << ", " << differs.in1->second;
+  }
+}
+
+// An AIFF file whose samples begin past an offset in their chunk, as writers that align their samples to blocks lay
+// them out, plays by playFile from where they begin, every frame heard as the file holds it. Before, the bytes before
+// the samples were played as their first frames, and where the offset was no whole number of frames every sample
+// after was heard out of step, as noise.
+TEST(PlayedFiles, AnAiffFilesSamplesBeginAtTheirOffset) {
+  struct Case {
+    int bits;
+    int channels;
+    int64_t offset;
+  };
+  const int64_t frames = kRate / 4;
+  for (const Case& row : {Case{16, 1, 1}, Case{24, 2, 5}, Case{8, 2, 4}, Case{16, 2, 0}}) {
+    SCOPED_TRACE(fmt::format("{} bits {} channels, offset {}", row.bits, row.channels, row.offset));
+    const int64_t scale = int64_t{1} << (row.bits - 1);
+    const auto left = [&](int64_t frame) {
+      return static_cast<int32_t>(row.bits == 8 ? frame % 100 + 1 : (frame % 30000 + 1) * (scale / 32768) + frame % 7);
+    };
+    TestBundle bundle;
+    bundle.write("a.aif",
+                 pcmFile(
+                     true, row.bits, row.channels, frames,
+                     [&](int64_t frame, int channel) { return channel ? -left(frame) : left(frame); }, row.offset));
+    authorSpriteMovie(bundle, "a.vmov",
+                      {{"kMovie", fmt::format("on startMovie\n  sound playFile 1, \"{}\"\nend", bundle / "a.aif")},
+                       {"kFrame", "on exitFrame\n  go the frame\nend"}});
+    audio_CaptureSink(true);
+    HeadlessPlayer player(bundle);
+    player.tick(60);
+    const std::vector<float> heard = audio_TakeCapture();
+    audio_CaptureSink(false);
+    std::vector<std::pair<int64_t, int64_t>> sounded, expected;
+    for (size_t at = 0; at + 1 < heard.size(); at += 2) {
+      const auto side = [&](float value) {
+        return std::llround(static_cast<double>(value) * static_cast<double>(scale));
+      };
+      if (side(heard[at]) != 0 || side(heard[at + 1]) != 0) sounded.emplace_back(side(heard[at]), side(heard[at + 1]));
+    }
+    for (int64_t frame = 0; frame < frames; ++frame)
+      expected.emplace_back(left(frame), row.channels == 1 ? left(frame) : -left(frame));
+    EXPECT_EQ(sounded.size(), expected.size());
+    EXPECT_TRUE(sounded == expected);
   }
 }
 

@@ -70,8 +70,12 @@ class AiffReader final : public SoundReader {
         if (!in.ok()) return in.result();
         sawComm = true;
       } else if (id == fourCC("SSND")) {
-        d.iOffset = static_cast<int64_t>(q + 8);
-        d.iSize = std::max<int64_t>(size - 8, 0);
+        // The samples begin the chunk's offset past its offset and block-size fields; writers that align their
+        // samples to blocks put bytes of no sound there.
+        const int64_t offset = in.u32();
+        if (!in.ok()) return in.result();
+        d.iOffset = static_cast<int64_t>(q + 8) + offset;
+        d.iSize = std::max<int64_t>(size - 8 - offset, 0);
         sawSound = true;
       } else if (id == fourCC("MARK")) {
         if (const ZunResult result = ParseMarkers(in, markers); failed(result)) return result;
