@@ -275,18 +275,20 @@ TEST(Events, AFrameThatLoopsKeepsItsTempoAndGetsEveryFrameEvent) {
 
 // An exitFrame that fails keeps its frame, which plays again at its tempo: the stage shows where the behaviour moved
 // the square before it failed, as it would after a `go the frame`. So it is when the failure comes inside a `tell` to
-// the movie of a window, which plays on beside it. Before, such a failure was charged to the window's movie: the
-// stage's frame was left as if its exitFrame had gone well, so this movie of one frame ended after it, and the window's
-// movie with it.
+// the movie of a window, or in a handler of that movie called through `w.movie`, which plays on beside it. Before, such
+// a failure was charged to the window's movie: the stage's frame was left as if its exitFrame had gone well, so this
+// movie of one frame ended after it, and the window's movie with it.
 TEST(Events, AFrameWhoseExitFrameFailsPlaysAgainAtItsTempo) {
-  for (const char* failing : {"noSuch()", "tell w\n  noSuch()\nend tell"}) {
+  for (const char* failing : {"noSuch()", "tell w\n  noSuch()\nend tell", "w.movie.failing()"}) {
     TestBundle bundle;
     authorSpriteMovie(bundle, "a.vmov",
                       {{"kMovie", "global w\non startMovie\nw = window().new(\"w.vmov\")\nw.open()\nend"},
                        {"kSprite", "on exitFrame me\nglobal w\nsprite(1).locH = sprite(1).locH + 10\nput #moved\n" +
                                        std::string(failing) + "\nend"},
                        {"kFrame", "--"}});
-    authorSpriteMovie(bundle, "w.vmov", {{"kFrame", "on exitFrame\nput #window\ngo the frame\nend"}});
+    authorSpriteMovie(
+        bundle, "w.vmov",
+        {{"kMovie", "on failing\nnoSuch()\nend"}, {"kFrame", "on exitFrame\nput #window\ngo the frame\nend"}});
     HeadlessPlayer player(bundle);
     player.tick(20);
     const std::string output = player.output();

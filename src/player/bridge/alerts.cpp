@@ -113,10 +113,9 @@ void showFailure(MovieScriptEnv& env, std::string_view message) {
 void plr_ReportError(VmContext& vm, int resourceBase, int number) {
   MovieScriptEnv* env = envOf(vm);
   if (!env || resourceBase == 0) return;
-  // The run that failed delivers an event of the movie it began in; a tell block that points it at the movie of a
-  // window or of a sprite leaves that movie's own delivery alone.
-  const ScriptEnvLink* begun = vm.tells.empty() ? nullptr : vm.tells.front().outer;
-  (begun && begun->env ? begun->env : env)->abort = true;
+  // The run that failed delivers an event of the movie whose context it is; a tell or a call that points it at the
+  // movie of a window or of a sprite leaves that movie's own delivery alone.
+  (vm.home->env ? vm.home->env : env)->abort = true;
   // No text follows for this one.
   if (resourceBase == kRunErrorTexts && ScriptError{number} == ScriptError::OutOfMemory) {
     noteFailure(*env);

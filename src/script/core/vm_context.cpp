@@ -28,7 +28,7 @@ ValueStack::~ValueStack() {
   mem_ReleasePages(base, kStackSlots * sizeof(ScriptValue));
 }
 
-VmContext::VmContext(ScriptEnvLink& ownLink) : globals(*ownLink.globals), link(&ownLink) {
+VmContext::VmContext(ScriptEnvLink& ownLink) : globals(*ownLink.globals), home(&ownLink), link(&ownLink) {
   frames.reserve(kMaxCallDepth);
   globals.contexts.insert(globals.contexts.begin(), this);
 }

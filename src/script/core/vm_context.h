@@ -128,7 +128,8 @@ class VmContext {
   ScriptContextSlot& castLib();
 
   VmGlobals& globals;
-  ScriptEnvLink* link;  // a tell block points it at another movie's
+  ScriptEnvLink* const home;  // the link that owns the context
+  ScriptEnvLink* link;        // a tell block points it at another movie's
 
   RunState runState = RunState::Running;
   RunState savedRunState = RunState::Running;  // Running, or one of the debugging states
