@@ -13,6 +13,8 @@
 #include "platform/audio/audio_output.h"
 #include "platform/base/byte_writer.h"
 #include "support/headless_player.h"
+#include "support/loopback_servers.h"
+#include "support/served_sounds.h"
 
 namespace ruvi {
 namespace {
@@ -594,6 +596,62 @@ TEST_F(SoundObjectCodecs, ADeepSoundInAQueueTakesTheQueuesFormat) {
   const std::vector<Frame> deep = framesOf(fileBytes(folder_ / "b.raw"), 2);
   both.insert(both.end(), deep.begin(), deep.end());
   EXPECT_TRUE(holds(listen(1500), heardAs(both, 22050), 0));
+}
+
+// An IMA ADPCM file that comes from its server in pieces, each cut inside a block, plays by playFile as it comes, every
+// frame heard as sox decodes the file: WAVE as sox writes it, mono and stereo, and ima4 AIFF-C packets laid by hand.
+// Before, nothing of it was heard: the decoder dropped the bytes that came with the answer that more was still to
+// come, and took a block that had not all come for the file's last.
+TEST(PlayedFiles, AnImaFileComingInPiecesCutInsideBlocksPlaysEveryFrame) {
+  TestBundle bundle;
+  ASSERT_TRUE(
+      bundle.run("sox -n -r 44100 -c 1 -e ima-adpcm m.wav synth 0.5 sine 440 gain -3 && "
+                 "sox m.wav -t raw -e signed -b 16 -L m.raw trim 0 22050s && "
+                 "sox -n -r 44100 -c 2 -e ima-adpcm s.wav synth 0.5 sine 300 sine 800 gain -3 && "
+                 "sox s.wav -t raw -e signed -b 16 -L s.raw trim 0 22050s"));
+  const auto [aiff, twin] = ima4Files(kOutputRate, 2, 300);
+  bundle.write("c.aifc", aiff);
+  bundle.write("c.wav", twin);
+  ASSERT_TRUE(bundle.run("sox c.wav -t raw -e signed -b 16 -L c.raw"));
+  struct Case {
+    std::string file;
+    int channels;
+    std::string samples;  // the name of the bytes before the samples begin
+    size_t headerBytes;   // after that name
+  };
+  for (const Case& row : {Case{"m.wav", 1, "data", 8}, Case{"s.wav", 2, "data", 8}, Case{"c.aifc", 2, "SSND", 16}}) {
+    SCOPED_TRACE(row.file);
+    const std::string file = bundle.read(row.file);
+    std::vector<Frame> expected = framesOf(fileBytes(bundle / (row.file.substr(0, 1) + ".raw")), row.channels);
+    size_t block = 68;  // an ima4 packet of each channel
+    if (row.file.ends_with(".aifc")) {
+      // Less the predictors that sox plays first in each block.
+      for (size_t at = 0; at < expected.size(); at += 64)
+        expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(at));
+    } else {
+      block = static_cast<uint8_t>(file[32]) | static_cast<size_t>(static_cast<uint8_t>(file[33])) << 8;
+    }
+    const size_t samples = file.find(row.samples) + row.headerBytes;
+    // A byte into the first block, inside the fourth and a byte before the seventh ends.
+    const std::vector<size_t> cuts = {samples + 1, samples + 3 * block + block / 2, samples + 7 * block - 1};
+    ASSERT_LT(cuts.back(), file.size());
+    ScriptedServer server(replyInPieces(file, cuts));
+    authorPlayingWhenCome(bundle, server.url("/" + row.file), cuts[0]);
+    std::string output;
+    const std::vector<float> samplesHeard = hearArrivingFile(bundle, server, cuts.size(), output);
+    EXPECT_EQ(output, "1#come");
+    std::vector<Frame> heard;
+    for (size_t at = 0; at + 1 < samplesHeard.size(); at += 2) {
+      heard.push_back({static_cast<int>(std::lround(samplesHeard[at] * 32768)),
+                       static_cast<int>(std::lround(samplesHeard[at + 1] * 32768))});
+    }
+    // The silence of the waits between the pieces is not the file's.
+    std::erase(heard, Frame{});
+    std::erase(expected, Frame{});
+    EXPECT_EQ(heard.size(), expected.size());
+    const auto differs = std::ranges::mismatch(heard, expected);
+    EXPECT_TRUE(differs.in1 == heard.end()) << "frame " << differs.in1 - heard.begin();
+  }
 }
 
 }  // namespace

@@ -70,9 +70,17 @@ class BlockRound {
         inputStart_ = 0;
         size_t got = 0;
         const ZunResult result = source.Read(std::span(input_).subspan(inputEnd_), &got);
-        if (failed(result) && result != kErrEndOfStream) return result;
+        // A source still arriving gives what has come with its answer: those bytes are kept, and a block that has not
+        // all come waits for the rest rather than being taken for the last.
+        const bool arriving = result == kErrDataNotAvailable;
+        if (failed(result) && result != kErrEndOfStream && !arriving) return result;
         inputEnd_ += got;
-        ended_ = inputEnd_ < blockBytes_;
+        if (arriving &&
+            static_cast<int64_t>(inputEnd_) < std::min<int64_t>(budget_, static_cast<int64_t>(blockBytes_))) {
+          if (!decoded) return result;
+          break;
+        }
+        ended_ = !arriving && inputEnd_ < blockBytes_;
       }
       const size_t held =
           std::min(inputEnd_ - inputStart_, static_cast<size_t>(std::min<int64_t>(budget_, blockBytes_)));
