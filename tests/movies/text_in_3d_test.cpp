@@ -253,8 +253,8 @@ TEST(TextInThreeD, AMemberNotYetShownHasItsWorldsPropertiesAtOnce) {
 
 // A movie played from a server whose 3D text has not come when a script reads or sets a property of its world, or calls
 // one of its methods, says that the member's media is not ready, as a 3D member does, where it said "Property not
-// found" or "The operation failed" with a raw number. The server stalls before the text's media, and the run ends in
-// the player's wait for them.
+// found" or "The operation failed" with a raw number. The server stalls before the text's media, and cuts the movie
+// off once the movie has started and asked for another file, so that the player's wait for them ends there.
 TEST(TextInThreeD, AMemberWhoseMediaHaveNotComeSaysSo) {
   // The reply that sends the movie up to its text's media and then stalls.
   const auto stalled = [](const std::string& movie) {
@@ -266,7 +266,8 @@ TEST(TextInThreeD, AMemberWhoseMediaHaveNotComeSaysSo) {
     }
     return ScriptedServer::Reply{
         .first = fmt::format("HTTP/1.0 200 OK\r\nContent-Length: {}\r\n\r\n", movie.size()) + movie.substr(0, at),
-        .afterRelease = ""};
+        .afterRelease = "",
+        .reset = true};
   };
   const std::pair<const char*, const char*> cases[] = {
       {"put member(1).loop", "member(1, 1)"},
@@ -276,19 +277,26 @@ TEST(TextInThreeD, AMemberWhoseMediaHaveNotComeSaysSo) {
   for (const auto& [statement, named] : cases) {
     SCOPED_TRACE(statement);
     TestBundle source;
+    std::string movie;
+    ScriptedServer server([&](const std::string& request) {
+      return request.starts_with("GET /started ")
+                 ? ScriptedServer::Reply{.first = ScriptedServer::ok(""), .releases = true}
+                 : stalled(movie);
+    });
     ASSERT_EQ(source.author("b.vmov",
                             "m = new(#text)\nm.text = \"Hello\"\nm.displayMode = #mode3D\ns = new(#script)\n"
                             "s.scriptType = #movie\ns.scriptText = kStart",
-                            {{"kStart", fmt::format("on startMovie\n  put #started\n  {}\nend\n", statement)}}),
+                            {{"kStart", fmt::format("on startMovie\n  put #started\n  getNetText(\"{}\")\n  {}\nend\n",
+                                                    server.url("/started"), statement)}}),
               "");
-    ScriptedServer server(stalled(source.read("b.vmov")));
+    movie = source.read("b.vmov");
     TestBundle bundle;
     ASSERT_EQ(bundle.author("a.vmov", "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kText",
                             {{"kText", fmt::format("on startMovie\n  gotoNetMovie(\"{}\")\nend\non exitFrame\n"
                                                    "  go the frame\nend",
                                                    server.url("/b.vmov"))}}),
               "");
-    EXPECT_FALSE(bundle.run(fmt::format("'{}' --headless --ticks 60 . >out.txt 2>errors.txt", RUVI_PROGRAM)));
+    EXPECT_FALSE(bundle.run(fmt::format("'{}' --headless --ticks 600 . >out.txt 2>errors.txt", RUVI_PROGRAM)));
     EXPECT_EQ(bundle.read("out.txt"), " -- #started\n");
     const std::string errors = bundle.read("errors.txt");
     EXPECT_NE(errors.find(fmt::format("Script error 123: The member's media is not ready: {}\n", named)), errors.npos)
