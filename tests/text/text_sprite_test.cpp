@@ -8,6 +8,7 @@
 
 #include "platform/input/cursor.h"
 #include "platform/input/system_events.h"
+#include "platform/text/text.h"
 #include "platform/window/display.h"
 #include "platform/window/window.h"
 #include "player/playback/playback.h"
@@ -325,7 +326,8 @@ TEST(TextSprites, KeepTheirTextFormatsAndBoxThroughSaving) {
   EXPECT_EQ(player.output(), "\"Wide letters\"\n[5000, #fixed, 1, point(-4, -9), #TvMode, 40]");
 }
 
-// Editable through its member or through the score's sprite.
+// Editable through its member or through the score's sprite. A key's character comes as the system gives it, its
+// UTF-8 bytes packed first highest, and letters of two, three and four bytes go into the text whole.
 TEST(TextSprites, TakeTypedCharactersAndBackspacesWhenEditable) {
   for (const auto& [member, sprite] : {std::pair{"m.editable = 1", ""}, {"", "sprite(1).editable = 1"}}) {
     SCOPED_TRACE(member);
@@ -335,14 +337,15 @@ TEST(TextSprites, TakeTypedCharactersAndBackspacesWhenEditable) {
     player.tick(5);
     constexpr uint8_t kBackspaceKey = 51;
     player.key(0, 'x');
-    player.key(0, U'\u00E9');
+    player.key(0, txt_PackChar("é"));
     player.key(kBackspaceKey, 8);
     player.key(0, 'y');
+    for (const std::string_view letter : {"ñ", "€", "𝄞"}) player.key(kKeySynthetic, txt_PackChar(letter));
     // A key that types nothing, such as F1, leaves the text alone.
     constexpr uint8_t kF1Key = 122;
     player.key(kF1Key, 0);
     player.tick(5);
-    EXPECT_EQ(player.output(), "\"abx\"\n\"abx\xC3\xA9\"\n\"abx\"\n\"abxy\"\n\"abxy\"");
+    EXPECT_EQ(player.output(), "\"abx\"\n\"abxé\"\n\"abx\"\n\"abxy\"\n\"abxyñ\"\n\"abxyñ€\"\n\"abxyñ€𝄞\"\n\"abxyñ€𝄞\"");
   }
 }
 

@@ -22,6 +22,7 @@
 #include "platform/input/keyboard_helper.h"
 #include "platform/input/system_events.h"
 #include "platform/input/text_view.h"
+#include "platform/text/text.h"
 #include "platform/window/display.h"
 #include "platform/window/window.h"
 #include "styledtext/records/paragraph_record.h"
@@ -105,6 +106,12 @@ TextUndoKind undoKindOf(char32_t c) {
   if (c == kDelete) return TextUndoKind::ForwardDelete;
   if (c >= kFirstPrintable || c == kTab || c == kReturn) return TextUndoKind::Typing;
   return TextUndoKind::None;
+}
+
+// A key event carries its character as the system gives it, the UTF-8 bytes packed first highest; what is no whole
+// character types nothing.
+char32_t characterOfKey(int64_t data) {
+  return txt_DecodeScalar(txt_UnpackChar(static_cast<uint32_t>(data))).value_or(0);
 }
 
 // A key's character as its UTF-8 bytes packed lowest first.
@@ -734,7 +741,7 @@ void CTextSprite::dropUndoOfReplacedText() {
 
 void CTextSprite::typeKey(const ActorEventRecord& event) {
   IZunText* text = asset_->text();
-  const auto c = static_cast<char32_t>(event.data);
+  const char32_t c = characterOfKey(event.data);
   if (!text || c == 0) return;
   const auto key = static_cast<int32_t>(event.keyByte);
   const bool navigation = key == kTextKeyHome || key == kTextKeyEnd || key == kTextKeyPageUp || key == kTextKeyPageDown;
