@@ -141,13 +141,20 @@ std::string playedWithTwoGos(const std::string& first, const std::string& second
 // Each go of one exitFrame enters its frame whole: the frame hears its prepareFrame and then its enterFrame, and
 // keeps the tempo from the moment that the frame left ended, the frame 6 that the second go reaches its half second.
 // Frames of 33 and 34 ms on turns of 16.7 ms: frame 2 ends at 67, seen on the turn at 83; each time it is entered
-// twice it reads 34 ms, from the end before (101, 135, 169: the turns at 116, 150, 183). Before, the second go
-// entered the frame without its prepareFrame and with the time of the frame that the first go reached, so frame 6
-// lasted 50 ms, and a frame that looped by two gos was timed from the turn that saw its end.
+// twice it reads 34 ms, from the end before (101, 135, 169: the turns at 116, 150, 183), and entered a third time by
+// an updateStage between the gos, 33 and 34 in turn (100, 134, 167, 201: the turns at 100, 150, 183, 216). Before,
+// the second go entered the frame without its prepareFrame and with the time of the frame that the first go reached,
+// so frame 6 lasted 50 ms; and after an updateStage the second go timed its frame from the turn that saw its end.
 TEST(Navigation, EachGoOfOneExitFrameEntersItsFrameWhole) {
   std::string looping = "#p 1 0\n#e 1 16\n#x 1 33\n#p 2 33\n#e 2 33\n";
   for (const int at : {83, 116, 150}) looping += fmt::format("#x 2 {0}\n#p 2 {0}\n#e 2 {0}\n#p 2 {0}\n#e 2 {0}\n", at);
   looping += "#x 2 183";
+  // An updateStage between the gos enters the frame again, with its prepareFrame.
+  std::string updated = "#p 1 0\n#e 1 16\n#x 1 33\n#p 2 33\n#e 2 33\n";
+  for (const int at : {83, 100, 150, 183}) {
+    updated += fmt::format("#x 2 {0}\n#p 2 {0}\n#e 2 {0}\n#p 2 {0}\n#p 2 {0}\n#e 2 {0}\n", at);
+  }
+  updated += "#x 2 216";
   const std::string onward =
       "#p 1 0\n#e 1 16\n#x 1 33\n#p 4 33\n#e 4 33\n#p 6 33\n#e 6 33\n#x 6 533\n#p 7 533\n#e 7 533";
   struct Case {
@@ -159,13 +166,15 @@ TEST(Navigation, EachGoOfOneExitFrameEntersItsFrameWhole) {
       {"//\nfunction exitFrame(me) { if (_movie.frame > 1) _movie.go(_movie.frame); }",
        "//\nfunction exitFrame() { if (_movie.frame > 1) _movie.go(_movie.frame); }", looping},
       {"on exitFrame me\nif the frame = 1 then go 4\nend", "on exitFrame\nif the frame = 4 then go 6\nend", onward},
+      {"on exitFrame me\nif the frame > 1 then\ngo the frame\nupdateStage\nend if\nend",
+       "on exitFrame\nif the frame > 1 then go the frame\nend", updated},
       {"//\nfunction exitFrame(me) { if (_movie.frame == 1) _movie.go(4); }",
        "//\nfunction exitFrame() { if (_movie.frame == 4) _movie.go(\"at6\"); }", onward},
       {"on exitFrame me\nif the frame = 1 then go 4\nend", "on exitFrame\nif the frame = 4 then go \"at6\"\nend",
        onward},
   };
   for (const auto& [first, second, heard] : cases) {
-    const std::string output = playedWithTwoGos(first, second, heard == looping ? 12 : 33);
+    const std::string output = playedWithTwoGos(first, second, heard == onward ? 33 : 14);
     EXPECT_EQ(output.substr(0, heard.size()), heard) << first << "\n" << second << "\n" << output;
   }
 }

@@ -110,6 +110,7 @@ bool sendExitFrameOnce(MovieScriptEnv& env) {
     return true;
   }
   const ScopedValue exiting(env.inExitFrame, true);
+  env.arrivalsBeforeExitFrame = env.arrivals;
   // A frame that the handlers keep has had its enterFrame, unless a go from them entered one that still owes it.
   env.enterFrameSent = true;
   evt_ExitFrame(env);

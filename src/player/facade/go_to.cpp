@@ -88,7 +88,9 @@ void movePlayhead(MovieScriptEnv& env, StageContext& stage, int frame) {
   // through the frame's first half again: the waits end too. A frame that takes the place of one that an earlier go
   // of the same exitFrame entered begins when that one began, as the frame left ended.
   if (!stage_IsAtFrameStart(stage)) {
-    if (env.inExitFrame && !stage.holdTimers) stage.frameStartTime = stage.frameTimer.startTime();
+    if (env.inExitFrame && env.arrivals - env.arrivalsBeforeExitFrame > 1) {
+      stage.frameStartTime = stage.frameTimer.startTime();
+    }
     stage_FinishCycle(stage);
   }
   // The movie may have run off its end, as before a `play done`, or an empty score may have, on which startMovie

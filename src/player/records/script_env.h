@@ -134,6 +134,7 @@ struct MovieScriptEnv {
   bool abort = false;         // an error was reported or the playhead moved: delivery ends
   bool movieChanged = false;  // the movie was switched: the click being handled ends
   uint32_t arrivals = 0;      // movies started and frames gone to, so that a go learns that its frame was left
+  uint32_t arrivalsBeforeExitFrame = 0;  // as the frame's exitFrame began
   bool inSystemEvent = false;
   bool inExitFrame = false;
   bool inStopMovie = false;
