@@ -287,9 +287,11 @@ TEST(SkinnedWorld, EachModelOfASharedSkinIsMetInItsOwnPose) {
     HeadlessPlayer player(bundle);
     ASSERT_TRUE(player.tick(12));
     EXPECT_EQ(player.output(), "[model(\"a\")] [] [model(\"b\")] model(\"a\")\n[model(\"b\")] []");
-    // Some 0.975 pixels a unit about (200, 175): a's calf at x 70 is drawn, where b shows nothing.
+    // Some 0.975 pixels a unit about (200, 175): a's calf at x 70 is drawn, and b, which the moved thigh has lifted to
+    // y 0, shows its calf at x 40 and nothing at x 70.
     EXPECT_EQ(player.pixel(268, 146), 0x000000);
-    EXPECT_EQ(player.pixel(268, 204), 0x0000FF);
+    EXPECT_EQ(player.pixel(239, 175), 0x000000);
+    EXPECT_EQ(player.pixel(268, 175), 0x0000FF);
   }
 }
 
