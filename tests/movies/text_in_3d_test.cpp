@@ -1,4 +1,5 @@
-// A text member shown in its 3D display mode, beside the same text drawn in 2D, as a played movie shows them.
+// A text member shown in its 3D display mode, beside the same text drawn in 2D, as a played movie shows them; and a
+// text member of a movie from a server whose media have not come.
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 
@@ -251,24 +252,52 @@ TEST(TextInThreeD, AMemberNotYetShownHasItsWorldsPropertiesAtOnce) {
   }
 }
 
+// The reply that sends the movie up to its text's media and then stalls, until the server cuts it off.
+ScriptedServer::Reply stalledBeforeTheText(const std::string& movie) {
+  size_t at = 12;  // the chunks after the file's own header, each a code, a length and its bytes
+  while (at + 8 <= movie.size() && movie.compare(at, 4, "XMED") != 0) {
+    const auto byte = [&](size_t i) { return uint32_t(uint8_t(movie[at + i])); };
+    const uint32_t length = byte(4) << 24 | byte(5) << 16 | byte(6) << 8 | byte(7);
+    at += 8 + length + (length & 1);
+  }
+  return ScriptedServer::Reply{
+      .first = fmt::format("HTTP/1.0 200 OK\r\nContent-Length: {}\r\n\r\n", movie.size()) + movie.substr(0, at),
+      .afterRelease = "",
+      .reset = true};
+}
+
+// What a movie played from a server says when its movie script's startMovie runs the statement on its text member,
+// made by the authoring lines: the lines it put, then its errors. The server stalls before the text's media, and cuts
+// the movie off once the movie has started and asked for another file, so that the player's wait for them ends there.
+std::pair<std::string, std::string> playedBeforeTheTextCame(const std::string& authoring,
+                                                            const std::string& statement) {
+  std::string movie;
+  ScriptedServer server([&](const std::string& request) {
+    return request.starts_with("GET /started ")
+               ? ScriptedServer::Reply{.first = ScriptedServer::ok(""), .releases = true}
+               : stalledBeforeTheText(movie);
+  });
+  TestBundle source;
+  EXPECT_EQ(source.author("b.vmov", authoring + "\ns = new(#script)\ns.scriptType = #movie\ns.scriptText = kStart",
+                          {{"kStart", fmt::format("on startMovie\n  put #started\n  getNetText(\"{}\")\n  {}\n"
+                                                  "  put #after\nend\n",
+                                                  server.url("/started"), statement)}}),
+            "");
+  movie = source.read("b.vmov");
+  TestBundle bundle;
+  EXPECT_EQ(bundle.author("a.vmov", "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kText",
+                          {{"kText", fmt::format("on startMovie\n  gotoNetMovie(\"{}\")\nend\non exitFrame\n"
+                                                 "  go the frame\nend",
+                                                 server.url("/b.vmov"))}}),
+            "");
+  EXPECT_FALSE(bundle.run(fmt::format("'{}' --headless --ticks 600 . >out.txt 2>errors.txt", RUVI_PROGRAM)));
+  return {bundle.read("out.txt"), bundle.read("errors.txt")};
+}
+
 // A movie played from a server whose 3D text has not come when a script reads or sets a property of its world, or calls
 // one of its methods, says that the member's media is not ready, as a 3D member does, where it said "Property not
-// found" or "The operation failed" with a raw number. The server stalls before the text's media, and cuts the movie
-// off once the movie has started and asked for another file, so that the player's wait for them ends there.
+// found" or "The operation failed" with a raw number.
 TEST(TextInThreeD, AMemberWhoseMediaHaveNotComeSaysSo) {
-  // The reply that sends the movie up to its text's media and then stalls.
-  const auto stalled = [](const std::string& movie) {
-    size_t at = 12;  // the chunks after the file's own header, each a code, a length and its bytes
-    while (at + 8 <= movie.size() && movie.compare(at, 4, "XMED") != 0) {
-      const auto byte = [&](size_t i) { return uint32_t(uint8_t(movie[at + i])); };
-      const uint32_t length = byte(4) << 24 | byte(5) << 16 | byte(6) << 8 | byte(7);
-      at += 8 + length + (length & 1);
-    }
-    return ScriptedServer::Reply{
-        .first = fmt::format("HTTP/1.0 200 OK\r\nContent-Length: {}\r\n\r\n", movie.size()) + movie.substr(0, at),
-        .afterRelease = "",
-        .reset = true};
-  };
   const std::pair<const char*, const char*> cases[] = {
       {"put member(1).loop", "member(1, 1)"},
       {"member(1).loop = 0", "member(1, 1)"},
@@ -276,32 +305,25 @@ TEST(TextInThreeD, AMemberWhoseMediaHaveNotComeSaysSo) {
   };
   for (const auto& [statement, named] : cases) {
     SCOPED_TRACE(statement);
-    TestBundle source;
-    std::string movie;
-    ScriptedServer server([&](const std::string& request) {
-      return request.starts_with("GET /started ")
-                 ? ScriptedServer::Reply{.first = ScriptedServer::ok(""), .releases = true}
-                 : stalled(movie);
-    });
-    ASSERT_EQ(source.author("b.vmov",
-                            "m = new(#text)\nm.text = \"Hello\"\nm.displayMode = #mode3D\ns = new(#script)\n"
-                            "s.scriptType = #movie\ns.scriptText = kStart",
-                            {{"kStart", fmt::format("on startMovie\n  put #started\n  getNetText(\"{}\")\n  {}\nend\n",
-                                                    server.url("/started"), statement)}}),
-              "");
-    movie = source.read("b.vmov");
-    TestBundle bundle;
-    ASSERT_EQ(bundle.author("a.vmov", "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kText",
-                            {{"kText", fmt::format("on startMovie\n  gotoNetMovie(\"{}\")\nend\non exitFrame\n"
-                                                   "  go the frame\nend",
-                                                   server.url("/b.vmov"))}}),
-              "");
-    EXPECT_FALSE(bundle.run(fmt::format("'{}' --headless --ticks 600 . >out.txt 2>errors.txt", RUVI_PROGRAM)));
-    EXPECT_EQ(bundle.read("out.txt"), " -- #started\n");
-    const std::string errors = bundle.read("errors.txt");
+    const auto [out, errors] =
+        playedBeforeTheTextCame("m = new(#text)\nm.text = \"Hello\"\nm.displayMode = #mode3D", statement);
+    EXPECT_EQ(out, " -- #started\n");
     EXPECT_NE(errors.find(fmt::format("Script error 123: The member's media is not ready: {}\n", named)), errors.npos)
         << errors;
-    server.release();
+  }
+}
+
+// A chunk of a text whose media have not come is not read, counted or edited as though the text were empty: the
+// statement fails where it stands. Before, a character read as "", the text counted one line, and an edit went into
+// the empty text in place of the member's, all as if they had succeeded.
+TEST(TextFromAServer, AChunkOfATextNotYetComeIsAnError) {
+  for (const char* statement : {"put member(1).char[1]", "put member(1).line.count",
+                                "put \"x\" into char 1 of member(1)", "member(1).line[2] = \"b\""}) {
+    SCOPED_TRACE(statement);
+    const auto [out, errors] = playedBeforeTheTextCame("m = new(#text)\nm.text = \"Hello\"", statement);
+    EXPECT_EQ(out, " -- #started\n");
+    EXPECT_NE(errors.find("Script error "), errors.npos) << errors;
+    EXPECT_NE(errors.find(fmt::format("    {}\n", statement)), errors.npos) << errors;
   }
 }
 

@@ -91,14 +91,15 @@ bool isTextChunk(Symbol kind) {
 
 }  // namespace
 
-TextMemberChunkRef::TextMemberChunkRef(CTextAsset& asset) : asset_(&asset), wholeMember_(true) {
-  (void)asset.ensureLoaded();
+TextMemberChunkRef::TextMemberChunkRef(CTextAsset& asset)
+    : asset_(&asset), wholeMember_(true), unread_(asset.ensureLoaded()) {
   if (IZunText* text = asset.editedText()) (void)text->GetCharLength(span_.range.end);
 }
 
 TextMemberChunkRef::~TextMemberChunkRef() = default;
 
 ZunResult TextMemberChunkRef::CountElements(Symbol kind, int32_t& count) {
+  if (failed(unread_)) return unread_;
   IZunText* text = asset_->editedText();
   if (!valid() || !text) return kErrNoSuchProperty;
   if (kind == named("Char")) return count = static_cast<int32_t>(span_.range.end - span_.range.start), kOk;
@@ -174,6 +175,7 @@ ZunResult TextMemberChunkRef::indexedProperty(const ScriptValue& self, Symbol pr
 
 ZunResult TextMemberChunkRef::AccessPropRef(const ScriptValue& self, Symbol kind, ValueSpan indexes,
                                             ScriptValue& reference) {
+  if (failed(unread_)) return unread_;
   if (!isTextChunk(kind)) {
     if (const Ref<IZunMmPropertyReference> shown = asset_->companionReference())
       return shown->AccessPropRef(self, kind, indexes, reference);
@@ -188,6 +190,7 @@ ZunResult TextMemberChunkRef::AccessPropRef(const ScriptValue& self, Symbol kind
 }
 
 ZunResult TextMemberChunkRef::GetProp(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& value) {
+  if (failed(unread_)) return unread_;
   if (!indexes.empty() && !isTextChunk(property)) {
     if (const Ref<IZunMmPropertyReference> shown = asset_->companionReference())
       return shown->GetProp(self, property, indexes, value);
@@ -215,6 +218,7 @@ ZunResult TextMemberChunkRef::GetProp(const ScriptValue& self, Symbol property, 
 }
 
 ZunResult TextMemberChunkRef::SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) {
+  if (failed(unread_)) return unread_;
   if (!indexes.empty() && !isTextChunk(property)) {
     if (const Ref<IZunMmPropertyReference> shown = asset_->companionReference())
       return shown->SetProp(property, indexes, value);
@@ -234,6 +238,7 @@ std::string TextMemberChunkRef::FailureText(ZunResult, Symbol name) {
 }
 
 ZunResult TextMemberChunkRef::CallMethod(ZunMmCallInfo& call) {
+  if (failed(unread_)) return unread_;
   if (call.method != named("hilite")) return kErrNotSupported;
   IZunText* text = asset_->text();
   if (!valid() || !text) return kErrNoSuchProperty;
@@ -244,6 +249,7 @@ ZunResult TextMemberChunkRef::CallMethod(ZunMmCallInfo& call) {
 }
 
 ZunResult TextMemberChunkRef::GetContents(ScriptValue& value) {
+  if (failed(unread_)) return unread_;
   IZunText* text = asset_->editedText();
   if (!valid() || !text) return kErrNoSuchProperty;
   if (const CTextSprite* editing = asset_->editingSprite(); editing && editing->hasOverlay()) {
@@ -307,6 +313,7 @@ ZunResult TextMemberChunkRef::replace(int64_t start, int64_t end, std::string_vi
 }
 
 ZunResult TextMemberChunkRef::PutInto(const ScriptValue* value) {
+  if (failed(unread_)) return unread_;
   IZunText* text = asset_->editedText();
   if (!valid() || !text) return kErrNoSuchProperty;
   int64_t length = 0;
@@ -353,6 +360,7 @@ std::string TextMemberChunkRef::padding(int64_t count) const {
 }
 
 ZunResult TextMemberChunkRef::PutBefore(const ScriptValue& value) {
+  if (failed(unread_)) return unread_;
   if (!valid()) return kErrNoSuchProperty;
   std::string characters;
   if (const ZunResult result = textOf(value, characters); failed(result)) return result;
@@ -362,6 +370,7 @@ ZunResult TextMemberChunkRef::PutBefore(const ScriptValue& value) {
 }
 
 ZunResult TextMemberChunkRef::PutAfter(const ScriptValue& value) {
+  if (failed(unread_)) return unread_;
   if (!valid()) return kErrNoSuchProperty;
   std::string characters;
   if (const ZunResult result = textOf(value, characters); failed(result)) return result;

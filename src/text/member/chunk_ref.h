@@ -67,6 +67,9 @@ class TextMemberChunkRef final : public Component<IZunMmPropertyReference> {
   ChunkSpan span_;
   // The member's own reference, which also has the member's properties.
   bool wholeMember_ = false;
+  // Why the member's text could not be read when the reference was made, as when its media have not come: every
+  // operation answers it, where the empty text in their place would be read, counted and edited as the member's.
+  ZunResult unread_ = kOk;
 };
 
 }  // namespace ruvi
