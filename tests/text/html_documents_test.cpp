@@ -1462,12 +1462,16 @@ TEST(HtmlDocuments, WordsOutsideATablesCellsAreKept) {
 // break was written beside those tags too, so the words after a heading, and those on either side of a preformatted
 // block, stood one line further away at each export; and a preformatted block's last line end was lost. A quotation
 // in a cell is such a block too, and the blank line before one after a heading is written before its tag: it stood
-// one line further from the heading at each export.
+// one line further from the heading at each export. A preformatted block after a heading or a quotation in a cell
+// opens a blank line below it, which is its tag's: written as a line break in the block too, it grew by a line at
+// each export.
 TEST(HtmlDocuments, ACellsBlocksReadBackFromItsExportAsTheyWere) {
-  for (const char* cell : {"<h3>Title</h3><p>words</p>", "<h3>Title</h3>words", "<p>a</p><h2>Title</h2>",
-                           "<div>a</div><div>b</div><p>c</p>", "a<pre>code</pre>z", "<pre>code\n</pre>",
-                           "<b>a</b><br><pre>one\ntwo\n</pre><br>z", "<blockquote>q</blockquote>z",
-                           "a<blockquote>q</blockquote><br>z", "x<h3>h</h3><blockquote>r</blockquote>"}) {
+  for (const char* cell :
+       {"<h3>Title</h3><p>words</p>", "<h3>Title</h3>words", "<p>a</p><h2>Title</h2>",
+        "<div>a</div><div>b</div><p>c</p>", "a<pre>code</pre>z", "<pre>code\n</pre>",
+        "<b>a</b><br><pre>one\ntwo\n</pre><br>z", "<blockquote>q</blockquote>z", "a<blockquote>q</blockquote><br>z",
+        "x<h3>h</h3><blockquote>r</blockquote>", "<h3>h</h3><pre>p</pre>z", "a<blockquote>q</blockquote><pre>p</pre>",
+        "<h3>h</h3><br><pre>p</pre>z"}) {
     const std::string said = authored(
         "m = new(#text)\nm.html = \"<html><table><tr><td>\" & kCell & \"</td><td>x</td></tr></table>\"\n"
         "n = new(#text)\nn.html = m.html\nput n.text = m.text\nput m.text\nput n.text",

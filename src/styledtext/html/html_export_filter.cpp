@@ -871,11 +871,15 @@ bool SteHTMLExportFilter::OutputTextRun() {
         if (at == 0 && afterBlock) {
           // The line end after a heading, a quotation or a preformatted block in a cell is its closing tag's, as it is
           // a block; a line end in the page would read as a blank.
+          blockLineEndInCell_ = runStart_ + 1;
         } else if (beforePre) {
           // A preformatted block after words of the cell begins on a line of its own: the line end before it is
           // its tag's.
         } else if (htmlClass != static_cast<int64_t>(HtmlClass::PreTag)) {
           tag(HtmlStructureTag::Br, false, true);
+        } else if (runStart_ + static_cast<int64_t>(at) == blockLineEndInCell_) {
+          // A reader opens a preformatted block a blank line below a heading or a quotation that it follows in a
+          // cell: that blank line is the tag's, and a line break would read as a second one.
         } else {
           // In a preformatted block the line end after the tag would be a second line break. Its last line end is
           // one too: in a cell the closing tag ends no line but before words that follow it.

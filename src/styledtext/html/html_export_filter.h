@@ -95,8 +95,9 @@ class SteHTMLExportFilter : public SteExportFilter {
   void closeTagsFrom(size_t index);
   void openSourceLink();  // the link of the run, unless it is open
   bool preOpen_ = false;
-  bool quotationHeld_ = false;      // a quotation's tag is open around the preformatted block in it
-  std::vector<int16_t> openLists_;  // the kinds of the open list levels
+  bool quotationHeld_ = false;       // a quotation's tag is open around the preformatted block in it
+  int64_t blockLineEndInCell_ = -1;  // the offset after the line end that a block closed in a cell ends its line with
+  std::vector<int16_t> openLists_;   // the kinds of the open list levels
   int16_t alignment_ = 0;
   bool alignedByDivision_ = false;  // the open alignment's tag is a division's, not a paragraph's
   bool afterLineBreak_ = false;     // the last line end was written as a single break
