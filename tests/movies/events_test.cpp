@@ -39,6 +39,13 @@ struct SpriteMovieBundle {
   TestBundle bundle;
 };
 
+// How many times `word` is in `text`.
+int countOf(std::string_view text, std::string_view word) {
+  int found = 0;
+  for (size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) ++found;
+  return found;
+}
+
 // A player of a bundle with one movie made by `authorSpriteMovie`, whose frame stays unless kFrame is given.
 class SpriteMoviePlayer : private SpriteMovieBundle, public HeadlessPlayer {
  public:
@@ -275,36 +282,65 @@ TEST(Events, AFrameThatLoopsKeepsItsTempoAndGetsEveryFrameEvent) {
 
 // An exitFrame that fails keeps its frame, which plays again at its tempo: the stage shows where the behaviour moved
 // the square before it failed, as it would after a `go the frame`. So it is when the failure comes inside a `tell` to
-// the movie of a window, or in a handler of that movie called through `w.movie`, which plays on beside it. Before, such
-// a failure was charged to the window's movie: the stage's frame was left as if its exitFrame had gone well, so this
-// movie of one frame ended after it, and the window's movie with it.
+// the movie of a window, or in a handler of that movie called through `w.movie`, from Ormel or JavaScript, which plays
+// on beside it; and when the window's exitFrame fails inside a tell to the stage, the window keeps its frame. Before,
+// such a failure was charged to the movie told: the frame of the movie whose handler failed was left as if its
+// exitFrame had gone well, so that movie, of one frame, ended after it.
 TEST(Events, AFrameWhoseExitFrameFailsPlaysAgainAtItsTempo) {
-  for (const char* failing : {"noSuch()", "tell w\n  noSuch()\nend tell", "w.movie.failing()"}) {
+  const auto ormel = [](std::string_view then) {
+    return fmt::format("on exitFrame me\nglobal w\nsprite(1).locH = sprite(1).locH + 10\nput #moved\n{}\nend", then);
+  };
+  const std::string looping = "on exitFrame\nput #window\ngo the frame\nend";
+  const std::pair<std::string, std::string> cases[] = {
+      {ormel("noSuch()"), looping},
+      {ormel("tell w\n  noSuch()\nend tell"), looping},
+      {ormel("w.movie.failing()"), looping},
+      {"//\nfunction exitFrame(me) { sprite(1).locH += 10; put('moved'); _global.w.movie.failing(); }", looping},
+      {ormel("go the frame"), "on exitFrame\nput #window\ntell the stage\n  noSuch()\nend tell\nend"},
+  };
+  for (const auto& [behaviour, windowFrame] : cases) {
     TestBundle bundle;
     authorSpriteMovie(bundle, "a.vmov",
                       {{"kMovie", "global w\non startMovie\nw = window().new(\"w.vmov\")\nw.open()\nend"},
-                       {"kSprite", "on exitFrame me\nglobal w\nsprite(1).locH = sprite(1).locH + 10\nput #moved\n" +
-                                       std::string(failing) + "\nend"},
+                       {"kSprite", behaviour},
                        {"kFrame", "--"}});
-    authorSpriteMovie(
-        bundle, "w.vmov",
-        {{"kMovie", "on failing\nnoSuch()\nend"}, {"kFrame", "on exitFrame\nput #window\ngo the frame\nend"}});
+    authorSpriteMovie(bundle, "w.vmov", {{"kMovie", "on failing\nnoSuch()\nend"}, {"kFrame", windowFrame}});
     HeadlessPlayer player(bundle);
     player.tick(20);
     const std::string output = player.output();
-    const auto count = [&](std::string_view word) {
-      int found = 0;
-      for (size_t at = output.find(word); at != std::string::npos; at = output.find(word, at + 1)) ++found;
-      return found;
-    };
-    const int frames = count("#moved");
-    EXPECT_NEAR(frames, 10, 1) << failing << "\n" << output;
-    EXPECT_NEAR(count("#window"), 10, 1) << failing << "\n" << output;
+    const int frames = countOf(output, "moved");
+    EXPECT_NEAR(frames, 10, 1) << behaviour << "\n" << windowFrame << "\n" << output;
+    EXPECT_NEAR(countOf(output, "#window"), 10, 1) << behaviour << "\n" << windowFrame << "\n" << output;
     // The square, from 10 to 50 at first, is drawn where the last move put it.
     const int left = 10 + 10 * frames;
-    EXPECT_EQ(player.pixel(left - 2, 30), 0xFFFFFFu) << failing;
-    EXPECT_EQ(player.pixel(left + 2, 30), 0u) << failing;
-    EXPECT_EQ(player.pixel(left + 38, 30), 0u) << failing;
+    EXPECT_EQ(player.pixel(left - 2, 30), 0xFFFFFFu) << behaviour;
+    EXPECT_EQ(player.pixel(left + 2, 30), 0u) << behaviour;
+    EXPECT_EQ(player.pixel(left + 38, 30), 0u) << behaviour;
+  }
+}
+
+// So it is with a movie that plays in a sprite: the stage's exitFrame that fails inside `tell sprite(1)`, or in a
+// handler of the sprite's movie called through `sprite(1).movie`, from Ormel or JavaScript, keeps the stage's frame,
+// and the sprite's movie plays on. Before, the failure was charged to the sprite's movie, and the stage's movie, of one
+// frame, ended after it.
+TEST(Events, AFailureInsideATellToAMovieInASpriteKeepsTheFrameOfTheMovieThatFailed) {
+  for (const char* outer : {"on exitFrame\nput #outer\ntell sprite(1)\n  noSuch()\nend tell\nend",
+                            "on exitFrame\nput #outer\nsprite(1).movie.failing()\nend",
+                            "//\nfunction exitFrame() { put('#outer'); sprite(1).movie.failing(); }"}) {
+    TestBundle bundle;
+    authorSpriteMovie(
+        bundle, "b.vmov",
+        {{"kMovie", "on failing\nnoSuch()\nend"}, {"kFrame", "on exitFrame\nput #inner\ngo the frame\nend"}});
+    const std::string syntax = outer[0] == '/' ? "b.scriptSyntax = #javascript\n" : "";
+    ASSERT_EQ(authorMovieInASprite(bundle, "sprite(1).rect = rect(0, 0, 320, 240)\n" + syntax + "b.scriptText = kOuter",
+                                   {{"kOuter", outer}}),
+              "");
+    HeadlessPlayer player(bundle);
+    EXPECT_TRUE(player.tick(20)) << outer;
+    const std::string output = player.output();
+    EXPECT_NEAR(countOf(output, "#outer"), 10, 1) << outer << "\n" << output;
+    EXPECT_NEAR(countOf(output, "#inner"), 10, 1) << outer << "\n" << output;
+    EXPECT_NEAR(countOf(output, "error 4"), 10, 1) << outer << "\n" << output;
   }
 }
 
