@@ -654,5 +654,88 @@ TEST(PlayedFiles, AnImaFileComingInPiecesCutInsideBlocksPlaysEveryFrame) {
   }
 }
 
+// A sound whose reading fails partway ends there, as a sound whose data ends does: the sound object's status goes back
+// to 0 and a sound queued after it plays. The sounds are an IMA ADPCM file whose sixth block has a damaged header, by
+// playFile and linked in a queue before a tone, and a file whose server ends the connection once half of it has come,
+// after it has begun to play. Before, the status of a file played by playFile stayed 3, as though it played on.
+TEST(PlayedFiles, ASoundWhoseReadingFailsEndsAndTheNextFollows) {
+  TestBundle bundle;
+  ASSERT_TRUE(
+      bundle.run("sox -n -r 44100 -c 1 -e ima-adpcm b.wav synth 1 sine 440 gain -3 && "
+                 "sox -n -r 44100 -c 1 -b 16 g.wav synth 0.5 sine 300 gain -6 && "
+                 "sox -n -r 44100 -c 1 -b 16 t.wav synth 1 sine 440 gain -3"));
+  std::string damaged = bundle.read("b.wav");
+  const size_t block = static_cast<uint8_t>(damaged[32]) | static_cast<size_t>(static_cast<uint8_t>(damaged[33])) << 8;
+  // A step index past the table's 88.
+  damaged[damaged.find("data") + 8 + 5 * block + 2] = static_cast<char>(0xFF);
+  bundle.write("bad.wav", damaged);
+  struct Case {
+    std::string start;
+    bool toneFollows;
+  };
+  for (const Case& row :
+       {Case{fmt::format("sound playFile 1, \"{}\"", bundle / "bad.wav"), false},
+        Case{"sound(1).queue(member(\"bad\"))\n  sound(1).queue(member(\"good\"))\n  sound(1).play()", true}}) {
+    SCOPED_TRACE(row.start);
+    bundle.author("a.vmov",
+                  fmt::format(R"(m = new(#sound)
+m.fileName = "{}"
+m.name = "bad"
+g = new(#sound)
+g.importFileInto("{}")
+g.name = "good"
+s = new(#script)
+s.scriptType = #movie
+s.scriptText = kMovie
+f = new(#script)
+f.scriptType = #score
+f.scriptText = kFrame
+beginRecording
+set the frameScript to f.number
+updateFrame
+endRecording)",
+                              bundle / "bad.wav", bundle / "g.wav"),
+                  {{"kMovie", "on startMovie\n  " + row.start + "\nend\non mouseDown\n  put sound(1).status\nend"},
+                   {"kFrame", "on exitFrame\n  go the frame\nend"}});
+    audio_CaptureSink(true);
+    HeadlessPlayer player(bundle);
+    player.tick(90);
+    player.click({20, 20});
+    player.tick();
+    const std::vector<float> heard = audio_TakeCapture();
+    audio_CaptureSink(false);
+    EXPECT_EQ(player.output(), "0");
+    // What is heard ends with the tone's samples, as sox writes them, when it follows.
+    const Bytes toneFile = fileBytes(bundle / "g.wav");
+    std::vector<Frame> toneFrames = framesOf(Bytes(toneFile.begin() + 44, toneFile.end()), 1);
+    std::vector<Frame> sounding;
+    for (size_t at = 0; at + 1 < heard.size(); at += 2) {
+      sounding.push_back(
+          {static_cast<int>(std::lround(heard[at] * 32768)), static_cast<int>(std::lround(heard[at + 1] * 32768))});
+    }
+    std::erase(sounding, Frame{});
+    std::erase(toneFrames, Frame{});
+    EXPECT_EQ(sounding.size() >= toneFrames.size() &&
+                  std::equal(toneFrames.begin(), toneFrames.end(), sounding.end() - std::ssize(toneFrames)),
+              row.toneFollows);
+  }
+  const std::string tone = bundle.read("t.wav");
+  ScriptedServer::Reply reply = replyInPieces(tone.substr(0, tone.size() / 2), {tone.size() / 4});
+  reply.first.replace(reply.first.find("Content-Length: ") + 16, std::to_string(tone.size() / 2).size(),
+                      std::to_string(tone.size()));
+  ScriptedServer server(reply);
+  authorPlayingWhenCome(bundle, server.url("/t.wav"), tone.size() / 4, "on mouseDown\n  put sound(1).status\nend");
+  HeadlessPlayer player(bundle);
+  std::string output;
+  playUntilItSays(player, output);
+  player.tick(40);
+  server.release();
+  playUntilItSays(player, output, "#come");
+  player.tick(60);
+  player.click({20, 20});
+  player.tick();
+  EXPECT_EQ(output + player.output(), "1#come0");
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -95,7 +95,13 @@ ZunResult CSoundChannel::readSamples(MutableByteSpan into, size_t& count) {
       drained_ = false;
       continue;
     }
-    if (result != kErrEndOfStream) return count ? kOk : result;
+    if (result != kErrEndOfStream) {
+      if (count > 0) return kOk;
+      // A sound still coming is waited for; any other failure ends it, and the channel goes on to the next sound or
+      // stops once what it holds has played.
+      if (result != kErrDataNotAvailable) finished_ = true;
+      return result;
+    }
     // The buffer may have pulled its end in to where the data ended: the sound keeps that end.
     if (!std::exchange(drained_, true)) takeBufferTimes();
     // The next sound follows when it is loaded; it begins on the channel's clock when the sound before has been
