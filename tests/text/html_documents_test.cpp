@@ -1054,6 +1054,43 @@ TEST(HtmlDocuments, APreformattedBlockInAQuotationStaysInIt) {
   }
 }
 
+// A preformatted block inside a list's item is part of that item: only the item's first line shows its mark, as a
+// browser shows it, and the page read from the export shows the same lines and marks. Before, the lines of the block
+// and those after it in the item each drew a mark of their own, as items, and the export wrote each as an item,
+// which read back with an empty item more.
+TEST(HtmlDocuments, APreformattedBlockInAListItemIsPartOfTheItem) {
+  const std::string marks = R"(on marks m
+  -- Whether each line has dark pixels where a mark stands, left of its first character.
+  img = m.image
+  result = []
+  start = 1
+  repeat with i = 1 to m.line.count
+    p = m.charPosToLoc(start)
+    dark = 0
+    repeat with y = p.locV - 10 to p.locV - 1
+      repeat with x = max(0, p.locH - 16) to p.locH - 3
+        if img.getPixel(x, y).red < 128 then dark = dark + 1
+      end repeat
+    end repeat
+    result.add(dark > 0)
+    start = start + m.line[i].length + 1
+  end repeat
+  return result
+end)";
+  const std::pair<const char*, const char*> cases[] = {
+      {"<ul><li>a<pre>p</pre>b</li><li>c</li></ul>", "[[1, 0, 0, 1], [1, 0, 0, 1], 1]"},
+      {"<ul><li>a<pre>p1\np2</pre></li><li>c</li></ul>", "[[1, 0, 0, 1], [1, 0, 0, 1], 1]"},
+      {"<ul><li>a<ul><li>b<pre>p</pre>c</li></ul></li></ul>", "[[1, 1, 0, 0], [1, 1, 0, 0], 1]"},
+  };
+  for (const auto& [page, said] : cases) {
+    EXPECT_EQ(authored("s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMarks\nm = new(#text)\n"
+                       "m.html = kPage\nn = new(#text)\nn.html = m.html\nput [marks(m), marks(n), m.text = n.text]",
+                       {{"kPage", page}, {"kMarks", marks}}),
+              said)
+        << page;
+  }
+}
+
 // A quotation after a table begins with its words in the export, the blank line before it written outside it, and
 // reads back as it was. Before, the blank line was a line break inside the quotation, which the other program read
 // as the quotation's first line.

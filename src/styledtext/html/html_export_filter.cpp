@@ -264,7 +264,11 @@ void SteHTMLExportFilter::openClass(int64_t htmlClass) {
   if (htmlClass == static_cast<int64_t>(HtmlClass::Blockquote) && std::exchange(quotationHeld_, false)) return;
   if (htmlClass == 1) {
     if (preOpen_) return;
-    if (!quotationHeld_ && preInQuotation(htmlClass, *runParagraph_)) {
+    // In a list's item at the quotation's indent, the block is the item's own unless the quotation's words hold it.
+    const SteParagraphRecord& paragraph = *runParagraph_;
+    const bool itemsOwn =
+        paragraph.paraWord3 != kHtmlListNone && paragraph.leftIndent == paragraph.paraWord4 * kHtmlIndentStep;
+    if (!quotationHeld_ && !itemsOwn && preInQuotation(htmlClass, paragraph)) {
       tag(HtmlStyleTag::Blockquote);
       quotationHeld_ = true;
     }
@@ -515,8 +519,10 @@ void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph, in
       if (!itemBreak) PutByte(kCr);
       tag(HtmlStructureTag::Li);
     } else if (itemBreak && !paragraph.isTable() &&
-               !(htmlClass == static_cast<int64_t>(HtmlClass::Blockquote) && htmlClass != previousClass_)) {
-      // A table or a quotation begins a line of its own, so a paragraph before it would read as a blank line.
+               !(htmlClass == static_cast<int64_t>(HtmlClass::Blockquote) && htmlClass != previousClass_) &&
+               htmlClass != static_cast<int64_t>(HtmlClass::PreTag)) {
+      // A table, a quotation or a preformatted block begins a line of its own, so a paragraph before it would read as
+      // a blank line.
       tag(HtmlStructureTag::P, false, true);
     }
   }

@@ -717,6 +717,8 @@ int16_t SteHTMLImportFilter::styleTag(const HtmlTag& tag) {
           lineEnd();
         }
         flush();
+        // Its lines are no list items of their own: the item's mark stays with the line that the item began.
+        if (!inTable && anythingImported_ && lastOutput_ == lineEndChar_) paragraphEnd();
         pushStyle();
         applyNamedStyle(static_cast<size_t>(HtmlClass::PreTag), true, true, false, true);
         asked = true;
