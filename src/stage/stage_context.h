@@ -208,6 +208,9 @@ struct StageContext : RefCounted {
   GfxRect scaleSource{};
   GfxRect scaleDestination{};
   GfxRect clipRect{};  // of a nested context; empty for none
+  // How far a nested context's sprites lie from where the window shows them while they are laid out to be drawn into
+  // an image of their own.
+  GfxPoint laidApart{};
 
   bool isPlayable() const { return scoreAttached && view != nullptr; }
   bool hasChannel(int index) const { return index >= 0 && index < channelCount; }

@@ -1198,6 +1198,42 @@ TEST(Events, AFieldInAMovieInASpriteTakesTheKeys) {
   EXPECT_EQ(player.output(), "\"hxello 1\"\n\"hxello 1\"\n\"hyxello 1\"\n\"outer z\"");
 }
 
+// The field being edited in a blurred movie in a sprite that reaches past the stage's edges, or whose left edge lies
+// off the stage with the field's start, shows its text where the movie shows the field: from (110, 60), or from
+// (-5, 60) with the caret off the stage, and nothing where the field would lie if the movie began at the stage's top
+// left, as it does while it is drawn for the blur.
+TEST(Events, AFieldEditedInAFilteredMovieInASpriteShowsWhereTheMovieShowsIt) {
+  const struct {
+    const char* rect;
+    int left;  // of the field on the stage
+  } cases[] = {{"rect(100, 50, 740, 530)", 110}, {"rect(-15, 50, 625, 530)", -5}};
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.rect);
+    TestBundle bundle;
+    authorEditableHelloMovie(bundle, "on keyUp\nput member(3).text\nend");
+    ASSERT_EQ(authorMovieInASprite(bundle, std::string("sprite(1).rect = ") + each.rect +
+                                               "\nsprite(1).filterList.add(filter(#BlurFilter, [#blurX: 3, "
+                                               "#blurY: 1]))"),
+              "");
+    HeadlessPlayer player(bundle);
+    ASSERT_TRUE(player.tick(5));
+    // Just after the "h", or just after it at the stage.s first pixel.
+    clickAt(player, {std::max(each.left + 5, 1), 66}, false);
+    player.key(0, 'x');
+    player.tick(2);
+    const auto darkIn = [&player](GfxRect area) {
+      int dark = 0;
+      for (int y = area.top; y < area.bottom; ++y) {
+        for (int x = area.left; x < area.right; ++x) dark += (player.pixel(x, y) & 0xFF) < 128;
+      }
+      return dark;
+    };
+    EXPECT_GT(darkIn({std::max(each.left, 0), 60, each.left + 40, 76}), 20);
+    EXPECT_EQ(darkIn({0, 0, 100, 45}), 0);
+    EXPECT_EQ(player.output(), "\"hxello\"");
+  }
+}
+
 // The keyboard focus goes with each press between a field of the movie and one of a movie playing in its sprite, and
 // the keys follow it: each movie's keyUp reads its own field and focus.
 TEST(Events, TheFocusMovesByPressesBetweenAMoviesFieldAndOneInAMovieInItsSprite) {

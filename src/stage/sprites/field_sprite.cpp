@@ -62,6 +62,14 @@ void forgetCaret(StageContext& stage) {
   stage.movie->editing = {};
 }
 
+// The editor and the caret lie over the window, where it shows the field, also while a filter has the field's movie
+// laid out to be drawn into an image of its own.
+GfxRect inWindow(const StageContext& stage, const GfxRect& box) {
+  GfxPoint apart;
+  for (const StageContext* level = &stage; level; level = level->parent) apart = apart + level->laidApart;
+  return box.offset(-apart);
+}
+
 void updateCaret(StageContext& stage, FieldText& text, const FieldData& field, const GfxRect& box) {
   SpriteEditing& editing = stage.movie->editing;
   if (!std::exchange(editing.caretPending, false)) return;
@@ -172,7 +180,7 @@ void spr_DrawFieldText(StageContext& stage, GfxPort& port, const SpriteRecord& s
   if (!text) return;
   const FieldData& field = member.data<FieldData>();
   const GfxRect box = spr_GetFieldTextRect(sprite, member);
-  if (showsCaret(stage, sprite)) updateCaret(stage, *text, field, box);
+  if (showsCaret(stage, sprite)) updateCaret(stage, *text, field, inWindow(stage, box));
 
   const bool editing = hasFocus(stage, sprite);
   // Over its shadow the text leaves out only the background, as the shadow does.
@@ -187,7 +195,7 @@ void spr_DrawFieldText(StageContext& stage, GfxPort& port, const SpriteRecord& s
   const PortStateScope state(port);
   if (!gfx_ClipPortToRect(port, box)) return;
   if (editing) {
-    fld_DrawEdited(*text, box.topLeft(), box.height(), *stage.movie->scriptEnv);
+    fld_DrawEdited(*text, inWindow(stage, box).topLeft(), box.height(), *stage.movie->scriptEnv);
   } else {
     if (!shadowed && changesText(sprite.inkParams, member)) {
       drawTextThroughInk(port, *text, box, sprite.inkParams);

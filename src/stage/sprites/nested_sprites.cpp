@@ -122,6 +122,7 @@ void layOutAt(StageContext& nested, const NestedLayout& layout) {
   nested.scaleDestination = layout.destination;
   nested.clipRect = layout.clip;
   nested.isScaled = layout.scaled;
+  nested.laidApart = layout.apart;
   forEachActiveSprite(nested, [&nested](SpriteRecord& inner) {
     if (inner.draw.shown) spr_Prepare(nested, inner, kSpriteScaling);
   });
@@ -283,10 +284,10 @@ std::optional<NestedLayout> spr_MoveNestedLayout(StageContext& stage, SpriteReco
   if (!nested) return std::nullopt;
   const auto step = wholeStep(stage, by);
   if (!step) return std::nullopt;
-  const NestedLayout was{nested->scaleDestination, nested->clipRect, nested->isScaled};
+  const NestedLayout was{nested->scaleDestination, nested->clipRect, nested->isScaled, nested->laidApart};
   const GfxRect moved = was.destination.offset(step->first);
   by = step->second;
-  layOutAt(*nested, {moved, was.clip.offset(by), nested->scaleSource != moved});
+  layOutAt(*nested, {moved, was.clip.offset(by), nested->scaleSource != moved, was.apart + by});
   return was;
 }
 

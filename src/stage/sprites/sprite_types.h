@@ -49,6 +49,7 @@ struct NestedLayout {
   GfxRect destination;
   GfxRect clip;
   bool scaled = false;
+  GfxPoint apart{};
 };
 // Lays a loop's or a movie's sprites out again further in the window, asking for nothing to be drawn again, so that
 // all of it can be drawn into an image of its own: `by` at least on each axis, and then how far they moved, a whole
