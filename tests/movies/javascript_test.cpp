@@ -284,6 +284,42 @@ TEST(JavaScriptMovies, ABehaviourTakesItsParametersFromTheScore) {
   EXPECT_EQ(player.output(), "// 6 ");
 }
 
+// A property that holds VOID, as the score gave it or as the behaviour set it, is still the behaviour's own: both
+// languages read it as nothing, where it read as a function in JavaScript and was not found in Ormel.
+TEST(JavaScriptMovies, ABehavioursPropertyThatHoldsNothingReadsAsNothingInBothLanguages) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov", R"(script = new(#script)
+script.scriptType = #score
+script.scriptSyntax = #javascript
+script.scriptText = kScript
+movie = new(#script)
+movie.scriptType = #movie
+movie.scriptText = kMovie
+bitmap = new(#bitmap)
+bitmap.image = image(8, 8, 32)
+beginRecording
+sprite(1).member = bitmap
+updateFrame
+endRecording
+go 1
+updateStage
+sprite(1).setScriptList([[script, "[#pNone: VOID, #pSet: 1]"]]))",
+                          {{"kScript", R"(var read = false;
+function exitFrame(me) {
+  if (read) return;
+  read = true;
+  put(typeof me.pNone, me.pSet);
+  me.pSet = undefined;
+  put(typeof me.pSet, me.pNone === me.pSet);
+  readInOrmel(me);
+})"},
+                           {"kMovie", "on readInOrmel b\nput b.pNone, b.pSet, sprite(1).pNone\nend"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  EXPECT_EQ(player.output(), "// undefined 1 \n// undefined true \nVOID VOID VOID");
+}
+
 // An older player's movie keeps its texts in the character set of the machine that made it.
 TEST(JavaScriptMovies, AnOldMovieCompilesItsJavaScriptAgainFromTextInItsCharacterSet) {
   TestBundle bundle;

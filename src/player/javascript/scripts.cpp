@@ -239,7 +239,12 @@ class JsInstance final : public JsBackedObject {
   // so sprite(1).bump(2) from JavaScript sends bump to the sprite's behaviours with the instance first.
   bool getProperty(VmContext& vm, Symbol name, ScriptValue& out) override {
     if (zvq_HandlerIndex(*script, name) >= 0 && !hasProperty(vm, name, true)) return false;
-    return JsBackedObject::getProperty(vm, name, out);
+    if (JsBackedObject::getProperty(vm, name, out)) return true;
+    // A property that it has but that holds nothing, as one the score gave as VOID, reads as VOID, as an Ormel
+    // instance's does, rather than as a name it lacks.
+    if (vm.failed() || !hasProperty(vm, name)) return false;
+    out = kVoid;
+    return true;
   }
   // Like an Ormel instance, it has only the properties that its script declares or that it was given.
   bool setProperty(VmContext& vm, Symbol name, const ScriptValue& value) override {
