@@ -457,6 +457,9 @@ TEST(HtmlDocuments, AnExportClosesTheTagsOfTheTextAroundItsBlocks) {
        "\"<blockquote>q<table><tr><td>c</td></tr></table>r</blockquote><table><tr><td><h3>d</h3></td><td>e</td>\" & "
        "\"</tr></table></body></html>\"",
        "a - -\nb - -\nafter - -\nq - -\nc - -\nr - -\nd - -\ne - -\n"},
+      // A quotation that ends with its table closes after the table's closing tag. Before, it closed inside the
+      // table, and the words after it read back as quoted.
+      {"m.html = \"<blockquote>q<table><tr><td>c</td></tr></table></blockquote>after\"", "q - -\nc - -\nafter - -\n"},
   };
   for (const auto& [made, fonts] : cases) {
     const std::string said = authored("m = new(#text)\n" + made + "\nput m.html");

@@ -695,6 +695,13 @@ bool SteHTMLExportFilter::OutputTextRun() {
   const bool afterHeadingsLine =
       !inTable_ && !runIsEmbed_ && !textWritten_ && previousClass_ >= static_cast<int64_t>(HtmlClass::Heading1) &&
       previousClass_ <= static_cast<int64_t>(HtmlClass::Heading6) && htmlClass != previousClass_;
+  // A table ends before the blocks open around it close, as a quotation that holds a table closes after it.
+  if (atParagraphStart_ && inTable_ && !paragraph.isTable()) {
+    tag(HtmlTableTag::Table, true, true);
+    inTable_ = false;
+    // The table ended its last line, as a single line end does.
+    afterLineBreak_ = true;
+  }
   closeCharacterTags(style, htmlClass);
   const bool afterBlock = std::exchange(blockClosedInCell_, false);
   if (atParagraphStart_) {
