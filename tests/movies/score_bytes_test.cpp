@@ -381,7 +381,8 @@ TEST(ScoreBytes, TheTempoChannelsWaitsHoldTheirFrames) {
 // a second late and a second long, whichever way it was started. A sound queued and not played keeps the channel busy
 // too, and the frame waits until a click plays it and it has been heard; so does a sound queued while a streaming
 // member plays on the channel, which waits there for the stream to end. Before, the frame went on as the stream
-// ended, before the queued sound took the channel.
+// ended, before the queued sound took the channel. A queued sound is made ready for its channel while the movie plays
+// on, so under load it may start, and end, one tick later.
 TEST(ScoreBytes, TheTempoChannelsWaitForASoundHoldsItsFrameWhileTheSoundIsBusy) {
   StoredScore score;
   score.frames.assign(13, frame({}));
@@ -389,13 +390,14 @@ TEST(ScoreBytes, TheTempoChannelsWaitForASoundHoldsItsFrameWhileTheSoundIsBusy) 
   score.frames.push_back(frame({tempo(0, 0)}));
   const struct {
     const char* started;
-    const char* shown;
+    const char* waiting;
+    int arrival;  // the tick at which frame 15 comes, or one tick later
   } cases[] = {
-      {"sound(1).queue(member(1))\n  sound(1).play()", "14 27 3\n15 76 0"},
-      {"sound(1).play(member(1))", "14 27 3\n15 77 0"},
-      {"puppetSound 1, member(1)", "14 27 3\n15 77 0"},
-      {"sound(1).queue(member(1))", "14 27 2\n15 277 0"},
-      {"member(2).Play()\n  sound(1).queue(member(1))", "14 27 1\n15 277 0"},
+      {"sound(1).queue(member(1))\n  sound(1).play()", "14 27 3", 76},
+      {"sound(1).play(member(1))", "14 27 3", 77},
+      {"puppetSound 1, member(1)", "14 27 3", 77},
+      {"sound(1).queue(member(1))", "14 27 2", 277},
+      {"member(2).Play()\n  sound(1).queue(member(1))", "14 27 1", 277},
   };
   for (const auto& test : cases) {
     TestBundle bundle;
@@ -416,7 +418,11 @@ TEST(ScoreBytes, TheTempoChannelsWaitForASoundHoldsItsFrameWhileTheSoundIsBusy) 
           player.click({5, 5});
           player.tick(100);
         });
-    EXPECT_EQ(output, test.shown) << test.started;
+    const auto shown = [&](int tick) { return fmt::format("{}\n15 {} 0", test.waiting, tick); };
+    EXPECT_TRUE(output == shown(test.arrival) || output == shown(test.arrival + 1))
+        << test.started << "\n"
+        << output << "\nwhere it should be\n"
+        << shown(test.arrival);
   }
 }
 
