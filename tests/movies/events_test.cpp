@@ -1217,14 +1217,15 @@ TEST(Events, AFieldEditedInAFilteredMovieInASpriteShowsWhereTheMovieShowsIt) {
               "");
     HeadlessPlayer player(bundle);
     ASSERT_TRUE(player.tick(5));
-    // Just after the "h", or just after it at the stage.s first pixel.
+    // Just after the "h", or just after it at the stage's first pixel.
     clickAt(player, {std::max(each.left + 5, 1), 66}, false);
     player.key(0, 'x');
     player.tick(2);
-    const auto darkIn = [&player](GfxRect area) {
+    const Frame shown = player.engine().window().shown();
+    const auto darkIn = [&shown](GfxRect area) {
       int dark = 0;
       for (int y = area.top; y < area.bottom; ++y) {
-        for (int x = area.left; x < area.right; ++x) dark += (player.pixel(x, y) & 0xFF) < 128;
+        for (int x = area.left; x < area.right; ++x) dark += (shown.at(x, y) & 0xFF) < 128;
       }
       return dark;
     };
