@@ -275,22 +275,37 @@ end
 }
 
 // The handler is the author's own: a script error in it is reported as one in any handler, and stops that handler
-// only. The movie goes on to its next frames.
+// only. The movie goes on to its next frames. getError then says that the handler failed, as it does when the movie
+// has no handler of that name, and nothing once the handler has run to its end.
 TEST(Xml, AScriptErrorInTheHandlerIsReported) {
-  EXPECT_EQ(playedFeedParse("<feed/>", "#parsed", R"(
+  const struct {
+    const char* handler;
+    const char* heard;
+  } cases[] = {
+      {"#parsed", "\"parsed\"\nerror 6\n[1, \"feed\", \"The handler could not be called or stopped with an error\"]"},
+      {"#missing", "[1, \"feed\", \"The handler could not be called or stopped with an error\"]"},
+      {"#fine", "\"fine\"\n[1, \"feed\", VOID]"},
+  };
+  for (const auto& [handler, heard] : cases) {
+    EXPECT_EQ(playedFeedParse("<feed/>", handler, R"(
 on parsed
   put "parsed"
   put 1 / 0
   put "not reached"
 end
+on fine
+  put "fine"
+end
 on exitFrame
   global n
   n = n + 1
-  if n = 5 then put [p.doneParsing(), p.child[1].name]
+  if n = 5 then put [p.doneParsing(), p.child[1].name, p.getError()]
   go the frame
 end
 )"),
-            "\"parsed\"\nerror 6\n[1, \"feed\"]");
+              heard)
+        << handler;
+  }
 }
 
 // The handler is that of the movie whose script asked for the parse: a movie in a window hears of its own parse,

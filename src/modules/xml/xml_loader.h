@@ -20,7 +20,8 @@ inline constexpr int kMaxXmlDepth = 512;
 enum class XmlDeclaration { Honoured, Skipped };
 
 // The texts of the module's own errors.
-inline constexpr std::string_view kXmlHandlerFailed = "The handler could not be called";
+// A handler that stops with a script error has failed as much as one that is not there.
+inline constexpr std::string_view kXmlHandlerFailed = "The handler could not be called or stopped with an error";
 inline constexpr std::string_view kXmlUrlNotOpened = "The URL could not be opened";
 inline constexpr std::string_view kXmlOutOfMemory = "Out of memory";
 
