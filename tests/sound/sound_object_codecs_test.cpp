@@ -737,5 +737,77 @@ endRecording)",
   EXPECT_EQ(output + player.output(), "1#come0");
 }
 
+// What was read of a sound before its reading fails is all heard, every frame as sox decodes the file, however the
+// sound is started: by puppetSound, in the score's sound channel, by a sound object's play, paused and played on, and
+// queued before a tone, which then follows once. The file is an IMA ADPCM WAVE whose 21st block has a damaged header,
+// inside the fourth decoder call. Before, nothing of it was heard where it was started alone: the conversion to two
+// channels answered the failure and held back the bytes that came before it, and the channel ended its stream at the
+// failure, which drops what the output has not yet played.
+TEST(PlayedFiles, WhatWasReadOfASoundBeforeItsReadingFailsIsHeard) {
+  constexpr size_t kGoodBlocks = 20;
+  TestBundle bundle;
+  ASSERT_TRUE(
+      bundle.run("sox -n -r 44100 -c 1 -e ima-adpcm b.wav synth 1 sine 440 gain -3 && "
+                 "sox b.wav -t raw -e signed -b 16 -L b.raw && "
+                 "sox -n -r 44100 -c 1 -b 16 g.wav synth 0.5 sine 300 gain -6"));
+  std::string damaged = bundle.read("b.wav");
+  const size_t block = static_cast<uint8_t>(damaged[32]) | static_cast<size_t>(static_cast<uint8_t>(damaged[33])) << 8;
+  // A step index past the table's 88.
+  damaged[damaged.find("data") + 8 + kGoodBlocks * block + 2] = static_cast<char>(0xFF);
+  bundle.write("bad.wav", damaged);
+  std::vector<Frame> before = framesOf(fileBytes(bundle / "b.raw"), 1);
+  before.resize(kGoodBlocks * ((block - 4) * 2 + 1));
+  const Bytes toneFile = fileBytes(bundle / "g.wav");
+  const std::vector<Frame> tone = framesOf(Bytes(toneFile.begin() + 44, toneFile.end()), 1);
+  struct Case {
+    std::string score;  // the frame's sound channel, as recorded
+    std::string start;  // at the first exitFrame
+    std::string later;  // at the twentieth
+    bool toneFollows;
+  };
+  const Case cases[] = {
+      {"", "puppetSound 1, member(\"bad\")", "", false},
+      {"the frameSound1 = member(\"bad\")", "", "", false},
+      {"", "sound(1).play(member(\"bad\"))\n    sound(1).pause()", "sound(1).play()", false},
+      {"", "sound(1).queue(member(\"bad\"))\n    sound(1).queue(member(\"good\"))\n    sound(1).play()", "", true},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.start + row.score);
+    ASSERT_EQ(
+        authorFrameMovie(bundle,
+                         fmt::format("m = new(#sound)\nm.fileName = \"{}\"\nm.name = \"bad\"\n"
+                                     "g = new(#sound)\ng.importFileInto(\"{}\")\ng.name = \"good\"",
+                                     bundle / "bad.wav", bundle / "g.wav"),
+                         row.score,
+                         {{"kFrame", fmt::format("global gN\non exitFrame\n  gN = gN + 1\n  if gN = 1 then\n    {}\n"
+                                                 "  end if\n  if gN = 20 then\n    {}\n  end if\n"
+                                                 "  if gN = 80 then put sound(1).status\n  go the frame\nend",
+                                                 row.start, row.later)}}),
+        "");
+    audio_CaptureSink(true);
+    std::string output;
+    {
+      HeadlessPlayer player(bundle);
+      player.tick(180);
+      output = player.output();
+    }
+    const std::vector<float> samples = audio_TakeCapture();
+    audio_CaptureSink(false);
+    EXPECT_EQ(output, "0");
+    std::vector<Frame> heard;
+    for (size_t at = 0; at + 1 < samples.size(); at += 2) {
+      heard.push_back(
+          {static_cast<int>(std::lround(samples[at] * 32768)), static_cast<int>(std::lround(samples[at + 1] * 32768))});
+    }
+    std::vector<Frame> expected = before;
+    if (row.toneFollows) expected.insert(expected.end(), tone.begin(), tone.end());
+    std::erase(heard, Frame{});
+    std::erase(expected, Frame{});
+    EXPECT_EQ(heard.size(), expected.size());
+    const auto differs = std::ranges::mismatch(heard, expected);
+    EXPECT_TRUE(differs.in1 == heard.end()) << "frame " << differs.in1 - heard.begin();
+  }
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -107,12 +107,11 @@ class ConversionFilter : public Component<Interface> {
       size_t got = 0;
       const ZunResult result = source.Read(std::span(input_).subspan(inputEnd_, room), &got);
       if (result == kErrEndOfStream) return outputPending_ > 0 ? kOk : kErrSoundExhausted;
-      // A source with nothing yet, still decoding or waiting for its bytes, is not at its end; bytes that came
-      // with "no more yet" are converted now, and "no more yet" is the answer only when no whole sample came.
+      // A source with nothing yet, still decoding or waiting for its bytes, is not at its end. Bytes that came with
+      // "no more yet" or before a failure are converted now: the answer is "no more yet" or the failure only when
+      // no whole sample came, as a failing source gives its failure again when read on.
       inputEnd_ += got;
-      const bool arriving = result == kErrDataNotAvailable;
-      if (failed(result) && !arriving) return result;
-      if (inputEnd_ < unit) return arriving ? result : kOk;
+      if (inputEnd_ < unit) return failed(result) ? result : kOk;
     }
     const size_t units = std::min((inputEnd_ - inputStart_) / unit, (kOutputSize - outputPending_) / outputUnit());
     if (units == 0) return kOk;

@@ -98,8 +98,12 @@ ZunResult CSoundChannel::readSamples(MutableByteSpan into, size_t& count) {
     if (result != kErrEndOfStream) {
       if (count > 0) return kOk;
       // A sound still coming is waited for; any other failure ends it, and the channel goes on to the next sound or
-      // stops once what it holds has played.
-      if (result != kErrDataNotAvailable) finished_ = true;
+      // stops. The stream ends once what was read before the failure has been heard: the channel drops what it has
+      // not played when its stream ends, as it does where the data of the last sound ends.
+      if (result == kErrDataNotAvailable) return result;
+      failing_ = link_.time() + 1 < handedTime_;
+      if (failing_) return kOk;
+      finished_ = true;
       return result;
     }
     // The buffer may have pulled its end in to where the data ended: the sound keeps that end.
@@ -591,7 +595,7 @@ ZunResult CSoundChannel::handOver() {
   if (!wrapped) return kErrFailed;
   SoundDescription description = handedFormat_;
   description.iLoopStart = description.iLoopStartFrame = description.iLoopEnd = description.iLoopEndFrame = 0;
-  finished_ = false;
+  finished_ = failing_ = false;
   drained_ = heardWhole_ = false;
   handedTime_ = 0;
   if (failed(link_.queue(description, wrapped, kRawSamples, PlayFlag::Once | PlayFlag::ReadToEnd))) {
@@ -730,7 +734,7 @@ void CSoundChannel::stop() {
   ring_.clear();
   again_.clear();
   BeginSound({.item = {.loopCount = 0}, .cues = nullptr}, 0);
-  finished_ = drained_ = heardWhole_ = false;
+  finished_ = drained_ = heardWhole_ = failing_ = false;
   // The next sound sets the format of the queue afresh.
   handedFormat_ = {};
 }
@@ -759,6 +763,7 @@ void CSoundChannel::service() {
     heardWhole_ = true;
     link_.refill();
   }
+  if (failing_ && status_ == QueueStatus::Playing && link_.time() + 1 >= handedTime_) link_.refill();
   const bool ended = status_ == QueueStatus::Playing && finished_ && !link_.busy();
   if (!ended) return;
   finished_ = false;

@@ -252,6 +252,7 @@ class CSoundChannel final : public ModuleObject<DefaultValue, IZunNotificationCl
   bool finished_ = false;
   bool drained_ = false;     // the sound being read has been read whole, and no other follows yet
   bool heardWhole_ = false;  // and it has been heard: the stream ends
+  bool failing_ = false;     // a read failed: the stream ends once what was read before has been heard
   bool closed_ = false;
 };
 
