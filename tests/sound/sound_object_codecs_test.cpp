@@ -740,9 +740,9 @@ endRecording)",
 // What was read of a sound before its reading fails is all heard, every frame as sox decodes the file, however the
 // sound is started: by puppetSound, in the score's sound channel, by a sound object's play, paused and played on, and
 // queued before a tone, which then follows once. The file is an IMA ADPCM WAVE whose 21st block has a damaged header,
-// inside the fourth decoder call. Before, nothing of it was heard where it was started alone: the conversion to two
-// channels answered the failure and held back the bytes that came before it, and the channel ended its stream at the
-// failure, which drops what the output has not yet played.
+// inside the third call of the decoder, which decodes eight blocks a call. Before, nothing of it was heard where it was
+// started alone: the conversion to two channels answered the failure and held back the bytes that came before it, and
+// the channel ended its stream at the failure, which drops what the output has not yet played.
 TEST(PlayedFiles, WhatWasReadOfASoundBeforeItsReadingFailsIsHeard) {
   constexpr size_t kGoodBlocks = 20;
   TestBundle bundle;
