@@ -167,6 +167,12 @@ TEST(ChainedReads, AnswerAsReadsThroughVariables) {
        "o.userData.addProp(#k, 5)\no.userData.addProp(#j, [7, 8])\nu = o.userData\nj = u[#j]\n"
        "put u[1], j[2], u[\"k\"], u[#z]",
        "5 8 5 VOID"},
+      // An item of the member's own user data, by property or by place, and a step beyond it.
+      {"m.userData = [#a: [7, 8], #b: [#c: 9]]\nput m.userData[#a][2], m.userData[#b][#c], m.userData[#a].count, "
+       "m.userData[1][1], m.userData[#b].c",
+       "m.userData = [#a: [7, 8], #b: [#c: 9]]\nu = m.userData\na = u[#a]\nb = u[#b]\nf = u[1]\n"
+       "put a[2], b[#c], a.count, f[1], b.c",
+       "8 9 2 7 9"},
       // A chunk or an index after a name, whatever owns it: the index goes to the text, which has no items.
       {"put o.name.char[1], o.resource.name.char[1], m.shader[1].name.word[1], m.texture[1].name.char[2..3], "
        "m.motion(\"walk\").name.char[4], m.shader[1].type[1]",

@@ -1193,6 +1193,10 @@ ZunResult CZun3dAsset::AccessPropRef(const ScriptValue& self, Symbol property, V
     const auto part = makeRef<CameraVectorPart>(callback(), *this, property);
     return part->wrap(*part, reference);
   }
+  // An index after a property of the member's own, as in `w.userData[#a][2]`, is left to the language, which reads
+  // the property and takes the item from its value, as it does when the chain ends there.
+  if (!indexes.empty() && !indexedFamily(property) && properties_->rows().findRow(property) >= 0)
+    return kErrNoSuchMethod;
   // An object of the world takes the next step of the chain itself.
   if (indexes.empty() || !indexedFamily(property)) return kErrAccessNotSupported;
   return ValueStep(GetProp(self, property, indexes, reference), reference);
