@@ -1862,6 +1862,21 @@ TEST(HtmlDocuments, AListReadsBackFromItsExportWithoutAnEmptyItem) {
   }
 }
 
+// Two lists of one kind with a blank line between them read back from the export as two lists, their marks where
+// they were: the second list numbers from 1 again and the blank line has no mark. Before, the export wrote the blank
+// line as a paragraph inside the first list's last item and went on with the second list's items in it, so the
+// page read back as one list whose blank line was an item, numbered or bulleted, and the second list counted on.
+TEST(HtmlDocuments, TwoListsInARowReadBackAsTwo) {
+  constexpr std::pair<const char*, const char*> kCases[] = {
+      {"<ol><li>a</li></ol><ol><li>b</li></ol>", "[1, 1]"},
+      {"<ul><li>a</li><li>b</li></ul><ul><li>c</li></ul>", "[1, 1]"},
+      {"<ul><li>a<ul><li>b</li></ul></li></ul><ul><li>c</li></ul>", "[1, 1]"},
+      {"<dl><dt>t</dt><dd>d</dd></dl><dl><dt>u</dt><dd>e</dd></dl>", "[1, 1]"},
+      {"<ol><li>a</li></ol><ul><li>b</li></ul>", "[1, 1]"},
+  };
+  expectEachPageSays(kCases, "n = new(#text)\nn.html = m.html\nput [n.text = m.text, n.rtf = m.rtf]");
+}
+
 // Each list stands one step in from the item that holds it, so that lists nested three and four deep are exported
 // at their own depth, and the other program reads every item where it was. Before, the third level stood two steps
 // in and the fourth three more, so the export nested them four and seven deep, and the other program read the item

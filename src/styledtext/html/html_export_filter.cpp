@@ -836,12 +836,15 @@ bool SteHTMLExportFilter::OutputTextRun() {
               previousClass_ = 0;
             }
             // A blank line that ends the lists is the closing list tags' own, which a reader takes for one;
-            // written inside the last item as well, it would read as an empty item.
-            const int64_t after = runStart_ + static_cast<int64_t>(at) + 2;
-            const bool endsLists =
-                !openLists_.empty() && listPlace(ste_ParagraphFormatAtOffset(document(), after),
-                                                 classOf(ste_StyleAtOffset(document(), after), after))
-                                               .keptLists == 0;
+            // written inside the last item as well, it would read as an empty item. A blank line outside the lists
+            // ends them too, where a list goes on after it: the list after it is another.
+            const auto outsideLists = [&](int64_t offset) {
+              return listPlace(ste_ParagraphFormatAtOffset(document(), offset),
+                               classOf(ste_StyleAtOffset(document(), offset), offset))
+                         .keptLists == 0;
+            };
+            const int64_t blankLine = runStart_ + static_cast<int64_t>(at) + 1;
+            const bool endsLists = !openLists_.empty() && (outsideLists(blankLine + 1) || outsideLists(blankLine));
             if (endsLists) {
               closeListsHere();
             } else {
