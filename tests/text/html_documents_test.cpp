@@ -457,9 +457,12 @@ TEST(HtmlDocuments, AnExportClosesTheTagsOfTheTextAroundItsBlocks) {
        "\"<blockquote>q<table><tr><td>c</td></tr></table>r</blockquote><table><tr><td><h3>d</h3></td><td>e</td>\" & "
        "\"</tr></table></body></html>\"",
        "a - -\nb - -\nafter - -\nq - -\nc - -\nr - -\nd - -\ne - -\n"},
-      // A quotation that ends with its table closes after the table's closing tag. Before, it closed inside the
-      // table, and the words after it read back as quoted.
+      // A quotation that ends with its table closes after the table's closing tag, also where the page ends
+      // there; one in the table's last cell closes in the cell. Before, it closed inside the table, and the words
+      // after it read back as quoted.
       {"m.html = \"<blockquote>q<table><tr><td>c</td></tr></table></blockquote>after\"", "q - -\nc - -\nafter - -\n"},
+      {"m.html = \"<blockquote>q<table><tr><td>c</td></tr></table></blockquote>\"", "q - -\nc - -\n"},
+      {"m.html = \"<table><tr><td>c<blockquote>q</blockquote></td></tr></table>\"", "c - -\nq - -\n"},
   };
   for (const auto& [made, fonts] : cases) {
     const std::string said = authored("m = new(#text)\n" + made + "\nput m.html");

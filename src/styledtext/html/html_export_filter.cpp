@@ -964,6 +964,12 @@ int16_t SteHTMLExportFilter::FinishExport() {
   pending_.clear();
   const SteStyleRecord plain = referenceStyle_;
   closeTagsFrom(0);
+  // A table that ends the document ends inside the blocks open around it, as a quotation that holds it.
+  const bool tableAtEnd = inTable_ && atParagraphStart_ && outerCells_.empty();
+  if (tableAtEnd) {
+    tag(HtmlTableTag::Table, true, true);
+    inTable_ = false;
+  }
   closeCharacterTags(plain, 0);
   previousRunStyle_ = plain;
   // Nested text that ends the document ends inside the cells that hold it.
