@@ -676,6 +676,79 @@ TEST(MemberScripting, ByteArraysImportAsTheirFilesWould) {
   }
 }
 
+// A text member and a 3D member, which read their files themselves, given a file that is not there, cut short or
+// damaged, or bytes that they cannot read, answer 0 as a bitmap does: the movie's script goes on, in either language,
+// each member keeps what it held, the log names each file and the member, and a good file then imports. Before, a
+// file cut short or damaged raised a script error that stopped the handler.
+TEST(MemberScripting, AFileThatDoesNotImportIntoATextOrA3DMemberAnswers0AndTheMovieGoesOn) {
+  TestBundle bundle;
+  bundle.write("good.rtf", "{\\rtf1 new {\\b words}}");
+  bundle.write("cut.rtf", "{\\rtf1 new {\\b words}");
+  bundle.write("bad.rtf", std::string("{\\rtf1\x93\xfe{\x01\x7f garbage {{\xff", 15));
+  AuthoringSession session;
+  session.run(
+      "b = new(#quellarin3d)\nrepeat with i = 1 to 6\nb.newModel(\"box\" & i, b.newModelResource(\"r\" & i, "
+      "#box))\nend repeat\nb.savew3d(kFile)\nb.erase()",
+      {{"kFile", bundle / "good.w3d"}});
+  const std::string whole = bundle.read("good.w3d");
+  bundle.write("cut.w3d", whole.substr(0, whole.size() / 2));
+  std::string damaged = whole;
+  for (size_t at = 40; at < damaged.size(); at += 7) damaged[at] = static_cast<char>(~damaged[at]);
+  bundle.write("bad.w3d", damaged);
+  const std::string made =
+      "t = new(#text, member 11)\nt.text = \"old\"\nnew(#quellarin3d, member 12)\n"
+      "m = new(#script, member 13)\nm.scriptType = #movie\n";
+  const std::string ormel = fmt::format(
+      "on startMovie\n  t = member(11)\n  w = member(12)\n  w.newModel(\"mine\", w.newModelResource(\"s\", #sphere))\n"
+      "  repeat with f in [\"none\", \"cut\", \"bad\"]\n"
+      "    put t.importFileInto(\"{0}/\" & f & \".rtf\"), w.importFileInto(\"{0}/\" & f & \".w3d\"), t.text, "
+      "w.model.count, w.model(1).name\n  end repeat\n"
+      "  put t.importByteArrayInto(byteArray(\"{{\\rtf1 cut {{\\b\"), \"rtf\"), "
+      "w.importByteArrayInto(byteArray(\"no world\"), \"w3d\"), t.text, w.model.count\n"
+      "  put t.importFileInto(\"{0}/good.rtf\"), w.importFileInto(\"{0}/good.w3d\"), t.text, "
+      "w.model.count, w.model(6).name\nend",
+      bundle.path());
+  const std::string javaScript = fmt::format(
+      "function startMovie() {{\n  var t = member(11);\n  var w = member(12);\n"
+      "  w.newModel(\"mine\", w.newModelResource(\"s\", symbol(\"sphere\")));\n"
+      "  var files = [\"none\", \"cut\", \"bad\"];\n  for (var i = 0; i < 3; i++) {{\n"
+      "    put(t.importFileInto(\"{0}/\" + files[i] + \".rtf\"), w.importFileInto(\"{0}/\" + files[i] + \".w3d\"), "
+      "t.text, w.model.count, w.model(1).name);\n  }}\n"
+      "  put(t.importByteArrayInto(byteArray(\"{{\\\\rtf1 cut {{\\\\b\"), \"rtf\"), "
+      "w.importByteArrayInto(byteArray(\"no world\"), \"w3d\"), t.text, w.model.count);\n"
+      "  put(t.importFileInto(\"{0}/good.rtf\"), w.importFileInto(\"{0}/good.w3d\"), t.text, "
+      "w.model.count, w.model(6).name);\n}}",
+      bundle.path());
+  const std::string ormelOutput =
+      "0 0 \"old\" 1 \"mine\"\n0 0 \"old\" 1 \"mine\"\n0 0 \"old\" 1 \"mine\"\n0 0 \"old\" 1\n"
+      "1 1 \"new words\" 6 \"box6\"";
+  const std::string javaScriptOutput =
+      "// 0 0 old 1 mine \n// 0 0 old 1 mine \n// 0 0 old 1 mine \n// 0 0 old 1 \n// 1 1 new words 6 box6 ";
+  for (const auto& [syntax, script] : {std::pair{"", ormel}, {"m.scriptSyntax = #javascript\n", javaScript}}) {
+    SCOPED_TRACE(syntax);
+    ASSERT_EQ(bundle.author("a.vmov", made + syntax + "m.scriptText = kText", {{"kText", script}}), "");
+    testing::internal::CaptureStderr();
+    std::string output;
+    {
+      HeadlessPlayer player(bundle);
+      player.tick(2);
+      output = player.output();
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(output, syntax[0] ? javaScriptOutput : ormelOutput);
+    for (const char* file : {"none.rtf", "none.w3d", "cut.rtf", "cut.w3d", "bad.rtf", "bad.w3d"}) {
+      const int member = std::string_view(file).ends_with("rtf") ? 11 : 12;
+      const std::string expected = fmt::format(
+          fmt::runtime(file[0] == 'n'
+                           ? "{}: the file for member {} of castLib 1 was not found, and the member is as it was\n"
+                           : "{}: the file did not import into member {} of castLib 1: it is damaged, cut short or of "
+                             "another kind than its member reads, and the member is as it was\n"),
+          bundle / file, member);
+      EXPECT_NE(log.find(expected), log.npos) << log;
+    }
+  }
+}
+
 // A linked sound has no media of its own to hand over, so its media reads as void, as an imported one's does not;
 // before, it read as an empty media object.
 TEST(MemberScripting, ALinkedSoundHasNoMediaToGive) {

@@ -986,8 +986,8 @@ TEST(TextMemberImports, ADocumentOfTheOwnFormatCutShortKeepsTheTextThatItHolds) 
 }
 
 // A file is rich text by its header, and one whose header's group never closes was cut short or is not rich text
-// at all: its import fails as a damaged file's does and the member keeps its text. A brace that is escaped or in
-// binary data closes nothing, and a source whose group closes imports, whatever words it holds.
+// at all: its import answers 0 as a damaged file's does, the log names the file, and the member keeps its text. A brace
+// that is escaped or in binary data closes nothing, and a source whose group closes imports, whatever words it holds.
 TEST(TextMemberImports, ARichTextFileCutShortFailsAndLeavesTheText) {
   TempFolder folder;
   const std::pair<std::string, const char*> cases[] = {
@@ -995,10 +995,10 @@ TEST(TextMemberImports, ARichTextFileCutShortFailsAndLeavesTheText) {
       {R"({\rtf1 a\}b\{c})", "1\n\"a}b{c\""},
       {std::string(R"({\rtf1 a{\*\picprop \bin3 )") + "}}}" + "}b}", "1\n\"ab\""},
       {R"({\rtf1 \zzunknown x\'zz})", "1\n\"x\""},
-      {R"({\rtf1\ansi{\fonttbl{\f0 Helv)", "error 97\n\"old\""},
-      {R"({\rtf1 new {\b bold})", "error 97\n\"old\""},
-      {R"({\rtf1 a\})", "error 97\n\"old\""},
-      {std::string("{\\rtf1\x93\xfe{\x01\x7f garbage {{\xff", 15), "error 97\n\"old\""},
+      {R"({\rtf1\ansi{\fonttbl{\f0 Helv)", "0\n\"old\""},
+      {R"({\rtf1 new {\b bold})", "0\n\"old\""},
+      {R"({\rtf1 a\})", "0\n\"old\""},
+      {std::string("{\\rtf1\x93\xfe{\x01\x7f garbage {{\xff", 15), "0\n\"old\""},
   };
   for (const auto& [source, expected] : cases) {
     SCOPED_TRACE(source);
@@ -1010,8 +1010,9 @@ TEST(TextMemberImports, ARichTextFileCutShortFailsAndLeavesTheText) {
     output += "\n" + session.run("put member(4).text");
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(output, expected);
-    if (output.starts_with("error")) {
-      EXPECT_NE(log.find("The file \"" + file + "\" did not import"), log.npos) << log;
+    if (output.starts_with("0")) {
+      EXPECT_NE(log.find(file + ": the file did not import into member 4 of castLib 1: it is damaged"), log.npos)
+          << log;
     }
   }
 }
@@ -1063,7 +1064,7 @@ TEST(TextMemberImports, AFileOfTheMembersOwnFormatWithADamagedBlockFailsAndLeave
   TempFolder folder;
   const std::pair<std::string, const char*> cases[] = {
       {header + record("0001", block("0", "5"), "00000001") + text, "1\n\"hello\""},
-      {header + record("0001", block("5", "2"), "00000001") + text, "error 97\n\"old\""},
+      {header + record("0001", block("5", "2"), "00000001") + text, "0\n\"old\""},
   };
   for (const auto& [source, expected] : cases) {
     const std::string file = folder.write("new.txt", source);
@@ -1075,16 +1076,15 @@ TEST(TextMemberImports, AFileOfTheMembersOwnFormatWithADamagedBlockFailsAndLeave
 }
 
 // A text imported from a web server is read once it has all arrived, while the player waits. One whose transfer is
-// cut short or reset, or that is not there, raises an error that names the file and why, and the member keeps its
-// text.
+// cut short or reset, or that is not there, answers 0, the log names the file and why, and the member keeps its text.
 TEST(TextMemberImports, AFileFromAServerIsReadWhenItHasArrivedAndOneThatDoesNotLeavesTheText) {
   constexpr std::string_view kHead = "HTTP/1.0 200 OK\r\nContent-Length: 11\r\n\r\n";
   const std::string cut = std::string(kHead) + "{\\rtf1 ";
   const std::pair<ScriptedServer::Reply, std::string> cases[] = {
       {{std::string(kHead) + "{\\rtf1 new}"}, "1\n\"new\""},
-      {{cut}, "error 97\n\"old\""},
-      {{.first = cut, .reset = true}, "error 97\n\"old\""},
-      {{"HTTP/1.0 404 Not Found\r\nContent-Length: 4\r\n\r\nnone"}, "error 97\n\"old\""},
+      {{cut}, "0\n\"old\""},
+      {{.first = cut, .reset = true}, "0\n\"old\""},
+      {{"HTTP/1.0 404 Not Found\r\nContent-Length: 4\r\n\r\nnone"}, "0\n\"old\""},
   };
   const char* const why[] = {"", "its transfer ended before the length that the server promised",
                              "the connection to its server was lost", "its server did not send it"};
@@ -1101,7 +1101,10 @@ TEST(TextMemberImports, AFileFromAServerIsReadWhenItHasArrivedAndOneThatDoesNotL
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(output, expected);
     if (i > 0) {
-      EXPECT_NE(log.find("The file \"" + server.url("/new.rtf") + "\" did not import: " + why[i]), log.npos) << log;
+      EXPECT_NE(log.find(server.url("/new.rtf") +
+                         ": the file for member 4 of castLib 1 did not come from its server: " + why[i]),
+                log.npos)
+          << log;
     }
   }
 }

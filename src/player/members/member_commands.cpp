@@ -133,13 +133,32 @@ bool plr_ImportByteArrayIntoMember(VmContext& vm, std::string_view typeName, Mov
                 [&](StageContext& stage, PlayerMemberRef id) { return mbr_ImportFromStream(stage, id, stream, path); });
 }
 
+namespace {
+
+constexpr std::string_view kNotRead = "it is damaged, cut short or of another kind than its member reads";
+
+}  // namespace
+
 std::string importFailureText(std::string_view given, ZunResult why) {
   const std::string path = path_ToShownText(path_FromText(given));
   const std::string_view transfer = transferFailureText(why);
   if (why == kErrFileNotFound) return fmt::format("The file \"{}\" was not found", path);
-  if (!transfer.empty()) return fmt::format("The file \"{}\" did not import: {}", path, transfer);
-  return fmt::format(
-      "The file \"{}\" did not import: it is damaged, cut short or of another kind than its member reads", path);
+  return fmt::format("The file \"{}\" did not import: {}", path, transfer.empty() ? kNotRead : transfer);
+}
+
+void plr_LogImportFailure(VmContext& vm, MovieMemberRef ref, std::string_view given, ZunResult why) {
+  const MovieMemberRef place = plr_MemberRefToScript(vm, plr_MemberRefToId(vm, ref));
+  const std::string path = path_ToShownText(path_FromText(given));
+  const std::string member = fmt::format("member {} of castLib {}", place.member, place.castLib);
+  const std::string_view transfer = transferFailureText(why);
+  if (why == kErrFileNotFound) {
+    return logLine("{}: the file for {} was not found, and the member is as it was", path, member);
+  }
+  if (!transfer.empty()) {
+    return logLine("{}: the file for {} did not come from its server: {}, and the member is as it was", path, member,
+                   transfer);
+  }
+  logLine("{}: the file did not import into {}: {}, and the member is as it was", path, member, kNotRead);
 }
 
 int plr_SetMemberFileName(VmContext& vm, PlayerMemberRef id, std::optional<std::string_view> path) {

@@ -38,8 +38,10 @@ bool plr_ImportFileIntoMember(VmContext& vm, MovieMemberRef ref, std::string_vie
 // `typeName` is the extension that a file of those bytes would have.
 bool plr_ImportByteArrayIntoMember(VmContext& vm, std::string_view typeName, MovieMemberRef ref,
                                    Ref<IZunStream> stream);
-// What a script is told of a file that did not import, which names it and why.
+// The words that name a file linked to a member that did not import, and why.
 std::string importFailureText(std::string_view path, ZunResult why);
+// The log's line for a file that a module's member did not take, which names the file, the member and why.
+void plr_LogImportFailure(VmContext& vm, MovieMemberRef ref, std::string_view path, ZunResult why);
 // Links the member to a file; without a path, takes in the file that it is linked to. 0, -1, or -43 for no such file.
 int plr_SetMemberFileName(VmContext& vm, PlayerMemberRef id, std::optional<std::string_view> path);
 // Compiles the text too.

@@ -193,8 +193,8 @@ uint32_t importOptionsOf(VmContext& vm, const PropListObject& list) {
   return options;
 }
 
-// A module's member reads its file itself, and says why it could not: the script is told, with the file's name, and
-// the member stays as it was.
+// A module's member reads its file itself, and says why it could not: the log names the file and why, the member
+// stays as it was and the script is answered 0, as for a bitmap or a sound whose file does not import.
 ScriptValue importFileInto(MemberObject& self, ScriptCall& call) {
   const std::string path(call.text(2));
   const auto* list = call.has(3) ? call.objectAs<PropListObject>(3, ScriptError::ListExpected) : nullptr;
@@ -204,10 +204,8 @@ ScriptValue importFileInto(MemberObject& self, ScriptCall& call) {
   const bool imported =
       plr_ImportFileIntoMember(call.vm, self.ref, path, list ? importOptionsOf(call.vm, *list) : kDefaultImportOptions);
   const ZunResult why = std::exchange(player.lastModuleResult, kOk);
-  if (imported || !failed(why)) return imported;
-  call.fail(zvq_ErrorFromResult(why));
-  zvq_SetErrorText(call.vm, importFailureText(path, why));
-  return {};
+  if (failed(why) && !imported) plr_LogImportFailure(call.vm, self.ref, path, why);
+  return imported;
 }
 
 ScriptValue importByteArrayInto(MemberObject& self, ScriptCall& call) {

@@ -171,8 +171,8 @@ TEST(WorldLoading, DamagedFilesLeaveTheWorldTheyAreReadOverAndSaySo) {
       EXPECT_TRUE(answer.starts_with("error ")) << damaged.what << ", " << load << ": " << answer;
       EXPECT_EQ(session.run(std::string(kModels)), kModelsBefore) << damaged.what << ", " << load;
     }
-    // Imported, the file makes no member: the import is refused, naming it, and leaves its slot empty.
-    EXPECT_EQ(session.run("put importFileInto(member(9), kFile)", named), "error 97") << damaged.what;
+    // Imported, the file makes no member: the import answers 0, the log naming it, and leaves its slot empty.
+    EXPECT_EQ(session.run("put importFileInto(member(9), kFile)", named), "0") << damaged.what;
     EXPECT_EQ(session.run("put member(9).type"), "#empty") << damaged.what;
   }
   // Each import that failed said why on standard error, naming the file; a load says so in its script error.
@@ -446,8 +446,9 @@ TEST(WorldLoading, AWorldFileBehindTheMediaHeaderLoadsByEveryDoor) {
     for (const std::string_view door :
          {"m.loadFile(kFile)", "m.loadFile(kFile, FALSE)", "m.pathName = kFile", "put importFileInto(member(9), kFile)",
           "put importFileInto(member(1), kFile)"}) {
-      EXPECT_TRUE(session.run("m = member(1)\n" + std::string(door), {{"kFile", damaged}}).starts_with("error 97"))
-          << door << " " << damaged;
+      // A load and a pathName raise the error; an import answers 0 and the script goes on.
+      const std::string answer = session.run("m = member(1)\n" + std::string(door), {{"kFile", damaged}});
+      EXPECT_TRUE(door.starts_with("put") ? answer == "0" : answer.starts_with("error 97")) << door << " " << damaged;
       EXPECT_EQ(session.run("put member(1).modelCount(), member(1).model(1).name, member(1).state, member(9).type"),
                 "1 \"mine\" 4 #empty")
           << door << " " << damaged;
@@ -697,7 +698,8 @@ TEST(WorldLoading, AFileThatJoinsAWorldFindsWhatItNamesThere) {
         EXPECT_EQ(read.error, "");
         EXPECT_EQ(read.after, whole->second);
       } else {
-        EXPECT_NE(read.error, "");
+        // A load that fails raises its error; an import that fails answers 0 and the movie goes on.
+        EXPECT_EQ(read.error.empty(), c.load.starts_with("importFileInto"));
         EXPECT_EQ(read.after, c.before);
       }
     }

@@ -222,8 +222,8 @@ TEST(WorldMember, RefusesToImportAFileThatIsNoWorldAndKeepsItsOwn) {
   EXPECT_EQ(session.run("put member(2).model.count, member(2).model(1).name"), "1 \"box\"");
 }
 
-// A world file that does not import, being cut short, damaged or not there, is refused with its name, and the member
-// keeps the world that it had, made by scripts or read from a file.
+// A world file that does not import, being cut short, damaged or not there, is refused: importFileInto answers 0, the
+// log names the file, and the member keeps the world that it had, made by scripts or read from a file.
 TEST(WorldMember, AWorldFileThatDoesNotImportIsNamedAndTheMemberKeepsItsWorld) {
   TestBundle bundle;
   AuthoringSession session;
@@ -242,13 +242,13 @@ TEST(WorldMember, AWorldFileThatDoesNotImportIsNamedAndTheMemberKeepsItsWorld) {
   for (const char* file : {"cut.w3d", "damaged.w3d", "none.w3d"}) {
     SCOPED_TRACE(file);
     testing::internal::CaptureStderr();
-    session.run("member(2).importFileInto(kFile)", {{"kFile", bundle / file}});
+    EXPECT_EQ(session.run("put member(2).importFileInto(kFile)", {{"kFile", bundle / file}}), "0");
     const std::string log = testing::internal::GetCapturedStderr();
     const std::string named =
-        file[0] == 'n'
-            ? bundle / file + ": the file for member 2 of castLib 1 was not found, and the member is as it was"
-            : fmt::format("The file \"{}\" did not import: it is damaged", bundle / file);
-    EXPECT_NE(log.find(named), log.npos) << log;
+        bundle / file + (file[0] == 'n' ? ": the file for member 2 of castLib 1 was not found"
+                                        : ": the file did not import into member 2 of castLib 1: it is damaged, cut "
+                                          "short or of another kind than its member reads");
+    EXPECT_NE(log.find(named + ", and the member is as it was"), log.npos) << log;
     EXPECT_EQ(session.run("put [member(2).type, member(2).model.count, member(2).model(1).name]"),
               "[#quellarin3d, 1, \"mine\"]");
   }
@@ -300,9 +300,14 @@ TEST(WorldMember, AFailedImportLeavesTheMembersSpritesShowingIt) {
     EXPECT_EQ(player.pixel(300, 100), image);
   }
   const std::string log = testing::internal::GetCapturedStderr();
-  // Each import was refused, naming the file.
-  EXPECT_EQ(output, "error 97\nerror 97\n");
-  EXPECT_NE(log.find(fmt::format("The file \"{}\" did not import", bundle / "cut.w3d")), log.npos) << log;
+  // Each import was refused, the log naming the file and the member, and the movie went on.
+  EXPECT_EQ(output, "");
+  for (int member : {1, 2}) {
+    EXPECT_NE(
+        log.find(fmt::format("{}: the file did not import into member {} of castLib 1", bundle / "cut.w3d", member)),
+        log.npos)
+        << log;
+  }
 }
 
 // A linked member saving its whole world writes it to its file with the movie; the next save writes the file no more.
