@@ -242,14 +242,7 @@ TEST(LinkedBitmap, ATransferCutShortFailsAsADamagedFileDoes) {
                                                           "  end repeat\nend",
                                                           server.url("/red.bmp"), server.url("/blue.bmp"))}}),
               "");
-    testing::internal::CaptureStderr();
-    std::string output;
-    {
-      HeadlessPlayer player(bundle);
-      player.tick(2);
-      output = player.output();
-    }
-    const std::string log = testing::internal::GetCapturedStderr();
+    const auto [output, log] = playWithLog(bundle, 2);
     // The empty bitmap stays as it was, ready, where the file did not arrive.
     EXPECT_EQ(output, cut == 0 ? "[40, 30, 1]\n[40, 30, 1]" : "[0, 0, 1]\n[0, 0, 1]");
     for (const char* file : {"/red.bmp", "/blue.bmp"}) {
@@ -384,14 +377,7 @@ TEST(LinkedMedia, AFileThatDoesNotArriveWholeAndSoundLeavesTheMediaAsItWas) {
     ASSERT_EQ(bundle.author("a.vmov", "s = new(#script, member 3)\ns.scriptType = #movie\ns.scriptText = kMovieScript",
                             {{"kMovieScript", movieScript}}),
               "");
-    testing::internal::CaptureStderr();
-    std::string output;
-    {
-      HeadlessPlayer player(bundle);
-      player.tick(2);
-      output = player.output();
-    }
-    const std::string log = testing::internal::GetCapturedStderr();
+    const auto [output, log] = playWithLog(bundle, 2);
     EXPECT_EQ(output, row.output);
     if (row.logged.empty()) {
       EXPECT_EQ(log, "");

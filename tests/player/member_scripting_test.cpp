@@ -727,14 +727,7 @@ TEST(MemberScripting, AFileThatDoesNotImportIntoATextOrA3DMemberAnswers0AndTheMo
   for (const auto& [syntax, script] : {std::pair{"", ormel}, {"m.scriptSyntax = #javascript\n", javaScript}}) {
     SCOPED_TRACE(syntax);
     ASSERT_EQ(bundle.author("a.vmov", made + syntax + "m.scriptText = kText", {{"kText", script}}), "");
-    testing::internal::CaptureStderr();
-    std::string output;
-    {
-      HeadlessPlayer player(bundle);
-      player.tick(2);
-      output = player.output();
-    }
-    const std::string log = testing::internal::GetCapturedStderr();
+    const auto [output, log] = playWithLog(bundle, 2);
     EXPECT_EQ(output, syntax[0] ? javaScriptOutput : ormelOutput);
     for (const char* file : {"none.rtf", "none.w3d", "cut.rtf", "cut.w3d", "bad.rtf", "bad.w3d"}) {
       const int member = std::string_view(file).ends_with("rtf") ? 11 : 12;

@@ -198,4 +198,16 @@ void HeadlessPlayer::key(uint8_t keyCode, uint32_t character, uint8_t modifiers)
 
 uint32_t HeadlessPlayer::pixel(int x, int y) { return engine().window().shown().at(x, y) & 0xFFFFFF; }
 
+PlayedWithLog playWithLog(const TempFolder& bundle, int ticks) {
+  testing::internal::CaptureStderr();
+  PlayedWithLog played;
+  {
+    HeadlessPlayer player(bundle);
+    player.tick(ticks);
+    played.output = player.output();
+  }
+  played.log = testing::internal::GetCapturedStderr();
+  return played;
+}
+
 }  // namespace ruvi

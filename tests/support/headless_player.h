@@ -153,4 +153,11 @@ class HeadlessPlayer {
   std::unique_ptr<Projector> projector_;
 };
 
+// What the bundle's first movie printed in its first `ticks` ticks, and what went to standard error meanwhile.
+struct PlayedWithLog {
+  std::string output;
+  std::string log;
+};
+PlayedWithLog playWithLog(const TempFolder& bundle, int ticks);
+
 }  // namespace ruvi

@@ -857,14 +857,7 @@ TEST(WorldLoading, ALinkedWorldThatDidNotLoadSaysWhyToScripts) {
     } else {
       std::filesystem::remove(file);
     }
-    testing::internal::CaptureStderr();
-    std::string output;
-    {
-      HeadlessPlayer player(bundle);
-      player.tick(2);
-      output = player.output();
-    }
-    const std::string said = testing::internal::GetCapturedStderr();
+    const auto [output, said] = playWithLog(bundle, 2);
     EXPECT_EQ(output, std::string(c.error) + " -1\n0\n4 1\nerror 123");
     EXPECT_NE(said.find("Script error 123: The member's media is not ready: #modelCount"), std::string::npos) << said;
   }
