@@ -12,6 +12,7 @@
 #include "platform/audio/audio_output.h"
 #include "support/headless_player.h"
 #include "support/loopback_servers.h"
+#include "support/served_sounds.h"
 
 namespace ruvi {
 namespace {
@@ -571,15 +572,7 @@ TEST(SoundMembers, ACopyOfASoundOnAServerIsHeard) {
                                         "  erase member 5\n  put member(6).duration, member(6).linked\n"
                                         "  puppetSound 1, member(6)\nend\non exitFrame\n  go the frame\nend",
                                         web.url("/level.wav"))}});
-  audio_CaptureSink(true);
-  std::string output;
-  {
-    HeadlessPlayer player(bundle);
-    player.tick(60);
-    output = player.output();
-  }
-  const std::vector<float> heard = audio_TakeCapture();
-  audio_CaptureSink(false);
+  const auto [output, heard] = playHearing(bundle, 60);
   EXPECT_EQ(output, "1\n500 1");
   int loud = 0;
   for (const float sample : heard) loud += std::lround(sample * 32768) == 1000;

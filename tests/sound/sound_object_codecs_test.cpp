@@ -42,6 +42,39 @@ std::vector<Frame> framesOf(const Bytes& raw, int channels) {
   return frames;
 }
 
+// Samples heard through the capturing sink, two sides a frame, as 16-bit frames.
+std::vector<Frame> framesHeard(const std::vector<float>& samples) {
+  std::vector<Frame> frames;
+  for (size_t at = 0; at + 1 < samples.size(); at += 2) {
+    frames.push_back(
+        {static_cast<int>(std::lround(samples[at] * 32768)), static_cast<int>(std::lround(samples[at + 1] * 32768))});
+  }
+  return frames;
+}
+
+// The little-endian 16-bit number at `at` of a file's bytes.
+size_t word16(const std::string& file, size_t at) {
+  return static_cast<uint8_t>(file[at]) | static_cast<size_t>(static_cast<uint8_t>(file[at + 1])) << 8;
+}
+
+// Writes as bad.wav the IMA ADPCM WAVE file b.wav of the bundle with the header of block `block` (from 0) damaged, its
+// step index past the table's 88. Answers the file's block size.
+size_t writeDamagedImaBlock(TestBundle& bundle, size_t block) {
+  std::string damaged = bundle.read("b.wav");
+  const size_t blockSize = word16(damaged, 32);
+  damaged[damaged.find("data") + 8 + block * blockSize + 2] = static_cast<char>(0xFF);
+  bundle.write("bad.wav", damaged);
+  return blockSize;
+}
+
+// Statements that make the sound members "bad", linked to the bundle's bad.wav, and "good", its g.wav imported.
+std::string badAndGoodSounds(const TestBundle& bundle) {
+  return fmt::format(
+      "m = new(#sound)\nm.fileName = \"{}\"\nm.name = \"bad\"\n"
+      "g = new(#sound)\ng.importFileInto(\"{}\")\ng.name = \"good\"",
+      bundle / "bad.wav", bundle / "g.wav");
+}
+
 // What the output makes of frames at `rate`: each output frame lies between two of the sound's, weighted by how far
 // it is past the first, the place moving on by the rate over the output's; the last leads into silence.
 std::vector<Frame> heardAs(const std::vector<Frame>& frames, int rate) {
@@ -629,7 +662,7 @@ TEST(PlayedFiles, AnImaFileComingInPiecesCutInsideBlocksPlaysEveryFrame) {
       for (size_t at = 0; at < expected.size(); at += 64)
         expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(at));
     } else {
-      block = static_cast<uint8_t>(file[32]) | static_cast<size_t>(static_cast<uint8_t>(file[33])) << 8;
+      block = word16(file, 32);
     }
     const size_t samples = file.find(row.samples) + row.headerBytes;
     // A byte into the first block, inside the fourth and a byte before the seventh ends.
@@ -640,11 +673,7 @@ TEST(PlayedFiles, AnImaFileComingInPiecesCutInsideBlocksPlaysEveryFrame) {
     std::string output;
     const std::vector<float> samplesHeard = hearArrivingFile(bundle, server, cuts.size(), output);
     EXPECT_EQ(output, "1#come");
-    std::vector<Frame> heard;
-    for (size_t at = 0; at + 1 < samplesHeard.size(); at += 2) {
-      heard.push_back({static_cast<int>(std::lround(samplesHeard[at] * 32768)),
-                       static_cast<int>(std::lround(samplesHeard[at + 1] * 32768))});
-    }
+    std::vector<Frame> heard = framesHeard(samplesHeard);
     // The silence of the waits between the pieces is not the file's.
     std::erase(heard, Frame{});
     std::erase(expected, Frame{});
@@ -664,11 +693,7 @@ TEST(PlayedFiles, ASoundWhoseReadingFailsEndsAndTheNextFollows) {
       bundle.run("sox -n -r 44100 -c 1 -e ima-adpcm b.wav synth 1 sine 440 gain -3 && "
                  "sox -n -r 44100 -c 1 -b 16 g.wav synth 0.5 sine 300 gain -6 && "
                  "sox -n -r 44100 -c 1 -b 16 t.wav synth 1 sine 440 gain -3"));
-  std::string damaged = bundle.read("b.wav");
-  const size_t block = static_cast<uint8_t>(damaged[32]) | static_cast<size_t>(static_cast<uint8_t>(damaged[33])) << 8;
-  // A step index past the table's 88.
-  damaged[damaged.find("data") + 8 + 5 * block + 2] = static_cast<char>(0xFF);
-  bundle.write("bad.wav", damaged);
+  writeDamagedImaBlock(bundle, 5);
   struct Case {
     std::string start;
     bool toneFollows;
@@ -677,26 +702,10 @@ TEST(PlayedFiles, ASoundWhoseReadingFailsEndsAndTheNextFollows) {
        {Case{fmt::format("sound playFile 1, \"{}\"", bundle / "bad.wav"), false},
         Case{"sound(1).queue(member(\"bad\"))\n  sound(1).queue(member(\"good\"))\n  sound(1).play()", true}}) {
     SCOPED_TRACE(row.start);
-    bundle.author("a.vmov",
-                  fmt::format(R"(m = new(#sound)
-m.fileName = "{}"
-m.name = "bad"
-g = new(#sound)
-g.importFileInto("{}")
-g.name = "good"
-s = new(#script)
-s.scriptType = #movie
-s.scriptText = kMovie
-f = new(#script)
-f.scriptType = #score
-f.scriptText = kFrame
-beginRecording
-set the frameScript to f.number
-updateFrame
-endRecording)",
-                              bundle / "bad.wav", bundle / "g.wav"),
-                  {{"kMovie", "on startMovie\n  " + row.start + "\nend\non mouseDown\n  put sound(1).status\nend"},
-                   {"kFrame", "on exitFrame\n  go the frame\nend"}});
+    ASSERT_EQ(authorFrameMovie(
+                  bundle, badAndGoodSounds(bundle), "",
+                  {{"kMovie", "on startMovie\n  " + row.start + "\nend\non mouseDown\n  put sound(1).status\nend"}}),
+              "");
     audio_CaptureSink(true);
     HeadlessPlayer player(bundle);
     player.tick(90);
@@ -708,11 +717,7 @@ endRecording)",
     // What is heard ends with the tone's samples, as sox writes them, when it follows.
     const Bytes toneFile = fileBytes(bundle / "g.wav");
     std::vector<Frame> toneFrames = framesOf(Bytes(toneFile.begin() + 44, toneFile.end()), 1);
-    std::vector<Frame> sounding;
-    for (size_t at = 0; at + 1 < heard.size(); at += 2) {
-      sounding.push_back(
-          {static_cast<int>(std::lround(heard[at] * 32768)), static_cast<int>(std::lround(heard[at + 1] * 32768))});
-    }
+    std::vector<Frame> sounding = framesHeard(heard);
     std::erase(sounding, Frame{});
     std::erase(toneFrames, Frame{});
     EXPECT_EQ(sounding.size() >= toneFrames.size() &&
@@ -750,11 +755,7 @@ TEST(PlayedFiles, WhatWasReadOfASoundBeforeItsReadingFailsIsHeard) {
       bundle.run("sox -n -r 44100 -c 1 -e ima-adpcm b.wav synth 1 sine 440 gain -3 && "
                  "sox b.wav -t raw -e signed -b 16 -L b.raw && "
                  "sox -n -r 44100 -c 1 -b 16 g.wav synth 0.5 sine 300 gain -6"));
-  std::string damaged = bundle.read("b.wav");
-  const size_t block = static_cast<uint8_t>(damaged[32]) | static_cast<size_t>(static_cast<uint8_t>(damaged[33])) << 8;
-  // A step index past the table's 88.
-  damaged[damaged.find("data") + 8 + kGoodBlocks * block + 2] = static_cast<char>(0xFF);
-  bundle.write("bad.wav", damaged);
+  const size_t block = writeDamagedImaBlock(bundle, kGoodBlocks);
   std::vector<Frame> before = framesOf(fileBytes(bundle / "b.raw"), 1);
   before.resize(kGoodBlocks * ((block - 4) * 2 + 1));
   const Bytes toneFile = fileBytes(bundle / "g.wav");
@@ -774,31 +775,15 @@ TEST(PlayedFiles, WhatWasReadOfASoundBeforeItsReadingFailsIsHeard) {
   for (const Case& row : cases) {
     SCOPED_TRACE(row.start + row.score);
     ASSERT_EQ(
-        authorFrameMovie(bundle,
-                         fmt::format("m = new(#sound)\nm.fileName = \"{}\"\nm.name = \"bad\"\n"
-                                     "g = new(#sound)\ng.importFileInto(\"{}\")\ng.name = \"good\"",
-                                     bundle / "bad.wav", bundle / "g.wav"),
-                         row.score,
+        authorFrameMovie(bundle, badAndGoodSounds(bundle), row.score,
                          {{"kFrame", fmt::format("global gN\non exitFrame\n  gN = gN + 1\n  if gN = 1 then\n    {}\n"
                                                  "  end if\n  if gN = 20 then\n    {}\n  end if\n"
                                                  "  if gN = 80 then put sound(1).status\n  go the frame\nend",
                                                  row.start, row.later)}}),
         "");
-    audio_CaptureSink(true);
-    std::string output;
-    {
-      HeadlessPlayer player(bundle);
-      player.tick(180);
-      output = player.output();
-    }
-    const std::vector<float> samples = audio_TakeCapture();
-    audio_CaptureSink(false);
+    const auto [output, samples] = playHearing(bundle, 180);
     EXPECT_EQ(output, "0");
-    std::vector<Frame> heard;
-    for (size_t at = 0; at + 1 < samples.size(); at += 2) {
-      heard.push_back(
-          {static_cast<int>(std::lround(samples[at] * 32768)), static_cast<int>(std::lround(samples[at + 1] * 32768))});
-    }
+    std::vector<Frame> heard = framesHeard(samples);
     std::vector<Frame> expected = before;
     if (row.toneFollows) expected.insert(expected.end(), tone.begin(), tone.end());
     std::erase(heard, Frame{});

@@ -827,15 +827,7 @@ on half
 end
 on finale
 end)");
-  audio_CaptureSink(true);
-  std::string output;
-  {
-    HeadlessPlayer player(bundle_);
-    player.tick(300);
-    output = player.output();
-  }
-  const std::vector<float> heard = audio_TakeCapture();
-  audio_CaptureSink(false);
+  const auto [output, heard] = playHearing(bundle_, 300);
   // Still playing with the tone loaded and waiting; then ended, the tone queued on the channel.
   EXPECT_EQ(output, "3 1 1\n5 2 1");
   // The second of the stream, then the tone after it. The tone is the one long run of its level: a decoded frame of

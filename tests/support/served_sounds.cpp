@@ -7,6 +7,19 @@
 
 namespace ruvi {
 
+PlayedAndHeard playHearing(const TempFolder& bundle, int ticks) {
+  audio_CaptureSink(true);
+  PlayedAndHeard played;
+  {
+    HeadlessPlayer player(bundle);
+    player.tick(ticks);
+    played.output = player.output();
+  }
+  played.heard = audio_TakeCapture();
+  audio_CaptureSink(false);
+  return played;
+}
+
 void playUntilItSays(HeadlessPlayer& player, std::string& output, std::string_view ending) {
   EXPECT_TRUE(eventually([&] {
     player.tick();

@@ -1,5 +1,5 @@
-// Movies that play a sound file from a loopback server by playFile while it arrives, in pieces a test chooses, and
-// what is heard of it through the capturing sink.
+// What a movie is heard to play through the capturing sink, and movies that play a sound file from a loopback server by
+// playFile while it arrives, in pieces a test chooses.
 #pragma once
 
 #include <functional>
@@ -11,6 +11,14 @@
 #include "support/loopback_servers.h"
 
 namespace ruvi {
+
+// What the bundle's first movie said in its first `ticks` ticks, and the samples heard meanwhile through the capturing
+// sink, two sides a frame.
+struct PlayedAndHeard {
+  std::string output;
+  std::vector<float> heard;
+};
+PlayedAndHeard playHearing(const TempFolder& bundle, int ticks);
 
 // Plays the movie a step at a time, adding what it says to `output`, until it has said something, or something that
 // ends with `ending`.
