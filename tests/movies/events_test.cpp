@@ -1775,13 +1775,7 @@ TEST(Events, ASpriteBeginsItsBehavioursInAChannelThatWasReadEmpty) {
   };
   for (const auto& [read, counts] : cases) {
     TestBundle bundle;
-    ASSERT_EQ(bundle.author("a.vmov", R"(
-      repeat with text in [kRead, kFrame2, kSprite]
-        m = new(#script)
-        m.scriptType = #score
-        if text starts "//" then m.scriptSyntax = #javascript
-        m.scriptText = text
-      end repeat
+    ASSERT_EQ(bundle.author("a.vmov", scoreScriptsOf("kRead, kFrame2, kSprite") + R"(
       new(#bitmap).image = image(40, 40, 32)
       beginRecording
       set the frameScript to 1

@@ -103,13 +103,7 @@ end)",
 // and `second`, each in Ormel or, when it begins with "//", JavaScript.
 std::string playedWithTwoGos(const std::string& first, const std::string& second, int ticks) {
   TestBundle bundle;
-  EXPECT_EQ(bundle.author("a.vmov", R"(
-    repeat with text in [kLog, kFirst, kSecond]
-      m = new(#script)
-      m.scriptType = #score
-      if text starts "//" then m.scriptSyntax = #javascript
-      m.scriptText = text
-    end repeat
+  EXPECT_EQ(bundle.author("a.vmov", scoreScriptsOf("kLog, kFirst, kSecond") + R"(
     shape = new(#shape)
     beginRecording
     repeat with i = 1 to 10

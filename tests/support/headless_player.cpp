@@ -76,6 +76,13 @@ std::string TestBundle::author(const std::string& name, std::string_view stateme
   return session.save(*this / name) ? output : output + "\nnot saved";
 }
 
+std::string scoreScriptsOf(std::string_view names) {
+  return fmt::format(
+      "repeat with text in [{}]\n  m = new(#script)\n  m.scriptType = #score\n"
+      "  if text starts \"//\" then m.scriptSyntax = #javascript\n  m.scriptText = text\nend repeat\n",
+      names);
+}
+
 std::string authorSpriteMovie(TestBundle& bundle, const std::string& name, ScriptTexts scripts, int frames) {
   for (const char* absent : {"kMovie", "kFrame", "kSprite"}) scripts.emplace(absent, "--");
   return bundle.author(name,

@@ -85,6 +85,10 @@ class TestBundle : public TempFolder {
   std::string author(const std::string& name, std::string_view statements, const ScriptTexts& texts = {});
 };
 
+// Statements that make a score script of each text in the globals `names` ("kA, kB"), in that order, each in
+// JavaScript when it starts with "//".
+std::string scoreScriptsOf(std::string_view names);
+
 // Makes a movie whose sprite 1 is a black square at (10, 10) to (50, 50) for `frames` frames, with the movie script
 // kMovie, the frame script kFrame and the behaviour kSprite, each in JavaScript when it starts with "//". Answers the
 // output.
