@@ -11,6 +11,7 @@
 #include "platform/base/byte_writer.h"
 #include "platform/base/clock.h"
 #include "support/headless_player.h"
+#include "support/served_sounds.h"
 #include "support/wave_file.h"
 
 namespace ruvi {
@@ -23,25 +24,6 @@ std::string waveWithCues(int milliseconds, const WaveCues& cues) {
   return waveFile(
       kRate, 1, int64_t{kRate} * milliseconds / 1000,
       [](int64_t frame, int) { return static_cast<int16_t>(frame % 2 ? 8000 : -8000); }, cues);
-}
-
-// What a movie prints and what the output hears, left and right in turn, over the given ticks.
-struct Played {
-  std::string output;
-  std::vector<float> heard;
-};
-
-Played playCapturing(const TestBundle& bundle, int ticks) {
-  audio_CaptureSink(true);
-  Played played;
-  {
-    HeadlessPlayer player(bundle);
-    player.tick(ticks);
-    played.output = player.output();
-  }
-  played.heard = audio_TakeCapture();
-  audio_CaptureSink(false);
-  return played;
 }
 
 // The levels heard on the left side in turn, each with the output frames that it lasts, without the silence before
@@ -119,7 +101,7 @@ TEST(ScoreSound, ASoundIsFirstHeardAQuarterOfASecondAfterItStarts) {
                                                  test.started)}}),
         "");
     // The sink opens as the first sound starts: the frames before the first that is not silent are the wait.
-    const auto [output, frames] = playCapturing(bundle, 60 * 3);
+    const auto [output, frames] = playHearing(bundle, 60 * 3);
     EXPECT_EQ(output, "") << test.name;
     int silent = 0, heard = 0;
     for (size_t at = 0; at < frames.size(); at += 2) {
@@ -282,7 +264,7 @@ TEST(ScoreSound, SoundsQueuedAfterAShortOneFollowIt) {
                   "sound(1).queue(member(\"short\"))\nsound(1).play()\nend\n"
                   "on exitFrame\nif sound(1).member <> gLast then put sound(1).status, sound(1).member\n"
                   "gLast = sound(1).member\ngo the frame\nend"}});
-  const auto [output, heard] = playCapturing(bundle, 60 * 3);
+  const auto [output, heard] = playHearing(bundle, 60 * 3);
   EXPECT_EQ(output, "3 member(1, 1)\n3 member(2, 1)\n3 member(1, 1)\n0 VOID");
   size_t sounding = 0;
   for (size_t at = 0; at < heard.size(); at += 2) sounding += heard[at] != 0;
@@ -312,7 +294,7 @@ TEST(ScoreSound, ShortQueuedSoundsFollowEachOtherWithoutAGap) {
   bundle.author(
       "a.vmov", made,
       {{"movieScript", "on startMovie\n" + queued + "sound(1).play()\nend\non exitFrame\ngo the frame\nend"}});
-  const std::vector<float> heard = playCapturing(bundle, 60 * 3).heard;
+  const std::vector<float> heard = playHearing(bundle, 60 * 3).heard;
   // The levels of the left side in turn, with their lengths.
   std::vector<std::pair<int, int>> levels = heardLevels(heard);
   for (auto& [level, length] : levels) length = static_cast<int>(std::lround(length * 1000.0 / kOutputRate));
@@ -360,7 +342,7 @@ TEST(ScoreSound, ABrokenLoopEndsWithThePassBeingHeard) {
                       "s.breakLoop()\ngBroken = 1\nput -1, s.elapsedTime, 0\nend if\n"
                       "if s.status <> 0 then put the ticks, s.member.number, s.currentTime\ngo the frame\nend",
                       kHead, kHead + loop, kHead + breakIn * loop)}});
-    const auto [output, heard] = playCapturing(bundle, 60 * 3);
+    const auto [output, heard] = playHearing(bundle, 60 * 3);
     const std::vector<std::pair<int, int>> levels = heardLevels(heard);
     ASSERT_EQ(levels.size(), 4u) << name << "\n" << ::testing::PrintToString(levels);
     double brokenAt = -1;
@@ -437,7 +419,7 @@ TEST(ScoreSound, ARewoundSoundStartsAgainWithoutAGap) {
                                                "s.rewind()\ngRewound = 1\nput -1, s.status, s.elapsedTime\nend if\n"
                                                "put the ticks, s.status, s.currentTime\ngo the frame\nend",
                                                rewindAt)}});
-    const auto [output, heard] = playCapturing(bundle, 60 * 2);
+    const auto [output, heard] = playHearing(bundle, 60 * 2);
     std::vector<int> left;
     for (size_t at = 0; at < heard.size(); at += 2) left.push_back(static_cast<int>(std::lround(heard[at] * 32768)));
     const auto first = std::ranges::find_if(left, [](int value) { return value != 0; });
@@ -503,7 +485,7 @@ TEST(ScoreSound, TheSoundAfterABrokenLoopBeginsWhenItIsHeard) {
                       "s.breakLoop()\ngBroken = 1\nend if\n"
                       "if s.member <> gLast then put the ticks, s.member\ngLast = s.member\ngo the frame\nend",
                       breakAt)}});
-    const auto [output, heard] = playCapturing(bundle, 60 * 4);
+    const auto [output, heard] = playHearing(bundle, 60 * 4);
     size_t firstOfLast = 0, lastSounding = 0;
     for (size_t frame = 0; frame < heard.size() / 2; ++frame) {
       const auto level = std::lround(heard[frame * 2] * 32768);
