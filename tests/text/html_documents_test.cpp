@@ -1012,6 +1012,18 @@ TEST(HtmlDocuments, TheLineAfterAQuotationReadsBackWithNoBlankLineGained) {
   expectEachPageSays(cases, kReadBackLines);
 }
 
+// The page read by a text member and exported, and what a second member that reads the export says of it:
+// [its text = the first's, its line count, and each of `properties` of its paragraph `line`].
+std::pair<std::string, std::string> readFromItsExport(const char* page, int line,
+                                                      std::initializer_list<const char*> properties) {
+  std::string read = "n.text = m.text, n.line.count";
+  for (const char* property : properties) read += fmt::format(", n.paragraph[{}].{}", line, property);
+  const std::string out = authored(
+      fmt::format("m = new(#text)\nm.html = kPage\nput m.html\nn = new(#text)\nn.html = m.html\nput [{}]", read),
+      {{"kPage", page}});
+  return {out.substr(0, out.rfind('\n')), out.substr(out.rfind('\n') + 1)};
+}
+
 // A quotation inside a list's item is exported inside the item and reads back as it was, its lines and the item's
 // words after it in their places. Before, the export closed the list around the quotation and opened it again after,
 // which a reader takes for a blank line on each side: two lines more on the first round trip.
@@ -1024,14 +1036,9 @@ TEST(HtmlDocuments, AQuotationInAListItemStaysInTheItem) {
       {"<ul><li>a<blockquote>q1<br><br>q2</blockquote></li></ul>", 2, "[1, 4, 36]"},
   };
   for (const auto& [page, line, said] : cases) {
-    const std::string out = authored(fmt::format("m = new(#text)\nm.html = kPage\nput m.html\nn = new(#text)\n"
-                                                 "n.html = m.html\nput [n.text = m.text, n.line.count, "
-                                                 "n.paragraph[{}].leftIndent]",
-                                                 line),
-                                     {{"kPage", page}});
-    const std::string exported = out.substr(0, out.rfind('\n'));
+    const auto [exported, copySays] = readFromItsExport(page, line, {"leftIndent"});
     EXPECT_EQ(misnested(exported), "") << exported;
-    EXPECT_EQ(out.substr(out.rfind('\n') + 1), said) << page << "\n" << exported;
+    EXPECT_EQ(copySays, said) << page << "\n" << exported;
   }
 }
 
@@ -1048,15 +1055,10 @@ TEST(HtmlDocuments, APreformattedBlockInAQuotationStaysInIt) {
       {"<ul><li>a<blockquote>q<pre>p1</pre>r</blockquote></ul>z", 3, "[1, 6, 36, \"Monaco\"]"},
   };
   for (const auto& [page, line, said] : cases) {
-    const std::string out = authored(fmt::format("m = new(#text)\nm.html = kPage\nput m.html\nn = new(#text)\n"
-                                                 "n.html = m.html\nput [n.text = m.text, n.line.count, "
-                                                 "n.paragraph[{0}].leftIndent, n.paragraph[{0}].font]",
-                                                 line),
-                                     {{"kPage", page}});
-    const std::string exported = out.substr(0, out.rfind('\n'));
+    const auto [exported, copySays] = readFromItsExport(page, line, {"leftIndent", "font"});
     EXPECT_EQ(misnested(exported), "") << exported;
     EXPECT_EQ(exported.find("<d"), std::string::npos) << exported;
-    EXPECT_EQ(out.substr(out.rfind('\n') + 1), said) << page << "\n" << exported;
+    EXPECT_EQ(copySays, said) << page << "\n" << exported;
   }
 }
 
