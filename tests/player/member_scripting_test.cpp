@@ -685,16 +685,7 @@ TEST(MemberScripting, AFileThatDoesNotImportIntoATextOrA3DMemberAnswers0AndTheMo
   bundle.write("good.rtf", "{\\rtf1 new {\\b words}}");
   bundle.write("cut.rtf", "{\\rtf1 new {\\b words}");
   bundle.write("bad.rtf", std::string("{\\rtf1\x93\xfe{\x01\x7f garbage {{\xff", 15));
-  AuthoringSession session;
-  session.run(
-      "b = new(#quellarin3d)\nrepeat with i = 1 to 6\nb.newModel(\"box\" & i, b.newModelResource(\"r\" & i, "
-      "#box))\nend repeat\nb.savew3d(kFile)\nb.erase()",
-      {{"kFile", bundle / "good.w3d"}});
-  const std::string whole = bundle.read("good.w3d");
-  bundle.write("cut.w3d", whole.substr(0, whole.size() / 2));
-  std::string damaged = whole;
-  for (size_t at = 40; at < damaged.size(); at += 7) damaged[at] = static_cast<char>(~damaged[at]);
-  bundle.write("bad.w3d", damaged);
+  writeBoxWorldFiles(bundle, "good.w3d", "bad.w3d");
   const std::string made =
       "t = new(#text, member 11)\nt.text = \"old\"\nnew(#quellarin3d, member 12)\n"
       "m = new(#script, member 13)\nm.scriptType = #movie\n";

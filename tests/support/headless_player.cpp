@@ -83,6 +83,19 @@ std::string scoreScriptsOf(std::string_view names) {
       names);
 }
 
+void writeBoxWorldFiles(TestBundle& bundle, const std::string& whole, const std::string& damaged) {
+  AuthoringSession session;
+  session.run(
+      "b = new(#quellarin3d)\nrepeat with i = 1 to 6\nb.newModel(\"box\" & i, b.newModelResource(\"r\" & i, "
+      "#box))\nend repeat\nb.savew3d(kFile)\nb.erase()",
+      {{"kFile", bundle / whole}});
+  const std::string file = bundle.read(whole);
+  bundle.write("cut.w3d", file.substr(0, file.size() / 2));
+  std::string turned = file;
+  for (size_t at = 40; at < turned.size(); at += 7) turned[at] = static_cast<char>(~turned[at]);
+  bundle.write(damaged, turned);
+}
+
 std::string authorSpriteMovie(TestBundle& bundle, const std::string& name, ScriptTexts scripts, int frames) {
   for (const char* absent : {"kMovie", "kFrame", "kSprite"}) scripts.emplace(absent, "--");
   return bundle.author(name,

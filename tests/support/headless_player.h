@@ -89,6 +89,10 @@ class TestBundle : public TempFolder {
 // JavaScript when it starts with "//".
 std::string scoreScriptsOf(std::string_view names);
 
+// Writes in the bundle a world file of the six boxes "box1" to "box6" as `whole`, its first half as "cut.w3d", and a
+// copy whose every seventh byte from the 40th is turned as `damaged`.
+void writeBoxWorldFiles(TestBundle& bundle, const std::string& whole, const std::string& damaged);
+
 // Makes a movie whose sprite 1 is a black square at (10, 10) to (50, 50) for `frames` frames, with the movie script
 // kMovie, the frame script kFrame and the behaviour kSprite, each in JavaScript when it starts with "//". Answers the
 // output.

@@ -226,16 +226,8 @@ TEST(WorldMember, RefusesToImportAFileThatIsNoWorldAndKeepsItsOwn) {
 // log names the file, and the member keeps the world that it had, made by scripts or read from a file.
 TEST(WorldMember, AWorldFileThatDoesNotImportIsNamedAndTheMemberKeepsItsWorld) {
   TestBundle bundle;
+  writeBoxWorldFiles(bundle, "boxes.w3d", "damaged.w3d");
   AuthoringSession session;
-  session.run(
-      "b = new(#quellarin3d, member 1)\nrepeat with i = 1 to 6\nb.newModel(\"box\" & i, "
-      "b.newModelResource(\"r\" & i, #box))\nend repeat\nb.savew3d(kFile)\nb.erase()",
-      {{"kFile", bundle / "boxes.w3d"}});
-  const std::string whole = bundle.read("boxes.w3d");
-  bundle.write("cut.w3d", whole.substr(0, whole.size() / 2));
-  std::string damaged = whole;
-  for (size_t at = 40; at < damaged.size(); at += 7) damaged[at] = static_cast<char>(~damaged[at]);
-  bundle.write("damaged.w3d", damaged);
   ASSERT_EQ(session.run("m = new(#quellarin3d, member 2)\nm.newModel(\"mine\", m.newModelResource(\"s\", #sphere))\n"
                         "put m.model.count"),
             "1");
