@@ -468,6 +468,13 @@ endRecording)",
   }
 }
 
+// A movie script that opens the movie `movie` in a window, kept in the global w, as the movie starts, and runs
+// `statements` in its second enterFrame.
+std::string inAWindowsSecondFrame(const std::string& movie, std::string_view statements) {
+  return "global w, n\non startMovie\n  w = window().new(\"" + movie +
+         "\")\n  w.open()\nend\non enterFrame\n  n = n + 1\n  if n <> 2 then exit" + std::string(statements) + "end";
+}
+
 // A movie playing in a sprite of a movie that plays in a sprite, or in a window, is reached from the movie around
 // through that movie: `sprite(1).movie.sprite(4).movie` is the movie in sprite 4 of the movie in sprite 1, and
 // `w.movie.sprite(1).movie` the one in the window's sprite 1, whose member is painted, read, copied from and listed
@@ -502,14 +509,8 @@ endRecording)",
                           {{"kScript", "on probe\n  return sprite(1).movie.member(1).image.getPixel(5, 5)\nend"},
                            {"kPath", bundle / "b.vmov"}}),
             "");
-  ASSERT_EQ(authorMovieInASprite(bundle, "sprite(1).rect = rect(0, 0, 640, 480)", {{"kScript", R"(global w, n
-on startMovie
-  w = window().new("w.vmov")
-  w.open()
-end
-on enterFrame
-  n = n + 1
-  if n <> 2 then exit
+  ASSERT_EQ(authorMovieInASprite(bundle, "sprite(1).rect = rect(0, 0, 640, 480)",
+                                 {{"kScript", inAWindowsSecondFrame("w.vmov", R"(
   m = sprite(1).movie.sprite(4).movie
   m.member(1).image.fill(rect(0, 0, 40, 40), rgb(255, 0, 0))
   i = image(40, 40, 32)
@@ -517,7 +518,7 @@ on enterFrame
   put i.getPixel(5, 5), listP(m.values()), m.values()[1].image.getPixel(5, 5)
   w.movie.sprite(1).movie.member(1).image.fill(rect(0, 0, 40, 40), rgb(0, 0, 255))
   put w.movie.probe(), sprite(1).movie.member(1).image.getPixel(5, 5)
-end)"}}),
+)")}}),
             "");
   HeadlessPlayer player(bundle);
   player.tick(12);
@@ -535,18 +536,12 @@ end)"}}),
 TEST(Sprites, AMemberOfAMovieInASpriteComparesAsThatMoviesOwn) {
   TestBundle bundle;
   ASSERT_EQ(bundle.author("b.vmov", std::string(kSquareAndMovieScript) + kListedSquare, kListingTheSquare), "");
-  ASSERT_EQ(authorMovieInASprite(bundle, "sprite(2).rect = rect(320, 0, 960, 480)", {{"kScript", R"(global w, n
-on startMovie
-  w = window().new("b.vmov")
-  w.open()
-end
-on enterFrame
-  n = n + 1
-  if n <> 2 then exit
+  ASSERT_EQ(authorMovieInASprite(bundle, "sprite(2).rect = rect(320, 0, 960, 480)",
+                                 {{"kScript", inAWindowsSecondFrame("b.vmov", R"(
   m = sprite(1).movie
   put m.member(1) = member(1), member(1) = m.member(1), m.member(1) <> member(1), m.member(1) = w.movie.member(1)
   put m.member(1) = m.member(1), m.member(1) = sprite(2).movie.member(1), member(1) = member(1), m.member(1) = member(2)
-end)"}},
+)")}},
                                  2),
             "");
   HeadlessPlayer player(bundle);
