@@ -3,6 +3,7 @@
 
 #include "3d/support/skinned_world.h"
 #include "support/headless_player.h"
+#include "support/script_cases.h"
 
 namespace ruvi {
 namespace {
@@ -628,6 +629,55 @@ end)";
   const auto play = [](const char* behaviour, const char* syntax) { return playedWorldBehaviour(behaviour, syntax); };
   EXPECT_EQ(play(ormel, "#ormel"), "2 4 vector(1.0000, 2.0000, 3.0000)");
   EXPECT_EQ(play(javaScript, "#javascript"), "// 2 4 <vector(1.0000, 2.0000, 3.0000)> ");
+}
+
+// What a module's object reaches by index alone goes on as in Ormel: a mesh deform modifier's textureLayer takes add()
+// at its first layer, a face read by index reads its corners and its neighbor list after it is the face's, and a
+// resource's bone, which is only counted and reached by index, is no method. Before, JavaScript took .add for an
+// index ("Integer expected"), read .neighbor of the corner list ("Property not found") and called bone a function.
+TEST(JavaScriptMovies, WhatAModulesObjectReachesByIndexGoesOnAsInOrmel) {
+  const char* ormel = R"(on beginSprite me
+  w = sprite(1).member
+  w.loadFile("FILE")
+  put w.modelResource("tri").bone.count
+  m = w.newModel("m", w.newModelResource("p", #plane, #back))
+  m.addModifier(#meshDeform)
+  d = m.meshDeform
+  d.mesh[1].textureLayer.add()
+  put d.mesh[1].textureLayer.count, d.mesh[1].face[2], d.mesh[1].face[1].neighbor[2], d.mesh[1].face[2].neighbor[1]
+end)";
+  const char* javaScript = R"(function beginSprite(me) {
+  var w = sprite(1).member;
+  w.loadFile("FILE");
+  var r = w.modelResource("tri");
+  put(r.bone.count, typeof r.bone);
+  var m = w.newModel("m", w.newModelResource("p", symbol("plane"), symbol("back")));
+  m.addModifier(symbol("meshDeform"));
+  var d = m.meshDeform;
+  d.mesh[1].textureLayer.add();
+  var face = d.mesh[1].face[2];
+  put(d.mesh[1].textureLayer.count, face, d.mesh[1].face[1].neighbor[2], face.neighbor[1]);
+  put(face.count, face[1], typeof d.mesh[1].textureLayer, d.mesh[1].textureLayer[2].textureCoordinateList[1]);
+  try { d.mesh[1].textureLayer.teapot(); } catch (e) { put(e.message); }
+})";
+  using namespace skinned_world;
+  const auto play = [](const char* behaviour, const char* syntax) {
+    TestBundle bundle;
+    BehaviourSprite sprite;
+    sprite.syntax = syntax;
+    const std::string file =
+        bundle.write("tri.w3d", skinnedTriangle({{"Bip Pelvis"}, {"Bip R Thigh", 0, 2}}, {0, 1, 1}));
+    EXPECT_EQ(authorWorldBehaviour(bundle, replacingAll(behaviour, "FILE", file), sprite), "");
+    HeadlessPlayer player(bundle);
+    player.tick(2);
+    return player.output();
+  };
+  // The plane's back is one mesh of two faces, the second of corners 3, 4 and 1; the edge opposite the second corner
+  // of the first face is the second face's, opposite its first.
+  EXPECT_EQ(play(ormel, "#ormel"), "2\n2 [3, 4, 1] [[1, 2, 1, 1]] [[1, 1, 2, 1]]");
+  EXPECT_EQ(play(javaScript, "#javascript"),
+            "// 2 object \n// 2 <[3, 4, 1]> <[[1, 2, 1, 1]]> <[[1, 1, 2, 1]]> \n"
+            "// 3 3 object <[0.0000, 0.0000]> \n// Handler not defined: #teapot ");
 }
 
 // A property that an object has but cannot read now fails as in Ormel, where only a name that it lacks is a method.

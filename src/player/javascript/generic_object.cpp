@@ -106,6 +106,43 @@ class PropertyView final : public ValueObject {
   std::vector<ScriptValue> indexes_;
 };
 
+// A list that a module's object reads as an entry by its index, where the index also reaches a place that Ormel's
+// owner.name[i].more goes on from: a mesh deform modifier's mesh[1].face[2] reads the face's corners, and the
+// neighbor[1] after it is the face's. It reads as the list; a name that the list lacks is the place's.
+class ListAndPlace final : public ValueObject {
+ public:
+  ListAndPlace(const ScriptValue& list, const ScriptValue& place) : list_(list), place_(place) {}
+
+  ValueObject& list() const { return *list_.object(); }
+  ValueObject& place() const { return *place_.object(); }
+  const ScriptValue& value() const { return list_; }
+  bool listAnswers(VmContext& vm, Symbol name) const {
+    return name == kNoSymbol || name == sym::count || list().respondsTo(vm, name);
+  }
+
+  Symbol ilk(VmContext& vm) const override { return list().ilk(vm); }
+  void writeText(VmContext& vm, std::string& out) const override { list().writeText(vm, out); }
+  bool respondsTo(VmContext& vm, Symbol message) const override {
+    return list().respondsTo(vm, message) || place().respondsTo(vm, message);
+  }
+  bool getProperty(VmContext& vm, Symbol name, ScriptValue& out) override { return list().getProperty(vm, name, out); }
+  bool getDotProperty(VmContext& vm, Symbol name, ScriptValue& out) override {
+    return list().getDotProperty(vm, name, out);
+  }
+  bool setProperty(VmContext& vm, Symbol name, const ScriptValue& value) override {
+    return list().setProperty(vm, name, value);
+  }
+  bool handleMessage(ScriptCall& call) override {
+    ValueObject& target = listAnswers(call.vm, call.message) ? list() : place();
+    call.replaceArgument(1, &target);
+    return call.forward(target, call.message);
+  }
+
+ private:
+  ScriptValue list_;
+  ScriptValue place_;
+};
+
 // A value that a property of an object reads, where Ormel's owner.name(...) is a call of the owner's method of that
 // name: a 3D member's model(1) or model("box") beside its model[1] and model.count, or a 3D sprite's camera(2) beside
 // its camera. JavaScript reads the name before it calls, so the value read is the value and the method both. Called,
@@ -185,28 +222,51 @@ class ValueOrMethod final : public ValueObject {
       // What is read by index alone is a place that the next step goes into, as Ormel's owner.name[i].more reads it.
       const Symbol message = writes ? sym::setProp : indexedOnly() ? sym::getPropRef : sym::getProp;
       if (zvq_SendNested(call.vm, *owner_, message, arguments, &call.result)) {
-        if (reads && !indexedOnly() && isPartValue(call.result)) standForItem(call.vm, arguments, call.result);
+        if (reads && !indexedOnly() && (isPartValue(call.result) || call.result.as<ListObject>()))
+          standForItem(call.vm, arguments, call.result);
         return true;
       }
       if (call.failed()) return false;
       // As Ormel's owner.name[i], which has no list to fall back on.
       if (indexedOnly()) return call.fail(ScriptError::MessageNotAccepted, message), false;
     }
-    if (indexedOnly()) return false;
+    if (indexedOnly()) {
+      // Any other message is Ormel's owner.name.message(), sent to the place that the name reaches without an index.
+      const ScriptValue target = place(call.vm);
+      if (!target.isObject()) return false;
+      call.replaceArgument(1, target);
+      return call.forward(*target.object(), call.message);
+    }
     call.replaceArgument(1, value_);
     return call.forward(*value_.object(), call.message);
   }
 
+  // Where Ormel's owner.name goes on to without an index, as a mesh deform modifier's mesh[1].textureLayer reaches
+  // its first layer; VOID when the owner reaches no such place.
+  ScriptValue place(VmContext& vm) const {
+    const ScriptValue arguments[] = {owner_.get(), name_};
+    ScriptValue out;
+    const bool reached = zvq_SendNested(vm, *owner_, sym::getPropRef, arguments, &out) && !vm.failed() &&
+                         out.isObject() && !out.as<ListObject>();
+    forgetFailure(vm);
+    return reached ? out : kVoid;
+  }
+
  private:
   // An item that the owner reaches as a part, as a shader's textureTransformList[2], stands for that place, as the
-  // property itself does.
+  // property itself does; a list item whose index reaches a module's place, as a mesh's face[2], stands for the list
+  // and the place both.
   void standForItem(VmContext& vm, const std::vector<ScriptValue>& arguments, ScriptValue& item) const {
     ScriptValue part;
     const bool reached = zvq_SendNested(vm, *owner_, sym::getPropRef, arguments, &part) && !vm.failed() &&
                          part.isObject() && part.object() != item.object() && !isPartValue(part);
     forgetFailure(vm);
-    if (reached)
-      item = makeRef<PropertyView>(*owner_, name_, std::vector(arguments.begin() + 2, arguments.end())).get();
+    if (!reached) return;
+    if (item.as<ListObject>()) {
+      if (val_IsModuleValue(part) && !part.as<ListObject>()) item = makeRef<ListAndPlace>(item, part).get();
+      return;
+    }
+    item = makeRef<PropertyView>(*owner_, name_, std::vector(arguments.begin() + 2, arguments.end())).get();
   }
 
   Ref<ValueObject> owner_;
@@ -312,9 +372,32 @@ bool jsb_GenericGetProperty(JSContext* cx, const JS::Value& held, JS::HandleId i
   ValueObject& object = *objectIn(held);
   const Symbol name = jsb_NameToSymbol(cx, engine, id);
   if (name == sym::toString || name == sym::toSource) return getMethod(cx, name, out);
+  // A list that is a place too is read as the list where the list has the name, else as the place.
+  if (const auto* both = dynamic_cast<ListAndPlace*>(&object)) {
+    ValueObject& reader = both->listAnswers(vm, name) ? both->list() : both->place();
+    return jsb_GenericGetProperty(cx, JS::PrivateValue(&reader), id, out);
+  }
   if (name == kNoSymbol || (name != sym::count && !object.respondsTo(vm, kNoSymbol))) {
     const ScriptValue arguments[] = {&object, keyOf(cx, id)};
-    return jsb_SendMessage(cx, sym::getAt, arguments, out);
+    // A name that is no index of what a module's object reaches by index alone is Ormel's owner.name.more, read at
+    // the place that the name reaches without an index, as in a mesh deform modifier's mesh[1].textureLayer.add().
+    const auto* view = dynamic_cast<ValueOrMethod*>(&object);
+    if (!view || !view->indexedOnly() || name == kNoSymbol) return jsb_SendMessage(cx, sym::getAt, arguments, out);
+    ScriptValue item;
+    const bool handled = zvq_SendNested(vm, object, sym::getAt, arguments, &item);
+    if (handled && !vm.failed()) return jsb_ToJsValue(cx, item.isNone() ? kVoid : item, out);
+    if (!vm.failed()) zvq_SetError(vm, ScriptError::HandlerNotDefined, sym::getAt);
+    if (vm.error == ScriptError::Interrupted) return jsb_ThrowHostError(cx, vm);
+    const ScriptError error = vm.error;
+    const ScriptValue offender = vm.errorValue;
+    const std::string words = vm.errorText;
+    forgetFailure(vm);
+    const ScriptValue place = view->place(vm);
+    if (place.isObject()) return jsb_GenericGetProperty(cx, JS::PrivateValue(place.object()), id, out);
+    // Nowhere to go on: the index's own failure stands.
+    zvq_SetError(vm, error, offender);
+    if (!words.empty()) zvq_SetErrorText(vm, words);
+    return jsb_ThrowHostError(cx, vm);
   }
 
   const auto forget = [&] { forgetFailure(vm); };
@@ -424,8 +507,10 @@ bool newCallableView(JSContext* cx, PropertyView* view, JS::MutableHandleValue o
   return true;
 }
 
+// What a name reaches by index alone is no method: it cannot be called.
 bool newValueOrMethod(JSContext* cx, ValueOrMethod* view, JS::MutableHandleValue out) {
-  out.setObjectOrNull(newOpenObject(cx, kValueOrMethodHooks, JS::PrivateValue(view), engineOf(cx).genericPrototype));
+  const OpenObjectHooks& hooks = view->indexedOnly() ? kGenericHooks : kValueOrMethodHooks;
+  out.setObjectOrNull(newOpenObject(cx, hooks, JS::PrivateValue(view), engineOf(cx).genericPrototype));
   if (!out.isObject()) return false;
   view->AddRef();
   return true;
@@ -448,6 +533,7 @@ ValueObject* unwrapGenericObject(JSObject* object) {
 
 ScriptValue genericValue(VmContext& vm, ValueObject& object) {
   if (const auto* view = dynamic_cast<const ValueOrMethod*>(&object)) return view->value();
+  if (const auto* both = dynamic_cast<const ListAndPlace*>(&object)) return both->value();
   const auto* part = dynamic_cast<const PropertyView*>(&object);
   return part ? part->value(vm) : ScriptValue(&object);
 }
