@@ -743,11 +743,13 @@ TEST(PlayedFiles, ASoundWhoseReadingFailsEndsAndTheNextFollows) {
 }
 
 // What was read of a sound before its reading fails is all heard, every frame as sox decodes the file, however the
-// sound is started: by puppetSound, in the score's sound channel, by a sound object's play, paused and played on, and
-// queued before a tone, which then follows once. The file is an IMA ADPCM WAVE whose 21st block has a damaged header,
+// sound is started: by puppetSound, in the score's sound channel, by a sound object's play, paused and played on,
+// queued before a tone, which then follows once, and shifted an octave down or up, where the shift is made before or
+// after the conversion to two channels. The file is an IMA ADPCM WAVE whose 21st block has a damaged header,
 // inside the third call of the decoder, which decodes eight blocks a call. Before, nothing of it was heard where it was
 // started alone: the conversion to two channels answered the failure and held back the bytes that came before it, and
-// the channel ended its stream at the failure, which drops what the output has not yet played.
+// the channel ended its stream at the failure, which drops what the output has not yet played; and nothing of it was
+// heard shifted up, where the rate conversion held back the bytes that came before the failure in the same way.
 TEST(PlayedFiles, WhatWasReadOfASoundBeforeItsReadingFailsIsHeard) {
   constexpr size_t kGoodBlocks = 20;
   TestBundle bundle;
@@ -765,12 +767,15 @@ TEST(PlayedFiles, WhatWasReadOfASoundBeforeItsReadingFailsIsHeard) {
     std::string start;  // at the first exitFrame
     std::string later;  // at the twentieth
     bool toneFollows;
+    double ratio = 1;  // output frames to one of the sound's, for a shift by an octave
   };
   const Case cases[] = {
       {"", "puppetSound 1, member(\"bad\")", "", false},
       {"the frameSound1 = member(\"bad\")", "", "", false},
       {"", "sound(1).play(member(\"bad\"))\n    sound(1).pause()", "sound(1).play()", false},
       {"", "sound(1).queue(member(\"bad\"))\n    sound(1).queue(member(\"good\"))\n    sound(1).play()", "", true},
+      {"", "sound(1).play([#member: member(\"bad\"), #rateShift: -12])", "", false, 2.0},
+      {"", "sound(1).play([#member: member(\"bad\"), #rateShift: 12])", "", false, 0.5},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.start + row.score);
@@ -784,7 +789,7 @@ TEST(PlayedFiles, WhatWasReadOfASoundBeforeItsReadingFailsIsHeard) {
     const auto [output, samples] = playHearing(bundle, 180);
     EXPECT_EQ(output, "0");
     std::vector<Frame> heard = framesHeard(samples);
-    std::vector<Frame> expected = before;
+    std::vector<Frame> expected = row.ratio == 1 ? before : shiftedByOctaves(before, row.ratio);
     if (row.toneFollows) expected.insert(expected.end(), tone.begin(), tone.end());
     std::erase(heard, Frame{});
     std::erase(expected, Frame{});

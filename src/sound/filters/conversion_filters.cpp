@@ -54,9 +54,10 @@ class CResampleFilter final : public Component<IZunSoundResample> {
       size_t got = 0;
       const ZunResult result = source.Read(std::span(buffer_).subspan(pending_), &got);
       if (result == kErrEndOfStream) return kErrSoundExhausted;
-      // Bytes that came with "no more yet" are passed on now; "no more yet" is the answer only when none came.
+      // Bytes that came with "no more yet" or before a failure are passed on now: the answer is "no more yet" or the
+      // failure only when none came, as a failing source gives its failure again when read on.
       filled_ = pending_ += got;
-      if (failed(result) && (result != kErrDataNotAvailable || got == 0)) return result;
+      if (failed(result) && got == 0) return result;
       if (got == 0) return kOk;
     }
     size_t took = 0;
