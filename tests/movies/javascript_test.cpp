@@ -1,7 +1,10 @@
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "3d/support/skinned_world.h"
+#include "platform/services/services.h"
 #include "support/headless_player.h"
 #include "support/script_cases.h"
 
@@ -803,6 +806,76 @@ end repeat)",
   EXPECT_EQ(player.output(),
             "\"before\"\n// Property not found: #zz Property not found: #b function number \nerror 55");
   EXPECT_NE(report.find("Script error 55: Property not found: #zz\n"), std::string::npos) << report;
+}
+
+// A handler that a module calls and that throws fails the call, as an Ormel handler's script error does: the parser
+// says that its handler stopped with an error, and the store tells the transaction again to the next handler set, since
+// none has heard of it. A timeout's handler that throws leaves the other timeouts due to fire.
+TEST(JavaScriptMovies, AHandlerThatAModuleCallsAndThatThrowsFailsTheCall) {
+  const struct {
+    const char* module;
+    const char* ormel;
+    const char* javaScript;
+    const char* heard;  // what Ormel puts, which JavaScript puts as "// " and the text
+  } rows[] = {
+      {"parser",
+       "on startMovie\n  p = plix(\"XmlParser\").new()\n  p.parseURL(\"feed.xml\", #parsed)\nend\n"
+       "on parsed\n  put \"parsed\"\n  n = 1\n  put 1 / 0\nend\n"
+       "on exitFrame\n  if n = 1 then put p.getError()\n  n = 2\n  go the frame\nend",
+       "function startMovie() {\n  p = new plix('XmlParser');\n  p.parseURL('feed.xml', symbol('parsed'));\n}\n"
+       "function parsed() {\n  put('parsed');\n  n = 1;\n  throw new Error('no');\n}\n"
+       "function exitFrame() {\n  if (n == 1) put(p.getError());\n  n = 2;\n  _movie.go(_movie.frame);\n}",
+       "parsed|error|The handler could not be called or stopped with an error"},
+      {"store",
+       "on startMovie\n  store = plix(\"IosStoreKit\").new()\n  store.makePurchase(\"nothing\")\nend\n"
+       "on fails t\n  put \"fails\" && t.transactionIdentifier\n  put 1 / 0\nend\n"
+       "on heard t\n  put \"heard\" && t.transactionIdentifier\nend\n"
+       "on exitFrame\n  n = n + 1\n  if n = 2 then store.setTransactionHandler(#fails)\n"
+       "  if n = 5 then store.setTransactionHandler(#heard)\n  go the frame\nend",
+       "function startMovie() {\n  store = new plix('IosStoreKit');\n  store.makePurchase('nothing');\n}\n"
+       "function fails(t) {\n  put('fails ' + t.transactionIdentifier);\n  throw new Error('no');\n}\n"
+       "function heard(t) { put('heard ' + t.transactionIdentifier); }\n"
+       "function exitFrame() {\n  n = n + 1;\n  if (n == 2) store.setTransactionHandler(symbol('fails'));\n"
+       "  if (n == 5) store.setTransactionHandler(symbol('heard'));\n  _movie.go(_movie.frame);\n}",
+       "fails 1|error|heard 1"},
+      {"timeout",
+       "on startMovie\n  timeout().new(\"b\", 50, #fb)\n  timeout().new(\"a\", 50, #fa)\nend\n"
+       "on fa\n  put \"fa\"\n  put 1 / 0\nend\n"
+       "on fb\n  put \"fb\"\n  the timeoutList = []\nend\n"
+       "on exitFrame\n  go the frame\nend",
+       "function startMovie() {\n  new timeout('b', 50, symbol('fb'));\n  new timeout('a', 50, symbol('fa'));\n}\n"
+       "function fa() {\n  put('fa');\n  throw new Error('no');\n}\n"
+       "function fb() {\n  put('fb');\n  _movie.timeoutList = list();\n}\n"
+       "function exitFrame() { _movie.go(_movie.frame); }",
+       "fa|error|fb"},
+  };
+  for (const auto& row : rows) {
+    for (const bool javaScript : {false, true}) {
+      TestBundle bundle;
+      bundle.write("feed.xml", "<feed/>");
+      bundle.write("services.ini", "[Product level2]\ntitle = Level 2\nprice = 0.99\n");
+      ASSERT_EQ(bundle.author("a.vmov",
+                              fmt::format("m = new(#script)\nm.scriptType = #movie\nm.scriptSyntax = {}\n"
+                                          "m.scriptText = kText",
+                                          javaScript ? "#javascript" : "#ormel"),
+                              {{"kText", javaScript ? std::string("var p, store, n = 0;\n") + row.javaScript
+                                                    : std::string("global p, store, n\n") + row.ormel}}),
+                "");
+      std::string heard;
+      for (std::string_view rest = row.heard; !rest.empty();) {
+        const std::string text(rest.substr(0, rest.find('|')));
+        rest.remove_prefix(std::min(rest.size(), text.size() + 1));
+        heard += !heard.empty() ? "\n" : "";
+        heard += text == "error" ? fmt::format("error {}", javaScript ? 4 : 6)
+                 : javaScript    ? "// " + text + " "
+                                 : "\"" + text + "\"";
+      }
+      svc_Reset();
+      HeadlessPlayer player(bundle);
+      player.tick(20);
+      EXPECT_EQ(player.output(), heard) << row.module << (javaScript ? " in JavaScript" : " in Ormel");
+    }
+  }
 }
 
 }  // namespace ruvi

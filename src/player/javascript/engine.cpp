@@ -177,8 +177,15 @@ JsEntry::~JsEntry() {
   if (--engine_->depth == 0 && engine_->shutdownRequested) shutdownEngine(vm_);
 }
 
+// An exception that no script caught ends the handlers as a script error of Ormel's does, told already: whoever
+// called the handler, as a module calling a completion handler, learns that the call failed.
 void JsEntry::fail(ScriptBlock* script) const {
-  jsb_ReportError(cx(), script, false);
+  if (jsb_ReportError(cx(), script, false)) {
+    vm_.error = static_cast<ScriptError>(zvq_LastErrorNumber());
+    vm_.errorReported = true;
+    vm_.runState = RunState::Error;
+    return;
+  }
   if (!vm_.failed() && vm_.runState != RunState::Pass) vm_.runState = RunState::Stop;
 }
 

@@ -105,7 +105,8 @@ class JsEntry {
   JsEngineState& engine() const { return *engine_; }
   JSContext* cx() const { return engine_->cx; }
 
-  // After a call into JavaScript failed: reports the exception, if any, and stops the calling handlers.
+  // After a call into JavaScript failed: reports the exception, if any, as a script error, which ends the calling
+  // handlers; without one (the script was stopped), stops them.
   void fail(ScriptBlock* script = nullptr) const;
 
  private:
