@@ -586,6 +586,35 @@ end)";
   }
 }
 
+// A frame that a go from exitFrame reaches hears its prepareFrame and then its enterFrame in a movie playing in a
+// sprite, as on the stage, and so does each frame of two gos in one exitFrame. Before, in a sprite, such a frame heard
+// its enterFrame alone.
+TEST(Navigation, AFrameThatAGoReachesInASpriteHearsItsPrepareFrame) {
+  const char* const script = R"(on prepareFrame
+  put #p, the frame
+end
+on enterFrame
+  put #e, the frame
+end
+on exitFrame
+  put #x, the frame
+  if the frame = 2 then {}
+  if the frame = 7 then
+    go 8
+    go 9
+  end if
+  if the frame = 10 then halt
+end)";
+  const std::string heard =
+      "#p 1\n#e 1\n#x 1\n#p 2\n#e 2\n#x 2\n#p 5\n#e 5\n#x 5\n#p 6\n#e 6\n#x 6\n#p 7\n#e 7\n#x 7\n"
+      "#p 8\n#e 8\n#p 9\n#e 9\n#x 9\n#p 10\n#e 10\n#x 10";
+  for (const char* go : {"go 5", "go to frame 5", "_movie.go(5)", "go marker(1) + 2"}) {
+    const std::string movieScript = fmt::format(fmt::runtime(script), go);
+    EXPECT_EQ(played(movieScript, 40), heard) << go;
+    EXPECT_EQ(playedInASprite(movieScript, 40), heard) << "in a sprite\n" << go;
+  }
+}
+
 TEST(Navigation, AMissingMovieLeavesThisOnePlaying) {
   const std::string output = played(R"(on exitFrame
   if the frame = 1 then go movie "none"

@@ -34,6 +34,7 @@
 #include "stage/cycle/frame_advance.h"
 #include "stage/cycle/frame_cycle.h"
 #include "stage/movie_state.h"
+#include "stage/upcalls.h"
 
 namespace ruvi {
 namespace {
@@ -233,6 +234,11 @@ bool goToFrame(MovieScriptEnv& env, const GoTarget& target) {
   const int left = stage_GetCurrentFrame(env.stage());
   const uint32_t arrival = ++env.arrivals;
   scr_JumpToFrame(env, frame);
+  // On the stage the go has run the first half of the frame's cycle, its prepareFrame among it; a movie in a sprite
+  // has no cycle of its own for the go to run, so the frame's prepareFrame is sent here, before its enterFrame.
+  if (isNested(env) && addressesOwnFrames(env) && env.recordingStage != &env.stage() && env.arrivals == arrival) {
+    evt_PrepareFrame(env);
+  }
   // A player that quit in the middle of the frame's effects, as a run that ends there does, does not enter it; nor
   // does a go whose frame's prepareFrame went on to another frame or movie: that go has entered its own.
   if (&liveEnv(env) == &env && env.arrivals == arrival && env.player->stopCode != StopCode::Quit) {
