@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/window/window.h"
+#include "shell/engine.h"
 #include "support/headless_player.h"
 #include "support/page_tables.h"
 #include "support/temp_folder.h"
@@ -1880,6 +1882,74 @@ TEST(HtmlDocuments, TwoListsInARowReadBackAsTwo) {
       {"<ol><li>a</li></ol><ul><li>b</li></ul>", "[1, 1]"},
   };
   expectEachPageSays(kCases, "n = new(#text)\nn.html = m.html\nput [n.text = m.text, n.rtf = m.rtf]");
+}
+
+// The lines of a list item after its first, a preformatted block's, a quotation's or the words after a list inside
+// the item, draw no mark, and the items after them count on, as a browser numbers them: each line of the played page
+// draws in its mark's room what the line of a plain list draws for that item, or nothing. Before, the number after
+// such a line began again at 1.
+TEST(HtmlDocuments, AnItemsLaterLinesDrawNoMarkAndTheCountGoesOn) {
+  const struct {
+    const char* page;
+    std::vector<int> marks;  // for each line of the page, the item whose mark it draws, 0 for none
+  } cases[] = {
+      {"<ol><li>i<pre>p</pre></li><li>z</li></ol>", {1, 0, 2}},
+      {"<ol><li>i<blockquote>q</blockquote></li><li>z</li></ol>", {1, 0, 2}},
+      {"<ol><li>a<ul><li>x</li></ul>more</li><li>b</li></ol>", {1, 0, 0, 2}},
+      {"<ol><li>a<div>d</div></li><li>b</li><li>c</li></ol>", {1, 0, 2, 3}},
+  };
+  constexpr int kMarkRoom = 36;  // the room left of a first-level item's words
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    TestBundle bundle;
+    // The bottom of each line of a member, from the top of the stage.
+    const std::string said = authorFrameMovie(
+        bundle,
+        "plain = new(#text)\nplain.width = 200\nplain.html = \"<ol><li>x<li>x<li>x</ol>\"\n"
+        "m = new(#text)\nm.width = 200\nm.html = kPage\n"
+        "repeat with w in [plain, m]\n  b = []\n  repeat with n = 1 to w.line.count\n"
+        "    b.add(w.linePosToLocV(n))\n  end repeat\n  put b\nend repeat",
+        "sprite(1).member = plain\nsprite(1).loc = point(300, 0)\nsprite(2).member = m\nsprite(2).loc = point(0, 0)",
+        {{"kPage", c.page}});
+    std::vector<std::vector<int>> bottoms;
+    for (const std::string& line : {said.substr(0, said.find('\n')), said.substr(said.find('\n') + 1)}) {
+      std::vector<int> list;
+      const std::regex number("\\d+");
+      for (std::sregex_iterator it(line.begin(), line.end(), number), end; it != end; ++it)
+        list.push_back(std::stoi(it->str()));
+      bottoms.push_back(list);
+    }
+    ASSERT_EQ(bottoms.size(), 2u) << said;
+    ASSERT_EQ(bottoms[1].size(), c.marks.size()) << said;
+    HeadlessPlayer player(bundle);
+    player.tick(2);
+    const Frame frame = player.engine().window().contents();
+    const auto top = [&](const std::vector<int>& b, size_t line) { return line == 0 ? 0 : b[line - 1]; };
+    for (size_t line = 0; line < c.marks.size(); ++line) {
+      SCOPED_TRACE(line + 1);
+      const int from = top(bottoms[1], line), to = bottoms[1][line];
+      const uint32_t ground = frame.at(190, from);
+      int differing = 0, drawn = 0;
+      if (c.marks[line] == 0) {
+        for (int y = from; y < to; ++y)
+          for (int x = 0; x < kMarkRoom; ++x) drawn += frame.at(x, y) != ground;
+        EXPECT_EQ(drawn, 0);
+        continue;
+      }
+      // Lines of one height draw their marks alike, from the bottom up.
+      const auto item = static_cast<size_t>(c.marks[line] - 1);
+      const int plainTo = bottoms[0][item];
+      ASSERT_EQ(to - from, plainTo - top(bottoms[0], item));
+      for (int y = 1; y <= to - from; ++y) {
+        for (int x = 0; x < kMarkRoom; ++x) {
+          differing += frame.at(x, to - y) != frame.at(300 + x, plainTo - y);
+          drawn += frame.at(x, to - y) != ground;
+        }
+      }
+      EXPECT_EQ(differing, 0);
+      EXPECT_GT(drawn, 0);
+    }
+  }
 }
 
 // Each list stands one step in from the item that holds it, so that lists nested three and four deep are exported

@@ -47,8 +47,14 @@ std::string ste_ListMark(SteDocument& document, int64_t paragraphStart) {
     at = previousParagraphStart(document, at);
     const SteParagraphRecord& before = ste_ParagraphFormatAtOffset(document, at);
     const int64_t beforeLevel = std::max<int64_t>(before.paraWord4, 1);
-    if (!isItem(before) || beforeLevel < level) break;
+    if (beforeLevel < level) break;
     if (beforeLevel > level) continue;
+    // A line of the list at this level without a mark belongs to the item before it, as a block or a paragraph in
+    // the item does: the count goes on past it.
+    if (!isItem(before)) {
+      if (before.paraWord3 == kHtmlListNone) break;
+      continue;
+    }
     if (before.paraWord3 != kHtmlListOrdered) break;
     ++number;
   }

@@ -9,7 +9,8 @@ namespace ruvi {
 struct SteDocument;
 
 // The mark of the list-item paragraph that starts at `paragraphStart`, or empty when it is no list item. An
-// ordered item counts the items of its level before it, back to the first that is not of its list.
+// ordered item counts the items of its level before it, back to the first that is not of its list; the lines of an
+// item after its first, which show no mark, are the item's.
 std::string ste_ListMark(SteDocument& document, int64_t paragraphStart);
 // The bullet of a list level, from 1: a disc, a circle, and a square for the third and deeper.
 std::string ste_MarkerBullet(int64_t level);
