@@ -1887,7 +1887,8 @@ TEST(HtmlDocuments, TwoListsInARowReadBackAsTwo) {
 // The lines of a list item after its first, a preformatted block's, a quotation's or the words after a list inside
 // the item, draw no mark, and the items after them count on, as a browser numbers them: each line of the played page
 // draws in its mark's room what the line of a plain list draws for that item, or nothing. Before, the number after
-// such a line began again at 1.
+// such a line began again at 1; and the line after a line break, a paragraph's blank line or a heading in the item
+// drew a mark of its own, as an item of the list.
 TEST(HtmlDocuments, AnItemsLaterLinesDrawNoMarkAndTheCountGoesOn) {
   const struct {
     const char* page;
@@ -1897,8 +1898,12 @@ TEST(HtmlDocuments, AnItemsLaterLinesDrawNoMarkAndTheCountGoesOn) {
       {"<ol><li>i<blockquote>q</blockquote></li><li>z</li></ol>", {1, 0, 2}},
       {"<ol><li>a<ul><li>x</li></ul>more</li><li>b</li></ol>", {1, 0, 0, 2}},
       {"<ol><li>a<div>d</div></li><li>b</li><li>c</li></ol>", {1, 0, 2, 3}},
+      // A line break, a paragraph or a heading in the item.
+      {"<ol><li>i<br>j</li><li>z</li></ol>", {1, 0, 2}},
+      {"<ol><li>a<p>b</p></li><li>z</li></ol>", {1, 0, 0, 2}},
+      {"<ol><li>a<h3>h</h3>c</li><li>b</li></ol>", {1, 0, 0, 0, 0, 2}},
   };
-  constexpr int kMarkRoom = 36;  // the room left of a first-level item's words
+  constexpr int kMarkRoom = 30;  // where a first-level item's mark is drawn, left of the gap before its words
   for (const auto& c : cases) {
     SCOPED_TRACE(c.page);
     TestBundle bundle;

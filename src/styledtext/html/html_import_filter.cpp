@@ -369,7 +369,7 @@ int16_t SteHTMLImportFilter::BeginImport() {
   paragraphsAtBlock_.clear();
   itemCounts_.clear();
   controlBlankOwed_ = false;
-  closingBreakOwed_ = blankLineOwed_ = false;
+  closingBreakOwed_ = blankLineOwed_ = markInForce_ = false;
   indentStack_.clear();
   tableStack_.clear();
   tables_.clear();

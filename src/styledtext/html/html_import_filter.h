@@ -163,6 +163,8 @@ class SteHTMLImportFilter : public SteImportFilter {
   void endLineText();
   void openRow(TableState& state);
 
+  // Gives the format to the text from `position` on, or from the end of the paragraph being ended when it is -1.
+  void applyParagraph(SteParagraphRecord& paragraph, int64_t position);
   void lineEnd();
   void lineEndUnlessAtStart();
   // Gives the cell being read the alignment of a block that begins its words.
@@ -270,6 +272,7 @@ class SteHTMLImportFilter : public SteImportFilter {
   bool blankLineOwed_ = false;        // an empty line follows the owed line end
   bool cellHasText_ = false;          // something visible was output in the current cell
   bool itemWaiting_ = false;          // a list item's mark waits for the item's first text
+  bool markInForce_ = false;          // the format given last is a list item's, with its mark
   int64_t cellContent_ = 0;
   int64_t cellColumn_ = 0;  // characters on the cell's line so far, for the tab stops of preformatted text
 

@@ -153,10 +153,19 @@ void SteHTMLImportFilter::flush() {
   currentFont_ = baseFont_;
 }
 
+void SteHTMLImportFilter::applyParagraph(SteParagraphRecord& paragraph, int64_t position) {
+  markInForce_ = (paragraph.formatFlags & kParagraphMarkWidth) != 0;
+  ApplyParagraph(paragraph, position, false);
+}
+
 void SteHTMLImportFilter::lineEnd() {
   settleClosingBreak();
   endLineText();
   OutputChar(lineEndChar_);
+  // A list item's mark is its first line's: the lines after a line end in the item, a paragraph's or a block's in it
+  // too, are the item's without a mark of their own.
+  if (markInForce_ && tableStack_.empty() && (paragraph_.formatFlags & kParagraphMarkWidth) == 0)
+    applyParagraph(paragraph_, -1);
 }
 
 void SteHTMLImportFilter::lineEndUnlessAtStart() {
@@ -191,7 +200,7 @@ void SteHTMLImportFilter::settleClosingBreak() {
   if (std::exchange(closingBreakOwed_, false)) {
     lineEndUnlessAtStart();
     endLineText();
-    ApplyParagraph(owedParagraph_, -1, false);
+    applyParagraph(owedParagraph_, -1);
   }
   if (blank) blankLine();
   // An anchor opened after the closed block, with nothing in it yet, begins on the line that the block's end begins.
@@ -211,7 +220,7 @@ void SteHTMLImportFilter::paragraphEnd() {
   if (!tableStack_.empty()) return;
   settleClosingBreak();
   endLineText();
-  ApplyParagraph(paragraph_, -1, false);
+  applyParagraph(paragraph_, -1);
   // A cleared break holds for the one paragraph end after it.
   paragraph_.formatFlags &= ~kHtmlClearBreak;
 }
@@ -1054,7 +1063,7 @@ void SteHTMLImportFilter::endRow() {
   state.paragraph.tableBlock[kTableBorderFlags] = borderOnEverySide(table.border);
   state.paragraph.tableBlock[kTableShading] = state.rowBackground != 0 ? state.rowBackground : table.background;
   state.paragraph.alignment = table.alignment;
-  ApplyParagraph(state.paragraph, state.rowStart, false);
+  applyParagraph(state.paragraph, state.rowStart);
   flush();
   state.rowOpen = false;
   state.column = 0;
@@ -1113,7 +1122,7 @@ void SteHTMLImportFilter::closeTable() {
     paragraph_.tableBlock = {};
     paragraph_.tabs = {};
     paragraph_.tabCount = 0;
-    ApplyParagraph(paragraph_, -1, false);
+    applyParagraph(paragraph_, -1);
   }
 }
 
@@ -1187,7 +1196,7 @@ int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
         }
         state.rowStart = textPosition();
         tableStack_.push_back(state);
-        ApplyParagraph(paragraph_, -1, false);
+        applyParagraph(paragraph_, -1);
         return 1;
       }
       if (tableStack_.empty()) return 0;
