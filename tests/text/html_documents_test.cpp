@@ -1957,6 +1957,29 @@ TEST(HtmlDocuments, AnItemsLaterLinesDrawNoMarkAndTheCountGoesOn) {
   }
 }
 
+// A line of an item after its first under a single line end, as a line break, a division or the words after a list
+// inside the item leave it, is exported as a line break in the item: the page reads back with the lines it had, and the
+// other program reads them in the item. Before, the export wrote a paragraph there, which reads as a blank line more.
+TEST(HtmlDocuments, AnItemsLaterLinesReadBackFromItsExport) {
+  constexpr std::pair<const char*, const char*> kCases[] = {
+      {"<ol><li>a<div>d</div></li><li>b</li></ol>", "1.  a\\\n    d\n2.  b\n"},
+      {"<ol><li>i<br>j</li><li>z</li></ol>", "1.  i\\\n    j\n2.  z\n"},
+      {"<ol><li>a<ul><li>x</li></ul>more</li><li>b</li></ol>", "1.  a\n    -   x\n\n    more\n2.  b\n"},
+  };
+  for (const auto& [page, markdown] : kCases) {
+    const std::string said = authored(
+        "m = new(#text)\nm.html = kPage\nn = new(#text)\nn.html = m.html\nput [n.text = m.text, n.rtf = m.rtf]\n"
+        "put m.html",
+        {{"kPage", page}});
+    EXPECT_EQ(said.substr(0, said.find('\n')), "[1, 1]") << said;
+    TempFolder folder;
+    const std::string exported = said.substr(said.find('\n') + 1);
+    folder.write("page.html", exported.substr(1, exported.size() - 2));
+    EXPECT_TRUE(folder.run("pandoc -f html -t markdown -o list.md page.html"));
+    EXPECT_EQ(folder.read("list.md"), markdown) << said;
+  }
+}
+
 // Each list stands one step in from the item that holds it, so that lists nested three and four deep are exported
 // at their own depth, and the other program reads every item where it was. Before, the third level stood two steps
 // in and the fourth three more, so the export nested them four and seven deep, and the other program read the item

@@ -492,7 +492,8 @@ void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph, in
     openLists_.push_back(kind);
   }
   const bool afterLineBreak = std::exchange(afterLineBreak_, false);
-  if (paragraph.alignment != alignment_) {
+  const bool alignmentChanges = paragraph.alignment != alignment_;
+  if (alignmentChanges) {
     if (alignWord(alignment_)) closeAlignment();
     if (const char* align = alignWord(paragraph.alignment)) {
       // After a single line end a paragraph would read as a blank line before the aligned lines, where a
@@ -520,10 +521,11 @@ void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph, in
       tag(HtmlStructureTag::Li);
     } else if (itemBreak && !paragraph.isTable() &&
                !(htmlClass == static_cast<int64_t>(HtmlClass::Blockquote) && htmlClass != previousClass_) &&
-               htmlClass != static_cast<int64_t>(HtmlClass::PreTag)) {
-      // A table, a quotation or a preformatted block begins a line of its own, so a paragraph before it would read as
-      // a blank line.
-      tag(HtmlStructureTag::P, false, true);
+               htmlClass != static_cast<int64_t>(HtmlClass::PreTag) && !listsClosed_ && !alignmentChanges) {
+      // A line of an item after its first, under the line before, is the item's: a line break, which a paragraph
+      // would read as a blank line before. A table, a quotation or a preformatted block begins a line of its own, as
+      // the words after a list inside the item do, and an aligned block's tags end the line before it.
+      tag(HtmlStructureTag::Br, false, true);
     }
   }
 }
