@@ -1888,7 +1888,8 @@ TEST(HtmlDocuments, TwoListsInARowReadBackAsTwo) {
 // the item, draw no mark, and the items after them count on, as a browser numbers them: each line of the played page
 // draws in its mark's room what the line of a plain list draws for that item, or nothing. Before, the number after
 // such a line began again at 1; and the line after a line break, a paragraph's blank line or a heading in the item
-// drew a mark of its own, as an item of the list.
+// drew a mark of its own, as an item of the list. The item after one that holds a definition list is still the
+// ordered list's: it drew a bullet.
 TEST(HtmlDocuments, AnItemsLaterLinesDrawNoMarkAndTheCountGoesOn) {
   const struct {
     const char* page;
@@ -1902,6 +1903,8 @@ TEST(HtmlDocuments, AnItemsLaterLinesDrawNoMarkAndTheCountGoesOn) {
       {"<ol><li>i<br>j</li><li>z</li></ol>", {1, 0, 2}},
       {"<ol><li>a<p>b</p></li><li>z</li></ol>", {1, 0, 0, 2}},
       {"<ol><li>a<h3>h</h3>c</li><li>b</li></ol>", {1, 0, 0, 0, 0, 2}},
+      // A definition list in the item, as generated references write a parameter list in a step.
+      {"<ol><li>a<dl><dt>t</dt><dd>d</dd></dl></li><li>b</li></ol>", {1, 0, 0, 0, 2}},
   };
   constexpr int kMarkRoom = 30;  // where a first-level item's mark is drawn, left of the gap before its words
   for (const auto& c : cases) {
