@@ -1983,6 +1983,29 @@ TEST(HtmlDocuments, AnItemsLaterLinesReadBackFromItsExport) {
   }
 }
 
+// A preformatted block under the words of a definition, as generated references show an example, is exported in
+// that definition: the page reads back with the lines it had, and the other program reads the block with the words.
+// Before, the export began a definition of its own for the block, which reads back as a blank line before it.
+TEST(HtmlDocuments, APreformattedBlockInADefinitionReadsBackAsItWas) {
+  constexpr std::pair<const char*, const char*> kCases[] = {
+      {"<dl><dt>t</dt><dd>a<pre>p</pre>b</dd></dl>", "t\n\n:   a\n\n        p\n\n:   b\n"},
+      {"<dl><dt>t</dt><dd>a<pre>p\nq</pre></dd><dt>u</dt><dd>v</dd></dl>",
+       "t\n\n:   a\n\n        p\n        q\n\nu\n:   v\n"},
+  };
+  for (const auto& [page, markdown] : kCases) {
+    const std::string said = authored(
+        "m = new(#text)\nm.html = kPage\nn = new(#text)\nn.html = m.html\nput [n.text = m.text, n.rtf = m.rtf]\n"
+        "put m.html",
+        {{"kPage", page}});
+    EXPECT_EQ(said.substr(0, said.find('\n')), "[1, 1]") << said;
+    TempFolder folder;
+    const std::string exported = said.substr(said.find('\n') + 1);
+    folder.write("page.html", exported.substr(1, exported.size() - 2));
+    EXPECT_TRUE(folder.run("pandoc -f html -t markdown -o list.md page.html"));
+    EXPECT_EQ(folder.read("list.md"), markdown) << said;
+  }
+}
+
 // Each list stands one step in from the item that holds it, so that lists nested three and four deep are exported
 // at their own depth, and the other program reads every item where it was. Before, the third level stood two steps
 // in and the fourth three more, so the export nested them four and seven deep, and the other program read the item

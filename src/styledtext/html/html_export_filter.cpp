@@ -465,6 +465,7 @@ void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph, in
   // A line of a preformatted block goes on in the block, whose line end is written as it stands: a list mark or a
   // paragraph there would be a block inside it, and each line an item of its own.
   if (preOpen_ && htmlClass == static_cast<int64_t>(HtmlClass::PreTag)) return;
+  const int64_t definitionLevel = std::exchange(definitionLevel_, 0);
   const ListPlace place = listPlace(paragraph, htmlClass);
   const int16_t kind = place.kind;
   const int64_t level = place.level;
@@ -514,8 +515,15 @@ void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph, in
   if (!openLists_.empty()) {
     // After text, a line end before the mark would read as a blank at the item's end.
     if (kind == kHtmlListDefinitions) {
-      if (!itemBreak) PutByte(kCr);
-      tag(term ? HtmlStyleTag::Dt : HtmlStyleTag::Dd);
+      // A preformatted block under words of a definition goes on in it, on a line of its own that its tag begins: a
+      // definition of its own there would read as a blank line before the block.
+      const bool preInDefinition = itemBreak && !term && htmlClass == static_cast<int64_t>(HtmlClass::PreTag) &&
+                                   definitionLevel == level && place.keptLists == level;
+      if (!preInDefinition) {
+        if (!itemBreak) PutByte(kCr);
+        tag(term ? HtmlStyleTag::Dt : HtmlStyleTag::Dd);
+      }
+      definitionLevel_ = term ? 0 : level;
     } else if ((paragraph.formatFlags & kParagraphMarkWidth) != 0) {
       if (!itemBreak) PutByte(kCr);
       tag(HtmlStructureTag::Li);

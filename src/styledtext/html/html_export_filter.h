@@ -118,6 +118,7 @@ class SteHTMLExportFilter : public SteExportFilter {
   double spaceWidth(std::string_view face, double points);
   // A line end inside a list waits for the next paragraph: a list mark there stands for it, else it is a "p".
   bool itemBreakPending_ = false;
+  int64_t definitionLevel_ = 0;  // the level of the definition list whose definition the last paragraph was
   // The paragraph just begun closed lists, whose closing tags a reader takes for a blank line.
   bool listsClosed_ = false;
   // A heading or a preformatted block closed in a cell just now: a reader ends the cell's line at its closing tag.
