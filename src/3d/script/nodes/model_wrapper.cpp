@@ -433,6 +433,9 @@ ZunResult CZun3dModelWrapper::AccessPropRef(const ScriptValue& self, Symbol prop
   switch (index) {
     case kResource:
     case kShader: return ValueStep(GetProp(self, property, indexes, reference), reference);
+    // The modifier list is a value: the language reads it and takes the next step there, as in
+    // m.modifier.getPos(#sds), as it does for a list that a script keeps.
+    case kModifier: return kErrAccessNotSupported;
     case kShaderList: {
       if (!indexes.empty()) return ValueStep(GetProp(self, property, indexes, reference), reference);
       const auto reach = makeRef<CZun3dModelReach>(callback(), Ref<CZun3dModelWrapper>(this), Symbol{});
