@@ -499,6 +499,43 @@ TEST(SoundMembers, ALinkedSoundWhoseFileIsGoneIsNamedInTheLogAsItPlays) {
   }
 }
 
+// A sound member that no reader can play, given to puppetSound in every frame of a one-frame movie, leaves the movie
+// playing and is named in the log once: an imported IMA ADPCM WAVE laid out to say 3 bits a sample, which the decoder
+// takes only at 4 (sox refuses it too), and a linked sound whose file was then written over with words, which the log
+// names as damaged. Before, the movie ended after its first frame without a word: the error that puppetSound left
+// standing answered for the `go the frame` after it, which took itself for failed.
+TEST(SoundMembers, ASoundThatCannotBePlayedLeavesTheMoviePlaying) {
+  const std::string block = littleEndian(0, 2) + littleEndian(0, 2) + std::string(252, '\x11');
+  const std::string format = littleEndian(0x11, 2) + littleEndian(1, 2) + littleEndian(22050, 4) +
+                             littleEndian(11100, 4) + littleEndian(256, 2) + littleEndian(3, 2) + littleEndian(2, 2) +
+                             littleEndian(505, 2);
+  std::string data;
+  for (int i = 0; i < 20; ++i) data += block;
+  const std::string body = "WAVEfmt " + littleEndian(static_cast<uint32_t>(format.size()), 4) + format + "data" +
+                           littleEndian(static_cast<uint32_t>(data.size()), 4) + data;
+  const std::string threeBits = "RIFF" + littleEndian(static_cast<uint32_t>(body.size()), 4) + body;
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "linked" : "imported");
+    TestBundle bundle;
+    bundle.write("tone.wav", linked ? waveOf(1, 16, littleEndian(1000, 2)) : threeBits);
+    const std::string made =
+        linked ? "s.fileName = \"" + bundle / "tone.wav" + "\"" : "s.importFileInto(\"" + bundle / "tone.wav" + "\")";
+    ASSERT_EQ(authorFrameMovie(bundle, "s = new(#sound)\n" + made + "\ns.name = \"tone\"", "",
+                               {{"kFrame",
+                                 "global gN\non exitFrame\n  gN = gN + 1\n  puppetSound 1, \"tone\"\n"
+                                 "  if gN = 10 then put gN && soundBusy(1)\n  go the frame\nend"}}),
+              "");
+    if (linked) bundle.write("tone.wav", "These are words, not samples.");
+    testing::internal::CaptureStderr();
+    HeadlessPlayer player(bundle);
+    EXPECT_TRUE(player.tick(40));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              linked ? bundle / "tone.wav" + ": the media of member 1 of castLib 1 \"tone\" is damaged\n"
+                     : bundle / "a.vmov" + ": the sound of member 1 of castLib 1 \"tone\" cannot be played\n");
+    EXPECT_EQ(player.output(), "\"10 0\"");
+  }
+}
+
 // A linked sound whose file is taken away after it has played is named in the log when it is next asked to play, once
 // for the member, whether the player or a sound object plays it: put back, it plays again, and gone again it is not
 // named a second time.

@@ -1,5 +1,9 @@
 #include "player/sound/sound_commands.h"
 
+#include <fmt/format.h>
+
+#include <utility>
+
 #include "movie/cast/cast_table.h"
 #include "movie/member/linked_media.h"
 #include "movie/member/media_data.h"
@@ -10,6 +14,7 @@
 #include "movie/records/entry_scope.h"
 #include "movie/records/movie_versions.h"
 #include "platform/base/error_word.h"
+#include "platform/base/log.h"
 #include "platform/files/file_kind.h"
 #include "platform/window/display.h"
 #include "platform/window/window.h"
@@ -231,13 +236,30 @@ bool plr_UpdateScoreSound(MovieRecord& movie, int channel, StageContext& stage, 
   }
   const auto error = static_cast<int32_t>(err_Take());
   if (error != 0) {
-    if (member && (error == kNoReader || error == kUnreadableMedia)) {
-      mbr_SetError(*member, mbr_IsLinked(*member) ? PlayerError::CannotPlayLinkedSound : PlayerError::CannotPlaySound);
-    }
+    if (member && (error == kNoReader || error == kUnreadableMedia)) plr_ReportUnplayableSound(stage, *member);
     return false;
   }
   stage.lastSound[slot] = sound;
   return true;
+}
+
+// The error is not left to stand as the current one, where it would answer for the next entry point, whose own
+// failure it is not: a `go the frame` would take itself for failed, and a movie of one frame would end.
+void plr_ReportUnplayableSound(StageContext& stage, MemberRecord& member) {
+  PlayerRecord& player = *member.player;
+  const ErrorRecord before = player.errors.current;
+  const bool linked = mbr_IsLinked(member);
+  mbr_SetError(member, linked ? PlayerError::CannotPlayLinkedSound : PlayerError::CannotPlaySound);
+  player.errors.current = before;
+  if (std::exchange(member.damageReported, true)) return;
+  const CastLibRecord* cast = mbr_GetCastLib(member);
+  PathRef file = !cast ? PathRef{} : cast->movie ? cast->movie->path : cast->path;
+  if (PathRef linkedFile; linked && mbr_ResolveLinkedFile(*stage.movie, member, linkedFile, LinkSearch::None)) {
+    file = linkedFile;
+  }
+  const std::string_view name = mbr_GetName(member);
+  logLine("{}: the sound of member {} of castLib {}{} cannot be played", path_ToShownText(file), member.ref.member,
+          plr_CastLibIdToPos(*stage.movie, member.ref).castLib, name.empty() ? "" : fmt::format(" \"{}\"", name));
 }
 
 bool plr_ClearScoreSound(MovieRecord& movie, int channel) {

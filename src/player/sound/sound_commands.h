@@ -21,6 +21,8 @@ bool plr_SoundChannelStop(MovieRecord& movie, int channel);
 bool plr_PlaySoundFile(StageContext& stage, MemberRecord& member, int channel);
 bool plr_PlaySoundMember(MovieRecord& movie, StageContext& stage, MemberRecord& member, int channel);
 bool plr_UpdateScoreSound(MovieRecord& movie, int channel, StageContext& stage, PlayerMemberRef sound);
+// A sound member that no reader can play: the latest player error and the log name it, the log once a member.
+void plr_ReportUnplayableSound(StageContext& stage, MemberRecord& member);
 bool plr_ClearScoreSound(MovieRecord& movie, int channel);
 bool plr_IsScoreSoundOff(const MovieRecord& movie, int channel);
 void plr_ResumeMovieSounds(MovieRecord& movie);

@@ -43,9 +43,7 @@ bool plr_PuppetSound(MovieContext& context, StageContext* stage, PlayerMemberRef
   }
   const auto error = static_cast<int32_t>(err_Take());
   if (error == 0) return true;
-  if (error == kNoReader || error == kUnreadableMedia) {
-    mbr_SetError(*found, mbr_IsLinked(*found) ? PlayerError::CannotPlayLinkedSound : PlayerError::CannotPlaySound);
-  }
+  if (error == kNoReader || error == kUnreadableMedia) plr_ReportUnplayableSound(scope.stage(), *found);
   return false;
 }
 
