@@ -497,6 +497,28 @@ TEST(RtfDocuments, APicturesLineIsRuledAsALineOfText) {
       "[176, 17]");
 }
 
+// A picture that its author made smaller in a word processor is written with its own size and the scale at which it
+// is shown, and takes the room it is shown in: 2880 twips square at 50 by 25 percent is 72 by 36 points, on a line
+// of 36 + 3 + 8 = 47, through the member's own rich text too. Before, the scale was passed over and the picture
+// took 144 points square, twice as wide and four times as high as the document shows it.
+TEST(RtfDocuments, AResizedPictureTakesTheRoomItIsShownIn) {
+  TempFolder folder;
+  AuthoringSession session;
+  folder.write("resized.rtf",
+               fmt::format("{{\\rtf1\\ansi{{\\fonttbl{{\\f0 Arial;}}}}\\f0\\fs24 a {{\\*\\shppict{{\\pict"
+                           "{{\\*\\picprop\\shplid1025{{\\sp{{\\sn shapeType}}{{\\sv 75}}}}}}\\picscalex50"
+                           "\\picscaley25\\piccropl0\\piccropr0\\piccropt0\\piccropb0\\picw2540\\pich2540"
+                           "\\picwgoal2880\\pichgoal2880\\pngblip\\bliptag1\n{}}}}}{{\\nonshppict{{\\pict"
+                           "\\picscalex50\\picscaley25\\picw2540\\pich2540\\picwgoal2880\\pichgoal2880"
+                           "\\wmetafile8\n0100090000}}}} b\\par}}",
+                           kPng));
+  const std::string room =
+      "[m.charPosToLoc(4).locH - m.charPosToLoc(3).locH, m.charPosToLoc(5).locH - m.charPosToLoc(3).locH, "
+      "m.linePosToLocV(1)]";
+  EXPECT_EQ(imported(session, folder / "resized.rtf", "put m.text\nput " + room + "\nm.rtf = m.rtf\nput " + room),
+            "\"a [] b\n\"\n[36, 72, 47]\n[36, 72, 47]");
+}
+
 // An embedded object as word processors write one, its data and the picture that shows it, is one object of the
 // picture's size, 1200 twips wide; one with no data, as a link is written, is shown by that picture; one with data
 // and no picture takes the room that it gives itself; one with neither is nothing. Before, the picture of an object

@@ -1031,6 +1031,8 @@ int16_t SteRTFImportFilter::DocumentWord(const RtfControlWord& word) {
     case RtfDocument::Result: objectHasResult_ = lastObject_ != nullptr; return 0;
     case RtfDocument::Picwgoal: pictureWidth_ = TwipsToUnits(number, true); return 0;
     case RtfDocument::Pichgoal: pictureHeight_ = TwipsToUnits(number, true); return 0;
+    case RtfDocument::Picscalex: pictureScaleX_ = number > 0 ? number : kFullPictureScale; return 0;
+    case RtfDocument::Picscaley: pictureScaleY_ = number > 0 ? number : kFullPictureScale; return 0;
     case RtfDocument::Pict:
     case RtfDocument::Object:
       settleTableLevel();

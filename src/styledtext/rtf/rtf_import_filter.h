@@ -15,6 +15,9 @@
 
 namespace ruvi {
 
+// A picture shown at the size its words give it, in percent.
+inline constexpr int64_t kFullPictureScale = 100;
+
 struct RtfControlWord {
   RtfList list = RtfList::None;
   uint16_t index = 0;  // 1-based in its list; 0 with `list` None: a control symbol, `symbol` its byte
@@ -238,6 +241,10 @@ class SteRTFImportFilter : public SteImportFilter {
   int64_t pictureKind_ = 0;
   int16_t pictureWidth_ = 0;
   int16_t pictureHeight_ = 0;
+  // The percentages by which the writer shows the picture smaller or larger than its size, as word processors give a
+  // picture that the author resized.
+  int64_t pictureScaleX_ = kFullPictureScale;
+  int64_t pictureScaleY_ = kFullPictureScale;
   bool picturePending_ = false;
   bool objectHasResult_ = false;
   std::shared_ptr<SteEmbedRecord> lastObject_;

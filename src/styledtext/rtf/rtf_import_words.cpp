@@ -622,6 +622,7 @@ int16_t SteRTFImportFilter::TableWord(uint16_t index, int16_t number) {
 
 int16_t SteRTFImportFilter::BeginPicture(bool object) {
   pictureWidth_ = pictureHeight_ = 0;
+  pictureScaleX_ = pictureScaleY_ = kFullPictureScale;
   pictureKind_ = object ? int64_t{kEmbedArray} : 0;
   binCount_ = 0;
   bool objectMode = object;
@@ -718,8 +719,12 @@ int16_t SteRTFImportFilter::ReadPictureData() {
   }
   PopGroup();
   binCount_ = 0;
-  const int64_t width = std::max<int16_t>(pictureWidth_, 0);
-  const int64_t height = std::max<int16_t>(pictureHeight_, 0);
+  // A picture takes the room it is shown in: its size, scaled as the writer shows it.
+  const auto shown = [](int16_t size, int64_t scale) {
+    return (std::max<int64_t>(size, 0) * scale + kFullPictureScale / 2) / kFullPictureScale;
+  };
+  const int64_t width = shown(pictureWidth_, pictureScaleX_);
+  const int64_t height = shown(pictureHeight_, pictureScaleY_);
   // A picture keeps only its place and size, so one written without its bytes, as our export writes every picture,
   // is the same picture when it has a size; an object is nothing without its data.
   const bool frame = pictureKind_ != kEmbedArray && width > 0 && height > 0;
