@@ -878,4 +878,25 @@ TEST(JavaScriptMovies, AHandlerThatAModuleCallsAndThatThrowsFailsTheCall) {
   }
 }
 
+// An exception thrown in the alert hook while it hears of an uncaught one is reported, and the first is still reported
+// as the script error it is, as in Ormel.
+TEST(JavaScriptMovies, AnExceptionThatTheAlertHookThrowsLeavesTheFirstAScriptError) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov",
+                          "m = new(#script)\nm.scriptType = #movie\nm.scriptSyntax = #javascript\n"
+                          "m.scriptText = kText",
+                          {{"kText",
+                            "function prepareMovie() { _player.alertHook = _movie; }\n"
+                            "function alertHook(me, error, text) { throw new Error('in hook'); }\n"
+                            "function startMovie() { throw new Error('first'); }"}}),
+            "");
+  testing::internal::CaptureStderr();
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  const std::string report = testing::internal::GetCapturedStderr();
+  EXPECT_NE(report.find("Script error 4: Error: in hook\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("Script error 4: Error: first\n"), std::string::npos) << report;
+  EXPECT_EQ(report.find("Compile error"), std::string::npos) << report;
+}
+
 }  // namespace ruvi
