@@ -8,6 +8,7 @@
 
 #include "platform/window/window.h"
 #include "support/headless_player.h"
+#include "support/movie_script.h"
 
 namespace ruvi {
 namespace {
@@ -501,6 +502,26 @@ TEST(ImageCopies, BitmapsAndTextKeepTheirInkAtEveryIndexedDepth) {
     }
     EXPECT_EQ(black, inked);
   }
+}
+
+// Stitched noise repeats with the image's size, so a pattern moved by whole tiles, either way and octave by octave, is
+// the pattern unmoved; noise that is not stitched does not repeat. Before, a point a tile or more away took its last
+// lattice cell of each tile from the next tile, and a point left of or above the tile was not wrapped at all.
+TEST(ImageNoise, StitchedNoiseRepeatsWhereverItsOffsetsMoveIt) {
+  TestBundle bundle;
+  EXPECT_EQ(playMovieScript(bundle, R"(
+on noise stitch, moved
+  i = image(37, 23, 32)
+  i.perlinNoise(13.3, 9.1, 3, 77, stitch, 1, [#offsets: moved])
+  return i
+end
+on startMovie
+  still = noise(1, point(0, 0))
+  put noise(1, point(37, 0)) = still, noise(1, point(-37, 0)) = still, noise(1, point(74, -23)) = still
+  put noise(1, [point(37, 0), point(0, 23), point(-74, 46)]) = still, noise(0, point(37, 0)) = noise(0, point(0, 0))
+end)",
+                            2),
+            "1 1 1\n1 0");
 }
 
 }  // namespace

@@ -86,8 +86,10 @@ NoiseGenerator::Cell NoiseGenerator::Axis::cellAt(int coordinate) const {
   const double point = bounded(frequency * (coordinate + offset) + kLatticeOrigin);
   const double whole = std::floor(point);
   const double fraction = point - whole;
+  // A stitched axis repeats every period cells, also where an offset moves the point a tile or more away.
   const auto wrapped = [this](int64_t line) {
-    return static_cast<int>((line >= kLatticeOrigin + period ? line - period : line) & (kLatticeSize - 1));
+    if (period > 0) line = kLatticeOrigin + ((line - kLatticeOrigin) % period + period) % period;
+    return static_cast<int>(line & (kLatticeSize - 1));
   };
   const auto line = static_cast<int64_t>(whole);
   return {wrapped(line), wrapped(line + 1), fraction, fraction * fraction * (3 - 2 * fraction)};
