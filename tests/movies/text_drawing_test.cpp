@@ -41,38 +41,30 @@ TEST(TextDrawing, AHorizontalRuleIsFramedInShadesOfThePage) {
   }
 }
 
-// The rule's own character (the "-" the import puts in its paragraph) keeps its room but is not drawn: inside
-// the frame, at a size where the dash would be a thick bar, there is only the page.
+// The rule's own character (the "-" the import puts in its paragraph) keeps its room but is not drawn: at a size
+// where the dash would be a thick bar at the line's left, the line holds only the rule, a few rows across the member.
 TEST(TextDrawing, TheCharacterOfAHorizontalRuleIsNotDrawn) {
   AuthoringSession session;
-  ASSERT_EQ(session.run("m = new(#text)\nm.html = \"<html><body><p>Above</p><hr size=1><p>Below</p></body></html>\"\n"
-                        "m.fontSize = 40\nm.width = 200\nsprite(1).member = m\nsprite(1).loc = point(100, 100)\n"
-                        "updateStage\nput m.text contains \"-\""),
-            "1");
+  const std::string said = session.run(
+      "m = new(#text)\nm.html = \"<html><body><p>Above</p><hr size=1><p>Below</p></body></html>\"\n"
+      "m.fontSize = 40\nm.width = 200\nsprite(1).member = m\nsprite(1).loc = point(100, 100)\n"
+      "updateStage\nput m.line[2] = \"-\"\nput m.linePosToLocV(1)\nput m.linePosToLocV(2)");
+  ASSERT_EQ(said.substr(0, 2), "1\n") << said;
+  const int top = 100 + std::stoi(said.substr(2)), bottom = 100 + std::stoi(said.substr(said.rfind('\n') + 1));
+  ASSERT_GT(bottom, top + 20) << said;
   const Frame shown = session.engine().window().contents();
-  // The frame's lighter side is its right one; its left one lies on the member's left edge.
-  int right = -1;
-  int top = -1;
-  int bottom = -1;
-  for (int y = 100; y < 300; ++y) {
-    for (int x = 100; x < 300; ++x) {
-      const uint32_t pixel = shown.at(x, y);
-      if ((pixel & 0xFF) > 0xCC && (pixel & 0xFF) < 0xFF && (pixel & 0xFFFFFF) != 0xFFFFFF) {
-        right = x;
-        if (top < 0) top = y;
-        bottom = y;
-      }
-    }
+  // Each row of the line with ink on it is a row of the rule, inked across the member; the dash would ink rows of
+  // its own at the line's left.
+  int rows = 0;
+  for (int y = top; y < bottom; ++y) {
+    int inked = 0;
+    for (int x = 100; x < 300; ++x) inked += (shown.at(x, y) & 0xFFFFFF) != 0xCCCCCC;
+    if (inked == 0) continue;
+    ++rows;
+    EXPECT_GE(inked, 195) << "row " << y;
   }
-  ASSERT_GT(right, 104);
-  ASSERT_GT(bottom, top + 4);
-  int inked = 0;
-  for (int y = top + 1; y < bottom; ++y) {
-    for (int x = 101; x < right; ++x) {
-      if ((shown.at(x, y) & 0xFFFFFF) != 0xCCCCCC) ++inked;
-    }
-  }
-  EXPECT_EQ(inked, 0) << "inside " << top << ".." << bottom << ", up to " << right;
+  EXPECT_GE(rows, 1);
+  EXPECT_LE(rows, 3);
 }
 
 // The first row from `top` down, between `left` and `right`, with a pixel darker than the page; -1 when none.

@@ -2006,6 +2006,51 @@ TEST(HtmlDocuments, APreformattedBlockInADefinitionReadsBackAsItWas) {
   }
 }
 
+// A rule runs across the room of its line, as a page draws one: from the margin, or the quotation's indent, to the
+// text's right edge, thin and in the middle of its line. Before, it was a narrow box around its character.
+TEST(HtmlDocuments, ARuleRunsAcrossItsLine) {
+  const struct {
+    const char* page;
+    int left;  // where the rule begins; it ends at the member's right edge, 300
+  } cases[] = {
+      {"<p>a</p><hr><p>b</p>", 0},
+      {"<blockquote>q<hr noshade size=3>r</blockquote>", 36},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    TestBundle bundle;
+    // The top and bottom of the rule's line.
+    const std::string said = authorFrameMovie(
+        bundle,
+        "m = new(#text)\nm.width = 300\nm.html = kPage\nrepeat with n = 1 to m.line.count\n"
+        "  if m.line[n] = \"-\" then put m.linePosToLocV(n - 1)\n  if m.line[n] = \"-\" then put m.linePosToLocV(n)\n"
+        "end repeat",
+        "sprite(1).member = m\nsprite(1).loc = point(0, 0)", {{"kPage", c.page}});
+    const size_t split = said.find('\n');
+    ASSERT_NE(split, std::string::npos) << said;
+    const int top = std::stoi(said.substr(0, split)), bottom = std::stoi(said.substr(split + 1));
+    HeadlessPlayer player(bundle);
+    player.tick(2);
+    const Frame frame = player.engine().window().contents();
+    // The longest stretch of one row of the line drawn apart from the ground, and the rows that hold one as long.
+    const uint32_t ground = frame.at(150, top);
+    int from = -1, to = -1, rows = 0;
+    for (int y = top; y < bottom; ++y) {
+      for (int x = 0, start = -1; x <= 300; ++x) {
+        const bool drawn = x < 300 && frame.at(x, y) != ground;
+        if (drawn && start < 0) start = x;
+        if (drawn || start < 0) continue;
+        if (x - start > to - from) from = start, to = x, rows = 0;
+        if (x - start == to - from) ++rows;
+        start = -1;
+      }
+    }
+    EXPECT_NEAR(from, c.left, 1);
+    EXPECT_GE(to, 298);
+    EXPECT_LE(rows, 4) << "rows";
+  }
+}
+
 // Each list stands one step in from the item that holds it, so that lists nested three and four deep are exported
 // at their own depth, and the other program reads every item where it was. Before, the third level stood two steps
 // in and the fourth three more, so the export nested them four and seven deep, and the other program read the item

@@ -284,13 +284,21 @@ uint64_t ste_DrawDecorations(SteDocument& document, SteStyleWalker& walker, cons
   const SteStyleRecord& style = *walker.curStyle;
   const int64_t start = walker.walkOffset + offset;
   SteTextView* view = document.textView;
-  if (style.attributes[kAttrNotDrawn] != 0 && length > 0) {
-    // A frame around the piece's extent on its line.
+  if (const int64_t rule = style.attributes[kAttrNotDrawn]; rule != 0 && length > 0) {
     SteRect first, last;
     ste_ViewCharRect(document, start, first, true, 0);
     ste_ViewCharRect(document, start + length - 1, last, true, 0);
-    const SteRect extent = ste_UnionRect(first, last);
-    ste_DrawFrame(document, extent.topLeft(), extent.botRight(), style.attributes[kAttrNotDrawn]);
+    SteRect extent = ste_UnionRect(first, last);
+    // A rule runs across the room of its line, as a page draws one, thin and in the middle of the line: a frame as
+    // high as the rule's thickness, or a single line that wide. Around its character alone it was a narrow box.
+    if (SteRect room; ste_ViewLineRoom(document, ste_ViewLineOf(document, start, true), true, room)) {
+      const int64_t middle = (extent.top + extent.bottom) / 2;
+      extent.left = room.left;
+      extent.right = std::max(room.right - 1, room.left);
+      extent.top = rule < 0 ? middle + rule / 2 : middle - (rule + 1) / 2;
+      extent.bottom = rule < 0 ? extent.top : extent.top + rule;
+    }
+    ste_DrawFrame(document, extent.topLeft(), extent.botRight(), rule);
   }
   const SteGlobals& globals = *document.globals;
   const bool showInvisibles = (document.attributes & kDocShowInvisibles) && !(document.attributes & kDocNoFrames);

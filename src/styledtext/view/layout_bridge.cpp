@@ -95,6 +95,10 @@ void ste_ViewLineRect(SteDocument& document, int64_t line, bool flag, SteRect& r
   if (document.textView) document.textView->lineRect(line, flag, rect);
 }
 
+bool ste_ViewLineRoom(SteDocument& document, int64_t line, bool flag, SteRect& rect) {
+  return document.textView && document.textView->lineRoom(line, flag, rect);
+}
+
 void ste_ViewLineBounds(SteDocument& document, int64_t line, int64_t& first, int64_t& end) {
   first = end = 0;
   if (!document.textView) return;

@@ -37,6 +37,8 @@ int64_t ste_ViewOffsetAtPoint(SteDocument& document, StePoint point);
 // 1 without a view.
 int64_t ste_ViewLineOf(SteDocument& document, int64_t offset, bool flag);
 void ste_ViewLineRect(SteDocument& document, int64_t line, bool flag, SteRect& rect);
+// The room the view lays the line out in (see SteTextView::lineRoom); false, and the rectangle untouched, without one.
+bool ste_ViewLineRoom(SteDocument& document, int64_t line, bool flag, SteRect& rect);
 // 0 and 0 without a view.
 void ste_ViewLineBounds(SteDocument& document, int64_t line, int64_t& first, int64_t& end);
 // Both the offset without a view.

@@ -42,6 +42,9 @@ class SteTextView {
   virtual int64_t charRect(int64_t index, bool noScroll, int64_t value, SteRect& rect) = 0;
   virtual int64_t lineOf(int64_t index, bool noScroll) = 0;
   virtual void lineRect(int64_t line, bool noScroll, SteRect& rect) = 0;
+  // The room the line is laid out in, a line high: its paragraph's width between the indents, or its cell's; false
+  // when the view knows none.
+  virtual bool lineRoom(int64_t /*line*/, bool /*noScroll*/, SteRect& /*rect*/) { return false; }
   virtual void lineBounds(int64_t line, int64_t& first, int64_t& end) = 0;
   // The character (cluster) around an index.
   virtual void charBounds(int64_t index, int64_t& start, int64_t& end) = 0;

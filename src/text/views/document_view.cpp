@@ -388,6 +388,16 @@ void CDocumentView::lineRect(int64_t line, bool noScroll, SteRect& rect) {
   rect = inDocument(child.renderer.GetLineRect(line - child.firstLine + 1), child, noScroll);
 }
 
+bool CDocumentView::lineRoom(int64_t line, bool noScroll, SteRect& rect) {
+  if (CDocumentView* level = levelView()) return level->lineRoom(line, noScroll, rect);
+  if (children_.empty() || document_.textBlocks.empty()) return false;
+  line = std::clamp<int64_t>(line, 1, lineCount());
+  const size_t i = childOfLine(line);
+  const CParagraphView& child = *children_[i];
+  rect = inDocument(child.renderer.GetLineRoom(line - child.firstLine + 1), child, noScroll);
+  return true;
+}
+
 void CDocumentView::lineBounds(int64_t line, int64_t& first, int64_t& end) {
   if (CDocumentView* level = levelView()) return level->lineBounds(line, first, end);
   first = end = 0;

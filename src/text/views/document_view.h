@@ -125,6 +125,7 @@ class CDocumentView final : public SteTextView {
   int64_t charRect(int64_t index, bool noScroll, int64_t value, SteRect& rect) override;
   int64_t lineOf(int64_t index, bool noScroll) override;
   void lineRect(int64_t line, bool noScroll, SteRect& rect) override;
+  bool lineRoom(int64_t line, bool noScroll, SteRect& rect) override;
   void lineBounds(int64_t line, int64_t& first, int64_t& end) override;
   void charBounds(int64_t index, int64_t& start, int64_t& end) override;
   int64_t lineFrom(int64_t line, int64_t h, bool noScroll, int direction) override;

@@ -1205,6 +1205,26 @@ SteRect CTextRenderer::GetLineRect(int64_t line) const {
   return toRect(top + box.top, left + box.left, top + box.bottom, left + box.right, height_);
 }
 
+SteRect CTextRenderer::GetLineRoom(int64_t line) const {
+  if (lines_.empty()) return {};
+  const Line& found = lines_[static_cast<size_t>(std::clamp<int64_t>(line, 1, GetLineCount()) - 1)];
+  const Part& part = *parts_[found.part];
+  const Cell& cell = part.cells[found.cell];
+  const LineBox& box = cell.layout.lines()[found.line];
+  const double left = cell.left + cell.textLeft, top = part.top + cell.textTop;
+  // A cell's words stand clear of its borders on either side; a paragraph that is not wrapped has the room of its
+  // line.
+  double from = left + box.left, to = left + box.right;
+  if (part.tableRow) {
+    from = left;
+    to = std::max(from, cell.left + cell.width - cell.textLeft);
+  } else if (part.style.width > 0) {
+    from = left + part.style.leftIndent;
+    to = std::max(from, left + part.style.width - part.style.rightIndent);
+  }
+  return toRect(top + box.top, from, top + box.bottom, to, height_);
+}
+
 int64_t CTextRenderer::MoveLine(int64_t line, double h, int direction) const {
   const int64_t count = GetLineCount();
   if (line < 1 || line > count) return line + direction;

@@ -63,6 +63,8 @@ class CTextRenderer {
   // Lines count from 1 within the paragraph.
   int64_t LineOfChar(int64_t offset) const;
   SteRect GetLineRect(int64_t line) const;
+  // The line's room: as high as the line, across the paragraph's width between its indents, or the cell's.
+  SteRect GetLineRoom(int64_t line) const;
   void GetLineRange(int64_t line, int64_t& start, int64_t& end) const;
   int64_t CharOffsetAtPoint(double x, double y) const;
   // The caret's rectangle before a character, a line high; -1: after the last character.
