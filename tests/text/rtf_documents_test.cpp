@@ -497,6 +497,28 @@ TEST(RtfDocuments, APicturesLineIsRuledAsALineOfText) {
       "[176, 17]");
 }
 
+// A bitmap written without the size it is shown at takes the size of its pixels, 100 by 50 here, on a line of
+// 50 + 3 + 11 = 64, whether its form comes before its size or after it; a metafile's size is in twentieths of a
+// point, so 2000 by 1000 is 100 by 50 too. Before, a bitmap whose form came first was read as a metafile, and took
+// 5 by 2 points.
+TEST(RtfDocuments, ABitmapWithoutItsShownSizeTakesItsPixels) {
+  TempFolder folder;
+  AuthoringSession session;
+  const std::string pictures[] = {
+      fmt::format("\\pngblip\\picw100\\pich50\n{}", kPng),
+      fmt::format("\\picw100\\pich50\\pngblip\n{}", kPng),
+      "\\jpegblip\\picw100\\pich50\\bin4 \\{}x",
+      "\\wmetafile8\\picw2000\\pich1000\n0100090000",
+  };
+  for (const std::string& picture : pictures) {
+    folder.write("bitmap.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 a {\\pict" + picture + "} b\\par}");
+    EXPECT_EQ(imported(session, folder / "bitmap.rtf",
+                       "put [m.charPosToLoc(5).locH - m.charPosToLoc(3).locH, m.linePosToLocV(1)]"),
+              "[100, 64]")
+        << picture;
+  }
+}
+
 // A picture that its author made smaller in a word processor is written with its own size and the scale at which it
 // is shown, and takes the room it is shown in: 2880 twips square at 50 by 25 percent is 72 by 36 points, on a line
 // of 36 + 3 + 8 = 47, through the member's own rich text too. Before, the scale was passed over and the picture

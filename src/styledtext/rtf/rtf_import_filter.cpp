@@ -46,8 +46,10 @@ int hexDigit(uint8_t c) {
 // them are the mark's, and the item's paragraph format holds again after them.
 constexpr std::string_view kParagraphKeepingWords[] = {"listtext", "pntext"};
 // The forms of picture data that word processors and converters write besides a metafile. A picture keeps only its
-// place and size, so each is read as a metafile is; without one the picture and its room were dropped.
+// place and size, so each is read as a metafile is; without one the picture and its room were dropped. A bitmap's
+// own size counts its pixels, not twentieths of a point as a metafile's does.
 constexpr std::string_view kPictureForms[] = {"dibitmap", "emfblip", "jpegblip", "pngblip", "wbitmap"};
+constexpr std::string_view kBitmapPictureForms[] = {"dibitmap", "jpegblip", "pngblip", "wbitmap"};
 // Underlines that only the look of their line tells apart, thick, dashed or wavy, as word processors write them: each
 // reads as the plain underline, and ends as it does.
 constexpr std::string_view kUnderlineVariants[] = {"uldash",    "uldashd",    "uldashdd", "ulhwave",   "ulldash",
@@ -271,6 +273,8 @@ RtfControlWord SteRTFImportFilter::ReadControlWord() {
   if (std::find(std::begin(kPictureForms), std::end(kPictureForms), name) != std::end(kPictureForms)) {
     answer.list = RtfList::Document;
     answer.index = static_cast<uint16_t>(RtfDocument::Wmetafile);
+    answer.bitmapPicture = std::find(std::begin(kBitmapPictureForms), std::end(kBitmapPictureForms), name) !=
+                           std::end(kBitmapPictureForms);
     return answer;
   }
   if (std::find(std::begin(kUnderlineVariants), std::end(kUnderlineVariants), name) != std::end(kUnderlineVariants)) {
@@ -1015,22 +1019,31 @@ int16_t SteRTFImportFilter::DocumentWord(const RtfControlWord& word) {
       if (paragraphLevel_ > static_cast<int64_t>(tableLevels_.size()) + 1) settleTableLevel(false);
       return beginRow();
     case RtfDocument::Macpict: pictureKind_ = 8; return 0;
-    case RtfDocument::Wmetafile: pictureKind_ = 9; return 0;
-    case RtfDocument::Picw:
+    case RtfDocument::Wmetafile:
+      pictureKind_ = 9;
+      pictureInPixels_ = word.bitmapPicture;
+      return 0;
+    case RtfDocument::Picw: picturePixelWidth_ = static_cast<uint16_t>(number); [[fallthrough]];
     case RtfDocument::Objw:
       pictureWidth_ = pictureKind_ == 9 || pictureKind_ == 36
                           ? (pictureWidth_ ? pictureWidth_ : TwipsToUnits(number, true))
                           : number;
       return 0;
-    case RtfDocument::Pich:
+    case RtfDocument::Pich: picturePixelHeight_ = static_cast<uint16_t>(number); [[fallthrough]];
     case RtfDocument::Objh:
       pictureHeight_ = pictureKind_ == 9 || pictureKind_ == 36
                            ? (pictureHeight_ ? pictureHeight_ : TwipsToUnits(number, true))
                            : number;
       return 0;
     case RtfDocument::Result: objectHasResult_ = lastObject_ != nullptr; return 0;
-    case RtfDocument::Picwgoal: pictureWidth_ = TwipsToUnits(number, true); return 0;
-    case RtfDocument::Pichgoal: pictureHeight_ = TwipsToUnits(number, true); return 0;
+    case RtfDocument::Picwgoal:
+      pictureWidth_ = TwipsToUnits(number, true);
+      pictureGoalWidth_ = true;
+      return 0;
+    case RtfDocument::Pichgoal:
+      pictureHeight_ = TwipsToUnits(number, true);
+      pictureGoalHeight_ = true;
+      return 0;
     case RtfDocument::Picscalex: pictureScaleX_ = number > 0 ? number : kFullPictureScale; return 0;
     case RtfDocument::Picscaley: pictureScaleY_ = number > 0 ? number : kFullPictureScale; return 0;
     case RtfDocument::Pict:

@@ -28,6 +28,7 @@ struct RtfControlWord {
   char32_t scalar = 0;          // a symbol that stands for a character of its own
   bool keepsParagraph = false;  // a word of no list that begins a group after which the paragraph format holds again
   CodePage fontCodePage = 0;    // the code page that a font table's "cpg" gives its font's text
+  bool bitmapPicture = false;   // a picture's form word that names a bitmap, whose size is counted in pixels
 };
 
 class SteRTFImportFilter : public SteImportFilter {
@@ -241,6 +242,12 @@ class SteRTFImportFilter : public SteImportFilter {
   int64_t pictureKind_ = 0;
   int16_t pictureWidth_ = 0;
   int16_t pictureHeight_ = 0;
+  // A bitmap's "picw" and "pich" count its pixels, which are its size unless the writer gives the size it shows.
+  bool pictureInPixels_ = false;
+  bool pictureGoalWidth_ = false;
+  bool pictureGoalHeight_ = false;
+  int64_t picturePixelWidth_ = 0;
+  int64_t picturePixelHeight_ = 0;
   // The percentages by which the writer shows the picture smaller or larger than its size, as word processors give a
   // picture that the author resized.
   int64_t pictureScaleX_ = kFullPictureScale;

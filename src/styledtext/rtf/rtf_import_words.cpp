@@ -623,6 +623,8 @@ int16_t SteRTFImportFilter::TableWord(uint16_t index, int16_t number) {
 int16_t SteRTFImportFilter::BeginPicture(bool object) {
   pictureWidth_ = pictureHeight_ = 0;
   pictureScaleX_ = pictureScaleY_ = kFullPictureScale;
+  pictureInPixels_ = pictureGoalWidth_ = pictureGoalHeight_ = false;
+  picturePixelWidth_ = picturePixelHeight_ = 0;
   pictureKind_ = object ? int64_t{kEmbedArray} : 0;
   binCount_ = 0;
   bool objectMode = object;
@@ -723,6 +725,8 @@ int16_t SteRTFImportFilter::ReadPictureData() {
   const auto shown = [](int16_t size, int64_t scale) {
     return (std::max<int64_t>(size, 0) * scale + kFullPictureScale / 2) / kFullPictureScale;
   };
+  if (pictureInPixels_ && !pictureGoalWidth_) pictureWidth_ = static_cast<int16_t>(picturePixelWidth_);
+  if (pictureInPixels_ && !pictureGoalHeight_) pictureHeight_ = static_cast<int16_t>(picturePixelHeight_);
   const int64_t width = shown(pictureWidth_, pictureScaleX_);
   const int64_t height = shown(pictureHeight_, pictureScaleY_);
   // A picture keeps only its place and size, so one written without its bytes, as our export writes every picture,
