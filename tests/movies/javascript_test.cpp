@@ -899,4 +899,30 @@ TEST(JavaScriptMovies, AnExceptionThatTheAlertHookThrowsLeavesTheFirstAScriptErr
   EXPECT_EQ(report.find("Compile error"), std::string::npos) << report;
 }
 
+// An actor whose stepFrame fails while a handler's updateStage steps it stops itself only, in JavaScript as in Ormel:
+// the handler goes on after updateStage.
+TEST(JavaScriptMovies, AnActorThatThrowsDuringUpdateStageStopsItselfOnly) {
+  const struct {
+    const char* movie;
+    const char* actor;
+    const char* heard;
+  } rows[] = {
+      {"global n\non exitFrame\n  n = n + 1\n  if n = 2 then\n    (the "
+       "actorList).add(sprite(1).scriptInstanceList[1])\n"
+       "    updateStage\n    put \"after\"\n    (the actorList).deleteAll()\n  end if\n  go the frame\nend",
+       "on stepFrame me\n  put \"step\"\n  put 1 / 0\nend", "\"step\"\nerror 6\n\"after\""},
+      {"// the actor steps while the stage is updated\nvar n = 0;\nfunction exitFrame() {\n  n = n + 1;\n"
+       "  if (n == 2) {\n    _movie.actorList.add(sprite(1).scriptInstanceList[1]);\n    _movie.updateStage();\n"
+       "    put('after');\n    _movie.actorList = list();\n  }\n  _movie.go(_movie.frame);\n}",
+       "// throws\nfunction stepFrame(me) { put('step'); throw new Error('no'); }", "// step \nerror 4\n// after "},
+  };
+  for (const auto& row : rows) {
+    TestBundle bundle;
+    ASSERT_EQ(authorSpriteMovie(bundle, "a.vmov", {{"kMovie", row.movie}, {"kSprite", row.actor}}), "");
+    HeadlessPlayer player(bundle);
+    player.tick(20);
+    EXPECT_EQ(player.output(), row.heard) << row.movie;
+  }
+}
+
 }  // namespace ruvi
