@@ -499,11 +499,12 @@ TEST(SoundMembers, ALinkedSoundWhoseFileIsGoneIsNamedInTheLogAsItPlays) {
   }
 }
 
-// A sound member that no reader can play, given to puppetSound in every frame of a one-frame movie, leaves the movie
-// playing and is named in the log once: an imported IMA ADPCM WAVE laid out to say 3 bits a sample, which the decoder
-// takes only at 4 (sox refuses it too), and a linked sound whose file was then written over with words, which the log
-// names as damaged. Before, the movie ended after its first frame without a word: the error that puppetSound left
-// standing answered for the `go the frame` after it, which took itself for failed.
+// A sound member that no reader can play, given to puppetSound or to a sound object's play in every frame of a
+// one-frame movie, leaves the movie playing and is named in the log once: an imported IMA ADPCM WAVE laid out to say
+// 3 bits a sample, which the decoder takes only at 4 (sox refuses it too), and a linked sound whose file was then
+// written over with words, which the log names as damaged. Before, puppetSound ended the movie after its first frame
+// without a word: the error that it left standing answered for the `go the frame` after it, which took itself for
+// failed; and the sound object's play of the imported file failed without a word.
 TEST(SoundMembers, ASoundThatCannotBePlayedLeavesTheMoviePlaying) {
   const std::string block = littleEndian(0, 2) + littleEndian(0, 2) + std::string(252, '\x11');
   const std::string format = littleEndian(0x11, 2) + littleEndian(1, 2) + littleEndian(22050, 4) +
@@ -514,16 +515,18 @@ TEST(SoundMembers, ASoundThatCannotBePlayedLeavesTheMoviePlaying) {
   const std::string body = "WAVEfmt " + littleEndian(static_cast<uint32_t>(format.size()), 4) + format + "data" +
                            littleEndian(static_cast<uint32_t>(data.size()), 4) + data;
   const std::string threeBits = "RIFF" + littleEndian(static_cast<uint32_t>(body.size()), 4) + body;
-  for (const bool linked : {false, true}) {
-    SCOPED_TRACE(linked ? "linked" : "imported");
+  for (const auto& [linked, play] :
+       {std::pair{false, "puppetSound 1, \"tone\""}, std::pair{true, "puppetSound 1, \"tone\""},
+        std::pair{false, "sound(1).play(member(\"tone\"))"}, std::pair{true, "sound(1).play(member(\"tone\"))"}}) {
+    SCOPED_TRACE(fmt::format("{} {}", linked ? "linked" : "imported", play));
     TestBundle bundle;
     bundle.write("tone.wav", linked ? waveOf(1, 16, littleEndian(1000, 2)) : threeBits);
     const std::string made =
         linked ? "s.fileName = \"" + bundle / "tone.wav" + "\"" : "s.importFileInto(\"" + bundle / "tone.wav" + "\")";
     ASSERT_EQ(authorFrameMovie(bundle, "s = new(#sound)\n" + made + "\ns.name = \"tone\"", "",
-                               {{"kFrame",
-                                 "global gN\non exitFrame\n  gN = gN + 1\n  puppetSound 1, \"tone\"\n"
-                                 "  if gN = 10 then put gN && soundBusy(1)\n  go the frame\nend"}}),
+                               {{"kFrame", "global gN\non exitFrame\n  gN = gN + 1\n  " + std::string(play) +
+                                               "\n"
+                                               "  if gN = 10 then put gN && soundBusy(1)\n  go the frame\nend"}}),
               "");
     if (linked) bundle.write("tone.wav", "These are words, not samples.");
     testing::internal::CaptureStderr();

@@ -24,6 +24,7 @@
 #include "platform/window/display.h"
 #include "player/facade/movie_info.h"
 #include "player/members/member_props.h"
+#include "player/sound/sound_commands.h"
 #include "registry/keys.h"
 #include "registry/streams/mem_stream.h"
 #include "sound/sound_reading.h"
@@ -84,10 +85,10 @@ ZunResult withSound(IZunVtMovie& movie, MovieMemberRef ref, Work work) {
     const MediaLock lock(&stage, *member);
     const auto* own = member->findData<SoundMedia>();
     if (!lock || !own) return kErrInternal;
-    if (!mbr_IsLinked(*member)) return work(*own);
+    if (!mbr_IsLinked(*member)) return work(*own, stage, *member);
     const std::unique_ptr<BufStream> file = openLinkedFile(*stage.movie, *member);
     const std::optional<SoundMedia> read = file ? snd_ReadSound(*file, own->format) : std::nullopt;
-    return read ? work(*read) : kErrInternal;
+    return read ? work(*read, stage, *member) : kErrInternal;
   });
 }
 
@@ -170,7 +171,7 @@ class UtilityServices final : public Service<IZunVtUtils> {
 
   ZunResult ExportSoundMember(IZunVtMovie& movie, MovieMemberRef member, Ref<IZunStream>& stream, uint32_t& format,
                               int64_t& size) override {
-    return withSound(movie, member, [&](const SoundMedia& sound) {
+    return withSound(movie, member, [&](const SoundMedia& sound, StageContext&, MemberRecord&) {
       const Ref<MemHandle> encoded = snd_ExportSound(sound, kSndFormat);
       if (!encoded) return kErrOutOfMemory;
       stream = makeRef<CMemStream>(encoded);
@@ -181,9 +182,14 @@ class UtilityServices final : public Service<IZunVtUtils> {
   }
   ZunResult OpenSoundMemberStream(IZunVtMovie& movie, MovieMemberRef member, SoundDescription& description,
                                   Ref<IZunStream>& stream, std::vector<CueItem>* cues) override {
-    return withSound(movie, member, [&](const SoundMedia& sound) {
+    return withSound(movie, member, [&](const SoundMedia& sound, StageContext& stage, MemberRecord& record) {
       std::optional<DecodedSound> decoded = snd_DecodeSound(sound);
-      if (!decoded || !decoded->samples) return kErrInternal;
+      if (!decoded || !decoded->samples) {
+        // Samples that the member holds and no reader can decode are named, as when the player itself plays them.
+        // A linked file may still be arriving, and one that is there and damaged is named as it is read.
+        if (!mbr_IsLinked(record)) plr_ReportUnplayableSound(stage, record);
+        return kErrInternal;
+      }
       description = decoded->description;
       if (cues) *cues = std::move(decoded->cuePoints);
       stream = std::move(decoded->samples);
