@@ -196,6 +196,15 @@ TEST(ChainedReads, AnswerAsReadsThroughVariables) {
       {"o.addModifier(#meshDeform)\nput o.modifier.getPos(#meshDeform), o.modifier.duplicate(), o.modifier.getLast()",
        "o.addModifier(#meshDeform)\nl = o.modifier\nput l.getPos(#meshDeform), l.duplicate(), l.getLast()",
        "2 [#keyframePlayer, #meshDeform] #meshDeform"},
+      // A camera's layer as a whole, a light's colour and attenuation and a fog's colour take their values' methods;
+      // normalize changes the attenuation in place.
+      {"c.addOverlay(m.texture(1), point(3, 4), 0)\nl = m.newLight(\"p\", #point)\nl.attenuation = vector(3, 4, 0)\n"
+       "l.attenuation.normalize()\nput c.overlay.getLast(), c.overlay.duplicate(), l.color.hexString(), "
+       "c.fog.color.duplicate(), l.attenuation",
+       "c.addOverlay(m.texture(1), point(3, 4), 0)\nl = m.newLight(\"p\", #point)\na = vector(3, 4, 0)\na.normalize()\n"
+       "l.attenuation = a\no = c.overlay\nk = l.color\nf = c.fog.color\n"
+       "put o.getLast(), o.duplicate(), k.hexString(), f.duplicate(), l.attenuation",
+       "overlay[1] [overlay[1]] \"#BFBFBF\" rgb(0, 0, 0) vector(0.6000, 0.8000, 0.0000)"},
       {"put o.name[1]", "n = o.name\nput n[1]", "error 5"},
       {"put m.shader[1].name[1]", "n = m.shader[1].name\nput n[1]", "error 5"},
   };

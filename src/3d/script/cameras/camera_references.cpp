@@ -107,6 +107,21 @@ class CameraReference final : public ModuleObject<DefaultValue> {
 // camera's new rect.
 ZunResult CameraReference::CallMethod(ZunMmCallInfo& call) {
   if (!camera_->alive()) return kErr3dGone;
+  // A layer as a whole and a colour are values: a method runs on the list of entries or on the colour, as on the same
+  // value kept in a variable.
+  const bool layer = (path_.property == kOverlay || path_.property == kBackdrop) && path_.entry == 0;
+  if (layer || path_.colorOf != Symbol{}) {
+    CameraPath owner = path_;
+    owner.colorOf = Symbol{};
+    const Symbol name = layer ? symbolFor(path_.property == kOverlay ? "overlay" : "backdrop") : path_.colorOf;
+    ScriptValue value;
+    if (const ZunResult result =
+            layer ? camera_->GetProp(ScriptValue(), name, {}, value) : camera_->getSub(owner, name, {}, value);
+        failed(result)) {
+      return result;
+    }
+    return CallValueMethod(callback(), call, value);
+  }
   if (path_.property != kRect || call.args.empty()) return kErrNoSuchMethod;
   GfxRect rect;
   if (const ZunResult result = camera_->rectOf(rect); failed(result)) return result;

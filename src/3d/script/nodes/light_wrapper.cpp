@@ -48,6 +48,22 @@ class CZun3dLightPart final : public ModuleObject<DefaultValue> {
     if (const ZunResult result = SetVectorComponent(component, value, coefficients); failed(result)) return result;
     return owner_->setAttenuation(coefficients);
   }
+  // A method runs on the colour or the coefficients as a value; one that changes the coefficients in place, as
+  // normalize, changes the light's.
+  ZunResult CallMethod(ZunMmCallInfo& call) override {
+    if (property_ == kColor) {
+      ColorRecord color;
+      if (const ZunResult result = owner_->color(color); failed(result)) return result;
+      const auto colors = query<IZunMmColor>(callback());
+      if (!colors) return kErrNoInterface;
+      return CallValueMethod(callback(), call, colors->ColorToValue(color));
+    }
+    std::array<float, 4> coefficients{};
+    if (const ZunResult result = owner_->attenuation(coefficients); failed(result)) return result;
+    const std::array<float, 4> before = coefficients;
+    if (const ZunResult result = CallVectorMethod(callback(), call, coefficients); failed(result)) return result;
+    return coefficients == before ? kOk : owner_->setAttenuation(coefficients);
+  }
   ZunResult GetIlk(Symbol& ilk) override { return owner_->GetIlk(ilk); }
   ZunResult StringRep(ScriptValue& text) override { return owner_->StringRep(text); }
 

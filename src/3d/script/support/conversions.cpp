@@ -164,6 +164,15 @@ ZunResult CallVectorMethod(IZunCallback& callback, ZunMmCallInfo& call, std::arr
   return kOk;
 }
 
+ZunResult CallValueMethod(IZunCallback& callback, ZunMmCallInfo& call, const ScriptValue& value) {
+  const auto player = query<IZunVtPlayer>(callback);
+  if (!player) return kErrNoInterface;
+  std::vector<ScriptValue> arguments(call.args.begin(), call.args.end());
+  if (arguments.empty()) return kErrNoSuchMethod;
+  arguments[0] = value;
+  return player->CallHandler(call.method, arguments, &call.result);
+}
+
 ZunResult IntegersToList(IZunCallback& callback, std::span<const int64_t> values, ScriptValue& out) {
   return listOf<int64_t>(callback, values, out);
 }

@@ -77,6 +77,8 @@ ZunResult VectorComponentIndex(std::span<const ScriptValue> indexes, int32_t& co
 // A vector method called on a copy of the vector, whose receiver the call names; `vector` comes back as the method
 // left the copy (normalize changes it in place).
 ZunResult CallVectorMethod(IZunCallback& callback, ZunMmCallInfo& call, std::array<float, 4>& vector);
+// A method called on a value that a chain of steps reaches, as on the same value kept in a variable.
+ZunResult CallValueMethod(IZunCallback& callback, ZunMmCallInfo& call, const ScriptValue& value);
 
 // The integers of a rectangle in the order top, left, bottom, right, by their names.
 ZunResult GetRectComponent(Symbol name, const std::array<int64_t, 4>& rect, ScriptValue& out);
