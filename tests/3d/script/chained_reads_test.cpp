@@ -192,6 +192,10 @@ TEST(ChainedReads, AnswerAsReadsThroughVariables) {
        "o.addModifier(#meshDeform)\nk = o.meshDeform.mesh[1]\nk.vertexList[1] = vector(1, 2, 3)\n"
        "l = k.textureLayer[1]\nput k.vertexList[1], k.face.count, l.textureCoordinateList.count",
        "vector(1.0000, 2.0000, 3.0000) 2 4"},
+      // A model's shader list without an index, which sets every slot's shader, takes a list's methods.
+      {"s = m.shader[1]\nput o.shaderList.getPos(s), o.shaderList.duplicate().count, o.shaderList.getLast()",
+       "s = m.shader[1]\nl = o.shaderList\nput l.getPos(s), l.duplicate().count, l.getLast()",
+       "1 6 shader(\"DefaultShader\")"},
       // A model's modifier list takes a list's methods.
       {"o.addModifier(#meshDeform)\nput o.modifier.getPos(#meshDeform), o.modifier.duplicate(), o.modifier.getLast()",
        "o.addModifier(#meshDeform)\nl = o.modifier\nput l.getPos(#meshDeform), l.duplicate(), l.getLast()",

@@ -83,9 +83,15 @@ class CZun3dModelReach final : public ModuleObject<DefaultValue> {
   ZunResult SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) override {
     return reach(true, [&](IZunMmXValue& object) { return object.SetProp(property, indexes, value); });
   }
-  // Once the model is gone the style goes with it, and answers voidP and = as the model does.
+  // Once the model is gone the style goes with it, and answers voidP and = as the model does. `shaderList` without
+  // an index is the list of the slots' shaders to a method, as m.shaderList.getPos(s) or m.shaderList.duplicate(),
+  // as it is when read.
   ZunResult CallMethod(ZunMmCallInfo& call) override {
-    return model_->model() && model_->world() ? kErrNoSuchMethod : model_->CallMethod(call);
+    if (!model_->model() || !model_->world()) return model_->CallMethod(call);
+    if (style_ != Symbol{}) return kErrNoSuchMethod;
+    ScriptValue list;
+    if (const ZunResult result = model_->shaderListValue({}, list); failed(result)) return result;
+    return CallValueMethod(callback(), call, list);
   }
   ZunResult StringRep(ScriptValue& text) override { return model_->StringRep(text); }
   ZunResult GetIlk(Symbol& ilk) override { return model_->GetIlk(ilk); }

@@ -22,6 +22,8 @@ class CZun3dModelWrapper final : public CZun3dNodeWrapper {
   // The value of the shader in a slot; void for an empty slot or one past the end.
   ZunResult shaderValue(uint32_t slot, ScriptValue& out);
   uint32_t shaderCount();
+  // The shader of the slot that the one index gives, or without one the list of the slots' shaders.
+  ZunResult shaderListValue(ValueSpan indexes, ScriptValue& out);
 
  protected:
   ZunResult getOwnProp(int32_t index, ValueSpan indexes, ScriptValue& out) override;
@@ -29,7 +31,6 @@ class CZun3dModelWrapper final : public CZun3dNodeWrapper {
   ZunResult callOwnMethod(int32_t index, ZunMmCallInfo& call) override;
 
  private:
-  ZunResult shaderListValue(ValueSpan indexes, ScriptValue& out);
   ZunResult setShaderSlot(uint32_t slot, const ScriptValue& value);
   ZunResult setShaderList(ValueSpan indexes, const ScriptValue& value);
   ZunResult modifierList(ValueSpan indexes, ScriptValue& out);
