@@ -1889,7 +1889,7 @@ TEST(HtmlDocuments, TwoListsInARowReadBackAsTwo) {
 // draws in its mark's room what the line of a plain list draws for that item, or nothing. Before, the number after
 // such a line began again at 1; and the line after a line break, a paragraph's blank line or a heading in the item
 // drew a mark of its own, as an item of the list. The item after one that holds a definition list is still the
-// ordered list's: it drew a bullet.
+// ordered list's: it drew a bullet. A list given a start counts from it: it counted from 1.
 TEST(HtmlDocuments, AnItemsLaterLinesDrawNoMarkAndTheCountGoesOn) {
   const struct {
     const char* page;
@@ -1905,6 +1905,9 @@ TEST(HtmlDocuments, AnItemsLaterLinesDrawNoMarkAndTheCountGoesOn) {
       {"<ol><li>a<h3>h</h3>c</li><li>b</li></ol>", {1, 0, 0, 0, 0, 2}},
       // A definition list in the item, as generated references write a parameter list in a step.
       {"<ol><li>a<dl><dt>t</dt><dd>d</dd></dl></li><li>b</li></ol>", {1, 0, 0, 0, 2}},
+      // A list that begins at another number, as converters write one that a paragraph interrupts.
+      {"<ol start=\"3\" type=\"1\"><li>three</li><li>four</li></ol>", {3, 4}},
+      {"<ol start=5><li>a<ol start=2><li>x</li></ol></li><li>b<pre>p</pre></li><li>c</li></ol>", {5, 0, 6, 0, 7}},
   };
   constexpr int kMarkRoom = 30;  // where a first-level item's mark is drawn, left of the gap before its words
   for (const auto& c : cases) {
@@ -1913,7 +1916,7 @@ TEST(HtmlDocuments, AnItemsLaterLinesDrawNoMarkAndTheCountGoesOn) {
     // The bottom of each line of a member, from the top of the stage.
     const std::string said = authorFrameMovie(
         bundle,
-        "plain = new(#text)\nplain.width = 200\nplain.html = \"<ol><li>x<li>x<li>x</ol>\"\n"
+        "plain = new(#text)\nplain.width = 200\nplain.html = \"<ol><li>x<li>x<li>x<li>x<li>x<li>x<li>x</ol>\"\n"
         "m = new(#text)\nm.width = 200\nm.html = kPage\n"
         "repeat with w in [plain, m]\n  b = []\n  repeat with n = 1 to w.line.count\n"
         "    b.add(w.linePosToLocV(n))\n  end repeat\n  put b\nend repeat",
@@ -2049,6 +2052,22 @@ TEST(HtmlDocuments, ARuleRunsAcrossItsLine) {
     EXPECT_GE(to, 298);
     EXPECT_LE(rows, 4) << "rows";
   }
+}
+
+// A list that begins at another number is exported with its start, so that the other program numbers its items as
+// they are drawn, and the page reads back with the same numbers. Before, the start was not read, and the items
+// were numbered from 1.
+TEST(HtmlDocuments, AListThatBeginsAtAnotherNumberKeepsItsNumbers) {
+  const std::string said = authored(
+      "m = new(#text)\nm.html = kPage\nn = new(#text)\nn.html = m.html\nput [n.text = m.text, n.rtf = m.rtf]\n"
+      "put m.html",
+      {{"kPage", "<ol><li>a</li></ol><p>x</p><ol start=\"2\" type=\"1\"><li>b</li><li>c</li></ol>"}});
+  EXPECT_EQ(said.substr(0, said.find('\n')), "[1, 1]") << said;
+  TempFolder folder;
+  const std::string exported = said.substr(said.find('\n') + 1);
+  folder.write("page.html", exported.substr(1, exported.size() - 2));
+  EXPECT_TRUE(folder.run("pandoc -f html -t markdown -o list.md page.html"));
+  EXPECT_EQ(folder.read("list.md"), "1.  a\n\nx\n\n2.  b\n3.  c\n") << said;
 }
 
 // Each list stands one step in from the item that holds it, so that lists nested three and four deep are exported

@@ -489,6 +489,11 @@ void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph, in
   listsClosed_ = static_cast<int64_t>(openLists_.size()) > place.keptLists;
   closeLists(place.keptLists);
   while (static_cast<int64_t>(openLists_.size()) < level) {
+    // An ordered list whose first item begins at another number than 1 says where it begins.
+    if (static_cast<int64_t>(openLists_.size()) + 1 == level && kind == kHtmlListOrdered &&
+        (paragraph.formatFlags & kParagraphMarkWidth) != 0 && paragraph.paraWord5 != 0) {
+      attribute("start", std::to_string(paragraph.paraWord5 + 1), true);
+    }
     tag(listTag(kind), false, true);
     openLists_.push_back(kind);
   }

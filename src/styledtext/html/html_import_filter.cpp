@@ -368,6 +368,7 @@ int16_t SteHTMLImportFilter::BeginImport() {
   blockAligned_.clear();
   paragraphsAtBlock_.clear();
   itemCounts_.clear();
+  numbersBefore_.clear();
   controlBlankOwed_ = false;
   closingBreakOwed_ = blankLineOwed_ = markInForce_ = false;
   indentStack_.clear();

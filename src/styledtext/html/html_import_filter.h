@@ -234,7 +234,8 @@ class SteHTMLImportFilter : public SteImportFilter {
   std::vector<IndentEntry> indentStack_;
   // The kind of each list that an open list is inside of, so that its items go on after it closes.
   std::vector<int16_t> enclosingListKinds_;
-  std::vector<int64_t> itemCounts_;  // the items of each open list so far, which number an ordered list's in cells
+  std::vector<int64_t> itemCounts_;     // the items of each open list so far, which number an ordered list's in cells
+  std::vector<int64_t> numbersBefore_;  // for each open list, the number before its first item's
   int64_t listDepth_ = 0;
   int64_t definitionDepth_ = 0;
   // What the text around a table was in when the table began: its cells empty the stacks and end the lists, and the

@@ -386,6 +386,10 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
         if (which != T::Dl) indentForDepth(1);
         enclosingListKinds_.push_back(paragraph_.paraWord3);
         itemCounts_.push_back(0);
+        // An ordered list may begin at another number than 1, as converters write a list that a paragraph
+        // interrupts: its items count on from the number before it.
+        const auto* start = which == T::Ol ? attr(A::Start) : nullptr;
+        numbersBefore_.push_back(start ? std::clamp<int64_t>(parseNumber(start->value), -30000, 30000) - 1 : 0);
         paragraph_.paraWord3 = listKind(which);
         if (!inTable) paragraphEnd();
       } else {
@@ -397,6 +401,7 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
           enclosingListKinds_.pop_back();
         }
         if (!itemCounts_.empty()) itemCounts_.pop_back();
+        if (!numbersBefore_.empty()) numbersBefore_.pop_back();
         // A definition list inside a list's item leaves the item's list open around the words after it, at the
         // item's level, and the other way about: the kind goes only when no list of either sort is open.
         if (listDepth_ == 0 && definitionDepth_ == 0) paragraph_.paraWord3 = kHtmlListNone;
@@ -423,6 +428,10 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
       if (!itemCounts_.empty()) ++itemCounts_.back();
       if (!inTable) {
         paragraph_.formatFlags |= kParagraphMarkWidth;
+        // The first item of a list that begins at another number keeps the number before it, which the items after
+        // it count on from.
+        paragraph_.paraWord5 =
+            static_cast<int16_t>(!itemCounts_.empty() && itemCounts_.back() == 1 ? numbersBefore_.back() : 0);
         paragraph_.paraWord4 = static_cast<int16_t>(listDepth_);
         paragraphEnd();
         itemWaiting_ = true;
@@ -434,7 +443,7 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
         pendingLineFeed_ = false;
         indentInCell();
         if (paragraph_.paraWord3 == kHtmlListOrdered && !itemCounts_.empty()) {
-          OutputString(std::to_string(itemCounts_.back()) + ". ");
+          OutputString(std::to_string(itemCounts_.back() + numbersBefore_.back()) + ". ");
           return 1;
         }
         const auto& bullet = bullets_[static_cast<size_t>(std::clamp<int64_t>(listDepth_, 1, 4) - 1)];

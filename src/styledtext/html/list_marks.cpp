@@ -42,8 +42,9 @@ std::string ste_ListMark(SteDocument& document, int64_t paragraphStart) {
   if (!isItem(item)) return {};
   const int64_t level = std::max<int64_t>(item.paraWord4, 1);
   if (item.paraWord3 != kHtmlListOrdered) return ste_MarkerBullet(level);
-  int64_t number = 1;
-  for (int64_t at = paragraphStart; at > 0;) {
+  // The first item of a list that begins at another number keeps the number before it.
+  int64_t number = 1 + item.paraWord5;
+  for (int64_t at = paragraphStart; at > 0 && item.paraWord5 == 0;) {
     at = previousParagraphStart(document, at);
     const SteParagraphRecord& before = ste_ParagraphFormatAtOffset(document, at);
     const int64_t beforeLevel = std::max<int64_t>(before.paraWord4, 1);
@@ -57,6 +58,10 @@ std::string ste_ListMark(SteDocument& document, int64_t paragraphStart) {
     }
     if (before.paraWord3 != kHtmlListOrdered) break;
     ++number;
+    if (before.paraWord5 != 0) {
+      number += before.paraWord5;
+      break;
+    }
   }
   return std::to_string(number) + ".";
 }
