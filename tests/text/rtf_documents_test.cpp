@@ -519,26 +519,33 @@ TEST(RtfDocuments, ABitmapWithoutItsShownSizeTakesItsPixels) {
   }
 }
 
-// A picture that its author made smaller in a word processor is written with its own size and the scale at which it
-// is shown, and takes the room it is shown in: 2880 twips square at 50 by 25 percent is 72 by 36 points, on a line
-// of 36 + 3 + 8 = 47, through the member's own rich text too. Before, the scale was passed over and the picture
-// took 144 points square, twice as wide and four times as high as the document shows it.
+// A picture that its author made smaller or cropped in a word processor is written with its own size, what is cut
+// off each side and the scale at which the rest is shown, and takes the room it is shown in, through the member's
+// own rich text too: 2880 twips square at 50 by 25 percent is 72 by 36 points, on a line of 36 + 3 + 8 = 47; with
+// 720 twips cut off left and right and 1440 off the bottom, at 50 percent, it is 36 by 36. Before, the scale and
+// the cuts were passed over and the picture took 144 points square, pushing the words after it aside.
 TEST(RtfDocuments, AResizedPictureTakesTheRoomItIsShownIn) {
   TempFolder folder;
   AuthoringSession session;
-  folder.write("resized.rtf",
-               fmt::format("{{\\rtf1\\ansi{{\\fonttbl{{\\f0 Arial;}}}}\\f0\\fs24 a {{\\*\\shppict{{\\pict"
-                           "{{\\*\\picprop\\shplid1025{{\\sp{{\\sn shapeType}}{{\\sv 75}}}}}}\\picscalex50"
-                           "\\picscaley25\\piccropl0\\piccropr0\\piccropt0\\piccropb0\\picw2540\\pich2540"
-                           "\\picwgoal2880\\pichgoal2880\\pngblip\\bliptag1\n{}}}}}{{\\nonshppict{{\\pict"
-                           "\\picscalex50\\picscaley25\\picw2540\\pich2540\\picwgoal2880\\pichgoal2880"
-                           "\\wmetafile8\n0100090000}}}} b\\par}}",
-                           kPng));
+  const std::pair<const char*, const char*> cases[] = {
+      {"\\picscalex50\\picscaley25\\piccropl0\\piccropr0\\piccropt0\\piccropb0", "[36, 72, 47]"},
+      {"\\picscalex50\\picscaley50\\piccropl720\\piccropr720\\piccropt0\\piccropb1440", "[18, 36, 47]"},
+  };
   const std::string room =
       "[m.charPosToLoc(4).locH - m.charPosToLoc(3).locH, m.charPosToLoc(5).locH - m.charPosToLoc(3).locH, "
       "m.linePosToLocV(1)]";
-  EXPECT_EQ(imported(session, folder / "resized.rtf", "put m.text\nput " + room + "\nm.rtf = m.rtf\nput " + room),
-            "\"a [] b\n\"\n[36, 72, 47]\n[36, 72, 47]");
+  for (const auto& [shown, said] : cases) {
+    folder.write("resized.rtf",
+                 fmt::format("{{\\rtf1\\ansi{{\\fonttbl{{\\f0 Arial;}}}}\\f0\\fs24 a {{\\*\\shppict{{\\pict"
+                             "{{\\*\\picprop\\shplid1025{{\\sp{{\\sn shapeType}}{{\\sv 75}}}}}}{0}\\picw2540"
+                             "\\pich2540\\picwgoal2880\\pichgoal2880\\pngblip\\bliptag1\n{1}}}}}{{\\nonshppict{{"
+                             "\\pict{0}\\picw2540\\pich2540\\picwgoal2880\\pichgoal2880\\wmetafile8\n0100090000}}}}"
+                             " b\\par}}",
+                             shown, kPng));
+    EXPECT_EQ(imported(session, folder / "resized.rtf", "put m.text\nput " + room + "\nm.rtf = m.rtf\nput " + room),
+              fmt::format("\"a [] b\n\"\n{0}\n{0}", said))
+        << shown;
+  }
 }
 
 // An embedded object as word processors write one, its data and the picture that shows it, is one object of the

@@ -1044,6 +1044,10 @@ int16_t SteRTFImportFilter::DocumentWord(const RtfControlWord& word) {
       pictureHeight_ = TwipsToUnits(number, true);
       pictureGoalHeight_ = true;
       return 0;
+    case RtfDocument::Piccropl: pictureCrops_[0] = number; return 0;
+    case RtfDocument::Piccropr: pictureCrops_[1] = number; return 0;
+    case RtfDocument::Piccropt: pictureCrops_[2] = number; return 0;
+    case RtfDocument::Piccropb: pictureCrops_[3] = number; return 0;
     case RtfDocument::Picscalex: pictureScaleX_ = number > 0 ? number : kFullPictureScale; return 0;
     case RtfDocument::Picscaley: pictureScaleY_ = number > 0 ? number : kFullPictureScale; return 0;
     case RtfDocument::Pict:

@@ -252,6 +252,9 @@ class SteRTFImportFilter : public SteImportFilter {
   // picture that the author resized.
   int64_t pictureScaleX_ = kFullPictureScale;
   int64_t pictureScaleY_ = kFullPictureScale;
+  // What the writer cuts off each side of the picture, in twentieths of a point: left, right, top, bottom. A cut
+  // below 0 adds a margin.
+  int64_t pictureCrops_[4] = {};
   bool picturePending_ = false;
   bool objectHasResult_ = false;
   std::shared_ptr<SteEmbedRecord> lastObject_;

@@ -625,6 +625,7 @@ int16_t SteRTFImportFilter::BeginPicture(bool object) {
   pictureScaleX_ = pictureScaleY_ = kFullPictureScale;
   pictureInPixels_ = pictureGoalWidth_ = pictureGoalHeight_ = false;
   picturePixelWidth_ = picturePixelHeight_ = 0;
+  std::fill(std::begin(pictureCrops_), std::end(pictureCrops_), 0);
   pictureKind_ = object ? int64_t{kEmbedArray} : 0;
   binCount_ = 0;
   bool objectMode = object;
@@ -721,14 +722,15 @@ int16_t SteRTFImportFilter::ReadPictureData() {
   }
   PopGroup();
   binCount_ = 0;
-  // A picture takes the room it is shown in: its size, scaled as the writer shows it.
-  const auto shown = [](int16_t size, int64_t scale) {
-    return (std::max<int64_t>(size, 0) * scale + kFullPictureScale / 2) / kFullPictureScale;
+  // A picture takes the room it is shown in: its size less what the writer cuts off, scaled as the writer shows it.
+  const auto shown = [](int16_t size, int64_t cutTwips, int64_t scale) {
+    const int64_t kept = std::max<int64_t>(std::max<int64_t>(size, 0) - TwipsToUnits(cutTwips, false), 0);
+    return (kept * scale + kFullPictureScale / 2) / kFullPictureScale;
   };
   if (pictureInPixels_ && !pictureGoalWidth_) pictureWidth_ = static_cast<int16_t>(picturePixelWidth_);
   if (pictureInPixels_ && !pictureGoalHeight_) pictureHeight_ = static_cast<int16_t>(picturePixelHeight_);
-  const int64_t width = shown(pictureWidth_, pictureScaleX_);
-  const int64_t height = shown(pictureHeight_, pictureScaleY_);
+  const int64_t width = shown(pictureWidth_, pictureCrops_[0] + pictureCrops_[1], pictureScaleX_);
+  const int64_t height = shown(pictureHeight_, pictureCrops_[2] + pictureCrops_[3], pictureScaleY_);
   // A picture keeps only its place and size, so one written without its bytes, as our export writes every picture,
   // is the same picture when it has a size; an object is nothing without its data.
   const bool frame = pictureKind_ != kEmbedArray && width > 0 && height > 0;

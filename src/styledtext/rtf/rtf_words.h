@@ -62,8 +62,8 @@ enum class RtfDestination : uint16_t {
 };
 
 inline constexpr std::string_view kRtfDocumentWords =
-    "ansi bin colortbl deff fonttbl mac macpict objdata object objh objw pc pca pict pich pichgoal picscalex picscaley "
-    "picw picwgoal result rtf sbasedon stylesheet trowd wmetafile ";
+    "ansi bin colortbl deff fonttbl mac macpict objdata object objh objw pc pca piccropb piccropl piccropr piccropt "
+    "pict pich pichgoal picscalex picscaley picw picwgoal result rtf sbasedon stylesheet trowd wmetafile ";
 enum class RtfDocument : uint16_t {
   Ansi = 1,
   Bin = 2,
@@ -78,19 +78,23 @@ enum class RtfDocument : uint16_t {
   Objw = 11,
   Pc = 12,   // the IBM PC's character set, code page 437
   Pca = 13,  // the one of its multilingual code page, 850
-  Pict = 14,
-  Pich = 15,
-  Pichgoal = 16,
-  Picscalex = 17,
-  Picscaley = 18,
-  Picw = 19,
-  Picwgoal = 20,
-  Result = 21,
-  Rtf = 22,
-  Sbasedon = 23,
-  Stylesheet = 24,
-  Trowd = 25,
-  Wmetafile = 26,
+  Piccropb = 14,
+  Piccropl = 15,
+  Piccropr = 16,
+  Piccropt = 17,
+  Pict = 18,
+  Pich = 19,
+  Pichgoal = 20,
+  Picscalex = 21,
+  Picscaley = 22,
+  Picw = 23,
+  Picwgoal = 24,
+  Result = 25,
+  Rtf = 26,
+  Sbasedon = 27,
+  Stylesheet = 28,
+  Trowd = 29,
+  Wmetafile = 30,
 };
 
 inline constexpr std::string_view kRtfPageWords = "margb margl margr margt paperh paperw ";
