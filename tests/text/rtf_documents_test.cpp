@@ -1494,6 +1494,18 @@ TEST(RtfDocuments, EveryKindOfUnderlineUnderlines) {
             "[[#plain], [#underline], [#underline], [#underline], [#plain], [#underline], [#plain]]");
 }
 
+// A double strikethrough, as word processors write the effect, strikes its words through and ends with its group or
+// its number 0; the export writes it as a strikethrough. Before, it was passed over and its words read plain.
+TEST(RtfDocuments, ADoubleStrikethroughStrikesThrough) {
+  TempFolder folder;
+  AuthoringSession session;
+  folder.write("struck.rtf", R"({\rtf1\ansi a {\striked1 gone} b \striked1 on\striked0  off\par})");
+  const std::string styles = "s = []\nrepeat with i = 1 to 5\n  s.add(m.word[i].fontStyle)\nend repeat\nput s";
+  EXPECT_EQ(imported(session, folder / "struck.rtf", styles + "\nm.rtf = m.rtf\n" + styles),
+            "[[#plain], [#StrikeOut], [#plain], [#StrikeOut], [#plain]]\n"
+            "[[#plain], [#StrikeOut], [#plain], [#StrikeOut], [#plain]]");
+}
+
 // Letter spacing is read in quarter points, as word processors write it beside its twips and as the export writes
 // it, and ends with its group or with plain. Before, it was dropped, so a member's spacing was lost on its way
 // through its own rich text.

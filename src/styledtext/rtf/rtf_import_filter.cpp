@@ -55,6 +55,8 @@ constexpr std::string_view kBitmapPictureForms[] = {"dibitmap", "jpegblip", "png
 constexpr std::string_view kUnderlineVariants[] = {"uldash",    "uldashd",    "uldashdd", "ulhwave",   "ulldash",
                                                    "ulth",      "ulthd",      "ulthdash", "ulthdashd", "ulthdashdd",
                                                    "ulthldash", "ululdbwave", "ulwave"};
+// A double strikethrough, as word processors write one, reads as the strikethrough, and ends as it does.
+constexpr std::string_view kDoubleStrike = "striked";
 
 // A font's code page, which a font table may give beside or instead of its character set.
 constexpr std::string_view kFontCodePageWord = "cpg";
@@ -280,6 +282,13 @@ RtfControlWord SteRTFImportFilter::ReadControlWord() {
   if (std::find(std::begin(kUnderlineVariants), std::end(kUnderlineVariants), name) != std::end(kUnderlineVariants)) {
     answer.list = RtfList::Character;
     answer.index = static_cast<uint16_t>(RtfCharacter::Ul);
+    answer.number = number;
+    answer.hasNumber = digits != std::string::npos;
+    return answer;
+  }
+  if (name == kDoubleStrike) {
+    answer.list = RtfList::Character;
+    answer.index = static_cast<uint16_t>(RtfCharacter::Strike);
     answer.number = number;
     answer.hasNumber = digits != std::string::npos;
     return answer;
