@@ -798,6 +798,19 @@ TEST(WorldDrawing, AJoinedFileLeavesTheShadersOfTheModelsOfWhatItNames) {
   EXPECT_TRUE((box >> 8 & 0xFF) > 0xF0 && (box >> 16) < 0x20) << std::hex << box;
 }
 
+// A model resource that a joined file builds anew in the place of one of its name is gone for a script that kept the
+// old one, as a deleted resource is, while the world's resource of that name and its models' are the file's. Before,
+// the kept one read no name and its old settings, and was not the world's resource of its name.
+TEST(WorldDrawing, AResourceThatAJoinedFileMakesAnewIsGoneForTheScriptThatKeptIt) {
+  TestBundle bundle;
+  const ScriptTexts texts = {{"kFile", bundle.write("join.w3d", fileNamingThePlaneAndTheBox())}};
+  EXPECT_EQ(authored("m = new(#quellarin3d)\nr = m.newModelResource(\"r\", #box)\nr.width = 10\n"
+                     "b = m.newModel(\"b\", r)\ns = m.newShader(\"s\", #standard)\nm.loadFile(kFile, FALSE)\n"
+                     "put m.modelResource(\"r\").width, b.resource.width, r.voidP(), s.name\nput r.width",
+                     texts),
+            "50.0000 50.0000 1 \"s\"\nerror 116");
+}
+
 // A world file of a plane "pl" in front of the camera, 60 units square, worn by model "p" in shader "s" of the block
 // type and payload given, and, with `red`, the material "red", emissive red alone.
 std::string planeWearingShader(uint32_t type, const HandLaidPayload& shader, bool red) {

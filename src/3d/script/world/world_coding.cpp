@@ -332,11 +332,49 @@ ZunResult CZun3dWorld::checkJoining(QLXReadBuffer& file, bool uniqueNames) {
   return loadWorldFile(*trial, file, uniqueNames, {});
 }
 
+namespace {
+
+// Whether a palette of the graph holds the object; the families of nodes share one.
+bool heldInPalette(QLXSceneGraph& graph, const QLXMarker& object) {
+  constexpr Family3d kPalettes[] = {Family3d::LightResources, Family3d::Materials, Family3d::ModelResources,
+                                    Family3d::Shaders,        Family3d::Textures,  Family3d::Models,
+                                    Family3d::Motions};
+  for (const Family3d family : kPalettes) {
+    Ref<QLXPalette> entries;
+    uint32_t id = 0;
+    if (qlxSucceeded(graph.GetPalette(FamilyPalette(family), &entries)) &&
+        qlxSucceeded(entries->FindByResourcePtr(static_cast<const QLXUnknown*>(&object), &id))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<Ref<QLXMarker>> CZun3dWorld::wrappedEntries() {
+  std::vector<Ref<QLXMarker>> entries;
+  for (const Wrapped& held : wrappers_) {
+    if (held.wrapper && held.object && heldInPalette(*graph_, *held.object)) entries.push_back(held.object);
+  }
+  return entries;
+}
+
+void CZun3dWorld::detachLeft(std::span<const Ref<QLXMarker>> entries) {
+  for (const Ref<QLXMarker>& object : entries) {
+    if (!heldInPalette(*graph_, *object)) detachWrapper(*object);
+  }
+}
+
+// A file joined to the world may put an object of its own in the place of one of the same name, as a model resource
+// that it builds anew: what a script kept of the old one is gone from the world then, as if it had been deleted.
 ZunResult CZun3dWorld::read(QLXReadBuffer& file, bool uniqueNames, const WorldCopyNaming& naming) {
   if (!graph_) return kErr3dGone;
+  const std::vector<Ref<QLXMarker>> entries = wrappedEntries();
   if (nestedLoad_) nestedLoad_(true);
   const ZunResult loaded = loadWorldFile(*services_, file, uniqueNames, naming);
   if (nestedLoad_) nestedLoad_(false);
+  if (graph_) detachLeft(entries);
   return loaded;
 }
 

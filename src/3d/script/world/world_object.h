@@ -286,6 +286,10 @@ class CZun3dWorld final {
  private:
   friend class WorldWrapperRegistry;
   ZunResult palette(Family3d family, Ref<QLXPalette>& out);
+  // The objects that scripts hold wrappers of and that a palette of the world holds now.
+  std::vector<Ref<QLXMarker>> wrappedEntries();
+  // Lets go of the wrappers of those objects that no palette holds any more.
+  void detachLeft(std::span<const Ref<QLXMarker>> entries);
   ZunResult nodeAt(Family3d family, int32_t index, Ref<QLXMarker>& out, uint32_t* id);
   // The ids of the family's objects in ascending order, kept while the palette does not change.
   const std::vector<uint32_t>* familyIds(Family3d family);
