@@ -1905,6 +1905,8 @@ TEST(HtmlDocuments, AnItemsLaterLinesDrawNoMarkAndTheCountGoesOn) {
       {"<ol><li>a<h3>h</h3>c</li><li>b</li></ol>", {1, 0, 0, 0, 0, 2}},
       // A definition list in the item, as generated references write a parameter list in a step.
       {"<ol><li>a<dl><dt>t</dt><dd>d</dd></dl></li><li>b</li></ol>", {1, 0, 0, 0, 2}},
+      // Two lists in a definition list's term, a quotation between them: the second is a list of its own.
+      {"<dl><dt><ol><li>a</li></ol><blockquote>text</blockquote><ol><li>b</li></ol></dt></dl>", {1, 0, 0, 1}},
       // A list that begins at another number, as converters write one that a paragraph interrupts.
       {"<ol start=\"3\" type=\"1\"><li>three</li><li>four</li></ol>", {3, 4}},
       {"<ol start=5><li>a<ol start=2><li>x</li></ol></li><li>b<pre>p</pre></li><li>c</li></ol>", {5, 0, 6, 0, 7}},

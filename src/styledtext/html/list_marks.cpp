@@ -50,10 +50,11 @@ std::string ste_ListMark(SteDocument& document, int64_t paragraphStart) {
     const int64_t beforeLevel = std::max<int64_t>(before.paraWord4, 1);
     if (beforeLevel < level) break;
     if (beforeLevel > level) continue;
-    // A line of the list at this level without a mark belongs to the item before it, as a block or a paragraph in
-    // the item does: the count goes on past it.
+    // A line without a mark that an item of this level holds, as a block or a paragraph in the item, belongs to the
+    // item before it: the count goes on past it. A line of a definition list around the list, which no item holds,
+    // ends it.
     if (!isItem(before)) {
-      if (before.paraWord3 == kHtmlListNone) break;
+      if (before.paraWord3 == kHtmlListNone || before.paraWord4 != level) break;
       continue;
     }
     if (before.paraWord3 != kHtmlListOrdered) break;
