@@ -1053,10 +1053,10 @@ int16_t SteRTFImportFilter::DocumentWord(const RtfControlWord& word) {
       pictureHeight_ = TwipsToUnits(number, true);
       pictureGoalHeight_ = true;
       return 0;
-    case RtfDocument::Piccropl: pictureCrops_[0] = number; return 0;
-    case RtfDocument::Piccropr: pictureCrops_[1] = number; return 0;
-    case RtfDocument::Piccropt: pictureCrops_[2] = number; return 0;
-    case RtfDocument::Piccropb: pictureCrops_[3] = number; return 0;
+    case RtfDocument::Piccropl: pictureCrop_.left = number; return 0;
+    case RtfDocument::Piccropr: pictureCrop_.right = number; return 0;
+    case RtfDocument::Piccropt: pictureCrop_.top = number; return 0;
+    case RtfDocument::Piccropb: pictureCrop_.bottom = number; return 0;
     case RtfDocument::Picscalex: pictureScaleX_ = number > 0 ? number : kFullPictureScale; return 0;
     case RtfDocument::Picscaley: pictureScaleY_ = number > 0 ? number : kFullPictureScale; return 0;
     case RtfDocument::Pict:

@@ -252,9 +252,10 @@ class SteRTFImportFilter : public SteImportFilter {
   // picture that the author resized.
   int64_t pictureScaleX_ = kFullPictureScale;
   int64_t pictureScaleY_ = kFullPictureScale;
-  // What the writer cuts off each side of the picture, in twentieths of a point: left, right, top, bottom. A cut
-  // below 0 adds a margin.
-  int64_t pictureCrops_[4] = {};
+  // What the writer cuts off each side of the picture, in twentieths of a point; a cut below 0 adds a margin.
+  struct PictureCrop {
+    int64_t left = 0, right = 0, top = 0, bottom = 0;
+  } pictureCrop_;
   bool picturePending_ = false;
   bool objectHasResult_ = false;
   std::shared_ptr<SteEmbedRecord> lastObject_;

@@ -625,7 +625,7 @@ int16_t SteRTFImportFilter::BeginPicture(bool object) {
   pictureScaleX_ = pictureScaleY_ = kFullPictureScale;
   pictureInPixels_ = pictureGoalWidth_ = pictureGoalHeight_ = false;
   picturePixelWidth_ = picturePixelHeight_ = 0;
-  std::fill(std::begin(pictureCrops_), std::end(pictureCrops_), 0);
+  pictureCrop_ = {};
   pictureKind_ = object ? int64_t{kEmbedArray} : 0;
   binCount_ = 0;
   bool objectMode = object;
@@ -729,8 +729,8 @@ int16_t SteRTFImportFilter::ReadPictureData() {
   };
   if (pictureInPixels_ && !pictureGoalWidth_) pictureWidth_ = static_cast<int16_t>(picturePixelWidth_);
   if (pictureInPixels_ && !pictureGoalHeight_) pictureHeight_ = static_cast<int16_t>(picturePixelHeight_);
-  const int64_t width = shown(pictureWidth_, pictureCrops_[0] + pictureCrops_[1], pictureScaleX_);
-  const int64_t height = shown(pictureHeight_, pictureCrops_[2] + pictureCrops_[3], pictureScaleY_);
+  const int64_t width = shown(pictureWidth_, pictureCrop_.left + pictureCrop_.right, pictureScaleX_);
+  const int64_t height = shown(pictureHeight_, pictureCrop_.top + pictureCrop_.bottom, pictureScaleY_);
   // A picture keeps only its place and size, so one written without its bytes, as our export writes every picture,
   // is the same picture when it has a size; an object is nothing without its data.
   const bool frame = pictureKind_ != kEmbedArray && width > 0 && height > 0;
