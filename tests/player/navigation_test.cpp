@@ -615,6 +615,38 @@ end)";
   }
 }
 
+// An exitFrame that fails keeps its frame, which plays again whole in a movie playing in a sprite, as on the stage:
+// prepareFrame, enterFrame and exitFrame, each time it fails. A go before the failure has entered a frame of its own,
+// which is then played as usual. Before, in a sprite, the kept frame heard its exitFrame alone.
+TEST(Navigation, AFrameWhoseExitFrameFailsInASpritePlaysAgainWhole) {
+  const char* const script = R"(global gN
+on prepareFrame
+  put #p, the frame
+end
+on enterFrame
+  put #e, the frame
+end
+on exitFrame
+  gN = gN + 1
+  put #x, the frame
+  if gN = 2 then {}
+  if gN = 4 then halt
+  noSuch()
+end)";
+  const struct {
+    const char* before;  // what exitFrame does before it fails, the second time
+    std::string heard;
+  } cases[] = {
+      {"nothing", "#p 1\n#e 1\n#x 1\nerror 4\n#p 1\n#e 1\n#x 1\nerror 4\n#p 1\n#e 1\n#x 1\nerror 4\n#p 1\n#e 1\n#x 1"},
+      {"go 5", "#p 1\n#e 1\n#x 1\nerror 4\n#p 1\n#e 1\n#x 1\n#p 5\n#e 5\nerror 4\n#x 5\nerror 4\n#p 5\n#e 5\n#x 5"},
+  };
+  for (const auto& [before, heard] : cases) {
+    const std::string movieScript = fmt::format(fmt::runtime(script), before);
+    EXPECT_EQ(played(movieScript, 40), heard) << before;
+    EXPECT_EQ(playedInASprite(movieScript, 40), heard) << "in a sprite\n" << before;
+  }
+}
+
 TEST(Navigation, AMissingMovieLeavesThisOnePlaying) {
   const std::string output = played(R"(on exitFrame
   if the frame = 1 then go movie "none"

@@ -264,7 +264,16 @@ bool evt_ExitFrameForNested(MovieScriptEnv& env) {
   if (isPaused(env)) return false;
   // A frame that a go entered from handlers nested too deep to send its enterFrame hears it now, before it is left.
   if (!env.enterFrameSent) return evt_EnterNestedFrame(env), false;
-  if (!sendExitFrameOnce(env)) return false;
+  if (!sendExitFrameOnce(env)) {
+    // An exitFrame that failed keeps the frame, which plays again whole, as on the stage: the step enters it afresh
+    // and sends its prepareFrame and enterFrame. A go from the handlers has entered a frame of its own.
+    const bool kept = env.arrivals == env.arrivalsBeforeExitFrame && !isPaused(env) && env.movie->scriptEnv == &env &&
+                      env.player->stopCode == StopCode::None;
+    if (!kept) return false;
+    stage_SetPendingFrame(env.stage(), stage_GetCurrentFrame(env.stage()));
+    env.enterFrameSent = false;
+    return true;
+  }
   // A movie that exitFrame halted, or quit, stays on its frame, as the stage's does.
   if (env.player->stopCode != StopCode::None) return false;
   evt_EndSpritesOutside(env, env.stage(), stage_GetCurrentFrame(env.stage()) + 1);
