@@ -269,6 +269,8 @@ ScriptedServer::Reply stalledBeforeTheText(const std::string& movie) {
 // What a movie played from a server says when its movie script's startMovie runs the statement on its text member,
 // made by the authoring lines: the lines it put, then its errors. The server stalls before the text's media, and cuts
 // the movie off once the movie has started and asked for another file, so that the player's wait for them ends there.
+// The movie then plays past its one frame and the player ends: the run's ticks only bound a run that goes wrong, since
+// a headless run's ticks pass as fast as the machine turns, however long the movie takes to come.
 std::pair<std::string, std::string> playedBeforeTheTextCame(const std::string& authoring,
                                                             const std::string& statement) {
   std::string movie;
@@ -290,7 +292,7 @@ std::pair<std::string, std::string> playedBeforeTheTextCame(const std::string& a
                                                  "  go the frame\nend",
                                                  server.url("/b.vmov"))}}),
             "");
-  EXPECT_FALSE(bundle.run(fmt::format("'{}' --headless --ticks 600 . >out.txt 2>errors.txt", RUVI_PROGRAM)));
+  EXPECT_FALSE(bundle.run(fmt::format("'{}' --headless --ticks 1000000 . >out.txt 2>errors.txt", RUVI_PROGRAM)));
   return {bundle.read("out.txt"), bundle.read("errors.txt")};
 }
 
