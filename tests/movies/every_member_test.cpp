@@ -177,5 +177,30 @@ TEST(EveryMember, APictureMemberIsSavedWithThePictureItsFileHeld) {
   }
 }
 
+// A picture that a movie from elsewhere stored is never shown here, but the movie goes on around it: a movie of one
+// frame that goes to its frame again plays on, whether the picture stands in the score or a script shows it.
+TEST(EveryMember, AStoredPictureThatCannotBeShownLeavesTheMoviePlaying) {
+  for (const bool inScore : {true, false}) {
+    SCOPED_TRACE(inScore ? "in the score" : "shown by a script");
+    TestBundle bundle;
+    const std::string show = "sprite(1).member = member(\"pic\")\nsprite(1).loc = point(50, 50)";
+    ASSERT_EQ(
+        authorFrameMovie(
+            bundle, "p = new(#picture)\np.name = \"pic\"", inScore ? show : "",
+            {{"kFrame",
+              "global gN\non exitFrame\n  gN = gN + 1\n" +
+                  std::string(inScore ? "" : "  if gN = 3 then\n  sprite(1).puppet = 1\n" + show + "\n  end if\n") +
+                  "  if gN = 10 then put gN && sprite(1).member.name\n  go the frame\nend"}}),
+        "");
+    std::optional<MovieBuilder> movie = MovieBuilder::copyOf(bundle / "a.vmov");
+    ASSERT_TRUE(movie);
+    movie->cast().members.at(1).chunk(fourCC("PICT"), {0, 10, 0, 0, 0, 0, 0, 8, 0, 8, 0x11, 0x01});
+    movie->write(bundle / "a.vmov");
+    HeadlessPlayer player(bundle);
+    EXPECT_TRUE(player.tick(40));
+    EXPECT_EQ(player.output(), "\"10 pic\"");
+  }
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -1,6 +1,7 @@
 // Picture members hold a picture object of the platform. This platform has none, so they never load or draw; their
 // PICT chunk stays in the file as it is.
 #include "movie/media/handler_kit.h"
+#include "movie/records/player_record.h"
 #include "stage/sprite_record.h"
 
 namespace ruvi {
@@ -8,7 +9,16 @@ namespace {
 
 constexpr FourCC kPictureChunk = fourCC("PICT");
 
-bool mbr_ReadPictureChunk(const MemberRecord& member) { return failMember(member, PlayerError::StreamFailed); }
+// No picture can be read here. That is recorded as the latest error, but is not left standing as the current one,
+// where it would answer for the entry point that drew the member: a go to a frame that shows a stored picture would
+// take itself for failed, and a movie of one frame would end.
+bool mbr_ReadPictureChunk(const MemberRecord& member) {
+  if (!member.player) return false;
+  const ErrorRecord before = member.player->errors.current;
+  mbr_SetError(member, PlayerError::StreamFailed);
+  member.player->errors.current = before;
+  return false;
+}
 
 }  // namespace
 
