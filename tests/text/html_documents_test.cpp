@@ -1910,6 +1910,7 @@ TEST(HtmlDocuments, AnItemsLaterLinesDrawNoMarkAndTheCountGoesOn) {
       // A list that begins at another number, as converters write one that a paragraph interrupts.
       {"<ol start=\"3\" type=\"1\"><li>three</li><li>four</li></ol>", {3, 4}},
       {"<ol start=5><li>a<ol start=2><li>x</li></ol></li><li>b<pre>p</pre></li><li>c</li></ol>", {5, 0, 6, 0, 7}},
+      {"<ol><li>a</li><li value=\"5\">b</li><li>c</li></ol>", {1, 5, 6}},
   };
   constexpr int kMarkRoom = 30;  // where a first-level item's mark is drawn, left of the gap before its words
   for (const auto& c : cases) {
@@ -2057,8 +2058,8 @@ TEST(HtmlDocuments, ARuleRunsAcrossItsLine) {
 }
 
 // A list that begins at another number is exported with its start, so that the other program numbers its items as
-// they are drawn, and the page reads back with the same numbers. Before, the start was not read, and the items
-// were numbered from 1.
+// they are drawn, and the page reads back with the same numbers, as an item given a number of its own does. Before,
+// neither was read, and the items were numbered from 1.
 TEST(HtmlDocuments, AListThatBeginsAtAnotherNumberKeepsItsNumbers) {
   const std::string said = authored(
       "m = new(#text)\nm.html = kPage\nn = new(#text)\nn.html = m.html\nput [n.text = m.text, n.rtf = m.rtf]\n"
@@ -2070,6 +2071,11 @@ TEST(HtmlDocuments, AListThatBeginsAtAnotherNumberKeepsItsNumbers) {
   folder.write("page.html", exported.substr(1, exported.size() - 2));
   EXPECT_TRUE(folder.run("pandoc -f html -t markdown -o list.md page.html"));
   EXPECT_EQ(folder.read("list.md"), "1.  a\n\nx\n\n2.  b\n3.  c\n") << said;
+  // An item given a number of its own keeps it in the export, and the items after it count on from it.
+  const std::string valued = authored(
+      "m = new(#text)\nm.html = \"<ol><li>a</li><li value=5>b</li><li>c</li></ol>\"\nn = new(#text)\n"
+      "n.html = m.html\nput [n.rtf = m.rtf, m.rtf contains \"{\\listtext\\uc0 6.\"]");
+  EXPECT_EQ(valued, "[1, 1]");
 }
 
 // Each list stands one step in from the item that holds it, so that lists nested three and four deep are exported

@@ -488,6 +488,7 @@ void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph, in
   }
   listsClosed_ = static_cast<int64_t>(openLists_.size()) > place.keptLists;
   closeLists(place.keptLists);
+  const bool openedHere = static_cast<int64_t>(openLists_.size()) < level;
   while (static_cast<int64_t>(openLists_.size()) < level) {
     // An ordered list whose first item begins at another number than 1 says where it begins.
     if (static_cast<int64_t>(openLists_.size()) + 1 == level && kind == kHtmlListOrdered &&
@@ -531,6 +532,9 @@ void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph, in
       definitionLevel_ = term ? 0 : level;
     } else if ((paragraph.formatFlags & kParagraphMarkWidth) != 0) {
       if (!itemBreak) PutByte(kCr);
+      // An item after the first that keeps a number of its own says it; the first one's is its list's start.
+      if (kind == kHtmlListOrdered && paragraph.paraWord5 != 0 && !openedHere)
+        attribute("value", std::to_string(paragraph.paraWord5 + 1), true);
       tag(HtmlStructureTag::Li);
     } else if (itemBreak && !paragraph.isTable() &&
                !(htmlClass == static_cast<int64_t>(HtmlClass::Blockquote) && htmlClass != previousClass_) &&

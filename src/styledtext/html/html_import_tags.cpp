@@ -432,6 +432,10 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
         // it count on from.
         paragraph_.paraWord5 =
             static_cast<int16_t>(!itemCounts_.empty() && itemCounts_.back() == 1 ? numbersBefore_.back() : 0);
+        // An item given its own number keeps the number before it too; the items after it count on from it.
+        if (const auto* value = attr(A::Value); value && paragraph_.paraWord3 == kHtmlListOrdered)
+          paragraph_.paraWord5 =
+              static_cast<int16_t>(std::clamp<int64_t>(parseNumber(value->value), -30000, 30000) - 1);
         paragraph_.paraWord4 = static_cast<int16_t>(listDepth_);
         paragraphEnd();
         itemWaiting_ = true;

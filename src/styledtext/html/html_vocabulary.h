@@ -17,8 +17,8 @@ inline constexpr std::string_view kHtmlStyleTags =
 inline constexpr std::string_view kHtmlLinkTags = "a img ";
 inline constexpr std::string_view kHtmlTableTags = "caption col colgroup table td th tr ";
 inline constexpr std::string_view kHtmlStructureAttributes =
-    "align alink background bgcolor clear color href leftmargin link noshade size start text topmargin type vlink "
-    "width ";
+    "align alink background bgcolor clear color href leftmargin link noshade size start text topmargin type value "
+    "vlink width ";
 inline constexpr std::string_view kHtmlStyleAttributes = "align clear color face size ";
 inline constexpr std::string_view kHtmlObjectAttributes =
     "align alt bgcolor border cellpadding cellspacing colspan height hspace href ismap lowsrc name rowspan span src "
@@ -122,8 +122,9 @@ enum class HtmlStructureAttr : int16_t {
   Text = 13,
   Topmargin = 14,
   Type = 15,
-  Vlink = 16,
-  Width = 17,
+  Value = 16,
+  Vlink = 17,
+  Width = 18,
 };
 
 enum class HtmlStyleAttr : int16_t {
