@@ -798,17 +798,34 @@ TEST(WorldDrawing, AJoinedFileLeavesTheShadersOfTheModelsOfWhatItNames) {
   EXPECT_TRUE((box >> 8 & 0xFF) > 0xF0 && (box >> 16) < 0x20) << std::hex << box;
 }
 
-// A model resource that a joined file builds anew in the place of one of its name is gone for a script that kept the
-// old one, as a deleted resource is, while the world's resource of that name and its models' are the file's. Before,
-// the kept one read no name and its old settings, and was not the world's resource of its name.
-TEST(WorldDrawing, AResourceThatAJoinedFileMakesAnewIsGoneForTheScriptThatKeptIt) {
+// A model resource that a joined file builds anew in the place of one of its name goes on for a script that kept the
+// old one, as a shader's handle does, when the two are of one kind: the kept default plane and box read the file's
+// settings, and what is set through them reaches the world's resource of the name. A sphere in the place of the
+// file's box is gone for its handle, as a deleted resource is. Before, every such handle was gone, the default plane's
+// after a join of any saved world.
+TEST(WorldDrawing, AResourceThatAJoinedFileMakesAnewGoesOnForTheScriptThatKeptItWhenItsKindIsTheSame) {
   TestBundle bundle;
   const ScriptTexts texts = {{"kFile", bundle.write("join.w3d", fileNamingThePlaneAndTheBox())}};
-  EXPECT_EQ(authored("m = new(#quellarin3d)\nr = m.newModelResource(\"r\", #box)\nr.width = 10\n"
-                     "b = m.newModel(\"b\", r)\ns = m.newShader(\"s\", #standard)\nm.loadFile(kFile, FALSE)\n"
-                     "put m.modelResource(\"r\").width, b.resource.width, r.voidP(), s.name\nput r.width",
-                     texts),
-            "50.0000 50.0000 1 \"s\"\nerror 116");
+  struct Case {
+    std::string kind, after, expected;
+  };
+  for (const Case& row :
+       {Case{"#box", "r.height = 20\nput r.width, r = m.modelResource(\"r\"), b.resource.height, p.width, s.name",
+             "50.0000 1 20.0000 1.0000 \"s\""},
+        Case{"#sphere",
+             "put m.modelResource(\"r\").width, b.resource.width, p = m.modelResource(\"DefaultModel\")\n"
+             "put r.radius",
+             "50.0000 50.0000 1\nerror 116"}}) {
+    EXPECT_EQ(authored("m = new(#quellarin3d)\np = m.modelResource(\"DefaultModel\")\np.width = 7\n"
+                       "r = m.newModelResource(\"r\", " +
+                           row.kind +
+                           ")\nb = m.newModel(\"b\", r)\ns = m.newShader(\"s\", #standard)\n"
+                           "m.loadFile(kFile, FALSE)\n" +
+                           row.after,
+                       texts),
+              row.expected)
+        << row.kind;
+  }
 }
 
 // A world file of a plane "pl" in front of the camera, 60 units square, worn by model "p" in shader "s" of the block

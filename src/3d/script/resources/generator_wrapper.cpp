@@ -2,6 +2,7 @@
 
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/palette/palette.h"
+#include "3d/script/common/modifier_manager.h"
 #include "3d/script/support/conversions.h"
 #include "3d/script/support/results.h"
 #include "3d/script/world/plain_wrapper.h"
@@ -26,6 +27,20 @@ void CZun3dGenerator::detach() {
   engine_ = nullptr;
   // The value refers to this wrapper: letting it go ends the cycle.
   cached_ = ScriptValue();
+}
+
+bool CZun3dGenerator::takeOver(QLXMarker& replacement) {
+  // Only an object that would be given a wrapper of this class is one of its kind.
+  WrapperMaker mine = nullptr, theirs = nullptr;
+  const CZun3dModifierMgr& kinds = CZun3dModifierMgr::Get();
+  if (!engine_ || failed(kinds.findWrapperClass(*engine_, mine)) ||
+      failed(kinds.findWrapperClass(replacement, theirs)) || !mine || mine != theirs) {
+    return false;
+  }
+  const Ref<QLXModifier> modifier = qlxQuery<QLXModifier>(&replacement);
+  if (!modifier || !rebind(*modifier)) return false;
+  engine_ = modifier;
+  return true;
 }
 
 ZunResult CZun3dGenerator::value(ScriptValue& out) {

@@ -31,6 +31,7 @@ class CZun3dGenerator : public ModuleObject<DefaultValue, World3dWrapper, IZun3d
   bool alive() const override { return engine_ != nullptr; }
   ZunResult value(ScriptValue& out) override;
   QLXMarker* object() const override { return engine_.get(); }
+  bool takeOver(QLXMarker& replacement) override;
 
   ZunResult getEngineObject(Ref<QLXModifier>& out) override;
   ZunResult getName(std::string& out) override;
@@ -78,6 +79,10 @@ class CZun3dGenerator : public ModuleObject<DefaultValue, World3dWrapper, IZun3d
     if (!colors_) colors_ = query<IZunMmColor>(callback());
     return colors_.get();
   }
+
+  // Points what the class keeps of the engine object at `replacement`, of the same kind, where it can: a class that
+  // keeps state of its own that the replacement does not share answers false, as every class does unless it says.
+  virtual bool rebind(QLXModifier& /*replacement*/) { return false; }
 
   QLXModifier* engine() const { return engine_.get(); }
   CZun3dWorld* world() const { return world_; }

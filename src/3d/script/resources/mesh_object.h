@@ -108,6 +108,7 @@ class CZun3dGenMesh final : public CZun3dGenerator {
  protected:
   ZunResult getOwn(int32_t, ScriptValue&) override { return kErrNoSuchProperty; }
   ZunResult setOwn(int32_t, const ScriptValue&) override { return kErrNoSuchProperty; }
+  bool rebind(QLXModifier& replacement) override;
 
  private:
   ZunResult setProp(Symbol property, ValueSpan indexes, const ScriptValue& value);

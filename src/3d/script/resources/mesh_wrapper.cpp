@@ -24,6 +24,14 @@ constexpr GeneratorClass kMeshClass{Kind3d::Mesh, kMeshType, "mesh"};
 CZun3dGenMesh::CZun3dGenMesh(CZun3dWorld& world, CQLXMeshGenerator& mesh)
     : CZun3dGenerator(world, mesh, kMeshClass), mesh_(&mesh) {}
 
+bool CZun3dGenMesh::rebind(QLXModifier& replacement) {
+  CQLXMeshGenerator* const mesh = dynamic_cast<CQLXMeshGenerator*>(&replacement);
+  if (!mesh) return false;
+  mesh_ = mesh;
+  usable_ = true;
+  return true;
+}
+
 ZunResult CZun3dGenMesh::CountElements(Symbol property, int32_t& count) {
   if (!alive()) return kErr3dGone;
   switch (LookupPropertyIndex(kind(), property)) {

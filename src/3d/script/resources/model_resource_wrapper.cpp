@@ -122,6 +122,15 @@ class CZun3dModelResource final : public CZun3dGenerator, public IZun3dGenDeform
     return alive() ? view().neighbors(callback(), lists(), mesh, face, corner, list) : kOk;
   }
 
+ protected:
+  bool rebind(QLXModifier& replacement) override {
+    QLXModelResource* const resource = dynamic_cast<QLXModelResource*>(&replacement);
+    if (!resource) return false;
+    resource_ = resource;
+    deformer_.reset();
+    return true;
+  }
+
  private:
   // A deform modifier of the view's own reads the meshes that the resource hands on; they may have been made again
   // since the last read.

@@ -92,6 +92,7 @@ class CZun3dGenParticle final : public CZun3dGenerator {
  protected:
   ZunResult getOwn(int32_t, ScriptValue&) override { return kErrNoSuchProperty; }
   ZunResult setOwn(int32_t, const ScriptValue&) override { return kErrNoSuchProperty; }
+  bool rebind(QLXModifier& replacement) override;
 
  private:
   ZunResult makePlace(const ParticlePlace& place, ScriptValue& out);

@@ -30,6 +30,13 @@ constexpr std::string_view kBlendNames[] = {"replace", "add", "multiply", "blend
 CZun3dGenParticle::CZun3dGenParticle(CZun3dWorld& world, CQLXParticleGenerator& particles)
     : CZun3dGenerator(world, particles, kParticleClass), particles_(&particles) {}
 
+bool CZun3dGenParticle::rebind(QLXModifier& replacement) {
+  CQLXParticleGenerator* const particles = dynamic_cast<CQLXParticleGenerator*>(&replacement);
+  if (!particles) return false;
+  particles_ = particles;
+  return true;
+}
+
 ZunResult CZun3dGenParticle::readFlag(const ScriptValue& value, uint8_t& out) {
   int64_t flag = 0;
   if (!value.isInteger() || failed(toInteger(value, flag))) return kErrTypeMismatch;

@@ -61,6 +61,13 @@ class CZun3dPrimitive final : public CZun3dGenerator {
     CZun3dGenerator::detach();
   }
 
+ protected:
+  bool rebind(QLXModifier& replacement) override {
+    Engine* const shape = dynamic_cast<Engine*>(&replacement);
+    if (shape) shape_ = shape;
+    return shape != nullptr;
+  }
+
  private:
   const PrimitiveProperty<Engine>* row(int32_t index) const {
     for (const auto& property : table_) {

@@ -352,25 +352,56 @@ bool heldInPalette(QLXSceneGraph& graph, const QLXMarker& object) {
 
 }  // namespace
 
-std::vector<Ref<QLXMarker>> CZun3dWorld::wrappedEntries() {
-  std::vector<Ref<QLXMarker>> entries;
+std::vector<CZun3dWorld::WrappedEntry> CZun3dWorld::wrappedEntries() {
+  std::vector<WrappedEntry> entries;
+  Ref<QLXPalette> resources;
+  if (failed(palette(Family3d::ModelResources, resources))) resources = nullptr;
   for (const Wrapped& held : wrappers_) {
-    if (held.wrapper && held.object && heldInPalette(*graph_, *held.object)) entries.push_back(held.object);
+    if (!held.wrapper || !held.object) continue;
+    WrappedEntry entry{held.object, {}, false};
+    uint32_t id = 0;
+    if (resources &&
+        qlxSucceeded(resources->FindByResourcePtr(static_cast<const QLXUnknown*>(held.object.get()), &id))) {
+      entry.resource = qlxSucceeded(resources->GetName(id, &entry.resourceName));
+    } else if (!heldInPalette(*graph_, *held.object)) {
+      continue;
+    }
+    entries.push_back(std::move(entry));
   }
   return entries;
 }
 
-void CZun3dWorld::detachLeft(std::span<const Ref<QLXMarker>> entries) {
-  for (const Ref<QLXMarker>& object : entries) {
-    if (!heldInPalette(*graph_, *object)) detachWrapper(*object);
+void CZun3dWorld::detachLeft(std::span<const WrappedEntry> entries) {
+  Ref<QLXPalette> resources;
+  if (failed(palette(Family3d::ModelResources, resources))) resources = nullptr;
+  for (const WrappedEntry& entry : entries) {
+    QLXMarker& object = *entry.object;
+    if (heldInPalette(*graph_, object)) continue;
+    uint32_t id = 0;
+    Ref<QLXUnknown> held;
+    const Ref<QLXMarker> replacement = entry.resource && resources &&
+                                               qlxSucceeded(resources->Find(entry.resourceName, &id)) &&
+                                               qlxSucceeded(resources->GetResourcePtr(id, &held))
+                                           ? qlxQuery<QLXMarker>(held.get())
+                                           : nullptr;
+    World3dWrapper* const wrapper = WrapperOf(object);
+    if (replacement && wrapper && !WrapperOf(*replacement) && wrapper->placeInWorld < wrappers_.size() &&
+        wrappers_[wrapper->placeInWorld].wrapper.get() == wrapper && wrapper->takeOver(*replacement)) {
+      object.SetUserData(nullptr);
+      replacement->SetUserData(wrapper);
+      wrappers_[wrapper->placeInWorld].object = replacement;
+      continue;
+    }
+    detachWrapper(object);
   }
 }
 
 // A file joined to the world may put an object of its own in the place of one of the same name, as a model resource
-// that it builds anew: what a script kept of the old one is gone from the world then, as if it had been deleted.
+// that it builds anew: a script's handle of the old one goes on with the new one when it is of the same kind, as the
+// handles of the shaders and models that a file fills go on, and is gone from the world otherwise, as if deleted.
 ZunResult CZun3dWorld::read(QLXReadBuffer& file, bool uniqueNames, const WorldCopyNaming& naming) {
   if (!graph_) return kErr3dGone;
-  const std::vector<Ref<QLXMarker>> entries = wrappedEntries();
+  const std::vector<WrappedEntry> entries = wrappedEntries();
   if (nestedLoad_) nestedLoad_(true);
   const ZunResult loaded = loadWorldFile(*services_, file, uniqueNames, naming);
   if (nestedLoad_) nestedLoad_(false);

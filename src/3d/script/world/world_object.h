@@ -65,6 +65,10 @@ class World3dWrapper : public virtual IZunUnknown {
   virtual ZunResult value(ScriptValue& out) = 0;
   // The engine object, or null once detached.
   virtual QLXMarker* object() const = 0;
+  // Stands for `replacement` from now on, as a world file read into the world puts it in the place of the wrapper's
+  // object under the same name; only a wrapper of the same kind of object can, and one that cannot answers false and
+  // stays as it was.
+  virtual bool takeOver(QLXMarker& /*replacement*/) { return false; }
   // What of the wrapper's own script state no block of a world file carries, each described for the author.
   virtual void describeUnsaved(std::vector<std::string>& /*notes*/) {}
 
@@ -286,10 +290,16 @@ class CZun3dWorld final {
  private:
   friend class WorldWrapperRegistry;
   ZunResult palette(Family3d family, Ref<QLXPalette>& out);
-  // The objects that scripts hold wrappers of and that a palette of the world holds now.
-  std::vector<Ref<QLXMarker>> wrappedEntries();
-  // Lets go of the wrappers of those objects that no palette holds any more.
-  void detachLeft(std::span<const Ref<QLXMarker>> entries);
+  // An object that scripts hold a wrapper of and that a palette of the world holds, with its model resource name.
+  struct WrappedEntry {
+    Ref<QLXMarker> object;
+    std::string resourceName;
+    bool resource = false;
+  };
+  std::vector<WrappedEntry> wrappedEntries();
+  // Of those objects that no palette holds any more, a model resource's wrapper goes on with the resource of its name
+  // when it is of the same kind; the other wrappers are let go.
+  void detachLeft(std::span<const WrappedEntry> entries);
   ZunResult nodeAt(Family3d family, int32_t index, Ref<QLXMarker>& out, uint32_t* id);
   // The ids of the family's objects in ascending order, kept while the palette does not change.
   const std::vector<uint32_t>* familyIds(Family3d family);
