@@ -1894,6 +1894,7 @@ TEST(HtmlDocuments, AnItemsLaterLinesDrawNoMarkAndTheCountGoesOn) {
   const struct {
     const char* page;
     std::vector<int> marks;  // for each line of the page, the item whose mark it draws, 0 for none
+    const char* type = "";   // of the plain list, whose items draw those marks
   } cases[] = {
       {"<ol><li>i<pre>p</pre></li><li>z</li></ol>", {1, 0, 2}},
       {"<ol><li>i<blockquote>q</blockquote></li><li>z</li></ol>", {1, 0, 2}},
@@ -1911,6 +1912,8 @@ TEST(HtmlDocuments, AnItemsLaterLinesDrawNoMarkAndTheCountGoesOn) {
       {"<ol start=\"3\" type=\"1\"><li>three</li><li>four</li></ol>", {3, 4}},
       {"<ol start=5><li>a<ol start=2><li>x</li></ol></li><li>b<pre>p</pre></li><li>c</li></ol>", {5, 0, 6, 0, 7}},
       {"<ol><li>a</li><li value=\"5\">b</li><li>c</li></ol>", {1, 5, 6}},
+      // Letters, where the plain list of the same type draws the item's mark.
+      {"<ol type=\"a\"><li>a</li><li>b<pre>p</pre></li><li>c</li></ol>", {1, 2, 0, 3}, " type=a"},
   };
   constexpr int kMarkRoom = 30;  // where a first-level item's mark is drawn, left of the gap before its words
   for (const auto& c : cases) {
@@ -1919,12 +1922,12 @@ TEST(HtmlDocuments, AnItemsLaterLinesDrawNoMarkAndTheCountGoesOn) {
     // The bottom of each line of a member, from the top of the stage.
     const std::string said = authorFrameMovie(
         bundle,
-        "plain = new(#text)\nplain.width = 200\nplain.html = \"<ol><li>x<li>x<li>x<li>x<li>x<li>x<li>x</ol>\"\n"
+        "plain = new(#text)\nplain.width = 200\nplain.html = kPlain\n"
         "m = new(#text)\nm.width = 200\nm.html = kPage\n"
         "repeat with w in [plain, m]\n  b = []\n  repeat with n = 1 to w.line.count\n"
         "    b.add(w.linePosToLocV(n))\n  end repeat\n  put b\nend repeat",
         "sprite(1).member = plain\nsprite(1).loc = point(300, 0)\nsprite(2).member = m\nsprite(2).loc = point(0, 0)",
-        {{"kPage", c.page}});
+        {{"kPage", c.page}, {"kPlain", std::string("<ol") + c.type + "><li>x<li>x<li>x<li>x<li>x<li>x<li>x</ol>"}});
     std::vector<std::vector<int>> bottoms;
     for (const std::string& line : {said.substr(0, said.find('\n')), said.substr(said.find('\n') + 1)}) {
       std::vector<int> list;
@@ -2076,6 +2079,22 @@ TEST(HtmlDocuments, AListThatBeginsAtAnotherNumberKeepsItsNumbers) {
       "m = new(#text)\nm.html = \"<ol><li>a</li><li value=5>b</li><li>c</li></ol>\"\nn = new(#text)\n"
       "n.html = m.html\nput [n.rtf = m.rtf, m.rtf contains \"{\\listtext\\uc0 6.\"]");
   EXPECT_EQ(valued, "[1, 1]");
+}
+
+// A list of letters or roman figures, as its type says, numbers its items so, on the stage as in the RTF export's
+// list text, and the page export says its type, which the other program reads. Before, every such list was numbered
+// in figures.
+TEST(HtmlDocuments, AListOfLettersOrRomanFiguresKeepsThem) {
+  const std::string said = authored(
+      "m = new(#text)\nm.html = kPage\nput [m.rtf contains \"{\\listtext\\uc0 b.\", m.rtf contains \"{\\listtext\\uc0 "
+      "III.\"]\nput m.html",
+      {{"kPage", "<ol type=\"a\"><li>x</li><li>y</li></ol><p>t</p><ol start=3 type=I><li>z</li></ol>"}});
+  EXPECT_EQ(said.substr(0, said.find('\n')), "[1, 1]") << said;
+  TempFolder folder;
+  const std::string exported = said.substr(said.find('\n') + 1);
+  folder.write("page.html", exported.substr(1, exported.size() - 2));
+  EXPECT_TRUE(folder.run("pandoc -f html -t markdown -o list.md page.html"));
+  EXPECT_EQ(folder.read("list.md"), "a.  x\nb.  y\n\nt\n\nIII. z\n") << said;
 }
 
 // Each list stands one step in from the item that holds it, so that lists nested three and four deep are exported

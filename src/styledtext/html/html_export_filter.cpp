@@ -495,6 +495,10 @@ void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph, in
         (paragraph.formatFlags & kParagraphMarkWidth) != 0 && paragraph.paraWord5 != 0) {
       attribute("start", std::to_string(paragraph.paraWord5 + 1), true);
     }
+    if (static_cast<int64_t>(openLists_.size()) + 1 == level && kind == kHtmlListOrdered &&
+        (paragraph.formatFlags & kParagraphMarkWidth) != 0 && paragraph.paraValue4 > 0 && paragraph.paraValue4 < 128) {
+      attribute("type", std::string(1, static_cast<char>(paragraph.paraValue4)));
+    }
     tag(listTag(kind), false, true);
     openLists_.push_back(kind);
   }

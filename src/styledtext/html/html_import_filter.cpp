@@ -44,7 +44,7 @@ constexpr std::string_view kQuotationMarks[2][2] = {{"\xE2\x80\x9C", "\xE2\x80\x
 // The attribute that holds a tag's own style declarations; names in a tag are read in small letters.
 constexpr std::string_view kInlineStyleAttribute = "style";
 // The attributes whose values are the page's own words, as the normalised tag text has them before their '='.
-constexpr std::string_view kCaseKeepingAttributes[] = {" href ", " name "};
+constexpr std::string_view kCaseKeepingAttributes[] = {" href ", " name ", " type "};
 constexpr SteColor kBodyBackground{0xCC00, 0xCC00, 0xCC00, 0};
 
 bool isLetter(uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -369,6 +369,7 @@ int16_t SteHTMLImportFilter::BeginImport() {
   paragraphsAtBlock_.clear();
   itemCounts_.clear();
   numbersBefore_.clear();
+  numberStyles_.clear();
   controlBlankOwed_ = false;
   closingBreakOwed_ = blankLineOwed_ = markInForce_ = false;
   indentStack_.clear();
@@ -565,9 +566,9 @@ std::optional<HtmlTag> SteHTMLImportFilter::readTag() {
     return std::nullopt;
   }
   // The tag text, normalised: lower case, one blank between tokens, quoted values in double quotes. An unquoted value
-  // runs to a blank, as browsers read it, so the '=' of an address's query is its own; an address or a name keeps its
-  // case unquoted too: a server tells Page.html from page.html, and a link into the page finds its target by the name
-  // as written.
+  // runs to a blank, as browsers read it, so the '=' of an address's query is its own; an address, a name or a type
+  // keeps its case unquoted too: a server tells Page.html from page.html, a link into the page finds its target by
+  // the name as written, and a list of type A numbers in capitals where one of type a does not.
   std::string text;
   bool keepCase = false;
   bool inValue = false;

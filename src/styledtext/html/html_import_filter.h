@@ -236,6 +236,7 @@ class SteHTMLImportFilter : public SteImportFilter {
   std::vector<int16_t> enclosingListKinds_;
   std::vector<int64_t> itemCounts_;     // the items of each open list so far, which number an ordered list's in cells
   std::vector<int64_t> numbersBefore_;  // for each open list, the number before its first item's
+  std::vector<int64_t> numberStyles_;   // for each open list, how its numbers are written (see paraValue4)
   int64_t listDepth_ = 0;
   int64_t definitionDepth_ = 0;
   // What the text around a table was in when the table began: its cells empty the stacks and end the lists, and the

@@ -390,6 +390,11 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
         // interrupts: its items count on from the number before it.
         const auto* start = which == T::Ol ? attr(A::Start) : nullptr;
         numbersBefore_.push_back(start ? std::clamp<int64_t>(parseNumber(start->value), -30000, 30000) - 1 : 0);
+        // Letters or roman figures, as the page's type says; figures otherwise.
+        const auto* type = which == T::Ol ? attr(A::Type) : nullptr;
+        const bool lettered =
+            type && type->value.size() == 1 && std::string_view("aAiI").find(type->value[0]) != std::string_view::npos;
+        numberStyles_.push_back(lettered ? type->value[0] : 0);
         paragraph_.paraWord3 = listKind(which);
         if (!inTable) paragraphEnd();
       } else {
@@ -402,6 +407,7 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
         }
         if (!itemCounts_.empty()) itemCounts_.pop_back();
         if (!numbersBefore_.empty()) numbersBefore_.pop_back();
+        if (!numberStyles_.empty()) numberStyles_.pop_back();
         // A definition list inside a list's item leaves the item's list open around the words after it, at the
         // item's level, and the other way about: the kind goes only when no list of either sort is open.
         if (listDepth_ == 0 && definitionDepth_ == 0) paragraph_.paraWord3 = kHtmlListNone;
@@ -436,6 +442,7 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
         if (const auto* value = attr(A::Value); value && paragraph_.paraWord3 == kHtmlListOrdered)
           paragraph_.paraWord5 =
               static_cast<int16_t>(std::clamp<int64_t>(parseNumber(value->value), -30000, 30000) - 1);
+        paragraph_.paraValue4 = numberStyles_.empty() ? 0 : numberStyles_.back();
         paragraph_.paraWord4 = static_cast<int16_t>(listDepth_);
         paragraphEnd();
         itemWaiting_ = true;

@@ -49,7 +49,9 @@ int64_t ste_HeadingLevelAt(SteDocument& document, int64_t offset);
 namespace ruvi {
 
 // Lists as the hypertext filters keep them in a paragraph format: the kind in paraWord3 (1 ordered, 2 unordered,
-// 3 definitions, 5 directory, 6 menu), the level in paraWord4, and a list item marked with kParagraphMarkWidth.
+// 3 definitions, 5 directory, 6 menu), the level in paraWord4, and a list item marked with kParagraphMarkWidth. An
+// ordered item keeps in paraWord5 the number before its own where it is not the one before it plus 1, and in
+// paraValue4 how its list writes its numbers: the character of the page's type attribute, 0 for figures.
 enum HtmlListKind : int16_t {
   kHtmlListNone = 0,
   kHtmlListOrdered = 1,

@@ -1,6 +1,7 @@
 #include "styledtext/html/list_marks.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "styledtext/blocks/block_table.h"
 #include "styledtext/document/document.h"
@@ -31,6 +32,30 @@ int64_t previousParagraphStart(SteDocument& document, int64_t start) {
     at = block.start();
   }
   return 0;
+}
+
+// A number as a list of the style writes it: letters from a (27 is aa), roman figures, or figures for the rest and
+// for numbers that letters or roman figures do not write.
+std::string numberText(int64_t number, int64_t style) {
+  if (number >= 1 && (style == 'a' || style == 'A')) {
+    std::string letters;
+    for (int64_t n = number; n > 0; n = (n - 1) / 26)
+      letters.insert(letters.begin(), static_cast<char>((style == 'a' ? 'a' : 'A') + (n - 1) % 26));
+    return letters;
+  }
+  if (number >= 1 && number < 4000 && (style == 'i' || style == 'I')) {
+    static constexpr std::pair<int64_t, const char*> kFigures[] = {
+        {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
+        {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
+    std::string roman;
+    int64_t n = number;
+    for (const auto& [value, figures] : kFigures) {
+      for (; n >= value; n -= value) roman += figures;
+    }
+    if (style == 'I') std::transform(roman.begin(), roman.end(), roman.begin(), [](char c) { return c - 'a' + 'A'; });
+    return roman;
+  }
+  return std::to_string(number);
 }
 
 }  // namespace
@@ -64,7 +89,7 @@ std::string ste_ListMark(SteDocument& document, int64_t paragraphStart) {
       break;
     }
   }
-  return std::to_string(number) + ".";
+  return numberText(number, item.paraValue4) + ".";
 }
 
 }  // namespace ruvi
