@@ -647,6 +647,41 @@ end)";
   }
 }
 
+// A go during score recording in a movie playing in a sprite records on the frame that it goes to, as on the stage:
+// the recording ends on the frame left and begins again on the one entered, which hears its prepareFrame; a frame past
+// the end makes the score that long. Before, in a sprite, the change went into the frame where the recording began,
+// and a frame past the end was not added.
+TEST(Navigation, AGoWhileRecordingInASpriteRecordsTheFrameItEnters) {
+  const char* const script = R"(global gN
+on prepareFrame
+  if gN = 1 then put #p, the frame
+end
+on exitFrame
+  gN = gN + 1
+  if gN = 1 then
+    beginRecording
+    go {}
+    sprite(1).locH = 300
+    updateFrame
+    endRecording
+    put #recorded, the lastFrame
+    go 1
+  else if the frame = 2 or the frame = 6 or the frame = 12 then
+    put #x, the frame, sprite(1).locH
+  end if
+  if gN > 1 and the frame = the lastFrame then halt
+end)";
+  const std::pair<const char*, std::string> cases[] = {
+      {"6", "#p 6\n#recorded 10\n#p 1\n#x 2 0\n#x 6 300"},
+      {"12", "#p 12\n#recorded 12\n#p 1\n#x 2 0\n#x 6 0\n#x 12 300"},
+  };
+  for (const auto& [frame, heard] : cases) {
+    const std::string movieScript = fmt::format(fmt::runtime(script), frame);
+    EXPECT_EQ(played(movieScript, 60), heard) << frame;
+    EXPECT_EQ(playedInASprite(movieScript, 60), heard) << "in a sprite\n" << frame;
+  }
+}
+
 TEST(Navigation, AMissingMovieLeavesThisOnePlaying) {
   const std::string output = played(R"(on exitFrame
   if the frame = 1 then go movie "none"

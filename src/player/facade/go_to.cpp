@@ -232,11 +232,13 @@ bool goToFrame(MovieScriptEnv& env, const GoTarget& target) {
   const int frame = frameOf(env, target);
   if (frame == 0) return false;
   const int left = stage_GetCurrentFrame(env.stage());
+  // A recording that goes to the frame it records or the next one only steps there; any other go enters its frame.
+  const bool recordingStep = env.recordingStage == &env.stage() && (frame == left || frame == left + 1);
   const uint32_t arrival = ++env.arrivals;
   scr_JumpToFrame(env, frame);
   // On the stage the go has run the first half of the frame's cycle, its prepareFrame among it; a movie in a sprite
   // has no cycle of its own for the go to run, so the frame's prepareFrame is sent here, before its enterFrame.
-  if (isNested(env) && addressesOwnFrames(env) && env.recordingStage != &env.stage() && env.arrivals == arrival) {
+  if (isNested(env) && addressesOwnFrames(env) && !recordingStep && env.arrivals == arrival) {
     evt_PrepareFrame(env);
   }
   // A player that quit in the middle of the frame's effects, as a run that ends there does, does not enter it; nor
@@ -266,8 +268,11 @@ void scr_JumpToFrame(MovieScriptEnv& env, int frame) {
     if (frame != current) scr_UpdateFrame(env);
     evt_EndSpritesOutside(env, *stage, frame);
   } else if (isNested(env)) {
+    // A recording follows the jump, as on the stage: it ends on the frame left and begins again on the one entered.
+    if (recording) scr_EndRecording(env);
     evt_EndSpritesOutside(env, *stage, frame);
     plr_JumpToFrame(*stage, frame);
+    if (recording) scr_BeginRecording(env);
   } else {
     if (recording) scr_EndRecording(env);
     evt_EndSpritesOutside(env, *stage, frame);
