@@ -1148,6 +1148,34 @@ TEST(Events, ADoubleClickPastALinesEndShowsItsReturnSelected) {
   EXPECT_EQ(player.output(), "4 4 \"abcxde\"");
 }
 
+// A double click selects the same word from each of its letters, also where a mark that a line may not begin or end
+// with joins two runs of letters: don’t, 50°C and x“yz are each one word whichever letter is clicked. Before, a click
+// after such a mark selected from the mark on (t, C), while one before it went on past it (d, 5), and a click before
+// an opening quote stopped at the quote (x) while one after it went back past it (y).
+TEST(Events, ADoubleClickSelectsTheSameWordFromEachOfItsLetters) {
+  TestBundle bundle;
+  ASSERT_EQ(authorEditedField(bundle, R"(    f = new(#field)
+    f.text = "don" & numToChar(8217) & "t 50" & numToChar(176) & "C x" & numToChar(8220) & "yz"
+    f.font = "Liberation Mono"
+    f.fontSize = 10
+    f.rect = rect(0, 0, 300, 40))",
+                              {{"kMovie", "on keyUp\n  put the selStart, the selEnd\nend"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(2));
+  // Letters 6 pixels wide from x = 10: each click falls on the left half of the letter it names.
+  const std::pair<int, const char*> kClicks[] = {{1, "0 5"},   {4, "0 5"},    {5, "0 5"},    {7, "6 10"},   {9, "6 10"},
+                                                 {10, "6 10"}, {12, "11 15"}, {13, "11 15"}, {14, "11 15"}, {6, "5 6"}};
+  for (const auto& [letter, selected] : kClicks) {
+    const GfxPoint point{10 + 6 * (letter - 1) + 1, 15};
+    clickAt(player, point, false);
+    clickAt(player, point, true);
+    player.tick(2);
+    player.post({.type = EventType::KeyUp});
+    EXPECT_EQ(player.output(), selected) << letter;
+  }
+}
+
 // A script that changes the text of the field being edited moves its caret to just after the change; the selStart
 // and selEnd read the caret where it now is, and the next key types there. A selected range stays selected.
 TEST(Events, AScriptsChangeToAnEditedFieldMovesTheCaretThatTheSelectionReads) {

@@ -180,11 +180,14 @@ std::optional<FieldRange> fld_WordBounds(const FieldText& text, int32_t offset) 
   for (int32_t at = 0, next = 0; at < text.length(); at = next) {
     next = fld_NextCharOffset(text, at);
     const uint16_t flags = classAt(text, at);
-    const bool clings = (std::exchange(previous, flags) & kCharNoLineEnd) || (flags & kCharNoLineStart);
+    // A separator that a line may not break before or after joins the letters on its two sides into one word, seen
+    // from either side, so that a word is the same whichever of its letters is asked about.
+    const bool clings = (std::exchange(previous, flags) & kCharNoLineEnd) ||
+                        (flags & (kCharNoLineStart | kCharNoLineEnd)) || (classAt(text, next) & kCharNoLineStart);
     if (flags & kSeparator) {
       if (at == offset && !(flags & (kCharNoLineStart | kCharNoLineEnd))) return FieldRange{at, next};
       if (at > offset && !clings) break;
-      if (at < offset && !(flags & kCharNoLineEnd) && !(classAt(text, next) & kCharNoLineStart)) {
+      if (at < offset && !clings) {
         wordStarts = true;
         continue;
       }
