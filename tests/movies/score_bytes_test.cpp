@@ -199,6 +199,48 @@ TEST(ScoreBytes, TheHeaderGivesTheSpriteChannels) {
   }
 }
 
+// A score in the list layout of versions 8 to 10, never released, plays as it is stored, whether it is the movie's
+// own or a film loop's: a movie of one frame that goes to its frame again plays on.
+TEST(ScoreBytes, AScoreOfAnUnreleasedVersionLeavesTheMoviePlaying) {
+  for (const bool inLoop : {false, true}) {
+    for (const int16_t version : {9, 14}) {
+      SCOPED_TRACE(fmt::format("{} {}", inLoop ? "film loop" : "movie", version));
+      StoredScore score;
+      score.version = version;
+      score.frames = {frame({{kSprite1, spriteBytes(60, 50)}})};
+      TestBundle bundle;
+      ASSERT_EQ(bundle.author("a.vmov", R"(
+        m = new(#script)
+        m.scriptType = #movie
+        m.scriptText = kMovie
+        art = image(40, 40, 32)
+        art.fill(art.rect, rgb(0, 0, 255))
+        new(#bitmap).image = art
+        loop = new(#filmLoop)
+        loop.rect = rect(0, 0, 40, 40)
+        beginRecording
+        sprite(1).member = loop
+        sprite(1).loc = point(300, 200)
+        updateFrame
+        endRecording)",
+                              {{"kMovie",
+                                "global gN\non exitFrame\n  gN = gN + 1\n  if gN = 10 then put gN\n  go the "
+                                "frame\nend"}}),
+                "");
+      std::optional<MovieBuilder> movie = MovieBuilder::copyOf(bundle / "a.vmov");
+      ASSERT_TRUE(movie);
+      BuiltChunks& chunks = inLoop ? movie->cast().members.at(3).chunks : movie->chunks;
+      const FourCC kind = inLoop ? fourCC("SCKQ") : kScoreChunk;
+      std::erase_if(chunks, [&](const auto& chunk) { return chunk.first == kind; });
+      chunks.emplace_back(kind, score.chunk());
+      movie->write(bundle / "a.vmov");
+      HeadlessPlayer player(bundle);
+      EXPECT_TRUE(player.tick(40));
+      EXPECT_EQ(player.output(), "10");
+    }
+  }
+}
+
 // Frame data as the oldest releases stored it: a header and then the frames, with no item list around them, in
 // records of 24 bytes (versions 5 to 7) or 20 (up to 4) for 48 sprite channels. Each frame is written whole.
 Bytes rawFrames(int16_t version, int16_t recordSize, const std::vector<Bytes>& frames) {

@@ -139,7 +139,9 @@ TEST(ScoreFormat, LoadingAChunkReportsWhatIsWrongWithIt) {
     const auto stream = strm_NewMemory(test.chunk);
     const auto size = static_cast<uint32_t>(test.chunk.size());
     EXPECT_EQ(bool(score_LoadChunk(*stream, size, stage.movie(), false, nullptr)), test.loads) << test.name;
-    EXPECT_EQ(static_cast<int>(err_GetPlayerErrorCode(stage.player)), test.error) << test.name;
+    // An unreleased version's score is used, so its error is only the latest, not left standing for the next call.
+    EXPECT_EQ(static_cast<int>(stage.player.errors.latest.code), test.error) << test.name;
+    EXPECT_EQ(static_cast<int>(err_GetPlayerErrorCode(stage.player)), test.loads ? 0 : test.error) << test.name;
   }
 }
 

@@ -233,9 +233,15 @@ Ref<ScoreData> score_LoadChunk(BufStream& stream, uint32_t length, MovieRecord& 
   const ScoreOrigin origin = {.macText = mov_GetProductVersion(movie.config) < kProductWithUtf8,
                               .ownCastLib = cast ? kOwnCastLib : int16_t{1}};
   const auto [data, problem] = decodeScore(*chunk, origin);
-  if (problem != ScoreProblem::None) {
-    const bool damaged = problem == ScoreProblem::Damaged;
-    err_SetPlayerError(playerOf(movie), damaged ? PlayerError::DamagedData : PlayerError::UnsupportedScoreVersion);
+  if (problem == ScoreProblem::Damaged) err_SetPlayerError(playerOf(movie), PlayerError::DamagedData);
+  // A score of a version that was never released is still used, so its error is recorded as the latest but not left
+  // standing as the current one, where it would answer for the entry point that read the score: the next go would
+  // take itself for failed, and a movie of one frame would end.
+  if (problem == ScoreProblem::UnreleasedVersion) {
+    PlayerRecord& player = playerOf(movie);
+    const ErrorRecord before = player.errors.current;
+    err_SetPlayerError(player, PlayerError::UnsupportedScoreVersion);
+    player.errors.current = before;
   }
   if (data && translate && cast) {
     score_TranslateCastLibs(*data, cast_GetCastLibNumberMap(*cast, CastLibMapKind::StoredToMovie, movie));
