@@ -169,10 +169,10 @@ std::pair<std::string, std::string> ima4Files(int rate, int channels, int packet
   return {text(aiff.data()), text(wave.data())};
 }
 
-// MPEG audio frames behind a plain QLA header.
-std::string qlaFile(const Bytes& frames, uint32_t rate, uint16_t channels, uint32_t sampleFrames) {
+// MPEG audio frames behind a plain QLA header, which counts the `sampleFrames` after the encoder's `lead`.
+std::string qlaFile(const Bytes& frames, uint32_t rate, uint16_t channels, uint32_t sampleFrames, uint32_t lead) {
   ByteWriter out;
-  out.u32(36), out.u32(2), out.u32(rate), out.u32(96000), out.u32(0), out.u32(sampleFrames);
+  out.u32(36), out.u32(2), out.u32(rate), out.u32(96000), out.u32(lead), out.u32(sampleFrames);
   out.u32(0xFFFFFFFF), out.u32(0xFFFFFFFF), out.u16(2), out.u16(channels), out.u32(0);
   out.bytes(frames);
   return text(out.data());
@@ -208,15 +208,18 @@ class SoundObjectCodecs : public testing::Test {
       folder_.write("ima4.wav", wave);
       EXPECT_TRUE(folder_.run("sox ima4.wav -t raw -e signed -b 16 -L '" + codec.name + ".raw'"));
     }
-    if (codec.name == "qla") {
-      const Bytes raw = fileBytes(folder_ / "qla.raw");
-      folder_.write(codec.file, qlaFile(fileBytes(folder_ / "qla.mp3"), static_cast<uint32_t>(codec.rate),
+    // The encoder's delay and the decoder's, which a QLA header may give as frames to drop.
+    const uint32_t lead = codec.name.starts_with("primed") ? 1105 : 0;
+    if (codec.name.ends_with("qla")) {
+      const Bytes raw = fileBytes(folder_ / (codec.name + ".raw"));
+      folder_.write(codec.file, qlaFile(fileBytes(folder_ / (codec.name + ".mp3")), static_cast<uint32_t>(codec.rate),
                                         static_cast<uint16_t>(codec.channels),
-                                        static_cast<uint32_t>(raw.size() / 2 / codec.channels)));
+                                        static_cast<uint32_t>(raw.size() / 2 / codec.channels) - lead, lead));
     }
     session_.run(
         fmt::format("m = new(#sound)\nm.importFileInto(\"{}\")\nm.name = \"{}\"", folder_ / codec.file, codec.name));
     std::vector<Frame> frames = framesOf(fileBytes(folder_ / (codec.name + ".raw")), codec.channels);
+    frames.erase(frames.begin(), frames.begin() + lead);
     if (ima4) {
       // Less the predictors that sox plays first in each block.
       for (size_t at = 0; at < frames.size(); at += 64) frames.erase(frames.begin() + static_cast<std::ptrdiff_t>(at));
@@ -319,6 +322,10 @@ class SoundObjectCodecs : public testing::Test {
       {"qla",
        "sox -n -r 44100 -c 1 -b 16 d.wav synth 0.4 sine 500 gain -3 && lame -t --quiet -b 96 -m m d.wav qla.mp3 && "
        "mpg123 -q -s qla.mp3 > qla.raw"},
+      // A second, whose header counts the frames after the lead and gives the lead as frames to drop.
+      {"primed qla",
+       "sox -n -r 22050 -c 2 -b 16 t.wav synth 1 sine 300 sine 700 gain -3 && lame -t --quiet -b 64 t.wav "
+       "'primed qla.mp3' && mpg123 -q -s 'primed qla.mp3' > 'primed qla.raw'"},
       // Frames at 22,050 Hz after frames at 44,100 Hz: the later ones decode to 576 samples each, as they would alone,
       // heard at the rate of the first. mpg123 stops where the rate changes, so it decodes the two parts on their own.
       {"joined",
@@ -342,6 +349,7 @@ TEST_F(SoundObjectCodecs, EveryCodecPlaysThroughPlayAndQueue) {
       {"xing", "h.mp3", 44100, 2, 1},
       {"crc", "n.mp3", 44100, 2, 1},
       {"qla", "d.qla", 44100, 1, 1},
+      {"primed qla", "t.qla", 22050, 2, 1},
       {"info", "i.mp3", 44100, 2, 1},
       {"cut info", "oc.mp3", 44100, 2, 1},
       {"joined", "s.mp3", 44100, 2, 1},
@@ -375,12 +383,13 @@ TEST_F(SoundObjectCodecs, EveryCodecPlaysThroughPlayAndQueue) {
 
 // A sound object goes back in a compressed sound as in a plain one: its loop repeats, a rewind starts it again and a
 // seek back goes on from there. The IMA decoders go to the block that holds the place and drop the samples before it
-// in that block.
+// in that block; in a QLA file every place counts from the end of the lead that its header gives.
 TEST_F(SoundObjectCodecs, AnImaSoundLoopsRewindsAndSeeksBack) {
   const Codec codecs[] = {
       {"long adpcm", "p.wav", 44100, 1, 0},
       {"long stereo adpcm", "q.wav", 22050, 2, 0},
       {"long ima4", "r.aifc", 11025, 2, 0},
+      {"primed qla", "t.qla", 22050, 2, 1},
   };
   for (const Codec& codec : codecs) {
     SCOPED_TRACE(codec.name);

@@ -48,6 +48,50 @@ int64_t mainDataBytes(const MpegFrameInfo& f) {
   return std::max<int64_t>(0, (f.nextFrame - f.frameStart) / 8 - int64_t{kHeaderBytes} - side - (f.crcPresent ? 2 : 0));
 }
 
+// Passes what the decoder writes on to the stream beyond, less the first bytes: the decoded frames that a QLA file's
+// header says its encoder put before the sound.
+class LeadDroppingStream final : public Component<IZunStream> {
+ public:
+  LeadDroppingStream(IZunStream& destination, int64_t lead) : destination_(destination), lead_(lead) {}
+  int64_t lead() const { return lead_; }
+
+  ZunResult Write(ByteSpan bytes, size_t* count) override {
+    if (count) *count = 0;
+    const auto dropped = static_cast<size_t>(std::min<int64_t>(lead_, static_cast<int64_t>(bytes.size())));
+    lead_ -= static_cast<int64_t>(dropped);
+    size_t took = 0;
+    ZunResult result = kOk;
+    if (dropped < bytes.size()) result = destination_.Write(bytes.subspan(dropped), &took);
+    // Bytes dropped are taken even when the stream beyond is full.
+    if (result == kErrStreamFull && dropped > 0) result = kOk;
+    if (count) *count = dropped + took;
+    return result;
+  }
+  ZunResult Open(StreamMode, StreamSettings) override { return kOk; }
+  ZunResult Close() override { return kOk; }
+  ZunResult Read(MutableByteSpan, size_t* count) override {
+    if (count) *count = 0;
+    return kErrNotImplemented;
+  }
+  ZunResult ReadAhead(MutableByteSpan, size_t* count) override {
+    if (count) *count = 0;
+    return kErrNotImplemented;
+  }
+  ZunResult GetPos(int64_t&) override { return kErrNotImplemented; }
+  ZunResult SetPos(int64_t) override { return kErrNotImplemented; }
+  ZunResult GetEnd(int64_t&) override { return kErrNotImplemented; }
+  ZunResult Flush() override { return kOk; }
+  ZunResult GetModeAndSettings(StreamMode& mode, StreamSettings& settings) override {
+    mode = StreamMode::Write;
+    settings = StreamSettings::Sequential;
+    return kOk;
+  }
+
+ private:
+  IZunStream& destination_;
+  int64_t lead_;
+};
+
 template <bool Qla>
 class MpegDecompressor final : public Component<IZunSoundDecompress, IZunCompressionInfo> {
  public:
@@ -96,9 +140,17 @@ class MpegDecompressor final : public Component<IZunSoundDecompress, IZunCompres
     }
   }
 
-  ZunResult Begin(RegistryDict&, IZunStream& source, RegistryDict&, IZunStream&) override {
+  // A QLA file's decoded sound begins after the lead that its header counts, as its streaming member plays it: the
+  // frames that the header counts, and every place in them, come after the lead.
+  ZunResult Begin(RegistryDict& sourceFormat, IZunStream& source, RegistryDict& format, IZunStream&) override {
     if (!decoder_) {
       if (const ZunResult result = reg_CreateInstance(kLayer3ClassId, decoder_); failed(result)) return result;
+    }
+    if constexpr (Qla) {
+      const int64_t frames = sourceFormat.getOr<int64_t>(key::kSoundPlaybackStartFrame, 0);
+      const int64_t frameBytes = format.getOr<int64_t>(key::kSoundBytesPerFrame, 0);
+      lead_ = frames > 0 && frameBytes > 0 ? frames * frameBytes : 0;
+      leadToDrop_ = lead_;
     }
     return decoder_->Begin(source, &kLayer3FormatId);
   }
@@ -108,6 +160,11 @@ class MpegDecompressor final : public Component<IZunSoundDecompress, IZunCompres
   // that it may take from them.
   ZunResult Seek(int64_t position, IZunStream& source, IZunStream&, int64_t& skip) override {
     if (!decoder_) return kErrNoSource;
+    if constexpr (Qla) {
+      // The skip takes the lead as well.
+      position += lead_;
+      leadToDrop_ = 0;
+    }
     if (const ZunResult result = source.SetPos(0); failed(result)) return result;
     // A first frame that holds a Xing header decodes to nothing.
     std::array<uint8_t, kXingBytes> start{};
@@ -154,6 +211,12 @@ class MpegDecompressor final : public Component<IZunSoundDecompress, IZunCompres
 
   ZunResult Process(IZunStream& source, IZunStream& destination) override {
     if (!decoder_) return kErrNoSource;
+    if (Qla && leadToDrop_ > 0) {
+      const auto dropper = makeRef<LeadDroppingStream>(destination, leadToDrop_);
+      const ZunResult result = decoder_->DecompressToStream(source, *dropper);
+      leadToDrop_ = dropper->lead();
+      return result;
+    }
     return decoder_->DecompressToStream(source, destination);
   }
 
@@ -171,6 +234,8 @@ class MpegDecompressor final : public Component<IZunSoundDecompress, IZunCompres
 
  private:
   Ref<IZunCmpDecompress> decoder_;
+  int64_t lead_ = 0;        // decoded bytes before the sound
+  int64_t leadToDrop_ = 0;  // of them, those still to come from the decoder
 };
 
 }  // namespace
