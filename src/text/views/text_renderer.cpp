@@ -1195,23 +1195,22 @@ int64_t CTextRenderer::LineOfChar(int64_t offset) const {
   return std::max<int64_t>(GetLineCount(), 1);
 }
 
-SteRect CTextRenderer::GetLineRect(int64_t line) const {
-  if (lines_.empty()) return {};
+CTextRenderer::LinePlace CTextRenderer::placeOfLine(int64_t line) const {
   const Line& found = lines_[static_cast<size_t>(std::clamp<int64_t>(line, 1, GetLineCount()) - 1)];
   const Part& part = *parts_[found.part];
   const Cell& cell = part.cells[found.cell];
-  const LineBox& box = cell.layout.lines()[found.line];
-  const double left = cell.left + cell.textLeft, top = part.top + cell.textTop;
+  return {part, cell, cell.layout.lines()[found.line], cell.left + cell.textLeft, part.top + cell.textTop};
+}
+
+SteRect CTextRenderer::GetLineRect(int64_t line) const {
+  if (lines_.empty()) return {};
+  const auto [part, cell, box, left, top] = placeOfLine(line);
   return toRect(top + box.top, left + box.left, top + box.bottom, left + box.right, height_);
 }
 
 SteRect CTextRenderer::GetLineRoom(int64_t line) const {
   if (lines_.empty()) return {};
-  const Line& found = lines_[static_cast<size_t>(std::clamp<int64_t>(line, 1, GetLineCount()) - 1)];
-  const Part& part = *parts_[found.part];
-  const Cell& cell = part.cells[found.cell];
-  const LineBox& box = cell.layout.lines()[found.line];
-  const double left = cell.left + cell.textLeft, top = part.top + cell.textTop;
+  const auto [part, cell, box, left, top] = placeOfLine(line);
   // A cell's words stand clear of its borders on either side; a paragraph that is not wrapped has the room of its
   // line.
   double from = left + box.left, to = left + box.right;

@@ -157,6 +157,16 @@ class CTextRenderer {
     int64_t end = 0;  // a break, or the tab that ends a cell, included
   };
 
+  // Where line `line` (from 1, kept within the lines there are) stands: its part, its cell, its box in the cell's
+  // layout, and the top left of the cell's words. There must be lines.
+  struct LinePlace {
+    const Part& part;
+    const Cell& cell;
+    const LineBox& box;
+    double left, top;
+  };
+  LinePlace placeOfLine(int64_t line) const;
+
   // Lays out the nested text anchored at `offset` of the document, `width` wide; none when no nested text is there.
   static std::optional<Nested> layOutNested(SteDocument& document, int64_t offset, double width,
                                             const Options& options);
