@@ -68,6 +68,15 @@ std::string playedInASprite(const std::string& script, int ticks, int sprites = 
   return player.output();
 }
 
+// Plays the movie script `script`, `filling` standing in its {}, for `ticks` ticks on the stage and in a sprite, and
+// expects each to put `heard`.
+void expectHeardOnTheStageAndInASprite(const char* script, std::string_view filling, const std::string& heard,
+                                       int ticks) {
+  const std::string movieScript = fmt::format(fmt::runtime(script), filling);
+  EXPECT_EQ(played(movieScript, ticks), heard) << filling;
+  EXPECT_EQ(playedInASprite(movieScript, ticks), heard) << "in a sprite\n" << filling;
+}
+
 TEST(Navigation, GoesToFramesLabelsAndMarkers) {
   EXPECT_EQ(played(R"(on startMovie
   go 4
@@ -579,11 +588,7 @@ end)";
       {"go next", "\"enter\" 6\n\"enter\" 7\n\"enter\" 8\n\"enter\" 9"},
       {"go 4", "\"enter\" 4\n\"enter\" 5\n\"enter\" 6\n\"enter\" 7\n\"enter\" 8\n\"enter\" 9"},
   };
-  for (const auto& [go, heard] : cases) {
-    const std::string movieScript = fmt::format(fmt::runtime(script), go);
-    EXPECT_EQ(played(movieScript, 30), heard) << go;
-    EXPECT_EQ(playedInASprite(movieScript, 30), heard) << "in a sprite\n" << go;
-  }
+  for (const auto& [go, heard] : cases) expectHeardOnTheStageAndInASprite(script, go, heard, 30);
 }
 
 // A frame that a go from exitFrame reaches hears its prepareFrame and then its enterFrame in a movie playing in a
@@ -608,11 +613,8 @@ end)";
   const std::string heard =
       "#p 1\n#e 1\n#x 1\n#p 2\n#e 2\n#x 2\n#p 5\n#e 5\n#x 5\n#p 6\n#e 6\n#x 6\n#p 7\n#e 7\n#x 7\n"
       "#p 8\n#e 8\n#p 9\n#e 9\n#x 9\n#p 10\n#e 10\n#x 10";
-  for (const char* go : {"go 5", "go to frame 5", "_movie.go(5)", "go marker(1) + 2"}) {
-    const std::string movieScript = fmt::format(fmt::runtime(script), go);
-    EXPECT_EQ(played(movieScript, 40), heard) << go;
-    EXPECT_EQ(playedInASprite(movieScript, 40), heard) << "in a sprite\n" << go;
-  }
+  for (const char* go : {"go 5", "go to frame 5", "_movie.go(5)", "go marker(1) + 2"})
+    expectHeardOnTheStageAndInASprite(script, go, heard, 40);
 }
 
 // An exitFrame that fails keeps its frame, which plays again whole in a movie playing in a sprite, as on the stage:
@@ -640,11 +642,7 @@ end)";
       {"nothing", "#p 1\n#e 1\n#x 1\nerror 4\n#p 1\n#e 1\n#x 1\nerror 4\n#p 1\n#e 1\n#x 1\nerror 4\n#p 1\n#e 1\n#x 1"},
       {"go 5", "#p 1\n#e 1\n#x 1\nerror 4\n#p 1\n#e 1\n#x 1\n#p 5\n#e 5\nerror 4\n#x 5\nerror 4\n#p 5\n#e 5\n#x 5"},
   };
-  for (const auto& [before, heard] : cases) {
-    const std::string movieScript = fmt::format(fmt::runtime(script), before);
-    EXPECT_EQ(played(movieScript, 40), heard) << before;
-    EXPECT_EQ(playedInASprite(movieScript, 40), heard) << "in a sprite\n" << before;
-  }
+  for (const auto& [before, heard] : cases) expectHeardOnTheStageAndInASprite(script, before, heard, 40);
 }
 
 // A go during score recording in a movie playing in a sprite records on the frame that it goes to, as on the stage:
@@ -675,11 +673,7 @@ end)";
       {"6", "#p 6\n#recorded 10\n#p 1\n#x 2 0\n#x 6 300"},
       {"12", "#p 12\n#recorded 12\n#p 1\n#x 2 0\n#x 6 0\n#x 12 300"},
   };
-  for (const auto& [frame, heard] : cases) {
-    const std::string movieScript = fmt::format(fmt::runtime(script), frame);
-    EXPECT_EQ(played(movieScript, 60), heard) << frame;
-    EXPECT_EQ(playedInASprite(movieScript, 60), heard) << "in a sprite\n" << frame;
-  }
+  for (const auto& [frame, heard] : cases) expectHeardOnTheStageAndInASprite(script, frame, heard, 60);
 }
 
 TEST(Navigation, AMissingMovieLeavesThisOnePlaying) {
