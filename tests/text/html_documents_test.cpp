@@ -1969,6 +1969,21 @@ TEST(HtmlDocuments, AnItemsLaterLinesDrawNoMarkAndTheCountGoesOn) {
   }
 }
 
+// Expects the page, read by a text member and exported, to read back the same, text and runs, and pandoc to read the
+// export as the markdown given.
+void expectReadBackAndReadByPandoc(const char* page, const char* markdown) {
+  const std::string said = authored(
+      "m = new(#text)\nm.html = kPage\nn = new(#text)\nn.html = m.html\nput [n.text = m.text, n.rtf = m.rtf]\n"
+      "put m.html",
+      {{"kPage", page}});
+  EXPECT_EQ(said.substr(0, said.find('\n')), "[1, 1]") << said;
+  TempFolder folder;
+  const std::string exported = said.substr(said.find('\n') + 1);
+  folder.write("page.html", exported.substr(1, exported.size() - 2));
+  EXPECT_TRUE(folder.run("pandoc -f html -t markdown -o list.md page.html"));
+  EXPECT_EQ(folder.read("list.md"), markdown) << said;
+}
+
 // A line of an item after its first under a single line end, as a line break, a division or the words after a list
 // inside the item leave it, is exported as a line break in the item: the page reads back with the lines it had, and the
 // other program reads them in the item. Before, the export wrote a paragraph there, which reads as a blank line more.
@@ -1978,18 +1993,7 @@ TEST(HtmlDocuments, AnItemsLaterLinesReadBackFromItsExport) {
       {"<ol><li>i<br>j</li><li>z</li></ol>", "1.  i\\\n    j\n2.  z\n"},
       {"<ol><li>a<ul><li>x</li></ul>more</li><li>b</li></ol>", "1.  a\n    -   x\n\n    more\n2.  b\n"},
   };
-  for (const auto& [page, markdown] : kCases) {
-    const std::string said = authored(
-        "m = new(#text)\nm.html = kPage\nn = new(#text)\nn.html = m.html\nput [n.text = m.text, n.rtf = m.rtf]\n"
-        "put m.html",
-        {{"kPage", page}});
-    EXPECT_EQ(said.substr(0, said.find('\n')), "[1, 1]") << said;
-    TempFolder folder;
-    const std::string exported = said.substr(said.find('\n') + 1);
-    folder.write("page.html", exported.substr(1, exported.size() - 2));
-    EXPECT_TRUE(folder.run("pandoc -f html -t markdown -o list.md page.html"));
-    EXPECT_EQ(folder.read("list.md"), markdown) << said;
-  }
+  for (const auto& [page, markdown] : kCases) expectReadBackAndReadByPandoc(page, markdown);
 }
 
 // A preformatted block under the words of a definition, as generated references show an example, is exported in
@@ -2001,18 +2005,7 @@ TEST(HtmlDocuments, APreformattedBlockInADefinitionReadsBackAsItWas) {
       {"<dl><dt>t</dt><dd>a<pre>p\nq</pre></dd><dt>u</dt><dd>v</dd></dl>",
        "t\n\n:   a\n\n        p\n        q\n\nu\n:   v\n"},
   };
-  for (const auto& [page, markdown] : kCases) {
-    const std::string said = authored(
-        "m = new(#text)\nm.html = kPage\nn = new(#text)\nn.html = m.html\nput [n.text = m.text, n.rtf = m.rtf]\n"
-        "put m.html",
-        {{"kPage", page}});
-    EXPECT_EQ(said.substr(0, said.find('\n')), "[1, 1]") << said;
-    TempFolder folder;
-    const std::string exported = said.substr(said.find('\n') + 1);
-    folder.write("page.html", exported.substr(1, exported.size() - 2));
-    EXPECT_TRUE(folder.run("pandoc -f html -t markdown -o list.md page.html"));
-    EXPECT_EQ(folder.read("list.md"), markdown) << said;
-  }
+  for (const auto& [page, markdown] : kCases) expectReadBackAndReadByPandoc(page, markdown);
 }
 
 // A rule runs across the room of its line, as a page draws one: from the margin, or the quotation's indent, to the
