@@ -473,12 +473,23 @@ TEST(RtfDocuments, APictureWrittenAsAnImageTakesItsRoom) {
                      "put m.text\nput [m.charPosToLoc(4).locH - m.charPosToLoc(3).locH, "
                      "m.charPosToLoc(5).locH - m.charPosToLoc(3).locH]"),
             "\"a [] b\n\"\n[36, 72]");
-  folder.write("shape.rtf",
-               fmt::format("{{\\rtf1\\ansi{{\\fonttbl{{\\f0 Arial;}}}}\\f0\\fs40 a {{\\*\\shppict{{\\pict"
-                           "\\picwgoal1440\\pichgoal720\\pngblip\n{}}}}}{{\\nonshppict{{\\pict\\picwgoal1440"
-                           "\\pichgoal720\\wmetafile8\n0100090000}}}} b\\par}}",
-                           kPng));
-  EXPECT_EQ(imported(session, folder / "shape.rtf", "put m.text"), "\"a [] b\n\"");
+  // A shape's picture is the picture, and the one beside it for readers that cannot read shapes is passed over, as
+  // the word processor that wrote both reads them; some writers give the shape's alone. Before, the shape's picture
+  // was passed over: alone it was lost with its room, and beside the other it took the other's size.
+  const std::string shape = fmt::format(
+      "{{\\*\\shppict{{\\pict{{\\*\\picprop\\shplid1025{{\\sp{{\\sn shapeType}}{{\\sv 75}}}}{{\\sp{{\\sn pibName}}"
+      "{{\\sv image1.png}}}}}}\\picscalex50\\picscaley50\\piccropl0\\piccropr0\\piccropt0\\piccropb0\\picw5080"
+      "\\pich2540\\picwgoal2880\\pichgoal1440\\pngblip\\bliptag-1{{\\*\\blipuid ab12cd34}}\n{}}}}}",
+      kPng);
+  for (const std::string& picture :
+       {shape, shape + "{\\nonshppict{\\pict\\picwgoal2880\\pichgoal1440\\wmetafile8\n0100090000}}"}) {
+    folder.write("shape.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs40 a " + picture + " b\\par}");
+    EXPECT_EQ(imported(session, folder / "shape.rtf",
+                       "put m.text\nput [m.charPosToLoc(4).locH - m.charPosToLoc(3).locH, "
+                       "m.charPosToLoc(5).locH - m.charPosToLoc(3).locH]"),
+              "\"a [] b\n\"\n[36, 72]")
+        << picture.size();
+  }
 }
 
 // A line that holds a picture is ruled as a line of text is: as high as the picture over the baseline and the font's

@@ -57,6 +57,8 @@ constexpr std::string_view kUnderlineVariants[] = {"uldash",    "uldashd",    "u
                                                    "ulthldash", "ululdbwave", "ulwave"};
 // A double strikethrough, as word processors write one, reads as the strikethrough, and ends as it does.
 constexpr std::string_view kDoubleStrike = "striked";
+// The group that holds the picture a writer gives beside a shape's picture, for readers that cannot read the shape's.
+constexpr std::string_view kFallbackPicture = "nonshppict";
 
 // A font's code page, which a font table may give beside or instead of its character set.
 constexpr std::string_view kFontCodePageWord = "cpg";
@@ -169,6 +171,7 @@ int16_t SteRTFImportFilter::BeginImport() {
   paragraphLevel_ = 0;
   lineAfterTable_ = false;
   keptParagraphDepth_ = 0;
+  shapePictures_ = false;
   cellParagraphEnd_ = -1;
   borderSide_ = contentsEntryDepth_ = indexEntryDepth_ = 0;
   textSinceRow_ = 1;
@@ -294,6 +297,7 @@ RtfControlWord SteRTFImportFilter::ReadControlWord() {
     return answer;
   }
   if (name == kFontCodePageWord) answer.fontCodePage = number;
+  answer.fallbackPicture = name == kFallbackPicture;
   answer.keepsParagraph = std::find(std::begin(kParagraphKeepingWords), std::end(kParagraphKeepingWords), name) !=
                           std::end(kParagraphKeepingWords);
   UnknownWord(name, number);
@@ -682,6 +686,11 @@ int16_t SteRTFImportFilter::OutputSpecial(uint16_t index) {
 int16_t SteRTFImportFilter::dispatch(const RtfControlWord& word) {
   switch (word.list) {
     case RtfList::None:
+      // The same picture again, for readers that cannot read the shape's picture that was read.
+      if (word.fallbackPicture && shapePictures_ && !groupStack_.empty()) {
+        SkipGroup();
+        return 0;
+      }
       if (word.keepsParagraph && keptParagraphDepth_ == 0 && !groupStack_.empty()) {
         keptParagraphDepth_ = static_cast<int64_t>(groupStack_.size());
         keptParagraph_ = groupParagraph_;
@@ -698,6 +707,7 @@ int16_t SteRTFImportFilter::dispatch(const RtfControlWord& word) {
     case RtfList::Destination:
       if (word.index == 0 && readFieldInstruction()) return 0;
       if (word.index == 0 && readNestedRowProperties()) return 0;
+      if (word.index == 0 && readShapePicture()) return 0;
       // A named place's end asks for a flush before another can take its place.
       if (word.index == 0 && readBookmark()) return targetLinkPending_ ? 1 : 0;
       if (beginFootnote(word)) return 0;
@@ -827,6 +837,12 @@ bool SteRTFImportFilter::wordAhead(std::string_view word) {
 bool SteRTFImportFilter::readNestedRowProperties() {
   // Outside a table within a cell there is no row for them; they are skipped as any other destination.
   return !tableLevels_.empty() && !inSheet_ && footnoteDepth_ == 0 && wordAhead("\\nesttableprops");
+}
+
+bool SteRTFImportFilter::readShapePicture() {
+  if (groupStack_.empty() || inSheet_ || !wordAhead("\\shppict")) return false;
+  shapePictures_ = true;
+  return true;
 }
 
 bool SteRTFImportFilter::readBookmark() {

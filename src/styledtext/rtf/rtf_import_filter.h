@@ -24,11 +24,12 @@ struct RtfControlWord {
   int16_t number = 0;
   int64_t count = 0;  // the number unbounded, as "bin" counts its bytes
   bool hasNumber = false;
-  int16_t symbol = 0;           // -1: a symbol that is not taken
-  char32_t scalar = 0;          // a symbol that stands for a character of its own
-  bool keepsParagraph = false;  // a word of no list that begins a group after which the paragraph format holds again
-  CodePage fontCodePage = 0;    // the code page that a font table's "cpg" gives its font's text
-  bool bitmapPicture = false;   // a picture's form word that names a bitmap, whose size is counted in pixels
+  int16_t symbol = 0;            // -1: a symbol that is not taken
+  char32_t scalar = 0;           // a symbol that stands for a character of its own
+  bool keepsParagraph = false;   // a word of no list that begins a group after which the paragraph format holds again
+  CodePage fontCodePage = 0;     // the code page that a font table's "cpg" gives its font's text
+  bool bitmapPicture = false;    // a picture's form word that names a bitmap, whose size is counted in pixels
+  bool fallbackPicture = false;  // the word that begins the picture written for readers that cannot read a shape's
 };
 
 class SteRTFImportFilter : public SteImportFilter {
@@ -78,6 +79,9 @@ class SteRTFImportFilter : public SteImportFilter {
   // The properties of a row of a table within a cell, after "*": their words are read as a row's, for the row that
   // they end.
   bool readNestedRowProperties();
+  // A shape's picture, after "*": its group is read, and the picture written beside it for readers that cannot read
+  // it is passed over.
+  bool readShapePicture();
   // The text of the group being read up to its end, its control words left out; the group is closed.
   std::string readGroupText();
   int16_t dispatch(const RtfControlWord& word);
@@ -197,6 +201,8 @@ class SteRTFImportFilter : public SteImportFilter {
   void takePlainForFootnotes();
   int16_t footnoteTableWord(uint16_t index);
 
+  // Whether the document gives its pictures as shapes' pictures, each with a picture for other readers beside it.
+  bool shapePictures_ = false;
   // The paragraph format from before the group of a list item's mark, and the depth of that group; 0 when none.
   int64_t keptParagraphDepth_ = 0;
   SteParagraphRecord keptParagraph_;
