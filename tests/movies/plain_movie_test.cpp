@@ -168,6 +168,26 @@ TEST(PlainMovie, ADamagedLabelListLeavesTheMovieWithoutLabels) {
   }
 }
 
+// A movie whose label or channel-name list is damaged plays on without the list past the go of its one frame.
+TEST(PlainMovie, ADamagedLabelListLeavesTheMoviePlaying) {
+  for (const FourCC damaged : {kLabelsChunk, kChannelNamesChunk}) {
+    TestBundle bundle;
+    authorSpriteMovie(
+        bundle, "a.vmov",
+        {{"kFrame", "global gN\non exitFrame\n  gN = gN + 1\n  if gN = 10 then put gN\n  go the frame\nend"}});
+    std::optional<MovieBuilder> movie = MovieBuilder::copyOf(bundle / "a.vmov");
+    ASSERT_TRUE(movie);
+    std::erase_if(movie->chunks, [&](const auto& chunk) { return chunk.first == damaged; });
+    movie->chunks.emplace_back(damaged, Bytes(1));
+    movie->write(bundle / "a.vmov");
+    testing::internal::CaptureStderr();
+    HeadlessPlayer player(bundle);
+    EXPECT_TRUE(player.tick(40));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("are damaged and are left out"), std::string::npos);
+    EXPECT_EQ(player.output(), "10");
+  }
+}
+
 // Lists that were lost when the movie was read are saved again once something is put in them, and stay saved when
 // they are emptied after that.
 TEST(PlainMovie, ALostLabelListIsSavedOnceALabelIsPutInIt) {

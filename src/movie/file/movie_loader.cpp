@@ -43,13 +43,18 @@ class KeptCasts {
 };
 
 // Labels and channel names only name what the score holds, so a movie whose list is damaged plays on without it: the
-// reader has left the list empty and recorded the error.
+// reader has left the list empty and recorded the error. The error stays the latest, but is not left standing as the
+// current one, where it would answer for the movie's first go, which would end a movie of one frame.
 void readMarkers(MovieRecord& movie, FourCC code, bool (*read)(MovieRecord&, BufStream&, uint32_t),
                  std::string_view list) {
+  PlayerRecord& player = playerOf(movie);
+  const ErrorRecord before = player.errors.current;
   const ChunkStream chunk = rif_OpenChildChunkStream(movie.file, code, kFileOwner);
   const bool whole = chunk.stream ? read(movie, *chunk.stream, chunk.length)
                                   : rif_FindChildChunk(*movie.file.file, code, kFileOwner) == kNoChunk;
-  if (!whole) logLine("{}: the {} are damaged and are left out", path_ToShownText(movie.path), list);
+  if (whole) return;
+  player.errors.current = before;
+  logLine("{}: the {} are damaged and are left out", path_ToShownText(movie.path), list);
 }
 
 bool readScore(MovieRecord& movie) {
