@@ -615,6 +615,35 @@ TEST(FieldSprites, TheCaretAfterTypingLeavesTheLastGlyphWhole) {
   }
 }
 
+// A field being typed in whose sprite the next frame leaves out goes from the stage with it, as one not typed in
+// does; where the same field shows in another place of that frame, it shows there alone. Before, the edit that
+// the sprite ended drew the stage with the sprite once more, and the place that it left kept its picture.
+TEST(FieldSprites, AFieldBeingTypedInGoesWithItsSprite) {
+  for (const bool typing : {true, false}) {
+    for (const bool elsewhere : {false, true}) {
+      SCOPED_TRACE(fmt::format("typing {}, elsewhere {}", typing, elsewhere));
+      TestBundle bundle;
+      ASSERT_EQ(bundle.author("a.vmov",
+                              fmt::format("m = new(#field)\nm.text = \"abc\"\nm.editable = 1\nm.border = 1\n"
+                                          "m.boxType = #fixed\nm.rect = rect(0, 0, 200, 20)\nbeginRecording\n"
+                                          "sprite(1).member = m\nsprite(1).loc = point(20, 180)\nupdateFrame\n"
+                                          "sprite(1).member = member(0)\n{}updateFrame\nendRecording\n"
+                                          "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kScript",
+                                          elsewhere ? "sprite(2).member = m\nsprite(2).loc = point(300, 300)\n" : ""),
+                              {{"kScript", fmt::format("on startMovie\n{}end\n"
+                                                       "on exitFrame\nif the frame = 2 then go the frame\nend\n",
+                                                       typing ? "the keyboardFocusSprite = 1\n" : "")}}),
+                "");
+      HeadlessPlayer player(bundle);
+      ASSERT_TRUE(player.tick(3));
+      // The box's left edge, and its top edge where the text does not reach.
+      EXPECT_EQ(player.pixel(20, 190), 0xFFFFFFu);
+      EXPECT_EQ(player.pixel(150, 180), 0xFFFFFFu);
+      EXPECT_EQ(player.pixel(300, 310), elsewhere ? 0u : 0xFFFFFFu);
+    }
+  }
+}
+
 // A character that no installed font has, as a private-use one, is drawn and measured as the replacement character:
 // the rest of the text shows and lays out around it, where the whole field came out blank with no lines.
 TEST(FieldSprites, ACharacterThatNoFontHasStandsAsTheReplacement) {

@@ -52,9 +52,11 @@ bool endFieldEdit(MovieScriptEnv& env) {
   env.movie->editing.active = false;
   EditedField field(env);
   if (!field) return false;
+  // Asked first: a sprite on its way out is shown again for a moment as the choice and the caret go.
+  const bool shown = stage_FindSpriteOfMember(env.root(), env.fieldEdit.member);
   field.select(0, 0);
   field.hideCaret();
-  return stage_FindSpriteOfMember(env.root(), env.fieldEdit.member);
+  return shown;
 }
 
 }  // namespace

@@ -230,6 +230,10 @@ bool spr_PrepareField(StageContext& stage, SpriteRecord& sprite, uint32_t) {
 
 void spr_ReleaseField(StageContext& stage, SpriteRecord& sprite) {
   if (showsCaret(stage, sprite)) forgetCaret(stage);
+  // The sprite is gone for the editing that it ends, which draws the stage again only where another sprite still
+  // shows the field: drawn with this one, the place that it leaves would keep its picture, as nothing marks that place
+  // again.
+  sprite.drawType = SpriteDrawType::None;
   if (hasFocus(stage, sprite)) fld_EndSpriteEdit(*stage.movie->scriptEnv, true);
 }
 
