@@ -1011,6 +1011,33 @@ end)"}}),
   EXPECT_EQ(player.output(), "\"made\"\n\"kept\"");
 }
 
+// saveMovie in a movie playing in a sprite saves that movie, not the one that shows it: to a file it names, and not
+// over its own file, which the sprite's member reads. Before, either form wrote the stage's movie and answered 1.
+TEST(Navigation, AMovieInASpriteSavesItselfAndNotTheMovieThatShowsIt) {
+  TestBundle bundle;
+  authorMovie(bundle, "b.vmov", R"(on exitFrame
+  put member(1).name
+  if member(1).name = "" then
+    member(1).name = "renamed"
+    put saveMovie(), saveMovie(the moviePath & "c.vmov")
+  end if
+  halt
+end)");
+  ASSERT_EQ(authorMovieInASprite(bundle, ""), "");
+  const std::string shown = bundle.read("a.vmov");
+  {
+    HeadlessPlayer player(bundle);
+    player.tick(10);
+    // The failed save is noted as a failure of the run, which carries no error number of its own.
+    EXPECT_EQ(std::regex_replace(player.output(), std::regex("error \\d+"), "error"), "\"\"\nerror\n0 1");
+  }
+  EXPECT_EQ(bundle.read("a.vmov"), shown);
+  bundle.write("ruvi.ini", "[Movies]\n1=c.vmov\n");
+  HeadlessPlayer saved(bundle);
+  saved.tick(10);
+  EXPECT_EQ(saved.output(), "\"renamed\"");
+}
+
 TEST(Navigation, ASwitchToAPreloadedMovieKeepsTheStageSize) {
   const char* const other = "on startMovie\nput (the stage).rect, the fixStageSize\nend";
   for (const std::string preload : {"", "preloadMovie \"b\"\n"}) {

@@ -42,7 +42,8 @@ ScriptValue marker(ScriptCall& call) {
 ScriptValue saveMovie(MovieScriptEnv& env, ScriptCall& call) {
   if (!checkUnrestricted(call.vm, call.message)) return {};
   const PathRef path = path_MakeAbsolute(path_FromText(call[1].text()));
-  if (plr_SaveMovie(*env.movieContext, call[1].isString() ? &path : nullptr, true)) return true;
+  // The movie whose script asks is saved: a movie playing in a sprite, not the one that shows it.
+  if (plr_SaveMovie(*env.movieContext, call[1].isString() ? &path : nullptr, true, &env.stage())) return true;
   logLine("The movie was not saved. {}", plr_TakeLastError(*env.runtime->player).text);
   if (const auto& noteFailure = env.runtime->engine->callbacks.noteFailure) noteFailure();
   return false;

@@ -157,10 +157,10 @@ bool plr_NewBlankMovie(MovieContext& context) {
   return scope.ok();
 }
 
-bool plr_SaveMovie(MovieContext& context, const PathRef* path, bool saveCasts) {
-  const EntryScope scope(context);
+bool plr_SaveMovie(MovieContext& context, const PathRef* path, bool saveCasts, StageContext* stage) {
+  const EntryScope scope(context, stage);
   err_ClearPlayerError(*context.player);
-  return mov_SaveMovie(*context.movie, path, saveCasts) && scope.ok();
+  return mov_SaveMovie(stage ? *stage->movie : *context.movie, path, saveCasts) && scope.ok();
 }
 
 bool plr_CloseMovie(MovieContext& context) {

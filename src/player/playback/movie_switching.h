@@ -12,7 +12,8 @@ bool plr_StartStage(StageContext& stage);
 void plr_StartDeferredMovie(MovieContext& context);
 inline bool plr_IsMovieLoading(const MovieContext& context) { return context.movie->loadStep != LoadStep::None; }
 bool plr_NewBlankMovie(MovieContext& context);
-bool plr_SaveMovie(MovieContext& context, const PathRef* path, bool saveCasts);
+// The movie of `stage`, a movie playing in a sprite, when given; else the context's.
+bool plr_SaveMovie(MovieContext& context, const PathRef* path, bool saveCasts, StageContext* stage = nullptr);
 // Saves a movie whose updateMovieEnabled is set; true also when there is nothing to save.
 bool saveOnLeaving(MovieRecord& movie);
 bool plr_CloseMovie(MovieContext& context);
