@@ -800,9 +800,9 @@ TEST(WorldDrawing, AJoinedFileLeavesTheShadersOfTheModelsOfWhatItNames) {
 
 // A model resource that a joined file builds anew in the place of one of its name goes on for a script that kept the
 // old one, as a shader's handle does, when the two are of one kind: the kept default plane and box read the file's
-// settings, and what is set through them reaches the world's resource of the name. A sphere in the place of the
-// file's box is gone for its handle, as a deleted resource is. Before, every such handle was gone, the default plane's
-// after a join of any saved world.
+// settings, and what is set through them reaches the world's resource of the name, an extruder's too. A sphere in the
+// place of the file's box is gone for its handle, as a deleted resource is. Before, every such handle was gone, the
+// default plane's after a join of any saved world.
 TEST(WorldDrawing, AResourceThatAJoinedFileMakesAnewGoesOnForTheScriptThatKeptItWhenItsKindIsTheSame) {
   TestBundle bundle;
   const ScriptTexts texts = {{"kFile", bundle.write("join.w3d", fileNamingThePlaneAndTheBox())}};
@@ -826,6 +826,12 @@ TEST(WorldDrawing, AResourceThatAJoinedFileMakesAnewGoesOnForTheScriptThatKeptIt
               row.expected)
         << row.kind;
   }
+  // An extruder saved and joined again over itself: its handle reads the file's depth, and no vertexList.
+  EXPECT_EQ(authored("t = new(#text)\nt.text = \"ab\"\nw = new(#quellarin3d)\nr = t.extrude3D(w)\n"
+                     "r.tunnelDepth = 20\nw.savew3d(kSaved)\nr.tunnelDepth = 7\nw.loadFile(kSaved, FALSE)\n"
+                     "put r.tunnelDepth, r = w.modelResource(r.name), r.vertexList",
+                     {{"kSaved", bundle / "extruder.w3d"}}),
+            "20.0000 1 VOID");
 }
 
 // A world file of a plane "pl" in front of the camera, 60 units square, worn by model "p" in shader "s" of the block

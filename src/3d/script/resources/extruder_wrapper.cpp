@@ -132,6 +132,14 @@ class CZun3dExtruder final : public CZun3dGenerator {
  protected:
   ZunResult getOwn(int32_t index, ScriptValue& out) override;
   ZunResult setOwn(int32_t index, const ScriptValue& value) override;
+  // A world file keeps no vertexList: an extruder that a file put in this one's place has none.
+  bool rebind(QLXModifier& replacement) override {
+    Glyphs* const glyphs = dynamic_cast<Glyphs*>(&replacement);
+    if (!glyphs) return false;
+    glyphs_ = glyphs;
+    vertexList_ = ScriptValue();
+    return true;
+  }
 
  private:
   ZunResult deadValue(int32_t index, ScriptValue& out);
