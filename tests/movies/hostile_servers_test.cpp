@@ -120,6 +120,39 @@ TEST(HostileServers, AProgramEndedByASignalRemovesItsCache) {
   EXPECT_FALSE(bundle.run("test -e saved.vmov"));
 }
 
+// A player that ends while the movie that gotoNetMovie asked for is still arriving ends cleanly: here the movie quits
+// once the other has come up to its text's media and the server stalls. Before, the player crashed as it ended.
+TEST(HostileServers, APlayerThatEndsWhileAMovieArrivesEndsCleanly) {
+  TestBundle source;
+  ASSERT_EQ(source.author("b.vmov",
+                          "m = new(#text)\nm.text = \"Hello\"\nbeginRecording\nsprite(1).member = m\nupdateFrame\n"
+                          "endRecording"),
+            "");
+  const std::string movie = source.read("b.vmov");
+  // The movie up to its text's media: the chunks after the file's own header, each a code, a length and its bytes.
+  size_t at = 12;
+  while (at + 8 <= movie.size() && movie.compare(at, 4, "XMED") != 0) {
+    const auto byte = [&](size_t i) { return uint32_t(uint8_t(movie[at + i])); };
+    const uint32_t length = byte(4) << 24 | byte(5) << 16 | byte(6) << 8 | byte(7);
+    at += 8 + length + (length & 1);
+  }
+  const ScriptedServer server(ScriptedServer::Reply{
+      .first = fmt::format("HTTP/1.0 200 OK\r\nContent-Length: {}\r\n\r\n", movie.size()) + movie.substr(0, at),
+      .afterRelease = "",
+      .reset = true});
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov", "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kText",
+                          {{"kText", fmt::format("global u\non startMovie\n  u = \"{}\"\n  gotoNetMovie(u)\nend\n"
+                                                 "on exitFrame\n  if getStreamStatus(u).bytesSoFar > 0 then\n"
+                                                 "    put #arriving\n    quit\n  end if\n  go the frame\nend\n",
+                                                 server.url("/b.vmov"))}}),
+            "");
+  // The ticks only bound a run that goes wrong.
+  EXPECT_TRUE(bundle.run(fmt::format("'{}' --headless --ticks 1000000 . >out.txt 2>errors.txt", RUVI_PROGRAM)))
+      << bundle.read("errors.txt");
+  EXPECT_EQ(bundle.read("out.txt"), " -- #arriving\n");
+}
+
 // A preload that no longer fits where the cache is kept, here under a limit on the size of a file, ends in an error
 // that the movie hears of, and the cache keeps nothing of it.
 TEST(HostileServers, APreloadThatDoesNotFitEndsInAnErrorAndLeavesNothing) {

@@ -1,5 +1,8 @@
 #include "player/core/player_core.h"
 
+#include <memory>
+#include <vector>
+
 #include "container/chunk_buf_stream.h"
 #include "container/codecs/codec_modules.h"
 #include "movie/file/movie_file.h"
@@ -17,12 +20,16 @@
 namespace ruvi {
 namespace {
 
+// The movies leave the list before they are disposed of: closing one that is still arriving tells the network module,
+// which cancels its load and would otherwise find it listed and dispose of it again, inside its own disposal.
 void disposePreloadsOf(MovieContext& context) {
   auto& movies = context.player->preloadedMovies;
-  for (const auto& movie : movies) {
-    if (movie->context == &context) plr_DisposeMovieRecord(*movie);
+  std::vector<std::unique_ptr<MovieRecord>> taken;
+  for (auto& movie : movies) {
+    if (movie->context == &context) taken.push_back(std::move(movie));
   }
-  std::erase_if(movies, [&](const auto& movie) { return movie->context == &context; });
+  std::erase(movies, nullptr);
+  for (const auto& movie : taken) plr_DisposeMovieRecord(*movie);
 }
 
 bool plr_TeardownMovieContext(MovieContext& context) {
