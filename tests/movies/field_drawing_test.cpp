@@ -615,31 +615,46 @@ TEST(FieldSprites, TheCaretAfterTypingLeavesTheLastGlyphWhole) {
   }
 }
 
-// A field being typed in whose sprite the next frame leaves out goes from the stage with it, as one not typed in
-// does; where the same field shows in another place of that frame, it shows there alone. Before, the edit that
-// the sprite ended drew the stage with the sprite once more, and the place that it left kept its picture.
+// A field being typed in whose sprite goes, as the next frame leaves it out or a script gives the sprite another
+// member, goes from the stage with it, as one not typed in does; where the same field shows in another place of
+// that frame, it shows there alone. Before, the edit that the sprite ended drew the stage with the sprite once more,
+// and the place that it left kept its picture.
 TEST(FieldSprites, AFieldBeingTypedInGoesWithItsSprite) {
-  for (const bool typing : {true, false}) {
-    for (const bool elsewhere : {false, true}) {
-      SCOPED_TRACE(fmt::format("typing {}, elsewhere {}", typing, elsewhere));
+  const std::string kField = "sprite(1).member = m\nsprite(1).loc = point(20, 180)\n";
+  struct Case {
+    const char* name;
+    std::string secondFrame;
+    const char* change;  // made once by the second frame's exitFrame
+  };
+  const Case cases[] = {
+      {"left out", "sprite(1).member = member(0)\n", ""},
+      {"shown elsewhere", "sprite(1).member = member(0)\nsprite(2).member = m\nsprite(2).loc = point(300, 300)\n", ""},
+      {"given a bitmap", kField, "sprite(1).member = member(2)\n"},
+      {"emptied as a puppet", kField, "sprite(1).puppet = TRUE\nsprite(1).member = member(0)\n"},
+  };
+  for (const Case& each : cases) {
+    for (const bool typing : {true, false}) {
+      SCOPED_TRACE(fmt::format("{}, typing {}", each.name, typing));
       TestBundle bundle;
       ASSERT_EQ(bundle.author("a.vmov",
                               fmt::format("m = new(#field)\nm.text = \"abc\"\nm.editable = 1\nm.border = 1\n"
-                                          "m.boxType = #fixed\nm.rect = rect(0, 0, 200, 20)\nbeginRecording\n"
-                                          "sprite(1).member = m\nsprite(1).loc = point(20, 180)\nupdateFrame\n"
-                                          "sprite(1).member = member(0)\n{}updateFrame\nendRecording\n"
+                                          "m.boxType = #fixed\nm.rect = rect(0, 0, 200, 20)\n"
+                                          "b = new(#bitmap)\nb.image = image(10, 10, 32)\nbeginRecording\n"
+                                          "{}updateFrame\n{}updateFrame\nendRecording\n"
                                           "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kScript",
-                                          elsewhere ? "sprite(2).member = m\nsprite(2).loc = point(300, 300)\n" : ""),
-                              {{"kScript", fmt::format("on startMovie\n{}end\n"
-                                                       "on exitFrame\nif the frame = 2 then go the frame\nend\n",
-                                                       typing ? "the keyboardFocusSprite = 1\n" : "")}}),
+                                          kField, each.secondFrame),
+                              {{"kScript", fmt::format("global gChanged\non startMovie\n{}end\non exitFrame\n"
+                                                       "if the frame = 1 then exit\n"
+                                                       "if not gChanged then\ngChanged = 1\n{}end if\n"
+                                                       "go the frame\nend\n",
+                                                       typing ? "the keyboardFocusSprite = 1\n" : "", each.change)}}),
                 "");
       HeadlessPlayer player(bundle);
-      ASSERT_TRUE(player.tick(3));
+      ASSERT_TRUE(player.tick(10));
       // The box's left edge, and its top edge where the text does not reach.
       EXPECT_EQ(player.pixel(20, 190), 0xFFFFFFu);
       EXPECT_EQ(player.pixel(150, 180), 0xFFFFFFu);
-      EXPECT_EQ(player.pixel(300, 310), elsewhere ? 0u : 0xFFFFFFu);
+      EXPECT_EQ(player.pixel(300, 310), each.secondFrame.find("sprite(2)") != std::string::npos ? 0u : 0xFFFFFFu);
     }
   }
 }
