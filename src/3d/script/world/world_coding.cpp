@@ -334,12 +334,14 @@ ZunResult CZun3dWorld::checkJoining(QLXReadBuffer& file, bool uniqueNames) {
 
 namespace {
 
-// Whether a palette of the graph holds the object; the families of nodes share one.
+// A family for each palette of the objects that scripts hold; the families of nodes share one.
+constexpr Family3d kWrappedPalettes[] = {Family3d::LightResources, Family3d::Materials, Family3d::ModelResources,
+                                         Family3d::Shaders,        Family3d::Textures,  Family3d::Models,
+                                         Family3d::Motions};
+
+// Whether a palette of the graph holds the object.
 bool heldInPalette(QLXSceneGraph& graph, const QLXMarker& object) {
-  constexpr Family3d kPalettes[] = {Family3d::LightResources, Family3d::Materials, Family3d::ModelResources,
-                                    Family3d::Shaders,        Family3d::Textures,  Family3d::Models,
-                                    Family3d::Motions};
-  for (const Family3d family : kPalettes) {
+  for (const Family3d family : kWrappedPalettes) {
     Ref<QLXPalette> entries;
     uint32_t id = 0;
     if (qlxSucceeded(graph.GetPalette(FamilyPalette(family), &entries)) &&
@@ -352,21 +354,23 @@ bool heldInPalette(QLXSceneGraph& graph, const QLXMarker& object) {
 
 }  // namespace
 
-std::vector<CZun3dWorld::WrappedEntry> CZun3dWorld::wrappedEntries() {
+std::vector<CZun3dWorld::WrappedEntry> CZun3dWorld::wrappedEntries(uint32_t palettes) {
+  // The palettes are walked, not the wrappers: a copy into the world, which can replace nothing of the palettes whose
+  // names it makes fresh, costs the same however many nodes scripts hold.
   std::vector<WrappedEntry> entries;
-  Ref<QLXPalette> resources;
-  if (failed(palette(Family3d::ModelResources, resources))) resources = nullptr;
-  for (const Wrapped& held : wrappers_) {
-    if (!held.wrapper || !held.object) continue;
-    WrappedEntry entry{held.object, {}, false};
+  for (const Family3d family : kWrappedPalettes) {
+    Ref<QLXPalette> held;
+    if (!(palettes & (1u << FamilyPalette(family))) || failed(palette(family, held))) continue;
     uint32_t id = 0;
-    if (resources &&
-        qlxSucceeded(resources->FindByResourcePtr(static_cast<const QLXUnknown*>(held.object.get()), &id))) {
-      entry.resource = qlxSucceeded(resources->GetName(id, &entry.resourceName));
-    } else if (!heldInPalette(*graph_, *held.object)) {
-      continue;
+    for (QLXRESULT step = held->First(&id); !qlxFailed(step) && step != qlx::kPaletteEnd; step = held->Next(&id)) {
+      Ref<QLXUnknown> object;
+      if (qlxFailed(held->GetResourcePtr(id, &object))) continue;
+      const Ref<QLXMarker> marker = qlxQuery<QLXMarker>(object.get());
+      if (!marker || !WrapperOf(*marker)) continue;
+      WrappedEntry entry{marker, {}, family == Family3d::ModelResources};
+      if (entry.resource) entry.resource = qlxSucceeded(held->GetName(id, &entry.resourceName));
+      entries.push_back(std::move(entry));
     }
-    entries.push_back(std::move(entry));
   }
   return entries;
 }
@@ -401,7 +405,7 @@ void CZun3dWorld::detachLeft(std::span<const WrappedEntry> entries) {
 // handles of the shaders and models that a file fills go on, and is gone from the world otherwise, as if deleted.
 ZunResult CZun3dWorld::read(QLXReadBuffer& file, bool uniqueNames, const WorldCopyNaming& naming) {
   if (!graph_) return kErr3dGone;
-  const std::vector<WrappedEntry> entries = wrappedEntries();
+  const std::vector<WrappedEntry> entries = wrappedEntries(uniqueNames ? naming.shared : ~0u);
   if (nestedLoad_) nestedLoad_(true);
   const ZunResult loaded = loadWorldFile(*services_, file, uniqueNames, naming);
   if (nestedLoad_) nestedLoad_(false);

@@ -296,7 +296,8 @@ class CZun3dWorld final {
     std::string resourceName;
     bool resource = false;
   };
-  std::vector<WrappedEntry> wrappedEntries();
+  // Those of the palettes given, a bit for each palette type.
+  std::vector<WrappedEntry> wrappedEntries(uint32_t palettes);
   // Of those objects that no palette holds any more, a model resource's wrapper goes on with the resource of its name
   // when it is of the same kind; the other wrappers are let go.
   void detachLeft(std::span<const WrappedEntry> entries);
