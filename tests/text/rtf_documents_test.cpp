@@ -51,6 +51,10 @@ TEST(RtfDocuments, ReadTheirText) {
       {R"({\rtf1{\stylesheet{\*\cs10{\*\x deep}\additive A;}{\*\ts11\tsrowd B;}}one {\b two}\par})", "one two\n"},
       // A section's end ends a paragraph too, as the word processor ends the last paragraph of each section.
       {R"({\rtf1\ansi {one}{\sect }\sectd {two\par}})", "one\ntwo\n"},
+      // A column's break, in text that a word processor sets in columns, keeps the words on either side apart as a
+      // page's break does. Before, it was passed over and the two words ran into one.
+      {R"({\rtf1\ansi\sectd\sbknone\cols2\colsx708\linex0 \pard\plain left\column right\page end\par})",
+       "left\fright\fend\n"},
       // The symbol font has an encoding of its own, in which list bullets are written.
       {R"({\rtf1\ansi{\fonttbl{\f0 Arial;}{\f1\fcharset2 Symbol;}}\f0 {\f1 a\'b3b p\'b7} a})",
        "\u03B1\u2265\u03B2 \u03C0\u2022 a"},

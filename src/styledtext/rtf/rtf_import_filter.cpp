@@ -57,6 +57,9 @@ constexpr std::string_view kUnderlineVariants[] = {"uldash",    "uldashd",    "u
                                                    "ulthldash", "ululdbwave", "ulwave"};
 // A double strikethrough, as word processors write one, reads as the strikethrough, and ends as it does.
 constexpr std::string_view kDoubleStrike = "striked";
+// A column's break, as word processors write one in text set in columns, breaks the text as a page's break does:
+// the text has neither columns nor pages, and the words on either side stay apart.
+constexpr std::string_view kColumnBreak = "column";
 // The group that holds the picture a writer gives beside a shape's picture, for readers that cannot read the shape's.
 constexpr std::string_view kFallbackPicture = "nonshppict";
 
@@ -294,6 +297,11 @@ RtfControlWord SteRTFImportFilter::ReadControlWord() {
     answer.index = static_cast<uint16_t>(RtfCharacter::Strike);
     answer.number = number;
     answer.hasNumber = digits != std::string::npos;
+    return answer;
+  }
+  if (name == kColumnBreak) {
+    answer.list = RtfList::Special;
+    answer.index = static_cast<uint16_t>(RtfSpecial::Page);
     return answer;
   }
   if (name == kFontCodePageWord) answer.fontCodePage = number;
