@@ -404,6 +404,32 @@ end)"}}),
   EXPECT_EQ(player.pixel(14, 20), 0xFFFFFFu);
 }
 
+// A movie playing in a sprite that sets its stage colour keeps the colour to itself: the stage around the sprite stays
+// the colour of the movie that shows it, which reads it unchanged. Before, the whole stage took the colour of the
+// sprite's movie, while the stage's movie went on reading white.
+TEST(Sprites, AStageColourSetInAMovieInASpriteLeavesTheStageAroundIt) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("b.vmov", R"(m = new(#script)
+m.scriptType = #movie
+m.scriptText = kScript
+beginRecording
+updateFrame
+endRecording)",
+                          {{"kScript",
+                            "on exitFrame\n  if the stageColor = 0 then\n    the stageColor = 35\n"
+                            "    put #inner, the stageColor\n  end if\n  go the frame\nend"}}),
+            "");
+  ASSERT_EQ(authorMovieInASprite(bundle, "sprite(1).rect = rect(100, 100, 420, 340)",
+                                 {{"kScript",
+                                   "on enterFrame\n  global n\n  n = n + 1\n"
+                                   "  if n = 4 then put #outer, the stageColor, (the stage).bgColor\nend"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(12);
+  EXPECT_EQ(player.output(), "#inner 35\n#outer 0 rgb(255, 255, 255)");
+  for (const auto& [x, y] : {std::pair{5, 5}, {630, 470}, {200, 200}}) EXPECT_EQ(player.pixel(x, y), 0xFFFFFFu) << x;
+}
+
 // What a script of the movie around changes in a movie playing in a sprite is drawn there: the pixels of a member of
 // that movie, given anew, painted in place, painted by a handler of that movie, or painted inside `tell sprite`, and
 // the text of its text member or its field; and a second sprite showing the same movie, half the stage to the right,

@@ -201,7 +201,8 @@ void plr_SetUpdateLock(MovieRecord& movie, bool locked) { movie.settings.updates
 void plr_SetStageColor(MovieRecord& movie, ColorRecord color) {
   const EntryScope scope(*movie.stage);
   if (std::exchange(movie.config.stageColor, color) != color) movie.modified = true;
-  if (movie.stage->view) stage_SetStageColor(movie, *movie.stage->view, color);
+  // A movie playing in a sprite draws into the window of the movie that shows it, whose colour is that movie's.
+  if (movie.stage->view && !movie.stage->parent) stage_SetStageColor(movie, *movie.stage->view, color);
   mov_NotifyMovieChange(movie.stage, MovieChange::Property);
 }
 
