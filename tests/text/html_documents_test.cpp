@@ -1912,6 +1912,7 @@ TEST(HtmlDocuments, AnItemsLaterLinesDrawNoMarkAndTheCountGoesOn) {
       {"<ol start=\"3\" type=\"1\"><li>three</li><li>four</li></ol>", {3, 4}},
       {"<ol start=5><li>a<ol start=2><li>x</li></ol></li><li>b<pre>p</pre></li><li>c</li></ol>", {5, 0, 6, 0, 7}},
       {"<ol><li>a</li><li value=\"5\">b</li><li>c</li></ol>", {1, 5, 6}},
+      {"<ol><li>a</li><li>b</li><li value=1>c</li><li>d</li></ol>", {1, 2, 1, 2}},
       // Letters, where the plain list of the same type draws the item's mark.
       {"<ol type=\"a\"><li>a</li><li>b<pre>p</pre></li><li>c</li></ol>", {1, 2, 0, 3}, " type=a"},
   };
@@ -2088,6 +2089,24 @@ TEST(HtmlDocuments, AListOfLettersOrRomanFiguresKeepsThem) {
   folder.write("page.html", exported.substr(1, exported.size() - 2));
   EXPECT_TRUE(folder.run("pandoc -f html -t markdown -o list.md page.html"));
   EXPECT_EQ(folder.read("list.md"), "a.  x\nb.  y\n\nt\n\nIII. z\n") << said;
+}
+
+// Two ordered lists one after the other in an item are two lists: the second numbers from its own start, on the
+// stage as in the RTF export's list text, and the page export writes them apart, so the other program reads both as
+// they were. Before, the second counted on from the first, and the export joined them into one list.
+TEST(HtmlDocuments, TwoListsInOneItemNumberApart) {
+  const std::string said = authored(
+      "m = new(#text)\nm.html = kPage\nn = new(#text)\nn.html = m.html\nput [n.text = m.text, n.rtf = m.rtf, "
+      "m.rtf contains \"{\\listtext\\uc0 i.\\tab}z\", m.rtf contains \"{\\listtext\\uc0 1.\\tab}w\"]\nput m.html",
+      {{"kPage",
+        "<ol><li>a<ol><li>x</li><li>y</li></ol><ol "
+        "type=\"i\"><li>z</li></ol><ol><li>w</li></ol></li><li>b</li></ol>"}});
+  EXPECT_EQ(said.substr(0, said.find('\n')), "[1, 1, 1, 1]") << said;
+  TempFolder folder;
+  const std::string exported = said.substr(said.find('\n') + 1);
+  folder.write("page.html", exported.substr(1, exported.size() - 2));
+  EXPECT_TRUE(folder.run("pandoc -f html -t plain -o list.txt page.html"));
+  EXPECT_EQ(folder.read("list.txt"), "1.  a\n    1.  x\n    2.  y\n\n    i.  z\n\n    1.  w\n2.  b\n") << said;
 }
 
 // Each list stands one step in from the item that holds it, so that lists nested three and four deep are exported

@@ -433,6 +433,11 @@ SteHTMLExportFilter::ListPlace SteHTMLExportFilter::listPlace(const SteParagraph
       openLists_[static_cast<size_t>(place.level - 1)] != place.kind) {
     place.keptLists = place.level - 1;
   }
+  // So does the first item of an ordered list that follows another at its level, as two lists in one item stand.
+  if (item && place.kind == kHtmlListOrdered && (paragraph.paraValue4 & kHtmlListBegins) != 0 && place.level > 0 &&
+      place.keptLists == place.level) {
+    place.keptLists = place.level - 1;
+  }
   return place;
 }
 
@@ -496,8 +501,9 @@ void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph, in
       attribute("start", std::to_string(paragraph.paraWord5 + 1), true);
     }
     if (static_cast<int64_t>(openLists_.size()) + 1 == level && kind == kHtmlListOrdered &&
-        (paragraph.formatFlags & kParagraphMarkWidth) != 0 && paragraph.paraValue4 > 0 && paragraph.paraValue4 < 128) {
-      attribute("type", std::string(1, static_cast<char>(paragraph.paraValue4)));
+        (paragraph.formatFlags & kParagraphMarkWidth) != 0 && (paragraph.paraValue4 & kHtmlNumberStyle) > 0 &&
+        (paragraph.paraValue4 & kHtmlNumberStyle) < 128) {
+      attribute("type", std::string(1, static_cast<char>(paragraph.paraValue4 & kHtmlNumberStyle)));
     }
     tag(listTag(kind), false, true);
     openLists_.push_back(kind);
@@ -537,7 +543,8 @@ void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph, in
     } else if ((paragraph.formatFlags & kParagraphMarkWidth) != 0) {
       if (!itemBreak) PutByte(kCr);
       // An item after the first that keeps a number of its own says it; the first one's is its list's start.
-      if (kind == kHtmlListOrdered && paragraph.paraWord5 != 0 && !openedHere)
+      if (kind == kHtmlListOrdered && !openedHere &&
+          (paragraph.paraWord5 != 0 || (paragraph.paraValue4 & kHtmlNumberGiven) != 0))
         attribute("value", std::to_string(paragraph.paraWord5 + 1), true);
       tag(HtmlStructureTag::Li);
     } else if (itemBreak && !paragraph.isTable() &&

@@ -436,13 +436,17 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
         paragraph_.formatFlags |= kParagraphMarkWidth;
         // The first item of a list that begins at another number keeps the number before it, which the items after
         // it count on from.
-        paragraph_.paraWord5 =
-            static_cast<int16_t>(!itemCounts_.empty() && itemCounts_.back() == 1 ? numbersBefore_.back() : 0);
+        // It begins the count, so that a list right after another at its level, as two in one item, counts anew.
+        const bool first = !itemCounts_.empty() && itemCounts_.back() == 1;
+        paragraph_.paraWord5 = static_cast<int16_t>(first ? numbersBefore_.back() : 0);
+        paragraph_.paraValue4 = numberStyles_.empty() ? 0 : numberStyles_.back();
+        if (first && paragraph_.paraWord3 == kHtmlListOrdered) paragraph_.paraValue4 |= kHtmlListBegins;
         // An item given its own number keeps the number before it too; the items after it count on from it.
-        if (const auto* value = attr(A::Value); value && paragraph_.paraWord3 == kHtmlListOrdered)
+        if (const auto* value = attr(A::Value); value && paragraph_.paraWord3 == kHtmlListOrdered) {
           paragraph_.paraWord5 =
               static_cast<int16_t>(std::clamp<int64_t>(parseNumber(value->value), -30000, 30000) - 1);
-        paragraph_.paraValue4 = numberStyles_.empty() ? 0 : numberStyles_.back();
+          paragraph_.paraValue4 |= kHtmlNumberGiven;
+        }
         paragraph_.paraWord4 = static_cast<int16_t>(listDepth_);
         paragraphEnd();
         itemWaiting_ = true;

@@ -51,7 +51,9 @@ namespace ruvi {
 // Lists as the hypertext filters keep them in a paragraph format: the kind in paraWord3 (1 ordered, 2 unordered,
 // 3 definitions, 5 directory, 6 menu), the level in paraWord4, and a list item marked with kParagraphMarkWidth. An
 // ordered item keeps in paraWord5 the number before its own where it is not the one before it plus 1, and in
-// paraValue4 how its list writes its numbers: the character of the page's type attribute, 0 for figures.
+// paraValue4 how its list writes its numbers: the character of the page's type attribute, 0 for figures, with
+// kHtmlListBegins on the first item of each ordered list and kHtmlNumberGiven on an item whose page gives its number
+// (then paraWord5 holds the number before it even where that is 0, as for value="1").
 enum HtmlListKind : int16_t {
   kHtmlListNone = 0,
   kHtmlListOrdered = 1,
@@ -61,6 +63,9 @@ enum HtmlListKind : int16_t {
   kHtmlListMenu = 6,
 };
 inline constexpr int64_t kHtmlIndentStep = 36;
+inline constexpr int64_t kHtmlNumberStyle = 0xFF;
+inline constexpr int64_t kHtmlListBegins = 0x100;
+inline constexpr int64_t kHtmlNumberGiven = 0x200;
 inline constexpr uint16_t kHtmlClearBreak = 0x2000;
 inline constexpr std::array<int64_t, 7> kHtmlSizeTable = {9, 10, 12, 14, 18, 24, 32};
 

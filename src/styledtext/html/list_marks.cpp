@@ -67,9 +67,12 @@ std::string ste_ListMark(SteDocument& document, int64_t paragraphStart) {
   if (!isItem(item)) return {};
   const int64_t level = std::max<int64_t>(item.paraWord4, 1);
   if (item.paraWord3 != kHtmlListOrdered) return ste_MarkerBullet(level);
-  // The first item of a list that begins at another number keeps the number before it.
+  // The first item of a list, or one whose page gives its number, keeps the number before it.
+  const auto counted = [](const SteParagraphRecord& format) {
+    return format.paraWord5 != 0 || (format.paraValue4 & (kHtmlListBegins | kHtmlNumberGiven)) != 0;
+  };
   int64_t number = 1 + item.paraWord5;
-  for (int64_t at = paragraphStart; at > 0 && item.paraWord5 == 0;) {
+  for (int64_t at = paragraphStart; at > 0 && !counted(item);) {
     at = previousParagraphStart(document, at);
     const SteParagraphRecord& before = ste_ParagraphFormatAtOffset(document, at);
     const int64_t beforeLevel = std::max<int64_t>(before.paraWord4, 1);
@@ -84,12 +87,12 @@ std::string ste_ListMark(SteDocument& document, int64_t paragraphStart) {
     }
     if (before.paraWord3 != kHtmlListOrdered) break;
     ++number;
-    if (before.paraWord5 != 0) {
+    if (counted(before)) {
       number += before.paraWord5;
       break;
     }
   }
-  return numberText(number, item.paraValue4) + ".";
+  return numberText(number, item.paraValue4 & kHtmlNumberStyle) + ".";
 }
 
 }  // namespace ruvi
