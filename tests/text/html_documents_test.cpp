@@ -2109,6 +2109,29 @@ TEST(HtmlDocuments, TwoListsInOneItemNumberApart) {
   EXPECT_EQ(folder.read("list.txt"), "1.  a\n    1.  x\n    2.  y\n\n    i.  z\n\n    1.  w\n2.  b\n") << said;
 }
 
+// A definition list in a list's item, as generated references write a step's parameters, is exported in the item,
+// its terms as terms: the page reads back with its words and numbers, and the other program reads the list where it
+// was. Before, the export closed the item's list around it and took its terms for definitions and its definitions
+// for terms, so the item after it read back unnumbered or from 1 again.
+TEST(HtmlDocuments, ADefinitionListInAnItemIsExportedInIt) {
+  constexpr std::pair<const char*, const char*> kCases[] = {
+      {"<ol><li>a<dl><dt>t</dt><dd>d</dd></dl></li><li>b</li></ol>", "1.  a\n\n    t\n    :   d\n2.  b\n"},
+      {"<ul><li>a<ol><li>b<dl><dt>t<dd>d</dl></ol><li>c</ul>", "-   a\n    1.  b\n\n        t\n        :   d\n-   c\n"},
+  };
+  for (const auto& [page, markdown] : kCases) {
+    const std::string said = authored(
+        "m = new(#text)\nm.html = kPage\nn = new(#text)\nn.html = m.html\nk = new(#text)\nk.html = n.html\n"
+        "put [n.text = m.text, k.rtf = n.rtf]\nput m.html",
+        {{"kPage", page}});
+    EXPECT_EQ(said.substr(0, said.find('\n')), "[1, 1]") << said;
+    TempFolder folder;
+    const std::string exported = said.substr(said.find('\n') + 1);
+    folder.write("page.html", exported.substr(1, exported.size() - 2));
+    EXPECT_TRUE(folder.run("pandoc -f html -t markdown -o list.md page.html"));
+    EXPECT_EQ(folder.read("list.md"), markdown) << said;
+  }
+}
+
 // Each list stands one step in from the item that holds it, so that lists nested three and four deep are exported
 // at their own depth, and the other program reads every item where it was. Before, the third level stood two steps
 // in and the fourth three more, so the export nested them four and seven deep, and the other program read the item

@@ -422,9 +422,13 @@ SteHTMLExportFilter::ListPlace SteHTMLExportFilter::listPlace(const SteParagraph
   }
   if (place.kind == kHtmlListNone && place.level > 0) place.kind = kHtmlListDefinitions;
   // A definition list's terms stand at its indent and their definitions one step in, as the import places them;
-  // a term at the margin is in the list too.
-  place.term = place.level % 2 == 0;
-  if (place.kind == kHtmlListDefinitions) place.level = std::max<int64_t>((place.level + 1) / 2, 1);
+  // a term at the margin is in the list too. One in a list's item begins at the item's indent, a level in from it.
+  const int64_t itemLevel = paragraph.paraWord3 == kHtmlListDefinitions
+                                ? std::clamp<int64_t>(paragraph.paraWord4, 0, std::max<int64_t>(place.level, 0))
+                                : 0;
+  place.term = (place.level - itemLevel) % 2 == 0;
+  if (place.kind == kHtmlListDefinitions)
+    place.level = itemLevel + std::max<int64_t>((place.level - itemLevel + 1) / 2, 1);
   if (place.kind == kHtmlListNone) place.level = 0;
   place.keptLists = std::min(place.level, static_cast<int64_t>(openLists_.size()));
   // An item of another kind of list at the same level begins a list of its own.

@@ -411,7 +411,8 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
         // A definition list inside a list's item leaves the item's list open around the words after it, at the
         // item's level, and the other way about: the kind goes only when no list of either sort is open.
         if (listDepth_ == 0 && definitionDepth_ == 0) paragraph_.paraWord3 = kHtmlListNone;
-        paragraph_.paraWord4 = static_cast<int16_t>(which == T::Dl && listDepth_ > 0 ? listDepth_ : depth);
+        // After a definition list, the level is the item's that holds it, if any.
+        paragraph_.paraWord4 = static_cast<int16_t>(which == T::Dl ? listDepth_ : depth);
         if (!inTable) {
           // The line end after a list, and the empty line after the outermost, are owed as a closed block's line
           // end is: a list that ends the page ends its text with its last item.
