@@ -258,6 +258,8 @@ TEST(Builtins, InstallMenusWithoutNativeNames) {
       session,
       {
           {"m = _menuBar.getAt(1)\nput [_menuBar.count, m.name, m.count, m.getAt(1).name]", "[1, \"\", 3, \"\"]"},
+          // The menu bar's menu and a menu's item answer the object itself, and are counted as such.
+          {"put [_menuBar.menu.count, _menuBar.getAt(1).item.count, _menuBar.menu[1].item.count]", "[1, 3, 3]"},
           {"i = _menuBar.getAt(1).getAt(3)\ni.checkMark = 5\ni.enabled = 1\ni.name = \"Heavy\"\n"
            "i.script = \"beep\"\nput [i.checkMark, i.enabled, i.name, i.script]",
            "[0, 0, \"\", \"beep\"]"},

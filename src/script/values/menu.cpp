@@ -51,6 +51,11 @@ int numberOfKey(VmContext& vm, const ScriptValue& key, int count, Find find, Scr
   return number;
 }
 
+// `menu.item.count` and `_menuBar.menu.count` count the property that answers the object itself.
+bool countsItself(ScriptCall& call, Symbol self) {
+  return call.message == sym::count && call.count() == 2 && call.value(2).isSymbol() && call.value(2).symbol() == self;
+}
+
 class MenuItemObject final : public ValueObject {
  public:
   explicit MenuItemObject(ItemAddress address) : address_(address) {}
@@ -81,6 +86,7 @@ class MenuObject final : public ValueObject {
 
   bool handleMessage(ScriptCall& call) override {
     if (call.message == sym::ilk) return call.answer(bi_Ilk(call));
+    if (countsItself(call, sym::item)) return call.answer(menubar_GetItemCount(call.vm, number_));
     return call.message == sym::getAt && call.answer(itemOf(call.vm, call.value(2)));
   }
 
@@ -123,6 +129,7 @@ ScriptValue menuOf(VmContext& vm, const ScriptValue& key) {
 }  // namespace
 
 bool menuBarMessage(ScriptCall& call) {
+  if (countsItself(call, sym::menu)) return call.answer(menubar_GetMenuCount(call.vm));
   return call.message == sym::getAt && call.answer(menuOf(call.vm, call.value(2)));
 }
 
