@@ -129,17 +129,7 @@ TEST(HostileServers, APlayerThatEndsWhileAMovieArrivesEndsCleanly) {
                           "endRecording"),
             "");
   const std::string movie = source.read("b.vmov");
-  // The movie up to its text's media: the chunks after the file's own header, each a code, a length and its bytes.
-  size_t at = 12;
-  while (at + 8 <= movie.size() && movie.compare(at, 4, "XMED") != 0) {
-    const auto byte = [&](size_t i) { return uint32_t(uint8_t(movie[at + i])); };
-    const uint32_t length = byte(4) << 24 | byte(5) << 16 | byte(6) << 8 | byte(7);
-    at += 8 + length + (length & 1);
-  }
-  const ScriptedServer server(ScriptedServer::Reply{
-      .first = fmt::format("HTTP/1.0 200 OK\r\nContent-Length: {}\r\n\r\n", movie.size()) + movie.substr(0, at),
-      .afterRelease = "",
-      .reset = true});
+  const ScriptedServer server(stalledBeforeTheText(movie));
   TestBundle bundle;
   ASSERT_EQ(bundle.author("a.vmov", "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kText",
                           {{"kText", fmt::format("global u\non startMovie\n  u = \"{}\"\n  gotoNetMovie(u)\nend\n"

@@ -252,20 +252,6 @@ TEST(TextInThreeD, AMemberNotYetShownHasItsWorldsPropertiesAtOnce) {
   }
 }
 
-// The reply that sends the movie up to its text's media and then stalls, until the server cuts it off.
-ScriptedServer::Reply stalledBeforeTheText(const std::string& movie) {
-  size_t at = 12;  // the chunks after the file's own header, each a code, a length and its bytes
-  while (at + 8 <= movie.size() && movie.compare(at, 4, "XMED") != 0) {
-    const auto byte = [&](size_t i) { return uint32_t(uint8_t(movie[at + i])); };
-    const uint32_t length = byte(4) << 24 | byte(5) << 16 | byte(6) << 8 | byte(7);
-    at += 8 + length + (length & 1);
-  }
-  return ScriptedServer::Reply{
-      .first = fmt::format("HTTP/1.0 200 OK\r\nContent-Length: {}\r\n\r\n", movie.size()) + movie.substr(0, at),
-      .afterRelease = "",
-      .reset = true};
-}
-
 // What a movie played from a server says when its movie script's startMovie runs the statement on its text member,
 // made by the authoring lines: the lines it put, then its errors. The server stalls before the text's media, and cuts
 // the movie off once the movie has started and asked for another file, so that the player's wait for them ends there.

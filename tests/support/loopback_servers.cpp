@@ -223,4 +223,17 @@ std::string ServerProcess::url(std::string_view path) const {
   return secure_ ? fmt::format("https://localhost:{}{}", port_, path) : loopbackUrl(port_, path);
 }
 
+ScriptedServer::Reply stalledBeforeTheText(const std::string& movie) {
+  size_t at = 12;  // the chunks after the file's own header, each a code, a length and its bytes
+  while (at + 8 <= movie.size() && movie.compare(at, 4, "XMED") != 0) {
+    const auto byte = [&](size_t i) { return uint32_t(uint8_t(movie[at + i])); };
+    const uint32_t length = byte(4) << 24 | byte(5) << 16 | byte(6) << 8 | byte(7);
+    at += 8 + length + (length & 1);
+  }
+  return ScriptedServer::Reply{
+      .first = fmt::format("HTTP/1.0 200 OK\r\nContent-Length: {}\r\n\r\n", movie.size()) + movie.substr(0, at),
+      .afterRelease = "",
+      .reset = true};
+}
+
 }  // namespace ruvi

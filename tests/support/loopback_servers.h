@@ -59,6 +59,10 @@ class ScriptedServer {
   std::jthread acceptor_;
 };
 
+// The reply that sends the movie file `movie` up to its first text media chunk and then stalls, until the server is
+// released and cuts the connection off with a reset.
+ScriptedServer::Reply stalledBeforeTheText(const std::string& movie);
+
 // A real server program. Those that serve files serve the folder.
 class ServerProcess {
  public:
