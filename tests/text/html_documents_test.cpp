@@ -1898,6 +1898,8 @@ TEST(HtmlDocuments, AnItemsLaterLinesDrawNoMarkAndTheCountGoesOn) {
   } cases[] = {
       {"<ol><li>i<pre>p</pre></li><li>z</li></ol>", {1, 0, 2}},
       {"<ol><li>i<blockquote>q</blockquote></li><li>z</li></ol>", {1, 0, 2}},
+      // A quotation that opens the item is its first line.
+      {"<ol><li><blockquote>q</blockquote>r</li><li>z</li></ol>", {1, 0, 2}},
       {"<ol><li>a<ul><li>x</li></ul>more</li><li>b</li></ol>", {1, 0, 0, 2}},
       {"<ol><li>a<div>d</div></li><li>b</li><li>c</li></ol>", {1, 0, 2, 3}},
       // A line break, a paragraph or a heading in the item.
@@ -1993,6 +1995,7 @@ TEST(HtmlDocuments, AnItemsLaterLinesReadBackFromItsExport) {
       {"<ol><li>a<div>d</div></li><li>b</li></ol>", "1.  a\\\n    d\n2.  b\n"},
       {"<ol><li>i<br>j</li><li>z</li></ol>", "1.  i\\\n    j\n2.  z\n"},
       {"<ol><li>a<ul><li>x</li></ul>more</li><li>b</li></ol>", "1.  a\n    -   x\n\n    more\n2.  b\n"},
+      {"<ol><li><blockquote>q</blockquote>r</li><li>z</li></ol>", "1.  q\n\n    r\n\n2.  z\n"},
   };
   for (const auto& [page, markdown] : kCases) expectReadBackAndReadByPandoc(page, markdown);
 }

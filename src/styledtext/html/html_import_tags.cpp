@@ -725,6 +725,8 @@ int16_t SteHTMLImportFilter::styleTag(const HtmlTag& tag) {
         applyNamedStyle(static_cast<size_t>(HtmlClass::Blockquote), true, true, !inTable, true);
         baseStyle_.backColor = kept.backColor;
         baseStyle_.attributes = kept.attributes;
+        // A quotation that opens a list item is the item's first line, and shows its mark.
+        if (itemWaiting_ && !inTable) paragraph_.formatFlags |= kParagraphMarkWidth;
         paragraphEnd();
       } else {
         flush();
