@@ -834,6 +834,19 @@ TEST(WorldDrawing, AResourceThatAJoinedFileMakesAnewGoesOnForTheScriptThatKeptIt
             "20.0000 1 VOID");
 }
 
+// A joined file that names a resource to which a script gave modifiers puts its own in the resource's place, the
+// modifiers behind it: the model reads the file's width, through its handle too, and lists its two modifiers. Before,
+// the script's modifiers, which have no place in the chain of their own, sorted before the file's box, so the world
+// kept its box of width 10 and the file's hung behind the modifiers, listed as one more.
+TEST(WorldDrawing, AJoinedFileReplacesAResourceThatAScriptGaveModifiers) {
+  TestBundle bundle;
+  EXPECT_EQ(authored("m = new(#quellarin3d)\nr = m.newModelResource(\"r\", #box)\nr.width = 10\n"
+                     "b = m.newModel(\"b\", r)\nb.addModifier(#inker)\nb.addModifier(#meshDeform)\n"
+                     "m.loadFile(kFile, FALSE)\nput b.modifier, b.resource.width, r.width, b.meshDeform.mesh.count",
+                     {{"kFile", bundle.write("join.w3d", fileNamingThePlaneAndTheBox())}}),
+            "[#inker, #meshDeform] 50.0000 50.0000 6");
+}
+
 // A world file of a plane "pl" in front of the camera, 60 units square, worn by model "p" in shader "s" of the block
 // type and payload given, and, with `red`, the material "red", emissive red alone.
 std::string planeWearingShader(uint32_t type, const HandLaidPayload& shader, bool red) {

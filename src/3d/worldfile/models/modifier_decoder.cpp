@@ -166,7 +166,12 @@ QLXRESULT CQLXModifierDecoder::Decode(Ref<QLXModifier>* resource, bool* changed)
   const Ref<QLXModifier> passed = *resource;
   if (passed) {
     passed->SetChainIndex(kResourcePlace);
+    // A modifier that a script added has no place of its own (-1), which would sort it before the resource that the
+    // file brings: each keeps its place in the chain behind the resource, at least right behind it.
+    int32_t behind = kResourcePlace + 1;
     for (Ref<QLXModifier> member = passed->GetNextModifier(); member; member = member->GetNextModifier()) {
+      if (chainIndexOf(*member) < behind) member->SetChainIndex(behind);
+      behind = chainIndexOf(*member);
       insert(member.get());
     }
     for (const Ref<QLXModifier>& member : chain_) member->SetNextModifier(nullptr);
