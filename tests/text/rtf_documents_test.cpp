@@ -1509,16 +1509,24 @@ TEST(RtfDocuments, EveryKindOfUnderlineUnderlines) {
             "[[#plain], [#underline], [#underline], [#underline], [#plain], [#underline], [#plain]]");
 }
 
-// A double strikethrough, as word processors write the effect, strikes its words through and ends with its group or
-// its number 0; the export writes it as a strikethrough. Before, it was passed over and its words read plain.
-TEST(RtfDocuments, ADoubleStrikethroughStrikesThrough) {
+// A double strikethrough, as word processors write the effect, and words that a record of changes marks as deleted,
+// as the word processor shows them with the changes, strike their words through to the end of their group or their
+// number 0; the export writes them as a strikethrough. Before, both were passed over and their words read plain.
+TEST(RtfDocuments, DoublyStruckAndDeletedWordsStrikeThrough) {
   TempFolder folder;
   AuthoringSession session;
-  folder.write("struck.rtf", R"({\rtf1\ansi a {\striked1 gone} b \striked1 on\striked0  off\par})");
   const std::string styles = "s = []\nrepeat with i = 1 to 5\n  s.add(m.word[i].fontStyle)\nend repeat\nput s";
-  EXPECT_EQ(imported(session, folder / "struck.rtf", styles + "\nm.rtf = m.rtf\n" + styles),
-            "[[#plain], [#StrikeOut], [#plain], [#StrikeOut], [#plain]]\n"
-            "[[#plain], [#StrikeOut], [#plain], [#StrikeOut], [#plain]]");
+  for (const char* source : {
+           R"({\rtf1\ansi a {\striked1 gone} b \striked1 on\striked0  off\par})",
+           R"({\rtf1\ansi{\*\revtbl {Unknown;}{Jane Doe;}}{\insrsid1 a }{\deleted\revauthdel1\revdttmdel1234567890)"
+           R"(\delrsid2 gone }{\revised\revauth1\revdttm1234567890 b} \deleted on\deleted0  off\par})",
+       }) {
+    folder.write("struck.rtf", source);
+    EXPECT_EQ(imported(session, folder / "struck.rtf", styles + "\nm.rtf = m.rtf\n" + styles),
+              "[[#plain], [#StrikeOut], [#plain], [#StrikeOut], [#plain]]\n"
+              "[[#plain], [#StrikeOut], [#plain], [#StrikeOut], [#plain]]")
+        << source;
+  }
 }
 
 // Letter spacing is read in quarter points, as word processors write it beside its twips and as the export writes

@@ -57,6 +57,9 @@ constexpr std::string_view kUnderlineVariants[] = {"uldash",    "uldashd",    "u
                                                    "ulthldash", "ululdbwave", "ulwave"};
 // A double strikethrough, as word processors write one, reads as the strikethrough, and ends as it does.
 constexpr std::string_view kDoubleStrike = "striked";
+// Text that a word processor's record of changes marks as deleted reads struck through, as the word processor shows
+// it with the changes, and ends as the strikethrough does.
+constexpr std::string_view kDeletion = "deleted";
 // A column's break, as word processors write one in text set in columns, breaks the text as a page's break does:
 // the text has neither columns nor pages, and the words on either side stay apart.
 constexpr std::string_view kColumnBreak = "column";
@@ -292,7 +295,7 @@ RtfControlWord SteRTFImportFilter::ReadControlWord() {
     answer.hasNumber = digits != std::string::npos;
     return answer;
   }
-  if (name == kDoubleStrike) {
+  if (name == kDoubleStrike || name == kDeletion) {
     answer.list = RtfList::Character;
     answer.index = static_cast<uint16_t>(RtfCharacter::Strike);
     answer.number = number;
