@@ -93,9 +93,12 @@ ChunkError readKeys(ChunkFile& file) {
   file.keys.reserve(*count);
   for (size_t i = 0; i < *count; ++i) {
     const KeyEntry key{in.i32(), in.u32(), in.i32()};
-    // The keys of chunks that are gone mean nothing.
-    const bool exists = key.chunk >= kFirstUserChunk && key.chunk < std::ssize(file.map);
-    if (exists && key.chunk != chunk && file.map[key.chunk].code == key.code) file.keys.push_back(key);
+    // The keys of chunks that are gone mean nothing, but a chunk that is there under another code has had its
+    // entry written over: left out, the movie would play on without its score, its members or its scripts.
+    const bool exists = key.chunk >= kFirstUserChunk && key.chunk < std::ssize(file.map) && key.chunk != chunk;
+    const FourCC found = exists ? file.map[key.chunk].code : layout::kFree;
+    if (found == key.code) file.keys.push_back(key);
+    if (found != key.code && found != layout::kFree && found != layout::kJunk) return Damaged;
   }
   sortKeyTable(file.keys);
   return None;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "platform/system/system_info.h"
@@ -185,6 +186,44 @@ TEST(PlainMovie, ADamagedLabelListLeavesTheMoviePlaying) {
     EXPECT_TRUE(player.tick(40));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("are damaged and are left out"), std::string::npos);
     EXPECT_EQ(player.output(), "10");
+  }
+}
+
+// A movie whose chunk map names one of its chunks by another code, as when the map's entry is written over, is
+// refused as damaged; the key table still names the chunk. Left out, the chunk's loss went without a word: without
+// its member table or its score the movie heard its stopMovie at once, without its cast list or scripts it played
+// nothing, and the player ended with status 0.
+TEST(PlainMovie, AMovieWhoseMapNamesAChunkByAnotherCodeIsRefusedAsDamaged) {
+  for (const char* code : {"KQMT", "KQSC", "KQCL", "LctX"}) {
+    SCOPED_TRACE(code);
+    TestBundle bundle;
+    authorSpriteMovie(
+        bundle, "a.vmov",
+        {{"kMovie", "on startMovie\n  put \"start\"\nend"},
+         {"kFrame", "global gN\non exitFrame\n  gN = gN + 1\n  if gN = 10 then put gN\n  go the frame\nend"}});
+    const std::filesystem::path path = bundle / "a.vmov";
+    std::string file;
+    {
+      std::ifstream in(path, std::ios::binary);
+      file.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // The map's offset is the third word of the file's pointer chunk; its entries follow its header and count.
+    const auto word = [&](size_t at) {
+      return uint32_t{uint8_t(file[at])} << 24 | uint32_t{uint8_t(file[at + 1])} << 16 |
+             uint32_t{uint8_t(file[at + 2])} << 8 | uint8_t(file[at + 3]);
+    };
+    const size_t map = word(20), count = word(map + 8);
+    size_t entry = 0;
+    for (size_t i = 0; i < count && !entry; ++i) {
+      if (file.compare(map + 12 + 12 * i, 4, code) == 0) entry = map + 12 + 12 * i;
+    }
+    ASSERT_NE(entry, 0u);
+    file.replace(entry, 4, "XXXX");
+    std::ofstream(path, std::ios::binary) << file;
+
+    const PlayedWithLog played = playWithLog(bundle, 20);
+    EXPECT_EQ(played.output, "");
+    EXPECT_NE(played.log.find("The data is damaged"), std::string::npos) << played.log;
   }
 }
 
