@@ -28,9 +28,10 @@ uint64_t endOf(const ChunkEntry& entry) { return entry.offset + entry.storedLeng
 size_t bytesInMemory(const ChunkEntry& entry) { return entry.data ? entry.data->size() : 0; }
 
 // Extends `stored` to the first `length` stored bytes. Nothing is allocated for bytes that the file does not have.
+// A chunk that the map puts past the end of a whole file is damaged, as the map is.
 ChunkError readStored(const ChunkEntry& entry, Bytes& stored, size_t length) {
   if (const ChunkError reached = entry.source->reach(entry.offset + length); reached != ChunkError::None)
-    return reached;
+    return reached == ChunkError::EndOfFile ? ChunkError::Damaged : reached;
   const size_t had = stored.size();
   stored.resize(length);
   const ChunkError error = entry.source->read(entry.offset + had, std::span(stored).subspan(had));

@@ -189,6 +189,32 @@ TEST(PlainMovie, ADamagedLabelListLeavesTheMoviePlaying) {
   }
 }
 
+// Writes over the first entry of a movie's chunk map that has the code `code`: `bytes` at `at` bytes into the entry
+// (its code, then the chunk's length and its place in the file, as big-endian words).
+void overwriteMapEntry(const std::filesystem::path& path, std::string_view code, size_t at, std::string_view bytes) {
+  std::string file;
+  {
+    std::ifstream in(path, std::ios::binary);
+    file.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const auto word = [&](size_t offset) {
+    return uint32_t{uint8_t(file[offset])} << 24 | uint32_t{uint8_t(file[offset + 1])} << 16 |
+           uint32_t{uint8_t(file[offset + 2])} << 8 | uint8_t(file[offset + 3]);
+  };
+  // The map's place is the third word of the pointer chunk; its entries follow its header and its count.
+  const size_t map = word(20), count = word(map + 8);
+  for (size_t entry = map + 12; entry < map + 12 + 12 * count; entry += 12) {
+    if (file.compare(entry, 4, code) != 0) continue;
+    file.replace(entry + at, bytes.size(), bytes);
+    std::ofstream(path, std::ios::binary) << file;
+    return;
+  }
+  ADD_FAILURE() << "no map entry " << code;
+}
+
+constexpr std::string_view kCountingFrame =
+    "global gN\non exitFrame\n  gN = gN + 1\n  if gN = 10 then put gN\n  go the frame\nend";
+
 // A movie whose chunk map names one of its chunks by another code, as when the map's entry is written over, is
 // refused as damaged; the key table still names the chunk. Left out, the chunk's loss went without a word: without
 // its member table or its score the movie heard its stopMovie at once, without its cast list or scripts it played
@@ -197,33 +223,31 @@ TEST(PlainMovie, AMovieWhoseMapNamesAChunkByAnotherCodeIsRefusedAsDamaged) {
   for (const char* code : {"KQMT", "KQSC", "KQCL", "LctX"}) {
     SCOPED_TRACE(code);
     TestBundle bundle;
-    authorSpriteMovie(
-        bundle, "a.vmov",
-        {{"kMovie", "on startMovie\n  put \"start\"\nend"},
-         {"kFrame", "global gN\non exitFrame\n  gN = gN + 1\n  if gN = 10 then put gN\n  go the frame\nend"}});
-    const std::filesystem::path path = bundle / "a.vmov";
-    std::string file;
-    {
-      std::ifstream in(path, std::ios::binary);
-      file.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    // The map's offset is the third word of the file's pointer chunk; its entries follow its header and count.
-    const auto word = [&](size_t at) {
-      return uint32_t{uint8_t(file[at])} << 24 | uint32_t{uint8_t(file[at + 1])} << 16 |
-             uint32_t{uint8_t(file[at + 2])} << 8 | uint8_t(file[at + 3]);
-    };
-    const size_t map = word(20), count = word(map + 8);
-    size_t entry = 0;
-    for (size_t i = 0; i < count && !entry; ++i) {
-      if (file.compare(map + 12 + 12 * i, 4, code) == 0) entry = map + 12 + 12 * i;
-    }
-    ASSERT_NE(entry, 0u);
-    file.replace(entry, 4, "XXXX");
-    std::ofstream(path, std::ios::binary) << file;
-
+    authorSpriteMovie(bundle, "a.vmov",
+                      {{"kMovie", "on startMovie\n  put \"start\"\nend"}, {"kFrame", std::string(kCountingFrame)}});
+    overwriteMapEntry(bundle / "a.vmov", code, 0, "XXXX");
     const PlayedWithLog played = playWithLog(bundle, 20);
     EXPECT_EQ(played.output, "");
     EXPECT_NE(played.log.find("The data is damaged"), std::string::npos) << played.log;
+  }
+}
+
+// A bitmap whose media the map puts past the end of the file is damaged media: the log names it and the movie plays
+// on past the go of its one frame. Before, the failed read stayed behind as the player's error, and that go ended the
+// movie without a word.
+TEST(PlainMovie, MediaThatTheMapPutsPastTheEndOfTheFileIsDamaged) {
+  const struct {
+    size_t at;
+    std::string_view bytes;
+  } entries[] = {{4, std::string_view("\x7f\xff\xff\xff", 4)}, {8, std::string_view("\x00\xff\xff\x00", 4)}};
+  for (const auto& entry : entries) {
+    SCOPED_TRACE(entry.at);
+    TestBundle bundle;
+    authorSpriteMovie(bundle, "a.vmov", {{"kFrame", std::string(kCountingFrame)}});
+    overwriteMapEntry(bundle / "a.vmov", "BITD", entry.at, entry.bytes);
+    const PlayedWithLog played = playWithLog(bundle, 40);
+    EXPECT_EQ(played.output, "10");
+    EXPECT_EQ(played.log, (bundle / "a.vmov") + ": the media of member 4 of castLib 1 is damaged\n");
   }
 }
 
