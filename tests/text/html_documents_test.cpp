@@ -710,6 +710,26 @@ put dark)"),
             "\"[]alpha\n[]beta\n\"\n11\n9");
 }
 
+// A numbered list in a cell writes its numbers as the page's list says: letters or roman figures for its type, from
+// its start, and an item given its number takes it. The export keeps them, so the other program reads them in the
+// cell. Before, every list in a cell numbered in figures from 1.
+TEST(HtmlDocuments, AListInACellNumbersAsItsPageSays) {
+  const std::string said =
+      authored("m = new(#text)\nm.html = kPage\nput m.text\nput m.html",
+               {{"kPage",
+                 "<table border=1><tr><td><ol type=a><li>x<li>y</ol><ol type=I start=3><li>z<li>w</ol>"
+                 "<ol><li>p<li value=7>q<li>r</ol></td></tr></table>"}});
+  const size_t page = said.find("\n\"<html>");
+  ASSERT_NE(page, std::string::npos) << said;
+  EXPECT_EQ(said.substr(0, page), "\"a. x\nb. y\nIII. z\nIV. w\n1. p\n7. q\n8. r\n\"") << said;
+  TempFolder folder;
+  folder.write("page.html", said.substr(page + 2, said.size() - page - 3));
+  EXPECT_TRUE(folder.run("pandoc -f html -t plain -o cell.txt page.html"));
+  const std::string read = folder.read("cell.txt");
+  for (const char* words : {"a. x", "b. y", "III. z", "IV. w", "7. q", "8. r"})
+    EXPECT_NE(read.find(words), std::string::npos) << words << "\n" << read;
+}
+
 // A list after a block closed in the same cell, as a menu's title above its items, begins each item on a line of its
 // own with its mark before its words. Before, the line end that the closed block owed came with the first item's
 // first word, so the first mark stood alone on a line and the word on the next.

@@ -15,6 +15,7 @@
 #include "styledtext/formats/characters.h"
 #include "styledtext/formats/filter_helpers.h"
 #include "styledtext/html/html_styles.h"
+#include "styledtext/html/list_marks.h"
 #include "styledtext/links/links.h"
 #include "styledtext/styles/named_styles.h"
 #include "styledtext/tables/tables.h"
@@ -459,7 +460,12 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
         pendingLineFeed_ = false;
         indentInCell();
         if (paragraph_.paraWord3 == kHtmlListOrdered && !itemCounts_.empty()) {
-          OutputString(std::to_string(itemCounts_.back() + numbersBefore_.back()) + ". ");
+          // An item given its own number takes it, and the items after it count on from it; the number is written
+          // as the list's type says.
+          if (const auto* value = attr(A::Value))
+            numbersBefore_.back() = std::clamp<int64_t>(parseNumber(value->value), -30000, 30000) - itemCounts_.back();
+          const int64_t style = numberStyles_.empty() ? 0 : numberStyles_.back();
+          OutputString(ste_ListNumberText(itemCounts_.back() + numbersBefore_.back(), style) + ". ");
           return 1;
         }
         const auto& bullet = bullets_[static_cast<size_t>(std::clamp<int64_t>(listDepth_, 1, 4) - 1)];

@@ -34,9 +34,11 @@ int64_t previousParagraphStart(SteDocument& document, int64_t start) {
   return 0;
 }
 
-// A number as a list of the style writes it: letters from a (27 is aa), roman figures, or figures for the rest and
-// for numbers that letters or roman figures do not write.
-std::string numberText(int64_t number, int64_t style) {
+}  // namespace
+
+std::string ste_MarkerBullet(int64_t level) { return kBullets[std::clamp<int64_t>(level, 1, 3) - 1]; }
+
+std::string ste_ListNumberText(int64_t number, int64_t style) {
   if (number >= 1 && (style == 'a' || style == 'A')) {
     std::string letters;
     for (int64_t n = number; n > 0; n = (n - 1) / 26)
@@ -57,10 +59,6 @@ std::string numberText(int64_t number, int64_t style) {
   }
   return std::to_string(number);
 }
-
-}  // namespace
-
-std::string ste_MarkerBullet(int64_t level) { return kBullets[std::clamp<int64_t>(level, 1, 3) - 1]; }
 
 std::string ste_ListMark(SteDocument& document, int64_t paragraphStart) {
   const SteParagraphRecord item = ste_ParagraphFormatAtOffset(document, paragraphStart);
@@ -92,7 +90,7 @@ std::string ste_ListMark(SteDocument& document, int64_t paragraphStart) {
       break;
     }
   }
-  return numberText(number, item.paraValue4 & kHtmlNumberStyle) + ".";
+  return ste_ListNumberText(number, item.paraValue4 & kHtmlNumberStyle) + ".";
 }
 
 }  // namespace ruvi

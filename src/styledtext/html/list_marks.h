@@ -14,5 +14,8 @@ struct SteDocument;
 std::string ste_ListMark(SteDocument& document, int64_t paragraphStart);
 // The bullet of a list level, from 1: a disc, a circle, and a square for the third and deeper.
 std::string ste_MarkerBullet(int64_t level);
+// A number as a list whose type is `style` writes it: letters from a for 'a' or 'A' (27 is aa), roman figures for 'i'
+// or 'I', and figures for 0 and for numbers that letters or roman figures do not write.
+std::string ste_ListNumberText(int64_t number, int64_t style);
 
 }  // namespace ruvi
