@@ -711,22 +711,22 @@ put dark)"),
 }
 
 // A numbered list in a cell writes its numbers as the page's list says: letters or roman figures for its type, from
-// its start, and an item given its number takes it. The export keeps them, so the other program reads them in the
-// cell. Before, every list in a cell numbered in figures from 1.
+// its start, down where it is reversed, and an item given its number takes it. The export keeps them, so the other
+// program reads them in the cell. Before, every list in a cell numbered in figures from 1.
 TEST(HtmlDocuments, AListInACellNumbersAsItsPageSays) {
   const std::string said =
       authored("m = new(#text)\nm.html = kPage\nput m.text\nput m.html",
                {{"kPage",
                  "<table border=1><tr><td><ol type=a><li>x<li>y</ol><ol type=I start=3><li>z<li>w</ol>"
-                 "<ol><li>p<li value=7>q<li>r</ol></td></tr></table>"}});
+                 "<ol><li>p<li value=7>q<li>r</ol><ol reversed start=2><li>u<li>v</ol></td></tr></table>"}});
   const size_t page = said.find("\n\"<html>");
   ASSERT_NE(page, std::string::npos) << said;
-  EXPECT_EQ(said.substr(0, page), "\"a. x\nb. y\nIII. z\nIV. w\n1. p\n7. q\n8. r\n\"") << said;
+  EXPECT_EQ(said.substr(0, page), "\"a. x\nb. y\nIII. z\nIV. w\n1. p\n7. q\n8. r\n2. u\n1. v\n\"") << said;
   TempFolder folder;
   folder.write("page.html", said.substr(page + 2, said.size() - page - 3));
   EXPECT_TRUE(folder.run("pandoc -f html -t plain -o cell.txt page.html"));
   const std::string read = folder.read("cell.txt");
-  for (const char* words : {"a. x", "b. y", "III. z", "IV. w", "7. q", "8. r"})
+  for (const char* words : {"a. x", "b. y", "III. z", "IV. w", "7. q", "8. r", "2. u", "1. v"})
     EXPECT_NE(read.find(words), std::string::npos) << words << "\n" << read;
 }
 
@@ -1937,6 +1937,11 @@ TEST(HtmlDocuments, AnItemsLaterLinesDrawNoMarkAndTheCountGoesOn) {
       {"<ol><li>a</li><li>b</li><li value=1>c</li><li>d</li></ol>", {1, 2, 1, 2}},
       // Letters, where the plain list of the same type draws the item's mark.
       {"<ol type=\"a\"><li>a</li><li>b<pre>p</pre></li><li>c</li></ol>", {1, 2, 0, 3}, " type=a"},
+      // A reversed list counts down, from its number of items or from its start.
+      {"<ol reversed><li>a</li><li>b<pre>p</pre></li><li>c</li></ol>", {3, 2, 0, 1}},
+      {"<ol reversed><li>a<ol><li>x</li><li>y</li></ol></li><li>b</li></ol>", {2, 0, 0, 1}},
+      {"<ol reversed start=\"5\"><li>a</li><li>b</li></ol><ol reversed><li>c</li></ol>", {5, 4, 0, 1}},
+      {"<ol reversed><li>a</li><li value=7>b</li><li>c</li></ol>", {3, 7, 6}},
   };
   constexpr int kMarkRoom = 30;  // where a first-level item's mark is drawn, left of the gap before its words
   for (const auto& c : cases) {
@@ -2112,6 +2117,33 @@ TEST(HtmlDocuments, AListOfLettersOrRomanFiguresKeepsThem) {
   folder.write("page.html", exported.substr(1, exported.size() - 2));
   EXPECT_TRUE(folder.run("pandoc -f html -t markdown -o list.md page.html"));
   EXPECT_EQ(folder.read("list.md"), "a.  x\nb.  y\n\nt\n\nIII. z\n") << said;
+}
+
+// A reversed list counts down, from its start or else from its number of items, in the RTF export's list text as on
+// the stage, and its page export says so, as another program's parser reads it: the page reads back as it was.
+// Before, the attribute was not read and its items counted up from 1.
+TEST(HtmlDocuments, AReversedListCountsDown) {
+  const std::string said = authored(
+      "m = new(#text)\nm.html = kPage\nn = new(#text)\nn.html = m.html\nput [n.text = m.text, n.rtf = m.rtf]\n"
+      "r = []\nrepeat with mark in [\"3.\\tab}p\", \"1.\\tab}r\", \"1.\\tab}a\", \"0.\\tab}b\", \"x.\\tab}c\", "
+      "\"iii.\\tab}e\"]\n  r.add(m.rtf contains \"{\\listtext\\uc0 \" & mark)\nend repeat\nput r\nput m.html",
+      {{"kPage",
+        "<ol reversed><li>p<li>q<li>r</ol><p>t</p><ol reversed start=1><li>a<li>b</ol><ol reversed start=10 "
+        "type=i><li>c<li value=4>d<li>e</ol>"}});
+  EXPECT_EQ(said.substr(0, said.find("\n\"<html>")), "[1, 1]\n[1, 1, 1, 1, 1, 1]") << said;
+  TempFolder folder;
+  folder.write("page.html", said.substr(said.find("<html>"), said.rfind('"') - said.find("<html>")));
+  folder.write("lists.py", R"(import sys
+from html.parser import HTMLParser
+class Lists(HTMLParser):
+    def handle_starttag(self, tag, attributes):
+        if tag == "ol": print(sorted(dict(attributes).items()))
+Lists().feed(open(sys.argv[1], encoding="utf-8").read())
+)");
+  EXPECT_TRUE(folder.run("python3 lists.py page.html > lists.txt"));
+  EXPECT_EQ(folder.read("lists.txt"),
+            "[('reversed', 'reversed')]\n[('reversed', 'reversed'), ('start', '1')]\n"
+            "[('reversed', 'reversed'), ('start', '10'), ('type', 'i')]\n");
 }
 
 // Two ordered lists one after the other in an item are two lists: the second numbers from its own start, on the

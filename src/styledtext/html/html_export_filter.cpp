@@ -501,8 +501,12 @@ void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph, in
   while (static_cast<int64_t>(openLists_.size()) < level) {
     // An ordered list whose first item begins at another number than 1 says where it begins.
     if (static_cast<int64_t>(openLists_.size()) + 1 == level && kind == kHtmlListOrdered &&
-        (paragraph.formatFlags & kParagraphMarkWidth) != 0 && paragraph.paraWord5 != 0) {
-      attribute("start", std::to_string(paragraph.paraWord5 + 1), true);
+        (paragraph.formatFlags & kParagraphMarkWidth) != 0) {
+      // A reversed list counts down, from the start it was given or else from its number of items.
+      const bool reversed = (paragraph.paraValue4 & kHtmlListReversed) != 0;
+      if (reversed) attribute("reversed", "reversed");
+      if (paragraph.paraWord5 != 0 || (reversed && (paragraph.paraValue4 & kHtmlNumberGiven) != 0))
+        attribute("start", std::to_string(paragraph.paraWord5 + 1), true);
     }
     if (static_cast<int64_t>(openLists_.size()) + 1 == level && kind == kHtmlListOrdered &&
         (paragraph.formatFlags & kParagraphMarkWidth) != 0 && (paragraph.paraValue4 & kHtmlNumberStyle) > 0 &&

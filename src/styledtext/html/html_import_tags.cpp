@@ -395,7 +395,10 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
         const auto* type = which == T::Ol ? attr(A::Type) : nullptr;
         const bool lettered =
             type && type->value.size() == 1 && std::string_view("aAiI").find(type->value[0]) != std::string_view::npos;
-        numberStyles_.push_back(lettered ? type->value[0] : 0);
+        // A reversed list counts down, from its start where it gives one.
+        const bool reversed = which == T::Ol && attr(A::Reversed);
+        numberStyles_.push_back((lettered ? type->value[0] : 0) | (reversed ? kHtmlListReversed : 0) |
+                                (reversed && start ? kHtmlNumberGiven : 0));
         paragraph_.paraWord3 = listKind(which);
         if (!inTable) paragraphEnd();
       } else {
@@ -441,8 +444,10 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
         // It begins the count, so that a list right after another at its level, as two in one item, counts anew.
         const bool first = !itemCounts_.empty() && itemCounts_.back() == 1;
         paragraph_.paraWord5 = static_cast<int16_t>(first ? numbersBefore_.back() : 0);
-        paragraph_.paraValue4 = numberStyles_.empty() ? 0 : numberStyles_.back();
-        if (first && paragraph_.paraWord3 == kHtmlListOrdered) paragraph_.paraValue4 |= kHtmlListBegins;
+        const int64_t numbering = numberStyles_.empty() ? 0 : numberStyles_.back();
+        paragraph_.paraValue4 = numbering & ~kHtmlNumberGiven;
+        if (first && paragraph_.paraWord3 == kHtmlListOrdered)
+          paragraph_.paraValue4 |= kHtmlListBegins | (numbering & kHtmlNumberGiven);
         // An item given its own number keeps the number before it too; the items after it count on from it.
         if (const auto* value = attr(A::Value); value && paragraph_.paraWord3 == kHtmlListOrdered) {
           paragraph_.paraWord5 =
@@ -462,10 +467,18 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
         if (paragraph_.paraWord3 == kHtmlListOrdered && !itemCounts_.empty()) {
           // An item given its own number takes it, and the items after it count on from it; the number is written
           // as the list's type says.
-          if (const auto* value = attr(A::Value))
-            numbersBefore_.back() = std::clamp<int64_t>(parseNumber(value->value), -30000, 30000) - itemCounts_.back();
-          const int64_t style = numberStyles_.empty() ? 0 : numberStyles_.back();
-          OutputString(ste_ListNumberText(itemCounts_.back() + numbersBefore_.back(), style) + ". ");
+          // A reversed list counts down from its start; without one (its count of items is not known here) it
+          // counts up.
+          int64_t& numbering = numberStyles_.back();
+          const int64_t count = itemCounts_.back();
+          if (const auto* value = attr(A::Value)) {
+            const int64_t given = std::clamp<int64_t>(parseNumber(value->value), -30000, 30000);
+            numbersBefore_.back() = (numbering & kHtmlListReversed) != 0 ? given - 2 + count : given - count;
+            numbering |= kHtmlNumberGiven;
+          }
+          const bool down = (numbering & kHtmlListReversed) != 0 && (numbering & kHtmlNumberGiven) != 0;
+          const int64_t number = down ? numbersBefore_.back() + 2 - count : count + numbersBefore_.back();
+          OutputString(ste_ListNumberText(number, numbering & kHtmlNumberStyle) + ". ");
           return 1;
         }
         const auto& bullet = bullets_[static_cast<size_t>(std::clamp<int64_t>(listDepth_, 1, 4) - 1)];

@@ -53,7 +53,9 @@ namespace ruvi {
 // ordered item keeps in paraWord5 the number before its own where it is not the one before it plus 1, and in
 // paraValue4 how its list writes its numbers: the character of the page's type attribute, 0 for figures, with
 // kHtmlListBegins on the first item of each ordered list and kHtmlNumberGiven on an item whose page gives its number
-// (then paraWord5 holds the number before it even where that is 0, as for value="1").
+// (then paraWord5 holds the number before it even where that is 0, as for value="1"), and kHtmlListReversed on each
+// item of a list that counts down (where the first item of such a list has kHtmlNumberGiven, its list's start is
+// given; else it begins at its count of items).
 enum HtmlListKind : int16_t {
   kHtmlListNone = 0,
   kHtmlListOrdered = 1,
@@ -66,6 +68,7 @@ inline constexpr int64_t kHtmlIndentStep = 36;
 inline constexpr int64_t kHtmlNumberStyle = 0xFF;
 inline constexpr int64_t kHtmlListBegins = 0x100;
 inline constexpr int64_t kHtmlNumberGiven = 0x200;
+inline constexpr int64_t kHtmlListReversed = 0x400;
 inline constexpr uint16_t kHtmlClearBreak = 0x2000;
 inline constexpr std::array<int64_t, 7> kHtmlSizeTable = {9, 10, 12, 14, 18, 24, 32};
 

@@ -17,8 +17,8 @@ inline constexpr std::string_view kHtmlStyleTags =
 inline constexpr std::string_view kHtmlLinkTags = "a img ";
 inline constexpr std::string_view kHtmlTableTags = "caption col colgroup table td th tr ";
 inline constexpr std::string_view kHtmlStructureAttributes =
-    "align alink background bgcolor clear color href leftmargin link noshade size start text topmargin type value "
-    "vlink width ";
+    "align alink background bgcolor clear color href leftmargin link noshade reversed size start text topmargin type "
+    "value vlink width ";
 inline constexpr std::string_view kHtmlStyleAttributes = "align clear color face size ";
 inline constexpr std::string_view kHtmlObjectAttributes =
     "align alt bgcolor border cellpadding cellspacing colspan height hspace href ismap lowsrc name rowspan span src "
@@ -117,14 +117,15 @@ enum class HtmlStructureAttr : int16_t {
   Leftmargin = 8,
   Link = 9,
   Noshade = 10,
-  Size = 11,
-  Start = 12,
-  Text = 13,
-  Topmargin = 14,
-  Type = 15,
-  Value = 16,
-  Vlink = 17,
-  Width = 18,
+  Reversed = 11,
+  Size = 12,
+  Start = 13,
+  Text = 14,
+  Topmargin = 15,
+  Type = 16,
+  Value = 17,
+  Vlink = 18,
+  Width = 19,
 };
 
 enum class HtmlStyleAttr : int16_t {

@@ -34,6 +34,31 @@ int64_t previousParagraphStart(SteDocument& document, int64_t start) {
   return 0;
 }
 
+// Whether a paragraph beside an ordered list's item of `level`, before or after it, is of the same list: an item of
+// the list, a line without a mark that an item of this level holds (a block or a paragraph in the item), or a line of
+// a deeper list. A line of a definition list around the list, which no item holds, ends it, as does any other.
+bool continuesList(const SteParagraphRecord& format, int64_t level) {
+  const int64_t formatLevel = std::max<int64_t>(format.paraWord4, 1);
+  if (formatLevel < level) return false;
+  if (formatLevel > level) return true;
+  if (!isItem(format)) return format.paraWord3 != kHtmlListNone && format.paraWord4 == level;
+  return format.paraWord3 == kHtmlListOrdered;
+}
+
+// The number of items of the list of `level` whose first item starts at `first`.
+int64_t countItems(SteDocument& document, int64_t first, int64_t level) {
+  int64_t count = 1;
+  for (int64_t at = ste_NextParagraphStart(document, first); at < document.textLength;
+       at = ste_NextParagraphStart(document, at)) {
+    const SteParagraphRecord& format = ste_ParagraphFormatAtOffset(document, at);
+    if (!continuesList(format, level)) break;
+    if (!isItem(format) || std::max<int64_t>(format.paraWord4, 1) != level) continue;
+    if ((format.paraValue4 & kHtmlListBegins) != 0) break;
+    ++count;
+  }
+  return count;
+}
+
 }  // namespace
 
 std::string ste_MarkerBullet(int64_t level) { return kBullets[std::clamp<int64_t>(level, 1, 3) - 1]; }
@@ -69,26 +94,27 @@ std::string ste_ListMark(SteDocument& document, int64_t paragraphStart) {
   const auto counted = [](const SteParagraphRecord& format) {
     return format.paraWord5 != 0 || (format.paraValue4 & (kHtmlListBegins | kHtmlNumberGiven)) != 0;
   };
-  int64_t number = 1 + item.paraWord5;
-  for (int64_t at = paragraphStart; at > 0 && !counted(item);) {
+  // The items between this one and the one the count starts from, which is the first of the list or the last
+  // before this one that has a number of its own.
+  int64_t steps = 0;
+  int64_t from = paragraphStart;
+  SteParagraphRecord first = item;
+  for (int64_t at = paragraphStart; at > 0 && !counted(first);) {
     at = previousParagraphStart(document, at);
     const SteParagraphRecord& before = ste_ParagraphFormatAtOffset(document, at);
-    const int64_t beforeLevel = std::max<int64_t>(before.paraWord4, 1);
-    if (beforeLevel < level) break;
-    if (beforeLevel > level) continue;
-    // A line without a mark that an item of this level holds, as a block or a paragraph in the item, belongs to the
-    // item before it: the count goes on past it. A line of a definition list around the list, which no item holds,
-    // ends it.
-    if (!isItem(before)) {
-      if (before.paraWord3 == kHtmlListNone || before.paraWord4 != level) break;
-      continue;
-    }
-    if (before.paraWord3 != kHtmlListOrdered) break;
-    ++number;
-    if (counted(before)) {
-      number += before.paraWord5;
-      break;
-    }
+    if (!continuesList(before, level)) break;
+    if (!isItem(before) || std::max<int64_t>(before.paraWord4, 1) != level) continue;
+    ++steps;
+    from = at;
+    first = before;
+  }
+  int64_t number = 1 + first.paraWord5;
+  if ((item.paraValue4 & kHtmlListReversed) == 0)
+    number += steps;
+  else {
+    // A reversed list counts down, from its start or else from the number of its items.
+    if (first.paraWord5 == 0 && (first.paraValue4 & kHtmlNumberGiven) == 0) number = countItems(document, from, level);
+    number -= steps;
   }
   return ste_ListNumberText(number, item.paraValue4 & kHtmlNumberStyle) + ".";
 }
