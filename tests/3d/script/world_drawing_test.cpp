@@ -847,6 +847,21 @@ TEST(WorldDrawing, AJoinedFileReplacesAResourceThatAScriptGaveModifiers) {
             "[#inker, #meshDeform] 50.0000 50.0000 6");
 }
 
+// A model that a joined file names takes its modifiers' settings from the file, and a handle that a script kept of the
+// old settings is gone, as a removed modifier's is; a model that the file does not name keeps its own and their
+// handles. Before, the kept handle took settings that no model wore: kb.immovable read 1 while b's read 0.
+TEST(WorldDrawing, AModifierSettingThatAJoinedFileReplacesIsGoneForTheScriptThatKeptIt) {
+  TestBundle bundle;
+  EXPECT_EQ(authored("w = new(#quellarin3d)\nb = w.newModel(\"b\", w.newModelResource(\"r\", #box))\n"
+                     "b.addModifier(#collision)\nw.savew3d(kSaved)\n"
+                     "c = w.newModel(\"c\", w.newModelResource(\"r2\", #sphere))\nc.addModifier(#collision)\n"
+                     "kb = b.collision\nkc = c.collision\nkb.immovable = 1\nw.loadFile(kSaved, FALSE)\n"
+                     "kc.immovable = 1\nput b.modifier, b.collision.immovable, kc.immovable, c.collision.immovable\n"
+                     "put kb.immovable",
+                     {{"kSaved", bundle / "saved.w3d"}}),
+            "[#collision] 0 1 1\nerror 116");
+}
+
 // A world file of a plane "pl" in front of the camera, 60 units square, worn by model "p" in shader "s" of the block
 // type and payload given, and, with `red`, the material "red", emissive red alone.
 std::string planeWearingShader(uint32_t type, const HandLaidPayload& shader, bool red) {

@@ -10,6 +10,7 @@
 #include "3d/scene/core/services.h"
 #include "3d/scene/graph/scene_graph.h"
 #include "3d/scene/models/model.h"
+#include "3d/scene/modifiers/modifier_param.h"
 #include "3d/scene/palette/palette.h"
 #include "3d/scene/views/view.h"
 #include "3d/script/cameras/camera_wrapper.h"
@@ -403,13 +404,46 @@ void CZun3dWorld::detachLeft(std::span<const WrappedEntry> entries) {
 // A file joined to the world may put an object of its own in the place of one of the same name, as a model resource
 // that it builds anew: a script's handle of the old one goes on with the new one when it is of the same kind, as the
 // handles of the shaders and models that a file fills go on, and is gone from the world otherwise, as if deleted.
+std::vector<CZun3dWorld::WrappedParam> CZun3dWorld::wrappedParams() {
+  std::vector<WrappedParam> params;
+  Ref<QLXPalette> nodes;
+  if (failed(palette(Family3d::Models, nodes))) return params;
+  uint32_t id = 0;
+  for (QLXRESULT step = nodes->First(&id); !qlxFailed(step) && step != qlx::kPaletteEnd; step = nodes->Next(&id)) {
+    Ref<QLXUnknown> object;
+    if (qlxFailed(nodes->GetResourcePtr(id, &object))) continue;
+    const Ref<QLXModel> model = qlxQuery<QLXModel>(object.get());
+    if (!model) continue;
+    for (Ref<QLXModifierParam> param = model->GetModifierParams(); param; param = param->GetNext()) {
+      if (WrapperOf(*param)) params.push_back({model, param});
+    }
+  }
+  return params;
+}
+
+void CZun3dWorld::detachLeftParams(std::span<const WrappedParam> params) {
+  for (const WrappedParam& held : params) {
+    bool kept = false;
+    if (heldInPalette(*graph_, *held.model)) {
+      for (Ref<QLXModifierParam> param = held.model->GetModifierParams(); param && !kept; param = param->GetNext()) {
+        kept = param == held.param;
+      }
+    }
+    if (!kept) detachWrapper(*held.param);
+  }
+}
+
 ZunResult CZun3dWorld::read(QLXReadBuffer& file, bool uniqueNames, const WorldCopyNaming& naming) {
   if (!graph_) return kErr3dGone;
   const std::vector<WrappedEntry> entries = wrappedEntries(uniqueNames ? naming.shared : ~0u);
+  // A model that a joined file names takes its modifiers' parameters from the file: those that scripts held of the
+  // old ones are gone, as a removed modifier's are. A copy, whose names are fresh, fills no model of the world.
+  const std::vector<WrappedParam> params = uniqueNames ? std::vector<WrappedParam>() : wrappedParams();
   if (nestedLoad_) nestedLoad_(true);
   const ZunResult loaded = loadWorldFile(*services_, file, uniqueNames, naming);
   if (nestedLoad_) nestedLoad_(false);
   if (graph_) detachLeft(entries);
+  if (graph_) detachLeftParams(params);
   return loaded;
 }
 

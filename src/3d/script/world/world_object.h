@@ -25,6 +25,7 @@ namespace ruvi {
 class QLXCoreServices;
 class QLXMarker;
 class QLXModel;
+class QLXModifierParam;
 class QLXNode;
 class QLXPalette;
 class QLXPickObject;
@@ -301,6 +302,14 @@ class CZun3dWorld final {
   // Of those objects that no palette holds any more, a model resource's wrapper goes on with the resource of its name
   // when it is of the same kind; the other wrappers are let go.
   void detachLeft(std::span<const WrappedEntry> entries);
+  // A model's modifier parameter that scripts hold a wrapper of.
+  struct WrappedParam {
+    Ref<QLXModel> model;
+    Ref<QLXModifierParam> param;
+  };
+  std::vector<WrappedParam> wrappedParams();
+  // Lets go of the wrappers of those parameters that their model no longer holds.
+  void detachLeftParams(std::span<const WrappedParam> params);
   ZunResult nodeAt(Family3d family, int32_t index, Ref<QLXMarker>& out, uint32_t* id);
   // The ids of the family's objects in ascending order, kept while the palette does not change.
   const std::vector<uint32_t>* familyIds(Family3d family);
