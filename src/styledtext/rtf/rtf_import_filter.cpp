@@ -44,7 +44,7 @@ int hexDigit(uint8_t c) {
 
 // Groups that hold the mark a list item shows, for readers that do not number paragraphs; the formatting words in
 // them are the mark's, and the item's paragraph format holds again after them.
-constexpr std::string_view kParagraphKeepingWords[] = {"listtext", "pntext"};
+constexpr std::string_view kParagraphKeepingWords[] = {"listtext", "pntext", "shptxt"};
 // The forms of picture data that word processors and converters write besides a metafile. A picture keeps only its
 // place and size, so each is read as a metafile is; without one the picture and its room were dropped. A bitmap's
 // own size counts its pixels, not twentieths of a point as a metafile's does.
@@ -65,6 +65,8 @@ constexpr std::string_view kDeletion = "deleted";
 constexpr std::string_view kColumnBreak = "column";
 // The group that holds the picture a writer gives beside a shape's picture, for readers that cannot read the shape's.
 constexpr std::string_view kFallbackPicture = "nonshppict";
+// The word that begins one of a shape's properties, its name and value, which are no text of the document.
+constexpr std::string_view kShapeProperty = "sp";
 
 // A font's code page, which a font table may give beside or instead of its character set.
 constexpr std::string_view kFontCodePageWord = "cpg";
@@ -178,6 +180,7 @@ int16_t SteRTFImportFilter::BeginImport() {
   lineAfterTable_ = false;
   keptParagraphDepth_ = 0;
   shapePictures_ = false;
+  shapeDepth_ = 0;
   cellParagraphEnd_ = -1;
   borderSide_ = contentsEntryDepth_ = indexEntryDepth_ = 0;
   textSinceRow_ = 1;
@@ -309,6 +312,7 @@ RtfControlWord SteRTFImportFilter::ReadControlWord() {
   }
   if (name == kFontCodePageWord) answer.fontCodePage = number;
   answer.fallbackPicture = name == kFallbackPicture;
+  answer.shapeProperty = name == kShapeProperty;
   answer.keepsParagraph = std::find(std::begin(kParagraphKeepingWords), std::end(kParagraphKeepingWords), name) !=
                           std::end(kParagraphKeepingWords);
   UnknownWord(name, number);
@@ -327,6 +331,7 @@ void SteRTFImportFilter::PopGroup() {
   fallbackCount_ = groupStack_.back().fallbackCount;
   scriptBaseSize_ = groupStack_.back().scriptBaseSize;
   groupStack_.pop_back();
+  if (shapeDepth_ > 0 && depth <= shapeDepth_) shapeDepth_ = 0;
   if (footnoteDepth_ > 0 && depth <= footnoteDepth_) endFootnote();
   if (groupStack_.empty() && !footnotes_.empty()) footnotesDue_ = true;
   if (!fieldLink_.empty() && depth <= fieldDepth_) {
@@ -698,6 +703,10 @@ int16_t SteRTFImportFilter::dispatch(const RtfControlWord& word) {
   switch (word.list) {
     case RtfList::None:
       // The same picture again, for readers that cannot read the shape's picture that was read.
+      if (word.shapeProperty && shapeDepth_ > 0) {
+        SkipGroup();
+        return 0;
+      }
       if (word.fallbackPicture && shapePictures_ && !groupStack_.empty()) {
         SkipGroup();
         return 0;
@@ -719,6 +728,7 @@ int16_t SteRTFImportFilter::dispatch(const RtfControlWord& word) {
       if (word.index == 0 && readFieldInstruction()) return 0;
       if (word.index == 0 && readNestedRowProperties()) return 0;
       if (word.index == 0 && readShapePicture()) return 0;
+      if (word.index == 0 && readShapeInstructions()) return 0;
       // A named place's end asks for a flush before another can take its place.
       if (word.index == 0 && readBookmark()) return targetLinkPending_ ? 1 : 0;
       if (beginFootnote(word)) return 0;
@@ -853,6 +863,13 @@ bool SteRTFImportFilter::readNestedRowProperties() {
 bool SteRTFImportFilter::readShapePicture() {
   if (groupStack_.empty() || inSheet_ || !wordAhead("\\shppict")) return false;
   shapePictures_ = true;
+  return true;
+}
+
+bool SteRTFImportFilter::readShapeInstructions() {
+  if (groupStack_.empty() || inSheet_ || footnoteDepth_ > 0 || inTable() || shapeDepth_ > 0 || !wordAhead("\\shpinst"))
+    return false;
+  shapeDepth_ = static_cast<int64_t>(groupStack_.size());
   return true;
 }
 

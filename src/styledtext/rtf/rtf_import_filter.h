@@ -24,12 +24,14 @@ struct RtfControlWord {
   int16_t number = 0;
   int64_t count = 0;  // the number unbounded, as "bin" counts its bytes
   bool hasNumber = false;
-  int16_t symbol = 0;            // -1: a symbol that is not taken
-  char32_t scalar = 0;           // a symbol that stands for a character of its own
-  bool keepsParagraph = false;   // a word of no list that begins a group after which the paragraph format holds again
-  CodePage fontCodePage = 0;     // the code page that a font table's "cpg" gives its font's text
-  bool bitmapPicture = false;    // a picture's form word that names a bitmap, whose size is counted in pixels
-  bool fallbackPicture = false;  // the word that begins the picture written for readers that cannot read a shape's
+  int16_t symbol = 0;           // -1: a symbol that is not taken
+  char32_t scalar = 0;          // a symbol that stands for a character of its own
+  bool keepsParagraph = false;  // a word of no list that begins a group after which the paragraph format holds again
+  CodePage fontCodePage = 0;    // the code page that a font table's "cpg" gives its font's text
+  bool bitmapPicture = false;   // a picture's form word that names a bitmap, whose size is counted in pixels
+  bool fallbackPicture = false;
+  bool shapeProperty = false;  // the word that begins one of a shape's properties  // the word that begins the picture
+                               // written for readers that cannot read a shape's
 };
 
 class SteRTFImportFilter : public SteImportFilter {
@@ -82,6 +84,9 @@ class SteRTFImportFilter : public SteImportFilter {
   // A shape's picture, after "*": its group is read, and the picture written beside it for readers that cannot read
   // it is passed over.
   bool readShapePicture();
+  // A shape's instructions, after "*": outside a table and a footnote the group is read for the words of a text box
+  // that they hold, and the shape's properties are passed over.
+  bool readShapeInstructions();
   // The text of the group being read up to its end, its control words left out; the group is closed.
   std::string readGroupText();
   int16_t dispatch(const RtfControlWord& word);
@@ -203,6 +208,8 @@ class SteRTFImportFilter : public SteImportFilter {
 
   // Whether the document gives its pictures as shapes' pictures, each with a picture for other readers beside it.
   bool shapePictures_ = false;
+  // The depth of the group of the shape's instructions being read; 0 when none.
+  int64_t shapeDepth_ = 0;
   // The paragraph format from before the group of a list item's mark, and the depth of that group; 0 when none.
   int64_t keptParagraphDepth_ = 0;
   SteParagraphRecord keptParagraph_;
