@@ -1002,6 +1002,43 @@ std::string misnested(std::string_view page) {
   return open.empty() ? "" : "left open: " + open.back();
 }
 
+// An aligned line of a quotation is exported aligned inside the quotation, whose tags close in order around it: the
+// page reads back as it was, and the other program reads the alignment in the quotation and the block or line after
+// it where they were. Before, the division stood around the quotation and closed inside it or after it, so the
+// preformatted block after an aligned first line read as aligned, and a line after the quotation read as part of it.
+TEST(HtmlDocuments, AnAlignedLineOfAQuotationIsAlignedInsideIt) {
+  constexpr std::pair<const char*, const char*> kCases[] = {
+      {"<blockquote><p align=right>a</p><pre>p</pre></blockquote>",
+       "> ::: {align=\"right\"}\n> a\n> :::\n>\n>     p\n"},
+      {"<blockquote><p>a</p><p align=right>b</p></blockquote><p>c</p>",
+       "> a\n>\n> ::: {align=\"right\"}\n> b\n> :::\n\nc\n"},
+      {"<blockquote><p align=right>a</p><p align=center>b</p></blockquote>",
+       "> ::: {align=\"right\"}\n> a\n> :::\n>\n> ::: {align=\"center\"}\n> b\n> :::\n"},
+  };
+  TempFolder folder;
+  folder.write("nesting.py", R"(import sys
+from html.parser import HTMLParser
+class Nesting(HTMLParser):
+    open = []
+    def handle_starttag(self, tag, attributes):
+        if tag not in ("br", "p", "meta"): self.open.append(tag)
+    def handle_endtag(self, tag):
+        if tag != "p": print(tag if self.open.pop() == tag else "misnested " + tag)
+Nesting().feed(open(sys.argv[1], encoding="utf-8").read())
+)");
+  for (const auto& [page, markdown] : kCases) {
+    SCOPED_TRACE(page);
+    const std::string said =
+        authored(std::string("m = new(#text)\nm.html = kPage\n") + kReadBackLines + "\nput m.html", {{"kPage", page}});
+    EXPECT_EQ(said.substr(0, said.find('\n')).substr(0, 4), "[1, ") << said;
+    folder.write("page.html", said.substr(said.find("<html>"), said.rfind('"') - said.find("<html>")));
+    EXPECT_TRUE(folder.run("python3 nesting.py page.html > nesting.txt"));
+    EXPECT_EQ(folder.read("nesting.txt").find("misnested"), std::string::npos) << folder.read("nesting.txt") << said;
+    EXPECT_TRUE(folder.run("pandoc -f html -t markdown -o page.md page.html"));
+    EXPECT_EQ(folder.read("page.md"), markdown) << said;
+  }
+}
+
 // A quotation is exported as the quotation it is: its indent is its tag's, and reads back as it was. Before, the
 // indent also counted as a level of a definition list, so a reader indented the quotation twice and met a list
 // item inside it at each of its line ends.

@@ -314,6 +314,11 @@ void SteHTMLExportFilter::closeCharacterTags(const SteStyleRecord& style, int64_
       quotationHeld_ = true;
       previousClass_ = 0;
     } else {
+      // A division inside the quotation ends before it.
+      if (divisionInQuotation_ && previousClass_ == static_cast<int64_t>(HtmlClass::Blockquote)) {
+        closeAlignment();
+        alignment_ = kAlignLeft;
+      }
       closeClass(previousClass_, quotationHeld_ && htmlClass == static_cast<int64_t>(HtmlClass::Blockquote));
     }
     // A reader takes the lines after a quotation for left-aligned ones: the alignment open around the quotation ends
@@ -460,6 +465,7 @@ void SteHTMLExportFilter::closeListsHere() {
 }
 
 void SteHTMLExportFilter::closeAlignment() {
+  divisionInQuotation_ = false;
   if (alignedByDivision_) {
     PutString(fmt::format("</{}>", kDivisionTag));
     PutByte(kCr);
@@ -527,6 +533,16 @@ void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph, in
       alignedByDivision_ =
           afterLineBreak || !openLists_.empty() || htmlClass == static_cast<int64_t>(HtmlClass::Blockquote);
       if (alignedByDivision_) {
+        // An aligned line of a quotation is aligned inside it: a quotation whose first line is aligned opens before
+        // the division, and the division ends before the quotation does, as its later lines or a block in it may be
+        // aligned otherwise.
+        if (htmlClass == static_cast<int64_t>(HtmlClass::Blockquote) && !inTable_ && openLists_.empty()) {
+          if (previousClass_ != htmlClass && !quotationHeld_) {
+            tag(HtmlStyleTag::Blockquote);
+            quotationHeld_ = true;
+          }
+          divisionInQuotation_ = true;
+        }
         PutString(fmt::format("<{} align=\"{}\">", kDivisionTag, align));
         PutByte(kCr);
       } else {
