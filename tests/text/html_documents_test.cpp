@@ -2183,6 +2183,30 @@ Lists().feed(open(sys.argv[1], encoding="utf-8").read())
             "[('reversed', 'reversed'), ('start', '10'), ('type', 'i')]\n");
 }
 
+// A list's start and an item's value are read as a browser reads them: after blanks, up to the first character that
+// is no digit, and not at all without a digit, where the count goes on. Before, a blank before the digits or a word
+// read as 0, so the item drew 0., and a percent sign made the number negative.
+TEST(HtmlDocuments, AListsNumbersAreReadAsABrowserReadsThem) {
+  constexpr std::pair<const char*, const char*> kCases[] = {
+      {"<ol start=\" 3\"><li>a<li>b</ol>", "3. 4."},
+      {"<ol start=abc><li>a<li>b</ol>", "1. 2."},
+      {"<ol start=\"5%\"><li>a</ol>", "5."},
+      {"<ol><li>a<li value=\"\n 7\">b<li>c<li value=x>d</ol>", "1. 7. 8. 9."},
+      {"<ol reversed start=\"x\"><li>a<li>b<li>c</ol>", "3. 2. 1."},
+  };
+  for (const auto& [page, marks] : kCases) {
+    const std::string rtf = authored("m = new(#text)\nm.html = kPage\nput m.rtf", {{"kPage", page}});
+    std::string read;
+    const std::regex mark("\\{\\\\listtext\\\\uc0 ([^\\\\]*)\\\\tab\\}");
+    for (std::sregex_iterator it(rtf.begin(), rtf.end(), mark), end; it != end; ++it) {
+      std::string number = (*it)[1].str();
+      std::erase(number, '\n');  // the export's line breaks
+      read += (read.empty() ? "" : " ") + number;
+    }
+    EXPECT_EQ(read, marks) << page;
+  }
+}
+
 // Two ordered lists one after the other in an item are two lists: the second numbers from its own start, on the
 // stage as in the RTF export's list text, and the page export writes them apart, so the other program reads both as
 // they were. Before, the second counted on from the first, and the export joined them into one list.

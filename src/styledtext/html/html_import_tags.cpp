@@ -49,6 +49,19 @@ int64_t parseNumber(std::string_view text) {
   return negative ? -value : value;
 }
 
+// A list's start or an item's value, as a browser reads it: blanks, a sign and at least one digit, whatever follows;
+// none for anything else, which leaves the count as it is.
+std::optional<int64_t> listNumber(std::string_view text) {
+  while (!text.empty() && (text[0] == ' ' || text[0] == '\t' || text[0] == '\n' || text[0] == '\r' || text[0] == '\f'))
+    text.remove_prefix(1);
+  const size_t digit = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  if (digit >= text.size() || text[digit] < '0' || text[digit] > '9') return std::nullopt;
+  int64_t number = 0;
+  for (size_t at = digit; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
+    number = std::min<int64_t>(number * 10 + (text[at] - '0'), 30000);
+  return text[0] == '-' ? -number : number;
+}
+
 std::optional<uint32_t> parseHex(std::string_view text) {
   if (text.empty()) return std::nullopt;
   uint32_t value = 0;
@@ -390,7 +403,8 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
         // An ordered list may begin at another number than 1, as converters write a list that a paragraph
         // interrupts: its items count on from the number before it.
         const auto* start = which == T::Ol ? attr(A::Start) : nullptr;
-        numbersBefore_.push_back(start ? std::clamp<int64_t>(parseNumber(start->value), -30000, 30000) - 1 : 0);
+        const auto first = start ? listNumber(start->value) : std::nullopt;
+        numbersBefore_.push_back(first ? *first - 1 : 0);
         // Letters or roman figures, as the page's type says; figures otherwise.
         const auto* type = which == T::Ol ? attr(A::Type) : nullptr;
         const bool lettered =
@@ -398,7 +412,7 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
         // A reversed list counts down, from its start where it gives one.
         const bool reversed = which == T::Ol && attr(A::Reversed);
         numberStyles_.push_back((lettered ? type->value[0] : 0) | (reversed ? kHtmlListReversed : 0) |
-                                (reversed && start ? kHtmlNumberGiven : 0));
+                                (reversed && first ? kHtmlNumberGiven : 0));
         paragraph_.paraWord3 = listKind(which);
         if (!inTable) paragraphEnd();
       } else {
@@ -449,9 +463,10 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
         if (first && paragraph_.paraWord3 == kHtmlListOrdered)
           paragraph_.paraValue4 |= kHtmlListBegins | (numbering & kHtmlNumberGiven);
         // An item given its own number keeps the number before it too; the items after it count on from it.
-        if (const auto* value = attr(A::Value); value && paragraph_.paraWord3 == kHtmlListOrdered) {
-          paragraph_.paraWord5 =
-              static_cast<int16_t>(std::clamp<int64_t>(parseNumber(value->value), -30000, 30000) - 1);
+        const auto* value = attr(A::Value);
+        if (const auto number = value ? listNumber(value->value) : std::nullopt;
+            number && paragraph_.paraWord3 == kHtmlListOrdered) {
+          paragraph_.paraWord5 = static_cast<int16_t>(*number - 1);
           paragraph_.paraValue4 |= kHtmlNumberGiven;
         }
         paragraph_.paraWord4 = static_cast<int16_t>(listDepth_);
@@ -471,8 +486,9 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
           // counts up.
           int64_t& numbering = numberStyles_.back();
           const int64_t count = itemCounts_.back();
-          if (const auto* value = attr(A::Value)) {
-            const int64_t given = std::clamp<int64_t>(parseNumber(value->value), -30000, 30000);
+          const auto* value = attr(A::Value);
+          if (const auto number = value ? listNumber(value->value) : std::nullopt) {
+            const int64_t given = *number;
             numbersBefore_.back() = (numbering & kHtmlListReversed) != 0 ? given - 2 + count : given - count;
             numbering |= kHtmlNumberGiven;
           }
