@@ -867,9 +867,9 @@ bool SteRTFImportFilter::readShapePicture() {
 }
 
 bool SteRTFImportFilter::readShapeInstructions() {
-  if (groupStack_.empty() || inSheet_ || footnoteDepth_ > 0 || inTable() || shapeDepth_ > 0 || !wordAhead("\\shpinst"))
-    return false;
-  shapeDepth_ = static_cast<int64_t>(groupStack_.size());
+  if (groupStack_.empty() || inSheet_ || footnoteDepth_ > 0 || inTable() || !wordAhead("\\shpinst")) return false;
+  // The shapes of a group shape are read within the group's instructions.
+  if (shapeDepth_ == 0) shapeDepth_ = static_cast<int64_t>(groupStack_.size());
   return true;
 }
 
