@@ -453,6 +453,31 @@ TEST(TextSprites, ExtendADraggedSelectionFromWhereTheDragBegan) {
   }
 }
 
+// A drag that ends outside the sprite, below the text or beside a line, selects as far as the text goes that way,
+// by characters or, after a double click, by words. In "mm mm" over "mm mm" at 40 points each letter is 39 pixels
+// wide from x = 20, and the box is 600 wide. Before, a release outside the sprite left the caret at the press.
+TEST(TextSprites, ADragThatEndsOutsideTheSpriteSelectsToWhereTheTextEnds) {
+  const struct {
+    bool words;
+    GfxPoint release;
+    const char* selection;
+  } cases[] = {{false, {100, 300}, "[1, 11]"}, {false, {700, 55}, "[1, 5]"}, {true, {100, 300}, "[0, 11]"}};
+  for (const auto& [words, release, selection] : cases) {
+    SCOPED_TRACE(selection);
+    TextInPlay movie("m.text = \"mm mm\" & RETURN & \"mm mm\"\nm.width = 600\nm.editable = 1",
+                     "on keyUp\n  put member(\"note\").selection\nend");
+    HeadlessPlayer& player = movie.player;
+    player.click({22, 55});
+    player.tick(3);
+    player.post({.type = EventType::TouchBegan, .point = {59, 55}, .doubleClick = words});
+    player.post({.type = EventType::TouchEnded, .point = release});
+    player.tick(2);
+    constexpr uint8_t kF1Key = 122;
+    player.key(kF1Key, 0);
+    EXPECT_EQ(player.output(), selection);
+  }
+}
+
 // A range made otherwise than by keys (a script's selection, select-all, a shift-click) extends with shift and an
 // arrow from the end it was made from. Before, the keys extended from the caret before it, which could lie outside
 // the range or inside it: a script's [2, 5] over a caret at 6 went to [3, 6] on shift+right, select-all over a caret

@@ -920,7 +920,9 @@ void CTextSprite::placeCaret(const ActorEventRecord& event) {
   const StePoint point = toText(event.pointer);
   const auto modifiers =
       static_cast<int32_t>((event.modifiers & kActorShift ? kTextModExtendSelection : 0) | kTextModNoHandlers);
-  const bool release = event.code == ActorEvent::MouseUp;
+  // A drag may end outside the sprite, past the text's last line or beside it: the selection reaches as far as the
+  // text goes that way.
+  const bool release = event.code == ActorEvent::MouseUp || event.code == ActorEvent::MouseUpOutside;
   // A release whose press a behaviour kept from the text selects nothing: there is no press to drag from.
   if (release && !std::exchange(pressed_, false)) return;
   pressed_ = !release;
@@ -1065,6 +1067,7 @@ void CTextSprite::dispatch(const ActorEventRecord& event, bool& handled) {
     }
     case ActorEvent::MouseUpOutside:
       if (tracking_) trackTo(event.pointer, true);
+      if (editable() && !overlayShown_) placeCaret(event);
       break;
     case ActorEvent::MouseLeave:
       if (editing_ || asset_->props().useHypertextStyles != 0) showCursor(kResetCursor);
