@@ -725,6 +725,28 @@ TEST(WorldLoading, ALinkedWorldMadeAgainByAResetStaysLoaded) {
   EXPECT_EQ(player.output(), "4 1\n4 1 model(\"box\")\n4 1");
 }
 
+// A linked world unlinked by a played movie is read again from its file; its sprite picks through the world's new
+// camera at the sprite's size in the handler that unlinked it. Before, the camera stood at one pixel until the
+// sprite was drawn again, so a pick there found nothing.
+TEST(WorldLoading, AnUnlinkedWorldIsPickedAtOnceThroughItsSprite) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author("a.vmov",
+                          "b = new(#quellarin3d)\nb.newModel(\"box\", b.newModelResource(\"b\", #box))\n"
+                          "b.savew3d(kFile)\nb.erase()\nm = new(#quellarin3d)\nm.pathName = kFile\n"
+                          "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovieScript\n"
+                          "beginRecording\nsprite(1).member = m\nsprite(1).rect = rect(0, 0, 320, 240)\nupdateFrame\n"
+                          "endRecording",
+                          {{"kFile", bundle / "box.w3d"},
+                           {"kMovieScript",
+                            "on exitFrame\n  w = member(1)\n  if w.linked then w.linked = FALSE\n  else halt\n"
+                            "  c = sprite(1).camera\n  put w.linked, c.rect, c.modelUnderLoc(point(160, 120))\n"
+                            "  go the frame\nend"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(6);
+  EXPECT_EQ(player.output(), "0 rect(0, 0, 320, 240) model(\"box\")");
+}
+
 // A movie's member linked to a world file that has gone since plays no world, reports a failed load and names the
 // file it misses.
 TEST(WorldLoading, ALinkedWorldWhoseFileIsMissingSaysWhichFile) {

@@ -959,6 +959,11 @@ ZunResult CZun3dAsset::ImportFromFile(IZunPathName& path) {
   ZunResult imported = startsAsWorldFile(*stream);
   if (!failed(imported)) imported = ImportFromStream(*stream);
   ReportLoadFailure(path.GetString(), imported);
+  // Its sprites take the new world's "DefaultView" up at once, so that the handler that imported it picks and
+  // projects through the sprite's rectangle before the next frame.
+  if (!failed(imported)) {
+    for (CZun3dActor* actor : actors_) actor->worldRenewed();
+  }
   return imported;
 }
 
