@@ -55,6 +55,13 @@ TEST(RtfDocuments, ReadTheirText) {
       // page's break does. Before, it was passed over and the two words ran into one.
       {R"({\rtf1\ansi\sectd\sbknone\cols2\colsx708\linex0 \pard\plain left\column right\page end\par})",
        "left\fright\fend\n"},
+      // The tables of lists and of their overrides hold no text, with the star or without it, also where an override
+      // gives a level's format whole. Before, their level texts and names read as words before the document's.
+      {R"({\rtf1\ansi{\listtable{\list\listtemplateid1{\listlevel\levelnfc0{\leveltext\'02\'00.;}{\levelnumbers\'01;})"
+       R"(\fi-360\li720}{\listname Steps;}\listid5}}{\listoverridetable{\listoverride\listid5\listoverridecount1)"
+       R"({\lfolevel\listoverrideformat{\listlevel\levelnfc4{\leveltext\'02\'00);}{\levelnumbers\'01;}}}\ls1}})"
+       R"(\pard\ls1{\listtext a)\tab}Item\par})",
+       "a)\tItem\n"},
       // The symbol font has an encoding of its own, in which list bullets are written.
       {R"({\rtf1\ansi{\fonttbl{\f0 Arial;}{\f1\fcharset2 Symbol;}}\f0 {\f1 a\'b3b p\'b7} a})",
        "\u03B1\u2265\u03B2 \u03C0\u2022 a"},

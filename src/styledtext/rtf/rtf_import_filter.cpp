@@ -67,6 +67,9 @@ constexpr std::string_view kColumnBreak = "column";
 constexpr std::string_view kFallbackPicture = "nonshppict";
 // The word that begins one of a shape's properties, its name and value, which are no text of the document.
 constexpr std::string_view kShapeProperty = "sp";
+// The tables of lists and of their overrides, which word processors write with or without the star: their level
+// texts and names are no text of the document.
+constexpr std::string_view kListTables[] = {"listoverridetable", "listtable"};
 
 // A font's code page, which a font table may give beside or instead of its character set.
 constexpr std::string_view kFontCodePageWord = "cpg";
@@ -313,6 +316,7 @@ RtfControlWord SteRTFImportFilter::ReadControlWord() {
   if (name == kFontCodePageWord) answer.fontCodePage = number;
   answer.fallbackPicture = name == kFallbackPicture;
   answer.shapeProperty = name == kShapeProperty;
+  answer.listTable = std::find(std::begin(kListTables), std::end(kListTables), name) != std::end(kListTables);
   answer.keepsParagraph = std::find(std::begin(kParagraphKeepingWords), std::end(kParagraphKeepingWords), name) !=
                           std::end(kParagraphKeepingWords);
   UnknownWord(name, number);
@@ -703,6 +707,10 @@ int16_t SteRTFImportFilter::dispatch(const RtfControlWord& word) {
   switch (word.list) {
     case RtfList::None:
       // The same picture again, for readers that cannot read the shape's picture that was read.
+      if (word.listTable && !groupStack_.empty()) {
+        SkipGroup();
+        return 0;
+      }
       if (word.shapeProperty && shapeDepth_ > 0) {
         SkipGroup();
         return 0;

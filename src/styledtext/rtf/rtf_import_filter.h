@@ -30,8 +30,9 @@ struct RtfControlWord {
   CodePage fontCodePage = 0;    // the code page that a font table's "cpg" gives its font's text
   bool bitmapPicture = false;   // a picture's form word that names a bitmap, whose size is counted in pixels
   bool fallbackPicture = false;
-  bool shapeProperty = false;  // the word that begins one of a shape's properties  // the word that begins the picture
-                               // written for readers that cannot read a shape's
+  bool shapeProperty = false;  // the word that begins one of a shape's properties
+  bool listTable = false;  // a word that begins a table of lists, which holds no text of the document  // the word that
+                           // begins the picture written for readers that cannot read a shape's
 };
 
 class SteRTFImportFilter : public SteImportFilter {
