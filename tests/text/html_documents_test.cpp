@@ -1016,24 +1016,15 @@ TEST(HtmlDocuments, AnAlignedLineOfAQuotationIsAlignedInsideIt) {
        "> ::: {align=\"right\"}\n> a\n> :::\n>\n> ::: {align=\"center\"}\n> b\n> :::\n"},
   };
   TempFolder folder;
-  folder.write("nesting.py", R"(import sys
-from html.parser import HTMLParser
-class Nesting(HTMLParser):
-    open = []
-    def handle_starttag(self, tag, attributes):
-        if tag not in ("br", "p", "meta"): self.open.append(tag)
-    def handle_endtag(self, tag):
-        if tag != "p": print(tag if self.open.pop() == tag else "misnested " + tag)
-Nesting().feed(open(sys.argv[1], encoding="utf-8").read())
-)");
+  folder.write("nesting.py", kNestingReader);
   for (const auto& [page, markdown] : kCases) {
     SCOPED_TRACE(page);
     const std::string said =
         authored(std::string("m = new(#text)\nm.html = kPage\n") + kReadBackLines + "\nput m.html", {{"kPage", page}});
     EXPECT_EQ(said.substr(0, said.find('\n')).substr(0, 4), "[1, ") << said;
     folder.write("page.html", said.substr(said.find("<html>"), said.rfind('"') - said.find("<html>")));
-    EXPECT_TRUE(folder.run("python3 nesting.py page.html > nesting.txt"));
-    EXPECT_EQ(folder.read("nesting.txt").find("misnested"), std::string::npos) << folder.read("nesting.txt") << said;
+    EXPECT_TRUE(folder.run("python3 nesting.py page.html > wrong.txt"));
+    EXPECT_EQ(folder.read("wrong.txt"), "\n") << said;
     EXPECT_TRUE(folder.run("pandoc -f html -t markdown -o page.md page.html"));
     EXPECT_EQ(folder.read("page.md"), markdown) << said;
   }
