@@ -970,6 +970,8 @@ TEST(HtmlDocuments, ANamedPlaceAroundNoTextNamesTheWordAfterIt) {
       // The character it names is a whole one, of however many bytes, and one at the very end names the last.
       {"one <a name=t></a>\u00E9t\u00E9 <a name=u></a>\U0001F44D x", "one\n#t\n\u00E9t\u00E9\n#u\n\U0001F44D\nx\n"},
       {"<a href=#end>down</a> one tw\u00F6<a name=end></a>", "down\none\ntw\n#end\n\u00F6\n"},
+      // A place marked by its id, as newer pages and documentation generators mark them.
+      {"one <a id=Two></a>three <a id=f>four</a> <a href=#Two>up</a>", "one\n#Two\nthree\n#f\nfour\nup\n"},
   };
   for (const auto& [body, read] : cases) {
     SCOPED_TRACE(body);

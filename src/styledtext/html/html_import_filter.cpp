@@ -44,7 +44,7 @@ constexpr std::string_view kQuotationMarks[2][2] = {{"\xE2\x80\x9C", "\xE2\x80\x
 // The attribute that holds a tag's own style declarations; names in a tag are read in small letters.
 constexpr std::string_view kInlineStyleAttribute = "style";
 // The attributes whose values are the page's own words, as the normalised tag text has them before their '='.
-constexpr std::string_view kCaseKeepingAttributes[] = {" href ", " name ", " type "};
+constexpr std::string_view kCaseKeepingAttributes[] = {" href ", " id ", " name ", " type "};
 constexpr SteColor kBodyBackground{0xCC00, 0xCC00, 0xCC00, 0};
 
 bool isLetter(uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }

@@ -864,10 +864,20 @@ int16_t SteHTMLImportFilter::styleTag(const HtmlTag& tag) {
   return static_cast<int16_t>(answer | (asked ? 1 : 0));
 }
 
+namespace {
+
+// The name of the place an anchor marks: its name, or its id, as newer pages write it.
+const HtmlAttribute* placeName(const HtmlTag& tag) {
+  if (const HtmlAttribute* name = tag.find(static_cast<int16_t>(HtmlObjectAttr::Name))) return name;
+  return tag.find(static_cast<int16_t>(HtmlObjectAttr::Id));
+}
+
+}  // namespace
+
 void SteHTMLImportFilter::closeLink(int64_t at) {
   linkOpen_ = false;
   const HtmlAttribute* href = linkTag_.find(static_cast<int16_t>(HtmlObjectAttr::Href));
-  const HtmlAttribute* name = linkTag_.find(static_cast<int16_t>(HtmlObjectAttr::Name));
+  const HtmlAttribute* name = placeName(linkTag_);
   if (name && !href) {
     pendingTargetLink_ = targetTemplate_;
     pendingTargetLink_.start = linkStart_;
@@ -942,11 +952,10 @@ int16_t SteHTMLImportFilter::linkTag(const HtmlTag& tag) {
   const bool closing = tag.code < 0;
   const auto which = static_cast<HtmlLinkTag>(closing ? -tag.code : tag.code);
   if (which == HtmlLinkTag::Img) return 1;
-  const auto name = static_cast<int16_t>(HtmlObjectAttr::Name);
   if (!closing) {
     if (linkOpen_) {
       const bool nothingSince = textPosition() == outputAtLinkOpen_;
-      if (nothingSince && (tag.find(name) != nullptr) == (linkTag_.find(name) != nullptr)) {
+      if (nothingSince && (placeName(tag) != nullptr) == (placeName(linkTag_) != nullptr)) {
         linkOpen_ = false;
       } else {
         // An anchor left open, as older pages leave each of a row of links, ends where the next one begins.

@@ -21,8 +21,8 @@ inline constexpr std::string_view kHtmlStructureAttributes =
     "value vlink width ";
 inline constexpr std::string_view kHtmlStyleAttributes = "align clear color face size ";
 inline constexpr std::string_view kHtmlObjectAttributes =
-    "align alt bgcolor border cellpadding cellspacing colspan height hspace href ismap lowsrc name rowspan span src "
-    "valign vspace width ";
+    "align alt bgcolor border cellpadding cellspacing colspan height hspace href id ismap lowsrc name rowspan span "
+    "src valign vspace width ";
 // Tags that leave only a note, of the kinds in kHtmlNoteTagKinds.
 inline constexpr std::string_view kHtmlNoteTags = "applet form frame input ";
 // Blocks of newer pages that no group handles: each starts and ends a line, as a paragraph does, but adds no space.
@@ -147,15 +147,16 @@ enum class HtmlObjectAttr : int16_t {
   Height = 8,
   Hspace = 9,
   Href = 10,
-  Ismap = 11,
-  Lowsrc = 12,
-  Name = 13,
-  Rowspan = 14,
-  Span = 15,
-  Src = 16,
-  Valign = 17,
-  Vspace = 18,
-  Width = 19,
+  Id = 11,
+  Ismap = 12,
+  Lowsrc = 13,
+  Name = 14,
+  Rowspan = 15,
+  Span = 16,
+  Src = 17,
+  Valign = 18,
+  Vspace = 19,
+  Width = 20,
 };
 
 // Alignment values: 0 left, 1 centre, 2 right for paragraphs; 6 middle, 7 bottom, 8 absolute middle, 9 baseline,
