@@ -93,9 +93,11 @@ ChunkError readKeys(ChunkFile& file) {
   file.keys.reserve(*count);
   for (size_t i = 0; i < *count; ++i) {
     const KeyEntry key{in.i32(), in.u32(), in.i32()};
-    // The keys of chunks that are gone mean nothing, but a chunk that is there under another code has had its
-    // entry written over: left out, the movie would play on without its score, its members or its scripts.
-    const bool exists = key.chunk >= kFirstUserChunk && key.chunk < std::ssize(file.map) && key.chunk != chunk;
+    // The keys of chunks that are gone mean nothing, but a chunk that is there under another code, or past the end of
+    // the map, has had its entry or its key written over: left out, the movie would play on without its score, its
+    // members or its scripts.
+    if (key.chunk >= std::ssize(file.map)) return Damaged;
+    const bool exists = key.chunk >= kFirstUserChunk && key.chunk != chunk;
     const FourCC found = exists ? file.map[key.chunk].code : layout::kFree;
     if (found == key.code) file.keys.push_back(key);
     if (found != key.code && found != layout::kFree && found != layout::kJunk) return Damaged;

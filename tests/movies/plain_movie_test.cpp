@@ -189,9 +189,11 @@ TEST(PlainMovie, ADamagedLabelListLeavesTheMoviePlaying) {
   }
 }
 
-// Writes over the first entry of a movie's chunk map that has the code `code`: `bytes` at `at` bytes into the entry
-// (its code, then the chunk's length and its place in the file, as big-endian words).
-void overwriteMapEntry(const std::filesystem::path& path, std::string_view code, size_t at, std::string_view bytes) {
+// Writes `bytes` over the first entry with the code `code` of a movie's chunk map or, with `keys`, of its key table, at
+// `at` bytes into the entry. A map entry is the code, the chunk's length and its place in the file; a key is the
+// owner, the code and the chunk's index in the map; each a big-endian word.
+void overwriteEntry(const std::filesystem::path& path, bool keys, std::string_view code, size_t at,
+                    std::string_view bytes) {
   std::string file;
   {
     std::ifstream in(path, std::ios::binary);
@@ -201,31 +203,47 @@ void overwriteMapEntry(const std::filesystem::path& path, std::string_view code,
     return uint32_t{uint8_t(file[offset])} << 24 | uint32_t{uint8_t(file[offset + 1])} << 16 |
            uint32_t{uint8_t(file[offset + 2])} << 8 | uint8_t(file[offset + 3]);
   };
-  // The map's place is the third word of the pointer chunk; its entries follow its header and its count.
-  const size_t map = word(20), count = word(map + 8);
-  for (size_t entry = map + 12; entry < map + 12 + 12 * count; entry += 12) {
-    if (file.compare(entry, 4, code) != 0) continue;
+  // The map's place is the third word of the pointer chunk; its entries follow its header and its count. The key
+  // table is the map's fourth chunk, its keys after its header and count.
+  const size_t map = word(20);
+  const size_t table = keys ? word(map + 12 + 12 * 3 + 8) + 8 : map + 8;
+  const size_t codeAt = keys ? 4 : 0;
+  for (size_t entry = table + 4; entry < table + 4 + 12 * size_t{word(table)}; entry += 12) {
+    if (file.compare(entry + codeAt, 4, code) != 0) continue;
     file.replace(entry + at, bytes.size(), bytes);
     std::ofstream(path, std::ios::binary) << file;
     return;
   }
-  ADD_FAILURE() << "no map entry " << code;
+  ADD_FAILURE() << "no entry " << code;
 }
 
 constexpr std::string_view kCountingFrame =
     "global gN\non exitFrame\n  gN = gN + 1\n  if gN = 10 then put gN\n  go the frame\nend";
 
-// A movie whose chunk map names one of its chunks by another code, as when the map's entry is written over, is
-// refused as damaged; the key table still names the chunk. Left out, the chunk's loss went without a word: without
-// its member table or its score the movie heard its stopMovie at once, without its cast list or scripts it played
-// nothing, and the player ended with status 0.
-TEST(PlainMovie, AMovieWhoseMapNamesAChunkByAnotherCodeIsRefusedAsDamaged) {
-  for (const char* code : {"KQMT", "KQSC", "KQCL", "LctX"}) {
-    SCOPED_TRACE(code);
+// A movie whose chunk map names one of its chunks by another code than its key does, as when the map's entry is
+// written over, or whose key names a chunk past the end of the map, is refused as damaged. Left out, the chunk's loss
+// went without a word: without its member table or its score the movie heard its stopMovie at once, without its cast
+// list or scripts it played nothing, and the player ended with status 0.
+TEST(PlainMovie, AMovieWhoseMapAndKeysDisagreeIsRefusedAsDamaged) {
+  const struct {
+    bool keys;
+    const char* code;
+    size_t at;
+    std::string_view bytes;
+  } damages[] = {
+      {false, "KQMT", 0, "XXXX"},
+      {false, "KQSC", 0, "XXXX"},
+      {false, "KQCL", 0, "XXXX"},
+      {false, "LctX", 0, "XXXX"},
+      {true, "KQMT", 8, std::string_view("\0\0\x03\xe7", 4)},
+      {true, "LctX", 8, std::string_view("\0\0\x03\xe7", 4)},
+  };
+  for (const auto& damage : damages) {
+    SCOPED_TRACE(testing::Message() << damage.keys << " " << damage.code);
     TestBundle bundle;
     authorSpriteMovie(bundle, "a.vmov",
                       {{"kMovie", "on startMovie\n  put \"start\"\nend"}, {"kFrame", std::string(kCountingFrame)}});
-    overwriteMapEntry(bundle / "a.vmov", code, 0, "XXXX");
+    overwriteEntry(bundle / "a.vmov", damage.keys, damage.code, damage.at, damage.bytes);
     const PlayedWithLog played = playWithLog(bundle, 20);
     EXPECT_EQ(played.output, "");
     EXPECT_NE(played.log.find("The data is damaged"), std::string::npos) << played.log;
@@ -244,7 +262,7 @@ TEST(PlainMovie, MediaThatTheMapPutsPastTheEndOfTheFileIsDamaged) {
     SCOPED_TRACE(entry.at);
     TestBundle bundle;
     authorSpriteMovie(bundle, "a.vmov", {{"kFrame", std::string(kCountingFrame)}});
-    overwriteMapEntry(bundle / "a.vmov", "BITD", entry.at, entry.bytes);
+    overwriteEntry(bundle / "a.vmov", false, "BITD", entry.at, entry.bytes);
     const PlayedWithLog played = playWithLog(bundle, 40);
     EXPECT_EQ(played.output, "10");
     EXPECT_EQ(played.log, (bundle / "a.vmov") + ": the media of member 4 of castLib 1 is damaged\n");
