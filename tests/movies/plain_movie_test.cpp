@@ -250,16 +250,18 @@ TEST(PlainMovie, AMovieWhoseMapAndKeysDisagreeIsRefusedAsDamaged) {
   }
 }
 
-// A bitmap whose media the map puts past the end of the file is damaged media: the log names it and the movie plays
-// on past the go of its one frame. Before, the failed read stayed behind as the player's error, and that go ended the
-// movie without a word.
-TEST(PlainMovie, MediaThatTheMapPutsPastTheEndOfTheFileIsDamaged) {
+// A bitmap whose media the map puts past the end of the file, or gives no bytes, is damaged media: the log names it
+// and the movie plays on past the go of its one frame. Before, the failed read stayed behind as the player's error,
+// and that go ended the movie without a word; bits of no bytes were taken for a bitmap without bits, drawn as nothing.
+TEST(PlainMovie, BitmapMediaWhoseMapEntryIsWrittenOverIsNamedAsDamaged) {
   const struct {
     size_t at;
     std::string_view bytes;
-  } entries[] = {{4, std::string_view("\x7f\xff\xff\xff", 4)}, {8, std::string_view("\x00\xff\xff\x00", 4)}};
+  } entries[] = {{4, std::string_view("\x7f\xff\xff\xff", 4)},
+                 {8, std::string_view("\x00\xff\xff\x00", 4)},
+                 {4, std::string_view("\0\0\0\0", 4)}};
   for (const auto& entry : entries) {
-    SCOPED_TRACE(entry.at);
+    SCOPED_TRACE(testing::Message() << entry.at << " " << int(entry.bytes[0]));
     TestBundle bundle;
     authorSpriteMovie(bundle, "a.vmov", {{"kFrame", std::string(kCountingFrame)}});
     overwriteEntry(bundle / "a.vmov", false, "BITD", entry.at, entry.bytes);

@@ -114,9 +114,13 @@ bool takeChunk(MemberRecord& member, FourCC kind, const Ref<MemHandle>& chunk) {
   return taken;
 }
 
+// An empty chunk of bits holds no picture of a member that has a size: it is read, and found damaged.
 bool loadChunk(MemberRecord& member, FourCC kind) {
   const MemberChunk chunk = kind == kSharedMediaChunk ? mbr_OpenMediaStream(member) : mbr_ReadChildChunk(member, kind);
-  return chunk.status == ChunkReadStatus::ReadOrAbsent && (chunk.length == 0 || takeChunk(member, kind, chunk.handle));
+  const GfxRect& rect = member.data<BitmapData>().rect;
+  const bool sized = kind == kBitmapBitsChunk && chunk.handle && rect.width() > 0 && rect.height() > 0;
+  return chunk.status == ChunkReadStatus::ReadOrAbsent &&
+         ((chunk.length == 0 && !sized) || takeChunk(member, kind, chunk.handle));
 }
 
 bool loadStored(MemberRecord& member) {
