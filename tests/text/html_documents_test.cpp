@@ -2200,6 +2200,26 @@ TEST(HtmlDocuments, AListsNumbersAreReadAsABrowserReadsThem) {
   }
 }
 
+// The RTF export's list table says where each list begins and how it writes its numbers, so that a program that
+// numbers the items itself, as pandoc and word processors do, shows the numbers drawn; an item's later lines keep it
+// in its list. Before, every list began at 1 in figures, and a block in an item began a list of its own after it.
+TEST(HtmlDocuments, TheRtfListTableSaysHowEachListNumbers) {
+  const std::string said = authored(
+      "m = new(#text)\nm.html = kPage\nput m.rtf",
+      {{"kPage",
+        "<ol type=I><li>a<li>b</ol><p>x</p><ol start=3 type=a><li>c<li>d</ol><ol><li>e<pre>p</pre><li>f</ol>"}});
+  const std::string rtf = said.substr(1, said.size() - 2);
+  size_t lists = 0;
+  for (size_t at = rtf.find("\\listoverride\\listid"); at != std::string::npos;
+       at = rtf.find("\\listoverride\\listid", at + 1))
+    ++lists;
+  EXPECT_EQ(lists, 3u) << rtf;
+  TempFolder folder;
+  folder.write("list.rtf", rtf);
+  EXPECT_TRUE(folder.run("pandoc -f rtf -t plain -o list.txt list.rtf"));
+  EXPECT_EQ(folder.read("list.txt").substr(0, 30), "I.  a\n\nII. b\n\nx\n\nc.  c\n\nd.  d\n") << rtf;
+}
+
 // Two ordered lists one after the other in an item are two lists: the second numbers from its own start, on the
 // stage as in the RTF export's list text, and the page export writes them apart, so the other program reads both as
 // they were. Before, the second counted on from the first, and the export joined them into one list.

@@ -65,6 +65,17 @@ bool isListItem(const SteParagraphRecord& format) {
 
 int listLevel(const SteParagraphRecord& format) { return std::clamp<int>(format.paraWord4, 1, kRtfListLevels); }
 
+// The level's number format for a page's list type: roman figures, letters, or figures.
+int levelFormat(int64_t type) {
+  switch (type) {
+    case 'I': return 1;
+    case 'i': return 2;
+    case 'A': return 3;
+    case 'a': return 4;
+    default: return kRtfLevelDecimal;
+  }
+}
+
 // How far a raised or lowered text moves, in the half points of "up" and "dn". Only a page's shift is a percent:
 // a script's superscript over a page's text was saved in points under the page's mark of percent, before a script's
 // change cleared the mark, and is still in points.
@@ -719,13 +730,26 @@ void SteRTFExportFilter::gatherLists() {
   for (int64_t at = position_; at < endPosition_;) {
     const SteParagraphRecord& format = ste_ParagraphFormatAtOffset(doc, at);
     const int64_t next = std::max(ste_NextParagraphStart(doc, at), at + 1);
+    const bool ordered = format.paraWord3 == kHtmlListOrdered;
     if (isListItem(format)) {
-      if (lists_.empty() || lists_.back().end != at) lists_.push_back({at, next});
+      // A list of the first level that begins after another is a list of its own, whose numbers begin again.
+      const bool begins = ordered && (format.paraValue4 & kHtmlListBegins) != 0 && listLevel(format) == 1;
+      if (lists_.empty() || lists_.back().end != at || begins) lists_.push_back({at, next});
       ListSpan& list = lists_.back();
       list.end = next;
-      const uint16_t bit = static_cast<uint16_t>(1u << (listLevel(format) - 1));
-      if ((list.seenLevels & bit) == 0 && format.paraWord3 == kHtmlListOrdered) list.orderedLevels |= bit;
+      const int level = listLevel(format);
+      const uint16_t bit = static_cast<uint16_t>(1u << (level - 1));
+      if ((list.seenLevels & bit) == 0 && ordered) {
+        list.orderedLevels |= bit;
+        // The level begins at its first item's number, and writes its numbers as that item's list does.
+        list.starts[static_cast<size_t>(level - 1)] = 1 + format.paraWord5;
+        list.formats[static_cast<size_t>(level - 1)] = levelFormat(format.paraValue4 & kHtmlNumberStyle);
+      }
       list.seenLevels |= bit;
+    } else if (format.paraWord3 != kHtmlListNone && format.paraWord3 != kHtmlListDefinitions && format.paraWord4 > 0 &&
+               !lists_.empty() && lists_.back().end == at) {
+      // The lines of an item after its first, a block or a paragraph in it, keep its list going.
+      lists_.back().end = next;
     }
     at = next;
   }
@@ -744,8 +768,10 @@ void SteRTFExportFilter::putListTable() {
     for (int level = 1; level <= kRtfListLevels; ++level) {
       const bool ordered = (lists_[n - 1].orderedLevels & (1u << (level - 1))) != 0;
       WrapLine(false);
-      PutString(fmt::format("{{\\listlevel\\levelnfc{}\\leveljc0\\levelfollow0\\levelstartat1",
-                            ordered ? kRtfLevelDecimal : kRtfLevelBullet));
+      const auto index = static_cast<size_t>(level - 1);
+      PutString(fmt::format("{{\\listlevel\\levelnfc{}\\leveljc0\\levelfollow0\\levelstartat{}",
+                            ordered ? lists_[n - 1].formats[index] : kRtfLevelBullet,
+                            ordered ? lists_[n - 1].starts[index] : 1));
       if (ordered) {
         PutString(fmt::format("{{\\leveltext\\'02\\'{:02x}.;}}{{\\levelnumbers\\'01;}}", level - 1));
       } else {

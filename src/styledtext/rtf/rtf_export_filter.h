@@ -3,6 +3,7 @@
 // differs from the document's base formatting.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -87,6 +88,8 @@ class SteRTFExportFilter : public SteExportFilter {
     int64_t end = 0;
     uint16_t orderedLevels = 0;  // bit n: level n + 1 is numbered
     uint16_t seenLevels = 0;
+    std::array<int64_t, 9> starts = {1, 1, 1, 1, 1, 1, 1, 1, 1};  // for each level, the number its first item shows
+    std::array<int, 9> formats{};  // for each numbered level, how its numbers are written
   };
   bool textWithoutNamedStyle();
   void gatherLists();
