@@ -725,10 +725,11 @@ TEST(WorldLoading, ALinkedWorldMadeAgainByAResetStaysLoaded) {
   EXPECT_EQ(player.output(), "4 1\n4 1 model(\"box\")\n4 1");
 }
 
-// A linked world unlinked by a played movie is read again from its file; its sprite picks through the world's new
-// camera at the sprite's size in the handler that unlinked it. Before, the camera stood at one pixel until the
-// sprite was drawn again, so a pick there found nothing.
-TEST(WorldLoading, AnUnlinkedWorldIsPickedAtOnceThroughItsSprite) {
+// A linked world unlinked by a played movie keeps what the movie changed in it and is kept with the movie from then
+// on; its sprite picks through it in the handler that unlinked it. Before, unlinking read the file again, which took
+// back the model the movie had added, and left the new camera at one pixel until the sprite was drawn again, so a
+// pick there found nothing.
+TEST(WorldLoading, AnUnlinkedWorldKeepsWhatTheMovieChangedAndIsPickedAtOnce) {
   TestBundle bundle;
   ASSERT_EQ(bundle.author("a.vmov",
                           "b = new(#quellarin3d)\nb.newModel(\"box\", b.newModelResource(\"b\", #box))\n"
@@ -738,13 +739,23 @@ TEST(WorldLoading, AnUnlinkedWorldIsPickedAtOnceThroughItsSprite) {
                           "endRecording",
                           {{"kFile", bundle / "box.w3d"},
                            {"kMovieScript",
-                            "on exitFrame\n  w = member(1)\n  if w.linked then w.linked = FALSE\n  else halt\n"
-                            "  c = sprite(1).camera\n  put w.linked, c.rect, c.modelUnderLoc(point(160, 120))\n"
+                            "on exitFrame\n  w = member(1)\n  if w.linked then\n"
+                            "    w.newModel(\"extra\", w.newModelResource(\"ball\", #sphere)).translate(0, 1000, 0)\n"
+                            "    w.linked = FALSE\n"
+                            "    put w.linked, w.modelCount(), sprite(1).camera.modelUnderLoc(point(160, 120))\n"
+                            "    w.saveWorld()\n    saveMovie(the moviePath & \"saved.vmov\")\n"
+                            "  else\n    put w.linked, w.modelCount(), w.model(2).name\n    halt\n  end if\n"
                             "  go the frame\nend"}}),
             "");
-  HeadlessPlayer player(bundle);
-  player.tick(6);
-  EXPECT_EQ(player.output(), "0 rect(0, 0, 320, 240) model(\"box\")");
+  {
+    HeadlessPlayer player(bundle);
+    player.tick(6);
+    EXPECT_EQ(player.output(), "0 2 model(\"box\")\n0 2 \"extra\"");
+  }
+  bundle.write("ruvi.ini", "[Movies]\n1=saved.vmov\n");
+  HeadlessPlayer replay(bundle);
+  replay.tick(4);
+  EXPECT_EQ(replay.output(), "0 2 \"extra\"");
 }
 
 // A movie's member linked to a world file that has gone since plays no world, reports a failed load and names the

@@ -155,6 +155,7 @@ CZun3dAsset::CZun3dAsset(IZunCallback& callback)
           [this](bool regPointMoved) {
             if (member() && !(regPointMoved ? announcing_ : streamingIn_)) (void)member()->ResetMemberState();
           },
+      .keepWorld = [this](bool on) { keepingWorld_ = on; },
   });
 }
 
@@ -953,17 +954,14 @@ ZunResult startsAsWorldFile(IZunStream& stream) {
 
 // A file that no reader understands is refused with the member's world untouched.
 ZunResult CZun3dAsset::ImportFromFile(IZunPathName& path) {
+  // The file that the member unlinks from is the one its world was read from, whole: the world stays as it is.
+  if (keepingWorld_) return kOk;
   Ref<IZunStream2> stream;
   if (const ZunResult result = newStreamForPath(callback(), path, stream); failed(result)) return result;
   if (!stream) return kErrFileNotFound;
   ZunResult imported = startsAsWorldFile(*stream);
   if (!failed(imported)) imported = ImportFromStream(*stream);
   ReportLoadFailure(path.GetString(), imported);
-  // Its sprites take the new world's "DefaultView" up at once, so that the handler that imported it picks and
-  // projects through the sprite's rectangle before the next frame.
-  if (!failed(imported)) {
-    for (CZun3dActor* actor : actors_) actor->worldRenewed();
-  }
   return imported;
 }
 

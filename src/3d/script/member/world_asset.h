@@ -202,8 +202,9 @@ class CZun3dAsset final
   Bytes untouchedRows_;  // the member's settings when the untouched digest was taken
   std::vector<std::pair<Ref<QLXMarker>, std::pair<float, float>>> untouchedViewports_;
   std::optional<bool> authoring_;
-  bool announcing_ = false;   // the member's settings go to a world that has just read its media
-  bool streamingIn_ = false;  // the member's media, or a file that replaces it, is being read
+  bool announcing_ = false;    // the member's settings go to a world that has just read its media
+  bool streamingIn_ = false;   // the member's media, or a file that replaces it, is being read
+  bool keepingWorld_ = false;  // the member unlinks, and the host reads its file again as its media
   class PlayerNotices;
   Ref<IZunNotificationClient> notices_;
   // The member's own load has yet to complete, when the world's play lists are remembered.

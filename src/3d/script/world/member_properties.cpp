@@ -239,7 +239,10 @@ ZunResult CZun3dMemberProperties::setLinked(bool on) {
     CZun3dWorld* world = world_ ? world_() : nullptr;
     if (!world || world->loadState() != loadstate::kComplete) return kErr3dNotSupported;
   }
-  if (const ZunResult result = file->SetMediaLinked(on); failed(result)) return result;
+  if (links_.keepWorld) links_.keepWorld(true);
+  const ZunResult unlinked = file->SetMediaLinked(on);
+  if (links_.keepWorld) links_.keepWorld(false);
+  if (failed(unlinked)) return unlinked;
   if (!on) set_->setStoredWord(kPreload, 1);
   if (links_.mediaChanged) links_.mediaChanged();
   return kOk;

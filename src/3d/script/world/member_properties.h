@@ -68,6 +68,9 @@ class CZun3dMemberProperties {
     // Tells the host that the sprite's rectangle about its loc is to be asked for again, since the registration
     // point moved or the default rectangle changed.
     std::function<void(bool regPointMoved)> rectChanged;
+    // Set while the member unlinks: the host then reads the linked file again as the member's own media, which is the
+    // world the member already holds, with what scripts changed in it since.
+    std::function<void(bool on)> keepWorld;
   };
   void setLinks(Links links) { links_ = std::move(links); }
 
