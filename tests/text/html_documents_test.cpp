@@ -972,6 +972,9 @@ TEST(HtmlDocuments, ANamedPlaceAroundNoTextNamesTheWordAfterIt) {
       {"<a href=#end>down</a> one tw\u00F6<a name=end></a>", "down\none\ntw\n#end\n\u00F6\n"},
       // A place marked by its id, as newer pages and documentation generators mark them.
       {"one <a id=Two></a>three <a id=f>four</a> <a href=#Two>up</a>", "one\n#Two\nthree\n#f\nfour\nup\n"},
+      // Or by the id of a heading, a paragraph, an item, a cell or a face, as converters mark each heading.
+      {"<h2 id=Sub>Sub</h2><p id=p>one <b id=b>two</b></p><ul><li id=i>three</ul><table><tr><td id=c>four</table>",
+       "#Sub\nSub\n#p\none\n#b\ntwo\n#i\nthree\n#c\nfour\n"},
   };
   for (const auto& [body, read] : cases) {
     SCOPED_TRACE(body);

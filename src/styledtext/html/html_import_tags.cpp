@@ -308,14 +308,37 @@ int16_t SteHTMLImportFilter::styleChangeAnswer() {
 }
 
 int16_t SteHTMLImportFilter::handleTag(const HtmlTag& tag) {
+  int16_t answer = 0;
+  int16_t id = 0;
   switch (tag.group) {
-    case HtmlGroup::Structure: return structureTag(tag);
-    case HtmlGroup::Style: return styleTag(tag);
+    case HtmlGroup::Structure:
+      answer = structureTag(tag);
+      id = static_cast<int16_t>(HtmlStructureAttr::Id);
+      break;
+    case HtmlGroup::Style:
+      answer = styleTag(tag);
+      id = static_cast<int16_t>(HtmlStyleAttr::Id);
+      break;
     case HtmlGroup::Link: return (importFlags_ & kImportLinks) != 0 ? linkTag(tag) : 0;
-    case HtmlGroup::Table: return tableTag(tag);
+    case HtmlGroup::Table:
+      answer = tableTag(tag);
+      id = static_cast<int16_t>(HtmlObjectAttr::Id);
+      break;
     case HtmlGroup::None: break;
   }
-  return 0;
+  // A block or a face that a page marks by its id, as converters mark each heading, names the place where its text
+  // begins, after the line ends the tag made, as an anchor's name does; the flush asked for keeps it from the next.
+  const HtmlAttribute* name = id != 0 && !tag.closing ? tag.find(id) : nullptr;
+  if (name && !name->value.empty() && (importFlags_ & kImportLinks) != 0 && !targetLinkPending_) {
+    pendingTargetLink_ = targetTemplate_;
+    pendingTargetLink_.start = pendingTargetLink_.end = textPosition();
+    pendingTargetLink_.currentStyle = pendingTargetLink_.normalStyle = targetLinkStyles_[0];
+    pendingTargetLink_.data = kSteImportedTargetData;
+    pendingTargetLink_.text = name->value;
+    targetLinkPending_ = true;
+    answer |= 1;
+  }
+  return answer;
 }
 
 void SteHTMLImportFilter::alignCellAtItsStart(int16_t alignment) {

@@ -17,9 +17,9 @@ inline constexpr std::string_view kHtmlStyleTags =
 inline constexpr std::string_view kHtmlLinkTags = "a img ";
 inline constexpr std::string_view kHtmlTableTags = "caption col colgroup table td th tr ";
 inline constexpr std::string_view kHtmlStructureAttributes =
-    "align alink background bgcolor clear color href leftmargin link noshade reversed size start text topmargin type "
-    "value vlink width ";
-inline constexpr std::string_view kHtmlStyleAttributes = "align clear color face size ";
+    "align alink background bgcolor clear color href id leftmargin link noshade reversed size start text topmargin "
+    "type value vlink width ";
+inline constexpr std::string_view kHtmlStyleAttributes = "align clear color face id size ";
 inline constexpr std::string_view kHtmlObjectAttributes =
     "align alt bgcolor border cellpadding cellspacing colspan height hspace href id ismap lowsrc name rowspan span "
     "src valign vspace width ";
@@ -114,18 +114,19 @@ enum class HtmlStructureAttr : int16_t {
   Clear = 5,
   Color = 6,
   Href = 7,
-  Leftmargin = 8,
-  Link = 9,
-  Noshade = 10,
-  Reversed = 11,
-  Size = 12,
-  Start = 13,
-  Text = 14,
-  Topmargin = 15,
-  Type = 16,
-  Value = 17,
-  Vlink = 18,
-  Width = 19,
+  Id = 8,
+  Leftmargin = 9,
+  Link = 10,
+  Noshade = 11,
+  Reversed = 12,
+  Size = 13,
+  Start = 14,
+  Text = 15,
+  Topmargin = 16,
+  Type = 17,
+  Value = 18,
+  Vlink = 19,
+  Width = 20,
 };
 
 enum class HtmlStyleAttr : int16_t {
@@ -133,7 +134,8 @@ enum class HtmlStyleAttr : int16_t {
   Clear = 2,
   Color = 3,
   Face = 4,
-  Size = 5,
+  Id = 5,
+  Size = 6,
 };
 
 enum class HtmlObjectAttr : int16_t {
