@@ -381,6 +381,36 @@ TEST(WorldLoading, AFilesCollisionMeshIsDrawnPickedAndSaved) {
   EXPECT_EQ(player.pixel(235, 140), 0u);
 }
 
+// A handle that a behaviour kept of a file's collision mesh goes on after a join of a file that names the mesh, as the
+// handles of the other model resources do: it reads the joined file's type, and is the mesh that its model wears.
+// Before, the handle was gone.
+TEST(WorldLoading, AKeptCollisionMeshGoesOnAfterAJoinThatNamesIt) {
+  HandLaidPayload convex;
+  convex.text("hull").u32(0).u32(1).u32(3).u32(0).u32(1);
+  for (const float v : {0.0f, 0.0f, 0.0f, 40.0f, 0.0f, 0.0f, 0.0f, 40.0f, 0.0f}) convex.f32(v);
+  convex.u32(0).u32(1).u32(2).u8(0).u32(0).u32(1);
+  TestBundle bundle;
+  bundle.write("hull.w3d", HandLaidWorld().block(block::kPhysicsMesh, concaveTriangleHull()).bytes());
+  bundle.write("convex.w3d", HandLaidWorld().block(block::kPhysicsMesh, convex).bytes());
+  ASSERT_EQ(authorWorldBehaviour(bundle,
+                                 "property r\n"
+                                 "on beginSprite me\n"
+                                 "  w = sprite(1).member\n"
+                                 "  w.loadFile(the moviePath & \"hull.w3d\")\n"
+                                 "  r = w.modelResource(\"hull\")\n"
+                                 "  k = w.newModel(\"k\", r)\n"
+                                 "end\n" +
+                                     exitFrameAt(2,
+                                                 "    w = sprite(1).member\n"
+                                                 "    w.loadFile(the moviePath & \"convex.w3d\", FALSE)\n"
+                                                 "    put [r, r.meshtype, r = w.modelResource(\"hull\"), "
+                                                 "w.model(\"k\").resource]")),
+            "");
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(8));
+  EXPECT_EQ(player.output(), "[physicsmesh(\"hull\"), #convex, 1, physicsmesh(\"hull\")]");
+}
+
 // A physics mesh's type is its world file's: a script reads it, and a setting of it is refused saying so, the type
 // left as the file gave it. Before, the refusal said that the property it had just read was not found.
 TEST(WorldLoading, APhysicsMeshsTypeIsReadButNotSet) {

@@ -158,6 +158,16 @@ class CZun3dPhysicsMesh final : public CZun3dGenerator, public IZun3dPhysicsMesh
  protected:
   ZunResult getOwn(int32_t, ScriptValue&) override { return kErr3dNotSupported; }
   ZunResult setOwn(int32_t, const ScriptValue&) override { return kErr3dNotSupported; }
+  // The table of declarations was made for the old meshes: the handle of a mesh that a file put in this one's place
+  // starts with none, as a handle newly given out for it does.
+  bool rebind(QLXModifier& replacement) override {
+    CQLXPhysicsMesh* const mesh = dynamic_cast<CQLXPhysicsMesh*>(&replacement);
+    if (!mesh) return false;
+    mesh_ = mesh;
+    descriptors_.clear();
+    haveTable_ = false;
+    return true;
+  }
 
  private:
   // The declaration of a mesh the engine has made; the buffers passed in and out are measured by it.
