@@ -736,6 +736,38 @@ TEST(WorldLoading, AFileThatJoinsAWorldFindsWhatItNamesThere) {
   }
 }
 
+// A member that a script's loadFile gave its world, given a file by fileName as it plays, takes the file's world in
+// place of the one it had, as a linked member does: the old models are gone, and so is a handle kept of them.
+// Before, the file was read into the world beside what loadFile had put there, as a join.
+TEST(WorldLoading, AFileNamedAfterALoadFileTakesThePlaceOfItsWorld) {
+  const auto world = [](const std::string& name) {
+    HandLaidPayload plane, model;
+    plane.text(name).u32(0).u32(0).f32(10).f32(10).u32(2).u32(2).u32(0).u32(0);
+    model.text(name).text("World").text("").identity().text(name).text("").u32(1).text("");
+    return HandLaidWorld().block(block::kPlaneGenerator, plane).block(0xFFFFFF72, model).bytes();
+  };
+  TestBundle bundle;
+  bundle.write("p.w3d", world("p"));
+  bundle.write("q.w3d", world("q"));
+  ASSERT_EQ(authorWorldBehaviour(bundle,
+                                 "property k\n"
+                                 "on beginSprite me\n"
+                                 "  w = sprite(1).member\n"
+                                 "  w.loadFile(the moviePath & \"p.w3d\")\n"
+                                 "  k = w.model(\"p\")\n"
+                                 "end\n" +
+                                     exitFrameAt(2,
+                                                 "    w = sprite(1).member\n"
+                                                 "    w.fileName = the moviePath & \"q.w3d\"\n"
+                                                 "    put [w.modelCount(), w.model(\"p\"), w.model(\"q\")]\n"
+                                                 "    put k.name")),
+            "");
+  testing::internal::CaptureStderr();
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(8));
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(player.output(), "[1, VOID, model(\"q\")]\nerror 116") << log;
+}
 // A linked member's world that a reset empties is made again from its file, and reads as loaded, as it did before the
 // reset, whatever scripts added in between. Before, it read state 0, nothing loaded, with the file's box back in it.
 TEST(WorldLoading, ALinkedWorldMadeAgainByAResetStaysLoaded) {

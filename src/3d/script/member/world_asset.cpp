@@ -209,7 +209,8 @@ ZunResult CZun3dAsset::readWorld(IZunStream& stream, bool takeSettings) {
   const ScopedValue reading(streamingIn_, true);
   scriptsChangedWorld_ = false;
   untouchedDigest_.reset();
-  if (world->LoadState() != loadstate::kNothing) {
+  // A world that a script's loadFile gave reads as never loaded, and is emptied as well.
+  if (world->LoadState() != loadstate::kNothing || scriptLoaded_) {
     if (scriptWorld_) scriptWorld_->end();
     world->Clear();
     properties_->worldEmptied();
