@@ -1,10 +1,13 @@
 // Text members on the stage: saved with their text and formats, reloaded and drawn by their sprites.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <array>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <vector>
 
 #include "platform/input/cursor.h"
 #include "platform/input/system_events.h"
@@ -2628,6 +2631,39 @@ TEST(TextSprites, FollowTheScrollThatKeysAndTypingMake) {
   player.key(kKeyEnd, 4, kModifierControl | kModifierCommand);
   player.key(kKeyReturn, '\r');
   EXPECT_EQ(player.output(), "[[110, 110], 960]\n[[111, 111], 989]");
+}
+
+// Shift with Page Down and Page Up moves the selection's free end a page at a time, to where the page key alone takes
+// the caret, and the box scrolls with it: two pages down and back again. Before, each page was counted from the
+// selection's start and the box kept that start in view, so a second Shift+Page Down selected no further and Shift+Page
+// Up did not take the selection back.
+TEST(TextSprites, ExtendTheSelectionAPageAtATimeWithShiftAndThePageKeys) {
+  const auto pages = [](uint8_t modifiers) {
+    TextInPlay movie(std::string(kScrollingLines) + "\nm.editable = 1",
+                     "on keyUp\n  m = member(\"note\")\n  put m.selection[1], m.selection[2], m.scrollTop\nend");
+    HeadlessPlayer& player = movie.player;
+    player.click({21, 45});
+    for (const uint8_t key : {kKeyPageDown, kKeyPageDown, kKeyPageUp, kKeyPageUp})
+      player.key(key, key == kKeyPageUp ? 11 : 12, modifiers);
+    std::vector<std::array<int, 3>> seen;
+    std::istringstream lines(player.output());
+    for (std::string line; std::getline(lines, line);) {
+      std::array<int, 3> at{};
+      EXPECT_EQ(std::sscanf(line.c_str(), "%d %d %d", &at[0], &at[1], &at[2]), 3) << line;
+      seen.push_back(at);
+    }
+    return seen;
+  };
+  const auto moved = pages(0), extended = pages(kModifierShift);
+  ASSERT_EQ(moved.size(), 4u);
+  ASSERT_EQ(extended.size(), 4u);
+  EXPECT_LT(moved[0][1], moved[1][1]);
+  for (size_t i = 0; i < moved.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(extended[i][0], 0);
+    EXPECT_EQ(extended[i][1], moved[i][1]);
+    EXPECT_EQ(extended[i][2], moved[i][2]);
+  }
 }
 
 // An undo in a scrolling box brings into view what it puts back or takes away: the letter typed at the end of the 110

@@ -587,9 +587,15 @@ ZunResult CZunText::NavigateKey(int32_t key, int32_t modifiers) {
     }
     case kTextKeyPageUp:
     case kTextKeyPageDown: {
-      ScrollToSelection();
+      // Extending, a page goes on from the end that moves, so that each page key takes the selection a page further
+      // and the other page key brings it back.
+      const int64_t from = extend ? moving : s;
+      if (extend)
+        showOffset(from);
+      else
+        ScrollToSelection();
       SteRect rect;
-      CharPosToLoc(s, 0, 1, rect);
+      CharPosToLoc(from, 0, 1, rect);
       int64_t before = 0, after = 0;
       ste_GetScrollRange(*document_, nullptr, &before, nullptr, nullptr);
       ste_ScrollByUnits(*document_, 0, key == kTextKeyPageUp ? 2 : -2, drawMode_);
@@ -615,15 +621,15 @@ ZunResult CZunText::NavigateKey(int32_t key, int32_t modifiers) {
   if (!extend) {
     SetSelection(target, target);
     if (endsAtLineEnd) ste_MarkCaretAtLineEnd(*document_);
-  } else if (key == kTextKeyHome || key == kTextKeyEnd) {
+  } else {
     SetSelection(std::min(anchor, target), std::max(anchor, target));
     document_->selectionAnchor = tmb_CharToByte(*document_, anchor);
-  } else if (key == kTextKeyPageUp) {
-    SetSelection(target, e);
-  } else {
-    SetSelection(s, target);
   }
-  ScrollToSelection();
+  // The view follows the end that moved.
+  if (extend)
+    showOffset(target);
+  else
+    ScrollToSelection();
   return kOk;
 }
 
@@ -1011,6 +1017,11 @@ ZunResult CZunText::SetBackColor(const TextRgb& rgb) {
   if (color == ste_GetBackColor(*document_)) return kOk;
   ste_SetBackColor(*document_, color);
   return kOk;
+}
+
+void CZunText::showOffset(int64_t offset) {
+  EnsureView();
+  ste_ScrollToOffset(*document_, tmb_CharToByte(*document_, offset), 0, 0, drawMode_, false);
 }
 
 ZunResult CZunText::ScrollToSelection() {

@@ -314,6 +314,8 @@ class CZunText final : public ModuleObject<IZunText, CZunTextParagraphs, CZunTex
   // Enters the levels from the outermost down to `level` and opens their views; false, and nothing entered, when one
   // of them is not laid out where its parent draws it.
   bool enterLevels(const SteSubRefPtr& level);
+  // Scrolls the character place `offset` into view.
+  void showOffset(int64_t offset);
   // Enters the nested selection's levels and puts its points in place; leaving keeps them and selects its outermost
   // anchor again.
   bool enterSelectionLevel();
