@@ -2030,19 +2030,22 @@ TEST(HtmlDocuments, AnItemsLaterLinesDrawNoMarkAndTheCountGoesOn) {
   }
 }
 
-// Expects the page, read by a text member and exported, to read back the same, text and runs, and pandoc to read the
-// export as the markdown given.
-void expectReadBackAndReadByPandoc(const char* page, const char* markdown) {
-  const std::string said = authored(
-      "m = new(#text)\nm.html = kPage\nn = new(#text)\nn.html = m.html\nput [n.text = m.text, n.rtf = m.rtf]\n"
-      "put m.html",
-      {{"kPage", page}});
-  EXPECT_EQ(said.substr(0, said.find('\n')), "[1, 1]") << said;
+// What another program reads of a page's export. The page is read by a text member m and exported; a second member n
+// reads the export, and a third k reads n's. Expects each of the `checks` (a list of truths about m, n and k) to hold,
+// and answers what pandoc reads of m's export as `format`.
+std::string readByPandocFromItsExport(const char* page, std::string_view checks = "[n.text = m.text, n.rtf = m.rtf]",
+                                      const char* format = "markdown") {
+  const std::string said = authored(fmt::format("m = new(#text)\nm.html = kPage\nn = new(#text)\nn.html = m.html\n"
+                                                "k = new(#text)\nk.html = n.html\nput {}\nput m.html",
+                                                checks),
+                                    {{"kPage", page}});
+  EXPECT_TRUE(std::regex_match(said.substr(0, said.find('\n')), std::regex(R"(\[1(, 1)*\])"))) << checks << "\n"
+                                                                                               << said;
   TempFolder folder;
   const std::string exported = said.substr(said.find('\n') + 1);
   folder.write("page.html", exported.substr(1, exported.size() - 2));
-  EXPECT_TRUE(folder.run("pandoc -f html -t markdown -o list.md page.html"));
-  EXPECT_EQ(folder.read("list.md"), markdown) << said;
+  EXPECT_TRUE(folder.run(fmt::format("pandoc -f html -t {} -o read.txt page.html", format)));
+  return folder.read("read.txt");
 }
 
 // A line of an item after its first under a single line end, as a line break, a division or the words after a list
@@ -2055,7 +2058,7 @@ TEST(HtmlDocuments, AnItemsLaterLinesReadBackFromItsExport) {
       {"<ol><li>a<ul><li>x</li></ul>more</li><li>b</li></ol>", "1.  a\n    -   x\n\n    more\n2.  b\n"},
       {"<ol><li><blockquote>q</blockquote>r</li><li>z</li></ol>", "1.  q\n\n    r\n\n2.  z\n"},
   };
-  for (const auto& [page, markdown] : kCases) expectReadBackAndReadByPandoc(page, markdown);
+  for (const auto& [page, markdown] : kCases) EXPECT_EQ(readByPandocFromItsExport(page), markdown) << page;
 }
 
 // A preformatted block under the words of a definition, as generated references show an example, is exported in
@@ -2067,7 +2070,7 @@ TEST(HtmlDocuments, APreformattedBlockInADefinitionReadsBackAsItWas) {
       {"<dl><dt>t</dt><dd>a<pre>p\nq</pre></dd><dt>u</dt><dd>v</dd></dl>",
        "t\n\n:   a\n\n        p\n        q\n\nu\n:   v\n"},
   };
-  for (const auto& [page, markdown] : kCases) expectReadBackAndReadByPandoc(page, markdown);
+  for (const auto& [page, markdown] : kCases) EXPECT_EQ(readByPandocFromItsExport(page), markdown) << page;
 }
 
 // A rule runs across the room of its line, as a page draws one: from the margin, or the quotation's indent, to the
@@ -2119,16 +2122,9 @@ TEST(HtmlDocuments, ARuleRunsAcrossItsLine) {
 // they are drawn, and the page reads back with the same numbers, as an item given a number of its own does. Before,
 // neither was read, and the items were numbered from 1.
 TEST(HtmlDocuments, AListThatBeginsAtAnotherNumberKeepsItsNumbers) {
-  const std::string said = authored(
-      "m = new(#text)\nm.html = kPage\nn = new(#text)\nn.html = m.html\nput [n.text = m.text, n.rtf = m.rtf]\n"
-      "put m.html",
-      {{"kPage", "<ol><li>a</li></ol><p>x</p><ol start=\"2\" type=\"1\"><li>b</li><li>c</li></ol>"}});
-  EXPECT_EQ(said.substr(0, said.find('\n')), "[1, 1]") << said;
-  TempFolder folder;
-  const std::string exported = said.substr(said.find('\n') + 1);
-  folder.write("page.html", exported.substr(1, exported.size() - 2));
-  EXPECT_TRUE(folder.run("pandoc -f html -t markdown -o list.md page.html"));
-  EXPECT_EQ(folder.read("list.md"), "1.  a\n\nx\n\n2.  b\n3.  c\n") << said;
+  EXPECT_EQ(
+      readByPandocFromItsExport("<ol><li>a</li></ol><p>x</p><ol start=\"2\" type=\"1\"><li>b</li><li>c</li></ol>"),
+      "1.  a\n\nx\n\n2.  b\n3.  c\n");
   // An item given a number of its own keeps it in the export, and the items after it count on from it.
   const std::string valued = authored(
       "m = new(#text)\nm.html = \"<ol><li>a</li><li value=5>b</li><li>c</li></ol>\"\nn = new(#text)\n"
@@ -2140,16 +2136,10 @@ TEST(HtmlDocuments, AListThatBeginsAtAnotherNumberKeepsItsNumbers) {
 // list text, and the page export says its type, which the other program reads. Before, every such list was numbered
 // in figures.
 TEST(HtmlDocuments, AListOfLettersOrRomanFiguresKeepsThem) {
-  const std::string said = authored(
-      "m = new(#text)\nm.html = kPage\nput [m.rtf contains \"{\\listtext\\uc0 b.\", m.rtf contains \"{\\listtext\\uc0 "
-      "III.\"]\nput m.html",
-      {{"kPage", "<ol type=\"a\"><li>x</li><li>y</li></ol><p>t</p><ol start=3 type=I><li>z</li></ol>"}});
-  EXPECT_EQ(said.substr(0, said.find('\n')), "[1, 1]") << said;
-  TempFolder folder;
-  const std::string exported = said.substr(said.find('\n') + 1);
-  folder.write("page.html", exported.substr(1, exported.size() - 2));
-  EXPECT_TRUE(folder.run("pandoc -f html -t markdown -o list.md page.html"));
-  EXPECT_EQ(folder.read("list.md"), "a.  x\nb.  y\n\nt\n\nIII. z\n") << said;
+  EXPECT_EQ(
+      readByPandocFromItsExport("<ol type=\"a\"><li>x</li><li>y</li></ol><p>t</p><ol start=3 type=I><li>z</li></ol>",
+                                "[m.rtf contains \"{\\listtext\\uc0 b.\", m.rtf contains \"{\\listtext\\uc0 III.\"]"),
+      "a.  x\nb.  y\n\nt\n\nIII. z\n");
 }
 
 // A reversed list counts down, from its start or else from its number of items, in the RTF export's list text as on
@@ -2227,18 +2217,13 @@ TEST(HtmlDocuments, TheRtfListTableSaysHowEachListNumbers) {
 // stage as in the RTF export's list text, and the page export writes them apart, so the other program reads both as
 // they were. Before, the second counted on from the first, and the export joined them into one list.
 TEST(HtmlDocuments, TwoListsInOneItemNumberApart) {
-  const std::string said = authored(
-      "m = new(#text)\nm.html = kPage\nn = new(#text)\nn.html = m.html\nput [n.text = m.text, n.rtf = m.rtf, "
-      "m.rtf contains \"{\\listtext\\uc0 i.\\tab}z\", m.rtf contains \"{\\listtext\\uc0 1.\\tab}w\"]\nput m.html",
-      {{"kPage",
-        "<ol><li>a<ol><li>x</li><li>y</li></ol><ol "
-        "type=\"i\"><li>z</li></ol><ol><li>w</li></ol></li><li>b</li></ol>"}});
-  EXPECT_EQ(said.substr(0, said.find('\n')), "[1, 1, 1, 1]") << said;
-  TempFolder folder;
-  const std::string exported = said.substr(said.find('\n') + 1);
-  folder.write("page.html", exported.substr(1, exported.size() - 2));
-  EXPECT_TRUE(folder.run("pandoc -f html -t plain -o list.txt page.html"));
-  EXPECT_EQ(folder.read("list.txt"), "1.  a\n    1.  x\n    2.  y\n\n    i.  z\n\n    1.  w\n2.  b\n") << said;
+  EXPECT_EQ(
+      readByPandocFromItsExport("<ol><li>a<ol><li>x</li><li>y</li></ol><ol type=\"i\"><li>z</li></ol><ol><li>w</li>"
+                                "</ol></li><li>b</li></ol>",
+                                "[n.text = m.text, n.rtf = m.rtf, m.rtf contains \"{\\listtext\\uc0 i.\\tab}z\", "
+                                "m.rtf contains \"{\\listtext\\uc0 1.\\tab}w\"]",
+                                "plain"),
+      "1.  a\n    1.  x\n    2.  y\n\n    i.  z\n\n    1.  w\n2.  b\n");
 }
 
 // A definition list in a list's item, as generated references write a step's parameters, is exported in the item,
@@ -2250,18 +2235,8 @@ TEST(HtmlDocuments, ADefinitionListInAnItemIsExportedInIt) {
       {"<ol><li>a<dl><dt>t</dt><dd>d</dd></dl></li><li>b</li></ol>", "1.  a\n\n    t\n    :   d\n2.  b\n"},
       {"<ul><li>a<ol><li>b<dl><dt>t<dd>d</dl></ol><li>c</ul>", "-   a\n    1.  b\n\n        t\n        :   d\n-   c\n"},
   };
-  for (const auto& [page, markdown] : kCases) {
-    const std::string said = authored(
-        "m = new(#text)\nm.html = kPage\nn = new(#text)\nn.html = m.html\nk = new(#text)\nk.html = n.html\n"
-        "put [n.text = m.text, k.rtf = n.rtf]\nput m.html",
-        {{"kPage", page}});
-    EXPECT_EQ(said.substr(0, said.find('\n')), "[1, 1]") << said;
-    TempFolder folder;
-    const std::string exported = said.substr(said.find('\n') + 1);
-    folder.write("page.html", exported.substr(1, exported.size() - 2));
-    EXPECT_TRUE(folder.run("pandoc -f html -t markdown -o list.md page.html"));
-    EXPECT_EQ(folder.read("list.md"), markdown) << said;
-  }
+  for (const auto& [page, markdown] : kCases)
+    EXPECT_EQ(readByPandocFromItsExport(page, "[n.text = m.text, k.rtf = n.rtf]"), markdown) << page;
 }
 
 // Each list stands one step in from the item that holds it, so that lists nested three and four deep are exported
