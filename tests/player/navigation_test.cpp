@@ -68,9 +68,13 @@ std::string playedInASprite(const std::string& script, int ticks, int sprites = 
   return player.output();
 }
 
+// Handlers of a movie script that put each frame's prepareFrame and enterFrame, as #p and #e with the frame.
+constexpr std::string_view kPutPrepareAndEnterFrame =
+    "on prepareFrame\n  put #p, the frame\nend\non enterFrame\n  put #e, the frame\nend\n";
+
 // Plays the movie script `script`, `filling` standing in its {}, for `ticks` ticks on the stage and in a sprite, and
 // expects each to put `heard`.
-void expectHeardOnTheStageAndInASprite(const char* script, std::string_view filling, const std::string& heard,
+void expectHeardOnTheStageAndInASprite(std::string_view script, std::string_view filling, const std::string& heard,
                                        int ticks) {
   const std::string movieScript = fmt::format(fmt::runtime(script), filling);
   EXPECT_EQ(played(movieScript, ticks), heard) << filling;
@@ -595,13 +599,7 @@ end)";
 // sprite, as on the stage, and so does each frame of two gos in one exitFrame. Before, in a sprite, such a frame heard
 // its enterFrame alone.
 TEST(Navigation, AFrameThatAGoReachesInASpriteHearsItsPrepareFrame) {
-  const char* const script = R"(on prepareFrame
-  put #p, the frame
-end
-on enterFrame
-  put #e, the frame
-end
-on exitFrame
+  const std::string script = std::string(kPutPrepareAndEnterFrame) + R"(on exitFrame
   put #x, the frame
   if the frame = 2 then {}
   if the frame = 7 then
@@ -621,14 +619,7 @@ end)";
 // prepareFrame, enterFrame and exitFrame, each time it fails. A go before the failure has entered a frame of its own,
 // which is then played as usual. Before, in a sprite, the kept frame heard its exitFrame alone.
 TEST(Navigation, AFrameWhoseExitFrameFailsInASpritePlaysAgainWhole) {
-  const char* const script = R"(global gN
-on prepareFrame
-  put #p, the frame
-end
-on enterFrame
-  put #e, the frame
-end
-on exitFrame
+  const std::string script = "global gN\n" + std::string(kPutPrepareAndEnterFrame) + R"(on exitFrame
   gN = gN + 1
   put #x, the frame
   if gN = 2 then {}
