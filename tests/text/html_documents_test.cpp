@@ -1480,6 +1480,35 @@ put most)"),
             "[200, 200]");
 }
 
+// The colour of a row, or of its table, goes through the page export: the page read back fills its rows as the
+// first did. Before, only the cells' own colours were written, and the rows came back white.
+TEST(HtmlDocuments, ARowKeepsItsColourThroughTheExport) {
+  EXPECT_EQ(authored(R"(m = new(#text)
+m.width = 400
+m.html = "<html><body><table bgcolor=silver><tr><td>a</td><td bgcolor=lime>b</td></tr><tr bgcolor=yellow>" & \
+  "<td>c</td><td>d</td></tr></table></body></html>"
+n = new(#text)
+n.width = 400
+n.html = m.html
+repeat with w in [m, n]
+  img = w.image
+  most = [0, 0, 0]
+  repeat with y = 0 to img.height - 1
+    counts = [0, 0, 0]
+    repeat with x = 0 to img.width - 1
+      c = img.getPixel(x, y)
+      if c = rgb(192, 192, 192) then counts[1] = counts[1] + 1
+      if c = rgb(0, 255, 0) then counts[2] = counts[2] + 1
+      if c = rgb(255, 255, 0) then counts[3] = counts[3] + 1
+    end repeat
+    most = [max(most[1], counts[1]), max(most[2], counts[2]), max(most[3], counts[3])]
+  end repeat
+  put most
+end repeat
+put n.rtf = m.rtf)"),
+            "[200, 200, 400]\n[200, 200, 400]\n1");
+}
+
 // A cell that spans columns leaves the next cell's width to the column that cell stands in, so that the rows stay in
 // line, and one that spans columns of given widths is as wide as they are together; where the widths a page gives are
 // wider than the text, a column without a width keeps its share of the room, its words in view. Before, the width of

@@ -582,6 +582,22 @@ void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph, in
   }
 }
 
+namespace {
+
+// A cell or row colour as a page writes it: the colour is kept with red in its low byte.
+std::string pageColor(int64_t color) {
+  return fmt::format("#{:02X}{:02X}{:02X}", color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+}
+
+}  // namespace
+
+void SteHTMLExportFilter::openRow(const SteParagraphRecord& paragraph) {
+  // A row keeps its colour, or its table's, under the cells that give none.
+  if (const int64_t shading = paragraph.tableBlock[kTableShading]; shading != 0)
+    attribute("bgcolor", pageColor(shading));
+  tag(HtmlTableTag::Tr);
+}
+
 void SteHTMLExportFilter::openCell(const SteParagraphRecord& paragraph, int64_t firstOffset) {
   const int64_t index = std::min<int64_t>(cellIndex_, kMaxTabs - 1);
   const SteTabRecord& cell = paragraph.tabs[index];
@@ -594,8 +610,7 @@ void SteHTMLExportFilter::openCell(const SteParagraphRecord& paragraph, int64_t 
   const int64_t span = (cell.tabKind >> 24) & 0xFF;
   if (span >= 2) attribute("colspan", std::to_string(span), true);
   if (cell.tabRef != 0) {
-    attribute("bgcolor", fmt::format("#{:02X}{:02X}{:02X}", cell.tabRef & 0xFF, (cell.tabRef >> 8) & 0xFF,
-                                     (cell.tabRef >> 16) & 0xFF));
+    attribute("bgcolor", pageColor(cell.tabRef));
   }
   if (const int64_t width = ste_CellAskedWidth(cell); width != 0) attribute("width", std::to_string(width), true);
   cellTag_ = headerCellAt(firstOffset) ? HtmlTableTag::Th : HtmlTableTag::Td;
@@ -672,7 +687,7 @@ void SteHTMLExportFilter::openTable(const SteParagraphRecord& paragraph) {
     attribute("align", paragraph.alignment == kAlignCentre ? "center" : "right");
   }
   tag(HtmlTableTag::Table, false, true);
-  tag(HtmlTableTag::Tr);
+  openRow(paragraph);
   inTable_ = true;
   tableId_ = paragraph.tableBlock[kTableId];
   cellIndex_ = 0;
@@ -768,7 +783,7 @@ bool SteHTMLExportFilter::OutputTextRun() {
     // that its own format would open or close stand around the table, not inside its cells.
     const bool nextRow = inTable_ && paragraph.isTable();
     if (nextRow) {
-      tag(HtmlTableTag::Tr);
+      openRow(paragraph);
       cellIndex_ = 0;
       openCell(paragraph, runStart_);
     } else if (inTable_) {
@@ -855,7 +870,7 @@ bool SteHTMLExportFilter::OutputTextRun() {
       // A row that begins inside the run, as rows of one format do, opens as the run's first row did, an empty one
       // too.
       if (atParagraphStart_ && inTable_ && paragraph.isTable()) {
-        tag(HtmlTableTag::Tr);
+        openRow(paragraph);
         cellIndex_ = 0;
         openCell(paragraph, runStart_ + static_cast<int64_t>(at));
         atParagraphStart_ = false;

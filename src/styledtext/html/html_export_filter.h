@@ -72,6 +72,7 @@ class SteHTMLExportFilter : public SteExportFilter {
   void paragraphStart(const SteParagraphRecord& paragraph, int64_t htmlClass);
   void closeLists(int64_t toLevel);
   void openTable(const SteParagraphRecord& paragraph);
+  void openRow(const SteParagraphRecord& paragraph);
   void openCell(const SteParagraphRecord& paragraph, int64_t firstOffset);
   bool headerCellAt(int64_t firstOffset);
   void closeCell();
