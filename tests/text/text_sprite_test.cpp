@@ -937,6 +937,23 @@ TEST(TextSprites, WordStepsKeepWhatIsDrawnAsOneCharacterWhole) {
   }
 }
 
+// End with a selection that runs over lines puts the caret at the end of the line that holds the selection's end, and
+// Home at the start of the line that holds its start. Before, End went to the end of the selection's first line.
+TEST(TextSprites, EndAfterASelectionOverLinesGoesToTheEndOfItsLastLine) {
+  constexpr uint8_t kF1Key = 122;
+  for (const auto& [key, typed] : {std::pair{kKeyEnd, "one|two threeX"}, {kKeyHome, "Xone|two three"}}) {
+    TextInPlay movie(R"(m.text = "one" & RETURN & "two three" & RETURN & "four"
+      m.editable = 1)",
+                     "on keyUp\n  m = member(\"note\")\n  if the keyCode = 122 then m.selection = [1, 9]\n"
+                     "  put m.line[1] & \"|\" & m.line[2]\nend");
+    HeadlessPlayer& player = movie.clickedIn();
+    player.key(kF1Key, 0);
+    player.key(key, key == kKeyEnd ? 4 : 1);
+    player.key(0, 'X');
+    EXPECT_EQ(lastLine(player.output()), fmt::format("\"{}\"", typed));
+  }
+}
+
 // Shift with Home or End moves the end of the selection that its anchor does not hold, as shift with an arrow does,
 // and the caret on the empty line after a final return stays on it. Before, shift+Home after shift+End kept the far
 // end and selected the whole line, and Home or End on that empty line went back into the line above.

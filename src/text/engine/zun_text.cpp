@@ -564,7 +564,8 @@ ZunResult CZunText::NavigateKey(int32_t key, int32_t modifiers) {
         GetLineBounds(from == textEnd && from > 0 && !lastIsBreak() ? from - 1 : from, start, end);
         target = start;
       } else {
-        GetLineBounds(extend && !atLineEnd ? moving : onLine, start, end);
+        // A selection ends at the end of the line that holds its end.
+        GetLineBounds(extend && !atLineEnd ? moving : s != e ? e : onLine, start, end);
         target = end;
         // A line that another follows ends before what ended it: its break or the blank at which it wrapped. One
         // that wrapped inside a word ends after its last character, where the caret stands at the line's right end;
