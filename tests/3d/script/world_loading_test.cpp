@@ -768,6 +768,39 @@ TEST(WorldLoading, AFileNamedAfterALoadFileTakesThePlaceOfItsWorld) {
   const std::string log = testing::internal::GetCapturedStderr();
   EXPECT_EQ(player.output(), "[1, VOID, model(\"q\")]\nerror 116") << log;
 }
+
+// A sprite that shows its world through a camera of its own choosing keeps showing it where it stands after a join of
+// a file that names that camera, as it does through "DefaultView": the file brings the camera's place, not the
+// rectangle of the sprite. Before, the camera took the rectangle it had where the file was saved, 1 by 1 for one that
+// no sprite had shown, and the sprite drew one pixel of its world, the stage showing through the rest.
+TEST(WorldLoading, ASpritesCameraThatAJoinedFileNamesKeepsTheSpritesRect) {
+  TestBundle bundle;
+  bundle.write("ruvi.ini", "[Movies]\n1=world.vmov\n");
+  const std::string file = bundle / "level.w3d";
+  ASSERT_EQ(bundle.author("make.vmov",
+                          "w = new(#quellarin3d)\nw.newModel(\"b\", w.newModelResource(\"r\", #box))\n"
+                          "c = w.newCamera(\"c\")\nc.transform.position = vector(0, 0, 300)\nw.savew3d(kFile)",
+                          {{"kFile", file}}),
+            "");
+  ASSERT_EQ(authorWorldBehaviour(bundle,
+                                 "on beginSprite me\n"
+                                 "  w = sprite(1).member\n"
+                                 "  w.loadFile(the moviePath & \"level.w3d\")\n"
+                                 "  sprite(1).camera = w.camera(\"c\")\n"
+                                 "  put sprite(1).camera.rect\n"
+                                 "end\n" +
+                                     exitFrameAt(2,
+                                                 "    w = sprite(1).member\n"
+                                                 "    w.loadFile(the moviePath & \"level.w3d\", FALSE)\n"
+                                                 "    put sprite(1).camera, sprite(1).camera.rect")),
+            "");
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(8));
+  EXPECT_EQ(player.output(), "rect(0, 0, 200, 150)\ncamera(\"c\") rect(0, 0, 200, 150)");
+  // The box at the middle of the sprite, and the member's black background at its corner.
+  EXPECT_NE(player.pixel(200, 175), 0xFFFFFFu);
+  EXPECT_EQ(player.pixel(290, 240), 0u);
+}
 // A linked member's world that a reset empties is made again from its file, and reads as loaded, as it did before the
 // reset, whatever scripts added in between. Before, it read state 0, nothing loaded, with the file's box back in it.
 TEST(WorldLoading, ALinkedWorldMadeAgainByAResetStaysLoaded) {

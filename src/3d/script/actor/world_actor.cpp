@@ -185,6 +185,32 @@ void CZun3dActor::worldRenewed() {
   if (view && !shownRect_.empty()) device_.fitCamera(*view, shownRect_.width(), shownRect_.height());
 }
 
+void CZun3dActor::keepCameraRect() {
+  KeptRect kept;
+  if (CQLXView* view = camera(); view && qlxSucceeded(view->GetViewportOrigin(&kept.x, &kept.y)) &&
+                                 qlxSucceeded(view->GetViewportSizeF(&kept.width, &kept.height)) &&
+                                 qlxSucceeded(view->GetReferenceSize(&kept.referenceWidth, &kept.referenceHeight))) {
+    kept.view = view;
+  }
+  keptRects_.push_back(std::move(kept));
+}
+
+void CZun3dActor::putBackCameraRect() {
+  if (keptRects_.empty()) return;
+  const KeptRect kept = std::move(keptRects_.back());
+  keptRects_.pop_back();
+  if (!kept.view || kept.view.get() != camera()) return;
+  float x = 0, y = 0, width = 0, height = 0;
+  if (qlxSucceeded(kept.view->GetViewportOrigin(&x, &y)) &&
+      qlxSucceeded(kept.view->GetViewportSizeF(&width, &height)) && x == kept.x && y == kept.y && width == kept.width &&
+      height == kept.height) {
+    return;
+  }
+  kept.view->SetViewportOrigin(kept.x, kept.y);
+  kept.view->SetReferenceSize(kept.referenceWidth, kept.referenceHeight);
+  kept.view->SetViewportSize(kept.width, kept.height);
+}
+
 void CZun3dActor::cameraReached(const ScriptValue& value) {
   Ref<CQLXView> view;
   if (!shownRect_.empty() || failed(viewOf(value, view))) return;

@@ -41,6 +41,10 @@ class CZun3dActor final : public ModuleObject<DefaultActor>, private WindowGlLay
   // A script reached a camera through the member: when the sprite shows the world through it and has not drawn yet,
   // the camera takes the sprite's rectangle, as when the script reaches it through the sprite.
   void cameraReached(const ScriptValue& camera);
+  // A world file read into the world may name the camera that the sprite shows, with the rectangle that camera had
+  // where it was saved: the sprite keeps the one it shows the world in, as the world's "DefaultView" does.
+  void keepCameraRect();
+  void putBackCameraRect();
   // The render device the sprite draws through.
   const CZun3dDevice& device() const { return device_; }
 
@@ -91,6 +95,11 @@ class CZun3dActor final : public ModuleObject<DefaultActor>, private WindowGlLay
   bool setUpAgain_ = true;  // the next draw sets the device up on its surface
   std::unique_ptr<PropertySet> properties_;
   Ref<CQLXView> camera_;
+  struct KeptRect {
+    Ref<CQLXView> view;
+    float x = 0, y = 0, width = 0, height = 0, referenceWidth = 0, referenceHeight = 0;
+  };
+  std::vector<KeptRect> keptRects_;
   uint64_t cameraWorld_ = 0;  // the generation of the world that the camera was found in
   bool cameraChosen_ = false;
   bool suspendUpdates_ = false;
