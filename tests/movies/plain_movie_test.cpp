@@ -271,6 +271,20 @@ TEST(PlainMovie, BitmapMediaWhoseMapEntryIsWrittenOverIsNamedAsDamaged) {
   }
 }
 
+// A movie whose table of script names is cut short, here to nothing, still loads its scripts, but they miss the names
+// that were lost, and with them their handlers: the log says so. Before, such a movie played nothing without a word.
+TEST(PlainMovie, ACutTableOfScriptNamesIsNamedInTheLog) {
+  TestBundle bundle;
+  authorSpriteMovie(bundle, "a.vmov",
+                    {{"kMovie", "on startMovie\n  put \"start\"\nend"}, {"kFrame", std::string(kCountingFrame)}});
+  overwriteEntry(bundle / "a.vmov", false, "Lnam", 4, std::string_view("\0\0\0\0", 4));
+  const PlayedWithLog played = playWithLog(bundle, 20);
+  EXPECT_EQ(played.output, "");
+  EXPECT_EQ(played.log, (bundle / "a.vmov") +
+                            ": the script names of castLib 1 are damaged; its scripts lack the names "
+                            "that were lost\n");
+}
+
 // Lists that were lost when the movie was read are saved again once something is put in them, and stay saved when
 // they are emptied after that.
 TEST(PlainMovie, ALostLabelListIsSavedOnceALabelIsPutInIt) {

@@ -7,6 +7,8 @@
 #include "movie/member/member_store.h"
 #include "movie/records/movie_versions.h"
 #include "movie/upcalls.h"
+#include "platform/base/log.h"
+#include "platform/files/path_ref.h"
 #include "platform/text/encoding.h"
 #include "player/bridge/alerts.h"
 #include "player/events/behaviours.h"
@@ -161,6 +163,12 @@ int32_t evt_LoadScriptContext(MovieScriptEnv* env, CastLibRecord& cast, ChunkInd
   if (!env || zvq_LoadScriptContext(env->vm(), *cast_GetFile(cast).file, cast.number, contextChunk, context,
                                     mov_GetProductVersion(cast.config)) != 0) {
     return 0;
+  }
+  // The names that the scripts use past the end of a cut table are missing, so their handlers are not found: the log
+  // says so, where the movie would otherwise play without its scripts and without a word.
+  if (zvq_ScriptNamesCut(env->vm(), context)) {
+    logLine("{}: the script names of castLib {} are damaged; its scripts lack the names that were lost",
+            path_ToShownText(cast.movie ? cast.movie->path : cast.path), cast.number);
   }
   // The scripts were stored under the id that the cast had then.
   std::vector<std::pair<PlayerMemberRef, bool>> unloaded;  // and whether this player wrote it

@@ -71,6 +71,8 @@ struct ScriptContextSlot {
   ScriptNameTable names;
   ScriptContext context;
   std::array<Ref<ScriptBlock>, kEventScriptCount> eventScripts;  // the mouseDownScript and its kin
+  // The stored name table was cut short: the names that its scripts use past its end are missing.
+  bool namesCut = false;
 };
 
 ScriptContextSlot& zvq_NewContextSlot(VmGlobals& globals);

@@ -97,6 +97,11 @@ int zvq_LoadScriptContext(VmContext& vm, ChunkFile& file, int32_t castLibId, int
   return 0;
 }
 
+bool zvq_ScriptNamesCut(VmContext& vm, int contextNumber) {
+  const ScriptContextSlot* slot = contextOf(vm, contextNumber);
+  return slot && slot->namesCut;
+}
+
 void zvq_AssignScriptContextChunks(VmContext& vm, int contextNumber, ChunkFile& file, ScriptSaveMode mode) {
   if (ScriptContextSlot* slot = contextOf(vm, contextNumber)) lcontext_AssignChunks(*slot, file, mode);
 }

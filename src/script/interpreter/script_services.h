@@ -33,6 +33,8 @@ void zvq_ForgetScriptContext(VmContext& vm, int contextNumber);  // they stay
 // Answers 0 or the loader's error. The version, a product version code, also sets the context's dialect.
 int zvq_LoadScriptContext(VmContext& vm, ChunkFile& file, int32_t castLibId, int32_t contextChunk, int& contextNumber,
                           int version);
+// Whether the context's stored name table was cut short when it was read.
+bool zvq_ScriptNamesCut(VmContext& vm, int contextNumber);
 // The three steps of a save, in order.
 void zvq_AssignScriptContextChunks(VmContext& vm, int contextNumber, ChunkFile& file, ScriptSaveMode mode);
 int zvq_SaveScriptContext(VmContext& vm, int contextNumber, ChunkFile& file, int32_t contextChunk, ScriptSaveMode mode);

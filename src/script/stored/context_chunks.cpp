@@ -72,11 +72,13 @@ Bytes lcontext_WriteContext(const ScriptContext& context) {
   return out.take();
 }
 
-std::vector<std::string> lcontext_ReadNames(ByteSpan chunk) {
+std::vector<std::string> lcontext_ReadNames(ByteSpan chunk, bool* whole) {
   std::vector<std::string> names;
   ByteReader in(chunk);
   in.seek(kNameCountOffset);
-  for (size_t count = in.u16(); count > 0; --count) {
+  const size_t count = in.u16();
+  if (whole) *whole = in.ok();
+  for (size_t left = count; left > 0; --left) {
     const uint8_t length = in.u8();
     std::string name;
     if (length == kLongName) {
@@ -87,6 +89,7 @@ std::vector<std::string> lcontext_ReadNames(ByteSpan chunk) {
     if (!in.ok()) break;
     names.push_back(std::move(name));
   }
+  if (whole && names.size() < count) *whole = false;
   return names;
 }
 

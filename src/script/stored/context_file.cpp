@@ -42,7 +42,10 @@ class ContextLoader {
     const Ref<MemHandle> data = rif_ReadChunk(file_, context_.namesChunk);
     if (!data) return readFailure(file_);
     NameIndex expected = 0;
-    for (const std::string& stored : lcontext_ReadNames(data->bytes())) {
+    bool whole = true;
+    const std::vector<std::string> names = lcontext_ReadNames(data->bytes(), &whole);
+    slot_.namesCut = !whole;
+    for (const std::string& stored : names) {
       const std::string name = storedTextToUtf8(vm_, stored, version_);
       const Symbol symbol = sym_NameStoreFind(name);
       const NameIndex index = zvq_NameIndexCreate(slot_, symbol);

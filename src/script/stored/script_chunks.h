@@ -22,7 +22,8 @@ int lcontext_ReadContext(ByteSpan chunk, ScriptContext& context, int version);
 Bytes lcontext_WriteContext(const ScriptContext& context);
 
 // `Lnam`: the names that the scripts refer to by index. Reading stops at a name that runs past the end.
-std::vector<std::string> lcontext_ReadNames(ByteSpan chunk);
+// `whole`, when given, is false when the chunk ends before its header or before the names that it counts.
+std::vector<std::string> lcontext_ReadNames(ByteSpan chunk, bool* whole = nullptr);
 std::optional<Bytes> lcontext_WriteNames(const std::vector<std::string>& names);
 
 // `Lscr`: one script. Old code is upgraded and old strings become UTF-8.
