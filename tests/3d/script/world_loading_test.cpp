@@ -20,6 +20,7 @@
 #include "platform/files/files.h"
 #include "support/authored_cases.h"
 #include "support/headless_player.h"
+#include "support/loopback_servers.h"
 
 namespace ruvi {
 namespace {
@@ -851,6 +852,41 @@ TEST(WorldLoading, AnUnlinkedWorldKeepsWhatTheMovieChangedAndIsPickedAtOnce) {
   HeadlessPlayer replay(bundle);
   replay.tick(4);
   EXPECT_EQ(replay.output(), "0 2 \"extra\"");
+}
+
+// A world linked to an address on a server, whose whole world a script asked to save, is left out of the movie's save
+// with a line in the log, as a world that cannot be written as a world file is: the movie is saved, keeping the link.
+// Before, the save tried to write the world to the address as a file on the disk and failed, so the movie was not
+// saved at all, at this save or any after it.
+TEST(WorldLoading, AWorldLinkedToAnAddressLeavesTheMovieToBeSaved) {
+  TestBundle bundle;
+  AuthoringSession session;
+  session.run("b = new(#quellarin3d)\nb.newModel(\"box\", b.newModelResource(\"b\", #box))\nb.savew3d(kFile)",
+              {{"kFile", bundle / "box.w3d"}});
+  const ScriptedServer server(ScriptedServer::Reply{ScriptedServer::ok(bundle.read("box.w3d"))});
+  ASSERT_EQ(
+      bundle.author("a.vmov", "m = new(#quellarin3d)\ns = new(#script)\ns.scriptType = #movie\ns.scriptText = kText",
+                    {{"kText", "on startMovie\n  member(1).importFileInto(\"" + server.url("/box.w3d") +
+                                   "\", [#linked: 1])\n  member(1).preload()\nend\non exitFrame\n  w = member(1)\n"
+                                   "  if w.state = 4 then\n    w.newModel(\"x\", w.newModelResource(\"s\", #sphere))\n"
+                                   "    w.saveWorld()\n    put saveMovie(the moviePath & \"saved.vmov\"), w.linked\n"
+                                   "    halt\n  end if\n  go the frame\nend"}}),
+      "");
+  testing::internal::CaptureStderr();
+  std::string output;
+  {
+    HeadlessPlayer player(bundle);
+    EXPECT_TRUE(eventually([&] {
+      player.tick();
+      output += player.output();
+      return !output.empty();
+    }));
+  }
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(output, "1 1");
+  EXPECT_NE(log.find(server.url("/box.w3d") + "\": it is not saved, since the file is on a server"), log.npos) << log;
+  EXPECT_EQ(log.find("The movie was not saved"), log.npos) << log;
+  EXPECT_FALSE(bundle.read("saved.vmov").empty());
 }
 
 // A movie's member linked to a world file that has gone since plays no world, reports a failed load and names the

@@ -442,8 +442,9 @@ Bytes CZun3dAsset::saveProps() {
 
 // The movie's save of a linked member's whole world writes the world to the member's file as well; a file that the
 // disk will not store fails the movie's save, which writes both files or neither. A world that cannot be written as
-// a world file leaves its file as it was and the movie is saved without it. A save writes every member's settings,
-// its media only when the member said that it changed, so this is where the save tells of what it leaves out.
+// a world file, or whose file is on a server, leaves its file as it was and the movie is saved without it. A save
+// writes every member's settings, its media only when the member said that it changed, so this is where the save tells
+// of what it leaves out.
 ZunResult CZun3dAsset::StreamOutProps(IZunStream& stream) {
   const bool whole = scriptWorld_ && scriptWorld_->saveMode() == 4;
   const Bytes properties = saveProps();
@@ -493,6 +494,15 @@ ZunResult CZun3dAsset::saveLinkedWorld() {
   if (!scriptWorld_ || !linked()) return kOk;
   ScriptValue name;
   if (failed(properties_->get(symbolFor("pathName"), name)) || !name.isString() || name.text().empty()) return kOk;
+  // A file on a server is read and never written: the movie is saved without the world, as it is without one that
+  // cannot be written as a world file.
+  if (path_FromText(name.text()).isUrl()) {
+    logLine(
+        "Saving the world of {} to its file \"{}\": it is not saved, since the file is on a server, which the player "
+        "does not write to; the movie keeps the link to it",
+        describeMember(), name.text());
+    return kOk;
+  }
   if (const ZunResult result = scriptWorld_->saveToFile(name.text()); failed(result)) {
     const CZun3dWorld::SaveFailure failure = scriptWorld_->saveFailure();
     logLine("Saving the world of {} to its file \"{}\": it is not saved, since {}{}", describeMember(), name.text(),
