@@ -975,6 +975,9 @@ TEST(HtmlDocuments, ANamedPlaceAroundNoTextNamesTheWordAfterIt) {
       // Or by the id of a heading, a paragraph, an item, a cell or a face, as converters mark each heading.
       {"<h2 id=Sub>Sub</h2><p id=p>one <b id=b>two</b></p><ul><li id=i>three</ul><table><tr><td id=c>four</table>",
        "#Sub\nSub\n#p\none\n#b\ntwo\n#i\nthree\n#c\nfour\n"},
+      // Or by the id of a tag that is read for nothing else, as documentation generators mark sections.
+      {"<section id=S><h2>Head</h2></section>one <span id=sp>two</span><div id=d>three</div><script id=x>y</script>",
+       "#S\nHead\none\n#sp\ntwo\n#d\nthree\n"},
   };
   for (const auto& [body, read] : cases) {
     SCOPED_TRACE(body);

@@ -622,6 +622,13 @@ std::optional<HtmlTag> SteHTMLImportFilter::readTag() {
     parseAttributes(tag, std::string_view(text).substr(nameEnd));
   const bool skipped = std::find(std::begin(kSkippedContentTags), std::end(kSkippedContentTags), tag.name) !=
                        std::end(kSkippedContentTags);
+  if (tag.group == HtmlGroup::None && !skipped && !closing && nameEnd < text.size()) {
+    // A tag of no group, as a span or a section, is read for its id alone, which names a place as an anchor does.
+    HtmlTag attributes;
+    attributes.group = HtmlGroup::Link;
+    parseAttributes(attributes, std::string_view(text).substr(nameEnd));
+    if (const HtmlAttribute* id = attributes.find(static_cast<int16_t>(HtmlObjectAttr::Id))) tag.id = id->value;
+  }
   if (tag.group == HtmlGroup::None && skipped && !closing) {
     skipContent(tag.name);
   } else if (tag.group == HtmlGroup::None) {
@@ -885,6 +892,10 @@ int16_t SteHTMLImportFilter::ReadNext() {
       if (tag && tag->block && !rawMode_) stop = blockBreak(*tag) != 0;
       if (tag && tag->control && !rawMode_) controlBlankOwed_ = true;
       if (tag && tag->quotation && !rawMode_ && !collectingTitle_) stop = quotationMark(tag->closing) != 0;
+      if (tag && tag->group == HtmlGroup::None && !tag->id.empty() && !rawMode_ && !collectingTitle_) {
+        const HtmlAttribute id{0, tag->id};
+        if (namePlace(&id)) stop = true;
+      }
       if (!tag || tag->group == HtmlGroup::None) continue;
       const bool listingEnd =
           tag->group == HtmlGroup::Structure && tag->code == -static_cast<int16_t>(HtmlStructureTag::Listing);

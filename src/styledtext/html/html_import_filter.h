@@ -35,6 +35,7 @@ struct HtmlTag {
   int16_t blockAlignment = -1;  // the alignment such a block gives its lines, or none
   bool control = false;         // a form control, which keeps its words apart from those around it
   bool quotation = false;       // an inline quotation, which a browser shows between quotation marks
+  std::string id;               // the id of a tag of no group, which names the place where it stands
 
   const HtmlAttribute* find(int16_t attribute) const;
 };
@@ -140,6 +141,8 @@ class SteHTMLImportFilter : public SteImportFilter {
   int16_t textByte(uint8_t byte);
   int16_t quotationMark(bool closing);
   int16_t handleTag(const HtmlTag& tag);
+  // Makes a named place where the next character is read, unless one waits already; whether it was made.
+  bool namePlace(const HtmlAttribute* name);
   int16_t structureTag(const HtmlTag& tag);
   int16_t styleTag(const HtmlTag& tag);
   int16_t linkTag(const HtmlTag& tag);

@@ -313,7 +313,10 @@ int16_t SteHTMLImportFilter::handleTag(const HtmlTag& tag) {
   switch (tag.group) {
     case HtmlGroup::Structure:
       answer = structureTag(tag);
-      id = static_cast<int16_t>(HtmlStructureAttr::Id);
+      // A script or a title has no place in the text.
+      if (tag.code != static_cast<int16_t>(HtmlStructureTag::Script) &&
+          tag.code != static_cast<int16_t>(HtmlStructureTag::Title))
+        id = static_cast<int16_t>(HtmlStructureAttr::Id);
       break;
     case HtmlGroup::Style:
       answer = styleTag(tag);
@@ -328,17 +331,19 @@ int16_t SteHTMLImportFilter::handleTag(const HtmlTag& tag) {
   }
   // A block or a face that a page marks by its id, as converters mark each heading, names the place where its text
   // begins, after the line ends the tag made, as an anchor's name does; the flush asked for keeps it from the next.
-  const HtmlAttribute* name = id != 0 && !tag.closing ? tag.find(id) : nullptr;
-  if (name && !name->value.empty() && (importFlags_ & kImportLinks) != 0 && !targetLinkPending_) {
-    pendingTargetLink_ = targetTemplate_;
-    pendingTargetLink_.start = pendingTargetLink_.end = textPosition();
-    pendingTargetLink_.currentStyle = pendingTargetLink_.normalStyle = targetLinkStyles_[0];
-    pendingTargetLink_.data = kSteImportedTargetData;
-    pendingTargetLink_.text = name->value;
-    targetLinkPending_ = true;
-    answer |= 1;
-  }
+  if (id != 0 && !tag.closing && namePlace(tag.find(id))) answer |= 1;
   return answer;
+}
+
+bool SteHTMLImportFilter::namePlace(const HtmlAttribute* name) {
+  if (!name || name->value.empty() || (importFlags_ & kImportLinks) == 0 || targetLinkPending_) return false;
+  pendingTargetLink_ = targetTemplate_;
+  pendingTargetLink_.start = pendingTargetLink_.end = textPosition();
+  pendingTargetLink_.currentStyle = pendingTargetLink_.normalStyle = targetLinkStyles_[0];
+  pendingTargetLink_.data = kSteImportedTargetData;
+  pendingTargetLink_.text = name->value;
+  targetLinkPending_ = true;
+  return true;
 }
 
 void SteHTMLImportFilter::alignCellAtItsStart(int16_t alignment) {
