@@ -506,8 +506,9 @@ TEST(RtfDocuments, APictureWrittenAsAnImageTakesItsRoom) {
 // A text box, which a word processor writes as a shape whose instructions hold its words, reads its words where the
 // shape stands, as paragraphs of their own, before the paragraph that it is anchored to, which keeps its own format;
 // the shape's properties and the old drawing written for other readers are no text, a box among the shapes of a
-// group shape reads too, and a floating picture reads once.
-// Before, the box was passed over whole and its words were lost.
+// group shape reads too, and a floating picture reads once. A box that stands among a paragraph's words, its last
+// paragraph left open, keeps its words apart from the words on either side, each in its own paragraph's format.
+// Before, the box was passed over whole and its words were lost; then such a box ran into the words around it.
 TEST(RtfDocuments, ATextBoxReadsItsWordsWhereItStands) {
   TempFolder folder;
   AuthoringSession session;
@@ -518,14 +519,20 @@ TEST(RtfDocuments, ATextBoxReadsItsWordsWhereItStands) {
       R"(\pard\plain \ltrpar\ql \li0\ri0\widctlpar\fs24 {\insrsid1 Box }{\i words}\par }}{\shprslt{\*\do\dobxcolumn)"
       R"(\dptxbx{\dptxbxtext\pard\plain Box words\par }\dpx0\dpy0}}}Centred words.\par)"
       R"(\pard\plain {\shpgrp{\*\shpinst{\sp{\sn groupLeft}{\sv 0}}{\shp{\*\shpinst{\sp{\sn shapeType}{\sv 202}})"
-      R"({\shptxt \pard\plain Grouped\par }}}}}Float {\shp{\*\shpinst\shpleft0\shptop0\shpright2880\shpbottom1440)"
+      R"({\shptxt \pard\plain Grouped\par }}}}}\pard\qr Before {\shp{\*\shpinst{\sp{\sn shapeType}{\sv 202}}{\shptxt)"
+      R"( \pard\plain\ql Open box}}}after.\par\pard Float {\shp{\*\shpinst\shpleft0\shptop0\shpright2880\shpbottom1440)"
       R"({\sp{\sn shapeType}{\sv 75}})"
       R"({\sp{\sn pib}{\sv {\pict\picwgoal2880\pichgoal1440\pngblip 8950}}}}{\shprslt{\pict\picwgoal2880)"
       R"(\pichgoal1440\wmetafile8 0100}}} end\par})");
-  const std::string said = "put m.text\nput [m.paragraph[1].alignment, m.paragraph[2].alignment, m.word[2].fontStyle]";
-  EXPECT_EQ(imported(session, folder / "box.rtf", said + "\nm.rtf = m.rtf\n" + said),
-            "\"Box words\nCentred words.\nGrouped\nFloat [] end\n\"\n[#left, #center, [#italic]]\n"
-            "\"Box words\nCentred words.\nGrouped\nFloat [] end\n\"\n[#left, #center, [#italic]]");
+  const std::string said =
+      "put m.text\nput [m.paragraph[1].alignment, m.paragraph[2].alignment, m.word[2].fontStyle]\n"
+      "put [m.paragraph[4].alignment, m.paragraph[5].alignment, m.paragraph[6].alignment]";
+  EXPECT_EQ(
+      imported(session, folder / "box.rtf", said + "\nm.rtf = m.rtf\n" + said),
+      "\"Box words\nCentred words.\nGrouped\nBefore \nOpen box\nafter.\nFloat [] end\n\"\n[#left, #center, [#italic]]\n"
+      "[#right, #left, #right]\n"
+      "\"Box words\nCentred words.\nGrouped\nBefore \nOpen box\nafter.\nFloat [] end\n\"\n[#left, #center, [#italic]]\n"
+      "[#right, #left, #right]");
 }
 
 // A line that holds a picture is ruled as a line of text is: as high as the picture over the baseline and the font's

@@ -67,6 +67,8 @@ constexpr std::string_view kColumnBreak = "column";
 constexpr std::string_view kFallbackPicture = "nonshppict";
 // The word that begins one of a shape's properties, its name and value, which are no text of the document.
 constexpr std::string_view kShapeProperty = "sp";
+// The group of a text box's words within a shape's instructions.
+constexpr std::string_view kShapeText = "shptxt";
 // The tables of lists and of their overrides, which word processors write with or without the star: their level
 // texts and names are no text of the document.
 constexpr std::string_view kListTables[] = {"listoverridetable", "listtable"};
@@ -183,7 +185,8 @@ int16_t SteRTFImportFilter::BeginImport() {
   lineAfterTable_ = false;
   keptParagraphDepth_ = 0;
   shapePictures_ = false;
-  shapeDepth_ = 0;
+  shapeDepth_ = shapeTextDepth_ = 0;
+  shapeTextClosing_ = false;
   cellParagraphEnd_ = -1;
   borderSide_ = contentsEntryDepth_ = indexEntryDepth_ = 0;
   textSinceRow_ = 1;
@@ -316,6 +319,7 @@ RtfControlWord SteRTFImportFilter::ReadControlWord() {
   if (name == kFontCodePageWord) answer.fontCodePage = number;
   answer.fallbackPicture = name == kFallbackPicture;
   answer.shapeProperty = name == kShapeProperty;
+  answer.shapeText = name == kShapeText;
   answer.listTable = std::find(std::begin(kListTables), std::end(kListTables), name) != std::end(kListTables);
   answer.keepsParagraph = std::find(std::begin(kParagraphKeepingWords), std::end(kParagraphKeepingWords), name) !=
                           std::end(kParagraphKeepingWords);
@@ -336,6 +340,7 @@ void SteRTFImportFilter::PopGroup() {
   scriptBaseSize_ = groupStack_.back().scriptBaseSize;
   groupStack_.pop_back();
   if (shapeDepth_ > 0 && depth <= shapeDepth_) shapeDepth_ = 0;
+  if (shapeTextDepth_ > 0 && depth <= shapeTextDepth_) shapeTextDepth_ = 0;
   if (footnoteDepth_ > 0 && depth <= footnoteDepth_) endFootnote();
   if (groupStack_.empty() && !footnotes_.empty()) footnotesDue_ = true;
   if (!fieldLink_.empty() && depth <= fieldDepth_) {
@@ -706,7 +711,6 @@ int16_t SteRTFImportFilter::OutputSpecial(uint16_t index) {
 int16_t SteRTFImportFilter::dispatch(const RtfControlWord& word) {
   switch (word.list) {
     case RtfList::None:
-      // The same picture again, for readers that cannot read the shape's picture that was read.
       if (word.listTable && !groupStack_.empty()) {
         SkipGroup();
         return 0;
@@ -715,6 +719,7 @@ int16_t SteRTFImportFilter::dispatch(const RtfControlWord& word) {
         SkipGroup();
         return 0;
       }
+      // The same picture again, for readers that cannot read the shape's picture that was read.
       if (word.fallbackPicture && shapePictures_ && !groupStack_.empty()) {
         SkipGroup();
         return 0;
@@ -723,6 +728,12 @@ int16_t SteRTFImportFilter::dispatch(const RtfControlWord& word) {
         keptParagraphDepth_ = static_cast<int64_t>(groupStack_.size());
         keptParagraph_ = groupParagraph_;
         keptTableParagraphs_ = tableParagraphs_;
+      }
+      if (word.shapeText && shapeDepth_ > 0 && shapeTextDepth_ == 0) {
+        shapeTextDepth_ = static_cast<int64_t>(groupStack_.size());
+        // A box that stands among the words of a paragraph: the words before it end their paragraph, in its format.
+        if (textPosition() > 0 && lastOutput_ != static_cast<uint8_t>(globals().paraBreakChar))
+          return OutputSpecial(static_cast<uint16_t>(RtfSpecial::Par));
       }
       if (word.scalar != 0 || word.symbol > 0) settleTableLevel();
       if (word.scalar != 0) return outputScalar(word.scalar);
@@ -1309,6 +1320,15 @@ const SteRTFImportFilter::StyleMapEntry* SteRTFImportFilter::FindStyleEntry(int1
   return nullptr;
 }
 
+int16_t SteRTFImportFilter::readByte(uint8_t& byte) {
+  if (shapeTextClosing_) {
+    shapeTextClosing_ = false;
+    byte = '}';
+    return 0;
+  }
+  return ReadChar(byte);
+}
+
 int16_t SteRTFImportFilter::ReadNext() {
   if (groupStyle_.isEmbedded()) {
     groupStyle_.embedRef.reset();
@@ -1343,9 +1363,15 @@ int16_t SteRTFImportFilter::ReadNext() {
   bool stopped = false;
   uint8_t byte = 0;
   int16_t readResult = 0;
-  while (!stopped && (readResult = documentClosed_ ? kSteEndOfSource : ReadChar(byte)) == 0) {
+  while (!stopped && (readResult = documentClosed_ ? kSteEndOfSource : readByte(byte)) == 0) {
     if (cancelled_) break;
-    if (byte == '}') {
+    if (byte == '}' && shapeTextDepth_ == static_cast<int64_t>(groupStack_.size()) && textPosition() > 0 &&
+        lastOutput_ != static_cast<uint8_t>(globals().paraBreakChar)) {
+      // The box's last paragraph, left open, ends in the box's format before the paragraph around it holds again;
+      // the brace is taken once it has.
+      shapeTextClosing_ = true;
+      stopped = OutputSpecial(static_cast<uint16_t>(RtfSpecial::Par)) != 0;
+    } else if (byte == '}') {
       documentClosed_ = groupStack_.size() == 1;
       PopGroup();
       if (inSheet_) {

@@ -24,15 +24,15 @@ struct RtfControlWord {
   int16_t number = 0;
   int64_t count = 0;  // the number unbounded, as "bin" counts its bytes
   bool hasNumber = false;
-  int16_t symbol = 0;           // -1: a symbol that is not taken
-  char32_t scalar = 0;          // a symbol that stands for a character of its own
-  bool keepsParagraph = false;  // a word of no list that begins a group after which the paragraph format holds again
-  CodePage fontCodePage = 0;    // the code page that a font table's "cpg" gives its font's text
-  bool bitmapPicture = false;   // a picture's form word that names a bitmap, whose size is counted in pixels
-  bool fallbackPicture = false;
-  bool shapeProperty = false;  // the word that begins one of a shape's properties
-  bool listTable = false;  // a word that begins a table of lists, which holds no text of the document  // the word that
-                           // begins the picture written for readers that cannot read a shape's
+  int16_t symbol = 0;            // -1: a symbol that is not taken
+  char32_t scalar = 0;           // a symbol that stands for a character of its own
+  bool keepsParagraph = false;   // a word of no list that begins a group after which the paragraph format holds again
+  CodePage fontCodePage = 0;     // the code page that a font table's "cpg" gives its font's text
+  bool bitmapPicture = false;    // a picture's form word that names a bitmap, whose size is counted in pixels
+  bool fallbackPicture = false;  // the word that begins the picture written for readers that cannot read a shape's
+  bool shapeProperty = false;    // the word that begins one of a shape's properties
+  bool listTable = false;        // a word that begins a table of lists, which holds no text of the document
+  bool shapeText = false;        // the word that begins the words of a text box
 };
 
 class SteRTFImportFilter : public SteImportFilter {
@@ -88,6 +88,8 @@ class SteRTFImportFilter : public SteImportFilter {
   // A shape's instructions, after "*": outside a table and a footnote the group is read for the words of a text box
   // that they hold, and the shape's properties are passed over.
   bool readShapeInstructions();
+  // The next byte of the source, or the brace that closes a text box's words, still owed.
+  int16_t readByte(uint8_t& byte);
   // The text of the group being read up to its end, its control words left out; the group is closed.
   std::string readGroupText();
   int16_t dispatch(const RtfControlWord& word);
@@ -211,6 +213,10 @@ class SteRTFImportFilter : public SteImportFilter {
   bool shapePictures_ = false;
   // The depth of the group of the shape's instructions being read; 0 when none.
   int64_t shapeDepth_ = 0;
+  // The depth of the group of a text box's words being read; 0 when none. Whether the box's last paragraph, which its
+  // writer left open, has just been ended, and the brace that closes the box's words is still to be taken.
+  int64_t shapeTextDepth_ = 0;
+  bool shapeTextClosing_ = false;
   // The paragraph format from before the group of a list item's mark, and the depth of that group; 0 when none.
   int64_t keptParagraphDepth_ = 0;
   SteParagraphRecord keptParagraph_;
