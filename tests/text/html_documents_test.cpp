@@ -295,6 +295,27 @@ put [m.word[1].hyperlink, m.word[2].hyperlink, m.word[3].hyperlink])"),
             "\"News Go Open end\"\n[\"news.html\", \"go\", \"open\"]");
 }
 
+// A double quote in a value quoted by single ones is part of the value, as a browser's parser reads it, and the
+// export writes it escaped. Before, it ended the value, so the address read "x".
+TEST(HtmlDocuments, AValueInSingleQuotesKeepsItsDoubleQuote) {
+  const std::string said = authored(R"(m = new(#text)
+m.html = "<html><body><a href='x" & QUOTE & "y.html'>q</a> <a href='a&amp;b'>r</a></body></html>"
+put [m.word[1].hyperlink, m.word[2].hyperlink]
+put m.html)");
+  EXPECT_EQ(said.substr(0, said.find('\n')), "[\"x\"y.html\", \"a&b\"]") << said;
+  TempFolder folder;
+  folder.write("page.html", said.substr(said.find("<html>"), said.rfind('"') - said.find("<html>")));
+  folder.write("links.py", R"(import sys
+from html.parser import HTMLParser
+class Links(HTMLParser):
+    def handle_starttag(self, tag, attributes):
+        if tag == "a": print(dict(attributes).get("href"))
+Links().feed(open(sys.argv[1], encoding="utf-8").read())
+)");
+  EXPECT_TRUE(folder.run("python3 links.py page.html > links.txt"));
+  EXPECT_EQ(folder.read("links.txt"), "x\"y.html\na&b\n");
+}
+
 // A page's title is its words with one blank between them, however the page breaks its lines, and keeps a '<' that
 // begins no tag; it goes to the export's head, where a strict parser reads it. Before, a line end between two words
 // of the title joined them, and such a '<' was lost.

@@ -583,6 +583,12 @@ std::optional<HtmlTag> SteHTMLImportFilter::readTag() {
       while (PeekChar() != 0) {
         take();
         if (byte == quote || (byte == '>' && !quoteGoesOn(quote))) break;
+        // A double quote in a value quoted by single ones is the value's own: written as its reference, which the
+        // value is decoded from, it does not end the value here.
+        if (byte == '"') {
+          text += "&quot;";
+          continue;
+        }
         text += static_cast<char>(byte < ' ' ? ' ' : byte);
       }
       text += "\" ";
