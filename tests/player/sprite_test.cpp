@@ -430,6 +430,34 @@ endRecording)",
   for (const auto& [x, y] : {std::pair{5, 5}, {630, 470}, {200, 200}}) EXPECT_EQ(player.pixel(x, y), 0xFFFFFFu) << x;
 }
 
+// A movie that turns off centerStage reads it off, whether it plays on the stage or in a sprite; in a sprite the movie
+// that shows it keeps its own setting, and its stage stays where it was. Before, the sprite's movie went on reading 1,
+// while the movie around it read 0 and its stage moved to the corner of the screen.
+TEST(Sprites, CenterStageSetInAMovieInASpriteIsThatMoviesOwn) {
+  const char* inner =
+      "on exitFrame\n  if the centerStage then\n    the centerStage = 0\n    put #inner, the centerStage\n"
+      "  end if\n  go the frame\nend";
+  const char* outer =
+      "on enterFrame\n  global n\n  n = n + 1\n  if n = 1 then put #left, the stageLeft > 0\n"
+      "  if n = 4 then put #outer, the centerStage, the stageLeft > 0\nend";
+  for (const bool inSprite : {false, true}) {
+    TestBundle bundle;
+    ASSERT_EQ(bundle.author("b.vmov",
+                            "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kScript\n"
+                            "beginRecording\nupdateFrame\nendRecording",
+                            {{"kScript", inner}}),
+              "");
+    if (inSprite) {
+      ASSERT_EQ(authorMovieInASprite(bundle, "sprite(1).rect = rect(100, 100, 420, 340)", {{"kScript", outer}}), "");
+    } else {
+      bundle.write("ruvi.ini", "[Movies]\n1=b.vmov\n");
+    }
+    HeadlessPlayer player(bundle);
+    player.tick(12);
+    EXPECT_EQ(player.output(), inSprite ? "#left 1\n#inner 0\n#outer 1 1" : "#inner 0") << inSprite;
+  }
+}
+
 // What a script of the movie around changes in a movie playing in a sprite is drawn there: the pixels of a member of
 // that movie, given anew, painted in place, painted by a handler of that movie, or painted inside `tell sprite`, and
 // the text of its text member or its field; and a second sprite showing the same movie, half the stage to the right,

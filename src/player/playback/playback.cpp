@@ -190,10 +190,12 @@ void plr_SetSoundDisabled(StageContext& stage, bool off) {
 
 bool plr_GetSoundDisabled(const MovieRecord& movie) { return movie.scoreSoundOff[0] || movie.scoreSoundOff[1]; }
 
-void plr_SetCenterStage(MovieContext& context, bool on) {
-  const EntryScope scope(context);
-  context.movie->settings.centerStage = on;
-  stage_PlaceOnScreen(scope.stage(), true);
+void plr_SetCenterStage(MovieRecord& movie, bool on) {
+  movie.settings.centerStage = on;
+  // A movie playing in a sprite has no window of its own to place.
+  if (!movie.stage || movie.stage->parent) return;
+  const EntryScope scope(*movie.stage);
+  stage_PlaceOnScreen(*movie.stage, true);
 }
 
 void plr_SetUpdateLock(MovieRecord& movie, bool locked) { movie.settings.updatesLocked = locked; }

@@ -35,7 +35,7 @@ bool plr_IsNotStarted(const MovieContext& context);
 void plr_SetTempoScale(MovieContext& context, uint16_t scale);
 void plr_SetSoundDisabled(StageContext& stage, bool off);
 bool plr_GetSoundDisabled(const MovieRecord& movie);
-void plr_SetCenterStage(MovieContext& context, bool on);
+void plr_SetCenterStage(MovieRecord& movie, bool on);
 void plr_SetUpdateLock(MovieRecord& movie, bool locked);
 void plr_SetStageColor(MovieRecord& movie, ColorRecord color);
 // The destination is in points.

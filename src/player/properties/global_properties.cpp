@@ -158,7 +158,7 @@ constexpr GlobalRow kRows[] = {
     stored<&MovieScriptEnv::beepOn>(BeepOn),
     stored<&MovieScriptEnv::buttonStyle>(GlobalPropCode::ButtonStyle),
     {CenterStage, [](MovieScriptEnv& env) -> int64_t { return env.movie->settings.centerStage; },
-     [](MovieScriptEnv& env, int32_t on) { plr_SetCenterStage(*env.movieContext, on); }},
+     [](MovieScriptEnv& env, int32_t on) { plr_SetCenterStage(*env.movie, on); }},
     stored<&MovieScriptEnv::checkBoxAccess>(GlobalPropCode::CheckBoxAccess),
     {CheckBoxType, [](MovieScriptEnv& env) -> int64_t { return env.movie->checkBoxType; }, &setCheckBoxType},
     {ColorDepth, &scr_GetScreenDepth, &setScreenDepth},
