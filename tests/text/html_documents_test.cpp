@@ -283,6 +283,15 @@ put [m.char[1].hyperlink, m.char[7].hyperlink, m.char[10].hyperlink, m.paragraph
             "\"One TUp Find\"\n[\"Page.HTML\", \"#Top\", \"find?q=Ruvi&n=2\", #center]");
 }
 
+// A numbered reference ends at the first character that is not one of its figures, as a browser's parser reads it:
+// &#8217s is the apostrophe and an s. One too large for any character is the replacement character. Before, the
+// whole reference stayed as typed, and a reference too large for a number did too.
+TEST(HtmlDocuments, ANumberedReferenceEndsAtItsLastFigure) {
+  EXPECT_EQ(imported("<html><body><p>x&#65y &#x41g it&#8217s &#x2019;t &#;|&#xZZ;|&#9999999999;|&#65 end A&#38B"
+                     "</p></body></html>"),
+            "xAy Ag it\u2019s \u2019t &#;|&#xZZ;|\uFFFD|A end A&B");
+}
+
 // A '>' inside a quoted value, as a title or a handler's comparison holds one, is the value's, as a browser reads it;
 // a quote left open ends at the tag's '>', so the text after it stays text. Before, every quoted value ended at a
 // '>', so the rest of the tag became text and the link was lost.

@@ -1,6 +1,7 @@
 #include "styledtext/html/html_import_filter.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <optional>
 #include <string>
@@ -452,6 +453,14 @@ int16_t SteHTMLImportFilter::readEntity() {
   while (name.size() < kLongestEntity) {
     const uint8_t next = PeekChar();
     if (next == 0 || next == '<' || (next < '0' && next != '#')) break;
+    // A number ends at the first character that is not one of its figures, as in &#8217s, which reads as the
+    // character and an s.
+    if (!name.empty() && name[0] == '#' && next != ';') {
+      const bool hex = name.size() > 1 && (name[1] == 'x' || name[1] == 'X');
+      const bool marksHex = name.size() == 1 && (next == 'x' || next == 'X');
+      const bool figure = hex ? std::isxdigit(next) != 0 : (next >= '0' && next <= '9');
+      if (!marksHex && !figure) break;
+    }
     ReadChar(byte);
     if (byte == ';') {
       endedBySemicolon = true;
@@ -468,6 +477,8 @@ int16_t SteHTMLImportFilter::readEntity() {
         std::from_chars(digits.data() + (hex ? 1 : 0), digits.data() + digits.size(), value, hex ? 16 : 10);
     if (error == std::errc() && end == digits.data() + digits.size() && digits.size() > (hex ? 1u : 0u)) {
       scalar = value > 0x10FFFF || (value >= 0xD800 && value < 0xE000) ? U'\uFFFD' : numberedChar(value);
+    } else if (error == std::errc::result_out_of_range) {
+      scalar = U'\uFFFD';
     }
   } else {
     scalar = html_EntityChar(name);
