@@ -9,6 +9,7 @@
 #include "player/playback/playback.h"
 #include "shell/module_table.h"
 #include "support/headless_player.h"
+#include "support/movie_in_sprite.h"
 
 namespace ruvi {
 namespace {
@@ -147,6 +148,34 @@ TEST(Cursors, TheBusyCursorShowsWhileTheNextMovieOpensThenThatMoviesOwn) {
     EXPECT_EQ(seen, (std::vector{busy, std::pair<int64_t, bool>{own.empty() ? kCursorWatch : 2, true}})) << own;
     EXPECT_EQ(ui_GetCursor().id, own.empty() ? kCursorArrow : 2);
     EXPECT_FALSE(plr_IsBusyCursorShown(context));
+  }
+}
+
+// The cursor that a movie chooses shows while the pointer is over it, whether it plays on the stage or in a sprite;
+// beside the sprite the movie around shows its own. Before, a movie in a sprite chose a cursor that never showed.
+TEST(Cursors, AMovieInASpriteShowsTheCursorItChoosesUnderThePointer) {
+  struct Case {
+    const char* where;  // empty: the movie plays on the stage
+    GfxPoint pointer;
+    int64_t shown;
+  };
+  for (const auto& [where, pointer, shown] : {Case{"", {100, 100}, 4}, Case{"rect(0, 0, 640, 480)", {100, 100}, 4},
+                                              Case{"rect(0, 0, 320, 240)", {400, 300}, kCursorArrow}}) {
+    TestBundle bundle;
+    ASSERT_EQ(bundle.author("b.vmov",
+                            "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kScript\n"
+                            "beginRecording\nupdateFrame\nendRecording",
+                            {{"kScript", "on exitFrame\n  cursor 4\n  go the frame\nend"}}),
+              "");
+    if (*where) {
+      ASSERT_EQ(authorMovieInASprite(bundle, std::string("sprite(1).rect = ") + where), "");
+    } else {
+      bundle.write("ruvi.ini", "[Movies]\n1=b.vmov\n");
+    }
+    ui_SetMouseLoc(pointer);
+    HeadlessPlayer player(bundle);
+    player.tick(8);
+    EXPECT_EQ(ui_GetCursor().id, shown) << where;
   }
 }
 

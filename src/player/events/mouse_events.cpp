@@ -538,16 +538,30 @@ GfxPoint evt_ConstrainPoint(MovieScriptEnv& env, int channel, GfxPoint point) {
   return {std::min(std::max(point.x, rect.left), rect.right), std::min(std::max(point.y, rect.top), rect.bottom)};
 }
 
+// The cursor asked for at the pointer by the sprites of `stage`, from the front: a sprite's own, or else, over a sprite
+// that plays a movie, what that movie's sprites or the movie itself asked for. None when nothing there asks.
+const ChannelScripts* cursorAt(StageContext& stage, GfxPoint point, bool ownCursors) {
+  for (auto entry = stage.drawOrder.rbegin(); entry != stage.drawOrder.rend(); ++entry) {
+    const int channel = entry->channel + 1;
+    const ChannelScripts& scripts = stage.channelScripts[channel];
+    const SpriteRecord* sprite = spriteOf(stage, channel);
+    StageContext* inner = sprite && sprite->drawType == SpriteDrawType::Movie ? sprite->media.nested.get() : nullptr;
+    if (!(ownCursors && scripts.ownCursor) && !inner) continue;
+    if (!plr_PointInSprite(stage, point, channel)) continue;
+    if (ownCursors && scripts.ownCursor) return &scripts;
+    const MovieScriptEnv* innerEnv = inner->movie ? inner->movie->scriptEnv : nullptr;
+    if (const ChannelScripts* chosen = cursorAt(*inner, point, innerEnv && innerEnv->channelCursors)) return chosen;
+    const ChannelScripts* movieCursor = channelScriptsOf(*inner, 0);
+    if (movieCursor && movieCursor->cursor.number != 0) return movieCursor;
+  }
+  return nullptr;
+}
+
 void evt_ChooseCursor(MovieScriptEnv& env) {
   StageContext& stage = env.root();
   const ChannelScripts* chosen = channelScriptsOf(stage, 0);
   if (!chosen) return;
-  for (auto entry = stage.drawOrder.rbegin(); env.channelCursors && entry != stage.drawOrder.rend(); ++entry) {
-    const ChannelScripts& scripts = stage.channelScripts[entry->channel + 1];
-    if (!scripts.ownCursor || !plr_PointInSprite(stage, ui_GetMouseLoc(), entry->channel + 1)) continue;
-    chosen = &scripts;
-    break;
-  }
+  if (const ChannelScripts* under = cursorAt(stage, ui_GetMouseLoc(), env.channelCursors)) chosen = under;
   const ChannelCursor& cursor = chosen->cursor;
   const bool same = cursor.kind == env.cursor.kind && cursor.id == env.cursor.id &&
                     cursor.object == env.cursor.object &&
