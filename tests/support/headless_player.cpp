@@ -160,6 +160,11 @@ std::string exitFrameAt(int count, const std::string& statements) {
       count, statements);
 }
 
+std::string joinedAtSecondExitFrame(const std::string& file, const std::string& statements) {
+  return exitFrameAt(
+      2, "    w = sprite(1).member\n    w.loadFile(the moviePath & \"" + file + "\", FALSE)\n" + statements);
+}
+
 std::string authorWorldBehaviour(TestBundle& bundle, const std::string& behaviour, const BehaviourSprite& sprite) {
   std::string script = "m = new(#quellarin3d)\n" + sprite.setUp;
   if (!sprite.frameScript.empty()) script += "f = new(#script)\nf.scriptType = #score\nf.scriptText = kFrame\n";

@@ -134,6 +134,9 @@ struct BehaviourSprite {
 inline constexpr const char* kLoopOnFrame = "on exitFrame\n  go the frame\nend\n";
 // A behaviour's exitFrame handler that holds the movie on its frame and runs `statements` at its `count`th call.
 std::string exitFrameAt(int count, const std::string& statements);
+// That handler, which at its second call joins the world file `file`, in the movie's folder, to its sprite's world,
+// the member in w, and then runs `statements`.
+std::string joinedAtSecondExitFrame(const std::string& file, const std::string& statements);
 // Makes a movie whose sprite shows a new 3D member with the behaviour given, if any; answers the output.
 std::string authorWorldBehaviour(TestBundle& bundle, const std::string& behaviour, const BehaviourSprite& sprite = {});
 

@@ -764,26 +764,25 @@ std::string fileNamingThePlaneAndTheBox() {
 TEST(WorldDrawing, AJoinedFileLeavesTheShadersOfTheModelsOfWhatItNames) {
   TestBundle bundle;
   bundle.write("join.w3d", fileNamingThePlaneAndTheBox());
-  ASSERT_EQ(authorWorldBehaviour(bundle,
-                                 "on beginSprite me\n"
-                                 "  w = sprite(1).member\n"
-                                 "  i = image(64, 64, 32)\n"
-                                 "  i.fill(i.rect, rgb(255, 0, 0))\n"
-                                 "  sprite(1).camera.addOverlay(w.newTexture(\"red\", #fromImageObject, i), "
-                                 "point(0, 0), 0)\n"
-                                 "  s = w.newShader(\"green\", #standard)\n"
-                                 "  s.emissive = rgb(0, 255, 0)\n"
-                                 "  s.diffuse = rgb(0, 0, 0)\n"
-                                 "  s.ambient = rgb(0, 0, 0)\n"
-                                 "  s.texture = VOID\n"
-                                 "  w.newModel(\"b\", w.newModelResource(\"r\", #box)).shaderList = s\n"
-                                 "end\n" +
-                                     exitFrameAt(2,
-                                                 "w = sprite(1).member\n"
-                                                 "w.loadFile(the moviePath & \"join.w3d\", FALSE)\n"
-                                                 "l = w.model(\"b\").shaderList\n"
-                                                 "put l.count, l[1], l[6], sprite(1).camera.overlay.count")),
-            "");
+  ASSERT_EQ(
+      authorWorldBehaviour(bundle,
+                           "on beginSprite me\n"
+                           "  w = sprite(1).member\n"
+                           "  i = image(64, 64, 32)\n"
+                           "  i.fill(i.rect, rgb(255, 0, 0))\n"
+                           "  sprite(1).camera.addOverlay(w.newTexture(\"red\", #fromImageObject, i), "
+                           "point(0, 0), 0)\n"
+                           "  s = w.newShader(\"green\", #standard)\n"
+                           "  s.emissive = rgb(0, 255, 0)\n"
+                           "  s.diffuse = rgb(0, 0, 0)\n"
+                           "  s.ambient = rgb(0, 0, 0)\n"
+                           "  s.texture = VOID\n"
+                           "  w.newModel(\"b\", w.newModelResource(\"r\", #box)).shaderList = s\n"
+                           "end\n" +
+                               joinedAtSecondExitFrame("join.w3d",
+                                                       "l = w.model(\"b\").shaderList\n"
+                                                       "put l.count, l[1], l[6], sprite(1).camera.overlay.count")),
+      "");
   HeadlessPlayer player(bundle);
   EXPECT_TRUE(player.tick(6));
   EXPECT_EQ(player.output(), "6 shader(\"green\") shader(\"green\") 1");

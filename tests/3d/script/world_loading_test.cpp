@@ -401,11 +401,9 @@ TEST(WorldLoading, AKeptCollisionMeshGoesOnAfterAJoinThatNamesIt) {
                                  "  r = w.modelResource(\"hull\")\n"
                                  "  k = w.newModel(\"k\", r)\n"
                                  "end\n" +
-                                     exitFrameAt(2,
-                                                 "    w = sprite(1).member\n"
-                                                 "    w.loadFile(the moviePath & \"convex.w3d\", FALSE)\n"
-                                                 "    put [r, r.meshtype, r = w.modelResource(\"hull\"), "
-                                                 "w.model(\"k\").resource]")),
+                                     joinedAtSecondExitFrame("convex.w3d",
+                                                             "    put [r, r.meshtype, r = w.modelResource(\"hull\"), "
+                                                             "w.model(\"k\").resource]")),
             "");
   HeadlessPlayer player(bundle);
   ASSERT_TRUE(player.tick(8));
@@ -783,18 +781,16 @@ TEST(WorldLoading, ASpritesCameraThatAJoinedFileNamesKeepsTheSpritesRect) {
                           "c = w.newCamera(\"c\")\nc.transform.position = vector(0, 0, 300)\nw.savew3d(kFile)",
                           {{"kFile", file}}),
             "");
-  ASSERT_EQ(authorWorldBehaviour(bundle,
-                                 "on beginSprite me\n"
-                                 "  w = sprite(1).member\n"
-                                 "  w.loadFile(the moviePath & \"level.w3d\")\n"
-                                 "  sprite(1).camera = w.camera(\"c\")\n"
-                                 "  put sprite(1).camera.rect\n"
-                                 "end\n" +
-                                     exitFrameAt(2,
-                                                 "    w = sprite(1).member\n"
-                                                 "    w.loadFile(the moviePath & \"level.w3d\", FALSE)\n"
-                                                 "    put sprite(1).camera, sprite(1).camera.rect")),
-            "");
+  ASSERT_EQ(
+      authorWorldBehaviour(bundle,
+                           "on beginSprite me\n"
+                           "  w = sprite(1).member\n"
+                           "  w.loadFile(the moviePath & \"level.w3d\")\n"
+                           "  sprite(1).camera = w.camera(\"c\")\n"
+                           "  put sprite(1).camera.rect\n"
+                           "end\n" +
+                               joinedAtSecondExitFrame("level.w3d", "    put sprite(1).camera, sprite(1).camera.rect")),
+      "");
   HeadlessPlayer player(bundle);
   ASSERT_TRUE(player.tick(8));
   EXPECT_EQ(player.output(), "rect(0, 0, 200, 150)\ncamera(\"c\") rect(0, 0, 200, 150)");
