@@ -55,6 +55,9 @@ TEST(RtfDocuments, ReadTheirText) {
       // page's break does. Before, it was passed over and the two words ran into one.
       {R"({\rtf1\ansi\sectd\sbknone\cols2\colsx708\linex0 \pard\plain left\column right\page end\par})",
        "left\fright\fend\n"},
+      // A text box whose last words, left open, stand in a table of its own ends once. Before, the reading never ended.
+      {R"({\rtf1\ansi Before {\shp{\*\shpinst{\shptxt \trowd\cellx2000\pard\intbl In box\cell\row\pard\intbl Open}}}after.\par})",
+       "Before \nIn box\nOpen\nafter.\n"},
       // The tables of lists and of their overrides hold no text, with the star or without it, also where an override
       // gives a level's format whole. Before, their level texts and names read as words before the document's.
       {R"({\rtf1\ansi{\listtable{\list\listtemplateid1{\listlevel\levelnfc0{\leveltext\'02\'00.;}{\levelnumbers\'01;})"

@@ -1370,6 +1370,7 @@ int16_t SteRTFImportFilter::ReadNext() {
       // The box's last paragraph, left open, ends in the box's format before the paragraph around it holds again;
       // the brace is taken once it has.
       shapeTextClosing_ = true;
+      shapeTextDepth_ = 0;  // ended once, though the box's last words stand in a table of its own
       stopped = OutputSpecial(static_cast<uint16_t>(RtfSpecial::Par)) != 0;
     } else if (byte == '}') {
       documentClosed_ = groupStack_.size() == 1;
