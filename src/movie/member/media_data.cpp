@@ -1,6 +1,8 @@
 #include "movie/member/media_data.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "movie/member/linked_media.h"
 #include "movie/member/member_info.h"
@@ -43,10 +45,12 @@ bool writeSharedMedia(MediaMessage& message) {
   return size.has_value();
 }
 
-int32_t commonSize(const MemberRecord& member) {
-  size_t size = kMemberRecordSize + (member.mediaHandle ? member.mediaHandle->size() : 0);
-  for (const Bytes& item : member.info.items) size += item.size();
-  return static_cast<int32_t>(size);
+// The member's own record and data added to the size that its type's handler answered; a size that a damaged file
+// claims, near the largest a size can be, stays the largest.
+int32_t withCommonSize(int32_t answered, const MemberRecord& member) {
+  int64_t size = int64_t{answered} + kMemberRecordSize + (member.mediaHandle ? member.mediaHandle->size() : 0);
+  for (const Bytes& item : member.info.items) size += static_cast<int64_t>(item.size());
+  return static_cast<int32_t>(std::min<int64_t>(size, std::numeric_limits<int32_t>::max()));
 }
 
 bool getCommonProperty(MediaMessage& message) {
@@ -79,7 +83,7 @@ bool mbr_HandleCommonMessage(MediaMessage& message) {
     case mmCreate: createCommon(member, message.source ? *message.source : MemberSource{}); return true;
     case mmWriteChunk: return writeSharedMedia(message);
     case mmMemorySize:
-    case mmStoredSize: message.answer += commonSize(member); return true;
+    case mmStoredSize: message.answer = withCommonSize(message.answer, member); return true;
     case mmLinkedFileKind: message.answer = 0; return true;
     case mmCountChunkKinds:
       if (mbr_IsLinked(member)) message.answer = 0;
