@@ -33,6 +33,20 @@ void expectEachPageSays(std::span<const std::pair<const char*, const char*>> cas
   }
 }
 
+// The addresses of the links in the page that ends what a script said, one a line, as a browser's parser reads them.
+std::string linksAsAParserReadsThem(const std::string& said) {
+  TempFolder folder;
+  folder.write("page.html", said.substr(said.find("<html>"), said.rfind('"') - said.find("<html>")));
+  folder.write("links.py", R"(import sys
+from html.parser import HTMLParser
+class Links(HTMLParser):
+    def handle_starttag(self, tag, attributes):
+        if tag == "a": print(dict(attributes).get("href"))
+Links().feed(open(sys.argv[1], encoding="utf-8").read())
+)");
+  return folder.run("python3 links.py page.html > links.txt") ? folder.read("links.txt") : "(the parser failed)";
+}
+
 // What a page read back from its own export says: whether its text is the same, and how many lines it has.
 constexpr const char* kReadBackLines = "n = new(#text)\nn.html = m.html\nput [n.text = m.text, n.line.count]";
 
@@ -258,17 +272,7 @@ put n.word[1].hyperlink
 put m.html)");
   EXPECT_EQ(said.substr(0, said.find("\n\"<html>")),
             "1 1\n[\"a%20b\", \"http://x/?q=%26&r=%2F\", \"100%\", \"\"]\n\"x%20y%2Fz\"");
-  TempFolder folder;
-  folder.write("page.html", said.substr(said.find("<html>"), said.rfind('"') - said.find("<html>")));
-  folder.write("links.py", R"(import sys
-from html.parser import HTMLParser
-class Links(HTMLParser):
-    def handle_starttag(self, tag, attributes):
-        if tag == "a": print(dict(attributes).get("href"))
-Links().feed(open(sys.argv[1], encoding="utf-8").read())
-)");
-  EXPECT_TRUE(folder.run("python3 links.py page.html > links.txt"));
-  EXPECT_EQ(folder.read("links.txt"), "a%20b\nhttp://x/?q=%26&r=%2F\n100%\n");
+  EXPECT_EQ(linksAsAParserReadsThem(said), "a%20b\nhttp://x/?q=%26&r=%2F\n100%\n");
 }
 
 // An address written without quotes, as older pages write them, runs to a blank with its case and the '=' of its
@@ -312,17 +316,7 @@ m.html = "<html><body><a href='x" & QUOTE & "y.html'>q</a> <a href='a&amp;b'>r</
 put [m.word[1].hyperlink, m.word[2].hyperlink]
 put m.html)");
   EXPECT_EQ(said.substr(0, said.find('\n')), "[\"x\"y.html\", \"a&b\"]") << said;
-  TempFolder folder;
-  folder.write("page.html", said.substr(said.find("<html>"), said.rfind('"') - said.find("<html>")));
-  folder.write("links.py", R"(import sys
-from html.parser import HTMLParser
-class Links(HTMLParser):
-    def handle_starttag(self, tag, attributes):
-        if tag == "a": print(dict(attributes).get("href"))
-Links().feed(open(sys.argv[1], encoding="utf-8").read())
-)");
-  EXPECT_TRUE(folder.run("python3 links.py page.html > links.txt"));
-  EXPECT_EQ(folder.read("links.txt"), "x\"y.html\na&b\n");
+  EXPECT_EQ(linksAsAParserReadsThem(said), "x\"y.html\na&b\n");
 }
 
 // A page's title is its words with one blank between them, however the page breaks its lines, and keeps a '<' that
