@@ -2002,13 +2002,18 @@ TEST(HtmlDocuments, TwoListsInARowReadBackAsTwo) {
 TEST(HtmlDocuments, AnItemsLaterLinesDrawNoMarkAndTheCountGoesOn) {
   const struct {
     const char* page;
-    std::vector<int> marks;  // for each line of the page, the item whose mark it draws, 0 for none
+    std::vector<int> marks;  // for each line of the page, the item whose mark it draws, 0 for none, -1 for one in
+                             // the face of a block that opens the item
     const char* type = "";   // of the plain list, whose items draw those marks
   } cases[] = {
       {"<ol><li>i<pre>p</pre></li><li>z</li></ol>", {1, 0, 2}},
       {"<ol><li>i<blockquote>q</blockquote></li><li>z</li></ol>", {1, 0, 2}},
       // A quotation that opens the item is its first line.
       {"<ol><li><blockquote>q</blockquote>r</li><li>z</li></ol>", {1, 0, 2}},
+      // So is a preformatted block, or a table's first row.
+      {"<ol><li>a</li><li><pre>p\nq</pre>r</li><li>z</li></ol>", {1, -1, 0, 0, 3}},
+      {"<ol><li><table border=1><tr><td>x</td></tr><tr><td>y</td></tr></table></li><li>z</li><li>w</li></ol>",
+       {-1, 0, -1, 3}},
       {"<ol><li>a<ul><li>x</li></ul>more</li><li>b</li></ol>", {1, 0, 0, 2}},
       {"<ol><li>a<div>d</div></li><li>b</li><li>c</li></ol>", {1, 0, 2, 3}},
       // A line break, a paragraph or a heading in the item.
@@ -2070,6 +2075,12 @@ TEST(HtmlDocuments, AnItemsLaterLinesDrawNoMarkAndTheCountGoesOn) {
         EXPECT_EQ(drawn, 0);
         continue;
       }
+      if (c.marks[line] < 0) {
+        for (int y = from; y < to; ++y)
+          for (int x = 0; x < kMarkRoom; ++x) drawn += frame.at(x, y) != ground;
+        EXPECT_GT(drawn, 0);
+        continue;
+      }
       // Lines of one height draw their marks alike, from the bottom up.
       const auto item = static_cast<size_t>(c.marks[line] - 1);
       const int plainTo = bottoms[0][item];
@@ -2113,6 +2124,10 @@ TEST(HtmlDocuments, AnItemsLaterLinesReadBackFromItsExport) {
       {"<ol><li>i<br>j</li><li>z</li></ol>", "1.  i\\\n    j\n2.  z\n"},
       {"<ol><li>a<ul><li>x</li></ul>more</li><li>b</li></ol>", "1.  a\n    -   x\n\n    more\n2.  b\n"},
       {"<ol><li><blockquote>q</blockquote>r</li><li>z</li></ol>", "1.  q\n\n    r\n\n2.  z\n"},
+      // A preformatted block or a table that opens the item is written in it.
+      {"<ol><li><pre>p</pre>r</li><li>z</li></ol>", "1.  p\n\n    r\n\n2.  z\n"},
+      {"<ol><li>a</li><li><table border=1><tr><td>x</td></tr></table></li><li>z</li></ol>",
+       "1.  a\n\n2.  ---\n      x\n      ---\n\n3.  z\n"},
   };
   for (const auto& [page, markdown] : kCases) EXPECT_EQ(readByPandocFromItsExport(page), markdown) << page;
 }

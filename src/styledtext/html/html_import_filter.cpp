@@ -863,6 +863,12 @@ int16_t SteHTMLImportFilter::textByte(uint8_t byte) {
   if (keepWhiteSpace_ && byte == ' ') {
     lastOutput_ = '!';
   }
+  // A preformatted block that opens a list item shows the item's mark on its first line alone.
+  if (keepWhiteSpace_ && byte == kCr && tableStack_.empty() && markInForce_ &&
+      (paragraph_.formatFlags & kParagraphMarkWidth) == 0) {
+    lineEnd();
+    return 0;
+  }
   // A control's blank goes only between words: none at a line's start or at the end of a cell.
   // A blank after a closed block stands at the start of the line that the block's line end begins.
   if (byte == ' ' && (closingBreakOwed_ || blankLineOwed_) && !keepWhiteSpace_) return 0;

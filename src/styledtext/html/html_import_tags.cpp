@@ -813,13 +813,19 @@ int16_t SteHTMLImportFilter::styleTag(const HtmlTag& tag) {
         // The block begins a line of its own, as a browser shows it; at the start of the page, or after the empty
         // line that a heading or a list ends with, it adds no empty line of its own.
         settleClosingBreak();
+        // One that opens a list item begins on the item's own line.
         if (inTable ? cellHasText_
-                    : anythingImported_ && !(lastOutput_ == lineEndChar_ && outputBefore_ == lineEndChar_)) {
+                    : anythingImported_ && !(lastOutput_ == lineEndChar_ && outputBefore_ == lineEndChar_) &&
+                          !(itemWaiting_ && lastOutput_ == lineEndChar_)) {
           lineEnd();
         }
         flush();
-        // Its lines are no list items of their own: the item's mark stays with the line that the item began.
-        if (!inTable && anythingImported_ && lastOutput_ == lineEndChar_) paragraphEnd();
+        // Its lines are no list items of their own: the item's mark stays with the line that the item began, the
+        // block's first line when the block opens the item.
+        if (!inTable && anythingImported_ && lastOutput_ == lineEndChar_) {
+          if (itemWaiting_) paragraph_.formatFlags |= kParagraphMarkWidth;
+          paragraphEnd();
+        }
         pushStyle();
         applyNamedStyle(static_cast<size_t>(HtmlClass::PreTag), true, true, false, true);
         asked = true;
@@ -1287,6 +1293,8 @@ int16_t SteHTMLImportFilter::tableTag(const HtmlTag& tag) {
         tables_[state.record].start = textPosition();
         tables_[state.record].holder = workingDocument().currentSubRef;
         state.paragraph = paragraph_;
+        // A table that opens a list item is the item's first line: its first row shows the item's mark.
+        if (!nested && itemWaiting_) state.paragraph.formatFlags |= kParagraphMarkWidth;
         if (nested) {
           // Its rows stand in the cell, not in the indents of the text around the table.
           state.paragraph.leftIndent = state.paragraph.firstIndent = state.paragraph.rightIndent = 0;
