@@ -1186,7 +1186,7 @@ end)",
 
 // A delay holds the frame that asked for it while the playhead waits to move on, or the frame that a go took it to
 // when the delay comes after the go, on every pass of a frame that loops on itself. A go ends the hold, so a delay
-// without end followed by a go does not stop the movie.
+// without end followed by a go does not stop the movie. The same holds in a movie that plays in a sprite.
 TEST(Navigation, ADelayHoldsThePlayhead) {
   // Frame 1 notes the ticks and does `first`; the frame it comes to next prints where it is and `after`.
   const auto fromFrameOne = [](const char* first, const char* after) {
@@ -1212,7 +1212,10 @@ end)",
        "1 1 1"},
       {fromFrameOne("    delay\n    go 5\n", "the ticks - t < 6"), "5 1"},
   };
-  for (const auto& [script, expected] : cases) EXPECT_EQ(played(script, 100), expected) << script;
+  for (const auto& [script, expected] : cases) {
+    EXPECT_EQ(played(script, 100), expected) << script;
+    EXPECT_EQ(playedInASprite(script, 100), expected) << "in a sprite\n" << script;
+  }
 }
 
 }  // namespace

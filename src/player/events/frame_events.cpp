@@ -261,7 +261,11 @@ bool evt_EnterNestedFrame(MovieScriptEnv& env) {
 }
 
 bool evt_ExitFrameForNested(MovieScriptEnv& env) {
-  if (isPaused(env)) return false;
+  if (isPaused(env) || isHeld(env)) return false;
+  if (std::exchange(env.leavesAfterDelay, false)) {
+    evt_EndSpritesOutside(env, env.stage(), stage_GetCurrentFrame(env.stage()) + 1);
+    return true;
+  }
   // A frame that a go entered from handlers nested too deep to send its enterFrame hears it now, before it is left.
   if (!env.enterFrameSent) return evt_EnterNestedFrame(env), false;
   if (!sendExitFrameOnce(env)) {
@@ -276,6 +280,11 @@ bool evt_ExitFrameForNested(MovieScriptEnv& env) {
   }
   // A movie that exitFrame halted, or quit, stays on its frame, as the stage's does.
   if (env.player->stopCode != StopCode::None) return false;
+  // A delay from exitFrame holds the frame that it leaves, as on the stage: the next one begins once the hold is over.
+  if (isHeld(env)) {
+    env.leavesAfterDelay = true;
+    return false;
+  }
   evt_EndSpritesOutside(env, env.stage(), stage_GetCurrentFrame(env.stage()) + 1);
   return true;
 }

@@ -71,6 +71,7 @@ void noteArrival(MovieScriptEnv& env) {
   // Every jump ends a pending delay, a delay without end too, and lets the frame entered ask for one of its own: a
   // delay asked for after the go holds the new frame.
   env.waitUntil = env.delayFrame = 0;
+  env.leavesAfterDelay = false;
   env.pausedFrame = kNotPaused;
 }
 

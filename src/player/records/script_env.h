@@ -163,6 +163,7 @@ struct MovieScriptEnv {
   bool pausedInExitFrame = false;
   int64_t waitUntil = 0;
   int32_t delayFrame = 0;
+  bool leavesAfterDelay = false;  // of a movie in a sprite: the frame that a delay holds has had its exitFrame
   bool enterFrameSent = false;
   bool skipNextAdvance = false;
   bool sameFrameGo = false;
