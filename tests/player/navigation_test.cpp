@@ -688,6 +688,23 @@ TEST(Navigation, AMissingMovieWhoseAlertTheHookDeclinesIsNotGoneTo) {
   }
 }
 
+// A movie in a sprite has no stage of its own to show another movie on: it plays on, and the log names the go it did
+// not take. Before, such a go did nothing and said nothing.
+TEST(Navigation, AMovieInASpriteGoesToNoOtherMovieAndSaysSo) {
+  for (const std::string go : {"go movie \"c\"", "go to frame \"at3\" of movie \"c\"", "play movie \"c\""}) {
+    TestBundle bundle;
+    authorMovie(bundle, "b.vmov", "on exitFrame\n  put the frame\n  if the frame = 2 then " + go + "\nend");
+    authorMovie(bundle, "c.vmov", "on startMovie\n  put #c\nend");
+    ASSERT_EQ(authorMovieInASprite(bundle, ""), "");
+    const PlayedWithLog played = playWithLog(bundle, 12);
+    EXPECT_TRUE(played.output.starts_with("1\n2\n3\n4\n")) << go << "\n" << played.output;
+    EXPECT_EQ(played.log, (bundle / "b.vmov") +
+                              ": a movie that plays in a sprite goes to no other movie; its go to "
+                              "\"c\" was not taken\n")
+        << go;
+  }
+}
+
 // Movie files that cannot be played, laid out by hand: one cut short after its form, one that is no chunk file, and
 // one whose chunk map claims more bytes than the file holds.
 const std::pair<const char*, std::string> kDamagedMovies[] = {

@@ -224,6 +224,13 @@ bool switchMovie(MovieScriptEnv& env, const PathRef& path, const GoTarget* targe
 }
 
 bool goToMovie(MovieScriptEnv& env, const GoTarget& target) {
+  // A movie that plays in a sprite has no stage of its own to play another movie on: it plays on, and the log says
+  // which go it did not take.
+  if (env.movie != env.movieContext->movie.get()) {
+    logLine("{}: a movie that plays in a sprite goes to no other movie; its go to \"{}\" was not taken",
+            path_ToShownText(env.movie->path), *target.movie);
+    return true;
+  }
   if (plr_GetScriptEnv(*env.movieContext) != &env) return true;
   const auto path = findMovie(env, *target.movie);
   return !path || switchMovie(env, *path, &target);
