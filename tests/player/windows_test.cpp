@@ -387,5 +387,33 @@ TEST_F(Windows, AnImageHeldFromAForgottenWindowDrawsNothing) {
   EXPECT_EQ(run("global d\nput [d.getPixel(0, 0), member(1).image.getPixel(0, 0)]"),
             "[rgb(255, 255, 255), rgb(0, 255, 0)]");
 }
+
+// A fileName that names no file leaves the window playing the movie it had, and the log names the file; so does one
+// set from JavaScript. Before, nothing was said.
+TEST(WindowFileNames, AMissingFileIsNamedAndTheWindowPlaysOn) {
+  for (const bool javascript : {false, true}) {
+    TestBundle bundle;
+    bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+    bundle.author("ticker.vmov", "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kScript",
+                  {{"kScript", "global n\non exitFrame\nn = n + 1\nif n = 3 then put #ticked\ngo the frame\nend"}});
+    const std::string script =
+        javascript
+            ? "function startMovie() { var w = new window(\"w\"); w.fileName = \"ticker.vmov\"; w.open();"
+              " w.fileName = \"missing.vmov\"; put(w.fileName.split(\"/\").pop()); }\n"
+              "function exitFrame() { _movie.go(_movie.frame); }"
+            : "on startMovie\nthe itemDelimiter = \"/\"\nw = window().new(\"w\")\nw.fileName = "
+              "\"ticker.vmov\"\nw.open()\n"
+              "w.fileName = \"missing.vmov\"\nput the last item of w.fileName\nend\non exitFrame\ngo the frame\nend";
+    ASSERT_EQ(bundle.author("a.vmov",
+                            "m = new(#script)\nm.scriptType = #movie\n"
+                            "if kJs = \"1\" then m.scriptSyntax = #javascript\nm.scriptText = kScript",
+                            {{"kScript", script}, {"kJs", javascript ? "1" : "0"}}),
+              "");
+    const PlayedWithLog played = playWithLog(bundle, 60);
+    EXPECT_EQ(played.output, javascript ? "// ticker.vmov \n#ticked" : "\"ticker.vmov\"\n#ticked");
+    EXPECT_EQ(played.log, "missing.vmov: the file for window \"w\" was not found, and the window is as it was\n")
+        << javascript;
+  }
+}
 }  // namespace
 }  // namespace ruvi

@@ -161,15 +161,17 @@ void win_PrepareMovie(MovieWindow& window) {
   shell_PlayerRefresh(window.player());
 }
 
-void win_SetFileName(MovieWindow& window, std::string_view name) {
-  if (window.isStage || window.closing || isInUse(window)) return;
+bool win_SetFileName(MovieWindow& window, std::string_view name) {
+  if (window.isStage || window.closing || isInUse(window)) return true;
   const auto path = locateMovie(window, name);
-  if (!path || (window.context() && path_Equal(*path, window.context()->movie->path))) return;
+  if (!path) return false;
+  if (window.context() && path_Equal(*path, window.context()->movie->path)) return true;
   const WindowHold hold(window);
   shell_PlayerClose(window.ownPlayer);
   window.prepared = false;
   window.fileName = path_ToString(*path);
   if (win_Run(window)) noteWindowChange(window);
+  return true;
 }
 
 void noteWindowChange(MovieWindow& window) { post(window, MovieChange::Property); }

@@ -118,8 +118,8 @@ bool isInUse(MovieWindow& window);
 // Makes sure of the player, the movie and the native window. A failure is reported, and the window forgotten.
 bool win_Run(MovieWindow& window);
 void win_PrepareMovie(MovieWindow& window);
-// Does nothing while the window is in use, or when there is no such file.
-void win_SetFileName(MovieWindow& window, std::string_view name);
+// Does nothing while the window is in use, or when there is no such file; answers false for the latter.
+bool win_SetFileName(MovieWindow& window, std::string_view name);
 void noteWindowChange(MovieWindow& window);
 
 Window* win_GetNativeWindow(MovieWindow& window);

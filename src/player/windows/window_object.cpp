@@ -1,6 +1,8 @@
 #include "player/windows/window_object.h"
 
 #include "movie/cast/cast_table.h"
+#include "platform/base/log.h"
+#include "platform/files/path_ref.h"
 #include "player/bridge/system_services.h"
 #include "player/objects/context_proxy.h"
 #include "player/objects/top_level.h"
@@ -44,7 +46,10 @@ ScriptValue getFileName(VmContext& vm, WindowObject& self) {
 }
 
 void setFileName(VmContext& vm, WindowObject& self, const ScriptValue& value) {
-  if (val_CheckString(vm, value)) win_SetFileName(*self.window, value.text());
+  if (!val_CheckString(vm, value) || win_SetFileName(*self.window, value.text())) return;
+  // The window keeps the movie it had, and the log names the file that was not there.
+  logLine("{}: the file for window \"{}\" was not found, and the window is as it was",
+          path_ToShownText(path_FromText(value.text())), self.name.isString() ? self.name.text() : "");
 }
 
 void setName(VmContext& vm, WindowObject& self, const ScriptValue& value) {
