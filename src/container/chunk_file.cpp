@@ -1,9 +1,11 @@
 #include "container/chunk_file.h"
 
 #include <algorithm>
+#include <array>
 
 #include "container/decompressors.h"
 #include "container/layout.h"
+#include "platform/base/byte_reader.h"
 
 namespace ruvi {
 namespace {
@@ -37,6 +39,20 @@ ChunkError readStored(const ChunkEntry& entry, Bytes& stored, size_t length) {
   const ChunkError error = entry.source->read(entry.offset + had, std::span(stored).subspan(had));
   if (error != ChunkError::None) stored.resize(had);
   return error;
+}
+
+// The map says where a chunk is, and the chunk's own header there says what it is. An entry that points into the
+// bytes of another chunk, as when its offset is written over, is damaged: read, those bytes would be taken for a chunk
+// of the entry's kind. The map's length holds over the header's, as the map is the file's own account.
+ChunkError checkHeader(const ChunkEntry& entry) {
+  if (!entry.source) return ChunkError::None;
+  if (const ChunkError reached = entry.source->reach(entry.offset); reached != ChunkError::None)
+    return reached == ChunkError::EndOfFile ? ChunkError::Damaged : reached;
+  std::array<uint8_t, layout::kChunkHeaderSize> header{};
+  if (const ChunkError error = entry.source->read(entry.offset - header.size(), header); error != ChunkError::None)
+    return error;
+  ByteReader in(header, entry.byteSwapped ? ByteOrder::Little : ByteOrder::Big);
+  return in.u32() == entry.code ? ChunkError::None : ChunkError::Damaged;
 }
 
 ChunkError readContents(const ChunkEntry& entry, Bytes& contents) {
@@ -126,6 +142,7 @@ bool rif_ChunkArrived(const ChunkFile& file, ChunkIndex chunk) {
 Ref<MemHandle> rif_ReadChunk(ChunkFile& file, ChunkIndex chunk) {
   Bytes contents;
   file.error = check(file, chunk);
+  if (file.error == ChunkError::None) file.error = checkHeader(file.map[chunk]);
   if (file.error == ChunkError::None) file.error = readContents(file.map[chunk], contents);
   return file.error == ChunkError::None ? makeRef<MemHandle>(std::move(contents)) : nullptr;
 }

@@ -36,6 +36,8 @@ struct ChunkEntry {
   uint32_t storedLength = 0;
   // The format of the stored bytes, when they are compressed.
   std::optional<ZunID> format;
+  // Whether the source is a little-endian container, whose chunk headers are reversed.
+  bool byteSwapped = false;
   // The bytes of a chunk without a source; else as many of the stored bytes as were read ahead.
   Ref<MemHandle> data;
 };

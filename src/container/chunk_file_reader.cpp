@@ -62,6 +62,7 @@ ChunkError parseMap(ChunkFile& file, ByteReader in) {
     entry.storedLength = entry.length = in.u32();
     entry.offset = uint64_t{in.u32()} + layout::kChunkHeaderSize;
     entry.source = file.access;
+    entry.byteSwapped = file.byteSwapped;
     if (entry.length > INT32_MAX && &entry != file.map.data()) return BadMap;
     if (!file.compressed) continue;
     entry.storedLength = in.u32();

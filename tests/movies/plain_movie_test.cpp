@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "platform/system/system_info.h"
@@ -268,6 +269,48 @@ TEST(PlainMovie, BitmapMediaWhoseMapEntryIsWrittenOverIsNamedAsDamaged) {
     const PlayedWithLog played = playWithLog(bundle, 40);
     EXPECT_EQ(played.output, "10");
     EXPECT_EQ(played.log, (bundle / "a.vmov") + ": the media of member 4 of castLib 1 is damaged\n");
+  }
+}
+
+// Points the first map entry with the code `code` at the bytes of the first with the code `other`, as when the entry's
+// place in the file is written over, keeping its code and length.
+void pointEntryAtAnother(const std::filesystem::path& path, std::string_view code, std::string_view other) {
+  std::string file;
+  {
+    std::ifstream in(path, std::ios::binary);
+    file.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const auto word = [&](size_t offset) {
+    return uint32_t{uint8_t(file[offset])} << 24 | uint32_t{uint8_t(file[offset + 1])} << 16 |
+           uint32_t{uint8_t(file[offset + 2])} << 8 | uint8_t(file[offset + 3]);
+  };
+  const size_t map = word(20) + 8;
+  const auto entryOf = [&](std::string_view wanted) -> std::optional<size_t> {
+    for (size_t entry = map + 4; entry < map + 4 + 12 * size_t{word(map)}; entry += 12) {
+      if (file.compare(entry, 4, wanted) == 0) return entry;
+    }
+    return std::nullopt;
+  };
+  const auto from = entryOf(code), to = entryOf(other);
+  ASSERT_TRUE(from && to) << code << " " << other;
+  file.replace(*from + 8, 4, file, *to + 8, 4);
+  std::ofstream(path, std::ios::binary) << file;
+}
+
+// A map entry that points at the bytes of another chunk is damaged, since the chunk's own header there names another
+// kind: a movie whose script names are read from such bytes is refused. Before, names read from its scripts' bytes
+// gave its scripts no handlers, and it played nothing without a word; names read from other bytes were named as
+// damaged, and the movie played on without them.
+TEST(PlainMovie, AMapEntryPointingAtAnotherChunksBytesIsDamaged) {
+  for (const char* other : {"Lscr", "VTCF", "KQFI"}) {
+    SCOPED_TRACE(other);
+    TestBundle bundle;
+    authorSpriteMovie(bundle, "a.vmov",
+                      {{"kMovie", "on startMovie\n  put \"start\"\nend"}, {"kFrame", std::string(kCountingFrame)}});
+    pointEntryAtAnother(bundle / "a.vmov", "Lnam", other);
+    const PlayedWithLog played = playWithLog(bundle, 20);
+    EXPECT_EQ(played.output, "");
+    EXPECT_EQ(played.log, "The data is damaged: " + (bundle / "a.vmov") + "\n");
   }
 }
 
