@@ -58,6 +58,18 @@ TEST(RtfDocuments, ReadTheirText) {
       // A text box whose last words, left open, stand in a table of its own ends once. Before, the reading never ended.
       {R"({\rtf1\ansi Before {\shp{\*\shpinst{\shptxt \trowd\cellx2000\pard\intbl In box\cell\row\pard\intbl Open}}}after.\par})",
        "Before \nIn box\nOpen\nafter.\n"},
+      // A text box in a table's cell is lines of its cell, and one in a footnote lines of the footnote, as word
+      // processors show them. Before, both were passed over and their words lost.
+      {R"({\rtf1\ansi\trowd\cellx3000\cellx6000\pard\intbl One {\shp{\*\shpinst{\sp{\sn shapeType}{\sv 202}})"
+       R"({\shptxt \pard\plain Boxed\par}}{\shprslt{\*\do\dobxcolumn\dptxbx{\dptxbxtext\pard\plain Boxed\par}}}} two)"
+       R"(\cell {\shp{\*\shpinst{\shptxt \pard Open}}}\cell\row\pard After\par})",
+       "One \nBoxed\n two\tOpen\nAfter\n"},
+      {R"({\rtf1\ansi\trowd\cellx3000\cellx6000\pard\intbl One {\shp{\*\shpinst{\shptxt \trowd\cellx2000\pard\intbl)"
+       R"( In box\cell\row\pard\intbl Open}}}two\cell Three\cell\row\pard After\par})",
+       "One \nIn box\nOpen\ntwo\tThree\nAfter\n"},
+      {R"({\rtf1\ansi Text{\super\chftn}{\footnote\pard\plain{\super\chftn} Note {\shp{\*\shpinst{\shptxt \pard)"
+       R"(\plain In the box\par}}}end.}\par Next\par})",
+       "Text1\nNext\n1 Note \nIn the box\nend.\n"},
       // The tables of lists and of their overrides hold no text, with the star or without it, also where an override
       // gives a level's format whole. Before, their level texts and names read as words before the document's.
       {R"({\rtf1\ansi{\listtable{\list\listtemplateid1{\listlevel\levelnfc0{\leveltext\'02\'00.;}{\levelnumbers\'01;})"

@@ -732,8 +732,7 @@ int16_t SteRTFImportFilter::dispatch(const RtfControlWord& word) {
       if (word.shapeText && shapeDepth_ > 0 && shapeTextDepth_ == 0) {
         shapeTextDepth_ = static_cast<int64_t>(groupStack_.size());
         // A box that stands among the words of a paragraph: the words before it end their paragraph, in its format.
-        if (textPosition() > 0 && lastOutput_ != static_cast<uint8_t>(globals().paraBreakChar))
-          return OutputSpecial(static_cast<uint16_t>(RtfSpecial::Par));
+        if (!atParagraphStart()) return OutputSpecial(static_cast<uint16_t>(RtfSpecial::Par));
       }
       if (word.scalar != 0 || word.symbol > 0) settleTableLevel();
       if (word.scalar != 0) return outputScalar(word.scalar);
@@ -874,6 +873,15 @@ bool SteRTFImportFilter::wordAhead(std::string_view word) {
   return !isLetter(source_.PeekAhead(word.size()));
 }
 
+bool SteRTFImportFilter::atParagraphStart() {
+  const SteGlobals& g = globals();
+  if (textPosition() == 0 || lastOutput_ == static_cast<uint8_t>(g.paraBreakChar)) return true;
+  // In a footnote every paragraph ends as one; in a cell a paragraph's end is a line's, and the cell's start is a tab.
+  if (footnoteDepth_ > 0 || !inTable()) return false;
+  return lastOutput_ == static_cast<uint8_t>(g.tabChar) ||
+         (lastOutput_ == static_cast<uint8_t>(g.lineBreakChar) && cellParagraphEnd_ == textPosition());
+}
+
 bool SteRTFImportFilter::readNestedRowProperties() {
   // Outside a table within a cell there is no row for them; they are skipped as any other destination.
   return !tableLevels_.empty() && !inSheet_ && footnoteDepth_ == 0 && wordAhead("\\nesttableprops");
@@ -886,7 +894,7 @@ bool SteRTFImportFilter::readShapePicture() {
 }
 
 bool SteRTFImportFilter::readShapeInstructions() {
-  if (groupStack_.empty() || inSheet_ || footnoteDepth_ > 0 || inTable() || !wordAhead("\\shpinst")) return false;
+  if (groupStack_.empty() || inSheet_ || !wordAhead("\\shpinst")) return false;
   // The shapes of a group shape are read within the group's instructions.
   if (shapeDepth_ == 0) shapeDepth_ = static_cast<int64_t>(groupStack_.size());
   return true;
@@ -1365,8 +1373,7 @@ int16_t SteRTFImportFilter::ReadNext() {
   int16_t readResult = 0;
   while (!stopped && (readResult = documentClosed_ ? kSteEndOfSource : readByte(byte)) == 0) {
     if (cancelled_) break;
-    if (byte == '}' && shapeTextDepth_ == static_cast<int64_t>(groupStack_.size()) && textPosition() > 0 &&
-        lastOutput_ != static_cast<uint8_t>(globals().paraBreakChar)) {
+    if (byte == '}' && shapeTextDepth_ == static_cast<int64_t>(groupStack_.size()) && !atParagraphStart()) {
       // The box's last paragraph, left open, ends in the box's format before the paragraph around it holds again;
       // the brace is taken once it has.
       shapeTextClosing_ = true;

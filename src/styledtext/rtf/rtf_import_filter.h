@@ -146,6 +146,8 @@ class SteRTFImportFilter : public SteImportFilter {
   SteTabRecord& textCell();
   void setBorderStyle(uint32_t bit, uint32_t everySide);
   bool inTable() const { return rowOpen_ != 0 || tableParagraphs_ != 0; }
+  // Whether the text read last ends a paragraph, or none has begun: the words that follow begin one.
+  bool atParagraphStart();
   bool inStyleSheet() const { return inSheet_; }
   bool inEntry() const { return indexEntryDepth_ > 0 || contentsEntryDepth_ > 0; }
 
