@@ -70,6 +70,12 @@ TEST(RtfDocuments, ReadTheirText) {
       {R"({\rtf1\ansi Text{\super\chftn}{\footnote\pard\plain{\super\chftn} Note {\shp{\*\shpinst{\shptxt \pard)"
        R"(\plain In the box\par}}}end.}\par Next\par})",
        "Text1\nNext\n1 Note \nIn the box\nend.\n"},
+      // A drawn title's words are its shape's property, read as a text box's; the picture of it that the shape shows
+      // to other readers is no second copy. Before, the words were lost and the picture stood in their place.
+      {R"({\rtf1\ansi Before {\shp{\*\shpinst{\sp{\sn shapeType}{\sv 136}}{\sp{\sn gtextUNICODE}{\sv Caf\'e9 {\\})"
+       R"(\u8364\'3f\'0d\'0a\u-10179\'3f\u-8704\'3f}}{\sp{\sn gtextFont}{\sv Arial Black}}}{\shprslt{\pict\picwgoal2880)"
+       R"(\pichgoal1440\wmetafile8 0100}}}after.\par})",
+       "Before \nCaf\u00E9 \\\u20AC\n\U0001F600\nafter.\n"},
       // The tables of lists and of their overrides hold no text, with the star or without it, also where an override
       // gives a level's format whole. Before, their level texts and names read as words before the document's.
       {R"({\rtf1\ansi{\listtable{\list\listtemplateid1{\listlevel\levelnfc0{\leveltext\'02\'00.;}{\levelnumbers\'01;})"

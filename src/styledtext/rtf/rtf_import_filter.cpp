@@ -65,6 +65,8 @@ constexpr std::string_view kDeletion = "deleted";
 constexpr std::string_view kColumnBreak = "column";
 // The group that holds the picture a writer gives beside a shape's picture, for readers that cannot read the shape's.
 constexpr std::string_view kFallbackPicture = "nonshppict";
+// What a shape shows to readers that cannot read its instructions.
+constexpr std::string_view kShapeResult = "shprslt";
 // The word that begins one of a shape's properties, its name and value, which are no text of the document.
 constexpr std::string_view kShapeProperty = "sp";
 // The group of a text box's words within a shape's instructions.
@@ -187,6 +189,7 @@ int16_t SteRTFImportFilter::BeginImport() {
   shapePictures_ = false;
   shapeDepth_ = shapeTextDepth_ = 0;
   shapeTextClosing_ = false;
+  shapeWordsDepth_ = 0;
   cellParagraphEnd_ = -1;
   borderSide_ = contentsEntryDepth_ = indexEntryDepth_ = 0;
   textSinceRow_ = 1;
@@ -318,6 +321,7 @@ RtfControlWord SteRTFImportFilter::ReadControlWord() {
   }
   if (name == kFontCodePageWord) answer.fontCodePage = number;
   answer.fallbackPicture = name == kFallbackPicture;
+  answer.shapeResult = name == kShapeResult;
   answer.shapeProperty = name == kShapeProperty;
   answer.shapeText = name == kShapeText;
   answer.listTable = std::find(std::begin(kListTables), std::end(kListTables), name) != std::end(kListTables);
@@ -716,11 +720,15 @@ int16_t SteRTFImportFilter::dispatch(const RtfControlWord& word) {
         return 0;
       }
       if (word.shapeProperty && shapeDepth_ > 0) {
-        SkipGroup();
+        if (!readShapeWords()) SkipGroup();
         return 0;
       }
       // The same picture again, for readers that cannot read the shape's picture that was read.
       if (word.fallbackPicture && shapePictures_ && !groupStack_.empty()) {
+        SkipGroup();
+        return 0;
+      }
+      if (word.shapeResult && shapeWordsDepth_ > 0 && static_cast<int64_t>(groupStack_.size()) == shapeWordsDepth_) {
         SkipGroup();
         return 0;
       }
@@ -731,6 +739,7 @@ int16_t SteRTFImportFilter::dispatch(const RtfControlWord& word) {
       }
       if (word.shapeText && shapeDepth_ > 0 && shapeTextDepth_ == 0) {
         shapeTextDepth_ = static_cast<int64_t>(groupStack_.size());
+        shapeWordsDepth_ = shapeDepth_;
         // A box that stands among the words of a paragraph: the words before it end their paragraph, in its format.
         if (!atParagraphStart()) return OutputSpecial(static_cast<uint16_t>(RtfSpecial::Par));
       }
@@ -896,7 +905,67 @@ bool SteRTFImportFilter::readShapePicture() {
 bool SteRTFImportFilter::readShapeInstructions() {
   if (groupStack_.empty() || inSheet_ || !wordAhead("\\shpinst")) return false;
   // The shapes of a group shape are read within the group's instructions.
-  if (shapeDepth_ == 0) shapeDepth_ = static_cast<int64_t>(groupStack_.size());
+  if (shapeDepth_ == 0) {
+    shapeDepth_ = static_cast<int64_t>(groupStack_.size());
+    shapeWordsDepth_ = 0;
+  }
+  return true;
+}
+
+bool SteRTFImportFilter::readShapeWords() {
+  // {\sn gtextUNICODE}{\sv words}: the name, then the value, each a group of the property's.
+  constexpr std::string_view kOpening = "{\\sn";
+  constexpr std::string_view kName = "gtextUNICODE";
+  size_t at = 0;
+  const auto skipBlanks = [&] {
+    while (source_.PeekAhead(at) == ' ' || source_.PeekAhead(at) == '\r' || source_.PeekAhead(at) == '\n') ++at;
+  };
+  const auto matches = [&](std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (source_.PeekAhead(at + i) != static_cast<uint8_t>(text[i])) return false;
+    }
+    at += text.size();
+    return true;
+  };
+  skipBlanks();
+  if (!matches(kOpening) || source_.PeekAhead(at) != ' ') return false;
+  skipBlanks();
+  if (!matches(kName)) return false;
+  const size_t nameEnd = at;
+  while (source_.PeekAhead(at) == ' ') ++at;
+  if (source_.PeekAhead(at) != '}') return false;
+  const size_t blanksAfterName = at - nameEnd;
+  std::string words = readGroupText();
+  words.erase(0, words.find(kName) + kName.size() + blanksAfterName);
+  // The words go in again as a text box's, in the source's own escapes: a paragraph of their own where they stand.
+  std::string box = "{\\shptxt\\uc0 ";
+  bool afterReturn = false;
+  for (size_t i = 0; i < words.size();) {
+    const size_t next = txt_NextChar(words, i);
+    const std::optional<char32_t> scalar = txt_DecodeScalar(std::string_view(words).substr(i, next - i));
+    i = next;
+    if (!scalar) continue;
+    const bool lineFeedAfterReturn = afterReturn && *scalar == '\n';  // a return and a line feed end one line
+    afterReturn = *scalar == '\r';
+    if (lineFeedAfterReturn) continue;
+    if (*scalar == '\r' || *scalar == '\n' || *scalar == 0x2028 || *scalar == 0x2029) {
+      box += "\\par ";
+    } else if (*scalar >= 0x20 && *scalar < 0x80) {
+      if (*scalar == '\\' || *scalar == '{' || *scalar == '}') box += '\\';
+      box += static_cast<char>(*scalar);
+    } else if (*scalar >= 0x20) {
+      const auto unit = [&box](char32_t u) {
+        box += "\\u" + std::to_string(static_cast<int16_t>(static_cast<uint16_t>(u))) + ' ';
+      };
+      if (*scalar > 0xFFFF) {
+        unit(0xD800 + ((*scalar - 0x10000) >> 10));
+        unit(0xDC00 + ((*scalar - 0x10000) & 0x3FF));
+      } else {
+        unit(*scalar);
+      }
+    }
+  }
+  ReplayBytes(box + "}");
   return true;
 }
 

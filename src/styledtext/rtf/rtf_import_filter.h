@@ -29,6 +29,7 @@ struct RtfControlWord {
   bool keepsParagraph = false;   // a word of no list that begins a group after which the paragraph format holds again
   CodePage fontCodePage = 0;     // the code page that a font table's "cpg" gives its font's text
   bool bitmapPicture = false;    // a picture's form word that names a bitmap, whose size is counted in pixels
+  bool shapeResult = false;      // the word that begins what a shape shows to readers that cannot read the shape
   bool fallbackPicture = false;  // the word that begins the picture written for readers that cannot read a shape's
   bool shapeProperty = false;    // the word that begins one of a shape's properties
   bool listTable = false;        // a word that begins a table of lists, which holds no text of the document
@@ -85,9 +86,12 @@ class SteRTFImportFilter : public SteImportFilter {
   // A shape's picture, after "*": its group is read, and the picture written beside it for readers that cannot read
   // it is passed over.
   bool readShapePicture();
-  // A shape's instructions, after "*": outside a table and a footnote the group is read for the words of a text box
-  // that they hold, and the shape's properties are passed over.
+  // A shape's instructions, after "*": the group is read for the words of a text box that they hold, and the shape's
+  // properties are passed over.
   bool readShapeInstructions();
+  // A shape's property, after its word: the words of a drawn title (WordArt) are read as a text box's; whether the
+  // property was one.
+  bool readShapeWords();
   // The next byte of the source, or the brace that closes a text box's words, still owed.
   int16_t readByte(uint8_t& byte);
   // The text of the group being read up to its end, its control words left out; the group is closed.
@@ -219,6 +223,9 @@ class SteRTFImportFilter : public SteImportFilter {
   // writer left open, has just been ended, and the brace that closes the box's words is still to be taken.
   int64_t shapeTextDepth_ = 0;
   bool shapeTextClosing_ = false;
+  // The depth of the group of the shape's instructions whose words were read, 0 when none: what the shape shows to
+  // readers that cannot read it, beside its instructions, is the same words again.
+  int64_t shapeWordsDepth_ = 0;
   // The paragraph format from before the group of a list item's mark, and the depth of that group; 0 when none.
   int64_t keptParagraphDepth_ = 0;
   SteParagraphRecord keptParagraph_;
