@@ -76,6 +76,13 @@ TEST(RtfDocuments, ReadTheirText) {
        R"(\u8364\'3f\'0d\'0a\u-10179\'3f\u-8704\'3f}}{\sp{\sn gtextFont}{\sv Arial Black}}}{\shprslt{\pict\picwgoal2880)"
        R"(\pichgoal1440\wmetafile8 0100}}}after.\par})",
        "Before \nCaf\u00E9 \\\u20AC\n\U0001F600\nafter.\n"},
+      // A SYMBOL field whose writer left its result to be worked out is the character its instruction names, in the
+      // symbol font's own encoding; one with a result reads it once. Before, the bullets of such lists were lost.
+      {R"({\rtf1\ansi{\fonttbl{\f0 Times New Roman;}{\f3\fcharset2 Symbol;}}{\field{\*\fldinst SYMBOL 183 \\f "Symbol")"
+       R"( \\s 10}{\fldrslt\f3\fs20}}\tab One\par{\field{\*\fldinst SYMBOL 0xB7 \\f Symbol}{\fldrslt\f3 \'b7}}\tab Two\par)"
+       R"({\field\flddirty{\*\fldinst SYMBOL 252 \\f Wingdings \\s 12}}Three\par{\field{\*\fldinst {SYMBOL 8594 \\u}})"
+       R"({\fldrslt }} Four\par})",
+       "\u2022\tOne\n\u2022\tTwo\n\u2713Three\n\u2192 Four\n"},
       // The tables of lists and of their overrides hold no text, with the star or without it, also where an override
       // gives a level's format whole. Before, their level texts and names read as words before the document's.
       {R"({\rtf1\ansi{\listtable{\list\listtemplateid1{\listlevel\levelnfc0{\leveltext\'02\'00.;}{\levelnumbers\'01;})"

@@ -1,6 +1,7 @@
 #include "styledtext/rtf/rtf_import_filter.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "platform/text/encoding.h"
 #include "platform/text/text.h"
@@ -347,6 +348,23 @@ void SteRTFImportFilter::PopGroup() {
   if (shapeTextDepth_ > 0 && depth <= shapeTextDepth_) shapeTextDepth_ = 0;
   if (footnoteDepth_ > 0 && depth <= footnoteDepth_) endFootnote();
   if (groupStack_.empty() && !footnotes_.empty()) footnotesDue_ = true;
+  if (symbolFieldDepth_ > 0 && depth <= symbolFieldDepth_) {
+    // A symbol whose field has no result, which its writer left to be worked out, is the one its instruction names.
+    symbolFieldDepth_ = 0;
+    if (textPosition() == symbolFieldStart_ && symbolField_ >= 0x20) {
+      std::string character = "{\\uc0";
+      const auto unit = [&character](char32_t u) {
+        character += "\\u" + std::to_string(static_cast<int16_t>(static_cast<uint16_t>(u)));
+      };
+      if (symbolField_ > 0xFFFF) {
+        unit(0xD800 + ((symbolField_ - 0x10000) >> 10));
+        unit(0xDC00 + ((symbolField_ - 0x10000) & 0x3FF));
+      } else {
+        unit(symbolField_);
+      }
+      ReplayBytes(character + " }");
+    }
+  }
   if (!fieldLink_.empty() && depth <= fieldDepth_) {
     // The field ends: its result text is the link's.
     SteLinkRecord link;
@@ -866,7 +884,14 @@ bool SteRTFImportFilter::readFieldInstruction() {
     if (source_.PeekAhead(i) != static_cast<uint8_t>(kInstruction[i])) return false;
   }
   if (groupStack_.empty()) return false;
-  std::string target = hyperlinkTarget(readGroupText());
+  const std::string instruction = readGroupText();
+  if (const std::optional<char32_t> symbol = symbolFieldChar(instruction)) {
+    symbolField_ = *symbol;
+    symbolFieldDepth_ = static_cast<int64_t>(groupStack_.size());
+    symbolFieldStart_ = textPosition();
+    return true;
+  }
+  std::string target = hyperlinkTarget(instruction);
   if (target.empty()) return true;
   fieldLink_ = std::move(target);
   fieldDepth_ = static_cast<int64_t>(groupStack_.size());
@@ -1066,6 +1091,54 @@ std::string SteRTFImportFilter::readGroupText() {
   fallbackCount_ = fallbackOutside;
   PopGroup();
   return instruction;
+}
+
+std::optional<char32_t> SteRTFImportFilter::symbolFieldChar(std::string_view instruction) const {
+  // SYMBOL, the character's number in figures or after 0x, and switches: "\f" names the font, in the word after it,
+  // "\u" makes the number a Unicode character's, "\s" gives a size and the others stand alone.
+  constexpr std::string_view kSymbol = "SYMBOL";
+  std::string_view rest = instruction;
+  const auto skipBlanks = [&rest] {
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+  };
+  skipBlanks();
+  if (!txt_StartsNoCaseAscii(rest, kSymbol)) return std::nullopt;
+  rest.remove_prefix(kSymbol.size());
+  skipBlanks();
+  int base = 10;
+  if (txt_StartsNoCaseAscii(rest, "0x")) {
+    base = 16;
+    rest.remove_prefix(2);
+  }
+  uint32_t code = 0;
+  const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), code, base);
+  if (error != std::errc() || code == 0 || code > 0xFFFF) return std::nullopt;
+  rest.remove_prefix(static_cast<size_t>(end - rest.data()));
+  std::string font(ste_FontNameText(groupFont_.name));
+  bool unicode = false;
+  for (skipBlanks(); rest.size() >= 2 && rest.front() == '\\'; skipBlanks()) {
+    const char letter = txt_ToLowerAscii(rest[1]);
+    rest.remove_prefix(2);
+    if (letter == 'u') unicode = true;
+    if (letter != 'f' && letter != 's') continue;
+    skipBlanks();
+    std::string_view value = rest.substr(0, rest.find_first_of(" \t\\"));
+    if (!rest.empty() && rest.front() == '"') {
+      const size_t close = rest.find('"', 1);
+      value = rest.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
+      rest.remove_prefix(std::min(rest.size(), value.size() + 2));
+    } else {
+      rest.remove_prefix(value.size());
+    }
+    if (letter == 'f') font = std::string(value);
+  }
+  // A symbol font's characters are its own encoding's, which Unicode words write in the private area from U+F000.
+  if (rtf_IsSymbolFont(font) && (code < 0x100 || (code >= 0xF000 && code <= 0xF0FF))) {
+    if (const std::optional<char32_t> shown = rtf_SymbolFontChar(font, static_cast<uint8_t>(code & 0xFF))) return shown;
+  }
+  if (unicode || code >= 0x100) return code >= 0x20 ? std::optional<char32_t>(code) : std::nullopt;
+  const std::string letter = inCodePage(std::string(1, static_cast<char>(code)));
+  return txt_DecodeScalar(letter);
 }
 
 std::string SteRTFImportFilter::hyperlinkTarget(std::string_view instruction) {

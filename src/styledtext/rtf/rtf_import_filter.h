@@ -114,6 +114,8 @@ class SteRTFImportFilter : public SteImportFilter {
   bool inSymbolFont() const;
   // The address of a hyperlink field's instruction, empty for another field.
   static std::string hyperlinkTarget(std::string_view instruction);
+  // The character that a SYMBOL field's instruction names, in the font it names or the one around it.
+  std::optional<char32_t> symbolFieldChar(std::string_view instruction) const;
   // Characters inside the style sheet belong to the name of the entry being read.
   void appendToSheetName(std::string_view text);
   int16_t outputScalar(char32_t scalar);
@@ -196,6 +198,10 @@ class SteRTFImportFilter : public SteImportFilter {
   std::string fieldLink_;
   int64_t fieldDepth_ = 0;
   int64_t fieldStart_ = 0;
+  // The character of the SYMBOL field being read, the group depth of the field and where its result text starts.
+  char32_t symbolField_ = 0;
+  int64_t symbolFieldDepth_ = 0;
+  int64_t symbolFieldStart_ = 0;
   int64_t contentsEntryDepth_ = 0;
   int64_t entryStart_ = 0;
   std::string entryText_;
