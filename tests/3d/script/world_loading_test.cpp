@@ -798,6 +798,36 @@ TEST(WorldLoading, ASpritesCameraThatAJoinedFileNamesKeepsTheSpritesRect) {
   EXPECT_NE(player.pixel(200, 175), 0xFFFFFFu);
   EXPECT_EQ(player.pixel(290, 240), 0u);
 }
+
+// The cameras that addCamera put in a sprite's list stay in it after a join, whether the file names them or not: the
+// list is the sprite's, and a saved world's "DefaultView" names none after it. The red camera draws its corner of the
+// sprite. Before, every join left the sprite its first camera alone, and the others stopped drawing.
+TEST(WorldLoading, TheCamerasAddedToASpriteStayInItsListAfterAJoin) {
+  TestBundle bundle;
+  bundle.write("ruvi.ini", "[Movies]\n1=world.vmov\n");
+  ASSERT_EQ(bundle.author("make.vmov",
+                          "w = new(#quellarin3d)\nw.newModel(\"b\", w.newModelResource(\"r\", #box))\n"
+                          "w.newCamera(\"named\").transform.position = vector(0, 0, 300)\nw.savew3d(kFile)",
+                          {{"kFile", bundle / "level.w3d"}}),
+            "");
+  ASSERT_EQ(authorWorldBehaviour(bundle,
+                                 "on beginSprite me\n"
+                                 "  w = sprite(1).member\n"
+                                 "  c = w.newCamera(\"red\")\n"
+                                 "  c.rect = rect(0, 0, 50, 50)\n"
+                                 "  c.colorBuffer.clearValue = rgb(255, 0, 0)\n"
+                                 "  sprite(1).addCamera(c)\n"
+                                 "  sprite(1).addCamera(w.newCamera(\"named\"))\n"
+                                 "end\n" +
+                                     joinedAtSecondExitFrame("level.w3d",
+                                                             "    s = sprite(1)\n"
+                                                             "    put s.cameraCount(), s.camera(2), s.camera(3)")),
+            "");
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(8));
+  EXPECT_EQ(player.output(), "3 camera(\"red\") camera(\"named\")");
+  EXPECT_EQ(player.pixel(125, 125), 0xFF0000u);
+}
 // A linked member's world that a reset empties is made again from its file, and reads as loaded, as it did before the
 // reset, whatever scripts added in between. Before, it read state 0, nothing loaded, with the file's box back in it.
 TEST(WorldLoading, ALinkedWorldMadeAgainByAResetStaysLoaded) {

@@ -185,20 +185,43 @@ void CZun3dActor::worldRenewed() {
   if (view && !shownRect_.empty()) device_.fitCamera(*view, shownRect_.width(), shownRect_.height());
 }
 
-void CZun3dActor::keepCameraRect() {
-  KeptRect kept;
-  if (CQLXView* view = camera(); view && qlxSucceeded(view->GetViewportOrigin(&kept.x, &kept.y)) &&
-                                 qlxSucceeded(view->GetViewportSizeF(&kept.width, &kept.height)) &&
-                                 qlxSucceeded(view->GetReferenceSize(&kept.referenceWidth, &kept.referenceHeight))) {
+void CZun3dActor::keepCameras() {
+  KeptCameras kept;
+  CQLXView* view = camera();
+  if (view && qlxSucceeded(view->GetViewportOrigin(&kept.x, &kept.y)) &&
+      qlxSucceeded(view->GetViewportSizeF(&kept.width, &kept.height)) &&
+      qlxSucceeded(view->GetReferenceSize(&kept.referenceWidth, &kept.referenceHeight))) {
     kept.view = view;
   }
-  keptRects_.push_back(std::move(kept));
+  // A chain that comes back on itself is kept once round.
+  for (Ref<QLXView> at(view); at && std::ranges::find(kept.list, at) == kept.list.end();) {
+    kept.list.push_back(at);
+    Ref<QLXView> next;
+    at->GetChainedView(&next);
+    at = next;
+  }
+  kept_.push_back(std::move(kept));
 }
 
-void CZun3dActor::putBackCameraRect() {
-  if (keptRects_.empty()) return;
-  const KeptRect kept = std::move(keptRects_.back());
-  keptRects_.pop_back();
+void CZun3dActor::putBackCameras() {
+  if (kept_.empty()) return;
+  KeptCameras kept = std::move(kept_.back());
+  kept_.pop_back();
+  if (!kept.list.empty() && kept.list.front().get() == static_cast<QLXView*>(camera())) {
+    // A camera that the file took out of the world leaves the list, as a deleted one does.
+    std::erase_if(kept.list, [](const Ref<QLXView>& view) {
+      Ref<QLXSceneGraph> graph;
+      return qlxFailed(view->GetSceneGraph(&graph)) || !graph;
+    });
+    // Linked from the end, so that no link closes a circle of what is already put back.
+    Ref<QLXView> after;
+    for (auto at = kept.list.rbegin(); at != kept.list.rend(); ++at) {
+      Ref<QLXView> next;
+      (*at)->GetChainedView(&next);
+      if (next != after) (*at)->SetChainedView(after.get());
+      after = *at;
+    }
+  }
   if (!kept.view || kept.view.get() != camera()) return;
   float x = 0, y = 0, width = 0, height = 0;
   if (qlxSucceeded(kept.view->GetViewportOrigin(&x, &y)) &&

@@ -42,9 +42,10 @@ class CZun3dActor final : public ModuleObject<DefaultActor>, private WindowGlLay
   // the camera takes the sprite's rectangle, as when the script reaches it through the sprite.
   void cameraReached(const ScriptValue& camera);
   // A world file read into the world may name the camera that the sprite shows, with the rectangle that camera had
-  // where it was saved: the sprite keeps the one it shows the world in, as the world's "DefaultView" does.
-  void keepCameraRect();
-  void putBackCameraRect();
+  // where it was saved and the cameras chained after it there: the sprite keeps the rectangle it shows the world in,
+  // as the world's "DefaultView" does, and its own list of cameras, which is the sprite's and in no file.
+  void keepCameras();
+  void putBackCameras();
   // The render device the sprite draws through.
   const CZun3dDevice& device() const { return device_; }
 
@@ -95,11 +96,12 @@ class CZun3dActor final : public ModuleObject<DefaultActor>, private WindowGlLay
   bool setUpAgain_ = true;  // the next draw sets the device up on its surface
   std::unique_ptr<PropertySet> properties_;
   Ref<CQLXView> camera_;
-  struct KeptRect {
+  struct KeptCameras {
     Ref<CQLXView> view;
     float x = 0, y = 0, width = 0, height = 0, referenceWidth = 0, referenceHeight = 0;
+    std::vector<Ref<QLXView>> list;  // the sprite's cameras, its first one at the front
   };
-  std::vector<KeptRect> keptRects_;
+  std::vector<KeptCameras> kept_;
   uint64_t cameraWorld_ = 0;  // the generation of the world that the camera was found in
   bool cameraChosen_ = false;
   bool suspendUpdates_ = false;

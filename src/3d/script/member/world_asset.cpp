@@ -406,7 +406,7 @@ CZun3dWorld* CZun3dAsset::ScriptWorld() {
     });
     scriptWorld_->setNestedLoad([this](bool begins) {
       if (world_) begins ? world_->PushLoadStatus() : world_->PopLoadStatus();
-      for (CZun3dActor* actor : actors_) begins ? actor->keepCameraRect() : actor->putBackCameraRect();
+      for (CZun3dActor* actor : actors_) begins ? actor->keepCameras() : actor->putBackCameras();
     });
     scriptWorld_->setReadWhole([this](uint64_t bytes) {
       if (world_) world_->NoteReadWhole(uint32_t(std::min<uint64_t>(bytes, UINT32_MAX)));
