@@ -797,6 +797,71 @@ TEST(WorldDrawing, AJoinedFileLeavesTheShadersOfTheModelsOfWhatItNames) {
   EXPECT_TRUE((box >> 8 & 0xFF) > 0xF0 && (box >> 16) < 0x20) << std::hex << box;
 }
 
+// A shader that a joined file names is the file's, kind and all, and the lines that a model's inker hung after it stay:
+// a file of another writer whose standard "y" and "z" use the world's materials of those names makes the engraver "y"
+// draw its flat green surface, and "z" keeps its model's inker. A world joined to its own saved file keeps each chain
+// as it was, as its next save shows. Before, "y" stayed an engraver, and each such join hung the file's chain after
+// the world's, the engraver and the inker twice.
+TEST(WorldDrawing, AJoinedFileGivesTheShadersItNamesTheirKindAndKeepsTheModelsLines) {
+  TestBundle bundle;
+  HandLaidPayload y, z;
+  y.text("y").u32(1).u32(0).text("y");  // a material, no layers
+  z.text("z").u32(1).u32(0).text("z");
+  bundle.write("standard.w3d", HandLaidWorld().block(block::kLitTexture, y).block(block::kLitTexture, z).bytes());
+  const std::string saved = bundle / "saved.w3d", again = bundle / "again.w3d";
+  ASSERT_EQ(
+      authorWorldBehaviour(bundle,
+                           "on beginSprite me\n"
+                           "  w = sprite(1).member\n"
+                           "  repeat with name in [\"y\", \"z\"]\n"
+                           "    s = w.newShader(name, #engraver)\n"
+                           "    s.emissive = rgb(0, 255, 0)\n"
+                           "    s.diffuse = rgb(0, 0, 0)\n"
+                           "    s.ambient = rgb(0, 0, 0)\n"
+                           "    s.texture = VOID\n"
+                           "  end repeat\n"
+                           "  w.newModel(\"b\", w.newModelResource(\"r\", #box)).shaderList = w.shader(\"y\")\n"
+                           "  m = w.newModel(\"i\", w.newModelResource(\"s\", #sphere))\n"
+                           "  m.transform.position = vector(1000, 0, 0)\n"
+                           "  m.shaderList = w.shader(\"z\")\n"
+                           "  m.addModifier(#inker)\n"
+                           "  w.savew3d(\"" +
+                               saved +
+                               "\")\n"
+                               "  w.loadFile(\"" +
+                               saved +
+                               "\", FALSE)\n"
+                               "  w.savew3d(\"" +
+                               again +
+                               "\")\n"
+                               "end\n" +
+                               joinedAtSecondExitFrame("standard.w3d",
+                                                       "    put w.shader(\"y\").type, w.shader(\"y\").nextShader, "
+                                                       "w.shader(\"z\").nextShader, w.model(\"i\").modifier")),
+      "");
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(6));
+  EXPECT_EQ(player.output(), "#standard 0 shaderInker(\"\") [#inker]");
+  const uint32_t box = player.pixel(200, 175);
+  EXPECT_TRUE((box >> 8 & 0xFF) > 0xF0 && (box >> 16) < 0x20 && (box & 0xFF) < 0x20) << std::hex << box;
+  // The shader blocks of a file, in file order; each block's frame is its type and its size, padded to 4 bytes.
+  const auto chained = [&bundle](std::string_view name) {
+    const std::string file = bundle.read(name);
+    const auto word = [&file](size_t at) {
+      uint32_t value = 0;
+      for (size_t byte = 4; byte-- > 0;) value = value << 8 | uint8_t(file[at + byte]);
+      return value;
+    };
+    std::vector<uint32_t> types;
+    for (size_t at = 0; at + 8 <= file.size(); at += 8 + (word(at + 4) + 3) / 4 * 4) {
+      if (word(at) >= block::kLitTextureFirst && word(at) <= block::kLitTexture) types.push_back(word(at));
+    }
+    return types;
+  };
+  EXPECT_EQ(chained("again.w3d"), chained("saved.w3d"));
+  EXPECT_EQ(chained("saved.w3d").size(), 6u);  // the default shader, y and its engraver, z, its engraver and inker
+}
+
 // A model resource that a joined file builds anew in the place of one of its name goes on for a script that kept the
 // old one, as a shader's handle does, when the two are of one kind: the kept default plane and box read the file's
 // settings, and what is set through them reaches the world's resource of the name, an extruder's too. A sphere in the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <typeinfo>
 
 #include "3d/base/blocks/block_types.h"
 #include "3d/render/shaders/lit_texture_shader.h"
@@ -131,13 +132,14 @@ QLXRESULT placeholderEntry(QLXSceneGraph& graph, uint32_t palette, const std::st
 }
 
 // The standard shader of the entry: the one there, or a new one stored there.
-QLXRESULT standardShader(QLXSceneGraph& graph, const std::string& name, bool drawsItsOwn,
-                         Ref<QLXShaderLitTexture>* out) {
+QLXRESULT standardShader(QLXSceneGraph& graph, const std::string& name, bool drawsItsOwn, Ref<QLXShaderLitTexture>* out,
+                         bool* held) {
   uint32_t id = 0;
   if (const QLXRESULT found = qlxFindOrAdd(graph, kShaders, name, &id); qlxFailed(found)) return found;
   Ref<QLXPalette> shaders;
   graph.GetPalette(kShaders, &shaders);
   shaders->GetResourcePtr(id, out);
+  *held = *out != nullptr;
   if (*out) return qlx::kOk;
   const auto made = makeRef<CQLXShaderLitTexture>();
   made->SetSceneGraph(&graph);
@@ -183,8 +185,60 @@ QLXRESULT CQLXShaderLoader::QueueBlock(QLXDataBlock* block) {
   return qlx::kOk;
 }
 
+// A file read into a world that holds a shader of a name it gives brings that shader whole, its chain as the file
+// gives it: the shaders of other kinds that hung after it leave the chain, and it draws its own surface until a block
+// of the file hangs one there. The lines and tones that models' modifiers hung there, tagged, are the models' and
+// come back after the file's chain, unless the file hangs the same ones.
+void CQLXShaderLoader::beginEntry(const std::string& name, QLXShaderLitTexture& base, bool held) {
+  if (!begun_.insert(name).second || !held) return;
+  Renewed renewed{Ref<QLXShader>(static_cast<QLXShader*>(&base)), {}};
+  Ref<QLXShader> member;
+  renewed.base->GetNextShader(&member);
+  for (uint32_t walked = 0; member && walked < kMaxChain; ++walked) {
+    Ref<QLXShader> next;
+    member->GetNextShader(&next);
+    if (member->GetChainTag() != 0) renewed.modifiers.push_back(member);
+    member->SetNextShader(nullptr);
+    member = next;
+  }
+  renewed.base->SetNextShader(nullptr);
+  renewed.base->SetOwnPass(true);
+  renewed_.push_back(std::move(renewed));
+}
+
+void CQLXShaderLoader::putBackModifierShaders() {
+  for (const Renewed& renewed : renewed_) {
+    for (const Ref<QLXShader>& shader : renewed.modifiers) {
+      Ref<QLXShader> last = renewed.base;
+      bool present = false;
+      for (uint32_t walked = 0; walked < kMaxChain && !present; ++walked) {
+        Ref<QLXShader> next;
+        last->GetNextShader(&next);
+        if (!next) break;
+        present = next->GetChainTag() == shader->GetChainTag() && typeid(*next) == typeid(*shader);
+        last = next;
+      }
+      if (present) continue;
+      last->SetNextShader(shader.get());
+      // A model's lines draw over the surfaces before them; its tones take their place.
+      if (qlxQuery<QLXShaderInker>(shader)) continue;
+      for (Ref<QLXShader> member = renewed.base; member && member != shader;) {
+        if (member->GetChainTag() != shader->GetChainTag()) member->SetOwnPass(false);
+        Ref<QLXShader> next;
+        member->GetNextShader(&next);
+        member = next;
+      }
+    }
+  }
+  renewed_.clear();
+}
+
 QLXRESULT CQLXShaderLoader::Process() {
   if (!services()) return qlx::kNotInitialised;
+  struct PutBack {
+    CQLXShaderLoader& loader;
+    ~PutBack() { loader.putBackModifierShaders(); }
+  } putBack{*this};
   if (std::all_of(std::begin(queues_), std::end(queues_), [](const auto& queue) { return queue.empty(); }))
     return qlx::kOk;
   Ref<QLXSceneGraph> graph;
@@ -220,8 +274,10 @@ QLXRESULT CQLXShaderLoader::decodeStandard(CQLXBitStream& in, QLXSceneGraph& gra
   std::string name = f.text();
   f << mapName(kShaders, &name);
   Ref<QLXShaderLitTexture> shader;
-  if (f.ok()) f << standardShader(graph, name, true, &shader);
+  bool held = false;
+  if (f.ok()) f << standardShader(graph, name, true, &shader, &held);
   if (!f.ok()) return f.result;
+  beginEntry(name, *shader, held);
   const uint32_t flags = f.u32();
   if (f.ok()) shader->SetFlags(flags);
   const uint32_t layerMask = f.u32();
@@ -277,8 +333,10 @@ QLXRESULT CQLXShaderLoader::decodeFirstStandard(CQLXBitStream& in, QLXSceneGraph
     // An entry of that name must hold a standard shader, unless it holds nothing yet: the node blocks, read before
     // the shaders, add the name of every model's shader without an object, and the block fills that entry.
     QLXRESULT held = shaders->GetResourcePtr(id, &shader);
-    if (held == qlx::kPaletteEntryEmpty) held = standardShader(graph, name, true, &shader);
+    bool existed = qlxSucceeded(held) && shader;
+    if (held == qlx::kPaletteEntryEmpty) held = standardShader(graph, name, true, &shader, &existed);
     if (qlxFailed(held)) return held;
+    beginEntry(name, *shader, existed);
   } else {
     const auto made = makeRef<CQLXShaderLitTexture>();
     made->SetSceneGraph(&graph);
@@ -287,6 +345,7 @@ QLXRESULT CQLXShaderLoader::decodeFirstStandard(CQLXBitStream& in, QLXSceneGraph
       return stored;
     }
     shader = made.get();
+    beginEntry(name, *shader, false);
   }
   const uint32_t flags = f.u32();
   if (f.ok()) shader->SetFlags(flags & kFirstLayoutFlags);
@@ -315,8 +374,10 @@ QLXRESULT CQLXShaderLoader::decodeChained(uint32_t type, CQLXBitStream& in, QLXS
   f << mapName(kShaders, &name);
   const uint32_t position = f.u32();
   Ref<QLXShaderLitTexture> base;
-  if (f.ok()) f << standardShader(graph, name, false, &base);
+  bool held = false;
+  if (f.ok()) f << standardShader(graph, name, false, &base, &held);
   if (!f.ok()) return f.result;
+  beginEntry(name, *base, held);
 
   Ref<QLXShader> added;
   switch (type) {

@@ -4,6 +4,7 @@
 // so that a chain finds its base; chained blocks may come in any order and land at their place.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,17 @@ class CQLXShaderLoader final : public CQLXLoaderBase {
   QLXRESULT decodeStandard(CQLXBitStream& in, QLXSceneGraph& graph, bool secondRepeat);
   QLXRESULT decodeFirstStandard(CQLXBitStream& in, QLXSceneGraph& graph);
   QLXRESULT decodeChained(uint32_t type, CQLXBitStream& in, QLXSceneGraph& graph);
+  // The first block of the load that names an entry; `held` when the entry held a shader before it.
+  void beginEntry(const std::string& name, QLXShaderLitTexture& base, bool held);
+  void putBackModifierShaders();
 
   std::deque<Ref<QLXDataBlock>> queues_[kQueues];
+  std::set<std::string> begun_;  // the entries that blocks of this load named
+  struct Renewed {
+    Ref<QLXShader> base;
+    std::vector<Ref<QLXShader>> modifiers;  // what models' modifiers hung after it, in their order
+  };
+  std::vector<Renewed> renewed_;
 };
 
 class CQLXWriterShader final : public CQLXWriterBase {
