@@ -829,42 +829,51 @@ class FrameCounter {
   std::string counted_;
 };
 
-// While its updates are suspended a sprite drawn straight to the stage keeps showing the world as it stood, though a
-// script moves the plane away; once they go on, the world shows as it is.
-TEST(WorldSprite, KeepsShowingItsWorldStraightToTheStageWhileUpdatesAreSuspended) {
-  TestBundle bundle;
-  authorWorldMovie(bundle, frameCountingBehaviour("  if n = 3 then\n"
-                                                  "    sprite(1).suspendUpdates = 1\n"
-                                                  "    sprite(1).member.model(1).translate(1000, 0, 0)\n"
-                                                  "  end if\n"
-                                                  "  if n = 8 then sprite(1).suspendUpdates = 0\n"));
-  HeadlessPlayer player(bundle);
-  const auto lit = [&](int x, int y) { return player.pixel(x, y) | 0xFF000000; };
-  FrameCounter counter(player);
-  for (const int frames : {2, 4, 7}) {
-    SCOPED_TRACE(frames);
-    counter.playTo(frames);
-    testing_world::expectChecked({lit(150, 125), lit(250, 125), lit(250, 225), lit(150, 225)});
-  }
-  counter.playTo(10);
-  for (const GfxPoint at : {GfxPoint{150, 125}, GfxPoint{250, 225}}) {
-    EXPECT_EQ(player.pixel(at.x, at.y), 0x000000u) << at.x << ", " << at.y;
+// While its updates are suspended a sprite keeps showing the world as it stood, though a script moves the plane away,
+// straight to the stage or drawn among the others; once they go on, the world shows as it is. Before, a sprite drawn
+// among the others drew the world anew at each change a script made to it, as if its updates went on.
+TEST(WorldSprite, KeepsShowingItsWorldWhileUpdatesAreSuspended) {
+  for (const bool directToStage : {true, false}) {
+    SCOPED_TRACE(directToStage);
+    TestBundle bundle;
+    authorWorldMovie(bundle,
+                     frameCountingBehaviour("  if n = 3 then sprite(1).suspendUpdates = 1\n"
+                                            "  if n = 3 or n = 5 then sprite(1).member.model(1).translate(500, 0, 0)\n"
+                                            "  if n = 8 then sprite(1).suspendUpdates = 0\n"),
+                     {}, directToStage);
+    HeadlessPlayer player(bundle);
+    const auto lit = [&](int x, int y) { return player.pixel(x, y) | 0xFF000000; };
+    FrameCounter counter(player);
+    for (const int frames : {2, 4, 7}) {
+      SCOPED_TRACE(frames);
+      counter.playTo(frames);
+      testing_world::expectChecked({lit(150, 125), lit(250, 125), lit(250, 225), lit(150, 225)});
+    }
+    counter.playTo(10);
+    for (const GfxPoint at : {GfxPoint{150, 125}, GfxPoint{250, 225}}) {
+      EXPECT_EQ(player.pixel(at.x, at.y), 0x000000u) << at.x << ", " << at.y;
+    }
   }
 }
 
 // A sprite resized while its updates are suspended shows its world whole at its new size, where it went on showing
 // the picture it held at the old one.
 TEST(WorldSprite, ShowsItsWorldAtItsNewSizeWhenResizedWhileUpdatesAreSuspended) {
-  TestBundle bundle;
-  authorWorldMovie(bundle, frameCountingBehaviour("  if n = 3 then sprite(1).suspendUpdates = 1\n"
-                                                  "  if n = 5 then sprite(1).rect = rect(100, 100, 400, 300)\n"));
-  HeadlessPlayer player(bundle);
-  FrameCounter(player).playTo(8);
-  // 200 rows make the plane about 89 pixels either side of the new centre (250, 200).
-  const auto lit = [&](int x, int y) { return player.pixel(x, y) | 0xFF000000; };
-  testing_world::expectChecked({lit(190, 140), lit(310, 140), lit(310, 260), lit(190, 260)});
-  for (const GfxPoint at : {GfxPoint{110, 110}, GfxPoint{390, 290}, GfxPoint{390, 110}}) {
-    EXPECT_EQ(player.pixel(at.x, at.y), 0x000000u) << at.x << ", " << at.y;
+  for (const bool directToStage : {true, false}) {
+    SCOPED_TRACE(directToStage);
+    TestBundle bundle;
+    authorWorldMovie(bundle,
+                     frameCountingBehaviour("  if n = 3 then sprite(1).suspendUpdates = 1\n"
+                                            "  if n = 5 then sprite(1).rect = rect(100, 100, 400, 300)\n"),
+                     {}, directToStage);
+    HeadlessPlayer player(bundle);
+    FrameCounter(player).playTo(8);
+    // 200 rows make the plane about 89 pixels either side of the new centre (250, 200).
+    const auto lit = [&](int x, int y) { return player.pixel(x, y) | 0xFF000000; };
+    testing_world::expectChecked({lit(190, 140), lit(310, 140), lit(310, 260), lit(190, 260)});
+    for (const GfxPoint at : {GfxPoint{110, 110}, GfxPoint{390, 290}, GfxPoint{390, 110}}) {
+      EXPECT_EQ(player.pixel(at.x, at.y), 0x000000u) << at.x << ", " << at.y;
+    }
   }
 }
 

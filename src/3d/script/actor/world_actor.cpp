@@ -666,10 +666,14 @@ ZunResult CZun3dActor::Image(const SpriteInfo& sprite, const ActorContext&, IZun
   CZun3dWorldEngine* world = asset_->World();
   const GfxRect& rect = sprite.rect;
   if (!world || rect.empty() || callbackDepth_ > 0) return kOk;
-  // A sprite resized while its updates are suspended is drawn whole at its new size, and held so from then on.
+  // A sprite resized while its updates are suspended is drawn whole at its new size, and held so from then on. A
+  // sprite drawn among the others is drawn whole at every redraw of its place, which a script's change to the world
+  // asks for too: it blits the frame it holds then, as long as it holds one.
   const bool resized =
       !shownRect_.empty() && (rect.width() != shownRect_.width() || rect.height() != shownRect_.height());
-  if (suspendUpdates_ && !(sprite.flags & kSpriteInfoFullDraw) && !resized) return showHeldFrame(sprite, target);
+  if (suspendUpdates_ && !resized && (!(sprite.flags & kSpriteInfoFullDraw) || holdsFrameAmongOthers())) {
+    return showHeldFrame(sprite, target);
+  }
   // A world still loading is not drawn until scripts could use it.
   if (!asset_->loadedFarEnough()) return kErrWorldNotReady;
   shownRect_ = rect;
@@ -769,11 +773,11 @@ ZunResult CZun3dActor::drawFrame(const SpriteInfo& sprite, IZunMmGC& target, CQL
 
 // A sprite drawn straight to the stage shows nothing of the world in a frame it does not draw in, so it keeps the
 // world as it stands when updates are suspended, before a script changes it, as a frame read back; and again after
-// each whole redraw while they stay suspended. A frame that could not be drawn in the window was read back and
-// blitted already: that one is held.
+// each whole redraw while they stay suspended. A frame that could not be drawn in the window, or that a sprite drawn
+// among the others drew, was read back and blitted already: that one is held.
 void CZun3dActor::holdFrame() {
   if (!window_) {
-    if (frameBlitted_ && directToStage()) {
+    if (frameBlitted_) {
       frameHeld_ = true;
       heldMatte_.clear();
     }
@@ -823,9 +827,15 @@ bool CZun3dActor::holdMatte() {
   return true;
 }
 
+bool CZun3dActor::holdsFrameAmongOthers() {
+  if (directToStage()) return false;
+  holdFrame();
+  return frameHeld_;
+}
+
 ZunResult CZun3dActor::showHeldFrame(const SpriteInfo& sprite, IZunMmGC& target) {
   holdFrame();
-  if (!frameHeld_ || target.GetSurface().kind != SurfaceKind::View) return kOk;
+  if (!frameHeld_ || (directToStage() && target.GetSurface().kind != SurfaceKind::View)) return kOk;
   shownRect_ = sprite.rect;
   shownSize_ = sizeInMovie(sprite.rect);
   return heldMatte_.empty() ? blitFrame(sprite.rect, sprite.ink, target) : blitMatte(sprite.rect, target);

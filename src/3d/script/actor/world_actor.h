@@ -79,6 +79,8 @@ class CZun3dActor final : public ModuleObject<DefaultActor>, private WindowGlLay
   bool holdMatte();
   // While updates are suspended: the picture the sprite showed last, kept as a frame read back once.
   void holdFrame();
+  // Whether a sprite drawn among the others holds a frame to show while updates are suspended.
+  bool holdsFrameAmongOthers();
   ZunResult showHeldFrame(const SpriteInfo& sprite, IZunMmGC& target);
   ZunResult addCamera(ZunMmCallInfo& call);
   ZunResult deleteCamera(ZunMmCallInfo& call);
