@@ -142,6 +142,8 @@ struct SpriteMedia {
   Ref<StageContext> nested;
   PlayerMemberRef nestedMember;
   std::shared_ptr<MovieRecord> linkedMovie;
+  // Of a movie whose updates are locked: what its sprite showed when the lock was set, shown until it is released.
+  Ref<Pixmap> heldPicture;
   // Module sprites.
   Ref<IZunUnknown> actor;
   uint16_t actorFlags = 0;

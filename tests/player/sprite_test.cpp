@@ -404,6 +404,44 @@ end)"}}),
   EXPECT_EQ(player.pixel(14, 20), 0xFFFFFFu);
 }
 
+// A movie that locks its updates keeps the picture it showed until it unlocks them, on the stage and in a sprite
+// alike: its square, moved 20 pixels at each exitFrame from a left edge of 10, stays at 50, where it was drawn before
+// the third exitFrame locked, and shows where it is once the seventh unlocks. Before, a movie in a sprite went on
+// showing each move.
+TEST(Sprites, AMovieThatLocksItsUpdatesKeepsItsPictureInASpriteToo) {
+  const std::string inner =
+      "on exitFrame\n  global n\n  n = n + 1\n  sprite(1).locH = sprite(1).locH + 20\n"
+      "  if n = 3 then the updateLock = 1\n  if n = 7 then the updateLock = 0\n  put n\n  go the frame\nend";
+  for (const bool inSprite : {false, true}) {
+    TestBundle bundle;
+    ASSERT_EQ(bundle.author("b.vmov",
+                            "s = new(#shape)\ns.filled = TRUE\ns.pattern = 1\ns.lineSize = 0\nm = new(#script)\n"
+                            "m.scriptType = #movie\nm.scriptText = kScript\nbeginRecording\nsprite(1).member = s\n"
+                            "sprite(1).rect = rect(10, 10, 60, 60)\nupdateFrame\nendRecording",
+                            {{"kScript", inner}}),
+              "");
+    if (inSprite) {
+      ASSERT_EQ(authorMovieInASprite(bundle, "sprite(1).rect = rect(0, 0, 640, 480)"), "");
+    } else {
+      bundle.write("ruvi.ini", "[Movies]\n1=b.vmov\n");
+    }
+    HeadlessPlayer player(bundle);
+    std::string heard;
+    // The left edge of the square once the movie has put `n`, to the 10 pixels that it moves by: the square's edges
+    // lie on those.
+    const auto edgeAfter = [&](int n) {
+      while (!heard.ends_with(std::to_string(n)) && player.tick()) heard += player.output();
+      int x = 0;
+      while (x < 640 && player.pixel(x, 30) == 0xFFFFFFu) x += 10;
+      return x;
+    };
+    EXPECT_EQ(edgeAfter(2), 50) << inSprite;
+    EXPECT_EQ(edgeAfter(5), 50) << inSprite;
+    EXPECT_EQ(edgeAfter(8), 170) << inSprite;
+    EXPECT_EQ(edgeAfter(9), 190) << inSprite;
+  }
+}
+
 // A movie playing in a sprite that sets its stage colour keeps the colour to itself: the stage around the sprite stays
 // the colour of the movie that shows it, which reads it unchanged. Before, the whole stage took the colour of the
 // sprite's movie, while the stage's movie went on reading white.

@@ -29,6 +29,7 @@
 #include "script/values/media.h"
 #include "script/values/upcalls.h"
 #include "stage/cycle/frame_advance.h"
+#include "stage/sprites/sprite_media.h"
 #include "stage/upcalls.h"
 
 namespace ruvi {
@@ -168,6 +169,7 @@ void setScore(VmContext& vm, MovieScriptEnv& env, const ScriptValue& value) {
 
 void setUpdateLock(MovieScriptEnv& env, bool locked) {
   plr_SetUpdateLock(*env.movie, locked);
+  spr_HoldMovieSprites(env.stage(), locked);
   if (!locked) scr_UpdateStage(env);
 }
 

@@ -12,8 +12,10 @@
 #include "stage/cycle/frame_advance.h"
 #include "stage/members/nested_media.h"
 #include "stage/movie_state.h"
+#include "stage/sprites/sprite_drawing.h"
 #include "stage/sprites/sprite_filters.h"
 #include "stage/sprites/sprite_media.h"
+#include "stage/sprites/sprite_redraw.h"
 #include "stage/sprites/sprite_types.h"
 #include "stage/upcalls.h"
 #include "stage/view/placement.h"
@@ -293,6 +295,19 @@ std::optional<NestedLayout> spr_MoveNestedLayout(StageContext& stage, SpriteReco
 
 void spr_RestoreNestedLayout(SpriteRecord& sprite, const NestedLayout& layout) {
   if (const Ref<StageContext> nested = sprite.media.nested) layOutAt(*nested, layout);
+}
+
+void spr_HoldMovieSprites(StageContext& stage, bool locked) {
+  StageContext* parent = stage.parent;
+  if (!parent || !stage.isNestedCopy) return;
+  forEachActiveSprite(*parent, [&](SpriteRecord& sprite) {
+    if (!sprite.media.nested || sprite.media.linkedMovie.get() != stage.movie) return;
+    if (!locked) {
+      if (std::exchange(sprite.media.heldPicture, nullptr)) spr_InvalidateRect(sprite, 0);
+    } else if (!sprite.media.heldPicture) {
+      spr_HoldNestedPicture(*parent, sprite);
+    }
+  });
 }
 
 void spr_StepNested(StageContext& stage, SpriteRecord& sprite) {

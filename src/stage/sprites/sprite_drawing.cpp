@@ -139,12 +139,46 @@ void drawFiltered(StageContext& stage, GfxPort& port, SpriteRecord& sprite) {
   gfx_CopyBits(port, area, *cache, bounds, {.ink = sprite.inkParams});
 }
 
+// A movie that locked its updates keeps what its sprite showed, where the sprite is now, as the stage keeps its
+// window's picture: the sprites inside are drawn into it as they were, or it is the filtered image the sprite showed.
+bool drawHeld(GfxPort& port, SpriteRecord& sprite) {
+  const Ref<Pixmap> held = sprite.media.heldPicture;
+  const MovieRecord* movie = sprite.media.linkedMovie.get();
+  if (!held || !movie || !movie->settings.updatesLocked) return false;
+  if (held->bounds() != sprite.drawnRect.offset(-sprite.drawnRect.topLeft())) return false;
+  const auto from = makeRef<GfxPort>(held);
+  gfx_SetPortColors(*from, port);
+  gfx_CopyBits(port, sprite.drawnRect, *from, held->bounds(), {.ink = sprite.inkParams});
+  return true;
+}
+
 }  // namespace
+
+void spr_HoldNestedPicture(StageContext& stage, SpriteRecord& sprite) {
+  const UpdateList* updates = stage.view ? &stage.view->updates : nullptr;
+  const GfxRect area = sprite.drawnRect;
+  const GfxRect bounds = area.offset(-area.topLeft());
+  if (!sprite.media.nested || !updates || !updates->port || bounds.empty()) return;
+  GfxPort& port = *updates->port;
+  if (sprite.filterCache && sprite.filterCache->bounds() == bounds && !sprite.draw.changed) {
+    sprite.media.heldPicture = pix_Duplicate(sprite.filterCache.get());
+    return;
+  }
+  const Ref<Pixmap> held = pix_NewPixmap(kFormatArgb32, port.colorTable(), bounds.right, bounds.bottom);
+  if (!held) return;
+  pix_FillBlackOrWhite(*held, FillShade::Black);
+  pix_SetAlpha(*held, 0);
+  const auto into = makeRef<GfxPort>(held);
+  gfx_SetPortColors(*into, port);
+  drawNestedAtOrigin(stage, *into, sprite, port.bounds());
+  sprite.media.heldPicture = held;
+}
 
 void spr_Draw(StageContext& stage, GfxPort& port, SpriteRecord& sprite) {
   if (sprite.drawType == SpriteDrawType::None || sprite.state.invisible || !port.pixmap()) return;
   const PortStateScope state(port);
   if (!sprite.draw.mediaReady) return spr_DrawPlaceholder(stage, port, sprite);
+  if (sprite.media.nested && drawHeld(port, sprite)) return;
 
   const bool filtered =
       !sprite.draw.windowDrawn && spr_CanFilter(stage, sprite) && port.pixmap()->depth == kFormatArgb32.depth;

@@ -9,6 +9,8 @@ class GfxPort;
 
 // A sprite that is drawn in the window only joins its view's list of those.
 void spr_Draw(StageContext& stage, GfxPort& port, SpriteRecord& sprite);
+// Keeps what a movie's sprite shows now, for as long as that movie's updates stay locked.
+void spr_HoldNestedPicture(StageContext& stage, SpriteRecord& sprite);
 // Draws what lies in the area, from that place of the drawing order upwards.
 void stage_DrawSpritesInRect(StageContext& stage, size_t firstPlace, GfxPort& port, const GfxRect& area);
 // Without a video layer there is never a frame to draw.

@@ -26,6 +26,9 @@ void spr_ReleaseFilters(StageContext& stage, SpriteRecord& sprite);
 bool spr_IsMediaReady(StageContext& stage, SpriteRecord& sprite, MemberRecord* member);
 
 void spr_StepNested(StageContext& stage, SpriteRecord& sprite);
+// A movie that plays in sprites of `stage`'s parent locked or unlocked its updates: those sprites keep what they show
+// until it unlocks them, and are then drawn afresh.
+void spr_HoldMovieSprites(StageContext& stage, bool locked);
 void spr_Activate(StageContext& stage, SpriteRecord& sprite);
 bool spr_HasMediaEnded(StageContext& stage, SpriteRecord& sprite);
 // Whether a module sprite has passed the cue point.
