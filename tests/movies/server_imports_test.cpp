@@ -107,7 +107,8 @@ TEST(ServerImports, AnAddressWithALoginReachesItsHostAndTheLogLeavesTheLoginOut)
 // the member keeps it, with the slash before it: its fileName reads it, also in a movie saved with the link, which
 // shows the picture.
 // The server here sends the picture only when it is asked with the query. Before, the member's link dropped the query,
-// so the server was asked for another thing, and the fileName read without it.
+// so the server was asked for another thing, and the fileName read without it. Each address is asked for once: a
+// reply to an address with a query is never kept, and a bitmap given its first fileName asked for its file twice.
 TEST(ServerImports, AnAddressWithAQueryReachesItsServerWithTheQuery) {
   TestBundle bundle;
   ASSERT_TRUE(bundle.run("pgmnoise 8 6 | pnmtopng > pic"));
@@ -127,6 +128,7 @@ TEST(ServerImports, AnAddressWithAQueryReachesItsServerWithTheQuery) {
                   "  d = new(#bitmap, member 13)\n  d.fileName = u & \"thumbs/?id=4\"\n  put d.width, d.fileName");
   EXPECT_EQ(output, fmt::format("8 \"{0}pic.png?v=2\"\n1 8 \"{0}art/thumb.png?id=3&s=8\"\n8 \"{0}thumbs/?id=4\"", u));
   EXPECT_EQ(log, "");
+  EXPECT_EQ(server.requests().size(), 3U);
 
   TestBundle saved;
   saved.author("a.vmov",

@@ -175,7 +175,12 @@ int plr_SetMemberFileName(VmContext& vm, PlayerMemberRef id, std::optional<std::
       }
       return kFailed;
     }
-    if (!setMemberProp(vm, id, Code::FileName, {.start = kSearch, .text = std::string(*path)})) return kNoSuchFile;
+    // A member that the import linked holds the file already, and reading it again would ask its server twice, which
+    // for an address with a query, whose reply is never kept, fetches it again.
+    const bool imported = !linked && getMemberProp(vm, id, Code::Linked).integer != 0;
+    if (!imported && !setMemberProp(vm, id, Code::FileName, {.start = kSearch, .text = std::string(*path)})) {
+      return kNoSuchFile;
+    }
   } else {
     if (!linked) return 0;
     // Read again from the file that it stays linked to.
