@@ -12,6 +12,7 @@
 #include "platform/audio/audio_output.h"
 #include "support/headless_player.h"
 #include "support/loopback_servers.h"
+#include "support/movie_builder.h"
 #include "support/served_sounds.h"
 
 namespace ruvi {
@@ -664,6 +665,53 @@ TEST(SoundMembers, ASoundLinkedToAServerIsHeardWholeOnceItHasCome) {
     for (const float sample : heard) loud += std::lround(sample * 32768) == 1000;
     EXPECT_NEAR(loud, 2 * 22050, 16);
   }
+}
+
+// A compressed movie may hold a sound member's sound as layer III frames, behind a sound resource's header and a count
+// of decoded frames to drop: the sound plays as long as its header and the file's map say, the frames' last one
+// decoding past its end. Before, such a sound was said to be damaged and never heard, for its frames decode to more
+// than the map gives, as an encoder's whole frames do.
+TEST(SoundMembers, ASoundStoredCompressedInACompressedMoviePlaysAsLongAsItsHeaderSays) {
+  TestBundle bundle;
+  ASSERT_TRUE(
+      bundle.run("sox -n -r 22050 -c 1 -b 16 a.wav synth 0.4 sine 500 && lame -t --quiet -b 32 a.wav a.mp3 && "
+                 "mpg123 -q -s a.mp3 > a.raw"));
+  constexpr uint32_t kFrames = 8820;   // 0.4 s
+  constexpr uint32_t kPriming = 1105;  // the encoder's and the decoder's delays
+  ASSERT_GT(bundle.read("a.raw").size() / 2, kPriming + kFrames);
+  ASSERT_EQ(bundle.author("a.vmov",
+                          "m = new(#sound)\nm.importFileInto(\"" + bundle / "a.wav" +
+                              "\")\ns = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovie",
+                          {{"kMovie",
+                            "on startMovie\n  m = member(1)\n  put m.type, m.sampleRate, m.sampleSize, m.duration\n"
+                            "  puppetSound 1, m\nend\non exitFrame\n  go the frame\nend"}}),
+            "");
+  // A sound resource of format 1 with one buffer command, and a standard header of one channel of 8 bits.
+  std::string resource = bigEndian(1, 2) + bigEndian(1, 2) + bigEndian(5, 2) + bigEndian(0x80, 4) + bigEndian(1, 2) +
+                         bigEndian(0x8051, 2) + bigEndian(0, 2) + bigEndian(20, 4);
+  resource += bigEndian(0, 4) + bigEndian(kFrames, 4) + bigEndian(22050U << 16, 4) + bigEndian(0, 4) + bigEndian(0, 4) +
+              "\x00\x3c"s;
+  const std::string stored = resource + bigEndian(kPriming, 4) + bigEndian(0, 4) + bundle.read("a.mp3");
+  std::optional<MovieBuilder> movie = MovieBuilder::copyOf(bundle / "a.vmov");
+  ASSERT_TRUE(movie);
+  BuiltMember& sound = movie->cast().members.at(1);
+  sound.chunks.clear();
+  sound.storedChunk(
+      fourCC("snd "), Bytes(stored.begin(), stored.end()),
+      {.format = {0x72, 0x04, 0xA8, 0x89, 0xAF, 0xD0, 0x11, 0xCF, 0xA2, 0x22, 0x00, 0xA0, 0x24, 0x53, 0x44, 0x4C},
+       .length = static_cast<uint32_t>(resource.size() + kFrames)});
+  movie->write(bundle / "a.vmov", FileForm::Compressed);
+
+  testing::internal::CaptureStderr();
+  const auto [output, heard] = playHearing(bundle, 60);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(output, "#sound 22050 8 400");
+  const auto loud = [](float sample) { return std::abs(sample) > 0.05F; };
+  const auto first = std::ranges::find_if(heard, loud);
+  const auto last = std::ranges::find_if(heard.rbegin(), heard.rend(), loud);
+  ASSERT_NE(first, heard.end());
+  // Both sides at the output's 44,100 Hz.
+  EXPECT_NEAR(std::distance(first, last.base()), 2 * 2 * kFrames, 40);
 }
 
 // Each layout of samples that the readers take is heard at the level its bytes give, as 16-bit samples: the top 16

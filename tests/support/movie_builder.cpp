@@ -50,6 +50,7 @@ void addCastChunks(ContainerBuilder& file, const BuiltCast& cast, int32_t owner,
   for (const auto& [number, member] : cast.members) {
     table.push_back({number, file.add(kMemberChunk, writeStoredMember(member))});
     for (const auto& [code, data] : member.chunks) file.add(code, data, table.back().chunk);
+    for (const auto& [code, stored, as] : member.storedChunks) file.add(code, stored, table.back().chunk, as);
   }
   file.add(kMemberTableChunk, writeMemberTable(table), owner);
   for (const auto& [code, data] : cast.chunks) file.add(code, data, owner);
@@ -68,9 +69,10 @@ void addCastChunks(ContainerBuilder& file, const BuiltCast& cast, int32_t owner,
 
 }  // namespace
 
-ChunkIndex ContainerBuilder::add(FourCC code, Bytes data, std::optional<int32_t> owner) {
-  if (isCastOwner(kFirstAddedChunk + chunks_.size())) chunks_.push_back({fourCC("free"), {}, {}});
-  chunks_.push_back({code, std::move(data), owner});
+ChunkIndex ContainerBuilder::add(FourCC code, Bytes data, std::optional<int32_t> owner,
+                                 std::optional<StoredAs> storedAs) {
+  if (isCastOwner(kFirstAddedChunk + chunks_.size())) chunks_.push_back({fourCC("free"), {}, {}, {}});
+  chunks_.push_back({code, std::move(data), owner, storedAs});
   return static_cast<ChunkIndex>(kFirstAddedChunk + chunks_.size() - 1);
 }
 
@@ -84,19 +86,29 @@ Bytes ContainerBuilder::build(FileForm form, uint32_t version) const {
   for (size_t i = 0; i < chunks_.size(); ++i) {
     if (chunks_[i].owner) put(keys, *chunks_[i].owner, chunks_[i].code, kFirstAddedChunk + i);
   }
-  const Chunk keyChunk{fourCC("KEY*"), keys.take(), {}};
+  const Chunk keyChunk{fourCC("KEY*"), keys.take(), {}, {}};
   std::vector<const Chunk*> all{&keyChunk};
   for (const Chunk& chunk : chunks_) all.push_back(&chunk);
+  // The formats of a compressed file: zlib, then each that a chunk is stored in.
+  std::vector<std::array<uint8_t, 16>> formats{std::to_array(kZlibFormat)};
+  for (const Chunk& chunk : chunks_) {
+    if (chunk.storedAs && !std::ranges::count(formats, chunk.storedAs->format))
+      formats.push_back(chunk.storedAs->format);
+  }
+  const auto formatOf = [&](const Chunk& chunk) {
+    return static_cast<size_t>(chunk.storedAs ? std::ranges::find(formats, chunk.storedAs->format) - formats.begin()
+                                              : 0);
+  };
 
   const size_t entryCount = all.size() + 3;
-  const size_t mapLength = compressed ? 24 + 20 * entryCount : 4 + 12 * entryCount;
+  const size_t mapLength = compressed ? 8 + 16 * formats.size() + 20 * entryCount : 4 + 12 * entryCount;
   const size_t bodyOffset = kMapOffset + 8 + mapLength;
   std::vector<std::pair<size_t, size_t>> places(all.size());  // offset and stored length
   ByteWriter body(order);
   for (const bool media : {false, true}) {
     for (size_t i = 0; i < all.size(); ++i) {
       if ((all[i]->owner && !isCastOwner(*all[i]->owner)) != media) continue;
-      const Bytes stored = compressed ? deflated(all[i]->data) : all[i]->data;
+      const Bytes stored = compressed && !all[i]->storedAs ? deflated(all[i]->data) : all[i]->data;
       places[i] = {bodyOffset + body.size(), stored.size()};
       put(body, all[i]->code, stored.size());
       body.bytes(stored);
@@ -109,23 +121,32 @@ Bytes ContainerBuilder::build(FileForm form, uint32_t version) const {
   put(out, "RIFX", fileLength, compressed ? "MVZ1" : "MV93", "imap", 8, kMapOffset, version, "mmap", mapLength,
       entryCount);
   if (compressed) {
-    put(out, 1);
-    out.bytes(kZlibFormat);  // ids are big-endian in either order
+    put(out, formats.size());
+    for (const auto& format : formats) out.bytes(format);  // ids are big-endian in either order
   }
-  const auto entry = [&](const auto& code, size_t length, size_t offset, size_t storedLength) {
+  const auto entry = [&](const auto& code, size_t length, size_t offset, size_t storedLength, size_t format) {
     put(out, code, length, offset);
-    if (compressed) put(out, storedLength, 0);
+    if (compressed) put(out, storedLength, format);
   };
-  entry("RIFX", fileLength, 0, 0);
-  entry("imap", 8, 12, 0);
-  entry("mmap", mapLength, kMapOffset, 0);
-  for (size_t i = 0; i < all.size(); ++i) entry(all[i]->code, all[i]->data.size(), places[i].first, places[i].second);
+  entry("RIFX", fileLength, 0, 0, 0);
+  entry("imap", 8, 12, 0, 0);
+  entry("mmap", mapLength, kMapOffset, 0, 0);
+  for (size_t i = 0; i < all.size(); ++i) {
+    const StoredAs* as = all[i]->storedAs ? &*all[i]->storedAs : nullptr;
+    entry(all[i]->code, as && compressed ? as->length : all[i]->data.size(), places[i].first, places[i].second,
+          formatOf(*all[i]));
+  }
   out.bytes(body.take());
   return out.take();
 }
 
 BuiltMember& BuiltMember::chunk(FourCC code, Bytes data) {
   chunks.emplace_back(code, std::move(data));
+  return *this;
+}
+
+BuiltMember& BuiltMember::storedChunk(FourCC code, Bytes stored, StoredAs as) {
+  storedChunks.emplace_back(code, std::move(stored), as);
   return *this;
 }
 

@@ -5,11 +5,13 @@
 //   movie.write(folder / "a.vmov", FileForm::Compressed);
 #pragma once
 
+#include <array>
 #include <deque>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -24,11 +26,20 @@ constexpr bool isCompressed(FileForm form) {
   return form == FileForm::Compressed || form == FileForm::LittleEndianCompressed;
 }
 
+// A chunk that a compressed file holds in a format of its own, such as a compressed sound: its bytes as stored, the
+// 16-byte id of its format and the length that they decompress to.
+struct StoredAs {
+  std::array<uint8_t, 16> format;
+  uint32_t length;
+};
+
 // Lays out a container by the description of the format alone.
 class ContainerBuilder {
  public:
-  // A chunk without an owner has no key.
-  ChunkIndex add(FourCC code, Bytes data, std::optional<int32_t> owner = std::nullopt);
+  // A chunk without an owner has no key. A chunk stored in a format of its own is written so only in a compressed
+  // file, and as it stands in the others.
+  ChunkIndex add(FourCC code, Bytes data, std::optional<int32_t> owner = std::nullopt,
+                 std::optional<StoredAs> storedAs = std::nullopt);
   Bytes build(FileForm form, uint32_t version = kCurrentFileVersion) const;
 
  private:
@@ -36,6 +47,7 @@ class ContainerBuilder {
     FourCC code;
     Bytes data;
     std::optional<int32_t> owner;
+    std::optional<StoredAs> storedAs;
   };
   std::vector<Chunk> chunks_;
 };
@@ -44,8 +56,10 @@ using BuiltChunks = std::vector<std::pair<FourCC, Bytes>>;
 
 struct BuiltMember : StoredMember {
   BuiltChunks chunks;
+  std::vector<std::tuple<FourCC, Bytes, StoredAs>> storedChunks;
 
   BuiltMember& chunk(FourCC code, Bytes data);
+  BuiltMember& storedChunk(FourCC code, Bytes stored, StoredAs as);
   BuiltMember& withTypeData(Bytes data);
 };
 
