@@ -100,6 +100,31 @@ TEST(ExtruderResource, AnExtrudedOutlineMeetsARay) {
   });
 }
 
+// The vertex list and the faces shown answer an index as the same list in a variable does: one item is read, or
+// replaced while the others stay, in Ormel and JavaScript, and the solid follows; an index beyond the list is refused.
+// Before, the index was not looked at: a read gave the whole list, and a write put the one item, or the one symbol,
+// in place of the whole list, so that the outline was lost and every face was hidden.
+TEST(ExtruderResource, AnIndexReachesOneItemOfItsLists) {
+  const std::string square =
+      "v = [[#vertex: [0, 0]], [#vertex: [10, 0]], [#vertex: [10, 10]], [#vertex: [0, 10]]];e.vertexList = v;"
+      "x = m.newModel(\"sq\", e);d = vector(0, 0, -1);";
+  expectAuthored({
+      {withExtruder(square + "put [e.vertexList[2], e.vertexList[2].vertex, e.displayFace[3]];"
+                             "put m.modelsUnderRay(vector(25, 5, 200), d).count;"
+                             "e.vertexList[2] = [#vertex: [30, 0]];e.vertexList[3] = [#vertex: [30, 10]];"
+                             "put [e.vertexList.count, e.vertexList[3], v[2]];"
+                             "put m.modelsUnderRay(vector(25, 5, 200), d).count;"
+                             "e.displayFace[1] = #back;put e.displayFace;e.vertexList[5] = [#vertex: [1, 1]]"),
+       "[[#vertex: [10, 0]], [10, 0], #tunnel] | 0 | [4, [#vertex: [30, 10]], [#vertex: [10, 0]]] | 1 | "
+       "[#back, #tunnel] | error 60"},
+      {withExtruder(square + "j = new(#script);j.scriptType = #movie;j.scriptSyntax = #javascript;"
+                             "j.scriptText = \"function go(e) { return e.vertexList[2] = propList(symbol('vertex'), "
+                             "list(30, 0)), list(e.vertexList[2], e.vertexList.getAt(1), e.displayFace[2]) }\";"
+                             "put go(e);put e.vertexList.count"),
+       "[[#vertex: [30, 0]], [#vertex: [0, 0]], #back] | 4"},
+  });
+}
+
 // A bevelled square widens all round: each corner of the ring that the side walls stand on lies 5 out along both
 // edges, where the two walls that meet there both end; before, every wall's far end stayed on the outline, so the
 // chamfer left a gap at each corner. Printed are the ring's points at the front, two for each wall in turn.

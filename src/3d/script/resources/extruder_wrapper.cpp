@@ -108,6 +108,7 @@ class CZun3dExtruder final : public CZun3dGenerator {
   // Once gone, an extruder still answers its own settings as zeros, and takes what scripts write without effect.
   ZunResult GetProp(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) override {
     const int32_t index = LookupPropertyIndex(kind(), property);
+    if (alive() && indexes.size() == 1 && holdsItems(index)) return getItem(index, indexes[0], out);
     if (alive() || index <= kGeneratorModifierProperty || index == kNoSuchName) {
       return CZun3dGenerator::GetProp(self, property, indexes, out);
     }
@@ -115,6 +116,7 @@ class CZun3dExtruder final : public CZun3dGenerator {
   }
   ZunResult SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) override {
     const int32_t index = LookupPropertyIndex(kind(), property);
+    if (alive() && indexes.size() == 1 && holdsItems(index)) return setItem(index, indexes[0], value);
     if (alive() || index <= kGeneratorModifierProperty || index == kNoSuchName) {
       return CZun3dGenerator::SetProp(property, indexes, value);
     }
@@ -143,6 +145,11 @@ class CZun3dExtruder final : public CZun3dGenerator {
 
  private:
   ZunResult deadValue(int32_t index, ScriptValue& out);
+  // The vertex list and the faces shown are lists: an index within the list reads or replaces that one item, and the
+  // others stay as they were.
+  static bool holdsItems(int32_t index) { return index == kVertexList || index == kDisplayFace; }
+  ZunResult getItem(int32_t index, const ScriptValue& place, ScriptValue& out);
+  ZunResult setItem(int32_t index, const ScriptValue& place, const ScriptValue& value);
   ZunResult readPoint(const ScriptValue& value, Point& out);
   ZunResult displayFaces(ScriptValue& out);
   void setDisplayFaces(const ScriptValue& value);
@@ -167,6 +174,32 @@ ZunResult CZun3dExtruder::deadValue(int32_t index, ScriptValue& out) {
     case kVertexList: return kErr3dGone;
     default: return out = 0, kOk;
   }
+}
+
+ZunResult CZun3dExtruder::getItem(int32_t index, const ScriptValue& place, ScriptValue& out) {
+  ScriptValue whole;
+  if (const ZunResult result = getOwn(index, whole); failed(result)) return result;
+  int64_t at = 0;
+  if (const ZunResult result = utils().ValueToInteger(place, at); failed(result)) return result;
+  if (at < 1 || at > lists().Count(whole)) return kErr3dBadIndex;
+  return lists().GetAt(whole, at, out);
+}
+
+// The item goes into a copy of the list, so that a list that a script keeps and once gave is not changed behind it.
+ZunResult CZun3dExtruder::setItem(int32_t index, const ScriptValue& place, const ScriptValue& value) {
+  ScriptValue whole, copy;
+  if (const ZunResult result = getOwn(index, whole); failed(result)) return result;
+  int64_t at = 0;
+  if (const ZunResult result = utils().ValueToInteger(place, at); failed(result)) return result;
+  const int32_t count = lists().Count(whole);
+  if (at < 1 || at > count) return kErr3dBadIndex;
+  if (const ZunResult result = lists().NewList(copy); failed(result)) return result;
+  for (int32_t item = 1; item <= count; ++item) {
+    ScriptValue kept;
+    if (const ZunResult result = lists().GetAt(whole, item, kept); failed(result)) return result;
+    if (const ZunResult result = lists().Append(copy, item == at ? value : kept); failed(result)) return result;
+  }
+  return setOwn(index, copy);
 }
 
 ZunResult CZun3dExtruder::readPoint(const ScriptValue& value, Point& out) {
