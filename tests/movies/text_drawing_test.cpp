@@ -365,9 +365,14 @@ TEST(TextDrawing, LinksDrawInTheirLinkStyle) {
 
 // With hypertext styles off a link draws as the text around it, and with them on again in its link style, also once
 // the whole text has taken another size, so that no text uses the text's first style any more and the purge moves
-// the link styles down into its place. Before, the first link style was then left showing.
+// the link styles down into its place. Before, the first link style was then left showing. Links that a page or a
+// rich text brings into a text whose hypertext styles are already off show none either; before, they drew blue and
+// underlined until the styles were turned on and off again.
 TEST(TextDrawing, LinksShowTheirStyleOnlyWhileHypertextStylesAreOn) {
   const char* const setUps[] = {
+      "m.useHypertextStyles = 0\nm.html = \"<p>Go <a href=one>to the</a> <a href=two>site</a> now</p>\"",
+      "m.useHypertextStyles = 0\nm.rtf = \"{\\rtf1\\ansi Go {\\field{\\*\\fldinst HYPERLINK \" & QUOTE & "
+      "\"http://example.com/\" & QUOTE & \"}{\\fldrslt to the site}} now\\par}\"",
       "m.html = \"<html><body><p>Go <a href=\" & QUOTE & \"http://example.com/\" & QUOTE & \">to the site</a> "
       "now</p></body></html>\"",
       "m.html = \"<html><body><p>Go <a href=\" & QUOTE & \"http://example.com/\" & QUOTE & \">to the site</a> "

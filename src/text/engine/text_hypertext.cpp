@@ -88,6 +88,12 @@ ZunResult CZunTextHypertext::SetUseHypertextStyles(bool flag) {
   return kOk;
 }
 
+void CZunTextHypertext::hideLinkStylesWhenUnused() {
+  CZunText& t = self();
+  if (t.useHypertextStyles_ || !t.document_) return;
+  if (const SteLinkRecord* link = firstLink(*t.document_)) hideLinkStyles(*t.document_, *link);
+}
+
 ZunResult CZunTextHypertext::GetTargetCount(int64_t& count) {
   CZunText& t = self();
   count = t.document_ ? linkCount(*t.document_, t.document_->linkTargets) : 0;

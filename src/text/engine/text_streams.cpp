@@ -231,6 +231,7 @@ ZunResult CZunText::importBytes(std::string_view bytes, TextUnmarkedSource unmar
     result = filter->ImportInto(*document_, -1, kImportTextMember, 1, drawMode_);
   }
   ste_SetLinkCallbacks(*document_, &tmb_HyperlinkCallback, nullptr);
+  hideLinkStylesWhenUnused();
   return fromEngine(result);
 }
 

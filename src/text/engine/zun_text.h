@@ -104,6 +104,8 @@ class CZunTextHypertext : public IZunTextHypertext {
   ZunResult RemoveHyperlink(int64_t position) override;
   ZunResult GetHyperlinkState(int64_t position, int32_t& state) override;
   ZunResult SetHyperlinkState(int64_t position, int32_t state) override;
+  // Links that an import brought show no hypertext styles while the object uses none, as links made by a script.
+  void hideLinkStylesWhenUnused();
 
  private:
   CZunText& self();
