@@ -371,6 +371,16 @@ TEST(RtfDocuments, ReadATableWithinACellAsATableInThatCell) {
       // Each inner row defined before its cells, at their level, and ended by its word alone.
       {kRowsDefinedFirst,
        "table{ tr{ td{ outer } td{ top table{ tr{ td{ in1 } td{ in2 } } tr{ td{ in3 } } } } } } after\n"},
+      // A list item's mark and a text box, each of which sets its own paragraph with \pard, leave the words in the
+      // table within the cell. Before, the inner table ended there and its words ran into the cell around it.
+      {R"({\rtf1\ansi\trowd\cellx4000\pard\intbl Outer\par\pard\fi-360\li720\intbl\itap2 {\listtext\pard\plain )"
+       R"(\bullet\tab}one\par{\listtext\pard\plain \bullet\tab}two\nestcell{\*\nesttableprops\trowd\cellx3000)"
+       R"(\nestrow}{\nonesttables\par}\pard\intbl\itap1 tail\cell\row})",
+       "table{ tr{ td{ Outer table{ tr{ td{ • one • two } } } tail } } }\n"},
+      {R"({\rtf1\ansi\trowd\cellx4000\pard\intbl Outer\par\pard\intbl\itap2 In {\shp{\*\shpinst{\shptxt \pard)"
+       R"(\plain Boxed\par}}} ner\nestcell{\*\nesttableprops\trowd\cellx3000\nestrow}{\nonesttables\par}\pard)"
+       R"(\intbl\itap1 tail\cell\row})",
+       "table{ tr{ td{ Outer table{ tr{ td{ In Boxed ner } } } tail } } }\n"},
   };
   for (const auto& test : cases) {
     folder.write("cells.rtf", test.source);

@@ -387,6 +387,7 @@ void SteRTFImportFilter::PopGroup() {
   if (keptParagraphDepth_ > 0 && depth <= keptParagraphDepth_) {
     groupParagraph_ = keptParagraph_;
     tableParagraphs_ = keptTableParagraphs_;
+    paragraphLevel_ = keptParagraphLevel_;
     keptParagraphDepth_ = 0;
   }
   if ((indexEntryDepth_ > 0 && depth <= indexEntryDepth_) ||
@@ -754,6 +755,7 @@ int16_t SteRTFImportFilter::dispatch(const RtfControlWord& word) {
         keptParagraphDepth_ = static_cast<int64_t>(groupStack_.size());
         keptParagraph_ = groupParagraph_;
         keptTableParagraphs_ = tableParagraphs_;
+        keptParagraphLevel_ = paragraphLevel_;
       }
       if (word.shapeText && shapeDepth_ > 0 && shapeTextDepth_ == 0) {
         shapeTextDepth_ = static_cast<int64_t>(groupStack_.size());

@@ -236,6 +236,7 @@ class SteRTFImportFilter : public SteImportFilter {
   int64_t keptParagraphDepth_ = 0;
   SteParagraphRecord keptParagraph_;
   int16_t keptTableParagraphs_ = 0;
+  int64_t keptParagraphLevel_ = 0;
 
   // What the table around a table within one of its cells keeps while the inner table is read: the inner table is
   // nested text of its own, with rows of its own.

@@ -303,8 +303,11 @@ int16_t SteRTFImportFilter::ParagraphWord(const RtfControlWord& word) {
       const SteDocument& document = workingDocument();
       p = document.paragraphTable.empty() ? globals().defaultParagraph : document.paragraphTable[0];
       p.useCount = 0;
-      tableParagraphs_ = 0;
-      paragraphLevel_ = 0;
+      // Within a list item's mark or a text box, which keep the paragraph they stand in, the words stay in the table
+      // that paragraph stands in, at its level.
+      const bool kept = keptParagraphDepth_ > 0;
+      tableParagraphs_ = kept ? keptTableParagraphs_ : int16_t{0};
+      paragraphLevel_ = kept ? keptParagraphLevel_ : 0;
       cellKind_.reset();
       lineSpacingTwips_ = 0;
       basedOnMask_ = {};
