@@ -800,8 +800,9 @@ TEST(WorldDrawing, AJoinedFileLeavesTheShadersOfTheModelsOfWhatItNames) {
 // A shader that a joined file names is the file's, kind and all, and the lines that a model's inker hung after it stay:
 // a file of another writer whose standard "y" and "z" use the world's materials of those names makes the engraver "y"
 // draw its flat green surface, and "z" keeps its model's inker. A world joined to its own saved file keeps each chain
-// as it was, as its next save shows. Before, "y" stayed an engraver, and each such join hung the file's chain after
-// the world's, the engraver and the inker twice.
+// as it was, as its next save shows, and what no block can hold stays after the file's chain: the programmable
+// shader "n" and the standard "t" that a script linked after "l". Before, "y" stayed an engraver, and each such join
+// hung the file's chain after the world's, the engraver and the inker twice.
 TEST(WorldDrawing, AJoinedFileGivesTheShadersItNamesTheirKindAndKeepsTheModelsLines) {
   TestBundle bundle;
   HandLaidPayload y, z;
@@ -825,6 +826,8 @@ TEST(WorldDrawing, AJoinedFileGivesTheShadersItNamesTheirKindAndKeepsTheModelsLi
                            "  m.transform.position = vector(1000, 0, 0)\n"
                            "  m.shaderList = w.shader(\"z\")\n"
                            "  m.addModifier(#inker)\n"
+                           "  w.newShader(\"n\", #normalMap)\n"
+                           "  w.newShader(\"l\", #standard).nextShader = w.newShader(\"t\", #standard)\n"
                            "  w.savew3d(\"" +
                                saved +
                                "\")\n"
@@ -834,6 +837,7 @@ TEST(WorldDrawing, AJoinedFileGivesTheShadersItNamesTheirKindAndKeepsTheModelsLi
                                "  w.savew3d(\"" +
                                again +
                                "\")\n"
+                               "  put w.shader(\"n\").type, w.shader(\"l\").nextShader\n"
                                "end\n" +
                                joinedAtSecondExitFrame("standard.w3d",
                                                        "    put w.shader(\"y\").type, w.shader(\"y\").nextShader, "
@@ -841,7 +845,7 @@ TEST(WorldDrawing, AJoinedFileGivesTheShadersItNamesTheirKindAndKeepsTheModelsLi
       "");
   HeadlessPlayer player(bundle);
   ASSERT_TRUE(player.tick(6));
-  EXPECT_EQ(player.output(), "#standard 0 shaderInker(\"\") [#inker]");
+  EXPECT_EQ(player.output(), "#normalMap shader(\"t\")\n#standard 0 shaderInker(\"\") [#inker]");
   const uint32_t box = player.pixel(200, 175);
   EXPECT_TRUE((box >> 8 & 0xFF) > 0xF0 && (box >> 16) < 0x20 && (box & 0xFF) < 0x20) << std::hex << box;
   // The shader blocks of a file, in file order; each block's frame is its type and its size, padded to 4 bytes.
@@ -859,7 +863,8 @@ TEST(WorldDrawing, AJoinedFileGivesTheShadersItNamesTheirKindAndKeepsTheModelsLi
     return types;
   };
   EXPECT_EQ(chained("again.w3d"), chained("saved.w3d"));
-  EXPECT_EQ(chained("saved.w3d").size(), 6u);  // the default shader, y and its engraver, z, its engraver and inker
+  // The default shader, y and its engraver, z with its engraver and inker, n, l and t.
+  EXPECT_EQ(chained("saved.w3d").size(), 9u);
 }
 
 // A model resource that a joined file builds anew in the place of one of its name goes on for a script that kept the

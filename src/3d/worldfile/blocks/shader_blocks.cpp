@@ -185,19 +185,41 @@ QLXRESULT CQLXShaderLoader::QueueBlock(QLXDataBlock* block) {
   return qlx::kOk;
 }
 
+namespace {
+
+// The shaders that the chained blocks of a file carry for an entry, as scripts make them with a kind: not the lines
+// and tones of models' modifiers, which are tagged, nor a programmable shader or another entry's standard one, which
+// no block can hold.
+bool carriedByBlocks(QLXShader& shader) {
+  return shader.GetChainTag() == 0 && !qlxQuery<QLXShaderLitTexture>(&shader) &&
+         (qlxQuery<QLXShaderInker>(&shader) || qlxQuery<QLXShaderPainter>(&shader) ||
+          qlxQuery<QLXShaderEngraver>(&shader) || qlxQuery<QLXShaderNewsprint>(&shader) ||
+          qlxQuery<QLXShaderParticle>(&shader));
+}
+
+// A shader after which the surfaces before it stop drawing: a model's tones, or a programmable shader, which draws
+// the surface itself. A model's lines draw over the surface.
+bool takesTheSurface(QLXShader& shader) {
+  if (shader.GetChainTag() != 0) return !qlxQuery<QLXShaderInker>(&shader);
+  return qlxQuery<QLXShaderProgrammable>(&shader) != nullptr;
+}
+
+}  // namespace
+
 // A file read into a world that holds a shader of a name it gives brings that shader whole, its chain as the file
-// gives it: the shaders of other kinds that hung after it leave the chain, and it draws its own surface until a block
-// of the file hangs one there. The lines and tones that models' modifiers hung there, tagged, are the models' and
-// come back after the file's chain, unless the file hangs the same ones.
+// gives it: the shaders of other kinds that hung after it, which the file's blocks say anew, leave the chain, and it
+// draws its own surface unless a block of the file hangs one there. What no block can say comes back after the
+// file's chain: the lines and tones that models' modifiers hung there (unless the file hangs the same ones), a
+// programmable shader and the standard shaders that scripts linked after it.
 void CQLXShaderLoader::beginEntry(const std::string& name, QLXShaderLitTexture& base, bool held) {
   if (!begun_.insert(name).second || !held) return;
   Renewed renewed{Ref<QLXShader>(static_cast<QLXShader*>(&base)), {}};
   Ref<QLXShader> member;
   renewed.base->GetNextShader(&member);
-  for (uint32_t walked = 0; member && walked < kMaxChain; ++walked) {
+  for (uint32_t walked = 0; member && member != renewed.base && walked < kMaxChain; ++walked) {
     Ref<QLXShader> next;
     member->GetNextShader(&next);
-    if (member->GetChainTag() != 0) renewed.modifiers.push_back(member);
+    if (!carriedByBlocks(*member)) renewed.kept.push_back(member);
     member->SetNextShader(nullptr);
     member = next;
   }
@@ -206,22 +228,22 @@ void CQLXShaderLoader::beginEntry(const std::string& name, QLXShaderLitTexture& 
   renewed_.push_back(std::move(renewed));
 }
 
-void CQLXShaderLoader::putBackModifierShaders() {
+void CQLXShaderLoader::putBackKeptShaders() {
   for (const Renewed& renewed : renewed_) {
-    for (const Ref<QLXShader>& shader : renewed.modifiers) {
+    for (const Ref<QLXShader>& shader : renewed.kept) {
       Ref<QLXShader> last = renewed.base;
       bool present = false;
       for (uint32_t walked = 0; walked < kMaxChain && !present; ++walked) {
         Ref<QLXShader> next;
         last->GetNextShader(&next);
         if (!next) break;
-        present = next->GetChainTag() == shader->GetChainTag() && typeid(*next) == typeid(*shader);
+        present = next == shader || (shader->GetChainTag() != 0 && next->GetChainTag() == shader->GetChainTag() &&
+                                     typeid(*next) == typeid(*shader));
         last = next;
       }
       if (present) continue;
       last->SetNextShader(shader.get());
-      // A model's lines draw over the surfaces before them; its tones take their place.
-      if (qlxQuery<QLXShaderInker>(shader)) continue;
+      if (!takesTheSurface(*shader)) continue;
       for (Ref<QLXShader> member = renewed.base; member && member != shader;) {
         if (member->GetChainTag() != shader->GetChainTag()) member->SetOwnPass(false);
         Ref<QLXShader> next;
@@ -237,7 +259,7 @@ QLXRESULT CQLXShaderLoader::Process() {
   if (!services()) return qlx::kNotInitialised;
   struct PutBack {
     CQLXShaderLoader& loader;
-    ~PutBack() { loader.putBackModifierShaders(); }
+    ~PutBack() { loader.putBackKeptShaders(); }
   } putBack{*this};
   if (std::all_of(std::begin(queues_), std::end(queues_), [](const auto& queue) { return queue.empty(); }))
     return qlx::kOk;

@@ -33,13 +33,13 @@ class CQLXShaderLoader final : public CQLXLoaderBase {
   QLXRESULT decodeChained(uint32_t type, CQLXBitStream& in, QLXSceneGraph& graph);
   // The first block of the load that names an entry; `held` when the entry held a shader before it.
   void beginEntry(const std::string& name, QLXShaderLitTexture& base, bool held);
-  void putBackModifierShaders();
+  void putBackKeptShaders();
 
   std::deque<Ref<QLXDataBlock>> queues_[kQueues];
   std::set<std::string> begun_;  // the entries that blocks of this load named
   struct Renewed {
     Ref<QLXShader> base;
-    std::vector<Ref<QLXShader>> modifiers;  // what models' modifiers hung after it, in their order
+    std::vector<Ref<QLXShader>> kept;  // what hung after it that no block of the file says, in its order
   };
   std::vector<Renewed> renewed_;
 };
