@@ -63,6 +63,9 @@ bool evt_ResetForPrepareMovie(MovieScriptEnv& env);
 void evt_StartMovie(MovieScriptEnv& env);
 bool evt_EnterNestedFrame(MovieScriptEnv& env);
 bool evt_ExitFrameForNested(MovieScriptEnv& env);
+// A movie in a sprite steps within the frame of the movie around it and has no time of its own between frames: once a
+// step, unless a delay holds it, its due timeouts fire and it hears idle as often as its idle period lets it.
+void evt_IdleForNested(MovieScriptEnv& env);
 void evt_StopMovie(MovieScriptEnv& env);
 // A go that prepareMovie, a beginSprite or an endSprite asked for, taken at the movie's next step. True when it entered
 // a frame of a movie in a sprite, which then hears its prepareFrame and enterFrame from the sprite's step.

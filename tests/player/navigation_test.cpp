@@ -688,6 +688,31 @@ TEST(Navigation, AMissingMovieWhoseAlertTheHookDeclinesIsNotGoneTo) {
   }
 }
 
+// A movie's timeouts fire and it hears idle between its frames, on the stage and in a sprite alike. Before, a movie in
+// a sprite heard no idle and its timeouts never fired, though they were made and could be read.
+TEST(Navigation, TimeoutsFireAndIdleComesInAMovieInASpriteToo) {
+  const std::string script = R"(global n, k, f
+on startMovie
+  timeout().new("tick", 100, #fired)
+end
+on fired
+  f = f + 1
+end
+on idle
+  k = k + 1
+end
+on exitFrame
+  n = n + 1
+  if n = 30 then
+    put f > 0, k > 0
+    halt
+  end if
+  go the frame
+end)";
+  EXPECT_EQ(played(script, 200), "1 1");
+  EXPECT_EQ(playedInASprite(script, 200), "1 1");
+}
+
 // A movie in a sprite has no stage of its own to show another movie on: it plays on, and the log names the go it did
 // not take. Before, such a go did nothing and said nothing.
 TEST(Navigation, AMovieInASpriteGoesToNoOtherMovieAndSaysSo) {

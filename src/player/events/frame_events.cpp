@@ -306,6 +306,16 @@ void evt_Idle(MovieScriptEnv& env) {
   }
 }
 
+void evt_IdleForNested(MovieScriptEnv& env) {
+  if (isHeld(env) || env.runtime->inIdle) return;
+  const ScopedValue guard(env.runtime->inIdle, true);
+  withTimeouts(env, tmo_FireDue);
+  if (untilNextIdle(env) == 0) {
+    env.nextIdleTime = time_Milliseconds() + static_cast<uint32_t>(env.idlePeriod) * kMillisecondsPerIdleTick;
+    evt_SendEvent(env, ScriptEvent::Idle);
+  }
+}
+
 bool evt_PrepareMovie(MovieScriptEnv& env) {
   if (env.runtime->inPrepareMovie) return false;
   const ScopedValue guard(env.runtime->inPrepareMovie, true);

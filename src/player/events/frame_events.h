@@ -16,6 +16,9 @@ bool evt_ExitFrame(MovieScriptEnv& env);
 // For a movie in a sprite. The exitFrame answers whether the stage may move on.
 bool evt_EnterNestedFrame(MovieScriptEnv& env);
 bool evt_ExitFrameForNested(MovieScriptEnv& env);
+// A movie in a sprite steps within the frame of the movie around it and has no time of its own between frames: once a
+// step, unless a delay holds it, its due timeouts fire and it hears idle as often as its idle period lets it.
+void evt_IdleForNested(MovieScriptEnv& env);
 void evt_Idle(MovieScriptEnv& env);
 
 bool evt_PrepareMovie(MovieScriptEnv& env);

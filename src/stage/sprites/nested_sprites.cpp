@@ -239,8 +239,12 @@ void spr_StepMovieSprite(StageContext& stage, SpriteRecord& sprite) {
   // leaving the frame: the frame it enters is run as the step runs the next.
   const bool entered = !starts && scope.env() && plr_TakeDeferredGo(*scope.env());
   if (!scope.env()) return;
+  // Between the frame's enterFrame and its exitFrame, as on the stage; a frame that is kept, or paused, has it too.
+  const auto idle = [&scope] {
+    if (scope.env()) evt_IdleForNested(*scope.env());
+  };
   if (!entered) {
-    if (stage_GetCurrentFrame(nested) >= 1 && !evt_ExitFrameForNested(*scope.env())) return;
+    if (stage_GetCurrentFrame(nested) >= 1 && !evt_ExitFrameForNested(*scope.env())) return idle();
     if (const int frame = std::exchange(nested.pendingFrame, 0); frame != 0) {
       stage_GoToFrame(nested, frame);
     } else {
@@ -252,6 +256,7 @@ void spr_StepMovieSprite(StageContext& stage, SpriteRecord& sprite) {
   if (scope.env()) evt_EnterNestedFrame(*scope.env());
   nested.startEventsSent |= starts;
   if (starts && scope.env()) evt_StartMovie(*scope.env());
+  idle();
 }
 
 }  // namespace
