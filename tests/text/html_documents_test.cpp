@@ -2132,6 +2132,40 @@ TEST(HtmlDocuments, AnItemsLaterLinesReadBackFromItsExport) {
   for (const auto& [page, markdown] : kCases) EXPECT_EQ(readByPandocFromItsExport(page), markdown) << page;
 }
 
+// A mail's reply levels, as a mail program writes its hypertext part: each quotation inside another stands an indent
+// further in, and the page export writes a quotation inside another for each level, so that the other program reads
+// each line at the level the mail gives it. Before, every level came in at the first quotation's indent and was
+// exported as one quotation, so the levels of the replies were lost.
+TEST(HtmlDocuments, AMailsReplyLevelsKeepTheirIndents) {
+  constexpr const char* kMail =
+      "<html><head><meta http-equiv=\"content-type\" content=\"text/html; charset=UTF-8\"></head><body>"
+      "<p>Sounds good.</p><div class=\"moz-cite-prefix\">On 1/2/27 9:00, Ann wrote:<br></div>"
+      "<blockquote type=\"cite\"><p>Shall we meet?</p><div class=\"moz-cite-prefix\">On 1/1/27 18:00, Bob wrote:<br>"
+      "</div><blockquote type=\"cite\"><p>Are you free?</p><blockquote type=\"cite\">First message.<pre>x = 1\ny = 2"
+      "</pre></blockquote><p>Bob</p></blockquote><p>Ann</p></blockquote></body></html>";
+  EXPECT_EQ(authored("m = new(#text)\nm.html = kPage\nrepeat with i = 1 to m.paragraph.count\n"
+                     "  if m.paragraph[i].text <> EMPTY then put m.paragraph[i].leftIndent && m.paragraph[i].word[1]\n"
+                     "end repeat",
+                     {{"kPage", kMail}}),
+            "\"0 Sounds\"\n\"0 On\"\n\"36 Shall\"\n\"36 On\"\n\"72 Are\"\n\"108 First\"\n\"108 x\"\n\"108 y\"\n"
+            "\"72 Bob\"\n\"36 Ann\"");
+  // The other program's lines of the export, each indented by its level, are those it reads from the mail.
+  TempFolder folder;
+  folder.write("mail.html", kMail);
+  ASSERT_TRUE(folder.run("pandoc -f html -t plain -o read.txt mail.html"));
+  const auto lines = [](const std::string& read) {
+    std::string kept;
+    for (size_t at = 0; at < read.size();) {
+      const size_t end = std::min(read.find('\n', at), read.size());
+      if (end > at) kept += read.substr(at, end - at) + "\n";
+      at = end + 1;
+    }
+    return kept;
+  };
+  EXPECT_EQ(lines(readByPandocFromItsExport(kMail, "[n.text = m.text, k.html = n.html]", "plain")),
+            lines(folder.read("read.txt")));
+}
+
 // A preformatted block under the words of a definition, as generated references show an example, is exported in
 // that definition: the page reads back with the lines it had, and the other program reads the block with the words.
 // Before, the export began a definition of its own for the block, which reads back as a blank line before it.

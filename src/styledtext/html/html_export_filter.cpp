@@ -239,12 +239,37 @@ bool SteHTMLExportFilter::preInQuotation(int64_t htmlClass, const SteParagraphRe
   const int64_t quoteIndent = classIndents_[static_cast<size_t>(HtmlClass::Blockquote)];
   // In a list's item the quotation keeps the list's kind and level, as the block in it does.
   const bool inItem = paragraph.paraWord4 > 0 && paragraph.paraWord3 != kHtmlListDefinitions;
-  return htmlClass == static_cast<int64_t>(HtmlClass::PreTag) && !inTable_ && quoteIndent > 0 &&
-         paragraph.leftIndent == quoteIndent && (paragraph.paraWord3 == kHtmlListNone || inItem);
+  // A block in a quotation inside another stands at that quotation's indent.
+  const int64_t depth = std::max<int64_t>(html_QuotationDepth(paragraph.paraValue4), 1);
+  const bool atQuotation =
+      paragraph.leftIndent == quoteIndent * depth && (paragraph.paraWord3 == kHtmlListNone || (inItem && depth == 1));
+  return htmlClass == static_cast<int64_t>(HtmlClass::PreTag) && !inTable_ && quoteIndent > 0 && atQuotation;
+}
+
+int64_t SteHTMLExportFilter::quotationDepth(const SteParagraphRecord& paragraph, int64_t htmlClass) const {
+  const int64_t quoteIndent = classIndents_[static_cast<size_t>(HtmlClass::Blockquote)];
+  const bool inQuotation =
+      htmlClass == static_cast<int64_t>(HtmlClass::Blockquote) || preInQuotation(htmlClass, paragraph);
+  if (!inQuotation) return 0;
+  if (quoteIndent <= 0 || inTable_ || paragraph.isTable()) return 1;
+  return std::max<int64_t>(html_QuotationDepth(paragraph.paraValue4), 1);
+}
+
+void SteHTMLExportFilter::settleInnerQuotations(int64_t inner) {
+  // A quotation is a block, which no character tag or link may hold open across.
+  if (inner != innerQuotations_ && (!openTags_.empty() || sourceLinkOpen_)) {
+    closeTagsFrom(0);
+    reopenTags_ = true;
+  }
+  for (; innerQuotations_ > inner; --innerQuotations_) tag(HtmlStyleTag::Blockquote, true);
+  for (; innerQuotations_ < inner; ++innerQuotations_) tag(HtmlStyleTag::Blockquote);
 }
 
 void SteHTMLExportFilter::closeClass(int64_t htmlClass, bool keepQuotation) {
   if (htmlClass <= 0 || htmlClass > 14) return;
+  // The quotations inside the outermost one end before it.
+  if (htmlClass == static_cast<int64_t>(HtmlClass::Blockquote) || (quotationHeld_ && !keepQuotation))
+    settleInnerQuotations(0);
   if (htmlClass == 1 && preOpen_) {
     preOpen_ = false;
     tag(kClassTags[htmlClass - 1], true);
@@ -347,6 +372,7 @@ void SteHTMLExportFilter::openCharacterTags(const SteStyleRecord& style, int64_t
     }
   }
   if (classChanged) openClass(htmlClass);
+  if (const int64_t depth = quotationDepth(*runParagraph_, htmlClass); depth > 0) settleInnerQuotations(depth - 1);
   const SteStyleRecord& reference = classStyle(htmlClass);
   SteDocument& doc = document();
   // Against the engine's default style, which no reader knows, the font of the document's first entry is written too
@@ -413,7 +439,9 @@ SteHTMLExportFilter::ListPlace SteHTMLExportFilter::listPlace(const SteParagraph
                                                               int64_t htmlClass) const {
   // The indent that a class such as a quotation gives its paragraphs is its tag's, which a reader indents for: only
   // what lies beyond it is a list's.
-  const int64_t own = preInQuotation(htmlClass, paragraph) ? classIndents_[static_cast<size_t>(HtmlClass::Blockquote)]
+  const int64_t quoteIndent = classIndents_[static_cast<size_t>(HtmlClass::Blockquote)];
+  const int64_t depth = quotationDepth(paragraph, htmlClass);
+  const int64_t own = depth > 0 ? quoteIndent * depth
                       : htmlClass > 0 && static_cast<size_t>(htmlClass) < classIndents_.size()
                           ? classIndents_[static_cast<size_t>(htmlClass)]
                           : 0;
@@ -477,6 +505,26 @@ void SteHTMLExportFilter::closeAlignment() {
 
 void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph, int64_t htmlClass) {
   const bool itemBreak = std::exchange(itemBreakPending_, false);
+  // Where the quotation goes on around the paragraph with another quotation inside it than the lines before, as
+  // where a reply's level ends, the lines before end first: their preformatted block and their alignment, which
+  // stand in the quotation that holds them.
+  const int64_t depth = quotationDepth(paragraph, htmlClass);
+  const bool quotationOpen = previousClass_ == static_cast<int64_t>(HtmlClass::Blockquote) || quotationHeld_;
+  if (quotationOpen && depth > 0 && depth - 1 != innerQuotations_) {
+    if (!openTags_.empty() || sourceLinkOpen_) {
+      closeTagsFrom(0);
+      reopenTags_ = true;
+    }
+    if (preOpen_ && previousClass_ == static_cast<int64_t>(HtmlClass::PreTag)) {
+      closeClass(previousClass_, true);
+      previousClass_ = 0;
+    }
+    if (alignWord(alignment_)) {
+      closeAlignment();
+      alignment_ = kAlignLeft;
+    }
+    settleInnerQuotations(depth - 1);
+  }
   // A line of a preformatted block goes on in the block, whose line end is written as it stands: a list mark or a
   // paragraph there would be a block inside it, and each line an item of its own.
   if (preOpen_ && htmlClass == static_cast<int64_t>(HtmlClass::PreTag)) return;
@@ -541,6 +589,7 @@ void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph, in
             tag(HtmlStyleTag::Blockquote);
             quotationHeld_ = true;
           }
+          settleInnerQuotations(quotationDepth(paragraph, htmlClass) - 1);
           divisionInQuotation_ = true;
         }
         PutString(fmt::format("<{} align=\"{}\">", kDivisionTag, align));
@@ -885,8 +934,13 @@ bool SteHTMLExportFilter::OutputTextRun() {
           // The block's last line end is its closing tag's, which a reader ends a line for; a table after it ends
           // the block.
           const int64_t next = runStart_ + static_cast<int64_t>(at) + 1;
-          if (at + 1 < text.size() ||
-              (preformattedAt(next) && !ste_ParagraphFormatAtOffset(document(), next).isTable())) {
+          const auto goesOn = [&] {
+            // The block goes on in the next paragraph, unless that stands in another quotation.
+            const SteParagraphRecord& after = ste_ParagraphFormatAtOffset(document(), next);
+            return preformattedAt(next) && !after.isTable() &&
+                   quotationDepth(after, htmlClass) == quotationDepth(paragraph, htmlClass);
+          };
+          if (at + 1 < text.size() || goesOn()) {
             PutByte(kCr);
           } else {
             afterLineBreak_ = true;

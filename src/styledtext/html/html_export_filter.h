@@ -54,6 +54,11 @@ class SteHTMLExportFilter : public SteExportFilter {
   void closeClass(int64_t htmlClass, bool keepQuotation = false);
   // A preformatted block at a quotation's indent stands in the quotation, whose tag is open around it.
   bool preInQuotation(int64_t htmlClass, const SteParagraphRecord& paragraph) const;
+  // How many quotations hold a paragraph of a quotation: one inside another stands an indent further in.
+  int64_t quotationDepth(const SteParagraphRecord& paragraph, int64_t htmlClass) const;
+  // Opens or closes the quotations inside the outermost one, whose tag is the class's, to hold `inner` of them.
+  void settleInnerQuotations(int64_t inner);
+  int64_t innerQuotations_ = 0;
   void closeCharacterTags(const SteStyleRecord& style, int64_t htmlClass);
   void openCharacterTags(const SteStyleRecord& style, int64_t htmlClass);
   // Where a paragraph stands among the lists: its list kind and level, whether it is a definition list's term, and

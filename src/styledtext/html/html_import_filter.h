@@ -242,6 +242,13 @@ class SteHTMLImportFilter : public SteImportFilter {
   std::vector<int64_t> numberStyles_;   // for each open list, how its numbers are written (see paraValue4)
   int64_t listDepth_ = 0;
   int64_t definitionDepth_ = 0;
+  // For each open quotation, the lists open around it and the depth the paragraph had before it: a quotation
+  // opened straight inside another, outside lists, is indented from it and counted.
+  struct QuotationEntry {
+    int64_t lists;
+    int64_t depthBits;
+  };
+  std::vector<QuotationEntry> quotationLists_;
   // What the text around a table was in when the table began: its cells empty the stacks and end the lists, and the
   // text after the table goes on in the lists, faces and paragraph it left.
   struct TableSurroundings {

@@ -487,7 +487,7 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
         const bool first = !itemCounts_.empty() && itemCounts_.back() == 1;
         paragraph_.paraWord5 = static_cast<int16_t>(first ? numbersBefore_.back() : 0);
         const int64_t numbering = numberStyles_.empty() ? 0 : numberStyles_.back();
-        paragraph_.paraValue4 = numbering & ~kHtmlNumberGiven;
+        paragraph_.paraValue4 = (numbering & ~kHtmlNumberGiven) | (paragraph_.paraValue4 & kHtmlQuotationDepth);
         if (first && paragraph_.paraWord3 == kHtmlListOrdered)
           paragraph_.paraValue4 |= kHtmlListBegins | (numbering & kHtmlNumberGiven);
         // An item given its own number keeps the number before it too; the items after it count on from it.
@@ -785,7 +785,20 @@ int16_t SteHTMLImportFilter::styleTag(const HtmlTag& tag) {
         pushStyle();
         pushIndents();
         const SteStyleRecord kept = baseStyle_;
+        const int64_t around = paragraph_.leftIndent;
+        const int64_t lists = listDepth_ + definitionDepth_;
+        // A quotation inside another, as a mail's reply levels, stands one indent further in, as a browser shows it.
+        const bool nested = !inTable && lists == 0 && !quotationLists_.empty() && quotationLists_.back().lists == 0;
+        const int64_t depthBits = paragraph_.paraValue4 & kHtmlQuotationDepth;
+        quotationLists_.push_back({lists, depthBits});
         applyNamedStyle(static_cast<size_t>(HtmlClass::Blockquote), true, true, !inTable, true);
+        paragraph_.paraValue4 &= ~kHtmlQuotationDepth;
+        if (nested) {
+          paragraph_.leftIndent += around;
+          const int64_t depth = std::min<int64_t>(std::max<int64_t>(html_QuotationDepth(depthBits), 1) + 1,
+                                                  kHtmlQuotationDepth >> kHtmlQuotationShift);
+          paragraph_.paraValue4 |= depth << kHtmlQuotationShift;
+        }
         baseStyle_.backColor = kept.backColor;
         baseStyle_.attributes = kept.attributes;
         // A quotation that opens a list item is the item's first line, and shows its mark.
@@ -797,6 +810,10 @@ int16_t SteHTMLImportFilter::styleTag(const HtmlTag& tag) {
         paragraph_.alignment = 0;
         flush();
         popIndents();
+        if (!quotationLists_.empty()) {
+          paragraph_.paraValue4 = (paragraph_.paraValue4 & ~kHtmlQuotationDepth) | quotationLists_.back().depthBits;
+          quotationLists_.pop_back();
+        }
         // Its line end is owed, as a closed block's is: a quotation that ends the page ends the text, and one that
         // ends a cell adds no empty line to it, while words after it in the cell begin a line of their own.
         if (!inTable) {

@@ -69,6 +69,13 @@ inline constexpr int64_t kHtmlNumberStyle = 0xFF;
 inline constexpr int64_t kHtmlListBegins = 0x100;
 inline constexpr int64_t kHtmlNumberGiven = 0x200;
 inline constexpr int64_t kHtmlListReversed = 0x400;
+// A paragraph of a quotation inside another keeps in these bits of paraValue4 how many quotations hold it; they are
+// clear in one quotation alone, and outside quotations.
+inline constexpr int64_t kHtmlQuotationDepth = 0xF000;
+inline constexpr int kHtmlQuotationShift = 12;
+inline constexpr int64_t html_QuotationDepth(int64_t paraValue4) {
+  return (paraValue4 & kHtmlQuotationDepth) >> kHtmlQuotationShift;
+}
 inline constexpr uint16_t kHtmlClearBreak = 0x2000;
 inline constexpr std::array<int64_t, 7> kHtmlSizeTable = {9, 10, 12, 14, 18, 24, 32};
 
