@@ -2166,6 +2166,22 @@ TEST(HtmlDocuments, AMailsReplyLevelsKeepTheirIndents) {
             lines(folder.read("read.txt")));
 }
 
+// A list inside a quotation, as a mail quotes the steps of another, is exported inside the quotation, its items apart,
+// so that the other program reads the list in the quotation as the page has it. Before, the export wrote the
+// quotation inside the list's first item and closed it in the last, so the other program read the items as one
+// item's lines and the list outside the quotation.
+TEST(HtmlDocuments, AListInAQuotationIsExportedInIt) {
+  constexpr std::pair<const char*, const char*> kCases[] = {
+      {"<blockquote><p>Steps:</p><ol><li>Open</li><li>Save</li></ol><p>Done.</p></blockquote>",
+       "> Steps:\n>\n> 1.  Open\n> 2.  Save\n>\n> Done.\n"},
+      {"<blockquote><ul><li>a</li><li>b</li></ul></blockquote><p>After</p>", "> -   a\n> -   b\n\nAfter\n"},
+      {"<blockquote><p>On Monday:</p><blockquote><ul><li>x</li><li>y</li></ul></blockquote></blockquote>",
+       "> On Monday:\n>\n> > -   x\n> > -   y\n"},
+  };
+  for (const auto& [page, markdown] : kCases)
+    EXPECT_EQ(readByPandocFromItsExport(page, "[n.text = m.text, k.html = n.html]"), markdown) << page;
+}
+
 // A preformatted block under the words of a definition, as generated references show an example, is exported in
 // that definition: the page reads back with the lines it had, and the other program reads the block with the words.
 // Before, the export began a definition of its own for the block, which reads back as a blank line before it.

@@ -265,11 +265,29 @@ void SteHTMLExportFilter::settleInnerQuotations(int64_t inner) {
   for (; innerQuotations_ < inner; ++innerQuotations_) tag(HtmlStyleTag::Blockquote);
 }
 
+bool SteHTMLExportFilter::listInQuotation(const SteParagraphRecord& paragraph, int64_t htmlClass) const {
+  if (htmlClass != static_cast<int64_t>(HtmlClass::Blockquote) || paragraph.paraWord3 == kHtmlListNone) return false;
+  const int64_t own = classIndents_[static_cast<size_t>(HtmlClass::Blockquote)] * quotationDepth(paragraph, htmlClass);
+  if (own > 0 && paragraph.leftIndent == own && paragraph.paraWord4 > 0) return false;
+  // Every list that holds it is inside the quotation, none around it.
+  const int64_t level = listPlace(paragraph, htmlClass).level;
+  return level > 0 && level == paragraph.paraWord4;
+}
+
 void SteHTMLExportFilter::closeClass(int64_t htmlClass, bool keepQuotation) {
   if (htmlClass <= 0 || htmlClass > 14) return;
-  // The quotations inside the outermost one end before it.
-  if (htmlClass == static_cast<int64_t>(HtmlClass::Blockquote) || (quotationHeld_ && !keepQuotation))
+  // The lists and quotations inside the outermost quotation end before it, and an aligned line in them.
+  if (htmlClass == static_cast<int64_t>(HtmlClass::Blockquote) || (quotationHeld_ && !keepQuotation)) {
+    if (openLists_.size() > listsAtQuotation_) {
+      if (alignWord(alignment_)) {
+        closeAlignment();
+        alignment_ = kAlignLeft;
+      }
+      closeLists(static_cast<int64_t>(listsAtQuotation_));
+      quotationClosedLists_ = true;
+    }
     settleInnerQuotations(0);
+  }
   if (htmlClass == 1 && preOpen_) {
     preOpen_ = false;
     tag(kClassTags[htmlClass - 1], true);
@@ -287,6 +305,9 @@ void SteHTMLExportFilter::openClass(int64_t htmlClass) {
   if (htmlClass <= 0 || htmlClass > 14) return;
   // The quotation held open around a preformatted block goes on after it.
   if (htmlClass == static_cast<int64_t>(HtmlClass::Blockquote) && std::exchange(quotationHeld_, false)) return;
+  if (htmlClass == static_cast<int64_t>(HtmlClass::Blockquote) ||
+      (htmlClass == static_cast<int64_t>(HtmlClass::PreTag) && !quotationHeld_))
+    listsAtQuotation_ = openLists_.size();
   if (htmlClass == 1) {
     if (preOpen_) return;
     // In a list's item at the quotation's indent, the block is the item's own unless the quotation's words hold it.
@@ -549,7 +570,8 @@ void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph, in
     closeAlignment();
     alignment_ = kAlignLeft;
   }
-  listsClosed_ = static_cast<int64_t>(openLists_.size()) > place.keptLists;
+  listsClosed_ =
+      static_cast<int64_t>(openLists_.size()) > place.keptLists || std::exchange(quotationClosedLists_, false);
   closeLists(place.keptLists);
   const bool openedHere = static_cast<int64_t>(openLists_.size()) < level;
   while (static_cast<int64_t>(openLists_.size()) < level) {
@@ -841,6 +863,20 @@ bool SteHTMLExportFilter::OutputTextRun() {
       // The table ended its last line, as a single line end does.
       afterLineBreak_ = true;
     }
+    // A list inside a quotation stands in it: the quotation begins before the list, after the blocks that end here.
+    if (!nextRow && !inTable_ && previousClass_ != htmlClass && !quotationHeld_ &&
+        listInQuotation(paragraph, htmlClass) && listPlace(paragraph, htmlClass).keptLists == 0) {
+      if (alignWord(alignment_)) {
+        closeAlignment();
+        alignment_ = kAlignLeft;
+      }
+      listsClosed_ = !openLists_.empty();
+      closeLists(0);
+      openClass(htmlClass);
+      settleInnerQuotations(quotationDepth(paragraph, htmlClass) - 1);
+      previousClass_ = htmlClass;
+      quotationClosedLists_ = std::exchange(listsClosed_, false);
+    }
     if (!nextRow) paragraphStart(paragraph, htmlClass);
     if (paragraph.isTable() && !inTable_) openTable(paragraph);
   }
@@ -987,6 +1023,7 @@ bool SteHTMLExportFilter::OutputTextRun() {
             afterLineBreak_ = true;
           } else if (!openLists_.empty() &&
                      !(htmlClass == static_cast<int64_t>(HtmlClass::Blockquote) &&
+                       !listInQuotation(paragraph, htmlClass) &&
                        (classOf(ste_StyleAtOffset(document(), runStart_ + at + 1), runStart_ + at + 1) == htmlClass ||
                         preformattedAt(runStart_ + at + 1)))) {
             // A line of a quotation in an item goes on in the quotation, as outside a list, a preformatted block

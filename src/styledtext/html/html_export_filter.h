@@ -59,6 +59,10 @@ class SteHTMLExportFilter : public SteExportFilter {
   // Opens or closes the quotations inside the outermost one, whose tag is the class's, to hold `inner` of them.
   void settleInnerQuotations(int64_t inner);
   int64_t innerQuotations_ = 0;
+  // Whether a paragraph of a quotation is a list's inside the quotation, not a quotation inside a list's item.
+  bool listInQuotation(const SteParagraphRecord& paragraph, int64_t htmlClass) const;
+  size_t listsAtQuotation_ = 0;        // the lists that were open when the open quotation began
+  bool quotationClosedLists_ = false;  // the quotation just closed ended the lists inside it
   void closeCharacterTags(const SteStyleRecord& style, int64_t htmlClass);
   void openCharacterTags(const SteStyleRecord& style, int64_t htmlClass);
   // Where a paragraph stands among the lists: its list kind and level, whether it is a definition list's term, and
