@@ -2021,6 +2021,26 @@ TEST(WorldDrawing, TheSpritesCameraDrawsInTheRectangleAScriptGivesIt) {
                {105, 240, kStage}});
 }
 
+// A model whose debug is on shows inside the grey lines of its bounding sphere: a red plane of 40 units, 38.6 pixels
+// at the middle of the view, keeps more than half of its pixels red, and the sphere's lines show grey over it and
+// around it, within the 28.3 units of its radius. Before, the sphere was drawn filled and covered the plane.
+TEST(WorldDrawing, AModelWhoseDebugIsOnShowsInsideItsBoundingSphere) {
+  PlayedWorld world(onBeginSprite(emissivePlane(40, "rgb(255, 0, 0)") + "  w.model(\"m\").debug = TRUE\n"));
+  const Frame shown = world.player->engine().window().shown();
+  int red = 0, grey = 0, greyOutside = 0;
+  for (int y = 100; y < 250; ++y) {
+    for (int x = 100; x < 300; ++x) {
+      const uint32_t pixel = shown.at(x, y) & 0xFFFFFF;
+      const bool onPlane = std::abs(x - 200) < 18 && std::abs(y - 175) < 18;
+      if (onPlane && pixel == 0xFF0000) ++red;
+      if (near(pixel, 0x808080)) ++(std::hypot(x - 200, y - 175) < 32 ? grey : greyOutside);
+    }
+  }
+  EXPECT_GT(red, 35 * 35 / 2);
+  EXPECT_GT(grey, 100);
+  EXPECT_EQ(greyOutside, 0);
+}
+
 // A camera whose rectangle lies inside its sprite, away from the sprite's corner, draws its whole view in that
 // rectangle whether the sprite is drawn straight to the stage or off it and then shown: around it, the stage shows
 // through the one and the sprite's background fills the other. Before, off the stage the view was cut to the

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "3d/mesh/interleaved/mesh.h"
 #include "3d/render/gles/gl_functions.h"
@@ -462,6 +463,21 @@ QLXRESULT CQLXRenderLayerOpenGL::DrawMeshLines(QLXMeshInterleaved* mesh, const u
   gl_->DrawElements(GL_POINTS, static_cast<GLsizei>(2 * lineCount), GL_UNSIGNED_SHORT, indices);
   if (lit) gl_->Enable(GL_LIGHTING);
   return cache_.status;
+}
+
+QLXRESULT CQLXRenderLayerOpenGL::DrawSphereMesh(QLXMeshInterleaved* mesh) {
+  if (!mesh) return qlx::kNullPointer;
+  const QLXMeshFace* faces = mesh->GetSortedFaceData() ? mesh->GetSortedFaceData() : mesh->GetFaceData();
+  if (!faces) return cache_.status;
+  std::vector<uint16_t> edges;
+  const uint32_t count = std::min(mesh->GetNumFaces(), mesh->GetMaxNumFaces());
+  edges.reserve(size_t{count} * 6);
+  for (uint32_t at = 0; at < count; ++at) {
+    const QLXMeshFace& face = faces[at];
+    edges.insert(edges.end(), {face[0], face[1], face[1], face[2], face[2], face[0]});
+  }
+  if (edges.empty()) return cache_.status;
+  return DrawMeshLines(mesh, edges.data(), static_cast<uint32_t>(edges.size() / 2));
 }
 
 // Nothing is drawn for a single line.

@@ -84,6 +84,8 @@ class CQLXRenderLayerOpenGL : public CQLXRenderLayer2, private TextureNameSource
   Ref<IRLTextureObject> NewTextureObject(uint32_t textureId, bool renderTexture) override;
   QLXRESULT BeginTexture(IRLTextureObject& record, uint32_t face) override;
   QLXRESULT EndTexture(IRLTextureObject& record, uint32_t face) override;
+  // OpenGL ES has no line polygon mode: the sphere's edges are drawn as lines.
+  QLXRESULT DrawSphereMesh(QLXMeshInterleaved* mesh) override;
 
  private:
   uint32_t GenerateName() override;

@@ -195,7 +195,7 @@ QLXRESULT CQLXRenderLayer2::DrawPolygons(QLXMeshInterleaved* mesh) {
 }
 
 // A sphere from the primitive generator, around in `resolutionA` steps and from pole to pole in `resolutionB`, drawn
-// as lines where the hardware has a line mode.
+// as lines.
 QLXRESULT CQLXRenderLayer2::DrawSphere(int32_t resolutionA, int32_t resolutionB, float radius) {
   if (resolutionA < 1 || resolutionB < 1) return qlx::kOutOfRange;
   const auto generator = makeRef<CQLXPrimitiveGenerator>();
@@ -215,7 +215,7 @@ QLXRESULT CQLXRenderLayer2::DrawSphere(int32_t resolutionA, int32_t resolutionB,
   for (QLXMesh* mesh : sphere.meshSlots) {
     void* interleaved = nullptr;
     if (mesh && qlxSucceeded(mesh->QueryImplementation(QLXMesh::kInterleavedId, &interleaved))) {
-      DrawPolygons(static_cast<QLXMeshInterleaved*>(interleaved));
+      DrawSphereMesh(static_cast<QLXMeshInterleaved*>(interleaved));
     }
   }
   SetPolygonMode(mode);

@@ -204,6 +204,9 @@ class CQLXRenderLayer2 : public QLXRenderLayer2 {
  protected:
   CQLXRenderLayer2();
 
+  // One mesh of `DrawSphere`, drawn in the line polygon mode; a realisation without a line mode draws its edges.
+  virtual QLXRESULT DrawSphereMesh(QLXMeshInterleaved* mesh) { return DrawPolygons(mesh); }
+
   // The state that `Reset` returns to its defaults.
   struct Cache {
     QLXRESULT status = qlx::kNotInitialised;
