@@ -83,6 +83,10 @@ TEST(RtfDocuments, ReadTheirText) {
        R"({\field\flddirty{\*\fldinst SYMBOL 252 \\f Wingdings \\s 12}}Three\par{\field{\*\fldinst {SYMBOL 8594 \\u}})"
        R"({\fldrslt }} Four\par})",
        "\u2022\tOne\n\u2022\tTwo\n\u2713Three\n\u2192 Four\n"},
+      {R"({\rtf1\ansi{\fonttbl{\f0 Times;}{\f3\fcharset2 Symbol;}}Text{\super\chftn}{\footnote{\super\chftn} A )"
+       R"({\field{\*\fldinst SYMBOL 183 \\f "Symbol"}{\fldrslt\f3 \'b7}} B {\field{\*\fldinst SYMBOL 183 \\f "Symbol"})"
+       R"({\fldrslt }} C}\par})",
+       "Text1\n1 A \u2022 B \u2022 C\n"},
       // The tables of lists and of their overrides hold no text, with the star or without it, also where an override
       // gives a level's format whole. Before, their level texts and names read as words before the document's.
       {R"({\rtf1\ansi{\listtable{\list\listtemplateid1{\listlevel\levelnfc0{\leveltext\'02\'00.;}{\levelnumbers\'01;})"

@@ -351,7 +351,7 @@ void SteRTFImportFilter::PopGroup() {
   if (symbolFieldDepth_ > 0 && depth <= symbolFieldDepth_) {
     // A symbol whose field has no result, which its writer left to be worked out, is the one its instruction names.
     symbolFieldDepth_ = 0;
-    if (textPosition() == symbolFieldStart_ && symbolField_ >= 0x20) {
+    if (textPosition() == symbolFieldStart_ && footnoteText_.size() == symbolFieldNoteStart_ && symbolField_ >= 0x20) {
       std::string character = "{\\uc0";
       const auto unit = [&character](char32_t u) {
         character += "\\u" + std::to_string(static_cast<int16_t>(static_cast<uint16_t>(u)));
@@ -891,6 +891,7 @@ bool SteRTFImportFilter::readFieldInstruction() {
     symbolField_ = *symbol;
     symbolFieldDepth_ = static_cast<int64_t>(groupStack_.size());
     symbolFieldStart_ = textPosition();
+    symbolFieldNoteStart_ = footnoteText_.size();
     return true;
   }
   std::string target = hyperlinkTarget(instruction);

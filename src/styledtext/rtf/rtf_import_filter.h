@@ -202,6 +202,7 @@ class SteRTFImportFilter : public SteImportFilter {
   char32_t symbolField_ = 0;
   int64_t symbolFieldDepth_ = 0;
   int64_t symbolFieldStart_ = 0;
+  size_t symbolFieldNoteStart_ = 0;  // where its result starts in the words of a footnote being read
   int64_t contentsEntryDepth_ = 0;
   int64_t entryStart_ = 0;
   std::string entryText_;
