@@ -70,6 +70,8 @@ TEST(RtfDocuments, ReadTheirText) {
       {R"({\rtf1\ansi Text{\super\chftn}{\footnote\pard\plain{\super\chftn} Note {\shp{\*\shpinst{\shptxt \pard)"
        R"(\plain In the box\par}}}end.}\par Next\par})",
        "Text1\nNext\n1 Note \nIn the box\nend.\n"},
+      {R"({\rtf1\ansi Para\par{\footnote\pard\plain Note {\shp{\*\shpinst{\shptxt \pard\plain In box\par}}}end.}Next\par})",
+       "Para\nNext\nNote \nIn box\nend.\n"},
       // A drawn title's words are its shape's property, read as a text box's; the picture of it that the shape shows
       // to other readers is no second copy. Before, the words were lost and the picture stood in their place.
       {R"({\rtf1\ansi Before {\shp{\*\shpinst{\sp{\sn shapeType}{\sv 136}}{\sp{\sn gtextUNICODE}{\sv Caf\'e9 {\\})"

@@ -912,9 +912,11 @@ bool SteRTFImportFilter::wordAhead(std::string_view word) {
 
 bool SteRTFImportFilter::atParagraphStart() {
   const SteGlobals& g = globals();
+  // A footnote's words are set aside, where every paragraph ends as one.
+  if (footnoteDepth_ > 0) return footnoteText_.empty() || static_cast<uint8_t>(footnoteText_.back()) == g.paraBreakChar;
   if (textPosition() == 0 || lastOutput_ == static_cast<uint8_t>(g.paraBreakChar)) return true;
-  // In a footnote every paragraph ends as one; in a cell a paragraph's end is a line's, and the cell's start is a tab.
-  if (footnoteDepth_ > 0 || !inTable()) return false;
+  // In a cell a paragraph's end is a line's, and the cell's start is a tab.
+  if (!inTable()) return false;
   return lastOutput_ == static_cast<uint8_t>(g.tabChar) ||
          (lastOutput_ == static_cast<uint8_t>(g.lineBreakChar) && cellParagraphEnd_ == textPosition());
 }
