@@ -477,6 +477,42 @@ end)";
   EXPECT_EQ(shownAtStart(javaScript, "#javascript"), shown);
 }
 
+// An array given to the player, as a property's value or an argument of a command or a method, is the list that Ormel
+// writes in brackets, nested arrays too; one sent on to handlers stays the array that JavaScript reads.
+TEST(JavaScriptMovies, AnArrayGivenToThePlayerIsAList) {
+  const std::string ormel = R"(on startMovie
+  t = new(#text)
+  t.text = "hello world"
+  t.selection = [2, 5]
+  f = new(#field)
+  f.text = "hello world"
+  f.selection = [3, 4]
+  l = [1]
+  l.add([2, [3]])
+  t.char[2].fontStyle = [#bold, #italic]
+  show(t.selection, f.selection, l, l.getPos([2, [3]]), t.char[2].fontStyle, ilk([1]))
+end)";
+  const std::string javaScript = R"(function startMovie() {
+  var t = _movie.newMember(symbol("text"));
+  t.text = "hello world";
+  t.selection = [2, 5];
+  var f = _movie.newMember(symbol("field"));
+  f.text = "hello world";
+  f.selection = [3, 4];
+  var l = list(1);
+  l.add([2, [3]]);
+  t.getPropRef("char", 2).fontStyle = [symbol("bold"), symbol("italic")];
+  show(t.selection, f.selection, l, l.getPos([2, [3]]), t.getPropRef("char", 2).fontStyle, ilk([1]));
+  _movie.sendAllSprites("sent", [5, 6]);
+}
+function sent(a) {
+  show(a.length, a[0]);
+})";
+  const std::string shown = shownAtStart(ormel, "#ormel");
+  EXPECT_EQ(shown, "[2, 5] [3, 4] [1, [2, [3]]] 2 [#bold, #italic] #list");
+  EXPECT_EQ(shownAtStart(javaScript, "#javascript"), shown + "\n2 5 VOID VOID VOID VOID");
+}
+
 // A JavaScript behaviour's handlers are messages to its instance, which comes first: a movie script in either syntax
 // that sends one to the sprite, or to the instance, reaches it with the instance and then its own arguments.
 TEST(JavaScriptMovies, AMessageToASpriteReachesAJavaScriptBehaviourWithItsInstance) {

@@ -1,6 +1,8 @@
 #include "player/javascript/crossing.h"
 
+#include <js/Array.h>
 #include <js/CallAndConstruct.h>
+#include <js/Exception.h>
 #include <js/Object.h>
 #include <js/PropertyAndElement.h>
 #include <jsfriendapi.h>
@@ -11,6 +13,7 @@
 
 #include "platform/text/text.h"
 #include "player/javascript/host_objects.h"
+#include "script/collections/list.h"
 #include "script/core/vocabulary.h"
 
 namespace ruvi {
@@ -146,8 +149,46 @@ ScriptValue jsb_ToScriptValue(JSContext* cx, JS::HandleValue value) {
   return makeRef<JsObjectRef>(engineOf(cx), value.toObject());
 }
 
-void appendArguments(JSContext* cx, const JS::CallArgs& call, std::vector<ScriptValue>& arguments, unsigned first) {
-  for (unsigned i = first; i < call.length(); ++i) arguments.push_back(jsb_ToScriptValue(cx, call[i]));
+namespace {
+
+// An array, and the arrays within it, as a list; an array within itself stays the array there, and so does one that
+// cannot be read whole.
+ScriptValue givenValue(JSContext* cx, JS::HandleValue value, JS::RootedObjectVector& within) {
+  bool isArray = false;
+  if (!value.isObject()) return jsb_ToScriptValue(cx, value);
+  if (!JS::IsArrayObject(cx, value, &isArray)) JS_ClearPendingException(cx);
+  const JS::RootedObject array(cx, &value.toObject());
+  if (!isArray || std::ranges::find(within, array.get()) != within.end() || !within.append(array)) {
+    return jsb_ToScriptValue(cx, value);
+  }
+  uint32_t length = 0;
+  std::vector<ScriptValue> items;
+  JS::RootedValue item(cx);
+  bool whole = JS::GetArrayLength(cx, array, &length);
+  for (uint32_t i = 0; whole && i < length; ++i) {
+    whole = JS_GetElement(cx, array, i, &item);
+    if (whole) items.push_back(givenValue(cx, item, within));
+  }
+  within.popBack();
+  if (!whole) {
+    JS_ClearPendingException(cx);
+    return jsb_ToScriptValue(cx, value);
+  }
+  return val_NewList(crossToOwner(cx), std::move(items));
+}
+
+}  // namespace
+
+ScriptValue jsb_ToGivenValue(JSContext* cx, JS::HandleValue value) {
+  JS::RootedObjectVector within(cx);
+  return givenValue(cx, value, within);
+}
+
+void appendArguments(JSContext* cx, const JS::CallArgs& call, std::vector<ScriptValue>& arguments, unsigned first,
+                     bool given) {
+  for (unsigned i = first; i < call.length(); ++i) {
+    arguments.push_back(given ? jsb_ToGivenValue(cx, call[i]) : jsb_ToScriptValue(cx, call[i]));
+  }
 }
 
 std::string wellFormed(std::string_view text) { return txt_RepairUtf8(text); }

@@ -8,8 +8,12 @@ namespace ruvi {
 
 bool jsb_ToJsValue(JSContext* cx, const ScriptValue& value, JS::MutableHandleValue out);
 ScriptValue jsb_ToScriptValue(JSContext* cx, JS::HandleValue value);
-// Appends the arguments of a native call.
-void appendArguments(JSContext* cx, const JS::CallArgs& call, std::vector<ScriptValue>& arguments, unsigned first = 0);
+// A value that JavaScript gives the player, as an argument or a property's new value: an array is a list there, as
+// the player's commands and properties take one. What JavaScript keeps, as a global, stays the array.
+ScriptValue jsb_ToGivenValue(JSContext* cx, JS::HandleValue value);
+// Appends the arguments of a native call, as given values unless they go on to handlers as they are.
+void appendArguments(JSContext* cx, const JS::CallArgs& call, std::vector<ScriptValue>& arguments, unsigned first = 0,
+                     bool given = true);
 
 std::string wellFormed(std::string_view text);
 std::string textOf(JSContext* cx, JSString* string);

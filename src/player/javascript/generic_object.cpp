@@ -462,11 +462,11 @@ bool jsb_GenericSetProperty(JSContext* cx, const JS::Value& held, JS::HandleId i
   VmContext& vm = crossToOwner(cx, engine);
   const Symbol name = jsb_NameToSymbol(cx, engine, id);
   if (name == kNoSymbol) {
-    const ScriptValue arguments[] = {objectIn(held), keyOf(cx, id), jsb_ToScriptValue(cx, value)};
+    const ScriptValue arguments[] = {objectIn(held), keyOf(cx, id), jsb_ToGivenValue(cx, value)};
     JS::RootedValue ignored(cx);
     return jsb_SendMessage(cx, sym::setAt, arguments, &ignored);
   }
-  if (!objectIn(held)->setProperty(vm, name, jsb_ToScriptValue(cx, value)) && !vm.failed()) {
+  if (!objectIn(held)->setProperty(vm, name, jsb_ToGivenValue(cx, value)) && !vm.failed()) {
     zvq_SetError(vm, ScriptError::NoSuchProperty, name);
   }
   return jsb_ThrowHostError(cx, vm);

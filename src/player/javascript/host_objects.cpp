@@ -51,11 +51,16 @@ bool construct(JSContext* cx, Symbol name, const JS::CallArgs& call) {
   return call.rval().isObject();
 }
 
+// What these send on reaches handlers, which may be JavaScript's own: an array stays the array there.
+bool sendsToHandlers(Symbol name) {
+  return name == sym::sendSprite || name == sym::sendAllSprites || name == sym::call || name == sym::callAncestor;
+}
+
 bool jsb_CallNative(JSContext* cx, const JS::CallArgs& call) {
   const Symbol name = jsb_FunctionSymbol(call);
   if (call.isConstructing()) return construct(cx, name, call);
   std::vector<ScriptValue> arguments;
-  appendArguments(cx, call, arguments);
+  appendArguments(cx, call, arguments, 0, !sendsToHandlers(name));
   const auto result = callBuiltin(cx, name, arguments);
   return result && jsb_ToJsValue(cx, *result, call.rval());
 }
@@ -74,7 +79,7 @@ bool jsb_GetMappedProperty(JSContext* cx, const JS::CallArgs& call) {
 }
 
 bool jsb_SetMappedProperty(JSContext* cx, const JS::CallArgs& call) {
-  accessProperty(cx, true, jsb_FunctionSymbol(call), jsb_ToScriptValue(cx, call.get(0)));
+  accessProperty(cx, true, jsb_FunctionSymbol(call), jsb_ToGivenValue(cx, call.get(0)));
   call.rval().setUndefined();
   return jsb_ThrowHostError(cx);
 }
