@@ -576,8 +576,44 @@ end)";
   show(r.child[3].name);
 })";
   const std::string shown = shownAtStart(ormel, "#ormel");
-  EXPECT_EQ(shown, "1 \"root\" 2 2 \"b\" \"1\"\n\"x\" \"two\" VOID VOID VOID VOID\nerror 55");
+  EXPECT_EQ(shown, "1 \"root\" 2 2 \"b\" \"1\"\n\"x\" \"two\" VOID VOID VOID VOID\nerror 60");
   EXPECT_EQ(shownAtStart(javaScript, "#javascript"), shown);
+}
+
+// The error that a movie's script stops with at its start, the message and what it names, as the log tells it.
+std::string firstErrorAtStart(const std::string& startMovie, const char* syntax) {
+  TestBundle bundle;
+  EXPECT_EQ(bundle.author("a.vmov",
+                          fmt::format("m = new(#script)\nm.scriptType = #movie\nm.scriptSyntax = {}\n"
+                                      "m.scriptText = kText",
+                                      syntax),
+                          {{"kText", startMovie}}),
+            "");
+  const std::string log = playWithLog(bundle, 2).log;
+  const size_t start = log.find("Script error");
+  return start == std::string::npos ? log : log.substr(start, log.find('\n', start) - start);
+}
+
+// A read through an index past what a module's object holds names the index, as the same read of a list kept in a
+// variable does, in both languages.
+TEST(JavaScriptMovies, AChainThatFailsNamesWhatTheSameValueInAVariableNames) {
+  struct Row {
+    const char* ormel;
+    const char* javaScript;
+    const char* error;
+  };
+  const Row rows[] = {
+      {"put transform().position[4]", nullptr, "Script error 60: Index out of range: 4"},
+      {"x = new(plix \"XmlParser\")\nx.parseString(\"<a><b/></a>\")\nput x.child[1].child[0]",
+       "var x = new plix(\"XmlParser\");\nx.parseString(\"<a><b/></a>\");\nput(x.child[1].child[0]);",
+       "Script error 60: Index out of range: 0"},
+  };
+  for (const auto& [ormel, javaScript, error] : rows) {
+    EXPECT_EQ(firstErrorAtStart(fmt::format("on startMovie\n{}\nend", ormel), "#ormel"), error) << ormel;
+    if (!javaScript) continue;
+    EXPECT_EQ(firstErrorAtStart(fmt::format("function startMovie() {{\n{}\n}}", javaScript), "#javascript"), error)
+        << javaScript;
+  }
 }
 
 // A 3D sprite's camera and a 3D member's families are read and called as Ormel reads and calls them: camera(2) is the
@@ -610,7 +646,7 @@ s.scriptText = "on show a, b, c, d, e" & RETURN & "put a, b, c, d, e" & RETURN &
   EXPECT_EQ(play(ormel, "#ormel"), shown);
   EXPECT_EQ(play(javaScript, "#javascript"),
             shown +
-                "\n// This value is not allowed here: #getProp \n// This property cannot be set: #model "
+                "\n// This value is not allowed here: \"m\" \n// This property cannot be set: #model "
                 "\n// function 250 ");
 }
 

@@ -135,6 +135,10 @@ class ModuleWrapper : public ValueObject {
         if (!val_ToInteger(call.vm, call[i])) zvq_SetError(call.vm, ScriptError::IntegerExpected, call[i]);
       }
     }
+    if (!call.failed() && isIndexOutOfRange(result) && row && (row->run == getProp || row->run == getPropRef) &&
+        call.count() > row->arguments) {
+      reportIndexPastItems(call, result, property);
+    }
     if (!call.failed()) reportMessageFailure(call.vm, result, call.message, property);
     // A method that the module took and could not carry out says so, whatever its code: it is no missing handler.
     if (!row && !call.failed() && !meansUnknownMessage(result)) {
@@ -170,6 +174,26 @@ class ModuleWrapper : public ValueObject {
     const bool over = concluded(vm, result, name);
     if (!failed(result)) out = std::move(value);
     return over;
+  }
+
+  // A read through an index past a property's items names the index, as the language names one past a list's, for a
+  // value and an instance alike: a whole number is an index out of range, whichever of the two codes the object gave,
+  // and anything else the code's own error. The object's own words win. Of two indexes, the one past the items is
+  // named, or without a count of them the one below 1, else the last.
+  void reportIndexPastItems(ScriptCall& call, ZunResult failure, Symbol property) {
+    const ValueSpan indexes = indexesOf(call.arguments());
+    int32_t count = 0;
+    const bool counted =
+        !failed(ctx_RunInStageContext(call.vm, [&] { return access->CountElements(property, count); }));
+    const auto past = std::ranges::find_if(indexes, [&](const ScriptValue& index) {
+      return !index.isInteger() || index.integer() < 1 || (counted && index.integer() > count);
+    });
+    const ScriptValue& index = past == indexes.end() ? indexes.back() : *past;
+    zvq_SetErrorFromModuleResult(call.vm, failure, property);
+    zvq_SetError(call.vm, index.isInteger() ? ScriptError::IndexOutOfRange : call.vm.error, index);
+    std::string words;
+    ctx_RunInStageContext(call.vm, [&] { return words = access->FailureText(failure, property), kOk; });
+    if (!words.empty()) zvq_SetErrorText(call.vm, std::move(words));
   }
 
   // Whether a property access is over, by success or by a script error.

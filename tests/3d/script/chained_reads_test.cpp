@@ -76,7 +76,7 @@ TEST(ChainedReads, AnswerAsStepByStep) {
        "put o.transform.position.x, l.transform.position.y, c.transform.position.z, l.color.red\n"
        "put c.rect\nc.rect.offset(1, 1)\nput c.rect, c.overlay.count\nput c.overlay[1].scale",
        "0.0000 0.0000 250.0000 191 | rect(0, 0, 1, 1) | rect(0, 0, 1, 1) 0 | "
-       "\"Index out of range | put c.overlay[1].scale | #overlay\""},
+       "\"Index out of range | put c.overlay[1].scale | 1\""},
       {"l = m.newLight(\"l\", #point)\nm.deleteLight(\"l\")\nput l.transform.position.x",
        "\"The light is gone: it was deleted from its 3D world, or the world was reset | put l.transform.position.x | "
        "\""},
@@ -101,8 +101,8 @@ TEST(ChainedReads, FailAsStepByStep) {
       {"put g.transform.position.nothing", "\"Property not found | put g.transform.position.nothing | #nothing\""},
       {"put g.transform.position.x.y", "\"Property not found | put g.transform.position.x.y | #y\""},
       {"put g.transform.determinant.x", "\"Property not found | put g.transform.determinant.x | #x\""},
-      {"put g.child[3].name", "\"Index out of range | put g.child[3].name | #child\""},
-      {"put g.transform[17].x", "\"Index out of range | put g.transform[17].x | #transform\""},
+      {"put g.child[3].name", "\"Index out of range | put g.child[3].name | 3\""},
+      {"put g.transform[17].x", "\"Index out of range | put g.transform[17].x | 17\""},
       {"put g.transform.position.missing\nput g.missing.transform.position.y\nput g.transform.position.missing.from",
        "[#from: transform(1.00000,0.00000,0.00000,0.00000, 0.00000,1.00000,0.00000,0.00000, 0.00000,0.00000,1.00000,"
        "0.00000, 3.00000,4.00000,0.00000,1.00000)] | 4.0000 | "

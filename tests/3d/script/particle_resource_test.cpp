@@ -62,7 +62,7 @@ TEST(ParticleResource, EmitterSettingsAndTheirRanges) {
       {"p.emitter.region = [vector(0, 0, 0), vector(1, 0, 0), vector(1, 1, 0), vector(0, 1, 0)];"
        "put [p.emitter.region.count, p.emitter.region[3]];p.emitter.region[9] = vector(5, 5, 5);"
        "put p.emitter.region[5]",
-       "[4, vector(1.0000, 1.0000, 0.0000)] | error 61"},
+       "[4, vector(1.0000, 1.0000, 0.0000)] | error 60"},
       {"p.emitter.region = [vector(0, 0, 0), 7]", "error 19"},
       {"p.emitter.path = [vector(0, 0, 0), vector(0, 9, 0)];p.emitter.path[2] = vector(1, 2, 3);"
        "put p.emitter.path;p.emitter.path = [];put p.emitter.path.count;p.emitter.path[1] = vector(0, 0, 0)",

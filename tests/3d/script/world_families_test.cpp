@@ -807,7 +807,7 @@ TEST(WorldFamilies, TheMembersIndexedPropertiesReachTheWorldsObjectsByPlace) {
       {"m = new(#quellarin3d);m.newModel(\"a\");m.newModel(\"b\");m.newModel(\"c\");"
        "put [m.model.count, m.model[3], m.model[4], m.camera[1], m.group.count]",
        "[3, model(\"c\"), VOID, camera(\"DefaultView\"), 1]"},
-      {"m = new(#quellarin3d);put m.model[0]", "error 61"},
+      {"m = new(#quellarin3d);put m.model[0]", "error 60"},
       {"m = new(#quellarin3d);m.newLight(\"l\");m.light[1] = 5", "error 57"},
       {"m = new(#quellarin3d);m.newLight(\"l\");put m.getProp(#light, 1, 2)", "error 108"},
       // Without an index, a family reads as a new empty list, which count() counts as nothing; .count counts the
