@@ -580,39 +580,57 @@ end)";
   EXPECT_EQ(shownAtStart(javaScript, "#javascript"), shown);
 }
 
-// The error that a movie's script stops with at its start, the message and what it names, as the log tells it.
-std::string firstErrorAtStart(const std::string& startMovie, const char* syntax) {
+// The error that a movie's script stops with at its start, the message and what it names, as the log tells it. The
+// movie has a handler `show` of its own too.
+std::string firstErrorAtStart(const std::string& statements, const char* syntax) {
+  const bool ormel = syntax == std::string_view("#ormel");
+  const std::string text = ormel ? "on startMovie\n" + statements + "\nend\non show x\nput \"shown\", x\nend"
+                                 : "function startMovie() {\n" + statements + "\n}\nfunction show(x) { put('shown'); }";
   TestBundle bundle;
   EXPECT_EQ(bundle.author("a.vmov",
                           fmt::format("m = new(#script)\nm.scriptType = #movie\nm.scriptSyntax = {}\n"
                                       "m.scriptText = kText",
                                       syntax),
-                          {{"kText", startMovie}}),
+                          {{"kText", text}}),
             "");
-  const std::string log = playWithLog(bundle, 2).log;
-  const size_t start = log.find("Script error");
-  return start == std::string::npos ? log : log.substr(start, log.find('\n', start) - start);
+  const auto [output, log] = playWithLog(bundle, 2);
+  const size_t start = log.find("Script error ");
+  return start == std::string::npos ? output : log.substr(start + 13, log.find('\n', start) - start - 13);
 }
 
 // A read through an index past what a module's object holds names the index, as the same read of a list kept in a
-// variable does, in both languages.
+// variable does, and a method called at the end of a chain is the value's, as in a variable: one that the value lacks
+// is the language's error, and no handler of the movie's that bears its name runs in its place.
 TEST(JavaScriptMovies, AChainThatFailsNamesWhatTheSameValueInAVariableNames) {
-  struct Row {
-    const char* ormel;
-    const char* javaScript;
+  constexpr const char* kXml = R"(x = new(plix "XmlParser")
+x.parseString("<a><b/></a>")
+put x.child[1].child[0])";
+  constexpr const char* kXmlInJavaScript = R"(var x = new plix("XmlParser");
+x.parseString("<a><b/></a>");
+put(x.child[1].child[0]);)";
+  const struct {
+    const char* syntax;
+    const char* statements;
     const char* error;
+  } rows[] = {
+      {"#ormel", "put transform().position[4]", "60: Index out of range: 4"},
+      {"#javascript", "put(transform().position[4]);", "60: Index out of range: 4"},
+      {"#javascript", "var p = transform().position;\nput(p[4]);", "60: Index out of range: 4"},
+      {"#ormel", "put transform().position.getAt(4)", "60: Index out of range: 4"},
+      {"#ormel", kXml, "60: Index out of range: 0"},
+      {"#javascript", kXmlInJavaScript, "60: Index out of range: 0"},
+      {"#ormel", "w = new(#quellarin3d)\nw.camera(1).overlay.foo()", "5: The object has no such handler: #foo"},
+      {"#ormel", "w = new(#quellarin3d)\nw.camera(1).overlay.show()", "5: The object has no such handler: #show"},
+      {"#ormel", "w = new(#quellarin3d)\nw.newLight(\"l\", #point).color.show()",
+       "5: The object has no such handler: #show"},
+      {"#ormel", "w = new(#quellarin3d)\nw.newGroup(\"g\").transform.position.show()",
+       "5: The object has no such handler: #show"},
+      {"#javascript",
+       "var w = _movie.newMember(symbol(\"quellarin3d\"));\nw.newGroup(\"g\").transform.position.show();",
+       "4: Handler not defined: #show"},
   };
-  const Row rows[] = {
-      {"put transform().position[4]", nullptr, "Script error 60: Index out of range: 4"},
-      {"x = new(plix \"XmlParser\")\nx.parseString(\"<a><b/></a>\")\nput x.child[1].child[0]",
-       "var x = new plix(\"XmlParser\");\nx.parseString(\"<a><b/></a>\");\nput(x.child[1].child[0]);",
-       "Script error 60: Index out of range: 0"},
-  };
-  for (const auto& [ormel, javaScript, error] : rows) {
-    EXPECT_EQ(firstErrorAtStart(fmt::format("on startMovie\n{}\nend", ormel), "#ormel"), error) << ormel;
-    if (!javaScript) continue;
-    EXPECT_EQ(firstErrorAtStart(fmt::format("function startMovie() {{\n{}\n}}", javaScript), "#javascript"), error)
-        << javaScript;
+  for (const auto& [syntax, statements, error] : rows) {
+    EXPECT_EQ(firstErrorAtStart(statements, syntax), error) << statements;
   }
 }
 

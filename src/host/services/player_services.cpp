@@ -9,6 +9,7 @@
 #include "platform/files/folders.h"
 #include "platform/window/display.h"
 #include "registry/upcalls.h"
+#include "script/interpreter/invoke.h"
 #include "script/interpreter/variables.h"
 #include "sound/sound_channels.h"
 
@@ -52,6 +53,19 @@ class PlayerServices final : public Service<IZunVtPlayer> {
 
   ZunResult CallHandler(Symbol handler, ValueSpan args, ScriptValue* result) override {
     return callByName(handler, args, result);
+  }
+  // As a part of the script's call: an error of the value's method is the script's, told as for the value in a
+  // variable.
+  ZunResult SendToValue(Symbol method, ValueSpan args, ScriptValue* result) override {
+    const EngineLock lock;
+    VmContext* vm = callingVm();
+    if (!vm || args.empty() || !args[0].isObject()) return kErrHandlerNotFound;
+    ScriptValue answer;
+    const bool handled = zvq_SendNested(*vm, *args[0].object(), method, args, &answer);
+    if (vm->failed()) return kErrBadParam;
+    if (!handled) return kErrHandlerNotFound;
+    if (result) *result = answer.isNone() ? kVoid : std::move(answer);
+    return kOk;
   }
   ScriptValue GetGlobalValue(Symbol name) override {
     VmContext* vm = callingVm();

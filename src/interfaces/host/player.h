@@ -19,6 +19,9 @@ class IZunVtPlayer : public IZunMmPropOwner {
 
   // A script's handler or a built-in.
   virtual ZunResult CallHandler(Symbol handler, ValueSpan args, ScriptValue* result) = 0;
+  // A method of the first argument, as `value.method()` sends it: no handler of the movie takes it in its place, and
+  // kErrHandlerNotFound says that the value has no such method.
+  virtual ZunResult SendToValue(Symbol method, ValueSpan args, ScriptValue* result) = 0;
   virtual ScriptValue GetGlobalValue(Symbol name) = 0;
   virtual void SetGlobalValue(Symbol name, const ScriptValue& value) = 0;
 

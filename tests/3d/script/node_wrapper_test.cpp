@@ -62,7 +62,7 @@ TEST(NodeWrapper, TransformsAndWorldPositions) {
       {"m = new(#quellarin3d);g = m.newGroup(\"g\");g.translate(3, 4, 0);"
        "put [g.worldPosition.dot(vector(1, 0, 0)), g.worldPosition.getNormalized(), g.worldPosition.length];"
        "g.worldPosition.normalize();put g.worldPosition;put g.worldPosition.nothing(1)",
-       "[3.0000, vector(0.6000, 0.8000, 0.0000), 5.0000] | vector(3.0000, 4.0000, 0.0000) | error 121"},
+       "[3.0000, vector(0.6000, 0.8000, 0.0000), 5.0000] | vector(3.0000, 4.0000, 0.0000) | error 5"},
       // A scale within a ten-thousandth of 1 counts as 1 below a parent, as a box of side 50 shows by its sphere,
       // which grows by the largest factor: 25 * sqrt(3) is 43.3013, where 1.00005 kept would give 43.3034; 1.001 is
       // kept, 43.3446.

@@ -69,7 +69,7 @@ TEST(TransformValue, VectorMethodsOnItsParts) {
       {"t = transform();t.translate(0, 0, 2);t.position.normalize();put t.position, transform().position.x",
        "vector(0.0000, 0.0000, 1.0000) 0.0000"},
       {group + "t = g.transform;m.deleteGroup(\"g\");put t.position.x, t.position.length", "0.0000 0.0000"},
-      {group + "g.transform.position.nothing()", "error 121"},
+      {group + "g.transform.position.nothing()", "error 5"},
   });
 }
 

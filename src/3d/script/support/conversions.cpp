@@ -156,8 +156,8 @@ ZunResult CallVectorMethod(IZunCallback& callback, ZunMmCallInfo& call, std::arr
   std::vector<ScriptValue> arguments(call.args.begin(), call.args.end());
   if (arguments.empty()) return kErrNoSuchMethod;
   if (const ZunResult result = vectors->VectorToValue(vector, arguments[0]); failed(result)) return result;
-  if (const ZunResult result = player->CallHandler(call.method, arguments, &call.result); failed(result)) {
-    return result;
+  if (const ZunResult result = player->SendToValue(call.method, arguments, &call.result); failed(result)) {
+    return result == kErrHandlerNotFound ? kErrNoSuchMethod : result;
   }
   MmVector after{};
   if (succeeded(vectors->ValueToVector(arguments[0], after))) vector = after;
@@ -170,7 +170,9 @@ ZunResult CallValueMethod(IZunCallback& callback, ZunMmCallInfo& call, const Scr
   std::vector<ScriptValue> arguments(call.args.begin(), call.args.end());
   if (arguments.empty()) return kErrNoSuchMethod;
   arguments[0] = value;
-  return player->CallHandler(call.method, arguments, &call.result);
+  // A method that the value lacks is no failure of ours: the script is told of it as for the value in a variable.
+  const ZunResult result = player->SendToValue(call.method, arguments, &call.result);
+  return result == kErrHandlerNotFound ? kErrNoSuchMethod : result;
 }
 
 ZunResult IntegersToList(IZunCallback& callback, std::span<const int64_t> values, ScriptValue& out) {
