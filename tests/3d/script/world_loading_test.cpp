@@ -74,7 +74,7 @@ struct Damaged {
 // padding of its last block; a block's size, or the declared length, moved so that a block crosses the file's end;
 // the version outside those that are read; a mesh with more texture layers than render meshes keep, or whose face
 // names a position it lacks; a modifier, collision or inker, in the place of the resource that heads its chain, whose
-// block is gone.
+// block is gone; the root group "World" given as a model.
 std::vector<Damaged> damage(const Bytes& file) {
   std::vector<Damaged> out;
   for (size_t size = 0; size < file.size(); size += size < 64 ? 1 : 5) {
@@ -107,6 +107,25 @@ std::vector<Damaged> damage(const Bytes& file) {
     put32(corner.file, counts + 21, positions);
     out.push_back(corner);
   }
+  // The root group's block as a model's: its header, then no resource, its own shader list, visibility 3 and the
+  // default shader.
+  constexpr uint32_t kGroupBlock = 0xFFFFFF77, kModelBlock = 0xFFFFFF78;
+  const Bytes modelBody = {0,   0,   0,   0,   3,   0,   0,   0,   13,  0,   'D', 'e',
+                           'f', 'a', 'u', 'l', 't', 'S', 'h', 'a', 'd', 'e', 'r'};
+  const Bytes world = {5, 0, 'W', 'o', 'r', 'l', 'd'};
+  Damaged rooted{"the World group as a model", {}};
+  for (const Frame& frame : frames) {
+    const size_t at = rooted.file.size();
+    appendBlock(rooted.file, file, frame);
+    if (frame.type != kGroupBlock || nameOf(file, frame) != world) continue;
+    rooted.file.resize(at + 8 + frame.size);
+    rooted.file.insert(rooted.file.end(), modelBody.begin(), modelBody.end());
+    rooted.file.resize((rooted.file.size() + 3) & ~size_t{3});
+    put32(rooted.file, at, kModelBlock);
+    put32(rooted.file, at + 4, uint32_t(frame.size + modelBody.size()));
+  }
+  put32(rooted.file, 12, uint32_t(rooted.file.size()));
+  out.push_back(rooted);
   for (const Frame& modifier : frames) {
     if (modifier.type != block::kPhysicsModifier && modifier.type != block::kInkerModifier) continue;
     Damaged headed{"modifier of type " + std::to_string(modifier.type) + " at the head of its chain", {}};
@@ -797,6 +816,42 @@ TEST(WorldLoading, ASpritesCameraThatAJoinedFileNamesKeepsTheSpritesRect) {
   // The box at the middle of the sprite, and the member's black background at its corner.
   EXPECT_NE(player.pixel(200, 175), 0xFFFFFFu);
   EXPECT_EQ(player.pixel(290, 240), 0u);
+}
+
+// A file that gives the world's root group "World" as a model, or its camera "DefaultView" as a group, is damaged,
+// joined or loaded in the world's place: the world keeps drawing its box through its own camera. Before, a join gave
+// the tree a model for its root, which took the box out of every camera's sight and left a world that could not be
+// saved, or put a group in the place of the world's camera.
+TEST(WorldLoading, AFileThatMakesTheRootOrTheDefaultCameraANodeOfAnotherKindIsDamaged) {
+  constexpr uint32_t kGroupBlock = 0xFFFFFF70, kModelBlock = 0xFFFFFF72;
+  HandLaidPayload model, group;
+  // name, parent, properties, matrix, then no resource, its own shader list, visibility 3, the default shader
+  model.text("World").text("").text("").identity().text("").text("").u32(3).text("DefaultShader");
+  group.text("DefaultView").text("World").text("").identity();
+  for (const auto& [block, payload] : {std::pair{kModelBlock, model}, {kGroupBlock, group}}) {
+    for (const char* load : {"FALSE", "TRUE"}) {
+      TestBundle bundle;
+      bundle.write("node.w3d", HandLaidWorld().block(block, payload).bytes());
+      ASSERT_EQ(authorWorldBehaviour(bundle,
+                                     "on beginSprite me\n"
+                                     "  w = sprite(1).member\n"
+                                     "  w.newModel(\"b\", w.newModelResource(\"r\", #box))\n"
+                                     "end\n" +
+                                         exitFrameAt(2,
+                                                     "    w = sprite(1).member\n"
+                                                     "    put w.camera(\"DefaultView\"), w.group(1), w.model.count\n"
+                                                     "    w.loadFile(the moviePath & \"node.w3d\", " +
+                                                         std::string(load) + ")")),
+                "");
+      ::testing::internal::CaptureStderr();
+      HeadlessPlayer player(bundle);
+      EXPECT_TRUE(player.tick(6));
+      const std::string errors = ::testing::internal::GetCapturedStderr();
+      EXPECT_EQ(player.output(), "camera(\"DefaultView\") group(\"World\") 1\nerror 97") << load;
+      EXPECT_NE(errors.find("node.w3d\" is no world file, or it is damaged"), std::string::npos) << errors;
+      EXPECT_NE(player.pixel(200, 175), 0u) << load;
+    }
+  }
 }
 
 // The cameras that addCamera put in a sprite's list stay in it after a join, whether the file names them or not: the

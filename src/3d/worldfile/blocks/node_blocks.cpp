@@ -115,6 +115,11 @@ QLXRESULT CQLXNodeLoader::decodeHeader(uint32_t type, CQLXBitStream& in, QLXScen
       node = stored;
       if (qlxQuery<QLXModel>(node)) node->SetModifierParams(nullptr);
     } else {
+      // The root of the tree and the world's own camera are no placeholders: a file that makes either a node of
+      // another kind would leave the world nothing to draw or no camera of its own, and is damaged.
+      if (id == 0 || (kindOf(stored.get()) == Kind::View && equalsIgnoringCase(name, kDefaultViewName))) {
+        return qlx::kBadFileData;
+      }
       // A placeholder of another kind hands its children to the real node and leaves the tree.
       for (QLXNode* child = nullptr; qlxSucceeded(stored->GetFirstChild(&child)) && child;) {
         if (const QLXRESULT moved = child->SetParent(node.get()); qlxFailed(moved)) return moved;
