@@ -198,6 +198,29 @@ TEST_F(MotionPlayers, ABonesPlayerPosesTheBonesOfASkinnedModelFromAFile) {
   });
 }
 
+// A bone's transform takes what a chain sets in it and what a method called on it changes, as the same transform
+// set whole does, in Ormel and JavaScript: the arm moves to (0, 5, 0), then to x = 2, and turns from its quarter
+// turn about z back to none.
+// Before, each such write went to a copy of the transform and was lost without a word.
+TEST_F(MotionPlayers, ABonesTransformTakesWhatAChainSetsInIt) {
+  const std::string body = "k = m.newModel(\"k\", m.modelResource(\"body\"));k.addModifier(#bonesPlayer);";
+  const std::string reads = "put [B.bone[2].transform.position, integer(B.bone[2].transform.rotation.z)]";
+  expect({
+      {replacingAll(body + "B.bone[2].transform.position = vector(0, 5, 0);" + reads +
+                        ";B.bone[2].transform.position.x = 2;B.bone[2].transform.preRotate(0, 0, -90);" + reads,
+                    "B.", "k.bonesPlayer."),
+       "[vector(0.0000, 5.0000, 0.0000), 90] | [vector(2.0000, 5.0000, 0.0000), 0]"},
+      {replacingAll(body +
+                        "j = new(#script);j.scriptType = #movie;j.scriptSyntax = #javascript;"
+                        "j.scriptText = \"function go(p) { p.bone[2].transform.position = vector(0, 5, 0), "
+                        "p.bone[2].transform.position.x = 2, p.bone[2].transform.preRotate(0, 0, -90) }\";"
+                        "go(k.bonesPlayer);" +
+                        reads,
+                    "B.", "k.bonesPlayer."),
+       "[vector(2.0000, 5.0000, 0.0000), 0]"},
+  });
+}
+
 // In a playing movie the world's clock drives the player, also after the world was loaded anew: the model walks at
 // the motion's 2 units a second, within the travel of a step.
 TEST_F(MotionPlayers, AKeyFramePlayerWalksItsModelInAPlayingMovie) {

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "3d/script/resources/generator_wrapper.h"
 #include "3d/script/support/chain_steps.h"
 #include "3d/script/support/conversions.h"
+#include "3d/script/values/held_transform.h"
 #include "3d/script/values/transform_value.h"
 #include "interfaces/host/rich_values.h"
 
@@ -96,10 +98,9 @@ class CZun3dBoneReference final : public ModuleObject<DefaultValue> {
 
   ZunResult GetProp(const ScriptValue&, Symbol property, ValueSpan, ScriptValue& out) override;
   ZunResult SetProp(Symbol property, ValueSpan, const ScriptValue& value) override;
-  // A chain goes on at the bone's transform.
-  ZunResult AccessPropRef(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) override {
-    return ValueStep(GetProp(self, property, indexes, out), out);
-  }
+  // A chain goes on at the bone's transform, where what it sets or a method changes poses the bone; the world
+  // transform is read only.
+  ZunResult AccessPropRef(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) override;
   ZunResult CallMethod(ZunMmCallInfo& call) override;
   ZunResult StringRep(ScriptValue& text) override;
   ZunResult GetIlk(Symbol& ilk) override { return ilk = KindSymbol(Kind3d::BonesPlayer), kOk; }
@@ -420,6 +421,35 @@ ZunResult CZun3dBoneReference::GetProp(const ScriptValue&, Symbol property, Valu
     }
     default: return kErrNoSuchProperty;
   }
+}
+
+ZunResult CZun3dBoneReference::AccessPropRef(const ScriptValue& self, Symbol property, ValueSpan indexes,
+                                             ScriptValue& out) {
+  if (!bone_ || !owner_->engine() || LookupPropertyIndex(Kind3d::BonesPlayer, property) != kTransform) {
+    return ValueStep(GetProp(self, property, indexes, out), out);
+  }
+  const Ref<CZun3dModSkeletonParam> owner = owner_;
+  const auto bone = uint32_t(*bone_ - 1);
+  const auto home = std::make_shared<const CZun3dHeldTransform::Home>(
+      CZun3dHeldTransform::Home{[owner, bone](QLXSGMatrix& matrix) -> ZunResult {
+                                  CQLXSkeletonModifierParam* p = owner->engine();
+                                  if (!p) return kErr3dGone;
+                                  // A bone the player does not have reads as zeros, as its transform does.
+                                  QLXMatrix4x4 local;
+                                  local.m.fill(0);
+                                  p->GetBoneLocalMatrix(bone, &local);
+                                  matrix = QLXSGMatrix::fromMatrix4x4(local);
+                                  return kOk;
+                                },
+                                [owner, bone](const QLXSGMatrix& matrix) -> ZunResult {
+                                  CQLXSkeletonModifierParam* p = owner->engine();
+                                  if (!p) return kErr3dGone;
+                                  const QLXMatrix4x4 local = matrix.toMatrix4x4();
+                                  p->SetBoneLocalMatrix(bone, &local);
+                                  return kOk;
+                                }});
+  const auto transform = makeRef<CZun3dHeldTransform>(callback(), home);
+  return transform->wrap(*transform, out);
 }
 
 ZunResult CZun3dBoneReference::SetProp(Symbol property, ValueSpan, const ScriptValue& value) {

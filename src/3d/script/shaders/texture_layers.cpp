@@ -1,6 +1,7 @@
 #include "3d/script/shaders/texture_layers.h"
 
 #include <array>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "3d/scene/palette/palette.h"
 #include "3d/script/support/conversions.h"
 #include "3d/script/support/results.h"
+#include "3d/script/values/held_transform.h"
 #include "3d/script/values/transform_value.h"
 
 namespace ruvi {
@@ -288,97 +290,33 @@ ZunResult layerOf(const TextureLayerAccess& access, const ScriptValue& index, Zu
   return kOk;
 }
 
-// The part of a shader that one transform of one layer is, or one vector property of that transform
-// (`textureTransform.position`, whose components a chain sets).
-class LayerTransformPart final : public ModuleObject<DefaultValue> {
- public:
-  LayerTransformPart(IZunCallback& callback, World3dWrapper& shader, uint32_t layer, bool wrap, Symbol property = {})
-      : ModuleObject(callback), shader_(&shader), layer_(layer), wrap_(wrap), property_(property) {}
+// The shader that a layer's texture or wrap transform lives in, or none once the shader is gone.
+Ref<QLXShaderLitTexture> litShader(World3dWrapper& shader) {
+  return shader.alive() ? qlxQuery<QLXShaderLitTexture>(shader.object()) : nullptr;
+}
 
-  ZunResult GetProp(const ScriptValue&, Symbol property, ValueSpan indexes, ScriptValue& out) override {
-    return onTarget(false, [&](IZunMmXValue& target, const ScriptValue& value) {
-      return target.GetProp(value, property, indexes, out);
-    });
-  }
-  ZunResult SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) override {
-    return onTarget(true,
-                    [&](IZunMmXValue& target, const ScriptValue&) { return target.SetProp(property, indexes, value); });
-  }
-  // A vector property of the transform, so that a component set through it reaches the layer.
-  // Only a name that a transform has a part for: a method's name, or one it lacks, is no part of the layer.
-  ZunResult AccessPropRef(const ScriptValue&, Symbol property, ValueSpan indexes, ScriptValue& out) override {
-    if (property_ != Symbol{} || !indexes.empty()) return kErrAccessNotSupported;
-    if (const ZunResult result = onTarget(false,
-                                          [&](IZunMmXValue& target, const ScriptValue& value) {
-                                            ScriptValue part;
-                                            return target.AccessPropRef(value, property, {}, part);
-                                          });
-        failed(result)) {
-      return result;
-    }
-    const auto part = makeRef<LayerTransformPart>(callback(), *shader_, layer_, wrap_, property);
-    return part->wrap(*part, out);
-  }
-  ZunResult CallMethod(ZunMmCallInfo& call) override {
-    return onTarget(true, [&](IZunMmXValue& target, const ScriptValue& value) {
-      // The method sees the copy, or its part, in place of this part.
-      std::vector<ScriptValue> args(call.args.begin(), call.args.end());
-      if (!args.empty()) args[0] = value;
-      ZunMmCallInfo inner{call.method, call.methodIndex, ValueSpan(args), ScriptValue()};
-      const ZunResult result = target.CallMethod(inner);
-      call.result = inner.result;
-      return result;
-    });
-  }
-  ZunResult StringRep(ScriptValue& text) override {
-    return onTarget(false, [&](IZunMmXValue& target, const ScriptValue&) { return target.StringRep(text); });
-  }
-  ZunResult GetIlk(Symbol& ilk) override {
-    return onTarget(false, [&](IZunMmXValue& target, const ScriptValue&) { return target.GetIlk(ilk); });
-  }
-
- private:
-  // A step on a copy of the layer's transform, or on the copy's part that `property_` names; what the step changed
-  // is written back to the layer.
-  template <class Step>
-  ZunResult onTarget(bool writeBack, Step step) {
-    const auto lit = shader_->alive() ? qlxQuery<QLXShaderLitTexture>(shader_->object()) : nullptr;
-    if (!lit) return kErr3dGone;
-    QLXMatrix4x4* matrix = nullptr;
-    const QLXRESULT read = wrap_ ? lit->GetWrapTransform(layer_, &matrix) : lit->GetTextureTransform(layer_, &matrix);
-    if (const ZunResult result = MapEngineResult(read); failed(result)) return result;
-    if (!matrix) return kErrInternal;
-    ScriptValue value;
-    if (const ZunResult result = CZun3dTransform::Make(callback(), QLXSGMatrix::fromMatrix4x4(*matrix), value);
-        failed(result)) {
-      return result;
-    }
-    Ref<IZun3dTransformMatrix> held;
-    if (const ZunResult result = unwrap(value, held); failed(result)) return result;
-    auto* copy = dynamic_cast<CZun3dTransform*>(held.get());
-    if (!copy) return kErrInternal;
-    ZunResult result = kOk;
-    if (property_ == Symbol{}) {
-      result = step(*copy, value);
-    } else {
-      ScriptValue part;
-      Ref<IZunMmXValue> target;
-      result = copy->AccessPropRef(value, property_, {}, part);
-      if (!failed(result)) result = unwrap(part, target);
-      if (!failed(result)) result = step(*target, part);
-    }
-    if (writeBack && !failed(result)) {
-      const QLXMatrix4x4 changed = copy->matrix().toMatrix4x4();
-      wrap_ ? lit->SetWrapTransform(layer_, changed.m.data()) : lit->SetTextureTransform(layer_, changed.m.data());
-    }
-    return result;
-  }
-
-  Ref<World3dWrapper> shader_;
-  uint32_t layer_;
-  bool wrap_;
-  Symbol property_;
-};
+// Where one transform of one layer lives: the shader's wrapper is held, so that a shader gone says so.
+std::shared_ptr<const CZun3dHeldTransform::Home> layerTransformHome(World3dWrapper& shader, uint32_t layer, bool wrap) {
+  const Ref<World3dWrapper> held(&shader);
+  return std::make_shared<const CZun3dHeldTransform::Home>(CZun3dHeldTransform::Home{
+      [held, layer, wrap](QLXSGMatrix& out) -> ZunResult {
+        const Ref<QLXShaderLitTexture> lit = litShader(*held);
+        if (!lit) return kErr3dGone;
+        QLXMatrix4x4* matrix = nullptr;
+        const QLXRESULT read = wrap ? lit->GetWrapTransform(layer, &matrix) : lit->GetTextureTransform(layer, &matrix);
+        if (const ZunResult result = MapEngineResult(read); failed(result)) return result;
+        if (!matrix) return kErrInternal;
+        out = QLXSGMatrix::fromMatrix4x4(*matrix);
+        return kOk;
+      },
+      [held, layer, wrap](const QLXSGMatrix& changed) -> ZunResult {
+        const Ref<QLXShaderLitTexture> lit = litShader(*held);
+        if (!lit) return kErr3dGone;
+        const QLXMatrix4x4 matrix = changed.toMatrix4x4();
+        wrap ? lit->SetWrapTransform(layer, matrix.m.data()) : lit->SetTextureTransform(layer, matrix.m.data());
+        return kOk;
+      }});
+}
 
 }  // namespace
 
@@ -396,8 +334,8 @@ ZunResult LayerTransformReference(const TextureLayerAccess& access, World3dWrapp
     if (indexes.size() > 1) return kOk;
     if (const ZunResult result = layerOf(access, indexes[0], kErrBadParam, layer); failed(result)) return result;
   }
-  const auto part =
-      makeRef<LayerTransformPart>(access.services.callback(), shader, layer, row->setting == Setting::WrapTransform);
+  const auto part = makeRef<CZun3dHeldTransform>(
+      access.services.callback(), layerTransformHome(shader, layer, row->setting == Setting::WrapTransform));
   return part->wrap(*part, out);
 }
 
