@@ -69,6 +69,28 @@ TEST(MeshDeform, WritesChangeTheEntriesNamedAndTheModelFollows) {
   });
 }
 
+// A vertex or normal reached by a chain takes a component set in it, and a method that changes it in place, where
+// it lives: in the deform modifier's mesh, whose model's bounds follow, and in a mesh resource, in Ormel and
+// JavaScript; a number that is none is refused. Before, each went to a copy of the vector and was lost without a word.
+TEST(MeshDeform, AVectorReachedByAChainChangesWhereItLives) {
+  const std::string mesh =
+      "m = new(#quellarin3d);r = m.newMesh(\"tri\", 1, 3, 1);"
+      "r.vertexList = [vector(0, 0, 0), vector(1, 0, 0), vector(0, 1, 0)];";
+  expectAuthored({
+      {throughDeform("D.mesh[1].vertexList[3].x = 9;D.mesh[1].normalList[1] = vector(0, 3, 4);"
+                     "D.mesh[1].normalList[1].normalize();put [D.mesh[1].vertexList[3], D.mesh[1].normalList[1]];"
+                     "put [b.boundingSphere[2] > 4, D.mesh[1].vertexList[3].x, D.mesh[1].vertexList[3][1]];"
+                     "D.mesh[1].vertexList[3].y = sqrt(-1)"),
+       "[vector(9.0000, 0.5000, 0.0000), vector(0.0000, 0.6000, 0.8000)] | [1, 9.0000, 9.0000] | error 61"},
+      {mesh + "r.vertexList[2].x = 20;r.normalList[1] = vector(0, 0, 2);r.normalList[1].normalize();"
+              "put [r.vertexList[2], r.normalList[1]]",
+       "[vector(20.0000, 0.0000, 0.0000), vector(0.0000, 0.0000, 1.0000)]"},
+      {mesh + "j = new(#script);j.scriptType = #movie;j.scriptSyntax = #javascript;"
+              "j.scriptText = \"function go(r) { r.vertexList[2].y = 7 }\";go(r);put r.vertexList[2]",
+       "vector(1.0000, 7.0000, 0.0000)"},
+  });
+}
+
 TEST(MeshDeform, TextureLayersTakeCoordinatesAndGrowByOne) {
   const std::string add = "D.mesh[1].textureLayer[1].add();";
   std::string eightMore;

@@ -1,5 +1,6 @@
 #include "3d/script/modifiers/mesh_deform.h"
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "3d/script/resources/mesh_view.h"
 #include "3d/script/support/chain_steps.h"
 #include "3d/script/support/conversions.h"
+#include "3d/script/values/held_vector.h"
 #include "interfaces/host/rich_values.h"
 
 namespace ruvi {
@@ -186,6 +188,31 @@ class CZun3dDeformStep final : public ModuleObject<DefaultValue> {
     if (!owner_->alive()) return kErr3dGone;
     const int32_t index = LookupPropertyIndex(Kind3d::MeshDeform, property);
     if (inner_ == Inner::None && (index == kFace || index == kTextureLayer)) return innerStep(index, indexes, out);
+    // A vertex or normal of the mesh goes on where it lives, so that what the chain sets in it reaches the mesh.
+    if ((index == kVertexList || index == kNormalList) && indexes.size() == 1) {
+      int64_t number = 0;
+      if (const ZunResult result = utils().ValueToInteger(indexes[0], number); failed(result)) return result;
+      const bool normal = index == kNormalList;
+      if (number >= 1 && number <= int64_t(owner_->vectorCount(mesh_, normal))) {
+        const Ref<CZun3dGenDeform> owner = owner_;
+        const uint32_t mesh = mesh_, at = entry(number);
+        const auto home = std::make_shared<const CZun3dHeldVector::Home>(
+            CZun3dHeldVector::Home{[owner, mesh, at, normal](CZun3dHeldVector::Vector& vector) -> ZunResult {
+                                     if (!owner->alive()) return kErr3dGone;
+                                     QLXVector3 v{0, 0, 0};
+                                     if (const ZunResult result = owner->vector(mesh, at, normal, v); failed(result))
+                                       return result;
+                                     vector = {v.x, v.y, v.z, 1};
+                                     return kOk;
+                                   },
+                                   [owner, mesh, at, normal](const CZun3dHeldVector::Vector& vector) -> ZunResult {
+                                     if (!owner->alive()) return kErr3dGone;
+                                     return owner->setVector(mesh, at, normal, {vector[0], vector[1], vector[2]});
+                                   }});
+        const auto vector = makeRef<CZun3dHeldVector>(callback(), home);
+        return wrap(*vector, out);
+      }
+    }
     // A list entry read here lets the chain go on at its value.
     return ValueStep(GetProp(self, property, indexes, out), out);
   }

@@ -1,6 +1,8 @@
 // The chains of access into a mesh (mesh.face[2].vertices, mesh.face[1].textureLayer[2].textureCoordinates): each
 // step a fresh reference that holds the face and layer reached, and the corners and shader of a face.
 #include <array>
+#include <memory>
+#include <optional>
 
 #include "3d/base/shader.h"
 #include "3d/scene/graph/scene_graph.h"
@@ -8,6 +10,7 @@
 #include "3d/script/resources/chain_step.h"
 #include "3d/script/resources/mesh_object.h"
 #include "3d/script/support/conversions.h"
+#include "3d/script/values/held_vector.h"
 
 namespace ruvi {
 
@@ -22,6 +25,7 @@ ZunResult CZun3dGenMesh::makePlace(const MeshPlace& place, ScriptValue& out) {
 ZunResult CZun3dGenMesh::AccessPropRef(const ScriptValue&, Symbol property, ValueSpan indexes, ScriptValue& out) {
   if (!alive()) return kErr3dGone;
   const int32_t index = LookupPropertyIndex(kind(), property);
+  if ((index == kVertexList || index == kNormalList) && indexes.size() == 1) return vectorStep(index, indexes[0], out);
   if (index != kFace && index != kTextureLayer) return kErrAccessNotSupported;
   int64_t number = 0;
   if (indexes.size() == 1) {
@@ -32,6 +36,32 @@ ZunResult CZun3dGenMesh::AccessPropRef(const ScriptValue&, Symbol property, Valu
   (index == kFace ? place.faceNumber : place.layerNumber) = number;
   place.awaitsNumber = indexes.empty();
   return makePlace(place, out);
+}
+
+// A vertex or normal that the mesh has goes on where it lives, so that what a chain sets in it reaches the mesh.
+ZunResult CZun3dGenMesh::vectorStep(int32_t index, const ScriptValue& number, ScriptValue& out) {
+  if (!usable_) return kErrAccessNotSupported;
+  std::optional<uint32_t> at;
+  if (const ZunResult result = placeOf(number, at); failed(result)) return result;
+  const VectorList list = index == kNormalList ? kNormalRows : kPositionRows;
+  if (!at || *at >= desc().*list.count) return kErrAccessNotSupported;
+  const Ref<CZun3dGenMesh> self(this);
+  const uint32_t entry = *at;
+  const auto home = std::make_shared<const CZun3dHeldVector::Home>(
+      CZun3dHeldVector::Home{[self, list, entry](CZun3dHeldVector::Vector& vector) -> ZunResult {
+                               if (!self->alive()) return kErr3dGone;
+                               const QLXVector3* stored = (self->mesh_->*list.get)(entry);
+                               if (!stored) return kErr3dBadIndex;
+                               vector = {stored->x, stored->y, stored->z, 1};
+                               return kOk;
+                             },
+                             [self, list, entry](const CZun3dHeldVector::Vector& vector) -> ZunResult {
+                               if (!self->alive()) return kErr3dGone;
+                               const QLXVector3 value{vector[0], vector[1], vector[2]};
+                               return qlxFailed((self->mesh_->*list.set)(entry, value)) ? kErr3dBadIndex : kOk;
+                             }});
+  const auto vector = makeRef<CZun3dHeldVector>(callback(), home);
+  return wrap(*vector, out);
 }
 
 ZunResult CZun3dGenMesh::stepInto(const MeshPlace& from, Symbol property, ValueSpan indexes, ScriptValue& out) {
