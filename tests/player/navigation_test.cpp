@@ -688,6 +688,37 @@ TEST(Navigation, AMissingMovieWhoseAlertTheHookDeclinesIsNotGoneTo) {
   }
 }
 
+// A movie in a sprite that loops goes on from its last frame to its first as a go there would take it: a sprite that
+// spans the score stays, and one that the first frame lacks ends and begins again there; a movie that plays once
+// stays on its last frame with its sprites. Before, every sprite on the last frame ended and began again at each
+// loop, and lost what its behaviour had kept, and a movie that played once ended the sprites of the frame it stayed
+// on.
+TEST(Navigation, AMovieInASpriteThatLoopsKeepsTheSpritesThatSpanIt) {
+  const std::string behaviour =
+      "on beginSprite me\n  put #begin, the frame\nend\non endSprite me\n"
+      "  put #end, the frame\nend";
+  const std::string script = "on exitFrame\n  global n\n  n = n + 1\n  if n = 25 then put #at, the frame\nend";
+  const struct {
+    int first, last;
+    const char* placing;
+    const char* heard;
+  } cases[] = {
+      {1, 10, "", "#begin 1\n#at 5"},
+      {3, 10, "", "#begin 3\n#end 10\n#begin 3\n#end 10\n#begin 3\n#at 5"},
+      {1, 10, "m.loop = FALSE", "#begin 1\n#at 10"},
+  };
+  for (const auto& [first, last, placing, heard] : cases) {
+    TestBundle bundle;
+    authorMovieWithBehaviour(bundle, "b.vmov", first, last, behaviour, script);
+    ASSERT_EQ(authorMovieInASprite(bundle, placing), "");
+    HeadlessPlayer player(bundle);
+    player.tick(100);
+    // What the movie heard up to its 25th exitFrame.
+    const std::string output = player.output();
+    EXPECT_EQ(output.substr(0, output.find('\n', output.find("#at"))), heard) << first << " " << placing;
+  }
+}
+
 // A movie's timeouts fire and it hears idle between its frames, on the stage and in a sprite alike. Before, a movie in
 // a sprite heard no idle and its timeouts never fired, though they were made and could be read.
 TEST(Navigation, TimeoutsFireAndIdleComesInAMovieInASpriteToo) {

@@ -184,6 +184,12 @@ void showStartMovieChanges(MovieScriptEnv& env) {
   plr_UpdateStage(*env.movieContext, kUpdateRedraw | kUpdateNotFirstDraw);
 }
 
+// The sprites of a movie in a sprite that the frame it goes to next lacks end, as on the stage: a movie that loops goes
+// on to its first frame, where the sprites that span the score stay, and one that stays on its last frame keeps them.
+void endSpritesOutsideNext(MovieScriptEnv& env) {
+  if (const int next = stage_NextFrameNumber(env.stage()); next > 0) evt_EndSpritesOutside(env, env.stage(), next);
+}
+
 }  // namespace
 
 bool evt_Step(MovieScriptEnv& env, uint32_t* wait) {
@@ -262,10 +268,7 @@ bool evt_EnterNestedFrame(MovieScriptEnv& env) {
 
 bool evt_ExitFrameForNested(MovieScriptEnv& env) {
   if (isPaused(env) || isHeld(env)) return false;
-  if (std::exchange(env.leavesAfterDelay, false)) {
-    evt_EndSpritesOutside(env, env.stage(), stage_GetCurrentFrame(env.stage()) + 1);
-    return true;
-  }
+  if (std::exchange(env.leavesAfterDelay, false)) return endSpritesOutsideNext(env), true;
   // A frame that a go entered from handlers nested too deep to send its enterFrame hears it now, before it is left.
   if (!env.enterFrameSent) return evt_EnterNestedFrame(env), false;
   if (!sendExitFrameOnce(env)) {
@@ -285,7 +288,7 @@ bool evt_ExitFrameForNested(MovieScriptEnv& env) {
     env.leavesAfterDelay = true;
     return false;
   }
-  evt_EndSpritesOutside(env, env.stage(), stage_GetCurrentFrame(env.stage()) + 1);
+  endSpritesOutsideNext(env);
   return true;
 }
 
