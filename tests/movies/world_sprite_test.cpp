@@ -34,6 +34,7 @@
 #include "support/core_world.h"
 #include "support/headless_player.h"
 #include "support/movie_builder.h"
+#include "support/movie_in_sprite.h"
 #include "support/world_fixture.h"
 
 namespace ruvi {
@@ -1818,6 +1819,56 @@ TEST(WorldSprite, StepsItsWorldOnceForEachFrameHoweverTheFrameIsEntered) {
     std::vector<int> steps;
     for (size_t each = 2; each < counts.size(); ++each) steps.push_back(counts[each] - counts[each - 1]);
     EXPECT_EQ(steps, std::vector<int>(steps.size(), stepsAFrame)) << ::testing::PrintToString(counts);
+  }
+}
+
+// A world in a movie that plays in a sprite steps once for each frame of the movie around it, within which its movie
+// enters its own, whether the playhead moved on or a go took it there. Before, each go of that movie told the world
+// of a frame again, and a #timeFrame timer fired twice a frame.
+TEST(WorldSprite, StepsItsWorldOnceAFrameInAMovieInASprite) {
+  const std::string counting =
+      "on beginSprite me\n"
+      "  sprite(1).member.registerForEvent(#timeFrame, #tick, me, 0, 1, 0)\n"
+      "end\n"
+      "on tick me\n"
+      "  global ticks\n"
+      "  ticks = ticks + 1\n"
+      "end\n"
+      "on enterFrame me\n"
+      "  global ticks\n"
+      "  put integer(ticks)\n"
+      "end\n";
+  const std::pair<int, std::string> cases[] = {
+      {1, counting + "on exitFrame me\n  go the frame\nend\n"},
+      {2, counting + "on exitFrame me\n  if the frame = 1 then go 2\n  else go 1\nend\n"},
+      {4, counting},
+  };
+  for (const auto& [frames, behaviour] : cases) {
+    SCOPED_TRACE(behaviour);
+    TestBundle bundle;
+    bundle.author("world.vmov",
+                  fmt::format("m = new(#quellarin3d)\n"
+                              "b = new(#script)\nb.scriptType = #score\nb.scriptText = kBehaviour\n"
+                              "beginRecording\n"
+                              "repeat with frame = 1 to {}\n"
+                              "  sprite(1).member = m\n"
+                              "  sprite(1).rect = rect(100, 100, 300, 250)\n"
+                              "  sprite(1).scriptNum = b.number\n"
+                              "  updateFrame\n"
+                              "end repeat\n"
+                              "endRecording\n",
+                              frames),
+                  {{"kBehaviour", behaviour}});
+    putIntoMedia(bundle, worldWithAPlane());
+    ASSERT_EQ(authorMovieInASprite(bundle, "", {{"kPath", bundle / "world.vmov"}}), "");
+    HeadlessPlayer player(bundle);
+    player.tick(60);
+    const std::string output = player.output();
+    const std::vector<int> counts = printedNumbers(output);
+    EXPECT_GE(counts.size(), 12u) << output;
+    std::vector<int> steps;
+    for (size_t each = 2; each < counts.size(); ++each) steps.push_back(counts[each] - counts[each - 1]);
+    EXPECT_EQ(steps, std::vector<int>(steps.size(), 1)) << ::testing::PrintToString(counts);
   }
 }
 

@@ -61,9 +61,11 @@ int frameOf(const MovieScriptEnv& env, const GoTarget& target) {
   return static_cast<int>(std::clamp<int64_t>(target.frame, 1, stage_GetFrameCount(env.stage()) + kFarthestBeyondEnd));
 }
 
-// The modules hear of the frame from its start, which the go ran unless the frame is a window's or being recorded.
+// The modules hear of the frame from its start, which the go ran unless the frame is a window's or being recorded. A
+// movie in a sprite enters its frames within the frame of the movie around it, which has told them: its world steps
+// once for that frame, whether its movie moved on or went to a frame.
 void noteArrival(MovieScriptEnv& env) {
-  if (!std::exchange(env.movie->stage->frameStepNoticed, true)) {
+  if (!env.stage().parent && !std::exchange(env.movie->stage->frameStepNoticed, true)) {
     mov_NotifyMovieChange(env.movie->stage, MovieChange::FrameCycleStarted);
   }
   env.abort = true;
