@@ -579,6 +579,19 @@ TEST(RtfDocuments, ATextBoxReadsItsWordsWhereItStands) {
       "[#right, #left, #right]");
 }
 
+// The items of a list in a text box keep the box's paragraph through their marks, as the items of the text keep
+// theirs: each mark's own \pard is the mark's. Before, the mark's \pard gave the items in a box no indent.
+TEST(RtfDocuments, AListInATextBoxKeepsItsIndents) {
+  TempFolder folder;
+  AuthoringSession session;
+  folder.write("list.rtf", R"({\rtf1\ansi Before\par{\shp{\*\shpinst{\shptxt \pard\fi-360\li720 {\listtext\pard\plain )"
+                           R"(\bullet\tab}One\par{\listtext\pard\plain \bullet\tab}Two\par}}}\pard\qc After\par})");
+  EXPECT_EQ(imported(session, folder / "list.rtf",
+                     "repeat with i = 1 to 4\n  put [m.paragraph[i].leftIndent, m.paragraph[i].firstIndent, "
+                     "m.paragraph[i].alignment]\nend repeat"),
+            "[0, 0, #left]\n[36, -18, #left]\n[36, -18, #left]\n[0, 0, #center]");
+}
+
 // A line that holds a picture is ruled as a line of text is: as high as the picture over the baseline and the font's
 // descent below it, 3 points, with a fifth of the two added below for a font that gives no leading. A 144-point
 // picture's line ends at 144 + 3 + 29 = 176, and the next line is a line of text, 17 points, lower. Before, the

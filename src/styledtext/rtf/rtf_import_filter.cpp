@@ -186,7 +186,7 @@ int16_t SteRTFImportFilter::BeginImport() {
   tableLevels_.clear();
   paragraphLevel_ = 0;
   lineAfterTable_ = false;
-  keptParagraphDepth_ = 0;
+  keptParagraphs_.clear();
   shapePictures_ = false;
   shapeDepth_ = shapeTextDepth_ = 0;
   shapeTextClosing_ = false;
@@ -384,11 +384,11 @@ void SteRTFImportFilter::PopGroup() {
       sourceLinkPending_ = true;
     }
   }
-  if (keptParagraphDepth_ > 0 && depth <= keptParagraphDepth_) {
-    groupParagraph_ = keptParagraph_;
-    tableParagraphs_ = keptTableParagraphs_;
-    paragraphLevel_ = keptParagraphLevel_;
-    keptParagraphDepth_ = 0;
+  while (!keptParagraphs_.empty() && depth <= keptParagraphs_.back().depth) {
+    groupParagraph_ = keptParagraphs_.back().paragraph;
+    tableParagraphs_ = keptParagraphs_.back().tableParagraphs;
+    paragraphLevel_ = keptParagraphs_.back().level;
+    keptParagraphs_.pop_back();
   }
   if ((indexEntryDepth_ > 0 && depth <= indexEntryDepth_) ||
       (contentsEntryDepth_ > 0 && depth <= contentsEntryDepth_)) {
@@ -751,11 +751,10 @@ int16_t SteRTFImportFilter::dispatch(const RtfControlWord& word) {
         SkipGroup();
         return 0;
       }
-      if (word.keepsParagraph && keptParagraphDepth_ == 0 && !groupStack_.empty()) {
-        keptParagraphDepth_ = static_cast<int64_t>(groupStack_.size());
-        keptParagraph_ = groupParagraph_;
-        keptTableParagraphs_ = tableParagraphs_;
-        keptParagraphLevel_ = paragraphLevel_;
+      if (word.keepsParagraph && !groupStack_.empty() &&
+          (keptParagraphs_.empty() || keptParagraphs_.back().depth < static_cast<int64_t>(groupStack_.size()))) {
+        keptParagraphs_.push_back(
+            {static_cast<int64_t>(groupStack_.size()), groupParagraph_, tableParagraphs_, paragraphLevel_});
       }
       if (word.shapeText && shapeDepth_ > 0 && shapeTextDepth_ == 0) {
         shapeTextDepth_ = static_cast<int64_t>(groupStack_.size());

@@ -233,11 +233,15 @@ class SteRTFImportFilter : public SteImportFilter {
   // The depth of the group of the shape's instructions whose words were read, 0 when none: what the shape shows to
   // readers that cannot read it, beside its instructions, is the same words again.
   int64_t shapeWordsDepth_ = 0;
-  // The paragraph format from before the group of a list item's mark, and the depth of that group; 0 when none.
-  int64_t keptParagraphDepth_ = 0;
-  SteParagraphRecord keptParagraph_;
-  int16_t keptTableParagraphs_ = 0;
-  int64_t keptParagraphLevel_ = 0;
+  // The paragraph formats from before the groups of a list item's mark or a text box, with the depth of each group,
+  // innermost last: a list item's mark in a text box keeps the box's paragraph, the box the paragraph around it.
+  struct KeptParagraph {
+    int64_t depth = 0;
+    SteParagraphRecord paragraph;
+    int16_t tableParagraphs = 0;
+    int64_t level = 0;
+  };
+  std::vector<KeptParagraph> keptParagraphs_;
 
   // What the table around a table within one of its cells keeps while the inner table is read: the inner table is
   // nested text of its own, with rows of its own.

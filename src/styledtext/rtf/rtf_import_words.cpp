@@ -305,9 +305,9 @@ int16_t SteRTFImportFilter::ParagraphWord(const RtfControlWord& word) {
       p.useCount = 0;
       // Within a list item's mark or a text box, which keep the paragraph they stand in, the words stay in the table
       // that paragraph stands in, at its level.
-      const bool kept = keptParagraphDepth_ > 0;
-      tableParagraphs_ = kept ? keptTableParagraphs_ : int16_t{0};
-      paragraphLevel_ = kept ? keptParagraphLevel_ : 0;
+      const bool kept = !keptParagraphs_.empty();
+      tableParagraphs_ = kept ? keptParagraphs_.back().tableParagraphs : int16_t{0};
+      paragraphLevel_ = kept ? keptParagraphs_.back().level : 0;
       cellKind_.reset();
       lineSpacingTwips_ = 0;
       basedOnMask_ = {};
