@@ -143,6 +143,27 @@ TEST(ServerImports, AnAddressWithAQueryReachesItsServerWithTheQuery) {
     EXPECT_TRUE(request.find("?") < request.find(" HTTP")) << request;
 }
 
+// A JPEG from a server keeps the quality it was saved at, as one from the disk does, whether it is imported linked, is
+// a new bitmap's first fileName or replaces a bitmap's picture. Before, the member took the default of 80 when it was
+// imported from a server, since the quality was read only as the file was imported from the disk.
+TEST(ServerImports, AJpegFromAServerKeepsTheQualityItWasSavedAt) {
+  TestBundle bundle;
+  ASSERT_TRUE(bundle.run("ppmmake red 16 16 | pnmtojpeg -quality 37 > q.jpg"));
+  const auto web = ServerProcess::web(bundle);
+  const auto [output, log] = playImports(
+      bundle, web.url("/"),
+      "  d = new(#bitmap, member 11)\n  put d.importFileInto(\"" + bundle / "q.jpg" +
+          "\"), d.imageQuality\n"
+          "  b = new(#bitmap, member 12)\n  put b.importFileInto(u & \"q.jpg\", [#linked: 1]), b.imageQuality\n"
+          "  f = new(#bitmap, member 13)\n  f.fileName = u & \"q.jpg?v=1\"\n  put f.width, f.imageQuality\n"
+          "  p = new(#bitmap, member 14)\n  p.image = image(4, 4, 32)\n"
+          "  put p.importFileInto(u & \"q.jpg?v=2\", [#linked: 1]), p.imageQuality");
+  EXPECT_EQ(log, "");
+  const std::string quality = output.substr(2, output.find('\n') - 2);
+  EXPECT_NE(quality, "80");
+  EXPECT_EQ(output, fmt::format("1 {0}\n1 {0}\n16 {0}\n1 {0}", quality));
+}
+
 // A movie that plays restricted asks once before its linked member reaches another server, and once the question is
 // refused the member is missing until its link changes, with nothing fetched. Before, the first look at the member
 // asked, and when refused asked the same again at once, as if the second question could find the file elsewhere.

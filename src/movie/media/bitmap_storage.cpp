@@ -1,5 +1,7 @@
 #include "movie/media/bitmap_storage.h"
 
+#include <utility>
+
 #include "graphics/codecs/bitd.h"
 #include "graphics/port/port_copy.h"
 #include "movie/cast/cast_table.h"
@@ -7,6 +9,7 @@
 #include "movie/media/stored_rect.h"
 #include "movie/member/linked_media.h"
 #include "movie/member/media_data.h"
+#include "movie/member/media_message.h"
 #include "movie/member/member_info.h"
 #include "movie/member/member_store.h"
 #include "movie/member/residency.h"
@@ -53,6 +56,10 @@ bool readImageFile(StageContext* stage, MemberRecord& member, BufStream& file, F
   }
   takeDecodedImage(member, image);
   data.fileQuality = image.quality;
+  if (std::exchange(data.takesFileQuality, false) && image.quality >= 0) {
+    MemberPropertyValue quality{.integer = image.quality};
+    setMediaProperty(stage, member, MemberPropertyCode::ImageQuality, quality);
+  }
   if (fits(*data.pixmap) && data.depth == before.depth) {
     data.rect = before.rect;
     data.flags = before.flags;
