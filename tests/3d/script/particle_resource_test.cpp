@@ -68,6 +68,12 @@ TEST(ParticleResource, EmitterSettingsAndTheirRanges) {
        "put p.emitter.path;p.emitter.path = [];put p.emitter.path.count;p.emitter.path[1] = vector(0, 0, 0)",
        "[vector(0.0000, 0.0000, 0.0000), vector(1.0000, 2.0000, 3.0000)] | 0 | error 61"},
       {"put [p.emitter.start, p.emitter.end]", "[VOID, VOID]"},
+      // A point of the region or the path takes a component set through a chain, as the point set whole does.
+      // Before, the component went to a copy of the point and was lost without a word.
+      {"p.emitter.region = [vector(0, 0, 0), vector(1, 0, 0), vector(1, 1, 0), vector(0, 1, 0)];"
+       "p.emitter.region[2].x = 3;p.emitter.path = [vector(0, 0, 0), vector(0, 9, 0)];p.emitter.path[2].z = 4;"
+       "put [p.emitter.region[2], p.emitter.path[2], p.emitter.region[2].x];p.emitter.path[2].y = sqrt(-1)",
+       "[vector(3.0000, 0.0000, 0.0000), vector(0.0000, 9.0000, 4.0000), 3.0000] | error 61"},
   };
   for (const Case& c : cases) {
     const std::string statements = withParticles(c.set);

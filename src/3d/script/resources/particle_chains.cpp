@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "3d/script/resources/chain_step.h"
 #include "3d/script/resources/particle_object.h"
 #include "3d/script/support/chain_steps.h"
 #include "3d/script/support/conversions.h"
+#include "3d/script/values/held_vector.h"
 
 namespace ruvi {
 
@@ -134,8 +137,12 @@ ZunResult CZun3dGenParticle::AccessPropRef(const ScriptValue& self, Symbol prope
 
 ZunResult CZun3dGenParticle::stepInto(const ParticlePlace& from, Symbol property, ValueSpan indexes, ScriptValue& out) {
   if (!alive()) return kErr3dGone;
-  if (!indexes.empty() || from.component != VectorPart::None) return kErrAccessNotSupported;
   const int32_t index = LookupPropertyIndex(Kind3d::Emitter, property);
+  if (from.group == Group::Emitter && from.component == VectorPart::None && (index == kRegion || index == kPath) &&
+      indexes.size() == 1) {
+    return pointStep(index, indexes[0], out);
+  }
+  if (!indexes.empty() || from.component != VectorPart::None) return kErrAccessNotSupported;
   ParticlePlace place = from;
   if (from.group == Group::ColorRange && (index == kStart || index == kEnd)) {
     place.component = index == kStart ? VectorPart::ColorStart : VectorPart::ColorEnd;
@@ -145,6 +152,35 @@ ZunResult CZun3dGenParticle::stepInto(const ParticlePlace& from, Symbol property
     return kErrAccessNotSupported;
   }
   return makePlace(place, out);
+}
+
+// A point of the emitter's region or path that it has goes on where it lives, so that what a chain sets in it (a
+// component, or a method that changes it in place) moves the point as setting the point whole does.
+ZunResult CZun3dGenParticle::pointStep(int32_t index, const ScriptValue& number, ScriptValue& out) {
+  int64_t place = 0;
+  if (const ZunResult result = utils().ValueToInteger(number, place); failed(result)) return result;
+  const bool region = index == kRegion;
+  if (place < 1 || place > int64_t(points(region).size())) return kErrAccessNotSupported;
+  const Ref<CZun3dGenParticle> self(this);
+  const auto home = std::make_shared<const CZun3dHeldVector::Home>(
+      CZun3dHeldVector::Home{[self, region, place](CZun3dHeldVector::Vector& vector) -> ZunResult {
+                               if (!self->alive()) return kErr3dGone;
+                               const std::vector<QLXVector3> held = self->points(region);
+                               if (place > int64_t(held.size())) return kErr3dBadIndex;
+                               const QLXVector3& point = held[size_t(place - 1)];
+                               vector = {point.x, point.y, point.z, 1};
+                               return kOk;
+                             },
+                             [self, index, place](const CZun3dHeldVector::Vector& vector) -> ZunResult {
+                               if (!self->alive()) return kErr3dGone;
+                               ScriptValue value;
+                               if (const ZunResult result = self->vectorValue(vector, value); failed(result))
+                                 return result;
+                               const ScriptValue at(place);
+                               return self->setEmitter(index, ValueSpan(&at, 1), value);
+                             }});
+  const auto vector = makeRef<CZun3dHeldVector>(callback(), home);
+  return wrap(*vector, out);
 }
 
 ZunResult CZun3dGenParticle::getAt(const ParticlePlace& place, Symbol property, ValueSpan indexes, ScriptValue& out) {

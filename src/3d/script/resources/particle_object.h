@@ -86,6 +86,8 @@ class CZun3dGenParticle final : public CZun3dGenerator {
   ZunResult getAt(const ParticlePlace& place, Symbol property, ValueSpan indexes, ScriptValue& out);
   ZunResult setAt(const ParticlePlace& place, Symbol property, ValueSpan indexes, const ScriptValue& value);
   ZunResult stepInto(const ParticlePlace& from, Symbol property, ValueSpan indexes, ScriptValue& out);
+  // The step into one point of the emitter's region or path, `index` naming the list.
+  ZunResult pointStep(int32_t index, const ScriptValue& number, ScriptValue& out);
   ZunResult countAt(const ParticlePlace& place, Symbol property, int32_t& count);
   ZunResult callAt(const ParticlePlace& place, ZunMmCallInfo& call);
 
