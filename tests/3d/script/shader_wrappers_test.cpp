@@ -201,6 +201,18 @@ TEST(ShaderWrappers, ChainsAndGoneShaders) {
        "s = m.newShader(\"f\", #fresnel);s.nextShader.fresnelBias = 0.25;s.nextShader.eta = 2;"
        "l = s.dbgPropList();put [l.count, l[45], l[46]];put m.newShader(\"n\", #normalMap).dbgPropList().count",
        "[45, #textureCoordGenModeList, #parallaxHeight] | [46, #fresnelBias, #eta] | 44"},
+      // A colour of a shader takes a channel that a chain sets in it, as the shader's colour set whole does: a
+      // standard shader's, the inker's that an #inker modifier added and the model reaches, and every slot's
+      // shader through shaderList, in Ormel and JavaScript. Before, the channel went to a copy and was lost.
+      {"m = new(#quellarin3d);s = m.newShader(\"s\", #standard);s.diffuse.red = 200;s.specular.blue = 300;"
+       "b = m.newModel(\"b\", m.newModelResource(\"r\", #box));b.addModifier(#inker);b.inker.lineColor.green = 120;"
+       "put [s.diffuse, s.specular.blue, b.inker.lineColor, s.diffuse.hexString()];"
+       "b.shaderList = [s, m.newShader(\"t\", #standard)];b.shaderList.ambient.green = 9;"
+       "put [b.shaderList[1].ambient, b.shaderList[2].ambient];s.diffuse.red = \"x\"",
+       "[rgb(200, 255, 255), 255, rgb(0, 120, 0), \"#C8FFFF\"] | [rgb(63, 9, 63), rgb(63, 9, 63)] | error 7"},
+      {"m = new(#quellarin3d);s = m.newShader(\"s\", #standard);j = new(#script);j.scriptType = #movie;"
+       "j.scriptSyntax = #javascript;j.scriptText = \"function go(s) { s.emissive.green = 40 }\";go(s);put s.emissive",
+       "rgb(0, 40, 0)"},
       {"m = new(#quellarin3d);n = m.newShader(\"i\", #inker).nextShader;put n.dbgPropList();n.setNextShader(VOID)",
        "[#name, #type, #nextShader, #antialias, #silhouettes, #boundary, #creases, #useLineOffset, #lineOffset, "
        "#lineSize, #lineColor, #lineAlpha] | error 5"},

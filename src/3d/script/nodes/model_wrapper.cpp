@@ -18,6 +18,7 @@
 #include "3d/script/support/chain_steps.h"
 #include "3d/script/support/conversions.h"
 #include "3d/script/support/results.h"
+#include "3d/script/values/held_color.h"
 #include "3d/script/vocabulary/vocabulary.h"
 #include "interfaces/host/values.h"
 
@@ -82,6 +83,13 @@ class CZun3dModelReach final : public ModuleObject<DefaultValue> {
   }
   ZunResult SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) override {
     return reach(true, [&](IZunMmXValue& object) { return object.SetProp(property, indexes, value); });
+  }
+  // A colour reached here (m.inker.lineColor) takes a channel set in it, which goes where a set of the whole colour
+  // goes.
+  ZunResult AccessPropRef(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) override {
+    if (!model_->model() || !model_->world()) return kErr3dGone;
+    if (!indexes.empty()) return kErrAccessNotSupported;
+    return HeldColorOf(callback(), *this, self, property, out);
   }
   // Once the model is gone the style goes with it, and answers voidP and = as the model does. `shaderList` without
   // an index is the list of the slots' shaders to a method, as m.shaderList.getPos(s) or m.shaderList.duplicate(),

@@ -1,10 +1,13 @@
 #include "3d/script/shaders/shader_wrapper.h"
 
+#include <memory>
+
 #include <cmath>
 
 #include "3d/base/marker.h"
 #include "3d/script/support/conversions.h"
 #include "3d/script/support/results.h"
+#include "3d/script/values/held_color.h"
 #include "3d/script/world/plain_wrapper.h"
 #include "graphics/color/color_record.h"
 #include "interfaces/host/rich_values.h"
@@ -83,6 +86,12 @@ ScriptValue ShaderWrapper::colorValue(const ColorRecord& color) {
 ZunResult ShaderWrapper::valueColor(const ScriptValue& value, ColorRecord& color) {
   const auto colors = query<IZunMmColor>(callback());
   return colors ? colors->ValueToColor(value, color) : kErrNoInterface;
+}
+
+ZunResult ShaderWrapper::AccessPropRef(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) {
+  if (!alive()) return kErr3dGone;
+  if (!indexes.empty()) return kErrAccessNotSupported;
+  return HeldColorOf(callback(), *this, self, property, out);
 }
 
 ZunResult ShaderWrapper::GetProp(const ScriptValue&, Symbol property, ValueSpan indexes, ScriptValue& out) {

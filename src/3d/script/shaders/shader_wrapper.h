@@ -47,9 +47,9 @@ class ShaderWrapper : public ModuleObject<DefaultValue, World3dWrapper, IZun3dSh
   ZunResult CountElements(Symbol, int32_t&) override { return kErrNoSuchProperty; }
   ZunResult GetProp(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) override;
   ZunResult SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) override;
-  ZunResult AccessPropRef(const ScriptValue&, Symbol, ValueSpan, ScriptValue&) override {
-    return alive() ? kErrAccessNotSupported : kErr3dGone;
-  }
+  // A colour of the shader goes on where it lives, so that a channel a chain sets in it reaches the shader; any other
+  // property is left to its value.
+  ZunResult AccessPropRef(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) override;
   ZunResult CallMethod(ZunMmCallInfo& call) override;
   ZunResult StringRep(ScriptValue& text) override;
   ZunResult GetIlk(Symbol& ilk) override;

@@ -107,6 +107,8 @@ class CZun3dShaderLitTexture final : public ShaderWrapper {
         result != kErrNoSuchProperty) {
       return result;
     }
+    // So do its colours, a channel at a time.
+    if (ShaderWrapper::AccessPropRef(self, property, indexes, out) == kOk) return kOk;
     return ValueStep(GetProp(self, property, indexes, out), out);
   }
 
