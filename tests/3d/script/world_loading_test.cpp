@@ -832,22 +832,28 @@ TEST(WorldLoading, AFileThatMakesTheRootOrTheDefaultCameraANodeOfAnotherKindIsDa
     for (const char* load : {"FALSE", "TRUE"}) {
       TestBundle bundle;
       bundle.write("node.w3d", HandLaidWorld().block(block, payload).bytes());
+      // The load at the second frame fails; the third reads the world it left.
       ASSERT_EQ(authorWorldBehaviour(bundle,
                                      "on beginSprite me\n"
                                      "  w = sprite(1).member\n"
                                      "  w.newModel(\"b\", w.newModelResource(\"r\", #box))\n"
-                                     "end\n" +
-                                         exitFrameAt(2,
-                                                     "    w = sprite(1).member\n"
-                                                     "    put w.camera(\"DefaultView\"), w.group(1), w.model.count\n"
-                                                     "    w.loadFile(the moviePath & \"node.w3d\", " +
-                                                         std::string(load) + ")")),
+                                     "end\n"
+                                     "on exitFrame me\n"
+                                     "  global n\n"
+                                     "  n = n + 1\n"
+                                     "  w = sprite(1).member\n"
+                                     "  if n = 3 then put w.camera(\"DefaultView\"), w.group(1), w.model.count\n"
+                                     "  if n = 2 then w.loadFile(the moviePath & \"node.w3d\", " +
+                                         std::string(load) +
+                                         ")\n"
+                                         "  go the frame\n"
+                                         "end\n"),
                 "");
       ::testing::internal::CaptureStderr();
       HeadlessPlayer player(bundle);
-      EXPECT_TRUE(player.tick(6));
+      EXPECT_TRUE(player.tick(8));
       const std::string errors = ::testing::internal::GetCapturedStderr();
-      EXPECT_EQ(player.output(), "camera(\"DefaultView\") group(\"World\") 1\nerror 97") << load;
+      EXPECT_EQ(player.output(), "error 97\ncamera(\"DefaultView\") group(\"World\") 1") << load;
       EXPECT_NE(errors.find("node.w3d\" is no world file, or it is damaged"), std::string::npos) << errors;
       EXPECT_NE(player.pixel(200, 175), 0u) << load;
     }
