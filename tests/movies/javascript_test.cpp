@@ -634,6 +634,27 @@ put(x.child[1].child[0]);)";
   }
 }
 
+// A value of the wrong kind given to a module's object through a chain of names, or through an index, is named as the
+// same value given to the object in a variable is, in both languages.
+TEST(JavaScriptMovies, AValueOfTheWrongKindGivenThroughAChainIsNamed) {
+  const struct {
+    const char* syntax;
+    const char* statements;
+    const char* error;
+  } rows[] = {
+      {"#ormel", "t = transform()\nt.position.x = \"a\"", "9: Float expected: \"a\""},
+      {"#javascript", "var t = transform();\nt.position.x = \"a\";", "9: Float expected: \"a\""},
+      {"#javascript", "var t = transform();\nt.scale.y = symbol(\"b\");", "9: Float expected: #b"},
+      {"#ormel", "t = transform()\nt.position[2] = #b", "9: Float expected: #b"},
+      {"#ormel", "t = transform()\nt.position = 5", "119: Vector expected: 5"},
+      {"#ormel", "w = new(#quellarin3d)\nl = w.newLight(\"l\", #point)\nl.color.red = \"a\"",
+       "7: Integer expected: \"a\""},
+  };
+  for (const auto& [syntax, statements, error] : rows) {
+    EXPECT_EQ(firstErrorAtStart(statements, syntax), error) << statements;
+  }
+}
+
 // A 3D sprite's camera and a 3D member's families are read and called as Ormel reads and calls them: camera(2) is the
 // sprite's second camera beside the first that camera reads, and an index of a family is the member's own, which reads
 // VOID past the last object, is no name and cannot be set.

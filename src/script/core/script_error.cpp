@@ -23,7 +23,7 @@ struct ResultRow {
 // clang-format off
 constexpr ScriptError kWrongKindErrors[] = {
     IntegerExpected, NumberExpected, FloatExpected, StringExpected,  SymbolExpected, ObjectExpected,
-    ListExpected,    RectExpected,   PointExpected, PictureExpected, ImageExpected,  WrongType,
+    ListExpected,    RectExpected,   PointExpected, PictureExpected, ImageExpected,  WrongType, VectorExpected, ColorExpected,
 };
 
 // Codes of a value of the wrong kind that have no error of their own, whose error's text would not say what was

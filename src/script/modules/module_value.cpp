@@ -140,6 +140,7 @@ class ModuleWrapper : public ValueObject {
       reportIndexPastItems(call, result, property);
     }
     if (!call.failed()) reportMessageFailure(call.vm, result, call.message, property);
+    if (row && row->run == setProp) nameRefusedValue(call.vm, call.arguments().back());
     // A method that the module took and could not carry out says so, whatever its code: it is no missing handler.
     if (!row && !call.failed() && !meansUnknownMessage(result)) {
       zvq_SetError(call.vm, ScriptError::ModuleNotImplemented, call.message);
@@ -154,7 +155,9 @@ class ModuleWrapper : public ValueObject {
   }
 
   bool setProperty(VmContext& vm, Symbol name, const ScriptValue& value) override {
-    return concluded(vm, ctx_RunInStageContext(vm, [&] { return access->SetProp(name, {}, value); }), name);
+    const bool over = concluded(vm, ctx_RunInStageContext(vm, [&] { return access->SetProp(name, {}, value); }), name);
+    nameRefusedValue(vm, value);
+    return over;
   }
 
   void writeText(VmContext& vm, std::string& out) const override {
@@ -194,6 +197,12 @@ class ModuleWrapper : public ValueObject {
     std::string words;
     ctx_RunInStageContext(call.vm, [&] { return words = access->FailureText(failure, property), kOk; });
     if (!words.empty()) zvq_SetErrorText(call.vm, std::move(words));
+  }
+
+  // A value of the wrong kind that a property refused is named, as the player's own setters name it, unless the
+  // object said what failed in words of its own.
+  static void nameRefusedValue(VmContext& vm, const ScriptValue& given) {
+    if (vm.failed() && vm.errorText.empty() && zvq_IsWrongKindError(vm.error)) zvq_SetError(vm, vm.error, given);
   }
 
   // Whether a property access is over, by success or by a script error.
