@@ -387,6 +387,12 @@ TEST(RtfDocuments, ReadATableWithinACellAsATableInThatCell) {
        R"(\plain Boxed\par}}} ner\nestcell{\*\nesttableprops\trowd\cellx3000\nestrow}{\nonesttables\par}\pard)"
        R"(\intbl\itap1 tail\cell\row})",
        "table{ tr{ td{ Outer table{ tr{ td{ In Boxed ner } } } tail } } }\n"},
+      // A text box in a cell that holds a table of its own holds its rows as lines of the cell, and the row around
+      // it goes on. Before, the box's rows ended the row around it, whose words went into rows of their own.
+      {R"({\rtf1\ansi\trowd\cellx3000\cellx6000\pard\intbl One {\shp{\*\shpinst{\shptxt \trowd\cellx1000\cellx2000)"
+       R"(\pard\intbl a1\cell a2\cell\row\trowd\cellx1000\cellx2000\pard\intbl b1\cell b2\cell\row\pard Below\par}}})"
+       R"( two\cell Three\cell\row\trowd\cellx3000\cellx6000\pard\intbl Four\cell Five\cell\row\pard After\par})",
+       "table{ tr{ td{ One a1 a2 b1 b2 Below two } td{ Three } } tr{ td{ Four } td{ Five } } } After\n"},
   };
   for (const auto& test : cases) {
     folder.write("cells.rtf", test.source);

@@ -191,6 +191,7 @@ int16_t SteRTFImportFilter::BeginImport() {
   shapeDepth_ = shapeTextDepth_ = 0;
   shapeTextClosing_ = false;
   shapeWordsDepth_ = 0;
+  shapeInTable_ = false;
   cellParagraphEnd_ = -1;
   borderSide_ = contentsEntryDepth_ = indexEntryDepth_ = 0;
   textSinceRow_ = 1;
@@ -759,6 +760,7 @@ int16_t SteRTFImportFilter::dispatch(const RtfControlWord& word) {
       if (word.shapeText && shapeDepth_ > 0 && shapeTextDepth_ == 0) {
         shapeTextDepth_ = static_cast<int64_t>(groupStack_.size());
         shapeWordsDepth_ = shapeDepth_;
+        shapeInTable_ = inTable();
         // A box that stands among the words of a paragraph: the words before it end their paragraph, in its format.
         if (!atParagraphStart()) return OutputSpecial(static_cast<uint16_t>(RtfSpecial::Par));
       }
@@ -784,7 +786,10 @@ int16_t SteRTFImportFilter::dispatch(const RtfControlWord& word) {
     case RtfList::Page: return PageWord(word.index, word.number);
     case RtfList::Paragraph: return footnoteDepth_ > 0 ? 0 : ParagraphWord(word);
     case RtfList::Character: return CharacterWord(word);
-    case RtfList::Table: return footnoteDepth_ > 0 ? footnoteTableWord(word.index) : TableWord(word.index, word.number);
+    case RtfList::Table:
+      if (footnoteDepth_ > 0) return footnoteTableWord(word.index);
+      if (shapeTextDepth_ > 0 && shapeInTable_) return boxTableWord(word.index);
+      return TableWord(word.index, word.number);
     case RtfList::Info: InfoWord(word.index, word.number); return 0;
   }
   return 0;
@@ -859,6 +864,21 @@ int16_t SteRTFImportFilter::footnoteTableWord(uint16_t index) {
     case RtfTable::Nestrow:
       if (!footnoteText_.empty() && static_cast<uint8_t>(footnoteText_.back()) == g.tabChar) footnoteText_.pop_back();
       return OutputChar(static_cast<uint8_t>(g.paraBreakChar));
+    case RtfTable::Nonesttables: SkipGroup(); return 0;
+    default: return 0;
+  }
+}
+
+// A text box in a table's cell holds lines of that cell, so the cells and rows of a table of its own end its words and
+// its lines, and the row around it goes on: a cell's end keeps its words apart, a row's end ends a line.
+int16_t SteRTFImportFilter::boxTableWord(uint16_t index) {
+  switch (static_cast<RtfTable>(index)) {
+    case RtfTable::Cell:
+    case RtfTable::Nestcell: return atParagraphStart() ? 0 : OutputChar(' ');
+    case RtfTable::Row:
+    case RtfTable::Nestrow:
+      dropLastOutput(' ');
+      return atParagraphStart() ? 0 : OutputSpecial(static_cast<uint16_t>(RtfSpecial::Par));
     case RtfTable::Nonesttables: SkipGroup(); return 0;
     default: return 0;
   }
@@ -1239,7 +1259,8 @@ int16_t SteRTFImportFilter::DocumentWord(const RtfControlWord& word) {
       }
       return 0;
     case RtfDocument::Trowd:
-      if (footnoteDepth_ > 0) return 0;  // a table in a footnote is words, below
+      if (footnoteDepth_ > 0) return 0;                    // a table in a footnote is words, below
+      if (shapeTextDepth_ > 0 && shapeInTable_) return 0;  // a table in a text box in a cell is lines, below
       // Some writers define a row of a table within a cell before its cells, after the words that give the
       // paragraph its level: the row is that table's, not the one around it.
       if (paragraphLevel_ > static_cast<int64_t>(tableLevels_.size()) + 1) settleTableLevel(false);

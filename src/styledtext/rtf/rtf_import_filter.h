@@ -221,6 +221,7 @@ class SteRTFImportFilter : public SteImportFilter {
   void endFootnote();
   void takePlainForFootnotes();
   int16_t footnoteTableWord(uint16_t index);
+  int16_t boxTableWord(uint16_t index);
 
   // Whether the document gives its pictures as shapes' pictures, each with a picture for other readers beside it.
   bool shapePictures_ = false;
@@ -230,6 +231,8 @@ class SteRTFImportFilter : public SteImportFilter {
   // writer left open, has just been ended, and the brace that closes the box's words is still to be taken.
   int64_t shapeTextDepth_ = 0;
   bool shapeTextClosing_ = false;
+  // Whether the text box being read stands in a table's cell, whose lines its words are.
+  bool shapeInTable_ = false;
   // The depth of the group of the shape's instructions whose words were read, 0 when none: what the shape shows to
   // readers that cannot read it, beside its instructions, is the same words again.
   int64_t shapeWordsDepth_ = 0;
