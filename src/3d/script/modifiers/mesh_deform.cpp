@@ -16,6 +16,7 @@
 #include "3d/script/resources/mesh_view.h"
 #include "3d/script/support/chain_steps.h"
 #include "3d/script/support/conversions.h"
+#include "3d/script/values/held_color.h"
 #include "3d/script/values/held_vector.h"
 #include "interfaces/host/rich_values.h"
 
@@ -212,6 +213,15 @@ class CZun3dDeformStep final : public ModuleObject<DefaultValue> {
         const auto vector = makeRef<CZun3dHeldVector>(callback(), home);
         return wrap(*vector, out);
       }
+    }
+    // So does a colour or a texture coordinate's pair, written back whole.
+    if (index == kColorList && indexes.size() == 1 &&
+        HeldColorOf(callback(), *this, self, property, indexes, out) == kOk) {
+      return kOk;
+    }
+    if (index == kTextureCoordinateList && indexes.size() == 1 &&
+        HeldListOf(callback(), *this, self, property, indexes, out) == kOk) {
+      return kOk;
     }
     // A list entry read here lets the chain go on at its value.
     return ValueStep(GetProp(self, property, indexes, out), out);

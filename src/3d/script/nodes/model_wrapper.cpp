@@ -89,7 +89,7 @@ class CZun3dModelReach final : public ModuleObject<DefaultValue> {
   ZunResult AccessPropRef(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) override {
     if (!model_->model() || !model_->world()) return kErr3dGone;
     if (!indexes.empty()) return kErrAccessNotSupported;
-    return HeldColorOf(callback(), *this, self, property, out);
+    return HeldColorOf(callback(), *this, self, property, {}, out);
   }
   // Once the model is gone the style goes with it, and answers voidP and = as the model does. `shaderList` without
   // an index is the list of the slots' shaders to a method, as m.shaderList.getPos(s) or m.shaderList.duplicate(),

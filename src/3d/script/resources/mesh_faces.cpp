@@ -10,6 +10,7 @@
 #include "3d/script/resources/chain_step.h"
 #include "3d/script/resources/mesh_object.h"
 #include "3d/script/support/conversions.h"
+#include "3d/script/values/held_color.h"
 #include "3d/script/values/held_vector.h"
 
 namespace ruvi {
@@ -22,10 +23,17 @@ ZunResult CZun3dGenMesh::makePlace(const MeshPlace& place, ScriptValue& out) {
   return wrap(*reference, out);
 }
 
-ZunResult CZun3dGenMesh::AccessPropRef(const ScriptValue&, Symbol property, ValueSpan indexes, ScriptValue& out) {
+ZunResult CZun3dGenMesh::AccessPropRef(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) {
   if (!alive()) return kErr3dGone;
   const int32_t index = LookupPropertyIndex(kind(), property);
   if ((index == kVertexList || index == kNormalList) && indexes.size() == 1) return vectorStep(index, indexes[0], out);
+  // So does a colour or a texture coordinate's pair, written back whole.
+  if (index == kColorList && indexes.size() == 1 && usable_) {
+    return HeldColorOf(callback(), *this, self, property, indexes, out);
+  }
+  if (isCoordinateList(index) && indexes.size() == 1 && usable_) {
+    return HeldListOf(callback(), *this, self, property, indexes, out);
+  }
   if (index != kFace && index != kTextureLayer) return kErrAccessNotSupported;
   int64_t number = 0;
   if (indexes.size() == 1) {

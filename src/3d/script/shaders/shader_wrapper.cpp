@@ -91,7 +91,7 @@ ZunResult ShaderWrapper::valueColor(const ScriptValue& value, ColorRecord& color
 ZunResult ShaderWrapper::AccessPropRef(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) {
   if (!alive()) return kErr3dGone;
   if (!indexes.empty()) return kErrAccessNotSupported;
-  return HeldColorOf(callback(), *this, self, property, out);
+  return HeldColorOf(callback(), *this, self, property, {}, out);
 }
 
 ZunResult ShaderWrapper::GetProp(const ScriptValue&, Symbol property, ValueSpan indexes, ScriptValue& out) {

@@ -2,8 +2,11 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "3d/script/support/conversions.h"
+#include "interfaces/host/lists.h"
 #include "interfaces/host/rich_values.h"
 
 namespace ruvi {
@@ -56,27 +59,99 @@ ZunResult CZun3dHeldColor::value(ScriptValue& out) {
   return kOk;
 }
 
+namespace {
+
+// Where a property of an object lives, at its indexes: read and written whole through the object.
+struct PropertyHome {
+  Ref<IZunMmXValue> owner;
+  ScriptValue self;
+  Symbol property;
+  std::vector<ScriptValue> indexes;
+
+  ZunResult read(ScriptValue& out) const { return owner->GetProp(self, property, ValueSpan(indexes), out); }
+  ZunResult write(const ScriptValue& value) const { return owner->SetProp(property, ValueSpan(indexes), value); }
+};
+
+PropertyHome homeOf(IZunMmXValue& owner, const ScriptValue& self, Symbol property, ValueSpan indexes) {
+  return {Ref<IZunMmXValue>(&owner), self, property, std::vector<ScriptValue>(indexes.begin(), indexes.end())};
+}
+
+// A list property reached by a chain: what the chain does to it is done to the list read, which is then written back.
+class CZun3dHeldList final : public ModuleObject<DefaultValue> {
+ public:
+  CZun3dHeldList(IZunCallback& callback, PropertyHome home) : ModuleObject(callback), home_(std::move(home)) {}
+
+  ZunResult GetProp(const ScriptValue&, Symbol property, ValueSpan indexes, ScriptValue& out) override {
+    ScriptValue list;
+    if (const ZunResult result = home_.read(list); failed(result)) return result;
+    if (indexes.size() == 1) {
+      int64_t at = 0;
+      if (const ZunResult result = utils().ValueToInteger(indexes[0], at); failed(result)) return result;
+      return lists().GetAt(list, at, out);
+    }
+    if (property == symbolFor("count") && indexes.empty()) return out = int64_t{lists().Count(list)}, kOk;
+    return kErrNoSuchProperty;
+  }
+  ZunResult SetProp(Symbol, ValueSpan indexes, const ScriptValue& value) override {
+    if (indexes.size() != 1) return kErrAccessNotSupported;
+    int64_t at = 0;
+    if (const ZunResult result = utils().ValueToInteger(indexes[0], at); failed(result)) return result;
+    ScriptValue list;
+    if (const ZunResult result = home_.read(list); failed(result)) return result;
+    if (const ZunResult result = lists().SetAt(list, at, value); failed(result)) return result;
+    return home_.write(list);
+  }
+  ZunResult CallMethod(ZunMmCallInfo& call) override {
+    ScriptValue list;
+    if (const ZunResult result = home_.read(list); failed(result)) return result;
+    if (const ZunResult result = CallValueMethod(callback(), call, list); failed(result)) return result;
+    return home_.write(list);
+  }
+  ZunResult StringRep(ScriptValue& text) override {
+    ScriptValue list;
+    if (const ZunResult result = home_.read(list); failed(result)) return result;
+    std::string words;
+    if (const ZunResult result = utils().ValueToString(list, words); failed(result)) return result;
+    text = ScriptValue(words);
+    return kOk;
+  }
+  ZunResult GetIlk(Symbol& ilk) override { return ilk = symbolFor("list"), kOk; }
+
+ private:
+  PropertyHome home_;
+};
+
+}  // namespace
+
 ZunResult HeldColorOf(IZunCallback& callback, IZunMmXValue& owner, const ScriptValue& self, Symbol property,
-                      ScriptValue& out) {
+                      ValueSpan indexes, ScriptValue& out) {
   const auto colors = query<IZunMmColor>(callback);
   ScriptValue now;
   ColorRecord color;
-  if (!colors || failed(owner.GetProp(self, property, {}, now)) || !now.isObject() ||
+  if (!colors || failed(owner.GetProp(self, property, indexes, now)) || !now.isObject() ||
       failed(colors->ValueToColor(now, color))) {
     return kErrAccessNotSupported;
   }
-  const Ref<IZunMmXValue> held(&owner);
-  const auto home = std::make_shared<const CZun3dHeldColor::Home>(
-      CZun3dHeldColor::Home{[held, self, property, colors](ColorRecord& read) -> ZunResult {
-                              ScriptValue value;
-                              if (const ZunResult result = held->GetProp(self, property, {}, value); failed(result))
-                                return result;
-                              return colors->ValueToColor(value, read);
-                            },
-                            [held, property, colors](const ColorRecord& changed) -> ZunResult {
-                              return held->SetProp(property, {}, colors->ColorToValue(changed));
-                            }});
+  const PropertyHome place = homeOf(owner, self, property, indexes);
+  const auto home = std::make_shared<const CZun3dHeldColor::Home>(CZun3dHeldColor::Home{
+      [place, colors](ColorRecord& read) -> ZunResult {
+        ScriptValue value;
+        if (const ZunResult result = place.read(value); failed(result)) return result;
+        return colors->ValueToColor(value, read);
+      },
+      [place, colors](const ColorRecord& changed) -> ZunResult { return place.write(colors->ColorToValue(changed)); }});
   const auto reference = makeRef<CZun3dHeldColor>(callback, home);
+  return reference->wrap(*reference, out);
+}
+
+ZunResult HeldListOf(IZunCallback& callback, IZunMmXValue& owner, const ScriptValue& self, Symbol property,
+                     ValueSpan indexes, ScriptValue& out) {
+  const auto lists = query<IZunMmList>(callback);
+  ScriptValue now;
+  if (!lists || failed(owner.GetProp(self, property, indexes, now)) || lists->Count(now) < 0) {
+    return kErrAccessNotSupported;
+  }
+  const auto reference = makeRef<CZun3dHeldList>(callback, homeOf(owner, self, property, indexes));
   return reference->wrap(*reference, out);
 }
 

@@ -34,9 +34,15 @@ class CZun3dHeldColor final : public ModuleObject<DefaultValue> {
   std::shared_ptr<const Home> home_;
 };
 
-// When `property` of `owner` reads as a colour, `out` becomes that colour where it lives: read through the property
-// and written back through it whole. Any other property answers kErrAccessNotSupported, left to its value.
+// When `property` of `owner`, at `indexes`, reads as a colour, `out` becomes that colour where it lives: read through
+// the property and written back through it whole. Any other property answers kErrAccessNotSupported, left to its
+// value.
 ZunResult HeldColorOf(IZunCallback& callback, IZunMmXValue& owner, const ScriptValue& self, Symbol property,
-                      ScriptValue& out);
+                      ValueSpan indexes, ScriptValue& out);
+
+// The same for a property that reads as a list, such as a texture coordinate's pair: an item set in it, or a method
+// called on it, works on the list read and writes the list back whole.
+ZunResult HeldListOf(IZunCallback& callback, IZunMmXValue& owner, const ScriptValue& self, Symbol property,
+                     ValueSpan indexes, ScriptValue& out);
 
 }  // namespace ruvi
