@@ -164,6 +164,32 @@ TEST(ServerImports, AJpegFromAServerKeepsTheQualityItWasSavedAt) {
   EXPECT_EQ(output, fmt::format("1 {0}\n1 {0}\n16 {0}\n1 {0}", quality));
 }
 
+// A picture from a server loses its white border on import, as the same picture from the disk does, unless the import
+// keeps it: a dark square of 10 pixels in a white one of 40 imports as the square, its regPoint at its centre. Before,
+// a picture from a server kept its border, since it was trimmed only as a file from the disk was imported.
+TEST(ServerImports, APictureFromAServerLosesItsWhiteBorderAsOneFromTheDiskDoes) {
+  TestBundle bundle;
+  ASSERT_TRUE(
+      bundle.run("ppmmake white 40 40 > w.ppm && ppmmake '#141414' 10 10 > d.ppm && "
+                 "pnmpaste d.ppm 15 12 w.ppm | pnmtopng > border.png"));
+  const auto web = ServerProcess::web(bundle);
+  const auto [output, log] = playImports(
+      bundle, web.url("/"),
+      "  d = new(#bitmap, member 11)\n  put d.importFileInto(\"" + bundle / "border.png" +
+          "\"), d.width, d.height, d.regPoint\n"
+          "  b = new(#bitmap, member 12)\n  put b.importFileInto(u & \"border.png\", [#linked: 1]), b.width, b.height, "
+          "b.regPoint\n"
+          "  f = new(#bitmap, member 13)\n  f.fileName = u & \"border.png\"\n  put f.width, f.height\n"
+          "  p = new(#bitmap, member 14)\n  p.image = image(4, 4, 32)\n"
+          "  put p.importFileInto(u & \"border.png\", [#linked: 1]), p.width\n"
+          "  k = new(#bitmap, member 15)\n  put k.importFileInto(u & \"border.png\", [#linked: 1, #trimWhiteSpace: "
+          "0]), "
+          "k.width\n"
+          "  put k.image.getPixel(19, 16), k.image.getPixel(0, 0)");
+  EXPECT_EQ(log, "");
+  EXPECT_EQ(output, "1 10 10 point(5, 5)\n1 10 10 point(5, 5)\n10 10\n1 10\n1 40\nrgb(20, 20, 20) rgb(255, 255, 255)");
+}
+
 // A movie that plays restricted asks once before its linked member reaches another server, and once the question is
 // refused the member is missing until its link changes, with nothing fetched. Before, the first look at the member
 // asked, and when refused asked the same again at once, as if the second question could find the file elsewhere.

@@ -42,9 +42,10 @@ struct BitmapData {
   Ref<Pixmap> matte;
   Ref<Pixmap> mask;      // the image as the mask of the member before it; outlives the pixmap
   int fileQuality = -1;  // that the JPEG last read for it was saved at, -1 for another file; not the stored setting
-  // Imported from a server, whose file comes later: the quality of the JPEG becomes the setting once it is read, as
-  // that of a file from the disk does on import.
+  // Imported from a server, whose file comes later: its first read does what an import does to a file from the disk,
+  // taking the JPEG's quality as the setting and, unless the import kept it, trimming the white border.
   bool takesFileQuality = false;
+  bool trimsFileWhiteSpace = false;
 
   bool has(BitmapFlag flag) const { return (flags & flag) != 0; }
   void set(BitmapFlag flag, bool on = true) { flags = on ? flags | flag : flags & ~flag; }

@@ -48,6 +48,7 @@ bool readImageFile(StageContext* stage, MemberRecord& member, BufStream& file, F
   if (!image.pixmap->colorTable) image.pixmap->colorTable = image.colorTable;
   if (stage && !mbr_FitImageToMovieColors(*stage, image)) return false;
   BitmapData& data = member.data<BitmapData>();
+  if (std::exchange(data.trimsFileWhiteSpace, false) && !image.mask && !pix_TrimWhiteSpace(image.pixmap)) return false;
   const BitmapData before = data;
   const auto fits = [&](const Pixmap& pixmap) { return pixmap.bounds() == before.rect.offset(-before.rect.topLeft()); };
   if (Ref<Pixmap> trimmed = image.pixmap;

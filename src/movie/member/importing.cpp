@@ -310,7 +310,11 @@ bool mbr_ImportFromFile(StageContext& stage, PlayerMemberRef ref, std::string_vi
   const bool holdsMedia = held && held->type != MemberType::Empty && (module || mbr_GetMediaSize(*held) > 0);
   ScratchPtr previous = (module || arrives) && holdsMedia ? mbr_DetachMember(stage, ref, true) : nullptr;
   MemberRecord* member = createImported(stage, ref, type, source);
-  if (member && arrives && member->type == MemberType::Bitmap) member->data<BitmapData>().takesFileQuality = true;
+  if (member && arrives && member->type == MemberType::Bitmap) {
+    BitmapData& arriving = member->data<BitmapData>();
+    arriving.takesFileQuality = true;
+    arriving.trimsFileWhiteSpace = (flags & kImportTrimWhiteSpace) != 0;
+  }
   if (member && fetched) mbr_SetLinkedStream(movie, *member, fetched);
   if (member && previous && arrives && !loadsFromServer(stage, *member)) member = nullptr;
   if (previous && !member) mbr_InstallMember(&stage, ref, previous, true, true);
