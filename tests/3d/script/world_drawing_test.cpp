@@ -480,6 +480,58 @@ TEST(WorldDrawing, ATexturePictureThatIsAPngFileShows) {
   EXPECT_PRED2(near, player->pixel(112, 112), 0x00FF00u) << std::hex << player->pixel(112, 112);
 }
 
+// A world file of another writer whose texture's picture is a PNG of a palette, of greys or of one bit a pixel, as
+// netpbm writes a picture of few colours, shows as an overlay: the quarters of red, blue and green from a palette of
+// two bits, two greys from a palette of one bit, and black over white from a picture of one bit of grey. The image
+// import reads such a PNG as an image of 8 bits or fewer, which the texture took for damaged: it had no picture, and
+// the log said so.
+TEST(WorldDrawing, ATexturePictureThatIsAPngOfAPaletteGreysOrBitsShows) {
+  std::string quarters = "P6 16 16 255\n", greys = "P5 16 16 255\n", bits = "P4 16 16\n";
+  for (int i = 0; i < 16 * 16; ++i) {
+    quarters += i >= 8 * 16  ? std::string("\0\xFF\0", 3)
+                : i % 16 < 8 ? std::string("\xFF\0\0", 3)
+                             : std::string("\0\0\xFF", 3);
+    greys += char(i < 8 * 16 ? 200 : 50);
+  }
+  for (int row = 0; row < 16; ++row) bits += row < 8 ? std::string("\xFF\xFF", 2) : std::string("\0\0", 2);
+  const struct {
+    const char* file;
+    const std::string& picture;
+    uint32_t upperLeft, upperRight, lower;
+  } cases[] = {
+      {"quarters.ppm", quarters, 0xFF0000, 0x0000FF, 0x00FF00},
+      {"greys.pgm", greys, 0xC8C8C8, 0xC8C8C8, 0x323232},
+      {"bits.pbm", bits, 0x000000, 0x000000, 0xFFFFFF},
+  };
+  for (const auto& [file, picture, upperLeft, upperRight, lower] : cases) {
+    SCOPED_TRACE(file);
+    TestBundle bundle;
+    bundle.write(file, picture);
+    ASSERT_TRUE(bundle.run(fmt::format("pnmtopng {} > picture.png", file)));
+    constexpr uint32_t kDeclaration = 0xFFFFFF20, kPicture = 0xFFFFFF21;
+    constexpr uint8_t kDeclared = 7, kImageFile = 1, kRgb = 3;
+    HandLaidPayload declaration, image;
+    declaration.text("png").u8(kDeclared).u32(16).u32(16).u8(kRgb);
+    image.text("png").u8(kImageFile);
+    for (const char byte : bundle.read("picture.png")) image.u8(uint8_t(byte));
+    bundle.write("png.w3d", HandLaidWorld().block(kDeclaration, declaration).block(kPicture, image).bytes());
+    ASSERT_EQ(authorWorldBehaviour(bundle, onBeginSprite("  w.loadFile(the moviePath & \"png.w3d\")\n"
+                                                         "  w.bgColor = rgb(0, 0, 80)\n"
+                                                         "  t = w.texture(\"png\")\n"
+                                                         "  t.renderFormat = #rgba8888\n"
+                                                         "  put t.width\n"
+                                                         "  sprite(1).camera.addOverlay(t, point(0, 0), 0)\n")),
+              "");
+    std::optional<HeadlessPlayer> player;
+    const std::string errors = playLogged(bundle, player, 4);
+    EXPECT_EQ(player->output(), "16");
+    EXPECT_EQ(errors.find("is damaged"), std::string::npos) << errors;
+    EXPECT_PRED2(near, player->pixel(103, 103), upperLeft) << std::hex << player->pixel(103, 103);
+    EXPECT_PRED2(near, player->pixel(112, 103), upperRight) << std::hex << player->pixel(112, 103);
+    EXPECT_PRED2(near, player->pixel(106, 112), lower) << std::hex << player->pixel(106, 112);
+  }
+}
+
 // A compressed PVR file of 32 by 32 pixels at 4 bits, laid by hand: a 52-byte header, then six levels of opaque
 // blocks whose two colours are alike and whose modulation is 0, red at 32 by 32, green at 16 and blue below.
 std::string sixLevelPvr() {

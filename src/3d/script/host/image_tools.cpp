@@ -155,7 +155,19 @@ QLXRESULT decodeImageFile(IZunCallback* host, PassImage& image) {
   if (failed(read) || failed(images->GetImageInfo(value, info)) || info.width <= 0 || info.height <= 0) {
     return qlx::kShortWrite;
   }
-  if (info.depth != 32 && info.depth != 24) return qlx::kNotSupported;
+  // A picture of fewer bits, as a PNG of a palette, of greys or of one bit a pixel reads, is copied into 32 bits
+  // first, as an image a script gives a texture is.
+  if (info.depth != 32 && info.depth != 24) {
+    const auto utils = query<IZunMmUtils>(*host);
+    ScriptValue copy;
+    if (!utils || failed(images->NewImage(info.width, info.height, 32, 0, nullptr, copy))) return qlx::kNotSupported;
+    const ScriptValue whole = utils->RectToValue({0, 0, info.width, info.height});
+    if (failed(images->CopyPixels(copy, value, whole, whole, nullptr)) || failed(images->GetImageInfo(copy, info)) ||
+        info.depth != 32) {
+      return qlx::kNotSupported;
+    }
+    value = copy;
+  }
   const auto width = static_cast<uint32_t>(info.width), height = static_cast<uint32_t>(info.height);
   const std::optional<uint32_t> bytes = imageBytes(width, height, kBgrFormat);
   if (!bytes) return qlx::kOutOfMemory;
