@@ -314,6 +314,34 @@ TEST(PlainMovie, AMapEntryPointingAtAnotherChunksBytesIsDamaged) {
   }
 }
 
+// A module member whose record gives its module's name a length longer than any name, as when the length is written
+// over, plays as an empty member, the log names it, and a save writes its record as it came, with the properties that
+// were not read. Before, nothing was said, and a save wrote the member without its module or its properties.
+TEST(PlainMovie, AModuleMemberWhoseNameIsDamagedIsNamedAndSavedAsItCame) {
+  TestBundle bundle;
+  ASSERT_EQ(bundle.author(
+                "a.vmov",
+                "t = new(#text)\nt.text = \"hello\"\nt.name = \"tx\"\n"
+                "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kMovie",
+                {{"kMovie", "on startMovie\n  put member(1).type\n  saveMovie(the moviePath & \"copy.vmov\")\nend"}}),
+            "");
+  // The type data of a module member opens with the length of its module's name, then the name.
+  const std::string stored = std::string("\0\0\0\x04text", 8);
+  std::string file = bundle.read("a.vmov");
+  const size_t at = file.find(stored);
+  ASSERT_NE(at, std::string::npos);
+  file[at + 3] = '\x28';
+  bundle.write("a.vmov", file);
+  const std::string damaged = file.substr(at, 200);
+
+  const PlayedWithLog played = playWithLog(bundle, 3);
+  EXPECT_EQ(played.output, "#empty");
+  EXPECT_EQ(played.log, (bundle / "a.vmov") +
+                            ": member 1 of castLib 1 \"tx\" is damaged: the name of its module cannot be read, and it "
+                            "plays as empty\n");
+  EXPECT_NE(bundle.read("copy.vmov").find(damaged), std::string::npos);
+}
+
 // A movie whose table of script names is cut short, here to nothing, still loads its scripts, but they miss the names
 // that were lost, and with them their handlers: the log says so. Before, such a movie played nothing without a word.
 TEST(PlainMovie, ACutTableOfScriptNamesIsNamedInTheLog) {

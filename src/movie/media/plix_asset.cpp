@@ -2,15 +2,21 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "interfaces/host/object_refs.h"
+#include "movie/cast/cast_table.h"
 #include "movie/member/member_info.h"
 #include "movie/member/member_store.h"
 #include "movie/member/type_services.h"
 #include "movie/modules/call_context.h"
 #include "movie/modules/hosting.h"
 #include "movie/modules/upcalls.h"
+#include "movie/records/movie_record.h"
 #include "movie/upcalls.h"
+#include "platform/base/log.h"
 #include "platform/engine/engine_record.h"
+#include "platform/files/path_ref.h"
 #include "registry/registry.h"
 #include "registry/streams/mem_stream.h"
 #include "stage/stage_context.h"
@@ -57,6 +63,15 @@ ZunResult streamOut(StageContext* stage, const PlixData& data, ZunResult (IZunMm
 Ref<CMemStream> streamOver(Bytes bytes) { return makeRef<CMemStream>(makeRef<MemHandle>(std::move(bytes))); }
 
 bool writeCounted(BufStream& out, ByteSpan bytes) { return out.writeU32(bytes.size()) && out.write(bytes); }
+
+void reportUnreadClass(const StageContext* stage, const MemberRecord& member) {
+  const CastLibRecord* cast = mbr_GetCastLib(member);
+  const PathRef file = !cast ? PathRef{} : cast->movie ? cast->movie->path : cast->path;
+  const int castLib = stage ? plr_CastLibIdToPos(*stage->movie, member.ref).castLib : member.ref.castLib;
+  const std::string_view name = mbr_GetName(member);
+  logLine("{}: member {} of castLib {}{} is damaged: the name of its module cannot be read, and it plays as empty",
+          path_ToShownText(file), member.ref.member, castLib, name.empty() ? "" : fmt::format(" \"{}\"", name));
+}
 
 // Each side is the first half of eight bytes.
 void storeRect(MemberRecord& member, const GfxRect& rect) {
@@ -141,9 +156,15 @@ ZunResult plx_CloseAsset(StageContext* stage, MemberRecord& member) {
 }
 
 bool plx_ReadTypeData(StageContext* stage, MemberRecord& member, BufStream& in, bool blobForm) {
+  const int64_t start = in.position();
   const uint32_t nameLength = in.readU32();
   const std::optional<Bytes> name = nameLength <= kLongestClassName ? in.readBytes(nameLength) : std::nullopt;
-  // The member stays, without a class, so that one bad record does not keep its cast from opening.
+  // The member stays, without a class, so that one bad record does not keep its cast from opening; a damaged one keeps
+  // what it stored, for a save to write as it was, and the log names it.
+  if ((!name || name->empty()) && nameLength != 0 && !blobForm && in.seek(start)) {
+    member.data<PlixData>().unreadTypeData = in.readRest();
+    reportUnreadClass(stage, member);
+  }
   if (!name || name->empty()) return !blobForm;
   PlixData& data = member.data<PlixData>();
   data.classKey = sym_NameStoreFind(asText(*name));
@@ -164,6 +185,7 @@ bool plx_ReadTypeData(StageContext* stage, MemberRecord& member, BufStream& in, 
 
 bool plx_WriteTypeData(StageContext* stage, MemberRecord& member, BufStream& out) {
   const PlixData& data = member.data<PlixData>();
+  if (data.unreadTypeData) return out.write(*data.unreadTypeData);
   Bytes properties = data.rawProperties;
   if (data.asset && failed(streamOut(stage, data, &IZunMmXAsset::StreamOutProps, properties))) return false;
   return writeCounted(out, asBytes(sym_GetName(data.classKey).substr(0, kLongestClassName))) &&

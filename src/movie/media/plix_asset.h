@@ -32,6 +32,8 @@ struct PlixData {
   std::optional<GfxRect> defaultRect;
   Bytes rawProperties;
   Bytes rawMedia;
+  // Of a record whose class name could not be read: its type data as stored, written back as it came.
+  std::optional<Bytes> unreadTypeData;
   TransitionData transition;
 };
 
