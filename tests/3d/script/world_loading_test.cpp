@@ -860,6 +860,27 @@ TEST(WorldLoading, AFileThatMakesTheRootOrTheDefaultCameraANodeOfAnotherKindIsDa
   }
 }
 
+// A joined file's blocks of one shader fill it whatever the case they name it in, as the palette finds it: the
+// engravers at places 1 and 2, the second named "Y", both hang after the world's "y". Before, the block that named
+// "Y" began the chain anew, and the first engraver was lost.
+TEST(WorldLoading, AJoinedFilesBlocksFillOneShaderWhateverTheCaseOfItsName) {
+  TempFolder folder;
+  HandLaidPayload standard, first, second;
+  standard.text("y").u32(0).u32(0);                       // no material, no layers
+  first.text("y").u32(1).u32(0).f32(10).f32(20).f32(30);  // place, chain tag, brightness, density, rotation
+  second.text("Y").u32(2).u32(0).f32(40).f32(50).f32(60);
+  const std::string file = folder / "case.w3d";
+  std::ofstream(file, std::ios::binary) << HandLaidWorld()
+                                               .block(block::kLitTexture, standard)
+                                               .block(block::kEngraver, first)
+                                               .block(block::kEngraver, second)
+                                               .bytes();
+  EXPECT_EQ(authored("w = new(#quellarin3d)\ns = w.newShader(\"y\", #standard)\nw.loadFile(kFile, FALSE)\n"
+                     "a = s.nextShader\nput [s.type, a.brightness, a.nextShader.brightness]",
+                     {{"kFile", file}}),
+            "[#engraver, 10.0000, 40.0000]");
+}
+
 // The cameras that addCamera put in a sprite's list stay in it after a join, whether the file names them or not: the
 // list is the sprite's, and a saved world's "DefaultView" names none after it. The red camera draws its corner of the
 // sprite. Before, every join left the sprite its first camera alone, and the others stopped drawing.

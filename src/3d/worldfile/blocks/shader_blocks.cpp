@@ -211,8 +211,9 @@ bool takesTheSurface(QLXShader& shader) {
 // draws its own surface unless a block of the file hangs one there. What no block can say comes back after the
 // file's chain: the lines and tones that models' modifiers hung there (unless the file hangs the same ones), a
 // programmable shader and the standard shaders that scripts linked after it.
-void CQLXShaderLoader::beginEntry(const std::string& name, QLXShaderLitTexture& base, bool held) {
-  if (!begun_.insert(name).second || !held) return;
+void CQLXShaderLoader::beginEntry(QLXShaderLitTexture& base, bool held) {
+  // By the entry's shader, as the palette finds names whatever their case.
+  if (!begun_.insert(&base).second || !held) return;
   Renewed renewed{Ref<QLXShader>(static_cast<QLXShader*>(&base)), {}};
   Ref<QLXShader> member;
   renewed.base->GetNextShader(&member);
@@ -299,7 +300,7 @@ QLXRESULT CQLXShaderLoader::decodeStandard(CQLXBitStream& in, QLXSceneGraph& gra
   bool held = false;
   if (f.ok()) f << standardShader(graph, name, true, &shader, &held);
   if (!f.ok()) return f.result;
-  beginEntry(name, *shader, held);
+  beginEntry(*shader, held);
   const uint32_t flags = f.u32();
   if (f.ok()) shader->SetFlags(flags);
   const uint32_t layerMask = f.u32();
@@ -358,7 +359,7 @@ QLXRESULT CQLXShaderLoader::decodeFirstStandard(CQLXBitStream& in, QLXSceneGraph
     bool existed = qlxSucceeded(held) && shader;
     if (held == qlx::kPaletteEntryEmpty) held = standardShader(graph, name, true, &shader, &existed);
     if (qlxFailed(held)) return held;
-    beginEntry(name, *shader, existed);
+    beginEntry(*shader, existed);
   } else {
     const auto made = makeRef<CQLXShaderLitTexture>();
     made->SetSceneGraph(&graph);
@@ -367,7 +368,7 @@ QLXRESULT CQLXShaderLoader::decodeFirstStandard(CQLXBitStream& in, QLXSceneGraph
       return stored;
     }
     shader = made.get();
-    beginEntry(name, *shader, false);
+    beginEntry(*shader, false);
   }
   const uint32_t flags = f.u32();
   if (f.ok()) shader->SetFlags(flags & kFirstLayoutFlags);
@@ -399,7 +400,7 @@ QLXRESULT CQLXShaderLoader::decodeChained(uint32_t type, CQLXBitStream& in, QLXS
   bool held = false;
   if (f.ok()) f << standardShader(graph, name, false, &base, &held);
   if (!f.ok()) return f.result;
-  beginEntry(name, *base, held);
+  beginEntry(*base, held);
 
   Ref<QLXShader> added;
   switch (type) {

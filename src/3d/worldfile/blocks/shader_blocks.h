@@ -32,11 +32,11 @@ class CQLXShaderLoader final : public CQLXLoaderBase {
   QLXRESULT decodeFirstStandard(CQLXBitStream& in, QLXSceneGraph& graph);
   QLXRESULT decodeChained(uint32_t type, CQLXBitStream& in, QLXSceneGraph& graph);
   // The first block of the load that names an entry; `held` when the entry held a shader before it.
-  void beginEntry(const std::string& name, QLXShaderLitTexture& base, bool held);
+  void beginEntry(QLXShaderLitTexture& base, bool held);
   void putBackKeptShaders();
 
   std::deque<Ref<QLXDataBlock>> queues_[kQueues];
-  std::set<std::string> begun_;  // the entries that blocks of this load named
+  std::set<const QLXShaderLitTexture*> begun_;  // the entries that blocks of this load named, by their shaders
   struct Renewed {
     Ref<QLXShader> base;
     std::vector<Ref<QLXShader>> kept;  // what hung after it that no block of the file says, in its order
