@@ -655,6 +655,13 @@ TEST(JavaScriptMovies, AValueOfTheWrongKindGivenThroughAChainIsNamed) {
   }
 }
 
+// A member that no cast holds is reported as missing whether it was named by its name or by its number.
+TEST(JavaScriptMovies, AMissingMemberIsReportedForItsName) {
+  EXPECT_EQ(firstErrorAtStart("installMenu \"nosuch\"", "#ormel"), "35: There is no such cast member: \"nosuch\"");
+  EXPECT_EQ(firstErrorAtStart("_player.installMenu(\"nosuch\");", "#javascript"),
+            "35: There is no such cast member: \"nosuch\"");
+}
+
 // A 3D sprite's camera and a 3D member's families are read and called as Ormel reads and calls them: camera(2) is the
 // sprite's second camera beside the first that camera reads, and an index of a family is the member's own, which reads
 // VOID past the last object, is no name and cannot be set.
