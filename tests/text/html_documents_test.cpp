@@ -1094,6 +1094,24 @@ TEST(HtmlDocuments, TheLineAfterAQuotationReadsBackWithNoBlankLineGained) {
   expectEachPageSays(cases, kReadBackLines);
 }
 
+// A centred block whose last block ends the page, as a quotation, a heading or a list inside a center tag, leaves no
+// empty line after it, as a browser shows it, and the page reads back from its export with the lines it has; the
+// line after such a block is not centred. Before, the centre's end wrote the line end that the block inside had left
+// owed, so such a page ended with an empty line, which its export did not keep.
+TEST(HtmlDocuments, ACentredBlockAtThePagesEndEndsNoLineMore) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"<p>a</p><center><blockquote>q</blockquote></center>", "[2, 1, #center]"},
+      {"<center><blockquote>q<blockquote>r</blockquote></blockquote></center>", "[2, 1, #center]"},
+      {"<center><ul><li>a</li></ul></center>", "[1, 1, #center]"},
+      {"<center><h2>h</h2></center>", "[1, 1, #center]"},
+      {"<center><h2>h</h2></center>after", "[3, 1, #left]"},
+      {"<center><blockquote>q</blockquote></center>after", "[2, 1, #left]"},
+  };
+  expectEachPageSays(cases,
+                     "n = new(#text)\nn.html = m.html\n"
+                     "put [m.line.count, n.text = m.text, m.paragraph[m.paragraph.count].alignment]");
+}
+
 // The page read by a text member and exported, and what a second member that reads the export says of it:
 // [its text = the first's, its line count, and each of `properties` of its paragraph `line`].
 std::pair<std::string, std::string> readFromItsExport(const char* page, int line,

@@ -281,10 +281,12 @@ class SteHTMLImportFilter : public SteImportFilter {
   // paragraph closed after its last line would gain one each time it is read and written again.
   bool closingBreakOwed_ = false;
   SteParagraphRecord owedParagraph_;  // the format of the line that the owed line end ends
-  bool blankLineOwed_ = false;        // an empty line follows the owed line end
-  bool cellHasText_ = false;          // something visible was output in the current cell
-  bool itemWaiting_ = false;          // a list item's mark waits for the item's first text
-  bool markInForce_ = false;          // the format given last is a list item's, with its mark
+  // The format that a block closed after the owed line end, as a centred one, leaves for the line after it.
+  std::optional<SteParagraphRecord> paragraphAfterOwed_;
+  bool blankLineOwed_ = false;  // an empty line follows the owed line end
+  bool cellHasText_ = false;    // something visible was output in the current cell
+  bool itemWaiting_ = false;    // a list item's mark waits for the item's first text
+  bool markInForce_ = false;    // the format given last is a list item's, with its mark
   int64_t cellContent_ = 0;
   int64_t cellColumn_ = 0;  // characters on the cell's line so far, for the tab stops of preformatted text
 

@@ -210,6 +210,7 @@ void SteHTMLImportFilter::closeBlockWithBlankLine() {
 
 void SteHTMLImportFilter::settleClosingBreak() {
   const bool blank = std::exchange(blankLineOwed_, false);
+  std::optional<SteParagraphRecord> after = std::exchange(paragraphAfterOwed_, std::nullopt);
   const int64_t before = textPosition();
   if (std::exchange(closingBreakOwed_, false)) {
     lineEndUnlessAtStart();
@@ -217,6 +218,10 @@ void SteHTMLImportFilter::settleClosingBreak() {
     applyParagraph(owedParagraph_, -1);
   }
   if (blank) blankLine();
+  if (after) {
+    endLineText();
+    applyParagraph(*after, -1);
+  }
   // An anchor opened after the closed block, with nothing in it yet, begins on the line that the block's end begins.
   if (linkOpen_ && linkStart_ == before && outputAtLinkOpen_ == before) linkStart_ = outputAtLinkOpen_ = textPosition();
 }
@@ -870,6 +875,12 @@ int16_t SteHTMLImportFilter::styleTag(const HtmlTag& tag) {
         } else {
           closeParagraphsOfBlock();
           popAlignment();
+          // A block closed just before it owes its line end, which it leaves to what follows: the line after the
+          // block takes the alignment from here, and none is added where the page ends.
+          if (closingBreakOwed_) {
+            paragraphAfterOwed_ = paragraph_;
+            break;
+          }
         }
         paragraphEnd();
       } else {
