@@ -946,6 +946,23 @@ put n.text, s)";
   }
 }
 
+// Paragraphs indented without a list, as a word processor's letter or a script indents them, keep their indents
+// through the page export, one definition a step, each inside the one before, as a reader indents them. Before, a
+// paragraph indented two steps was written as a definition list's term, which stands at the margin, so the page read
+// back had lost its indent.
+TEST(HtmlDocuments, IndentedParagraphsKeepTheirIndentsInTheExport) {
+  EXPECT_EQ(authored("m = new(#text)\nm.rtf = kDocument\nn = new(#text)\nn.html = m.html\ns = []\n"
+                     "repeat with i = 1 to n.paragraph.count\n"
+                     "  if n.paragraph[i].text <> EMPTY then s.add(n.paragraph[i].leftIndent)\nend repeat\nput s",
+                     {{"kDocument",
+                       "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 Calibri;}}\n"
+                       "\\viewkind4\\uc1\\pard\\sa200\\f0\\fs22 Body text.\\par\n"
+                       "\\pard\\li720\\sa200 Indented once.\\par\n\\pard\\li1440\\sa200 Indented twice.\\par\n"
+                       "\\pard\\li2160\\sa200 Three times.\\par\n\\pard\\li720\\sa200 Once again.\\par\n"
+                       "\\pard\\sa200 Back.\\par\n}"}}),
+            "[0, 36, 72, 108, 36, 0]");
+}
+
 // A browser shows each exported line aligned as the member aligns it. Justified paragraphs and cells are written with
 // their alignment as centred and right ones are; a paragraph that a blank line begins in an aligned block says the
 // alignment again, since it ends the paragraph open. Before, justified lines were written with no alignment, and lines
@@ -2148,6 +2165,24 @@ TEST(HtmlDocuments, AnItemsLaterLinesReadBackFromItsExport) {
        "1.  a\n\n2.  ---\n      x\n      ---\n\n3.  z\n"},
   };
   for (const auto& [page, markdown] : kCases) EXPECT_EQ(readByPandocFromItsExport(page), markdown) << page;
+}
+
+// A definition list inside a definition, as generated references list a call's parameters under it, shows its terms
+// at the definition's indent and their definitions a step in, a step a level as a browser shows them, and the page
+// export writes each at its level, so that the other program reads the inner list inside the definition. Before, an
+// inner term stood at its definition's indent, a third level twice as far in, and the export wrote the inner terms
+// and definitions into the outer list.
+TEST(HtmlDocuments, ADefinitionListInADefinitionStandsAStepIn) {
+  constexpr const char* kPage =
+      "<dl><dt>open(path, mode)</dt><dd>Opens a file.<dl><dt>path</dt><dd>Where the file is.</dd><dt>mode</dt>"
+      "<dd>How to open it.<dl><dt>r</dt><dd>To read.</dd></dl></dd></dl></dd><dt>close()</dt><dd>Closes it.</dd></dl>";
+  EXPECT_EQ(authored("m = new(#text)\nm.html = kPage\ns = []\nrepeat with i = 1 to m.paragraph.count\n"
+                     "  s.add(m.paragraph[i].leftIndent)\nend repeat\nput s",
+                     {{"kPage", kPage}}),
+            "[0, 36, 36, 72, 36, 72, 72, 108, 0, 36]");
+  EXPECT_EQ(readByPandocFromItsExport(kPage),
+            "open(path, mode)\n:   Opens a file.\n\n    path\n    :   Where the file is.\n\n    mode\n"
+            "    :   How to open it.\n\n        r\n        :   To read.\n\nclose()\n:   Closes it.\n");
 }
 
 // A mail's reply levels, as a mail program writes its hypertext part: each quotation inside another stands an indent

@@ -474,15 +474,24 @@ SteHTMLExportFilter::ListPlace SteHTMLExportFilter::listPlace(const SteParagraph
       place.kind != kHtmlListDefinitions) {
     place.level = paragraph.paraWord4;
   }
-  if (place.kind == kHtmlListNone && place.level > 0) place.kind = kHtmlListDefinitions;
+  // A paragraph indented without a list, as a script or a word processor indents one, is a definition a level, each
+  // in the one before, which a reader indents a step each.
+  place.indentOnly = place.kind == kHtmlListNone && place.level > 0;
+  if (place.indentOnly) place.kind = kHtmlListDefinitions;
   // A definition list's terms stand at its indent and their definitions one step in, as the import places them;
   // a term at the margin is in the list too. One in a list's item begins at the item's indent, a level in from it.
   const int64_t itemLevel = paragraph.paraWord3 == kHtmlListDefinitions
                                 ? std::clamp<int64_t>(paragraph.paraWord4, 0, std::max<int64_t>(place.level, 0))
                                 : 0;
-  place.term = (place.level - itemLevel) % 2 == 0;
-  if (place.kind == kHtmlListDefinitions)
+  place.term = !place.indentOnly && (place.level - itemLevel) % 2 == 0;
+  if (const int64_t definitions = html_DefinitionDepth(paragraph.paraValue4);
+      paragraph.paraWord3 == kHtmlListDefinitions && definitions > 0) {
+    // A page's definition list says how deep each of its terms and definitions stands.
+    place.term = (paragraph.paraValue4 & kHtmlDefinitionTerm) != 0;
+    place.level = itemLevel + definitions;
+  } else if (place.kind == kHtmlListDefinitions && !place.indentOnly) {
     place.level = itemLevel + std::max<int64_t>((place.level - itemLevel + 1) / 2, 1);
+  }
   if (place.kind == kHtmlListNone) place.level = 0;
   place.keptLists = std::min(place.level, static_cast<int64_t>(openLists_.size()));
   // An item of another kind of list at the same level begins a list of its own.
@@ -591,6 +600,8 @@ void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph, in
     }
     tag(listTag(kind), false, true);
     openLists_.push_back(kind);
+    // A level that only holds the next is a definition holding it.
+    if (place.indentOnly && static_cast<int64_t>(openLists_.size()) < level) tag(HtmlStyleTag::Dd);
   }
   const bool afterLineBreak = std::exchange(afterLineBreak_, false);
   const bool alignmentChanges = paragraph.alignment != alignment_;

@@ -72,6 +72,7 @@ class SteHTMLExportFilter : public SteExportFilter {
     int64_t level;
     bool term;
     int64_t keptLists;
+    bool indentOnly = false;  // an indented paragraph outside lists, written as definitions
   };
   ListPlace listPlace(const SteParagraphRecord& paragraph, int64_t htmlClass) const;
   void closeListsHere();

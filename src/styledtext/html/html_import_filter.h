@@ -237,6 +237,7 @@ class SteHTMLImportFilter : public SteImportFilter {
   std::vector<IndentEntry> indentStack_;
   // The kind of each list that an open list is inside of, so that its items go on after it closes.
   std::vector<int16_t> enclosingListKinds_;
+  std::vector<int64_t> enclosingDefinitionBits_;  // and the definition it is inside of, if any
   std::vector<int64_t> itemCounts_;     // the items of each open list so far, which number an ordered list's in cells
   std::vector<int64_t> numbersBefore_;  // for each open list, the number before its first item's
   std::vector<int64_t> numberStyles_;   // for each open list, how its numbers are written (see paraValue4)

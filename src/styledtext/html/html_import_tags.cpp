@@ -432,6 +432,7 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
         // steps, as the export reads it back.
         if (which != T::Dl) indentForDepth(1);
         enclosingListKinds_.push_back(paragraph_.paraWord3);
+        enclosingDefinitionBits_.push_back(paragraph_.paraValue4 & kHtmlDefinitionBits);
         itemCounts_.push_back(0);
         // An ordered list may begin at another number than 1, as converters write a list that a paragraph
         // interrupts: its items count on from the number before it.
@@ -455,6 +456,10 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
         if (!enclosingListKinds_.empty()) {
           paragraph_.paraWord3 = enclosingListKinds_.back();
           enclosingListKinds_.pop_back();
+        }
+        if (!enclosingDefinitionBits_.empty()) {
+          paragraph_.paraValue4 = (paragraph_.paraValue4 & ~kHtmlDefinitionBits) | enclosingDefinitionBits_.back();
+          enclosingDefinitionBits_.pop_back();
         }
         if (!itemCounts_.empty()) itemCounts_.pop_back();
         if (!numbersBefore_.empty()) numbersBefore_.pop_back();
@@ -492,7 +497,8 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
         const bool first = !itemCounts_.empty() && itemCounts_.back() == 1;
         paragraph_.paraWord5 = static_cast<int16_t>(first ? numbersBefore_.back() : 0);
         const int64_t numbering = numberStyles_.empty() ? 0 : numberStyles_.back();
-        paragraph_.paraValue4 = (numbering & ~kHtmlNumberGiven) | (paragraph_.paraValue4 & kHtmlQuotationDepth);
+        paragraph_.paraValue4 =
+            (numbering & ~kHtmlNumberGiven) | (paragraph_.paraValue4 & (kHtmlQuotationDepth | kHtmlDefinitionBits));
         if (first && paragraph_.paraWord3 == kHtmlListOrdered)
           paragraph_.paraValue4 |= kHtmlListBegins | (numbering & kHtmlNumberGiven);
         // An item given its own number keeps the number before it too; the items after it count on from it.
@@ -896,8 +902,13 @@ int16_t SteHTMLImportFilter::styleTag(const HtmlTag& tag) {
     case T::Dt:
       if (!closing) {
         flush();
-        indentForDepth(which == T::Dd ? (definitionDepth_ > 1 ? definitionDepth_ - 1 : definitionDepth_)
-                                      : definitionDepth_ - 1);
+        // A term stands at the indent its list began at and a definition a step in, at every depth, as a browser
+        // shows a definition list inside a definition.
+        indentForDepth(which == T::Dd ? 1 : 0);
+        paragraph_.paraValue4 = (paragraph_.paraValue4 & ~kHtmlDefinitionBits) |
+                                (std::min<int64_t>(definitionDepth_, kHtmlDefinitionDepth >> kHtmlDefinitionShift)
+                                 << kHtmlDefinitionShift) |
+                                (which == T::Dt ? kHtmlDefinitionTerm : 0);
         if (inTable) {
           // A term and its definition are lines of the cell.
           if (cellHasText_) lineEndUnlessAtStart();

@@ -76,6 +76,15 @@ inline constexpr int kHtmlQuotationShift = 12;
 inline constexpr int64_t html_QuotationDepth(int64_t paraValue4) {
   return (paraValue4 & kHtmlQuotationDepth) >> kHtmlQuotationShift;
 }
+// A paragraph of a definition list keeps in paraValue4 how many definition lists hold it, and whether it is a term:
+// a term of a list inside a definition stands at that definition's indent.
+inline constexpr int64_t kHtmlDefinitionTerm = 0x800;
+inline constexpr int64_t kHtmlDefinitionDepth = 0xF0000;
+inline constexpr int kHtmlDefinitionShift = 16;
+inline constexpr int64_t kHtmlDefinitionBits = kHtmlDefinitionTerm | kHtmlDefinitionDepth;
+inline constexpr int64_t html_DefinitionDepth(int64_t paraValue4) {
+  return (paraValue4 & kHtmlDefinitionDepth) >> kHtmlDefinitionShift;
+}
 inline constexpr uint16_t kHtmlClearBreak = 0x2000;
 inline constexpr std::array<int64_t, 7> kHtmlSizeTable = {9, 10, 12, 14, 18, 24, 32};
 
