@@ -101,7 +101,8 @@ TEST(ExtruderResource, AnExtrudedOutlineMeetsARay) {
 }
 
 // The vertex list and the faces shown answer an index as the same list in a variable does: one item is read, or
-// replaced while the others stay, in Ormel and JavaScript, and the solid follows; an index beyond the list is refused.
+// replaced while the others stay, in Ormel and JavaScript, and the solid follows, also when a chain sets a vertex
+// within the item; an index beyond the list is refused.
 // Before, the index was not looked at: a read gave the whole list, and a write put the one item, or the one symbol,
 // in place of the whole list, so that the outline was lost and every face was hidden.
 TEST(ExtruderResource, AnIndexReachesOneItemOfItsLists) {
@@ -122,6 +123,10 @@ TEST(ExtruderResource, AnIndexReachesOneItemOfItsLists) {
                              "list(30, 0)), list(e.vertexList[2], e.vertexList.getAt(1), e.displayFace[2]) }\";"
                              "put go(e);put e.vertexList.count"),
        "[[#vertex: [30, 0]], [#vertex: [0, 0]], #back] | 4"},
+      // A chain on through the item sets it as the item set whole does, and the solid follows.
+      {withExtruder(square + "e.vertexList[2].vertex = [30, 0];e.vertexList[3].vertex = [30, 10];"
+                             "put [e.vertexList[3].vertex, m.modelsUnderRay(vector(25, 5, 200), d).count]"),
+       "[[30, 10], 1]"},
   });
 }
 

@@ -9,6 +9,7 @@
 #include "3d/script/common/modifier_manager.h"
 #include "3d/script/resources/generator_wrapper.h"
 #include "3d/script/support/conversions.h"
+#include "3d/script/values/held_color.h"
 #include "3d/script/world/plain_wrapper.h"
 #include "interfaces/host/rich_values.h"
 
@@ -93,8 +94,13 @@ class CZun3dExtruder final : public CZun3dGenerator {
     CZun3dGenerator::detach();
   }
 
-  ZunResult AccessPropRef(const ScriptValue&, Symbol, ValueSpan, ScriptValue&) override {
-    return kErrAccessNotSupported;
+  // An item of the vertex list goes on where it lives, so that what a chain sets in it (e.vertexList[2].vertex = p)
+  // redraws the outline as setting the item does; everything else is left to its value.
+  ZunResult AccessPropRef(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) override {
+    if (!alive() || indexes.size() != 1 || LookupPropertyIndex(kind(), property) != kVertexList) {
+      return kErrAccessNotSupported;
+    }
+    return HeldListOf(callback(), *this, self, property, indexes, out);
   }
   ZunResult CallMethod(ZunMmCallInfo& call) override;
 

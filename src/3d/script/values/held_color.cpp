@@ -89,15 +89,21 @@ class CZun3dHeldList final : public ModuleObject<DefaultValue> {
       if (const ZunResult result = utils().ValueToInteger(indexes[0], at); failed(result)) return result;
       return lists().GetAt(list, at, out);
     }
-    if (property == symbolFor("count") && indexes.empty()) return out = int64_t{lists().Count(list)}, kOk;
-    return kErrNoSuchProperty;
+    if (!indexes.empty()) return kErrAccessNotSupported;
+    if (property == symbolFor("count")) return out = int64_t{lists().Count(list)}, kOk;
+    // A property list answers its own properties, as [#vertex: [0, 0]].vertex does.
+    return lists().GetProp(list, ScriptValue(property), out);
   }
-  ZunResult SetProp(Symbol, ValueSpan indexes, const ScriptValue& value) override {
-    if (indexes.size() != 1) return kErrAccessNotSupported;
-    int64_t at = 0;
-    if (const ZunResult result = utils().ValueToInteger(indexes[0], at); failed(result)) return result;
+  ZunResult SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) override {
+    if (indexes.size() > 1) return kErrAccessNotSupported;
     ScriptValue list;
     if (const ZunResult result = home_.read(list); failed(result)) return result;
+    if (indexes.empty()) {
+      if (const ZunResult result = lists().SetProp(list, ScriptValue(property), value); failed(result)) return result;
+      return home_.write(list);
+    }
+    int64_t at = 0;
+    if (const ZunResult result = utils().ValueToInteger(indexes[0], at); failed(result)) return result;
     if (const ZunResult result = lists().SetAt(list, at, value); failed(result)) return result;
     return home_.write(list);
   }
