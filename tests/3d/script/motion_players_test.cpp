@@ -218,6 +218,12 @@ TEST_F(MotionPlayers, ABonesTransformTakesWhatAChainSetsInIt) {
                         reads,
                     "B.", "k.bonesPlayer."),
        "[vector(2.0000, 5.0000, 0.0000), 0]"},
+      // The world transform is read through a chain, and refuses what a chain sets in it, as it refuses being set
+      // whole; before, the chain's write was lost without a word.
+      {replacingAll(
+           body + "put ilk(B.bone[2].worldTransform.inverse());B.bone[2].worldTransform.position = vector(1, 1, 1)",
+           "B.", "k.bonesPlayer."),
+       "#transform | error 55"},
   });
 }
 

@@ -98,8 +98,8 @@ class CZun3dBoneReference final : public ModuleObject<DefaultValue> {
 
   ZunResult GetProp(const ScriptValue&, Symbol property, ValueSpan, ScriptValue& out) override;
   ZunResult SetProp(Symbol property, ValueSpan, const ScriptValue& value) override;
-  // A chain goes on at the bone's transform, where what it sets or a method changes poses the bone; the world
-  // transform is read only.
+  // A chain goes on at the bone's transform, where what it sets or a method changes poses the bone, or at its world
+  // transform, which refuses what a chain sets in it as it refuses being set whole.
   ZunResult AccessPropRef(const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) override;
   ZunResult CallMethod(ZunMmCallInfo& call) override;
   ZunResult StringRep(ScriptValue& text) override;
@@ -425,29 +425,38 @@ ZunResult CZun3dBoneReference::GetProp(const ScriptValue&, Symbol property, Valu
 
 ZunResult CZun3dBoneReference::AccessPropRef(const ScriptValue& self, Symbol property, ValueSpan indexes,
                                              ScriptValue& out) {
-  if (!bone_ || !owner_->engine() || LookupPropertyIndex(Kind3d::BonesPlayer, property) != kTransform) {
+  const int32_t index = LookupPropertyIndex(Kind3d::BonesPlayer, property);
+  if (!bone_ || !owner_->engine() || (index != kTransform && index != kWorldTransform)) {
     return ValueStep(GetProp(self, property, indexes, out), out);
   }
   const Ref<CZun3dModSkeletonParam> owner = owner_;
   const auto bone = uint32_t(*bone_ - 1);
-  const auto home = std::make_shared<const CZun3dHeldTransform::Home>(
-      CZun3dHeldTransform::Home{[owner, bone](QLXSGMatrix& matrix) -> ZunResult {
-                                  CQLXSkeletonModifierParam* p = owner->engine();
-                                  if (!p) return kErr3dGone;
-                                  // A bone the player does not have reads as zeros, as its transform does.
-                                  QLXMatrix4x4 local;
-                                  local.m.fill(0);
-                                  p->GetBoneLocalMatrix(bone, &local);
-                                  matrix = QLXSGMatrix::fromMatrix4x4(local);
-                                  return kOk;
-                                },
-                                [owner, bone](const QLXSGMatrix& matrix) -> ZunResult {
-                                  CQLXSkeletonModifierParam* p = owner->engine();
-                                  if (!p) return kErr3dGone;
-                                  const QLXMatrix4x4 local = matrix.toMatrix4x4();
-                                  p->SetBoneLocalMatrix(bone, &local);
-                                  return kOk;
-                                }});
+  const bool world = index == kWorldTransform;
+  const auto read = [owner, bone, world](QLXSGMatrix& matrix) -> ZunResult {
+    CQLXSkeletonModifierParam* p = owner->engine();
+    if (!p) return kErr3dGone;
+    // A bone the player does not have reads as zeros, as its transforms do.
+    QLXMatrix4x4 found;
+    found.m.fill(0);
+    if (world) {
+      found[15] = 1;
+      p->GetBoneWorldMatrix(bone, &found);
+    } else {
+      p->GetBoneLocalMatrix(bone, &found);
+    }
+    matrix = QLXSGMatrix::fromMatrix4x4(found);
+    return kOk;
+  };
+  // The world transform is read only: what a chain sets in it is refused, as setting it whole is.
+  const auto write = [owner, bone, world](const QLXSGMatrix& matrix) -> ZunResult {
+    if (world) return kErrNoSuchProperty;
+    CQLXSkeletonModifierParam* p = owner->engine();
+    if (!p) return kErr3dGone;
+    const QLXMatrix4x4 local = matrix.toMatrix4x4();
+    p->SetBoneLocalMatrix(bone, &local);
+    return kOk;
+  };
+  const auto home = std::make_shared<const CZun3dHeldTransform::Home>(CZun3dHeldTransform::Home{read, write});
   const auto transform = makeRef<CZun3dHeldTransform>(callback(), home);
   return transform->wrap(*transform, out);
 }

@@ -72,7 +72,10 @@ ZunResult CZun3dHeldTransform::onCopy(bool writeBack,
     if (!failed(result)) result = unwrap(part, target);
     if (!failed(result)) result = step(*target, part);
   }
-  if (writeBack && !failed(result)) result = home_->write(copy->matrix());
+  // Only a change goes home, so that a method that reads, as inverse(), reads a home that takes no writes as well.
+  if (writeBack && !failed(result) && copy->matrix().toMatrix4x4().m != matrix.toMatrix4x4().m) {
+    result = home_->write(copy->matrix());
+  }
   return result;
 }
 
