@@ -21,6 +21,9 @@ struct SoundMedia {
   std::vector<CueItem> cuePoints;
   FourCC format = 0;      // that it was read from
   bool cutShort = false;  // the file ended before the samples that it describes, and the sound is what it held
+  // A member's sound imported from a server, whose file comes later: its loop is the file's once its header is read,
+  // as a sound from the disk takes it on import.
+  bool takesFileLoop = false;
 
   bool isCompressed() const { return description && description->iCompressionType != ZunID(); }
 };

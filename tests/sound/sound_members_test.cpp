@@ -600,6 +600,44 @@ TEST(SoundMembers, AFileOnAServerImportsOnlyLinked) {
   }
 }
 
+// An AIFF file whose sustain loop runs between its two markers loops, as its file says, whether it comes from the disk
+// or from a server, by importFileInto and by fileName: its loop reads 1 and it still plays long after its 0.4 s.
+// Before, a sound imported from a server read loop 0 and played once, since its loop was taken from the file only as a
+// file on the disk was imported.
+TEST(SoundMembers, ALoopInAFileFromAServerLoopsAsFromTheDisk) {
+  TestBundle bundle;
+  const std::string mark =
+      bigEndian(2, 2) + bigEndian(1, 2) + bigEndian(800, 4) + "\3beg" + bigEndian(2, 2) + bigEndian(2400, 4) + "\3end";
+  const std::string inst =
+      std::string(8, '\0') + bigEndian(1, 2) + bigEndian(1, 2) + bigEndian(2, 2) + std::string(6, '\0');
+  const std::string aiff = std::string("COMM") + bigEndian(18, 4) + bigEndian(1, 2) + bigEndian(3200, 4) +
+                           bigEndian(8, 2) + std::string("\x40\x0B\xFA\0\0\0\0\0\0\0", 10) + "MARK" +
+                           bigEndian(static_cast<uint32_t>(mark.size()), 4) + mark + "INST" + bigEndian(20, 4) + inst +
+                           "SSND" + bigEndian(3208, 4) + std::string(8, '\0') + std::string(3200, '\x20');
+  bundle.write("loop.aiff", "FORM" + bigEndian(static_cast<uint32_t>(aiff.size() + 4), 4) + "AIFF" + aiff);
+  const auto web = ServerProcess::web(bundle);
+  bundle.author("a.vmov", "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovie",
+                {{"kMovie", fmt::format("on startMovie\n  d = new(#sound, member 11)\n"
+                                        "  put d.importFileInto(\"{}\", [#linked: 1]), d.loop\n"
+                                        "  u = new(#sound, member 12)\n"
+                                        "  put u.importFileInto(\"{}\", [#linked: 1]), u.loop\n"
+                                        "  f = new(#sound, member 13)\n  f.fileName = \"{}\"\n  put f.loop\n"
+                                        "  repeat with i = 1 to 3\n    puppetSound i, member(10 + i)\n  end repeat\n"
+                                        "end\non exitFrame\n  global n\n  n = n + 1\n"
+                                        "  if n = 60 then put #busy, soundBusy(1), soundBusy(2), soundBusy(3)\n"
+                                        "  go the frame\nend",
+                                        bundle / "loop.aiff", web.url("/loop.aiff"), web.url("/loop.aiff?again"))}});
+  HeadlessPlayer player(bundle);
+  std::string output;
+  EXPECT_TRUE(eventually([&] {
+    player.tick();
+    const std::string said = player.output();
+    if (!said.empty()) output += (output.empty() ? "" : "\n") + said;
+    return output.find("#busy") != std::string::npos;
+  })) << output;
+  EXPECT_EQ(output, "1 1\n1 1\n1\n#busy 1 1 1");
+}
+
 // A copy of a sound linked to a file on a server is heard as the sound is, by itself once the sound is erased, and
 // reads its length. Before, the copy had no stream of its own to read the file through, yet counted as loaded, so it
 // never fetched the file: it read 0 and played silence.

@@ -1,6 +1,8 @@
 // Sound members, whose type data is a SoundMedia. So are their initial media and the SoundData property; CuePoints is a
 // std::vector<CueItem>. An uncompressed sound is stored as header, samples and cue points; a compressed one as the
 // shared media data, in the format that it was imported from.
+#include <utility>
+
 #include "movie/media/handler_kit.h"
 #include "movie/media/sound_chunks.h"
 #include "movie/member/linked_media.h"
@@ -41,12 +43,21 @@ void takeNewSound(MemberRecord& member, const SoundMedia& sound) {
   if (sound.isCompressed() && sound.format) mbr_SetMediaFormatById(member, sound.format);
 }
 
+bool loops(const SoundMedia& sound) {
+  return sound.description && (sound.description->iLoopStart || sound.description->iLoopEnd);
+}
+
 bool create(MediaMessage& message) {
   const SoundMedia sound = sourceMedia<SoundMedia>(message);
   takeNewSound(*message.member, sound);
-  const bool loops = sound.description && (sound.description->iLoopStart || sound.description->iLoopEnd);
-  message.member->info.setFlag(MemberInfoFlag::NoLoop, !loops);
+  message.member->info.setFlag(MemberInfoFlag::NoLoop, !loops(sound));
   return mbr_HandleCommonMessage(message);
+}
+
+void takeFileLoop(MemberRecord& member, const SoundMedia& file) {
+  if (file.description && std::exchange(member.data<SoundMedia>().takesFileLoop, false)) {
+    member.info.setFlag(MemberInfoFlag::NoLoop, !loops(file));
+  }
 }
 
 bool readExchangeData(MemberRecord& member, Bytes chunk, FourCC format) {
@@ -99,6 +110,7 @@ bool linkedHeaderReads(StageContext& stage, MemberRecord& member) {
   const std::unique_ptr<BufStream> file = openLinkedFile(movie, member);
   if (!file) return true;
   const std::optional<SoundMedia> info = snd_ReadSoundInfo(*file, file_GetTypeCode(path));
+  if (info) takeFileLoop(member, *info);
   if (info && info->description) return true;
   mbr_SetError(member, PlayerError::DamagedData);
   return false;
@@ -152,7 +164,10 @@ SoundMedia describe(StageContext* stage, MemberRecord& member) {
   if (sound.description || !stage || !mbr_IsLinked(member)) return sound;
   if (!mbr_ResolveLinkedFile(*stage->movie, member, path, LinkSearch::Quietly)) return sound;
   const std::unique_ptr<BufStream> file = openLinkedFile(*stage->movie, member);
-  return file ? snd_ReadSoundInfo(*file, file_GetTypeCode(path)).value_or(sound) : sound;
+  const std::optional<SoundMedia> info = file ? snd_ReadSoundInfo(*file, file_GetTypeCode(path)) : std::nullopt;
+  if (!info) return sound;
+  takeFileLoop(member, *info);
+  return *info;
 }
 
 SoundDescription asPlayed(const SoundMedia& sound) {

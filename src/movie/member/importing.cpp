@@ -27,6 +27,7 @@
 #include "platform/text/normalize.h"
 #include "platform/text/text.h"
 #include "registry/keys.h"
+#include "sound/sound_reading.h"
 #include "stage/stage_context.h"
 
 namespace ruvi {
@@ -315,6 +316,7 @@ bool mbr_ImportFromFile(StageContext& stage, PlayerMemberRef ref, std::string_vi
     arriving.takesFileQuality = true;
     arriving.trimsFileWhiteSpace = (flags & kImportTrimWhiteSpace) != 0;
   }
+  if (member && arrives && member->type == MemberType::Sound) member->data<SoundMedia>().takesFileLoop = true;
   if (member && fetched) mbr_SetLinkedStream(movie, *member, fetched);
   if (member && previous && arrives && !loadsFromServer(stage, *member)) member = nullptr;
   if (previous && !member) mbr_InstallMember(&stage, ref, previous, true, true);
