@@ -688,6 +688,38 @@ TEST(Navigation, AMissingMovieWhoseAlertTheHookDeclinesIsNotGoneTo) {
   }
 }
 
+// A movie in a sprite whose sprite leaves while a delay from its exitFrame holds it starts afresh when a sprite shows
+// it again: its first frame hears its exitFrame. Before, the frame that the old delay had held was taken as left, and
+// the first frame of the new start went without its exitFrame.
+TEST(Navigation, AMovieInASpriteShownAgainAfterADelayStartsAfresh) {
+  TestBundle bundle;
+  bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+  authorMovie(bundle, "b.vmov",
+              "on startMovie\n  put #start\nend\non exitFrame\n  global n\n  n = n + 1\n  put #x, the frame\n"
+              "  if n = 1 then delay 600\nend");
+  // The movie in frames 1, 2, 5 and 6, which loop.
+  ASSERT_EQ(bundle.author("a.vmov", R"(m = new(#movie)
+m.fileName = kPath
+m.scriptsEnabled = TRUE
+b = new(#script)
+b.scriptType = #score
+b.scriptText = "on exitFrame" & RETURN & "if the frame = 6 then go 5" & RETURN & "end"
+beginRecording
+repeat with i = 1 to 6
+  if i <= 2 or i >= 5 then sprite(1).member = m
+  else sprite(1).member = member(0)
+  set the frameScript to b.number
+  updateFrame
+end repeat
+endRecording)",
+                          {{"kPath", bundle / "b.vmov"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(40);
+  const std::string output = player.output();
+  EXPECT_TRUE(output.starts_with("#start\n#x 1\n#start\n#x 1\n#x 2")) << output;
+}
+
 // A movie in a sprite that loops goes on from its last frame to its first as a go there would take it: a sprite that
 // spans the score stays, and one that the first frame lacks ends and begins again there; a movie that plays once
 // stays on its last frame with its sprites. Before, every sprite on the last frame ended and began again at each

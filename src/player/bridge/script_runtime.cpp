@@ -114,6 +114,7 @@ void evt_ResetEventState(MovieScriptEnv& env) {
   env.rollStage = nullptr;
   env.rollChannel = 0;
   env.waitUntil = env.nextIdleTime = 0;
+  env.leavesAfterDelay = false;
   env.exitLock = env.timeoutPlay = env.mouseIsDown = env.dragging = env.hiliteShown = env.stopEvent = false;
   env.timeoutKeydown = env.timeoutMouse = true;
   env.timeoutLength = kDefaultTimeoutLength;
