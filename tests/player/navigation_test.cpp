@@ -688,17 +688,20 @@ TEST(Navigation, AMissingMovieWhoseAlertTheHookDeclinesIsNotGoneTo) {
   }
 }
 
-// A movie in a sprite whose sprite leaves while a delay from its exitFrame holds it starts afresh when a sprite shows
-// it again: its first frame hears its exitFrame. Before, the frame that the old delay had held was taken as left, and
-// the first frame of the new start went without its exitFrame.
-TEST(Navigation, AMovieInASpriteShownAgainAfterADelayStartsAfresh) {
-  TestBundle bundle;
-  bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
-  authorMovie(bundle, "b.vmov",
-              "on startMovie\n  put #start\nend\non exitFrame\n  global n\n  n = n + 1\n  put #x, the frame\n"
-              "  if n = 1 then delay 600\nend");
-  // The movie in frames 1, 2, 5 and 6, which loop.
-  ASSERT_EQ(bundle.author("a.vmov", R"(m = new(#movie)
+// A movie in a sprite whose sprite leaves while a delay or a pause from its exitFrame holds it starts afresh when a
+// sprite shows it again: its first frame hears its exitFrame, and the movie plays on. Before, after a delay the frame
+// that the old delay had held was taken as left, so the first frame of the new start went without its exitFrame, and
+// after a pause the movie stayed paused on its first frame.
+TEST(Navigation, AMovieInASpriteShownAgainStartsAfresh) {
+  for (const char* hold : {"delay 600", "pause"}) {
+    TestBundle bundle;
+    bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+    authorMovie(bundle, "b.vmov",
+                fmt::format("on startMovie\n  put #start\nend\non exitFrame\n  global n\n  n = n + 1\n"
+                            "  put #x, the frame\n  if n = 1 then {}\nend",
+                            hold));
+    // The movie in frames 1, 2, 5 and 6, which loop.
+    ASSERT_EQ(bundle.author("a.vmov", R"(m = new(#movie)
 m.fileName = kPath
 m.scriptsEnabled = TRUE
 b = new(#script)
@@ -712,12 +715,13 @@ repeat with i = 1 to 6
   updateFrame
 end repeat
 endRecording)",
-                          {{"kPath", bundle / "b.vmov"}}),
-            "");
-  HeadlessPlayer player(bundle);
-  player.tick(40);
-  const std::string output = player.output();
-  EXPECT_TRUE(output.starts_with("#start\n#x 1\n#start\n#x 1\n#x 2")) << output;
+                            {{"kPath", bundle / "b.vmov"}}),
+              "");
+    HeadlessPlayer player(bundle);
+    player.tick(40);
+    const std::string output = player.output();
+    EXPECT_TRUE(output.starts_with("#start\n#x 1\n#start\n#x 1\n#x 2")) << hold << "\n" << output;
+  }
 }
 
 // A movie in a sprite that loops goes on from its last frame to its first as a go there would take it: a sprite that

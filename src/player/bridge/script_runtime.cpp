@@ -113,8 +113,10 @@ void evt_ResetEventState(MovieScriptEnv& env) {
   env.rolloverChannel = -1;
   env.rollStage = nullptr;
   env.rollChannel = 0;
+  // A movie that starts over, as a movie in a sprite does each time a sprite shows it, is neither held nor paused.
   env.waitUntil = env.nextIdleTime = 0;
-  env.leavesAfterDelay = false;
+  env.leavesAfterDelay = env.pausedInExitFrame = false;
+  env.pausedFrame = kNotPaused;
   env.exitLock = env.timeoutPlay = env.mouseIsDown = env.dragging = env.hiliteShown = env.stopEvent = false;
   env.timeoutKeydown = env.timeoutMouse = true;
   env.timeoutLength = kDefaultTimeoutLength;
