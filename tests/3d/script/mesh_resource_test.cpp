@@ -111,6 +111,15 @@ TEST(MeshResource, FacesThroughChains) {
       {withMesh("2, 3", "r.face[1].normals = [2, 3, 1];put [r.face[1].normals, r.face[1].colors]"),
        "[[2, 3, 1], [0, 0, 0]]"},
       {withMesh("1, 3, 0, 4", "r.face[1].colors = [4, 2, 9];put r.face[1].colors"), "[4, 2, 9]"},
+      // One corner by its place, read or set, the others kept, as the face's list in a variable answers; a place
+      // beyond the three is refused. Before, the index was not looked at: a read gave the whole list and a write
+      // of one number was refused as a list of the wrong kind.
+      {withMesh("1, 3, 3",
+                "r.face[1].vertices = [1, 2, 3];r.face[1].normals = [1, 2, 3];"
+                "put [r.face[1].vertices[2], r.face[1].normals[3]];r.face[1].vertices[3] = 1;"
+                "r.face[1].normals[1] = 3;put [r.face[1].vertices, r.face[1].normals];"
+                "r.face[1].vertices[4] = 2"),
+       "[2, 3] | [[1, 2, 1], [3, 2, 3]] | error 60"},
       {withMesh("2, 3", "put r.face"), "error 55"},
       {withMesh("2, 3", "put r.face[1].vertexList"), "error 55"},
       {withMesh("2, 3", "put r.vertices"), "error 55"},

@@ -128,7 +128,16 @@ ZunResult CZun3dGenMesh::getAt(const MeshPlace& place, Symbol property, ValueSpa
     layer = place.layerNumber;
     if (layer < 1 || layer > desc().numTexLayers) return kErr3dBadIndex;
   }
-  return getCorners(*face, cornerOf(index), static_cast<uint32_t>(layer - 1), out);
+  if (!holdsCornerItems(index) || indexes.size() != 1) {
+    return getCorners(*face, cornerOf(index), static_cast<uint32_t>(layer - 1), out);
+  }
+  // One corner's number, as the same list read into a variable answers its item.
+  ScriptValue corners;
+  if (const ZunResult result = getCorners(*face, cornerOf(index), 0, corners); failed(result)) return result;
+  int64_t corner = 0;
+  if (const ZunResult result = utils().ValueToInteger(indexes[0], corner); failed(result)) return result;
+  if (corner < 1 || corner > int64_t(kCorners)) return kErr3dBadIndex;
+  return lists().GetAt(corners, corner, out);
 }
 
 ZunResult CZun3dGenMesh::setAt(const MeshPlace& place, Symbol property, ValueSpan indexes, const ScriptValue& value) {
@@ -155,7 +164,22 @@ ZunResult CZun3dGenMesh::setAt(const MeshPlace& place, Symbol property, ValueSpa
     if (const ZunResult result = utils().ValueToInteger(indexes[0], layer); failed(result)) return result;
   }
   const uint32_t engineLayer = layer >= 1 && layer <= kMostLayers ? static_cast<uint32_t>(layer - 1) : UINT32_MAX;
-  return setCorners(engineFace, cornerOf(index), engineLayer, value);
+  if (!holdsCornerItems(index) || indexes.size() != 1 || !face) {
+    return setCorners(engineFace, cornerOf(index), engineLayer, value);
+  }
+  // One corner's number, the other two kept, as in the face's list read, changed and set again.
+  int64_t corner = 0;
+  if (const ZunResult result = utils().ValueToInteger(indexes[0], corner); failed(result)) return result;
+  if (corner < 1 || corner > int64_t(kCorners) || *face >= desc().numFaces) return kErr3dBadIndex;
+  ScriptValue corners, changed;
+  if (const ZunResult result = getCorners(*face, cornerOf(index), 0, corners); failed(result)) return result;
+  if (const ZunResult result = lists().NewList(changed); failed(result)) return result;
+  for (int64_t at = 1; at <= int64_t(kCorners); ++at) {
+    ScriptValue item;
+    if (const ZunResult result = lists().GetAt(corners, at, item); failed(result)) return result;
+    if (const ZunResult result = lists().Append(changed, at == corner ? value : item); failed(result)) return result;
+  }
+  return setCorners(engineFace, cornerOf(index), engineLayer, changed);
 }
 
 int64_t CZun3dGenMesh::faceIndex(uint32_t face, uint32_t corner, Corner which, uint32_t layer) {

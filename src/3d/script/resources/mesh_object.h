@@ -40,6 +40,9 @@ inline bool isCoordinates(int32_t index) { return index == kTextureCoordinates |
 // What a face's corner names, one list each.
 enum class Corner : uint8_t { Vertex, Normal, Color, Coordinate };
 
+// The corner lists whose index names a corner; a face's textureCoordinates take theirs as the layer when set.
+inline bool holdsCornerItems(int32_t index) { return index == kVertices || index == kNormals || index == kColors; }
+
 inline Corner cornerOf(int32_t index) {
   switch (index) {
     case kVertices: return Corner::Vertex;
