@@ -6,6 +6,7 @@
 // and the pixels of the played frames are read back.
 #include <fmt/core.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -529,6 +530,54 @@ TEST(WorldDrawing, ATexturePictureThatIsAPngOfAPaletteGreysOrBitsShows) {
     EXPECT_PRED2(near, player->pixel(103, 103), upperLeft) << std::hex << player->pixel(103, 103);
     EXPECT_PRED2(near, player->pixel(112, 103), upperRight) << std::hex << player->pixel(112, 103);
     EXPECT_PRED2(near, player->pixel(106, 112), lower) << std::hex << player->pixel(106, 112);
+  }
+}
+
+// A world file of another writer whose texture's picture is a JPEG file, as cjpeg writes it, with its alpha beside it
+// as zlib data of one byte a pixel, shows the red picture where the alpha is opaque and the background through the
+// right half, where it is clear, whatever format the declaration names. Before, a declaration of R, G, B or R, G, B, A
+// pixels made the alpha be read as pixels of that format, too few for it, and the texture had no picture at all: the
+// log called it damaged.
+TEST(WorldDrawing, ATexturePictureThatIsAJpegTakesTheAlphaOfZlibDataBesideIt) {
+  std::string red = "P6 16 16 255\n";
+  for (int i = 0; i < 16 * 16; ++i) red += std::string("\xFF\0\0", 3);
+  std::vector<uint8_t> clearRight(16 * 16);
+  for (size_t i = 0; i < clearRight.size(); ++i) clearRight[i] = i % 16 < 8 ? 255 : 0;
+  std::vector<uint8_t> alpha(compressBound(static_cast<uLong>(clearRight.size())));
+  uLongf alphaSize = static_cast<uLongf>(alpha.size());
+  ASSERT_EQ(compress(alpha.data(), &alphaSize, clearRight.data(), static_cast<uLong>(clearRight.size())), Z_OK);
+  constexpr uint8_t kRgb = 3, kRgba = 4, kBgr = 6;
+  for (const uint8_t declared : {kRgb, kRgba, kBgr}) {
+    SCOPED_TRACE(int(declared));
+    TestBundle bundle;
+    bundle.write("red.ppm", red);
+    ASSERT_TRUE(bundle.run("cjpeg -quality 95 red.ppm > red.jpg"));
+    constexpr uint32_t kDeclaration = 0xFFFFFF20, kPicture = 0xFFFFFF21;
+    constexpr uint8_t kDeclared = 7, kImageFile = 1, kZlib = 3;
+    HandLaidPayload declaration, picture, transparency;
+    declaration.text("jpg").u8(kDeclared).u32(16).u32(16).u8(declared);
+    picture.text("jpg").u8(kImageFile);
+    for (const char byte : bundle.read("red.jpg")) picture.u8(uint8_t(byte));
+    transparency.text("jpg").u8(kZlib).u32(16).u32(16).u32(static_cast<uint32_t>(clearRight.size()));
+    for (uLongf i = 0; i < alphaSize; ++i) transparency.u8(alpha[i]);
+    bundle.write("jpg.w3d", HandLaidWorld()
+                                .block(kDeclaration, declaration)
+                                .block(kPicture, picture)
+                                .block(kPicture, transparency)
+                                .bytes());
+    ASSERT_EQ(authorWorldBehaviour(bundle, onBeginSprite("  w.loadFile(the moviePath & \"jpg.w3d\")\n"
+                                                         "  w.bgColor = rgb(0, 0, 80)\n"
+                                                         "  t = w.texture(\"jpg\")\n"
+                                                         "  t.renderFormat = #rgba8888\n"
+                                                         "  put t.width\n"
+                                                         "  sprite(1).camera.addOverlay(t, point(0, 0), 0)\n")),
+              "");
+    std::optional<HeadlessPlayer> player;
+    const std::string errors = playLogged(bundle, player, 4);
+    EXPECT_EQ(player->output(), "16");
+    EXPECT_EQ(errors.find("is damaged"), std::string::npos) << errors;
+    EXPECT_PRED2(near, player->pixel(103, 108), 0xFF0000u) << std::hex << player->pixel(103, 108);
+    EXPECT_PRED2(near, player->pixel(112, 108), 0x000050u) << std::hex << player->pixel(112, 108);
   }
 }
 

@@ -249,12 +249,12 @@ QLXRESULT CQLXZunImageTools::Decompress(QLXDataBlockQueue* blocks, QLXImageDescr
     colour = std::move(read);
   }
   if (alphaRead.found) {
-    // zlib data holds the pixels of the declared format; raw alpha one byte a pixel.
-    const bool declaredBytes = alphaRead.kind == imagekind::kZlib && declared.found &&
+    // zlib data holds the pixels of the declared format where no other block gave the picture, and is then the
+    // picture itself; beside a picture it is its alpha, as raw alpha is, one byte a pixel.
+    const bool declaredBytes = alphaRead.kind == imagekind::kZlib && declared.found && !colourRead &&
                                (declared.format == kRgbFormat || declared.format == kRgbaFormat);
     alphaRead.format = declaredBytes ? declared.format : kAlphaFormat;
-    // Such pixels are a colour picture, the picture itself where no other block gave one.
-    (declaredBytes && !colourRead ? colour : alpha) = std::move(alphaRead);
+    (declaredBytes ? colour : alpha) = std::move(alphaRead);
   }
   for (PassImage* image : {&colour, &alpha}) {
     if (!image->found) continue;
