@@ -238,8 +238,10 @@ void CQLXShaderLoader::putBackKeptShaders() {
         Ref<QLXShader> next;
         last->GetNextShader(&next);
         if (!next) break;
+        const QLXShader& met = *next;
+        const QLXShader& joined = *shader;
         present = next == shader || (shader->GetChainTag() != 0 && next->GetChainTag() == shader->GetChainTag() &&
-                                     typeid(*next) == typeid(*shader));
+                                     typeid(met) == typeid(joined));
         last = next;
       }
       if (present) continue;
