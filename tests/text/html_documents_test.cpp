@@ -735,22 +735,27 @@ put dark)"),
 }
 
 // A numbered list in a cell writes its numbers as the page's list says: letters or roman figures for its type, from
-// its start, down where it is reversed, and an item given its number takes it. The export keeps them, so the other
-// program reads them in the cell. Before, every list in a cell numbered in figures from 1.
+// its start, down where it is reversed, from its number of items where it gives no start, and an item given its
+// number takes it. The export keeps them, so the other program reads them in the cell. Before, every list in a cell
+// numbered in figures from 1, and later a reversed one without a start counted up.
 TEST(HtmlDocuments, AListInACellNumbersAsItsPageSays) {
   const std::string said =
       authored("m = new(#text)\nm.html = kPage\nput m.text\nput m.html",
                {{"kPage",
                  "<table border=1><tr><td><ol type=a><li>x<li>y</ol><ol type=I start=3><li>z<li>w</ol>"
-                 "<ol><li>p<li value=7>q<li>r</ol><ol reversed start=2><li>u<li>v</ol></td></tr></table>"}});
+                 "<ol><li>p<li value=7>q<li>r</ol><ol reversed start=2><li>u<li>v</ol></td><td>"
+                 "<ol reversed><li>s<li>t<li>o</ol><ol reversed><li>e<ol reversed><li>f<li>g</ol><li>h</ol></td></tr>"
+                 "</table>"}});
   const size_t page = said.find("\n\"<html>");
   ASSERT_NE(page, std::string::npos) << said;
-  EXPECT_EQ(said.substr(0, page), "\"a. x\nb. y\nIII. z\nIV. w\n1. p\n7. q\n8. r\n2. u\n1. v\n\"") << said;
+  EXPECT_EQ(said.substr(0, page),
+            "\"a. x\nb. y\nIII. z\nIV. w\n1. p\n7. q\n8. r\n2. u\n1. v\t3. s\n2. t\n1. o\n2. e\n2. f\n1. g\n1. h\n\"")
+      << said;
   TempFolder folder;
   folder.write("page.html", said.substr(page + 2, said.size() - page - 3));
   EXPECT_TRUE(folder.run("pandoc -f html -t plain -o cell.txt page.html"));
   const std::string read = folder.read("cell.txt");
-  for (const char* words : {"a. x", "b. y", "III. z", "IV. w", "7. q", "8. r", "2. u", "1. v"})
+  for (const char* words : {"a. x", "b. y", "III. z", "IV. w", "7. q", "8. r", "2. u", "1. v", "3. s", "1. o", "2. e"})
     EXPECT_NE(read.find(words), std::string::npos) << words << "\n" << read;
 }
 

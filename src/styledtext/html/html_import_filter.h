@@ -295,6 +295,10 @@ class SteHTMLImportFilter : public SteImportFilter {
   std::vector<TableState> tableStack_;
   size_t nextTable_ = 0;
   bool prescanning_ = false;
+  // The items of each ordered list in the tables read ahead, in the order the lists open, which a reversed list in a
+  // cell counts down from; the next to be taken.
+  std::vector<int64_t> cellListItems_;
+  size_t nextCellList_ = 0;
   // For each open table inside a cell: the text of the cell around it.
   struct NestedSurroundings {
     TableSurroundings text;

@@ -443,10 +443,15 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
         const auto* type = which == T::Ol ? attr(A::Type) : nullptr;
         const bool lettered =
             type && type->value.size() == 1 && std::string_view("aAiI").find(type->value[0]) != std::string_view::npos;
-        // A reversed list counts down, from its start where it gives one.
+        // A reversed list counts down, from its start where it gives one. In a cell, where its numbers are written
+        // as its items come, one without a start counts down from its number of items, which reading the table
+        // ahead counted.
         const bool reversed = which == T::Ol && attr(A::Reversed);
+        const bool counted = which == T::Ol && inTable && nextCellList_ < cellListItems_.size();
+        const int64_t items = counted ? cellListItems_[nextCellList_++] : 0;
+        if (reversed && !first && counted) numbersBefore_.back() = items - 1;
         numberStyles_.push_back((lettered ? type->value[0] : 0) | (reversed ? kHtmlListReversed : 0) |
-                                (reversed && first ? kHtmlNumberGiven : 0));
+                                (reversed && (first || counted) ? kHtmlNumberGiven : 0));
         paragraph_.paraWord3 = listKind(which);
         if (!inTable) paragraphEnd();
       } else {
@@ -521,8 +526,7 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
         if (paragraph_.paraWord3 == kHtmlListOrdered && !itemCounts_.empty()) {
           // An item given its own number takes it, and the items after it count on from it; the number is written
           // as the list's type says.
-          // A reversed list counts down from its start; without one (its count of items is not known here) it
-          // counts up.
+          // A reversed list counts down from its start, or from its number of items.
           int64_t& numbering = numberStyles_.back();
           const int64_t count = itemCounts_.back();
           const auto* value = attr(A::Value);
@@ -1101,12 +1105,32 @@ void SteHTMLImportFilter::prescanTable() {
     return span ? std::clamp<int64_t>(parseNumber(span->value), 1, most) : int64_t{1};
   };
   auto rowEnd = [&] { return std::max(rowCells.back(), coverage.back().coveredEnd()); };
+  // The lists open as the table is read ahead: an ordered list's place among the lists counted, or none.
+  std::vector<std::optional<size_t>> lists;
   uint8_t byte = 0;
   const bool keptRaw = rawMode_;
   rawMode_ = false;
   while (!open.empty() && ReadChar(byte) == 0) {
     if (byte != '<') continue;
     const auto tag = readTag();
+    if (tag && tag->group == HtmlGroup::Structure) {
+      const auto which = static_cast<HtmlStructureTag>(std::abs(tag->code));
+      const bool list = which == HtmlStructureTag::Ol || which == HtmlStructureTag::Ul ||
+                        which == HtmlStructureTag::Dir || which == HtmlStructureTag::Menu;
+      if (list && tag->code > 0) {
+        std::optional<size_t> place;
+        if (which == HtmlStructureTag::Ol) {
+          place = cellListItems_.size();
+          cellListItems_.push_back(0);
+        }
+        lists.push_back(place);
+      } else if (list && !lists.empty()) {
+        lists.pop_back();
+      } else if (which == HtmlStructureTag::Li && tag->code > 0 && !lists.empty() && lists.back()) {
+        ++cellListItems_[*lists.back()];
+      }
+      continue;
+    }
     if (!tag || tag->group != HtmlGroup::Table) continue;
     const auto which = static_cast<HtmlTableTag>(std::abs(tag->code));
     TableRecord& table = tables_[open.back()];
