@@ -2190,6 +2190,18 @@ TEST(HtmlDocuments, ADefinitionListInADefinitionStandsAStepIn) {
             "    :   How to open it.\n\n        r\n        :   To read.\n\nclose()\n:   Closes it.\n");
 }
 
+// A definition that opens with a paragraph, as pandoc writes every definition of more than one line, stands a blank
+// line below its term, and the page export writes that blank line in the definition, so the other program reads the
+// list as the page has it. Before, the export wrote a paragraph in the term, after which the other program read no
+// definition list at all.
+TEST(HtmlDocuments, ADefinitionOpeningWithAParagraphIsExportedInTheList) {
+  EXPECT_EQ(readByPandocFromItsExport("<dl><dt>Term one</dt><dd>Its definition.</dd><dt>Term two</dt><dd><p>Another "
+                                      "definition.</p><dl><dt>Nested term</dt><dd><p>Nested definition.</p></dd></dl>"
+                                      "</dd></dl><p>After.</p>"),
+            "Term one\n:   Its definition.\n\nTerm two\n\n:   Another definition.\n\n    Nested term\n\n"
+            "    :   Nested definition.\n\nAfter.\n");
+}
+
 // A mail's reply levels, as a mail program writes its hypertext part: each quotation inside another stands an indent
 // further in, and the page export writes a quotation inside another for each level, so that the other program reads
 // each line at the level the mail gives it. Before, every level came in at the first quotation's indent and was

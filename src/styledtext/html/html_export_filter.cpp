@@ -644,7 +644,9 @@ void SteHTMLExportFilter::paragraphStart(const SteParagraphRecord& paragraph, in
       if (!preInDefinition) {
         if (!itemBreak) PutByte(kCr);
         tag(term ? HtmlStyleTag::Dt : HtmlStyleTag::Dd);
+        if (!term && std::exchange(blankOpensDefinition_, false)) tag(HtmlStructureTag::P, false, true);
       }
+      blankOpensDefinition_ = false;
       definitionLevel_ = term ? 0 : level;
     } else if ((paragraph.formatFlags & kParagraphMarkWidth) != 0) {
       if (!itemBreak) PutByte(kCr);
@@ -1015,8 +1017,22 @@ bool SteHTMLExportFilter::OutputTextRun() {
             };
             const int64_t blankLine = runStart_ + static_cast<int64_t>(at) + 1;
             const bool endsLists = !openLists_.empty() && (outsideLists(blankLine + 1) || outsideLists(blankLine));
+            // A blank line between a term and its definition is the definition's first, which a reader takes a
+            // paragraph in the term for no part of: the definition opens with it.
+            const auto definitionAfter = [&] {
+              if (openLists_.empty() || openLists_.back() != kHtmlListDefinitions ||
+                  blankLine + 1 >= ste_GetTextLength(document()))
+                return false;
+              const ListPlace here = listPlace(paragraph, htmlClass);
+              const ListPlace next = listPlace(ste_ParagraphFormatAtOffset(document(), blankLine + 1),
+                                               classOf(ste_StyleAtOffset(document(), blankLine + 1), blankLine + 1));
+              return here.term && here.kind == kHtmlListDefinitions && next.kind == kHtmlListDefinitions &&
+                     !next.term && next.level == here.level;
+            };
             if (endsLists) {
               closeListsHere();
+            } else if (definitionAfter()) {
+              blankOpensDefinition_ = true;
             } else {
               // A paragraph ends the aligned one open, where a reader takes it up without its alignment: it says
               // the alignment again. A division's goes on around it.

@@ -63,6 +63,7 @@ class SteHTMLExportFilter : public SteExportFilter {
   bool listInQuotation(const SteParagraphRecord& paragraph, int64_t htmlClass) const;
   size_t listsAtQuotation_ = 0;        // the lists that were open when the open quotation began
   bool quotationClosedLists_ = false;  // the quotation just closed ended the lists inside it
+  bool blankOpensDefinition_ = false;  // a blank line after a term is written in its definition
   void closeCharacterTags(const SteStyleRecord& style, int64_t htmlClass);
   void openCharacterTags(const SteStyleRecord& style, int64_t htmlClass);
   // Where a paragraph stands among the lists: its list kind and level, whether it is a definition list's term, and
