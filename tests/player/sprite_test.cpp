@@ -405,14 +405,15 @@ end)"}}),
 }
 
 // A movie that locks its updates keeps the picture it showed until it unlocks them, on the stage and in a sprite
-// alike: its square, moved 20 pixels at each exitFrame from a left edge of 10, stays at 50, where it was drawn before
-// the third exitFrame locked, and shows where it is once the seventh unlocks. Before, a movie in a sprite went on
+// alike, and in a sprite that blurs it: its square, moved 20 pixels at each exitFrame from a left edge of 10, stays at
+// 50, where it was drawn before the third exitFrame locked, and shows where it is once the seventh unlocks; a blurred
+// sprite keeps the blurred picture, whose edge reaches a pixel or two further. Before, a movie in a sprite went on
 // showing each move.
 TEST(Sprites, AMovieThatLocksItsUpdatesKeepsItsPictureInASpriteToo) {
   const std::string inner =
       "on exitFrame\n  global n\n  n = n + 1\n  sprite(1).locH = sprite(1).locH + 20\n"
       "  if n = 3 then the updateLock = 1\n  if n = 7 then the updateLock = 0\n  put n\n  go the frame\nend";
-  for (const bool inSprite : {false, true}) {
+  for (const char* shown : {"on the stage", "in a sprite", "in a blurred sprite"}) {
     TestBundle bundle;
     ASSERT_EQ(bundle.author("b.vmov",
                             "s = new(#shape)\ns.filled = TRUE\ns.pattern = 1\ns.lineSize = 0\nm = new(#script)\n"
@@ -420,10 +421,12 @@ TEST(Sprites, AMovieThatLocksItsUpdatesKeepsItsPictureInASpriteToo) {
                             "sprite(1).rect = rect(10, 10, 60, 60)\nupdateFrame\nendRecording",
                             {{"kScript", inner}}),
               "");
-    if (inSprite) {
-      ASSERT_EQ(authorMovieInASprite(bundle, "sprite(1).rect = rect(0, 0, 640, 480)"), "");
-    } else {
+    const std::string_view way = shown;
+    if (way == "on the stage") {
       bundle.write("ruvi.ini", "[Movies]\n1=b.vmov\n");
+    } else {
+      const std::string blur = way == "in a blurred sprite" ? "\nsprite(1).filterList.append(filter(#blurFilter))" : "";
+      ASSERT_EQ(authorMovieInASprite(bundle, "sprite(1).rect = rect(0, 0, 640, 480)" + blur), "");
     }
     HeadlessPlayer player(bundle);
     std::string heard;
@@ -435,10 +438,12 @@ TEST(Sprites, AMovieThatLocksItsUpdatesKeepsItsPictureInASpriteToo) {
       while (x < 640 && player.pixel(x, 30) == 0xFFFFFFu) x += 10;
       return x;
     };
-    EXPECT_EQ(edgeAfter(2), 50) << inSprite;
-    EXPECT_EQ(edgeAfter(5), 50) << inSprite;
-    EXPECT_EQ(edgeAfter(8), 170) << inSprite;
-    EXPECT_EQ(edgeAfter(9), 190) << inSprite;
+    EXPECT_EQ(edgeAfter(2), 50) << shown;
+    const uint32_t justOutside = player.pixel(49, 30);
+    EXPECT_EQ(edgeAfter(5), 50) << shown;
+    EXPECT_EQ(player.pixel(49, 30), justOutside) << shown;
+    EXPECT_EQ(edgeAfter(8), 170) << shown;
+    EXPECT_EQ(edgeAfter(9), 190) << shown;
   }
 }
 

@@ -160,7 +160,7 @@ void spr_HoldNestedPicture(StageContext& stage, SpriteRecord& sprite) {
   const GfxRect bounds = area.offset(-area.topLeft());
   if (!sprite.media.nested || !updates || !updates->port || bounds.empty()) return;
   GfxPort& port = *updates->port;
-  if (sprite.filterCache && sprite.filterCache->bounds() == bounds && !sprite.draw.changed) {
+  if (sprite.filterCache && sprite.filterCache->bounds() == bounds) {
     sprite.media.heldPicture = pix_Duplicate(sprite.filterCache.get());
     return;
   }
