@@ -655,6 +655,24 @@ TEST(JavaScriptMovies, AValueOfTheWrongKindGivenThroughAChainIsNamed) {
   }
 }
 
+// A key that a property list lacks, set by its setProp, is the property not found, as getProp says, in both
+// languages.
+TEST(JavaScriptMovies, AMissingPropertyReachedThroughAnIndexIsNamed) {
+  const struct {
+    const char* syntax;
+    const char* statements;
+    const char* error;
+  } rows[] = {
+      {"#ormel", "p = [#a: 1]\np.setProp(#a, 5)\nput p\np.setProp(#c, 3)", "55: Property not found: #c"},
+      {"#javascript", "var p = propList(symbol(\"a\"), 1);\np.setProp(\"a\", 5);\nput(p);\np.setProp(\"c\", 3);",
+       "55: Property not found: #c"},
+      {"#ormel", "p = [#a: 1]\nsetProp(p, #c, 3)", "55: Property not found: #c"},
+  };
+  for (const auto& [syntax, statements, error] : rows) {
+    EXPECT_EQ(firstErrorAtStart(statements, syntax), error) << statements;
+  }
+}
+
 // A member that no cast holds is reported as missing whether it was named by its name or by its number.
 TEST(JavaScriptMovies, AMissingMemberIsReportedForItsName) {
   EXPECT_EQ(firstErrorAtStart("installMenu \"nosuch\"", "#ormel"), "35: There is no such cast member: \"nosuch\"");

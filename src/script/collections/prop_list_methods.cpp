@@ -92,8 +92,11 @@ ScriptValue setAt(PropListObject& list, ScriptCall& call) {
   return 0;
 }
 
+// A key that the list lacks is named, as getProp names it; with an index the property's own value is set there.
 ScriptValue setProp(PropListObject& list, ScriptCall& call) {
-  if (call.count() != 3 || !val_PropListSetProp(call.vm, list, call[2], call[3], false)) return call.decline();
+  if (call.count() != 3) return call.decline();
+  if (!val_PropListSetProp(call.vm, list, call[2], call[3], false))
+    return call.fail(ScriptError::NoSuchProperty, call[2]);
   return 0;
 }
 
