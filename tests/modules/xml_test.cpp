@@ -39,7 +39,7 @@ TEST(Xml, ParsesStringsIntoLists) {
        "</a>\");put p.child[1].child.count;put p.child[1].makeSubList()",
        R"(1 | 3 | ["a": ["!ATTRIBUTES": [:], "b": ["!ATTRIBUTES": [:]]]])"},
       {"p.parseString(\"<a><b></a>\");put p.getError();put p.makeList();put p.child.count",
-       R"("mismatched tag at line 1, column 8" | [:] | error 5)"},
+       R"("mismatched tag at line 1, column 8" | [:] | error 55)"},
       {"p.parseString(\"\");put p.getError()", R"("no element found at line 1, column 0")"},
   });
 }

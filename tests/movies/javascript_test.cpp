@@ -655,8 +655,8 @@ TEST(JavaScriptMovies, AValueOfTheWrongKindGivenThroughAChainIsNamed) {
   }
 }
 
-// A key that a property list lacks, set by its setProp, is the property not found, as getProp says, in both
-// languages.
+// A property that an object lacks, read or set through an index (object.name[i]) or by a property list's setProp, is
+// the property not found, as object.name is, in both languages.
 TEST(JavaScriptMovies, AMissingPropertyReachedThroughAnIndexIsNamed) {
   const struct {
     const char* syntax;
@@ -667,6 +667,9 @@ TEST(JavaScriptMovies, AMissingPropertyReachedThroughAnIndexIsNamed) {
       {"#javascript", "var p = propList(symbol(\"a\"), 1);\np.setProp(\"a\", 5);\nput(p);\np.setProp(\"c\", 3);",
        "55: Property not found: #c"},
       {"#ormel", "p = [#a: 1]\nsetProp(p, #c, 3)", "55: Property not found: #c"},
+      {"#ormel", "p = [#a: [1, 2]]\np.a[2] = 8\nput p\nput p.zz[2]", "55: Property not found: #zz"},
+      {"#ormel", "member(1).zz[2] = 1", "55: Property not found: #zz"},
+      {"#ormel", "put rect(1, 2, 3, 4).zz[1]", "55: Property not found: #zz"},
   };
   for (const auto& [syntax, statements, error] : rows) {
     EXPECT_EQ(firstErrorAtStart(statements, syntax), error) << statements;

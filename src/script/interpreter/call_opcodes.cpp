@@ -34,7 +34,11 @@ bool chainThroughProperty(ScriptCall& call) {
   const bool counts = message == sym::count && call.count() == 2;
   ScriptValue property;
   if (!(reads || writes || counts) || !call[1].isObject() || !call[2].isSymbol()) return false;
-  if (!call[1].object()->getProperty(call.vm, call[2].symbol(), property) || call.failed()) return false;
+  if (!call[1].object()->getProperty(call.vm, call[2].symbol(), property) || call.failed()) {
+    // What went wrong is the property that the object lacks, not the message that `object.name[i]` became.
+    call.fail(ScriptError::NoSuchProperty, call[2]);
+    return false;
+  }
   call.replaceArgument(1, std::move(property));
   call.removeArgument(2);
   call.message = reads ? sym::getAt : writes ? sym::setAt : sym::count;
