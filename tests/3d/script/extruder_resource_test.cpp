@@ -79,6 +79,33 @@ TEST(ExtruderResource, OutlinesAndTheirErrors) {
   });
 }
 
+// An outline left unfinished, its text, letter and path begun and never ended, as a script that stopped half way
+// leaves it, is dropped by the next text begun: a vertex list or a text drawn path by path then makes its own solid
+// alone, which a ray through its middle meets also once the outline is drawn again at another smoothness. Before, the
+// letter left open became the new text's first, a stray line of its own, and the text drawn again stopped at the
+// close of that letter, which it held no letter for, and showed nothing.
+TEST(ExtruderResource, ATextBegunDropsTheLetterLeftOpen) {
+  const std::string open =
+      "e.startCompositePath();e.startCompositeElement();e.startPath();e.moveTo([0, 0], 1);"
+      "e.lineTo([10, 0]);";
+  const std::string ray =
+      "x = m.newModel(\"sq\", e);e.smoothness = 3;x.addModifier(#meshDeform);"
+      "put [x.meshDeform.mesh.count, m.modelsUnderRay(vector(10, 10, 200), vector(0, 0, -1)).count]";
+  expectAuthored({
+      {withExtruder(open +
+                    "e.vertexList = [[#vertex: [0, 0]], [#vertex: [20, 0]], [#vertex: [20, 20]], "
+                    "[#vertex: [0, 20]]];" +
+                    ray),
+       "[1, 1]"},
+      {withExtruder(open +
+                    "e.startCompositePath();e.startCompositeElement();e.startPath();e.moveTo([0, 0], 1);"
+                    "e.lineTo([20, 0]);e.lineTo([20, 20]);e.lineTo([0, 20]);e.endPath();"
+                    "e.endCompositeElement([0, 0]);e.endCompositePath();" +
+                    ray),
+       "[1, 1]"},
+  });
+}
+
 // A square outline 20 across, extruded 50 deep, is met by a ray through its front face, and by none beside it; given
 // as a vertex list it makes the same solid.
 TEST(ExtruderResource, AnExtrudedOutlineMeetsARay) {

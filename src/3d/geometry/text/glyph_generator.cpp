@@ -216,6 +216,8 @@ QLXRESULT CQLX3DGlyphGenerator::GetMeshGlyph(uint32_t slot, int32_t* out) const 
 }
 
 QLXRESULT CQLX3DGlyphGenerator::StartGlyphString() {
+  // A letter that an unfinished text left open goes with that text: the new one begins with none.
+  contours_ = nullptr;
   glyphs_ = std::make_unique<std::vector<QLXContourList>>();
   offsetX_ = offsetY_ = 0;
   commands_ = makeRef<CQLXGlyphCommandList>();
@@ -287,6 +289,7 @@ QLXRESULT CQLX3DGlyphGenerator::ReplayCommands(uint32_t steps) {
     QLXRESULT result = qlx::kOk;
     switch (type) {
       case kStartGlyphString:
+        contours_ = nullptr;
         glyphs_ = std::make_unique<std::vector<QLXContourList>>();
         offsetX_ = offsetY_ = 0;
         break;
