@@ -190,6 +190,39 @@ TEST(ServerImports, APictureFromAServerLosesItsWhiteBorderAsOneFromTheDiskDoes) 
   EXPECT_EQ(output, "1 10 10 point(5, 5)\n1 10 10 point(5, 5)\n10 10\n1 10\n1 40\nrgb(20, 20, 20) rgb(255, 255, 255)");
 }
 
+// A movie member linked to a movie on a server plays in its sprite once the movie has come: its loaded turns 1 and
+// the sprite shows the movie's green square. Before, the member waited for ever: its first load found the movie still
+// arriving and only a later load would go on, but the sprite asked for one only once the member was ready, which only
+// a load could make it.
+TEST(ServerImports, AMovieMemberFromAServerPlaysInItsSpriteOnceItHasCome) {
+  TestBundle bundle;
+  const auto web = ServerProcess::web(bundle);
+  bundle.author("a.vmov",
+                "m = new(#movie)\nm.fileName = kAddress\nf = new(#script)\nf.scriptType = #score\n"
+                "f.scriptText = kFrame\nbeginRecording\nsprite(1).member = m\nsprite(1).loc = point(100, 100)\n"
+                "set the frameScript to f.number\nupdateFrame\nendRecording",
+                {{"kAddress", web.url("/inner.vmov")},
+                 {"kFrame",
+                  "on exitFrame\n  global shown\n  if member(1).loaded and not shown then\n"
+                  "    shown = TRUE\n    put member(1).width\n  end if\n  go the frame\nend"}});
+  bundle.author("inner.vmov",
+                "art = image(30, 30, 32)\nart.fill(art.rect, rgb(0, 200, 0))\nb = new(#bitmap)\nb.image = art\n"
+                "f = new(#script)\nf.scriptType = #score\nf.scriptText = kFrame\nbeginRecording\n"
+                "sprite(1).member = b\nsprite(1).loc = point(320, 240)\nset the frameScript to f.number\nupdateFrame\n"
+                "endRecording",
+                {{"kFrame", "on exitFrame\n  go the frame\nend"}});
+  HeadlessPlayer player(bundle);
+  std::string output;
+  EXPECT_TRUE(eventually([&] {
+    player.tick();
+    output += player.output();
+    return !output.empty();
+  }));
+  EXPECT_EQ(output, "640");
+  player.tick(2);
+  EXPECT_EQ(player.pixel(100, 100), 0x00C800u);
+}
+
 // A movie that plays restricted asks once before its linked member reaches another server, and once the question is
 // refused the member is missing until its link changes, with nothing fetched. Before, the first look at the member
 // asked, and when refused asked the same again at once, as if the second question could find the file elsewhere.

@@ -135,7 +135,13 @@ bool networkLinkIsReady(MovieRecord& movie, MemberRecord& member, bool force) {
   if (mbr_AssetOpensOwnMedia(member)) return true;
   if (force || !member.linkStream) mbr_OpenLinkedStream(movie, member, force);
   if (!member.linkStream) return false;
-  return loadsProgressively(member) ? !member.has(kMemberNotReady) : mbr_PollLinkedStream(movie, member);
+  if (!loadsProgressively(member)) return mbr_PollLinkedStream(movie, member);
+  // A movie that is still arriving loads on at each look, and the look that finds it loaded is what tells the sprite
+  // that shows it to begin it: nothing else loads it again.
+  if (member.type == MemberType::Movie && member.has(kMemberNotReady)) {
+    const MediaLock lock(movie.stage, member);
+  }
+  return !member.has(kMemberNotReady);
 }
 
 }  // namespace
