@@ -1217,7 +1217,7 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
        "set its source to a texture\n  in s.orm, line 8\n"},
       {"s = m.newShader(\"s\", #standard)\n  s.textureList[3] = m.newTexture(\"t\")\n  m.deleteTexture(\"t\")\n"
        "  put s.textureList[9]",
-       "Script error 121: Invalid parameter: #getProp\n  in s.orm, line 6\n"},
+       "Script error 121: Invalid parameter: #textureList\n  in s.orm, line 6\n"},
       {"m.sendEvent(#animationEnded)",
        "Script error 121: #animationEnded is raised by the 3D world itself and cannot be sent\n  in s.orm, line 3\n"},
       {"m.sendEvent(#ping)",

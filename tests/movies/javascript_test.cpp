@@ -619,6 +619,11 @@ put(x.child[1].child[0]);)";
       {"#ormel", "put transform().position.getAt(4)", "60: Index out of range: 4"},
       {"#ormel", kXml, "60: Index out of range: 0"},
       {"#javascript", kXmlInJavaScript, "60: Index out of range: 0"},
+      // A shader has eight layers; one beyond them is no index past the items, and the property is named.
+      {"#javascript",
+       "var w = _movie.newMember(symbol(\"quellarin3d\"));\nput(w.newShader(\"s\", "
+       "symbol(\"standard\")).textureList[9]);",
+       "121: Invalid parameter: #textureList"},
       {"#ormel", "w = new(#quellarin3d)\nw.camera(1).overlay.foo()", "5: The object has no such handler: #foo"},
       {"#ormel", "w = new(#quellarin3d)\nw.camera(1).overlay.show()", "5: The object has no such handler: #show"},
       {"#ormel", "w = new(#quellarin3d)\nw.newLight(\"l\", #point).color.show()",

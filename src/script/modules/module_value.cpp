@@ -329,6 +329,9 @@ class ModuleValue final : public ModuleWrapper {
     } else if ((message == sym::setProp || message == sym::setaProp) && !meansUnknownMessage(failure)) {
       // A bracketed set names the property it failed on, in the module's words where it has them.
       report(vm, failure, property);
+    } else if ((message == sym::getProp || message == sym::getaProp) && !meansUnknownMessage(failure)) {
+      // A bracketed read names the property it failed on, as a set does: the script wrote no getProp.
+      report(vm, failure, property);
     } else if (!meansUnknownMessage(failure)) {
       report(vm, failure, message, property == kNoSymbol ? message : property);
     }
