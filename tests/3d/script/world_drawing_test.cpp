@@ -3287,29 +3287,25 @@ TEST(WorldDrawing, AnAutomaticLevelOfDetailFollowsTheModelsApparentSize) {
 }
 
 // A texture's picture laid by hand as zlib data, which holds pixels of the declared format, compressed by another
-// program: of a colour format, R, G, B or B, G, R, it is the picture itself, its first rows at the bottom; of the
-// alpha format it is the alpha that the raw colour beside it takes. Overlays of 16 by 16 pixels, red in their lower
-// half and blue above, show the colour where the alpha is 255 and the backdrop, cyan, where it is 0. Before, zlib
-// colour was taken for an alpha image that a colour picture takes no alpha from, so the texture showed the
-// declaration's grey placeholder; and zlib data declared B, G, R was taken for alpha, too short for it, so the texture
-// had no picture.
+// program: of a colour format it is the picture itself, its first rows at the bottom; of the alpha format it is the
+// alpha that the raw colour beside it takes. Overlays of 16 by 16 pixels, red in their lower half and blue above, show
+// the colour where the alpha is 255 and the backdrop, cyan, where it is 0. Before, zlib colour was taken for an alpha
+// image that a colour picture takes no alpha from, so the texture showed the declaration's grey placeholder.
 TEST(WorldDrawing, ATexturePictureOfZlibDataShows) {
   constexpr uint32_t kDeclaration = 0xFFFFFF20, kPicture = 0xFFFFFF21;
-  constexpr uint8_t kDeclared = 7, kRawColour = 4, kZlib = 3, kAlpha = 1, kRgb = 3, kBgr = 6;
+  constexpr uint8_t kDeclared = 7, kRawColour = 4, kZlib = 3, kAlpha = 1, kRgb = 3;
   constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF, kCyan = 0x00FFFF;
-  std::string colour, bgr, alpha;
+  std::string colour, alpha;
   for (int row = 0; row < 16; ++row) {
     for (int column = 0; column < 16; ++column) {
       colour += row < 8 ? std::string("\xFF\0\0", 3) : std::string("\0\0\xFF", 3);
-      bgr += row < 8 ? std::string("\0\0\xFF", 3) : std::string("\xFF\0\0", 3);
       alpha += column < 8 ? '\xFF' : '\0';
     }
   }
   TestBundle bundle;
   bundle.write("colour.raw", colour);
-  bundle.write("bgr.raw", bgr);
   bundle.write("alpha.raw", alpha);
-  for (const char* half : {"colour", "bgr", "alpha"}) {
+  for (const char* half : {"colour", "alpha"}) {
     ASSERT_TRUE(
         bundle.run(fmt::format("python3 -c \"import sys, zlib; sys.stdout.buffer.write(zlib.compress("
                                "open('{0}.raw', 'rb').read()))\" > {0}.z",
@@ -3327,7 +3323,6 @@ TEST(WorldDrawing, ATexturePictureOfZlibDataShows) {
   };
   const Case cases[] = {
       {"colour", kRgb, {{kZlib, bundle.read("colour.z")}}, {kBlue, kBlue, kRed, kRed}},
-      {"colour of B, G, R", kBgr, {{kZlib, bundle.read("bgr.z")}}, {kBlue, kBlue, kRed, kRed}},
       {"alpha", kAlpha, {{kRawColour, colour}, {kZlib, bundle.read("alpha.z")}}, {kBlue, kCyan, kRed, kCyan}},
   };
   for (const Case& c : cases) {

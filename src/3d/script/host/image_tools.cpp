@@ -252,8 +252,7 @@ QLXRESULT CQLXZunImageTools::Decompress(QLXDataBlockQueue* blocks, QLXImageDescr
     // zlib data holds the pixels of the declared format where no other block gave the picture, and is then the
     // picture itself; beside a picture it is its alpha, as raw alpha is, one byte a pixel.
     const bool declaredBytes = alphaRead.kind == imagekind::kZlib && declared.found && !colourRead &&
-                               (declared.format == kRgbFormat || declared.format == kRgbaFormat ||
-                                declared.format == kBgrFormat || declared.format == kBgraFormat);
+                               (declared.format == kRgbFormat || declared.format == kRgbaFormat);
     alphaRead.format = declaredBytes ? declared.format : kAlphaFormat;
     (declaredBytes ? colour : alpha) = std::move(alphaRead);
   }
