@@ -513,6 +513,23 @@ function sent(a) {
   EXPECT_EQ(shownAtStart(javaScript, "#javascript"), shown + "\n2 5 VOID VOID VOID VOID");
 }
 
+// An array nested in arrays as deep as a loop makes them is given to the player without running off the stack: the
+// arrays beyond a hundred levels stay arrays.
+TEST(JavaScriptMovies, ArraysNestedWithoutEndAreGivenToThePlayer) {
+  EXPECT_EQ(shownAtStart(R"(function startMovie() {
+  var a = [1];
+  for (var i = 0; i < 200000; i++) a = [a];
+  var l = list();
+  l.add(a);
+  var inner = l[1];
+  var lists = 0;
+  for (; inner.count === 1; lists++) inner = inner[1];
+  show(l.count, lists, Array.isArray(inner));
+})",
+                         "#javascript"),
+            "1 100 1 VOID VOID VOID");
+}
+
 // A JavaScript behaviour's handlers are messages to its instance, which comes first: a movie script in either syntax
 // that sends one to the sprite, or to the instance, reaches it with the instance and then its own arguments.
 TEST(JavaScriptMovies, AMessageToASpriteReachesAJavaScriptBehaviourWithItsInstance) {

@@ -151,6 +151,10 @@ ScriptValue jsb_ToScriptValue(JSContext* cx, JS::HandleValue value) {
 
 namespace {
 
+// Arrays within arrays deeper than this stay arrays, so that a chain of arrays that a loop built cannot take the
+// conversion, or the lists it makes, to the end of the stack.
+constexpr size_t kDeepestArray = 100;
+
 // An array, and the arrays within it, as a list; an array within itself stays the array there, and so does one that
 // cannot be read whole.
 ScriptValue givenValue(JSContext* cx, JS::HandleValue value, JS::RootedObjectVector& within) {
@@ -158,7 +162,8 @@ ScriptValue givenValue(JSContext* cx, JS::HandleValue value, JS::RootedObjectVec
   if (!value.isObject()) return jsb_ToScriptValue(cx, value);
   if (!JS::IsArrayObject(cx, value, &isArray)) JS_ClearPendingException(cx);
   const JS::RootedObject array(cx, &value.toObject());
-  if (!isArray || std::ranges::find(within, array.get()) != within.end() || !within.append(array)) {
+  if (!isArray || within.length() >= kDeepestArray || std::ranges::find(within, array.get()) != within.end() ||
+      !within.append(array)) {
     return jsb_ToScriptValue(cx, value);
   }
   uint32_t length = 0;
