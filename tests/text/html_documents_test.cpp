@@ -2556,10 +2556,11 @@ page.feed(open(sys.argv[1], encoding="utf-8").read())
 print("\n".join(page.read))
 )";
 
-// A list's items aligned by a paragraph or a division in the item, or by a block around the list, are aligned as a
-// browser shows them, and so are they in the export, each keeping its mark. Before, an item begun by an aligned
-// paragraph or division was not aligned, and the export of an aligned item opened its paragraph before the item's
-// tag, which ends it in a browser's reading, so the items showed unaligned.
+// A list's items aligned by a paragraph, a division or a center tag in the item, or by a block around the list, are
+// aligned as a browser shows them, and so are they in the export, each keeping its mark. Before, an item begun by an
+// aligned paragraph or division was not aligned, and the export of an aligned item opened its paragraph before the
+// item's tag, which ends it in a browser's reading, so the items showed unaligned; an item begun by a center tag lost
+// its mark, and the export wrote its words in the list outside any item, where other programs drop them.
 TEST(HtmlDocuments, AnAlignedItemIsShownAlignedAndExportedSo) {
   const auto aligned = [](const std::string& page) {
     TempFolder folder;
@@ -2571,6 +2572,7 @@ TEST(HtmlDocuments, AnAlignedItemIsShownAlignedAndExportedSo) {
   const std::pair<const char*, const char*> cases[] = {
       {"<ul><li><p align=center>one</p></li><li>two</li></ul>", "[#center, #left]"},
       {"<ol><li><div align=right>one</div></li><li>two</li></ol>", "[#right, #left]"},
+      {"<ul><li><center>one <a href=x.html>link</a></center></li><li>two</li></ul>", "[#center, #left]"},
       {"<center><ul><li>one</li><li>two</li></ul></center><p>after</p>", "[#center, #center, #center, #left]"},
   };
   for (const auto& [list, alignments] : cases) {

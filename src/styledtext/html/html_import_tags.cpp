@@ -882,6 +882,11 @@ int16_t SteHTMLImportFilter::styleTag(const HtmlTag& tag) {
           alignmentStack_.push_back(paragraph_.alignment);
           paragraphsAtBlock_.push_back(openParagraphs_);
           paragraph_.alignment = kAlignCentre;
+          // One that opens a list item centres the item, which keeps its mark.
+          if (itemWaiting_) {
+            alignWaitingItem();
+            break;
+          }
         } else {
           closeParagraphsOfBlock();
           popAlignment();
