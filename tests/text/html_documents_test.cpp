@@ -2236,6 +2236,17 @@ TEST(HtmlDocuments, AMailsReplyLevelsKeepTheirIndents) {
             lines(folder.read("read.txt")));
 }
 
+// A quotation inside another that opens with a preformatted block, as a reply quoting code, is exported with the
+// block inside both quotations, its tags nested (the blank line after the block is a line break, as in one
+// quotation). Before, the inner quotation was opened inside the block and closed before it, so the other program read
+// the code one level out.
+TEST(HtmlDocuments, ABlockOpeningANestedQuotationIsExportedInIt) {
+  EXPECT_EQ(readByPandocFromItsExport("<blockquote><blockquote><pre>x = 1\ny = 2</pre><p>said</p></blockquote>"
+                                      "</blockquote><p>after</p>",
+                                      "[n.text = m.text, k.html = n.html]"),
+            "> >     x = 1\n> >     y = 2\n> >\n> > \\\n> > said\n\nafter\n");
+}
+
 // A list inside a quotation, as a mail quotes the steps of another, is exported inside the quotation, its items apart,
 // so that the other program reads the list in the quotation as the page has it. Before, the export wrote the
 // quotation inside the list's first item and closed it in the last, so the other program read the items as one

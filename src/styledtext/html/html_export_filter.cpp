@@ -277,7 +277,7 @@ bool SteHTMLExportFilter::listInQuotation(const SteParagraphRecord& paragraph, i
 void SteHTMLExportFilter::closeClass(int64_t htmlClass, bool keepQuotation) {
   if (htmlClass <= 0 || htmlClass > 14) return;
   // The lists and quotations inside the outermost quotation end before it, and an aligned line in them.
-  if (htmlClass == static_cast<int64_t>(HtmlClass::Blockquote) || (quotationHeld_ && !keepQuotation)) {
+  const auto endInside = [&] {
     if (openLists_.size() > listsAtQuotation_) {
       if (alignWord(alignment_)) {
         closeAlignment();
@@ -287,14 +287,18 @@ void SteHTMLExportFilter::closeClass(int64_t htmlClass, bool keepQuotation) {
       quotationClosedLists_ = true;
     }
     settleInnerQuotations(0);
-  }
+  };
+  const bool quotation = htmlClass == static_cast<int64_t>(HtmlClass::Blockquote);
+  if (quotation) endInside();
   if (htmlClass == 1 && preOpen_) {
     preOpen_ = false;
     tag(kClassTags[htmlClass - 1], true);
   } else if (htmlClass != 1) {
     tag(kClassTags[htmlClass - 1], true);
   }
+  // A preformatted block's own tag closes inside the quotations held open around it.
   if (quotationHeld_ && !keepQuotation) {
+    if (!quotation) endInside();
     quotationHeld_ = false;
     tag(HtmlStyleTag::Blockquote, true);
   }
@@ -317,6 +321,8 @@ void SteHTMLExportFilter::openClass(int64_t htmlClass) {
     if (!quotationHeld_ && !itemsOwn && preInQuotation(htmlClass, paragraph)) {
       tag(HtmlStyleTag::Blockquote);
       quotationHeld_ = true;
+      // The quotations inside it hold the block too.
+      settleInnerQuotations(quotationDepth(paragraph, htmlClass) - 1);
     }
     preOpen_ = true;
   }
