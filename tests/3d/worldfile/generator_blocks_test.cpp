@@ -281,6 +281,25 @@ TEST(GeneratorBlocks, ASecondSubdivisionBlockUpdatesTheFirstAndTheErrorIsAPercen
   EXPECT_EQ(static_cast<QLXModifier*>(sds.get())->GetKind(), testKindSymbol("sds"));
 }
 
+// A text whose commands end a letter before any letter begins, as a world saved after an outline was left unfinished
+// holds them, is read with the letters that follow: the square drawn after the stray end makes one mesh of faces.
+// Before, the stray end failed the block and the text and its models were left out of the world without a word.
+TEST(GeneratorBlocks, ALetterEndBeforeAnyLetterEndsNothing) {
+  World world;
+  Payload text;
+  text.head("E", 0).u32(0xFF).f32(5).u32(1).f32(1).u32(0).u32(1).u32(1).u32(2).u32(11);
+  text.u32(0).u32(7).f32(0).f32(0).u32(1).u32(2).u32(3).f32(0).f32(0).u32(1);  // the string, the stray end, the square
+  text.u32(4).f32(20).f32(0).u32(4).f32(20).f32(20).u32(4).f32(0).f32(20).u32(6).u32(7).f32(0).f32(0).u32(8);
+  ASSERT_EQ(world.loadBlocks({text.noShading().block(block::kGlyphGenerator)}), qlx::kOk);
+  const auto glyphs = loadedAs<CQLXModifier3DGlyphGen>(world, "E");
+  ASSERT_TRUE(glyphs);
+  const Ref<QLXModelData> data = glyphs->GetInput();
+  QLXMeshGroup* group = nullptr;
+  ASSERT_TRUE(data && qlxSucceeded(data->GetMeshGroup(&group)) && group);
+  ASSERT_EQ(group->GetNumMeshes(), 1u);
+  EXPECT_GT(group->GetMesh(0)->GetNumFaces(), 0u);
+}
+
 TEST(GeneratorBlocks, RefusedFieldsAndUnheldCountsEndTheBlock) {
   struct Case {
     const char* what;

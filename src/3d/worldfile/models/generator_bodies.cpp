@@ -406,10 +406,14 @@ QLXRESULT qlxReadGlyphBody(CQLXBitStream& in, CQLXModifier3DGlyphGen& text) {
         break;
       }
       case kOpEndPath: QLX_TRY(text.EndPath()); break;
-      case kOpEndGlyph:
+      case kOpEndGlyph: {
         QLX_TRY(operands(2));
-        QLX_TRY(text.EndGlyph(f[0], f[1]));
+        // A letter end with no letter open, which files saved after an unfinished outline hold before the text's first
+        // letter, ends nothing; the letters after it are read as they were drawn.
+        const QLXRESULT ended = text.EndGlyph(f[0], f[1]);
+        if (qlxFailed(ended) && ended != qlx::kNotInitialised) return ended;
         break;
+      }
       case kOpEndString: QLX_TRY(text.EndGlyphString()); break;
       default: return qlx::kFailed;
     }
