@@ -223,6 +223,29 @@ TEST(ServerImports, AMovieMemberFromAServerPlaysInItsSpriteOnceItHasCome) {
   EXPECT_EQ(player.pixel(100, 100), 0x00C800u);
 }
 
+// A palette from a server takes its colours in, as one from the disk does, since a palette never reads them from a file
+// again: a RIFF palette of four colours colours an image made with it, last colour first, from either place. Before,
+// the member was left linked to the address and never read it, and its colours were the system palette's.
+TEST(ServerImports, APaletteFromAServerTakesItsColoursIn) {
+  TestBundle bundle;
+  std::string riff = "PAL data" + std::string("\x14\0\0\0\0\x03\x04\0", 8);
+  for (const char* color : {"\xFF\0\0", "\0\xFF\0", "\0\0\xFF", "\x0A\x14\x1E"}) riff += std::string(color, 3) + '\0';
+  bundle.write("p.pal", "RIFF" + std::string("\x20\0\0\0", 4) + riff);
+  const auto web = ServerProcess::web(bundle);
+  const std::string colours =
+      "  img = image(4, 1, 8, c)\n  repeat with i = 0 to 3\n    img.setPixel(i, 0, paletteIndex(i))\n  end repeat\n"
+      "  big = image(4, 1, 32)\n  big.copyPixels(img, big.rect, img.rect)\n"
+      "  put big.getPixel(0, 0), big.getPixel(3, 0), c.linked\n";
+  const auto [output, log] = playImports(bundle, web.url("/"),
+                                         "  c = new(#palette, member 11)\n  put c.importFileInto(\"" +
+                                             bundle / "p.pal" + "\", [#linked: 1])\n" + colours +
+                                             "  c = new(#palette, member 12)\n"
+                                             "  put c.importFileInto(u & \"p.pal\", [#linked: 1])\n" +
+                                             colours);
+  EXPECT_EQ(log, "");
+  EXPECT_EQ(output, "1\nrgb(10, 20, 30) rgb(255, 0, 0) 0\n1\nrgb(10, 20, 30) rgb(255, 0, 0) 0");
+}
+
 // A movie that plays restricted asks once before its linked member reaches another server, and once the question is
 // refused the member is missing until its link changes, with nothing fetched. Before, the first look at the member
 // asked, and when refused asked the same again at once, as if the second question could find the file elsewhere.

@@ -302,6 +302,17 @@ bool mbr_ImportFromFile(StageContext& stage, PlayerMemberRef ref, std::string_vi
       logImport(stage, ref, path, file ? ImportNote::NotRead : ImportNote::NotOpened, word);
     }
     if (!read) return false;
+  } else if (type == MemberType::Palette) {
+    // A palette never reads its colours from a file again, so it takes them in from a server too, once they have come.
+    if (const ZunResult why = fetched ? kOk : mbr_FetchFromServer(playerOf(movie), path, fetched); failed(why)) {
+      logImport(stage, ref, path, ImportNote::NotArrived, arrivalFailureText(why));
+      return false;
+    }
+    const Ref<IZunStream2> arrived = std::exchange(fetched, nullptr);
+    const auto in = succeeded(arrived->SetPos(0)) ? strm_OpenComponentStream(arrived, StreamAccess::Read) : nullptr;
+    const bool read = in && readMedia(stage, *in, type, typeCode, flags, source);
+    if (!read) logImport(stage, ref, path, ImportNote::NotRead, mediaWordOf(type));
+    if (!read) return false;
   }
   // A module's member reads its file only once it is made, and media from a server only once it has arrived: the
   // member that the slot held waits aside until the file has loaded, and takes its place again when it does not.
