@@ -688,17 +688,18 @@ TEST(Navigation, AMissingMovieWhoseAlertTheHookDeclinesIsNotGoneTo) {
   }
 }
 
-// A movie in a sprite whose sprite leaves while a delay or a pause from its exitFrame holds it starts afresh when a
-// sprite shows it again: its first frame hears its exitFrame, and the movie plays on. Before, after a delay the frame
-// that the old delay had held was taken as left, so the first frame of the new start went without its exitFrame, and
-// after a pause the movie stayed paused on its first frame.
+// A movie in a sprite whose sprite leaves while a delay, a pause or a lock on its updates from its exitFrame holds it
+// starts afresh when a sprite shows it again: its first frame hears its exitFrame, and the movie plays on, its updates
+// unlocked. Before, after a delay the frame that the old delay had held was taken as left, so the first frame of the
+// new start went without its exitFrame; after a pause the movie stayed paused on its first frame; and after a lock
+// the movie read its updates locked, though its sprite showed each change.
 TEST(Navigation, AMovieInASpriteShownAgainStartsAfresh) {
-  for (const char* hold : {"delay 600", "pause"}) {
+  for (const char* hold : {"delay 600", "pause", "the updateLock = 1"}) {
     TestBundle bundle;
     bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
     authorMovie(bundle, "b.vmov",
                 fmt::format("on startMovie\n  put #start\nend\non exitFrame\n  global n\n  n = n + 1\n"
-                            "  put #x, the frame\n  if n = 1 then {}\nend",
+                            "  put #x, the frame, the updateLock\n  if n = 1 then {}\nend",
                             hold));
     // The movie in frames 1, 2, 5 and 6, which loop.
     ASSERT_EQ(bundle.author("a.vmov", R"(m = new(#movie)
@@ -720,7 +721,7 @@ endRecording)",
     HeadlessPlayer player(bundle);
     player.tick(40);
     const std::string output = player.output();
-    EXPECT_TRUE(output.starts_with("#start\n#x 1\n#start\n#x 1\n#x 2")) << hold << "\n" << output;
+    EXPECT_TRUE(output.starts_with("#start\n#x 1 0\n#start\n#x 1 0\n#x 2 0")) << hold << "\n" << output;
   }
 }
 

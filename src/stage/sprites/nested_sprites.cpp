@@ -213,6 +213,9 @@ void prepareLinkedMovie(const LinkedMovieScope& scope) {
   StageContext& nested = scope.stage();
   score_GoToFrame(*nested.score, 1, Tracking::On);
   plr_SetMovieLatch(scope.movie(), true);
+  // It starts afresh, as a movie opened on the stage does: a lock on its updates that it left set is gone with the
+  // showing that set it.
+  if (std::exchange(scope.movie().settings.updatesLocked, false)) spr_HoldMovieSprites(nested, false);
   evt_ResetForPrepareMovie(*scope.env());
   plr_SetMovieLatchValue(scope.movie(), 1);
   if (nested.isPlayable()) score_GoToFrame(*nested.score, 0, Tracking::On);
