@@ -1073,6 +1073,16 @@ TEST(TextMemberImports, AFileOfTheMembersOwnFormatWithADamagedBlockFailsAndLeave
         session.run(fmt::format("m = new(#text, member 4)\nm.text = \"old\"\nput m.importFileInto(\"{}\")", file));
     EXPECT_EQ(output + "\n" + session.run("put member(4).text"), expected);
   }
+  // Style and paragraph runs that begin at one place, as no writer leaves them, read as one run each, the later, and
+  // the member's text exports. Before, its rtf and html never came: the export stayed at that place for ever.
+  const std::string runs = numbers({{k64, "0"}, {k16, "0"}, {k64, "0"}, {k16, "0"}});
+  const std::string file =
+      folder.write("runs.txt", header + record("0001", block("0", "5"), "00000001") + record("0004", runs, "00000003") +
+                                   record("0005", runs, "00000003") + text);
+  EXPECT_EQ(authored(fmt::format("m = new(#text)\nput m.importFileInto(\"{}\")\nput m.text\n"
+                                 "put m.rtf contains \"hello\", m.html contains \"hello\"",
+                                 file)),
+            "1\n\"hello\"\n1 1");
 }
 
 // A text imported from a web server is read once it has all arrived, while the player waits. One whose transfer is

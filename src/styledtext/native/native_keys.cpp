@@ -1125,6 +1125,11 @@ void ste_FinishNativeRead(SteDocument& d, bool withBlocksAndLines, const SteKeyE
       if (run.start() > d.textLength && !kept.empty()) continue;
       run.setStart(std::max<int64_t>(run.start(), 0));
       if (!kept.empty() && run.start() < kept.back().start()) continue;
+      // Of runs that begin at one place, which no writer leaves, the later names the text there: each run holds text.
+      if (!kept.empty() && run.start() == kept.back().start()) {
+        kept.back() = run;
+        continue;
+      }
       kept.push_back(run);
     }
     if (kept.empty()) kept.push_back({0, 0, 0});
