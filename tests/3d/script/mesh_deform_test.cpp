@@ -91,18 +91,21 @@ TEST(MeshDeform, AVectorReachedByAChainChangesWhereItLives) {
   });
 }
 
-// So does a colour's channel, or one number of a texture coordinate's pair, in a mesh resource and in the deform
-// modifier's mesh, the pair's other number kept. Before, each went to a copy and was lost without a word.
+// So does a colour's channel, or one number of a texture coordinate's pair, in a mesh resource (its list or a layer's)
+// and in the deform modifier's mesh, the pair's other number kept. Before, each went to a copy and was lost without a
+// word.
 TEST(MeshDeform, AColourOrCoordinateReachedByAChainChangesWhereItLives) {
   expectAuthored({
       {"m = new(#quellarin3d);r = m.newMesh(\"tri\", 1, 3, 0, 1, 2);"
        "r.vertexList = [vector(0, 0, 0), vector(1, 0, 0), vector(0, 1, 0)];r.colorList = [rgb(10, 20, 30)];"
        "r.textureCoordinateList = [[0.1, 0.2], [0.3, 0.4]];r.face[1].vertices = [1, 2, 3];r.face[1].colors = [1, 1, 1];"
        "r.build();r.colorList[1].red = 99;r.textureCoordinateList[2][1] = 0.9;"
-       "put [r.colorList[1], r.textureCoordinateList[2]];b = m.newModel(\"b\", r);b.addModifier(#meshDeform);"
+       "r.textureLayer[1].textureCoordinateList[1][2] = 0.8;"
+       "put [r.colorList[1], r.textureCoordinateList[2], r.textureCoordinateList[1]];b = m.newModel(\"b\", "
+       "r);b.addModifier(#meshDeform);"
        "d = b.meshDeform.mesh[1];b.meshDeform.mesh[1].colorList[2].green = 77;"
        "b.meshDeform.mesh[1].textureCoordinateList[3][2] = 0.5;put [d.colorList[2], d.textureCoordinateList[3][2]]",
-       "[rgb(99, 20, 30), [0.9000, 0.4000]] | [rgb(99, 77, 30), 0.5000]"},
+       "[rgb(99, 20, 30), [0.9000, 0.4000], [0.1000, 0.8000]] | [rgb(99, 77, 30), 0.5000]"},
   });
 }
 

@@ -74,6 +74,12 @@ ZunResult CZun3dGenMesh::vectorStep(int32_t index, const ScriptValue& number, Sc
 
 ZunResult CZun3dGenMesh::stepInto(const MeshPlace& from, Symbol property, ValueSpan indexes, ScriptValue& out) {
   if (!alive()) return kErr3dGone;
+  // A coordinate's pair of a layer's list goes on where it lives, as that of the mesh's own list does.
+  if (!from.face && from.layer && !from.awaitsNumber && isCoordinateList(LookupPropertyIndex(kind(), property)) &&
+      indexes.size() == 1 && usable_) {
+    const auto layer = makeRef<CZun3dChainStep<CZun3dGenMesh, MeshPlace>>(callback(), Ref<CZun3dGenMesh>(this), from);
+    return HeldListOf(callback(), *layer, ScriptValue(), property, indexes, out);
+  }
   // Only a face takes one more step, and only into one of its layers.
   if (!from.face || from.layer || from.awaitsNumber || LookupPropertyIndex(kind(), property) != kTextureLayer ||
       indexes.size() > 1) {
