@@ -160,5 +160,22 @@ TEST_F(SubRefNativeTest, NestedRunsFollowTheirEntriesWhenATableIsThinned) {
   EXPECT_EQ(document->styleTable[around].attributes[kAttrBold], -1);
 }
 
+// Nested text whose runs begin at one place, as a damaged file gives them, reads them as one run, the later, so that
+// every run holds text. Before, such runs were kept, and an export of the document never ended.
+TEST_F(SubRefNativeTest, NestedRunsThatBeginAtOnePlaceReadAsOne) {
+  insert("a\x07", 0);
+  SteSubRefPtr nested = nestedText("inner", false);
+  document->textBlocks.front().subRefs.push_back(nested);
+  SteRunList& runs = nested->records.front().styleRuns;
+  runs.insert(runs.begin(), SteRun{0, 0, 0});
+  ASSERT_EQ(runs[1].start(), 0);
+  SteDocPtr copy = ste_NewDefaultDocument(globals);
+  ASSERT_EQ(ste_ReadNativeBytes(*copy, ste_NativeBytes(*document)), 0);
+  const SteSubRefPtr read = ste_SubRefAt(*copy, 1);
+  ASSERT_NE(read, nullptr);
+  const SteRunList& back = read->records.front().styleRuns;
+  for (size_t i = 1; i < back.size(); ++i) EXPECT_LT(back[i - 1].start(), back[i].start()) << i;
+}
+
 }  // namespace
 }  // namespace ruvi

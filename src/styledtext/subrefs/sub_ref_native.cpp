@@ -43,6 +43,11 @@ SteRunList getRuns(R& r, int64_t textLength) {
     run.setStart(std::clamp<int64_t>(r.number(), previous, textLength + kSteClosingRunGap));
     run.runIndex = static_cast<uint16_t>(r.number());
     previous = run.start();
+    // Of runs that begin at one place, which no writer leaves, the later names the text there: each run holds text.
+    if (!runs.empty() && runs.back().start() == run.start()) {
+      runs.back() = run;
+      continue;
+    }
     runs.push_back(run);
   }
   // Runs start at 0 and close two beyond the text, whatever the file held.
