@@ -2247,6 +2247,16 @@ TEST(HtmlDocuments, ABlockOpeningANestedQuotationIsExportedInIt) {
             "> >     x = 1\n> >     y = 2\n> >\n> > \\\n> > said\n\nafter\n");
 }
 
+// A heading inside a quotation, as a forwarded message's subject, is exported inside the quotation, one inside
+// another too, so that the other program reads it in the quotation. Before, the export wrote it outside the
+// quotation, as a definition of a list of its own, and split the quotation around it.
+TEST(HtmlDocuments, AHeadingInAQuotationIsExportedInIt) {
+  EXPECT_EQ(readByPandocFromItsExport("<blockquote><h3>Re: plans</h3><p>Sounds good.</p><blockquote><h4>Earlier</h4>"
+                                      "<p>Shall we?</p></blockquote></blockquote><p>after</p>",
+                                      "[n.text = m.text, k.html = n.html]"),
+            "> ### Re: plans\n>\n> Sounds good.\n>\n> > #### Earlier\n> >\n> > Shall we?\n\nafter\n");
+}
+
 // A list inside a quotation, as a mail quotes the steps of another, is exported inside the quotation, its items apart,
 // so that the other program reads the list in the quotation as the page has it. Before, the export wrote the
 // quotation inside the list's first item and closed it in the last, so the other program read the items as one

@@ -246,10 +246,31 @@ bool SteHTMLExportFilter::preInQuotation(int64_t htmlClass, const SteParagraphRe
   return htmlClass == static_cast<int64_t>(HtmlClass::PreTag) && !inTable_ && quoteIndent > 0 && atQuotation;
 }
 
+bool SteHTMLExportFilter::headingInQuotation(int64_t htmlClass, const SteParagraphRecord& paragraph) const {
+  const int64_t quoteIndent = classIndents_[static_cast<size_t>(HtmlClass::Blockquote)];
+  const int64_t depth = html_QuotationDepth(paragraph.paraValue4);
+  return htmlClass >= static_cast<int64_t>(HtmlClass::Heading1) &&
+         htmlClass <= static_cast<int64_t>(HtmlClass::Heading6) && !inTable_ && !paragraph.isTable() &&
+         quoteIndent > 0 && depth > 0 && paragraph.leftIndent == quoteIndent * depth &&
+         paragraph.paraWord3 == kHtmlListNone;
+}
+
+bool SteHTMLExportFilter::blockInQuotation(int64_t htmlClass, const SteParagraphRecord& paragraph) const {
+  return preInQuotation(htmlClass, paragraph) || headingInQuotation(htmlClass, paragraph);
+}
+
+bool SteHTMLExportFilter::quotationGoesOnAt(int64_t offset) {
+  SteDocument& doc = document();
+  if (offset >= ste_GetTextLength(doc)) return false;
+  const int64_t htmlClass = classOf(ste_StyleAtOffset(doc, offset), offset);
+  return htmlClass == static_cast<int64_t>(HtmlClass::Blockquote) ||
+         blockInQuotation(htmlClass, ste_ParagraphFormatAtOffset(doc, offset));
+}
+
 int64_t SteHTMLExportFilter::quotationDepth(const SteParagraphRecord& paragraph, int64_t htmlClass) const {
   const int64_t quoteIndent = classIndents_[static_cast<size_t>(HtmlClass::Blockquote)];
   const bool inQuotation =
-      htmlClass == static_cast<int64_t>(HtmlClass::Blockquote) || preInQuotation(htmlClass, paragraph);
+      htmlClass == static_cast<int64_t>(HtmlClass::Blockquote) || blockInQuotation(htmlClass, paragraph);
   if (!inQuotation) return 0;
   if (quoteIndent <= 0 || inTable_ || paragraph.isTable()) return 1;
   return std::max<int64_t>(html_QuotationDepth(paragraph.paraValue4), 1);
@@ -326,6 +347,13 @@ void SteHTMLExportFilter::openClass(int64_t htmlClass) {
     }
     preOpen_ = true;
   }
+  // So is a heading in a quotation.
+  if (!quotationHeld_ && headingInQuotation(htmlClass, *runParagraph_)) {
+    listsAtQuotation_ = openLists_.size();
+    tag(HtmlStyleTag::Blockquote);
+    quotationHeld_ = true;
+    settleInnerQuotations(quotationDepth(*runParagraph_, htmlClass) - 1);
+  }
   tag(kClassTags[htmlClass - 1]);
   classInCell_ = inTable_;
 }
@@ -361,7 +389,7 @@ void SteHTMLExportFilter::closeCharacterTags(const SteStyleRecord& style, int64_
     const bool preWasOpen = preOpen_;
     // A quotation goes on around a preformatted block in it, and after the block when its words go on.
     const bool intoPre =
-        previousClass_ == static_cast<int64_t>(HtmlClass::Blockquote) && preInQuotation(htmlClass, *runParagraph_);
+        previousClass_ == static_cast<int64_t>(HtmlClass::Blockquote) && blockInQuotation(htmlClass, *runParagraph_);
     if (intoPre) {
       quotationHeld_ = true;
       previousClass_ = 0;
@@ -371,7 +399,8 @@ void SteHTMLExportFilter::closeCharacterTags(const SteStyleRecord& style, int64_
         closeAlignment();
         alignment_ = kAlignLeft;
       }
-      closeClass(previousClass_, quotationHeld_ && htmlClass == static_cast<int64_t>(HtmlClass::Blockquote));
+      closeClass(previousClass_, quotationHeld_ && (htmlClass == static_cast<int64_t>(HtmlClass::Blockquote) ||
+                                                    blockInQuotation(htmlClass, *runParagraph_)));
     }
     // A reader takes the lines after a quotation for left-aligned ones: the alignment open around the quotation ends
     // with it, and a line after it that keeps that alignment says it again.
@@ -1010,7 +1039,8 @@ bool SteHTMLExportFilter::OutputTextRun() {
             if (htmlClass >= static_cast<int64_t>(HtmlClass::Heading1)) {
               reopenTags_ = !openTags_.empty() || at + 2 < text.size();
               closeTagsFrom(0);
-              closeClass(htmlClass);
+              // The quotation that holds it goes on where its lines do.
+              closeClass(htmlClass, quotationHeld_ && quotationGoesOnAt(runStart_ + static_cast<int64_t>(at) + 2));
               previousClass_ = 0;
             }
             // A blank line that ends the lists is the closing list tags' own, which a reader takes for one;

@@ -54,6 +54,10 @@ class SteHTMLExportFilter : public SteExportFilter {
   void closeClass(int64_t htmlClass, bool keepQuotation = false);
   // A preformatted block at a quotation's indent stands in the quotation, whose tag is open around it.
   bool preInQuotation(int64_t htmlClass, const SteParagraphRecord& paragraph) const;
+  // A heading at a quotation's indent, which a quotation's paragraph format marks, stands in the quotation too.
+  bool headingInQuotation(int64_t htmlClass, const SteParagraphRecord& paragraph) const;
+  bool blockInQuotation(int64_t htmlClass, const SteParagraphRecord& paragraph) const;
+  bool quotationGoesOnAt(int64_t offset);  // the text at the offset is in a quotation
   // How many quotations hold a paragraph of a quotation: one inside another stands an indent further in.
   int64_t quotationDepth(const SteParagraphRecord& paragraph, int64_t htmlClass) const;
   // Opens or closes the quotations inside the outermost one, whose tag is the class's, to hold `inner` of them.

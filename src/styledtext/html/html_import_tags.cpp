@@ -813,6 +813,8 @@ int16_t SteHTMLImportFilter::styleTag(const HtmlTag& tag) {
           const int64_t depth = std::min<int64_t>(std::max<int64_t>(html_QuotationDepth(depthBits), 1) + 1,
                                                   kHtmlQuotationDepth >> kHtmlQuotationShift);
           paragraph_.paraValue4 |= depth << kHtmlQuotationShift;
+        } else if (!inTable) {
+          paragraph_.paraValue4 |= int64_t{1} << kHtmlQuotationShift;
         }
         baseStyle_.backColor = kept.backColor;
         baseStyle_.attributes = kept.attributes;

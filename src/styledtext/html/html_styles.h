@@ -69,8 +69,8 @@ inline constexpr int64_t kHtmlNumberStyle = 0xFF;
 inline constexpr int64_t kHtmlListBegins = 0x100;
 inline constexpr int64_t kHtmlNumberGiven = 0x200;
 inline constexpr int64_t kHtmlListReversed = 0x400;
-// A paragraph of a quotation inside another keeps in these bits of paraValue4 how many quotations hold it; they are
-// clear in one quotation alone, and outside quotations.
+// A paragraph of a quotation keeps in these bits of paraValue4 how many quotations hold it, a heading in it too; they
+// are clear outside quotations, and in text that another reading made.
 inline constexpr int64_t kHtmlQuotationDepth = 0xF000;
 inline constexpr int kHtmlQuotationShift = 12;
 inline constexpr int64_t html_QuotationDepth(int64_t paraValue4) {
