@@ -246,6 +246,27 @@ TEST(ServerImports, APaletteFromAServerTakesItsColoursIn) {
   EXPECT_EQ(output, "1\nrgb(10, 20, 30) rgb(255, 0, 0) 0\n1\nrgb(10, 20, 30) rgb(255, 0, 0) 0");
 }
 
+// A file on a server that ends before its media does is taken in with what it holds, as one from the disk is, and the
+// log names it as cut short, as it names one from the disk: half a JPEG and a WAVE cut short, by importFileInto.
+// Before, a file from a server was taken in without a word.
+TEST(ServerImports, AFileFromAServerThatIsCutShortIsNamedInTheLog) {
+  TestBundle bundle;
+  ASSERT_TRUE(
+      bundle.run("pgmnoise 64 64 | pnmtojpeg > whole.jpg && head -c $(( $(stat -c %s whole.jpg) / 2 )) "
+                 "whole.jpg > cut.jpg && sox -n -r 22050 -c 1 -b 16 whole.wav synth 1 sine 440 && "
+                 "head -c 20000 whole.wav > cut.wav"));
+  const auto web = ServerProcess::web(bundle);
+  const auto [output, log] =
+      playImports(bundle, web.url("/"),
+                  "  b = new(#bitmap, member 11)\n  put b.importFileInto(u & \"cut.jpg\", [#linked: 1]), b.width\n"
+                  "  s = new(#sound, member 12)\n  put s.importFileInto(u & \"cut.wav\", [#linked: 1]), s.duration");
+  EXPECT_EQ(output, "1 64\n1 452");
+  EXPECT_EQ(log, fmt::format("{}: the media of member 11 of castLib 1 \"cut.jpg\" is cut short: the member holds what "
+                             "the file held\n{}: the media of member 12 of castLib 1 \"cut.wav\" is cut short: the "
+                             "member holds what the file held\n",
+                             web.url("/cut.jpg"), web.url("/cut.wav")));
+}
+
 // A movie that plays restricted asks once before its linked member reaches another server, and once the question is
 // refused the member is missing until its link changes, with nothing fetched. Before, the first look at the member
 // asked, and when refused asked the same again at once, as if the second question could find the file elsewhere.

@@ -57,10 +57,12 @@ bool readImageFile(StageContext* stage, MemberRecord& member, BufStream& file, F
   }
   takeDecodedImage(member, image);
   data.fileQuality = image.quality;
-  if (std::exchange(data.takesFileQuality, false) && image.quality >= 0) {
+  const bool firstFromServer = std::exchange(data.takesFileQuality, false);
+  if (firstFromServer && image.quality >= 0) {
     MemberPropertyValue quality{.integer = image.quality};
     setMediaProperty(stage, member, MemberPropertyCode::ImageQuality, quality);
   }
+  if (firstFromServer && image.cutShort && stage) mbr_ReportCutShortLinkedFile(*stage->movie, member);
   if (fits(*data.pixmap) && data.depth == before.depth) {
     data.rect = before.rect;
     data.flags = before.flags;

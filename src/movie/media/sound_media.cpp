@@ -54,10 +54,10 @@ bool create(MediaMessage& message) {
   return mbr_HandleCommonMessage(message);
 }
 
-void takeFileLoop(MemberRecord& member, const SoundMedia& file) {
-  if (file.description && std::exchange(member.data<SoundMedia>().takesFileLoop, false)) {
-    member.info.setFlag(MemberInfoFlag::NoLoop, !loops(file));
-  }
+void takeFileLoop(MovieRecord& movie, MemberRecord& member, const SoundMedia& file) {
+  if (!file.description || !std::exchange(member.data<SoundMedia>().takesFileLoop, false)) return;
+  member.info.setFlag(MemberInfoFlag::NoLoop, !loops(file));
+  if (file.cutShort) mbr_ReportCutShortLinkedFile(movie, member);
 }
 
 bool readExchangeData(MemberRecord& member, Bytes chunk, FourCC format) {
@@ -110,7 +110,7 @@ bool linkedHeaderReads(StageContext& stage, MemberRecord& member) {
   const std::unique_ptr<BufStream> file = openLinkedFile(movie, member);
   if (!file) return true;
   const std::optional<SoundMedia> info = snd_ReadSoundInfo(*file, file_GetTypeCode(path));
-  if (info) takeFileLoop(member, *info);
+  if (info) takeFileLoop(movie, member, *info);
   if (info && info->description) return true;
   mbr_SetError(member, PlayerError::DamagedData);
   return false;
@@ -166,7 +166,7 @@ SoundMedia describe(StageContext* stage, MemberRecord& member) {
   const std::unique_ptr<BufStream> file = openLinkedFile(*stage->movie, member);
   const std::optional<SoundMedia> info = file ? snd_ReadSoundInfo(*file, file_GetTypeCode(path)) : std::nullopt;
   if (!info) return sound;
-  takeFileLoop(member, *info);
+  takeFileLoop(*stage->movie, member, *info);
   return *info;
 }
 

@@ -206,6 +206,10 @@ void mbr_ReportMissingLinkedFile(MovieRecord& movie, MemberRecord& member) {
   reportLink(movie, member, "is missing: its file was not found");
 }
 
+void mbr_ReportCutShortLinkedFile(MovieRecord& movie, MemberRecord& member) {
+  reportLink(movie, member, "is cut short: the member holds what the file held");
+}
+
 // A second search, which may ask where the file is, is for a file on the disk: an address that the first could not
 // reach was refused by the user, who would only be asked the same again.
 PathStyle mbr_GetLinkedPathKind(MovieRecord& movie, MemberRecord& member) {

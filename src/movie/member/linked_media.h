@@ -30,6 +30,8 @@ bool mbr_SetLinkedPath(MemberRecord& member, const PathRef& path);
 bool mbr_ResolveLinkedFile(MovieRecord& movie, MemberRecord& member, PathRef& path, LinkSearch search);
 // Names in the log, once for the member, a linked file that is not where its link says.
 void mbr_ReportMissingLinkedFile(MovieRecord& movie, MemberRecord& member);
+// A file from a server that ends before its media does, taken in with what it held, is named in the log once.
+void mbr_ReportCutShortLinkedFile(MovieRecord& movie, MemberRecord& member);
 // A module's member whose asset opens its linked file itself, and says itself what is wrong with the file.
 bool mbr_AssetOpensOwnMedia(MemberRecord& member);
 PathStyle mbr_GetLinkedPathKind(MovieRecord& movie, MemberRecord& member);
