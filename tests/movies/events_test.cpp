@@ -1206,6 +1206,34 @@ TEST(Events, AScriptsChangeToAnEditedFieldMovesTheCaretThatTheSelectionReads) {
   }
 }
 
+// A character typed or deleted with Shift held leaves the selection at the caret, as without Shift: the selStart,
+// the selEnd and the member's selection read the caret where it now is. Shift makes a selection only with the keys
+// that move.
+TEST(Events, KeysTypedWithShiftLeaveTheSelectionAtTheCaret) {
+  TestBundle bundle;
+  ASSERT_EQ(
+      authorEditedField(bundle, R"(    f = new(#field)
+    f.text = "abcde"
+    f.rect = rect(0, 0, 300, 40))",
+                        {{"kMovie", "on keyUp\nput the selStart, the selEnd, member(3).selection, field 3\nend"}}),
+      "");
+  HeadlessPlayer player(bundle);
+  clickAt(player, {250, 15}, false);
+  player.key(kKeyLeft, 28);
+  player.key(0, 'X', kModifierShift);
+  player.key(0, '?', kModifierShift);
+  player.key(kKeyBackspace, 8, kModifierShift);
+  player.key(0, 'y');
+  player.key(kKeyLeft, 28, kModifierShift);
+  EXPECT_EQ(player.output(),
+            "4 4 [4, 4] \"abcde\"\n"
+            "5 5 [5, 5] \"abcdXe\"\n"
+            "6 6 [6, 6] \"abcdX?e\"\n"
+            "5 5 [5, 5] \"abcdXe\"\n"
+            "6 6 [6, 6] \"abcdXye\"\n"
+            "5 6 [5, 6] \"abcdXye\"");
+}
+
 // The field of a movie that plays in a sprite takes the keys once a press gives it the focus: that movie's field and
 // scripts have them, and the movie around it none, until a press outside the field ends the editing.
 TEST(Events, AFieldInAMovieInASpriteTakesTheKeys) {

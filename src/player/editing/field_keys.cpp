@@ -125,7 +125,8 @@ bool keyAtCaret(EditedField& field, const EventRecord& event) {
   } else if (key != kKeyTab && event.character != 0) {
     typeAtCaret(field, event);
   }
-  if (!hasShift(event)) field.select(field.caret(), field.caret());
+  // Shift makes a selection only with the keys that move; what it types or deletes leaves the caret alone.
+  if (!hasShift(event) || !moves(key)) field.select(field.caret(), field.caret());
   return true;
 }
 
