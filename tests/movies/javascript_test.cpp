@@ -571,6 +571,41 @@ end)");
             "// 1 2 3 \n// 1 4 5 \n// 5 9 ");
 }
 
+// An array that JavaScript gives a method of a sprite or of a behaviour's instance reaches a JavaScript behaviour's
+// handler as the array itself, as sendSprite sends it on, while the player's own methods take it as a list.
+TEST(JavaScriptMovies, AnArrayThatJavaScriptGivesABehavioursHandlerIsTheArray) {
+  TestBundle bundle;
+  EXPECT_EQ(
+      bundle.author("a.vmov", R"(b = new(#bitmap)
+b.image = image(8, 8, 32)
+j = new(#script)
+j.scriptType = #score
+j.scriptSyntax = #javascript
+j.scriptText = kBehaviour
+beginRecording
+sprite(1).member = b
+sprite(1).scriptNum = j.number
+updateFrame
+endRecording
+m = new(#script)
+m.scriptType = #movie
+m.scriptSyntax = #javascript
+m.scriptText = kStart)",
+                    {{"kBehaviour", "function bump(me, a) { put(Array.isArray(a), a.length, a[1][0]); return a; }"},
+                     {"kStart", R"(function enterFrame() {
+  var a = [1, [2]];
+  put(sprite(1).bump(a) === a, sprite(1).scriptInstanceList[1].bump([3, [4]]).length);
+  var l = list();
+  l.add([5, [6]]);
+  put(l);
+  _movie.halt();
+})"}}),
+      "");
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  EXPECT_EQ(player.output(), "// true 2 2 \n// true 2 4 \n// true 2 \n// <[[5, [6]]]> ");
+}
+
 // An XML parser's nodes answer child, attributeName and attributeValue with an index or a count alone, and JavaScript
 // reaches them so, as Ormel does, a child past the last refused alike.
 TEST(JavaScriptMovies, AnXmlDocumentsNodesAreReachedByIndexAsInOrmel) {

@@ -191,9 +191,22 @@ ScriptValue jsb_ToGivenValue(JSContext* cx, JS::HandleValue value) {
 
 void appendArguments(JSContext* cx, const JS::CallArgs& call, std::vector<ScriptValue>& arguments, unsigned first,
                      bool given) {
+  JsEngineState& engine = engineOf(cx);
   for (unsigned i = first; i < call.length(); ++i) {
     arguments.push_back(given ? jsb_ToGivenValue(cx, call[i]) : jsb_ToScriptValue(cx, call[i]));
+    if (given && engine.givingCalls > 0 && call[i].isObject() && val_AsList(arguments.back())) {
+      engine.givenArrays.push_back({arguments.back().object(), call[i].address()});
+    }
   }
+}
+
+ArraysGiven::ArraysGiven(JSContext* cx) : engine_(engineOf(cx)), kept_(engine_.givenArrays.size()) {
+  ++engine_.givingCalls;
+}
+
+ArraysGiven::~ArraysGiven() {
+  --engine_.givingCalls;
+  engine_.givenArrays.resize(kept_);
 }
 
 std::string wellFormed(std::string_view text) { return txt_RepairUtf8(text); }
@@ -269,7 +282,15 @@ std::optional<ScriptValue> callFunction(const JsEntry& entry, JS::HandleObject s
   JSContext* cx = entry.cx();
   JS::RootedValueVector converted(cx);
   bool ok = converted.resize(arguments.size());
-  for (size_t i = 0; ok && i < arguments.size(); ++i) ok = jsb_ToJsValue(cx, arguments[i], converted[i]);
+  const auto& given = entry.engine().givenArrays;
+  for (size_t i = 0; ok && i < arguments.size(); ++i) {
+    const auto array = std::ranges::find(given, arguments[i].object(), &JsEngineState::GivenArray::list);
+    if (arguments[i].isObject() && array != given.end()) {
+      converted[i].set(*array->array);
+    } else {
+      ok = jsb_ToJsValue(cx, arguments[i], converted[i]);
+    }
+  }
   JS::RootedValue result(cx);
   if (ok && JS_CallFunctionValue(cx, self, function, converted, &result)) return jsb_ToScriptValue(cx, result);
   entry.fail(script);

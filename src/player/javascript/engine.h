@@ -84,6 +84,14 @@ struct JsEngineState : std::enable_shared_from_this<JsEngineState> {
   std::unordered_map<Symbol, std::unique_ptr<JsRoot>> symbolObjects;
   std::vector<std::string> newGlobals;  // that JavaScript made, and Ormel does not know yet
   std::optional<HostError> hostError;
+  // The arrays that the native calls under way gave the player as lists: each list, and its array's place among the
+  // call's arguments, which the engine keeps alive and moves with the array.
+  struct GivenArray {
+    const ValueObject* list;
+    const JS::Value* array;
+  };
+  std::vector<GivenArray> givenArrays;
+  int givingCalls = 0;
 
   // The symbols of property names met lately, by the engine's own id of the name, which the table keeps alive so that
   // no other name takes its place. A slot holds the last name whose id fell to it.
