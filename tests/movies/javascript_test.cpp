@@ -530,6 +530,27 @@ TEST(JavaScriptMovies, ArraysNestedWithoutEndAreGivenToThePlayer) {
             "1 100 1 VOID VOID VOID");
 }
 
+// An array held in two places becomes one list held in both, as Ormel holds one list twice, so that arrays that share
+// their halves level by level are given at once; an array longer than any list stays the array.
+TEST(JavaScriptMovies, AnArrayHeldTwiceIsGivenToThePlayerAsOneList) {
+  EXPECT_EQ(shownAtStart(R"(function startMovie() {
+  var b = [1];
+  var l = list();
+  l.add([b, b]);
+  l[1][1].add(2);
+  var c = [];
+  c.length = 200000000;
+  l.add(c);
+  show(l[1], Array.isArray(l[2]), l[2].length);
+  var a = [1];
+  for (var i = 0; i < 40; i++) a = [a, a];
+  l.add(a);
+  show(l[3][2][1][2][1].count);
+})",
+                         "#javascript"),
+            "[[1, 2], [1, 2]] 1 200000000 VOID VOID VOID\n2 VOID VOID VOID VOID VOID");
+}
+
 // A JavaScript behaviour's handlers are messages to its instance, which comes first: a movie script in either syntax
 // that sends one to the sprite, or to the instance, reaches it with the instance and then its own arguments.
 TEST(JavaScriptMovies, AMessageToASpriteReachesAJavaScriptBehaviourWithItsInstance) {

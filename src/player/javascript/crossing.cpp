@@ -3,6 +3,7 @@
 #include <js/Array.h>
 #include <js/CallAndConstruct.h>
 #include <js/Exception.h>
+#include <js/MapAndSet.h>
 #include <js/Object.h>
 #include <js/PropertyAndElement.h>
 #include <jsfriendapi.h>
@@ -155,38 +156,72 @@ namespace {
 // conversion, or the lists it makes, to the end of the stack.
 constexpr size_t kDeepestArray = 100;
 
-// An array, and the arrays within it, as a list; an array within itself stays the array there, and so does one that
-// cannot be read whole.
-ScriptValue givenValue(JSContext* cx, JS::HandleValue value, JS::RootedObjectVector& within) {
+// What a value given to the player has made so far: the arrays on the way down to the one being read, and the lists
+// that the arrays read whole have become, by a map from each array to its list's place here.
+struct Giving {
+  explicit Giving(JSContext* cx) : within(cx), made(cx) {}
+  JS::RootedObjectVector within;
+  JS::RootedObject made;
+  std::vector<ScriptValue> lists;
+};
+
+// The list that the array has already become, if it has.
+std::optional<ScriptValue> madeBefore(JSContext* cx, Giving& giving, JS::HandleValue array) {
+  JS::RootedValue place(cx);
+  if (!giving.made || !JS::MapGet(cx, giving.made, array, &place) || !place.isInt32()) return std::nullopt;
+  return giving.lists[static_cast<size_t>(place.toInt32())];
+}
+
+// An array, and the arrays within it, as a list; an array held in two places becomes one list held in both, as
+// Ormel holds one list twice. An array within itself stays the array there, and so does one that cannot be read
+// whole or is longer than any list.
+ScriptValue givenValue(JSContext* cx, JS::HandleValue value, Giving& giving) {
   bool isArray = false;
   if (!value.isObject()) return jsb_ToScriptValue(cx, value);
   if (!JS::IsArrayObject(cx, value, &isArray)) JS_ClearPendingException(cx);
   const JS::RootedObject array(cx, &value.toObject());
-  if (!isArray || within.length() >= kDeepestArray || std::ranges::find(within, array.get()) != within.end() ||
-      !within.append(array)) {
+  auto& within = giving.within;
+  if (!isArray || within.length() >= kDeepestArray || std::ranges::find(within, array.get()) != within.end()) {
     return jsb_ToScriptValue(cx, value);
   }
+  if (auto list = madeBefore(cx, giving, value)) return *std::move(list);
   uint32_t length = 0;
+  bool whole = JS::GetArrayLength(cx, array, &length) && length < kListLengthLimit;
   std::vector<ScriptValue> items;
+  try {
+    if (whole) items.reserve(length);
+  } catch (const std::bad_alloc&) {
+    whole = false;
+  }
+  if (!whole || !within.append(array)) {
+    JS_ClearPendingException(cx);
+    return jsb_ToScriptValue(cx, value);
+  }
   JS::RootedValue item(cx);
-  bool whole = JS::GetArrayLength(cx, array, &length);
   for (uint32_t i = 0; whole && i < length; ++i) {
     whole = JS_GetElement(cx, array, i, &item);
-    if (whole) items.push_back(givenValue(cx, item, within));
+    if (whole) items.push_back(givenValue(cx, item, giving));
   }
   within.popBack();
   if (!whole) {
     JS_ClearPendingException(cx);
     return jsb_ToScriptValue(cx, value);
   }
-  return val_NewList(crossToOwner(cx), std::move(items));
+  ScriptValue list = val_NewList(crossToOwner(cx), std::move(items));
+  if (!giving.made) giving.made = JS::NewMapObject(cx);
+  const JS::RootedValue place(cx, JS::Int32Value(static_cast<int32_t>(giving.lists.size())));
+  if (giving.made && JS::MapSet(cx, giving.made, value, place)) {
+    giving.lists.push_back(list);
+  }
+  JS_ClearPendingException(cx);
+  return list;
 }
 
 }  // namespace
 
 ScriptValue jsb_ToGivenValue(JSContext* cx, JS::HandleValue value) {
-  JS::RootedObjectVector within(cx);
-  return givenValue(cx, value, within);
+  Giving giving(cx);
+  return givenValue(cx, value, giving);
 }
 
 void appendArguments(JSContext* cx, const JS::CallArgs& call, std::vector<ScriptValue>& arguments, unsigned first,

@@ -20,6 +20,9 @@ enum class ListKind : uint8_t {
   Point,
 };
 
+// A list holds fewer items than this.
+inline constexpr int64_t kListLengthLimit = int64_t{1} << 27;
+
 class ListObject final : public ListStorage {
  public:
   explicit ListObject(VmContext& vm, std::vector<ScriptValue> contents = {}, ListKind kind = ListKind::Plain);

@@ -10,8 +10,6 @@
 namespace ruvi {
 namespace {
 
-constexpr int64_t kIndexLimit = int64_t{1} << 27;
-
 constexpr Symbol kStoringMethods[] = {sym::add, sym::addAt, sym::append, sym::setAt, sym::setProp, sym::setaProp};
 constexpr Symbol kDeletingMethods[] = {sym::deleteAt, sym::deleteAll, sym::deleteProp, sym::deleteOne};
 
@@ -31,7 +29,7 @@ SearchResult search(ScriptCall& call, const ListObject& list) {
 
 // A position beyond the end is reached with zeros.
 ScriptValue insertAt(ScriptCall& call, ListObject& list, int64_t index, const ScriptValue& value) {
-  if (index >= kIndexLimit) return call.fail(ScriptError::IndexTooLarge, index);
+  if (index >= kListLengthLimit) return call.fail(ScriptError::IndexTooLarge, index);
   try {
     if (index > val_ListCount(list)) list.elements.resize(index, 0);
     list.elements.insert(list.elements.begin() + index, value);
