@@ -72,6 +72,11 @@ TEST(RtfDocuments, ReadTheirText) {
        "Text1\nNext\n1 Note \nIn the box\nend.\n"},
       {R"({\rtf1\ansi Para\par{\footnote\pard\plain Note {\shp{\*\shpinst{\shptxt \pard\plain In box\par}}}end.}Next\par})",
        "Para\nNext\nNote \nIn box\nend.\n"},
+      // A picture in a footnote, whose words follow the text as plain words, leaves no mark there. Before, it read as
+      // the two characters that hold a picture's place in the text, "[]".
+      {R"({\rtf1\ansi Text{\super\chftn}{\footnote\pard\plain{\super\chftn} See {\*\shppict{\pict\pngblip\picwgoal300)"
+       R"(\pichgoal150 89504e47}}{\nonshppict{\pict\wmetafile8 0100}}this.}\par Next\par})",
+       "Text1\nNext\n1 See this.\n"},
       // A drawn title's words are its shape's property, read as a text box's; the picture of it that the shape shows
       // to other readers is no second copy. Before, the words were lost and the picture stood in their place.
       {R"({\rtf1\ansi Before {\shp{\*\shpinst{\sp{\sn shapeType}{\sv 136}}{\sp{\sn gtextUNICODE}{\sv Caf\'e9 {\\})"

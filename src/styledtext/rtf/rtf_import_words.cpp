@@ -756,7 +756,8 @@ int16_t SteRTFImportFilter::ReadPictureData() {
     return 0;
   }
   objectHasResult_ = false;
-  if (!keep) {
+  // A footnote's words follow the text as plain words, where a picture has no place.
+  if (!keep || footnoteDepth_ > 0) {
     pictureKind_ = 0;
     return 0;
   }
