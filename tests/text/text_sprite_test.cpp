@@ -1070,6 +1070,35 @@ TEST(TextSprites, MoveTheCaretByWordsWithTheOptionKey) {
   }
 }
 
+// Option with a backspace deletes back to where option with the left arrow goes, and with a forward delete on to where
+// the right arrow goes; a selection goes alone, and an undo brings back what went. Before, each deleted one character.
+TEST(TextSprites, DeleteAWordWithTheOptionKey) {
+  constexpr uint8_t kCtrl = kModifierControl | kModifierCommand;
+  const struct {
+    uint8_t start;
+    std::vector<std::array<uint32_t, 3>> keys;  // key code, character, modifiers
+    const char* text;
+  } cases[] = {
+      {kKeyEnd, {{kKeyBackspace, 8, kModifierOption}}, "one, two "},
+      {kKeyEnd, {{kKeyBackspace, 8, kModifierOption}, {kKeyBackspace, 8, kModifierOption}}, "one, "},
+      {kKeyHome, {{kKeyForwardDelete, 127, kModifierOption}}, "two three"},
+      {kKeyEnd, {{kKeyLeft, 28, kModifierShift}, {kKeyBackspace, 8, kModifierOption}}, "one, two thre"},
+      {kKeyEnd, {{kKeyBackspace, 8, kModifierOption}, {0, 'z', kCtrl}}, "one, two three"},
+      {kKeyEnd, {{kKeyBackspace, 8}, {kKeyBackspace, 8, kModifierOption}, {0, 'z', kCtrl}}, "one, two three"},
+      {kKeyHome, {{kKeyForwardDelete, 127, kModifierOption}, {0, 'z', kCtrl}}, "one, two three"},
+  };
+  for (const auto& [start, keys, text] : cases) {
+    SCOPED_TRACE(text);
+    TextInPlay movie("m.text = \"one, two three\"\nm.editable = 1", kPutTextOnKeyUp);
+    HeadlessPlayer& player = movie.clickedIn();
+    player.key(start, start == kKeyEnd ? 4 : 1);
+    for (const auto& [code, character, modifiers] : keys)
+      player.key(static_cast<uint8_t>(code), character, static_cast<uint8_t>(modifiers));
+    player.tick(2);
+    EXPECT_EQ(lastLine(player.output()), fmt::format("\"{}\"", text));
+  }
+}
+
 namespace {
 
 // Plays `text` as an editable text member, presses at `press`, goes Home, then five moves on and five back by words

@@ -69,6 +69,7 @@ constexpr char32_t kLastArrow = 31;
 // The bits of an actor event's modifiers.
 constexpr uint32_t kActorShift = 1u << 0;
 constexpr uint32_t kActorCommand = 1u << 1;
+constexpr uint32_t kActorOption = 1u << 2;
 
 // What the editor does for a shortcut: the command key with a letter.
 enum class Shortcut { SelectAll, Copy, Cut, Paste, Undo };
@@ -767,6 +768,8 @@ void CTextSprite::typeKey(const ActorEventRecord& event) {
       (void)text->NavigateKey(key, modifiers);
     } else if (shortcut) {
       changed = runShortcut(*text, c);
+    } else if ((c == kBackspace || c == kDelete) && (event.modifiers & kActorOption)) {
+      deleteWord(*text, c, static_cast<int32_t>(event.modifiers & ~kActorOption));
     } else {
       prepareUndo(undoKindOf(c));
       (void)text->TypeChar(packUtf8(c), static_cast<int32_t>(event.modifiers));
@@ -778,6 +781,30 @@ void CTextSprite::typeKey(const ActorEventRecord& event) {
   // An edit that keeps the length still changes the text.
   if (changed) modified_ = true;
   redraw();
+}
+
+// Option with a backspace or a forward delete takes what lies between the caret and where option with the left or the
+// right arrow takes it: the key is given once for each character there, so that the deletion undoes with the
+// backspaces or forward deletes around it. A selection goes alone, as with the key by itself.
+void CTextSprite::deleteWord(IZunText& text, char32_t key, int32_t modifiers) {
+  int64_t caret = 0, end = 0;
+  int64_t length = 0;
+  const auto press = [&] {
+    prepareUndo(undoKindOf(key));
+    (void)text.TypeChar(packUtf8(key), modifiers);
+  };
+  if (failed(text.GetSelection(caret, end)) || caret != end || failed(text.GetCharLength(length))) return press();
+  (void)text.TypeChar(key == kBackspace ? kFirstArrow : kFirstArrow + 1, static_cast<int32_t>(kActorOption));
+  int64_t target = caret;
+  (void)text.GetSelection(target, end);
+  (void)text.SetSelection(caret, caret);
+  // Each key removes a character at least, unless it stands at a cell's edge, which stops the run.
+  for (int64_t goal = length - std::abs(target - caret); length > goal;) {
+    press();
+    int64_t now = length;
+    if (failed(text.GetCharLength(now)) || now >= length) break;
+    length = now;
+  }
 }
 
 Ref<IZunText> CTextSprite::textHolding(std::string_view bytes) const {

@@ -86,6 +86,7 @@ class CTextSprite final : public Component<DefaultActor> {
   Window* stageWindow() const;
   static void closeOverlay(void* caller, TextView& view);
   void typeKey(const ActorEventRecord& event);
+  void deleteWord(IZunText& text, char32_t key, int32_t modifiers);
   // The editor's answer to the command key with a letter.
   // Answers whether the shortcut changed the text.
   bool runShortcut(IZunText& text, char32_t c);
