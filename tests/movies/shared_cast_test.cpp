@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include "container/chunk_file.h"
 #include "container/file_access.h"
 #include "support/headless_player.h"
+#include "support/loopback_servers.h"
 #include "support/movie_builder.h"
 
 namespace ruvi {
@@ -94,6 +96,39 @@ end)");
   EXPECT_EQ(output,
             "0\n\"shared\" #script\n1 \"shared\" \"\"\n2 \"shared\" \"\"\n3 \"first\" \"second\"\n4 \"shared\" \"\"\n"
             "5 \"shared\" \"\"");
+}
+
+// A cast file on a server links its castLib once it has come, as a member's file does: the movie waits for it and
+// reads its members at once, and an address that has no file is named as one that is not found. Before, such a cast
+// was found still arriving and the castLib kept the file it had, without a word, however often it was asked.
+TEST(SharedCast, ACastFileOnAServerIsReadOnceItHasCome) {
+  TestBundle bundle;
+  const auto web = ServerProcess::web(bundle);
+  authorWithCast(bundle, "a.vmov",
+                 fmt::format("on startMovie\n  castLib(2).fileName = \"{0}gone.vcst\"\n  put member(1, 2).name\n"
+                             "  castLib(2).fileName = \"{0}other.vcst\"\n"
+                             "  put castLib(2).fileName, member(1, 2).name, member(2, 2).name\nend",
+                             web.url("/")));
+  MovieBuilder art;
+  art.castFile = true;
+  art.cast().add(1, MemberType::Palette, "shared").chunk(fourCC("CLUT"), Bytes(18, 7));
+  art.write(bundle / "art.vcst");
+  MovieBuilder other;
+  other.castFile = true;
+  other.cast().add(1, MemberType::Palette, "first").chunk(fourCC("CLUT"), Bytes(18, 9));
+  other.cast().add(2, MemberType::Palette, "second").chunk(fourCC("CLUT"), Bytes(18, 9));
+  other.write(bundle / "other.vcst");
+
+  testing::internal::CaptureStderr();
+  std::string output;
+  {
+    HeadlessPlayer player(bundle);
+    player.tick(2);
+    output = player.output();
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "castLib 2 keeps the file it had. The file was not found: " + web.url("/gone.vcst") + "\n");
+  EXPECT_EQ(output, fmt::format("\"shared\"\n\"{}\" \"first\" \"second\"", web.url("/other.vcst")));
 }
 
 // The chunks a file holds, by owner and kind.

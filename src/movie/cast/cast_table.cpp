@@ -6,6 +6,7 @@
 #include "movie/file/cast_reader.h"
 #include "movie/file/movie_file.h"
 #include "movie/file/stored_texts.h"
+#include "movie/member/linked_media.h"
 #include "movie/member/member_info.h"
 #include "movie/member/member_store.h"
 #include "movie/records/player_record.h"
@@ -203,6 +204,13 @@ bool mov_RelinkCastLib(CastEntry& entry, const PathRef& path) {
   PathRef found = path;
   if (!mbr_IsExternalCast(playerOf(movie), entry.castLib)) return false;
   if (!mov_LocateFile(movie, nullptr, found, FileKind::Cast, {.prompt = true})) {
+    reportFileError(playerOf(movie), PlayerError::FileNotFound, path);
+    return false;
+  }
+  // A cast file on a server is waited for, as a member's file is, and read once it has come; before, the cast would
+  // find it still arriving and keep the file it had.
+  Ref<IZunStream2> fetched;
+  if (found.isUrl() && failed(mbr_FetchFromServer(playerOf(movie), found, fetched))) {
     reportFileError(playerOf(movie), PlayerError::FileNotFound, path);
     return false;
   }
