@@ -727,6 +727,9 @@ TEST(JavaScriptMovies, AValueOfTheWrongKindGivenThroughAChainIsNamed) {
       {"#ormel", "t = transform()\nt.position = 5", "119: Vector expected: 5"},
       {"#ormel", "w = new(#quellarin3d)\nl = w.newLight(\"l\", #point)\nl.color.red = \"a\"",
        "7: Integer expected: \"a\""},
+      // An index that is no number is what is wrong, not the value.
+      {"#ormel", "w = new(#quellarin3d)\ne = w.newModelResource(\"e\", #extruder)\ne.displayFace[\"a\"] = #back",
+       "7: Integer expected: \"a\""},
   };
   for (const auto& [syntax, statements, error] : rows) {
     EXPECT_EQ(firstErrorAtStart(statements, syntax), error) << statements;

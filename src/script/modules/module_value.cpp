@@ -129,18 +129,20 @@ class ModuleWrapper : public ValueObject {
       return false;
     }
     // An index that is not a number is named, as the language names it for a chunk of a field.
+    bool indexNamed = false;
     if (result == kErrIntegerExpected && row && row->namesProperty) {
       const int lastIndex = call.count() - (row->arguments == 3 ? 1 : 0);
       for (int i = 3; i <= lastIndex && !call.failed(); ++i) {
         if (!val_ToInteger(call.vm, call[i])) zvq_SetError(call.vm, ScriptError::IntegerExpected, call[i]);
       }
+      indexNamed = call.failed();
     }
     if (!call.failed() && isIndexOutOfRange(result) && row && (row->run == getProp || row->run == getPropRef) &&
         call.count() > row->arguments) {
       reportIndexPastItems(call, result, property);
     }
     if (!call.failed()) reportMessageFailure(call.vm, result, call.message, property);
-    if (row && row->run == setProp) nameRefusedValue(call.vm, call.arguments().back());
+    if (row && row->run == setProp && !indexNamed) nameRefusedValue(call.vm, call.arguments().back());
     // A method that the module took and could not carry out says so, whatever its code: it is no missing handler.
     if (!row && !call.failed() && !meansUnknownMessage(result)) {
       zvq_SetError(call.vm, ScriptError::ModuleNotImplemented, call.message);
