@@ -2050,6 +2050,8 @@ TEST(HtmlDocuments, AnItemsLaterLinesDrawNoMarkAndTheCountGoesOn) {
       {"<ol><li>i<blockquote>q</blockquote></li><li>z</li></ol>", {1, 0, 2}},
       // A quotation that opens the item is its first line.
       {"<ol><li><blockquote>q</blockquote>r</li><li>z</li></ol>", {1, 0, 2}},
+      // An empty item is a line of its own, which draws its mark.
+      {"<ol><li></li><li>b</li><li></li><li></li><li>e</li></ol>", {1, 2, 3, 4, 5}},
       // So is a preformatted block, or a table's first row.
       {"<ol><li>a</li><li><pre>p\nq</pre>r</li><li>z</li></ol>", {1, -1, 0, 0, 3}},
       {"<ol><li><table border=1><tr><td>x</td></tr><tr><td>y</td></tr></table></li><li>z</li><li>w</li></ol>",

@@ -491,6 +491,11 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
     }
     case T::Li:
       if (closing || listDepth_ == 0) return 0;
+      // An item that nothing filled is an empty line of its own, which shows its mark, as a browser shows it.
+      if (itemWaiting_ && markInForce_ && !inTable) {
+        settleClosingBreak();
+        OutputChar(lineEndChar_);
+      }
       flush();
       indentForDepth(1);
       if (!itemCounts_.empty()) ++itemCounts_.back();
