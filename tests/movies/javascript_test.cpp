@@ -593,7 +593,8 @@ end)");
 }
 
 // An array that JavaScript gives a method of a sprite or of a behaviour's instance reaches a JavaScript behaviour's
-// handler as the array itself, as sendSprite sends it on, while the player's own methods take it as a list.
+// handler as the array itself, as sendSprite sends it on, while the player's own methods take it as a list. A handler
+// of Ormel's that changes the list hands JavaScript the list.
 TEST(JavaScriptMovies, AnArrayThatJavaScriptGivesABehavioursHandlerIsTheArray) {
   TestBundle bundle;
   EXPECT_EQ(
@@ -611,20 +612,25 @@ endRecording
 m = new(#script)
 m.scriptType = #movie
 m.scriptSyntax = #javascript
-m.scriptText = kStart)",
+m.scriptText = kStart
+o = new(#script)
+o.scriptType = #movie
+o.scriptText = kGrow)",
                     {{"kBehaviour", "function bump(me, a) { put(Array.isArray(a), a.length, a[1][0]); return a; }"},
                      {"kStart", R"(function enterFrame() {
   var a = [1, [2]];
   put(sprite(1).bump(a) === a, sprite(1).scriptInstanceList[1].bump([3, [4]]).length);
   var l = list();
   l.add([5, [6]]);
-  put(l);
+  put(l, _movie.grow([7]));
   _movie.halt();
-})"}}),
+}
+function counted(l) { return l.count; })"},
+                     {"kGrow", "on grow l\n  l.add(8)\n  return counted(l)\nend"}}),
       "");
   HeadlessPlayer player(bundle);
   player.tick(2);
-  EXPECT_EQ(player.output(), "// true 2 2 \n// true 2 4 \n// true 2 \n// <[[5, [6]]]> ");
+  EXPECT_EQ(player.output(), "// true 2 2 \n// true 2 4 \n// true 2 \n// <[[5, [6]]]> 2 ");
 }
 
 // An XML parser's nodes answer child, attributeName and attributeValue with an index or a count alone, and JavaScript

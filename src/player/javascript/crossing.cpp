@@ -230,7 +230,8 @@ void appendArguments(JSContext* cx, const JS::CallArgs& call, std::vector<Script
   for (unsigned i = first; i < call.length(); ++i) {
     arguments.push_back(given ? jsb_ToGivenValue(cx, call[i]) : jsb_ToScriptValue(cx, call[i]));
     if (given && engine.givingCalls > 0 && call[i].isObject() && val_AsList(arguments.back())) {
-      engine.givenArrays.push_back({arguments.back().object(), call[i].address()});
+      const VmContext& vm = crossToOwner(cx);
+      engine.givenArrays.push_back({arguments.back().object(), call[i].address(), &vm, vm.frames.size()});
     }
   }
 }
@@ -317,10 +318,12 @@ std::optional<ScriptValue> callFunction(const JsEntry& entry, JS::HandleObject s
   JSContext* cx = entry.cx();
   JS::RootedValueVector converted(cx);
   bool ok = converted.resize(arguments.size());
+  // A list is its array again only where no handler of a script ran since it was made, which might have changed it.
   const auto& given = entry.engine().givenArrays;
+  const VmContext& vm = crossToOwner(cx);
   for (size_t i = 0; ok && i < arguments.size(); ++i) {
     const auto array = std::ranges::find(given, arguments[i].object(), &JsEngineState::GivenArray::list);
-    if (arguments[i].isObject() && array != given.end()) {
+    if (arguments[i].isObject() && array != given.end() && array->vm == &vm && array->frames == vm.frames.size()) {
       converted[i].set(*array->array);
     } else {
       ok = jsb_ToJsValue(cx, arguments[i], converted[i]);

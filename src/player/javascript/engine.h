@@ -84,11 +84,14 @@ struct JsEngineState : std::enable_shared_from_this<JsEngineState> {
   std::unordered_map<Symbol, std::unique_ptr<JsRoot>> symbolObjects;
   std::vector<std::string> newGlobals;  // that JavaScript made, and Ormel does not know yet
   std::optional<HostError> hostError;
-  // The arrays that the native calls under way gave the player as lists: each list, and its array's place among the
-  // call's arguments, which the engine keeps alive and moves with the array.
+  // The arrays that the native calls under way gave the player as lists: each list, its array's place among the
+  // call's arguments, which the engine keeps alive and moves with the array, and the interpreter and its number of
+  // handlers running when the list was made.
   struct GivenArray {
     const ValueObject* list;
     const JS::Value* array;
+    const VmContext* vm;
+    size_t frames;
   };
   std::vector<GivenArray> givenArrays;
   int givingCalls = 0;
