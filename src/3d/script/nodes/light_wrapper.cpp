@@ -24,10 +24,8 @@ class CZun3dLightPart final : public ModuleObject<DefaultValue> {
     if (!indexes.empty()) return kErrAccessNotSupported;
     if (property_ == kColor) {
       ColorRecord color;
-      int32_t channel = 0;
-      if (const ZunResult result = ColorChannelOfSymbol(component, channel); failed(result)) return result;
       if (const ZunResult result = owner_->color(color); failed(result)) return result;
-      return GetColorChannel(color, channel, out);
+      return GetColorProperty(callback(), component, color, out);
     }
     std::array<float, 4> coefficients{};
     if (const ZunResult result = owner_->attenuation(coefficients); failed(result)) return result;
@@ -64,7 +62,11 @@ class CZun3dLightPart final : public ModuleObject<DefaultValue> {
     if (const ZunResult result = CallVectorMethod(callback(), call, coefficients); failed(result)) return result;
     return coefficients == before ? kOk : owner_->setAttenuation(coefficients);
   }
-  ZunResult GetIlk(Symbol& ilk) override { return owner_->GetIlk(ilk); }
+  // The colour or the coefficients, as the same value in a variable.
+  ZunResult GetIlk(Symbol& ilk) override {
+    ilk = symbolFor(property_ == kColor ? "color" : "vector");
+    return kOk;
+  }
   ZunResult StringRep(ScriptValue& text) override { return owner_->StringRep(text); }
 
  private:

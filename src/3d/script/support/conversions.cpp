@@ -10,6 +10,7 @@
 #include "interfaces/host/player.h"
 #include "interfaces/host/results.h"
 #include "interfaces/host/rich_values.h"
+#include "interfaces/symbol.h"
 
 namespace ruvi {
 namespace {
@@ -92,6 +93,25 @@ ZunResult ColorChannelOfSymbol(Symbol name, int32_t& channel) {
   const int32_t constant = LookupConstant(name);
   if (constant < constant3d::kRed || constant > constant3d::kBlue) return kErrNoSuchProperty;
   channel = constant - constant3d::kRed + 1;
+  return kOk;
+}
+
+ZunResult GetColorProperty(IZunCallback& callback, Symbol name, const ColorRecord& color, ScriptValue& out) {
+  if (int32_t channel = 0; !failed(ColorChannelOfSymbol(name, channel))) return GetColorChannel(color, channel, out);
+  if (name == sym_NameStoreFind("colorType")) {
+    out = sym_NameStoreFind(color.isRgb() ? "rgb" : "paletteIndex");
+    return kOk;
+  }
+  if (name != sym_NameStoreFind("paletteIndex")) return kErrNoSuchProperty;
+  uint8_t index = color.index();
+  if (color.isRgb()) {
+    const auto colors = query<IZunMmColor>(callback);
+    if (!colors) return kErrNoInterface;
+    if (const ZunResult result = colors->RGBToIndex({color.red, color.green, color.blue}, index); failed(result)) {
+      return result;
+    }
+  }
+  out = int64_t{index};
   return kOk;
 }
 

@@ -68,6 +68,9 @@ ZunResult GetColorChannel(const ColorRecord& color, int32_t channel, ScriptValue
 ZunResult SetColorChannel(const ScriptValue& value, int32_t channel, ColorRecord& color);
 // #red, #green, #blue.
 ZunResult ColorChannelOfSymbol(Symbol name, int32_t& channel);
+// A property of a colour that a chain reaches, read as the same colour in a variable reads it: a channel, its
+// #colorType, or its #paletteIndex in the stage's palette; any other name answers kErrNoSuchProperty.
+ZunResult GetColorProperty(IZunCallback& callback, Symbol name, const ColorRecord& color, ScriptValue& out);
 
 // Components of a vector by #x, #y, #z; #length and #magnitude read its length and cannot be set.
 ZunResult GetVectorComponent(Symbol name, const std::array<float, 4>& vector, ScriptValue& out);

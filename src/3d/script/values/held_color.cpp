@@ -13,11 +13,9 @@ namespace ruvi {
 
 ZunResult CZun3dHeldColor::GetProp(const ScriptValue&, Symbol channel, ValueSpan indexes, ScriptValue& out) {
   if (!indexes.empty()) return kErrAccessNotSupported;
-  int32_t number = 0;
-  if (const ZunResult result = ColorChannelOfSymbol(channel, number); failed(result)) return result;
   ColorRecord color;
   if (const ZunResult result = home_->read(color); failed(result)) return result;
-  return GetColorChannel(color, number, out);
+  return GetColorProperty(callback(), channel, color, out);
 }
 
 ZunResult CZun3dHeldColor::SetProp(Symbol channel, ValueSpan indexes, const ScriptValue& value) {
