@@ -154,6 +154,12 @@ TEST(ExtruderResource, AnIndexReachesOneItemOfItsLists) {
       {withExtruder(square + "e.vertexList[2].vertex = [30, 0];e.vertexList[3].vertex = [30, 10];"
                              "put [e.vertexList[3].vertex, m.modelsUnderRay(vector(25, 5, 200), d).count]"),
        "[[30, 10], 1]"},
+      // And one number of the item's vertex, the other kept. Before, the number took the vertex's place in the item.
+      {withExtruder(square +
+                    "e.vertexList[2].vertex[1] = 30;e.vertexList[3].vertex[1] = 30;"
+                    "put [e.vertexList[3], e.vertexList[3].vertex[2], m.modelsUnderRay(vector(25, 5, 200), d).count];"
+                    "e.vertexList[2].zork[1] = 1"),
+       "[[#vertex: [30, 10]], 10, 1] | error 121"},
   });
 }
 

@@ -82,10 +82,14 @@ class CZun3dHeldList final : public ModuleObject<DefaultValue> {
   ZunResult GetProp(const ScriptValue&, Symbol property, ValueSpan indexes, ScriptValue& out) override {
     ScriptValue list;
     if (const ZunResult result = home_.read(list); failed(result)) return result;
+    // An index after a name is an item of what the name reads, as [#vertex: [10, 0]].vertex[1] reads 10.
     if (indexes.size() == 1) {
       int64_t at = 0;
       if (const ZunResult result = utils().ValueToInteger(indexes[0], at); failed(result)) return result;
-      return lists().GetAt(list, at, out);
+      ScriptValue part;
+      if (failed(lists().GetProp(list, ScriptValue(property), part)) || lists().Count(part) < 0)
+        return kErrNoSuchProperty;
+      return lists().GetAt(part, at, out);
     }
     if (!indexes.empty()) return kErrAccessNotSupported;
     if (property == symbolFor("count")) return out = int64_t{lists().Count(list)}, kOk;
@@ -102,7 +106,11 @@ class CZun3dHeldList final : public ModuleObject<DefaultValue> {
     }
     int64_t at = 0;
     if (const ZunResult result = utils().ValueToInteger(indexes[0], at); failed(result)) return result;
-    if (const ZunResult result = lists().SetAt(list, at, value); failed(result)) return result;
+    ScriptValue part;
+    if (failed(lists().GetProp(list, ScriptValue(property), part)) || lists().Count(part) < 0)
+      return kErrNoSuchProperty;
+    if (const ZunResult result = lists().SetAt(part, at, value); failed(result)) return result;
+    if (const ZunResult result = lists().SetProp(list, ScriptValue(property), part); failed(result)) return result;
     return home_.write(list);
   }
   ZunResult CallMethod(ZunMmCallInfo& call) override {
