@@ -530,6 +530,17 @@ TEST(JavaScriptMovies, ArraysNestedWithoutEndAreGivenToThePlayer) {
             "1 100 1 VOID VOID VOID");
 }
 
+// Colours, which order themselves only three ways, answer <, <=, > and >= by that order, as a list of them is sorted
+// by it, and as members do.
+TEST(JavaScriptMovies, ColoursAnswerTheOrderingOperators) {
+  EXPECT_EQ(shownAtStart(R"(on startMovie
+  show(rgb(1, 2, 3) < rgb(1, 2, 4), rgb(1, 3, 0) > rgb(1, 2, 9), paletteIndex(3) >= paletteIndex(2))
+  show(rgb(1, 2, 3) <= rgb(1, 2, 3), rgb(9, 0, 0) < rgb(1, 2, 3), rgb(1, 2, 3) < 5, member(1) < member(2))
+end)",
+                         "#ormel"),
+            "1 1 1 VOID VOID VOID\n1 0 0 1 VOID VOID");
+}
+
 // An array held in two places becomes one list held in both, as Ormel holds one list twice, so that arrays that share
 // their halves level by level are given at once; an array longer than any list stays the array.
 TEST(JavaScriptMovies, AnArrayHeldTwiceIsGivenToThePlayerAsOneList) {

@@ -23,6 +23,16 @@ int64_t orderingWord(const ScriptValue& value) {
 
 bool sameLetter(char a, char b) { return txt_ToLowerAscii(a) == txt_ToLowerAscii(b); }
 
+// An object that orders itself only three ways, as a colour, is ordered by that for <, <=, > and >=, as a list of
+// them is sorted.
+ScriptValue orderedThreeWays(VmContext& vm, ValueObject& object, Opcode op, const ScriptValue& left,
+                             const ScriptValue& right) {
+  const auto order = object.applyOperator(vm, Compare, left, right);
+  if (!order || !order->isInteger() || vm.failed()) return 0;
+  const int64_t sign = order->integer();
+  return op == Lt ? sign < 0 : op == LtEq ? sign <= 0 : op == Gt ? sign > 0 : sign >= 0;
+}
+
 ScriptValue zvq_ObjectOperator(VmContext& vm, ValueObject& object, Opcode op, const ScriptValue& left,
                                const ScriptValue& right) {
   const NestingGuard nesting(vm);
@@ -36,6 +46,10 @@ ScriptValue zvq_ObjectOperator(VmContext& vm, ValueObject& object, Opcode op, co
     case Compare2:
       return threeWay(std::pair(right.storedTag(), orderingWord(right)),
                       std::pair(left.storedTag(), orderingWord(left)));
+    case Lt:
+    case LtEq:
+    case Gt:
+    case GtEq: return orderedThreeWays(vm, object, op, left, right);
     default: return 0;
   }
 }
