@@ -213,15 +213,20 @@ TEST(ShaderWrappers, ChainsAndGoneShaders) {
       {"m = new(#quellarin3d);s = m.newShader(\"s\", #standard);j = new(#script);j.scriptType = #movie;"
        "j.scriptSyntax = #javascript;j.scriptText = \"function go(s) { s.emissive.green = 40 }\";go(s);put s.emissive",
        "rgb(0, 40, 0)"},
-      // Such a colour reads its other properties as the colour in a variable does, a light's too, and is a colour:
-      // before, a shader's or a mesh's colorType and paletteIndex were not found, and a light's colour was a #light.
+      // Such a colour reads its other properties as the colour in a variable does, a light's, a camera's and a
+      // particle system's too, and is a colour: before, their colorType and paletteIndex were not found, and a
+      // light's colour was a #light.
       {"m = new(#quellarin3d);s = m.newShader(\"s\", #standard);s.diffuse = rgb(10, 20, 30);"
        "r = m.newMesh(\"t\", 1, 3, 0, 1, 0);r.colorList = [rgb(10, 20, 30)];l = m.newLight(\"l\", #point);"
        "l.color = rgb(10, 20, 30);i = rgb(10, 20, 30).paletteIndex;"
        "put [s.diffuse.colorType, s.diffuse.paletteIndex = i, r.colorList[1].colorType, r.colorList[1].paletteIndex = "
        "i];"
-       "put [l.color.ilk, l.color.colorType, l.color.paletteIndex = i, l.attenuation.ilk];put s.diffuse.foo",
-       "[#rgb, 1, #rgb, 1] | [#color, #rgb, 1, #vector] | error 55"},
+       "put [l.color.ilk, l.color.colorType, l.color.paletteIndex = i, l.attenuation.ilk];"
+       "c = m.newCamera(\"c\");c.fog.color = rgb(10, 20, 30);p = m.newModelResource(\"p\", #particle);"
+       "p.colorRange.start = rgb(10, 20, 30);put [c.fog.color.colorType, c.fog.color.paletteIndex = i, "
+       "c.colorBuffer.clearValue.colorType, p.colorRange.start.colorType, p.colorRange.start.paletteIndex = i];"
+       "put s.diffuse.foo",
+       "[#rgb, 1, #rgb, 1] | [#color, #rgb, 1, #vector] | [#rgb, 1, #rgb, #rgb, 1] | error 55"},
       {"m = new(#quellarin3d);n = m.newShader(\"i\", #inker).nextShader;put n.dbgPropList();n.setNextShader(VOID)",
        "[#name, #type, #nextShader, #antialias, #silhouettes, #boundary, #creases, #useLineOffset, #lineOffset, "
        "#lineSize, #lineColor, #lineAlpha] | error 5"},

@@ -213,9 +213,8 @@ ZunResult CZun3dCamera::getSub(const CameraPath& path, Symbol name, ValueSpan in
     if (const ZunResult result = colorOf(path, color); failed(result)) return result;
     ScriptValue whole;
     if (const ZunResult result = colorValue(color, whole); failed(result)) return result;
-    int32_t channel = 0;
-    if (const ZunResult result = ColorChannelOfSymbol(name, channel); failed(result)) return result;
-    return GetColorChannel(ColorRecord::fromRgb(toByte(color[0]), toByte(color[1]), toByte(color[2])), channel, out);
+    return GetColorProperty(callback(), name,
+                            ColorRecord::fromRgb(toByte(color[0]), toByte(color[1]), toByte(color[2])), out);
   }
   switch (path.property) {
     case kRect: {

@@ -188,11 +188,8 @@ ZunResult CZun3dGenParticle::getAt(const ParticlePlace& place, Symbol property, 
   switch (place.component) {
     case VectorPart::None: break;
     case VectorPart::ColorStart:
-    case VectorPart::ColorEnd: {
-      int32_t channel = 0;
-      if (const ZunResult result = ColorChannelOfSymbol(property, channel); failed(result)) return result;
-      return GetColorChannel(colorOf(place.component == VectorPart::ColorEnd), channel, out);
-    }
+    case VectorPart::ColorEnd:
+      return GetColorProperty(callback(), property, colorOf(place.component == VectorPart::ColorEnd), out);
     default:
       if (!indexes.empty()) return kErrAccessNotSupported;
       return GetVectorComponent(property, vectorOf(place.component), out);
