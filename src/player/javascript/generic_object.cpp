@@ -133,12 +133,26 @@ class ListAndPlace final : public ValueObject {
     return list().setProperty(vm, name, value);
   }
   bool handleMessage(ScriptCall& call) override {
+    // An item set in the list is set where the list lives too, as Ormel's owner.name[i][j] = v sets it there: a
+    // mesh's textureCoordinateList[2][1] = 0.9. A place that takes no such item leaves it to the list alone.
+    if (call.message == sym::setAt && call.count() == 3) {
+      const ScriptValue arguments[] = {place_, call[2], call[3]};
+      ScriptValue ignored;
+      const bool taken = zvq_SendNested(call.vm, place(), sym::setAt, arguments, &ignored) && !call.vm.failed();
+      if (!taken && call.vm.failed() && !missingMessage(call.vm.error)) return false;
+      if (!taken) forgetFailure(call.vm);
+    }
     ValueObject& target = listAnswers(call.vm, call.message) ? list() : place();
     call.replaceArgument(1, &target);
     return call.forward(target, call.message);
   }
 
  private:
+  static bool missingMessage(ScriptError error) {
+    return error == ScriptError::HandlerNotDefined || error == ScriptError::MessageNotAccepted ||
+           error == ScriptError::AccessNotSupported || error == ScriptError::ModuleNotImplemented;
+  }
+
   ScriptValue list_;
   ScriptValue place_;
 };

@@ -106,6 +106,16 @@ TEST(MeshDeform, AColourOrCoordinateReachedByAChainChangesWhereItLives) {
        "d = b.meshDeform.mesh[1];b.meshDeform.mesh[1].colorList[2].green = 77;"
        "b.meshDeform.mesh[1].textureCoordinateList[3][2] = 0.5;put [d.colorList[2], d.textureCoordinateList[3][2]]",
        "[rgb(99, 20, 30), [0.9000, 0.4000], [0.1000, 0.8000]] | [rgb(99, 77, 30), 0.5000]"},
+      // In JavaScript too, through two indexes, in the mesh and in the deform modifier's; a number refused there is
+      // refused. Before, JavaScript set the number in a copy of the pair and the mesh kept its own.
+      {"m = new(#quellarin3d);r = m.newMesh(\"tri\", 1, 3, 0, 0, 2);"
+       "r.vertexList = [vector(0, 0, 0), vector(1, 0, 0), vector(0, 1, 0)];r.textureCoordinateList = [[0.1, 0.2], "
+       "[0.3, 0.4]];r.face[1].vertices = [1, 2, 3];r.build();b = m.newModel(\"b\", r);b.addModifier(#meshDeform);"
+       "j = new(#script);j.scriptType = #movie;j.scriptSyntax = #javascript;j.scriptText = \"function go(x, r, d) { "
+       "r.textureCoordinateList[2][1] = 0.9, d.mesh[1].textureCoordinateList[1][2] = 0.5 }\" & RETURN & "
+       "\"function bad(x, r) { r.textureCoordinateList[1][1] = 'q' }\";go(0, r, b.meshDeform);"
+       "put [r.textureCoordinateList[2], b.meshDeform.mesh[1].textureCoordinateList[1]];bad(0, r)",
+       "[[0.9000, 0.4000], [0.1000, 0.5000]] | error 9"},
   });
 }
 
