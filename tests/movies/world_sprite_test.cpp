@@ -2025,11 +2025,11 @@ TEST(WorldSprite, AMovieInAWindowHearsItsWorldsEventsInItsOwnHandlers) {
   EXPECT_EQ(player.output(), "#child\n#child\n#child\n#child\n#child");
 }
 
-// Every movie's frame cycle tells every world that a frame began, its own movie's and the other's: the stage's movie
-// and one in a window, each looping on its frame, see each of their worlds step twice a frame, once for each movie,
-// since neither movie's record of having told the modules holds back the other's telling.
-TEST(WorldSprite, EachMoviesFrameCycleStepsTheWorldsOfBoth) {
-  const auto counting = [](const std::string& movie, const std::string& start) {
+// A world steps with the frames of the movie whose cast holds its member: the stage's movie and one in a window, each
+// looping on its frame, see each of their worlds step once a frame, in Ormel and in JavaScript. Before, every movie's
+// frame cycle told every world that a frame began, and a #timeFrame timer fired twice a frame while a window played.
+TEST(WorldSprite, EachMoviesFrameCycleStepsOnlyItsOwnWorld) {
+  const auto ormel = [](const std::string& movie, const std::string& start) {
     return "on startMovie\n"
            "  member(1).resetWorld()\n"
            "  member(1).registerForEvent(#timeFrame, #tick" +
@@ -2041,29 +2041,47 @@ TEST(WorldSprite, EachMoviesFrameCycleStepsTheWorldsOfBoth) {
            ")\nend\n"
            "on exitFrame\n  go the frame\nend\n";
   };
-  TestBundle bundle;
-  const std::string world = "w = new(#quellarin3d)\nm = new(#script)\nm.scriptType = #movie\nm.scriptText = kScript";
-  bundle.author("stage.vmov", world,
-                {{"kScript", counting("stage", "  global w\n  w = window().new(\"child.vmov\")\n  w.open()\n")}});
-  bundle.author("child.vmov", world, {{"kScript", counting("child", "")}});
-  HeadlessPlayer player(bundle);
-  ASSERT_TRUE(player.tick(40));
-  std::map<std::string, std::vector<int>> counts;
-  std::istringstream lines(player.output());
-  // Each line is a quoted "movie count"; the first count of the window's movie is still empty.
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream words(line.substr(line.starts_with('"') ? 1 : 0));
-    std::string movie;
-    if (int count = 0; words >> movie >> count) counts[movie].push_back(count);
+  const auto javaScript = [](const std::string& movie, const std::string& start) {
+    return "//\nfunction startMovie() {\n  member(1).resetWorld();\n  _global.ticks" + movie +
+           " = 0;\n  member(1).registerForEvent(symbol('timeFrame'), symbol('tick" + movie + "'), 0, 0, 1, 0);\n" +
+           start + "}\nfunction tick" + movie + "() { _global.ticks" + movie + " += 1; }\n" +
+           "function enterFrame() { put('" + movie + " ' + _global.ticks" + movie + "); }\n" +
+           "function exitFrame() { _movie.go(_movie.frame); }\n";
+  };
+  const struct {
+    std::function<std::string(const std::string&, const std::string&)> counting;
+    std::string opening;
+  } languages[] = {
+      {ormel, "  global w\n  w = window().new(\"child.vmov\")\n  w.open()\n"},
+      {javaScript, "  _global.w = window().new('child.vmov');\n  _global.w.open();\n"},
+  };
+  for (const auto& [counting, opening] : languages) {
+    SCOPED_TRACE(opening);
+    TestBundle bundle;
+    const std::string world =
+        "w = new(#quellarin3d)\nm = new(#script)\nm.scriptType = #movie\n"
+        "if kScript starts \"//\" then m.scriptSyntax = #javascript\nm.scriptText = kScript";
+    bundle.author("stage.vmov", world, {{"kScript", counting("stage", opening)}});
+    bundle.author("child.vmov", world, {{"kScript", counting("child", "")}});
+    HeadlessPlayer player(bundle);
+    ASSERT_TRUE(player.tick(40));
+    std::map<std::string, std::vector<int>> counts;
+    std::istringstream lines(player.output());
+    // Each line is "movie count", quoted by Ormel and marked "// " by JavaScript; the window's first may be empty.
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream words(line.substr(line.starts_with("// ") ? 3 : line.starts_with('"') ? 1 : 0));
+      std::string movie;
+      if (int count = 0; words >> movie >> count) counts[movie].push_back(count);
+    }
+    for (const auto& [movie, each] : counts) {
+      SCOPED_TRACE(movie);
+      ASSERT_GE(each.size(), 12u);
+      std::vector<int> steps;
+      for (size_t at = 2; at < each.size(); ++at) steps.push_back(each[at] - each[at - 1]);
+      EXPECT_EQ(steps, std::vector<int>(steps.size(), 1)) << ::testing::PrintToString(each);
+    }
+    EXPECT_EQ(counts.size(), 2u) << player.output();
   }
-  for (const auto& [movie, each] : counts) {
-    SCOPED_TRACE(movie);
-    ASSERT_GE(each.size(), 12u);
-    std::vector<int> steps;
-    for (size_t at = 2; at < each.size(); ++at) steps.push_back(each[at] - each[at - 1]);
-    EXPECT_EQ(steps, std::vector<int>(steps.size(), 2)) << ::testing::PrintToString(each);
-  }
-  EXPECT_EQ(counts.size(), 2u) << player.output();
 }
 
 // A handler that a world calls as it steps may move the playhead, by go or by play, in Ormel and in JavaScript: the

@@ -6,10 +6,12 @@
 #include "interfaces/host/cast.h"
 #include "interfaces/host/movie.h"
 #include "interfaces/host/object_refs.h"
+#include "movie/cast/cast_table.h"
 #include "movie/modules/call_context.h"
 #include "movie/modules/upcalls.h"
 #include "platform/base/clock.h"
 #include "registry/registry.h"
+#include "stage/sprite_record.h"
 #include "stage/stage_context.h"
 
 namespace ruvi {
@@ -19,17 +21,37 @@ using enum NotificationKind;
 
 constexpr size_t kLongestCueName = 32;
 
+// Whether the movie of the stage, or a movie playing in one of its sprites, holds the player's cast of that number. A
+// movie in a sprite has no frame start of its own: it enters its frames within those of the movie around it.
+bool playsCast(StageContext& stage, int32_t castLib) {
+  if (stage.movie && mov_FindCastEntry(*stage.movie, static_cast<int16_t>(castLib)) > 0) return true;
+  bool found = false;
+  forEachActiveSprite(stage, [&](SpriteRecord& sprite) {
+    if (const Ref<StageContext> nested = sprite.media.nested; nested && !found) found = playsCast(*nested, castLib);
+  });
+  return found;
+}
+
 // What a notification is about. A registration leaves empty what it does not care about.
 struct Subject {
   StageContext* stage = nullptr;
   MovieMemberRef member;
   int32_t channel = 0;
   int64_t period = 0;
+  // A member's frames: those of the movie whose casts hold it, looked up as each frame starts, since a member may
+  // move to another cast.
+  Ref<IZunMmAssetCallbackRef> owner;
 
   bool operator==(const Subject&) const = default;
   bool covers(const Subject& event) const {
     return (!stage || stage == event.stage) && (member.isNull() || member == event.member) &&
-           (channel == 0 || channel == event.channel);
+           (channel == 0 || channel == event.channel) && (!owner || (event.stage && ownerPlaysIn(*event.stage)));
+  }
+
+ private:
+  bool ownerPlaysIn(StageContext& telling) const {
+    const MemberKey key = owner->GetKey();
+    return key.cast.absolute ? playsCast(telling, key.cast.castLib) : true;
   }
 };
 
@@ -65,6 +87,9 @@ std::optional<Subject> subjectOf(NotificationKind kind, const NotificationMatch&
       return std::nullopt;
     case FrameStepped:
       if (const auto movie = object ? query<IZunVtMovieRef>(*object) : nullptr) return Subject{movie->GetMovie()};
+      if (const auto owner = object ? query<IZunMmAssetCallbackRef>(*object) : nullptr) {
+        return Subject{.owner = owner};
+      }
       return std::nullopt;
     case EngineIdle: return period ? std::optional(Subject{.period = period->milliseconds}) : std::nullopt;
     case CuePointPassed:

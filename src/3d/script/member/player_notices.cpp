@@ -34,13 +34,17 @@ class CZun3dAsset::PlayerNotices final : public Component<IZunNotificationClient
   CZun3dAsset* asset_;
 };
 
-// A member made where no player can be told of it listens from when it gets its place in a movie.
+// A member made where no player can be told of it listens from when it gets its place in a movie. Its world steps
+// with the frames of the movie that holds it, not with those of every movie of the player; until it is a member, with
+// any.
 void CZun3dAsset::listenToPlayer() {
   const auto services = query<IZunNotificationServices>(callback());
   if (notices_ || !services) return;
   const auto notices = makeRef<PlayerNotices>(*this);
+  const NotificationMatch own = member() ? NotificationMatch(Ref<IZunUnknown>(member())) : NotificationMatch();
   for (const NotificationKind kind : kHeardKinds) {
-    if (failed(services->RegisterNotificationClient(*notices, notificationId(kind)))) {
+    const NotificationMatch& match = kind == NotificationKind::FrameStepped ? own : NotificationMatch();
+    if (failed(services->RegisterNotificationClient(*notices, notificationId(kind), match))) {
       (void)services->UnregisterNotificationClient(*notices, nullptr);
       return;
     }

@@ -337,6 +337,8 @@ CZun3dAsset::~CZun3dAsset() {
 ZunResult CZun3dAsset::SetCallback(IZunMmAssetCallback* callback) {
   const ZunResult result = DefaultAsset::SetCallback(callback);
   properties_->preloadUnlessLinked();
+  // Heard again for the member it now is.
+  stopListening();
   listenToPlayer();
   return result;
 }
