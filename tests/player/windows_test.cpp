@@ -415,5 +415,50 @@ TEST(WindowFileNames, AMissingFileIsNamedAndTheWindowPlaysOn) {
         << javascript;
   }
 }
+
+// The statement open window plays the movie of that name in a window, made for it when there is none, with or without
+// the file's extension; opened again, it shows the window it made; a name that no file has is named. JavaScript, which
+// has no such statement, opens a new window of the name alike. Before, in a current movie the statement stopped with
+// "String expected: VOID", since window(name) finds only windows already made.
+TEST(WindowFileNames, OpenWindowPlaysTheMovieOfThatName) {
+  const struct {
+    std::string script;
+    std::string output;
+    std::string log;
+  } cases[] = {
+      {"on startMovie\nopen window \"child.vmov\"\nput the windowList.count\nend", "#start\n#open\n2", ""},
+      {"on startMovie\nopen window \"child\"\nput window(\"child\").visible\nend", "#start\n#open\n1", ""},
+      {"on startMovie\nopen window(\"child.vmov\")\nopen window \"CHILD.VMOV\"\nput the windowList.count\nend",
+       "#start\n#open\n2", ""},
+      {"on startMovie\nopen window \"child.vmov\"\nwindow(\"child.vmov\").close()\nopen window \"child.vmov\"\n"
+       "put the windowList.count\nend",
+       "#start\n#open\n#open\n2", ""},
+      // A movie that cannot be opened is the player's failure, noted before the script goes on, as for
+      // window().new(name).open().
+      {"on startMovie\nopen window \"missing.vmov\"\nput #after\nend", "#after",
+       "The file was not found: missing.vmov\n"},
+      {"//\nfunction startMovie() { window().new('child.vmov').open(); put(_player.windowList.count); }",
+       "#start\n#open\n// 2 ", ""},
+  };
+  for (const auto& [script, output, log] : cases) {
+    SCOPED_TRACE(script);
+    TestBundle bundle;
+    bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+    bundle.author("child.vmov", "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kScript",
+                  {{"kScript",
+                    "on startMovie\nput #start\nend\non openWindow\nput #open\nend\n"
+                    "on exitFrame\ngo the frame\nend"}});
+    ASSERT_EQ(bundle.author("a.vmov",
+                            "m = new(#script)\nm.scriptType = #movie\n"
+                            "if kScript starts \"//\" then m.scriptSyntax = #javascript\nm.scriptText = kScript",
+                            {{"kScript", script + "\n"}}),
+              "");
+    const PlayedWithLog played = playWithLog(bundle, 10);
+    // The failure's note names the last script error of the process, whatever it was.
+    const bool noted = played.output.starts_with("error ") && !log.empty();
+    EXPECT_EQ(noted ? played.output.substr(played.output.find('\n') + 1) : played.output, output);
+    EXPECT_EQ(played.log, log);
+  }
+}
 }  // namespace
 }  // namespace ruvi

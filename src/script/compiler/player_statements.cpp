@@ -58,9 +58,22 @@ void parseSound(CompileState& state) {
   ocmp_ParseCommand(state, sym::sound, verb ? 1 : 0);
 }
 
+// `open window name` opens the window of that name, made for it when there is none: as window().new(name).open(),
+// since in current movies window(name) finds only windows already made.
+void parseOpenWindow(CompileState& state) {
+  emitCall(state, sym::window, 0, CallResult::Wanted);
+  ocmp_ParseExpression(state);
+  emitCallOp(state, Opcode::ObjCall, sym::new_, 2, CallResult::Wanted);
+  emitCallOp(state, Opcode::ObjCall, sym::open, 1, CallResult::Dropped);
+}
+
 void parseOpen(CompileState& state) {
   static constexpr Symbol kStop[] = {sym::with};
   if (atArgumentList(state)) return ocmp_ParseCommand(state, sym::open);
+  if (peekToken(state).is(sym::window) && !peekToken(state, 1).is(sym::opDot)) {
+    ocmp_GetToken(state);
+    return parseOpenWindow(state);
+  }
   ocmp_ParseExpression(state, kStop);
   const bool application = ocmp_ExpectSymbol(state, sym::with);
   if (application) ocmp_ParseExpression(state);
