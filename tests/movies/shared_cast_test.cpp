@@ -99,15 +99,17 @@ end)");
 }
 
 // A cast file on a server links its castLib once it has come, as a member's file does: the movie waits for it and
-// reads its members at once, and an address that has no file is named as one that is not found. Before, such a cast
-// was found still arriving and the castLib kept the file it had, without a word, however often it was asked.
+// reads its members at once, also from an address with a query, whose reply is not kept, and an address that has no
+// file is named as one that is not found. Before, such a cast was found still arriving and the castLib kept the file
+// it had, without a word, however often it was asked.
 TEST(SharedCast, ACastFileOnAServerIsReadOnceItHasCome) {
   TestBundle bundle;
   const auto web = ServerProcess::web(bundle);
   authorWithCast(bundle, "a.vmov",
                  fmt::format("on startMovie\n  castLib(2).fileName = \"{0}gone.vcst\"\n  put member(1, 2).name\n"
                              "  castLib(2).fileName = \"{0}other.vcst\"\n"
-                             "  put castLib(2).fileName, member(1, 2).name, member(2, 2).name\nend",
+                             "  put castLib(2).fileName, member(1, 2).name, member(2, 2).name\n"
+                             "  castLib(2).fileName = \"{0}art.vcst?v=2\"\n  put member(1, 2).name\nend",
                              web.url("/")));
   MovieBuilder art;
   art.castFile = true;
@@ -128,7 +130,7 @@ TEST(SharedCast, ACastFileOnAServerIsReadOnceItHasCome) {
   }
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "castLib 2 keeps the file it had. The file was not found: " + web.url("/gone.vcst") + "\n");
-  EXPECT_EQ(output, fmt::format("\"shared\"\n\"{}\" \"first\" \"second\"", web.url("/other.vcst")));
+  EXPECT_EQ(output, fmt::format("\"shared\"\n\"{}\" \"first\" \"second\"\n\"shared\"", web.url("/other.vcst")));
 }
 
 // The chunks a file holds, by owner and kind.

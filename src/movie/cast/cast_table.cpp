@@ -1,7 +1,9 @@
 #include "movie/cast/cast_table.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "container/file_access.h"
 #include "movie/cast/cast_lib.h"
 #include "movie/file/cast_reader.h"
 #include "movie/file/movie_file.h"
@@ -27,11 +29,15 @@ int32_t nextOwnerId(const MovieRecord& movie) {
 }
 
 // The loaded cast of a file, with a reference for the caller.
-CastLibRecord* openExternalCast(MovieRecord& movie, const PathRef& path, uint32_t flags) {
+// `arrived` is the file already fetched from a server, read in place of a second request, which for an address whose
+// reply is not kept would start the file over.
+CastLibRecord* openExternalCast(MovieRecord& movie, const PathRef& path, uint32_t flags,
+                                Ref<IZunStream2> arrived = nullptr) {
   PlayerRecord& player = playerOf(movie);
   CastLibRecord* cast = cast_FindByPath(player, path);
   if (!cast) cast = cast_New(player, nullptr, path);
   if (!cast) return nullptr;
+  if (arrived && !cast->loaded && !cast->download) cast->download = newStreamFileAccess(std::move(arrived));
   bool usable = cast->loaded || mov_LoadCastFile(movie, *cast, flags) == LoadResult::Done;
   if (usable && cast->config.isProtected && (flags & kLoadForEditing)) {
     reportFileError(player, PlayerError::ProtectedCast, path);
@@ -214,7 +220,7 @@ bool mov_RelinkCastLib(CastEntry& entry, const PathRef& path) {
     reportFileError(playerOf(movie), PlayerError::FileNotFound, path);
     return false;
   }
-  const CastLibRecord* cast = openExternalCast(movie, found, movie.loadFlags);
+  const CastLibRecord* cast = openExternalCast(movie, found, movie.loadFlags, std::move(fetched));
   if (!cast) return false;
 
   forEachMember(*mov_GetCastLib(movie, entry.position), [&](MemberRecord& member) {
