@@ -223,6 +223,43 @@ TEST(ServerImports, AMovieMemberFromAServerPlaysInItsSpriteOnceItHasCome) {
   EXPECT_EQ(player.pixel(100, 100), 0x00C800u);
 }
 
+// A movie member whose server does not send the movie, or cuts it off, is named in the log with the reason, once, and
+// its server is not asked again. Before, each look at the member started the movie over from its server, about every
+// other frame, without a word.
+TEST(ServerImports, AMovieMemberThatItsServerDoesNotSendIsNamedAndNotAskedForAgain) {
+  const std::string movie(1000, 'x');
+  const struct {
+    ScriptedServer::Reply reply;
+    const char* said;
+  } cases[] = {
+      {{.first = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"},
+       "did not come from its server: its server did not send it"},
+      {{.first = ScriptedServer::ok(movie).substr(0, 300), .reset = true}, "did not arrive whole"},
+  };
+  for (const auto& [reply, said] : cases) {
+    TestBundle bundle;
+    ScriptedServer server(reply);
+    bundle.author("a.vmov",
+                  "m = new(#movie)\nm.fileName = kAddress\nf = new(#script)\nf.scriptType = #score\n"
+                  "f.scriptText = \"on exitFrame\" & RETURN & \"go the frame\" & RETURN & \"end\"\nbeginRecording\n"
+                  "sprite(1).member = m\nset the frameScript to f.number\nupdateFrame\nendRecording",
+                  {{"kAddress", server.url("/inner.vmov")}});
+    HeadlessPlayer player(bundle);
+    std::string log;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(eventually([&] {
+      player.tick();
+      log += testing::internal::GetCapturedStderr();
+      testing::internal::CaptureStderr();
+      return !log.empty();
+    }));
+    player.tick(60);
+    log += testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log, server.url("/inner.vmov") + ": the media of member 1 of castLib 1 " + said + "\n");
+    EXPECT_EQ(server.requests().size(), 2u);
+  }
+}
+
 // A palette from a server takes its colours in, as one from the disk does, since a palette never reads them from a file
 // again: a RIFF palette of four colours colours an image made with it, last colour first, from either place. Before,
 // the member was left linked to the address and never read it, and its colours were the system palette's.

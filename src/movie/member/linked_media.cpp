@@ -136,10 +136,16 @@ bool networkLinkIsReady(MovieRecord& movie, MemberRecord& member, bool force) {
   if (force || !member.linkStream) mbr_OpenLinkedStream(movie, member, force);
   if (!member.linkStream) return false;
   if (!loadsProgressively(member)) return mbr_PollLinkedStream(movie, member);
-  // A movie that is still arriving loads on at each look, and the look that finds it loaded is what tells the sprite
-  // that shows it to begin it: nothing else loads it again.
-  if (member.type == MemberType::Movie && member.has(kMemberNotReady)) {
-    const MediaLock lock(movie.stage, member);
+  if (member.type == MemberType::Movie && !member.has(kMemberLoaded)) {
+    // A transfer that failed ends the link, once, as for media that loads whole; else each look would start the movie
+    // over from its server.
+    bool arrived = false;
+    if (failed(pollLink(movie, member, arrived))) return false;
+    // A movie that is still arriving loads on at each look, and the look that finds it loaded is what tells the sprite
+    // that shows it to begin it: nothing else loads it again.
+    if (member.has(kMemberNotReady)) {
+      const MediaLock lock(movie.stage, member);
+    }
   }
   return !member.has(kMemberNotReady);
 }
