@@ -229,19 +229,20 @@ void appendArguments(JSContext* cx, const JS::CallArgs& call, std::vector<Script
   JsEngineState& engine = engineOf(cx);
   for (unsigned i = first; i < call.length(); ++i) {
     arguments.push_back(given ? jsb_ToGivenValue(cx, call[i]) : jsb_ToScriptValue(cx, call[i]));
-    if (given && engine.givingCalls > 0 && call[i].isObject() && val_AsList(arguments.back())) {
+    if (given && engine.givingArguments == call.array() && call[i].isObject() && val_AsList(arguments.back())) {
       const VmContext& vm = crossToOwner(cx);
       engine.givenArrays.push_back({arguments.back().object(), call[i].address(), &vm, vm.frames.size()});
     }
   }
 }
 
-ArraysGiven::ArraysGiven(JSContext* cx) : engine_(engineOf(cx)), kept_(engine_.givenArrays.size()) {
-  ++engine_.givingCalls;
+ArraysGiven::ArraysGiven(JSContext* cx, const JS::CallArgs& call)
+    : engine_(engineOf(cx)), kept_(engine_.givenArrays.size()), before_(engine_.givingArguments) {
+  engine_.givingArguments = call.array();
 }
 
 ArraysGiven::~ArraysGiven() {
-  --engine_.givingCalls;
+  engine_.givingArguments = before_;
   engine_.givenArrays.resize(kept_);
 }
 

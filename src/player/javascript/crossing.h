@@ -14,12 +14,12 @@ ScriptValue jsb_ToGivenValue(JSContext* cx, JS::HandleValue value);
 // Appends the arguments of a native call, as given values unless they go on to handlers as they are.
 void appendArguments(JSContext* cx, const JS::CallArgs& call, std::vector<ScriptValue>& arguments, unsigned first = 0,
                      bool given = true);
-// While it lasts, the arrays that appendArguments makes lists are known, so that a JavaScript function that the call
-// reaches, as a behaviour's handler that a method of a sprite or an instance calls, takes such a list as the array it
-// was given as.
+// While it lasts, the arrays among this call's arguments that appendArguments makes lists are known, so that a
+// JavaScript function that the call reaches, as a behaviour's handler that a method of a sprite or an instance calls,
+// takes such a list as the array it was given as. A call without one of its own keeps nothing.
 class ArraysGiven {
  public:
-  explicit ArraysGiven(JSContext* cx);
+  ArraysGiven(JSContext* cx, const JS::CallArgs& call);
   ArraysGiven(const ArraysGiven&) = delete;
   ArraysGiven& operator=(const ArraysGiven&) = delete;
   ~ArraysGiven();
@@ -27,6 +27,7 @@ class ArraysGiven {
  private:
   JsEngineState& engine_;
   size_t kept_;
+  const JS::Value* before_;
 };
 
 std::string wellFormed(std::string_view text);

@@ -94,7 +94,7 @@ struct JsEngineState : std::enable_shared_from_this<JsEngineState> {
     size_t frames;
   };
   std::vector<GivenArray> givenArrays;
-  int givingCalls = 0;
+  const JS::Value* givingArguments = nullptr;  // of the native call whose arrays are kept now
 
   // The symbols of property names met lately, by the engine's own id of the name, which the table keeps alive so that
   // no other name takes its place. A slot holds the last name whose id fell to it.

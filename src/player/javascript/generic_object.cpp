@@ -341,7 +341,7 @@ bool jsb_MethodNative(JSContext* cx, unsigned count, JS::Value* values) {
     return jsb_ThrowHostError(cx) && setText(cx, "<" + text + ">", call.rval());
   }
 
-  const ArraysGiven given(cx);
+  const ArraysGiven given(cx, call);
   appendArguments(cx, call, arguments);
   if (const Symbol property = takesPropertyName(name) && count > 0 ? jsb_NameToSymbol(arguments[1].text()) : kNoSymbol;
       property != kNoSymbol) {
@@ -496,7 +496,7 @@ constexpr OpenObjectHooks kGenericHooks = {jsb_GenericGetProperty, jsb_GenericSe
 bool callValueOrMethod(JSContext* cx, const JS::Value& held, const JS::CallArgs& call) {
   const auto& view = *static_cast<const ValueOrMethod*>(objectIn(held));
   std::vector<ScriptValue> arguments = {&view.owner()};
-  const ArraysGiven given(cx);
+  const ArraysGiven given(cx, call);
   appendArguments(cx, call, arguments);
   call.rval().setUndefined();
   return jsb_SendMessage(cx, view.name(), arguments, call.rval());
@@ -508,7 +508,7 @@ constexpr OpenObjectHooks kValueOrMethodHooks = {jsb_GenericGetProperty, jsb_Gen
 bool callPropertyView(JSContext* cx, const JS::Value& held, const JS::CallArgs& call) {
   const auto& view = *static_cast<const PropertyView*>(objectIn(held));
   std::vector<ScriptValue> arguments = {&view.owner()};
-  const ArraysGiven given(cx);
+  const ArraysGiven given(cx, call);
   appendArguments(cx, call, arguments);
   call.rval().setUndefined();
   return jsb_SendMessage(cx, view.name(), arguments, call.rval());

@@ -37,7 +37,7 @@ std::optional<ScriptValue> callBuiltin(JSContext* cx, Symbol name, Arguments arg
 bool construct(JSContext* cx, Symbol name, const JS::CallArgs& call) {
   const unsigned naming = name == sym::timeout || name == sym::window ? 0 : std::min(call.length(), 1u);
   std::vector<ScriptValue> arguments;
-  const ArraysGiven given(cx);
+  const ArraysGiven given(cx, call);
   appendArguments(cx, call, arguments);
   const auto maker = callBuiltin(cx, name, Arguments(arguments).first(naming));
   if (!maker) return false;
@@ -61,7 +61,7 @@ bool jsb_CallNative(JSContext* cx, const JS::CallArgs& call) {
   const Symbol name = jsb_FunctionSymbol(call);
   if (call.isConstructing()) return construct(cx, name, call);
   std::vector<ScriptValue> arguments;
-  const ArraysGiven given(cx);
+  const ArraysGiven given(cx, call);
   appendArguments(cx, call, arguments, 0, !sendsToHandlers(name));
   const auto result = callBuiltin(cx, name, arguments);
   return result && jsb_ToJsValue(cx, *result, call.rval());

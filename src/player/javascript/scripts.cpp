@@ -49,7 +49,7 @@ const ScriptNameEntry* findMovieHandler(VmContext& vm, Symbol name) {
 bool jsb_CallHandlerNative(JSContext* cx, unsigned count, JS::Value* values) {
   const JS::CallArgs call = JS::CallArgsFromVp(count, values);
   std::vector<ScriptValue> arguments;
-  const ArraysGiven given(cx);
+  const ArraysGiven given(cx, call);
   appendArguments(cx, call, arguments);
   ScriptValue result;
   zvq_CallNested(crossToOwner(cx), jsb_FunctionSymbol(call), arguments, &result);
