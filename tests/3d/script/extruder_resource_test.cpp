@@ -150,10 +150,12 @@ TEST(ExtruderResource, AnIndexReachesOneItemOfItsLists) {
                              "list(30, 0)), list(e.vertexList[2], e.vertexList.getAt(1), e.displayFace[2]) }\";"
                              "put go(e);put e.vertexList.count"),
        "[[#vertex: [30, 0]], [#vertex: [0, 0]], #back] | 4"},
-      // A chain on through the item sets it as the item set whole does, and the solid follows.
+      // A chain on through the item sets it as the item set whole does, and the solid follows; one through an item
+      // past the list is refused as its read is (before, "Property not found: #vertexList").
       {withExtruder(square + "e.vertexList[2].vertex = [30, 0];e.vertexList[3].vertex = [30, 10];"
-                             "put [e.vertexList[3].vertex, m.modelsUnderRay(vector(25, 5, 200), d).count]"),
-       "[[30, 10], 1]"},
+                             "put [e.vertexList[3].vertex, m.modelsUnderRay(vector(25, 5, 200), d).count];"
+                             "e.vertexList[9].vertex = [1, 1]"),
+       "[[30, 10], 1] | error 60"},
       // And one number of the item's vertex, the other kept. Before, the number took the vertex's place in the item.
       {withExtruder(square +
                     "e.vertexList[2].vertex[1] = 30;e.vertexList[3].vertex[1] = 30;"

@@ -100,6 +100,9 @@ class CZun3dExtruder final : public CZun3dGenerator {
     if (!alive() || indexes.size() != 1 || LookupPropertyIndex(kind(), property) != kVertexList) {
       return kErrAccessNotSupported;
     }
+    // An item past the list is refused as its read is, before the chain goes on.
+    ScriptValue item;
+    if (const ZunResult result = getItem(kVertexList, indexes[0], item); failed(result)) return result;
     return HeldListOf(callback(), *this, self, property, indexes, out);
   }
   ZunResult CallMethod(ZunMmCallInfo& call) override;
