@@ -2262,7 +2262,8 @@ TEST(HtmlDocuments, AHeadingInAQuotationIsExportedInIt) {
 // A list inside a quotation, as a mail quotes the steps of another, is exported inside the quotation, its items apart,
 // so that the other program reads the list in the quotation as the page has it. Before, the export wrote the
 // quotation inside the list's first item and closed it in the last, so the other program read the items as one
-// item's lines and the list outside the quotation.
+// item's lines and the list outside the quotation. A definition list was written with the quotation opened in its
+// first term and closed after the list, so its terms and definitions read as plain lines.
 TEST(HtmlDocuments, AListInAQuotationIsExportedInIt) {
   constexpr std::pair<const char*, const char*> kCases[] = {
       {"<blockquote><p>Steps:</p><ol><li>Open</li><li>Save</li></ol><p>Done.</p></blockquote>",
@@ -2270,6 +2271,11 @@ TEST(HtmlDocuments, AListInAQuotationIsExportedInIt) {
       {"<blockquote><ul><li>a</li><li>b</li></ul></blockquote><p>After</p>", "> -   a\n> -   b\n\nAfter\n"},
       {"<blockquote><p>On Monday:</p><blockquote><ul><li>x</li><li>y</li></ul></blockquote></blockquote>",
        "> On Monday:\n>\n> > -   x\n> > -   y\n"},
+      {"<blockquote><dl><dt>Term</dt><dd>Its meaning.</dd></dl><p>Done.</p></blockquote><p>After</p>",
+       "> Term\n> :   Its meaning.\n>\n> Done.\n\nAfter\n"},
+      {"<blockquote><blockquote><dl><dt>A</dt><dd>first</dd><dt>B</dt><dd>second</dd></dl></blockquote>"
+       "<p>Words.</p></blockquote>",
+       "> > A\n> > :   first\n> >\n> > B\n> > :   second\n>\n> Words.\n"},
   };
   for (const auto& [page, markdown] : kCases)
     EXPECT_EQ(readByPandocFromItsExport(page, "[n.text = m.text, k.html = n.html]"), markdown) << page;

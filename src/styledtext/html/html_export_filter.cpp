@@ -286,10 +286,35 @@ void SteHTMLExportFilter::settleInnerQuotations(int64_t inner) {
   for (; innerQuotations_ < inner; ++innerQuotations_) tag(HtmlStyleTag::Blockquote);
 }
 
-bool SteHTMLExportFilter::listInQuotation(const SteParagraphRecord& paragraph, int64_t htmlClass) const {
+bool SteHTMLExportFilter::definitionsStayInQuotation(int64_t offset) {
+  SteDocument& doc = document();
+  const int64_t length = ste_GetTextLength(doc);
+  while (offset < length) {
+    const SteParagraphRecord& paragraph = ste_ParagraphFormatAtOffset(doc, offset);
+    if (paragraph.paraWord3 == kHtmlListNone) return true;
+    if (classOf(ste_StyleAtOffset(doc, offset), offset) != static_cast<int64_t>(HtmlClass::Blockquote)) return false;
+    for (std::string_view rest = ste_TextPointer(doc, offset); !rest.empty(); rest = ste_TextPointer(doc, offset)) {
+      const size_t end = rest.find(static_cast<char>(kCr));
+      offset += static_cast<int64_t>(end == std::string_view::npos ? rest.size() : end + 1);
+      if (end != std::string_view::npos) break;
+    }
+  }
+  return true;
+}
+
+bool SteHTMLExportFilter::listInQuotation(const SteParagraphRecord& paragraph, int64_t htmlClass, int64_t offset) {
   if (htmlClass != static_cast<int64_t>(HtmlClass::Blockquote) || paragraph.paraWord3 == kHtmlListNone) return false;
   const int64_t own = classIndents_[static_cast<size_t>(HtmlClass::Blockquote)] * quotationDepth(paragraph, htmlClass);
   if (own > 0 && paragraph.leftIndent == own && paragraph.paraWord4 > 0) return false;
+  // A definition list in no other list: one whose first term stands at the quotation's indent begins inside the
+  // quotation, and its later terms and definitions stand in the list that the open quotation holds.
+  // A block of another kind among its definitions ends the quotation around it, so such a list stays as it was.
+  if (const int64_t definitions = html_DefinitionDepth(paragraph.paraValue4);
+      paragraph.paraWord3 == kHtmlListDefinitions && paragraph.paraWord4 == 0 && definitions > 0) {
+    if (previousClass_ == htmlClass) return openLists_.size() > listsAtQuotation_;
+    return definitions == 1 && (paragraph.paraValue4 & kHtmlDefinitionTerm) != 0 && own > 0 &&
+           paragraph.leftIndent == own && definitionsStayInQuotation(offset);
+  }
   // Every list that holds it is inside the quotation, none around it.
   const int64_t level = listPlace(paragraph, htmlClass).level;
   return level > 0 && level == paragraph.paraWord4;
@@ -913,7 +938,7 @@ bool SteHTMLExportFilter::OutputTextRun() {
     }
     // A list inside a quotation stands in it: the quotation begins before the list, after the blocks that end here.
     if (!nextRow && !inTable_ && previousClass_ != htmlClass && !quotationHeld_ &&
-        listInQuotation(paragraph, htmlClass) && listPlace(paragraph, htmlClass).keptLists == 0) {
+        listInQuotation(paragraph, htmlClass, runStart_) && listPlace(paragraph, htmlClass).keptLists == 0) {
       if (alignWord(alignment_)) {
         closeAlignment();
         alignment_ = kAlignLeft;
@@ -1086,7 +1111,7 @@ bool SteHTMLExportFilter::OutputTextRun() {
             afterLineBreak_ = true;
           } else if (!openLists_.empty() &&
                      !(htmlClass == static_cast<int64_t>(HtmlClass::Blockquote) &&
-                       !listInQuotation(paragraph, htmlClass) &&
+                       !listInQuotation(paragraph, htmlClass, runStart_ + static_cast<int64_t>(at)) &&
                        (classOf(ste_StyleAtOffset(document(), runStart_ + at + 1), runStart_ + at + 1) == htmlClass ||
                         preformattedAt(runStart_ + at + 1)))) {
             // A line of a quotation in an item goes on in the quotation, as outside a list, a preformatted block

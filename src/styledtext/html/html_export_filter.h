@@ -64,7 +64,9 @@ class SteHTMLExportFilter : public SteExportFilter {
   void settleInnerQuotations(int64_t inner);
   int64_t innerQuotations_ = 0;
   // Whether a paragraph of a quotation is a list's inside the quotation, not a quotation inside a list's item.
-  bool listInQuotation(const SteParagraphRecord& paragraph, int64_t htmlClass) const;
+  bool listInQuotation(const SteParagraphRecord& paragraph, int64_t htmlClass, int64_t offset);
+  // Whether the lists' paragraphs from the one at `offset` on, to the first outside lists, are all the quotation's.
+  bool definitionsStayInQuotation(int64_t offset);
   size_t listsAtQuotation_ = 0;        // the lists that were open when the open quotation began
   bool quotationClosedLists_ = false;  // the quotation just closed ended the lists inside it
   bool blankOpensDefinition_ = false;  // a blank line after a term is written in its definition
