@@ -74,6 +74,8 @@ TEST(ParticleResource, EmitterSettingsAndTheirRanges) {
        "p.emitter.region[2].x = 3;p.emitter.path = [vector(0, 0, 0), vector(0, 9, 0)];p.emitter.path[2].z = 4;"
        "put [p.emitter.region[2], p.emitter.path[2], p.emitter.region[2].x];p.emitter.path[2].y = sqrt(-1)",
        "[vector(3.0000, 0.0000, 0.0000), vector(0.0000, 9.0000, 4.0000), 3.0000] | error 61"},
+      // A point past the list is refused as its read is; before, the chain said "Property not found: #path".
+      {"p.emitter.path = [vector(0, 0, 0), vector(0, 9, 0)];p.emitter.path[3].z = 4", "error 60"},
   };
   for (const Case& c : cases) {
     const std::string statements = withParticles(c.set);

@@ -160,7 +160,8 @@ ZunResult CZun3dGenParticle::pointStep(int32_t index, const ScriptValue& number,
   int64_t place = 0;
   if (const ZunResult result = utils().ValueToInteger(number, place); failed(result)) return result;
   const bool region = index == kRegion;
-  if (place < 1 || place > int64_t(points(region).size())) return kErrAccessNotSupported;
+  // A point past the list is refused as its read is, before the chain goes on.
+  if (place < 1 || place > int64_t(points(region).size())) return kErr3dBadIndex;
   const Ref<CZun3dGenParticle> self(this);
   const auto home = std::make_shared<const CZun3dHeldVector::Home>(
       CZun3dHeldVector::Home{[self, region, place](CZun3dHeldVector::Vector& vector) -> ZunResult {
