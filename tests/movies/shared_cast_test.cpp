@@ -179,5 +179,39 @@ TEST(SharedCast, ACastFileMadeFromACopyOfABuiltMovieIsReadAsACast) {
   EXPECT_EQ(keysOf(bundle / "lib.vcst"), keysOf(bundle / "saved.vcst"));
 }
 
+// A world in a cast that the stage's movie and the movie in its window both link steps once a frame while the window
+// plays, with the frames of the stage's movie. Before, each of the two movies' frames stepped it, twice a frame.
+TEST(SharedCast, AWorldInACastOfTwoMoviesStepsOnceAFrame) {
+  TestBundle bundle;
+  bundle.author("lib.vmov", "w = new(#quellarin3d)\nw.name = \"world\"", {});
+  std::optional<MovieBuilder> cast = MovieBuilder::copyOf(bundle / "lib.vmov");
+  ASSERT_TRUE(cast);
+  cast->castFile = true;
+  cast->write(bundle / "art.vcst");
+  authorWithCast(bundle, "a.vmov", R"(on startMovie
+  global w
+  member(1, 2).resetWorld()
+  member(1, 2).registerForEvent(#timeFrame, #tick, 0, 0, 1, 0)
+  w = window().new("child.vmov")
+  w.open()
+end
+on tick
+  global n
+  n = n + 1
+end
+on enterFrame
+  global n
+  put integer(n)
+end
+on exitFrame
+  go the frame
+end)");
+  authorWithCast(bundle, "child.vmov", "on exitFrame\n  go the frame\nend");
+  bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+  HeadlessPlayer player(bundle);
+  ASSERT_TRUE(player.tick(12));
+  EXPECT_EQ(player.output(), "1\n2\n3\n4\n5\n6");
+}
+
 }  // namespace
 }  // namespace ruvi

@@ -9,6 +9,9 @@
 #include "movie/cast/cast_table.h"
 #include "movie/modules/call_context.h"
 #include "movie/modules/upcalls.h"
+#include "movie/records/movie_context.h"
+#include "movie/records/movie_record.h"
+#include "movie/records/player_record.h"
 #include "platform/base/clock.h"
 #include "registry/registry.h"
 #include "stage/sprite_record.h"
@@ -49,9 +52,19 @@ struct Subject {
   }
 
  private:
+  // A cast that several movies share, the stage's and a window's, has its worlds step with the frames of the oldest
+  // of them that plays it, once a frame.
   bool ownerPlaysIn(StageContext& telling) const {
     const MemberKey key = owner->GetKey();
-    return key.cast.absolute ? playsCast(telling, key.cast.castLib) : true;
+    if (!key.cast.absolute) return true;
+    if (!playsCast(telling, key.cast.castLib)) return false;
+    if (!telling.player) return true;
+    for (const auto& context : telling.player->contexts) {
+      StageContext* stage = context && context->movie ? context->movie->stage : nullptr;
+      if (stage == &telling) return true;
+      if (stage && stage->isPlayable() && playsCast(*stage, key.cast.castLib)) return false;
+    }
+    return true;
   }
 };
 
