@@ -100,17 +100,19 @@ end)");
 
 // A cast file on a server links its castLib once it has come, as a member's file does: the movie waits for it and
 // reads its members at once, also from an address with a query, whose reply is not kept, and an address that has no
-// file is named as one that is not found. Before, such a cast was found still arriving and the castLib kept the file
-// it had, without a word, however often it was asked.
+// file is named as one that is not found, one cut off as a download that failed. Before, such a cast was found still
+// arriving and the castLib kept the file it had, without a word, however often it was asked.
 TEST(SharedCast, ACastFileOnAServerIsReadOnceItHasCome) {
   TestBundle bundle;
   const auto web = ServerProcess::web(bundle);
+  ScriptedServer cut({.first = "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\nRIFX", .reset = true});
   authorWithCast(bundle, "a.vmov",
                  fmt::format("on startMovie\n  castLib(2).fileName = \"{0}gone.vcst\"\n  put member(1, 2).name\n"
+                             "  castLib(2).fileName = \"{1}\"\n"
                              "  castLib(2).fileName = \"{0}other.vcst\"\n"
                              "  put castLib(2).fileName, member(1, 2).name, member(2, 2).name\n"
                              "  castLib(2).fileName = \"{0}art.vcst?v=2\"\n  put member(1, 2).name\nend",
-                             web.url("/")));
+                             web.url("/"), cut.url("/cut.vcst")));
   MovieBuilder art;
   art.castFile = true;
   art.cast().add(1, MemberType::Palette, "shared").chunk(fourCC("CLUT"), Bytes(18, 7));
@@ -129,7 +131,8 @@ TEST(SharedCast, ACastFileOnAServerIsReadOnceItHasCome) {
     output = player.output();
   }
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "castLib 2 keeps the file it had. The file was not found: " + web.url("/gone.vcst") + "\n");
+            "castLib 2 keeps the file it had. The file was not found: " + web.url("/gone.vcst") +
+                "\ncastLib 2 keeps the file it had. The download failed: " + cut.url("/cut.vcst") + "\n");
   EXPECT_EQ(output, fmt::format("\"shared\"\n\"{}\" \"first\" \"second\"\n\"shared\"", web.url("/other.vcst")));
 }
 

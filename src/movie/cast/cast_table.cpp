@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "container/file_access.h"
+#include "interfaces/module/transfers.h"
 #include "movie/cast/cast_lib.h"
 #include "movie/file/cast_reader.h"
 #include "movie/file/movie_file.h"
@@ -214,10 +215,13 @@ bool mov_RelinkCastLib(CastEntry& entry, const PathRef& path) {
     return false;
   }
   // A cast file on a server is waited for, as a member's file is, and read once it has come; before, the cast would
-  // find it still arriving and keep the file it had.
+  // find it still arriving and keep the file it had. A server that has no such file is told apart from a transfer
+  // that failed or did not end in time.
   Ref<IZunStream2> fetched;
-  if (found.isUrl() && failed(mbr_FetchFromServer(playerOf(movie), found, fetched))) {
-    reportFileError(playerOf(movie), PlayerError::FileNotFound, path);
+  if (const ZunResult why = found.isUrl() ? mbr_FetchFromServer(playerOf(movie), found, fetched) : kOk; failed(why)) {
+    reportFileError(
+        playerOf(movie),
+        why == kErrFileNotFound || why == kErrBadStatus ? PlayerError::FileNotFound : PlayerError::NetworkFailed, path);
     return false;
   }
   const CastLibRecord* cast = openExternalCast(movie, found, movie.loadFlags, std::move(fetched));
