@@ -459,6 +459,15 @@ TEST(WindowFileNames, OpenWindowPlaysTheMovieOfThatName) {
     EXPECT_EQ(noted ? played.output.substr(played.output.find('\n') + 1) : played.output, output);
     EXPECT_EQ(played.log, log);
   }
+  // Without a name it is the ordinary command, which takes no window accessor; the script still compiles.
+  TestBundle bundle;
+  bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+  ASSERT_EQ(bundle.author("a.vmov", "m = new(#script)\nm.scriptType = #movie\nm.scriptText = kScript",
+                          {{"kScript", "on startMovie\nput #compiled\nopen window()\nend\n"}}),
+            "");
+  const PlayedWithLog played = playWithLog(bundle, 3);
+  EXPECT_EQ(played.output, "#compiled\nerror 10");
+  EXPECT_TRUE(played.log.starts_with("Script error 10: String expected")) << played.log;
 }
 }  // namespace
 }  // namespace ruvi

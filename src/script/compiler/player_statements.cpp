@@ -67,10 +67,18 @@ void parseOpenWindow(CompileState& state) {
   emitCallOp(state, Opcode::ObjCall, sym::open, 1, CallResult::Dropped);
 }
 
+// `window` followed by a name, in parentheses or not; `open window()` and the like stay ordinary calls.
+bool atWindowName(const CompileState& state) {
+  if (!peekToken(state).is(sym::window)) return false;
+  const Token next = peekToken(state, 1);
+  if (next.is(sym::opOpenParen)) return !peekToken(state, 2).is(sym::opCloseParen);
+  return next.kind == Token::Kind::String || next.isName();
+}
+
 void parseOpen(CompileState& state) {
   static constexpr Symbol kStop[] = {sym::with};
   if (atArgumentList(state)) return ocmp_ParseCommand(state, sym::open);
-  if (peekToken(state).is(sym::window) && !peekToken(state, 1).is(sym::opDot)) {
+  if (atWindowName(state)) {
     ocmp_GetToken(state);
     return parseOpenWindow(state);
   }
