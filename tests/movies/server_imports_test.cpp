@@ -224,8 +224,8 @@ TEST(ServerImports, AMovieMemberFromAServerPlaysInItsSpriteOnceItHasCome) {
 }
 
 // A movie member whose server does not send the movie, or cuts it off, is named in the log with the reason, once, and
-// its server is not asked again. Before, each look at the member started the movie over from its server, about every
-// other frame, without a word.
+// its server is not asked again; one whose server sends something that is no movie is named as damaged. Before, each
+// look at the member started the movie over from its server, about every other frame, and nothing was said of either.
 TEST(ServerImports, AMovieMemberThatItsServerDoesNotSendIsNamedAndNotAskedForAgain) {
   const std::string movie(1000, 'x');
   const struct {
@@ -235,6 +235,7 @@ TEST(ServerImports, AMovieMemberThatItsServerDoesNotSendIsNamedAndNotAskedForAga
       {{.first = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"},
        "did not come from its server: its server did not send it"},
       {{.first = ScriptedServer::ok(movie).substr(0, 300), .reset = true}, "did not arrive whole"},
+      {{.first = ScriptedServer::ok(movie)}, "is damaged"},
   };
   for (const auto& [reply, said] : cases) {
     TestBundle bundle;

@@ -46,8 +46,9 @@ void trace(StageContext* stage, const MemberRecord& member, MemberTraceEvent eve
 
 // What a load answers when its stored data is not what the member can read: a chunk that does not fit its member's
 // type, or text that does not parse, is damage as much as a damaged container is.
+// A movie member's file that is no movie is named as damaged too.
 constexpr PlayerError kDamageErrors[] = {PlayerError::DamagedData, PlayerError::WrongMemberType,
-                                         PlayerError::BadTextChunk};
+                                         PlayerError::BadTextChunk, PlayerError::NotAMovieFile};
 
 // Damaged media would only leave the stage empty, so the log says so, once a member, naming it and its file. The
 // member is left out and the rest plays on: the error does not stay behind to fail the entry point that drew it
