@@ -759,6 +759,26 @@ TEST(HtmlDocuments, AListInACellNumbersAsItsPageSays) {
     EXPECT_NE(read.find(words), std::string::npos) << words << "\n" << read;
 }
 
+// An empty item in a cell is a line of its own with its mark, as a browser shows it, where it opens the page and after
+// words of the cell, and a list that opens an item goes on on the item's line; the export keeps the lines. Before,
+// the next item's mark followed an empty item on its line (1. 2. two) where nothing came before it in the cell.
+TEST(HtmlDocuments, AnEmptyItemInACellIsALineOfItsOwn) {
+  const std::string said =
+      authored("m = new(#text)\nm.html = kPage\nput m.text\nput m.html",
+               {{"kPage",
+                 "<table border=1><tr><td><ol><li></li><li>two</li></ol></td><td>x<ul><li><li>b</ul></td>"
+                 "<td>t<ol><li><ul><li>n</ul><li>c</ol></td></tr></table>"}});
+  const size_t page = said.find("\n\"<html>");
+  ASSERT_NE(page, std::string::npos) << said;
+  EXPECT_EQ(said.substr(0, page), "\"1. \n2. two\tx\n[]\n[]b\tt\n1. []n\n2. c\n\"") << said;
+  TempFolder folder;
+  folder.write("page.html", said.substr(page + 2, said.size() - page - 3));
+  EXPECT_TRUE(folder.run("pandoc -f html -t plain -o cell.txt page.html"));
+  const std::string read = folder.read("cell.txt");
+  EXPECT_EQ(read.find("1. 2."), std::string::npos) << read;
+  EXPECT_NE(read.find("2. two"), std::string::npos) << read;
+}
+
 // A list after a block closed in the same cell, as a menu's title above its items, begins each item on a line of its
 // own with its mark before its words. Before, the line end that the closed block owed came with the first item's
 // first word, so the first mark stood alone on a line and the word on the next.

@@ -169,6 +169,8 @@ class SteHTMLImportFilter : public SteImportFilter {
   // Gives the format to the text from `position` on, or from the end of the paragraph being ended when it is -1.
   void applyParagraph(SteParagraphRecord& paragraph, int64_t position);
   void lineEnd();
+  // A list mark written as text in a cell counts as the cell's text.
+  void markWrittenInCell();
   void lineEndUnlessAtStart();
   // Gives the cell being read the alignment of a block that begins its words.
   void alignCellAtItsStart(int16_t alignment);
@@ -318,6 +320,9 @@ class SteHTMLImportFilter : public SteImportFilter {
   SteLinkRecord targetTemplate_;
   std::array<std::shared_ptr<SteEmbedRecord>, 4> bullets_;  // list marks inside tables, one for each depth
   bool anythingImported_ = false;
+  // Where the last list mark written in a cell ends, and the depth of its list.
+  int64_t cellMarkEnd_ = -1;
+  int64_t cellMarkDepth_ = 0;
   int64_t quotationDepth_ = 0;
   bool flushAsked_ = false;
 };

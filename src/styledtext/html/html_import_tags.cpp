@@ -182,6 +182,14 @@ void SteHTMLImportFilter::lineEnd() {
     applyParagraph(paragraph_, -1);
 }
 
+void SteHTMLImportFilter::markWrittenInCell() {
+  // The mark is text of the cell: an item after it, though nothing filled this one, begins a line of its own.
+  cellHasText_ = true;
+  anythingImported_ = true;
+  cellMarkEnd_ = textPosition();
+  cellMarkDepth_ = listDepth_;
+}
+
 void SteHTMLImportFilter::lineEndUnlessAtStart() {
   settleClosingBreak();
   // A cell's start is a line's start: a line end there, after its tab or the row before, would be an empty first line.
@@ -525,7 +533,8 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
         // Inside a cell the list is drawn: blanks worth the indent, then the mark of the depth, or the item's number
         // in an ordered list, as a page shows it. The item's line end is also the one that a block closed before it
         // owes, which would otherwise come with the item's first word and leave its mark alone on a line.
-        if (cellHasText_) lineEndUnlessAtStart();
+        // A list that opens an item goes on on the item's line, after its mark, as a page shows it.
+        if (cellHasText_ && !(textPosition() == cellMarkEnd_ && listDepth_ > cellMarkDepth_)) lineEndUnlessAtStart();
         pendingLineFeed_ = false;
         indentInCell();
         if (paragraph_.paraWord3 == kHtmlListOrdered && !itemCounts_.empty()) {
@@ -543,6 +552,7 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
           const bool down = (numbering & kHtmlListReversed) != 0 && (numbering & kHtmlNumberGiven) != 0;
           const int64_t number = down ? numbersBefore_.back() + 2 - count : count + numbersBefore_.back();
           OutputString(ste_ListNumberText(number, numbering & kHtmlNumberStyle) + ". ");
+          markWrittenInCell();
           return 1;
         }
         const auto& bullet = bullets_[static_cast<size_t>(std::clamp<int64_t>(listDepth_, 1, 4) - 1)];
@@ -552,6 +562,7 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
           OutputChar('[');
           OutputChar(']');
           styleChanged_ = true;
+          markWrittenInCell();
         }
       }
       return 1;
