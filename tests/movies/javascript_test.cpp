@@ -605,7 +605,8 @@ end)");
 
 // An array that JavaScript gives a method of a sprite or of a behaviour's instance reaches a JavaScript behaviour's
 // handler as the array itself, as sendSprite sends it on, while the player's own methods take it as a list. A handler
-// of Ormel's that changes the list hands JavaScript the list.
+// of Ormel's that changes the list hands JavaScript the list. The lists of a call that has ended, as ilk's, are not
+// taken for a later call's, whose new lists the allocator may place where theirs were.
 TEST(JavaScriptMovies, AnArrayThatJavaScriptGivesABehavioursHandlerIsTheArray) {
   TestBundle bundle;
   EXPECT_EQ(
@@ -627,13 +628,20 @@ m.scriptText = kStart
 o = new(#script)
 o.scriptType = #movie
 o.scriptText = kGrow)",
-                    {{"kBehaviour", "function bump(me, a) { put(Array.isArray(a), a.length, a[1][0]); return a; }"},
+                    {{"kBehaviour", R"(function bump(me, a) { put(Array.isArray(a), a.length, a[1][0]); return a; }
+function pass(me) {
+  for (var k = 0; k < 20; ++k) ilk([k, k, k]);
+  return deeper(me, 1, 2, 3);
+}
+function deeper(me, p, q, r) { return sprite(1).take([9, 9]); }
+function take(me, a) { return JSON.stringify(a); })"},
                      {"kStart", R"(function enterFrame() {
   var a = [1, [2]];
   put(sprite(1).bump(a) === a, sprite(1).scriptInstanceList[1].bump([3, [4]]).length);
   var l = list();
   l.add([5, [6]]);
   put(l, _movie.grow([7]));
+  put(sprite(1).pass());
   _movie.halt();
 }
 function counted(l) { return l.count; })"},
@@ -641,7 +649,7 @@ function counted(l) { return l.count; })"},
       "");
   HeadlessPlayer player(bundle);
   player.tick(2);
-  EXPECT_EQ(player.output(), "// true 2 2 \n// true 2 4 \n// true 2 \n// <[[5, [6]]]> 2 ");
+  EXPECT_EQ(player.output(), "// true 2 2 \n// true 2 4 \n// true 2 \n// <[[5, [6]]]> 2 \n// [9,9] ");
 }
 
 // An XML parser's nodes answer child, attributeName and attributeValue with an index or a count alone, and JavaScript
