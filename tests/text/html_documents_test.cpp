@@ -759,6 +759,22 @@ TEST(HtmlDocuments, AListInACellNumbersAsItsPageSays) {
     EXPECT_NE(read.find(words), std::string::npos) << words << "\n" << read;
 }
 
+// A script in a cell, as pages that write their menus with document.write hold one, opens no cells and no lists:
+// the row keeps its two columns and a reversed list after it counts down from its own items. Before, the table was
+// read ahead with the script's words as markup, so the row took a third, empty column and the list counted 3. 2.
+TEST(HtmlDocuments, AScriptInACellOpensNoCellsOrLists) {
+  const std::string said = authored(
+      "m = new(#text)\nm.html = kPage\nput m.text\nput m.html",
+      {{"kPage",
+        "<table border=1><tr><td><script>document.write('<td>w</td><td>v</td></tr><tr><td><ol><li>x<li>y<li>z</ol>');"
+        "</script>"
+        "<ol reversed><li>a<li>b</ol></td><td>two</td></tr></table>"}});
+  const size_t page = said.find("\n\"<html>");
+  ASSERT_NE(page, std::string::npos) << said;
+  EXPECT_EQ(said.substr(0, page), "\"2. a\n1. b\ttwo\n\"") << said;
+  EXPECT_NE(said.find("<tr><td>2. a<br>\n1. b</td><td>two</td></tr>"), std::string::npos) << said;
+}
+
 // An empty item in a cell is a line of its own with its mark, as a browser shows it, where it opens the page and after
 // words of the cell, and a list that opens an item goes on on the item's line; the export keeps the lines. Before,
 // the next item's mark followed an empty item on its line (1. 2. two) where nothing came before it in the cell.

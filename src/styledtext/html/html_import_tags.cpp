@@ -1136,6 +1136,11 @@ void SteHTMLImportFilter::prescanTable() {
   while (!open.empty() && ReadChar(byte) == 0) {
     if (byte != '<') continue;
     const auto tag = readTag();
+    // A script's words are no markup, as the import itself passes over them: its tags open no cells or lists.
+    if (tag && tag->group == HtmlGroup::Structure && tag->code == static_cast<int16_t>(HtmlStructureTag::Script)) {
+      skipContent("script");
+      continue;
+    }
     if (tag && tag->group == HtmlGroup::Structure) {
       const auto which = static_cast<HtmlStructureTag>(std::abs(tag->code));
       const bool list = which == HtmlStructureTag::Ol || which == HtmlStructureTag::Ul ||
