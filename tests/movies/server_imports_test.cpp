@@ -227,7 +227,11 @@ TEST(ServerImports, AMovieMemberFromAServerPlaysInItsSpriteOnceItHasCome) {
 // its server is not asked again; one whose server sends something that is no movie is named as damaged. Before, each
 // look at the member started the movie over from its server, about every other frame, and nothing was said of either.
 TEST(ServerImports, AMovieMemberThatItsServerDoesNotSendIsNamedAndNotAskedForAgain) {
-  const std::string movie(1000, 'x');
+  // The movie cut off is a real one, so that what has come of it before the cut cannot be told for damage.
+  TestBundle source;
+  source.author("inner.vmov", "b = new(#bitmap)\nb.image = image(30, 30, 32)");
+  const std::string movie = source.read("inner.vmov");
+  const std::string noMovie(1000, 'x');
   const struct {
     ScriptedServer::Reply reply;
     const char* said;
@@ -235,7 +239,7 @@ TEST(ServerImports, AMovieMemberThatItsServerDoesNotSendIsNamedAndNotAskedForAga
       {{.first = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"},
        "did not come from its server: its server did not send it"},
       {{.first = ScriptedServer::ok(movie).substr(0, 300), .reset = true}, "did not arrive whole"},
-      {{.first = ScriptedServer::ok(movie)}, "is damaged"},
+      {{.first = ScriptedServer::ok(noMovie)}, "is damaged"},
   };
   for (const auto& [reply, said] : cases) {
     TestBundle bundle;
