@@ -249,9 +249,10 @@ TEST(ServerImports, AMovieMemberThatItsServerDoesNotSendIsNamedAndNotAskedForAga
                   "f.scriptText = \"on exitFrame\" & RETURN & \"go the frame\" & RETURN & \"end\"\nbeginRecording\n"
                   "sprite(1).member = m\nset the frameScript to f.number\nupdateFrame\nendRecording",
                   {{"kAddress", server.url("/inner.vmov")}});
+    // The log is read from before the player opens the movie, whose first frame may already find the member's file.
+    testing::internal::CaptureStderr();
     HeadlessPlayer player(bundle);
     std::string log;
-    testing::internal::CaptureStderr();
     EXPECT_TRUE(eventually([&] {
       player.tick();
       log += testing::internal::GetCapturedStderr();
