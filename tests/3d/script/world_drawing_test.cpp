@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,6 +74,18 @@ std::string playLogged(TestBundle& bundle, std::optional<HeadlessPlayer>& player
   player.emplace(bundle);
   EXPECT_TRUE(player->tick(ticks));
   return ::testing::internal::GetCapturedStderr();
+}
+
+// Plays a movie that shows a texture of 16 pixels as an overlay at its sprite's corner and puts the texture's width:
+// the log names nothing damaged and each pixel given is near its colour.
+void expectTheOverlayShows(TestBundle& bundle, std::initializer_list<std::tuple<int, int, uint32_t>> pixels) {
+  std::optional<HeadlessPlayer> player;
+  const std::string errors = playLogged(bundle, player, 4);
+  EXPECT_EQ(player->output(), "16");
+  EXPECT_EQ(errors.find("is damaged"), std::string::npos) << errors;
+  for (const auto& [x, y, colour] : pixels)
+    EXPECT_PRED2(near, player->pixel(x, y), colour)
+        << std::hex << player->pixel(x, y) << std::dec << " at " << x << ", " << y;
 }
 
 struct PixelCase {
@@ -471,14 +484,8 @@ TEST(WorldDrawing, ATexturePictureThatIsAPngFileShows) {
                                                "  put w.texture(\"png\").width\n"
                                                "  sprite(1).camera.addOverlay(w.texture(\"png\"), point(0, 0), 0)\n")),
             "");
-  std::optional<HeadlessPlayer> player;
-  const std::string errors = playLogged(bundle, player, 4);
-  EXPECT_EQ(player->output(), "16");
-  EXPECT_EQ(errors.find("is damaged"), std::string::npos) << errors;
-  EXPECT_PRED2(near, player->pixel(103, 103), 0xFF0000u) << std::hex << player->pixel(103, 103);
-  EXPECT_PRED2(near, player->pixel(112, 103), 0x0000FFu) << std::hex << player->pixel(112, 103);
-  EXPECT_PRED2(near, player->pixel(103, 112), 0x00FF00u) << std::hex << player->pixel(103, 112);
-  EXPECT_PRED2(near, player->pixel(112, 112), 0x00FF00u) << std::hex << player->pixel(112, 112);
+  expectTheOverlayShows(bundle,
+                        {{103, 103, 0xFF0000u}, {112, 103, 0x0000FFu}, {103, 112, 0x00FF00u}, {112, 112, 0x00FF00u}});
 }
 
 // A world file of another writer whose texture's picture is a PNG of a palette, of greys or of one bit a pixel, as
@@ -523,13 +530,7 @@ TEST(WorldDrawing, ATexturePictureThatIsAPngOfAPaletteGreysOrBitsShows) {
                                                          "  put t.width\n"
                                                          "  sprite(1).camera.addOverlay(t, point(0, 0), 0)\n")),
               "");
-    std::optional<HeadlessPlayer> player;
-    const std::string errors = playLogged(bundle, player, 4);
-    EXPECT_EQ(player->output(), "16");
-    EXPECT_EQ(errors.find("is damaged"), std::string::npos) << errors;
-    EXPECT_PRED2(near, player->pixel(103, 103), upperLeft) << std::hex << player->pixel(103, 103);
-    EXPECT_PRED2(near, player->pixel(112, 103), upperRight) << std::hex << player->pixel(112, 103);
-    EXPECT_PRED2(near, player->pixel(106, 112), lower) << std::hex << player->pixel(106, 112);
+    expectTheOverlayShows(bundle, {{103, 103, upperLeft}, {112, 103, upperRight}, {106, 112, lower}});
   }
 }
 
@@ -572,12 +573,7 @@ TEST(WorldDrawing, ATexturePictureThatIsAJpegTakesTheAlphaOfZlibDataBesideIt) {
                                                          "  put t.width\n"
                                                          "  sprite(1).camera.addOverlay(t, point(0, 0), 0)\n")),
               "");
-    std::optional<HeadlessPlayer> player;
-    const std::string errors = playLogged(bundle, player, 4);
-    EXPECT_EQ(player->output(), "16");
-    EXPECT_EQ(errors.find("is damaged"), std::string::npos) << errors;
-    EXPECT_PRED2(near, player->pixel(103, 108), 0xFF0000u) << std::hex << player->pixel(103, 108);
-    EXPECT_PRED2(near, player->pixel(112, 108), 0x000050u) << std::hex << player->pixel(112, 108);
+    expectTheOverlayShows(bundle, {{103, 108, 0xFF0000u}, {112, 108, 0x000050u}});
   }
 }
 
