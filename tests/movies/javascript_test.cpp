@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
 
 #include "3d/support/skinned_world.h"
 #include "platform/services/services.h"
@@ -696,6 +697,19 @@ std::string firstErrorAtStart(const std::string& statements, const char* syntax)
   return start == std::string::npos ? output : log.substr(start + 13, log.find('\n', start) - start - 13);
 }
 
+// Statements in a language, and the error that a movie whose startMovie runs them stops with.
+struct FirstError {
+  const char* syntax;
+  const char* statements;
+  const char* error;
+};
+
+void expectEachFirstError(std::span<const FirstError> rows) {
+  for (const auto& [syntax, statements, error] : rows) {
+    EXPECT_EQ(firstErrorAtStart(statements, syntax), error) << statements;
+  }
+}
+
 // A read through an index past what a module's object holds names the index, as the same read of a list kept in a
 // variable does, and a method called at the end of a chain is the value's, as in a variable: one that the value lacks
 // is the language's error, and no handler of the movie's that bears its name runs in its place.
@@ -706,11 +720,7 @@ put x.child[1].child[0])";
   constexpr const char* kXmlInJavaScript = R"(var x = new plix("XmlParser");
 x.parseString("<a><b/></a>");
 put(x.child[1].child[0]);)";
-  const struct {
-    const char* syntax;
-    const char* statements;
-    const char* error;
-  } rows[] = {
+  const FirstError rows[] = {
       {"#ormel", "put transform().position[4]", "60: Index out of range: 4"},
       {"#javascript", "put(transform().position[4]);", "60: Index out of range: 4"},
       {"#javascript", "var p = transform().position;\nput(p[4]);", "60: Index out of range: 4"},
@@ -732,19 +742,13 @@ put(x.child[1].child[0]);)";
        "var w = _movie.newMember(symbol(\"quellarin3d\"));\nw.newGroup(\"g\").transform.position.show();",
        "4: Handler not defined: #show"},
   };
-  for (const auto& [syntax, statements, error] : rows) {
-    EXPECT_EQ(firstErrorAtStart(statements, syntax), error) << statements;
-  }
+  expectEachFirstError(rows);
 }
 
 // A value of the wrong kind given to a module's object through a chain of names, or through an index, is named as the
 // same value given to the object in a variable is, in both languages.
 TEST(JavaScriptMovies, AValueOfTheWrongKindGivenThroughAChainIsNamed) {
-  const struct {
-    const char* syntax;
-    const char* statements;
-    const char* error;
-  } rows[] = {
+  const FirstError rows[] = {
       {"#ormel", "t = transform()\nt.position.x = \"a\"", "9: Float expected: \"a\""},
       {"#javascript", "var t = transform();\nt.position.x = \"a\";", "9: Float expected: \"a\""},
       {"#javascript", "var t = transform();\nt.scale.y = symbol(\"b\");", "9: Float expected: #b"},
@@ -756,19 +760,13 @@ TEST(JavaScriptMovies, AValueOfTheWrongKindGivenThroughAChainIsNamed) {
       {"#ormel", "w = new(#quellarin3d)\ne = w.newModelResource(\"e\", #extruder)\ne.displayFace[\"a\"] = #back",
        "7: Integer expected: \"a\""},
   };
-  for (const auto& [syntax, statements, error] : rows) {
-    EXPECT_EQ(firstErrorAtStart(statements, syntax), error) << statements;
-  }
+  expectEachFirstError(rows);
 }
 
 // A property that an object lacks, read or set through an index (object.name[i]) or by a property list's setProp, is
 // the property not found, as object.name is, in both languages.
 TEST(JavaScriptMovies, AMissingPropertyReachedThroughAnIndexIsNamed) {
-  const struct {
-    const char* syntax;
-    const char* statements;
-    const char* error;
-  } rows[] = {
+  const FirstError rows[] = {
       {"#ormel", "p = [#a: 1]\np.setProp(#a, 5)\nput p\np.setProp(#c, 3)", "55: Property not found: #c"},
       {"#javascript", "var p = propList(symbol(\"a\"), 1);\np.setProp(\"a\", 5);\nput(p);\np.setProp(\"c\", 3);",
        "55: Property not found: #c"},
@@ -777,9 +775,7 @@ TEST(JavaScriptMovies, AMissingPropertyReachedThroughAnIndexIsNamed) {
       {"#ormel", "member(1).zz[2] = 1", "55: Property not found: #zz"},
       {"#ormel", "put rect(1, 2, 3, 4).zz[1]", "55: Property not found: #zz"},
   };
-  for (const auto& [syntax, statements, error] : rows) {
-    EXPECT_EQ(firstErrorAtStart(statements, syntax), error) << statements;
-  }
+  expectEachFirstError(rows);
 }
 
 // A member that no cast holds is reported as missing whether it was named by its name or by its number.
