@@ -23,6 +23,19 @@ void authorWithCast(TestBundle& bundle, const std::string& name, const std::stri
   movie->write(bundle / name);
 }
 
+// The cast files art.vcst, of one palette "shared", and other.vcst, of "first" and "second".
+void writeTheTwoCastFiles(const TestBundle& bundle) {
+  MovieBuilder art;
+  art.castFile = true;
+  art.cast().add(1, MemberType::Palette, "shared").chunk(fourCC("CLUT"), Bytes(18, 7));
+  art.write(bundle / "art.vcst");
+  MovieBuilder other;
+  other.castFile = true;
+  other.cast().add(1, MemberType::Palette, "first").chunk(fourCC("CLUT"), Bytes(18, 9));
+  other.cast().add(2, MemberType::Palette, "second").chunk(fourCC("CLUT"), Bytes(18, 9));
+  other.write(bundle / "other.vcst");
+}
+
 // A movie and the movie that it plays in a window both link one cast file; once the window is forgotten, the movie
 // still reads the cast's member, and its media again once they were unloaded.
 TEST(SharedCast, OutlivesTheOtherMovieThatOpenedIt) {
@@ -71,28 +84,12 @@ on exitFrame
   if n < 6 then put n, member(1, 2).name, member(2, 2).name
   go the frame
 end)");
-  MovieBuilder art;
-  art.castFile = true;
-  art.cast().add(1, MemberType::Palette, "shared").chunk(fourCC("CLUT"), Bytes(18, 7));
-  art.write(bundle / "art.vcst");
-  MovieBuilder other;
-  other.castFile = true;
-  other.cast().add(1, MemberType::Palette, "first").chunk(fourCC("CLUT"), Bytes(18, 9));
-  other.cast().add(2, MemberType::Palette, "second").chunk(fourCC("CLUT"), Bytes(18, 9));
-  other.write(bundle / "other.vcst");
-
-  testing::internal::CaptureStderr();
-  std::string output;
-  {
-    HeadlessPlayer player(bundle);
-    player.tick(40);
-    output = player.output();
-  }
+  writeTheTwoCastFiles(bundle);
+  const auto [output, log] = playWithLog(bundle, 40);
   const std::string folder = bundle.path() + "/";
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "castLib 2 keeps the file it had. The file was not found: " + folder +
-                "missing.vcst\ncastLib 2 was not saved. The file could not be written: " + folder +
-                "nowhere/art.vcst\n");
+  EXPECT_EQ(log, "castLib 2 keeps the file it had. The file was not found: " + folder +
+                     "missing.vcst\ncastLib 2 was not saved. The file could not be written: " + folder +
+                     "nowhere/art.vcst\n");
   EXPECT_EQ(output,
             "0\n\"shared\" #script\n1 \"shared\" \"\"\n2 \"shared\" \"\"\n3 \"first\" \"second\"\n4 \"shared\" \"\"\n"
             "5 \"shared\" \"\"");
@@ -113,26 +110,10 @@ TEST(SharedCast, ACastFileOnAServerIsReadOnceItHasCome) {
                              "  put castLib(2).fileName, member(1, 2).name, member(2, 2).name\n"
                              "  castLib(2).fileName = \"{0}art.vcst?v=2\"\n  put member(1, 2).name\nend",
                              web.url("/"), cut.url("/cut.vcst")));
-  MovieBuilder art;
-  art.castFile = true;
-  art.cast().add(1, MemberType::Palette, "shared").chunk(fourCC("CLUT"), Bytes(18, 7));
-  art.write(bundle / "art.vcst");
-  MovieBuilder other;
-  other.castFile = true;
-  other.cast().add(1, MemberType::Palette, "first").chunk(fourCC("CLUT"), Bytes(18, 9));
-  other.cast().add(2, MemberType::Palette, "second").chunk(fourCC("CLUT"), Bytes(18, 9));
-  other.write(bundle / "other.vcst");
-
-  testing::internal::CaptureStderr();
-  std::string output;
-  {
-    HeadlessPlayer player(bundle);
-    player.tick(2);
-    output = player.output();
-  }
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "castLib 2 keeps the file it had. The file was not found: " + web.url("/gone.vcst") +
-                "\ncastLib 2 keeps the file it had. The download failed: " + cut.url("/cut.vcst") + "\n");
+  writeTheTwoCastFiles(bundle);
+  const auto [output, log] = playWithLog(bundle, 2);
+  EXPECT_EQ(log, "castLib 2 keeps the file it had. The file was not found: " + web.url("/gone.vcst") +
+                     "\ncastLib 2 keeps the file it had. The download failed: " + cut.url("/cut.vcst") + "\n");
   EXPECT_EQ(output, fmt::format("\"shared\"\n\"{}\" \"first\" \"second\"\n\"shared\"", web.url("/other.vcst")));
 }
 
