@@ -1704,6 +1704,25 @@ TEST(WorldSprite, StepsItsWorldOnceInEachFrameCycleHoweverManySpritesShowIt) {
   EXPECT_EQ(steps, (std::vector{1, 1}));
 }
 
+// The movie world.vmov: its world a plane, shown in sprite 1 with the behaviour for `frames` frames, the score
+// recorded after the statements given.
+void authorPlaneWorldMovie(TestBundle& bundle, int frames, const std::string& behaviour, const char* first = "") {
+  bundle.author("world.vmov",
+                fmt::format("m = new(#quellarin3d)\n"
+                            "b = new(#script)\nb.scriptType = #score\nb.scriptText = kBehaviour\n"
+                            "beginRecording\n{}"
+                            "repeat with frame = 1 to {}\n"
+                            "  sprite(1).member = m\n"
+                            "  sprite(1).rect = rect(100, 100, 300, 250)\n"
+                            "  sprite(1).scriptNum = b.number\n"
+                            "  updateFrame\n"
+                            "end repeat\n"
+                            "endRecording\n",
+                            first, frames),
+                {{"kBehaviour", behaviour}});
+  putIntoMedia(bundle, worldWithAPlane());
+}
+
 // However a frame is entered, the world steps once for it: a timer of the world that fires at each step fires once a
 // frame, whether the playhead moved on or a go, from whichever handler, took it there, or a delay or a pause held it
 // first. The sprite, on every frame, prints the count as each frame is entered. An updateStage steps the world once
@@ -1796,21 +1815,7 @@ TEST(WorldSprite, StepsItsWorldOnceForEachFrameHoweverTheFrameIsEntered) {
   for (const auto& [way, frames, behaviour, play, stepsAFrame] : cases) {
     SCOPED_TRACE(way);
     TestBundle bundle;
-    bundle.author("world.vmov",
-                  fmt::format("m = new(#quellarin3d)\n"
-                              "b = new(#script)\nb.scriptType = #score\nb.scriptText = kBehaviour\n"
-                              "beginRecording\n"
-                              "the frameLabel = \"start\"\n"
-                              "repeat with frame = 1 to {}\n"
-                              "  sprite(1).member = m\n"
-                              "  sprite(1).rect = rect(100, 100, 300, 250)\n"
-                              "  sprite(1).scriptNum = b.number\n"
-                              "  updateFrame\n"
-                              "end repeat\n"
-                              "endRecording\n",
-                              frames),
-                  {{"kBehaviour", behaviour}});
-    putIntoMedia(bundle, worldWithAPlane());
+    authorPlaneWorldMovie(bundle, frames, behaviour, "the frameLabel = \"start\"\n");
     HeadlessPlayer player(bundle);
     play ? play(player) : (void)player.tick(60);
     const std::string output = player.output();
@@ -1846,20 +1851,7 @@ TEST(WorldSprite, StepsItsWorldOnceAFrameInAMovieInASprite) {
   for (const auto& [frames, behaviour] : cases) {
     SCOPED_TRACE(behaviour);
     TestBundle bundle;
-    bundle.author("world.vmov",
-                  fmt::format("m = new(#quellarin3d)\n"
-                              "b = new(#script)\nb.scriptType = #score\nb.scriptText = kBehaviour\n"
-                              "beginRecording\n"
-                              "repeat with frame = 1 to {}\n"
-                              "  sprite(1).member = m\n"
-                              "  sprite(1).rect = rect(100, 100, 300, 250)\n"
-                              "  sprite(1).scriptNum = b.number\n"
-                              "  updateFrame\n"
-                              "end repeat\n"
-                              "endRecording\n",
-                              frames),
-                  {{"kBehaviour", behaviour}});
-    putIntoMedia(bundle, worldWithAPlane());
+    authorPlaneWorldMovie(bundle, frames, behaviour);
     ASSERT_EQ(authorMovieInASprite(bundle, "", {{"kPath", bundle / "world.vmov"}}), "");
     HeadlessPlayer player(bundle);
     player.tick(60);
