@@ -84,6 +84,18 @@ std::string sndOf(int encoding, int channels, int bits, const std::string& frame
   return out;
 }
 
+// An AIFF file of 3,200 frames of 8-bit mono at 8000 Hz with the markers given, whose sustain loop runs from marker 1
+// to marker 2.
+std::string aiffWithASustainLoop(const std::string& mark) {
+  const std::string inst =
+      std::string(8, '\0') + bigEndian(1, 2) + bigEndian(1, 2) + bigEndian(2, 2) + std::string(6, '\0');
+  const std::string aiff = std::string("COMM") + bigEndian(18, 4) + bigEndian(1, 2) + bigEndian(3200, 4) +
+                           bigEndian(8, 2) + std::string("\x40\x0B\xFA\0\0\0\0\0\0\0", 10) + "MARK" +
+                           bigEndian(static_cast<uint32_t>(mark.size()), 4) + mark + "INST" + bigEndian(20, 4) + inst +
+                           "SSND" + bigEndian(3208, 4) + std::string(8, '\0') + std::string(3200, '\x20');
+  return "FORM" + bigEndian(static_cast<uint32_t>(aiff.size() + 4), 4) + "AIFF" + aiff;
+}
+
 TEST(SoundMembers, ImportedFilesPlayInChannels) {
   TempFolder folder;
   ASSERT_TRUE(
@@ -96,13 +108,7 @@ TEST(SoundMembers, ImportedFilesPlayInChannels) {
                              std::string(8, '\0') + std::string("\0\x3C", 2) + std::string(1000, '\x90'));
   // An AIFF file whose sustain loop names a marker that its markers lack: 3,200 frames of 8-bit mono at 8000 Hz.
   const std::string mark = bigEndian(1, 2) + bigEndian(1, 2) + bigEndian(800, 4) + std::string("\3beg", 4);
-  const std::string inst =
-      std::string(8, '\0') + bigEndian(1, 2) + bigEndian(1, 2) + bigEndian(2, 2) + std::string(6, '\0');
-  const std::string aiff = std::string("COMM") + bigEndian(18, 4) + bigEndian(1, 2) + bigEndian(3200, 4) +
-                           bigEndian(8, 2) + std::string("\x40\x0B\xFA\0\0\0\0\0\0\0", 10) + "MARK" +
-                           bigEndian(static_cast<uint32_t>(mark.size()), 4) + mark + "INST" + bigEndian(20, 4) + inst +
-                           "SSND" + bigEndian(3208, 4) + std::string(8, '\0') + std::string(3200, '\x20');
-  folder.write("i.aiff", "FORM" + bigEndian(static_cast<uint32_t>(aiff.size() + 4), 4) + "AIFF" + aiff);
+  folder.write("i.aiff", aiffWithASustainLoop(mark));
   AuthoringSession session;
   const std::string folderText = folder.path() + "/";
   struct Case {
@@ -608,13 +614,7 @@ TEST(SoundMembers, ALoopInAFileFromAServerLoopsAsFromTheDisk) {
   TestBundle bundle;
   const std::string mark =
       bigEndian(2, 2) + bigEndian(1, 2) + bigEndian(800, 4) + "\3beg" + bigEndian(2, 2) + bigEndian(2400, 4) + "\3end";
-  const std::string inst =
-      std::string(8, '\0') + bigEndian(1, 2) + bigEndian(1, 2) + bigEndian(2, 2) + std::string(6, '\0');
-  const std::string aiff = std::string("COMM") + bigEndian(18, 4) + bigEndian(1, 2) + bigEndian(3200, 4) +
-                           bigEndian(8, 2) + std::string("\x40\x0B\xFA\0\0\0\0\0\0\0", 10) + "MARK" +
-                           bigEndian(static_cast<uint32_t>(mark.size()), 4) + mark + "INST" + bigEndian(20, 4) + inst +
-                           "SSND" + bigEndian(3208, 4) + std::string(8, '\0') + std::string(3200, '\x20');
-  bundle.write("loop.aiff", "FORM" + bigEndian(static_cast<uint32_t>(aiff.size() + 4), 4) + "AIFF" + aiff);
+  bundle.write("loop.aiff", aiffWithASustainLoop(mark));
   const auto web = ServerProcess::web(bundle);
   bundle.author("a.vmov", "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovie",
                 {{"kMovie", fmt::format("on startMovie\n  d = new(#sound, member 11)\n"
