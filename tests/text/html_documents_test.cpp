@@ -775,6 +775,18 @@ TEST(HtmlDocuments, AScriptInACellOpensNoCellsOrLists) {
   EXPECT_NE(said.find("<tr><td>2. a<br>\n1. b</td><td>two</td></tr>"), std::string::npos) << said;
 }
 
+// A listing's tags are its text, where it stands in a cell too: a cell tag in it opens no cell, and a style sheet's
+// tag in it hides nothing. Before, the table was read ahead with the listing's tags as markup, so the row took a third,
+// empty column, and a style tag in a listing passed over the words up to its closing tag.
+TEST(HtmlDocuments, AListingsTagsAreItsText) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"<table border=1><tr><td>a<listing>x<td>y</td></listing>b</td><td>two</td></tr></table>",
+       "\"a\nx<td>y</td>\nb\ttwo\n\"\n0"},
+      {"<p>a<listing>x<style>y</style>z</listing>b</p>", "\"a\nx<style>y</style>z\nb\"\n0"},
+  };
+  expectEachPageSays(cases, "put m.text\nput m.html contains \"<td></td>\"");
+}
+
 // An empty item in a cell is a line of its own with its mark, as a browser shows it, where it opens the page and after
 // words of the cell, and a list that opens an item goes on on the item's line; the export keeps the lines. Before,
 // the next item's mark followed an empty item on its line (1. 2. two) where nothing came before it in the cell.

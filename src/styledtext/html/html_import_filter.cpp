@@ -646,7 +646,7 @@ std::optional<HtmlTag> SteHTMLImportFilter::readTag() {
     parseAttributes(attributes, std::string_view(text).substr(nameEnd));
     if (const HtmlAttribute* id = attributes.find(static_cast<int16_t>(HtmlObjectAttr::Id))) tag.id = id->value;
   }
-  if (tag.group == HtmlGroup::None && skipped && !closing) {
+  if (tag.group == HtmlGroup::None && skipped && !closing && !rawMode_) {
     skipContent(tag.name);
   } else if (tag.group == HtmlGroup::None) {
     tag.control = html_FindWord(kHtmlControlTags, tag.name) != 0;

@@ -1136,9 +1136,12 @@ void SteHTMLImportFilter::prescanTable() {
   while (!open.empty() && ReadChar(byte) == 0) {
     if (byte != '<') continue;
     const auto tag = readTag();
-    // A script's words are no markup, as the import itself passes over them: its tags open no cells or lists.
-    if (tag && tag->group == HtmlGroup::Structure && tag->code == static_cast<int16_t>(HtmlStructureTag::Script)) {
-      skipContent("script");
+    // A script's words are no markup, as the import itself passes over them, nor are a listing's, which the import
+    // copies as text: their tags open no cells or lists.
+    if (tag && tag->group == HtmlGroup::Structure &&
+        (tag->code == static_cast<int16_t>(HtmlStructureTag::Script) ||
+         tag->code == static_cast<int16_t>(HtmlStructureTag::Listing))) {
+      skipContent(tag->name);
       continue;
     }
     if (tag && tag->group == HtmlGroup::Structure) {
