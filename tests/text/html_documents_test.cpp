@@ -778,11 +778,17 @@ TEST(HtmlDocuments, AScriptInACellOpensNoCellsOrLists) {
 // A listing's tags are its text, where it stands in a cell too: a cell tag in it opens no cell, and a style sheet's
 // tag in it hides nothing. Before, the table was read ahead with the listing's tags as markup, so the row took a third,
 // empty column, and a style tag in a listing passed over the words up to its closing tag.
+// An example block's tags are its text in the same way; before, they were read as markup, so its words were lost.
 TEST(HtmlDocuments, AListingsTagsAreItsText) {
   const std::pair<const char*, const char*> cases[] = {
       {"<table border=1><tr><td>a<listing>x<td>y</td></listing>b</td><td>two</td></tr></table>",
        "\"a\nx<td>y</td>\nb\ttwo\n\"\n0"},
       {"<p>a<listing>x<style>y</style>z</listing>b</p>", "\"a\nx<style>y</style>z\nb\"\n0"},
+      // An example block reads as a listing does, as a browser shows it, up to its own closing tag.
+      {"<table border=1><tr><td>a<XMP>x<td>y</td></XMP>b</td><td>two</td></tr></table>",
+       "\"a\nx<td>y</td>\nb\ttwo\n\"\n0"},
+      {"<p>a<xmp>x<b>y</b> &amp; </listing></xmp>b<listing>c</xmp></listing></p>",
+       "\"a\nx<b>y</b> &amp; </listing>\nb\nc</xmp>\n\"\n0"},
   };
   expectEachPageSays(cases, "put m.text\nput m.html contains \"<td></td>\"");
 }

@@ -40,6 +40,7 @@ constexpr std::string_view kStyleSheetTag = "style";
 constexpr std::string_view kTemplateTag = "template";
 constexpr std::string_view kSkippedContentTags[] = {kStyleSheetTag, kTemplateTag};
 constexpr std::string_view kQuotationTag = "q";
+constexpr std::string_view kExampleTag = "xmp";
 // The marks around an inline quotation, the outer pair and the pair of a quotation inside it.
 constexpr std::string_view kQuotationMarks[2][2] = {{"\xE2\x80\x9C", "\xE2\x80\x9D"}, {"\xE2\x80\x98", "\xE2\x80\x99"}};
 // The attribute that holds a tag's own style declarations; names in a tag are read in small letters.
@@ -635,6 +636,11 @@ std::optional<HtmlTag> SteHTMLImportFilter::readTag() {
       break;
     }
   }
+  // An example block shows its tags and references as they are written, as a listing does.
+  if (tag.group == HtmlGroup::None && name == kExampleTag) {
+    tag.group = HtmlGroup::Structure;
+    tag.code = static_cast<int16_t>(HtmlStructureTag::Listing) * (closing ? -1 : 1);
+  }
   if (tag.group != HtmlGroup::None && nameEnd < text.size())
     parseAttributes(tag, std::string_view(text).substr(nameEnd));
   const bool skipped = std::find(std::begin(kSkippedContentTags), std::end(kSkippedContentTags), tag.name) !=
@@ -920,8 +926,9 @@ int16_t SteHTMLImportFilter::ReadNext() {
         if (namePlace(&id)) stop = true;
       }
       if (!tag || tag->group == HtmlGroup::None) continue;
-      const bool listingEnd =
-          tag->group == HtmlGroup::Structure && tag->code == -static_cast<int16_t>(HtmlStructureTag::Listing);
+      const bool listingEnd = tag->group == HtmlGroup::Structure &&
+                              tag->code == -static_cast<int16_t>(HtmlStructureTag::Listing) &&
+                              (!rawMode_ || tag->name == rawTag_);
       if (rawMode_ && !listingEnd) continue;
       if (TagHook(*tag) != 0) continue;
       stop = handleTag(*tag) != 0;

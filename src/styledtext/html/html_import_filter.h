@@ -271,6 +271,7 @@ class SteHTMLImportFilter : public SteImportFilter {
   int64_t openFonts_ = 0;
   bool keepWhiteSpace_ = false;
   bool rawMode_ = false;
+  std::string rawTag_;  // the tag that set raw mode, whose closing tag alone ends it
   bool collectingTitle_ = false;
   // After the closing body or html tag, white space counts only once something visible follows it: the line ends
   // after those tags are no trailing space.

@@ -587,6 +587,7 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
     case T::Listing:
       if (!closing) {
         rawMode_ = keepWhiteSpace_ = true;
+        rawTag_ = tag.name;
         if (!inTable) {
           flush();
           paragraphEnd();
