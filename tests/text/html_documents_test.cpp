@@ -622,6 +622,29 @@ TEST(HtmlDocuments, ALinkThatAPageLeavesOpenEndsWithIt) {
       "l = m.hyperlinks\nput l && m.char[l[1][1]].hyperlink && (m.html contains \"<a name=\" & QUOTE & \"end\")");
 }
 
+// A note's mark that leads to its note and is the place the note leads back to, as pandoc writes every footnote, is
+// both a link and a named place: each address of the export leads to a place it names. Before, such an anchor was a
+// link alone, so the note's way back led nowhere.
+TEST(HtmlDocuments, AnAnchorThatLeadsAndNamesIsBoth) {
+  const std::string said = authored("m = new(#text)\nm.html = kPage\nput m.html", {{"kPage", R"(<body>
+<h1 id="one">One</h1>
+<p>A note.<a href="#fn1" class="footnote-ref" id="fnref1"
+role="doc-noteref"><sup>1</sup></a> See <a href="#one">one</a>.</p>
+<section class="footnotes footnotes-end-of-document"
+role="doc-endnotes">
+<hr />
+<ol>
+<li id="fn1" role="doc-endnote"><p>The note.<a href="#fnref1"
+class="footnote-back" role="doc-backlink">back</a></p></li>
+</ol>
+</section>
+</body>)"}});
+  // Each named place reads None among the addresses, before the word it names.
+  EXPECT_EQ(linksAsAParserReadsThem(said), "None\nNone\n#fn1\n#one\nNone\n#fnref1\n") << said;
+  const std::string read = readPage(said);
+  for (const char* place : {"#fn1\n", "#one\n", "#fnref1\n"}) EXPECT_NE(read.find(place), std::string::npos) << read;
+}
+
 // A link open around a table in a cell holds the cell's words before the table and after it, and a link inside the
 // table its own words, as a browser shows them: a strict parser reads each address with its words from the export.
 // Before, the link around the table ended inside it, over a blank of the table's first cell, and its words had none.

@@ -979,7 +979,8 @@ void SteHTMLImportFilter::closeLink(int64_t at) {
   linkOpen_ = false;
   const HtmlAttribute* href = linkTag_.find(static_cast<int16_t>(HtmlObjectAttr::Href));
   const HtmlAttribute* name = placeName(linkTag_);
-  if (name && !href) {
+  // An anchor that both leads somewhere and names its place, as a note's mark that its note leads back to, is both.
+  if (name) {
     pendingTargetLink_ = targetTemplate_;
     pendingTargetLink_.start = linkStart_;
     pendingTargetLink_.end = at;
@@ -987,7 +988,8 @@ void SteHTMLImportFilter::closeLink(int64_t at) {
     pendingTargetLink_.data = kSteImportedTargetData;
     pendingTargetLink_.text = name->value;
     targetLinkPending_ = true;
-  } else if (href && at > linkStart_) {
+  }
+  if (href && at > linkStart_) {
     // An anchor around no text, as converters put one before each line of a code block, is nothing to click: were it
     // made, the flush would give it the text before it and that text would lead to the next line.
     SteLinkRecord link = sourceTemplate_;
