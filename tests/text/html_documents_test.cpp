@@ -622,6 +622,29 @@ TEST(HtmlDocuments, ALinkThatAPageLeavesOpenEndsWithIt) {
       "l = m.hyperlinks\nput l && m.char[l[1][1]].hyperlink && (m.html contains \"<a name=\" & QUOTE & \"end\")");
 }
 
+// Words that a page gives their look in a span's own style, as mail programs and word processors write every coloured
+// or bold word, take that colour and those faces, and a bold tag whose style says normal weight, as a copy from an
+// online word processor holds all its words in, leaves them plain; the export writes the looks in tags. Before, the
+// span's style was not read and the whole copy came in bold.
+TEST(HtmlDocuments, ASpansOwnStyleGivesItsWordsTheirLook) {
+  const std::string said = authored(
+      "m = new(#text)\nm.html = kPage\nrepeat with i = 1 to 7\nput m.word[i], m.word[i].color, m.word[i].fontStyle\n"
+      "end repeat\nput m.html",
+      {{"kPage",
+        R"(<meta charset="utf-8"><b style="font-weight:normal;" id="docs-internal-guid-1a2b"><p dir="ltr">)"
+        R"(<span style="font-size:11pt;color:#000000;font-weight:700;font-style:normal;text-decoration:none;">Heading)"
+        R"(</span></p><p dir="ltr"><span style="color:#000000;font-weight:400;">Plain and </span><span )"
+        R"(style="color:rgb(255, 0, 0);font-weight:400;font-style:italic;text-decoration:underline;">red</span>)"
+        R"(<span style="font-weight:400"> after</span></p></b>)"
+        R"(<p class=MsoNormal><span style='color:#1F497D'>Kind <span lang=EN-US>regards</span>,</span> Alex</p>)"}});
+  EXPECT_EQ(said.substr(0, said.find("\n\"<html>")),
+            "\"Heading\" rgb(0, 0, 0) [#bold]\n\"Plain\" rgb(0, 0, 0) [#plain]\n\"and\" rgb(0, 0, 0) [#plain]\n"
+            "\"red\" rgb(255, 0, 0) [#italic, #underline]\n\"after\" rgb(0, 0, 0) [#plain]\n"
+            "\"Kind\" rgb(31, 73, 125) [#plain]\n\"regards,\" rgb(31, 73, 125) [#plain]")
+      << said;
+  EXPECT_NE(said.find("<font color=\"#FF0000\"><i><u>red</u></i></font> after"), std::string::npos) << said;
+}
+
 // A note's mark that leads to its note and is the place the note leads back to, as pandoc writes every footnote, is
 // both a link and a named place: each address of the export leads to a place it names. Before, such an anchor was a
 // link alone, so the note's way back led nowhere.

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "platform/text/encoding.h"
 #include "platform/text/text.h"
 #include "styledtext/blocks/block_table.h"
@@ -41,6 +43,9 @@ constexpr std::string_view kTemplateTag = "template";
 constexpr std::string_view kSkippedContentTags[] = {kStyleSheetTag, kTemplateTag};
 constexpr std::string_view kQuotationTag = "q";
 constexpr std::string_view kExampleTag = "xmp";
+// An inline run of text that a page gives a look of its own in its style, as mail programs and word processors write
+// every coloured or bold word.
+constexpr std::string_view kSpanTag = "span";
 // The marks around an inline quotation, the outer pair and the pair of a quotation inside it.
 constexpr std::string_view kQuotationMarks[2][2] = {{"\xE2\x80\x9C", "\xE2\x80\x9D"}, {"\xE2\x80\x98", "\xE2\x80\x99"}};
 // The attribute that holds a tag's own style declarations; names in a tag are read in small letters.
@@ -365,6 +370,7 @@ int16_t SteHTMLImportFilter::BeginImport() {
   styleStack_.clear();
   sizeStack_.clear();
   faceStack_.clear();
+  spanLooks_.clear();
   preOpened_ = false;
   alignmentStack_.clear();
   blockAligned_.clear();
@@ -643,6 +649,7 @@ std::optional<HtmlTag> SteHTMLImportFilter::readTag() {
   }
   if (tag.group != HtmlGroup::None && nameEnd < text.size())
     parseAttributes(tag, std::string_view(text).substr(nameEnd));
+  if (tag.group == HtmlGroup::None && name == kSpanTag && !rawMode_ && !prescanning_) lookOfSpan(tag, text, nameEnd);
   const bool skipped = std::find(std::begin(kSkippedContentTags), std::end(kSkippedContentTags), tag.name) !=
                        std::end(kSkippedContentTags);
   if (tag.group == HtmlGroup::None && !skipped && !closing && nameEnd < text.size()) {
@@ -679,6 +686,38 @@ std::optional<HtmlTag> SteHTMLImportFilter::readTag() {
     }
   }
   return tag;
+}
+
+// A span whose own style gives its words a colour or a face reads as a font tag that says so, its closing tag as the
+// font's; a span that changes nothing stays a tag of no group.
+void SteHTMLImportFilter::lookOfSpan(HtmlTag& tag, std::string_view text, size_t nameEnd) {
+  if (tag.closing) {
+    if (spanLooks_.empty()) return;
+    const bool looked = spanLooks_.back();
+    spanLooks_.pop_back();
+    if (!looked) return;
+    tag.group = HtmlGroup::Style;
+    tag.code = static_cast<int16_t>(-static_cast<int16_t>(HtmlStyleTag::Font));
+    return;
+  }
+  HtmlTag styled;
+  styled.group = HtmlGroup::Style;
+  if (nameEnd < text.size()) parseAttributes(styled, text.substr(nameEnd));
+  const bool looks = styled.find(static_cast<int16_t>(HtmlStyleAttr::Color)) || styled.bold || styled.italic ||
+                     styled.underline || styled.struck;
+  spanLooks_.push_back(looks);
+  if (!looks) return;
+  tag.group = HtmlGroup::Style;
+  tag.code = static_cast<int16_t>(HtmlStyleTag::Font);
+  std::erase_if(styled.attributes, [](const HtmlAttribute& a) {
+    return a.code != static_cast<int16_t>(HtmlStyleAttr::Color) && a.code != static_cast<int16_t>(HtmlStyleAttr::Id);
+  });
+  if (const HtmlAttribute* id = styled.find(static_cast<int16_t>(HtmlStyleAttr::Id))) tag.id = id->value;
+  tag.attributes = std::move(styled.attributes);
+  tag.bold = styled.bold;
+  tag.italic = styled.italic;
+  tag.underline = styled.underline;
+  tag.struck = styled.struck;
 }
 
 void SteHTMLImportFilter::parseAttributes(HtmlTag& tag, std::string_view rest) {
@@ -774,10 +813,39 @@ struct InlineStyleRow {
   std::string_view attribute;
   std::optional<std::string> (*value)(std::string_view);
 };
+// A colour as the attributes write it: a style's rgb(r, g, b) as #rrggbb, other words as they stand.
+std::optional<std::string> attributeColor(std::string_view value) {
+  if (!value.starts_with("rgb(") || value.back() != ')') return std::string(value);
+  std::string hex = "#";
+  std::string_view rest = value.substr(4, value.size() - 5);
+  for (int part = 0; part < 3; ++part) {
+    const size_t comma = std::min(rest.find(','), rest.size());
+    const std::string_view number = trimmed(rest.substr(0, comma));
+    rest.remove_prefix(std::min(comma + 1, rest.size()));
+    int64_t n = 0;
+    if (number.empty()) return std::nullopt;
+    for (const char c : number) {
+      if (c < '0' || c > '9') return std::nullopt;
+      n = std::min<int64_t>(n * 10 + (c - '0'), 255);
+    }
+    hex += fmt::format("{:02x}", n);
+  }
+  return hex;
+}
+
 constexpr InlineStyleRow kInlineStyleRows[] = {
     {"text-align", "align", &attributeWord},
     {"width", "width", &attributeLength},
+    {"color", "color", &attributeColor},
 };
+
+// Whether a style's font-weight is bold, as a browser reads it: bold, bolder, or 600 and above.
+std::optional<bool> boldWeight(std::string_view value) {
+  if (value == "bold" || value == "bolder") return true;
+  if (value == "normal" || value == "lighter") return false;
+  if (value.size() == 3 && value[0] >= '1' && value[0] <= '9' && value.substr(1) == "00") return value[0] >= '6';
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -795,6 +863,13 @@ void SteHTMLImportFilter::takeInlineStyle(HtmlTag& tag, std::string_view list, s
     std::transform(value.begin(), value.end(), value.begin(), txt_ToLowerAscii);
     if (const size_t important = value.find('!'); important != std::string::npos)
       value = std::string(trimmed(std::string_view(value).substr(0, important)));
+    if (property == "font-weight") tag.bold = boldWeight(value);
+    if (property == "font-style" && (value == "italic" || value == "oblique" || value == "normal"))
+      tag.italic = value != "normal";
+    if (property == "text-decoration" || property == "text-decoration-line") {
+      if (value.find("underline") != std::string::npos) tag.underline = true;
+      if (value.find("line-through") != std::string::npos) tag.struck = true;
+    }
     for (const InlineStyleRow& row : kInlineStyleRows) {
       if (property != row.property) continue;
       const int16_t code = html_FindWord(list, row.attribute);
@@ -921,7 +996,7 @@ int16_t SteHTMLImportFilter::ReadNext() {
       if (tag && tag->block && !rawMode_) stop = blockBreak(*tag) != 0;
       if (tag && tag->control && !rawMode_) controlBlankOwed_ = true;
       if (tag && tag->quotation && !rawMode_ && !collectingTitle_) stop = quotationMark(tag->closing) != 0;
-      if (tag && tag->group == HtmlGroup::None && !tag->id.empty() && !rawMode_ && !collectingTitle_) {
+      if (tag && !tag->id.empty() && !rawMode_ && !collectingTitle_) {
         const HtmlAttribute id{0, tag->id};
         if (namePlace(&id)) stop = true;
       }

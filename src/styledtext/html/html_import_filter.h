@@ -36,6 +36,8 @@ struct HtmlTag {
   bool control = false;         // a form control, which keeps its words apart from those around it
   bool quotation = false;       // an inline quotation, which a browser shows between quotation marks
   std::string id;               // the id of a tag of no group, which names the place where it stands
+  // Faces that the tag's own style gives or takes away (font-weight, font-style, text-decoration).
+  std::optional<bool> bold, italic, underline, struck;
 
   const HtmlAttribute* find(int16_t attribute) const;
 };
@@ -134,6 +136,7 @@ class SteHTMLImportFilter : public SteImportFilter {
   void endTitle();
   // Whether a quoted value that meets a '>' goes on past it.
   bool quoteGoesOn(uint8_t quote);
+  void lookOfSpan(HtmlTag& tag, std::string_view text, size_t nameEnd);
   void parseAttributes(HtmlTag& tag, std::string_view rest);
   void takeInlineStyle(HtmlTag& tag, std::string_view list, std::string_view declarations);
   int16_t readEntity();
@@ -233,6 +236,8 @@ class SteHTMLImportFilter : public SteImportFilter {
     int64_t before;
   };
   std::vector<FaceEntry> faceStack_;
+  // For each span open, whether its own style changed the text's look, so that its closing tag gives it back.
+  std::vector<bool> spanLooks_;
   // A preformatted block has just opened: a line end that comes first is not its text.
   bool preOpened_ = false;
   std::vector<int16_t> alignmentStack_;

@@ -712,10 +712,12 @@ int16_t SteHTMLImportFilter::styleTag(const HtmlTag& tag) {
     }
   };
   // A closing face tag gives back the face its opening tag found; one that no tag opened turns the face off.
-  auto face = [&](size_t attribute) {
+  // A face tag whose own style takes the face away, as a word processor's bold tag around words of normal weight,
+  // leaves the words without it.
+  auto face = [&](size_t attribute, std::optional<bool> given = std::nullopt) {
     if (!closing) {
       faceStack_.push_back({attribute, attributes[attribute]});
-      attributes[attribute] = on;
+      attributes[attribute] = given.value_or(true) ? on : int16_t{0};
       return;
     }
     const auto open = std::find_if(faceStack_.rbegin(), faceStack_.rend(),
@@ -729,9 +731,9 @@ int16_t SteHTMLImportFilter::styleTag(const HtmlTag& tag) {
   };
   switch (which) {
     case T::B:
-    case T::Strong: face(kAttrBold); break;
+    case T::Strong: face(kAttrBold, tag.bold); break;
     case T::I:
-    case T::Em: face(kAttrItalic); break;
+    case T::Em: face(kAttrItalic, tag.italic); break;
     case T::U: face(kAttrUnderline); break;
     case T::S:
     case T::Del:
@@ -768,6 +770,14 @@ int16_t SteHTMLImportFilter::styleTag(const HtmlTag& tag) {
         if (const auto* face = tag.find(static_cast<int16_t>(A::Face))) chooseFace(face->value);
         if (const auto* color = tag.find(static_cast<int16_t>(A::Color))) {
           if (const auto c = colorFrom(color->value)) baseStyle_.textColor = *c;
+        }
+        // The faces its own style gives, which its closing tag takes back with the rest.
+        const std::pair<const std::optional<bool>&, size_t> faces[] = {{tag.bold, kAttrBold},
+                                                                       {tag.italic, kAttrItalic},
+                                                                       {tag.underline, kAttrUnderline},
+                                                                       {tag.struck, kAttrStrikethrough}};
+        for (const auto& [given, attribute] : faces) {
+          if (given) attributes[attribute] = *given ? int16_t{-1} : int16_t{0};
         }
       } else if (openFonts_ > 0) {
         --openFonts_;
