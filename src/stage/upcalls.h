@@ -84,6 +84,9 @@ void plr_ShiftMarkers(MovieContext& context, StageContext* stage, int fromFrame,
 bool plr_UpdateScoreSound(MovieRecord& movie, int channel, StageContext& stage, PlayerMemberRef sound);
 bool plr_SoundChannelIsBusy(MovieRecord& movie, int channel);
 bool plr_SoundChannelBreakLoop(MovieRecord& movie, int channel);
+// The frame sounds that `stage` started stop: its frames are gone, as those of a film loop or movie in a sprite are
+// once its sprite lets it go.
+void plr_StopStageScoreSounds(MovieRecord& movie, StageContext& stage);
 int plr_NextCuePointNumber(MovieContext& context, int tag);
 bool plr_IsPastCuePoint(MovieRecord& movie, int tag, int cuePoint);
 

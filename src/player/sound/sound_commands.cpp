@@ -270,6 +270,14 @@ bool plr_ClearScoreSound(MovieRecord& movie, int channel) {
   return std::exchange(stage->lastSound[slot], {}).member != 0;
 }
 
+void plr_StopStageScoreSounds(MovieRecord& movie, StageContext& stage) {
+  for (size_t slot = 0; slot < kScoreSoundChannels; ++slot) {
+    if (movie.scoreSoundStage[slot] != &stage) continue;
+    movie.scoreSoundStage[slot] = nullptr;
+    if (std::exchange(stage.lastSound[slot], {}).member > 0) plr_SoundChannelStop(movie, static_cast<int>(slot));
+  }
+}
+
 bool plr_IsScoreSoundOff(const MovieRecord& movie, int channel) {
   return channel >= 0 && channel < kFrameSoundCount && movie.scoreSoundOff[static_cast<size_t>(channel)];
 }

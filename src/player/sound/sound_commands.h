@@ -24,6 +24,7 @@ bool plr_UpdateScoreSound(MovieRecord& movie, int channel, StageContext& stage, 
 // A sound member that no reader can play: the latest player error and the log name it, the log once a member.
 void plr_ReportUnplayableSound(StageContext& stage, MemberRecord& member);
 bool plr_ClearScoreSound(MovieRecord& movie, int channel);
+void plr_StopStageScoreSounds(MovieRecord& movie, StageContext& stage);
 bool plr_IsScoreSoundOff(const MovieRecord& movie, int channel);
 void plr_ResumeMovieSounds(MovieRecord& movie);
 void plr_StopPausedScoreSounds(MovieRecord& movie);

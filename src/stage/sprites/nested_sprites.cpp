@@ -84,6 +84,7 @@ bool openNested(StageContext& stage, SpriteRecord& sprite, MemberRecord& member)
 
 void closeNested(StageContext& stage, const SpriteMedia& media) {
   if (media.nested->view) --media.nested->view->nestedStages;
+  if (media.nested->movie) plr_StopStageScoreSounds(*media.nested->movie, *media.nested);
   stage_Dispose(*media.nested);
   if (MemberRecord* member = mbr_FindMember(*stage.player, media.nestedMember)) {
     mbr_UnlockMedia(*member);
