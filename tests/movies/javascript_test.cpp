@@ -542,6 +542,21 @@ end)",
             "1 1 1 VOID VOID VOID\n1 0 0 1 VOID VOID");
 }
 
+// JSON.stringify writes a list as an array and a property list as an object of its keys' names, nested ones too, as
+// it writes JavaScript's own; another player object, which has no such form, as an object of no properties. The names
+// that the language itself reads of an object, toJSON and a promise's then, are undefined where a player object has
+// no answer, so that neither stops the movie.
+TEST(JavaScriptMovies, JsonWritesListsAsArraysAndPropertyListsAsObjects) {
+  EXPECT_EQ(shownAtStart(R"(function startMovie() {
+  var p = propList(symbol("a"), list(1, 2.5), "b", "t", symbol("c"), propList());
+  show(JSON.stringify(list(p, list())), JSON.stringify({s: sprite(1), l: list(point(1, 2))}));
+  show(typeof sprite(1).toJSON, typeof p.then, typeof list().then, JSON.parse(JSON.stringify(p)).a[1]);
+})",
+                         "#javascript"),
+            "\"[{\"a\":[1,2.5],\"b\":\"t\",\"c\":{}},[]]\" \"{\"s\":{},\"l\":[[1,2]]}\" VOID VOID VOID VOID\n"
+            "\"undefined\" \"undefined\" \"undefined\" 2.5000 VOID VOID");
+}
+
 // An array held in two places becomes one list held in both, as Ormel holds one list twice, so that arrays that share
 // their halves level by level are given at once; an array longer than any list stays the array.
 TEST(JavaScriptMovies, AnArrayHeldTwiceIsGivenToThePlayerAsOneList) {

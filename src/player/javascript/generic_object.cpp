@@ -1,9 +1,12 @@
 // A script object as JavaScript sees it: its properties and methods are the script object's own.
+#include <js/Array.h>
+#include <js/PropertyAndElement.h>
 #include <js/Symbol.h>
 
 #include "player/javascript/crossing.h"
 #include "player/javascript/open_object.h"
 #include "script/collections/list.h"
+#include "script/collections/prop_list.h"
 #include "script/core/conversions.h"
 #include "script/core/script_call.h"
 #include "script/modules/module_value.h"
@@ -357,6 +360,52 @@ bool getMethod(JSContext* cx, Symbol name, JS::MutableHandleValue out) {
   return out.isObject();
 }
 
+// What the object's value is to JavaScript's JSON: a list is an array of its items, a property list an object of its
+// keys' names, each value in turn as JSON takes it.
+bool jsonNative(JSContext* cx, unsigned count, JS::Value* values) {
+  const JS::CallArgs call = JS::CallArgsFromVp(count, values);
+  call.rval().setUndefined();
+  ValueObject* object = call.thisv().isObject() ? unwrapGenericObject(&call.thisv().toObject()) : nullptr;
+  if (!object) return true;
+  VmContext& vm = crossToOwner(cx);
+  const ScriptValue value = genericValue(vm, *object);
+  JS::RootedValue item(cx);
+  if (const ListObject* list = val_AsList(value)) {
+    const JS::RootedObject array(cx, JS::NewArrayObject(cx, list->elements.size()));
+    if (!array) return false;
+    for (size_t i = 0; i < list->elements.size(); ++i) {
+      if (!jsb_ToJsValue(cx, list->elements[i], &item) || !JS_SetElement(cx, array, static_cast<uint32_t>(i), item)) {
+        return false;
+      }
+    }
+    call.rval().setObject(*array);
+    return true;
+  }
+  const PropListObject* props = val_AsPropList(value);
+  const JS::RootedObject keyed(cx, JS_NewPlainObject(cx));
+  if (!props || !keyed) return keyed != nullptr;
+  for (const PropPair& pair : props->pairs) {
+    JS::RootedId key(cx);
+    if (!idOfName(cx, val_ToString(vm, pair.key), &key) || !jsb_ToJsValue(cx, pair.value, &item) ||
+        !JS_SetPropertyById(cx, keyed, key, item)) {
+      return false;
+    }
+  }
+  call.rval().setObject(*keyed);
+  return true;
+}
+
+// The names that the language reads of any object to learn how to take it, which no player object has: JSON's
+// toJSON, answered for lists and property lists, and then, which a promise and await read.
+bool readsLanguageName(JSContext* cx, ValueObject& object, JS::HandleId id, JS::MutableHandleValue out) {
+  if (!id.isString()) return false;
+  if (JS_LinearStringEqualsLiteral(id.toLinearString(), "then")) return true;
+  if (!JS_LinearStringEqualsLiteral(id.toLinearString(), "toJSON")) return false;
+  const ScriptValue value = genericValue(crossToOwner(cx), object);
+  if (val_AsList(value) || val_AsPropList(value)) out.setObjectOrNull(jsb_NewHostFunction(cx, jsonNative, kNoSymbol));
+  return true;
+}
+
 // A symbol given as an index, as p[symbol("d")], reaches the engine as its text "#d", which stands for the symbol.
 ScriptValue keyOf(JSContext* cx, JS::HandleId id) {
   JS::RootedValue key(cx);
@@ -382,6 +431,7 @@ bool jsb_GenericGetProperty(JSContext* cx, const JS::Value& held, JS::HandleId i
   if (!objectIn(held)) return true;
   if (id.isSymbol()) return !id.isWellKnownSymbol(JS::SymbolCode::toPrimitive) || getMethod(cx, sym::toString, out);
   if (id.isString() && JS_LinearStringEqualsLiteral(id.toLinearString(), "constructor")) return true;
+  if (readsLanguageName(cx, *objectIn(held), id, out)) return !out.isNull();
   JsEngineState& engine = engineOf(cx);
   VmContext& vm = crossToOwner(cx, engine);
   ValueObject& object = *objectIn(held);
