@@ -540,6 +540,15 @@ TEST(JavaScriptMovies, ColoursAnswerTheOrderingOperators) {
 end)",
                          "#ormel"),
             "1 1 1 VOID VOID VOID\n1 0 0 1 VOID VOID");
+  // JavaScript's own < compares the texts of two objects, by which rgb(10, 0, 0) came before rgb(9, 0, 0); + still
+  // joins a colour's text.
+  EXPECT_EQ(shownAtStart(R"(function startMovie() {
+  show(color(1, 2, 3) < color(1, 2, 4), color(1, 3, 0) > color(1, 2, 9), paletteIndex(3) >= paletteIndex(2));
+  show(color(1, 2, 3) <= color(1, 2, 3), color(10, 0, 0) < color(9, 0, 0), color(0, 0, 200) > color(0, 0, 30),
+       color(1, 2, 3) + "");
+})",
+                         "#javascript"),
+            "1 1 1 VOID VOID VOID\n1 0 1 \"<rgb(1, 2, 3)>\" VOID VOID");
 }
 
 // JSON.stringify writes a list as an array and a property list as an object of its keys' names, nested ones too, as

@@ -1,6 +1,7 @@
 // A script object as JavaScript sees it: its properties and methods are the script object's own.
 #include <js/Array.h>
 #include <js/PropertyAndElement.h>
+#include <js/String.h>
 #include <js/Symbol.h>
 
 #include "player/javascript/crossing.h"
@@ -395,6 +396,25 @@ bool jsonNative(JSContext* cx, unsigned count, JS::Value* values) {
   return true;
 }
 
+// A colour compared by <, <=, > or >= is ordered as Ormel orders colours, red first, then green, then blue, or by its
+// palette index: the comparison asks for a number. Anything else, as + or a text, takes the object's text.
+bool primitiveNative(JSContext* cx, unsigned count, JS::Value* values) {
+  const JS::CallArgs call = JS::CallArgsFromVp(count, values);
+  call.rval().setUndefined();
+  ValueObject* object = call.thisv().isObject() ? unwrapGenericObject(&call.thisv().toObject()) : nullptr;
+  if (!object) return true;
+  VmContext& vm = crossToOwner(cx);
+  const ScriptValue value = genericValue(vm, *object);
+  bool asNumber = false;
+  if (call.get(0).isString() && !JS_StringEqualsLiteral(cx, call[0].toString(), "number", &asNumber)) return false;
+  if (const auto color = val_ToColorRecord(value); asNumber && color) {
+    call.rval().setInt32(color->isRgb() ? color->red << 16 | color->green << 8 | color->blue : color->index());
+    return true;
+  }
+  const std::string text = val_ToString(vm, value);
+  return jsb_ThrowHostError(cx) && setText(cx, "<" + text + ">", call.rval());
+}
+
 // The names that the language reads of any object to learn how to take it, which no player object has: JSON's
 // toJSON, answered for lists and property lists, and then, which a promise and await read.
 bool readsLanguageName(JSContext* cx, ValueObject& object, JS::HandleId id, JS::MutableHandleValue out) {
@@ -429,7 +449,13 @@ bool isEmbeddedMethod(VmContext& vm, const ScriptValue& value, Symbol name) {
 bool jsb_GenericGetProperty(JSContext* cx, const JS::Value& held, JS::HandleId id, JS::MutableHandleValue out) {
   out.setUndefined();
   if (!objectIn(held)) return true;
-  if (id.isSymbol()) return !id.isWellKnownSymbol(JS::SymbolCode::toPrimitive) || getMethod(cx, sym::toString, out);
+  if (id.isSymbol()) {
+    if (id.isWellKnownSymbol(JS::SymbolCode::toPrimitive)) {
+      out.setObjectOrNull(jsb_NewHostFunction(cx, primitiveNative, kNoSymbol));
+      return out.isObject();
+    }
+    return true;
+  }
   if (id.isString() && JS_LinearStringEqualsLiteral(id.toLinearString(), "constructor")) return true;
   if (readsLanguageName(cx, *objectIn(held), id, out)) return !out.isNull();
   JsEngineState& engine = engineOf(cx);
