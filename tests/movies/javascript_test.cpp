@@ -531,6 +531,21 @@ TEST(JavaScriptMovies, ArraysNestedWithoutEndAreGivenToThePlayer) {
             "1 100 1 VOID VOID VOID");
 }
 
+// An array whose item's getter throws, given to the player, fails the call with that exception, as reading the item
+// in JavaScript does, whether it is an argument, an array within one or a property's value.
+TEST(JavaScriptMovies, AnArrayWhoseGetterThrowsFailsTheCallItIsGivenTo) {
+  EXPECT_EQ(shownAtStart(R"(function startMovie() {
+  var a = [1, 2];
+  Object.defineProperty(a, 1, {get: function() { throw new Error("boom"); }});
+  var l = list();
+  function tried(f) { try { f(); return "done"; } catch (e) { return e.message; } }
+  show(tried(function() { l.add(a); }), tried(function() { l.add([3, a]); }),
+       tried(function() { sprite(1).loc = a; }), l.count);
+})",
+                         "#javascript"),
+            "\"boom\" \"boom\" \"boom\" 0 VOID VOID");
+}
+
 // Colours, which order themselves only three ways, answer <, <=, > and >= by that order, as a list of them is sorted
 // by it, and as members do.
 TEST(JavaScriptMovies, ColoursAnswerTheOrderingOperators) {

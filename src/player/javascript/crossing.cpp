@@ -163,6 +163,7 @@ struct Giving {
   JS::RootedObjectVector within;
   JS::RootedObject made;
   std::vector<ScriptValue> lists;
+  bool stopped = false;  // reading an array threw, or the script was stopped
 };
 
 // The list that the array has already become, if it has.
@@ -186,7 +187,11 @@ ScriptValue givenValue(JSContext* cx, JS::HandleValue value, Giving& giving) {
   }
   if (auto list = madeBefore(cx, giving, value)) return *std::move(list);
   uint32_t length = 0;
-  bool whole = JS::GetArrayLength(cx, array, &length) && length < kListLengthLimit;
+  if (!JS::GetArrayLength(cx, array, &length)) {
+    giving.stopped = true;
+    return kVoid;
+  }
+  bool whole = length < kListLengthLimit;
   std::vector<ScriptValue> items;
   try {
     if (whole) items.reserve(length);
@@ -198,15 +203,13 @@ ScriptValue givenValue(JSContext* cx, JS::HandleValue value, Giving& giving) {
     return jsb_ToScriptValue(cx, value);
   }
   JS::RootedValue item(cx);
-  for (uint32_t i = 0; whole && i < length; ++i) {
-    whole = JS_GetElement(cx, array, i, &item);
-    if (whole) items.push_back(givenValue(cx, item, giving));
+  for (uint32_t i = 0; !giving.stopped && i < length; ++i) {
+    // An item whose getter throws fails the call, as reading that item in JavaScript would.
+    giving.stopped = !JS_GetElement(cx, array, i, &item);
+    if (!giving.stopped) items.push_back(givenValue(cx, item, giving));
   }
   within.popBack();
-  if (!whole) {
-    JS_ClearPendingException(cx);
-    return jsb_ToScriptValue(cx, value);
-  }
+  if (giving.stopped) return kVoid;
   ScriptValue list = val_NewList(crossToOwner(cx), std::move(items));
   if (!giving.made) giving.made = JS::NewMapObject(cx);
   const JS::RootedValue place(cx, JS::Int32Value(static_cast<int32_t>(giving.lists.size())));
@@ -219,21 +222,26 @@ ScriptValue givenValue(JSContext* cx, JS::HandleValue value, Giving& giving) {
 
 }  // namespace
 
-ScriptValue jsb_ToGivenValue(JSContext* cx, JS::HandleValue value) {
+std::optional<ScriptValue> jsb_ToGivenValue(JSContext* cx, JS::HandleValue value) {
   Giving giving(cx);
-  return givenValue(cx, value, giving);
+  ScriptValue given = givenValue(cx, value, giving);
+  if (giving.stopped) return std::nullopt;
+  return given;
 }
 
-void appendArguments(JSContext* cx, const JS::CallArgs& call, std::vector<ScriptValue>& arguments, unsigned first,
+bool appendArguments(JSContext* cx, const JS::CallArgs& call, std::vector<ScriptValue>& arguments, unsigned first,
                      bool given) {
   JsEngineState& engine = engineOf(cx);
   for (unsigned i = first; i < call.length(); ++i) {
-    arguments.push_back(given ? jsb_ToGivenValue(cx, call[i]) : jsb_ToScriptValue(cx, call[i]));
+    std::optional<ScriptValue> argument = given ? jsb_ToGivenValue(cx, call[i]) : jsb_ToScriptValue(cx, call[i]);
+    if (!argument) return false;
+    arguments.push_back(*std::move(argument));
     if (given && engine.givingArguments == call.array() && call[i].isObject() && val_AsList(arguments.back())) {
       const VmContext& vm = crossToOwner(cx);
       engine.givenArrays.push_back({arguments.back().object(), call[i].address(), &vm, vm.frames.size()});
     }
   }
+  return true;
 }
 
 ArraysGiven::ArraysGiven(JSContext* cx, const JS::CallArgs& call)

@@ -346,7 +346,7 @@ bool jsb_MethodNative(JSContext* cx, unsigned count, JS::Value* values) {
   }
 
   const ArraysGiven given(cx, call);
-  appendArguments(cx, call, arguments);
+  if (!appendArguments(cx, call, arguments)) return false;
   if (const Symbol property = takesPropertyName(name) && count > 0 ? jsb_NameToSymbol(arguments[1].text()) : kNoSymbol;
       property != kNoSymbol) {
     arguments[1] = property;
@@ -552,12 +552,14 @@ bool jsb_GenericSetProperty(JSContext* cx, const JS::Value& held, JS::HandleId i
   JsEngineState& engine = engineOf(cx);
   VmContext& vm = crossToOwner(cx, engine);
   const Symbol name = jsb_NameToSymbol(cx, engine, id);
+  const std::optional<ScriptValue> given = jsb_ToGivenValue(cx, value);
+  if (!given) return false;
   if (name == kNoSymbol) {
-    const ScriptValue arguments[] = {objectIn(held), keyOf(cx, id), jsb_ToGivenValue(cx, value)};
+    const ScriptValue arguments[] = {objectIn(held), keyOf(cx, id), *given};
     JS::RootedValue ignored(cx);
     return jsb_SendMessage(cx, sym::setAt, arguments, &ignored);
   }
-  if (!objectIn(held)->setProperty(vm, name, jsb_ToGivenValue(cx, value)) && !vm.failed()) {
+  if (!objectIn(held)->setProperty(vm, name, *given) && !vm.failed()) {
     zvq_SetError(vm, ScriptError::NoSuchProperty, name);
   }
   return jsb_ThrowHostError(cx, vm);
@@ -573,7 +575,7 @@ bool callValueOrMethod(JSContext* cx, const JS::Value& held, const JS::CallArgs&
   const auto& view = *static_cast<const ValueOrMethod*>(objectIn(held));
   std::vector<ScriptValue> arguments = {&view.owner()};
   const ArraysGiven given(cx, call);
-  appendArguments(cx, call, arguments);
+  if (!appendArguments(cx, call, arguments)) return false;
   call.rval().setUndefined();
   return jsb_SendMessage(cx, view.name(), arguments, call.rval());
 }
@@ -585,7 +587,7 @@ bool callPropertyView(JSContext* cx, const JS::Value& held, const JS::CallArgs& 
   const auto& view = *static_cast<const PropertyView*>(objectIn(held));
   std::vector<ScriptValue> arguments = {&view.owner()};
   const ArraysGiven given(cx, call);
-  appendArguments(cx, call, arguments);
+  if (!appendArguments(cx, call, arguments)) return false;
   call.rval().setUndefined();
   return jsb_SendMessage(cx, view.name(), arguments, call.rval());
 }

@@ -38,7 +38,7 @@ bool construct(JSContext* cx, Symbol name, const JS::CallArgs& call) {
   const unsigned naming = name == sym::timeout || name == sym::window ? 0 : std::min(call.length(), 1u);
   std::vector<ScriptValue> arguments;
   const ArraysGiven given(cx, call);
-  appendArguments(cx, call, arguments);
+  if (!appendArguments(cx, call, arguments)) return false;
   const auto maker = callBuiltin(cx, name, Arguments(arguments).first(naming));
   if (!maker) return false;
   arguments.erase(arguments.begin(), arguments.begin() + naming);
@@ -62,7 +62,7 @@ bool jsb_CallNative(JSContext* cx, const JS::CallArgs& call) {
   if (call.isConstructing()) return construct(cx, name, call);
   std::vector<ScriptValue> arguments;
   const ArraysGiven given(cx, call);
-  appendArguments(cx, call, arguments, 0, !sendsToHandlers(name));
+  if (!appendArguments(cx, call, arguments, 0, !sendsToHandlers(name))) return false;
   const auto result = callBuiltin(cx, name, arguments);
   return result && jsb_ToJsValue(cx, *result, call.rval());
 }
@@ -81,7 +81,9 @@ bool jsb_GetMappedProperty(JSContext* cx, const JS::CallArgs& call) {
 }
 
 bool jsb_SetMappedProperty(JSContext* cx, const JS::CallArgs& call) {
-  accessProperty(cx, true, jsb_FunctionSymbol(call), jsb_ToGivenValue(cx, call.get(0)));
+  const std::optional<ScriptValue> given = jsb_ToGivenValue(cx, call.get(0));
+  if (!given) return false;
+  accessProperty(cx, true, jsb_FunctionSymbol(call), *given);
   call.rval().setUndefined();
   return jsb_ThrowHostError(cx);
 }
@@ -131,7 +133,7 @@ bool jsb_Ilk(JSContext* cx, const JS::CallArgs& call) {
   if (call.length() == 0) return setText(cx, sym_GetName(host), call.rval());
   if (host != sym_NameStoreFind("_global")) return false;
   std::vector<ScriptValue> arguments;
-  appendArguments(cx, call, arguments);
+  if (!appendArguments(cx, call, arguments)) return false;
   ScriptValue answer;
   if (arguments[0].isObject() &&
       zvq_SendNested(crossToOwner(cx), *arguments[0].object(), sym::ilk, arguments, &answer)) {

@@ -50,7 +50,7 @@ bool jsb_CallHandlerNative(JSContext* cx, unsigned count, JS::Value* values) {
   const JS::CallArgs call = JS::CallArgsFromVp(count, values);
   std::vector<ScriptValue> arguments;
   const ArraysGiven given(cx, call);
-  appendArguments(cx, call, arguments);
+  if (!appendArguments(cx, call, arguments)) return false;
   ScriptValue result;
   zvq_CallNested(crossToOwner(cx), jsb_FunctionSymbol(call), arguments, &result);
   return jsb_ThrowHostError(cx) && jsb_ToJsValue(cx, result.isNone() ? kVoid : result, call.rval());
