@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <unordered_set>
 
 #include "platform/text/text.h"
 #include "player/javascript/host_objects.h"
@@ -220,6 +221,22 @@ ScriptValue givenValue(JSContext* cx, JS::HandleValue value, Giving& giving) {
   return list;
 }
 
+// The items of a list and of each list within it, each list once, however many places hold it.
+std::vector<std::pair<ScriptValue, std::vector<ScriptValue>>> itemsOfLists(const ScriptValue& list) {
+  std::vector<std::pair<ScriptValue, std::vector<ScriptValue>>> items;
+  std::unordered_set<const ListObject*> seen;
+  std::vector<const ScriptValue*> next = {&list};
+  while (!next.empty()) {
+    const ScriptValue& value = *next.back();
+    next.pop_back();
+    const ListObject* inner = val_AsList(value);
+    if (!inner || !seen.insert(inner).second) continue;
+    items.emplace_back(value, inner->elements);
+    for (const ScriptValue& item : inner->elements) next.push_back(&item);
+  }
+  return items;
+}
+
 }  // namespace
 
 std::optional<ScriptValue> jsb_ToGivenValue(JSContext* cx, JS::HandleValue value) {
@@ -237,8 +254,9 @@ bool appendArguments(JSContext* cx, const JS::CallArgs& call, std::vector<Script
     if (!argument) return false;
     arguments.push_back(*std::move(argument));
     if (given && engine.givingArguments == call.array() && call[i].isObject() && val_AsList(arguments.back())) {
-      const VmContext& vm = crossToOwner(cx);
-      engine.givenArrays.push_back({arguments.back().object(), call[i].address(), &vm, vm.frames.size()});
+      VmContext& vm = crossToOwner(cx);
+      engine.givenArrays.push_back(
+          {arguments.back().object(), call[i].address(), &vm, vm.frames.size(), itemsOfLists(arguments.back())});
     }
   }
   return true;
@@ -322,17 +340,28 @@ bool jsb_SendMessage(JSContext* cx, Symbol message, Arguments arguments, JS::Mut
   return jsb_ThrowHostError(cx) && jsb_ToJsValue(cx, answer.isNone() ? kVoid : answer, result);
 }
 
+// Whether the lists hold the items they held.
+bool holdsAsMade(const std::vector<std::pair<ScriptValue, std::vector<ScriptValue>>>& made) {
+  return std::ranges::all_of(made, [](const auto& list) {
+    return std::ranges::equal(val_AsList(list.first)->elements, list.second,
+                              [](const ScriptValue& a, const ScriptValue& b) { return a.identical(b); });
+  });
+}
+
 std::optional<ScriptValue> callFunction(const JsEntry& entry, JS::HandleObject self, JS::HandleValue function,
                                         Arguments arguments, ScriptBlock* script) {
   JSContext* cx = entry.cx();
   JS::RootedValueVector converted(cx);
   bool ok = converted.resize(arguments.size());
-  // A list is its array again only where no handler of a script ran since it was made, which might have changed it.
+  // A list is its array again only where no handler of a script is running that was not when it was made, and where
+  // it holds what it held then: a handler of Ormel's that ran before, as a sprite's other behaviour, may have changed
+  // it.
   const auto& given = entry.engine().givenArrays;
   const VmContext& vm = crossToOwner(cx);
   for (size_t i = 0; ok && i < arguments.size(); ++i) {
     const auto array = std::ranges::find(given, arguments[i].object(), &JsEngineState::GivenArray::list);
-    if (arguments[i].isObject() && array != given.end() && array->vm == &vm && array->frames == vm.frames.size()) {
+    if (arguments[i].isObject() && array != given.end() && array->vm == &vm && array->frames == vm.frames.size() &&
+        holdsAsMade(array->made)) {
       converted[i].set(*array->array);
     } else {
       ok = jsb_ToJsValue(cx, arguments[i], converted[i]);

@@ -85,13 +85,14 @@ struct JsEngineState : std::enable_shared_from_this<JsEngineState> {
   std::vector<std::string> newGlobals;  // that JavaScript made, and Ormel does not know yet
   std::optional<HostError> hostError;
   // The arrays that the native calls under way gave the player as lists: each list, its array's place among the
-  // call's arguments, which the engine keeps alive and moves with the array, and the interpreter and its number of
-  // handlers running when the list was made.
+  // call's arguments, which the engine keeps alive and moves with the array, the interpreter and its number of
+  // handlers running when the list was made, and the items that the list and each list within it held then.
   struct GivenArray {
     const ValueObject* list;
     const JS::Value* array;
     const VmContext* vm;
     size_t frames;
+    std::vector<std::pair<ScriptValue, std::vector<ScriptValue>>> made;
   };
   std::vector<GivenArray> givenArrays;
   const JS::Value* givingArguments = nullptr;  // of the native call whose arrays are kept now
