@@ -1,13 +1,14 @@
 // Scripts whose work grows with the world: making 10,000 and 100,000 groups, making 600 and 6,000 clones that stay in
 // the world, and saving 1,000 and 10,000 models of one resource, each pair of sizes turn about; a model cloned and
 // deleted in each frame early on and after 10,000 frames of it; and 60,000 positions of a built mesh written one by
-// one against its whole vertex list set at once.
+// one against its whole vertex list set at once; a world file of a chain of 40,000 groups loaded against one of 4,000.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "peer_timing.h"
 #include "script_runs.h"
+#include "support/temp_folder.h"
 
 namespace ruvi {
 namespace {
@@ -72,6 +73,34 @@ void BM_SaveModelsOfOneResource(benchmark::State& state) {
   timing.report("vs_tenth");
 }
 BENCHMARK(BM_SaveModelsOfOneResource)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A world file of a chain of so many groups, each the child of the one before, written parents first as a saved world
+// lists them: the groups are made first and then linked from the deepest up, so that the set-up takes no longer than
+// the chain is long.
+std::string savedChain(int count, const std::string& file) {
+  return "m = new(#quellarin3d)\nrepeat with i = 1 to " + std::to_string(count) +
+         "\n  m.newGroup(\"g\" & i)\nend repeat\nrepeat with i = " + std::to_string(count) +
+         " down to 2\n  m.group(i + 1).parent = m.group(i)\nend repeat\nm.savew3d(\"" + file + "\")\nerase member 1";
+}
+
+std::string loadInNewWorld(const std::string& file) { return "n = new(#quellarin3d)\nn.loadFile(\"" + file + "\")"; }
+
+// A chain of 40,000 groups loaded turn about with one of 4,000, each into a new world that is erased after each
+// round, outside the timing: `vs_tenth` is the median of the rounds' ratios.
+void BM_LoadChainOfGroups(benchmark::State& state) {
+  const TempFolder folder;
+  const std::string large = folder / "large.w3d", small = folder / "small.w3d";
+  AuthoringSession session;
+  session.run(savedChain(40000, large));
+  session.run(savedChain(4000, small));
+  AlternateTiming timing(state);
+  for (auto _ : state) {
+    timing.time([&] { session.run(loadInNewWorld(large)); }, [&] { session.run(loadInNewWorld(small)); });
+    session.run("erase member 1\nerase member 2");
+  }
+  timing.report("vs_tenth");
+}
+BENCHMARK(BM_LoadChainOfGroups)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A hundred frames' worth of a clone made and deleted.
 constexpr const char* kCloneAndDelete =

@@ -23,6 +23,12 @@ TEST(NodeWrapper, NamesParentsAndChildren) {
       {"m = new(#quellarin3d);g = m.newGroup(\"g\");h = m.newGroup(\"h\");h.parent = g;g.parent = h;"
        "put [g.parent, h.parent, g.child.count, h.child.count]",
        "[group(\"World\"), group(\"g\"), 1, 0]"},
+      // Nor is one further down, past a sibling's tree; a node beside the tree, or above it, is taken.
+      {"m = new(#quellarin3d);g = m.newGroup(\"g\");a = m.newGroup(\"a\");b = m.newGroup(\"b\");"
+       "c = m.newGroup(\"c\");d = m.newGroup(\"d\");a.parent = g;b.parent = g;c.parent = b;d.parent = c;"
+       "g.parent = d;b.parent = d;a.parent = d;c.parent = a;b.parent = a;d.parent = g;"
+       "put [g.parent, a.parent, b.parent, c.parent, d.parent, g.child.count, b.child.count, c.child.count]",
+       "[group(\"World\"), group(\"d\"), group(\"g\"), group(\"b\"), group(\"g\"), 2, 1, 0]"},
       {"m = new(#quellarin3d);g = m.newGroup(\"g\");g.name = \"x\"", "error 108"},
       // A name of 131 bytes reads back cut to 126, in the string form too, and still finds its node.
       {"m = new(#quellarin3d);n = \"\";repeat with i = 1 to 13;n = n & \"abcdefghij\";end repeat;"

@@ -638,12 +638,38 @@ void CQLXNode::updateWorldMatricesInOrder(std::span<const QLXWalkStep> walk) {
   }
 }
 
+bool CQLXNode::isAtOrAbove(const CQLXNode* node) const {
+  // Up from the node towards the root and down through this node's own tree by turns, so that the answer costs
+  // the shorter of the two: a node is mostly given a parent as a leaf, or a tree as a parent near the root, and a
+  // file of one long chain loads in time that grows with its length.
+  const CQLXNode* above = node;
+  const CQLXNode* below = this;
+  while (above) {
+    if (above == this) return true;
+    above = above->parentNode_;
+    // The next node of this one's tree in depth-first order, or null once the tree has been walked.
+    const CQLXNode* down = below->firstChild_ ? below->firstChild_->nodeState() : nullptr;
+    if (down && down->parentNode_ == below) {
+      below = down;
+    } else {
+      // Past the last of a node's children, on to its next sibling or that of the nearest node above it.
+      for (down = nullptr; !down && below != this;) {
+        down = below->nextSibling_ ? below->nextSibling_->nodeState() : nullptr;
+        if (down && down->parentNode_ != below->parentNode_) down = nullptr;
+        if (!down) below = below->parentNode_;
+      }
+      if (!down) return false;
+      below = down;
+    }
+    if (below == node) return true;
+  }
+  return false;
+}
+
 QLXRESULT CQLXNode::SetParent(QLXNode* parent) {
   if (!sceneGraph()) return qlx::kNotInitialised;
   const Ref<QLXNode> keep(asNode());
-  for (const CQLXNode* above = parent ? parent->nodeState() : nullptr; above; above = above->parentNode_) {
-    if (above == this) return qlx::kOk;
-  }
+  if (parent && isAtOrAbove(parent->nodeState())) return qlx::kOk;
   if (parent) {
     Ref<QLXSceneGraph> graph;
     if (const QLXRESULT result = parent->GetSceneGraph(&graph); qlxFailed(result)) return result;

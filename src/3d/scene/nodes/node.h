@@ -249,6 +249,8 @@ class CQLXNode : public CQLXMarker, virtual public QLXNode {
   // Brings the ancestors up to date, from the top down; kept out of the path where the parent is up to date.
   [[gnu::noinline]] void updateAncestors();
   void setParentPointer(QLXNode* parent);
+  // Whether the node is this one or lies in its tree, where a parent would make a loop.
+  bool isAtOrAbove(const CQLXNode* node) const;
   QLXRESULT walkForView(ViewWalk how, QLXRenderLayer2* layer, QLXViewLink* view);
   void walkForModels(std::vector<QLXModel*>& models, bool collidable);
   // With the parent's world matrix up to date (null for no parent), and its version; `now` is the change count.
