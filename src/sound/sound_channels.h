@@ -55,6 +55,8 @@ bool snd_QueueStream(int channel, const SoundDescription& description, std::uniq
                      FourCC format, uint64_t flags);
 // Samples already in memory: plain PCM in our byte order, or data for the description's decompressor.
 bool snd_QueueSoundData(int channel, const SoundDescription& description, Ref<MemHandle> samples, uint64_t flags);
+// Moves on with each sound queued on the channel, so that whoever queued one can tell when another took the channel.
+uint32_t snd_GetQueueSerial(int channel);
 bool snd_PlayChannel(int channel);
 bool snd_PauseChannel(int channel);
 bool snd_StopChannel(int channel);

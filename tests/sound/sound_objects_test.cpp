@@ -1933,5 +1933,42 @@ TEST(PlayedFiles, AnAiffFilesSamplesBeginAtTheirOffset) {
   }
 }
 
+// Two movies' sound objects on one channel, a window's and the stage's: the sound that one plays there cuts off the
+// other's, and the object whose sound was cut off reads as stopped, its status 0 and its member VOID, while the one
+// that took the channel plays on; each takes the channel back the same way, from a sound paused too. Before, the object
+// cut off went on reading status 3 and its member, as if its sound were still heard, until the movie closed.
+TEST(TwoMoviesSounds, TheSoundCutOffByAnotherMoviesReadsAsStopped) {
+  TestBundle bundle;
+  const auto tone = [&](const char* name) {
+    return bundle.write(name, waveFile(kRate, 1, kRate * 4, [](int64_t, int) { return int16_t{4000}; }));
+  };
+  const std::string report =
+      "on report who\n  m = sound(3).member\n  if not voidP(m) then m = m.name\n"
+      "  put who, sound(3).status, m\nend\n";
+  bundle.author("a.vmov",
+                fmt::format("m = new(#sound)\nm.importFileInto(\"{}\")\nm.name = \"stage tone\"\n"
+                            "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovie",
+                            tone("stage.wav")),
+                {{"kMovie", "global n\non startMovie\n  n = 0\n  window().new(\"w.vmov\").open()\nend\n" + report +
+                                "on exitFrame\n  n = n + 1\n"
+                                "  if n = 10 then sound(3).play(member(\"stage tone\"))\n"
+                                "  if n = 15 then sound(3).pause()\n"
+                                "  if n = 20 then tell window(\"w.vmov\") to sound(3).play(member(\"window tone\"))\n"
+                                "  if n mod 5 = 4 and n < 25 then\n    report(\"stage\")\n"
+                                "    tell window(\"w.vmov\") to report(\"window\")\n  end if\n  go the frame\nend\n"}});
+  bundle.author("w.vmov",
+                fmt::format("m = new(#sound)\nm.importFileInto(\"{}\")\nm.name = \"window tone\"\n"
+                            "s = new(#script)\ns.scriptType = #movie\ns.scriptText = kMovie",
+                            tone("window.wav")),
+                {{"kMovie", "on startMovie\n  sound(3).play(member(\"window tone\"))\nend\n" + report +
+                                "on exitFrame\n  go the frame\nend\n"}});
+  HeadlessPlayer player(bundle);
+  player.tick(80);
+  EXPECT_EQ(player.output(),
+            "\"stage\" 0 VOID\n\"window\" 3 \"window tone\"\n\"stage\" 0 VOID\n\"window\" 3 \"window tone\"\n"
+            "\"stage\" 3 \"stage tone\"\n\"window\" 0 VOID\n\"stage\" 4 \"stage tone\"\n\"window\" 0 VOID\n"
+            "\"stage\" 0 VOID\n\"window\" 3 \"window tone\"");
+}
+
 }  // namespace
 }  // namespace ruvi

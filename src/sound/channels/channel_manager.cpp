@@ -108,6 +108,12 @@ SoundDescription withFrameSizes(SoundDescription description) {
 
 int snd_GetChannelCount() { return table().channelCount; }
 
+uint32_t snd_GetQueueSerial(int channelIndex) {
+  const EngineLock lock;
+  const SoundChannel* channel = channelAt(channelIndex);
+  return channel ? channel->queueSerial : 0;
+}
+
 bool snd_QueueStream(int channelIndex, const SoundDescription& description, std::unique_ptr<BufStream>& stream,
                      FourCC format, uint64_t flags) {
   const EngineLock lock;
@@ -119,6 +125,7 @@ bool snd_QueueStream(int channelIndex, const SoundDescription& description, std:
   SoundChannel* channel = checkedChannel(channelIndex);
   if (!channel) return false;
   if (channel->state != ChannelState::Stopped) snd_ResetChannel(*channel, false);
+  ++channel->queueSerial;
   channel->state = ChannelState::Queued;
   channel->description = description;
   channel->playFlags = flags;
@@ -144,6 +151,7 @@ bool snd_QueueSoundData(int channelIndex, const SoundDescription& description, R
     return false;
   }
   if (channel->state != ChannelState::Stopped) snd_ResetChannel(*channel, false);
+  ++channel->queueSerial;
   channel->state = ChannelState::Queued;
   channel->playFlags = flags;
   Ref<IZunStream> decoded;

@@ -39,6 +39,7 @@ struct SoundChannel {
   uint32_t loopsAtBreak = 0;
   bool looping = false;
   Ref<IZunStream> decoder;
+  uint32_t queueSerial = 0;  // counts the sounds queued on the channel, whoever queued them
   bool finished = true;
   uint32_t timeTarget = 0;
   void* timeValue = nullptr;

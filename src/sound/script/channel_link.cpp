@@ -14,9 +14,14 @@ ZunResult checked(bool done) { return done ? kOk : kErrFailed; }
 ChannelLink::ChannelLink(int32_t channel) : channel_(channel), available_(snd_GetChannelCount() > 0) {}
 
 ZunResult ChannelLink::queue(const SoundDescription& description, std::unique_ptr<BufStream>& stream, FourCC format,
-                             uint64_t flags) const {
-  return available_ ? checked(snd_QueueStream(channel_, description, stream, format, flags)) : kOk;
+                             uint64_t flags) {
+  if (!available_) return kOk;
+  const bool queued = snd_QueueStream(channel_, description, stream, format, flags);
+  queued_ = snd_GetQueueSerial(channel_);
+  return checked(queued);
 }
+
+bool ChannelLink::taken() const { return available_ && queued_ && snd_GetQueueSerial(channel_) != *queued_; }
 
 ZunResult ChannelLink::setTimeCallback(uint32_t channelTime, void* value, SoundTimeCallback callback) const {
   return available_ ? checked(snd_SetTimeCallback(channel_, channelTime, value, callback)) : kOk;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "interfaces/sound_access.h"
 #include "interfaces/sound_description.h"
@@ -19,7 +20,10 @@ class ChannelLink {
   explicit ChannelLink(int32_t channel = 0);
 
   ZunResult queue(const SoundDescription& description, std::unique_ptr<BufStream>& stream, FourCC format,
-                  uint64_t flags) const;
+                  uint64_t flags);
+  // Whether a sound that someone else queued, another movie's or a streaming member's, has taken the channel since
+  // this link's last queue.
+  bool taken() const;
   ZunResult setTimeCallback(uint32_t channelTime, void* value, SoundTimeCallback callback) const;
   ZunResult play() const;
   bool busy() const;
@@ -51,6 +55,7 @@ class ChannelLink {
   int32_t channel_;
   bool available_;
   VolumePair lastVolume_ = {kUnsetLevel, kUnsetLevel};
+  std::optional<uint32_t> queued_;  // the channel's queue serial after this link's last queue
 };
 
 }  // namespace ruvi

@@ -720,10 +720,14 @@ void CSoundChannel::goOnToNext() {
 }
 
 void CSoundChannel::stop() {
+  link_.stop();
+  letGo();
+}
+
+void CSoundChannel::letGo() {
   // A sound queued on the channel and not yet played has not begun: it stays first in the play list, as the sounds
   // after one being heard do, and is loaded again.
   if (status_ == QueueStatus::Queued && queuedEntry_) waiting_.insert(waiting_.begin(), *queuedEntry_);
-  link_.stop();
   status_ = QueueStatus::Idle;
   current_.reset();
   currentCues_.reset();
@@ -746,6 +750,14 @@ bool CSoundChannel::busy() {
 
 void CSoundChannel::service() {
   if (closed_) return;
+  // A sound that another queued on the channel, another movie's sound object on the same channel, a streaming member
+  // or a sound the player plays without this object, has cut off the sound of this object: it stops here as if its
+  // own stop had come, and leaves the channel to the sound that took it.
+  if ((status_ == QueueStatus::Queued || status_ == QueueStatus::Playing || status_ == QueueStatus::Paused) &&
+      link_.taken()) {
+    letGo();
+    return;
+  }
   if (!next_) loadNext();
   // A sound that comes once the last has been read to its end would follow the silence that the output pads that end
   // with: the end is read again from where it is heard, and the new sound straight after it.

@@ -130,6 +130,8 @@ class CSoundChannel final : public ModuleObject<DefaultValue, IZunNotificationCl
   ZunResult readSamples(MutableByteSpan into, size_t& count);
 
   void stop();
+  // Forgets the sound that played and what was read ahead, leaving the channel as it is.
+  void letGo();
   // Whether the channel plays or holds a queued sound. A sound loaded whole that waits for another sound to leave the
   // channel takes it first, once that sound has gone, so that the channel never reads free between the two.
   bool busy();
