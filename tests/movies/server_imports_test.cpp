@@ -190,37 +190,55 @@ TEST(ServerImports, APictureFromAServerLosesItsWhiteBorderAsOneFromTheDiskDoes) 
   EXPECT_EQ(output, "1 10 10 point(5, 5)\n1 10 10 point(5, 5)\n10 10\n1 10\n1 40\nrgb(20, 20, 20) rgb(255, 255, 255)");
 }
 
+// The requests that a server had once the movie that links a member to it was authored: authoring the link reads the
+// member's file, and that request, which may still be on its way, is waited for; one that the ended session never
+// sent is not.
+size_t requestsOnceAuthored(ScriptedServer& server) {
+  eventually([&] { return !server.requests().empty(); });
+  return server.requests().size();
+}
+
 // A movie member linked to a movie on a server plays in its sprite once the movie has come: its loaded turns 1 and
-// the sprite shows the movie's green square. Before, the member waited for ever: its first load found the movie still
+// the sprite shows the movie's green square. The server is asked for the movie once, also at an address with a
+// query, whose reply is never kept. Before, the member waited for ever: its first load found the movie still
 // arriving and only a later load would go on, but the sprite asked for one only once the member was ready, which only
-// a load could make it.
+// a load could make it. And the movie was asked for twice, once as the member's download and once more as its movie
+// was read, so a movie at an address with a query came down twice.
 TEST(ServerImports, AMovieMemberFromAServerPlaysInItsSpriteOnceItHasCome) {
-  TestBundle bundle;
-  const auto web = ServerProcess::web(bundle);
-  bundle.author("a.vmov",
-                "m = new(#movie)\nm.fileName = kAddress\nf = new(#script)\nf.scriptType = #score\n"
-                "f.scriptText = kFrame\nbeginRecording\nsprite(1).member = m\nsprite(1).loc = point(100, 100)\n"
-                "set the frameScript to f.number\nupdateFrame\nendRecording",
-                {{"kAddress", web.url("/inner.vmov")},
-                 {"kFrame",
-                  "on exitFrame\n  global shown\n  if member(1).loaded and not shown then\n"
-                  "    shown = TRUE\n    put member(1).width\n  end if\n  go the frame\nend"}});
-  bundle.author("inner.vmov",
+  TestBundle source;
+  source.author("inner.vmov",
                 "art = image(30, 30, 32)\nart.fill(art.rect, rgb(0, 200, 0))\nb = new(#bitmap)\nb.image = art\n"
                 "f = new(#script)\nf.scriptType = #score\nf.scriptText = kFrame\nbeginRecording\n"
                 "sprite(1).member = b\nsprite(1).loc = point(320, 240)\nset the frameScript to f.number\nupdateFrame\n"
                 "endRecording",
                 {{"kFrame", "on exitFrame\n  go the frame\nend"}});
-  HeadlessPlayer player(bundle);
-  std::string output;
-  EXPECT_TRUE(eventually([&] {
-    player.tick();
-    output += player.output();
-    return !output.empty();
-  }));
-  EXPECT_EQ(output, "640");
-  player.tick(2);
-  EXPECT_EQ(player.pixel(100, 100), 0x00C800u);
+  const std::string movie = source.read("inner.vmov");
+  for (const char* address : {"/inner.vmov", "/inner.vmov?v=2"}) {
+    SCOPED_TRACE(address);
+    ScriptedServer server(ScriptedServer::Reply{ScriptedServer::ok(movie)});
+    TestBundle bundle;
+    bundle.author("a.vmov",
+                  "m = new(#movie)\nm.fileName = kAddress\nf = new(#script)\nf.scriptType = #score\n"
+                  "f.scriptText = kFrame\nbeginRecording\nsprite(1).member = m\nsprite(1).loc = point(100, 100)\n"
+                  "set the frameScript to f.number\nupdateFrame\nendRecording",
+                  {{"kAddress", server.url(address)},
+                   {"kFrame",
+                    "on exitFrame\n  global shown\n  if member(1).loaded and not shown then\n"
+                    "    shown = TRUE\n    put member(1).width\n  end if\n  go the frame\nend"}});
+    const size_t authored = requestsOnceAuthored(server);
+    HeadlessPlayer player(bundle);
+    std::string output;
+    EXPECT_TRUE(eventually([&] {
+      player.tick();
+      output += player.output();
+      return !output.empty();
+    }));
+    EXPECT_EQ(output, "640");
+    player.tick(2);
+    EXPECT_EQ(player.pixel(100, 100), 0x00C800u);
+    player.tick(30);
+    EXPECT_EQ(server.requests().size() - authored, 1u);
+  }
 }
 
 // A movie member whose server does not send the movie, or cuts it off, is named in the log with the reason, once, and
@@ -249,6 +267,7 @@ TEST(ServerImports, AMovieMemberThatItsServerDoesNotSendIsNamedAndNotAskedForAga
                   "f.scriptText = \"on exitFrame\" & RETURN & \"go the frame\" & RETURN & \"end\"\nbeginRecording\n"
                   "sprite(1).member = m\nset the frameScript to f.number\nupdateFrame\nendRecording",
                   {{"kAddress", server.url("/inner.vmov")}});
+    const size_t authored = requestsOnceAuthored(server);
     // The log is read from before the player opens the movie, whose first frame may already find the member's file.
     testing::internal::CaptureStderr();
     HeadlessPlayer player(bundle);
@@ -262,7 +281,7 @@ TEST(ServerImports, AMovieMemberThatItsServerDoesNotSendIsNamedAndNotAskedForAga
     player.tick(60);
     log += testing::internal::GetCapturedStderr();
     EXPECT_EQ(log, server.url("/inner.vmov") + ": the media of member 1 of castLib 1 " + said + "\n");
-    EXPECT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(server.requests().size() - authored, 1u);
   }
 }
 

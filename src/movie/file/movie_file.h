@@ -10,8 +10,10 @@
 namespace ruvi {
 
 // Replaces the stage's movie. A load that answers StillStreaming goes on where it was at the next call. A file that
-// cannot be opened leaves the old movie as it was; a later failure leaves an empty record.
-LoadResult mov_LoadMovie(StageContext& stage, const PathRef& path, int32_t openMode, uint32_t flags);
+// cannot be opened leaves the old movie as it was; a later failure leaves an empty record. `arriving`, when given, is
+// the file of a server address as it already comes, read in place of asking the server again.
+LoadResult mov_LoadMovie(StageContext& stage, const PathRef& path, int32_t openMode, uint32_t flags,
+                         Ref<FileAccess> arriving = nullptr);
 // Replaces the movie by one with a default cast and an empty score.
 bool mov_NewEmptyMovie(MovieRecord& movie);
 // `env` stands in for a script environment that was already taken from the record.

@@ -155,13 +155,14 @@ LoadResult continueLoad(MovieRecord& movie, const PathRef& path, int32_t openMod
 
 }  // namespace
 
-LoadResult mov_LoadMovie(StageContext& stage, const PathRef& requested, int32_t openMode, uint32_t flags) {
+LoadResult mov_LoadMovie(StageContext& stage, const PathRef& requested, int32_t openMode, uint32_t flags,
+                         Ref<FileAccess> arriving) {
   MovieRecord& movie = *stage.movie;
   const PathRef path = path_MakeAbsolute(requested);
   if (movie.loadStep == LoadStep::None || !path_Equal(path, movie.awaitedPath)) {
     movie.loadStep = LoadStep::Container;
     movie.awaitedPath = path;
-    movie.download = nullptr;
+    movie.download = path.isUrl() ? std::move(arriving) : nullptr;
     err_ClearPlayerError(playerOf(movie));
   }
   const LoadResult result = continueLoad(movie, path, openMode, flags);

@@ -1,5 +1,6 @@
 // The media messages of movie members, whose media is a whole movie loaded from its own file.
 
+#include "container/file_access.h"
 #include "movie/file/movie_file.h"
 #include "movie/member/linked_media.h"
 #include "movie/preloading.h"
@@ -33,9 +34,16 @@ bool load(MediaMessage& message, NestedMediaData& data) {
   LoadResult result = LoadResult::Done;
   if (PathRef path; mbr_ResolveLinkedFile(host, member, path, LinkSearch::WithPrompt)) {
     if (!data.linkedMovie) data.linkedMovie = newLinkedMovie(*host.context);
+    // The movie on a server is read from the member's own download of it: asked for again, an address with a query,
+    // whose reply is never kept, would be fetched twice.
+    int64_t position = 0;
+    Ref<FileAccess> arriving;
+    if (member.linkStream && member.linkStream->GetPos(position) != kErrStreamNotOpen)
+      arriving = newStreamFileAccess(member.linkStream);
     // Without preloading, a movie that links to itself is only loaded as deeply as it is shown.
-    result = data.linkedMovie ? mov_LoadMovie(*data.linkedMovie->stage, path, kOpenReadOnly, kLoadSkipPreload)
-                              : LoadResult::Failed;
+    result = data.linkedMovie
+                 ? mov_LoadMovie(*data.linkedMovie->stage, path, kOpenReadOnly, kLoadSkipPreload, std::move(arriving))
+                 : LoadResult::Failed;
   }
   if (result == LoadResult::Failed) data.linkedMovie = nullptr;
   if (result == LoadResult::Done && data.linkedMovie) data.rect = data.linkedMovie->config.stageRect;
