@@ -2274,6 +2274,25 @@ TEST(HtmlDocuments, AnItemsLaterLinesReadBackFromItsExport) {
   for (const auto& [page, markdown] : kCases) EXPECT_EQ(readByPandocFromItsExport(page), markdown) << page;
 }
 
+// A reply's quotation inside a list's item, as a mail quotes one under a numbered point, stands a step in at each
+// level, as a browser shows it, and is exported a quotation in the one around it, so that it reads back with its
+// levels, a preformatted block in it too. Before, every level in an item stood at the item's quotation indent and was
+// exported as one quotation.
+TEST(HtmlDocuments, QuotationsInAnItemKeepTheirLevels) {
+  constexpr const char* kPage =
+      "<ol><li>Reply<blockquote>They wrote<blockquote>Earlier words<pre>a  b</pre></blockquote>Back</blockquote></li>"
+      "<li>Next</li></ol>";
+  EXPECT_EQ(authored("m = new(#text)\nm.html = kPage\nn = new(#text)\nn.html = m.html\ns = []\n"
+                     "repeat with i = 1 to m.paragraph.count\n"
+                     "  s.add([m.paragraph[i].leftIndent, n.paragraph[i].leftIndent])\nend repeat\nput s",
+                     {{"kPage", kPage}}),
+            "[[36, 36], [36, 36], [72, 72], [72, 72], [36, 36], [36, 36]]");
+  EXPECT_EQ(
+      readByPandocFromItsExport(kPage, "[n.text = m.text, n.rtf = m.rtf, k.html = n.html]"),
+      "1.  Reply\n\n    > They wrote\\\n    >\n    > > Earlier words\n    > >\n    > >     a  b\n    >\n    > Back\n\n"
+      "2.  Next\n");
+}
+
 // A definition list inside a definition, as generated references list a call's parameters under it, shows its terms
 // at the definition's indent and their definitions a step in, a step a level as a browser shows them, and the page
 // export writes each at its level, so that the other program reads the inner list inside the definition. Before, an

@@ -242,7 +242,7 @@ bool SteHTMLExportFilter::preInQuotation(int64_t htmlClass, const SteParagraphRe
   // A block in a quotation inside another stands at that quotation's indent.
   const int64_t depth = std::max<int64_t>(html_QuotationDepth(paragraph.paraValue4), 1);
   const bool atQuotation =
-      paragraph.leftIndent == quoteIndent * depth && (paragraph.paraWord3 == kHtmlListNone || (inItem && depth == 1));
+      paragraph.leftIndent == quoteIndent * depth && (paragraph.paraWord3 == kHtmlListNone || inItem);
   return htmlClass == static_cast<int64_t>(HtmlClass::PreTag) && !inTable_ && quoteIndent > 0 && atQuotation;
 }
 

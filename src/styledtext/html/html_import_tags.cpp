@@ -829,8 +829,9 @@ int16_t SteHTMLImportFilter::styleTag(const HtmlTag& tag) {
         const SteStyleRecord kept = baseStyle_;
         const int64_t around = paragraph_.leftIndent;
         const int64_t lists = listDepth_ + definitionDepth_;
-        // A quotation inside another, as a mail's reply levels, stands one indent further in, as a browser shows it.
-        const bool nested = !inTable && lists == 0 && !quotationLists_.empty() && quotationLists_.back().lists == 0;
+        // A quotation inside another, as a mail's reply levels, stands one indent further in, as a browser shows it;
+        // in a list's item too, where the item's quotation holds it.
+        const bool nested = !inTable && !quotationLists_.empty() && quotationLists_.back().lists == lists;
         const int64_t depthBits = paragraph_.paraValue4 & kHtmlQuotationDepth;
         quotationLists_.push_back({lists, depthBits});
         applyNamedStyle(static_cast<size_t>(HtmlClass::Blockquote), true, true, !inTable, true);
