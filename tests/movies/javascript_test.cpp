@@ -569,16 +569,17 @@ end)",
 // JSON.stringify writes a list as an array and a property list as an object of its keys' names, nested ones too, as
 // it writes JavaScript's own; another player object, which has no such form, as an object of no properties. The names
 // that the language itself reads of an object, toJSON and a promise's then, are undefined where a player object has
-// no answer, so that neither stops the movie.
+// no answer, so that neither stops the movie; a property list's own key of the name reads as its other keys do.
 TEST(JavaScriptMovies, JsonWritesListsAsArraysAndPropertyListsAsObjects) {
   EXPECT_EQ(shownAtStart(R"(function startMovie() {
   var p = propList(symbol("a"), list(1, 2.5), "b", "t", symbol("c"), propList());
   show(JSON.stringify(list(p, list())), JSON.stringify({s: sprite(1), l: list(point(1, 2))}));
-  show(typeof sprite(1).toJSON, typeof p.then, typeof list().then, JSON.parse(JSON.stringify(p)).a[1]);
+  show(typeof sprite(1).toJSON, typeof p.then, typeof list().then, JSON.parse(JSON.stringify(p)).a[1],
+       propList(symbol("then"), 5).then);
 })",
                          "#javascript"),
             "\"[{\"a\":[1,2.5],\"b\":\"t\",\"c\":{}},[]]\" \"{\"s\":{},\"l\":[[1,2]]}\" VOID VOID VOID VOID\n"
-            "\"undefined\" \"undefined\" \"undefined\" 2.5000 VOID VOID");
+            "\"undefined\" \"undefined\" \"undefined\" 2.5000 5 VOID");
 }
 
 // An array held in two places becomes one list held in both, as Ormel holds one list twice, so that arrays that share

@@ -419,10 +419,14 @@ bool primitiveNative(JSContext* cx, unsigned count, JS::Value* values) {
 // toJSON, answered for lists and property lists, and then, which a promise and await read.
 bool readsLanguageName(JSContext* cx, ValueObject& object, JS::HandleId id, JS::MutableHandleValue out) {
   if (!id.isString()) return false;
-  if (JS_LinearStringEqualsLiteral(id.toLinearString(), "then")) return true;
-  if (!JS_LinearStringEqualsLiteral(id.toLinearString(), "toJSON")) return false;
-  const ScriptValue value = genericValue(crossToOwner(cx), object);
-  if (val_AsList(value) || val_AsPropList(value)) out.setObjectOrNull(jsb_NewHostFunction(cx, jsonNative, kNoSymbol));
+  const bool then = JS_LinearStringEqualsLiteral(id.toLinearString(), "then");
+  if (!then && !JS_LinearStringEqualsLiteral(id.toLinearString(), "toJSON")) return false;
+  VmContext& vm = crossToOwner(cx);
+  const ScriptValue value = genericValue(vm, object);
+  // A property list's own key of the name is read as its other keys are.
+  const PropListObject* keyed = val_AsPropList(value);
+  if (keyed && val_PropListFind(vm, *keyed, jsb_NameToSymbol(then ? "then" : "toJSON"))) return false;
+  if (!then && (keyed || val_AsList(value))) out.setObjectOrNull(jsb_NewHostFunction(cx, jsonNative, kNoSymbol));
   return true;
 }
 
