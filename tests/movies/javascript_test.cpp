@@ -556,14 +556,17 @@ end)",
                          "#ormel"),
             "1 1 1 VOID VOID VOID\n1 0 0 1 VOID VOID");
   // JavaScript's own < compares the texts of two objects, by which rgb(10, 0, 0) came before rgb(9, 0, 0); + still
-  // joins a colour's text.
+  // joins a colour's text, and the text of what a name reaches by index alone, as an XML node's child, is its own.
   EXPECT_EQ(shownAtStart(R"(function startMovie() {
   show(color(1, 2, 3) < color(1, 2, 4), color(1, 3, 0) > color(1, 2, 9), paletteIndex(3) >= paletteIndex(2));
   show(color(1, 2, 3) <= color(1, 2, 3), color(10, 0, 0) < color(9, 0, 0), color(0, 0, 200) > color(0, 0, 30),
        color(1, 2, 3) + "");
+  var x = new plix("XmlParser");
+  x.parseString("<r><a/></r>");
+  show(String(x.child[1].child).endsWith(".child>"));
 })",
                          "#javascript"),
-            "1 1 1 VOID VOID VOID\n1 0 1 \"<rgb(1, 2, 3)>\" VOID VOID");
+            "1 1 1 VOID VOID VOID\n1 0 1 \"<rgb(1, 2, 3)>\" VOID VOID\n1 VOID VOID VOID VOID VOID");
 }
 
 // JSON.stringify writes a list as an array and a property list as an object of its keys' names, nested ones too, as

@@ -411,7 +411,7 @@ bool primitiveNative(JSContext* cx, unsigned count, JS::Value* values) {
     call.rval().setInt32(color->isRgb() ? color->red << 16 | color->green << 8 | color->blue : color->index());
     return true;
   }
-  const std::string text = val_ToString(vm, value);
+  const std::string text = val_ToString(vm, object);
   return jsb_ThrowHostError(cx) && setText(cx, "<" + text + ">", call.rval());
 }
 
