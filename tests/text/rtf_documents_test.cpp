@@ -1697,6 +1697,19 @@ TEST(RtfDocuments, LineSpacingAsAMultipleGrowsWithTheText) {
             "[1, 0, 15]\n1\n[1, 0, 15]");
 }
 
+// A fixed line spacing is the height of every line, which word processors read from a negative spacing word; a
+// positive one they take as the least height, so 8 points under 24-point text kept the lines apart. Before, the
+// export wrote the fixed spacing as a positive number.
+TEST(RtfDocuments, AFixedLineSpacingIsWrittenAsTheHeightOfEveryLine) {
+  AuthoringSession session;
+  EXPECT_EQ(session.run("m = new(#text)\nm.text = \"one\" & RETURN & \"two\"\nm.fontSize = 24\n"
+                        "m.paragraph[1].fixedLineSpace = 8\nm.paragraph[2].fixedLineSpace = 30\n"
+                        "put [m.rtf contains \"\\sl-160 \", m.rtf contains \"\\sl-600 \"]\n"
+                        "n = new(#text)\nn.rtf = m.rtf\n"
+                        "put [n.paragraph[1].fixedLineSpace, n.paragraph[2].fixedLineSpace]"),
+            "[1, 1]\n[8, 30]");
+}
+
 // The export writes a field for each change of formatting within a link's text; the fields read back as one link.
 TEST(RtfDocuments, ALinkWhoseTextChangesStyleReadsBackAsOneLink) {
   EXPECT_EQ(authored("m = new(#text)\nm.text = \"see the full report now\"\nm.char[5..15].hyperlink = \"http://x/\"\n"

@@ -321,7 +321,9 @@ void SteRTFExportFilter::PutParaFormat(const SteParagraphRecord& format, const S
       word(RtfParagraph::Sl, (format.lineSpacing2 * kSingleLineTwips + 0x8000) >> 16);
       word(RtfParagraph::Slmult, 1);
     } else {
-      word(RtfParagraph::Sl, twips(format.lineSpacing1));
+      // A fixed spacing is the height of every line, which a negative number says; a positive one is the least
+      // height, which taller text passes.
+      word(RtfParagraph::Sl, -twips(format.lineSpacing1));
     }
   }
   if (differs(&SteParagraphRecord::paraWord6)) {
