@@ -789,9 +789,100 @@ TEST(RtfDocuments, AnExportWritesPicturesAndMarksAsNoPlaceholderText) {
   }
 }
 
-// A picture keeps its place and size, not its bytes, so the export writes it as a frame without data, which reads
-// back as the same picture: before, the reading took a picture group with no bytes for none, and a picture was lost
-// from a member's text when its rich text was exported and read again. Its bytes may be hex digits or binary, which
+std::string hexOf(std::string_view bytes) {
+  std::string hex;
+  for (const char c : bytes) hex += fmt::format("{:02x}", static_cast<uint8_t>(c));
+  return hex;
+}
+
+// A word processor's PNG in the text and its JPEG in a table's cell, files that netpbm and libjpeg wrote, are drawn
+// in the room they are shown in, scaled, through a saved movie; the export writes each as a PNG of its pixels, which
+// pandoc reads as an image of that size. The PNG is 20 red columns and 20 blue ones shown 60 by 30 points, the
+// JPEG green shown 30 points square. Before, the pictures took their room and drew nothing, and the export wrote
+// them as frames without their pixels.
+TEST(RtfDocuments, PicturesAreDrawnWhereTheyStandAndExportedWithTheirPixels) {
+  TestBundle bundle;
+  std::string two = "P6\n40 20\n255\n";
+  for (int i = 0; i < 40 * 20; ++i) two += i % 40 < 20 ? std::string("\xff\0\0", 3) : std::string("\0\0\xff", 3);
+  bundle.write("two.ppm", two);
+  std::string green = "P6 8 8 255\n";
+  for (int i = 0; i < 64; ++i) green += std::string("\0\xc0\0", 3);
+  bundle.write("green.ppm", green);
+  ASSERT_TRUE(bundle.run("pnmtopng two.ppm >two.png 2>/dev/null && cjpeg -quality 95 green.ppm >green.jpg"));
+  const std::string document = fmt::format(
+      "{{\\rtf1\\ansi\\ansicpg1252\\deff0{{\\fonttbl{{\\f0\\fswiss\\fcharset0 Arial;}}}}\n"
+      "\\pard\\f0\\fs24 Before {{\\*\\shppict{{\\pict{{\\*\\picprop}}\\picscalex100\\picscaley100\\piccropl0"
+      "\\piccropr0\\piccropt0\\piccropb0\\picw1058\\pich529\\picwgoal1200\\pichgoal600\\pngblip\n{}}}}}"
+      "{{\\nonshppict{{\\pict\\picwgoal1200\\pichgoal600\\wmetafile8 0100090000}}}} after\\par\n"
+      "\\trowd\\cellx3000\\cellx6000\\pard\\intbl cell {{\\pict\\jpegblip\\picw8\\pich8\\picwgoal600\\pichgoal600\n"
+      "{}}}\\cell two\\cell\\row\n\\pard End\\par}}",
+      hexOf(bundle.read("two.png")), hexOf(bundle.read("green.jpg")));
+  const std::string said =
+      authorFrameMovie(bundle, "m = new(#text)\nm.width = 400\nm.rtf = kDocument\nput m.text\nput m.rtf",
+                       "sprite(1).member = m\nsprite(1).loc = point(0, 0)", {{"kDocument", document}});
+  const size_t rtf = said.find("\n\"{\\rtf");
+  ASSERT_EQ(said.substr(0, rtf), "\"Before [] after\ncell []\ttwo\nEnd\n\"") << said;
+  HeadlessPlayer player(bundle);
+  player.tick(2);
+  const Frame frame = player.engine().window().contents();
+  // The pixels of each colour and the box around them.
+  struct Found {
+    int count = 0, left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+  };
+  const auto find = [&](uint32_t wanted) {
+    Found found;
+    for (int y = 0; y < frame.height; ++y) {
+      for (int x = 0; x < frame.width; ++x) {
+        const uint32_t pixel = frame.at(x, y) & 0xFFFFFF;
+        int off = 0;
+        for (int shift = 0; shift <= 16; shift += 8)
+          off = std::max(off,
+                         std::abs(static_cast<int>(pixel >> shift & 0xFF) - static_cast<int>(wanted >> shift & 0xFF)));
+        if (off > 24) continue;
+        ++found.count;
+        found.left = std::min(found.left, x), found.right = std::max(found.right, x + 1);
+        found.top = std::min(found.top, y), found.bottom = std::max(found.bottom, y + 1);
+      }
+    }
+    return found;
+  };
+  const Found red = find(0xFF0000), blue = find(0x0000FF), shownGreen = find(0x00C000);
+  // Edges at a fraction of a pixel blend with what is beside them.
+  EXPECT_GE(red.count, 28 * 29);
+  EXPECT_GE(blue.count, 28 * 29);
+  EXPECT_GE(shownGreen.count, 28 * 28);
+  EXPECT_NEAR(blue.right - red.left, 60, 1);
+  EXPECT_NEAR(red.bottom - red.top, 30, 1);
+  EXPECT_EQ(blue.top, red.top);
+  EXPECT_LE(red.right, blue.left + 1);
+  EXPECT_NEAR(shownGreen.right - shownGreen.left, 30, 1);
+  EXPECT_NEAR(shownGreen.bottom - shownGreen.top, 30, 1);
+  EXPECT_GT(shownGreen.top, red.bottom);  // in the row below the first paragraph
+  const std::string exported = said.substr(rtf + 2, said.size() - rtf - 3);
+  bundle.write("export.rtf", exported);
+  bundle.write("images.lua",
+               "function Image(i) io.write(i.attributes.width, ' ', i.attributes.height, ' ', i.src, '\\n') end");
+  ASSERT_TRUE(bundle.run(
+      "pandoc -f rtf -t plain --extract-media=media --lua-filter images.lua -o /dev/null export.rtf >images.txt"));
+  const std::string images = bundle.read("images.txt");
+  const std::regex line("(\\S+) (\\S+) (\\S+)\n");
+  std::vector<std::string> sizes, files;
+  for (std::sregex_iterator it(images.begin(), images.end(), line), end; it != end; ++it) {
+    sizes.push_back((*it)[1].str() + " " + (*it)[2].str());
+    const std::string file = (*it)[3].str();
+    files.push_back("media/" + file.substr(file.rfind('/') + 1));
+  }
+  ASSERT_EQ(sizes, (std::vector<std::string>{"0.8333333333333334in 0.4166666666666667in",
+                                             "0.4166666666666667in 0.4166666666666667in"}))
+      << images;
+  ASSERT_TRUE(bundle.run("pngtopnm " + files[0] + " >back.ppm"));
+  EXPECT_EQ(bundle.read("back.ppm"), two);
+}
+
+// A picture that the player cannot read keeps its place and size, not its bytes, so the export writes it as a frame
+// without data, which reads back as the same picture: before, the reading took a picture group with no bytes for
+// none, and a picture was lost from a member's text when its rich text was exported and read again. A PNG or a JPEG
+// that it reads is written as a PNG of its pixels, shown at its size. Its bytes may be hex digits or binary, which
 // may hold braces and backslashes. A picture with no size is still nothing.
 TEST(RtfDocuments, APictureSurvivesAnExportAndAReading) {
   const std::string head = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs40 a {\\pict";
@@ -812,7 +903,8 @@ TEST(RtfDocuments, APictureSurvivesAnExportAndAReading) {
     EXPECT_EQ(imported(session, folder / "picture.rtf",
                        "n = new(#text)\nn.rtf = m.rtf\nput n.text\n"
                        "put offset(\"width=72 height=36\", n.html) > 0\n"
-                       "put offset(\"{\\pict\\macpict\\picw72\\pich36 }\", n.rtf) > 0"),
+                       "put offset(\"{\\pict\\macpict\\picw72\\pich36 }\", n.rtf) + "
+                       "offset(\"{\\pict\\pngblip\\picw1\\pich1\\picwgoal1440\\pichgoal720 89\", n.rtf) > 0"),
               said)
         << source;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -77,13 +78,60 @@ void addAttribute(PangoAttrList* list, PangoAttribute* attribute, size_t start, 
 // How far above the baseline a mark's centre stands, in parts of the text's size: about the middle of a small letter.
 constexpr double kMarkRise = 0.3;
 
-// Draws an object's mark in its ink rectangle, from the shape's origin on the baseline, in the run's colour. Shapes
-// without a mark leave nothing.
+// What an object's character draws: the object's mark or its picture, or nothing.
+struct ObjectShape {
+  LineMark mark = LineMark::None;
+  std::shared_ptr<const LinePicture> picture;
+};
+
+gpointer copyObjectShape(gconstpointer data) { return new ObjectShape(*static_cast<const ObjectShape*>(data)); }
+void freeObjectShape(gpointer data) { delete static_cast<ObjectShape*>(data); }
+
+// The picture scaled into its rectangle, from the shape's origin on the baseline.
+void drawObjectPicture(cairo_t* cairo, const LinePicture& picture, double x, double y) {
+  if (picture.width <= 0 || picture.height <= 0 || picture.shownWidth <= 0 || picture.shownHeight <= 0 ||
+      picture.pixels.size() != static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height))
+    return;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, picture.width, picture.height);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return;
+  }
+  cairo_surface_flush(surface);
+  unsigned char* rows = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int row = 0; row < picture.height; ++row) {
+    std::memcpy(rows + static_cast<ptrdiff_t>(row) * stride,
+                picture.pixels.data() + static_cast<size_t>(row) * static_cast<size_t>(picture.width),
+                static_cast<size_t>(picture.width) * sizeof(uint32_t));
+  }
+  cairo_surface_mark_dirty(surface);
+  cairo_save(cairo);
+  cairo_translate(cairo, x + picture.left, y + picture.top);
+  cairo_rectangle(cairo, 0, 0, picture.shownWidth, picture.shownHeight);
+  cairo_clip(cairo);
+  cairo_scale(cairo, picture.shownWidth / picture.width, picture.shownHeight / picture.height);
+  cairo_set_source_surface(cairo, surface, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cairo), CAIRO_FILTER_GOOD);
+  cairo_pattern_set_extend(cairo_get_source(cairo), CAIRO_EXTEND_PAD);
+  cairo_paint(cairo);
+  cairo_restore(cairo);
+  cairo_surface_destroy(surface);
+}
+
+// Draws an object's mark in its ink rectangle, from the shape's origin on the baseline, in the run's colour, or its
+// picture. Shapes without either leave nothing.
 void drawObjectMark(cairo_t* cairo, PangoAttrShape* shape, gboolean pathOnly, gpointer) {
-  const auto mark = static_cast<LineMark>(GPOINTER_TO_INT(shape->data));
-  if (mark == LineMark::None) return;
+  const auto* object = static_cast<const ObjectShape*>(shape->data);
+  if (!object) return;
   double x = 0, y = 0;
   cairo_get_current_point(cairo, &x, &y);
+  if (object->picture) {
+    if (!pathOnly) drawObjectPicture(cairo, *object->picture, x, y);
+    return;
+  }
+  const LineMark mark = object->mark;
+  if (mark == LineMark::None) return;
   const double left = x + fromPango(shape->ink_rect.x), top = y + fromPango(shape->ink_rect.y);
   const double size = fromPango(shape->ink_rect.width);
   cairo_new_sub_path(cairo);
@@ -157,16 +205,23 @@ void addObjectShapes(PangoAttrList* list, std::string_view text, size_t start, s
   const PangoRectangle logical{0, toPango(-room.ascent), toPango(room.width), toPango(room.ascent + room.descent)};
   for (size_t at = start; at < end;) {
     const size_t length = sequenceLength(text, at);
-    const bool marked = room.mark != LineMark::None && text[at] == '[';
+    const bool opening = text[at] == '[';
+    const bool marked = room.mark != LineMark::None && opening;
     PangoRectangle ink{};
-    if (marked) {
+    ObjectShape object;
+    if (room.picture && opening) {
+      const LinePicture& picture = *room.picture;
+      object.picture = room.picture;
+      ink = {toPango(picture.left), toPango(picture.top), toPango(picture.shownWidth), toPango(picture.shownHeight)};
+    } else if (marked) {
       // Centred in the room of both of the object's characters.
       const double side = room.markSize;
       ink = {toPango(room.width - side / 2), toPango(-size * kMarkRise - side / 2), toPango(side), toPango(side)};
+      object.mark = room.mark;
     }
     addAttribute(list,
-                 pango_attr_shape_new_with_data(
-                     &ink, &logical, GINT_TO_POINTER(marked ? static_cast<int>(room.mark) : 0), nullptr, nullptr),
+                 pango_attr_shape_new_with_data(&ink, &logical, new ObjectShape(std::move(object)), &copyObjectShape,
+                                                &freeObjectShape),
                  at, at + length);
     at += length;
   }

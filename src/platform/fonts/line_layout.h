@@ -31,6 +31,17 @@ struct OutlineStep {
 // The mark a list item's object draws in its room: a disc, a ring or a square.
 enum class LineMark { None, Disc, Circle, Square };
 
+// A picture an object shows: 32-bit premultiplied pixels, rows from the top, and the rectangle it is shown in, from
+// the left of the object's room and from the baseline (negative above), in points.
+struct LinePicture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+  double left = 0, top = 0, shownWidth = 0, shownHeight = 0;
+
+  bool operator==(const LinePicture&) const = default;
+};
+
 // An object that sits in the text in place of its characters: each character takes `width` on the line, stands
 // `ascent` above the baseline and `descent` below it, and leaves no glyph. A mark of `markSize` is drawn centred in
 // the room of the object, which begins at an opening bracket.
@@ -42,8 +53,14 @@ struct LineObjectRoom {
   double markSize = 0;
   // The line that holds it is never lower than it, whatever line height its paragraph fixes.
   bool keepsItsHeight = false;
+  // Drawn over the room of the object, which begins at an opening bracket.
+  std::shared_ptr<const LinePicture> picture;
 
-  bool operator==(const LineObjectRoom&) const = default;
+  bool operator==(const LineObjectRoom& other) const {
+    const bool samePicture = picture == other.picture || (picture && other.picture && *picture == *other.picture);
+    return width == other.width && ascent == other.ascent && descent == other.descent && mark == other.mark &&
+           markSize == other.markSize && keepsItsHeight == other.keepsItsHeight && samePicture;
+  }
 };
 
 struct LineStyleRun {

@@ -1,5 +1,7 @@
 #include "styledtext/embedded/embed_record.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -32,6 +34,8 @@ constexpr int64_t kMetafileDefaultSize = 32;
 constexpr size_t kBitmapHeaderBytes = 86;
 constexpr size_t kBitmapWidthAt = 56;
 constexpr size_t kBitmapHeightAt = 58;
+constexpr size_t kBitmapRowBytesAt = 62;
+constexpr size_t kBitmapDepthAt = 64;
 constexpr uint64_t kClassCloser = 0x1036;
 constexpr uint64_t kClassOpener = 0x0806;
 
@@ -283,6 +287,81 @@ int64_t ste_PrepareEmbedStyle(SteDocument& document, int64_t offset, const SteEm
   return kind;
 }
 
+std::optional<std::string> ste_MakeBitmap(int32_t width, int32_t height, std::string_view rows) {
+  const int64_t rowBytes = int64_t{width} * 4;
+  if (width <= 0 || height <= 0 || rowBytes > INT16_MAX || height > INT16_MAX ||
+      static_cast<int64_t>(rows.size()) != rowBytes * height)
+    return std::nullopt;
+  std::string bytes(kBitmapHeaderBytes, '\0');
+  const auto put = [&bytes](size_t at, int64_t value) {
+    bytes[at] = static_cast<char>(value & 0xFF);
+    bytes[at + 1] = static_cast<char>(value >> 8 & 0xFF);
+  };
+  put(kBitmapWidthAt, width);
+  put(kBitmapHeightAt, height);
+  put(kBitmapRowBytesAt, rowBytes);
+  put(kBitmapDepthAt, kSteBitmapDepth);
+  bytes += rows;
+  return bytes;
+}
+
+std::optional<SteBitmapPixels> ste_BitmapPixels(const SteEmbedRecord& record) {
+  if (record.kind() != kEmbedBitmap || record.data.size() < kBitmapHeaderBytes) return std::nullopt;
+  SteBitmapPixels pixels{word16(record.data, kBitmapWidthAt),
+                         word16(record.data, kBitmapHeightAt),
+                         word16(record.data, kBitmapRowBytesAt),
+                         {}};
+  if (word16(record.data, kBitmapDepthAt) != kSteBitmapDepth || pixels.width <= 0 || pixels.height <= 0 ||
+      pixels.rowBytes < pixels.width * 4 ||
+      record.data.size() - kBitmapHeaderBytes < static_cast<size_t>(pixels.rowBytes) * pixels.height)
+    return std::nullopt;
+  pixels.rows =
+      std::string_view(record.data).substr(kBitmapHeaderBytes, static_cast<size_t>(pixels.rowBytes) * pixels.height);
+  return pixels;
+}
+
+std::optional<std::string> ste_BitmapAsPng(const SteEmbedRecord& record) {
+  const std::optional<SteBitmapPixels> bitmap = ste_BitmapPixels(record);
+  if (!bitmap) return std::nullopt;
+  const auto big = [](std::string& out, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>(value >> shift & 0xFF);
+  };
+  const auto chunk = [&big](std::string& out, std::string_view type, std::string_view body) {
+    big(out, static_cast<uint32_t>(body.size()));
+    const size_t from = out.size();
+    out += type;
+    out += body;
+    big(out, static_cast<uint32_t>(
+                 crc32(0, reinterpret_cast<const Bytef*>(out.data() + from), static_cast<uInt>(out.size() - from))));
+  };
+  // Rows of red, green, blue and alpha, each after its filter byte (none).
+  std::string rows;
+  rows.reserve((static_cast<size_t>(bitmap->width) * 4 + 1) * static_cast<size_t>(bitmap->height));
+  for (int32_t y = 0; y < bitmap->height; ++y) {
+    rows += '\0';
+    const std::string_view row = bitmap->rows.substr(static_cast<size_t>(y) * static_cast<size_t>(bitmap->rowBytes));
+    for (int32_t x = 0; x < bitmap->width; ++x) {
+      const std::string_view pixel = row.substr(static_cast<size_t>(x) * 4, 4);
+      rows += {pixel[2], pixel[1], pixel[0], pixel[3]};
+    }
+  }
+  uLongf packedSize = compressBound(static_cast<uLong>(rows.size()));
+  std::string packed(packedSize, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(rows.data()),
+                static_cast<uLong>(rows.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+    return std::nullopt;
+  packed.resize(packedSize);
+  std::string header;
+  big(header, static_cast<uint32_t>(bitmap->width));
+  big(header, static_cast<uint32_t>(bitmap->height));
+  header += {8, 6, 0, 0, 0};  // 8 bits a channel, with alpha; deflate, no filter choice, not interlaced
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  chunk(png, "IHDR", header);
+  chunk(png, "IDAT", packed);
+  chunk(png, "IEND", {});
+  return png;
+}
+
 std::optional<SteEmbedExtent> ste_EmbedExtent(const SteDocument& document, const SteStyleRecord& style) {
   if (!style.embedRef) return std::nullopt;
   const SteEmbedRecord& record = *style.embedRef;
@@ -301,15 +380,22 @@ std::optional<SteEmbedExtent> ste_EmbedExtent(const SteDocument& document, const
     extent.markSize = measured.height;
   }
   if (record.kindFlags & kEmbedWholeLine) return extent;
+  int64_t top = 0;  // of the object, above the baseline
   if (record.kindFlags & kEmbedCentred) {
     extent.descent = measured.height / 2;
-    extent.ascent = measured.height - extent.descent;
+    extent.ascent = top = measured.height - extent.descent;
   } else if (record.kindFlags & kEmbedOnBaseline) {
-    extent.ascent = measured.height;
+    extent.ascent = top = measured.height;
   } else {
     // The line's leading is the view's own: the object gives only its pads.
     extent.ascent = measured.height + measured.padAbove - measured.descent;
     extent.descent = measured.descent + measured.padBelow;
+    top = measured.height - measured.descent;
+  }
+  // A bitmap is shown in the object's own rectangle, inside its pads, at the size the object is given.
+  if (ste_BitmapPixels(record)) {
+    extent.bitmap = &record;
+    extent.bitmapRect = {-top, measured.padLeft, measured.height - top, measured.padLeft + measured.width};
   }
   return extent;
 }

@@ -158,6 +158,23 @@ struct SteEmbedRecord {
   std::string text() const;
 };
 
+// A bitmap object's data (kind 5): a header of 86 bytes whose 16-bit values at bytes 56, 58 and 62 are the width,
+// the height and the row bytes, then the rows from the top. This system writes 32-bit pixels, which its 16-bit value
+// at byte 64 says: bytes blue, green, red and alpha, the alpha not multiplied in.
+inline constexpr int16_t kSteBitmapDepth = 32;
+struct SteBitmapPixels {
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t rowBytes = 0;
+  std::string_view rows;
+};
+// The record's bytes for pixels of that size; none when the size does not fit the header's numbers.
+std::optional<std::string> ste_MakeBitmap(int32_t width, int32_t height, std::string_view rows);
+// The record's pixels when they are complete and of this system's depth.
+std::optional<SteBitmapPixels> ste_BitmapPixels(const SteEmbedRecord& record);
+// The pixels as a PNG file, as documents carry pictures to other programs.
+std::optional<std::string> ste_BitmapAsPng(const SteEmbedRecord& record);
+
 // The data a kind takes at creation: a rectangle (kinds 0, 1, 2, 14), a metafile frame (9), bytes (5, 12 and the
 // reference kinds), a text (11, 13, 28, 29) or a shared image (33).
 struct SteEmbedData {
@@ -188,6 +205,9 @@ struct SteEmbedExtent {
   int64_t descent = 0;
   int64_t marker = 0;
   int64_t markSize = 0;  // the marker's width and height
+  // A bitmap's pixels, and where they are shown: from the room's left edge and from the baseline (negative above).
+  const SteEmbedRecord* bitmap = nullptr;
+  SteRect bitmapRect;
 };
 // None for a style without an object, and for an object of text, which the view lays out as text.
 std::optional<SteEmbedExtent> ste_EmbedExtent(const SteDocument& document, const SteStyleRecord& style);

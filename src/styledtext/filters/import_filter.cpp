@@ -5,6 +5,7 @@
 
 #include "platform/text/text.h"
 #include "styledtext/document/document.h"
+#include "styledtext/embedded/embed_record.h"
 #include "styledtext/engine/globals.h"
 #include "styledtext/formats/characters.h"
 #include "styledtext/formats/font_pattern.h"
@@ -148,7 +149,10 @@ void SteImportFilter::ConvertLineEnds(std::string_view block) {
   }
 }
 
-std::optional<std::string> SteImportFilter::ConvertEmbed(std::string_view, int64_t) { return std::nullopt; }
+std::optional<std::string> SteImportFilter::ConvertEmbed(std::string_view data, int64_t kind) {
+  if (kind == kEmbedBitmap && pictureReader_ && !data.empty()) return pictureReader_(data);
+  return std::nullopt;
+}
 
 void SteImportFilter::MapFont(SteFontRecord& font, int64_t, int flag) {
   if (!working_) return;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -90,7 +91,11 @@ class SteImportFilter {
   // Non-zero while there is output to insert.
   virtual int16_t ReadNext();
   // The data of an embedded object in the form this system keeps, or nothing to keep it as it is.
+  // A picture's encoded bytes become a bitmap object's data (kind 5) through the reader that the filter's user gives:
+  // it answers none for bytes it cannot read.
   virtual std::optional<std::string> ConvertEmbed(std::string_view data, int64_t kind);
+  using PictureReader = std::function<std::optional<std::string>(std::string_view bytes)>;
+  void SetPictureReader(PictureReader reader) { pictureReader_ = std::move(reader); }
   virtual int16_t FinishImport() { return kSteOk; }
   virtual void EndImport() {}
   virtual void MapFont(SteFontRecord& font, int64_t charset, int flag);
@@ -180,6 +185,7 @@ class SteImportFilter {
   int64_t streamOffset_ = 0;  // where the imported text goes in the document
 
  private:
+  PictureReader pictureReader_;
   struct SavedOutput {
     size_t count = 0;
     int64_t total = 0;

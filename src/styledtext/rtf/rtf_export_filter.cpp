@@ -1057,8 +1057,16 @@ void SteRTFExportFilter::WriteEmbed(const SteEmbedRecord& object) {
   int64_t length = 0;
   int64_t kind = 0;
   const std::string* data = GetEmbedData(object, length, kind);
+  // A bitmap goes as the PNG file that readers know; one whose pixels cannot be read keeps its place.
+  std::optional<std::string> png;
+  if (kind == kEmbedBitmap) {
+    png = ste_BitmapAsPng(object);
+    data = png ? &*png : nullptr;
+    if (!png) kind = kEmbedFrameOnly;
+  }
   // An object of another kind has no form here that readers know; its bytes in a bare group would read as text.
-  if (kind != kEmbedFrameOnly && kind != kEmbedMetafile && kind != kEmbedObject && kind != kEmbedArray) {
+  if (kind != kEmbedFrameOnly && kind != kEmbedMetafile && kind != kEmbedObject && kind != kEmbedArray &&
+      kind != kEmbedBitmap) {
     ReleaseEmbedData(object);
     return;
   }
@@ -1066,7 +1074,15 @@ void SteRTFExportFilter::WriteEmbed(const SteEmbedRecord& object) {
     PutControlWord(RtfList::Document, static_cast<uint16_t>(w), value);
   };
   OpenGroup();
-  if (kind == kEmbedFrameOnly || kind == kEmbedMetafile) {
+  if (kind == kEmbedBitmap) {
+    const std::optional<SteBitmapPixels> pixels = ste_BitmapPixels(object);
+    documentWord(RtfDocument::Pict);
+    PutString("\\pngblip");
+    documentWord(RtfDocument::Picw, pixels->width);
+    documentWord(RtfDocument::Pich, pixels->height);
+    documentWord(RtfDocument::Picwgoal, twips(object.width));
+    documentWord(RtfDocument::Pichgoal, twips(object.height));
+  } else if (kind == kEmbedFrameOnly || kind == kEmbedMetafile) {
     documentWord(RtfDocument::Pict);
     if (kind == kEmbedFrameOnly) {
       documentWord(RtfDocument::Macpict);

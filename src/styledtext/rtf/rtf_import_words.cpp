@@ -763,19 +763,32 @@ int16_t SteRTFImportFilter::ReadPictureData() {
   }
   SteEmbedData given;
   int64_t kind = pictureKind_;
-  if (const auto converted = ConvertEmbed(data, kind)) data = *converted;
+  // A bitmap that the reader given can read is shown; other pictures keep only their place and size.
+  std::optional<std::string> bitmap;
+  if (kind != kEmbedArray && pictureInPixels_) bitmap = ConvertEmbed(data, kEmbedBitmap);
+  if (bitmap) {
+    kind = kEmbedBitmap;
+    given.bytes = std::move(*bitmap);
+  } else if (const auto converted = ConvertEmbed(data, kind)) {
+    data = *converted;
+  }
   if (kind == kEmbedArray) {
     given.bytes = data;
-  } else {
-    kind = kEmbedFrameOnly;  // the picture's own bytes are not kept, only its place and size
+  } else if (kind != kEmbedBitmap) {
+    kind = kEmbedFrameOnly;
   }
   given.rect = {0, 0, height, width};
   SteEmbedPtr object = ste_NewEmbed(globals(), kind, &given,
                                     kind == kEmbedArray ? static_cast<int64_t>(data.size()) : 0, 0, 0, 0, false);
   pictureKind_ = 0;
   if (!object) return 0;
-  object->width = width;
-  object->height = height;
+  // A bitmap whose writer gave no size is shown at its pixels' size; like every picture, it takes the room it is
+  // shown in and no more.
+  if (kind != kEmbedBitmap || (width > 0 && height > 0)) {
+    object->width = width;
+    object->height = height;
+  }
+  object->padAbove = object->padBelow = object->padLeft = object->padRight = 0;
   if (kind == kEmbedArray) object->data2 = std::exchange(objectHeader_, {});
   lastObject_ = object;
   ste_PrepareEmbedStyle(workingDocument(), 0, object, 0, 0, 0, groupStyle_, false);

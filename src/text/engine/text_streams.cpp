@@ -2,16 +2,21 @@
 // hypertext with their detection, exports in four formats, and the text with a separate table of style runs.
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "interfaces/host/images.h"
 #include "interfaces/host/lists.h"
 #include "interfaces/host/text_services.h"
+#include "interfaces/host/values.h"
 #include "platform/fonts/platform_font.h"
 #include "platform/text/encoding.h"
+#include "registry/streams/mem_stream.h"
 #include "styledtext/blocks/block_table.h"
 #include "styledtext/editing/insert_text.h"
+#include "styledtext/embedded/embed_record.h"
 #include "styledtext/filters/export_filter.h"
 #include "styledtext/filters/import_filter.h"
 #include "styledtext/formats/file_proc.h"
@@ -159,6 +164,47 @@ uint64_t getBig(std::string_view in, size_t at, int bytes) {
   return value;
 }
 
+// A picture's file, as a document holds one, read by the player's own image import into a bitmap object's pixels;
+// none when the player does not read it.
+std::optional<std::string> readPicture(IZunCallback& host, std::string_view bytes) {
+  const auto images = query<IZunMmImage>(host);
+  const auto utils = query<IZunMmUtils>(host);
+  if (!images || !utils) return std::nullopt;
+  const auto stream = makeRef<CMemStream>(ByteSpan(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+  if (failed(stream->Open(StreamMode::Read, StreamSettings::Random))) return std::nullopt;
+  ScriptValue image;
+  const ZunResult read = images->ImageFromStream(*stream, image);
+  (void)stream->Close();
+  MmImageInfo info;
+  if (failed(read) || failed(images->GetImageInfo(image, info)) || info.width <= 0 || info.height <= 0)
+    return std::nullopt;
+  // Pictures of fewer bits, of a palette or of greys, are copied into 32 bits first.
+  if (info.depth != 32) {
+    ScriptValue copy;
+    const ScriptValue whole = utils->RectToValue({0, 0, info.width, info.height});
+    if (failed(images->NewImage(info.width, info.height, 32, 0, nullptr, copy)) ||
+        failed(images->CopyPixels(copy, image, whole, whole, nullptr)) || failed(images->GetImageInfo(copy, info)) ||
+        info.depth != 32)
+      return std::nullopt;
+    image = copy;
+  }
+  uint8_t* pixels = nullptr;
+  if (failed(images->LockPixels(image, pixels)) || !pixels) return std::nullopt;
+  std::string rows(static_cast<size_t>(info.width) * 4 * static_cast<size_t>(info.height), '\0');
+  for (int32_t y = 0; y < info.height; ++y) {
+    const int32_t from = info.topRowFirst ? y : info.height - 1 - y;
+    const uint8_t* in = pixels + static_cast<ptrdiff_t>(from) * info.rowBytes;
+    char* out = rows.data() + static_cast<ptrdiff_t>(y) * info.width * 4;
+    std::memcpy(out, in, static_cast<size_t>(info.width) * 4);
+    // A picture without alpha is opaque.
+    if (info.alphaDepth == 0) {
+      for (int32_t x = 0; x < info.width; ++x) out[x * 4 + 3] = static_cast<char>(0xFF);
+    }
+  }
+  (void)images->UnlockPixels(image);
+  return ste_MakeBitmap(info.width, info.height, rows);
+}
+
 }  // namespace
 
 ZunResult CZunText::GetStreamOutSize(int64_t& size) {
@@ -226,6 +272,7 @@ ZunResult CZunText::importBytes(std::string_view bytes, TextUnmarkedSource unmar
     }
   }
   std::unique_ptr<SteImportFilter> filter = importFilterFor(kind);
+  filter->SetPictureReader([&host = callback()](std::string_view picture) { return readPicture(host, picture); });
   int16_t result = filter->AttachSource(*globals_, nullptr, bytes, 0, -1);
   if (result == kSteOk || result == kSteCountsAsSuccess) {
     result = filter->ImportInto(*document_, -1, kImportTextMember, 1, drawMode_);

@@ -43,6 +43,31 @@ LineUnderline underlineOf(const SteStyleRecord& style) {
   return LineUnderline::None;
 }
 
+// A bitmap object's pixels as the line draws them, premultiplied, in the object's rectangle.
+std::shared_ptr<const LinePicture> pictureOf(const SteEmbedRecord& record, const SteRect& shown) {
+  const std::optional<SteBitmapPixels> bitmap = ste_BitmapPixels(record);
+  if (!bitmap) return nullptr;
+  auto picture = std::make_shared<LinePicture>();
+  picture->width = bitmap->width;
+  picture->height = bitmap->height;
+  picture->left = static_cast<double>(shown.left);
+  picture->top = static_cast<double>(shown.top);
+  picture->shownWidth = static_cast<double>(shown.right - shown.left);
+  picture->shownHeight = static_cast<double>(shown.bottom - shown.top);
+  picture->pixels.resize(static_cast<size_t>(bitmap->width) * static_cast<size_t>(bitmap->height));
+  for (int32_t y = 0; y < bitmap->height; ++y) {
+    const auto* in =
+        reinterpret_cast<const uint8_t*>(bitmap->rows.data()) + static_cast<ptrdiff_t>(y) * bitmap->rowBytes;
+    uint32_t* out = picture->pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(bitmap->width);
+    for (int32_t x = 0; x < bitmap->width; ++x, in += 4) {
+      const uint32_t alpha = in[3];
+      const auto times = [alpha](uint8_t value) { return (value * alpha + 127) / 255; };
+      out[x] = alpha << 24 | times(in[2]) << 16 | times(in[1]) << 8 | times(in[0]);
+    }
+  }
+  return picture;
+}
+
 // Makes `run` the run of the style from `start`, reusing the room its family's name already has.
 void fillRun(SteDocument& document, const SteStyleRecord& style, size_t start, const CTextRenderer::Options& options,
              LineStyleRun& run) {
@@ -67,7 +92,8 @@ void fillRun(SteDocument& document, const SteStyleRecord& style, size_t start, c
                    : style.attributes[kAttrAllCaps] != 0        ? LineCase::Capitals
                    : style.attributes[kAttrLowerCase] != 0      ? LineCase::SmallLetters
                                                                 : LineCase::AsWritten;
-  // An object's placeholder bytes take the object's room; its picture has nothing to draw here, a marker its mark.
+  // An object's placeholder bytes take the object's room; a bitmap draws its pixels there, a marker its mark, other
+  // objects nothing.
   run.object.reset();
   if (const std::optional<SteEmbedExtent> extent = ste_EmbedExtent(document, style)) {
     constexpr LineMark kMarks[] = {LineMark::Disc, LineMark::Circle, LineMark::Square};
@@ -79,6 +105,7 @@ void fillRun(SteDocument& document, const SteStyleRecord& style, size_t start, c
                     ? kMarks[std::min<size_t>(static_cast<size_t>(extent->marker), std::size(kMarks)) - 1]
                     : LineMark::None,
         .markSize = static_cast<double>(extent->markSize),
+        .picture = extent->bitmap ? pictureOf(*extent->bitmap, extent->bitmapRect) : nullptr,
     };
   }
   // Raised and lowered text is smaller: raised by half the ascent of the full size, lowered by a quarter of its
