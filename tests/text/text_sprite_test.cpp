@@ -686,6 +686,25 @@ TEST(TextSprites, AClickInATextThatTakesTypingFollowsNoLink) {
   EXPECT_EQ(player.output(), "\"ab cdefghxij\"\n\"ab cdefghyxij\"");
 }
 
+// Lines that are not wrapped run past the box's right edge, and typing there moves the text sideways to keep the caret
+// in view, in a box that grows with its text and in a fixed one: the character under the box's right edge is the
+// last one typed, and Home brings the first back under its left edge. Before, the text never moved sideways, so
+// nothing typed past the edge showed and the caret stood at the edge.
+TEST(TextSprites, TypingPastTheEdgeOfUnwrappedLinesMovesTheTextSideways) {
+  for (const char* box : {"", "\nm.boxType = #fixed\nm.height = 60"}) {
+    SCOPED_TRACE(box);
+    TextInPlay movie(std::string("m.text = \"ab\"\nm.wordWrap = 0\nm.width = 120\nm.editable = 1") + box,
+                     "on keyUp\n  put [the key, sprite(1).pointToChar(point(136, 60)), sprite(1).pointToChar(point(22, "
+                     "60))]\nend");
+    movie.clickedIn({60, 60});
+    movie.player.key(kKeyEnd, 4);
+    for (const char letter : std::string_view("cdefghijkl")) movie.player.key(0, static_cast<uint8_t>(letter));
+    movie.player.key(kKeyHome, 1);
+    const std::string said = movie.player.output();
+    EXPECT_EQ(said.substr(std::min(said.rfind("[\"l\""), said.size())), "[\"l\", 12, 6]\n[\"\x01\", 5, 1]");
+  }
+}
+
 // Home, End and the page keys move the caret, and Ctrl with a letter edits through the shortcuts; neither is
 // typed, nor is Enter on the keypad. Ctrl+z undoes the last typing, keyed or from text input, cut or paste, and once
 // more redoes it. Each case starts from "ab" with the caret put at its end by End. Before, Enter went into the text

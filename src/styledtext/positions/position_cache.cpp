@@ -391,7 +391,13 @@ void ste_UpdateDocumentExtent(SteDocument& document, bool useLastLine) {
     scroll.lastBlockBottom = scroll.textBounds.bottom = last.bottom;
   }
   scroll.textBounds.left = document.pageShape.bounds().left;
-  scroll.textBounds.right = std::max(scroll.textBounds.right, document.pageShape.bounds().right);
+  // Lines that are not wrapped reach as far as the widest of them, which scrolling sideways brings into view.
+  const std::optional<int64_t> unwrapped = document.textView ? document.textView->unwrappedWidth() : std::nullopt;
+  if (unwrapped) {
+    scroll.textBounds.right = std::max(document.pageShape.bounds().right, scroll.textBounds.left + *unwrapped);
+  } else {
+    scroll.textBounds.right = std::max(scroll.textBounds.right, document.pageShape.bounds().right);
+  }
   if (!(document.pageInfo.flags() & kPageEmptyKeepsFirstLine) && !ste_ShapeIsEmpty(document.pageShape)) {
     SteRect& last = document.pageShape.rects.back();
     const int64_t bottom = std::max(scroll.lastBlockBottom, last.top + 1);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -68,6 +69,9 @@ class SteTextView {
   virtual bool rowCellEdges(int64_t /*index*/, std::vector<double>& /*edges*/) { return false; }
   // Whether the character is drawn right to left, as in Hebrew or Arabic.
   virtual bool drawnRightToLeft(int64_t /*index*/) { return false; }
+  // How wide the widest line runs from the text's left edge, in points, where lines are not wrapped and may run past
+  // the page; none where every line keeps within it.
+  virtual std::optional<int64_t> unwrappedWidth() { return std::nullopt; }
 
   // The engine's own drawing, in document coordinates: border and frame lines (a width, a colour 0x00BBGGRR and a
   // pattern word, 0x1000000 dotted), which also go to the document's line list, and marks. A view that draws

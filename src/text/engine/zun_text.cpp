@@ -261,7 +261,17 @@ int64_t CZunText::TextEnd() const {
 }
 
 void CZunText::scrollAfterEdit() {
-  if (drawMode_ != kTextDrawNone && fixedBox_) ste_ScrollToOffset(*document_, -1, 0, 0, enabledDrawMode_, false);
+  if (drawMode_ == kTextDrawNone) return;
+  if (fixedBox_) {
+    ste_ScrollToOffset(*document_, -1, 0, 0, enabledDrawMode_, false);
+  } else if (document_->attributes & kTextAttrNoWordWrap) {
+    // A box that grows with its text shows every line, but not the end of a line longer than it is wide: the text
+    // goes sideways to keep the caret in view.
+    const uint64_t before = document_->stateFlags;
+    document_->stateFlags |= kStateNoAutoScrollV;
+    ste_ScrollToOffset(*document_, -1, 0, 0, enabledDrawMode_, false);
+    document_->stateFlags = (document_->stateFlags & ~kStateNoAutoScrollV) | (before & kStateNoAutoScrollV);
+  }
 }
 
 void CZunText::clampOrScroll() {

@@ -477,6 +477,13 @@ void CDocumentView::GetSize(int64_t& width, int64_t& height) {
   if (!children_.empty()) height = children_.back()->rect.bottom;
 }
 
+std::optional<int64_t> CDocumentView::unwrappedWidth() {
+  if (layoutWidth_ >= 0 || levelView()) return std::nullopt;
+  int64_t width = 0, height = 0;
+  GetSize(width, height);
+  return width;
+}
+
 double CDocumentView::InsertionLineHeight(int64_t index) {
   if (document_.textBlocks.empty()) return 0;
   SteRect rect;

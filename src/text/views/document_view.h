@@ -143,6 +143,7 @@ class CDocumentView final : public SteTextView {
   bool wantsDecorations() override { return antiAliasMode_ != kNoDecorationsMode && antiAliasMode_ != kDeferredMode; }
   bool fontAvailable(SteFontRecord& font, bool byAlternate) override;
   bool rowCellEdges(int64_t index, std::vector<double>& edges) override;
+  std::optional<int64_t> unwrappedWidth() override;
   bool drawnRightToLeft(int64_t index) override;
   // The engine's own lines and marks, asked for while Draw runs, go into the bitmap being drawn; at any other time
   // there is nothing to draw them into.
