@@ -894,6 +894,57 @@ TEST(WorldDrawing, AJoinedFileLeavesTheShadersOfTheModelsOfWhatItNames) {
   EXPECT_TRUE((box >> 8 & 0xFF) > 0xF0 && (box >> 16) < 0x20) << std::hex << box;
 }
 
+// Overlays and backdrops are drawn on a plane of their view's own: a joined file whose default model resource is a
+// box, as another writer may lay one out, makes the world's "DefaultModel" that box, and a script may size the
+// default plane anew, and neither changes the layers. The red overlay made as the sprite begins and the blue
+// backdrop added after the change each cover their 32 by 32 pixels. Before, every layer item became a box 50 deep,
+// cut away by the layers' narrow depth range, or a plane 7 times as wide, and the squares were gone.
+TEST(WorldDrawing, TheLayersKeepTheirPlaneWhenTheWorldsDefaultModelChanges) {
+  constexpr uint32_t kBoxBlock = 0xFFFFFF82;
+  HandLaidPayload box;
+  box.text("DefaultModel").u32(0).u32(0);  // name, chain index, facing
+  for (int side = 0; side < 6; ++side) box.u8(1);
+  box.f32(50).f32(50).f32(50).u32(2).u32(2).u32(2).u32(0).u32(0);  // sizes, vertices along each, no shader lists
+  struct Case {
+    const char* change;
+    const char* expected;
+  };
+  for (const Case& row : {Case{"w.loadFile(the moviePath & \"box.w3d\", FALSE)", "#box 1"},
+                          Case{"w.modelResource(\"DefaultModel\").width = 7", "#plane 1"}}) {
+    TestBundle bundle;
+    bundle.write("box.w3d", HandLaidWorld().block(kBoxBlock, box).bytes());
+    ASSERT_EQ(authorWorldBehaviour(
+                  bundle,
+                  "on beginSprite me\n"
+                  "  w = sprite(1).member\n"
+                  "  i = image(32, 32, 32)\n"
+                  "  i.fill(i.rect, rgb(255, 0, 0))\n"
+                  "  sprite(1).camera.addOverlay(w.newTexture(\"red\", #fromImageObject, i), point(0, 0), 0)\n"
+                  "end\n" +
+                      exitFrameAt(2, std::string("    w = sprite(1).member\n    ") + row.change +
+                                         "\n"
+                                         "    i = image(32, 32, 32)\n"
+                                         "    i.fill(i.rect, rgb(0, 0, 255))\n"
+                                         "    t = w.newTexture(\"blue\", #fromImageObject, i)\n"
+                                         "    sprite(1).camera.addBackdrop(t, point(100, 50), 0)\n"
+                                         "    put w.modelResource(\"DefaultModel\").type, "
+                                         "sprite(1).camera.overlay.count")),
+              "");
+    HeadlessPlayer player(bundle);
+    EXPECT_TRUE(player.tick(6));
+    EXPECT_EQ(player.output(), row.expected);
+    const Frame frame = player.engine().window().shown();
+    int red = 0, blue = 0;
+    for (int y = 100; y < 250; ++y) {
+      for (int x = 100; x < 300; ++x) {
+        red += near(frame.at(x, y) & 0xFFFFFF, 0xFF0000);
+        blue += near(frame.at(x, y) & 0xFFFFFF, 0x0000FF);
+      }
+    }
+    EXPECT_EQ(red, 32 * 32) << row.change;
+    EXPECT_EQ(blue, 32 * 32) << row.change;
+  }
+}
 // A shader that a joined file names is the file's, kind and all, and the lines that a model's inker hung after it stay:
 // a file of another writer whose standard "y" and "z" use the world's materials of those names makes the engraver "y"
 // draw its flat green surface, and "z" keeps its model's inker. A world joined to its own saved file keeps each chain

@@ -48,6 +48,7 @@ double largestStretch2(const QLXSGMatrix& world) {
 }  // namespace
 
 Ref<QLXModifier> CQLXModel::resource(uint32_t id) {
+  if (layerPlane_) return qlxQuery<QLXModifier>(layerPlane_);
   Ref<QLXPalette> palette;
   Ref<QLXModifier> head;
   if (id != kNoResource && sceneGraph() &&
@@ -57,6 +58,8 @@ Ref<QLXModifier> CQLXModel::resource(uint32_t id) {
   return head;
 }
 
+Ref<QLXModifier> CQLXModel::GetResource() { return resource(resourceId_); }
+
 Ref<QLXModelData> CQLXModel::dataOf(uint32_t id) {
   const auto head = resource(id);
   return head ? head->GetInput() : nullptr;
@@ -64,6 +67,8 @@ Ref<QLXModelData> CQLXModel::dataOf(uint32_t id) {
 
 QLXRESULT CQLXModel::markReferences(QLXRESULT marked) {
   if (qlxFailed(marked)) return marked;
+  // A layer item's plane is its view's, never written.
+  if (layerPlane_) return qlx::kOk;
   Ref<QLXPalette> palette;
   if (const QLXRESULT result = sceneGraph()->GetPalette(QLXPaletteType::ModelResources, &palette); qlxFailed(result)) {
     return result;

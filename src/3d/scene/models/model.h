@@ -53,9 +53,13 @@ class QLXModel : virtual public QLXNode {
   // The model data's sphere placed in world space.
   virtual QLXRESULT ComputeWorldBounds(QLXModelData* data) = 0;
   virtual QLXRESULT GetWorldBoundingSphere(QLXSphere* out) = 0;
-  // Marks a model that a view made for a backdrop or an overlay; no world file block is written for it.
-  virtual void SetLayerItemModel() = 0;
+  // Marks a model that a view made for a backdrop or an overlay; no world file block is written for it. It draws the
+  // view's own plane, whatever the world's default model resource has become.
+  virtual void SetLayerItemModel(QLXMarker* plane) = 0;
   virtual bool IsLayerItemModel() = 0;
+  // The head of the model's resource chain: a layer item's plane, or the palette's resource of the model's id; null
+  // when there is none.
+  virtual Ref<QLXModifier> GetResource() = 0;
   // Bit 0: always sort blended faces back to front.
   virtual void SetSortFlags(uint32_t flags) = 0;
   virtual uint32_t GetSortFlags() = 0;
@@ -95,8 +99,9 @@ class CQLXModel final : public CQLXNode, public QLXModel, public QLXCollisionCom
   uint32_t GetAttributeE() override { return attributeE_; }
   QLXRESULT ComputeWorldBounds(QLXModelData* data) override;
   QLXRESULT GetWorldBoundingSphere(QLXSphere* out) override;
-  void SetLayerItemModel() override { layerItem_ = true; }
+  void SetLayerItemModel(QLXMarker* plane) override { layerItem_ = true, layerPlane_ = plane; }
   bool IsLayerItemModel() override { return layerItem_; }
+  Ref<QLXModifier> GetResource() override;
   void SetSortFlags(uint32_t flags) override { sortFlags_ = flags; }
   uint32_t GetSortFlags() override { return sortFlags_; }
 
@@ -130,6 +135,7 @@ class CQLXModel final : public CQLXNode, public QLXModel, public QLXCollisionCom
   uint32_t sortFlags_ = 0;
   std::string shaderListName_;
   bool layerItem_ = false;
+  Ref<QLXMarker> layerPlane_;
   Ref<QLXCollisionCompanion> companion_;
 };
 

@@ -315,6 +315,9 @@ class CQLXView final : public CQLXNode, public QLXView {
   ViewProjection projection_;
   std::array<Ref<QLXNode>, kLayerCount> layerGroups_;
   std::array<std::vector<LayerItem>, kLayerCount> layerItems_;
+  // The plane that every layer item draws: the view's own, so that neither a script nor a world file that changes
+  // the world's default model resource changes the items.
+  Ref<QLXMarker> layerPlane_;
   Ref<QLXMaterialResource> layerMaterial_;
   uint32_t layerMaterialId_ = 0;
   QLXSGMatrix camera_;

@@ -66,16 +66,11 @@ QLXRESULT CQLXView::drawSorted(QLXRenderLayer2* layer) {
 // A model's resource, as the head of its modifier chain, and its shader list in the resource's model data.
 QLXRESULT CQLXView::shaderListOf(QLXModel* model, Ref<QLXModifier>* resource, Ref<QLXStyle>* list) {
   Ref<QLXSceneGraph> graph;
-  Ref<QLXPalette> resources;
   QLXRESULT result = GetSceneGraph(&graph);
   if (qlxFailed(result) || !graph) return qlxFailed(result) ? result : qlx::kNotInitialised;
-  if (qlxFailed(result = graph->GetPalette(QLXPaletteType::ModelResources, &resources))) return result;
-  uint32_t resourceId = 0, listId = 0;
-  model->GetResourceId(&resourceId);
-  Ref<QLXModifier> head;
-  if (qlxFailed(result = resources->GetResourcePtr(resourceId, &head)) || !head) {
-    return qlxFailed(result) ? result : qlx::kPaletteEntryEmpty;
-  }
+  uint32_t listId = 0;
+  const Ref<QLXModifier> head = model->GetResource();
+  if (!head) return qlx::kPaletteEntryEmpty;
   if (resource) *resource = head;
   const Ref<QLXModelData> data = head->GetInput();
   if (!data) return qlx::kNotInitialised;

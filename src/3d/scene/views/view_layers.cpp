@@ -107,6 +107,8 @@ QLXRESULT CQLXView::SetSceneGraph(QLXSceneGraph* graph) {
     made->SetSceneGraph(graph);
     group = Ref<QLXNode>(made.get());
   }
+  layerPlane_.reset();
+  if (qlxFailed(result = qlxEngineFactory().MakeDefaultModel(graph, &layerPlane_))) return result;
   if (layerMaterial_) return qlx::kOk;
   Ref<QLXPalette> materials;
   if (qlxFailed(result = graph->GetPalette(QLXPaletteType::Materials, &materials))) return result;
@@ -176,7 +178,7 @@ QLXRESULT CQLXView::InsertLayerItem(uint32_t layer, uint32_t n, uint32_t texture
   item.y = y;
   if (qlxFailed(result = addUnique(nodes.get(), kItemNames[layer], static_cast<QLXNode*>(model.get()), &item.modelId)))
     return result;
-  model->SetLayerItemModel();
+  model->SetLayerItemModel(layerPlane_.get());
   model->SetResourceId(kDefaultModelResource);
 
   // Into the group at its place: the items from there on leave and come back after it.
@@ -281,13 +283,7 @@ QLXRESULT CQLXView::placeItem(uint32_t layer, uint32_t n) {
   const auto [tw, th] = textureSizeOf(*item);
   item->placedWidth = tw, item->placedHeight = th;
   QLXSGMatrix placement = layerItemPlacement(*item, projection_, tw, th);
-  uint32_t resourceId = 0;
-  model->GetResourceId(&resourceId);
-  Ref<QLXSceneGraph> graph;
-  Ref<QLXPalette> resources;
-  Ref<QLXModifier> resource;
-  if (!qlxFailed(GetSceneGraph(&graph)) && !qlxFailed(graph->GetPalette(QLXPaletteType::ModelResources, &resources)))
-    resources->GetResourcePtr(resourceId, &resource);
+  const Ref<QLXModifier> resource = model->GetResource();
   // A plane that faces another way is turned to face the viewer.
   uint32_t facing = 0;
   if (resource && qlxEngineFactory().GetPrimitiveFacing(resource.get(), &facing)) {

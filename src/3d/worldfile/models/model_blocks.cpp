@@ -46,7 +46,7 @@ bool hasVertexColours(QLXModifier& resource) {
   return false;
 }
 
-// The models of the world that wear the resource.
+// The models of the world that wear the resource; overlays and backdrops wear their view's own plane.
 QLXRESULT modelsUsing(QLXSceneGraph& graph, uint32_t resourceId, std::vector<Ref<QLXModel>>* out) {
   Ref<QLXPalette> nodes;
   if (const QLXRESULT found = graph.GetPalette(uint32_t(QLXPaletteType::Nodes), &nodes); qlxFailed(found)) {
@@ -57,7 +57,7 @@ QLXRESULT modelsUsing(QLXSceneGraph& graph, uint32_t resourceId, std::vector<Ref
     nodes->GetResourcePtr(id, &held);
     Ref<QLXModel> model = qlxQuery<QLXModel>(held.get());
     uint32_t used = 0;
-    if (!model || qlxFailed(model->GetResourceId(&used)) || used != resourceId) continue;
+    if (!model || model->IsLayerItemModel() || qlxFailed(model->GetResourceId(&used)) || used != resourceId) continue;
     out->push_back(std::move(model));
   }
   return qlx::kOk;
@@ -158,7 +158,7 @@ QLXRESULT CQLXModelLoader::Process() {
     if (qlxFailed(result)) return result;
     if (resource != passed) store = true;
     if (resource && store) {
-      // The models of a resource that the file makes anew, overlays and backdrops among them, keep their shaders.
+      // The models of a resource that the file makes anew keep their shaders.
       std::vector<Ref<QLXModel>> models;
       const Ref<QLXModelData> replaced = passed && passed != resource ? passed->GetInput() : nullptr;
       if (replaced) {

@@ -247,12 +247,18 @@ TEST_F(ViewWorld, ParticlesDrawBlendedAndPlanesFacingBackAreTurned) {
   ASSERT_EQ(render(), qlx::kOk);
   EXPECT_EQ(drawn, (std::vector<std::string>{"wall", "sparks"}));
 
-  const auto plane = resourceAt(graph.get(), 0);
-  answers.facingBack = plane.get();
+  // The layer items' plane is the view's own, whatever the world's default plane faces.
+  answers.facingBack = resourceAt(graph.get(), 0).get();
   ASSERT_EQ(view->AppendLayerItem(kBackdrops, 0, 0, 0, 0), qlx::kOk);
   const Ref<QLXModel> item = layerItem("Backdrop");
   ASSERT_TRUE(item);
   QLXSGMatrix local;
+  item->GetLocalMatrix(&local);
+  EXPECT_NEAR(local.column(0).x, 1, 1e-6f);
+  const auto plane = item->GetResource();
+  ASSERT_TRUE(plane && plane != resourceAt(graph.get(), 0));
+  answers.facingBack = plane.get();
+  ASSERT_EQ(view->SetLayerItemLocation(kBackdrops, 1, 0, 0), qlx::kOk);
   item->GetLocalMatrix(&local);
   EXPECT_NEAR(local.column(0).x, -1, 1e-6f);  // turned half round about y
   EXPECT_NEAR(local.column(2).z, -1, 1e-6f);
