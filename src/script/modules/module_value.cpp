@@ -53,13 +53,15 @@ ZunResult putAfter(Access& object, ZunMmCallInfo& call, Symbol) { return object.
 ZunResult getContents(Access& object, ZunMmCallInfo& call, Symbol) { return object.GetContents(call.result); }
 
 // Without an answer, the object itself takes the next step of a chained access. A property that the object makes
-// no reference to is read as a value, as a script that kept it in a variable would go on from it.
+// no reference to is read as a value, as a script that kept it in a variable would go on from it; a read that fails
+// says why, as the same read alone would, so that a name the object lacks is a property not found.
 ZunResult referTo(Access& object, const ScriptValue& self, Symbol property, ValueSpan indexes, ScriptValue& out) {
   ScriptValue reference;
   const ZunResult result = object.AccessPropRef(self, property, indexes, reference);
   if (result == kErrAccessNotSupported) {
     ScriptValue value;
-    if (failed(object.GetProp(self, property, indexes, value)) || value.isNone()) return result;
+    if (const ZunResult read = object.GetProp(self, property, indexes, value); failed(read)) return read;
+    if (value.isNone()) return result;
     out = std::move(value);
     return kOk;
   }

@@ -97,7 +97,7 @@ TEST(ChainedReads, FailAsStepByStep) {
        "\""},
       // A node takes a name that it lacks as its own next step.
       {"put g.nothing.position.x", "\"Property not found | put g.nothing.position.x | #x\""},
-      {"put g.transform.nothing.x", "\"This kind of access is not supported | put g.transform.nothing.x | #nothing\""},
+      {"put g.transform.nothing.x", "\"Property not found | put g.transform.nothing.x | #nothing\""},
       {"put g.transform.position.nothing", "\"Property not found | put g.transform.position.nothing | #nothing\""},
       {"put g.transform.position.x.y", "\"Property not found | put g.transform.position.x.y | #y\""},
       {"put g.transform.determinant.x", "\"Property not found | put g.transform.determinant.x | #x\""},
@@ -106,8 +106,18 @@ TEST(ChainedReads, FailAsStepByStep) {
       {"put g.transform.position.missing\nput g.missing.transform.position.y\nput g.transform.position.missing.from",
        "[#from: transform(1.00000,0.00000,0.00000,0.00000, 0.00000,1.00000,0.00000,0.00000, 0.00000,0.00000,1.00000,"
        "0.00000, 3.00000,4.00000,0.00000,1.00000)] | 4.0000 | "
-       "\"This kind of access is not supported | put g.transform.position.missing.from | #missing\""},
+       "transform(1.00000,0.00000,0.00000,0.00000, 0.00000,1.00000,0.00000,0.00000, 0.00000,0.00000,1.00000,"
+       "0.00000, 3.00000,4.00000,0.00000,1.00000)"},
       {"put g.userData.nothing.x", "\"Property not found | put g.userData.nothing.x | #nothing\""},
+      // A write through a name that the object lacks, or to one, names the property not found, of every kind.
+      {"o = m.newLight(\"l\", #point)\no.zork.green = 5", "\"Property not found | o.zork.green = 5 | #zork\""},
+      {"o = m.newTexture(\"t\")\no.zork.green = 5", "\"Property not found | o.zork.green = 5 | #zork\""},
+      {"o = m.newModelResource(\"r\", #box)\no.zork.green = 5", "\"Property not found | o.zork.green = 5 | #zork\""},
+      {"o = m.newModel(\"o\").addModifier(#toon)\nm.model(\"o\").toon.zork.green = 5",
+       "\"Property not found | m.model(\"o\").toon.zork.green = 5 | #zork\""},
+      {"o = m.newShader(\"s\", #standard)\no.zork.green = 5", "\"Property not found | o.zork.green = 5 | #zork\""},
+      {"g.zork.green = 5", "\"Property not found | g.zork.green = 5 | #green\""},
+      {"g.green = 5", "\"Property not found | g.green = 5 | #green\""},
   });
 }
 

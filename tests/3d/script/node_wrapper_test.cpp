@@ -95,7 +95,7 @@ TEST(NodeWrapper, ChainedReadsAnswerAsSingleSteps) {
                  {"put g.transform.position.x.y", "error 55"},
                  {"put g.transform.determinant.x", "error 55"},
                  {"put g.transform.axisAngle.x", "error 55"},
-                 {"put g.transform.nothing.x", "error 108"},
+                 {"put g.transform.nothing.x", "error 55"},
                  {"put g.nothing.x.y", "error 55"},
                  {"put g.parent.transform.position.x, g.parent.name.length", "0.0000 5"},
                  // A child past the last is an index out of range, not the node itself.

@@ -66,7 +66,7 @@ class CZun3dNodeWrapper : public ModuleObject<DefaultValue, World3dWrapper> {
  protected:
   // A class's own properties and methods, by their index in the kind's tables.
   virtual ZunResult getOwnProp(int32_t, ValueSpan, ScriptValue&) { return kErrNoSuchProperty; }
-  virtual ZunResult setOwnProp(int32_t, ValueSpan, const ScriptValue&) { return kErrAccessNotSupported; }
+  virtual ZunResult setOwnProp(int32_t, ValueSpan, const ScriptValue&) { return kErrNoSuchProperty; }
   virtual ZunResult callOwnMethod(int32_t, ZunMmCallInfo&) { return kErrNoSuchMethod; }
 
   ZunResult vectorOf(const ScriptValue& value, QLXSGVector& out);
