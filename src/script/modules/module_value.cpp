@@ -139,10 +139,14 @@ class ModuleWrapper : public ValueObject {
       }
       indexNamed = call.failed();
     }
-    if (!call.failed() && isIndexOutOfRange(result) && row && (row->run == getProp || row->run == getPropRef) &&
+    // A write's other code of the two is a value not allowed.
+    const bool read = row && (row->run == getProp || row->run == getPropRef);
+    const bool written = row && row->run == setProp;
+    if (!call.failed() && ((read && isIndexOutOfRange(result)) || (written && result == kErrIndexOutOfRange)) &&
         call.count() > row->arguments) {
-      reportIndexPastItems(call, result, property);
+      reportIndexPastItems(call, result, property, written ? 1 : 0);
     }
+    if (!call.failed() && !row) reportListWriteFailure(call, *access, result);
     if (!call.failed()) reportMessageFailure(call.vm, result, call.message, property);
     if (row && row->run == setProp && !indexNamed) nameRefusedValue(call.vm, call.arguments().back());
     // A method that the module took and could not carry out says so, whatever its code: it is no missing handler.
@@ -183,12 +187,12 @@ class ModuleWrapper : public ValueObject {
     return over;
   }
 
-  // A read through an index past a property's items names the index, as the language names one past a list's, for a
-  // value and an instance alike: a whole number is an index out of range, whichever of the two codes the object gave,
-  // and anything else the code's own error. The object's own words win. Of two indexes, the one past the items is
-  // named, or without a count of them the one below 1, else the last.
-  void reportIndexPastItems(ScriptCall& call, ZunResult failure, Symbol property) {
-    const ValueSpan indexes = indexesOf(call.arguments());
+  // A read or a write through an index past a property's items names the index, as the language names one past a
+  // list's, for a value and an instance alike: a whole number is an index out of range, whichever of the two codes the
+  // object gave, and anything else the code's own error. The object's own words win. Of two indexes, the one past the
+  // items is named, or without a count of them the one below 1, else the last.
+  void reportIndexPastItems(ScriptCall& call, ZunResult failure, Symbol property, size_t trailing) {
+    const ValueSpan indexes = indexesOf(call.arguments(), trailing);
     int32_t count = 0;
     const bool counted =
         !failed(ctx_RunInStageContext(call.vm, [&] { return access->CountElements(property, count); }));
@@ -201,6 +205,25 @@ class ModuleWrapper : public ValueObject {
     std::string words;
     ctx_RunInStageContext(call.vm, [&] { return words = access->FailureText(failure, property), kOk; });
     if (!words.empty()) zvq_SetErrorText(call.vm, std::move(words));
+  }
+
+  // A list's own writes, as an item set by brackets or added sends them to a list that the object holds, name the
+  // value of the wrong kind, or the place, as the same list in a variable names them, not the message the script
+  // never wrote; the object's own words for a place of its own win.
+  static void reportListWriteFailure(ScriptCall& call, Access& object, ZunResult failure) {
+    const bool setAt = call.message == sym::setAt && call.count() >= 3;
+    const bool added =
+        (call.message == sym::add || call.message == sym::append || call.message == sym::addAt) && call.count() >= 2;
+    if (!setAt && !added) return;
+    std::string words;
+    ctx_RunInStageContext(call.vm, [&] { return words = object.FailureText(failure, call.message), kOk; });
+    if (zvq_RaiseWrongKindError(call.vm, failure, call.arguments().back())) return;
+    if (!words.empty()) {
+      zvq_SetErrorFromModuleResult(call.vm, failure, call.message);
+      if (!call.vm.failed()) zvq_SetError(call.vm, ScriptError::NoSuchProperty, call.message);
+      return zvq_SetErrorText(call.vm, std::move(words));
+    }
+    if (setAt && failure == kErrIndexOutOfRange) zvq_SetError(call.vm, ScriptError::IndexOutOfRange, call[2]);
   }
 
   // A value of the wrong kind that a property refused is named, as the player's own setters name it, unless the

@@ -118,6 +118,17 @@ TEST(ChainedReads, FailAsStepByStep) {
       {"o = m.newShader(\"s\", #standard)\no.zork.green = 5", "\"Property not found | o.zork.green = 5 | #zork\""},
       {"g.zork.green = 5", "\"Property not found | g.zork.green = 5 | #green\""},
       {"g.green = 5", "\"Property not found | g.green = 5 | #green\""},
+      // A write into an item of a mesh's list names the place or the value, as the same list in a variable names
+      // them, not the message that the brackets send.
+      {"r = m.newMesh(\"r\", 1, 3, 0, 0, 2)\nr.textureCoordinateList[2][3] = 0.5",
+       "\"Index out of range | r.textureCoordinateList[2][3] = 0.5 | 3\""},
+      {"r = m.newMesh(\"r\", 1, 3, 0, 0, 2)\nr.textureCoordinateList[2].add(5)",
+       "\"A value has the wrong type | r.textureCoordinateList[2].add(5) | 5\""},
+      {"r = m.newMesh(\"r\", 1, 3, 0, 0, 2)\nr.textureCoordinateList[2][1] = #a",
+       "\"Float expected | r.textureCoordinateList[2][1] = #a | #a\""},
+      {"r = m.newMesh(\"r\", 1, 3, 0, 0, 2)\nr.textureCoordinateList[2][1] = 0.5\nput r.textureCoordinateList[2]\n"
+       "r.face[1].vertices[4] = 1",
+       "[0.5000, 0.0000] | \"Index out of range | r.face[1].vertices[4] = 1 | 4\""},
   });
 }
 

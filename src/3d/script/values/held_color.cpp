@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "3d/script/support/conversions.h"
+#include "3d/script/support/results.h"
 #include "interfaces/host/lists.h"
 #include "interfaces/host/rich_values.h"
 
@@ -116,8 +117,23 @@ class CZun3dHeldList final : public ModuleObject<DefaultValue> {
   ZunResult CallMethod(ZunMmCallInfo& call) override {
     ScriptValue list;
     if (const ZunResult result = home_.read(list); failed(result)) return result;
+    const int32_t count = lists().Count(list);
     if (const ZunResult result = CallValueMethod(callback(), call, list); failed(result)) return result;
-    return home_.write(list);
+    const ZunResult written = home_.write(list);
+    // An owner that keeps the list at its length refuses an item set past its end: the place is what is wrong, and
+    // the owner's words for the longer list it refused are not told.
+    int64_t at = 0;
+    ownPlaceRefused_ = failed(written) && call.method == symbolFor("setAt") && call.args.size() > 1 &&
+                       !failed(utils().ValueToInteger(call.args[1], at)) && (at < 1 || at > count);
+    if (ownPlaceRefused_) {
+      home_.owner->FailureText(written, home_.property);
+      return kErr3dBadIndex;
+    }
+    return written;
+  }
+  // What the owner refused is told in its words, for the property where the list lives.
+  std::string FailureText(ZunResult result, Symbol) override {
+    return ownPlaceRefused_ ? std::string() : home_.owner->FailureText(result, home_.property);
   }
   ZunResult StringRep(ScriptValue& text) override {
     ScriptValue list;
@@ -131,6 +147,7 @@ class CZun3dHeldList final : public ModuleObject<DefaultValue> {
 
  private:
   PropertyHome home_;
+  bool ownPlaceRefused_ = false;
 };
 
 }  // namespace
