@@ -365,5 +365,65 @@ TEST(TextInThreeD, TheThreeDTextTakesAColourGivenToItsText) {
   }
 }
 
+// A letter extruded from a text stands as a solid: tilted back in an orthographic view, the wall along its top edge
+// faces the viewer and rises from the top of its face, and the wall along its bottom edge, which faces away, is not
+// drawn. Before, a text's outlines ran the way that raises each wall on the inner side of its edge, so a tilted letter
+// lost its top wall and showed the inside of its bottom wall across its face.
+TEST(TextInThreeD, AnExtrudedLetterShowsTheWallsThatFaceTheViewer) {
+  TestBundle bundle;
+  // Model 1 shows the letter's face alone, model 2 its walls alone, side by side, both turned back by 70 degrees.
+  const std::string behaviour = R"(on beginSprite me
+  w = sprite(me.spriteNum).member
+  w.camera(1).projection = #orthographic
+  w.camera(1).transform.position = vector(0, 0, 400)
+  s = w.newShader("white", #standard)
+  s.texture = VOID
+  s.emissive = rgb(255, 255, 255)
+  repeat with n = 1 to 2
+    r = member("letter").extrude3D(w)
+    r.tunnelDepth = 40
+    if n = 1 then r.displayFace = [#front]
+    else r.displayFace = [#tunnel]
+    letter = w.newModel("I" & n, r)
+    letter.shaderList = s
+    letter.translate(n * 80 - 138, 67, 0)
+    letter.rotate(70, 0, 0, #world)
+  end repeat
+  put "extruded"
+end
+on exitFrame me
+  go the frame
+end
+)";
+  authorWorldBehaviour(bundle, behaviour,
+                       {.setUp = "t = new(#text)\nt.name = \"letter\"\nt.text = \"I\"\nt.fontSize = 120\n",
+                        .rect = "rect(0, 0, 320, 240)"});
+  HeadlessPlayer player(bundle);
+  std::string said;
+  for (int ticks = 0; ticks < 60 && said.empty(); ++ticks) {
+    ASSERT_TRUE(player.tick());
+    said = player.output();
+  }
+  ASSERT_EQ(said, "\"extruded\"");
+  ASSERT_TRUE(player.tick(2));
+  // The first and last rows that the world's black shows something in, left of the middle and right of it.
+  struct Rows {
+    int top = 240, bottom = -1;
+  };
+  Rows face, walls;
+  const Frame shown = player.engine().window().shown();
+  for (int y = 0; y < 240; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      if ((shown.at(x, y) & 0xFFFFFF) == 0) continue;
+      Rows& rows = x < 160 ? face : walls;
+      rows.top = std::min(rows.top, y), rows.bottom = std::max(rows.bottom, y);
+    }
+  }
+  // The walls are 40 units deep, sin 70 of it seen, at 1.2 pixels a unit.
+  ASSERT_GT(face.bottom - face.top, 20);
+  EXPECT_NEAR(walls.bottom - walls.top + 1, 45, 3);
+  EXPECT_NEAR(walls.bottom, face.top - 1, 1) << face.top << " " << face.bottom << " " << walls.top;
+}
+
 }  // namespace
 }  // namespace ruvi

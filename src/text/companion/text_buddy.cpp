@@ -496,11 +496,43 @@ namespace {
 
 // The text's outlines as a vertex list: each point a vertex with a y that points up, a curve's control points as
 // handles of the vertices it joins, and #newCurve between contours.
+struct OutlineVertex {
+  double x = 0, y = 0, out[2] = {}, in[2] = {};  // the handles to the curve that leaves it and the one that comes
+  bool breaks = false;                           // ends a contour in place of a point
+};
+
+// Twice the area that the contours enclose, counterclockwise counted positive; a curve is taken through the points
+// of its control polygon, which wind about what it encloses as it does.
+double signedArea(const std::vector<OutlineVertex>& vertices) {
+  double area = 0;
+  for (size_t first = 0; first < vertices.size();) {
+    size_t end = first;
+    while (end < vertices.size() && !vertices[end].breaks) ++end;
+    double px = 0, py = 0;
+    bool started = false;
+    const auto to = [&](double x, double y) {
+      if (started) area += px * y - x * py;
+      px = x, py = y, started = true;
+    };
+    for (size_t i = first; i < end; ++i) {
+      const OutlineVertex& v = vertices[i];
+      if (i > first) {
+        const OutlineVertex& before = vertices[i - 1];
+        if (before.out[0] != 0 || before.out[1] != 0 || v.in[0] != 0 || v.in[1] != 0) {
+          to(before.x + before.out[0], before.y + before.out[1]);
+          to(v.x + v.in[0], v.y + v.in[1]);
+        }
+      }
+      to(v.x, v.y);
+    }
+    if (end > first) to(vertices[first].x, vertices[first].y);
+    first = end + 1;
+  }
+  return area;
+}
+
 ZunResult outlineVertexList(ModuleServices& services, const std::vector<OutlineStep>& steps, ScriptValue& out) {
-  struct Vertex {
-    double x = 0, y = 0, out[2] = {}, in[2] = {};
-    bool breaks = false;
-  };
+  using Vertex = OutlineVertex;
   std::vector<Vertex> vertices;
   for (const OutlineStep& step : steps) {
     switch (step.kind) {
@@ -536,6 +568,22 @@ ZunResult outlineVertexList(ModuleServices& services, const std::vector<OutlineS
     first = end + 1;
   }
   vertices = std::move(kept);
+  // The extruder raises each contour's wall on the right of the way it runs, and the fill counts windings, so the
+  // outlines must run counterclockwise around what they fill, with y up. Fonts run their outer contours one way or
+  // the other, and the y turned up reverses them again: when the text's contours enclose less than nothing, every
+  // one of them is turned round, a curve's handles changing places.
+  if (signedArea(vertices) < 0) {
+    for (size_t first = 0; first < vertices.size();) {
+      size_t end = first;
+      while (end < vertices.size() && !vertices[end].breaks) ++end;
+      std::reverse(vertices.begin() + static_cast<ptrdiff_t>(first), vertices.begin() + static_cast<ptrdiff_t>(end));
+      for (size_t i = first; i < end; ++i) {
+        std::swap(vertices[i].out[0], vertices[i].in[0]);
+        std::swap(vertices[i].out[1], vertices[i].in[1]);
+      }
+      first = end + 1;
+    }
+  }
   IZunMmList& lists = services.lists();
   if (const ZunResult result = lists.NewList(out); failed(result)) return result;
   const auto point = [&](double x, double y) {
