@@ -1598,49 +1598,63 @@ TEST(Events, AMovieInASpriteHearsOfItsOwnSoundsInItsSoundObject) {
 }
 
 // The frame sounds of a movie that plays in a sprite stop when its sprite leaves, as those of a movie on the stage do
-// when it stops: no frame of it is there to hold them. A frame sound of the movie around it plays on. Before, the
-// inner movie's looping sound went on for good, and nothing but a script's sound stop could end it.
+// when it stops: no frame of it is there to hold them. They play on while another sprite still shows that movie, and
+// a frame sound of the movie around it plays on. Before, the inner movie's looping sound went on for good after its
+// sprites had gone, and nothing but a script's sound stop could end it.
 TEST(Events, AMovieInASpriteTakesItsFrameSoundsAwayWithIt) {
   constexpr int kRate = 22050;
-  TestBundle bundle;
-  bundle.write("tone.wav", waveFile(kRate, 1, kRate,
-                                    [](int64_t frame, int) { return static_cast<int16_t>(frame % 2 ? 8000 : -8000); }));
-  const ScriptTexts texts{{"kFile", bundle / "tone.wav"}, {"kPath", bundle / "b.vmov"}};
-  ASSERT_EQ(bundle.author("b.vmov", R"(
-    s = new(#sound)
-    s.importFileInto(kFile)
-    s.loop = TRUE
-    beginRecording
-    repeat with i = 1 to 2
-      set the frameSound1 to s.number
-      updateFrame
-    end repeat
-    endRecording)",
-                          texts),
-            "");
-  bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
-  ASSERT_EQ(bundle.author("a.vmov", R"movie(
-    s = new(#sound)
-    s.importFileInto(kFile)
-    s.loop = TRUE
-    m = new(#movie)
-    m.fileName = kPath
-    b = new(#script)
-    b.scriptType = #score
-    b.scriptText = "on exitFrame" & RETURN & "put the frame, soundBusy(1), soundBusy(2)" & RETURN & "end"
-    beginRecording
-    repeat with i = 1 to 4
-      set the frameScript to b.number
-      set the frameSound2 to s.number
-      if i = 1 then sprite(1).member = m
-      updateFrame
-    end repeat
-    endRecording)movie",
-                          texts),
-            "");
-  HeadlessPlayer player(bundle);
-  player.tick(12);
-  EXPECT_EQ(player.output(), "1 1 1\n2 0 1\n3 0 1\n4 0 1");
+  const struct {
+    const char* shown;  // statements of the outer movie's frame i
+    const char* heard;
+  } kCases[] = {
+      {"if i = 1 then sprite(1).member = m", "1 1 1\n2 0 1\n3 0 1\n4 0 1"},
+      {"if i < 3 then sprite(1).member = m\nif i = 1 then sprite(2).member = m", "1 1 1\n2 1 1\n3 0 1\n4 0 1"},
+  };
+  for (const auto& [shown, heard] : kCases) {
+    SCOPED_TRACE(shown);
+    TestBundle bundle;
+    bundle.write("tone.wav", waveFile(kRate, 1, kRate, [](int64_t frame, int) {
+                   return static_cast<int16_t>(frame % 2 ? 8000 : -8000);
+                 }));
+    const ScriptTexts texts{{"kFile", bundle / "tone.wav"}, {"kPath", bundle / "b.vmov"}};
+    ASSERT_EQ(bundle.author("b.vmov", R"(
+      s = new(#sound)
+      s.importFileInto(kFile)
+      s.loop = TRUE
+      beginRecording
+      repeat with i = 1 to 2
+        set the frameSound1 to s.number
+        updateFrame
+      end repeat
+      endRecording)",
+                            texts),
+              "");
+    bundle.write("ruvi.ini", "[Movies]\n1=a.vmov\n");
+    ASSERT_EQ(bundle.author("a.vmov",
+                            fmt::format(R"movie(
+      s = new(#sound)
+      s.importFileInto(kFile)
+      s.loop = TRUE
+      m = new(#movie)
+      m.fileName = kPath
+      b = new(#script)
+      b.scriptType = #score
+      b.scriptText = "on exitFrame" & RETURN & "put the frame, soundBusy(1), soundBusy(2)" & RETURN & "end"
+      beginRecording
+      repeat with i = 1 to 4
+        set the frameScript to b.number
+        set the frameSound2 to s.number
+        {}
+        updateFrame
+      end repeat
+      endRecording)movie",
+                                        shown),
+                            texts),
+              "");
+    HeadlessPlayer player(bundle);
+    player.tick(12);
+    EXPECT_EQ(player.output(), heard);
+  }
 }
 
 TEST(Events, AMoveableSpriteFollowsThePointer) {

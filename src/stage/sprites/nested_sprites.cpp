@@ -82,9 +82,36 @@ bool openNested(StageContext& stage, SpriteRecord& sprite, MemberRecord& member)
   return true;
 }
 
+// A stage that plays the sound that `leaving` started in that slot of its movie: another sprite that shows the same
+// movie, or the movie around a film loop, whose frame holds the same sound.
+StageContext* otherHolderOf(StageContext& stage, const StageContext& leaving, size_t slot) {
+  if (&stage != &leaving && stage.movie == leaving.movie && stage.lastSound[slot] == leaving.lastSound[slot]) {
+    return &stage;
+  }
+  StageContext* found = nullptr;
+  forEachActiveSprite(stage, [&](const SpriteRecord& sprite) {
+    if (!found && sprite.hasNestedStage() && sprite.media.nested)
+      found = otherHolderOf(*sprite.media.nested, leaving, slot);
+  });
+  return found;
+}
+
+// Its frames are gone, and with them the frame sounds that it started, unless another stage's frame still holds one.
+void stopFrameSounds(StageContext& stage, StageContext& leaving) {
+  if (!leaving.movie) return;
+  MovieRecord& movie = *leaving.movie;
+  for (size_t slot = 0; slot < kScoreSoundChannels; ++slot) {
+    if (movie.scoreSoundStage[slot] != &leaving) continue;
+    if (StageContext* holder = otherHolderOf(stage_GetTopContext(stage), leaving, slot)) {
+      movie.scoreSoundStage[slot] = holder;
+    }
+  }
+  plr_StopStageScoreSounds(movie, leaving);
+}
+
 void closeNested(StageContext& stage, const SpriteMedia& media) {
   if (media.nested->view) --media.nested->view->nestedStages;
-  if (media.nested->movie) plr_StopStageScoreSounds(*media.nested->movie, *media.nested);
+  stopFrameSounds(stage, *media.nested);
   stage_Dispose(*media.nested);
   if (MemberRecord* member = mbr_FindMember(*stage.player, media.nestedMember)) {
     mbr_UnlockMedia(*member);
