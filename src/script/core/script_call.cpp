@@ -4,6 +4,7 @@
 
 #include "script/core/conversions.h"
 #include "script/core/vocabulary.h"
+#include "script/modules/module_value.h"
 
 namespace ruvi {
 
@@ -85,6 +86,8 @@ ScriptValue bi_Ilk(ScriptCall& call) {
   if (call.count() < 2) return val_IlkSymbol(call.vm, value);
   const Symbol asked = call.symbol(2);
   if ((asked == sym::object && value.isObject()) || (asked == sym::number && value.isNumber())) return 1;
+  // Nor need an object know its kind to say whether it is of one.
+  if (const std::optional<bool> answer = val_ModuleValueIsIlk(call.vm, value, asked)) return *answer;
   return asked == val_IlkSymbol(call.vm, value);
 }
 

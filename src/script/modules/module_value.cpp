@@ -421,6 +421,19 @@ IZunMmXValue* val_ToModuleValue(const ScriptValue& value) {
   return wrapper ? &wrapper->object() : nullptr;
 }
 
+std::optional<bool> val_ModuleValueIsIlk(VmContext& vm, const ScriptValue& value, Symbol asked) {
+  IZunMmXValue* object = val_ToModuleValue(value);
+  if (!object) return std::nullopt;
+  Symbol type = sym::instance;
+  if (!failed(ctx_RunInStageContext(vm, [&] { return object->GetIlk(type); }))) return type == asked;
+  ScriptValue answer;
+  if (failed(ctx_RunInStageContext(vm, [&] { return object->IsIlk(ScriptValue(asked), answer); })) ||
+      !answer.isInteger()) {
+    return std::nullopt;
+  }
+  return answer.integer() != 0;
+}
+
 IZunMmPropertyAccess* val_ToModuleInstance(const ScriptValue& value) {
   const auto* wrapper = value.as<ModuleInstance>();
   return wrapper ? wrapper->access.get() : nullptr;

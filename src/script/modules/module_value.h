@@ -3,6 +3,8 @@
 // most failures to itself.
 #pragma once
 
+#include <optional>
+
 #include "interfaces/module/script_object.h"
 #include "script/core/script_call.h"
 
@@ -16,6 +18,9 @@ IZunMmXValue* val_ToModuleValue(const ScriptValue& value);
 IZunMmPropertyAccess* val_ToModuleInstance(const ScriptValue& value);
 inline bool val_IsModuleValue(const ScriptValue& value) { return val_ToModuleValue(value) != nullptr; }
 bool isModuleTransform(const ScriptValue& value);
+// Whether a module value is of the kind asked, when it can say: one that no longer tells its kind, as a 3D object
+// deleted from its world, may still answer this. None for any other kind of value, or when the object cannot say.
+std::optional<bool> val_ModuleValueIsIlk(VmContext& vm, const ScriptValue& value, Symbol asked);
 
 // Offers the call to a module's object in place of its receiver.
 bool val_SendToModuleObject(ScriptCall& call, Ref<IZunMmPropertyAccess> object);

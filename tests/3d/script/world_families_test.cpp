@@ -60,6 +60,13 @@ TEST(WorldFamilies, WrappersGoDeadWithTheirObjects) {
       {"m = new(#quellarin3d);b = m.newModel(\"box\");c = m.newGroup(\"g\");put b = c;m.deleteModel(1);"
        "m.deleteGroup(2);put b = c;put ilk(b, #object);put ilk(b)",
        "0 | 1 | 1 | error 116"},
+      // A dead object of every family still says whether it is of a kind, though it no longer tells its own.
+      {"m = new(#quellarin3d);l = [m.newModelResource(\"r\", #sphere), m.newModel(\"b\"), m.newLight(\"l\", #point), "
+       "m.newCamera(\"c\"), m.newGroup(\"g\"), m.newShader(\"s\", #standard), m.newTexture(\"t\"), "
+       "m.newMotion(\"mo\")];"
+       "k = [#sphere, #model, #light, #camera, #group, #shader, #texture, #motion];m.resetWorld();a = [];"
+       "repeat with i = 1 to 8;a.add([ilk(l[i], k[i]), ilk(l[i], #box)]);end repeat;put a;put ilk(l[2])",
+       "[[1, 0], [1, 0], [1, 0], [1, 0], [1, 0], [1, 0], [1, 0], [1, 0]] | error 116"},
       // Not equal answers the other way from equal, of a dead model, shader, resource or texture alike, so that a
       // script's guard skips a deleted object.
       {"m = new(#quellarin3d);b = m.newModel(\"b\");s = m.newShader(\"s\", #standard);"

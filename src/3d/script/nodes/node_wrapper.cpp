@@ -746,7 +746,6 @@ ZunResult CZun3dNodeWrapper::GetIlk(Symbol& ilk) {
 }
 
 ZunResult CZun3dNodeWrapper::IsIlk(const ScriptValue& asked, ScriptValue& answer) {
-  if (!alive()) return kErr3dGone;
   answer = asked.isSymbol() && asked.symbol() == KindSymbol(kind()) ? 1 : 0;
   return kOk;
 }
