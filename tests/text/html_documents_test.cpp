@@ -149,13 +149,14 @@ TEST(HtmlDocuments, APageWrittenAsXmlBeginsWithItsText) {
             "Install it\nfirst.");
 }
 
-// A page may leave out its html tag, naming itself by its document type or beginning with its head or body.
+// A page may leave out its html tag, naming itself by its document type or beginning with its head or body, and a
+// page's file may hold a piece of a page alone.
 TEST(HtmlDocuments, APageWithoutItsHtmlTagIsStillHypertext) {
   TempFolder folder;
   for (const auto& [page, text] :
        {std::pair{"<!DOCTYPE html>\n<title>T</title>\n<p>One &amp; <b>two</b></p>", "\"One & two\""},
         std::pair{"<body><p>In the body</p></body>", "\"In the body\""},
-        std::pair{"<p>A piece of a page</p>", "\"<p>A piece of a page</p>\""}}) {
+        std::pair{"<p>A piece of a page</p>", "\"A piece of a page\""}}) {
     const std::string path = folder.write("page.html", page);
     EXPECT_EQ(authored("m = new(#text)\nimportFileInto m, kPath\nput m.text", {{"kPath", path}}), text) << page;
   }

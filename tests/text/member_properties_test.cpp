@@ -808,6 +808,28 @@ TEST(TextMemberImports, ReadFilesOfEachFormatAndScrollATextTallerThanTheStage) {
   EXPECT_EQ(session.run("put member(\"tall\").text contains \"line 60\""), "1");
 }
 
+// A file named as a page is read as one when it holds tags, though no tag names it a page, as a converter writes a
+// page's body alone (pandoc from Markdown here); the same bytes in a file of another name are text. Before, such a
+// page came in as its tags, since only a page that names itself was read as one.
+TEST(TextMemberImports, ReadAConvertersPageBodyAsAPage) {
+  TempFolder folder;
+  folder.write("note.md", "# Title\n\nSome *words* here.\n\n- one\n- two\n");
+  ASSERT_TRUE(
+      folder.run("pandoc -f markdown -t html -o note.html note.md && cp note.html NOTE.HTM && "
+                 "cp note.html note.txt"));
+  ASSERT_EQ(folder.read("note.html").substr(0, 4), "<h1 ");
+  AuthoringSession session;
+  for (const char* file : {"note.html", "NOTE.HTM"}) {
+    EXPECT_EQ(session.run("m = new(#text)\nput m.importFileInto(\"" + folder / file +
+                          "\")\nput [m.text, m.word[3].fontStyle, m.line[1].fontSize > m.line[3].fontSize]"),
+              "1\n[\"Title\n\nSome words here.\n\none\ntwo\", [#italic], 1]")
+        << file;
+  }
+  EXPECT_EQ(session.run("m = new(#text)\nm.importFileInto(\"" + folder / "note.txt" +
+                        "\")\nput m.text starts \"<h1 id=\" & QUOTE & \"title\" & QUOTE & \">Title</h1>\""),
+            "1");
+}
+
 // A document in the engine's own format, laid out item by item as each version of the format holds it: its text in
 // two blocks, "hello" and "\tworld", two styles (12 points black, 24 points red), a paragraph format with a stop at
 // 100 and the font "DejaVu Serif", its name in 16-bit units when the document says its names are held so. With an

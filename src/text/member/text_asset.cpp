@@ -1,6 +1,7 @@
 #include "text/member/text_asset.h"
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <utility>
 
@@ -484,7 +485,9 @@ ZunResult CTextAsset::awaitArrival(IZunStream& stream) {
   return failed(waited) ? waited : kErrDataNotAvailable;
 }
 
-ZunResult CTextAsset::ImportFromStream(IZunStream& stream) {
+ZunResult CTextAsset::ImportFromStream(IZunStream& stream) { return importFrom(stream, TextUnmarkedSource::Plain); }
+
+ZunResult CTextAsset::importFrom(IZunStream& stream, TextUnmarkedSource unmarked) {
   settleEdits();
   if (!text_) return kErrNotAvailable;
   {
@@ -494,7 +497,7 @@ ZunResult CTextAsset::ImportFromStream(IZunStream& stream) {
       (void)stream.Close();
       return arrived;
     }
-    const ZunResult result = text_->Import(stream, TextUnmarkedSource::Plain);
+    const ZunResult result = text_->Import(stream, unmarked);
     (void)stream.Close();
     noteTextReplaced();
     if (failed(result)) return result;
@@ -533,7 +536,14 @@ ZunResult CTextAsset::ImportFromStream(IZunStream& stream) {
 ZunResult CTextAsset::ImportFromFile(IZunPathName& path) {
   Ref<IZunStream2> stream;
   if (const ZunResult result = newStreamForPath(callback(), path, stream); failed(result)) return result;
-  return stream ? ImportFromStream(*stream) : kErrNotAvailable;
+  // A file named as a page is read as one when it holds tags, also where no tag says it is a page, as converters
+  // write a page's body alone.
+  std::string extension = path.GetExtension();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const TextUnmarkedSource unmarked =
+      extension == "htm" || extension == "html" ? TextUnmarkedSource::HtmlWhenTagged : TextUnmarkedSource::Plain;
+  return stream ? importFrom(*stream, unmarked) : kErrNotAvailable;
 }
 
 }  // namespace ruvi

@@ -177,6 +177,8 @@ class CTextAsset final : public ModuleObject<DefaultAsset, IZunMmXImport, IZunTe
   GfxRect copyImageRect() const { return {0, 0, copyWidth_, copyHeight_}; }
 
  private:
+  // Reads the stream into the member; `unmarked` says how a text that no mark names is read.
+  ZunResult importFrom(IZunStream& stream, TextUnmarkedSource unmarked);
   struct FailedImport {
     std::string property;
     std::string words;
