@@ -321,13 +321,10 @@ put m.html)");
 }
 
 // A page's title is its words with one blank between them, however the page breaks its lines, and keeps a '<' that
-// begins no tag; it goes to the export's head, where a strict parser reads it. Before, a line end between two words
-// of the title joined them, and such a '<' was lost.
+// begins no tag; it goes to the export's head, where a strict parser reads it. A picture drawn in the page, as a saved
+// page's icons are, names itself with a title of its own, which is no page title. Before, a line end between two words
+// of the title joined them, such a '<' was lost, and an icon's title took the page title's place.
 TEST(HtmlDocuments, APageTitleKeepsItsWordsApart) {
-  const std::string said = authored("m = new(#text)\nm.html = kPage\nput m.html",
-                                    {{"kPage",
-                                      "<html><head><title>\n  Release\nnotes &amp; a <b>bold</b> < 3\n</title>"
-                                      "</head><body>text</body></html>"}});
   TempFolder folder;
   folder.write("title.py", R"(import sys
 from html.parser import HTMLParser
@@ -341,9 +338,19 @@ page.feed(open(sys.argv[1], encoding="utf-8").read())
 page.close()
 print("[%s]" % page.text)
 )");
-  folder.write("page.html", said.substr(1, said.size() - 2));
-  EXPECT_TRUE(folder.run("python3 title.py page.html > title.txt"));
-  EXPECT_EQ(folder.read("title.txt"), "[Release notes & a bold < 3]\n") << said;
+  const std::pair<const char*, const char*> cases[] = {
+      {"<html><head><title>\n  Release\nnotes &amp; a <b>bold</b> < 3\n</title></head><body>text</body></html>",
+       "[Release notes & a bold < 3]\n"},
+      {"<html><head><title>Post</title></head><body><a href=\"/\"><svg viewBox=\"0 0 9 9\"><title>Logo</title>"
+       "<circle r=\"4\"/></svg> Blog</a><svg/><p><svg><g><title>Icon</title></g></svg>text</p></body></html>",
+       "[Post]\n"},
+  };
+  for (const auto& [page, title] : cases) {
+    const std::string said = authored("m = new(#text)\nm.html = kPage\nput m.html", {{"kPage", page}});
+    folder.write("page.html", said.substr(1, said.size() - 2));
+    EXPECT_TRUE(folder.run("python3 title.py page.html > title.txt"));
+    EXPECT_EQ(folder.read("title.txt"), title) << said;
+  }
 }
 
 // Tags that close themselves, as pages written as XML do, act as the tags they are.

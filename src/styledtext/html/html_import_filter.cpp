@@ -46,6 +46,7 @@ constexpr std::string_view kExampleTag = "xmp";
 // An inline run of text that a page gives a look of its own in its style, as mail programs and word processors write
 // every coloured or bold word.
 constexpr std::string_view kSpanTag = "span";
+constexpr std::string_view kPictureTag = "svg";
 // The marks around an inline quotation, the outer pair and the pair of a quotation inside it.
 constexpr std::string_view kQuotationMarks[2][2] = {{"\xE2\x80\x9C", "\xE2\x80\x9D"}, {"\xE2\x80\x98", "\xE2\x80\x99"}};
 // The attribute that holds a tag's own style declarations; names in a tag are read in small letters.
@@ -371,6 +372,8 @@ int16_t SteHTMLImportFilter::BeginImport() {
   sizeStack_.clear();
   faceStack_.clear();
   spanLooks_.clear();
+  pictureDepth_ = 0;
+  pictureTitle_ = false;
   preOpened_ = false;
   alignmentStack_.clear();
   blockAligned_.clear();
@@ -541,6 +544,10 @@ void SteHTMLImportFilter::addToTitle(uint8_t byte) {
 
 void SteHTMLImportFilter::endTitle() {
   collectingTitle_ = false;
+  if (std::exchange(pictureTitle_, false)) {
+    title_ = pageTitle_;
+    return;
+  }
   if (!title_.empty() && title_.back() == ' ') title_.pop_back();
   workingDocument().title = title_;
 }
@@ -635,6 +642,8 @@ std::optional<HtmlTag> SteHTMLImportFilter::readTag() {
   if (closing) name.remove_prefix(1);
   tag.name = std::string(name);
   tag.closing = closing;
+  if (name == kPictureTag && !rawMode_ && !prescanning_ && !text.ends_with('/'))
+    pictureDepth_ = std::max<int64_t>(pictureDepth_ + (closing ? -1 : 1), 0);
   for (const HtmlGroup group : {HtmlGroup::Structure, HtmlGroup::Style, HtmlGroup::Link, HtmlGroup::Table}) {
     if (const int16_t code = html_FindWord(html_TagList(group), name)) {
       tag.group = group;

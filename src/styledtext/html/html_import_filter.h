@@ -278,6 +278,10 @@ class SteHTMLImportFilter : public SteImportFilter {
   bool rawMode_ = false;
   std::string rawTag_;  // the tag that set raw mode, whose closing tag alone ends it
   bool collectingTitle_ = false;
+  // Pictures drawn in the page (svg) open: a title inside one names the picture, not the page.
+  int64_t pictureDepth_ = 0;
+  bool pictureTitle_ = false;
+  std::string pageTitle_;  // the page's title, kept while a picture's title is read
   // After the closing body or html tag, white space counts only once something visible follows it: the line ends
   // after those tags are no trailing space.
   bool bodyClosed_ = false;

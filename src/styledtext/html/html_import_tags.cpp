@@ -651,6 +651,9 @@ int16_t SteHTMLImportFilter::structureTag(const HtmlTag& tag) {
       return 0;
     case T::Title:
       if (!closing) {
+        // A picture's title is read as a title is, so that its words stay out of the text, and then let go.
+        pictureTitle_ = pictureDepth_ > 0;
+        if (pictureTitle_) pageTitle_ = title_;
         title_.clear();
         collectingTitle_ = true;
       } else if (collectingTitle_) {
