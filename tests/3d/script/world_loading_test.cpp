@@ -860,6 +860,36 @@ TEST(WorldLoading, AFileThatMakesTheRootOrTheDefaultCameraANodeOfAnotherKindIsDa
   }
 }
 
+// A joined file that makes the camera a sprite shows into a group takes that camera out of the world, as deleting it
+// does: the sprite goes on to the next camera of its list, the world's "DefaultView", 250 from the box, and the group
+// takes the camera's name. Before, the sprite went on drawing through the camera that was no longer in the world,
+// 3000 from the box, which showed it a few pixels wide.
+TEST(WorldLoading, AJoinedFileThatMakesTheSpritesCameraAGroupHandsTheSpriteOn) {
+  constexpr uint32_t kGroupBlock = 0xFFFFFF70;
+  HandLaidPayload group;
+  group.text("seen").text("World").text("").identity();  // name, parent, properties, matrix
+  TestBundle bundle;
+  bundle.write("group.w3d", HandLaidWorld().block(kGroupBlock, group).bytes());
+  ASSERT_EQ(authorWorldBehaviour(bundle,
+                                 "on beginSprite me\n"
+                                 "  w = sprite(1).member\n"
+                                 "  w.newModel(\"b\", w.newModelResource(\"r\", #box))\n"
+                                 "  c = w.newCamera(\"seen\")\n"
+                                 "  c.transform.position = vector(0, 0, 3000)\n"
+                                 "  sprite(1).camera = c\n"
+                                 "  sprite(1).addCamera(w.camera(\"DefaultView\"))\n"
+                                 "end\n" +
+                                     joinedAtSecondExitFrame("group.w3d",
+                                                             "    put sprite(1).camera, sprite(1).cameraCount(), "
+                                                             "w.group(\"seen\"), w.camera.count")),
+            "");
+  HeadlessPlayer player(bundle);
+  EXPECT_TRUE(player.tick(6));
+  EXPECT_EQ(player.output(), "camera(\"DefaultView\") 1 group(\"seen\") 1");
+  // 15 pixels right of the sprite's middle lies on the box as the near camera shows it.
+  EXPECT_NE(player.pixel(215, 175), 0u);
+}
+
 // A joined file's blocks of one shader fill it whatever the case they name it in, as the palette finds it: the
 // engravers at places 1 and 2, the second named "Y", both hang after the world's "y". Before, the block that named
 // "Y" began the chain anew, and the first engraver was lost.

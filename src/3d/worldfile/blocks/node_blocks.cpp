@@ -107,7 +107,7 @@ QLXRESULT CQLXNodeLoader::decodeHeader(uint32_t type, CQLXBitStream& in, QLXScen
   }
   Ref<QLXNode> node = Ref<QLXNode>(static_cast<QLXNode*>(makeRef<Node>().get()));
   node->SetSceneGraph(&graph);
-  Ref<QLXNode> stored;
+  Ref<QLXNode> stored, replaced;
   nodes->GetResourcePtr(id, &stored);
   if (stored) {
     if (kindOf(stored.get()) == kindOf(node.get())) {
@@ -125,11 +125,15 @@ QLXRESULT CQLXNodeLoader::decodeHeader(uint32_t type, CQLXBitStream& in, QLXScen
         if (const QLXRESULT moved = child->SetParent(node.get()); qlxFailed(moved)) return moved;
       }
       if (const QLXRESULT removed = stored->RemoveFromParent(); qlxFailed(removed)) return removed;
+      replaced = stored;
     }
   }
   if (node != stored) {
     if (const QLXRESULT put = store(*nodes, id, node.get()); qlxFailed(put)) return put;
   }
+  // The node of another kind leaves the world as a deleted one does, so that a sprite showing it as its camera goes
+  // on to the next camera of its list, and a script's handle of it is gone.
+  if (replaced) replaced->SetSceneGraph(nullptr);
   std::string parentName;
   if (const QLXRESULT read = in.ReadString(&parentName); qlxFailed(read)) return read;
   if (const QLXRESULT mapped = mapName(kNodes, &parentName); qlxFailed(mapped)) return mapped;
