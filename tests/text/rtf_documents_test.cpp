@@ -879,6 +879,31 @@ TEST(RtfDocuments, PicturesAreDrawnWhereTheyStandAndExportedWithTheirPixels) {
   EXPECT_EQ(bundle.read("back.ppm"), two);
 }
 
+// A picture that its author cropped in a word processor shows the part that is kept, over the room it takes, and is
+// exported as that part: the right half cut off 20 red and 20 blue columns leaves red alone, 30 points square, and
+// the export's PNG is 20 pixels wide. Before, the whole picture was squeezed into the room that its kept part takes.
+TEST(RtfDocuments, ACroppedPictureShowsThePartItKeeps) {
+  TempFolder folder;
+  std::string two = "P6\n40 20\n255\n";
+  for (int i = 0; i < 40 * 20; ++i) two += i % 40 < 20 ? std::string("\xff\0\0", 3) : std::string("\0\0\xff", 3);
+  folder.write("two.ppm", two);
+  ASSERT_TRUE(folder.run("pnmtopng two.ppm >two.png 2>/dev/null"));
+  folder.write(
+      "cropped.rtf",
+      fmt::format("{{\\rtf1\\ansi{{\\fonttbl{{\\f0 Arial;}}}}\\f0\\fs24 Cut {{\\*\\shppict{{\\pict\\picscalex100"
+                  "\\picscaley100\\piccropl0\\piccropr600\\piccropt0\\piccropb0\\picw1058\\pich529"
+                  "\\picwgoal1200\\pichgoal600\\pngblip\n{}}}}} end\\par}}",
+                  hexOf(folder.read("two.png"))));
+  AuthoringSession session;
+  EXPECT_EQ(imported(session, folder / "cropped.rtf",
+                     "m.width = 400\np = m.charPosToLoc(5)\ni = m.image\nblue = 0\n"
+                     "repeat with x = p.locH to m.charPosToLoc(7).locH - 1\n"
+                     "  if i.getPixel(x, p.locV - 10).blue > 128 then blue = blue + 1\nend repeat\n"
+                     "put [m.charPosToLoc(7).locH - p.locH, blue, i.getPixel(p.locH + 25, p.locV - 10), "
+                     "m.rtf contains \"\\pngblip\\picw20\\pich20\\picwgoal600\\pichgoal600\"]"),
+            "[30, 0, rgb(255, 0, 0), 1]");
+}
+
 // A picture that the player cannot read keeps its place and size, not its bytes, so the export writes it as a frame
 // without data, which reads back as the same picture: before, the reading took a picture group with no bytes for
 // none, and a picture was lost from a member's text when its rich text was exported and read again. A PNG or a JPEG

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "styledtext/blocks/block_table.h"
@@ -318,6 +319,30 @@ std::optional<SteBitmapPixels> ste_BitmapPixels(const SteEmbedRecord& record) {
   pixels.rows =
       std::string_view(record.data).substr(kBitmapHeaderBytes, static_cast<size_t>(pixels.rowBytes) * pixels.height);
   return pixels;
+}
+
+std::optional<std::string> ste_CropBitmap(std::string_view record, double left, double top, double right,
+                                          double bottom) {
+  SteEmbedRecord bitmap;
+  bitmap.kindFlags = kEmbedBitmap;
+  bitmap.data = record;
+  const std::optional<SteBitmapPixels> pixels = ste_BitmapPixels(bitmap);
+  if (!pixels) return std::nullopt;
+  const auto cut = [](double part, int32_t size) {
+    return static_cast<int32_t>(std::lround(std::clamp(part, 0.0, 1.0) * size));
+  };
+  const int32_t x0 = cut(left, pixels->width), x1 = pixels->width - cut(right, pixels->width);
+  const int32_t y0 = cut(top, pixels->height), y1 = pixels->height - cut(bottom, pixels->height);
+  if (x1 <= x0 || y1 <= y0) return std::nullopt;
+  if (x0 == 0 && y0 == 0 && x1 == pixels->width && y1 == pixels->height) return std::string(record);
+  std::string rows;
+  rows.reserve(static_cast<size_t>(x1 - x0) * 4 * static_cast<size_t>(y1 - y0));
+  for (int32_t y = y0; y < y1; ++y) {
+    rows += pixels->rows.substr(
+        static_cast<size_t>(y) * static_cast<size_t>(pixels->rowBytes) + static_cast<size_t>(x0) * 4,
+        static_cast<size_t>(x1 - x0) * 4);
+  }
+  return ste_MakeBitmap(x1 - x0, y1 - y0, rows);
 }
 
 std::optional<std::string> ste_BitmapAsPng(const SteEmbedRecord& record) {

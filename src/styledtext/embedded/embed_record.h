@@ -172,6 +172,10 @@ struct SteBitmapPixels {
 std::optional<std::string> ste_MakeBitmap(int32_t width, int32_t height, std::string_view rows);
 // The record's pixels when they are complete and of this system's depth.
 std::optional<SteBitmapPixels> ste_BitmapPixels(const SteEmbedRecord& record);
+// The record of the part of the pixels left when the given parts of its width and height (0 to 1) are cut off each
+// side; none when nothing is left.
+std::optional<std::string> ste_CropBitmap(std::string_view record, double left, double top, double right,
+                                          double bottom);
 // The pixels as a PNG file, as documents carry pictures to other programs.
 std::optional<std::string> ste_BitmapAsPng(const SteEmbedRecord& record);
 

@@ -767,6 +767,14 @@ int16_t SteRTFImportFilter::ReadPictureData() {
   std::optional<std::string> bitmap;
   if (kind != kEmbedArray && pictureInPixels_) bitmap = ConvertEmbed(data, kEmbedBitmap);
   if (bitmap) {
+    // What the writer cuts off each side is cut off the pixels, in the parts of the picture's size it takes.
+    const auto part = [](int64_t cutTwips, int16_t size) {
+      return size > 0 ? static_cast<double>(TwipsToUnits(cutTwips, false)) / size : 0.0;
+    };
+    bitmap = ste_CropBitmap(*bitmap, part(pictureCrop_.left, pictureWidth_), part(pictureCrop_.top, pictureHeight_),
+                            part(pictureCrop_.right, pictureWidth_), part(pictureCrop_.bottom, pictureHeight_));
+  }
+  if (bitmap) {
     kind = kEmbedBitmap;
     given.bytes = std::move(*bitmap);
   } else if (const auto converted = ConvertEmbed(data, kind)) {
