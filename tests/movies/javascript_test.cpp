@@ -697,26 +697,29 @@ function counted(l) { return l.count; })"},
 }
 
 // A sprite's Ormel behaviour that changes the list before its JavaScript behaviour hears the message hands that one
-// the list with the change; one that only reads it leaves the JavaScript behaviour the array.
+// the list with the change; one that only reads it leaves the JavaScript behaviour the array. An item that a
+// JavaScript behaviour pushes onto the array is in the list that an Ormel behaviour after it hears.
 TEST(JavaScriptMovies, AListThatASpritesOrmelBehaviourChangedReachesItsJavaScriptBehaviourChanged) {
   TestBundle bundle;
   EXPECT_EQ(
       bundle.author("a.vmov", R"(b = new(#bitmap)
 b.image = image(8, 8, 32)
-repeat with row in [[kGrow, #ormel], [kRead, #ormel], [kShow, #javascript]]
+repeat with row in [[kGrow, #ormel], [kRead, #ormel], [kShow, #javascript], [kPush, #javascript], [kPut, #ormel]]
   s = new(#script)
   s.scriptType = #score
   s.scriptSyntax = row[2]
   s.scriptText = row[1]
 end repeat
 beginRecording
-sprite(1).member = b
-sprite(2).member = b
+repeat with i = 1 to 3
+  sprite(i).member = b
+end repeat
 updateFrame
 endRecording
 go 1
 sprite(1).setScriptList([[member(2), ""], [member(4), ""]])
 sprite(2).setScriptList([[member(3), ""], [member(4), ""]])
+sprite(3).setScriptList([[member(5), ""], [member(6), ""]])
 m = new(#script)
 m.scriptType = #movie
 m.scriptSyntax = #javascript
@@ -724,15 +727,18 @@ m.scriptText = kStart)",
                     {{"kGrow", "on bump me, a\n  a.add(99)\nend"},
                      {"kRead", "on bump me, a\n  n = a.count\nend"},
                      {"kShow", "function bump(me, a) { put(Array.isArray(a), Array.isArray(a) ? a.length : a[3]); }"},
+                     {"kPush", "function bump(me, a) { a.push([7]); }"},
+                     {"kPut", "on bump me, a\n  put a\nend"},
                      {"kStart", R"(function enterFrame() {
   sprite(1).bump([1, 2]);
   sprite(2).bump([1, 2]);
+  sprite(3).bump([1, 2]);
   _movie.halt();
 })"}}),
       "");
   HeadlessPlayer player(bundle);
   player.tick(2);
-  EXPECT_EQ(player.output(), "// false 99 \n// true 2 ");
+  EXPECT_EQ(player.output(), "// false 99 \n// true 2 \n[1, 2, [7]]");
 }
 
 // An XML parser's nodes answer child, attributeName and attributeValue with an index or a count alone, and JavaScript

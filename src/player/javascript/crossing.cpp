@@ -340,6 +340,8 @@ bool jsb_SendMessage(JSContext* cx, Symbol message, Arguments arguments, JS::Mut
   return jsb_ThrowHostError(cx) && jsb_ToJsValue(cx, answer.isNone() ? kVoid : answer, result);
 }
 
+namespace {
+
 // Whether the lists hold the items they held.
 bool holdsAsMade(const std::vector<std::pair<ScriptValue, std::vector<ScriptValue>>>& made) {
   return std::ranges::all_of(made, [](const auto& list) {
@@ -347,6 +349,40 @@ bool holdsAsMade(const std::vector<std::pair<ScriptValue, std::vector<ScriptValu
                               [](const ScriptValue& a, const ScriptValue& b) { return a.identical(b); });
   });
 }
+
+// Whether two lists hold the same items, texts by their bytes and lists within them alike.
+bool sameItems(VmContext& vm, const ListObject& a, const ListObject& b) {
+  return std::ranges::equal(a.elements, b.elements, [&](const ScriptValue& x, const ScriptValue& y) {
+    const ListObject* inner = val_AsList(x);
+    const ListObject* other = val_AsList(y);
+    if (inner || other) return inner && other && sameItems(vm, *inner, *other);
+    return x.tag() == y.tag() && val_CompareRaw(vm, x, y) == 0;
+  });
+}
+
+// A list that a function was given as its array takes in what the function did to the array, so that a handler after
+// it, as a sprite's next behaviour, finds the items that the array holds now.
+void followArrays(JSContext* cx, Arguments arguments, std::span<const size_t> handedBack) {
+  auto& given = engineOf(cx).givenArrays;
+  VmContext& vm = crossToOwner(cx);
+  const auto entryOf = [&](const ScriptValue& list) {
+    return std::ranges::find(given, list.object(), &JsEngineState::GivenArray::list);
+  };
+  for (const size_t i : handedBack) {
+    ListObject* list = val_AsList(arguments[i]);
+    if (!list || entryOf(arguments[i]) == given.end()) continue;
+    const JS::RootedValue array(cx, *entryOf(arguments[i])->array);
+    const std::optional<ScriptValue> now = jsb_ToGivenValue(cx, array);
+    const ListObject* items = now ? val_AsList(*now) : nullptr;
+    if (!items) JS_ClearPendingException(cx);
+    if (!items || sameItems(vm, *list, *items) || entryOf(arguments[i]) == given.end()) continue;
+    list->elements = items->elements;
+    list->sorted = false;
+    entryOf(arguments[i])->made = itemsOfLists(arguments[i]);
+  }
+}
+
+}  // namespace
 
 std::optional<ScriptValue> callFunction(const JsEntry& entry, JS::HandleObject self, JS::HandleValue function,
                                         Arguments arguments, ScriptBlock* script) {
@@ -358,17 +394,22 @@ std::optional<ScriptValue> callFunction(const JsEntry& entry, JS::HandleObject s
   // it.
   const auto& given = entry.engine().givenArrays;
   const VmContext& vm = crossToOwner(cx);
+  std::vector<size_t> handedBack;
   for (size_t i = 0; ok && i < arguments.size(); ++i) {
     const auto array = std::ranges::find(given, arguments[i].object(), &JsEngineState::GivenArray::list);
     if (arguments[i].isObject() && array != given.end() && array->vm == &vm && array->frames == vm.frames.size() &&
         holdsAsMade(array->made)) {
       converted[i].set(*array->array);
+      handedBack.push_back(i);
     } else {
       ok = jsb_ToJsValue(cx, arguments[i], converted[i]);
     }
   }
   JS::RootedValue result(cx);
-  if (ok && JS_CallFunctionValue(cx, self, function, converted, &result)) return jsb_ToScriptValue(cx, result);
+  if (ok && JS_CallFunctionValue(cx, self, function, converted, &result)) {
+    followArrays(cx, arguments, handedBack);
+    return jsb_ToScriptValue(cx, result);
+  }
   entry.fail(script);
   return std::nullopt;
 }
