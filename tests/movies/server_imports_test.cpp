@@ -75,7 +75,8 @@ TEST(ServerImports, AnAddressThatNamesNoKindIsReadByWhatComes) {
 }
 
 // An address with a login before its host reaches that host, and the log names the address without the login, whose
-// password is no one else's to read.
+// password is no one else's to read. The log names the member as the author knows it, "pic", also while a file that
+// does not come would have replaced it; before, it named it by that file, "gone.png", a name it never had.
 TEST(ServerImports, AnAddressWithALoginReachesItsHostAndTheLogLeavesTheLoginOut) {
   TestBundle bundle;
   ASSERT_TRUE(bundle.run("pgmnoise 8 6 | pnmtopng > pic.png"));
@@ -93,7 +94,7 @@ TEST(ServerImports, AnAddressWithALoginReachesItsHostAndTheLogLeavesTheLoginOut)
   EXPECT_EQ(std::regex_replace(output, std::regex("error \\d+"), "error"), "1 8 6\n0 8\n0 8\n8\nerror");
   EXPECT_EQ(
       log,
-      fmt::format("{0}gone.png: the media of member 11 of castLib 1 \"gone.png\" did not come from its server: its "
+      fmt::format("{0}gone.png: the media of member 11 of castLib 1 \"pic\" did not come from its server: its "
                   "server did not send it\n"
                   "{0}pic.png: a file on a server imports into member 11 of castLib 1 only linked, with "
                   "#linked: 1, and the member is as it was\n"
@@ -323,9 +324,10 @@ TEST(ServerImports, AFileFromAServerThatIsCutShortIsNamedInTheLog) {
                   "  b = new(#bitmap, member 11)\n  put b.importFileInto(u & \"cut.jpg\", [#linked: 1]), b.width\n"
                   "  s = new(#sound, member 12)\n  put s.importFileInto(u & \"cut.wav\", [#linked: 1]), s.duration");
   EXPECT_EQ(output, "1 64\n1 452");
-  EXPECT_EQ(log, fmt::format("{}: the media of member 11 of castLib 1 \"cut.jpg\" is cut short: the member holds what "
-                             "the file held\n{}: the media of member 12 of castLib 1 \"cut.wav\" is cut short: the "
-                             "member holds what the file held\n",
+  // The members have no names as the file comes; they are named "cut" once it has.
+  EXPECT_EQ(log, fmt::format("{}: the media of member 11 of castLib 1 is cut short: the member holds what the file "
+                             "held\n{}: the media of member 12 of castLib 1 is cut short: the member holds what the "
+                             "file held\n",
                              web.url("/cut.jpg"), web.url("/cut.wav")));
 }
 

@@ -256,8 +256,9 @@ TEST(LinkedBitmap, ATransferCutShortFailsAsADamagedFileDoes) {
 // it was, as a damaged file on the disk does, and the log names the address and what failed. So does one already
 // linked, to a file on the server or on the disk, and it keeps its link. A server that stalls, after its headers or
 // part of the file, is waited for 10 seconds of the movie's clock and no longer, and leaves the media as it was too. A
-// file that arrives whole and sound replaces the media. A text member given a file that does not import keeps its
-// text, and the log names the file and why, as the error of its import does.
+// file that arrives whole and sound replaces the media. The log names the member as it stays, "old", not by the file
+// that did not replace it. A text member given a file that does not import keeps its text, and the log names the file
+// and why, as the error of its import does.
 TEST(LinkedMedia, AFileThatDoesNotArriveWholeAndSoundLeavesTheMediaAsItWas) {
   TestBundle bundle;
   const std::string oldPicture(asText(img_WriteDib(*pix_NewPixmap({32}, nullptr, 40, 30), nullptr)));
@@ -293,16 +294,16 @@ TEST(LinkedMedia, AFileThatDoesNotArriveWholeAndSoundLeavesTheMediaAsItWas) {
   const auto half = [&](const std::string& file) { return head(file.size()) + file.substr(0, file.size() / 2); };
   const std::string damaged = ScriptedServer::ok("RIFF" + std::string(400, 'x'));
   const std::string refused = "HTTP/1.0 404 Not Found\r\nContent-Length: 4\r\n\r\nnone";
-  constexpr std::string_view kCut = "{0}: the media of member 4 of castLib 1 \"{1}\" did not arrive whole";
-  constexpr std::string_view kDamaged = "{0}: the media of member 4 of castLib 1 \"{1}\" is damaged";
+  constexpr std::string_view kCut = "{0}: the media of member 4 of castLib 1 \"old\" did not arrive whole";
+  constexpr std::string_view kDamaged = "{0}: the media of member 4 of castLib 1 \"old\" is damaged";
   constexpr std::string_view kLinkCut = "{0}: the media of member 4 of castLib 1 did not arrive whole";
   constexpr std::string_view kRefused =
-      "{0}: the media of member 4 of castLib 1 \"{1}\" did not come from its server: its server did not send it";
+      "{0}: the media of member 4 of castLib 1 \"old\" did not come from its server: its server did not send it";
   constexpr std::string_view kLinkRefused =
       "{0}: the media of member 4 of castLib 1 did not come from its server: its server did not send it";
   constexpr std::string_view kLinkDamaged = "{0}: the media of member 4 of castLib 1 is damaged";
   constexpr std::string_view kStalled =
-      "{0}: the media of member 4 of castLib 1 \"{1}\" was not waited for longer than 10 seconds: ";
+      "{0}: the media of member 4 of castLib 1 \"old\" was not waited for longer than 10 seconds: ";
   // A server that stalls after its headers, or after half the file.
   const auto stalled = [](std::string sent) { return ScriptedServer::Reply{.first = sent, .afterRelease = ""}; };
   struct Row {
@@ -382,10 +383,7 @@ TEST(LinkedMedia, AFileThatDoesNotArriveWholeAndSoundLeavesTheMediaAsItWas) {
     if (row.logged.empty()) {
       EXPECT_EQ(log, "");
     } else {
-      EXPECT_NE(
-          log.find(fmt::format(fmt::runtime(row.logged), file, row.file + std::min<size_t>(1, std::strlen(row.file)))),
-          log.npos)
-          << log;
+      EXPECT_NE(log.find(fmt::format(fmt::runtime(row.logged), file)), log.npos) << log;
     }
   }
 }

@@ -329,6 +329,9 @@ bool mbr_ImportFromFile(StageContext& stage, PlayerMemberRef ref, std::string_vi
   }
   if (member && arrives && member->type == MemberType::Sound) member->data<SoundMedia>().takesFileLoop = true;
   if (member && fetched) mbr_SetLinkedStream(movie, *member, fetched);
+  // What the log says of the file as it comes names the member as the author knows it: the member that waits aside,
+  // which stays when the file does not come.
+  if (member && previous) mbr_SetName(*member, mbr_GetName(previous->member));
   if (member && previous && arrives && !loadsFromServer(stage, *member)) member = nullptr;
   if (previous && !member) mbr_InstallMember(&stage, ref, previous, true, true);
   mbr_FreeScratchMember(&stage, previous);
