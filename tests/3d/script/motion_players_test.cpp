@@ -91,7 +91,11 @@ TEST_F(MotionPlayers, AKeyFramePlayerTakenAwayGivesBackTheMotionItMovedTheModelB
 TEST_F(MotionPlayers, MotionsDescribeThemselvesAndMapOthersOntoThem) {
   expect({
       {"w = m.motion(\"walk\");put [w, w.name, w.duration, w.type, ilk(w), ilk(w, #motion)];w.duration = 5",
-       "[motion(\"walk\"), \"walk\", 2000, #keyFrame, #motion, 1] | error 55"},
+       "[motion(\"walk\"), \"walk\", 2000, #keyFrame, #motion, 1] | error 57"},
+      // Its name and type are only read too; a name that a motion lacks is not found.
+      {"w = m.motion(\"walk\");w.name = \"run\"", "error 57"},
+      {"w = m.motion(\"walk\");w.type = #bones", "error 57"},
+      {"w = m.motion(\"walk\");w.speed = 2", "error 55"},
       // Mapping takes the longer duration and the other's type; a name that is none, and the motion itself,
       // change nothing.
       {"e = m.newMotion(\"e\");put [e.type, e.duration];e.Map(\"nope\");e.Map(\"e\");put [e.type, e.duration];"

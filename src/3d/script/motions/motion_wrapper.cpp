@@ -62,8 +62,11 @@ class CZun3dMotionResource final : public ModuleObject<ListlessValue, World3dWra
       default: return kErrNoSuchProperty;
     }
   }
-  ZunResult SetProp(Symbol, ValueSpan, const ScriptValue&) override {
-    return alive() ? kErrNoSuchProperty : kErr3dGone;
+  // A motion's name, type and duration are only read: they are refused as properties that cannot be set, not as
+  // ones that the motion lacks.
+  ZunResult SetProp(Symbol property, ValueSpan, const ScriptValue&) override {
+    if (!alive()) return kErr3dGone;
+    return LookupPropertyIndex(Kind3d::Motion, property) != kNoSuchName ? kErrReadOnlyProperty : kErrNoSuchProperty;
   }
   ZunResult AccessPropRef(const ScriptValue&, Symbol, ValueSpan, ScriptValue&) override {
     return alive() ? kErrAccessNotSupported : kErr3dGone;
