@@ -781,6 +781,24 @@ end)";
   EXPECT_EQ(playedInASprite(script, 200), "1 1");
 }
 
+// A movie in a sprite plays on when a script gives its member a name, a purge priority or comments, which no sprite
+// shows. Before, each of them started the movie again from its first frame, with a new startMovie.
+TEST(Navigation, AMovieInASpritePlaysOnWhenItsMemberIsNamed) {
+  TestBundle bundle;
+  authorMovie(bundle, "b.vmov", "on startMovie\n  put #start\nend\non exitFrame\n  put the frame\nend");
+  ASSERT_EQ(authorMovieInASprite(bundle, "", {{"kScript", R"(on enterFrame
+  global n
+  n = n + 1
+  if n = 2 then member(1).name = "named"
+  if n = 3 then member("named").purgePriority = 3
+  if n = 4 then member("named").comments = "kept"
+end)"}}),
+            "");
+  HeadlessPlayer player(bundle);
+  player.tick(16);
+  EXPECT_TRUE(player.output().starts_with("#start\n1\n2\n3\n4\n5\n6")) << player.output();
+}
+
 // A movie in a sprite has no stage of its own to show another movie on: it plays on, and the log names the go it did
 // not take. Before, such a go did nothing and said nothing.
 TEST(Navigation, AMovieInASpriteGoesToNoOtherMovieAndSaysSo) {

@@ -285,7 +285,7 @@ void mbr_NoteChange(StageContext* stage, MemberRecord& member, uint32_t flags) {
     mov_NotifyMovieChange(stage, MovieChange::MemberScript, member.ref);
     if (member.type == MemberType::Script) member.changes |= kChangedScript;
   }
-  if (flags == kChangedForHost) return;
+  if (flags == kChangedForHost || (flags & kChangedUnseen)) return;
 
   if (member.type == MemberType::Field || member.type == MemberType::Button) fld_UpdateLineCache(stage, member);
   if (media && (member.type == MemberType::Bitmap || member.type == MemberType::Ole)) mbr_DropBitmapCaches(member);

@@ -95,6 +95,7 @@ enum MemberChangeFlags : uint8_t {
   kChangedScript = 0x04,
   kChangedForHost = 0x08,
   kChangedDisplay = 0x10,  // only redraws; never kept
+  kChangedUnseen = 0x20,   // what no sprite shows, as a name: kept, and nothing is drawn again; never kept itself
 };
 
 // Bits of MemberRecord::walkMarks.

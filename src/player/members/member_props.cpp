@@ -78,7 +78,8 @@ bool getItem(const Access& a) {
   return true;
 }
 
-template <Item Which, uint32_t Changes = kChangedProperties>
+// The texts of a member's information are shown by no sprite.
+template <Item Which, uint32_t Changes = kChangedProperties | kChangedUnseen>
 bool setItem(const Access& a) {
   a.member.info.setText(Which, a.value.text);
   return a.noted(Changes);
@@ -91,14 +92,15 @@ bool getTime(const Access& a) {
 
 bool getName(const Access& a) { return !(a.value.text = mbr_GetName(a.member)).empty(); }
 
+// Neither is shown: a sprite that shows the member is left as it is, and a movie playing in it plays on.
 bool setName(const Access& a) {
   mbr_SetName(a.member, a.value.text);
-  return a.noted();
+  return a.noted(kChangedProperties | kChangedUnseen);
 }
 
 bool setPurgePriority(const Access& a) {
   mbr_SetPurgePriority(a.member, a.value.integer);
-  return a.noted();
+  return a.noted(kChangedProperties | kChangedUnseen);
 }
 
 bool unlink(const Access& a) { return a.value.integer == 0 && mbr_IsLinked(a.member) && setFlag<Flag::Linked>(a); }
