@@ -77,5 +77,25 @@ TEST(EventHandlers, ANodeRefusesMouseAndKeyHandlersAndSaysWhy) {
   }
 }
 
+// A millisecond timer of period 0 that repeats without end is refused, the member's and a node's alike, and the error
+// says which figure is wrong; with a number of repetitions it is taken. Before, the error named the message, as
+// "This value is not allowed here: #registerForEvent".
+TEST(EventHandlers, AMillisecondTimerOfPeriodZeroWithoutEndIsRefusedAndSaysWhy) {
+  for (const char* registration : {"m.registerForEvent(#timeMS, #heard, 0, 10, 0, 0)",
+                                   "m.newGroup(\"h\").registerScript(#timeMS, #heard, 0, 10, 0, 0)"}) {
+    SCOPED_TRACE(registration);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(authored(std::string("m = new(#quellarin3d)\nput m.newGroup(\"g\").registerScript(#timeMS, #heard, 0, "
+                                   "10, 0, 3)\nput ") +
+                       registration),
+              "1\nerror 61");
+    EXPECT_NE(
+        ::testing::internal::GetCapturedStderr().find(
+            "Script error 61: A #timeMS handler of period 0 must be given a number of repetitions: without one it "
+            "would fire without end"),
+        std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace ruvi

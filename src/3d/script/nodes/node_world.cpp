@@ -147,6 +147,7 @@ ZunResult CZun3dNodeWrapper::registerScript(ZunMmCallInfo& call) {
   }
   if (const ZunResult result = world_->registerEvent(args[0].symbol(), args[1].symbol(), args[2], timing, node_.get());
       failed(result)) {
+    call.failure = timing.refusal(args[0].symbol());
     return result;
   }
   call.result = 1;

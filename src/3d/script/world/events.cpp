@@ -134,6 +134,12 @@ class CZun3dScriptCallback final : public QLXTask {
 
 }  // namespace
 
+// A timer counted in milliseconds that comes again at once and for ever would hold the world's step without end.
+std::string CZun3dWorld::EventTiming::refusal(Symbol event) const {
+  if (LookupEvent(event) != Event3d::TimeMS || period != 0 || repetitions != 0) return {};
+  return "A #timeMS handler of period 0 must be given a number of repetitions: without one it would fire without end";
+}
+
 ZunResult CZun3dWorld::registerEvent(Symbol event, Symbol handler, const ScriptValue& target, const EventTiming& timing,
                                      QLXNode* model) {
   if (!scheduler_) return kErr3dGone;

@@ -103,6 +103,7 @@ ZunResult registerForEvent(CZun3dWorld& world, ZunMmCallInfo& call) {
   const ZunResult result = world.registerEvent(argument(call, 0).symbol(), argument(call, 1).symbol(),
                                                argument(call, 2), timing, model.get());
   call.result = failed(result) ? 0 : 1;
+  if (failed(result)) call.failure = timing.refusal(argument(call, 0).symbol());
   return result;
 }
 

@@ -189,6 +189,8 @@ class CZun3dWorld final {
   // are notifications that scripts send themselves.
   struct EventTiming {
     uint32_t begin = 0, period = 0, repetitions = 0;
+    // What a timer of these figures cannot do, in words that name the figure; empty when nothing is wrong with them.
+    std::string refusal(Symbol event) const;
   };
   ZunResult registerEvent(Symbol event, Symbol handler, const ScriptValue& target, const EventTiming& timing,
                           QLXNode* model);
