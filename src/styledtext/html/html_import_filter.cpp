@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <utility>
@@ -712,14 +713,16 @@ void SteHTMLImportFilter::lookOfSpan(HtmlTag& tag, std::string_view text, size_t
   HtmlTag styled;
   styled.group = HtmlGroup::Style;
   if (nameEnd < text.size()) parseAttributes(styled, text.substr(nameEnd));
-  const bool looks = styled.find(static_cast<int16_t>(HtmlStyleAttr::Color)) || styled.bold || styled.italic ||
-                     styled.underline || styled.struck;
+  const auto given = [&](HtmlStyleAttr a) { return styled.find(static_cast<int16_t>(a)) != nullptr; };
+  const bool looks = given(HtmlStyleAttr::Color) || given(HtmlStyleAttr::Face) || given(HtmlStyleAttr::Size) ||
+                     styled.bold || styled.italic || styled.underline || styled.struck;
   spanLooks_.push_back(looks);
   if (!looks) return;
   tag.group = HtmlGroup::Style;
   tag.code = static_cast<int16_t>(HtmlStyleTag::Font);
   std::erase_if(styled.attributes, [](const HtmlAttribute& a) {
-    return a.code != static_cast<int16_t>(HtmlStyleAttr::Color) && a.code != static_cast<int16_t>(HtmlStyleAttr::Id);
+    return a.code != static_cast<int16_t>(HtmlStyleAttr::Color) && a.code != static_cast<int16_t>(HtmlStyleAttr::Id) &&
+           a.code != static_cast<int16_t>(HtmlStyleAttr::Face) && a.code != static_cast<int16_t>(HtmlStyleAttr::Size);
   });
   if (const HtmlAttribute* id = styled.find(static_cast<int16_t>(HtmlStyleAttr::Id))) tag.id = id->value;
   tag.attributes = std::move(styled.attributes);
@@ -762,7 +765,8 @@ void SteHTMLImportFilter::parseAttributes(HtmlTag& tag, std::string_view rest) {
     if (valued) i += 2;
   }
   for (size_t i = 0; i + 2 < tokens.size(); ++i) {
-    if (tokens[i + 1] == "=" && tokens[i] == kInlineStyleAttribute) takeInlineStyle(tag, list, tokens[i + 2]);
+    if (tokens[i + 1] == "=" && tokens[i] == kInlineStyleAttribute)
+      takeInlineStyle(tag, list, decodeEntities(tokens[i + 2]));
   }
 }
 
@@ -842,10 +846,33 @@ std::optional<std::string> attributeColor(std::string_view value) {
   return hex;
 }
 
+// A font size as the font tag writes it, 1 to 7: a style's size word, or the step of the size table nearest its length.
+std::optional<std::string> attributeFontSize(std::string_view value) {
+  constexpr std::pair<std::string_view, int> kSizeWords[] = {{"xx-small", 1}, {"x-small", 1},  {"small", 2},
+                                                             {"medium", 3},   {"large", 4},    {"x-large", 5},
+                                                             {"xx-large", 6}, {"xxx-large", 7}};
+  for (const auto& [word, step] : kSizeWords) {
+    if (value == word) return std::to_string(step);
+  }
+  const std::optional<std::string> pixels = attributeLength(value);
+  if (!pixels || pixels->ends_with(kPercentUnit)) return std::nullopt;
+  int64_t length = 0;
+  std::from_chars(pixels->data(), pixels->data() + pixels->size(), length);
+  const double points = static_cast<double>(length) * 72 / kPixelsPerInch;
+  size_t nearest = 0;
+  for (size_t step = 1; step < kHtmlSizeTable.size(); ++step) {
+    if (std::abs(static_cast<double>(kHtmlSizeTable[step]) - points) <
+        std::abs(static_cast<double>(kHtmlSizeTable[nearest]) - points))
+      nearest = step;
+  }
+  return std::to_string(nearest + 1);
+}
+
 constexpr InlineStyleRow kInlineStyleRows[] = {
     {"text-align", "align", &attributeWord},
     {"width", "width", &attributeLength},
     {"color", "color", &attributeColor},
+    {"font-size", "size", &attributeFontSize},
 };
 
 // Whether a style's font-weight is bold, as a browser reads it: bold, bolder, or 600 and above.
@@ -868,10 +895,20 @@ void SteHTMLImportFilter::takeInlineStyle(HtmlTag& tag, std::string_view list, s
     if (colon == std::string_view::npos) continue;
     std::string property(trimmed(declaration.substr(0, colon)));
     std::string value(trimmed(declaration.substr(colon + 1)));
+    const std::string asWritten = value;
     std::transform(property.begin(), property.end(), property.begin(), txt_ToLowerAscii);
     std::transform(value.begin(), value.end(), value.begin(), txt_ToLowerAscii);
     if (const size_t important = value.find('!'); important != std::string::npos)
       value = std::string(trimmed(std::string_view(value).substr(0, important)));
+    // The font names as a face attribute lists them, in the case they are written in and without their quotes.
+    if (const int16_t face = html_FindWord(list, "face"); property == "font-family" && face != 0) {
+      std::string names;
+      for (const char c : asWritten) {
+        if (c != '"' && c != '\'') names += c;
+      }
+      std::erase_if(tag.attributes, [&](const HtmlAttribute& a) { return a.code == face; });
+      tag.attributes.push_back({face, names});
+    }
     if (property == "font-weight") tag.bold = boldWeight(value);
     if (property == "font-style" && (value == "italic" || value == "oblique" || value == "normal"))
       tag.italic = value != "normal";
