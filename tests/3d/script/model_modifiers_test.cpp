@@ -212,10 +212,13 @@ TEST(ModelModifiers, PlayerSettingsInScriptUnits) {
                      "P.lockTranslation = #yz;put P.lockTranslation;P.positionReset = 0;put P.positionReset;"
                      "P.scaleReset = #y;put [P.scaleReset, P.loopRotationReset]"),
        "#xz | #none | #yz | 0 | [#y, #none]"},
-      // Flags count by their low 8 bits; the loop of an empty play list reads 0 and takes nothing.
+      // Flags count by their low 8 bits; the loop of an empty play list reads 0 and takes nothing. What plays and
+      // what is queued are only read.
       {throughPlayer("P.rootLock = 256;P.autoBlend = 7;P.loop = 1;put [P.rootLock, P.autoBlend, P.loop];"
                      "P.playing = 0"),
-       "[0, 1, 0] | error 55"},
+       "[0, 1, 0] | error 57"},
+      {throughPlayer("P.playList = []"), "error 57"},
+      {throughPlayer("P.teapot = 2"), "error 55"},
       {throughPlayer("P.pause();put P.playing;P.play();put P.playing;P.queue()"), "0 | 1 | error 25"},
       {throughPlayer("put [P.removeLast(), P.playNext(), P.playList.count];P.removeLast(1)"), "[0, 0, 0] | error 25"},
       // Bones count from 1; a bone's transform is its pose, its world transform goes through the model's placement;
@@ -225,7 +228,7 @@ TEST(ModelModifiers, PlayerSettingsInScriptUnits) {
                      "P.bone[1].ikTarget];P.bone[1].worldTransform = t"),
        "[vector(1.0000, 2.0000, 3.0000), vector(0.0000, 5.0000, 0.0000), transform(0.00000,0.00000,0.00000,0.00000, "
        "0.00000,0.00000,0.00000,0.00000, 0.00000,0.00000,0.00000,0.00000, 0.00000,0.00000,0.00000,1.00000), "
-       "vector(0.0000, 0.0000, 0.0000)] | error 55"},
+       "vector(0.0000, 0.0000, 0.0000)] | error 57"},
   });
 }
 

@@ -227,7 +227,7 @@ TEST_F(MotionPlayers, ABonesTransformTakesWhatAChainSetsInIt) {
       {replacingAll(
            body + "put ilk(B.bone[2].worldTransform.inverse());B.bone[2].worldTransform.position = vector(1, 1, 1)",
            "B.", "k.bonesPlayer."),
-       "#transform | error 55"},
+       "#transform | error 57"},
   });
 }
 

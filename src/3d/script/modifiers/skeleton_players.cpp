@@ -201,6 +201,9 @@ class CZun3dModSkeletonParam final : public CZun3dModParamWrapper {
       case kRotationReset: return setFrom(axes, [&] { setResetAxes(kRotationBits, symbol); });
       case kScaleReset: return setFrom(axes, [&] { setResetAxes(kScaleBits, symbol); });
       case kLockTranslation: return setFrom(axes, [&] { p->lockTranslation = axesOf(symbol); });
+      // What plays and what is queued are the player's own, changed by its methods only.
+      case kPlaying:
+      case kPlayList: return kErrReadOnlyProperty;
       default: return kErrNoSuchProperty;
     }
   }
@@ -449,7 +452,7 @@ ZunResult CZun3dBoneReference::AccessPropRef(const ScriptValue& self, Symbol pro
   };
   // The world transform is read only: what a chain sets in it is refused, as setting it whole is.
   const auto write = [owner, bone, world](const QLXSGMatrix& matrix) -> ZunResult {
-    if (world) return kErrNoSuchProperty;
+    if (world) return kErrReadOnlyProperty;
     CQLXSkeletonModifierParam* p = owner->engine();
     if (!p) return kErr3dGone;
     const QLXMatrix4x4 local = matrix.toMatrix4x4();
@@ -480,6 +483,7 @@ ZunResult CZun3dBoneReference::SetProp(Symbol property, ValueSpan, const ScriptV
       MmVector target{};
       return vectors->ValueToVector(value, target);
     }
+    case kWorldTransform: return kErrReadOnlyProperty;
     default: return kErrNoSuchProperty;
   }
 }
