@@ -789,6 +789,16 @@ TEST(RtfDocuments, AnExportWritesPicturesAndMarksAsNoPlaceholderText) {
   }
 }
 
+// Writes two.ppm, 20 red columns and 20 blue ones 20 rows high, and two.png, which netpbm makes of it; answers the
+// PNG's name.
+std::string twoColourPng(const TempFolder& folder) {
+  std::string two = "P6\n40 20\n255\n";
+  for (int i = 0; i < 40 * 20; ++i) two += i % 40 < 20 ? std::string("\xff\0\0", 3) : std::string("\0\0\xff", 3);
+  folder.write("two.ppm", two);
+  EXPECT_TRUE(folder.run("pnmtopng two.ppm >two.png 2>/dev/null"));
+  return "two.png";
+}
+
 std::string hexOf(std::string_view bytes) {
   std::string hex;
   for (const char c : bytes) hex += fmt::format("{:02x}", static_cast<uint8_t>(c));
@@ -802,13 +812,11 @@ std::string hexOf(std::string_view bytes) {
 // them as frames without their pixels.
 TEST(RtfDocuments, PicturesAreDrawnWhereTheyStandAndExportedWithTheirPixels) {
   TestBundle bundle;
-  std::string two = "P6\n40 20\n255\n";
-  for (int i = 0; i < 40 * 20; ++i) two += i % 40 < 20 ? std::string("\xff\0\0", 3) : std::string("\0\0\xff", 3);
-  bundle.write("two.ppm", two);
+  twoColourPng(bundle);
   std::string green = "P6 8 8 255\n";
   for (int i = 0; i < 64; ++i) green += std::string("\0\xc0\0", 3);
   bundle.write("green.ppm", green);
-  ASSERT_TRUE(bundle.run("pnmtopng two.ppm >two.png 2>/dev/null && cjpeg -quality 95 green.ppm >green.jpg"));
+  ASSERT_TRUE(bundle.run("cjpeg -quality 95 green.ppm >green.jpg"));
   const std::string document = fmt::format(
       "{{\\rtf1\\ansi\\ansicpg1252\\deff0{{\\fonttbl{{\\f0\\fswiss\\fcharset0 Arial;}}}}\n"
       "\\pard\\f0\\fs24 Before {{\\*\\shppict{{\\pict{{\\*\\picprop}}\\picscalex100\\picscaley100\\piccropl0"
@@ -876,7 +884,30 @@ TEST(RtfDocuments, PicturesAreDrawnWhereTheyStandAndExportedWithTheirPixels) {
                                              "0.4166666666666667in 0.4166666666666667in"}))
       << images;
   ASSERT_TRUE(bundle.run("pngtopnm " + files[0] + " >back.ppm"));
-  EXPECT_EQ(bundle.read("back.ppm"), two);
+  EXPECT_EQ(bundle.read("back.ppm"), bundle.read("two.ppm"));
+}
+
+// A picture shape, as word processors write a picture that the text flows around, shows its picture where the shape
+// stands, once: the drawing or picture that the shape's result holds for readers of old is passed over. Before, the
+// shape's picture was passed over, and the words read on with nothing between them, or with the old reader's
+// picture, which drew nothing.
+TEST(RtfDocuments, APictureShapeShowsItsPictureWhereItStands) {
+  TempFolder folder;
+  const std::string png = hexOf(folder.read(twoColourPng(folder)));
+  AuthoringSession session;
+  for (const char* result : {R"({\*\do\dobxcolumn\dobypara\dodhgt8193\dppolygon\dppolycount2})",
+                             R"({\pict\picwgoal1200\pichgoal600\wmetafile8 0100})"}) {
+    folder.write("shape.rtf", R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0\fs24 Float {\shp{\*\shpinst\shpleft0\shptop0)"
+                              R"(\shpright1200\shpbottom600\shpwr2\shplid1025{\sp{\sn shapeType}{\sv 75}}{\sp{\sn pib})"
+                              R"({\sv {\pict\picscalex100\picscaley100\picw1058\pich529\picwgoal1200\pichgoal600)"
+                              "\\pngblip\n" +
+                                  png + "}}}}{\\shprslt " + result + "}} end\\par}");
+    EXPECT_EQ(imported(session, folder / "shape.rtf",
+                       "m.width = 400\np = m.charPosToLoc(7)\ni = m.image\n"
+                       "put [m.text, i.getPixel(p.locH + 10, p.locV - 10), i.getPixel(p.locH + 50, p.locV - 10)]"),
+              "[\"Float [] end\n\", rgb(255, 0, 0), rgb(0, 0, 255)]")
+        << result;
+  }
 }
 
 // A picture that its author cropped in a word processor shows the part that is kept, over the room it takes, and is
@@ -884,16 +915,13 @@ TEST(RtfDocuments, PicturesAreDrawnWhereTheyStandAndExportedWithTheirPixels) {
 // the export's PNG is 20 pixels wide. Before, the whole picture was squeezed into the room that its kept part takes.
 TEST(RtfDocuments, ACroppedPictureShowsThePartItKeeps) {
   TempFolder folder;
-  std::string two = "P6\n40 20\n255\n";
-  for (int i = 0; i < 40 * 20; ++i) two += i % 40 < 20 ? std::string("\xff\0\0", 3) : std::string("\0\0\xff", 3);
-  folder.write("two.ppm", two);
-  ASSERT_TRUE(folder.run("pnmtopng two.ppm >two.png 2>/dev/null"));
+  const std::string png = twoColourPng(folder);
   folder.write(
       "cropped.rtf",
       fmt::format("{{\\rtf1\\ansi{{\\fonttbl{{\\f0 Arial;}}}}\\f0\\fs24 Cut {{\\*\\shppict{{\\pict\\picscalex100"
                   "\\picscaley100\\piccropl0\\piccropr600\\piccropt0\\piccropb0\\picw1058\\pich529"
                   "\\picwgoal1200\\pichgoal600\\pngblip\n{}}}}} end\\par}}",
-                  hexOf(folder.read("two.png"))));
+                  hexOf(folder.read(png))));
   AuthoringSession session;
   EXPECT_EQ(imported(session, folder / "cropped.rtf",
                      "m.width = 400\np = m.charPosToLoc(5)\ni = m.image\nblue = 0\n"

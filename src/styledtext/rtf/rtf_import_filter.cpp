@@ -740,7 +740,7 @@ int16_t SteRTFImportFilter::dispatch(const RtfControlWord& word) {
         return 0;
       }
       if (word.shapeProperty && shapeDepth_ > 0) {
-        if (!readShapeWords()) SkipGroup();
+        if (!readShapeWords() && !readShapeImage()) SkipGroup();
         return 0;
       }
       // The same picture again, for readers that cannot read the shape's picture that was read.
@@ -1015,6 +1015,35 @@ bool SteRTFImportFilter::readShapeWords() {
     }
   }
   ReplayBytes(box + "}");
+  return true;
+}
+
+bool SteRTFImportFilter::readShapeImage() {
+  // {\sn pib}{\sv {\pict ...}}: the picture that a picture shape shows, where the shape stands, as the picture of
+  // its paragraph; the drawing or picture that the shape's result gives readers that cannot read shapes is then
+  // passed over.
+  constexpr std::string_view kName = "{\\sn pib}";
+  constexpr std::string_view kValue = "{\\sv";
+  size_t at = 0;
+  const auto skipBlanks = [&] {
+    while (source_.PeekAhead(at) == ' ' || source_.PeekAhead(at) == '\r' || source_.PeekAhead(at) == '\n') ++at;
+  };
+  const auto matches = [&](std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (source_.PeekAhead(at + i) != static_cast<uint8_t>(text[i])) return false;
+    }
+    at += text.size();
+    return true;
+  };
+  skipBlanks();
+  if (footnoteDepth_ > 0 || shapeTextDepth_ > 0 || !matches(kName)) return false;
+  skipBlanks();
+  if (!matches(kValue) || (source_.PeekAhead(at) != ' ' && source_.PeekAhead(at) != '{')) return false;
+  // The name's group is passed over whole; the value's group is read as the text's own, its picture with it.
+  const size_t nameEnd = at - kValue.size();
+  uint8_t byte = 0;
+  for (size_t i = 0; i < nameEnd; ++i) (void)ReadChar(byte);
+  shapeWordsDepth_ = shapeDepth_;
   return true;
 }
 

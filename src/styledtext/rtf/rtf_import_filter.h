@@ -96,6 +96,8 @@ class SteRTFImportFilter : public SteImportFilter {
   int16_t readByte(uint8_t& byte);
   // The text of the group being read up to its end, its control words left out; the group is closed.
   std::string readGroupText();
+  // A picture shape's picture, read where the shape stands.
+  bool readShapeImage();
   int16_t dispatch(const RtfControlWord& word);
   int16_t OutputSpecial(uint16_t index);
   int16_t OutputEscaped(uint8_t byte);
