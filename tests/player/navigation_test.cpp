@@ -782,8 +782,9 @@ end)";
 }
 
 // A movie in a sprite plays on when a script gives its member a name, a purge priority or comments, which no sprite
-// shows. Before, each of them started the movie again from its first frame, with a new startMovie.
-TEST(Navigation, AMovieInASpritePlaysOnWhenItsMemberIsNamed) {
+// shows, or a setting the value it already has. Before, each of them started the movie again from its first frame,
+// with a new startMovie.
+TEST(Navigation, AMovieInASpritePlaysOnWhenItsMemberIsNamedOrKeepsItsSettings) {
   TestBundle bundle;
   authorMovie(bundle, "b.vmov", "on startMovie\n  put #start\nend\non exitFrame\n  put the frame\nend");
   ASSERT_EQ(authorMovieInASprite(bundle, "", {{"kScript", R"(on enterFrame
@@ -792,11 +793,13 @@ TEST(Navigation, AMovieInASpritePlaysOnWhenItsMemberIsNamed) {
   if n = 2 then member(1).name = "named"
   if n = 3 then member("named").purgePriority = 3
   if n = 4 then member("named").comments = "kept"
+  if n = 5 then member("named").scriptsEnabled = TRUE
+  if n = 6 then member("named").loop = TRUE
 end)"}}),
             "");
   HeadlessPlayer player(bundle);
-  player.tick(16);
-  EXPECT_TRUE(player.output().starts_with("#start\n1\n2\n3\n4\n5\n6")) << player.output();
+  player.tick(20);
+  EXPECT_TRUE(player.output().starts_with("#start\n1\n2\n3\n4\n5\n6\n7\n8")) << player.output();
 }
 
 // A movie in a sprite has no stage of its own to show another movie on: it plays on, and the log names the go it did

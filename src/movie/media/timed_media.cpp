@@ -60,6 +60,7 @@ bool getProperty(MediaMessage& message, const TimedData& data) {
 
 bool setProperty(MediaMessage& message, TimedData& data) {
   const MemberPropertyValue& value = *message.value;
+  const TimedData before = data;
   if (const FlagRow* row = flagRowOf(message)) {
     data.flags = (value.integer != 0) != row->inverted ? data.flags | row->flag : data.flags & ~row->flag;
   } else if (message.property == MemberPropertyCode::Flags) {
@@ -71,7 +72,9 @@ bool setProperty(MediaMessage& message, TimedData& data) {
   } else {
     return mbr_HandleCommonMessage(message);
   }
-  mbr_NoteChange(message.stage, *message.member, kChangedProperties);
+  // A setting given the value it has changes nothing, and a film loop or movie playing in a sprite plays on.
+  if (data.flags != before.flags || data.rect != before.rect)
+    mbr_NoteChange(message.stage, *message.member, kChangedProperties);
   return true;
 }
 
