@@ -425,5 +425,51 @@ end
   EXPECT_NEAR(walls.bottom, face.top - 1, 1) << face.top << " " << face.bottom << " " << walls.top;
 }
 
+// A long text extruded shows every line of its letters: 240 letters, each O with its hole, drawn as several letters
+// of the extruder's. Before, the whole text went to the extruder as one letter, whose mesh from some two hundred
+// letters on passed what a mesh can hold: nothing showed, and every frame tried the extrusion again.
+TEST(TextInThreeD, ALongTextExtrudedShowsAllItsLines) {
+  TestBundle bundle;
+  const std::string behaviour = R"(on beginSprite me
+  w = sprite(me.spriteNum).member
+  w.camera(1).projection = #orthographic
+  w.camera(1).transform.position = vector(95, -85, 400)
+  s = w.newShader("white", #standard)
+  s.texture = VOID
+  s.emissive = rgb(255, 255, 255)
+  page = w.newModel("page", member("page").extrude3D(w))
+  page.shaderList = s
+  put "extruded"
+end
+on exitFrame me
+  go the frame
+end
+)";
+  authorWorldBehaviour(bundle, behaviour,
+                       {.setUp = "t = new(#text)\nt.name = \"page\"\nt.fontSize = 12\nt.width = 200\n"
+                                 "repeat with i = 1 to 12\n  put \"OOOOOOOOOOOOOOOOOOOO\" & RETURN after t\n"
+                                 "end repeat\n",
+                        .rect = "rect(0, 0, 320, 240)"});
+  HeadlessPlayer player(bundle);
+  std::string said;
+  for (int ticks = 0; ticks < 60 && said.empty(); ++ticks) {
+    ASSERT_TRUE(player.tick());
+    said = player.output();
+  }
+  ASSERT_EQ(said, "\"extruded\"");
+  ASSERT_TRUE(player.tick(2));
+  // The letters' pixels in the first and the last lines, and the holes of the first line's letters.
+  const Frame shown = player.engine().window().shown();
+  const auto lit = [&](int top, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y) {
+      for (int x = 0; x < 320; ++x) count += (shown.at(x, y) & 0xFFFFFF) == 0xFFFFFF;
+    }
+    return count;
+  };
+  EXPECT_GT(lit(0, 40), 400);
+  EXPECT_GT(lit(200, 240), 400);
+}
+
 }  // namespace
 }  // namespace ruvi

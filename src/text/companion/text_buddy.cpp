@@ -531,7 +531,7 @@ double signedArea(const std::vector<OutlineVertex>& vertices) {
   return area;
 }
 
-ZunResult outlineVertexList(ModuleServices& services, const std::vector<OutlineStep>& steps, ScriptValue& out) {
+std::vector<OutlineVertex> outlineVertices(const std::vector<OutlineStep>& steps) {
   using Vertex = OutlineVertex;
   std::vector<Vertex> vertices;
   for (const OutlineStep& step : steps) {
@@ -584,15 +584,22 @@ ZunResult outlineVertexList(ModuleServices& services, const std::vector<OutlineS
       first = end + 1;
     }
   }
+  return vertices;
+}
+
+ScriptValue pointValue(IZunMmList& lists, double x, double y) {
+  ScriptValue list;
+  lists.NewList(list);
+  lists.Append(list, x);
+  lists.Append(list, y);
+  return list;
+}
+
+ZunResult outlineVertexList(ModuleServices& services, const std::vector<OutlineVertex>& vertices, ScriptValue& out) {
+  using Vertex = OutlineVertex;
   IZunMmList& lists = services.lists();
   if (const ZunResult result = lists.NewList(out); failed(result)) return result;
-  const auto point = [&](double x, double y) {
-    ScriptValue list;
-    lists.NewList(list);
-    lists.Append(list, x);
-    lists.Append(list, y);
-    return list;
-  };
+  const auto point = [&](double x, double y) { return pointValue(lists, x, y); };
   for (const Vertex& vertex : vertices) {
     if (vertex.breaks) {
       lists.Append(out, named("newCurve"));
@@ -608,6 +615,115 @@ ZunResult outlineVertexList(ModuleServices& services, const std::vector<OutlineS
     if (const ZunResult result = lists.Append(out, item); failed(result)) return result;
   }
   return kOk;
+}
+
+// A vertex list draws the whole text as one letter, which the extruder fills and merges as one: in time that grows
+// with the square of its size, and within the 65,536 vertices of one mesh, which some two hundred letters pass.
+// An outline of more segments than this is drawn again as several letters, up to the extruder's 64.
+constexpr size_t kMostSegmentsALetter = 800;
+constexpr size_t kMostLetters = 64;
+
+struct Contour {
+  size_t first = 0, end = 0;  // its vertices
+  size_t segments = 0;        // as its curves are divided
+  double left = 0, bottom = 0, right = 0, top = 0;
+};
+
+// The contours in order, with what each covers. A curve's control points count towards what it covers.
+std::vector<Contour> contoursOf(const std::vector<OutlineVertex>& vertices, size_t curveSteps) {
+  std::vector<Contour> contours;
+  for (size_t first = 0; first < vertices.size();) {
+    size_t end = first;
+    while (end < vertices.size() && !vertices[end].breaks) ++end;
+    if (end > first) {
+      Contour contour{first, end, 0, vertices[first].x, vertices[first].y, vertices[first].x, vertices[first].y};
+      const auto cover = [&](double x, double y) {
+        contour.left = std::min(contour.left, x), contour.right = std::max(contour.right, x);
+        contour.bottom = std::min(contour.bottom, y), contour.top = std::max(contour.top, y);
+      };
+      for (size_t i = first; i < end; ++i) {
+        const OutlineVertex& v = vertices[i];
+        cover(v.x, v.y);
+        cover(v.x + v.out[0], v.y + v.out[1]);
+        cover(v.x + v.in[0], v.y + v.in[1]);
+        const bool curved =
+            i > first && (vertices[i - 1].out[0] != 0 || vertices[i - 1].out[1] != 0 || v.in[0] != 0 || v.in[1] != 0);
+        contour.segments += i == first ? 1 : curved ? curveSteps : 1;  // the first stands for the closing line
+      }
+      contours.push_back(contour);
+    }
+    first = end + 1;
+  }
+  return contours;
+}
+
+// The contours gathered into letters of at most `most` segments where they can be: a contour stays with the ones
+// before it while it meets what they cover, so that a letter's holes stay with it, however large it grows.
+std::vector<std::pair<size_t, size_t>> lettersOf(const std::vector<Contour>& contours, size_t most) {
+  std::vector<std::pair<size_t, size_t>> letters;  // ranges of contours
+  size_t segments = 0;
+  double left = 0, bottom = 0, right = 0, top = 0;
+  for (size_t c = 0; c < contours.size(); ++c) {
+    const Contour& contour = contours[c];
+    const bool meets =
+        c > 0 && contour.left <= right && left <= contour.right && contour.bottom <= top && bottom <= contour.top;
+    if (meets) {
+      left = std::min(left, contour.left), right = std::max(right, contour.right);
+      bottom = std::min(bottom, contour.bottom), top = std::max(top, contour.top);
+    } else {
+      left = contour.left, right = contour.right, bottom = contour.bottom, top = contour.top;
+      if (letters.empty() || segments + contour.segments > most) {
+        letters.push_back({c, c});
+        segments = 0;
+      }
+    }
+    letters.back().second = c + 1;
+    segments += contour.segments;
+  }
+  return letters;
+}
+
+// Draws the outline on the extruder again as several letters, when it is too large for one.
+ZunResult drawInLetters(ModuleServices& services, IZunMmXValue& extruder, const ScriptValue& resource,
+                        const std::vector<OutlineVertex>& vertices, size_t curveSteps) {
+  const std::vector<Contour> contours = contoursOf(vertices, curveSteps);
+  size_t segments = 0;
+  for (const Contour& contour : contours) segments += contour.segments;
+  if (segments <= kMostSegmentsALetter) return kOk;
+  std::vector<std::pair<size_t, size_t>> letters;
+  for (size_t most = std::max(kMostSegmentsALetter, segments / kMostLetters);; most *= 2) {
+    letters = lettersOf(contours, most);
+    if (letters.size() <= kMostLetters) break;
+  }
+  IZunMmList& lists = services.lists();
+  const auto call = [&](std::string_view method, std::vector<ScriptValue> args) {
+    args.insert(args.begin(), resource);
+    ZunMmCallInfo info{.method = named(method), .args = args, .result = ScriptValue::makeVoid()};
+    return extruder.CallMethod(info);
+  };
+  const auto point = [&](double x, double y) { return pointValue(lists, x, y); };
+  ZunResult result = call("startCompositePath", {});
+  for (const auto& [from, to] : letters) {
+    if (failed(result) || failed(result = call("startCompositeElement", {}))) break;
+    for (size_t c = from; c < to && !failed(result); ++c) {
+      const Contour& contour = contours[c];
+      call("startPath", {});
+      result = call("moveTo", {point(vertices[contour.first].x, vertices[contour.first].y), ScriptValue(1)});
+      for (size_t i = contour.first + 1; i < contour.end && !failed(result); ++i) {
+        const OutlineVertex &before = vertices[i - 1], &v = vertices[i];
+        if (before.out[0] == 0 && before.out[1] == 0 && v.in[0] == 0 && v.in[1] == 0) {
+          result = call("lineTo", {point(v.x, v.y)});
+        } else {
+          result = call("curveTo", {point(before.x + before.out[0], before.y + before.out[1]),
+                                    point(v.x + v.in[0], v.y + v.in[1]), point(v.x, v.y)});
+        }
+      }
+      call("endPath", {});
+    }
+    if (!failed(result)) result = call("endCompositeElement", {point(0, 0)});
+  }
+  const ZunResult ended = call("endCompositePath", {});
+  return failed(result) ? result : ended;
 }
 
 constexpr ZunResult kErrNameTaken3d = 0x80046006;
@@ -626,8 +742,9 @@ ZunResult TextBuddy::drawExtrusion(const ScriptValue& resource) {
   (void)asset_->applyRenderOptions();
   std::vector<OutlineStep> steps;
   text->Outline(steps);
+  const std::vector<OutlineVertex> vertices = outlineVertices(steps);
   ScriptValue vertexList;
-  if (const ZunResult result = outlineVertexList(*asset_, steps, vertexList); failed(result)) return result;
+  if (const ZunResult result = outlineVertexList(*asset_, vertices, vertexList); failed(result)) return result;
   ScriptValue faces;
   asset_->lists().NewList(faces);
   for (const auto& [bit, face] : {std::pair{kFaceFront, "front"}, {kFaceBack, "back"}, {kFaceTunnel, "tunnel"}}) {
@@ -645,7 +762,8 @@ ZunResult TextBuddy::drawExtrusion(const ScriptValue& resource) {
   for (const auto& [name, value] : settings) {
     if (const ZunResult result = extruder->SetProp(named(name), {}, value); failed(result)) return result;
   }
-  return kOk;
+  return drawInLetters(*asset_, *extruder, resource, vertices,
+                       static_cast<size_t>(std::clamp<int64_t>(record_.smoothness, 1, 10)));
 }
 
 ZunResult TextBuddy::extrude(ZunMmCallInfo& call) {
