@@ -1092,6 +1092,12 @@ TEST(CommandLine, A3DMemberSaysWhatItsMethodOrPropertyFailedOn) {
        "Script error 55: #foo is not a tween mode of particles: #age or #velocity\n  in s.orm, line 4\n"},
       {"p = m.newModelResource(\"p\", #particle)\n  p.emitter.mode = #foo",
        "Script error 55: #foo is not an emission mode of particles: #burst or #stream\n  in s.orm, line 4\n"},
+      {"p = m.newModelResource(\"p\", #particle)\n  e = p.emitter",
+       "Script error 55: The emitter of particles is no value of its own: its settings are reached through it, as in "
+       "p.emitter.numParticles\n  in s.orm, line 4\n"},
+      {"p = m.newModelResource(\"p\", #particle)\n  p.sizeRange = 5",
+       "Script error 55: The sizeRange of particles is no value of its own: its settings are reached through it, as in "
+       "p.sizeRange.start\n  in s.orm, line 4\n"},
       {"p = m.newModelResource(\"p\", #particle)\n  p.blendFunction = 2",
        "Script error 121: 2 is not a blend function of particles: #replace, #add, #multiply or #blend\n  in s.orm, "
        "line 4\n"},

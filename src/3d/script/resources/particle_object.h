@@ -128,6 +128,8 @@ class CZun3dGenParticle final : public CZun3dGenerator {
   // A symbol that is none of a setting's answers is refused as a property not there would be; these words say what
   // the setting takes instead.
   ZunResult refuseSymbol(const ScriptValue& value, std::string_view setting, std::string_view takes);
+  // A group of settings read or set whole; these words say how its settings are reached.
+  ZunResult refuseGroup(int32_t index);
 
   CQLXParticleGenerator* particles_;
   std::string refused_;

@@ -107,8 +107,22 @@ ZunResult CZun3dGenParticle::GetProp(const ScriptValue& self, Symbol property, V
       out = symbolValue(kBlendNames[std::min<uint32_t>(blend, particle::kBlendAlpha)]);
       return kOk;
     }
+    case kEmitter:
+    case kColorRange:
+    case kSizeRange:
+    case kBlendRange: return refuseGroup(index);
     default: return kErrNoSuchProperty;
   }
+}
+
+// A group of settings is a step of a chain only, read or set whole it is refused as a property that is not there;
+// the words say how it is reached.
+ZunResult CZun3dGenParticle::refuseGroup(int32_t index) {
+  const std::string_view name = sym_GetName(PropertySymbol(kind(), index));
+  refused_ =
+      fmt::format("The {} of particles is no value of its own: its settings are reached through it, as in p.{}.{}",
+                  name, name, index == kEmitter ? "numParticles" : "start");
+  return kErrNoSuchProperty;
 }
 
 ZunResult CZun3dGenParticle::SetProp(Symbol property, ValueSpan indexes, const ScriptValue& value) {
@@ -154,6 +168,10 @@ ZunResult CZun3dGenParticle::SetProp(Symbol property, ValueSpan indexes, const S
       (void)refuseSymbol(value, "a blend function", "#replace, #add, #multiply or #blend");
       return kErrBadParam;
     }
+    case kEmitter:
+    case kColorRange:
+    case kSizeRange:
+    case kBlendRange: return refuseGroup(index);
     default: return kErrNoSuchProperty;
   }
 }
