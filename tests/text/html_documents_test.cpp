@@ -655,7 +655,8 @@ TEST(HtmlDocuments, ASpansOwnStyleGivesItsWordsTheirLook) {
 
 // A span's own style gives its words their font and size as a font tag's face and size do, as a word processor's mail
 // writes a heading (`font-size:14.0pt;font-family:"Liberation Serif",serif`, its quotes written as references in a
-// quoted style), and a mail program its sizes in words or pixels; a size in percent is left out. Before, the span's
+// quoted style), and a mail program its sizes in words or pixels; a length is that size in whole points, a word the
+// step of the page's sizes it names, and a size in percent is left out. Before, the span's
 // font and size were not read, and a quote written as a reference ended the style's declaration there.
 TEST(HtmlDocuments, ASpansOwnStyleGivesItsWordsTheirFontAndSize) {
   const std::string said = authored(
@@ -665,10 +666,10 @@ TEST(HtmlDocuments, ASpansOwnStyleGivesItsWordsTheirFontAndSize) {
         R"(<p class=MsoNormal><b><span style='font-size:14.0pt;font-family:&quot;Liberation Serif&quot;,serif;)"
         R"(color:#2F5496'>Heading</span></b></p><p><span style="font-size:small">small</span> )"
         R"(<span style='font-size:24px'>big</span> <span style="font-size:150%">pct</span> <span )"
-        R"(style="font-family:'Liberation Mono'">mono</span> plain</p>)"}});
+        R"(style="font-family:'Liberation Mono';font-size:16pt">mono</span> plain</p>)"}});
   EXPECT_EQ(said.substr(0, said.find("\n\"<html>")),
             "\"Heading\" \"Liberation Serif\" 14\n\"small\" \"DejaVu Sans\" 10\n\"big\" \"DejaVu Sans\" 18\n"
-            "\"pct\" \"DejaVu Sans\" 12\n\"mono\" \"Liberation Mono\" 12\n\"plain\" \"DejaVu Sans\" 12")
+            "\"pct\" \"DejaVu Sans\" 12\n\"mono\" \"Liberation Mono\" 16\n\"plain\" \"DejaVu Sans\" 12")
       << said;
   EXPECT_NE(said.find("<font face=\"Liberation Serif\" size=4 color=\"#2F5496\"><b>Heading</b></font>"),
             std::string::npos)

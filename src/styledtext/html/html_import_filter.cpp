@@ -730,6 +730,7 @@ void SteHTMLImportFilter::lookOfSpan(HtmlTag& tag, std::string_view text, size_t
   tag.italic = styled.italic;
   tag.underline = styled.underline;
   tag.struck = styled.struck;
+  tag.points = styled.points;
 }
 
 void SteHTMLImportFilter::parseAttributes(HtmlTag& tag, std::string_view rest) {
@@ -846,6 +847,15 @@ std::optional<std::string> attributeColor(std::string_view value) {
   return hex;
 }
 
+// The points of a style's font size given as a length.
+std::optional<double> pointsOf(std::string_view value) {
+  const std::optional<std::string> pixels = attributeLength(value);
+  if (!pixels || pixels->ends_with(kPercentUnit)) return std::nullopt;
+  int64_t length = 0;
+  std::from_chars(pixels->data(), pixels->data() + pixels->size(), length);
+  return static_cast<double>(length) * 72 / kPixelsPerInch;
+}
+
 // A font size as the font tag writes it, 1 to 7: a style's size word, or the step of the size table nearest its length.
 std::optional<std::string> attributeFontSize(std::string_view value) {
   constexpr std::pair<std::string_view, int> kSizeWords[] = {{"xx-small", 1}, {"x-small", 1},  {"small", 2},
@@ -854,11 +864,9 @@ std::optional<std::string> attributeFontSize(std::string_view value) {
   for (const auto& [word, step] : kSizeWords) {
     if (value == word) return std::to_string(step);
   }
-  const std::optional<std::string> pixels = attributeLength(value);
-  if (!pixels || pixels->ends_with(kPercentUnit)) return std::nullopt;
-  int64_t length = 0;
-  std::from_chars(pixels->data(), pixels->data() + pixels->size(), length);
-  const double points = static_cast<double>(length) * 72 / kPixelsPerInch;
+  const std::optional<double> given = pointsOf(value);
+  if (!given) return std::nullopt;
+  const double points = *given;
   size_t nearest = 0;
   for (size_t step = 1; step < kHtmlSizeTable.size(); ++step) {
     if (std::abs(static_cast<double>(kHtmlSizeTable[step]) - points) <
@@ -909,6 +917,7 @@ void SteHTMLImportFilter::takeInlineStyle(HtmlTag& tag, std::string_view list, s
       std::erase_if(tag.attributes, [&](const HtmlAttribute& a) { return a.code == face; });
       tag.attributes.push_back({face, names});
     }
+    if (property == "font-size") tag.points = pointsOf(value);
     if (property == "font-weight") tag.bold = boldWeight(value);
     if (property == "font-style" && (value == "italic" || value == "oblique" || value == "normal"))
       tag.italic = value != "normal";

@@ -38,6 +38,7 @@ struct HtmlTag {
   std::string id;               // the id of a tag of no group, which names the place where it stands
   // Faces that the tag's own style gives or takes away (font-weight, font-style, text-decoration).
   std::optional<bool> bold, italic, underline, struck;
+  std::optional<double> points;  // the size its own style gives in a length, which its size step only comes near
 
   const HtmlAttribute* find(int16_t attribute) const;
 };

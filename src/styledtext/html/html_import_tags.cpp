@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <iterator>
 #include <utility>
 
@@ -29,6 +30,7 @@ constexpr uint8_t kLf = 10;
 constexpr uint8_t kTab = 9;
 constexpr int64_t kMaxColumns = 32;
 constexpr int64_t kMaxRowSpan = 0xFFFF;
+constexpr int64_t kMaxStylePoints = 1000;  // the largest font size a style's own length gives, in points
 
 // A table's border width as the row's border flags: the same line on each of the four sides, a byte a side. Widths
 // from 3 up are kept 2 higher, as the hypertext writer reads them back.
@@ -770,6 +772,9 @@ int16_t SteHTMLImportFilter::styleTag(const HtmlTag& tag) {
         if (const auto* size = tag.find(static_cast<int16_t>(A::Size))) {
           if (const auto index = sizeFrom(size->value, baseSizeIndex_)) setSize(*index);
         }
+        // A size its own style gives in a length is that size, whole points, its step the nearest.
+        if (tag.points && tag.find(static_cast<int16_t>(A::Size)))
+          baseStyle_.pointSize = std::clamp<int64_t>(std::llround(*tag.points), 1, kMaxStylePoints) << 16;
         if (const auto* face = tag.find(static_cast<int16_t>(A::Face))) chooseFace(face->value);
         if (const auto* color = tag.find(static_cast<int16_t>(A::Color))) {
           if (const auto c = colorFrom(color->value)) baseStyle_.textColor = *c;
