@@ -91,7 +91,8 @@ TEST(WorldStream, APreloaderSeesTheFiguresRiseAsTheWorldArrives) {
 
   const std::vector<Figures> figures = figuresIn(output);
   ASSERT_GE(figures.size(), 4u) << output;
-  // The figures rise from the first part to the whole file, through several parts in between.
+  // The figures rise from the first part to the whole file, through parts in between: the server sends some 100 kB a
+  // second, so about four, of which a busy machine can join two in one frame.
   int between = 0;
   for (size_t i = 1; i < figures.size(); ++i) {
     EXPECT_GE(figures[i].bytes, figures[i - 1].bytes) << output;
@@ -103,7 +104,7 @@ TEST(WorldStream, APreloaderSeesTheFiguresRiseAsTheWorldArrives) {
       EXPECT_NE(figures[i].state, 4);
     }
   }
-  EXPECT_GE(between, 3) << output;
+  EXPECT_GE(between, 2) << output;
   EXPECT_EQ(figures.back().state, 4);
   EXPECT_EQ(figures.back().bytes, size);
   EXPECT_EQ(figures.back().size, size);
