@@ -62,8 +62,12 @@ TEST_F(RendererServicesGles, RefuseWhatTheyCannotTake) {
   expectAuthored({
       {"getRendererServices().pixelAspectRatio = 0", "error 121"},
       {"getRendererServices().depthBufferDepth = 12", "error 121"},
-      {"getRendererServices().colorBufferDepth = 16", "error 55"},
+      // What is there is only read; a name the settings lack is not found.
+      {"getRendererServices().colorBufferDepth = 16", "error 57"},
+      {"getRendererServices().rendererDeviceList = []", "error 57"},
+      {"getRendererServices().modifiers = []", "error 57"},
       {"put getRendererServices().nonsense", "error 55"},
+      {"getRendererServices().nonsense = 1", "error 55"},
   });
 }
 

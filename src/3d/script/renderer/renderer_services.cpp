@@ -325,7 +325,9 @@ ZunResult CZun3dRenderServices::SetProp(Symbol property, ValueSpan, const Script
       if (!value.isInteger()) return kErrTypeMismatch;
       settings.multiTexturing = value.integer() != 0;
       return kOk;
-    default: return kErrNoSuchProperty;
+    // The lists of what is there, and the colour depth, are only read: they are refused as properties that cannot
+    // be set, not as ones that the settings lack.
+    default: return kErrReadOnlyProperty;
   }
 }
 
