@@ -910,6 +910,25 @@ TEST(RtfDocuments, APictureShapeShowsItsPictureWhereItStands) {
   }
 }
 
+// A picture wider than a bitmap object holds, 9000 pixels, as a scan or a panorama is, is made smaller to fit, its
+// proportions kept, and is shown at its size: red on the left, blue on the right. Before, it kept its room and drew
+// nothing.
+TEST(RtfDocuments, AVeryWidePictureIsShownSmaller) {
+  TempFolder folder;
+  const std::string row = repeated(std::string("\xff\0\0", 3), 4500) + repeated(std::string("\0\0\xff", 3), 4500);
+  folder.write("wide.ppm", "P6\n9000 40\n255\n" + repeated(row, 40));
+  ASSERT_TRUE(folder.run("pnmtopng wide.ppm >wide.png 2>/dev/null"));
+  folder.write("wide.rtf", R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0\fs24 a {\pict\pngblip\picw9000\pich40)"
+                           R"(\picwgoal6000\pichgoal400 )" +
+                               hexOf(folder.read("wide.png")) + "} b\\par}");
+  AuthoringSession session;
+  EXPECT_EQ(imported(session, folder / "wide.rtf",
+                     "m.width = 400\np = m.charPosToLoc(3)\ni = m.image\n"
+                     "put [m.charPosToLoc(5).locH - p.locH, i.getPixel(p.locH + 10, p.locV - 10), "
+                     "i.getPixel(p.locH + 290, p.locV - 10), m.rtf contains \"\\pngblip\\picw8191\\pich36\"]"),
+            "[300, rgb(255, 0, 0), rgb(0, 0, 255), 1]");
+}
+
 // A picture that its author cropped in a word processor shows the part that is kept, over the room it takes, and is
 // exported as that part: the right half cut off 20 red and 20 blue columns leaves red alone, 30 points square, and
 // the export's PNG is 20 pixels wide. Before, the whole picture was squeezed into the room that its kept part takes.

@@ -162,6 +162,8 @@ struct SteEmbedRecord {
 // the height and the row bytes, then the rows from the top. This system writes 32-bit pixels, which its 16-bit value
 // at byte 64 says: bytes blue, green, red and alpha, the alpha not multiplied in.
 inline constexpr int16_t kSteBitmapDepth = 32;
+inline constexpr int32_t kSteBitmapWidthLimit = INT16_MAX / 4;  // its row bytes are a 16-bit number
+inline constexpr int32_t kSteBitmapHeightLimit = INT16_MAX;
 struct SteBitmapPixels {
   int32_t width = 0;
   int32_t height = 0;

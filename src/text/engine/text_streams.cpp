@@ -178,12 +178,19 @@ std::optional<std::string> readPicture(IZunCallback& host, std::string_view byte
   MmImageInfo info;
   if (failed(read) || failed(images->GetImageInfo(image, info)) || info.width <= 0 || info.height <= 0)
     return std::nullopt;
-  // Pictures of fewer bits, of a palette or of greys, are copied into 32 bits first.
-  if (info.depth != 32) {
+  // Pictures of fewer bits, of a palette or of greys, are copied into 32 bits first, and one wider or higher than a
+  // bitmap object holds is made smaller to fit, its proportions kept.
+  const double scale = std::min({1.0, static_cast<double>(kSteBitmapWidthLimit) / info.width,
+                                 static_cast<double>(kSteBitmapHeightLimit) / info.height});
+  if (info.depth != 32 || scale < 1) {
+    const int32_t width = std::max(static_cast<int32_t>(info.width * scale), 1);
+    const int32_t height = std::max(static_cast<int32_t>(info.height * scale), 1);
+    const int32_t alpha = info.depth == 32 ? info.alphaDepth : 0;
     ScriptValue copy;
     const ScriptValue whole = utils->RectToValue({0, 0, info.width, info.height});
-    if (failed(images->NewImage(info.width, info.height, 32, 0, nullptr, copy)) ||
-        failed(images->CopyPixels(copy, image, whole, whole, nullptr)) || failed(images->GetImageInfo(copy, info)) ||
+    const ScriptValue fitted = utils->RectToValue({0, 0, width, height});
+    if (failed(images->NewImage(width, height, 32, alpha, nullptr, copy)) ||
+        failed(images->CopyPixels(copy, image, fitted, whole, nullptr)) || failed(images->GetImageInfo(copy, info)) ||
         info.depth != 32)
       return std::nullopt;
     image = copy;
